@@ -1,0 +1,96 @@
+#include "ISErrorHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Recorded
+{
+    std::vector<std::wstring> lines;
+    bool destroyed = false;
+};
+
+class RecordingHandler : public ISErrorHandler
+{
+public:
+    explicit RecordingHandler(Recorded* out) : out_(out) {}
+    ~RecordingHandler() override { out_->destroyed = true; }
+    void Error(const wchar_t* t) override { out_->lines.push_back(L"E:" + std::wstring(t)); }
+    void Warning(const wchar_t* t) override { out_->lines.push_back(L"W:" + std::wstring(t)); }
+    void Message(const wchar_t* t) override { out_->lines.push_back(L"M:" + std::wstring(t)); }
+    void Trace(const wchar_t* t) override { out_->lines.push_back(L"T:" + std::wstring(t)); }
+
+private:
+    Recorded* out_;
+};
+
+// Puts the module's own handler back after each test.
+class CommonISErrorHandler : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // SetErrorHandler destroys the old handler, so the module's own one
+        // cannot be restored; tests install recording handlers only.
+        SetErrorHandler(new RecordingHandler(&first_));
+    }
+    void TearDown() override { SetErrorHandler(nullptr); }
+    Recorded first_;
+};
+
+} // namespace
+
+TEST_F(CommonISErrorHandler, ReportsReachTheHandler)
+{
+    ReportError(L"e%d", 1);
+    ReportWarning(L"w%ls", L"x");
+    ReportMessage(L"m");
+    ReportTrace(0, L"t%d", 0);
+    ReportTrace(1, L"hidden");
+    ReportTrace(2, L"hidden");
+    EXPECT_EQ(first_.lines, (std::vector<std::wstring>{L"E:e1", L"W:wx", L"M:m", L"T:t0"}));
+}
+
+TEST_F(CommonISErrorHandler, SetErrorHandlerDestroysTheOldOne)
+{
+    Recorded second;
+    SetErrorHandler(new RecordingHandler(&second));
+    EXPECT_TRUE(first_.destroyed);
+    ReportMessage(L"after");
+    EXPECT_TRUE(first_.lines.empty());
+    EXPECT_EQ(second.lines, std::vector<std::wstring>{L"M:after"});
+    // Setting the current handler again keeps it alive.
+    SetErrorHandler(GetErrorHandler());
+    EXPECT_FALSE(second.destroyed);
+    ReportMessage(L"again");
+    EXPECT_EQ(second.lines.size(), 2u);
+}
+
+TEST_F(CommonISErrorHandler, LongTextsAreCutOutsideTextIsNotAFormat)
+{
+    std::wstring longText(5000, L'a');
+    ReportMessage(L"%ls", longText.c_str());
+    ASSERT_EQ(first_.lines.size(), 1u);
+    EXPECT_EQ(first_.lines[0], L"M:" + std::wstring(kReportBufferSize - 1, L'a'));
+
+    // Format directives inside an argument are printed, not interpreted.
+    ReportMessage(L"%ls", L"%s%n%d");
+    EXPECT_EQ(first_.lines[1], L"M:%s%n%d");
+    ReportMessage(nullptr);
+    EXPECT_EQ(first_.lines.size(), 2u);
+}
+
+TEST_F(CommonISErrorHandler, NoHandlerMeansNoReport)
+{
+    SetErrorHandler(nullptr);
+    EXPECT_TRUE(first_.destroyed);
+    EXPECT_EQ(GetErrorHandler(), nullptr);
+    ReportError(L"x");
+    ReportWarning(L"x");
+    ReportMessage(L"x");
+    ReportTrace(0, L"x");
+    EXPECT_TRUE(first_.lines.empty());
+}
