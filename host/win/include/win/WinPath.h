@@ -1,0 +1,63 @@
+// The stand-in machine's root folder and the mapping of Windows-style paths
+// onto the Linux file system.
+//
+// Layout under the root:
+//   drives/<letter>/   one folder per drive letter (lower case), "C:\" = drives/c/
+//   registry/          the hive files (see Registry.h)
+//   unc/<server>/...   "\\server\share\..." paths
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace win {
+
+// The current root. Until SetRoot or ResolveRoot is called, this is the
+// default that ResolveRoot("") would give (without creating it).
+const std::filesystem::path& Root();
+
+// Makes `root` the stand-in machine: creates it and drives/c, drops the
+// in-memory registry (the hives of the new root load on next use), applies
+// the environment defaults of Environment.h and exports CORVANE_ROOT so that
+// programs started from here find the same root.
+void SetRoot(const std::filesystem::path& root);
+
+// The one rule every program of the suite uses to find its root: `given` (the
+// --root argument) when not empty, else the environment variable CORVANE_ROOT,
+// else ~/.local/share/corvane. Relative paths are made absolute. Calls SetRoot
+// with the result and returns it.
+std::filesystem::path ResolveRoot(std::string_view given);
+
+// Windows-style path -> Linux path:
+//  * "X:\a\b" and "X:/a/b" -> <root>/drives/x/a/b ("X:" alone and "X:rel" are taken
+//    from the drive's top folder); "\\?\" prefixes are dropped;
+//  * "\\server\share\x" -> <root>/unc/server/share/x;
+//  * "\a\b" (rooted, no drive) -> on the drive of the current directory, else C:;
+//  * a Linux absolute path ("/home/u/x") is taken as it is;
+//  * anything else is relative to the current directory.
+// Backslashes and slashes both separate; empty components (a doubled backslash)
+// and "." are dropped, ".." goes up (never above the drive's top folder). Below
+// the drive folder, the current directory or a UNC share, each component that
+// exists with another case is replaced by the existing name; the first
+// component that does not exist and everything after it are kept as written.
+std::filesystem::path MapPath(std::wstring_view windowsPath);
+
+// Linux path -> the Windows-style text module code expects: inside
+// <root>/drives/<x>/ it is "X:\..." with backslashes; any other path is its
+// Linux text (slashes), which MapPath accepts back unchanged.
+std::wstring ToWindowsPath(const std::filesystem::path& path);
+
+// Folder of the running executable (the host program or a stand-alone tool),
+// from /proc/self/exe.
+std::filesystem::path ExecutableFolder();
+
+// Folder of the shared library (or executable) that contains `address`: a
+// module passes the address of one of its own functions to find its folder.
+std::filesystem::path ModuleFolderOf(const void* address);
+
+// Test hook: SetRoot(root) plus a fresh environment default set and the
+// registry dropped, whatever state the previous test left.
+void ResetForTests(const std::filesystem::path& root);
+
+}  // namespace win
