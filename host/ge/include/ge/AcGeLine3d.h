@@ -1,0 +1,4 @@
+#pragma once
+
+// Declared with the other linear entities.
+#include "ge/AcGeLinearEnt3d.h"

@@ -1,0 +1,138 @@
+#include "ge/AcGeLinearEnt3d.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ge/AcGePlane.h"
+
+const AcGeLine3d AcGeLine3d::kXAxis(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis);
+const AcGeLine3d AcGeLine3d::kYAxis(AcGePoint3d::kOrigin, AcGeVector3d::kYAxis);
+const AcGeLine3d AcGeLine3d::kZAxis(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis);
+
+void AcGeLinearEnt3d::setRaw(const AcGePoint3d& p, const AcGeVector3d& dir, double low, double high) {
+    mPoint = p;
+    const double len = dir.length();
+    mDir = len > 0.0 ? dir / len : AcGeVector3d::kIdentity;
+    mLow = low;
+    mHigh = high;
+}
+
+void AcGeLinearEnt3d::transformRaw(const AcGeMatrix3d& m) {
+    // Unbounded ends stay unbounded; the direction is made unit again.
+    setRaw(m * mPoint, m * mDir, mLow, mHigh);
+}
+
+AcGeLineSeg3d& AcGeLineSeg3d::transformBy(const AcGeMatrix3d& m) {
+    // Transform both end points: a scaling changes the length.
+    const AcGePoint3d s = m * startPoint(), e = m * endPoint();
+    return set(s, e);
+}
+
+AcGePlane AcGeLineSeg3d::getBisector() const { return AcGePlane(midPoint(), mDir); }
+
+AcGeLine3d AcGeLinearEnt3d::getLine() const { return AcGeLine3d(mPoint, mDir); }
+
+double AcGeLinearEnt3d::paramOf(const AcGePoint3d& p, const AcGeTol&) const {
+    const double t = (p - mPoint).dotProduct(mDir);
+    return std::clamp(t, mLow, mHigh);
+}
+
+bool AcGeLinearEnt3d::isOn(const AcGePoint3d& p, const AcGeTol& tol) const {
+    double param;
+    return isOn(p, param, tol);
+}
+
+bool AcGeLinearEnt3d::isOn(const AcGePoint3d& p, double& param, const AcGeTol& tol) const {
+    const double t = (p - mPoint).dotProduct(mDir);
+    if (!isInRange(t, tol)) return false;
+    const double tc = std::clamp(t, mLow, mHigh);
+    if (evalPoint(tc).distanceTo(p) > tol.equalPoint()) return false;
+    param = tc;
+    return true;
+}
+
+bool AcGeLinearEnt3d::isColinearTo(const AcGeLinearEnt3d& other, const AcGeTol& tol) const {
+    if (!isParallelTo(other, tol)) return false;
+    const AcGeVector3d w = other.mPoint - mPoint;
+    return (w - mDir * w.dotProduct(mDir)).length() <= tol.equalPoint();
+}
+
+bool AcGeLinearEnt3d::isParallelTo(const AcGePlane& plane, const AcGeTol& tol) const { return plane.isParallelTo(*this, tol); }
+
+bool AcGeLinearEnt3d::isPerpendicularTo(const AcGePlane& plane, const AcGeTol& tol) const {
+    return plane.isPerpendicularTo(*this, tol);
+}
+
+namespace {
+
+// Parameters s, t of the closest points P1 + s d1 and P2 + t d2 of two lines
+// with any (non-parallel) directions; false when parallel.
+bool lineLineParams(const AcGePoint3d& p1, const AcGeVector3d& d1, const AcGePoint3d& p2, const AcGeVector3d& d2,
+                    double& s, double& t) {
+    const AcGeVector3d w = p1 - p2;
+    const double a = d1.dotProduct(d1), b = d1.dotProduct(d2), c = d2.dotProduct(d2);
+    const double d = d1.dotProduct(w), e = d2.dotProduct(w);
+    const double den = a * c - b * b;
+    if (den <= 0.0 || den <= 1e-300) return false;
+    s = (b * e - c * d) / den;
+    t = (a * e - b * d) / den;
+    return true;
+}
+
+} // namespace
+
+bool AcGeLinearEnt3d::intersectWith(const AcGeLinearEnt3d& other, AcGePoint3d& intPt, const AcGeTol& tol) const {
+    if (mDir.isZeroLength(tol) || other.mDir.isZeroLength(tol) || isParallelTo(other, tol)) return false;
+    double s, t;
+    if (!lineLineParams(mPoint, mDir, other.mPoint, other.mDir, s, t)) return false;
+    const AcGePoint3d a = evalPoint(s), b = other.evalPoint(t);
+    if (a.distanceTo(b) > tol.equalPoint()) return false; // skew
+    if (!isInRange(s, tol) || !other.isInRange(t, tol)) return false;
+    intPt = a + (b - a) * 0.5;
+    return true;
+}
+
+bool AcGeLinearEnt3d::intersectWith(const AcGePlane& plane, AcGePoint3d& intPt, const AcGeTol& tol) const {
+    return plane.intersectWith(*this, intPt, tol);
+}
+
+bool AcGeLinearEnt3d::projIntersectWith(const AcGeLinearEnt3d& other, const AcGeVector3d& projDir,
+                                        AcGePoint3d& pntOnThis, AcGePoint3d& pntOnOther, const AcGeTol& tol) const {
+    if (projDir.isZeroLength(tol)) return false;
+    const AcGeVector3d n = projDir.normal();
+    const AcGeVector3d d1 = mDir.orthoProject(n), d2 = other.mDir.orthoProject(n);
+    if (d1.isZeroLength(tol) || d2.isZeroLength(tol) || d1.isParallelTo(d2, tol)) return false;
+    const AcGePoint3d p1 = mPoint - n * mPoint.asVector().dotProduct(n);
+    const AcGePoint3d p2 = other.mPoint - n * other.mPoint.asVector().dotProduct(n);
+    double s, t;
+    if (!lineLineParams(p1, d1, p2, d2, s, t)) return false;
+    // Projection is linear, so the parameters carry over to the originals.
+    if (!isInRange(s, tol) || !other.isInRange(t, tol)) return false;
+    pntOnThis = evalPoint(s);
+    pntOnOther = other.evalPoint(t);
+    return true;
+}
+
+bool AcGeLinearEnt3d::overlap(const AcGeLinearEnt3d& other, AcGeLinearEnt3d*& common, const AcGeTol& tol) const {
+    common = nullptr;
+    if (!isColinearTo(other, tol)) return false;
+    // The other's bounds in this entity's parameter.
+    const double base = (other.mPoint - mPoint).dotProduct(mDir);
+    const double sign = other.mDir.dotProduct(mDir) > 0.0 ? 1.0 : -1.0;
+    double lo = base + sign * other.mLow, hi = base + sign * other.mHigh;
+    if (lo > hi) std::swap(lo, hi);
+    lo = std::max(lo, mLow);
+    hi = std::min(hi, mHigh);
+    if (lo > hi + tol.equalPoint()) return false;
+    if (lo > hi) lo = hi = 0.5 * (lo + hi);
+    const bool loInf = std::isinf(lo), hiInf = std::isinf(hi);
+    if (loInf && hiInf)
+        common = new AcGeLine3d(mPoint, mDir);
+    else if (loInf)
+        common = new AcGeRay3d(evalPoint(hi), -mDir);
+    else if (hiInf)
+        common = new AcGeRay3d(evalPoint(lo), mDir);
+    else
+        common = new AcGeLineSeg3d(evalPoint(lo), evalPoint(hi));
+    return true;
+}
