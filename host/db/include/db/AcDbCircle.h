@@ -1,0 +1,51 @@
+#pragma once
+
+#include "db/AcDbCurve.h"
+
+// A full circle. Parameter: angle from the arbitrary-axis X direction of the
+// normal, 0 to 2pi.
+class AcDbCircle : public AcDbCurve {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbCircle);
+
+    AcDbCircle();
+    AcDbCircle(const AcGePoint3d& center, const AcGeVector3d& normal, double radius);
+    ~AcDbCircle() override;
+
+    AcGePoint3d center() const;
+    Acad::ErrorStatus setCenter(const AcGePoint3d& center);
+    double radius() const;
+    Acad::ErrorStatus setRadius(double radius);
+    AcGeVector3d normal() const;
+    Acad::ErrorStatus setNormal(const AcGeVector3d& normal);
+    double thickness() const;
+    Acad::ErrorStatus setThickness(double thickness);
+    double circumference() const;
+    double diameter() const { return 2.0 * radius(); }
+
+    Adesk::Boolean isClosed() const override { return true; }
+    Adesk::Boolean isPeriodic() const override { return true; }
+    Acad::ErrorStatus getOffsetCurves(double offsetDist, AcDbVoidPtrArray& offsetCurves) const override;
+    Acad::ErrorStatus getArea(double& area) const override;
+    bool buildPath(cvdb::CurvePath& path) const override;
+
+    Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
+    Acad::ErrorStatus getStretchPoints(AcGePoint3dArray& stretchPoints) const override;
+    Acad::ErrorStatus moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray& osnapModes,
+                                    AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus moveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+
+protected:
+    AcDbCurve* subCurve(double a, double b) const override;
+
+private:
+    AcGePoint3d mCenter;
+    AcGeVector3d mNormal{0.0, 0.0, 1.0};
+    double mRadius = 0.0;
+    double mThickness = 0.0;
+};

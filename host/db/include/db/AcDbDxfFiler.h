@@ -1,0 +1,135 @@
+#pragma once
+
+#include <string>
+
+#include "db/AcDb.h"
+#include "db/AcDbObjectId.h"
+#include "db/AcRxObject.h"
+
+class AcGePoint2d;
+class AcGePoint3d;
+class AcGeVector3d;
+class AcGeScale3d;
+class AcDbDatabase;
+
+namespace AcDb {
+// Group codes used by the host's own classes.
+enum DxfCode {
+    kDxfInvalid = -9999,
+    kDxfStart = 0,
+    kDxfText = 1,
+    kDxfShapeName = 2,
+    kDxfBlockName = 2,
+    kDxfSymbolTableName = 2,
+    kDxfAttributeTag = 2,
+    kDxfAttributePrompt = 3,
+    kDxfDimStyleName = 3,
+    kDxfLinetypeName = 6,
+    kDxfTextStyleName = 7,
+    kDxfLayerName = 8,
+    kDxfXCoord = 10,
+    kDxfYCoord = 20,
+    kDxfZCoord = 30,
+    kDxfReal = 40,
+    kDxfLinetypeScale = 48,
+    kDxfAngle = 50,
+    kDxfVisibility = 60,
+    kDxfColor = 62,
+    kDxfInt16 = 70,
+    kDxfInt32 = 90,
+    kDxfSubclass = 100,
+    kDxfControlString = 102,
+    kDxfNormalX = 210,
+    kDxfXReal = 1040,
+    kDxfInt8 = 280,
+    kDxfBool = 290,
+    kDxfSoftPointerId = 330,
+    kDxfHardPointerId = 340,
+    kDxfSoftOwnershipId = 350,
+    kDxfHardOwnershipId = 360,
+    kDxfLineWeight = 370,
+    kDxfHandle = 5,
+    kDxfXdAsciiString = 1000,
+    kDxfRegAppName = 1001,
+    kDxfXdControlString = 1002,
+    kDxfXdLayerName = 1003,
+    kDxfXdBinaryChunk = 1004,
+    kDxfXdHandle = 1005,
+    kDxfXdXCoord = 1010,
+    kDxfXdWorldXCoord = 1011,
+    kDxfXdWorldXDisp = 1012,
+    kDxfXdWorldXDir = 1013,
+    kDxfXdReal = 1040,
+    kDxfXdDist = 1041,
+    kDxfXdScale = 1042,
+    kDxfXdInteger16 = 1070,
+    kDxfXdInteger32 = 1071
+};
+}  // namespace AcDb
+
+// The DXF filer: group code and value pairs. The stand-in writes ASCII DXF
+// (UTF-8 texts, numbers through std::to_chars, shortest round trip); reading
+// DXF is not offered.
+class AcDbDxfFiler : public AcRxObject {
+public:
+    static AcRxClass* desc();
+    AcRxClass* isA() const override;
+
+    // Appends to out; database is the one being written.
+    AcDbDxfFiler(std::string& out, AcDbDatabase* database);
+    ~AcDbDxfFiler() override = default;
+
+    AcDb::FilerType filerType() const { return AcDb::kFileFiler; }
+    AcDbDatabase* database() const { return m_db; }
+    Acad::ErrorStatus filerStatus() const { return m_status; }
+    void setFilerStatus(Acad::ErrorStatus es) { m_status = es; }
+    void resetFilerStatus() { m_status = Acad::eOk; }
+    bool includesDefaultValues() const { return true; }
+    Acad::ErrorStatus dwgVersion(AcDb::AcDbDwgVersion& ver, AcDb::MaintenanceReleaseVersion& maintVer) const {
+        ver = AcDb::kDHL_1032;
+        maintVer = AcDb::kMReleaseCurrent;
+        return Acad::eOk;
+    }
+
+    Acad::ErrorStatus writeString(int code, const ACHAR* value);
+    Acad::ErrorStatus writeString(int code, const std::wstring& value) { return writeString(code, value.c_str()); }
+    // An ASCII text as it is (group names, section names).
+    Acad::ErrorStatus writeAscii(int code, const char* value);
+    Acad::ErrorStatus writeBool(int code, bool value) { return writeInt16(code, value ? 1 : 0); }
+    Acad::ErrorStatus writeInt8(int code, Adesk::Int8 value) { return writeInt16(code, value); }
+    Acad::ErrorStatus writeUInt8(int code, Adesk::UInt8 value) { return writeInt16(code, value); }
+    Acad::ErrorStatus writeInt16(int code, Adesk::Int16 value) { return writeInt64(code, value); }
+    Acad::ErrorStatus writeUInt16(int code, Adesk::UInt16 value) { return writeInt64(code, value); }
+    Acad::ErrorStatus writeInt32(int code, Adesk::Int32 value) { return writeInt64(code, value); }
+    Acad::ErrorStatus writeUInt32(int code, Adesk::UInt32 value) { return writeInt64(code, value); }
+    Acad::ErrorStatus writeInt64(int code, Adesk::Int64 value);
+    Acad::ErrorStatus writeDouble(int code, double value, int precision = -1);
+    Acad::ErrorStatus writeAngle(int code, double radians, int precision = -1);  // written in degrees
+    // Points and vectors: code, code + 10, code + 20.
+    Acad::ErrorStatus writePoint2d(int code, const AcGePoint2d& value, int precision = -1);
+    Acad::ErrorStatus writePoint3d(int code, const AcGePoint3d& value, int precision = -1);
+    Acad::ErrorStatus writeVector3d(int code, const AcGeVector3d& value, int precision = -1);
+    Acad::ErrorStatus writeScale3d(int code, const AcGeScale3d& value, int precision = -1);
+    // Ids as handle texts; a null id writes "0".
+    Acad::ErrorStatus writeObjectId(int code, const AcDbObjectId& id);
+    Acad::ErrorStatus writeHandle(int code, const AcDbHandle& handle);
+    Acad::ErrorStatus writeBytes(int code, const void* bytes, size_t len);  // hexadecimal, 127 bytes a line
+
+    // Host-style overloads.
+    Acad::ErrorStatus writeItem(int code, const ACHAR* value) { return writeString(code, value); }
+    Acad::ErrorStatus writeItem(int code, double value, int precision = -1) { return writeDouble(code, value, precision); }
+    Acad::ErrorStatus writeItem(int code, Adesk::Int16 value) { return writeInt16(code, value); }
+    Acad::ErrorStatus writeItem(int code, Adesk::Int32 value) { return writeInt32(code, value); }
+    Acad::ErrorStatus writeItem(int code, const AcGePoint3d& value, int precision = -1) { return writePoint3d(code, value, precision); }
+    Acad::ErrorStatus writeItem(int code, const AcGeVector3d& value, int precision = -1) { return writeVector3d(code, value, precision); }
+    Acad::ErrorStatus writeItem(int code, const AcDbObjectId& id) { return writeObjectId(code, id); }
+
+    // Where dxfOutFields writes (the caller of the writer flushes it once).
+    std::string& buffer() { return m_out; }
+
+private:
+    void code(int c);
+    std::string& m_out;
+    AcDbDatabase* m_db;
+    Acad::ErrorStatus m_status = Acad::eOk;
+};

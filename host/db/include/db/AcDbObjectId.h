@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "db/AcArray.h"
+#include "db/AcDbHandle.h"
+#include "db/Adesk.h"
+
+class AcDbDatabase;
+class AcDbObject;
+class AcRxClass;
+
+// The entry of an object in its database's handle table. Stubs live as long
+// as their database, so ids stay valid across erase, undo and redo.
+struct AcDbStub {
+    AcDbDatabase* db = nullptr;
+    Adesk::UInt64 handle = 0;
+    AcDbObject* obj = nullptr;  // null: the object no longer exists (undone, never read)
+    bool erased = false;
+};
+
+// Reference to a database object: a pointer to its stub. Copying is free;
+// opening goes through acdbOpenObject.
+class AcDbObjectId {
+public:
+    AcDbObjectId() = default;
+    explicit AcDbObjectId(AcDbStub* stub) : m_stub(stub) {}
+
+    static const AcDbObjectId kNull;
+
+    bool isNull() const { return m_stub == nullptr; }
+    void setNull() { m_stub = nullptr; }
+    // Not null and the object exists (erased or not).
+    bool isValid() const { return m_stub && m_stub->obj; }
+    bool isErased() const { return m_stub && m_stub->erased; }
+    bool isEffectivelyErased() const;
+    // Not null, and the object exists and is not erased.
+    bool objectLeftOnDisk() const { return false; }
+    AcDbDatabase* database() const { return m_stub ? m_stub->db : nullptr; }
+    AcDbDatabase* originalDatabase() const { return database(); }
+    AcDbHandle handle() const { return m_stub ? AcDbHandle(m_stub->handle) : AcDbHandle(); }
+    AcDbHandle nonForwardedHandle() const { return handle(); }
+    // Class of the object; null when it does not exist.
+    AcRxClass* objectClass() const;
+
+    // The id's 64-bit value: stable for the life of the database, unique in the
+    // process; 0 for the null id. fromOldId resolves such a value back to an
+    // id of a live database (null id when it names none).
+    Adesk::IntDbId asOldId() const;
+    AcDbObjectId& setFromOldId(Adesk::IntDbId oldId);
+    static AcDbObjectId fromOldId(Adesk::IntDbId oldId);
+
+    AcDbStub* stub() const { return m_stub; }
+
+    bool operator==(const AcDbObjectId& o) const { return m_stub == o.m_stub; }
+    bool operator!=(const AcDbObjectId& o) const { return m_stub != o.m_stub; }
+    bool operator<(const AcDbObjectId& o) const { return asOldId() < o.asOldId(); }
+    bool operator>(const AcDbObjectId& o) const { return o < *this; }
+    bool operator<=(const AcDbObjectId& o) const { return !(o < *this); }
+    bool operator>=(const AcDbObjectId& o) const { return !(*this < o); }
+    bool operator!() const { return isNull(); }
+
+private:
+    AcDbStub* m_stub = nullptr;
+};
+
+using AcDbObjectIdArray = AcArray<AcDbObjectId>;
+using AcDbHardOwnershipId = AcDbObjectId;
+using AcDbSoftOwnershipId = AcDbObjectId;
+using AcDbHardPointerId = AcDbObjectId;
+using AcDbSoftPointerId = AcDbObjectId;
+
+template <>
+struct std::hash<AcDbObjectId> {
+    size_t operator()(const AcDbObjectId& id) const noexcept { return std::hash<const void*>()(id.stub()); }
+};

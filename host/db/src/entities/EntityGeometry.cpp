@@ -1,0 +1,272 @@
+#include "EntityGeometry.h"
+
+#include <cmath>
+#include <memory>
+
+#include "db/AcDbArc.h"
+#include "db/AcDbCircle.h"
+#include "db/AcDbEllipse.h"
+#include "db/AcDbHatch.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbMText.h"
+#include "db/AcDbPoint.h"
+#include "db/AcDbPolyline.h"
+#include "db/AcDbSolid.h"
+#include "db/AcDbSpline.h"
+#include "db/AcDbText.h"
+
+namespace cvdb {
+
+bool isUniform(const AcGeMatrix3d& m) { return m.isUniScaledOrtho(AcGeTol(1e-9, 1e-9)); }
+
+double uniformScale(const AcGeMatrix3d& m) { return (m * AcGeVector3d::kXAxis).length(); }
+
+bool isMirroring(const AcGeMatrix3d& m) {
+    const AcGeVector3d x = m * AcGeVector3d::kXAxis, y = m * AcGeVector3d::kYAxis, z = m * AcGeVector3d::kZAxis;
+    return x.crossProduct(y).dotProduct(z) < 0.0;
+}
+
+AcGeVector3d unitNormal(const AcGeVector3d& n) {
+    const double l = n.length();
+    if (!(l > 1e-300) || !std::isfinite(l)) return AcGeVector3d::kZAxis;
+    return n / l;
+}
+
+AcGePoint3d wcsToOcs(const AcGePoint3d& p, const AcGeVector3d& normal) {
+    AcGeVector3d x, y;
+    const AcGeVector3d n = unitNormal(normal);
+    planeAxes(n, x, y);
+    const AcGeVector3d v = p.asVector();
+    return {v.dotProduct(x), v.dotProduct(y), v.dotProduct(n)};
+}
+
+AcGePoint3d ocsToWcs(const AcGePoint3d& p, const AcGeVector3d& normal) {
+    AcGeVector3d x, y;
+    const AcGeVector3d n = unitNormal(normal);
+    planeAxes(n, x, y);
+    return AcGePoint3d::kOrigin + x * p.x + y * p.y + n * p.z;
+}
+
+AcGeVector3d wcsToOcs(const AcGeVector3d& v, const AcGeVector3d& normal) {
+    AcGeVector3d x, y;
+    const AcGeVector3d n = unitNormal(normal);
+    planeAxes(n, x, y);
+    return {v.dotProduct(x), v.dotProduct(y), v.dotProduct(n)};
+}
+
+AcGeVector3d ocsToWcs(const AcGeVector3d& v, const AcGeVector3d& normal) {
+    AcGeVector3d x, y;
+    const AcGeVector3d n = unitNormal(normal);
+    planeAxes(n, x, y);
+    return x * v.x + y * v.y + n * v.z;
+}
+
+double ocsAngle(const AcGeVector3d& dir, const AcGeVector3d& normal) {
+    const AcGeVector3d o = wcsToOcs(dir, normal);
+    return normAngle(std::atan2(o.y, o.x));
+}
+
+AcGeVector3d ocsDirection(double a, const AcGeVector3d& normal) {
+    return ocsToWcs(AcGeVector3d(std::cos(a), std::sin(a), 0.0), normal);
+}
+
+bool entityPath(const AcDbEntity* entity, CurvePath& path, int depth) {
+    if (entity == nullptr || depth > 8) return false;
+    if (const AcDbCurve* c = AcDbCurve::cast(entity)) return c->buildPath(path);
+    if (const AcDbSolid* s = AcDbSolid::cast(entity)) return s->buildOutline(path);
+    if (const AcDbText* t = AcDbText::cast(entity)) return t->buildOutline(path);
+    if (const AcDbMText* t = AcDbMText::cast(entity)) return t->buildOutline(path);
+    if (const AcDbHatch* h = AcDbHatch::cast(entity)) return h->buildOutline(path);
+    if (AcDbPoint::cast(entity)) return false;
+    // Anything else: the outline of what it explodes into.
+    AcDbVoidPtrArray parts;
+    if (entity->explode(parts) != Acad::eOk) return false;
+    bool any = false;
+    for (int i = 0; i < parts.length(); ++i) {
+        std::unique_ptr<AcDbEntity> e(static_cast<AcDbEntity*>(parts[i]));
+        CurvePath sub;
+        if (entityPath(e.get(), sub, depth + 1)) {
+            path.append(sub);
+            any = true;
+        }
+    }
+    return any;
+}
+
+Acad::ErrorStatus intersectEntities(const AcDbEntity* self, const AcDbEntity* other, AcDb::Intersect intType,
+                                    const AcGePlane* projPlane, AcGePoint3dArray& points) {
+    if (other == nullptr) return Acad::eNullEntityPointer;
+    CurvePath a, b;
+    if (!entityPath(self, a) || !entityPath(other, b)) return Acad::eOk;  // nothing to cross
+    const bool extA = intType == AcDb::kExtendThis || intType == AcDb::kExtendBoth;
+    const bool extB = intType == AcDb::kExtendArg || intType == AcDb::kExtendBoth;
+    std::vector<CurveHit> hits;
+    if (projPlane != nullptr) {
+        // Both are flattened onto the plane; the crossings are taken back onto
+        // this entity (a piece keeps its parameters under the projection).
+        const AcGeVector3d n = unitNormal(projPlane->normal());
+        const CurvePath fa = a.projected(projPlane->pointOnPlane(), n, n);
+        const CurvePath fb = b.projected(projPlane->pointOnPlane(), n, n);
+        fa.intersect(fb, extA, extB, hits);
+        for (const CurveHit& h : hits) points.append(a.pieces[h.piece].at(h.t));
+        return Acad::eOk;
+    }
+    a.intersect(b, extA, extB, hits);
+    for (const CurveHit& h : hits) points.append(h.point);
+    return Acad::eOk;
+}
+
+namespace {
+
+// Principal axes of an ellipse given by conjugate half axes u, v: the
+// parameter shift s with u' = u cos s + v sin s perpendicular to v'.
+void principalAxes(const AcGeVector3d& u, const AcGeVector3d& v, double& shift, AcGeVector3d& major,
+                   AcGeVector3d& minor) {
+    const double a = u.dotProduct(u) - v.dotProduct(v), b = 2.0 * u.dotProduct(v);
+    shift = 0.5 * std::atan2(b, a);
+    major = u * std::cos(shift) + v * std::sin(shift);
+    minor = v * std::cos(shift) - u * std::sin(shift);
+    if (minor.length() > major.length()) {
+        shift += 0.5 * kPi;
+        const AcGeVector3d m = major;
+        major = minor;
+        minor = -m;
+    }
+}
+
+}  // namespace
+
+AcDbCurve* curveFromPath(const CurvePath& path, const AcGeVector3d& normal) {
+    if (path.pieces.size() == 1) {
+        const CurvePiece& p = path.pieces.front();
+        if (p.kind == CurvePiece::kSeg) {
+            if (p.u.isZeroLength()) return nullptr;
+            return new AcDbLine(p.at(p.t0), p.at(p.t1));
+        }
+        AcGeVector3d n = p.u.crossProduct(p.v);
+        if (n.length() <= 1e-12 * p.u.lengthSqrd()) {
+            // Seen edge-on: a straight segment between the extreme points.
+            CurvePath flat;
+            double lo = 0.0, hi = 0.0;
+            const AcGeVector3d dir = (p.u.length() >= p.v.length() ? p.u : p.v).normal();
+            AcGePoint3d plo = p.at(p.t0), phi = plo;
+            lo = hi = (plo - p.c).dotProduct(dir);
+            for (int k = 0; k <= 256; ++k) {
+                const AcGePoint3d q = p.at(p.t0 + (p.t1 - p.t0) * k / 256.0);
+                const double d = (q - p.c).dotProduct(dir);
+                if (d < lo) { lo = d; plo = q; }
+                if (d > hi) { hi = d; phi = q; }
+            }
+            if (plo.isEqualTo(phi)) return nullptr;
+            return new AcDbLine(plo, phi);
+        }
+        n = n.normal();
+        double shift;
+        AcGeVector3d major, minor;
+        principalAxes(p.u, p.v, shift, major, minor);
+        const double ratio = minor.length() / major.length();
+        const bool circle = std::fabs(1.0 - ratio) <= 1e-9;
+        if (circle) {
+            const double r = major.length();
+            if (p.isFullConic()) return new AcDbCircle(p.c, n, r);
+            const double a0 = ocsAngle(p.at(p.t0) - p.c, n), a1 = ocsAngle(p.at(p.t1) - p.c, n);
+            return new AcDbArc(p.c, n, r, a0, a1);
+        }
+        // Ellipse parameters are measured from the new major axis.
+        const double s0 = p.isFullConic() ? 0.0 : p.t0 - shift;
+        const double s1 = p.isFullConic() ? kTwoPi : p.t1 - shift;
+        AcDbEllipse* e = new AcDbEllipse();
+        // The minor axis must be normal x major: flip the normal when not.
+        AcGeVector3d en = n;
+        if (en.crossProduct(major).dotProduct(minor) < 0.0) en = -en;
+        if (e->set(p.c, en, major, ratio, s0, s1) != Acad::eOk) {
+            delete e;
+            return nullptr;
+        }
+        return e;
+    }
+    if (path.pieces.empty()) return nullptr;
+    // Several pieces: a lightweight polyline when they are all in one plane
+    // with the given normal, else a spline through points along the path.
+    const AcGeVector3d n = unitNormal(normal);
+    bool planar = true;
+    const double elev = wcsToOcs(path.pieces.front().c, n).z;
+    for (const CurvePiece& p : path.pieces) {
+        if (std::fabs(wcsToOcs(p.at(p.t0), n).z - elev) > 1e-9 || std::fabs(wcsToOcs(p.at(p.t1), n).z - elev) > 1e-9)
+            planar = false;
+        if (p.kind == CurvePiece::kConic && !p.u.crossProduct(p.v).normal().isParallelTo(n, AcGeTol(1e-9, 1e-9)))
+            planar = false;
+    }
+    if (planar) {
+        AcDbPolyline* pl = new AcDbPolyline();
+        pl->setNormal(n);
+        pl->setElevation(elev);
+        unsigned i = 0;
+        for (const CurvePiece& p : path.pieces) {
+            const AcGePoint3d a = wcsToOcs(p.at(p.t0), n);
+            double bulge = 0.0;
+            if (p.kind == CurvePiece::kConic) {
+                const double sweep = p.t1 - p.t0;
+                const double sign = p.u.crossProduct(p.v).dotProduct(n) >= 0.0 ? 1.0 : -1.0;
+                bulge = sign * std::tan(sweep / 4.0);
+            }
+            pl->addVertexAt(i++, AcGePoint2d(a.x, a.y), bulge);
+        }
+        if (path.closed) {
+            pl->setClosed(true);
+        } else {
+            const CurvePiece& last = path.pieces.back();
+            const AcGePoint3d e = wcsToOcs(last.at(last.t1), n);
+            pl->addVertexAt(i, AcGePoint2d(e.x, e.y), 0.0);
+        }
+        return pl;
+    }
+    AcGePoint3dArray fit;
+    for (const CurvePiece& p : path.pieces) {
+        const int steps = p.kind == CurvePiece::kSeg ? 1 : 8;
+        for (int k = 0; k < steps; ++k) {
+            const AcGePoint3d q = p.at(p.t0 + (p.t1 - p.t0) * k / steps);
+            if (fit.isEmpty() || !fit.last().isEqualTo(q)) fit.append(q);
+        }
+    }
+    const CurvePiece& last = path.pieces.back();
+    const AcGePoint3d e = last.at(last.t1);
+    if (fit.isEmpty() || !fit.last().isEqualTo(e)) fit.append(e);
+    if (fit.length() < 2) return nullptr;
+    return new AcDbSpline(fit, 4, 0.0);
+}
+
+double pathArea(const CurvePath& path) {
+    if (path.pieces.empty()) return 0.0;
+    // Twice the vector area by Green's theorem, summed per piece, then closed
+    // by the chord from the end back to the start.
+    AcGeVector3d sum;
+    for (const CurvePiece& p : path.pieces) {
+        if (p.kind == CurvePiece::kSeg) {
+            sum += p.at(p.t0).asVector().crossProduct(p.at(p.t1).asVector());
+        } else {
+            const AcGeVector3d c = p.c.asVector();
+            const double a = p.t0, b = p.t1;
+            sum += c.crossProduct(p.v) * (std::sin(b) - std::sin(a)) + c.crossProduct(p.u) * (std::cos(b) - std::cos(a)) +
+                   p.u.crossProduct(p.v) * (b - a);
+        }
+    }
+    const CurvePiece& f = path.pieces.front();
+    const CurvePiece& l = path.pieces.back();
+    sum += l.at(l.t1).asVector().crossProduct(f.at(f.t0).asVector());
+    return 0.5 * sum.length();
+}
+
+Acad::ErrorStatus extentsOf(const AcGePoint3d* points, int count, AcDbExtents& extents) {
+    if (count <= 0) return Acad::eInvalidExtents;
+    AcDbExtents e;
+    for (int i = 0; i < count; ++i) e.addPoint(points[i]);
+    extents = e;
+    return Acad::eOk;
+}
+
+void copyProperties(const AcDbEntity* from, AcDbEntity* to) {
+    if (from != nullptr && to != nullptr) to->setPropertiesFrom(from);
+}
+
+}  // namespace cvdb

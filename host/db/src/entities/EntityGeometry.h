@@ -1,0 +1,66 @@
+#pragma once
+
+// Helpers shared by the entity classes: status values, matrix tests, object
+// coordinate systems, outlines of any entity for intersections, and filing
+// shortcuts.
+
+#include "CurvePath.h"
+#include "db/AcDbCurve.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbExtents.h"
+#include "db/AcadErrorStatus.h"
+#include "ge/AcGeMatrix3d.h"
+#include "ge/AcGePlane.h"
+
+class AcDbDwgFiler;
+class AcDbDxfFiler;
+
+namespace cvdb {
+
+// Refusal of a matrix that scales differently along the axes.
+inline constexpr Acad::ErrorStatus kErrNonUniform = Acad::eNotApplicable;  // until the core names eCannotScaleNonUniformly
+// A curve without extent (zero radius, no vertices).
+inline constexpr Acad::ErrorStatus kErrDegenerate = Acad::eInvalidInput;  // until the core names eDegenerateGeometry
+
+// Matrix properties.
+bool isUniform(const AcGeMatrix3d& m);
+double uniformScale(const AcGeMatrix3d& m);  // length of the transformed X axis
+bool isMirroring(const AcGeMatrix3d& m);     // negative determinant
+
+// Object coordinate system of a normal (arbitrary-axis rule).
+AcGePoint3d wcsToOcs(const AcGePoint3d& p, const AcGeVector3d& normal);
+AcGePoint3d ocsToWcs(const AcGePoint3d& p, const AcGeVector3d& normal);
+AcGeVector3d wcsToOcs(const AcGeVector3d& v, const AcGeVector3d& normal);
+AcGeVector3d ocsToWcs(const AcGeVector3d& v, const AcGeVector3d& normal);
+// Angle of direction dir about normal, from the OCS X axis, in [0, 2pi).
+double ocsAngle(const AcGeVector3d& dir, const AcGeVector3d& normal);
+// Unit direction in the plane of normal at the OCS angle a.
+AcGeVector3d ocsDirection(double a, const AcGeVector3d& normal);
+// A valid unit normal (Z for a zero vector).
+AcGeVector3d unitNormal(const AcGeVector3d& n);
+
+// Outline of any entity as pieces (curves, solid edges, text boxes, hatch
+// boundaries, exploded block references and dimensions). False when the
+// entity has no outline.
+bool entityPath(const AcDbEntity* entity, CurvePath& path, int depth = 0);
+
+// The shared body of every intersectWith.
+Acad::ErrorStatus intersectEntities(const AcDbEntity* self, const AcDbEntity* other, AcDb::Intersect intType,
+                                    const AcGePlane* projPlane, AcGePoint3dArray& points);
+
+// A curve entity for a path (line, circle, arc, ellipse, polyline or spline).
+AcDbCurve* curveFromPath(const CurvePath& path, const AcGeVector3d& normal);
+
+// Area enclosed by the path (closed by its chord when open).
+double pathArea(const CurvePath& path);
+
+// Extents from points; eInvalidExtents when none.
+Acad::ErrorStatus extentsOf(const AcGePoint3d* points, int count, AcDbExtents& extents);
+
+// Copies the common entity properties (layer, colour ...) onto a new entity.
+void copyProperties(const AcDbEntity* from, AcDbEntity* to);
+
+// Degrees for DXF angles.
+inline double toDegrees(double radians) { return radians * 180.0 / kPi; }
+
+}  // namespace cvdb
