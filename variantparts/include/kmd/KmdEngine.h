@@ -1,0 +1,82 @@
+// The variant-parts engine: plain functions over one module-wide state (the
+// register list, the open library, the selected variant and value, the
+// variable walk and the two error registers). Results greater than 0 mean
+// success. Texts are engine-owned and stay valid until the next call that
+// changes that part of the state. No exception leaves these functions.
+#pragma once
+
+// Register file and libraries.
+// The folder that register paths are relative to (empty until set).
+void RegSetBaseFolder(const wchar_t* folder);
+const wchar_t* RegGetBaseFolder();
+int RegLoad(const wchar_t* registerPath);
+const wchar_t* RegFirstName();
+const wchar_t* RegNextName();
+const wchar_t* RegFirstPath();
+const wchar_t* RegNextPath();
+int RegOpenLibrary(int index);
+int RegIsJointLibrary(int index);
+
+// Opens a library file by its path (the part of RegOpenLibrary that reads
+// the file; the register name stays empty).
+int LibOpenFile(const wchar_t* libraryPath);
+int LibClose();
+int LibReleaseAll();
+const wchar_t* LibGetPath();
+const wchar_t* LibGetName();
+const wchar_t* LibGetJointTableName();
+
+// Variants and values.
+const wchar_t* VariantFirstName();
+const wchar_t* VariantNextName();
+int LibSelectVariant(int index);
+const wchar_t* VariantGetName();
+int VariantRelease();
+const wchar_t* ValueFirstName();
+const wchar_t* ValueNextName();
+int LibSelectValue(int index);
+int ValueRelease();
+int VariantIsAssembly(int variantIndex, int view);
+int LibGetMatrix(int matrix, double values[16]);
+int ViewGetMinX(int view, double* value);
+int ViewGetMinY(int view, double* value);
+int ViewGetMaxX(int view, double* value);
+int ViewGetMaxY(int view, double* value);
+
+// Element run: the variable walk and its requests.
+inline constexpr int kElemRequestInput = 15030;
+inline constexpr int kElemRequestChoice = 15031;
+int ElemFirst(int view);
+int ElemNext();
+const wchar_t* ChoiceGetTitle();
+const wchar_t* ChoiceFirstOption();
+const wchar_t* ChoiceNextOption();
+int ChoiceSetIndex(int index);
+const wchar_t* InputGetPrompt();
+int InputSetValue(const wchar_t* value);
+
+// Formulas.
+// 1 and the value in `result`, or 0 (result untouched; see FormulaGetError).
+int FormulaEvaluate(const wchar_t* formula, double* result);
+
+// Error registers and their texts.
+int LibGetError();
+int FormulaGetError();
+int LibClearError();
+int FormulaClearError();
+const wchar_t* LibErrorText(int code);
+const wchar_t* FormulaErrorText(int code);
+// The library error's text, else the formula error's text, else null: what
+// the dialogs show in their message tile.
+const wchar_t* EngineErrorText();
+
+// Per-library data file.
+const wchar_t* DataFileFindVariant(const wchar_t* libraryPath, const wchar_t* variantName, int quiet);
+int DataFileGetFlag();
+int DataProgramRunning();
+int DataProgramStart();
+
+// Where the engine's alert boxes go; the plug-in sets the host's alert here.
+// Without a handler alerts are dropped.
+using KmdAlertHandler = void (*)(const wchar_t* text);
+void KmdSetAlertHandler(KmdAlertHandler handler);
