@@ -9,10 +9,13 @@
 //    buffer file; what it wrote reaches the named file, translated, whenever a
 //    function of this header (or win::SyncTextFiles) runs and at process end.
 //    After fclose, the next such call brings the file up to date.
-//  * wide character functions (fgetws, fwprintf, ...) on a text stream read
-//    and write code page 1252 bytes, one per character.
-// Binary mode passes bytes unchanged; wide functions on a binary stream use
-// code page 1252 too. Failures set errno (ENOENT, EEXIST, EACCES, EINVAL).
+// Binary mode passes bytes unchanged. Failures set errno (ENOENT, EACCES, EINVAL).
+//
+// Streams are the C library's own, so one rule of Linux holds: a stream is
+// either narrow or wide, decided by the first function used on it (after
+// fputs, fwprintf on the same stream fails). Wide functions convert in the
+// process's C locale, that is ASCII only; text with other characters goes
+// through the narrow functions and the conversions of CodePage.h.
 //
 // Platform functions (GetFileAttributesW ... FindClose) set GetLastError():
 // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
