@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ge/AcGeEllipArc3d.h"
 #include "ge/AcGeLinearEnt3d.h"
 
 namespace {
@@ -246,4 +247,13 @@ bool AcGeCircArc3d::intersectWith(const AcGeCircArc3d& arc, int& num, AcGePoint3
         ++num;
     }
     return num > 0;
+}
+
+AcGeCurve3d* AcGeCircArc3d::orthoProject(const AcGePlane& plane, const AcGeTol& tol) const {
+    if (mNormal.isParallelTo(plane.normal(), tol)) {
+        auto* arc = new AcGeCircArc3d(*this);
+        arc->mCenter = plane.closestPointTo(mCenter);
+        return arc;
+    }
+    return AcGeEllipArc3d(*this).orthoProject(plane, tol);
 }

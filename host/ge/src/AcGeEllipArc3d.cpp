@@ -352,3 +352,35 @@ bool AcGeEllipArc3d::intersectWith(const AcGeEllipArc3d& other, int& num, AcGePo
 bool AcGeEllipArc3d::intersectWith(const AcGeCircArc3d& arc, int& num, AcGePoint3d pts[4], const AcGeTol& tol) const {
     return intersectWith(AcGeEllipArc3d(arc), num, pts, tol);
 }
+
+AcGeCurve3d* AcGeEllipArc3d::orthoProject(const AcGePlane& plane, const AcGeTol& tol) const {
+    const AcGeVector3d& n = plane.normal();
+    if (normal().isParallelTo(n, tol)) {
+        auto* e = new AcGeEllipArc3d(*this);
+        e->mCenter = plane.closestPointTo(mCenter);
+        return e;
+    }
+    const AcGeVector3d A = (mMajor * mMajorRadius).orthoProject(n), B = (mMinor * mMinorRadius).orthoProject(n);
+    const AcGePoint3d c = plane.closestPointTo(mCenter);
+    if (normal().isPerpendicularTo(n, tol)) {
+        // Seen edge-on: the points c + A cos t + B sin t lie on one line; the
+        // segment spans the extremes of s(t) = (A.D) cos t + (B.D) sin t over
+        // the parameter range.
+        const AcGeVector3d D = (A.length() >= B.length() ? A : B).normal();
+        if (D.isZeroLength(tol)) return nullptr;
+        const double ka = A.dotProduct(D), kb = B.dotProduct(D);
+        auto s = [&](double t) { return ka * std::cos(t) + kb * std::sin(t); };
+        double lo = std::min(s(mStart), s(mEnd)), hi = std::max(s(mStart), s(mEnd));
+        const double phi = std::atan2(kb, ka), amp = std::hypot(ka, kb);
+        for (double t : {phi, phi + AcGe::kPi})
+            if (isInParamRange(t, AcGeTol(0.0, 0.0))) {
+                lo = std::min(lo, std::cos(t - phi) * amp);
+                hi = std::max(hi, std::cos(t - phi) * amp);
+            }
+        if ((hi - lo) <= tol.equalPoint()) return nullptr;
+        return new AcGeLineSeg3d(c + D * lo, c + D * hi);
+    }
+    auto* e = new AcGeEllipArc3d(*this);
+    e->transformBy(AcGeMatrix3d::projection(plane, n));
+    return e;
+}

@@ -136,3 +136,19 @@ bool AcGeLinearEnt3d::overlap(const AcGeLinearEnt3d& other, AcGeLinearEnt3d*& co
         common = new AcGeLineSeg3d(evalPoint(lo), evalPoint(hi));
     return true;
 }
+
+AcGeCurve3d* AcGeLinearEnt3d::orthoProject(const AcGePlane& plane, const AcGeTol& tol) const {
+    const AcGePoint3d p = plane.closestPointTo(mPoint);
+    const AcGeVector3d d = mDir.orthoProject(plane.normal());
+    if (d.isZeroLength(tol)) return nullptr; // perpendicular to the plane: a point
+    switch (type()) {
+    case AcGe::kLineSeg3d: {
+        const AcGePoint3d e = plane.closestPointTo(evalPoint(mHigh));
+        return p.isEqualTo(e, tol) ? nullptr : new AcGeLineSeg3d(p, e);
+    }
+    case AcGe::kRay3d:
+        return new AcGeRay3d(p, d);
+    default:
+        return new AcGeLine3d(p, d);
+    }
+}

@@ -62,7 +62,7 @@ AcGePlane& AcGePlane::set(double a, double b, double c, double d) {
     return set(AcGePoint3d::kOrigin - n * (d / l2), n);
 }
 
-AcGePoint2d AcGePlane::paramOf(const AcGePoint3d& p) const {
+AcGePoint2d AcGePlanarEnt::paramOf(const AcGePoint3d& p) const {
     // Solve (p - o) = u*U + v*V in the least-squares sense (exact for points
     // on the plane); U and V need not be orthogonal.
     const AcGeVector3d w = p - mOrigin;
@@ -73,15 +73,15 @@ AcGePoint2d AcGePlane::paramOf(const AcGePoint3d& p) const {
     return {(wu * vv - wv * uv) / det, (wv * uu - wu * uv) / det};
 }
 
-bool AcGePlane::isParallelTo(const AcGeLinearEnt3d& line, const AcGeTol& tol) const {
+bool AcGePlanarEnt::isParallelTo(const AcGeLinearEnt3d& line, const AcGeTol& tol) const {
     return line.direction().isPerpendicularTo(mNormal, tol);
 }
 
-bool AcGePlane::isPerpendicularTo(const AcGeLinearEnt3d& line, const AcGeTol& tol) const {
+bool AcGePlanarEnt::isPerpendicularTo(const AcGeLinearEnt3d& line, const AcGeTol& tol) const {
     return line.direction().isParallelTo(mNormal, tol);
 }
 
-bool AcGePlane::intersectWith(const AcGeLinearEnt3d& line, AcGePoint3d& pnt, const AcGeTol& tol) const {
+bool AcGePlanarEnt::intersectWith(const AcGeLinearEnt3d& line, AcGePoint3d& pnt, const AcGeTol& tol) const {
     const AcGeVector3d& d = line.direction();
     const double dn = d.dotProduct(mNormal);
     if (d.isZeroLength(tol) || std::fabs(dn) <= tol.equalVector()) return false;

@@ -217,3 +217,47 @@ TEST(GeCurve, CurveCurveClosestPoints) {
     const AcGeEllipArc3d e(AcGePoint3d(0, 0, 4), AcGeVector3d::kXAxis, AcGeVector3d::kYAxis, 3.0, 1.0);
     EXPECT_NEAR(e.distanceTo(c1), 4.0, 1e-9);
 }
+
+TEST(GeCurve, OrthoProjectOntoPlane) {
+    const AcGePlane xy = AcGePlane::kXYPlane;
+    std::unique_ptr<AcGeCurve3d> c(AcGeLineSeg3d(AcGePoint3d(1, 2, 3), AcGePoint3d(4, 6, -1)).orthoProject(xy));
+    ASSERT_TRUE(c && c->type() == AcGe::kLineSeg3d);
+    EXPECT_TRUE(static_cast<AcGeLineSeg3d&>(*c).endPoint().isEqualTo(AcGePoint3d(4, 6, 0)));
+    // Perpendicular to the plane: a point, no curve.
+    EXPECT_EQ(AcGeLine3d(AcGePoint3d(1, 2, 3), AcGeVector3d::kZAxis).orthoProject(xy), nullptr);
+
+    // A circle in a parallel plane stays a circle.
+    const AcGeCircArc3d circle(AcGePoint3d(1, 1, 7), AcGeVector3d::kZAxis, 2.0);
+    c.reset(circle.orthoProject(xy));
+    ASSERT_TRUE(c && c->type() == AcGe::kCircArc3d);
+    EXPECT_TRUE(static_cast<AcGeCircArc3d&>(*c).center().isEqualTo(AcGePoint3d(1, 1, 0)));
+
+    // Tilted by 60 degrees: an ellipse with minor radius r cos 60.
+    const double a = AcGe::kPi / 3;
+    const AcGeCircArc3d tilted(AcGePoint3d(0, 0, 1), AcGeVector3d(0, std::sin(a), std::cos(a)), 2.0);
+    c.reset(tilted.orthoProject(xy));
+    ASSERT_TRUE(c && c->type() == AcGe::kEllipArc3d);
+    const auto& e = static_cast<AcGeEllipArc3d&>(*c);
+    EXPECT_NEAR(e.majorRadius(), 2.0, 1e-12);
+    EXPECT_NEAR(e.minorRadius(), 1.0, 1e-12);
+    EXPECT_TRUE(e.center().isEqualTo(AcGePoint3d::kOrigin));
+    EXPECT_TRUE(e.isOn(tilted.evalPoint(0.3).orthoProject(xy), kNumeric));
+
+    // Edge-on: a segment over the projected range of the arc.
+    const AcGeCircArc3d quarter(AcGePoint3d::kOrigin, -AcGeVector3d::kYAxis, AcGeVector3d::kXAxis, 1.0, 0.0, AcGe::kHalfPi);
+    ASSERT_TRUE(quarter.evalPoint(AcGe::kHalfPi).isEqualTo(AcGePoint3d(0, 0, 1), kTight));
+    c.reset(quarter.orthoProject(xy));
+    ASSERT_TRUE(c && c->type() == AcGe::kLineSeg3d);
+    const auto& seg = static_cast<AcGeLineSeg3d&>(*c);
+    EXPECT_TRUE((seg.startPoint().isEqualTo(AcGePoint3d(0, 0, 0), kNumeric) &&
+                 seg.endPoint().isEqualTo(AcGePoint3d(1, 0, 0), kNumeric)) ||
+                (seg.startPoint().isEqualTo(AcGePoint3d(1, 0, 0), kNumeric) &&
+                 seg.endPoint().isEqualTo(AcGePoint3d(0, 0, 0), kNumeric)));
+    c.reset(AcGeCircArc3d(AcGePoint3d::kOrigin, AcGeVector3d::kYAxis, 3.0).orthoProject(xy));
+    ASSERT_TRUE(c && c->type() == AcGe::kLineSeg3d);
+    EXPECT_NEAR(static_cast<AcGeLineSeg3d&>(*c).length(), 6.0, 1e-12);
+
+    // A plane known only as a planar entity converts to a plane with its frame.
+    const AcGePlanarEnt& planar = xy;
+    EXPECT_TRUE(AcGePlane(planar).isEqualTo(xy));
+}

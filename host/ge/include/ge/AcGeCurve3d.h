@@ -22,6 +22,11 @@ public:
     virtual bool isClosed(const AcGeTol& tol = AcGeContext::gTol) const { (void)tol; return false; }
     // Arc length between two parameters (either order).
     virtual double length(double fromParam, double toParam) const = 0;
+    // The orthogonal projection onto the plane as a new curve (the caller
+    // owns it): lines stay linear; circles and arcs become arcs in a parallel
+    // plane and elliptical arcs otherwise; conics seen edge-on become
+    // segments. nullptr when the projection is a single point.
+    virtual AcGeCurve3d* orthoProject(const AcGePlane& plane, const AcGeTol& tol = AcGeContext::gTol) const = 0;
 
     bool hasStartPoint(AcGePoint3d& p) const;
     bool hasEndPoint(AcGePoint3d& p) const;

@@ -74,6 +74,7 @@ public:
     bool isKindOf(AcGe::EntityId id) const override { return id == AcGe::kEllipArc3d || AcGeCurve3d::isKindOf(id); }
     AcGeEntity3d* copy() const override { return new AcGeEllipArc3d(*this); }
     bool isOn(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const override;
+    AcGeCurve3d* orthoProject(const AcGePlane& plane, const AcGeTol& tol = AcGeContext::gTol) const override;
     // Any affine map: the image of an ellipse is an ellipse; its axes are
     // recomputed from the transformed conjugate semi-diameters, and the
     // parameter range follows the transformed start and end points.

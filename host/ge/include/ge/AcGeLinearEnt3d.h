@@ -61,6 +61,7 @@ public:
         return fromParam < toParam ? toParam - fromParam : fromParam - toParam;
     }
     bool isOn(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const override;
+    AcGeCurve3d* orthoProject(const AcGePlane& plane, const AcGeTol& tol = AcGeContext::gTol) const override;
     // Parameter of p if it lies on the entity.
     bool isOn(const AcGePoint3d& p, double& param, const AcGeTol& tol = AcGeContext::gTol) const;
     // True when the parameter lies within the bounds, tol.equalPoint() allowed.

@@ -7,41 +7,13 @@
 class AcGeLinearEnt3d;
 class AcGeLine3d;
 
-// An unbounded plane: a point on it (the origin of its frame), two in-plane
-// axes (u, v) and the unit normal u x v. Built from point + normal, the axes
-// follow the arbitrary-axis rule (u = normal.perpVector(), v = normal x u).
-// Built from point + two vectors, the given vectors are kept as the frame.
-// Degenerate input (zero normal, parallel vectors, colinear points) gives the
-// XY plane through the point; check with the ErrorCondition overloads.
-// Plain value: trivially copyable, no heap.
-class AcGePlane {
+// The frame and the queries of a flat surface: a point on it (the origin of
+// its frame), two in-plane axes (u, v) and the unit normal u x v. Plain
+// value (no virtual functions): trivially copyable, no heap.
+class AcGePlanarEnt {
 public:
-    static const AcGePlane kXYPlane;
-    static const AcGePlane kYZPlane;
-    static const AcGePlane kZXPlane;
-
-    constexpr AcGePlane() = default;
-    AcGePlane(const AcGePoint3d& origin, const AcGeVector3d& normal) { set(origin, normal); }
-    AcGePlane(const AcGePoint3d& origin, const AcGeVector3d& uAxis, const AcGeVector3d& vAxis) { set(origin, uAxis, vAxis); }
-    // Through three points: origin org, u axis towards pntU, v axis towards pntV.
-    AcGePlane(const AcGePoint3d& pntU, const AcGePoint3d& org, const AcGePoint3d& pntV) { set(pntU, org, pntV); }
-    // a*x + b*y + c*z + d = 0.
-    AcGePlane(double a, double b, double c, double d) { set(a, b, c, d); }
-
-    AcGePlane& set(const AcGePoint3d& origin, const AcGeVector3d& normal);
-    AcGePlane& set(const AcGePoint3d& origin, const AcGeVector3d& normal, AcGe::ErrorCondition& flag);
-    AcGePlane& set(const AcGePoint3d& origin, const AcGeVector3d& uAxis, const AcGeVector3d& vAxis);
-    AcGePlane& set(const AcGePoint3d& origin, const AcGeVector3d& uAxis, const AcGeVector3d& vAxis,
-                   AcGe::ErrorCondition& flag);
-    AcGePlane& set(const AcGePoint3d& pntU, const AcGePoint3d& org, const AcGePoint3d& pntV);
-    AcGePlane& set(double a, double b, double c, double d);
-
     const AcGePoint3d& pointOnPlane() const { return mOrigin; }
     const AcGeVector3d& normal() const { return mNormal; }
-    void getCoefficients(double& a, double& b, double& c, double& d) const {
-        a = mNormal.x; b = mNormal.y; c = mNormal.z;
-        d = -mNormal.dotProduct(mOrigin.asVector());
-    }
     void getCoordSystem(AcGePoint3d& origin, AcGeVector3d& uAxis, AcGeVector3d& vAxis) const {
         origin = mOrigin; uAxis = mU; vAxis = mV;
     }
@@ -58,21 +30,68 @@ public:
     AcGePoint3d evalPoint(const AcGePoint2d& uv) const { return mOrigin + mU * uv.x + mV * uv.y; }
     AcGePoint2d paramOf(const AcGePoint3d& p) const;
 
-    bool isParallelTo(const AcGePlane& other, const AcGeTol& tol = AcGeContext::gTol) const {
+    bool isParallelTo(const AcGePlanarEnt& other, const AcGeTol& tol = AcGeContext::gTol) const {
         return mNormal.isParallelTo(other.mNormal, tol);
     }
-    bool isCoplanarTo(const AcGePlane& other, const AcGeTol& tol = AcGeContext::gTol) const {
+    bool isCoplanarTo(const AcGePlanarEnt& other, const AcGeTol& tol = AcGeContext::gTol) const {
         return isParallelTo(other, tol) && isOn(other.mOrigin, tol);
     }
     bool isParallelTo(const AcGeLinearEnt3d& line, const AcGeTol& tol = AcGeContext::gTol) const;
     bool isPerpendicularTo(const AcGeLinearEnt3d& line, const AcGeTol& tol = AcGeContext::gTol) const;
-    // Same set of points (the frames may differ).
-    bool isEqualTo(const AcGePlane& other, const AcGeTol& tol = AcGeContext::gTol) const { return isCoplanarTo(other, tol); }
 
     // The single point where a line, ray or segment meets the plane; false when
     // parallel (also when lying in it) or when the meeting point is off the
     // bounded line.
     bool intersectWith(const AcGeLinearEnt3d& line, AcGePoint3d& pnt, const AcGeTol& tol = AcGeContext::gTol) const;
+
+protected:
+    constexpr AcGePlanarEnt() = default;
+    constexpr AcGePlanarEnt(const AcGePoint3d& o, const AcGeVector3d& u, const AcGeVector3d& v, const AcGeVector3d& n)
+        : mOrigin(o), mU(u), mV(v), mNormal(n) {}
+
+    AcGePoint3d mOrigin{0.0, 0.0, 0.0};
+    AcGeVector3d mU{1.0, 0.0, 0.0};
+    AcGeVector3d mV{0.0, 1.0, 0.0};
+    AcGeVector3d mNormal{0.0, 0.0, 1.0};
+};
+
+// An unbounded plane. Built from point + normal, the axes follow the
+// arbitrary-axis rule (u = normal.perpVector(), v = normal x u). Built from
+// point + two vectors, the given vectors are kept as the frame. Degenerate
+// input (zero normal, parallel vectors, colinear points) gives the XY plane
+// through the point; check with the ErrorCondition overloads.
+class AcGePlane : public AcGePlanarEnt {
+public:
+    static const AcGePlane kXYPlane;
+    static const AcGePlane kYZPlane;
+    static const AcGePlane kZXPlane;
+
+    constexpr AcGePlane() = default;
+    // The plane of any planar entity, with its frame.
+    constexpr explicit AcGePlane(const AcGePlanarEnt& planar) : AcGePlanarEnt(planar) {}
+    AcGePlane(const AcGePoint3d& origin, const AcGeVector3d& normal) { set(origin, normal); }
+    AcGePlane(const AcGePoint3d& origin, const AcGeVector3d& uAxis, const AcGeVector3d& vAxis) { set(origin, uAxis, vAxis); }
+    // Through three points: origin org, u axis towards pntU, v axis towards pntV.
+    AcGePlane(const AcGePoint3d& pntU, const AcGePoint3d& org, const AcGePoint3d& pntV) { set(pntU, org, pntV); }
+    // a*x + b*y + c*z + d = 0.
+    AcGePlane(double a, double b, double c, double d) { set(a, b, c, d); }
+
+    AcGePlane& set(const AcGePoint3d& origin, const AcGeVector3d& normal);
+    AcGePlane& set(const AcGePoint3d& origin, const AcGeVector3d& normal, AcGe::ErrorCondition& flag);
+    AcGePlane& set(const AcGePoint3d& origin, const AcGeVector3d& uAxis, const AcGeVector3d& vAxis);
+    AcGePlane& set(const AcGePoint3d& origin, const AcGeVector3d& uAxis, const AcGeVector3d& vAxis,
+                   AcGe::ErrorCondition& flag);
+    AcGePlane& set(const AcGePoint3d& pntU, const AcGePoint3d& org, const AcGePoint3d& pntV);
+    AcGePlane& set(double a, double b, double c, double d);
+
+    void getCoefficients(double& a, double& b, double& c, double& d) const {
+        a = mNormal.x; b = mNormal.y; c = mNormal.z;
+        d = -mNormal.dotProduct(mOrigin.asVector());
+    }
+    // Same set of points (the frames may differ).
+    bool isEqualTo(const AcGePlanarEnt& other, const AcGeTol& tol = AcGeContext::gTol) const { return isCoplanarTo(other, tol); }
+
+    using AcGePlanarEnt::intersectWith;
     // The line shared with another plane; false when parallel.
     bool intersectWith(const AcGePlane& other, AcGeLine3d& line, const AcGeTol& tol = AcGeContext::gTol) const;
 
@@ -81,12 +100,7 @@ public:
 
 private:
     constexpr AcGePlane(const AcGePoint3d& o, const AcGeVector3d& u, const AcGeVector3d& v, const AcGeVector3d& n)
-        : mOrigin(o), mU(u), mV(v), mNormal(n) {}
-
-    AcGePoint3d mOrigin{0.0, 0.0, 0.0};
-    AcGeVector3d mU{1.0, 0.0, 0.0};
-    AcGeVector3d mV{0.0, 1.0, 0.0};
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
+        : AcGePlanarEnt(o, u, v, n) {}
 };
 
 inline constexpr AcGePlane AcGePlane::kXYPlane{AcGePoint3d(0, 0, 0), AcGeVector3d(1, 0, 0), AcGeVector3d(0, 1, 0),

@@ -28,7 +28,7 @@ public:
 
     double distanceTo(const AcGePoint2d& p) const { return (*this - p).length(); }
     bool isEqualTo(const AcGePoint2d& p, const AcGeTol& tol = AcGeContext::gTol) const {
-        return distanceTo(p) <= tol.equalPoint();
+        return (*this - p).lengthSqrd() <= tol.equalPoint() * tol.equalPoint();
     }
     constexpr AcGeVector2d asVector() const { return {x, y}; }
 

@@ -40,8 +40,9 @@ public:
     AcGePoint3d& setToSum(const AcGePoint3d& p, const AcGeVector3d& v) { return set(p.x + v.x, p.y + v.y, p.z + v.z); }
 
     double distanceTo(const AcGePoint3d& p) const { return (*this - p).length(); }
+    // Compared squared: no square root on this hot path.
     bool isEqualTo(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const {
-        return distanceTo(p) <= tol.equalPoint();
+        return (*this - p).lengthSqrd() <= tol.equalPoint() * tol.equalPoint();
     }
 
     constexpr AcGeVector3d asVector() const { return {x, y, z}; }

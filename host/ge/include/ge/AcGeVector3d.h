@@ -55,7 +55,9 @@ public:
     inline AcGeVector3d& normalize(const AcGeTol& tol = AcGeContext::gTol);
     inline AcGeVector3d& normalize(const AcGeTol& tol, AcGe::ErrorCondition& flag);
 
-    bool isZeroLength(const AcGeTol& tol = AcGeContext::gTol) const { return length() <= tol.equalVector(); }
+    bool isZeroLength(const AcGeTol& tol = AcGeContext::gTol) const {
+        return lengthSqrd() <= tol.equalVector() * tol.equalVector();
+    }
     bool isUnitLength(const AcGeTol& tol = AcGeContext::gTol) const { return std::fabs(length() - 1.0) <= tol.equalVector(); }
     inline bool isEqualTo(const AcGeVector3d& v, const AcGeTol& tol = AcGeContext::gTol) const;
     // Direction tests compare the unit vectors; a zero vector is parallel,
@@ -136,7 +138,7 @@ inline AcGeVector3d& AcGeVector3d::normalize(const AcGeTol& tol, AcGe::ErrorCond
 }
 
 inline bool AcGeVector3d::isEqualTo(const AcGeVector3d& v, const AcGeTol& tol) const {
-    return (*this - v).length() <= tol.equalVector();
+    return (*this - v).lengthSqrd() <= tol.equalVector() * tol.equalVector();
 }
 
 inline bool AcGeVector3d::isParallelTo(const AcGeVector3d& v, const AcGeTol& tol) const {

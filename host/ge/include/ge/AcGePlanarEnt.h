@@ -1,0 +1,4 @@
+#pragma once
+
+// Declared with the plane.
+#include "ge/AcGePlane.h"
