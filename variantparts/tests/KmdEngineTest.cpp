@@ -84,12 +84,13 @@ class KmdEngine : public ::testing::Test {
 
 // A variant whose value row leaves choices and inputs to the walk.
 //   a: fixed 5; b: a choice with a nested choice and an empty option;
-//   c: no entry (input); e: a choice of three; f: follows the choice of b.
+//   c: an empty entry (input); e: a choice of three; f: follows the choice of
+//   b; g: beyond the value row and line 4 (input).
 VariantDesc WalkVariant(bool fixedB = false) {
   VariantDesc v = SampleVariant(L"walk");
   v.sections[kVarlist].table = {
-      {L"a", L"b", L"c", L"e", L"f"},
-      {L"Prompt A", L"Prompt B", L"Prompt C", L"Prompt E", L"Prompt F"},
+      {L"a", L"b", L"c", L"e", L"f", L"g"},
+      {L"Prompt A", L"Prompt B", L"Prompt C", L"Prompt E", L"Prompt F", L"Prompt G"},
       {L"1"},  // shorter than line 1: the missing values are empty
       {Ent(), Ent(), Ent(), Ent(), L"b"}};
   const Ent b = fixedB ? Ent(L"10") : List(L"Size", {L"10", List(L"nested", {L"20", L"30"}), Ent()});
@@ -324,10 +325,13 @@ TEST_F(KmdEngine, WalkWithChoicesInputsAndDependentValue) {
   ASSERT_EQ(ElemNext(), kElemRequestInput);
   EXPECT_EQ(Str(InputGetPrompt()), L"Prompt E");
   InputSetValue(L"4");
-  // f follows b's path (1, 1) through its own options: 130.
+  // f follows b's path (1, 1) through its own options: 130; g has no entry.
+  ASSERT_EQ(ElemNext(), kElemRequestInput);
+  EXPECT_EQ(Str(InputGetPrompt()), L"Prompt G");
+  InputSetValue(L"2.5");
   EXPECT_EQ(ElemNext(), 0) << "the walk completes; no drawing program yet";
   EXPECT_EQ(LibGetError(), 0);
-  EXPECT_EQ(Eval(L"a+b+c+e"), 5 + 30 + 7 + 4);
+  EXPECT_EQ(Eval(L"a+b+c+e+g"), 5 + 30 + 7 + 4 + 2.5);
   EXPECT_EQ(Eval(L"f"), 130);
 }
 
@@ -344,6 +348,8 @@ TEST_F(KmdEngine, WalkDependentWithoutEarlierChoiceOffersOwnList) {
   ASSERT_EQ(ElemNext(), kElemRequestChoice);  // f: b had no choice
   EXPECT_EQ(Str(ChoiceGetTitle()), L"Follow");
   ChoiceSetIndex(2);
+  ASSERT_EQ(ElemNext(), kElemRequestInput);  // g
+  InputSetValue(L"0");
   EXPECT_EQ(ElemNext(), 0);
   EXPECT_EQ(Eval(L"b+e+f"), 10 + 1 + 140);
 }

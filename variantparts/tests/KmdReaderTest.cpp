@@ -322,6 +322,7 @@ TEST(KmdReader, TableStructureErrors) {
       {16010, 0, 11},  // line without LineHeader
       {16020, 1, 12},  // entity without EntityHeader
       {16011, 0, 13},  // line without LineSeqEnd
+      {16030, 1, 7},   // an invalid word (stored 32701) in place of a text record
   };
   for (const Case& c : cases) {
     auto v = SampleVariant(L"a");
@@ -330,10 +331,11 @@ TEST(KmdReader, TableStructureErrors) {
     const std::size_t values = FindWord(bytes, 15040);
     const std::size_t at = FindWord(bytes, c.tag, static_cast<std::size_t>(c.nth), values);
     ASSERT_NE(at, static_cast<std::size_t>(-1));
-    SetWord(bytes, at, 1);
     ErrorRegister errors;
     SectionSpans spans;
     ASSERT_TRUE(Locate(bytes, 26, errors, spans));
+    if (c.expected == 7) SetStored(bytes, at, 32701);
+    else SetWord(bytes, at, 1);
     LibEntityList list;
     EXPECT_TRUE(Read(bytes, spans, Section::Values, {0, 1}, errors, list)) << "the section was found";
     EXPECT_TRUE(list.empty()) << c.expected;
