@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "AcGeEllipseMath.h"
@@ -234,7 +235,8 @@ double AcGeEllipArc3d::paramOf(const AcGePoint3d& p, const AcGeTol&) const {
 double AcGeEllipArc3d::length(double fromParam, double toParam) const {
     if (fromParam > toParam) std::swap(fromParam, toParam);
     auto speed = [&](double t) { return evalDerivative(t).length(); };
-    // Adaptive Simpson on each of up to 16 pieces of the range.
+    // Adaptive Simpson on each of up to 64 pieces of the range, at most 2^12
+    // steps per piece so that no input can make it run away.
     struct Simpson {
         decltype(speed)& f;
         double run(double a, double b, double fa, double fm, double fb, double whole, double eps, int depth) const {
@@ -249,13 +251,14 @@ double AcGeEllipArc3d::length(double fromParam, double toParam) const {
     } simpson{speed};
     const double span = toParam - fromParam;
     if (span == 0.0) return 0.0;
+    if (!std::isfinite(span) || !std::isfinite(speed(fromParam))) return std::numeric_limits<double>::quiet_NaN();
     const int pieces = std::clamp(static_cast<int>(std::ceil(span / (AcGe::kPi / 8.0))), 1, 64);
     const double eps = 1e-11 * std::max(mMajorRadius, mMinorRadius) * span;
     double total = 0.0;
     for (int i = 0; i < pieces; ++i) {
         const double a = fromParam + span * i / pieces, b = fromParam + span * (i + 1) / pieces;
         const double fa = speed(a), fb = speed(b), fm = speed(0.5 * (a + b));
-        total += simpson.run(a, b, fa, fm, fb, (b - a) / 6.0 * (fa + 4.0 * fm + fb), eps / pieces, 30);
+        total += simpson.run(a, b, fa, fm, fb, (b - a) / 6.0 * (fa + 4.0 * fm + fb), eps / pieces, 12);
     }
     return total;
 }

@@ -179,6 +179,13 @@ int coplanar(const AcGeEllipArc3d& e1, const AcGeEllipArc3d& e2, const AcGeTol& 
 int ellipseEllipseParams(const AcGeEllipArc3d& e1, const AcGeEllipArc3d& e2, const AcGeTol& tol, double t[4],
                          bool& overlap) {
     overlap = false;
+    auto finite = [](const AcGeEllipArc3d& e) {
+        const AcGePoint3d& c = e.center();
+        const AcGeVector3d& u = e.majorAxis();
+        const AcGeVector3d& v = e.minorAxis();
+        return std::isfinite(c.x + c.y + c.z + u.x + u.y + u.z + v.x + v.y + v.z + e.majorRadius() + e.minorRadius());
+    };
+    if (!finite(e1) || !finite(e2)) return 0;
     if (e1.majorRadius() <= 0.0 || e1.minorRadius() <= 0.0 || e2.majorRadius() <= 0.0 || e2.minorRadius() <= 0.0)
         return 0;
     const AcGeVector3d n1 = e1.normal(), n2 = e2.normal();

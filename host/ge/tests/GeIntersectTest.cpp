@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,4 +242,36 @@ TEST(GeIntersect, EllipseTable) {
     EXPECT_TRUE(p1.isEqualTo(foot, AcGeTol(1e-9, 1e-9)));
     ellipse(0, 0, 2, 1).intersectWith(AcGeLine3d(foot + AcGeVector3d(0, 1e-6, 0), tangent), num, p1, p2);
     EXPECT_EQ(num, 0);
+}
+
+TEST(GeIntersect, DegenerateAndNonFiniteInputEndQuietly) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const AcGeEllipArc3d good = ellipse(0, 0, 2, 1);
+    const AcGeEllipArc3d bad[] = {ellipse(nan, 0, 2, 1), ellipse(0, 0, inf, 1), ellipse(0, 0, 2, 0),
+                                  ellipse(0, 0, 0, 0)};
+    for (const AcGeEllipArc3d& b : bad) {
+        int num = -1;
+        AcGePoint3d pts[4];
+        good.intersectWith(b, num, pts);
+        EXPECT_LE(num, 4);
+        b.intersectWith(good, num, pts);
+        EXPECT_LE(num, 4);
+        (void)b.length();
+        (void)b.closestPointTo(AcGePoint3d(1, 1, 0));
+        AcGePoint3d on;
+        (void)b.closestPointTo(good, on);
+    }
+    // Zero-length segments and zero radius circles meet nothing but do not fail.
+    const AcGeLineSeg3d dot(AcGePoint3d(1, 0, 0), AcGePoint3d(1, 0, 0));
+    int num = -1;
+    AcGePoint3d p1, p2;
+    EXPECT_FALSE(circle(0, 0, 1).intersectWith(dot, num, p1, p2));
+    EXPECT_EQ(num, 0);
+    EXPECT_TRUE(dot.isOn(AcGePoint3d(1, 0, 0)));
+    EXPECT_EQ(AcGeCurveCurveInt3d(dot, AcGeLine3d(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis)).numIntPoints(), 0);
+    EXPECT_NEAR(dot.distanceTo(AcGeLine3d(AcGePoint3d(0, 2, 0), AcGeVector3d::kXAxis)), 2.0, 1e-12);
+    const AcGeCircArc3d point(AcGePoint3d(3, 0, 0), AcGeVector3d::kZAxis, 0.0);
+    EXPECT_FALSE(point.intersectWith(circle(0, 0, 1), num, p1, p2));
+    EXPECT_TRUE(point.isOn(AcGePoint3d(3, 0, 0)));
 }
