@@ -255,9 +255,17 @@ int LibSelectVariant(int index) {
         if (index < 0 || static_cast<std::size_t>(index) >= s.variants.size()) return 0;
         const VariantIndexEntry& entry = s.variants[static_cast<std::size_t>(index)];
 
+        // The sections are looked for up to the next variant's header only, so
+        // that a variant without preview or matrices never takes those of the
+        // variant behind it.
         LibraryFile file;
         std::vector<std::uint8_t> bytes;
-        if (!file.open(s.libPath) || !file.read(entry.offset, file.size() - entry.offset, bytes)) {
+        const bool opened = file.open(s.libPath);
+        std::int64_t limit = file.size();
+        for (const auto& other : s.variants) {
+          if (other.offset > entry.offset && other.offset < limit) limit = other.offset;
+        }
+        if (!opened || !file.read(entry.offset, limit - entry.offset, bytes)) {
           s.libError.post(liberr::kOpenLibrary);
           return 0;
         }

@@ -415,6 +415,26 @@ TEST_F(KmdEngine, MatricesAndAssemblies) {
   EXPECT_EQ(m[0], 1.0);
 }
 
+TEST_F(KmdEngine, SectionsAreLookedForInsideTheirVariantOnly) {
+  auto full = SampleVariant(L"full");
+  full.sections[kPreview].present = true;
+  full.sections[kMatrices].present = true;
+  full.sections[kMatrices].table = {{List(std::nullopt, {List(std::nullopt, {L"3"})})}};
+  auto noValues = SampleVariant(L"novalues");
+  noValues.sections[kValues].present = false;
+  const std::wstring path = Library({SampleVariant(L"plain"), noValues, full});
+  ASSERT_EQ(LibOpenFile(path.c_str()), 1);
+  double m[16];
+  ASSERT_EQ(LibSelectVariant(0), 1);
+  ASSERT_EQ(LibSelectValue(0), 1);
+  EXPECT_EQ(LibGetMatrix(1, m), 0) << "the matrices of the last variant are not this one's";
+  EXPECT_EQ(LibSelectVariant(1), 0);
+  EXPECT_EQ(LibGetError(), 28);
+  ASSERT_EQ(LibSelectVariant(2), 1);
+  ASSERT_EQ(LibGetMatrix(1, m), 1);
+  EXPECT_EQ(m[0], 3);
+}
+
 TEST_F(KmdEngine, FormulaRegister) {
   double v = 42;
   EXPECT_EQ(FormulaEvaluate(L"sqrt(-4)", &v), 0);
