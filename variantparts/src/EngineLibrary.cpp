@@ -5,9 +5,9 @@
 #include "EngineState.h"
 #include "IndexFile.h"
 #include "KmdFile.h"
-#include "kmd/WordStream.h"
 #include "RegisterFile.h"
 #include "kmd/KmdEngine.h"
+#include "kmd/WordStream.h"
 #include "win/CodePage.h"
 
 using namespace kmd;
@@ -108,7 +108,7 @@ int ViewExtent(int view, double* value, std::size_t which) {
         EngineState& s = Engine();
         if (!value || s.variantIndex < 0) return 0;
         LibEntityList extents;
-        if (!ReadSection(s, Section::CodesExtra, {view + 1, 0}, extents)) return 0;
+        if (!ReadSection(s, Section::CodesExtra, {ViewEntity(view), 0}, extents)) return 0;
         *value = which < extents.size() && extents[which].text ? LeadingDecimal(*extents[which].text) : 0.0;
         return 1;
       },
@@ -344,7 +344,7 @@ int VariantIsAssembly(int variantIndex, int view) {
       [&]() -> int {
         if (LibSelectVariant(variantIndex) <= 0 || LibSelectValue(0) <= 0) return 0;
         LibEntityList codes;
-        if (!ReadSection(Engine(), Section::Codes, {view + 1, 0}, codes)) return 0;
+        if (!ReadSection(Engine(), Section::Codes, {ViewEntity(view), 0}, codes)) return 0;
         return std::any_of(codes.begin(), codes.end(), [](const LibEntity& e) { return IntegerOf(e.text) == 333; })
                    ? 1
                    : 0;

@@ -113,6 +113,9 @@ void CloseLibrary(EngineState& s);
 // Reads a located section of the selected variant. False (list empty) when
 // the section is absent or its tag is not at its offset.
 bool ReadSection(EngineState& s, Section section, TableSelection selection, LibEntityList& out);
+// The entity position that holds view `view` in the code tables (1-based);
+// 0, which keeps nothing, for a view outside the tables.
+inline int ViewEntity(int view) { return view >= 0 && view < 32000 ? view + 1 : 0; }
 // The value of an integer text (opcodes, flags): its leading number.
 int IntegerOf(const std::optional<std::wstring>& text);
 void Alert(EngineState& s, const wchar_t* text);

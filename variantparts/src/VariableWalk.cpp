@@ -133,7 +133,7 @@ int ElemFirst(int view) {
         s.walk.lastResult = kWalkFailed;
         s.walk.pendingChoice = -1;
         s.walk.pendingInput.reset();
-        ReadSection(s, Section::Codes, {view + 1, 0}, s.run.codes);
+        ReadSection(s, Section::Codes, {ViewEntity(view), 0}, s.run.codes);
         return s.run.codes.empty() ? 0 : kElemLineClass;
       },
       0);

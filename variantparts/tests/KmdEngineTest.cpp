@@ -269,8 +269,12 @@ TEST_F(KmdEngine, ViewExtents) {
   EXPECT_EQ(v, 60);
   ASSERT_EQ(ViewGetMaxY(0, &v), 1);
   EXPECT_EQ(v, 7.25);
-  ASSERT_EQ(ViewGetMaxY(1, &v), 1);
-  EXPECT_EQ(v, 0) << "a view without extents reads 0";
+  for (const int view : {1, -1, 2147483647}) {
+    v = 99;
+    ASSERT_EQ(ViewGetMaxY(view, &v), 1);
+    EXPECT_EQ(v, 0) << "a view without extents reads 0: " << view;
+  }
+  EXPECT_EQ(ElemFirst(2147483647), 0) << "no value selected";
 }
 
 TEST_F(KmdEngine, SectionMovedAfterSelection) {
