@@ -4,15 +4,29 @@
 // 0xAA). Test code only.
 #pragma once
 
+#include "tvx/ISPoint.h"
+#include "tvx/ISRect.h"
+
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 // The descriptions are written with designated initializers that leave the
 // other fields at their defaults, which is what they are for.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+// Readable points and rectangles in test failures.
+inline void PrintTo(const ISPoint& p, std::ostream* os)
+{
+    *os << "(" << p.x << ", " << p.y << ")";
+}
+inline void PrintTo(const ISRect& r, std::ostream* os)
+{
+    *os << "(" << r.xmin << ", " << r.ymin << ")-(" << r.xmax << ", " << r.ymax << ")";
+}
 
 namespace tvxtest {
 
