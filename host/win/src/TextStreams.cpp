@@ -217,7 +217,7 @@ FILE* OpenTextStream(const std::filesystem::path& target, TextOpen how) {
     case TextOpen::AppendPlus: mode = "a+"; break;
   }
   const std::string self = "/proc/self/fd/" + std::to_string(buffer);
-  FILE* stream = std::fopen(self.c_str(), mode);
+  FILE* stream = std::fopen(self.c_str(), (std::string(mode) + "e").c_str());
   if (!stream) {
     const int err = errno;
     ::close(buffer);

@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "win/WinTypes.h"
@@ -78,3 +81,34 @@ const wchar_t* ErrorText(DWORD code) {
 }
 
 }  // namespace win
+
+DWORD FormatMessageW(DWORD dwFlags, LPCVOID /*lpSource*/, DWORD dwMessageId, DWORD /*dwLanguageId*/,
+                     LPWSTR lpBuffer, DWORD nSize, void* /*Arguments*/) {
+  if (!(dwFlags & FORMAT_MESSAGE_FROM_SYSTEM) || !lpBuffer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const std::wstring text = std::wstring(win::ErrorText(dwMessageId)) + L"\r\n";
+  if (dwFlags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
+    auto* out = static_cast<wchar_t*>(std::malloc((text.size() + 1) * sizeof(wchar_t)));
+    if (!out) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return 0;
+    }
+    std::wcscpy(out, text.c_str());
+    // lpBuffer carries the address of the caller's pointer.
+    std::memcpy(lpBuffer, &out, sizeof out);
+    return static_cast<DWORD>(text.size());
+  }
+  if (nSize < text.size() + 1) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::wcscpy(lpBuffer, text.c_str());
+  return static_cast<DWORD>(text.size());
+}
+
+HLOCAL LocalFree(HLOCAL hMem) {
+  std::free(hMem);
+  return nullptr;
+}
