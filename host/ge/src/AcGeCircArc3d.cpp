@@ -257,3 +257,5 @@ AcGeCurve3d* AcGeCircArc3d::orthoProject(const AcGePlane& plane, const AcGeTol& 
     }
     return AcGeEllipArc3d(*this).orthoProject(plane, tol);
 }
+
+AcGeBoundBlock3d AcGeCircArc3d::boundBlock() const { return AcGeEllipArc3d(*this).boundBlock(); }

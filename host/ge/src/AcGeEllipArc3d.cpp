@@ -387,3 +387,16 @@ AcGeCurve3d* AcGeEllipArc3d::orthoProject(const AcGePlane& plane, const AcGeTol&
     e->transformBy(AcGeMatrix3d::projection(plane, n));
     return e;
 }
+
+AcGeBoundBlock3d AcGeEllipArc3d::boundBlock() const {
+    // Coordinate i is c_i + A_i cos t + B_i sin t: extreme at atan2(B_i, A_i)
+    // and half a turn later, where those lie on the arc; else at the ends.
+    const AcGeVector3d A = mMajor * mMajorRadius, B = mMinor * mMinorRadius;
+    AcGeBoundBlock3d box(startPoint(), endPoint());
+    for (unsigned i = 0; i < 3; ++i) {
+        const double t0 = std::atan2(B[i], A[i]);
+        for (double t : {t0, t0 + AcGe::kPi})
+            if (isInParamRange(t, AcGeTol(0.0, 0.0))) box.extend(evalPoint(t));
+    }
+    return box;
+}

@@ -152,3 +152,15 @@ AcGeCurve3d* AcGeLinearEnt3d::orthoProject(const AcGePlane& plane, const AcGeTol
         return new AcGeLine3d(p, d);
     }
 }
+
+AcGeBoundBlock3d AcGeLinearEnt3d::boundBlock() const {
+    // An infinite end reaches infinity only along the axes the line moves on.
+    auto endPoint = [&](double t) {
+        if (std::isfinite(t)) return evalPoint(t);
+        AcGePoint3d p = mPoint;
+        for (unsigned i = 0; i < 3; ++i)
+            if (mDir[i] != 0.0) p[i] = (mDir[i] > 0.0) == (t > 0.0) ? kInf : -kInf;
+        return p;
+    };
+    return AcGeBoundBlock3d(endPoint(mLow), endPoint(mHigh));
+}

@@ -261,3 +261,42 @@ TEST(GeCurve, OrthoProjectOntoPlane) {
     const AcGePlanarEnt& planar = xy;
     EXPECT_TRUE(AcGePlane(planar).isEqualTo(xy));
 }
+
+TEST(GeCurve, BoundBlocks) {
+    AcGePoint3d lo, hi;
+    AcGeCircArc3d(AcGePoint3d(1, 2, 3), AcGeVector3d::kZAxis, 2.0).boundBlock().getMinMaxPoints(lo, hi);
+    EXPECT_TRUE(lo.isEqualTo(AcGePoint3d(-1, 0, 3), kTight));
+    EXPECT_TRUE(hi.isEqualTo(AcGePoint3d(3, 4, 3), kTight));
+    // A quarter arc: the ends only.
+    AcGeCircArc3d(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, AcGeVector3d::kXAxis, 1.0, 0.1, 1.2)
+        .boundBlock()
+        .getMinMaxPoints(lo, hi);
+    EXPECT_TRUE(lo.isEqualTo(AcGePoint3d(std::cos(1.2), std::sin(0.1), 0), kTight));
+    EXPECT_TRUE(hi.isEqualTo(AcGePoint3d(std::cos(0.1), std::sin(1.2), 0), kTight));
+    // A tilted ellipse: every point inside, and the box touched.
+    const AcGeEllipArc3d e(AcGePoint3d(0, 0, 0), AcGeVector3d(1, 1, 1), AcGeVector3d(-1, 1, 0), 3.0, 1.0, 0.5, 4.0);
+    const AcGeBoundBlock3d box = e.boundBlock();
+    double maxX = -1e9;
+    for (int i = 0; i <= 1000; ++i) {
+        const AcGePoint3d p = e.evalPoint(0.5 + 3.5 * i / 1000);
+        EXPECT_TRUE(box.contains(p, AcGeTol(1e-12, 1e-12)));
+        maxX = std::max(maxX, p.x);
+    }
+    EXPECT_NEAR(box.maxPoint().x, maxX, 1e-5);
+    // A ray along +X from (1, 2, 3).
+    const AcGeBoundBlock3d ray = AcGeRay3d(AcGePoint3d(1, 2, 3), AcGeVector3d::kXAxis).boundBlock();
+    EXPECT_TRUE(ray.contains(AcGePoint3d(1e300, 2, 3)));
+    EXPECT_FALSE(ray.contains(AcGePoint3d(0, 2, 3)));
+    EXPECT_FALSE(ray.contains(AcGePoint3d(5, 2.1, 3)));
+
+    AcGeBoundBlock3d empty;
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.contains(AcGePoint3d::kOrigin));
+    empty.extend(AcGePoint3d(1, 1, 1));
+    EXPECT_FALSE(empty.isEmpty());
+    EXPECT_TRUE(AcGeBoundBlock3d(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 1))
+                    .transformBy(AcGeMatrix3d::rotation(AcGe::kPi / 4, AcGeVector3d::kZAxis))
+                    .contains(AcGePoint3d(-std::sqrt(0.5), std::sqrt(0.5), 0.5), AcGeTol(1e-12, 1e-12)));
+    EXPECT_TRUE(AcGeBoundBlock3d(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 1))
+                    .isDisjoint(AcGeBoundBlock3d(AcGePoint3d(2, 0, 0), AcGePoint3d(3, 1, 1))));
+}

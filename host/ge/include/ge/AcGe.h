@@ -12,6 +12,7 @@
 #include "ge/AcGePlane.h"
 #include "ge/AcGePlanarEnt.h"
 #include "ge/AcGeScale3d.h"
+#include "ge/AcGeBoundBlock3d.h"
 #include "ge/AcGeEntity3d.h"
 #include "ge/AcGeCurve3d.h"
 #include "ge/AcGeLinearEnt3d.h"

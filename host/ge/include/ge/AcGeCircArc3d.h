@@ -83,6 +83,7 @@ public:
     AcGeEntity3d* copy() const override { return new AcGeCircArc3d(*this); }
     bool isOn(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const override;
     AcGeCurve3d* orthoProject(const AcGePlane& plane, const AcGeTol& tol = AcGeContext::gTol) const override;
+    AcGeBoundBlock3d boundBlock() const override;
     // A non-uniform or mirroring matrix is handled as far as a circle can
     // follow it: a mirror reverses the normal and keeps the arc's points; the
     // radius scales with the length of the transformed reference vector.

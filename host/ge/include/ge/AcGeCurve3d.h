@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ge/AcGeBoundBlock3d.h"
 #include "ge/AcGeEntity3d.h"
 
 class AcGePlane;
@@ -26,6 +27,9 @@ public:
     // owns it): lines stay linear; circles and arcs become arcs in a parallel
     // plane and elliptical arcs otherwise; conics seen edge-on become
     // segments. nullptr when the projection is a single point.
+    // The exact axis-aligned box of the curve; unbounded lines and rays
+    // reach infinity along the axes they run along.
+    virtual AcGeBoundBlock3d boundBlock() const = 0;
     virtual AcGeCurve3d* orthoProject(const AcGePlane& plane, const AcGeTol& tol = AcGeContext::gTol) const = 0;
 
     bool hasStartPoint(AcGePoint3d& p) const;

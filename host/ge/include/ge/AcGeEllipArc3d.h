@@ -75,6 +75,7 @@ public:
     AcGeEntity3d* copy() const override { return new AcGeEllipArc3d(*this); }
     bool isOn(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const override;
     AcGeCurve3d* orthoProject(const AcGePlane& plane, const AcGeTol& tol = AcGeContext::gTol) const override;
+    AcGeBoundBlock3d boundBlock() const override;
     // Any affine map: the image of an ellipse is an ellipse; its axes are
     // recomputed from the transformed conjugate semi-diameters, and the
     // parameter range follows the transformed start and end points.

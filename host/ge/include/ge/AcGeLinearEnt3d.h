@@ -62,6 +62,7 @@ public:
     }
     bool isOn(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const override;
     AcGeCurve3d* orthoProject(const AcGePlane& plane, const AcGeTol& tol = AcGeContext::gTol) const override;
+    AcGeBoundBlock3d boundBlock() const override;
     // Parameter of p if it lies on the entity.
     bool isOn(const AcGePoint3d& p, double& param, const AcGeTol& tol = AcGeContext::gTol) const;
     // True when the parameter lies within the bounds, tol.equalPoint() allowed.
