@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "win/CodePage.h"
@@ -23,6 +24,11 @@ struct Search {
   std::vector<FoundEntry> entries;
   std::size_t next = 0;
 };
+
+std::mutex& SearchMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 std::map<std::uintptr_t, Search>& Searches() {
   static std::map<std::uintptr_t, Search> searches;
@@ -148,6 +154,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
+  std::lock_guard<std::mutex> guard(SearchMutex());
   static std::uintptr_t nextId = 0x10000;
   const std::uintptr_t id = nextId;
   nextId += 4;
@@ -158,6 +165,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
 }
 
 BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
+  std::lock_guard<std::mutex> guard(SearchMutex());
   auto it = Searches().find(reinterpret_cast<std::uintptr_t>(hFindFile));
   if (it == Searches().end() || !lpFindFileData) {
     SetLastError(it == Searches().end() ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
@@ -173,6 +181,7 @@ BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
 }
 
 BOOL FindClose(HANDLE hFindFile) {
+  std::lock_guard<std::mutex> guard(SearchMutex());
   if (Searches().erase(reinterpret_cast<std::uintptr_t>(hFindFile)) == 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

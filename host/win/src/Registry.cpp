@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -100,6 +101,9 @@ class Registry {
     static Registry instance;
     return instance;
   }
+
+  // The platform's registry functions may be called from any thread.
+  std::recursive_mutex& Mutex() { return mutex_; }
 
   void Reset() {
     for (Hive& h : hives_) {
@@ -233,7 +237,10 @@ class Registry {
   std::array<Hive, 3> hives_;
   std::unordered_map<std::uintptr_t, OpenKey> handles_;
   std::uintptr_t nextHandle_ = 0x1000;
+  std::recursive_mutex mutex_;
 };
+
+using Guard = std::lock_guard<std::recursive_mutex>;
 
 // Serialises changes between the programs of the suite that share a root.
 class HiveLock {
@@ -427,6 +434,7 @@ std::wstring Describe(const SECURITY_ATTRIBUTES* sa) {
 }
 
 LONG OpenKeyImpl(HKEY hKey, const std::wstring& subKey, REGSAM sam, PHKEY result) {
+  Guard guard(Registry::Instance().Mutex());
   if (!result) {
     return ERROR_INVALID_PARAMETER;
   }
@@ -455,6 +463,7 @@ LONG OpenKeyImpl(HKEY hKey, const std::wstring& subKey, REGSAM sam, PHKEY result
 
 LONG CreateKeyImpl(HKEY hKey, const std::wstring& subKey, REGSAM sam, const SECURITY_ATTRIBUTES* sa,
                    PHKEY result, LPDWORD disposition) {
+  Guard guard(Registry::Instance().Mutex());
   if (!result) {
     return ERROR_INVALID_PARAMETER;
   }
@@ -516,6 +525,7 @@ LONG CreateKeyImpl(HKEY hKey, const std::wstring& subKey, REGSAM sam, const SECU
 
 LONG QueryValueImpl(Api api, HKEY hKey, const std::wstring& name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                     LPDWORD cbData) {
+  Guard guard(Registry::Instance().Mutex());
   if (reserved || (data && !cbData)) {
     return ERROR_INVALID_PARAMETER;
   }
@@ -537,6 +547,7 @@ LONG QueryValueImpl(Api api, HKEY hKey, const std::wstring& name, LPDWORD reserv
 }
 
 LONG SetValueImpl(Api api, HKEY hKey, const std::wstring& name, DWORD type, const BYTE* data, DWORD cbData) {
+  Guard guard(Registry::Instance().Mutex());
   if (!ValidValueName(name) || (!data && cbData != 0)) {
     return ERROR_INVALID_PARAMETER;
   }
@@ -555,6 +566,7 @@ LONG SetValueImpl(Api api, HKEY hKey, const std::wstring& name, DWORD type, cons
 }
 
 LONG DeleteValueImpl(HKEY hKey, const std::wstring& name) {
+  Guard guard(Registry::Instance().Mutex());
   HiveLock lock;
   Registry& reg = Registry::Instance();
   Registry::Resolved r = reg.Resolve(hKey);
@@ -572,6 +584,7 @@ LONG DeleteValueImpl(HKEY hKey, const std::wstring& name) {
 }
 
 LONG DeleteKeyImpl(HKEY hKey, const std::wstring& subKey) {
+  Guard guard(Registry::Instance().Mutex());
   std::vector<std::wstring> parts;
   LONG status = ERROR_SUCCESS;
   if (!SplitPath(subKey, parts, status)) {
@@ -621,6 +634,7 @@ std::basic_string<Char> NameFor(Api api, const std::wstring& name) {
 template <typename Char>
 LONG EnumKeyImpl(HKEY hKey, DWORD index, Char* name, LPDWORD cchName, LPDWORD reserved, Char* cls, LPDWORD cchClass,
                  PFILETIME lastWrite) {
+  Guard guard(Registry::Instance().Mutex());
   if (reserved) {
     return ERROR_INVALID_PARAMETER;
   }
@@ -654,6 +668,7 @@ LONG EnumKeyImpl(HKEY hKey, DWORD index, Char* name, LPDWORD cchName, LPDWORD re
 template <typename Char>
 LONG EnumValueImpl(HKEY hKey, DWORD index, Char* name, LPDWORD cchName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                    LPDWORD cbData) {
+  Guard guard(Registry::Instance().Mutex());
   if (reserved || (data && !cbData)) {
     return ERROR_INVALID_PARAMETER;
   }
@@ -682,6 +697,7 @@ template <typename Char>
 LONG QueryInfoImpl(HKEY hKey, Char* cls, LPDWORD cchClass, LPDWORD reserved, LPDWORD subKeys, LPDWORD maxSubKeyLen,
                    LPDWORD maxClassLen, LPDWORD values, LPDWORD maxValueNameLen, LPDWORD maxValueLen,
                    LPDWORD securityDescriptor, PFILETIME lastWrite) {
+  Guard guard(Registry::Instance().Mutex());
   if (reserved) {
     return ERROR_INVALID_PARAMETER;
   }
@@ -746,7 +762,10 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpC
   return CreateKeyImpl(hKey, FromAnsi(lpSubKey), samDesired, lpSecurityAttributes, phkResult, lpdwDisposition);
 }
 
-LONG RegCloseKey(HKEY hKey) { return Registry::Instance().Close(hKey); }
+LONG RegCloseKey(HKEY hKey) {
+  Guard guard(Registry::Instance().Mutex());
+  return Registry::Instance().Close(hKey);
+}
 
 LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                       LPDWORD lpcbData) {
@@ -826,7 +845,10 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) { return DeleteValueImpl(hKe
 
 namespace win {
 
-void RegistryReload() { Registry::Instance().Reset(); }
+void RegistryReload() {
+  Guard guard(Registry::Instance().Mutex());
+  Registry::Instance().Reset();
+}
 
 std::filesystem::path RegistryHiveFile(HKEY root) {
   if (auto hive = Registry::PredefinedHive(root)) {
@@ -836,6 +858,7 @@ std::filesystem::path RegistryHiveFile(HKEY root) {
 }
 
 std::wstring RegistryKeySecurity(HKEY hKey) {
+  Guard guard(Registry::Instance().Mutex());
   Registry::Resolved r = Registry::Instance().Resolve(hKey);
   return r.status == ERROR_SUCCESS ? r.key->security : std::wstring();
 }

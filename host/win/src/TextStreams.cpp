@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct PendingText {
   off_t lastSize = -1;        // rewrite: buffer state at the last sync
   long long lastMtimeNs = -1;
 };
+
+std::recursive_mutex& PendingMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
 
 std::vector<PendingText>& Pending() {
   static std::vector<PendingText> pending;
@@ -151,6 +157,7 @@ void SyncOne(PendingText& p) {
 }  // namespace
 
 void SyncTextStreams() {
+  std::lock_guard<std::recursive_mutex> guard(PendingMutex());
   auto& pending = Pending();
   for (std::size_t i = 0; i < pending.size();) {
     PendingText& p = pending[i];
@@ -242,6 +249,7 @@ FILE* OpenTextStream(const std::filesystem::path& target, TextOpen how) {
     p.lastMtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   }
   RegisterExitHook();
+  std::lock_guard<std::recursive_mutex> guard(PendingMutex());
   Pending().push_back(std::move(p));
   return stream;
 }

@@ -25,9 +25,10 @@ std::size_t& AtomicFailureBudget() {
   return budget;
 }
 
+// An empty name names no file (MapPath would give the current folder).
 fs::path Mapped(const wchar_t* path) {
   win::SyncTextFiles();
-  return win::MapPath(path);
+  return *path ? win::MapPath(path) : fs::path();
 }
 
 bool Exists(const fs::path& p) {

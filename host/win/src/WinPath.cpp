@@ -100,18 +100,19 @@ std::filesystem::path Walk(std::filesystem::path base, const std::vector<std::ws
         cur /= utf8;
         continue;
       }
-      bool found = false;
+      // Of several names that differ only in case, the smallest wins, so the
+      // choice does not depend on the order of the folder.
+      std::string best;
       if (std::filesystem::is_directory(cur, ec)) {
         for (const auto& entry : std::filesystem::directory_iterator(cur, ec)) {
-          const std::string name = entry.path().filename().string();
-          if (EqualNoCase(Utf8ToWide(name), part)) {
-            cur /= name;
-            found = true;
-            break;
+          std::string name = entry.path().filename().string();
+          if (EqualNoCase(Utf8ToWide(name), part) && (best.empty() || name < best)) {
+            best = std::move(name);
           }
         }
       }
-      if (found) {
+      if (!best.empty()) {
+        cur /= best;
         continue;
       }
       matching = false;
@@ -140,10 +141,14 @@ void SetRoot(const std::filesystem::path& root) {
   if (!abs.empty() && abs.filename().empty()) {
     abs = abs.parent_path();  // no trailing separator
   }
+  // Setting the same root again keeps the registry's open handles.
+  const bool changed = !RootSlot() || *RootSlot() != abs;
   RootSlot() = abs;
   std::filesystem::create_directories(abs / "drives" / "c", ec);
   ::setenv("CORVANE_ROOT", abs.c_str(), 1);
-  RegistryReload();
+  if (changed) {
+    RegistryReload();
+  }
   ApplyEnvironmentDefaults(abs, false);
 }
 
@@ -268,6 +273,7 @@ std::filesystem::path ModuleFolderOf(const void* address) {
 
 void ResetForTests(const std::filesystem::path& root) {
   SetRoot(root);
+  RegistryReload();
   ApplyEnvironmentDefaults(Root(), true);
   std::error_code ec;
   std::filesystem::current_path(Root() / "drives" / "c", ec);

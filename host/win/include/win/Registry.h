@@ -12,7 +12,12 @@
 // with: querying needs KEY_QUERY_VALUE, setting/deleting values KEY_SET_VALUE,
 // enumerating subkeys KEY_ENUMERATE_SUB_KEYS, creating a new subkey
 // KEY_CREATE_SUB_KEY. A closed or unknown handle gives ERROR_INVALID_HANDLE; a
-// handle whose key was deleted gives ERROR_KEY_DELETED.
+// handle whose key was deleted gives ERROR_KEY_DELETED. Key names longer than
+// 255 characters or with control characters, and value names with line
+// breaks, give ERROR_INVALID_PARAMETER (the hive file could not hold them).
+// Empty parts of a key path ("a\\b", a leading backslash) are skipped.
+// A hive file that cannot be written gives ERROR_CANTWRITE and the change is
+// dropped. All functions may be called from any thread.
 //
 // Stored bytes and the two interfaces
 // -----------------------------------

@@ -18,7 +18,8 @@ namespace win {
 const std::filesystem::path& Root();
 
 // Makes `root` the stand-in machine: creates it and drives/c, drops the
-// in-memory registry (the hives of the new root load on next use), applies
+// in-memory registry when the root changes (the hives of the new root load on
+// next use; setting the same root again keeps open registry handles), applies
 // the environment defaults of Environment.h and exports CORVANE_ROOT so that
 // programs started from here find the same root.
 void SetRoot(const std::filesystem::path& root);
@@ -56,8 +57,9 @@ std::filesystem::path ExecutableFolder();
 // module passes the address of one of its own functions to find its folder.
 std::filesystem::path ModuleFolderOf(const void* address);
 
-// Test hook: SetRoot(root) plus a fresh environment default set and the
-// registry dropped, whatever state the previous test left.
+// Test hook: SetRoot(root) plus a fresh environment default set, the registry
+// dropped and the current directory set to drive C, whatever state the
+// previous test left.
 void ResetForTests(const std::filesystem::path& root);
 
 }  // namespace win
