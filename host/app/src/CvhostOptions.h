@@ -1,0 +1,18 @@
+// The command line of cvhost.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CvhostOptions {
+  bool help = false;
+  bool version = false;
+  std::string root;
+  std::vector<std::string> modules;
+  std::string open, script, save, dxf;
+};
+
+// Parses the arguments (without the program name). False with a message for
+// an unknown option or a missing value.
+bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out, std::string& error);
+const char* cvhostUsage();

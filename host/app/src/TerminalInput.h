@@ -1,0 +1,13 @@
+// The interactive command line: prompts, line editing, history and
+// command-name completion on a terminal.
+#pragma once
+
+#include "ed/InputSource.h"
+
+class TerminalInput : public ed::InputSource {
+ public:
+  TerminalInput();
+  ~TerminalInput() override;
+  std::optional<ed::InputLine> next(const std::wstring& prompt) override;
+  bool interactive() const override { return true; }
+};

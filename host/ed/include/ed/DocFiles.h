@@ -1,0 +1,21 @@
+// Saving, exporting and scripts: shared by the host's commands and cvhost.
+#pragma once
+
+#include <string>
+
+class AcApDocument;
+
+namespace ed {
+
+// Saves the document's drawing (Windows-style or Linux path) and makes the
+// path the document's file name; beginSave/saveComplete reach the editor
+// reactors. False with the reason on failure (nothing is left behind).
+bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& error);
+// Writes the drawing as ASCII DXF.
+bool exportDxf(AcApDocument* doc, const std::wstring& path, std::wstring& error);
+// Runs a script file in the host's script format on the current document
+// (nested scripts allowed up to a small depth). False when the file cannot
+// be read.
+bool runScriptFile(const std::wstring& path, std::string& error);
+
+}  // namespace ed

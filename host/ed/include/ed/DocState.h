@@ -1,0 +1,44 @@
+// What the editor keeps per document beside its database: queued input,
+// the transcript, the LISP namespace, the pending host command and the
+// pick-first set.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ed/HostCommand.h"
+#include "ed/LispValue.h"
+
+namespace ed {
+
+struct QueuedString {
+  std::wstring text;
+  bool activate = true;
+  bool wrapUpInactiveDoc = false;
+  bool echo = true;
+};
+
+struct LispFunction {
+  int code = 0;
+  void* app = nullptr;             // application that defined it
+  int (*direct)() = nullptr;       // acedRegFunc: called directly
+};
+
+struct DocState {
+  std::wstring pendingInput;             // queued command-line text not yet read
+  std::vector<QueuedString> queued;      // everything sendStringToExecute was given
+  std::vector<std::wstring> queuedExprs; // ads_queueexpr
+  std::wstring transcript;
+  std::map<std::wstring, LispFunction> lispFunctions;  // upper-case names
+  std::map<std::wstring, LispValue> lispSymbols;       // upper-case names
+  std::unique_ptr<HostCommand> pendingHost;            // left pending by acedCommandS
+  std::wstring pendingHostName;
+  std::vector<std::wstring> commandStack;              // global names of running commands
+  std::wstring lastCommand;                            // repeated by Enter at the prompt
+  std::vector<std::int64_t> pickfirst;                 // object ids (values) of the pick-first set
+  int lispDepth = 0;
+};
+
+}  // namespace ed

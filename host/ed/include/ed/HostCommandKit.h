@@ -1,0 +1,69 @@
+// Helpers shared by the host's commands: reading typed values from
+// answers, adding entities to the drawing, the view and the UCS.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/AcDbObjectId.h"
+#include "ed/HostCommand.h"
+#include "ge/AcGePoint3d.h"
+
+class AcDbEntity;
+class AcDbDatabase;
+
+namespace ed {
+
+// A point answer (a point value or typed coordinates) in UCS; sets
+// LASTPOINT. Object snap overrides ("_end", "_cen" ...) typed before the
+// point are applied through `pendingSnap`.
+bool answerPoint(const Token& t, AcGePoint3d& ucs);
+bool answerReal(const Token& t, double& v);
+bool answerInt(const Token& t, long& v);
+// The text of a text answer in upper case without "_" / "." prefixes.
+std::wstring answerWord(const Token& t);
+// A keyword answer: true when the word is `full` or starts with `abbrev`
+// and is a prefix of `full` (both upper case).
+bool isKeyword(const std::wstring& word, const wchar_t* abbrev, const wchar_t* full);
+
+// Appends an entity (coordinates WCS) to the current space of the working
+// drawing with the current layer, colour and linetype; the entity is
+// closed. Null id on failure (the entity is deleted).
+AcDbObjectId appendEntity(AcDbEntity* ent);
+bool eraseEntity(const AcDbObjectId& id, bool erase = true);
+AcDbDatabase* workingDb();
+
+// Feeds selection answers ("Select objects:") and collects entities.
+class SelectionCollector {
+ public:
+  enum class State { More, Done, Cancelled };
+  std::wstring prompt() const;
+  State feed(const Token& t);
+  const std::vector<AcDbObjectId>& ids() const { return ids_; }
+  void add(const std::vector<AcDbObjectId>& ids);
+
+ private:
+  std::vector<AcDbObjectId> ids_;
+  bool removing_ = false;
+  int corner_ = 0;  // 1, 2 while reading a window's corners
+  bool crossing_ = false;
+  AcGePoint3d first_;
+  bool inList_ = false;  // inside an (entity point) pair
+  bool listHasEntity_ = false;
+};
+
+// The view (VIEWCTR / VIEWSIZE) with a stack for ZOOM Previous.
+void setView(const AcGePoint3d& center, double height);
+bool previousView();
+// Extents of the current space (false when empty).
+bool drawingExtents(AcGePoint3d& mn, AcGePoint3d& mx);
+
+// Transient graphics of acedGrDraw (cleared by REDRAW / REGEN).
+struct GrVector {
+  AcGePoint3d from, to;
+  int color;
+  int highlight;
+};
+std::vector<GrVector>& transientGraphics();
+
+}  // namespace ed

@@ -1,0 +1,51 @@
+// Selection sets of the ads interface, the pick-first set and picking an
+// entity at a point.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/AcDbObjectId.h"
+#include "db/resbuf.h"
+#include "ge/AcGePoint3d.h"
+
+namespace ed {
+
+// Entities of the current space of the working drawing, in drawing order
+// (not erased).
+std::vector<AcDbObjectId> currentSpaceEntities();
+// The entity nearest to a point (WCS) within the pick box; null id when none.
+AcDbObjectId pickEntity(const AcGePoint3d& wcsPoint);
+// Half the side of the pick box in drawing units.
+double pickBoxSize();
+
+// Sets (ids kept in order, no duplicates).
+bool newSelectionSet(const std::vector<AcDbObjectId>& ids, ads_name out);
+std::vector<AcDbObjectId>* selectionSet(const ads_name ss);
+bool freeSelectionSet(const ads_name ss);
+// Sets still allocated (tests check that commands free theirs).
+int selectionSetCount();
+
+// The pick-first set of the current document.
+std::vector<AcDbObjectId> pickfirst();
+void setPickfirst(const std::vector<AcDbObjectId>& ids);
+void clearPickfirst();
+
+// The previous selection (for "P").
+std::vector<AcDbObjectId>& previousSelection();
+
+// Interactive selection ("Select objects:"): picks, W, C, ALL, L, P, R, A;
+// rc is RTNORM or RTCAN.
+std::vector<AcDbObjectId> selectInteractively(const std::wstring& addPrompt, const std::wstring& removePrompt,
+                                              bool single, int& rc);
+// Window (inside) or crossing (touching) selection by extents, WCS corners.
+std::vector<AcDbObjectId> selectByWindow(const ads_point p1, const ads_point p2, bool crossing);
+std::vector<AcDbObjectId> selectByPolygon(const std::vector<AcGePoint3d>& wcsPolygon, bool crossing);
+
+// Whether an entity passes a filter list (group 0 type names with "," and
+// wildcards, 8 layer, 2 block name, 62 colour; -4 operators not handled).
+bool passesFilter(const AcDbObjectId& id, const resbuf* filter);
+// The DXF type name of an entity ("LINE", "LWPOLYLINE", "DIMENSION" ...).
+std::wstring entityTypeName(const AcDbObjectId& id);
+
+}  // namespace ed

@@ -1,0 +1,161 @@
+// The editor's C-level interface: user input, system variables, command
+// execution from code, LISP functions, messages, selection sets and the
+// status-bar progress meter.
+#pragma once
+
+#include <cstdarg>
+
+#include "db/AcadErrorStatus.h"
+#include "db/resbuf.h"
+#include "ed/AcApDocManager.h"
+#include "ed/AcEdCommandStack.h"
+#include "ed/AcEditorReactor.h"
+#include "ed/AcRxApp.h"
+
+class AcDbObjectId;
+
+// acedInitGet flags.
+#define RSG_NONULL 0x0001
+#define RSG_NOZERO 0x0002
+#define RSG_NONEG 0x0004
+#define RSG_NOLIM 0x0008
+#define RSG_GETZ 0x0010
+#define RSG_DASH 0x0020
+#define RSG_2D 0x0040
+#define RSG_OTHER 0x0080
+#define RSG_DDISTFIRST 0x0100
+#define RSG_TRACKUCS 0x0200
+#define RSG_NOORTHOZ 0x0400
+#define RSG_NOOSNAP 0x0800
+#define RSG_NODDIST 0x1000
+
+// Coordinate systems of acedTrans (integer form; an entity name selects the
+// entity's system).
+#define AC_WCS 0
+#define AC_UCS 1
+#define AC_DCS 2
+#define AC_PSDCS 3
+
+// --- user input -------------------------------------------------------------
+// Flags and keywords for the next input call only.
+int acedInitGet(int val, const ACHAR* kwl);
+int acedGetPoint(const ads_point pt, const ACHAR* prompt, ads_point result);
+int acedGetCorner(const ads_point pt, const ACHAR* prompt, ads_point result);
+int acedGetDist(const ads_point pt, const ACHAR* prompt, ads_real* result);
+int acedGetAngle(const ads_point pt, const ACHAR* prompt, ads_real* result);
+int acedGetOrient(const ads_point pt, const ACHAR* prompt, ads_real* result);
+int acedGetReal(const ACHAR* prompt, ads_real* result);
+int acedGetInt(const ACHAR* prompt, int* result);
+// cronly != 0: blanks belong to the text (only Enter ends it). The buffer
+// holds bufLen characters including the terminator; longer input is cut
+// and RTINPUTTRUNCATED returned.
+int acedGetString(int cronly, const ACHAR* prompt, ACHAR* result, size_t bufLen);
+int acedGetKword(const ACHAR* prompt, ACHAR* result, size_t bufLen);
+// The keyword or arbitrary text of the last RTKWORD answer.
+int acedGetInput(ACHAR* str, size_t bufLen);
+int acedEntSel(const ACHAR* prompt, ads_name entres, ads_point ptres);
+int acedNEntSel(const ACHAR* prompt, ads_name entres, ads_point ptres, ads_point xformres[4], resbuf** refstkres);
+int acedNEntSelP(const ACHAR* prompt, ads_name entres, ads_point ptres, int pickflag, ads_matrix xformres,
+                 resbuf** refstkres);
+
+template <size_t N>
+inline int acedGetString(int cronly, const ACHAR* prompt, ACHAR (&buf)[N]) {
+  return acedGetString(cronly, prompt, buf, N);
+}
+template <size_t N>
+inline int acedGetKword(const ACHAR* prompt, ACHAR (&buf)[N]) {
+  return acedGetKword(prompt, buf, N);
+}
+template <size_t N>
+inline int acedGetInput(ACHAR (&buf)[N]) {
+  return acedGetInput(buf, N);
+}
+
+// --- coordinates ----------------------------------------------------------
+bool acdbUcs2Wcs(const ads_point p, ads_point q, bool vec);
+bool acdbWcs2Ucs(const ads_point p, ads_point q, bool vec);
+int acedTrans(const ads_point pt, const resbuf* from, const resbuf* to, int disp, ads_point result);
+ads_real acutAngle(const ads_point pt1, const ads_point pt2);
+ads_real acutDistance(const ads_point pt1, const ads_point pt2);
+void acutPolar(const ads_point pt, ads_real angle, ads_real dist, ads_point ptres);
+// Object snap of a point (UCS) with a mode text such as "_END" or "_CEN".
+int acedOsnap(const ads_point pt, const ACHAR* mode, ads_point result);
+
+// --- system variables -----------------------------------------------------
+int acedGetVar(const ACHAR* sym, resbuf* result);
+int acedSetVar(const ACHAR* sym, const resbuf* val);
+
+// --- messages ---------------------------------------------------------------
+int acutPrintf(const ACHAR* format, ...);
+int acutVPrintf(const ACHAR* format, va_list args);
+int acedPrompt(const ACHAR* str);
+int acedAlert(const ACHAR* str);
+int acedRedraw(const ads_name ent, int mode);
+int acedUpdateDisplay();
+int ads_regen();
+int acedSetStatusBarProgressMeter(const ACHAR* label, int minPos, int maxPos);
+int acedSetStatusBarProgressMeterPos(int pos);
+void acedRestoreStatusBar();
+
+// --- commands from code -------------------------------------------------------
+// acedCommandS(RTSTR, L"_line", RT3DPOINT, p1, RT3DPOINT, p2, RTSTR, L"", RTNONE)
+int acedCommandS(int rtype, ...);
+int acedCmdS(const resbuf* rb);
+// Queues a LISP expression to run after the current command.
+int ads_queueexpr(const ACHAR* expr);
+
+// --- LISP -------------------------------------------------------------------
+int acedDefun(const ACHAR* name, int funcNumber);
+int acedUndef(const ACHAR* name, int funcNumber);
+int acedRegFunc(int (*fhdl)(), int fcode);
+int acedGetFunCode();
+resbuf* acedGetArgs();
+int acedRetStr(const ACHAR* s);
+int acedRetReal(ads_real x);
+int acedRetInt(int x);
+int acedRetPoint(const ads_point pt);
+int acedRetName(const ads_name aname, int type);
+int acedRetNil();
+int acedRetT();
+int acedRetVoid();
+int acedRetList(const resbuf* rbuf);
+int acedRetVal(const resbuf* rbuf);
+int acedInvoke(const resbuf* args, resbuf** result);
+int acedGetSym(const ACHAR* sname, resbuf** value);
+int acedPutSym(const ACHAR* sname, resbuf* value);
+
+// --- applications -------------------------------------------------------------
+// List of the loaded applications' names (RTSTR chain); free with acutRelRb.
+resbuf* acedArxLoaded();
+int acedArxLoad(const ACHAR* app);
+int acedArxUnload(const ACHAR* app);
+// Path of the module of the calling application.
+const ACHAR* acedGetAppName();
+
+// --- entities (ads level) ---------------------------------------------------
+resbuf* acdbEntGet(const ads_name ent);
+int acdbEntLast(ads_name result);
+int acdbEntNext(const ads_name ent, ads_name result);
+int acdbEntDel(const ads_name ent);
+
+// --- selection sets -------------------------------------------------------------
+int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* filter, ads_name ss);
+int acedSSFree(const ads_name sname);
+int acedSSLength(const ads_name sname, Adesk::Int32* len);
+int acedSSName(const ads_name ss, Adesk::Int32 i, ads_name entres);
+int acedSSAdd(const ads_name ename, const ads_name sname, ads_name result);
+int acedSSDel(const ads_name ename, const ads_name ss);
+int acedSSMemb(const ads_name ename, const ads_name ss);
+int acedSSSetFirst(const ads_name pset, const ads_name unused);
+int acedSSGetFirst(resbuf** gset, resbuf** pset);
+int acedXformSS(const ads_name ssname, ads_matrix genmat);
+
+// --- drag and transient graphics -----------------------------------------------
+// The callback gets the cursor (UCS) and fills a transform; RTNORM applies it.
+int acedDragGen(const ads_name ss, const ACHAR* pmt, int cursor, int (*scnf)(ads_point pt, ads_matrix mt),
+                ads_point p);
+int acedGrDraw(const ads_point from, const ads_point to, int color, int hl);
+
+// --- viewports ------------------------------------------------------------------
+AcDbObjectId acedGetCurViewportObjectId();
+int acedVports(resbuf** vlist);

@@ -1,0 +1,513 @@
+// The editor session: reading answers, echoing the command line and running
+// commands with their notifications.
+#include "ed/EdSession.h"
+
+#include <cstdio>
+
+#include "ed/AcApDocManager.h"
+#include "ed/AcEdCommandStack.h"
+#include "ed/AcEditorReactor.h"
+#include "ed/DocState.h"
+#include "ed/EdText.h"
+#include "ed/Lisp.h"
+#include "ed/SelectionSets.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbHostApplicationServices.h"
+#include "win/CodePage.h"
+
+namespace ed {
+
+namespace {
+
+// Keeps the application of a command current while its function runs.
+class AppScope {
+ public:
+  explicit AppScope(void* id) : saved_(acrxExchangeCurrentAppId(id)) {}
+  ~AppScope() { acrxExchangeCurrentAppId(saved_); }
+  AppScope(const AppScope&) = delete;
+  AppScope& operator=(const AppScope&) = delete;
+
+ private:
+  void* saved_;
+};
+
+// Splits the next answer off `text`. A blank or a line end ends an answer
+// (only a line end when blanks are allowed); a LISP expression runs to its
+// closing parenthesis. `terminated` tells whether a separator followed.
+std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
+  size_t end = std::wstring::npos;
+  if (!blanks && !text.empty() && text[0] == L'(') {
+    int depth = 0;
+    bool inStr = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      wchar_t c = text[i];
+      if (inStr) {
+        if (c == L'\\') ++i;
+        else if (c == L'"') inStr = false;
+        continue;
+      }
+      if (c == L'"') inStr = true;
+      else if (c == L'(') ++depth;
+      else if (c == L')' && --depth == 0) {
+        end = i + 1;
+        break;
+      }
+    }
+    if (end != std::wstring::npos) {
+      std::wstring answer = text.substr(0, end);
+      // The separator after the expression, if any, belongs to it.
+      if (end < text.size() && (text[end] == L' ' || text[end] == L'\n')) ++end;
+      terminated = true;
+      text.erase(0, end);
+      return answer;
+    }
+  }
+  end = blanks ? text.find(L'\n') : text.find_first_of(L" \n");
+  if (end == std::wstring::npos) {
+    terminated = false;
+    std::wstring answer = std::move(text);
+    text.clear();
+    return answer;
+  }
+  terminated = true;
+  std::wstring answer = text.substr(0, end);
+  text.erase(0, end + 1);
+  return answer;
+}
+
+}  // namespace
+
+std::wstring tokenText(const Token& t) {
+  switch (t.kind) {
+    case Token::Kind::Text:
+    case Token::Kind::Sample: return t.text;
+    case Token::Kind::Point:
+      return formatReal(t.point.x) + L"," + formatReal(t.point.y) + L"," + formatReal(t.point.z);
+    case Token::Kind::Real: return formatReal(t.real);
+    case Token::Kind::Int: return std::to_wstring(t.ival);
+    default: return {};
+  }
+}
+
+Session& session() {
+  static Session s;
+  return s;
+}
+
+Session::Session() : noDoc_(std::make_unique<DocState>()) { registerBuiltinHostCommands(); }
+Session::~Session() = default;
+
+AcApDocument* Session::document() const { return acDocManager->curDocument(); }
+
+DocState& Session::doc() {
+  AcApDocument* d = document();
+  return d ? d->state() : *noDoc_;
+}
+
+void Session::output(const std::wstring& text) {
+  if (text.empty()) return;
+  transcript_ += text;
+  if (AcApDocument* d = document()) d->state().transcript += text;
+  atLineStart_ = text.back() == L'\n';
+  if (stdout_) {
+    std::string bytes = win::WideToUtf8(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+void Session::pushInput(InputSource* src) { sources_.push_back(SourceEntry{src, {}, false}); }
+
+void Session::popInput(InputSource* src) {
+  for (auto it = sources_.rbegin(); it != sources_.rend(); ++it) {
+    if (it->src == src) {
+      sources_.erase(std::next(it).base());
+      return;
+    }
+  }
+}
+
+bool Session::inputInteractive() const { return !sources_.empty() && sources_.back().src->interactive(); }
+
+void Session::noteError(const std::wstring& message) {
+  if (!message.empty()) output(message);
+  if (!inputInteractive()) ++errors_;
+}
+
+Token Session::readToken(const std::wstring& promptText, bool blanks) {
+  // The prompt goes to the command line; a leading line break is dropped
+  // when the line is already fresh.
+  std::wstring shown = promptText;
+  if (atLineStart_ && !shown.empty() && shown[0] == L'\n') shown.erase(0, 1);
+  std::wstring promptLine = shown;
+  auto nl = promptLine.rfind(L'\n');
+  if (nl != std::wstring::npos) promptLine.erase(0, nl + 1);
+
+  auto finish = [&](Token t, bool echo) {
+    if (echo) {
+      output(shown + tokenText(t) + L"\n");
+    } else {
+      // An interactive source showed prompt and typing itself: only the
+      // transcripts get them.
+      bool saved = stdout_;
+      stdout_ = false;
+      output(shown + tokenText(t) + L"\n");
+      stdout_ = saved;
+    }
+    if (t.kind == Token::Kind::Text) lastInput_ = t.text;
+    return t;
+  };
+
+  DocState& ds = doc();
+  if (!ds.pendingInput.empty()) {
+    if (ds.pendingInput[0] == L'\x1b') {
+      ds.pendingInput.erase(0, 1);
+      return finish(Token::of(Token::Kind::Cancel), true);
+    }
+    bool terminated = false;
+    std::wstring answer = takeAnswer(ds.pendingInput, blanks, terminated);
+    // An ESC inside a queued answer cancels from there on.
+    auto esc = answer.find(L'\x1b');
+    if (esc != std::wstring::npos) {
+      ds.pendingInput.insert(0, answer.substr(esc));
+      answer.resize(esc);
+    }
+    return finish(Token::ofText(answer), true);
+  }
+
+  if (sources_.empty()) return Token::of(Token::Kind::End);
+  SourceEntry& e = sources_.back();
+  bool echo = !e.src->interactive();
+  if (e.hasRest) {
+    bool terminated = false;
+    std::wstring answer = takeAnswer(e.rest, blanks, terminated);
+    e.hasRest = terminated;
+    return finish(Token::ofText(answer), true);
+  }
+  if (!echo) {
+    // The terminal shows the last line of the prompt itself; the lines
+    // above it go out as command-line text.
+    if (nl != std::wstring::npos) output(shown.substr(0, nl + 1));
+    shown = promptLine;
+  }
+  std::optional<InputLine> line = e.src->next(promptLine);
+  if (!line) return Token::of(Token::Kind::End);
+  if (line->kind == InputLine::Kind::Cancel) return finish(Token::of(Token::Kind::Cancel), echo);
+  if (line->kind == InputLine::Kind::Sample) {
+    Token t = Token::of(Token::Kind::Sample);
+    t.text = line->text;
+    return t;  // cursor motion is not echoed
+  }
+  bool terminated = false;
+  std::wstring text = line->text;
+  std::wstring answer = takeAnswer(text, blanks, terminated);
+  if (terminated) {
+    e.rest = std::move(text);
+    e.hasRest = true;
+  }
+  return finish(Token::ofText(answer), echo);
+}
+
+Token Session::ask(const std::wstring& promptText, bool blanks) {
+  while (true) {
+    Token t = readToken(promptText, blanks);
+    if (t.kind == Token::Kind::Sample) continue;  // no drag in progress: motion is ignored
+    if (t.kind == Token::Kind::Text && t.text.size() > 1 && t.text[0] == L'\'' && !blanks) {
+      std::wstring name = t.text.substr(1);
+      std::wstring bare = name;
+      while (!bare.empty() && (bare[0] == L'_' || bare[0] == L'.')) bare.erase(0, 1);
+      AcEdCommand* reg = acedRegCmds->lookupGlobalCmd(bare.c_str());
+      if (!reg) reg = acedRegCmds->lookupLocalCmd(bare.c_str());
+      const HostCommandDef* host = findHostCommand(upper(bare));
+      bool ok = (reg && (reg->commandFlags() & ACRX_CMD_TRANSPARENT)) || (!reg && host && host->transparent);
+      if (!ok) {
+        noteError(L"** That command may not be invoked transparently **\n");
+        continue;
+      }
+      ++transparentDepth_;
+      runCommand(name);
+      --transparentDepth_;
+      continue;
+    }
+    return t;
+  }
+}
+
+int Session::cmdActive() const {
+  int v = 0;
+  DocState& ds = const_cast<Session*>(this)->doc();
+  if (!ds.commandStack.empty()) v |= 1;
+  if (transparentDepth_ > 0) v |= 2;
+  if (scriptDepth_ > 0) v |= 4;
+  if (ds.lispDepth > 0) v |= 32;
+  return v;
+}
+
+void Session::beginCommand(const std::wstring& globalName, int flags, bool ownUndo) {
+  AcApDocument* d = document();
+  DocState& ds = doc();
+  if (ds.commandStack.empty() && !(flags & (ACRX_CMD_USEPICKSET | ACRX_CMD_REDRAW))) clearPickfirst();
+  if (d && ds.commandStack.empty())
+    acDocManager->commandLock(d, (flags & ACRX_CMD_DOCREADLOCK) ? AcAp::kRead : AcAp::kAutoWrite, globalName);
+  ds.commandStack.push_back(globalName);
+  Frame f{d, acdbHostApplicationServices()->workingDatabase(), globalName, false};
+  acedEditor->fire([&](AcEditorReactor* r) { r->commandWillStart(globalName.c_str()); });
+  if (ds.commandStack.size() == 1 && !ownUndo && f.db) {
+    f.db->beginUndoGroup();
+    f.undo = true;
+  }
+  frames_.push_back(f);
+}
+
+void Session::endCommand(const std::wstring& globalName, int outcome, bool) {
+  if (frames_.empty()) return;
+  Frame f = frames_.back();
+  frames_.pop_back();
+  // The command may have made another document current (NEW, OPEN): its
+  // own document and drawing end it.
+  bool alive = !f.doc || acDocManager->isOpen(f.doc);
+  if (f.undo && alive && f.db && f.db->undoGroupDepth() > 0) f.db->endUndoGroup();
+  acedEditor->fire([&](AcEditorReactor* r) {
+    if (outcome == kCmdEnded) r->commandEnded(globalName.c_str());
+    else if (outcome == kCmdCancelled) r->commandCancelled(globalName.c_str());
+    else r->commandFailed(globalName.c_str());
+  });
+  DocState& ds = f.doc ? (alive ? f.doc->state() : *noDoc_) : *noDoc_;
+  if (!ds.commandStack.empty()) ds.commandStack.pop_back();
+  if (f.doc && alive && ds.commandStack.empty()) acDocManager->commandUnlock(f.doc, globalName);
+  if (frames_.empty() && !closeRequests_.empty()) {
+    std::vector<AcApDocument*> docs;
+    docs.swap(closeRequests_);
+    for (AcApDocument* c : docs)
+      if (acDocManager->isOpen(c)) acDocManager->closeDocument(c);
+  }
+}
+
+void Session::requestClose(AcApDocument* d) {
+  if (!d) return;
+  if (frames_.empty()) acDocManager->closeDocument(d);
+  else closeRequests_.push_back(d);
+}
+
+int Session::runHost(const HostCommandDef& def, const std::wstring& globalName, HostCommand* given, bool) {
+  std::unique_ptr<HostCommand> owned;
+  HostCommand* cmd = given;
+  if (!cmd) {
+    owned = def.make();
+    cmd = owned.get();
+  }
+  beginCommand(globalName, def.flags, def.ownUndo);
+  HostCommand::Step s = cmd->start();
+  while (s == HostCommand::Step::More) {
+    Token t = ask(cmd->prompt(), cmd->blanksAllowed());
+    if (t.kind == Token::Kind::End) {
+      cmd->abort();
+      s = HostCommand::Step::Cancelled;
+      break;
+    }
+    s = cmd->feed(t);
+  }
+  if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
+  int outcome = s == HostCommand::Step::Done ? kCmdEnded
+                : s == HostCommand::Step::Cancelled ? kCmdCancelled
+                                                    : kCmdFailed;
+  endCommand(globalName, outcome, def.ownUndo);
+  return outcome;
+}
+
+bool Session::runRegistered(const std::wstring& globalName, void* p) {
+  auto* cmd = static_cast<AcEdCommand*>(p);
+  AcRxFunctionPtr fn = cmd->functionAddr();
+  void* app = cmd->appId();
+  int flags = cmd->commandFlags();
+  beginCommand(globalName, flags);
+  int outcome = kCmdEnded;
+  {
+    AppScope scope(app);
+    try {
+      fn();
+    } catch (...) {
+      outcome = kCmdFailed;
+    }
+  }
+  // A host command the function left pending runs on with the user's answers.
+  if (outcome == kCmdEnded) finishPendingHost();
+  endCommand(globalName, outcome);
+  return true;
+}
+
+namespace {
+
+struct ParsedName {
+  std::wstring bare;
+  bool builtinOnly = false;  // "." prefix
+  bool global = false;       // "_" prefix
+};
+
+ParsedName parseName(const std::wstring& typed) {
+  ParsedName p;
+  size_t i = 0;
+  while (i < typed.size() && (typed[i] == L'_' || typed[i] == L'.' || typed[i] == L'\'')) {
+    if (typed[i] == L'_') p.global = true;
+    if (typed[i] == L'.') p.builtinOnly = true;
+    ++i;
+  }
+  p.bare = typed.substr(i);
+  return p;
+}
+
+}  // namespace
+
+bool Session::runCommand(const std::wstring& typed) {
+  ParsedName n = parseName(typed);
+  if (n.bare.empty()) return false;
+  if (!n.builtinOnly) {
+    AcEdCommand* cmd = n.global ? acedRegCmds->lookupGlobalCmd(n.bare.c_str()) : nullptr;
+    if (!cmd && !n.global) {
+      cmd = acedRegCmds->lookupLocalCmd(n.bare.c_str());
+      if (!cmd) cmd = acedRegCmds->lookupGlobalCmd(n.bare.c_str());
+    }
+    if (cmd) {
+      doc().lastCommand = typed;
+      return runRegistered(cmd->globalName(), cmd);
+    }
+  }
+  std::wstring global = upper(n.bare);
+  if (const HostCommandDef* def = findHostCommand(global)) {
+    doc().lastCommand = typed;
+    runHost(*def, global, nullptr, true);
+    return true;
+  }
+  acedEditor->fire([&](AcEditorReactor* r) { r->unknownCommand(global.c_str()); });
+  noteError(L"Unknown command \"" + global + L"\".  Press F1 for help.\n");
+  return false;
+}
+
+void Session::executeTyped(const std::wstring& text) {
+  if (!text.empty() && text[0] == L'(') {
+    LispValue result;
+    if (lispEvalTopLevel(text, result)) output(lispPrint(result) + L"\n");
+    return;
+  }
+  runCommand(text);
+}
+
+void Session::runCommandLoop() {
+  while (!quit_) {
+    acDocManager->runApplicationContextQueue();
+    if (doc().pendingHost) finishPendingHost();
+    Token t = ask(L"\nCommand: ", false);
+    if (t.kind == Token::Kind::End) break;
+    if (t.kind == Token::Kind::Cancel) {
+      output(L"*Cancel*\n");
+      continue;
+    }
+    if (t.kind == Token::Kind::Enter) {
+      std::wstring last = doc().lastCommand;
+      if (!last.empty()) runCommand(last);
+      continue;
+    }
+    if (t.kind != Token::Kind::Text) continue;
+    executeTyped(t.text);
+  }
+  acDocManager->runApplicationContextQueue();
+}
+
+void Session::finishPendingHost() {
+  DocState& ds = doc();
+  while (ds.pendingHost) {
+    Token t = ask(ds.pendingHost->prompt(), ds.pendingHost->blanksAllowed());
+    HostCommand::Step s;
+    if (t.kind == Token::Kind::End) {
+      ds.pendingHost->abort();
+      s = HostCommand::Step::Cancelled;
+    } else {
+      s = ds.pendingHost->feed(t);
+    }
+    if (s == HostCommand::Step::More) continue;
+    std::wstring name = ds.pendingHostName;
+    ds.pendingHost.reset();
+    ds.pendingHostName.clear();
+    if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
+    const HostCommandDef* def = findHostCommand(name);
+    endCommand(name,
+               s == HostCommand::Step::Done ? kCmdEnded
+               : s == HostCommand::Step::Cancelled ? kCmdCancelled
+                                                   : kCmdFailed,
+               def && def->ownUndo);
+  }
+}
+
+int Session::commandTokens(const std::vector<Token>& tokens) {
+  DocState& ds = doc();
+  size_t i = 0;
+  if (tokens.empty()) {
+    if (!ds.pendingHost) return RTNORM;
+  }
+  std::vector<Token> work = tokens;
+  if (work.empty()) work.push_back(Token::of(Token::Kind::Enter));
+  while (i < work.size()) {
+    if (!ds.pendingHost) {
+      const Token& first = work[i++];
+      if (first.kind == Token::Kind::Enter) continue;
+      if (first.kind == Token::Kind::Cancel) continue;
+      if (first.kind != Token::Kind::Text) return RTERROR;
+      ParsedName n = parseName(first.text);
+      AcEdCommand* reg = nullptr;
+      if (!n.builtinOnly) {
+        reg = acedRegCmds->lookupGlobalCmd(n.bare.c_str());
+        if (!reg && !n.global) reg = acedRegCmds->lookupLocalCmd(n.bare.c_str());
+      }
+      std::wstring global = upper(n.bare);
+      const HostCommandDef* def = reg ? nullptr : findHostCommand(global);
+      if (reg) {
+        // A module's command run from code: the remaining tokens are its
+        // typed answers.
+        QueueInput q;
+        for (; i < work.size(); ++i) {
+          if (work[i].kind == Token::Kind::Cancel) q.cancel();
+          else q.push(tokenText(work[i]));
+        }
+        pushInput(&q);
+        runRegistered(reg->globalName(), reg);
+        popInput(&q);
+        return RTNORM;
+      }
+      if (!def) {
+        acedEditor->fire([&](AcEditorReactor* r) { r->unknownCommand(global.c_str()); });
+        output(L"Unknown command \"" + global + L"\".  Press F1 for help.\n");
+        return RTERROR;
+      }
+      ds.pendingHost = def->make();
+      ds.pendingHostName = global;
+      beginCommand(global, def->flags, def->ownUndo);
+      HostCommand::Step s = ds.pendingHost->start();
+      if (s != HostCommand::Step::More) {
+        ds.pendingHost.reset();
+        ds.pendingHostName.clear();
+        endCommand(global, s == HostCommand::Step::Done ? kCmdEnded : kCmdFailed, def->ownUndo);
+        if (s == HostCommand::Step::Failed) return RTERROR;
+      }
+      continue;
+    }
+    const Token& t = work[i++];
+    output(ds.pendingHost->prompt() + tokenText(t) + L"\n");
+    HostCommand::Step s = ds.pendingHost->feed(t);
+    if (s == HostCommand::Step::More) continue;
+    std::wstring name = ds.pendingHostName;
+    ds.pendingHost.reset();
+    ds.pendingHostName.clear();
+    if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
+    const HostCommandDef* def = findHostCommand(name);
+    endCommand(name,
+               s == HostCommand::Step::Done ? kCmdEnded
+               : s == HostCommand::Step::Cancelled ? kCmdCancelled
+                                                   : kCmdFailed,
+               def && def->ownUndo);
+    if (s == HostCommand::Step::Cancelled) return RTCAN;
+    if (s == HostCommand::Step::Failed) return RTERROR;
+  }
+  return RTNORM;
+}
+
+}  // namespace ed
