@@ -1,6 +1,7 @@
 #include "EntityGeometry.h"
 
 #include <cmath>
+#include <cwchar>
 #include <memory>
 
 #include "db/AcDbArc.h"
@@ -13,6 +14,7 @@
 #include "db/AcDbPolyline.h"
 #include "db/AcDbSolid.h"
 #include "db/AcDbSpline.h"
+#include "db/AcDbSymbolTable.h"
 #include "db/AcDbText.h"
 
 namespace cvdb {
@@ -263,6 +265,27 @@ Acad::ErrorStatus extentsOf(const AcGePoint3d* points, int count, AcDbExtents& e
     for (int i = 0; i < count; ++i) e.addPoint(points[i]);
     extents = e;
     return Acad::eOk;
+}
+
+std::wstring recordName(AcDbObjectId id) {
+    if (id.isNull()) return std::wstring();
+    AcDbObject* obj = nullptr;
+    if (acdbOpenObject(obj, id, AcDb::kForRead, false) != Acad::eOk || obj == nullptr) return std::wstring();
+    std::wstring name;
+    if (AcDbSymbolTableRecord* rec = AcDbSymbolTableRecord::cast(obj)) rec->getName(name);
+    obj->close();
+    return name;
+}
+
+std::wstring recordNameOr(AcDbObjectId id, const wchar_t* fallback) {
+    std::wstring name = recordName(id);
+    return name.empty() ? std::wstring(fallback) : name;
+}
+
+wchar_t* dupString(const std::wstring& s) {
+    wchar_t* p = new wchar_t[s.size() + 1];
+    std::wmemcpy(p, s.c_str(), s.size() + 1);
+    return p;
 }
 
 void copyProperties(const AcDbEntity* from, AcDbEntity* to) {

@@ -4,6 +4,8 @@
 // coordinate systems, outlines of any entity for intersections, and filing
 // shortcuts.
 
+#include <string>
+
 #include "CurvePath.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbEntity.h"
@@ -59,6 +61,13 @@ Acad::ErrorStatus extentsOf(const AcGePoint3d* points, int count, AcDbExtents& e
 
 // Copies the common entity properties (layer, colour ...) onto a new entity.
 void copyProperties(const AcDbEntity* from, AcDbEntity* to);
+
+// Name of a symbol table record ("" when it does not open).
+std::wstring recordName(AcDbObjectId id);
+// Name for DXF: the record's name, else the fallback ("Standard").
+std::wstring recordNameOr(AcDbObjectId id, const wchar_t* fallback);
+// Text copy the caller deletes with delete[].
+wchar_t* dupString(const std::wstring& s);
 
 // Degrees for DXF angles.
 inline double toDegrees(double radians) { return radians * 180.0 / kPi; }

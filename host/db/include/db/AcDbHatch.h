@@ -1,0 +1,117 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/AcDbEntity.h"
+#include "db/AcadErrorStatus.h"
+#include "ge/AcGePoint2d.h"
+#include "ge/AcGePoint3d.h"
+
+namespace cvdb {
+class CurvePath;
+}
+
+// A hatch: a pattern (or solid fill) inside boundary loops in the plane of
+// its normal at its elevation. Each loop is kept as vertices with bulges in
+// that plane; a loop made from entities remembers their ids (the associated
+// boundary objects).
+class AcDbHatch : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbHatch);
+
+    enum HatchPatternType { kUserDefined = 0, kPreDefined = 1, kCustomDefined = 2 };
+    enum HatchStyle { kNormal = 0, kOuter = 1, kIgnore = 2 };
+    enum HatchLoopType {
+        kDefault = 0, kExternal = 1, kPolyline = 2, kDerived = 4, kTextbox = 8, kOutermost = 0x10,
+        kNotClosed = 0x20, kSelfIntersecting = 0x40
+    };
+
+    AcDbHatch();
+    ~AcDbHatch() override;
+
+    double elevation() const;
+    Acad::ErrorStatus setElevation(double elevation);
+    AcGeVector3d normal() const;
+    Acad::ErrorStatus setNormal(const AcGeVector3d& normal);
+    bool associative() const;
+    Acad::ErrorStatus setAssociative(bool isAssociative);
+    HatchStyle hatchStyle() const;
+    Acad::ErrorStatus setHatchStyle(HatchStyle style);
+
+    HatchPatternType patternType() const;
+    // The pattern name; the returned copy belongs to the caller (delete[]).
+    ACHAR* patternName() const;
+    const std::wstring& patternNameConst() const;
+    // A leading "_" (the language-neutral prefix) is dropped from the name.
+    Acad::ErrorStatus setPattern(HatchPatternType type, const ACHAR* name);
+    double patternAngle() const;
+    Acad::ErrorStatus setPatternAngle(double angle);
+    double patternScale() const;
+    Acad::ErrorStatus setPatternScale(double scale);
+    double patternSpace() const;
+    Acad::ErrorStatus setPatternSpace(double space);
+    bool patternDouble() const;
+    Acad::ErrorStatus setPatternDouble(bool isDouble);
+    bool isSolidFill() const;
+
+    int numLoops() const;
+    Adesk::Int32 loopTypeAt(int loopIndex) const;
+    // A loop from the outlines of entities (in this order, joined end to end).
+    Acad::ErrorStatus appendLoop(Adesk::Int32 loopType, const AcDbObjectIdArray& dbObjIds);
+    // A loop from vertices and bulges in the hatch plane (bulges may be empty).
+    Acad::ErrorStatus appendLoop(Adesk::Int32 loopType, const AcGePoint2dArray& vertices, const AcGeDoubleArray& bulges);
+    Acad::ErrorStatus getLoopAt(int loopIndex, Adesk::Int32& loopType, AcGePoint2dArray& vertices,
+                                AcGeDoubleArray& bulges) const;
+    Acad::ErrorStatus removeLoopAt(int loopIndex);
+    Acad::ErrorStatus getAssocObjIds(AcDbObjectIdArray& dbObjIds) const;
+    Acad::ErrorStatus getAssocObjIdsAt(int loopIndex, AcDbObjectIdArray& dbObjIds) const;
+    Acad::ErrorStatus removeAssocObjIds();
+    // Computes the pattern lines; fails (eInvalidInput) without loops or
+    // when a loop is not closed.
+    Acad::ErrorStatus evaluateHatch(bool underEstimateNumLines = false);
+    // Enclosed area of the loops (outer minus holes by the even-odd rule
+    // of the loop order: the stand-in subtracts every loop after the first).
+    Acad::ErrorStatus getArea(double& area) const;
+
+    Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
+    Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
+    Acad::ErrorStatus intersectWith(const AcDbEntity* entity, AcDb::Intersect intType, AcGePoint3dArray& points,
+                                    Adesk::GsMarker thisGsMarker = 0,
+                                    Adesk::GsMarker otherGsMarker = 0) const override;
+    Acad::ErrorStatus intersectWith(const AcDbEntity* entity, AcDb::Intersect intType, const AcGePlane& projPlane,
+                                    AcGePoint3dArray& points, Adesk::GsMarker thisGsMarker = 0,
+                                    Adesk::GsMarker otherGsMarker = 0) const override;
+    Acad::ErrorStatus getStretchPoints(AcGePoint3dArray& stretchPoints) const override;
+    Acad::ErrorStatus moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray& osnapModes,
+                                    AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus moveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+
+    bool buildOutline(cvdb::CurvePath& path) const;
+
+private:
+    struct Loop {
+        Adesk::Int32 type = 0;
+        std::vector<AcGePoint2d> pts;
+        std::vector<double> bulges;  // one per vertex
+        bool closed = true;
+        AcDbObjectIdArray ids;
+    };
+    bool loopPath(const Loop& loop, cvdb::CurvePath& path) const;
+
+    std::vector<Loop> mLoops;
+    std::wstring mPatternName{L"SOLID"};
+    AcGeVector3d mNormal{0.0, 0.0, 1.0};
+    double mElevation = 0.0;
+    double mAngle = 0.0, mScale = 1.0, mSpace = 1.0;
+    Adesk::Int16 mPatternType = kPreDefined;
+    Adesk::Int16 mStyle = kNormal;
+    bool mAssociative = false;
+    bool mDouble = false;
+    bool mEvaluated = false;
+};

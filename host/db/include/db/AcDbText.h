@@ -1,0 +1,102 @@
+#pragma once
+
+#include <string>
+
+#include "db/AcDbEntity.h"
+#include "db/AcDbEntityEnums.h"
+#include "db/AcadErrorStatus.h"
+#include "ge/AcGePoint3d.h"
+
+namespace cvdb {
+class CurvePath;
+}
+
+// A single line of text. Position and alignment point in world
+// coordinates; the rotation is measured in the plane of the normal from its
+// arbitrary-axis X direction.
+class AcDbText : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbText);
+
+    AcDbText();
+    AcDbText(const AcGePoint3d& position, const ACHAR* text, AcDbObjectId style = AcDbObjectId::kNull,
+             double height = 0.0, double rotation = 0.0);
+    ~AcDbText() override;
+
+    AcGePoint3d position() const;
+    Acad::ErrorStatus setPosition(const AcGePoint3d& position);
+    AcGePoint3d alignmentPoint() const;
+    Acad::ErrorStatus setAlignmentPoint(const AcGePoint3d& point);
+    Adesk::Boolean isDefaultAlignment() const;
+    AcGeVector3d normal() const;
+    Acad::ErrorStatus setNormal(const AcGeVector3d& normal);
+    double thickness() const;
+    Acad::ErrorStatus setThickness(double thickness);
+    double oblique() const;
+    Acad::ErrorStatus setOblique(double angle);
+    double rotation() const;
+    Acad::ErrorStatus setRotation(double angle);
+    double height() const;
+    Acad::ErrorStatus setHeight(double height);
+    double widthFactor() const;
+    Acad::ErrorStatus setWidthFactor(double factor);
+    Adesk::Boolean isMirroredInX() const;
+    Acad::ErrorStatus mirrorInX(Adesk::Boolean mirror);
+    Adesk::Boolean isMirroredInY() const;
+    Acad::ErrorStatus mirrorInY(Adesk::Boolean mirror);
+    AcDb::TextHorzMode horizontalMode() const;
+    Acad::ErrorStatus setHorizontalMode(AcDb::TextHorzMode mode);
+    AcDb::TextVertMode verticalMode() const;
+    Acad::ErrorStatus setVerticalMode(AcDb::TextVertMode mode);
+    AcDbObjectId textStyle() const;
+    Acad::ErrorStatus setTextStyle(AcDbObjectId style);
+    // The text; the returned copy belongs to the caller (delete[]).
+    ACHAR* textString() const;
+    const std::wstring& textStringConst() const;
+    Acad::ErrorStatus setTextString(const ACHAR* text);
+
+    // Text style and height of the database, unless set before.
+    void subSetDatabaseDefaults(AcDbDatabase* pDb) override;
+
+    Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
+    Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
+    Acad::ErrorStatus intersectWith(const AcDbEntity* entity, AcDb::Intersect intType, AcGePoint3dArray& points,
+                                    Adesk::GsMarker thisGsMarker = 0,
+                                    Adesk::GsMarker otherGsMarker = 0) const override;
+    Acad::ErrorStatus intersectWith(const AcDbEntity* entity, AcDb::Intersect intType, const AcGePlane& projPlane,
+                                    AcGePoint3dArray& points, Adesk::GsMarker thisGsMarker = 0,
+                                    Adesk::GsMarker otherGsMarker = 0) const override;
+    Acad::ErrorStatus getStretchPoints(AcGePoint3dArray& stretchPoints) const override;
+    Acad::ErrorStatus moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray& osnapModes,
+                                    AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus moveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+
+    // The text box as four edges (an estimate: the stand-in has no fonts).
+    bool buildOutline(cvdb::CurvePath& path) const;
+
+protected:
+    // The common text fields in DXF (subclass AcDbText), without the second
+    // AcDbText part that only TEXT has.
+    void dxfOutTextFields(AcDbDxfFiler* filer, bool verticalModeHere) const;
+    // Copies the text fields (for attributes made from definitions).
+    void copyTextFrom(const AcDbText& other);
+
+private:
+    AcGePoint3d mPosition, mAlignment;
+    AcGeVector3d mNormal{0.0, 0.0, 1.0};
+    std::wstring mText;
+    AcDbObjectId mStyle;
+    double mHeight = 2.5;
+    double mRotation = 0.0;
+    double mWidthFactor = 1.0;
+    double mOblique = 0.0;
+    double mThickness = 0.0;
+    Adesk::Int16 mGeneration = 0;  // 2 mirrored in X, 4 mirrored in Y
+    Adesk::Int16 mHorz = 0, mVert = 0;
+    bool mStyleSet = false, mHeightSet = false;
+};

@@ -1,0 +1,149 @@
+#include "db/AcDbSolid.h"
+
+#include "EntityGeometry.h"
+#include "db/AcDbDwgFiler.h"
+#include "db/AcDbDxfFiler.h"
+
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbSolid, AcDbEntity, ACDB_MAKE_FN(AcDbSolid), L"SOLID")
+
+namespace {
+constexpr Adesk::UInt8 kVersion = 1;
+}
+
+AcDbSolid::AcDbSolid() = default;
+AcDbSolid::AcDbSolid(const AcGePoint3d& pt0, const AcGePoint3d& pt1, const AcGePoint3d& pt2)
+    : mPt{pt0, pt1, pt2, pt2} {}
+AcDbSolid::AcDbSolid(const AcGePoint3d& pt0, const AcGePoint3d& pt1, const AcGePoint3d& pt2, const AcGePoint3d& pt3)
+    : mPt{pt0, pt1, pt2, pt3} {}
+AcDbSolid::~AcDbSolid() = default;
+
+Acad::ErrorStatus AcDbSolid::getPointAt(Adesk::UInt16 index, AcGePoint3d& point) const {
+    assertReadEnabled();
+    if (index > 3) return Acad::eInvalidIndex;
+    point = mPt[index];
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbSolid::setPointAt(Adesk::UInt16 index, const AcGePoint3d& point) {
+    if (index > 3) return Acad::eInvalidIndex;
+    assertWriteEnabled();
+    mPt[index] = point;
+    return Acad::eOk;
+}
+
+AcGeVector3d AcDbSolid::normal() const {
+    assertReadEnabled();
+    return mNormal;
+}
+
+Acad::ErrorStatus AcDbSolid::setNormal(const AcGeVector3d& normal) {
+    if (normal.isZeroLength()) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mNormal = normal.normal();
+    return Acad::eOk;
+}
+
+double AcDbSolid::thickness() const {
+    assertReadEnabled();
+    return mThickness;
+}
+
+Acad::ErrorStatus AcDbSolid::setThickness(double thickness) {
+    assertWriteEnabled();
+    mThickness = thickness;
+    return Acad::eOk;
+}
+
+bool AcDbSolid::buildOutline(cvdb::CurvePath& path) const {
+    assertReadEnabled();
+    const AcGePoint3d ring[4] = {mPt[0], mPt[1], mPt[3], mPt[2]};
+    for (int i = 0; i < 4; ++i) {
+        if (ring[i].isEqualTo(ring[(i + 1) % 4])) continue;
+        path.add(cvdb::CurvePiece::seg(ring[i], ring[(i + 1) % 4], i, i + 1));
+    }
+    path.closed = true;
+    return !path.empty();
+}
+
+Acad::ErrorStatus AcDbSolid::transformBy(const AcGeMatrix3d& xform) {
+    assertWriteEnabled();
+    for (AcGePoint3d& p : mPt) p = xform * p;
+    const AcGeVector3d n = xform * mNormal;
+    if (!n.isZeroLength()) {
+        mThickness *= n.length();
+        mNormal = n.normal();
+    }
+    xDataTransformBy(xform);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbSolid::getGeomExtents(AcDbExtents& extents) const {
+    assertReadEnabled();
+    return cvdb::extentsOf(mPt, 4, extents);
+}
+
+Acad::ErrorStatus AcDbSolid::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
+                                           AcGePoint3dArray& points, Adesk::GsMarker, Adesk::GsMarker) const {
+    return cvdb::intersectEntities(this, entity, intType, nullptr, points);
+}
+
+Acad::ErrorStatus AcDbSolid::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
+                                           const AcGePlane& projPlane, AcGePoint3dArray& points, Adesk::GsMarker,
+                                           Adesk::GsMarker) const {
+    return cvdb::intersectEntities(this, entity, intType, &projPlane, points);
+}
+
+Acad::ErrorStatus AcDbSolid::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
+    assertReadEnabled();
+    for (const AcGePoint3d& p : mPt) stretchPoints.append(p);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbSolid::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+    assertWriteEnabled();
+    for (int i : indices)
+        if (i >= 0 && i < 4) mPt[i] += offset;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbSolid::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&, AcDbIntArray&) const {
+    return getStretchPoints(gripPoints);
+}
+
+Acad::ErrorStatus AcDbSolid::moveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+    return moveStretchPointsAt(indices, offset);
+}
+
+Acad::ErrorStatus AcDbSolid::dwgOutFields(AcDbDwgFiler* filer) const {
+    assertReadEnabled();
+    Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeUInt8(kVersion);
+    for (const AcGePoint3d& p : mPt) filer->writePoint3d(p);
+    filer->writeVector3d(mNormal);
+    filer->writeDouble(mThickness);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbSolid::dwgInFields(AcDbDwgFiler* filer) {
+    Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    Adesk::UInt8 version = 0;
+    filer->readUInt8(&version);
+    if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    for (AcGePoint3d& p : mPt) filer->readPoint3d(&p);
+    filer->readVector3d(&mNormal);
+    filer->readDouble(&mThickness);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbSolid::dxfOutFields(AcDbDxfFiler* filer) const {
+    assertReadEnabled();
+    Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeString(AcDb::kDxfSubclass, L"AcDbTrace");
+    for (int i = 0; i < 4; ++i) filer->writePoint3d(10 + i, cvdb::wcsToOcs(mPt[i], mNormal));
+    if (mThickness != 0.0) filer->writeDouble(39, mThickness);
+    filer->writeVector3d(210, mNormal);
+    return filer->filerStatus();
+}
