@@ -8,6 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
+#include <cwchar>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 
@@ -565,6 +568,49 @@ std::error_code ReadFileBytes(const fs::path& path, std::string& bytes) {
   }
   ::close(fd);
   return {};
+}
+
+wchar_t* FgetwsAnsi(wchar_t* buffer, int count, FILE* stream) {
+  if (!buffer || count <= 0 || !stream) {
+    return nullptr;
+  }
+  std::vector<char> bytes(static_cast<std::size_t>(count));
+  if (!std::fgets(bytes.data(), count, stream)) {
+    return nullptr;
+  }
+  // A NUL byte inside the line ends the text, as with fgets itself.
+  const std::wstring wide = Cp1252ToWide(std::string_view(bytes.data()));
+  std::wmemcpy(buffer, wide.data(), wide.size());
+  buffer[wide.size()] = L'\0';
+  return buffer;
+}
+
+int FputwsAnsi(const wchar_t* text, FILE* stream) {
+  if (!text || !stream) {
+    return EOF;
+  }
+  return std::fputs(WideToCp1252(text).c_str(), stream);
+}
+
+int FwprintfAnsi(FILE* stream, const wchar_t* format, ...) {
+  if (!stream || !format) {
+    return -1;
+  }
+  std::vector<wchar_t> buffer(1024);
+  while (true) {
+    va_list args;
+    va_start(args, format);
+    const int n = std::vswprintf(buffer.data(), buffer.size(), format, args);
+    va_end(args);
+    if (n >= 0) {
+      const std::string bytes = WideToCp1252(std::wstring_view(buffer.data(), static_cast<std::size_t>(n)));
+      return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() ? n : -1;
+    }
+    if (buffer.size() >= (1u << 24)) {
+      return -1;  // a format error, not a short buffer
+    }
+    buffer.resize(buffer.size() * 4);
+  }
 }
 
 void FailNextAtomicWriteForTests(std::size_t bytesBeforeFailure) { AtomicFailureBudget() = bytesBeforeFailure; }

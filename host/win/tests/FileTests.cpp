@@ -63,6 +63,27 @@ TEST_F(WinFile, TextModeWritesCrLfAndReadsItBackAsLf) {
   EXPECT_EQ(Read(Drive('c') / "temp" / "both.txt"), "x\r\ny\r\n");
 }
 
+TEST_F(WinFile, AnsiTextThroughWideStrings) {
+  FILE* f = _wfopen(L"c:\\temp\\massprop.mpr", L"w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(win::FwprintfAnsi(f, L"%ls %d\n", L"Größe €", 3), 10);
+  EXPECT_GE(win::FputwsAnsi(L"ß\n", f), 0);
+  std::fclose(f);
+  EXPECT_EQ(Read(Drive('c') / "temp" / "massprop.mpr"), "Gr\xF6\xDF" "e \x80 3\r\n\xDF\r\n");
+
+  f = _wfopen(L"c:\\temp\\massprop.mpr", L"r");
+  ASSERT_NE(f, nullptr);
+  wchar_t line[8];
+  ASSERT_NE(win::FgetwsAnsi(line, 8, f), nullptr);
+  EXPECT_STREQ(line, L"Größe €");  // 7 characters: the buffer is full
+  ASSERT_NE(win::FgetwsAnsi(line, 8, f), nullptr);
+  EXPECT_STREQ(line, L" 3\n");
+  ASSERT_NE(win::FgetwsAnsi(line, 8, f), nullptr);
+  EXPECT_STREQ(line, L"ß\n");
+  EXPECT_EQ(win::FgetwsAnsi(line, 8, f), nullptr);
+  std::fclose(f);
+}
+
 TEST_F(WinFile, OpenFailuresSetErrno) {
   errno = 0;
   EXPECT_EQ(_wfopen(L"c:\\temp\\missing.txt", L"r"), nullptr);

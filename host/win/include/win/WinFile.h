@@ -15,7 +15,9 @@
 // either narrow or wide, decided by the first function used on it (after
 // fputs, fwprintf on the same stream fails). Wide functions convert in the
 // process's C locale, that is ASCII only; text with other characters goes
-// through the narrow functions and the conversions of CodePage.h.
+// through the narrow functions, for instance with win::FgetwsAnsi,
+// win::FputwsAnsi and win::FwprintfAnsi below, which read and write code page
+// 1252 bytes as the platform's C runtime does in the "German" locale.
 //
 // Platform functions (GetFileAttributesW ... FindClose) set GetLastError():
 // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
@@ -130,6 +132,12 @@ void FailNextAtomicWriteForTests(std::size_t bytesBeforeFailure);
 
 // Brings every file written through a text-mode stream up to date (see above).
 void SyncTextFiles();
+
+// fgetws / fputws / fwprintf on a narrow stream, one code page 1252 byte per
+// character. Same results as the C functions (null / EOF / negative on failure).
+wchar_t* FgetwsAnsi(wchar_t* buffer, int count, FILE* stream);
+int FputwsAnsi(const wchar_t* text, FILE* stream);
+int FwprintfAnsi(FILE* stream, const wchar_t* format, ...);
 
 // FILETIME of a file clock time point.
 FILETIME ToFileTime(std::filesystem::file_time_type time);
