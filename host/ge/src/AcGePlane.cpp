@@ -119,9 +119,9 @@ AcGePlane& AcGePlane::transformBy(const AcGeMatrix3d& m) {
 
 // Plane-dependent members of the point and vector classes.
 
-AcGePoint3d::AcGePoint3d(const AcGePlane& plane, const AcGePoint2d& pnt2d) { set(plane, pnt2d); }
+AcGePoint3d::AcGePoint3d(const AcGePlanarEnt& plane, const AcGePoint2d& pnt2d) { set(plane, pnt2d); }
 
-AcGePoint3d& AcGePoint3d::set(const AcGePlane& plane, const AcGePoint2d& pnt2d) { return *this = plane.evalPoint(pnt2d); }
+AcGePoint3d& AcGePoint3d::set(const AcGePlanarEnt& plane, const AcGePoint2d& pnt2d) { return *this = plane.evalPoint(pnt2d); }
 
 AcGePoint3d& AcGePoint3d::mirror(const AcGePlane& plane) {
     return *this = *this - plane.normal() * (2.0 * plane.signedDistanceTo(*this));
@@ -135,16 +135,16 @@ AcGePoint3d AcGePoint3d::project(const AcGePlane& plane, const AcGeVector3d& pro
     return *this - projectDirection * (plane.signedDistanceTo(*this) / dn);
 }
 
-AcGePoint2d AcGePoint3d::convert2d(const AcGePlane& plane) const { return plane.paramOf(*this); }
+AcGePoint2d AcGePoint3d::convert2d(const AcGePlanarEnt& plane) const { return plane.paramOf(*this); }
 
-AcGeVector3d::AcGeVector3d(const AcGePlane& plane, const AcGeVector2d& vec2d) {
+AcGeVector3d::AcGeVector3d(const AcGePlanarEnt& plane, const AcGeVector2d& vec2d) {
     AcGePoint3d o;
     AcGeVector3d u, v;
     plane.getCoordSystem(o, u, v);
     *this = u * vec2d.x + v * vec2d.y;
 }
 
-AcGeVector2d AcGeVector3d::convert2d(const AcGePlane& plane) const {
+AcGeVector2d AcGeVector3d::convert2d(const AcGePlanarEnt& plane) const {
     const AcGePoint2d a = plane.paramOf(plane.pointOnPlane() + *this);
     return {a.x, a.y};
 }

@@ -6,6 +6,7 @@
 
 class AcGeMatrix3d;
 class AcGePlane;
+class AcGePlanarEnt;
 class AcGePoint2d;
 
 // A location in space. Plain value: trivially copyable, no heap.
@@ -18,10 +19,10 @@ public:
     constexpr AcGePoint3d() = default;
     constexpr AcGePoint3d(double xx, double yy, double zz) : x(xx), y(yy), z(zz) {}
     // The point with coordinates pnt2d in the plane's frame (origin, uAxis, vAxis).
-    AcGePoint3d(const AcGePlane& plane, const AcGePoint2d& pnt2d);
+    AcGePoint3d(const AcGePlanarEnt& plane, const AcGePoint2d& pnt2d);
 
     AcGePoint3d& set(double xx, double yy, double zz) { x = xx; y = yy; z = zz; return *this; }
-    AcGePoint3d& set(const AcGePlane& plane, const AcGePoint2d& pnt2d);
+    AcGePoint3d& set(const AcGePlanarEnt& plane, const AcGePoint2d& pnt2d);
 
     double operator[](unsigned i) const { return i == 0 ? x : (i == 1 ? y : z); }
     double& operator[](unsigned i) { return i == 0 ? x : (i == 1 ? y : z); }
@@ -61,7 +62,7 @@ public:
     // the direction lies in the plane.
     AcGePoint3d project(const AcGePlane& plane, const AcGeVector3d& projectDirection) const;
     // Coordinates in the plane's frame.
-    AcGePoint2d convert2d(const AcGePlane& plane) const;
+    AcGePoint2d convert2d(const AcGePlanarEnt& plane) const;
 
     bool operator==(const AcGePoint3d& p) const { return isEqualTo(p); }
     bool operator!=(const AcGePoint3d& p) const { return !isEqualTo(p); }

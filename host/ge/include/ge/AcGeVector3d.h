@@ -8,6 +8,7 @@
 class AcGePoint3d;
 class AcGeMatrix3d;
 class AcGePlane;
+class AcGePlanarEnt;
 class AcGeVector2d;
 
 // A direction and length in space. Plain value: trivially copyable, no heap.
@@ -23,7 +24,7 @@ public:
     constexpr AcGeVector3d() = default;
     constexpr AcGeVector3d(double xx, double yy, double zz) : x(xx), y(yy), z(zz) {}
     // A vector in the plane's frame: u * uAxis + v * vAxis of the plane.
-    AcGeVector3d(const AcGePlane& plane, const AcGeVector2d& vec2d);
+    AcGeVector3d(const AcGePlanarEnt& plane, const AcGeVector2d& vec2d);
 
     AcGeVector3d& set(double xx, double yy, double zz) { x = xx; y = yy; z = zz; return *this; }
     AcGeVector3d& setToSum(const AcGeVector3d& a, const AcGeVector3d& b) { return set(a.x + b.x, a.y + b.y, a.z + b.z); }
@@ -102,7 +103,7 @@ public:
 
     inline AcGePoint3d asPoint() const;
     // The components in the plane's frame (u, v).
-    AcGeVector2d convert2d(const AcGePlane& plane) const;
+    AcGeVector2d convert2d(const AcGePlanarEnt& plane) const;
 
     bool operator==(const AcGeVector3d& v) const { return isEqualTo(v); }
     bool operator!=(const AcGeVector3d& v) const { return !isEqualTo(v); }
