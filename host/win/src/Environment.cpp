@@ -132,8 +132,11 @@ void ApplyEnvironmentDefaults(const std::filesystem::path& root, bool force) {
   // HOME also serves Linux libraries of the process, so it is the Linux path of
   // the same folder (module code accepts both forms).
   SetEnv(L"HOME", Utf8ToWide(profile.string()));
-  // Linux libraries of the process take TMPDIR first: the same folder.
-  ::setenv("TMPDIR", temp.c_str(), 1);
+  // Linux libraries of the process look at TMPDIR before TMP and TEMP, which
+  // now hold Windows paths: pin their folder to the Linux one they used so far.
+  if (const char* tmpdir = std::getenv("TMPDIR"); !tmpdir || !*tmpdir) {
+    ::setenv("TMPDIR", "/tmp", 1);
+  }
   SetEnv(L"TMP", L"C:\\Users\\corvane\\AppData\\Local\\Temp");
   SetEnv(L"TEMP", L"C:\\Users\\corvane\\AppData\\Local\\Temp");
   SetEnv(L"windir", L"C:\\Windows");

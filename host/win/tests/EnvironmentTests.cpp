@@ -18,6 +18,12 @@ TEST_F(WinEnvironment, DefaultsLieInsideTheRoot) {
   EXPECT_TRUE(fs::is_directory(win::MapPath(*win::GetEnv(L"tmp"))));
   EXPECT_TRUE(fs::is_directory(win::MapPath(*win::GetEnv(L"WINDIR"))));
 
+  // Linux code of the process keeps a Linux temporary folder outside the root
+  // (tests remove their root; the next test must still find one).
+  const fs::path linuxTemp = fs::temp_directory_path();
+  EXPECT_TRUE(fs::is_directory(linuxTemp));
+  EXPECT_NE(linuxTemp.string().rfind(win::Root().string(), 0), 0u);
+
   // A program started from here inherits the set-up, changes included.
   ASSERT_TRUE(SetEnvironmentVariableW(L"TEMP", L"C:\\temp2"));
   win::ApplyEnvironmentDefaults(win::Root(), false);

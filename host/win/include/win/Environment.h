@@ -11,11 +11,12 @@
 //   HOME        <root>/drives/c/Users/corvane (the same folder, as a Linux path,
 //               because Linux libraries of the process read HOME too)
 //   TMP, TEMP   C:\Users\corvane\AppData\Local\Temp
-//   TMPDIR      the same folder as a Linux path (read first by Linux libraries)
+//   TMPDIR      /tmp when not set: Linux libraries read TMPDIR before TMP
+//               and TEMP and keep using the Linux temporary folder
 //   windir, SystemRoot  C:\Windows
 //   SystemDrive C:
-// The Linux values of HOME, TMP, TEMP and TMPDIR are not used: they belong to
-// the Linux account, not to the stand-in machine. CORVANE_ENV_ROOT marks an environment
+// The Linux values of HOME, TMP and TEMP are not used: they belong to the
+// Linux account, not to the stand-in machine. CORVANE_ENV_ROOT marks an environment
 // set up for a root; a program started from here inherits it with every
 // change made through SetEnvironmentVariableW.
 #pragma once
