@@ -187,7 +187,7 @@ FILE* OpenTextStream(const std::filesystem::path& target, TextOpen how) {
   } else if (mustExist) {
     flags |= O_RDWR;
   } else {
-    flags |= O_RDWR | O_CREAT;
+    flags |= (reads ? O_RDWR : O_WRONLY) | O_CREAT;
     if (how == TextOpen::Write || how == TextOpen::WritePlus) {
       flags |= O_TRUNC;
     }
