@@ -63,6 +63,17 @@ TEST_F(WinFile, TextModeWritesCrLfAndReadsItBackAsLf) {
   EXPECT_EQ(Read(Drive('c') / "temp" / "both.txt"), "x\r\ny\r\n");
 }
 
+TEST_F(WinFile, TextStreamNeverClosedReachesItsFileAtExit) {
+  EXPECT_EXIT(
+      {
+        FILE* f = _wfopen(L"c:\\temp\\open.txt", L"w");
+        std::fputs("left open\n", f);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Read(Drive('c') / "temp" / "open.txt"), "left open\r\n");
+}
+
 TEST_F(WinFile, AnsiTextThroughWideStrings) {
   FILE* f = _wfopen(L"c:\\temp\\massprop.mpr", L"w");
   ASSERT_NE(f, nullptr);
