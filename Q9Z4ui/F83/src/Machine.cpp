@@ -95,6 +95,8 @@ bool Machine::Register() {
   for (std::size_t i = 0; i < count; ++i) codes_.push_back(rows[i].code);
   for (Code kind : Words::kKindCodes) codes_.push_back(kind);
   builtinCount_ = static_cast<int>(count);
+  builtinBase_ = static_cast<Cell>(reinterpret_cast<std::uintptr_t>(builtinImage_.data()));
+  builtinBytes_ = count * 24;
   auto entryOfRow = [&](std::size_t row) {
     return static_cast<Cell>(reinterpret_cast<std::uintptr_t>(builtinImage_.data() + row * 3));
   };
@@ -225,21 +227,8 @@ std::string_view Machine::NameOf(Cell entry) const {
   return i < 0 ? std::string_view("?") : std::string_view(words_[i].name);
 }
 
-// Entries of built-in words are tested by position, host entries by lookup
-// and heap entries by room: whatever a script compiles, the code number read
-// from an entry is only used after it has been tested against the tables.
-bool Machine::IsEntryAddress(Cell w, Cell& code) const {
-  if (InHeap(w, kBodyOffset)) {
-    code = Load(w + kCodeField);
-    return true;
-  }
-  const Cell base = static_cast<Cell>(reinterpret_cast<std::uintptr_t>(builtinImage_.data()));
-  const UCell offset = static_cast<UCell>(w - base);
-  if (offset < builtinImage_.size() * 8) {
-    if (offset % 24 != 0) return false;
-    code = builtinImage_[offset / 8 + 2];
-    return true;
-  }
+// Host entries lie outside the heap, each in an allocation of its own.
+bool Machine::HostEntryCode(Cell w, Cell& code) const {
   for (std::size_t i = words_.size(); i-- > static_cast<std::size_t>(builtinCount_);) {
     const Word& word = words_[i];
     if (word.hostImage && word.entry == w) {

@@ -202,6 +202,24 @@ public:
   Cell CodeOf(Kind kind) const { return builtinCount_ + static_cast<Cell>(kind); }
   Cell CodeOfRow(int row) const { return row; }
 
+  // The code number of an entry: a built-in's is its row; a heap entry's is
+  // read from its code cell (and tested before use); false for an address
+  // that is no entry.
+  bool CodeOfEntry(Cell w, Cell& code) const {
+    const UCell offset = static_cast<UCell>(w - builtinBase_);
+    if (offset < builtinBytes_) {
+      if (offset % 24 != 0) return false;
+      code = static_cast<Cell>(offset / 24);
+      return true;
+    }
+    if (InHeap(w, kBodyOffset)) {
+      code = Load(w + kCodeField);
+      return true;
+    }
+    return HostEntryCode(w, code);
+  }
+  bool HostEntryCode(Cell w, Cell& code) const;
+
   // Running words.
   void Run(Cell w);
   void Call(Cell w);
@@ -227,7 +245,6 @@ public:
 
   // The machine's state lies open: the built-in words work on it directly.
   bool Register();
-  bool IsEntryAddress(Cell w, Cell& code) const;
   bool AllocationFails();
   void OutOfMemory(std::size_t bytes);
   void RemoveNewest();
@@ -255,6 +272,8 @@ public:
   std::vector<Word> words_;
   int builtinCount_ = 0;
   std::vector<Cell> builtinImage_;
+  Cell builtinBase_ = 0;
+  UCell builtinBytes_ = 0;
   std::vector<Code> codes_;
   std::vector<F83::Primitive> hostRoutines_;
   static constexpr Cell kHostCodeBase = 1 << 16;

@@ -1,8 +1,11 @@
 // The text interpreter, the inner interpreter and the host's entry points.
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <memory>
 
+#include "BuiltinTable.h"
 #include "HostText.h"
 #include "LineReader.h"
 #include "Machine.h"
@@ -250,7 +253,7 @@ void Machine::Run(Cell w) {
 
 void Machine::Call(Cell w) {
   Cell code = 0;
-  if (!IsEntryAddress(w, code)) {
+  if (!CodeOfEntry(w, code)) {
     Fail(F83::kBadPointer);
     return;
   }
@@ -268,29 +271,174 @@ void Machine::Call(Cell w) {
   Fail(F83::kBadPointer);
 }
 
+// Runs compiled code until the instruction pointer is null. The words that
+// steer compiled code and the commonest stack and memory words are handled
+// here with the instruction pointer and the step budget in locals; every
+// other word, and every case that needs a report, goes through its routine.
 void Machine::InnerLoop() {
-  while (ip_ != 0) {
-    if (break_ || stepsLeft_ == 0) [[unlikely]] {
-      const bool limit = stepsLeft_ == 0;
+  constexpr Cell kNest = BuiltinRowOf("(NEST)"), kExit = BuiltinRowOf("EXIT"), kLit = BuiltinRowOf("(LIT)");
+  constexpr Cell kBranch = BuiltinRowOf("BRANCH"), kQBranch = BuiltinRowOf("?BRANCH");
+  constexpr Cell kXLoop = BuiltinRowOf("(XLOOP)"), kI = BuiltinRowOf("I");
+  constexpr Cell kPlus = BuiltinRowOf("+"), kMinus = BuiltinRowOf("-"), kDup = BuiltinRowOf("DUP");
+  constexpr Cell kDrop = BuiltinRowOf("DROP"), kSwap = BuiltinRowOf("SWAP"), kOver = BuiltinRowOf("OVER");
+  constexpr Cell kFetch = BuiltinRowOf("@"), kStore = BuiltinRowOf("!");
+  constexpr Cell kCreated = kBuiltinRows + static_cast<Cell>(Kind::kCreated);
+  constexpr Cell kConstant = kBuiltinRows + static_cast<Cell>(Kind::kConstant);
+  static_assert(kNest >= 0 && kExit >= 0 && kLit >= 0 && kBranch >= 0 && kQBranch >= 0 && kXLoop >= 0 && kI >= 0 &&
+                kPlus >= 0 && kMinus >= 0 && kDup >= 0 && kDrop >= 0 && kSwap >= 0 && kOver >= 0 && kFetch >= 0 &&
+                kStore >= 0);
+
+  Cell ip = ip_;
+  std::uint64_t steps = stepsLeft_;
+  if (break_ && ip != 0) {
+    Fail(F83::kBreakSignal);
+    return;
+  }
+  while (ip != 0) {
+    if (steps == 0) [[unlikely]] {
+      stepsLeft_ = 0;
       break_ = true;
-      Fail(limit ? F83::kStepLimit : F83::kBreakSignal);
+      ip_ = ip;
+      Fail(F83::kStepLimit);
       return;
     }
-    --stepsLeft_;
-    if (!InHeap(ip_, 8)) [[unlikely]] {
+    --steps;
+    if (!InHeap(ip, 8)) [[unlikely]] {
+      stepsLeft_ = steps;
+      ip_ = ip;
       Fail(F83::kBadPointer);
       return;
     }
-    const Cell w = Load(ip_);
-    ip_ += 8;
-    current_ = w;
+    const Cell w = Load(ip);
+    ip += 8;
     if (trace_) [[unlikely]] {
       Out("\nTrace: ");
       Out(NameOf(w));
       Out(" ");
     }
-    Call(w);
+    Cell code = 0;
+    if (!CodeOfEntry(w, code)) [[unlikely]] {
+      stepsLeft_ = steps;
+      ip_ = ip;
+      current_ = w;
+      Fail(F83::kBadPointer);
+      return;
+    }
+    switch (code) {
+      case kNest:
+        if (rsp_ >= kReturnCells) break;
+        rs_[rsp_++] = ip;
+        if (rsp_ > rspMax_) rspMax_ = rsp_;
+        if (wsp_ < kWalkbackEntries) ws_[wsp_++] = w;
+        ip = w + kBodyOffset;
+        continue;
+      case kExit:
+        if (rsp_ == 0) break;
+        if (wsp_ > 0) --wsp_;
+        ip = rs_[--rsp_];
+        continue;
+      case kLit:
+        if (sp_ >= kStackCells || trace_ || !InHeap(ip, 8)) break;
+        PushUnchecked(Load(ip));
+        ip += 8;
+        continue;
+      case kBranch:
+        if (!InHeap(ip, 8)) break;
+        ip = Target(ip, Load(ip));
+        continue;
+      case kQBranch:
+        if (sp_ < 1 || !InHeap(ip, 8)) break;
+        if (ds_[--sp_] != 0)
+          ip += 8;
+        else
+          ip = Target(ip, Load(ip));
+        continue;
+      case kXLoop: {
+        if (rsp_ < 3 || !InHeap(ip, 8)) break;
+        const Cell index = static_cast<Cell>(static_cast<UCell>(rs_[rsp_ - 1]) + 1u);
+        if (index == rs_[rsp_ - 2]) {
+          rsp_ -= 3;
+          ip += 8;
+        } else {
+          rs_[rsp_ - 1] = index;
+          ip = Target(ip, Load(ip));
+        }
+        continue;
+      }
+      case kI:
+        if (rsp_ < 3 || sp_ >= kStackCells) break;
+        PushUnchecked(rs_[rsp_ - 1]);
+        continue;
+      case kPlus:
+        if (sp_ < 2) break;
+        --sp_;
+        ds_[sp_ - 1] = static_cast<Cell>(static_cast<UCell>(ds_[sp_ - 1]) + static_cast<UCell>(ds_[sp_]));
+        continue;
+      case kMinus:
+        if (sp_ < 2) break;
+        --sp_;
+        ds_[sp_ - 1] = static_cast<Cell>(static_cast<UCell>(ds_[sp_ - 1]) - static_cast<UCell>(ds_[sp_]));
+        continue;
+      case kDup:
+        if (sp_ < 1 || sp_ >= kStackCells) break;
+        PushUnchecked(ds_[sp_ - 1]);
+        continue;
+      case kDrop:
+        if (sp_ < 1) break;
+        --sp_;
+        continue;
+      case kSwap:
+        if (sp_ < 2) break;
+        std::swap(ds_[sp_ - 1], ds_[sp_ - 2]);
+        continue;
+      case kOver:
+        if (sp_ < 2 || sp_ >= kStackCells) break;
+        PushUnchecked(ds_[sp_ - 2]);
+        continue;
+      case kFetch:
+        if (sp_ < 1 || !InBlock(ds_[sp_ - 1], 8)) break;
+        ds_[sp_ - 1] = Load(ds_[sp_ - 1]);
+        continue;
+      case kStore:
+        if (sp_ < 2 || !InBlock(ds_[sp_ - 1], 8)) break;
+        Store(ds_[sp_ - 1], ds_[sp_ - 2]);
+        sp_ -= 2;
+        continue;
+      case kCreated:
+        if (sp_ >= kStackCells) break;
+        PushUnchecked(w + kBodyOffset);
+        continue;
+      case kConstant:
+        if (sp_ >= kStackCells || !InHeap(w + kBodyOffset, 8)) break;
+        PushUnchecked(Load(w + kBodyOffset));
+        continue;
+      default:
+        break;
+    }
+    current_ = w;
+    ip_ = ip;
+    stepsLeft_ = steps;
+    if (static_cast<UCell>(code) < codes_.size()) {
+      codes_[static_cast<std::size_t>(code)](*this, w);
+    } else {
+      const UCell host = static_cast<UCell>(code - kHostCodeBase);
+      if (host < hostRoutines_.size() && hostRoutines_[host]) {
+        // A copy: the routine may forget its own word while it runs.
+        const F83::Primitive routine = hostRoutines_[host];
+        routine(w);
+      } else {
+        Fail(F83::kBadPointer);
+      }
+    }
+    ip = ip_;
+    steps = stepsLeft_;
+    if (break_ && ip != 0) [[unlikely]] {
+      Fail(F83::kBreakSignal);
+      return;
+    }
   }
+  stepsLeft_ = steps;
+  ip_ = 0;
 }
 
 // ---------------------------------------------------------------------------

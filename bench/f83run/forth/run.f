@@ -1,0 +1,2 @@
+\ Runs the word BENCH of the files loaded before this one.
+BENCH
