@@ -116,10 +116,10 @@ public:
   Cell HeapBase() const { return blockBase_ + static_cast<Cell>(kTempBytes); }
   Cell HeapEnd() const { return blockBase_ + static_cast<Cell>(kBlockBytes); }
   bool InBlock(Cell p, std::size_t n) const {
-    return n <= kBlockBytes && static_cast<UCell>(p - blockBase_) <= kBlockBytes - n;
+    return n <= kBlockBytes && static_cast<UCell>(p) - static_cast<UCell>(blockBase_) <= kBlockBytes - n;
   }
   bool InHeap(Cell p, std::size_t n) const {
-    return n <= kHeapBytes && static_cast<UCell>(p - HeapBase()) <= kHeapBytes - n;
+    return n <= kHeapBytes && static_cast<UCell>(p) - static_cast<UCell>(HeapBase()) <= kHeapBytes - n;
   }
   unsigned char* Ptr(Cell p) const { return block_.get() + (p - blockBase_); }
   Cell Load(Cell p) const {
@@ -190,7 +190,11 @@ public:
   static Cell Target(Cell p, Cell offset) {
     return static_cast<Cell>(static_cast<UCell>(p) + static_cast<UCell>(offset) * 8u);
   }
-  static Cell OffsetFrom(Cell p, Cell target) { return (target - p) / 8; }
+  static Cell OffsetFrom(Cell p, Cell target) {
+    return static_cast<Cell>(static_cast<UCell>(target) - static_cast<UCell>(p)) / 8;
+  }
+  // p + d for addresses taken from scripts, wrapping instead of overflowing.
+  static Cell Offset(Cell p, Cell d) { return static_cast<Cell>(static_cast<UCell>(p) + static_cast<UCell>(d)); }
 
   // Dictionary.
   int Find(std::string_view upperName) const;            // index into words_, or -1
@@ -206,7 +210,7 @@ public:
   // read from its code cell (and tested before use); false for an address
   // that is no entry.
   bool CodeOfEntry(Cell w, Cell& code) const {
-    const UCell offset = static_cast<UCell>(w - builtinBase_);
+    const UCell offset = static_cast<UCell>(w) - static_cast<UCell>(builtinBase_);
     if (offset < builtinBytes_) {
       if (offset % 24 != 0) return false;
       code = static_cast<Cell>(offset / 24);

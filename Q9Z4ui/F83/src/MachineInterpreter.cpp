@@ -261,7 +261,7 @@ void Machine::Call(Cell w) {
     codes_[static_cast<std::size_t>(code)](*this, w);
     return;
   }
-  const UCell host = static_cast<UCell>(code - kHostCodeBase);
+  const UCell host = static_cast<UCell>(code) - static_cast<UCell>(kHostCodeBase);
   if (host < hostRoutines_.size() && hostRoutines_[host]) {
     // A copy: the routine may forget its own word while it runs.
     const F83::Primitive routine = hostRoutines_[host];
@@ -421,7 +421,7 @@ void Machine::InnerLoop() {
     if (static_cast<UCell>(code) < codes_.size()) {
       codes_[static_cast<std::size_t>(code)](*this, w);
     } else {
-      const UCell host = static_cast<UCell>(code - kHostCodeBase);
+      const UCell host = static_cast<UCell>(code) - static_cast<UCell>(kHostCodeBase);
       if (host < hostRoutines_.size() && hostRoutines_[host]) {
         // A copy: the routine may forget its own word while it runs.
         const F83::Primitive routine = hostRoutines_[host];

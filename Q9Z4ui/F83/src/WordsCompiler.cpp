@@ -220,7 +220,7 @@ void Words::QDo(Machine& m, Cell) {
 namespace {
 
 void CloseLoop(Machine& m, Cell word) {
-  if (!Words::Compiling(m) || !m.Need(1) || !OffsetCell(m, m.Top() - 8)) return;
+  if (!Words::Compiling(m) || !m.Need(1) || !OffsetCell(m, Machine::Offset(m.Top(), -8))) return;
   const Cell loop = m.Top();
   if (!CloseBack(m, word, loop)) return;
   m.Store(loop - 8, Machine::OffsetFrom(loop - 8, m.heapPtr_));
@@ -485,7 +485,7 @@ void Words::FindWord(Machine& m, Cell) {
 void Words::NameToString(Machine& m, Cell) {
   if (!m.Need(2)) return;
   const Cell t = m.Top(), p = m.Top(1);
-  const int i = m.InBlock(p, 8) ? m.FindEntry(p - kNameField) : -1;
+  const int i = m.InBlock(p, 8) ? m.FindEntry(Machine::Offset(p, -kNameField)) : -1;
   if (i < 0) {
     m.Fail(F83::kBadPointer);
     return;
@@ -503,7 +503,7 @@ void Words::NameToString(Machine& m, Cell) {
 void Words::StringToName(Machine& m, Cell) {
   if (!m.Need(2)) return;
   const Cell p = m.Top(), s = m.Top(1);
-  const int i = m.FindEntry(p - kNameField);
+  const int i = m.FindEntry(Machine::Offset(p, -kNameField));
   std::size_t length = 0;
   if (i < 0 || !m.TextAt(s, length)) {
     m.Fail(F83::kBadPointer);
