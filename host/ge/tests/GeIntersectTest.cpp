@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -274,4 +275,45 @@ TEST(GeIntersect, DegenerateAndNonFiniteInputEndQuietly) {
     const AcGeCircArc3d point(AcGePoint3d(3, 0, 0), AcGeVector3d::kZAxis, 0.0);
     EXPECT_FALSE(point.intersectWith(circle(0, 0, 1), num, p1, p2));
     EXPECT_TRUE(point.isOn(AcGePoint3d(3, 0, 0)));
+}
+
+TEST(GeIntersect, RandomEllipsePairsAgreeWithDenseSampling) {
+    // Crossings of two full ellipses are the sign changes of e2's implicit
+    // function along e1; a dense walk counts them independently. Some pairs
+    // sit far from the origin, as drawings do.
+    std::mt19937 rng(20240611);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int iter = 0; iter < 150; ++iter) {
+        const double off = iter % 3 == 0 ? 1e5 : 0.0;
+        auto make = [&] {
+            const double a = 0.2 + 3.0 * (u(rng) + 1.0);
+            const double b = a * (0.05 + 0.475 * (u(rng) + 1.0));
+            const double ang = 3.2 * u(rng);
+            return AcGeEllipArc3d(AcGePoint3d(off + 3.0 * u(rng), off + 3.0 * u(rng), 0.0),
+                                  AcGeVector3d(std::cos(ang), std::sin(ang), 0.0),
+                                  AcGeVector3d(-std::sin(ang), std::cos(ang), 0.0), a, b);
+        };
+        const AcGeEllipArc3d e1 = make(), e2 = make();
+        int num = -1;
+        AcGePoint3d pts[4];
+        e1.intersectWith(e2, num, pts);
+        for (int i = 0; i < num; ++i) {
+            EXPECT_TRUE(e1.isOn(pts[i], kCheck)) << iter;
+            EXPECT_TRUE(e2.isOn(pts[i], kCheck)) << iter;
+        }
+        auto implicit = [&](double t) {
+            const AcGeVector3d q = e1.evalPoint(t) - e2.center();
+            const double x = q.dotProduct(e2.majorAxis()) / e2.majorRadius();
+            const double y = q.dotProduct(e2.minorAxis()) / e2.minorRadius();
+            return x * x + y * y - 1.0;
+        };
+        int changes = 0;
+        double prev = implicit(0.0);
+        for (int k = 1; k <= 4000; ++k) {
+            const double f = implicit(2.0 * kPi * k / 4000);
+            if ((f < 0.0) != (prev < 0.0)) ++changes;
+            prev = f;
+        }
+        EXPECT_EQ(num, changes) << iter;
+    }
 }
