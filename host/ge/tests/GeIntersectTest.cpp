@@ -317,3 +317,39 @@ TEST(GeIntersect, RandomEllipsePairsAgreeWithDenseSampling) {
         EXPECT_EQ(num, changes) << iter;
     }
 }
+
+TEST(GeIntersect, ToleranceDecidesNearMisses) {
+    const AcGeTol loose(1e-6, 1e-6);
+    const double gap = 1e-7;
+    AcGePoint3d p, p1, p2;
+    int num = 0;
+    // Lines passing each other at a small height.
+    const AcGeLine3d lx(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis);
+    const AcGeLine3d ly(AcGePoint3d(0, 0, gap), AcGeVector3d::kYAxis);
+    EXPECT_FALSE(lx.intersectWith(ly, p));
+    EXPECT_TRUE(lx.intersectWith(ly, p, loose));
+    // A segment ending just short of a line.
+    const AcGeLineSeg3d shortSeg(AcGePoint3d(-1, 1, 0), AcGePoint3d(-1, gap, 0));
+    EXPECT_FALSE(shortSeg.intersectWith(lx, p));
+    EXPECT_TRUE(shortSeg.intersectWith(lx, p, loose));
+    // A line passing just outside a circle: one touching point when loose.
+    const AcGeLine3d outside(AcGePoint3d(0, 1 + gap, 0), AcGeVector3d::kXAxis);
+    EXPECT_FALSE(circle(0, 0, 1).intersectWith(outside, num, p1, p2));
+    EXPECT_TRUE(circle(0, 0, 1).intersectWith(outside, num, p1, p2, loose));
+    EXPECT_EQ(num, 1);
+    EXPECT_TRUE(p1.isEqualTo(AcGePoint3d(0, 1, 0)));
+    // Circles a hair apart; ellipses likewise through the numerical solver.
+    EXPECT_FALSE(circle(0, 0, 1).intersectWith(circle(2 + gap, 0, 1), num, p1, p2));
+    EXPECT_TRUE(circle(0, 0, 1).intersectWith(circle(2 + gap, 0, 1), num, p1, p2, loose));
+    EXPECT_EQ(num, 1);
+    AcGePoint3d pts[4];
+    EXPECT_FALSE(ellipse(0, 0, 2, 1).intersectWith(ellipse(4 + gap, 0, 2, 1), num, pts));
+    EXPECT_TRUE(ellipse(0, 0, 2, 1).intersectWith(ellipse(4 + gap, 0, 2, 1), num, pts, loose));
+    EXPECT_EQ(num, 1);
+    EXPECT_TRUE(pts[0].isEqualTo(AcGePoint3d(2, 0, 0), loose));
+    // An arc end just short of a crossing point.
+    const AcGeCircArc3d arc(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, AcGeVector3d::kXAxis, 1.0, 0.0, kPi / 2 - gap);
+    const AcGeLine3d vertical(AcGePoint3d::kOrigin, AcGeVector3d::kYAxis);
+    EXPECT_FALSE(arc.intersectWith(vertical, num, p1, p2));
+    EXPECT_TRUE(arc.intersectWith(vertical, num, p1, p2, loose));
+}
