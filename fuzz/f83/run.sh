@@ -10,8 +10,8 @@ out=${F83_FUZZ_DIR:-$top/build/fuzz-f83}
 mkdir -p "$out/corpus"
 
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$top/Q9Z4ui/F83/include" -I"$top/Q9Z4ui/F83/src" \
-  "$here/fuzz_f83.cpp" "$top"/Q9Z4ui/F83/src/*.cpp -o "$out/f83_fuzz"
+  -I"$top/Q9Z4ui/F83/include" -I"$top/Q9Z4ui/F83/src" -I"$top/host/win/include" \
+  "$here/fuzz_f83.cpp" "$top"/Q9Z4ui/F83/src/*.cpp "$top"/host/win/src/*.cpp -ldl -o "$out/f83_fuzz"
 
 # Seeds: the benchmark programs and the fuzz target's own samples.
 cp -n "$top"/bench/f83run/forth/*.f "$here"/seeds/*.f83 "$out/corpus/" 2>/dev/null || true

@@ -1,10 +1,12 @@
 // The machine's edge to the host's texts and files: wide texts are converted
-// with the Windows code page 1252, the machine's own single-byte code page.
+// with the Windows code page 1252, the machine's own single-byte code page,
+// and files are opened on Windows-style paths, both by the platform layer.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <algorithm>
 #include <string_view>
 
 namespace f83 {

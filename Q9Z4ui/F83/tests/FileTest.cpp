@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "ForthFixture.h"
+#include "win/WinPath.h"
 
 namespace {
 
@@ -109,6 +110,15 @@ TEST_F(F83Files, LoadingItselfIsBounded) {
   EXPECT_EQ(Load(self.string()), F83::kReturnStackOverflow);
   EXPECT_EQ(forth.FindWord("W"), 0);
   EXPECT_EQ(Eval("1 2 +"), 0);
+}
+
+// The panel plug-in names its start files with Windows paths.
+TEST_F(F83Files, WindowsPaths) {
+  win::ResetForTests(dir_);
+  fs::create_directories(dir_ / "drives" / "c" / "Corvane");
+  std::ofstream(dir_ / "drives" / "c" / "Corvane" / "Start.f83") << ": STARTED 1 ;\n";
+  EXPECT_EQ(forth.LoadFile(L"C:\\CORVANE\\start.f83"), 0);
+  EXPECT_EQ(forth.FindWord("STARTED"), 1);
 }
 
 TEST_F(F83Files, EndlessFileEndsAtTheStepLimit) {
