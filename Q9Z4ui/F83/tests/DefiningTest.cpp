@@ -76,6 +76,11 @@ TEST_F(F83Defining, HeapBounds) {
       {"0 @", {}, F83::kBadPointer},
       {"HERE 1 C, HERE SWAP - C= HERE 7 AND", {1, 0}},
       {"-5 STRING S1", {}, F83::kHeapOverflow},
+      // The smallest cell as an address: tested without overflowing.
+      {"-2147483648 DUP * 2* @", {}, F83::kBadPointer},
+      {"-2147483648 DUP * 2* EXECUTE", {}, F83::kBadPointer},
+      {"\"x\" -2147483648 DUP * 2* S>NAME!", {}, F83::kBadPointer},
+      {": T [ -2147483648 DUP * 2* ] LOOP ;", {}, F83::kBadPointer},
   };
   for (const Case& c : cases) {
     Eval("CLEAR");
