@@ -156,3 +156,61 @@ double AcGeCurve3d::distanceTo(const AcGeCurve3d& other, const AcGeTol& tol) con
     const AcGePoint3d p = closestPointTo(other, q, tol);
     return p.distanceTo(q);
 }
+
+AcGePoint3d AcGeCurve3d::projClosestPointTo(const AcGePoint3d& p, const AcGeVector3d& projectDirection,
+                                            const AcGeTol& tol) const {
+    if (projectDirection.isZeroLength(tol)) return closestPointTo(p, tol);
+    const AcGeVector3d n = projectDirection.normal();
+    double lo, hi;
+    getInterval(lo, hi);
+    if (isKindOf(AcGe::kLinearEnt3d)) {
+        const auto& line = static_cast<const AcGeLinearEnt3d&>(*this);
+        const AcGeVector3d d = line.direction().orthoProject(n);
+        // Running along the direction: every point projects onto the same spot.
+        if (d.isZeroLength(tol)) return closestPointTo(p, tol);
+        const double t = (p - line.pointOnLine()).orthoProject(n).dotProduct(d) / d.lengthSqrd();
+        return evalPoint(std::clamp(t, lo, hi));
+    }
+    // Bounded curves: minimise the projected distance over the parameter.
+    auto dist = [&](double t) { return (evalPoint(t) - p).orthoProject(n).length(); };
+    constexpr int kSteps = 128;
+    double bestT = lo, bestD = dist(lo);
+    double prev2 = bestD, prev1 = dist(lo + (hi - lo) / kSteps);
+    auto refine = [&](double a, double b) {
+        const double r = 0.5 * (std::sqrt(5.0) - 1.0);
+        double c = b - r * (b - a), e = a + r * (b - a);
+        double fc = dist(c), fe = dist(e);
+        for (int k = 0; k < 200 && b - a > 1e-13 * (1.0 + std::fabs(a)); ++k) {
+            if (fc < fe) {
+                b = e; e = c; fe = fc;
+                c = b - r * (b - a);
+                fc = dist(c);
+            } else {
+                a = c; c = e; fc = fe;
+                e = a + r * (b - a);
+                fe = dist(e);
+            }
+        }
+        const double tm = 0.5 * (a + b), dm = dist(tm);
+        if (dm < bestD) {
+            bestD = dm;
+            bestT = tm;
+        }
+    };
+    if (prev1 < bestD) {
+        bestD = prev1;
+        bestT = lo + (hi - lo) / kSteps;
+    }
+    for (int i = 2; i <= kSteps; ++i) {
+        const double ti = lo + (hi - lo) * i / kSteps;
+        const double di = dist(ti);
+        if (di < bestD) {
+            bestD = di;
+            bestT = ti;
+        }
+        if (prev1 <= prev2 && prev1 <= di) refine(lo + (hi - lo) * (i - 2) / kSteps, ti);
+        prev2 = prev1;
+        prev1 = di;
+    }
+    return evalPoint(bestT);
+}

@@ -300,3 +300,17 @@ TEST(GeCurve, BoundBlocks) {
     EXPECT_TRUE(AcGeBoundBlock3d(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 1))
                     .isDisjoint(AcGeBoundBlock3d(AcGePoint3d(2, 0, 0), AcGePoint3d(3, 1, 1))));
 }
+
+TEST(GeCurve, ClosestPointAlongProjectionDirection) {
+    // Seen from above, the point (0, 0, 9) lies on the segment's shadow.
+    const AcGeLineSeg3d seg(AcGePoint3d(-2, 0, 0), AcGePoint3d(2, 0, 4));
+    EXPECT_TRUE(seg.projClosestPointTo(AcGePoint3d(0, 0, 9), AcGeVector3d::kZAxis).isEqualTo(AcGePoint3d(0, 0, 2), kTight));
+    EXPECT_TRUE(seg.projClosestPointTo(AcGePoint3d(5, 1, 0), AcGeVector3d::kZAxis).isEqualTo(seg.endPoint()));
+    // A circle in a vertical plane seen from the side: the point of the circle
+    // behind the given point.
+    const AcGeCircArc3d c(AcGePoint3d::kOrigin, AcGeVector3d::kYAxis, 1.0);
+    const AcGePoint3d behind = c.projClosestPointTo(AcGePoint3d(0.6, 7, 0.8), AcGeVector3d::kYAxis);
+    EXPECT_TRUE(behind.isEqualTo(AcGePoint3d(0.6, 0, 0.8), kNumeric));
+    // No direction: the ordinary closest point.
+    EXPECT_TRUE(c.projClosestPointTo(AcGePoint3d(3, 0, 0), AcGeVector3d()).isEqualTo(AcGePoint3d(1, 0, 0), kTight));
+}

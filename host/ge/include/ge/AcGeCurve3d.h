@@ -39,6 +39,11 @@ public:
     double distanceTo(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const {
         return p.distanceTo(closestPointTo(p, tol));
     }
+    // The curve point whose projection along projectDirection comes closest
+    // to the projection of p (both projected onto a plane perpendicular to
+    // the direction). A zero direction gives the plain closest point.
+    AcGePoint3d projClosestPointTo(const AcGePoint3d& p, const AcGeVector3d& projectDirection,
+                                   const AcGeTol& tol = AcGeContext::gTol) const;
     // Closest points of two curves: returns the point on this curve and sets
     // pntOnOther. Exact for pairs of linear entities and for line/circle
     // pairs in one plane; numerical (to about 1e-9 relative) otherwise.
