@@ -7,6 +7,10 @@
 
 namespace {
 
+// Composite values as the platform has them.
+static_assert(KEY_READ == 0x20019 && KEY_WRITE == 0x20006 && KEY_ALL_ACCESS == 0xF003F);
+static_assert(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) == E_ACCESSDENIED && FAILED(E_FAIL) && SUCCEEDED(S_FALSE));
+
 TEST(WinCrt, WtoiTakesTheLeadingNumber) {
   struct Case {
     const wchar_t* in;
