@@ -127,7 +127,9 @@ std::filesystem::path Walk(std::filesystem::path base, const std::vector<std::ws
 const std::filesystem::path& Root() {
   std::optional<std::filesystem::path>& slot = RootSlot();
   if (!slot) {
-    slot = DefaultRoot();
+    const char* env = std::getenv("CORVANE_ROOT");
+    std::error_code ec;
+    slot = (env && *env) ? std::filesystem::absolute(env, ec).lexically_normal() : DefaultRoot();
   }
   return *slot;
 }
