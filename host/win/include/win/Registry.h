@@ -1,4 +1,5 @@
-// The registry: HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT.
+// The registry: HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT
+// (other predefined keys, such as HKEY_USERS, give ERROR_INVALID_HANDLE).
 //
 // Each hive is a text file in the .reg export format under <root>/registry/
 // (HKCU.reg, HKLM.reg, HKCR.reg), loaded on first use and written atomically
@@ -36,7 +37,8 @@
 //   Characters outside the BMP become surrogate pairs in storage.
 // * The A functions take and return code-page-1252 bytes; string data is
 //   converted to and from UTF-16 the way the platform converts (one byte per
-//   UTF-16 unit; unmappable characters read back as '?'). Sizes count bytes.
+//   character; unmappable characters read back as '?'; a stray odd byte is
+//   dropped). Sizes count bytes.
 // * Other types (REG_DWORD, REG_BINARY, REG_NONE, ...) are raw bytes through
 //   both interfaces, with no conversion. A REG_SZ without terminator stays
 //   without terminator.
