@@ -58,9 +58,22 @@ bool OpenLibraryFile(EngineState& s, const std::wstring& path) {
     }
     if (!ScanVariants(bytes, s.libError, variants)) return false;
     // Written only after a complete scan, so that a damaged library never
-    // leaves an index that a later open would trust. A failed write is ignored.
+    // leaves an index that a later open would trust, and only when it reads
+    // back as written (a name with a line break would cut the list short).
+    // A failed write is ignored.
     const std::wstring indexName = IndexFileName(path);
-    if (!indexName.empty()) WriteWholeFile(indexName, FormatIndexFile(path, file.size(), variants));
+    if (!indexName.empty()) {
+      const std::string text = FormatIndexFile(path, file.size(), variants);
+      IndexFileContent check;
+      const bool same =
+          ParseIndexFile({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, check) &&
+          check.variants.size() == variants.size() &&
+          std::equal(variants.begin(), variants.end(), check.variants.begin(),
+                     [](const VariantIndexEntry& a, const VariantIndexEntry& b) {
+                       return a.name == b.name && a.offset == b.offset;
+                     });
+      if (same) WriteWholeFile(indexName, text);
+    }
   }
   s.variants = std::move(variants);
   s.variantCursor = 0;

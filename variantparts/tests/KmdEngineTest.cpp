@@ -202,6 +202,18 @@ TEST_F(KmdEngine, IndexFileWithWrongOffsetsIsRebuilt) {
   }
 }
 
+TEST_F(KmdEngine, NamesThatDoNotSurviveTheIndexFileAreNotCached) {
+  for (const std::wstring& odd : {std::wstring(L"two\nlines"), std::wstring(L"M8/ss")}) {
+    const std::wstring path = Library({SampleVariant(L"a"), SampleVariant(odd)});
+    fs::remove(win::MapPath(L"C:\\Kelmonda\\TEST.JMP"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      ASSERT_EQ(LibOpenFile(path.c_str()), 1);
+      EXPECT_EQ(VariantNames(), (std::vector<std::wstring>{L"a", odd}));
+    }
+    EXPECT_FALSE(Exists(L"C:\\Kelmonda\\TEST.JMP"));
+  }
+}
+
 TEST_F(KmdEngine, DamagedLibraryLeavesNoIndexFile) {
   auto v = SampleVariant(L"a");
   v.length = 0;
