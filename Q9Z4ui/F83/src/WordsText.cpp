@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "FormatSpec.h"
+#include "PrintfFormat.h"
 #include "Words.h"
 
 namespace f83 {

@@ -1,4 +1,4 @@
-#include "FormatSpec.h"
+#include "PrintfFormat.h"
 
 #include <locale.h>
 
@@ -46,21 +46,21 @@ bool FormatValue(std::string_view format, FormatKind kind, std::int64_t integer,
       ++i;
       continue;
     }
-    std::string spec = "%";
+    std::string conv = "%";
     ++i;
     while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
-      spec.push_back(format[i++]);
+      conv.push_back(format[i++]);
     int digits = 0;
     while (i < format.size() && IsDigit(format[i])) {
       if (++digits > kMaxDigits) return false;
-      spec.push_back(format[i++]);
+      conv.push_back(format[i++]);
     }
     if (i < format.size() && format[i] == '.') {
-      spec.push_back(format[i++]);
+      conv.push_back(format[i++]);
       digits = 0;
       while (i < format.size() && IsDigit(format[i])) {
         if (++digits > kMaxDigits) return false;
-        spec.push_back(format[i++]);
+        conv.push_back(format[i++]);
       }
     }
     // Length modifiers: the value passed decides the one actually used.
@@ -82,9 +82,9 @@ bool FormatValue(std::string_view format, FormatKind kind, std::int64_t integer,
     const bool isReal = std::string_view("fFeEgGaA").find(conversion) != std::string_view::npos;
     if (!(kind == FormatKind::kInteger ? isInteger : isReal)) return false;
     if (++conversions > 1) return false;
-    if (kind == FormatKind::kInteger && wide && conversion != 'c') spec += "ll";
-    spec.push_back(conversion);
-    safe += spec;
+    if (kind == FormatKind::kInteger && wide && conversion != 'c') conv += "ll";
+    conv.push_back(conversion);
+    safe += conv;
   }
   if (conversions != 1) return false;
 
