@@ -7,52 +7,52 @@
 namespace win {
 
 RegKey* RegKey::FindSubkey(std::wstring_view keyName) const {
-  auto it = subkeys.find(FoldUpper(keyName));
-  return it == subkeys.end() ? nullptr : it->second.get();
+    auto it = subkeys.find(FoldUpper(keyName));
+    return it == subkeys.end() ? nullptr : it->second.get();
 }
 
 RegKey& RegKey::AddSubkey(std::wstring_view keyName, bool* created) {
-  auto [it, inserted] = subkeys.try_emplace(FoldUpper(keyName));
-  if (inserted) {
-    it->second = std::make_unique<RegKey>();
-    it->second->name = std::wstring(keyName);
-  }
-  if (created) {
-    *created = inserted;
-  }
-  return *it->second;
+    auto [it, inserted] = subkeys.try_emplace(FoldUpper(keyName));
+    if (inserted) {
+        it->second = std::make_unique<RegKey>();
+        it->second->name = std::wstring(keyName);
+    }
+    if (created) {
+        *created = inserted;
+    }
+    return *it->second;
 }
 
 RegValue* RegKey::FindValue(std::wstring_view valueName) {
-  for (RegValue& v : values) {
-    if (EqualNoCase(v.name, valueName)) {
-      return &v;
+    for (RegValue& v : values) {
+        if (EqualNoCase(v.name, valueName)) {
+            return &v;
+        }
     }
-  }
-  return nullptr;
+    return nullptr;
 }
 
 const RegValue* RegKey::FindValue(std::wstring_view valueName) const {
-  return const_cast<RegKey*>(this)->FindValue(valueName);
+    return const_cast<RegKey*>(this)->FindValue(valueName);
 }
 
 void RegKey::SetValue(std::wstring_view valueName, DWORD type, std::string data) {
-  if (RegValue* v = FindValue(valueName)) {
-    v->type = type;
-    v->data = std::move(data);
-    return;
-  }
-  values.push_back(RegValue{std::wstring(valueName), type, std::move(data)});
+    if (RegValue* v = FindValue(valueName)) {
+        v->type = type;
+        v->data = std::move(data);
+        return;
+    }
+    values.push_back(RegValue{std::wstring(valueName), type, std::move(data)});
 }
 
 bool RegKey::DeleteValue(std::wstring_view valueName) {
-  for (auto it = values.begin(); it != values.end(); ++it) {
-    if (EqualNoCase(it->name, valueName)) {
-      values.erase(it);
-      return true;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (EqualNoCase(it->name, valueName)) {
+            values.erase(it);
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 namespace {
@@ -62,448 +62,450 @@ constexpr std::wstring_view kHeader4 = L"REGEDIT4";
 constexpr std::wstring_view kSecurityTag = L";@security=";
 
 std::wstring_view TrimLeft(std::wstring_view s) {
-  while (!s.empty() && (s.front() == L' ' || s.front() == L'\t')) {
-    s.remove_prefix(1);
-  }
-  return s;
+    while (!s.empty() && (s.front() == L' ' || s.front() == L'\t')) {
+        s.remove_prefix(1);
+    }
+    return s;
 }
 
 std::wstring_view TrimRight(std::wstring_view s) {
-  while (!s.empty() && (s.back() == L' ' || s.back() == L'\t' || s.back() == L'\r')) {
-    s.remove_suffix(1);
-  }
-  return s;
+    while (!s.empty() && (s.back() == L' ' || s.back() == L'\t' || s.back() == L'\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
 }
 
-std::wstring_view Trim(std::wstring_view s) { return TrimLeft(TrimRight(s)); }
+std::wstring_view Trim(std::wstring_view s) {
+    return TrimLeft(TrimRight(s));
+}
 
 int HexDigit(wchar_t c) {
-  if (c >= L'0' && c <= L'9') return c - L'0';
-  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-  return -1;
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    return -1;
 }
 
 // 1 to 8 hex digits; the whole of `s`.
 bool ParseHex32(std::wstring_view s, DWORD& out) {
-  if (s.empty() || s.size() > 8) {
-    return false;
-  }
-  DWORD v = 0;
-  for (wchar_t c : s) {
-    const int d = HexDigit(c);
-    if (d < 0) {
-      return false;
+    if (s.empty() || s.size() > 8) {
+        return false;
     }
-    v = (v << 4) | static_cast<DWORD>(d);
-  }
-  out = v;
-  return true;
+    DWORD v = 0;
+    for (wchar_t c : s) {
+        const int d = HexDigit(c);
+        if (d < 0) {
+            return false;
+        }
+        v = (v << 4) | static_cast<DWORD>(d);
+    }
+    out = v;
+    return true;
 }
 
 // A comma-separated list of bytes ("01,ff, 2a"); may be empty.
 bool ParseHexBytes(std::wstring_view s, std::string& out) {
-  s = Trim(s);
-  if (s.empty()) {
-    return true;
-  }
-  while (true) {
-    const std::size_t comma = s.find(L',');
-    const std::wstring_view item = Trim(s.substr(0, comma));
-    DWORD b = 0;
-    if (item.size() > 2 || !ParseHex32(item, b)) {
-      return false;
+    s = Trim(s);
+    if (s.empty()) {
+        return true;
     }
-    out.push_back(static_cast<char>(b));
-    if (comma == std::wstring_view::npos) {
-      return true;
+    while (true) {
+        const std::size_t comma = s.find(L',');
+        const std::wstring_view item = Trim(s.substr(0, comma));
+        DWORD b = 0;
+        if (item.size() > 2 || !ParseHex32(item, b)) {
+            return false;
+        }
+        out.push_back(static_cast<char>(b));
+        if (comma == std::wstring_view::npos) {
+            return true;
+        }
+        s = s.substr(comma + 1);
     }
-    s = s.substr(comma + 1);
-  }
 }
 
 // A quoted text starting at s[0] == '"' with \\ and \" escapes; `rest` gets what follows.
 bool ParseQuoted(std::wstring_view s, std::wstring& text, std::wstring_view& rest) {
-  text.clear();
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    const wchar_t c = s[i];
-    if (c == L'"') {
-      rest = s.substr(i + 1);
-      return true;
+    text.clear();
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        const wchar_t c = s[i];
+        if (c == L'"') {
+            rest = s.substr(i + 1);
+            return true;
+        }
+        if (c == L'\\' && i + 1 < s.size() && (s[i + 1] == L'\\' || s[i + 1] == L'"')) {
+            text.push_back(s[i + 1]);
+            ++i;
+        } else {
+            text.push_back(c);
+        }
     }
-    if (c == L'\\' && i + 1 < s.size() && (s[i + 1] == L'\\' || s[i + 1] == L'"')) {
-      text.push_back(s[i + 1]);
-      ++i;
-    } else {
-      text.push_back(c);
-    }
-  }
-  return false;
+    return false;
 }
 
 std::string Utf16Bytes(std::wstring_view text, bool terminate) {
-  std::u16string units = WideToUtf16(text);
-  if (terminate) {
-    units.push_back(0);
-  }
-  std::string out;
-  out.reserve(units.size() * 2);
-  for (char16_t u : units) {
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
-  }
-  return out;
+    std::u16string units = WideToUtf16(text);
+    if (terminate) {
+        units.push_back(0);
+    }
+    std::string out;
+    out.reserve(units.size() * 2);
+    for (char16_t u : units) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    }
+    return out;
 }
 
 bool DecodeText(std::span<const std::uint8_t> bytes, std::wstring& text, std::string& error) {
-  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-    if (bytes.size() % 2 != 0) {
-      error = "UTF-16 text with an odd number of bytes";
-      return false;
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        if (bytes.size() % 2 != 0) {
+            error = "UTF-16 text with an odd number of bytes";
+            return false;
+        }
+        std::u16string units;
+        units.reserve(bytes.size() / 2);
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            units.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+        }
+        text = Utf16ToWide(units);
+        return true;
     }
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      units.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (raw.size() >= 3 && raw.substr(0, 3) == "\xEF\xBB\xBF") {
+        raw.remove_prefix(3);
     }
-    text = Utf16ToWide(units);
+    text = Utf8ToWide(raw);
+    if (WideToUtf8(text) != raw) {
+        error = "the file is not valid UTF-8 text";
+        return false;
+    }
     return true;
-  }
-  std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (raw.size() >= 3 && raw.substr(0, 3) == "\xEF\xBB\xBF") {
-    raw.remove_prefix(3);
-  }
-  text = Utf8ToWide(raw);
-  if (WideToUtf8(text) != raw) {
-    error = "the file is not valid UTF-8 text";
-    return false;
-  }
-  return true;
 }
 
 std::string LineError(std::size_t line, std::string_view what) {
-  char num[24];
-  auto res = std::to_chars(num, num + sizeof num, line);
-  return "line " + std::string(num, res.ptr) + ": " + std::string(what);
+    char num[24];
+    auto res = std::to_chars(num, num + sizeof num, line);
+    return "line " + std::string(num, res.ptr) + ": " + std::string(what);
 }
 
 class Parser {
- public:
-  Parser(std::wstring_view rootName, RegKey& root) : rootName_(rootName), root_(root) {}
+public:
+    Parser(std::wstring_view rootName, RegKey& root) : rootName_(rootName), root_(root) {}
 
-  bool Run(std::wstring_view text, std::string& error) {
-    std::size_t pos = 0;
-    bool sawHeader = false;
-    while (pos <= text.size()) {
-      std::size_t end = text.find(L'\n', pos);
-      if (end == std::wstring_view::npos) {
-        end = text.size();
-      }
-      std::wstring_view line = TrimRight(text.substr(pos, end - pos));
-      pos = end + 1;
-      ++lineNo_;
-      const std::size_t startLine = lineNo_;
-      std::wstring_view body = TrimLeft(line);
-      if (body.empty()) {
-        continue;
-      }
-      if (!sawHeader) {
-        if (body != kHeader5 && body != kHeader4) {
-          error = LineError(startLine, "not a registry file (header missing)");
-          return false;
-        }
-        sawHeader = true;
-        continue;
-      }
-      if (body.front() == L';') {
-        if (body.starts_with(kSecurityTag) && current_) {
-          current_->security = std::wstring(body.substr(kSecurityTag.size()));
-        }
-        continue;
-      }
-      if (body.front() == L'[') {
-        if (!Section(body, error)) {
-          error = LineError(startLine, error);
-          return false;
-        }
-        continue;
-      }
-      if (body.front() == L'"' || body.front() == L'@') {
-        // Hex data may continue on following lines after a trailing backslash.
-        std::wstring joined;
-        std::wstring_view valueLine = body;
-        if (IsHexLine(body)) {
-          joined = std::wstring(body);
-          while (!joined.empty() && joined.back() == L'\\' && pos <= text.size()) {
-            joined.pop_back();
-            std::size_t e = text.find(L'\n', pos);
-            if (e == std::wstring_view::npos) {
-              e = text.size();
+    bool Run(std::wstring_view text, std::string& error) {
+        std::size_t pos = 0;
+        bool sawHeader = false;
+        while (pos <= text.size()) {
+            std::size_t end = text.find(L'\n', pos);
+            if (end == std::wstring_view::npos) {
+                end = text.size();
             }
-            joined += Trim(text.substr(pos, e - pos));
-            pos = e + 1;
+            std::wstring_view line = TrimRight(text.substr(pos, end - pos));
+            pos = end + 1;
             ++lineNo_;
-          }
-          valueLine = joined;
+            const std::size_t startLine = lineNo_;
+            std::wstring_view body = TrimLeft(line);
+            if (body.empty()) {
+                continue;
+            }
+            if (!sawHeader) {
+                if (body != kHeader5 && body != kHeader4) {
+                    error = LineError(startLine, "not a registry file (header missing)");
+                    return false;
+                }
+                sawHeader = true;
+                continue;
+            }
+            if (body.front() == L';') {
+                if (body.starts_with(kSecurityTag) && current_) {
+                    current_->security = std::wstring(body.substr(kSecurityTag.size()));
+                }
+                continue;
+            }
+            if (body.front() == L'[') {
+                if (!Section(body, error)) {
+                    error = LineError(startLine, error);
+                    return false;
+                }
+                continue;
+            }
+            if (body.front() == L'"' || body.front() == L'@') {
+                // Hex data may continue on following lines after a trailing backslash.
+                std::wstring joined;
+                std::wstring_view valueLine = body;
+                if (IsHexLine(body)) {
+                    joined = std::wstring(body);
+                    while (!joined.empty() && joined.back() == L'\\' && pos <= text.size()) {
+                        joined.pop_back();
+                        std::size_t e = text.find(L'\n', pos);
+                        if (e == std::wstring_view::npos) {
+                            e = text.size();
+                        }
+                        joined += Trim(text.substr(pos, e - pos));
+                        pos = e + 1;
+                        ++lineNo_;
+                    }
+                    valueLine = joined;
+                }
+                if (!Value(valueLine, error)) {
+                    error = LineError(startLine, error);
+                    return false;
+                }
+                continue;
+            }
+            error = LineError(startLine, "unexpected text");
+            return false;
         }
-        if (!Value(valueLine, error)) {
-          error = LineError(startLine, error);
-          return false;
+        if (!sawHeader) {
+            error = "empty file (header missing)";
+            return false;
         }
-        continue;
-      }
-      error = LineError(startLine, "unexpected text");
-      return false;
+        return true;
     }
-    if (!sawHeader) {
-      error = "empty file (header missing)";
-      return false;
-    }
-    return true;
-  }
 
- private:
-  static bool IsHexLine(std::wstring_view body) {
-    const std::size_t eq = body.find(L"=hex");
-    return eq != std::wstring_view::npos && body.back() == L'\\';
-  }
+private:
+    static bool IsHexLine(std::wstring_view body) {
+        const std::size_t eq = body.find(L"=hex");
+        return eq != std::wstring_view::npos && body.back() == L'\\';
+    }
 
-  bool Section(std::wstring_view body, std::string& error) {
-    if (body.size() < 2 || body.back() != L']') {
-      error = "key line without closing bracket";
-      return false;
+    bool Section(std::wstring_view body, std::string& error) {
+        if (body.size() < 2 || body.back() != L']') {
+            error = "key line without closing bracket";
+            return false;
+        }
+        std::wstring_view path = body.substr(1, body.size() - 2);
+        if (!path.empty() && path.front() == L'-') {
+            error = "key deletion is not allowed in a hive file";
+            return false;
+        }
+        std::size_t sep = path.find(L'\\');
+        const std::wstring_view head = path.substr(0, sep);
+        if (!EqualNoCase(head, rootName_)) {
+            error = "key outside this hive";
+            return false;
+        }
+        RegKey* key = &root_;
+        std::size_t depth = 0;
+        while (sep != std::wstring_view::npos) {
+            path = path.substr(sep + 1);
+            sep = path.find(L'\\');
+            const std::wstring_view part = path.substr(0, sep);
+            if (part.empty() || part.size() > kRegMaxKeyNameLength) {
+                error = "bad key name";
+                return false;
+            }
+            if (++depth > kRegMaxDepth) {
+                error = "keys nested too deeply";
+                return false;
+            }
+            key = &key->AddSubkey(part);
+        }
+        current_ = key;
+        return true;
     }
-    std::wstring_view path = body.substr(1, body.size() - 2);
-    if (!path.empty() && path.front() == L'-') {
-      error = "key deletion is not allowed in a hive file";
-      return false;
-    }
-    std::size_t sep = path.find(L'\\');
-    const std::wstring_view head = path.substr(0, sep);
-    if (!EqualNoCase(head, rootName_)) {
-      error = "key outside this hive";
-      return false;
-    }
-    RegKey* key = &root_;
-    std::size_t depth = 0;
-    while (sep != std::wstring_view::npos) {
-      path = path.substr(sep + 1);
-      sep = path.find(L'\\');
-      const std::wstring_view part = path.substr(0, sep);
-      if (part.empty() || part.size() > kRegMaxKeyNameLength) {
-        error = "bad key name";
-        return false;
-      }
-      if (++depth > kRegMaxDepth) {
-        error = "keys nested too deeply";
-        return false;
-      }
-      key = &key->AddSubkey(part);
-    }
-    current_ = key;
-    return true;
-  }
 
-  bool Value(std::wstring_view body, std::string& error) {
-    if (!current_) {
-      error = "value before the first key";
-      return false;
+    bool Value(std::wstring_view body, std::string& error) {
+        if (!current_) {
+            error = "value before the first key";
+            return false;
+        }
+        std::wstring name;
+        std::wstring_view rest;
+        if (body.front() == L'@') {
+            rest = body.substr(1);
+        } else if (!ParseQuoted(body, name, rest)) {
+            error = "value name without closing quote";
+            return false;
+        }
+        if (name.size() > kRegMaxValueNameLength) {
+            error = "value name too long";
+            return false;
+        }
+        rest = TrimLeft(rest);
+        if (rest.empty() || rest.front() != L'=') {
+            error = "'=' missing after the value name";
+            return false;
+        }
+        rest = Trim(rest.substr(1));
+        if (!rest.empty() && rest.front() == L'"') {
+            std::wstring text;
+            std::wstring_view after;
+            if (!ParseQuoted(rest, text, after) || !Trim(after).empty()) {
+                error = "bad text value";
+                return false;
+            }
+            current_->SetValue(name, REG_SZ, Utf16Bytes(text, true));
+            return true;
+        }
+        if (rest.starts_with(L"dword:")) {
+            DWORD v = 0;
+            if (!ParseHex32(rest.substr(6), v)) {
+                error = "bad dword value";
+                return false;
+            }
+            std::string data(4, '\0');
+            for (int i = 0; i < 4; ++i) {
+                data[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+            }
+            current_->SetValue(name, REG_DWORD, std::move(data));
+            return true;
+        }
+        DWORD type = REG_BINARY;
+        if (rest.starts_with(L"hex:")) {
+            rest = rest.substr(4);
+        } else if (rest.starts_with(L"hex(")) {
+            const std::size_t close = rest.find(L"):");
+            if (close == std::wstring_view::npos || !ParseHex32(rest.substr(4, close - 4), type)) {
+                error = "bad value type";
+                return false;
+            }
+            rest = rest.substr(close + 2);
+        } else {
+            error = "unknown value form";
+            return false;
+        }
+        std::string data;
+        if (!ParseHexBytes(rest, data)) {
+            error = "bad hex bytes";
+            return false;
+        }
+        current_->SetValue(name, type, std::move(data));
+        return true;
     }
-    std::wstring name;
-    std::wstring_view rest;
-    if (body.front() == L'@') {
-      rest = body.substr(1);
-    } else if (!ParseQuoted(body, name, rest)) {
-      error = "value name without closing quote";
-      return false;
-    }
-    if (name.size() > kRegMaxValueNameLength) {
-      error = "value name too long";
-      return false;
-    }
-    rest = TrimLeft(rest);
-    if (rest.empty() || rest.front() != L'=') {
-      error = "'=' missing after the value name";
-      return false;
-    }
-    rest = Trim(rest.substr(1));
-    if (!rest.empty() && rest.front() == L'"') {
-      std::wstring text;
-      std::wstring_view after;
-      if (!ParseQuoted(rest, text, after) || !Trim(after).empty()) {
-        error = "bad text value";
-        return false;
-      }
-      current_->SetValue(name, REG_SZ, Utf16Bytes(text, true));
-      return true;
-    }
-    if (rest.starts_with(L"dword:")) {
-      DWORD v = 0;
-      if (!ParseHex32(rest.substr(6), v)) {
-        error = "bad dword value";
-        return false;
-      }
-      std::string data(4, '\0');
-      for (int i = 0; i < 4; ++i) {
-        data[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-      }
-      current_->SetValue(name, REG_DWORD, std::move(data));
-      return true;
-    }
-    DWORD type = REG_BINARY;
-    if (rest.starts_with(L"hex:")) {
-      rest = rest.substr(4);
-    } else if (rest.starts_with(L"hex(")) {
-      const std::size_t close = rest.find(L"):");
-      if (close == std::wstring_view::npos || !ParseHex32(rest.substr(4, close - 4), type)) {
-        error = "bad value type";
-        return false;
-      }
-      rest = rest.substr(close + 2);
-    } else {
-      error = "unknown value form";
-      return false;
-    }
-    std::string data;
-    if (!ParseHexBytes(rest, data)) {
-      error = "bad hex bytes";
-      return false;
-    }
-    current_->SetValue(name, type, std::move(data));
-    return true;
-  }
 
-  std::wstring_view rootName_;
-  RegKey& root_;
-  RegKey* current_ = nullptr;
-  std::size_t lineNo_ = 0;
+    std::wstring_view rootName_;
+    RegKey& root_;
+    RegKey* current_ = nullptr;
+    std::size_t lineNo_ = 0;
 };
 
 void AppendEscaped(std::string& out, std::wstring_view text) {
-  out.push_back('"');
-  std::wstring escaped;
-  escaped.reserve(text.size());
-  for (wchar_t c : text) {
-    if (c == L'\\' || c == L'"') {
-      escaped.push_back(L'\\');
+    out.push_back('"');
+    std::wstring escaped;
+    escaped.reserve(text.size());
+    for (wchar_t c : text) {
+        if (c == L'\\' || c == L'"') {
+            escaped.push_back(L'\\');
+        }
+        escaped.push_back(c);
     }
-    escaped.push_back(c);
-  }
-  out += WideToUtf8(escaped);
-  out.push_back('"');
+    out += WideToUtf8(escaped);
+    out.push_back('"');
 }
 
 // The text of a REG_SZ that can be written in quotes: exactly one terminator,
 // nothing that would break the line or not survive UTF-8.
 bool QuotableText(const RegValue& v, std::wstring& text) {
-  if (v.type != REG_SZ || v.data.size() < 2 || v.data.size() % 2 != 0) {
-    return false;
-  }
-  std::u16string units;
-  units.reserve(v.data.size() / 2);
-  for (std::size_t i = 0; i + 1 < v.data.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(v.data[i]) |
-                                          (static_cast<unsigned char>(v.data[i + 1]) << 8)));
-  }
-  if (units.back() != 0) {
-    return false;
-  }
-  units.pop_back();
-  text = Utf16ToWide(units);
-  for (wchar_t c : text) {
-    if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) {
-      return false;
+    if (v.type != REG_SZ || v.data.size() < 2 || v.data.size() % 2 != 0) {
+        return false;
     }
-  }
-  return true;
+    std::u16string units;
+    units.reserve(v.data.size() / 2);
+    for (std::size_t i = 0; i + 1 < v.data.size(); i += 2) {
+        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(v.data[i]) |
+                                              (static_cast<unsigned char>(v.data[i + 1]) << 8)));
+    }
+    if (units.back() != 0) {
+        return false;
+    }
+    units.pop_back();
+    text = Utf16ToWide(units);
+    for (wchar_t c : text) {
+        if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void AppendHex32(std::string& out, DWORD v, int width) {
-  char buf[16];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, 16);
-  const auto len = static_cast<int>(res.ptr - buf);
-  for (int i = len; i < width; ++i) {
-    out.push_back('0');
-  }
-  out.append(buf, res.ptr);
+    char buf[16];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, 16);
+    const auto len = static_cast<int>(res.ptr - buf);
+    for (int i = len; i < width; ++i) {
+        out.push_back('0');
+    }
+    out.append(buf, res.ptr);
 }
 
 void AppendValue(std::string& out, const RegValue& v) {
-  if (v.name.empty()) {
-    out.push_back('@');
-  } else {
-    AppendEscaped(out, v.name);
-  }
-  out.push_back('=');
-  std::wstring text;
-  if (QuotableText(v, text)) {
-    AppendEscaped(out, text);
-  } else if (v.type == REG_DWORD && v.data.size() == 4) {
-    DWORD d = 0;
-    for (int i = 3; i >= 0; --i) {
-      d = (d << 8) | static_cast<unsigned char>(v.data[static_cast<std::size_t>(i)]);
-    }
-    out += "dword:";
-    AppendHex32(out, d, 8);
-  } else {
-    if (v.type == REG_BINARY) {
-      out += "hex:";
+    if (v.name.empty()) {
+        out.push_back('@');
     } else {
-      out += "hex(";
-      AppendHex32(out, v.type, 1);
-      out += "):";
+        AppendEscaped(out, v.name);
     }
-    for (std::size_t i = 0; i < v.data.size(); ++i) {
-      if (i > 0) {
-        out += (i % 24 == 0) ? ",\\\n  " : ",";
-      }
-      AppendHex32(out, static_cast<unsigned char>(v.data[i]), 2);
+    out.push_back('=');
+    std::wstring text;
+    if (QuotableText(v, text)) {
+        AppendEscaped(out, text);
+    } else if (v.type == REG_DWORD && v.data.size() == 4) {
+        DWORD d = 0;
+        for (int i = 3; i >= 0; --i) {
+            d = (d << 8) | static_cast<unsigned char>(v.data[static_cast<std::size_t>(i)]);
+        }
+        out += "dword:";
+        AppendHex32(out, d, 8);
+    } else {
+        if (v.type == REG_BINARY) {
+            out += "hex:";
+        } else {
+            out += "hex(";
+            AppendHex32(out, v.type, 1);
+            out += "):";
+        }
+        for (std::size_t i = 0; i < v.data.size(); ++i) {
+            if (i > 0) {
+                out += (i % 24 == 0) ? ",\\\n  " : ",";
+            }
+            AppendHex32(out, static_cast<unsigned char>(v.data[i]), 2);
+        }
     }
-  }
-  out.push_back('\n');
+    out.push_back('\n');
 }
 
 void AppendKey(std::string& out, const RegKey& key, const std::wstring& path) {
-  out += "\n[";
-  out += WideToUtf8(path);
-  out += "]\n";
-  if (!key.security.empty()) {
-    out += WideToUtf8(kSecurityTag);
-    out += WideToUtf8(key.security);
-    out.push_back('\n');
-  }
-  for (const RegValue& v : key.values) {
-    AppendValue(out, v);
-  }
-  for (const auto& [folded, sub] : key.subkeys) {
-    AppendKey(out, *sub, path + L"\\" + sub->name);
-  }
+    out += "\n[";
+    out += WideToUtf8(path);
+    out += "]\n";
+    if (!key.security.empty()) {
+        out += WideToUtf8(kSecurityTag);
+        out += WideToUtf8(key.security);
+        out.push_back('\n');
+    }
+    for (const RegValue& v : key.values) {
+        AppendValue(out, v);
+    }
+    for (const auto& [folded, sub] : key.subkeys) {
+        AppendKey(out, *sub, path + L"\\" + sub->name);
+    }
 }
 
-}  // namespace
+} // namespace
 
 bool ParseRegFile(std::span<const std::uint8_t> bytes, std::wstring_view rootName, RegKey& root,
                   std::string& error) {
-  root = RegKey{};
-  root.name = std::wstring(rootName);
-  std::wstring text;
-  if (!DecodeText(bytes, text, error)) {
-    return false;
-  }
-  Parser parser(rootName, root);
-  if (!parser.Run(text, error)) {
     root = RegKey{};
     root.name = std::wstring(rootName);
-    return false;
-  }
-  return true;
+    std::wstring text;
+    if (!DecodeText(bytes, text, error)) {
+        return false;
+    }
+    Parser parser(rootName, root);
+    if (!parser.Run(text, error)) {
+        root = RegKey{};
+        root.name = std::wstring(rootName);
+        return false;
+    }
+    return true;
 }
 
 std::string WriteRegFile(const RegKey& root, std::wstring_view rootName) {
-  std::string out = WideToUtf8(kHeader5);
-  out.push_back('\n');
-  AppendKey(out, root, std::wstring(rootName));
-  return out;
+    std::string out = WideToUtf8(kHeader5);
+    out.push_back('\n');
+    AppendKey(out, root, std::wstring(rootName));
+    return out;
 }
 
-}  // namespace win
+} // namespace win

@@ -26,9 +26,9 @@ using win::RegValue;
 constexpr REGSAM kMaximumAllowed = 0x02000000;
 
 struct HiveInfo {
-  HKEY root;
-  const wchar_t* name;
-  const char* shortName;
+    HKEY root;
+    const wchar_t* name;
+    const char* shortName;
 };
 
 // The file name of each hive is its short name; the order is the handle order.
@@ -39,56 +39,56 @@ const std::array<HiveInfo, 3> kHives = {{
 }};
 
 struct FileStamp {
-  bool exists = false;
-  ino_t inode = 0;
-  off_t size = 0;
-  long long mtimeNs = 0;
-  bool operator==(const FileStamp&) const = default;
+    bool exists = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long mtimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
 };
 
 FileStamp StampOf(const std::filesystem::path& file) {
-  struct stat st {};
-  FileStamp s;
-  if (::stat(file.c_str(), &st) == 0) {
-    s.exists = true;
-    s.inode = st.st_ino;
-    s.size = st.st_size;
-    s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  }
-  return s;
+    struct stat st {};
+    FileStamp s;
+    if (::stat(file.c_str(), &st) == 0) {
+        s.exists = true;
+        s.inode = st.st_ino;
+        s.size = st.st_size;
+        s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    }
+    return s;
 }
 
 FILETIME FileTimeOf(const FileStamp& s) {
-  // 100 ns units since 1601: Unix epoch offset 11644473600 s.
-  const unsigned long long t = static_cast<unsigned long long>(s.mtimeNs / 100) + 116444736000000000ULL;
-  return FILETIME{static_cast<DWORD>(t & 0xFFFFFFFF), static_cast<DWORD>(t >> 32)};
+    // 100 ns units since 1601: Unix epoch offset 11644473600 s.
+    const unsigned long long t = static_cast<unsigned long long>(s.mtimeNs / 100) + 116444736000000000ULL;
+    return FILETIME{static_cast<DWORD>(t & 0xFFFFFFFF), static_cast<DWORD>(t >> 32)};
 }
 
 FILETIME Now() {
-  struct timespec ts {};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  FileStamp s;
-  s.mtimeNs = static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-  return FileTimeOf(s);
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    FileStamp s;
+    s.mtimeNs = static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+    return FileTimeOf(s);
 }
 
 void StampTree(RegKey& key, const FILETIME& t) {
-  key.lastWrite = t;
-  for (auto& [folded, sub] : key.subkeys) {
-    StampTree(*sub, t);
-  }
+    key.lastWrite = t;
+    for (auto& [folded, sub] : key.subkeys) {
+        StampTree(*sub, t);
+    }
 }
 
 struct Hive {
-  std::unique_ptr<RegKey> tree;
-  FileStamp stamp;       // of the file as last loaded or written
-  bool damaged = false;  // the file could not be read: keep it as *.bad before writing
+    std::unique_ptr<RegKey> tree;
+    FileStamp stamp;      // of the file as last loaded or written
+    bool damaged = false; // the file could not be read: keep it as *.bad before writing
 };
 
 struct OpenKey {
-  std::size_t hive;
-  std::vector<std::wstring> path;
-  REGSAM access;
+    std::size_t hive;
+    std::vector<std::wstring> path;
+    REGSAM access;
 };
 
 // Which interface a call came through: decides how string data and names convert.
@@ -96,771 +96,786 @@ enum class Api { Wide, Ansi };
 
 // Process-wide registry state: the loaded hives and the open handles.
 class Registry {
- public:
-  static Registry& Instance() {
-    static Registry instance;
-    return instance;
-  }
+public:
+    static Registry& Instance() {
+        static Registry instance;
+        return instance;
+    }
 
-  // The platform's registry functions may be called from any thread.
-  std::recursive_mutex& Mutex() { return mutex_; }
+    // The platform's registry functions may be called from any thread.
+    std::recursive_mutex& Mutex() { return mutex_; }
 
-  void Reset() {
-    for (Hive& h : hives_) {
-      h = Hive{};
+    void Reset() {
+        for (Hive& h : hives_) {
+            h = Hive{};
+        }
+        handles_.clear();
     }
-    handles_.clear();
-  }
 
-  static std::filesystem::path HiveFile(std::size_t hive) {
-    return win::Root() / "registry" / (std::string(kHives[hive].shortName) + ".reg");
-  }
+    static std::filesystem::path HiveFile(std::size_t hive) {
+        return win::Root() / "registry" / (std::string(kHives[hive].shortName) + ".reg");
+    }
 
-  // Loads the hive on first use and again whenever its file changed on disk
-  // (another program of the suite wrote it).
-  RegKey& Refresh(std::size_t hive) {
-    Hive& h = hives_[hive];
-    const std::filesystem::path file = HiveFile(hive);
-    const FileStamp now = StampOf(file);
-    if (h.tree && now == h.stamp) {
-      return *h.tree;
+    // Loads the hive on first use and again whenever its file changed on disk
+    // (another program of the suite wrote it).
+    RegKey& Refresh(std::size_t hive) {
+        Hive& h = hives_[hive];
+        const std::filesystem::path file = HiveFile(hive);
+        const FileStamp now = StampOf(file);
+        if (h.tree && now == h.stamp) {
+            return *h.tree;
+        }
+        h.tree = std::make_unique<RegKey>();
+        h.tree->name = kHives[hive].name;
+        h.damaged = false;
+        h.stamp = now;
+        if (!now.exists) {
+            StampTree(*h.tree, Now());
+            return *h.tree;
+        }
+        std::string bytes;
+        std::string error;
+        if (std::error_code ec = win::ReadFileBytes(file, bytes)) {
+            error = ec.message();
+        } else if (win::ParseRegFile(
+                       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                       kHives[hive].name, *h.tree, error)) {
+            StampTree(*h.tree, FileTimeOf(now));
+            return *h.tree;
+        }
+        std::fprintf(stderr, "registry: cannot read %s (%s); %s starts empty, the file is kept as %s.bad\n",
+                     file.c_str(), error.c_str(), kHives[hive].shortName, file.filename().c_str());
+        h.damaged = true;
+        StampTree(*h.tree, Now());
+        return *h.tree;
     }
-    h.tree = std::make_unique<RegKey>();
-    h.tree->name = kHives[hive].name;
-    h.damaged = false;
-    h.stamp = now;
-    if (!now.exists) {
-      StampTree(*h.tree, Now());
-      return *h.tree;
-    }
-    std::string bytes;
-    std::string error;
-    if (std::error_code ec = win::ReadFileBytes(file, bytes)) {
-      error = ec.message();
-    } else if (win::ParseRegFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                                 kHives[hive].name, *h.tree, error)) {
-      StampTree(*h.tree, FileTimeOf(now));
-      return *h.tree;
-    }
-    std::fprintf(stderr, "registry: cannot read %s (%s); %s starts empty, the file is kept as %s.bad\n",
-                 file.c_str(), error.c_str(), kHives[hive].shortName, file.filename().c_str());
-    h.damaged = true;
-    StampTree(*h.tree, Now());
-    return *h.tree;
-  }
 
-  // Writes the hive after a change. On failure the change is dropped (the hive
-  // is read again from its file) so memory and disk agree.
-  LONG Persist(std::size_t hive) {
-    Hive& h = hives_[hive];
-    const std::filesystem::path file = HiveFile(hive);
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (h.damaged) {
-      std::filesystem::path bad = file;
-      bad += ".bad";
-      std::filesystem::rename(file, bad, ec);
-      h.damaged = false;
+    // Writes the hive after a change. On failure the change is dropped (the hive
+    // is read again from its file) so memory and disk agree.
+    LONG Persist(std::size_t hive) {
+        Hive& h = hives_[hive];
+        const std::filesystem::path file = HiveFile(hive);
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (h.damaged) {
+            std::filesystem::path bad = file;
+            bad += ".bad";
+            std::filesystem::rename(file, bad, ec);
+            h.damaged = false;
+        }
+        ec = win::WriteFileAtomic(file, win::WriteRegFile(*h.tree, kHives[hive].name));
+        if (ec) {
+            std::fprintf(stderr, "registry: cannot write %s (%s); the change is dropped\n", file.c_str(),
+                         ec.message().c_str());
+            h.tree.reset();
+            Refresh(hive);
+            return ERROR_CANTWRITE;
+        }
+        h.stamp = StampOf(file);
+        return ERROR_SUCCESS;
     }
-    ec = win::WriteFileAtomic(file, win::WriteRegFile(*h.tree, kHives[hive].name));
-    if (ec) {
-      std::fprintf(stderr, "registry: cannot write %s (%s); the change is dropped\n", file.c_str(),
-                   ec.message().c_str());
-      h.tree.reset();
-      Refresh(hive);
-      return ERROR_CANTWRITE;
-    }
-    h.stamp = StampOf(file);
-    return ERROR_SUCCESS;
-  }
 
-  static std::optional<std::size_t> PredefinedHive(HKEY key) {
-    for (std::size_t i = 0; i < kHives.size(); ++i) {
-      if (kHives[i].root == key) {
-        return i;
-      }
+    static std::optional<std::size_t> PredefinedHive(HKEY key) {
+        for (std::size_t i = 0; i < kHives.size(); ++i) {
+            if (kHives[i].root == key) {
+                return i;
+            }
+        }
+        return std::nullopt;
     }
-    return std::nullopt;
-  }
 
-  struct Resolved {
-    LONG status = ERROR_SUCCESS;
-    std::size_t hive = 0;
-    RegKey* key = nullptr;
-    std::vector<std::wstring> path;
-    REGSAM access = 0;
-  };
+    struct Resolved {
+        LONG status = ERROR_SUCCESS;
+        std::size_t hive = 0;
+        RegKey* key = nullptr;
+        std::vector<std::wstring> path;
+        REGSAM access = 0;
+    };
 
-  Resolved Resolve(HKEY hKey) {
-    Resolved r;
-    if (auto hive = PredefinedHive(hKey)) {
-      r.hive = *hive;
-      r.key = &Refresh(*hive);
-      r.access = KEY_ALL_ACCESS;
-      return r;
-    }
-    auto it = handles_.find(reinterpret_cast<std::uintptr_t>(hKey));
-    if (it == handles_.end()) {
-      r.status = ERROR_INVALID_HANDLE;
-      return r;
-    }
-    r.hive = it->second.hive;
-    r.access = it->second.access;
-    r.path = it->second.path;
-    RegKey* key = &Refresh(r.hive);
-    for (const std::wstring& part : r.path) {
-      key = key->FindSubkey(part);
-      if (!key) {
-        r.status = ERROR_KEY_DELETED;
+    Resolved Resolve(HKEY hKey) {
+        Resolved r;
+        if (auto hive = PredefinedHive(hKey)) {
+            r.hive = *hive;
+            r.key = &Refresh(*hive);
+            r.access = KEY_ALL_ACCESS;
+            return r;
+        }
+        auto it = handles_.find(reinterpret_cast<std::uintptr_t>(hKey));
+        if (it == handles_.end()) {
+            r.status = ERROR_INVALID_HANDLE;
+            return r;
+        }
+        r.hive = it->second.hive;
+        r.access = it->second.access;
+        r.path = it->second.path;
+        RegKey* key = &Refresh(r.hive);
+        for (const std::wstring& part : r.path) {
+            key = key->FindSubkey(part);
+            if (!key) {
+                r.status = ERROR_KEY_DELETED;
+                return r;
+            }
+        }
+        r.key = key;
         return r;
-      }
     }
-    r.key = key;
-    return r;
-  }
 
-  HKEY NewHandle(std::size_t hive, std::vector<std::wstring> path, REGSAM access) {
-    const std::uintptr_t id = nextHandle_;
-    nextHandle_ += 4;
-    handles_.emplace(id, OpenKey{hive, std::move(path), access});
-    return reinterpret_cast<HKEY>(id);
-  }
-
-  LONG Close(HKEY hKey) {
-    if (PredefinedHive(hKey)) {
-      return ERROR_SUCCESS;
+    HKEY NewHandle(std::size_t hive, std::vector<std::wstring> path, REGSAM access) {
+        const std::uintptr_t id = nextHandle_;
+        nextHandle_ += 4;
+        handles_.emplace(id, OpenKey{hive, std::move(path), access});
+        return reinterpret_cast<HKEY>(id);
     }
-    return handles_.erase(reinterpret_cast<std::uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
-  }
 
- private:
-  std::array<Hive, 3> hives_;
-  std::unordered_map<std::uintptr_t, OpenKey> handles_;
-  std::uintptr_t nextHandle_ = 0x1000;
-  std::recursive_mutex mutex_;
+    LONG Close(HKEY hKey) {
+        if (PredefinedHive(hKey)) {
+            return ERROR_SUCCESS;
+        }
+        return handles_.erase(reinterpret_cast<std::uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    }
+
+private:
+    std::array<Hive, 3> hives_;
+    std::unordered_map<std::uintptr_t, OpenKey> handles_;
+    std::uintptr_t nextHandle_ = 0x1000;
+    std::recursive_mutex mutex_;
 };
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 // Serialises changes between the programs of the suite that share a root.
 class HiveLock {
- public:
-  HiveLock() {
-    const std::filesystem::path dir = win::Root() / "registry";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    fd_ = ::open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0) {
-      ::flock(fd_, LOCK_EX);
+public:
+    HiveLock() {
+        const std::filesystem::path dir = win::Root() / "registry";
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        fd_ = ::open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_EX);
+        }
     }
-  }
-  ~HiveLock() {
-    if (fd_ >= 0) {
-      ::flock(fd_, LOCK_UN);
-      ::close(fd_);
+    ~HiveLock() {
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_UN);
+            ::close(fd_);
+        }
     }
-  }
-  HiveLock(const HiveLock&) = delete;
-  HiveLock& operator=(const HiveLock&) = delete;
+    HiveLock(const HiveLock&) = delete;
+    HiveLock& operator=(const HiveLock&) = delete;
 
- private:
-  int fd_ = -1;
+private:
+    int fd_ = -1;
 };
 
 REGSAM NormaliseAccess(REGSAM sam) {
-  if (sam & (kMaximumAllowed | GENERIC_ALL)) {
-    sam |= KEY_ALL_ACCESS;
-  }
-  if (sam & GENERIC_READ) {
-    sam |= KEY_READ;
-  }
-  if (sam & GENERIC_WRITE) {
-    sam |= KEY_WRITE;
-  }
-  return sam;
+    if (sam & (kMaximumAllowed | GENERIC_ALL)) {
+        sam |= KEY_ALL_ACCESS;
+    }
+    if (sam & GENERIC_READ) {
+        sam |= KEY_READ;
+    }
+    if (sam & GENERIC_WRITE) {
+        sam |= KEY_WRITE;
+    }
+    return sam;
 }
 
 // A subkey path split at backslashes; empty parts are skipped.
 bool SplitPath(std::wstring_view path, std::vector<std::wstring>& parts, LONG& status) {
-  parts.clear();
-  while (!path.empty()) {
-    const std::size_t sep = path.find(L'\\');
-    const std::wstring_view part = path.substr(0, sep);
-    if (!part.empty()) {
-      if (part.size() > win::kRegMaxKeyNameLength) {
-        status = ERROR_INVALID_PARAMETER;
-        return false;
-      }
-      for (wchar_t c : part) {
-        if (c < 0x20) {
-          status = ERROR_INVALID_PARAMETER;
-          return false;
+    parts.clear();
+    while (!path.empty()) {
+        const std::size_t sep = path.find(L'\\');
+        const std::wstring_view part = path.substr(0, sep);
+        if (!part.empty()) {
+            if (part.size() > win::kRegMaxKeyNameLength) {
+                status = ERROR_INVALID_PARAMETER;
+                return false;
+            }
+            for (wchar_t c : part) {
+                if (c < 0x20) {
+                    status = ERROR_INVALID_PARAMETER;
+                    return false;
+                }
+            }
+            parts.emplace_back(part);
         }
-      }
-      parts.emplace_back(part);
+        if (sep == std::wstring_view::npos) {
+            break;
+        }
+        path.remove_prefix(sep + 1);
     }
-    if (sep == std::wstring_view::npos) {
-      break;
-    }
-    path.remove_prefix(sep + 1);
-  }
-  return true;
+    return true;
 }
 
 bool ValidValueName(std::wstring_view name) {
-  if (name.size() > win::kRegMaxValueNameLength) {
-    return false;
-  }
-  for (wchar_t c : name) {
-    if (c == L'\r' || c == L'\n') {
-      return false;
+    if (name.size() > win::kRegMaxValueNameLength) {
+        return false;
     }
-  }
-  return true;
+    for (wchar_t c : name) {
+        if (c == L'\r' || c == L'\n') {
+            return false;
+        }
+    }
+    return true;
 }
 
-bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+bool IsStringType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
 
-std::wstring FromAnsi(LPCSTR s) { return s ? win::Cp1252ToWide(s) : std::wstring(); }
-std::wstring FromWide(LPCWSTR s) { return s ? std::wstring(s) : std::wstring(); }
+std::wstring FromAnsi(LPCSTR s) {
+    return s ? win::Cp1252ToWide(s) : std::wstring();
+}
+std::wstring FromWide(LPCWSTR s) {
+    return s ? std::wstring(s) : std::wstring();
+}
 
 std::u16string UnitsOf(const std::string& data) {
-  std::u16string units;
-  units.reserve(data.size() / 2);
-  for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
-                                          (static_cast<unsigned char>(data[i + 1]) << 8)));
-  }
-  return units;
+    std::u16string units;
+    units.reserve(data.size() / 2);
+    for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
+                                              (static_cast<unsigned char>(data[i + 1]) << 8)));
+    }
+    return units;
 }
 
 void AppendUnits(std::string& out, const std::u16string& units) {
-  for (char16_t u : units) {
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
-  }
+    for (char16_t u : units) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    }
 }
 
 // Caller's bytes -> stored bytes.
 std::string ToStored(Api api, DWORD type, const BYTE* data, DWORD cb) {
-  if (!data || cb == 0) {
-    return {};
-  }
-  if (!IsStringType(type)) {
-    return std::string(reinterpret_cast<const char*>(data), cb);
-  }
-  std::string out;
-  if (api == Api::Ansi) {
-    AppendUnits(out, win::WideToUtf16(win::Cp1252ToWide(std::string_view(reinterpret_cast<const char*>(data), cb))));
+    if (!data || cb == 0) {
+        return {};
+    }
+    if (!IsStringType(type)) {
+        return std::string(reinterpret_cast<const char*>(data), cb);
+    }
+    std::string out;
+    if (api == Api::Ansi) {
+        AppendUnits(out, win::WideToUtf16(
+                             win::Cp1252ToWide(std::string_view(reinterpret_cast<const char*>(data), cb))));
+        return out;
+    }
+    const std::size_t n = cb / sizeof(wchar_t);
+    std::wstring chars(n, L'\0');
+    std::memcpy(chars.data(), data, n * sizeof(wchar_t));
+    AppendUnits(out, win::WideToUtf16(chars));
+    if (cb % sizeof(wchar_t) != 0) {
+        out.push_back(static_cast<char>(data[n * sizeof(wchar_t)]));
+    }
     return out;
-  }
-  const std::size_t n = cb / sizeof(wchar_t);
-  std::wstring chars(n, L'\0');
-  std::memcpy(chars.data(), data, n * sizeof(wchar_t));
-  AppendUnits(out, win::WideToUtf16(chars));
-  if (cb % sizeof(wchar_t) != 0) {
-    out.push_back(static_cast<char>(data[n * sizeof(wchar_t)]));
-  }
-  return out;
 }
 
 // Stored bytes -> what the caller sees.
 std::string ToCaller(Api api, DWORD type, const std::string& stored) {
-  if (!IsStringType(type)) {
-    return stored;
-  }
-  const std::wstring chars = win::Utf16ToWide(UnitsOf(stored));
-  if (api == Api::Ansi) {
-    return win::WideToCp1252(chars);
-  }
-  std::string out(chars.size() * sizeof(wchar_t), '\0');
-  std::memcpy(out.data(), chars.data(), out.size());
-  if (stored.size() % 2 != 0) {
-    out.push_back(stored.back());
-  }
-  return out;
+    if (!IsStringType(type)) {
+        return stored;
+    }
+    const std::wstring chars = win::Utf16ToWide(UnitsOf(stored));
+    if (api == Api::Ansi) {
+        return win::WideToCp1252(chars);
+    }
+    std::string out(chars.size() * sizeof(wchar_t), '\0');
+    std::memcpy(out.data(), chars.data(), out.size());
+    if (stored.size() % 2 != 0) {
+        out.push_back(stored.back());
+    }
+    return out;
 }
 
 // Copies `bytes` under the platform's query rules.
 LONG DeliverData(const std::string& bytes, LPBYTE lpData, LPDWORD lpcbData) {
-  if (!lpcbData) {
-    return lpData ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
-  }
-  const DWORD needed = static_cast<DWORD>(bytes.size());
-  if (!lpData) {
+    if (!lpcbData) {
+        return lpData ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+    }
+    const DWORD needed = static_cast<DWORD>(bytes.size());
+    if (!lpData) {
+        *lpcbData = needed;
+        return ERROR_SUCCESS;
+    }
+    if (*lpcbData < needed) {
+        *lpcbData = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (needed > 0) {
+        std::memcpy(lpData, bytes.data(), needed);
+    }
     *lpcbData = needed;
     return ERROR_SUCCESS;
-  }
-  if (*lpcbData < needed) {
-    *lpcbData = needed;
-    return ERROR_MORE_DATA;
-  }
-  if (needed > 0) {
-    std::memcpy(lpData, bytes.data(), needed);
-  }
-  *lpcbData = needed;
-  return ERROR_SUCCESS;
 }
 
 // Copies a name into a character buffer (cch in: size with terminator; out: length).
-template <typename Char>
-LONG DeliverName(const std::basic_string<Char>& name, Char* buffer, LPDWORD cch) {
-  if (!buffer || !cch) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  if (static_cast<std::size_t>(*cch) < name.size() + 1) {
-    return ERROR_MORE_DATA;
-  }
-  std::copy(name.begin(), name.end(), buffer);
-  buffer[name.size()] = Char{};
-  *cch = static_cast<DWORD>(name.size());
-  return ERROR_SUCCESS;
+template <typename Char> LONG DeliverName(const std::basic_string<Char>& name, Char* buffer, LPDWORD cch) {
+    if (!buffer || !cch) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (static_cast<std::size_t>(*cch) < name.size() + 1) {
+        return ERROR_MORE_DATA;
+    }
+    std::copy(name.begin(), name.end(), buffer);
+    buffer[name.size()] = Char{};
+    *cch = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
 }
 
 std::wstring Describe(const SECURITY_ATTRIBUTES* sa) {
-  if (!sa) {
-    return {};
-  }
-  std::wstring text = L"default";
-  if (const auto* sd = static_cast<const SECURITY_DESCRIPTOR*>(sa->lpSecurityDescriptor)) {
-    if (sd->Control & SE_DACL_PRESENT) {
-      text = sd->Dacl ? L"DACL" : L"null DACL";
+    if (!sa) {
+        return {};
     }
-  }
-  if (sa->bInheritHandle) {
-    text += L", inherit";
-  }
-  return text;
+    std::wstring text = L"default";
+    if (const auto* sd = static_cast<const SECURITY_DESCRIPTOR*>(sa->lpSecurityDescriptor)) {
+        if (sd->Control & SE_DACL_PRESENT) {
+            text = sd->Dacl ? L"DACL" : L"null DACL";
+        }
+    }
+    if (sa->bInheritHandle) {
+        text += L", inherit";
+    }
+    return text;
 }
 
 LONG OpenKeyImpl(HKEY hKey, const std::wstring& subKey, REGSAM sam, PHKEY result) {
-  Guard guard(Registry::Instance().Mutex());
-  if (!result) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  Registry& reg = Registry::Instance();
-  Registry::Resolved base = reg.Resolve(hKey);
-  if (base.status != ERROR_SUCCESS) {
-    return base.status;
-  }
-  std::vector<std::wstring> parts;
-  LONG status = ERROR_SUCCESS;
-  if (!SplitPath(subKey, parts, status)) {
-    return status;
-  }
-  RegKey* key = base.key;
-  std::vector<std::wstring> path = base.path;
-  for (const std::wstring& part : parts) {
-    key = key->FindSubkey(part);
-    if (!key) {
-      return ERROR_FILE_NOT_FOUND;
+    Guard guard(Registry::Instance().Mutex());
+    if (!result) {
+        return ERROR_INVALID_PARAMETER;
     }
-    path.push_back(key->name);
-  }
-  *result = reg.NewHandle(base.hive, std::move(path), NormaliseAccess(sam));
-  return ERROR_SUCCESS;
+    Registry& reg = Registry::Instance();
+    Registry::Resolved base = reg.Resolve(hKey);
+    if (base.status != ERROR_SUCCESS) {
+        return base.status;
+    }
+    std::vector<std::wstring> parts;
+    LONG status = ERROR_SUCCESS;
+    if (!SplitPath(subKey, parts, status)) {
+        return status;
+    }
+    RegKey* key = base.key;
+    std::vector<std::wstring> path = base.path;
+    for (const std::wstring& part : parts) {
+        key = key->FindSubkey(part);
+        if (!key) {
+            return ERROR_FILE_NOT_FOUND;
+        }
+        path.push_back(key->name);
+    }
+    *result = reg.NewHandle(base.hive, std::move(path), NormaliseAccess(sam));
+    return ERROR_SUCCESS;
 }
 
 LONG CreateKeyImpl(HKEY hKey, const std::wstring& subKey, REGSAM sam, const SECURITY_ATTRIBUTES* sa,
                    PHKEY result, LPDWORD disposition) {
-  Guard guard(Registry::Instance().Mutex());
-  if (!result) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  std::vector<std::wstring> parts;
-  LONG status = ERROR_SUCCESS;
-  if (!SplitPath(subKey, parts, status)) {
-    return status;
-  }
-  HiveLock lock;
-  Registry& reg = Registry::Instance();
-  Registry::Resolved base = reg.Resolve(hKey);
-  if (base.status != ERROR_SUCCESS) {
-    return base.status;
-  }
-  if (base.path.size() + parts.size() > win::kRegMaxDepth) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  // Opening what exists needs no rights on the parent; creating does.
-  RegKey* key = base.key;
-  std::size_t existing = 0;
-  while (existing < parts.size()) {
-    RegKey* next = key->FindSubkey(parts[existing]);
-    if (!next) {
-      break;
+    Guard guard(Registry::Instance().Mutex());
+    if (!result) {
+        return ERROR_INVALID_PARAMETER;
     }
-    key = next;
-    ++existing;
-  }
-  const bool creating = existing < parts.size();
-  if (creating && !(base.access & KEY_CREATE_SUB_KEY)) {
-    return ERROR_ACCESS_DENIED;
-  }
-  std::vector<std::wstring> path = base.path;
-  key = base.key;
-  const std::wstring security = Describe(sa);
-  const FILETIME now = Now();
-  for (const std::wstring& part : parts) {
-    bool created = false;
-    RegKey& next = key->AddSubkey(part, &created);
-    if (created) {
-      next.security = security;
-      next.lastWrite = now;
-      key->lastWrite = now;
+    std::vector<std::wstring> parts;
+    LONG status = ERROR_SUCCESS;
+    if (!SplitPath(subKey, parts, status)) {
+        return status;
     }
-    key = &next;
-    path.push_back(key->name);
-  }
-  if (creating) {
-    if (LONG rc = reg.Persist(base.hive); rc != ERROR_SUCCESS) {
-      return rc;
+    HiveLock lock;
+    Registry& reg = Registry::Instance();
+    Registry::Resolved base = reg.Resolve(hKey);
+    if (base.status != ERROR_SUCCESS) {
+        return base.status;
     }
-  }
-  if (disposition) {
-    *disposition = creating ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  }
-  *result = reg.NewHandle(base.hive, std::move(path), NormaliseAccess(sam));
-  return ERROR_SUCCESS;
+    if (base.path.size() + parts.size() > win::kRegMaxDepth) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    // Opening what exists needs no rights on the parent; creating does.
+    RegKey* key = base.key;
+    std::size_t existing = 0;
+    while (existing < parts.size()) {
+        RegKey* next = key->FindSubkey(parts[existing]);
+        if (!next) {
+            break;
+        }
+        key = next;
+        ++existing;
+    }
+    const bool creating = existing < parts.size();
+    if (creating && !(base.access & KEY_CREATE_SUB_KEY)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    std::vector<std::wstring> path = base.path;
+    key = base.key;
+    const std::wstring security = Describe(sa);
+    const FILETIME now = Now();
+    for (const std::wstring& part : parts) {
+        bool created = false;
+        RegKey& next = key->AddSubkey(part, &created);
+        if (created) {
+            next.security = security;
+            next.lastWrite = now;
+            key->lastWrite = now;
+        }
+        key = &next;
+        path.push_back(key->name);
+    }
+    if (creating) {
+        if (LONG rc = reg.Persist(base.hive); rc != ERROR_SUCCESS) {
+            return rc;
+        }
+    }
+    if (disposition) {
+        *disposition = creating ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    }
+    *result = reg.NewHandle(base.hive, std::move(path), NormaliseAccess(sam));
+    return ERROR_SUCCESS;
 }
 
 LONG QueryValueImpl(Api api, HKEY hKey, const std::wstring& name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                     LPDWORD cbData) {
-  Guard guard(Registry::Instance().Mutex());
-  if (reserved || (data && !cbData)) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  Registry::Resolved r = Registry::Instance().Resolve(hKey);
-  if (r.status != ERROR_SUCCESS) {
-    return r.status;
-  }
-  if (!(r.access & KEY_QUERY_VALUE)) {
-    return ERROR_ACCESS_DENIED;
-  }
-  const RegValue* v = r.key->FindValue(name);
-  if (!v) {
-    return ERROR_FILE_NOT_FOUND;
-  }
-  if (type) {
-    *type = v->type;
-  }
-  return DeliverData(ToCaller(api, v->type, v->data), data, cbData);
+    Guard guard(Registry::Instance().Mutex());
+    if (reserved || (data && !cbData)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    Registry::Resolved r = Registry::Instance().Resolve(hKey);
+    if (r.status != ERROR_SUCCESS) {
+        return r.status;
+    }
+    if (!(r.access & KEY_QUERY_VALUE)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    const RegValue* v = r.key->FindValue(name);
+    if (!v) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    if (type) {
+        *type = v->type;
+    }
+    return DeliverData(ToCaller(api, v->type, v->data), data, cbData);
 }
 
 LONG SetValueImpl(Api api, HKEY hKey, const std::wstring& name, DWORD type, const BYTE* data, DWORD cbData) {
-  Guard guard(Registry::Instance().Mutex());
-  if (!ValidValueName(name) || (!data && cbData != 0)) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  HiveLock lock;
-  Registry& reg = Registry::Instance();
-  Registry::Resolved r = reg.Resolve(hKey);
-  if (r.status != ERROR_SUCCESS) {
-    return r.status;
-  }
-  if (!(r.access & KEY_SET_VALUE)) {
-    return ERROR_ACCESS_DENIED;
-  }
-  r.key->SetValue(name, type, ToStored(api, type, data, cbData));
-  r.key->lastWrite = Now();
-  return reg.Persist(r.hive);
+    Guard guard(Registry::Instance().Mutex());
+    if (!ValidValueName(name) || (!data && cbData != 0)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    HiveLock lock;
+    Registry& reg = Registry::Instance();
+    Registry::Resolved r = reg.Resolve(hKey);
+    if (r.status != ERROR_SUCCESS) {
+        return r.status;
+    }
+    if (!(r.access & KEY_SET_VALUE)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    r.key->SetValue(name, type, ToStored(api, type, data, cbData));
+    r.key->lastWrite = Now();
+    return reg.Persist(r.hive);
 }
 
 LONG DeleteValueImpl(HKEY hKey, const std::wstring& name) {
-  Guard guard(Registry::Instance().Mutex());
-  HiveLock lock;
-  Registry& reg = Registry::Instance();
-  Registry::Resolved r = reg.Resolve(hKey);
-  if (r.status != ERROR_SUCCESS) {
-    return r.status;
-  }
-  if (!(r.access & KEY_SET_VALUE)) {
-    return ERROR_ACCESS_DENIED;
-  }
-  if (!r.key->DeleteValue(name)) {
-    return ERROR_FILE_NOT_FOUND;
-  }
-  r.key->lastWrite = Now();
-  return reg.Persist(r.hive);
+    Guard guard(Registry::Instance().Mutex());
+    HiveLock lock;
+    Registry& reg = Registry::Instance();
+    Registry::Resolved r = reg.Resolve(hKey);
+    if (r.status != ERROR_SUCCESS) {
+        return r.status;
+    }
+    if (!(r.access & KEY_SET_VALUE)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (!r.key->DeleteValue(name)) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    r.key->lastWrite = Now();
+    return reg.Persist(r.hive);
 }
 
 LONG DeleteKeyImpl(HKEY hKey, const std::wstring& subKey) {
-  Guard guard(Registry::Instance().Mutex());
-  std::vector<std::wstring> parts;
-  LONG status = ERROR_SUCCESS;
-  if (!SplitPath(subKey, parts, status)) {
-    return status;
-  }
-  HiveLock lock;
-  Registry& reg = Registry::Instance();
-  Registry::Resolved r = reg.Resolve(hKey);
-  if (r.status != ERROR_SUCCESS) {
-    return r.status;
-  }
-  // The parent of the key to delete and the key itself.
-  std::vector<std::wstring> full = r.path;
-  full.insert(full.end(), parts.begin(), parts.end());
-  if (full.empty()) {
-    return ERROR_ACCESS_DENIED;  // a hive's root cannot be deleted
-  }
-  RegKey* parent = &reg.Refresh(r.hive);
-  for (std::size_t i = 0; i + 1 < full.size(); ++i) {
-    parent = parent->FindSubkey(full[i]);
-    if (!parent) {
-      return ERROR_FILE_NOT_FOUND;
+    Guard guard(Registry::Instance().Mutex());
+    std::vector<std::wstring> parts;
+    LONG status = ERROR_SUCCESS;
+    if (!SplitPath(subKey, parts, status)) {
+        return status;
     }
-  }
-  auto it = parent->subkeys.find(win::FoldUpper(full.back()));
-  if (it == parent->subkeys.end()) {
-    return ERROR_FILE_NOT_FOUND;
-  }
-  if (!it->second->subkeys.empty()) {
-    return ERROR_ACCESS_DENIED;
-  }
-  parent->subkeys.erase(it);
-  parent->lastWrite = Now();
-  return reg.Persist(r.hive);
+    HiveLock lock;
+    Registry& reg = Registry::Instance();
+    Registry::Resolved r = reg.Resolve(hKey);
+    if (r.status != ERROR_SUCCESS) {
+        return r.status;
+    }
+    // The parent of the key to delete and the key itself.
+    std::vector<std::wstring> full = r.path;
+    full.insert(full.end(), parts.begin(), parts.end());
+    if (full.empty()) {
+        return ERROR_ACCESS_DENIED; // a hive's root cannot be deleted
+    }
+    RegKey* parent = &reg.Refresh(r.hive);
+    for (std::size_t i = 0; i + 1 < full.size(); ++i) {
+        parent = parent->FindSubkey(full[i]);
+        if (!parent) {
+            return ERROR_FILE_NOT_FOUND;
+        }
+    }
+    auto it = parent->subkeys.find(win::FoldUpper(full.back()));
+    if (it == parent->subkeys.end()) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    if (!it->second->subkeys.empty()) {
+        return ERROR_ACCESS_DENIED;
+    }
+    parent->subkeys.erase(it);
+    parent->lastWrite = Now();
+    return reg.Persist(r.hive);
+}
+
+template <typename Char> std::basic_string<Char> NameFor(Api api, const std::wstring& name) {
+    if constexpr (std::is_same_v<Char, char>) {
+        (void)api;
+        return win::WideToCp1252(name);
+    } else {
+        return name;
+    }
 }
 
 template <typename Char>
-std::basic_string<Char> NameFor(Api api, const std::wstring& name) {
-  if constexpr (std::is_same_v<Char, char>) {
-    (void)api;
-    return win::WideToCp1252(name);
-  } else {
-    return name;
-  }
+LONG EnumKeyImpl(HKEY hKey, DWORD index, Char* name, LPDWORD cchName, LPDWORD reserved, Char* cls,
+                 LPDWORD cchClass, PFILETIME lastWrite) {
+    Guard guard(Registry::Instance().Mutex());
+    if (reserved) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    Registry::Resolved r = Registry::Instance().Resolve(hKey);
+    if (r.status != ERROR_SUCCESS) {
+        return r.status;
+    }
+    if (!(r.access & KEY_ENUMERATE_SUB_KEYS)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (index >= r.key->subkeys.size()) {
+        return ERROR_NO_MORE_ITEMS;
+    }
+    const RegKey& sub = *std::next(r.key->subkeys.begin(), static_cast<std::ptrdiff_t>(index))->second;
+    const Api api = std::is_same_v<Char, char> ? Api::Ansi : Api::Wide;
+    if (LONG rc = DeliverName(NameFor<Char>(api, sub.name), name, cchName); rc != ERROR_SUCCESS) {
+        return rc;
+    }
+    if (cls && cchClass && *cchClass > 0) {
+        cls[0] = Char{};
+    }
+    if (cchClass) {
+        *cchClass = 0;
+    }
+    if (lastWrite) {
+        *lastWrite = sub.lastWrite;
+    }
+    return ERROR_SUCCESS;
 }
 
 template <typename Char>
-LONG EnumKeyImpl(HKEY hKey, DWORD index, Char* name, LPDWORD cchName, LPDWORD reserved, Char* cls, LPDWORD cchClass,
-                 PFILETIME lastWrite) {
-  Guard guard(Registry::Instance().Mutex());
-  if (reserved) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  Registry::Resolved r = Registry::Instance().Resolve(hKey);
-  if (r.status != ERROR_SUCCESS) {
-    return r.status;
-  }
-  if (!(r.access & KEY_ENUMERATE_SUB_KEYS)) {
-    return ERROR_ACCESS_DENIED;
-  }
-  if (index >= r.key->subkeys.size()) {
-    return ERROR_NO_MORE_ITEMS;
-  }
-  const RegKey& sub = *std::next(r.key->subkeys.begin(), static_cast<std::ptrdiff_t>(index))->second;
-  const Api api = std::is_same_v<Char, char> ? Api::Ansi : Api::Wide;
-  if (LONG rc = DeliverName(NameFor<Char>(api, sub.name), name, cchName); rc != ERROR_SUCCESS) {
-    return rc;
-  }
-  if (cls && cchClass && *cchClass > 0) {
-    cls[0] = Char{};
-  }
-  if (cchClass) {
-    *cchClass = 0;
-  }
-  if (lastWrite) {
-    *lastWrite = sub.lastWrite;
-  }
-  return ERROR_SUCCESS;
+LONG EnumValueImpl(HKEY hKey, DWORD index, Char* name, LPDWORD cchName, LPDWORD reserved, LPDWORD type,
+                   LPBYTE data, LPDWORD cbData) {
+    Guard guard(Registry::Instance().Mutex());
+    if (reserved || (data && !cbData)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    Registry::Resolved r = Registry::Instance().Resolve(hKey);
+    if (r.status != ERROR_SUCCESS) {
+        return r.status;
+    }
+    if (!(r.access & KEY_QUERY_VALUE)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (index >= r.key->values.size()) {
+        return ERROR_NO_MORE_ITEMS;
+    }
+    const RegValue& v = r.key->values[index];
+    const Api api = std::is_same_v<Char, char> ? Api::Ansi : Api::Wide;
+    if (LONG rc = DeliverName(NameFor<Char>(api, v.name), name, cchName); rc != ERROR_SUCCESS) {
+        return rc;
+    }
+    if (type) {
+        *type = v.type;
+    }
+    return DeliverData(ToCaller(api, v.type, v.data), data, cbData);
 }
 
 template <typename Char>
-LONG EnumValueImpl(HKEY hKey, DWORD index, Char* name, LPDWORD cchName, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                   LPDWORD cbData) {
-  Guard guard(Registry::Instance().Mutex());
-  if (reserved || (data && !cbData)) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  Registry::Resolved r = Registry::Instance().Resolve(hKey);
-  if (r.status != ERROR_SUCCESS) {
-    return r.status;
-  }
-  if (!(r.access & KEY_QUERY_VALUE)) {
-    return ERROR_ACCESS_DENIED;
-  }
-  if (index >= r.key->values.size()) {
-    return ERROR_NO_MORE_ITEMS;
-  }
-  const RegValue& v = r.key->values[index];
-  const Api api = std::is_same_v<Char, char> ? Api::Ansi : Api::Wide;
-  if (LONG rc = DeliverName(NameFor<Char>(api, v.name), name, cchName); rc != ERROR_SUCCESS) {
-    return rc;
-  }
-  if (type) {
-    *type = v.type;
-  }
-  return DeliverData(ToCaller(api, v.type, v.data), data, cbData);
+LONG QueryInfoImpl(HKEY hKey, Char* cls, LPDWORD cchClass, LPDWORD reserved, LPDWORD subKeys,
+                   LPDWORD maxSubKeyLen, LPDWORD maxClassLen, LPDWORD values, LPDWORD maxValueNameLen,
+                   LPDWORD maxValueLen, LPDWORD securityDescriptor, PFILETIME lastWrite) {
+    Guard guard(Registry::Instance().Mutex());
+    if (reserved) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    Registry::Resolved r = Registry::Instance().Resolve(hKey);
+    if (r.status != ERROR_SUCCESS) {
+        return r.status;
+    }
+    if (!(r.access & KEY_QUERY_VALUE)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    const Api api = std::is_same_v<Char, char> ? Api::Ansi : Api::Wide;
+    DWORD longestKey = 0;
+    for (const auto& [folded, sub] : r.key->subkeys) {
+        longestKey = std::max(longestKey, static_cast<DWORD>(sub->name.size()));
+    }
+    DWORD longestName = 0;
+    DWORD longestData = 0;
+    for (const RegValue& v : r.key->values) {
+        longestName = std::max(longestName, static_cast<DWORD>(v.name.size()));
+        longestData = std::max(longestData, static_cast<DWORD>(ToCaller(api, v.type, v.data).size()));
+    }
+    if (cls && cchClass && *cchClass > 0) {
+        cls[0] = Char{};
+    }
+    if (cchClass) *cchClass = 0;
+    if (subKeys) *subKeys = static_cast<DWORD>(r.key->subkeys.size());
+    if (maxSubKeyLen) *maxSubKeyLen = longestKey;
+    if (maxClassLen) *maxClassLen = 0;
+    if (values) *values = static_cast<DWORD>(r.key->values.size());
+    if (maxValueNameLen) *maxValueNameLen = longestName;
+    if (maxValueLen) *maxValueLen = longestData;
+    if (securityDescriptor) *securityDescriptor = 0;
+    if (lastWrite) *lastWrite = r.key->lastWrite;
+    return ERROR_SUCCESS;
 }
 
-template <typename Char>
-LONG QueryInfoImpl(HKEY hKey, Char* cls, LPDWORD cchClass, LPDWORD reserved, LPDWORD subKeys, LPDWORD maxSubKeyLen,
-                   LPDWORD maxClassLen, LPDWORD values, LPDWORD maxValueNameLen, LPDWORD maxValueLen,
-                   LPDWORD securityDescriptor, PFILETIME lastWrite) {
-  Guard guard(Registry::Instance().Mutex());
-  if (reserved) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  Registry::Resolved r = Registry::Instance().Resolve(hKey);
-  if (r.status != ERROR_SUCCESS) {
-    return r.status;
-  }
-  if (!(r.access & KEY_QUERY_VALUE)) {
-    return ERROR_ACCESS_DENIED;
-  }
-  const Api api = std::is_same_v<Char, char> ? Api::Ansi : Api::Wide;
-  DWORD longestKey = 0;
-  for (const auto& [folded, sub] : r.key->subkeys) {
-    longestKey = std::max(longestKey, static_cast<DWORD>(sub->name.size()));
-  }
-  DWORD longestName = 0;
-  DWORD longestData = 0;
-  for (const RegValue& v : r.key->values) {
-    longestName = std::max(longestName, static_cast<DWORD>(v.name.size()));
-    longestData = std::max(longestData, static_cast<DWORD>(ToCaller(api, v.type, v.data).size()));
-  }
-  if (cls && cchClass && *cchClass > 0) {
-    cls[0] = Char{};
-  }
-  if (cchClass) *cchClass = 0;
-  if (subKeys) *subKeys = static_cast<DWORD>(r.key->subkeys.size());
-  if (maxSubKeyLen) *maxSubKeyLen = longestKey;
-  if (maxClassLen) *maxClassLen = 0;
-  if (values) *values = static_cast<DWORD>(r.key->values.size());
-  if (maxValueNameLen) *maxValueNameLen = longestName;
-  if (maxValueLen) *maxValueLen = longestData;
-  if (securityDescriptor) *securityDescriptor = 0;
-  if (lastWrite) *lastWrite = r.key->lastWrite;
-  return ERROR_SUCCESS;
-}
-
-}  // namespace
+} // namespace
 
 LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired, PHKEY phkResult) {
-  return OpenKeyImpl(hKey, FromWide(lpSubKey), samDesired, phkResult);
+    return OpenKeyImpl(hKey, FromWide(lpSubKey), samDesired, phkResult);
 }
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired, PHKEY phkResult) {
-  return OpenKeyImpl(hKey, FromAnsi(lpSubKey), samDesired, phkResult);
+    return OpenKeyImpl(hKey, FromAnsi(lpSubKey), samDesired, phkResult);
 }
 
 LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR /*lpClass*/, DWORD /*dwOptions*/,
                      REGSAM samDesired, const SECURITY_ATTRIBUTES* lpSecurityAttributes, PHKEY phkResult,
                      LPDWORD lpdwDisposition) {
-  if (!lpSubKey) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  return CreateKeyImpl(hKey, lpSubKey, samDesired, lpSecurityAttributes, phkResult, lpdwDisposition);
+    if (!lpSubKey) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    return CreateKeyImpl(hKey, lpSubKey, samDesired, lpSecurityAttributes, phkResult, lpdwDisposition);
 }
 
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpClass*/, DWORD /*dwOptions*/,
                      REGSAM samDesired, const SECURITY_ATTRIBUTES* lpSecurityAttributes, PHKEY phkResult,
                      LPDWORD lpdwDisposition) {
-  if (!lpSubKey) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  return CreateKeyImpl(hKey, FromAnsi(lpSubKey), samDesired, lpSecurityAttributes, phkResult, lpdwDisposition);
+    if (!lpSubKey) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    return CreateKeyImpl(hKey, FromAnsi(lpSubKey), samDesired, lpSecurityAttributes, phkResult,
+                         lpdwDisposition);
 }
 
 LONG RegCloseKey(HKEY hKey) {
-  Guard guard(Registry::Instance().Mutex());
-  return Registry::Instance().Close(hKey);
+    Guard guard(Registry::Instance().Mutex());
+    return Registry::Instance().Close(hKey);
 }
 
 LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                       LPDWORD lpcbData) {
-  return QueryValueImpl(Api::Wide, hKey, FromWide(lpValueName), lpReserved, lpType, lpData, lpcbData);
+    return QueryValueImpl(Api::Wide, hKey, FromWide(lpValueName), lpReserved, lpType, lpData, lpcbData);
 }
 
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                       LPDWORD lpcbData) {
-  return QueryValueImpl(Api::Ansi, hKey, FromAnsi(lpValueName), lpReserved, lpType, lpData, lpcbData);
+    return QueryValueImpl(Api::Ansi, hKey, FromAnsi(lpValueName), lpReserved, lpType, lpData, lpcbData);
 }
 
 LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD dwType, const BYTE* lpData,
                     DWORD cbData) {
-  return SetValueImpl(Api::Wide, hKey, FromWide(lpValueName), dwType, lpData, cbData);
+    return SetValueImpl(Api::Wide, hKey, FromWide(lpValueName), dwType, lpData, cbData);
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType, const BYTE* lpData,
                     DWORD cbData) {
-  return SetValueImpl(Api::Ansi, hKey, FromAnsi(lpValueName), dwType, lpData, cbData);
+    return SetValueImpl(Api::Ansi, hKey, FromAnsi(lpValueName), dwType, lpData, cbData);
 }
 
-LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPWSTR lpClass,
-                   LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
-  return EnumKeyImpl<wchar_t>(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass, lpftLastWriteTime);
+LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                   LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+    return EnumKeyImpl<wchar_t>(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass,
+                                lpftLastWriteTime);
 }
 
-LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPSTR lpClass,
-                   LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
-  return EnumKeyImpl<char>(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass, lpftLastWriteTime);
+LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                   LPSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+    return EnumKeyImpl<char>(hKey, dwIndex, lpName, lpcchName, lpReserved, lpClass, lpcchClass,
+                             lpftLastWriteTime);
 }
 
 LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                    LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  return EnumValueImpl<wchar_t>(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData, lpcbData);
+    return EnumValueImpl<wchar_t>(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData,
+                                  lpcbData);
 }
 
 LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                    LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  return EnumValueImpl<char>(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData, lpcbData);
+    return EnumValueImpl<char>(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData,
+                               lpcbData);
 }
 
 LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved, LPDWORD lpcSubKeys,
                       LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
                       LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                       PFILETIME lpftLastWriteTime) {
-  return QueryInfoImpl<wchar_t>(hKey, lpClass, lpcchClass, lpReserved, lpcSubKeys, lpcbMaxSubKeyLen,
-                                lpcbMaxClassLen, lpcValues, lpcbMaxValueNameLen, lpcbMaxValueLen,
-                                lpcbSecurityDescriptor, lpftLastWriteTime);
+    return QueryInfoImpl<wchar_t>(hKey, lpClass, lpcchClass, lpReserved, lpcSubKeys, lpcbMaxSubKeyLen,
+                                  lpcbMaxClassLen, lpcValues, lpcbMaxValueNameLen, lpcbMaxValueLen,
+                                  lpcbSecurityDescriptor, lpftLastWriteTime);
 }
 
 LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved, LPDWORD lpcSubKeys,
                       LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
                       LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                       PFILETIME lpftLastWriteTime) {
-  return QueryInfoImpl<char>(hKey, lpClass, lpcchClass, lpReserved, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen,
-                             lpcValues, lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor,
-                             lpftLastWriteTime);
+    return QueryInfoImpl<char>(hKey, lpClass, lpcchClass, lpReserved, lpcSubKeys, lpcbMaxSubKeyLen,
+                               lpcbMaxClassLen, lpcValues, lpcbMaxValueNameLen, lpcbMaxValueLen,
+                               lpcbSecurityDescriptor, lpftLastWriteTime);
 }
 
 LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
-  if (!lpSubKey) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  return DeleteKeyImpl(hKey, lpSubKey);
+    if (!lpSubKey) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    return DeleteKeyImpl(hKey, lpSubKey);
 }
 
 LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
-  if (!lpSubKey) {
-    return ERROR_INVALID_PARAMETER;
-  }
-  return DeleteKeyImpl(hKey, FromAnsi(lpSubKey));
+    if (!lpSubKey) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    return DeleteKeyImpl(hKey, FromAnsi(lpSubKey));
 }
 
-LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) { return DeleteValueImpl(hKey, FromWide(lpValueName)); }
+LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
+    return DeleteValueImpl(hKey, FromWide(lpValueName));
+}
 
-LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) { return DeleteValueImpl(hKey, FromAnsi(lpValueName)); }
+LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
+    return DeleteValueImpl(hKey, FromAnsi(lpValueName));
+}
 
 namespace win {
 
 void RegistryReload() {
-  Guard guard(Registry::Instance().Mutex());
-  Registry::Instance().Reset();
+    Guard guard(Registry::Instance().Mutex());
+    Registry::Instance().Reset();
 }
 
 std::filesystem::path RegistryHiveFile(HKEY root) {
-  if (auto hive = Registry::PredefinedHive(root)) {
-    return Registry::HiveFile(*hive);
-  }
-  return {};
+    if (auto hive = Registry::PredefinedHive(root)) {
+        return Registry::HiveFile(*hive);
+    }
+    return {};
 }
 
 std::wstring RegistryKeySecurity(HKEY hKey) {
-  Guard guard(Registry::Instance().Mutex());
-  Registry::Resolved r = Registry::Instance().Resolve(hKey);
-  return r.status == ERROR_SUCCESS ? r.key->security : std::wstring();
+    Guard guard(Registry::Instance().Mutex());
+    Registry::Resolved r = Registry::Instance().Resolve(hKey);
+    return r.status == ERROR_SUCCESS ? r.key->security : std::wstring();
 }
 
-}  // namespace win
+} // namespace win

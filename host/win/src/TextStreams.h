@@ -16,4 +16,4 @@ FILE* OpenTextStream(const std::filesystem::path& target, TextOpen how);
 // and forgets streams that were closed.
 void SyncTextStreams();
 
-}  // namespace win::detail
+} // namespace win::detail

@@ -24,606 +24,623 @@ namespace fs = std::filesystem;
 namespace {
 
 std::size_t& AtomicFailureBudget() {
-  static std::size_t budget = static_cast<std::size_t>(-1);  // -1 = no failure planned
-  return budget;
+    static std::size_t budget = static_cast<std::size_t>(-1); // -1 = no failure planned
+    return budget;
 }
 
 // An empty name names no file (MapPath would give the current folder).
 fs::path Mapped(const wchar_t* path) {
-  win::SyncTextFiles();
-  return *path ? win::MapPath(path) : fs::path();
+    win::SyncTextFiles();
+    return *path ? win::MapPath(path) : fs::path();
 }
 
 bool Exists(const fs::path& p) {
-  struct stat st {};
-  return ::lstat(p.c_str(), &st) == 0;
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
 }
 
 bool IsDir(const fs::path& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // ERROR_PATH_NOT_FOUND when the folder of `p` is missing, else ERROR_FILE_NOT_FOUND.
 DWORD NotFound(const fs::path& p) {
-  return IsDir(p.parent_path()) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    return IsDir(p.parent_path()) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
 DWORD FromErrno(int err, const fs::path& p) {
-  switch (err) {
-    case ENOENT: return NotFound(p);
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-    case ENOSPC: return ERROR_DISK_FULL;
-    case ENAMETOOLONG: return ERROR_INVALID_NAME;
+    switch (err) {
+    case ENOENT:
+        return NotFound(p);
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EEXIST:
+        return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY:
+        return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC:
+        return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+        return ERROR_INVALID_NAME;
     case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    default: return ERROR_ACCESS_DENIED;
-  }
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    default:
+        return ERROR_ACCESS_DENIED;
+    }
 }
 
 BOOL Fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
+    SetLastError(code);
+    return FALSE;
 }
 
 DWORD AttributesOf(const fs::path& p, const struct stat& st) {
-  DWORD attrs = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-  if (!(st.st_mode & S_IWUSR)) {
-    attrs |= FILE_ATTRIBUTE_READONLY;
-  }
-  const std::string name = p.filename().string();
-  if (!name.empty() && name[0] == '.' && name != "." && name != "..") {
-    attrs |= FILE_ATTRIBUTE_HIDDEN;
-  }
-  return attrs;
+    DWORD attrs = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (!(st.st_mode & S_IWUSR)) {
+        attrs |= FILE_ATTRIBUTE_READONLY;
+    }
+    const std::string name = p.filename().string();
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..") {
+        attrs |= FILE_ATTRIBUTE_HIDDEN;
+    }
+    return attrs;
 }
 
 FILETIME FromTimespec(const struct timespec& ts) {
-  const unsigned long long t = static_cast<unsigned long long>(ts.tv_sec) * 10000000ULL +
-                               static_cast<unsigned long long>(ts.tv_nsec / 100) + 116444736000000000ULL;
-  return FILETIME{static_cast<DWORD>(t & 0xFFFFFFFF), static_cast<DWORD>(t >> 32)};
+    const unsigned long long t = static_cast<unsigned long long>(ts.tv_sec) * 10000000ULL +
+                                 static_cast<unsigned long long>(ts.tv_nsec / 100) + 116444736000000000ULL;
+    return FILETIME{static_cast<DWORD>(t & 0xFFFFFFFF), static_cast<DWORD>(t >> 32)};
 }
 
 // Copies a Windows path into a caller's character buffer: the platform's
 // "length, or size needed with terminator" convention.
 DWORD DeliverPath(const std::wstring& text, LPWSTR buffer, DWORD size) {
-  if (!buffer || size < text.size() + 1) {
-    return static_cast<DWORD>(text.size() + 1);
-  }
-  std::wcscpy(buffer, text.c_str());
-  return static_cast<DWORD>(text.size());
+    if (!buffer || size < text.size() + 1) {
+        return static_cast<DWORD>(text.size() + 1);
+    }
+    std::wcscpy(buffer, text.c_str());
+    return static_cast<DWORD>(text.size());
 }
 
 bool CopyBytes(const fs::path& from, const fs::path& to, DWORD& error) {
-  std::string bytes;
-  if (std::error_code ec = win::ReadFileBytes(from, bytes)) {
-    error = FromErrno(ec.value(), from);
-    return false;
-  }
-  struct stat st {};
-  const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) {
-    error = FromErrno(errno, to);
-    return false;
-  }
-  std::string_view rest(bytes);
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = FromErrno(errno, to);
-      ::close(fd);
-      return false;
+    std::string bytes;
+    if (std::error_code ec = win::ReadFileBytes(from, bytes)) {
+        error = FromErrno(ec.value(), from);
+        return false;
     }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return true;
+    struct stat st {};
+    const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) {
+        error = FromErrno(errno, to);
+        return false;
+    }
+    std::string_view rest(bytes);
+    while (!rest.empty()) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = FromErrno(errno, to);
+            ::close(fd);
+            return false;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
 }
 
-}  // namespace
+} // namespace
 
 FILE* _wfopen(const wchar_t* filename, const wchar_t* mode) {
-  if (!filename || !mode || !*filename) {
-    errno = filename && !*filename ? ENOENT : EINVAL;
-    return nullptr;
-  }
-  const wchar_t base = mode[0];
-  if (base != L'r' && base != L'w' && base != L'a') {
-    errno = EINVAL;
-    return nullptr;
-  }
-  bool plus = false;
-  bool binary = false;
-  for (const wchar_t* m = mode + 1; *m && *m != L','; ++m) {
-    if (*m == L'+') plus = true;
-    else if (*m == L'b') binary = true;
-    else if (*m == L't') binary = false;
-  }
-  const fs::path target = Mapped(filename);
-  if (binary) {
-    if (IsDir(target)) {
-      errno = EACCES;
-      return nullptr;
+    if (!filename || !mode || !*filename) {
+        errno = filename && !*filename ? ENOENT : EINVAL;
+        return nullptr;
     }
-    std::string m(1, static_cast<char>(base));
-    if (plus) m += '+';
-    m += 'e';
-    return std::fopen(target.c_str(), m.c_str());
-  }
-  using win::detail::TextOpen;
-  TextOpen how = TextOpen::Read;
-  if (base == L'r') how = plus ? TextOpen::ReadPlus : TextOpen::Read;
-  if (base == L'w') how = plus ? TextOpen::WritePlus : TextOpen::Write;
-  if (base == L'a') how = plus ? TextOpen::AppendPlus : TextOpen::Append;
-  return win::detail::OpenTextStream(target, how);
+    const wchar_t base = mode[0];
+    if (base != L'r' && base != L'w' && base != L'a') {
+        errno = EINVAL;
+        return nullptr;
+    }
+    bool plus = false;
+    bool binary = false;
+    for (const wchar_t* m = mode + 1; *m && *m != L','; ++m) {
+        if (*m == L'+')
+            plus = true;
+        else if (*m == L'b')
+            binary = true;
+        else if (*m == L't')
+            binary = false;
+    }
+    const fs::path target = Mapped(filename);
+    if (binary) {
+        if (IsDir(target)) {
+            errno = EACCES;
+            return nullptr;
+        }
+        std::string m(1, static_cast<char>(base));
+        if (plus) m += '+';
+        m += 'e';
+        return std::fopen(target.c_str(), m.c_str());
+    }
+    using win::detail::TextOpen;
+    TextOpen how = TextOpen::Read;
+    if (base == L'r') how = plus ? TextOpen::ReadPlus : TextOpen::Read;
+    if (base == L'w') how = plus ? TextOpen::WritePlus : TextOpen::Write;
+    if (base == L'a') how = plus ? TextOpen::AppendPlus : TextOpen::Append;
+    return win::detail::OpenTextStream(target, how);
 }
 
 errno_t _wfopen_s(FILE** stream, const wchar_t* filename, const wchar_t* mode) {
-  if (!stream) {
-    return EINVAL;
-  }
-  *stream = _wfopen(filename, mode);
-  return *stream ? 0 : errno;
+    if (!stream) {
+        return EINVAL;
+    }
+    *stream = _wfopen(filename, mode);
+    return *stream ? 0 : errno;
 }
 
 int _wremove(const wchar_t* path) {
-  if (!path) {
-    errno = EINVAL;
-    return -1;
-  }
-  const fs::path p = Mapped(path);
-  if (IsDir(p)) {
-    errno = EACCES;
-    return -1;
-  }
-  return ::unlink(p.c_str());
+    if (!path) {
+        errno = EINVAL;
+        return -1;
+    }
+    const fs::path p = Mapped(path);
+    if (IsDir(p)) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::unlink(p.c_str());
 }
 
 int _wrename(const wchar_t* oldName, const wchar_t* newName) {
-  if (!oldName || !newName) {
-    errno = EINVAL;
-    return -1;
-  }
-  const fs::path from = Mapped(oldName);
-  const fs::path to = Mapped(newName);
-  if (!Exists(from)) {
-    errno = ENOENT;
-    return -1;
-  }
-  if (Exists(to)) {
-    errno = EACCES;
-    return -1;
-  }
-  return std::rename(from.c_str(), to.c_str());
+    if (!oldName || !newName) {
+        errno = EINVAL;
+        return -1;
+    }
+    const fs::path from = Mapped(oldName);
+    const fs::path to = Mapped(newName);
+    if (!Exists(from)) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (Exists(to)) {
+        errno = EACCES;
+        return -1;
+    }
+    return std::rename(from.c_str(), to.c_str());
 }
 
 int _waccess(const wchar_t* path, int mode) {
-  if (!path || (mode & ~6) != 0) {
-    errno = EINVAL;
-    return -1;
-  }
-  const fs::path p = Mapped(path);
-  struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) {
-    errno = ENOENT;
-    return -1;
-  }
-  // Everything that exists can be read; the write bit stands for "not read-only".
-  if ((mode & 2) && !(st.st_mode & S_IWUSR)) {
-    errno = EACCES;
-    return -1;
-  }
-  return 0;
+    if (!path || (mode & ~6) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const fs::path p = Mapped(path);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    // Everything that exists can be read; the write bit stands for "not read-only".
+    if ((mode & 2) && !(st.st_mode & S_IWUSR)) {
+        errno = EACCES;
+        return -1;
+    }
+    return 0;
 }
 
 int _wmkdir(const wchar_t* path) {
-  if (!path) {
-    errno = EINVAL;
-    return -1;
-  }
-  return ::mkdir(Mapped(path).c_str(), 0777);
+    if (!path) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::mkdir(Mapped(path).c_str(), 0777);
 }
 
 int _wrmdir(const wchar_t* path) {
-  if (!path) {
-    errno = EINVAL;
-    return -1;
-  }
-  return ::rmdir(Mapped(path).c_str());
+    if (!path) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::rmdir(Mapped(path).c_str());
 }
 
 wchar_t* _wgetcwd(wchar_t* buffer, int maxlen) {
-  std::error_code ec;
-  const fs::path cwd = fs::current_path(ec);
-  if (ec) {
-    errno = ENOENT;
-    return nullptr;
-  }
-  const std::wstring text = win::ToWindowsPath(cwd);
-  if (!buffer) {
-    const std::size_t n = std::max<std::size_t>(text.size() + 1, maxlen > 0 ? static_cast<std::size_t>(maxlen) : 0);
-    buffer = static_cast<wchar_t*>(std::malloc(n * sizeof(wchar_t)));
-    if (!buffer) {
-      errno = ENOMEM;
-      return nullptr;
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (ec) {
+        errno = ENOENT;
+        return nullptr;
     }
-  } else if (maxlen <= 0 || static_cast<std::size_t>(maxlen) < text.size() + 1) {
-    errno = ERANGE;
-    return nullptr;
-  }
-  std::wcscpy(buffer, text.c_str());
-  return buffer;
+    const std::wstring text = win::ToWindowsPath(cwd);
+    if (!buffer) {
+        const std::size_t n =
+            std::max<std::size_t>(text.size() + 1, maxlen > 0 ? static_cast<std::size_t>(maxlen) : 0);
+        buffer = static_cast<wchar_t*>(std::malloc(n * sizeof(wchar_t)));
+        if (!buffer) {
+            errno = ENOMEM;
+            return nullptr;
+        }
+    } else if (maxlen <= 0 || static_cast<std::size_t>(maxlen) < text.size() + 1) {
+        errno = ERANGE;
+        return nullptr;
+    }
+    std::wcscpy(buffer, text.c_str());
+    return buffer;
 }
 
 int _wchdir(const wchar_t* path) {
-  if (!path) {
-    errno = EINVAL;
-    return -1;
-  }
-  return ::chdir(Mapped(path).c_str());
+    if (!path) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::chdir(Mapped(path).c_str());
 }
 
 DWORD GetFileAttributesW(LPCWSTR lpFileName) {
-  if (!lpFileName) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_FILE_ATTRIBUTES;
-  }
-  const fs::path p = Mapped(lpFileName);
-  struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) {
-    SetLastError(FromErrno(errno, p));
-    return INVALID_FILE_ATTRIBUTES;
-  }
-  return AttributesOf(p, st);
+    if (!lpFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    const fs::path p = Mapped(lpFileName);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) {
+        SetLastError(FromErrno(errno, p));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return AttributesOf(p, st);
 }
 
 BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation) {
-  if (!lpFileName || !lpFileInformation || fInfoLevelId != GetFileExInfoStandard) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
-  const fs::path p = Mapped(lpFileName);
-  struct stat st {};
-  if (::stat(p.c_str(), &st) != 0) {
-    return Fail(FromErrno(errno, p));
-  }
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  data.dwFileAttributes = AttributesOf(p, st);
-  data.ftCreationTime = FromTimespec(st.st_ctim);
-  data.ftLastAccessTime = FromTimespec(st.st_atim);
-  data.ftLastWriteTime = FromTimespec(st.st_mtim);
-  const auto size = S_ISDIR(st.st_mode) ? 0ULL : static_cast<unsigned long long>(st.st_size);
-  data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
-  data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFF);
-  std::memcpy(lpFileInformation, &data, sizeof data);
-  return TRUE;
+    if (!lpFileName || !lpFileInformation || fInfoLevelId != GetFileExInfoStandard) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const fs::path p = Mapped(lpFileName);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) {
+        return Fail(FromErrno(errno, p));
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    data.dwFileAttributes = AttributesOf(p, st);
+    data.ftCreationTime = FromTimespec(st.st_ctim);
+    data.ftLastAccessTime = FromTimespec(st.st_atim);
+    data.ftLastWriteTime = FromTimespec(st.st_mtim);
+    const auto size = S_ISDIR(st.st_mode) ? 0ULL : static_cast<unsigned long long>(st.st_size);
+    data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFF);
+    std::memcpy(lpFileInformation, &data, sizeof data);
+    return TRUE;
 }
 
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/) {
-  if (!lpPathName) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
-  const fs::path p = Mapped(lpPathName);
-  if (::mkdir(p.c_str(), 0777) != 0) {
-    return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : FromErrno(errno, p));
-  }
-  return TRUE;
+    if (!lpPathName) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const fs::path p = Mapped(lpPathName);
+    if (::mkdir(p.c_str(), 0777) != 0) {
+        return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : FromErrno(errno, p));
+    }
+    return TRUE;
 }
 
 BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
-  if (!lpPathName) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
-  const fs::path p = Mapped(lpPathName);
-  if (::rmdir(p.c_str()) != 0) {
-    return Fail(errno == ENOTDIR ? ERROR_DIRECTORY : FromErrno(errno, p));
-  }
-  return TRUE;
+    if (!lpPathName) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const fs::path p = Mapped(lpPathName);
+    if (::rmdir(p.c_str()) != 0) {
+        return Fail(errno == ENOTDIR ? ERROR_DIRECTORY : FromErrno(errno, p));
+    }
+    return TRUE;
 }
 
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
-  if (!lpExistingFileName || !lpNewFileName) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
-  const fs::path from = Mapped(lpExistingFileName);
-  const fs::path to = Mapped(lpNewFileName);
-  if (!Exists(from)) {
-    return Fail(NotFound(from));
-  }
-  if (IsDir(from) || IsDir(to)) {
-    return Fail(ERROR_ACCESS_DENIED);
-  }
-  if (Exists(to)) {
-    if (bFailIfExists) {
-      return Fail(ERROR_FILE_EXISTS);
+    if (!lpExistingFileName || !lpNewFileName) {
+        return Fail(ERROR_INVALID_PARAMETER);
     }
-    if (fs::equivalent(from, to)) {
-      return Fail(ERROR_SHARING_VIOLATION);
+    const fs::path from = Mapped(lpExistingFileName);
+    const fs::path to = Mapped(lpNewFileName);
+    if (!Exists(from)) {
+        return Fail(NotFound(from));
     }
-  }
-  DWORD error = ERROR_SUCCESS;
-  if (!CopyBytes(from, to, error)) {
-    return Fail(error);
-  }
-  return TRUE;
+    if (IsDir(from) || IsDir(to)) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    if (Exists(to)) {
+        if (bFailIfExists) {
+            return Fail(ERROR_FILE_EXISTS);
+        }
+        if (fs::equivalent(from, to)) {
+            return Fail(ERROR_SHARING_VIOLATION);
+        }
+    }
+    DWORD error = ERROR_SUCCESS;
+    if (!CopyBytes(from, to, error)) {
+        return Fail(error);
+    }
+    return TRUE;
 }
 
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
-  if (!lpExistingFileName || !lpNewFileName) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
-  const fs::path from = Mapped(lpExistingFileName);
-  const fs::path to = Mapped(lpNewFileName);
-  if (!Exists(from)) {
-    return Fail(NotFound(from));
-  }
-  if (Exists(to)) {
-    const bool replace = (dwFlags & MOVEFILE_REPLACE_EXISTING) && !IsDir(from) && !IsDir(to);
-    // A name that differs only in case is the same file on the platform: a rename.
-    const bool sameFile = fs::equivalent(from, to) && from != to;
-    if (!replace && !sameFile) {
-      return Fail(ERROR_ALREADY_EXISTS);
+    if (!lpExistingFileName || !lpNewFileName) {
+        return Fail(ERROR_INVALID_PARAMETER);
     }
-  }
-  if (!IsDir(to.parent_path())) {
-    return Fail(ERROR_PATH_NOT_FOUND);
-  }
-  if (std::rename(from.c_str(), to.c_str()) == 0) {
-    return TRUE;
-  }
-  if (errno == EXDEV && (dwFlags & MOVEFILE_COPY_ALLOWED) && !IsDir(from)) {
-    DWORD error = ERROR_SUCCESS;
-    if (!CopyBytes(from, to, error)) {
-      return Fail(error);
+    const fs::path from = Mapped(lpExistingFileName);
+    const fs::path to = Mapped(lpNewFileName);
+    if (!Exists(from)) {
+        return Fail(NotFound(from));
     }
-    ::unlink(from.c_str());
-    return TRUE;
-  }
-  return Fail(FromErrno(errno, to));
+    if (Exists(to)) {
+        const bool replace = (dwFlags & MOVEFILE_REPLACE_EXISTING) && !IsDir(from) && !IsDir(to);
+        // A name that differs only in case is the same file on the platform: a rename.
+        const bool sameFile = fs::equivalent(from, to) && from != to;
+        if (!replace && !sameFile) {
+            return Fail(ERROR_ALREADY_EXISTS);
+        }
+    }
+    if (!IsDir(to.parent_path())) {
+        return Fail(ERROR_PATH_NOT_FOUND);
+    }
+    if (std::rename(from.c_str(), to.c_str()) == 0) {
+        return TRUE;
+    }
+    if (errno == EXDEV && (dwFlags & MOVEFILE_COPY_ALLOWED) && !IsDir(from)) {
+        DWORD error = ERROR_SUCCESS;
+        if (!CopyBytes(from, to, error)) {
+            return Fail(error);
+        }
+        ::unlink(from.c_str());
+        return TRUE;
+    }
+    return Fail(FromErrno(errno, to));
 }
 
 BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
-  return MoveFileExW(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED);
+    return MoveFileExW(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED);
 }
 
 BOOL DeleteFileW(LPCWSTR lpFileName) {
-  if (!lpFileName) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
-  const fs::path p = Mapped(lpFileName);
-  if (!Exists(p)) {
-    return Fail(NotFound(p));
-  }
-  if (IsDir(p)) {
-    return Fail(ERROR_ACCESS_DENIED);
-  }
-  if (::unlink(p.c_str()) != 0) {
-    return Fail(FromErrno(errno, p));
-  }
-  return TRUE;
+    if (!lpFileName) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const fs::path p = Mapped(lpFileName);
+    if (!Exists(p)) {
+        return Fail(NotFound(p));
+    }
+    if (IsDir(p)) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    if (::unlink(p.c_str()) != 0) {
+        return Fail(FromErrno(errno, p));
+    }
+    return TRUE;
 }
 
 DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  std::error_code ec;
-  const fs::path cwd = fs::current_path(ec);
-  if (ec) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return 0;
-  }
-  return DeliverPath(win::ToWindowsPath(cwd), lpBuffer, nBufferLength);
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (ec) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    return DeliverPath(win::ToWindowsPath(cwd), lpBuffer, nBufferLength);
 }
 
 BOOL SetCurrentDirectoryW(LPCWSTR lpPathName) {
-  if (!lpPathName) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
-  const fs::path p = Mapped(lpPathName);
-  if (!Exists(p)) {
-    return Fail(NotFound(p));
-  }
-  if (!IsDir(p)) {
-    return Fail(ERROR_DIRECTORY);
-  }
-  if (::chdir(p.c_str()) != 0) {
-    return Fail(FromErrno(errno, p));
-  }
-  return TRUE;
+    if (!lpPathName) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const fs::path p = Mapped(lpPathName);
+    if (!Exists(p)) {
+        return Fail(NotFound(p));
+    }
+    if (!IsDir(p)) {
+        return Fail(ERROR_DIRECTORY);
+    }
+    if (::chdir(p.c_str()) != 0) {
+        return Fail(FromErrno(errno, p));
+    }
+    return TRUE;
 }
 
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  std::wstring dir;
-  for (const wchar_t* name : {L"TMP", L"TEMP", L"USERPROFILE", L"windir"}) {
-    if (auto value = win::GetEnv(name); value && !value->empty()) {
-      dir = *value;
-      break;
+    std::wstring dir;
+    for (const wchar_t* name : {L"TMP", L"TEMP", L"USERPROFILE", L"windir"}) {
+        if (auto value = win::GetEnv(name); value && !value->empty()) {
+            dir = *value;
+            break;
+        }
     }
-  }
-  if (dir.empty()) {
-    dir = win::ToWindowsPath(win::Root() / "drives" / "c" / "Windows");
-  }
-  if (dir.back() != L'\\' && dir.back() != L'/') {
-    dir.push_back(dir.front() == L'/' ? L'/' : L'\\');
-  }
-  return DeliverPath(dir, lpBuffer, nBufferLength);
+    if (dir.empty()) {
+        dir = win::ToWindowsPath(win::Root() / "drives" / "c" / "Windows");
+    }
+    if (dir.back() != L'\\' && dir.back() != L'/') {
+        dir.push_back(dir.front() == L'/' ? L'/' : L'\\');
+    }
+    return DeliverPath(dir, lpBuffer, nBufferLength);
 }
 
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
-  fs::path file;
-  std::error_code ec;
-  if (!hModule) {
-    file = fs::read_symlink("/proc/self/exe", ec);
-  } else {
-    struct link_map* map = nullptr;
-    if (::dlinfo(reinterpret_cast<void*>(hModule), RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name &&
-        *map->l_name) {
-      file = fs::absolute(map->l_name, ec);
+    fs::path file;
+    std::error_code ec;
+    if (!hModule) {
+        file = fs::read_symlink("/proc/self/exe", ec);
     } else {
-      file = fs::read_symlink("/proc/self/exe", ec);
+        struct link_map* map = nullptr;
+        if (::dlinfo(reinterpret_cast<void*>(hModule), RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name &&
+            *map->l_name) {
+            file = fs::absolute(map->l_name, ec);
+        } else {
+            file = fs::read_symlink("/proc/self/exe", ec);
+        }
     }
-  }
-  if (file.empty()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  const std::wstring text = win::ToWindowsPath(file);
-  if (!lpFilename || nSize == 0) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  if (text.size() + 1 > nSize) {
-    std::wmemcpy(lpFilename, text.data(), nSize - 1);
-    lpFilename[nSize - 1] = L'\0';
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return nSize;
-  }
-  std::wcscpy(lpFilename, text.c_str());
-  SetLastError(ERROR_SUCCESS);
-  return static_cast<DWORD>(text.size());
+    if (file.empty()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    const std::wstring text = win::ToWindowsPath(file);
+    if (!lpFilename || nSize == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (text.size() + 1 > nSize) {
+        std::wmemcpy(lpFilename, text.data(), nSize - 1);
+        lpFilename[nSize - 1] = L'\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return nSize;
+    }
+    std::wcscpy(lpFilename, text.c_str());
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(text.size());
 }
 
 namespace win {
 
 std::error_code WriteFileAtomic(const fs::path& target, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  fs::path temp = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                            std::to_string(counter++));
-  struct stat st {};
-  const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) {
-    return std::error_code(errno, std::generic_category());
-  }
-  auto fail = [&](int err) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return std::error_code(err, std::generic_category());
-  };
-  std::size_t& budget = AtomicFailureBudget();
-  std::string_view rest = bytes;
-  if (budget != static_cast<std::size_t>(-1)) {
-    // Planned failure: a part of the data, then a full disk.
-    rest = rest.substr(0, std::min(budget, rest.size()));
-  }
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
+    static std::atomic<unsigned> counter{0};
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    fs::path temp = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                              std::to_string(counter++));
+    struct stat st {};
+    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+        return std::error_code(errno, std::generic_category());
     }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (budget != static_cast<std::size_t>(-1)) {
-    budget = static_cast<std::size_t>(-1);
-    return fail(ENOSPC);
-  }
-  if (::fsync(fd) != 0) {
-    return fail(errno);
-  }
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return std::error_code(err, std::generic_category());
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return std::error_code(err, std::generic_category());
-  }
-  // Make the rename itself durable.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return std::error_code(err, std::generic_category());
+    };
+    std::size_t& budget = AtomicFailureBudget();
+    std::string_view rest = bytes;
+    if (budget != static_cast<std::size_t>(-1)) {
+        // Planned failure: a part of the data, then a full disk.
+        rest = rest.substr(0, std::min(budget, rest.size()));
+    }
+    while (!rest.empty()) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (budget != static_cast<std::size_t>(-1)) {
+        budget = static_cast<std::size_t>(-1);
+        return fail(ENOSPC);
+    }
+    if (::fsync(fd) != 0) {
+        return fail(errno);
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return std::error_code(err, std::generic_category());
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return std::error_code(err, std::generic_category());
+    }
+    // Make the rename itself durable.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
 }
 
 std::error_code ReadFileBytes(const fs::path& path, std::string& bytes) {
-  SyncTextFiles();
-  bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return std::error_code(errno, std::generic_category());
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return std::make_error_code(std::errc::is_a_directory);
-  }
-  char chunk[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::error_code(err, std::generic_category());
+    SyncTextFiles();
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::error_code(errno, std::generic_category());
     }
-    if (n == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return {};
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::make_error_code(std::errc::is_a_directory);
+    }
+    char chunk[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            return std::error_code(err, std::generic_category());
+        }
+        if (n == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return {};
 }
 
 wchar_t* FgetwsAnsi(wchar_t* buffer, int count, FILE* stream) {
-  if (!buffer || count <= 0 || !stream) {
-    return nullptr;
-  }
-  std::vector<char> bytes(static_cast<std::size_t>(count));
-  if (!std::fgets(bytes.data(), count, stream)) {
-    return nullptr;
-  }
-  // A NUL byte inside the line ends the text, as with fgets itself.
-  const std::wstring wide = Cp1252ToWide(std::string_view(bytes.data()));
-  std::wmemcpy(buffer, wide.data(), wide.size());
-  buffer[wide.size()] = L'\0';
-  return buffer;
+    if (!buffer || count <= 0 || !stream) {
+        return nullptr;
+    }
+    std::vector<char> bytes(static_cast<std::size_t>(count));
+    if (!std::fgets(bytes.data(), count, stream)) {
+        return nullptr;
+    }
+    // A NUL byte inside the line ends the text, as with fgets itself.
+    const std::wstring wide = Cp1252ToWide(std::string_view(bytes.data()));
+    std::wmemcpy(buffer, wide.data(), wide.size());
+    buffer[wide.size()] = L'\0';
+    return buffer;
 }
 
 int FputwsAnsi(const wchar_t* text, FILE* stream) {
-  if (!text || !stream) {
-    return EOF;
-  }
-  return std::fputs(WideToCp1252(text).c_str(), stream);
+    if (!text || !stream) {
+        return EOF;
+    }
+    return std::fputs(WideToCp1252(text).c_str(), stream);
 }
 
 int FwprintfAnsi(FILE* stream, const wchar_t* format, ...) {
-  if (!stream || !format) {
-    return -1;
-  }
-  std::vector<wchar_t> buffer(1024);
-  while (true) {
-    va_list args;
-    va_start(args, format);
-    const int n = std::vswprintf(buffer.data(), buffer.size(), format, args);
-    va_end(args);
-    if (n >= 0) {
-      const std::string bytes = WideToCp1252(std::wstring_view(buffer.data(), static_cast<std::size_t>(n)));
-      return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() ? n : -1;
+    if (!stream || !format) {
+        return -1;
     }
-    if (buffer.size() >= (1u << 24)) {
-      return -1;  // a format error, not a short buffer
+    std::vector<wchar_t> buffer(1024);
+    while (true) {
+        va_list args;
+        va_start(args, format);
+        const int n = std::vswprintf(buffer.data(), buffer.size(), format, args);
+        va_end(args);
+        if (n >= 0) {
+            const std::string bytes =
+                WideToCp1252(std::wstring_view(buffer.data(), static_cast<std::size_t>(n)));
+            return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() ? n : -1;
+        }
+        if (buffer.size() >= (1u << 24)) {
+            return -1; // a format error, not a short buffer
+        }
+        buffer.resize(buffer.size() * 4);
     }
-    buffer.resize(buffer.size() * 4);
-  }
 }
 
-void FailNextAtomicWriteForTests(std::size_t bytesBeforeFailure) { AtomicFailureBudget() = bytesBeforeFailure; }
+void FailNextAtomicWriteForTests(std::size_t bytesBeforeFailure) {
+    AtomicFailureBudget() = bytesBeforeFailure;
+}
 
-void SyncTextFiles() { detail::SyncTextStreams(); }
+void SyncTextFiles() {
+    detail::SyncTextStreams();
+}
 
 FILETIME ToFileTime(fs::file_time_type time) {
-  const auto sys = std::chrono::file_clock::to_sys(time);
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
-  struct timespec ts {};
-  ts.tv_sec = static_cast<time_t>(ns / 1000000000LL);
-  ts.tv_nsec = static_cast<long>(ns % 1000000000LL);
-  return FromTimespec(ts);
+    const auto sys = std::chrono::file_clock::to_sys(time);
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
+    struct timespec ts {};
+    ts.tv_sec = static_cast<time_t>(ns / 1000000000LL);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000LL);
+    return FromTimespec(ts);
 }
 
-}  // namespace win
+} // namespace win

@@ -8,214 +8,215 @@ namespace fs = std::filesystem;
 namespace {
 
 class WinFile : public WinTestRoot {
- protected:
-  void SetUp() override {
-    WinTestRoot::SetUp();
-    fs::create_directories(Drive('c') / "temp");
-  }
+protected:
+    void SetUp() override {
+        WinTestRoot::SetUp();
+        fs::create_directories(Drive('c') / "temp");
+    }
 };
 
 TEST_F(WinFile, TextModeWritesCrLfAndReadsItBackAsLf) {
-  FILE* f = _wfopen(L"C:\\TEMP\\cvlog.txt", L"w");
-  ASSERT_NE(f, nullptr);
-  std::fputs("a\nb\n", f);
-  std::fclose(f);
-  f = _wfopen(L"C:\\TEMP\\cvlog.txt", L"a");  // wide output on a stream of its own
-  ASSERT_NE(f, nullptr);
-  std::fwprintf(f, L"%d, %f\n", 7, 1.5);
-  std::fclose(f);
-  const fs::path file = Drive('c') / "temp" / "cvlog.txt";
-  EXPECT_EQ(Read(file), "a\r\nb\r\n7, 1.500000\r\n");
+    FILE* f = _wfopen(L"C:\\TEMP\\cvlog.txt", L"w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("a\nb\n", f);
+    std::fclose(f);
+    f = _wfopen(L"C:\\TEMP\\cvlog.txt", L"a"); // wide output on a stream of its own
+    ASSERT_NE(f, nullptr);
+    std::fwprintf(f, L"%d, %f\n", 7, 1.5);
+    std::fclose(f);
+    const fs::path file = Drive('c') / "temp" / "cvlog.txt";
+    EXPECT_EQ(Read(file), "a\r\nb\r\n7, 1.500000\r\n");
 
-  f = _wfopen(L"c:\\temp\\CVLOG.TXT", L"a");
-  ASSERT_NE(f, nullptr);
-  std::fputs("c\n", f);
-  std::fclose(f);
-  EXPECT_EQ(Read(file), "a\r\nb\r\n7, 1.500000\r\nc\r\n");
+    f = _wfopen(L"c:\\temp\\CVLOG.TXT", L"a");
+    ASSERT_NE(f, nullptr);
+    std::fputs("c\n", f);
+    std::fclose(f);
+    EXPECT_EQ(Read(file), "a\r\nb\r\n7, 1.500000\r\nc\r\n");
 
-  f = _wfopen(L"c:\\temp\\cvlog.txt", L"rt");
-  ASSERT_NE(f, nullptr);
-  char line[64];
-  ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
-  EXPECT_STREQ(line, "a\n");
-  std::fclose(f);
-  f = _wfopen(L"c:\\temp\\cvlog.txt", L"r");
-  ASSERT_NE(f, nullptr);
-  wchar_t wline[64];
-  ASSERT_NE(std::fgetws(wline, 64, f), nullptr);
-  EXPECT_STREQ(wline, L"a\n");
-  std::fclose(f);
+    f = _wfopen(L"c:\\temp\\cvlog.txt", L"rt");
+    ASSERT_NE(f, nullptr);
+    char line[64];
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    EXPECT_STREQ(line, "a\n");
+    std::fclose(f);
+    f = _wfopen(L"c:\\temp\\cvlog.txt", L"r");
+    ASSERT_NE(f, nullptr);
+    wchar_t wline[64];
+    ASSERT_NE(std::fgetws(wline, 64, f), nullptr);
+    EXPECT_STREQ(wline, L"a\n");
+    std::fclose(f);
 
-  f = _wfopen(L"c:\\temp\\cvlog.txt", L"rb");
-  ASSERT_NE(f, nullptr);
-  ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
-  EXPECT_STREQ(line, "a\r\n");
-  std::fclose(f);
+    f = _wfopen(L"c:\\temp\\cvlog.txt", L"rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    EXPECT_STREQ(line, "a\r\n");
+    std::fclose(f);
 
-  // Read and write on one text stream: the stream sees LF, the file CR LF.
-  f = _wfopen(L"c:\\temp\\both.txt", L"w+");
-  ASSERT_NE(f, nullptr);
-  std::fputs("x\ny\n", f);
-  std::rewind(f);
-  ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
-  EXPECT_STREQ(line, "x\n");
-  std::fclose(f);
-  EXPECT_EQ(Read(Drive('c') / "temp" / "both.txt"), "x\r\ny\r\n");
+    // Read and write on one text stream: the stream sees LF, the file CR LF.
+    f = _wfopen(L"c:\\temp\\both.txt", L"w+");
+    ASSERT_NE(f, nullptr);
+    std::fputs("x\ny\n", f);
+    std::rewind(f);
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    EXPECT_STREQ(line, "x\n");
+    std::fclose(f);
+    EXPECT_EQ(Read(Drive('c') / "temp" / "both.txt"), "x\r\ny\r\n");
 }
 
 TEST_F(WinFile, TextStreamNeverClosedReachesItsFileAtExit) {
-  EXPECT_EXIT(
-      {
-        FILE* f = _wfopen(L"c:\\temp\\open.txt", L"w");
-        std::fputs("left open\n", f);
-        std::exit(0);
-      },
-      testing::ExitedWithCode(0), "");
-  EXPECT_EQ(Read(Drive('c') / "temp" / "open.txt"), "left open\r\n");
+    EXPECT_EXIT(
+        {
+            FILE* f = _wfopen(L"c:\\temp\\open.txt", L"w");
+            std::fputs("left open\n", f);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Read(Drive('c') / "temp" / "open.txt"), "left open\r\n");
 }
 
 TEST_F(WinFile, AnsiTextThroughWideStrings) {
-  FILE* f = _wfopen(L"c:\\temp\\massprop.mpr", L"w");
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(win::FwprintfAnsi(f, L"%ls %d\n", L"Größe €", 3), 10);
-  EXPECT_GE(win::FputwsAnsi(L"ß\n", f), 0);
-  std::fclose(f);
-  EXPECT_EQ(Read(Drive('c') / "temp" / "massprop.mpr"), "Gr\xF6\xDF" "e \x80 3\r\n\xDF\r\n");
+    FILE* f = _wfopen(L"c:\\temp\\massprop.mpr", L"w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(win::FwprintfAnsi(f, L"%ls %d\n", L"Größe €", 3), 10);
+    EXPECT_GE(win::FputwsAnsi(L"ß\n", f), 0);
+    std::fclose(f);
+    EXPECT_EQ(Read(Drive('c') / "temp" / "massprop.mpr"), "Gr\xF6\xDF"
+                                                          "e \x80 3\r\n\xDF\r\n");
 
-  f = _wfopen(L"c:\\temp\\massprop.mpr", L"r");
-  ASSERT_NE(f, nullptr);
-  wchar_t line[8];
-  ASSERT_NE(win::FgetwsAnsi(line, 8, f), nullptr);
-  EXPECT_STREQ(line, L"Größe €");  // 7 characters: the buffer is full
-  ASSERT_NE(win::FgetwsAnsi(line, 8, f), nullptr);
-  EXPECT_STREQ(line, L" 3\n");
-  ASSERT_NE(win::FgetwsAnsi(line, 8, f), nullptr);
-  EXPECT_STREQ(line, L"ß\n");
-  EXPECT_EQ(win::FgetwsAnsi(line, 8, f), nullptr);
-  std::fclose(f);
+    f = _wfopen(L"c:\\temp\\massprop.mpr", L"r");
+    ASSERT_NE(f, nullptr);
+    wchar_t line[8];
+    ASSERT_NE(win::FgetwsAnsi(line, 8, f), nullptr);
+    EXPECT_STREQ(line, L"Größe €"); // 7 characters: the buffer is full
+    ASSERT_NE(win::FgetwsAnsi(line, 8, f), nullptr);
+    EXPECT_STREQ(line, L" 3\n");
+    ASSERT_NE(win::FgetwsAnsi(line, 8, f), nullptr);
+    EXPECT_STREQ(line, L"ß\n");
+    EXPECT_EQ(win::FgetwsAnsi(line, 8, f), nullptr);
+    std::fclose(f);
 }
 
 TEST_F(WinFile, OpenFailuresSetErrno) {
-  errno = 0;
-  EXPECT_EQ(_wfopen(L"c:\\temp\\missing.txt", L"r"), nullptr);
-  EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(_wfopen(L"c:\\nofolder\\x.txt", L"w"), nullptr);
-  EXPECT_EQ(_wfopen(L"c:\\temp", L"r"), nullptr);
-  EXPECT_EQ(errno, EACCES);
-  EXPECT_EQ(_wfopen(L"c:\\temp\\x.txt", L"q"), nullptr);
-  EXPECT_EQ(errno, EINVAL);
+    errno = 0;
+    EXPECT_EQ(_wfopen(L"c:\\temp\\missing.txt", L"r"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(_wfopen(L"c:\\nofolder\\x.txt", L"w"), nullptr);
+    EXPECT_EQ(_wfopen(L"c:\\temp", L"r"), nullptr);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(_wfopen(L"c:\\temp\\x.txt", L"q"), nullptr);
+    EXPECT_EQ(errno, EINVAL);
 }
 
 TEST_F(WinFile, AtomicWriteKeepsTheOldFileWhenTheWriteFails) {
-  const fs::path file = Drive('c') / "temp" / "drawing.dwg";
-  ASSERT_FALSE(win::WriteFileAtomic(file, "old content"));
-  win::FailNextAtomicWriteForTests(3);
-  EXPECT_TRUE(win::WriteFileAtomic(file, "new content that does not fit"));
-  EXPECT_EQ(Read(file), "old content");
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(file.parent_path())) {
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1u);  // no temporary file left behind
-  ASSERT_FALSE(win::WriteFileAtomic(file, "new"));
-  EXPECT_EQ(Read(file), "new");
+    const fs::path file = Drive('c') / "temp" / "drawing.dwg";
+    ASSERT_FALSE(win::WriteFileAtomic(file, "old content"));
+    win::FailNextAtomicWriteForTests(3);
+    EXPECT_TRUE(win::WriteFileAtomic(file, "new content that does not fit"));
+    EXPECT_EQ(Read(file), "old content");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(file.parent_path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u); // no temporary file left behind
+    ASSERT_FALSE(win::WriteFileAtomic(file, "new"));
+    EXPECT_EQ(Read(file), "new");
 }
 
 TEST_F(WinFile, FolderAndFileOperationsReportThePlatformsErrors) {
-  EXPECT_TRUE(CreateDirectoryW(L"C:\\temp\\A", nullptr));
-  EXPECT_FALSE(CreateDirectoryW(L"C:\\temp\\a", nullptr));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-  EXPECT_FALSE(CreateDirectoryW(L"C:\\temp\\x\\y", nullptr));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-  EXPECT_EQ(GetFileAttributesW(L"c:\\TEMP\\a"), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(CreateDirectoryW(L"C:\\temp\\A", nullptr));
+    EXPECT_FALSE(CreateDirectoryW(L"C:\\temp\\a", nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(CreateDirectoryW(L"C:\\temp\\x\\y", nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(GetFileAttributesW(L"c:\\TEMP\\a"), FILE_ATTRIBUTE_DIRECTORY);
 
-  ASSERT_FALSE(win::WriteFileAtomic(Drive('c') / "temp" / "A" / "one.txt", "1"));
-  EXPECT_EQ(GetFileAttributesW(L"c:\\temp\\a\\ONE.TXT") & FILE_ATTRIBUTE_DIRECTORY, 0u);
-  EXPECT_EQ(GetFileAttributesW(L"c:\\temp\\a\\two.txt"), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    ASSERT_FALSE(win::WriteFileAtomic(Drive('c') / "temp" / "A" / "one.txt", "1"));
+    EXPECT_EQ(GetFileAttributesW(L"c:\\temp\\a\\ONE.TXT") & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(GetFileAttributesW(L"c:\\temp\\a\\two.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
-  EXPECT_TRUE(CopyFileW(L"c:\\temp\\a\\one.txt", L"c:\\temp\\a\\two.txt", TRUE));
-  EXPECT_FALSE(CopyFileW(L"c:\\temp\\a\\one.txt", L"c:\\temp\\a\\two.txt", TRUE));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
-  EXPECT_TRUE(CopyFileW(L"c:\\temp\\a\\one.txt", L"c:\\temp\\a\\two.txt", FALSE));
-  EXPECT_FALSE(CopyFileW(L"c:\\temp\\a\\none.txt", L"c:\\temp\\a\\three.txt", FALSE));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(CopyFileW(L"c:\\temp\\a\\one.txt", L"c:\\temp\\a\\two.txt", TRUE));
+    EXPECT_FALSE(CopyFileW(L"c:\\temp\\a\\one.txt", L"c:\\temp\\a\\two.txt", TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_TRUE(CopyFileW(L"c:\\temp\\a\\one.txt", L"c:\\temp\\a\\two.txt", FALSE));
+    EXPECT_FALSE(CopyFileW(L"c:\\temp\\a\\none.txt", L"c:\\temp\\a\\three.txt", FALSE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
-  EXPECT_FALSE(MoveFileW(L"c:\\temp\\a\\one.txt", L"c:\\temp\\a\\two.txt"));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-  EXPECT_FALSE(MoveFileW(L"c:\\temp\\a\\none.txt", L"c:\\temp\\a\\four.txt"));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_TRUE(MoveFileW(L"c:\\temp\\a\\one.txt", L"c:\\temp\\a\\four.txt"));
-  EXPECT_EQ(_wrename(L"c:\\temp\\a\\four.txt", L"c:\\temp\\a\\two.txt"), -1);
-  EXPECT_EQ(_wrename(L"c:\\temp\\a\\four.txt", L"c:\\temp\\a\\five.txt"), 0);
+    EXPECT_FALSE(MoveFileW(L"c:\\temp\\a\\one.txt", L"c:\\temp\\a\\two.txt"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(MoveFileW(L"c:\\temp\\a\\none.txt", L"c:\\temp\\a\\four.txt"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(MoveFileW(L"c:\\temp\\a\\one.txt", L"c:\\temp\\a\\four.txt"));
+    EXPECT_EQ(_wrename(L"c:\\temp\\a\\four.txt", L"c:\\temp\\a\\two.txt"), -1);
+    EXPECT_EQ(_wrename(L"c:\\temp\\a\\four.txt", L"c:\\temp\\a\\five.txt"), 0);
 
-  EXPECT_EQ(_waccess(L"c:\\temp\\a\\five.txt", 6), 0);
-  EXPECT_EQ(_waccess(L"c:\\temp\\a\\four.txt", 0), -1);
-  EXPECT_FALSE(RemoveDirectoryW(L"c:\\temp\\a"));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
-  EXPECT_FALSE(DeleteFileW(L"c:\\temp\\a"));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-  EXPECT_TRUE(DeleteFileW(L"c:\\temp\\a\\five.txt"));
-  EXPECT_FALSE(DeleteFileW(L"c:\\temp\\a\\five.txt"));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(_wremove(L"c:\\temp\\a\\two.txt"), 0);
-  EXPECT_TRUE(RemoveDirectoryW(L"c:\\temp\\a"));
+    EXPECT_EQ(_waccess(L"c:\\temp\\a\\five.txt", 6), 0);
+    EXPECT_EQ(_waccess(L"c:\\temp\\a\\four.txt", 0), -1);
+    EXPECT_FALSE(RemoveDirectoryW(L"c:\\temp\\a"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+    EXPECT_FALSE(DeleteFileW(L"c:\\temp\\a"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(DeleteFileW(L"c:\\temp\\a\\five.txt"));
+    EXPECT_FALSE(DeleteFileW(L"c:\\temp\\a\\five.txt"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(_wremove(L"c:\\temp\\a\\two.txt"), 0);
+    EXPECT_TRUE(RemoveDirectoryW(L"c:\\temp\\a"));
 }
 
 TEST_F(WinFile, FindEnumeratesInNameOrder) {
-  const fs::path dir = Drive('c') / "temp" / "menu";
-  fs::create_directories(dir / "Sub");
-  for (const char* name : {"b.mnu", "A.bmp", "c", "a.mnu"}) {
-    ASSERT_FALSE(win::WriteFileAtomic(dir / name, "x"));
-  }
-  auto list = [](const wchar_t* pattern) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    HANDLE h = FindFirstFileW(pattern, &data);
-    if (h == INVALID_HANDLE_VALUE) {
-      return names;
+    const fs::path dir = Drive('c') / "temp" / "menu";
+    fs::create_directories(dir / "Sub");
+    for (const char* name : {"b.mnu", "A.bmp", "c", "a.mnu"}) {
+        ASSERT_FALSE(win::WriteFileAtomic(dir / name, "x"));
     }
-    do {
-      names.emplace_back(data.cFileName);
-      if (names.back() == L"Sub") {
-        EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-      }
-    } while (FindNextFileW(h, &data));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
-    EXPECT_TRUE(FindClose(h));
-    EXPECT_FALSE(FindClose(h));
-    return names;
-  };
-  EXPECT_EQ(list(L"c:\\temp\\MENU\\*.*"),
-            (std::vector<std::wstring>{L".", L"..", L"A.bmp", L"a.mnu", L"b.mnu", L"c", L"Sub"}));
-  EXPECT_EQ(list(L"c:\\temp\\menu\\*.MNU"), (std::vector<std::wstring>{L"a.mnu", L"b.mnu"}));
-  EXPECT_EQ(list(L"c:\\temp\\menu\\A*"), (std::vector<std::wstring>{L"A.bmp", L"a.mnu"}));
+    auto list = [](const wchar_t* pattern) {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW data;
+        HANDLE h = FindFirstFileW(pattern, &data);
+        if (h == INVALID_HANDLE_VALUE) {
+            return names;
+        }
+        do {
+            names.emplace_back(data.cFileName);
+            if (names.back() == L"Sub") {
+                EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+            }
+        } while (FindNextFileW(h, &data));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+        EXPECT_TRUE(FindClose(h));
+        EXPECT_FALSE(FindClose(h));
+        return names;
+    };
+    EXPECT_EQ(list(L"c:\\temp\\MENU\\*.*"),
+              (std::vector<std::wstring>{L".", L"..", L"A.bmp", L"a.mnu", L"b.mnu", L"c", L"Sub"}));
+    EXPECT_EQ(list(L"c:\\temp\\menu\\*.MNU"), (std::vector<std::wstring>{L"a.mnu", L"b.mnu"}));
+    EXPECT_EQ(list(L"c:\\temp\\menu\\A*"), (std::vector<std::wstring>{L"A.bmp", L"a.mnu"}));
 
-  WIN32_FIND_DATAW data;
-  EXPECT_EQ(FindFirstFileW(L"c:\\temp\\menu\\*.dwg", &data), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(FindFirstFileW(L"c:\\temp\\nomenu\\*.*", &data), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    WIN32_FIND_DATAW data;
+    EXPECT_EQ(FindFirstFileW(L"c:\\temp\\menu\\*.dwg", &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(FindFirstFileW(L"c:\\temp\\nomenu\\*.*", &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
 TEST_F(WinFile, CurrentDirectoryAndTempPath) {
-  ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\Temp"));
-  wchar_t buf[MAX_PATH];
-  EXPECT_EQ(GetCurrentDirectoryW(3, buf), 8u);  // "C:\temp" and the terminator
-  EXPECT_EQ(GetCurrentDirectoryW(MAX_PATH, buf), 7u);
-  EXPECT_STREQ(buf, L"C:\\temp");
-  FILE* f = _wfopen(L"KELMONDA.ATR", L"w");  // a bare name lands in the current folder
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
-  win::SyncTextFiles();
-  EXPECT_TRUE(fs::exists(Drive('c') / "temp" / "KELMONDA.ATR"));
-  EXPECT_FALSE(SetCurrentDirectoryW(L"C:\\nowhere"));
+    ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\Temp"));
+    wchar_t buf[MAX_PATH];
+    EXPECT_EQ(GetCurrentDirectoryW(3, buf), 8u); // "C:\temp" and the terminator
+    EXPECT_EQ(GetCurrentDirectoryW(MAX_PATH, buf), 7u);
+    EXPECT_STREQ(buf, L"C:\\temp");
+    FILE* f = _wfopen(L"KELMONDA.ATR", L"w"); // a bare name lands in the current folder
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    win::SyncTextFiles();
+    EXPECT_TRUE(fs::exists(Drive('c') / "temp" / "KELMONDA.ATR"));
+    EXPECT_FALSE(SetCurrentDirectoryW(L"C:\\nowhere"));
 
-  const DWORD n = GetTempPathW(MAX_PATH, buf);
-  ASSERT_GT(n, 0u);
-  EXPECT_EQ(buf[n - 1], L'\\');
-  EXPECT_TRUE(fs::is_directory(win::MapPath(buf)));
-  EXPECT_GT(GetModuleFileNameW(nullptr, buf, MAX_PATH), 0u);
+    const DWORD n = GetTempPathW(MAX_PATH, buf);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(buf[n - 1], L'\\');
+    EXPECT_TRUE(fs::is_directory(win::MapPath(buf)));
+    EXPECT_GT(GetModuleFileNameW(nullptr, buf, MAX_PATH), 0u);
 }
 
-}  // namespace
+} // namespace

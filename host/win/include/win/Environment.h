@@ -55,4 +55,4 @@ std::wstring ExpandEnvironment(std::wstring_view text);
 // them even when the environment is already marked for this root (tests).
 void ApplyEnvironmentDefaults(const std::filesystem::path& root, bool force);
 
-}  // namespace win
+} // namespace win

@@ -36,26 +36,26 @@ inline constexpr std::size_t kRegMaxValueNameLength = 16383;
 inline constexpr std::size_t kRegMaxDepth = 512;
 
 struct RegValue {
-  std::wstring name;  // "" = the key's default value
-  DWORD type = REG_NONE;
-  std::string data;   // raw bytes as stored (strings as UTF-16LE)
+    std::wstring name; // "" = the key's default value
+    DWORD type = REG_NONE;
+    std::string data; // raw bytes as stored (strings as UTF-16LE)
 };
 
 struct RegKey {
-  std::wstring name;      // as created (case kept)
-  std::wstring security;  // recorded security attributes, "" = none
-  FILETIME lastWrite{};
-  std::vector<RegValue> values;                          // creation order
-  std::map<std::wstring, std::unique_ptr<RegKey>> subkeys;  // by FoldUpper(name): enumeration order
+    std::wstring name;     // as created (case kept)
+    std::wstring security; // recorded security attributes, "" = none
+    FILETIME lastWrite{};
+    std::vector<RegValue> values;                            // creation order
+    std::map<std::wstring, std::unique_ptr<RegKey>> subkeys; // by FoldUpper(name): enumeration order
 
-  RegKey* FindSubkey(std::wstring_view keyName) const;
-  // Existing subkey, or a new one named `keyName`.
-  RegKey& AddSubkey(std::wstring_view keyName, bool* created = nullptr);
-  RegValue* FindValue(std::wstring_view valueName);
-  const RegValue* FindValue(std::wstring_view valueName) const;
-  // Replaces the data of an existing value (keeping its place) or appends one.
-  void SetValue(std::wstring_view valueName, DWORD type, std::string data);
-  bool DeleteValue(std::wstring_view valueName);
+    RegKey* FindSubkey(std::wstring_view keyName) const;
+    // Existing subkey, or a new one named `keyName`.
+    RegKey& AddSubkey(std::wstring_view keyName, bool* created = nullptr);
+    RegValue* FindValue(std::wstring_view valueName);
+    const RegValue* FindValue(std::wstring_view valueName) const;
+    // Replaces the data of an existing value (keeping its place) or appends one.
+    void SetValue(std::wstring_view valueName, DWORD type, std::string data);
+    bool DeleteValue(std::wstring_view valueName);
 };
 
 // Reads a hive file. `rootName` is the hive's full name ("HKEY_CURRENT_USER");
@@ -67,4 +67,4 @@ bool ParseRegFile(std::span<const std::uint8_t> bytes, std::wstring_view rootNam
 // The file form of a hive.
 std::string WriteRegFile(const RegKey& root, std::wstring_view rootName);
 
-}  // namespace win
+} // namespace win

@@ -77,10 +77,10 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType,
 
 // lpcchName: in = buffer size in characters with the terminator; out = length without it.
 // A buffer too small gives ERROR_MORE_DATA; past the last subkey ERROR_NO_MORE_ITEMS.
-LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPWSTR lpClass,
-                   LPDWORD lpcchClass, PFILETIME lpftLastWriteTime);
-LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPSTR lpClass,
-                   LPDWORD lpcchClass, PFILETIME lpftLastWriteTime);
+LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                   LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime);
+LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                   LPSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime);
 
 // Name as for RegEnumKeyEx; data as for RegQueryValueEx.
 LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
@@ -123,4 +123,4 @@ std::filesystem::path RegistryHiveFile(HKEY root);
 // with ", inherit" when the handle was to be inheritable). Recorded, not enforced.
 std::wstring RegistryKeySecurity(HKEY hKey);
 
-}  // namespace win
+} // namespace win

@@ -62,4 +62,4 @@ std::filesystem::path ModuleFolderOf(const void* address);
 // previous test left.
 void ResetForTests(const std::filesystem::path& root);
 
-}  // namespace win
+} // namespace win

@@ -77,8 +77,8 @@ inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<
 
 // 100-nanosecond intervals since 1601-01-01 (UTC), split as the platform does.
 struct FILETIME {
-  DWORD dwLowDateTime;
-  DWORD dwHighDateTime;
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
 };
 using PFILETIME = FILETIME*;
 using LPFILETIME = FILETIME*;
@@ -134,10 +134,14 @@ inline constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
 inline constexpr HRESULT E_HANDLE = static_cast<HRESULT>(0x80070006u);
 inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 constexpr HRESULT HRESULT_FROM_WIN32(LONG code) {
-  return code <= 0 ? code : static_cast<HRESULT>((static_cast<DWORD>(code) & 0x0000FFFFu) | 0x80070000u);
+    return code <= 0 ? code : static_cast<HRESULT>((static_cast<DWORD>(code) & 0x0000FFFFu) | 0x80070000u);
 }
 
 // Registry value types.
@@ -175,11 +179,13 @@ inline constexpr REGSAM KEY_WOW64_64KEY = 0x0100;
 inline constexpr REGSAM KEY_WOW64_32KEY = 0x0200;
 inline constexpr REGSAM KEY_READ =
     (STANDARD_RIGHTS_READ | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY) & ~SYNCHRONIZE;
-inline constexpr REGSAM KEY_WRITE = (STANDARD_RIGHTS_WRITE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY) & ~SYNCHRONIZE;
+inline constexpr REGSAM KEY_WRITE =
+    (STANDARD_RIGHTS_WRITE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY) & ~SYNCHRONIZE;
 inline constexpr REGSAM KEY_EXECUTE = KEY_READ & ~SYNCHRONIZE;
-inline constexpr REGSAM KEY_ALL_ACCESS = (STANDARD_RIGHTS_ALL | KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY |
-                                          KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY | KEY_CREATE_LINK) &
-                                         ~SYNCHRONIZE;
+inline constexpr REGSAM KEY_ALL_ACCESS =
+    (STANDARD_RIGHTS_ALL | KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS |
+     KEY_NOTIFY | KEY_CREATE_LINK) &
+    ~SYNCHRONIZE;
 
 // RegCreateKeyEx options and dispositions.
 inline constexpr DWORD REG_OPTION_RESERVED = 0x0;
@@ -196,22 +202,22 @@ inline const HKEY HKEY_USERS = reinterpret_cast<HKEY>(static_cast<std::uintptr_t
 
 // Security: recorded where the platform takes it, never enforced.
 struct ACL {
-  BYTE AclRevision;
-  BYTE Sbz1;
-  WORD AclSize;
-  WORD AceCount;
-  WORD Sbz2;
+    BYTE AclRevision;
+    BYTE Sbz1;
+    WORD AclSize;
+    WORD AceCount;
+    WORD Sbz2;
 };
 using PACL = ACL*;
 
 struct SECURITY_DESCRIPTOR {
-  BYTE Revision = 0;
-  BYTE Sbz1 = 0;
-  WORD Control = 0;
-  PVOID Owner = nullptr;
-  PVOID Group = nullptr;
-  PACL Sacl = nullptr;
-  PACL Dacl = nullptr;
+    BYTE Revision = 0;
+    BYTE Sbz1 = 0;
+    WORD Control = 0;
+    PVOID Owner = nullptr;
+    PVOID Group = nullptr;
+    PACL Sacl = nullptr;
+    PACL Dacl = nullptr;
 };
 using PSECURITY_DESCRIPTOR = PVOID;
 
@@ -221,9 +227,9 @@ inline constexpr WORD SE_DACL_PRESENT = 0x0004;
 inline constexpr WORD SE_DACL_DEFAULTED = 0x0008;
 
 struct SECURITY_ATTRIBUTES {
-  DWORD nLength;
-  LPVOID lpSecurityDescriptor;
-  BOOL bInheritHandle;
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
 };
 using PSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
@@ -259,4 +265,4 @@ namespace win {
 // without the trailing line break; unknown codes give a generic text with the number.
 const wchar_t* ErrorText(DWORD code);
 
-}  // namespace win
+} // namespace win
