@@ -117,10 +117,11 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 protected:
-    // Sets the property without the write check (for sub-entity propagation).
+    // Prints the common properties (for list()).
     void listCommon() const;
 
 private:
+    friend class AcDbImpl;
     AcCmColor m_color;
     AcDbObjectId m_layerId;
     AcDbObjectId m_linetypeId;

@@ -71,7 +71,7 @@ public:
     bool isUndoing() const { return m_undoing; }
     bool isCancelling() const { return false; }
     bool isReallyClosing() const { return true; }
-    bool isTransactionResident() const { return m_transResident > 0; }
+    bool isTransactionResident() const { return m_transMode != AcDb::kNotOpen; }
     bool isPersistent() const { return m_stub != nullptr; }
     // Violations throw AcDbOpenStateError (see above).
     void assertReadEnabled() const;
@@ -187,6 +187,10 @@ protected:
 private:
     friend class AcDbDatabase;
     friend class AcDbImpl;
+    friend class AcTransaction;
+    friend class AcDbTransactionManager;
+    friend Acad::ErrorStatus dbOpenCheck(AcDbObject*, AcDb::OpenMode, bool, const AcRxClass*);
+    friend Acad::ErrorStatus acdbOpenObject(AcDbObject*&, AcDbObjectId, AcDb::OpenMode, bool, const AcRxClass*);
     AcDbObjectExtras& extras() const;
 
     AcDbStub* m_stub = nullptr;
@@ -195,7 +199,7 @@ private:
     mutable std::unique_ptr<AcDbObjectExtras> m_extras;  // reactors, xdata: most objects have none
     Adesk::UInt8 m_readers = 0;
     Adesk::UInt8 m_notifying = 0;
-    Adesk::UInt16 m_transResident = 0;
+    AcDb::OpenMode m_transMode = AcDb::kNotOpen;  // how the transaction stack holds it
     bool m_writer = true;  // a new object is open for write
     bool m_notifyOpen = false;
     bool m_modified = false;

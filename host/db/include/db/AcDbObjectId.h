@@ -35,7 +35,7 @@ public:
     bool isValid() const { return m_stub && m_stub->obj; }
     bool isErased() const { return m_stub && m_stub->erased; }
     bool isEffectivelyErased() const;
-    // Not null, and the object exists and is not erased.
+    // Objects are never paged out here.
     bool objectLeftOnDisk() const { return false; }
     AcDbDatabase* database() const { return m_stub ? m_stub->db : nullptr; }
     AcDbDatabase* originalDatabase() const { return database(); }

@@ -45,10 +45,12 @@ public:
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
+    // Rebuilds the name index from the records (after reading).
+    void reindex();
+
 private:
     friend class AcDbSymbolTableRecord;
     friend class AcDbImpl;
-    void reindex();
     AcDbObjectId findByName(const std::wstring& folded, bool getErased) const;
     std::vector<AcDbObjectId> m_records;
     std::unordered_multimap<std::wstring, AcDbObjectId> m_byName;  // folded name -> ids
@@ -170,6 +172,7 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 private:
+    friend class AcDbImpl;
     bool m_frozen = false, m_off = false, m_locked = false, m_hidden = false, m_plottable = true;
     AcCmColor m_color;
     AcDbObjectId m_linetype;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "db/AcDb.h"
@@ -36,8 +37,10 @@ private:
         bool write;
     };
     Entry* find(AcDbObject* obj);
+    Entry& add(AcDbObject* obj);
     AcDbTransactionManager* m_mgr;
     std::vector<Entry> m_objects;
+    std::unordered_map<AcDbObject*, size_t> m_index;
 };
 
 // The transaction stack of a database.

@@ -110,6 +110,8 @@ enum ErrorStatus {
     eCyclicReference = 100,
     eInvalidOwnerObject = 101,
     eHiddenLayerNotAllowed = 102,
+    eUndefinedLineType = 103,
+    eMakeMeProxy = 104,
     eNoDatabase = 124,
     eNotInDatabase = 137,
     eGeometryNotAllowed = 152,

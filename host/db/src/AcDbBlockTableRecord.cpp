@@ -1,0 +1,214 @@
+#include <algorithm>
+
+#include "DbImpl.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbDwgFiler.h"
+#include "db/AcDbDxfFiler.h"
+#include "db/AcDbSymbolTable.h"
+
+AcDbBlockTableRecord::AcDbBlockTableRecord() = default;
+AcDbBlockTableRecord::~AcDbBlockTableRecord() = default;
+
+Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbEntity* pEntity) {
+    AcDbObjectId id;
+    return appendAcDbEntity(id, pEntity);
+}
+
+Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& pOutputId, AcDbEntity* pEntity) {
+    pOutputId.setNull();
+    if (!pEntity) return Acad::eNullEntityPointer;
+    AcDbDatabase* db = database();
+    if (!db) return Acad::eNotInDatabase;
+    if (pEntity->database()) return Acad::eAlreadyInDb;
+    if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
+    AcDbImpl* impl = AcDbImpl::of(db);
+    // An entity made for no database takes this one's defaults where it has none.
+    if (pEntity->layerId().isNull() || pEntity->layerId().database() != db) {
+        DbInternalAccess access;
+        AcDbObjectId layer;
+        if (!pEntity->layerId().isNull()) {
+            AcDbLayerTable* lt = static_cast<AcDbLayerTable*>(db->layerTableId().stub()->obj);
+            lt->getAt(pEntity->layerName().c_str(), layer);
+        }
+        pEntity->setLayer(layer.isNull() ? db->layerZero() : layer, false, true);
+    }
+    if (pEntity->linetypeId().isNull() || pEntity->linetypeId().database() != db) {
+        DbInternalAccess access;
+        AcDbObjectId ltype;
+        if (!pEntity->linetypeId().isNull()) {
+            AcDbLinetypeTable* lt = static_cast<AcDbLinetypeTable*>(db->linetypeTableId().stub()->obj);
+            lt->getAt(pEntity->linetypeName().c_str(), ltype);
+        }
+        pEntity->setLinetype(ltype.isNull() ? db->byLayerLinetype() : ltype, false);
+    }
+    Acad::ErrorStatus es = impl->addObject(pEntity, pOutputId);
+    if (es != Acad::eOk) return es;
+    AcDbImpl::setOwnerRaw(pEntity, objectId());
+    m_entities.push_back(pOutputId);
+    impl->fireAppended(pEntity);
+    pEntity->subObjectAdded();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbBlockTableRecord::newIterator(AcDbBlockTableRecordIterator*& pIterator, bool atBeginning,
+                                                    bool skipDeleted) const {
+    assertReadEnabled();
+    pIterator = new AcDbBlockTableRecordIterator(this, atBeginning, skipDeleted);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbBlockTableRecord::setOrigin(const AcGePoint3d& pt) {
+    assertWriteEnabled();
+    m_origin = pt;
+    return Acad::eOk;
+}
+
+bool AcDbBlockTableRecord::isAnonymous() const { return name().size() >= 2 && name()[0] == L'*' && !isLayout(); }
+
+bool AcDbBlockTableRecord::isLayout() const {
+    std::wstring n = dbFold(name());
+    return n == L"*MODEL_SPACE" || n.rfind(L"*PAPER_SPACE", 0) == 0;
+}
+
+bool AcDbBlockTableRecord::hasAttributeDefinitions() const {
+    AcRxClass* attdef = acrxFindAcRxClass(L"AcDbAttributeDefinition");
+    if (!attdef) return false;
+    for (const AcDbObjectId& id : m_entities)
+        if (id.isValid() && !id.isErased() && id.stub()->obj->isKindOf(attdef)) return true;
+    return false;
+}
+
+Acad::ErrorStatus AcDbBlockTableRecord::setComments(const ACHAR* text) {
+    assertWriteEnabled();
+    m_comments = text ? text : L"";
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbBlockTableRecord::getBlockReferenceIds(AcDbObjectIdArray& ids, bool, bool) const {
+    ids.removeAll();
+    AcDbDatabase* db = database();
+    AcRxClass* refClass = acrxFindAcRxClass(L"AcDbBlockReference");
+    if (!db || !refClass) return Acad::eOk;
+    // A reference names its block through a hard pointer: look for it in each reference's filing.
+    AcDbObjectIdArray all;
+    db->getAllObjectIds(all);
+    DbInternalAccess access;
+    for (const AcDbObjectId& id : all) {
+        AcDbObject* o = id.stub()->obj;
+        if (id.isErased() || !o->isKindOf(refClass)) continue;
+        std::vector<std::pair<AcDbObjectId, AcDb::ReferenceType>> refs;
+        dbCollectIds(o, refs);
+        for (auto& [r, kind] : refs)
+            if (r == objectId() && kind == AcDb::kHardPointerRef) {
+                ids.append(id);
+                break;
+            }
+    }
+    return Acad::eOk;
+}
+
+void AcDbBlockTableRecord::removeEntityId(AcDbObjectId id) {
+    m_entities.erase(std::remove(m_entities.begin(), m_entities.end(), id), m_entities.end());
+}
+void AcDbBlockTableRecord::insertEntityId(AcDbObjectId id) {
+    if (std::find(m_entities.begin(), m_entities.end(), id) == m_entities.end()) m_entities.push_back(id);
+}
+
+Acad::ErrorStatus AcDbBlockTableRecord::dwgOutFields(AcDbDwgFiler* f) const {
+    if (Acad::ErrorStatus es = AcDbSymbolTableRecord::dwgOutFields(f); es != Acad::eOk) return es;
+    f->writePoint3d(m_origin);
+    f->writeString(m_comments);
+    // The entity list is not part of an undo snapshot: appends are undone by
+    // erasing, and copying a snapshot of a large block at each change would cost.
+    if (f->filerType() == AcDb::kUndoFiler) return f->filerStatus();
+    const bool file = f->filerType() == AcDb::kFileFiler;
+    const bool copy = f->filerType() == AcDb::kCopyFiler;
+    std::vector<AcDbObjectId> ids;
+    if (!copy)
+        for (const AcDbObjectId& id : m_entities)
+            if (!file || (id.isValid() && !id.isErased())) ids.push_back(id);
+    f->writeUInt32(static_cast<Adesk::UInt32>(ids.size()));
+    for (const AcDbObjectId& id : ids) f->writeHardOwnershipId(id);
+    return f->filerStatus();
+}
+
+Acad::ErrorStatus AcDbBlockTableRecord::dwgInFields(AcDbDwgFiler* f) {
+    if (Acad::ErrorStatus es = AcDbSymbolTableRecord::dwgInFields(f); es != Acad::eOk) return es;
+    AcGePoint3d origin;
+    std::wstring comments;
+    f->readPoint3d(&origin);
+    f->readString(comments);
+    if (f->filerStatus() != Acad::eOk) return f->filerStatus();
+    m_origin = origin;
+    m_comments = comments;
+    if (f->filerType() == AcDb::kUndoFiler) return Acad::eOk;
+    Adesk::UInt32 n = 0;
+    if (f->readUInt32(&n) != Acad::eOk) return f->filerStatus();
+    if (static_cast<size_t>(n) * 8 > f->bytesLeft()) {
+        f->setFilerStatus(Acad::eEndOfFile);
+        return Acad::eEndOfFile;
+    }
+    std::vector<AcDbObjectId> ids;
+    ids.reserve(n);
+    for (Adesk::UInt32 i = 0; i < n; ++i) {
+        AcDbObjectId id;
+        f->readHardOwnershipId(&id);
+        if (!id.isNull()) ids.push_back(id);
+    }
+    if (f->filerStatus() != Acad::eOk) return f->filerStatus();
+    // Clones get their entities through appendAcDbEntity; copies have none.
+    if (f->filerType() == AcDb::kFileFiler || f->filerType() == AcDb::kIdXlateFiler) m_entities = std::move(ids);
+    else m_entities.clear();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbBlockTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
+    AcDbObject::dxfOutFields(f);
+    f->writeAscii(100, "AcDbSymbolTableRecord");
+    f->writeAscii(100, "AcDbBlockTableRecord");
+    f->writeString(2, name());
+    return f->filerStatus();
+}
+
+// ---------------------------------------------------------------- iterator
+
+AcDbBlockTableRecordIterator::AcDbBlockTableRecordIterator(const AcDbBlockTableRecord* block, bool atBeginning,
+                                                           bool skipDeleted)
+    : m_ids(block->entityIds()) {
+    start(atBeginning, skipDeleted);
+}
+void AcDbBlockTableRecordIterator::skip(bool forward) {
+    while (m_i >= 0 && m_i < static_cast<long>(m_ids.size()) && m_skipDeleted &&
+           (!m_ids[static_cast<size_t>(m_i)].isValid() || m_ids[static_cast<size_t>(m_i)].isErased()))
+        m_i += forward ? 1 : -1;
+}
+void AcDbBlockTableRecordIterator::start(bool atBeginning, bool skipDeleted) {
+    m_skipDeleted = skipDeleted;
+    m_i = atBeginning ? 0 : static_cast<long>(m_ids.size()) - 1;
+    skip(atBeginning);
+}
+bool AcDbBlockTableRecordIterator::done() const { return m_i < 0 || m_i >= static_cast<long>(m_ids.size()); }
+void AcDbBlockTableRecordIterator::step(bool forward, bool skipDeleted) {
+    m_skipDeleted = skipDeleted;
+    m_i += forward ? 1 : -1;
+    skip(forward);
+}
+Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntityId(AcDbObjectId& entityId) const {
+    if (done()) return Acad::eInvalidIndex;
+    entityId = m_ids[static_cast<size_t>(m_i)];
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntity(AcDbEntity*& pEntity, AcDb::OpenMode openMode,
+                                                          bool openErasedEntity) const {
+    pEntity = nullptr;
+    AcDbObjectId id;
+    Acad::ErrorStatus es = getEntityId(id);
+    if (es != Acad::eOk) return es;
+    return acdbOpenObject(pEntity, id, openMode, openErasedEntity);
+}
+Acad::ErrorStatus AcDbBlockTableRecordIterator::seek(AcDbObjectId id) {
+    auto it = std::find(m_ids.begin(), m_ids.end(), id);
+    if (it == m_ids.end()) return Acad::eInvalidInput;
+    m_i = static_cast<long>(it - m_ids.begin());
+    return Acad::eOk;
+}

@@ -1,0 +1,682 @@
+#include "db/AcDbDatabase.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "DbFiler.h"
+#include "DbImpl.h"
+#include "db/AcDbDatabaseReactor.h"
+#include "db/AcDbDictionary.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbHostApplicationServices.h"
+#include "db/AcDbSymbolTable.h"
+#include "db/AcDbTransactionManager.h"
+#include "db/AcRxEvent.h"
+#include "win/CodePage.h"
+
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbDatabase, AcRxObject, nullptr, L"")
+
+// ---------------------------------------------------------------- process-wide database registry
+
+namespace {
+struct DbRegistry {
+    std::unordered_map<Adesk::UInt32, AcDbDatabase*> bySerial;
+    Adesk::UInt32 next = 1;
+};
+DbRegistry& dbRegistry() {
+    static DbRegistry* r = new DbRegistry;
+    return *r;
+}
+}  // namespace
+
+AcDbDatabase* dbBySerial(Adesk::UInt32 serial) {
+    auto& m = dbRegistry().bySerial;
+    auto it = m.find(serial);
+    return it == m.end() ? nullptr : it->second;
+}
+
+std::wstring dbFold(const std::wstring& s) { return win::FoldUpper(s); }
+std::wstring dbFold(const ACHAR* s) { return win::FoldUpper(s ? std::wstring_view(s) : std::wstring_view()); }
+
+ACHAR* dbDupString(const std::wstring& s) {
+    auto* p = new ACHAR[s.size() + 1];
+    std::copy(s.c_str(), s.c_str() + s.size() + 1, p);
+    return p;
+}
+
+// ---------------------------------------------------------------- AcDbImpl
+
+AcDbImpl::AcDbImpl(AcDbDatabase* d) : db(d), transactions(std::make_unique<AcDbTransactionManager>(d)) {
+    DbRegistry& r = dbRegistry();
+    serial = r.next++;
+    if (r.next >= (1u << 23)) r.next = 1;
+    r.bySerial[serial] = d;
+}
+
+AcDbImpl::~AcDbImpl() { dbRegistry().bySerial.erase(serial); }
+
+AcDbStub* AcDbImpl::newStub(Adesk::UInt64 handle) {
+    AcDbStub& s = stubs.emplace_back();
+    s.db = db;
+    s.handle = handle;
+    if (handle >= handseed) handseed = handle + 1;
+    return &s;
+}
+
+AcDbStub* AcDbImpl::findStub(Adesk::UInt64 handle) const {
+    auto it = std::lower_bound(stubs.begin(), stubs.end(), handle,
+                               [](const AcDbStub& s, Adesk::UInt64 h) { return s.handle < h; });
+    if (it == stubs.end() || it->handle != handle) return nullptr;
+    return const_cast<AcDbStub*>(&*it);
+}
+
+Acad::ErrorStatus AcDbImpl::addObject(AcDbObject* obj, AcDbObjectId& id) {
+    if (!obj) return Acad::eNullObjectPointer;
+    if (stubOf(obj)) return Acad::eAlreadyInDb;
+    AcDbStub* s = newStub(handseed);
+    s->obj = obj;
+    setStub(obj, s);
+    id = AcDbObjectId(s);
+    if (recording() && !obj->isUndoRecordingDisabled()) {
+        UndoRecord r;
+        r.kind = UndoRecord::kAppend;
+        r.stub = s;
+        record(std::move(r));
+    }
+    return Acad::eOk;
+}
+
+bool AcDbImpl::layerLocked(const AcDbEntity* e) {
+    AcDbStub* s = e->m_layerId.stub();
+    if (!s || !s->obj) return false;
+    auto* layer = AcDbLayerTableRecord::cast(s->obj);
+    return layer && layer->m_locked;
+}
+
+bool AcDbImpl::layerHidden(AcDbObjectId id) {
+    AcDbStub* s = id.stub();
+    if (!s || !s->obj) return false;
+    auto* layer = AcDbLayerTableRecord::cast(s->obj);
+    return layer && layer->m_hidden;
+}
+
+// ---------------------------------------------------------------- notifications
+
+void AcDbImpl::fireAppended(AcDbObject* obj) {
+    auto rs = reactors;
+    for (AcDbDatabaseReactor* r : rs) r->objectAppended(db, obj);
+}
+
+void AcDbImpl::fireUnAppended(AcDbObject* obj, bool reappended) {
+    if (auto* x = extrasOf(obj)) {
+        auto ts = x->transientReactors;
+        for (AcDbObjectReactor* r : ts) reappended ? r->reappended(obj) : r->unappended(obj);
+    }
+    auto rs = reactors;
+    for (AcDbDatabaseReactor* r : rs) reappended ? r->objectReAppended(db, obj) : r->objectUnAppended(db, obj);
+}
+
+namespace {
+// Persistent reactors are reached through their ids: skipped when erased or gone.
+template <class Fn>
+void notifyPersistent(AcDbObject* obj, Fn fn) {
+    AcDbObjectExtras* x = AcDbImpl::extrasOf(obj);
+    if (!x || x->persistentReactors.empty()) return;
+    auto ids = x->persistentReactors;
+    for (const AcDbObjectId& id : ids) {
+        AcDbStub* s = id.stub();
+        if (!s || !s->obj || s->erased || s->obj == obj) continue;
+        DbInternalAccess access;  // opened for notify
+        fn(s->obj);
+    }
+}
+}  // namespace
+
+void AcDbImpl::fireErased(AcDbObject* obj, bool erasing) {
+    if (auto* x = extrasOf(obj)) {
+        auto ts = x->transientReactors;
+        for (AcDbObjectReactor* r : ts) r->erased(obj, erasing);
+    }
+    notifyPersistent(obj, [&](AcDbObject* reactor) { reactor->erased(obj, erasing); });
+    auto rs = reactors;
+    for (AcDbDatabaseReactor* r : rs) r->objectErased(db, obj, erasing);
+}
+
+void AcDbImpl::fireModified(AcDbObject* obj) {
+    ++graphicsRequests;
+    if (auto* x = extrasOf(obj)) {
+        auto ts = x->transientReactors;
+        for (AcDbObjectReactor* r : ts) r->modified(obj);
+    }
+    notifyPersistent(obj, [&](AcDbObject* reactor) { reactor->modified(obj); });
+    auto rs = reactors;
+    for (AcDbDatabaseReactor* r : rs) r->objectModified(db, obj);
+}
+
+void AcDbImpl::fireOpenedForModify(AcDbObject* obj) {
+    if (auto* x = extrasOf(obj)) {
+        auto ts = x->transientReactors;
+        for (AcDbObjectReactor* r : ts) r->openedForModify(obj);
+    }
+    notifyPersistent(obj, [&](AcDbObject* reactor) { reactor->openedForModify(obj); });
+    auto rs = reactors;
+    for (AcDbDatabaseReactor* r : rs) r->objectOpenedForModify(db, obj);
+}
+
+void AcDbImpl::fireHeaderWillChange(const ACHAR* name) {
+    auto rs = reactors;
+    for (AcDbDatabaseReactor* r : rs) r->headerSysVarWillChange(db, name);
+}
+
+void AcDbImpl::fireHeaderChanged(const ACHAR* name, bool success) {
+    auto rs = reactors;
+    for (AcDbDatabaseReactor* r : rs) r->headerSysVarChanged(db, name, success);
+}
+
+// ---------------------------------------------------------------- undo
+
+std::vector<unsigned char> AcDbImpl::snapshot(const AcDbObject* obj, AcDb::FilerType type) {
+    std::vector<unsigned char> bytes;
+    DbInternalAccess access;
+    DbBinaryFiler f(type, obj->database(), &bytes);
+    obj->dwgOutFields(&f);
+    return bytes;
+}
+
+Acad::ErrorStatus AcDbImpl::restore(AcDbObject* obj, const std::vector<unsigned char>& bytes, AcDb::FilerType type) {
+    DbInternalAccess access;
+    DbBinaryFiler f(type, obj->database(), std::span<const unsigned char>(bytes));
+    setUndoing(obj, true);
+    Acad::ErrorStatus es = obj->dwgInFields(&f);
+    setUndoing(obj, false);
+    return es;
+}
+
+void AcDbImpl::record(UndoRecord&& r) {
+    redoSteps.clear();
+    openStep.records.push_back(std::move(r));
+}
+
+void AcDbImpl::recordModify(AcDbObject* obj) {
+    UndoRecord r;
+    r.kind = UndoRecord::kModify;
+    r.stub = stubOf(obj);
+    r.bytes = snapshot(obj, AcDb::kUndoFiler);
+    record(std::move(r));
+}
+
+void AcDbImpl::recordHeader() {
+    if (!recording()) return;
+    UndoRecord r;
+    r.kind = UndoRecord::kHeader;
+    r.header = std::make_unique<HeaderValues>(header);
+    record(std::move(r));
+}
+
+void AcDbImpl::closeOpenStep() {
+    if (openStep.records.empty()) return;
+    undoSteps.push_back(std::move(openStep));
+    openStep = UndoStep();
+}
+
+// Each record holds "the other state": applying it swaps that with the
+// present state, so the same step serves undo (records backwards) and redo
+// (records forwards).
+void AcDbImpl::applyRecord(UndoRecord& r) {
+    AcDbStub* s = r.stub;
+    switch (r.kind) {
+    case UndoRecord::kHeader:
+        std::swap(header, *r.header);
+        break;
+    case UndoRecord::kModify: {
+        if (!s || !s->obj) break;
+        std::vector<unsigned char> now = snapshot(s->obj, AcDb::kUndoFiler);
+        restore(s->obj, r.bytes, AcDb::kUndoFiler);
+        r.bytes = std::move(now);
+        fireModified(s->obj);
+        break;
+    }
+    case UndoRecord::kAppend: {
+        if (!s || !s->obj) break;
+        s->erased = !s->erased;
+        fireUnAppended(s->obj, !s->erased);
+        break;
+    }
+    case UndoRecord::kErase: {
+        if (!s || !s->obj) break;
+        bool now = s->erased;
+        s->erased = r.flag;
+        r.flag = now;
+        if (now != s->erased) fireErased(s->obj, s->erased);
+        break;
+    }
+    case UndoRecord::kReplace: {
+        if (!s || !s->obj || !r.cls) break;
+        AcDbObject* made = AcDbObject::cast(r.cls->create());
+        if (!made) break;
+        AcDbObject* cur = s->obj;
+        setStub(made, s);
+        s->obj = made;
+        restore(made, r.bytes, AcDb::kUndoFiler);
+        markClosed(made);
+        r.cls = cur->isA();
+        r.bytes = snapshot(cur, AcDb::kUndoFiler);
+        setStub(cur, nullptr);
+        delete cur;
+        fireModified(made);
+        break;
+    }
+    }
+}
+
+void AcDbDatabase::disableUndoRecording(bool disable) {
+    if (disable) ++m_impl->undoDisabled;
+    else if (m_impl->undoDisabled > 0) --m_impl->undoDisabled;
+}
+bool AcDbDatabase::undoRecording() const { return m_impl->undoDisabled == 0; }
+
+void AcDbDatabase::beginUndoGroup() {
+    if (m_impl->groupDepth++ == 0) m_impl->closeOpenStep();
+}
+void AcDbDatabase::endUndoGroup() {
+    if (m_impl->groupDepth == 0) return;
+    if (--m_impl->groupDepth == 0) m_impl->closeOpenStep();
+}
+int AcDbDatabase::undoGroupDepth() const { return m_impl->groupDepth; }
+int AcDbDatabase::undoStepCount() const {
+    return static_cast<int>(m_impl->undoSteps.size()) + (m_impl->openStep.records.empty() ? 0 : 1);
+}
+int AcDbDatabase::redoStepCount() const { return static_cast<int>(m_impl->redoSteps.size()); }
+
+Acad::ErrorStatus AcDbDatabase::undo(int steps) {
+    AcDbImpl& d = *m_impl;
+    if (d.groupDepth > 0) return Acad::eInvalidOpenState;
+    d.closeOpenStep();
+    if (steps < 1 || d.undoSteps.empty()) return Acad::eNotApplicable;
+    d.replaying = true;
+    for (int i = 0; i < steps && !d.undoSteps.empty(); ++i) {
+        UndoStep step = std::move(d.undoSteps.back());
+        d.undoSteps.pop_back();
+        for (auto it = step.records.rbegin(); it != step.records.rend(); ++it) d.applyRecord(*it);
+        d.redoSteps.push_back(std::move(step));
+    }
+    d.replaying = false;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::redo(int steps) {
+    AcDbImpl& d = *m_impl;
+    if (d.groupDepth > 0) return Acad::eInvalidOpenState;
+    if (steps < 1 || d.redoSteps.empty()) return Acad::eNotApplicable;
+    d.replaying = true;
+    for (int i = 0; i < steps && !d.redoSteps.empty(); ++i) {
+        UndoStep step = std::move(d.redoSteps.back());
+        d.redoSteps.pop_back();
+        for (auto& r : step.records) d.applyRecord(r);
+        d.undoSteps.push_back(std::move(step));
+    }
+    d.replaying = false;
+    return Acad::eOk;
+}
+
+void AcDbDatabase::clearUndo() {
+    m_impl->undoSteps.clear();
+    m_impl->redoSteps.clear();
+    m_impl->openStep = UndoStep();
+}
+
+// ---------------------------------------------------------------- construction
+
+namespace {
+template <class T>
+AcDbObjectId addRoot(AcDbImpl& d, T* obj) {
+    AcDbObjectId id;
+    d.addObject(obj, id);
+    obj->close();
+    return id;
+}
+template <class R>
+AcDbObjectId addRecord(AcDbObjectId tableId, R* rec, const ACHAR* name) {
+    rec->setName(name);
+    auto* table = static_cast<AcDbSymbolTable*>(tableId.stub()->obj);
+    AcDbObjectId id;
+    if (table->add(id, rec) != Acad::eOk) {
+        delete rec;
+        return AcDbObjectId();
+    }
+    rec->close();
+    return id;
+}
+}  // namespace
+
+void AcDbImpl::buildDefaults() {
+    DbInternalAccess access;
+    ++undoDisabled;
+    blockTable = addRoot(*this, new AcDbBlockTable);
+    layerTable = addRoot(*this, new AcDbLayerTable);
+    textStyleTable = addRoot(*this, new AcDbTextStyleTable);
+    linetypeTable = addRoot(*this, new AcDbLinetypeTable);
+    viewTable = addRoot(*this, new AcDbViewTable);
+    ucsTable = addRoot(*this, new AcDbUCSTable);
+    viewportTable = addRoot(*this, new AcDbViewportTable);
+    regAppTable = addRoot(*this, new AcDbRegAppTable);
+    dimStyleTable = addRoot(*this, new AcDbDimStyleTable);
+    auto* nod = new AcDbDictionary;
+    nod->setTreatElementsAsHard(true);
+    namedObjects = addRoot(*this, nod);
+
+    AcDbObjectId byBlock = addRecord(linetypeTable, new AcDbLinetypeTableRecord, L"ByBlock");
+    AcDbObjectId byLayer = addRecord(linetypeTable, new AcDbLinetypeTableRecord, L"ByLayer");
+    auto* cont = new AcDbLinetypeTableRecord;
+    cont->setAsciiDescription(L"Solid line");
+    AcDbObjectId continuous = addRecord(linetypeTable, cont, L"Continuous");
+    (void)byBlock;
+    auto* zero = new AcDbLayerTableRecord;
+    AcCmColor white;
+    white.setColorIndex(7);
+    zero->setColor(white);
+    zero->setLinetypeObjectId(continuous);
+    AcDbObjectId layer0 = addRecord(layerTable, zero, L"0");
+    auto* standard = new AcDbTextStyleTableRecord;
+    standard->setFileName(L"txt");
+    AcDbObjectId styleId = addRecord(textStyleTable, standard, L"Standard");
+    addRecord(regAppTable, new AcDbRegAppTableRecord, L"ACAD");
+    auto* vport = new AcDbViewportTableRecord;
+    vport->setCenterPoint(AcGePoint2d(210, 148.5));
+    addRecord(viewportTable, vport, L"*Active");
+    AcDbObjectId ms = addRecord(blockTable, new AcDbBlockTableRecord, ACDB_MODEL_SPACE);
+    addRecord(blockTable, new AcDbBlockTableRecord, ACDB_PAPER_SPACE);
+    auto* dimStd = new AcDbDimStyleTableRecord;
+    dimStd->setDimtxsty(styleId);
+    AcDbObjectId dimStdId = addRecord(dimStyleTable, dimStd, L"Standard");
+
+    auto* nodObj = static_cast<AcDbDictionary*>(namedObjects.stub()->obj);
+    for (const ACHAR* key : {L"ACAD_GROUP", L"ACAD_MLINESTYLE"}) {
+        auto* d = new AcDbDictionary;
+        AcDbObjectId id;
+        nodObj->setAt(key, d, id);
+        d->close();
+    }
+
+    header.clayer = layer0;
+    header.celtype = byLayer;
+    header.textstyle = styleId;
+    header.dimstyle = dimStdId;
+    header.dim.dimtxsty = styleId;
+    currentSpace = ms;
+    --undoDisabled;
+}
+
+AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : m_impl(std::make_unique<AcDbImpl>(this)) {
+    if (buildDefaultDrawing) m_impl->buildDefaults();
+    for (AcRxEventReactor* r : dbEventReactors()) r->databaseConstructed(this);
+}
+
+AcDbDatabase::~AcDbDatabase() {
+    for (AcRxEventReactor* r : dbEventReactors()) r->databaseToBeDestroyed(this);
+    {
+        auto rs = m_impl->reactors;
+        for (AcDbDatabaseReactor* r : rs) r->goodbye(this);
+    }
+    if (acdbHostApplicationServices()->workingDatabase() == this)
+        acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    m_impl->transactions.reset();
+    m_impl->undoSteps.clear();
+    m_impl->redoSteps.clear();
+    m_impl->openStep = UndoStep();
+    for (AcDbStub& s : m_impl->stubs) {
+        if (AcDbObject* o = s.obj) {
+            AcDbImpl::setStub(o, nullptr);
+            s.obj = nullptr;
+            delete o;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- objects
+
+Acad::ErrorStatus AcDbDatabase::addAcDbObject(AcDbObject* pObj) {
+    AcDbObjectId id;
+    return addAcDbObject(id, pObj);
+}
+
+Acad::ErrorStatus AcDbDatabase::addAcDbObject(AcDbObjectId& objId, AcDbObject* pObj) {
+    Acad::ErrorStatus es = m_impl->addObject(pObj, objId);
+    if (es != Acad::eOk) return es;
+    m_impl->fireAppended(pObj);
+    pObj->subObjectAdded();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::getAcDbObjectId(AcDbObjectId& retId, bool, const AcDbHandle& objHandle,
+                                                Adesk::UInt32) const {
+    AcDbStub* s = m_impl->findStub(objHandle.value());
+    retId = AcDbObjectId(s && s->obj ? s : nullptr);
+    return retId.isNull() ? Acad::eUnknownHandle : Acad::eOk;
+}
+
+AcDbHandle AcDbDatabase::handseed() const { return AcDbHandle(m_impl->handseed); }
+Adesk::Int32 AcDbDatabase::approxNumObjects() const { return static_cast<Adesk::Int32>(m_impl->stubs.size()); }
+void AcDbDatabase::getAllObjectIds(AcDbObjectIdArray& ids) const {
+    ids.removeAll();
+    for (AcDbStub& s : m_impl->stubs)
+        if (s.obj) ids.append(AcDbObjectId(&s));
+}
+
+AcDbObjectId AcDbDatabase::blockTableId() const { return m_impl->blockTable; }
+AcDbObjectId AcDbDatabase::layerTableId() const { return m_impl->layerTable; }
+AcDbObjectId AcDbDatabase::textStyleTableId() const { return m_impl->textStyleTable; }
+AcDbObjectId AcDbDatabase::linetypeTableId() const { return m_impl->linetypeTable; }
+AcDbObjectId AcDbDatabase::viewTableId() const { return m_impl->viewTable; }
+AcDbObjectId AcDbDatabase::UCSTableId() const { return m_impl->ucsTable; }
+AcDbObjectId AcDbDatabase::viewportTableId() const { return m_impl->viewportTable; }
+AcDbObjectId AcDbDatabase::regAppTableId() const { return m_impl->regAppTable; }
+AcDbObjectId AcDbDatabase::dimStyleTableId() const { return m_impl->dimStyleTable; }
+AcDbObjectId AcDbDatabase::namedObjectsDictionaryId() const { return m_impl->namedObjects; }
+
+static AcDbObjectId nodEntry(const AcDbDatabase* db, const ACHAR* key) {
+    AcDbStub* s = db->namedObjectsDictionaryId().stub();
+    if (!s || !s->obj) return AcDbObjectId();
+    DbInternalAccess access;
+    AcDbObjectId id;
+    static_cast<AcDbDictionary*>(s->obj)->getAt(key, id);
+    return id;
+}
+AcDbObjectId AcDbDatabase::groupDictionaryId() const { return nodEntry(this, L"ACAD_GROUP"); }
+AcDbObjectId AcDbDatabase::mLStyleDictionaryId() const { return nodEntry(this, L"ACAD_MLINESTYLE"); }
+
+template <class T>
+static Acad::ErrorStatus openAs(T*& p, AcDbObjectId id, AcDb::OpenMode mode) {
+    p = nullptr;
+    if (id.isNull()) return Acad::eNullObjectId;
+    return acdbOpenObject(p, id, mode, false);
+}
+Acad::ErrorStatus AcDbDatabase::getBlockTable(AcDbBlockTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->blockTable, m); }
+Acad::ErrorStatus AcDbDatabase::getLayerTable(AcDbLayerTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->layerTable, m); }
+Acad::ErrorStatus AcDbDatabase::getTextStyleTable(AcDbTextStyleTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->textStyleTable, m); }
+Acad::ErrorStatus AcDbDatabase::getLinetypeTable(AcDbLinetypeTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->linetypeTable, m); }
+Acad::ErrorStatus AcDbDatabase::getViewTable(AcDbViewTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->viewTable, m); }
+Acad::ErrorStatus AcDbDatabase::getUCSTable(AcDbUCSTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->ucsTable, m); }
+Acad::ErrorStatus AcDbDatabase::getViewportTable(AcDbViewportTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->viewportTable, m); }
+Acad::ErrorStatus AcDbDatabase::getRegAppTable(AcDbRegAppTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->regAppTable, m); }
+Acad::ErrorStatus AcDbDatabase::getDimStyleTable(AcDbDimStyleTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->dimStyleTable, m); }
+Acad::ErrorStatus AcDbDatabase::getNamedObjectsDictionary(AcDbDictionary*& p, AcDb::OpenMode m) { return openAs(p, m_impl->namedObjects, m); }
+Acad::ErrorStatus AcDbDatabase::getGroupDictionary(AcDbDictionary*& p, AcDb::OpenMode m) { return openAs(p, groupDictionaryId(), m); }
+Acad::ErrorStatus AcDbDatabase::getMLStyleDictionary(AcDbDictionary*& p, AcDb::OpenMode m) { return openAs(p, mLStyleDictionaryId(), m); }
+
+static AcDbObjectId tableRecord(AcDbObjectId tableId, const ACHAR* name) {
+    AcDbStub* s = tableId.stub();
+    if (!s || !s->obj) return AcDbObjectId();
+    DbInternalAccess access;
+    AcDbObjectId id;
+    static_cast<AcDbSymbolTable*>(s->obj)->getAt(name, id);
+    return id;
+}
+AcDbObjectId AcDbDatabase::currentSpaceId() const { return m_impl->currentSpace; }
+Acad::ErrorStatus AcDbDatabase::setCurrentSpace(AcDbObjectId blockId) {
+    if (!blockId.isValid() || blockId.database() != this) return Acad::eInvalidInput;
+    m_impl->currentSpace = blockId;
+    return Acad::eOk;
+}
+AcDbObjectId AcDbDatabase::modelSpaceId() const { return tableRecord(m_impl->blockTable, ACDB_MODEL_SPACE); }
+AcDbObjectId AcDbDatabase::paperSpaceId() const { return tableRecord(m_impl->blockTable, ACDB_PAPER_SPACE); }
+AcDbObjectId AcDbDatabase::byLayerLinetype() const { return tableRecord(m_impl->linetypeTable, L"ByLayer"); }
+AcDbObjectId AcDbDatabase::byBlockLinetype() const { return tableRecord(m_impl->linetypeTable, L"ByBlock"); }
+AcDbObjectId AcDbDatabase::continuousLinetype() const { return tableRecord(m_impl->linetypeTable, L"Continuous"); }
+AcDbObjectId AcDbDatabase::layerZero() const { return tableRecord(m_impl->layerTable, L"0"); }
+
+// ---------------------------------------------------------------- header variables
+
+namespace {
+// Ids in the header must name a record of the right kind.
+Acad::ErrorStatus checkHeaderValue(const AcDbDatabase* db, const ACHAR* name, const AcDbObjectId& id) {
+    std::wstring n = name;
+    AcRxClass* want = nullptr;
+    if (n == L"CLAYER") want = AcDbLayerTableRecord::desc();
+    else if (n == L"CELTYPE") want = AcDbLinetypeTableRecord::desc();
+    else if (n == L"TEXTSTYLE") want = AcDbTextStyleTableRecord::desc();
+    else if (n == L"DIMSTYLE") want = AcDbDimStyleTableRecord::desc();
+    if (!want) return Acad::eOk;
+    if (id.isNull() || !id.isValid() || id.database() != db || id.isErased()) return Acad::eInvalidInput;
+    return id.stub()->obj->isKindOf(want) ? Acad::eOk : Acad::eWrongObjectType;
+}
+template <class T>
+Acad::ErrorStatus checkHeaderValue(const AcDbDatabase*, const ACHAR*, const T&) { return Acad::eOk; }
+}  // namespace
+
+#define HEADER_IMPL(getter, Setter, NAME, TYPE, DFLT, CODE)                                \
+    TYPE AcDbDatabase::getter() const { return m_impl->header.getter; }                    \
+    Acad::ErrorStatus AcDbDatabase::set##Setter(TYPE v) {                                  \
+        m_impl->fireHeaderWillChange(L"" NAME);                                            \
+        Acad::ErrorStatus es = checkHeaderValue(this, L"" NAME, v);                        \
+        if (es == Acad::eOk) {                                                             \
+            m_impl->recordHeader();                                                        \
+            m_impl->header.getter = v;                                                     \
+        }                                                                                  \
+        m_impl->fireHeaderChanged(L"" NAME, es == Acad::eOk);                              \
+        return es;                                                                         \
+    }
+ACDB_HEADERVARS(HEADER_IMPL)
+#undef HEADER_IMPL
+
+// Dimension variables of the header.
+AcDbObjectId dbArrowBlock(AcDbDatabase* db, const ACHAR* name);
+std::wstring dbArrowName(AcDbObjectId id);
+
+#define DIMGET_D(g) return m_impl->header.dim.g;
+#define DIMGET_I(g) return m_impl->header.dim.g;
+#define DIMGET_B(g) return m_impl->header.dim.g;
+#define DIMGET_S(g) return m_impl->header.dim.g.c_str();
+#define DIMGET_C(g) return m_impl->header.dim.g;
+#define DIMGET_W(g) return m_impl->header.dim.g;
+#define DIMGET_BLK(g) return m_impl->header.dim.g;
+#define DIMGET_TXS(g) return m_impl->header.dim.g;
+#define DIMGET_LT(g) return m_impl->header.dim.g;
+#define DIMSET_S(g) m_impl->header.dim.g = v ? v : L"";
+#define DIMSET_D(g) m_impl->header.dim.g = v;
+#define DIMSET_I(g) m_impl->header.dim.g = v;
+#define DIMSET_B(g) m_impl->header.dim.g = v;
+#define DIMSET_C(g) m_impl->header.dim.g = v;
+#define DIMSET_W(g) m_impl->header.dim.g = v;
+#define DIMSET_BLK(g) m_impl->header.dim.g = v;
+#define DIMSET_TXS(g) m_impl->header.dim.g = v;
+#define DIMSET_LT(g) m_impl->header.dim.g = v;
+#define DIMEXTRA_D(g, S)
+#define DIMEXTRA_I(g, S)
+#define DIMEXTRA_B(g, S)
+#define DIMEXTRA_S(g, S)
+#define DIMEXTRA_C(g, S)
+#define DIMEXTRA_W(g, S)
+#define DIMEXTRA_TXS(g, S)
+#define DIMEXTRA_LT(g, S)
+#define DIMEXTRA_BLK(g, S) \
+    Acad::ErrorStatus AcDbDatabase::set##S(const ACHAR* blockName) { return set##S(dbArrowBlock(this, blockName)); }
+#define DIM_IMPL(getter, Setter, code, kind, dflt)                                           \
+    ACDB_DIMVAR_TYPE_##kind AcDbDatabase::getter() const { DIMGET_##kind(getter) }           \
+    Acad::ErrorStatus AcDbDatabase::set##Setter(ACDB_DIMVAR_TYPE_##kind v) {                 \
+        std::wstring name = dbFold(L"" #getter);                                             \
+        m_impl->fireHeaderWillChange(name.c_str());                                          \
+        m_impl->recordHeader();                                                              \
+        DIMSET_##kind(getter)                                                                \
+        m_impl->fireHeaderChanged(name.c_str(), true);                                       \
+        return Acad::eOk;                                                                    \
+    }                                                                                        \
+    DIMEXTRA_##kind(getter, Setter)
+ACDB_DIMVARS(DIM_IMPL)
+#undef DIM_IMPL
+
+std::wstring AcDbDatabase::dimblkName() const { return dbArrowName(m_impl->header.dim.dimblk); }
+std::wstring AcDbDatabase::dimblk1Name() const { return dbArrowName(m_impl->header.dim.dimblk1); }
+std::wstring AcDbDatabase::dimblk2Name() const { return dbArrowName(m_impl->header.dim.dimblk2); }
+
+Acad::ErrorStatus AcDbDatabase::getDimstyleData(AcDbDimStyleTableRecord*& pRec) const {
+    pRec = new AcDbDimStyleTableRecord;
+    static_cast<DimVarValues&>(pRec->values()) = m_impl->header.dim;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::setDimstyleData(const AcDbDimStyleTableRecord* pRec) {
+    if (!pRec) return Acad::eNullObjectPointer;
+    m_impl->fireHeaderWillChange(L"DIMSTYLE");
+    m_impl->recordHeader();
+    m_impl->header.dim = pRec->values();
+    m_impl->fireHeaderChanged(L"DIMSTYLE", true);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::setDimstyleData(AcDbObjectId id) {
+    AcDbDimStyleTableRecord* rec = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(rec, id, AcDb::kForRead);
+    if (es != Acad::eOk) return es;
+    es = setDimstyleData(rec);
+    rec->close();
+    return es;
+}
+
+// ---------------------------------------------------------------- reactors, transactions, misc
+
+void AcDbDatabase::addReactor(AcDbDatabaseReactor* r) const {
+    auto& v = m_impl->reactors;
+    if (r && std::find(v.begin(), v.end(), r) == v.end()) v.push_back(r);
+}
+void AcDbDatabase::removeReactor(AcDbDatabaseReactor* r) const {
+    auto& v = m_impl->reactors;
+    v.erase(std::remove(v.begin(), v.end(), r), v.end());
+}
+
+AcDbTransactionManager* AcDbDatabase::transactionManager() const { return m_impl->transactions.get(); }
+
+Acad::ErrorStatus AcDbDatabase::getFilename(const ACHAR*& pOutput) const {
+    pOutput = m_impl->filename.c_str();
+    return Acad::eOk;
+}
+AcDb::AcDbDwgVersion AcDbDatabase::originalFileVersion() const { return m_impl->fileVersion; }
+int AcDbDatabase::graphicsRequestCount() const { return m_impl->graphicsRequests; }
+
+Acad::ErrorStatus AcDbDatabase::purge(AcDbObjectIdArray& ids) {
+    // An id stays purgeable unless some other live object refers to it.
+    std::unordered_map<AcDbStub*, bool> referenced;
+    for (const AcDbObjectId& id : ids) referenced[id.stub()] = false;
+    DbInternalAccess access;
+    for (AcDbStub& s : m_impl->stubs) {
+        if (!s.obj || s.erased) continue;
+        std::vector<std::pair<AcDbObjectId, AcDb::ReferenceType>> refs;
+        std::vector<unsigned char> bytes;
+        DbBinaryFiler f(AcDb::kIdFiler, this, &bytes);
+        f.collectIds = &refs;
+        s.obj->dwgOutFields(&f);
+        for (auto& [id, kind] : refs) {
+            if (kind == AcDb::kHardOwnershipRef || kind == AcDb::kSoftOwnershipRef) continue;
+            if (id.stub() == &s) continue;
+            auto it = referenced.find(id.stub());
+            if (it != referenced.end()) it->second = true;
+        }
+        // Owners of records refer to them through ownership only; an entity's
+        // layer or linetype is a pointer reference and counts.
+    }
+    AcDbObjectIdArray keep;
+    for (const AcDbObjectId& id : ids)
+        if (!referenced[id.stub()]) keep.append(id);
+    ids = keep;
+    return Acad::eOk;
+}

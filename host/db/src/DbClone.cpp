@@ -1,0 +1,359 @@
+// Deep clone, wblock clone and id translation; wblock and insert.
+//
+// A clone is made by filing the source out and into a new instance of its
+// class; the ids it holds then still name source objects. Objects the source
+// owns (hard ownership) are cloned with it. Translation files every clone
+// once more and maps each id through the id map: clones replace their
+// sources; in another database, records named by hard pointers (layers,
+// linetypes, styles, blocks) are looked up by name there or cloned along.
+
+#include <algorithm>
+
+#include "DbFiler.h"
+#include "DbImpl.h"
+#include "db/AcDbDictionary.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbIdMapping.h"
+#include "db/AcDbProxyObject.h"
+#include "db/AcDbSymbolTable.h"
+#include "db/AcRxEvent.h"
+
+void dbCollectIds(const AcDbObject* obj, std::vector<std::pair<AcDbObjectId, AcDb::ReferenceType>>& refs) {
+    std::vector<unsigned char> bytes;
+    DbInternalAccess access;
+    DbBinaryFiler f(AcDb::kIdFiler, obj->database(), &bytes);
+    f.collectIds = &refs;
+    obj->dwgOutFields(&f);
+}
+
+namespace {
+
+AcDbObject* objOf(AcDbObjectId id) { return id.isValid() ? id.stub()->obj : nullptr; }
+
+// The key of obj in the dictionary that owns it, or "*".
+std::wstring keyInOwner(const AcDbObject* obj) {
+    auto* dict = AcDbDictionary::cast(objOf(obj->ownerId()));
+    std::wstring key;
+    if (!dict || dict->nameAt(obj->objectId(), key) != Acad::eOk) return L"*";
+    return key;
+}
+
+Acad::ErrorStatus cloneInto(const AcDbObject* src, AcDbObject* owner, AcDbIdMapping& idMap, bool isPrimary,
+                            AcDb::FilerType type, AcDbObject*& pClone) {
+    DbInternalAccess access;
+    pClone = nullptr;
+    if (!owner || !owner->database()) return Acad::eNotInDatabase;
+    if (src->isAProxy()) return Acad::eNotApplicable;
+    AcDbIdPair known(src->objectId(), AcDbObjectId(), false);
+    if (idMap.compute(known) && known.isCloned()) return Acad::eOk;
+    AcDbObject* clone = AcDbObject::cast(src->isA() ? src->isA()->create() : nullptr);
+    if (!clone) return Acad::eNotApplicable;
+    std::vector<std::pair<AcDbObjectId, AcDb::ReferenceType>> refs;
+    std::vector<unsigned char> bytes;
+    {
+        DbBinaryFiler out(type, src->database(), &bytes);
+        out.collectIds = &refs;
+        Acad::ErrorStatus es = src->dwgOutFields(&out);
+        if (es != Acad::eOk) {
+            delete clone;
+            return es;
+        }
+    }
+    {
+        DbBinaryFiler in(type, src->database(), std::span<const unsigned char>(bytes));
+        Acad::ErrorStatus es = clone->dwgInFields(&in);
+        if (es != Acad::eOk) {
+            delete clone;
+            return es;
+        }
+    }
+    AcDbDatabase* dest = owner->database();
+    AcDbObjectId cloneId;
+    Acad::ErrorStatus es = Acad::eOk;
+    auto* ent = AcDbEntity::cast(clone);
+    if (auto* btr = AcDbBlockTableRecord::cast(owner); btr && ent) {
+        es = btr->appendAcDbEntity(cloneId, ent);
+    } else if (auto* dict = AcDbDictionary::cast(owner)) {
+        std::wstring key = keyInOwner(src);
+        if (dict->has(key.c_str())) key = L"*";
+        es = dict->setAt(key.c_str(), clone, cloneId);
+    } else if (auto* table = AcDbSymbolTable::cast(owner); table && AcDbSymbolTableRecord::cast(clone)) {
+        auto* rec = static_cast<AcDbSymbolTableRecord*>(clone);
+        es = table->add(cloneId, rec);
+        if (es == Acad::eDuplicateRecordName && AcDbBlockTableRecord::cast(clone) && rec->name().size() > 1 &&
+            rec->name()[0] == L'*') {
+            // Anonymous blocks take the next free number of their kind.
+            std::wstring kind = rec->name().substr(0, 2);
+            rec->setName(kind.c_str());
+            es = table->add(cloneId, rec);
+        }
+    } else {
+        es = dest->addAcDbObject(cloneId, clone);
+        if (es == Acad::eOk) AcDbImpl::setOwnerRaw(clone, owner->objectId());
+    }
+    if (es != Acad::eOk) {
+        delete clone;
+        return es;
+    }
+    idMap.assign(AcDbIdPair(src->objectId(), cloneId, true, isPrimary, true));
+    for (auto& [id, kind] : refs) {
+        if (kind != AcDb::kHardOwnershipRef) continue;
+        AcDbObject* sub = objOf(id);
+        if (!sub || sub->isErased() || sub->ownerId() != src->objectId()) continue;
+        AcDbObject* subClone = nullptr;
+        Acad::ErrorStatus ss = type == AcDb::kWblockCloneFiler ? sub->wblockClone(clone, subClone, idMap, false)
+                                                               : sub->deepClone(clone, subClone, idMap, false);
+        if (ss == Acad::eOk && subClone) subClone->close();
+    }
+    pClone = clone;
+    return Acad::eOk;
+}
+
+// The table of dest that corresponds to the table owning a source record.
+AcDbObjectId destTableOf(const AcDbDatabase* src, AcDbDatabase* dest, AcDbObjectId table) {
+    if (table == src->blockTableId()) return dest->blockTableId();
+    if (table == src->layerTableId()) return dest->layerTableId();
+    if (table == src->textStyleTableId()) return dest->textStyleTableId();
+    if (table == src->linetypeTableId()) return dest->linetypeTableId();
+    if (table == src->viewTableId()) return dest->viewTableId();
+    if (table == src->UCSTableId()) return dest->UCSTableId();
+    if (table == src->viewportTableId()) return dest->viewportTableId();
+    if (table == src->regAppTableId()) return dest->regAppTableId();
+    if (table == src->dimStyleTableId()) return dest->dimStyleTableId();
+    return AcDbObjectId();
+}
+
+// A record of the source named by a hard pointer: the record of that name in
+// dest, or a clone of it there.
+AcDbObjectId resolveRecord(AcDbObjectId srcId, AcDbDatabase* dest, AcDbIdMapping& idMap) {
+    auto* rec = AcDbSymbolTableRecord::cast(objOf(srcId));
+    if (!rec || rec->isErased()) return AcDbObjectId();
+    AcDbObjectId tableId = destTableOf(srcId.database(), dest, rec->ownerId());
+    auto* table = AcDbSymbolTable::cast(objOf(tableId));
+    if (!table) return AcDbObjectId();
+    DbInternalAccess access;
+    AcDbObjectId existing;
+    const bool anonymous = AcDbBlockTableRecord::cast(rec) && rec->name().size() > 1 && rec->name()[0] == L'*' &&
+                           !static_cast<AcDbBlockTableRecord*>(rec)->isLayout();
+    if (!anonymous && table->getAt(rec->name().c_str(), existing) == Acad::eOk) {
+        idMap.assign(AcDbIdPair(srcId, existing, false, false, true));
+        return existing;
+    }
+    AcDbObject* clone = nullptr;
+    if (cloneInto(rec, table, idMap, false, AcDb::kWblockCloneFiler, clone) != Acad::eOk || !clone)
+        return AcDbObjectId();
+    AcDbObjectId id = clone->objectId();
+    clone->close();
+    return id;
+}
+
+}  // namespace
+
+Acad::ErrorStatus AcDbObject::deepClone(AcDbObject* pOwner, AcDbObject*& pClonedObject, AcDbIdMapping& idMap,
+                                        Adesk::Boolean isPrimary) const {
+    return cloneInto(this, pOwner, idMap, isPrimary, AcDb::kDeepCloneFiler, pClonedObject);
+}
+
+Acad::ErrorStatus AcDbObject::wblockClone(AcRxObject* pOwnerObject, AcDbObject*& pClonedObject, AcDbIdMapping& idMap,
+                                          Adesk::Boolean isPrimary) const {
+    return cloneInto(this, AcDbObject::cast(pOwnerObject), idMap, isPrimary, AcDb::kWblockCloneFiler, pClonedObject);
+}
+
+Acad::ErrorStatus AcDbDatabase::translateIds(AcDbIdMapping& idMap) {
+    AcDbDatabase* dest = nullptr;
+    AcDbDatabase* orig = nullptr;
+    idMap.destDb(dest);
+    idMap.origDb(orig);
+    if (!dest) dest = this;
+    if (!orig) orig = this;
+    const bool crossDb = dest != orig;
+    DbInternalAccess access;
+    // The map grows while records are brought along: walk it by index.
+    for (int i = 0; i < idMap.numPairs(); ++i) {
+        AcDbIdPair pair = idMap.pairAt(i);
+        if (!pair.isCloned()) continue;
+        AcDbObject* clone = objOf(pair.value());
+        if (!clone) continue;
+        std::vector<unsigned char> bytes;
+        DbBinaryFiler out(AcDb::kIdXlateFiler, dest, &bytes);
+        if (clone->dwgOutFields(&out) != Acad::eOk) continue;
+        DbBinaryFiler in(AcDb::kIdXlateFiler, dest, std::span<const unsigned char>(bytes));
+        in.mapId = [&](AcDbObjectId id, AcDb::ReferenceType kind) -> AcDbObjectId {
+            if (id.isNull()) return id;
+            AcDbIdPair p(id, AcDbObjectId(), false);
+            if (idMap.compute(p)) return p.value();
+            if (id.database() == dest) return id;
+            if (!crossDb) return id;
+            if (kind == AcDb::kHardPointerRef) return resolveRecord(id, dest, idMap);
+            return AcDbObjectId();
+        };
+        clone->dwgInFields(&in);
+    }
+    return Acad::eOk;
+}
+
+namespace {
+void closeClones(AcDbIdMapping& idMap) {
+    for (int i = 0; i < idMap.numPairs(); ++i) {
+        const AcDbIdPair& p = idMap.pairAt(i);
+        if (!p.isCloned()) continue;
+        if (AcDbObject* o = objOf(p.value()); o && o->isWriteEnabled() && o->isNewObject()) o->close();
+    }
+}
+}  // namespace
+
+Acad::ErrorStatus AcDbDatabase::deepCloneObjects(const AcDbObjectIdArray& objectIds, const AcDbObjectId& owner,
+                                                 AcDbIdMapping& idMap, bool deferXlation) {
+    AcDbObject* ownerObj = objOf(owner);
+    if (!ownerObj || owner.database() != this) return Acad::eInvalidOwnerObject;
+    idMap.setDestDb(this);
+    idMap.setOrigDb(this);
+    for (AcRxEventReactor* r : dbEventReactors()) r->beginDeepClone(this, idMap);
+    Acad::ErrorStatus es = Acad::eOk;
+    for (const AcDbObjectId& id : objectIds) {
+        AcDbObject* src = objOf(id);
+        if (!src || id.database() != this) {
+            es = Acad::eWrongDatabase;
+            continue;
+        }
+        AcDbObject* clone = nullptr;
+        Acad::ErrorStatus cs = src->deepClone(ownerObj, clone, idMap, true);
+        if (cs != Acad::eOk) es = cs;
+    }
+    Acad::ErrorStatus xs = Acad::eOk;
+    for (AcRxEventReactor* r : dbEventReactors()) r->beginDeepCloneXlation(idMap, &xs);
+    if (!deferXlation) translateIds(idMap);
+    closeClones(idMap);
+    for (AcRxEventReactor* r : dbEventReactors()) r->endDeepClone(idMap);
+    return es;
+}
+
+Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(const AcDbObjectIdArray& objectIds, const AcDbObjectId& owner,
+                                                   AcDbIdMapping& idMap, AcDb::DuplicateRecordCloning drc,
+                                                   bool deferXlation) {
+    AcDbObject* ownerObj = objOf(owner);
+    if (!ownerObj) return Acad::eInvalidOwnerObject;
+    AcDbDatabase* dest = owner.database();
+    idMap.setDestDb(dest);
+    idMap.setOrigDb(this);
+    idMap.setDuplicateRecordCloning(drc);
+    if (idMap.deepCloneContext() == AcDb::kDcCopy) idMap.setDeepCloneContext(AcDb::kDcWblkObjects);
+    for (AcRxEventReactor* r : dbEventReactors()) r->beginDeepClone(dest, idMap);
+    Acad::ErrorStatus es = Acad::eOk;
+    for (const AcDbObjectId& id : objectIds) {
+        AcDbObject* src = objOf(id);
+        if (!src || id.database() != this) {
+            es = Acad::eWrongDatabase;
+            continue;
+        }
+        AcDbObject* clone = nullptr;
+        Acad::ErrorStatus cs = src->wblockClone(ownerObj, clone, idMap, true);
+        if (cs != Acad::eOk) es = cs;
+    }
+    Acad::ErrorStatus xs = Acad::eOk;
+    for (AcRxEventReactor* r : dbEventReactors()) r->beginDeepCloneXlation(idMap, &xs);
+    if (!deferXlation) dest->translateIds(idMap);
+    closeClones(idMap);
+    for (AcRxEventReactor* r : dbEventReactors()) r->endDeepClone(idMap);
+    return es;
+}
+
+Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb, const AcDbObjectIdArray& outObjIds,
+                                       const AcGePoint3d& basePoint) {
+    pOutputDb = nullptr;
+    auto* out = new AcDbDatabase(true);
+    const AcGePoint3d* base = &basePoint;
+    for (AcRxEventReactor* r : dbEventReactors()) r->beginWblock(out, this, base);
+    AcDbIdMapping map;
+    map.setDeepCloneContext(AcDb::kDcWblock);
+    out->disableUndoRecording(true);
+    Acad::ErrorStatus es = wblockCloneObjects(outObjIds, out->modelSpaceId(), map, AcDb::kDrcIgnore);
+    out->setInsbase(basePoint);
+    out->disableUndoRecording(false);
+    if (es != Acad::eOk) {
+        for (AcRxEventReactor* r : dbEventReactors()) r->abortWblock(out);
+        delete out;
+        return es;
+    }
+    for (AcRxEventReactor* r : dbEventReactors()) r->wblockNotice(this);
+    for (AcRxEventReactor* r : dbEventReactors()) r->endWblock(out);
+    pOutputDb = out;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb, AcDbObjectId blockId) {
+    pOutputDb = nullptr;
+    auto* btr = AcDbBlockTableRecord::cast(objOf(blockId));
+    if (!btr || blockId.database() != this) return Acad::eInvalidBlockTableRecord;
+    AcDbObjectIdArray ids;
+    for (const AcDbObjectId& id : btr->entityIds())
+        if (id.isValid() && !id.isErased()) ids.append(id);
+    return wblock(pOutputDb, ids, btr->origin());
+}
+
+Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb) {
+    pOutputDb = nullptr;
+    std::vector<unsigned char> bytes;
+    if (Acad::ErrorStatus es = writeDwgBytes(bytes); es != Acad::eOk) return es;
+    auto* out = new AcDbDatabase(false);
+    if (Acad::ErrorStatus es = out->readDwgBytes(bytes); es != Acad::eOk) {
+        delete out;
+        return es;
+    }
+    pOutputDb = out;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const ACHAR* pBlockName, AcDbDatabase* pDb, bool) {
+    blockId.setNull();
+    if (!pDb || pDb == this) return Acad::eInvalidInput;
+    auto* table = AcDbBlockTable::cast(objOf(blockTableId()));
+    if (!table) return Acad::eNoDatabase;
+    for (AcRxEventReactor* r : dbEventReactors()) r->beginInsert(this, pBlockName, pDb);
+    auto* rec = new AcDbBlockTableRecord;
+    Acad::ErrorStatus es = rec->setName(pBlockName);
+    if (es == Acad::eOk) {
+        DbInternalAccess access;
+        rec->setOrigin(pDb->insbase());
+        es = table->add(blockId, rec);
+    }
+    if (es != Acad::eOk) {
+        delete rec;
+        for (AcRxEventReactor* r : dbEventReactors()) r->abortInsert(this);
+        return es;
+    }
+    AcDbIdMapping map;
+    map.setDeepCloneContext(AcDb::kDcInsert);
+    AcDbObjectIdArray ids;
+    if (auto* ms = AcDbBlockTableRecord::cast(objOf(pDb->modelSpaceId())))
+        for (const AcDbObjectId& id : ms->entityIds())
+            if (id.isValid() && !id.isErased()) ids.append(id);
+    es = pDb->wblockCloneObjects(ids, blockId, map, AcDb::kDrcIgnore);
+    rec->close();
+    for (AcRxEventReactor* r : dbEventReactors()) r->otherInsert(this, map, pDb);
+    for (AcRxEventReactor* r : dbEventReactors()) r->endInsert(this);
+    return es;
+}
+
+Acad::ErrorStatus AcDbDatabase::insert(const AcGeMatrix3d& xform, AcDbDatabase* pDb, bool) {
+    if (!pDb || pDb == this) return Acad::eInvalidInput;
+    for (AcRxEventReactor* r : dbEventReactors()) r->beginInsert(this, L"", pDb);
+    AcDbIdMapping map;
+    map.setDeepCloneContext(AcDb::kDcInsert);
+    AcDbObjectIdArray ids;
+    if (auto* ms = AcDbBlockTableRecord::cast(objOf(pDb->modelSpaceId())))
+        for (const AcDbObjectId& id : ms->entityIds())
+            if (id.isValid() && !id.isErased()) ids.append(id);
+    Acad::ErrorStatus es = pDb->wblockCloneObjects(ids, modelSpaceId(), map, AcDb::kDrcIgnore);
+    if (!xform.isEqualTo(AcGeMatrix3d::kIdentity)) {
+        DbInternalAccess access;
+        for (int i = 0; i < map.numPairs(); ++i) {
+            const AcDbIdPair& p = map.pairAt(i);
+            if (!p.isPrimary() || !p.isCloned()) continue;
+            if (auto* e = AcDbEntity::cast(objOf(p.value()))) e->transformBy(xform);
+        }
+    }
+    for (AcRxEventReactor* r : dbEventReactors()) r->otherInsert(this, map, pDb);
+    for (AcRxEventReactor* r : dbEventReactors()) r->endInsert(this);
+    return es;
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+// Internals of the drawing database: the handle table, header values, undo
+// record and reactor lists. Only the library's sources include this.
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/AcCmColor.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbDimVars.h"
+#include "db/AcDbHeaderVars.h"
+#include "db/AcDbObject.h"
+#include "db/AcDbSymbolTable.h"
+#include "db/AcDbTransactionManager.h"
+
+class AcDbDatabaseReactor;
+class AcDbDwgFiler;
+class AcDbEntity;
+
+// Values of the dimension variables (header and dimension style records).
+struct DimVarValues {
+#define DIMVAR_FIELD_D(name, dflt) double name = dflt;
+#define DIMVAR_FIELD_I(name, dflt) int name = dflt;
+#define DIMVAR_FIELD_B(name, dflt) bool name = dflt;
+#define DIMVAR_FIELD_S(name, dflt) std::wstring name = dflt;
+#define DIMVAR_FIELD_C(name, dflt) AcCmColor name = DimColor(dflt);
+#define DIMVAR_FIELD_W(name, dflt) AcDb::LineWeight name = static_cast<AcDb::LineWeight>(dflt);
+#define DIMVAR_FIELD_BLK(name, dflt) AcDbObjectId name;
+#define DIMVAR_FIELD_TXS(name, dflt) AcDbObjectId name;
+#define DIMVAR_FIELD_LT(name, dflt) AcDbObjectId name;
+#define DIMVAR_FIELD(getter, Setter, code, kind, dflt) DIMVAR_FIELD_##kind(getter, dflt)
+    static AcCmColor DimColor(int index) {
+        AcCmColor c;
+        c.setColorIndex(static_cast<Adesk::UInt16>(index));
+        return c;
+    }
+    ACDB_DIMVARS(DIMVAR_FIELD)
+#undef DIMVAR_FIELD
+};
+
+struct AcDbDimStyleTableRecord::Values : DimVarValues {};
+
+struct HeaderValues {
+#define HEADER_FIELD(getter, Setter, NAME, TYPE, DFLT, CODE) TYPE getter = DFLT;
+    ACDB_HEADERVARS(HEADER_FIELD)
+#undef HEADER_FIELD
+    DimVarValues dim;
+};
+
+// Filing of values shared by the header and dimension style records.
+Acad::ErrorStatus fileOutDimVars(AcDbDwgFiler* f, const DimVarValues& v);
+Acad::ErrorStatus fileInDimVars(AcDbDwgFiler* f, DimVarValues& v);
+Acad::ErrorStatus fileOutHeader(AcDbDwgFiler* f, const HeaderValues& v);
+Acad::ErrorStatus fileInHeader(AcDbDwgFiler* f, HeaderValues& v);
+
+// Per-object extras that most objects do without.
+class AcDbObjectExtras {
+public:
+    ~AcDbObjectExtras();
+    std::vector<AcDbObjectId> persistentReactors;
+    std::vector<AcDbObjectReactor*> transientReactors;
+    resbuf* xdata = nullptr;  // owned chain of every application's group
+};
+
+struct UndoRecord {
+    enum Kind { kModify, kAppend, kErase, kHeader, kReplace };
+    Kind kind = kModify;
+    AcDbStub* stub = nullptr;
+    bool flag = false;                     // kErase: the other erase state
+    AcRxClass* cls = nullptr;              // kReplace: class of the object in bytes
+    std::vector<unsigned char> bytes;      // kModify/kReplace: the other state
+    std::unique_ptr<HeaderValues> header;  // kHeader: the other values
+};
+struct UndoStep {
+    std::vector<UndoRecord> records;
+};
+
+class AcDbImpl {
+public:
+    explicit AcDbImpl(AcDbDatabase* db);
+    ~AcDbImpl();
+
+    AcDbDatabase* db;
+    Adesk::UInt32 serial = 0;  // number of this database in the process (id values)
+    std::deque<AcDbStub> stubs;  // the handle table, in handle order
+    // Object tables replaced by readDwgFile: their stubs stay allocated so that old ids are harmless.
+    std::vector<std::unique_ptr<AcDbImpl>> retired;
+    Adesk::UInt64 handseed = 1;
+    HeaderValues header;
+    AcDbObjectId blockTable, layerTable, textStyleTable, linetypeTable, viewTable, ucsTable, viewportTable,
+        regAppTable, dimStyleTable, namedObjects;
+    AcDbObjectId currentSpace;
+    std::vector<AcDbDatabaseReactor*> reactors;
+    std::unique_ptr<AcDbTransactionManager> transactions;
+    std::wstring filename;
+    AcDb::AcDbDwgVersion fileVersion = AcDb::kDHL_CURRENT;
+    int graphicsRequests = 0;
+
+    // Undo.
+    int undoDisabled = 0;  // database-wide switch (disableUndoRecording)
+    int groupDepth = 0;
+    UndoStep openStep;
+    std::vector<UndoStep> undoSteps, redoSteps;
+    bool replaying = false;
+
+    // Handle table.
+    AcDbStub* newStub(Adesk::UInt64 handle);  // appends; handle must exceed every existing one
+    AcDbStub* findStub(Adesk::UInt64 handle) const;
+    Acad::ErrorStatus addObject(AcDbObject* obj, AcDbObjectId& id);
+    static AcDbImpl* of(const AcDbDatabase* d) { return d ? d->impl() : nullptr; }
+
+    // Object state access for the library's classes.
+    static AcDbStub* stubOf(const AcDbObject* o) { return o->m_stub; }
+    static void setStub(AcDbObject* o, AcDbStub* s) { o->m_stub = s; }
+    static void setOwnerRaw(AcDbObject* o, AcDbObjectId owner) { o->m_ownerId = owner; }
+    static void setExtDictRaw(AcDbObject* o, AcDbObjectId d) { o->m_extDict = d; }
+    static AcDbObjectExtras* extrasOf(const AcDbObject* o) { return o->m_extras.get(); }
+    static AcDbObjectExtras& extras(const AcDbObject* o) { return o->extras(); }
+    static void markClosed(AcDbObject* o);
+    static void setUndoing(AcDbObject* o, bool b) { o->m_undoing = b; }
+    static bool layerLocked(const AcDbEntity* e);
+    static bool layerHidden(AcDbObjectId layer);
+
+    // Undo recording.
+    bool recording() const { return undoDisabled == 0 && !replaying; }
+    void record(UndoRecord&& r);
+    void recordModify(AcDbObject* obj);
+    void recordHeader();
+    static std::vector<unsigned char> snapshot(const AcDbObject* obj, AcDb::FilerType type);
+    static Acad::ErrorStatus restore(AcDbObject* obj, const std::vector<unsigned char>& bytes, AcDb::FilerType type);
+    void applyRecord(UndoRecord& r);
+    void closeOpenStep();
+
+    // Notifications, in the host's order.
+    void fireAppended(AcDbObject* obj);
+    void fireUnAppended(AcDbObject* obj, bool reappended);
+    void fireErased(AcDbObject* obj, bool erasing);
+    void fireModified(AcDbObject* obj);
+    void fireOpenedForModify(AcDbObject* obj);
+    void fireHeaderWillChange(const ACHAR* name);
+    void fireHeaderChanged(const ACHAR* name, bool success);
+
+    // Builds the default tables and records.
+    void buildDefaults();
+};
+
+// Open-state bookkeeping shared by acdbOpenObject and the transaction manager.
+Acad::ErrorStatus dbOpenCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openErased, const AcRxClass* cls);
+
+// Lower-case / upper-case folding of names and keys (case-insensitive maps).
+std::wstring dbFold(const std::wstring& s);
+std::wstring dbFold(const ACHAR* s);
+
+// Duplicates a string with new[] (host convention for returned names).
+ACHAR* dbDupString(const std::wstring& s);
+
+// Process-wide registry of live databases (for AcDbObjectId::fromOldId).
+AcDbDatabase* dbBySerial(Adesk::UInt32 serial);
+
+// While one of these lives, the open-state assertions pass: the library's
+// own writers (drawing file, DXF, undo replay) read objects that nobody opened.
+extern int g_dbInternalAccess;
+struct DbInternalAccess {
+    DbInternalAccess() { ++g_dbInternalAccess; }
+    ~DbInternalAccess() { --g_dbInternalAccess; }
+    DbInternalAccess(const DbInternalAccess&) = delete;
+    DbInternalAccess& operator=(const DbInternalAccess&) = delete;
+};
+
+// Event reactors (AcRxEvent) in registration order.
+class AcRxEventReactor;
+std::vector<AcRxEventReactor*> dbEventReactors();
+
+// Every id an object files, with its kind (through a memory filer).
+void dbCollectIds(const AcDbObject* obj, std::vector<std::pair<AcDbObjectId, AcDb::ReferenceType>>& refs);
