@@ -58,7 +58,8 @@ F83::Cell* F83::DefineVariable(const char* name, std::int32_t value) {
 
 char* F83::DefineStringVariable(const char* name, std::int32_t size) {
   if (!IsReady() || !name) return nullptr;
-  const Cell body = machine_->DefineBody(name, f83::Kind::kCreated, size > 0 ? static_cast<std::size_t>(size) : 0);
+  // At least the terminator's byte, so that an empty text fits.
+  const Cell body = machine_->DefineBody(name, f83::Kind::kCreated, size > 0 ? static_cast<std::size_t>(size) : 1);
   return body ? reinterpret_cast<char*>(machine_->Ptr(body)) : nullptr;
 }
 
