@@ -22,6 +22,7 @@ Acad::ErrorStatus AcTransaction::getObject(AcDbObject*& obj, AcDbObjectId id, Ac
     if (!o) return Acad::ePermanentlyErased;
     if (o->isErased() && !openErased) return Acad::eWasErased;
     const bool write = mode == AcDb::kForWrite;
+    const bool wasWrite = o->m_transMode == AcDb::kForWrite;
     if (o->m_transMode == AcDb::kNotOpen) {
         if (Acad::ErrorStatus es = dbOpenCheck(o, write ? AcDb::kForWrite : AcDb::kForRead, openErased, nullptr);
             es != Acad::eOk)
@@ -35,7 +36,7 @@ Acad::ErrorStatus AcTransaction::getObject(AcDbObject*& obj, AcDbObjectId id, Ac
     }
     Entry& e = add(o);
     if (write) {
-        if (!e.write) {
+        if (!wasWrite) {
             o->m_undoTaken = false;
             o->m_modified = false;
         }

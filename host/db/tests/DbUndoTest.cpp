@@ -1,0 +1,123 @@
+#include "DbTestClasses.h"
+
+using DbUndo = DbTest;
+
+namespace {
+double xOf(AcDbObjectId id) {
+    DbTestEntity* e = nullptr;
+    if (acdbOpenObject(e, id, AcDb::kForRead, true) != Acad::eOk) return -1;
+    double x = e->point().x;
+    e->close();
+    return x;
+}
+void setX(AcDbObjectId id, double x) {
+    DbTestEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForWrite), Acad::eOk);
+    e->setPoint(AcGePoint3d(x, 0, 0));
+    e->close();
+}
+}  // namespace
+
+TEST_F(DbUndo, StepsRestoreObjectsAppendsErasuresAndHeader) {
+    db->clearUndo();
+    db->beginUndoGroup();  // command 1: a new entity
+    AcDbObjectId id = addPoint(1, 0);
+    db->endUndoGroup();
+    db->beginUndoGroup();  // command 2: change it twice, erase another, set a variable
+    AcDbObjectId other = addPoint(7, 0);
+    setX(id, 2);
+    setX(id, 3);
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(acdbOpenObject(o, other, AcDb::kForWrite), Acad::eOk);
+    o->erase();
+    o->close();
+    db->setTextsize(5.0);
+    db->endUndoGroup();
+    EXPECT_EQ(db->undoStepCount(), 2);
+
+    ASSERT_EQ(db->undo(), Acad::eOk);
+    EXPECT_EQ(xOf(id), 1.0);
+    EXPECT_TRUE(other.isErased());  // its append is undone too
+    EXPECT_EQ(db->textsize(), 2.5);
+    ASSERT_EQ(db->undo(), Acad::eOk);
+    EXPECT_TRUE(id.isErased());
+    EXPECT_EQ(db->undo(), Acad::eNotApplicable);
+
+    ASSERT_EQ(db->redo(2), Acad::eOk);
+    EXPECT_FALSE(id.isErased());
+    EXPECT_EQ(xOf(id), 3.0);
+    EXPECT_TRUE(other.isErased());
+    EXPECT_EQ(db->textsize(), 5.0);
+
+    // A new change after undo drops what could be redone.
+    ASSERT_EQ(db->undo(), Acad::eOk);
+    db->beginUndoGroup();
+    setX(id, 4);
+    db->endUndoGroup();
+    EXPECT_EQ(db->redoStepCount(), 0);
+    EXPECT_EQ(db->redo(), Acad::eNotApplicable);
+}
+
+TEST_F(DbUndo, CustomObjectsComeBackThroughTheirFiling) {
+    AcDbObjectId id = addCustom(L"CV_VARS", 4);
+    AcDbObjectId target = addPoint(0, 0);
+    db->clearUndo();
+    db->beginUndoGroup();
+    DbTestCustom* c = nullptr;
+    ASSERT_EQ(acdbOpenObject(c, id, AcDb::kForWrite), Acad::eOk);
+    c->setSmall(9);
+    c->setText(L"Änderung");
+    c->setLink(target);
+    c->setValues({1.5, 2.5});
+    c->close();
+    db->endUndoGroup();
+    ASSERT_EQ(db->undo(), Acad::eOk);
+    ASSERT_EQ(acdbOpenObject(c, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(c->small(), 4);
+    EXPECT_EQ(c->text(), L"");
+    EXPECT_TRUE(c->link().isNull());
+    EXPECT_TRUE(c->values().empty());
+    c->close();
+    ASSERT_EQ(db->redo(), Acad::eOk);
+    ASSERT_EQ(acdbOpenObject(c, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(c->small(), 9);
+    EXPECT_EQ(c->text(), L"Änderung");
+    EXPECT_EQ(c->link(), target);
+    EXPECT_EQ(c->values().size(), 2u);
+    c->close();
+}
+
+TEST_F(DbUndo, RecordingSwitchAndObjectsLeftOut) {
+    AcDbObjectId id = addPoint(1, 0);
+    db->clearUndo();
+    db->disableUndoRecording(true);
+    EXPECT_FALSE(db->undoRecording());
+    setX(id, 2);
+    db->disableUndoRecording(false);
+    EXPECT_EQ(db->undoStepCount(), 0);
+    DbTestEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForWrite), Acad::eOk);
+    e->disableUndoRecording(true);
+    e->setPoint(AcGePoint3d(3, 0, 0));
+    e->close();
+    EXPECT_EQ(db->undoStepCount(), 0);
+    // Dictionary changes are undone as a whole: the entry comes back after remove.
+    AcDbObjectId cid = addCustom(L"KEEP");
+    db->clearUndo();
+    db->beginUndoGroup();
+    AcDbDictionary* nod = nullptr;
+    ASSERT_EQ(db->getNamedObjectsDictionary(nod, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(nod->remove(L"KEEP"), Acad::eOk);
+    nod->close();
+    db->endUndoGroup();
+    ASSERT_EQ(db->undo(), Acad::eOk);
+    ASSERT_EQ(db->getNamedObjectsDictionary(nod, AcDb::kForRead), Acad::eOk);
+    AcDbObjectId back;
+    EXPECT_EQ(nod->getAt(L"KEEP", back), Acad::eOk);
+    EXPECT_EQ(back, cid);
+    nod->close();
+    AcDbObject* o = nullptr;
+    ASSERT_EQ(acdbOpenObject(o, cid, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(o->ownerId(), db->namedObjectsDictionaryId());
+    o->close();
+}
