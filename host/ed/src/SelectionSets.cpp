@@ -252,7 +252,7 @@ std::wstring entityTypeName(const AcDbObjectId& id) {
 bool passesFilter(const AcDbObjectId& id, const resbuf* filter) {
   for (const resbuf* rb = filter; rb; rb = rb->rbnext) {
     if (rb->restype == RTLB || rb->restype == RTLE || rb->restype == -4) continue;
-    if (rb->restype == 0) {
+    if (rb->restype == 0 || rb->restype == RTDXF0) {
       if (!rb->resval.rstring || !wildMatch(rb->resval.rstring, entityTypeName(id))) return false;
     } else if (rb->restype == 8) {
       AcDbEntity* ent = nullptr;

@@ -53,6 +53,7 @@ class Session {
   // parse): counted so that cvhost can end with a failure status.
   void noteError(const std::wstring& message);
   int errorCount() const { return errors_; }
+  void resetErrors() { errors_ = 0; }
   bool inputInteractive() const;
 
   // --- commands -------------------------------------------------------------

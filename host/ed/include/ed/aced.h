@@ -9,6 +9,7 @@
 #include "db/resbuf.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEdCommandStack.h"
+#include "ed/AcEdInputPointManager.h"
 #include "ed/AcEditorReactor.h"
 #include "ed/AcRxApp.h"
 

@@ -1,0 +1,5 @@
+#include "EdFixture.h"
+
+#include "ed/SelectionSets.h"
+
+int entityCount() { return static_cast<int>(ed::currentSpaceEntities().size()); }

@@ -1,0 +1,50 @@
+// A fresh editor for each test: a new stand-in machine root, one new
+// drawing, a clean transcript and a queue of the user's answers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "db/AcDbDatabase.h"
+#include "db/AcDbHostApplicationServices.h"
+#include "ed/AcApDocManager.h"
+#include "ed/EdSession.h"
+#include "ed/InputSource.h"
+#include "ed/aced.h"
+#include "win/WinPath.h"
+
+class EdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("cv-ed-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    win::ResetForTests(root_);
+    acDocManager->closeAll();
+    doc_ = acDocManager->newDocument();
+    ASSERT_NE(doc_, nullptr);
+    ed::session().clearTranscript();
+    ed::session().resetErrors();
+    ed::session().pushInput(&input_);
+  }
+  void TearDown() override {
+    ed::session().popInput(&input_);
+    acDocManager->closeAll();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  AcDbDatabase* db() const { return acdbHostApplicationServices()->workingDatabase(); }
+  const std::wstring& transcript() const { return ed::session().transcript(); }
+  // Runs typed command-line entries until the queue is empty.
+  void run() { ed::session().runCommandLoop(); }
+
+  std::filesystem::path root_;
+  AcApDocument* doc_ = nullptr;
+  ed::QueueInput input_;
+};
+
+// Counts the live entities of the current space.
+int entityCount();

@@ -1,0 +1,164 @@
+// The host's commands: from typed input, from acedCommandS, undo and redo.
+#include "EdFixture.h"
+#include "db/AcDbArc.h"
+#include "db/AcDbCircle.h"
+#include "db/AcDbLine.h"
+#include "ed/SelectionSets.h"
+#include "ed/SysVars.h"
+
+namespace {
+
+using EdHostCommands = EdTest;
+
+AcDbObjectId lastEntity() {
+  auto all = ed::currentSpaceEntities();
+  return all.empty() ? AcDbObjectId() : all.back();
+}
+
+TEST_F(EdHostCommands, LineFromTypedInputWithUndoAndClose) {
+  input_.push(L"_line").push(L"0,0").push(L"10,0").push(L"10,10").push(L"u").push(L"20,0").push(L"c");
+  run();
+  ASSERT_EQ(entityCount(), 3);
+  AcDbLine* line = nullptr;
+  ASSERT_EQ(acdbOpenObject(line, lastEntity(), AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE(line->startPoint().isEqualTo(AcGePoint3d(20, 0, 0)));
+  EXPECT_TRUE(line->endPoint().isEqualTo(AcGePoint3d(0, 0, 0)));
+  line->close();
+}
+
+TEST_F(EdHostCommands, ScriptLineWithBlanksSplitsAnswers) {
+  // A blank ends an answer as on the host's command line.
+  input_.push(L"_line 0,0 5,5").enter();
+  run();
+  EXPECT_EQ(entityCount(), 1);
+}
+
+TEST_F(EdHostCommands, CircleVariants) {
+  input_.push(L"_circle").push(L"0,0").push(L"5");
+  input_.push(L"_circle").push(L"10,0").push(L"_d").push(L"4");
+  input_.push(L"_circle").push(L"2p").push(L"0,20").push(L"10,20");
+  input_.push(L"_circle").push(L"3p").push(L"0,40").push(L"10,40").push(L"5,45");
+  input_.push(L"_circle").push(L"0,60").enter();  // Enter takes CIRCLERAD
+  run();
+  auto ids = ed::currentSpaceEntities();
+  ASSERT_EQ(ids.size(), 5u);
+  double radii[] = {5, 2, 5, 5, 5};
+  AcGePoint3d centres[] = {{0, 0, 0}, {10, 0, 0}, {5, 20, 0}, {5, 40, 0}, {0, 60, 0}};
+  for (size_t i = 0; i < ids.size(); ++i) {
+    AcDbCircle* c = nullptr;
+    ASSERT_EQ(acdbOpenObject(c, ids[i], AcDb::kForRead), Acad::eOk);
+    EXPECT_NEAR(c->radius(), radii[i], 1e-9) << i;
+    EXPECT_TRUE(c->center().isEqualTo(centres[i])) << i;
+    c->close();
+  }
+}
+
+TEST_F(EdHostCommands, ArcThroughThreePoints) {
+  input_.push(L"_arc").push(L"10,0").push(L"0,10").push(L"-10,0");
+  run();
+  ASSERT_EQ(entityCount(), 1);
+  AcDbArc* a = nullptr;
+  ASSERT_EQ(acdbOpenObject(a, lastEntity(), AcDb::kForRead), Acad::eOk);
+  EXPECT_NEAR(a->radius(), 10, 1e-9);
+  AcGePoint3d s, e, m;
+  a->getStartPoint(s);
+  a->getEndPoint(e);
+  double sp, ep;
+  a->getStartParam(sp);
+  a->getEndParam(ep);
+  a->getPointAtParam((sp + ep) / 2, m);
+  a->close();
+  EXPECT_TRUE(s.isEqualTo(AcGePoint3d(10, 0, 0)));
+  EXPECT_TRUE(e.isEqualTo(AcGePoint3d(-10, 0, 0)));
+  EXPECT_TRUE(m.isEqualTo(AcGePoint3d(0, 10, 0))) << "the arc passes through the middle point";
+}
+
+TEST_F(EdHostCommands, CommandSFromCodeAndPendingAcrossCalls) {
+  ads_point p1 = {0, 0, 0}, p2 = {10, 0, 0}, p3 = {10, 10, 0};
+  EXPECT_EQ(acedCommandS(RTSTR, L"_line", RT3DPOINT, p1, RT3DPOINT, p2, RTSTR, L"", RTNONE), RTNORM);
+  EXPECT_EQ(entityCount(), 1);
+  // One call per argument: the command stays pending in between.
+  EXPECT_EQ(acedCommandS(RTSTR, L"_line", RTNONE), RTNORM);
+  EXPECT_EQ(acedCommandS(RT3DPOINT, p2, RTNONE), RTNORM);
+  EXPECT_EQ(acedCommandS(RT3DPOINT, p3, RTNONE), RTNORM);
+  EXPECT_EQ(entityCount(), 2);
+  EXPECT_EQ(acedCommandS(RTNONE), RTNORM);  // Enter ends it
+  resbuf rb;
+  acedGetVar(L"CMDACTIVE", &rb);
+  EXPECT_EQ(rb.resval.rint, 0);
+  EXPECT_EQ(acedCommandS(RTSTR, L"_nosuchcommand", RTNONE), RTERROR);
+  EXPECT_NE(transcript().find(L"Unknown command \"NOSUCHCOMMAND\""), std::wstring::npos);
+
+  resbuf* list = acutBuildList(RTSTR, L"_circle", RT3DPOINT, p3, RTREAL, 2.5, 0);
+  EXPECT_EQ(acedCmdS(list), RTNORM);
+  acutRelRb(list);
+  EXPECT_EQ(entityCount(), 3);
+}
+
+TEST_F(EdHostCommands, UndoAndRedoWholeCommands) {
+  input_.push(L"_line").push(L"0,0").push(L"1,0").push(L"1,1").enter();
+  input_.push(L"_circle").push(L"5,5").push(L"1");
+  input_.push(L"_u");
+  run();
+  EXPECT_EQ(entityCount(), 2) << "U takes back the circle";
+  input_.push(L"_u").push(L"_u");
+  run();
+  EXPECT_EQ(entityCount(), 0);
+  EXPECT_NE(transcript().find(L"Everything has been undone"), std::wstring::npos);
+  input_.push(L"_redo");
+  run();
+  EXPECT_EQ(entityCount(), 2);
+}
+
+TEST_F(EdHostCommands, EraseByWindowAndByPick) {
+  input_.push(L"_line").push(L"0,0").push(L"10,0").enter();
+  input_.push(L"_circle").push(L"50,50").push(L"5");
+  input_.push(L"_erase").push(L"w").push(L"-1,-1").push(L"11,1").enter();
+  run();
+  EXPECT_EQ(entityCount(), 1);
+  input_.push(L"_erase").push(L"55,50").enter();
+  run();
+  EXPECT_EQ(entityCount(), 0);
+}
+
+TEST_F(EdHostCommands, ZoomUcsAndLimits) {
+  ed::SysVars& sv = ed::SysVars::instance();
+  input_.push(L"'_zoom").push(L"_w").push(L"0,0").push(L"30,10");
+  input_.push(L"_limits").push(L"0,0").push(L"594,420");
+  input_.push(L"_ucs").push(L"_z").push(L"90");
+  run();
+  EXPECT_TRUE(sv.point(L"VIEWCTR").isEqualTo(AcGePoint3d(15, 5, 0)));
+  EXPECT_DOUBLE_EQ(sv.real(L"VIEWSIZE"), 20);  // 30 wide at 3:2
+  EXPECT_TRUE(sv.point(L"LIMMAX").isEqualTo(AcGePoint3d(594, 420, 0)));
+  ads_point u = {1, 0, 0}, w;
+  acdbUcs2Wcs(u, w, false);
+  EXPECT_NEAR(w[0], 0, 1e-12);
+  EXPECT_NEAR(w[1], 1, 1e-12);
+  input_.push(L"_zoom").push(L"_p").push(L"_ucs").enter();
+  run();
+  EXPECT_DOUBLE_EQ(sv.real(L"VIEWSIZE"), 297);
+  acdbUcs2Wcs(u, w, false);
+  EXPECT_NEAR(w[0], 1, 1e-12);
+}
+
+TEST_F(EdHostCommands, SaveAsAndDxfOutWriteFiles) {
+  std::filesystem::path dwg = root_ / "out" / "a.dwg";
+  std::filesystem::create_directories(dwg.parent_path());
+  input_.push(L"_circle").push(L"0,0").push(L"3");
+  input_.push(L"_saveas").push(dwg.wstring());
+  input_.push(L"_dxfout").push((root_ / "out" / "a.dxf").wstring());
+  run();
+  EXPECT_TRUE(std::filesystem::exists(dwg));
+  EXPECT_TRUE(std::filesystem::exists(root_ / "out" / "a.dxf"));
+  EXPECT_EQ(std::wstring(doc_->fileName()), dwg.wstring());
+  resbuf rb;
+  acedGetVar(L"DWGTITLED", &rb);
+  EXPECT_EQ(rb.resval.rint, 1);
+  // A missing folder is reported and nothing is written.
+  input_.push(L"_saveas").push((root_ / "nofolder" / "b.dwg").wstring());
+  run();
+  EXPECT_FALSE(std::filesystem::exists(root_ / "nofolder"));
+  EXPECT_EQ(ed::session().errorCount(), 1);
+}
+
+}  // namespace
