@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <vector>
 
-#if __has_include("ed/acedads.h") || __has_include("ed/aced.h")
+#if __has_include("ed/aced.h")
 #  include "ACADErrorHandler.h"
 #  define CORVANE_HAVE_ACAD_HANDLER 1
 #endif

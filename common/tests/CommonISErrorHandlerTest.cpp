@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#if __has_include("ed/aced.h")
+#  include "ACADErrorHandler.h"
+#  define COMMON_TEST_HOST_HANDLER 1
+#endif
+
 #include <string>
 #include <vector>
 
@@ -27,17 +32,20 @@ private:
     Recorded* out_;
 };
 
-// Puts the module's own handler back after each test.
+// Each test starts with a recording handler and leaves a handler of the
+// module's own kind behind (SetErrorHandler destroys the one it replaces).
 class CommonISErrorHandler : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { SetErrorHandler(new RecordingHandler(&first_)); }
+    void TearDown() override
     {
-        // SetErrorHandler destroys the old handler, so the module's own one
-        // cannot be restored; tests install recording handlers only.
-        SetErrorHandler(new RecordingHandler(&first_));
+#ifdef COMMON_TEST_HOST_HANDLER
+        SetErrorHandler(new ACADErrorHandler);
+#else
+        SetErrorHandler(nullptr);
+#endif
     }
-    void TearDown() override { SetErrorHandler(nullptr); }
     Recorded first_;
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -89,7 +90,7 @@ bool ParseDate(const char* line, std::int64_t& out)
     }
     std::tm tm{};
     tm.tm_mday = day;
-    tm.tm_mon = month - 1;
+    tm.tm_mon = month > std::numeric_limits<int>::min() ? month - 1 : month;
     tm.tm_year = year;
     tm.tm_hour = hour;
     tm.tm_min = minute;
@@ -264,7 +265,9 @@ int ISGeomModel::LoadFrom(ISGeomStream& stream)
             return kReadError;
     }
 
+    // A record takes some 60 bytes or more: room for the ids of the rest.
     ISGeomIdHash hash;
+    hash.Reserve(stream.Remaining() / 64);
     elements.ReadMembers(stream, hash);
     elements.ResolveReferences(hash);
 

@@ -283,6 +283,17 @@ std::unique_ptr<ISGeom> ISGeomStream::CreateElement(int code)
     }
 }
 
+bool ISGeomStream::IsElementCode(int code)
+{
+    switch (code) {
+    case 7: case 8: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
+    case 18: case 19: case 22: case 23: case 24: case 26: case 27: case 31:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool ISGeomStream::EnterNesting()
 {
     if (nesting_ >= kMaxNesting) {

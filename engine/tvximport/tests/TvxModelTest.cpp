@@ -101,6 +101,7 @@ TEST(TvxModel, HeaderCheckAndHeaderLines)
         {"bad second date", [](Header& h) { h.date2 = "x"; }, 0, -5},
         {"bad origin", [](Header& h) { h.origin = "10"; }, 0, -6},
         {"title without count", [](Header& h) { h.title = "Tarvix Drawing"; }, 0, 0},
+        {"extreme date numbers", [](Header& h) { h.date1 = "2147483647.-2147483648.-2147483648 -2147483648:2147483647"; }, 0, 0},
     };
     for (const Case& c : cases) {
         Header h;
@@ -111,6 +112,9 @@ TEST(TvxModel, HeaderCheckAndHeaderLines)
         EXPECT_EQ(check.CheckHeader(std::span<const std::uint8_t>(bytes)), c.check) << c.what;
         ISGeomModel model;
         EXPECT_EQ(LoadBytes(model, bytes), c.load) << c.what;
+        if (c.load == -6) {
+            EXPECT_EQ(model.origin, (ISPoint{0, 0}));  // an unreadable origin stays (0, 0)
+        }
     }
     // Only the title line is needed for -3, and an empty file is not a drawing.
     ISGeomModel empty;

@@ -13,6 +13,8 @@ public:
     void Add(std::int64_t id, ISGeom* element);
     ISGeom* Find(std::int64_t id) const;
     std::size_t Size() const { return elements_.size(); }
+    // Room for that many ids without rehashing.
+    void Reserve(std::size_t count) { elements_.reserve(count); }
 
 private:
     std::unordered_map<std::int64_t, ISGeom*> elements_;

@@ -74,6 +74,8 @@ public:
     // The record factory: counts the code and makes the element of that
     // type code, or nothing for an unlisted code.
     std::unique_ptr<ISGeom> CreateElement(int code);
+    // True for the codes the factory makes an element for.
+    static bool IsElementCode(int code);
 
     // Nesting of member lists; false (and the error flag) beyond kMaxNesting.
     bool EnterNesting();
