@@ -55,9 +55,10 @@ std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
     }
     if (end != std::wstring::npos) {
       std::wstring answer = text.substr(0, end);
-      // The separator after the expression, if any, belongs to it.
-      if (end < text.size() && (text[end] == L' ' || text[end] == L'\n')) ++end;
-      terminated = true;
+      // The separator after the expression, if any, belongs to it; at the
+      // end of the text the line end does.
+      terminated = end < text.size();
+      if (terminated && (text[end] == L' ' || text[end] == L'\n')) ++end;
       text.erase(0, end);
       return answer;
     }
