@@ -22,24 +22,16 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& pOutputId
     if (pEntity->database()) return Acad::eAlreadyInDb;
     if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
     AcDbImpl* impl = AcDbImpl::of(db);
-    // An entity made for no database takes this one's defaults where it has none.
-    if (pEntity->layerId().isNull() || pEntity->layerId().database() != db) {
+    // An entity made for no database takes this one's standard layer and
+    // linetype where it has none (references into another drawing are left
+    // to the id translation of a clone).
+    if (pEntity->layerId().isNull()) {
         DbInternalAccess access;
-        AcDbObjectId layer;
-        if (!pEntity->layerId().isNull()) {
-            AcDbLayerTable* lt = static_cast<AcDbLayerTable*>(db->layerTableId().stub()->obj);
-            lt->getAt(pEntity->layerName().c_str(), layer);
-        }
-        pEntity->setLayer(layer.isNull() ? db->layerZero() : layer, false, true);
+        pEntity->setLayer(db->layerZero(), false, true);
     }
-    if (pEntity->linetypeId().isNull() || pEntity->linetypeId().database() != db) {
+    if (pEntity->linetypeId().isNull()) {
         DbInternalAccess access;
-        AcDbObjectId ltype;
-        if (!pEntity->linetypeId().isNull()) {
-            AcDbLinetypeTable* lt = static_cast<AcDbLinetypeTable*>(db->linetypeTableId().stub()->obj);
-            lt->getAt(pEntity->linetypeName().c_str(), ltype);
-        }
-        pEntity->setLinetype(ltype.isNull() ? db->byLayerLinetype() : ltype, false);
+        pEntity->setLinetype(db->byLayerLinetype(), false);
     }
     Acad::ErrorStatus es = impl->addObject(pEntity, pOutputId);
     if (es != Acad::eOk) return es;

@@ -1,0 +1,172 @@
+#include "DbTestClasses.h"
+#include "db/AcDbDatabaseReactor.h"
+#include "db/AcDbIdMapping.h"
+#include "ge/AcGeMatrix3d.h"
+
+using DbClone = DbTest;
+
+namespace {
+struct Appended : AcDbDatabaseReactor {
+    int count = 0;
+    void objectAppended(const AcDbDatabase*, const AcDbObject*) override { ++count; }
+};
+AcDbObjectId makeLayer(AcDbDatabase* db, const ACHAR* name, AcDbObjectId linetype = AcDbObjectId()) {
+    AcDbLayerTable* t = nullptr;
+    EXPECT_EQ(db->getLayerTable(t, AcDb::kForWrite), Acad::eOk);
+    auto* r = new AcDbLayerTableRecord;
+    r->setName(name);
+    if (!linetype.isNull()) r->setLinetypeObjectId(linetype);
+    AcDbObjectId id;
+    EXPECT_EQ(t->add(id, r), Acad::eOk);
+    r->close();
+    t->close();
+    return id;
+}
+AcDbObjectId makeLinetype(AcDbDatabase* db, const ACHAR* name) {
+    AcDbLinetypeTable* t = nullptr;
+    EXPECT_EQ(db->getLinetypeTable(t, AcDb::kForWrite), Acad::eOk);
+    auto* r = new AcDbLinetypeTableRecord;
+    r->setName(name);
+    r->setPatternLength(5);
+    AcDbObjectId id;
+    EXPECT_EQ(t->add(id, r), Acad::eOk);
+    r->close();
+    t->close();
+    return id;
+}
+}  // namespace
+
+TEST_F(DbClone, DeepCloneMapsPrimaryOwnedAndTranslatesReferences) {
+    AcDbObjectId ent = addPoint(1, 2);
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(e, ent, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(e->createExtensionDictionary(), Acad::eOk);
+    AcDbObjectId xdict = e->extensionDictionary();
+    resbuf* xd = acutBuildList(1001, L"ACAD", 1000, L"note", 0);
+    ASSERT_EQ(e->setXData(xd), Acad::eOk);
+    acutRelRb(xd);
+    e->close();
+    AcDbObjectId custom = addCustom(L"LINKED");
+    DbTestCustom* c = nullptr;
+    ASSERT_EQ(acdbOpenObject(c, custom, AcDb::kForWrite), Acad::eOk);
+    c->setLink(ent);
+    c->close();
+
+    Appended appended;
+    db->addReactor(&appended);
+    AcDbIdMapping map;
+    AcDbObjectIdArray ents;
+    ents.append(ent);
+    ASSERT_EQ(db->deepCloneObjects(ents, db->modelSpaceId(), map, true), Acad::eOk);
+    AcDbObjectIdArray objs;
+    objs.append(custom);
+    ASSERT_EQ(db->deepCloneObjects(objs, db->namedObjectsDictionaryId(), map), Acad::eOk);
+    db->removeReactor(&appended);
+
+    EXPECT_EQ(map.deepCloneContext(), AcDb::kDcCopy);
+    AcDbDatabase* dest = nullptr;
+    map.destDb(dest);
+    EXPECT_EQ(dest, db);
+    AcDbIdPair pe(ent, AcDbObjectId(), false);
+    ASSERT_TRUE(map.compute(pe));
+    EXPECT_TRUE(pe.isCloned());
+    EXPECT_TRUE(pe.isPrimary());
+    AcDbIdPair px(xdict, AcDbObjectId(), false);
+    ASSERT_TRUE(map.compute(px));
+    EXPECT_TRUE(px.isCloned());
+    EXPECT_FALSE(px.isPrimary());
+    EXPECT_EQ(appended.count, 3);  // entity, its extension dictionary, the custom object
+    int pairs = 0;
+    for (AcDbIdMappingIter it(map); !it.done(); it.next()) ++pairs;
+    EXPECT_EQ(pairs, 3);
+
+    AcDbEntity* clone = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(clone, pe.value(), AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(clone->ownerId(), db->modelSpaceId());
+    EXPECT_EQ(clone->extensionDictionary(), px.value());
+    resbuf* cx = clone->xData(L"ACAD");
+    ASSERT_NE(cx, nullptr);
+    EXPECT_STREQ(cx->rbnext->resval.rstring, L"note");
+    acutRelRb(cx);
+    clone->close();
+    DbTestCustom* cc = nullptr;
+    ASSERT_EQ(acdbOpenObject(cc, map.translate(custom), AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(cc->link(), pe.value());  // the reference follows the clone
+    EXPECT_EQ(cc->ownerId(), db->namedObjectsDictionaryId());
+    cc->close();
+}
+
+TEST_F(DbClone, WblockBringsRecordsAndInsertMakesABlock) {
+    AcDbObjectId dashed = makeLinetype(db, L"DASHED");
+    AcDbObjectId wall = makeLayer(db, L"WALL", dashed);
+    auto* ent = new DbTestEntity(AcGePoint3d(10, 0, 0));
+    ASSERT_EQ(ent->setLayer(wall), Acad::eOk);
+    AcDbObjectId id = addEntity(ent);
+    addPoint(20, 0);
+    AcDbObjectIdArray ids;
+    ids.append(id);
+    AcDbDatabase* out = nullptr;
+    ASSERT_EQ(db->wblock(out, ids, AcGePoint3d(5, 5, 0)), Acad::eOk);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->insbase().x, 5.0);
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, out->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(ms->entityIds().size(), 1u);
+    AcDbObjectId copied = ms->entityIds()[0];
+    ms->close();
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(e, copied, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(e->layerName(), L"WALL");
+    EXPECT_EQ(e->layerId().database(), out);
+    AcDbObjectId outLayer = e->layerId();
+    e->close();
+    AcDbLayerTableRecord* l = nullptr;
+    ASSERT_EQ(acdbOpenObject(l, outLayer, AcDb::kForRead), Acad::eOk);
+    AcDbObjectId outLt = l->linetypeObjectId();
+    l->close();
+    EXPECT_EQ(outLt.database(), out);
+    AcDbLinetypeTableRecord* lt = nullptr;
+    ASSERT_EQ(acdbOpenObject(lt, outLt, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(lt->name(), L"DASHED");
+    lt->close();
+
+    // The written drawing comes back as a block; its entities are announced.
+    Appended appended;
+    db->addReactor(&appended);
+    AcDbObjectId blockId;
+    ASSERT_EQ(db->insert(blockId, L"SYMBOL", out), Acad::eOk);
+    db->removeReactor(&appended);
+    EXPECT_EQ(appended.count, 2);  // the block record and its entity
+    AcDbBlockTableRecord* block = nullptr;
+    ASSERT_EQ(acdbOpenObject(block, blockId, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(block->entityIds().size(), 1u);
+    EXPECT_EQ(block->origin().x, 5.0);
+    block->close();
+    AcDbObjectId again;
+    EXPECT_EQ(db->insert(again, L"symbol", out), Acad::eDuplicateRecordName);
+
+    // Insert with a transformation puts the entities into model space, moved.
+    ASSERT_EQ(db->insert(AcGeMatrix3d::translation(AcGeVector3d(0, 100, 0)), out), Acad::eOk);
+    ASSERT_EQ(acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    AcDbObjectId last = ms->entityIds().back();
+    ms->close();
+    DbTestEntity* moved = nullptr;
+    ASSERT_EQ(acdbOpenObject(moved, last, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(moved->point().y, 100.0);
+    moved->close();
+    delete out;
+}
+
+TEST_F(DbClone, PurgeKeepsReferencedRecords) {
+    AcDbObjectId used = makeLayer(db, L"USED");
+    AcDbObjectId unused = makeLayer(db, L"UNUSED");
+    auto* ent = new DbTestEntity;
+    ent->setLayer(used);
+    addEntity(ent);
+    AcDbObjectIdArray ids;
+    ids.append(used);
+    ids.append(unused);
+    ASSERT_EQ(db->purge(ids), Acad::eOk);
+    ASSERT_EQ(ids.length(), 1);
+    EXPECT_EQ(ids[0], unused);
+}

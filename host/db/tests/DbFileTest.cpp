@@ -1,0 +1,292 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "DbTestClasses.h"
+#include "SampleDrawing.h"
+#include "db/AcDbProxyObject.h"
+#include "db/AcDbXrecord.h"
+#include "win/WinFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One object of every class of the core, extended data, an extension
+// dictionary, an xrecord and the test's custom classes; then the sample
+// drawing with the entity kinds.
+void fillDrawing(AcDbDatabase* db) {
+    auto addRecord = [](AcDbSymbolTable* t, AcDbSymbolTableRecord* r, const ACHAR* name) {
+        r->setName(name);
+        AcDbObjectId id;
+        EXPECT_EQ(t->add(id, r), Acad::eOk) << name;
+        r->close();
+        return id;
+    };
+    AcDbSymbolTable* t = nullptr;
+    ASSERT_EQ(acdbOpenObject(t, db->UCSTableId(), AcDb::kForWrite), Acad::eOk);
+    auto* ucs = new AcDbUCSTableRecord;
+    ucs->setOrigin(AcGePoint3d(1, 2, 3));
+    addRecord(t, ucs, L"SHIFTED");
+    t->close();
+    ASSERT_EQ(acdbOpenObject(t, db->viewTableId(), AcDb::kForWrite), Acad::eOk);
+    auto* view = new AcDbViewTableRecord;
+    view->setCenterPoint(AcGePoint2d(50, 60));
+    addRecord(t, view, L"DETAIL");
+    t->close();
+    ASSERT_EQ(acdbOpenObject(t, db->viewportTableId(), AcDb::kForWrite), Acad::eOk);
+    auto* vp = new AcDbViewportTableRecord;
+    vp->setUpperRightCorner(AcGePoint2d(0.5, 1));
+    vp->setViewDirection(AcGeVector3d(1, 1, 1));
+    addRecord(t, vp, L"LEFT");
+    t->close();
+    ASSERT_EQ(acdbOpenObject(t, db->dimStyleTableId(), AcDb::kForWrite), Acad::eOk);
+    auto* ds = new AcDbDimStyleTableRecord;
+    ds->setDimasz(3.5);
+    ds->setDimpost(L"<> mm");
+    ds->setDimblk1(L"_OPEN30");
+    addRecord(t, ds, L"corvane");
+    t->close();
+    ASSERT_EQ(acdbOpenObject(t, db->textStyleTableId(), AcDb::kForWrite), Acad::eOk);
+    auto* ts = new AcDbTextStyleTableRecord;
+    ts->setFileName(L"isoct.shx");
+    ts->setObliquingAngle(0.2);
+    ts->setXScale(0.8);
+    addRecord(t, ts, L"ISO");
+    t->close();
+    db->setDimblk2(L"_DOT");
+    db->setLimmax(AcGePoint2d(594, 420));
+
+    AcDbObjectId custom;
+    {
+        AcDbDictionary* nod = nullptr;
+        ASSERT_EQ(db->getNamedObjectsDictionary(nod, AcDb::kForWrite), Acad::eOk);
+        auto* root = new AcDbDictionary;
+        AcDbObjectId rootId;
+        ASSERT_EQ(nod->setAt(L"CV_ROOTGROUP_DICT", root, rootId), Acad::eOk);
+        auto* c = new DbTestCustom;
+        c->setSmall(17);
+        c->setText(L"Größe \u03a9");
+        c->setValues({0.1, -2e300, 3.0});
+        ASSERT_EQ(root->setAt(L"CV_GRPMEMBERS", c, custom), Acad::eOk);
+        auto* x = new AcDbXrecord;
+        resbuf* data = acutBuildList(1, L"value", 70, 3, 40, 0.5, 0);
+        x->setFromRbChain(*data);
+        acutRelRb(data);
+        AcDbObjectId xid;
+        ASSERT_EQ(root->setAt(L"*", x, xid), Acad::eOk);
+        x->close();
+        c->close();
+        root->close();
+        nod->close();
+    }
+    AcDbRegAppTable* apps = nullptr;
+    ASSERT_EQ(db->getRegAppTable(apps, AcDb::kForWrite), Acad::eOk);
+    auto* app = new AcDbRegAppTableRecord;
+    app->setName(L"CORVANEQ9Z4");
+    apps->add(app);
+    app->close();
+    apps->close();
+
+    auto* ent = new DbTestEntity(AcGePoint3d(4, 5, 6));
+    ent->setColorIndex(1);
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    AcDbObjectId entId;
+    ASSERT_EQ(ms->appendAcDbEntity(entId, ent), Acad::eOk);
+    ms->close();
+    resbuf* xd = acutBuildList(1001, L"CORVANEQ9Z4", 1002, L"{", 1000, L"SCALE", 1040, 2.0, 1005,
+                               entId.handle().text().c_str(), 1002, L"}", 0);
+    ASSERT_EQ(ent->setXData(xd), Acad::eOk);
+    acutRelRb(xd);
+    ent->addPersistentReactor(custom);
+    ASSERT_EQ(ent->createExtensionDictionary(), Acad::eOk);
+    ent->close();
+    // An erased entity is not saved.
+    auto* gone = new DbTestEntity;
+    ASSERT_EQ(acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    ms->appendAcDbEntity(gone);
+    ms->close();
+    gone->erase();
+    gone->close();
+    buildSampleEntities(db);
+}
+
+Adesk::UInt32 dbTestCrc32(const std::vector<unsigned char>& v);
+
+std::vector<unsigned char> bytesOf(AcDbDatabase* db) {
+    std::vector<unsigned char> out;
+    EXPECT_EQ(db->writeDwgBytes(out), Acad::eOk);
+    return out;
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+using DbFile = DbTest;
+
+TEST_F(DbFile, SavedReopenedAndSavedAgainGivesTheSameBytes) {
+    fillDrawing(db);
+    std::string dir = dbTestTempDir();
+    std::wstring path = fs::path(dir + "/round.dwg").wstring();
+    ASSERT_EQ(db->saveAs(path.c_str(), false, AcDb::kDHL_1032), Acad::eOk);
+    AcDbDatabase reopened(false);
+    ASSERT_EQ(reopened.readDwgFile(path.c_str()), Acad::eOk);
+    std::wstring again = fs::path(dir + "/again.dwg").wstring();
+    ASSERT_EQ(reopened.saveAs(again.c_str(), false, AcDb::kDHL_1032), Acad::eOk);
+    EXPECT_EQ(readAll(dir + "/round.dwg"), readAll(dir + "/again.dwg"));
+
+    // The content came back: records, header, custom object, extended data.
+    AcDbDimStyleTable* dst = nullptr;
+    ASSERT_EQ(reopened.getDimStyleTable(dst), Acad::eOk);
+    AcDbDimStyleTableRecord* ds = nullptr;
+    ASSERT_EQ(dst->getAt(L"CORVANE", ds, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(ds->dimasz(), 3.5);
+    EXPECT_STREQ(ds->dimpost(), L"<> mm");
+    EXPECT_EQ(ds->dimblk1Name(), L"_OPEN30");
+    ds->close();
+    dst->close();
+    EXPECT_EQ(reopened.dimblk2Name(), L"_DOT");
+    EXPECT_EQ(reopened.limmax().x, 594.0);
+    AcDbDictionary* nod = nullptr;
+    ASSERT_EQ(reopened.getNamedObjectsDictionary(nod), Acad::eOk);
+    AcDbDictionary* root = nullptr;
+    ASSERT_EQ(nod->getAt(L"CV_ROOTGROUP_DICT", reinterpret_cast<AcDbObject*&>(root), AcDb::kForRead), Acad::eOk);
+    nod->close();
+    AcDbObjectId cid;
+    ASSERT_EQ(root->getAt(L"CV_GRPMEMBERS", cid), Acad::eOk);
+    EXPECT_EQ(root->numEntries(), 2u);
+    root->close();
+    DbTestCustom* c = nullptr;
+    ASSERT_EQ(acdbOpenObject(c, cid, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(c->small(), 17);
+    EXPECT_EQ(c->text(), L"Größe \u03a9");
+    EXPECT_EQ(c->values()[1], -2e300);
+    c->close();
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, reopened.modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    AcDbObjectId first = ms->entityIds().front();
+    ms->close();
+    DbTestEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, first, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(e->point().z, 6.0);
+    EXPECT_EQ(e->colorIndex(), 1);
+    EXPECT_TRUE(e->hasPersistentReactor(cid));
+    EXPECT_FALSE(e->extensionDictionary().isNull());
+    resbuf* xd = e->xData(L"CORVANEQ9Z4");
+    ASSERT_NE(xd, nullptr);
+    EXPECT_STREQ(xd->rbnext->rbnext->resval.rstring, L"SCALE");
+    acutRelRb(xd);
+    e->close();
+}
+
+TEST_F(DbFile, InterruptedSaveLeavesThePreviousFile) {
+    addPoint(1, 1);
+    std::string dir = dbTestTempDir();
+    std::wstring path = fs::path(dir + "/keep.dwg").wstring();
+    ASSERT_EQ(db->saveAs(path.c_str(), false), Acad::eOk);
+    std::string before = readAll(dir + "/keep.dwg");
+    addPoint(2, 2);
+    // The disk fills up half-way.
+    win::FailNextAtomicWriteForTests(100);
+    EXPECT_NE(db->saveAs(path.c_str(), true), Acad::eOk);
+    EXPECT_EQ(readAll(dir + "/keep.dwg"), before);
+    // An object that cannot file itself stops the save before anything is written.
+    addCustom(L"FAILS");
+    DbTestCustom::s_failNextWrite = true;
+    EXPECT_EQ(db->saveAs(path.c_str(), true), Acad::eFilerError);
+    EXPECT_EQ(readAll(dir + "/keep.dwg"), before);
+    size_t files = 0;
+    for (auto& entry : fs::directory_iterator(dir)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_LE(files, 2u);  // the drawing and at most its .bak, no temporary left
+    // A good save keeps the old file as .bak.
+    ASSERT_EQ(db->saveAs(path.c_str(), true), Acad::eOk);
+    EXPECT_EQ(readAll(dir + "/keep.bak"), before);
+}
+
+TEST_F(DbFile, DamagedOrTruncatedFilesAreRefused) {
+    fillDrawing(db);
+    std::vector<unsigned char> good = bytesOf(db);
+    AcDbDatabase target(true);
+    AcDbObjectId keep = target.modelSpaceId();
+    struct Case {
+        const char* what;
+        size_t cut;
+        Acad::ErrorStatus expected;
+    } cases[] = {
+        {"empty", 0, Acad::eNotADrawingFile},
+        {"magic only", 8, Acad::eDwgObjectImproperlyRead},
+        {"in the header", 30, Acad::eDwgObjectImproperlyRead},
+        {"half", good.size() / 2, Acad::eDwgCRCDoesNotMatch},
+        {"last byte missing", good.size() - 1, Acad::eDwgCRCDoesNotMatch},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> cut(good.begin(), good.begin() + static_cast<long>(c.cut));
+        EXPECT_EQ(target.readDwgBytes(cut), c.expected) << c.what;
+        EXPECT_EQ(target.modelSpaceId(), keep) << c.what;  // the database is as it was
+    }
+    // Flipped bytes anywhere are caught, with or without a valid checksum.
+    for (size_t pos : {size_t(12), size_t(40), good.size() / 3, good.size() - 20}) {
+        std::vector<unsigned char> bad = good;
+        bad[pos] ^= 0x5A;
+        EXPECT_NE(target.readDwgBytes(bad), Acad::eOk) << pos;
+    }
+    EXPECT_EQ(target.modelSpaceId(), keep);
+    std::string dir = dbTestTempDir();
+    std::wstring missing = fs::path(dir + "/missing.dwg").wstring();
+    EXPECT_EQ(target.readDwgFile(missing.c_str()), Acad::eFileNotFound);
+    EXPECT_EQ(target.readDwgBytes(good), Acad::eOk);
+    EXPECT_FALSE(keep.isValid());  // replaced: the old id names nothing now
+}
+
+TEST_F(DbFile, UnknownClassesBecomeProxiesAndWriteBackUnchanged) {
+    addCustom(L"MINE", 3);
+    addCustom(L"THEIRS", 5);
+    // The drawing names a class nobody registered here (the module that made it is not loaded).
+    std::vector<unsigned char> bytes = bytesOf(db);
+    std::vector<unsigned char> pattern, replacement;
+    for (char16_t ch : std::u16string(u"DbTestCustom")) pattern.insert(pattern.end(), {static_cast<unsigned char>(ch), 0});
+    for (char16_t ch : std::u16string(u"DbGoneCustom")) replacement.insert(replacement.end(), {static_cast<unsigned char>(ch), 0});
+    auto it = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    ASSERT_NE(it, bytes.end());
+    std::copy(replacement.begin(), replacement.end(), it);
+    std::vector<unsigned char> body(bytes.begin(), bytes.end() - 4);
+    Adesk::UInt32 crc = dbTestCrc32(body);
+    for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + static_cast<size_t>(i)] = static_cast<unsigned char>(crc >> (8 * i));
+    AcDbDatabase reopened(false);
+    ASSERT_EQ(reopened.readDwgBytes(bytes), Acad::eOk);
+    AcDbDictionary* nod = nullptr;
+    ASSERT_EQ(reopened.getNamedObjectsDictionary(nod), Acad::eOk);
+    AcDbObject* theirs = nullptr;
+    ASSERT_EQ(nod->getAt(L"THEIRS", theirs, AcDb::kForRead), Acad::eOk);
+    nod->close();
+    auto* proxy = AcDbProxyObject::cast(theirs);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_STREQ(proxy->originalClassName(), L"DbGoneCustom");
+    EXPECT_STREQ(proxy->originalDxfName(), L"DBTESTCUSTOM");
+    proxy->close();
+    std::vector<unsigned char> out;
+    ASSERT_EQ(reopened.writeDwgBytes(out), Acad::eOk);
+    EXPECT_EQ(out, bytes);
+    std::string dxf;
+    EXPECT_EQ(reopened.dxfOutString(dxf), Acad::eOk);
+    EXPECT_NE(dxf.find("DBTESTCUSTOM"), std::string::npos);
+}
+
+namespace {
+Adesk::UInt32 dbTestCrc32(const std::vector<unsigned char>& v) {
+    Adesk::UInt32 c = 0xFFFFFFFFu;
+    for (unsigned char b : v) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+}  // namespace

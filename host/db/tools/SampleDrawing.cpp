@@ -1,0 +1,128 @@
+#include "SampleDrawing.h"
+
+#include "db/AcDb2dPolyline.h"
+#include "db/AcDbArc.h"
+#include "db/AcDbAttribute.h"
+#include "db/AcDbAttributeDefinition.h"
+#include "db/AcDbBlockReference.h"
+#include "db/AcDbCircle.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbEllipse.h"
+#include "db/AcDbHatch.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbMText.h"
+#include "db/AcDbPoint.h"
+#include "db/AcDbPolyline.h"
+#include "db/AcDbSolid.h"
+#include "db/AcDbSpline.h"
+#include "db/AcDbSymbolTable.h"
+#include "db/AcDbText.h"
+#include "db/AcDbXline.h"
+#include "ge/AcGePoint2d.h"
+
+namespace {
+
+AcDbObjectId append(AcDbObjectId blockId, AcDbEntity* ent) {
+    AcDbBlockTableRecord* block = nullptr;
+    AcDbObjectId id;
+    if (acdbOpenObject(block, blockId, AcDb::kForWrite) != Acad::eOk) {
+        delete ent;
+        return id;
+    }
+    if (block->appendAcDbEntity(id, ent) != Acad::eOk) delete ent;
+    else ent->close();
+    block->close();
+    return id;
+}
+
+}  // namespace
+
+void buildSampleEntities(AcDbDatabase* db) {
+    AcDbObjectId ms = db->modelSpaceId();
+    append(ms, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(100, 50, 0)));
+    append(ms, new AcDbCircle(AcGePoint3d(50, 50, 0), AcGeVector3d(0, 0, 1), 25));
+    append(ms, new AcDbArc(AcGePoint3d(150, 50, 0), 20, 0.0, 3.0));
+    auto* ellipse = new AcDbEllipse;
+    ellipse->set(AcGePoint3d(200, 50, 0), AcGeVector3d(0, 0, 1), AcGeVector3d(30, 0, 0), 0.5, 0.0, 6.283185307179586);
+    append(ms, ellipse);
+    append(ms, new AcDbPoint(AcGePoint3d(10, 10, 0)));
+    append(ms, new AcDbSolid(AcGePoint3d(0, 100, 0), AcGePoint3d(10, 100, 0), AcGePoint3d(5, 110, 0)));
+    auto* pline = new AcDbPolyline;
+    pline->addVertexAt(0, AcGePoint2d(0, 200));
+    pline->addVertexAt(1, AcGePoint2d(50, 200), 0.5);
+    pline->addVertexAt(2, AcGePoint2d(50, 250));
+    pline->setClosed(true);
+    append(ms, pline);
+    auto* pline2d = new AcDb2dPolyline;
+    AcDbObjectId p2 = append(ms, pline2d);
+    AcDb2dPolyline* open = nullptr;
+    if (acdbOpenObject(open, p2, AcDb::kForWrite) == Acad::eOk) {
+        open->appendVertex(new AcDb2dVertex(AcGePoint3d(100, 200, 0)));
+        open->appendVertex(new AcDb2dVertex(AcGePoint3d(150, 200, 0), 0.3));
+        open->appendVertex(new AcDb2dVertex(AcGePoint3d(150, 250, 0)));
+        open->close();
+    }
+    AcGePoint3dArray fit;
+    fit.append(AcGePoint3d(0, 300, 0));
+    fit.append(AcGePoint3d(30, 330, 0));
+    fit.append(AcGePoint3d(60, 300, 0));
+    fit.append(AcGePoint3d(90, 320, 0));
+    append(ms, new AcDbSpline(fit));
+    auto* text = new AcDbText;
+    text->setPosition(AcGePoint3d(0, 400, 0));
+    text->setHeight(2.5);
+    text->setTextString(L"Größe Ø 20");
+    append(ms, text);
+    auto* mtext = new AcDbMText;
+    mtext->setLocation(AcGePoint3d(50, 400, 0));
+    mtext->setContents(L"Zeile 1\\PZeile 2");
+    append(ms, mtext);
+    auto* xline = new AcDbXline;
+    xline->setBasePoint(AcGePoint3d(0, 500, 0));
+    xline->setUnitDir(AcGeVector3d(1, 1, 0).normal());
+    append(ms, xline);
+    auto* ray = new AcDbRay;
+    ray->setBasePoint(AcGePoint3d(0, 520, 0));
+    ray->setUnitDir(AcGeVector3d(1, 0, 0));
+    append(ms, ray);
+
+    // A block with an attribute definition, and a reference to it with its attribute.
+    AcDbBlockTable* table = nullptr;
+    AcDbObjectId blockId;
+    if (db->getBlockTable(table, AcDb::kForWrite) == Acad::eOk) {
+        auto* block = new AcDbBlockTableRecord;
+        block->setName(L"POSNR");
+        if (table->add(blockId, block) == Acad::eOk) block->close();
+        else delete block;
+        table->close();
+    }
+    if (!blockId.isNull()) {
+        append(blockId, new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d(0, 0, 1), 5));
+        append(blockId, new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"1", L"POS", L"Position", AcDbObjectId()));
+        auto* ref = new AcDbBlockReference(AcGePoint3d(300, 300, 0), blockId);
+        AcDbObjectId refId = append(ms, ref);
+        AcDbBlockReference* r = nullptr;
+        if (acdbOpenObject(r, refId, AcDb::kForWrite) == Acad::eOk) {
+            auto* att = new AcDbAttribute(AcGePoint3d(300, 300, 0), L"12", L"POS", AcDbObjectId());
+            if (r->appendAttribute(att) == Acad::eOk) att->close();
+            else delete att;
+            r->close();
+        }
+    }
+
+    auto* hatch = new AcDbHatch;
+    hatch->setPattern(AcDbHatch::kPreDefined, L"SOLID");
+    AcGePoint2dArray loop;
+    loop.append(AcGePoint2d(400, 0));
+    loop.append(AcGePoint2d(450, 0));
+    loop.append(AcGePoint2d(450, 50));
+    loop.append(AcGePoint2d(400, 50));
+    AcGeDoubleArray bulges;
+    bulges.append(0);
+    bulges.append(0);
+    bulges.append(0);
+    bulges.append(0);
+    hatch->appendLoop(AcDbHatch::kExternal | AcDbHatch::kPolyline, loop, bulges);
+    hatch->evaluateHatch();
+    append(ms, hatch);
+}

@@ -1,0 +1,51 @@
+"""The DXF export of a drawing with one object of every class passes an
+independent reader's audit (Debian's python3-ezdxf) without errors."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+import ezdxf
+
+
+def main() -> int:
+    bindir = os.environ.get("CORVANE_BIN", "")
+    program = os.path.join(bindir, "dbsample")
+    if not os.path.exists(program):
+        print(f"dbsample not found in {bindir!r}")
+        return 1
+    with tempfile.TemporaryDirectory() as tmp:
+        dwg = os.path.join(tmp, "sample.dwg")
+        dxf = os.path.join(tmp, "sample.dxf")
+        run = subprocess.run([program, dwg, dxf], capture_output=True, text=True, timeout=120)
+        if run.returncode != 0:
+            print(run.stdout, run.stderr)
+            return 1
+        doc = ezdxf.readfile(dxf)
+        auditor = doc.audit()
+        for err in auditor.errors:
+            print("error:", err.code, err.message)
+        for fix in auditor.fixes:
+            print("fixed:", fix.code, fix.message)
+        if auditor.has_errors:
+            return 1
+        kinds = {e.dxftype() for e in doc.modelspace()}
+        expected = {"LINE", "CIRCLE", "ARC", "ELLIPSE", "POINT", "SOLID", "LWPOLYLINE", "POLYLINE", "SPLINE",
+                    "TEXT", "MTEXT", "XLINE", "RAY", "INSERT", "HATCH"}
+        missing = expected - kinds
+        if missing:
+            print("entity kinds missing from the export:", sorted(missing))
+            return 1
+        if "POSNR" not in doc.blocks or "CV_ROOTGROUP_DICT" not in doc.rootdict:
+            print("block or dictionary missing from the export")
+            return 1
+        if doc.dxfversion != "AC1032":
+            print("unexpected version", doc.dxfversion)
+            return 1
+    print("DXF export audited without errors")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
