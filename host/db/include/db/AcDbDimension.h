@@ -1,0 +1,396 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "db/AcCmColor.h"
+#include "db/AcDbDimVars.h"
+#include "db/AcDbEntity.h"
+#include "db/AcadErrorStatus.h"
+#include "ge/AcGePoint3d.h"
+
+// The dimension family. Every dimension has a style, an optional text (empty
+// or containing "<>" for the measured value), a text position that is either
+// the default one or set by the user, and an anonymous block ("*D<n>") with
+// the lines, arrow heads and text that show it. The dimension variables are
+// the style's unless overridden; overrides are kept as the host keeps them:
+// the "ACAD" extended data sub-group "DSTYLE" with pairs of (1070 group code)
+// and the value (1070, 1040, 1000 or 1005 handle).
+class AcDbDimension : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbDimension);
+
+    ~AcDbDimension() override;
+
+    AcDbObjectId dimensionStyle() const;
+    Acad::ErrorStatus setDimensionStyle(AcDbObjectId style);
+    // The text; the returned copy belongs to the caller (delete[]).
+    ACHAR* dimensionText() const;
+    const std::wstring& dimensionTextConst() const;
+    Acad::ErrorStatus setDimensionText(const ACHAR* text);
+    AcGePoint3d textPosition() const;
+    Acad::ErrorStatus setTextPosition(const AcGePoint3d& position);
+    bool isUsingDefaultTextPosition() const;
+    Acad::ErrorStatus useDefaultTextPosition();
+    Acad::ErrorStatus useSetTextPosition();
+    double textRotation() const;
+    Acad::ErrorStatus setTextRotation(double angle);
+    double horizontalRotation() const;
+    Acad::ErrorStatus setHorizontalRotation(double angle);
+    AcGeVector3d normal() const;
+    Acad::ErrorStatus setNormal(const AcGeVector3d& normal);
+    double elevation() const;
+    Acad::ErrorStatus setElevation(double elevation);
+
+    // The block that shows the dimension (null until it is made).
+    AcDbObjectId dimBlockId() const;
+    Acad::ErrorStatus setDimBlockId(const AcDbObjectId& blockId);
+    // Remakes the block from the current definition (dimension in a database).
+    Acad::ErrorStatus recomputeDimBlock(bool forceUpdate = true);
+    // The measured value: length, or angle in radians.
+    virtual Acad::ErrorStatus measurement(double& value) const = 0;
+    // The text as shown ("<>" and an empty text replaced by the formatted value).
+    std::wstring formattedText() const;
+
+    // Every dimension variable: the override when there is one, else the
+    // style's value; setters write an override (removed again when the value
+    // equals the style's).
+    ACDB_DIMVARS(ACDB_DIMVAR_DECLARE)
+    // Names of the arrow blocks ("." when none).
+    std::wstring dimblkName() const;
+    std::wstring dimblk1Name() const;
+    std::wstring dimblk2Name() const;
+    // Raw access to the overrides: a new resbuf of the kind of the variable
+    // (caller frees) or null when there is none; removal by code.
+    resbuf* dimVarOverride(int code) const;
+    Acad::ErrorStatus removeDimVarOverride(int code);
+
+    Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
+    Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
+    Acad::ErrorStatus intersectWith(const AcDbEntity* entity, AcDb::Intersect intType, AcGePoint3dArray& points,
+                                    Adesk::GsMarker thisGsMarker = 0,
+                                    Adesk::GsMarker otherGsMarker = 0) const override;
+    Acad::ErrorStatus intersectWith(const AcDbEntity* entity, AcDb::Intersect intType, const AcGePlane& projPlane,
+                                    AcGePoint3dArray& points, Adesk::GsMarker thisGsMarker = 0,
+                                    Adesk::GsMarker otherGsMarker = 0) const override;
+    // Defining points, then the text position.
+    Acad::ErrorStatus getStretchPoints(AcGePoint3dArray& stretchPoints) const override;
+    Acad::ErrorStatus moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    Acad::ErrorStatus getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray& osnapModes,
+                                    AcDbIntArray& geomIds) const override;
+    Acad::ErrorStatus moveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
+    // Copies of the entities of the dimension's block (made afresh when it has none).
+    Acad::ErrorStatus explode(AcDbVoidPtrArray& entitySet) const override;
+
+    void subSetDatabaseDefaults(AcDbDatabase* pDb) override;
+    void subObjectAdded() override;
+    Acad::ErrorStatus subClose() override;
+
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+
+    // Entities that show the dimension, new (caller owns), in world coordinates.
+    void buildGeometry(std::vector<AcDbEntity*>& out) const;
+
+protected:
+    AcDbDimension();
+
+    // Kind-specific parts.
+    virtual int dxfKind() const = 0;                   // DXF group 70 type (0-6)
+    virtual AcGePoint3d dxfDefPoint() const = 0;       // DXF group 10
+    virtual void dxfOutKind(AcDbDxfFiler* filer) const = 0;
+    virtual void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const = 0;
+    virtual void getDefPoints(std::vector<AcGePoint3d>& pts) const = 0;
+    virtual void setDefPoint(int index, const AcGePoint3d& pt) = 0;
+    virtual bool isAngular() const { return false; }
+    virtual const ACHAR* textPrefix() const { return L""; }
+
+    // Drawing helpers for the kinds.
+    void addLine(std::vector<AcDbEntity*>& out, const AcGePoint3d& a, const AcGePoint3d& b) const;
+    // An arrow head with its tip at tip, pointing along dir.
+    void addArrow(std::vector<AcDbEntity*>& out, const AcGePoint3d& tip, const AcGeVector3d& dir) const;
+    double effectiveScale() const;
+    // Marks the block out of date (remade when the dimension is closed).
+    void changed();
+    // Filing of the kinds: a version byte.
+    static Acad::ErrorStatus checkVersion(AcDbDwgFiler* filer);
+
+private:
+    // The value of a variable as the style record's getByCode gives it
+    // (caller frees): the override, else the style's, else the default.
+    resbuf* effectiveValue(int code) const;
+    resbuf* styleValue(int code) const;
+    // Sets (value in getByCode form, taken over) or removes (null) an override.
+    Acad::ErrorStatus setVar(int code, resbuf* value);
+    Acad::ErrorStatus setBlockVarByName(int code, const ACHAR* name);
+    AcDbObjectId styleToUse() const;
+
+    std::wstring mText;
+    AcDbObjectId mStyle, mDimBlock;
+    AcGePoint3d mTextPos;
+    AcGeVector3d mNormal{0.0, 0.0, 1.0};
+    double mTextRotation = 0.0, mHorizRotation = 0.0, mElevation = 0.0;
+    bool mDefaultTextPos = true;
+    bool mBlockStale = true;
+    mutable std::map<int, std::wstring> mTextCache;  // values of text variables handed out
+};
+
+// A linear dimension measured along the line between its extension points.
+class AcDbAlignedDimension : public AcDbDimension {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbAlignedDimension);
+
+    AcDbAlignedDimension();
+    AcDbAlignedDimension(const AcGePoint3d& xLine1Point, const AcGePoint3d& xLine2Point,
+                         const AcGePoint3d& dimLinePoint, const ACHAR* dimText = nullptr,
+                         AcDbObjectId dimStyle = AcDbObjectId::kNull);
+    ~AcDbAlignedDimension() override;
+
+    AcGePoint3d xLine1Point() const;
+    Acad::ErrorStatus setXLine1Point(const AcGePoint3d& point);
+    AcGePoint3d xLine2Point() const;
+    Acad::ErrorStatus setXLine2Point(const AcGePoint3d& point);
+    AcGePoint3d dimLinePoint() const;
+    Acad::ErrorStatus setDimLinePoint(const AcGePoint3d& point);
+    double oblique() const;
+    Acad::ErrorStatus setOblique(double angle);
+
+    Acad::ErrorStatus measurement(double& value) const override;
+    Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+
+protected:
+    // Direction of the dimension line (world).
+    virtual AcGeVector3d lineDirection() const;
+    int dxfKind() const override { return 1; }
+    AcGePoint3d dxfDefPoint() const override { return mDimLine; }
+    void dxfOutKind(AcDbDxfFiler* filer) const override;
+    void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const override;
+    void getDefPoints(std::vector<AcGePoint3d>& pts) const override;
+    void setDefPoint(int index, const AcGePoint3d& pt) override;
+
+    AcGePoint3d mX1, mX2, mDimLine;
+    double mOblique = 0.0;
+};
+
+// A linear dimension measured along a fixed direction (rotation about the
+// normal from its arbitrary-axis X direction).
+class AcDbRotatedDimension : public AcDbAlignedDimension {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbRotatedDimension);
+
+    AcDbRotatedDimension();
+    AcDbRotatedDimension(double rotation, const AcGePoint3d& xLine1Point, const AcGePoint3d& xLine2Point,
+                         const AcGePoint3d& dimLinePoint, const ACHAR* dimText = nullptr,
+                         AcDbObjectId dimStyle = AcDbObjectId::kNull);
+    ~AcDbRotatedDimension() override;
+
+    double rotation() const;
+    Acad::ErrorStatus setRotation(double angle);
+
+    Acad::ErrorStatus measurement(double& value) const override;
+    Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+
+protected:
+    AcGeVector3d lineDirection() const override;
+    int dxfKind() const override { return 0; }
+    void dxfOutKind(AcDbDxfFiler* filer) const override;
+
+private:
+    double mRotation = 0.0;
+};
+
+// The X or Y distance of a feature point from an origin, shown by a leader.
+class AcDbOrdinateDimension : public AcDbDimension {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbOrdinateDimension);
+
+    AcDbOrdinateDimension();
+    AcDbOrdinateDimension(Adesk::Boolean useXAxis, const AcGePoint3d& definingPoint, const AcGePoint3d& leaderEndPoint,
+                          const ACHAR* dimText = nullptr, AcDbObjectId dimStyle = AcDbObjectId::kNull);
+    ~AcDbOrdinateDimension() override;
+
+    Adesk::Boolean isUsingXAxis() const;
+    Adesk::Boolean isUsingYAxis() const;
+    Acad::ErrorStatus useXAxis();
+    Acad::ErrorStatus useYAxis();
+    AcGePoint3d origin() const;
+    Acad::ErrorStatus setOrigin(const AcGePoint3d& point);
+    AcGePoint3d definingPoint() const;
+    Acad::ErrorStatus setDefiningPoint(const AcGePoint3d& point);
+    AcGePoint3d leaderEndPoint() const;
+    Acad::ErrorStatus setLeaderEndPoint(const AcGePoint3d& point);
+
+    Acad::ErrorStatus measurement(double& value) const override;
+    Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+
+protected:
+    int dxfKind() const override { return 6; }
+    AcGePoint3d dxfDefPoint() const override { return mOrigin; }
+    void dxfOutKind(AcDbDxfFiler* filer) const override;
+    void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const override;
+    void getDefPoints(std::vector<AcGePoint3d>& pts) const override;
+    void setDefPoint(int index, const AcGePoint3d& pt) override;
+
+private:
+    AcGePoint3d mOrigin, mDefining, mLeaderEnd;
+    bool mXAxis = true;
+};
+
+// The angle between two lines, shown by an arc through the arc point.
+class AcDb2LineAngularDimension : public AcDbDimension {
+public:
+    ACRX_DECLARE_MEMBERS(AcDb2LineAngularDimension);
+
+    AcDb2LineAngularDimension();
+    AcDb2LineAngularDimension(const AcGePoint3d& xLine1Start, const AcGePoint3d& xLine1End,
+                              const AcGePoint3d& xLine2Start, const AcGePoint3d& xLine2End,
+                              const AcGePoint3d& arcPoint, const ACHAR* dimText = nullptr,
+                              AcDbObjectId dimStyle = AcDbObjectId::kNull);
+    ~AcDb2LineAngularDimension() override;
+
+    AcGePoint3d xLine1Start() const;
+    Acad::ErrorStatus setXLine1Start(const AcGePoint3d& point);
+    AcGePoint3d xLine1End() const;
+    Acad::ErrorStatus setXLine1End(const AcGePoint3d& point);
+    AcGePoint3d xLine2Start() const;
+    Acad::ErrorStatus setXLine2Start(const AcGePoint3d& point);
+    AcGePoint3d xLine2End() const;
+    Acad::ErrorStatus setXLine2End(const AcGePoint3d& point);
+    AcGePoint3d arcPoint() const;
+    Acad::ErrorStatus setArcPoint(const AcGePoint3d& point);
+
+    Acad::ErrorStatus measurement(double& value) const override;
+    Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+
+protected:
+    int dxfKind() const override { return 2; }
+    AcGePoint3d dxfDefPoint() const override { return mL2End; }
+    void dxfOutKind(AcDbDxfFiler* filer) const override;
+    void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const override;
+    void getDefPoints(std::vector<AcGePoint3d>& pts) const override;
+    void setDefPoint(int index, const AcGePoint3d& pt) override;
+    bool isAngular() const override { return true; }
+
+private:
+    AcGePoint3d mL1Start, mL1End, mL2Start, mL2End, mArc;
+};
+
+// The angle at a centre point between two points, shown by an arc.
+class AcDb3PointAngularDimension : public AcDbDimension {
+public:
+    ACRX_DECLARE_MEMBERS(AcDb3PointAngularDimension);
+
+    AcDb3PointAngularDimension();
+    AcDb3PointAngularDimension(const AcGePoint3d& centerPoint, const AcGePoint3d& xLine1Point,
+                               const AcGePoint3d& xLine2Point, const AcGePoint3d& arcPoint,
+                               const ACHAR* dimText = nullptr, AcDbObjectId dimStyle = AcDbObjectId::kNull);
+    ~AcDb3PointAngularDimension() override;
+
+    AcGePoint3d centerPoint() const;
+    Acad::ErrorStatus setCenterPoint(const AcGePoint3d& point);
+    AcGePoint3d xLine1Point() const;
+    Acad::ErrorStatus setXLine1Point(const AcGePoint3d& point);
+    AcGePoint3d xLine2Point() const;
+    Acad::ErrorStatus setXLine2Point(const AcGePoint3d& point);
+    AcGePoint3d arcPoint() const;
+    Acad::ErrorStatus setArcPoint(const AcGePoint3d& point);
+
+    Acad::ErrorStatus measurement(double& value) const override;
+    Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+
+protected:
+    int dxfKind() const override { return 5; }
+    AcGePoint3d dxfDefPoint() const override { return mArc; }
+    void dxfOutKind(AcDbDxfFiler* filer) const override;
+    void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const override;
+    void getDefPoints(std::vector<AcGePoint3d>& pts) const override;
+    void setDefPoint(int index, const AcGePoint3d& pt) override;
+    bool isAngular() const override { return true; }
+
+private:
+    AcGePoint3d mCenter, mX1, mX2, mArc;
+};
+
+// The radius of a circle or arc: centre and a point on it.
+class AcDbRadialDimension : public AcDbDimension {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbRadialDimension);
+
+    AcDbRadialDimension();
+    AcDbRadialDimension(const AcGePoint3d& center, const AcGePoint3d& chordPoint, double leaderLength,
+                        const ACHAR* dimText = nullptr, AcDbObjectId dimStyle = AcDbObjectId::kNull);
+    ~AcDbRadialDimension() override;
+
+    AcGePoint3d center() const;
+    Acad::ErrorStatus setCenter(const AcGePoint3d& point);
+    AcGePoint3d chordPoint() const;
+    Acad::ErrorStatus setChordPoint(const AcGePoint3d& point);
+    double leaderLength() const;
+    Acad::ErrorStatus setLeaderLength(double length);
+
+    Acad::ErrorStatus measurement(double& value) const override;
+    Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+
+protected:
+    int dxfKind() const override { return 4; }
+    AcGePoint3d dxfDefPoint() const override { return mCenter; }
+    void dxfOutKind(AcDbDxfFiler* filer) const override;
+    void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const override;
+    void getDefPoints(std::vector<AcGePoint3d>& pts) const override;
+    void setDefPoint(int index, const AcGePoint3d& pt) override;
+    const ACHAR* textPrefix() const override { return L"R"; }
+
+private:
+    AcGePoint3d mCenter, mChord;
+    double mLeader = 0.0;
+};
+
+// The diameter of a circle: two opposite points on it.
+class AcDbDiametricDimension : public AcDbDimension {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbDiametricDimension);
+
+    AcDbDiametricDimension();
+    AcDbDiametricDimension(const AcGePoint3d& chordPoint, const AcGePoint3d& farChordPoint, double leaderLength,
+                           const ACHAR* dimText = nullptr, AcDbObjectId dimStyle = AcDbObjectId::kNull);
+    ~AcDbDiametricDimension() override;
+
+    AcGePoint3d chordPoint() const;
+    Acad::ErrorStatus setChordPoint(const AcGePoint3d& point);
+    AcGePoint3d farChordPoint() const;
+    Acad::ErrorStatus setFarChordPoint(const AcGePoint3d& point);
+    double leaderLength() const;
+    Acad::ErrorStatus setLeaderLength(double length);
+
+    Acad::ErrorStatus measurement(double& value) const override;
+    Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+
+protected:
+    int dxfKind() const override { return 3; }
+    AcGePoint3d dxfDefPoint() const override { return mFar; }
+    void dxfOutKind(AcDbDxfFiler* filer) const override;
+    void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const override;
+    void getDefPoints(std::vector<AcGePoint3d>& pts) const override;
+    void setDefPoint(int index, const AcGePoint3d& pt) override;
+    const ACHAR* textPrefix() const override { return L"%%c"; }
+
+private:
+    AcGePoint3d mChord, mFar;
+    double mLeader = 0.0;
+};

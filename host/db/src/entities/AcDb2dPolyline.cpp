@@ -1,0 +1,681 @@
+#include "db/AcDb2dPolyline.h"
+
+#include <cmath>
+#include <memory>
+
+#include "EntityGeometry.h"
+#include "PolylineOffset.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbDwgFiler.h"
+#include "db/AcDbDxfFiler.h"
+#include "db/AcDbPolyline.h"
+
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDb2dPolyline, AcDbCurve, ACDB_MAKE_FN(AcDb2dPolyline), L"POLYLINE")
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDb2dVertex, AcDbEntity, ACDB_MAKE_FN(AcDb2dVertex), L"VERTEX")
+
+namespace {
+constexpr Adesk::UInt8 kVersion = 1;
+
+// A vertex of a polyline in a database, read without opening it (the
+// polyline is open; its vertices belong to it).
+const AcDb2dVertex* peek(const AcDbObjectId& id) {
+    if (!id.isValid() || id.isErased()) return nullptr;
+    return AcDb2dVertex::cast(id.stub()->obj);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- polyline
+
+AcDb2dPolyline::AcDb2dPolyline() = default;
+
+AcDb2dPolyline::AcDb2dPolyline(AcDb::Poly2dType type, const AcGePoint3dArray& vertices, double elevation,
+                               Adesk::Boolean closed, double defaultStartWidth, double defaultEndWidth,
+                               const AcGeDoubleArray* bulges)
+    : mElevation(elevation),
+      mStartWidth(defaultStartWidth),
+      mEndWidth(defaultEndWidth),
+      mType(static_cast<Adesk::Int16>(type)),
+      mClosed(closed) {
+    for (int i = 0; i < vertices.length(); ++i) {
+        const double b = (bulges && i < bulges->length()) ? (*bulges)[i] : 0.0;
+        mPending.push_back(new AcDb2dVertex(AcGePoint3d(vertices[i].x, vertices[i].y, elevation), b,
+                                            defaultStartWidth, defaultEndWidth));
+    }
+}
+
+AcDb2dPolyline::~AcDb2dPolyline() { clearPending(); }
+
+void AcDb2dPolyline::clearPending() {
+    for (AcDb2dVertex* v : mPending) delete v;
+    mPending.clear();
+}
+
+AcDb::Poly2dType AcDb2dPolyline::polyType() const {
+    assertReadEnabled();
+    return static_cast<AcDb::Poly2dType>(mType);
+}
+
+Acad::ErrorStatus AcDb2dPolyline::setPolyType(AcDb::Poly2dType type) {
+    if (type < AcDb::k2dSimplePoly || type > AcDb::k2dCubicSplinePoly) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mType = static_cast<Adesk::Int16>(type);
+    return Acad::eOk;
+}
+
+double AcDb2dPolyline::elevation() const {
+    assertReadEnabled();
+    return mElevation;
+}
+
+Acad::ErrorStatus AcDb2dPolyline::setElevation(double elevation) {
+    assertWriteEnabled();
+    mElevation = elevation;
+    return Acad::eOk;
+}
+
+AcGeVector3d AcDb2dPolyline::normal() const {
+    assertReadEnabled();
+    return mNormal;
+}
+
+Acad::ErrorStatus AcDb2dPolyline::setNormal(const AcGeVector3d& normal) {
+    if (normal.isZeroLength()) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mNormal = normal.normal();
+    return Acad::eOk;
+}
+
+double AcDb2dPolyline::thickness() const {
+    assertReadEnabled();
+    return mThickness;
+}
+
+Acad::ErrorStatus AcDb2dPolyline::setThickness(double thickness) {
+    assertWriteEnabled();
+    mThickness = thickness;
+    return Acad::eOk;
+}
+
+double AcDb2dPolyline::defaultStartWidth() const {
+    assertReadEnabled();
+    return mStartWidth;
+}
+
+Acad::ErrorStatus AcDb2dPolyline::setDefaultStartWidth(double width) {
+    if (width < 0.0) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mStartWidth = width;
+    return Acad::eOk;
+}
+
+double AcDb2dPolyline::defaultEndWidth() const {
+    assertReadEnabled();
+    return mEndWidth;
+}
+
+Acad::ErrorStatus AcDb2dPolyline::setDefaultEndWidth(double width) {
+    if (width < 0.0) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mEndWidth = width;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDb2dPolyline::makeClosed() { return setClosed(true); }
+Acad::ErrorStatus AcDb2dPolyline::makeOpen() { return setClosed(false); }
+
+Acad::ErrorStatus AcDb2dPolyline::setClosed(Adesk::Boolean closed) {
+    assertWriteEnabled();
+    mClosed = closed;
+    return Acad::eOk;
+}
+
+Adesk::Boolean AcDb2dPolyline::isClosed() const {
+    assertReadEnabled();
+    return mClosed;
+}
+
+Acad::ErrorStatus AcDb2dPolyline::appendVertex(AcDb2dVertex* vertex) {
+    AcDbObjectId id;
+    return appendVertex(id, vertex);
+}
+
+Acad::ErrorStatus AcDb2dPolyline::appendVertex(AcDbObjectId& outVertexId, AcDb2dVertex* vertex) {
+    outVertexId.setNull();
+    if (vertex == nullptr) return Acad::eNullObjectPointer;
+    if (vertex->database() != nullptr) return Acad::eAlreadyInDb;
+    assertWriteEnabled();
+    vertex->setPropertiesFrom(this);
+    AcDbDatabase* db = database();
+    if (db == nullptr) {
+        mPending.push_back(vertex);
+        return Acad::eOk;
+    }
+    const Acad::ErrorStatus es = db->addAcDbObject(outVertexId, vertex);
+    if (es != Acad::eOk) return es;
+    vertex->setOwnerId(objectId());
+    mVertexIds.push_back(outVertexId);
+    if (mSeqEnd.isNull()) {
+        AcDbSequenceEnd* seq = new AcDbSequenceEnd();
+        seq->setPropertiesFrom(this);
+        if (db->addAcDbObject(mSeqEnd, seq) == Acad::eOk) {
+            seq->setOwnerId(objectId());
+            seq->close();
+        } else {
+            delete seq;
+        }
+    }
+    return Acad::eOk;
+}
+
+void AcDb2dPolyline::subObjectAdded() {
+    AcDbDatabase* db = database();
+    if (db == nullptr) return;
+    // Vertices made while the polyline was outside the database join it now.
+    for (AcDb2dVertex* v : mPending) {
+        AcDbObjectId id;
+        if (db->addAcDbObject(id, v) != Acad::eOk) {
+            delete v;
+            continue;
+        }
+        v->setOwnerId(objectId());
+        v->close();
+        mVertexIds.push_back(id);
+    }
+    mPending.clear();
+    if (mSeqEnd.isNull()) {
+        AcDbSequenceEnd* seq = new AcDbSequenceEnd();
+        seq->setPropertiesFrom(this);
+        if (db->addAcDbObject(mSeqEnd, seq) == Acad::eOk) {
+            seq->setOwnerId(objectId());
+            seq->close();
+        } else {
+            delete seq;
+        }
+    }
+}
+
+Acad::ErrorStatus AcDb2dPolyline::subErase(Adesk::Boolean erasing) {
+    // The vertices and the sequence end go (and come back) with the polyline.
+    std::vector<AcDbObjectId> ids = mVertexIds;
+    if (!mSeqEnd.isNull()) ids.push_back(mSeqEnd);
+    for (const AcDbObjectId& id : ids) {
+        AcDbObject* obj = nullptr;
+        if (acdbOpenObject(obj, id, AcDb::kForWrite, true) != Acad::eOk) continue;
+        if (obj->isErased() != erasing) obj->erase(erasing);
+        obj->close();
+    }
+    return Acad::eOk;
+}
+
+void AcDb2dPolyline::getDxfSubEntities(AcDbObjectIdArray& ids) const {
+    for (const AcDbObjectId& id : mVertexIds)
+        if (!id.isErased()) ids.append(id);
+    if (!mSeqEnd.isNull()) ids.append(mSeqEnd);
+}
+
+AcDbObjectIterator* AcDb2dPolyline::vertexIterator() const {
+    assertReadEnabled();
+    std::vector<AcDbEntity*> pending(mPending.begin(), mPending.end());
+    return new AcDbObjectIterator(mVertexIds, std::move(pending));
+}
+
+Acad::ErrorStatus AcDb2dPolyline::openVertex(AcDb2dVertex*& vertex, AcDbObjectId vertexId, AcDb::OpenMode mode,
+                                             bool openErased) const {
+    vertex = nullptr;
+    return acdbOpenObject(vertex, vertexId, mode, openErased);
+}
+
+Acad::ErrorStatus AcDb2dPolyline::openSequenceEnd(AcDbSequenceEnd*& seqEnd, AcDb::OpenMode mode) {
+    seqEnd = nullptr;
+    if (mSeqEnd.isNull()) return Acad::eNullObjectId;
+    return acdbOpenObject(seqEnd, mSeqEnd, mode, false);
+}
+
+AcGePoint3d AcDb2dPolyline::vertexPosition(const AcDb2dVertex& vertex) const {
+    assertReadEnabled();
+    const AcGePoint3d p = vertex.mPosition;
+    return cvdb::ocsToWcs(AcGePoint3d(p.x, p.y, mElevation), mNormal);
+}
+
+int AcDb2dPolyline::numVerts() const {
+    assertReadEnabled();
+    int n = static_cast<int>(mPending.size());
+    for (const AcDbObjectId& id : mVertexIds)
+        if (!id.isErased()) ++n;
+    return n;
+}
+
+bool AcDb2dPolyline::collect(std::vector<VertexData>& out, bool curveOnly) const {
+    out.clear();
+    std::vector<const AcDb2dVertex*> verts;
+    for (const AcDb2dVertex* v : mPending) verts.push_back(v);
+    for (const AcDbObjectId& id : mVertexIds) {
+        if (id.isErased()) continue;
+        const AcDb2dVertex* v = peek(id);
+        if (v == nullptr) return false;
+        verts.push_back(v);
+    }
+    // A fitted polyline is drawn through its generated vertices; its
+    // control vertices only frame it.
+    bool fitted = false;
+    for (const AcDb2dVertex* v : verts)
+        if (v->mType == AcDb::k2dSplineFitVertex || v->mType == AcDb::k2dCurveFitVertex) fitted = true;
+    for (const AcDb2dVertex* v : verts) {
+        if (curveOnly && fitted && v->mType == AcDb::k2dSplineCtlVertex) continue;
+        out.push_back({v->mPosition, v->mBulge, v->mStartWidth, v->mEndWidth, v->mType});
+    }
+    return true;
+}
+
+bool AcDb2dPolyline::buildPath(cvdb::CurvePath& path) const {
+    assertReadEnabled();
+    std::vector<VertexData> v;
+    if (!collect(v, true) || v.size() < 2) return false;
+    const size_t n = v.size();
+    const size_t segs = mClosed ? n : n - 1;
+    for (size_t i = 0; i < segs; ++i) {
+        const VertexData& a = v[i];
+        const VertexData& b = v[(i + 1) % n];
+        const AcGePoint3d pa = cvdb::ocsToWcs(AcGePoint3d(a.pos.x, a.pos.y, mElevation), mNormal);
+        const AcGePoint3d pb = cvdb::ocsToWcs(AcGePoint3d(b.pos.x, b.pos.y, mElevation), mNormal);
+        path.add(cvdb::bulgePiece(pa, pb, a.bulge, mNormal, static_cast<double>(i), static_cast<double>(i + 1)));
+    }
+    path.closed = mClosed;
+    return true;
+}
+
+AcDb2dPolyline* AcDb2dPolyline::fromVertices(const AcDb2dPolyline& like, const std::vector<VertexData>& verts,
+                                             bool closed) {
+    AcDb2dPolyline* pl = new AcDb2dPolyline();
+    pl->mNormal = like.mNormal;
+    pl->mElevation = like.mElevation;
+    pl->mThickness = like.mThickness;
+    pl->mStartWidth = like.mStartWidth;
+    pl->mEndWidth = like.mEndWidth;
+    pl->mClosed = closed;
+    pl->setPropertiesFrom(&like);
+    for (const VertexData& d : verts) {
+        AcDb2dVertex* v = new AcDb2dVertex(AcGePoint3d(d.pos.x, d.pos.y, like.mElevation), d.bulge, d.startWidth,
+                                           d.endWidth);
+        v->setPropertiesFrom(&like);
+        pl->mPending.push_back(v);
+    }
+    return pl;
+}
+
+Acad::ErrorStatus AcDb2dPolyline::getOffsetCurves(double offsetDist, AcDbVoidPtrArray& offsetCurves) const {
+    assertReadEnabled();
+    std::vector<VertexData> v;
+    if (!collect(v, true) || v.size() < 2) return cvdb::kErrDegenerate;
+    std::vector<cvdb::OffsetVertex> in, out;
+    for (const VertexData& d : v) in.push_back({d.pos.x, d.pos.y, d.bulge});
+    if (!cvdb::offsetPolyline(in, mClosed, offsetDist, out)) return Acad::eInvalidInput;
+    std::vector<VertexData> res;
+    for (const cvdb::OffsetVertex& o : out) res.push_back({AcGePoint3d(o.x, o.y, mElevation), o.bulge, 0.0, 0.0, 0});
+    offsetCurves.append(fromVertices(*this, res, mClosed));
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDb2dPolyline::getSplitCurves(const AcGeDoubleArray& params, AcDbVoidPtrArray& curveSegments) const {
+    assertReadEnabled();
+    // Split as the equivalent lightweight polyline, then turn the pieces back.
+    std::vector<VertexData> v;
+    if (!collect(v, true) || v.size() < 2) return cvdb::kErrDegenerate;
+    AcDbPolyline temp;
+    temp.setNormal(mNormal);
+    temp.setElevation(mElevation);
+    temp.setClosed(mClosed);
+    for (size_t i = 0; i < v.size(); ++i)
+        temp.addVertexAt(static_cast<unsigned>(i), AcGePoint2d(v[i].pos.x, v[i].pos.y), v[i].bulge);
+    AcDbVoidPtrArray pieces;
+    const Acad::ErrorStatus es = temp.getSplitCurves(params, pieces);
+    if (es != Acad::eOk) return es;
+    for (int i = 0; i < pieces.length(); ++i) {
+        std::unique_ptr<AcDbPolyline> p(static_cast<AcDbPolyline*>(pieces[i]));
+        std::vector<VertexData> pv;
+        for (unsigned k = 0; k < p->numVerts(); ++k) {
+            AcGePoint2d q;
+            double b;
+            p->getPointAt(k, q);
+            p->getBulgeAt(k, b);
+            pv.push_back({AcGePoint3d(q.x, q.y, mElevation), b, 0.0, 0.0, 0});
+        }
+        curveSegments.append(fromVertices(*this, pv, false));
+    }
+    return Acad::eOk;
+}
+
+bool AcDb2dPolyline::forEachVertexForWrite(void (*f)(AcDb2dVertex*, void*), void* ctx) {
+    for (AcDb2dVertex* v : mPending) f(v, ctx);
+    for (const AcDbObjectId& id : mVertexIds) {
+        AcDb2dVertex* v = nullptr;
+        if (acdbOpenObject(v, id, AcDb::kForWrite, true) != Acad::eOk) return false;
+        f(v, ctx);
+        v->close();
+    }
+    return true;
+}
+
+Acad::ErrorStatus AcDb2dPolyline::transformBy(const AcGeMatrix3d& xform) {
+    if (!cvdb::isUniform(xform)) return cvdb::kErrNonUniform;
+    assertWriteEnabled();
+    struct Ctx {
+        const AcGeMatrix3d* m;
+        AcGeVector3d oldN, newN;
+        double oldElev, newElev, scale;
+        bool mirror, first;
+    } ctx{&xform, mNormal, cvdb::unitNormal(xform * mNormal), mElevation, mElevation, cvdb::uniformScale(xform),
+          cvdb::isMirroring(xform), true};
+    ctx.newElev = cvdb::wcsToOcs(xform * cvdb::ocsToWcs(AcGePoint3d(0, 0, mElevation), mNormal), ctx.newN).z;
+    const bool ok = forEachVertexForWrite(
+        [](AcDb2dVertex* v, void* p) {
+            Ctx& c = *static_cast<Ctx*>(p);
+            const AcGePoint3d w = *c.m * cvdb::ocsToWcs(AcGePoint3d(v->mPosition.x, v->mPosition.y, c.oldElev), c.oldN);
+            const AcGePoint3d o = cvdb::wcsToOcs(w, c.newN);
+            v->mPosition = o;
+            if (c.mirror) v->mBulge = -v->mBulge;
+            v->mStartWidth *= c.scale;
+            v->mEndWidth *= c.scale;
+        },
+        &ctx);
+    if (!ok) return Acad::eWasOpenedForWrite;
+    mNormal = ctx.newN;
+    mElevation = ctx.newElev;
+    mStartWidth *= ctx.scale;
+    mEndWidth *= ctx.scale;
+    mThickness *= ctx.scale;
+    xDataTransformBy(xform);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDb2dPolyline::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
+    assertReadEnabled();
+    std::vector<VertexData> v;
+    if (!collect(v, false)) return Acad::eInvalidInput;
+    for (const VertexData& d : v)
+        stretchPoints.append(cvdb::ocsToWcs(AcGePoint3d(d.pos.x, d.pos.y, mElevation), mNormal));
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDb2dPolyline::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+    assertWriteEnabled();
+    const AcGeVector3d o = cvdb::wcsToOcs(offset, mNormal);
+    std::vector<AcDbObjectId> live;
+    for (const AcDbObjectId& id : mVertexIds)
+        if (!id.isErased()) live.push_back(id);
+    for (int i : indices) {
+        if (i < 0) continue;
+        if (static_cast<size_t>(i) < mPending.size()) {
+            mPending[i]->mPosition += AcGeVector3d(o.x, o.y, 0.0);
+            continue;
+        }
+        const size_t k = static_cast<size_t>(i) - mPending.size();
+        if (k >= live.size()) continue;
+        AcDb2dVertex* v = nullptr;
+        if (acdbOpenObject(v, live[k], AcDb::kForWrite) != Acad::eOk) continue;
+        v->mPosition += AcGeVector3d(o.x, o.y, 0.0);
+        v->close();
+    }
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDb2dPolyline::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&, AcDbIntArray&) const {
+    return getStretchPoints(gripPoints);
+}
+
+Acad::ErrorStatus AcDb2dPolyline::moveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+    return moveStretchPointsAt(indices, offset);
+}
+
+Acad::ErrorStatus AcDb2dPolyline::explode(AcDbVoidPtrArray& entitySet) const {
+    assertReadEnabled();
+    std::vector<VertexData> v;
+    if (!collect(v, true) || v.size() < 2) return Acad::eInvalidInput;
+    AcDbPolyline temp;
+    temp.setNormal(mNormal);
+    temp.setElevation(mElevation);
+    temp.setClosed(mClosed);
+    temp.setThickness(mThickness);
+    for (size_t i = 0; i < v.size(); ++i)
+        temp.addVertexAt(static_cast<unsigned>(i), AcGePoint2d(v[i].pos.x, v[i].pos.y), v[i].bulge);
+    const int before = entitySet.length();
+    const Acad::ErrorStatus es = temp.explode(entitySet);
+    for (int i = before; i < entitySet.length(); ++i) static_cast<AcDbEntity*>(entitySet[i])->setPropertiesFrom(this);
+    return es;
+}
+
+AcRxObject* AcDb2dPolyline::clone() const {
+    AcRxObject* made = AcDbCurve::clone();
+    AcDb2dPolyline* copy = AcDb2dPolyline::cast(made);
+    if (copy == nullptr) return made;
+    // The copy gets vertices of its own, outside the database.
+    copy->mVertexIds.clear();
+    copy->mSeqEnd.setNull();
+    copy->clearPending();
+    for (const AcDb2dVertex* v : mPending) copy->mPending.push_back(static_cast<AcDb2dVertex*>(v->clone()));
+    for (const AcDbObjectId& id : mVertexIds) {
+        const AcDb2dVertex* v = peek(id);
+        if (v == nullptr) continue;
+        AcDb2dVertex* c = AcDb2dVertex::cast(v->clone());
+        if (c != nullptr) copy->mPending.push_back(c);
+    }
+    return copy;
+}
+
+Acad::ErrorStatus AcDb2dPolyline::dwgOutFields(AcDbDwgFiler* filer) const {
+    assertReadEnabled();
+    Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeUInt8(kVersion);
+    filer->writeInt16(mType);
+    filer->writeDouble(mElevation);
+    filer->writeVector3d(mNormal);
+    filer->writeDouble(mThickness);
+    filer->writeDouble(mStartWidth);
+    filer->writeDouble(mEndWidth);
+    filer->writeBool(mClosed);
+    filer->writeUInt32(static_cast<Adesk::UInt32>(mVertexIds.size()));
+    for (const AcDbObjectId& id : mVertexIds) filer->writeHardOwnershipId(id);
+    filer->writeHardOwnershipId(mSeqEnd);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDb2dPolyline::dwgInFields(AcDbDwgFiler* filer) {
+    Acad::ErrorStatus es = AcDbCurve::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    Adesk::UInt8 version = 0;
+    filer->readUInt8(&version);
+    if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    filer->readInt16(&mType);
+    filer->readDouble(&mElevation);
+    filer->readVector3d(&mNormal);
+    filer->readDouble(&mThickness);
+    filer->readDouble(&mStartWidth);
+    filer->readDouble(&mEndWidth);
+    filer->readBool(&mClosed);
+    Adesk::UInt32 count = 0;
+    filer->readUInt32(&count);
+    if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
+    if (count > filer->bytesLeft() / 8) return Acad::eFilerError;
+    mVertexIds.clear();
+    for (Adesk::UInt32 i = 0; i < count; ++i) {
+        AcDbObjectId id;
+        filer->readHardOwnershipId(&id);
+        if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
+        if (!id.isNull()) mVertexIds.push_back(id);
+    }
+    filer->readHardOwnershipId(&mSeqEnd);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDb2dPolyline::dxfOutFields(AcDbDxfFiler* filer) const {
+    assertReadEnabled();
+    Acad::ErrorStatus es = AcDbCurve::dxfOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeString(AcDb::kDxfSubclass, L"AcDb2dPolyline");
+    filer->writeInt16(66, 1);
+    filer->writePoint3d(10, AcGePoint3d(0.0, 0.0, mElevation));
+    if (mThickness != 0.0) filer->writeDouble(39, mThickness);
+    int flags = mClosed ? 1 : 0;
+    if (mType == AcDb::k2dFitCurvePoly) flags |= 2;
+    if (mType == AcDb::k2dQuadSplinePoly || mType == AcDb::k2dCubicSplinePoly) flags |= 4;
+    filer->writeInt16(70, static_cast<Adesk::Int16>(flags));
+    if (mStartWidth != 0.0) filer->writeDouble(40, mStartWidth);
+    if (mEndWidth != 0.0) filer->writeDouble(41, mEndWidth);
+    const int smooth = mType == AcDb::k2dQuadSplinePoly ? 5 : (mType == AcDb::k2dCubicSplinePoly ? 6 : 0);
+    if (smooth != 0) filer->writeInt16(75, static_cast<Adesk::Int16>(smooth));
+    filer->writeVector3d(210, mNormal);
+    return filer->filerStatus();
+}
+
+// ---------------------------------------------------------------- vertex
+
+AcDb2dVertex::AcDb2dVertex() = default;
+
+AcDb2dVertex::AcDb2dVertex(const AcGePoint3d& position, double bulge, double startWidth, double endWidth,
+                           double tangent)
+    : mPosition(position), mBulge(bulge), mStartWidth(startWidth), mEndWidth(endWidth), mTangent(tangent) {}
+
+AcDb2dVertex::~AcDb2dVertex() = default;
+
+AcDb::Vertex2dType AcDb2dVertex::vertexType() const {
+    assertReadEnabled();
+    return static_cast<AcDb::Vertex2dType>(mType);
+}
+
+Acad::ErrorStatus AcDb2dVertex::setVertexType(AcDb::Vertex2dType type) {
+    if (type < AcDb::k2dVertex || type > AcDb::k2dCurveFitVertex) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mType = static_cast<Adesk::Int16>(type);
+    return Acad::eOk;
+}
+
+AcGePoint3d AcDb2dVertex::position() const {
+    assertReadEnabled();
+    return mPosition;
+}
+
+Acad::ErrorStatus AcDb2dVertex::setPosition(const AcGePoint3d& position) {
+    assertWriteEnabled();
+    mPosition = position;
+    return Acad::eOk;
+}
+
+double AcDb2dVertex::bulge() const {
+    assertReadEnabled();
+    return mBulge;
+}
+
+Acad::ErrorStatus AcDb2dVertex::setBulge(double bulge) {
+    if (!std::isfinite(bulge)) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mBulge = bulge;
+    return Acad::eOk;
+}
+
+double AcDb2dVertex::startWidth() const {
+    assertReadEnabled();
+    return mStartWidth;
+}
+
+Acad::ErrorStatus AcDb2dVertex::setStartWidth(double width) {
+    if (width < 0.0) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mStartWidth = width;
+    return Acad::eOk;
+}
+
+double AcDb2dVertex::endWidth() const {
+    assertReadEnabled();
+    return mEndWidth;
+}
+
+Acad::ErrorStatus AcDb2dVertex::setEndWidth(double width) {
+    if (width < 0.0) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mEndWidth = width;
+    return Acad::eOk;
+}
+
+double AcDb2dVertex::tangent() const {
+    assertReadEnabled();
+    return mTangent;
+}
+
+Acad::ErrorStatus AcDb2dVertex::setTangent(double tangent) {
+    assertWriteEnabled();
+    mTangent = tangent;
+    mTangentUsed = true;
+    return Acad::eOk;
+}
+
+bool AcDb2dVertex::isTangentUsed() const {
+    assertReadEnabled();
+    return mTangentUsed;
+}
+
+Acad::ErrorStatus AcDb2dVertex::useTangent() {
+    assertWriteEnabled();
+    mTangentUsed = true;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDb2dVertex::ignoreTangent() {
+    assertWriteEnabled();
+    mTangentUsed = false;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDb2dVertex::dwgOutFields(AcDbDwgFiler* filer) const {
+    assertReadEnabled();
+    Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeUInt8(kVersion);
+    filer->writePoint3d(mPosition);
+    filer->writeDouble(mBulge);
+    filer->writeDouble(mStartWidth);
+    filer->writeDouble(mEndWidth);
+    filer->writeDouble(mTangent);
+    filer->writeInt16(mType);
+    filer->writeBool(mTangentUsed);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDb2dVertex::dwgInFields(AcDbDwgFiler* filer) {
+    Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    Adesk::UInt8 version = 0;
+    filer->readUInt8(&version);
+    if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    filer->readPoint3d(&mPosition);
+    filer->readDouble(&mBulge);
+    filer->readDouble(&mStartWidth);
+    filer->readDouble(&mEndWidth);
+    filer->readDouble(&mTangent);
+    filer->readInt16(&mType);
+    filer->readBool(&mTangentUsed);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDb2dVertex::dxfOutFields(AcDbDxfFiler* filer) const {
+    assertReadEnabled();
+    Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeString(AcDb::kDxfSubclass, L"AcDbVertex");
+    filer->writeString(AcDb::kDxfSubclass, L"AcDb2dVertex");
+    filer->writePoint3d(10, mPosition);
+    if (mStartWidth != 0.0) filer->writeDouble(40, mStartWidth);
+    if (mEndWidth != 0.0) filer->writeDouble(41, mEndWidth);
+    if (mBulge != 0.0) filer->writeDouble(42, mBulge);
+    int flags = 0;
+    switch (mType) {
+        case AcDb::k2dCurveFitVertex: flags = 1; break;
+        case AcDb::k2dSplineFitVertex: flags = 8; break;
+        case AcDb::k2dSplineCtlVertex: flags = 16; break;
+        default: break;
+    }
+    if (mTangentUsed) flags |= 2;
+    filer->writeInt16(70, static_cast<Adesk::Int16>(flags));
+    if (mTangentUsed) filer->writeDouble(50, cvdb::toDegrees(mTangent));
+    return filer->filerStatus();
+}

@@ -1,0 +1,1591 @@
+#include "db/AcDbDimension.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "EntityGeometry.h"
+#include "db/AcDbArc.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbDwgFiler.h"
+#include "db/AcDbDxfFiler.h"
+#include "db/AcDbExtents.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbSolid.h"
+#include "db/AcDbSymbolTable.h"
+#include "db/AcDbText.h"
+
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbDimension, AcDbEntity, nullptr, L"DIMENSION")
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbAlignedDimension, AcDbDimension, ACDB_MAKE_FN(AcDbAlignedDimension), L"DIMENSION")
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRotatedDimension, AcDbAlignedDimension, ACDB_MAKE_FN(AcDbRotatedDimension),
+                            L"DIMENSION")
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbOrdinateDimension, AcDbDimension, ACDB_MAKE_FN(AcDbOrdinateDimension), L"DIMENSION")
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDb2LineAngularDimension, AcDbDimension, ACDB_MAKE_FN(AcDb2LineAngularDimension),
+                            L"DIMENSION")
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDb3PointAngularDimension, AcDbDimension, ACDB_MAKE_FN(AcDb3PointAngularDimension),
+                            L"DIMENSION")
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRadialDimension, AcDbDimension, ACDB_MAKE_FN(AcDbRadialDimension), L"DIMENSION")
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbDiametricDimension, AcDbDimension, ACDB_MAKE_FN(AcDbDiametricDimension),
+                            L"DIMENSION")
+
+namespace {
+constexpr Adesk::UInt8 kVersion = 1;
+const ACHAR* const kAcad = L"ACAD";
+const ACHAR* const kDstyle = L"DSTYLE";
+
+std::wstring numberText(double v, int decimals) {
+    char buf[64];
+    decimals = std::clamp(decimals, 0, 16);
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    std::string s(buf, r.ptr);
+    if (s == "-0" || s.find_first_not_of("-0.") == std::string::npos) {
+        // No "-0.00".
+        if (!s.empty() && s[0] == '-') s.erase(0, 1);
+    }
+    return std::wstring(s.begin(), s.end());
+}
+
+bool isStringItem(const resbuf* rb) { return rb && acdbRbValueKind(rb->restype) == RTSTR; }
+
+// Angle of a direction turned so that text along it reads from left or below.
+double readable(double a) {
+    a = cvdb::normAngle(a);
+    if (a > cvdb::kPi / 2 + 1e-9 && a <= 3 * cvdb::kPi / 2 + 1e-9) a -= cvdb::kPi;
+    return cvdb::normAngle(a);
+}
+
+AcGePoint3d onPlane(const AcGePoint3d& p, const AcGePoint3d& origin, const AcGeVector3d& n) {
+    return p - n * (p - origin).dotProduct(n);
+}
+
+// The variables of the "ACAD" extended data split around the "DSTYLE" group.
+struct AcadData {
+    std::vector<resbuf*> before, after;               // items outside the group
+    std::vector<std::pair<resbuf*, resbuf*>> pairs;   // (1070 code, value) inside
+    ~AcadData() {
+        for (resbuf* r : before) acutRelRb(r);
+        for (resbuf* r : after) acutRelRb(r);
+        for (auto& p : pairs) {
+            acutRelRb(p.first);
+            acutRelRb(p.second);
+        }
+    }
+};
+
+void splitAcad(resbuf* chain, AcadData& d) {
+    std::vector<resbuf*> items;
+    resbuf* rb = chain;
+    if (rb && rb->restype == 1001) {
+        resbuf* next = rb->rbnext;
+        rb->rbnext = nullptr;
+        acutRelRb(rb);
+        rb = next;
+    }
+    while (rb) {
+        resbuf* next = rb->rbnext;
+        rb->rbnext = nullptr;
+        items.push_back(rb);
+        rb = next;
+    }
+    size_t i = 0;
+    for (; i < items.size(); ++i) {
+        resbuf* r = items[i];
+        if (r->restype == 1000 && isStringItem(r) && r->resval.rstring && std::wcscmp(r->resval.rstring, kDstyle) == 0 &&
+            i + 1 < items.size() && items[i + 1]->restype == 1002 && items[i + 1]->resval.rstring &&
+            std::wcscmp(items[i + 1]->resval.rstring, L"{") == 0)
+            break;
+        d.before.push_back(r);
+    }
+    if (i >= items.size()) return;
+    acutRelRb(items[i]);
+    acutRelRb(items[i + 1]);
+    i += 2;
+    while (i < items.size()) {
+        resbuf* r = items[i];
+        if (r->restype == 1002) {  // the closing brace
+            acutRelRb(r);
+            ++i;
+            break;
+        }
+        if (r->restype == 1070 && i + 1 < items.size() && items[i + 1]->restype != 1002) {
+            d.pairs.push_back({r, items[i + 1]});
+            i += 2;
+            continue;
+        }
+        acutRelRb(r);  // a stray item inside the group
+        ++i;
+    }
+    for (; i < items.size(); ++i) d.after.push_back(items[i]);
+}
+
+// Builds the chain back (nodes are taken over) and hands it to the object.
+Acad::ErrorStatus writeAcad(AcDbObject* obj, AcadData& d) {
+    resbuf* head = acutBuildList(1001, kAcad, 0);
+    resbuf* tail = head;
+    auto link = [&](resbuf* r) {
+        tail->rbnext = r;
+        while (tail->rbnext) tail = tail->rbnext;
+    };
+    for (resbuf* r : d.before) link(r);
+    d.before.clear();
+    if (!d.pairs.empty()) {
+        link(acutBuildList(1000, kDstyle, 1002, L"{", 0));
+        for (auto& p : d.pairs) {
+            link(p.first);
+            link(p.second);
+        }
+        d.pairs.clear();
+        link(acutBuildList(1002, L"}", 0));
+    }
+    for (resbuf* r : d.after) link(r);
+    d.after.clear();
+    const Acad::ErrorStatus es = obj->setXData(head);
+    acutRelRb(head);
+    return es;
+}
+
+// getByCode form -> override item, and back.
+resbuf* toItem(const resbuf* v) {
+    switch (acdbRbValueKind(v->restype)) {
+        case RTREAL: return acutBuildList(1040, v->resval.rreal, 0);
+        case RTSHORT:
+        case RTLONG: return acutBuildList(1070, static_cast<int>(v->resval.rint), 0);
+        case RTSTR: return acutBuildList(1000, v->resval.rstring ? v->resval.rstring : L"", 0);
+        case RTENAME: {
+            const AcDbObjectId id = AcDbObjectId::fromOldId(v->resval.rlname[0]);
+            const std::wstring h = id.isNull() ? std::wstring(L"0") : id.handle().text();
+            return acutBuildList(1005, h.c_str(), 0);
+        }
+        default: return nullptr;
+    }
+}
+
+resbuf* fromItem(int code, const resbuf* item, AcDbDatabase* db) {
+    resbuf* v = acutNewRb(code);
+    switch (acdbRbValueKind(code)) {
+        case RTREAL:
+            v->resval.rreal = item->restype == 1040 ? item->resval.rreal : static_cast<double>(item->resval.rint);
+            break;
+        case RTSHORT:
+        case RTLONG:
+            v->resval.rint = item->restype == 1040 ? static_cast<short>(item->resval.rreal) : item->resval.rint;
+            break;
+        case RTSTR: {
+            const ACHAR* s = isStringItem(item) && item->resval.rstring ? item->resval.rstring : L"";
+            const size_t n = std::wcslen(s);
+            v->resval.rstring = new ACHAR[n + 1];
+            std::wmemcpy(v->resval.rstring, s, n + 1);
+            break;
+        }
+        case RTENAME: {
+            AcDbObjectId id;
+            if (db && isStringItem(item) && item->resval.rstring)
+                db->getAcDbObjectId(id, false, AcDbHandle(item->resval.rstring));
+            v->resval.rlname[0] = id.asOldId();
+            break;
+        }
+        default: break;
+    }
+    return v;
+}
+
+bool sameValue(const resbuf* a, const resbuf* b) {
+    if (!a || !b) return false;
+    switch (acdbRbValueKind(a->restype)) {
+        case RTREAL: return a->resval.rreal == b->resval.rreal;
+        case RTSHORT:
+        case RTLONG: return a->resval.rint == b->resval.rint;
+        case RTSTR:
+            return std::wcscmp(a->resval.rstring ? a->resval.rstring : L"", b->resval.rstring ? b->resval.rstring : L"") ==
+                   0;
+        case RTENAME: return a->resval.rlname[0] == b->resval.rlname[0];
+        default: return false;
+    }
+}
+
+resbuf* rbReal(int code, double v) {
+    resbuf* r = acutNewRb(code);
+    r->resval.rreal = v;
+    return r;
+}
+resbuf* rbInt(int code, int v) {
+    resbuf* r = acutNewRb(code);
+    r->resval.rint = static_cast<short>(v);
+    return r;
+}
+resbuf* rbStr(int code, const ACHAR* s) {
+    resbuf* r = acutNewRb(code);
+    if (!s) s = L"";
+    const size_t n = std::wcslen(s);
+    r->resval.rstring = new ACHAR[n + 1];
+    std::wmemcpy(r->resval.rstring, s, n + 1);
+    return r;
+}
+resbuf* rbId(int code, AcDbObjectId id) {
+    resbuf* r = acutNewRb(code);
+    r->resval.rlname[0] = id.asOldId();
+    return r;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- base
+
+AcDbDimension::AcDbDimension() = default;
+AcDbDimension::~AcDbDimension() = default;
+
+void AcDbDimension::changed() { mBlockStale = true; }
+
+AcDbObjectId AcDbDimension::dimensionStyle() const {
+    assertReadEnabled();
+    return mStyle;
+}
+
+Acad::ErrorStatus AcDbDimension::setDimensionStyle(AcDbObjectId style) {
+    assertWriteEnabled();
+    mStyle = style;
+    changed();
+    return Acad::eOk;
+}
+
+ACHAR* AcDbDimension::dimensionText() const {
+    assertReadEnabled();
+    return cvdb::dupString(mText);
+}
+
+const std::wstring& AcDbDimension::dimensionTextConst() const {
+    assertReadEnabled();
+    return mText;
+}
+
+Acad::ErrorStatus AcDbDimension::setDimensionText(const ACHAR* text) {
+    assertWriteEnabled();
+    mText = text ? text : L"";
+    changed();
+    return Acad::eOk;
+}
+
+AcGePoint3d AcDbDimension::textPosition() const {
+    assertReadEnabled();
+    if (!mDefaultTextPos) return mTextPos;
+    std::vector<AcDbEntity*> parts;
+    AcGePoint3d pos = mTextPos;
+    double angle = 0.0;
+    kindGeometry(parts, pos, angle);
+    for (AcDbEntity* e : parts) delete e;
+    return pos;
+}
+
+Acad::ErrorStatus AcDbDimension::setTextPosition(const AcGePoint3d& position) {
+    assertWriteEnabled();
+    mTextPos = position;
+    changed();
+    return Acad::eOk;
+}
+
+bool AcDbDimension::isUsingDefaultTextPosition() const {
+    assertReadEnabled();
+    return mDefaultTextPos;
+}
+
+Acad::ErrorStatus AcDbDimension::useDefaultTextPosition() {
+    assertWriteEnabled();
+    mDefaultTextPos = true;
+    changed();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDimension::useSetTextPosition() {
+    assertWriteEnabled();
+    mDefaultTextPos = false;
+    changed();
+    return Acad::eOk;
+}
+
+double AcDbDimension::textRotation() const {
+    assertReadEnabled();
+    return mTextRotation;
+}
+
+Acad::ErrorStatus AcDbDimension::setTextRotation(double angle) {
+    if (!std::isfinite(angle)) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mTextRotation = angle;
+    changed();
+    return Acad::eOk;
+}
+
+double AcDbDimension::horizontalRotation() const {
+    assertReadEnabled();
+    return mHorizRotation;
+}
+
+Acad::ErrorStatus AcDbDimension::setHorizontalRotation(double angle) {
+    if (!std::isfinite(angle)) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mHorizRotation = angle;
+    changed();
+    return Acad::eOk;
+}
+
+AcGeVector3d AcDbDimension::normal() const {
+    assertReadEnabled();
+    return mNormal;
+}
+
+Acad::ErrorStatus AcDbDimension::setNormal(const AcGeVector3d& normal) {
+    if (normal.isZeroLength()) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mNormal = normal.normal();
+    changed();
+    return Acad::eOk;
+}
+
+double AcDbDimension::elevation() const {
+    assertReadEnabled();
+    return mElevation;
+}
+
+Acad::ErrorStatus AcDbDimension::setElevation(double elevation) {
+    assertWriteEnabled();
+    mElevation = elevation;
+    changed();
+    return Acad::eOk;
+}
+
+AcDbObjectId AcDbDimension::dimBlockId() const {
+    assertReadEnabled();
+    return mDimBlock;
+}
+
+Acad::ErrorStatus AcDbDimension::setDimBlockId(const AcDbObjectId& blockId) {
+    assertWriteEnabled();
+    mDimBlock = blockId;
+    mBlockStale = false;
+    return Acad::eOk;
+}
+
+AcDbObjectId AcDbDimension::styleToUse() const {
+    if (!mStyle.isNull()) return mStyle;
+    AcDbDatabase* db = databaseToUse();
+    return db ? db->dimstyle() : AcDbObjectId::kNull;
+}
+
+resbuf* AcDbDimension::styleValue(int code) const {
+    resbuf* rb = nullptr;
+    AcDbDimStyleTableRecord* rec = nullptr;
+    const AcDbObjectId sid = styleToUse();
+    if (!sid.isNull() && acdbOpenObject(rec, sid, AcDb::kForRead) == Acad::eOk) {
+        rec->getByCode(code, rb);
+        rec->close();
+    }
+    if (rb == nullptr) {
+        AcDbDimStyleTableRecord defaults;
+        defaults.getByCode(code, rb);
+    }
+    return rb;
+}
+
+resbuf* AcDbDimension::dimVarOverride(int code) const {
+    assertReadEnabled();
+    AcadData d;
+    splitAcad(xData(kAcad), d);
+    for (auto& p : d.pairs)
+        if (p.first->resval.rint == code) return fromItem(code, p.second, database());
+    return nullptr;
+}
+
+resbuf* AcDbDimension::effectiveValue(int code) const {
+    resbuf* rb = dimVarOverride(code);
+    return rb ? rb : styleValue(code);
+}
+
+Acad::ErrorStatus AcDbDimension::removeDimVarOverride(int code) { return setVar(code, nullptr); }
+
+Acad::ErrorStatus AcDbDimension::setVar(int code, resbuf* value) {
+    std::unique_ptr<resbuf, int (*)(resbuf*)> owned(value, acutRelRb);
+    assertWriteEnabled();
+    // An override equal to the style's value is no override.
+    if (value != nullptr) {
+        resbuf* style = styleValue(code);
+        const bool same = sameValue(value, style);
+        acutRelRb(style);
+        if (same) value = nullptr;
+    }
+    AcadData d;
+    splitAcad(xData(kAcad), d);
+    bool found = false;
+    for (size_t i = 0; i < d.pairs.size(); ++i) {
+        if (d.pairs[i].first->resval.rint != code) continue;
+        found = true;
+        if (value) {
+            acutRelRb(d.pairs[i].second);
+            d.pairs[i].second = toItem(value);
+        } else {
+            acutRelRb(d.pairs[i].first);
+            acutRelRb(d.pairs[i].second);
+            d.pairs.erase(d.pairs.begin() + static_cast<long>(i));
+        }
+        break;
+    }
+    if (!found && value) d.pairs.push_back({acutBuildList(1070, code, 0), toItem(value)});
+    if (!found && !value) return Acad::eOk;
+    changed();
+    return writeAcad(this, d);
+}
+
+Acad::ErrorStatus AcDbDimension::setBlockVarByName(int code, const ACHAR* name) {
+    AcDbObjectId id;
+    if (name && *name && std::wcscmp(name, L".") != 0) {
+        AcDbDatabase* db = databaseToUse();
+        if (db == nullptr) return Acad::eNoDatabase;
+        AcDbBlockTable* bt = nullptr;
+        if (db->getBlockTable(bt, AcDb::kForRead) != Acad::eOk) return Acad::eInvalidInput;
+        Acad::ErrorStatus es = bt->getAt(name, id);
+        if (es != Acad::eOk) {
+            // As for the drawing's own variables: a missing arrow block is made empty.
+            if (bt->upgradeOpen() == Acad::eOk) {
+                AcDbBlockTableRecord* rec = new AcDbBlockTableRecord();
+                rec->setName(name);
+                if (bt->add(id, rec) == Acad::eOk) rec->close();
+                else delete rec;
+            }
+        }
+        bt->close();
+        if (id.isNull()) return Acad::eInvalidInput;
+    }
+    return setVar(code, rbId(code, id));
+}
+
+std::wstring AcDbDimension::dimblkName() const {
+    const AcDbObjectId id = dimblk();
+    return id.isNull() ? std::wstring(L".") : cvdb::recordNameOr(id, L".");
+}
+std::wstring AcDbDimension::dimblk1Name() const {
+    const AcDbObjectId id = dimblk1();
+    return id.isNull() ? std::wstring(L".") : cvdb::recordNameOr(id, L".");
+}
+std::wstring AcDbDimension::dimblk2Name() const {
+    const AcDbObjectId id = dimblk2();
+    return id.isNull() ? std::wstring(L".") : cvdb::recordNameOr(id, L".");
+}
+
+// Getters and setters of every dimension variable.
+#define CV_GET_D(code) double v = rb->resval.rreal;
+#define CV_GET_I(code) int v = rb->resval.rint;
+#define CV_GET_B(code) bool v = rb->resval.rint != 0;
+#define CV_GET_S(code)                                                      \
+    std::wstring& cache = mTextCache[code];                                 \
+    cache = rb->resval.rstring ? rb->resval.rstring : L"";                  \
+    const ACHAR* v = cache.c_str();
+#define CV_GET_C(code)                                                      \
+    AcCmColor v;                                                            \
+    v.setColorIndex(static_cast<Adesk::UInt16>(rb->resval.rint));
+#define CV_GET_W(code) AcDb::LineWeight v = static_cast<AcDb::LineWeight>(rb->resval.rint);
+#define CV_GET_BLK(code) AcDbObjectId v = AcDbObjectId::fromOldId(rb->resval.rlname[0]);
+#define CV_GET_TXS(code) CV_GET_BLK(code)
+#define CV_GET_LT(code) CV_GET_BLK(code)
+#define CV_MAKE_D(code) rbReal(code, v)
+#define CV_MAKE_I(code) rbInt(code, v)
+#define CV_MAKE_B(code) rbInt(code, v ? 1 : 0)
+#define CV_MAKE_S(code) rbStr(code, v)
+#define CV_MAKE_C(code) rbInt(code, v.colorIndex())
+#define CV_MAKE_W(code) rbInt(code, static_cast<int>(v))
+#define CV_MAKE_BLK(code) rbId(code, v)
+#define CV_MAKE_TXS(code) rbId(code, v)
+#define CV_MAKE_LT(code) rbId(code, v)
+#define CV_EXTRA_D(Setter, code)
+#define CV_EXTRA_I(Setter, code)
+#define CV_EXTRA_B(Setter, code)
+#define CV_EXTRA_S(Setter, code)
+#define CV_EXTRA_C(Setter, code)
+#define CV_EXTRA_W(Setter, code)
+#define CV_EXTRA_TXS(Setter, code)
+#define CV_EXTRA_LT(Setter, code)
+#define CV_EXTRA_BLK(Setter, code) \
+    Acad::ErrorStatus AcDbDimension::set##Setter(const ACHAR* blockName) { return setBlockVarByName(code, blockName); }
+#define CV_DIMVAR_DEFINE(getter, Setter, code, kind, dflt)                              \
+    ACDB_DIMVAR_TYPE_##kind AcDbDimension::getter() const {                             \
+        assertReadEnabled();                                                            \
+        resbuf* rb = effectiveValue(code);                                              \
+        CV_GET_##kind(code)                                                             \
+        acutRelRb(rb);                                                                  \
+        return v;                                                                       \
+    }                                                                                   \
+    Acad::ErrorStatus AcDbDimension::set##Setter(ACDB_DIMVAR_TYPE_##kind v) {           \
+        return setVar(code, CV_MAKE_##kind(code));                                      \
+    }                                                                                   \
+    CV_EXTRA_##kind(Setter, code)
+ACDB_DIMVARS(CV_DIMVAR_DEFINE)
+#undef CV_DIMVAR_DEFINE
+
+double AcDbDimension::effectiveScale() const {
+    const double s = dimscale();
+    return s > 0.0 ? s : 1.0;
+}
+
+std::wstring AcDbDimension::formattedText() const {
+    assertReadEnabled();
+    double value = 0.0;
+    measurement(value);
+    std::wstring number;
+    if (isAngular()) {
+        number = numberText(value * 180.0 / cvdb::kPi, dimadec()) + L"%%d";
+    } else {
+        number = std::wstring(textPrefix()) + numberText(value * dimlfac(), dimdec());
+        const std::wstring post = dimpost();
+        const size_t at = post.find(L"<>");
+        if (at != std::wstring::npos) number = post.substr(0, at) + number + post.substr(at + 2);
+        else number += post;
+    }
+    if (mText.empty() || mText == L"<>") return number;
+    if (mText == L" ") return std::wstring();
+    std::wstring t = mText;
+    const size_t at = t.find(L"<>");
+    if (at != std::wstring::npos) t.replace(at, 2, number);
+    return t;
+}
+
+void AcDbDimension::addLine(std::vector<AcDbEntity*>& out, const AcGePoint3d& a, const AcGePoint3d& b) const {
+    if (a.isEqualTo(b)) return;
+    AcDbLine* l = new AcDbLine(a, b);
+    l->setNormal(mNormal);
+    out.push_back(l);
+}
+
+void AcDbDimension::addArrow(std::vector<AcDbEntity*>& out, const AcGePoint3d& tip, const AcGeVector3d& dir) const {
+    const double size = dimasz() * effectiveScale();
+    if (!(size > 0.0) || dir.isZeroLength()) return;
+    const AcGeVector3d d = dir.normal();
+    const AcGeVector3d side = mNormal.crossProduct(d) * (size / 6.0);
+    const AcGePoint3d back = tip - d * size;
+    AcDbSolid* s = new AcDbSolid(tip, back + side, back - side);
+    s->setNormal(mNormal);
+    out.push_back(s);
+}
+
+void AcDbDimension::buildGeometry(std::vector<AcDbEntity*>& out) const {
+    assertReadEnabled();
+    AcGePoint3d pos = mTextPos;
+    double angle = 0.0;
+    const size_t first = out.size();
+    kindGeometry(out, pos, angle);
+    if (!mDefaultTextPos) pos = mTextPos;
+    if (mTextRotation != 0.0) angle = mTextRotation;
+    const std::wstring text = formattedText();
+    if (!text.empty()) {
+        AcDbText* t = new AcDbText(pos, text.c_str(), dimtxsty(), dimtxt() * effectiveScale(), angle);
+        t->setNormal(mNormal);
+        t->setHorizontalMode(AcDb::kTextMid);
+        t->setAlignmentPoint(pos);
+        out.push_back(t);
+    }
+    // The parts take the dimension's properties; lines and arrows their
+    // own colours when the style gives them.
+    for (size_t i = first; i < out.size(); ++i) {
+        out[i]->setPropertiesFrom(this);
+        out[i]->setLayer(layerId());
+    }
+}
+
+Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool) {
+    assertWriteEnabled();
+    AcDbDatabase* db = database();
+    if (db == nullptr) return Acad::eNoDatabase;
+    std::vector<AcDbEntity*> parts;
+    buildGeometry(parts);
+    AcDbBlockTableRecord* rec = nullptr;
+    Acad::ErrorStatus es = Acad::eOk;
+    if (!mDimBlock.isNull() && !mDimBlock.isErased() &&
+        acdbOpenObject(rec, mDimBlock, AcDb::kForWrite) == Acad::eOk) {
+        // Empty the old block, then refill it.
+        const std::vector<AcDbObjectId> old = rec->entityIds();
+        for (const AcDbObjectId& id : old) {
+            AcDbEntity* e = nullptr;
+            if (acdbOpenObject(e, id, AcDb::kForWrite) == Acad::eOk) {
+                e->erase();
+                e->close();
+            }
+        }
+    } else {
+        AcDbBlockTable* bt = nullptr;
+        es = db->getBlockTable(bt, AcDb::kForWrite);
+        if (es != Acad::eOk) {
+            for (AcDbEntity* e : parts) delete e;
+            return es;
+        }
+        rec = new AcDbBlockTableRecord();
+        rec->setName(L"*D");
+        AcDbObjectId id;
+        es = bt->add(id, rec);
+        bt->close();
+        if (es != Acad::eOk) {
+            delete rec;
+            for (AcDbEntity* e : parts) delete e;
+            return es;
+        }
+        mDimBlock = id;
+    }
+    for (AcDbEntity* e : parts) {
+        if (rec->appendAcDbEntity(e) == Acad::eOk) e->close();
+        else delete e;
+    }
+    rec->close();
+    if (mDefaultTextPos) {
+        std::vector<AcDbEntity*> tmp;
+        AcGePoint3d pos = mTextPos;
+        double angle = 0.0;
+        kindGeometry(tmp, pos, angle);
+        for (AcDbEntity* e : tmp) delete e;
+        mTextPos = pos;
+    }
+    mBlockStale = false;
+    return Acad::eOk;
+}
+
+void AcDbDimension::subSetDatabaseDefaults(AcDbDatabase* pDb) {
+    if (pDb && mStyle.isNull()) mStyle = pDb->dimstyle();
+}
+
+void AcDbDimension::subObjectAdded() {
+    if (mStyle.isNull() && database()) mStyle = database()->dimstyle();
+    recomputeDimBlock();
+}
+
+Acad::ErrorStatus AcDbDimension::subClose() {
+    // A changed dimension in a database gets its picture remade.
+    if (mBlockStale && isWriteEnabled() && database() != nullptr && !isErased()) recomputeDimBlock();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDimension::transformBy(const AcGeMatrix3d& xform) {
+    assertWriteEnabled();
+    const AcGeVector3d x = xform * cvdb::ocsDirection(mTextRotation, mNormal);
+    const AcGeVector3d h = xform * cvdb::ocsDirection(mHorizRotation, mNormal);
+    mTextPos = xform * mTextPos;
+    mNormal = cvdb::unitNormal(xform * mNormal);
+    if (mTextRotation != 0.0) mTextRotation = cvdb::ocsAngle(x, mNormal);
+    if (mHorizRotation != 0.0) mHorizRotation = cvdb::ocsAngle(h, mNormal);
+    changed();
+    xDataTransformBy(xform);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDimension::getGeomExtents(AcDbExtents& extents) const {
+    std::vector<AcDbEntity*> parts;
+    buildGeometry(parts);
+    AcDbExtents all;
+    for (AcDbEntity* e : parts) {
+        AcDbExtents x;
+        if (e->getGeomExtents(x) == Acad::eOk) all.addExt(x);
+        delete e;
+    }
+    if (all.isEmpty()) return Acad::eInvalidExtents;
+    extents = all;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDimension::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
+                                               AcGePoint3dArray& points, Adesk::GsMarker, Adesk::GsMarker) const {
+    return cvdb::intersectEntities(this, entity, intType, nullptr, points);
+}
+
+Acad::ErrorStatus AcDbDimension::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
+                                               const AcGePlane& projPlane, AcGePoint3dArray& points, Adesk::GsMarker,
+                                               Adesk::GsMarker) const {
+    return cvdb::intersectEntities(this, entity, intType, &projPlane, points);
+}
+
+Acad::ErrorStatus AcDbDimension::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
+    assertReadEnabled();
+    std::vector<AcGePoint3d> pts;
+    getDefPoints(pts);
+    for (const AcGePoint3d& p : pts) stretchPoints.append(p);
+    stretchPoints.append(textPosition());
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDimension::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+    assertWriteEnabled();
+    std::vector<AcGePoint3d> pts;
+    getDefPoints(pts);
+    for (int i : indices) {
+        if (i >= 0 && static_cast<size_t>(i) < pts.size()) {
+            setDefPoint(i, pts[i] + offset);
+        } else if (static_cast<size_t>(i) == pts.size()) {
+            mTextPos = textPosition() + offset;
+            mDefaultTextPos = false;
+        }
+    }
+    changed();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDimension::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&, AcDbIntArray&) const {
+    return getStretchPoints(gripPoints);
+}
+
+Acad::ErrorStatus AcDbDimension::moveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+    return moveStretchPointsAt(indices, offset);
+}
+
+Acad::ErrorStatus AcDbDimension::explode(AcDbVoidPtrArray& entitySet) const {
+    assertReadEnabled();
+    AcDbBlockTableRecord* rec = nullptr;
+    if (!mBlockStale && !mDimBlock.isNull() && acdbOpenObject(rec, mDimBlock, AcDb::kForRead) == Acad::eOk) {
+        const std::vector<AcDbObjectId> ids = rec->entityIds();
+        rec->close();
+        for (const AcDbObjectId& id : ids) {
+            if (id.isErased()) continue;
+            AcDbEntity* e = nullptr;
+            if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+            if (AcDbEntity* c = AcDbEntity::cast(e->clone())) entitySet.append(c);
+            e->close();
+        }
+        return Acad::eOk;
+    }
+    std::vector<AcDbEntity*> parts;
+    buildGeometry(parts);
+    for (AcDbEntity* e : parts) entitySet.append(e);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDimension::checkVersion(AcDbDwgFiler* filer) {
+    Adesk::UInt8 version = 0;
+    filer->readUInt8(&version);
+    if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbDimension::dwgOutFields(AcDbDwgFiler* filer) const {
+    assertReadEnabled();
+    Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeUInt8(kVersion);
+    filer->writeString(mText);
+    filer->writeHardPointerId(mStyle);
+    filer->writeHardPointerId(mDimBlock);
+    filer->writePoint3d(mTextPos);
+    filer->writeVector3d(mNormal);
+    filer->writeDouble(mTextRotation);
+    filer->writeDouble(mHorizRotation);
+    filer->writeDouble(mElevation);
+    filer->writeBool(mDefaultTextPos);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbDimension::dwgInFields(AcDbDwgFiler* filer) {
+    Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    if ((es = checkVersion(filer)) != Acad::eOk) return es;
+    filer->readString(mText);
+    filer->readHardPointerId(&mStyle);
+    filer->readHardPointerId(&mDimBlock);
+    filer->readPoint3d(&mTextPos);
+    filer->readVector3d(&mNormal);
+    filer->readDouble(&mTextRotation);
+    filer->readDouble(&mHorizRotation);
+    filer->readDouble(&mElevation);
+    filer->readBool(&mDefaultTextPos);
+    mBlockStale = mDimBlock.isNull();
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbDimension::dxfOutFields(AcDbDxfFiler* filer) const {
+    assertReadEnabled();
+    Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeString(AcDb::kDxfSubclass, L"AcDbDimension");
+    filer->writeString(2, cvdb::recordName(mDimBlock));
+    filer->writeString(3, cvdb::recordNameOr(styleToUse(), L"Standard"));
+    filer->writePoint3d(10, dxfDefPoint());
+    filer->writePoint3d(11, cvdb::wcsToOcs(textPosition(), mNormal));
+    int type = dxfKind() | 32;
+    if (!mDefaultTextPos) type |= 128;
+    if (const AcDbOrdinateDimension* o = AcDbOrdinateDimension::cast(this); o && o->isUsingXAxis()) type |= 64;
+    filer->writeInt16(70, static_cast<Adesk::Int16>(type));
+    filer->writeInt16(71, 5);
+    double value = 0.0;
+    if (measurement(value) == Acad::eOk) filer->writeDouble(42, value);
+    if (!mText.empty()) filer->writeString(1, mText);
+    if (mTextRotation != 0.0) filer->writeDouble(53, cvdb::toDegrees(mTextRotation));
+    if (mHorizRotation != 0.0) filer->writeDouble(51, cvdb::toDegrees(mHorizRotation));
+    filer->writeVector3d(210, mNormal);
+    dxfOutKind(filer);
+    return filer->filerStatus();
+}
+
+// ---------------------------------------------------------------- aligned and rotated
+
+AcDbAlignedDimension::AcDbAlignedDimension() = default;
+AcDbAlignedDimension::AcDbAlignedDimension(const AcGePoint3d& xLine1Point, const AcGePoint3d& xLine2Point,
+                                           const AcGePoint3d& dimLinePoint, const ACHAR* dimText,
+                                           AcDbObjectId dimStyle)
+    : mX1(xLine1Point), mX2(xLine2Point), mDimLine(dimLinePoint) {
+    setDimensionText(dimText);
+    setDimensionStyle(dimStyle);
+}
+AcDbAlignedDimension::~AcDbAlignedDimension() = default;
+
+AcGePoint3d AcDbAlignedDimension::xLine1Point() const {
+    assertReadEnabled();
+    return mX1;
+}
+Acad::ErrorStatus AcDbAlignedDimension::setXLine1Point(const AcGePoint3d& point) {
+    assertWriteEnabled();
+    mX1 = point;
+    changed();
+    return Acad::eOk;
+}
+AcGePoint3d AcDbAlignedDimension::xLine2Point() const {
+    assertReadEnabled();
+    return mX2;
+}
+Acad::ErrorStatus AcDbAlignedDimension::setXLine2Point(const AcGePoint3d& point) {
+    assertWriteEnabled();
+    mX2 = point;
+    changed();
+    return Acad::eOk;
+}
+AcGePoint3d AcDbAlignedDimension::dimLinePoint() const {
+    assertReadEnabled();
+    return mDimLine;
+}
+Acad::ErrorStatus AcDbAlignedDimension::setDimLinePoint(const AcGePoint3d& point) {
+    assertWriteEnabled();
+    mDimLine = point;
+    changed();
+    return Acad::eOk;
+}
+double AcDbAlignedDimension::oblique() const {
+    assertReadEnabled();
+    return mOblique;
+}
+Acad::ErrorStatus AcDbAlignedDimension::setOblique(double angle) {
+    assertWriteEnabled();
+    mOblique = angle;
+    changed();
+    return Acad::eOk;
+}
+
+AcGeVector3d AcDbAlignedDimension::lineDirection() const {
+    const AcGeVector3d n = normal();
+    const AcGeVector3d d = (mX2 - mX1) - n * (mX2 - mX1).dotProduct(n);
+    return d.isZeroLength() ? cvdb::ocsDirection(0.0, n) : d.normal();
+}
+
+Acad::ErrorStatus AcDbAlignedDimension::measurement(double& value) const {
+    assertReadEnabled();
+    value = std::fabs((mX2 - mX1).dotProduct(lineDirection()));
+    return Acad::eOk;
+}
+
+void AcDbAlignedDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
+                                        double& textAngle) const {
+    const AcGeVector3d n = normal();
+    const AcGeVector3d u = lineDirection();
+    const double s = effectiveScale();
+    const double exo = dimexo() * s, exe = dimexe() * s, txt = dimtxt() * s, gap = dimgap() * s;
+    const AcGePoint3d base = onPlane(mDimLine, mX1, n);
+    const AcGePoint3d p1 = base + u * (mX1 - base).dotProduct(u);
+    const AcGePoint3d p2 = base + u * (mX2 - base).dotProduct(u);
+    auto extLine = [&](const AcGePoint3d& from, const AcGePoint3d& to) {
+        const AcGeVector3d e = to - from;
+        if (e.isZeroLength()) return;
+        const AcGeVector3d d = e.normal();
+        addLine(out, from + d * exo, to + d * exe);
+    };
+    if (!dimse1()) extLine(mX1, p1);
+    if (!dimse2()) extLine(mX2, p2);
+    const AcGePoint3d mid = p1 + (p2 - p1) * 0.5;
+    const bool sd1 = dimsd1(), sd2 = dimsd2();
+    if (!sd1 && !sd2) {
+        addLine(out, p1, p2);
+    } else {
+        if (!sd1) addLine(out, p1, mid);
+        if (!sd2) addLine(out, mid, p2);
+    }
+    if (!p1.isEqualTo(p2)) {
+        const AcGeVector3d d = (p1 - p2).normal();
+        if (!sd1) addArrow(out, p1, d);
+        if (!sd2) addArrow(out, p2, -d);
+    }
+    textAngle = readable(cvdb::ocsAngle(u, n));
+    const AcGeVector3d up = n.crossProduct(cvdb::ocsDirection(textAngle, n));
+    textPos = mid + up * (0.5 * txt + gap);
+}
+
+void AcDbAlignedDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
+    pts = {mX1, mX2, mDimLine};
+}
+
+void AcDbAlignedDimension::setDefPoint(int index, const AcGePoint3d& pt) {
+    if (index == 0) mX1 = pt;
+    else if (index == 1) mX2 = pt;
+    else if (index == 2) mDimLine = pt;
+}
+
+Acad::ErrorStatus AcDbAlignedDimension::transformBy(const AcGeMatrix3d& xform) {
+    assertWriteEnabled();
+    mX1 = xform * mX1;
+    mX2 = xform * mX2;
+    mDimLine = xform * mDimLine;
+    return AcDbDimension::transformBy(xform);
+}
+
+void AcDbAlignedDimension::dxfOutKind(AcDbDxfFiler* filer) const {
+    filer->writeString(AcDb::kDxfSubclass, L"AcDbAlignedDimension");
+    filer->writePoint3d(13, mX1);
+    filer->writePoint3d(14, mX2);
+    if (mOblique != 0.0) filer->writeDouble(52, cvdb::toDegrees(mOblique));
+}
+
+Acad::ErrorStatus AcDbAlignedDimension::dwgOutFields(AcDbDwgFiler* filer) const {
+    Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeUInt8(kVersion);
+    filer->writePoint3d(mX1);
+    filer->writePoint3d(mX2);
+    filer->writePoint3d(mDimLine);
+    filer->writeDouble(mOblique);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbAlignedDimension::dwgInFields(AcDbDwgFiler* filer) {
+    Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    if ((es = checkVersion(filer)) != Acad::eOk) return es;
+    filer->readPoint3d(&mX1);
+    filer->readPoint3d(&mX2);
+    filer->readPoint3d(&mDimLine);
+    filer->readDouble(&mOblique);
+    return filer->filerStatus();
+}
+
+AcDbRotatedDimension::AcDbRotatedDimension() = default;
+AcDbRotatedDimension::AcDbRotatedDimension(double rotation, const AcGePoint3d& xLine1Point,
+                                           const AcGePoint3d& xLine2Point, const AcGePoint3d& dimLinePoint,
+                                           const ACHAR* dimText, AcDbObjectId dimStyle)
+    : AcDbAlignedDimension(xLine1Point, xLine2Point, dimLinePoint, dimText, dimStyle), mRotation(rotation) {}
+AcDbRotatedDimension::~AcDbRotatedDimension() = default;
+
+double AcDbRotatedDimension::rotation() const {
+    assertReadEnabled();
+    return mRotation;
+}
+
+Acad::ErrorStatus AcDbRotatedDimension::setRotation(double angle) {
+    if (!std::isfinite(angle)) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mRotation = angle;
+    changed();
+    return Acad::eOk;
+}
+
+AcGeVector3d AcDbRotatedDimension::lineDirection() const { return cvdb::ocsDirection(mRotation, normal()); }
+
+Acad::ErrorStatus AcDbRotatedDimension::measurement(double& value) const {
+    assertReadEnabled();
+    value = std::fabs((mX2 - mX1).dotProduct(lineDirection()));
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbRotatedDimension::transformBy(const AcGeMatrix3d& xform) {
+    assertWriteEnabled();
+    const AcGeVector3d dir = xform * lineDirection();
+    const Acad::ErrorStatus es = AcDbAlignedDimension::transformBy(xform);
+    if (es == Acad::eOk && !dir.isZeroLength()) mRotation = cvdb::ocsAngle(dir, normal());
+    return es;
+}
+
+void AcDbRotatedDimension::dxfOutKind(AcDbDxfFiler* filer) const {
+    AcDbAlignedDimension::dxfOutKind(filer);
+    filer->writeDouble(50, cvdb::toDegrees(mRotation));
+    filer->writeString(AcDb::kDxfSubclass, L"AcDbRotatedDimension");
+}
+
+Acad::ErrorStatus AcDbRotatedDimension::dwgOutFields(AcDbDwgFiler* filer) const {
+    Acad::ErrorStatus es = AcDbAlignedDimension::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeUInt8(kVersion);
+    filer->writeDouble(mRotation);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbRotatedDimension::dwgInFields(AcDbDwgFiler* filer) {
+    Acad::ErrorStatus es = AcDbAlignedDimension::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    if ((es = checkVersion(filer)) != Acad::eOk) return es;
+    filer->readDouble(&mRotation);
+    return filer->filerStatus();
+}
+
+// ---------------------------------------------------------------- ordinate
+
+AcDbOrdinateDimension::AcDbOrdinateDimension() = default;
+AcDbOrdinateDimension::AcDbOrdinateDimension(Adesk::Boolean useXAxis, const AcGePoint3d& definingPoint,
+                                             const AcGePoint3d& leaderEndPoint, const ACHAR* dimText,
+                                             AcDbObjectId dimStyle)
+    : mDefining(definingPoint), mLeaderEnd(leaderEndPoint), mXAxis(useXAxis) {
+    setDimensionText(dimText);
+    setDimensionStyle(dimStyle);
+}
+AcDbOrdinateDimension::~AcDbOrdinateDimension() = default;
+
+Adesk::Boolean AcDbOrdinateDimension::isUsingXAxis() const {
+    assertReadEnabled();
+    return mXAxis;
+}
+Adesk::Boolean AcDbOrdinateDimension::isUsingYAxis() const {
+    assertReadEnabled();
+    return !mXAxis;
+}
+Acad::ErrorStatus AcDbOrdinateDimension::useXAxis() {
+    assertWriteEnabled();
+    mXAxis = true;
+    changed();
+    return Acad::eOk;
+}
+Acad::ErrorStatus AcDbOrdinateDimension::useYAxis() {
+    assertWriteEnabled();
+    mXAxis = false;
+    changed();
+    return Acad::eOk;
+}
+AcGePoint3d AcDbOrdinateDimension::origin() const {
+    assertReadEnabled();
+    return mOrigin;
+}
+Acad::ErrorStatus AcDbOrdinateDimension::setOrigin(const AcGePoint3d& point) {
+    assertWriteEnabled();
+    mOrigin = point;
+    changed();
+    return Acad::eOk;
+}
+AcGePoint3d AcDbOrdinateDimension::definingPoint() const {
+    assertReadEnabled();
+    return mDefining;
+}
+Acad::ErrorStatus AcDbOrdinateDimension::setDefiningPoint(const AcGePoint3d& point) {
+    assertWriteEnabled();
+    mDefining = point;
+    changed();
+    return Acad::eOk;
+}
+AcGePoint3d AcDbOrdinateDimension::leaderEndPoint() const {
+    assertReadEnabled();
+    return mLeaderEnd;
+}
+Acad::ErrorStatus AcDbOrdinateDimension::setLeaderEndPoint(const AcGePoint3d& point) {
+    assertWriteEnabled();
+    mLeaderEnd = point;
+    changed();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbOrdinateDimension::measurement(double& value) const {
+    assertReadEnabled();
+    const AcGeVector3d n = normal();
+    const AcGeVector3d axis = mXAxis ? cvdb::ocsDirection(0.0, n) : cvdb::ocsDirection(cvdb::kPi / 2, n);
+    value = std::fabs((mDefining - mOrigin).dotProduct(axis));
+    return Acad::eOk;
+}
+
+void AcDbOrdinateDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
+                                         double& textAngle) const {
+    const AcGeVector3d n = normal();
+    const double s = effectiveScale();
+    const double exo = dimexo() * s, txt = dimtxt() * s, gap = dimgap() * s;
+    const AcGeVector3d lead = mLeaderEnd - mDefining;
+    // The leader runs along the measured axis' perpendicular: for an X datum
+    // upwards, for a Y datum sideways; the text sits beyond its end.
+    const AcGeVector3d dir = lead.isZeroLength()
+                                 ? (mXAxis ? cvdb::ocsDirection(cvdb::kPi / 2, n) : cvdb::ocsDirection(0.0, n))
+                                 : lead.normal();
+    addLine(out, mDefining + dir * exo, mLeaderEnd);
+    textAngle = readable(cvdb::ocsAngle(dir, n));
+    textPos = mLeaderEnd + dir * (gap + 0.5 * txt * 4.0);
+}
+
+void AcDbOrdinateDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
+    pts = {mDefining, mLeaderEnd};
+}
+
+void AcDbOrdinateDimension::setDefPoint(int index, const AcGePoint3d& pt) {
+    if (index == 0) mDefining = pt;
+    else if (index == 1) mLeaderEnd = pt;
+}
+
+Acad::ErrorStatus AcDbOrdinateDimension::transformBy(const AcGeMatrix3d& xform) {
+    assertWriteEnabled();
+    mOrigin = xform * mOrigin;
+    mDefining = xform * mDefining;
+    mLeaderEnd = xform * mLeaderEnd;
+    return AcDbDimension::transformBy(xform);
+}
+
+void AcDbOrdinateDimension::dxfOutKind(AcDbDxfFiler* filer) const {
+    filer->writeString(AcDb::kDxfSubclass, L"AcDbOrdinateDimension");
+    filer->writePoint3d(13, mDefining);
+    filer->writePoint3d(14, mLeaderEnd);
+}
+
+Acad::ErrorStatus AcDbOrdinateDimension::dwgOutFields(AcDbDwgFiler* filer) const {
+    Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeUInt8(kVersion);
+    filer->writePoint3d(mOrigin);
+    filer->writePoint3d(mDefining);
+    filer->writePoint3d(mLeaderEnd);
+    filer->writeBool(mXAxis);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbOrdinateDimension::dwgInFields(AcDbDwgFiler* filer) {
+    Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    if ((es = checkVersion(filer)) != Acad::eOk) return es;
+    filer->readPoint3d(&mOrigin);
+    filer->readPoint3d(&mDefining);
+    filer->readPoint3d(&mLeaderEnd);
+    filer->readBool(&mXAxis);
+    return filer->filerStatus();
+}
+
+// ---------------------------------------------------------------- angular
+
+namespace {
+// The arc of an angular dimension: centre c, rays r1 and r2 (world
+// directions in the plane), sweep counter-clockwise about n from r1 to r2.
+struct AngleArc {
+    AcGePoint3d c;
+    AcGeVector3d r1, r2;
+    double sweep = 0.0;
+};
+
+double ccw(const AcGeVector3d& a, const AcGeVector3d& b, const AcGeVector3d& n) {
+    return cvdb::normAngle(cvdb::ocsAngle(b, n) - cvdb::ocsAngle(a, n));
+}
+
+// Of the rays d1 (or -d1) and d2 (or -d2), the pair whose angle (at most pi)
+// holds the arc point direction a.
+bool pickRays(const AcGeVector3d& d1, const AcGeVector3d& d2, const AcGeVector3d& a, const AcGeVector3d& n,
+              bool allowFlip, AngleArc& arc) {
+    const double signs[2] = {1.0, -1.0};
+    for (int i = 0; i < (allowFlip ? 2 : 1); ++i)
+        for (int j = 0; j < (allowFlip ? 2 : 1); ++j) {
+            const AcGeVector3d r1 = d1 * signs[i], r2 = d2 * signs[j];
+            for (int order = 0; order < 2; ++order) {
+                const AcGeVector3d& from = order ? r2 : r1;
+                const AcGeVector3d& to = order ? r1 : r2;
+                const double sw = ccw(from, to, n);
+                if (allowFlip && sw > cvdb::kPi + 1e-12) continue;
+                if (ccw(from, a, n) <= sw + 1e-12) {
+                    arc.r1 = from;
+                    arc.r2 = to;
+                    arc.sweep = sw;
+                    return true;
+                }
+            }
+        }
+    return false;
+}
+
+void angularGeometry(const AcDbDimension& dim, const AngleArc& arc, const AcGePoint3d& arcPoint,
+                     const AcGePoint3d& x1, const AcGePoint3d& x2, std::vector<AcDbEntity*>& out,
+                     AcGePoint3d& textPos, double& textAngle, const std::function<void(const AcGePoint3d&, const AcGePoint3d&)>& line,
+                     const std::function<void(const AcGePoint3d&, const AcGeVector3d&)>& arrow) {
+    const AcGeVector3d n = dim.normal();
+    const double r = (arcPoint - arc.c).length();
+    if (!(r > 0.0)) return;
+    const double a0 = cvdb::ocsAngle(arc.r1, n);
+    AcDbArc* a = new AcDbArc(arc.c, n, r, a0, a0 + arc.sweep);
+    out.push_back(a);
+    const AcGePoint3d e1 = arc.c + arc.r1 * r, e2 = arc.c + arc.r2 * r;
+    // Extension lines from the measured points out to the arc.
+    for (const auto& [from, to] : {std::pair{x1, e1}, std::pair{x2, e2}}) {
+        const AcGeVector3d d = to - from;
+        if (d.length() > 1e-9 && (from - arc.c).length() < r) line(from, to);
+    }
+    arrow(e1, -(n.crossProduct(arc.r1)));
+    arrow(e2, n.crossProduct(arc.r2));
+    const AcGeVector3d midDir = cvdb::ocsDirection(a0 + arc.sweep / 2, n);
+    const double s = dim.dimscale() > 0.0 ? dim.dimscale() : 1.0;
+    textPos = arc.c + midDir * (r + dim.dimgap() * s + 0.5 * dim.dimtxt() * s);
+    textAngle = readable(cvdb::ocsAngle(n.crossProduct(midDir), n));
+}
+}  // namespace
+
+AcDb2LineAngularDimension::AcDb2LineAngularDimension() = default;
+AcDb2LineAngularDimension::AcDb2LineAngularDimension(const AcGePoint3d& xLine1Start, const AcGePoint3d& xLine1End,
+                                                     const AcGePoint3d& xLine2Start, const AcGePoint3d& xLine2End,
+                                                     const AcGePoint3d& arcPoint, const ACHAR* dimText,
+                                                     AcDbObjectId dimStyle)
+    : mL1Start(xLine1Start), mL1End(xLine1End), mL2Start(xLine2Start), mL2End(xLine2End), mArc(arcPoint) {
+    setDimensionText(dimText);
+    setDimensionStyle(dimStyle);
+}
+AcDb2LineAngularDimension::~AcDb2LineAngularDimension() = default;
+
+#define CV_DIM_POINT(Class, getter, Setter, member) \
+    AcGePoint3d Class::getter() const {             \
+        assertReadEnabled();                        \
+        return member;                              \
+    }                                               \
+    Acad::ErrorStatus Class::Setter(const AcGePoint3d& point) { \
+        assertWriteEnabled();                       \
+        member = point;                             \
+        changed();                                  \
+        return Acad::eOk;                           \
+    }
+CV_DIM_POINT(AcDb2LineAngularDimension, xLine1Start, setXLine1Start, mL1Start)
+CV_DIM_POINT(AcDb2LineAngularDimension, xLine1End, setXLine1End, mL1End)
+CV_DIM_POINT(AcDb2LineAngularDimension, xLine2Start, setXLine2Start, mL2Start)
+CV_DIM_POINT(AcDb2LineAngularDimension, xLine2End, setXLine2End, mL2End)
+CV_DIM_POINT(AcDb2LineAngularDimension, arcPoint, setArcPoint, mArc)
+CV_DIM_POINT(AcDb3PointAngularDimension, centerPoint, setCenterPoint, mCenter)
+CV_DIM_POINT(AcDb3PointAngularDimension, xLine1Point, setXLine1Point, mX1)
+CV_DIM_POINT(AcDb3PointAngularDimension, xLine2Point, setXLine2Point, mX2)
+CV_DIM_POINT(AcDb3PointAngularDimension, arcPoint, setArcPoint, mArc)
+
+namespace {
+// Where the two lines meet in the plane (false when parallel).
+bool lineCrossing(const AcGePoint3d& a0, const AcGePoint3d& a1, const AcGePoint3d& b0, const AcGePoint3d& b1,
+                  const AcGeVector3d& n, AcGePoint3d& at) {
+    const AcGePoint3d p0 = onPlane(a0, a0, n), p1 = onPlane(a1, a0, n), q0 = onPlane(b0, a0, n),
+                      q1 = onPlane(b1, a0, n);
+    const AcGeVector3d u = p1 - p0, v = q1 - q0;
+    const double den = u.crossProduct(v).dotProduct(n);
+    if (std::fabs(den) <= 1e-12 * u.length() * v.length()) return false;
+    const double t = (q0 - p0).crossProduct(v).dotProduct(n) / den;
+    at = p0 + u * t;
+    return true;
+}
+}  // namespace
+
+Acad::ErrorStatus AcDb2LineAngularDimension::measurement(double& value) const {
+    assertReadEnabled();
+    const AcGeVector3d n = normal();
+    AcGePoint3d c;
+    if (!lineCrossing(mL1Start, mL1End, mL2Start, mL2End, n, c)) {
+        value = 0.0;
+        return Acad::eOk;
+    }
+    AngleArc arc;
+    arc.c = c;
+    const AcGeVector3d d1 = (mL1End - mL1Start).normal(), d2 = (mL2End - mL2Start).normal();
+    if (!pickRays(d1, d2, onPlane(mArc, c, n) - c, n, true, arc)) {
+        value = d1.angleTo(d2);
+        return Acad::eOk;
+    }
+    value = arc.sweep;
+    return Acad::eOk;
+}
+
+void AcDb2LineAngularDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
+                                             double& textAngle) const {
+    const AcGeVector3d n = normal();
+    AcGePoint3d c;
+    if (!lineCrossing(mL1Start, mL1End, mL2Start, mL2End, n, c)) return;
+    AngleArc arc;
+    arc.c = c;
+    const AcGeVector3d d1 = (mL1End - mL1Start).normal(), d2 = (mL2End - mL2Start).normal();
+    const AcGePoint3d ap = onPlane(mArc, c, n);
+    if (!pickRays(d1, d2, ap - c, n, true, arc)) return;
+    // The measured points: the line ends farther from the vertex.
+    const AcGePoint3d x1 = (mL1End - c).length() >= (mL1Start - c).length() ? mL1End : mL1Start;
+    const AcGePoint3d x2 = (mL2End - c).length() >= (mL2Start - c).length() ? mL2End : mL2Start;
+    angularGeometry(*this, arc, ap, x1, x2, out, textPos, textAngle,
+                    [&](const AcGePoint3d& a, const AcGePoint3d& b) { addLine(out, a, b); },
+                    [&](const AcGePoint3d& t, const AcGeVector3d& d) { addArrow(out, t, d); });
+}
+
+void AcDb2LineAngularDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
+    pts = {mL1Start, mL1End, mL2Start, mL2End, mArc};
+}
+
+void AcDb2LineAngularDimension::setDefPoint(int index, const AcGePoint3d& pt) {
+    AcGePoint3d* p[5] = {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc};
+    if (index >= 0 && index < 5) *p[index] = pt;
+}
+
+Acad::ErrorStatus AcDb2LineAngularDimension::transformBy(const AcGeMatrix3d& xform) {
+    assertWriteEnabled();
+    for (AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc}) *p = xform * *p;
+    return AcDbDimension::transformBy(xform);
+}
+
+void AcDb2LineAngularDimension::dxfOutKind(AcDbDxfFiler* filer) const {
+    filer->writeString(AcDb::kDxfSubclass, L"AcDb2LineAngularDimension");
+    filer->writePoint3d(13, mL1Start);
+    filer->writePoint3d(14, mL1End);
+    filer->writePoint3d(15, mL2Start);
+    filer->writePoint3d(16, cvdb::wcsToOcs(mArc, normal()));
+}
+
+Acad::ErrorStatus AcDb2LineAngularDimension::dwgOutFields(AcDbDwgFiler* filer) const {
+    Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeUInt8(kVersion);
+    for (const AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc}) filer->writePoint3d(*p);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDb2LineAngularDimension::dwgInFields(AcDbDwgFiler* filer) {
+    Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    if ((es = checkVersion(filer)) != Acad::eOk) return es;
+    for (AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc}) filer->readPoint3d(p);
+    return filer->filerStatus();
+}
+
+AcDb3PointAngularDimension::AcDb3PointAngularDimension() = default;
+AcDb3PointAngularDimension::AcDb3PointAngularDimension(const AcGePoint3d& centerPoint, const AcGePoint3d& xLine1Point,
+                                                       const AcGePoint3d& xLine2Point, const AcGePoint3d& arcPoint,
+                                                       const ACHAR* dimText, AcDbObjectId dimStyle)
+    : mCenter(centerPoint), mX1(xLine1Point), mX2(xLine2Point), mArc(arcPoint) {
+    setDimensionText(dimText);
+    setDimensionStyle(dimStyle);
+}
+AcDb3PointAngularDimension::~AcDb3PointAngularDimension() = default;
+
+Acad::ErrorStatus AcDb3PointAngularDimension::measurement(double& value) const {
+    assertReadEnabled();
+    const AcGeVector3d n = normal();
+    const AcGeVector3d d1 = onPlane(mX1, mCenter, n) - mCenter, d2 = onPlane(mX2, mCenter, n) - mCenter;
+    if (d1.isZeroLength() || d2.isZeroLength()) {
+        value = 0.0;
+        return Acad::eOk;
+    }
+    AngleArc arc;
+    arc.c = mCenter;
+    if (!pickRays(d1.normal(), d2.normal(), onPlane(mArc, mCenter, n) - mCenter, n, false, arc)) {
+        value = d1.angleTo(d2);
+        return Acad::eOk;
+    }
+    value = arc.sweep;
+    return Acad::eOk;
+}
+
+void AcDb3PointAngularDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
+                                              double& textAngle) const {
+    const AcGeVector3d n = normal();
+    const AcGeVector3d d1 = onPlane(mX1, mCenter, n) - mCenter, d2 = onPlane(mX2, mCenter, n) - mCenter;
+    if (d1.isZeroLength() || d2.isZeroLength()) return;
+    AngleArc arc;
+    arc.c = mCenter;
+    const AcGePoint3d ap = onPlane(mArc, mCenter, n);
+    if (!pickRays(d1.normal(), d2.normal(), ap - mCenter, n, false, arc)) return;
+    angularGeometry(*this, arc, ap, mX1, mX2, out, textPos, textAngle,
+                    [&](const AcGePoint3d& a, const AcGePoint3d& b) { addLine(out, a, b); },
+                    [&](const AcGePoint3d& t, const AcGeVector3d& d) { addArrow(out, t, d); });
+}
+
+void AcDb3PointAngularDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
+    pts = {mCenter, mX1, mX2, mArc};
+}
+
+void AcDb3PointAngularDimension::setDefPoint(int index, const AcGePoint3d& pt) {
+    AcGePoint3d* p[4] = {&mCenter, &mX1, &mX2, &mArc};
+    if (index >= 0 && index < 4) *p[index] = pt;
+}
+
+Acad::ErrorStatus AcDb3PointAngularDimension::transformBy(const AcGeMatrix3d& xform) {
+    assertWriteEnabled();
+    for (AcGePoint3d* p : {&mCenter, &mX1, &mX2, &mArc}) *p = xform * *p;
+    return AcDbDimension::transformBy(xform);
+}
+
+void AcDb3PointAngularDimension::dxfOutKind(AcDbDxfFiler* filer) const {
+    filer->writeString(AcDb::kDxfSubclass, L"AcDb3PointAngularDimension");
+    filer->writePoint3d(13, mX1);
+    filer->writePoint3d(14, mX2);
+    filer->writePoint3d(15, mCenter);
+}
+
+Acad::ErrorStatus AcDb3PointAngularDimension::dwgOutFields(AcDbDwgFiler* filer) const {
+    Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeUInt8(kVersion);
+    for (const AcGePoint3d* p : {&mCenter, &mX1, &mX2, &mArc}) filer->writePoint3d(*p);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDb3PointAngularDimension::dwgInFields(AcDbDwgFiler* filer) {
+    Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    if ((es = checkVersion(filer)) != Acad::eOk) return es;
+    for (AcGePoint3d* p : {&mCenter, &mX1, &mX2, &mArc}) filer->readPoint3d(p);
+    return filer->filerStatus();
+}
+
+// ---------------------------------------------------------------- radial and diametric
+
+AcDbRadialDimension::AcDbRadialDimension() = default;
+AcDbRadialDimension::AcDbRadialDimension(const AcGePoint3d& center, const AcGePoint3d& chordPoint,
+                                         double leaderLength, const ACHAR* dimText, AcDbObjectId dimStyle)
+    : mCenter(center), mChord(chordPoint), mLeader(leaderLength) {
+    setDimensionText(dimText);
+    setDimensionStyle(dimStyle);
+}
+AcDbRadialDimension::~AcDbRadialDimension() = default;
+
+CV_DIM_POINT(AcDbRadialDimension, center, setCenter, mCenter)
+CV_DIM_POINT(AcDbRadialDimension, chordPoint, setChordPoint, mChord)
+CV_DIM_POINT(AcDbDiametricDimension, chordPoint, setChordPoint, mChord)
+CV_DIM_POINT(AcDbDiametricDimension, farChordPoint, setFarChordPoint, mFar)
+#undef CV_DIM_POINT
+
+double AcDbRadialDimension::leaderLength() const {
+    assertReadEnabled();
+    return mLeader;
+}
+
+Acad::ErrorStatus AcDbRadialDimension::setLeaderLength(double length) {
+    assertWriteEnabled();
+    mLeader = length;
+    changed();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbRadialDimension::measurement(double& value) const {
+    assertReadEnabled();
+    value = mCenter.distanceTo(mChord);
+    return Acad::eOk;
+}
+
+void AcDbRadialDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const {
+    const AcGeVector3d d = mChord - mCenter;
+    if (d.isZeroLength()) return;
+    const AcGeVector3d u = d.normal();
+    const double s = effectiveScale();
+    addLine(out, mCenter, mChord + u * mLeader);
+    addArrow(out, mChord, u);
+    textAngle = readable(cvdb::ocsAngle(u, normal()));
+    textPos = mChord + u * (mLeader + dimgap() * s + dimtxt() * s);
+}
+
+void AcDbRadialDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const { pts = {mCenter, mChord}; }
+
+void AcDbRadialDimension::setDefPoint(int index, const AcGePoint3d& pt) {
+    if (index == 0) mCenter = pt;
+    else if (index == 1) mChord = pt;
+}
+
+Acad::ErrorStatus AcDbRadialDimension::transformBy(const AcGeMatrix3d& xform) {
+    assertWriteEnabled();
+    mCenter = xform * mCenter;
+    mChord = xform * mChord;
+    mLeader *= (xform * AcGeVector3d::kXAxis).length();
+    return AcDbDimension::transformBy(xform);
+}
+
+void AcDbRadialDimension::dxfOutKind(AcDbDxfFiler* filer) const {
+    filer->writeString(AcDb::kDxfSubclass, L"AcDbRadialDimension");
+    filer->writePoint3d(15, mChord);
+    filer->writeDouble(40, mLeader);
+}
+
+Acad::ErrorStatus AcDbRadialDimension::dwgOutFields(AcDbDwgFiler* filer) const {
+    Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeUInt8(kVersion);
+    filer->writePoint3d(mCenter);
+    filer->writePoint3d(mChord);
+    filer->writeDouble(mLeader);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbRadialDimension::dwgInFields(AcDbDwgFiler* filer) {
+    Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    if ((es = checkVersion(filer)) != Acad::eOk) return es;
+    filer->readPoint3d(&mCenter);
+    filer->readPoint3d(&mChord);
+    filer->readDouble(&mLeader);
+    return filer->filerStatus();
+}
+
+AcDbDiametricDimension::AcDbDiametricDimension() = default;
+AcDbDiametricDimension::AcDbDiametricDimension(const AcGePoint3d& chordPoint, const AcGePoint3d& farChordPoint,
+                                               double leaderLength, const ACHAR* dimText, AcDbObjectId dimStyle)
+    : mChord(chordPoint), mFar(farChordPoint), mLeader(leaderLength) {
+    setDimensionText(dimText);
+    setDimensionStyle(dimStyle);
+}
+AcDbDiametricDimension::~AcDbDiametricDimension() = default;
+
+double AcDbDiametricDimension::leaderLength() const {
+    assertReadEnabled();
+    return mLeader;
+}
+
+Acad::ErrorStatus AcDbDiametricDimension::setLeaderLength(double length) {
+    assertWriteEnabled();
+    mLeader = length;
+    changed();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbDiametricDimension::measurement(double& value) const {
+    assertReadEnabled();
+    value = mChord.distanceTo(mFar);
+    return Acad::eOk;
+}
+
+void AcDbDiametricDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
+                                          double& textAngle) const {
+    const AcGeVector3d d = mChord - mFar;
+    if (d.isZeroLength()) return;
+    const AcGeVector3d u = d.normal();
+    const double s = effectiveScale();
+    addLine(out, mFar, mChord + u * mLeader);
+    addArrow(out, mChord, u);
+    addArrow(out, mFar, -u);
+    textAngle = readable(cvdb::ocsAngle(u, normal()));
+    const AcGeVector3d up = normal().crossProduct(cvdb::ocsDirection(textAngle, normal()));
+    textPos = mFar + (mChord - mFar) * 0.5 + up * (dimgap() * s + 0.5 * dimtxt() * s);
+}
+
+void AcDbDiametricDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const { pts = {mChord, mFar}; }
+
+void AcDbDiametricDimension::setDefPoint(int index, const AcGePoint3d& pt) {
+    if (index == 0) mChord = pt;
+    else if (index == 1) mFar = pt;
+}
+
+Acad::ErrorStatus AcDbDiametricDimension::transformBy(const AcGeMatrix3d& xform) {
+    assertWriteEnabled();
+    mChord = xform * mChord;
+    mFar = xform * mFar;
+    mLeader *= (xform * AcGeVector3d::kXAxis).length();
+    return AcDbDimension::transformBy(xform);
+}
+
+void AcDbDiametricDimension::dxfOutKind(AcDbDxfFiler* filer) const {
+    filer->writeString(AcDb::kDxfSubclass, L"AcDbDiametricDimension");
+    filer->writePoint3d(15, mChord);
+    filer->writeDouble(40, mLeader);
+}
+
+Acad::ErrorStatus AcDbDiametricDimension::dwgOutFields(AcDbDwgFiler* filer) const {
+    Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeUInt8(kVersion);
+    filer->writePoint3d(mChord);
+    filer->writePoint3d(mFar);
+    filer->writeDouble(mLeader);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbDiametricDimension::dwgInFields(AcDbDwgFiler* filer) {
+    Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    if ((es = checkVersion(filer)) != Acad::eOk) return es;
+    filer->readPoint3d(&mChord);
+    filer->readPoint3d(&mFar);
+    filer->readDouble(&mLeader);
+    return filer->filerStatus();
+}

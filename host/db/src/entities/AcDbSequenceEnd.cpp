@@ -1,0 +1,6 @@
+#include "db/AcDbSequenceEnd.h"
+
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbSequenceEnd, AcDbEntity, ACDB_MAKE_FN(AcDbSequenceEnd), L"SEQEND")
+
+AcDbSequenceEnd::AcDbSequenceEnd() = default;
+AcDbSequenceEnd::~AcDbSequenceEnd() = default;
