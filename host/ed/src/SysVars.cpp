@@ -7,6 +7,7 @@
 #include "ed/DocState.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
+#include "ed/HeaderVarBindings.h"
 #include "ed/RbUtil.h"
 
 namespace ed {
@@ -236,6 +237,7 @@ SysValue SysVars::value(const std::wstring& raw) const {
   if (!d) return {};
   SysValue v;
   if (computed(name, v)) return v;
+  if (headerGet(name, v)) return v;
   auto& store = storeFor(*d);
   auto it = store.find(name);
   return it == store.end() ? d->def : it->second;
@@ -326,7 +328,8 @@ int SysVars::set(const std::wstring& raw, const resbuf* in) {
   }
   if (d->readOnly) ok = false;
   acedEditor->fire([&](AcEditorReactor* r) { r->sysVarWillChange(d->name.c_str()); });
-  if (ok) storeFor(*d)[name] = v;
+  if (ok && isHeaderVar(name)) ok = headerSet(name, v);
+  else if (ok) storeFor(*d)[name] = v;
   acedEditor->fire([&](AcEditorReactor* r) { r->sysVarChanged(d->name.c_str(), ok); });
   return ok ? RTNORM : RTERROR;
 }
@@ -336,7 +339,8 @@ void SysVars::setInternal(const std::wstring& raw, const SysValue& v, bool notif
   const SysVarDef* d = find(name);
   if (!d) return;
   if (notify) acedEditor->fire([&](AcEditorReactor* r) { r->sysVarWillChange(d->name.c_str()); });
-  storeFor(*d)[name] = v;
+  if (isHeaderVar(name)) headerSet(name, v);
+  else storeFor(*d)[name] = v;
   if (notify) acedEditor->fire([&](AcEditorReactor* r) { r->sysVarChanged(d->name.c_str(), true); });
 }
 

@@ -93,3 +93,27 @@ TEST_F(EdSysVars, DrawingVariablesFollowTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdSysVars, HeaderVariablesLiveInTheDatabase) {
+  resbuf real{};
+  real.restype = RTREAL;
+  real.resval.rreal = 5;
+  ASSERT_EQ(acedSetVar(L"TEXTSIZE", &real), RTNORM);
+  EXPECT_EQ(db()->textsize(), 5);
+  db()->setLimmax(AcGePoint2d(100, 50));
+  resbuf out{};
+  ASSERT_EQ(acedGetVar(L"LIMMAX", &out), RTNORM);
+  EXPECT_EQ(out.restype, RTPOINT);
+  EXPECT_EQ(out.resval.rpoint[0], 100);
+
+  resbuf* layer = acutBuildList(RTSTR, L"NO_SUCH_LAYER", 0);
+  EXPECT_EQ(acedSetVar(L"CLAYER", layer), RTERROR) << "a layer that does not exist";
+  acutRelRb(layer);
+  layer = acutBuildList(RTSTR, L"0", 0);
+  EXPECT_EQ(acedSetVar(L"CLAYER", layer), RTNORM);
+  acutRelRb(layer);
+}
+
+}  // namespace
