@@ -1,0 +1,30 @@
+// Feeds arbitrary bytes to the drawing reader. The file's checksum would stop
+// nearly every input at once, so the fuzzer's bytes get a valid checksum
+// appended: the layout checks and the objects' own readers are what is tested.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "db/AcDbDatabase.h"
+
+static std::uint32_t crc32(const std::vector<unsigned char>& v) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : v) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<unsigned char> bytes(data, data + size);
+    std::uint32_t crc = crc32(bytes);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(crc >> (8 * i)));
+    AcDbDatabase db(false);
+    db.readDwgBytes(bytes);
+    // Whatever was read must write again.
+    std::vector<unsigned char> out;
+    db.writeDwgBytes(out);
+    return 0;
+}
