@@ -545,6 +545,7 @@ std::vector<std::wstring> hostCommandNames() {
 
 void registerViewCommands();
 void registerFileCommands();
+void registerInsertCommands();
 
 void registerBuiltinHostCommands() {
   registerHostCommand(L"LINE", factory<LineCommand>());
@@ -567,6 +568,7 @@ void registerBuiltinHostCommands() {
                       }));
   registerViewCommands();
   registerFileCommands();
+  registerInsertCommands();
 }
 
 }  // namespace ed

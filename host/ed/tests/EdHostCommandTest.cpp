@@ -162,3 +162,50 @@ TEST_F(EdHostCommands, SaveAsAndDxfOutWriteFiles) {
 }
 
 }  // namespace
+
+#include "db/AcDbBlockReference.h"
+
+namespace {
+
+class InsertLog : public AcEditorReactor {
+ public:
+  void beginInsert(AcDbDatabase*, const ACHAR* name, AcDbDatabase*) override { log += L"beginInsert:" + std::wstring(name) + L";"; }
+  void endInsert(AcDbDatabase*) override { log += L"endInsert;"; }
+  void beginSave(AcDbDatabase*, const ACHAR*) override { log += L"beginSave;"; }
+  void saveComplete(AcDbDatabase*, const ACHAR*) override { log += L"saveComplete;"; }
+  std::wstring log;
+};
+
+TEST_F(EdHostCommands, InsertADrawingFileAsABlock) {
+  InsertLog log;
+  acedEditor->addReactor(&log);
+  std::filesystem::path part = root_ / "part.dwg";
+  input_.push(L"_circle").push(L"0,0").push(L"1");
+  input_.push(L"_saveas").push(part.wstring());
+  run();
+  EXPECT_EQ(log.log, L"beginSave;saveComplete;");
+  log.log.clear();
+  ASSERT_NE(acDocManager->newDocument(), nullptr);
+  input_.push(L"_-insert").push(part.wstring()).push(L"10,10").push(L"2").enter().push(L"90");
+  input_.push(L"_-insert").push(L"part").push(L"s").push(L"3").push(L"20,0").enter();
+  run();
+  EXPECT_EQ(log.log, L"beginInsert:part;endInsert;");
+  auto ids = ed::currentSpaceEntities();
+  ASSERT_EQ(ids.size(), 2u);
+  AcDbBlockReference* ref = nullptr;
+  ASSERT_EQ(acdbOpenObject(ref, ids[0], AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE(ref->position().isEqualTo(AcGePoint3d(10, 10, 0)));
+  EXPECT_DOUBLE_EQ(ref->scaleFactors().sx, 2);
+  EXPECT_DOUBLE_EQ(ref->scaleFactors().sy, 2);
+  EXPECT_NEAR(ref->rotation(), M_PI / 2, 1e-12);
+  ref->close();
+  ASSERT_EQ(acdbOpenObject(ref, ids[1], AcDb::kForRead), Acad::eOk);
+  EXPECT_DOUBLE_EQ(ref->scaleFactors().sx, 3);
+  ref->close();
+  input_.push(L"_-insert").push(L"nosuchblock");
+  run();
+  EXPECT_EQ(ed::session().errorCount(), 1);
+  acedEditor->removeReactor(&log);
+}
+
+}  // namespace
