@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "db/AcDbDatabase.h"
+#include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "ed/AcEdInputPointManager.h"
 #include "ed/DocState.h"
@@ -14,8 +15,31 @@
 #include "win/CodePage.h"
 #include "win/WinPath.h"
 
+namespace {
+
+// Marks the document modified on every change of its drawing (DBMOD).
+class ModifiedWatcher : public AcDbDatabaseReactor {
+ public:
+  explicit ModifiedWatcher(ed::DocState& state) : state_(state) {}
+  void objectAppended(const AcDbDatabase*, const AcDbObject*) override { state_.modified = true; }
+  void objectUnAppended(const AcDbDatabase*, const AcDbObject*) override { state_.modified = true; }
+  void objectReAppended(const AcDbDatabase*, const AcDbObject*) override { state_.modified = true; }
+  void objectModified(const AcDbDatabase*, const AcDbObject*) override { state_.modified = true; }
+  void objectErased(const AcDbDatabase*, const AcDbObject*, Adesk::Boolean) override { state_.modified = true; }
+  void headerSysVarChanged(const AcDbDatabase*, const ACHAR*, Adesk::Boolean ok) override {
+    if (ok) state_.modified = true;
+  }
+
+ private:
+  ed::DocState& state_;
+};
+
+}  // namespace
+
 AcApDocument::AcApDocument() : state_(std::make_unique<ed::DocState>()) {}
-AcApDocument::~AcApDocument() = default;
+AcApDocument::~AcApDocument() {
+  if (db_ && watcher_) db_->removeReactor(watcher_.get());
+}
 
 AcAp::DocLockMode AcApDocument::myLockMode() const { return locks_.empty() ? AcAp::kNotLocked : locks_.back(); }
 AcAp::DocLockMode AcApDocument::lockMode(bool) const { return myLockMode(); }
@@ -90,6 +114,8 @@ void AcApDocManager::makeCurrent(AcApDocument* doc) {
 
 AcApDocument* AcApDocManager::adopt(std::unique_ptr<AcApDocument> owned) {
   AcApDocument* doc = owned.release();
+  doc->watcher_ = std::make_unique<ModifiedWatcher>(doc->state());
+  doc->database()->addReactor(doc->watcher_.get());
   docs_.push_back(doc);
   fire([&](AcApDocManagerReactor* r) { r->documentCreated(doc); });
   makeCurrent(doc);

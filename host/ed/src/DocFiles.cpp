@@ -7,6 +7,7 @@
 #include "db/AcDbDatabase.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
+#include "ed/DocState.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
 #include "ed/SysVars.h"
@@ -41,7 +42,7 @@ bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& err
     return false;
   }
   doc->setFileName(wide);
-  SysVars::instance().setInternal(L"DBMOD", SysValue{}, false);
+  doc->state().modified = false;
   return true;
 }
 

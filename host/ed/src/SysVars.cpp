@@ -213,6 +213,10 @@ bool SysVars::computed(const std::wstring& name, SysValue& v) const {
     v.s = s;
     return true;
   }
+  if (name == L"DBMOD") {
+    v.i = doc && doc->state().modified ? 1 : 0;
+    return true;
+  }
   if (name == L"DWGTITLED") {
     v.i = doc && *doc->fileName() ? 1 : 0;
     return true;

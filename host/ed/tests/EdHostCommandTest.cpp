@@ -144,14 +144,21 @@ TEST_F(EdHostCommands, ZoomUcsAndLimits) {
 TEST_F(EdHostCommands, SaveAsAndDxfOutWriteFiles) {
   std::filesystem::path dwg = root_ / "out" / "a.dwg";
   std::filesystem::create_directories(dwg.parent_path());
+  resbuf rb;
+  acedGetVar(L"DBMOD", &rb);
+  EXPECT_EQ(rb.resval.rint, 0);
   input_.push(L"_circle").push(L"0,0").push(L"3");
+  run();
+  acedGetVar(L"DBMOD", &rb);
+  EXPECT_EQ(rb.resval.rint, 1);
   input_.push(L"_saveas").push(dwg.wstring());
   input_.push(L"_dxfout").push((root_ / "out" / "a.dxf").wstring());
   run();
+  acedGetVar(L"DBMOD", &rb);
+  EXPECT_EQ(rb.resval.rint, 0);
   EXPECT_TRUE(std::filesystem::exists(dwg));
   EXPECT_TRUE(std::filesystem::exists(root_ / "out" / "a.dxf"));
   EXPECT_EQ(std::wstring(doc_->fileName()), dwg.wstring());
-  resbuf rb;
   acedGetVar(L"DWGTITLED", &rb);
   EXPECT_EQ(rb.resval.rint, 1);
   // A missing folder is reported and nothing is written.

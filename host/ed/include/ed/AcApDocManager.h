@@ -11,6 +11,7 @@
 #include "ed/AcRxApp.h"
 
 class AcDbDatabase;
+class AcDbDatabaseReactor;
 class AcEdInputPointManager;
 namespace ed {
 struct DocState;
@@ -62,6 +63,7 @@ class AcApDocument {
   std::vector<AcAp::DocLockMode> locks_;
   std::unique_ptr<ed::DocState> state_;
   std::unique_ptr<AcEdInputPointManager> ipm_;
+  std::unique_ptr<AcDbDatabaseReactor> watcher_;  // keeps DBMOD
 };
 
 class AcApDocManagerReactor {

@@ -39,6 +39,7 @@ struct DocState {
   std::wstring lastCommand;                            // repeated by Enter at the prompt
   std::vector<std::int64_t> pickfirst;                 // object ids (values) of the pick-first set
   int lispDepth = 0;
+  bool modified = false;                               // DBMOD: changed since opened or saved
 };
 
 }  // namespace ed
