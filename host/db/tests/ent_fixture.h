@@ -7,7 +7,10 @@
 #include <cmath>
 #include <memory>
 
+#include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
+#include "db/AcDbHostApplicationServices.h"
+#include "db/AcDbSymbolTable.h"
 #include "ge/AcGePoint3d.h"
 
 namespace enttest {
@@ -45,6 +48,47 @@ struct Owned {
         for (void* p : arr) items.emplace_back(static_cast<AcDbEntity*>(p));
         arr.removeAll();
     }
+};
+
+// A fresh default database as the working database.
+class EntDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = new AcDbDatabase(true);
+        acdbHostApplicationServices()->setWorkingDatabase(db);
+    }
+    void TearDown() override {
+        acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+        delete db;
+    }
+    // Appends to model space and closes; null id (and the entity deleted) on failure.
+    AcDbObjectId add(AcDbEntity* ent) { return addTo(db->modelSpaceId(), ent); }
+    AcDbObjectId addTo(AcDbObjectId blockId, AcDbEntity* ent) {
+        AcDbBlockTableRecord* block = nullptr;
+        AcDbObjectId id;
+        if (acdbOpenObject(block, blockId, AcDb::kForWrite) != Acad::eOk) {
+            delete ent;
+            return id;
+        }
+        if (block->appendAcDbEntity(id, ent) == Acad::eOk) ent->close();
+        else delete ent;
+        block->close();
+        return id;
+    }
+    // A new named block with the given origin; its id.
+    AcDbObjectId addBlock(const ACHAR* name, const AcGePoint3d& origin = AcGePoint3d::kOrigin) {
+        AcDbBlockTable* bt = nullptr;
+        AcDbObjectId id;
+        if (db->getBlockTable(bt, AcDb::kForWrite) != Acad::eOk) return id;
+        auto* rec = new AcDbBlockTableRecord();
+        rec->setName(name);
+        rec->setOrigin(origin);
+        if (bt->add(id, rec) == Acad::eOk) rec->close();
+        else delete rec;
+        bt->close();
+        return id;
+    }
+    AcDbDatabase* db = nullptr;
 };
 
 }  // namespace enttest

@@ -393,7 +393,7 @@ resbuf* AcDbDimension::dimVarOverride(int code) const {
     AcadData d;
     splitAcad(xData(kAcad), d);
     for (auto& p : d.pairs)
-        if (p.first->resval.rint == code) return fromItem(code, p.second, database());
+        if (p.first->resval.rint == code) return fromItem(code, p.second, databaseToUse());
     return nullptr;
 }
 

@@ -1,0 +1,325 @@
+// Entities in a database: block references with attributes and their
+// explosion, 2D polylines with their vertices, dimensions with their block
+// and their style overrides.
+
+#include <cstring>
+
+#include "db/AcDb2dPolyline.h"
+#include "db/AcDbAttribute.h"
+#include "db/AcDbAttributeDefinition.h"
+#include "db/AcDbBlockReference.h"
+#include "db/AcDbCircle.h"
+#include "db/AcDbDimension.h"
+#include "db/AcDbExtents.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbText.h"
+#include "ent_fixture.h"
+
+using enttest::kPi;
+using enttest::near;
+
+namespace {
+
+class DbEntDatabase : public enttest::EntDb {};
+
+std::vector<std::wstring> tagsOf(const AcDbBlockReference* ref) {
+    std::vector<std::wstring> tags;
+    std::unique_ptr<AcDbObjectIterator> it(ref->attributeIterator());
+    for (; !it->done(); it->step()) {
+        AcDbAttribute* a = nullptr;
+        if (acdbOpenObject(a, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
+        tags.push_back(a->tagConst());
+        a->close();
+    }
+    return tags;
+}
+
+std::wstring nameOf(AcDbObjectId id) {
+    AcDbSymbolTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return std::wstring();
+    std::wstring name;
+    rec->getName(name);
+    rec->close();
+    return name;
+}
+
+}  // namespace
+
+TEST_F(DbEntDatabase, BlockReferenceWithAttributesExplodes) {
+    const AcDbObjectId blk = addBlock(L"PART", AcGePoint3d(1, 0, 0));
+    addTo(blk, new AcDbLine(AcGePoint3d(1, 0, 0), AcGePoint3d(3, 0, 0)));
+    addTo(blk, new AcDbAttributeDefinition(AcGePoint3d(1, 1, 0), L"", L"POS", L"Position?"));
+
+    auto* ref = new AcDbBlockReference(AcGePoint3d(10, 10, 0), blk);
+    ref->setScaleFactors(AcGeScale3d(2, 2, 2));
+    ref->setRotation(kPi / 2);
+    // One attribute given before the reference is in the drawing ...
+    auto* a1 = new AcDbAttribute(AcGePoint3d(10, 12, 0), L"7", L"POS");
+    ASSERT_EQ(ref->appendAttribute(a1), Acad::eOk);
+    const AcDbObjectId refId = add(ref);
+    ASSERT_FALSE(refId.isNull());
+    // ... two after: the reference gives them ids, the caller closes them.
+    AcDbBlockReference* open = nullptr;
+    ASSERT_EQ(acdbOpenObject(open, refId, AcDb::kForWrite), Acad::eOk);
+    for (const ACHAR* tag : {L"HIDDEN", L"NAME"}) {
+        auto* a = new AcDbAttribute(AcGePoint3d(12, 12, 0), L"value", tag);
+        a->setInvisible(std::wcscmp(tag, L"HIDDEN") == 0);
+        AcDbObjectId aid;
+        ASSERT_EQ(open->appendAttribute(aid, a), Acad::eOk);
+        EXPECT_FALSE(aid.isNull());
+        EXPECT_EQ(a->ownerId(), refId);
+        a->close();
+    }
+    EXPECT_EQ(tagsOf(open), (std::vector<std::wstring>{L"POS", L"HIDDEN", L"NAME"}));
+    // The block transform maps the base point to the position.
+    const AcGeMatrix3d bt = open->blockTransform();
+    EXPECT_TRUE(near(bt * AcGePoint3d(1, 0, 0), AcGePoint3d(10, 10, 0)));
+    EXPECT_TRUE(near(bt * AcGePoint3d(3, 0, 0), AcGePoint3d(10, 14, 0)));
+
+    AcDbVoidPtrArray parts;
+    ASSERT_EQ(open->explode(parts), Acad::eOk);
+    enttest::Owned owned;
+    owned.take(parts);
+    // The line (moved, scaled, turned), no attribute definition, and the two
+    // visible attributes as texts.
+    ASSERT_EQ(owned.items.size(), 3u);
+    auto* l = AcDbLine::cast(owned.items[0].get());
+    ASSERT_NE(l, nullptr);
+    EXPECT_TRUE(near(l->startPoint(), AcGePoint3d(10, 10, 0)));
+    EXPECT_TRUE(near(l->endPoint(), AcGePoint3d(10, 14, 0)));
+    for (int i = 1; i < 3; ++i) {
+        ASSERT_NE(AcDbText::cast(owned.items[i].get()), nullptr);
+        EXPECT_EQ(owned.items[i]->isA(), AcDbText::desc());  // texts, not attributes
+    }
+    EXPECT_EQ(AcDbText::cast(owned.items[1].get())->textStringConst(), L"7");
+
+    AcDbExtents ext;
+    ASSERT_EQ(open->getGeomExtents(ext), Acad::eOk);
+    EXPECT_NEAR(ext.minPoint().y, 10.0, 1e-9);
+    EXPECT_GE(ext.maxPoint().y, 14.0 - 1e-9);
+
+    // Erasing the reference takes its attributes along; unerasing brings them back.
+    std::vector<AcDbObjectId> attrIds;
+    {
+        std::unique_ptr<AcDbObjectIterator> it(open->attributeIterator());
+        for (; !it->done(); it->step()) attrIds.push_back(it->objectId());
+    }
+    ASSERT_EQ(open->erase(), Acad::eOk);
+    for (const AcDbObjectId& id : attrIds) EXPECT_TRUE(id.isErased());
+    ASSERT_EQ(open->erase(false), Acad::eOk);
+    for (const AcDbObjectId& id : attrIds) EXPECT_FALSE(id.isErased());
+
+    // setBlockTransform takes position, rotation and scale back apart.
+    AcGeMatrix3d m = AcGeMatrix3d::translation(AcGeVector3d(5, 0, 0)) * bt;
+    ASSERT_EQ(open->setBlockTransform(m), Acad::eOk);
+    EXPECT_TRUE(near(open->position(), AcGePoint3d(15, 10, 0)));
+    EXPECT_NEAR(open->rotation(), kPi / 2, 1e-12);
+    EXPECT_NEAR(open->scaleFactors().sx, 2.0, 1e-12);
+    // A mirroring keeps the block's points where the matrix puts them.
+    const AcGeMatrix3d mirror = AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis));
+    ASSERT_EQ(open->transformBy(mirror), Acad::eOk);
+    EXPECT_TRUE(near(open->blockTransform() * AcGePoint3d(3, 0, 0), mirror * (m * AcGePoint3d(3, 0, 0))));
+    open->close();
+}
+
+TEST_F(DbEntDatabase, ClonedReferenceHasItsOwnAttributes) {
+    const AcDbObjectId blk = addBlock(L"B1");
+    addTo(blk, new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1.0));
+    auto* ref = new AcDbBlockReference(AcGePoint3d(0, 0, 0), blk);
+    ref->appendAttribute(new AcDbAttribute(AcGePoint3d(0, 0, 0), L"v", L"T1"));
+    const AcDbObjectId refId = add(ref);
+    AcDbBlockReference* open = nullptr;
+    ASSERT_EQ(acdbOpenObject(open, refId, AcDb::kForRead), Acad::eOk);
+    std::unique_ptr<AcDbBlockReference> copy(AcDbBlockReference::cast(open->clone()));
+    open->close();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->database(), nullptr);
+    EXPECT_EQ(copy->blockTableRecord(), blk);
+    std::unique_ptr<AcDbObjectIterator> it(copy->attributeIterator());
+    ASSERT_FALSE(it->done());
+    EXPECT_TRUE(it->objectId().isNull());
+    auto* a = AcDbAttribute::cast(it->entity());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->tagConst(), L"T1");
+    // Appending the copy gives it fresh attributes in the drawing.
+    const AcDbObjectId copyId = add(copy.release());
+    AcDbBlockReference* second = nullptr;
+    ASSERT_EQ(acdbOpenObject(second, copyId, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(tagsOf(second), std::vector<std::wstring>{L"T1"});
+    second->close();
+}
+
+TEST_F(DbEntDatabase, PolylineVerticesAreOwnedObjects) {
+    AcGePoint3dArray pts;
+    pts.append(AcGePoint3d(0, 0, 0));
+    pts.append(AcGePoint3d(10, 0, 0));
+    auto* pl = new AcDb2dPolyline(AcDb::k2dSimplePoly, pts, 2.0);
+    const AcDbObjectId plId = add(pl);
+    AcDb2dPolyline* open = nullptr;
+    ASSERT_EQ(acdbOpenObject(open, plId, AcDb::kForWrite), Acad::eOk);
+    auto* v = new AcDb2dVertex(AcGePoint3d(10, 10, 0), 0.5);
+    AcDbObjectId vid;
+    ASSERT_EQ(open->appendVertex(vid, v), Acad::eOk);
+    v->close();
+    EXPECT_EQ(open->numVerts(), 3);
+    std::vector<AcDbObjectId> ids;
+    std::unique_ptr<AcDbObjectIterator> it(open->vertexIterator());
+    for (; !it->done(); it->step()) ids.push_back(it->objectId());
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[2], vid);
+    AcDb2dVertex* first = nullptr;
+    ASSERT_EQ(open->openVertex(first, ids[1], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(first->ownerId(), plId);
+    EXPECT_TRUE(near(open->vertexPosition(*first), AcGePoint3d(10, 0, 2)));
+    first->close();
+    // The DXF writer gets the vertices and then the sequence end.
+    AcDbObjectIdArray sub;
+    open->getDxfSubEntities(sub);
+    ASSERT_EQ(sub.length(), 4);
+    AcDbSequenceEnd* seq = nullptr;
+    ASSERT_EQ(open->openSequenceEnd(seq, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(seq->objectId(), sub[3]);
+    seq->close();
+    // Geometry comes from the vertices: the last segment carries the bulge of vertex 2.
+    double len = 0, e = 0;
+    open->getEndParam(e);
+    EXPECT_EQ(e, 2.0);
+    open->getDistAtParam(e, len);
+    EXPECT_NEAR(len, 20.0, 1e-9);
+    // Erase goes to the vertices too.
+    ASSERT_EQ(open->erase(), Acad::eOk);
+    EXPECT_TRUE(vid.isErased());
+    ASSERT_EQ(open->erase(false), Acad::eOk);
+    EXPECT_FALSE(vid.isErased());
+    // A clone has copies of the vertices outside the drawing.
+    std::unique_ptr<AcDb2dPolyline> copy(AcDb2dPolyline::cast(open->clone()));
+    open->close();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->numVerts(), 3);
+    AcGePoint3d end;
+    copy->getEndPoint(end);
+    EXPECT_TRUE(near(end, AcGePoint3d(10, 10, 2)));
+}
+
+TEST_F(DbEntDatabase, DimensionStyleOverridesAsTheHostKeepsThem) {
+    auto* dim = new AcDbRotatedDimension(0.0, AcGePoint3d(0, 0, 0), AcGePoint3d(30, 0, 0), AcGePoint3d(0, 10, 0));
+    // Other "ACAD" data of the entity stays untouched.
+    resbuf* other = acutBuildList(1001, L"ACAD", 1000, L"HATCH", 1070, 7, 0);
+    ASSERT_EQ(dim->setXData(other), Acad::eOk);
+    acutRelRb(other);
+    const double styleAsz = dim->dimasz();
+    ASSERT_EQ(dim->setDimasz(5.0), Acad::eOk);
+    ASSERT_EQ(dim->setDimse1(true), Acad::eOk);
+    ASSERT_EQ(dim->setDimpost(L"<> mm"), Acad::eOk);
+    EXPECT_EQ(dim->dimasz(), 5.0);
+    EXPECT_TRUE(dim->dimse1());
+    EXPECT_STREQ(dim->dimpost(), L"<> mm");
+
+    // The chain: 1001 ACAD, the other data, 1000 DSTYLE, {, (1070 code, value)..., }.
+    resbuf* xd = dim->xData(L"ACAD");
+    std::vector<int> codes;
+    std::vector<std::wstring> texts;
+    for (resbuf* r = xd; r; r = r->rbnext) {
+        codes.push_back(r->restype);
+        if (acdbRbValueKind(r->restype) == RTSTR) texts.push_back(r->resval.rstring);
+        if (r->restype == 1040) {
+            EXPECT_EQ(r->resval.rreal, 5.0);
+        }
+    }
+    acutRelRb(xd);
+    EXPECT_EQ(codes, (std::vector<int>{1001, 1000, 1070, 1000, 1002, 1070, 1040, 1070, 1070, 1070, 1000, 1002}));
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"ACAD", L"HATCH", L"DSTYLE", L"{", L"<> mm", L"}"}));
+    resbuf* ov = dim->dimVarOverride(41);
+    ASSERT_NE(ov, nullptr);
+    EXPECT_EQ(ov->resval.rreal, 5.0);
+    acutRelRb(ov);
+
+    // Setting the style's own value removes the override.
+    ASSERT_EQ(dim->setDimasz(styleAsz), Acad::eOk);
+    EXPECT_EQ(dim->dimVarOverride(41), nullptr);
+    ASSERT_EQ(dim->setDimse1(false), Acad::eOk);
+    ASSERT_EQ(dim->setDimpost(L""), Acad::eOk);
+    xd = dim->xData(L"ACAD");
+    int n = 0;
+    for (resbuf* r = xd; r; r = r->rbnext) ++n;
+    acutRelRb(xd);
+    EXPECT_EQ(n, 3);  // only the other data is left
+
+    // Arrow blocks by name: a missing block is made; the name reads back.
+    ASSERT_EQ(dim->setDimsah(true), Acad::eOk);
+    ASSERT_EQ(dim->setDimblk1(L"_OPEN15"), Acad::eOk);
+    EXPECT_EQ(dim->dimblk1Name(), L"_OPEN15");
+    EXPECT_EQ(dim->dimblk2Name(), L".");
+    EXPECT_TRUE(dim->dimsah());
+    // The measured text uses the overrides.
+    ASSERT_EQ(dim->setDimdec(1), Acad::eOk);
+    EXPECT_EQ(dim->formattedText(), L"30.0");
+    dim->setDimensionText(L"L=<>");
+    EXPECT_EQ(dim->formattedText(), L"L=30.0");
+
+    // In the drawing the overrides survive a save and reload.
+    const AcDbObjectId id = add(dim);
+    std::vector<unsigned char> bytes;
+    ASSERT_EQ(db->writeDwgBytes(bytes), Acad::eOk);
+    AcDbDatabase reread(false);
+    ASSERT_EQ(reread.readDwgBytes(bytes), Acad::eOk);
+    AcDbObjectId again;
+    ASSERT_EQ(reread.getAcDbObjectId(again, false, id.handle()), Acad::eOk);
+    AcDbRotatedDimension* r = nullptr;
+    ASSERT_EQ(acdbOpenObject(r, again, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(r->dimdec(), 1);
+    EXPECT_EQ(r->dimblk1Name(), L"_OPEN15");
+    r->close();
+}
+
+TEST_F(DbEntDatabase, DimensionBlockIsMadeAndRemade) {
+    auto* dim = new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(40, 0, 0), AcGePoint3d(0, 10, 0));
+    const AcDbObjectId id = add(dim);
+    AcDbAlignedDimension* open = nullptr;
+    ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForWrite), Acad::eOk);
+    const AcDbObjectId blk = open->dimBlockId();
+    ASSERT_FALSE(blk.isNull());
+    EXPECT_EQ(nameOf(blk).substr(0, 2), L"*D");
+    double m = 0;
+    open->measurement(m);
+    EXPECT_EQ(m, 40.0);
+    EXPECT_TRUE(near(open->textPosition(), AcGePoint3d(20, 10 + 0.5 * open->dimtxt() + open->dimgap(), 0)));
+
+    AcDbVoidPtrArray parts;
+    ASSERT_EQ(open->explode(parts), Acad::eOk);
+    enttest::Owned owned;
+    owned.take(parts);
+    int lines = 0, solids = 0, texts = 0;
+    for (auto& e : owned.items) {
+        if (AcDbLine::cast(e.get())) ++lines;
+        else if (AcDbText::cast(e.get())) ++texts;
+        else ++solids;
+    }
+    EXPECT_EQ(lines, 3);  // two extension lines, the dimension line
+    EXPECT_EQ(solids, 2);
+    EXPECT_EQ(texts, 1);
+    // The dimension line sits at the dimension line point's height.
+    bool found = false;
+    for (auto& e : owned.items)
+        if (auto* l = AcDbLine::cast(e.get()); l && near(l->startPoint(), AcGePoint3d(0, 10, 0)))
+            found = near(l->endPoint(), AcGePoint3d(40, 10, 0));
+    EXPECT_TRUE(found);
+
+    // A change remakes the block's contents when the dimension is closed.
+    open->setDimLinePoint(AcGePoint3d(0, -20, 0));
+    open->close();
+    ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(open->dimBlockId(), blk);
+    AcDbExtents ext;
+    ASSERT_EQ(open->getGeomExtents(ext), Acad::eOk);
+    EXPECT_NEAR(ext.minPoint().y, -20.0 - open->dimexe(), 1e-9);
+    ASSERT_EQ(open->explode(parts), Acad::eOk);
+    enttest::Owned remade;
+    remade.take(parts);
+    found = false;
+    for (auto& e : remade.items)
+        if (auto* l = AcDbLine::cast(e.get()); l && near(l->startPoint(), AcGePoint3d(0, -20, 0)))
+            found = near(l->endPoint(), AcGePoint3d(40, -20, 0));
+    EXPECT_TRUE(found);
+    open->close();
+}
