@@ -15,6 +15,7 @@
 #include "TerminalInput.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
+#include "ed/AcadAppInfo.h"
 #include "ed/DocFiles.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
@@ -92,7 +93,9 @@ int main(int argc, char** argv) {
     if (!doc) return fail(ed::toUtf8(dm->lastError()));
   }
 
-  bool failed = false;
+  // Applications registered for the host's start come first, then those
+  // named on the command line.
+  bool failed = ed::loadStartupApplications() > 0;
   for (const std::string& m : opt.modules) {
     if (!acrxDynamicLinker->loadModule(win::Utf8ToWide(m), true)) {
       std::fprintf(stderr, "cvhost: cannot load module %s: %s\n", m.c_str(), acrxDynamicLinker->lastError().c_str());

@@ -75,3 +75,31 @@ TEST_F(EdModules, MissingModuleFailsCleanly) {
 }
 
 }  // namespace
+
+#include "ed/AcadAppInfo.h"
+
+namespace {
+
+TEST_F(EdModules, DemandLoadRegistrationAndStartupLoading) {
+  AcadAppInfo info;
+  info.setAppName(L"EDTESTAPP");
+  info.setModuleName(L"edtestplugin");
+  info.setAppDesc(L"Editor test module");
+  info.setLoadReason(AcadApp::LoadReasons(AcadApp::kOnAcadStartup | AcadApp::kOnLoadRequest));
+  ASSERT_EQ(info.writeToRegistry(), AcadApp::eOk);
+
+  AcadAppInfo back;
+  back.setAppName(L"edtestapp");
+  ASSERT_EQ(back.readFromRegistry(), AcadApp::eOk);
+  EXPECT_STREQ(back.moduleName(), L"edtestplugin");
+  EXPECT_STREQ(back.appDesc(), L"Editor test module");
+  EXPECT_EQ(back.loadReason(), 10);
+
+  EXPECT_EQ(ed::loadStartupApplications(), 0);
+  EXPECT_NE(at(L"[edtestplugin] kInitAppMsg"), std::wstring::npos);
+  EXPECT_EQ(back.delFromRegistry(), AcadApp::eOk);
+  AcadAppInfo bad;
+  EXPECT_EQ(bad.writeToRegistry(), AcadApp::eInvalidKey);
+}
+
+}  // namespace

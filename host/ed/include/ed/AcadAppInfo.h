@@ -1,0 +1,56 @@
+// Demand-load registration of an application in the host's registry, and
+// the loading of the applications registered for the host's start.
+#pragma once
+
+#include <string>
+
+#include "db/Adesk.h"
+
+class AcadApp {
+ public:
+  enum LoadReasons {
+    kOnProxyDetection = 0x01,
+    kOnAcadStartup = 0x02,
+    kOnCommandInvocation = 0x04,
+    kOnLoadRequest = 0x08,
+    kLoadDisabled = 0x10,
+    kTransparentlyLoadable = 0x20,
+  };
+  enum ErrorStatus { eOk = 0, eInvalidKey = 1, eInvalidSubKey = 2, eKeyNotFound = 3, eOutOfMemory = 4,
+                     eInvalidValue = 5, eValueNotFound = 6, eRegAccessDenied = 7, eRejected = 8, eUnknownError = 9 };
+};
+
+// The host's registry key of this product under HKEY_LOCAL_MACHINE
+// ("Software\Corvane\cvhost\R24.0"); applications live under its
+// "Applications" subkey.
+const ACHAR* acrxProductKey();
+
+class AcadAppInfo {
+ public:
+  AcadAppInfo() = default;
+  void setAppName(const ACHAR* name) { appName_ = name ? name : L""; }
+  const ACHAR* appName() const { return appName_.c_str(); }
+  void setModuleName(const ACHAR* path) { module_ = path ? path : L""; }
+  const ACHAR* moduleName() const { return module_.c_str(); }
+  void setAppDesc(const ACHAR* desc) { desc_ = desc ? desc : L""; }
+  const ACHAR* appDesc() const { return desc_.c_str(); }
+  void setLoadReason(AcadApp::LoadReasons reasons) { reasons_ = reasons; }
+  AcadApp::LoadReasons loadReason() const { return reasons_; }
+
+  // Writes DESCRIPTION, LOADCTRLS and LOADER under
+  // <product key>\Applications\<application name>.
+  AcadApp::ErrorStatus writeToRegistry();
+  AcadApp::ErrorStatus readFromRegistry();
+  AcadApp::ErrorStatus delFromRegistry();
+
+ private:
+  std::wstring appName_, module_, desc_;
+  AcadApp::LoadReasons reasons_ = AcadApp::LoadReasons(0);
+};
+
+namespace ed {
+// Loads every registered application whose load reasons include the
+// host's start (cvhost calls it after the first drawing is open). Returns
+// the number of modules that failed to load.
+int loadStartupApplications();
+}  // namespace ed
