@@ -1,0 +1,147 @@
+#include "ConversionSettings.h"
+
+#include <algorithm>
+
+#include "ProfileArchive.h"
+
+namespace {
+
+// Smallest stored size of list elements: every string needs its count.
+constexpr std::size_t kPairBytes = 8;
+constexpr std::size_t kLinestyleBytes = 12;
+constexpr std::size_t kFontSetBytes = 16;
+constexpr std::size_t kReplacementBytes = 8;
+
+// Stores a list, or reads it: the count, then each element. A load that fails
+// keeps the elements read completely; after a failure nothing is touched.
+template <typename T, typename Fn>
+void SerializeList(CProfileArchive& ar, std::vector<T>& list, std::size_t minBytes, Fn element) {
+    if (ar.IsLoading() && ar.Failed()) return;
+    std::int32_t count = static_cast<std::int32_t>(list.size());
+    ar.Count(count, minBytes);
+    if (ar.IsStoring()) {
+        for (T& item : list) element(item);
+        return;
+    }
+    list.clear();
+    if (ar.Failed()) return;
+    list.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        T item{};
+        element(item);
+        if (ar.Failed()) return;
+        list.push_back(std::move(item));
+    }
+}
+
+void SerializePairs(CProfileArchive& ar, std::vector<SettingPair>& list) {
+    SerializeList(ar, list, kPairBytes, [&](SettingPair& pair) {
+        ar.String(pair.value);
+        ar.String(pair.name);
+    });
+}
+
+} // namespace
+
+CConversionSettings::CConversionSettings() { Arrows.fill("."); }
+
+void CConversionSettings::Clear() {
+    Layer2Layer.clear();
+    Pen2Layer.clear();
+    Linestyle.clear();
+    Pen.clear();
+    LineWeight.clear();
+    Fill.clear();
+    fontSets_.clear();
+    Absatz = 0;
+    Absatzfaktor = 0.0f;
+    Einzeilenfaktor = 0.0f;
+    Zeilenabstandsfaktor = 0.0f;
+    Stil.clear();
+    Template.clear();
+}
+
+bool CConversionSettings::IsValidFontSetName(std::string_view name) {
+    if (name.empty() || name.size() > 255) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return c == '\\' || byte < 0x20 || byte == 0x7F;
+    });
+}
+
+FontSet* CConversionSettings::FindFontSet(std::string_view name) {
+    for (FontSet& set : fontSets_)
+        if (set.name_ == name) return &set;
+    return nullptr;
+}
+
+const FontSet* CConversionSettings::FindFontSet(std::string_view name) const {
+    for (const FontSet& set : fontSets_)
+        if (set.name_ == name) return &set;
+    return nullptr;
+}
+
+FontSet* CConversionSettings::AddFontSet(std::string_view name) {
+    if (!IsValidFontSetName(name)) return nullptr;
+    FontSet& set = fontSets_.emplace_back();
+    set.name_ = std::string(name);
+    return &set;
+}
+
+bool CConversionSettings::RenameFontSet(std::size_t index, std::string_view name) {
+    if (index >= fontSets_.size() || !IsValidFontSetName(name)) return false;
+    fontSets_[index].name_ = std::string(name);
+    return true;
+}
+
+void CConversionSettings::RemoveFontSet(std::size_t index) {
+    if (index < fontSets_.size()) fontSets_.erase(fontSets_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+bool CConversionSettings::Serialize(CProfileArchive& ar) {
+    // Colours.
+    SerializePairs(ar, Pen);
+    SerializePairs(ar, LineWeight);
+    SerializePairs(ar, Fill);
+    // Linestyles: file first, number last.
+    SerializeList(ar, Linestyle, kLinestyleBytes, [&](LinestyleEntry& entry) {
+        ar.String(entry.file);
+        ar.String(entry.linetype);
+        ar.String(entry.number);
+    });
+    // Layers.
+    ar.Int32(Info);
+    SerializePairs(ar, Layer2Layer);
+    SerializePairs(ar, Pen2Layer);
+    // Dimension.
+    ar.Int32(ACADKoord);
+    ar.Int32(TolDezimal);
+    ar.String(Stil);
+    for (std::string& arrow : Arrows) ar.String(arrow);
+    // Group.
+    ar.Int32(DopSchraffur);
+    ar.Int32(Interaktiv);
+    ar.Float32(Winkel);
+    ar.Float32(Abstand);
+    ar.Int32(Schraffur);
+    ar.Int32(Color);
+    ar.Int32(TVXGruppen);
+    ar.String(Typ);
+    // Text: the font sets with their name in third place.
+    ar.Float32(Absatzfaktor);
+    ar.Float32(Einzeilenfaktor);
+    ar.Float32(Zeilenabstandsfaktor);
+    ar.Int32(Absatz);
+    SerializeList(ar, fontSets_, kFontSetBytes, [&](FontSet& set) {
+        ar.String(set.style);
+        ar.String(set.fontFile);
+        ar.String(set.name_);
+        // A name that is not one key name would create other keys when written.
+        if (ar.IsLoading() && !ar.Failed() && !IsValidFontSetName(set.name_)) ar.Fail();
+        SerializeList(ar, set.entries, kReplacementBytes, [&](CharReplacement& entry) {
+            ar.String(entry.replacement);
+            ar.String(entry.character);
+        });
+    });
+    return !ar.Failed();
+}

@@ -1,0 +1,577 @@
+#include "TVX2DWG.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "ConversionTree.h"
+#include "win/CodePage.h"
+#include "win/Registry.h"
+
+namespace {
+
+std::string_view AsText(const std::string& data) { return convtree::TextFromData(std::string_view(data)); }
+
+int FirstByte(const std::string& data) { return data.empty() ? 0 : static_cast<unsigned char>(data[0]); }
+
+// Registry names compare without regard to case.
+bool SameName(std::string_view a, std::string_view b) {
+    return win::EqualNoCase(win::Cp1252ToWide(a), win::Cp1252ToWide(b));
+}
+
+} // namespace
+
+CTVX2DWG::CTVX2DWG(MessageSink sink) : sink_(std::move(sink)), root_(convtree::kRoot) {}
+
+CTVX2DWG::~CTVX2DWG() { CloseKey(); }
+
+void CTVX2DWG::Report(RegistryMessage id, LONG status) const {
+    if (sink_) sink_(MakeRegistryMessage(id, win::Cp1252ToWide(keyPath_), status));
+}
+
+void CTVX2DWG::CloseKey() {
+    if (key_) RegCloseKey(key_);
+    key_ = nullptr;
+}
+
+bool CTVX2DWG::ReadFigures() {
+    DWORD subkeys = 0, maxSubkey = 0, values = 0, maxName = 0, maxData = 0;
+    if (RegQueryInfoKeyA(key_, nullptr, nullptr, nullptr, &subkeys, &maxSubkey, nullptr, &values, &maxName,
+                         &maxData, nullptr, nullptr) != ERROR_SUCCESS)
+        return false;
+    subkeys_ = subkeys;
+    maxSubkeyLen_ = maxSubkey + 1;
+    values_ = values;
+    maxValueNameLen_ = maxName + 1;
+    maxValueLen_ = maxData + 1;
+    return true;
+}
+
+int CTVX2DWG::OpenKey(std::string_view subkey, bool write) {
+    CloseKey();
+    keyPath_ = root_;
+    if (!subkey.empty()) keyPath_ += "\\" + std::string(subkey);
+    HKEY key = nullptr;
+    const LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath_.c_str(), 0, write ? KEY_ALL_ACCESS : KEY_READ, &key);
+    if (rc != ERROR_SUCCESS) {
+        if (!write && rc == ERROR_ACCESS_DENIED) Report(RegistryMessage::NoReadAccess);
+        return 0;
+    }
+    key_ = key;
+    if (!ReadFigures()) {
+        CloseKey();
+        return 0;
+    }
+    return 1;
+}
+
+int CTVX2DWG::CreateKey(std::string_view subkey) {
+    CloseKey();
+    written_.clear();
+    keyFailed_ = false;
+    keyPath_ = root_;
+    if (!subkey.empty()) keyPath_ += "\\" + std::string(subkey);
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    const LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                    KEY_ALL_ACCESS, security_.Attributes(), &key, &disposition);
+    if (rc != ERROR_SUCCESS) {
+        Report(rc == ERROR_ACCESS_DENIED ? RegistryMessage::NoWriteAccess : RegistryMessage::CreateKeyFailed, rc);
+        return 0;
+    }
+    key_ = key;
+    if (!ReadFigures()) {
+        CloseKey();
+        return 0;
+    }
+    return 1;
+}
+
+LONG CTVX2DWG::EnumValue(DWORD index, Value& value) const {
+    std::string name(maxValueNameLen_, '\0');
+    std::string data(maxValueLen_, '\0');
+    DWORD nameLength = maxValueNameLen_;
+    DWORD dataSize = maxValueLen_;
+    DWORD type = 0;
+    const LONG rc = RegEnumValueA(key_, index, name.data(), &nameLength, nullptr, &type,
+                                  reinterpret_cast<BYTE*>(data.data()), &dataSize);
+    if (rc != ERROR_SUCCESS) return rc;
+    name.resize(nameLength);
+    data.resize(dataSize);
+    value.name = std::move(name);
+    value.type = type;
+    value.data = std::move(data);
+    return ERROR_SUCCESS;
+}
+
+// ---------------------------------------------------------------- reading
+
+bool CTVX2DWG::ReadPairs(std::string_view subkey, std::vector<SettingPair>& list) {
+    if (!OpenKey(subkey, false)) return false;
+    list.clear();
+    Value value;
+    for (DWORD index = 0;; ++index) {
+        const LONG rc = EnumValue(index, value);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS) {
+            Report(RegistryMessage::ValueBuffer);
+            break;
+        }
+        if (value.type == REG_SZ) list.push_back({value.name, std::string(AsText(value.data))});
+    }
+    CloseKey();
+    return true;
+}
+
+int CTVX2DWG::GetColors() {
+    CConversionSettings& r = *readRecord_;
+    return ReadPairs(convtree::kColorPen, r.Pen) && ReadPairs(convtree::kColorLineWeight, r.LineWeight) &&
+           ReadPairs(convtree::kColorFill, r.Fill);
+}
+
+int CTVX2DWG::GetDimension() {
+    CConversionSettings& r = *readRecord_;
+    int result = 1;
+    Value value;
+    if (OpenKey(convtree::kDimension, false)) {
+        for (DWORD index = 0;; ++index) {
+            const LONG rc = EnumValue(index, value);
+            if (rc == ERROR_NO_MORE_ITEMS) break;
+            if (rc != ERROR_SUCCESS) {
+                // A value that grew meanwhile is passed over; any other error ends the key.
+                Report(RegistryMessage::ValueBuffer);
+                if (rc == ERROR_MORE_DATA) continue;
+                break;
+            }
+            if (value.name == convtree::kStil)
+                r.Stil = AsText(value.data);
+            else if (value.name == convtree::kACADKoord)
+                r.ACADKoord = FirstByte(value.data) != 0 ? 1 : 0;
+            else if (value.name == convtree::kTolDezimal)
+                r.TolDezimal = FirstByte(value.data);
+        }
+        CloseKey();
+    } else {
+        result = 0;
+    }
+    if (!OpenKey(convtree::kDimensionArrows, false)) return 0;
+    for (DWORD index = 0;; ++index) {
+        const LONG rc = EnumValue(index, value);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS) {
+            Report(RegistryMessage::ValueBuffer);
+            break;
+        }
+        unsigned kind = 0;
+        if (value.type == REG_SZ && convtree::ParseDecimalName(std::string_view(value.name), kind) &&
+            kind < r.Arrows.size())
+            r.Arrows[kind] = AsText(value.data);
+    }
+    CloseKey();
+    return result;
+}
+
+int CTVX2DWG::GetGroup() {
+    CConversionSettings& r = *readRecord_;
+    if (!OpenKey(convtree::kGroup, false)) return 0;
+    Value value;
+    for (DWORD index = 0;; ++index) {
+        const LONG rc = EnumValue(index, value);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS) {
+            Report(RegistryMessage::ValueBuffer);
+            break;
+        }
+        const std::string& name = value.name;
+        if (name == convtree::kTVXGruppen)
+            r.TVXGruppen = FirstByte(value.data);
+        else if (name == convtree::kSchraffur)
+            r.Schraffur = FirstByte(value.data);
+        else if (name == convtree::kGroupColor)
+            r.Color = FirstByte(value.data);
+        else if (name == convtree::kInteraktiv)
+            r.Interaktiv = FirstByte(value.data) != 0 ? 1 : 0;
+        else if (name == convtree::kDopSchraffur)
+            r.DopSchraffur = FirstByte(value.data) != 0 ? 1 : 0;
+        else if (name == convtree::kTyp)
+            r.Typ = AsText(value.data);
+        else if (name == convtree::kAbstand)
+            r.Abstand = convtree::LeadingReal(AsText(value.data));
+        else if (name == convtree::kWinkel)
+            r.Winkel = convtree::LeadingReal(AsText(value.data));
+    }
+    CloseKey();
+    return 1;
+}
+
+int CTVX2DWG::GetLayer() {
+    CConversionSettings& r = *readRecord_;
+    if (!OpenKey(convtree::kLayer, false)) return 0;
+    // "Layer" holds the single value "Info": only its first value counts.
+    Value value;
+    const LONG rc = EnumValue(0, value);
+    if (rc != ERROR_SUCCESS && rc != ERROR_NO_MORE_ITEMS) {
+        Report(RegistryMessage::LayerEntryTooLong);
+        CloseKey();
+        return 0;
+    }
+    if (rc == ERROR_SUCCESS && value.name == convtree::kInfo) r.Info = FirstByte(value.data) != 0 ? 1 : 0;
+    CloseKey();
+    return ReadPairs(convtree::kLayerLayer2Layer, r.Layer2Layer) && ReadPairs(convtree::kLayerPen2Layer, r.Pen2Layer);
+}
+
+int CTVX2DWG::GetLinestyle() {
+    CConversionSettings& r = *readRecord_;
+    if (!OpenKey(convtree::kLinestyle, false)) return 0;
+    r.Linestyle.clear();
+    Value value;
+    for (DWORD index = 0;; ++index) {
+        const LONG rc = EnumValue(index, value);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS) {
+            Report(RegistryMessage::ValueBuffer);
+            break;
+        }
+        if (value.type != REG_SZ) continue;
+        const std::string_view text = AsText(value.data);
+        LinestyleEntry entry{value.name, {}, {}};
+        const std::size_t at = text.find('@');
+        if (at == std::string_view::npos) {
+            Report(RegistryMessage::LinestyleSeparator);
+            entry.linetype = text;
+        } else {
+            entry.file = text.substr(0, at);
+            entry.linetype = text.substr(at + 1);
+        }
+        r.Linestyle.push_back(std::move(entry));
+    }
+    CloseKey();
+    return 1;
+}
+
+int CTVX2DWG::GetText() {
+    CConversionSettings& r = *readRecord_;
+    if (!OpenKey(convtree::kText, false)) return 0;
+    Value value;
+    for (DWORD index = 0;; ++index) {
+        const LONG rc = EnumValue(index, value);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc == ERROR_MORE_DATA) continue;
+        if (rc != ERROR_SUCCESS) break;
+        if (value.name == convtree::kAbsatz)
+            r.Absatz = std::min(FirstByte(value.data), 2);
+        else if (value.name == convtree::kAbsatzfaktor)
+            r.Absatzfaktor = convtree::LeadingReal(AsText(value.data));
+        else if (value.name == convtree::kEinzeilenfaktor)
+            r.Einzeilenfaktor = convtree::LeadingReal(AsText(value.data));
+        else if (value.name == convtree::kZeilenabstandsfaktor)
+            r.Zeilenabstandsfaktor = convtree::LeadingReal(AsText(value.data));
+    }
+
+    // The subkeys of "Text" are exactly the font sets.
+    r.ClearFontSets();
+    std::string name(maxSubkeyLen_, '\0');
+    for (DWORD index = 0;; ++index) {
+        DWORD length = maxSubkeyLen_;
+        const LONG rc = RegEnumKeyExA(key_, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS) {
+            Report(RegistryMessage::FontSetNames);
+            CloseKey();
+            return 0;
+        }
+        r.AddFontSet(std::string_view(name.data(), length));
+    }
+    CloseKey();
+
+    for (std::size_t i = 0; i < static_cast<std::size_t>(r.FontSetCount()); ++i) {
+        FontSet& set = r.FontSetAt(i);
+        if (!OpenKey(std::string(convtree::kText) + "\\" + set.Name(), false)) return 0;
+        for (DWORD index = 0;; ++index) {
+            const LONG rc = EnumValue(index, value);
+            if (rc == ERROR_NO_MORE_ITEMS) break;
+            if (rc != ERROR_SUCCESS) {
+                Report(RegistryMessage::FontSetValueBuffer);
+                if (rc == ERROR_MORE_DATA) continue;
+                break;
+            }
+            if (value.type != REG_SZ) continue;
+            if (value.name == convtree::kAutoCADStil)
+                set.style = AsText(value.data);
+            else if (value.name == convtree::kFontDat)
+                set.fontFile = AsText(value.data);
+            else
+                set.entries.push_back({value.name, std::string(AsText(value.data))});
+        }
+        CloseKey();
+    }
+    return 1;
+}
+
+int CTVX2DWG::GetTemplate() {
+    CConversionSettings& r = *readRecord_;
+    if (!OpenKey("", false)) return 0;
+    Value value;
+    for (DWORD index = 0;; ++index) {
+        const LONG rc = EnumValue(index, value);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS) {
+            Report(RegistryMessage::ValueBuffer);
+            break;
+        }
+        if (value.name == convtree::kTemplate) r.Template = AsText(value.data);
+    }
+    CloseKey();
+    return 1;
+}
+
+int CTVX2DWG::ReadAll(CConversionSettings* record) {
+    if (!record) return 0;
+    readRecord_ = record;
+    GetColors();
+    GetDimension();
+    GetGroup();
+    GetLayer();
+    GetLinestyle();
+    GetText();
+    GetTemplate();
+    readRecord_ = nullptr;
+    CloseKey();
+    return 1;
+}
+
+// ---------------------------------------------------------------- writing
+
+bool CTVX2DWG::WriteValue(std::string_view name, DWORD type, std::string_view data) {
+    const std::string valueName(name);
+    const LONG rc = RegSetValueExA(key_, valueName.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                                   static_cast<DWORD>(data.size()));
+    if (rc != ERROR_SUCCESS) {
+        keyFailed_ = true;
+        return false;
+    }
+    written_.push_back({valueName, type, std::string(data)});
+    return true;
+}
+
+bool CTVX2DWG::WriteText(std::string_view name, std::string_view text) { return WriteValue(name, REG_SZ, text); }
+
+bool CTVX2DWG::WriteDword(std::string_view name, int setting) {
+    const auto bytes = convtree::DwordBytes(setting);
+    return WriteValue(name, REG_DWORD, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool CTVX2DWG::WriteReal(std::string_view name, float value) { return WriteText(name, convtree::FormatReal(value)); }
+
+bool CTVX2DWG::TidyKey() {
+    if (!key_ || keyFailed_) return false;
+
+    auto valueNames = [this](std::vector<std::string>& names) {
+        names.clear();
+        if (!ReadFigures()) return false;
+        Value value;
+        for (DWORD index = 0;; ++index) {
+            const LONG rc = EnumValue(index, value);
+            if (rc == ERROR_NO_MORE_ITEMS) return true;
+            if (rc != ERROR_SUCCESS) return false;
+            names.push_back(value.name);
+        }
+    };
+    auto wasWritten = [this](const std::string& name) {
+        return std::any_of(written_.begin(), written_.end(), [&](const Written& w) { return SameName(w.name, name); });
+    };
+
+    // Values the record no longer holds.
+    std::vector<std::string> names;
+    if (!valueNames(names)) return false;
+    for (const std::string& name : names)
+        if (!wasWritten(name) && RegDeleteValueA(key_, name.c_str()) != ERROR_SUCCESS) return false;
+
+    // The order of writing: each name at its first write, with its last data.
+    std::vector<Written> order;
+    for (const Written& w : written_) {
+        auto it = std::find_if(order.begin(), order.end(), [&](const Written& o) { return SameName(o.name, w.name); });
+        if (it == order.end())
+            order.push_back(w);
+        else {
+            it->type = w.type;
+            it->data = w.data;
+        }
+    }
+    if (!valueNames(names)) return false;
+    std::size_t same = 0;
+    while (same < names.size() && same < order.size() && SameName(names[same], order[same].name)) ++same;
+    // A value deleted and set again moves to the end of the key.
+    for (std::size_t i = same; i < order.size(); ++i) {
+        const Written& w = order[i];
+        if (RegDeleteValueA(key_, w.name.c_str()) != ERROR_SUCCESS ||
+            RegSetValueExA(key_, w.name.c_str(), 0, w.type, reinterpret_cast<const BYTE*>(w.data.data()),
+                           static_cast<DWORD>(w.data.size())) != ERROR_SUCCESS)
+            return false;
+    }
+    return true;
+}
+
+bool CTVX2DWG::WritePairs(std::string_view subkey, const std::vector<SettingPair>& list, bool dropEmpty) {
+    if (!CreateKey(subkey)) return false;
+    for (const SettingPair& pair : list) {
+        if (dropEmpty && pair.value.empty()) continue;
+        if (!WriteText(pair.name, pair.value)) Report(RegistryMessage::WriteValueFailed);
+    }
+    const bool ok = TidyKey();
+    CloseKey();
+    return ok;
+}
+
+bool CTVX2DWG::DeleteKeyTree(HKEY parent, const std::string& name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+    std::vector<std::string> children;
+    char child[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = sizeof child;
+        if (RegEnumKeyExA(key, index, child, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        children.emplace_back(child, length);
+    }
+    bool ok = true;
+    for (const std::string& c : children) ok = DeleteKeyTree(key, c) && ok;
+    RegCloseKey(key);
+    return ok && RegDeleteKeyA(parent, name.c_str()) == ERROR_SUCCESS;
+}
+
+int CTVX2DWG::UpdateColors() {
+    const CConversionSettings& r = *writeRecord_;
+    const bool pen = WritePairs(convtree::kColorPen, r.Pen, false);
+    const bool weight = WritePairs(convtree::kColorLineWeight, r.LineWeight, false);
+    const bool fill = WritePairs(convtree::kColorFill, r.Fill, false);
+    return pen && weight && fill;
+}
+
+int CTVX2DWG::UpdateDimension() {
+    const CConversionSettings& r = *writeRecord_;
+    bool ok = false;
+    if (CreateKey(convtree::kDimension)) {
+        if (!r.Stil.empty() && !WriteText(convtree::kStil, r.Stil)) Report(RegistryMessage::WriteValueFailed);
+        WriteDword(convtree::kACADKoord, r.ACADKoord);
+        WriteDword(convtree::kTolDezimal, r.TolDezimal);
+        ok = TidyKey();
+    }
+    if (CreateKey(convtree::kDimensionArrows)) {
+        for (std::size_t i = 0; i < r.Arrows.size(); ++i)
+            WriteText(convtree::DecimalName(static_cast<long long>(i)), r.Arrows[i]);
+        ok = TidyKey() && ok;
+    } else {
+        ok = false;
+    }
+    CloseKey();
+    return ok;
+}
+
+int CTVX2DWG::UpdateGroup() {
+    const CConversionSettings& r = *writeRecord_;
+    if (!CreateKey(convtree::kGroup)) return 0;
+    WriteDword(convtree::kSchraffur, r.Schraffur);
+    WriteDword(convtree::kTVXGruppen, r.TVXGruppen);
+    WriteDword(convtree::kInteraktiv, r.Interaktiv);
+    WriteDword(convtree::kDopSchraffur, r.DopSchraffur);
+    WriteDword(convtree::kGroupColor, r.Color);
+    WriteReal(convtree::kWinkel, r.Winkel);
+    WriteReal(convtree::kAbstand, r.Abstand);
+    if (!r.Typ.empty()) WriteText(convtree::kTyp, r.Typ);
+    const bool ok = TidyKey();
+    CloseKey();
+    return ok;
+}
+
+int CTVX2DWG::UpdateLayer() {
+    const CConversionSettings& r = *writeRecord_;
+    bool ok = false;
+    if (CreateKey(convtree::kLayer)) {
+        WriteDword(convtree::kInfo, r.Info);
+        ok = TidyKey();
+        CloseKey();
+    }
+    // A pair whose layer name was emptied is dropped.
+    ok = WritePairs(convtree::kLayerLayer2Layer, r.Layer2Layer, true) && ok;
+    ok = WritePairs(convtree::kLayerPen2Layer, r.Pen2Layer, true) && ok;
+    return ok;
+}
+
+int CTVX2DWG::UpdateLinestyle() {
+    const CConversionSettings& r = *writeRecord_;
+    if (!CreateKey(convtree::kLinestyle)) return 0;
+    for (const LinestyleEntry& entry : r.Linestyle)
+        if (!WriteText(entry.number, entry.file + "@" + entry.linetype)) Report(RegistryMessage::WriteValueFailed);
+    const bool ok = TidyKey();
+    CloseKey();
+    return ok;
+}
+
+int CTVX2DWG::UpdateText() {
+    const CConversionSettings& r = *writeRecord_;
+    if (!CreateKey(convtree::kText)) return 0;
+    WriteDword(convtree::kAbsatz, r.Absatz);
+    WriteReal(convtree::kAbsatzfaktor, r.Absatzfaktor);
+    WriteReal(convtree::kEinzeilenfaktor, r.Einzeilenfaktor);
+    WriteReal(convtree::kZeilenabstandsfaktor, r.Zeilenabstandsfaktor);
+    bool ok = TidyKey();
+    CloseKey();
+
+    for (const FontSet& set : r.FontSets()) {
+        const std::string subkey = std::string(convtree::kText) + "\\" + set.Name();
+        if (!CConversionSettings::IsValidFontSetName(set.Name()) || !CreateKey(subkey)) {
+            keyPath_ = root_ + "\\" + subkey;
+            Report(RegistryMessage::UpdateTextOpen);
+            return 0;
+        }
+        for (const CharReplacement& entry : set.entries)
+            if (!WriteText(entry.character, entry.replacement)) Report(RegistryMessage::WriteValueFailed);
+        WriteText(convtree::kAutoCADStil, set.style);
+        WriteText(convtree::kFontDat, set.fontFile);
+        ok = TidyKey() && ok;
+        CloseKey();
+    }
+    if (!ok) return 0;
+
+    // Every font set is written: the keys of removed sets go.
+    if (!OpenKey(convtree::kText, true)) return 0;
+    std::vector<std::string> stale;
+    std::string name(maxSubkeyLen_, '\0');
+    for (DWORD index = 0;; ++index) {
+        DWORD length = maxSubkeyLen_;
+        const LONG rc = RegEnumKeyExA(key_, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS) {
+            ok = false;
+            break;
+        }
+        const std::string_view found(name.data(), length);
+        const auto& sets = r.FontSets();
+        if (std::none_of(sets.begin(), sets.end(), [&](const FontSet& s) { return SameName(s.Name(), found); }))
+            stale.emplace_back(found);
+    }
+    for (const std::string& s : stale) ok = DeleteKeyTree(key_, s) && ok;
+    CloseKey();
+    return ok;
+}
+
+int CTVX2DWG::UpdateTemplate() {
+    if (!CreateKey("")) return 0;
+    const bool ok = WriteText(convtree::kTemplate, writeRecord_->Template);
+    CloseKey();
+    return ok;
+}
+
+int CTVX2DWG::WriteAll(const CConversionSettings* record) {
+    if (!record) return 0;
+    writeRecord_ = record;
+    int ok = UpdateColors();
+    ok = UpdateDimension() && ok;
+    ok = UpdateGroup() && ok;
+    ok = UpdateLayer() && ok;
+    ok = UpdateLinestyle() && ok;
+    ok = UpdateText() && ok;
+    ok = UpdateTemplate() && ok;
+    writeRecord_ = nullptr;
+    CloseKey();
+    return ok;
+}
