@@ -8,6 +8,8 @@
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbObjectId.h"
+#include "db/AcDbSymbolTable.h"
+#include "ed/SupportPath.h"
 #include "ed/AcEdInputPointManager.h"
 #include "ed/CoordInput.h"
 #include "ed/DocState.h"
@@ -610,8 +612,24 @@ int acedSetStatusBarProgressMeterPos(int pos) { return ed::ProgressMeter::instan
 void acedRestoreStatusBar() { ed::ProgressMeter::instance().restore(); }
 
 AcDbObjectId acedGetCurViewportObjectId() {
-  // The model-space view has no viewport entity of its own here.
-  return AcDbObjectId::kNull;
+  // Model space is shown in the drawing's active viewport record.
+  AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+  if (!db) return AcDbObjectId::kNull;
+  AcDbViewportTable* table = nullptr;
+  if (acdbOpenObject(table, db->viewportTableId(), AcDb::kForRead) != Acad::eOk) return AcDbObjectId::kNull;
+  AcDbObjectId id;
+  if (table->getAt(L"*Active", id) != Acad::eOk) id = AcDbObjectId::kNull;
+  table->close();
+  return id;
+}
+
+int acedFindFile(const ACHAR* fname, ACHAR* result, size_t len) {
+  if (!fname || !*fname || !result || len == 0) return RTERROR;
+  std::wstring found;
+  if (!ed::findSupportFile(fname, found)) return RTERROR;
+  if (found.size() + 1 > len) return RTERROR;
+  std::wmemcpy(result, found.c_str(), found.size() + 1);
+  return RTNORM;
 }
 
 int acedVports(resbuf** vlist) {

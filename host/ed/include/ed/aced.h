@@ -157,6 +157,12 @@ int acedDragGen(const ads_name ss, const ACHAR* pmt, int cursor, int (*scnf)(ads
                 ads_point p);
 int acedGrDraw(const ads_point from, const ads_point to, int color, int hl);
 
+// --- support files -----------------------------------------------------------
+// A file by name: as given, then in the drawing's folder, the current folder,
+// the folders of the support path and the program's folder. The full path
+// (Windows-style inside the root) goes into result (len characters).
+int acedFindFile(const ACHAR* fname, ACHAR* result, size_t len);
+
 // --- viewports ------------------------------------------------------------------
 AcDbObjectId acedGetCurViewportObjectId();
 int acedVports(resbuf** vlist);

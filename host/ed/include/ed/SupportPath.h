@@ -1,0 +1,15 @@
+// The host's support path: where acedFindFile looks for support files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ed {
+
+// Folders (Windows-style or Linux) searched after the drawing's folder and
+// the current folder; starts from the environment variable
+// CORVANE_SUPPORT_PATH (";"-separated) when set.
+std::vector<std::wstring>& supportPath();
+bool findSupportFile(const std::wstring& name, std::wstring& found);
+
+}  // namespace ed

@@ -1,0 +1,51 @@
+// Command-line messages, alerts, the progress meter and support files.
+#include <fstream>
+
+#include "EdFixture.h"
+#include "ed/DocState.h"
+#include "ed/ProgressMeter.h"
+#include "ed/SupportPath.h"
+
+namespace {
+
+using EdMessages = EdTest;
+
+TEST_F(EdMessages, PrintfAlertAndPrompt) {
+  acutPrintf(L"\n%ls: %d %.2f", L"Count", 3, 2.5);
+  acedPrompt(L"\nDone.");
+  acedAlert(L"Attention");
+  EXPECT_EQ(transcript(), L"\nCount: 3 2.50\nDone.\n** Attention **\n");
+  std::wstring big(5000, L'x');
+  acutPrintf(L"%ls", big.c_str());
+  EXPECT_EQ(transcript().size(), 5000u + 37u) << "long texts are not cut";
+  EXPECT_EQ(doc_->state().transcript, transcript()) << "the document keeps its own transcript";
+}
+
+TEST_F(EdMessages, ProgressMeterClampsAndRestores) {
+  ed::ProgressMeter& m = ed::ProgressMeter::instance();
+  EXPECT_EQ(acedSetStatusBarProgressMeter(L"Loading", 0, 0), -1) << "an empty range is refused";
+  ASSERT_EQ(acedSetStatusBarProgressMeter(L"Loading", 0, 10), 0);
+  acedSetStatusBarProgressMeterPos(5);
+  EXPECT_EQ(m.bar(), L"Loading [##########          ] 50%");
+  acedSetStatusBarProgressMeterPos(99);
+  EXPECT_EQ(m.position(), 10);
+  acedRestoreStatusBar();
+  EXPECT_FALSE(m.active());
+  EXPECT_EQ(acedSetStatusBarProgressMeterPos(1), -1);
+}
+
+TEST_F(EdMessages, FindFileOnTheSupportPath) {
+  std::filesystem::path support = root_ / "drives" / "c" / "Support";
+  std::filesystem::create_directories(support);
+  std::ofstream(support / "Corvane.lin") << "*X\n";
+  ed::supportPath().push_back(L"C:\\support");
+  ACHAR found[1024];
+  EXPECT_EQ(acedFindFile(L"corvane.lin", found, 1024), RTNORM);
+  EXPECT_STREQ(found, L"C:\\Support\\Corvane.lin");
+  EXPECT_EQ(acedFindFile(L"missing.lin", found, 1024), RTERROR);
+  EXPECT_EQ(acedFindFile(L"corvane.lin", found, 5), RTERROR) << "a buffer too small";
+  ed::supportPath().pop_back();
+  EXPECT_FALSE(acedGetCurViewportObjectId().isNull());
+}
+
+}  // namespace
