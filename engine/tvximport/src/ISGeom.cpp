@@ -44,8 +44,10 @@ void ISGeom::ReadBase(ISGeomStream& stream, ISGeomIdHash& hash)
     // Each entry goes to the front: the list ends up in reverse file order.
     references.insert(references.begin(), read.rbegin(), read.rend());
 
-    std::wstring reserved;
-    stream.ReadString16(reserved);
+    // The reserved string: its length taken as unsigned, then its bytes.
+    std::int16_t reserved = 0;
+    if (stream.ReadInt16(reserved))
+        stream.Skip(static_cast<std::uint16_t>(reserved));
     stream.ReadByte(flags);
     stream.ReadString16(name);
 }

@@ -236,7 +236,7 @@ TEST(TvxModel, LineFamilyRecords)
 {
     Writer w = ElementWriter(607);
     Pen pen{.fillColor = 1, .linetype = 2, .pen = 3, .layer = 4, .scale = 25};
-    w.Line({.id = 1, .flags = 0x10, .name = "edge"}, 1, 2, 3, 4, 11, pen);
+    w.Line({.id = 1, .reserved = "skipped \xCC\xCC\xCC\xCC text", .flags = 0x10, .name = "edge"}, 1, 2, 3, 4, 11, pen);
     w.Line({.id = 2}, 5, 6, 7, 8, 24);
     w.Line({.id = 3}, 9, 10, 11, 12, 31);
     w.Line({.id = 4}, 13, 14, 15, 16, 11);  // reads on after the skipped doubles
