@@ -242,7 +242,7 @@ Acad::ErrorStatus AcDbEntity::dwgInFields(AcDbDwgFiler* filer) {
     m_layerId = layer;
     m_linetypeId = ltype;
     m_ltscale = ltscale;
-    m_lineweight = static_cast<AcDb::LineWeight>(lw);
+    m_lineweight = dbLineWeight(lw);
     m_visibility = vis ? AcDb::kInvisible : AcDb::kVisible;
     return Acad::eOk;
 }

@@ -62,8 +62,8 @@ AcDbObjectId AcDbSymbolTable::findByName(const std::wstring& folded, bool getEra
         const AcDbObjectId& id = it->second;
         if (!id.isValid()) continue;
         // The index may be stale after a rename undone: check the record's name.
-        auto* rec = static_cast<AcDbSymbolTableRecord*>(id.stub()->obj);
-        if (dbFold(rec->name()) != folded || rec->ownerId() != objectId()) continue;
+        auto* rec = AcDbSymbolTableRecord::cast(id.stub()->obj);
+        if (!rec || dbFold(rec->name()) != folded || rec->ownerId() != objectId()) continue;
         if (!id.isErased()) return id;
         if (erasedOne.isNull()) erasedOne = id;
     }
@@ -72,11 +72,15 @@ AcDbObjectId AcDbSymbolTable::findByName(const std::wstring& folded, bool getEra
 
 void AcDbSymbolTable::reindex() {
     m_byName.clear();
+    // Only records of this table's kind count (a damaged drawing may name anything).
+    std::vector<AcDbObjectId> kept;
     for (const AcDbObjectId& id : m_records) {
-        if (!id.isValid()) continue;
+        if (!id.isValid() || !id.stub()->obj->isKindOf(recordClass())) continue;
         auto* rec = static_cast<AcDbSymbolTableRecord*>(id.stub()->obj);
         m_byName.emplace(dbFold(rec->name()), id);
+        kept.push_back(id);
     }
+    m_records = std::move(kept);
 }
 
 Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* entryName, AcDbObjectId& recordId, bool getErasedRecord) const {

@@ -176,3 +176,12 @@ std::vector<AcRxEventReactor*> dbEventReactors();
 
 // Every id an object files, with its kind (through a memory filer).
 void dbCollectIds(const AcDbObject* obj, std::vector<std::pair<AcDbObjectId, AcDb::ReferenceType>>& refs);
+
+// A lineweight read from outside data: one of the host's values, else by layer.
+inline AcDb::LineWeight dbLineWeight(int v) {
+    static constexpr int valid[] = {-3, -2, -1, 0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53, 60, 70, 80, 90, 100,
+                                    106, 120, 140, 158, 200, 211};
+    for (int x : valid)
+        if (x == v) return static_cast<AcDb::LineWeight>(v);
+    return AcDb::kLnWtByLayer;
+}

@@ -97,6 +97,7 @@ Acad::ErrorStatus AcDbDatabase::writeDwgBytes(std::vector<unsigned char>& out, A
     AcDbImpl& d = *m_impl;
     DbInternalAccess access;
     out.clear();
+    out.reserve(d.stubs.size() * 192 + 4096);  // one allocation for typical objects
     out.insert(out.end(), std::begin(kMagic), std::end(kMagic));
     putU32(out, kFormat);
     putU32(out, static_cast<Adesk::UInt32>(dwgVer));
@@ -160,6 +161,7 @@ Acad::ErrorStatus AcDbDatabase::readDwgBytes(std::span<const unsigned char> byte
     if (format != kFormat) return Acad::eInvalidDwgVersion;
     Adesk::UInt32 version = getU32(p + pos);
     pos += 4;
+    if (version > AcDb::kDHL_Max) return Acad::eInvalidDwgVersion;
     Adesk::UInt64 handseed = getU64(p + pos);
     pos += 8;
     if (handseed == 0 || handseed > kMaxHandle + 1) return Acad::eDwgObjectImproperlyRead;
@@ -282,6 +284,20 @@ Acad::ErrorStatus AcDbDatabase::readDwgBytes(std::span<const unsigned char> byte
     if (es != Acad::eOk) {
         deleteObjects(d);
         return es;
+    }
+    // The root objects must be what the header says they are.
+    {
+        auto is = [](AcDbObjectId id, AcRxClass* cls) { return id.isNull() || (id.isValid() && id.stub()->obj->isKindOf(cls)); };
+        bool ok = is(d.blockTable, AcDbBlockTable::desc()) && is(d.layerTable, AcDbLayerTable::desc()) &&
+                  is(d.textStyleTable, AcDbTextStyleTable::desc()) && is(d.linetypeTable, AcDbLinetypeTable::desc()) &&
+                  is(d.viewTable, AcDbViewTable::desc()) && is(d.ucsTable, AcDbUCSTable::desc()) &&
+                  is(d.viewportTable, AcDbViewportTable::desc()) && is(d.regAppTable, AcDbRegAppTable::desc()) &&
+                  is(d.dimStyleTable, AcDbDimStyleTable::desc()) && is(d.namedObjects, AcDbDictionary::desc()) &&
+                  is(d.currentSpace, AcDbBlockTableRecord::desc());
+        if (!ok) {
+            deleteObjects(d);
+            return Acad::eDwgObjectImproperlyRead;
+        }
     }
     // Names of records are known now: index the tables.
     {

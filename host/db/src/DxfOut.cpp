@@ -361,6 +361,7 @@ Acad::ErrorStatus AcDbDatabase::dxfOutString(std::string& out) const {
     DbInternalAccess access;
     out.clear();
     std::string body;
+    body.reserve(impl()->stubs.size() * 160 + 65536);
     Writer w(this, body);
     w.planHandles();
     w.classes();

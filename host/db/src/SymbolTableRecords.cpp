@@ -111,7 +111,7 @@ Acad::ErrorStatus AcDbLayerTableRecord::dwgInFields(AcDbDwgFiler* f) {
     m_plottable = flags & 16;
     m_color = c;
     m_linetype = lt;
-    m_lineweight = static_cast<AcDb::LineWeight>(lw);
+    m_lineweight = dbLineWeight(lw);
     m_description = desc;
     return Acad::eOk;
 }
@@ -125,7 +125,7 @@ Acad::ErrorStatus AcDbLayerTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     if (m_color.isByColor()) f->writeInt32(420, static_cast<Adesk::Int32>(m_color.rgb()));
     std::wstring lt = L"Continuous";
     if (AcDbStub* s = m_linetype.stub(); s && s->obj && !s->erased)
-        lt = static_cast<AcDbSymbolTableRecord*>(s->obj)->name();
+        if (auto* rec = AcDbSymbolTableRecord::cast(s->obj)) lt = rec->name();
     f->writeString(6, lt);
     f->writeInt16(290, m_plottable ? 1 : 0);
     f->writeInt16(370, static_cast<Adesk::Int16>(m_lineweight));
@@ -431,8 +431,8 @@ AcDbObjectId dbArrowBlock(AcDbDatabase* db, const ACHAR* name) {
 
 std::wstring dbArrowName(AcDbObjectId id) {
     AcDbStub* s = id.stub();
-    if (!s || !s->obj || s->erased) return L".";
-    return static_cast<AcDbSymbolTableRecord*>(s->obj)->name();
+    auto* rec = s && s->obj && !s->erased ? AcDbSymbolTableRecord::cast(s->obj) : nullptr;
+    return rec ? rec->name() : std::wstring(L".");
 }
 
 AcDbDimStyleTableRecord::AcDbDimStyleTableRecord() : m_values(std::make_unique<Values>()) {}
@@ -556,7 +556,7 @@ Acad::ErrorStatus fileOutDimVars(AcDbDwgFiler* f, const DimVarValues& v) {
 #define FIN_B(g) f->readBool(&v.g);
 #define FIN_S(g) f->readString(v.g);
 #define FIN_C(g) v.g = readColor(f);
-#define FIN_W(g) { Adesk::Int16 x = 0; f->readInt16(&x); v.g = static_cast<AcDb::LineWeight>(x); }
+#define FIN_W(g) { Adesk::Int16 x = 0; f->readInt16(&x); v.g = dbLineWeight(x); }
 #define FIN_BLK(g) f->readHardPointerId(&v.g);
 #define FIN_TXS(g) f->readHardPointerId(&v.g);
 #define FIN_LT(g) f->readHardPointerId(&v.g);
@@ -635,7 +635,7 @@ void hin(AcDbDwgFiler* f, AcGePoint2d& x) { f->readPoint2d(&x); }
 void hin(AcDbDwgFiler* f, AcGePoint3d& x) { f->readPoint3d(&x); }
 void hin(AcDbDwgFiler* f, AcGeVector3d& x) { f->readVector3d(&x); }
 void hin(AcDbDwgFiler* f, AcCmColor& x) { x = readColor(f); }
-void hin(AcDbDwgFiler* f, AcDb::LineWeight& x) { Adesk::Int16 v = 0; f->readInt16(&v); x = static_cast<AcDb::LineWeight>(v); }
+void hin(AcDbDwgFiler* f, AcDb::LineWeight& x) { Adesk::Int16 v = 0; f->readInt16(&v); x = dbLineWeight(v); }
 void hin(AcDbDwgFiler* f, AcDbObjectId& x) { f->readHardPointerId(&x); }
 }  // namespace
 

@@ -290,3 +290,36 @@ Adesk::UInt32 dbTestCrc32(const std::vector<unsigned char>& v) {
     return c ^ 0xFFFFFFFFu;
 }
 }  // namespace
+
+// Damage that keeps the checksum right reaches the objects' own readers:
+// every such file is read or refused, never half-loaded, never a crash.
+TEST_F(DbFile, DamagedObjectDataIsRefusedCleanly) {
+    fillDrawing(db);
+    std::vector<unsigned char> good = bytesOf(db);
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<unsigned char> bad(good.begin(), good.end() - 4);
+        int flips = 1 + static_cast<int>(next() % 4);
+        for (int k = 0; k < flips; ++k) bad[next() % bad.size()] ^= static_cast<unsigned char>(1 + next() % 255);
+        if (round % 5 == 0) bad.resize(bad.size() - next() % 64);
+        Adesk::UInt32 crc = dbTestCrc32(bad);
+        for (int i = 0; i < 4; ++i) bad.push_back(static_cast<unsigned char>(crc >> (8 * i)));
+        AcDbDatabase target(false);
+        Acad::ErrorStatus es = target.readDwgBytes(bad);
+        if (es != Acad::eOk) {
+            ++refused;
+            EXPECT_EQ(target.approxNumObjects(), 0) << round;
+        } else {
+            std::vector<unsigned char> out;
+            EXPECT_EQ(target.writeDwgBytes(out), Acad::eOk) << round;
+            std::string dxf;
+            target.dxfOutString(dxf);
+        }
+    }
+    EXPECT_GT(refused, 100);
+}
