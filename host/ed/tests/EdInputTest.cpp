@@ -212,3 +212,27 @@ TEST_F(EdInput, PointFiltersAndContextReactors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EdScriptInput, LinesMarkersAndEncoding) {
+  std::string bytes = "\xEF\xBB\xBF_line\r\n0,0\n\n^C\n~5,5\nM\xC3\xBC"
+                      "ller";
+  ed::ScriptInput s(bytes);
+  struct Want {
+    ed::InputLine::Kind kind;
+    const wchar_t* text;
+  } want[] = {{ed::InputLine::Kind::Text, L"_line"},  {ed::InputLine::Kind::Text, L"0,0"},
+              {ed::InputLine::Kind::Text, L""},       {ed::InputLine::Kind::Cancel, L""},
+              {ed::InputLine::Kind::Sample, L"5,5"},  {ed::InputLine::Kind::Text, L"M\u00fcller"}};
+  for (const auto& w : want) {
+    auto line = s.next(L"");
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(line->kind, w.kind);
+    EXPECT_EQ(line->text, w.text);
+  }
+  EXPECT_FALSE(s.next(L"").has_value());
+  EXPECT_EQ(s.lineNumber(), 6);
+}
+
+}  // namespace
