@@ -204,7 +204,6 @@ public:
   bool NameEntry(std::string_view name, bool warn = true);  // links the entry being defined
   void Forget(std::string_view upperName);
   Cell CodeOf(Kind kind) const { return builtinCount_ + static_cast<Cell>(kind); }
-  Cell CodeOfRow(int row) const { return row; }
 
   // The code number of an entry: a built-in's is its row; a heap entry's is
   // read from its code cell (and tested before use); false for an address

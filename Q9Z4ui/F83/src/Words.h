@@ -214,7 +214,6 @@ struct Words {
 
   // Shared helpers.
   static bool Compiling(Machine& m);  // reports -9 while STATE is 0
-  static void Bool(Machine& m, bool f) { m.Top() = f ? -1 : 0; }
 };
 
 }  // namespace f83
