@@ -95,7 +95,9 @@ Acad::ErrorStatus AcDbDictionary::setAt(const ACHAR* srchKey, AcDbObject* newVal
         impl->fireAppended(newValue);
         newValue->subObjectAdded();
     } else {
-        // An object already in the database moves here (its owner is set by the caller as on the host).
+        // An object already in the database moves here: its owner changes with it (undone with the entry).
+        AcDbImpl* impl = AcDbImpl::of(db);
+        if (impl && impl->recording() && newValue->ownerId() != objectId()) impl->recordModify(newValue);
         AcDbImpl::setOwnerRaw(newValue, objectId());
     }
     auto it = m_entries.find(folded);

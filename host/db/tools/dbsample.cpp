@@ -11,6 +11,7 @@
 #include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbXrecord.h"
 #include "db/AcDbDwgFiler.h"
+#include "db/AcDbSymbolTable.h"
 #include "win/CodePage.h"
 
 // A module's own object: DXF carries its base data only.
@@ -33,16 +34,108 @@ public:
 ACRX_DXF_DEFINE_MEMBERS(CvSampleObject, AcDbObject, AcDb::kDHL_CURRENT, AcDb::kMReleaseCurrent, 0, CVSAMPLEOBJECT,
                         CORVANEQ9Z4)
 
+// A module's own entity: its common properties reach DXF, its own data does not.
+class CvSampleEntity : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(CvSampleEntity);
+};
+ACRX_DXF_DEFINE_MEMBERS(CvSampleEntity, AcDbEntity, AcDb::kDHL_CURRENT, AcDb::kMReleaseCurrent, 0, CVSAMPLEENTITY,
+                        CORVANEQ9Z4)
+
+namespace {
+AcDbObjectId appendTo(AcDbObjectId blockId, AcDbEntity* ent) {
+    AcDbBlockTableRecord* block = nullptr;
+    AcDbObjectId id;
+    if (acdbOpenObject(block, blockId, AcDb::kForWrite) != Acad::eOk) {
+        delete ent;
+        return id;
+    }
+    if (block->appendAcDbEntity(id, ent) == Acad::eOk) ent->close();
+    else delete ent;
+    block->close();
+    return id;
+}
+
+// Records, extended data, an extension dictionary and paper space: every part of the DXF writer.
+void addExtras(AcDbDatabase& db) {
+    AcDbRegAppTable* apps = nullptr;
+    if (db.getRegAppTable(apps, AcDb::kForWrite) == Acad::eOk) {
+        auto* app = new AcDbRegAppTableRecord;
+        app->setName(L"CORVANEQ9Z4");
+        if (apps->add(app) == Acad::eOk) app->close();
+        else delete app;
+        apps->close();
+    }
+    AcDbObjectId dashed;
+    AcDbLinetypeTable* lts = nullptr;
+    if (db.getLinetypeTable(lts, AcDb::kForWrite) == Acad::eOk) {
+        auto* lt = new AcDbLinetypeTableRecord;
+        lt->setName(L"CV_DASHED");
+        lt->setAsciiDescription(L"__ __ __");
+        lt->setNumDashes(2);
+        lt->setDashLengthAt(0, 5.0);
+        lt->setDashLengthAt(1, -2.5);
+        lt->setPatternLength(7.5);
+        if (lts->add(dashed, lt) == Acad::eOk) lt->close();
+        else delete lt;
+        lts->close();
+    }
+    AcDbLayerTable* layers = nullptr;
+    if (db.getLayerTable(layers, AcDb::kForWrite) == Acad::eOk) {
+        auto* layer = new AcDbLayerTableRecord;
+        layer->setName(L"CV_HILFSELEMENTE");
+        AcCmColor red;
+        red.setColorIndex(1);
+        layer->setColor(red);
+        layer->setLinetypeObjectId(dashed);
+        layer->setIsOff(true);
+        if (layers->add(layer) == Acad::eOk) layer->close();
+        else delete layer;
+        layers->close();
+    }
+    AcDbDimStyleTable* styles = nullptr;
+    if (db.getDimStyleTable(styles, AcDb::kForWrite) == Acad::eOk) {
+        auto* style = new AcDbDimStyleTableRecord;
+        style->setName(L"corvane");
+        style->setDimasz(3.5);
+        style->setDimblk1(L"_OPEN30");
+        style->setDimtxsty(db.textstyle());
+        if (styles->add(style) == Acad::eOk) style->close();
+        else delete style;
+        styles->close();
+    }
+    auto* own = new CvSampleEntity;
+    own->setLayer(L"CV_HILFSELEMENTE");
+    own->setColorIndex(3);
+    own->setLineWeight(AcDb::kLnWt050);
+    AcDbObjectId ownId = appendTo(db.modelSpaceId(), own);
+    AcDbEntity* e = nullptr;
+    if (acdbOpenAcDbEntity(e, ownId, AcDb::kForWrite) == Acad::eOk) {
+        ads_point p = {1, 2, 3};
+        resbuf* xd = acutBuildList(1001, L"CORVANEQ9Z4", 1002, L"{", 1000, L"SCALE", 1040, 2.0, 1070, 7, 1005,
+                                   ownId.handle().text().c_str(), 1011, p, 1002, L"}", 0);
+        e->setXData(xd);
+        acutRelRb(xd);
+        e->createExtensionDictionary();
+        e->close();
+    }
+    auto* onPaper = new CvSampleEntity;
+    appendTo(db.paperSpaceId(), onPaper);
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: dbsample DRAWING.dwg DRAWING.dxf\n");
         return 2;
     }
     CvSampleObject::rxInit();
+    CvSampleEntity::rxInit();
     acrxBuildClassHierarchy();
     AcDbDatabase db(true);
     acdbHostApplicationServices()->setWorkingDatabase(&db);
     buildSampleEntities(&db);
+    addExtras(db);
     // Dictionaries, an xrecord and extended data.
     AcDbDictionary* nod = nullptr;
     if (db.getNamedObjectsDictionary(nod, AcDb::kForWrite) == Acad::eOk) {
