@@ -140,3 +140,34 @@ TEST_F(EdSelection, ObjectSnaps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdSelection, EntityDataListsGeometry) {
+  ads_name first, next;
+  ASSERT_EQ(acdbEntNext(nullptr, first), RTNORM);
+  resbuf* data = acdbEntGet(first);
+  std::vector<int> codes;
+  for (resbuf* rb = data; rb; rb = rb->rbnext) codes.push_back(rb->restype);
+  EXPECT_EQ(codes, (std::vector<int>{-1, 0, 5, 8, 10, 11, 210}));
+  for (resbuf* rb = data; rb; rb = rb->rbnext) {
+    if (rb->restype == 11) {
+      EXPECT_EQ(rb->resval.rpoint[0], 10);
+    }
+  }
+  acutRelRb(data);
+  ASSERT_EQ(acdbEntNext(first, next), RTNORM);
+  data = acdbEntGet(next);
+  bool radius = false;
+  for (resbuf* rb = data; rb; rb = rb->rbnext)
+    if (rb->restype == 40) radius = rb->resval.rreal == 5;
+  EXPECT_TRUE(radius);
+  acutRelRb(data);
+  // Deleting by name, and deleting again brings it back.
+  EXPECT_EQ(acdbEntDel(next), RTNORM);
+  EXPECT_EQ(entityCount(), 2);
+  EXPECT_EQ(acdbEntDel(next), RTNORM);
+  EXPECT_EQ(entityCount(), 3);
+}
+
+}  // namespace

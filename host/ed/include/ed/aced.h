@@ -134,7 +134,12 @@ int acedArxUnload(const ACHAR* app);
 const ACHAR* acedGetAppName();
 
 // --- entities (ads level) ---------------------------------------------------
+// The entity's data list: -1 name, 0 type, 5 handle, 8 layer, 6 linetype
+// and 62 colour when not BYLAYER, then the geometry groups of lines, arcs,
+// circles, points, texts and block references. Free with acutRelRb.
 resbuf* acdbEntGet(const ads_name ent);
+// The same plus the extended data of the applications listed (RTSTR chain).
+resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps);
 int acdbEntLast(ads_name result);
 int acdbEntNext(const ads_name ent, ads_name result);
 int acdbEntDel(const ads_name ent);
