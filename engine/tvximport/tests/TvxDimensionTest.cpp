@@ -568,3 +568,52 @@ TEST(TvxDimension, ElementOperations)
     EXPECT_EQ(dim.defPoint1, (ISPoint{3, 4}));
     EXPECT_EQ(dim.symbol, 32);
 }
+
+TEST(TvxDimension, RunningAndArcLengthGeometry)
+{
+    struct Case
+    {
+        const char* what;
+        double x2, y2, d;
+        ISPoint extEnd2;
+    } cases[] = {
+        {"beyond the line, away from P2", 30, 0, 10, {30, 11.5}},
+        {"P2 above the line", 30, 20, 10, {30, 8.5}},
+        {"no distance, P1 above P2", 30, -5, 0, {30, 1.5}},
+        {"no distance, P1 below P2", 30, 5, 0, {30, -1.5}},
+    };
+    for (const Case& c : cases) {
+        ISDimensionGeom dim;
+        dim.orientation = 1;
+        dim.layoutFlags = 0x04;
+        dim.angle = kPi / 2;
+        dim.defPoint2 = {c.x2, c.y2};
+        dim.lineDistance = c.d;
+        dim.textGap = 2;
+        const ISPoint e = dim.ExtLineEnd(2);
+        EXPECT_NEAR(e.x, c.extEnd2.x, 1e-9) << c.what;
+        EXPECT_NEAR(e.y, c.extEnd2.y, 1e-9) << c.what;
+        // The text stands at that end, one gap below it.
+        const ISPoint t = dim.TextPoint();
+        EXPECT_NEAR(t.x, c.extEnd2.x, 1e-9) << c.what;
+        EXPECT_NEAR(t.y, c.extEnd2.y - 2, 1e-9) << c.what;
+    }
+
+    ISDimensionGeom arc;
+    arc.orientation = 16;
+    arc.centre = {0, 0};
+    arc.defPoint1 = {10, 0};
+    arc.defPoint2 = {0, 10};
+    arc.angle = kPi / 2;
+    arc.lineDistance = 5;
+    arc.textRatio = 0.5;
+    EXPECT_NEAR(arc.Measurement(), kPi / 2, 1e-12);
+    EXPECT_NEAR(arc.ExtLineAngle(1), kPi / 4, 1e-12);
+    const ISPoint e1 = arc.DimLineEnd(1);
+    EXPECT_NEAR(e1.x, 15, 1e-9);
+    EXPECT_NEAR(e1.y, 0, 1e-9);
+    const ISPoint ref = arc.RefPoint();
+    EXPECT_NEAR(ref.x, 15 * std::cos(kPi / 4), 1e-9);
+    EXPECT_NEAR(ref.y, 15 * std::sin(kPi / 4), 1e-9);
+    EXPECT_NEAR(arc.DimLineAngle(1), kPi / 2, 1e-12);
+}
