@@ -8,6 +8,7 @@
 #include "db/AcDbObjectId.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
+#include "db/AcDbSymbolTable.h"
 
 int acdbRbValueKind(int t) {
     switch (t) {
@@ -196,4 +197,23 @@ int acdbHandEnt(const ACHAR* handle, ads_name entres) {
     entres[0] = id.asOldId();
     entres[1] = 0;
     return RTNORM;
+}
+
+int acdbRegApp(const ACHAR* appname) {
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    if (!db || !appname || !*appname) return RTERROR;
+    AcDbRegAppTable* table = nullptr;
+    if (db->getRegAppTable(table, AcDb::kForWrite) != Acad::eOk) return RTERROR;
+    int rc = RTERROR;
+    if (!table->has(appname)) {
+        auto* rec = new AcDbRegAppTableRecord;
+        if (rec->setName(appname) == Acad::eOk && table->add(rec) == Acad::eOk) {
+            rec->close();
+            rc = RTNORM;
+        } else {
+            delete rec;
+        }
+    }
+    table->close();
+    return rc;
 }

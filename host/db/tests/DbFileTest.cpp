@@ -249,14 +249,21 @@ TEST_F(DbFile, DamagedOrTruncatedFilesAreRefused) {
 TEST_F(DbFile, UnknownClassesBecomeProxiesAndWriteBackUnchanged) {
     addCustom(L"MINE", 3);
     addCustom(L"THEIRS", 5);
-    // The drawing names a class nobody registered here (the module that made it is not loaded).
+    auto* ent = new DbTestEntity(AcGePoint3d(7, 8, 9));
+    ent->setColorIndex(5);
+    AcDbObjectId entId = addEntity(ent);
+    // The drawing names classes nobody registered here (the module that made them is not loaded).
     std::vector<unsigned char> bytes = bytesOf(db);
-    std::vector<unsigned char> pattern, replacement;
-    for (char16_t ch : std::u16string(u"DbTestCustom")) pattern.insert(pattern.end(), {static_cast<unsigned char>(ch), 0});
-    for (char16_t ch : std::u16string(u"DbGoneCustom")) replacement.insert(replacement.end(), {static_cast<unsigned char>(ch), 0});
-    auto it = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
-    ASSERT_NE(it, bytes.end());
-    std::copy(replacement.begin(), replacement.end(), it);
+    auto rename = [&bytes](std::u16string from, std::u16string to) {
+        std::vector<unsigned char> pattern, replacement;
+        for (char16_t ch : from) pattern.insert(pattern.end(), {static_cast<unsigned char>(ch), 0});
+        for (char16_t ch : to) replacement.insert(replacement.end(), {static_cast<unsigned char>(ch), 0});
+        auto it = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+        ASSERT_NE(it, bytes.end());
+        std::copy(replacement.begin(), replacement.end(), it);
+    };
+    rename(u"DbTestCustom", u"DbGoneCustom");
+    rename(u"DbTestEntity", u"DbGoneEntity");
     std::vector<unsigned char> body(bytes.begin(), bytes.end() - 4);
     Adesk::UInt32 crc = dbTestCrc32(body);
     for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + static_cast<size_t>(i)] = static_cast<unsigned char>(crc >> (8 * i));
@@ -272,12 +279,22 @@ TEST_F(DbFile, UnknownClassesBecomeProxiesAndWriteBackUnchanged) {
     EXPECT_STREQ(proxy->originalClassName(), L"DbGoneCustom");
     EXPECT_STREQ(proxy->originalDxfName(), L"DBTESTCUSTOM");
     proxy->close();
+    // The entity keeps its place in model space and its common properties.
+    AcDbObjectId sameHandle;
+    ASSERT_EQ(reopened.getAcDbObjectId(sameHandle, false, entId.handle()), Acad::eOk);
+    AcDbEntity* pe = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(pe, sameHandle, AcDb::kForRead), Acad::eOk);
+    ASSERT_NE(AcDbProxyEntity::cast(pe), nullptr);
+    EXPECT_EQ(pe->colorIndex(), 5);
+    EXPECT_EQ(pe->ownerId(), reopened.modelSpaceId());
+    pe->close();
     std::vector<unsigned char> out;
     ASSERT_EQ(reopened.writeDwgBytes(out), Acad::eOk);
     EXPECT_EQ(out, bytes);
     std::string dxf;
     EXPECT_EQ(reopened.dxfOutString(dxf), Acad::eOk);
     EXPECT_NE(dxf.find("DBTESTCUSTOM"), std::string::npos);
+    EXPECT_NE(dxf.find("DBTESTENTITY"), std::string::npos);
 }
 
 namespace {

@@ -97,6 +97,9 @@ Acad::ErrorStatus acdbGetObjectId(AcDbObjectId& objId, const ads_name objName);
 Acad::ErrorStatus acdbGetAdsName(ads_name& objName, AcDbObjectId objId);
 // Handle text (hexadecimal) of the working database -> entity name. RTNORM or RTERROR.
 int acdbHandEnt(const ACHAR* handle, ads_name entres);
+// Registers an application name in the working database's RegApp table:
+// RTNORM when added, RTERROR when it was there already or cannot be added.
+int acdbRegApp(const ACHAR* appname);
 // Entity name helpers.
 inline void ads_name_set(const ads_name from, ads_name to) { to[0] = from[0]; to[1] = from[1]; }
 inline void ads_name_clear(ads_name n) { n[0] = 0; n[1] = 0; }
