@@ -19,48 +19,8 @@ struct Run {
 
 double dist2d(const AcGePoint2d& a, const AcGePoint2d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-// The path of an entity flattened onto the plane of the normal, as vertices
-// with bulges (ellipse pieces as short chords).
 bool pathToRun(const cvdb::CurvePath& path, const AcGeVector3d& n, Run& run) {
-    auto flat = [&](const AcGePoint3d& p) {
-        const AcGePoint3d o = cvdb::wcsToOcs(p, n);
-        return AcGePoint2d(o.x, o.y);
-    };
-    for (const cvdb::CurvePiece& p : path.pieces) {
-        if (p.kind == cvdb::CurvePiece::kSeg) {
-            if (p.extStart || p.extEnd) return false;
-            run.pts.push_back(flat(p.at(p.t0)));
-            run.bulges.push_back(0.0);
-            continue;
-        }
-        const AcGeVector3d uv = p.u.crossProduct(p.v);
-        const double lu = p.u.length(), lv = p.v.length();
-        const bool circle = std::fabs(lu - lv) <= 1e-9 * lu && std::fabs(p.u.dotProduct(p.v)) <= 1e-9 * lu * lv &&
-                            uv.normal().isParallelTo(n, AcGeTol(1e-9, 1e-9));
-        const double sweep = p.t1 - p.t0;
-        if (circle) {
-            const double sign = uv.dotProduct(n) > 0.0 ? 1.0 : -1.0;
-            if (sweep >= cvdb::kTwoPi - 1e-12) {
-                run.pts.push_back(flat(p.at(p.t0)));
-                run.bulges.push_back(sign);
-                run.pts.push_back(flat(p.at(p.t0 + cvdb::kPi)));
-                run.bulges.push_back(sign);
-            } else {
-                run.pts.push_back(flat(p.at(p.t0)));
-                run.bulges.push_back(sign * std::tan(sweep / 4.0));
-            }
-            continue;
-        }
-        constexpr int kSteps = 32;
-        for (int k = 0; k < kSteps; ++k) {
-            run.pts.push_back(flat(p.at(p.t0 + sweep * k / kSteps)));
-            run.bulges.push_back(0.0);
-        }
-    }
-    if (path.pieces.empty()) return false;
-    const cvdb::CurvePiece& last = path.pieces.back();
-    run.end = flat(last.at(last.t1));
-    return true;
+    return cvdb::pathToBulgeLoop(path, n, run.pts, run.bulges, run.end);
 }
 
 void reverseRun(Run& run) {

@@ -238,6 +238,50 @@ AcDbCurve* curveFromPath(const CurvePath& path, const AcGeVector3d& normal) {
     return new AcDbSpline(fit, 4, 0.0);
 }
 
+bool pathToBulgeLoop(const CurvePath& path, const AcGeVector3d& n, std::vector<AcGePoint2d>& pts,
+                     std::vector<double>& bulges, AcGePoint2d& end) {
+    auto flat = [&](const AcGePoint3d& p) {
+        const AcGePoint3d o = wcsToOcs(p, n);
+        return AcGePoint2d(o.x, o.y);
+    };
+    if (path.pieces.empty()) return false;
+    for (const CurvePiece& p : path.pieces) {
+        if (p.kind == CurvePiece::kSeg) {
+            if (p.extStart || p.extEnd) return false;
+            pts.push_back(flat(p.at(p.t0)));
+            bulges.push_back(0.0);
+            continue;
+        }
+        const AcGeVector3d uv = p.u.crossProduct(p.v);
+        const double lu = p.u.length(), lv = p.v.length();
+        const bool circle = std::fabs(lu - lv) <= 1e-9 * lu && std::fabs(p.u.dotProduct(p.v)) <= 1e-9 * lu * lv &&
+                            uv.normal().isParallelTo(n, AcGeTol(1e-9, 1e-9));
+        const double sweep = p.t1 - p.t0;
+        if (circle) {
+            const double sign = uv.dotProduct(n) > 0.0 ? 1.0 : -1.0;
+            if (sweep >= kTwoPi - 1e-12) {
+                // A full circle: two half circles.
+                pts.push_back(flat(p.at(p.t0)));
+                bulges.push_back(sign);
+                pts.push_back(flat(p.at(p.t0 + kPi)));
+                bulges.push_back(sign);
+            } else {
+                pts.push_back(flat(p.at(p.t0)));
+                bulges.push_back(sign * std::tan(sweep / 4.0));
+            }
+            continue;
+        }
+        constexpr int kSteps = 32;
+        for (int k = 0; k < kSteps; ++k) {
+            pts.push_back(flat(p.at(p.t0 + sweep * k / kSteps)));
+            bulges.push_back(0.0);
+        }
+    }
+    const CurvePiece& last = path.pieces.back();
+    end = flat(last.at(last.t1));
+    return true;
+}
+
 double pathArea(const CurvePath& path) {
     if (path.pieces.empty()) return 0.0;
     // Twice the vector area by Green's theorem, summed per piece, then closed

@@ -13,6 +13,7 @@
 #include "db/AcadErrorStatus.h"
 #include "ge/AcGeMatrix3d.h"
 #include "ge/AcGePlane.h"
+#include "ge/AcGePoint2d.h"
 
 class AcDbDwgFiler;
 class AcDbDxfFiler;
@@ -52,6 +53,11 @@ Acad::ErrorStatus intersectEntities(const AcDbEntity* self, const AcDbEntity* ot
 
 // A curve entity for a path (line, circle, arc, ellipse, polyline or spline).
 AcDbCurve* curveFromPath(const CurvePath& path, const AcGeVector3d& normal);
+
+// The path flattened onto the plane of n as vertices (object coordinates)
+// with bulges, and the end point; ellipse pieces become short chords.
+bool pathToBulgeLoop(const CurvePath& path, const AcGeVector3d& n, std::vector<AcGePoint2d>& pts,
+                     std::vector<double>& bulges, AcGePoint2d& end);
 
 // Area enclosed by the path (closed by its chord when open).
 double pathArea(const CurvePath& path);

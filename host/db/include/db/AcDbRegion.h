@@ -1,0 +1,54 @@
+#pragma once
+
+#include <vector>
+
+#include "db/AcDbEntity.h"
+#include "db/AcadErrorStatus.h"
+#include "ge/AcGePoint2d.h"
+#include "ge/AcGeVector3d.h"
+
+namespace cvdb {
+class CurvePath;
+}
+
+// A plane area bounded by one closed loop (the stand-in keeps the boundary
+// as vertices with bulges in the plane of its normal; no solid modeller).
+class AcDbRegion : public AcDbEntity {
+public:
+    ACRX_DECLARE_MEMBERS(AcDbRegion);
+
+    AcDbRegion();
+    ~AcDbRegion() override;
+
+    // One region per closed curve of curveSegments (or per chain of curves
+    // that closes); eInvalidInput when a curve leaves the chain open.
+    static Acad::ErrorStatus createFromCurves(const AcDbVoidPtrArray& curveSegments, AcDbVoidPtrArray& regions);
+
+    AcGeVector3d normal() const;
+    bool isNull() const;
+    Acad::ErrorStatus getArea(double& area) const;
+    Acad::ErrorStatus getPerimeter(double& perimeter) const;
+
+    Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
+    Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
+    Acad::ErrorStatus intersectWith(const AcDbEntity* entity, AcDb::Intersect intType, AcGePoint3dArray& points,
+                                    Adesk::GsMarker thisGsMarker = 0,
+                                    Adesk::GsMarker otherGsMarker = 0) const override;
+    Acad::ErrorStatus intersectWith(const AcDbEntity* entity, AcDb::Intersect intType, const AcGePlane& projPlane,
+                                    AcGePoint3dArray& points, Adesk::GsMarker thisGsMarker = 0,
+                                    Adesk::GsMarker otherGsMarker = 0) const override;
+    // The boundary as lines and arcs.
+    Acad::ErrorStatus explode(AcDbVoidPtrArray& entitySet) const override;
+
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+
+    bool buildOutline(cvdb::CurvePath& path) const;
+
+private:
+    std::vector<AcGePoint2d> mPts;
+    std::vector<double> mBulges;
+    AcGeVector3d mNormal{0.0, 0.0, 1.0};
+    double mElevation = 0.0;
+};

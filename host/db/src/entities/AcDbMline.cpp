@@ -1,0 +1,330 @@
+#include "db/AcDbMline.h"
+
+#include <cmath>
+
+#include "EntityGeometry.h"
+#include "PolylineOffset.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbDictionary.h"
+#include "db/AcDbDwgFiler.h"
+#include "db/AcDbDxfFiler.h"
+#include "db/AcDbExtents.h"
+#include "db/AcDbLine.h"
+
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbMline, AcDbEntity, ACDB_MAKE_FN(AcDbMline), L"MLINE")
+
+namespace {
+constexpr Adesk::UInt8 kVersion = 1;
+}
+
+AcDbMline::AcDbMline() = default;
+AcDbMline::~AcDbMline() = default;
+
+AcDbObjectId AcDbMline::style() const {
+    assertReadEnabled();
+    return mStyle;
+}
+
+Acad::ErrorStatus AcDbMline::setStyle(const AcDbObjectId& style) {
+    assertWriteEnabled();
+    mStyle = style;
+    return Acad::eOk;
+}
+
+AcGeVector3d AcDbMline::normal() const {
+    assertReadEnabled();
+    return mNormal;
+}
+
+Acad::ErrorStatus AcDbMline::setNormal(const AcGeVector3d& normal) {
+    if (normal.isZeroLength()) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mNormal = normal.normal();
+    return Acad::eOk;
+}
+
+double AcDbMline::scale() const {
+    assertReadEnabled();
+    return mScale;
+}
+
+Acad::ErrorStatus AcDbMline::setScale(double scale) {
+    if (!std::isfinite(scale)) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mScale = scale;
+    return Acad::eOk;
+}
+
+Mline::MlineJustification AcDbMline::justification() const {
+    assertReadEnabled();
+    return static_cast<Mline::MlineJustification>(mJust);
+}
+
+Acad::ErrorStatus AcDbMline::setJustification(Mline::MlineJustification justification) {
+    if (justification < Mline::kTop || justification > Mline::kBottom) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    mJust = static_cast<Adesk::Int16>(justification);
+    return Acad::eOk;
+}
+
+bool AcDbMline::closedMline() const {
+    assertReadEnabled();
+    return mClosed;
+}
+
+Acad::ErrorStatus AcDbMline::setClosedMline(bool closed) {
+    assertWriteEnabled();
+    mClosed = closed;
+    return Acad::eOk;
+}
+
+bool AcDbMline::supressStartCaps() const {
+    assertReadEnabled();
+    return mSuppressStart;
+}
+
+Acad::ErrorStatus AcDbMline::setSupressStartCaps(bool suppress) {
+    assertWriteEnabled();
+    mSuppressStart = suppress;
+    return Acad::eOk;
+}
+
+bool AcDbMline::supressEndCaps() const {
+    assertReadEnabled();
+    return mSuppressEnd;
+}
+
+Acad::ErrorStatus AcDbMline::setSupressEndCaps(bool suppress) {
+    assertWriteEnabled();
+    mSuppressEnd = suppress;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbMline::appendSeg(const AcGePoint3d& point) {
+    assertWriteEnabled();
+    mVerts.push_back(point);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbMline::removeLastSeg(AcGePoint3d& lastPoint) {
+    if (mVerts.empty()) return Acad::eInvalidIndex;
+    assertWriteEnabled();
+    lastPoint = mVerts.back();
+    mVerts.pop_back();
+    return Acad::eOk;
+}
+
+int AcDbMline::numVertices() const {
+    assertReadEnabled();
+    return static_cast<int>(mVerts.size());
+}
+
+AcGePoint3d AcDbMline::vertexAt(int index) const {
+    assertReadEnabled();
+    if (index < 0 || index >= static_cast<int>(mVerts.size())) return AcGePoint3d::kOrigin;
+    return mVerts[index];
+}
+
+Acad::ErrorStatus AcDbMline::moveVertexAt(int index, const AcGePoint3d& point) {
+    if (index < 0 || index >= static_cast<int>(mVerts.size())) return Acad::eInvalidIndex;
+    assertWriteEnabled();
+    mVerts[index] = point;
+    return Acad::eOk;
+}
+
+void AcDbMline::elementOffsets(double& a, double& b) const {
+    // Elements at +0.5 and -0.5; top justification puts the upper one on the
+    // vertices, bottom the lower one.
+    double shift = 0.0;
+    if (mJust == Mline::kTop) shift = -0.5;
+    else if (mJust == Mline::kBottom) shift = 0.5;
+    a = (0.5 + shift) * mScale;
+    b = (-0.5 + shift) * mScale;
+}
+
+bool AcDbMline::elementChain(double offset, std::vector<AcGePoint3d>& pts) const {
+    pts.clear();
+    if (mVerts.size() < 2) return false;
+    std::vector<cvdb::OffsetVertex> in, out;
+    double elev = 0.0;
+    for (const AcGePoint3d& p : mVerts) {
+        const AcGePoint3d o = cvdb::wcsToOcs(p, mNormal);
+        in.push_back({o.x, o.y, 0.0});
+        elev = o.z;
+    }
+    // The polyline offset goes to the right: an element on the left is a
+    // negative offset.
+    if (!cvdb::offsetPolyline(in, mClosed, -offset, out)) return false;
+    for (const cvdb::OffsetVertex& v : out) pts.push_back(cvdb::ocsToWcs(AcGePoint3d(v.x, v.y, elev), mNormal));
+    if (mClosed && !pts.empty()) pts.push_back(pts.front());
+    return pts.size() >= 2;
+}
+
+Acad::ErrorStatus AcDbMline::explode(AcDbVoidPtrArray& entitySet) const {
+    assertReadEnabled();
+    double a, b;
+    elementOffsets(a, b);
+    std::vector<AcGePoint3d> ea, eb;
+    if (!elementChain(a, ea) || !elementChain(b, eb)) return Acad::eInvalidInput;
+    auto add = [&](const AcGePoint3d& p, const AcGePoint3d& q) {
+        if (p.isEqualTo(q)) return;
+        AcDbLine* l = new AcDbLine(p, q);
+        l->setNormal(mNormal);
+        l->setPropertiesFrom(this);
+        entitySet.append(l);
+    };
+    for (const std::vector<AcGePoint3d>* chain : {&ea, &eb})
+        for (size_t i = 0; i + 1 < chain->size(); ++i) add((*chain)[i], (*chain)[i + 1]);
+    if (!mClosed) {
+        if (!mSuppressStart) add(ea.front(), eb.front());
+        if (!mSuppressEnd) add(ea.back(), eb.back());
+    }
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbMline::transformBy(const AcGeMatrix3d& xform) {
+    assertWriteEnabled();
+    for (AcGePoint3d& p : mVerts) p = xform * p;
+    const AcGeVector3d n = xform * mNormal;
+    if (!n.isZeroLength()) mNormal = n.normal();
+    mScale *= cvdb::uniformScale(xform);
+    xDataTransformBy(xform);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbMline::getGeomExtents(AcDbExtents& extents) const {
+    AcDbVoidPtrArray parts;
+    if (explode(parts) != Acad::eOk) return Acad::eInvalidExtents;
+    AcDbExtents all;
+    for (void* p : parts) {
+        AcDbEntity* e = static_cast<AcDbEntity*>(p);
+        AcDbExtents x;
+        if (e->getGeomExtents(x) == Acad::eOk) all.addExt(x);
+        delete e;
+    }
+    if (all.isEmpty()) return Acad::eInvalidExtents;
+    extents = all;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbMline::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
+                                           AcGePoint3dArray& points, Adesk::GsMarker, Adesk::GsMarker) const {
+    return cvdb::intersectEntities(this, entity, intType, nullptr, points);
+}
+
+Acad::ErrorStatus AcDbMline::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
+                                           const AcGePlane& projPlane, AcGePoint3dArray& points, Adesk::GsMarker,
+                                           Adesk::GsMarker) const {
+    return cvdb::intersectEntities(this, entity, intType, &projPlane, points);
+}
+
+Acad::ErrorStatus AcDbMline::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
+    assertReadEnabled();
+    for (const AcGePoint3d& p : mVerts) stretchPoints.append(p);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbMline::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+    assertWriteEnabled();
+    for (int i : indices)
+        if (i >= 0 && static_cast<size_t>(i) < mVerts.size()) mVerts[i] += offset;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbMline::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&, AcDbIntArray&) const {
+    return getStretchPoints(gripPoints);
+}
+
+Acad::ErrorStatus AcDbMline::moveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+    return moveStretchPointsAt(indices, offset);
+}
+
+Acad::ErrorStatus AcDbMline::dwgOutFields(AcDbDwgFiler* filer) const {
+    assertReadEnabled();
+    Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeUInt8(kVersion);
+    filer->writeHardPointerId(mStyle);
+    filer->writeVector3d(mNormal);
+    filer->writeDouble(mScale);
+    filer->writeInt16(mJust);
+    filer->writeBool(mClosed);
+    filer->writeBool(mSuppressStart);
+    filer->writeBool(mSuppressEnd);
+    filer->writeUInt32(static_cast<Adesk::UInt32>(mVerts.size()));
+    for (const AcGePoint3d& p : mVerts) filer->writePoint3d(p);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbMline::dwgInFields(AcDbDwgFiler* filer) {
+    Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    Adesk::UInt8 version = 0;
+    filer->readUInt8(&version);
+    if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    filer->readHardPointerId(&mStyle);
+    filer->readVector3d(&mNormal);
+    filer->readDouble(&mScale);
+    filer->readInt16(&mJust);
+    filer->readBool(&mClosed);
+    filer->readBool(&mSuppressStart);
+    filer->readBool(&mSuppressEnd);
+    Adesk::UInt32 count = 0;
+    filer->readUInt32(&count);
+    if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
+    if (count > filer->bytesLeft() / 24) return Acad::eFilerError;
+    mVerts.resize(count);
+    for (AcGePoint3d& p : mVerts) filer->readPoint3d(&p);
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbMline::dxfOutFields(AcDbDxfFiler* filer) const {
+    assertReadEnabled();
+    Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeString(AcDb::kDxfSubclass, L"AcDbMline");
+    // Without a style of its own the multiline uses the drawing's "Standard".
+    AcDbObjectId style = mStyle;
+    AcDbDictionary* styles = nullptr;
+    if (style.isNull() && database() && database()->getMLStyleDictionary(styles) == Acad::eOk) {
+        styles->getAt(L"Standard", style);
+        styles->close();
+    }
+    filer->writeString(2, L"Standard");
+    filer->writeObjectId(340, style);
+    filer->writeDouble(40, mScale);
+    filer->writeInt16(70, mJust);
+    int flags = mVerts.empty() ? 0 : 1;
+    if (mClosed) flags |= 2;
+    if (mSuppressStart) flags |= 4;
+    if (mSuppressEnd) flags |= 8;
+    filer->writeInt16(71, static_cast<Adesk::Int16>(flags));
+    filer->writeInt16(72, static_cast<Adesk::Int16>(mVerts.size()));
+    filer->writeInt16(73, 2);
+    filer->writePoint3d(10, mVerts.empty() ? AcGePoint3d::kOrigin : mVerts.front());
+    filer->writeVector3d(210, mNormal);
+    double offs[2];
+    elementOffsets(offs[0], offs[1]);
+    const size_t n = mVerts.size();
+    for (size_t i = 0; i < n; ++i) {
+        // Segment direction and the miter (bisector of the corner, to the left).
+        AcGeVector3d dir = (i + 1 < n) ? mVerts[i + 1] - mVerts[i] : (mClosed ? mVerts[0] - mVerts[i] : mVerts[i] - mVerts[i ? i - 1 : 0]);
+        dir = dir.isZeroLength() ? cvdb::ocsDirection(0.0, mNormal) : dir.normal();
+        AcGeVector3d prev = (i > 0) ? mVerts[i] - mVerts[i - 1] : (mClosed ? mVerts[i] - mVerts[n - 1] : dir);
+        prev = prev.isZeroLength() ? dir : prev.normal();
+        AcGeVector3d miter = mNormal.crossProduct(dir + prev);
+        if (miter.isZeroLength()) miter = mNormal.crossProduct(dir);
+        miter = miter.normal();
+        const double across = miter.dotProduct(mNormal.crossProduct(dir));
+        filer->writePoint3d(11, mVerts[i]);
+        filer->writeVector3d(12, dir);
+        filer->writeVector3d(13, miter);
+        for (double o : offs) {
+            filer->writeInt16(74, 2);
+            filer->writeDouble(41, std::fabs(across) > 1e-12 ? o / across : o);
+            filer->writeDouble(41, 0.0);
+            filer->writeInt16(75, 0);
+        }
+    }
+    return filer->filerStatus();
+}

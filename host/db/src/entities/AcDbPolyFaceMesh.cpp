@@ -1,0 +1,6 @@
+#include "db/AcDbPolyFaceMesh.h"
+
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbPolyFaceMesh, AcDbEntity, ACDB_MAKE_FN(AcDbPolyFaceMesh), L"POLYLINE")
+
+AcDbPolyFaceMesh::AcDbPolyFaceMesh() = default;
+AcDbPolyFaceMesh::~AcDbPolyFaceMesh() = default;

@@ -1,0 +1,6 @@
+#include "db/AcDbRasterImage.h"
+
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRasterImage, AcDbEntity, ACDB_MAKE_FN(AcDbRasterImage), L"IMAGE")
+
+AcDbRasterImage::AcDbRasterImage() = default;
+AcDbRasterImage::~AcDbRasterImage() = default;

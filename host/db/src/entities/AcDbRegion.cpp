@@ -1,0 +1,216 @@
+#include "db/AcDbRegion.h"
+
+#include <cmath>
+
+#include "EntityGeometry.h"
+#include "db/AcDbArc.h"
+#include "db/AcDbDwgFiler.h"
+#include "db/AcDbDxfFiler.h"
+#include "db/AcDbExtents.h"
+#include "db/AcDbLine.h"
+
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRegion, AcDbEntity, ACDB_MAKE_FN(AcDbRegion), L"REGION")
+
+namespace {
+constexpr Adesk::UInt8 kVersion = 1;
+
+double dist2d(const AcGePoint2d& a, const AcGePoint2d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The normal of a plane curve path (zero when it has none).
+AcGeVector3d pathNormal(const cvdb::CurvePath& path) {
+    for (const cvdb::CurvePiece& p : path.pieces)
+        if (p.kind == cvdb::CurvePiece::kConic) return p.u.crossProduct(p.v).normal();
+    // Straight pieces only: the cross product of two directions.
+    for (size_t i = 0; i + 1 < path.pieces.size(); ++i) {
+        const AcGeVector3d n = path.pieces[i].u.crossProduct(path.pieces[i + 1].u);
+        if (!n.isZeroLength(AcGeTol(1e-12, 1e-12))) return n.normal();
+    }
+    return AcGeVector3d();
+}
+}  // namespace
+
+AcDbRegion::AcDbRegion() = default;
+AcDbRegion::~AcDbRegion() = default;
+
+Acad::ErrorStatus AcDbRegion::createFromCurves(const AcDbVoidPtrArray& curveSegments, AcDbVoidPtrArray& regions) {
+    std::vector<AcDbRegion*> made;
+    auto fail = [&](Acad::ErrorStatus es) {
+        for (AcDbRegion* r : made) delete r;
+        return es;
+    };
+    AcDbRegion* current = nullptr;
+    AcGePoint2d end;
+    for (void* p : curveSegments) {
+        const AcDbCurve* c = AcDbCurve::cast(static_cast<AcDbEntity*>(p));
+        if (c == nullptr) return fail(Acad::eNotThatKindOfClass);
+        cvdb::CurvePath path;
+        if (!c->buildPath(path)) return fail(Acad::eInvalidInput);
+        AcGeVector3d n = current ? current->mNormal : pathNormal(path);
+        if (n.isZeroLength()) n = AcGeVector3d::kZAxis;
+        std::vector<AcGePoint2d> pts;
+        std::vector<double> bulges;
+        AcGePoint2d e;
+        if (!cvdb::pathToBulgeLoop(path, n, pts, bulges, e)) return fail(Acad::eInvalidInput);
+        if (current == nullptr) {
+            current = new AcDbRegion();
+            current->mNormal = n;
+            current->mElevation = cvdb::wcsToOcs(path.pieces.front().at(path.pieces.front().t0), n).z;
+            made.push_back(current);
+        } else if (dist2d(end, pts.front()) > 1e-9) {
+            return fail(Acad::eInvalidInput);  // the chain does not continue here
+        }
+        current->mPts.insert(current->mPts.end(), pts.begin(), pts.end());
+        current->mBulges.insert(current->mBulges.end(), bulges.begin(), bulges.end());
+        end = e;
+        if (dist2d(end, current->mPts.front()) <= 1e-9) {
+            current->setPropertiesFrom(c);
+            current = nullptr;  // the loop is closed
+        }
+    }
+    if (current != nullptr) return fail(Acad::eInvalidInput);
+    for (AcDbRegion* r : made) regions.append(r);
+    return Acad::eOk;
+}
+
+AcGeVector3d AcDbRegion::normal() const {
+    assertReadEnabled();
+    return mNormal;
+}
+
+bool AcDbRegion::isNull() const {
+    assertReadEnabled();
+    return mPts.size() < 2;
+}
+
+bool AcDbRegion::buildOutline(cvdb::CurvePath& path) const {
+    assertReadEnabled();
+    const size_t n = mPts.size();
+    if (n < 2) return false;
+    for (size_t i = 0; i < n; ++i) {
+        const AcGePoint2d& a = mPts[i];
+        const AcGePoint2d& b = mPts[(i + 1) % n];
+        path.add(cvdb::bulgePiece(cvdb::ocsToWcs(AcGePoint3d(a.x, a.y, mElevation), mNormal),
+                                  cvdb::ocsToWcs(AcGePoint3d(b.x, b.y, mElevation), mNormal), mBulges[i], mNormal,
+                                  static_cast<double>(i), static_cast<double>(i + 1)));
+    }
+    path.closed = true;
+    return true;
+}
+
+Acad::ErrorStatus AcDbRegion::getArea(double& area) const {
+    cvdb::CurvePath path;
+    if (!buildOutline(path)) return Acad::eInvalidInput;
+    area = cvdb::pathArea(path);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbRegion::getPerimeter(double& perimeter) const {
+    cvdb::CurvePath path;
+    if (!buildOutline(path)) return Acad::eInvalidInput;
+    perimeter = path.length();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbRegion::transformBy(const AcGeMatrix3d& xform) {
+    if (!cvdb::isUniform(xform)) return cvdb::kErrNonUniform;
+    assertWriteEnabled();
+    const AcGeVector3d n = cvdb::unitNormal(xform * mNormal);
+    const bool mirror = cvdb::isMirroring(xform);
+    double elev = cvdb::wcsToOcs(xform * cvdb::ocsToWcs(AcGePoint3d(0, 0, mElevation), mNormal), n).z;
+    for (size_t i = 0; i < mPts.size(); ++i) {
+        const AcGePoint3d o =
+            cvdb::wcsToOcs(xform * cvdb::ocsToWcs(AcGePoint3d(mPts[i].x, mPts[i].y, mElevation), mNormal), n);
+        mPts[i] = AcGePoint2d(o.x, o.y);
+        elev = o.z;
+        if (mirror) mBulges[i] = -mBulges[i];
+    }
+    mNormal = n;
+    mElevation = elev;
+    xDataTransformBy(xform);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbRegion::getGeomExtents(AcDbExtents& extents) const {
+    cvdb::CurvePath path;
+    AcGePoint3d lo, hi;
+    if (!buildOutline(path) || !path.extents(lo, hi)) return Acad::eInvalidExtents;
+    extents.set(lo, hi);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbRegion::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
+                                            AcGePoint3dArray& points, Adesk::GsMarker, Adesk::GsMarker) const {
+    return cvdb::intersectEntities(this, entity, intType, nullptr, points);
+}
+
+Acad::ErrorStatus AcDbRegion::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
+                                            const AcGePlane& projPlane, AcGePoint3dArray& points, Adesk::GsMarker,
+                                            Adesk::GsMarker) const {
+    return cvdb::intersectEntities(this, entity, intType, &projPlane, points);
+}
+
+Acad::ErrorStatus AcDbRegion::explode(AcDbVoidPtrArray& entitySet) const {
+    cvdb::CurvePath path;
+    if (!buildOutline(path)) return Acad::eInvalidInput;
+    for (const cvdb::CurvePiece& p : path.pieces) {
+        AcDbEntity* e = nullptr;
+        if (p.kind == cvdb::CurvePiece::kSeg) {
+            if (p.u.isZeroLength()) continue;
+            e = new AcDbLine(p.at(p.t0), p.at(p.t1));
+        } else {
+            cvdb::CurvePath one;
+            one.add(p);
+            e = cvdb::curveFromPath(one, mNormal);
+            if (e == nullptr) continue;
+        }
+        e->setPropertiesFrom(this);
+        entitySet.append(e);
+    }
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbRegion::dwgOutFields(AcDbDwgFiler* filer) const {
+    assertReadEnabled();
+    Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeUInt8(kVersion);
+    filer->writeVector3d(mNormal);
+    filer->writeDouble(mElevation);
+    filer->writeUInt32(static_cast<Adesk::UInt32>(mPts.size()));
+    for (size_t i = 0; i < mPts.size(); ++i) {
+        filer->writePoint2d(mPts[i]);
+        filer->writeDouble(mBulges[i]);
+    }
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbRegion::dwgInFields(AcDbDwgFiler* filer) {
+    Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    Adesk::UInt8 version = 0;
+    filer->readUInt8(&version);
+    if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    filer->readVector3d(&mNormal);
+    filer->readDouble(&mElevation);
+    Adesk::UInt32 count = 0;
+    filer->readUInt32(&count);
+    if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
+    if (count > filer->bytesLeft() / 24) return Acad::eFilerError;
+    mPts.resize(count);
+    mBulges.resize(count);
+    for (Adesk::UInt32 i = 0; i < count; ++i) {
+        filer->readPoint2d(&mPts[i]);
+        filer->readDouble(&mBulges[i]);
+    }
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbRegion::dxfOutFields(AcDbDxfFiler* filer) const {
+    assertReadEnabled();
+    Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
+    if (es != Acad::eOk) return es;
+    // No modeller data: the version of the (empty) body only.
+    filer->writeString(AcDb::kDxfSubclass, L"AcDbModelerGeometry");
+    filer->writeInt16(70, 1);
+    return filer->filerStatus();
+}
