@@ -1,6 +1,7 @@
 // acedDragGen, acedGrDraw and acedOsnap.
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
@@ -108,13 +109,15 @@ int acedOsnap(const ads_point pt, const ACHAR* mode, ads_point result) {
   double aperture = viewSize * static_cast<double>(sv.integer(L"APERTURE")) / 800.0;
   double best = std::numeric_limits<double>::infinity();
   AcGePoint3d found;
-  auto consider = [&](const AcGePoint3d& c) {
-    double d = std::hypot(c.x - p.x, c.y - p.y);
+  // A candidate ranks by its distance to the cursor, or by the distance of
+  // its curve when the point itself may lie farther (perpendicular).
+  auto rank = [&](const AcGePoint3d& c, double d) {
     if (d <= aperture && d < best) {
       best = d;
       found = c;
     }
   };
+  auto consider = [&](const AcGePoint3d& c) { rank(c, std::hypot(c.x - p.x, c.y - p.y)); };
   for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
     AcDbEntity* ent = nullptr;
     if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
@@ -154,7 +157,45 @@ int acedOsnap(const ads_point pt, const ACHAR* mode, ads_point result) {
     }
     if (hasMode(modes, L"NODE"))
       if (AcDbPoint* po = AcDbPoint::cast(ent)) consider(po->position());
+    if (hasMode(modes, L"PERPENDICULAR")) {
+      // The foot of the perpendicular from the last point onto the curve.
+      if (AcDbCurve* c = AcDbCurve::cast(ent)) {
+        AcGePoint3d from = ucs.toWcs(ed::lastPointUcs());
+        AcGePoint3d on;
+        if (c->getClosestPointTo(p, on) == Acad::eOk) {
+          double d = std::hypot(on.x - p.x, on.y - p.y);
+          AcGePoint3d foot;
+          if (c->getClosestPointTo(from, foot, true) == Acad::eOk) rank(foot, d);
+        }
+      }
+    }
     ent->close();
+  }
+  if (hasMode(modes, L"INTERSECTION")) {
+    // Intersections of the curves that pass within the aperture.
+    std::vector<AcDbObjectId> near;
+    for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+      AcDbCurve* c = nullptr;
+      if (acdbOpenObject(c, id, AcDb::kForRead) != Acad::eOk) continue;
+      AcGePoint3d on;
+      if (c->getClosestPointTo(p, on) == Acad::eOk && std::hypot(on.x - p.x, on.y - p.y) <= aperture)
+        near.push_back(id);
+      c->close();
+    }
+    for (size_t i = 0; i < near.size(); ++i) {
+      for (size_t j = i + 1; j < near.size(); ++j) {
+        AcDbCurve* a = nullptr;
+        AcDbCurve* b = nullptr;
+        if (acdbOpenObject(a, near[i], AcDb::kForRead) != Acad::eOk) continue;
+        if (acdbOpenObject(b, near[j], AcDb::kForRead) == Acad::eOk) {
+          AcGePoint3dArray pts;
+          if (a->intersectWith(b, AcDb::kOnBothOperands, pts) == Acad::eOk)
+            for (int k = 0; k < pts.length(); ++k) consider(pts[k]);
+          b->close();
+        }
+        a->close();
+      }
+    }
   }
   if (!std::isfinite(best)) return RTERROR;
   AcGePoint3d u = ucs.toUcs(found);

@@ -171,3 +171,23 @@ TEST_F(EdSelection, EntityDataListsGeometry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdSelection, IntersectionAndPerpendicularSnaps) {
+  input_.push(L"_line").push(L"5,-5").push(L"5,5").enter();
+  run();
+  ads_point p = {5.3, 0.2, 0}, r;
+  ASSERT_EQ(acedOsnap(p, L"_INT", r), RTNORM);
+  EXPECT_NEAR(r[0], 5, 1e-9);
+  EXPECT_NEAR(r[1], 0, 1e-9);
+  input_.push(L"3,7");  // the last point
+  ads_point last;
+  ASSERT_EQ(acedGetPoint(nullptr, L"", last), RTNORM);
+  ads_point q = {4.9, 3, 0};  // nearer to the vertical line than to the horizontal one
+  ASSERT_EQ(acedOsnap(q, L"_PER", r), RTNORM);
+  EXPECT_NEAR(r[0], 5, 1e-9);
+  EXPECT_NEAR(r[1], 7, 1e-9) << "extended to meet the perpendicular";
+}
+
+}  // namespace
