@@ -11,6 +11,7 @@
 #include "db/AcDbCircle.h"
 #include "db/AcDbDimension.h"
 #include "db/AcDbExtents.h"
+#include "db/AcDbIdMapping.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbText.h"
 #include "ent_fixture.h"
@@ -322,4 +323,88 @@ TEST_F(DbEntDatabase, DimensionBlockIsMadeAndRemade) {
             found = near(l->endPoint(), AcGePoint3d(40, -20, 0));
     EXPECT_TRUE(found);
     open->close();
+}
+
+TEST_F(DbEntDatabase, DeepCloneCopiesOwnedSubEntities) {
+    AcGePoint3dArray pts;
+    pts.append(AcGePoint3d(0, 0, 0));
+    pts.append(AcGePoint3d(10, 0, 0));
+    const AcDbObjectId pl = add(new AcDb2dPolyline(AcDb::k2dSimplePoly, pts));
+    const AcDbObjectId blk = addBlock(L"B2");
+    addTo(blk, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));
+    auto* ref = new AcDbBlockReference(AcGePoint3d(5, 5, 0), blk);
+    ref->appendAttribute(new AcDbAttribute(AcGePoint3d(5, 5, 0), L"v", L"TAG"));
+    const AcDbObjectId refId = add(ref);
+    const AcDbObjectId dimId =
+        add(new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), AcGePoint3d(0, 5, 0)));
+
+    AcDbObjectIdArray ids;
+    ids.append(pl);
+    ids.append(refId);
+    ids.append(dimId);
+    AcDbIdMapping map;
+    ASSERT_EQ(db->deepCloneObjects(ids, db->modelSpaceId(), map), Acad::eOk);
+    auto cloneOf = [&](AcDbObjectId id) {
+        AcDbIdPair pair(id, AcDbObjectId::kNull, false);
+        map.compute(pair);
+        return pair.value();
+    };
+    // The polyline's clone owns vertices of its own.
+    AcDb2dPolyline* src = nullptr;
+    AcDb2dPolyline* copy = nullptr;
+    ASSERT_EQ(acdbOpenObject(src, pl, AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(acdbOpenObject(copy, cloneOf(pl), AcDb::kForRead), Acad::eOk);
+    std::unique_ptr<AcDbObjectIterator> a(src->vertexIterator()), b(copy->vertexIterator());
+    int n = 0;
+    for (; !a->done() && !b->done(); a->step(), b->step(), ++n) {
+        EXPECT_NE(a->objectId(), b->objectId());
+        AcDb2dVertex* v = nullptr;
+        ASSERT_EQ(copy->openVertex(v, b->objectId(), AcDb::kForRead), Acad::eOk);
+        EXPECT_EQ(v->ownerId(), copy->objectId());
+        v->close();
+    }
+    EXPECT_EQ(n, 2);
+    src->close();
+    copy->close();
+    // The reference's clone has its own attribute.
+    AcDbBlockReference* rc = nullptr;
+    ASSERT_EQ(acdbOpenObject(rc, cloneOf(refId), AcDb::kForRead), Acad::eOk);
+    std::unique_ptr<AcDbObjectIterator> it(rc->attributeIterator());
+    ASSERT_FALSE(it->done());
+    AcDbAttribute* attr = nullptr;
+    ASSERT_EQ(acdbOpenObject(attr, it->objectId(), AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(attr->ownerId(), rc->objectId());
+    EXPECT_EQ(attr->tagConst(), L"TAG");
+    attr->close();
+    rc->close();
+    // The dimension's clone shows itself through a block of its own.
+    AcDbDimension* d0 = nullptr;
+    AcDbDimension* d1 = nullptr;
+    ASSERT_EQ(acdbOpenObject(d0, dimId, AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(acdbOpenObject(d1, cloneOf(dimId), AcDb::kForRead), Acad::eOk);
+    EXPECT_FALSE(d1->dimBlockId().isNull());
+    EXPECT_NE(d0->dimBlockId(), d1->dimBlockId());
+    d0->close();
+    d1->close();
+}
+
+TEST_F(DbEntDatabase, DatabaseDefaultsKeepTextStyleAndHeightSetBefore) {
+    AcDbTextStyleTable* styles = nullptr;
+    ASSERT_EQ(db->getTextStyleTable(styles, AcDb::kForWrite), Acad::eOk);
+    auto* rec = new AcDbTextStyleTableRecord();
+    rec->setName(L"ISO");
+    AcDbObjectId iso;
+    ASSERT_EQ(styles->add(iso, rec), Acad::eOk);
+    rec->close();
+    styles->close();
+    AcDbAttribute attr(AcGePoint3d(0, 0, 0), L"v", L"T");
+    attr.setTextStyle(iso);
+    attr.setHeight(7.0);
+    attr.setDatabaseDefaults(db);
+    EXPECT_EQ(attr.textStyle(), iso);
+    EXPECT_EQ(attr.height(), 7.0);
+    AcDbText plain(AcGePoint3d(0, 0, 0), L"x");
+    plain.setDatabaseDefaults(db);
+    EXPECT_EQ(plain.textStyle(), db->textstyle());
+    EXPECT_EQ(plain.height(), db->textsize());
 }

@@ -83,6 +83,8 @@ public:
     // Copies of the entities of the dimension's block (made afresh when it has none).
     Acad::ErrorStatus explode(AcDbVoidPtrArray& entitySet) const override;
 
+    // A copy outside the database; it gets a block of its own when appended.
+    AcRxObject* clone() const override;
     void subSetDatabaseDefaults(AcDbDatabase* pDb) override;
     void subObjectAdded() override;
     Acad::ErrorStatus subClose() override;

@@ -649,8 +649,20 @@ void AcDbDimension::subSetDatabaseDefaults(AcDbDatabase* pDb) {
     if (pDb && mStyle.isNull()) mStyle = pDb->dimstyle();
 }
 
+AcRxObject* AcDbDimension::clone() const {
+    AcRxObject* made = AcDbEntity::clone();
+    if (AcDbDimension* copy = AcDbDimension::cast(made)) {
+        copy->mDimBlock.setNull();
+        copy->mBlockStale = true;
+    }
+    return made;
+}
+
 void AcDbDimension::subObjectAdded() {
     if (mStyle.isNull() && database()) mStyle = database()->dimstyle();
+    // Every dimension shows itself through a block of its own: a deep clone
+    // arrives with its source's block id and gets a new block here.
+    mDimBlock.setNull();
     recomputeDimBlock();
 }
 
