@@ -269,6 +269,7 @@ Acad::ErrorStatus AcApDocManager::sendStringToExecute(AcApDocument* doc, const A
   if (!doc || !text || std::find(docs_.begin(), docs_.end(), doc) == docs_.end()) return Acad::eInvalidInput;
   doc->state().queued.push_back(ed::QueuedString{text, activate, wrapUpInactiveDoc, echoString});
   doc->state().pendingInput += text;
+  doc->state().pendingEcho.resize(doc->state().pendingInput.size(), echoString);
   if (activate && doc != cur_) makeCurrent(doc);
   return Acad::eOk;
 }

@@ -399,6 +399,7 @@ int ads_queueexpr(const ACHAR* expr) {
   ed::DocState& ds = ed::session().doc();
   ds.queuedExprs.push_back(expr);
   ds.pendingInput += std::wstring(expr) + L"\n";
+  ds.pendingEcho.resize(ds.pendingInput.size(), true);
   return RTNORM;
 }
 

@@ -161,19 +161,30 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
 
   DocState& ds = doc();
   if (!ds.pendingInput.empty()) {
+    // Text queued with echo off (sendStringToExecute) runs silently.
+    ds.pendingEcho.resize(ds.pendingInput.size(), true);
+    bool echo = ds.pendingEcho.front();
+    size_t before = ds.pendingInput.size();
+    Token t;
     if (ds.pendingInput[0] == L'\x1b') {
       ds.pendingInput.erase(0, 1);
-      return finish(Token::of(Token::Kind::Cancel), true);
+      t = Token::of(Token::Kind::Cancel);
+    } else {
+      bool terminated = false;
+      std::wstring answer = takeAnswer(ds.pendingInput, blanks, terminated);
+      // An ESC inside a queued answer cancels from there on.
+      auto esc = answer.find(L'\x1b');
+      if (esc != std::wstring::npos) {
+        ds.pendingInput.insert(0, answer.substr(esc));
+        answer.resize(esc);
+      }
+      t = Token::ofText(answer);
     }
-    bool terminated = false;
-    std::wstring answer = takeAnswer(ds.pendingInput, blanks, terminated);
-    // An ESC inside a queued answer cancels from there on.
-    auto esc = answer.find(L'\x1b');
-    if (esc != std::wstring::npos) {
-      ds.pendingInput.insert(0, answer.substr(esc));
-      answer.resize(esc);
-    }
-    return finish(Token::ofText(answer), true);
+    size_t used = before - ds.pendingInput.size();
+    ds.pendingEcho.erase(ds.pendingEcho.begin(), ds.pendingEcho.begin() + static_cast<long>(used));
+    if (echo) return finish(t, true);
+    if (t.kind == Token::Kind::Text) lastInput_ = t.text;
+    return t;
   }
 
   if (sources_.empty()) return Token::of(Token::Kind::End);
@@ -251,7 +262,8 @@ void Session::beginCommand(const std::wstring& globalName, int flags, bool ownUn
   if (d && ds.commandStack.empty())
     acDocManager->commandLock(d, (flags & ACRX_CMD_DOCREADLOCK) ? AcAp::kRead : AcAp::kAutoWrite, globalName);
   ds.commandStack.push_back(globalName);
-  Frame f{d, acdbHostApplicationServices()->workingDatabase(), globalName, false};
+  AcDbDatabase* wdb = acdbHostApplicationServices()->workingDatabase();
+  Frame f{d, wdb, globalName, false, wdb ? wdb->undoStepCount() : 0};
   acedEditor->fire([&](AcEditorReactor* r) { r->commandWillStart(globalName.c_str()); });
   if (ds.commandStack.size() == 1 && !ownUndo && f.db) {
     f.db->beginUndoGroup();
@@ -267,7 +279,14 @@ void Session::endCommand(const std::wstring& globalName, int outcome, bool) {
   // The command may have made another document current (NEW, OPEN): its
   // own document and drawing end it.
   bool alive = !f.doc || acDocManager->isOpen(f.doc);
-  if (f.undo && alive && f.db && f.db->undoGroupDepth() > 0) f.db->endUndoGroup();
+  if (f.undo && alive && f.db && f.db->undoGroupDepth() > 0) {
+    f.db->endUndoGroup();
+    // A command that changed the drawing is what U names when it takes it back.
+    if (f.doc && f.db->undoStepCount() > f.undoSteps) {
+      f.doc->state().undoNames.push_back(globalName);
+      f.doc->state().redoNames.clear();
+    }
+  }
   acedEditor->fire([&](AcEditorReactor* r) {
     if (outcome == kCmdEnded) r->commandEnded(globalName.c_str());
     else if (outcome == kCmdCancelled) r->commandCancelled(globalName.c_str());

@@ -10,6 +10,7 @@
 #include "db/AcDbLine.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcRxApp.h"
+#include "ed/DocState.h"
 #include "ed/EdInput.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
@@ -337,11 +338,23 @@ class EraseCommand : public HostCommand {
 };
 
 // --- U / UNDO / REDO -------------------------------------------------------------------------
+// Takes back one step and names the command it belonged to.
+bool undoOne() {
+  if (!undoSteps(1)) return false;
+  DocState& ds = session().doc();
+  if (!ds.undoNames.empty()) {
+    session().output(ds.undoNames.back() + L"\n");
+    ds.redoNames.push_back(ds.undoNames.back());
+    ds.undoNames.pop_back();
+  }
+  return true;
+}
+
 class UCommand : public HostCommand {
  public:
   std::wstring prompt() const override { return L""; }
   Step start() override {
-    if (!undoSteps(1)) session().output(L"Everything has been undone\n");
+    if (!undoOne()) session().output(L"Everything has been undone\n");
     return Step::Done;
   }
   Step feed(const Token&) override { return Step::Done; }
@@ -366,7 +379,7 @@ class UndoCommand : public HostCommand {
       return Step::More;
     }
     int done = 0;
-    while (done < n && undoSteps(1)) ++done;
+    while (done < n && undoOne()) ++done;
     if (done < n) session().output(L"Everything has been undone\n");
     return Step::Done;
   }
@@ -376,7 +389,16 @@ class RedoCommand : public HostCommand {
  public:
   std::wstring prompt() const override { return L""; }
   Step start() override {
-    if (!redoSteps(1)) session().output(L"Nothing to redo\n");
+    if (!redoSteps(1)) {
+      session().output(L"Nothing to redo\n");
+      return Step::Done;
+    }
+    DocState& ds = session().doc();
+    if (!ds.redoNames.empty()) {
+      session().output(ds.redoNames.back() + L"\n");
+      ds.undoNames.push_back(ds.redoNames.back());
+      ds.redoNames.pop_back();
+    }
     return Step::Done;
   }
   Step feed(const Token&) override { return Step::Done; }

@@ -115,6 +115,7 @@ TEST_F(EdCommands, SendStringToExecuteQueuesExactText) {
   EXPECT_FALSE(doc_->state().queued[0].echo);
   run();
   EXPECT_EQ(gLog, L"hello:5100;");
+  EXPECT_EQ(transcript().find(L"5,5"), std::wstring::npos) << "queued with echo off";
   // ESC in queued text cancels the command that reads it.
   gLog.clear();
   acDocManager->sendStringToExecute(doc_, L"_hello \x1b");

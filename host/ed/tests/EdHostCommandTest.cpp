@@ -101,6 +101,7 @@ TEST_F(EdHostCommands, UndoAndRedoWholeCommands) {
   input_.push(L"_u");
   run();
   EXPECT_EQ(entityCount(), 2) << "U takes back the circle";
+  EXPECT_NE(transcript().find(L"Command: _u\nCIRCLE\n"), std::wstring::npos);
   input_.push(L"_u").push(L"_u");
   run();
   EXPECT_EQ(entityCount(), 0);

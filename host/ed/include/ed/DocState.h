@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
+
 #include "ed/HostCommand.h"
 #include "ed/LispValue.h"
 
@@ -28,6 +30,7 @@ struct LispFunction {
 
 struct DocState {
   std::wstring pendingInput;             // queued command-line text not yet read
+  std::vector<bool> pendingEcho;         // per character of pendingInput: echoed on the command line
   std::vector<QueuedString> queued;      // everything sendStringToExecute was given
   std::vector<std::wstring> queuedExprs; // ads_queueexpr
   std::wstring transcript;
@@ -39,6 +42,8 @@ struct DocState {
   std::wstring lastCommand;                            // repeated by Enter at the prompt
   std::vector<std::int64_t> pickfirst;                 // object ids (values) of the pick-first set
   int lispDepth = 0;
+  std::vector<std::wstring> undoNames;  // commands U can take back, newest last
+  std::vector<std::wstring> redoNames;
   bool modified = false;                               // DBMOD: changed since opened or saved
 };
 

@@ -98,6 +98,7 @@ class Session {
     AcDbDatabase* db;
     std::wstring name;
     bool undo;
+    int undoSteps;  // the drawing's undo step count at the start
   };
   std::vector<Frame> frames_;
   std::vector<AcApDocument*> closeRequests_;
