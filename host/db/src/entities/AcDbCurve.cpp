@@ -188,10 +188,8 @@ Acad::ErrorStatus AcDbCurve::getSplitCurves(const AcGeDoubleArray& params, AcDbV
         for (double c : cuts)
             if (bounds.empty() || c - bounds.back() > eps) bounds.push_back(c);
         if (bounds.size() > 1 && bounds.front() - s <= eps && e - bounds.back() <= eps) bounds.pop_back();
+        // One cut gives one piece: the curve from there all the way round.
         const size_t n = bounds.size();
-        if (n < 2 && bounds.front() - s > eps) {
-            // one cut inside: the curve from there round to there
-        }
         std::vector<AcDbCurve*> made;
         for (size_t i = 0; i < n; ++i) {
             const double a = bounds[i];

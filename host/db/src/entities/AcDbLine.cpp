@@ -196,10 +196,15 @@ Acad::ErrorStatus AcDbLine::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
+    // Most lines have the default normal and no thickness: a flag byte says
+    // which of the two follow (drawings of a million lines stay small).
+    const bool normal = mNormal.x != 0.0 || mNormal.y != 0.0 || mNormal.z != 1.0;
+    const Adesk::UInt8 flags = static_cast<Adesk::UInt8>((normal ? 1 : 0) | (mThickness != 0.0 ? 2 : 0));
+    filer->writeUInt8(flags);
     filer->writePoint3d(mStart);
     filer->writePoint3d(mEnd);
-    filer->writeVector3d(mNormal);
-    filer->writeDouble(mThickness);
+    if (flags & 1) filer->writeVector3d(mNormal);
+    if (flags & 2) filer->writeDouble(mThickness);
     return filer->filerStatus();
 }
 
@@ -209,10 +214,14 @@ Acad::ErrorStatus AcDbLine::dwgInFields(AcDbDwgFiler* filer) {
     Adesk::UInt8 version = 0;
     filer->readUInt8(&version);
     if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    Adesk::UInt8 flags = 0;
+    filer->readUInt8(&flags);
     filer->readPoint3d(&mStart);
     filer->readPoint3d(&mEnd);
-    filer->readVector3d(&mNormal);
-    filer->readDouble(&mThickness);
+    mNormal = AcGeVector3d::kZAxis;
+    mThickness = 0.0;
+    if (flags & 1) filer->readVector3d(&mNormal);
+    if (flags & 2) filer->readDouble(&mThickness);
     return filer->filerStatus();
 }
 
