@@ -14,16 +14,16 @@ enum class MessageIcon { None, Warning };
 
 // Every situation that the reader and writer report.
 enum class RegistryMessage {
-    NoReadAccess,        // a key cannot be opened for reading: access denied
-    NoWriteAccess,       // a key cannot be created for writing: access denied
-    CreateKeyFailed,     // a key cannot be created, any other status
-    ValueBuffer,         // enumerating a value of a list key, "Dimension", "Group" or the root fails
-    LayerEntryTooLong,   // enumerating the first value of "Layer" fails
-    FontSetNames,        // enumerating the subkeys of "Text" fails
-    FontSetValueBuffer,  // enumerating a value of a font-set key fails
-    LinestyleSeparator,  // a linestyle value without "@"
-    UpdateTextOpen,      // a font-set key cannot be created (or its name is refused)
-    WriteValueFailed,    // writing a list value, "Stil", a linestyle or a character replacement fails
+    NoReadAccess,       // a key cannot be opened for reading: access denied
+    NoWriteAccess,      // a key cannot be created for writing: access denied
+    CreateKeyFailed,    // a key cannot be created, any other status
+    ValueBuffer,        // enumerating a value of a list key, "Dimension", "Group" or the root fails
+    LayerEntryTooLong,  // enumerating the first value of "Layer" fails
+    FontSetNames,       // enumerating the subkeys of "Text" fails
+    FontSetValueBuffer, // enumerating a value of a font-set key fails
+    LinestyleSeparator, // a linestyle value without "@"
+    UpdateTextOpen,     // a font-set key cannot be created (or its name is refused)
+    WriteValueFailed,   // writing a list value, "Stil", a linestyle or a character replacement fails
 };
 
 struct ConfigMessage {

@@ -20,7 +20,8 @@ void SerializeList(CProfileArchive& ar, std::vector<T>& list, std::size_t minByt
     std::int32_t count = static_cast<std::int32_t>(list.size());
     ar.Count(count, minBytes);
     if (ar.IsStoring()) {
-        for (T& item : list) element(item);
+        for (T& item : list)
+            element(item);
         return;
     }
     list.clear();
@@ -43,7 +44,9 @@ void SerializePairs(CProfileArchive& ar, std::vector<SettingPair>& list) {
 
 } // namespace
 
-CConversionSettings::CConversionSettings() { Arrows.fill("."); }
+CConversionSettings::CConversionSettings() {
+    Arrows.fill(".");
+}
 
 void CConversionSettings::Clear() {
     Layer2Layer.clear();
@@ -117,7 +120,8 @@ bool CConversionSettings::Serialize(CProfileArchive& ar) {
     ar.Int32(ACADKoord);
     ar.Int32(TolDezimal);
     ar.String(Stil);
-    for (std::string& arrow : Arrows) ar.String(arrow);
+    for (std::string& arrow : Arrows)
+        ar.String(arrow);
     // Group.
     ar.Int32(DopSchraffur);
     ar.Int32(Interaktiv);

@@ -19,13 +19,15 @@ bool CProfileArchive::Take(std::size_t n, const std::byte*& at) {
 void CProfileArchive::Int32(std::int32_t& value) {
     if (storing_) {
         const auto bits = static_cast<std::uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8) output_ += static_cast<char>((bits >> shift) & 0xFF);
+        for (int shift = 0; shift < 32; shift += 8)
+            output_ += static_cast<char>((bits >> shift) & 0xFF);
         return;
     }
     const std::byte* at = nullptr;
     if (!Take(4, at)) return;
     std::uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i) bits = (bits << 8) | std::to_integer<std::uint32_t>(at[i]);
+    for (int i = 3; i >= 0; --i)
+        bits = (bits << 8) | std::to_integer<std::uint32_t>(at[i]);
     value = static_cast<std::int32_t>(bits);
 }
 
@@ -62,7 +64,8 @@ void CProfileArchive::Count(std::int32_t& count, std::size_t minElementBytes) {
     Int32(stored);
     if (failed_) return;
     const std::size_t remaining = input_.size() - position_;
-    if (stored < 0 || (minElementBytes > 0 && static_cast<std::size_t>(stored) > remaining / minElementBytes)) {
+    if (stored < 0 ||
+        (minElementBytes > 0 && static_cast<std::size_t>(stored) > remaining / minElementBytes)) {
         failed_ = true;
         return;
     }

@@ -9,9 +9,13 @@
 
 namespace {
 
-std::string_view AsText(const std::string& data) { return convtree::TextFromData(std::string_view(data)); }
+std::string_view AsText(const std::string& data) {
+    return convtree::TextFromData(std::string_view(data));
+}
 
-int FirstByte(const std::string& data) { return data.empty() ? 0 : static_cast<unsigned char>(data[0]); }
+int FirstByte(const std::string& data) {
+    return data.empty() ? 0 : static_cast<unsigned char>(data[0]);
+}
 
 // Registry names compare without regard to case.
 bool SameName(std::string_view a, std::string_view b) {
@@ -22,7 +26,9 @@ bool SameName(std::string_view a, std::string_view b) {
 
 CTVX2DWG::CTVX2DWG(MessageSink sink) : sink_(std::move(sink)), root_(convtree::kRoot) {}
 
-CTVX2DWG::~CTVX2DWG() { CloseKey(); }
+CTVX2DWG::~CTVX2DWG() {
+    CloseKey();
+}
 
 void CTVX2DWG::Report(RegistryMessage id, LONG status) const {
     if (sink_) sink_(MakeRegistryMessage(id, win::Cp1252ToWide(keyPath_), status));
@@ -51,7 +57,8 @@ int CTVX2DWG::OpenKey(std::string_view subkey, bool write) {
     keyPath_ = root_;
     if (!subkey.empty()) keyPath_ += "\\" + std::string(subkey);
     HKEY key = nullptr;
-    const LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath_.c_str(), 0, write ? KEY_ALL_ACCESS : KEY_READ, &key);
+    const LONG rc =
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath_.c_str(), 0, write ? KEY_ALL_ACCESS : KEY_READ, &key);
     if (rc != ERROR_SUCCESS) {
         if (!write && rc == ERROR_ACCESS_DENIED) Report(RegistryMessage::NoReadAccess);
         return 0;
@@ -75,7 +82,8 @@ int CTVX2DWG::CreateKey(std::string_view subkey) {
     const LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                     KEY_ALL_ACCESS, security_.Attributes(), &key, &disposition);
     if (rc != ERROR_SUCCESS) {
-        Report(rc == ERROR_ACCESS_DENIED ? RegistryMessage::NoWriteAccess : RegistryMessage::CreateKeyFailed, rc);
+        Report(rc == ERROR_ACCESS_DENIED ? RegistryMessage::NoWriteAccess : RegistryMessage::CreateKeyFailed,
+               rc);
         return 0;
     }
     key_ = key;
@@ -216,7 +224,8 @@ int CTVX2DWG::GetLayer() {
     }
     if (rc == ERROR_SUCCESS && value.name == convtree::kInfo) r.Info = FirstByte(value.data) != 0 ? 1 : 0;
     CloseKey();
-    return ReadPairs(convtree::kLayerLayer2Layer, r.Layer2Layer) && ReadPairs(convtree::kLayerPen2Layer, r.Pen2Layer);
+    return ReadPairs(convtree::kLayerLayer2Layer, r.Layer2Layer) &&
+           ReadPairs(convtree::kLayerPen2Layer, r.Pen2Layer);
 }
 
 int CTVX2DWG::GetLinestyle() {
@@ -343,8 +352,9 @@ int CTVX2DWG::ReadAll(CConversionSettings* record) {
 
 bool CTVX2DWG::WriteValue(std::string_view name, DWORD type, std::string_view data) {
     const std::string valueName(name);
-    const LONG rc = RegSetValueExA(key_, valueName.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                                   static_cast<DWORD>(data.size()));
+    const LONG rc =
+        RegSetValueExA(key_, valueName.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                       static_cast<DWORD>(data.size()));
     if (rc != ERROR_SUCCESS) {
         keyFailed_ = true;
         return false;
@@ -353,14 +363,19 @@ bool CTVX2DWG::WriteValue(std::string_view name, DWORD type, std::string_view da
     return true;
 }
 
-bool CTVX2DWG::WriteText(std::string_view name, std::string_view text) { return WriteValue(name, REG_SZ, text); }
+bool CTVX2DWG::WriteText(std::string_view name, std::string_view text) {
+    return WriteValue(name, REG_SZ, text);
+}
 
 bool CTVX2DWG::WriteDword(std::string_view name, int setting) {
     const auto bytes = convtree::DwordBytes(setting);
-    return WriteValue(name, REG_DWORD, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return WriteValue(name, REG_DWORD,
+                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-bool CTVX2DWG::WriteReal(std::string_view name, float value) { return WriteText(name, convtree::FormatReal(value)); }
+bool CTVX2DWG::WriteReal(std::string_view name, float value) {
+    return WriteText(name, convtree::FormatReal(value));
+}
 
 bool CTVX2DWG::TidyKey() {
     if (!key_ || keyFailed_) return false;
@@ -377,7 +392,8 @@ bool CTVX2DWG::TidyKey() {
         }
     };
     auto wasWritten = [this](const std::string& name) {
-        return std::any_of(written_.begin(), written_.end(), [&](const Written& w) { return SameName(w.name, name); });
+        return std::any_of(written_.begin(), written_.end(),
+                           [&](const Written& w) { return SameName(w.name, name); });
     };
 
     // Values the record no longer holds.
@@ -389,7 +405,8 @@ bool CTVX2DWG::TidyKey() {
     // The order of writing: each name at its first write, with its last data.
     std::vector<Written> order;
     for (const Written& w : written_) {
-        auto it = std::find_if(order.begin(), order.end(), [&](const Written& o) { return SameName(o.name, w.name); });
+        auto it = std::find_if(order.begin(), order.end(),
+                               [&](const Written& o) { return SameName(o.name, w.name); });
         if (it == order.end())
             order.push_back(w);
         else {
@@ -399,7 +416,8 @@ bool CTVX2DWG::TidyKey() {
     }
     if (!valueNames(names)) return false;
     std::size_t same = 0;
-    while (same < names.size() && same < order.size() && SameName(names[same], order[same].name)) ++same;
+    while (same < names.size() && same < order.size() && SameName(names[same], order[same].name))
+        ++same;
     // A value deleted and set again moves to the end of the key.
     for (std::size_t i = same; i < order.size(); ++i) {
         const Written& w = order[i];
@@ -429,11 +447,13 @@ bool CTVX2DWG::DeleteKeyTree(HKEY parent, const std::string& name) {
     char child[256];
     for (DWORD index = 0;; ++index) {
         DWORD length = sizeof child;
-        if (RegEnumKeyExA(key, index, child, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegEnumKeyExA(key, index, child, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
         children.emplace_back(child, length);
     }
     bool ok = true;
-    for (const std::string& c : children) ok = DeleteKeyTree(key, c) && ok;
+    for (const std::string& c : children)
+        ok = DeleteKeyTree(key, c) && ok;
     RegCloseKey(key);
     return ok && RegDeleteKeyA(parent, name.c_str()) == ERROR_SUCCESS;
 }
@@ -500,7 +520,8 @@ int CTVX2DWG::UpdateLinestyle() {
     const CConversionSettings& r = *writeRecord_;
     if (!CreateKey(convtree::kLinestyle)) return 0;
     for (const LinestyleEntry& entry : r.Linestyle)
-        if (!WriteText(entry.number, entry.file + "@" + entry.linetype)) Report(RegistryMessage::WriteValueFailed);
+        if (!WriteText(entry.number, entry.file + "@" + entry.linetype))
+            Report(RegistryMessage::WriteValueFailed);
     const bool ok = TidyKey();
     CloseKey();
     return ok;
@@ -546,10 +567,12 @@ int CTVX2DWG::UpdateText() {
         }
         const std::string_view found(name.data(), length);
         const auto& sets = r.FontSets();
-        if (std::none_of(sets.begin(), sets.end(), [&](const FontSet& s) { return SameName(s.Name(), found); }))
+        if (std::none_of(sets.begin(), sets.end(),
+                         [&](const FontSet& s) { return SameName(s.Name(), found); }))
             stale.emplace_back(found);
     }
-    for (const std::string& s : stale) ok = DeleteKeyTree(key_, s) && ok;
+    for (const std::string& s : stale)
+        ok = DeleteKeyTree(key_, s) && ok;
     CloseKey();
     return ok;
 }

@@ -80,13 +80,13 @@ inline constexpr int kLineWeightDefault = -3;
 // One default value. Texts are code page 1252 bytes ("\xC4" is the letter A umlaut).
 struct DefaultValue {
     std::string_view name;
-    DWORD type = REG_SZ;      // REG_SZ or REG_DWORD
-    std::string_view text;    // REG_SZ data
-    DWORD number = 0;         // REG_DWORD data
+    DWORD type = REG_SZ;   // REG_SZ or REG_DWORD
+    std::string_view text; // REG_SZ data
+    DWORD number = 0;      // REG_DWORD data
 };
 
 struct DefaultKey {
-    std::string_view path;    // relative to the root; empty for the root itself
+    std::string_view path; // relative to the root; empty for the root itself
     std::span<const DefaultValue> values;
 };
 

@@ -13,7 +13,8 @@ void PutWord(std::vector<BYTE>& out, WORD v) {
 }
 
 void PutDword(std::vector<BYTE>& out, DWORD v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<BYTE>((v >> shift) & 0xFF));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<BYTE>((v >> shift) & 0xFF));
 }
 
 // One ACCESS_ALLOWED_ACE for a well-known SID of the NT authority (S-1-5-...).
@@ -25,8 +26,10 @@ void PutAce(std::vector<BYTE>& out, DWORD mask, std::initializer_list<DWORD> sub
     PutDword(out, mask);
     out.push_back(1); // SID revision
     out.push_back(static_cast<BYTE>(subAuthorities.size()));
-    for (BYTE b : {0, 0, 0, 0, 0, 5}) out.push_back(b); // SECURITY_NT_AUTHORITY, big-endian
-    for (DWORD sub : subAuthorities) PutDword(out, sub);
+    for (BYTE b : {0, 0, 0, 0, 0, 5})
+        out.push_back(b); // SECURITY_NT_AUTHORITY, big-endian
+    for (DWORD sub : subAuthorities)
+        PutDword(out, sub);
 }
 
 } // namespace
@@ -58,6 +61,8 @@ ConvKeySecurity::ConvKeySecurity() {
     attributes_.bInheritHandle = TRUE;
 }
 
-std::span<const BYTE> ConvKeySecurity::AclBytes() const { return bytes_; }
+std::span<const BYTE> ConvKeySecurity::AclBytes() const {
+    return bytes_;
+}
 
 } // namespace convtree

@@ -21,7 +21,9 @@ constexpr int kEnumRetries = 3;
 
 } // namespace
 
-std::wstring ConvTreeKey::Value::Text() const { return std::wstring(TextFromData(WideFromBytes(data))); }
+std::wstring ConvTreeKey::Value::Text() const {
+    return std::wstring(TextFromData(WideFromBytes(data)));
+}
 
 ConvTreeKey::ConvTreeKey(std::wstring_view subkey, std::wstring_view root) {
     std::wstring path(root);
@@ -90,15 +92,16 @@ LONG ConvTreeKey::ForEachValue(const std::function<bool(const Value&)>& visit) c
             size = static_cast<DWORD>(data.size());
             rc = RegEnumValueW(key_, index, name.data(), &nameLength, nullptr, &type, data.data(), &size);
             if (rc != ERROR_MORE_DATA || attempt + 1 == kEnumRetries) break;
-            if (RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
-                                 &maxData, nullptr, nullptr) != ERROR_SUCCESS)
+            if (RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 &maxName, &maxData, nullptr, nullptr) != ERROR_SUCCESS)
                 break;
             name.resize(std::max<std::size_t>(name.size(), maxName + 1));
             data.resize(std::max<std::size_t>(data.size(), std::max<DWORD>(maxData, size) + 1));
         }
         if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
         if (rc != ERROR_SUCCESS) return rc;
-        const Value value{std::wstring_view(name.data(), nameLength), type, std::span<const BYTE>(data.data(), size)};
+        const Value value{std::wstring_view(name.data(), nameLength), type,
+                          std::span<const BYTE>(data.data(), size)};
         if (!visit(value)) return ERROR_SUCCESS;
     }
 }
@@ -106,8 +109,8 @@ LONG ConvTreeKey::ForEachValue(const std::function<bool(const Value&)>& visit) c
 LONG ConvTreeKey::ForEachSubkey(const std::function<bool(std::wstring_view)>& visit) const {
     if (!key_) return status_ == ERROR_SUCCESS ? ERROR_INVALID_HANDLE : status_;
     DWORD maxSubkey = 0;
-    LONG rc = RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, &maxSubkey, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, nullptr);
+    LONG rc = RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, &maxSubkey, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr);
     if (rc != ERROR_SUCCESS) return rc;
     // Key names are at most 255 characters.
     std::vector<wchar_t> name(std::max<DWORD>(maxSubkey, 255) + 1);

@@ -34,58 +34,44 @@ constexpr DefaultValue kLineWeightValues[] = {
     {"5", REG_SZ, "Default"}, {"6", REG_SZ, "Default"}, {"7", REG_SZ, "Default"}, {"8", REG_SZ, "Default"},
 };
 
-constexpr DefaultValue kDimensionValues[] = {{"ACADKoord", REG_DWORD, {}, 0}, {"TolDezimal", REG_DWORD, {}, 0}};
+constexpr DefaultValue kDimensionValues[] = {{"ACADKoord", REG_DWORD, {}, 0},
+                                             {"TolDezimal", REG_DWORD, {}, 0}};
 
 constexpr DefaultValue kArrowValues[] = {
-    {"0", REG_SZ, "_Open"},     {"1", REG_SZ, "_Open"},     {"2", REG_SZ, "_Open30"},   {"3", REG_SZ, "_Open90"},
-    {"4", REG_SZ, "_Closed"},   {"5", REG_SZ, "_Closed"},   {"6", REG_SZ, "_Closed"},   {"7", REG_SZ, "_Closed"},
-    {"8", REG_SZ, "."},         {"9", REG_SZ, "."},         {"10", REG_SZ, "."},        {"11", REG_SZ, "."},
-    {"12", REG_SZ, "_Origin"},  {"13", REG_SZ, "_DotSmall"}, {"14", REG_SZ, "_Oblique"}, {"15", REG_SZ, "_None"},
+    {"0", REG_SZ, "_Open"},    {"1", REG_SZ, "_Open"},      {"2", REG_SZ, "_Open30"},
+    {"3", REG_SZ, "_Open90"},  {"4", REG_SZ, "_Closed"},    {"5", REG_SZ, "_Closed"},
+    {"6", REG_SZ, "_Closed"},  {"7", REG_SZ, "_Closed"},    {"8", REG_SZ, "."},
+    {"9", REG_SZ, "."},        {"10", REG_SZ, "."},         {"11", REG_SZ, "."},
+    {"12", REG_SZ, "_Origin"}, {"13", REG_SZ, "_DotSmall"}, {"14", REG_SZ, "_Oblique"},
+    {"15", REG_SZ, "_None"},
 };
 
 constexpr DefaultValue kGroupValues[] = {
-    {"Schraffur", REG_DWORD, {}, 0}, {"TVXGruppen", REG_DWORD, {}, 0}, {"Interaktiv", REG_DWORD, {}, 1},
-    {"DopSchraffur", REG_DWORD, {}, 0}, {"Color", REG_DWORD, {}, 1},   {"Winkel", REG_SZ, "0"},
+    {"Schraffur", REG_DWORD, {}, 0},    {"TVXGruppen", REG_DWORD, {}, 0}, {"Interaktiv", REG_DWORD, {}, 1},
+    {"DopSchraffur", REG_DWORD, {}, 0}, {"Color", REG_DWORD, {}, 1},      {"Winkel", REG_SZ, "0"},
     {"Abstand", REG_SZ, "10"},
 };
 
 constexpr DefaultValue kLayerValues[] = {{"Info", REG_DWORD, {}, 1}};
 
 constexpr DefaultValue kLinestyleValues[] = {
-    {"3", REG_SZ, "corvane.lin@CV_FREIHAND"},
-    {"4", REG_SZ, "cvmline.mln@N4"},
-    {"5", REG_SZ, "cvmline.mln@N5|2"},
-    {"6", REG_SZ, "cvmline.mln@N6|2"},
-    {"7", REG_SZ, "cvmline.mln@N7|2"},
-    {"8", REG_SZ, "cvmline.mln@N8|1"},
-    {"9", REG_SZ, "cvmline.mln@N9|2"},
-    {"10", REG_SZ, "cvmline.mln@N10"},
-    {"11", REG_SZ, "cvmline.mln@N11|1"},
-    {"12", REG_SZ, "cvmline.mln@N12"},
-    {"13", REG_SZ, "cvmline.mln@N13"},
-    {"14", REG_SZ, "cvmline.mln@N14|1"},
-    {"15", REG_SZ, "cvmline.mln@N15|1"},
-    {"16", REG_SZ, "cvmline.mln@N16|1"},
-    {"17", REG_SZ, "cvmline.mln@N17|1"},
-    {"18", REG_SZ, "cvmline.mln@N18|1"},
-    {"19", REG_SZ, "cvmline.mln@N19|1"},
-    {"20", REG_SZ, "cvmline.mln@N20|1"},
-    {"21", REG_SZ, "cvmline.mln@N21|1"},
-    {"22", REG_SZ, "cvmline.mln@N22|1"},
-    {"23", REG_SZ, "cvmline.mln@N23|2"},
-    {"24", REG_SZ, "cvmline.mln@N24|2"},
-    {"25", REG_SZ, "cvmline.mln@N25|2"},
-    {"26", REG_SZ, "cvmline.mln@N26|2"},
-    {"27", REG_SZ, "cvmline.mln@N27|2"},
-    {"28", REG_SZ, "cvmline.mln@N28|1"},
-    {"29", REG_SZ, "cvmline.mln@N29|1"},
-    {"30", REG_SZ, "cvmline.mln@N30|2"},
-    {"31", REG_SZ, "cvmline.mln@N31|2"},
-    {"32", REG_SZ, "cvmline.mln@N32|2"},
-    {"33", REG_SZ, "cvmline.mln@N33|2"},
-    {"34", REG_SZ, "cvmline.mln@N34|2"},
-    {"35", REG_SZ, "cvmline.mln@N35|2"},
-    {"37", REG_SZ, "cvmline.mln@N37|1"},
+    {"3", REG_SZ, "corvane.lin@CV_FREIHAND"}, {"4", REG_SZ, "cvmline.mln@N4"},
+    {"5", REG_SZ, "cvmline.mln@N5|2"},        {"6", REG_SZ, "cvmline.mln@N6|2"},
+    {"7", REG_SZ, "cvmline.mln@N7|2"},        {"8", REG_SZ, "cvmline.mln@N8|1"},
+    {"9", REG_SZ, "cvmline.mln@N9|2"},        {"10", REG_SZ, "cvmline.mln@N10"},
+    {"11", REG_SZ, "cvmline.mln@N11|1"},      {"12", REG_SZ, "cvmline.mln@N12"},
+    {"13", REG_SZ, "cvmline.mln@N13"},        {"14", REG_SZ, "cvmline.mln@N14|1"},
+    {"15", REG_SZ, "cvmline.mln@N15|1"},      {"16", REG_SZ, "cvmline.mln@N16|1"},
+    {"17", REG_SZ, "cvmline.mln@N17|1"},      {"18", REG_SZ, "cvmline.mln@N18|1"},
+    {"19", REG_SZ, "cvmline.mln@N19|1"},      {"20", REG_SZ, "cvmline.mln@N20|1"},
+    {"21", REG_SZ, "cvmline.mln@N21|1"},      {"22", REG_SZ, "cvmline.mln@N22|1"},
+    {"23", REG_SZ, "cvmline.mln@N23|2"},      {"24", REG_SZ, "cvmline.mln@N24|2"},
+    {"25", REG_SZ, "cvmline.mln@N25|2"},      {"26", REG_SZ, "cvmline.mln@N26|2"},
+    {"27", REG_SZ, "cvmline.mln@N27|2"},      {"28", REG_SZ, "cvmline.mln@N28|1"},
+    {"29", REG_SZ, "cvmline.mln@N29|1"},      {"30", REG_SZ, "cvmline.mln@N30|2"},
+    {"31", REG_SZ, "cvmline.mln@N31|2"},      {"32", REG_SZ, "cvmline.mln@N32|2"},
+    {"33", REG_SZ, "cvmline.mln@N33|2"},      {"34", REG_SZ, "cvmline.mln@N34|2"},
+    {"35", REG_SZ, "cvmline.mln@N35|2"},      {"37", REG_SZ, "cvmline.mln@N37|1"},
 };
 
 constexpr DefaultValue kTextValues[] = {
@@ -97,23 +83,46 @@ constexpr DefaultValue kTextValues[] = {
 
 // Character replacements: the name is the Tarvix character, "\x7F" is DEL.
 constexpr DefaultValue kDin1Values[] = {
-    {"AutoCADStil", REG_SZ, "DIN1"}, {"FontDat", REG_SZ, "isoct.shx"}, {"%", REG_SZ, "%%%"},
-    {"[", REG_SZ, "\xC4"},           {"\\", REG_SZ, "\xD6"},           {"]", REG_SZ, "\xDC"},
-    {"{", REG_SZ, "\xE4"},           {"|", REG_SZ, "\xF6"},            {"}", REG_SZ, "\xFC"},
-    {"~", REG_SZ, "\xDF"},           {"\x7F", REG_SZ, "?"},
+    {"AutoCADStil", REG_SZ, "DIN1"},
+    {"FontDat", REG_SZ, "isoct.shx"},
+    {"%", REG_SZ, "%%%"},
+    {"[", REG_SZ, "\xC4"},
+    {"\\", REG_SZ, "\xD6"},
+    {"]", REG_SZ, "\xDC"},
+    {"{", REG_SZ, "\xE4"},
+    {"|", REG_SZ, "\xF6"},
+    {"}", REG_SZ, "\xFC"},
+    {"~", REG_SZ, "\xDF"},
+    {"\x7F", REG_SZ, "?"},
 };
 
 constexpr DefaultValue kIso3098Values[] = {
-    {"AutoCADStil", REG_SZ, "ISO3098-1"}, {"FontDat", REG_SZ, "isoct.shx"}, {"%", REG_SZ, "%%%"},
-    {"@", REG_SZ, "\xC4"},                {"$", REG_SZ, "\xD6"},            {"#", REG_SZ, "\xDC"},
-    {"[", REG_SZ, "\xE4"},                {"\\", REG_SZ, "\xF6"},           {"]", REG_SZ, "\xFC"},
-    {"`", REG_SZ, "\xDF"},                {"{", REG_SZ, "{\\Fcvdim;O} "},   {"|", REG_SZ, "%%d"},
-    {"}", REG_SZ, "%%c"},                 {"~", REG_SZ, "%%p"},             {"\x7F", REG_SZ, "?"},
+    {"AutoCADStil", REG_SZ, "ISO3098-1"},
+    {"FontDat", REG_SZ, "isoct.shx"},
+    {"%", REG_SZ, "%%%"},
+    {"@", REG_SZ, "\xC4"},
+    {"$", REG_SZ, "\xD6"},
+    {"#", REG_SZ, "\xDC"},
+    {"[", REG_SZ, "\xE4"},
+    {"\\", REG_SZ, "\xF6"},
+    {"]", REG_SZ, "\xFC"},
+    {"`", REG_SZ, "\xDF"},
+    {"{", REG_SZ, "{\\Fcvdim;O} "},
+    {"|", REG_SZ, "%%d"},
+    {"}", REG_SZ, "%%c"},
+    {"~", REG_SZ, "%%p"},
+    {"\x7F", REG_SZ, "?"},
 };
 
 constexpr DefaultValue kMassValues[] = {
-    {"%", REG_SZ, "%%%"}, {"@", REG_SZ, "g"},   {"{", REG_SZ, "{\\Fcvdim;O} "}, {"|", REG_SZ, "%%d"},
-    {"}", REG_SZ, "%%c"}, {"~", REG_SZ, "%%p"}, {"\x7F", REG_SZ, "?"},          {"AutoCADStil", REG_SZ, "STANDARD"},
+    {"%", REG_SZ, "%%%"},
+    {"@", REG_SZ, "g"},
+    {"{", REG_SZ, "{\\Fcvdim;O} "},
+    {"|", REG_SZ, "%%d"},
+    {"}", REG_SZ, "%%c"},
+    {"~", REG_SZ, "%%p"},
+    {"\x7F", REG_SZ, "?"},
+    {"AutoCADStil", REG_SZ, "STANDARD"},
     {"FontDat", REG_SZ, "isocp.shx"},
 };
 
@@ -165,11 +174,14 @@ template <typename Char> bool IsBlank(Char c) {
            c == Char('\f');
 }
 
-template <typename Char> bool IsDigit(Char c) { return c >= Char('0') && c <= Char('9'); }
+template <typename Char> bool IsDigit(Char c) {
+    return c >= Char('0') && c <= Char('9');
+}
 
 template <typename Char> int LeadingIntT(std::basic_string_view<Char> text) {
     std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == Char('+') || text[i] == Char('-'))) {
         negative = text[i] == Char('-');
@@ -187,7 +199,8 @@ template <typename Char> int LeadingIntT(std::basic_string_view<Char> text) {
 template <typename Char> float LeadingRealT(std::basic_string_view<Char> text) {
     // Copy the leading number as plain ASCII, then convert without any locale.
     std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
     std::string number;
     if (i < text.size() && (text[i] == Char('+') || text[i] == Char('-'))) {
         if (text[i] == Char('-')) number += '-';
@@ -230,7 +243,8 @@ HKEY CreateDefaultKey(const std::wstring& path, DefaultsWriter writer, const Con
     LONG rc;
     if (writer == DefaultsWriter::Configurator)
         rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, win::WideToCp1252(path).c_str(), 0, nullptr,
-                             REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, security.Attributes(), &key, &disposition);
+                             REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, security.Attributes(), &key,
+                             &disposition);
     else
         rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                              KEY_ALL_ACCESS, security.Attributes(), &key, &disposition);
@@ -275,7 +289,8 @@ std::span<const DefaultKey> DefaultSet(DefaultsWriter writer) {
 const std::array<std::string_view, kArrowCount>& DefaultArrows() {
     static constexpr std::array<std::string_view, kArrowCount> arrows = [] {
         std::array<std::string_view, kArrowCount> a{};
-        for (int i = 0; i < kArrowCount; ++i) a[i] = kArrowValues[i].text;
+        for (int i = 0; i < kArrowCount; ++i)
+            a[i] = kArrowValues[i].text;
         return a;
     }();
     return arrows;
@@ -292,19 +307,31 @@ std::wstring DecimalNameW(long long number) {
     return std::wstring(name.begin(), name.end());
 }
 
-bool ParseDecimalName(std::string_view name, unsigned& number) { return ParseDecimalNameT(name, number); }
-bool ParseDecimalName(std::wstring_view name, unsigned& number) { return ParseDecimalNameT(name, number); }
+bool ParseDecimalName(std::string_view name, unsigned& number) {
+    return ParseDecimalNameT(name, number);
+}
+bool ParseDecimalName(std::wstring_view name, unsigned& number) {
+    return ParseDecimalNameT(name, number);
+}
 
-int LeadingInt(std::string_view text) { return LeadingIntT(text); }
-int LeadingInt(std::wstring_view text) { return LeadingIntT(text); }
+int LeadingInt(std::string_view text) {
+    return LeadingIntT(text);
+}
+int LeadingInt(std::wstring_view text) {
+    return LeadingIntT(text);
+}
 
-float LeadingReal(std::string_view text) { return LeadingRealT(text); }
-float LeadingReal(std::wstring_view text) { return LeadingRealT(text); }
+float LeadingReal(std::string_view text) {
+    return LeadingRealT(text);
+}
+float LeadingReal(std::wstring_view text) {
+    return LeadingRealT(text);
+}
 
 std::string FormatReal(float value) {
     char buffer[48];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::general, 7);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                      std::chars_format::general, 7);
     return std::string(buffer, result.ptr);
 }
 
@@ -315,12 +342,20 @@ int LineWeightFromText(std::wstring_view text) {
     return LeadingInt(text);
 }
 
-int FirstByte(std::span<const BYTE> data) { return data.empty() ? 0 : data[0]; }
+int FirstByte(std::span<const BYTE> data) {
+    return data.empty() ? 0 : data[0];
+}
 
-std::array<BYTE, 4> DwordBytes(int setting) { return {static_cast<BYTE>(setting & 0xFF), 0, 0, 0}; }
+std::array<BYTE, 4> DwordBytes(int setting) {
+    return {static_cast<BYTE>(setting & 0xFF), 0, 0, 0};
+}
 
-std::string_view TextFromData(std::string_view data) { return data.substr(0, data.find('\0')); }
-std::wstring_view TextFromData(std::wstring_view data) { return data.substr(0, data.find(L'\0')); }
+std::string_view TextFromData(std::string_view data) {
+    return data.substr(0, data.find('\0'));
+}
+std::wstring_view TextFromData(std::wstring_view data) {
+    return data.substr(0, data.find(L'\0'));
+}
 
 void WriteConversionDefaults(std::wstring_view rootPath, DefaultsWriter writer) {
     if (rootPath.empty()) return;
@@ -333,7 +368,8 @@ void WriteConversionDefaults(std::wstring_view rootPath, DefaultsWriter writer) 
         }
         HKEY key = CreateDefaultKey(path, writer, security);
         if (!key) continue;
-        for (const DefaultValue& value : defaults.values) WriteIfMissing(key, value, writer);
+        for (const DefaultValue& value : defaults.values)
+            WriteIfMissing(key, value, writer);
         RegCloseKey(key);
     }
 }

@@ -141,7 +141,9 @@ TEST_F(ConvTree, FreshRegistryGetsEveryDefaultFromEitherWriter) {
             const wchar_t* name;
             std::size_t entries;
             const wchar_t* style;
-        } sets[] = {{L"DIN1", 9, L"DIN1"}, {L"ISO3098-1", 13, L"ISO3098-1"}, {L"mass", 7, L"STANDARD"},
+        } sets[] = {{L"DIN1", 9, L"DIN1"},
+                    {L"ISO3098-1", 13, L"ISO3098-1"},
+                    {L"mass", 7, L"STANDARD"},
                     {L"std", 2, L"std"}};
         for (const auto& set : sets) {
             EXPECT_EQ(Values(std::wstring(L"Text\\") + set.name).size(), set.entries + 2) << set.name;
@@ -211,10 +213,10 @@ TEST(ConvTreeRules, NumbersAndTextsAsWrittenAndRead) {
         const char* text;
         int integer;
         float real;
-    } numbers[] = {{"7", 7, 7.0f},        {"  -12abc", -12, -12.0f},      {"+3", 3, 3.0f},
-                   {"0.88", 0, 0.88f},    {"1.5e2x", 1, 150.0f},          {"abc", 0, 0.0f},
-                   {"", 0, 0.0f},         {"99999999999", 2147483647, 1e11f}, {"1e999", 1, 0.0f},
-                   {".5", 0, 0.5f},       {"inf", 0, 0.0f}};
+    } numbers[] = {
+        {"7", 7, 7.0f},        {"  -12abc", -12, -12.0f}, {"+3", 3, 3.0f}, {"0.88", 0, 0.88f},
+        {"1.5e2x", 1, 150.0f}, {"abc", 0, 0.0f},          {"", 0, 0.0f},   {"99999999999", 2147483647, 1e11f},
+        {"1e999", 1, 0.0f},    {".5", 0, 0.5f},           {"inf", 0, 0.0f}};
     for (const auto& n : numbers) {
         EXPECT_EQ(LeadingInt(std::string_view(n.text)), n.integer) << n.text;
         EXPECT_EQ(LeadingInt(win::Cp1252ToWide(n.text)), n.integer) << n.text;
@@ -232,7 +234,8 @@ TEST(ConvTreeRules, NumbersAndTextsAsWrittenAndRead) {
     EXPECT_EQ(n, 15u);
     EXPECT_TRUE(ParseDecimalName(std::wstring_view(L"0"), n));
     EXPECT_EQ(n, 0u);
-    for (const char* bad : {"07", "", "x", "-1", "1a", " 1"}) EXPECT_FALSE(ParseDecimalName(std::string_view(bad), n)) << bad;
+    for (const char* bad : {"07", "", "x", "-1", "1a", " 1"})
+        EXPECT_FALSE(ParseDecimalName(std::string_view(bad), n)) << bad;
     EXPECT_EQ(DecimalName(7), "7");
 
     EXPECT_EQ(LineWeightFromText(L"ByLayer"), -1);
@@ -273,9 +276,9 @@ TEST_F(ConvTree, PenLookupsOfTheConfigurationManager) {
     SetText(L"Color\\Pen", L"8", L"1"); // same colour as pen 1, enumerated later
     SetText(L"Color\\LineWeight", L"07", L"0");
     const std::unordered_map<int, int> map = ConvLineWeightMap();
-    EXPECT_EQ(map.at(1), -3);  // pen 8 replaced pen 1 (25)
-    EXPECT_EQ(map.at(11), 50); // pen 3
-    EXPECT_EQ(map.at(2), -3);  // pen 5
+    EXPECT_EQ(map.at(1), -3);    // pen 8 replaced pen 1 (25)
+    EXPECT_EQ(map.at(11), 50);   // pen 3
+    EXPECT_EQ(map.at(2), -3);    // pen 5
     EXPECT_EQ(map.count(5), 0u); // pen 2's lineweight is too long
     EXPECT_EQ(map.count(9), 0u); // "07" has lineweight 0
     EXPECT_EQ(map.count(12), 0u);
@@ -299,13 +302,14 @@ TEST(ConvTreeSecurity, ExplicitAccessListForUsersAdministratorsAndSystem) {
     std::size_t at = 8;
     for (const auto& e : expected) {
         ASSERT_LE(at + 16, acl.size());
-        EXPECT_EQ(acl[at], 0);    // allowed
+        EXPECT_EQ(acl[at], 0);     // allowed
         EXPECT_EQ(acl[at + 1], 2); // inherited by subkeys
         EXPECT_EQ(dword(at + 4), e.mask);
         EXPECT_EQ(acl[at + 8], 1);
         ASSERT_EQ(acl[at + 9], e.subs.size());
         EXPECT_EQ(acl[at + 15], 5);
-        for (std::size_t i = 0; i < e.subs.size(); ++i) EXPECT_EQ(dword(at + 16 + 4 * i), e.subs[i]);
+        for (std::size_t i = 0; i < e.subs.size(); ++i)
+            EXPECT_EQ(dword(at + 16 + 4 * i), e.subs[i]);
         at += word(at + 2);
     }
     EXPECT_EQ(at, acl.size());

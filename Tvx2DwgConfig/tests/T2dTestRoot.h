@@ -1,0 +1,102 @@
+// A fresh stand-in machine for each test, with small helpers on the
+// conversion settings tree (code-page interface, as the configurator uses it).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ConversionTree.h"
+#include "RegistryMessages.h"
+#include "win/Registry.h"
+#include "win/WinPath.h"
+
+class T2dTestRoot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-t2d-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        win::ResetForTests(root_);
+    }
+    void TearDown() override {
+        win::RegistryReload();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+    MessageSink Collect() {
+        return [this](const ConfigMessage& m) { messages_.push_back(m.id); };
+    }
+
+    static std::string Path(const std::string& sub) {
+        return sub.empty() ? std::string(convtree::kRoot) : std::string(convtree::kRoot) + "\\" + sub;
+    }
+
+    static HKEY Open(const std::string& sub) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, Path(sub).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+            return nullptr;
+        return key;
+    }
+
+    static bool Exists(const std::string& sub) {
+        HKEY key = Open(sub);
+        if (key) RegCloseKey(key);
+        return key != nullptr;
+    }
+
+    struct Value {
+        std::string name;
+        DWORD type;
+        std::string data;
+    };
+
+    static std::vector<Value> Values(const std::string& sub) {
+        std::vector<Value> out;
+        HKEY key = Open(sub);
+        if (!key) return out;
+        for (DWORD i = 0;; ++i) {
+            char name[512];
+            std::string data(8192, '\0');
+            DWORD cch = sizeof name, type = 0, cb = static_cast<DWORD>(data.size());
+            if (RegEnumValueA(key, i, name, &cch, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                              &cb) != ERROR_SUCCESS)
+                break;
+            data.resize(cb);
+            out.push_back({std::string(name, cch), type, data});
+        }
+        RegCloseKey(key);
+        return out;
+    }
+
+    static std::vector<std::string> Names(const std::string& sub) {
+        std::vector<std::string> names;
+        for (const Value& v : Values(sub))
+            names.push_back(v.name);
+        return names;
+    }
+
+    static std::string Data(const std::string& sub, const std::string& name) {
+        for (const Value& v : Values(sub))
+            if (v.name == name) return v.data;
+        return "<missing>";
+    }
+
+    static void Set(const std::string& sub, const std::string& name, DWORD type, const std::string& data) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, Path(sub).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                                 static_cast<DWORD>(data.size())),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+
+    std::filesystem::path root_;
+    std::vector<RegistryMessage> messages_;
+};
