@@ -49,3 +49,29 @@ TEST_F(EdMessages, FindFileOnTheSupportPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdMessages, FileDialogsReadTypedNames) {
+  std::filesystem::create_directories(root_ / "drives" / "c" / "temp");
+  std::ofstream(root_ / "drives" / "c" / "temp" / "old.dwg") << "x";
+  input_.push(L"C:\\temp\\missing").push(L"C:\\temp\\old").push(L"new part").push(L"old").push(L"n").cancel();
+  resbuf rb{};
+  ASSERT_EQ(acedGetFileD(L"Open drawing", L"", L"dwg", 0, &rb), RTNORM);
+  EXPECT_STREQ(rb.resval.rstring, L"C:\\temp\\old.dwg") << "a missing file is asked again";
+  resbuf* own = acutNewRb(RTSTR);
+  own->resval.rstring = rb.resval.rstring;
+  acutRelRb(own);
+
+  resbuf* list = nullptr;
+  ASSERT_EQ(acedGetFileNavDialog(L"Save symbol", L"C:\\temp", L"dwg", L"CRVN:SaveSymbol", 1 | 16, &list), RTNORM);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->restype, RTSTR);
+  EXPECT_STREQ(list->resval.rstring, L"C:\\temp\\new part.dwg");
+  acutRelRb(list);
+  // An existing file is confirmed; "No" asks again, Esc cancels.
+  EXPECT_EQ(acedGetFileNavDialog(L"Save symbol", L"C:\\temp", L"dwg", L"CRVN:SaveSymbol", 1 | 16, &list), RTCAN);
+  EXPECT_EQ(list, nullptr);
+}
+
+}  // namespace

@@ -162,6 +162,17 @@ int acedDragGen(const ads_name ss, const ACHAR* pmt, int cursor, int (*scnf)(ads
                 ads_point p);
 int acedGrDraw(const ads_point from, const ads_point to, int color, int hl);
 
+// --- file dialogs -------------------------------------------------------------
+// The file dialog is answered like every other input: a file name typed at
+// the prompt "<title> <default>: " (blanks allowed; Enter takes the default,
+// Esc cancels). Flags: 1 a new file (an existing one is confirmed unless 32
+// is set), 16 the default names a folder. An existing file is required when
+// bit 1 is not set. result->resval.rstring is allocated (free it with the
+// resbuf, or acutRelRb on a copy).
+int acedGetFileD(const ACHAR* title, const ACHAR* defawlt, const ACHAR* ext, int flags, resbuf* result);
+int acedGetFileNavDialog(const ACHAR* title, const ACHAR* defawlt, const ACHAR* ext, const ACHAR* dlgname,
+                         int flags, resbuf** result);
+
 // --- support files -----------------------------------------------------------
 // A file by name: as given, then in the drawing's folder, the current folder,
 // the folders of the support path and the program's folder. The full path
