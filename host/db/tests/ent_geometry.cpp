@@ -271,3 +271,31 @@ TEST(DbEntGeometry, StretchPoints) {
     EXPECT_NEAR(area, 8.0, 1e-12);
     EXPECT_EQ(hatch.evaluateHatch(), Acad::eOk);
 }
+
+TEST(DbEntGeometry, SplineCrossingsLieOnTheSpline) {
+    AcGePoint3dArray fit;
+    fit.append(AcGePoint3d(0, 0, 0));
+    fit.append(AcGePoint3d(4, 6, 0));
+    fit.append(AcGePoint3d(8, -2, 0));
+    fit.append(AcGePoint3d(12, 3, 0));
+    AcDbSpline sp(fit, 4, 0.0);
+    AcDbLine l(AcGePoint3d(-1, 1, 0), AcGePoint3d(13, 1, 0));
+    AcGePoint3dArray pts;
+    ASSERT_EQ(sp.intersectWith(&l, AcDb::kOnBothOperands, pts), Acad::eOk);
+    ASSERT_EQ(pts.length(), 3);
+    for (const AcGePoint3d& p : pts) {
+        EXPECT_NEAR(p.y, 1.0, 1e-9);
+        double param = 0;
+        // Exactly on the spline: its parameter is found and gives the point back.
+        ASSERT_EQ(sp.getParamAtPoint(p, param), Acad::eOk);
+        AcGePoint3d back;
+        sp.getPointAtParam(param, back);
+        EXPECT_TRUE(near(back, p, 1e-8));
+    }
+    // Split at the crossings: four pieces.
+    AcDbVoidPtrArray pieces;
+    ASSERT_EQ(sp.getSplitCurves(pts, pieces), Acad::eOk);
+    EXPECT_EQ(pieces.length(), 4);
+    enttest::Owned owned;
+    owned.take(pieces);
+}

@@ -392,8 +392,8 @@ Acad::ErrorStatus AcDbSpline::getClosestPointTo(const AcGePoint3d& givenPoint, A
             }
             u = nu;
         }
-        const AcGePoint3d q = eval(u);
-        pointOnCurve = q.distanceTo(givenPoint) <= h.point.distanceTo(givenPoint) ? q : h.point;
+        // Always a point of the curve itself, not of its chords.
+        pointOnCurve = eval(u);
     } else {
         pointOnCurve = h.point;
     }

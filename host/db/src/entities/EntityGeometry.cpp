@@ -114,7 +114,28 @@ Acad::ErrorStatus intersectEntities(const AcDbEntity* self, const AcDbEntity* ot
         return Acad::eOk;
     }
     a.intersect(b, extA, extB, hits);
-    for (const CurveHit& h : hits) points.append(h.point);
+    // Splines take part through chords of their curve: the crossings are
+    // moved onto the exact curves by projecting them onto each in turn.
+    const AcDbSpline* sa = AcDbSpline::cast(self);
+    const AcDbSpline* sb = AcDbSpline::cast(other);
+    const AcDbCurve* ca = AcDbCurve::cast(self);
+    const AcDbCurve* cb = AcDbCurve::cast(other);
+    for (const CurveHit& h : hits) {
+        AcGePoint3d p = h.point;
+        if ((sa || sb) && ca && cb) {
+            for (int i = 0; i < 50; ++i) {
+                AcGePoint3d qa, qb;
+                if (ca->getClosestPointTo(p, qa, extA) != Acad::eOk) break;
+                if (cb->getClosestPointTo(qa, qb, extB) != Acad::eOk) break;
+                const double step = qb.distanceTo(p);
+                p = qb;
+                if (step < 1e-13) break;
+            }
+            AcGePoint3d onA;
+            if (ca->getClosestPointTo(p, onA, extA) == Acad::eOk) p = onA;
+        }
+        points.append(p);
+    }
     return Acad::eOk;
 }
 
