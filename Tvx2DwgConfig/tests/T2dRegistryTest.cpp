@@ -220,7 +220,8 @@ TEST_F(T2dRegistry, FailureMidwayLeavesTheOldTreeIntact) {
     EXPECT_EQ(CTVX2DWG().WriteAll(&r), 0);
     const std::vector<Value> after = Values("Color\\Pen");
     ASSERT_EQ(after.size(), pens.size());
-    for (std::size_t i = 0; i < pens.size(); ++i) EXPECT_EQ(after[i].data, pens[i].data) << pens[i].name;
+    for (std::size_t i = 0; i < pens.size(); ++i)
+        EXPECT_EQ(after[i].data, pens[i].data) << pens[i].name;
     EXPECT_EQ(ReadTree().FontSets().size(), 4u);
 }
 
