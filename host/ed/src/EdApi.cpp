@@ -403,6 +403,41 @@ int ads_queueexpr(const ACHAR* expr) {
   return RTNORM;
 }
 
+bool acedPostCommand(const ACHAR* cmd) {
+  AcApDocument* doc = acDocManager->curDocument();
+  if (!cmd || !doc) return false;
+  std::wstring text = ed::upper(cmd) == L"CANCELCMD" ? std::wstring(L"\x1b\x1b") : std::wstring(cmd);
+  ed::DocState& ds = doc->state();
+  ds.pendingInput += text;
+  ds.pendingEcho.resize(ds.pendingInput.size(), true);
+  return true;
+}
+
+int acedUsrBrk() {
+  ed::DocState& ds = ed::session().doc();
+  if (ds.pendingInput.empty() || ds.pendingInput[0] != L'\x1b') return 0;
+  ds.pendingInput.erase(0, 1);
+  ds.pendingEcho.resize(ds.pendingInput.size() + 1, true);
+  ds.pendingEcho.erase(ds.pendingEcho.begin());
+  return 1;
+}
+
+namespace {
+int gOleLock = -1;
+}
+
+bool acedSetOLELock(int handle, int) {
+  if (gOleLock != -1 && gOleLock != handle) return false;
+  gOleLock = handle;
+  return true;
+}
+
+bool acedClearOLELock(int handle) {
+  if (gOleLock != handle) return false;
+  gOleLock = -1;
+  return true;
+}
+
 // --- LISP ----------------------------------------------------------------------------
 
 int acedDefun(const ACHAR* name, int funcNumber) {

@@ -124,3 +124,23 @@ TEST_F(EdCommands, SendStringToExecuteQueuesExactText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdCommands, PostCommandUserBreakAndOleLock) {
+  acedRegCmds->addCommand(L"EDT", L"HELLO", L"HELLO", ACRX_CMD_MODAL, cmdHello);
+  EXPECT_EQ(acedUsrBrk(), 0);
+  ASSERT_TRUE(acedPostCommand(L"CANCELCMD"));
+  EXPECT_EQ(acedUsrBrk(), 1);
+  EXPECT_EQ(acedUsrBrk(), 1) << "two ESCs";
+  EXPECT_EQ(acedUsrBrk(), 0);
+  acedPostCommand(L"hello 1,2 ");
+  run();
+  EXPECT_EQ(gLog, L"hello:5100;");
+  EXPECT_TRUE(acedSetOLELock(0));
+  EXPECT_FALSE(acedSetOLELock(7)) << "held by another";
+  EXPECT_FALSE(acedClearOLELock(7));
+  EXPECT_TRUE(acedClearOLELock(0));
+}
+
+}  // namespace

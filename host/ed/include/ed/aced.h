@@ -104,6 +104,15 @@ int acedCommandS(int rtype, ...);
 int acedCmdS(const resbuf* rb);
 // Queues a LISP expression to run after the current command.
 int ads_queueexpr(const ACHAR* expr);
+// Posts text as command-line input of the current document; "CANCELCMD"
+// cancels the running command (two ESCs).
+bool acedPostCommand(const ACHAR* cmd);
+// 1 when the user asked to break (an ESC waits in the queued input; it is
+// taken), else 0.
+int acedUsrBrk();
+// The OLE lock of the host: one holder at a time.
+bool acedSetOLELock(int handle, int flags = 0);
+bool acedClearOLELock(int handle);
 
 // --- LISP -------------------------------------------------------------------
 int acedDefun(const ACHAR* name, int funcNumber);
