@@ -465,7 +465,9 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
     if (!ds.pendingHost) return RTNORM;
   }
   std::vector<Token> work = tokens;
-  if (work.empty()) work.push_back(Token::of(Token::Kind::Enter));
+  // The end-of-list code alone cancels a pending command, as (command)
+  // without arguments does.
+  if (work.empty()) work.push_back(Token::of(Token::Kind::Cancel));
   while (i < work.size()) {
     if (!ds.pendingHost) {
       const Token& first = work[i++];

@@ -82,8 +82,14 @@ TEST_F(EdHostCommands, CommandSFromCodeAndPendingAcrossCalls) {
   EXPECT_EQ(acedCommandS(RT3DPOINT, p2, RTNONE), RTNORM);
   EXPECT_EQ(acedCommandS(RT3DPOINT, p3, RTNONE), RTNORM);
   EXPECT_EQ(entityCount(), 2);
-  EXPECT_EQ(acedCommandS(RTNONE), RTNORM);  // Enter ends it
+  EXPECT_EQ(acedCommandS(RTSTR, L"", RTNONE), RTNORM);  // Enter ends it
   resbuf rb;
+  acedGetVar(L"CMDACTIVE", &rb);
+  EXPECT_EQ(rb.resval.rint, 0);
+  // The end-of-list code alone cancels a pending command.
+  EXPECT_EQ(acedCommandS(RTSTR, L"_circle", RTNONE), RTNORM);
+  EXPECT_EQ(acedCommandS(RTNONE), RTCAN);
+  EXPECT_EQ(acedCommandS(RTNONE), RTNORM) << "nothing pending";
   acedGetVar(L"CMDACTIVE", &rb);
   EXPECT_EQ(rb.resval.rint, 0);
   EXPECT_EQ(acedCommandS(RTSTR, L"_nosuchcommand", RTNONE), RTERROR);
