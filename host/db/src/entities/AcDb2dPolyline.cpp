@@ -208,9 +208,10 @@ Acad::ErrorStatus AcDb2dPolyline::subErase(Adesk::Boolean erasing) {
 }
 
 void AcDb2dPolyline::getDxfSubEntities(AcDbObjectIdArray& ids) const {
+    // Only what really is a vertex (a damaged drawing may name anything).
     for (const AcDbObjectId& id : mVertexIds)
-        if (!id.isErased()) ids.append(id);
-    if (!mSeqEnd.isNull()) ids.append(mSeqEnd);
+        if (peek(id) != nullptr) ids.append(id);
+    if (mSeqEnd.isValid() && !mSeqEnd.isErased() && AcDbSequenceEnd::cast(mSeqEnd.stub()->obj)) ids.append(mSeqEnd);
 }
 
 AcDbObjectIterator* AcDb2dPolyline::vertexIterator() const {

@@ -256,6 +256,8 @@ Acad::ErrorStatus AcDbArc::dwgInFields(AcDbDwgFiler* filer) {
     filer->readDouble(&mStart);
     filer->readDouble(&mEnd);
     filer->readDouble(&mThickness);
+    mStart = cvdb::normAngle(mStart);
+    mEnd = cvdb::normAngle(mEnd);
     return filer->filerStatus();
 }
 

@@ -238,13 +238,15 @@ Acad::ErrorStatus AcDbBlockReference::subErase(Adesk::Boolean erasing) {
 }
 
 void AcDbBlockReference::getDxfSubEntities(AcDbObjectIdArray& ids) const {
+    // Only what really is an attribute (a damaged drawing may name anything).
     bool any = false;
     for (const AcDbObjectId& id : mAttrIds)
-        if (!id.isErased()) {
+        if (peek(id) != nullptr) {
             ids.append(id);
             any = true;
         }
-    if (any && !mSeqEnd.isNull()) ids.append(mSeqEnd);
+    if (any && mSeqEnd.isValid() && !mSeqEnd.isErased() && AcDbSequenceEnd::cast(mSeqEnd.stub()->obj))
+        ids.append(mSeqEnd);
 }
 
 AcDbObjectIterator* AcDbBlockReference::attributeIterator() const {
@@ -513,6 +515,8 @@ Acad::ErrorStatus AcDbMInsertBlock::explode(AcDbVoidPtrArray& entitySet) const {
     const AcGeVector3d n = normal();
     const AcGeVector3d colDir = cvdb::ocsDirection(rotation(), n);
     const AcGeVector3d rowDir = n.crossProduct(colDir);
+    // A grid beyond a million insertions is damage, not a drawing.
+    if (static_cast<long long>(mRows) * mColumns > 1000000) return Acad::eInvalidInput;
     for (int r = 0; r < mRows; ++r)
         for (int c = 0; c < mColumns; ++c) {
             const AcGeVector3d shift = colDir * (c * mColumnSpacing) + rowDir * (r * mRowSpacing);

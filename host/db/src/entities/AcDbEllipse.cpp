@@ -322,6 +322,9 @@ Acad::ErrorStatus AcDbEllipse::dwgInFields(AcDbDwgFiler* filer) {
     filer->readDouble(&mRatio);
     filer->readDouble(&mStartParam);
     filer->readDouble(&mEndParam);
+    // Damaged values must not reach the geometry.
+    if (!std::isfinite(mRatio) || mRatio <= 0.0 || mRatio > 1.0) mRatio = 1.0;
+    normRange(mStartParam, mEndParam);
     return filer->filerStatus();
 }
 

@@ -18,7 +18,8 @@ int findSpan(int n, int p, double u, const std::vector<double>& U) {
     if (u <= U[p]) return p;
     int low = p, high = n + 1;
     int mid = (low + high) / 2;
-    while (u < U[mid] || u >= U[mid + 1]) {
+    // Bounded: knots that are not in order (checked when read) cannot hang it.
+    for (int guard = 0; guard < 64 && (u < U[mid] || u >= U[mid + 1]); ++guard) {
         if (u < U[mid]) high = mid;
         else low = mid;
         mid = (low + high) / 2;
@@ -535,8 +536,11 @@ Acad::ErrorStatus AcDbSpline::dwgInFields(AcDbDwgFiler* filer) {
     if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
     // The evaluation relies on these counts agreeing.
     const size_t n = mCtrl.size();
-    if (degree < 1 || degree > kMaxDegree || (n > 0 && mKnots.size() != n + degree + 1) ||
-        (!mWeights.empty() && mWeights.size() != n)) {
+    bool ordered = true;
+    for (size_t i = 0; i < mKnots.size(); ++i)
+        if (!std::isfinite(mKnots[i]) || (i > 0 && mKnots[i] < mKnots[i - 1])) ordered = false;
+    if (degree < 1 || degree > kMaxDegree || (n > 0 && mKnots.size() != n + degree + 1) || !ordered ||
+        (n > 0 && n < static_cast<size_t>(degree) + 1) || (!mWeights.empty() && mWeights.size() != n)) {
         filer->setFilerStatus(Acad::eFilerError);
         return Acad::eFilerError;
     }

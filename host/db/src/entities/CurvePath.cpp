@@ -58,10 +58,10 @@ double pieceScale(const CurvePiece& p) {
 bool accept(const CurvePiece& p, const Range& r, double& t) {
     const double s = pieceScale(p);
     const double eps = s > 0.0 ? 1e3 * tolPt() / s + 1e-12 : 1e-12;
+    if (!std::isfinite(t)) return false;
     if (p.kind == CurvePiece::kSeg) return t >= r.lo - eps && t <= r.hi + eps;
-    double a = t;
-    while (a < r.lo - eps) a += kTwoPi;
-    while (a >= r.lo + kTwoPi - eps && a - kTwoPi >= r.lo - eps) a -= kTwoPi;
+    // The turn of t that starts at the range's start (within eps).
+    double a = t - kTwoPi * std::floor((t - (r.lo - eps)) / kTwoPi);
     if (r.full) {
         t = a;
         return true;
@@ -348,6 +348,7 @@ double CurvePiece::length(double a, double b) const {
     if (b <= a) return 0.0;
     if (kind == kSeg) return u.length() * (b - a);
     if (isCircle(*this)) return u.length() * (b - a);
+    if (!(b - a <= 64.0 * kTwoPi)) return 0.0;  // no such arc: damaged data
     const int n = std::max(1, static_cast<int>(std::ceil((b - a) / (kPi / 16.0))));
     const double h = (b - a) / n;
     double sum = 0.0;
@@ -498,9 +499,7 @@ bool CurvePath::extents(AcGePoint3d& lo, AcGePoint3d& hi) const {
         for (unsigned k = 0; k < 3; ++k) {
             const double base = std::atan2(a.v[k], a.u[k]);
             for (double t : {base, base + kPi}) {
-                double tt = t;
-                while (tt < a.t0) tt += kTwoPi;
-                while (tt > a.t0 + kTwoPi) tt -= kTwoPi;
+                const double tt = t - kTwoPi * std::floor((t - a.t0) / kTwoPi);
                 if (tt <= a.t1) add(a.at(tt));
             }
         }
