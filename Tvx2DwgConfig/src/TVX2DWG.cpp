@@ -352,14 +352,27 @@ int CTVX2DWG::ReadAll(CConversionSettings* record) {
 
 bool CTVX2DWG::WriteValue(std::string_view name, DWORD type, std::string_view data) {
     const std::string valueName(name);
+    written_.push_back({valueName, type, std::string(data)});
+    // A value that already holds this data is left alone.
+    DWORD storedType = 0;
+    DWORD storedSize = 0;
+    if (RegQueryValueExA(key_, valueName.c_str(), nullptr, &storedType, nullptr, &storedSize) ==
+            ERROR_SUCCESS &&
+        storedType == type && storedSize == data.size()) {
+        std::string stored(storedSize, '\0');
+        if (RegQueryValueExA(key_, valueName.c_str(), nullptr, &storedType,
+                             reinterpret_cast<BYTE*>(stored.data()), &storedSize) == ERROR_SUCCESS &&
+            storedType == type && stored.size() == storedSize && stored == data)
+            return true;
+    }
     const LONG rc =
         RegSetValueExA(key_, valueName.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
                        static_cast<DWORD>(data.size()));
     if (rc != ERROR_SUCCESS) {
+        written_.pop_back();
         keyFailed_ = true;
         return false;
     }
-    written_.push_back({valueName, type, std::string(data)});
     return true;
 }
 
@@ -415,9 +428,14 @@ bool CTVX2DWG::TidyKey() {
         }
     }
     if (!valueNames(names)) return false;
+    // The longest start of the writing order that the key already holds in
+    // that order stays; the values after it move to the end one by one.
     std::size_t same = 0;
-    while (same < names.size() && same < order.size() && SameName(names[same], order[same].name))
-        ++same;
+    for (std::size_t at = 0; same < order.size(); ++same, ++at) {
+        while (at < names.size() && !SameName(names[at], order[same].name))
+            ++at;
+        if (at == names.size()) break;
+    }
     // A value deleted and set again moves to the end of the key.
     for (std::size_t i = same; i < order.size(); ++i) {
         const Written& w = order[i];
