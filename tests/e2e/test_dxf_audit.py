@@ -32,7 +32,7 @@ def main() -> int:
             return 1
         kinds = {e.dxftype() for e in doc.modelspace()}
         expected = {"LINE", "CIRCLE", "ARC", "ELLIPSE", "POINT", "SOLID", "LWPOLYLINE", "POLYLINE", "SPLINE",
-                    "TEXT", "MTEXT", "XLINE", "RAY", "INSERT", "HATCH"}
+                    "TEXT", "MTEXT", "XLINE", "RAY", "INSERT", "HATCH", "DIMENSION"}
         missing = expected - kinds
         if missing:
             print("entity kinds missing from the export:", sorted(missing))

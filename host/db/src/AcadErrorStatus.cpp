@@ -107,6 +107,8 @@ const ACHAR* acadErrorStatusText(Acad::ErrorStatus es) {
     case 102: return L"eHiddenLayerNotAllowed";
     case 103: return L"eUndefinedLineType";
     case 104: return L"eMakeMeProxy";
+    case 105: return L"eCannotScaleNonUniformly";
+    case 106: return L"eDegenerateGeometry";
     case 124: return L"eNoDatabase";
     case 137: return L"eNotInDatabase";
     case 152: return L"eGeometryNotAllowed";

@@ -17,7 +17,7 @@ int acdbRbValueKind(int t) {
     case RT3DPOINT: return RT3DPOINT;
     case RTSHORT: return RTSHORT;
     case RTLONG: return RTLONG;
-    case RTSTR: return RTSTR;
+    case RTSTR: case RTDXF0: return RTSTR;
     case RTENAME: case RTPICKS: return RTENAME;
     case RTINT64: return RTINT64;
     case -1: case -2: return RTENAME;

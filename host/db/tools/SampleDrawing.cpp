@@ -6,6 +6,7 @@
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
+#include "db/AcDbDimension.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEllipse.h"
 #include "db/AcDbHatch.h"
@@ -57,9 +58,11 @@ void buildSampleEntities(AcDbDatabase* db) {
     AcDbObjectId p2 = append(ms, pline2d);
     AcDb2dPolyline* open = nullptr;
     if (acdbOpenObject(open, p2, AcDb::kForWrite) == Acad::eOk) {
-        open->appendVertex(new AcDb2dVertex(AcGePoint3d(100, 200, 0)));
-        open->appendVertex(new AcDb2dVertex(AcGePoint3d(150, 200, 0), 0.3));
-        open->appendVertex(new AcDb2dVertex(AcGePoint3d(150, 250, 0)));
+        for (AcDb2dVertex* v : {new AcDb2dVertex(AcGePoint3d(100, 200, 0)), new AcDb2dVertex(AcGePoint3d(150, 200, 0), 0.3),
+                                new AcDb2dVertex(AcGePoint3d(150, 250, 0))}) {
+            if (open->appendVertex(v) == Acad::eOk) v->close();
+            else delete v;
+        }
         open->close();
     }
     AcGePoint3dArray fit;
@@ -109,6 +112,34 @@ void buildSampleEntities(AcDbDatabase* db) {
             r->close();
         }
     }
+
+    // Dimensions (each makes its own "*D" block).
+    auto* aligned = new AcDbAlignedDimension;
+    aligned->setXLine1Point(AcGePoint3d(0, 600, 0));
+    aligned->setXLine2Point(AcGePoint3d(100, 600, 0));
+    aligned->setDimLinePoint(AcGePoint3d(50, 620, 0));
+    append(ms, aligned);
+    auto* rotated = new AcDbRotatedDimension;
+    rotated->setXLine1Point(AcGePoint3d(0, 700, 0));
+    rotated->setXLine2Point(AcGePoint3d(80, 760, 0));
+    rotated->setDimLinePoint(AcGePoint3d(40, 780, 0));
+    rotated->setRotation(0.0);
+    append(ms, rotated);
+    auto* radial = new AcDbRadialDimension;
+    radial->setCenter(AcGePoint3d(50, 50, 0));
+    radial->setChordPoint(AcGePoint3d(75, 50, 0));
+    append(ms, radial);
+    auto* ordinate = new AcDbOrdinateDimension;
+    ordinate->setOrigin(AcGePoint3d(0, 0, 0));
+    ordinate->setDefiningPoint(AcGePoint3d(100, 50, 0));
+    ordinate->setLeaderEndPoint(AcGePoint3d(100, 80, 0));
+    append(ms, ordinate);
+    auto* angular = new AcDb3PointAngularDimension;
+    angular->setCenterPoint(AcGePoint3d(150, 50, 0));
+    angular->setXLine1Point(AcGePoint3d(170, 50, 0));
+    angular->setXLine2Point(AcGePoint3d(150, 70, 0));
+    angular->setArcPoint(AcGePoint3d(165, 65, 0));
+    append(ms, angular);
 
     auto* hatch = new AcDbHatch;
     hatch->setPattern(AcDbHatch::kPreDefined, L"SOLID");

@@ -112,6 +112,8 @@ enum ErrorStatus {
     eHiddenLayerNotAllowed = 102,
     eUndefinedLineType = 103,
     eMakeMeProxy = 104,
+    eCannotScaleNonUniformly = 105,
+    eDegenerateGeometry = 106,
     eNoDatabase = 124,
     eNotInDatabase = 137,
     eGeometryNotAllowed = 152,
