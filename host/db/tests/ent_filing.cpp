@@ -319,3 +319,34 @@ TEST_F(DbEntFiling, DamagedCountsAreRefused) {
     AcDbDatabase broken(false);
     EXPECT_NE(broken.readDwgBytes(bytes), Acad::eOk);
 }
+
+TEST_F(DbEntFiling, ErasedVerticesAreNotSaved) {
+    AcGePoint3dArray pts;
+    pts.append(AcGePoint3d(0, 0, 0));
+    pts.append(AcGePoint3d(5, 5, 0));
+    pts.append(AcGePoint3d(10, 0, 0));
+    const AcDbObjectId pl = add(new AcDb2dPolyline(AcDb::k2dSimplePoly, pts));
+    AcDb2dPolyline* open = nullptr;
+    ASSERT_EQ(acdbOpenObject(open, pl, AcDb::kForRead), Acad::eOk);
+    std::unique_ptr<AcDbObjectIterator> it(open->vertexIterator());
+    it->step();
+    const AcDbObjectId middle = it->objectId();
+    open->close();
+    AcDbObject* v = nullptr;
+    ASSERT_EQ(acdbOpenObject(v, middle, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(v->erase(), Acad::eOk);
+    v->close();
+    std::vector<unsigned char> first, second;
+    ASSERT_EQ(db->writeDwgBytes(first), Acad::eOk);
+    AcDbDatabase again(false);
+    ASSERT_EQ(again.readDwgBytes(first), Acad::eOk);
+    ASSERT_EQ(again.writeDwgBytes(second), Acad::eOk);
+    EXPECT_TRUE(first == second);
+    auto* reread = openIn<AcDb2dPolyline>(again, pl);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->numVerts(), 2);
+    AcGePoint3d end;
+    reread->getEndPoint(end);
+    EXPECT_TRUE(near(end, AcGePoint3d(10, 0, 0)));
+    reread->close();
+}

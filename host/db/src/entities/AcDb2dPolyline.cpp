@@ -475,8 +475,14 @@ Acad::ErrorStatus AcDb2dPolyline::dwgOutFields(AcDbDwgFiler* filer) const {
     filer->writeDouble(mStartWidth);
     filer->writeDouble(mEndWidth);
     filer->writeBool(mClosed);
-    filer->writeUInt32(static_cast<Adesk::UInt32>(mVertexIds.size()));
-    for (const AcDbObjectId& id : mVertexIds) filer->writeHardOwnershipId(id);
+    // Erased sub-objects are not saved in files: their ids are left out.
+    const bool file = filer->filerType() == AcDb::kFileFiler;
+    Adesk::UInt32 count = 0;
+    for (const AcDbObjectId& id : mVertexIds)
+        if (!file || !id.isErased()) ++count;
+    filer->writeUInt32(count);
+    for (const AcDbObjectId& id : mVertexIds)
+        if (!file || !id.isErased()) filer->writeHardOwnershipId(id);
     filer->writeHardOwnershipId(mSeqEnd);
     return filer->filerStatus();
 }

@@ -397,8 +397,14 @@ Acad::ErrorStatus AcDbBlockReference::dwgOutFields(AcDbDwgFiler* filer) const {
     filer->writeScale3d(mScale);
     filer->writeDouble(mRotation);
     filer->writeVector3d(mNormal);
-    filer->writeUInt32(static_cast<Adesk::UInt32>(mAttrIds.size()));
-    for (const AcDbObjectId& id : mAttrIds) filer->writeHardOwnershipId(id);
+    // Erased sub-objects are not saved in files: their ids are left out.
+    const bool file = filer->filerType() == AcDb::kFileFiler;
+    Adesk::UInt32 count = 0;
+    for (const AcDbObjectId& id : mAttrIds)
+        if (!file || !id.isErased()) ++count;
+    filer->writeUInt32(count);
+    for (const AcDbObjectId& id : mAttrIds)
+        if (!file || !id.isErased()) filer->writeHardOwnershipId(id);
     filer->writeHardOwnershipId(mSeqEnd);
     return filer->filerStatus();
 }
