@@ -41,6 +41,10 @@ AcApDocument::~AcApDocument() {
   if (db_ && watcher_) db_->removeReactor(watcher_.get());
 }
 
+AcDbTransactionManager* AcApDocument::transactionManager() const {
+  return db_ ? db_->transactionManager() : nullptr;
+}
+
 AcAp::DocLockMode AcApDocument::myLockMode() const { return locks_.empty() ? AcAp::kNotLocked : locks_.back(); }
 AcAp::DocLockMode AcApDocument::lockMode(bool) const { return myLockMode(); }
 bool AcApDocument::isQuiescent() const { return state_->commandStack.empty() && state_->lispDepth == 0; }

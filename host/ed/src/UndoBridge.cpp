@@ -9,15 +9,6 @@ namespace {
 AcDbDatabase* working() { return acdbHostApplicationServices()->workingDatabase(); }
 }  // namespace
 
-void undoGroupBegin() {
-  if (AcDbDatabase* db = working()) db->beginUndoGroup();
-}
-
-void undoGroupEnd() {
-  if (AcDbDatabase* db = working())
-    if (db->undoGroupDepth() > 0) db->endUndoGroup();
-}
-
 bool undoSteps(int steps) {
   AcDbDatabase* db = working();
   if (!db || db->undoStepCount() == 0) return false;

@@ -12,6 +12,7 @@
 
 class AcDbDatabase;
 class AcDbDatabaseReactor;
+class AcDbTransactionManager;
 class AcEdInputPointManager;
 namespace ed {
 struct DocState;
@@ -36,6 +37,8 @@ class AcApDocument {
   AcApDocument& operator=(const AcApDocument&) = delete;
 
   AcDbDatabase* database() const { return db_.get(); }
+  // The transactions of the document's drawing.
+  AcDbTransactionManager* transactionManager() const;
   // Full path of the drawing file ("" for a drawing never saved).
   const ACHAR* fileName() const { return fileName_.c_str(); }
   // Title shown to the user: the file's name, or "DrawingN.dwg".
