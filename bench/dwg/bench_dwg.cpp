@@ -23,8 +23,11 @@ std::unique_ptr<AcDbDatabase> makeDrawing(long n) {
     acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForWrite);
     for (long i = 0; i < n; ++i) {
         double x = static_cast<double>(i % 1000), y = static_cast<double>(i / 1000);
-        AcDbEntity* e = (i % 2 == 0) ? static_cast<AcDbEntity*>(new AcDbLine(AcGePoint3d(x, y, 0), AcGePoint3d(x + 0.5, y + 0.25, 0)))
-                                     : static_cast<AcDbEntity*>(new AcDbCircle(AcGePoint3d(x, y, 0), AcGeVector3d(0, 0, 1), 0.3));
+        AcDbEntity* e =
+            (i % 2 == 0)
+                ? static_cast<AcDbEntity*>(
+                      new AcDbLine(AcGePoint3d(x, y, 0), AcGePoint3d(x + 0.5, y + 0.25, 0)))
+                : static_cast<AcDbEntity*>(new AcDbCircle(AcGePoint3d(x, y, 0), AcGeVector3d(0, 0, 1), 0.3));
         ms->appendAcDbEntity(e);
         e->close();
     }
@@ -83,7 +86,7 @@ void BM_DxfOut(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_BuildDrawing)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

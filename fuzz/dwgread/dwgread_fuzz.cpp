@@ -12,7 +12,8 @@ static std::uint32_t crc32(const std::vector<unsigned char>& v) {
     std::uint32_t c = 0xFFFFFFFFu;
     for (unsigned char b : v) {
         c ^= b;
-        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     }
     return c ^ 0xFFFFFFFFu;
 }
@@ -20,7 +21,8 @@ static std::uint32_t crc32(const std::vector<unsigned char>& v) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<unsigned char> bytes(data, data + size);
     std::uint32_t crc = crc32(bytes);
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(crc >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<unsigned char>(crc >> (8 * i)));
     AcDbDatabase db(false);
     db.readDwgBytes(bytes);
     // Whatever was read must write again.

@@ -42,8 +42,8 @@ Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbObjectId& pOutputId
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbBlockTableRecord::newIterator(AcDbBlockTableRecordIterator*& pIterator, bool atBeginning,
-                                                    bool skipDeleted) const {
+Acad::ErrorStatus AcDbBlockTableRecord::newIterator(AcDbBlockTableRecordIterator*& pIterator,
+                                                    bool atBeginning, bool skipDeleted) const {
     assertReadEnabled();
     pIterator = new AcDbBlockTableRecordIterator(this, atBeginning, skipDeleted);
     return Acad::eOk;
@@ -55,7 +55,9 @@ Acad::ErrorStatus AcDbBlockTableRecord::setOrigin(const AcGePoint3d& pt) {
     return Acad::eOk;
 }
 
-bool AcDbBlockTableRecord::isAnonymous() const { return name().size() >= 2 && name()[0] == L'*' && !isLayout(); }
+bool AcDbBlockTableRecord::isAnonymous() const {
+    return name().size() >= 2 && name()[0] == L'*' && !isLayout();
+}
 
 bool AcDbBlockTableRecord::isLayout() const {
     std::wstring n = dbFold(name());
@@ -120,7 +122,8 @@ Acad::ErrorStatus AcDbBlockTableRecord::dwgOutFields(AcDbDwgFiler* f) const {
         for (const AcDbObjectId& id : m_entities)
             if (!file || (id.isValid() && !id.isErased())) ids.push_back(id);
     f->writeUInt32(static_cast<Adesk::UInt32>(ids.size()));
-    for (const AcDbObjectId& id : ids) f->writeHardOwnershipId(id);
+    for (const AcDbObjectId& id : ids)
+        f->writeHardOwnershipId(id);
     return f->filerStatus();
 }
 
@@ -149,8 +152,10 @@ Acad::ErrorStatus AcDbBlockTableRecord::dwgInFields(AcDbDwgFiler* f) {
     }
     if (f->filerStatus() != Acad::eOk) return f->filerStatus();
     // Clones get their entities through appendAcDbEntity; copies have none.
-    if (f->filerType() == AcDb::kFileFiler || f->filerType() == AcDb::kIdXlateFiler) m_entities = std::move(ids);
-    else m_entities.clear();
+    if (f->filerType() == AcDb::kFileFiler || f->filerType() == AcDb::kIdXlateFiler)
+        m_entities = std::move(ids);
+    else
+        m_entities.clear();
     return Acad::eOk;
 }
 
@@ -164,8 +169,8 @@ Acad::ErrorStatus AcDbBlockTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
 
 // ---------------------------------------------------------------- iterator
 
-AcDbBlockTableRecordIterator::AcDbBlockTableRecordIterator(const AcDbBlockTableRecord* block, bool atBeginning,
-                                                           bool skipDeleted)
+AcDbBlockTableRecordIterator::AcDbBlockTableRecordIterator(const AcDbBlockTableRecord* block,
+                                                           bool atBeginning, bool skipDeleted)
     : m_ids(block->entityIds()) {
     start(atBeginning, skipDeleted);
 }
@@ -179,7 +184,9 @@ void AcDbBlockTableRecordIterator::start(bool atBeginning, bool skipDeleted) {
     m_i = atBeginning ? 0 : static_cast<long>(m_ids.size()) - 1;
     skip(atBeginning);
 }
-bool AcDbBlockTableRecordIterator::done() const { return m_i < 0 || m_i >= static_cast<long>(m_ids.size()); }
+bool AcDbBlockTableRecordIterator::done() const {
+    return m_i < 0 || m_i >= static_cast<long>(m_ids.size());
+}
 void AcDbBlockTableRecordIterator::step(bool forward, bool skipDeleted) {
     m_skipDeleted = skipDeleted;
     m_i += forward ? 1 : -1;

@@ -27,7 +27,7 @@ DbRegistry& dbRegistry() {
     static DbRegistry* r = new DbRegistry;
     return *r;
 }
-}  // namespace
+} // namespace
 
 AcDbDatabase* dbBySerial(Adesk::UInt32 serial) {
     auto& m = dbRegistry().bySerial;
@@ -35,8 +35,12 @@ AcDbDatabase* dbBySerial(Adesk::UInt32 serial) {
     return it == m.end() ? nullptr : it->second;
 }
 
-std::wstring dbFold(const std::wstring& s) { return win::FoldUpper(s); }
-std::wstring dbFold(const ACHAR* s) { return win::FoldUpper(s ? std::wstring_view(s) : std::wstring_view()); }
+std::wstring dbFold(const std::wstring& s) {
+    return win::FoldUpper(s);
+}
+std::wstring dbFold(const ACHAR* s) {
+    return win::FoldUpper(s ? std::wstring_view(s) : std::wstring_view());
+}
 
 ACHAR* dbDupString(const std::wstring& s) {
     auto* p = new ACHAR[s.size() + 1];
@@ -53,7 +57,9 @@ AcDbImpl::AcDbImpl(AcDbDatabase* d) : db(d), transactions(std::make_unique<AcDbT
     r.bySerial[serial] = d;
 }
 
-AcDbImpl::~AcDbImpl() { dbRegistry().bySerial.erase(serial); }
+AcDbImpl::~AcDbImpl() {
+    dbRegistry().bySerial.erase(serial);
+}
 
 AcDbStub* AcDbImpl::newStub(Adesk::UInt64 handle) {
     AcDbStub& s = stubs.emplace_back();
@@ -104,73 +110,83 @@ bool AcDbImpl::layerHidden(AcDbObjectId id) {
 
 void AcDbImpl::fireAppended(AcDbObject* obj) {
     auto rs = reactors;
-    for (AcDbDatabaseReactor* r : rs) r->objectAppended(db, obj);
+    for (AcDbDatabaseReactor* r : rs)
+        r->objectAppended(db, obj);
 }
 
 void AcDbImpl::fireUnAppended(AcDbObject* obj, bool reappended) {
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
-        for (AcDbObjectReactor* r : ts) reappended ? r->reappended(obj) : r->unappended(obj);
+        for (AcDbObjectReactor* r : ts)
+            reappended ? r->reappended(obj) : r->unappended(obj);
     }
     auto rs = reactors;
-    for (AcDbDatabaseReactor* r : rs) reappended ? r->objectReAppended(db, obj) : r->objectUnAppended(db, obj);
+    for (AcDbDatabaseReactor* r : rs)
+        reappended ? r->objectReAppended(db, obj) : r->objectUnAppended(db, obj);
 }
 
 namespace {
 // Persistent reactors are reached through their ids: skipped when erased or gone.
-template <class Fn>
-void notifyPersistent(AcDbObject* obj, Fn fn) {
+template <class Fn> void notifyPersistent(AcDbObject* obj, Fn fn) {
     AcDbObjectExtras* x = AcDbImpl::extrasOf(obj);
     if (!x || x->persistentReactors.empty()) return;
     auto ids = x->persistentReactors;
     for (const AcDbObjectId& id : ids) {
         AcDbStub* s = id.stub();
         if (!s || !s->obj || s->erased || s->obj == obj) continue;
-        DbInternalAccess access;  // opened for notify
+        DbInternalAccess access; // opened for notify
         fn(s->obj);
     }
 }
-}  // namespace
+} // namespace
 
 void AcDbImpl::fireErased(AcDbObject* obj, bool erasing) {
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
-        for (AcDbObjectReactor* r : ts) r->erased(obj, erasing);
+        for (AcDbObjectReactor* r : ts)
+            r->erased(obj, erasing);
     }
     notifyPersistent(obj, [&](AcDbObject* reactor) { reactor->erased(obj, erasing); });
     auto rs = reactors;
-    for (AcDbDatabaseReactor* r : rs) r->objectErased(db, obj, erasing);
+    for (AcDbDatabaseReactor* r : rs)
+        r->objectErased(db, obj, erasing);
 }
 
 void AcDbImpl::fireModified(AcDbObject* obj) {
     ++graphicsRequests;
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
-        for (AcDbObjectReactor* r : ts) r->modified(obj);
+        for (AcDbObjectReactor* r : ts)
+            r->modified(obj);
     }
     notifyPersistent(obj, [&](AcDbObject* reactor) { reactor->modified(obj); });
     auto rs = reactors;
-    for (AcDbDatabaseReactor* r : rs) r->objectModified(db, obj);
+    for (AcDbDatabaseReactor* r : rs)
+        r->objectModified(db, obj);
 }
 
 void AcDbImpl::fireOpenedForModify(AcDbObject* obj) {
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
-        for (AcDbObjectReactor* r : ts) r->openedForModify(obj);
+        for (AcDbObjectReactor* r : ts)
+            r->openedForModify(obj);
     }
     notifyPersistent(obj, [&](AcDbObject* reactor) { reactor->openedForModify(obj); });
     auto rs = reactors;
-    for (AcDbDatabaseReactor* r : rs) r->objectOpenedForModify(db, obj);
+    for (AcDbDatabaseReactor* r : rs)
+        r->objectOpenedForModify(db, obj);
 }
 
 void AcDbImpl::fireHeaderWillChange(const ACHAR* name) {
     auto rs = reactors;
-    for (AcDbDatabaseReactor* r : rs) r->headerSysVarWillChange(db, name);
+    for (AcDbDatabaseReactor* r : rs)
+        r->headerSysVarWillChange(db, name);
 }
 
 void AcDbImpl::fireHeaderChanged(const ACHAR* name, bool success) {
     auto rs = reactors;
-    for (AcDbDatabaseReactor* r : rs) r->headerSysVarChanged(db, name, success);
+    for (AcDbDatabaseReactor* r : rs)
+        r->headerSysVarChanged(db, name, success);
 }
 
 // ---------------------------------------------------------------- undo
@@ -183,7 +199,8 @@ std::vector<unsigned char> AcDbImpl::snapshot(const AcDbObject* obj, AcDb::Filer
     return bytes;
 }
 
-Acad::ErrorStatus AcDbImpl::restore(AcDbObject* obj, const std::vector<unsigned char>& bytes, AcDb::FilerType type) {
+Acad::ErrorStatus AcDbImpl::restore(AcDbObject* obj, const std::vector<unsigned char>& bytes,
+                                    AcDb::FilerType type) {
     DbInternalAccess access;
     DbBinaryFiler f(type, obj->database(), std::span<const unsigned char>(bytes));
     setUndoing(obj, true);
@@ -270,10 +287,14 @@ void AcDbImpl::applyRecord(UndoRecord& r) {
 }
 
 void AcDbDatabase::disableUndoRecording(bool disable) {
-    if (disable) ++m_impl->undoDisabled;
-    else if (m_impl->undoDisabled > 0) --m_impl->undoDisabled;
+    if (disable)
+        ++m_impl->undoDisabled;
+    else if (m_impl->undoDisabled > 0)
+        --m_impl->undoDisabled;
 }
-bool AcDbDatabase::undoRecording() const { return m_impl->undoDisabled == 0; }
+bool AcDbDatabase::undoRecording() const {
+    return m_impl->undoDisabled == 0;
+}
 
 void AcDbDatabase::beginUndoGroup() {
     if (m_impl->groupDepth++ == 0) m_impl->closeOpenStep();
@@ -282,11 +303,15 @@ void AcDbDatabase::endUndoGroup() {
     if (m_impl->groupDepth == 0) return;
     if (--m_impl->groupDepth == 0) m_impl->closeOpenStep();
 }
-int AcDbDatabase::undoGroupDepth() const { return m_impl->groupDepth; }
+int AcDbDatabase::undoGroupDepth() const {
+    return m_impl->groupDepth;
+}
 int AcDbDatabase::undoStepCount() const {
     return static_cast<int>(m_impl->undoSteps.size()) + (m_impl->openStep.records.empty() ? 0 : 1);
 }
-int AcDbDatabase::redoStepCount() const { return static_cast<int>(m_impl->redoSteps.size()); }
+int AcDbDatabase::redoStepCount() const {
+    return static_cast<int>(m_impl->redoSteps.size());
+}
 
 Acad::ErrorStatus AcDbDatabase::undo(int steps) {
     AcDbImpl& d = *m_impl;
@@ -297,7 +322,8 @@ Acad::ErrorStatus AcDbDatabase::undo(int steps) {
     for (int i = 0; i < steps && !d.undoSteps.empty(); ++i) {
         UndoStep step = std::move(d.undoSteps.back());
         d.undoSteps.pop_back();
-        for (auto it = step.records.rbegin(); it != step.records.rend(); ++it) d.applyRecord(*it);
+        for (auto it = step.records.rbegin(); it != step.records.rend(); ++it)
+            d.applyRecord(*it);
         d.redoSteps.push_back(std::move(step));
     }
     d.replaying = false;
@@ -312,7 +338,8 @@ Acad::ErrorStatus AcDbDatabase::redo(int steps) {
     for (int i = 0; i < steps && !d.redoSteps.empty(); ++i) {
         UndoStep step = std::move(d.redoSteps.back());
         d.redoSteps.pop_back();
-        for (auto& r : step.records) d.applyRecord(r);
+        for (auto& r : step.records)
+            d.applyRecord(r);
         d.undoSteps.push_back(std::move(step));
     }
     d.replaying = false;
@@ -328,15 +355,13 @@ void AcDbDatabase::clearUndo() {
 // ---------------------------------------------------------------- construction
 
 namespace {
-template <class T>
-AcDbObjectId addRoot(AcDbImpl& d, T* obj) {
+template <class T> AcDbObjectId addRoot(AcDbImpl& d, T* obj) {
     AcDbObjectId id;
     d.addObject(obj, id);
     obj->close();
     return id;
 }
-template <class R>
-AcDbObjectId addRecord(AcDbObjectId tableId, R* rec, const ACHAR* name) {
+template <class R> AcDbObjectId addRecord(AcDbObjectId tableId, R* rec, const ACHAR* name) {
     rec->setName(name);
     auto* table = static_cast<AcDbSymbolTable*>(tableId.stub()->obj);
     AcDbObjectId id;
@@ -347,7 +372,7 @@ AcDbObjectId addRecord(AcDbObjectId tableId, R* rec, const ACHAR* name) {
     rec->close();
     return id;
 }
-}  // namespace
+} // namespace
 
 void AcDbImpl::buildDefaults() {
     DbInternalAccess access;
@@ -409,14 +434,17 @@ void AcDbImpl::buildDefaults() {
 
 AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool) : m_impl(std::make_unique<AcDbImpl>(this)) {
     if (buildDefaultDrawing) m_impl->buildDefaults();
-    for (AcRxEventReactor* r : dbEventReactors()) r->databaseConstructed(this);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->databaseConstructed(this);
 }
 
 AcDbDatabase::~AcDbDatabase() {
-    for (AcRxEventReactor* r : dbEventReactors()) r->databaseToBeDestroyed(this);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->databaseToBeDestroyed(this);
     {
         auto rs = m_impl->reactors;
-        for (AcDbDatabaseReactor* r : rs) r->goodbye(this);
+        for (AcDbDatabaseReactor* r : rs)
+            r->goodbye(this);
     }
     if (acdbHostApplicationServices()->workingDatabase() == this)
         acdbHostApplicationServices()->setWorkingDatabase(nullptr);
@@ -455,24 +483,48 @@ Acad::ErrorStatus AcDbDatabase::getAcDbObjectId(AcDbObjectId& retId, bool, const
     return retId.isNull() ? Acad::eUnknownHandle : Acad::eOk;
 }
 
-AcDbHandle AcDbDatabase::handseed() const { return AcDbHandle(m_impl->handseed); }
-Adesk::Int32 AcDbDatabase::approxNumObjects() const { return static_cast<Adesk::Int32>(m_impl->stubs.size()); }
+AcDbHandle AcDbDatabase::handseed() const {
+    return AcDbHandle(m_impl->handseed);
+}
+Adesk::Int32 AcDbDatabase::approxNumObjects() const {
+    return static_cast<Adesk::Int32>(m_impl->stubs.size());
+}
 void AcDbDatabase::getAllObjectIds(AcDbObjectIdArray& ids) const {
     ids.removeAll();
     for (AcDbStub& s : m_impl->stubs)
         if (s.obj) ids.append(AcDbObjectId(&s));
 }
 
-AcDbObjectId AcDbDatabase::blockTableId() const { return m_impl->blockTable; }
-AcDbObjectId AcDbDatabase::layerTableId() const { return m_impl->layerTable; }
-AcDbObjectId AcDbDatabase::textStyleTableId() const { return m_impl->textStyleTable; }
-AcDbObjectId AcDbDatabase::linetypeTableId() const { return m_impl->linetypeTable; }
-AcDbObjectId AcDbDatabase::viewTableId() const { return m_impl->viewTable; }
-AcDbObjectId AcDbDatabase::UCSTableId() const { return m_impl->ucsTable; }
-AcDbObjectId AcDbDatabase::viewportTableId() const { return m_impl->viewportTable; }
-AcDbObjectId AcDbDatabase::regAppTableId() const { return m_impl->regAppTable; }
-AcDbObjectId AcDbDatabase::dimStyleTableId() const { return m_impl->dimStyleTable; }
-AcDbObjectId AcDbDatabase::namedObjectsDictionaryId() const { return m_impl->namedObjects; }
+AcDbObjectId AcDbDatabase::blockTableId() const {
+    return m_impl->blockTable;
+}
+AcDbObjectId AcDbDatabase::layerTableId() const {
+    return m_impl->layerTable;
+}
+AcDbObjectId AcDbDatabase::textStyleTableId() const {
+    return m_impl->textStyleTable;
+}
+AcDbObjectId AcDbDatabase::linetypeTableId() const {
+    return m_impl->linetypeTable;
+}
+AcDbObjectId AcDbDatabase::viewTableId() const {
+    return m_impl->viewTable;
+}
+AcDbObjectId AcDbDatabase::UCSTableId() const {
+    return m_impl->ucsTable;
+}
+AcDbObjectId AcDbDatabase::viewportTableId() const {
+    return m_impl->viewportTable;
+}
+AcDbObjectId AcDbDatabase::regAppTableId() const {
+    return m_impl->regAppTable;
+}
+AcDbObjectId AcDbDatabase::dimStyleTableId() const {
+    return m_impl->dimStyleTable;
+}
+AcDbObjectId AcDbDatabase::namedObjectsDictionaryId() const {
+    return m_impl->namedObjects;
+}
 
 static AcDbObjectId nodEntry(const AcDbDatabase* db, const ACHAR* key) {
     AcDbStub* s = db->namedObjectsDictionaryId().stub();
@@ -482,27 +534,54 @@ static AcDbObjectId nodEntry(const AcDbDatabase* db, const ACHAR* key) {
     static_cast<AcDbDictionary*>(s->obj)->getAt(key, id);
     return id;
 }
-AcDbObjectId AcDbDatabase::groupDictionaryId() const { return nodEntry(this, L"ACAD_GROUP"); }
-AcDbObjectId AcDbDatabase::mLStyleDictionaryId() const { return nodEntry(this, L"ACAD_MLINESTYLE"); }
+AcDbObjectId AcDbDatabase::groupDictionaryId() const {
+    return nodEntry(this, L"ACAD_GROUP");
+}
+AcDbObjectId AcDbDatabase::mLStyleDictionaryId() const {
+    return nodEntry(this, L"ACAD_MLINESTYLE");
+}
 
-template <class T>
-static Acad::ErrorStatus openAs(T*& p, AcDbObjectId id, AcDb::OpenMode mode) {
+template <class T> static Acad::ErrorStatus openAs(T*& p, AcDbObjectId id, AcDb::OpenMode mode) {
     p = nullptr;
     if (id.isNull()) return Acad::eNullObjectId;
     return acdbOpenObject(p, id, mode, false);
 }
-Acad::ErrorStatus AcDbDatabase::getBlockTable(AcDbBlockTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->blockTable, m); }
-Acad::ErrorStatus AcDbDatabase::getLayerTable(AcDbLayerTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->layerTable, m); }
-Acad::ErrorStatus AcDbDatabase::getTextStyleTable(AcDbTextStyleTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->textStyleTable, m); }
-Acad::ErrorStatus AcDbDatabase::getLinetypeTable(AcDbLinetypeTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->linetypeTable, m); }
-Acad::ErrorStatus AcDbDatabase::getViewTable(AcDbViewTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->viewTable, m); }
-Acad::ErrorStatus AcDbDatabase::getUCSTable(AcDbUCSTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->ucsTable, m); }
-Acad::ErrorStatus AcDbDatabase::getViewportTable(AcDbViewportTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->viewportTable, m); }
-Acad::ErrorStatus AcDbDatabase::getRegAppTable(AcDbRegAppTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->regAppTable, m); }
-Acad::ErrorStatus AcDbDatabase::getDimStyleTable(AcDbDimStyleTable*& p, AcDb::OpenMode m) { return openAs(p, m_impl->dimStyleTable, m); }
-Acad::ErrorStatus AcDbDatabase::getNamedObjectsDictionary(AcDbDictionary*& p, AcDb::OpenMode m) { return openAs(p, m_impl->namedObjects, m); }
-Acad::ErrorStatus AcDbDatabase::getGroupDictionary(AcDbDictionary*& p, AcDb::OpenMode m) { return openAs(p, groupDictionaryId(), m); }
-Acad::ErrorStatus AcDbDatabase::getMLStyleDictionary(AcDbDictionary*& p, AcDb::OpenMode m) { return openAs(p, mLStyleDictionaryId(), m); }
+Acad::ErrorStatus AcDbDatabase::getBlockTable(AcDbBlockTable*& p, AcDb::OpenMode m) {
+    return openAs(p, m_impl->blockTable, m);
+}
+Acad::ErrorStatus AcDbDatabase::getLayerTable(AcDbLayerTable*& p, AcDb::OpenMode m) {
+    return openAs(p, m_impl->layerTable, m);
+}
+Acad::ErrorStatus AcDbDatabase::getTextStyleTable(AcDbTextStyleTable*& p, AcDb::OpenMode m) {
+    return openAs(p, m_impl->textStyleTable, m);
+}
+Acad::ErrorStatus AcDbDatabase::getLinetypeTable(AcDbLinetypeTable*& p, AcDb::OpenMode m) {
+    return openAs(p, m_impl->linetypeTable, m);
+}
+Acad::ErrorStatus AcDbDatabase::getViewTable(AcDbViewTable*& p, AcDb::OpenMode m) {
+    return openAs(p, m_impl->viewTable, m);
+}
+Acad::ErrorStatus AcDbDatabase::getUCSTable(AcDbUCSTable*& p, AcDb::OpenMode m) {
+    return openAs(p, m_impl->ucsTable, m);
+}
+Acad::ErrorStatus AcDbDatabase::getViewportTable(AcDbViewportTable*& p, AcDb::OpenMode m) {
+    return openAs(p, m_impl->viewportTable, m);
+}
+Acad::ErrorStatus AcDbDatabase::getRegAppTable(AcDbRegAppTable*& p, AcDb::OpenMode m) {
+    return openAs(p, m_impl->regAppTable, m);
+}
+Acad::ErrorStatus AcDbDatabase::getDimStyleTable(AcDbDimStyleTable*& p, AcDb::OpenMode m) {
+    return openAs(p, m_impl->dimStyleTable, m);
+}
+Acad::ErrorStatus AcDbDatabase::getNamedObjectsDictionary(AcDbDictionary*& p, AcDb::OpenMode m) {
+    return openAs(p, m_impl->namedObjects, m);
+}
+Acad::ErrorStatus AcDbDatabase::getGroupDictionary(AcDbDictionary*& p, AcDb::OpenMode m) {
+    return openAs(p, groupDictionaryId(), m);
+}
+Acad::ErrorStatus AcDbDatabase::getMLStyleDictionary(AcDbDictionary*& p, AcDb::OpenMode m) {
+    return openAs(p, mLStyleDictionaryId(), m);
+}
 
 static AcDbObjectId tableRecord(AcDbObjectId tableId, const ACHAR* name) {
     AcDbStub* s = tableId.stub();
@@ -512,18 +591,32 @@ static AcDbObjectId tableRecord(AcDbObjectId tableId, const ACHAR* name) {
     static_cast<AcDbSymbolTable*>(s->obj)->getAt(name, id);
     return id;
 }
-AcDbObjectId AcDbDatabase::currentSpaceId() const { return m_impl->currentSpace; }
+AcDbObjectId AcDbDatabase::currentSpaceId() const {
+    return m_impl->currentSpace;
+}
 Acad::ErrorStatus AcDbDatabase::setCurrentSpace(AcDbObjectId blockId) {
     if (!blockId.isValid() || blockId.database() != this) return Acad::eInvalidInput;
     m_impl->currentSpace = blockId;
     return Acad::eOk;
 }
-AcDbObjectId AcDbDatabase::modelSpaceId() const { return tableRecord(m_impl->blockTable, ACDB_MODEL_SPACE); }
-AcDbObjectId AcDbDatabase::paperSpaceId() const { return tableRecord(m_impl->blockTable, ACDB_PAPER_SPACE); }
-AcDbObjectId AcDbDatabase::byLayerLinetype() const { return tableRecord(m_impl->linetypeTable, L"ByLayer"); }
-AcDbObjectId AcDbDatabase::byBlockLinetype() const { return tableRecord(m_impl->linetypeTable, L"ByBlock"); }
-AcDbObjectId AcDbDatabase::continuousLinetype() const { return tableRecord(m_impl->linetypeTable, L"Continuous"); }
-AcDbObjectId AcDbDatabase::layerZero() const { return tableRecord(m_impl->layerTable, L"0"); }
+AcDbObjectId AcDbDatabase::modelSpaceId() const {
+    return tableRecord(m_impl->blockTable, ACDB_MODEL_SPACE);
+}
+AcDbObjectId AcDbDatabase::paperSpaceId() const {
+    return tableRecord(m_impl->blockTable, ACDB_PAPER_SPACE);
+}
+AcDbObjectId AcDbDatabase::byLayerLinetype() const {
+    return tableRecord(m_impl->linetypeTable, L"ByLayer");
+}
+AcDbObjectId AcDbDatabase::byBlockLinetype() const {
+    return tableRecord(m_impl->linetypeTable, L"ByBlock");
+}
+AcDbObjectId AcDbDatabase::continuousLinetype() const {
+    return tableRecord(m_impl->linetypeTable, L"Continuous");
+}
+AcDbObjectId AcDbDatabase::layerZero() const {
+    return tableRecord(m_impl->layerTable, L"0");
+}
 
 // ---------------------------------------------------------------- header variables
 
@@ -532,29 +625,36 @@ namespace {
 Acad::ErrorStatus checkHeaderValue(const AcDbDatabase* db, const ACHAR* name, const AcDbObjectId& id) {
     std::wstring n = name;
     AcRxClass* want = nullptr;
-    if (n == L"CLAYER") want = AcDbLayerTableRecord::desc();
-    else if (n == L"CELTYPE") want = AcDbLinetypeTableRecord::desc();
-    else if (n == L"TEXTSTYLE") want = AcDbTextStyleTableRecord::desc();
-    else if (n == L"DIMSTYLE") want = AcDbDimStyleTableRecord::desc();
+    if (n == L"CLAYER")
+        want = AcDbLayerTableRecord::desc();
+    else if (n == L"CELTYPE")
+        want = AcDbLinetypeTableRecord::desc();
+    else if (n == L"TEXTSTYLE")
+        want = AcDbTextStyleTableRecord::desc();
+    else if (n == L"DIMSTYLE")
+        want = AcDbDimStyleTableRecord::desc();
     if (!want) return Acad::eOk;
     if (id.isNull() || !id.isValid() || id.database() != db || id.isErased()) return Acad::eInvalidInput;
     return id.stub()->obj->isKindOf(want) ? Acad::eOk : Acad::eWrongObjectType;
 }
-template <class T>
-Acad::ErrorStatus checkHeaderValue(const AcDbDatabase*, const ACHAR*, const T&) { return Acad::eOk; }
-}  // namespace
+template <class T> Acad::ErrorStatus checkHeaderValue(const AcDbDatabase*, const ACHAR*, const T&) {
+    return Acad::eOk;
+}
+} // namespace
 
-#define HEADER_IMPL(getter, Setter, NAME, TYPE, DFLT, CODE)                                \
-    TYPE AcDbDatabase::getter() const { return m_impl->header.getter; }                    \
-    Acad::ErrorStatus AcDbDatabase::set##Setter(TYPE v) {                                  \
-        m_impl->fireHeaderWillChange(L"" NAME);                                            \
-        Acad::ErrorStatus es = checkHeaderValue(this, L"" NAME, v);                        \
-        if (es == Acad::eOk) {                                                             \
-            m_impl->recordHeader();                                                        \
-            m_impl->header.getter = v;                                                     \
-        }                                                                                  \
-        m_impl->fireHeaderChanged(L"" NAME, es == Acad::eOk);                              \
-        return es;                                                                         \
+#define HEADER_IMPL(getter, Setter, NAME, TYPE, DFLT, CODE)                                                  \
+    TYPE AcDbDatabase::getter() const {                                                                      \
+        return m_impl->header.getter;                                                                        \
+    }                                                                                                        \
+    Acad::ErrorStatus AcDbDatabase::set##Setter(TYPE v) {                                                    \
+        m_impl->fireHeaderWillChange(L"" NAME);                                                              \
+        Acad::ErrorStatus es = checkHeaderValue(this, L"" NAME, v);                                          \
+        if (es == Acad::eOk) {                                                                               \
+            m_impl->recordHeader();                                                                          \
+            m_impl->header.getter = v;                                                                       \
+        }                                                                                                    \
+        m_impl->fireHeaderChanged(L"" NAME, es == Acad::eOk);                                                \
+        return es;                                                                                           \
     }
 ACDB_HEADERVARS(HEADER_IMPL)
 #undef HEADER_IMPL
@@ -589,25 +689,32 @@ std::wstring dbArrowName(AcDbObjectId id);
 #define DIMEXTRA_W(g, S)
 #define DIMEXTRA_TXS(g, S)
 #define DIMEXTRA_LT(g, S)
-#define DIMEXTRA_BLK(g, S) \
-    Acad::ErrorStatus AcDbDatabase::set##S(const ACHAR* blockName) { return set##S(dbArrowBlock(this, blockName)); }
-#define DIM_IMPL(getter, Setter, code, kind, dflt)                                           \
-    ACDB_DIMVAR_TYPE_##kind AcDbDatabase::getter() const { DIMGET_##kind(getter) }           \
-    Acad::ErrorStatus AcDbDatabase::set##Setter(ACDB_DIMVAR_TYPE_##kind v) {                 \
-        std::wstring name = dbFold(L"" #getter);                                             \
-        m_impl->fireHeaderWillChange(name.c_str());                                          \
-        m_impl->recordHeader();                                                              \
-        DIMSET_##kind(getter)                                                                \
-        m_impl->fireHeaderChanged(name.c_str(), true);                                       \
-        return Acad::eOk;                                                                    \
-    }                                                                                        \
+#define DIMEXTRA_BLK(g, S)                                                                                   \
+    Acad::ErrorStatus AcDbDatabase::set##S(const ACHAR* blockName) {                                         \
+        return set##S(dbArrowBlock(this, blockName));                                                        \
+    }
+#define DIM_IMPL(getter, Setter, code, kind, dflt)                                                           \
+    ACDB_DIMVAR_TYPE_##kind AcDbDatabase::getter() const {                                                   \
+        DIMGET_##kind(getter)} Acad::ErrorStatus AcDbDatabase::set##Setter(ACDB_DIMVAR_TYPE_##kind v) {      \
+        std::wstring name = dbFold(L"" #getter);                                                             \
+        m_impl->fireHeaderWillChange(name.c_str());                                                          \
+        m_impl->recordHeader();                                                                              \
+        DIMSET_##kind(getter) m_impl->fireHeaderChanged(name.c_str(), true);                                 \
+        return Acad::eOk;                                                                                    \
+    }                                                                                                        \
     DIMEXTRA_##kind(getter, Setter)
 ACDB_DIMVARS(DIM_IMPL)
 #undef DIM_IMPL
 
-std::wstring AcDbDatabase::dimblkName() const { return dbArrowName(m_impl->header.dim.dimblk); }
-std::wstring AcDbDatabase::dimblk1Name() const { return dbArrowName(m_impl->header.dim.dimblk1); }
-std::wstring AcDbDatabase::dimblk2Name() const { return dbArrowName(m_impl->header.dim.dimblk2); }
+std::wstring AcDbDatabase::dimblkName() const {
+    return dbArrowName(m_impl->header.dim.dimblk);
+}
+std::wstring AcDbDatabase::dimblk1Name() const {
+    return dbArrowName(m_impl->header.dim.dimblk1);
+}
+std::wstring AcDbDatabase::dimblk2Name() const {
+    return dbArrowName(m_impl->header.dim.dimblk2);
+}
 
 Acad::ErrorStatus AcDbDatabase::getDimstyleData(AcDbDimStyleTableRecord*& pRec) const {
     pRec = new AcDbDimStyleTableRecord;
@@ -644,19 +751,26 @@ void AcDbDatabase::removeReactor(AcDbDatabaseReactor* r) const {
     v.erase(std::remove(v.begin(), v.end(), r), v.end());
 }
 
-AcDbTransactionManager* AcDbDatabase::transactionManager() const { return m_impl->transactions.get(); }
+AcDbTransactionManager* AcDbDatabase::transactionManager() const {
+    return m_impl->transactions.get();
+}
 
 Acad::ErrorStatus AcDbDatabase::getFilename(const ACHAR*& pOutput) const {
     pOutput = m_impl->filename.c_str();
     return Acad::eOk;
 }
-AcDb::AcDbDwgVersion AcDbDatabase::originalFileVersion() const { return m_impl->fileVersion; }
-int AcDbDatabase::graphicsRequestCount() const { return m_impl->graphicsRequests; }
+AcDb::AcDbDwgVersion AcDbDatabase::originalFileVersion() const {
+    return m_impl->fileVersion;
+}
+int AcDbDatabase::graphicsRequestCount() const {
+    return m_impl->graphicsRequests;
+}
 
 Acad::ErrorStatus AcDbDatabase::purge(AcDbObjectIdArray& ids) {
     // An id stays purgeable unless some other live object refers to it.
     std::unordered_map<AcDbStub*, bool> referenced;
-    for (const AcDbObjectId& id : ids) referenced[id.stub()] = false;
+    for (const AcDbObjectId& id : ids)
+        referenced[id.stub()] = false;
     DbInternalAccess access;
     for (AcDbStub& s : m_impl->stubs) {
         if (!s.obj || s.erased) continue;

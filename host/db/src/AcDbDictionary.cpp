@@ -17,7 +17,7 @@ bool AcDbDictionary::isValidKey(const ACHAR* key) {
     for (size_t i = 0; i < k.size(); ++i) {
         wchar_t c = k[i];
         if (c < 32) return false;
-        if (c == L'*' && i == 0) continue;  // anonymous keys ("*A12")
+        if (c == L'*' && i == 0) continue; // anonymous keys ("*A12")
         if (std::wstring_view(L"<>/\\\":;?*|,=`").find(c) != std::wstring_view::npos) return false;
     }
     return true;
@@ -33,7 +33,8 @@ Acad::ErrorStatus AcDbDictionary::getAt(const ACHAR* entryName, AcDbObjectId& en
     return entryObj.isErased() ? Acad::eWasErased : Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbDictionary::getAt(const ACHAR* entryName, AcDbObject*& entryObj, AcDb::OpenMode mode) const {
+Acad::ErrorStatus AcDbDictionary::getAt(const ACHAR* entryName, AcDbObject*& entryObj,
+                                        AcDb::OpenMode mode) const {
     entryObj = nullptr;
     AcDbObjectId id;
     Acad::ErrorStatus es = getAt(entryName, id);
@@ -211,8 +212,10 @@ Acad::ErrorStatus AcDbDictionary::dwgOutFields(AcDbDwgFiler* f) const {
     for (const Entry* e : list) {
         f->writeString(e->key);
         bool owned = e->id.isValid() && e->id.stub()->obj->ownerId() == objectId();
-        if (owned) f->writeHardOwnershipId(e->id);
-        else f->writeSoftPointerId(e->id);
+        if (owned)
+            f->writeHardOwnershipId(e->id);
+        else
+            f->writeSoftPointerId(e->id);
     }
     return f->filerStatus();
 }
@@ -236,8 +239,8 @@ Acad::ErrorStatus AcDbDictionary::dwgInFields(AcDbDwgFiler* f) {
         std::wstring key;
         AcDbObjectId id;
         if (f->readString(key) != Acad::eOk) break;
-        f->readHardOwnershipId(&id);  // owned or not: the same 8 bytes
-        if (id.isNull() || key.empty()) continue;  // an object that was not saved
+        f->readHardOwnershipId(&id);              // owned or not: the same 8 bytes
+        if (id.isNull() || key.empty()) continue; // an object that was not saved
         std::wstring folded = dbFold(key);
         if (entries.count(folded) || byId.count(id)) continue;
         entries.emplace(folded, Entry{key, id});
@@ -245,7 +248,8 @@ Acad::ErrorStatus AcDbDictionary::dwgInFields(AcDbDwgFiler* f) {
     }
     if (f->filerStatus() != Acad::eOk) return f->filerStatus();
     m_hard = hard;
-    m_merge = merge <= AcDb::kDrcUnmangleName ? static_cast<AcDb::DuplicateRecordCloning>(merge) : AcDb::kDrcIgnore;
+    m_merge =
+        merge <= AcDb::kDrcUnmangleName ? static_cast<AcDb::DuplicateRecordCloning>(merge) : AcDb::kDrcIgnore;
     m_anonCounter = anon;
     const AcDb::FilerType t = f->filerType();
     if (t == AcDb::kFileFiler || t == AcDb::kUndoFiler || t == AcDb::kIdXlateFiler) {
@@ -276,16 +280,23 @@ Acad::ErrorStatus AcDbDictionary::dxfOutFields(AcDbDxfFiler* f) const {
 // ---------------------------------------------------------------- iterator
 
 AcDbDictionaryIterator::AcDbDictionaryIterator(const AcDbDictionary* dict) {
-    for (const auto& [k, e] : dict->entries()) m_snapshot.push_back(e);
+    for (const auto& [k, e] : dict->entries())
+        m_snapshot.push_back(e);
 }
-const ACHAR* AcDbDictionaryIterator::name() const { return done() ? nullptr : m_snapshot[m_i].key.c_str(); }
-AcDbObjectId AcDbDictionaryIterator::objectId() const { return done() ? AcDbObjectId() : m_snapshot[m_i].id; }
+const ACHAR* AcDbDictionaryIterator::name() const {
+    return done() ? nullptr : m_snapshot[m_i].key.c_str();
+}
+AcDbObjectId AcDbDictionaryIterator::objectId() const {
+    return done() ? AcDbObjectId() : m_snapshot[m_i].id;
+}
 Acad::ErrorStatus AcDbDictionaryIterator::getObject(AcDbObject*& pObject, AcDb::OpenMode mode) {
     pObject = nullptr;
     if (done()) return Acad::eInvalidIndex;
     return acdbOpenObject(pObject, m_snapshot[m_i].id, mode, false);
 }
-bool AcDbDictionaryIterator::done() const { return m_i >= m_snapshot.size(); }
+bool AcDbDictionaryIterator::done() const {
+    return m_i >= m_snapshot.size();
+}
 bool AcDbDictionaryIterator::next() {
     if (!done()) ++m_i;
     return !done();

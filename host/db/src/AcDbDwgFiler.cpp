@@ -14,32 +14,35 @@ AcRxClass* AcDbDwgFiler::desc() {
     static AcRxClass* c = newAcRxClass(L"AcDbDwgFiler", L"AcRxObject");
     return c;
 }
-AcRxClass* AcDbDwgFiler::isA() const { return desc(); }
+AcRxClass* AcDbDwgFiler::isA() const {
+    return desc();
+}
 
-Acad::ErrorStatus AcDbDwgFiler::dwgVersion(AcDb::AcDbDwgVersion& ver, AcDb::MaintenanceReleaseVersion& maintVer) const {
+Acad::ErrorStatus AcDbDwgFiler::dwgVersion(AcDb::AcDbDwgVersion& ver,
+                                           AcDb::MaintenanceReleaseVersion& maintVer) const {
     ver = AcDb::kDHL_CURRENT;
     maintVer = AcDb::kMReleaseCurrent;
     return Acad::eOk;
 }
 
 namespace {
-template <class U>
-Acad::ErrorStatus readLE(AcDbDwgFiler* f, U* v) {
+template <class U> Acad::ErrorStatus readLE(AcDbDwgFiler* f, U* v) {
     unsigned char b[sizeof(U)];
     Acad::ErrorStatus es = f->readBytes(b, sizeof(U));
     if (es != Acad::eOk) return es;
     U r = 0;
-    for (int i = static_cast<int>(sizeof(U)) - 1; i >= 0; --i) r = static_cast<U>((r << 8) | b[i]);
+    for (int i = static_cast<int>(sizeof(U)) - 1; i >= 0; --i)
+        r = static_cast<U>((r << 8) | b[i]);
     *v = r;
     return Acad::eOk;
 }
-template <class U>
-Acad::ErrorStatus writeLE(AcDbDwgFiler* f, U v) {
+template <class U> Acad::ErrorStatus writeLE(AcDbDwgFiler* f, U v) {
     unsigned char b[sizeof(U)];
-    for (size_t i = 0; i < sizeof(U); ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    for (size_t i = 0; i < sizeof(U); ++i)
+        b[i] = static_cast<unsigned char>(v >> (8 * i));
     return f->writeBytes(b, sizeof(U));
 }
-}  // namespace
+} // namespace
 
 Acad::ErrorStatus AcDbDwgFiler::readBool(Adesk::Boolean* v) {
     Adesk::UInt8 b = 0;
@@ -53,34 +56,54 @@ Acad::ErrorStatus AcDbDwgFiler::readInt16(Adesk::Int16* v) {
     if (es == Acad::eOk) *v = static_cast<Adesk::Int16>(u);
     return es;
 }
-Acad::ErrorStatus AcDbDwgFiler::writeInt16(Adesk::Int16 v) { return writeLE(this, static_cast<Adesk::UInt16>(v)); }
-Acad::ErrorStatus AcDbDwgFiler::readUInt16(Adesk::UInt16* v) { return readLE(this, v); }
-Acad::ErrorStatus AcDbDwgFiler::writeUInt16(Adesk::UInt16 v) { return writeLE(this, v); }
+Acad::ErrorStatus AcDbDwgFiler::writeInt16(Adesk::Int16 v) {
+    return writeLE(this, static_cast<Adesk::UInt16>(v));
+}
+Acad::ErrorStatus AcDbDwgFiler::readUInt16(Adesk::UInt16* v) {
+    return readLE(this, v);
+}
+Acad::ErrorStatus AcDbDwgFiler::writeUInt16(Adesk::UInt16 v) {
+    return writeLE(this, v);
+}
 Acad::ErrorStatus AcDbDwgFiler::readInt32(Adesk::Int32* v) {
     Adesk::UInt32 u;
     Acad::ErrorStatus es = readLE(this, &u);
     if (es == Acad::eOk) *v = static_cast<Adesk::Int32>(u);
     return es;
 }
-Acad::ErrorStatus AcDbDwgFiler::writeInt32(Adesk::Int32 v) { return writeLE(this, static_cast<Adesk::UInt32>(v)); }
-Acad::ErrorStatus AcDbDwgFiler::readUInt32(Adesk::UInt32* v) { return readLE(this, v); }
-Acad::ErrorStatus AcDbDwgFiler::writeUInt32(Adesk::UInt32 v) { return writeLE(this, v); }
+Acad::ErrorStatus AcDbDwgFiler::writeInt32(Adesk::Int32 v) {
+    return writeLE(this, static_cast<Adesk::UInt32>(v));
+}
+Acad::ErrorStatus AcDbDwgFiler::readUInt32(Adesk::UInt32* v) {
+    return readLE(this, v);
+}
+Acad::ErrorStatus AcDbDwgFiler::writeUInt32(Adesk::UInt32 v) {
+    return writeLE(this, v);
+}
 Acad::ErrorStatus AcDbDwgFiler::readInt64(Adesk::Int64* v) {
     Adesk::UInt64 u;
     Acad::ErrorStatus es = readLE(this, &u);
     if (es == Acad::eOk) *v = static_cast<Adesk::Int64>(u);
     return es;
 }
-Acad::ErrorStatus AcDbDwgFiler::writeInt64(Adesk::Int64 v) { return writeLE(this, static_cast<Adesk::UInt64>(v)); }
-Acad::ErrorStatus AcDbDwgFiler::readUInt64(Adesk::UInt64* v) { return readLE(this, v); }
-Acad::ErrorStatus AcDbDwgFiler::writeUInt64(Adesk::UInt64 v) { return writeLE(this, v); }
+Acad::ErrorStatus AcDbDwgFiler::writeInt64(Adesk::Int64 v) {
+    return writeLE(this, static_cast<Adesk::UInt64>(v));
+}
+Acad::ErrorStatus AcDbDwgFiler::readUInt64(Adesk::UInt64* v) {
+    return readLE(this, v);
+}
+Acad::ErrorStatus AcDbDwgFiler::writeUInt64(Adesk::UInt64 v) {
+    return writeLE(this, v);
+}
 Acad::ErrorStatus AcDbDwgFiler::readDouble(double* v) {
     Adesk::UInt64 u;
     Acad::ErrorStatus es = readLE(this, &u);
     if (es == Acad::eOk) *v = std::bit_cast<double>(u);
     return es;
 }
-Acad::ErrorStatus AcDbDwgFiler::writeDouble(double v) { return writeLE(this, std::bit_cast<Adesk::UInt64>(v)); }
+Acad::ErrorStatus AcDbDwgFiler::writeDouble(double v) {
+    return writeLE(this, std::bit_cast<Adesk::UInt64>(v));
+}
 
 Acad::ErrorStatus AcDbDwgFiler::readPoint2d(AcGePoint2d* v) {
     double x = 0, y = 0;
@@ -89,7 +112,10 @@ Acad::ErrorStatus AcDbDwgFiler::readPoint2d(AcGePoint2d* v) {
     if (es == Acad::eOk) *v = AcGePoint2d(x, y);
     return es;
 }
-Acad::ErrorStatus AcDbDwgFiler::writePoint2d(const AcGePoint2d& v) { writeDouble(v.x); return writeDouble(v.y); }
+Acad::ErrorStatus AcDbDwgFiler::writePoint2d(const AcGePoint2d& v) {
+    writeDouble(v.x);
+    return writeDouble(v.y);
+}
 Acad::ErrorStatus AcDbDwgFiler::readPoint3d(AcGePoint3d* v) {
     double x = 0, y = 0, z = 0;
     readDouble(&x);
@@ -110,7 +136,10 @@ Acad::ErrorStatus AcDbDwgFiler::readVector2d(AcGeVector2d* v) {
     if (es == Acad::eOk) *v = AcGeVector2d(x, y);
     return es;
 }
-Acad::ErrorStatus AcDbDwgFiler::writeVector2d(const AcGeVector2d& v) { writeDouble(v.x); return writeDouble(v.y); }
+Acad::ErrorStatus AcDbDwgFiler::writeVector2d(const AcGeVector2d& v) {
+    writeDouble(v.x);
+    return writeDouble(v.y);
+}
 Acad::ErrorStatus AcDbDwgFiler::readVector3d(AcGeVector3d* v) {
     double x = 0, y = 0, z = 0;
     readDouble(&x);
@@ -143,7 +172,9 @@ Acad::ErrorStatus AcDbDwgFiler::readHandle(AcDbHandle* v) {
     if (es == Acad::eOk) *v = AcDbHandle(u);
     return es;
 }
-Acad::ErrorStatus AcDbDwgFiler::writeHandle(const AcDbHandle& v) { return writeUInt64(v.value()); }
+Acad::ErrorStatus AcDbDwgFiler::writeHandle(const AcDbHandle& v) {
+    return writeUInt64(v.value());
+}
 
 // Strings: 32-bit count of UTF-16 units, then the units (little-endian).
 Acad::ErrorStatus AcDbDwgFiler::readString(std::wstring& v) {
@@ -210,7 +241,9 @@ Acad::ErrorStatus AcDbDwgFiler::writeString(const std::wstring& v) {
     if (es == Acad::eOk && !bytes.empty()) es = writeBytes(bytes.data(), bytes.size());
     return es;
 }
-Acad::ErrorStatus AcDbDwgFiler::writeString(const ACHAR* v) { return writeString(std::wstring(v ? v : L"")); }
+Acad::ErrorStatus AcDbDwgFiler::writeString(const ACHAR* v) {
+    return writeString(std::wstring(v ? v : L""));
+}
 
 Acad::ErrorStatus AcDbDwgFiler::readBinaryChunk(ads_binary* v) {
     v->clen = 0;
@@ -250,7 +283,8 @@ static AcDb::ReferenceType refKindOfCode(int t) {
 // Chains: 32-bit count, then per item its 16-bit type and its value.
 Acad::ErrorStatus AcDbDwgFiler::writeResBufChain(const resbuf* chain) {
     Adesk::UInt32 n = 0;
-    for (const resbuf* rb = chain; rb; rb = rb->rbnext) ++n;
+    for (const resbuf* rb = chain; rb; rb = rb->rbnext)
+        ++n;
     Acad::ErrorStatus es = writeUInt32(n);
     for (const resbuf* rb = chain; rb && es == Acad::eOk; rb = rb->rbnext) {
         writeInt16(rb->restype);
@@ -260,11 +294,21 @@ Acad::ErrorStatus AcDbDwgFiler::writeResBufChain(const resbuf* chain) {
             continue;
         }
         switch (acdbRbValueKind(t)) {
-        case RTSTR: es = writeString(rb->resval.rstring); break;
-        case RTREAL: es = writeDouble(rb->resval.rreal); break;
-        case RTSHORT: es = writeInt16(rb->resval.rint); break;
-        case RTLONG: es = writeInt32(rb->resval.rlong); break;
-        case RTINT64: es = writeInt64(rb->resval.rint64); break;
+        case RTSTR:
+            es = writeString(rb->resval.rstring);
+            break;
+        case RTREAL:
+            es = writeDouble(rb->resval.rreal);
+            break;
+        case RTSHORT:
+            es = writeInt16(rb->resval.rint);
+            break;
+        case RTLONG:
+            es = writeInt32(rb->resval.rlong);
+            break;
+        case RTINT64:
+            es = writeInt64(rb->resval.rint64);
+            break;
         case RTPOINT:
         case RT3DPOINT:
             writeDouble(rb->resval.rpoint[0]);
@@ -276,7 +320,9 @@ Acad::ErrorStatus AcDbDwgFiler::writeResBufChain(const resbuf* chain) {
             es = writeId(id, refKindOfCode(t));
             break;
         }
-        default: es = filerStatus(); break;
+        default:
+            es = filerStatus();
+            break;
         }
     }
     return es;
@@ -309,9 +355,15 @@ Acad::ErrorStatus AcDbDwgFiler::readResBufChain(resbuf** chain) {
                 std::wmemcpy(rb->resval.rstring, s.c_str(), s.size() + 1);
                 break;
             }
-            case RTREAL: es = readDouble(&rb->resval.rreal); break;
-            case RTSHORT: es = readInt16(&rb->resval.rint); break;
-            case RTLONG: es = readInt32(&rb->resval.rlong); break;
+            case RTREAL:
+                es = readDouble(&rb->resval.rreal);
+                break;
+            case RTSHORT:
+                es = readInt16(&rb->resval.rint);
+                break;
+            case RTLONG:
+                es = readInt32(&rb->resval.rlong);
+                break;
             case RTINT64: {
                 Adesk::Int64 v = 0;
                 es = readInt64(&v);
@@ -327,12 +379,14 @@ Acad::ErrorStatus AcDbDwgFiler::readResBufChain(resbuf** chain) {
             case RTENAME: {
                 AcDbObjectId id;
                 es = readId(id, refKindOfCode(t));
-                if (es == Acad::eUnknownHandle) es = Acad::eOk;  // a reference to a missing object reads as null
+                if (es == Acad::eUnknownHandle)
+                    es = Acad::eOk; // a reference to a missing object reads as null
                 rb->resval.rlname[0] = id.asOldId();
                 rb->resval.rlname[1] = 0;
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
         if (es != Acad::eOk) break;

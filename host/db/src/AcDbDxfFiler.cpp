@@ -16,7 +16,9 @@ AcRxClass* AcDbDxfFiler::desc() {
     static AcRxClass* c = newAcRxClass(L"AcDbDxfFiler", L"AcRxObject");
     return c;
 }
-AcRxClass* AcDbDxfFiler::isA() const { return desc(); }
+AcRxClass* AcDbDxfFiler::isA() const {
+    return desc();
+}
 
 AcDbDxfFiler::AcDbDxfFiler(std::string& out, AcDbDatabase* database) : m_out(out), m_db(database) {}
 
@@ -42,11 +44,13 @@ Acad::ErrorStatus AcDbDxfFiler::writeString(int c, const ACHAR* value) {
     // Control characters cannot stand in a line: caret notation (^J, ^I, "^ " for ^).
     std::wstring escaped;
     for (const ACHAR* p = value ? value : L""; *p; ++p) {
-        if (*p == L'^') escaped += L"^ ";
+        if (*p == L'^')
+            escaped += L"^ ";
         else if (*p < 32) {
             escaped += L'^';
             escaped += static_cast<wchar_t>(*p + 64);
-        } else escaped += *p;
+        } else
+            escaped += *p;
     }
     m_out.append(win::WideToUtf8(escaped));
     m_out.push_back('\n');
@@ -65,11 +69,13 @@ Acad::ErrorStatus AcDbDxfFiler::writeInt64(int c, Adesk::Int64 value) {
 Acad::ErrorStatus AcDbDxfFiler::writeDouble(int c, double value, int precision) {
     code(c);
     if (!std::isfinite(value)) value = 0.0;
-    if (value == 0.0) value = 0.0;  // no "-0"
+    if (value == 0.0) value = 0.0; // no "-0"
     char buf[64];
     std::to_chars_result r;
-    if (precision >= 0 && precision < 17) r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
-    else r = std::to_chars(buf, buf + sizeof buf, value);
+    if (precision >= 0 && precision < 17)
+        r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
+    else
+        r = std::to_chars(buf, buf + sizeof buf, value);
     std::string_view s(buf, static_cast<size_t>(r.ptr - buf));
     m_out.append(s);
     // Readers expect a real number to look like one.
@@ -162,21 +168,35 @@ void dbWriteRbChainDxf(AcDbDxfFiler* f, const resbuf* rb, bool xdata) {
     for (; rb; rb = rb->rbnext) {
         int t = rb->restype;
         if (t == 1004) {
-            f->writeBytes(t, rb->resval.rbinary.buf, rb->resval.rbinary.clen > 0 ? static_cast<size_t>(rb->resval.rbinary.clen) : 0);
+            f->writeBytes(t, rb->resval.rbinary.buf,
+                          rb->resval.rbinary.clen > 0 ? static_cast<size_t>(rb->resval.rbinary.clen) : 0);
             continue;
         }
         switch (acdbRbValueKind(t)) {
-        case RTSTR: f->writeString(t, rb->resval.rstring); break;
-        case RTREAL: f->writeDouble(t, rb->resval.rreal); break;
-        case RTSHORT: f->writeInt16(t, rb->resval.rint); break;
-        case RTLONG: f->writeInt32(t, rb->resval.rlong); break;
-        case RTINT64: f->writeInt64(t, rb->resval.rint64); break;
+        case RTSTR:
+            f->writeString(t, rb->resval.rstring);
+            break;
+        case RTREAL:
+            f->writeDouble(t, rb->resval.rreal);
+            break;
+        case RTSHORT:
+            f->writeInt16(t, rb->resval.rint);
+            break;
+        case RTLONG:
+            f->writeInt32(t, rb->resval.rlong);
+            break;
+        case RTINT64:
+            f->writeInt64(t, rb->resval.rint64);
+            break;
         case RTPOINT:
         case RT3DPOINT:
             f->writePoint3d(t, AcGePoint3d(rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]));
             break;
-        case RTENAME: f->writeObjectId(t, AcDbObjectId::fromOldId(rb->resval.rlname[0])); break;
-        default: break;
+        case RTENAME:
+            f->writeObjectId(t, AcDbObjectId::fromOldId(rb->resval.rlname[0]));
+            break;
+        default:
+            break;
         }
         (void)xdata;
     }

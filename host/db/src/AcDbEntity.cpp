@@ -32,7 +32,7 @@ AcDbObjectId lookUp(AcDbDatabase* db, AcDbObjectId tableId, const ACHAR* name) {
     static_cast<AcDbSymbolTable*>(s->obj)->getAt(name, id);
     return id;
 }
-}  // namespace
+} // namespace
 
 Acad::ErrorStatus AcDbEntity::setColor(const AcCmColor& color, Adesk::Boolean) {
     assertWriteEnabled();
@@ -47,8 +47,12 @@ Acad::ErrorStatus AcDbEntity::setColorIndex(Adesk::UInt16 color, Adesk::Boolean)
     return Acad::eOk;
 }
 
-ACHAR* AcDbEntity::layer() const { return dbDupString(layerName()); }
-std::wstring AcDbEntity::layerName() const { return recordName(m_layerId); }
+ACHAR* AcDbEntity::layer() const {
+    return dbDupString(layerName());
+}
+std::wstring AcDbEntity::layerName() const {
+    return recordName(m_layerId);
+}
 
 Acad::ErrorStatus AcDbEntity::setLayer(const ACHAR* newVal, Adesk::Boolean doSubents, bool allowHiddenLayer) {
     AcDbDatabase* db = databaseToUse();
@@ -67,8 +71,12 @@ Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId newVal, Adesk::Boolean, bool
     return Acad::eOk;
 }
 
-ACHAR* AcDbEntity::linetype() const { return dbDupString(linetypeName()); }
-std::wstring AcDbEntity::linetypeName() const { return recordName(m_linetypeId); }
+ACHAR* AcDbEntity::linetype() const {
+    return dbDupString(linetypeName());
+}
+std::wstring AcDbEntity::linetypeName() const {
+    return recordName(m_linetypeId);
+}
 
 Acad::ErrorStatus AcDbEntity::setLinetype(const ACHAR* newVal, Adesk::Boolean doSubents) {
     AcDbDatabase* db = databaseToUse();
@@ -79,7 +87,8 @@ Acad::ErrorStatus AcDbEntity::setLinetype(const ACHAR* newVal, Adesk::Boolean do
 }
 
 Acad::ErrorStatus AcDbEntity::setLinetype(AcDbObjectId newVal, Adesk::Boolean) {
-    if (!newVal.isValid() || !AcDbLinetypeTableRecord::cast(newVal.stub()->obj)) return Acad::eInvalidLinetype;
+    if (!newVal.isValid() || !AcDbLinetypeTableRecord::cast(newVal.stub()->obj))
+        return Acad::eInvalidLinetype;
     if (database() && newVal.database() != database()) return Acad::eWrongDatabase;
     assertWriteEnabled();
     m_linetypeId = newVal;
@@ -127,10 +136,13 @@ Acad::ErrorStatus AcDbEntity::setPropertiesFrom(const AcDbEntity* pEntity, Adesk
     return Acad::eOk;
 }
 
-void AcDbEntity::setDatabaseDefaults() { setDatabaseDefaults(nullptr); }
+void AcDbEntity::setDatabaseDefaults() {
+    setDatabaseDefaults(nullptr);
+}
 
 void AcDbEntity::setDatabaseDefaults(AcDbDatabase* pDb) {
-    AcDbDatabase* db = database() ? database() : (pDb ? pDb : acdbHostApplicationServices()->workingDatabase());
+    AcDbDatabase* db =
+        database() ? database() : (pDb ? pDb : acdbHostApplicationServices()->workingDatabase());
     if (!db) return;
     assertWriteEnabled();
     m_layerId = db->clayer();
@@ -156,7 +168,9 @@ Acad::ErrorStatus AcDbEntity::draw() {
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbEntity::transformBy(const AcGeMatrix3d&) { return Acad::eNotImplementedYet; }
+Acad::ErrorStatus AcDbEntity::transformBy(const AcGeMatrix3d&) {
+    return Acad::eNotImplementedYet;
+}
 
 Acad::ErrorStatus AcDbEntity::getTransformedCopy(const AcGeMatrix3d& xform, AcDbEntity*& pEnt) const {
     pEnt = nullptr;
@@ -171,16 +185,20 @@ Acad::ErrorStatus AcDbEntity::getTransformedCopy(const AcGeMatrix3d& xform, AcDb
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents&) const { return Acad::eNotImplementedYet; }
-Acad::ErrorStatus AcDbEntity::intersectWith(const AcDbEntity*, AcDb::Intersect, AcGePoint3dArray&, Adesk::GsMarker,
-                                            Adesk::GsMarker) const {
+Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents&) const {
     return Acad::eNotImplementedYet;
 }
-Acad::ErrorStatus AcDbEntity::intersectWith(const AcDbEntity*, AcDb::Intersect, const AcGePlane&, AcGePoint3dArray&,
+Acad::ErrorStatus AcDbEntity::intersectWith(const AcDbEntity*, AcDb::Intersect, AcGePoint3dArray&,
                                             Adesk::GsMarker, Adesk::GsMarker) const {
     return Acad::eNotImplementedYet;
 }
-Acad::ErrorStatus AcDbEntity::getStretchPoints(AcGePoint3dArray&) const { return Acad::eNotImplementedYet; }
+Acad::ErrorStatus AcDbEntity::intersectWith(const AcDbEntity*, AcDb::Intersect, const AcGePlane&,
+                                            AcGePoint3dArray&, Adesk::GsMarker, Adesk::GsMarker) const {
+    return Acad::eNotImplementedYet;
+}
+Acad::ErrorStatus AcDbEntity::getStretchPoints(AcGePoint3dArray&) const {
+    return Acad::eNotImplementedYet;
+}
 Acad::ErrorStatus AcDbEntity::moveStretchPointsAt(const AcDbIntArray&, const AcGeVector3d&) {
     return Acad::eNotImplementedYet;
 }
@@ -190,7 +208,9 @@ Acad::ErrorStatus AcDbEntity::getGripPoints(AcGePoint3dArray&, AcDbIntArray&, Ac
 Acad::ErrorStatus AcDbEntity::moveGripPointsAt(const AcDbIntArray&, const AcGeVector3d&) {
     return Acad::eNotImplementedYet;
 }
-Acad::ErrorStatus AcDbEntity::explode(AcDbVoidPtrArray&) const { return Acad::eNotImplementedYet; }
+Acad::ErrorStatus AcDbEntity::explode(AcDbVoidPtrArray&) const {
+    return Acad::eNotImplementedYet;
+}
 
 void AcDbEntity::listCommon() const {
     std::wstring s = L"                  ";
@@ -202,7 +222,9 @@ void AcDbEntity::listCommon() const {
     acdbHostApplicationServices()->displayText(s.c_str());
 }
 
-void AcDbEntity::list() const { listCommon(); }
+void AcDbEntity::list() const {
+    listCommon();
+}
 
 Acad::ErrorStatus AcDbEntity::dwgOutFields(AcDbDwgFiler* filer) const {
     if (Acad::ErrorStatus es = AcDbObject::dwgOutFields(filer); es != Acad::eOk) return es;
@@ -235,9 +257,11 @@ Acad::ErrorStatus AcDbEntity::dwgInFields(AcDbDwgFiler* filer) {
     filer->readUInt8(&vis);
     if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
     AcCmColor c;
-    if (method == AcDb::kByColor) c.setRGB(static_cast<Adesk::UInt8>(rgb >> 16), static_cast<Adesk::UInt8>(rgb >> 8),
-                                           static_cast<Adesk::UInt8>(rgb));
-    else c.setColorIndex(index <= 256 ? index : 256);
+    if (method == AcDb::kByColor)
+        c.setRGB(static_cast<Adesk::UInt8>(rgb >> 16), static_cast<Adesk::UInt8>(rgb >> 8),
+                 static_cast<Adesk::UInt8>(rgb));
+    else
+        c.setColorIndex(index <= 256 ? index : 256);
     m_color = c;
     m_layerId = layer;
     m_linetypeId = ltype;
@@ -257,7 +281,8 @@ Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* filer) const {
     std::wstring ltype = linetypeName();
     if (!ltype.empty() && dbFold(ltype) != L"BYLAYER") filer->writeString(6, ltype);
     if (m_color.isByColor()) {
-        filer->writeInt16(62, static_cast<Adesk::Int16>(m_color.colorIndex() == 256 ? 7 : m_color.colorIndex()));
+        filer->writeInt16(62,
+                          static_cast<Adesk::Int16>(m_color.colorIndex() == 256 ? 7 : m_color.colorIndex()));
         filer->writeInt32(420, static_cast<Adesk::Int32>(m_color.rgb()));
     } else if (m_color.colorIndex() != 256) {
         filer->writeInt16(62, static_cast<Adesk::Int16>(m_color.colorIndex()));
@@ -268,6 +293,7 @@ Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* filer) const {
     return filer->filerStatus();
 }
 
-Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& pEnt, AcDbObjectId id, AcDb::OpenMode mode, bool openErased) {
+Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& pEnt, AcDbObjectId id, AcDb::OpenMode mode,
+                                     bool openErased) {
     return acdbOpenObject(pEnt, id, mode, openErased);
 }

@@ -32,11 +32,13 @@ void AcDbExtents::transformBy(const AcGeMatrix3d& mat) {
     if (isEmpty()) return;
     AcGePoint3d a = m_min, b = m_max;
     *this = AcDbExtents();
-    for (int i = 0; i < 8; ++i) addPoint(mat * AcGePoint3d(i & 1 ? b.x : a.x, i & 2 ? b.y : a.y, i & 4 ? b.z : a.z));
+    for (int i = 0; i < 8; ++i)
+        addPoint(mat * AcGePoint3d(i & 1 ? b.x : a.x, i & 2 ? b.y : a.y, i & 4 ? b.z : a.z));
 }
 
 bool AcDbExtents::contains(const AcGePoint3d& p) const {
-    return p.x >= m_min.x && p.x <= m_max.x && p.y >= m_min.y && p.y <= m_max.y && p.z >= m_min.z && p.z <= m_max.z;
+    return p.x >= m_min.x && p.x <= m_max.x && p.y >= m_min.y && p.y <= m_max.y && p.z >= m_min.z &&
+           p.z <= m_max.z;
 }
 
 bool AcDbExtents::intersects(const AcDbExtents& o) const {

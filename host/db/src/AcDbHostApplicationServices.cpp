@@ -14,9 +14,11 @@ AcDbHostApplicationServices& defaultServices() {
     return s;
 }
 AcDbHostApplicationServices* g_services = nullptr;
-}  // namespace
+} // namespace
 
-AcDbHostApplicationServices* acdbHostApplicationServices() { return g_services ? g_services : &defaultServices(); }
+AcDbHostApplicationServices* acdbHostApplicationServices() {
+    return g_services ? g_services : &defaultServices();
+}
 
 Acad::ErrorStatus acdbSetHostApplicationServices(AcDbHostApplicationServices* pServices) {
     AcDbDatabase* working = acdbHostApplicationServices()->workingDatabase();
@@ -30,7 +32,8 @@ void AcDbHostApplicationServices::displayText(const ACHAR* text) {
     std::fwrite(s.data(), 1, s.size(), stdout);
 }
 
-Acad::ErrorStatus AcDbHostApplicationServices::findFile(std::wstring& fileFound, const ACHAR* fileName, AcDbDatabase*) {
+Acad::ErrorStatus AcDbHostApplicationServices::findFile(std::wstring& fileFound, const ACHAR* fileName,
+                                                        AcDbDatabase*) {
     fileFound.clear();
     if (!fileName || !*fileName) return Acad::eInvalidInput;
     std::error_code ec;

@@ -14,7 +14,9 @@ int g_dbInternalAccess = 0;
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbObject, AcRxObject, nullptr, L"")
 
-AcDbObjectExtras::~AcDbObjectExtras() { acutRelRb(xdata); }
+AcDbObjectExtras::~AcDbObjectExtras() {
+    acutRelRb(xdata);
+}
 
 AcDbObject::AcDbObject() = default;
 
@@ -22,7 +24,8 @@ AcDbObject::~AcDbObject() {
     if (m_stub && m_stub->obj == this) m_stub->obj = nullptr;
     if (m_extras) {
         auto reactors = m_extras->transientReactors;
-        for (AcDbObjectReactor* r : reactors) r->goodbye(this);
+        for (AcDbObjectReactor* r : reactors)
+            r->goodbye(this);
     }
 }
 
@@ -31,7 +34,9 @@ AcDbObjectExtras& AcDbObject::extras() const {
     return *m_extras;
 }
 
-AcDbDatabase* AcDbObject::database() const { return m_stub ? m_stub->db : nullptr; }
+AcDbDatabase* AcDbObject::database() const {
+    return m_stub ? m_stub->db : nullptr;
+}
 
 AcDbDatabase* AcDbObject::databaseToUse() const {
     if (AcDbDatabase* db = database()) return db;
@@ -52,11 +57,15 @@ AcDb::OpenMode AcDbObject::openMode() const {
     if (m_notifyOpen) return AcDb::kForNotify;
     return AcDb::kNotOpen;
 }
-bool AcDbObject::isReadEnabled() const { return !m_stub || openMode() != AcDb::kNotOpen; }
+bool AcDbObject::isReadEnabled() const {
+    return !m_stub || openMode() != AcDb::kNotOpen;
+}
 bool AcDbObject::isWriteEnabled() const {
     return !m_stub || m_writer || m_transMode == AcDb::kForWrite || m_undoing || g_dbInternalAccess;
 }
-bool AcDbObject::isNotifyEnabled() const { return !m_stub || openMode() != AcDb::kNotOpen || m_notifying > 0; }
+bool AcDbObject::isNotifyEnabled() const {
+    return !m_stub || openMode() != AcDb::kNotOpen || m_notifying > 0;
+}
 
 void AcDbObject::assertReadEnabled() const {
     if (g_dbInternalAccess || m_notifying || isReadEnabled()) return;
@@ -100,8 +109,10 @@ Acad::ErrorStatus dbOpenCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openEra
         if (obj->m_readers > 0 || obj->m_transMode == AcDb::kForRead) return Acad::eWasOpenedForRead;
         if (auto* ent = AcDbEntity::cast(obj); ent && AcDbImpl::layerLocked(ent)) return Acad::eOnLockedLayer;
         break;
-    case AcDb::kForNotify: break;
-    default: return Acad::eInvalidOpenState;
+    case AcDb::kForNotify:
+        break;
+    default:
+        return Acad::eInvalidOpenState;
     }
     return Acad::eOk;
 }
@@ -114,13 +125,17 @@ Acad::ErrorStatus acdbOpenObject(AcDbObject*& pObj, AcDbObjectId id, AcDb::OpenM
     if (!obj) return Acad::ePermanentlyErased;
     if (Acad::ErrorStatus es = dbOpenCheck(obj, mode, openErased, pClass); es != Acad::eOk) return es;
     switch (mode) {
-    case AcDb::kForRead: ++obj->m_readers; break;
+    case AcDb::kForRead:
+        ++obj->m_readers;
+        break;
     case AcDb::kForWrite:
         obj->m_writer = true;
         obj->m_modified = false;
         obj->m_undoTaken = false;
         break;
-    default: obj->m_notifyOpen = true; break;
+    default:
+        obj->m_notifyOpen = true;
+        break;
     }
     pObj = obj;
     return Acad::eOk;
@@ -139,7 +154,7 @@ void AcDbImpl::markClosed(AcDbObject* o) {
 }
 
 Acad::ErrorStatus AcDbObject::close() {
-    if (!m_stub) return Acad::eOk;  // not in a database: the caller keeps (and deletes) it
+    if (!m_stub) return Acad::eOk; // not in a database: the caller keeps (and deletes) it
     AcDbImpl* impl = AcDbImpl::of(m_stub->db);
     if (m_writer) {
         subClose();
@@ -148,7 +163,8 @@ Acad::ErrorStatus AcDbObject::close() {
         if (notify && impl) impl->fireModified(this);
         if (m_extras) {
             auto reactors = m_extras->transientReactors;
-            for (AcDbObjectReactor* r : reactors) r->objectClosed(objectId());
+            for (AcDbObjectReactor* r : reactors)
+                r->objectClosed(objectId());
         }
         return Acad::eOk;
     }
@@ -160,7 +176,7 @@ Acad::ErrorStatus AcDbObject::close() {
         m_notifyOpen = false;
         return Acad::eOk;
     }
-    if (m_transMode != AcDb::kNotOpen) return Acad::eOk;  // the transaction closes it
+    if (m_transMode != AcDb::kNotOpen) return Acad::eOk; // the transaction closes it
     return Acad::eNotOpenForRead;
 }
 
@@ -247,7 +263,8 @@ Acad::ErrorStatus AcDbObject::erase(Adesk::Boolean erasing) {
 
 // ---------------------------------------------------------------- hand over
 
-Acad::ErrorStatus AcDbObject::handOverTo(AcDbObject* newObject, Adesk::Boolean keepXData, Adesk::Boolean keepExtDict) {
+Acad::ErrorStatus AcDbObject::handOverTo(AcDbObject* newObject, Adesk::Boolean keepXData,
+                                         Adesk::Boolean keepExtDict) {
     if (!newObject || newObject == this) return Acad::eInvalidInput;
     if (!m_stub) return Acad::eNotInDatabase;
     if (newObject->m_stub) return Acad::eAlreadyInDb;
@@ -326,7 +343,8 @@ bool AcDbObject::hasPersistentReactor(AcDbObjectId objId) const {
 AcDbObjectIdArray AcDbObject::getPersistentReactors() const {
     AcDbObjectIdArray ids;
     if (m_extras)
-        for (const AcDbObjectId& id : m_extras->persistentReactors) ids.append(id);
+        for (const AcDbObjectId& id : m_extras->persistentReactors)
+            ids.append(id);
     return ids;
 }
 
@@ -337,7 +355,9 @@ Acad::ErrorStatus AcDbObject::getPersistentReactors(AcDbObjectIdArray& ids) cons
 
 // ---------------------------------------------------------------- extension dictionary
 
-AcDbObjectId AcDbObject::extensionDictionary() const { return m_extDict; }
+AcDbObjectId AcDbObject::extensionDictionary() const {
+    return m_extDict;
+}
 
 Acad::ErrorStatus AcDbObject::createExtensionDictionary() {
     if (!m_stub) return Acad::eNotInDatabase;
@@ -377,7 +397,8 @@ Acad::ErrorStatus AcDbObject::releaseExtensionDictionary() {
 
 namespace {
 bool sameApp(const resbuf* rb, const ACHAR* app) {
-    return rb && rb->restype == 1001 && rb->resval.rstring && app && dbFold(rb->resval.rstring) == dbFold(app);
+    return rb && rb->restype == 1001 && rb->resval.rstring && app &&
+           dbFold(rb->resval.rstring) == dbFold(app);
 }
 // Splits a chain into its application groups (each from its 1001 item on).
 std::vector<resbuf*> splitGroups(resbuf* chain) {
@@ -397,14 +418,17 @@ resbuf* joinGroups(const std::vector<resbuf*>& groups) {
     resbuf* tail = nullptr;
     for (resbuf* g : groups) {
         if (!g) continue;
-        if (!head) head = g;
-        else tail->rbnext = g;
-        for (tail = g; tail->rbnext; tail = tail->rbnext) {}
+        if (!head)
+            head = g;
+        else
+            tail->rbnext = g;
+        for (tail = g; tail->rbnext; tail = tail->rbnext) {
+        }
     }
     return head;
 }
 bool regAppKnown(AcDbDatabase* db, const ACHAR* app) {
-    if (!db) return true;  // nowhere to check yet: accepted
+    if (!db) return true; // nowhere to check yet: accepted
     AcDbObjectId tableId = db->regAppTableId();
     AcDbStub* s = tableId.stub();
     if (!s || !s->obj) return true;
@@ -412,7 +436,7 @@ bool regAppKnown(AcDbDatabase* db, const ACHAR* app) {
     DbInternalAccess access;
     return table->has(app);
 }
-}  // namespace
+} // namespace
 
 resbuf* AcDbObject::xData(const ACHAR* regappName) const {
     assertReadEnabled();
@@ -454,7 +478,7 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
     for (resbuf* g : incoming) {
         const ACHAR* app = g->resval.rstring;
         auto it = std::find_if(groups.begin(), groups.end(), [&](resbuf* e) { return sameApp(e, app); });
-        if (g->rbnext == nullptr) {  // the application's name alone: its data goes
+        if (g->rbnext == nullptr) { // the application's name alone: its data goes
             acutRelRb(g);
             if (it != groups.end()) {
                 acutRelRb(*it);
@@ -470,7 +494,8 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
     x.xdata = joinGroups(groups);
     if (m_extras->transientReactors.size()) {
         auto reactors = m_extras->transientReactors;
-        for (AcDbObjectReactor* r : reactors) r->modifiedXData(this);
+        for (AcDbObjectReactor* r : reactors)
+            r->modifiedXData(this);
     }
     return Acad::eOk;
 }
@@ -500,8 +525,12 @@ Acad::ErrorStatus AcDbObject::xDataTransformBy(const AcGeMatrix3d& xform) {
 
 // ---------------------------------------------------------------- filing
 
-Acad::ErrorStatus AcDbObject::dwgOut(AcDbDwgFiler* filer) const { return dwgOutFields(filer); }
-Acad::ErrorStatus AcDbObject::dwgIn(AcDbDwgFiler* filer) { return dwgInFields(filer); }
+Acad::ErrorStatus AcDbObject::dwgOut(AcDbDwgFiler* filer) const {
+    return dwgOutFields(filer);
+}
+Acad::ErrorStatus AcDbObject::dwgIn(AcDbDwgFiler* filer) {
+    return dwgInFields(filer);
+}
 
 Acad::ErrorStatus AcDbObject::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
@@ -511,9 +540,11 @@ Acad::ErrorStatus AcDbObject::dwgOutFields(AcDbDwgFiler* filer) const {
     std::vector<AcDbObjectId> reactors;
     if (m_extras)
         for (const AcDbObjectId& id : m_extras->persistentReactors)
-            if (!file || (id.isValid() && !id.isErased() && id.database() == database())) reactors.push_back(id);
+            if (!file || (id.isValid() && !id.isErased() && id.database() == database()))
+                reactors.push_back(id);
     filer->writeUInt32(static_cast<Adesk::UInt32>(reactors.size()));
-    for (const AcDbObjectId& id : reactors) filer->writeSoftPointerId(id);
+    for (const AcDbObjectId& id : reactors)
+        filer->writeSoftPointerId(id);
     filer->writeResBufChain(m_extras ? m_extras->xdata : nullptr);
     return filer->filerStatus();
 }
@@ -550,7 +581,9 @@ Acad::ErrorStatus AcDbObject::dwgInFields(AcDbDwgFiler* filer) {
     return filer->filerStatus();
 }
 
-Acad::ErrorStatus AcDbObject::dxfInFields(AcDbDxfFiler*) { return Acad::eNotImplementedYet; }
+Acad::ErrorStatus AcDbObject::dxfInFields(AcDbDxfFiler*) {
+    return Acad::eNotImplementedYet;
+}
 
 // ---------------------------------------------------------------- copies
 

@@ -13,11 +13,15 @@ AcDbHandle::AcDbHandle(const ACHAR* hexText) {
     int digits = 0;
     for (const ACHAR* p = hexText; *p; ++p) {
         int d;
-        if (*p >= L'0' && *p <= L'9') d = *p - L'0';
-        else if (*p >= L'a' && *p <= L'f') d = *p - L'a' + 10;
-        else if (*p >= L'A' && *p <= L'F') d = *p - L'A' + 10;
-        else return;  // not a handle: null
-        if (v == 0 && d == 0) continue;  // leading zeros
+        if (*p >= L'0' && *p <= L'9')
+            d = *p - L'0';
+        else if (*p >= L'a' && *p <= L'f')
+            d = *p - L'a' + 10;
+        else if (*p >= L'A' && *p <= L'F')
+            d = *p - L'A' + 10;
+        else
+            return;                     // not a handle: null
+        if (v == 0 && d == 0) continue; // leading zeros
         if (++digits > 16) return;
         v = (v << 4) | static_cast<Adesk::UInt64>(d);
     }
@@ -35,7 +39,8 @@ std::wstring AcDbHandle::text() const {
     static const wchar_t* digits = L"0123456789ABCDEF";
     if (m_value == 0) return L"0";
     std::wstring s;
-    for (Adesk::UInt64 v = m_value; v; v >>= 4) s.insert(s.begin(), digits[v & 0xF]);
+    for (Adesk::UInt64 v = m_value; v; v >>= 4)
+        s.insert(s.begin(), digits[v & 0xF]);
     return s;
 }
 
@@ -47,7 +52,8 @@ Adesk::IntDbId AcDbObjectId::asOldId() const {
     if (!m_stub) return 0;
     AcDbImpl* impl = AcDbImpl::of(m_stub->db);
     Adesk::UInt64 serial = impl ? impl->serial : 0;
-    return static_cast<Adesk::IntDbId>((serial << kHandleBits) | (m_stub->handle & ((1ULL << kHandleBits) - 1)));
+    return static_cast<Adesk::IntDbId>((serial << kHandleBits) |
+                                       (m_stub->handle & ((1ULL << kHandleBits) - 1)));
 }
 
 AcDbObjectId AcDbObjectId::fromOldId(Adesk::IntDbId oldId) {
@@ -76,4 +82,6 @@ bool AcDbObjectId::isEffectivelyErased() const {
     return false;
 }
 
-AcRxClass* AcDbObjectId::objectClass() const { return m_stub && m_stub->obj ? m_stub->obj->isA() : nullptr; }
+AcRxClass* AcDbObjectId::objectClass() const {
+    return m_stub && m_stub->obj ? m_stub->obj->isA() : nullptr;
+}

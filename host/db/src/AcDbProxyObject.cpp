@@ -17,7 +17,7 @@ Acad::ErrorStatus readRest(AcDbDwgFiler* f, std::vector<unsigned char>& bytes) {
     bytes = std::move(b);
     return Acad::eOk;
 }
-}  // namespace
+} // namespace
 
 Acad::ErrorStatus AcDbProxyObject::dwgInFields(AcDbDwgFiler* f) {
     if (Acad::ErrorStatus es = AcDbObject::dwgInFields(f); es != Acad::eOk) return es;

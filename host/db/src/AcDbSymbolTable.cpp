@@ -10,30 +10,32 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbSymbolTable, AcDbObject, nullptr, L"TABLE")
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbSymbolTableRecord, AcDbObject, nullptr, L"")
 
-#define DEFINE_TABLE(TABLE, RECORD, ITERATOR, DXF, RDXF)                                                   \
-    ACDB_BUILTIN_DEFINE_MEMBERS(TABLE, AcDbSymbolTable, ACDB_MAKE_FN(TABLE), L"TABLE")                      \
-    AcRxClass* TABLE::recordClass() const { return RECORD::desc(); }                                       \
-    Acad::ErrorStatus TABLE::getAt(const ACHAR* entryName, RECORD*& pRec, AcDb::OpenMode openMode,         \
-                                   bool openErasedRec) const {                                             \
-        pRec = nullptr;                                                                                    \
-        AcDbObjectId id;                                                                                   \
-        Acad::ErrorStatus es = AcDbSymbolTable::getAt(entryName, id, openErasedRec);                       \
-        if (es != Acad::eOk) return es;                                                                    \
-        return acdbOpenObject(pRec, id, openMode, openErasedRec);                                          \
-    }                                                                                                      \
-    Acad::ErrorStatus TABLE::newIterator(ITERATOR*& pIterator, bool atBeginning, bool skipDeleted) const { \
-        assertReadEnabled();                                                                               \
-        pIterator = new ITERATOR(this, atBeginning, skipDeleted);                                          \
-        return Acad::eOk;                                                                                  \
-    }                                                                                                      \
-    Acad::ErrorStatus ITERATOR::getRecord(RECORD*& pRecord, AcDb::OpenMode openMode, bool openErasedRec)   \
-        const {                                                                                            \
-        pRecord = nullptr;                                                                                 \
-        AcDbObjectId id;                                                                                   \
-        Acad::ErrorStatus es = getRecordId(id);                                                            \
-        if (es != Acad::eOk) return es;                                                                    \
-        return acdbOpenObject(pRecord, id, openMode, openErasedRec);                                       \
-    }                                                                                                      \
+#define DEFINE_TABLE(TABLE, RECORD, ITERATOR, DXF, RDXF)                                                     \
+    ACDB_BUILTIN_DEFINE_MEMBERS(TABLE, AcDbSymbolTable, ACDB_MAKE_FN(TABLE), L"TABLE")                       \
+    AcRxClass* TABLE::recordClass() const {                                                                  \
+        return RECORD::desc();                                                                               \
+    }                                                                                                        \
+    Acad::ErrorStatus TABLE::getAt(const ACHAR* entryName, RECORD*& pRec, AcDb::OpenMode openMode,           \
+                                   bool openErasedRec) const {                                               \
+        pRec = nullptr;                                                                                      \
+        AcDbObjectId id;                                                                                     \
+        Acad::ErrorStatus es = AcDbSymbolTable::getAt(entryName, id, openErasedRec);                         \
+        if (es != Acad::eOk) return es;                                                                      \
+        return acdbOpenObject(pRec, id, openMode, openErasedRec);                                            \
+    }                                                                                                        \
+    Acad::ErrorStatus TABLE::newIterator(ITERATOR*& pIterator, bool atBeginning, bool skipDeleted) const {   \
+        assertReadEnabled();                                                                                 \
+        pIterator = new ITERATOR(this, atBeginning, skipDeleted);                                            \
+        return Acad::eOk;                                                                                    \
+    }                                                                                                        \
+    Acad::ErrorStatus ITERATOR::getRecord(RECORD*& pRecord, AcDb::OpenMode openMode, bool openErasedRec)     \
+        const {                                                                                              \
+        pRecord = nullptr;                                                                                   \
+        AcDbObjectId id;                                                                                     \
+        Acad::ErrorStatus es = getRecordId(id);                                                              \
+        if (es != Acad::eOk) return es;                                                                      \
+        return acdbOpenObject(pRecord, id, openMode, openErasedRec);                                         \
+    }                                                                                                        \
     ACDB_BUILTIN_DEFINE_MEMBERS(RECORD, AcDbSymbolTableRecord, ACDB_MAKE_FN(RECORD), RDXF)
 
 DEFINE_TABLE(AcDbBlockTable, AcDbBlockTableRecord, AcDbBlockTableIterator, L"BLOCK_RECORD", L"BLOCK_RECORD")
@@ -53,7 +55,9 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDbBlockEnd, AcDbEntity, nullptr, L"ENDBLK")
 
 AcDbSymbolTable::AcDbSymbolTable() = default;
 AcDbSymbolTable::~AcDbSymbolTable() = default;
-AcRxClass* AcDbSymbolTable::recordClass() const { return AcDbSymbolTableRecord::desc(); }
+AcRxClass* AcDbSymbolTable::recordClass() const {
+    return AcDbSymbolTableRecord::desc();
+}
 
 AcDbObjectId AcDbSymbolTable::findByName(const std::wstring& folded, bool getErased) const {
     auto [b, e] = m_byName.equal_range(folded);
@@ -83,7 +87,8 @@ void AcDbSymbolTable::reindex() {
     m_records = std::move(kept);
 }
 
-Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* entryName, AcDbObjectId& recordId, bool getErasedRecord) const {
+Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* entryName, AcDbObjectId& recordId,
+                                         bool getErasedRecord) const {
     assertReadEnabled();
     recordId = findByName(dbFold(entryName), getErasedRecord);
     return recordId.isNull() ? Acad::eKeyNotFound : Acad::eOk;
@@ -163,7 +168,8 @@ Acad::ErrorStatus AcDbSymbolTable::dwgOutFields(AcDbDwgFiler* filer) const {
         if (!file || (id.isValid() && !id.isErased())) ids.push_back(id);
     filer->writeUInt32(m_anonCounter);
     filer->writeUInt32(static_cast<Adesk::UInt32>(ids.size()));
-    for (const AcDbObjectId& id : ids) filer->writeHardOwnershipId(id);
+    for (const AcDbObjectId& id : ids)
+        filer->writeHardOwnershipId(id);
     return filer->filerStatus();
 }
 
@@ -228,7 +234,8 @@ Acad::ErrorStatus AcDbSymbolTableRecord::getName(std::wstring& name) const {
 
 Acad::ErrorStatus AcDbSymbolTableRecord::setName(const ACHAR* pName) {
     const bool block = AcDbBlockTableRecord::cast(this) != nullptr;
-    if (!isValidName(pName, block || AcDbViewportTableRecord::cast(this))) return Acad::eInvalidSymbolTableName;
+    if (!isValidName(pName, block || AcDbViewportTableRecord::cast(this)))
+        return Acad::eInvalidSymbolTableName;
     AcDbSymbolTable* table = nullptr;
     if (AcDbStub* s = ownerId().stub(); s && s->obj && database()) table = AcDbSymbolTable::cast(s->obj);
     if (table) {
@@ -255,14 +262,16 @@ Acad::ErrorStatus AcDbSymbolTableRecord::dwgInFields(AcDbDwgFiler* filer) {
     m_name = name;
     if (renamed && database()) {
         if (AcDbStub* s = ownerId().stub(); s && s->obj)
-            if (auto* table = AcDbSymbolTable::cast(s->obj)) table->m_byName.emplace(dbFold(m_name), objectId());
+            if (auto* table = AcDbSymbolTable::cast(s->obj))
+                table->m_byName.emplace(dbFold(m_name), objectId());
     }
     return Acad::eOk;
 }
 
 // ---------------------------------------------------------------- iterator
 
-AcDbSymbolTableIterator::AcDbSymbolTableIterator(const AcDbSymbolTable* table, bool atBeginning, bool skipDeleted)
+AcDbSymbolTableIterator::AcDbSymbolTableIterator(const AcDbSymbolTable* table, bool atBeginning,
+                                                 bool skipDeleted)
     : m_ids(table->recordIds()) {
     start(atBeginning, skipDeleted);
 }
@@ -277,7 +286,9 @@ void AcDbSymbolTableIterator::start(bool atBeginning, bool skipDeleted) {
     m_i = atBeginning ? 0 : static_cast<long>(m_ids.size()) - 1;
     skip(atBeginning);
 }
-bool AcDbSymbolTableIterator::done() const { return m_i < 0 || m_i >= static_cast<long>(m_ids.size()); }
+bool AcDbSymbolTableIterator::done() const {
+    return m_i < 0 || m_i >= static_cast<long>(m_ids.size());
+}
 void AcDbSymbolTableIterator::step(bool forward, bool skipDeleted) {
     m_skipDeleted = skipDeleted;
     m_i += forward ? 1 : -1;

@@ -15,7 +15,8 @@ AcTransaction::Entry& AcTransaction::add(AcDbObject* obj) {
     return m_objects.back();
 }
 
-Acad::ErrorStatus AcTransaction::getObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased) {
+Acad::ErrorStatus AcTransaction::getObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode,
+                                           bool openErased) {
     obj = nullptr;
     if (id.isNull()) return Acad::eNullObjectId;
     AcDbObject* o = id.stub()->obj;
@@ -24,7 +25,8 @@ Acad::ErrorStatus AcTransaction::getObject(AcDbObject*& obj, AcDbObjectId id, Ac
     const bool write = mode == AcDb::kForWrite;
     const bool wasWrite = o->m_transMode == AcDb::kForWrite;
     if (o->m_transMode == AcDb::kNotOpen) {
-        if (Acad::ErrorStatus es = dbOpenCheck(o, write ? AcDb::kForWrite : AcDb::kForRead, openErased, nullptr);
+        if (Acad::ErrorStatus es =
+                dbOpenCheck(o, write ? AcDb::kForWrite : AcDb::kForRead, openErased, nullptr);
             es != Acad::eOk)
             return es;
         o->m_transMode = write ? AcDb::kForWrite : AcDb::kForRead;
@@ -80,7 +82,7 @@ AcTransaction* AcDbTransactionManager::startTransaction() {
 }
 
 Acad::ErrorStatus AcDbTransactionManager::getObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode,
-                                                   bool openErased) {
+                                                    bool openErased) {
     obj = nullptr;
     if (m_stack.empty()) return Acad::eNoActiveTransactions;
     return m_stack.back()->getObject(obj, id, mode, openErased);
@@ -91,8 +93,12 @@ Acad::ErrorStatus AcDbTransactionManager::addNewlyCreatedDBRObject(AcDbObject* o
     return m_stack.back()->addNewlyCreatedDBRObject(obj, add);
 }
 
-Acad::ErrorStatus AcDbTransactionManager::endTransaction() { return finish(true); }
-Acad::ErrorStatus AcDbTransactionManager::abortTransaction() { return finish(false); }
+Acad::ErrorStatus AcDbTransactionManager::endTransaction() {
+    return finish(true);
+}
+Acad::ErrorStatus AcDbTransactionManager::abortTransaction() {
+    return finish(false);
+}
 
 Acad::ErrorStatus AcDbTransactionManager::finish(bool commit) {
     if (m_stack.empty()) return Acad::eNoActiveTransactions;

@@ -7,7 +7,9 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbXrecord, AcDbObject, ACDB_MAKE_FN(AcDbXrecord), L"XRECORD")
 
 AcDbXrecord::AcDbXrecord() = default;
-AcDbXrecord::~AcDbXrecord() { acutRelRb(m_data); }
+AcDbXrecord::~AcDbXrecord() {
+    acutRelRb(m_data);
+}
 
 Acad::ErrorStatus AcDbXrecord::rbChain(resbuf** ppRb, AcDbDatabase*) const {
     assertReadEnabled();
@@ -17,7 +19,8 @@ Acad::ErrorStatus AcDbXrecord::rbChain(resbuf** ppRb, AcDbDatabase*) const {
 
 Acad::ErrorStatus AcDbXrecord::setFromRbChain(const resbuf& pRb, AcDbDatabase*) {
     for (const resbuf* rb = &pRb; rb; rb = rb->rbnext)
-        if (rb->restype >= 1000 || rb->restype < 1 || acdbRbValueKind(rb->restype) == RTNONE) return Acad::eInvalidResBuf;
+        if (rb->restype >= 1000 || rb->restype < 1 || acdbRbValueKind(rb->restype) == RTNONE)
+            return Acad::eInvalidResBuf;
     assertWriteEnabled();
     acutRelRb(m_data);
     m_data = acutDupRb(&pRb);
@@ -42,7 +45,8 @@ Acad::ErrorStatus AcDbXrecord::dwgInFields(AcDbDwgFiler* f) {
     acutRelRb(m_data);
     m_data = data;
     m_xlate = xlate;
-    m_merge = merge <= AcDb::kDrcUnmangleName ? static_cast<AcDb::DuplicateRecordCloning>(merge) : AcDb::kDrcIgnore;
+    m_merge =
+        merge <= AcDb::kDrcUnmangleName ? static_cast<AcDb::DuplicateRecordCloning>(merge) : AcDb::kDrcIgnore;
     return Acad::eOk;
 }
 

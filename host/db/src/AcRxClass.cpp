@@ -16,11 +16,11 @@ struct ClassRegistry {
     std::vector<AcRxClass*> order;
 };
 ClassRegistry& registry() {
-    static ClassRegistry* r = new ClassRegistry;  // never destroyed: classes outlive every static user
+    static ClassRegistry* r = new ClassRegistry; // never destroyed: classes outlive every static user
     return *r;
 }
 bool g_abortTrap = false;
-}  // namespace
+} // namespace
 
 AcRxObject::~AcRxObject() = default;
 
@@ -28,7 +28,9 @@ AcRxClass* AcRxObject::desc() {
     static AcRxClass* c = newAcRxClass(L"AcRxObject", L"");
     return c;
 }
-AcRxClass* AcRxObject::isA() const { return AcRxObject::desc(); }
+AcRxClass* AcRxObject::isA() const {
+    return AcRxObject::desc();
+}
 
 bool AcRxObject::isKindOf(const AcRxClass* aClass) const {
     const AcRxClass* c = isA();
@@ -40,14 +42,19 @@ AcRxObject* AcRxObject::x(const AcRxClass* protocolClass) const {
     return c ? c->queryX(protocolClass) : nullptr;
 }
 
-AcRxObject* AcRxObject::clone() const { return nullptr; }
-Acad::ErrorStatus AcRxObject::copyFrom(const AcRxObject*) { return Acad::eNotApplicable; }
+AcRxObject* AcRxObject::clone() const {
+    return nullptr;
+}
+Acad::ErrorStatus AcRxObject::copyFrom(const AcRxObject*) {
+    return Acad::eNotApplicable;
+}
 
-AcRxClass::AcRxClass(const ACHAR* name, const ACHAR* parentName, int dwgVersion, int maintVersion, int proxyFlags,
-                     AcRxPseudoConstructor constructor, const ACHAR* dxfName, const ACHAR* appName)
-    : m_name(name ? name : L""), m_parentName(parentName ? parentName : L""), m_dxfName(dxfName ? dxfName : L""),
-      m_appName(appName ? appName : L""), m_dwgVersion(dwgVersion), m_maintVersion(maintVersion),
-      m_proxyFlags(proxyFlags), m_constructor(constructor) {}
+AcRxClass::AcRxClass(const ACHAR* name, const ACHAR* parentName, int dwgVersion, int maintVersion,
+                     int proxyFlags, AcRxPseudoConstructor constructor, const ACHAR* dxfName,
+                     const ACHAR* appName)
+    : m_name(name ? name : L""), m_parentName(parentName ? parentName : L""),
+      m_dxfName(dxfName ? dxfName : L""), m_appName(appName ? appName : L""), m_dwgVersion(dwgVersion),
+      m_maintVersion(maintVersion), m_proxyFlags(proxyFlags), m_constructor(constructor) {}
 
 AcRxClass::~AcRxClass() = default;
 
@@ -55,7 +62,9 @@ AcRxClass* AcRxClass::desc() {
     static AcRxClass* c = newAcRxClass(L"AcRxClass", L"AcRxObject");
     return c;
 }
-AcRxClass* AcRxClass::isA() const { return AcRxClass::desc(); }
+AcRxClass* AcRxClass::isA() const {
+    return AcRxClass::desc();
+}
 
 bool AcRxClass::isDerivedFrom(const AcRxClass* other) const {
     for (const AcRxClass* c = this; c; c = c->m_parent)
@@ -98,15 +107,15 @@ AcRxObject* AcRxClass::queryX(const AcRxClass* protocolClass) const {
     return nullptr;
 }
 
-AcRxClass* newAcRxClass(const ACHAR* className, const ACHAR* parentClassName, int dwgVersion, int maintVersion,
-                        int proxyFlags, AcRxPseudoConstructor pseudoConstructor, const ACHAR* dxfName,
-                        const ACHAR* appName) {
+AcRxClass* newAcRxClass(const ACHAR* className, const ACHAR* parentClassName, int dwgVersion,
+                        int maintVersion, int proxyFlags, AcRxPseudoConstructor pseudoConstructor,
+                        const ACHAR* dxfName, const ACHAR* appName) {
     if (!className || !*className) return nullptr;
     ClassRegistry& r = registry();
     auto it = r.byName.find(className);
     if (it != r.byName.end()) return it->second;
-    auto* c = new AcRxClass(className, parentClassName, dwgVersion, maintVersion, proxyFlags, pseudoConstructor,
-                            dxfName, appName);
+    auto* c = new AcRxClass(className, parentClassName, dwgVersion, maintVersion, proxyFlags,
+                            pseudoConstructor, dxfName, appName);
     r.byName.emplace(className, c);
     r.order.push_back(c);
     if (parentClassName && *parentClassName) {
@@ -155,15 +164,23 @@ AcRxClass* acrxFindAcRxClassByDxfName(const ACHAR* dxfName) {
     return nullptr;
 }
 
-AcRxClass* AcRxClassDictionary::at(const ACHAR* name) const { return acrxFindAcRxClass(name); }
-int AcRxClassDictionary::numEntries() const { return static_cast<int>(registry().order.size()); }
-std::vector<AcRxClass*> AcRxClassDictionary::classes() const { return registry().order; }
+AcRxClass* AcRxClassDictionary::at(const ACHAR* name) const {
+    return acrxFindAcRxClass(name);
+}
+int AcRxClassDictionary::numEntries() const {
+    return static_cast<int>(registry().order.size());
+}
+std::vector<AcRxClass*> AcRxClassDictionary::classes() const {
+    return registry().order;
+}
 AcRxClassDictionary* acrxClassDictionary() {
     static AcRxClassDictionary dict;
     return &dict;
 }
 
-void acrxSetAbortTrap(bool throwInsteadOfExit) { g_abortTrap = throwInsteadOfExit; }
+void acrxSetAbortTrap(bool throwInsteadOfExit) {
+    g_abortTrap = throwInsteadOfExit;
+}
 
 void acrx_abort(const ACHAR* format, ...) {
     wchar_t buf[1024];
@@ -183,7 +200,7 @@ std::vector<AcRxEventReactor*>& eventReactors() {
     static std::vector<AcRxEventReactor*> v;
     return v;
 }
-}  // namespace
+} // namespace
 void AcRxEvent::addReactor(AcRxEventReactor* r) {
     auto& v = eventReactors();
     if (r && std::find(v.begin(), v.end(), r) == v.end()) v.push_back(r);
@@ -196,4 +213,6 @@ AcRxEvent* acrxEvent() {
     static AcRxEvent e;
     return &e;
 }
-std::vector<AcRxEventReactor*> dbEventReactors() { return eventReactors(); }
+std::vector<AcRxEventReactor*> dbEventReactors() {
+    return eventReactors();
+}

@@ -2,125 +2,245 @@
 
 const ACHAR* acadErrorStatusText(Acad::ErrorStatus es) {
     switch (static_cast<int>(es)) {
-    case 0: return L"eOk";
-    case 1: return L"eNotImplementedYet";
-    case 2: return L"eNotApplicable";
-    case 3: return L"eInvalidInput";
-    case 4: return L"eAmbiguousInput";
-    case 5: return L"eAmbiguousOutput";
-    case 6: return L"eOutOfMemory";
-    case 7: return L"eBufferTooSmall";
-    case 8: return L"eInvalidOpenState";
-    case 9: return L"eEntityInInactiveLayout";
-    case 10: return L"eHandleExists";
-    case 11: return L"eNullHandle";
-    case 12: return L"eBrokenHandle";
-    case 13: return L"eUnknownHandle";
-    case 14: return L"eHandleInUse";
-    case 15: return L"eNullObjectPointer";
-    case 16: return L"eNullObjectId";
-    case 17: return L"eNullBlockName";
-    case 18: return L"eContainerNotEmpty";
-    case 19: return L"eNullEntityPointer";
-    case 20: return L"eIllegalEntityType";
-    case 21: return L"eIllegalReplacement";
-    case 22: return L"eKeyNotFound";
-    case 23: return L"eInvalidIndex";
-    case 24: return L"eDuplicateIndex";
-    case 25: return L"eInvalidResBuf";
-    case 26: return L"eDuplicateKey";
-    case 27: return L"eAlreadyInDb";
-    case 28: return L"eOutOfDisk";
-    case 29: return L"eDeletedEntry";
-    case 30: return L"eNegativeValueNotAllowed";
-    case 31: return L"eInvalidExtents";
-    case 32: return L"eInvalidAdsName";
-    case 33: return L"eInvalidKey";
-    case 34: return L"eWrongObjectType";
-    case 35: return L"eWrongDatabase";
-    case 36: return L"eObjectToBeDeleted";
-    case 37: return L"eInvalidDwgVersion";
-    case 38: return L"eAnonymousEntry";
-    case 39: return L"eEndOfObject";
-    case 40: return L"eEndOfFile";
-    case 41: return L"eIsReading";
-    case 42: return L"eIsWriting";
-    case 43: return L"eNotOpenForRead";
-    case 44: return L"eNotOpenForWrite";
-    case 45: return L"eNotThatKindOfClass";
-    case 46: return L"eInvalidBlockName";
-    case 47: return L"eMissingDxfField";
-    case 48: return L"eDuplicateDxfField";
-    case 49: return L"eInvalidDxfCode";
-    case 50: return L"eBadDxfSequence";
-    case 51: return L"eFilerError";
-    case 52: return L"eVertexAfterFace";
-    case 53: return L"eInvalidFaceVertexIndex";
-    case 54: return L"eInvalidMeshVertexIndex";
-    case 55: return L"eOtherObjectsBusy";
-    case 56: return L"eMustFirstAddBlockToDb";
-    case 57: return L"eCannotNestBlockDefs";
-    case 58: return L"eDwgRecoveredOK";
-    case 59: return L"eDwgNotRecoverable";
-    case 60: return L"eDxfPartiallyRead";
-    case 61: return L"eDxfReadAborted";
-    case 62: return L"eDwgCRCDoesNotMatch";
-    case 63: return L"eDwgSentinelDoesNotMatch";
-    case 64: return L"eDwgObjectImproperlyRead";
-    case 65: return L"eNoInputFiler";
-    case 66: return L"eDwgNeedsAFullSave";
-    case 67: return L"eFileLocked";
-    case 68: return L"eFileAccessErr";
-    case 69: return L"eFileSystemErr";
-    case 70: return L"eFileInternalErr";
-    case 71: return L"eFileTooManyOpen";
-    case 72: return L"eFileNotFound";
-    case 73: return L"eWasErased";
-    case 74: return L"ePermanentlyErased";
-    case 75: return L"eWasOpenedForRead";
-    case 76: return L"eWasOpenedForWrite";
-    case 77: return L"eWasOpenedForUndo";
-    case 78: return L"eWasNotifying";
-    case 79: return L"eWasOpenedForNotify";
-    case 80: return L"eOnLockedLayer";
-    case 81: return L"eMustOpenThruOwner";
-    case 82: return L"eSubentitiesStillOpen";
-    case 83: return L"eAtMaxReaders";
-    case 84: return L"eIsWriteProtected";
-    case 85: return L"eIsXRefObject";
-    case 86: return L"eNotAnEntity";
-    case 87: return L"eHadMultipleReaders";
-    case 88: return L"eInvalidBlockTableRecord";
-    case 89: return L"eNotInBlock";
-    case 90: return L"eIsAnEntity";
-    case 91: return L"eInvalidSymbolTableName";
-    case 92: return L"eInvalidLayer";
-    case 93: return L"eInvalidLinetype";
-    case 94: return L"eInvalidTextStyle";
-    case 95: return L"eDuplicateRecordName";
-    case 96: return L"eRegappIdNotFound";
-    case 97: return L"eBadDwgHeader";
-    case 98: return L"eNotADrawingFile";
-    case 99: return L"eSelfReference";
-    case 100: return L"eCyclicReference";
-    case 101: return L"eInvalidOwnerObject";
-    case 102: return L"eHiddenLayerNotAllowed";
-    case 103: return L"eUndefinedLineType";
-    case 104: return L"eMakeMeProxy";
-    case 105: return L"eCannotScaleNonUniformly";
-    case 106: return L"eDegenerateGeometry";
-    case 124: return L"eNoDatabase";
-    case 137: return L"eNotInDatabase";
-    case 152: return L"eGeometryNotAllowed";
-    case 155: return L"eNoCurveFound";
-    case 180: return L"eUserBreak";
-    case 250: return L"eNoActiveTransactions";
-    case 256: return L"eNoDefaultAttributes";
-    case 260: return L"eAlreadyPresent";
-    case 261: return L"eNotAMember";
-    case 303: return L"eNotAllowed";
-    case 337: return L"eNoTag";
-    case 365: return L"eNoFileName";
-    default: return L"Unknown error status";
+    case 0:
+        return L"eOk";
+    case 1:
+        return L"eNotImplementedYet";
+    case 2:
+        return L"eNotApplicable";
+    case 3:
+        return L"eInvalidInput";
+    case 4:
+        return L"eAmbiguousInput";
+    case 5:
+        return L"eAmbiguousOutput";
+    case 6:
+        return L"eOutOfMemory";
+    case 7:
+        return L"eBufferTooSmall";
+    case 8:
+        return L"eInvalidOpenState";
+    case 9:
+        return L"eEntityInInactiveLayout";
+    case 10:
+        return L"eHandleExists";
+    case 11:
+        return L"eNullHandle";
+    case 12:
+        return L"eBrokenHandle";
+    case 13:
+        return L"eUnknownHandle";
+    case 14:
+        return L"eHandleInUse";
+    case 15:
+        return L"eNullObjectPointer";
+    case 16:
+        return L"eNullObjectId";
+    case 17:
+        return L"eNullBlockName";
+    case 18:
+        return L"eContainerNotEmpty";
+    case 19:
+        return L"eNullEntityPointer";
+    case 20:
+        return L"eIllegalEntityType";
+    case 21:
+        return L"eIllegalReplacement";
+    case 22:
+        return L"eKeyNotFound";
+    case 23:
+        return L"eInvalidIndex";
+    case 24:
+        return L"eDuplicateIndex";
+    case 25:
+        return L"eInvalidResBuf";
+    case 26:
+        return L"eDuplicateKey";
+    case 27:
+        return L"eAlreadyInDb";
+    case 28:
+        return L"eOutOfDisk";
+    case 29:
+        return L"eDeletedEntry";
+    case 30:
+        return L"eNegativeValueNotAllowed";
+    case 31:
+        return L"eInvalidExtents";
+    case 32:
+        return L"eInvalidAdsName";
+    case 33:
+        return L"eInvalidKey";
+    case 34:
+        return L"eWrongObjectType";
+    case 35:
+        return L"eWrongDatabase";
+    case 36:
+        return L"eObjectToBeDeleted";
+    case 37:
+        return L"eInvalidDwgVersion";
+    case 38:
+        return L"eAnonymousEntry";
+    case 39:
+        return L"eEndOfObject";
+    case 40:
+        return L"eEndOfFile";
+    case 41:
+        return L"eIsReading";
+    case 42:
+        return L"eIsWriting";
+    case 43:
+        return L"eNotOpenForRead";
+    case 44:
+        return L"eNotOpenForWrite";
+    case 45:
+        return L"eNotThatKindOfClass";
+    case 46:
+        return L"eInvalidBlockName";
+    case 47:
+        return L"eMissingDxfField";
+    case 48:
+        return L"eDuplicateDxfField";
+    case 49:
+        return L"eInvalidDxfCode";
+    case 50:
+        return L"eBadDxfSequence";
+    case 51:
+        return L"eFilerError";
+    case 52:
+        return L"eVertexAfterFace";
+    case 53:
+        return L"eInvalidFaceVertexIndex";
+    case 54:
+        return L"eInvalidMeshVertexIndex";
+    case 55:
+        return L"eOtherObjectsBusy";
+    case 56:
+        return L"eMustFirstAddBlockToDb";
+    case 57:
+        return L"eCannotNestBlockDefs";
+    case 58:
+        return L"eDwgRecoveredOK";
+    case 59:
+        return L"eDwgNotRecoverable";
+    case 60:
+        return L"eDxfPartiallyRead";
+    case 61:
+        return L"eDxfReadAborted";
+    case 62:
+        return L"eDwgCRCDoesNotMatch";
+    case 63:
+        return L"eDwgSentinelDoesNotMatch";
+    case 64:
+        return L"eDwgObjectImproperlyRead";
+    case 65:
+        return L"eNoInputFiler";
+    case 66:
+        return L"eDwgNeedsAFullSave";
+    case 67:
+        return L"eFileLocked";
+    case 68:
+        return L"eFileAccessErr";
+    case 69:
+        return L"eFileSystemErr";
+    case 70:
+        return L"eFileInternalErr";
+    case 71:
+        return L"eFileTooManyOpen";
+    case 72:
+        return L"eFileNotFound";
+    case 73:
+        return L"eWasErased";
+    case 74:
+        return L"ePermanentlyErased";
+    case 75:
+        return L"eWasOpenedForRead";
+    case 76:
+        return L"eWasOpenedForWrite";
+    case 77:
+        return L"eWasOpenedForUndo";
+    case 78:
+        return L"eWasNotifying";
+    case 79:
+        return L"eWasOpenedForNotify";
+    case 80:
+        return L"eOnLockedLayer";
+    case 81:
+        return L"eMustOpenThruOwner";
+    case 82:
+        return L"eSubentitiesStillOpen";
+    case 83:
+        return L"eAtMaxReaders";
+    case 84:
+        return L"eIsWriteProtected";
+    case 85:
+        return L"eIsXRefObject";
+    case 86:
+        return L"eNotAnEntity";
+    case 87:
+        return L"eHadMultipleReaders";
+    case 88:
+        return L"eInvalidBlockTableRecord";
+    case 89:
+        return L"eNotInBlock";
+    case 90:
+        return L"eIsAnEntity";
+    case 91:
+        return L"eInvalidSymbolTableName";
+    case 92:
+        return L"eInvalidLayer";
+    case 93:
+        return L"eInvalidLinetype";
+    case 94:
+        return L"eInvalidTextStyle";
+    case 95:
+        return L"eDuplicateRecordName";
+    case 96:
+        return L"eRegappIdNotFound";
+    case 97:
+        return L"eBadDwgHeader";
+    case 98:
+        return L"eNotADrawingFile";
+    case 99:
+        return L"eSelfReference";
+    case 100:
+        return L"eCyclicReference";
+    case 101:
+        return L"eInvalidOwnerObject";
+    case 102:
+        return L"eHiddenLayerNotAllowed";
+    case 103:
+        return L"eUndefinedLineType";
+    case 104:
+        return L"eMakeMeProxy";
+    case 105:
+        return L"eCannotScaleNonUniformly";
+    case 106:
+        return L"eDegenerateGeometry";
+    case 124:
+        return L"eNoDatabase";
+    case 137:
+        return L"eNotInDatabase";
+    case 152:
+        return L"eGeometryNotAllowed";
+    case 155:
+        return L"eNoCurveFound";
+    case 180:
+        return L"eUserBreak";
+    case 250:
+        return L"eNoActiveTransactions";
+    case 256:
+        return L"eNoDefaultAttributes";
+    case 260:
+        return L"eAlreadyPresent";
+    case 261:
+        return L"eNotAMember";
+    case 303:
+        return L"eNotAllowed";
+    case 337:
+        return L"eNoTag";
+    case 365:
+        return L"eNoFileName";
+    default:
+        return L"Unknown error status";
     }
 }

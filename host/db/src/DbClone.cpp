@@ -28,7 +28,9 @@ void dbCollectIds(const AcDbObject* obj, std::vector<std::pair<AcDbObjectId, AcD
 
 namespace {
 
-AcDbObject* objOf(AcDbObjectId id) { return id.isValid() ? id.stub()->obj : nullptr; }
+AcDbObject* objOf(AcDbObjectId id) {
+    return id.isValid() ? id.stub()->obj : nullptr;
+}
 
 // The key of obj in the dictionary that owns it, or "*".
 std::wstring keyInOwner(const AcDbObject* obj) {
@@ -101,8 +103,9 @@ Acad::ErrorStatus cloneInto(const AcDbObject* src, AcDbObject* owner, AcDbIdMapp
         AcDbObject* sub = objOf(id);
         if (!sub || sub->isErased() || sub->ownerId() != src->objectId()) continue;
         AcDbObject* subClone = nullptr;
-        Acad::ErrorStatus ss = type == AcDb::kWblockCloneFiler ? sub->wblockClone(clone, subClone, idMap, false)
-                                                               : sub->deepClone(clone, subClone, idMap, false);
+        Acad::ErrorStatus ss = type == AcDb::kWblockCloneFiler
+                                   ? sub->wblockClone(clone, subClone, idMap, false)
+                                   : sub->deepClone(clone, subClone, idMap, false);
         if (ss == Acad::eOk && subClone) subClone->close();
     }
     pClone = clone;
@@ -133,8 +136,8 @@ AcDbObjectId resolveRecord(AcDbObjectId srcId, AcDbDatabase* dest, AcDbIdMapping
     if (!table) return AcDbObjectId();
     DbInternalAccess access;
     AcDbObjectId existing;
-    const bool anonymous = AcDbBlockTableRecord::cast(rec) && rec->name().size() > 1 && rec->name()[0] == L'*' &&
-                           !static_cast<AcDbBlockTableRecord*>(rec)->isLayout();
+    const bool anonymous = AcDbBlockTableRecord::cast(rec) && rec->name().size() > 1 &&
+                           rec->name()[0] == L'*' && !static_cast<AcDbBlockTableRecord*>(rec)->isLayout();
     if (!anonymous && table->getAt(rec->name().c_str(), existing) == Acad::eOk) {
         idMap.assign(AcDbIdPair(srcId, existing, false, false, true));
         return existing;
@@ -147,16 +150,17 @@ AcDbObjectId resolveRecord(AcDbObjectId srcId, AcDbDatabase* dest, AcDbIdMapping
     return id;
 }
 
-}  // namespace
+} // namespace
 
 Acad::ErrorStatus AcDbObject::deepClone(AcDbObject* pOwner, AcDbObject*& pClonedObject, AcDbIdMapping& idMap,
                                         Adesk::Boolean isPrimary) const {
     return cloneInto(this, pOwner, idMap, isPrimary, AcDb::kDeepCloneFiler, pClonedObject);
 }
 
-Acad::ErrorStatus AcDbObject::wblockClone(AcRxObject* pOwnerObject, AcDbObject*& pClonedObject, AcDbIdMapping& idMap,
-                                          Adesk::Boolean isPrimary) const {
-    return cloneInto(this, AcDbObject::cast(pOwnerObject), idMap, isPrimary, AcDb::kWblockCloneFiler, pClonedObject);
+Acad::ErrorStatus AcDbObject::wblockClone(AcRxObject* pOwnerObject, AcDbObject*& pClonedObject,
+                                          AcDbIdMapping& idMap, Adesk::Boolean isPrimary) const {
+    return cloneInto(this, AcDbObject::cast(pOwnerObject), idMap, isPrimary, AcDb::kWblockCloneFiler,
+                     pClonedObject);
 }
 
 Acad::ErrorStatus AcDbDatabase::translateIds(AcDbIdMapping& idMap) {
@@ -200,15 +204,17 @@ void closeClones(AcDbIdMapping& idMap) {
         if (AcDbObject* o = objOf(p.value()); o && o->isWriteEnabled() && o->isNewObject()) o->close();
     }
 }
-}  // namespace
+} // namespace
 
-Acad::ErrorStatus AcDbDatabase::deepCloneObjects(const AcDbObjectIdArray& objectIds, const AcDbObjectId& owner,
-                                                 AcDbIdMapping& idMap, bool deferXlation) {
+Acad::ErrorStatus AcDbDatabase::deepCloneObjects(const AcDbObjectIdArray& objectIds,
+                                                 const AcDbObjectId& owner, AcDbIdMapping& idMap,
+                                                 bool deferXlation) {
     AcDbObject* ownerObj = objOf(owner);
     if (!ownerObj || owner.database() != this) return Acad::eInvalidOwnerObject;
     idMap.setDestDb(this);
     idMap.setOrigDb(this);
-    for (AcRxEventReactor* r : dbEventReactors()) r->beginDeepClone(this, idMap);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->beginDeepClone(this, idMap);
     Acad::ErrorStatus es = Acad::eOk;
     for (const AcDbObjectId& id : objectIds) {
         AcDbObject* src = objOf(id);
@@ -221,16 +227,18 @@ Acad::ErrorStatus AcDbDatabase::deepCloneObjects(const AcDbObjectIdArray& object
         if (cs != Acad::eOk) es = cs;
     }
     Acad::ErrorStatus xs = Acad::eOk;
-    for (AcRxEventReactor* r : dbEventReactors()) r->beginDeepCloneXlation(idMap, &xs);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->beginDeepCloneXlation(idMap, &xs);
     if (!deferXlation) translateIds(idMap);
     closeClones(idMap);
-    for (AcRxEventReactor* r : dbEventReactors()) r->endDeepClone(idMap);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->endDeepClone(idMap);
     return es;
 }
 
-Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(const AcDbObjectIdArray& objectIds, const AcDbObjectId& owner,
-                                                   AcDbIdMapping& idMap, AcDb::DuplicateRecordCloning drc,
-                                                   bool deferXlation) {
+Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(const AcDbObjectIdArray& objectIds,
+                                                   const AcDbObjectId& owner, AcDbIdMapping& idMap,
+                                                   AcDb::DuplicateRecordCloning drc, bool deferXlation) {
     AcDbObject* ownerObj = objOf(owner);
     if (!ownerObj) return Acad::eInvalidOwnerObject;
     AcDbDatabase* dest = owner.database();
@@ -238,7 +246,8 @@ Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(const AcDbObjectIdArray& obje
     idMap.setOrigDb(this);
     idMap.setDuplicateRecordCloning(drc);
     if (idMap.deepCloneContext() == AcDb::kDcCopy) idMap.setDeepCloneContext(AcDb::kDcWblkObjects);
-    for (AcRxEventReactor* r : dbEventReactors()) r->beginDeepClone(dest, idMap);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->beginDeepClone(dest, idMap);
     Acad::ErrorStatus es = Acad::eOk;
     for (const AcDbObjectId& id : objectIds) {
         AcDbObject* src = objOf(id);
@@ -251,10 +260,12 @@ Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(const AcDbObjectIdArray& obje
         if (cs != Acad::eOk) es = cs;
     }
     Acad::ErrorStatus xs = Acad::eOk;
-    for (AcRxEventReactor* r : dbEventReactors()) r->beginDeepCloneXlation(idMap, &xs);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->beginDeepCloneXlation(idMap, &xs);
     if (!deferXlation) dest->translateIds(idMap);
     closeClones(idMap);
-    for (AcRxEventReactor* r : dbEventReactors()) r->endDeepClone(idMap);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->endDeepClone(idMap);
     return es;
 }
 
@@ -263,7 +274,8 @@ Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb, const AcDbObjec
     pOutputDb = nullptr;
     auto* out = new AcDbDatabase(true);
     const AcGePoint3d* base = &basePoint;
-    for (AcRxEventReactor* r : dbEventReactors()) r->beginWblock(out, this, base);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->beginWblock(out, this, base);
     AcDbIdMapping map;
     map.setDeepCloneContext(AcDb::kDcWblock);
     out->disableUndoRecording(true);
@@ -271,12 +283,15 @@ Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb, const AcDbObjec
     out->setInsbase(basePoint);
     out->disableUndoRecording(false);
     if (es != Acad::eOk) {
-        for (AcRxEventReactor* r : dbEventReactors()) r->abortWblock(out);
+        for (AcRxEventReactor* r : dbEventReactors())
+            r->abortWblock(out);
         delete out;
         return es;
     }
-    for (AcRxEventReactor* r : dbEventReactors()) r->wblockNotice(this);
-    for (AcRxEventReactor* r : dbEventReactors()) r->endWblock(out);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->wblockNotice(this);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->endWblock(out);
     pOutputDb = out;
     return Acad::eOk;
 }
@@ -304,12 +319,14 @@ Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb) {
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const ACHAR* pBlockName, AcDbDatabase* pDb, bool) {
+Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const ACHAR* pBlockName, AcDbDatabase* pDb,
+                                       bool) {
     blockId.setNull();
     if (!pDb || pDb == this) return Acad::eInvalidInput;
     auto* table = AcDbBlockTable::cast(objOf(blockTableId()));
     if (!table) return Acad::eNoDatabase;
-    for (AcRxEventReactor* r : dbEventReactors()) r->beginInsert(this, pBlockName, pDb);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->beginInsert(this, pBlockName, pDb);
     auto* rec = new AcDbBlockTableRecord;
     Acad::ErrorStatus es = rec->setName(pBlockName);
     if (es == Acad::eOk) {
@@ -319,7 +336,8 @@ Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const ACHAR* pBloc
     }
     if (es != Acad::eOk) {
         delete rec;
-        for (AcRxEventReactor* r : dbEventReactors()) r->abortInsert(this);
+        for (AcRxEventReactor* r : dbEventReactors())
+            r->abortInsert(this);
         return es;
     }
     AcDbIdMapping map;
@@ -330,14 +348,17 @@ Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const ACHAR* pBloc
             if (id.isValid() && !id.isErased()) ids.append(id);
     es = pDb->wblockCloneObjects(ids, blockId, map, AcDb::kDrcIgnore);
     rec->close();
-    for (AcRxEventReactor* r : dbEventReactors()) r->otherInsert(this, map, pDb);
-    for (AcRxEventReactor* r : dbEventReactors()) r->endInsert(this);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->otherInsert(this, map, pDb);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->endInsert(this);
     return es;
 }
 
 Acad::ErrorStatus AcDbDatabase::insert(const AcGeMatrix3d& xform, AcDbDatabase* pDb, bool) {
     if (!pDb || pDb == this) return Acad::eInvalidInput;
-    for (AcRxEventReactor* r : dbEventReactors()) r->beginInsert(this, L"", pDb);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->beginInsert(this, L"", pDb);
     AcDbIdMapping map;
     map.setDeepCloneContext(AcDb::kDcInsert);
     AcDbObjectIdArray ids;
@@ -353,7 +374,9 @@ Acad::ErrorStatus AcDbDatabase::insert(const AcGeMatrix3d& xform, AcDbDatabase* 
             if (auto* e = AcDbEntity::cast(objOf(p.value()))) e->transformBy(xform);
         }
     }
-    for (AcRxEventReactor* r : dbEventReactors()) r->otherInsert(this, map, pDb);
-    for (AcRxEventReactor* r : dbEventReactors()) r->endInsert(this);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->otherInsert(this, map, pDb);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->endInsert(this);
     return es;
 }

@@ -42,7 +42,7 @@ Acad::ErrorStatus DbBinaryFiler::readId(AcDbObjectId& id, AcDb::ReferenceType ki
     } else {
         AcDbImpl* impl = AcDbImpl::of(m_db);
         AcDbStub* s = impl ? impl->findStub(v) : nullptr;
-        if (!s || !s->obj) return Acad::eUnknownHandle;  // the filer's own status stays as it is
+        if (!s || !s->obj) return Acad::eUnknownHandle; // the filer's own status stays as it is
         id = AcDbObjectId(s);
     }
     if (mapId) id = mapId(id, kind);
@@ -59,20 +59,26 @@ Acad::ErrorStatus DbBinaryFiler::writeId(const AcDbObjectId& id, AcDb::Reference
     return writeUInt64(id.handle().value());
 }
 
-void putU8(std::vector<unsigned char>& out, Adesk::UInt8 v) { out.push_back(v); }
+void putU8(std::vector<unsigned char>& out, Adesk::UInt8 v) {
+    out.push_back(v);
+}
 void putU32(std::vector<unsigned char>& out, Adesk::UInt32 v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 void putU64(std::vector<unsigned char>& out, Adesk::UInt64 v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 Adesk::UInt32 getU32(const unsigned char* p) {
     Adesk::UInt32 v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | p[i];
     return v;
 }
 Adesk::UInt64 getU64(const unsigned char* p) {
     Adesk::UInt64 v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
     return v;
 }

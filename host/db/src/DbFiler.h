@@ -22,7 +22,8 @@ public:
     void setFilerStatus(Acad::ErrorStatus es) override { m_status = es; }
     void resetFilerStatus() override { m_status = Acad::eOk; }
     AcDbDatabase* database() const override { return m_db; }
-    Acad::ErrorStatus dwgVersion(AcDb::AcDbDwgVersion& ver, AcDb::MaintenanceReleaseVersion& maintVer) const override {
+    Acad::ErrorStatus dwgVersion(AcDb::AcDbDwgVersion& ver,
+                                 AcDb::MaintenanceReleaseVersion& maintVer) const override {
         ver = m_version;
         maintVer = AcDb::kMReleaseCurrent;
         return Acad::eOk;

@@ -62,17 +62,17 @@ public:
     ~AcDbObjectExtras();
     std::vector<AcDbObjectId> persistentReactors;
     std::vector<AcDbObjectReactor*> transientReactors;
-    resbuf* xdata = nullptr;  // owned chain of every application's group
+    resbuf* xdata = nullptr; // owned chain of every application's group
 };
 
 struct UndoRecord {
     enum Kind { kModify, kAppend, kErase, kHeader, kReplace };
     Kind kind = kModify;
     AcDbStub* stub = nullptr;
-    bool flag = false;                     // kErase: the other erase state
-    AcRxClass* cls = nullptr;              // kReplace: class of the object in bytes
-    std::vector<unsigned char> bytes;      // kModify/kReplace: the other state
-    std::unique_ptr<HeaderValues> header;  // kHeader: the other values
+    bool flag = false;                    // kErase: the other erase state
+    AcRxClass* cls = nullptr;             // kReplace: class of the object in bytes
+    std::vector<unsigned char> bytes;     // kModify/kReplace: the other state
+    std::unique_ptr<HeaderValues> header; // kHeader: the other values
 };
 struct UndoStep {
     std::vector<UndoRecord> records;
@@ -84,8 +84,8 @@ public:
     ~AcDbImpl();
 
     AcDbDatabase* db;
-    Adesk::UInt32 serial = 0;  // number of this database in the process (id values)
-    std::deque<AcDbStub> stubs;  // the handle table, in handle order
+    Adesk::UInt32 serial = 0;   // number of this database in the process (id values)
+    std::deque<AcDbStub> stubs; // the handle table, in handle order
     // Object tables replaced by readDwgFile: their stubs stay allocated so that old ids are harmless.
     std::vector<std::unique_ptr<AcDbImpl>> retired;
     Adesk::UInt64 handseed = 1;
@@ -100,14 +100,14 @@ public:
     int graphicsRequests = 0;
 
     // Undo.
-    int undoDisabled = 0;  // database-wide switch (disableUndoRecording)
+    int undoDisabled = 0; // database-wide switch (disableUndoRecording)
     int groupDepth = 0;
     UndoStep openStep;
     std::vector<UndoStep> undoSteps, redoSteps;
     bool replaying = false;
 
     // Handle table.
-    AcDbStub* newStub(Adesk::UInt64 handle);  // appends; handle must exceed every existing one
+    AcDbStub* newStub(Adesk::UInt64 handle); // appends; handle must exceed every existing one
     AcDbStub* findStub(Adesk::UInt64 handle) const;
     Acad::ErrorStatus addObject(AcDbObject* obj, AcDbObjectId& id);
     static AcDbImpl* of(const AcDbDatabase* d) { return d ? d->impl() : nullptr; }
@@ -130,7 +130,8 @@ public:
     void recordModify(AcDbObject* obj);
     void recordHeader();
     static std::vector<unsigned char> snapshot(const AcDbObject* obj, AcDb::FilerType type);
-    static Acad::ErrorStatus restore(AcDbObject* obj, const std::vector<unsigned char>& bytes, AcDb::FilerType type);
+    static Acad::ErrorStatus restore(AcDbObject* obj, const std::vector<unsigned char>& bytes,
+                                     AcDb::FilerType type);
     void applyRecord(UndoRecord& r);
     void closeOpenStep();
 
@@ -179,8 +180,8 @@ void dbCollectIds(const AcDbObject* obj, std::vector<std::pair<AcDbObjectId, AcD
 
 // A lineweight read from outside data: one of the host's values, else by layer.
 inline AcDb::LineWeight dbLineWeight(int v) {
-    static constexpr int valid[] = {-3, -2, -1, 0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53, 60, 70, 80, 90, 100,
-                                    106, 120, 140, 158, 200, 211};
+    static constexpr int valid[] = {-3, -2, -1, 0,  5,  9,  13,  15,  18,  20,  25,  30,  35, 40,
+                                    50, 53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
     for (int x : valid)
         if (x == v) return static_cast<AcDb::LineWeight>(v);
     return AcDb::kLnWtByLayer;

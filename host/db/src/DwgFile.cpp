@@ -38,13 +38,15 @@ Adesk::UInt32 crc32(const unsigned char* p, size_t n) {
         std::array<Adesk::UInt32, 256> t{};
         for (Adesk::UInt32 i = 0; i < 256; ++i) {
             Adesk::UInt32 c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             t[i] = c;
         }
         return t;
     }();
     Adesk::UInt32 c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    for (size_t i = 0; i < n; ++i)
+        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -56,9 +58,11 @@ struct ClassKey {
 
 ClassKey keyOf(const AcDbObject* o) {
     if (auto* p = AcDbProxyObject::cast(o))
-        return {p->originalClassName(), p->originalDxfName(), p->applicationName(), static_cast<Adesk::UInt32>(p->proxyFlags()), false};
+        return {p->originalClassName(), p->originalDxfName(), p->applicationName(),
+                static_cast<Adesk::UInt32>(p->proxyFlags()), false};
     if (auto* p = AcDbProxyEntity::cast(o))
-        return {p->originalClassName(), p->originalDxfName(), p->applicationName(), static_cast<Adesk::UInt32>(p->proxyFlags()), true};
+        return {p->originalClassName(), p->originalDxfName(), p->applicationName(),
+                static_cast<Adesk::UInt32>(p->proxyFlags()), true};
     AcRxClass* c = o->isA();
     return {c->name(), c->dxfName(), c->appName(), static_cast<Adesk::UInt32>(c->proxyFlags()),
             c->isDerivedFrom(AcDbEntity::desc())};
@@ -66,17 +70,17 @@ ClassKey keyOf(const AcDbObject* o) {
 
 // The variables and root objects of the database.
 Acad::ErrorStatus writeHeaderBlock(AcDbImpl& d, AcDbDwgFiler* f) {
-    for (const AcDbObjectId* id : {&d.blockTable, &d.layerTable, &d.textStyleTable, &d.linetypeTable, &d.viewTable,
-                                   &d.ucsTable, &d.viewportTable, &d.regAppTable, &d.dimStyleTable, &d.namedObjects,
-                                   &d.currentSpace})
+    for (const AcDbObjectId* id :
+         {&d.blockTable, &d.layerTable, &d.textStyleTable, &d.linetypeTable, &d.viewTable, &d.ucsTable,
+          &d.viewportTable, &d.regAppTable, &d.dimStyleTable, &d.namedObjects, &d.currentSpace})
         f->writeHardPointerId(*id);
     return fileOutHeader(f, d.header);
 }
 
 Acad::ErrorStatus readHeaderBlock(AcDbImpl& d, AcDbDwgFiler* f) {
-    for (AcDbObjectId* id : {&d.blockTable, &d.layerTable, &d.textStyleTable, &d.linetypeTable, &d.viewTable,
-                             &d.ucsTable, &d.viewportTable, &d.regAppTable, &d.dimStyleTable, &d.namedObjects,
-                             &d.currentSpace})
+    for (AcDbObjectId* id :
+         {&d.blockTable, &d.layerTable, &d.textStyleTable, &d.linetypeTable, &d.viewTable, &d.ucsTable,
+          &d.viewportTable, &d.regAppTable, &d.dimStyleTable, &d.namedObjects, &d.currentSpace})
         f->readHardPointerId(id);
     return fileInHeader(f, d.header);
 }
@@ -91,13 +95,14 @@ void deleteObjects(AcDbImpl& d) {
     }
 }
 
-}  // namespace
+} // namespace
 
-Acad::ErrorStatus AcDbDatabase::writeDwgBytes(std::vector<unsigned char>& out, AcDb::AcDbDwgVersion dwgVer) const {
+Acad::ErrorStatus AcDbDatabase::writeDwgBytes(std::vector<unsigned char>& out,
+                                              AcDb::AcDbDwgVersion dwgVer) const {
     AcDbImpl& d = *m_impl;
     DbInternalAccess access;
     out.clear();
-    out.reserve(d.stubs.size() * 192 + 4096);  // one allocation for typical objects
+    out.reserve(d.stubs.size() * 192 + 4096); // one allocation for typical objects
     out.insert(out.end(), std::begin(kMagic), std::end(kMagic));
     putU32(out, kFormat);
     putU32(out, static_cast<Adesk::UInt32>(dwgVer));
@@ -109,7 +114,8 @@ Acad::ErrorStatus AcDbDatabase::writeDwgBytes(std::vector<unsigned char>& out, A
     putU64(out, 0);
     if (Acad::ErrorStatus es = writeHeaderBlock(d, &f); es != Acad::eOk) return es;
     Adesk::UInt64 headerLen = out.size() - lenPos - 8;
-    for (int i = 0; i < 8; ++i) out[lenPos + static_cast<size_t>(i)] = static_cast<unsigned char>(headerLen >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        out[lenPos + static_cast<size_t>(i)] = static_cast<unsigned char>(headerLen >> (8 * i));
 
     Adesk::UInt64 count = 0;
     for (const AcDbStub& s : d.stubs)
@@ -132,7 +138,8 @@ Acad::ErrorStatus AcDbDatabase::writeDwgBytes(std::vector<unsigned char>& out, A
         Acad::ErrorStatus es = s.obj->dwgOutFields(&f);
         if (es != Acad::eOk) return es;
         Adesk::UInt64 len = out.size() - start;
-        for (int i = 0; i < 8; ++i) out[dataLenPos + static_cast<size_t>(i)] = static_cast<unsigned char>(len >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            out[dataLenPos + static_cast<size_t>(i)] = static_cast<unsigned char>(len >> (8 * i));
     }
     putU32(out, static_cast<Adesk::UInt32>(classes.size()));
     for (const ClassKey& c : classes) {
@@ -173,7 +180,7 @@ Acad::ErrorStatus AcDbDatabase::readDwgBytes(std::span<const unsigned char> byte
     if (end - pos < 8) return Acad::eDwgObjectImproperlyRead;
     Adesk::UInt64 count = getU64(p + pos);
     pos += 8;
-    if (count > (end - pos) / 21) return Acad::eDwgObjectImproperlyRead;  // 21 bytes: the smallest record
+    if (count > (end - pos) / 21) return Acad::eDwgObjectImproperlyRead; // 21 bytes: the smallest record
 
     struct Record {
         Adesk::UInt64 handle;
@@ -190,7 +197,8 @@ Acad::ErrorStatus AcDbDatabase::readDwgBytes(std::span<const unsigned char> byte
         r.cls = getU32(p + pos + 8);
         Adesk::UInt64 len = getU64(p + pos + 13);
         pos += 21;
-        if (r.handle <= lastHandle || r.handle >= handseed || len > end - pos) return Acad::eDwgObjectImproperlyRead;
+        if (r.handle <= lastHandle || r.handle >= handseed || len > end - pos)
+            return Acad::eDwgObjectImproperlyRead;
         lastHandle = r.handle;
         r.data = std::span<const unsigned char>(p + pos, static_cast<size_t>(len));
         pos += static_cast<size_t>(len);
@@ -287,13 +295,16 @@ Acad::ErrorStatus AcDbDatabase::readDwgBytes(std::span<const unsigned char> byte
     }
     // The root objects must be what the header says they are.
     {
-        auto is = [](AcDbObjectId id, AcRxClass* cls) { return id.isNull() || (id.isValid() && id.stub()->obj->isKindOf(cls)); };
-        bool ok = is(d.blockTable, AcDbBlockTable::desc()) && is(d.layerTable, AcDbLayerTable::desc()) &&
-                  is(d.textStyleTable, AcDbTextStyleTable::desc()) && is(d.linetypeTable, AcDbLinetypeTable::desc()) &&
-                  is(d.viewTable, AcDbViewTable::desc()) && is(d.ucsTable, AcDbUCSTable::desc()) &&
-                  is(d.viewportTable, AcDbViewportTable::desc()) && is(d.regAppTable, AcDbRegAppTable::desc()) &&
-                  is(d.dimStyleTable, AcDbDimStyleTable::desc()) && is(d.namedObjects, AcDbDictionary::desc()) &&
-                  is(d.currentSpace, AcDbBlockTableRecord::desc());
+        auto is = [](AcDbObjectId id, AcRxClass* cls) {
+            return id.isNull() || (id.isValid() && id.stub()->obj->isKindOf(cls));
+        };
+        bool ok =
+            is(d.blockTable, AcDbBlockTable::desc()) && is(d.layerTable, AcDbLayerTable::desc()) &&
+            is(d.textStyleTable, AcDbTextStyleTable::desc()) &&
+            is(d.linetypeTable, AcDbLinetypeTable::desc()) && is(d.viewTable, AcDbViewTable::desc()) &&
+            is(d.ucsTable, AcDbUCSTable::desc()) && is(d.viewportTable, AcDbViewportTable::desc()) &&
+            is(d.regAppTable, AcDbRegAppTable::desc()) && is(d.dimStyleTable, AcDbDimStyleTable::desc()) &&
+            is(d.namedObjects, AcDbDictionary::desc()) && is(d.currentSpace, AcDbBlockTableRecord::desc());
         if (!ok) {
             deleteObjects(d);
             return Acad::eDwgObjectImproperlyRead;
@@ -310,7 +321,8 @@ Acad::ErrorStatus AcDbDatabase::readDwgBytes(std::span<const unsigned char> byte
     d.reactors = old.reactors;
     d.filename = old.filename;
     deleteObjects(old);
-    for (AcDbStub& s : old.stubs) s.db = nullptr;
+    for (AcDbStub& s : old.stubs)
+        s.db = nullptr;
     std::unique_ptr<AcDbImpl> previous = std::move(m_impl);
     m_impl = std::move(fresh);
     // Stubs of the previous table live on in their own deque so that old ids do not dangle.
@@ -325,18 +337,20 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
     if (!std::filesystem::exists(path, ec)) return Acad::eFileNotFound;
     std::string bytes;
     if (win::ReadFileBytes(path, bytes)) return Acad::eFileAccessErr;
-    Acad::ErrorStatus es =
-        readDwgBytes(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    Acad::ErrorStatus es = readDwgBytes(
+        std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     if (es != Acad::eOk) return es;
     m_impl->filename = fileName;
-    for (AcRxEventReactor* r : dbEventReactors()) r->dwgFileOpened(this, fileName);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->dwgFileOpened(this, fileName);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName, bool bBakAndRename, AcDb::AcDbDwgVersion dwgVer,
                                        const void*) {
     if (!fileName || !*fileName) return Acad::eNoFileName;
-    for (AcRxEventReactor* r : dbEventReactors()) r->beginSave(this, fileName);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->beginSave(this, fileName);
     std::vector<unsigned char> bytes;
     if (Acad::ErrorStatus es = writeDwgBytes(bytes, dwgVer); es != Acad::eOk) return es;
     std::filesystem::path path = win::MapPath(fileName);
@@ -347,9 +361,11 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName, bool bBakAndRename
         std::filesystem::copy_file(path, bak, std::filesystem::copy_options::overwrite_existing, ec);
         if (ec) return Acad::eFileAccessErr;
     }
-    if (win::WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+    if (win::WriteFileAtomic(path,
+                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
         return Acad::eFileAccessErr;
     m_impl->filename = fileName;
-    for (AcRxEventReactor* r : dbEventReactors()) r->saveComplete(this, fileName);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->saveComplete(this, fileName);
     return Acad::eOk;
 }

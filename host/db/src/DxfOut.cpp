@@ -26,14 +26,17 @@ struct Writer {
     Adesk::UInt64 nextHandle;
     // Handles of what the writer adds (not objects of the database).
     Adesk::UInt64 layoutDict = 0, modelLayout = 0, paperLayout = 0;
-    std::map<AcDbStub*, std::pair<Adesk::UInt64, Adesk::UInt64>> blockMarkers;  // BLOCK, ENDBLK
+    std::map<AcDbStub*, std::pair<Adesk::UInt64, Adesk::UInt64>> blockMarkers; // BLOCK, ENDBLK
 
     Writer(const AcDbDatabase* database, std::string& out)
-        : db(database), d(*database->impl()), f(out, const_cast<AcDbDatabase*>(database)), nextHandle(d.handseed) {}
+        : db(database), d(*database->impl()), f(out, const_cast<AcDbDatabase*>(database)),
+          nextHandle(d.handseed) {}
 
     Adesk::UInt64 newHandle() { return nextHandle++; }
     void hex(int code, Adesk::UInt64 h) { f.writeHandle(code, AcDbHandle(h)); }
-    static AcDbObject* objOf(AcDbObjectId id) { return id.isValid() && !id.isErased() ? id.stub()->obj : nullptr; }
+    static AcDbObject* objOf(AcDbObjectId id) {
+        return id.isValid() && !id.isErased() ? id.stub()->obj : nullptr;
+    }
 
     std::wstring recordName(AcDbObjectId id) {
         auto* r = AcDbSymbolTableRecord::cast(objOf(id));
@@ -41,8 +44,10 @@ struct Writer {
     }
 
     static std::wstring dxfNameOf(const AcDbObject* o) {
-        if (auto* p = AcDbProxyEntity::cast(o)) return *p->originalDxfName() ? p->originalDxfName() : L"ACAD_PROXY_ENTITY";
-        if (auto* p = AcDbProxyObject::cast(o)) return *p->originalDxfName() ? p->originalDxfName() : L"ACAD_PROXY_OBJECT";
+        if (auto* p = AcDbProxyEntity::cast(o))
+            return *p->originalDxfName() ? p->originalDxfName() : L"ACAD_PROXY_ENTITY";
+        if (auto* p = AcDbProxyObject::cast(o))
+            return *p->originalDxfName() ? p->originalDxfName() : L"ACAD_PROXY_OBJECT";
         for (AcRxClass* c = o->isA(); c; c = c->myParent())
             if (*c->dxfName()) return c->dxfName();
         return L"";
@@ -68,7 +73,8 @@ struct Writer {
         writeObject(e);
         AcDbObjectIdArray subs;
         e->getDxfSubEntities(subs);
-        for (const AcDbObjectId& s : subs) writeEntity(s);
+        for (const AcDbObjectId& s : subs)
+            writeEntity(s);
     }
 
     void header() {
@@ -88,11 +94,25 @@ struct Writer {
 #define DVAR_D(g, code) var(dimName(#g).c_str(), 40, v.g);
 #define DVAR_I(g, code) var(dimName(#g).c_str(), 70, v.g);
 #define DVAR_B(g, code) var(dimName(#g).c_str(), 70, v.g);
-#define DVAR_S(g, code) { f.writeAscii(9, dimName(#g).c_str()); f.writeString(1, v.g); }
+#define DVAR_S(g, code)                                                                                      \
+    {                                                                                                        \
+        f.writeAscii(9, dimName(#g).c_str());                                                                \
+        f.writeString(1, v.g);                                                                               \
+    }
 #define DVAR_C(g, code) var(dimName(#g).c_str(), 70, static_cast<int>(v.g.colorIndex()));
 #define DVAR_W(g, code) var(dimName(#g).c_str(), 70, static_cast<int>(v.g));
-#define DVAR_BLK(g, code) { f.writeAscii(9, dimName(#g).c_str()); std::wstring n = recordName(v.g); f.writeString(1, n); }
-#define DVAR_TXS(g, code) { f.writeAscii(9, dimName(#g).c_str()); std::wstring n = recordName(v.g); f.writeString(7, n.empty() ? std::wstring(L"Standard") : n); }
+#define DVAR_BLK(g, code)                                                                                    \
+    {                                                                                                        \
+        f.writeAscii(9, dimName(#g).c_str());                                                                \
+        std::wstring n = recordName(v.g);                                                                    \
+        f.writeString(1, n);                                                                                 \
+    }
+#define DVAR_TXS(g, code)                                                                                    \
+    {                                                                                                        \
+        f.writeAscii(9, dimName(#g).c_str());                                                                \
+        std::wstring n = recordName(v.g);                                                                    \
+        f.writeString(7, n.empty() ? std::wstring(L"Standard") : n);                                         \
+    }
 #define DVAR_LT(g, code)
 #define DVAR(getter, Setter, code, kind, dflt) DVAR_##kind(getter, code)
         ACDB_DIMVARS(DVAR)
@@ -102,22 +122,49 @@ struct Writer {
 
     static std::string dimName(const char* g) {
         std::string s = "$";
-        for (const char* p = g; *p; ++p) s.push_back(static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p));
+        for (const char* p = g; *p; ++p)
+            s.push_back(static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p));
         return s;
     }
-    void var(const char* name, int code, double v) { f.writeAscii(9, name); f.writeDouble(code, v); }
-    void var(const char* name, int code, int v) { f.writeAscii(9, name); f.writeInt32(code, v); }
-    void var(const char* name, int code, bool v) { f.writeAscii(9, name); f.writeInt16(code, v ? 1 : 0); }
-    void var(const char* name, int code, const AcGePoint2d& v) { f.writeAscii(9, name); f.writePoint2d(code, v); }
-    void var(const char* name, int code, const AcGePoint3d& v) { f.writeAscii(9, name); f.writePoint3d(code, v); }
-    void var(const char* name, int code, const AcGeVector3d& v) { f.writeAscii(9, name); f.writeVector3d(code, v); }
-    void var(const char* name, int, const AcCmColor& v) { f.writeAscii(9, name); f.writeInt16(62, static_cast<Adesk::Int16>(v.colorIndex())); }
-    void var(const char* name, int code, AcDb::LineWeight v) { f.writeAscii(9, name); f.writeInt16(code, static_cast<Adesk::Int16>(v)); }
+    void var(const char* name, int code, double v) {
+        f.writeAscii(9, name);
+        f.writeDouble(code, v);
+    }
+    void var(const char* name, int code, int v) {
+        f.writeAscii(9, name);
+        f.writeInt32(code, v);
+    }
+    void var(const char* name, int code, bool v) {
+        f.writeAscii(9, name);
+        f.writeInt16(code, v ? 1 : 0);
+    }
+    void var(const char* name, int code, const AcGePoint2d& v) {
+        f.writeAscii(9, name);
+        f.writePoint2d(code, v);
+    }
+    void var(const char* name, int code, const AcGePoint3d& v) {
+        f.writeAscii(9, name);
+        f.writePoint3d(code, v);
+    }
+    void var(const char* name, int code, const AcGeVector3d& v) {
+        f.writeAscii(9, name);
+        f.writeVector3d(code, v);
+    }
+    void var(const char* name, int, const AcCmColor& v) {
+        f.writeAscii(9, name);
+        f.writeInt16(62, static_cast<Adesk::Int16>(v.colorIndex()));
+    }
+    void var(const char* name, int code, AcDb::LineWeight v) {
+        f.writeAscii(9, name);
+        f.writeInt16(code, static_cast<Adesk::Int16>(v));
+    }
     void var(const char* name, int code, const AcDbObjectId& v) {
         std::wstring n = recordName(v);
         if (n.empty()) {
-            if (std::string_view(name) == "$CMLSTYLE") n = L"Standard";
-            else return;
+            if (std::string_view(name) == "$CMLSTYLE")
+                n = L"Standard";
+            else
+                return;
         }
         f.writeAscii(9, name);
         f.writeString(code, n);
@@ -159,8 +206,16 @@ struct Writer {
             bool entity = AcDbEntity::cast(o) != nullptr;
             std::wstring cpp = o->isA()->name(), app = o->isA()->appName();
             int flags = o->isA()->proxyFlags();
-            if (auto* p = AcDbProxyObject::cast(o)) { cpp = p->originalClassName(); app = p->applicationName(); flags = p->proxyFlags(); }
-            if (auto* p = AcDbProxyEntity::cast(o)) { cpp = p->originalClassName(); app = p->applicationName(); flags = p->proxyFlags(); }
+            if (auto* p = AcDbProxyObject::cast(o)) {
+                cpp = p->originalClassName();
+                app = p->applicationName();
+                flags = p->proxyFlags();
+            }
+            if (auto* p = AcDbProxyEntity::cast(o)) {
+                cpp = p->originalClassName();
+                app = p->applicationName();
+                flags = p->proxyFlags();
+            }
             f.writeAscii(0, "CLASS");
             f.writeString(1, dxf);
             f.writeString(2, cpp);
@@ -195,7 +250,9 @@ struct Writer {
             r->dxfOutFields(&f);
             if (auto* btr = AcDbBlockTableRecord::cast(r)) {
                 std::wstring n = dbFold(btr->name());
-                Adesk::UInt64 layout = n == L"*MODEL_SPACE" ? modelLayout : n == L"*PAPER_SPACE" ? paperLayout : 0;
+                Adesk::UInt64 layout = n == L"*MODEL_SPACE"   ? modelLayout
+                                       : n == L"*PAPER_SPACE" ? paperLayout
+                                                              : 0;
                 hex(340, layout);
                 f.writeInt16(70, 0);
                 f.writeInt16(280, 1);
@@ -244,7 +301,8 @@ struct Writer {
                 f.writeString(3, btr->name());
                 f.writeAscii(1, "");
                 if (!btr->isLayout())
-                    for (const AcDbObjectId& e : btr->entityIds()) writeEntity(e);
+                    for (const AcDbObjectId& e : btr->entityIds())
+                        writeEntity(e);
                 f.writeAscii(0, "ENDBLK");
                 hex(5, end);
                 f.writeObjectId(330, id);
@@ -262,7 +320,8 @@ struct Writer {
         f.writeAscii(2, "ENTITIES");
         for (AcDbObjectId space : {db->modelSpaceId(), db->paperSpaceId()})
             if (auto* btr = AcDbBlockTableRecord::cast(objOf(space)))
-                for (const AcDbObjectId& e : btr->entityIds()) writeEntity(e);
+                for (const AcDbObjectId& e : btr->entityIds())
+                    writeEntity(e);
         f.writeAscii(0, "ENDSEC");
     }
 
@@ -278,7 +337,8 @@ struct Writer {
         f.writeAscii(2, "none_device");
         f.writeAscii(4, "ISO_A4_(297.00_x_210.00_MM)");
         f.writeAscii(6, "");
-        for (int c : {40, 41, 42, 43, 44, 45, 46, 47, 48, 49}) f.writeDouble(c, 0.0);
+        for (int c : {40, 41, 42, 43, 44, 45, 46, 47, 48, 49})
+            f.writeDouble(c, 0.0);
         f.writeDouble(140, 0.0);
         f.writeDouble(141, 0.0);
         f.writeDouble(142, 1.0);
@@ -355,7 +415,7 @@ struct Writer {
     }
 };
 
-}  // namespace
+} // namespace
 
 Acad::ErrorStatus AcDbDatabase::dxfOutString(std::string& out) const {
     DbInternalAccess access;

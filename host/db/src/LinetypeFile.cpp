@@ -17,7 +17,8 @@ Acad::ErrorStatus acdbLoadLineTypeFile(const ACHAR* ltname, const ACHAR* fname, 
     if (!pDb) pDb = acdbHostApplicationServices()->workingDatabase();
     if (!pDb) return Acad::eNoDatabase;
     std::wstring found;
-    if (acdbHostApplicationServices()->findFile(found, fname && *fname ? fname : L"acad.lin", pDb) != Acad::eOk)
+    if (acdbHostApplicationServices()->findFile(found, fname && *fname ? fname : L"acad.lin", pDb) !=
+        Acad::eOk)
         return Acad::eFileNotFound;
     std::string raw;
     if (win::ReadFileBytes(win::MapPath(found), raw)) return Acad::eFileAccessErr;
@@ -46,21 +47,27 @@ Acad::ErrorStatus acdbLoadLineTypeFile(const ACHAR* ltname, const ACHAR* fname, 
         std::vector<double> dashes;
         int depth = 0;
         std::wstring item;
-        for (size_t i = pat.find(L',') == std::wstring::npos ? pat.size() : pat.find(L',') + 1; i <= pat.size(); ++i) {
+        for (size_t i = pat.find(L',') == std::wstring::npos ? pat.size() : pat.find(L',') + 1;
+             i <= pat.size(); ++i) {
             wchar_t c = i < pat.size() ? pat[i] : L',';
-            if (c == L'[') ++depth;
-            else if (c == L']') --depth;
+            if (c == L'[')
+                ++depth;
+            else if (c == L']')
+                --depth;
             else if (c == L',' && depth == 0) {
-                if (!item.empty() && item.find(L'[') == std::wstring::npos) dashes.push_back(std::wcstod(item.c_str(), nullptr));
+                if (!item.empty() && item.find(L'[') == std::wstring::npos)
+                    dashes.push_back(std::wcstod(item.c_str(), nullptr));
                 item.clear();
                 continue;
             }
             if (depth == 0 && c != L']' && c != L'\r') item += c;
         }
         double length = 0;
-        for (double d : dashes) length += d < 0 ? -d : d;
+        for (double d : dashes)
+            length += d < 0 ? -d : d;
         rec->setNumDashes(static_cast<int>(dashes.size()));
-        for (size_t k = 0; k < dashes.size() && k < 12; ++k) rec->setDashLengthAt(static_cast<int>(k), dashes[k]);
+        for (size_t k = 0; k < dashes.size() && k < 12; ++k)
+            rec->setDashLengthAt(static_cast<int>(k), dashes[k]);
         rec->setPatternLength(length);
         AcDbLinetypeTable* table = nullptr;
         if (pDb->getLinetypeTable(table, AcDb::kForWrite) != Acad::eOk) {

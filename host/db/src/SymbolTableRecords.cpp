@@ -35,25 +35,36 @@ AcCmColor readColor(AcDbDwgFiler* f) {
     f->readUInt16(&i);
     f->readUInt32(&rgb);
     AcCmColor c;
-    if (m == AcDb::kByColor) c.setRGB(static_cast<Adesk::UInt8>(rgb >> 16), static_cast<Adesk::UInt8>(rgb >> 8), static_cast<Adesk::UInt8>(rgb));
-    else c.setColorIndex(i <= 256 ? i : 256);
+    if (m == AcDb::kByColor)
+        c.setRGB(static_cast<Adesk::UInt8>(rgb >> 16), static_cast<Adesk::UInt8>(rgb >> 8),
+                 static_cast<Adesk::UInt8>(rgb));
+    else
+        c.setColorIndex(i <= 256 ? i : 256);
     return c;
 }
-}  // namespace
+} // namespace
 
 void applyCurDwgLayerTableChanges() {}
 
 // ---------------------------------------------------------------- layer
 
-AcDbLayerTableRecord::AcDbLayerTableRecord() { m_color.setColorIndex(7); }
+AcDbLayerTableRecord::AcDbLayerTableRecord() {
+    m_color.setColorIndex(7);
+}
 
 Acad::ErrorStatus AcDbLayerTableRecord::setIsFrozen(bool frozen) {
     assertWriteEnabled();
     m_frozen = frozen;
     return Acad::eOk;
 }
-void AcDbLayerTableRecord::setIsOff(bool off) { assertWriteEnabled(); m_off = off; }
-void AcDbLayerTableRecord::setIsLocked(bool locked) { assertWriteEnabled(); m_locked = locked; }
+void AcDbLayerTableRecord::setIsOff(bool off) {
+    assertWriteEnabled();
+    m_off = off;
+}
+void AcDbLayerTableRecord::setIsLocked(bool locked) {
+    assertWriteEnabled();
+    m_locked = locked;
+}
 Acad::ErrorStatus AcDbLayerTableRecord::setIsHidden(bool hidden) {
     assertWriteEnabled();
     m_hidden = hidden;
@@ -64,7 +75,10 @@ Acad::ErrorStatus AcDbLayerTableRecord::setIsPlottable(bool plot) {
     m_plottable = plot;
     return Acad::eOk;
 }
-void AcDbLayerTableRecord::setColor(const AcCmColor& color) { assertWriteEnabled(); m_color = color; }
+void AcDbLayerTableRecord::setColor(const AcCmColor& color) {
+    assertWriteEnabled();
+    m_color = color;
+}
 Acad::ErrorStatus AcDbLayerTableRecord::setLinetypeObjectId(AcDbObjectId id) {
     assertWriteEnabled();
     m_linetype = id;
@@ -84,7 +98,7 @@ Acad::ErrorStatus AcDbLayerTableRecord::setDescription(const ACHAR* text) {
 Acad::ErrorStatus AcDbLayerTableRecord::dwgOutFields(AcDbDwgFiler* f) const {
     if (Acad::ErrorStatus es = AcDbSymbolTableRecord::dwgOutFields(f); es != Acad::eOk) return es;
     f->writeUInt8(static_cast<Adesk::UInt8>((m_frozen ? 1 : 0) | (m_off ? 2 : 0) | (m_locked ? 4 : 0) |
-                                           (m_hidden ? 8 : 0) | (m_plottable ? 16 : 0)));
+                                            (m_hidden ? 8 : 0) | (m_plottable ? 16 : 0)));
     writeColor(f, m_color);
     f->writeHardPointerId(m_linetype);
     f->writeInt16(static_cast<Adesk::Int16>(m_lineweight));
@@ -140,7 +154,10 @@ Acad::ErrorStatus AcDbLinetypeTableRecord::setAsciiDescription(const ACHAR* text
     m_description = text ? text : L"";
     return Acad::eOk;
 }
-void AcDbLinetypeTableRecord::setPatternLength(double length) { assertWriteEnabled(); m_patternLength = length; }
+void AcDbLinetypeTableRecord::setPatternLength(double length) {
+    assertWriteEnabled();
+    m_patternLength = length;
+}
 void AcDbLinetypeTableRecord::setNumDashes(int count) {
     assertWriteEnabled();
     m_dashes.resize(static_cast<size_t>(std::clamp(count, 0, 12)), 0.0);
@@ -162,7 +179,8 @@ Acad::ErrorStatus AcDbLinetypeTableRecord::dwgOutFields(AcDbDwgFiler* f) const {
     f->writeDouble(m_patternLength);
     f->writeBool(m_scaledToFit);
     f->writeUInt32(static_cast<Adesk::UInt32>(m_dashes.size()));
-    for (double d : m_dashes) f->writeDouble(d);
+    for (double d : m_dashes)
+        f->writeDouble(d);
     return f->filerStatus();
 }
 
@@ -177,7 +195,8 @@ Acad::ErrorStatus AcDbLinetypeTableRecord::dwgInFields(AcDbDwgFiler* f) {
     f->readBool(&fit);
     if (f->readUInt32(&n) != Acad::eOk || checkCount(f, n, 8) != Acad::eOk) return f->filerStatus();
     std::vector<double> dashes(n);
-    for (double& d : dashes) f->readDouble(&d);
+    for (double& d : dashes)
+        f->readDouble(&d);
     if (f->filerStatus() != Acad::eOk) return f->filerStatus();
     m_description = desc;
     m_patternLength = len;
@@ -421,7 +440,8 @@ AcDbObjectId dbArrowBlock(AcDbDatabase* db, const ACHAR* name) {
     if (name[0] != L'_' && table->getAt(underscored.c_str(), id) == Acad::eOk) return id;
     // The host makes a missing arrow block from its own definitions; here it is empty.
     auto* rec = new AcDbBlockTableRecord;
-    if (rec->setName(name[0] == L'_' ? name : underscored.c_str()) != Acad::eOk || table->add(id, rec) != Acad::eOk) {
+    if (rec->setName(name[0] == L'_' ? name : underscored.c_str()) != Acad::eOk ||
+        table->add(id, rec) != Acad::eOk) {
         delete rec;
         return AcDbObjectId();
     }
@@ -464,23 +484,32 @@ AcDbDimStyleTableRecord::~AcDbDimStyleTableRecord() = default;
 #define REXTRA_W(S)
 #define REXTRA_TXS(S)
 #define REXTRA_LT(S)
-#define REXTRA_BLK(S)                                                                  \
-    Acad::ErrorStatus AcDbDimStyleTableRecord::set##S(const ACHAR* blockName) {        \
-        return set##S(dbArrowBlock(databaseToUse(), blockName));                       \
+#define REXTRA_BLK(S)                                                                                        \
+    Acad::ErrorStatus AcDbDimStyleTableRecord::set##S(const ACHAR* blockName) {                              \
+        return set##S(dbArrowBlock(databaseToUse(), blockName));                                             \
     }
-#define RDIM_IMPL(getter, Setter, code, kind, dflt)                                                           \
-    ACDB_DIMVAR_TYPE_##kind AcDbDimStyleTableRecord::getter() const { assertReadEnabled(); RGET_##kind(getter) } \
-    Acad::ErrorStatus AcDbDimStyleTableRecord::set##Setter(ACDB_DIMVAR_TYPE_##kind v) {                     \
-        assertWriteEnabled();                                                                                 \
-        RSET_##kind(getter) return Acad::eOk;                                                                 \
-    }                                                                                                         \
+#define RDIM_IMPL(getter, Setter, code, kind, dflt)                                                          \
+    ACDB_DIMVAR_TYPE_##kind AcDbDimStyleTableRecord::getter() const {                                        \
+        assertReadEnabled();                                                                                 \
+        RGET_##kind(getter)                                                                                  \
+    }                                                                                                        \
+    Acad::ErrorStatus AcDbDimStyleTableRecord::set##Setter(ACDB_DIMVAR_TYPE_##kind v) {                      \
+        assertWriteEnabled();                                                                                \
+        RSET_##kind(getter) return Acad::eOk;                                                                \
+    }                                                                                                        \
     REXTRA_##kind(Setter)
 ACDB_DIMVARS(RDIM_IMPL)
 #undef RDIM_IMPL
 
-std::wstring AcDbDimStyleTableRecord::dimblkName() const { return dbArrowName(m_values->dimblk); }
-std::wstring AcDbDimStyleTableRecord::dimblk1Name() const { return dbArrowName(m_values->dimblk1); }
-std::wstring AcDbDimStyleTableRecord::dimblk2Name() const { return dbArrowName(m_values->dimblk2); }
+std::wstring AcDbDimStyleTableRecord::dimblkName() const {
+    return dbArrowName(m_values->dimblk);
+}
+std::wstring AcDbDimStyleTableRecord::dimblk1Name() const {
+    return dbArrowName(m_values->dimblk1);
+}
+std::wstring AcDbDimStyleTableRecord::dimblk2Name() const {
+    return dbArrowName(m_values->dimblk2);
+}
 
 Acad::ErrorStatus AcDbDimStyleTableRecord::copyValuesFrom(const AcDbDimStyleTableRecord* other) {
     if (!other) return Acad::eNullObjectPointer;
@@ -490,11 +519,27 @@ Acad::ErrorStatus AcDbDimStyleTableRecord::copyValuesFrom(const AcDbDimStyleTabl
 }
 
 namespace {
-resbuf* rbOf(int code, double v) { resbuf* r = acutNewRb(code); r->resval.rreal = v; return r; }
-resbuf* rbOfInt(int code, int v) { resbuf* r = acutNewRb(code); r->resval.rint = static_cast<short>(v); return r; }
-resbuf* rbOfStr(int code, const std::wstring& s) { resbuf* r = acutNewRb(code); r->resval.rstring = dbDupString(s); return r; }
-resbuf* rbOfId(int code, AcDbObjectId id) { resbuf* r = acutNewRb(code); r->resval.rlname[0] = id.asOldId(); return r; }
-}  // namespace
+resbuf* rbOf(int code, double v) {
+    resbuf* r = acutNewRb(code);
+    r->resval.rreal = v;
+    return r;
+}
+resbuf* rbOfInt(int code, int v) {
+    resbuf* r = acutNewRb(code);
+    r->resval.rint = static_cast<short>(v);
+    return r;
+}
+resbuf* rbOfStr(int code, const std::wstring& s) {
+    resbuf* r = acutNewRb(code);
+    r->resval.rstring = dbDupString(s);
+    return r;
+}
+resbuf* rbOfId(int code, AcDbObjectId id) {
+    resbuf* r = acutNewRb(code);
+    r->resval.rlname[0] = id.asOldId();
+    return r;
+}
+} // namespace
 
 #define GETBC_D(g, code) value = rbOf(code, m_values->g);
 #define GETBC_I(g, code) value = rbOfInt(code, m_values->g);
@@ -505,14 +550,16 @@ resbuf* rbOfId(int code, AcDbObjectId id) { resbuf* r = acutNewRb(code); r->resv
 #define GETBC_BLK(g, code) value = rbOfId(code, m_values->g);
 #define GETBC_TXS(g, code) value = rbOfId(code, m_values->g);
 #define GETBC_LT(g, code) value = rbOfId(code, m_values->g);
-#define GETBC(getter, Setter, code, kind, dflt) \
-    case code: GETBC_##kind(getter, code) return Acad::eOk;
+#define GETBC(getter, Setter, code, kind, dflt)                                                              \
+    case code:                                                                                               \
+        GETBC_##kind(getter, code) return Acad::eOk;
 
 Acad::ErrorStatus AcDbDimStyleTableRecord::getByCode(int code, resbuf*& value) const {
     value = nullptr;
     switch (code) {
         ACDB_DIMVARS(GETBC)
-    default: return Acad::eKeyNotFound;
+    default:
+        return Acad::eKeyNotFound;
     }
 }
 
@@ -525,14 +572,17 @@ Acad::ErrorStatus AcDbDimStyleTableRecord::getByCode(int code, resbuf*& value) c
 #define SETBC_BLK(g) m_values->g = AcDbObjectId::fromOldId(v->resval.rlname[0]);
 #define SETBC_TXS(g) m_values->g = AcDbObjectId::fromOldId(v->resval.rlname[0]);
 #define SETBC_LT(g) m_values->g = AcDbObjectId::fromOldId(v->resval.rlname[0]);
-#define SETBC(getter, Setter, code, kind, dflt) \
-    case code: assertWriteEnabled(); SETBC_##kind(getter) return Acad::eOk;
+#define SETBC(getter, Setter, code, kind, dflt)                                                              \
+    case code:                                                                                               \
+        assertWriteEnabled();                                                                                \
+        SETBC_##kind(getter) return Acad::eOk;
 
 Acad::ErrorStatus AcDbDimStyleTableRecord::setByCode(int code, const resbuf* v) {
     if (!v) return Acad::eNullObjectPointer;
     switch (code) {
         ACDB_DIMVARS(SETBC)
-    default: return Acad::eKeyNotFound;
+    default:
+        return Acad::eKeyNotFound;
     }
 }
 
@@ -552,11 +602,21 @@ Acad::ErrorStatus fileOutDimVars(AcDbDwgFiler* f, const DimVarValues& v) {
 }
 
 #define FIN_D(g) f->readDouble(&v.g);
-#define FIN_I(g) { Adesk::Int32 x = 0; f->readInt32(&x); v.g = x; }
+#define FIN_I(g)                                                                                             \
+    {                                                                                                        \
+        Adesk::Int32 x = 0;                                                                                  \
+        f->readInt32(&x);                                                                                    \
+        v.g = x;                                                                                             \
+    }
 #define FIN_B(g) f->readBool(&v.g);
 #define FIN_S(g) f->readString(v.g);
 #define FIN_C(g) v.g = readColor(f);
-#define FIN_W(g) { Adesk::Int16 x = 0; f->readInt16(&x); v.g = dbLineWeight(x); }
+#define FIN_W(g)                                                                                             \
+    {                                                                                                        \
+        Adesk::Int16 x = 0;                                                                                  \
+        f->readInt16(&x);                                                                                    \
+        v.g = dbLineWeight(x);                                                                               \
+    }
 #define FIN_BLK(g) f->readHardPointerId(&v.g);
 #define FIN_TXS(g) f->readHardPointerId(&v.g);
 #define FIN_LT(g) f->readHardPointerId(&v.g);
@@ -585,7 +645,8 @@ Acad::ErrorStatus AcDbDimStyleTableRecord::dwgInFields(AcDbDwgFiler* f) {
 #define DXF_S(g, code) f->writeString(code, v.g);
 #define DXF_C(g, code) f->writeInt16(code, static_cast<Adesk::Int16>(v.g.colorIndex()));
 #define DXF_W(g, code) f->writeInt16(code, static_cast<Adesk::Int16>(v.g));
-#define DXF_ID(g, code) if (v.g.isValid() && !v.g.isErased() && v.g.database() == database()) f->writeObjectId(code, v.g);
+#define DXF_ID(g, code)                                                                                      \
+    if (v.g.isValid() && !v.g.isErased() && v.g.database() == database()) f->writeObjectId(code, v.g);
 #define DXF_BLK(g, code) DXF_ID(g, code)
 #define DXF_TXS(g, code) DXF_ID(g, code)
 #define DXF_LT(g, code) DXF_ID(g, code)
@@ -596,22 +657,25 @@ Acad::ErrorStatus AcDbDimStyleTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     writeRecordHead(f, "AcDbDimStyleTableRecord", name());
     const Values& v = *m_values;
     // Only the codes every reader knows for DIMSTYLE entries.
-    DXF_S(dimpost, 3) DXF_S(dimapost, 4)
-    DXF_D(dimscale, 40) DXF_D(dimasz, 41) DXF_D(dimexo, 42) DXF_D(dimdli, 43) DXF_D(dimexe, 44)
-    DXF_D(dimrnd, 45) DXF_D(dimdle, 46) DXF_D(dimtp, 47) DXF_D(dimtm, 48)
-    DXF_D(dimtxt, 140) DXF_D(dimcen, 141) DXF_D(dimtsz, 142) DXF_D(dimaltf, 143) DXF_D(dimlfac, 144)
-    DXF_D(dimtvp, 145) DXF_D(dimtfac, 146) DXF_D(dimgap, 147) DXF_D(dimaltrnd, 148)
-    DXF_B(dimtol, 71) DXF_B(dimlim, 72) DXF_B(dimtih, 73) DXF_B(dimtoh, 74) DXF_B(dimse1, 75) DXF_B(dimse2, 76)
-    DXF_I(dimtad, 77) DXF_I(dimzin, 78) DXF_I(dimazin, 79)
-    DXF_B(dimalt, 170) DXF_I(dimaltd, 171) DXF_B(dimtofl, 172) DXF_B(dimsah, 173) DXF_B(dimtix, 174)
-    DXF_B(dimsoxd, 175) DXF_C(dimclrd, 176) DXF_C(dimclre, 177) DXF_C(dimclrt, 178) DXF_I(dimadec, 179)
-    DXF_I(dimdec, 271) DXF_I(dimtdec, 272) DXF_I(dimaltu, 273) DXF_I(dimalttd, 274) DXF_I(dimaunit, 275)
-    DXF_I(dimfrac, 276) DXF_I(dimlunit, 277) DXF_I(dimdsep, 278) DXF_I(dimtmove, 279) DXF_I(dimjust, 280)
-    DXF_B(dimsd1, 281) DXF_B(dimsd2, 282) DXF_I(dimtolj, 283) DXF_I(dimtzin, 284) DXF_I(dimaltz, 285)
-    DXF_I(dimalttz, 286) DXF_B(dimupt, 288) DXF_I(dimatfit, 289)
-    DXF_TXS(dimtxsty, 340) DXF_BLK(dimldrblk, 341) DXF_BLK(dimblk, 342) DXF_BLK(dimblk1, 343) DXF_BLK(dimblk2, 344)
-    DXF_W(dimlwd, 371) DXF_W(dimlwe, 372)
-    return f->filerStatus();
+    DXF_S(dimpost, 3)
+    DXF_S(dimapost, 4) DXF_D(dimscale, 40) DXF_D(dimasz, 41) DXF_D(dimexo, 42) DXF_D(dimdli, 43) DXF_D(
+        dimexe, 44) DXF_D(dimrnd, 45) DXF_D(dimdle, 46) DXF_D(dimtp, 47) DXF_D(dimtm, 48) DXF_D(dimtxt, 140)
+        DXF_D(dimcen, 141) DXF_D(dimtsz, 142) DXF_D(dimaltf, 143) DXF_D(dimlfac, 144) DXF_D(dimtvp, 145)
+            DXF_D(dimtfac, 146) DXF_D(dimgap, 147) DXF_D(dimaltrnd, 148) DXF_B(dimtol, 71) DXF_B(dimlim, 72)
+                DXF_B(dimtih, 73) DXF_B(dimtoh, 74) DXF_B(dimse1, 75) DXF_B(dimse2, 76) DXF_I(dimtad, 77)
+                    DXF_I(dimzin, 78) DXF_I(dimazin, 79) DXF_B(dimalt, 170) DXF_I(dimaltd, 171)
+                        DXF_B(dimtofl, 172) DXF_B(dimsah, 173) DXF_B(dimtix, 174) DXF_B(dimsoxd, 175)
+                            DXF_C(dimclrd, 176) DXF_C(dimclre, 177) DXF_C(dimclrt, 178) DXF_I(dimadec, 179)
+                                DXF_I(dimdec, 271) DXF_I(dimtdec, 272) DXF_I(dimaltu, 273)
+                                    DXF_I(dimalttd, 274) DXF_I(dimaunit, 275) DXF_I(dimfrac, 276)
+                                        DXF_I(dimlunit, 277) DXF_I(dimdsep, 278) DXF_I(dimtmove, 279)
+                                            DXF_I(dimjust, 280) DXF_B(dimsd1, 281) DXF_B(dimsd2, 282) DXF_I(
+                                                dimtolj, 283) DXF_I(dimtzin, 284) DXF_I(dimaltz, 285)
+                                                DXF_I(dimalttz, 286) DXF_B(dimupt, 288) DXF_I(dimatfit, 289)
+                                                    DXF_TXS(dimtxsty, 340) DXF_BLK(dimldrblk, 341)
+                                                        DXF_BLK(dimblk, 342) DXF_BLK(dimblk1, 343)
+                                                            DXF_BLK(dimblk2, 344) DXF_W(dimlwd, 371)
+                                                                DXF_W(dimlwe, 372) return f->filerStatus();
 }
 
 // ---------------------------------------------------------------- header filing
@@ -619,25 +683,65 @@ Acad::ErrorStatus AcDbDimStyleTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
 #define HOUT(getter, Setter, NAME, TYPE, DFLT, CODE) hout(f, v.getter);
 #define HIN(getter, Setter, NAME, TYPE, DFLT, CODE) hin(f, v.getter);
 namespace {
-void hout(AcDbDwgFiler* f, double x) { f->writeDouble(x); }
-void hout(AcDbDwgFiler* f, int x) { f->writeInt32(x); }
-void hout(AcDbDwgFiler* f, bool x) { f->writeBool(x); }
-void hout(AcDbDwgFiler* f, const AcGePoint2d& x) { f->writePoint2d(x); }
-void hout(AcDbDwgFiler* f, const AcGePoint3d& x) { f->writePoint3d(x); }
-void hout(AcDbDwgFiler* f, const AcGeVector3d& x) { f->writeVector3d(x); }
-void hout(AcDbDwgFiler* f, const AcCmColor& x) { writeColor(f, x); }
-void hout(AcDbDwgFiler* f, AcDb::LineWeight x) { f->writeInt16(static_cast<Adesk::Int16>(x)); }
-void hout(AcDbDwgFiler* f, const AcDbObjectId& x) { f->writeHardPointerId(x); }
-void hin(AcDbDwgFiler* f, double& x) { f->readDouble(&x); }
-void hin(AcDbDwgFiler* f, int& x) { Adesk::Int32 v = 0; f->readInt32(&v); x = v; }
-void hin(AcDbDwgFiler* f, bool& x) { f->readBool(&x); }
-void hin(AcDbDwgFiler* f, AcGePoint2d& x) { f->readPoint2d(&x); }
-void hin(AcDbDwgFiler* f, AcGePoint3d& x) { f->readPoint3d(&x); }
-void hin(AcDbDwgFiler* f, AcGeVector3d& x) { f->readVector3d(&x); }
-void hin(AcDbDwgFiler* f, AcCmColor& x) { x = readColor(f); }
-void hin(AcDbDwgFiler* f, AcDb::LineWeight& x) { Adesk::Int16 v = 0; f->readInt16(&v); x = dbLineWeight(v); }
-void hin(AcDbDwgFiler* f, AcDbObjectId& x) { f->readHardPointerId(&x); }
-}  // namespace
+void hout(AcDbDwgFiler* f, double x) {
+    f->writeDouble(x);
+}
+void hout(AcDbDwgFiler* f, int x) {
+    f->writeInt32(x);
+}
+void hout(AcDbDwgFiler* f, bool x) {
+    f->writeBool(x);
+}
+void hout(AcDbDwgFiler* f, const AcGePoint2d& x) {
+    f->writePoint2d(x);
+}
+void hout(AcDbDwgFiler* f, const AcGePoint3d& x) {
+    f->writePoint3d(x);
+}
+void hout(AcDbDwgFiler* f, const AcGeVector3d& x) {
+    f->writeVector3d(x);
+}
+void hout(AcDbDwgFiler* f, const AcCmColor& x) {
+    writeColor(f, x);
+}
+void hout(AcDbDwgFiler* f, AcDb::LineWeight x) {
+    f->writeInt16(static_cast<Adesk::Int16>(x));
+}
+void hout(AcDbDwgFiler* f, const AcDbObjectId& x) {
+    f->writeHardPointerId(x);
+}
+void hin(AcDbDwgFiler* f, double& x) {
+    f->readDouble(&x);
+}
+void hin(AcDbDwgFiler* f, int& x) {
+    Adesk::Int32 v = 0;
+    f->readInt32(&v);
+    x = v;
+}
+void hin(AcDbDwgFiler* f, bool& x) {
+    f->readBool(&x);
+}
+void hin(AcDbDwgFiler* f, AcGePoint2d& x) {
+    f->readPoint2d(&x);
+}
+void hin(AcDbDwgFiler* f, AcGePoint3d& x) {
+    f->readPoint3d(&x);
+}
+void hin(AcDbDwgFiler* f, AcGeVector3d& x) {
+    f->readVector3d(&x);
+}
+void hin(AcDbDwgFiler* f, AcCmColor& x) {
+    x = readColor(f);
+}
+void hin(AcDbDwgFiler* f, AcDb::LineWeight& x) {
+    Adesk::Int16 v = 0;
+    f->readInt16(&v);
+    x = dbLineWeight(v);
+}
+void hin(AcDbDwgFiler* f, AcDbObjectId& x) {
+    f->readHardPointerId(&x);
+}
+} // namespace
 
 Acad::ErrorStatus fileOutHeader(AcDbDwgFiler* f, const HeaderValues& v) {
     ACDB_HEADERVARS(HOUT)

@@ -12,17 +12,32 @@
 
 int acdbRbValueKind(int t) {
     switch (t) {
-    case RTREAL: case RTANG: return RTREAL;
-    case RTPOINT: return RTPOINT;
-    case RT3DPOINT: return RT3DPOINT;
-    case RTSHORT: return RTSHORT;
-    case RTLONG: return RTLONG;
-    case RTSTR: case RTDXF0: return RTSTR;
-    case RTENAME: case RTPICKS: return RTENAME;
-    case RTINT64: return RTINT64;
-    case -1: case -2: return RTENAME;
-    case -4: return RTSTR;
-    default: break;
+    case RTREAL:
+    case RTANG:
+        return RTREAL;
+    case RTPOINT:
+        return RTPOINT;
+    case RT3DPOINT:
+        return RT3DPOINT;
+    case RTSHORT:
+        return RTSHORT;
+    case RTLONG:
+        return RTLONG;
+    case RTSTR:
+    case RTDXF0:
+        return RTSTR;
+    case RTENAME:
+    case RTPICKS:
+        return RTENAME;
+    case RTINT64:
+        return RTINT64;
+    case -1:
+    case -2:
+        return RTENAME;
+    case -4:
+        return RTSTR;
+    default:
+        break;
     }
     if (t >= 5000 || t < 0) return RTNONE;
     if (t <= 9) return RTSTR;
@@ -38,7 +53,7 @@ int acdbRbValueKind(int t) {
     if (t >= 210 && t <= 239) return RT3DPOINT;
     if (t >= 270 && t <= 299) return RTSHORT;
     if (t >= 300 && t <= 309) return RTSTR;
-    if (t >= 310 && t <= 319) return RTSTR;  // binary chunks kept as hexadecimal text
+    if (t >= 310 && t <= 319) return RTSTR; // binary chunks kept as hexadecimal text
     if (t >= 320 && t <= 329) return RTSTR;
     if (t >= 330 && t <= 369) return RTENAME;
     if (t >= 370 && t <= 389) return RTSHORT;
@@ -53,8 +68,8 @@ int acdbRbValueKind(int t) {
     if (t >= 480 && t <= 481) return RTENAME;
     if (t == 999) return RTSTR;
     if (t >= 1000 && t <= 1003) return RTSTR;
-    if (t == 1004) return RTSTR;  // binary chunk: rbinary
-    if (t == 1005) return RTSTR;  // handle text
+    if (t == 1004) return RTSTR; // binary chunk: rbinary
+    if (t == 1005) return RTSTR; // handle text
     if (t >= 1006 && t <= 1009) return RTSTR;
     if (t >= 1010 && t <= 1039) return RT3DPOINT;
     if (t >= 1040 && t <= 1059) return RTREAL;
@@ -63,7 +78,9 @@ int acdbRbValueKind(int t) {
     return RTNONE;
 }
 
-static bool isBinary(int t) { return t == 1004; }
+static bool isBinary(int t) {
+    return t == 1004;
+}
 
 resbuf* acutNewRb(int type) {
     auto* rb = new resbuf;
@@ -75,8 +92,10 @@ resbuf* acutNewRb(int type) {
 int acutRelRb(resbuf* rb) {
     while (rb) {
         resbuf* next = rb->rbnext;
-        if (isBinary(rb->restype)) delete[] rb->resval.rbinary.buf;
-        else if (acdbRbValueKind(rb->restype) == RTSTR) delete[] rb->resval.rstring;
+        if (isBinary(rb->restype))
+            delete[] rb->resval.rbinary.buf;
+        else if (acdbRbValueKind(rb->restype) == RTSTR)
+            delete[] rb->resval.rstring;
         delete rb;
         rb = next;
     }
@@ -101,7 +120,8 @@ resbuf* acutDupRb(const resbuf* rb) {
             c->resval.rbinary.buf = nullptr;
             if (rb->resval.rbinary.clen > 0 && rb->resval.rbinary.buf) {
                 c->resval.rbinary.buf = new char[static_cast<size_t>(rb->resval.rbinary.clen)];
-                std::memcpy(c->resval.rbinary.buf, rb->resval.rbinary.buf, static_cast<size_t>(rb->resval.rbinary.clen));
+                std::memcpy(c->resval.rbinary.buf, rb->resval.rbinary.buf,
+                            static_cast<size_t>(rb->resval.rbinary.clen));
             } else {
                 c->resval.rbinary.clen = 0;
             }
@@ -137,10 +157,18 @@ resbuf* acutBuildList(int rtype, ...) {
                 rb->resval.rstring = dupW(va_arg(ap, const ACHAR*));
             }
             break;
-        case RTREAL: rb->resval.rreal = va_arg(ap, double); break;
-        case RTSHORT: rb->resval.rint = static_cast<short>(va_arg(ap, int)); break;
-        case RTLONG: rb->resval.rlong = va_arg(ap, Adesk::Int32); break;
-        case RTINT64: rb->resval.rint64 = va_arg(ap, std::int64_t); break;
+        case RTREAL:
+            rb->resval.rreal = va_arg(ap, double);
+            break;
+        case RTSHORT:
+            rb->resval.rint = static_cast<short>(va_arg(ap, int));
+            break;
+        case RTLONG:
+            rb->resval.rlong = va_arg(ap, Adesk::Int32);
+            break;
+        case RTINT64:
+            rb->resval.rint64 = va_arg(ap, std::int64_t);
+            break;
         case RTPOINT:
         case RT3DPOINT: {
             const ads_real* p = va_arg(ap, const ads_real*);
@@ -156,7 +184,8 @@ resbuf* acutBuildList(int rtype, ...) {
             break;
         }
         default:
-            if (!(t == RTLB || t == RTLE || t == RTNIL || t == RTT || t == RTDOTE || t == RTVOID || t == RTNONE || t == -3))
+            if (!(t == RTLB || t == RTLE || t == RTNIL || t == RTT || t == RTDOTE || t == RTVOID ||
+                  t == RTNONE || t == -3))
                 ok = false;
             break;
         }

@@ -34,7 +34,7 @@ AcDbObjectId makeLinetype(AcDbDatabase* db, const ACHAR* name) {
     t->close();
     return id;
 }
-}  // namespace
+} // namespace
 
 TEST_F(DbClone, DeepCloneMapsPrimaryOwnedAndTranslatesReferences) {
     AcDbObjectId ent = addPoint(1, 2);
@@ -75,9 +75,10 @@ TEST_F(DbClone, DeepCloneMapsPrimaryOwnedAndTranslatesReferences) {
     ASSERT_TRUE(map.compute(px));
     EXPECT_TRUE(px.isCloned());
     EXPECT_FALSE(px.isPrimary());
-    EXPECT_EQ(appended.count, 3);  // entity, its extension dictionary, the custom object
+    EXPECT_EQ(appended.count, 3); // entity, its extension dictionary, the custom object
     int pairs = 0;
-    for (AcDbIdMappingIter it(map); !it.done(); it.next()) ++pairs;
+    for (AcDbIdMappingIter it(map); !it.done(); it.next())
+        ++pairs;
     EXPECT_EQ(pairs, 3);
 
     AcDbEntity* clone = nullptr;
@@ -91,7 +92,7 @@ TEST_F(DbClone, DeepCloneMapsPrimaryOwnedAndTranslatesReferences) {
     clone->close();
     DbTestCustom* cc = nullptr;
     ASSERT_EQ(acdbOpenObject(cc, map.translate(custom), AcDb::kForRead), Acad::eOk);
-    EXPECT_EQ(cc->link(), pe.value());  // the reference follows the clone
+    EXPECT_EQ(cc->link(), pe.value()); // the reference follows the clone
     EXPECT_EQ(cc->ownerId(), db->namedObjectsDictionaryId());
     cc->close();
 }
@@ -136,7 +137,7 @@ TEST_F(DbClone, WblockBringsRecordsAndInsertMakesABlock) {
     AcDbObjectId blockId;
     ASSERT_EQ(db->insert(blockId, L"SYMBOL", out), Acad::eOk);
     db->removeReactor(&appended);
-    EXPECT_EQ(appended.count, 2);  // the block record and its entity
+    EXPECT_EQ(appended.count, 2); // the block record and its entity
     AcDbBlockTableRecord* block = nullptr;
     ASSERT_EQ(acdbOpenObject(block, blockId, AcDb::kForRead), Acad::eOk);
     EXPECT_EQ(block->entityIds().size(), 1u);

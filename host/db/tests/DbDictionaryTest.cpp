@@ -7,11 +7,12 @@ namespace {
 std::vector<std::wstring> keysOf(AcDbDictionary* dict) {
     std::vector<std::wstring> keys;
     AcDbDictionaryIterator* it = dict->newIterator();
-    for (; !it->done(); it->next()) keys.push_back(it->name());
+    for (; !it->done(); it->next())
+        keys.push_back(it->name());
     delete it;
     return keys;
 }
-}  // namespace
+} // namespace
 
 TEST_F(DbDictionary, KeysSortedWithoutCaseAnonymousKeysAndErrors) {
     AcDbDictionary* nod = nullptr;
@@ -27,9 +28,10 @@ TEST_F(DbDictionary, KeysSortedWithoutCaseAnonymousKeysAndErrors) {
         ASSERT_EQ(dict->setAt(keys[i], x, ids[i]), Acad::eOk) << i;
         x->close();
     }
-    EXPECT_EQ(keysOf(dict), (std::vector<std::wstring>{L"$CV$0001a", L"$CV$0002b", L"*A1", L"*A2", L"Alpha", L"zeta"}));
+    EXPECT_EQ(keysOf(dict),
+              (std::vector<std::wstring>{L"$CV$0001a", L"$CV$0002b", L"*A1", L"*A2", L"Alpha", L"zeta"}));
     AcDbObjectId found;
-    EXPECT_EQ(dict->getAt(L"ALPHA", found), Acad::eOk);  // without regard to case
+    EXPECT_EQ(dict->getAt(L"ALPHA", found), Acad::eOk); // without regard to case
     EXPECT_EQ(found, ids[3]);
     EXPECT_EQ(dict->getAt(L"missing", found), Acad::eKeyNotFound);
     EXPECT_EQ(static_cast<int>(Acad::eKeyNotFound), 22);
@@ -104,7 +106,8 @@ TEST_F(DbDictionary, XrecordData) {
     AcDbObjectId target = addPoint(1, 1);
     ads_name ename;
     acdbGetAdsName(ename, target);
-    resbuf* data = acutBuildList(1, L"text", 70, 5, 40, 1.5, 10, std::array<double, 3>{1, 2, 3}.data(), 330, ename, 0);
+    resbuf* data =
+        acutBuildList(1, L"text", 70, 5, 40, 1.5, 10, std::array<double, 3>{1, 2, 3}.data(), 330, ename, 0);
     auto* x = new AcDbXrecord;
     ASSERT_EQ(x->setFromRbChain(*data), Acad::eOk);
     acutRelRb(data);
@@ -122,7 +125,8 @@ TEST_F(DbDictionary, XrecordData) {
     ASSERT_NE(out, nullptr);
     EXPECT_STREQ(out->resval.rstring, L"text");
     resbuf* last = out;
-    while (last->rbnext) last = last->rbnext;
+    while (last->rbnext)
+        last = last->rbnext;
     AcDbObjectId back;
     acdbGetObjectId(back, last->resval.rlname);
     EXPECT_EQ(back, target);
@@ -148,7 +152,8 @@ TEST_F(DbDictionary, SymbolTableDefaultsDuplicatesAndAnonymousBlocks) {
     layers->close();
     AcDbLinetypeTable* lts = nullptr;
     ASSERT_EQ(db->getLinetypeTable(lts), Acad::eOk);
-    for (const wchar_t* n : {L"CONTINUOUS", L"BYLAYER", L"BYBLOCK"}) EXPECT_TRUE(lts->has(n)) << n;
+    for (const wchar_t* n : {L"CONTINUOUS", L"BYLAYER", L"BYBLOCK"})
+        EXPECT_TRUE(lts->has(n)) << n;
     lts->close();
     for (AcDbObjectId tableId : {db->textStyleTableId(), db->dimStyleTableId()}) {
         AcDbSymbolTable* t = nullptr;
@@ -214,7 +219,8 @@ TEST_F(DbDictionary, ExtendedDataPerApplication) {
     apps->close();
     ASSERT_EQ(e->setXData(unknown), Acad::eOk);
     acutRelRb(unknown);
-    resbuf* acad = acutBuildList(1001, L"ACAD", 1000, L"DSTYLE", 1002, L"{", 1070, 41, 1040, 3.5, 1002, L"}", 0);
+    resbuf* acad =
+        acutBuildList(1001, L"ACAD", 1000, L"DSTYLE", 1002, L"{", 1070, 41, 1040, 3.5, 1002, L"}", 0);
     ASSERT_EQ(e->setXData(acad), Acad::eOk);
     acutRelRb(acad);
     // Replacing one application's group leaves the other.
@@ -224,7 +230,8 @@ TEST_F(DbDictionary, ExtendedDataPerApplication) {
     resbuf* mine = e->xData(L"corvaneq9z4");
     ASSERT_NE(mine, nullptr);
     int n = 0;
-    for (resbuf* rb = mine; rb; rb = rb->rbnext) ++n;
+    for (resbuf* rb = mine; rb; rb = rb->rbnext)
+        ++n;
     EXPECT_EQ(n, 3);
     EXPECT_STREQ(mine->rbnext->resval.rstring, L"y");
     acutRelRb(mine);

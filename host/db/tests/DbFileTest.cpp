@@ -125,7 +125,7 @@ std::string readAll(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-}  // namespace
+} // namespace
 
 using DbFile = DbTest;
 
@@ -155,7 +155,8 @@ TEST_F(DbFile, SavedReopenedAndSavedAgainGivesTheSameBytes) {
     AcDbDictionary* nod = nullptr;
     ASSERT_EQ(reopened.getNamedObjectsDictionary(nod), Acad::eOk);
     AcDbDictionary* root = nullptr;
-    ASSERT_EQ(nod->getAt(L"CV_ROOTGROUP_DICT", reinterpret_cast<AcDbObject*&>(root), AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(nod->getAt(L"CV_ROOTGROUP_DICT", reinterpret_cast<AcDbObject*&>(root), AcDb::kForRead),
+              Acad::eOk);
     nod->close();
     AcDbObjectId cid;
     ASSERT_EQ(root->getAt(L"CV_GRPMEMBERS", cid), Acad::eOk);
@@ -205,7 +206,7 @@ TEST_F(DbFile, InterruptedSaveLeavesThePreviousFile) {
         (void)entry;
         ++files;
     }
-    EXPECT_LE(files, 2u);  // the drawing and at most its .bak, no temporary left
+    EXPECT_LE(files, 2u); // the drawing and at most its .bak, no temporary left
     // A good save keeps the old file as .bak.
     ASSERT_EQ(db->saveAs(path.c_str(), true), Acad::eOk);
     EXPECT_EQ(readAll(dir + "/keep.bak"), before);
@@ -230,7 +231,7 @@ TEST_F(DbFile, DamagedOrTruncatedFilesAreRefused) {
     for (const Case& c : cases) {
         std::vector<unsigned char> cut(good.begin(), good.begin() + static_cast<long>(c.cut));
         EXPECT_EQ(target.readDwgBytes(cut), c.expected) << c.what;
-        EXPECT_EQ(target.modelSpaceId(), keep) << c.what;  // the database is as it was
+        EXPECT_EQ(target.modelSpaceId(), keep) << c.what; // the database is as it was
     }
     // Flipped bytes anywhere are caught, with or without a valid checksum.
     for (size_t pos : {size_t(12), size_t(40), good.size() / 3, good.size() - 20}) {
@@ -243,7 +244,7 @@ TEST_F(DbFile, DamagedOrTruncatedFilesAreRefused) {
     std::wstring missing = fs::path(dir + "/missing.dwg").wstring();
     EXPECT_EQ(target.readDwgFile(missing.c_str()), Acad::eFileNotFound);
     EXPECT_EQ(target.readDwgBytes(good), Acad::eOk);
-    EXPECT_FALSE(keep.isValid());  // replaced: the old id names nothing now
+    EXPECT_FALSE(keep.isValid()); // replaced: the old id names nothing now
 }
 
 TEST_F(DbFile, UnknownClassesBecomeProxiesAndWriteBackUnchanged) {
@@ -256,8 +257,10 @@ TEST_F(DbFile, UnknownClassesBecomeProxiesAndWriteBackUnchanged) {
     std::vector<unsigned char> bytes = bytesOf(db);
     auto rename = [&bytes](std::u16string from, std::u16string to) {
         std::vector<unsigned char> pattern, replacement;
-        for (char16_t ch : from) pattern.insert(pattern.end(), {static_cast<unsigned char>(ch), 0});
-        for (char16_t ch : to) replacement.insert(replacement.end(), {static_cast<unsigned char>(ch), 0});
+        for (char16_t ch : from)
+            pattern.insert(pattern.end(), {static_cast<unsigned char>(ch), 0});
+        for (char16_t ch : to)
+            replacement.insert(replacement.end(), {static_cast<unsigned char>(ch), 0});
         auto it = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
         ASSERT_NE(it, bytes.end());
         std::copy(replacement.begin(), replacement.end(), it);
@@ -266,7 +269,8 @@ TEST_F(DbFile, UnknownClassesBecomeProxiesAndWriteBackUnchanged) {
     rename(u"DbTestEntity", u"DbGoneEntity");
     std::vector<unsigned char> body(bytes.begin(), bytes.end() - 4);
     Adesk::UInt32 crc = dbTestCrc32(body);
-    for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + static_cast<size_t>(i)] = static_cast<unsigned char>(crc >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[bytes.size() - 4 + static_cast<size_t>(i)] = static_cast<unsigned char>(crc >> (8 * i));
     AcDbDatabase reopened(false);
     ASSERT_EQ(reopened.readDwgBytes(bytes), Acad::eOk);
     AcDbDictionary* nod = nullptr;
@@ -302,11 +306,12 @@ Adesk::UInt32 dbTestCrc32(const std::vector<unsigned char>& v) {
     Adesk::UInt32 c = 0xFFFFFFFFu;
     for (unsigned char b : v) {
         c ^= b;
-        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     }
     return c ^ 0xFFFFFFFFu;
 }
-}  // namespace
+} // namespace
 
 // Damage that keeps the checksum right reaches the objects' own readers:
 // every such file is read or refused, never half-loaded, never a crash.
@@ -322,10 +327,12 @@ TEST_F(DbFile, DamagedObjectDataIsRefusedCleanly) {
     for (int round = 0; round < 300; ++round) {
         std::vector<unsigned char> bad(good.begin(), good.end() - 4);
         int flips = 1 + static_cast<int>(next() % 4);
-        for (int k = 0; k < flips; ++k) bad[next() % bad.size()] ^= static_cast<unsigned char>(1 + next() % 255);
+        for (int k = 0; k < flips; ++k)
+            bad[next() % bad.size()] ^= static_cast<unsigned char>(1 + next() % 255);
         if (round % 5 == 0) bad.resize(bad.size() - next() % 64);
         Adesk::UInt32 crc = dbTestCrc32(bad);
-        for (int i = 0; i < 4; ++i) bad.push_back(static_cast<unsigned char>(crc >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            bad.push_back(static_cast<unsigned char>(crc >> (8 * i)));
         AcDbDatabase target(false);
         Acad::ErrorStatus es = target.readDwgBytes(bad);
         if (es != Acad::eOk) {

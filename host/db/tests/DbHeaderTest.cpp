@@ -13,19 +13,19 @@ struct Names : AcDbDatabaseReactor {
         changed.push_back(name);
     }
 };
-}  // namespace
+} // namespace
 
 TEST_F(DbHeader, DimensionVariablesStylesAndArrowBlocks) {
     Names names;
     db->addReactor(&names);
-    EXPECT_EQ(db->dimblk1Name(), L".");  // none: the default arrow
+    EXPECT_EQ(db->dimblk1Name(), L"."); // none: the default arrow
     ASSERT_EQ(db->setDimblk1(L"_OPEN30"), Acad::eOk);
     EXPECT_EQ(db->dimblk1Name(), L"_OPEN30");
     AcDbBlockTable* blocks = nullptr;
     ASSERT_EQ(db->getBlockTable(blocks), Acad::eOk);
-    EXPECT_TRUE(blocks->has(L"_Open30"));  // made when missing
+    EXPECT_TRUE(blocks->has(L"_Open30")); // made when missing
     blocks->close();
-    ASSERT_EQ(db->setDimblk2(L"OPEN30"), Acad::eOk);  // found with the leading underscore
+    ASSERT_EQ(db->setDimblk2(L"OPEN30"), Acad::eOk); // found with the leading underscore
     EXPECT_EQ(db->dimblk2(), db->dimblk1());
     ASSERT_EQ(db->setDimblk1(L"."), Acad::eOk);
     EXPECT_TRUE(db->dimblk1().isNull());
@@ -33,8 +33,8 @@ TEST_F(DbHeader, DimensionVariablesStylesAndArrowBlocks) {
     db->setDimpost(L"<>\"");
     db->setDimexo(1.5);
     db->removeReactor(&names);
-    EXPECT_EQ(names.changed, (std::vector<std::wstring>{L"DIMBLK1", L"DIMBLK2", L"DIMBLK1", L"DIMASZ", L"DIMPOST",
-                                                        L"DIMEXO"}));
+    EXPECT_EQ(names.changed, (std::vector<std::wstring>{L"DIMBLK1", L"DIMBLK2", L"DIMBLK1", L"DIMASZ",
+                                                        L"DIMPOST", L"DIMEXO"}));
 
     // The current values as a record, stored as a style, and back.
     AcDbDimStyleTableRecord* data = nullptr;

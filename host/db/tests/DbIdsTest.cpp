@@ -9,9 +9,10 @@ TEST(DbHandle, TextRoundTrip) {
     struct Case {
         const wchar_t* text;
         Adesk::UInt64 value;
-    } cases[] = {{L"0", 0}, {L"1F", 0x1F}, {L"00ff", 0xFF}, {L"FFFFFFFFFFFFFFFF", ~0ULL}, {L"12G", 0}, {L"", 0},
-                 {L"10000000000000000", 0}};
-    for (const Case& c : cases) EXPECT_EQ(AcDbHandle(c.text).value(), c.value) << c.text;
+    } cases[] = {{L"0", 0},   {L"1F", 0x1F}, {L"00ff", 0xFF},          {L"FFFFFFFFFFFFFFFF", ~0ULL},
+                 {L"12G", 0}, {L"", 0},      {L"10000000000000000", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AcDbHandle(c.text).value(), c.value) << c.text;
     ACHAR buf[40];
     EXPECT_TRUE(AcDbHandle(0xABCDEF0ULL).getIntoAsciiBuffer(buf, 40));
     EXPECT_STREQ(buf, L"ABCDEF0");
@@ -26,7 +27,7 @@ TEST_F(DbIds, NullValidityEqualityOrderAndValue) {
     AcDbObjectId a = addPoint(0, 0), b = addPoint(1, 1);
     EXPECT_TRUE(a.isValid());
     EXPECT_NE(a, b);
-    EXPECT_TRUE(a < b);  // handle order within a drawing
+    EXPECT_TRUE(a < b); // handle order within a drawing
     EXPECT_EQ(a.database(), db);
     EXPECT_EQ(b.handle().value(), a.handle().value() + 1);
     // The 64-bit value resolves back to the same id, also after erase.
@@ -66,7 +67,8 @@ TEST_F(DbIds, AdsNamesAndHandles) {
 
 TEST(DbResbuf, BuildDuplicateRelease) {
     ads_point p = {1, 2, 3};
-    resbuf* rb = acutBuildList(1001, L"APP", 1000, L"text", 1070, 7, 1040, 2.5, 1010, p, 1071, 70000, RTLB, RTLE, 0);
+    resbuf* rb =
+        acutBuildList(1001, L"APP", 1000, L"text", 1070, 7, 1040, 2.5, 1010, p, 1071, 70000, RTLB, RTLE, 0);
     ASSERT_NE(rb, nullptr);
     resbuf* dup = acutDupRb(rb);
     int n = 0;
@@ -82,7 +84,7 @@ TEST(DbResbuf, BuildDuplicateRelease) {
     EXPECT_EQ(dup->rbnext->rbnext->rbnext->rbnext->rbnext->resval.rlong, 70000);
     acutRelRb(rb);
     acutRelRb(dup);
-    EXPECT_EQ(acutBuildList(4242, 1, 0), nullptr);  // unknown type
+    EXPECT_EQ(acutBuildList(4242, 1, 0), nullptr); // unknown type
 }
 
 TEST(DbStatus, NumbersAndTexts) {

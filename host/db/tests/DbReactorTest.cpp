@@ -24,7 +24,7 @@ struct Transient : AcDbObjectReactor {
     void erased(const AcDbObject*, Adesk::Boolean e) override { log.push_back(e ? L"erased" : L"unerased"); }
     void openedForModify(const AcDbObject*) override { log.push_back(L"openedForModify"); }
 };
-}  // namespace
+} // namespace
 
 using DbReactor = DbTest;
 
@@ -34,7 +34,7 @@ TEST_F(DbReactor, DatabaseNotificationsInOrder) {
     AcDbObjectId id = addPoint(1, 1);
     DbTestEntity* e = nullptr;
     ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForWrite), Acad::eOk);
-    e->close();  // no change: nothing reported
+    e->close(); // no change: nothing reported
     ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForWrite), Acad::eOk);
     e->setPoint(AcGePoint3d(2, 2, 2));
     e->erase();
@@ -45,9 +45,10 @@ TEST_F(DbReactor, DatabaseNotificationsInOrder) {
     EXPECT_EQ(db->setDimzin(12), Acad::eOk);
     db->removeReactor(&r);
     addPoint(3, 3);
-    EXPECT_EQ(r.log, (std::vector<std::wstring>{L"appended DbTestEntity", L"erased DbTestEntity",
-                                                L"unerased DbTestEntity", L"modified DbTestEntity",
-                                                L"header LIMMAX ok", L"header CLAYER failed", L"header DIMZIN ok"}));
+    EXPECT_EQ(r.log,
+              (std::vector<std::wstring>{L"appended DbTestEntity", L"erased DbTestEntity",
+                                         L"unerased DbTestEntity", L"modified DbTestEntity",
+                                         L"header LIMMAX ok", L"header CLAYER failed", L"header DIMZIN ok"}));
     EXPECT_EQ(db->limmax().x, 841.0);
     EXPECT_EQ(db->dimzin(), 12);
 }
@@ -58,11 +59,11 @@ TEST_F(DbReactor, PersistentAndTransientReactors) {
     DbTestEntity* e = nullptr;
     ASSERT_EQ(acdbOpenObject(e, watched, AcDb::kForWrite), Acad::eOk);
     e->addPersistentReactor(reactorId);
-    e->addPersistentReactor(reactorId);  // once only
+    e->addPersistentReactor(reactorId); // once only
     EXPECT_EQ(e->getPersistentReactors().length(), 1);
     Transient t;
     e->addReactor(&t);
-    e->close();  // the reactor list changed: that is a modification too
+    e->close(); // the reactor list changed: that is a modification too
     std::wstring h = watched.handle().text();
     ASSERT_EQ(acdbOpenObject(e, watched, AcDb::kForWrite), Acad::eOk);
     e->setPoint(AcGePoint3d(1, 0, 0));
@@ -80,5 +81,6 @@ TEST_F(DbReactor, PersistentAndTransientReactors) {
                                                        L"unerased " + h}));
     reactor->close();
     // The first close reports the change of the reactor list itself.
-    EXPECT_EQ(t.log, (std::vector<std::wstring>{L"modified", L"openedForModify", L"modified", L"erased", L"unerased"}));
+    EXPECT_EQ(t.log, (std::vector<std::wstring>{L"modified", L"openedForModify", L"modified", L"erased",
+                                                L"unerased"}));
 }

@@ -7,8 +7,10 @@
 #include "db/AcDbDxfFiler.h"
 #include "ge/AcGeMatrix3d.h"
 
-ACRX_DXF_DEFINE_MEMBERS(DbTestCustom, AcDbObject, AcDb::kDHL_CURRENT, AcDb::kMReleaseCurrent, 0, DBTESTCUSTOM, DBTEST)
-ACRX_DXF_DEFINE_MEMBERS(DbTestEntity, AcDbEntity, AcDb::kDHL_CURRENT, AcDb::kMReleaseCurrent, 0, DBTESTENTITY, DBTEST)
+ACRX_DXF_DEFINE_MEMBERS(DbTestCustom, AcDbObject, AcDb::kDHL_CURRENT, AcDb::kMReleaseCurrent, 0, DBTESTCUSTOM,
+                        DBTEST)
+ACRX_DXF_DEFINE_MEMBERS(DbTestEntity, AcDbEntity, AcDb::kDHL_CURRENT, AcDb::kMReleaseCurrent, 0, DBTESTENTITY,
+                        DBTEST)
 
 bool DbTestCustom::s_failNextWrite = false;
 
@@ -18,12 +20,13 @@ Acad::ErrorStatus DbTestCustom::dwgOutFields(AcDbDwgFiler* filer) const {
         s_failNextWrite = false;
         return Acad::eFilerError;
     }
-    filer->writeInt16(2);  // version
+    filer->writeInt16(2); // version
     filer->writeInt16(m_small);
     filer->writeString(m_text);
     filer->writeSoftPointerId(m_link);
     filer->writeUInt32(static_cast<Adesk::UInt32>(m_values.size()));
-    for (double v : m_values) filer->writeDouble(v);
+    for (double v : m_values)
+        filer->writeDouble(v);
     filer->writeBool(true);
     filer->writeUInt8(7);
     filer->writeInt32(-123456);
@@ -45,7 +48,8 @@ Acad::ErrorStatus DbTestCustom::dwgInFields(AcDbDwgFiler* filer) {
     filer->readUInt32(&n);
     if (n > filer->bytesLeft() / 8) return Acad::eInvalidInput;
     m_values.assign(n, 0.0);
-    for (double& v : m_values) filer->readDouble(&v);
+    for (double& v : m_values)
+        filer->readDouble(&v);
     Adesk::Boolean b;
     Adesk::UInt8 u8;
     Adesk::Int32 i32;
@@ -57,7 +61,9 @@ Acad::ErrorStatus DbTestCustom::dwgInFields(AcDbDwgFiler* filer) {
     return filer->filerStatus();
 }
 
-void DbTestCustom::modified(const AcDbObject* obj) { log.push_back(L"modified " + obj->objectId().handle().text()); }
+void DbTestCustom::modified(const AcDbObject* obj) {
+    log.push_back(L"modified " + obj->objectId().handle().text());
+}
 void DbTestCustom::erased(const AcDbObject* obj, Adesk::Boolean erasing) {
     log.push_back(std::wstring(erasing ? L"erased " : L"unerased ") + obj->objectId().handle().text());
 }

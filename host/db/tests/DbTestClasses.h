@@ -21,13 +21,34 @@ public:
     ACRX_DECLARE_MEMBERS(DbTestCustom);
     DbTestCustom() = default;
 
-    Adesk::Int16 small() const { assertReadEnabled(); return m_small; }
-    void setSmall(Adesk::Int16 v) { assertWriteEnabled(); m_small = v; }
-    const std::wstring& text() const { assertReadEnabled(); return m_text; }
-    void setText(const std::wstring& t) { assertWriteEnabled(); m_text = t; }
-    AcDbObjectId link() const { assertReadEnabled(); return m_link; }
-    void setLink(AcDbObjectId id) { assertWriteEnabled(); m_link = id; }
-    void setValues(std::vector<double> v) { assertWriteEnabled(); m_values = std::move(v); }
+    Adesk::Int16 small() const {
+        assertReadEnabled();
+        return m_small;
+    }
+    void setSmall(Adesk::Int16 v) {
+        assertWriteEnabled();
+        m_small = v;
+    }
+    const std::wstring& text() const {
+        assertReadEnabled();
+        return m_text;
+    }
+    void setText(const std::wstring& t) {
+        assertWriteEnabled();
+        m_text = t;
+    }
+    AcDbObjectId link() const {
+        assertReadEnabled();
+        return m_link;
+    }
+    void setLink(AcDbObjectId id) {
+        assertWriteEnabled();
+        m_link = id;
+    }
+    void setValues(std::vector<double> v) {
+        assertWriteEnabled();
+        m_values = std::move(v);
+    }
     const std::vector<double>& values() const { return m_values; }
     // The next dwgOutFields fails (interrupted save).
     static bool s_failNextWrite;
@@ -52,8 +73,14 @@ public:
     DbTestEntity() = default;
     explicit DbTestEntity(const AcGePoint3d& p) : m_point(p) {}
 
-    AcGePoint3d point() const { assertReadEnabled(); return m_point; }
-    void setPoint(const AcGePoint3d& p) { assertWriteEnabled(); m_point = p; }
+    AcGePoint3d point() const {
+        assertReadEnabled();
+        return m_point;
+    }
+    void setPoint(const AcGePoint3d& p) {
+        assertWriteEnabled();
+        m_point = p;
+    }
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;

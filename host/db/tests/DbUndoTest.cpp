@@ -16,14 +16,14 @@ void setX(AcDbObjectId id, double x) {
     e->setPoint(AcGePoint3d(x, 0, 0));
     e->close();
 }
-}  // namespace
+} // namespace
 
 TEST_F(DbUndo, StepsRestoreObjectsAppendsErasuresAndHeader) {
     db->clearUndo();
-    db->beginUndoGroup();  // command 1: a new entity
+    db->beginUndoGroup(); // command 1: a new entity
     AcDbObjectId id = addPoint(1, 0);
     db->endUndoGroup();
-    db->beginUndoGroup();  // command 2: change it twice, erase another, set a variable
+    db->beginUndoGroup(); // command 2: change it twice, erase another, set a variable
     AcDbObjectId other = addPoint(7, 0);
     setX(id, 2);
     setX(id, 3);
@@ -37,7 +37,7 @@ TEST_F(DbUndo, StepsRestoreObjectsAppendsErasuresAndHeader) {
 
     ASSERT_EQ(db->undo(), Acad::eOk);
     EXPECT_EQ(xOf(id), 1.0);
-    EXPECT_TRUE(other.isErased());  // its append is undone too
+    EXPECT_TRUE(other.isErased()); // its append is undone too
     EXPECT_EQ(db->textsize(), 2.5);
     ASSERT_EQ(db->undo(), Acad::eOk);
     EXPECT_TRUE(id.isErased());

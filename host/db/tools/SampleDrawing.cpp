@@ -30,13 +30,15 @@ AcDbObjectId append(AcDbObjectId blockId, AcDbEntity* ent) {
         delete ent;
         return id;
     }
-    if (block->appendAcDbEntity(id, ent) != Acad::eOk) delete ent;
-    else ent->close();
+    if (block->appendAcDbEntity(id, ent) != Acad::eOk)
+        delete ent;
+    else
+        ent->close();
     block->close();
     return id;
 }
 
-}  // namespace
+} // namespace
 
 void buildSampleEntities(AcDbDatabase* db) {
     AcDbObjectId ms = db->modelSpaceId();
@@ -44,7 +46,8 @@ void buildSampleEntities(AcDbDatabase* db) {
     append(ms, new AcDbCircle(AcGePoint3d(50, 50, 0), AcGeVector3d(0, 0, 1), 25));
     append(ms, new AcDbArc(AcGePoint3d(150, 50, 0), 20, 0.0, 3.0));
     auto* ellipse = new AcDbEllipse;
-    ellipse->set(AcGePoint3d(200, 50, 0), AcGeVector3d(0, 0, 1), AcGeVector3d(30, 0, 0), 0.5, 0.0, 6.283185307179586);
+    ellipse->set(AcGePoint3d(200, 50, 0), AcGeVector3d(0, 0, 1), AcGeVector3d(30, 0, 0), 0.5, 0.0,
+                 6.283185307179586);
     append(ms, ellipse);
     append(ms, new AcDbPoint(AcGePoint3d(10, 10, 0)));
     append(ms, new AcDbSolid(AcGePoint3d(0, 100, 0), AcGePoint3d(10, 100, 0), AcGePoint3d(5, 110, 0)));
@@ -58,10 +61,13 @@ void buildSampleEntities(AcDbDatabase* db) {
     AcDbObjectId p2 = append(ms, pline2d);
     AcDb2dPolyline* open = nullptr;
     if (acdbOpenObject(open, p2, AcDb::kForWrite) == Acad::eOk) {
-        for (AcDb2dVertex* v : {new AcDb2dVertex(AcGePoint3d(100, 200, 0)), new AcDb2dVertex(AcGePoint3d(150, 200, 0), 0.3),
-                                new AcDb2dVertex(AcGePoint3d(150, 250, 0))}) {
-            if (open->appendVertex(v) == Acad::eOk) v->close();
-            else delete v;
+        for (AcDb2dVertex* v :
+             {new AcDb2dVertex(AcGePoint3d(100, 200, 0)), new AcDb2dVertex(AcGePoint3d(150, 200, 0), 0.3),
+              new AcDb2dVertex(AcGePoint3d(150, 250, 0))}) {
+            if (open->appendVertex(v) == Acad::eOk)
+                v->close();
+            else
+                delete v;
         }
         open->close();
     }
@@ -95,20 +101,25 @@ void buildSampleEntities(AcDbDatabase* db) {
     if (db->getBlockTable(table, AcDb::kForWrite) == Acad::eOk) {
         auto* block = new AcDbBlockTableRecord;
         block->setName(L"POSNR");
-        if (table->add(blockId, block) == Acad::eOk) block->close();
-        else delete block;
+        if (table->add(blockId, block) == Acad::eOk)
+            block->close();
+        else
+            delete block;
         table->close();
     }
     if (!blockId.isNull()) {
         append(blockId, new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d(0, 0, 1), 5));
-        append(blockId, new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"1", L"POS", L"Position", AcDbObjectId()));
+        append(blockId,
+               new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"1", L"POS", L"Position", AcDbObjectId()));
         auto* ref = new AcDbBlockReference(AcGePoint3d(300, 300, 0), blockId);
         AcDbObjectId refId = append(ms, ref);
         AcDbBlockReference* r = nullptr;
         if (acdbOpenObject(r, refId, AcDb::kForWrite) == Acad::eOk) {
             auto* att = new AcDbAttribute(AcGePoint3d(300, 300, 0), L"12", L"POS", AcDbObjectId());
-            if (r->appendAttribute(att) == Acad::eOk) att->close();
-            else delete att;
+            if (r->appendAttribute(att) == Acad::eOk)
+                att->close();
+            else
+                delete att;
             r->close();
         }
     }

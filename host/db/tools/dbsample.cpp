@@ -31,16 +31,16 @@ public:
         return filer->readString(text);
     }
 };
-ACRX_DXF_DEFINE_MEMBERS(CvSampleObject, AcDbObject, AcDb::kDHL_CURRENT, AcDb::kMReleaseCurrent, 0, CVSAMPLEOBJECT,
-                        CORVANEQ9Z4)
+ACRX_DXF_DEFINE_MEMBERS(CvSampleObject, AcDbObject, AcDb::kDHL_CURRENT, AcDb::kMReleaseCurrent, 0,
+                        CVSAMPLEOBJECT, CORVANEQ9Z4)
 
 // A module's own entity: its common properties reach DXF, its own data does not.
 class CvSampleEntity : public AcDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(CvSampleEntity);
 };
-ACRX_DXF_DEFINE_MEMBERS(CvSampleEntity, AcDbEntity, AcDb::kDHL_CURRENT, AcDb::kMReleaseCurrent, 0, CVSAMPLEENTITY,
-                        CORVANEQ9Z4)
+ACRX_DXF_DEFINE_MEMBERS(CvSampleEntity, AcDbEntity, AcDb::kDHL_CURRENT, AcDb::kMReleaseCurrent, 0,
+                        CVSAMPLEENTITY, CORVANEQ9Z4)
 
 namespace {
 AcDbObjectId appendTo(AcDbObjectId blockId, AcDbEntity* ent) {
@@ -50,8 +50,10 @@ AcDbObjectId appendTo(AcDbObjectId blockId, AcDbEntity* ent) {
         delete ent;
         return id;
     }
-    if (block->appendAcDbEntity(id, ent) == Acad::eOk) ent->close();
-    else delete ent;
+    if (block->appendAcDbEntity(id, ent) == Acad::eOk)
+        ent->close();
+    else
+        delete ent;
     block->close();
     return id;
 }
@@ -62,8 +64,10 @@ void addExtras(AcDbDatabase& db) {
     if (db.getRegAppTable(apps, AcDb::kForWrite) == Acad::eOk) {
         auto* app = new AcDbRegAppTableRecord;
         app->setName(L"CORVANEQ9Z4");
-        if (apps->add(app) == Acad::eOk) app->close();
-        else delete app;
+        if (apps->add(app) == Acad::eOk)
+            app->close();
+        else
+            delete app;
         apps->close();
     }
     AcDbObjectId dashed;
@@ -76,8 +80,10 @@ void addExtras(AcDbDatabase& db) {
         lt->setDashLengthAt(0, 5.0);
         lt->setDashLengthAt(1, -2.5);
         lt->setPatternLength(7.5);
-        if (lts->add(dashed, lt) == Acad::eOk) lt->close();
-        else delete lt;
+        if (lts->add(dashed, lt) == Acad::eOk)
+            lt->close();
+        else
+            delete lt;
         lts->close();
     }
     AcDbLayerTable* layers = nullptr;
@@ -89,8 +95,10 @@ void addExtras(AcDbDatabase& db) {
         layer->setColor(red);
         layer->setLinetypeObjectId(dashed);
         layer->setIsOff(true);
-        if (layers->add(layer) == Acad::eOk) layer->close();
-        else delete layer;
+        if (layers->add(layer) == Acad::eOk)
+            layer->close();
+        else
+            delete layer;
         layers->close();
     }
     AcDbDimStyleTable* styles = nullptr;
@@ -100,8 +108,10 @@ void addExtras(AcDbDatabase& db) {
         style->setDimasz(3.5);
         style->setDimblk1(L"_OPEN30");
         style->setDimtxsty(db.textstyle());
-        if (styles->add(style) == Acad::eOk) style->close();
-        else delete style;
+        if (styles->add(style) == Acad::eOk)
+            style->close();
+        else
+            delete style;
         styles->close();
     }
     auto* own = new CvSampleEntity;
@@ -122,7 +132,7 @@ void addExtras(AcDbDatabase& db) {
     auto* onPaper = new CvSampleEntity;
     appendTo(db.paperSpaceId(), onPaper);
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -147,11 +157,15 @@ int main(int argc, char** argv) {
             x->setFromRbChain(*data);
             acutRelRb(data);
             AcDbObjectId xid;
-            if (dict->setAt(L"CV_GRPMEMBERS", x, xid) == Acad::eOk) x->close();
-            else delete x;
+            if (dict->setAt(L"CV_GRPMEMBERS", x, xid) == Acad::eOk)
+                x->close();
+            else
+                delete x;
             auto* own = new CvSampleObject;
-            if (nod->setAt(L"CV_VARS", own, xid) == Acad::eOk) own->close();
-            else delete own;
+            if (nod->setAt(L"CV_VARS", own, xid) == Acad::eOk)
+                own->close();
+            else
+                delete own;
             dict->close();
         } else {
             delete dict;

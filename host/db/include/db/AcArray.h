@@ -14,11 +14,12 @@ class AcGeVector3d;
 
 // The host's growable array: a thin layer over std::vector with the host's
 // member names (append, length, at, find, removeAt ...).
-template <class T>
-class AcArray {
+template <class T> class AcArray {
 public:
     AcArray() = default;
-    explicit AcArray(int physicalLength, int /*growLength*/ = 8) { m_v.reserve(physicalLength > 0 ? physicalLength : 0); }
+    explicit AcArray(int physicalLength, int /*growLength*/ = 8) {
+        m_v.reserve(physicalLength > 0 ? physicalLength : 0);
+    }
     AcArray(std::initializer_list<T> init) : m_v(init) {}
 
     int length() const { return static_cast<int>(m_v.size()); }
@@ -27,10 +28,22 @@ public:
     bool isEmpty() const { return m_v.empty(); }
     bool empty() const { return m_v.empty(); }
 
-    int append(const T& value) { m_v.push_back(value); return length() - 1; }
-    AcArray& append(const AcArray& other) { m_v.insert(m_v.end(), other.m_v.begin(), other.m_v.end()); return *this; }
-    AcArray& insertAt(int index, const T& value) { m_v.insert(m_v.begin() + index, value); return *this; }
-    AcArray& removeAt(int index) { m_v.erase(m_v.begin() + index); return *this; }
+    int append(const T& value) {
+        m_v.push_back(value);
+        return length() - 1;
+    }
+    AcArray& append(const AcArray& other) {
+        m_v.insert(m_v.end(), other.m_v.begin(), other.m_v.end());
+        return *this;
+    }
+    AcArray& insertAt(int index, const T& value) {
+        m_v.insert(m_v.begin() + index, value);
+        return *this;
+    }
+    AcArray& removeAt(int index) {
+        m_v.erase(m_v.begin() + index);
+        return *this;
+    }
     bool remove(const T& value, int start = 0) {
         int i = find(value, start);
         if (i < 0) return false;
@@ -38,17 +51,38 @@ public:
         return true;
     }
     AcArray& removeFirst() { return removeAt(0); }
-    AcArray& removeLast() { m_v.pop_back(); return *this; }
-    AcArray& removeAll() { m_v.clear(); return *this; }
+    AcArray& removeLast() {
+        m_v.pop_back();
+        return *this;
+    }
+    AcArray& removeAll() {
+        m_v.clear();
+        return *this;
+    }
     AcArray& removeSubArray(int startIndex, int endIndex) {
         m_v.erase(m_v.begin() + startIndex, m_v.begin() + endIndex + 1);
         return *this;
     }
-    AcArray& setLogicalLength(int n) { m_v.resize(n > 0 ? n : 0); return *this; }
-    AcArray& setPhysicalLength(int n) { m_v.reserve(n > 0 ? n : 0); return *this; }
-    AcArray& reverse() { std::reverse(m_v.begin(), m_v.end()); return *this; }
-    AcArray& swap(int i, int j) { std::swap(m_v[i], m_v[j]); return *this; }
-    AcArray& setAll(const T& value) { std::fill(m_v.begin(), m_v.end(), value); return *this; }
+    AcArray& setLogicalLength(int n) {
+        m_v.resize(n > 0 ? n : 0);
+        return *this;
+    }
+    AcArray& setPhysicalLength(int n) {
+        m_v.reserve(n > 0 ? n : 0);
+        return *this;
+    }
+    AcArray& reverse() {
+        std::reverse(m_v.begin(), m_v.end());
+        return *this;
+    }
+    AcArray& swap(int i, int j) {
+        std::swap(m_v[i], m_v[j]);
+        return *this;
+    }
+    AcArray& setAll(const T& value) {
+        std::fill(m_v.begin(), m_v.end(), value);
+        return *this;
+    }
 
     bool contains(const T& value, int start = 0) const { return find(value, start) >= 0; }
     bool find(const T& value, int& foundAt, int start = 0) const {

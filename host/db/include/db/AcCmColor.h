@@ -9,14 +9,29 @@ public:
     AcCmColor() = default;
 
     AcDb::ColorMethod colorMethod() const { return m_method; }
-    Acad::ErrorStatus setColorMethod(AcDb::ColorMethod m) { m_method = m; return Acad::eOk; }
-    bool isByLayer() const { return m_method == AcDb::kByLayer || (m_method == AcDb::kByACI && m_index == 256); }
-    bool isByBlock() const { return m_method == AcDb::kByBlock || (m_method == AcDb::kByACI && m_index == 0); }
+    Acad::ErrorStatus setColorMethod(AcDb::ColorMethod m) {
+        m_method = m;
+        return Acad::eOk;
+    }
+    bool isByLayer() const {
+        return m_method == AcDb::kByLayer || (m_method == AcDb::kByACI && m_index == 256);
+    }
+    bool isByBlock() const {
+        return m_method == AcDb::kByBlock || (m_method == AcDb::kByACI && m_index == 0);
+    }
     bool isByACI() const { return m_method == AcDb::kByACI; }
     bool isByColor() const { return m_method == AcDb::kByColor; }
     bool isNone() const { return m_method == AcDb::kNone; }
-    Acad::ErrorStatus setByLayer() { m_method = AcDb::kByLayer; m_index = 256; return Acad::eOk; }
-    Acad::ErrorStatus setByBlock() { m_method = AcDb::kByBlock; m_index = 0; return Acad::eOk; }
+    Acad::ErrorStatus setByLayer() {
+        m_method = AcDb::kByLayer;
+        m_index = 256;
+        return Acad::eOk;
+    }
+    Acad::ErrorStatus setByBlock() {
+        m_method = AcDb::kByBlock;
+        m_index = 0;
+        return Acad::eOk;
+    }
 
     // 0 = by block, 256 = by layer, 1..255 palette; a true colour answers the
     // index it was given last (7 by default).
@@ -38,7 +53,9 @@ public:
     // 0x00RRGGBB of a true colour.
     Adesk::UInt32 rgb() const { return m_rgb; }
 
-    bool operator==(const AcCmColor& o) const { return m_method == o.m_method && m_index == o.m_index && m_rgb == o.m_rgb; }
+    bool operator==(const AcCmColor& o) const {
+        return m_method == o.m_method && m_index == o.m_index && m_rgb == o.m_rgb;
+    }
     bool operator!=(const AcCmColor& o) const { return !(*this == o); }
 
 private:

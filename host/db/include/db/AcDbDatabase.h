@@ -84,15 +84,33 @@ public:
     Acad::ErrorStatus getViewportTable(AcDbViewportTable*& pTable, AcDb::OpenMode mode = AcDb::kForRead);
     Acad::ErrorStatus getRegAppTable(AcDbRegAppTable*& pTable, AcDb::OpenMode mode = AcDb::kForRead);
     Acad::ErrorStatus getDimStyleTable(AcDbDimStyleTable*& pTable, AcDb::OpenMode mode = AcDb::kForRead);
-    Acad::ErrorStatus getSymbolTable(AcDbBlockTable*& p, AcDb::OpenMode mode = AcDb::kForRead) { return getBlockTable(p, mode); }
-    Acad::ErrorStatus getSymbolTable(AcDbLayerTable*& p, AcDb::OpenMode mode = AcDb::kForRead) { return getLayerTable(p, mode); }
-    Acad::ErrorStatus getSymbolTable(AcDbTextStyleTable*& p, AcDb::OpenMode mode = AcDb::kForRead) { return getTextStyleTable(p, mode); }
-    Acad::ErrorStatus getSymbolTable(AcDbLinetypeTable*& p, AcDb::OpenMode mode = AcDb::kForRead) { return getLinetypeTable(p, mode); }
-    Acad::ErrorStatus getSymbolTable(AcDbViewTable*& p, AcDb::OpenMode mode = AcDb::kForRead) { return getViewTable(p, mode); }
-    Acad::ErrorStatus getSymbolTable(AcDbUCSTable*& p, AcDb::OpenMode mode = AcDb::kForRead) { return getUCSTable(p, mode); }
-    Acad::ErrorStatus getSymbolTable(AcDbViewportTable*& p, AcDb::OpenMode mode = AcDb::kForRead) { return getViewportTable(p, mode); }
-    Acad::ErrorStatus getSymbolTable(AcDbRegAppTable*& p, AcDb::OpenMode mode = AcDb::kForRead) { return getRegAppTable(p, mode); }
-    Acad::ErrorStatus getSymbolTable(AcDbDimStyleTable*& p, AcDb::OpenMode mode = AcDb::kForRead) { return getDimStyleTable(p, mode); }
+    Acad::ErrorStatus getSymbolTable(AcDbBlockTable*& p, AcDb::OpenMode mode = AcDb::kForRead) {
+        return getBlockTable(p, mode);
+    }
+    Acad::ErrorStatus getSymbolTable(AcDbLayerTable*& p, AcDb::OpenMode mode = AcDb::kForRead) {
+        return getLayerTable(p, mode);
+    }
+    Acad::ErrorStatus getSymbolTable(AcDbTextStyleTable*& p, AcDb::OpenMode mode = AcDb::kForRead) {
+        return getTextStyleTable(p, mode);
+    }
+    Acad::ErrorStatus getSymbolTable(AcDbLinetypeTable*& p, AcDb::OpenMode mode = AcDb::kForRead) {
+        return getLinetypeTable(p, mode);
+    }
+    Acad::ErrorStatus getSymbolTable(AcDbViewTable*& p, AcDb::OpenMode mode = AcDb::kForRead) {
+        return getViewTable(p, mode);
+    }
+    Acad::ErrorStatus getSymbolTable(AcDbUCSTable*& p, AcDb::OpenMode mode = AcDb::kForRead) {
+        return getUCSTable(p, mode);
+    }
+    Acad::ErrorStatus getSymbolTable(AcDbViewportTable*& p, AcDb::OpenMode mode = AcDb::kForRead) {
+        return getViewportTable(p, mode);
+    }
+    Acad::ErrorStatus getSymbolTable(AcDbRegAppTable*& p, AcDb::OpenMode mode = AcDb::kForRead) {
+        return getRegAppTable(p, mode);
+    }
+    Acad::ErrorStatus getSymbolTable(AcDbDimStyleTable*& p, AcDb::OpenMode mode = AcDb::kForRead) {
+        return getDimStyleTable(p, mode);
+    }
     Acad::ErrorStatus getNamedObjectsDictionary(AcDbDictionary*& pDict, AcDb::OpenMode mode = AcDb::kForRead);
     Acad::ErrorStatus getGroupDictionary(AcDbDictionary*& pDict, AcDb::OpenMode mode = AcDb::kForRead);
     Acad::ErrorStatus getMLStyleDictionary(AcDbDictionary*& pDict, AcDb::OpenMode mode = AcDb::kForRead);
@@ -108,8 +126,8 @@ public:
     AcDbObjectId layerZero() const;
 
     // Header variables (setters fire headerSysVarWillChange/Changed and are undone by U).
-#define ACDB_HEADERVAR_DECLARE(getter, Setter, NAME, TYPE, DFLT, CODE) \
-    TYPE getter() const;                                                 \
+#define ACDB_HEADERVAR_DECLARE(getter, Setter, NAME, TYPE, DFLT, CODE)                                       \
+    TYPE getter() const;                                                                                     \
     Acad::ErrorStatus set##Setter(TYPE v);
     ACDB_HEADERVARS(ACDB_HEADERVAR_DECLARE)
 #undef ACDB_HEADERVAR_DECLARE
@@ -169,7 +187,8 @@ public:
     Acad::ErrorStatus insert(AcDbObjectId& blockId, const ACHAR* pBlockName, AcDbDatabase* pDb,
                              bool preserveSourceDatabase = true);
     // The model space entities of pDb, transformed, into this model space.
-    Acad::ErrorStatus insert(const AcGeMatrix3d& xform, AcDbDatabase* pDb, bool preserveSourceDatabase = true);
+    Acad::ErrorStatus insert(const AcGeMatrix3d& xform, AcDbDatabase* pDb,
+                             bool preserveSourceDatabase = true);
     // Removes from ids those still referenced by other objects.
     Acad::ErrorStatus purge(AcDbObjectIdArray& ids);
 
@@ -180,12 +199,15 @@ public:
     Acad::ErrorStatus readDwgFile(const ACHAR* fileName, int shareMode = 0, bool bAllowCPConversion = false,
                                   const wchar_t* password = nullptr);
     Acad::ErrorStatus saveAs(const ACHAR* fileName, bool bBakAndRename = true,
-                             AcDb::AcDbDwgVersion dwgVer = AcDb::kDHL_CURRENT, const void* pSecParams = nullptr);
+                             AcDb::AcDbDwgVersion dwgVer = AcDb::kDHL_CURRENT,
+                             const void* pSecParams = nullptr);
     Acad::ErrorStatus dxfOut(const ACHAR* fileName, int precision = 16,
-                             AcDb::AcDbDwgVersion dwgVer = AcDb::kDHL_CURRENT, bool saveThumbnailImage = false);
+                             AcDb::AcDbDwgVersion dwgVer = AcDb::kDHL_CURRENT,
+                             bool saveThumbnailImage = false);
     Acad::ErrorStatus getFilename(const ACHAR*& pOutput) const;
     // The same in memory (tests, benchmarks, the fuzz target).
-    Acad::ErrorStatus writeDwgBytes(std::vector<unsigned char>& out, AcDb::AcDbDwgVersion dwgVer = AcDb::kDHL_CURRENT) const;
+    Acad::ErrorStatus writeDwgBytes(std::vector<unsigned char>& out,
+                                    AcDb::AcDbDwgVersion dwgVer = AcDb::kDHL_CURRENT) const;
     Acad::ErrorStatus readDwgBytes(std::span<const unsigned char> bytes);
     Acad::ErrorStatus dxfOutString(std::string& out) const;
     AcDb::AcDbDwgVersion originalFileVersion() const;
@@ -193,7 +215,9 @@ public:
     // Graphics requests of objects of this database (counted; the editor regenerates).
     int graphicsRequestCount() const;
 
-    AcDbImpl* impl() const { return m_impl.get(); }
+    AcDbImpl* impl() const {
+        return m_impl.get();
+    }
 
 private:
     std::unique_ptr<AcDbImpl> m_impl;

@@ -20,7 +20,9 @@ public:
     virtual void objectModified(const AcDbDatabase*, const AcDbObject*) {}
     virtual void objectErased(const AcDbDatabase*, const AcDbObject*, Adesk::Boolean /*erased*/ = true) {}
     virtual void headerSysVarWillChange(const AcDbDatabase*, const ACHAR* /*name*/) {}
-    virtual void headerSysVarChanged(const AcDbDatabase*, const ACHAR* /*name*/, Adesk::Boolean /*success*/) {}
-    virtual void proxyResurrectionCompleted(const AcDbDatabase*, const ACHAR* /*appname*/, AcDbObjectIdArray& /*ids*/) {}
+    virtual void headerSysVarChanged(const AcDbDatabase*, const ACHAR* /*name*/, Adesk::Boolean /*success*/) {
+    }
+    virtual void proxyResurrectionCompleted(const AcDbDatabase*, const ACHAR* /*appname*/,
+                                            AcDbObjectIdArray& /*ids*/) {}
     virtual void goodbye(const AcDbDatabase*) {}
 };

@@ -23,7 +23,7 @@ public:
     Acad::ErrorStatus getAt(const ACHAR* entryName, AcDbObjectId& entryObj) const;
     Acad::ErrorStatus getAt(const ACHAR* entryName, AcDbObject*& entryObj, AcDb::OpenMode mode) const;
     // The key of an entry (eKeyNotFound when the id is no entry).
-    Acad::ErrorStatus nameAt(AcDbObjectId objId, ACHAR*& name) const;  // name: new[], caller deletes[]
+    Acad::ErrorStatus nameAt(AcDbObjectId objId, ACHAR*& name) const; // name: new[], caller deletes[]
     Acad::ErrorStatus nameAt(AcDbObjectId objId, std::wstring& name) const;
     bool has(const ACHAR* entryName) const;
     bool has(AcDbObjectId objId) const;
@@ -68,7 +68,7 @@ public:
 
 private:
     Map m_entries;
-    std::unordered_map<AcDbObjectId, std::wstring> m_byId;  // id -> folded key
+    std::unordered_map<AcDbObjectId, std::wstring> m_byId; // id -> folded key
     Adesk::UInt32 m_anonCounter = 0;
     bool m_hard = false;
     AcDb::DuplicateRecordCloning m_merge = AcDb::kDrcIgnore;
@@ -85,6 +85,6 @@ public:
     bool setPosition(AcDbObjectId objId);
 
 private:
-    std::vector<AcDbDictionary::Entry> m_snapshot;  // taken at creation: safe while entries change
+    std::vector<AcDbDictionary::Entry> m_snapshot; // taken at creation: safe while entries change
     size_t m_i = 0;
 };

@@ -31,7 +31,8 @@ public:
     virtual void resetFilerStatus() = 0;
     // The database the filed objects belong to (the reader's target).
     virtual AcDbDatabase* database() const = 0;
-    virtual Acad::ErrorStatus dwgVersion(AcDb::AcDbDwgVersion& ver, AcDb::MaintenanceReleaseVersion& maintVer) const;
+    virtual Acad::ErrorStatus dwgVersion(AcDb::AcDbDwgVersion& ver,
+                                         AcDb::MaintenanceReleaseVersion& maintVer) const;
 
     virtual Acad::ErrorStatus readBytes(void* buf, size_t len) = 0;
     virtual Acad::ErrorStatus writeBytes(const void* buf, size_t len) = 0;
@@ -39,14 +40,26 @@ public:
     virtual Acad::ErrorStatus readId(AcDbObjectId& id, AcDb::ReferenceType kind) = 0;
     virtual Acad::ErrorStatus writeId(const AcDbObjectId& id, AcDb::ReferenceType kind) = 0;
 
-    Acad::ErrorStatus readHardOwnershipId(AcDbHardOwnershipId* id) { return readId(*id, AcDb::kHardOwnershipRef); }
-    Acad::ErrorStatus writeHardOwnershipId(const AcDbHardOwnershipId& id) { return writeId(id, AcDb::kHardOwnershipRef); }
-    Acad::ErrorStatus readSoftOwnershipId(AcDbSoftOwnershipId* id) { return readId(*id, AcDb::kSoftOwnershipRef); }
-    Acad::ErrorStatus writeSoftOwnershipId(const AcDbSoftOwnershipId& id) { return writeId(id, AcDb::kSoftOwnershipRef); }
+    Acad::ErrorStatus readHardOwnershipId(AcDbHardOwnershipId* id) {
+        return readId(*id, AcDb::kHardOwnershipRef);
+    }
+    Acad::ErrorStatus writeHardOwnershipId(const AcDbHardOwnershipId& id) {
+        return writeId(id, AcDb::kHardOwnershipRef);
+    }
+    Acad::ErrorStatus readSoftOwnershipId(AcDbSoftOwnershipId* id) {
+        return readId(*id, AcDb::kSoftOwnershipRef);
+    }
+    Acad::ErrorStatus writeSoftOwnershipId(const AcDbSoftOwnershipId& id) {
+        return writeId(id, AcDb::kSoftOwnershipRef);
+    }
     Acad::ErrorStatus readHardPointerId(AcDbHardPointerId* id) { return readId(*id, AcDb::kHardPointerRef); }
-    Acad::ErrorStatus writeHardPointerId(const AcDbHardPointerId& id) { return writeId(id, AcDb::kHardPointerRef); }
+    Acad::ErrorStatus writeHardPointerId(const AcDbHardPointerId& id) {
+        return writeId(id, AcDb::kHardPointerRef);
+    }
     Acad::ErrorStatus readSoftPointerId(AcDbSoftPointerId* id) { return readId(*id, AcDb::kSoftPointerRef); }
-    Acad::ErrorStatus writeSoftPointerId(const AcDbSoftPointerId& id) { return writeId(id, AcDb::kSoftPointerRef); }
+    Acad::ErrorStatus writeSoftPointerId(const AcDbSoftPointerId& id) {
+        return writeId(id, AcDb::kSoftPointerRef);
+    }
 
     Acad::ErrorStatus readInt8(Adesk::Int8* v) { return readBytes(v, 1); }
     Acad::ErrorStatus writeInt8(Adesk::Int8 v) { return writeBytes(&v, 1); }

@@ -65,7 +65,7 @@ enum DxfCode {
     kDxfXdInteger16 = 1070,
     kDxfXdInteger32 = 1071
 };
-}  // namespace AcDb
+} // namespace AcDb
 
 // The DXF filer: group code and value pairs. The stand-in writes ASCII DXF
 // (UTF-8 texts, numbers through std::to_chars, shortest round trip); reading
@@ -92,7 +92,9 @@ public:
     }
 
     Acad::ErrorStatus writeString(int code, const ACHAR* value);
-    Acad::ErrorStatus writeString(int code, const std::wstring& value) { return writeString(code, value.c_str()); }
+    Acad::ErrorStatus writeString(int code, const std::wstring& value) {
+        return writeString(code, value.c_str());
+    }
     // An ASCII text as it is (group names, section names).
     Acad::ErrorStatus writeAscii(int code, const char* value);
     Acad::ErrorStatus writeBool(int code, bool value) { return writeInt16(code, value ? 1 : 0); }
@@ -104,7 +106,7 @@ public:
     Acad::ErrorStatus writeUInt32(int code, Adesk::UInt32 value) { return writeInt64(code, value); }
     Acad::ErrorStatus writeInt64(int code, Adesk::Int64 value);
     Acad::ErrorStatus writeDouble(int code, double value, int precision = -1);
-    Acad::ErrorStatus writeAngle(int code, double radians, int precision = -1);  // written in degrees
+    Acad::ErrorStatus writeAngle(int code, double radians, int precision = -1); // written in degrees
     // Points and vectors: code, code + 10, code + 20.
     Acad::ErrorStatus writePoint2d(int code, const AcGePoint2d& value, int precision = -1);
     Acad::ErrorStatus writePoint3d(int code, const AcGePoint3d& value, int precision = -1);
@@ -113,15 +115,21 @@ public:
     // Ids as handle texts; a null id writes "0".
     Acad::ErrorStatus writeObjectId(int code, const AcDbObjectId& id);
     Acad::ErrorStatus writeHandle(int code, const AcDbHandle& handle);
-    Acad::ErrorStatus writeBytes(int code, const void* bytes, size_t len);  // hexadecimal, 127 bytes a line
+    Acad::ErrorStatus writeBytes(int code, const void* bytes, size_t len); // hexadecimal, 127 bytes a line
 
     // Host-style overloads.
     Acad::ErrorStatus writeItem(int code, const ACHAR* value) { return writeString(code, value); }
-    Acad::ErrorStatus writeItem(int code, double value, int precision = -1) { return writeDouble(code, value, precision); }
+    Acad::ErrorStatus writeItem(int code, double value, int precision = -1) {
+        return writeDouble(code, value, precision);
+    }
     Acad::ErrorStatus writeItem(int code, Adesk::Int16 value) { return writeInt16(code, value); }
     Acad::ErrorStatus writeItem(int code, Adesk::Int32 value) { return writeInt32(code, value); }
-    Acad::ErrorStatus writeItem(int code, const AcGePoint3d& value, int precision = -1) { return writePoint3d(code, value, precision); }
-    Acad::ErrorStatus writeItem(int code, const AcGeVector3d& value, int precision = -1) { return writeVector3d(code, value, precision); }
+    Acad::ErrorStatus writeItem(int code, const AcGePoint3d& value, int precision = -1) {
+        return writePoint3d(code, value, precision);
+    }
+    Acad::ErrorStatus writeItem(int code, const AcGeVector3d& value, int precision = -1) {
+        return writeVector3d(code, value, precision);
+    }
     Acad::ErrorStatus writeItem(int code, const AcDbObjectId& id) { return writeObjectId(code, id); }
 
     // Where dxfOutFields writes (the caller of the writer flushes it once).

@@ -9,7 +9,7 @@
 class AcDbHandle {
 public:
     AcDbHandle() = default;
-    AcDbHandle(Adesk::UInt64 value) : m_value(value) {}  // NOLINT: the host converts implicitly
+    AcDbHandle(Adesk::UInt64 value) : m_value(value) {} // NOLINT: the host converts implicitly
     // From hexadecimal text (up to 16 digits); a bad text gives the null handle.
     explicit AcDbHandle(const ACHAR* hexText);
 
@@ -19,7 +19,10 @@ public:
     Adesk::UInt32 low() const { return static_cast<Adesk::UInt32>(m_value); }
     Adesk::UInt32 high() const { return static_cast<Adesk::UInt32>(m_value >> 32); }
     void increment() { ++m_value; }
-    AcDbHandle& operator++() { ++m_value; return *this; }
+    AcDbHandle& operator++() {
+        ++m_value;
+        return *this;
+    }
     AcDbHandle operator+(const AcDbHandle& o) const { return AcDbHandle(m_value + o.m_value); }
 
     // Upper-case hexadecimal text without leading zeros ("0" for null) into a

@@ -18,7 +18,8 @@ public:
     // Text the database prints (entity listings); default: standard output.
     virtual void displayText(const ACHAR* text);
     // A file by name as the host finds it; default: the name as given when it exists.
-    virtual Acad::ErrorStatus findFile(std::wstring& fileFound, const ACHAR* fileName, AcDbDatabase* pDb = nullptr);
+    virtual Acad::ErrorStatus findFile(std::wstring& fileFound, const ACHAR* fileName,
+                                       AcDbDatabase* pDb = nullptr);
     virtual const ACHAR* program() { return L"cvhost"; }
     virtual const ACHAR* product() { return L"Corvane 2024 host"; }
 

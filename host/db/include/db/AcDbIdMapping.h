@@ -14,8 +14,10 @@ class AcDbDatabase;
 class AcDbIdPair {
 public:
     AcDbIdPair() = default;
-    AcDbIdPair(AcDbObjectId key, AcDbObjectId value, bool isCloned, bool isPrimary = false, bool isOwnerXlated = true)
-        : m_key(key), m_value(value), m_cloned(isCloned), m_primary(isPrimary), m_ownerXlated(isOwnerXlated) {}
+    AcDbIdPair(AcDbObjectId key, AcDbObjectId value, bool isCloned, bool isPrimary = false,
+               bool isOwnerXlated = true)
+        : m_key(key), m_value(value), m_cloned(isCloned), m_primary(isPrimary), m_ownerXlated(isOwnerXlated) {
+    }
 
     AcDbObjectId key() const { return m_key; }
     AcDbObjectId value() const { return m_value; }
@@ -46,9 +48,18 @@ public:
     bool change(const AcDbIdPair& pair);
     bool del(AcDbObjectId key);
 
-    Acad::ErrorStatus destDb(AcDbDatabase*& db) const { db = m_dest; return Acad::eOk; }
-    Acad::ErrorStatus setDestDb(AcDbDatabase* db) { m_dest = db; return Acad::eOk; }
-    Acad::ErrorStatus origDb(AcDbDatabase*& db) const { db = m_orig; return Acad::eOk; }
+    Acad::ErrorStatus destDb(AcDbDatabase*& db) const {
+        db = m_dest;
+        return Acad::eOk;
+    }
+    Acad::ErrorStatus setDestDb(AcDbDatabase* db) {
+        m_dest = db;
+        return Acad::eOk;
+    }
+    Acad::ErrorStatus origDb(AcDbDatabase*& db) const {
+        db = m_orig;
+        return Acad::eOk;
+    }
     void setOrigDb(AcDbDatabase* db) { m_orig = db; }
     AcDb::DeepCloneType deepCloneContext() const { return m_context; }
     void setDeepCloneContext(AcDb::DeepCloneType t) { m_context = t; }
@@ -79,7 +90,10 @@ public:
         pair = m_map.pairAt(m_i);
         return true;
     }
-    bool next() { ++m_i; return !done(); }
+    bool next() {
+        ++m_i;
+        return !done();
+    }
     bool done() const { return m_i >= m_map.numPairs(); }
     bool iterateOnlyPrimaryObjects() const { return false; }
 

@@ -190,17 +190,18 @@ private:
     friend class AcTransaction;
     friend class AcDbTransactionManager;
     friend Acad::ErrorStatus dbOpenCheck(AcDbObject*, AcDb::OpenMode, bool, const AcRxClass*);
-    friend Acad::ErrorStatus acdbOpenObject(AcDbObject*&, AcDbObjectId, AcDb::OpenMode, bool, const AcRxClass*);
+    friend Acad::ErrorStatus acdbOpenObject(AcDbObject*&, AcDbObjectId, AcDb::OpenMode, bool,
+                                            const AcRxClass*);
     AcDbObjectExtras& extras() const;
 
     AcDbStub* m_stub = nullptr;
     AcDbObjectId m_ownerId;
     AcDbObjectId m_extDict;
-    mutable std::unique_ptr<AcDbObjectExtras> m_extras;  // reactors, xdata: most objects have none
+    mutable std::unique_ptr<AcDbObjectExtras> m_extras; // reactors, xdata: most objects have none
     Adesk::UInt8 m_readers = 0;
     Adesk::UInt8 m_notifying = 0;
-    AcDb::OpenMode m_transMode = AcDb::kNotOpen;  // how the transaction stack holds it
-    bool m_writer = true;  // a new object is open for write
+    AcDb::OpenMode m_transMode = AcDb::kNotOpen; // how the transaction stack holds it
+    bool m_writer = true;                        // a new object is open for write
     bool m_notifyOpen = false;
     bool m_modified = false;
     bool m_graphicsModified = false;

@@ -16,7 +16,7 @@ class AcRxClass;
 struct AcDbStub {
     AcDbDatabase* db = nullptr;
     Adesk::UInt64 handle = 0;
-    AcDbObject* obj = nullptr;  // null: the object no longer exists (undone, never read)
+    AcDbObject* obj = nullptr; // null: the object no longer exists (undone, never read)
     bool erased = false;
 };
 
@@ -71,7 +71,6 @@ using AcDbSoftOwnershipId = AcDbObjectId;
 using AcDbHardPointerId = AcDbObjectId;
 using AcDbSoftPointerId = AcDbObjectId;
 
-template <>
-struct std::hash<AcDbObjectId> {
+template <> struct std::hash<AcDbObjectId> {
     size_t operator()(const AcDbObjectId& id) const noexcept { return std::hash<const void*>()(id.stub()); }
 };

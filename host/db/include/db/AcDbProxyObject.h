@@ -25,8 +25,12 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
     // Set by the drawing reader.
-    void setOriginalClass(const std::wstring& cls, const std::wstring& dxf, const std::wstring& app, int flags) {
-        m_className = cls; m_dxfName = dxf; m_appName = app; m_proxyFlags = flags;
+    void setOriginalClass(const std::wstring& cls, const std::wstring& dxf, const std::wstring& app,
+                          int flags) {
+        m_className = cls;
+        m_dxfName = dxf;
+        m_appName = app;
+        m_proxyFlags = flags;
     }
 
 private:
@@ -38,8 +42,14 @@ private:
 class AcDbProxyEntity : public AcDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(AcDbProxyEntity);
-    enum ProxyFlags { kNoOperation = 0, kEraseAllowed = 0x1, kTransformAllowed = 0x2, kColorChangeAllowed = 0x4,
-                      kLayerChangeAllowed = 0x8, kAllAllowedBits = 0xFFFF };
+    enum ProxyFlags {
+        kNoOperation = 0,
+        kEraseAllowed = 0x1,
+        kTransformAllowed = 0x2,
+        kColorChangeAllowed = 0x4,
+        kLayerChangeAllowed = 0x8,
+        kAllAllowedBits = 0xFFFF
+    };
 
     AcDbProxyEntity() = default;
     bool isAProxy() const override { return true; }
@@ -53,8 +63,12 @@ public:
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
-    void setOriginalClass(const std::wstring& cls, const std::wstring& dxf, const std::wstring& app, int flags) {
-        m_className = cls; m_dxfName = dxf; m_appName = app; m_proxyFlags = flags;
+    void setOriginalClass(const std::wstring& cls, const std::wstring& dxf, const std::wstring& app,
+                          int flags) {
+        m_className = cls;
+        m_dxfName = dxf;
+        m_appName = app;
+        m_proxyFlags = flags;
     }
 
 private:

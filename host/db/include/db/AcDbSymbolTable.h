@@ -24,7 +24,8 @@ public:
     AcDbSymbolTable();
     ~AcDbSymbolTable() override;
 
-    Acad::ErrorStatus getAt(const ACHAR* entryName, AcDbObjectId& recordId, bool getErasedRecord = false) const;
+    Acad::ErrorStatus getAt(const ACHAR* entryName, AcDbObjectId& recordId,
+                            bool getErasedRecord = false) const;
     Acad::ErrorStatus getAt(const ACHAR* entryName, AcDbSymbolTableRecord*& pRec, AcDb::OpenMode openMode,
                             bool openErasedRec = false) const;
     bool has(const ACHAR* name) const;
@@ -53,7 +54,7 @@ private:
     friend class AcDbImpl;
     AcDbObjectId findByName(const std::wstring& folded, bool getErased) const;
     std::vector<AcDbObjectId> m_records;
-    std::unordered_multimap<std::wstring, AcDbObjectId> m_byName;  // folded name -> ids
+    std::unordered_multimap<std::wstring, AcDbObjectId> m_byName; // folded name -> ids
     Adesk::UInt32 m_anonCounter = 0;
 };
 
@@ -64,7 +65,7 @@ public:
     AcDbSymbolTableRecord();
     ~AcDbSymbolTableRecord() override;
 
-    Acad::ErrorStatus getName(ACHAR*& pName) const;  // new[]; caller deletes[]
+    Acad::ErrorStatus getName(ACHAR*& pName) const; // new[]; caller deletes[]
     Acad::ErrorStatus getName(const ACHAR*& pName) const;
     Acad::ErrorStatus getName(std::wstring& name) const;
     const ACHAR* getName() const { return m_name.c_str(); }
@@ -100,31 +101,31 @@ public:
 
 private:
     void skip(bool forward);
-    std::vector<AcDbObjectId> m_ids;  // snapshot: records added meanwhile are not visited
+    std::vector<AcDbObjectId> m_ids; // snapshot: records added meanwhile are not visited
     long m_i = 0;
     bool m_skipDeleted = true;
 };
 
 // Typed tables, records and iterators.
-#define ACDB_DECLARE_SYMBOL_TABLE(TABLE, RECORD, ITERATOR)                                                  \
-    class RECORD;                                                                                        \
-    class ITERATOR : public AcDbSymbolTableIterator {                                                    \
-    public:                                                                                              \
-        using AcDbSymbolTableIterator::AcDbSymbolTableIterator;                                          \
-        using AcDbSymbolTableIterator::getRecord;                                                        \
-        Acad::ErrorStatus getRecord(RECORD*& pRecord, AcDb::OpenMode openMode = AcDb::kForRead,         \
-                                    bool openErasedRec = false) const;                                   \
-    };                                                                                                   \
-    class TABLE : public AcDbSymbolTable {                                                               \
-    public:                                                                                              \
-        ACRX_DECLARE_MEMBERS(TABLE);                                                                     \
-        using AcDbSymbolTable::getAt;                                                                    \
-        using AcDbSymbolTable::newIterator;                                                              \
-        Acad::ErrorStatus getAt(const ACHAR* entryName, RECORD*& pRec, AcDb::OpenMode openMode,          \
-                                bool openErasedRec = false) const;                                       \
-        Acad::ErrorStatus newIterator(ITERATOR*& pIterator, bool atBeginning = true,                     \
-                                      bool skipDeleted = true) const;                                    \
-        AcRxClass* recordClass() const override;                                                         \
+#define ACDB_DECLARE_SYMBOL_TABLE(TABLE, RECORD, ITERATOR)                                                   \
+    class RECORD;                                                                                            \
+    class ITERATOR : public AcDbSymbolTableIterator {                                                        \
+    public:                                                                                                  \
+        using AcDbSymbolTableIterator::AcDbSymbolTableIterator;                                              \
+        using AcDbSymbolTableIterator::getRecord;                                                            \
+        Acad::ErrorStatus getRecord(RECORD*& pRecord, AcDb::OpenMode openMode = AcDb::kForRead,              \
+                                    bool openErasedRec = false) const;                                       \
+    };                                                                                                       \
+    class TABLE : public AcDbSymbolTable {                                                                   \
+    public:                                                                                                  \
+        ACRX_DECLARE_MEMBERS(TABLE);                                                                         \
+        using AcDbSymbolTable::getAt;                                                                        \
+        using AcDbSymbolTable::newIterator;                                                                  \
+        Acad::ErrorStatus getAt(const ACHAR* entryName, RECORD*& pRec, AcDb::OpenMode openMode,              \
+                                bool openErasedRec = false) const;                                           \
+        Acad::ErrorStatus newIterator(ITERATOR*& pIterator, bool atBeginning = true,                         \
+                                      bool skipDeleted = true) const;                                        \
+        AcRxClass* recordClass() const override;                                                             \
     };
 
 ACDB_DECLARE_SYMBOL_TABLE(AcDbBlockTable, AcDbBlockTableRecord, AcDbBlockTableIterator)
@@ -146,22 +147,46 @@ public:
     ACRX_DECLARE_MEMBERS(AcDbLayerTableRecord);
     AcDbLayerTableRecord();
 
-    bool isFrozen() const { assertReadEnabled(); return m_frozen; }
+    bool isFrozen() const {
+        assertReadEnabled();
+        return m_frozen;
+    }
     Acad::ErrorStatus setIsFrozen(bool frozen);
-    bool isOff() const { assertReadEnabled(); return m_off; }
+    bool isOff() const {
+        assertReadEnabled();
+        return m_off;
+    }
     void setIsOff(bool off);
-    bool isLocked() const { assertReadEnabled(); return m_locked; }
+    bool isLocked() const {
+        assertReadEnabled();
+        return m_locked;
+    }
     void setIsLocked(bool locked);
-    bool isHidden() const { assertReadEnabled(); return m_hidden; }
+    bool isHidden() const {
+        assertReadEnabled();
+        return m_hidden;
+    }
     Acad::ErrorStatus setIsHidden(bool hidden);
-    bool isPlottable() const { assertReadEnabled(); return m_plottable; }
+    bool isPlottable() const {
+        assertReadEnabled();
+        return m_plottable;
+    }
     Acad::ErrorStatus setIsPlottable(bool plot);
-    AcCmColor color() const { assertReadEnabled(); return m_color; }
+    AcCmColor color() const {
+        assertReadEnabled();
+        return m_color;
+    }
     void setColor(const AcCmColor& color);
     Adesk::UInt16 colorIndex() const { return color().colorIndex(); }
-    AcDbObjectId linetypeObjectId() const { assertReadEnabled(); return m_linetype; }
+    AcDbObjectId linetypeObjectId() const {
+        assertReadEnabled();
+        return m_linetype;
+    }
     Acad::ErrorStatus setLinetypeObjectId(AcDbObjectId id);
-    AcDb::LineWeight lineWeight() const { assertReadEnabled(); return m_lineweight; }
+    AcDb::LineWeight lineWeight() const {
+        assertReadEnabled();
+        return m_lineweight;
+    }
     Acad::ErrorStatus setLineWeight(AcDb::LineWeight weight);
     const ACHAR* description() const { return m_description.c_str(); }
     Acad::ErrorStatus setDescription(const ACHAR* text);
@@ -189,16 +214,28 @@ public:
 
     const ACHAR* asciiDescription() const { return m_description.c_str(); }
     Acad::ErrorStatus setAsciiDescription(const ACHAR* text);
-    Acad::ErrorStatus comments(const ACHAR*& text) const { text = m_description.c_str(); return Acad::eOk; }
+    Acad::ErrorStatus comments(const ACHAR*& text) const {
+        text = m_description.c_str();
+        return Acad::eOk;
+    }
     Acad::ErrorStatus setComments(const ACHAR* text) { return setAsciiDescription(text); }
-    double patternLength() const { assertReadEnabled(); return m_patternLength; }
+    double patternLength() const {
+        assertReadEnabled();
+        return m_patternLength;
+    }
     void setPatternLength(double length);
-    int numDashes() const { assertReadEnabled(); return static_cast<int>(m_dashes.size()); }
+    int numDashes() const {
+        assertReadEnabled();
+        return static_cast<int>(m_dashes.size());
+    }
     void setNumDashes(int count);
     double dashLengthAt(int index) const;
     Acad::ErrorStatus setDashLengthAt(int index, double value);
     bool isScaledToFit() const { return m_scaledToFit; }
-    void setIsScaledToFit(bool v) { assertWriteEnabled(); m_scaledToFit = v; }
+    void setIsScaledToFit(bool v) {
+        assertWriteEnabled();
+        m_scaledToFit = v;
+    }
 
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
@@ -218,25 +255,49 @@ public:
     ACRX_DECLARE_MEMBERS(AcDbTextStyleTableRecord);
     AcDbTextStyleTableRecord();
 
-    Acad::ErrorStatus fileName(const ACHAR*& fontFileName) const { fontFileName = m_font.c_str(); return Acad::eOk; }
+    Acad::ErrorStatus fileName(const ACHAR*& fontFileName) const {
+        fontFileName = m_font.c_str();
+        return Acad::eOk;
+    }
     const ACHAR* fileName() const { return m_font.c_str(); }
     Acad::ErrorStatus setFileName(const ACHAR* fontFileName);
-    Acad::ErrorStatus bigFontFileName(const ACHAR*& name) const { name = m_bigFont.c_str(); return Acad::eOk; }
+    Acad::ErrorStatus bigFontFileName(const ACHAR*& name) const {
+        name = m_bigFont.c_str();
+        return Acad::eOk;
+    }
     Acad::ErrorStatus setBigFontFileName(const ACHAR* name);
-    double textSize() const { assertReadEnabled(); return m_textSize; }
+    double textSize() const {
+        assertReadEnabled();
+        return m_textSize;
+    }
     Acad::ErrorStatus setTextSize(double size);
-    double xScale() const { assertReadEnabled(); return m_xScale; }
+    double xScale() const {
+        assertReadEnabled();
+        return m_xScale;
+    }
     Acad::ErrorStatus setXScale(double xScale);
-    double obliquingAngle() const { assertReadEnabled(); return m_oblique; }
+    double obliquingAngle() const {
+        assertReadEnabled();
+        return m_oblique;
+    }
     Acad::ErrorStatus setObliquingAngle(double angle);
     double priorSize() const { return m_priorSize; }
     Acad::ErrorStatus setPriorSize(double size);
     bool isShapeFile() const { return m_isShape; }
-    void setIsShapeFile(bool v) { assertWriteEnabled(); m_isShape = v; }
+    void setIsShapeFile(bool v) {
+        assertWriteEnabled();
+        m_isShape = v;
+    }
     bool isVertical() const { return m_vertical; }
-    void setIsVertical(bool v) { assertWriteEnabled(); m_vertical = v; }
+    void setIsVertical(bool v) {
+        assertWriteEnabled();
+        m_vertical = v;
+    }
     Adesk::UInt8 flagBits() const { return m_flagBits; }
-    void setFlagBits(Adesk::UInt8 v) { assertWriteEnabled(); m_flagBits = v; }
+    void setFlagBits(Adesk::UInt8 v) {
+        assertWriteEnabled();
+        m_flagBits = v;
+    }
 
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
@@ -294,11 +355,20 @@ public:
     ACRX_DECLARE_MEMBERS(AcDbUCSTableRecord);
     AcDbUCSTableRecord() = default;
     AcGePoint3d origin() const { return m_origin; }
-    void setOrigin(const AcGePoint3d& p) { assertWriteEnabled(); m_origin = p; }
+    void setOrigin(const AcGePoint3d& p) {
+        assertWriteEnabled();
+        m_origin = p;
+    }
     AcGeVector3d xAxis() const { return m_x; }
-    void setXAxis(const AcGeVector3d& v) { assertWriteEnabled(); m_x = v; }
+    void setXAxis(const AcGeVector3d& v) {
+        assertWriteEnabled();
+        m_x = v;
+    }
     AcGeVector3d yAxis() const { return m_y; }
-    void setYAxis(const AcGeVector3d& v) { assertWriteEnabled(); m_y = v; }
+    void setYAxis(const AcGeVector3d& v) {
+        assertWriteEnabled();
+        m_y = v;
+    }
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
@@ -314,19 +384,40 @@ public:
     ACRX_DECLARE_MEMBERS(AcDbAbstractViewTableRecord);
     AcDbAbstractViewTableRecord() = default;
     AcGePoint2d centerPoint() const { return m_center; }
-    void setCenterPoint(const AcGePoint2d& p) { assertWriteEnabled(); m_center = p; }
+    void setCenterPoint(const AcGePoint2d& p) {
+        assertWriteEnabled();
+        m_center = p;
+    }
     double height() const { return m_height; }
-    void setHeight(double h) { assertWriteEnabled(); m_height = h; }
+    void setHeight(double h) {
+        assertWriteEnabled();
+        m_height = h;
+    }
     double width() const { return m_width; }
-    void setWidth(double w) { assertWriteEnabled(); m_width = w; }
+    void setWidth(double w) {
+        assertWriteEnabled();
+        m_width = w;
+    }
     AcGePoint3d target() const { return m_target; }
-    void setTarget(const AcGePoint3d& p) { assertWriteEnabled(); m_target = p; }
+    void setTarget(const AcGePoint3d& p) {
+        assertWriteEnabled();
+        m_target = p;
+    }
     AcGeVector3d viewDirection() const { return m_viewDir; }
-    void setViewDirection(const AcGeVector3d& v) { assertWriteEnabled(); m_viewDir = v; }
+    void setViewDirection(const AcGeVector3d& v) {
+        assertWriteEnabled();
+        m_viewDir = v;
+    }
     double viewTwist() const { return m_twist; }
-    void setViewTwist(double a) { assertWriteEnabled(); m_twist = a; }
+    void setViewTwist(double a) {
+        assertWriteEnabled();
+        m_twist = a;
+    }
     double lensLength() const { return m_lens; }
-    void setLensLength(double l) { assertWriteEnabled(); m_lens = l; }
+    void setLensLength(double l) {
+        assertWriteEnabled();
+        m_lens = l;
+    }
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
 
@@ -349,9 +440,15 @@ public:
     ACRX_DECLARE_MEMBERS(AcDbViewportTableRecord);
     AcDbViewportTableRecord() = default;
     AcGePoint2d lowerLeftCorner() const { return m_ll; }
-    void setLowerLeftCorner(const AcGePoint2d& p) { assertWriteEnabled(); m_ll = p; }
+    void setLowerLeftCorner(const AcGePoint2d& p) {
+        assertWriteEnabled();
+        m_ll = p;
+    }
     AcGePoint2d upperRightCorner() const { return m_ur; }
-    void setUpperRightCorner(const AcGePoint2d& p) { assertWriteEnabled(); m_ur = p; }
+    void setUpperRightCorner(const AcGePoint2d& p) {
+        assertWriteEnabled();
+        m_ur = p;
+    }
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
@@ -359,7 +456,6 @@ public:
 private:
     AcGePoint2d m_ll{0, 0}, m_ur{1, 1};
 };
-
 
 class AcDbBlockTableRecordIterator;
 

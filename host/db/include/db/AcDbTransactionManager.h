@@ -20,7 +20,8 @@ class AcTransaction : public AcRxObject {
 public:
     // An object opened in the transaction; asking again gives the same
     // pointer, upgraded to write when asked for write.
-    Acad::ErrorStatus getObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased = false);
+    Acad::ErrorStatus getObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode,
+                                bool openErased = false);
     // Puts a new object, already added to the database, under this transaction.
     Acad::ErrorStatus addNewlyCreatedDBRObject(AcDbObject* obj, bool add = true);
     Acad::ErrorStatus getAllObjects(std::vector<AcDbObject*>& objs) const;
@@ -31,7 +32,7 @@ private:
     explicit AcTransaction(AcDbTransactionManager* mgr) : m_mgr(mgr) {}
     struct Entry {
         AcDbObject* obj;
-        std::vector<unsigned char> snapshot;  // state before the first write in this transaction
+        std::vector<unsigned char> snapshot; // state before the first write in this transaction
         bool hasSnapshot;
         bool created;
         bool write;
@@ -55,12 +56,23 @@ public:
     int numActiveTransactions() const { return static_cast<int>(m_stack.size()); }
     AcTransaction* topTransaction() const { return m_stack.empty() ? nullptr : m_stack.back().get(); }
     // Through the top transaction; eNoActiveTransactions when there is none.
-    Acad::ErrorStatus getObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode, bool openErased = false);
+    Acad::ErrorStatus getObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode,
+                                bool openErased = false);
     Acad::ErrorStatus addNewlyCreatedDBRObject(AcDbObject* obj, bool add = true);
     // Graphics requests: the stand-in counts them.
-    Acad::ErrorStatus queueForGraphicsFlush() { ++m_flushRequests; return Acad::eOk; }
-    Acad::ErrorStatus flushGraphics() { ++m_flushRequests; return Acad::eOk; }
-    bool enableGraphicsFlush(bool doEnable) { bool old = m_flushEnabled; m_flushEnabled = doEnable; return old; }
+    Acad::ErrorStatus queueForGraphicsFlush() {
+        ++m_flushRequests;
+        return Acad::eOk;
+    }
+    Acad::ErrorStatus flushGraphics() {
+        ++m_flushRequests;
+        return Acad::eOk;
+    }
+    bool enableGraphicsFlush(bool doEnable) {
+        bool old = m_flushEnabled;
+        m_flushEnabled = doEnable;
+        return old;
+    }
     int graphicsFlushCount() const { return m_flushRequests; }
     AcDbDatabase* database() const { return m_db; }
 

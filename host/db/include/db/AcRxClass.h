@@ -16,7 +16,8 @@ public:
     static AcRxClass* desc();
     AcRxClass* isA() const override;
     static AcRxClass* cast(const AcRxObject* p) {
-        return p && p->isKindOf(AcRxClass::desc()) ? static_cast<AcRxClass*>(const_cast<AcRxObject*>(p)) : nullptr;
+        return p && p->isKindOf(AcRxClass::desc()) ? static_cast<AcRxClass*>(const_cast<AcRxObject*>(p))
+                                                   : nullptr;
     }
 
     AcRxClass(const ACHAR* name, const ACHAR* parentName, int dwgVersion, int maintVersion, int proxyFlags,
@@ -29,7 +30,10 @@ public:
     AcRxClass* myParent() const { return m_parent; }
     const ACHAR* parentName() const { return m_parentName.c_str(); }
     int proxyFlags() const { return m_proxyFlags; }
-    int getDwgVersion(int& maintVersion) const { maintVersion = m_maintVersion; return m_dwgVersion; }
+    int getDwgVersion(int& maintVersion) const {
+        maintVersion = m_maintVersion;
+        return m_dwgVersion;
+    }
     AcRxPseudoConstructor constructor() const { return m_constructor; }
 
     bool isDerivedFrom(const AcRxClass* other) const;
@@ -60,9 +64,9 @@ private:
 AcRxClass* newAcRxClass(const ACHAR* className, const ACHAR* parentClassName, int proxyFlags = 0,
                         AcRxPseudoConstructor pseudoConstructor = nullptr, const ACHAR* dxfName = nullptr,
                         const ACHAR* appName = nullptr);
-AcRxClass* newAcRxClass(const ACHAR* className, const ACHAR* parentClassName, int dwgVersion, int maintVersion,
-                        int proxyFlags, AcRxPseudoConstructor pseudoConstructor, const ACHAR* dxfName,
-                        const ACHAR* appName);
+AcRxClass* newAcRxClass(const ACHAR* className, const ACHAR* parentClassName, int dwgVersion,
+                        int maintVersion, int proxyFlags, AcRxPseudoConstructor pseudoConstructor,
+                        const ACHAR* dxfName, const ACHAR* appName);
 // Removes a class from the class dictionary and deletes it.
 void deleteAcRxClass(AcRxClass* pClassObj);
 // Links every registered class to its parent by name.
@@ -97,54 +101,69 @@ private:
 void acrxSetAbortTrap(bool throwInsteadOfExit);
 
 // Declaration of the run-time class members of a class.
-#define ACRX_DECLARE_MEMBERS(CLASS_NAME)                                                         \
-    static AcRxClass* desc();                                                                    \
-    static CLASS_NAME* cast(const AcRxObject* inPtr) {                                           \
-        return (inPtr && inPtr->isKindOf(CLASS_NAME::desc()))                                    \
-                   ? static_cast<CLASS_NAME*>(const_cast<AcRxObject*>(inPtr))                    \
-                   : nullptr;                                                                    \
-    }                                                                                            \
-    AcRxClass* isA() const override;                                                             \
-    static AcRxClass* gpDesc;                                                                    \
+#define ACRX_DECLARE_MEMBERS(CLASS_NAME)                                                                     \
+    static AcRxClass* desc();                                                                                \
+    static CLASS_NAME* cast(const AcRxObject* inPtr) {                                                       \
+        return (inPtr && inPtr->isKindOf(CLASS_NAME::desc()))                                                \
+                   ? static_cast<CLASS_NAME*>(const_cast<AcRxObject*>(inPtr))                                \
+                   : nullptr;                                                                                \
+    }                                                                                                        \
+    AcRxClass* isA() const override;                                                                         \
+    static AcRxClass* gpDesc;                                                                                \
     static void rxInit()
 
 // Definitions for module classes: desc() is null until rxInit() registers
 // the class (rxInit does nothing when it is registered already).
-#define ACRX_DEFINE_MEMBERS_(CLASS_NAME, PARENT_CLASS, DWG_VERSION, MAINT_VERSION, PROXY_FLAGS, CONS, DXF_NAME, APP) \
-    AcRxClass* CLASS_NAME::gpDesc = nullptr;                                                     \
-    AcRxClass* CLASS_NAME::desc() { return gpDesc; }                                             \
-    AcRxClass* CLASS_NAME::isA() const { return gpDesc; }                                        \
-    void CLASS_NAME::rxInit() {                                                                  \
-        if (gpDesc) return;                                                                      \
-        gpDesc = newAcRxClass(L## #CLASS_NAME, L## #PARENT_CLASS, DWG_VERSION, MAINT_VERSION, PROXY_FLAGS, CONS, \
-                              DXF_NAME, APP);                                                    \
+#define ACRX_DEFINE_MEMBERS_(CLASS_NAME, PARENT_CLASS, DWG_VERSION, MAINT_VERSION, PROXY_FLAGS, CONS,        \
+                             DXF_NAME, APP)                                                                  \
+    AcRxClass* CLASS_NAME::gpDesc = nullptr;                                                                 \
+    AcRxClass* CLASS_NAME::desc() {                                                                          \
+        return gpDesc;                                                                                       \
+    }                                                                                                        \
+    AcRxClass* CLASS_NAME::isA() const {                                                                     \
+        return gpDesc;                                                                                       \
+    }                                                                                                        \
+    void CLASS_NAME::rxInit() {                                                                              \
+        if (gpDesc) return;                                                                                  \
+        gpDesc = newAcRxClass(L## #CLASS_NAME, L## #PARENT_CLASS, DWG_VERSION, MAINT_VERSION, PROXY_FLAGS,   \
+                              CONS, DXF_NAME, APP);                                                          \
     }
 
-#define ACRX_NO_CONS_DEFINE_MEMBERS(CLASS_NAME, PARENT_CLASS) \
+#define ACRX_NO_CONS_DEFINE_MEMBERS(CLASS_NAME, PARENT_CLASS)                                                \
     ACRX_DEFINE_MEMBERS_(CLASS_NAME, PARENT_CLASS, 0, 0, 0, nullptr, nullptr, nullptr)
 
-#define ACRX_CONS_DEFINE_MEMBERS(CLASS_NAME, PARENT_CLASS, VERNO)                                 \
-    static AcRxObject* make##CLASS_NAME() { return new CLASS_NAME(); }                           \
+#define ACRX_CONS_DEFINE_MEMBERS(CLASS_NAME, PARENT_CLASS, VERNO)                                            \
+    static AcRxObject* make##CLASS_NAME() {                                                                  \
+        return new CLASS_NAME();                                                                             \
+    }                                                                                                        \
     ACRX_DEFINE_MEMBERS_(CLASS_NAME, PARENT_CLASS, 0, VERNO, 0, make##CLASS_NAME, nullptr, nullptr)
 
-#define ACRX_DXF_DEFINE_MEMBERS(CLASS_NAME, PARENT_CLASS, DWG_VERSION, MAINTENANCE_VERSION, PROXY_FLAGS, DXF_NAME, APP) \
-    static AcRxObject* make##CLASS_NAME() { return new CLASS_NAME(); }                           \
-    ACRX_DEFINE_MEMBERS_(CLASS_NAME, PARENT_CLASS, DWG_VERSION, MAINTENANCE_VERSION, PROXY_FLAGS, make##CLASS_NAME, \
-                         L## #DXF_NAME, L## #APP)
+#define ACRX_DXF_DEFINE_MEMBERS(CLASS_NAME, PARENT_CLASS, DWG_VERSION, MAINTENANCE_VERSION, PROXY_FLAGS,     \
+                                DXF_NAME, APP)                                                               \
+    static AcRxObject* make##CLASS_NAME() {                                                                  \
+        return new CLASS_NAME();                                                                             \
+    }                                                                                                        \
+    ACRX_DEFINE_MEMBERS_(CLASS_NAME, PARENT_CLASS, DWG_VERSION, MAINTENANCE_VERSION, PROXY_FLAGS,            \
+                         make##CLASS_NAME, L## #DXF_NAME, L## #APP)
 
 // Definitions for the host's own classes: registered on first use of desc()
 // and at library load, so that the drawing reader finds them by name.
-#define ACDB_BUILTIN_DEFINE_MEMBERS(CLASS_NAME, PARENT_CLASS, CONS, DXF_NAME)                     \
-    AcRxClass* CLASS_NAME::gpDesc = nullptr;                                                     \
-    AcRxClass* CLASS_NAME::desc() {                                                              \
-        if (!gpDesc) {                                                                           \
-            PARENT_CLASS::desc();                                                                \
-            gpDesc = newAcRxClass(L## #CLASS_NAME, L## #PARENT_CLASS, 0, 0, 0, CONS, DXF_NAME, L"ObjectDBX Classes"); \
-        }                                                                                        \
-        return gpDesc;                                                                           \
-    }                                                                                            \
-    AcRxClass* CLASS_NAME::isA() const { return desc(); }                                        \
-    void CLASS_NAME::rxInit() { desc(); }                                                        \
+#define ACDB_BUILTIN_DEFINE_MEMBERS(CLASS_NAME, PARENT_CLASS, CONS, DXF_NAME)                                \
+    AcRxClass* CLASS_NAME::gpDesc = nullptr;                                                                 \
+    AcRxClass* CLASS_NAME::desc() {                                                                          \
+        if (!gpDesc) {                                                                                       \
+            PARENT_CLASS::desc();                                                                            \
+            gpDesc = newAcRxClass(L## #CLASS_NAME, L## #PARENT_CLASS, 0, 0, 0, CONS, DXF_NAME,               \
+                                  L"ObjectDBX Classes");                                                     \
+        }                                                                                                    \
+        return gpDesc;                                                                                       \
+    }                                                                                                        \
+    AcRxClass* CLASS_NAME::isA() const {                                                                     \
+        return desc();                                                                                       \
+    }                                                                                                        \
+    void CLASS_NAME::rxInit() {                                                                              \
+        desc();                                                                                              \
+    }                                                                                                        \
     [[maybe_unused]] static const bool CLASS_NAME##_registered = (CLASS_NAME::desc() != nullptr);
 
 // Construction function helper for built-in classes.

@@ -19,7 +19,8 @@ public:
     virtual void beginDeepCloneXlation(AcDbIdMapping&, Acad::ErrorStatus*) {}
     virtual void abortDeepClone(AcDbIdMapping&) {}
     virtual void endDeepClone(AcDbIdMapping&) {}
-    virtual void beginWblock(AcDbDatabase* /*pTo*/, AcDbDatabase* /*pFrom*/, const AcGePoint3d*& /*insertionPoint*/) {}
+    virtual void beginWblock(AcDbDatabase* /*pTo*/, AcDbDatabase* /*pFrom*/,
+                             const AcGePoint3d*& /*insertionPoint*/) {}
     virtual void otherWblock(AcDbDatabase* /*pTo*/, AcDbIdMapping&, AcDbDatabase* /*pFrom*/) {}
     virtual void abortWblock(AcDbDatabase* /*pTo*/) {}
     virtual void endWblock(AcDbDatabase* /*pTo*/) {}

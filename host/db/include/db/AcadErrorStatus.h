@@ -127,7 +127,7 @@ enum ErrorStatus {
     eNoTag = 337,
     eNoFileName = 365,
 };
-}  // namespace Acad
+} // namespace Acad
 
 // The host's short text of a status ("eKeyNotFound"); "Unknown error status"
 // for numbers without a name.

@@ -22,4 +22,4 @@ using ULongPtr = std::uintptr_t;
 using LongPtr = std::intptr_t;
 inline constexpr bool kTrue = true;
 inline constexpr bool kFalse = false;
-}  // namespace Adesk
+} // namespace Adesk
