@@ -210,14 +210,27 @@ TEST(DbEntGeometry, NonUniformScalingRefusedWhereTheHostRefuses) {
     AcDbArc a(AcGePoint3d(0, 0, 0), 1.0, 0.0, 1.0);
     AcDbEllipse e(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(2, 0, 0), 0.5);
     AcDbText t(AcGePoint3d(0, 0, 0), L"x");
-    for (AcDbEntity* ent : std::initializer_list<AcDbEntity*>{&c, &a, &e, &t}) {
-        SCOPED_TRACE(ent->isA()->name());
-        EXPECT_NE(ent->transformBy(stretch), Acad::eOk);
-        AcDbEntity* copy = nullptr;
-        EXPECT_NE(ent->getTransformedCopy(stretch, copy), Acad::eOk);
-        delete copy;
-    }
+    for (AcDbEntity* ent : std::initializer_list<AcDbEntity*>{&c, &a, &e, &t})
+        EXPECT_NE(ent->transformBy(stretch), Acad::eOk) << ent->isA()->name();
     EXPECT_NEAR(c.radius(), 1.0, 0.0);  // unchanged after the refusal
+    // A transformed copy of a circle is then an ellipse; a text has none.
+    AcDbEntity* copy = nullptr;
+    ASSERT_EQ(c.getTransformedCopy(stretch, copy), Acad::eOk);
+    std::unique_ptr<AcDbEntity> owned(copy);
+    auto* ell = AcDbEllipse::cast(copy);
+    ASSERT_NE(ell, nullptr);
+    EXPECT_NEAR(ell->majorAxis().length(), 2.0, 1e-12);
+    EXPECT_NEAR(ell->radiusRatio(), 0.5, 1e-12);
+    AcDbEntity* arcCopy = nullptr;
+    ASSERT_EQ(a.getTransformedCopy(stretch, arcCopy), Acad::eOk);
+    std::unique_ptr<AcDbEntity> ownedArc(arcCopy);
+    AcGePoint3d s0, s1;
+    a.getEndPoint(s0);
+    AcDbCurve::cast(arcCopy)->getEndPoint(s1);
+    EXPECT_TRUE(near(s1, stretch * s0, 1e-9));
+    copy = nullptr;
+    EXPECT_NE(t.getTransformedCopy(stretch, copy), Acad::eOk);
+    delete copy;
     // A uniform scale about a point works and scales the radius.
     ASSERT_EQ(c.transformBy(AcGeMatrix3d::scaling(3.0, AcGePoint3d(1, 0, 0))), Acad::eOk);
     EXPECT_NEAR(c.radius(), 3.0, 1e-12);

@@ -46,6 +46,8 @@ public:
     bool buildPath(cvdb::CurvePath& path) const override;
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
+    // Under a non-uniform scale the copy is an ellipse (or elliptical arc).
+    Acad::ErrorStatus getTransformedCopy(const AcGeMatrix3d& xform, AcDbEntity*& pEnt) const override;
     Acad::ErrorStatus getStretchPoints(AcGePoint3dArray& stretchPoints) const override;
     Acad::ErrorStatus moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
     Acad::ErrorStatus getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray& osnapModes,

@@ -151,6 +151,11 @@ Acad::ErrorStatus AcDbArc::transformBy(const AcGeMatrix3d& xform) {
     return Acad::eOk;
 }
 
+Acad::ErrorStatus AcDbArc::getTransformedCopy(const AcGeMatrix3d& xform, AcDbEntity*& pEnt) const {
+    if (cvdb::isUniform(xform)) return AcDbCurve::getTransformedCopy(xform, pEnt);
+    return cvdb::transformedCurveCopy(this, xform, pEnt);
+}
+
 Acad::ErrorStatus AcDbArc::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
     AcGePoint3d a, b;

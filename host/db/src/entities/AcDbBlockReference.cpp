@@ -31,12 +31,8 @@ AcDbEntity* transformedCopy(const AcDbEntity* e, const AcGeMatrix3d& m) {
     if (e->getTransformedCopy(m, copy) == Acad::eOk && copy != nullptr) return copy;
     delete copy;
     if (const AcDbCurve* c = AcDbCurve::cast(e)) {
-        cvdb::CurvePath path;
-        if (!c->buildPath(path)) return nullptr;
-        path.transformBy(m);
-        AcGeVector3d n = m * AcGeVector3d::kZAxis;
-        AcDbCurve* made = cvdb::curveFromPath(path, cvdb::unitNormal(n));
-        if (made != nullptr) made->setPropertiesFrom(e);
+        AcDbEntity* made = nullptr;
+        cvdb::transformedCurveCopy(c, m, made);
         return made;
     }
     return nullptr;

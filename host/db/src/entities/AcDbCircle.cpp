@@ -113,6 +113,11 @@ Acad::ErrorStatus AcDbCircle::transformBy(const AcGeMatrix3d& xform) {
     return Acad::eOk;
 }
 
+Acad::ErrorStatus AcDbCircle::getTransformedCopy(const AcGeMatrix3d& xform, AcDbEntity*& pEnt) const {
+    if (cvdb::isUniform(xform)) return AcDbCurve::getTransformedCopy(xform, pEnt);
+    return cvdb::transformedCurveCopy(this, xform, pEnt);
+}
+
 Acad::ErrorStatus AcDbCircle::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
     stretchPoints.append(mCenter);

@@ -265,6 +265,11 @@ Acad::ErrorStatus AcDbEllipse::transformBy(const AcGeMatrix3d& xform) {
     return Acad::eOk;
 }
 
+Acad::ErrorStatus AcDbEllipse::getTransformedCopy(const AcGeMatrix3d& xform, AcDbEntity*& pEnt) const {
+    if (cvdb::isUniform(xform)) return AcDbCurve::getTransformedCopy(xform, pEnt);
+    return cvdb::transformedCurveCopy(this, xform, pEnt);
+}
+
 Acad::ErrorStatus AcDbEllipse::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
     stretchPoints.append(mCenter);

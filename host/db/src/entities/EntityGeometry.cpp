@@ -202,7 +202,7 @@ AcDbCurve* curveFromPath(const CurvePath& path, const AcGeVector3d& normal) {
         // The minor axis must be normal x major: flip the normal when not.
         AcGeVector3d en = n;
         if (en.crossProduct(major).dotProduct(minor) < 0.0) en = -en;
-        if (e->set(p.c, en, major, ratio, s0, s1) != Acad::eOk) {
+        if (e->setWithParams(p.c, en, major, ratio, s0, s1) != Acad::eOk) {
             delete e;
             return nullptr;
         }
@@ -301,6 +301,18 @@ bool pathToBulgeLoop(const CurvePath& path, const AcGeVector3d& n, std::vector<A
     const CurvePiece& last = path.pieces.back();
     end = flat(last.at(last.t1));
     return true;
+}
+
+Acad::ErrorStatus transformedCurveCopy(const AcDbCurve* curve, const AcGeMatrix3d& xform, AcDbEntity*& copy) {
+    copy = nullptr;
+    CurvePath path;
+    if (!curve->buildPath(path)) return Acad::eInvalidInput;
+    path.transformBy(xform);
+    AcDbCurve* made = curveFromPath(path, unitNormal(xform * AcGeVector3d::kZAxis));
+    if (made == nullptr) return Acad::eNotApplicable;
+    made->setPropertiesFrom(curve);
+    copy = made;
+    return Acad::eOk;
 }
 
 double pathArea(const CurvePath& path) {

@@ -59,6 +59,10 @@ AcDbCurve* curveFromPath(const CurvePath& path, const AcGeVector3d& normal);
 bool pathToBulgeLoop(const CurvePath& path, const AcGeVector3d& n, std::vector<AcGePoint2d>& pts,
                      std::vector<double>& bulges, AcGePoint2d& end);
 
+// A copy of a curve under any matrix, rebuilt from its transformed pieces
+// (circles and arcs under a non-uniform scale become elliptical).
+Acad::ErrorStatus transformedCurveCopy(const AcDbCurve* curve, const AcGeMatrix3d& xform, AcDbEntity*& copy);
+
 // Area enclosed by the path (closed by its chord when open).
 double pathArea(const CurvePath& path);
 
