@@ -192,6 +192,25 @@ Acad::ErrorStatus AcDbDatabase::translateIds(AcDbIdMapping& idMap) {
             return AcDbObjectId();
         };
         clone->dwgInFields(&in);
+        // Handles in extended data (1005) follow their objects too.
+        if (AcDbObjectExtras* x = AcDbImpl::extrasOf(clone)) {
+            for (resbuf* rb = x->xdata; rb; rb = rb->rbnext) {
+                if (rb->restype != 1005 || !rb->resval.rstring) continue;
+                AcDbObjectId srcId;
+                if (orig->getAcDbObjectId(srcId, false, AcDbHandle(rb->resval.rstring)) != Acad::eOk)
+                    continue;
+                AcDbIdPair p(srcId, AcDbObjectId(), false);
+                std::wstring text;
+                if (idMap.compute(p) && !p.value().isNull())
+                    text = p.value().handle().text();
+                else if (crossDb)
+                    text = L"0"; // names nothing in the other drawing
+                else
+                    continue;
+                delete[] rb->resval.rstring;
+                rb->resval.rstring = dbDupString(text);
+            }
+        }
     }
     return Acad::eOk;
 }

@@ -42,7 +42,7 @@ TEST_F(DbClone, DeepCloneMapsPrimaryOwnedAndTranslatesReferences) {
     ASSERT_EQ(acdbOpenAcDbEntity(e, ent, AcDb::kForWrite), Acad::eOk);
     ASSERT_EQ(e->createExtensionDictionary(), Acad::eOk);
     AcDbObjectId xdict = e->extensionDictionary();
-    resbuf* xd = acutBuildList(1001, L"ACAD", 1000, L"note", 0);
+    resbuf* xd = acutBuildList(1001, L"ACAD", 1000, L"note", 1005, ent.handle().text().c_str(), 0);
     ASSERT_EQ(e->setXData(xd), Acad::eOk);
     acutRelRb(xd);
     e->close();
@@ -88,6 +88,8 @@ TEST_F(DbClone, DeepCloneMapsPrimaryOwnedAndTranslatesReferences) {
     resbuf* cx = clone->xData(L"ACAD");
     ASSERT_NE(cx, nullptr);
     EXPECT_STREQ(cx->rbnext->resval.rstring, L"note");
+    // A handle in extended data names the clone now.
+    EXPECT_EQ(AcDbHandle(cx->rbnext->rbnext->resval.rstring), pe.value().handle());
     acutRelRb(cx);
     clone->close();
     DbTestCustom* cc = nullptr;
