@@ -12,6 +12,7 @@
 #include "ed/EdText.h"
 #include "ed/HostCommandKit.h"
 #include "ed/Keywords.h"
+#include "ed/SysVars.h"
 #include "ed/Ucs.h"
 
 namespace {
@@ -127,7 +128,20 @@ AcEdJig::DragStatus AcEdJig::acquirePoint(AcGePoint3d& point) {
   }
 }
 
-AcEdJig::DragStatus AcEdJig::acquirePoint(AcGePoint3d& point, const AcGePoint3d&) { return acquirePoint(point); }
+AcEdJig::DragStatus AcEdJig::acquirePoint(AcGePoint3d& point, const AcGePoint3d& basePoint) {
+  DragStatus s = acquirePoint(point);
+  // With ORTHOMODE on, a jig governed by it moves only along the UCS axes
+  // through the base point.
+  if ((s == kNormal || s == kNoChange) && (controls_ & kGovernedByOrthoMode) &&
+      ed::SysVars::instance().integer(L"ORTHOMODE") != 0) {
+    ed::Ucs u = ed::currentUcs();
+    AcGePoint3d b = u.toUcs(basePoint), p = u.toUcs(point);
+    if (std::fabs(p.x - b.x) >= std::fabs(p.y - b.y)) p.y = b.y;
+    else p.x = b.x;
+    point = u.toWcs(p);
+  }
+  return s;
+}
 
 AcEdJig::DragStatus AcEdJig::acquireDist(double& dist, const AcGePoint3d& base) {
   while (true) {

@@ -668,6 +668,15 @@ int acedFindFile(const ACHAR* fname, ACHAR* result, size_t len) {
   return RTNORM;
 }
 
+bool acgsGetViewportInfo(int vpNum, int& left, int& bottom, int& right, int& top) {
+  if (vpNum < 1) return false;
+  left = 0;
+  bottom = 0;
+  right = 1200;
+  top = 800;
+  return true;
+}
+
 int acedVports(resbuf** vlist) {
   if (!vlist) return RTERROR;
   ed::SysVars& sv = ed::SysVars::instance();

@@ -95,3 +95,29 @@ TEST_F(EdJig, DragGenCallsBackPerSample) {
 }
 
 }  // namespace
+
+namespace {
+
+class OrthoJig : public AcEdJig {
+ public:
+  DragStatus sampler() override {
+    setUserInputControls(kGovernedByOrthoMode);
+    return acquirePoint(at, AcGePoint3d(10, 10, 0));
+  }
+  AcGePoint3d at;
+};
+
+TEST_F(EdJig, OrthoModeGovernsThePoint) {
+  resbuf on{};
+  on.restype = RTSHORT;
+  on.resval.rint = 1;
+  ASSERT_EQ(acedSetVar(L"ORTHOMODE", &on), RTNORM);
+  input_.push(L"20,12").push(L"11,30");
+  OrthoJig a, b;
+  ASSERT_EQ(a.drag(), AcEdJig::kNormal);
+  EXPECT_TRUE(a.at.isEqualTo(AcGePoint3d(20, 10, 0)));
+  ASSERT_EQ(b.drag(), AcEdJig::kNormal);
+  EXPECT_TRUE(b.at.isEqualTo(AcGePoint3d(10, 30, 0)));
+}
+
+}  // namespace

@@ -190,4 +190,7 @@ int acedFindFile(const ACHAR* fname, ACHAR* result, size_t len);
 
 // --- viewports ------------------------------------------------------------------
 AcDbObjectId acedGetCurViewportObjectId();
+// Pixel extents of a viewport's window: the drawing window is 1200 x 800
+// pixels here (VIEWSIZE is its height in drawing units).
+bool acgsGetViewportInfo(int vpNum, int& left, int& bottom, int& right, int& top);
 int acedVports(resbuf** vlist);
