@@ -9,6 +9,16 @@ import tempfile
 import ezdxf
 
 
+def audit(dxf: str) -> bool:
+    doc = ezdxf.readfile(dxf)
+    auditor = doc.audit()
+    for err in auditor.errors:
+        print("error:", err.code, err.message)
+    for fix in auditor.fixes:
+        print("fixed:", fix.code, fix.message)
+    return not auditor.has_errors
+
+
 def main() -> int:
     bindir = os.environ.get("CORVANE_BIN", "")
     program = os.path.join(bindir, "dbsample")
@@ -43,6 +53,19 @@ def main() -> int:
         if doc.dxfversion != "AC1032":
             print("unexpected version", doc.dxfversion)
             return 1
+        # The host program reads the drawing (its module classes are proxies there) and exports it again.
+        cvhost = os.path.join(bindir, "cvhost")
+        if os.path.exists(cvhost):
+            again_dwg = os.path.join(tmp, "again.dwg")
+            again_dxf = os.path.join(tmp, "again.dxf")
+            root = os.path.join(tmp, "root")
+            run = subprocess.run([cvhost, "--root", root, "--open", dwg, "--save", again_dwg, "--dxf", again_dxf],
+                                 capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
+            if run.returncode != 0 or not os.path.exists(again_dxf):
+                print("cvhost failed:", run.returncode, run.stdout, run.stderr)
+                return 1
+            if not audit(again_dxf):
+                return 1
     print("DXF export audited without errors")
     return 0
 
