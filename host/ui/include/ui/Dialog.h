@@ -1,0 +1,136 @@
+// Dialogs: CDialog (modal and modeless, from a dialog template of the
+// current resource module or from an in-memory template), data exchange
+// with validation (DDX_ / DDV_ functions and the framework's own messages),
+// and the modal loop that takes the user's actions from the input source.
+//
+// Validation messages are the framework's:
+//   "Please enter an integer."                      (int, long, short)
+//   "Please enter a positive integer."              (UINT, DWORD)
+//   "Please enter a number."                        (double, float)
+//   "Please enter an integer between %1 and %2."    (DDV_MinMaxInt ...)
+//   "Please enter a number between %1 and %2."      (DDV_MinMaxDouble ...)
+//   "Please enter no more than %1 characters."      (DDV_MaxChars)
+// shown in a message box (MB_ICONEXCLAMATION) that the user answers; the
+// exchange then fails, UpdateData returns FALSE and the focus goes to the
+// control.
+#pragma once
+
+#include "ui/Wnd.h"
+
+class CUserException {};
+
+class CDataExchange {
+public:
+    CDataExchange(CWnd* dlg, BOOL saveAndValidate) : m_pDlgWnd(dlg), m_bSaveAndValidate(saveAndValidate) {}
+    CWnd* m_pDlgWnd;
+    BOOL m_bSaveAndValidate;
+    // The control the next DDV_ call checks.
+    HWND PrepareCtrl(int id);
+    HWND PrepareEditCtrl(int id);
+    // Focus to the last prepared control, then throws CUserException.
+    [[noreturn]] void Fail();
+    HWND m_hWndLastControl = nullptr;
+    bool m_bEditLastControl = false;
+};
+
+void DDX_Text(CDataExchange* dx, int id, CString& value);
+void DDX_Text(CDataExchange* dx, int id, int& value);
+void DDX_Text(CDataExchange* dx, int id, UINT& value);
+void DDX_Text(CDataExchange* dx, int id, long& value);
+void DDX_Text(CDataExchange* dx, int id, short& value);
+void DDX_Text(CDataExchange* dx, int id, double& value);
+void DDX_Text(CDataExchange* dx, int id, float& value);
+void DDX_Check(CDataExchange* dx, int id, int& value);
+// The index of the checked button of the group that starts at `id` (-1: none).
+void DDX_Radio(CDataExchange* dx, int id, int& value);
+void DDX_CBIndex(CDataExchange* dx, int id, int& index);
+void DDX_CBString(CDataExchange* dx, int id, CString& value);
+void DDX_LBIndex(CDataExchange* dx, int id, int& index);
+void DDX_LBString(CDataExchange* dx, int id, CString& value);
+void DDX_Slider(CDataExchange* dx, int id, int& value);
+void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minVal, int maxVal);
+void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minVal, UINT maxVal);
+void DDV_MinMaxLong(CDataExchange* dx, long value, long minVal, long maxVal);
+void DDV_MinMaxDWord(CDataExchange* dx, DWORD value, DWORD minVal, DWORD maxVal);
+void DDV_MinMaxShort(CDataExchange* dx, short value, short minVal, short maxVal);
+void DDV_MinMaxDouble(CDataExchange* dx, const double& value, double minVal, double maxVal);
+void DDV_MinMaxFloat(CDataExchange* dx, const float& value, float minVal, float maxVal);
+void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars);
+
+namespace ui {
+class ModalTarget;
+}
+
+class CDialog : public CWnd {
+public:
+    CDialog() = default;
+    explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+    explicit CDialog(LPCTSTR templateName, CWnd* parent = nullptr);
+    ~CDialog() override;
+
+    // Modal: builds the dialog, sends WM_INITDIALOG (OnInitDialog), then takes
+    // the user's actions until EndDialog; returns the EndDialog value, -1 when
+    // the template is missing.
+    virtual INT_PTR DoModal();
+    // Modeless: builds the dialog and returns; the window stays until DestroyWindow.
+    virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
+    BOOL CreateIndirect(const ui::DialogTemplate& tmpl, CWnd* parent = nullptr);
+    BOOL InitModalIndirect(const ui::DialogTemplate& tmpl, CWnd* parent = nullptr);
+    void EndDialog(int result);
+    bool IsModalEnded() const { return ended_; }
+    int ModalResult() const { return result_; }
+
+    virtual BOOL OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    // The Help button (IDHELP) and F1.
+    virtual void OnHelp() {}
+
+    void NextDlgCtrl() const {}
+    void GotoDlgCtrl(CWnd* ctl);
+    void SetDefID(UINT id);
+    DWORD GetDefID() const;
+
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    BOOL OnCommand(WPARAM wp, LPARAM lp) override;
+
+    UINT m_nIDHelp = 0;
+    UINT m_nIDTemplate = 0;
+    CWnd* m_pParentWnd = nullptr;
+
+protected:
+    // Creates the window and its controls from the template.
+    BOOL CreateFromTemplate(const ui::DialogTemplate& tmpl, CWnd* parent, bool child);
+    const ui::DialogTemplate* ResolveTemplate() const;
+    bool ended_ = false;
+    int result_ = 0;
+    std::unique_ptr<ui::DialogTemplate> inMemory_;
+    std::wstring templateName_;
+};
+
+namespace ui {
+
+// A window the input source drives: the modal loop shows its text form and
+// applies actions to it (see DialogDriver.h for the action lines).
+class ModalTarget {
+public:
+    virtual ~ModalTarget() = default;
+    virtual std::wstring Title() const = 0;
+    virtual std::wstring Form() const = 0;
+    // Applies one action; false (and a reason) when it does not apply.
+    virtual bool Perform(const std::wstring& line, std::wstring& error) = 0;
+    virtual bool Ended() const = 0;
+    // Esc / end of the input: the cancel path of the window.
+    virtual void UserCancel() = 0;
+    // Enter: the default button.
+    virtual void UserEnter() = 0;
+    // The input ended and the window did not close on UserCancel.
+    virtual void ForceEnd() = 0;
+};
+
+// Runs the modal loop for a target until it ends.
+void RunModalLoop(ModalTarget& target);
+
+} // namespace ui

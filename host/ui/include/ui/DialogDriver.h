@@ -1,0 +1,79 @@
+// How the user drives dialogs and windows: one action per line, from a
+// test's queue, a cvhost script or the terminal (the editor's input source).
+// A modal dialog reads lines until it closes; on the terminal it first
+// shows itself as a text form (title, then each control with its id, kind,
+// label and value); "show" prints the form again in any mode.
+//
+// Action lines (verbs are case-insensitive; <ctl> is a control id, one of
+// OK / Cancel / Help / Apply, a DCL tile key, or a "quoted label" with the
+// & marks left out; <text> is the rest of the line, quotes around it are
+// removed):
+//   press <ctl>            click a button (a check box toggles, a radio button is chosen)
+//   ok | cancel | help | apply   press that button
+//   set <ctl> <text>       type a text into an edit / combo box; a slider or spin
+//                          position; a DCL tile's value
+//   check <ctl> | uncheck <ctl>
+//   select <ctl> <n>...    choose row n (0-based) of a list / combo / list view, or
+//                          tree item by index path ("0/2/1"); -1 clears
+//   dblclick <ctl> <n>     double-click a row or tree item
+//   rclick <ctl> [<n>]     right-click (a popup menu may follow: see choose)
+//   key <ctl> <vk>         a key on a list or tree (number or Delete, Enter, Escape, F1)
+//   expand <ctl> <path> | collapse <ctl> <path>
+//   rename <ctl> <path> <text>   edit a tree item's label
+//   drag <ctl> <path>      start dragging a tree item
+//   tab <n>                switch a property sheet to page n (0-based)
+//   timer <id>             the window's timer fires
+//   mouse <ctl|.> <down|up|dblclk|rdown|rup|move> <x> <y> [ctrl] [shift]
+//   close                  the window's close box
+//   show                   print the text form
+// Enter presses the default button, Esc (a "^C" line) cancels, and the end of
+// the input cancels (a window that refuses to close is closed with Cancel).
+// Message boxes take a button name ("Yes", "answer No"), popup menus a
+// command id or item text ("choose 32771"), file dialogs a path.
+#pragma once
+
+#include <string>
+
+#include "ui/Dialog.h"
+
+namespace ui {
+
+struct Action {
+    std::wstring verb;   // lower case
+    std::wstring target; // control reference as written
+    std::wstring arg;    // rest of the line
+};
+
+// Splits a line into verb, target and argument; false for an empty line.
+bool ParseAction(const std::wstring& line, Action& out);
+
+// A control of a window by reference (see above); null when none matches.
+HWND FindControl(HWND window, const std::wstring& ref);
+
+// Applies a control action (press, set, check, select ...) to a control
+// of `window`. Disabled and hidden controls refuse, as for a user.
+bool PerformControlAction(HWND window, const Action& a, std::wstring& error);
+
+// The text form of a window and its controls.
+std::wstring DescribeWindow(HWND window);
+
+// Drives a window that is not modal (a panel, a modeless dialog) with one action line.
+bool Perform(HWND window, const std::wstring& line, std::wstring* error = nullptr);
+
+// The modal-loop adapter of a CDialog.
+class DialogTarget : public ModalTarget {
+public:
+    explicit DialogTarget(CDialog* dlg) : dlg_(dlg) {}
+    std::wstring Title() const override;
+    std::wstring Form() const override;
+    bool Perform(const std::wstring& line, std::wstring& error) override;
+    bool Ended() const override;
+    void UserCancel() override;
+    void UserEnter() override;
+    void ForceEnd() override;
+
+private:
+    CDialog* dlg_;
+};
+
+} // namespace ui

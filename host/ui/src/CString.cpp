@@ -1,0 +1,247 @@
+#include "ui/CString.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cwchar>
+#include <cwctype>
+#include <vector>
+
+#include "ui/Resources.h"
+#include "win/CodePage.h"
+
+namespace {
+
+// The platform's wide printf reads %s and %c as wide and %hs / %S as narrow;
+// the C library's wide printf reads %s as narrow. Rewrites the format so that
+// the arguments are read as the platform's caller passed them.
+std::wstring PlatformFormat(const wchar_t* fmt) {
+    std::wstring out;
+    for (const wchar_t* p = fmt; *p; ++p) {
+        out += *p;
+        if (*p != L'%') {
+            continue;
+        }
+        ++p;
+        if (*p == L'%') {
+            out += *p;
+            continue;
+        }
+        while (*p && std::wcschr(L"-+ #0123456789.*", *p)) {
+            out += *p++;
+        }
+        bool narrow = false;
+        bool hasLength = false;
+        if (*p == L'h' && (p[1] == L's' || p[1] == L'c')) {
+            narrow = true;
+            ++p;
+        } else if (p[0] == L'I' && p[1] == L'6' && p[2] == L'4') {
+            out += L"ll";
+            p += 3;
+            hasLength = true;
+        } else {
+            while (*p && std::wcschr(L"hlLqjzt", *p)) {
+                out += *p++;
+                hasLength = true;
+            }
+        }
+        if (!*p) {
+            break;
+        }
+        if (*p == L'S' || *p == L'C') {
+            out += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(*p)));
+        } else if ((*p == L's' || *p == L'c') && !narrow && !hasLength) {
+            out += L'l';
+            out += *p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+std::wstring VFormat(const wchar_t* rawFmt, va_list args) {
+    if (!rawFmt) {
+        return {};
+    }
+    const std::wstring fmtText = PlatformFormat(rawFmt);
+    const wchar_t* fmt = fmtText.c_str();
+    std::vector<wchar_t> buf(256);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        va_list copy;
+        va_copy(copy, args);
+        const int n = std::vswprintf(buf.data(), buf.size(), fmt, copy);
+        va_end(copy);
+        if (n >= 0 && static_cast<std::size_t>(n) < buf.size()) {
+            return std::wstring(buf.data(), static_cast<std::size_t>(n));
+        }
+        buf.resize(buf.size() * 4);
+    }
+    return {};
+}
+
+} // namespace
+
+int CString::Compare(const wchar_t* o) const {
+    return s_.compare(o ? o : L"");
+}
+
+int CString::CompareNoCase(const wchar_t* o) const {
+    return win::CompareNoCase(s_, o ? o : L"");
+}
+
+int CString::Find(wchar_t c, int start) const {
+    if (start < 0 || start > GetLength()) return -1;
+    auto p = s_.find(c, static_cast<std::size_t>(start));
+    return p == std::wstring::npos ? -1 : static_cast<int>(p);
+}
+
+int CString::Find(const wchar_t* sub, int start) const {
+    if (!sub || start < 0 || start > GetLength()) return -1;
+    auto p = s_.find(sub, static_cast<std::size_t>(start));
+    return p == std::wstring::npos ? -1 : static_cast<int>(p);
+}
+
+int CString::ReverseFind(wchar_t c) const {
+    auto p = s_.rfind(c);
+    return p == std::wstring::npos ? -1 : static_cast<int>(p);
+}
+
+CString CString::Left(int n) const {
+    n = std::clamp(n, 0, GetLength());
+    return CString(s_.substr(0, static_cast<std::size_t>(n)));
+}
+
+CString CString::Right(int n) const {
+    n = std::clamp(n, 0, GetLength());
+    return CString(s_.substr(s_.size() - static_cast<std::size_t>(n)));
+}
+
+CString CString::Mid(int first) const {
+    first = std::clamp(first, 0, GetLength());
+    return CString(s_.substr(static_cast<std::size_t>(first)));
+}
+
+CString CString::Mid(int first, int n) const {
+    first = std::clamp(first, 0, GetLength());
+    n = std::clamp(n, 0, GetLength() - first);
+    return CString(s_.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(n)));
+}
+
+CString& CString::MakeUpper() {
+    s_ = win::FoldUpper(s_);
+    return *this;
+}
+
+CString& CString::MakeLower() {
+    for (auto& c : s_) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return *this;
+}
+
+CString& CString::Trim() {
+    return TrimLeft().TrimRight();
+}
+
+CString& CString::TrimLeft() {
+    return TrimLeft(L" \t\r\n\v\f");
+}
+
+CString& CString::TrimRight() {
+    return TrimRight(L" \t\r\n\v\f");
+}
+
+CString& CString::TrimLeft(const wchar_t* chars) {
+    auto p = s_.find_first_not_of(chars ? chars : L"");
+    s_.erase(0, p == std::wstring::npos ? s_.size() : p);
+    return *this;
+}
+
+CString& CString::TrimRight(const wchar_t* chars) {
+    auto p = s_.find_last_not_of(chars ? chars : L"");
+    s_.erase(p == std::wstring::npos ? 0 : p + 1);
+    return *this;
+}
+
+int CString::Replace(const wchar_t* from, const wchar_t* to) {
+    if (!from || !*from) return 0;
+    const std::wstring f(from);
+    const std::wstring t(to ? to : L"");
+    int n = 0;
+    for (std::size_t p = s_.find(f); p != std::wstring::npos; p = s_.find(f, p + t.size())) {
+        s_.replace(p, f.size(), t);
+        ++n;
+    }
+    return n;
+}
+
+int CString::Replace(wchar_t from, wchar_t to) {
+    int n = 0;
+    for (auto& c : s_) {
+        if (c == from) {
+            c = to;
+            ++n;
+        }
+    }
+    return n;
+}
+
+int CString::Remove(wchar_t c) {
+    const auto before = s_.size();
+    s_.erase(std::remove(s_.begin(), s_.end(), c), s_.end());
+    return static_cast<int>(before - s_.size());
+}
+
+int CString::Insert(int index, const wchar_t* s) {
+    index = std::clamp(index, 0, GetLength());
+    s_.insert(static_cast<std::size_t>(index), s ? s : L"");
+    return GetLength();
+}
+
+int CString::Delete(int index, int count) {
+    if (index >= 0 && index < GetLength() && count > 0) {
+        s_.erase(static_cast<std::size_t>(index), static_cast<std::size_t>(count));
+    }
+    return GetLength();
+}
+
+void CString::Format(const wchar_t* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    s_ = VFormat(fmt, args);
+    va_end(args);
+}
+
+void CString::AppendFormat(const wchar_t* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    s_ += VFormat(fmt, args);
+    va_end(args);
+}
+
+BOOL CString::LoadString(UINT id) {
+    const std::wstring* text = ui::FindString(id);
+    if (!text) {
+        return FALSE;
+    }
+    s_ = *text;
+    return TRUE;
+}
+
+wchar_t* CString::GetBuffer(int minLength) {
+    if (minLength > GetLength()) {
+        s_.resize(static_cast<std::size_t>(minLength));
+    }
+    return s_.data();
+}
+
+wchar_t* CString::GetBufferSetLength(int length) {
+    s_.resize(static_cast<std::size_t>(length < 0 ? 0 : length));
+    return s_.data();
+}
+
+void CString::ReleaseBuffer(int newLength) {
+    if (newLength < 0) {
+        s_.resize(std::wcslen(s_.c_str()));
+    } else if (static_cast<std::size_t>(newLength) <= s_.size()) {
+        s_.resize(static_cast<std::size_t>(newLength));
+    }
+}

@@ -1,0 +1,501 @@
+#include "ui/Dialog.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cwchar>
+#include <limits>
+
+#include "UiInternal.h"
+#include "ui/DialogDriver.h"
+#include "ui/MessageBox.h"
+#include "win/CodePage.h"
+
+namespace {
+
+// Replaces %1 and %2 as the framework's message formatting does.
+std::wstring Message(std::wstring text, const std::wstring& a1, const std::wstring& a2 = {}) {
+    auto put = [&](const wchar_t* mark, const std::wstring& v) {
+        for (auto p = text.find(mark); p != std::wstring::npos; p = text.find(mark, p + v.size())) {
+            text.replace(p, 2, v);
+        }
+    };
+    put(L"%1", a1);
+    put(L"%2", a2);
+    return text;
+}
+
+std::wstring Trimmed(const CString& s) {
+    CString t = s;
+    t.Trim();
+    return t.str();
+}
+
+// The framework's number formats: integers in decimal, doubles with 15
+// significant digits, floats with 6 (shortest form of that precision).
+std::wstring FormatReal(double v, int digits) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::general, digits);
+    return win::Utf8ToWide(std::string(buf, r.ptr));
+}
+
+bool ParseLong(const std::wstring& t, long long& out) {
+    if (t.empty()) {
+        return false;
+    }
+    errno = 0;
+    wchar_t* end = nullptr;
+    out = std::wcstoll(t.c_str(), &end, 10);
+    return errno == 0 && end && *end == L'\0';
+}
+
+bool ParseDouble(const std::wstring& t, double& out) {
+    if (t.empty()) {
+        return false;
+    }
+    const std::string narrow = win::WideToUtf8(t);
+    const char* first = narrow.c_str();
+    if (*first == '+') {
+        ++first;
+    }
+    auto r = std::from_chars(first, narrow.c_str() + narrow.size(), out);
+    return r.ec == std::errc() && r.ptr == narrow.c_str() + narrow.size() && std::isfinite(out);
+}
+
+void ShowAndFail(CDataExchange* dx, const std::wstring& text) {
+    AfxMessageBox(text.c_str(), MB_ICONEXCLAMATION);
+    dx->Fail();
+}
+
+template <typename T>
+void TextInteger(CDataExchange* dx, int id, T& value, bool isUnsigned) {
+    HWND ctl = dx->PrepareEditCtrl(id);
+    if (dx->m_bSaveAndValidate) {
+        CString s;
+        dx->m_pDlgWnd->GetDlgItemText(id, s);
+        long long v = 0;
+        const std::wstring t = Trimmed(s);
+        const bool ok = ParseLong(t, v) && !(isUnsigned && (t[0] == L'-' || v < 0)) &&
+                        v >= static_cast<long long>(std::numeric_limits<T>::min()) &&
+                        v <= static_cast<long long>(std::numeric_limits<T>::max());
+        if (!ok) {
+            ShowAndFail(dx, isUnsigned ? L"Please enter a positive integer." : L"Please enter an integer.");
+        }
+        value = static_cast<T>(v);
+    } else {
+        SetWindowTextW(ctl, std::to_wstring(value).c_str());
+    }
+}
+
+template <typename T>
+void TextReal(CDataExchange* dx, int id, T& value, int digits) {
+    HWND ctl = dx->PrepareEditCtrl(id);
+    if (dx->m_bSaveAndValidate) {
+        CString s;
+        dx->m_pDlgWnd->GetDlgItemText(id, s);
+        double v = 0;
+        if (!ParseDouble(Trimmed(s), v) ||
+            (sizeof(T) == sizeof(float) && std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))) {
+            ShowAndFail(dx, L"Please enter a number.");
+        }
+        value = static_cast<T>(v);
+    } else {
+        SetWindowTextW(ctl, FormatReal(static_cast<double>(value), digits).c_str());
+    }
+}
+
+template <typename T>
+void IntRange(CDataExchange* dx, T value, T lo, T hi) {
+    if (dx->m_bSaveAndValidate && (value < lo || value > hi)) {
+        ShowAndFail(dx, Message(L"Please enter an integer between %1 and %2.", std::to_wstring(lo), std::to_wstring(hi)));
+    }
+}
+
+} // namespace
+
+HWND CDataExchange::PrepareCtrl(int id) {
+    m_hWndLastControl = ::GetDlgItem(m_pDlgWnd->m_hWnd, id);
+    m_bEditLastControl = false;
+    return m_hWndLastControl;
+}
+
+HWND CDataExchange::PrepareEditCtrl(int id) {
+    PrepareCtrl(id);
+    m_bEditLastControl = true;
+    return m_hWndLastControl;
+}
+
+void CDataExchange::Fail() {
+    if (m_hWndLastControl) {
+        ::SetFocus(m_hWndLastControl);
+    }
+    throw CUserException();
+}
+
+void DDX_Text(CDataExchange* dx, int id, CString& value) {
+    HWND ctl = dx->PrepareEditCtrl(id);
+    if (dx->m_bSaveAndValidate) {
+        dx->m_pDlgWnd->GetDlgItemText(id, value);
+    } else {
+        SetWindowTextW(ctl, value);
+    }
+}
+
+void DDX_Text(CDataExchange* dx, int id, int& value) {
+    TextInteger(dx, id, value, false);
+}
+void DDX_Text(CDataExchange* dx, int id, UINT& value) {
+    TextInteger(dx, id, value, true);
+}
+void DDX_Text(CDataExchange* dx, int id, long& value) {
+    TextInteger(dx, id, value, false);
+}
+void DDX_Text(CDataExchange* dx, int id, short& value) {
+    TextInteger(dx, id, value, false);
+}
+void DDX_Text(CDataExchange* dx, int id, double& value) {
+    TextReal(dx, id, value, 15);
+}
+void DDX_Text(CDataExchange* dx, int id, float& value) {
+    TextReal(dx, id, value, 6);
+}
+
+void DDX_Check(CDataExchange* dx, int id, int& value) {
+    HWND ctl = dx->PrepareCtrl(id);
+    if (dx->m_bSaveAndValidate) {
+        value = static_cast<int>(SendMessageW(ctl, BM_GETCHECK, 0, 0));
+    } else {
+        SendMessageW(ctl, BM_SETCHECK, static_cast<WPARAM>(value < 0 || value > 2 ? 0 : value), 0);
+    }
+}
+
+void DDX_Radio(CDataExchange* dx, int id, int& value) {
+    HWND first = dx->PrepareCtrl(id);
+    HWND parent = dx->m_pDlgWnd->m_hWnd;
+    std::vector<HWND> kids = win::ChildWindows(parent);
+    auto it = std::find(kids.begin(), kids.end(), first);
+    if (it == kids.end()) {
+        return;
+    }
+    if (dx->m_bSaveAndValidate) {
+        value = -1;
+    }
+    int index = 0;
+    for (auto k = it; k != kids.end(); ++k) {
+        if (k != it && (GetWindowLongW(*k, GWL_STYLE) & WS_GROUP)) {
+            break;
+        }
+        ui::ControlState* s = ui::StateOf(*k);
+        if (!s || s->kind != ui::ControlKind::RadioButton) {
+            continue;
+        }
+        if (dx->m_bSaveAndValidate) {
+            if (s->check) {
+                value = index;
+            }
+        } else {
+            s->check = index == value ? 1 : 0;
+        }
+        ++index;
+    }
+}
+
+void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
+    HWND ctl = dx->PrepareCtrl(id);
+    if (dx->m_bSaveAndValidate) {
+        index = static_cast<int>(SendMessageW(ctl, CB_GETCURSEL, 0, 0));
+    } else {
+        SendMessageW(ctl, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    }
+}
+
+void DDX_CBString(CDataExchange* dx, int id, CString& value) {
+    HWND ctl = dx->PrepareCtrl(id);
+    if (dx->m_bSaveAndValidate) {
+        dx->m_pDlgWnd->GetDlgItemText(id, value);
+    } else if (SendMessageW(ctl, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.GetString())) <
+               0) {
+        SetWindowTextW(ctl, value);
+    }
+}
+
+void DDX_LBIndex(CDataExchange* dx, int id, int& index) {
+    HWND ctl = dx->PrepareCtrl(id);
+    if (dx->m_bSaveAndValidate) {
+        index = static_cast<int>(SendMessageW(ctl, LB_GETCURSEL, 0, 0));
+    } else {
+        SendMessageW(ctl, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    }
+}
+
+void DDX_LBString(CDataExchange* dx, int id, CString& value) {
+    HWND ctl = dx->PrepareCtrl(id);
+    if (dx->m_bSaveAndValidate) {
+        const int i = static_cast<int>(SendMessageW(ctl, LB_GETCURSEL, 0, 0));
+        value.Empty();
+        if (i >= 0) {
+            const int n = static_cast<int>(SendMessageW(ctl, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
+            std::wstring buf(static_cast<std::size_t>(n) + 1, L'\0');
+            SendMessageW(ctl, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.data()));
+            buf.resize(static_cast<std::size_t>(n));
+            value = CString(buf);
+        }
+    } else {
+        const int i = static_cast<int>(
+            SendMessageW(ctl, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.GetString())));
+        SendMessageW(ctl, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    }
+}
+
+void DDX_Slider(CDataExchange* dx, int id, int& value) {
+    HWND ctl = dx->PrepareCtrl(id);
+    if (dx->m_bSaveAndValidate) {
+        value = static_cast<int>(SendMessageW(ctl, TBM_GETPOS, 0, 0));
+    } else {
+        SendMessageW(ctl, TBM_SETPOS, TRUE, value);
+    }
+}
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+    if (!control.m_hWnd) {
+        control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd);
+    }
+}
+
+void DDV_MinMaxInt(CDataExchange* dx, int value, int lo, int hi) {
+    IntRange(dx, value, lo, hi);
+}
+void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT lo, UINT hi) {
+    IntRange(dx, value, lo, hi);
+}
+void DDV_MinMaxLong(CDataExchange* dx, long value, long lo, long hi) {
+    IntRange(dx, value, lo, hi);
+}
+void DDV_MinMaxDWord(CDataExchange* dx, DWORD value, DWORD lo, DWORD hi) {
+    IntRange(dx, value, lo, hi);
+}
+void DDV_MinMaxShort(CDataExchange* dx, short value, short lo, short hi) {
+    IntRange(dx, value, lo, hi);
+}
+
+void DDV_MinMaxDouble(CDataExchange* dx, const double& value, double lo, double hi) {
+    if (dx->m_bSaveAndValidate && (value < lo || value > hi)) {
+        ShowAndFail(dx, Message(L"Please enter a number between %1 and %2.", FormatReal(lo, 15), FormatReal(hi, 15)));
+    }
+}
+
+void DDV_MinMaxFloat(CDataExchange* dx, const float& value, float lo, float hi) {
+    if (dx->m_bSaveAndValidate && (value < lo || value > hi)) {
+        ShowAndFail(dx, Message(L"Please enter a number between %1 and %2.", FormatReal(lo, 6), FormatReal(hi, 6)));
+    }
+}
+
+void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars) {
+    if (dx->m_bSaveAndValidate) {
+        if (value.GetLength() > maxChars) {
+            ShowAndFail(dx, Message(L"Please enter no more than %1 characters.", std::to_wstring(maxChars)));
+        }
+    } else if (dx->m_hWndLastControl && dx->m_bEditLastControl) {
+        SendMessageW(dx->m_hWndLastControl, EM_LIMITTEXT, static_cast<WPARAM>(maxChars), 0);
+    }
+}
+
+// --- CDialog -------------------------------------------------------------------
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+
+CDialog::CDialog(LPCTSTR templateName, CWnd* parent) : m_pParentWnd(parent), templateName_(templateName ? templateName : L"") {
+    // A numeric name ("#2003" or the MAKEINTRESOURCE form) selects the id.
+    const std::wstring& n = templateName_;
+    if (!n.empty() && n[0] == L'#') {
+        m_nIDTemplate = static_cast<UINT>(std::wcstoul(n.c_str() + 1, nullptr, 10));
+    }
+}
+
+CDialog::~CDialog() = default;
+
+const ui::DialogTemplate* CDialog::ResolveTemplate() const {
+    if (inMemory_) {
+        return inMemory_.get();
+    }
+    return ui::FindDialog(m_nIDTemplate);
+}
+
+BOOL CDialog::CreateFromTemplate(const ui::DialogTemplate& tmpl, CWnd* parent, bool child) {
+    if (m_hWnd) {
+        return FALSE;
+    }
+    RECT r = ui::DialogUnitsToPixels(0, 0, tmpl.cx, tmpl.cy);
+    DWORD style = tmpl.style;
+    if (child || tmpl.child) {
+        style |= WS_CHILD;
+    } else {
+        style |= WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        // Frame and caption around the client area; centred on the screen.
+        r.right += 2;
+        r.bottom += 24;
+        const int w = r.right;
+        const int h = r.bottom;
+        r.left = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
+        r.top = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+        r.right = r.left + w;
+        r.bottom = r.top + h;
+    }
+    HWND parentHwnd = parent ? parent->m_hWnd : nullptr;
+    CreateWindowRecord(ui::ControlKind::Custom, L"#32770", tmpl.caption.c_str(), style & ~WS_VISIBLE, 0, r,
+                       parentHwnd, 0);
+    for (const ui::ControlTemplate& ct : tmpl.controls) {
+        ui::CreateControl(m_hWnd, ct, ui::DialogUnitsToPixels(ct.x, ct.y, ct.cx, ct.cy));
+    }
+    ended_ = false;
+    result_ = 0;
+    return TRUE;
+}
+
+INT_PTR CDialog::DoModal() {
+    const ui::DialogTemplate* tmpl = ResolveTemplate();
+    if (!tmpl) {
+        return -1;
+    }
+    CWnd* parent = m_pParentWnd;
+    if (!CreateFromTemplate(*tmpl, parent, false)) {
+        return -1;
+    }
+    HWND owner = parent ? parent->m_hWnd : nullptr;
+    const BOOL ownerWasEnabled = owner ? ::IsWindowEnabled(owner) : FALSE;
+    if (owner) {
+        ::EnableWindow(owner, FALSE);
+    }
+    const HWND self = m_hWnd;
+    if (SendMessage(WM_INITDIALOG, 0, 0)) {
+        // TRUE: the framework puts the focus on the first control.
+        auto kids = win::ChildWindows(self);
+        if (!kids.empty()) {
+            ::SetFocus(kids.front());
+        }
+    }
+    if (IsWindow(self) && !ended_) {
+        ShowWindow(SW_SHOW);
+        ui::DialogTarget target(this);
+        ui::RunModalLoop(target);
+    }
+    if (owner && IsWindow(owner) && ownerWasEnabled) {
+        ::EnableWindow(owner, TRUE);
+    }
+    if (IsWindow(self)) {
+        ::DestroyWindow(self);
+    }
+    return result_;
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent) {
+    m_nIDTemplate = templateId;
+    const ui::DialogTemplate* tmpl = ResolveTemplate();
+    if (!tmpl || !CreateFromTemplate(*tmpl, parent, false)) {
+        return FALSE;
+    }
+    SendMessage(WM_INITDIALOG, 0, 0);
+    if (tmpl->style & WS_VISIBLE) {
+        ShowWindow(SW_SHOW);
+    }
+    return TRUE;
+}
+
+BOOL CDialog::CreateIndirect(const ui::DialogTemplate& tmpl, CWnd* parent) {
+    inMemory_ = std::make_unique<ui::DialogTemplate>(tmpl);
+    if (!CreateFromTemplate(tmpl, parent, false)) {
+        return FALSE;
+    }
+    SendMessage(WM_INITDIALOG, 0, 0);
+    if (tmpl.style & WS_VISIBLE) {
+        ShowWindow(SW_SHOW);
+    }
+    return TRUE;
+}
+
+BOOL CDialog::InitModalIndirect(const ui::DialogTemplate& tmpl, CWnd* parent) {
+    inMemory_ = std::make_unique<ui::DialogTemplate>(tmpl);
+    m_pParentWnd = parent;
+    return TRUE;
+}
+
+void CDialog::EndDialog(int result) {
+    ended_ = true;
+    result_ = result;
+    if (m_hWnd) {
+        ShowWindow(SW_HIDE);
+    }
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE)) {
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::GotoDlgCtrl(CWnd* ctl) {
+    if (ctl) {
+        ::SetFocus(ctl->m_hWnd);
+    }
+}
+
+void CDialog::SetDefID(UINT id) {
+    for (HWND h : win::ChildWindows(m_hWnd)) {
+        if (ui::ControlState* s = ui::StateOf(h)) {
+            s->isDefault = s->kind == ui::ControlKind::Button && ::GetDlgCtrlID(h) == static_cast<int>(id);
+        }
+    }
+}
+
+DWORD CDialog::GetDefID() const {
+    for (HWND h : win::ChildWindows(m_hWnd)) {
+        ui::ControlState* s = ui::StateOf(h);
+        if (s && s->isDefault) {
+            return static_cast<DWORD>(::GetDlgCtrlID(h));
+        }
+    }
+    return IDOK;
+}
+
+LRESULT CDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_INITDIALOG:
+        return OnInitDialog();
+    case WM_CLOSE:
+        // The dialog manager turns a close into the Cancel command.
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return 0;
+    default:
+        return CWnd::WindowProc(msg, wp, lp);
+    }
+}
+
+BOOL CDialog::OnCommand(WPARAM wp, LPARAM) {
+    const WORD code = HIWORD(wp);
+    if (code != BN_CLICKED) {
+        return FALSE;
+    }
+    switch (LOWORD(wp)) {
+    case IDOK:
+        OnOK();
+        return TRUE;
+    case IDCANCEL:
+        OnCancel();
+        return TRUE;
+    case IDHELP:
+        OnHelp();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

@@ -1,0 +1,983 @@
+#include "ui/DialogDriver.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "UiInternal.h"
+#include "ed/EdSession.h"
+#include "ui/MessageBox.h"
+#include "win/CodePage.h"
+
+namespace ui {
+
+// --- the input source ---------------------------------------------------------
+
+UserLine AskUser(const std::wstring& prompt) {
+    ed::Session& s = ed::session();
+    // Cursor samples mean nothing to a dialog; skip them (bounded, so a
+    // source of endless samples cannot hold the dialog).
+    for (int guard = 0; guard < 100000; ++guard) {
+        ed::Token t = s.readToken(prompt, true);
+        switch (t.kind) {
+        case ed::Token::Kind::End:
+            return UserLine{UserLine::Kind::End, {}};
+        case ed::Token::Kind::Cancel:
+            return UserLine{UserLine::Kind::Cancel, {}};
+        case ed::Token::Kind::Enter:
+            return UserLine{UserLine::Kind::Enter, {}};
+        case ed::Token::Kind::Sample:
+            continue;
+        case ed::Token::Kind::Text:
+            return UserLine{UserLine::Kind::Text, t.text};
+        default:
+            return UserLine{UserLine::Kind::Text, ed::tokenText(t)};
+        }
+    }
+    return UserLine{UserLine::Kind::End, {}};
+}
+
+void ShowText(const std::wstring& text) {
+    ed::session().output(text);
+}
+
+bool InputInteractive() {
+    return ed::session().inputInteractive();
+}
+
+void ReportError(const std::wstring& text) {
+    ed::session().noteError(L"** " + text + L" **\n");
+}
+
+namespace {
+
+std::wstring Lower(std::wstring s) {
+    for (auto& c : s) {
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    }
+    return s;
+}
+
+std::wstring Unquote(std::wstring s) {
+    if (s.size() >= 2 && s.front() == L'"' && s.back() == L'"') {
+        return s.substr(1, s.size() - 2);
+    }
+    return s;
+}
+
+std::wstring WithoutMnemonic(const std::wstring& s) {
+    std::wstring out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == L'&') {
+            if (i + 1 < s.size() && s[i + 1] == L'&') {
+                out += L'&';
+                ++i;
+            }
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+bool ParseInt(const std::wstring& s, long& v) {
+    if (s.empty()) {
+        return false;
+    }
+    wchar_t* end = nullptr;
+    v = std::wcstol(s.c_str(), &end, 10);
+    return end && *end == L'\0';
+}
+
+std::vector<std::wstring> Words(const std::wstring& s) {
+    std::vector<std::wstring> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && std::iswspace(static_cast<wint_t>(s[i]))) {
+            ++i;
+        }
+        if (i >= s.size()) {
+            break;
+        }
+        std::size_t j = i;
+        if (s[i] == L'"') {
+            j = s.find(L'"', i + 1);
+            j = j == std::wstring::npos ? s.size() : j + 1;
+        } else {
+            while (j < s.size() && !std::iswspace(static_cast<wint_t>(s[j]))) {
+                ++j;
+            }
+        }
+        out.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+ControlState* State(HWND h) {
+    return StateOf(h);
+}
+
+// The visible tree in display order, with each item's index path.
+void TreeLines(const ControlState& s, const std::vector<HTREEITEM>& items, const std::wstring& prefix, int depth,
+               std::wstring& out) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const TreeNode* n = s.node(items[i]);
+        if (!n) {
+            continue;
+        }
+        const std::wstring path = prefix.empty() ? std::to_wstring(i) : prefix + L"/" + std::to_wstring(i);
+        out += L"        ";
+        out.append(static_cast<std::size_t>(depth) * 2, L' ');
+        out += n->children.empty() ? L"   " : ((n->state & TVIS_EXPANDED) ? L"[-]" : L"[+]");
+        out += L" " + path + L" \"" + n->text + L"\"";
+        if (items[i] == s.treeSelection) {
+            out += L" *";
+        }
+        if (n->state & TVIS_BOLD) {
+            out += L" (bold)";
+        }
+        if (n->state & TVIS_STATEIMAGEMASK) {
+            out += L" state " + std::to_wstring((n->state & TVIS_STATEIMAGEMASK) >> 12);
+        }
+        out += L"\n";
+        if (n->state & TVIS_EXPANDED) {
+            TreeLines(s, n->children, path, depth + 1, out);
+        }
+    }
+}
+
+HTREEITEM TreePath(const ControlState& s, const std::wstring& path) {
+    const std::vector<HTREEITEM>* level = &s.roots;
+    HTREEITEM found = nullptr;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find(L'/', start);
+        const std::wstring part = path.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start);
+        long idx = 0;
+        found = nullptr;
+        if (ParseInt(part, idx)) {
+            if (idx >= 0 && static_cast<std::size_t>(idx) < level->size()) {
+                found = (*level)[static_cast<std::size_t>(idx)];
+            }
+        } else {
+            for (HTREEITEM h : *level) {
+                const TreeNode* n = s.node(h);
+                if (n && n->text == Unquote(part)) {
+                    found = h;
+                    break;
+                }
+            }
+        }
+        if (!found) {
+            return nullptr;
+        }
+        level = &s.node(found)->children;
+        if (slash == std::wstring::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return found;
+}
+
+// Pseudo-position of a tree item: 16 pixels per visible line, so hit tests
+// at the cursor find the item a driven click was made on.
+int VisibleLine(const ControlState& s, const std::vector<HTREEITEM>& items, HTREEITEM target, int& line) {
+    for (HTREEITEM h : items) {
+        if (h == target) {
+            return line;
+        }
+        ++line;
+        const TreeNode* n = s.node(h);
+        if (n && (n->state & TVIS_EXPANDED)) {
+            const int r = VisibleLine(s, n->children, target, line);
+            if (r >= 0) {
+                return r;
+            }
+        }
+    }
+    return -1;
+}
+
+void PutCursorOn(HWND ctl, int row) {
+    POINT p{8, row < 0 ? 2 : row * 16 + 8};
+    ClientToScreen(ctl, &p);
+    SetCursorPos(p.x, p.y);
+}
+
+void SelectListViewRow(HWND ctl, ControlState& s, int row) {
+    for (int i = 0; i < static_cast<int>(s.rows.size()); ++i) {
+        UINT& st = s.rows[static_cast<std::size_t>(i)].state;
+        const UINT old = st;
+        const UINT now = i == row ? (st | LVIS_SELECTED | LVIS_FOCUSED) : (st & ~(LVIS_SELECTED | LVIS_FOCUSED));
+        if (old == now) {
+            continue;
+        }
+        st = now;
+        NMLISTVIEW nm{};
+        nm.hdr.code = LVN_ITEMCHANGED;
+        nm.iItem = i;
+        nm.uOldState = old;
+        nm.uNewState = now;
+        nm.uChanged = LVIF_STATE;
+        nm.lParam = static_cast<LPARAM>(s.rows[static_cast<std::size_t>(i)].data);
+        NotifyParent(ctl, nm.hdr);
+    }
+}
+
+void SelectTreeItem(HWND ctl, ControlState& s, HTREEITEM item) {
+    if (s.treeSelection == item) {
+        return;
+    }
+    NMTREEVIEWW nm{};
+    nm.hdr.code = TVN_SELCHANGED;
+    nm.action = TVC_BYMOUSE;
+    nm.itemOld.hItem = s.treeSelection;
+    if (const TreeNode* o = s.node(s.treeSelection)) {
+        nm.itemOld.lParam = static_cast<LPARAM>(o->data);
+    }
+    if (TreeNode* o = s.node(s.treeSelection)) {
+        o->state &= ~TVIS_SELECTED;
+    }
+    s.treeSelection = item;
+    if (TreeNode* n = s.node(item)) {
+        n->state |= TVIS_SELECTED;
+        nm.itemNew.hItem = item;
+        nm.itemNew.lParam = static_cast<LPARAM>(n->data);
+        nm.itemNew.state = n->state;
+    }
+    NotifyParent(ctl, nm.hdr);
+}
+
+int VirtualKey(const std::wstring& word) {
+    const std::wstring w = Lower(word);
+    if (w == L"delete" || w == L"del") return VK_DELETE;
+    if (w == L"enter" || w == L"return") return VK_RETURN;
+    if (w == L"escape" || w == L"esc") return VK_ESCAPE;
+    if (w == L"f1") return VK_F1;
+    long v = 0;
+    return ParseInt(word, v) ? static_cast<int>(v) : -1;
+}
+
+} // namespace
+
+bool ParseAction(const std::wstring& line, Action& out) {
+    std::wstring s = line;
+    while (!s.empty() && std::iswspace(static_cast<wint_t>(s.back()))) {
+        s.pop_back();
+    }
+    std::size_t i = 0;
+    while (i < s.size() && std::iswspace(static_cast<wint_t>(s[i]))) {
+        ++i;
+    }
+    if (i >= s.size()) {
+        return false;
+    }
+    std::size_t j = i;
+    while (j < s.size() && !std::iswspace(static_cast<wint_t>(s[j]))) {
+        ++j;
+    }
+    out = Action{};
+    out.verb = Lower(s.substr(i, j - i));
+    while (j < s.size() && std::iswspace(static_cast<wint_t>(s[j]))) {
+        ++j;
+    }
+    std::size_t k = j;
+    if (k < s.size() && s[k] == L'"') {
+        k = s.find(L'"', k + 1);
+        k = k == std::wstring::npos ? s.size() : k + 1;
+    } else {
+        while (k < s.size() && !std::iswspace(static_cast<wint_t>(s[k]))) {
+            ++k;
+        }
+    }
+    out.target = s.substr(j, k - j);
+    if (k < s.size()) {
+        out.arg = Unquote(s.substr(k + 1));
+    }
+    return true;
+}
+
+HWND FindControl(HWND window, const std::wstring& ref) {
+    if (ref.empty()) {
+        return nullptr;
+    }
+    const std::wstring low = Lower(ref);
+    long id = 0;
+    if (low == L"ok") {
+        id = IDOK;
+    } else if (low == L"cancel") {
+        id = IDCANCEL;
+    } else if (low == L"help") {
+        id = IDHELP;
+    } else if (low == L"apply") {
+        id = ID_APPLY_NOW;
+    } else if (!ParseInt(ref, id)) {
+        // A label: the first control whose text matches without the & marks.
+        const std::wstring want = Unquote(ref);
+        for (HWND h : win::ChildWindows(window)) {
+            if (WithoutMnemonic(win::WindowText(h)) == want || win::WindowText(h) == want) {
+                return h;
+            }
+        }
+        return nullptr;
+    }
+    return GetDlgItem(window, static_cast<int>(id));
+}
+
+bool PerformControlAction(HWND window, const Action& a, std::wstring& error) {
+    if (a.verb == L"timer") {
+        long id = 0;
+        if (!ParseInt(a.target, id) || !win::FireTimer(window, static_cast<UINT_PTR>(id))) {
+            error = L"No timer " + a.target;
+            return false;
+        }
+        return true;
+    }
+    if (a.verb == L"close") {
+        SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    }
+    HWND ctl = a.target == L"." ? window : FindControl(window, a.target);
+    if (!ctl) {
+        error = L"No control " + a.target;
+        return false;
+    }
+    if (ctl != window && (!IsWindowVisible(ctl) || !IsWindowEnabled(ctl))) {
+        error = L"Control " + a.target + (IsWindowVisible(ctl) ? L" is disabled" : L" is hidden");
+        return false;
+    }
+    ControlState* s = State(ctl);
+    if (!s) {
+        error = L"No control " + a.target;
+        return false;
+    }
+    const std::vector<std::wstring> words = Words(a.arg);
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(ctl, GWL_STYLE));
+
+    if (a.verb == L"mouse") {
+        if (words.size() < 3) {
+            error = L"mouse needs a kind and a position";
+            return false;
+        }
+        long x = 0;
+        long y = 0;
+        if (!ParseInt(words[1], x) || !ParseInt(words[2], y)) {
+            error = L"Bad position";
+            return false;
+        }
+        bool ctrl = false;
+        bool shift = false;
+        for (std::size_t i = 3; i < words.size(); ++i) {
+            ctrl = ctrl || Lower(words[i]) == L"ctrl";
+            shift = shift || Lower(words[i]) == L"shift";
+        }
+        win::SetModifierKeys(ctrl, shift);
+        POINT sp{static_cast<LONG>(x), static_cast<LONG>(y)};
+        ClientToScreen(ctl, &sp);
+        SetCursorPos(sp.x, sp.y);
+        const std::wstring kind = Lower(words[0]);
+        WPARAM flags = (ctrl ? MK_CONTROL : 0) | (shift ? MK_SHIFT : 0);
+        UINT msg = 0;
+        if (kind == L"down") {
+            msg = WM_LBUTTONDOWN;
+            flags |= MK_LBUTTON;
+        } else if (kind == L"up") {
+            msg = WM_LBUTTONUP;
+        } else if (kind == L"dblclk") {
+            msg = WM_LBUTTONDBLCLK;
+            flags |= MK_LBUTTON;
+        } else if (kind == L"rdown") {
+            msg = WM_RBUTTONDOWN;
+            flags |= MK_RBUTTON;
+        } else if (kind == L"rup") {
+            msg = WM_RBUTTONUP;
+        } else if (kind == L"move") {
+            msg = WM_MOUSEMOVE;
+        } else {
+            error = L"Unknown mouse action " + words[0];
+            return false;
+        }
+        SendMessageW(ctl, msg, flags, MAKELPARAM(static_cast<int>(x), static_cast<int>(y)));
+        win::SetModifierKeys(false, false);
+        return true;
+    }
+
+    if (a.verb == L"press" || a.verb == L"click") {
+        switch (s->kind) {
+        case ControlKind::Button:
+        case ControlKind::BitmapButton:
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton:
+            ClickButton(ctl);
+            return true;
+        default:
+            error = L"Control " + a.target + L" is not a button";
+            return false;
+        }
+    }
+
+    if (a.verb == L"check" || a.verb == L"uncheck") {
+        const bool want = a.verb == L"check";
+        if (s->kind != ControlKind::CheckBox && s->kind != ControlKind::RadioButton) {
+            error = L"Control " + a.target + L" is not a check box or radio button";
+            return false;
+        }
+        if (s->kind == ControlKind::RadioButton && !want) {
+            error = L"A radio button is cleared by choosing another one";
+            return false;
+        }
+        if ((s->check != 0) != want || s->kind == ControlKind::RadioButton) {
+            ClickButton(ctl);
+        }
+        return true;
+    }
+
+    if (a.verb == L"set") {
+        switch (s->kind) {
+        case ControlKind::Edit: {
+            if (style & ES_READONLY) {
+                error = L"Control " + a.target + L" is read-only";
+                return false;
+            }
+            std::wstring text = a.arg;
+            if (s->limitText > 0 && static_cast<int>(text.size()) > s->limitText) {
+                text.resize(static_cast<std::size_t>(s->limitText)); // the control takes no more
+            }
+            SetFocus(ctl);
+            DefControlProc(ctl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            NotifyCommand(ctl, EN_UPDATE);
+            NotifyCommand(ctl, EN_CHANGE);
+            return true;
+        }
+        case ControlKind::ComboBox: {
+            if ((style & 0x3) == CBS_DROPDOWNLIST) {
+                const LRESULT i = SendMessageW(ctl, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                               reinterpret_cast<LPARAM>(a.arg.c_str()));
+                if (i < 0) {
+                    error = L"No item \"" + a.arg + L"\" in " + a.target;
+                    return false;
+                }
+                SendMessageW(ctl, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+                NotifyCommand(ctl, CBN_SELCHANGE);
+                return true;
+            }
+            DefControlProc(ctl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.arg.c_str()));
+            s->current = static_cast<int>(SendMessageW(ctl, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                       reinterpret_cast<LPARAM>(a.arg.c_str())));
+            NotifyCommand(ctl, CBN_EDITCHANGE);
+            return true;
+        }
+        case ControlKind::Slider:
+        case ControlKind::Spin: {
+            long v = 0;
+            if (!ParseInt(a.arg, v)) {
+                error = L"Not a number: " + a.arg;
+                return false;
+            }
+            const int lo = std::min(s->rangeMin, s->rangeMax);
+            const int hi = std::max(s->rangeMin, s->rangeMax);
+            const int pos = std::clamp(static_cast<int>(v), lo, hi);
+            HWND parent = GetParent(ctl);
+            if (s->kind == ControlKind::Spin) {
+                NMUPDOWN nm{};
+                nm.hdr.code = UDN_DELTAPOS;
+                nm.iPos = s->pos;
+                nm.iDelta = pos - s->pos;
+                if (NotifyParent(ctl, nm.hdr)) {
+                    return true; // the parent refused the change
+                }
+                SendMessageW(ctl, UDM_SETPOS32, 0, pos);
+                SendMessageW(parent, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos), reinterpret_cast<LPARAM>(ctl));
+                SendMessageW(parent, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, pos), reinterpret_cast<LPARAM>(ctl));
+            } else {
+                s->pos = pos;
+                const UINT msg = (style & 0x2) ? WM_VSCROLL : WM_HSCROLL; // TBS_VERT
+                SendMessageW(parent, msg, MAKEWPARAM(TB_THUMBPOSITION, pos), reinterpret_cast<LPARAM>(ctl));
+                SendMessageW(parent, msg, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(ctl));
+            }
+            return true;
+        }
+        default:
+            error = L"Control " + a.target + L" takes no text";
+            return false;
+        }
+    }
+
+    if (a.verb == L"select" || a.verb == L"dblclick" || a.verb == L"rclick") {
+        const bool dbl = a.verb == L"dblclick";
+        const bool right = a.verb == L"rclick";
+        if (s->kind == ControlKind::TreeView) {
+            HTREEITEM item = words.empty() ? nullptr : TreePath(*s, Unquote(words[0]));
+            if (!words.empty() && !item) {
+                error = L"No tree item " + words[0];
+                return false;
+            }
+            int line = 0;
+            PutCursorOn(ctl, item ? VisibleLine(*s, s->roots, item, line) : -1);
+            if (!right && item) {
+                SelectTreeItem(ctl, *s, item);
+            }
+            if (dbl || right) {
+                NMHDR nm{};
+                nm.code = dbl ? NM_DBLCLK : NM_RCLICK;
+                NotifyParent(ctl, nm);
+            }
+            return true;
+        }
+        long row = -1;
+        if (!words.empty() && !ParseInt(words[0], row)) {
+            error = L"Not a row number: " + words[0];
+            return false;
+        }
+        if (row < -1 || row >= static_cast<long>(s->rows.size()) || (words.empty() && !right)) {
+            error = L"No row " + (words.empty() ? std::wstring() : words[0]) + L" in " + a.target;
+            return false;
+        }
+        switch (s->kind) {
+        case ControlKind::ListBox:
+            if (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) {
+                SendMessageW(ctl, LB_SETSEL, FALSE, -1);
+                for (const std::wstring& w : words) {
+                    long r = 0;
+                    if (ParseInt(w, r) && r >= 0 && r < static_cast<long>(s->rows.size())) {
+                        SendMessageW(ctl, LB_SETSEL, TRUE, r);
+                    }
+                }
+            } else {
+                SendMessageW(ctl, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+            }
+            NotifyCommand(ctl, LBN_SELCHANGE);
+            if (dbl) {
+                NotifyCommand(ctl, LBN_DBLCLK);
+            }
+            return true;
+        case ControlKind::ComboBox:
+            SendMessageW(ctl, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+            NotifyCommand(ctl, CBN_SELCHANGE);
+            if (dbl) {
+                NotifyCommand(ctl, CBN_DBLCLK);
+            }
+            return true;
+        case ControlKind::ListView: {
+            PutCursorOn(ctl, static_cast<int>(row));
+            if (!right || row >= 0) {
+                SelectListViewRow(ctl, *s, static_cast<int>(row));
+            }
+            if (dbl || right) {
+                NMITEMACTIVATE nm{};
+                nm.hdr.code = dbl ? NM_DBLCLK : NM_RCLICK;
+                nm.iItem = static_cast<int>(row);
+                GetCursorPos(&nm.ptAction);
+                ScreenToClient(ctl, &nm.ptAction);
+                NotifyParent(ctl, nm.hdr);
+            }
+            return true;
+        }
+        case ControlKind::Tab: {
+            s->current = static_cast<int>(row);
+            NMHDR nm{};
+            nm.code = TCN_SELCHANGE;
+            NotifyParent(ctl, nm);
+            return true;
+        }
+        default:
+            error = L"Control " + a.target + L" has no rows";
+            return false;
+        }
+    }
+
+    if (a.verb == L"key") {
+        const int vk = words.empty() ? -1 : VirtualKey(words[0]);
+        if (vk < 0) {
+            error = L"Unknown key";
+            return false;
+        }
+        if (s->kind == ControlKind::ListView) {
+            NMLVKEYDOWN nm{};
+            nm.hdr.code = LVN_KEYDOWN;
+            nm.wVKey = static_cast<WORD>(vk);
+            NotifyParent(ctl, nm.hdr);
+            return true;
+        }
+        if (s->kind == ControlKind::TreeView) {
+            NMTVKEYDOWN nm{};
+            nm.hdr.code = TVN_KEYDOWN;
+            nm.wVKey = static_cast<WORD>(vk);
+            NotifyParent(ctl, nm.hdr);
+            return true;
+        }
+        SendMessageW(ctl, WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+        return true;
+    }
+
+    if (s->kind == ControlKind::TreeView &&
+        (a.verb == L"expand" || a.verb == L"collapse" || a.verb == L"rename" || a.verb == L"drag")) {
+        HTREEITEM item = words.empty() ? nullptr : TreePath(*s, Unquote(words[0]));
+        TreeNode* n = s->node(item);
+        if (!n) {
+            error = L"No tree item " + (words.empty() ? std::wstring() : words[0]);
+            return false;
+        }
+        NMTREEVIEWW nm{};
+        nm.itemNew.hItem = item;
+        nm.itemNew.lParam = static_cast<LPARAM>(n->data);
+        nm.itemNew.state = n->state;
+        if (a.verb == L"drag") {
+            nm.hdr.code = TVN_BEGINDRAG;
+            int line = 0;
+            PutCursorOn(ctl, VisibleLine(*s, s->roots, item, line));
+            GetCursorPos(&nm.ptDrag);
+            ScreenToClient(ctl, &nm.ptDrag);
+            NotifyParent(ctl, nm.hdr);
+            return true;
+        }
+        if (a.verb == L"rename") {
+            if (!(style & TVS_EDITLABELS)) {
+                error = L"The labels of " + a.target + L" cannot be edited";
+                return false;
+            }
+            const std::size_t sp = a.arg.find(L' ');
+            std::wstring text = sp == std::wstring::npos ? std::wstring() : Unquote(a.arg.substr(sp + 1));
+            NMTVDISPINFOW di{};
+            di.hdr.code = TVN_BEGINLABELEDIT;
+            di.item.hItem = item;
+            di.item.lParam = static_cast<LPARAM>(n->data);
+            di.item.pszText = n->text.data();
+            if (NotifyParent(ctl, di.hdr)) {
+                return true; // the parent refused the edit
+            }
+            di.hdr.code = TVN_ENDLABELEDIT;
+            di.item.mask = TVIF_TEXT;
+            di.item.pszText = text.data();
+            di.item.cchTextMax = static_cast<int>(text.size());
+            if (NotifyParent(ctl, di.hdr)) {
+                if (TreeNode* again = s->node(item)) {
+                    again->text = text;
+                }
+            }
+            return true;
+        }
+        const bool expand = a.verb == L"expand";
+        if (((n->state & TVIS_EXPANDED) != 0) == expand) {
+            return true;
+        }
+        nm.action = expand ? TVE_EXPAND : TVE_COLLAPSE;
+        nm.hdr.code = TVN_ITEMEXPANDING;
+        if (NotifyParent(ctl, nm.hdr)) {
+            return true;
+        }
+        if (TreeNode* again = s->node(item)) {
+            again->state = expand ? (again->state | TVIS_EXPANDED) : (again->state & ~TVIS_EXPANDED);
+            nm.itemNew.state = again->state;
+        }
+        nm.hdr.code = TVN_ITEMEXPANDED;
+        NotifyParent(ctl, nm.hdr);
+        return true;
+    }
+
+    error = L"Unknown dialog action \"" + a.verb + L"\"";
+    return false;
+}
+
+std::wstring DescribeWindow(HWND window) {
+    std::wstring out = L"\n[" + win::WindowText(window) + L"]\n";
+    for (HWND h : win::ChildWindows(window)) {
+        ControlState* s = State(h);
+        if (!s || !IsWindowVisible(h)) {
+            continue;
+        }
+        const int id = GetDlgCtrlID(h);
+        std::wstring line = L"  " + std::to_wstring(id);
+        line.resize(std::max<std::size_t>(line.size() + 1, 9), L' ');
+        line += KindName(s->kind);
+        line.resize(std::max<std::size_t>(line.size() + 1, 24), L' ');
+        const std::wstring text = win::WindowText(h);
+        switch (s->kind) {
+        case ControlKind::CheckBox:
+            line += (s->check == 1 ? L"[x] " : s->check == 2 ? L"[?] " : L"[ ] ") + WithoutMnemonic(text);
+            break;
+        case ControlKind::RadioButton:
+            line += (s->check ? L"(o) " : L"( ) ") + WithoutMnemonic(text);
+            break;
+        case ControlKind::Edit:
+        case ControlKind::ComboBox:
+            line += L"= \"" + text + L"\"";
+            break;
+        case ControlKind::Slider:
+        case ControlKind::Spin:
+            line += L"= " + std::to_wstring(s->pos) + L" (" + std::to_wstring(s->rangeMin) + L".." +
+                    std::to_wstring(s->rangeMax) + L")";
+            break;
+        case ControlKind::Button:
+        case ControlKind::BitmapButton:
+            line += L"<" + WithoutMnemonic(text) + L">" + (s->isDefault ? L" (default)" : L"");
+            break;
+        default:
+            line += L"\"" + WithoutMnemonic(text) + L"\"";
+            break;
+        }
+        if (!IsWindowEnabled(h)) {
+            line += L" (disabled)";
+        }
+        out += line + L"\n";
+        if (s->kind == ControlKind::ListBox || s->kind == ControlKind::ComboBox || s->kind == ControlKind::ListView) {
+            if (!s->columns.empty()) {
+                std::wstring head = L"        ";
+                for (std::size_t c = 0; c < s->columns.size(); ++c) {
+                    head += (c ? L" | " : L"") + s->columns[c];
+                }
+                out += head + L"\n";
+            }
+            for (std::size_t r = 0; r < s->rows.size(); ++r) {
+                const ListRow& row = s->rows[r];
+                const bool sel = (row.state & LVIS_SELECTED) || static_cast<int>(r) == s->current;
+                std::wstring l = L"        " + std::to_wstring(r) + (sel ? L"* " : L"  ");
+                for (std::size_t c = 0; c < row.cells.size(); ++c) {
+                    l += (c ? L" | " : L"") + row.cells[c];
+                }
+                out += l + L"\n";
+            }
+        } else if (s->kind == ControlKind::TreeView) {
+            TreeLines(*s, s->roots, L"", 0, out);
+        }
+    }
+    return out;
+}
+
+bool Perform(HWND window, const std::wstring& line, std::wstring* error) {
+    Action a;
+    std::wstring err;
+    bool ok = false;
+    if (!ParseAction(line, a)) {
+        err = L"Empty action";
+    } else if (a.verb == L"show") {
+        ShowText(DescribeWindow(window));
+        ok = true;
+    } else if (a.verb == L"ok" || a.verb == L"cancel" || a.verb == L"help" || a.verb == L"apply") {
+        Action press{L"press", a.verb, L""};
+        ok = PerformControlAction(window, press, err);
+    } else {
+        ok = PerformControlAction(window, a, err);
+    }
+    if (error) {
+        *error = err;
+    }
+    return ok;
+}
+
+// --- modal loop ----------------------------------------------------------------------
+
+void RunModalLoop(ModalTarget& target) {
+    if (InputInteractive()) {
+        ShowText(target.Form());
+    }
+    // A window that refuses every cancel cannot hold the host: after the
+    // input ends it is closed by force.
+    while (!target.Ended()) {
+        UserLine l = AskUser(L"Dialog \"" + target.Title() + L"\" action: ");
+        switch (l.kind) {
+        case UserLine::Kind::End:
+            target.UserCancel();
+            if (!target.Ended()) {
+                target.ForceEnd();
+            }
+            return;
+        case UserLine::Kind::Cancel:
+            target.UserCancel();
+            break;
+        case UserLine::Kind::Enter:
+            target.UserEnter();
+            break;
+        case UserLine::Kind::Text: {
+            Action a;
+            if (ParseAction(l.text, a) && a.verb == L"show") {
+                ShowText(target.Form());
+                break;
+            }
+            std::wstring error;
+            if (!target.Perform(l.text, error)) {
+                ReportError(error);
+            }
+            break;
+        }
+        }
+    }
+}
+
+std::wstring DialogTarget::Title() const {
+    return win::WindowText(dlg_->m_hWnd);
+}
+
+std::wstring DialogTarget::Form() const {
+    return DescribeWindow(dlg_->m_hWnd);
+}
+
+bool DialogTarget::Perform(const std::wstring& line, std::wstring& error) {
+    Action a;
+    if (!ParseAction(line, a)) {
+        return true;
+    }
+    HWND h = dlg_->m_hWnd;
+    if (a.verb == L"ok" || a.verb == L"cancel" || a.verb == L"help") {
+        const int id = a.verb == L"ok" ? IDOK : a.verb == L"cancel" ? IDCANCEL : IDHELP;
+        HWND b = GetDlgItem(h, id);
+        if (b) {
+            Action press{L"press", std::to_wstring(id), L""};
+            return PerformControlAction(h, press, error);
+        }
+        SendMessageW(h, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        return true;
+    }
+    return PerformControlAction(h, a, error);
+}
+
+bool DialogTarget::Ended() const {
+    return dlg_->IsModalEnded() || !IsWindow(dlg_->m_hWnd);
+}
+
+void DialogTarget::UserCancel() {
+    HWND h = dlg_->m_hWnd;
+    SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
+}
+
+void DialogTarget::UserEnter() {
+    HWND h = dlg_->m_hWnd;
+    const int id = static_cast<int>(dlg_->GetDefID());
+    HWND b = GetDlgItem(h, id);
+    if (b && IsWindowEnabled(b)) {
+        ClickButton(b);
+    } else if (!b) {
+        SendMessageW(h, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    }
+}
+
+void DialogTarget::ForceEnd() {
+    dlg_->EndDialog(IDCANCEL);
+}
+
+// --- message boxes -----------------------------------------------------------------------
+
+namespace {
+
+struct MbState {
+    std::vector<MessageBoxRecord> log;
+    std::wstring title = L"cvhost";
+};
+
+MbState& Mb() {
+    static MbState s;
+    return s;
+}
+
+std::vector<std::pair<int, const wchar_t*>> Buttons(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{IDOK, L"OK"}, {IDCANCEL, L"Cancel"}};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, L"Abort"}, {IDRETRY, L"Retry"}, {IDIGNORE, L"Ignore"}};
+    case MB_YESNOCANCEL:
+        return {{IDYES, L"Yes"}, {IDNO, L"No"}, {IDCANCEL, L"Cancel"}};
+    case MB_YESNO:
+        return {{IDYES, L"Yes"}, {IDNO, L"No"}};
+    case MB_RETRYCANCEL:
+        return {{IDRETRY, L"Retry"}, {IDCANCEL, L"Cancel"}};
+    default:
+        return {{IDOK, L"OK"}};
+    }
+}
+
+} // namespace
+
+const std::vector<MessageBoxRecord>& MessageBoxLog() {
+    return Mb().log;
+}
+
+void ClearMessageBoxLog() {
+    Mb().log.clear();
+}
+
+void SetAppTitle(std::wstring title) {
+    Mb().title = std::move(title);
+}
+
+const std::wstring& AppTitle() {
+    return Mb().title;
+}
+
+int RunMessageBox(const std::wstring& text, const std::wstring& caption, UINT type) {
+    const auto buttons = Buttons(type);
+    std::size_t defIndex = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
+    if (defIndex >= buttons.size()) {
+        defIndex = 0;
+    }
+    int escAnswer = 0;
+    for (const auto& b : buttons) {
+        if (b.first == IDCANCEL) {
+            escAnswer = IDCANCEL;
+        }
+    }
+    if ((type & MB_TYPEMASK) == MB_OK) {
+        escAnswer = IDOK;
+    }
+    std::wstring names;
+    for (const auto& b : buttons) {
+        names += (names.empty() ? L"" : L"/") + std::wstring(b.second);
+    }
+    ShowText(L"\n[" + caption + L"] " + text + L"\n");
+    int answer = 0;
+    while (answer == 0) {
+        UserLine l = AskUser(L"Answer (" + names + L"): ");
+        if (l.kind == UserLine::Kind::End) {
+            answer = escAnswer ? escAnswer : buttons[defIndex].first;
+        } else if (l.kind == UserLine::Kind::Enter) {
+            answer = buttons[defIndex].first;
+        } else if (l.kind == UserLine::Kind::Cancel) {
+            answer = escAnswer; // no Cancel: Esc does nothing, ask again
+        } else {
+            std::wstring word = Lower(l.text);
+            if (word.rfind(L"answer ", 0) == 0) {
+                word = word.substr(7);
+            }
+            while (!word.empty() && std::iswspace(static_cast<wint_t>(word.back()))) {
+                word.pop_back();
+            }
+            int matches = 0;
+            int found = 0;
+            for (const auto& b : buttons) {
+                const std::wstring name = Lower(b.second);
+                if (word == name) {
+                    found = b.first;
+                    matches = 1;
+                    break;
+                }
+                if (!word.empty() && name.rfind(word, 0) == 0) {
+                    found = b.first;
+                    ++matches;
+                }
+            }
+            if (matches == 1) {
+                answer = found;
+            } else {
+                ReportError(L"Please answer " + names);
+            }
+        }
+    }
+    Mb().log.push_back(MessageBoxRecord{caption, text, type, answer});
+    return answer;
+}
+
+} // namespace ui
+
+int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
+    return ui::RunMessageBox(text ? text : L"", caption ? caption : L"Error", type);
+}
+
+int AfxMessageBox(LPCWSTR text, UINT type, UINT) {
+    return ui::RunMessageBox(text ? text : L"", ui::AppTitle(), type);
+}
+
+int AfxMessageBox(UINT textId, UINT type, UINT) {
+    const std::wstring* t = ui::FindString(textId);
+    return ui::RunMessageBox(t ? *t : std::wstring(), ui::AppTitle(), type);
+}

@@ -1,0 +1,214 @@
+#include "ui/Resources.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "win/CodePage.h"
+
+namespace ui {
+
+namespace {
+
+struct ModuleResources {
+    std::map<UINT, DialogTemplate> dialogs;
+    std::map<UINT, std::wstring> strings;
+    std::map<UINT, std::shared_ptr<const win::Dib>> bitmaps;
+    std::map<std::wstring, std::shared_ptr<const win::Dib>> namedBitmaps;
+    std::map<UINT, std::vector<MenuItem>> menus;
+};
+
+struct Registry {
+    std::map<HINSTANCE, ModuleResources> modules;
+    std::vector<HINSTANCE> chain;
+    HINSTANCE current = nullptr;
+};
+
+Registry& R() {
+    static Registry r;
+    return r;
+}
+
+// The modules to search, in order, without repeats.
+std::vector<HINSTANCE> SearchOrder() {
+    std::vector<HINSTANCE> order;
+    auto add = [&](HINSTANCE h) {
+        if (h && std::find(order.begin(), order.end(), h) == order.end()) {
+            order.push_back(h);
+        }
+    };
+    add(AfxGetResourceHandle());
+    for (HINSTANCE h : R().chain) {
+        add(h);
+    }
+    add(HostInstance());
+    return order;
+}
+
+template <typename Map, typename Key>
+auto FindIn(Map ModuleResources::*member, const Key& key) -> decltype(&(std::declval<Map&>().begin()->second)) {
+    for (HINSTANCE h : SearchOrder()) {
+        auto mod = R().modules.find(h);
+        if (mod == R().modules.end()) {
+            continue;
+        }
+        auto& map = mod->second.*member;
+        auto it = map.find(key);
+        if (it != map.end()) {
+            return &it->second;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const wchar_t* KindName(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Static:
+        return L"text";
+    case ControlKind::Edit:
+        return L"edit";
+    case ControlKind::Button:
+        return L"button";
+    case ControlKind::CheckBox:
+        return L"check box";
+    case ControlKind::RadioButton:
+        return L"radio button";
+    case ControlKind::GroupBox:
+        return L"group";
+    case ControlKind::ComboBox:
+        return L"combo box";
+    case ControlKind::ListBox:
+        return L"list box";
+    case ControlKind::ListView:
+        return L"list view";
+    case ControlKind::TreeView:
+        return L"tree view";
+    case ControlKind::Slider:
+        return L"slider";
+    case ControlKind::Spin:
+        return L"spin";
+    case ControlKind::BitmapButton:
+        return L"bitmap button";
+    case ControlKind::Picture:
+        return L"picture";
+    case ControlKind::Tab:
+        return L"tabs";
+    case ControlKind::Custom:
+        return L"window";
+    }
+    return L"control";
+}
+
+HINSTANCE HostInstance() {
+    static int hostMarker = 0;
+    return reinterpret_cast<HINSTANCE>(&hostMarker);
+}
+
+HINSTANCE ModuleInstance(const void* address) {
+    Dl_info info{};
+    if (!address || !::dladdr(address, &info) || !info.dli_fbase) {
+        return HostInstance();
+    }
+    // The load address identifies the module file for as long as it is loaded.
+    return reinterpret_cast<HINSTANCE>(info.dli_fbase);
+}
+
+void RegisterDialog(HINSTANCE module, UINT id, DialogTemplate tmpl) {
+    R().modules[module].dialogs[id] = std::move(tmpl);
+}
+
+void RegisterString(HINSTANCE module, UINT id, std::wstring text) {
+    R().modules[module].strings[id] = std::move(text);
+}
+
+void RegisterBitmap(HINSTANCE module, UINT id, std::shared_ptr<const win::Dib> dib) {
+    R().modules[module].bitmaps[id] = std::move(dib);
+}
+
+void RegisterBitmap(HINSTANCE module, const std::wstring& name, std::shared_ptr<const win::Dib> dib) {
+    R().modules[module].namedBitmaps[win::FoldUpper(name)] = std::move(dib);
+}
+
+void RegisterMenu(HINSTANCE module, UINT id, std::vector<MenuItem> bar) {
+    R().modules[module].menus[id] = std::move(bar);
+}
+
+void UnregisterResources(HINSTANCE module) {
+    R().modules.erase(module);
+    RemoveFromResourceChain(module);
+    if (R().current == module) {
+        R().current = nullptr;
+    }
+}
+
+const DialogTemplate* FindDialog(UINT id) {
+    return FindIn(&ModuleResources::dialogs, id);
+}
+
+const std::wstring* FindString(UINT id) {
+    return FindIn(&ModuleResources::strings, id);
+}
+
+std::shared_ptr<const win::Dib> FindBitmap(UINT id) {
+    auto* p = FindIn(&ModuleResources::bitmaps, id);
+    return p ? *p : nullptr;
+}
+
+std::shared_ptr<const win::Dib> FindBitmap(const std::wstring& name) {
+    auto* p = FindIn(&ModuleResources::namedBitmaps, win::FoldUpper(name));
+    return p ? *p : nullptr;
+}
+
+const std::vector<MenuItem>* FindMenu(UINT id) {
+    return FindIn(&ModuleResources::menus, id);
+}
+
+void AddToResourceChain(HINSTANCE module) {
+    auto& c = R().chain;
+    if (std::find(c.begin(), c.end(), module) == c.end()) {
+        c.push_back(module);
+    }
+}
+
+void RemoveFromResourceChain(HINSTANCE module) {
+    auto& c = R().chain;
+    c.erase(std::remove(c.begin(), c.end(), module), c.end());
+}
+
+} // namespace ui
+
+HINSTANCE AfxGetResourceHandle() {
+    return ui::R().current ? ui::R().current : ui::HostInstance();
+}
+
+void AfxSetResourceHandle(HINSTANCE hInst) {
+    ui::R().current = hInst;
+}
+
+HINSTANCE AfxGetInstanceHandle() {
+    return ui::HostInstance();
+}
+
+HINSTANCE AfxFindResourceHandle(const wchar_t*, const wchar_t*) {
+    return AfxGetResourceHandle();
+}
+
+CDynLinkLibrary::CDynLinkLibrary(HINSTANCE module) : m_hResource(module) {
+    ui::AddToResourceChain(module);
+}
+
+CDynLinkLibrary::~CDynLinkLibrary() {
+    ui::RemoveFromResourceChain(m_hResource);
+}
+
+CAcModuleResourceOverride::CAcModuleResourceOverride(HINSTANCE module) : previous_(AfxGetResourceHandle()) {
+    AfxSetResourceHandle(module);
+}
+
+CAcModuleResourceOverride::~CAcModuleResourceOverride() {
+    AfxSetResourceHandle(previous_);
+}

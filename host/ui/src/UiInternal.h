@@ -1,0 +1,38 @@
+// Helpers shared by the framework's sources (not part of the public interface).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ui/Wnd.h"
+
+namespace ui {
+
+// WM_COMMAND with a notification code from a control to its parent.
+void NotifyCommand(HWND ctl, WORD code);
+// WM_NOTIFY from a control to its parent (fills hwndFrom and idFrom).
+LRESULT NotifyParent(HWND ctl, NMHDR& hdr);
+// A click as the user makes it: auto check boxes toggle, auto radio buttons
+// take the group's check, then BN_CLICKED.
+void ClickButton(HWND h);
+void CheckRadioInGroup(HWND button);
+// The standard handling of the control messages on the control's state.
+LRESULT DefControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+void DropWindowData(HWND h);
+// A wrapper object of the control class that matches a control kind.
+std::unique_ptr<CWnd> MakeTemporaryWrapper(ControlKind kind);
+
+// One answer from the editor's input source for a dialog, box or menu.
+struct UserLine {
+    enum class Kind { Text, Enter, Cancel, End };
+    Kind kind;
+    std::wstring text;
+};
+UserLine AskUser(const std::wstring& prompt);
+// Command-line output, and input errors (counted for scripts).
+void ShowText(const std::wstring& text);
+void ReportError(const std::wstring& text);
+bool InputInteractive();
+int RunMessageBox(const std::wstring& text, const std::wstring& caption, UINT type);
+
+} // namespace ui

@@ -1,0 +1,285 @@
+// A sample dialog with every control kind, driven from a queue of user actions.
+#include "UiFixture.h"
+
+#include "ui/Controls.h"
+#include "ui/Dialog.h"
+#include "ui/DialogDriver.h"
+
+namespace {
+
+constexpr UINT kTemplate = 7001;
+
+ui::DialogTemplate SampleTemplate() {
+    using K = ui::ControlKind;
+    ui::DialogTemplate t;
+    t.caption = L"Sample";
+    t.cx = 300;
+    t.cy = 200;
+    auto add = [&t](int id, K kind, const wchar_t* text, int y, DWORD style = 0, bool group = false) {
+        ui::ControlTemplate c;
+        c.id = id;
+        c.kind = kind;
+        c.text = text;
+        c.x = 5;
+        c.y = y;
+        c.cx = 100;
+        c.cy = 12;
+        c.style = style;
+        c.group = group;
+        t.controls.push_back(c);
+        return &t.controls.back();
+    };
+    add(1000, K::Static, L"!Name:", 5);
+    add(1001, K::Edit, L"", 5);
+    add(1002, K::Edit, L"", 20);
+    add(1003, K::CheckBox, L"&Bold", 35);
+    add(1004, K::RadioButton, L"Left", 50, 0, true);
+    add(1005, K::RadioButton, L"Right", 65);
+    add(1006, K::GroupBox, L"Options", 80, 0, true);
+    auto* combo = add(1007, K::ComboBox, L"", 95, CBS_DROPDOWNLIST);
+    combo->items = {L"a", L"b", L"c"};
+    add(1008, K::ListBox, L"", 110);
+    add(1009, K::ListView, L"", 125, LVS_REPORT | LVS_SINGLESEL | LVS_SORTASCENDING);
+    add(1010, K::TreeView, L"", 140, TVS_EDITLABELS);
+    add(1011, K::Slider, L"", 155);
+    add(1012, K::Spin, L"", 170);
+    add(1013, K::BitmapButton, L"", 185);
+    add(1014, K::Button, L"Count", 185);
+    add(1015, K::Edit, L"locked", 185, ES_READONLY);
+    add(IDOK, K::Button, L"OK", 190, BS_DEFPUSHBUTTON);
+    add(IDCANCEL, K::Button, L"Cancel", 190);
+    return t;
+}
+
+class SampleDialog : public CDialog {
+public:
+    SampleDialog() : CDialog(kTemplate) {}
+
+    CString name = L"Ann";
+    double width = 10;
+    int bold = 0;
+    int side = 0;
+    int combo = 0;
+    int slider = 0;
+    int counted = 0;
+    int treeRenames = 0;
+    std::vector<int> listChanges;
+    CListCtrl list;
+    CTreeCtrl tree;
+    CListBox box;
+    CSpinButtonCtrl spin;
+    CBitmapButton bitmapButton;
+    int bitmapClicks = 0;
+    int finalListRow = -1;
+    int finalBoxRow = -1;
+    int finalSpin = 0;
+    CString finalTreeText;
+
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Text(dx, 1001, name);
+        DDV_MaxChars(dx, name, 8);
+        DDX_Text(dx, 1002, width);
+        DDV_MinMaxDouble(dx, width, 1.0, 100.0);
+        DDX_Check(dx, 1003, bold);
+        DDX_Radio(dx, 1004, side);
+        DDX_CBIndex(dx, 1007, combo);
+        DDX_Slider(dx, 1011, slider);
+        DDX_Control(dx, 1009, list);
+        DDX_Control(dx, 1010, tree);
+        DDX_Control(dx, 1008, box);
+        DDX_Control(dx, 1012, spin);
+        DDX_Control(dx, 1013, bitmapButton);
+    }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        list.InsertColumn(0, L"Name");
+        list.InsertColumn(1, L"Value");
+        list.InsertColumn(2, L"Unit");
+        for (const wchar_t* n : {L"gamma", L"alpha", L"beta"}) {
+            const int row = list.InsertItem(0, n);
+            list.SetItemText(row, 1, L"1");
+        }
+        box.AddString(L"first");
+        box.AddString(L"second");
+        HTREEITEM root = tree.InsertItem(L"Root");
+        tree.InsertItem(L"Child A", root);
+        tree.InsertItem(L"Child B", root);
+        tree.SetItemState(root, TVIS_BOLD, TVIS_BOLD);
+        tree.Expand(root, TVE_EXPAND);
+        spin.SetRange32(0, 10);
+        CSliderCtrl* s = static_cast<CSliderCtrl*>(GetDlgItem(1011));
+        SendDlgItemMessage(1011, TBM_SETRANGE, TRUE, MAKELPARAM(0, 50));
+        (void)s;
+        return TRUE;
+    }
+    BOOL OnCommand(WPARAM wp, LPARAM lp) override {
+        if (LOWORD(wp) == 1014 && HIWORD(wp) == BN_CLICKED) {
+            ++counted;
+            return TRUE;
+        }
+        if (LOWORD(wp) == 1013 && HIWORD(wp) == BN_CLICKED) {
+            ++bitmapClicks;
+            return TRUE;
+        }
+        return CDialog::OnCommand(wp, lp);
+    }
+    BOOL OnNotify(WPARAM, LPARAM lp, LRESULT* result) override {
+        auto* hdr = reinterpret_cast<NMHDR*>(lp);
+        if (hdr->idFrom == 1009 && hdr->code == LVN_ITEMCHANGED) {
+            auto* nm = reinterpret_cast<NMLISTVIEW*>(lp);
+            if (nm->uNewState & LVIS_SELECTED) {
+                listChanges.push_back(nm->iItem);
+            }
+            return TRUE;
+        }
+        if (hdr->idFrom == 1010 && hdr->code == TVN_ENDLABELEDIT) {
+            ++treeRenames;
+            *result = TRUE; // accept the new label
+            return TRUE;
+        }
+        return FALSE;
+    }
+    void OnOK() override {
+        finalListRow = list.GetNextItem(-1, LVNI_SELECTED);
+        finalBoxRow = box.GetCurSel();
+        finalSpin = spin.GetPos();
+        finalTreeText = tree.GetItemText(tree.GetSelectedItem());
+        CDialog::OnOK();
+    }
+};
+
+class UiDialogTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ui::RegisterDialog(ui::HostInstance(), kTemplate, SampleTemplate());
+    }
+};
+
+} // namespace
+
+TEST_F(UiDialogTest, EveryControlKindAndOk) {
+    for (const wchar_t* line :
+         {L"set 1001 Bob", L"set 1002 12.5", L"check 1003", L"press Right", L"set 1007 c", L"select 1008 1",
+          L"select 1009 2", L"select 1010 0/1", L"rename 1010 0/1 Renamed", L"set 1011 30", L"set 1012 4",
+          L"press 1013", L"press \"Count\"", L"press 1014", L"set 1015 nope", L"ok"}) {
+        input_.push(line);
+    }
+    SampleDialog dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.name, L"Bob");
+    EXPECT_DOUBLE_EQ(dlg.width, 12.5);
+    EXPECT_EQ(dlg.bold, 1);
+    EXPECT_EQ(dlg.side, 1);
+    EXPECT_EQ(dlg.combo, 2);
+    EXPECT_EQ(dlg.slider, 30);
+    EXPECT_EQ(dlg.counted, 2);
+    EXPECT_EQ(dlg.bitmapClicks, 1);
+    // Sorted ascending: alpha, beta, gamma; row 2 is gamma.
+    EXPECT_EQ(dlg.listChanges, std::vector<int>{2});
+    EXPECT_EQ(dlg.finalListRow, 2);
+    EXPECT_EQ(dlg.finalBoxRow, 1);
+    EXPECT_EQ(dlg.finalSpin, 4);
+    EXPECT_EQ(dlg.treeRenames, 1);
+    EXPECT_EQ(dlg.finalTreeText, L"Renamed");
+    // The read-only edit refused the text, as it would refuse typing.
+    EXPECT_EQ(inputErrors(), 1);
+    EXPECT_NE(transcript().find(L"1015 is read-only"), std::wstring::npos);
+    EXPECT_EQ(input_.remaining(), 0u);
+    EXPECT_EQ(win::AllWindows().size(), 0u);
+}
+
+TEST_F(UiDialogTest, CancelEscapeAndEndOfInputLeaveTheMembers) {
+    input_.push(L"set 1001 Zed");
+    input_.cancel();
+    SampleDialog a;
+    EXPECT_EQ(a.DoModal(), IDCANCEL);
+    EXPECT_EQ(a.name, L"Ann");
+
+    input_.push(L"cancel");
+    SampleDialog b;
+    EXPECT_EQ(b.DoModal(), IDCANCEL);
+
+    // No more input: the dialog cancels instead of waiting.
+    SampleDialog c;
+    EXPECT_EQ(c.DoModal(), IDCANCEL);
+
+    // Enter presses the default button.
+    input_.enter();
+    SampleDialog d;
+    EXPECT_EQ(d.DoModal(), IDOK);
+}
+
+TEST_F(UiDialogTest, ValidationMessagesKeepTheDialogOpen) {
+    for (const wchar_t* line : {L"set 1002 abc", L"ok", L"answer OK", L"set 1002 500", L"ok", L"", L"set 1001 Bartholomew",
+                                L"set 1002 5", L"ok"}) {
+        input_.push(line);
+    }
+    SampleDialog dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_DOUBLE_EQ(dlg.width, 5.0);
+    // DDV_MaxChars limits the edit, so the typing stops at 8 characters.
+    EXPECT_EQ(dlg.name, L"Bartholo");
+    const auto& log = ui::MessageBoxLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].text, L"Please enter a number.");
+    EXPECT_EQ(log[1].text, L"Please enter a number between 1 and 100.");
+    EXPECT_EQ(log[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+}
+
+TEST_F(UiDialogTest, DisabledControlsRefuseAndTheFormShowsState) {
+    class Locked : public SampleDialog {
+        BOOL OnInitDialog() override {
+            SampleDialog::OnInitDialog();
+            GetDlgItem(1003)->EnableWindow(FALSE);
+            return TRUE;
+        }
+    };
+    input_.push(L"check 1003");
+    input_.push(L"show");
+    input_.push(L"bogus 1");
+    input_.push(L"ok");
+    Locked dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.bold, 0);
+    const std::wstring& t = transcript();
+    EXPECT_NE(t.find(L"Control 1003 is disabled"), std::wstring::npos);
+    EXPECT_NE(t.find(L"[Sample]"), std::wstring::npos);
+    EXPECT_NE(t.find(L"check box"), std::wstring::npos);
+    EXPECT_NE(t.find(L"[ ] Bold (disabled)"), std::wstring::npos);
+    EXPECT_NE(t.find(L"(o) Left"), std::wstring::npos);
+    EXPECT_NE(t.find(L"Unknown dialog action"), std::wstring::npos);
+    EXPECT_EQ(inputErrors(), 2);
+}
+
+TEST_F(UiDialogTest, MessageBoxAnswers) {
+    struct Case {
+        std::vector<std::wstring> lines;
+        UINT type;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {{L"Yes"}, MB_YESNO, IDYES},
+        {{L"answer no"}, MB_YESNOCANCEL | MB_ICONWARNING, IDNO},
+        {{L"c"}, MB_YESNOCANCEL, IDCANCEL},
+        {{L""}, MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {{L"^C", L"y"}, MB_YESNO, IDYES}, // no Cancel: Esc does nothing
+        {{L"maybe", L"No"}, MB_YESNO, IDNO},
+        {{}, MB_YESNOCANCEL, IDCANCEL},   // end of input
+        {{}, MB_YESNO, IDYES},            // end of input, no Cancel: the default
+        {{}, MB_OK, IDOK},
+    };
+    for (const Case& c : cases) {
+        for (const auto& l : c.lines) {
+            if (l == L"^C") {
+                input_.cancel();
+            } else {
+                input_.push(l);
+            }
+        }
+        EXPECT_EQ(MessageBoxW(nullptr, L"Save changes?", L"Piktogramm Info", c.type), c.expected);
+    }
+    EXPECT_EQ(ui::MessageBoxLog().size(), cases.size());
+    EXPECT_EQ(ui::MessageBoxLog()[0].caption, L"Piktogramm Info");
+    EXPECT_NE(transcript().find(L"[Piktogramm Info] Save changes?"), std::wstring::npos);
+}

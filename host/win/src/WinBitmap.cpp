@@ -1,0 +1,460 @@
+#include "win/WinBitmap.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "win/WinFile.h"
+#include "win/WinPath.h"
+
+namespace win {
+
+namespace {
+
+constexpr int kMaxSide = 32768;
+
+std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+void Put16(std::string& s, std::uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& s, std::uint32_t v) {
+    Put16(s, v & 0xFFFF);
+    Put16(s, v >> 16);
+}
+void Put32BE(std::string& s, std::uint32_t v) {
+    s += static_cast<char>((v >> 24) & 0xFF);
+    s += static_cast<char>((v >> 16) & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+    s += static_cast<char>(v & 0xFF);
+}
+
+std::size_t StrideOf(int width, int bits) {
+    return ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32) * 4;
+}
+
+} // namespace
+
+const char* BmpErrorText(BmpError e) {
+    switch (e) {
+    case BmpError::None:
+        return "no error";
+    case BmpError::TooShort:
+        return "file too short for a bitmap";
+    case BmpError::BadSignature:
+        return "not a bitmap file (signature)";
+    case BmpError::BadHeaderSize:
+        return "unknown bitmap header";
+    case BmpError::BadDimensions:
+        return "bad bitmap width or height";
+    case BmpError::BadPlanes:
+        return "bitmap plane count is not 1";
+    case BmpError::BadBitCount:
+        return "unsupported bits per pixel";
+    case BmpError::BadCompression:
+        return "compressed bitmaps are not supported";
+    case BmpError::BadPalette:
+        return "bad colour table";
+    case BmpError::BadOffset:
+        return "pixel data offset outside the file";
+    case BmpError::TruncatedPixels:
+        return "pixel data truncated";
+    case BmpError::CannotOpen:
+        return "cannot open the file";
+    }
+    return "unknown error";
+}
+
+Dib::Dib(int width, int height, int bitCount, bool topDown)
+    : width_(std::clamp(width, 0, kMaxSide)), height_(std::clamp(height, 0, kMaxSide)), bitCount_(bitCount),
+      topDown_(topDown) {
+    if (bitCount_ != 1 && bitCount_ != 4 && bitCount_ != 8 && bitCount_ != 24 && bitCount_ != 32) {
+        bitCount_ = 32;
+    }
+    if (bitCount_ <= 8) {
+        const int n = 1 << bitCount_;
+        palette_.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const auto v = static_cast<BYTE>(n == 1 ? 0 : i * 255 / (n - 1));
+            palette_[static_cast<std::size_t>(i)] = RGBQUAD{v, v, v, 0};
+        }
+    }
+    bits_.assign(stride() * static_cast<std::size_t>(height_), 0);
+}
+
+std::size_t Dib::stride() const {
+    return StrideOf(width_, bitCount_);
+}
+
+BITMAPINFOHEADER Dib::header() const {
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = width_;
+    h.biHeight = topDown_ ? -height_ : height_;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bitCount_);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = static_cast<DWORD>(bits_.size());
+    h.biXPelsPerMeter = 3780;
+    h.biYPelsPerMeter = 3780;
+    h.biClrUsed = static_cast<DWORD>(palette_.size());
+    return h;
+}
+
+std::vector<std::uint8_t> Dib::infoBlock() const {
+    std::string s;
+    const BITMAPINFOHEADER h = header();
+    Put32(s, h.biSize);
+    Put32(s, static_cast<std::uint32_t>(h.biWidth));
+    Put32(s, static_cast<std::uint32_t>(h.biHeight));
+    Put16(s, h.biPlanes);
+    Put16(s, h.biBitCount);
+    Put32(s, h.biCompression);
+    Put32(s, h.biSizeImage);
+    Put32(s, static_cast<std::uint32_t>(h.biXPelsPerMeter));
+    Put32(s, static_cast<std::uint32_t>(h.biYPelsPerMeter));
+    Put32(s, h.biClrUsed);
+    Put32(s, h.biClrImportant);
+    for (const RGBQUAD& q : palette_) {
+        s += static_cast<char>(q.rgbBlue);
+        s += static_cast<char>(q.rgbGreen);
+        s += static_cast<char>(q.rgbRed);
+        s += static_cast<char>(q.rgbReserved);
+    }
+    // At least one colour slot, as BITMAPINFO declares it.
+    if (palette_.empty()) {
+        s.append(4, '\0');
+    }
+    return std::vector<std::uint8_t>(s.begin(), s.end());
+}
+
+std::uint8_t* Dib::row(int y) {
+    const int stored = topDown_ ? y : height_ - 1 - y;
+    return bits_.data() + stride() * static_cast<std::size_t>(stored);
+}
+
+const std::uint8_t* Dib::row(int y) const {
+    const int stored = topDown_ ? y : height_ - 1 - y;
+    return bits_.data() + stride() * static_cast<std::size_t>(stored);
+}
+
+int Dib::index(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || bitCount_ > 8) {
+        return -1;
+    }
+    const std::uint8_t* r = row(y);
+    switch (bitCount_) {
+    case 1:
+        return (r[x / 8] >> (7 - x % 8)) & 1;
+    case 4:
+        return (x % 2) ? (r[x / 2] & 0x0F) : (r[x / 2] >> 4);
+    default:
+        return r[x];
+    }
+}
+
+void Dib::setIndex(int x, int y, int idx) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || bitCount_ > 8) {
+        return;
+    }
+    std::uint8_t* r = row(y);
+    switch (bitCount_) {
+    case 1: {
+        const auto mask = static_cast<std::uint8_t>(0x80 >> (x % 8));
+        r[x / 8] = static_cast<std::uint8_t>((idx & 1) ? (r[x / 8] | mask) : (r[x / 8] & ~mask));
+        break;
+    }
+    case 4:
+        if (x % 2) {
+            r[x / 2] = static_cast<std::uint8_t>((r[x / 2] & 0xF0) | (idx & 0x0F));
+        } else {
+            r[x / 2] = static_cast<std::uint8_t>((r[x / 2] & 0x0F) | ((idx & 0x0F) << 4));
+        }
+        break;
+    default:
+        r[x] = static_cast<std::uint8_t>(idx);
+        break;
+    }
+}
+
+COLORREF Dib::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+        return CLR_INVALID;
+    }
+    if (bitCount_ <= 8) {
+        const int i = index(x, y);
+        if (i < 0 || static_cast<std::size_t>(i) >= palette_.size()) {
+            return RGB(0, 0, 0);
+        }
+        const RGBQUAD& q = palette_[static_cast<std::size_t>(i)];
+        return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    }
+    const std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * static_cast<std::size_t>(bitCount_ / 8);
+    return RGB(p[2], p[1], p[0]);
+}
+
+void Dib::setPixel(int x, int y, COLORREF c) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+        return;
+    }
+    if (bitCount_ <= 8) {
+        setIndex(x, y, nearestIndex(c));
+        return;
+    }
+    std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * static_cast<std::size_t>(bitCount_ / 8);
+    p[0] = GetBValue(c);
+    p[1] = GetGValue(c);
+    p[2] = GetRValue(c);
+    if (bitCount_ == 32) {
+        p[3] = 0;
+    }
+}
+
+int Dib::nearestIndex(COLORREF c) const {
+    int best = 0;
+    long bestD = std::numeric_limits<long>::max();
+    for (std::size_t i = 0; i < palette_.size(); ++i) {
+        const RGBQUAD& q = palette_[i];
+        const long dr = q.rgbRed - GetRValue(c);
+        const long dg = q.rgbGreen - GetGValue(c);
+        const long db = q.rgbBlue - GetBValue(c);
+        const long d = dr * dr + dg * dg + db * db;
+        if (d < bestD) {
+            bestD = d;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+BmpError ReadBmp(std::span<const std::uint8_t> b, Dib& out) {
+    if (b.size() < 14 + 12) {
+        return BmpError::TooShort;
+    }
+    if (b[0] != 'B' || b[1] != 'M') {
+        return BmpError::BadSignature;
+    }
+    const std::uint32_t offBits = U32(b, 10);
+    const std::uint32_t hsize = U32(b, 14);
+    if (hsize != 12 && hsize != 40 && hsize != 52 && hsize != 56 && hsize != 108 && hsize != 124) {
+        return BmpError::BadHeaderSize;
+    }
+    if (b.size() - 14 < hsize) {
+        return BmpError::TooShort;
+    }
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint32_t planes = 0;
+    std::uint32_t bits = 0;
+    std::uint32_t compression = BI_RGB;
+    std::uint32_t clrUsed = 0;
+    std::size_t entrySize = 4;
+    if (hsize == 12) {
+        width = U16(b, 18);
+        height = static_cast<std::int16_t>(U16(b, 20));
+        planes = U16(b, 22);
+        bits = U16(b, 24);
+        entrySize = 3;
+    } else {
+        width = static_cast<std::int32_t>(U32(b, 18));
+        height = static_cast<std::int32_t>(U32(b, 22));
+        planes = U16(b, 26);
+        bits = U16(b, 28);
+        compression = U32(b, 30);
+        clrUsed = U32(b, 46);
+    }
+    const bool topDown = height < 0;
+    if (topDown) {
+        height = -height;
+    }
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+        return BmpError::BadDimensions;
+    }
+    if (planes != 1) {
+        return BmpError::BadPlanes;
+    }
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) {
+        return BmpError::BadBitCount;
+    }
+    std::size_t masksSize = 0;
+    if (compression == BI_BITFIELDS) {
+        // Only the standard masks of a 32-bit bitmap (X8R8G8B8 / A8R8G8B8).
+        if (bits != 32) {
+            return BmpError::BadCompression;
+        }
+        masksSize = hsize == 40 ? 12 : 0;
+        const std::size_t at = 14 + 40;
+        if (b.size() < at + 12) {
+            return BmpError::TooShort;
+        }
+        if (U32(b, at) != 0x00FF0000u || U32(b, at + 4) != 0x0000FF00u || U32(b, at + 8) != 0x000000FFu) {
+            return BmpError::BadCompression;
+        }
+    } else if (compression != BI_RGB) {
+        return BmpError::BadCompression;
+    }
+    std::size_t colours = 0;
+    if (bits <= 8) {
+        const std::uint32_t maxColours = 1u << bits;
+        if (clrUsed > maxColours) {
+            return BmpError::BadPalette;
+        }
+        colours = clrUsed ? clrUsed : maxColours;
+    }
+    const std::size_t tableAt = 14 + hsize + masksSize;
+    const std::size_t tableEnd = tableAt + colours * entrySize;
+    if (tableEnd > b.size() || (colours && tableEnd > offBits)) {
+        return BmpError::BadPalette;
+    }
+    if (offBits < tableEnd || offBits > b.size()) {
+        return BmpError::BadOffset;
+    }
+    const std::size_t stride = StrideOf(static_cast<int>(width), static_cast<int>(bits));
+    const std::size_t need = stride * static_cast<std::size_t>(height);
+    if (b.size() - offBits < need) {
+        return BmpError::TruncatedPixels;
+    }
+    Dib dib(static_cast<int>(width), static_cast<int>(height), static_cast<int>(bits), topDown);
+    dib.palette().clear();
+    for (std::size_t i = 0; i < colours; ++i) {
+        const std::size_t at = tableAt + i * entrySize;
+        dib.palette().push_back(RGBQUAD{b[at], b[at + 1], b[at + 2], 0});
+    }
+    std::copy(b.begin() + static_cast<std::ptrdiff_t>(offBits),
+              b.begin() + static_cast<std::ptrdiff_t>(offBits + need), dib.bits().begin());
+    out = std::move(dib);
+    return BmpError::None;
+}
+
+std::string WriteBmp(const Dib& dib) {
+    const std::vector<std::uint8_t> info = dib.infoBlock();
+    // The one spare colour slot of a table-less bitmap is not written.
+    const std::size_t infoSize = dib.palette().empty() ? 40 : info.size();
+    const std::size_t offBits = 14 + infoSize;
+    std::string s;
+    s.reserve(offBits + dib.bits().size());
+    s += "BM";
+    Put32(s, static_cast<std::uint32_t>(offBits + dib.bits().size()));
+    Put16(s, 0);
+    Put16(s, 0);
+    Put32(s, static_cast<std::uint32_t>(offBits));
+    s.append(reinterpret_cast<const char*>(info.data()), infoSize);
+    s.append(reinterpret_cast<const char*>(dib.bits().data()), dib.bits().size());
+    return s;
+}
+
+BmpError ReadBmpFile(std::wstring_view path, Dib& out) {
+    std::string bytes;
+    if (ReadFileBytes(MapPath(path), bytes)) {
+        return BmpError::CannotOpen;
+    }
+    return ReadBmp(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                   out);
+}
+
+BmpError WriteBmpFile(std::wstring_view path, const Dib& dib) {
+    return WriteFileAtomic(MapPath(path), WriteBmp(dib)) ? BmpError::CannotOpen : BmpError::None;
+}
+
+namespace {
+
+const std::array<std::uint32_t, 256>& CrcTable() {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            t[n] = c;
+        }
+        return t;
+    }();
+    return table;
+}
+
+std::uint32_t Crc32(const std::string& data, std::size_t from) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = from; i < data.size(); ++i) {
+        c = CrcTable()[(c ^ static_cast<std::uint8_t>(data[i])) & 0xFF] ^ (c >> 8);
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+void Chunk(std::string& png, const char* type, const std::string& data) {
+    Put32BE(png, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = png.size();
+    png += type;
+    png += data;
+    Put32BE(png, Crc32(png, start));
+}
+
+} // namespace
+
+std::string EncodePng(const Dib& dib) {
+    const int w = std::max(1, dib.width());
+    const int h = std::max(1, dib.height());
+    // Filter byte 0 and RGB for each row.
+    std::string raw;
+    raw.reserve(static_cast<std::size_t>(h) * (1 + 3 * static_cast<std::size_t>(w)));
+    for (int y = 0; y < h; ++y) {
+        raw += '\0';
+        for (int x = 0; x < w; ++x) {
+            COLORREF c = dib.pixel(x, y);
+            if (c == CLR_INVALID) {
+                c = 0;
+            }
+            raw += static_cast<char>(GetRValue(c));
+            raw += static_cast<char>(GetGValue(c));
+            raw += static_cast<char>(GetBValue(c));
+        }
+    }
+    // zlib stream of stored deflate blocks.
+    std::string z;
+    z += static_cast<char>(0x78);
+    z += static_cast<char>(0x01);
+    std::size_t pos = 0;
+    do {
+        const std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
+        const bool last = pos + n == raw.size();
+        z += static_cast<char>(last ? 1 : 0);
+        Put16(z, static_cast<std::uint32_t>(n));
+        Put16(z, static_cast<std::uint32_t>(~n & 0xFFFF));
+        z.append(raw, pos, n);
+        pos += n;
+    } while (pos < raw.size());
+    std::uint32_t a = 1;
+    std::uint32_t bsum = 0;
+    for (char ch : raw) {
+        a = (a + static_cast<std::uint8_t>(ch)) % 65521u;
+        bsum = (bsum + a) % 65521u;
+    }
+    Put32BE(z, (bsum << 16) | a);
+
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    Put32BE(ihdr, static_cast<std::uint32_t>(w));
+    Put32BE(ihdr, static_cast<std::uint32_t>(h));
+    ihdr += static_cast<char>(8); // bit depth
+    ihdr += static_cast<char>(2); // truecolour
+    ihdr += '\0';
+    ihdr += '\0';
+    ihdr += '\0';
+    Chunk(png, "IHDR", ihdr);
+    Chunk(png, "IDAT", z);
+    Chunk(png, "IEND", std::string());
+    return png;
+}
+
+bool WritePngFile(std::wstring_view path, const Dib& dib) {
+    return !WriteFileAtomic(MapPath(path), EncodePng(dib));
+}
+
+} // namespace win

@@ -1,0 +1,984 @@
+#include "win/WinWindow.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "win/CodePage.h"
+
+namespace win {
+
+namespace {
+
+struct Window {
+    HWND hwnd = nullptr;
+    std::wstring className;
+    std::wstring title;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect{0, 0, 0, 0};
+    HWND parent = nullptr;
+    int id = 0;
+    LONG_PTR userData = 0;
+    int showState = 0;
+    RECT restoreRect{0, 0, 0, 0};
+    WindowHandler handler;
+    bool destroying = false;
+};
+
+struct Posted {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+};
+
+struct State {
+    std::map<HWND, std::unique_ptr<Window>> windows;
+    std::vector<HWND> creation; // creation order
+    std::vector<HWND> zorder;   // top-level windows, top first
+    std::map<std::wstring, WNDPROC> classes;
+    std::deque<Posted> posted;
+    std::vector<TimerRecord> timers;
+    std::uintptr_t nextHandle = 0x10000;
+    HWND foreground = nullptr;
+    HWND focus = nullptr;
+    POINT cursor{0, 0};
+    bool ctrl = false;
+    bool shift = false;
+    std::vector<UINT> beeps;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+Window* Find(HWND h) {
+    auto& w = S().windows;
+    auto it = w.find(h);
+    return it == w.end() || it->second->destroying ? nullptr : it->second.get();
+}
+
+bool TopMost(const Window& w) {
+    return (w.exStyle & WS_EX_TOPMOST) != 0;
+}
+
+// Puts a top-level window at the top of its band (topmost windows stay above the others).
+void RaiseInZOrder(HWND h) {
+    auto& z = S().zorder;
+    z.erase(std::remove(z.begin(), z.end(), h), z.end());
+    Window* w = Find(h);
+    if (!w || w->parent) {
+        return;
+    }
+    auto pos = z.begin();
+    if (!TopMost(*w)) {
+        pos = std::find_if(z.begin(), z.end(), [](HWND o) {
+            Window* ow = Find(o);
+            return ow && !TopMost(*ow);
+        });
+    }
+    z.insert(pos, h);
+}
+
+void LowerInZOrder(HWND h) {
+    auto& z = S().zorder;
+    z.erase(std::remove(z.begin(), z.end(), h), z.end());
+    z.push_back(h);
+}
+
+std::wstring Folded(std::wstring_view s) {
+    return FoldUpper(s);
+}
+
+} // namespace
+
+HWND CreateWindowRecord(const WindowDesc& desc) {
+    State& s = S();
+    auto w = std::make_unique<Window>();
+    w->hwnd = reinterpret_cast<HWND>(s.nextHandle);
+    s.nextHandle += 0x10;
+    w->className = desc.className;
+    w->title = desc.title;
+    w->style = desc.style;
+    w->exStyle = desc.exStyle;
+    w->rect = desc.rect;
+    w->parent = desc.parent;
+    w->id = desc.id;
+    w->handler = desc.handler;
+    w->showState = (desc.style & WS_VISIBLE) ? 1 : 0;
+    if (w->handler == nullptr) {
+        auto it = s.classes.find(Folded(desc.className));
+        if (it != s.classes.end() && it->second) {
+            WNDPROC proc = it->second;
+            w->handler = [proc](HWND h, UINT m, WPARAM wp, LPARAM lp) { return proc(h, m, wp, lp); };
+        }
+    }
+    HWND h = w->hwnd;
+    s.windows[h] = std::move(w);
+    s.creation.push_back(h);
+    if (!desc.parent) {
+        RaiseInZOrder(h);
+    }
+    return h;
+}
+
+void SetWindowHandler(HWND hwnd, WindowHandler handler) {
+    if (Window* w = Find(hwnd)) {
+        w->handler = std::move(handler);
+    }
+}
+
+std::vector<HWND> AllWindows() {
+    std::vector<HWND> out;
+    for (HWND h : S().creation) {
+        if (Find(h)) {
+            out.push_back(h);
+        }
+    }
+    return out;
+}
+
+std::vector<HWND> TopLevelWindows() {
+    std::vector<HWND> out;
+    for (HWND h : S().zorder) {
+        if (Find(h)) {
+            out.push_back(h);
+        }
+    }
+    return out;
+}
+
+std::vector<HWND> ChildWindows(HWND parent) {
+    std::vector<HWND> out;
+    for (HWND h : S().creation) {
+        Window* w = Find(h);
+        if (w && w->parent == parent) {
+            out.push_back(h);
+        }
+    }
+    return out;
+}
+
+std::wstring WindowText(HWND hwnd) {
+    Window* w = Find(hwnd);
+    return w ? w->title : std::wstring();
+}
+
+int ShowState(HWND hwnd) {
+    Window* w = Find(hwnd);
+    return w ? w->showState : 0;
+}
+
+int DispatchPostedMessages() {
+    int n = 0;
+    // Messages posted while delivering are delivered too, but a procedure that
+    // posts to itself on every message cannot keep this loop going forever.
+    for (int guard = 0; guard < 100000 && !S().posted.empty(); ++guard) {
+        Posted p = S().posted.front();
+        S().posted.pop_front();
+        if (Find(p.hwnd)) {
+            SendMessageW(p.hwnd, p.msg, p.wp, p.lp);
+            ++n;
+        }
+    }
+    return n;
+}
+
+std::size_t PostedMessageCount() {
+    return S().posted.size();
+}
+
+std::vector<TimerRecord> ActiveTimers() {
+    return S().timers;
+}
+
+bool FireTimer(HWND hwnd, UINT_PTR id) {
+    for (const TimerRecord& t : S().timers) {
+        if (t.hwnd == hwnd && t.id == id) {
+            TimerRecord copy = t;
+            if (copy.proc) {
+                copy.proc(hwnd, WM_TIMER, id, 0);
+            } else {
+                SendMessageW(hwnd, WM_TIMER, id, 0);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void SetModifierKeys(bool ctrl, bool shift) {
+    S().ctrl = ctrl;
+    S().shift = shift;
+}
+
+std::vector<UINT> Beeps() {
+    return S().beeps;
+}
+
+void ResetWindowsForTests() {
+    State& s = S();
+    s.windows.clear();
+    s.creation.clear();
+    s.zorder.clear();
+    s.posted.clear();
+    s.timers.clear();
+    s.foreground = nullptr;
+    s.focus = nullptr;
+    s.cursor = POINT{0, 0};
+    s.ctrl = s.shift = false;
+    s.beeps.clear();
+}
+
+} // namespace win
+
+using win::Find;
+using win::S;
+
+BOOL MessageBeep(UINT uType) {
+    S().beeps.push_back(uType);
+    return TRUE;
+}
+
+WORD RegisterClassW(const WNDCLASSW* wc) {
+    if (!wc || !wc->lpszClassName || !*wc->lpszClassName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto key = win::FoldUpper(wc->lpszClassName);
+    if (S().classes.count(key)) {
+        SetLastError(1410); // ERROR_CLASS_ALREADY_EXISTS
+        return 0;
+    }
+    S().classes[key] = wc->lpfnWndProc;
+    return static_cast<WORD>(0xC000 + S().classes.size());
+}
+
+BOOL UnregisterClassW(LPCWSTR name, HINSTANCE) {
+    return name && S().classes.erase(win::FoldUpper(name)) ? TRUE : FALSE;
+}
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int w, int h,
+                     HWND parent, HMENU menu, HINSTANCE, LPVOID) {
+    if (parent && !Find(parent)) {
+        SetLastError(1400); // ERROR_INVALID_WINDOW_HANDLE
+        return nullptr;
+    }
+    win::WindowDesc d;
+    d.className = className ? className : L"";
+    d.title = title ? title : L"";
+    d.style = style;
+    d.exStyle = exStyle;
+    d.rect = RECT{x, y, x + std::max(0, w), y + std::max(0, h)};
+    d.parent = parent;
+    d.id = (style & WS_CHILD) ? static_cast<int>(reinterpret_cast<std::uintptr_t>(menu)) : 0;
+    HWND hwnd = win::CreateWindowRecord(d);
+    if (SendMessageW(hwnd, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    return hwnd;
+}
+
+BOOL DestroyWindow(HWND hWnd) {
+    win::Window* w = Find(hWnd);
+    if (!w) {
+        SetLastError(1400);
+        return FALSE;
+    }
+    for (HWND child : win::ChildWindows(hWnd)) {
+        DestroyWindow(child);
+    }
+    SendMessageW(hWnd, WM_DESTROY, 0, 0);
+    SendMessageW(hWnd, WM_NCDESTROY, 0, 0);
+    auto& s = S();
+    s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
+                                  [hWnd](const win::TimerRecord& t) { return t.hwnd == hWnd; }),
+                   s.timers.end());
+    s.zorder.erase(std::remove(s.zorder.begin(), s.zorder.end(), hWnd), s.zorder.end());
+    s.creation.erase(std::remove(s.creation.begin(), s.creation.end(), hWnd), s.creation.end());
+    if (s.foreground == hWnd) {
+        s.foreground = nullptr;
+    }
+    if (s.focus == hWnd) {
+        s.focus = nullptr;
+    }
+    s.windows.erase(hWnd);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hWnd) {
+    return Find(hWnd) ? TRUE : FALSE;
+}
+
+LRESULT DefWindowProcW(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
+    win::Window* w = Find(hWnd);
+    if (!w) {
+        return 0;
+    }
+    switch (msg) {
+    case WM_SETTEXT:
+        w->title = lp ? reinterpret_cast<const wchar_t*>(lp) : L"";
+        return TRUE;
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(w->title.size());
+    case WM_GETTEXT: {
+        auto* buf = reinterpret_cast<wchar_t*>(lp);
+        if (!buf || wp == 0) {
+            return 0;
+        }
+        const std::size_t n = std::min<std::size_t>(w->title.size(), wp - 1);
+        std::wmemcpy(buf, w->title.data(), n);
+        buf[n] = L'\0';
+        return static_cast<LRESULT>(n);
+    }
+    case WM_CLOSE:
+        DestroyWindow(hWnd);
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wp & 0xFFF0) == SC_CLOSE) {
+            SendMessageW(hWnd, WM_CLOSE, 0, 0);
+        } else if ((wp & 0xFFF0) == SC_MINIMIZE) {
+            ShowWindow(hWnd, SW_MINIMIZE);
+        } else if ((wp & 0xFFF0) == SC_RESTORE) {
+            ShowWindow(hWnd, SW_RESTORE);
+        } else if ((wp & 0xFFF0) == SC_MAXIMIZE) {
+            ShowWindow(hWnd, SW_MAXIMIZE);
+        }
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+BOOL EnumWindows(WNDENUMPROC fn, LPARAM lp) {
+    if (!fn) {
+        return FALSE;
+    }
+    for (HWND h : win::TopLevelWindows()) {
+        if (Find(h) && !fn(h, lp)) {
+            break;
+        }
+    }
+    return TRUE;
+}
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lp) {
+    if (!fn) {
+        return FALSE;
+    }
+    // Descendants depth first, as the platform enumerates them.
+    std::vector<HWND> work = win::ChildWindows(parent);
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        if (!Find(work[i])) {
+            continue;
+        }
+        if (!fn(work[i], lp)) {
+            return TRUE;
+        }
+        auto kids = win::ChildWindows(work[i]);
+        work.insert(work.begin() + static_cast<std::ptrdiff_t>(i) + 1, kids.begin(), kids.end());
+    }
+    return TRUE;
+}
+
+HWND FindWindowW(LPCWSTR cls, LPCWSTR title) {
+    for (HWND h : win::TopLevelWindows()) {
+        win::Window* w = Find(h);
+        if ((!cls || win::EqualNoCase(w->className, cls)) && (!title || w->title == title)) {
+            return h;
+        }
+    }
+    return nullptr;
+}
+
+int GetWindowTextW(HWND hWnd, LPWSTR buf, int max) {
+    if (!buf || max <= 0) {
+        return 0;
+    }
+    buf[0] = L'\0';
+    if (!Find(hWnd)) {
+        SetLastError(1400);
+        return 0;
+    }
+    return static_cast<int>(SendMessageW(hWnd, WM_GETTEXT, static_cast<WPARAM>(max), reinterpret_cast<LPARAM>(buf)));
+}
+
+int GetWindowTextLengthW(HWND hWnd) {
+    return Find(hWnd) ? static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0)) : 0;
+}
+
+BOOL SetWindowTextW(HWND hWnd, LPCWSTR text) {
+    if (!Find(hWnd)) {
+        return FALSE;
+    }
+    return SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : L"")) ? TRUE : FALSE;
+}
+
+int GetClassNameW(HWND hWnd, LPWSTR buf, int max) {
+    win::Window* w = Find(hWnd);
+    if (!w || !buf || max <= 0) {
+        return 0;
+    }
+    const std::size_t n = std::min<std::size_t>(w->className.size(), static_cast<std::size_t>(max - 1));
+    std::wmemcpy(buf, w->className.data(), n);
+    buf[n] = L'\0';
+    return static_cast<int>(n);
+}
+
+HWND GetParent(HWND hWnd) {
+    win::Window* w = Find(hWnd);
+    return w ? w->parent : nullptr;
+}
+
+HWND SetParent(HWND child, HWND parent) {
+    win::Window* w = Find(child);
+    if (!w || (parent && !Find(parent))) {
+        return nullptr;
+    }
+    HWND old = w->parent;
+    w->parent = parent;
+    auto& z = S().zorder;
+    z.erase(std::remove(z.begin(), z.end(), child), z.end());
+    if (!parent) {
+        win::RaiseInZOrder(child);
+    }
+    return old ? old : GetDesktopWindow();
+}
+
+HWND GetDlgItem(HWND hDlg, int id) {
+    for (HWND h : win::ChildWindows(hDlg)) {
+        if (Find(h)->id == id) {
+            return h;
+        }
+    }
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hWnd) {
+    win::Window* w = Find(hWnd);
+    return w ? w->id : 0;
+}
+
+LONG_PTR GetWindowLongPtrW(HWND hWnd, int index) {
+    win::Window* w = Find(hWnd);
+    if (!w) {
+        return 0;
+    }
+    switch (index) {
+    case GWL_STYLE:
+        return static_cast<LONG_PTR>(w->style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG_PTR>(w->exStyle);
+    case GWL_ID:
+        return w->id;
+    case GWLP_USERDATA:
+        return w->userData;
+    default:
+        return 0;
+    }
+}
+
+LONG_PTR SetWindowLongPtrW(HWND hWnd, int index, LONG_PTR value) {
+    win::Window* w = Find(hWnd);
+    if (!w) {
+        return 0;
+    }
+    const LONG_PTR old = GetWindowLongPtrW(hWnd, index);
+    switch (index) {
+    case GWL_STYLE:
+        w->style = static_cast<DWORD>(value);
+        break;
+    case GWL_EXSTYLE:
+        w->exStyle = static_cast<DWORD>(value);
+        break;
+    case GWL_ID:
+        w->id = static_cast<int>(value);
+        break;
+    case GWLP_USERDATA:
+        w->userData = value;
+        break;
+    default:
+        break;
+    }
+    return old;
+}
+
+LONG GetWindowLongW(HWND hWnd, int index) {
+    return static_cast<LONG>(GetWindowLongPtrW(hWnd, index));
+}
+
+LONG SetWindowLongW(HWND hWnd, int index, LONG value) {
+    // Styles are 32-bit values: keep the bits, not the sign.
+    const LONG_PTR v = (index == GWL_STYLE || index == GWL_EXSTYLE)
+                           ? static_cast<LONG_PTR>(static_cast<DWORD>(value))
+                           : static_cast<LONG_PTR>(value);
+    return static_cast<LONG>(SetWindowLongPtrW(hWnd, index, v));
+}
+
+namespace {
+
+// Caption and border of a style, for the client rectangle.
+void FrameInsets(const win::Window& w, LONG& top, LONG& side) {
+    top = 0;
+    side = 0;
+    if ((w.style & WS_CAPTION) == WS_CAPTION) {
+        top = 22;
+    }
+    if (w.style & (WS_BORDER | WS_THICKFRAME | WS_DLGFRAME)) {
+        side = (w.style & WS_THICKFRAME) ? 4 : 1;
+    }
+}
+
+} // namespace
+
+BOOL GetWindowRect(HWND hWnd, LPRECT r) {
+    win::Window* w = Find(hWnd);
+    if (!w || !r) {
+        return FALSE;
+    }
+    *r = w->rect;
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hWnd, LPRECT r) {
+    win::Window* w = Find(hWnd);
+    if (!w || !r) {
+        return FALSE;
+    }
+    LONG top = 0;
+    LONG side = 0;
+    FrameInsets(*w, top, side);
+    const LONG width = std::max<LONG>(0, w->rect.right - w->rect.left - 2 * side);
+    const LONG height = std::max<LONG>(0, w->rect.bottom - w->rect.top - top - 2 * side);
+    *r = RECT{0, 0, width, height};
+    return TRUE;
+}
+
+BOOL SetWindowPos(HWND hWnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
+    win::Window* w = Find(hWnd);
+    if (!w) {
+        return FALSE;
+    }
+    RECT r = w->rect;
+    if (!(flags & SWP_NOMOVE)) {
+        const LONG width = r.right - r.left;
+        const LONG height = r.bottom - r.top;
+        r = RECT{x, y, x + width, y + height};
+    }
+    if (!(flags & SWP_NOSIZE)) {
+        r.right = r.left + std::max(0, cx);
+        r.bottom = r.top + std::max(0, cy);
+    }
+    const bool moved = r.left != w->rect.left || r.top != w->rect.top;
+    const bool sized = (r.right - r.left) != (w->rect.right - w->rect.left) ||
+                       (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
+    w->rect = r;
+    if (!(flags & SWP_NOZORDER) && !w->parent) {
+        if (after == HWND_TOPMOST) {
+            w->exStyle |= WS_EX_TOPMOST;
+            win::RaiseInZOrder(hWnd);
+        } else if (after == HWND_NOTOPMOST) {
+            w->exStyle &= ~WS_EX_TOPMOST;
+            win::RaiseInZOrder(hWnd);
+        } else if (after == HWND_BOTTOM) {
+            w->exStyle &= ~WS_EX_TOPMOST;
+            win::LowerInZOrder(hWnd);
+        } else if (after == HWND_TOP) {
+            win::RaiseInZOrder(hWnd);
+        } else if (Find(after)) {
+            auto& z = S().zorder;
+            z.erase(std::remove(z.begin(), z.end(), hWnd), z.end());
+            auto it = std::find(z.begin(), z.end(), after);
+            z.insert(it == z.end() ? z.end() : it + 1, hWnd);
+        }
+    }
+    if (flags & SWP_SHOWWINDOW) {
+        ShowWindow(hWnd, SW_SHOWNA);
+    } else if (flags & SWP_HIDEWINDOW) {
+        ShowWindow(hWnd, SW_HIDE);
+    }
+    if (moved) {
+        SendMessageW(hWnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+    }
+    if (sized) {
+        RECT c{};
+        GetClientRect(hWnd, &c);
+        SendMessageW(hWnd, WM_SIZE, 0, MAKELPARAM(c.right, c.bottom));
+    }
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hWnd, int x, int y, int w, int h, BOOL) {
+    return SetWindowPos(hWnd, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL ShowWindow(HWND hWnd, int cmd) {
+    win::Window* w = Find(hWnd);
+    if (!w) {
+        return FALSE;
+    }
+    const BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    switch (cmd) {
+    case SW_HIDE:
+        w->style &= ~WS_VISIBLE;
+        w->showState = 0;
+        break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+        w->style |= WS_VISIBLE | WS_MINIMIZE;
+        w->style &= ~WS_MAXIMIZE;
+        w->showState = 2;
+        break;
+    case SW_SHOWMAXIMIZED:
+        w->style |= WS_VISIBLE | WS_MAXIMIZE;
+        w->style &= ~WS_MINIMIZE;
+        w->showState = 3;
+        break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+        w->style |= WS_VISIBLE;
+        w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+        w->showState = 1;
+        break;
+    default: // SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE keep minimised / maximised
+        w->style |= WS_VISIBLE;
+        if (w->showState == 0) {
+            w->showState = (w->style & WS_MINIMIZE) ? 2 : (w->style & WS_MAXIMIZE) ? 3 : 1;
+        }
+        break;
+    }
+    if (cmd == SW_SHOWNORMAL || cmd == SW_SHOW || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED) {
+        if (!w->parent) {
+            win::RaiseInZOrder(hWnd);
+            S().foreground = hWnd;
+        }
+    }
+    const bool nowVisible = (w->style & WS_VISIBLE) != 0;
+    if (nowVisible != (wasVisible != 0)) {
+        SendMessageW(hWnd, WM_SHOWWINDOW, nowVisible ? TRUE : FALSE, 0);
+    }
+    return wasVisible;
+}
+
+BOOL IsWindowVisible(HWND hWnd) {
+    // Visible only when every ancestor is visible too.
+    for (win::Window* w = Find(hWnd); w; w = w->parent ? Find(w->parent) : nullptr) {
+        if (!(w->style & WS_VISIBLE)) {
+            return FALSE;
+        }
+        if (!w->parent) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL IsIconic(HWND hWnd) {
+    win::Window* w = Find(hWnd);
+    return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hWnd) {
+    win::Window* w = Find(hWnd);
+    return w && (w->style & WS_MAXIMIZE) ? TRUE : FALSE;
+}
+
+BOOL EnableWindow(HWND hWnd, BOOL enable) {
+    win::Window* w = Find(hWnd);
+    if (!w) {
+        return FALSE;
+    }
+    const BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
+    if (enable) {
+        w->style &= ~WS_DISABLED;
+    } else {
+        w->style |= WS_DISABLED;
+    }
+    if ((wasDisabled != 0) == (enable != 0)) {
+        SendMessageW(hWnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    }
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hWnd) {
+    win::Window* w = Find(hWnd);
+    return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+BOOL BringWindowToTop(HWND hWnd) {
+    if (!Find(hWnd)) {
+        return FALSE;
+    }
+    win::RaiseInZOrder(hWnd);
+    return TRUE;
+}
+
+BOOL SetForegroundWindow(HWND hWnd) {
+    if (!Find(hWnd)) {
+        return FALSE;
+    }
+    HWND old = S().foreground;
+    // A child's top-level window becomes the foreground window.
+    HWND top = hWnd;
+    while (GetParent(top)) {
+        top = GetParent(top);
+    }
+    win::RaiseInZOrder(top);
+    S().foreground = top;
+    if (old != top) {
+        if (Find(old)) {
+            SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top));
+        }
+        SendMessageW(top, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+    }
+    return TRUE;
+}
+
+HWND GetForegroundWindow() {
+    return Find(S().foreground) ? S().foreground : nullptr;
+}
+
+HWND GetActiveWindow() {
+    return GetForegroundWindow();
+}
+
+HWND SetFocus(HWND hWnd) {
+    HWND old = Find(S().focus) ? S().focus : nullptr;
+    if (hWnd && !Find(hWnd)) {
+        return nullptr;
+    }
+    if (old == hWnd) {
+        return old;
+    }
+    S().focus = hWnd;
+    if (old) {
+        SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+    }
+    if (hWnd) {
+        SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    }
+    return old;
+}
+
+HWND GetFocus() {
+    return Find(S().focus) ? S().focus : nullptr;
+}
+
+HWND GetDesktopWindow() {
+    // A fixed handle outside the window list: its rectangle is the screen.
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10));
+}
+
+namespace {
+
+POINT Origin(HWND h) {
+    POINT p{0, 0};
+    for (win::Window* w = Find(h); w; w = w->parent ? Find(w->parent) : nullptr) {
+        LONG top = 0;
+        LONG side = 0;
+        FrameInsets(*w, top, side);
+        p.x += w->rect.left + side;
+        p.y += w->rect.top + top + side;
+    }
+    return p;
+}
+
+} // namespace
+
+BOOL ClientToScreen(HWND hWnd, LPPOINT pt) {
+    if (!pt || !Find(hWnd)) {
+        return FALSE;
+    }
+    const POINT o = Origin(hWnd);
+    pt->x += o.x;
+    pt->y += o.y;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hWnd, LPPOINT pt) {
+    if (!pt || !Find(hWnd)) {
+        return FALSE;
+    }
+    const POINT o = Origin(hWnd);
+    pt->x -= o.x;
+    pt->y -= o.y;
+    return TRUE;
+}
+
+BOOL InvalidateRect(HWND hWnd, const RECT*, BOOL) {
+    return Find(hWnd) ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hWnd) {
+    if (!Find(hWnd)) {
+        return FALSE;
+    }
+    SendMessageW(hWnd, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
+    win::Window* w = nullptr;
+    auto it = S().windows.find(hWnd);
+    if (it != S().windows.end()) {
+        w = it->second.get(); // destroying windows still get WM_DESTROY / WM_NCDESTROY
+    }
+    if (!w) {
+        return 0;
+    }
+    if (w->handler) {
+        win::WindowHandler h = w->handler; // the window may go away during the call
+        return h(hWnd, msg, wp, lp);
+    }
+    return DefWindowProcW(hWnd, msg, wp, lp);
+}
+
+BOOL PostMessageW(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (!hWnd) {
+        return TRUE;
+    }
+    if (!Find(hWnd)) {
+        SetLastError(1400);
+        return FALSE;
+    }
+    S().posted.push_back(win::Posted{hWnd, msg, wp, lp});
+    return TRUE;
+}
+
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+    auto& timers = S().timers;
+    if (hWnd && !Find(hWnd)) {
+        return 0;
+    }
+    if (!hWnd) {
+        // Thread timers get an id of their own.
+        id = 0x7FFF0000u + timers.size() + 1;
+    }
+    for (auto& t : timers) {
+        if (t.hwnd == hWnd && t.id == id) {
+            t.elapse = elapse;
+            t.proc = proc;
+            return id == 0 ? 1 : id;
+        }
+    }
+    timers.push_back(win::TimerRecord{hWnd, id, elapse, proc});
+    return id == 0 ? 1 : id;
+}
+
+BOOL KillTimer(HWND hWnd, UINT_PTR id) {
+    auto& timers = S().timers;
+    auto it = std::find_if(timers.begin(), timers.end(),
+                           [&](const win::TimerRecord& t) { return t.hwnd == hWnd && t.id == id; });
+    if (it == timers.end()) {
+        return FALSE;
+    }
+    timers.erase(it);
+    return TRUE;
+}
+
+BOOL GetCursorPos(LPPOINT pt) {
+    if (!pt) {
+        return FALSE;
+    }
+    *pt = S().cursor;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    S().cursor = POINT{x, y};
+    return TRUE;
+}
+
+SHORT GetKeyState(int vk) {
+    const bool down = (vk == VK_CONTROL && S().ctrl) || (vk == VK_SHIFT && S().shift);
+    return down ? static_cast<SHORT>(0x8000) : 0;
+}
+
+SHORT GetAsyncKeyState(int vk) {
+    return GetKeyState(vk);
+}
+
+int GetSystemMetrics(int index) {
+    switch (index) {
+    case SM_CXSCREEN:
+        return 1920;
+    case SM_CYSCREEN:
+        return 1080;
+    case SM_CXICON:
+    case SM_CYICON:
+        return 32;
+    case SM_CYCAPTION:
+        return 22;
+    default:
+        return 0;
+    }
+}
+
+DWORD GetSysColor(int index) {
+    // The classic scheme's values (COLORREF, 0x00BBGGRR).
+    switch (index) {
+    case COLOR_WINDOW:
+        return 0x00FFFFFF;
+    case COLOR_WINDOWTEXT:
+    case COLOR_BTNTEXT:
+    case COLOR_INFOTEXT:
+        return 0x00000000;
+    case COLOR_BTNFACE:
+        return 0x00C0C0C0;
+    case COLOR_BTNSHADOW:
+        return 0x00808080;
+    case COLOR_BTNHIGHLIGHT:
+        return 0x00FFFFFF;
+    case COLOR_3DDKSHADOW:
+        return 0x00404040;
+    case COLOR_3DLIGHT:
+        return 0x00E0E0E0;
+    case COLOR_INFOBK:
+        return 0x00E1FFFF;
+    default:
+        return 0x00C0C0C0;
+    }
+}
+
+BOOL SetRect(LPRECT r, int l, int t, int rr, int b) {
+    if (!r) {
+        return FALSE;
+    }
+    *r = RECT{l, t, rr, b};
+    return TRUE;
+}
+
+BOOL PtInRect(const RECT* r, POINT p) {
+    return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom ? TRUE : FALSE;
+}
+
+BOOL OffsetRect(LPRECT r, int dx, int dy) {
+    if (!r) {
+        return FALSE;
+    }
+    r->left += dx;
+    r->right += dx;
+    r->top += dy;
+    r->bottom += dy;
+    return TRUE;
+}
+
+BOOL InflateRect(LPRECT r, int dx, int dy) {
+    if (!r) {
+        return FALSE;
+    }
+    r->left -= dx;
+    r->right += dx;
+    r->top -= dy;
+    r->bottom += dy;
+    return TRUE;
+}
