@@ -8,7 +8,10 @@
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcEditorReactor.h"
 #include "ed/DocState.h"
+#include "ed/CoordInput.h"
+#include "ed/EdInput.h"
 #include "ed/EdText.h"
+#include "ed/aced.h"
 #include "ed/Lisp.h"
 #include "ed/SelectionSets.h"
 #include "db/AcDbDatabase.h"
@@ -88,6 +91,57 @@ std::wstring tokenText(const Token& t) {
     case Token::Kind::Int: return std::to_wstring(t.ival);
     default: return {};
   }
+}
+
+namespace {
+
+// Object snap overrides typed before a point ("_end", "cen" ...): the
+// mode for acedOsnap, or "" when the word is none.
+std::wstring snapOverride(const Token& t) {
+  if (t.kind != Token::Kind::Text) return {};
+  std::wstring w = upper(t.text);
+  while (!w.empty() && (w[0] == L'_' || w[0] == L'\'')) w.erase(0, 1);
+  // The short forms only: "Center", "End" ... stay the commands' keywords.
+  static const wchar_t* modes[] = {L"END", L"ENDP", L"MID", L"CEN", L"INT", L"PER", L"NEA",
+                                   L"QUA", L"NOD", L"NON", L"NONE", L"TAN"};
+  for (const wchar_t* m : modes)
+    if (w == m) return w.substr(0, 3);
+  return {};
+}
+
+}  // namespace
+
+bool Session::snapFilter(HostCommand* cmd, Token& t) {
+  if (!cmd->wantsPoint()) {
+    snapMode_.clear();
+    return true;
+  }
+  std::wstring mode = snapOverride(t);
+  if (!mode.empty()) {
+    if (mode == L"TAN") {
+      // Tangent snaps need the other operand: not available here.
+      noteError(L"Tangent snap is not available in this host.\n");
+      return false;
+    }
+    snapMode_ = mode;
+    return false;
+  }
+  if (snapMode_.empty()) return true;
+  std::wstring mode2 = snapMode_;
+  snapMode_.clear();
+  if (mode2 == L"NON") return true;
+  AcGePoint3d p;
+  if (t.kind == Token::Kind::Point) p = t.point;
+  else if (!(t.kind == Token::Kind::Text && parsePoint(t.text, lastPointUcs(), p))) return true;
+  ads_point in = {p.x, p.y, p.z}, out;
+  if (acedOsnap(in, (L"_" + mode2).c_str(), out) != RTNORM) {
+    noteError(L"No " + mode2 + L" found for specified point.\n");
+    return false;
+  }
+  Token snapped = Token::of(Token::Kind::Point);
+  snapped.point.set(out[0], out[1], out[2]);
+  t = snapped;
+  return true;
 }
 
 Session& session() {
@@ -325,6 +379,7 @@ int Session::runHost(const HostCommandDef& def, const std::wstring& globalName, 
       s = HostCommand::Step::Cancelled;
       break;
     }
+    if (!snapFilter(cmd, t)) continue;
     s = cmd->feed(t);
   }
   if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
@@ -442,6 +497,7 @@ void Session::finishPendingHost() {
       ds.pendingHost->abort();
       s = HostCommand::Step::Cancelled;
     } else {
+      if (!snapFilter(ds.pendingHost.get(), t)) continue;
       s = ds.pendingHost->feed(t);
     }
     if (s == HostCommand::Step::More) continue;
@@ -512,8 +568,9 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
       }
       continue;
     }
-    const Token& t = work[i++];
+    Token t = work[i++];
     output(ds.pendingHost->prompt() + tokenText(t) + L"\n");
+    if (!snapFilter(ds.pendingHost.get(), t)) continue;
     HostCommand::Step s = ds.pendingHost->feed(t);
     if (s == HostCommand::Step::More) continue;
     std::wstring name = ds.pendingHostName;

@@ -38,6 +38,7 @@ void invalid(const wchar_t* msg) { session().noteError(std::wstring(msg) + L"\n"
 // --- LINE -------------------------------------------------------------------------------
 class LineCommand : public HostCommand {
  public:
+  bool wantsPoint() const override { return true; }
   std::wstring prompt() const override {
     if (!started_) return L"\nSpecify first point: ";
     if (made_.size() >= 2) return L"\nSpecify next point or [Close/Undo]: ";
@@ -95,6 +96,7 @@ class LineCommand : public HostCommand {
 // --- CIRCLE -----------------------------------------------------------------------------
 class CircleCommand : public HostCommand {
  public:
+  bool wantsPoint() const override { return mode_ != Mode::Diameter; }
   std::wstring prompt() const override {
     switch (mode_) {
       case Mode::Start: return L"\nSpecify center point for circle or [3P/2P/Ttr (tan tan radius)]: ";
@@ -222,6 +224,7 @@ class CircleCommand : public HostCommand {
 // --- ARC (three points, or centre start end) -------------------------------------------------
 class ArcCommand : public HostCommand {
  public:
+  bool wantsPoint() const override { return true; }
   std::wstring prompt() const override {
     if (centerMode_) {
       if (pts_.empty()) return L"\nSpecify center point of arc: ";

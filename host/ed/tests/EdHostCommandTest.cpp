@@ -223,3 +223,21 @@ TEST_F(EdHostCommands, InsertADrawingFileAsABlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdHostCommands, ObjectSnapOverridesBeforeAPoint) {
+  input_.push(L"_circle").push(L"50,50").push(L"5");
+  input_.push(L"_line").push(L"_cen").push(L"54.9,50.2").push(L"_non").push(L"0,0").enter();
+  run();
+  AcDbLine* line = nullptr;
+  ASSERT_EQ(acdbOpenObject(line, lastEntity(), AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE(line->startPoint().isEqualTo(AcGePoint3d(50, 50, 0)));
+  line->close();
+  ads_point a = {100, 0, 0};
+  EXPECT_EQ(acedCommandS(RTSTR, L"_line", RTSTR, L"_end", RT3DPOINT, a, RTNONE), RTNORM);
+  EXPECT_NE(transcript().find(L"No END found for specified point."), std::wstring::npos);
+  acedCommandS(RTNONE);
+}
+
+}  // namespace

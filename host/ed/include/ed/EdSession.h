@@ -88,6 +88,9 @@ class Session {
   AcApDocument* document() const;
 
  private:
+  // Applies an object snap override typed before a point; false when the
+  // answer was taken up (the override itself, or a point with no snap).
+  bool snapFilter(HostCommand* cmd, Token& t);
   int runHost(const HostCommandDef& def, const std::wstring& globalName, HostCommand* cmd, bool interactive);
   bool runRegistered(const std::wstring& globalName, void* cmd);
   void beginCommand(const std::wstring& globalName, int flags, bool ownUndo = false);
@@ -117,6 +120,7 @@ class Session {
   int errors_ = 0;
   int scriptDepth_ = 0;
   int transparentDepth_ = 0;
+  std::wstring snapMode_;
 };
 
 Session& session();

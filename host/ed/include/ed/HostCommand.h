@@ -21,6 +21,8 @@ class HostCommand {
   virtual std::wstring prompt() const = 0;
   // True when the next answer is a text that may contain blanks.
   virtual bool blanksAllowed() const { return false; }
+  // True when the next answer is a point (object snap overrides apply).
+  virtual bool wantsPoint() const { return false; }
   // Called once before the first answer; commands without prompts finish here.
   virtual Step start() { return Step::More; }
   virtual Step feed(const Token& t) = 0;
