@@ -198,6 +198,17 @@ public:
     // ".bak". dxfOut writes ASCII DXF (AC1032).
     Acad::ErrorStatus readDwgFile(const ACHAR* fileName, int shareMode = 0, bool bAllowCPConversion = false,
                                   const wchar_t* password = nullptr);
+    // Sharing modes of the host's newer interface (the file is read at once; all are accepted).
+    enum OpenMode {
+        kForReadAndReadShare = 1,
+        kForReadAndWriteNoShare = 2,
+        kForReadAndAllShare = 3,
+        kTryForReadShare = 4
+    };
+    Acad::ErrorStatus readDwgFile(const ACHAR* fileName, OpenMode shareMode, bool bAllowCPConversion = false,
+                                  const wchar_t* password = nullptr) {
+        return readDwgFile(fileName, static_cast<int>(shareMode), bAllowCPConversion, password);
+    }
     Acad::ErrorStatus saveAs(const ACHAR* fileName, bool bBakAndRename = true,
                              AcDb::AcDbDwgVersion dwgVer = AcDb::kDHL_CURRENT,
                              const void* pSecParams = nullptr);
