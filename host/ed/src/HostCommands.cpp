@@ -571,6 +571,7 @@ std::vector<std::wstring> hostCommandNames() {
 void registerViewCommands();
 void registerFileCommands();
 void registerInsertCommands();
+void registerEditCommands();
 
 void registerBuiltinHostCommands() {
   registerHostCommand(L"LINE", factory<LineCommand>());
@@ -594,6 +595,7 @@ void registerBuiltinHostCommands() {
   registerViewCommands();
   registerFileCommands();
   registerInsertCommands();
+  registerEditCommands();
 }
 
 }  // namespace ed

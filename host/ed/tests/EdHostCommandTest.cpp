@@ -241,3 +241,42 @@ TEST_F(EdHostCommands, ObjectSnapOverridesBeforeAPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+class CloneLog : public AcEditorReactor {
+ public:
+  void beginDeepClone(AcDbDatabase*, AcDbIdMapping&) override { log += L"beginDeepClone;"; }
+  void endDeepClone(AcDbIdMapping&) override { log += L"endDeepClone;"; }
+  void beginWblock(AcDbDatabase*, AcDbDatabase*, const AcGePoint3d*&) override { log += L"beginWblock;"; }
+  void endWblock(AcDbDatabase*) override { log += L"endWblock;"; }
+  std::wstring log;
+};
+
+TEST_F(EdHostCommands, MoveCopyAndWblock) {
+  CloneLog log;
+  acedEditor->addReactor(&log);
+  input_.push(L"_circle").push(L"0,0").push(L"1");
+  input_.push(L"_move").push(L"L").enter().push(L"0,0").push(L"10,0");
+  input_.push(L"_copy").push(L"L").enter().push(L"0,0").push(L"0,5").push(L"0,10").enter();
+  run();
+  auto ids = ed::currentSpaceEntities();
+  ASSERT_EQ(ids.size(), 3u);
+  double ys[] = {0, 5, 10};
+  for (size_t i = 0; i < 3; ++i) {
+    AcDbCircle* c = nullptr;
+    ASSERT_EQ(acdbOpenObject(c, ids[i], AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(c->center().isEqualTo(AcGePoint3d(10, ys[i], 0))) << i;
+    c->close();
+  }
+  EXPECT_NE(log.log.find(L"beginDeepClone;"), std::wstring::npos);
+
+  std::filesystem::path out = root_ / "part.dwg";
+  input_.push(L"_wblock").push(out.wstring()).enter().push(L"10,0").push(L"ALL").enter();
+  run();
+  EXPECT_TRUE(std::filesystem::exists(out));
+  EXPECT_NE(log.log.find(L"beginWblock;"), std::wstring::npos);
+  acedEditor->removeReactor(&log);
+}
+
+}  // namespace
