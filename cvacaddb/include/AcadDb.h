@@ -1,0 +1,155 @@
+// AcadDb: the per-document object through which every plug-in of the suite
+// reads and changes the drawing. It appends the entities commands create,
+// erases entities, keeps short in-memory histories so that the last
+// creation can be taken back and the last erasure restored, keeps the last
+// point and the limits, answers the geometric questions of the current UCS,
+// and holds the per-document lists the other parts of the class use.
+//
+// One per open document, made by the document's record (Open at creation,
+// Close before deletion); callers reach it through TheAcadDb and never
+// delete it. Members called before Open or after Close act on empty lists.
+#pragma once
+
+#include "db/AcArray.h"
+#include "db/AcDbObjectId.h"
+#include "db/AcadErrorStatus.h"
+#include "ge/AcGePlane.h"
+#include "ge/AcGePoint2d.h"
+#include "ge/AcGePoint3d.h"
+#include "ge/AcGeVector3d.h"
+
+class AcApDocument;
+class AcDbBlockTableRecord;
+class AcDbDatabase;
+class AcDbEntity;
+class AcDbObject;
+
+class AcadDb {
+public:
+    // Most ids the created and the erased history keep.
+    static constexpr int kHistoryLength = 50;
+    // Status of a member that needs the database when there is none.
+    static constexpr Acad::ErrorStatus kNoDatabase = static_cast<Acad::ErrorStatus>(124);
+    // The suite's registered application.
+    static constexpr const wchar_t* kAppName = L"CORVANEQ9Z4";
+
+    AcadDb();
+    ~AcadDb();
+    AcadDb(const AcadDb&) = delete;
+    AcadDb& operator=(const AcadDb&) = delete;
+
+    // --- life cycle ---
+    // Binds to the document and prepares the drawing: the registered
+    // application, the model space id, the lists, the point display.
+    // 124 without a database; otherwise the status of the model space look-up.
+    Acad::ErrorStatus Open(AcApDocument* doc);
+    // Frees the lists and forgets the database and the cached ids.
+    void Close();
+
+    AcApDocument* GetDocument() const { return m_document; }
+    AcDbDatabase* GetAcDbDatabase() const { return m_database; }
+    AcDbObjectId GetModelBlockId();
+    Acad::ErrorStatus OpenModelBlock(AcDbBlockTableRecord*& block);
+
+    // --- append and erase ---
+    // Appends to the owner block (null: model space). On success the entity
+    // is closed (registered as created when asked); on failure it stays open
+    // and unappended, and the caller deletes it.
+    Acad::ErrorStatus AppendEntity(AcDbObjectId& newId, AcDbEntity* ent, AcDbObjectId owner, bool registerIt);
+    Acad::ErrorStatus AppendEntity(AcDbObjectId& newId, AcDbEntity* ent, bool registerIt);
+    // Appends to a block the caller holds open for write (null: model space
+    // through AppendEntity); the block stays open.
+    Acad::ErrorStatus FastAppendEntity(AcDbObjectId& newId, AcDbEntity* ent, AcDbBlockTableRecord* block,
+                                       bool registerIt);
+    void RegisterCreatedEntity(AcDbObjectId id);
+    void RegisterCreatedEntity(AcDbEntity* ent);
+    void RegisterErasedEntity(AcDbObjectId id);
+    // Takes the id out of the created list, registers it as erased when
+    // asked and erases the entity (open for write; it stays open). Always 0.
+    Acad::ErrorStatus EraseEntity(AcDbEntity* ent, bool registerIt);
+    Acad::ErrorStatus EraseEntity(AcDbObjectId id, bool registerIt);
+    // Takes back the last creation / restores the last erasure (entities or
+    // whole groups); ids that do not open are skipped.
+    Acad::ErrorStatus EraseLastCreatedEntity();
+    Acad::ErrorStatus RecoverLastErasedEntity();
+    // Records of erased groups: (group, members..., group).
+    void AddToErasedGroupArray(AcDbObjectId group, const AcDbObjectIdArray& members);
+    void RemoveFromErasedGroupArray(AcDbObjectId group, AcDbObjectIdArray* members);
+
+    // Read-only views of the histories (oldest first).
+    const AcDbObjectIdArray& GetCreatedEntities() const;
+    const AcDbObjectIdArray& GetErasedEntities() const;
+    const AcDbObjectIdArray& GetErasedGroupArray() const;
+
+    // --- temporary entities (the database reactor's temporary mode) ---
+    void AddToTmpEntities(const AcDbObjectId& id);
+    // The object's id, when it is owned by model space.
+    void AddToTmpEntities(const AcDbObject* obj);
+    void RemoveFromTmpEntities(AcDbObjectId id);
+    bool IsInTmpList(const AcDbObjectId& id) const;
+    void GetTmpEntities(AcDbObjectIdArray& ids) const;
+
+    // --- points, limits, properties ---
+    AcGePoint3d GetLastPoint() const;
+    void SetLastPoint(const AcGePoint3d& ucsPoint);
+    AcGePoint3d GetWcsLastPoint() const;
+    void SetWcsLastPoint(const AcGePoint3d& wcsPoint);
+    void GetLimits(AcGePoint2d& min, AcGePoint2d& max) const;
+    void SetLimits(const AcGePoint2d& min, const AcGePoint2d& max);
+    double GetActualTextSize() const;
+    Acad::ErrorStatus GetDatabaseProperties(AcDbObjectId& ent);
+    Acad::ErrorStatus SetDatabaseProperties(AcDbObjectId& ent);
+
+    // --- the dummy line: an invisible line every drawing keeps ---
+    bool IsModelSpaceEmpty();
+    AcDbObjectId CreateDummyLine();
+    void EraseDummyLine();
+    AcDbObjectId GetDummyLineId() const { return m_dummyLineId; }
+
+    // --- geometry of the current UCS ---
+    AcGeVector3d GetUcsNormal() const;
+    AcGePlane GetUcsPlane() const;
+    double GetUcsDimAngle() const;
+    AcGePoint3d GetOrthoPoint(const AcGePoint3d& base, const AcGePoint3d& point) const;
+    AcGePoint3d GetOrthoPoint(const AcGePoint3d& base, const AcGePoint3d& point, const AcGeVector3d& direction) const;
+    AcGePoint3d GetOrthoProjectPoint(const AcGePoint3d& point) const;
+    AcGePoint3d GetOrthoProjectPoint(const AcGePoint3d& point, const AcGePlane& plane) const;
+    AcGeVector3d GetViewDirection() const;
+    bool IsInside(const AcGePoint3dArray& polygon, const AcGePoint3d& point) const;
+    // A centre axis of a circle: a line of radius * (1 + percent / 100) on
+    // each side of the centre along direction (scaled in place to that length).
+    Acad::ErrorStatus CreateCircleAxis(const AcGePoint3d& center, double radius, AcGeVector3d& direction, int pen,
+                                       int percent, bool constructionLayer);
+    Acad::ErrorStatus CreateMarker(const AcGePoint3d& point, const AcGeVector3d& normal, int pen);
+
+private:
+    // Appends a new entity made by this object to model space and registers
+    // it; the protocol initialises it first. A refused entity is deleted.
+    Acad::ErrorStatus AppendCreatedEntity(AcDbEntity* ent);
+    // The UCS the drawing is in: its x and y directions and origin.
+    AcGeVector3d UcsXDir() const;
+    AcGeVector3d UcsYDir() const;
+    AcGePoint3d UcsOrigin() const;
+    // The layer for markers and optional circle axes: "CV_HILFSELEMENTE",
+    // made (switched off) when the drawing lacks it.
+    AcDbObjectId ConstructionLayer();
+    void DropErasedGroupRecord(int at, AcDbObjectIdArray* members);
+    void TrimErasedGroupArray();
+
+    AcApDocument* m_document = nullptr;
+    AcDbDatabase* m_database = nullptr;
+    AcDbObjectId m_modelSpaceId;
+    Adesk::Int32 m_blockNameCounter = 1;
+    AcDbObjectIdArray* m_created = nullptr;
+    AcDbObjectIdArray* m_erased = nullptr;
+    AcDbObjectIdArray* m_erasedGroups = nullptr;
+    AcDbObjectIdArray* m_tmpEntities = nullptr;
+    AcDbObjectIdArray* m_hidden = nullptr;
+    AcDbObjectIdArray* m_shownGroup = nullptr;
+    AcDbObjectIdArray* m_workList = nullptr;
+    AcDbObjectId m_constructionLayerId;
+    AcDbObjectId m_previousLayerId;
+    AcDbObjectId m_dimReactorDictId;
+    AcDbObjectId m_dummyLineId;
+    AcDbObjectId m_dummyGroupBlockId;
+};

@@ -1,0 +1,217 @@
+// AcadDb: geometry of the current UCS, the point-in-polygon test, and the
+// two small entities the suite draws by its own conventions (centre axes
+// and markers).
+#include <algorithm>
+
+#include "AcadDb.h"
+#include "CorvaneEntityProtocols.h"
+#include "CorvaneVars.h"
+#include "CvAcadDbConfig.h"
+#include "CvAccessors.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbPoint.h"
+#include "db/AcDbSymbolTable.h"
+#include "db/AcDbViewport.h"
+#include "ed/aced.h"
+#include "ge/AcGeLineSeg3d.h"
+#include "ge/AcGeTol.h"
+
+namespace {
+
+// The ray of IsInside turns by 40/3 degrees per step: 27 steps are a full turn.
+constexpr double kRayTurn = 0.23271056693257727;
+constexpr int kRaySteps = 27;
+
+constexpr const ACHAR* kConstructionLayer = L"CV_HILFSELEMENTE";
+constexpr const ACHAR* kAxisLinetype = L"ACAD_ISO04W100";
+constexpr const ACHAR* kLinetypeFile = L"acad.lin";
+
+// The component of d along dir; none for a direction without length.
+AcGeVector3d ComponentAlong(const AcGeVector3d& d, const AcGeVector3d& dir) {
+    const double len2 = dir.lengthSqrd();
+    if (len2 <= 0.0) return AcGeVector3d(0, 0, 0);
+    return dir * (d.dotProduct(dir) / len2);
+}
+
+// Pen colour and lineweight of the suite's own entities.
+void ApplyPen(AcDbEntity* ent, int pen) {
+    ent->setColorIndex(static_cast<Adesk::UInt16>(pen));
+    int lw = 0;
+    if (TheConfigMgr()->LookupLW(pen, lw)) ent->setLineWeight(static_cast<AcDb::LineWeight>(lw));
+}
+
+}  // namespace
+
+AcGeVector3d AcadDb::UcsXDir() const {
+    return m_database ? m_database->ucsxdir() : AcGeVector3d(1, 0, 0);
+}
+
+AcGeVector3d AcadDb::UcsYDir() const {
+    return m_database ? m_database->ucsydir() : AcGeVector3d(0, 1, 0);
+}
+
+AcGePoint3d AcadDb::UcsOrigin() const {
+    return m_database ? m_database->ucsorg() : AcGePoint3d::kOrigin;
+}
+
+AcGeVector3d AcadDb::GetUcsNormal() const {
+    return UcsXDir().crossProduct(UcsYDir()).normal();
+}
+
+AcGePlane AcadDb::GetUcsPlane() const {
+    return AcGePlane(UcsOrigin(), GetUcsNormal());
+}
+
+double AcadDb::GetUcsDimAngle() const {
+    double dimAngle = 0.0;
+    if (DoesAcadDbExist(m_document)) dimAngle = TheCorvaneVars(AcDb::kForRead, m_document)->GetDimAngle(true);
+    const AcGeVector3d n = GetUcsNormal();
+    AcGeVector3d dir = UcsXDir();
+    dir.rotateBy(dimAngle, n);
+    return n.perpVector().angleTo(dir, n);
+}
+
+AcGePoint3d AcadDb::GetOrthoPoint(const AcGePoint3d& base, const AcGePoint3d& point) const {
+    return GetOrthoPoint(base, point, UcsXDir());
+}
+
+AcGePoint3d AcadDb::GetOrthoPoint(const AcGePoint3d& base, const AcGePoint3d& point,
+                                  const AcGeVector3d& direction) const {
+    const AcGeVector3d e = direction.crossProduct(GetUcsNormal());
+    const AcGeVector3d d = point - base;
+    const AcGeVector3d alongD = ComponentAlong(d, direction);
+    const AcGeVector3d alongE = ComponentAlong(d, e);
+    // Equally long: the given direction wins.
+    return base + (alongE.length() > alongD.length() ? alongE : alongD);
+}
+
+AcGePoint3d AcadDb::GetOrthoProjectPoint(const AcGePoint3d& point) const {
+    return GetUcsPlane().closestPointTo(point);
+}
+
+AcGePoint3d AcadDb::GetOrthoProjectPoint(const AcGePoint3d& point, const AcGePlane& plane) const {
+    return plane.closestPointTo(point);
+}
+
+AcGeVector3d AcadDb::GetViewDirection() const {
+    AcDbViewport* vp = nullptr;
+    const AcDbObjectId id = acedGetCurViewportObjectId();
+    if (id.isNull() || acdbOpenObject(vp, id, AcDb::kForRead) != Acad::eOk) return AcGeVector3d(0, 0, 0);
+    const AcGeVector3d dir = vp->viewDirection();
+    vp->close();
+    return dir;
+}
+
+bool AcadDb::IsInside(const AcGePoint3dArray& polygon, const AcGePoint3d& point) const {
+    const int n = polygon.length();
+    if (n < 3) return false;
+    const AcGeVector3d normal = GetUcsNormal();
+    const AcGePlane plane(point, normal);
+
+    AcGePoint3dArray pts(n);
+    AcGePoint3d lo = plane.closestPointTo(polygon[0]), hi = lo;
+    for (const AcGePoint3d& p : polygon) {
+        const AcGePoint3d q = plane.closestPointTo(p);
+        pts.append(q);
+        for (unsigned axis = 0; axis < 3; ++axis) {
+            lo[axis] = std::min(lo[axis], q[axis]);
+            hi[axis] = std::max(hi[axis], q[axis]);
+        }
+    }
+    AcGeVector3d ray = (lo + (hi - lo) * 1.1) - point;
+
+    // Turn the ray until two successive counts agree or it meets nothing.
+    // Counts can keep alternating (a ray through vertices), so the turning
+    // stops after one full turn; the last count decides then, as it does
+    // when the ray meets nothing.
+    int previous = 0;
+    for (int step = 0; step < kRaySteps; ++step) {
+        const AcGeLineSeg3d seg(point, ray);
+        int count = 0;
+        for (int i = 0; i < n; ++i) {
+            const AcGeLineSeg3d side(pts[i], pts[(i + 1) % n]);
+            AcGePoint3d at;
+            if (seg.intersectWith(side, at)) ++count;
+        }
+        ray.rotateBy(kRayTurn, normal);
+        if (count == 0 || count == previous) break;
+        previous = count;
+    }
+    return previous % 2 == 1;
+}
+
+// ---------------------------------------------------------------- suite entities
+
+AcDbObjectId AcadDb::ConstructionLayer() {
+    AcDbObject* obj = nullptr;
+    if (!m_constructionLayerId.isNull() &&
+        acdbOpenObject(obj, m_constructionLayerId, AcDb::kForRead, false, AcDbLayerTableRecord::desc()) == Acad::eOk) {
+        obj->close();
+        return m_constructionLayerId;
+    }
+    if (!m_database) return AcDbObjectId();
+    AcDbLayerTable* layers = nullptr;
+    if (m_database->getLayerTable(layers, AcDb::kForWrite) != Acad::eOk) return m_database->clayer();
+    AcDbObjectId id;
+    if (layers->getAt(kConstructionLayer, id) != Acad::eOk) {
+        // Auxiliary points and lines stay out of sight until the user shows them.
+        auto* layer = new AcDbLayerTableRecord;
+        layer->setName(kConstructionLayer);
+        AcCmColor color;
+        color.setColorIndex(7);
+        layer->setColor(color);
+        layer->setLinetypeObjectId(m_database->continuousLinetype());
+        layer->setIsOff(true);
+        if (layers->add(id, layer) == Acad::eOk) {
+            layer->close();
+        } else {
+            delete layer;
+            id.setNull();
+        }
+    }
+    layers->close();
+    if (id.isNull()) return m_database->clayer();
+    m_constructionLayerId = id;
+    return id;
+}
+
+Acad::ErrorStatus AcadDb::AppendCreatedEntity(AcDbEntity* ent) {
+    if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) proto->InitNewEntity(ent);
+    AcDbObjectId id;
+    Acad::ErrorStatus es = AppendEntity(id, ent, true);
+    if (es != Acad::eOk) delete ent;
+    return es;
+}
+
+Acad::ErrorStatus AcadDb::CreateCircleAxis(const AcGePoint3d& center, double radius, AcGeVector3d& direction,
+                                           int pen, int percent, bool constructionLayer) {
+    if (!m_database) return kNoDatabase;
+    const double half = radius * (1.0 + percent / 100.0);
+    if (!direction.isZeroLength()) direction = direction.normal() * half;
+    auto* line = new AcDbLine(center + direction, center - direction);
+    line->setDatabaseDefaults(m_database);
+    // The mechanical companion's centre-line layer is used only where the
+    // companion is present; the stand-in host has none.
+    if (constructionLayer) line->setLayer(ConstructionLayer());
+    AcDbLinetypeTable* linetypes = nullptr;
+    bool haveLinetype = false;
+    if (m_database->getLinetypeTable(linetypes, AcDb::kForRead) == Acad::eOk) {
+        haveLinetype = linetypes->has(kAxisLinetype);
+        linetypes->close();
+    }
+    if (!haveLinetype) haveLinetype = acdbLoadLineTypeFile(kAxisLinetype, kLinetypeFile, m_database) == Acad::eOk;
+    if (haveLinetype) line->setLinetype(kAxisLinetype);
+    ApplyPen(line, pen);
+    return AppendCreatedEntity(line);
+}
+
+Acad::ErrorStatus AcadDb::CreateMarker(const AcGePoint3d& point, const AcGeVector3d& normal, int pen) {
+    if (!m_database) return kNoDatabase;
+    auto* marker = new AcDbPoint(point);
+    marker->setDatabaseDefaults(m_database);
+    if (!normal.isZeroLength()) marker->setNormal(normal);
+    marker->setLayer(ConstructionLayer());
+    ApplyPen(marker, pen);
+    return AppendCreatedEntity(marker);
+}

@@ -1,0 +1,75 @@
+#include "CorvaneEntityProtocols.h"
+
+#include "EntityCvProto.h"
+#include "db/AcDbEntity.h"
+
+namespace {
+
+// The registered class, remembered for the process (null before start-up and
+// after unload).
+AcRxClass* gProtocolClass = nullptr;
+
+// The implementation objects this module attached, with the host classes
+// they are attached to, so that unloading can take them off again.
+struct Attachment {
+    AcRxClass* hostClass;
+    CorvaneEntityProtocols* impl;
+};
+AcArray<Attachment>& Attachments() {
+    static AcArray<Attachment> attachments;
+    return attachments;
+}
+
+}  // namespace
+
+AcRxClass* CorvaneEntityProtocols::desc() {
+    if (!gProtocolClass) gProtocolClass = acrxFindAcRxClass(kCorvaneEntityProtocolsName);
+    return gProtocolClass;
+}
+
+AcRxClass* CorvaneEntityProtocols::isA() const {
+    return desc();
+}
+
+CorvaneEntityProtocols::~CorvaneEntityProtocols() = default;
+
+void InitCorvaneEntityProtocols() {
+    AcRxClass* registered = acrxFindAcRxClass(kCorvaneEntityProtocolsName);
+    if (gProtocolClass && registered && registered != gProtocolClass) acrx_abort(L"Class mismatch");
+    if (!gProtocolClass || !registered) {
+        gProtocolClass =
+            newAcRxClass(kCorvaneEntityProtocolsName, L"AcRxObject", 0, 0, 0, nullptr, nullptr, nullptr);
+    }
+    acrxBuildClassHierarchy();
+
+    // Until a class gets its own implementation, every entity class answers
+    // through the nearest class with an attachment: AcDbEntity.
+    struct Row {
+        AcRxClass* hostClass;
+        CorvaneEntityProtocols* (*make)();
+    };
+    const Row rows[] = {
+        {AcDbEntity::desc(), []() -> CorvaneEntityProtocols* { return new EntityCvProto; }},
+    };
+    for (const Row& row : rows) {
+        CorvaneEntityProtocols* impl = row.make();
+        // A former attachment is neither used nor freed: it may belong to
+        // another module.
+        row.hostClass->addX(gProtocolClass, impl);
+        Attachments().append({row.hostClass, impl});
+    }
+}
+
+void UnregisterCorvaneEntityProtocols() {
+    AcRxClass* cls = gProtocolClass ? gProtocolClass : acrxFindAcRxClass(kCorvaneEntityProtocolsName);
+    if (!cls) return;
+    // The implementation objects live in this module's code: they go with
+    // the class, so no entity class keeps an object the module no longer has.
+    for (const Attachment& a : Attachments()) {
+        if (a.hostClass->getX(cls) == a.impl) a.hostClass->delX(cls);
+        delete a.impl;
+    }
+    Attachments().removeAll();
+    deleteAcRxClass(cls);
+    gProtocolClass = nullptr;
+}
