@@ -37,9 +37,10 @@ void AcEdJig::setDispPrompt(const ACHAR* fmt, ...) {
     return;
   }
   std::vector<wchar_t> buf(512);
+  std::wstring format = ed::hostFormat(fmt);
   va_list ap;
   va_start(ap, fmt);
-  int n = std::vswprintf(buf.data(), buf.size(), fmt, ap);
+  int n = std::vswprintf(buf.data(), buf.size(), format.c_str(), ap);
   va_end(ap);
   prompt_ = n >= 0 ? std::wstring(buf.data(), static_cast<size_t>(n)) : std::wstring(fmt);
 }

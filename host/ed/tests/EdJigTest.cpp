@@ -12,7 +12,7 @@ class CircleJig : public AcEdJig {
   DragStatus sampler() override {
     setUserInputControls(UserInputControls(kNullResponseAccepted | kAccept3dCoordinates));
     setKeywordList(L"Radius Done");
-    setDispPrompt(L"\n%ls: ", L"Centre");
+    setDispPrompt(L"\n%s: ", L"Centre");
     return acquirePoint(at_);
   }
   Adesk::Boolean update() override {

@@ -11,13 +11,23 @@ namespace {
 using EdMessages = EdTest;
 
 TEST_F(EdMessages, PrintfAlertAndPrompt) {
-  acutPrintf(L"\n%ls: %d %.2f", L"Count", 3, 2.5);
+  // The host's wide formats: %s is a wide text, %hs and %S narrow ones.
+  acutPrintf(L"\n%s: %d %.2f", L"Count", 3, 2.5);
   acedPrompt(L"\nDone.");
   acedAlert(L"Attention");
   EXPECT_EQ(transcript(), L"\nCount: 3 2.50\nDone.\n** Attention **\n");
+  ed::session().clearTranscript();
+  doc_->state().transcript.clear();
+  acutPrintf(L"%hs|%S|%c|%-4s|%I64d|%%", "narrow", "also", L'w', L"ab", static_cast<long long>(1) << 40);
+  EXPECT_EQ(transcript(), L"narrow|also|w|ab  |1099511627776|%");
+  ed::session().clearTranscript();
+  doc_->state().transcript.clear();
+  acedPrompt(L"\nDone.");
+  acedAlert(L"Attention");
+  size_t before = transcript().size();
   std::wstring big(5000, L'x');
-  acutPrintf(L"%ls", big.c_str());
-  EXPECT_EQ(transcript().size(), 5000u + 37u) << "long texts are not cut";
+  acutPrintf(L"%s", big.c_str());
+  EXPECT_EQ(transcript().size(), before + 5000u) << "long texts are not cut";
   EXPECT_EQ(doc_->state().transcript, transcript()) << "the document keeps its own transcript";
 }
 

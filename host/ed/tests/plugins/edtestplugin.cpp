@@ -17,7 +17,7 @@ namespace {
 
 class CommandWatcher : public AcEditorReactor {
  public:
-  void commandEnded(const ACHAR* cmd) override { acutPrintf(L"[edtestplugin] commandEnded %ls\n", cmd); }
+  void commandEnded(const ACHAR* cmd) override { acutPrintf(L"[edtestplugin] commandEnded %s\n", cmd); }
 };
 
 CommandWatcher* gWatcher = nullptr;
@@ -65,7 +65,7 @@ void edTestDraw() {
       obj->close();
     }
   }
-  acutPrintf(L"\n[edtestplugin] drew a %ls\n", circle ? L"circle" : L"line");
+  acutPrintf(L"\n[edtestplugin] drew a %s\n", circle ? L"circle" : L"line");
 }
 
 class EdTestApp : public AcRxArxApp {
@@ -90,12 +90,12 @@ class EdTestApp : public AcRxArxApp {
     return AcRx::kRetOK;
   }
   AcRx::AppRetCode On_kLoadDwgMsg(void*) override {
-    acutPrintf(L"[edtestplugin] kLoadDwgMsg %ls\n", acDocManager->curDocument()->docTitle());
+    acutPrintf(L"[edtestplugin] kLoadDwgMsg %s\n", acDocManager->curDocument()->docTitle());
     acedDefun(L"EDTEST-HELLO", 0);
     return AcRx::kRetOK;
   }
   AcRx::AppRetCode On_kUnloadDwgMsg(void*) override {
-    acutPrintf(L"[edtestplugin] kUnloadDwgMsg %ls\n", acDocManager->curDocument()->docTitle());
+    acutPrintf(L"[edtestplugin] kUnloadDwgMsg %s\n", acDocManager->curDocument()->docTitle());
     acedUndef(L"EDTEST-HELLO", 0);
     return AcRx::kRetOK;
   }
