@@ -1,0 +1,44 @@
+#include "DbTestClasses.h"
+#include "db/AcDbDxfFiler.h"
+
+using DbDxf = DbTest;
+
+TEST_F(DbDxf, NumbersAndTextsAsReadersExpectThem) {
+    std::string out;
+    AcDbDxfFiler f(out, db);
+    f.writeDouble(40, 1.0);
+    f.writeDouble(40, 0.1);
+    f.writeDouble(40, -0.0);
+    f.writeDouble(40, 1e20);
+    f.writeDouble(40, 2.0 / 3.0);
+    f.writeInt16(70, -3);
+    f.writeString(1, L"a\nb^c Ø");
+    f.writeAngle(50, 3.141592653589793);
+    f.writeObjectId(330, AcDbObjectId());
+    EXPECT_EQ(
+        out,
+        " 40\n1.0\n 40\n0.1\n 40\n0.0\n 40\n1e+20\n 40\n0.6666666666666666\n 70\n-3\n  1\na^Jb^ c \xC3\x98\n"
+        " 50\n180.0\n330\n0\n");
+}
+
+TEST_F(DbDxf, EntitiesCarryTheirExtendedDataAfterTheirFields) {
+    auto* e = new DbTestEntity(AcGePoint3d(1, 2, 3));
+    resbuf* xd = acutBuildList(1001, L"ACAD", 1000, L"DSTYLE", 1070, 41, 0);
+    ASSERT_EQ(e->setXData(xd), Acad::eOk);
+    acutRelRb(xd);
+    AcDbObjectId id = addEntity(e);
+    std::string dxf;
+    ASSERT_EQ(db->dxfOutString(dxf), Acad::eOk);
+    std::string handle = "  5\n";
+    for (wchar_t c : id.handle().text())
+        handle.push_back(static_cast<char>(c));
+    size_t at = dxf.find("DBTESTENTITY\n" + handle);
+    ASSERT_NE(at, std::string::npos);
+    size_t point = dxf.find(" 10\n1.0\n 20\n2.0\n 30\n3.0\n", at);
+    size_t app = dxf.find("1001\nACAD\n1000\nDSTYLE\n1070\n41\n", at);
+    ASSERT_NE(point, std::string::npos);
+    ASSERT_NE(app, std::string::npos);
+    EXPECT_LT(point, app);
+    EXPECT_EQ(dxf.rfind("  0\nEOF\n"), dxf.size() - 8);
+    EXPECT_NE(dxf.find("$HANDSEED"), std::string::npos);
+}
