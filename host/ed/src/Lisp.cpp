@@ -280,7 +280,7 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
     }
     int rc = SysVars::instance().set(a[0].s, rb);
     acutRelRb(rb);
-    if (rc != RTNORM) throw LispError("AutoCAD variable setting rejected: " + toUtf8(a[0].s));
+    if (rc != RTNORM) throw LispError("variable setting rejected: " + toUtf8(a[0].s));
     return a[1];
   }
   if (f == L"COMMAND") {
