@@ -159,10 +159,21 @@ DocState& Session::doc() {
   return d ? d->state() : *noDoc_;
 }
 
+namespace {
+// Transcripts keep the recent command line only: a long session drops the
+// older half once this many characters have gathered.
+constexpr size_t kTranscriptLimit = 4u << 20;
+
+void appendBounded(std::wstring& transcript, const std::wstring& text) {
+  transcript += text;
+  if (transcript.size() > kTranscriptLimit) transcript.erase(0, transcript.size() - kTranscriptLimit / 2);
+}
+}  // namespace
+
 void Session::output(const std::wstring& text) {
   if (text.empty()) return;
-  transcript_ += text;
-  if (AcApDocument* d = document()) d->state().transcript += text;
+  appendBounded(transcript_, text);
+  if (AcApDocument* d = document()) appendBounded(d->state().transcript, text);
   atLineStart_ = text.back() == L'\n';
   if (stdout_) {
     std::string bytes = win::WideToUtf8(text);
