@@ -11,6 +11,7 @@
 #include "db/AcDbCircle.h"
 #include "db/AcDbDimension.h"
 #include "db/AcDbExtents.h"
+#include "db/AcDbHatch.h"
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbText.h"
@@ -407,4 +408,44 @@ TEST_F(DbEntDatabase, DatabaseDefaultsKeepTextStyleAndHeightSetBefore) {
     plain.setDatabaseDefaults(db);
     EXPECT_EQ(plain.textStyle(), db->textstyle());
     EXPECT_EQ(plain.height(), db->textsize());
+}
+
+TEST_F(DbEntDatabase, HatchLoopsFromBoundaryObjects) {
+    // Three lines that close a triangle (in any direction), and two that do not.
+    const AcDbObjectId a = add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(4, 0, 0)));
+    const AcDbObjectId b = add(new AcDbLine(AcGePoint3d(0, 3, 0), AcGePoint3d(4, 0, 0)));  // reversed
+    const AcDbObjectId c = add(new AcDbLine(AcGePoint3d(0, 3, 0), AcGePoint3d(0, 0, 0)));
+    const AcDbObjectId circle = add(new AcDbCircle(AcGePoint3d(10, 10, 0), AcGeVector3d::kZAxis, 1.0));
+    AcDbHatch closed;
+    closed.setAssociative(true);
+    AcDbObjectIdArray tri;
+    tri.append(a);
+    tri.append(b);
+    tri.append(c);
+    ASSERT_EQ(closed.appendLoop(AcDbHatch::kDefault, tri), Acad::eOk);
+    AcDbObjectIdArray round;
+    round.append(circle);
+    ASSERT_EQ(closed.appendLoop(AcDbHatch::kDefault, round), Acad::eOk);
+    EXPECT_EQ(closed.evaluateHatch(), Acad::eOk);
+    EXPECT_EQ(closed.numLoops(), 2);
+    AcDbObjectIdArray assoc;
+    closed.getAssocObjIds(assoc);
+    EXPECT_EQ(assoc.length(), 4);
+    AcDbExtents ext;
+    ASSERT_EQ(closed.getGeomExtents(ext), Acad::eOk);
+    EXPECT_TRUE(near(ext.maxPoint(), AcGePoint3d(11, 11, 0)));
+
+    AcDbHatch open;
+    AcDbObjectIdArray two;
+    two.append(a);
+    two.append(b);
+    ASSERT_EQ(open.appendLoop(AcDbHatch::kDefault, two), Acad::eOk);
+    EXPECT_EQ(open.evaluateHatch(), Acad::eInvalidInput);
+    AcDbHatch empty;
+    EXPECT_EQ(empty.evaluateHatch(), Acad::eInvalidInput);
+    // A pattern name keeps no language prefix; solid fill is the SOLID pattern.
+    ASSERT_EQ(open.setPattern(AcDbHatch::kPreDefined, L"_SOLID"), Acad::eOk);
+    EXPECT_TRUE(open.isSolidFill());
+    ASSERT_EQ(open.setPattern(AcDbHatch::kUserDefined, L"_U"), Acad::eOk);
+    EXPECT_EQ(open.patternNameConst(), L"U");
 }
