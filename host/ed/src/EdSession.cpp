@@ -374,13 +374,9 @@ void Session::requestClose(AcApDocument* d) {
   else closeRequests_.push_back(d);
 }
 
-int Session::runHost(const HostCommandDef& def, const std::wstring& globalName, HostCommand* given, bool) {
-  std::unique_ptr<HostCommand> owned;
-  HostCommand* cmd = given;
-  if (!cmd) {
-    owned = def.make();
-    cmd = owned.get();
-  }
+int Session::runHost(const HostCommandDef& def, const std::wstring& globalName) {
+  std::unique_ptr<HostCommand> owned = def.make();
+  HostCommand* cmd = owned.get();
   beginCommand(globalName, def.flags, def.ownUndo);
   HostCommand::Step s = cmd->start();
   while (s == HostCommand::Step::More) {
@@ -461,7 +457,7 @@ bool Session::runCommand(const std::wstring& typed) {
   std::wstring global = upper(n.bare);
   if (const HostCommandDef* def = findHostCommand(global)) {
     doc().lastCommand = typed;
-    runHost(*def, global, nullptr, true);
+    runHost(*def, global);
     return true;
   }
   acedEditor->fire([&](AcEditorReactor* r) { r->unknownCommand(global.c_str()); });

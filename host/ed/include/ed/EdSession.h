@@ -91,7 +91,7 @@ class Session {
   // Applies an object snap override typed before a point; false when the
   // answer was taken up (the override itself, or a point with no snap).
   bool snapFilter(HostCommand* cmd, Token& t);
-  int runHost(const HostCommandDef& def, const std::wstring& globalName, HostCommand* cmd, bool interactive);
+  int runHost(const HostCommandDef& def, const std::wstring& globalName);
   bool runRegistered(const std::wstring& globalName, void* cmd);
   void beginCommand(const std::wstring& globalName, int flags, bool ownUndo = false);
   void endCommand(const std::wstring& globalName, int outcome, bool ownUndo = false);
