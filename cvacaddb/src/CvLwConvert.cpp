@@ -1,0 +1,110 @@
+#include "CvLwConvert.h"
+
+#include <vector>
+
+#include "CvAcadDbConfig.h"
+#include "CvAccessors.h"
+#include "db/AcDbAttribute.h"
+#include "db/AcDbBlockReference.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbDimension.h"
+#include "db/AcDbObjectIterator.h"
+#include "db/AcDbSymbolTable.h"
+#include "ed/AcApDocManager.h"
+#include "ed/aced.h"
+
+namespace {
+
+bool LookupLineWeight(int colorIndex, AcDb::LineWeight& lw) {
+    int value = 0;
+    if (!TheConfigMgr()->LookupLW(colorIndex, value)) return false;
+    lw = static_cast<AcDb::LineWeight>(value);
+    return true;
+}
+
+// Definitions being converted further up: a drawing whose blocks refer to
+// themselves would otherwise never finish.
+std::vector<const AcDbBlockTableRecord*> g_converting;
+
+void ConvertAttributes(AcDbBlockReference* ref) {
+    AcDbObjectIterator* it = ref->attributeIterator();
+    if (!it) return;
+    for (; !it->done(); it->step()) {
+        AcDbAttribute* att = nullptr;
+        if (acdbOpenObject(att, it->objectId(), AcDb::kForWrite) != Acad::eOk) continue;
+        AcDb::LineWeight lw;
+        if (LookupLineWeight(att->colorIndex(), lw)) att->setLineWeight(lw);
+        att->close();
+    }
+    delete it;
+}
+
+void ConvertDimStyle(AcDbDimStyleTable* table, const ACHAR* name) {
+    AcDbDimStyleTableRecord* style = nullptr;
+    if (table->getAt(name, style, AcDb::kForWrite) != Acad::eOk) return;
+    AcDb::LineWeight lw;
+    if (LookupLineWeight(style->dimclrd().colorIndex(), lw)) style->setDimlwd(lw);
+    if (LookupLineWeight(style->dimclre().colorIndex(), lw)) style->setDimlwe(lw);
+    style->close();
+}
+
+}  // namespace
+
+void ConvertBlockLineWeights(AcDbBlockTableRecord* block) {
+    for (const AcDbBlockTableRecord* b : g_converting)
+        if (b == block) return;
+    g_converting.push_back(block);
+    AcDbBlockTableRecordIterator* it = nullptr;
+    try {
+        if (block->newIterator(it, true, true) != Acad::eOk || !it) throw L"convertLW: Can't iterate thru block";
+        for (; !it->done(); it->step()) {
+            AcDbEntity* ent = nullptr;
+            if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk) continue;
+            int color = ent->colorIndex();
+            if (auto* dim = AcDbDimension::cast(ent)) color = dim->dimclrt().colorIndex();
+            AcDb::LineWeight lw;
+            if (LookupLineWeight(color, lw) && ent->upgradeOpen() == Acad::eOk) ent->setLineWeight(lw, true);
+            if (auto* ref = AcDbBlockReference::cast(ent)) {
+                AcDbBlockTableRecord* def = nullptr;
+                if (acdbOpenObject(def, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
+                    ConvertBlockLineWeights(def);
+                    def->close();
+                }
+                ConvertAttributes(ref);
+            }
+            ent->close();
+        }
+    } catch (const wchar_t* message) {
+        acutPrintf(L"%ls\n", message);
+    }
+    delete it;
+    g_converting.pop_back();
+}
+
+void CvLwConvertCommand() {
+    try {
+        TheAcadDb(nullptr);  // the document's record, made on demand
+        AcApDocument* doc = acDocManager->curDocument();
+        AcDbDatabase* db = doc ? doc->database() : nullptr;
+        if (!db) throw L"CRVNLWconvert: No database available";
+
+        AcDbBlockTable* blocks = nullptr;
+        if (db->getBlockTable(blocks, AcDb::kForRead) != Acad::eOk) throw L"CRVNLWconvert: Can't open block table";
+        AcDbBlockTableRecord* model = nullptr;
+        if (blocks->getAt(L"*Model_Space", model, AcDb::kForRead) != Acad::eOk) {
+            blocks->close();
+            throw L"CRVNLWconvert: Can't open MODEL block";
+        }
+        blocks->close();
+        ConvertBlockLineWeights(model);
+        model->close();
+
+        AcDbDimStyleTable* styles = nullptr;
+        if (db->getDimStyleTable(styles, AcDb::kForRead) != Acad::eOk) throw L"CRVNLWconvert: Can't open dimstyle table";
+        ConvertDimStyle(styles, L"corvane");
+        ConvertDimStyle(styles, L"corvane$4");
+        styles->close();
+    } catch (const wchar_t* message) {
+        acutPrintf(L"%ls\n", message);
+    }
+}

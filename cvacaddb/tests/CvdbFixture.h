@@ -1,0 +1,35 @@
+// A fresh stand-in machine with the default installation, one new drawing
+// and cvacaddb24 loaded through the host, as cvhost loads it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "CorvaneVars.h"
+#include "CvAccessors.h"
+#include "DocumentData.h"
+#include "db/AcDbDatabase.h"
+#include "ed/AcApDocManager.h"
+#include "ed/EdSession.h"
+#include "ed/InputSource.h"
+#include "ed/aced.h"
+
+class CvdbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Loads the module; false with the reason in the failure message.
+    bool LoadModule();
+    const std::wstring& Transcript() const { return ed::session().transcript(); }
+    AcDbDatabase* Db() const { return acDocManager->curDocument()->database(); }
+    // The value of a string system variable ("" when unknown).
+    static std::wstring StringVar(const ACHAR* name);
+
+    std::filesystem::path root_;
+    AcApDocument* doc_ = nullptr;
+    ed::QueueInput input_;
+    bool loadOnSetUp_ = true;
+};
