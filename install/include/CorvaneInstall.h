@@ -1,0 +1,45 @@
+// The default installation of the suite on a stand-in machine: the product
+// values under HKEY_LOCAL_MACHINE that the modules read to find their files,
+// and the installation folder with those files.
+//
+// cvhost lays it out when it starts on a root without one; tests do the same
+// on a temporary root.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace cvinstall {
+
+// The per-machine product key and the folder of the default installation
+// (Windows form, ending with a backslash, as the modules expect `Location`).
+inline constexpr std::wstring_view kProductKey = L"SOFTWARE\\Wexmoor Software Entwicklungs GmbH\\Q9Z4\\5.30";
+inline constexpr std::wstring_view kDefaultLocation = L"C:\\Program Files\\Wexmoor\\Corvane 2024\\";
+inline constexpr std::wstring_view kProductName = L"Corvane 2024";
+inline constexpr std::wstring_view kAcadVersion = L"R24.0";
+
+enum class InstallOutcome {
+    AlreadyInstalled, // the root has a product key: nothing was changed
+    LaidOut,          // files copied and product values written
+    Failed,           // no installation files found, or copying or writing failed
+};
+
+struct InstallResult {
+    InstallOutcome outcome = InstallOutcome::Failed;
+    std::wstring message; // what failed, for the user
+};
+
+// On the current root (win::Root()): when HKEY_LOCAL_MACHINE has no product
+// key, copies the installation files into the default folder (files already
+// there are kept) and then writes the product values `Location`, `AcadVer`,
+// `ProductName`, `AcadProfileTemplate`, `AcadDrawingTemplate` and `Revision`.
+// The values are written last, so a failed copy is tried again at the next start.
+InstallResult EnsureDefaultInstallation();
+
+// The folder the installation files are copied from: an installed copy beside
+// the running program ("corvane-install"), else the source tree's
+// install/files; empty when neither exists.
+std::filesystem::path InstallationSource();
+
+} // namespace cvinstall
