@@ -17,6 +17,7 @@
 #include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 #include "ed/SysVars.h"
+#include "ed/Tangency.h"
 #include "ed/Ucs.h"
 #include "ed/UndoBridge.h"
 
@@ -96,7 +97,7 @@ class LineCommand : public HostCommand {
 // --- CIRCLE -----------------------------------------------------------------------------
 class CircleCommand : public HostCommand {
  public:
-  bool wantsPoint() const override { return mode_ != Mode::Diameter; }
+  bool wantsPoint() const override { return mode_ != Mode::Diameter && mode_ != Mode::Ttr && mode_ != Mode::TtrRadius; }
   std::wstring prompt() const override {
     switch (mode_) {
       case Mode::Start: return L"\nSpecify center point for circle or [3P/2P/Ttr (tan tan radius)]: ";
@@ -112,6 +113,13 @@ class CircleCommand : public HostCommand {
       case Mode::TwoP:
         return pts_.empty() ? L"\nSpecify first end point of circle's diameter: "
                             : L"\nSpecify second end point of circle's diameter: ";
+      case Mode::Ttr:
+        return picks_.empty() ? L"\nSpecify point on object for first tangent of circle: "
+                              : L"\nSpecify point on object for second tangent of circle: ";
+      case Mode::TtrRadius: {
+        double r = SysVars::instance().real(L"CIRCLERAD");
+        return L"\nSpecify radius of circle" + (r > 0 ? L" <" + formatReal(r) + L">" : L"") + L": ";
+      }
     }
     return L"";
   }
@@ -129,9 +137,9 @@ class CircleCommand : public HostCommand {
           mode_ = Mode::TwoP;
           return Step::More;
         }
-        if (isKeyword(w, L"T", L"TTR") || w == L"TAN") {
-          invalid(L"Tangent circles are not available in this host.");
-          return Step::Failed;
+        if (isKeyword(w, L"T", L"TTR")) {
+          mode_ = Mode::Ttr;
+          return Step::More;
         }
         if (!answerPoint(t, center_)) {
           invalid(L"Point or option keyword required.");
@@ -167,6 +175,48 @@ class CircleCommand : public HostCommand {
         if (answerPoint(t, p)) return make((p - center_).length() / 2);
         invalid(L"Requires numeric distance or second point.");
         return Step::More;
+      }
+      case Mode::Ttr: {
+        // A pick on the object: a point, or an entity name with the
+        // point that follows it in an (entity point) list.
+        AcGePoint3d p;
+        AcDbObjectId id;
+        if (t.kind == Token::Kind::ListBegin || t.kind == Token::Kind::ListEnd) return Step::More;
+        if (t.kind == Token::Kind::EName) {
+          ads_name n = {t.name[0], t.name[1]};
+          acdbGetObjectId(pendingEntity_, n);
+          return Step::More;
+        }
+        if (!answerPoint(t, p)) {
+          invalid(L"Invalid point.");
+          return Step::More;
+        }
+        id = pendingEntity_.isNull() ? pickEntity(currentUcs().toWcs(p)) : pendingEntity_;
+        pendingEntity_ = AcDbObjectId();
+        auto target = id.isNull() ? std::nullopt : tangentTarget(id);
+        if (!target) {
+          invalid(L"Circle does not exist.");
+          return Step::Failed;
+        }
+        targets_.push_back(*target);
+        picks_.push_back(p);
+        if (picks_.size() == 2) mode_ = Mode::TtrRadius;
+        return Step::More;
+      }
+      case Mode::TtrRadius: {
+        double r = SysVars::instance().real(L"CIRCLERAD");
+        AcGePoint3d p;
+        if (t.kind != Token::Kind::Enter && !answerReal(t, r)) {
+          invalid(L"Requires numeric distance or second point.");
+          return Step::More;
+        }
+        auto c = tangentCircle(targets_[0], picks_[0], targets_[1], picks_[1], r);
+        if (!c) {
+          invalid(L"Circle does not exist.");
+          return Step::Failed;
+        }
+        center_ = *c;
+        return make(r);
       }
       case Mode::TwoP:
       case Mode::ThreeP: {
@@ -205,7 +255,7 @@ class CircleCommand : public HostCommand {
   }
 
  private:
-  enum class Mode { Start, Radius, Diameter, ThreeP, TwoP };
+  enum class Mode { Start, Radius, Diameter, ThreeP, TwoP, Ttr, TtrRadius };
   Step make(double r) {
     if (!(r > 0) || !std::isfinite(r)) {
       invalid(L"Value must be positive and nonzero.");
@@ -219,6 +269,9 @@ class CircleCommand : public HostCommand {
   Mode mode_ = Mode::Start;
   AcGePoint3d center_;
   std::vector<AcGePoint3d> pts_;
+  std::vector<AcGePoint3d> picks_;
+  std::vector<TangentTarget> targets_;
+  AcDbObjectId pendingEntity_;
 };
 
 // --- ARC (three points, or centre start end) -------------------------------------------------

@@ -280,3 +280,33 @@ TEST_F(EdHostCommands, MoveCopyAndWblock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdHostCommands, TangentTangentRadiusCircles) {
+  input_.push(L"_line").push(L"0,0").push(L"20,0").enter();
+  input_.push(L"_line").push(L"0,0").push(L"0,20").enter();
+  input_.push(L"_circle").push(L"_ttr").push(L"5,0").push(L"0,5").push(L"2");
+  run();
+  AcDbCircle* c = nullptr;
+  ASSERT_EQ(acdbOpenObject(c, lastEntity(), AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE(c->center().isEqualTo(AcGePoint3d(2, 2, 0)));
+  EXPECT_NEAR(c->radius(), 2, 1e-12);
+  c->close();
+  // From code, with a circle: the tangent circle on the side of the picks.
+  ads_point p1 = {2, 4, 0}, p2 = {10, 0, 0};
+  EXPECT_EQ(acedCommandS(RTSTR, L"_circle", RTSTR, L"_ttr", RT3DPOINT, p1, RT3DPOINT, p2, RTREAL, 1.0, RTNONE),
+            RTNORM);
+  ASSERT_EQ(acdbOpenObject(c, lastEntity(), AcDb::kForRead), Acad::eOk);
+  EXPECT_NEAR(c->radius(), 1, 1e-12);
+  // Tangent to the radius-2 circle from outside and to the x axis.
+  double d = c->center().distanceTo(AcGePoint3d(2, 2, 0));
+  EXPECT_NEAR(d, 3, 1e-9);
+  EXPECT_NEAR(c->center().y, 1, 1e-9);
+  c->close();
+  input_.push(L"_circle").push(L"_ttr").push(L"100,100");
+  run();
+  EXPECT_EQ(ed::session().errorCount(), 1) << "no object at the pick";
+}
+
+}  // namespace

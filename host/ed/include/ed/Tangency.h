@@ -1,0 +1,28 @@
+// Circles of a given radius tangent to two objects (lines, circles, arcs),
+// worked in the plane of the current UCS.
+#pragma once
+
+#include <optional>
+
+#include "db/AcDbObjectId.h"
+#include "ge/AcGePoint3d.h"
+
+namespace ed {
+
+// A line (through p, direction d) or a circle (centre c, radius r) in UCS.
+struct TangentTarget {
+  bool isLine = false;
+  AcGePoint3d p, c;
+  AcGeVector3d d;
+  double r = 0;
+};
+
+// The target of an entity (line, circle or arc); nothing for other kinds.
+std::optional<TangentTarget> tangentTarget(const AcDbObjectId& id);
+
+// The centre of the circle of radius r tangent to both targets whose
+// tangent points lie nearest the pick points (UCS); nothing when none.
+std::optional<AcGePoint3d> tangentCircle(const TangentTarget& a, const AcGePoint3d& pickA, const TangentTarget& b,
+                                         const AcGePoint3d& pickB, double r);
+
+}  // namespace ed
