@@ -45,7 +45,7 @@ public:
         return *this;
     }
     bool remove(const T& value, int start = 0) {
-        int i = find(value, start);
+        int i = indexOf(value, start);
         if (i < 0) return false;
         removeAt(i);
         return true;
@@ -84,17 +84,17 @@ public:
         return *this;
     }
 
-    bool contains(const T& value, int start = 0) const { return find(value, start) >= 0; }
+    bool contains(const T& value, int start = 0) const { return indexOf(value, start) >= 0; }
+    // The host's three look-ups: index of the first match (-1 when none);
+    // true and its index from start on; index from start on.
+    int find(const T& value) const { return indexOf(value, 0); }
     bool find(const T& value, int& foundAt, int start = 0) const {
-        foundAt = find(value, start);
-        return foundAt >= 0;
+        int i = indexOf(value, start);
+        if (i < 0) return false;
+        foundAt = i;
+        return true;
     }
-    int find(const T& value, int start = 0) const {
-        for (int i = start < 0 ? 0 : start; i < length(); ++i)
-            if (m_v[i] == value) return i;
-        return -1;
-    }
-    int findFrom(const T& value, int start) const { return find(value, start); }
+    int findFrom(const T& value, int start) const { return indexOf(value, start); }
 
     T& at(int i) { return m_v[i]; }
     const T& at(int i) const { return m_v[i]; }
@@ -119,6 +119,11 @@ public:
     const std::vector<T>& vec() const { return m_v; }
 
 private:
+    int indexOf(const T& value, int start) const {
+        for (int i = start < 0 ? 0 : start; i < length(); ++i)
+            if (m_v[i] == value) return i;
+        return -1;
+    }
     std::vector<T> m_v;
 };
 
