@@ -1,4 +1,5 @@
 // Every public header compiles on its own and together.
+#include "db/AcDbCore.h"
 #include "db/AcArray.h"
 #include "db/AcCmColor.h"
 #include "db/AcDb.h"
