@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include "AcadDb.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
+#include "DatabaseReactor.h"
+#include "GroupManager.h"
 #include "db/AcRxClass.h"
 
 AcApcvacaddbDocManagerReactor* AcApcvacaddbDocManagerReactor::s_instance = nullptr;
@@ -50,8 +53,13 @@ DocumentData* AcApcvacaddbDocManagerReactor::CreateDocumentData(AcApDocument* do
     if (acDocManager->lockDocument(doc, AcAp::kWrite, nullptr, nullptr, true) != Acad::eOk) return nullptr;
 
     auto* rec = new DocumentData;
+    auto* acadDb = new AcadDb;
+    rec->SetAcadDb(acadDb, [](AcadDb* a) {
+        a->Close();
+        delete a;
+    });
     // Without a database there is nothing to give access to.
-    if (!doc->database()) {
+    if (acadDb->Open(doc) != Acad::eOk) {
         rec->Release();
         delete rec;
         acDocManager->unlockDocument(doc);
@@ -59,6 +67,12 @@ DocumentData* AcApcvacaddbDocManagerReactor::CreateDocumentData(AcApDocument* do
     }
     m_records[doc] = rec;
     rec->ClearQueues();
+    // The group manager finds the record in place, without a database reactor yet.
+    auto* groups = new GroupManager;
+    rec->SetGroupManager(groups, [](GroupManager* g) { delete g; });
+    groups->Init(doc);
+    auto* dbReactor = new DatabaseReactor;
+    rec->SetDatabaseReactor(dbReactor, dbReactor);
     rec->AttachDatabaseReactor(doc->database());
     acDocManager->unlockDocument(doc);
     return rec;

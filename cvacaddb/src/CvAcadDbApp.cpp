@@ -4,6 +4,7 @@
 #include "CvAcadDbApp.h"
 
 #include "AcApcvacaddbDocManagerReactor.h"
+#include "CorvaneEntityProtocols.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
 #include "CvLwConvert.h"
@@ -48,6 +49,7 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kInitAppMsg(void* pkt) {
     AddCommand(L"CVLWCONVERT", CvLwConvertCommand);
 
     CorvaneVars::RegisterClass();
+    InitCorvaneEntityProtocols();
 
     TheConfigMgr();
 
@@ -68,6 +70,7 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kUnloadAppMsg(void*) {
     acedRegCmds->removeGroup(kCommandGroup);
     delete s_docManagerReactor;
     s_docManagerReactor = nullptr;
+    UnregisterCorvaneEntityProtocols();
     return AcRx::kRetOK;
 }
 

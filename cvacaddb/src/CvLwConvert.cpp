@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "AcadDb.h"
 #include "CvAcadDbConfig.h"
 #include "CvAccessors.h"
 #include "db/AcDbAttribute.h"
@@ -83,9 +84,8 @@ void ConvertBlockLineWeights(AcDbBlockTableRecord* block) {
 
 void CvLwConvertCommand() {
     try {
-        TheAcadDb(nullptr);  // the document's record, made on demand
-        AcApDocument* doc = acDocManager->curDocument();
-        AcDbDatabase* db = doc ? doc->database() : nullptr;
+        AcadDb* acadDb = TheAcadDb(nullptr);
+        AcDbDatabase* db = acadDb ? acadDb->GetAcDbDatabase() : nullptr;
         if (!db) throw L"CRVNLWconvert: No database available";
 
         AcDbBlockTable* blocks = nullptr;
