@@ -1,6 +1,7 @@
 #include "DbTestClasses.h"
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbIdMapping.h"
+#include "db/AcRxEvent.h"
 #include "ge/AcGeMatrix3d.h"
 
 using DbClone = DbTest;
@@ -172,4 +173,59 @@ TEST_F(DbClone, PurgeKeepsReferencedRecords) {
     ASSERT_EQ(db->purge(ids), Acad::eOk);
     ASSERT_EQ(ids.length(), 1);
     EXPECT_EQ(ids[0], unused);
+}
+
+// A module copies its own objects along with an insert: in beginDeepCloneXlation
+// it clones them into the same map, so their references follow the entities.
+TEST_F(DbClone, ObjectsClonedDuringTheCloneShareItsMap) {
+    AcDbDatabase source(true);
+    AcDbObjectId member = addPoint(3, 4, &source);
+    AcDbObjectId group = addCustom(L"CV_GROUP", 1, &source);
+    DbTestCustom* g = nullptr;
+    ASSERT_EQ(acdbOpenObject(g, group, AcDb::kForWrite), Acad::eOk);
+    g->setLink(member);
+    g->close();
+
+    struct CopyGroups : AcRxEventReactor {
+        AcDbObjectId group, destDict;
+        AcDbDatabase* source = nullptr;
+        bool busy = false;
+        std::vector<std::wstring> events;
+        void beginDeepClone(AcDbDatabase*, AcDbIdMapping&) override { events.push_back(L"begin"); }
+        void beginDeepCloneXlation(AcDbIdMapping& map, Acad::ErrorStatus*) override {
+            events.push_back(L"xlation");
+            if (busy) return;
+            busy = true;
+            AcDbObjectIdArray ids;
+            ids.append(group);
+            source->wblockCloneObjects(ids, destDict, map, AcDb::kDrcIgnore, true);
+            busy = false;
+        }
+        void endDeepClone(AcDbIdMapping&) override { events.push_back(L"end"); }
+    } copier;
+    copier.group = group;
+    copier.source = &source;
+    copier.destDict = db->namedObjectsDictionaryId();
+    acrxEvent()->addReactor(&copier);
+    ASSERT_EQ(db->insert(AcGeMatrix3d::kIdentity, &source), Acad::eOk);
+    acrxEvent()->removeReactor(&copier);
+    EXPECT_EQ(copier.events.front(), L"begin");
+    EXPECT_EQ(copier.events.back(), L"end");
+
+    AcDbDictionary* nod = nullptr;
+    ASSERT_EQ(db->getNamedObjectsDictionary(nod), Acad::eOk);
+    AcDbObjectId copiedGroup;
+    ASSERT_EQ(nod->getAt(L"CV_GROUP", copiedGroup), Acad::eOk);
+    nod->close();
+    DbTestCustom* cg = nullptr;
+    ASSERT_EQ(acdbOpenObject(cg, copiedGroup, AcDb::kForRead), Acad::eOk);
+    AcDbObjectId link = cg->link();
+    cg->close();
+    ASSERT_FALSE(link.isNull());
+    EXPECT_EQ(link.database(), db);
+    DbTestEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, link, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(e->point().x, 3.0);
+    EXPECT_EQ(e->ownerId(), db->modelSpaceId());
+    e->close();
 }
