@@ -118,11 +118,6 @@ bool Session::snapFilter(HostCommand* cmd, Token& t) {
   }
   std::wstring mode = snapOverride(t);
   if (!mode.empty()) {
-    if (mode == L"TAN") {
-      // Tangent snaps need the other operand: not available here.
-      noteError(L"Tangent snap is not available in this host.\n");
-      return false;
-    }
     snapMode_ = mode;
     return false;
   }
@@ -133,6 +128,13 @@ bool Session::snapFilter(HostCommand* cmd, Token& t) {
   AcGePoint3d p;
   if (t.kind == Token::Kind::Point) p = t.point;
   else if (!(t.kind == Token::Kind::Text && parsePoint(t.text, lastPointUcs(), p))) return true;
+  if (mode2 == L"TAN") {
+    // The tangent point depends on the other end: the command works it out.
+    Token tan = Token::of(Token::Kind::TanPick);
+    tan.point = p;
+    t = tan;
+    return true;
+  }
   ads_point in = {p.x, p.y, p.z}, out;
   if (acedOsnap(in, (L"_" + mode2).c_str(), out) != RTNORM) {
     noteError(L"No " + mode2 + L" found for specified point.\n");

@@ -23,7 +23,7 @@ namespace ed {
 AcDbDatabase* workingDb() { return acdbHostApplicationServices()->workingDatabase(); }
 
 bool answerPoint(const Token& t, AcGePoint3d& ucs) {
-  if (t.kind == Token::Kind::Point) {
+  if (t.kind == Token::Kind::Point || t.kind == Token::Kind::TanPick) {
     ucs = t.point;
   } else if (t.kind != Token::Kind::Text || !parsePoint(t.text, lastPointUcs(), ucs)) {
     return false;

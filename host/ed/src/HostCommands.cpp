@@ -70,10 +70,35 @@ class LineCommand : public HostCommand {
       invalid(L"Invalid point.");
       return Step::More;
     }
+    bool tan = t.kind == Token::Kind::TanPick;
     if (!started_) {
       started_ = true;
       last_ = p;
       points_ = {p};
+      if (tan && !tanTarget(p, firstTan_)) return Step::Failed;
+      firstIsTan_ = tan;
+      return Step::More;
+    }
+    if (tan || firstIsTan_) {
+      // A segment tangent to one or two circles: both ends follow from the
+      // objects and the picks.
+      TangentTarget a, b;
+      if (firstIsTan_) a = firstTan_;
+      else a = TangentTarget{false, {}, last_, {}, 0};
+      if (tan) {
+        if (!tanTarget(p, b)) return Step::Failed;
+      } else {
+        b = TangentTarget{false, {}, p, {}, 0};
+      }
+      auto ends = tangentLine(a, last_, b, p);
+      if (!ends) {
+        invalid(L"No tangent line exists.");
+        return Step::Failed;
+      }
+      firstIsTan_ = false;
+      points_.back() = ends->first;
+      last_ = ends->first;
+      add(ends->second);
       return Step::More;
     }
     add(p);
@@ -81,14 +106,27 @@ class LineCommand : public HostCommand {
   }
 
  private:
+  static bool tanTarget(const AcGePoint3d& pick, TangentTarget& out) {
+    AcDbObjectId id = pickEntity(currentUcs().toWcs(pick));
+    auto t = id.isNull() ? std::nullopt : tangentTarget(id);
+    if (!t || t->isLine) {
+      invalid(L"No tangent found for specified point.");
+      return false;
+    }
+    out = *t;
+    return true;
+  }
   void add(const AcGePoint3d& p) {
     Ucs u = currentUcs();
     AcDbObjectId id = appendEntity(new AcDbLine(u.toWcs(last_), u.toWcs(p)));
     if (!id.isNull()) made_.push_back(id);
     points_.push_back(p);
     last_ = p;
+    setLastPointUcs(p);
   }
   bool started_ = false;
+  bool firstIsTan_ = false;
+  TangentTarget firstTan_;
   AcGePoint3d last_;
   std::vector<AcGePoint3d> points_;
   std::vector<AcDbObjectId> made_;

@@ -1,5 +1,6 @@
 #include "ed/Tangency.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -111,6 +112,35 @@ std::optional<AcGePoint3d> tangentCircle(const TangentTarget& a, const AcGePoint
     if (score < bestScore) {
       bestScore = score;
       best = c;
+    }
+  }
+  return best;
+}
+
+std::optional<std::pair<AcGePoint3d, AcGePoint3d>> tangentLine(const TangentTarget& a, const AcGePoint3d& pickA,
+                                                               const TangentTarget& b, const AcGePoint3d& pickB) {
+  if (a.isLine || b.isLine) return std::nullopt;
+  double dx = b.c.x - a.c.x, dy = b.c.y - a.c.y, dist = std::hypot(dx, dy);
+  if (dist < 1e-12) return std::nullopt;
+  double ux = dx / dist, uy = dy / dist;
+  std::optional<std::pair<AcGePoint3d, AcGePoint3d>> best;
+  double bestScore = std::numeric_limits<double>::infinity();
+  // Lines with signed distances R1 from the first centre and +-R2 from the
+  // second: unit normals n with n.(c2 - c1) = r2 - R1.
+  for (double s2 : {1.0, -1.0}) {
+    double r2 = s2 * b.r;
+    double cosT = (r2 - a.r) / dist;
+    if (std::fabs(cosT) > 1 + 1e-12) continue;
+    cosT = std::clamp(cosT, -1.0, 1.0);
+    double sinT = std::sqrt(1 - cosT * cosT);
+    for (double sg : {1.0, -1.0}) {
+      double nx = ux * cosT - uy * sg * sinT, ny = uy * cosT + ux * sg * sinT;
+      AcGePoint3d ta(a.c.x - a.r * nx, a.c.y - a.r * ny, 0), tb(b.c.x - r2 * nx, b.c.y - r2 * ny, 0);
+      double score = std::hypot(ta.x - pickA.x, ta.y - pickA.y) + std::hypot(tb.x - pickB.x, tb.y - pickB.y);
+      if (score < bestScore) {
+        bestScore = score;
+        best = std::make_pair(ta, tb);
+      }
     }
   }
   return best;

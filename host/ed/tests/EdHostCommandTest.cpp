@@ -310,3 +310,31 @@ TEST_F(EdHostCommands, TangentTangentRadiusCircles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdHostCommands, LinesTangentToCircles) {
+  input_.push(L"_circle").push(L"0,0").push(L"5");
+  input_.push(L"_circle").push(L"20,0").push(L"5");
+  input_.push(L"_line").push(L"_tan").push(L"0,5").push(L"_tan").push(L"20,5").enter();
+  run();
+  AcDbLine* l = nullptr;
+  ASSERT_EQ(acdbOpenObject(l, lastEntity(), AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE(l->startPoint().isEqualTo(AcGePoint3d(0, 5, 0)));
+  EXPECT_TRUE(l->endPoint().isEqualTo(AcGePoint3d(20, 5, 0)));
+  l->close();
+  // From a point to a circle: the segment touches the circle.
+  ads_point from = {20, 30, 0}, pick = {15.2, 1, 0};
+  EXPECT_EQ(acedCommandS(RTSTR, L"_line", RT3DPOINT, from, RTSTR, L"_tan", RT3DPOINT, pick, RTSTR, L"", RTNONE),
+            RTNORM);
+  ASSERT_EQ(acdbOpenObject(l, lastEntity(), AcDb::kForRead), Acad::eOk);
+  AcGePoint3d s = l->startPoint(), e = l->endPoint();
+  l->close();
+  EXPECT_TRUE(s.isEqualTo(AcGePoint3d(20, 30, 0)));
+  EXPECT_NEAR(e.distanceTo(AcGePoint3d(20, 0, 0)), 5, 1e-9);
+  AcGeVector3d along = e - s, radial = e - AcGePoint3d(20, 0, 0);
+  EXPECT_NEAR(along.dotProduct(radial), 0, 1e-9) << "tangent: the radius is perpendicular";
+  EXPECT_LT(e.x, 20) << "the touch point on the side of the pick";
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include "db/AcDbObjectId.h"
 #include "ge/AcGePoint3d.h"
@@ -24,5 +25,11 @@ std::optional<TangentTarget> tangentTarget(const AcDbObjectId& id);
 // tangent points lie nearest the pick points (UCS); nothing when none.
 std::optional<AcGePoint3d> tangentCircle(const TangentTarget& a, const AcGePoint3d& pickA, const TangentTarget& b,
                                          const AcGePoint3d& pickB, double r);
+
+// The points of a line tangent to the circle targets (a point stays a
+// point: give it as a circle of radius 0). The solution whose points lie
+// nearest the picks is taken; nothing when none exists.
+std::optional<std::pair<AcGePoint3d, AcGePoint3d>> tangentLine(const TangentTarget& a, const AcGePoint3d& pickA,
+                                                               const TangentTarget& b, const AcGePoint3d& pickB);
 
 }  // namespace ed

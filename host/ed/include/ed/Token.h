@@ -22,7 +22,8 @@ struct Token {
     SelSet,     // a selection set name
     ListBegin,  // "(" of an (entity point) pick
     ListEnd,
-    End,  // the input is exhausted
+    TanPick,    // a point picked with the tangent snap (point holds it, UCS)
+    End,        // the input is exhausted
   };
   Kind kind = Kind::Enter;
   std::wstring text;
