@@ -5,12 +5,15 @@
 #include <functional>
 #include <limits>
 
+#include "CvErrorLog.h"
 #include "CvMessages.h"
 #include "CvdbFixture.h"
 #include "CvdbMemFiler.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbXrecord.h"
 #include "ge/AcGeMatrix3d.h"
+#include "win/WinFile.h"
+#include "win/WinPath.h"
 
 namespace {
 
@@ -402,8 +405,14 @@ TEST_F(CvdbVars, FallbackObjectWhenTheDrawingRefuses) {
     Rec()->SetVarsId(AcDbObjectId());
     AcDbDictionary* nod = nullptr;  // held open: the settings cannot get at it
     ASSERT_EQ(Db()->getNamedObjectsDictionary(nod, AcDb::kForWrite), Acad::eOk);
+    InitCvErrorLog(1);
     CorvaneVars* fallback = TheCorvaneVars(AcDb::kForWrite);
+    InitCvErrorLog(0);
     EXPECT_NE(Transcript().find(L"Sorry, can't access TheCorvaneVars"), std::wstring::npos);
+    // The environment's home folder is C:\Users\corvane.
+    std::string log;
+    EXPECT_FALSE(win::ReadFileBytes(win::MapPath(L"C:\\Users\\corvane\\cvlog.txt"), log));
+    EXPECT_NE(log.find("Sorry, can't access TheCorvaneVars"), std::string::npos) << log;
     EXPECT_FALSE(fallback->isPersistent());
     fallback->SetGroupMode(2, false);
     fallback->SetDimPrefix(L"kept", false);
