@@ -663,6 +663,7 @@ void registerViewCommands();
 void registerFileCommands();
 void registerInsertCommands();
 void registerEditCommands();
+void registerTextCommands();
 
 void registerBuiltinHostCommands() {
   registerHostCommand(L"LINE", factory<LineCommand>());
@@ -687,6 +688,7 @@ void registerBuiltinHostCommands() {
   registerFileCommands();
   registerInsertCommands();
   registerEditCommands();
+  registerTextCommands();
 }
 
 }  // namespace ed

@@ -338,3 +338,30 @@ TEST_F(EdHostCommands, LinesTangentToCircles) {
 }
 
 }  // namespace
+
+#include "db/AcDbText.h"
+
+namespace {
+
+TEST_F(EdHostCommands, TextLinesWithHeightRotationAndJustification) {
+  input_.push(L"_dtext").push(L"0,0").push(L"5").push(L"0").push(L"first line").push(L"second line").enter();
+  input_.push(L"_text").push(L"_j").push(L"MC").push(L"100,50").enter().push(L"90").push(L"centred");
+  run();
+  auto ids = ed::currentSpaceEntities();
+  ASSERT_EQ(ids.size(), 3u);
+  AcDbText* t = nullptr;
+  ASSERT_EQ(acdbOpenObject(t, ids[1], AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(t->textStringConst(), L"second line");
+  EXPECT_DOUBLE_EQ(t->height(), 5);
+  EXPECT_TRUE(t->position().isEqualTo(AcGePoint3d(0, -7.5, 0)));
+  t->close();
+  ASSERT_EQ(acdbOpenObject(t, ids[2], AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(t->horizontalMode(), AcDb::kTextCenter);
+  EXPECT_EQ(t->verticalMode(), AcDb::kTextVertMid);
+  EXPECT_TRUE(t->alignmentPoint().isEqualTo(AcGePoint3d(100, 50, 0)));
+  EXPECT_NEAR(t->rotation(), M_PI / 2, 1e-12);
+  EXPECT_DOUBLE_EQ(t->height(), 5) << "the height last given is the default";
+  t->close();
+}
+
+}  // namespace
