@@ -105,6 +105,9 @@ public:
     AcDbObjectId CreateDummyLine();
     void EraseDummyLine();
     AcDbObjectId GetDummyLineId() const { return m_dummyLineId; }
+    // Whether obj is the dummy line, also while it is being appended (the
+    // database reports the append before its id is remembered).
+    bool IsDummyLine(const AcDbObject* obj) const;
 
     // --- geometry of the current UCS ---
     AcGeVector3d GetUcsNormal() const;
@@ -152,4 +155,5 @@ private:
     AcDbObjectId m_dimReactorDictId;
     AcDbObjectId m_dummyLineId;
     AcDbObjectId m_dummyGroupBlockId;
+    const AcDbObject* m_dummyLineBeingAppended = nullptr;
 };

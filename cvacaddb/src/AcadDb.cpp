@@ -490,9 +490,18 @@ AcDbObjectId AcadDb::CreateDummyLine() {
     auto* line = new AcDbLine(AcGePoint3d::kOrigin, AcGePoint3d::kOrigin);
     line->setVisibility(AcDb::kInvisible);
     AcDbObjectId id;
-    if (AppendEntity(id, line, false) == Acad::eOk) m_dummyLineId = id;
+    m_dummyLineBeingAppended = line;
+    const Acad::ErrorStatus es = AppendEntity(id, line, false);
+    m_dummyLineBeingAppended = nullptr;
+    if (es == Acad::eOk) m_dummyLineId = id;
     else delete line;
     return m_dummyLineId;
+}
+
+bool AcadDb::IsDummyLine(const AcDbObject* obj) const {
+    if (!obj) return false;
+    if (obj == m_dummyLineBeingAppended) return true;
+    return !m_dummyLineId.isNull() && obj->objectId() == m_dummyLineId;
 }
 
 void AcadDb::EraseDummyLine() {

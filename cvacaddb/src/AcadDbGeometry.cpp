@@ -8,6 +8,7 @@
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
 #include "CvAccessors.h"
+#include "CvRayCasting.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbPoint.h"
@@ -18,10 +19,6 @@
 #include "ge/AcGeTol.h"
 
 namespace {
-
-// The ray of IsInside turns by 40/3 degrees per step: 27 steps are a full turn.
-constexpr double kRayTurn = 0.23271056693257727;
-constexpr int kRaySteps = 27;
 
 constexpr const ACHAR* kConstructionLayer = L"CV_HILFSELEMENTE";
 constexpr const ACHAR* kAxisLinetype = L"ACAD_ISO04W100";
@@ -121,12 +118,9 @@ bool AcadDb::IsInside(const AcGePoint3dArray& polygon, const AcGePoint3d& point)
     }
     AcGeVector3d ray = (lo + (hi - lo) * 1.1) - point;
 
-    // Turn the ray until two successive counts agree or it meets nothing.
-    // Counts can keep alternating (a ray through vertices), so the turning
-    // stops after one full turn; the last count decides then, as it does
-    // when the ray meets nothing.
-    int previous = 0;
-    for (int step = 0; step < kRaySteps; ++step) {
+    int turned = 0;
+    return CvRayDecidesInside([&](int step) {
+        for (; turned < step; ++turned) ray.rotateBy(kCvRayTurn, normal);
         const AcGeLineSeg3d seg(point, ray);
         int count = 0;
         for (int i = 0; i < n; ++i) {
@@ -134,11 +128,8 @@ bool AcadDb::IsInside(const AcGePoint3dArray& polygon, const AcGePoint3d& point)
             AcGePoint3d at;
             if (seg.intersectWith(side, at)) ++count;
         }
-        ray.rotateBy(kRayTurn, normal);
-        if (count == 0 || count == previous) break;
-        previous = count;
-    }
-    return previous % 2 == 1;
+        return count;
+    });
 }
 
 // ---------------------------------------------------------------- suite entities

@@ -61,7 +61,8 @@ void InitCorvaneEntityProtocols() {
 }
 
 void UnregisterCorvaneEntityProtocols() {
-    AcRxClass* cls = gProtocolClass ? gProtocolClass : acrxFindAcRxClass(kCorvaneEntityProtocolsName);
+    AcRxClass* registered = acrxFindAcRxClass(kCorvaneEntityProtocolsName);
+    AcRxClass* cls = gProtocolClass ? gProtocolClass : registered;
     if (!cls) return;
     // The implementation objects live in this module's code: they go with
     // the class, so no entity class keeps an object the module no longer has.
@@ -70,6 +71,7 @@ void UnregisterCorvaneEntityProtocols() {
         delete a.impl;
     }
     Attachments().removeAll();
-    deleteAcRxClass(cls);
+    // Only our own class leaves the dictionary.
+    if (registered && registered == cls) deleteAcRxClass(registered);
     gProtocolClass = nullptr;
 }

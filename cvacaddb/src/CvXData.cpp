@@ -30,8 +30,14 @@ struct PairPos {
 // without a value ends the group.
 PairPos ScanPairs(resbuf* start, int tag) {
     PairPos pos;
-    resbuf* prev = start;
-    if (prev->rbnext) prev = prev->rbnext;  // the opening brace
+    resbuf* prev = start->rbnext;  // the opening brace
+    if (!IsBrace(prev)) {
+        // Not the suite's form: nothing to find; a new pair goes to the end.
+        prev = start;
+        while (prev->rbnext && prev->rbnext->restype != 1001) prev = prev->rbnext;
+        pos.before = prev;
+        return pos;
+    }
     for (resbuf* item = prev->rbnext; item; item = prev->rbnext) {
         if (IsBrace(item) || item->restype == 1001) break;
         resbuf* value = item->rbnext;

@@ -37,7 +37,7 @@ void DatabaseReactor::objectAppended(const AcDbDatabase* db, const AcDbObject* o
         return;
     }
     const AcDbObjectId id = obj->objectId();
-    if (id == adb->GetDummyLineId()) return;
+    if (adb->IsDummyLine(obj)) return;
     const AcDbObjectId owner = obj->ownerId();
     if (owner != adb->GetModelBlockId() && (m_blockId.isNull() || m_blockId != owner)) return;
     TheGroupMgr(nullptr)->AddToNewEntities(id);

@@ -1,0 +1,44 @@
+// A small module for the tests that, like the engine, creates entities
+// through the drawing access object of cvacaddb24: the command CVDBAPPEND
+// asks for a count and appends that many lines, initialised by the entity
+// protocol and registered as created.
+#include "AcadDb.h"
+#include "CorvaneEntityProtocols.h"
+#include "CvAccessors.h"
+#include "db/AcDbLine.h"
+#include "ed/AcEdCommandStack.h"
+#include "ed/AcRxApp.h"
+#include "ed/aced.h"
+
+namespace {
+
+void cvdbAppend() {
+    int count = 0;
+    if (acedGetInt(L"\nHow many lines: ", &count) != RTNORM) return;
+    AcadDb* adb = TheAcadDb(nullptr);
+    for (int i = 0; i < count; ++i) {
+        auto* line = new AcDbLine(AcGePoint3d(0, i, 0), AcGePoint3d(10, i, 0));
+        line->setDatabaseDefaults(adb->GetAcDbDatabase());
+        if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(line)) proto->InitNewEntity(line);
+        AcDbObjectId id;
+        if (adb->AppendEntity(id, line, true) != Acad::eOk) delete line;
+    }
+    acutPrintf(L"\n[cvdbtestplugin] appended %d\n", count);
+}
+
+class CvdbTestApp : public AcRxArxApp {
+public:
+    AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
+        acrxDynamicLinker->unlockApplication(pkt);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBAPPEND", L"CVDBAPPEND", ACRX_CMD_MODAL, cvdbAppend);
+        return AcRx::kRetOK;
+    }
+    AcRx::AppRetCode On_kUnloadAppMsg(void*) override {
+        acedRegCmds->removeGroup(L"CVDBTEST");
+        return AcRx::kRetOK;
+    }
+};
+
+}  // namespace
+
+IMPLEMENT_ARX_ENTRYPOINT(CvdbTestApp)
