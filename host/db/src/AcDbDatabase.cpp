@@ -70,6 +70,13 @@ AcDbStub* AcDbImpl::newStub(Adesk::UInt64 handle) {
 }
 
 AcDbStub* AcDbImpl::findStub(Adesk::UInt64 handle) const {
+    if (stubs.empty()) return nullptr;
+    // Handles are dense unless objects were dropped: try the direct position first.
+    Adesk::UInt64 first = stubs.front().handle;
+    if (handle >= first && handle - first < stubs.size()) {
+        const AcDbStub& guess = stubs[static_cast<size_t>(handle - first)];
+        if (guess.handle == handle) return const_cast<AcDbStub*>(&guess);
+    }
     auto it = std::lower_bound(stubs.begin(), stubs.end(), handle,
                                [](const AcDbStub& s, Adesk::UInt64 h) { return s.handle < h; });
     if (it == stubs.end() || it->handle != handle) return nullptr;

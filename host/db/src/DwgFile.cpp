@@ -33,20 +33,36 @@ constexpr unsigned char kMagic[8] = {'C', 'V', 'D', 'W', 'G', '\r', '\n', 0x1A};
 constexpr Adesk::UInt32 kFormat = 1;
 constexpr Adesk::UInt64 kMaxHandle = (1ULL << 40) - 1;
 
+// CRC-32 (the zlib polynomial), eight bytes a step: the check runs over
+// every byte of a drawing, so it has to keep up with the writer.
 Adesk::UInt32 crc32(const unsigned char* p, size_t n) {
-    static const std::array<Adesk::UInt32, 256> table = [] {
-        std::array<Adesk::UInt32, 256> t{};
+    static const auto tables = [] {
+        std::array<std::array<Adesk::UInt32, 256>, 8> t{};
         for (Adesk::UInt32 i = 0; i < 256; ++i) {
             Adesk::UInt32 c = i;
             for (int k = 0; k < 8; ++k)
                 c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (Adesk::UInt32 i = 0; i < 256; ++i)
+            for (size_t k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
     Adesk::UInt32 c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i)
-        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    while (n >= 8) {
+        Adesk::UInt32 lo = c ^ (Adesk::UInt32(p[0]) | Adesk::UInt32(p[1]) << 8 | Adesk::UInt32(p[2]) << 16 |
+                                Adesk::UInt32(p[3]) << 24);
+        Adesk::UInt32 hi = Adesk::UInt32(p[4]) | Adesk::UInt32(p[5]) << 8 | Adesk::UInt32(p[6]) << 16 |
+                           Adesk::UInt32(p[7]) << 24;
+        c = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^
+            tables[4][lo >> 24] ^ tables[3][hi & 0xFF] ^ tables[2][(hi >> 8) & 0xFF] ^
+            tables[1][(hi >> 16) & 0xFF] ^ tables[0][hi >> 24];
+        p += 8;
+        n -= 8;
+    }
+    while (n--)
+        c = tables[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -124,13 +140,22 @@ Acad::ErrorStatus AcDbDatabase::writeDwgBytes(std::vector<unsigned char>& out,
 
     std::vector<ClassKey> classes;
     std::map<std::wstring, Adesk::UInt32> classIndex;
+    std::unordered_map<const AcRxClass*, Adesk::UInt32> byClass; // registered classes: no text per object
     for (const AcDbStub& s : d.stubs) {
         if (!s.obj || s.erased) continue;
-        ClassKey key = keyOf(s.obj);
-        auto [it, added] = classIndex.emplace(key.name, static_cast<Adesk::UInt32>(classes.size()));
-        if (added) classes.push_back(key);
+        Adesk::UInt32 index;
+        auto known = s.obj->isAProxy() ? byClass.end() : byClass.find(s.obj->isA());
+        if (known != byClass.end()) {
+            index = known->second;
+        } else {
+            ClassKey key = keyOf(s.obj);
+            auto [it, added] = classIndex.emplace(key.name, static_cast<Adesk::UInt32>(classes.size()));
+            if (added) classes.push_back(key);
+            index = it->second;
+            if (!s.obj->isAProxy()) byClass.emplace(s.obj->isA(), index);
+        }
         putU64(out, s.handle);
-        putU32(out, it->second);
+        putU32(out, index);
         putU8(out, 0);
         size_t dataLenPos = out.size();
         putU64(out, 0);
