@@ -397,3 +397,21 @@ TEST(DbEntCurve, OrthoProjectedCurves) {
     AcDbLine v(AcGePoint3d(1, 1, 0), AcGePoint3d(1, 1, 5));
     EXPECT_NE(v.getOrthoProjectedCurve(xy, proj), Acad::eOk);
 }
+
+TEST(DbEntCurve, LineOfNoLengthKeepsItsPoint) {
+    AcDbLine dot(AcGePoint3d(2, 3, 0), AcGePoint3d(2, 3, 0));
+    double e = -1;
+    ASSERT_EQ(dot.getEndParam(e), Acad::eOk);
+    EXPECT_EQ(e, 0.0);
+    AcGePoint3d p, q;
+    ASSERT_EQ(dot.getPointAtParam(0.0, p), Acad::eOk);
+    EXPECT_TRUE(near(p, AcGePoint3d(2, 3, 0)));
+    ASSERT_EQ(dot.getClosestPointTo(AcGePoint3d(9, 9, 9), q), Acad::eOk);
+    EXPECT_TRUE(near(q, AcGePoint3d(2, 3, 0)));
+    AcDbLine other(AcGePoint3d(0, 0, 0), AcGePoint3d(5, 5, 0));
+    AcGePoint3dArray pts;
+    EXPECT_EQ(dot.intersectWith(&other, AcDb::kExtendBoth, pts), Acad::eOk);
+    EXPECT_TRUE(pts.isEmpty());
+    AcDbVoidPtrArray offs;
+    EXPECT_NE(dot.getOffsetCurves(1.0, offs), Acad::eOk);
+}

@@ -88,9 +88,8 @@ Acad::ErrorStatus AcDbLine::getEndPoint(AcGePoint3d& point) const {
 
 bool AcDbLine::buildPath(cvdb::CurvePath& path) const {
     assertReadEnabled();
-    const double len = mStart.distanceTo(mEnd);
-    if (len <= 0.0) return false;
-    path.add(cvdb::CurvePiece::seg(mStart, mEnd, 0.0, len));
+    // A line of no length still has its point (parameter 0).
+    path.add(cvdb::CurvePiece::seg(mStart, mEnd, 0.0, mStart.distanceTo(mEnd)));
     return true;
 }
 
