@@ -41,6 +41,7 @@ class CvhostScript(unittest.TestCase):
             "_line", "0,0", "100,0", "100,50", "",
             "_circle", "50,25", "10",
             "_arc", "0,60", "50,80", "100,60",
+            "_text", "10,-20", "3.5", "0", "Corvane stand-in host",
             "_circle", "200,200", "5",
             "_u",                      # takes back the last circle
             "_circle", "300,300", "7",
@@ -60,7 +61,8 @@ class CvhostScript(unittest.TestCase):
         self.assertEqual(len(auditor.errors), 0, [str(e) for e in auditor.errors])
         msp = doc.modelspace()
         kinds = sorted(e.dxftype() for e in msp)
-        self.assertEqual(kinds, ["ARC", "CIRCLE", "CIRCLE", "LINE", "LINE"])
+        self.assertEqual(kinds, ["ARC", "CIRCLE", "CIRCLE", "LINE", "LINE", "TEXT"])
+        self.assertEqual(msp.query("TEXT")[0].dxf.text, "Corvane stand-in host")
         radii = sorted(round(c.dxf.radius, 6) for c in msp.query("CIRCLE"))
         self.assertEqual(radii, [7.0, 10.0])
         arc = msp.query("ARC")[0]
