@@ -98,6 +98,10 @@ TEST_F(CvdbModule, RecordsFollowTheDocuments) {
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(DoesAcadDbExist(second));
     DocumentData* rec = CvDocumentDataOrAbort(second);
+    // Becoming current showed its scale and sheet, and let the settings go.
+    EXPECT_NE(StringVar(L"MODEMACRO").find(L": 1:1    DIN A3"), std::wstring::npos);
+    EXPECT_FALSE(rec->GetVarsId().isNull());
+    EXPECT_EQ(rec->GetOpenVars(), nullptr);
     EXPECT_TRUE(rec->GetDimReactorsOn());
     EXPECT_TRUE(rec->IsDatabaseReactorAttached() || rec->GetDatabaseReactor() == nullptr);
 
@@ -155,6 +159,11 @@ TEST_F(CvdbModule, NoRecordIsFatal) {
     EXPECT_EQ(AbortText([] { TheCorvaneVarsId(); }), L"Corvane 2024 Error");
     EXPECT_EQ(AbortText([] { EraseTheCorvaneVars(true); }), L"Corvane 2024 Error");
     EXPECT_EQ(AbortText([] { TheGroupMgr(); }), L"Corvane 2024 Error");
+}
+
+TEST_F(CvdbModule, ForeignClassOfTheSameNameStopsTheHost) {
+    newAcRxClass(L"CorvaneVars", L"AcDbObject");
+    EXPECT_EQ(AbortText([] { CorvaneVars::RegisterClass(); }), L"Class mismatch");
 }
 
 TEST_F(CvdbModule, UnloadRemovesCommandsReactorAndDetachesDatabaseReactors) {
