@@ -271,15 +271,35 @@ Acad::ErrorStatus AcDbEntity::dwgInFields(AcDbDwgFiler* filer) {
     return Acad::eOk;
 }
 
+namespace {
+// Names of records compared without case, ASCII only (the standard names), without allocating.
+bool nameIs(const AcDbObjectId& id, std::wstring_view name) {
+    AcDbStub* s = id.stub();
+    auto* rec = s && s->obj ? AcDbSymbolTableRecord::cast(s->obj) : nullptr;
+    if (!rec || rec->name().size() != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        wchar_t a = rec->name()[i], b = name[i];
+        if (a >= L'a' && a <= L'z') a -= 32;
+        if (b >= L'a' && b <= L'z') b -= 32;
+        if (a != b) return false;
+    }
+    return true;
+}
+} // namespace
+
 Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* filer) const {
     if (Acad::ErrorStatus es = AcDbObject::dxfOutFields(filer); es != Acad::eOk) return es;
     filer->writeAscii(100, "AcDbEntity");
-    AcDbDatabase* db = database();
-    if (db && ownerId() == db->paperSpaceId()) filer->writeInt16(67, 1);
-    std::wstring layer = layerName();
-    filer->writeString(8, layer.empty() ? std::wstring(L"0") : layer);
-    std::wstring ltype = linetypeName();
-    if (!ltype.empty() && dbFold(ltype) != L"BYLAYER") filer->writeString(6, ltype);
+    if (nameIs(ownerId(), L"*Paper_Space")) filer->writeInt16(67, 1);
+    auto* layer = m_layerId.stub() && m_layerId.stub()->obj
+                      ? AcDbSymbolTableRecord::cast(m_layerId.stub()->obj)
+                      : nullptr;
+    filer->writeString(8, layer && !layer->name().empty() ? layer->name().c_str() : L"0");
+    auto* ltype = m_linetypeId.stub() && m_linetypeId.stub()->obj
+                      ? AcDbSymbolTableRecord::cast(m_linetypeId.stub()->obj)
+                      : nullptr;
+    if (ltype && !ltype->name().empty() && !nameIs(m_linetypeId, L"BYLAYER"))
+        filer->writeString(6, ltype->name());
     if (m_color.isByColor()) {
         filer->writeInt16(62,
                           static_cast<Adesk::Int16>(m_color.colorIndex() == 256 ? 7 : m_color.colorIndex()));
