@@ -2,10 +2,12 @@
 // histories and their caps, take-back and restore, erased groups, last
 // point and limits, the dummy line, and members used outside Open/Close.
 #include "AcadDb.h"
+#include "CorvaneEntityProtocols.h"
 #include "CvdbFixture.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
+#include "win/Registry.h"
 
 namespace {
 
@@ -250,6 +252,67 @@ TEST_F(CvdbAcadDb, DummyLineIsInvisibleAndDoesNotCountAsContent) {
     EXPECT_TRUE(IsErased(dummy));
     EXPECT_TRUE(adb_.GetDummyLineId().isNull());
     EXPECT_NE(adb_.CreateDummyLine(), dummy);
+}
+
+TEST_F(CvdbAcadDb, LastPointMovesTheUcsOriginOnlyWhenAsked) {
+    Db()->setUcsorg(AcGePoint3d(0, 0, 0));
+    adb_.SetLastPoint(AcGePoint3d(2, 3, 0));
+    EXPECT_TRUE(Db()->ucsorg().isEqualTo(AcGePoint3d(0, 0, 0)));
+    TheCorvaneVars(AcDb::kForWrite)->SetAutoUCSOrig(1, true);
+    adb_.SetLastPoint(AcGePoint3d(2, 3, 0));
+    EXPECT_TRUE(Db()->ucsorg().isEqualTo(AcGePoint3d(2, 3, 0))) << Transcript();
+    resbuf rb{};
+    ASSERT_EQ(acedGetVar(L"UCSICON", &rb), RTNORM);
+    EXPECT_EQ(rb.resval.rint, 3);
+}
+
+TEST_F(CvdbAcadDb, CurrentPropertiesFollowTheMask) {
+    const AcDbObjectId id = AppendLine(false);
+    AcCmColor red;
+    red.setColorIndex(1);
+    Db()->setCecolor(red);
+    Db()->setCelweight(AcDb::kLnWt050);
+    TheCorvaneVars(AcDb::kForWrite)->SetScale(2.0, true);
+    auto read = [&](int& color, AcDb::LineWeight& lw, double& scale) {
+        AcDbEntity* ent = nullptr;
+        ASSERT_EQ(acdbOpenObject(ent, id, AcDb::kForRead), Acad::eOk);
+        color = ent->colorIndex();
+        lw = ent->lineWeight();
+        scale = CvEntityProtocolsOf(ent) ? CvEntityProtocolsOf(ent)->GetEntityScale(ent) : -1.0;
+        ent->close();
+    };
+    // Without ACTPROPSMASK all five properties are copied.
+    AcDbObjectId ref = id;
+    EXPECT_EQ(adb_.GetDatabaseProperties(ref), Acad::eOk);
+    int color = 0;
+    AcDb::LineWeight lw = AcDb::kLnWtByLayer;
+    double scale = 0.0;
+    read(color, lw, scale);
+    EXPECT_EQ(color, 1);
+    EXPECT_EQ(lw, AcDb::kLnWt050);
+    EXPECT_EQ(scale, 2.0);
+
+    // Mask 1: the colour only, the other way round.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wexmoor Software Entwicklungs GmbH\\Q9Z4\\5.30", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD mask = 1;
+    ASSERT_EQ(RegSetValueExW(key, L"ACTPROPSMASK", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mask), sizeof mask),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    AcCmColor blue;
+    blue.setColorIndex(5);
+    Db()->setCecolor(blue);
+    Db()->setCelweight(AcDb::kLnWt100);
+    TheCorvaneVars(AcDb::kForWrite)->SetScale(3.0, true);
+    EXPECT_EQ(adb_.SetDatabaseProperties(ref), Acad::eOk);
+    EXPECT_EQ(Db()->cecolor().colorIndex(), 1);
+    EXPECT_EQ(Db()->celweight(), AcDb::kLnWt100);
+    EXPECT_EQ(TheCorvaneVars(AcDb::kForRead)->GetScale(true), 3.0);
+
+    AcDbObjectId missing;
+    EXPECT_NE(adb_.GetDatabaseProperties(missing), Acad::eOk);
 }
 
 }  // namespace
