@@ -123,5 +123,12 @@ DatabaseReactor* TheDatabaseReactor() {
 }
 
 GroupManager* TheGroupMgr(AcApDocument* doc) {
-    return CvDocumentDataOrAbort(doc)->GetGroupManager();
+    if (!doc) doc = acDocManager->curDocument();
+    DocumentData* rec = CvDocumentDataOrAbort(doc);
+    if (!rec->GetGroupManager()) {
+        auto* groups = new GroupManager;
+        rec->SetGroupManager(groups, [](GroupManager* g) { delete g; });
+        groups->Init(doc);
+    }
+    return rec->GetGroupManager();
 }
