@@ -295,4 +295,41 @@ TEST_F(CvdbProtocol, TrimAtPointErasesForRecovery) {
     EXPECT_EQ(TheAcadDb(nullptr)->GetErasedEntities().last(), id);
 }
 
+TEST_F(CvdbProtocol, IntersectionsWithTheEntitiesAround) {
+    auto append = [&](AcDbEntity* ent) {
+        AcDbBlockTableRecord* ms = nullptr;
+        EXPECT_EQ(acdbOpenObject(ms, Db()->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+        AcDbObjectId id;
+        EXPECT_EQ(ms->appendAcDbEntity(id, ent), Acad::eOk);
+        ent->close();
+        ms->close();
+        return id;
+    };
+    // A flat horizontal line still finds the line crossing it: its box is
+    // widened in y and z.
+    const AcDbObjectId flat = append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(100, 0, 0)));
+    append(new AcDbLine(AcGePoint3d(50, -5, 0), AcGePoint3d(50, 5, 0)));
+    append(new AcDbLine(AcGePoint3d(0, 50, 0), AcGePoint3d(100, 50, 0)));  // far away
+    append(new AcDbRotatedDimension(0.0, AcGePoint3d(20, -2, 0), AcGePoint3d(30, 2, 0), AcGePoint3d(25, 3, 0)));
+    // A circle finds a point entity lying on it, and not one beside it.
+    const AcDbObjectId circle = append(new AcDbCircle(AcGePoint3d(200, 0, 0), AcGeVector3d(0, 0, 1), 5.0));
+    append(new AcDbPoint(AcGePoint3d(205, 0, 0)));
+    append(new AcDbPoint(AcGePoint3d(203, 0, 0)));
+
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(acdbOpenObject(ent, flat, AcDb::kForRead), Acad::eOk);
+    AcGePoint3dArray points;
+    CvEntityProtocolsOf(ent)->GetIntersectionPoints(ent, points);
+    ent->close();
+    ASSERT_EQ(points.length(), 1);
+    EXPECT_TRUE(points[0].isEqualTo(AcGePoint3d(50, 0, 0)));
+
+    ASSERT_EQ(acdbOpenObject(ent, circle, AcDb::kForRead), Acad::eOk);
+    points.removeAll();
+    CvEntityProtocolsOf(ent)->GetIntersectionPoints(ent, points);
+    ent->close();
+    ASSERT_EQ(points.length(), 1);
+    EXPECT_TRUE(points[0].isEqualTo(AcGePoint3d(205, 0, 0)));
+}
+
 }  // namespace
