@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "CvhostOptions.h"
+#ifdef CVHOST_HAVE_INSTALL
+#include "CorvaneInstall.h"
+#endif
 #include "TerminalInput.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
@@ -74,6 +77,13 @@ int main(int argc, char** argv) {
   }
 
   win::ResolveRoot(opt.root);
+#ifdef CVHOST_HAVE_INSTALL
+  // A new stand-in machine gets the suite's default installation; without
+  // it the modules report their missing files themselves.
+  cvinstall::InstallResult installed = cvinstall::EnsureDefaultInstallation();
+  if (installed.outcome == cvinstall::InstallOutcome::Failed)
+    std::fprintf(stderr, "cvhost: %s\n", ed::toUtf8(installed.message).c_str());
+#endif
 
   // Everything that decides whether there is any work is checked before the
   // first output file could be written.

@@ -289,7 +289,11 @@ void AcApDocManager::runApplicationContextQueue() {
     auto [fn, data] = appQueue_.front();
     appQueue_.erase(appQueue_.begin());
     ++appContext_;
-    fn(data);
+    try {
+      fn(data);
+    } catch (...) {
+      // The function's failure stays its own.
+    }
     --appContext_;
   }
 }

@@ -25,6 +25,16 @@ namespace {
 
 void* gCurrentApp = nullptr;
 
+// An application's handler that throws answers kRetError: exceptions do not
+// cross into the host.
+AcRx::AppRetCode callEntry(AcRxEntryPointFn entry, AcRx::AppMsgCode msg, void* pkt) {
+  try {
+    return entry(msg, pkt);
+  } catch (...) {
+    return AcRx::kRetError;
+  }
+}
+
 // Keeps the current application id for the duration of a call.
 class CurrentAppScope {
  public:
@@ -109,7 +119,7 @@ bool AcRxDynamicLinker::initApp(LoadedApp* app, bool printIt) {
   AcRx::AppRetCode rc;
   {
     CurrentAppScope scope(app);
-    rc = app->entry(AcRx::kInitAppMsg, app);
+    rc = callEntry(app->entry, AcRx::kInitAppMsg, app);
   }
   if (rc != AcRx::kRetOK) {
     lastError_ = "the module refused to initialise";
@@ -193,7 +203,7 @@ bool AcRxDynamicLinker::unloadModule(const std::wstring& name, bool) {
   AcRx::AppRetCode rc;
   {
     CurrentAppScope scope(app);
-    rc = app->entry(AcRx::kUnloadAppMsg, app);
+    rc = callEntry(app->entry, AcRx::kUnloadAppMsg, app);
   }
   if (rc != AcRx::kRetOK) {
     lastError_ = "the application refused to unload";
@@ -211,7 +221,7 @@ void AcRxDynamicLinker::unloadAll() {
     LoadedApp* app = apps_.back();
     {
       CurrentAppScope scope(app);
-      app->entry(AcRx::kUnloadAppMsg, app);
+      callEntry(app->entry, AcRx::kUnloadAppMsg, app);
     }
     if (AcApDocManager* dm = acDocManager) dm->forgetApp(app);
     apps_.pop_back();
@@ -284,7 +294,7 @@ AcRx::AppRetCode AcRxDynamicLinker::sendTo(void* id, AcRx::AppMsgCode msg, void*
   LoadedApp* app = byId(id);
   if (!app) return AcRx::kRetError;
   CurrentAppScope scope(app);
-  return app->entry(msg, pkt);
+  return callEntry(app->entry, msg, pkt);
 }
 
 // --- AcRxArxApp ---------------------------------------------------------

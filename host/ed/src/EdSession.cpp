@@ -3,6 +3,7 @@
 #include "ed/EdSession.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "ed/AcApDocManager.h"
 #include "ed/AcEdCommandStack.h"
@@ -162,6 +163,30 @@ DocState& Session::doc() {
 }
 
 namespace {
+// Feeds an answer to a host command; an exception from code underneath
+// (a broken open-state rule, say) fails the command instead of the host.
+HostCommand::Step feedGuarded(HostCommand* cmd, const Token& t) {
+  try {
+    return cmd->feed(t);
+  } catch (const std::exception& e) {
+    session().noteError(L"\n** Command failed: " + fromUtf8(e.what()) + L" **\n");
+  } catch (...) {
+    session().noteError(L"\n** Command failed **\n");
+  }
+  return HostCommand::Step::Failed;
+}
+
+HostCommand::Step startGuarded(HostCommand* cmd) {
+  try {
+    return cmd->start();
+  } catch (const std::exception& e) {
+    session().noteError(L"\n** Command failed: " + fromUtf8(e.what()) + L" **\n");
+  } catch (...) {
+    session().noteError(L"\n** Command failed **\n");
+  }
+  return HostCommand::Step::Failed;
+}
+
 // Transcripts keep the recent command line only: a long session drops the
 // older half once this many characters have gathered.
 constexpr size_t kTranscriptLimit = 4u << 20;
@@ -380,7 +405,7 @@ int Session::runHost(const HostCommandDef& def, const std::wstring& globalName) 
   std::unique_ptr<HostCommand> owned = def.make();
   HostCommand* cmd = owned.get();
   beginCommand(globalName, def.flags, def.ownUndo);
-  HostCommand::Step s = cmd->start();
+  HostCommand::Step s = startGuarded(cmd);
   while (s == HostCommand::Step::More) {
     Token t = ask(cmd->prompt(), cmd->blanksAllowed());
     if (t.kind == Token::Kind::End) {
@@ -389,7 +414,7 @@ int Session::runHost(const HostCommandDef& def, const std::wstring& globalName) 
       break;
     }
     if (!snapFilter(cmd, t)) continue;
-    s = cmd->feed(t);
+    s = feedGuarded(cmd, t);
   }
   if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
   int outcome = s == HostCommand::Step::Done ? kCmdEnded
@@ -507,7 +532,7 @@ void Session::finishPendingHost() {
       s = HostCommand::Step::Cancelled;
     } else {
       if (!snapFilter(ds.pendingHost.get(), t)) continue;
-      s = ds.pendingHost->feed(t);
+      s = feedGuarded(ds.pendingHost.get(), t);
     }
     if (s == HostCommand::Step::More) continue;
     std::wstring name = ds.pendingHostName;
@@ -568,7 +593,7 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
       ds.pendingHost = def->make();
       ds.pendingHostName = global;
       beginCommand(global, def->flags, def->ownUndo);
-      HostCommand::Step s = ds.pendingHost->start();
+      HostCommand::Step s = startGuarded(ds.pendingHost.get());
       if (s != HostCommand::Step::More) {
         ds.pendingHost.reset();
         ds.pendingHostName.clear();
@@ -580,7 +605,7 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
     Token t = work[i++];
     output(ds.pendingHost->prompt() + tokenText(t) + L"\n");
     if (!snapFilter(ds.pendingHost.get(), t)) continue;
-    HostCommand::Step s = ds.pendingHost->feed(t);
+    HostCommand::Step s = feedGuarded(ds.pendingHost.get(), t);
     if (s == HostCommand::Step::More) continue;
     std::wstring name = ds.pendingHostName;
     ds.pendingHost.reset();

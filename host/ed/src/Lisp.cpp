@@ -418,6 +418,9 @@ bool lispEvalTopLevel(const std::wstring& text, LispValue& result) {
   } catch (const LispCancel&) {
     cancelled = true;
     session().output(L"; error: Function cancelled\n");
+  } catch (const std::exception& e) {
+    // A function of an application failed underneath.
+    session().noteError(L"; error: " + fromUtf8(e.what()) + L"\n");
   }
   --session().doc().lispDepth;
   acedEditor->fire([&](AcEditorReactor* r) {
@@ -445,6 +448,8 @@ bool lispCall(const std::wstring& name, const std::vector<LispValue>& args, Lisp
   } catch (const LispError&) {
     return false;
   } catch (const LispCancel&) {
+    return false;
+  } catch (const std::exception&) {
     return false;
   }
 }
