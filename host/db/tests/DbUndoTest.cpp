@@ -121,3 +121,31 @@ TEST_F(DbUndo, RecordingSwitchAndObjectsLeftOut) {
     EXPECT_EQ(o->ownerId(), db->namedObjectsDictionaryId());
     o->close();
 }
+
+TEST_F(DbUndo, NewRecordsGoAndComeBack) {
+    db->clearUndo();
+    db->beginUndoGroup();
+    AcDbLayerTable* t = nullptr;
+    ASSERT_EQ(db->getLayerTable(t, AcDb::kForWrite), Acad::eOk);
+    auto* r = new AcDbLayerTableRecord;
+    r->setName(L"AM_7");
+    AcDbObjectId id;
+    ASSERT_EQ(t->add(id, r), Acad::eOk);
+    r->close();
+    t->close();
+    db->endUndoGroup();
+    auto has = [this] {
+        AcDbLayerTable* lt = nullptr;
+        EXPECT_EQ(db->getLayerTable(lt), Acad::eOk);
+        bool found = lt->has(L"AM_7");
+        lt->close();
+        return found;
+    };
+    ASSERT_TRUE(has());
+    ASSERT_EQ(db->undo(), Acad::eOk);
+    EXPECT_FALSE(has());
+    EXPECT_TRUE(id.isErased());
+    ASSERT_EQ(db->redo(), Acad::eOk);
+    EXPECT_TRUE(has());
+    EXPECT_FALSE(id.isErased());
+}
