@@ -144,3 +144,20 @@ TEST_F(EdCommands, PostCommandUserBreakAndOleLock) {
 }
 
 }  // namespace
+
+#include <stdexcept>
+
+namespace {
+
+void cmdThrows() { throw std::runtime_error("broken"); }
+
+TEST_F(EdCommands, ACommandThatThrowsFailsAlone) {
+  acedRegCmds->addCommand(L"EDT", L"BOOM", L"BOOM", ACRX_CMD_MODAL, cmdThrows);
+  acedRegCmds->addCommand(L"EDT", L"HELLO", L"HELLO", ACRX_CMD_MODAL, cmdHello);
+  input_.push(L"boom").push(L"hello").push(L"1,1");
+  run();
+  EXPECT_EQ(editor_.log, L"will:BOOM;failed:BOOM;will:HELLO;ended:HELLO;");
+  EXPECT_EQ(locks_.log, L"lock:1:BOOM;lock:2:#BOOM;lock:1:HELLO;lock:2:#HELLO;") << "the lock is released";
+}
+
+}  // namespace
