@@ -23,10 +23,6 @@ bool LookupLineWeight(int colorIndex, AcDb::LineWeight& lw) {
     return true;
 }
 
-// Definitions being converted further up: a drawing whose blocks refer to
-// themselves would otherwise never finish.
-std::vector<const AcDbBlockTableRecord*> g_converting;
-
 void ConvertAttributes(AcDbBlockReference* ref) {
     AcDbObjectIterator* it = ref->attributeIterator();
     if (!it) return;
@@ -49,12 +45,17 @@ void ConvertDimStyle(AcDbDimStyleTable* table, const ACHAR* name) {
     style->close();
 }
 
-}  // namespace
+// Deeper nesting than any drawing needs is left as it is rather than
+// risking the stack.
+constexpr std::size_t kMaxNesting = 256;
 
-void ConvertBlockLineWeights(AcDbBlockTableRecord* block) {
-    for (const AcDbBlockTableRecord* b : g_converting)
+// `path` holds the definitions being converted further up: a drawing whose
+// blocks refer to themselves would otherwise never finish.
+void ConvertBlock(AcDbBlockTableRecord* block, std::vector<const AcDbBlockTableRecord*>& path) {
+    if (path.size() >= kMaxNesting) return;
+    for (const AcDbBlockTableRecord* b : path)
         if (b == block) return;
-    g_converting.push_back(block);
+    path.push_back(block);
     AcDbBlockTableRecordIterator* it = nullptr;
     try {
         if (block->newIterator(it, true, true) != Acad::eOk || !it) throw L"convertLW: Can't iterate thru block";
@@ -68,7 +69,7 @@ void ConvertBlockLineWeights(AcDbBlockTableRecord* block) {
             if (auto* ref = AcDbBlockReference::cast(ent)) {
                 AcDbBlockTableRecord* def = nullptr;
                 if (acdbOpenObject(def, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
-                    ConvertBlockLineWeights(def);
+                    ConvertBlock(def, path);
                     def->close();
                 }
                 ConvertAttributes(ref);
@@ -79,7 +80,14 @@ void ConvertBlockLineWeights(AcDbBlockTableRecord* block) {
         acutPrintf(L"%ls\n", message);
     }
     delete it;
-    g_converting.pop_back();
+    path.pop_back();
+}
+
+}  // namespace
+
+void ConvertBlockLineWeights(AcDbBlockTableRecord* block) {
+    std::vector<const AcDbBlockTableRecord*> path;
+    ConvertBlock(block, path);
 }
 
 void CvLwConvertCommand() {
