@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "win/WinPath.h"
 
 namespace {
@@ -18,7 +20,7 @@ class MessageCatalogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() /
-                ("msgcat-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ("msgcat-" + std::to_string(::getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         win::ResetForTests(root_);
