@@ -1,5 +1,6 @@
 // User input: result codes, keywords, flags, cancel and coordinate forms.
 #include <cmath>
+#include <functional>
 
 #include "EdFixture.h"
 #include "ed/CoordInput.h"
@@ -233,6 +234,48 @@ TEST(EdScriptInput, LinesMarkersAndEncoding) {
   }
   EXPECT_FALSE(s.next(L"").has_value());
   EXPECT_EQ(s.lineNumber(), 6);
+}
+
+}  // namespace
+
+namespace {
+
+// Every input function against Enter, Esc and a keyword.
+TEST_F(EdInput, ResultCodesOfEveryInputFunction) {
+  using Fn = std::function<int()>;
+  ads_point base = {0, 0, 0}, pt;
+  ads_real r;
+  int i;
+  ACHAR buf[64];
+  ads_name en;
+  struct Case {
+    const char* name;
+    Fn call;
+    int enter, keyword;
+  } cases[] = {
+      {"GetPoint", [&] { return acedGetPoint(nullptr, L"", pt); }, RTNONE, RTKWORD},
+      {"GetCorner", [&] { return acedGetCorner(base, L"", pt); }, RTNONE, RTKWORD},
+      {"GetDist", [&] { return acedGetDist(nullptr, L"", &r); }, RTNONE, RTKWORD},
+      {"GetAngle", [&] { return acedGetAngle(nullptr, L"", &r); }, RTNONE, RTKWORD},
+      {"GetOrient", [&] { return acedGetOrient(nullptr, L"", &r); }, RTNONE, RTKWORD},
+      {"GetReal", [&] { return acedGetReal(L"", &r); }, RTNONE, RTKWORD},
+      {"GetInt", [&] { return acedGetInt(L"", &i); }, RTNONE, RTKWORD},
+      {"GetKword", [&] { return acedGetKword(L"", buf); }, RTNONE, RTNORM},
+      {"GetString", [&] { return acedGetString(0, L"", buf); }, RTNORM, RTNORM},
+      {"EntSel", [&] { return acedEntSel(L"", en, pt); }, RTNONE, RTKWORD},
+  };
+  for (const auto& c : cases) {
+    input_.enter().cancel().push(L"xyz");
+    acedInitGet(0, L"Xyz");
+    EXPECT_EQ(c.call(), c.enter) << c.name << " Enter";
+    acedInitGet(0, L"Xyz");
+    EXPECT_EQ(c.call(), RTCAN) << c.name << " Esc";
+    acedInitGet(0, L"Xyz");
+    EXPECT_EQ(c.call(), c.keyword) << c.name << " keyword";
+    EXPECT_EQ(input_.remaining(), 0u) << c.name;
+  }
+  // A corner needs its base point.
+  EXPECT_EQ(acedGetCorner(nullptr, L"", pt), RTERROR);
 }
 
 }  // namespace
