@@ -10,6 +10,7 @@
 #include "CvdbFixture.h"
 #include "CvdbMemFiler.h"
 #include "db/AcDbDictionary.h"
+#include "db/AcDbSymbolTable.h"
 #include "db/AcDbXrecord.h"
 #include "ge/AcGeMatrix3d.h"
 #include "win/WinFile.h"
@@ -282,6 +283,23 @@ TEST_F(CvdbVars, SpecialGetters) {
     CloseTheCorvaneVars();
 }
 
+TEST_F(CvdbVars, TextValuesFollowTheCurrentTextStyle) {
+    AcDbTextStyleTableRecord* style = nullptr;
+    ASSERT_EQ(acdbOpenObject(style, Db()->textstyle(), AcDb::kForWrite), Acad::eOk);
+    style->setObliquingAngle(0.25);
+    style->setXScale(0.8);
+    style->close();
+    CorvaneVars* v = Vars();
+    v->SetCvVarChanged(19);
+    v->UpdateTextVars(true);
+    EXPECT_EQ(Rec()->GetOpenVars(), nullptr);
+    v = Vars();
+    EXPECT_EQ(v->GetTextOblique(false), 0.25);
+    EXPECT_EQ(v->GetTextWidth(false), 0.8);
+    EXPECT_EQ(v->GetCvVarChanged(), 0);
+    CloseTheCorvaneVars();
+}
+
 TEST_F(CvdbVars, StatusLineAndScaleTexts) {
     const std::wstring label = CvMessageText(229);
     struct Case {
@@ -312,6 +330,10 @@ TEST_F(CvdbVars, StatusLineAndScaleTexts) {
     ACHAR sheet[104];
     Vars()->GetDINText(sheet, false);  // closes in any case
     EXPECT_STREQ(sheet, L"DIN A3");
+    EXPECT_EQ(Rec()->GetOpenVars(), nullptr);
+    Vars()->GetDINText(nullptr, 0, false);  // without a buffer only the flag closes
+    EXPECT_NE(Rec()->GetOpenVars(), nullptr);
+    Vars()->GetDINText(nullptr, 0, true);
     EXPECT_EQ(Rec()->GetOpenVars(), nullptr);
 }
 
