@@ -27,7 +27,8 @@ bool ReadTextFile(const wchar_t* path, std::string& bytes) {
     if (!file) return false;
     char chunk[4096];
     std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.append(chunk, got);
     const bool ok = !std::ferror(file);
     std::fclose(file);
     return ok;
@@ -36,7 +37,8 @@ bool ReadTextFile(const wchar_t* path, std::string& bytes) {
 // The "%d" conversion of the C runtime: white space, an optional sign and
 // decimal digits. Values beyond the range of int are clamped.
 bool ScanInt(std::string_view bytes, std::size_t& pos, int& value) {
-    while (pos < bytes.size() && IsCSpace(bytes[pos])) ++pos;
+    while (pos < bytes.size() && IsCSpace(bytes[pos]))
+        ++pos;
     bool negative = false;
     if (pos < bytes.size() && (bytes[pos] == '+' || bytes[pos] == '-')) {
         negative = bytes[pos] == '-';

@@ -19,9 +19,8 @@ namespace fs = std::filesystem;
 class MessageCatalogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("msgcat-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() / ("msgcat-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         win::ResetForTests(root_);
     }
@@ -51,15 +50,28 @@ TEST_F(MessageCatalogTest, RecordsAsTheFileHoldsThem) {
         {"first record of a number wins", "5 \"a\"\n5 \"b\"\n6 \"c\"\n", {{5, L"a"}, {6, L"c"}}, {}},
         {"backslash quote stays in the text", "7 \"say \\\"hi\\\" now\"\n", {{7, L"say \\\"hi\\\" now"}}, {}},
         {"empty text is a text", "8 \"\"\n9 \"z\"", {{8, L""}, {9, L"z"}}, {}},
-        {"long text cut and load ended", "1 \"" + longText + "\"\n2 \"after\"\n", {{1, std::wstring(10000, L'x')}}, {2}},
-        {"text of exactly the limit ends the load too", "1 \"" + exactText + "\"\n2 \"after\"\n",
-         {{1, std::wstring(10000, L'y')}}, {2}},
+        {"long text cut and load ended",
+         "1 \"" + longText + "\"\n2 \"after\"\n",
+         {{1, std::wstring(10000, L'x')}},
+         {2}},
+        {"text of exactly the limit ends the load too",
+         "1 \"" + exactText + "\"\n2 \"after\"\n",
+         {{1, std::wstring(10000, L'y')}},
+         {2}},
         {"multi-line text keeps its breaks", "3 \"one\r\ntwo\nthree\"\n", {{3, L"one\ntwo\nthree"}}, {}},
-        {"missing closing quote drops the last record", "1 \"a\"\n2 \"b\"\n3 \"never closed\n", {{1, L"a"}, {2, L"b"}}, {3}},
-        {"record without number belongs to the last number", "4 \"x\" \"y\"\n-3 \"neg\"\n+12 \"pos\"",
-         {{4, L"x"}, {-3, L"neg"}, {12, L"pos"}}, {}},
+        {"missing closing quote drops the last record",
+         "1 \"a\"\n2 \"b\"\n3 \"never closed\n",
+         {{1, L"a"}, {2, L"b"}},
+         {3}},
+        {"record without number belongs to the last number",
+         "4 \"x\" \"y\"\n-3 \"neg\"\n+12 \"pos\"",
+         {{4, L"x"}, {-3, L"neg"}, {12, L"pos"}},
+         {}},
         {"record before any number is ignored", "\"lost\" 1 \"kept\"", {{1, L"kept"}}, {}},
-        {"code page 1252 letters", "20 \"Ma\xDF \xFC\x62\x65r \x80\"", {{20, L"Ma\u00DF \u00FCber \u20AC"}}, {}},
+        {"code page 1252 letters",
+         "20 \"Ma\xDF \xFC\x62\x65r \x80\"",
+         {{20, L"Ma\u00DF \u00FCber \u20AC"}},
+         {}},
         {"number without quote after it ends the load", "1 \"a\" 2", {{1, L"a"}}, {2}},
         {"empty file", "", {}, {0, 1}},
     };
@@ -69,9 +81,11 @@ TEST_F(MessageCatalogTest, RecordsAsTheFileHoldsThem) {
         const std::wstring path = WriteFile("case" + std::to_string(index++) + ".txt", c.bytes);
         const MessageCatalog catalog(path.c_str());
         EXPECT_EQ(catalog.Size(), c.present.size());
-        for (const auto& [number, text] : c.present) EXPECT_EQ(catalog.GetMessageText(number), text) << number;
+        for (const auto& [number, text] : c.present)
+            EXPECT_EQ(catalog.GetMessageText(number), text) << number;
         for (int number : c.missing)
-            EXPECT_EQ(catalog.GetMessageText(number), L"no message with number " + std::to_wstring(number) + L"!");
+            EXPECT_EQ(catalog.GetMessageText(number),
+                      L"no message with number " + std::to_wstring(number) + L"!");
     }
 }
 

@@ -43,8 +43,8 @@ public:
         return RegOpenKeyExW(hive, path, 0, access, &key_);
     }
     LONG Create(HKEY hive, const wchar_t* path) {
-        return RegCreateKeyExW(hive, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key_,
-                               nullptr);
+        return RegCreateKeyExW(hive, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                               &key_, nullptr);
     }
     HKEY get() const { return key_; }
 
@@ -151,7 +151,8 @@ const wchar_t* CvAcadDbConfig::Buffer(const std::wstring* text) {
     return stringBuffer_.get();
 }
 
-int CvAcadDbConfig::ReadRegistryInt(HKEY hive, const wchar_t* keyPath, const wchar_t* name, int defaultValue) {
+int CvAcadDbConfig::ReadRegistryInt(HKEY hive, const wchar_t* keyPath, const wchar_t* name,
+                                    int defaultValue) {
     Key key;
     if (!keyPath || key.Open(hive, keyPath, KEY_READ) != ERROR_SUCCESS) return defaultValue;
     DWORD type = REG_NONE;
@@ -231,41 +232,99 @@ void CvAcadDbConfig::WriteUserString(const wchar_t* subkey, const wchar_t* name,
 
 // --- option letters -----------------------------------------------------------------
 
-const wchar_t* CvAcadDbConfig::GetAbsoluteXKey() { return ReadUserString(kKeys, L"AbsoluteX", L"AX"); }
-const wchar_t* CvAcadDbConfig::GetAbsoluteYKey() { return ReadUserString(kKeys, L"AbsoluteY", L"AY"); }
-const wchar_t* CvAcadDbConfig::GetAngleKey() { return ReadUserString(kKeys, L"Angle", L"W"); }
-const wchar_t* CvAcadDbConfig::GetDiameterKey() { return ReadUserString(kKeys, L"Diameter", L"D"); }
-const wchar_t* CvAcadDbConfig::GetEllipseAKey() { return ReadUserString(kKeys, L"EllipseA", L"A"); }
-const wchar_t* CvAcadDbConfig::GetEllipseBKey() { return ReadUserString(kKeys, L"EllipseB", L"B"); }
-const wchar_t* CvAcadDbConfig::GetLengthKey() { return ReadUserString(kKeys, L"Length", L"L"); }
-const wchar_t* CvAcadDbConfig::GetRadiusKey() { return ReadUserString(kKeys, L"Radius", L"R"); }
-const wchar_t* CvAcadDbConfig::GetRelativeXKey() { return ReadUserString(kKeys, L"RelativeX", L"X"); }
-const wchar_t* CvAcadDbConfig::GetRelativeYKey() { return ReadUserString(kKeys, L"RelativeY", L"Y"); }
-const wchar_t* CvAcadDbConfig::GetTrimAbsoluteKey() { return ReadUserString(kKeys, L"TrimAbsolute", L"A"); }
-const wchar_t* CvAcadDbConfig::GetTrimRelativeKey() { return ReadUserString(kKeys, L"TrimRelative", L"R"); }
-void CvAcadDbConfig::SetAbsoluteXKey(const wchar_t* t) { WriteUserString(kKeys, L"AbsoluteX", t); }
-void CvAcadDbConfig::SetAbsoluteYKey(const wchar_t* t) { WriteUserString(kKeys, L"AbsoluteY", t); }
-void CvAcadDbConfig::SetAngleKey(const wchar_t* t) { WriteUserString(kKeys, L"Angle", t); }
-void CvAcadDbConfig::SetDiameterKey(const wchar_t* t) { WriteUserString(kKeys, L"Diameter", t); }
-void CvAcadDbConfig::SetEllipseAKey(const wchar_t* t) { WriteUserString(kKeys, L"EllipseA", t); }
-void CvAcadDbConfig::SetEllipseBKey(const wchar_t* t) { WriteUserString(kKeys, L"EllipseB", t); }
-void CvAcadDbConfig::SetLengthKey(const wchar_t* t) { WriteUserString(kKeys, L"Length", t); }
-void CvAcadDbConfig::SetRadiusKey(const wchar_t* t) { WriteUserString(kKeys, L"Radius", t); }
-void CvAcadDbConfig::SetRelativeXKey(const wchar_t* t) { WriteUserString(kKeys, L"RelativeX", t); }
-void CvAcadDbConfig::SetRelativeYKey(const wchar_t* t) { WriteUserString(kKeys, L"RelativeY", t); }
-void CvAcadDbConfig::SetTrimAbsoluteKey(const wchar_t* t) { WriteUserString(kKeys, L"TrimAbsolute", t); }
-void CvAcadDbConfig::SetTrimRelativeKey(const wchar_t* t) { WriteUserString(kKeys, L"TrimRelative", t); }
+const wchar_t* CvAcadDbConfig::GetAbsoluteXKey() {
+    return ReadUserString(kKeys, L"AbsoluteX", L"AX");
+}
+const wchar_t* CvAcadDbConfig::GetAbsoluteYKey() {
+    return ReadUserString(kKeys, L"AbsoluteY", L"AY");
+}
+const wchar_t* CvAcadDbConfig::GetAngleKey() {
+    return ReadUserString(kKeys, L"Angle", L"W");
+}
+const wchar_t* CvAcadDbConfig::GetDiameterKey() {
+    return ReadUserString(kKeys, L"Diameter", L"D");
+}
+const wchar_t* CvAcadDbConfig::GetEllipseAKey() {
+    return ReadUserString(kKeys, L"EllipseA", L"A");
+}
+const wchar_t* CvAcadDbConfig::GetEllipseBKey() {
+    return ReadUserString(kKeys, L"EllipseB", L"B");
+}
+const wchar_t* CvAcadDbConfig::GetLengthKey() {
+    return ReadUserString(kKeys, L"Length", L"L");
+}
+const wchar_t* CvAcadDbConfig::GetRadiusKey() {
+    return ReadUserString(kKeys, L"Radius", L"R");
+}
+const wchar_t* CvAcadDbConfig::GetRelativeXKey() {
+    return ReadUserString(kKeys, L"RelativeX", L"X");
+}
+const wchar_t* CvAcadDbConfig::GetRelativeYKey() {
+    return ReadUserString(kKeys, L"RelativeY", L"Y");
+}
+const wchar_t* CvAcadDbConfig::GetTrimAbsoluteKey() {
+    return ReadUserString(kKeys, L"TrimAbsolute", L"A");
+}
+const wchar_t* CvAcadDbConfig::GetTrimRelativeKey() {
+    return ReadUserString(kKeys, L"TrimRelative", L"R");
+}
+void CvAcadDbConfig::SetAbsoluteXKey(const wchar_t* t) {
+    WriteUserString(kKeys, L"AbsoluteX", t);
+}
+void CvAcadDbConfig::SetAbsoluteYKey(const wchar_t* t) {
+    WriteUserString(kKeys, L"AbsoluteY", t);
+}
+void CvAcadDbConfig::SetAngleKey(const wchar_t* t) {
+    WriteUserString(kKeys, L"Angle", t);
+}
+void CvAcadDbConfig::SetDiameterKey(const wchar_t* t) {
+    WriteUserString(kKeys, L"Diameter", t);
+}
+void CvAcadDbConfig::SetEllipseAKey(const wchar_t* t) {
+    WriteUserString(kKeys, L"EllipseA", t);
+}
+void CvAcadDbConfig::SetEllipseBKey(const wchar_t* t) {
+    WriteUserString(kKeys, L"EllipseB", t);
+}
+void CvAcadDbConfig::SetLengthKey(const wchar_t* t) {
+    WriteUserString(kKeys, L"Length", t);
+}
+void CvAcadDbConfig::SetRadiusKey(const wchar_t* t) {
+    WriteUserString(kKeys, L"Radius", t);
+}
+void CvAcadDbConfig::SetRelativeXKey(const wchar_t* t) {
+    WriteUserString(kKeys, L"RelativeX", t);
+}
+void CvAcadDbConfig::SetRelativeYKey(const wchar_t* t) {
+    WriteUserString(kKeys, L"RelativeY", t);
+}
+void CvAcadDbConfig::SetTrimAbsoluteKey(const wchar_t* t) {
+    WriteUserString(kKeys, L"TrimAbsolute", t);
+}
+void CvAcadDbConfig::SetTrimRelativeKey(const wchar_t* t) {
+    WriteUserString(kKeys, L"TrimRelative", t);
+}
 
 // --- layers of the mechanical companion ------------------------------------------------
 
-const wchar_t* CvAcadDbConfig::GetCenterlineLayer() { return ReadUserString(kMechanical, L"CenterlineLayer", L"AM_7"); }
+const wchar_t* CvAcadDbConfig::GetCenterlineLayer() {
+    return ReadUserString(kMechanical, L"CenterlineLayer", L"AM_7");
+}
 const wchar_t* CvAcadDbConfig::GetConstructionLayer() {
     return ReadUserString(kMechanical, L"ConstructionLayer", L"AM_CL");
 }
-const wchar_t* CvAcadDbConfig::GetHatchLayer() { return ReadUserString(kMechanical, L"HatchLayer", L"AM_8"); }
-void CvAcadDbConfig::SetCenterlineLayer(const wchar_t* t) { WriteUserString(kMechanical, L"CenterlineLayer", t); }
-void CvAcadDbConfig::SetConstructionLayer(const wchar_t* t) { WriteUserString(kMechanical, L"ConstructionLayer", t); }
-void CvAcadDbConfig::SetHatchLayer(const wchar_t* t) { WriteUserString(kMechanical, L"HatchLayer", t); }
+const wchar_t* CvAcadDbConfig::GetHatchLayer() {
+    return ReadUserString(kMechanical, L"HatchLayer", L"AM_8");
+}
+void CvAcadDbConfig::SetCenterlineLayer(const wchar_t* t) {
+    WriteUserString(kMechanical, L"CenterlineLayer", t);
+}
+void CvAcadDbConfig::SetConstructionLayer(const wchar_t* t) {
+    WriteUserString(kMechanical, L"ConstructionLayer", t);
+}
+void CvAcadDbConfig::SetHatchLayer(const wchar_t* t) {
+    WriteUserString(kMechanical, L"HatchLayer", t);
+}
 
 // --- symbol folder -------------------------------------------------------------------------
 
@@ -307,11 +366,14 @@ const wchar_t* CvAcadDbConfig::GetTarvixPath() {
     return Buffer(&fallback);
 }
 
-void CvAcadDbConfig::SetTarvixPath(const wchar_t* path) { WriteUserString(nullptr, L"TarvixPath", path); }
+void CvAcadDbConfig::SetTarvixPath(const wchar_t* path) {
+    WriteUserString(nullptr, L"TarvixPath", path);
+}
 
 const wchar_t* CvAcadDbConfig::GetInventorImportIniFile() {
     std::wstring text;
-    const TextRead read = QueryText(HKEY_CURRENT_USER, UserKey(nullptr).c_str(), L"InventorImportIniFile", text);
+    const TextRead read =
+        QueryText(HKEY_CURRENT_USER, UserKey(nullptr).c_str(), L"InventorImportIniFile", text);
     if (read == TextRead::Text && !text.empty()) return Buffer(&text);
     std::wstring fallback;
     if (!product_->LibPath().empty()) {
@@ -359,9 +421,15 @@ const wchar_t* CvAcadDbConfig::GetKMDJointName() {
     const std::wstring fallback = CvMessageText(kMsgKMDJointName);
     return ReadUserString(nullptr, L"KMDJointName", fallback.c_str());
 }
-void CvAcadDbConfig::SetKMDAttElementName(const wchar_t* t) { WriteUserString(nullptr, L"KMDAttElementName", t); }
-void CvAcadDbConfig::SetKMDElementName(const wchar_t* t) { WriteUserString(nullptr, L"KMDElementName", t); }
-void CvAcadDbConfig::SetKMDJointName(const wchar_t* t) { WriteUserString(nullptr, L"KMDJointName", t); }
+void CvAcadDbConfig::SetKMDAttElementName(const wchar_t* t) {
+    WriteUserString(nullptr, L"KMDAttElementName", t);
+}
+void CvAcadDbConfig::SetKMDElementName(const wchar_t* t) {
+    WriteUserString(nullptr, L"KMDElementName", t);
+}
+void CvAcadDbConfig::SetKMDJointName(const wchar_t* t) {
+    WriteUserString(nullptr, L"KMDJointName", t);
+}
 
 // --- paths kept for the process ------------------------------------------------------------------
 
@@ -395,19 +463,45 @@ void CvAcadDbConfig::SetHomePathTarvix(const wchar_t* filePath) {
 
 // --- numbers -------------------------------------------------------------------------------------
 
-int CvAcadDbConfig::GetActPropsMask() { return ReadUserInt(nullptr, L"ACTPROPSMASK", 31); }
-int CvAcadDbConfig::GetAutoDWGSave() { return ReadUserInt(nullptr, L"AutoDwgSave", 0); }
-int CvAcadDbConfig::GetCenterAxisPct() { return ReadUserInt(nullptr, L"CenterAxisPct", 30); }
-int CvAcadDbConfig::GetLoadCtrls() { return ReadUserInt(nullptr, L"LOADCTRLS", 9); }
-int CvAcadDbConfig::GetLTScalePatterns() { return ReadUserInt(nullptr, L"LTScalePatterns", 2); }
-int CvAcadDbConfig::GetMaxSamplerEntities() { return ReadUserInt(nullptr, L"MaxEchoEntities", 0); }
-int CvAcadDbConfig::GetSaveCvData() { return ReadUserInt(nullptr, L"SaveCvData", 1); }
-int CvAcadDbConfig::GetSymbolLayerMode() { return ReadUserInt(nullptr, L"SymbolLayerMode", 0); }
-int CvAcadDbConfig::GetCoordTableFloatWidthFac() { return ReadUserInt(kCoordTable, L"FloatWidthFac", 5); }
-int CvAcadDbConfig::GetCoordTableHeightFac() { return ReadUserInt(kCoordTable, L"HeightFac", 2); }
-int CvAcadDbConfig::GetCoordTableIntWidthFac() { return ReadUserInt(kCoordTable, L"WidthFac", 3); }
-int CvAcadDbConfig::GetCoordTableNrOfLines() { return ReadUserInt(kCoordTable, L"Lines", 12); }
-int CvAcadDbConfig::GetGrpCreateAttLeafs() { return ReadUserInt(kDefaultGroupAttributes, L"GrpCreateAttLeafs", 1); }
+int CvAcadDbConfig::GetActPropsMask() {
+    return ReadUserInt(nullptr, L"ACTPROPSMASK", 31);
+}
+int CvAcadDbConfig::GetAutoDWGSave() {
+    return ReadUserInt(nullptr, L"AutoDwgSave", 0);
+}
+int CvAcadDbConfig::GetCenterAxisPct() {
+    return ReadUserInt(nullptr, L"CenterAxisPct", 30);
+}
+int CvAcadDbConfig::GetLoadCtrls() {
+    return ReadUserInt(nullptr, L"LOADCTRLS", 9);
+}
+int CvAcadDbConfig::GetLTScalePatterns() {
+    return ReadUserInt(nullptr, L"LTScalePatterns", 2);
+}
+int CvAcadDbConfig::GetMaxSamplerEntities() {
+    return ReadUserInt(nullptr, L"MaxEchoEntities", 0);
+}
+int CvAcadDbConfig::GetSaveCvData() {
+    return ReadUserInt(nullptr, L"SaveCvData", 1);
+}
+int CvAcadDbConfig::GetSymbolLayerMode() {
+    return ReadUserInt(nullptr, L"SymbolLayerMode", 0);
+}
+int CvAcadDbConfig::GetCoordTableFloatWidthFac() {
+    return ReadUserInt(kCoordTable, L"FloatWidthFac", 5);
+}
+int CvAcadDbConfig::GetCoordTableHeightFac() {
+    return ReadUserInt(kCoordTable, L"HeightFac", 2);
+}
+int CvAcadDbConfig::GetCoordTableIntWidthFac() {
+    return ReadUserInt(kCoordTable, L"WidthFac", 3);
+}
+int CvAcadDbConfig::GetCoordTableNrOfLines() {
+    return ReadUserInt(kCoordTable, L"Lines", 12);
+}
+int CvAcadDbConfig::GetGrpCreateAttLeafs() {
+    return ReadUserInt(kDefaultGroupAttributes, L"GrpCreateAttLeafs", 1);
+}
 int CvAcadDbConfig::GetGrpCreateAttRecursive() {
     return ReadUserInt(kDefaultGroupAttributes, L"GrpCreateAttRecursive", 1);
 }
@@ -417,7 +511,9 @@ int CvAcadDbConfig::GetGrpRemoveAttRecursive() {
 int CvAcadDbConfig::GetGrpCreateBalloonsRecursive() {
     return ReadUserInt(kPartReferences, L"GrpCreateBalloonsRecursive", 1);
 }
-int CvAcadDbConfig::GetGrpCreatePartRefLeafs() { return ReadUserInt(kPartReferences, L"GrpCreatePartRefLeafs", 1); }
+int CvAcadDbConfig::GetGrpCreatePartRefLeafs() {
+    return ReadUserInt(kPartReferences, L"GrpCreatePartRefLeafs", 1);
+}
 int CvAcadDbConfig::GetGrpCreatePartRefRecursive() {
     return ReadUserInt(kPartReferences, L"GrpCreatePartRefRecursive", 1);
 }
@@ -428,8 +524,12 @@ int CvAcadDbConfig::GetGrpRemovePartRefsRecursive() {
     return ReadUserInt(kPartReferences, L"GrpRemovePartRefRecursive", 1);
 }
 
-void CvAcadDbConfig::SetCoordTableNrOfLines(int v) { WriteUserInt(kCoordTable, L"Lines", v); }
-void CvAcadDbConfig::SetGrpCreateAttLeafs(int v) { WriteUserInt(kDefaultGroupAttributes, L"GrpCreateAttLeafs", v); }
+void CvAcadDbConfig::SetCoordTableNrOfLines(int v) {
+    WriteUserInt(kCoordTable, L"Lines", v);
+}
+void CvAcadDbConfig::SetGrpCreateAttLeafs(int v) {
+    WriteUserInt(kDefaultGroupAttributes, L"GrpCreateAttLeafs", v);
+}
 void CvAcadDbConfig::SetGrpCreateAttRecursive(int v) {
     WriteUserInt(kDefaultGroupAttributes, L"GrpCreateAttRecursive", v);
 }
@@ -439,7 +539,9 @@ void CvAcadDbConfig::SetGrpRemoveAttRecursive(int v) {
 void CvAcadDbConfig::SetGrpCreateBalloonsRecursive(int v) {
     WriteUserInt(kPartReferences, L"GrpCreateBalloonsRecursive", v);
 }
-void CvAcadDbConfig::SetGrpCreatePartRefLeafs(int v) { WriteUserInt(kPartReferences, L"GrpCreatePartRefLeafs", v); }
+void CvAcadDbConfig::SetGrpCreatePartRefLeafs(int v) {
+    WriteUserInt(kPartReferences, L"GrpCreatePartRefLeafs", v);
+}
 void CvAcadDbConfig::SetGrpCreatePartRefRecursive(int v) {
     WriteUserInt(kPartReferences, L"GrpCreatePartRefRecursive", v);
 }
@@ -450,16 +552,36 @@ void CvAcadDbConfig::SetGrpRemovePartRefRecursive(int v) {
     WriteUserInt(kPartReferences, L"GrpRemovePartRefRecursive", v);
 }
 
-LONG CvAcadDbConfig::SetActPropsMask(int v) { return WriteUserInt(nullptr, L"ACTPROPSMASK", v); }
-LONG CvAcadDbConfig::SetAutoDWGSave(int v) { return WriteUserInt(nullptr, L"AutoDwgSave", v); }
-LONG CvAcadDbConfig::SetCenterAxisPct(int v) { return WriteUserInt(nullptr, L"CenterAxisPct", v); }
-LONG CvAcadDbConfig::SetLTScalePatterns(int v) { return WriteUserInt(nullptr, L"LTScalePatterns", v); }
-LONG CvAcadDbConfig::SetMaxSamplerEntities(int v) { return WriteUserInt(nullptr, L"MaxEchoEntities", v); }
-LONG CvAcadDbConfig::SetSymbolLayerMode(int v) { return WriteUserInt(nullptr, L"SymbolLayerMode", v); }
-LONG CvAcadDbConfig::SetUseCorvaneScaleForACAD(int v) { return WriteUserInt(nullptr, L"UseCorvaneScaleForACAD", v); }
-LONG CvAcadDbConfig::SetCoordTableFloatWidthFac(int v) { return WriteUserInt(kCoordTable, L"FloatWidthFac", v); }
-LONG CvAcadDbConfig::SetCoordTableHeightFac(int v) { return WriteUserInt(kCoordTable, L"HeightFac", v); }
-LONG CvAcadDbConfig::SetCoordTableIntWidthFac(int v) { return WriteUserInt(kCoordTable, L"WidthFac", v); }
+LONG CvAcadDbConfig::SetActPropsMask(int v) {
+    return WriteUserInt(nullptr, L"ACTPROPSMASK", v);
+}
+LONG CvAcadDbConfig::SetAutoDWGSave(int v) {
+    return WriteUserInt(nullptr, L"AutoDwgSave", v);
+}
+LONG CvAcadDbConfig::SetCenterAxisPct(int v) {
+    return WriteUserInt(nullptr, L"CenterAxisPct", v);
+}
+LONG CvAcadDbConfig::SetLTScalePatterns(int v) {
+    return WriteUserInt(nullptr, L"LTScalePatterns", v);
+}
+LONG CvAcadDbConfig::SetMaxSamplerEntities(int v) {
+    return WriteUserInt(nullptr, L"MaxEchoEntities", v);
+}
+LONG CvAcadDbConfig::SetSymbolLayerMode(int v) {
+    return WriteUserInt(nullptr, L"SymbolLayerMode", v);
+}
+LONG CvAcadDbConfig::SetUseCorvaneScaleForACAD(int v) {
+    return WriteUserInt(nullptr, L"UseCorvaneScaleForACAD", v);
+}
+LONG CvAcadDbConfig::SetCoordTableFloatWidthFac(int v) {
+    return WriteUserInt(kCoordTable, L"FloatWidthFac", v);
+}
+LONG CvAcadDbConfig::SetCoordTableHeightFac(int v) {
+    return WriteUserInt(kCoordTable, L"HeightFac", v);
+}
+LONG CvAcadDbConfig::SetCoordTableIntWidthFac(int v) {
+    return WriteUserInt(kCoordTable, L"WidthFac", v);
+}
 
 LONG CvAcadDbConfig::SetLoadCtrls(int reasons) {
     const LONG status = WriteUserInt(nullptr, L"LOADCTRLS", reasons);
@@ -512,7 +634,8 @@ LONG CvAcadDbConfig::ClearDefaultGroupAttributes() {
     while (true) {
         wchar_t name[256] = {};
         DWORD chars = 256;
-        if (RegEnumKeyExW(key.get(), 0, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegEnumKeyExW(key.get(), 0, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
         // A subkey that cannot be deleted would come first again for ever.
         if (RegDeleteKeyW(key.get(), name) != ERROR_SUCCESS) break;
     }
@@ -546,7 +669,8 @@ int CvAcadDbConfig::GetPenColor(int pen) {
 }
 
 int CvAcadDbConfig::LookupLW(int colorIndex, int& lineWeight) {
-    if (!lineWeights_) lineWeights_ = std::make_unique<std::unordered_map<int, int>>(convtree::ConvLineWeightMap());
+    if (!lineWeights_)
+        lineWeights_ = std::make_unique<std::unordered_map<int, int>>(convtree::ConvLineWeightMap());
     const auto found = lineWeights_->find(colorIndex);
     if (found == lineWeights_->end()) return 0;
     lineWeight = found->second;

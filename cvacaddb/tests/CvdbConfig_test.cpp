@@ -38,8 +38,9 @@ TEST_F(CvdbConfig, MissingProductKeyIsReportedAndTheHostGoesOn) {
     ASSERT_NE(config, nullptr);
     EXPECT_EQ(TheConfigMgr(), config);
     const std::wstring& out = ed::session().transcript();
-    EXPECT_NE(out.find(L"Q9Z4 Error:\nHKEY_LOCAL_MACHINE\\" + kProductKey + L"\nKey kann nicht geöffnet werden."),
-              std::wstring::npos)
+    EXPECT_NE(
+        out.find(L"Q9Z4 Error:\nHKEY_LOCAL_MACHINE\\" + kProductKey + L"\nKey kann nicht geöffnet werden."),
+        std::wstring::npos)
         << fs::path(out).string();
     EXPECT_NE(out.find(L"Datei \"cvacaddb.txt\" nicht gefunden."), std::wstring::npos);
     EXPECT_EQ(config->ProductInstPath(), L"");
@@ -99,7 +100,8 @@ TEST_F(CvdbConfig, NumbersReadOnlyAsStoredNumbers) {
     EXPECT_EQ(config.SetCenterAxisPct(45), ERROR_SUCCESS);
     EXPECT_EQ(config.GetCenterAxisPct(), 45);
     config.SetGrpRemovePartRefRecursive(0);
-    EXPECT_EQ(Query(HKEY_CURRENT_USER, kUserRoot + L"\\PartReferences", L"GrpRemovePartRefRecursive"), REG_DWORD);
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, kUserRoot + L"\\PartReferences", L"GrpRemovePartRefRecursive"),
+              REG_DWORD);
     EXPECT_EQ(config.GetGrpRemovePartRefsRecursive(), 0);
     config.SetCoordTableNrOfLines(40);
     EXPECT_EQ(config.GetCoordTableNrOfLines(), 40);
@@ -133,7 +135,8 @@ TEST_F(CvdbConfig, TextGettersShareOneBufferAndReadAnyLength) {
     config.SetTrimRelativeKey(L"TR");
     config.SetTrimRelativeKey(nullptr);
     EXPECT_EQ(Text(config.GetTrimRelativeKey()), L"TR");
-    EXPECT_EQ(Text(config.ReadRegistryString(HKEY_CURRENT_USER, keys.c_str(), L"Nothing", nullptr)), L"<null>");
+    EXPECT_EQ(Text(config.ReadRegistryString(HKEY_CURRENT_USER, keys.c_str(), L"Nothing", nullptr)),
+              L"<null>");
 
     config.SetKMDElementName(L"Teil <NAME>");
     EXPECT_EQ(Text(config.GetKMDElementName()), L"Teil <NAME>");
@@ -192,7 +195,8 @@ TEST_F(CvdbConfig, InventorDefaultsWrittenWhenAbsent) {
         EXPECT_EQ(Text(config.GetInventorImportIniFile()), L"");
         EXPECT_EQ(Query(HKEY_CURRENT_USER, kUserRoot, L"InventorImportIniFile"), REG_SZ);
         // The user's own temporary folder, not one every user can write.
-        EXPECT_EQ(Text(config.GetInventorImportTmpDwgFile()), L"C:\\Users\\corvane\\AppData\\Local\\Temp\\inv.dwg");
+        EXPECT_EQ(Text(config.GetInventorImportTmpDwgFile()),
+                  L"C:\\Users\\corvane\\AppData\\Local\\Temp\\inv.dwg");
         EXPECT_EQ(QueryText(HKEY_CURRENT_USER, kUserRoot, L"InventorImportTmpDWGFile"),
                   L"C:\\Users\\corvane\\AppData\\Local\\Temp\\inv.dwg");
     }
@@ -292,7 +296,8 @@ TEST_F(CvdbConfig, PensAndLineweightsFromTheConversionTree) {
 TEST_F(CvdbConfig, DefaultGroupAttributesRoundTrip) {
     CvAcadDbConfig config;
     // No key yet: saving creates it, so the list the user confirmed is kept.
-    *config.GetDefaultGroupAttributes() = {{L"BENENNUNG", L"Welle", 0}, {L"NORM", L"", 1}, {L"ZNR", L"Z-\u00C4 1", 1}};
+    *config.GetDefaultGroupAttributes() = {
+        {L"BENENNUNG", L"Welle", 0}, {L"NORM", L"", 1}, {L"ZNR", L"Z-\u00C4 1", 1}};
     config.SaveDefaultGroupAttributes();
     SetDword(HKEY_CURRENT_USER, kUserRoot + L"\\DefaultGroupAttributes", L"GrpCreateAttLeafs", 0);
 

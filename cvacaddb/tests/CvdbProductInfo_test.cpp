@@ -62,22 +62,41 @@ TEST_F(CvdbProductInfo, ValuesOfTheWrongTypeOrSizeAreErrors) {
     };
     const std::wstring max511(511, L'x');
     const std::vector<Case> cases = {
-        {"511 characters fit", [&](CvdbProductInfo& t) { t.SetText(HKEY_LOCAL_MACHINE, kProductKey, L"ProductName", max511); }, L""},
-        {"512 characters do not", [](CvdbProductInfo& t) { t.SetText(HKEY_LOCAL_MACHINE, kProductKey, L"ProductName", std::wstring(512, L'x')); },
+        {"511 characters fit",
+         [&](CvdbProductInfo& t) { t.SetText(HKEY_LOCAL_MACHINE, kProductKey, L"ProductName", max511); },
+         L""},
+        {"512 characters do not",
+         [](CvdbProductInfo& t) {
+             t.SetText(HKEY_LOCAL_MACHINE, kProductKey, L"ProductName", std::wstring(512, L'x'));
+         },
          L"ProductName"},
-        {"a number is not a text", [](CvdbProductInfo& t) { t.SetDword(HKEY_LOCAL_MACHINE, kProductKey, L"AcadVer", 24); }, L"AcadVer"},
-        {"expandable text taken as stored", [](CvdbProductInfo& t) { t.SetText(HKEY_LOCAL_MACHINE, kProductKey, L"AcadVer", L"%V%", REG_EXPAND_SZ); }, L""},
-        {"text without terminator", [](CvdbProductInfo& t) { t.SetText(HKEY_LOCAL_MACHINE, kProductKey, L"AcadProfileTemplate", L"abc", REG_SZ, false); },
+        {"a number is not a text",
+         [](CvdbProductInfo& t) { t.SetDword(HKEY_LOCAL_MACHINE, kProductKey, L"AcadVer", 24); }, L"AcadVer"},
+        {"expandable text taken as stored",
+         [](CvdbProductInfo& t) {
+             t.SetText(HKEY_LOCAL_MACHINE, kProductKey, L"AcadVer", L"%V%", REG_EXPAND_SZ);
+         },
+         L""},
+        {"text without terminator",
+         [](CvdbProductInfo& t) {
+             t.SetText(HKEY_LOCAL_MACHINE, kProductKey, L"AcadProfileTemplate", L"abc", REG_SZ, false);
+         },
          L"AcadProfileTemplate"},
-        {"empty text of zero length", [](CvdbProductInfo& t) { t.SetText(HKEY_LOCAL_MACHINE, kProductKey, L"AcadVer", L"", REG_SZ, false); }, L""},
-        {"empty Location would make paths relative", [](CvdbProductInfo& t) { t.SetText(HKEY_LOCAL_MACHINE, kProductKey, L"Location", L""); },
+        {"empty text of zero length",
+         [](CvdbProductInfo& t) {
+             t.SetText(HKEY_LOCAL_MACHINE, kProductKey, L"AcadVer", L"", REG_SZ, false);
+         },
+         L""},
+        {"empty Location would make paths relative",
+         [](CvdbProductInfo& t) { t.SetText(HKEY_LOCAL_MACHINE, kProductKey, L"Location", L""); },
          L"Location"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteProduct(L"C:\\Inst\\");
         c.change(*this);
-        const std::wstring expected = c.error.empty() ? L"" : kPrefix + c.error + L": Value kann nicht gelesen werden.";
+        const std::wstring expected =
+            c.error.empty() ? L"" : kPrefix + c.error + L": Value kann nicht gelesen werden.";
         EXPECT_EQ(ErrorOf(), expected);
     }
     WriteProduct(L"C:\\Inst\\");

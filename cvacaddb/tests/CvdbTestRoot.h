@@ -52,7 +52,8 @@ protected:
         RegCloseKey(h);
     }
     // The stored type and data of a value; type REG_NONE when it is missing.
-    static DWORD Query(HKEY hive, const std::wstring& key, const wchar_t* name, std::vector<BYTE>* data = nullptr) {
+    static DWORD Query(HKEY hive, const std::wstring& key, const wchar_t* name,
+                       std::vector<BYTE>* data = nullptr) {
         HKEY h = nullptr;
         if (RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return REG_NONE;
         DWORD type = REG_NONE;

@@ -56,14 +56,14 @@ InstallResult EnsureDefaultInstallation() {
 
     const fs::path source = InstallationSource();
     if (source.empty())
-        return {InstallOutcome::Failed, L"Installation files not found (corvane-install beside the program)."};
+        return {InstallOutcome::Failed,
+                L"Installation files not found (corvane-install beside the program)."};
 
     const std::wstring location(kDefaultLocation);
     const fs::path target = win::MapPath(location);
     std::error_code ec;
     fs::create_directories(target, ec);
-    if (!ec)
-        fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+    if (!ec) fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
     if (ec)
         return {InstallOutcome::Failed, L"Installation files could not be copied to " + location + L": " +
                                             fs::path(ec.message()).wstring()};
@@ -89,8 +89,8 @@ InstallResult EnsureDefaultInstallation() {
     if (status != ERROR_SUCCESS) {
         // A half-written key would count as an installation at the next start.
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
-        return {InstallOutcome::Failed, L"The product values could not be written (HKEY_LOCAL_MACHINE\\" + keyPath +
-                                            L"), error " + std::to_wstring(status) + L"."};
+        return {InstallOutcome::Failed, L"The product values could not be written (HKEY_LOCAL_MACHINE\\" +
+                                            keyPath + L"), error " + std::to_wstring(status) + L"."};
     }
     return {InstallOutcome::LaidOut, std::wstring()};
 }

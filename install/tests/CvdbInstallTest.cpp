@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 class CvdbInstall : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("cvinstall-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() / ("cvinstall-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         win::ResetForTests(root_);
     }
@@ -29,11 +28,13 @@ protected:
     static std::wstring ProductText(const wchar_t* name) {
         HKEY key = nullptr;
         const std::wstring path(cvinstall::kProductKey);
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return L"<no key>";
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return L"<no key>";
         wchar_t buffer[512] = {};
         DWORD type = 0;
         DWORD size = sizeof buffer;
-        const LONG status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+        const LONG status =
+            RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
         RegCloseKey(key);
         if (status != ERROR_SUCCESS || type != REG_SZ) return L"<no text>";
         return buffer;
@@ -49,18 +50,22 @@ TEST_F(CvdbInstall, FreshRootGetsProductValuesAndFiles) {
     EXPECT_EQ(ProductText(L"Location"), L"C:\\Program Files\\Wexmoor\\Corvane 2024\\");
     EXPECT_EQ(ProductText(L"ProductName"), L"Corvane 2024");
     EXPECT_EQ(ProductText(L"AcadVer"), L"R24.0");
-    EXPECT_EQ(ProductText(L"AcadProfileTemplate"), L"C:\\Program Files\\Wexmoor\\Corvane 2024\\acad\\corvane2024.arg");
+    EXPECT_EQ(ProductText(L"AcadProfileTemplate"),
+              L"C:\\Program Files\\Wexmoor\\Corvane 2024\\acad\\corvane2024.arg");
 
-    const fs::path catalogue = win::MapPath(L"C:\\Program Files\\Wexmoor\\Corvane 2024\\lib\\Q9Z4\\cvacaddb.txt");
-    EXPECT_EQ(catalogue, root_ / "drives" / "c" / "Program Files" / "Wexmoor" / "Corvane 2024" / "lib" / "Q9Z4" /
-                             "cvacaddb.txt");
+    const fs::path catalogue =
+        win::MapPath(L"C:\\Program Files\\Wexmoor\\Corvane 2024\\lib\\Q9Z4\\cvacaddb.txt");
+    EXPECT_EQ(catalogue, root_ / "drives" / "c" / "Program Files" / "Wexmoor" / "Corvane 2024" / "lib" /
+                             "Q9Z4" / "cvacaddb.txt");
     EXPECT_TRUE(fs::is_regular_file(catalogue));
-    EXPECT_EQ(fs::file_size(catalogue), fs::file_size(cvinstall::InstallationSource() / "lib" / "Q9Z4" / "cvacaddb.txt"));
+    EXPECT_EQ(fs::file_size(catalogue),
+              fs::file_size(cvinstall::InstallationSource() / "lib" / "Q9Z4" / "cvacaddb.txt"));
 }
 
 TEST_F(CvdbInstall, ExistingInstallationIsLeftAlone) {
     ASSERT_EQ(cvinstall::EnsureDefaultInstallation().outcome, cvinstall::InstallOutcome::LaidOut);
-    const fs::path catalogue = win::MapPath(L"C:\\Program Files\\Wexmoor\\Corvane 2024\\lib\\Q9Z4\\cvacaddb.txt");
+    const fs::path catalogue =
+        win::MapPath(L"C:\\Program Files\\Wexmoor\\Corvane 2024\\lib\\Q9Z4\\cvacaddb.txt");
     std::ofstream(catalogue, std::ios::binary | std::ios::trunc) << "1 \"mine\"";
 
     EXPECT_EQ(cvinstall::EnsureDefaultInstallation().outcome, cvinstall::InstallOutcome::AlreadyInstalled);
