@@ -58,8 +58,7 @@ public:
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
-    // With parameters instead of angles (the spec of the host's set with
-    // start and end parameters).
+    // Like set(), but the start and end are ellipse parameters, not angles.
     Acad::ErrorStatus setWithParams(const AcGePoint3d& center, const AcGeVector3d& unitNormal,
                                     const AcGeVector3d& majorAxis, double radiusRatio, double startParam,
                                     double endParam);
