@@ -97,8 +97,7 @@ public:
     // terminator included); a text that does not fit is shortened to a
     // form that does, never written past the end.
     void GetDINText(ACHAR* buf, std::size_t bufLen, bool close);
-    template <std::size_t N>
-    void GetDINText(ACHAR (&buf)[N], bool close) { GetDINText(buf, N, close); }
+    template <std::size_t N> void GetDINText(ACHAR (&buf)[N], bool close) { GetDINText(buf, N, close); }
     void SetDINFormat(Adesk::Int16 code, bool close);
     double GetDimAngle(bool close);
     void SetDimAngle(double v, bool close);
@@ -173,7 +172,8 @@ public:
     void SetRepeatMatrix(const AcGeMatrix3d& m, bool close);
     Adesk::Int32 GetRepeatNum(bool close);
     void SetRepeatNum(Adesk::Int32 v, bool close);
-    void SetRepeatTransform(const AcGeMatrix3d& m, Adesk::Int16 repeatCopy, Adesk::Int32 repeatNum, bool close);
+    void SetRepeatTransform(const AcGeMatrix3d& m, Adesk::Int16 repeatCopy, Adesk::Int32 repeatNum,
+                            bool close);
     Adesk::Int16 GetReplaceBlock(bool close);
     void SetReplaceBlock(Adesk::Int16 v, bool close);
     int GetRotateHatch(bool close);
@@ -185,8 +185,9 @@ public:
     double GetScale(bool close);
     // "1:n" or "n:1" into buf (bufLen characters, terminator included).
     void GetScaleString(ACHAR* buf, std::size_t bufLen, bool close);
-    template <std::size_t N>
-    void GetScaleString(ACHAR (&buf)[N], bool close) { GetScaleString(buf, N, close); }
+    template <std::size_t N> void GetScaleString(ACHAR (&buf)[N], bool close) {
+        GetScaleString(buf, N, close);
+    }
     // Refuses a scale that is not finite or not above 0 (the old one stays).
     void SetScale(double v, bool close);
     Adesk::Int16 GetScaleText(bool close);
@@ -226,8 +227,8 @@ private:
     AcDbDatabase* DrawingDb() const;
     void Changed(VarChanged code) { m_varChanged = code; }
 
-    AcApDocument* m_doc = nullptr;  // not filed
-    VarChanged m_varChanged = 0;    // not filed
+    AcApDocument* m_doc = nullptr; // not filed
+    VarChanged m_varChanged = 0;   // not filed
 
     // Filed, in field order.
     double m_scale = 1.0;
@@ -256,7 +257,7 @@ private:
     Adesk::Int16 m_textSizeAuto = 0;
     Adesk::Int16 m_symbolLayerMode = 0;
     Adesk::Int16 m_createMarkerMode = 0;
-    std::wstring m_candPName;  // empty until set
+    std::wstring m_candPName; // empty until set
     DimType m_dimType = kDimAligned;
     Adesk::Int16 m_dimBow = 0;
     Adesk::Int16 m_dimConstExtLines = 0;

@@ -28,7 +28,8 @@ AcApcvacaddbDocManagerReactor::~AcApcvacaddbDocManagerReactor() {
     acDocManager->removeReactor(this);
     // The records outlive the reactor, but their database reactors must not
     // stay on databases that would call into an unloaded module.
-    for (auto& [doc, rec] : m_records) rec->DetachDatabaseReactor(nullptr);
+    for (auto& [doc, rec] : m_records)
+        rec->DetachDatabaseReactor(nullptr);
     if (s_instance == this) s_instance = nullptr;
 }
 

@@ -24,13 +24,21 @@ const ACHAR* const CorvaneVars::kDictKey = L"CV_VARS";
 // --- run-time class --------------------------------------------------------
 
 AcRxClass* CorvaneVars::gpDesc = nullptr;
-AcRxClass* CorvaneVars::desc() { return gpDesc; }
-AcRxClass* CorvaneVars::isA() const { return gpDesc; }
-void CorvaneVars::rxInit() { RegisterClass(); }
+AcRxClass* CorvaneVars::desc() {
+    return gpDesc;
+}
+AcRxClass* CorvaneVars::isA() const {
+    return gpDesc;
+}
+void CorvaneVars::rxInit() {
+    RegisterClass();
+}
 
 namespace {
-AcRxObject* makeCorvaneVars() { return new CorvaneVars(); }
-}  // namespace
+AcRxObject* makeCorvaneVars() {
+    return new CorvaneVars();
+}
+} // namespace
 
 void CorvaneVars::RegisterClass() {
     AcRxClass* known = acrxFindAcRxClass(L"CorvaneVars");
@@ -131,7 +139,7 @@ Acad::ErrorStatus CorvaneVars::dwgInFields(AcDbDwgFiler* filer) {
         filer->readSoftPointerId(&m_hatchLayer);
         filer->readSoftPointerId(&m_textLayer);
     }
-    if (version > 2) {  // a newer version is read as far as this one knows it
+    if (version > 2) { // a newer version is read as far as this one knows it
         Adesk::Int16 i16 = 0;
         std::wstring text;
         filer->readInt16(&m_polygonType);
@@ -188,7 +196,7 @@ Acad::ErrorStatus CorvaneVars::dwgInFields(AcDbDwgFiler* filer) {
 // --- status line and derived values -------------------------------------------------
 
 void CorvaneVars::DisplayScaleAndFormat(bool close) {
-    TheConfigMgr();  // loads the catalogue on first use
+    TheConfigMgr(); // loads the catalogue on first use
     // Copies: a missing number's text is shared and rewritten by the next miss.
     const std::wstring sheet = m_dinFormat > 6 ? CvMessageText(230) : L"DIN A" + CvFormatInt(m_dinFormat);
     const std::wstring label = CvMessageText(229);
@@ -201,7 +209,7 @@ void CorvaneVars::DisplayScaleAndFormat(bool close) {
     resbuf rb{};
     rb.restype = RTSTR;
     rb.resval.rstring = text.data();
-    acedSetVar(L"cvscale", &rb);  // unknown to a host without it: no effect
+    acedSetVar(L"cvscale", &rb); // unknown to a host without it: no effect
 
     if (m_sfk != 1.0) text += L"    SFK " + CvFormatFixed(m_sfk, m_sfk == std::trunc(m_sfk) ? 0 : 2);
     rb.resval.rstring = text.data();

@@ -29,26 +29,28 @@ void Done(bool close) {
     if (close) CloseTheCorvaneVars(nullptr);
 }
 
-bool UsableFactor(double v) { return std::isfinite(v) && v > 0.0; }
+bool UsableFactor(double v) {
+    return std::isfinite(v) && v > 0.0;
+}
 
-}  // namespace
+} // namespace
 
-#define CV_GETTER(Type, Name, member)                 \
-    Type CorvaneVars::Get##Name(bool close) {          \
-        assertReadEnabled();                          \
-        Type value = member;                          \
-        Done(close);                                  \
-        return value;                                 \
+#define CV_GETTER(Type, Name, member)                                                                        \
+    Type CorvaneVars::Get##Name(bool close) {                                                                \
+        assertReadEnabled();                                                                                 \
+        Type value = member;                                                                                 \
+        Done(close);                                                                                         \
+        return value;                                                                                        \
     }
-#define CV_SETTER(Type, Name, member, code)                  \
-    void CorvaneVars::Set##Name(Type value, bool close) {    \
-        assertWriteEnabled();                                \
-        member = value;                                      \
-        Changed(code);                                       \
-        Done(close);                                         \
+#define CV_SETTER(Type, Name, member, code)                                                                  \
+    void CorvaneVars::Set##Name(Type value, bool close) {                                                    \
+        assertWriteEnabled();                                                                                \
+        member = value;                                                                                      \
+        Changed(code);                                                                                       \
+        Done(close);                                                                                         \
     }
-#define CV_ACCESSORS(Type, Name, member, code) \
-    CV_GETTER(Type, Name, member)             \
+#define CV_ACCESSORS(Type, Name, member, code)                                                               \
+    CV_GETTER(Type, Name, member)                                                                            \
     CV_SETTER(Type, Name, member, code)
 
 CV_ACCESSORS(AcDbObjectId, ActGroupDictId, m_actGroupDictId, 0)
@@ -146,7 +148,7 @@ void CorvaneVars::SetRepeatTransform(const AcGeMatrix3d& m, Adesk::Int16 repeatC
 
 void CorvaneVars::SetDimConstExtLines(Adesk::Int16 v, bool close) {
     assertWriteEnabled();
-    m_dimConstExtLines = v;  // no panel shows it: the change code stays
+    m_dimConstExtLines = v; // no panel shows it: the change code stays
     Done(close);
 }
 
@@ -196,7 +198,7 @@ const ACHAR* HandOut(const CorvaneVars* vars, const std::wstring& text, bool clo
     return text.c_str();
 }
 
-}  // namespace
+} // namespace
 
 const ACHAR* CorvaneVars::GetCandPName(bool close) {
     assertReadEnabled();
@@ -326,7 +328,7 @@ void CorvaneVars::GetDINText(ACHAR* buf, std::size_t bufLen, bool close) {
 }
 
 void CorvaneVars::SetScale(double v, bool close) {
-    (void)close;  // the status line refresh closes in any case
+    (void)close; // the status line refresh closes in any case
     assertWriteEnabled();
     // Everything that draws divides by the scale: keep the old one rather
     // than a value it cannot use.

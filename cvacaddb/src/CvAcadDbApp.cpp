@@ -25,13 +25,14 @@ void AddCommand(const ACHAR* globalName, AcRxFunctionPtr fn) {
                             ACRX_CMD_TRANSPARENT | ACRX_CMD_USEPICKSET, fn, nullptr, -1, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 AcApcvacaddbDocManagerReactor* CCRVNAcadDbApp::s_docManagerReactor = nullptr;
 
 int CvReadLoadCtrls() {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return kDefaultLoadCtrls;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return kDefaultLoadCtrls;
     DWORD type = 0;
     DWORD value = 0;
     DWORD size = sizeof value;
@@ -74,7 +75,8 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kUnloadAppMsg(void*) {
     return AcRx::kRetOK;
 }
 
-extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg, void* pkt) {
+extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode msg,
+                                                                                  void* pkt) {
     static CCRVNAcadDbApp theApp;
     if (msg > AcRx::kEndDialogMsg) return AcRx::kRetOK;
     return theApp.dispatch(msg, pkt);

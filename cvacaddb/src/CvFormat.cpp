@@ -3,8 +3,10 @@
 #include <charconv>
 
 namespace {
-std::wstring Widen(const char* first, const char* last) { return std::wstring(first, last); }
-}  // namespace
+std::wstring Widen(const char* first, const char* last) {
+    return std::wstring(first, last);
+}
+} // namespace
 
 std::wstring CvFormatFixed(double v, int precision) {
     // Large enough for any double in fixed notation with two decimals.

@@ -58,7 +58,8 @@ void ConvertBlock(AcDbBlockTableRecord* block, std::vector<const AcDbBlockTableR
     path.push_back(block);
     AcDbBlockTableRecordIterator* it = nullptr;
     try {
-        if (block->newIterator(it, true, true) != Acad::eOk || !it) throw L"convertLW: Can't iterate thru block";
+        if (block->newIterator(it, true, true) != Acad::eOk || !it)
+            throw L"convertLW: Can't iterate thru block";
         for (; !it->done(); it->step()) {
             AcDbEntity* ent = nullptr;
             if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk) continue;
@@ -83,7 +84,7 @@ void ConvertBlock(AcDbBlockTableRecord* block, std::vector<const AcDbBlockTableR
     path.pop_back();
 }
 
-}  // namespace
+} // namespace
 
 void ConvertBlockLineWeights(AcDbBlockTableRecord* block) {
     std::vector<const AcDbBlockTableRecord*> path;
@@ -97,7 +98,8 @@ void CvLwConvertCommand() {
         if (!db) throw L"CRVNLWconvert: No database available";
 
         AcDbBlockTable* blocks = nullptr;
-        if (db->getBlockTable(blocks, AcDb::kForRead) != Acad::eOk) throw L"CRVNLWconvert: Can't open block table";
+        if (db->getBlockTable(blocks, AcDb::kForRead) != Acad::eOk)
+            throw L"CRVNLWconvert: Can't open block table";
         AcDbBlockTableRecord* model = nullptr;
         if (blocks->getAt(L"*Model_Space", model, AcDb::kForRead) != Acad::eOk) {
             blocks->close();
@@ -108,7 +110,8 @@ void CvLwConvertCommand() {
         model->close();
 
         AcDbDimStyleTable* styles = nullptr;
-        if (db->getDimStyleTable(styles, AcDb::kForRead) != Acad::eOk) throw L"CRVNLWconvert: Can't open dimstyle table";
+        if (db->getDimStyleTable(styles, AcDb::kForRead) != Acad::eOk)
+            throw L"CRVNLWconvert: Can't open dimstyle table";
         ConvertDimStyle(styles, L"corvane");
         ConvertDimStyle(styles, L"corvane$4");
         styles->close();

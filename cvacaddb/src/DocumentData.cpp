@@ -5,10 +5,8 @@
 #include "db/AcDbDatabaseReactor.h"
 
 DocumentData::DocumentData()
-    : m_entDimQueue(0, kQueueGrowLength),
-      m_dimEntQueue(0, kQueueGrowLength),
-      m_contDimQueue(0, kQueueGrowLength),
-      m_ncDimQueue(0, kQueueGrowLength) {}
+    : m_entDimQueue(0, kQueueGrowLength), m_dimEntQueue(0, kQueueGrowLength),
+      m_contDimQueue(0, kQueueGrowLength), m_ncDimQueue(0, kQueueGrowLength) {}
 
 DocumentData::~DocumentData() = default;
 

@@ -42,7 +42,8 @@ bool CvdbTest::LoadModule() {
 std::wstring CvdbTest::StringVar(const ACHAR* name) {
     resbuf* rb = acutNewRb(RTSHORT);
     std::wstring value;
-    if (acedGetVar(name, rb) == RTNORM && rb->restype == RTSTR && rb->resval.rstring) value = rb->resval.rstring;
+    if (acedGetVar(name, rb) == RTNORM && rb->restype == RTSTR && rb->resval.rstring)
+        value = rb->resval.rstring;
     acutRelRb(rb);
     return value;
 }

@@ -29,7 +29,8 @@ protected:
     }
     static void WriteText(const std::wstring& key, const wchar_t* name, const wchar_t* text) {
         HKEY k = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                                  nullptr),
                   ERROR_SUCCESS);
         const DWORD bytes = static_cast<DWORD>((std::wcslen(text) + 1) * sizeof(wchar_t));
         RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes);
@@ -83,7 +84,7 @@ TEST_F(CvdbLwConvert, ConvertsModelSpaceBlocksAttributesDimensionsAndStyles) {
     const AcDbObjectId nestedRef = Append(outer, new AcDbBlockReference(AcGePoint3d(0, 0, 0), inner), 256);
 
     const AcDbObjectId red = Line(ms, 1);
-    const AcDbObjectId byLayer = Line(ms, 256);    // no pen has it
+    const AcDbObjectId byLayer = Line(ms, 256); // no pen has it
     const AcDbObjectId byBlock = Line(ms, 0);
     const AcDbObjectId blue = Append(ms, new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d(0, 0, 1), 2), 5);
 
@@ -126,7 +127,7 @@ TEST_F(CvdbLwConvert, ConvertsModelSpaceBlocksAttributesDimensionsAndStyles) {
     EXPECT_EQ(WeightOf(red), AcDb::kLnWt050);
     EXPECT_EQ(WeightOf(byLayer), AcDb::kLnWtByLayer);
     EXPECT_EQ(WeightOf(byBlock), AcDb::kLnWtByLayer);
-    EXPECT_EQ(WeightOf(blue), AcDb::kLnWtByLayer);  // pen 3 says ByLayer
+    EXPECT_EQ(WeightOf(blue), AcDb::kLnWtByLayer); // pen 3 says ByLayer
     EXPECT_EQ(WeightOf(refId), AcDb::kLnWt050);
     EXPECT_EQ(WeightOf(attId), AcDb::kLnWt035);
     EXPECT_EQ(WeightOf(outerLine), AcDb::kLnWt050);
@@ -148,10 +149,11 @@ TEST_F(CvdbLwConvert, BlockThatContainsItselfEnds) {
     const AcDbObjectId self = NewBlock(L"SELF");
     const AcDbObjectId line = Line(self, 1);
     Append(self, new AcDbBlockReference(AcGePoint3d(0, 0, 0), self), 1);
-    const AcDbObjectId ref = Append(Db()->modelSpaceId(), new AcDbBlockReference(AcGePoint3d(0, 0, 0), self), 3);
+    const AcDbObjectId ref =
+        Append(Db()->modelSpaceId(), new AcDbBlockReference(AcGePoint3d(0, 0, 0), self), 3);
     Run();
     EXPECT_EQ(WeightOf(line), AcDb::kLnWt050);
     EXPECT_EQ(WeightOf(ref), AcDb::kLnWt035);
 }
 
-}  // namespace
+} // namespace

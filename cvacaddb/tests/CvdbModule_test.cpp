@@ -37,7 +37,7 @@ std::wstring AbortText(const std::function<void()>& call) {
 }
 
 TEST_F(CvdbModule, StartUpRegistersCommandClassDemandLoadAndRecords) {
-    AcApDocument* before = doc_;  // open before the module: its record comes at load
+    AcApDocument* before = doc_; // open before the module: its record comes at load
     ASSERT_TRUE(LoadModule());
     ASSERT_NE(AcApcvacaddbDocManagerReactor::Instance(), nullptr);
     EXPECT_TRUE(DoesAcadDbExist(before));
@@ -65,7 +65,7 @@ TEST_F(CvdbModule, StartUpRegistersCommandClassDemandLoadAndRecords) {
     info.setAppName(L"CORVANE2024");
     ASSERT_EQ(info.readFromRegistry(), AcadApp::eOk);
     EXPECT_EQ(std::wstring(info.appDesc()), L"Corvane 2024 Module");
-    EXPECT_EQ(static_cast<int>(info.loadReason()), 9);  // LOADCTRLS missing
+    EXPECT_EQ(static_cast<int>(info.loadReason()), 9); // LOADCTRLS missing
     EXPECT_NE(std::wstring(info.moduleName()).find(L"cvacaddb24"), std::wstring::npos);
 
     // Loading twice is harmless.
@@ -74,8 +74,8 @@ TEST_F(CvdbModule, StartUpRegistersCommandClassDemandLoadAndRecords) {
 
 TEST_F(CvdbModule, LoadReasonsComeFromLoadCtrls) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wexmoor Software Entwicklungs GmbH\\Q9Z4\\5.30", 0,
-                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wexmoor Software Entwicklungs GmbH\\Q9Z4\\5.30",
+                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     DWORD two = 2;
     RegSetValueExW(key, L"LOADCTRLS", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), sizeof two);
@@ -177,7 +177,7 @@ TEST_F(CvdbModule, UnloadRemovesCommandsReactorAndDetachesDatabaseReactors) {
         rec->SetDatabaseReactor(nullptr, watcher);
         rec->AttachDatabaseReactor(Db());
         ASSERT_TRUE(rec->IsDatabaseReactorAttached());
-        TheCorvaneVars(AcDb::kForWrite);  // appends the settings object
+        TheCorvaneVars(AcDb::kForWrite); // appends the settings object
         CloseTheCorvaneVars();
         EXPECT_EQ(watcher->appended, 1);
     } else {
@@ -192,7 +192,7 @@ TEST_F(CvdbModule, UnloadRemovesCommandsReactorAndDetachesDatabaseReactors) {
     if (watcher) {
         int before = watcher->appended;
         auto* obj = new AcDbObject;
-        ASSERT_EQ(Db()->addAcDbObject(obj), Acad::eOk);  // the database no longer calls into the record
+        ASSERT_EQ(Db()->addAcDbObject(obj), Acad::eOk); // the database no longer calls into the record
         obj->close();
         EXPECT_EQ(watcher->appended, before);
     }
@@ -204,4 +204,4 @@ TEST_F(CvdbModule, UnloadRemovesCommandsReactorAndDetachesDatabaseReactors) {
     delete rec;
 }
 
-}  // namespace
+} // namespace

@@ -85,7 +85,7 @@ TEST_F(CvdbVars, Defaults) {
     EXPECT_EQ(v->GetPosNr(false), 1);
     EXPECT_EQ(v->GetCoordIncr(false), 1);
     EXPECT_EQ(v->GetBreakWidth(false), 5.0);
-    EXPECT_EQ(v->GetDINFormat(false), 3);  // the new drawing's limits are A3
+    EXPECT_EQ(v->GetDINFormat(false), 3); // the new drawing's limits are A3
     EXPECT_EQ(v->GetCoordScale(false), 1.0);
     EXPECT_EQ(v->GetSFK(false), 1.0);
     EXPECT_EQ(v->GetGroupRedraw(false), 1);
@@ -115,7 +115,7 @@ TEST_F(CvdbVars, ChangeCodeOfEverySetter) {
     struct Case {
         const char* name;
         std::function<void(V*)> set;
-        int code;  // -1: the code stays
+        int code; // -1: the code stays
     };
     const Case cases[] = {
         {"ActGroupDictId", [&](V* v) { v->SetActGroupDictId(id, false); }, 0},
@@ -235,7 +235,7 @@ TEST_F(CvdbVars, ClosingFlagClosesTheCurrentDocumentsObject) {
     EXPECT_EQ(reader->GetTrimMode(false), 1);
     EXPECT_THROW(reader->SetTrimMode(0, false), AcDbOpenStateError);
     CloseTheCorvaneVars();
-    CloseTheCorvaneVars();  // nothing open: nothing happens
+    CloseTheCorvaneVars(); // nothing open: nothing happens
 }
 
 TEST_F(CvdbVars, SpecialGetters) {
@@ -255,10 +255,10 @@ TEST_F(CvdbVars, SpecialGetters) {
     v->SetCoordScale(2.5, false);
     EXPECT_EQ(v->GetCoordScale(false), 2.5);
 
-    EXPECT_EQ(v->GetMTextJustification(false), 7);  // "_bl"
+    EXPECT_EQ(v->GetMTextJustification(false), 7); // "_bl"
     v->SetTextJustification(L"_mc", false);
     EXPECT_EQ(v->GetMTextJustification(false), 5);
-    v->SetTextJustification(L"_tlx", false);  // too long: the old one stays
+    v->SetTextJustification(L"_tlx", false); // too long: the old one stays
     EXPECT_STREQ(v->GetTextJustification(false), L"_mc");
     v->SetTextJustification(L"", false);
     EXPECT_EQ(v->GetMTextJustification(false), 1);
@@ -328,10 +328,10 @@ TEST_F(CvdbVars, StatusLineAndScaleTexts) {
         EXPECT_EQ(Rec()->GetOpenVars(), nullptr);
     }
     ACHAR sheet[104];
-    Vars()->GetDINText(sheet, false);  // closes in any case
+    Vars()->GetDINText(sheet, false); // closes in any case
     EXPECT_STREQ(sheet, L"DIN A3");
     EXPECT_EQ(Rec()->GetOpenVars(), nullptr);
-    Vars()->GetDINText(nullptr, 0, false);  // without a buffer only the flag closes
+    Vars()->GetDINText(nullptr, 0, false); // without a buffer only the flag closes
     EXPECT_NE(Rec()->GetOpenVars(), nullptr);
     Vars()->GetDINText(nullptr, 0, true);
     EXPECT_EQ(Rec()->GetOpenVars(), nullptr);
@@ -372,7 +372,7 @@ TEST_F(CvdbVars, UnusableScalesAreRefused) {
         CorvaneVars* v = Vars();
         v->SetCvVarChanged(0);
         v->SetScale(b, true);
-        EXPECT_EQ(Rec()->GetOpenVars(), nullptr);  // closed as always
+        EXPECT_EQ(Rec()->GetOpenVars(), nullptr); // closed as always
         Vars()->SetSFK(b, true);
         EXPECT_EQ(Vars()->GetScale(false), 20.0);
         EXPECT_EQ(Vars()->GetSFK(false), 3.0);
@@ -425,7 +425,7 @@ TEST_F(CvdbVars, SheetFormats) {
 TEST_F(CvdbVars, FallbackObjectWhenTheDrawingRefuses) {
     CloseTheCorvaneVars();
     Rec()->SetVarsId(AcDbObjectId());
-    AcDbDictionary* nod = nullptr;  // held open: the settings cannot get at it
+    AcDbDictionary* nod = nullptr; // held open: the settings cannot get at it
     ASSERT_EQ(Db()->getNamedObjectsDictionary(nod, AcDb::kForWrite), Acad::eOk);
     InitCvErrorLog(1);
     CorvaneVars* fallback = TheCorvaneVars(AcDb::kForWrite);
@@ -449,7 +449,7 @@ TEST_F(CvdbVars, FallbackObjectWhenTheDrawingRefuses) {
 
 TEST_F(CvdbVars, EraseAndUnerase) {
     Vars();
-    EraseTheCorvaneVars(true);  // held open: nothing happens
+    EraseTheCorvaneVars(true); // held open: nothing happens
     EXPECT_FALSE(Vars()->isErased());
     CloseTheCorvaneVars();
     AcDbObjectId id = TheCorvaneVarsId();
@@ -459,4 +459,4 @@ TEST_F(CvdbVars, EraseAndUnerase) {
     EXPECT_FALSE(id.isErased());
 }
 
-}  // namespace
+} // namespace

@@ -30,42 +30,42 @@ struct V3Fields {
 };
 
 void WriteV3Fields(MemFiler& f, const V3Fields& v, AcDbObjectId group) {
-    f.writeInt16(5);    // PolygonType
-    f.writeInt16(6);    // ScaleText
-    f.writeInt16(7);    // CreateAxisMode
-    f.writeInt16(8);    // PropMode
-    f.writeInt16(9);    // AutoUCSOrig
+    f.writeInt16(5); // PolygonType
+    f.writeInt16(6); // ScaleText
+    f.writeInt16(7); // CreateAxisMode
+    f.writeInt16(8); // PropMode
+    f.writeInt16(9); // AutoUCSOrig
     f.writeVector3d(AcGeVector3d(10, 10.5, 11));
-    f.writeInt16(11);   // GroupMode
-    f.writeInt16(12);   // GroupSelectAll
-    f.writeInt16(13);   // GroupColor
-    f.writeInt16(14);   // ReplaceBlock
-    f.writeInt16(15);   // EditAttributeMode
-    f.writeInt16(16);   // SelectMode
-    f.writeInt16(17);   // CopyMode
-    f.writeInt16(18);   // TrimMode
-    f.writeInt32(19);   // DivideNumParts
-    f.writeInt16(20);   // DivideMode
+    f.writeInt16(11); // GroupMode
+    f.writeInt16(12); // GroupSelectAll
+    f.writeInt16(13); // GroupColor
+    f.writeInt16(14); // ReplaceBlock
+    f.writeInt16(15); // EditAttributeMode
+    f.writeInt16(16); // SelectMode
+    f.writeInt16(17); // CopyMode
+    f.writeInt16(18); // TrimMode
+    f.writeInt32(19); // DivideNumParts
+    f.writeInt16(20); // DivideMode
     f.writeString(v.justification);
-    f.writeDouble(22.5);  // TextOblique
-    f.writeDouble(23.5);  // TextWidth
-    f.writeInt16(24);     // TextSizeAuto
-    f.writeInt16(25);     // SymbolLayerMode
-    f.writeInt16(26);     // CreateMarkerMode
+    f.writeDouble(22.5); // TextOblique
+    f.writeDouble(23.5); // TextWidth
+    f.writeInt16(24);    // TextSizeAuto
+    f.writeInt16(25);    // SymbolLayerMode
+    f.writeInt16(26);    // CreateMarkerMode
     f.writeString(L"d:/cp.dwg");
     f.writeInt16(v.dimType);
-    f.writeInt16(29);     // DimBow
-    f.writeInt16(30);     // DimConstExtLines
-    f.writeDouble(31.5);  // DimAngle
+    f.writeInt16(29);    // DimBow
+    f.writeInt16(30);    // DimConstExtLines
+    f.writeDouble(31.5); // DimAngle
     f.writeInt16(v.arrowType);
     f.writeInt16(v.arrowStyle);
     f.writeInt16(v.arrowAngle);
-    f.writeInt16(35);     // DimTextLeader
-    f.writeInt32(36);     // PosNr
-    f.writeInt32(37);     // PosIncr
-    f.writeInt32(38);     // CoordNr
-    f.writeInt32(39);     // CoordIncr
-    f.writeDouble(40.5);  // BreakWidth
+    f.writeInt16(35);    // DimTextLeader
+    f.writeInt32(36);    // PosNr
+    f.writeInt32(37);    // PosIncr
+    f.writeInt32(38);    // CoordNr
+    f.writeInt32(39);    // CoordIncr
+    f.writeDouble(40.5); // BreakWidth
     f.writeSoftPointerId(group);
 }
 
@@ -115,13 +115,28 @@ TEST_F(CvdbVarsFiling, VersionThreeFieldOrderAndCorrections) {
         CorvaneVars::DimArrowAngle arrowAngle;
     };
     const Case cases[] = {
-        {3, {}, L"_mc", CorvaneVars::kDimRotated, CorvaneVars::kArrowDot, CorvaneVars::kArrowFilled,
+        {3,
+         {},
+         L"_mc",
+         CorvaneVars::kDimRotated,
+         CorvaneVars::kArrowDot,
+         CorvaneVars::kArrowFilled,
          CorvaneVars::kArrow90},
         // Values a panel never sets come back as 0; a newer version is read
         // as far as this one knows it; a long justification keeps three characters.
-        {3, {L"_tlxyz", 2, 4, 3, -1}, L"_tl", CorvaneVars::kDimAligned, CorvaneVars::kArrowBlock,
-         CorvaneVars::kArrowOpen, CorvaneVars::kArrow15},
-        {4, {L"", 7, 0, 1, 0}, L"", CorvaneVars::kDimAligned, CorvaneVars::kArrowBlock, CorvaneVars::kArrowClosed,
+        {3,
+         {L"_tlxyz", 2, 4, 3, -1},
+         L"_tl",
+         CorvaneVars::kDimAligned,
+         CorvaneVars::kArrowBlock,
+         CorvaneVars::kArrowOpen,
+         CorvaneVars::kArrow15},
+        {4,
+         {L"", 7, 0, 1, 0},
+         L"",
+         CorvaneVars::kDimAligned,
+         CorvaneVars::kArrowBlock,
+         CorvaneVars::kArrowClosed,
          CorvaneVars::kArrow15},
     };
     for (const Case& c : cases) {
@@ -204,7 +219,7 @@ TEST_F(CvdbVarsFiling, ShortDataFailsCleanly) {
     MemFiler f;
     WriteBase(f);
     f.writeUInt8(3);
-    f.writeDouble(4.0);  // the rest is missing
+    f.writeDouble(4.0); // the rest is missing
     CorvaneVars vars;
     EXPECT_NE(vars.dwgInFields(&f), Acad::eOk);
 }
@@ -219,9 +234,9 @@ TEST_F(CvdbVarsFiling, DrawingKeepsItsSettings) {
         vars->SetTextJustification(L"_tr", false);
         vars->SetCandPName(L"e:/x.dwg", false);
         vars->SetTextLayer(Db()->layerZero(), false);
-        vars->SetDimPrefix(L"M", false);  // in memory only
+        vars->SetDimPrefix(L"M", false); // in memory only
         vars->SetSaveAsReleaseId(release, false);
-        vars->SetScale(20.0, false);      // closes
+        vars->SetScale(20.0, false); // closes
         std::filesystem::path file = root_ / ("keep" + std::to_string(release) + ".dwg");
         ASSERT_EQ(Db()->saveAs(file.wstring().c_str()), Acad::eOk);
 
@@ -261,4 +276,4 @@ TEST_F(CvdbVarsFiling, UndoLeavesSettingsAsTheyAre) {
     EXPECT_EQ(undo.size(), 0u);
 }
 
-}  // namespace
+} // namespace
