@@ -664,6 +664,7 @@ void registerFileCommands();
 void registerInsertCommands();
 void registerEditCommands();
 void registerTextCommands();
+void registerBlockCommands();
 
 void registerBuiltinHostCommands() {
   registerHostCommand(L"LINE", factory<LineCommand>());
@@ -689,6 +690,7 @@ void registerBuiltinHostCommands() {
   registerInsertCommands();
   registerEditCommands();
   registerTextCommands();
+  registerBlockCommands();
 }
 
 }  // namespace ed

@@ -365,3 +365,24 @@ TEST_F(EdHostCommands, TextLinesWithHeightRotationAndJustification) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdHostCommands, BlockInsertAndExplode) {
+  input_.push(L"_circle").push(L"10,10").push(L"1");
+  input_.push(L"._block").push(L"B1").push(L"10,10").push(L"L").enter();
+  run();
+  EXPECT_EQ(entityCount(), 0) << "the entities went into the block";
+  input_.push(L"._insert").push(L"B1").push(L"50,50").push(L"2").enter().enter();
+  input_.push(L"._explode").push(L"L").enter();
+  run();
+  auto ids = ed::currentSpaceEntities();
+  ASSERT_EQ(ids.size(), 1u);
+  AcDbCircle* c = nullptr;
+  ASSERT_EQ(acdbOpenObject(c, ids[0], AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE(c->center().isEqualTo(AcGePoint3d(50, 50, 0)));
+  EXPECT_NEAR(c->radius(), 2, 1e-12);
+  c->close();
+}
+
+}  // namespace
