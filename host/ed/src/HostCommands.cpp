@@ -665,6 +665,7 @@ void registerInsertCommands();
 void registerEditCommands();
 void registerTextCommands();
 void registerBlockCommands();
+void registerOffsetCommand();
 
 void registerBuiltinHostCommands() {
   registerHostCommand(L"LINE", factory<LineCommand>());
@@ -691,6 +692,7 @@ void registerBuiltinHostCommands() {
   registerEditCommands();
   registerTextCommands();
   registerBlockCommands();
+  registerOffsetCommand();
 }
 
 }  // namespace ed

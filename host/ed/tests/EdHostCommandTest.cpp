@@ -386,3 +386,31 @@ TEST_F(EdHostCommands, BlockInsertAndExplode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdHostCommands, OffsetByDistanceAndThrough) {
+  input_.push(L"_line").push(L"0,0").push(L"10,0").enter();
+  input_.push(L"_offset").push(L"2").push(L"5,0").push(L"5,7").enter();
+  run();
+  AcDbLine* l = nullptr;
+  ASSERT_EQ(acdbOpenObject(l, lastEntity(), AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE(l->startPoint().isEqualTo(AcGePoint3d(0, 2, 0)));
+  l->close();
+  EXPECT_EQ(ed::SysVars::instance().real(L"OFFSETDIST"), 2);
+  // From code: through a point, with the entity given by name.
+  input_.push(L"_circle").push(L"50,50").push(L"5");
+  run();
+  ads_name circle;
+  acdbEntLast(circle);
+  ads_point through = {50, 58, 0};
+  EXPECT_EQ(acedCommandS(RTSTR, L"_offset", RTSTR, L"_t", RTENAME, circle, RT3DPOINT, through, RTSTR, L"", RTNONE),
+            RTNORM);
+  AcDbCircle* c = nullptr;
+  ASSERT_EQ(acdbOpenObject(c, lastEntity(), AcDb::kForRead), Acad::eOk);
+  EXPECT_NEAR(c->radius(), 8, 1e-9);
+  c->close();
+  EXPECT_EQ(ed::SysVars::instance().real(L"OFFSETDIST"), -1);
+}
+
+}  // namespace
