@@ -563,6 +563,8 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
       const Token& first = work[i++];
       if (first.kind == Token::Kind::Enter) continue;
       if (first.kind == Token::Kind::Cancel) continue;
+      // The closing bracket of an (entity point) answer that ended the command.
+      if (first.kind == Token::Kind::ListEnd) continue;
       if (first.kind != Token::Kind::Text) return RTERROR;
       ParsedName n = parseName(first.text);
       AcEdCommand* reg = nullptr;

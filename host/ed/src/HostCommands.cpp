@@ -666,6 +666,7 @@ void registerEditCommands();
 void registerTextCommands();
 void registerBlockCommands();
 void registerOffsetCommand();
+void registerCornerCommands();
 
 void registerBuiltinHostCommands() {
   registerHostCommand(L"LINE", factory<LineCommand>());
@@ -693,6 +694,7 @@ void registerBuiltinHostCommands() {
   registerTextCommands();
   registerBlockCommands();
   registerOffsetCommand();
+  registerCornerCommands();
 }
 
 }  // namespace ed

@@ -414,3 +414,45 @@ TEST_F(EdHostCommands, OffsetByDistanceAndThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdHostCommands, FilletAndChamferTwoLines) {
+  input_.push(L"_line").push(L"0,0").push(L"10,0").enter();
+  input_.push(L"_line").push(L"12,2").push(L"12,10").enter();
+  run();
+  auto lines = ed::currentSpaceEntities();
+  ads_name l0, l1;
+  acdbGetAdsName(l0, lines[0]);
+  acdbGetAdsName(l1, lines[1]);
+  ads_point u0 = {5, 0, 0}, u1 = {12, 8, 0};
+  ed::SysVars::instance().setReal(L"FILLETRAD", 2);
+  EXPECT_EQ(acedCommandS(RTSTR, L"_fillet", RTLB, RTENAME, l0, RT3DPOINT, u0, RTLE, RTLB, RTENAME, l1, RT3DPOINT,
+                         u1, RTLE, RTNONE),
+            RTNORM);
+  AcDbLine* a = nullptr;
+  ASSERT_EQ(acdbOpenObject(a, lines[0], AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE(a->endPoint().isEqualTo(AcGePoint3d(10, 0, 0)));
+  a->close();
+  ASSERT_EQ(acdbOpenObject(a, lines[1], AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE(a->startPoint().isEqualTo(AcGePoint3d(12, 2, 0)));
+  a->close();
+  AcDbArc* arc = nullptr;
+  ASSERT_EQ(acdbOpenObject(arc, lastEntity(), AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE(arc->center().isEqualTo(AcGePoint3d(10, 2, 0)));
+  EXPECT_NEAR(arc->radius(), 2, 1e-12);
+  arc->close();
+
+  // A chamfer of 1 and 3 on two new lines meeting at 0,50.
+  input_.push(L"_line").push(L"-10,50").push(L"5,50").enter();
+  input_.push(L"_line").push(L"0,40").push(L"0,60").enter();
+  input_.push(L"_chamfer").push(L"d").push(L"1").push(L"3").push(L"-5,50").push(L"0,45");
+  run();
+  AcDbLine* ch = nullptr;
+  ASSERT_EQ(acdbOpenObject(ch, lastEntity(), AcDb::kForRead), Acad::eOk);
+  EXPECT_TRUE(ch->startPoint().isEqualTo(AcGePoint3d(-1, 50, 0)));
+  EXPECT_TRUE(ch->endPoint().isEqualTo(AcGePoint3d(0, 47, 0)));
+  ch->close();
+}
+
+}  // namespace
