@@ -5,7 +5,10 @@
 
 #include "UiInternal.h"
 #include "ed/EdSession.h"
+#include "ed/HostCommand.h"
+#include "ui/AdUi.h"
 #include "ui/MessageBox.h"
+#include "ui/PropertySheet.h"
 #include "win/CodePage.h"
 
 namespace ui {
@@ -749,7 +752,16 @@ bool Perform(HWND window, const std::wstring& line, std::wstring* error) {
     Action a;
     std::wstring err;
     bool ok = false;
-    if (!ParseAction(line, a)) {
+    CWnd* object = CWnd::FromHandlePermanent(window);
+    if (auto* sheet = dynamic_cast<CPropertySheet*>(object)) {
+        if (ParseAction(line, a) && a.verb == L"show") {
+            ShowText(sheet->Form());
+            return true;
+        }
+        ok = sheet->PerformAction(line, err);
+    } else if (auto* bar = dynamic_cast<CAdUiDockControlBar*>(object)) {
+        ok = bar->PerformAction(line, err);
+    } else if (!ParseAction(line, a)) {
         err = L"Empty action";
     } else if (a.verb == L"show") {
         ShowText(DescribeWindow(window));
@@ -981,3 +993,52 @@ int AfxMessageBox(UINT textId, UINT type, UINT) {
     const std::wstring* t = ui::FindString(textId);
     return ui::RunMessageBox(t ? *t : std::wstring(), ui::AppTitle(), type);
 }
+
+namespace {
+
+// UIACTION: drives a window that is not modal (a panel, a modeless dialog,
+// a dock bar) from the command line or a script: the window's title, then
+// one action line.
+class UiActionCommand : public ed::HostCommand {
+public:
+    std::wstring prompt() const override { return title_.empty() ? L"Window title: " : L"Action: "; }
+    bool blanksAllowed() const override { return true; }
+    Step feed(const ed::Token& t) override {
+        if (t.kind != ed::Token::Kind::Text) {
+            return Step::Cancelled;
+        }
+        if (title_.empty()) {
+            title_ = t.text;
+            for (HWND h : win::AllWindows()) {
+                if (win::WindowText(h) == title_ && IsWindowVisible(h)) {
+                    window_ = h;
+                    break;
+                }
+            }
+            if (!window_) {
+                ui::ReportError(L"No window \"" + title_ + L"\"");
+                return Step::Failed;
+            }
+            return Step::More;
+        }
+        std::wstring error;
+        if (!ui::Perform(window_, t.text, &error)) {
+            ui::ReportError(error);
+            return Step::Failed;
+        }
+        return Step::Done;
+    }
+
+private:
+    std::wstring title_;
+    HWND window_ = nullptr;
+};
+
+struct InstallUiAction {
+    InstallUiAction() {
+        ed::session();
+        ed::registerHostCommand(L"UIACTION", [] { return std::make_unique<UiActionCommand>(); }, true);
+    }
+} installUiAction;
+
+} // namespace

@@ -1,0 +1,186 @@
+// The host UI library: its dialog bases, the dock control bar and the
+// Options dialog with extension tabs.
+//
+// Dock control bar: a window with a title that docks at a side the bar
+// allows (EnableDocking) or floats; its state (side, floating rectangle,
+// shown) is saved in the host's registry under
+// HKCU\Software\Corvane\Host\DockBars\<tool id> when it changes and read back
+// by RestoreControlBar. Driving actions: "dock left|right|top|bottom|float",
+// "hide", "show" (through ui::Perform or UIACTION).
+//
+// Options dialog (the host command OPTIONS): the host's tabs, then one tab per
+// module that registered with acedRegisterExtendedTab. Each registered module
+// gets kInitDialogMsg with the dialog's CAdUiTabExtensionManager and adds its
+// tabs; the tab shown first is the main dialog's start tab text (a decimal
+// index or a tab name). OK validates the shown tab and calls
+// OnMainDialogOK on every tab that was shown; Cancel calls
+// OnMainDialogCancel; Help asks the shown tab's OnMainDialogHelp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/Adesk.h"
+#include "ui/Dialog.h"
+#include "win/WinGuid.h"
+
+// Sets up the host UI library for a module (nothing to do here).
+void InitAcUiDLL();
+
+class CAdUiDialog : public CDialog {
+public:
+    using CDialog::CDialog;
+};
+class CAcUiDialog : public CAdUiDialog {
+public:
+    using CAdUiDialog::CAdUiDialog;
+};
+
+// Docking sides.
+inline constexpr DWORD CBRS_ALIGN_LEFT = 0x1000;
+inline constexpr DWORD CBRS_ALIGN_TOP = 0x2000;
+inline constexpr DWORD CBRS_ALIGN_RIGHT = 0x4000;
+inline constexpr DWORD CBRS_ALIGN_BOTTOM = 0x8000;
+inline constexpr DWORD CBRS_ALIGN_ANY = 0xF000;
+inline constexpr DWORD CBRS_LEFT = CBRS_ALIGN_LEFT;
+inline constexpr DWORD CBRS_RIGHT = CBRS_ALIGN_RIGHT;
+inline constexpr DWORD CBRS_TOP = CBRS_ALIGN_TOP;
+inline constexpr DWORD CBRS_BOTTOM = CBRS_ALIGN_BOTTOM;
+inline constexpr UINT AFX_IDW_DOCKBAR_TOP = 0xE81B;
+inline constexpr UINT AFX_IDW_DOCKBAR_LEFT = 0xE81C;
+inline constexpr UINT AFX_IDW_DOCKBAR_RIGHT = 0xE81D;
+inline constexpr UINT AFX_IDW_DOCKBAR_BOTTOM = 0xE81E;
+inline constexpr UINT AFX_IDW_DOCKBAR_FLOAT = 0xE81F;
+
+class CAdUiDockControlBar : public CWnd {
+public:
+    CAdUiDockControlBar() = default;
+    ~CAdUiDockControlBar() override;
+
+    virtual BOOL Create(CWnd* parent, LPCTSTR title, UINT id, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP,
+                        const RECT& rect = RECT{0, 0, 250, 200});
+    void SetToolID(const CLSID* toolId);
+    const std::wstring& ToolID() const { return toolId_; }
+    void EnableDocking(DWORD sides);
+    DWORD DockingSides() const { return allowed_; }
+    // Reads the saved state (side, floating rectangle, shown); without one,
+    // docks at `defaultDock` (or floats in `rect`). FALSE when no state was saved.
+    BOOL RestoreControlBar(UINT defaultDock = AFX_IDW_DOCKBAR_LEFT, CRect* rect = nullptr);
+    // Docks at a side the bar allows, or floats; FALSE otherwise.
+    BOOL DockAt(UINT dockId);
+    UINT DockSide() const { return side_; }
+    BOOL IsFloating() const { return side_ == AFX_IDW_DOCKBAR_FLOAT; }
+    void ShowBar(BOOL show);
+    BOOL IsBarVisible() const;
+    void SaveState() const;
+    // The smallest floating size (pixels).
+    virtual void GetFloatingMinSize(long* width, long* height);
+    // The bar's client area changed (docked or floating).
+    virtual void SizeChanged(CRect* rect, BOOL floating, int flags);
+    virtual BOOL CanFrameworkTakeFocus() { return TRUE; }
+    // "dock <side>", "hide", "show" and control actions.
+    bool PerformAction(const std::wstring& line, std::wstring& error);
+
+private:
+    std::wstring toolId_;
+    DWORD allowed_ = 0;
+    UINT side_ = AFX_IDW_DOCKBAR_FLOAT;
+    CRect floatRect_{0, 0, 250, 200};
+};
+
+class CAdUiTabMainDialog;
+class CAdUiTabExtensionManager;
+
+class CAdUiTabChildDialog : public CDialog {
+public:
+    CAdUiTabChildDialog() = default;
+    explicit CAdUiTabChildDialog(UINT templateId, CWnd* parent = nullptr) : CDialog(templateId, parent) {}
+    virtual void OnMainDialogOK() {}
+    virtual void OnMainDialogCancel() {}
+    // TRUE: the tab gave help itself.
+    virtual BOOL OnMainDialogHelp() { return FALSE; }
+    virtual void OnTabActivation(BOOL) {}
+    CAdUiTabMainDialog* GetMainDialog() const { return main_; }
+    void SetDirty(BOOL dirty = TRUE) { dirty_ = dirty != FALSE; }
+    BOOL IsDirty() const { return dirty_ ? TRUE : FALSE; }
+    // A tab does not end the main dialog.
+    void OnOK() override;
+    void OnCancel() override {}
+
+private:
+    friend class CAdUiTabMainDialog;
+    CAdUiTabMainDialog* main_ = nullptr;
+    bool dirty_ = false;
+};
+
+class CAcUiTabChildDialog : public CAdUiTabChildDialog {
+public:
+    using CAdUiTabChildDialog::CAdUiTabChildDialog;
+};
+
+class CAdUiTabMainDialog : public CDialog {
+public:
+    CAdUiTabMainDialog(std::wstring caption, std::wstring dialogName);
+    ~CAdUiTabMainDialog() override;
+
+    BOOL AddTab(HINSTANCE resources, UINT templateId, LPCTSTR name, CAdUiTabChildDialog* tab);
+    int GetTabCount() const { return static_cast<int>(tabs_.size()); }
+    int GetTabIndex(const CAdUiTabChildDialog* tab) const;
+    CAdUiTabChildDialog* GetTab(int index) const;
+    CString GetTabName(int index) const;
+    int GetActiveTab() const { return active_; }
+    BOOL SetActiveTab(int index);
+    const std::wstring& DialogName() const { return dialogName_; }
+    // The text that selects the tab shown first: a decimal index or a tab name.
+    void SetStartTab(LPCTSTR text) { startTab_ = text ? text : L""; }
+    const std::wstring& StartTab() const { return startTab_; }
+
+    INT_PTR DoModal() override;
+    bool PerformAction(const std::wstring& line, std::wstring& error);
+    std::wstring Form() const;
+    // Help asked for and not given by the tab (the host's own help would show).
+    int HostHelpRequests() const { return hostHelp_; }
+    void PressOK();
+    void PressCancel();
+    void PressHelp();
+
+private:
+    struct Tab {
+        std::wstring name;
+        HINSTANCE resources;
+        UINT templateId;
+        CAdUiTabChildDialog* dialog;
+        bool owned;
+    };
+    std::vector<Tab> tabs_;
+    std::wstring dialogName_;
+    std::wstring startTab_;
+    int active_ = -1;
+    int hostHelp_ = 0;
+    friend class CAdUiTabExtensionManager;
+};
+
+// What a module's kInitDialogMsg receives.
+class CAdUiTabExtensionManager {
+public:
+    explicit CAdUiTabExtensionManager(CAdUiTabMainDialog* main) : main_(main) {}
+    CString GetDialogName() const { return CString(main_->DialogName()); }
+    CAdUiTabMainDialog* GetMainDialog() const { return main_; }
+    BOOL AddTab(HINSTANCE resources, UINT templateId, LPCTSTR name, CAdUiTabChildDialog* tab) {
+        return main_->AddTab(resources, templateId, name, tab);
+    }
+    int GetTabIndex(const CAdUiTabChildDialog* tab) const { return main_->GetTabIndex(tab); }
+
+private:
+    CAdUiTabMainDialog* main_;
+};
+
+// Registers the calling module (the application being initialised) for
+// kInitDialogMsg when the dialog named `dialogName` opens.
+BOOL acedRegisterExtendedTab(const ACHAR* appName, const ACHAR* dialogName);
+
+namespace ui {
+// The host's Options dialog ("OptionsDialog"): the OPTIONS command runs it.
+// Returns IDOK or IDCANCEL.
+int RunOptionsDialog();
+} // namespace ui

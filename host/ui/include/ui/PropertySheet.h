@@ -1,0 +1,101 @@
+// Property sheets and pages. A modal sheet has OK, Cancel, Apply (disabled
+// until a page calls SetModified) and Help; a modeless sheet (Create, for a
+// sheet inside a bar or dialog) has only its tabs. A page's window is made
+// when it is first shown; leaving a page asks OnKillActive (data exchange
+// with validation), OK and Apply send OnApply (which calls OnOK) to every
+// page made so far, Cancel asks OnQueryCancel and sends OnReset.
+// Actions: "tab <n>" switches pages; control actions go to the shown page.
+#pragma once
+
+#include <vector>
+
+#include "ui/Controls.h"
+#include "ui/Dialog.h"
+
+inline constexpr int AFX_IDC_TAB_CONTROL = 0x3020;
+inline constexpr DWORD PSH_NOAPPLYNOW = 0x00000080;
+inline constexpr DWORD PSH_HASHELP = 0x00000200;
+inline constexpr int PSBTN_OK = 1;
+inline constexpr int PSBTN_CANCEL = 2;
+inline constexpr int PSBTN_APPLYNOW = 3;
+inline constexpr int PSBTN_HELP = 6;
+
+class CPropertySheet;
+
+class CPropertyPage : public CDialog {
+public:
+    explicit CPropertyPage(UINT templateId, UINT captionId = 0);
+    virtual BOOL OnSetActive();
+    virtual BOOL OnKillActive();
+    virtual BOOL OnApply();
+    virtual void OnReset();
+    virtual BOOL OnQueryCancel();
+    void OnOK() override;
+    void OnCancel() override;
+    void SetModified(BOOL changed = TRUE);
+    bool IsModified() const { return modified_; }
+    // The tab text: the caption string, else the template's caption.
+    CString TabText() const;
+    CPropertySheet* Sheet() const { return sheet_; }
+
+private:
+    friend class CPropertySheet;
+    bool CreatePage(CWnd* sheet);
+    CPropertySheet* sheet_ = nullptr;
+    UINT captionId_ = 0;
+    bool modified_ = false;
+    bool firstActive_ = true;
+};
+
+class CPropertySheet : public CWnd {
+public:
+    explicit CPropertySheet(UINT captionId, CWnd* parent = nullptr, UINT selectPage = 0);
+    explicit CPropertySheet(LPCTSTR caption, CWnd* parent = nullptr, UINT selectPage = 0);
+    ~CPropertySheet() override;
+
+    void AddPage(CPropertyPage* page);
+    void RemovePage(CPropertyPage* page);
+    void RemovePage(int index);
+    int GetPageCount() const { return static_cast<int>(pages_.size()); }
+    CPropertyPage* GetPage(int index) const;
+    CPropertyPage* GetActivePage() const;
+    int GetActiveIndex() const { return active_; }
+    int GetPageIndex(CPropertyPage* page) const;
+    // FALSE when the shown page refuses to be left.
+    BOOL SetActivePage(int index);
+    BOOL SetActivePage(CPropertyPage* page);
+    void SetTitle(LPCTSTR title, UINT style = 0);
+    CTabCtrl* GetTabControl() const;
+    BOOL PressButton(int button);
+    void EndDialog(int result);
+
+    virtual INT_PTR DoModal();
+    // Modeless: a child (or popup) window holding the tabs and the pages.
+    virtual BOOL Create(CWnd* parent = nullptr, DWORD style = static_cast<DWORD>(-1), DWORD exStyle = 0);
+
+    BOOL OnCommand(WPARAM wp, LPARAM lp) override;
+    BOOL OnNotify(WPARAM wp, LPARAM lp, LRESULT* result) override;
+
+    struct Header {
+        DWORD dwFlags = 0;
+    } m_psh;
+
+    // Modal loop state (for the driver).
+    bool Ended() const { return ended_; }
+    int Result() const { return result_; }
+    // One action line, as the input source gives it.
+    bool PerformAction(const std::wstring& line, std::wstring& error);
+    std::wstring Form() const;
+
+private:
+    bool Build(CWnd* parent, bool modal, DWORD style, DWORD exStyle);
+    bool ApplyAll();
+    std::vector<CPropertyPage*> pages_;
+    CWnd* parent_ = nullptr;
+    std::wstring caption_;
+    int active_ = -1;
+    UINT initialPage_ = 0;
+    bool ended_ = false;
+    int result_ = 0;
+    CTabCtrl tabs_;
+};

@@ -1,0 +1,303 @@
+#include "ui/Menu.h"
+
+#include <map>
+#include <set>
+
+#include "UiInternal.h"
+#include "ui/Wnd.h"
+#include "win/CodePage.h"
+
+namespace {
+
+struct MenuData {
+    std::vector<ui::MenuItem> items;
+    std::vector<HMENU> subs; // one per item; null for plain items
+};
+
+std::set<MenuData*>& Menus() {
+    static std::set<MenuData*> menus;
+    return menus;
+}
+
+MenuData* Data(HMENU h) {
+    auto* d = reinterpret_cast<MenuData*>(h);
+    return Menus().count(d) ? d : nullptr;
+}
+
+HMENU Build(const std::vector<ui::MenuItem>& items) {
+    auto* d = new MenuData;
+    Menus().insert(d);
+    for (const ui::MenuItem& it : items) {
+        d->items.push_back(it);
+        d->subs.push_back(it.popup.empty() ? nullptr : Build(it.popup));
+    }
+    return reinterpret_cast<HMENU>(d);
+}
+
+ui::MenuItem* ItemOf(MenuData* d, UINT id, UINT flags) {
+    if (!d) {
+        return nullptr;
+    }
+    if (flags & MF_BYPOSITION) {
+        return id < d->items.size() ? &d->items[id] : nullptr;
+    }
+    for (std::size_t i = 0; i < d->items.size(); ++i) {
+        if (!d->subs[i] && d->items[i].id == id && !d->items[i].text.empty()) {
+            return &d->items[i];
+        }
+        if (d->subs[i]) {
+            if (ui::MenuItem* m = ItemOf(Data(d->subs[i]), id, flags)) {
+                return m;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::wstring Plain(const std::wstring& s) {
+    std::wstring out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == L'&') {
+            continue;
+        }
+        if (s[i] == L'\t') {
+            break;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+void Describe(const MenuData* d, int depth, std::wstring& out) {
+    for (std::size_t i = 0; i < d->items.size(); ++i) {
+        const ui::MenuItem& it = d->items[i];
+        out += std::wstring(static_cast<std::size_t>(depth) * 2 + 2, L' ');
+        if (it.text.empty() && !d->subs[i]) {
+            out += L"--------\n";
+            continue;
+        }
+        if (d->subs[i]) {
+            out += Plain(it.text) + L" >\n";
+            Describe(Data(d->subs[i]), depth + 1, out);
+            continue;
+        }
+        out += std::to_wstring(it.id) + L"  " + Plain(it.text) + (it.checked ? L" [x]" : L"") +
+               (it.grayed ? L" (disabled)" : L"") + L"\n";
+    }
+}
+
+// The enabled command whose id or text the answer names; 0 when none.
+UINT Match(const MenuData* d, const std::wstring& answer) {
+    for (std::size_t i = 0; i < d->items.size(); ++i) {
+        const ui::MenuItem& it = d->items[i];
+        if (d->subs[i]) {
+            if (UINT id = Match(Data(d->subs[i]), answer)) {
+                return id;
+            }
+            continue;
+        }
+        if (it.text.empty() || it.grayed) {
+            continue;
+        }
+        if (answer == std::to_wstring(it.id) || win::EqualNoCase(answer, Plain(it.text))) {
+            return it.id;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+HMENU CreatePopupMenu() {
+    return Build({});
+}
+
+BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text) {
+    MenuData* d = Data(menu);
+    if (!d) {
+        return FALSE;
+    }
+    ui::MenuItem it;
+    it.grayed = (flags & (MF_GRAYED | MF_DISABLED)) != 0;
+    it.checked = (flags & MF_CHECKED) != 0;
+    if (!(flags & MF_SEPARATOR)) {
+        it.text = text ? text : L"";
+    }
+    HMENU sub = nullptr;
+    if (flags & MF_POPUP) {
+        sub = reinterpret_cast<HMENU>(idOrPopup);
+        if (!Data(sub)) {
+            return FALSE;
+        }
+    } else {
+        it.id = static_cast<UINT>(idOrPopup);
+    }
+    d->items.push_back(it);
+    d->subs.push_back(sub);
+    return TRUE;
+}
+
+BOOL DestroyMenu(HMENU menu) {
+    MenuData* d = Data(menu);
+    if (!d) {
+        return FALSE;
+    }
+    for (HMENU s : d->subs) {
+        DestroyMenu(s);
+    }
+    Menus().erase(d);
+    delete d;
+    return TRUE;
+}
+
+HMENU GetSubMenu(HMENU menu, int pos) {
+    MenuData* d = Data(menu);
+    return d && pos >= 0 && static_cast<std::size_t>(pos) < d->subs.size() ? d->subs[static_cast<std::size_t>(pos)]
+                                                                             : nullptr;
+}
+
+int GetMenuItemCount(HMENU menu) {
+    MenuData* d = Data(menu);
+    return d ? static_cast<int>(d->items.size()) : -1;
+}
+
+UINT GetMenuItemID(HMENU menu, int pos) {
+    MenuData* d = Data(menu);
+    if (!d || pos < 0 || static_cast<std::size_t>(pos) >= d->items.size()) {
+        return 0;
+    }
+    return d->subs[static_cast<std::size_t>(pos)] ? static_cast<UINT>(-1) : d->items[static_cast<std::size_t>(pos)].id;
+}
+
+UINT EnableMenuItem(HMENU menu, UINT id, UINT enable) {
+    ui::MenuItem* it = ItemOf(Data(menu), id, enable);
+    if (!it) {
+        return static_cast<UINT>(-1);
+    }
+    const UINT old = it->grayed ? MF_GRAYED : MF_ENABLED;
+    it->grayed = (enable & (MF_GRAYED | MF_DISABLED)) != 0;
+    return old;
+}
+
+DWORD CheckMenuItem(HMENU menu, UINT id, UINT check) {
+    ui::MenuItem* it = ItemOf(Data(menu), id, check);
+    if (!it) {
+        return static_cast<DWORD>(-1);
+    }
+    const DWORD old = it->checked ? MF_CHECKED : MF_UNCHECKED;
+    it->checked = (check & MF_CHECKED) != 0;
+    return old;
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const RECT*) {
+    MenuData* d = Data(menu);
+    if (!d) {
+        return FALSE;
+    }
+    std::wstring form = L"\n[Menu]\n";
+    Describe(d, 0, form);
+    ui::ShowText(form);
+    UINT chosen = 0;
+    for (;;) {
+        ui::UserLine l = ui::AskUser(L"Menu choice: ");
+        if (l.kind != ui::UserLine::Kind::Text) {
+            break;
+        }
+        std::wstring answer = l.text;
+        if (answer.rfind(L"choose ", 0) == 0) {
+            answer = answer.substr(7);
+        }
+        chosen = Match(d, answer);
+        if (chosen) {
+            break;
+        }
+        ui::ReportError(L"No menu item " + answer);
+    }
+    if (flags & TPM_RETURNCMD) {
+        return static_cast<BOOL>(chosen);
+    }
+    if (chosen && owner && !(flags & TPM_NONOTIFY)) {
+        SendMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<int>(chosen), 0), 0);
+    }
+    return chosen ? TRUE : FALSE;
+}
+
+CMenu::~CMenu() {
+    if (owns_) {
+        DestroyMenu();
+    }
+}
+
+BOOL CMenu::LoadMenu(UINT id) {
+    const std::vector<ui::MenuItem>* bar = ui::FindMenu(id);
+    if (!bar || m_hMenu) {
+        return FALSE;
+    }
+    m_hMenu = Build(*bar);
+    owns_ = true;
+    return TRUE;
+}
+
+BOOL CMenu::CreatePopupMenu() {
+    if (m_hMenu) {
+        return FALSE;
+    }
+    m_hMenu = ::CreatePopupMenu();
+    owns_ = true;
+    return TRUE;
+}
+
+BOOL CMenu::DestroyMenu() {
+    if (!m_hMenu) {
+        return FALSE;
+    }
+    const BOOL r = ::DestroyMenu(m_hMenu);
+    m_hMenu = nullptr;
+    owns_ = false;
+    return r;
+}
+
+BOOL CMenu::AppendMenu(UINT flags, UINT_PTR id, LPCTSTR text) {
+    return ::AppendMenuW(m_hMenu, flags, id, text);
+}
+
+CMenu* CMenu::GetSubMenu(int pos) const {
+    HMENU h = ::GetSubMenu(m_hMenu, pos);
+    if (!h) {
+        return nullptr;
+    }
+    auto w = std::make_unique<CMenu>();
+    w->m_hMenu = h; // not owned: destroyed with this menu
+    subWrappers_.push_back(std::move(w));
+    return subWrappers_.back().get();
+}
+
+int CMenu::GetMenuItemCount() const {
+    return ::GetMenuItemCount(m_hMenu);
+}
+
+UINT CMenu::GetMenuItemID(int pos) const {
+    return ::GetMenuItemID(m_hMenu, pos);
+}
+
+UINT CMenu::EnableMenuItem(UINT id, UINT enable) {
+    return ::EnableMenuItem(m_hMenu, id, enable);
+}
+
+UINT CMenu::CheckMenuItem(UINT id, UINT check) {
+    return ::CheckMenuItem(m_hMenu, id, check);
+}
+
+BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rect) {
+    return ::TrackPopupMenu(m_hMenu, flags, x, y, 0, owner ? owner->m_hWnd : nullptr, rect);
+}
+
+CMenu* CMenu::FromHandle(HMENU h) {
+    static std::map<HMENU, std::unique_ptr<CMenu>> wrappers;
+    auto& w = wrappers[h];
+    if (!w) {
+        w = std::make_unique<CMenu>();
+    }
+    w->m_hMenu = h;
+    return w.get();
+}
