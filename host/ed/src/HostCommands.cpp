@@ -667,6 +667,7 @@ void registerTextCommands();
 void registerBlockCommands();
 void registerOffsetCommand();
 void registerCornerCommands();
+void registerDisplayCommands();
 
 void registerBuiltinHostCommands() {
   registerHostCommand(L"LINE", factory<LineCommand>());
@@ -695,6 +696,7 @@ void registerBuiltinHostCommands() {
   registerBlockCommands();
   registerOffsetCommand();
   registerCornerCommands();
+  registerDisplayCommands();
 }
 
 }  // namespace ed

@@ -456,3 +456,22 @@ TEST_F(EdHostCommands, FilletAndChamferTwoLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdHostCommands, DisplayCommandsReadTheirAnswers) {
+  ads_point dir = {1, -1, 1};
+  EXPECT_EQ(acedCommandS(RTSTR, L"_VPOINT", RTSTR, L"_NON", RT3DPOINT, dir, RTNONE), RTNORM);
+  resbuf rb;
+  ASSERT_EQ(acedGetVar(L"VIEWDIR", &rb), RTNORM);
+  EXPECT_EQ(rb.resval.rpoint[1], -1);
+  EXPECT_EQ(acedCommandS(RTSTR, L"_VPORTS", RTSTR, L"_R", RTSTR, L"kmd", RTNONE), RTNORM);
+  EXPECT_EQ(acedCommandS(RTSTR, L"._menuload", RTSTR, L"c:\\menus\\KELMONDA.mnu", RTNONE), RTNORM);
+  EXPECT_EQ(acedCommandS(RTSTR, L"._menuunload", RTSTR, L"KELMONDA", RTNONE), RTNORM);
+  EXPECT_EQ(acedCommandS(RTSTR, L"._hide", RTNONE), RTNORM);
+  resbuf cmd;
+  acedGetVar(L"CMDACTIVE", &cmd);
+  EXPECT_EQ(cmd.resval.rint, 0) << "nothing left pending";
+}
+
+}  // namespace
