@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "EntityGeometry.h"
+#include "OwnedSubEntities.h"
 #include "PolylineOffset.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
@@ -18,10 +19,7 @@ constexpr Adesk::UInt8 kVersion = 1;
 
 // A vertex of a polyline in a database, read without opening it (the
 // polyline is open; its vertices belong to it).
-const AcDb2dVertex* peek(const AcDbObjectId& id) {
-    if (!id.isValid() || id.isErased()) return nullptr;
-    return AcDb2dVertex::cast(id.stub()->obj);
-}
+const AcDb2dVertex* peek(const AcDbObjectId& id) { return cvdb::peekOwned<AcDb2dVertex>(id); }
 }  // namespace
 
 // ---------------------------------------------------------------- polyline
@@ -145,65 +143,19 @@ Acad::ErrorStatus AcDb2dPolyline::appendVertex(AcDbObjectId& outVertexId, AcDb2d
     if (vertex->database() != nullptr) return Acad::eAlreadyInDb;
     assertWriteEnabled();
     vertex->setPropertiesFrom(this);
-    AcDbDatabase* db = database();
-    if (db == nullptr) {
-        mPending.push_back(vertex);
-        return Acad::eOk;
-    }
-    const Acad::ErrorStatus es = db->addAcDbObject(outVertexId, vertex);
-    if (es != Acad::eOk) return es;
-    vertex->setOwnerId(objectId());
-    mVertexIds.push_back(outVertexId);
-    if (mSeqEnd.isNull()) {
-        AcDbSequenceEnd* seq = new AcDbSequenceEnd();
-        seq->setPropertiesFrom(this);
-        if (db->addAcDbObject(mSeqEnd, seq) == Acad::eOk) {
-            seq->setOwnerId(objectId());
-            seq->close();
-        } else {
-            delete seq;
-        }
-    }
-    return Acad::eOk;
+    return cvdb::appendOwned(this, vertex, outVertexId, mVertexIds, mPending, mSeqEnd);
 }
 
 void AcDb2dPolyline::subObjectAdded() {
     AcDbDatabase* db = database();
     if (db == nullptr) return;
     // Vertices made while the polyline was outside the database join it now.
-    for (AcDb2dVertex* v : mPending) {
-        AcDbObjectId id;
-        if (db->addAcDbObject(id, v) != Acad::eOk) {
-            delete v;
-            continue;
-        }
-        v->setOwnerId(objectId());
-        v->close();
-        mVertexIds.push_back(id);
-    }
-    mPending.clear();
-    if (mSeqEnd.isNull()) {
-        AcDbSequenceEnd* seq = new AcDbSequenceEnd();
-        seq->setPropertiesFrom(this);
-        if (db->addAcDbObject(mSeqEnd, seq) == Acad::eOk) {
-            seq->setOwnerId(objectId());
-            seq->close();
-        } else {
-            delete seq;
-        }
-    }
+    cvdb::addPendingOwned(this, db, mPending, mVertexIds, mSeqEnd);
 }
 
 Acad::ErrorStatus AcDb2dPolyline::subErase(Adesk::Boolean erasing) {
     // The vertices and the sequence end go (and come back) with the polyline.
-    std::vector<AcDbObjectId> ids = mVertexIds;
-    if (!mSeqEnd.isNull()) ids.push_back(mSeqEnd);
-    for (const AcDbObjectId& id : ids) {
-        AcDbObject* obj = nullptr;
-        if (acdbOpenObject(obj, id, AcDb::kForWrite, true) != Acad::eOk) continue;
-        if (obj->isErased() != erasing) obj->erase(erasing);
-        obj->close();
-    }
+    cvdb::eraseOwned(mVertexIds, mSeqEnd, erasing);
     return Acad::eOk;
 }
 
@@ -211,7 +163,7 @@ void AcDb2dPolyline::getDxfSubEntities(AcDbObjectIdArray& ids) const {
     // Only what really is a vertex (a damaged drawing may name anything).
     for (const AcDbObjectId& id : mVertexIds)
         if (peek(id) != nullptr) ids.append(id);
-    if (mSeqEnd.isValid() && !mSeqEnd.isErased() && AcDbSequenceEnd::cast(mSeqEnd.stub()->obj)) ids.append(mSeqEnd);
+    if (cvdb::isSequenceEnd(mSeqEnd)) ids.append(mSeqEnd);
 }
 
 AcDbObjectIterator* AcDb2dPolyline::vertexIterator() const {
@@ -227,9 +179,7 @@ Acad::ErrorStatus AcDb2dPolyline::openVertex(AcDb2dVertex*& vertex, AcDbObjectId
 }
 
 Acad::ErrorStatus AcDb2dPolyline::openSequenceEnd(AcDbSequenceEnd*& seqEnd, AcDb::OpenMode mode) {
-    seqEnd = nullptr;
-    if (mSeqEnd.isNull()) return Acad::eNullObjectId;
-    return acdbOpenObject(seqEnd, mSeqEnd, mode, false);
+    return cvdb::openOwnedSequenceEnd(mSeqEnd, seqEnd, mode);
 }
 
 AcGePoint3d AcDb2dPolyline::vertexPosition(const AcDb2dVertex& vertex) const {
@@ -450,16 +400,7 @@ AcRxObject* AcDb2dPolyline::clone() const {
     AcDb2dPolyline* copy = AcDb2dPolyline::cast(made);
     if (copy == nullptr) return made;
     // The copy gets vertices of its own, outside the database.
-    copy->mVertexIds.clear();
-    copy->mSeqEnd.setNull();
-    copy->clearPending();
-    for (const AcDb2dVertex* v : mPending) copy->mPending.push_back(static_cast<AcDb2dVertex*>(v->clone()));
-    for (const AcDbObjectId& id : mVertexIds) {
-        const AcDb2dVertex* v = peek(id);
-        if (v == nullptr) continue;
-        AcDb2dVertex* c = AcDb2dVertex::cast(v->clone());
-        if (c != nullptr) copy->mPending.push_back(c);
-    }
+    cvdb::cloneOwned(mPending, mVertexIds, copy->mPending, copy->mVertexIds, copy->mSeqEnd);
     return copy;
 }
 
@@ -475,15 +416,7 @@ Acad::ErrorStatus AcDb2dPolyline::dwgOutFields(AcDbDwgFiler* filer) const {
     filer->writeDouble(mStartWidth);
     filer->writeDouble(mEndWidth);
     filer->writeBool(mClosed);
-    // Erased sub-objects are not saved in files: their ids are left out.
-    const bool file = filer->filerType() == AcDb::kFileFiler;
-    Adesk::UInt32 count = 0;
-    for (const AcDbObjectId& id : mVertexIds)
-        if (!file || !id.isErased()) ++count;
-    filer->writeUInt32(count);
-    for (const AcDbObjectId& id : mVertexIds)
-        if (!file || !id.isErased()) filer->writeHardOwnershipId(id);
-    filer->writeHardOwnershipId(mSeqEnd);
+    cvdb::dwgOutOwnedIds(filer, mVertexIds, mSeqEnd);
     return filer->filerStatus();
 }
 
@@ -500,19 +433,7 @@ Acad::ErrorStatus AcDb2dPolyline::dwgInFields(AcDbDwgFiler* filer) {
     filer->readDouble(&mStartWidth);
     filer->readDouble(&mEndWidth);
     filer->readBool(&mClosed);
-    Adesk::UInt32 count = 0;
-    filer->readUInt32(&count);
-    if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
-    if (count > filer->bytesLeft() / 8) return Acad::eFilerError;
-    mVertexIds.clear();
-    for (Adesk::UInt32 i = 0; i < count; ++i) {
-        AcDbObjectId id;
-        filer->readHardOwnershipId(&id);
-        if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
-        if (!id.isNull()) mVertexIds.push_back(id);
-    }
-    filer->readHardOwnershipId(&mSeqEnd);
-    return filer->filerStatus();
+    return cvdb::dwgInOwnedIds(filer, mVertexIds, mSeqEnd);
 }
 
 Acad::ErrorStatus AcDb2dPolyline::dxfOutFields(AcDbDxfFiler* filer) const {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "EntityGeometry.h"
+#include "OwnedSubEntities.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbDatabase.h"
@@ -18,10 +19,7 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDbMInsertBlock, AcDbBlockReference, ACDB_MAKE_FN(A
 namespace {
 constexpr Adesk::UInt8 kVersion = 1;
 
-const AcDbAttribute* peek(const AcDbObjectId& id) {
-    if (!id.isValid() || id.isErased()) return nullptr;
-    return AcDbAttribute::cast(id.stub()->obj);
-}
+const AcDbAttribute* peek(const AcDbObjectId& id) { return cvdb::peekOwned<AcDbAttribute>(id); }
 
 // A copy of an entity under a matrix; curves that refuse the matrix (a
 // circle under a non-uniform scale) are rebuilt from their transformed
@@ -172,64 +170,18 @@ Acad::ErrorStatus AcDbBlockReference::appendAttribute(AcDbObjectId& attributeId,
     if (attribute == nullptr) return Acad::eNullObjectPointer;
     if (attribute->database() != nullptr) return Acad::eAlreadyInDb;
     assertWriteEnabled();
-    AcDbDatabase* db = database();
-    if (db == nullptr) {
-        mPending.push_back(attribute);
-        return Acad::eOk;
-    }
-    const Acad::ErrorStatus es = db->addAcDbObject(attributeId, attribute);
-    if (es != Acad::eOk) return es;
-    attribute->setOwnerId(objectId());
-    mAttrIds.push_back(attributeId);
-    if (mSeqEnd.isNull()) {
-        AcDbSequenceEnd* seq = new AcDbSequenceEnd();
-        seq->setPropertiesFrom(this);
-        if (db->addAcDbObject(mSeqEnd, seq) == Acad::eOk) {
-            seq->setOwnerId(objectId());
-            seq->close();
-        } else {
-            delete seq;
-        }
-    }
-    return Acad::eOk;
+    return cvdb::appendOwned(this, attribute, attributeId, mAttrIds, mPending, mSeqEnd);
 }
 
 void AcDbBlockReference::subObjectAdded() {
     AcDbDatabase* db = database();
     if (db == nullptr || mPending.empty()) return;
     // Attributes given while the reference was outside the database join it now.
-    for (AcDbAttribute* a : mPending) {
-        AcDbObjectId id;
-        if (db->addAcDbObject(id, a) != Acad::eOk) {
-            delete a;
-            continue;
-        }
-        a->setOwnerId(objectId());
-        a->close();
-        mAttrIds.push_back(id);
-    }
-    mPending.clear();
-    if (mSeqEnd.isNull()) {
-        AcDbSequenceEnd* seq = new AcDbSequenceEnd();
-        seq->setPropertiesFrom(this);
-        if (db->addAcDbObject(mSeqEnd, seq) == Acad::eOk) {
-            seq->setOwnerId(objectId());
-            seq->close();
-        } else {
-            delete seq;
-        }
-    }
+    cvdb::addPendingOwned(this, db, mPending, mAttrIds, mSeqEnd);
 }
 
 Acad::ErrorStatus AcDbBlockReference::subErase(Adesk::Boolean erasing) {
-    std::vector<AcDbObjectId> ids = mAttrIds;
-    if (!mSeqEnd.isNull()) ids.push_back(mSeqEnd);
-    for (const AcDbObjectId& id : ids) {
-        AcDbObject* obj = nullptr;
-        if (acdbOpenObject(obj, id, AcDb::kForWrite, true) != Acad::eOk) continue;
-        if (obj->isErased() != erasing) obj->erase(erasing);
-        obj->close();
-    }
+    cvdb::eraseOwned(mAttrIds, mSeqEnd, erasing);
     return Acad::eOk;
 }
 
@@ -241,8 +193,7 @@ void AcDbBlockReference::getDxfSubEntities(AcDbObjectIdArray& ids) const {
             ids.append(id);
             any = true;
         }
-    if (any && mSeqEnd.isValid() && !mSeqEnd.isErased() && AcDbSequenceEnd::cast(mSeqEnd.stub()->obj))
-        ids.append(mSeqEnd);
+    if (any && cvdb::isSequenceEnd(mSeqEnd)) ids.append(mSeqEnd);
 }
 
 AcDbObjectIterator* AcDbBlockReference::attributeIterator() const {
@@ -252,9 +203,7 @@ AcDbObjectIterator* AcDbBlockReference::attributeIterator() const {
 }
 
 Acad::ErrorStatus AcDbBlockReference::openSequenceEnd(AcDbSequenceEnd*& seqEnd, AcDb::OpenMode mode) {
-    seqEnd = nullptr;
-    if (mSeqEnd.isNull()) return Acad::eNullObjectId;
-    return acdbOpenObject(seqEnd, mSeqEnd, mode, false);
+    return cvdb::openOwnedSequenceEnd(mSeqEnd, seqEnd, mode);
 }
 
 bool AcDbBlockReference::hasAttributes() const {
@@ -370,16 +319,7 @@ AcRxObject* AcDbBlockReference::clone() const {
     AcDbBlockReference* copy = AcDbBlockReference::cast(made);
     if (copy == nullptr) return made;
     // The copy gets attributes of its own, outside the database.
-    copy->mAttrIds.clear();
-    copy->mSeqEnd.setNull();
-    for (AcDbAttribute* a : copy->mPending) delete a;
-    copy->mPending.clear();
-    for (const AcDbAttribute* a : mPending) copy->mPending.push_back(static_cast<AcDbAttribute*>(a->clone()));
-    for (const AcDbObjectId& id : mAttrIds) {
-        const AcDbAttribute* a = peek(id);
-        if (a == nullptr) continue;
-        if (AcDbAttribute* c = AcDbAttribute::cast(a->clone())) copy->mPending.push_back(c);
-    }
+    cvdb::cloneOwned(mPending, mAttrIds, copy->mPending, copy->mAttrIds, copy->mSeqEnd);
     return copy;
 }
 
@@ -393,15 +333,7 @@ Acad::ErrorStatus AcDbBlockReference::dwgOutFields(AcDbDwgFiler* filer) const {
     filer->writeScale3d(mScale);
     filer->writeDouble(mRotation);
     filer->writeVector3d(mNormal);
-    // Erased sub-objects are not saved in files: their ids are left out.
-    const bool file = filer->filerType() == AcDb::kFileFiler;
-    Adesk::UInt32 count = 0;
-    for (const AcDbObjectId& id : mAttrIds)
-        if (!file || !id.isErased()) ++count;
-    filer->writeUInt32(count);
-    for (const AcDbObjectId& id : mAttrIds)
-        if (!file || !id.isErased()) filer->writeHardOwnershipId(id);
-    filer->writeHardOwnershipId(mSeqEnd);
+    cvdb::dwgOutOwnedIds(filer, mAttrIds, mSeqEnd);
     return filer->filerStatus();
 }
 
@@ -416,19 +348,7 @@ Acad::ErrorStatus AcDbBlockReference::dwgInFields(AcDbDwgFiler* filer) {
     filer->readScale3d(&mScale);
     filer->readDouble(&mRotation);
     filer->readVector3d(&mNormal);
-    Adesk::UInt32 count = 0;
-    filer->readUInt32(&count);
-    if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
-    if (count > filer->bytesLeft() / 8) return Acad::eFilerError;
-    mAttrIds.clear();
-    for (Adesk::UInt32 i = 0; i < count; ++i) {
-        AcDbObjectId id;
-        filer->readHardOwnershipId(&id);
-        if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
-        if (!id.isNull()) mAttrIds.push_back(id);
-    }
-    filer->readHardOwnershipId(&mSeqEnd);
-    return filer->filerStatus();
+    return cvdb::dwgInOwnedIds(filer, mAttrIds, mSeqEnd);
 }
 
 void AcDbBlockReference::dxfOutInsertFields(AcDbDxfFiler* filer, const ACHAR* subclass) const {
