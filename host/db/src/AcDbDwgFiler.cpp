@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <initializer_list>
 
 #include "db/AcRxClass.h"
 #include "ge/AcGePoint2d.h"
@@ -42,6 +43,37 @@ template <class U> Acad::ErrorStatus writeLE(AcDbDwgFiler* f, U v) {
         b[i] = static_cast<unsigned char>(v >> (8 * i));
     return f->writeBytes(b, sizeof(U));
 }
+// Reads an unsigned little-endian value and stores its bits as T (the
+// signed integer of the same size, or a double).
+template <class U, class T> Acad::ErrorStatus readLEAs(AcDbDwgFiler* f, T* v) {
+    static_assert(sizeof(U) == sizeof(T));
+    U u;
+    Acad::ErrorStatus es = readLE(f, &u);
+    if (es == Acad::eOk) *v = std::bit_cast<T>(u);
+    return es;
+}
+// Points, vectors and scales: their N coordinates as doubles. The value is
+// set only when the last read succeeds (a failed read stops the filer).
+template <size_t N, class T> Acad::ErrorStatus readDoubles(AcDbDwgFiler* f, T* v, double init) {
+    double c[N];
+    Acad::ErrorStatus es = Acad::eOk;
+    for (double& x : c) {
+        x = init;
+        es = f->readDouble(&x);
+    }
+    if (es != Acad::eOk) return es;
+    if constexpr (N == 2)
+        *v = T(c[0], c[1]);
+    else
+        *v = T(c[0], c[1], c[2]);
+    return es;
+}
+Acad::ErrorStatus writeDoubles(AcDbDwgFiler* f, std::initializer_list<double> values) {
+    Acad::ErrorStatus es = Acad::eOk;
+    for (double x : values)
+        es = f->writeDouble(x);
+    return es;
+}
 } // namespace
 
 Acad::ErrorStatus AcDbDwgFiler::readBool(Adesk::Boolean* v) {
@@ -51,10 +83,7 @@ Acad::ErrorStatus AcDbDwgFiler::readBool(Adesk::Boolean* v) {
     return es;
 }
 Acad::ErrorStatus AcDbDwgFiler::readInt16(Adesk::Int16* v) {
-    Adesk::UInt16 u;
-    Acad::ErrorStatus es = readLE(this, &u);
-    if (es == Acad::eOk) *v = static_cast<Adesk::Int16>(u);
-    return es;
+    return readLEAs<Adesk::UInt16>(this, v);
 }
 Acad::ErrorStatus AcDbDwgFiler::writeInt16(Adesk::Int16 v) {
     return writeLE(this, static_cast<Adesk::UInt16>(v));
@@ -66,10 +95,7 @@ Acad::ErrorStatus AcDbDwgFiler::writeUInt16(Adesk::UInt16 v) {
     return writeLE(this, v);
 }
 Acad::ErrorStatus AcDbDwgFiler::readInt32(Adesk::Int32* v) {
-    Adesk::UInt32 u;
-    Acad::ErrorStatus es = readLE(this, &u);
-    if (es == Acad::eOk) *v = static_cast<Adesk::Int32>(u);
-    return es;
+    return readLEAs<Adesk::UInt32>(this, v);
 }
 Acad::ErrorStatus AcDbDwgFiler::writeInt32(Adesk::Int32 v) {
     return writeLE(this, static_cast<Adesk::UInt32>(v));
@@ -81,10 +107,7 @@ Acad::ErrorStatus AcDbDwgFiler::writeUInt32(Adesk::UInt32 v) {
     return writeLE(this, v);
 }
 Acad::ErrorStatus AcDbDwgFiler::readInt64(Adesk::Int64* v) {
-    Adesk::UInt64 u;
-    Acad::ErrorStatus es = readLE(this, &u);
-    if (es == Acad::eOk) *v = static_cast<Adesk::Int64>(u);
-    return es;
+    return readLEAs<Adesk::UInt64>(this, v);
 }
 Acad::ErrorStatus AcDbDwgFiler::writeInt64(Adesk::Int64 v) {
     return writeLE(this, static_cast<Adesk::UInt64>(v));
@@ -96,75 +119,41 @@ Acad::ErrorStatus AcDbDwgFiler::writeUInt64(Adesk::UInt64 v) {
     return writeLE(this, v);
 }
 Acad::ErrorStatus AcDbDwgFiler::readDouble(double* v) {
-    Adesk::UInt64 u;
-    Acad::ErrorStatus es = readLE(this, &u);
-    if (es == Acad::eOk) *v = std::bit_cast<double>(u);
-    return es;
+    return readLEAs<Adesk::UInt64>(this, v);
 }
 Acad::ErrorStatus AcDbDwgFiler::writeDouble(double v) {
     return writeLE(this, std::bit_cast<Adesk::UInt64>(v));
 }
 
 Acad::ErrorStatus AcDbDwgFiler::readPoint2d(AcGePoint2d* v) {
-    double x = 0, y = 0;
-    readDouble(&x);
-    Acad::ErrorStatus es = readDouble(&y);
-    if (es == Acad::eOk) *v = AcGePoint2d(x, y);
-    return es;
+    return readDoubles<2>(this, v, 0.0);
 }
 Acad::ErrorStatus AcDbDwgFiler::writePoint2d(const AcGePoint2d& v) {
-    writeDouble(v.x);
-    return writeDouble(v.y);
+    return writeDoubles(this, {v.x, v.y});
 }
 Acad::ErrorStatus AcDbDwgFiler::readPoint3d(AcGePoint3d* v) {
-    double x = 0, y = 0, z = 0;
-    readDouble(&x);
-    readDouble(&y);
-    Acad::ErrorStatus es = readDouble(&z);
-    if (es == Acad::eOk) *v = AcGePoint3d(x, y, z);
-    return es;
+    return readDoubles<3>(this, v, 0.0);
 }
 Acad::ErrorStatus AcDbDwgFiler::writePoint3d(const AcGePoint3d& v) {
-    writeDouble(v.x);
-    writeDouble(v.y);
-    return writeDouble(v.z);
+    return writeDoubles(this, {v.x, v.y, v.z});
 }
 Acad::ErrorStatus AcDbDwgFiler::readVector2d(AcGeVector2d* v) {
-    double x = 0, y = 0;
-    readDouble(&x);
-    Acad::ErrorStatus es = readDouble(&y);
-    if (es == Acad::eOk) *v = AcGeVector2d(x, y);
-    return es;
+    return readDoubles<2>(this, v, 0.0);
 }
 Acad::ErrorStatus AcDbDwgFiler::writeVector2d(const AcGeVector2d& v) {
-    writeDouble(v.x);
-    return writeDouble(v.y);
+    return writeDoubles(this, {v.x, v.y});
 }
 Acad::ErrorStatus AcDbDwgFiler::readVector3d(AcGeVector3d* v) {
-    double x = 0, y = 0, z = 0;
-    readDouble(&x);
-    readDouble(&y);
-    Acad::ErrorStatus es = readDouble(&z);
-    if (es == Acad::eOk) *v = AcGeVector3d(x, y, z);
-    return es;
+    return readDoubles<3>(this, v, 0.0);
 }
 Acad::ErrorStatus AcDbDwgFiler::writeVector3d(const AcGeVector3d& v) {
-    writeDouble(v.x);
-    writeDouble(v.y);
-    return writeDouble(v.z);
+    return writeDoubles(this, {v.x, v.y, v.z});
 }
 Acad::ErrorStatus AcDbDwgFiler::readScale3d(AcGeScale3d* v) {
-    double x = 1, y = 1, z = 1;
-    readDouble(&x);
-    readDouble(&y);
-    Acad::ErrorStatus es = readDouble(&z);
-    if (es == Acad::eOk) *v = AcGeScale3d(x, y, z);
-    return es;
+    return readDoubles<3>(this, v, 1.0);
 }
 Acad::ErrorStatus AcDbDwgFiler::writeScale3d(const AcGeScale3d& v) {
-    writeDouble(v.sx);
-    writeDouble(v.sy);
-    return writeDouble(v.sz);
+    return writeDoubles(this, {v.sx, v.sy, v.sz});
 }
 Acad::ErrorStatus AcDbDwgFiler::readHandle(AcDbHandle* v) {
     Adesk::UInt64 u = 0;
