@@ -465,6 +465,15 @@ ParsedName parseName(const std::wstring& typed) {
   return p;
 }
 
+// Host commands that run without an open drawing.
+bool runsWithoutDrawing(const std::wstring& global) {
+  static const wchar_t* names[] = {L"NEW", L"QNEW", L"OPEN", L"QUIT", L"EXIT", L"SCRIPT", L"ARX", L"SETVAR",
+                                   L"OPTIONS", L"MENULOAD", L"MENUUNLOAD"};
+  for (const wchar_t* n : names)
+    if (global == n) return true;
+  return false;
+}
+
 }  // namespace
 
 bool Session::runCommand(const std::wstring& typed) {
@@ -483,6 +492,10 @@ bool Session::runCommand(const std::wstring& typed) {
   }
   std::wstring global = upper(n.bare);
   if (const HostCommandDef* def = findHostCommand(global)) {
+    if (!document() && !runsWithoutDrawing(global)) {
+      noteError(L"** " + global + L" needs an open drawing **\n");
+      return false;
+    }
     doc().lastCommand = typed;
     runHost(*def, global);
     return true;
@@ -591,6 +604,10 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
         acedEditor->fire([&](AcEditorReactor* r) { r->unknownCommand(global.c_str()); });
         output(L"Unknown command \"" + global + L"\".  Press F1 for help.\n");
         return RTERROR;
+      }
+      if (!document() && !runsWithoutDrawing(global)) {
+        output(L"** " + global + L" needs an open drawing **\n");
+        return RTREJ;
       }
       ds.pendingHost = def->make();
       ds.pendingHostName = global;

@@ -112,3 +112,17 @@ TEST_F(EdDocs, SaveOpenRoundTripThroughCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdDocs, WithoutADrawingOnlyFileCommandsRun) {
+  input_.push(L"_close").push(L"_line").push(L"_new").enter().push(L"_circle").push(L"0,0").push(L"1");
+  run();
+  EXPECT_NE(transcript().find(L"** LINE needs an open drawing **"), std::wstring::npos);
+  EXPECT_EQ(acDocManager->documentCount(), 1);
+  EXPECT_EQ(entityCount(), 1) << "the new drawing got the circle";
+  acDocManager->closeAll();
+  EXPECT_EQ(acedCommandS(RTSTR, L"_line", RTNONE), RTREJ);
+}
+
+}  // namespace
