@@ -99,4 +99,33 @@ int loadStartupApplications() {
   return failed;
 }
 
+bool demandLoadForCommand(const std::wstring& globalName) {
+  HKEY apps = nullptr;
+  std::wstring path = std::wstring(acrxProductKey()) + L"\\Applications";
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &apps) != ERROR_SUCCESS) return false;
+  std::vector<std::wstring> names;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD len = 256;
+    if (RegEnumKeyExW(apps, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    names.emplace_back(name, len);
+  }
+  RegCloseKey(apps);
+  for (const std::wstring& n : names) {
+    AcadAppInfo info;
+    info.setAppName(n.c_str());
+    if (info.readFromRegistry() != AcadApp::eOk) continue;
+    if (!(info.loadReason() & AcadApp::kOnCommandInvocation) || (info.loadReason() & AcadApp::kLoadDisabled))
+      continue;
+    HKEY cmds = nullptr;
+    std::wstring cmdKey = path + L"\\" + n + L"\\Commands";
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, cmdKey.c_str(), 0, KEY_READ, &cmds) != ERROR_SUCCESS) continue;
+    DWORD type = 0, size = 0;
+    bool listed = RegQueryValueExW(cmds, globalName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+    RegCloseKey(cmds);
+    if (listed && acrxDynamicLinker->loadModule(info.moduleName(), true)) return true;
+  }
+  return false;
+}
+
 }  // namespace ed

@@ -8,6 +8,7 @@
 #include "ed/AcApDocManager.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcEditorReactor.h"
+#include "ed/AcadAppInfo.h"
 #include "ed/DocState.h"
 #include "ed/CoordInput.h"
 #include "ed/EdInput.h"
@@ -499,6 +500,13 @@ bool Session::runCommand(const std::wstring& typed) {
     doc().lastCommand = typed;
     runHost(*def, global);
     return true;
+  }
+  // An application registered to load on this command comes in now.
+  if (!n.builtinOnly && demandLoadForCommand(global)) {
+    if (AcEdCommand* cmd = acedRegCmds->lookupGlobalCmd(n.bare.c_str())) {
+      doc().lastCommand = typed;
+      return runRegistered(cmd->globalName(), cmd);
+    }
   }
   acedEditor->fire([&](AcEditorReactor* r) { r->unknownCommand(global.c_str()); });
   noteError(L"Unknown command \"" + global + L"\".  Press F1 for help.\n");

@@ -103,3 +103,29 @@ TEST_F(EdModules, DemandLoadRegistrationAndStartupLoading) {
 }
 
 }  // namespace
+
+#include "win/Registry.h"
+
+namespace {
+
+TEST_F(EdModules, DemandLoadOnCommandInvocation) {
+  AcadAppInfo info;
+  info.setAppName(L"EDTESTAPP");
+  info.setModuleName(L"edtestplugin");
+  info.setLoadReason(AcadApp::kOnCommandInvocation);
+  ASSERT_EQ(info.writeToRegistry(), AcadApp::eOk);
+  HKEY cmds = nullptr;
+  std::wstring key = std::wstring(acrxProductKey()) + L"\\Applications\\EDTESTAPP\\Commands";
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &cmds, nullptr),
+            ERROR_SUCCESS);
+  const wchar_t value[] = L"EDTESTDRAW";
+  RegSetValueExW(cmds, L"EDTESTDRAW", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
+  RegCloseKey(cmds);
+  input_.push(L"EDTESTDRAW").push(L"1,1").push(L"l").enter();
+  run();
+  EXPECT_NE(at(L"[edtestplugin] kInitAppMsg"), std::wstring::npos);
+  EXPECT_EQ(entityCount(), 1);
+  EXPECT_EQ(at(L"Unknown command"), std::wstring::npos);
+}
+
+}  // namespace

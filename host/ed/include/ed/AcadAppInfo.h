@@ -53,4 +53,8 @@ namespace ed {
 // host's start (cvhost calls it after the first drawing is open). Returns
 // the number of modules that failed to load.
 int loadStartupApplications();
+// Loads the application registered for loading on command invocation
+// whose "Commands" subkey names the command (global name); true when one
+// was loaded.
+bool demandLoadForCommand(const std::wstring& globalName);
 }  // namespace ed
