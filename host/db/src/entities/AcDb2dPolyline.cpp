@@ -317,13 +317,12 @@ Acad::ErrorStatus AcDb2dPolyline::transformBy(const AcGeMatrix3d& xform) {
         bool mirror, first;
     } ctx{&xform, mNormal, cvdb::unitNormal(xform * mNormal), mElevation, mElevation, cvdb::uniformScale(xform),
           cvdb::isMirroring(xform), true};
-    ctx.newElev = cvdb::wcsToOcs(xform * cvdb::ocsToWcs(AcGePoint3d(0, 0, mElevation), mNormal), ctx.newN).z;
+    ctx.newElev = cvdb::transformOcsPoint(xform, AcGePoint2d(0, 0), mElevation, mNormal, ctx.newN).z;
     const bool ok = forEachVertexForWrite(
         [](AcDb2dVertex* v, void* p) {
             Ctx& c = *static_cast<Ctx*>(p);
-            const AcGePoint3d w = *c.m * cvdb::ocsToWcs(AcGePoint3d(v->mPosition.x, v->mPosition.y, c.oldElev), c.oldN);
-            const AcGePoint3d o = cvdb::wcsToOcs(w, c.newN);
-            v->mPosition = o;
+            const AcGePoint2d at(v->mPosition.x, v->mPosition.y);
+            v->mPosition = cvdb::transformOcsPoint(*c.m, at, c.oldElev, c.oldN, c.newN);
             if (c.mirror) v->mBulge = -v->mBulge;
             v->mStartWidth *= c.scale;
             v->mEndWidth *= c.scale;

@@ -315,18 +315,9 @@ Acad::ErrorStatus AcDbHatch::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
     const double s = cvdb::uniformScale(xform);
     const AcGeVector3d n = cvdb::unitNormal(xform * mNormal);
-    const bool mirror = cvdb::isMirroring(xform);
     const AcGeVector3d patX = xform * cvdb::ocsDirection(mAngle, mNormal);
-    double elev = cvdb::wcsToOcs(xform * cvdb::ocsToWcs(AcGePoint3d(0, 0, mElevation), mNormal), n).z;
-    for (Loop& l : mLoops) {
-        for (size_t i = 0; i < l.pts.size(); ++i) {
-            const AcGePoint3d w = xform * cvdb::ocsToWcs(AcGePoint3d(l.pts[i].x, l.pts[i].y, mElevation), mNormal);
-            const AcGePoint3d o = cvdb::wcsToOcs(w, n);
-            l.pts[i] = AcGePoint2d(o.x, o.y);
-            elev = o.z;
-            if (mirror) l.bulges[i] = -l.bulges[i];
-        }
-    }
+    double elev = cvdb::transformOcsPoint(xform, AcGePoint2d(0, 0), mElevation, mNormal, n).z;
+    for (Loop& l : mLoops) cvdb::transformBulgeLoop(xform, mNormal, mElevation, n, l.pts, l.bulges, elev);
     mNormal = n;
     mElevation = elev;
     mAngle = cvdb::ocsAngle(patX, n);

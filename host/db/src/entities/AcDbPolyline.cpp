@@ -246,15 +246,14 @@ Acad::ErrorStatus AcDbPolyline::transformBy(const AcGeMatrix3d& xform) {
     double elev = mElevation;
     for (size_t i = 0; i < mVerts.size(); ++i) {
         Vertex& v = mVerts[i];
-        const AcGePoint3d w = xform * cvdb::ocsToWcs(AcGePoint3d(v.pt.x, v.pt.y, mElevation), mNormal);
-        const AcGePoint3d o = cvdb::wcsToOcs(w, n);
+        const AcGePoint3d o = cvdb::transformOcsPoint(xform, v.pt, mElevation, mNormal, n);
         v.pt = AcGePoint2d(o.x, o.y);
         if (i == 0) elev = o.z;
         if (mirror) v.bulge = -v.bulge;
         if (v.startWidth > 0.0) v.startWidth *= s;
         if (v.endWidth > 0.0) v.endWidth *= s;
     }
-    if (mVerts.empty()) elev = cvdb::wcsToOcs(xform * cvdb::ocsToWcs(AcGePoint3d(0, 0, mElevation), mNormal), n).z;
+    if (mVerts.empty()) elev = cvdb::transformOcsPoint(xform, AcGePoint2d(0, 0), mElevation, mNormal, n).z;
     mNormal = n;
     mElevation = elev;
     mConstWidth *= s;

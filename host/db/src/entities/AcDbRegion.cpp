@@ -115,15 +115,8 @@ Acad::ErrorStatus AcDbRegion::transformBy(const AcGeMatrix3d& xform) {
     if (!cvdb::isUniform(xform)) return cvdb::kErrNonUniform;
     assertWriteEnabled();
     const AcGeVector3d n = cvdb::unitNormal(xform * mNormal);
-    const bool mirror = cvdb::isMirroring(xform);
-    double elev = cvdb::wcsToOcs(xform * cvdb::ocsToWcs(AcGePoint3d(0, 0, mElevation), mNormal), n).z;
-    for (size_t i = 0; i < mPts.size(); ++i) {
-        const AcGePoint3d o =
-            cvdb::wcsToOcs(xform * cvdb::ocsToWcs(AcGePoint3d(mPts[i].x, mPts[i].y, mElevation), mNormal), n);
-        mPts[i] = AcGePoint2d(o.x, o.y);
-        elev = o.z;
-        if (mirror) mBulges[i] = -mBulges[i];
-    }
+    double elev = cvdb::transformOcsPoint(xform, AcGePoint2d(0, 0), mElevation, mNormal, n).z;
+    cvdb::transformBulgeLoop(xform, mNormal, mElevation, n, mPts, mBulges, elev);
     mNormal = n;
     mElevation = elev;
     xDataTransformBy(xform);

@@ -63,6 +63,23 @@ AcGeVector3d ocsToWcs(const AcGeVector3d& v, const AcGeVector3d& normal) {
     return x * v.x + y * v.y + n * v.z;
 }
 
+AcGePoint3d transformOcsPoint(const AcGeMatrix3d& xform, const AcGePoint2d& p, double elevation,
+                              const AcGeVector3d& normal, const AcGeVector3d& newNormal) {
+    return wcsToOcs(xform * ocsToWcs(AcGePoint3d(p.x, p.y, elevation), normal), newNormal);
+}
+
+void transformBulgeLoop(const AcGeMatrix3d& xform, const AcGeVector3d& normal, double oldElevation,
+                        const AcGeVector3d& newNormal, std::vector<AcGePoint2d>& pts, std::vector<double>& bulges,
+                        double& elevation) {
+    const bool mirror = isMirroring(xform);
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const AcGePoint3d o = transformOcsPoint(xform, pts[i], oldElevation, normal, newNormal);
+        pts[i] = AcGePoint2d(o.x, o.y);
+        elevation = o.z;
+        if (mirror) bulges[i] = -bulges[i];
+    }
+}
+
 double ocsAngle(const AcGeVector3d& dir, const AcGeVector3d& normal) {
     const AcGeVector3d o = wcsToOcs(dir, normal);
     return normAngle(std::atan2(o.y, o.x));

@@ -5,6 +5,7 @@
 // shortcuts.
 
 #include <string>
+#include <vector>
 
 #include "CurvePath.h"
 #include "db/AcDbCurve.h"
@@ -41,6 +42,15 @@ double ocsAngle(const AcGeVector3d& dir, const AcGeVector3d& normal);
 AcGeVector3d ocsDirection(double a, const AcGeVector3d& normal);
 // A valid unit normal (Z for a zero vector).
 AcGeVector3d unitNormal(const AcGeVector3d& n);
+// A point given in the object coordinates of normal at elevation, moved by
+// xform, in the object coordinates of newNormal (z is its new elevation).
+AcGePoint3d transformOcsPoint(const AcGeMatrix3d& xform, const AcGePoint2d& p, double elevation,
+                              const AcGeVector3d& normal, const AcGeVector3d& newNormal);
+// Bulge vertices of a planar loop moved the same way (a mirroring turns the
+// bulges round); elevation gets the z of the last vertex moved.
+void transformBulgeLoop(const AcGeMatrix3d& xform, const AcGeVector3d& normal, double oldElevation,
+                        const AcGeVector3d& newNormal, std::vector<AcGePoint2d>& pts, std::vector<double>& bulges,
+                        double& elevation);
 
 // Outline of any entity as pieces (curves, solid edges, text boxes, hatch
 // boundaries, exploded block references and dimensions). False when the
