@@ -272,15 +272,7 @@ Acad::ErrorStatus AcDbBlockReference::getGeomExtents(AcDbExtents& extents) const
     assertReadEnabled();
     AcDbVoidPtrArray parts;
     explode(parts);
-    AcDbExtents all;
-    for (void* p : parts) {
-        std::unique_ptr<AcDbEntity> e(static_cast<AcDbEntity*>(p));
-        AcDbExtents x;
-        if (e->getGeomExtents(x) == Acad::eOk) all.addExt(x);
-    }
-    if (all.isEmpty()) return Acad::eInvalidExtents;
-    extents = all;
-    return Acad::eOk;
+    return cvdb::partsExtents(parts, extents);
 }
 
 Acad::ErrorStatus AcDbBlockReference::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
@@ -451,15 +443,7 @@ Acad::ErrorStatus AcDbMInsertBlock::explode(AcDbVoidPtrArray& entitySet) const {
 Acad::ErrorStatus AcDbMInsertBlock::getGeomExtents(AcDbExtents& extents) const {
     AcDbVoidPtrArray parts;
     explode(parts);
-    AcDbExtents all;
-    for (void* p : parts) {
-        std::unique_ptr<AcDbEntity> e(static_cast<AcDbEntity*>(p));
-        AcDbExtents x;
-        if (e->getGeomExtents(x) == Acad::eOk) all.addExt(x);
-    }
-    if (all.isEmpty()) return Acad::eInvalidExtents;
-    extents = all;
-    return Acad::eOk;
+    return cvdb::partsExtents(parts, extents);
 }
 
 Acad::ErrorStatus AcDbMInsertBlock::dwgOutFields(AcDbDwgFiler* filer) const {

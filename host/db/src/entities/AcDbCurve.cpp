@@ -242,10 +242,7 @@ Acad::ErrorStatus AcDbCurve::getArea(double& area) const {
 Acad::ErrorStatus AcDbCurve::getGeomExtents(AcDbExtents& extents) const {
     CurvePath p;
     if (!buildPath(p)) return Acad::eInvalidExtents;
-    AcGePoint3d lo, hi;
-    if (!p.extents(lo, hi)) return Acad::eInvalidExtents;
-    extents.set(lo, hi);
-    return Acad::eOk;
+    return cvdb::pathExtents(p, extents);
 }
 
 Acad::ErrorStatus AcDbCurve::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,

@@ -688,15 +688,7 @@ Acad::ErrorStatus AcDbDimension::transformBy(const AcGeMatrix3d& xform) {
 Acad::ErrorStatus AcDbDimension::getGeomExtents(AcDbExtents& extents) const {
     std::vector<AcDbEntity*> parts;
     buildGeometry(parts);
-    AcDbExtents all;
-    for (AcDbEntity* e : parts) {
-        AcDbExtents x;
-        if (e->getGeomExtents(x) == Acad::eOk) all.addExt(x);
-        delete e;
-    }
-    if (all.isEmpty()) return Acad::eInvalidExtents;
-    extents = all;
-    return Acad::eOk;
+    return cvdb::partsExtents(parts, extents);
 }
 
 Acad::ErrorStatus AcDbDimension::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,

@@ -331,10 +331,8 @@ Acad::ErrorStatus AcDbHatch::transformBy(const AcGeMatrix3d& xform) {
 
 Acad::ErrorStatus AcDbHatch::getGeomExtents(AcDbExtents& extents) const {
     cvdb::CurvePath path;
-    AcGePoint3d lo, hi;
-    if (!buildOutline(path) || !path.extents(lo, hi)) return Acad::eInvalidExtents;
-    extents.set(lo, hi);
-    return Acad::eOk;
+    if (!buildOutline(path)) return Acad::eInvalidExtents;
+    return cvdb::pathExtents(path, extents);
 }
 
 Acad::ErrorStatus AcDbHatch::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,

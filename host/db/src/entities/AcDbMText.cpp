@@ -221,16 +221,9 @@ bool AcDbMText::buildOutline(cvdb::CurvePath& path) const {
 
 Acad::ErrorStatus AcDbMText::getGeomExtents(AcDbExtents& extents) const {
     cvdb::CurvePath path;
-    if (!buildOutline(path)) {
-        AcDbExtents e;
-        e.addPoint(mLocation);
-        extents = e;
-        return Acad::eOk;
-    }
-    AcGePoint3d lo, hi;
-    path.extents(lo, hi);
-    extents.set(lo, hi);
-    return Acad::eOk;
+    // Without an outline (no text, no height) the insertion point stands alone.
+    if (!buildOutline(path)) return cvdb::extentsOf(&mLocation, 1, extents);
+    return cvdb::pathExtents(path, extents);
 }
 
 Acad::ErrorStatus AcDbMText::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,

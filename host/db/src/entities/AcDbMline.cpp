@@ -195,16 +195,7 @@ Acad::ErrorStatus AcDbMline::transformBy(const AcGeMatrix3d& xform) {
 Acad::ErrorStatus AcDbMline::getGeomExtents(AcDbExtents& extents) const {
     AcDbVoidPtrArray parts;
     if (explode(parts) != Acad::eOk) return Acad::eInvalidExtents;
-    AcDbExtents all;
-    for (void* p : parts) {
-        AcDbEntity* e = static_cast<AcDbEntity*>(p);
-        AcDbExtents x;
-        if (e->getGeomExtents(x) == Acad::eOk) all.addExt(x);
-        delete e;
-    }
-    if (all.isEmpty()) return Acad::eInvalidExtents;
-    extents = all;
-    return Acad::eOk;
+    return cvdb::partsExtents(parts, extents);
 }
 
 Acad::ErrorStatus AcDbMline::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,

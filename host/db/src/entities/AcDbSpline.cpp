@@ -445,12 +445,7 @@ Acad::ErrorStatus AcDbSpline::transformBy(const AcGeMatrix3d& xform) {
 }
 
 Acad::ErrorStatus AcDbSpline::getGeomExtents(AcDbExtents& extents) const {
-    cvdb::CurvePath path;
-    if (!buildPath(path)) return Acad::eInvalidExtents;
-    AcGePoint3d lo, hi;
-    if (!path.extents(lo, hi)) return Acad::eInvalidExtents;
-    extents.set(lo, hi);
-    return Acad::eOk;
+    return AcDbCurve::getGeomExtents(extents);
 }
 
 Acad::ErrorStatus AcDbSpline::getStretchPoints(AcGePoint3dArray& stretchPoints) const {

@@ -262,16 +262,9 @@ bool AcDbText::buildOutline(cvdb::CurvePath& path) const {
 
 Acad::ErrorStatus AcDbText::getGeomExtents(AcDbExtents& extents) const {
     cvdb::CurvePath path;
-    if (!buildOutline(path)) {
-        AcDbExtents e;
-        e.addPoint(mPosition);
-        extents = e;
-        return Acad::eOk;
-    }
-    AcGePoint3d lo, hi;
-    path.extents(lo, hi);
-    extents.set(lo, hi);
-    return Acad::eOk;
+    // Without an outline (no text, no height) the insertion point stands alone.
+    if (!buildOutline(path)) return cvdb::extentsOf(&mPosition, 1, extents);
+    return cvdb::pathExtents(path, extents);
 }
 
 Acad::ErrorStatus AcDbText::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,

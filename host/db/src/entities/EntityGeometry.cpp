@@ -361,6 +361,13 @@ Acad::ErrorStatus extentsOf(const AcGePoint3d* points, int count, AcDbExtents& e
     return Acad::eOk;
 }
 
+Acad::ErrorStatus pathExtents(const CurvePath& path, AcDbExtents& extents) {
+    AcGePoint3d lo, hi;
+    if (!path.extents(lo, hi)) return Acad::eInvalidExtents;
+    extents.set(lo, hi);
+    return Acad::eOk;
+}
+
 std::wstring recordName(AcDbObjectId id) {
     if (id.isNull()) return std::wstring();
     AcDbObject* obj = nullptr;

@@ -4,6 +4,7 @@
 // coordinate systems, outlines of any entity for intersections, and filing
 // shortcuts.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,22 @@ double pathArea(const CurvePath& path);
 
 // Extents from points; eInvalidExtents when none.
 Acad::ErrorStatus extentsOf(const AcGePoint3d* points, int count, AcDbExtents& extents);
+// Extents of a path; eInvalidExtents when it has none.
+Acad::ErrorStatus pathExtents(const CurvePath& path, AcDbExtents& extents);
+// Extents around those of the parts (entity pointers from an explode),
+// which it deletes; eInvalidExtents when no part has extents.
+template <class Parts>
+Acad::ErrorStatus partsExtents(const Parts& parts, AcDbExtents& extents) {
+    AcDbExtents all;
+    for (auto* p : parts) {
+        std::unique_ptr<AcDbEntity> e(static_cast<AcDbEntity*>(p));
+        AcDbExtents x;
+        if (e->getGeomExtents(x) == Acad::eOk) all.addExt(x);
+    }
+    if (all.isEmpty()) return Acad::eInvalidExtents;
+    extents = all;
+    return Acad::eOk;
+}
 
 // Copies the common entity properties (layer, colour ...) onto a new entity.
 void copyProperties(const AcDbEntity* from, AcDbEntity* to);
