@@ -161,3 +161,20 @@ TEST_F(EdCommands, ACommandThatThrowsFailsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+void cmdLeavesLinePending() {
+  ads_point p = {0, 0, 0};
+  acedCommandS(RTSTR, L"_line", RT3DPOINT, p, RTNONE);
+}
+
+TEST_F(EdCommands, AHostCommandLeftPendingTakesTheUsersAnswers) {
+  acedRegCmds->addCommand(L"EDT", L"PEND", L"PEND", ACRX_CMD_MODAL, cmdLeavesLinePending);
+  input_.push(L"pend").push(L"5,5").enter();
+  run();
+  EXPECT_EQ(entityCount(), 1);
+  EXPECT_EQ(editor_.log, L"will:PEND;will:LINE;ended:LINE;ended:PEND;");
+}
+
+}  // namespace
