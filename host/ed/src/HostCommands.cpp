@@ -668,6 +668,7 @@ void registerBlockCommands();
 void registerOffsetCommand();
 void registerCornerCommands();
 void registerDisplayCommands();
+void registerAttributeCommands();
 
 void registerBuiltinHostCommands() {
   registerHostCommand(L"LINE", factory<LineCommand>());
@@ -697,6 +698,7 @@ void registerBuiltinHostCommands() {
   registerOffsetCommand();
   registerCornerCommands();
   registerDisplayCommands();
+  registerAttributeCommands();
 }
 
 }  // namespace ed

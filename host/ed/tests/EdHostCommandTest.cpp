@@ -3,6 +3,7 @@
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbLine.h"
+#include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 #include "ed/SysVars.h"
 
@@ -472,6 +473,48 @@ TEST_F(EdHostCommands, DisplayCommandsReadTheirAnswers) {
   resbuf cmd;
   acedGetVar(L"CMDACTIVE", &cmd);
   EXPECT_EQ(cmd.resval.rint, 0) << "nothing left pending";
+}
+
+}  // namespace
+
+#include "db/AcDbAttribute.h"
+#include "db/AcDbAttributeDefinition.h"
+#include "db/AcDbObjectIterator.h"
+
+namespace {
+
+TEST_F(EdHostCommands, AttributesAskedOnInsertAndEditedInTheDialog) {
+  ed::appendEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"none", L"PART", L"Part number"));
+  input_.push(L"._block").push(L"TAGGED").push(L"0,0").push(L"ALL").enter();
+  input_.push(L"._-insert").push(L"TAGGED").push(L"10,10").enter().enter().enter().push(L"A-17");
+  run();
+  ads_name ref;
+  ASSERT_EQ(acdbEntLast(ref), RTNORM);
+  auto attributeValue = [&] {
+    AcDbObjectId id;
+    acdbGetObjectId(id, ref);
+    AcDbBlockReference* r = nullptr;
+    std::wstring v;
+    if (acdbOpenObject(r, id, AcDb::kForRead) != Acad::eOk) return v;
+    AcDbObjectIterator* it = r->attributeIterator();
+    it->start();
+    AcDbAttribute* a = nullptr;
+    if (!it->done() && acdbOpenObject(a, it->objectId(), AcDb::kForRead) == Acad::eOk) {
+      v = a->textStringConst();
+      a->close();
+    }
+    delete it;
+    r->close();
+    return v;
+  };
+  EXPECT_EQ(attributeValue(), L"A-17");
+  // From code: the reference by name; the dialog's answer from the user.
+  input_.push(L"B-22");
+  EXPECT_EQ(acedCommandS(RTSTR, L"_ddatte", RTENAME, ref, RTNONE), RTNORM);
+  EXPECT_EQ(attributeValue(), L"B-22");
+  input_.cancel();
+  EXPECT_EQ(acedCommandS(RTSTR, L"_ddatte", RTENAME, ref, RTNONE), RTNORM);
+  EXPECT_EQ(attributeValue(), L"B-22") << "Esc in the dialog changes nothing";
 }
 
 }  // namespace
