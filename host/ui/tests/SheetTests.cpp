@@ -2,12 +2,14 @@
 // menus and file dialogs, each driven from a queue of user actions.
 #include "UiFixture.h"
 
+#include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "ui/AdUi.h"
 #include "ui/DialogDriver.h"
 #include "ui/FileDialog.h"
 #include "ui/Menu.h"
 #include "ui/PropertySheet.h"
+#include "win/CodePage.h"
 #include "win/WinFile.h"
 
 namespace {
@@ -268,6 +270,8 @@ TEST_F(UiTest, UiActionCommandDrivesAModelessWindow) {
     ui::RegisterDialog(ui::HostInstance(), 7201, t);
     CDialog panel;
     ASSERT_TRUE(panel.Create(7201));
+    acDocManager->closeAll();
+    ASSERT_NE(acDocManager->newDocument(), nullptr);
     input_.push(L"UIACTION");
     input_.push(L"Panel");
     input_.push(L"set 1301 hello world");
@@ -277,4 +281,5 @@ TEST_F(UiTest, UiActionCommandDrivesAModelessWindow) {
     panel.GetDlgItemText(1301, s);
     EXPECT_EQ(s, L"hello world");
     EXPECT_EQ(inputErrors(), 0);
+    acDocManager->closeAll();
 }

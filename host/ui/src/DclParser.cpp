@@ -1,0 +1,406 @@
+#include "ui/DclParser.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <set>
+
+#include "win/CodePage.h"
+
+namespace ui::dcl {
+
+namespace {
+
+constexpr std::size_t kMaxBytes = 1u << 20;
+constexpr int kMaxDepth = 64;
+constexpr int kMaxTiles = 20000;
+
+const std::set<std::wstring>& BuiltinTypes() {
+    static const std::set<std::wstring> t = {
+        L"dialog",       L"row",          L"column",      L"boxed_row",      L"boxed_column", L"radio_row",
+        L"radio_column", L"boxed_radio_row", L"boxed_radio_column", L"concatenation", L"paragraph", L"button",
+        L"edit_box",     L"list_box",     L"popup_list",  L"toggle",         L"radio_button", L"text",
+        L"text_part",    L"image",        L"image_button", L"slider",        L"spacer",       L"errtile"};
+    return t;
+}
+
+Tile Button(const wchar_t* key, const wchar_t* label, bool isDefault, bool isCancel) {
+    Tile t;
+    t.type = L"button";
+    t.SetAttr(L"key", key);
+    t.SetAttr(L"label", label);
+    if (isDefault) {
+        t.SetAttr(L"is_default", L"true");
+    }
+    if (isCancel) {
+        t.SetAttr(L"is_cancel", L"true");
+    }
+    return t;
+}
+
+// The predefined tiles and clusters of the host's base definitions.
+const std::map<std::wstring, Tile>& Predefined() {
+    static const std::map<std::wstring, Tile> p = [] {
+        std::map<std::wstring, Tile> m;
+        Tile errtile;
+        errtile.type = L"text";
+        errtile.SetAttr(L"key", L"error");
+        m[L"errtile"] = errtile;
+        Tile spacer;
+        spacer.type = L"spacer";
+        m[L"spacer_0"] = spacer;
+        m[L"spacer_1"] = spacer;
+        m[L"default_button"] = Button(L"", L"", true, false);
+        m[L"retirement_button"] = Button(L"", L"", false, false);
+        m[L"cancel_button"] = Button(L"cancel", L"Cancel", false, true);
+        m[L"help_button"] = Button(L"help", L"&Help...", false, false);
+        m[L"info_button"] = Button(L"info", L"&Info...", false, false);
+        auto row = [&](std::initializer_list<Tile> kids) {
+            Tile r;
+            r.type = L"row";
+            r.SetAttr(L"fixed_width", L"true");
+            r.SetAttr(L"alignment", L"centered");
+            r.children = kids;
+            return r;
+        };
+        const Tile ok = Button(L"accept", L"OK", true, false);
+        const Tile cancel = Button(L"cancel", L"Cancel", false, true);
+        const Tile help = Button(L"help", L"&Help...", false, false);
+        const Tile info = Button(L"info", L"&Info...", false, false);
+        m[L"ok_only"] = row({ok});
+        m[L"ok_cancel"] = row({ok, cancel});
+        m[L"ok_cancel_help"] = row({ok, cancel, help});
+        m[L"ok_cancel_help_info"] = row({ok, cancel, help, info});
+        Tile withErr;
+        withErr.type = L"column";
+        withErr.children = {row({ok, cancel, help}), errtile};
+        m[L"ok_cancel_help_errtile"] = withErr;
+        return m;
+    }();
+    return p;
+}
+
+class Reader {
+public:
+    Reader(std::wstring text, DclFile& out) : s_(std::move(text)), out_(out) {}
+
+    DclParseResult Run() {
+        while (SkipSpace(), pos_ < s_.size()) {
+            if (s_[pos_] == L'@') {
+                SkipLine();
+                continue;
+            }
+            std::wstring name = Word();
+            if (name.empty()) {
+                return Error(L"a definition name expected");
+            }
+            if (!Expect(L':')) {
+                return Error(L"':' expected after \"" + name + L"\"");
+            }
+            Tile t;
+            if (!TileBody(t, 0)) {
+                return result_;
+            }
+            if (t.type == L"dialog") {
+                out_.dialogs[name] = std::move(t);
+            } else {
+                out_.prototypes[name] = std::move(t);
+            }
+        }
+        result_.ok = true;
+        return result_;
+    }
+
+private:
+    // After ':' : base then "{ ... }" or ";".
+    bool TileBody(Tile& t, int depth) {
+        if (depth > kMaxDepth) {
+            Error(L"tiles nested too deeply");
+            return false;
+        }
+        if (++tiles_ > kMaxTiles) {
+            Error(L"too many tiles");
+            return false;
+        }
+        t.line = line_;
+        SkipSpace();
+        const std::wstring base = Word();
+        if (base.empty()) {
+            Error(L"a tile type expected");
+            return false;
+        }
+        if (!Resolve(base, t)) {
+            return false;
+        }
+        SkipSpace();
+        if (pos_ < s_.size() && s_[pos_] == L';') {
+            ++pos_;
+            return true;
+        }
+        if (!Expect(L'{')) {
+            Error(L"'{' expected");
+            return false;
+        }
+        for (;;) {
+            SkipSpace();
+            if (pos_ >= s_.size()) {
+                Error(L"'}' missing at the end of the file");
+                return false;
+            }
+            if (s_[pos_] == L'}') {
+                ++pos_;
+                SkipSpace();
+                if (pos_ < s_.size() && s_[pos_] == L';') {
+                    ++pos_; // a stray ';' after a tile is tolerated
+                }
+                return true;
+            }
+            if (s_[pos_] == L':') {
+                ++pos_;
+                Tile child;
+                if (!TileBody(child, depth + 1)) {
+                    return false;
+                }
+                t.children.push_back(std::move(child));
+                continue;
+            }
+            const std::wstring word = Word();
+            if (word.empty()) {
+                Error(L"unexpected character '" + std::wstring(1, s_[pos_]) + L"'");
+                return false;
+            }
+            SkipSpace();
+            if (pos_ < s_.size() && s_[pos_] == L'=') {
+                ++pos_;
+                std::wstring value;
+                if (!Value(value)) {
+                    return false;
+                }
+                if (!Expect(L';')) {
+                    Error(L"';' expected after the value of " + word);
+                    return false;
+                }
+                t.SetAttr(word, value);
+                continue;
+            }
+            if (!Expect(L';')) {
+                Error(L"'=' or ';' expected after \"" + word + L"\"");
+                return false;
+            }
+            Tile child;
+            if (++tiles_ > kMaxTiles) {
+                Error(L"too many tiles");
+                return false;
+            }
+            child.line = line_;
+            if (!Resolve(word, child)) {
+                return false;
+            }
+            t.children.push_back(std::move(child));
+        }
+    }
+
+    bool Resolve(const std::wstring& base, Tile& t) {
+        if (BuiltinTypes().count(base)) {
+            t.type = base;
+            return true;
+        }
+        auto p = out_.prototypes.find(base);
+        if (p != out_.prototypes.end()) {
+            const auto attrs = t.attrs;
+            t = p->second;
+            for (const auto& [k, v] : attrs) {
+                t.SetAttr(k, v);
+            }
+            return true;
+        }
+        auto d = Predefined().find(base);
+        if (d != Predefined().end()) {
+            t = d->second;
+            return true;
+        }
+        Error(L"unknown tile type \"" + base + L"\"");
+        return false;
+    }
+
+    bool Value(std::wstring& v) {
+        SkipSpace();
+        if (pos_ >= s_.size()) {
+            Error(L"a value expected");
+            return false;
+        }
+        if (s_[pos_] == L'"') {
+            ++pos_;
+            while (pos_ < s_.size() && s_[pos_] != L'"') {
+                wchar_t c = s_[pos_++];
+                if (c == L'\n') {
+                    Error(L"a string runs past the end of the line");
+                    return false;
+                }
+                if (c == L'\\' && pos_ < s_.size()) {
+                    const wchar_t e = s_[pos_++];
+                    c = e == L'n' ? L'\n' : e == L't' ? L'\t' : e;
+                }
+                v += c;
+            }
+            if (pos_ >= s_.size()) {
+                Error(L"a string is not closed");
+                return false;
+            }
+            ++pos_;
+            return true;
+        }
+        while (pos_ < s_.size() && (std::iswalnum(static_cast<wint_t>(s_[pos_])) || s_[pos_] == L'_' ||
+                                    s_[pos_] == L'.' || s_[pos_] == L'-' || s_[pos_] == L'+')) {
+            v += s_[pos_++];
+        }
+        if (v.empty()) {
+            Error(L"a value expected");
+            return false;
+        }
+        return true;
+    }
+
+    std::wstring Word() {
+        SkipSpace();
+        std::wstring w;
+        while (pos_ < s_.size() && (std::iswalnum(static_cast<wint_t>(s_[pos_])) || s_[pos_] == L'_')) {
+            w += s_[pos_++];
+        }
+        return w;
+    }
+
+    bool Expect(wchar_t c) {
+        SkipSpace();
+        if (pos_ < s_.size() && s_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    void SkipLine() {
+        while (pos_ < s_.size() && s_[pos_] != L'\n') {
+            ++pos_;
+        }
+    }
+
+    void SkipSpace() {
+        while (pos_ < s_.size()) {
+            const wchar_t c = s_[pos_];
+            if (c == L'\n') {
+                ++line_;
+                ++pos_;
+            } else if (c == L' ' || c == L'\t' || c == L'\r' || c == 0xFEFF) {
+                ++pos_;
+            } else if (c == L'/' && pos_ + 1 < s_.size() && s_[pos_ + 1] == L'/') {
+                SkipLine();
+            } else if (c == L'/' && pos_ + 1 < s_.size() && s_[pos_ + 1] == L'*') {
+                pos_ += 2;
+                while (pos_ + 1 < s_.size() && !(s_[pos_] == L'*' && s_[pos_ + 1] == L'/')) {
+                    line_ += s_[pos_] == L'\n' ? 1 : 0;
+                    ++pos_;
+                }
+                pos_ = std::min(s_.size(), pos_ + 2);
+            } else {
+                break;
+            }
+        }
+    }
+
+    DclParseResult Error(const std::wstring& message) {
+        if (result_.message.empty()) {
+            result_.ok = false;
+            result_.line = line_;
+            result_.message = message;
+        }
+        return result_;
+    }
+
+    std::wstring s_;
+    DclFile& out_;
+    std::size_t pos_ = 0;
+    int line_ = 1;
+    int tiles_ = 0;
+    DclParseResult result_;
+};
+
+bool ValidUtf8(std::span<const std::uint8_t> b) {
+    std::size_t i = 0;
+    while (i < b.size()) {
+        const std::uint8_t c = b[i];
+        const int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || b.size() - i < static_cast<std::size_t>(n)) {
+            return false;
+        }
+        for (int k = 1; k < n; ++k) {
+            if ((b[i + static_cast<std::size_t>(k)] >> 6) != 2) {
+                return false;
+            }
+        }
+        i += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::wstring Tile::Attr(const std::wstring& name, const std::wstring& fallback) const {
+    for (auto it = attrs.rbegin(); it != attrs.rend(); ++it) {
+        if (it->first == name) {
+            return it->second;
+        }
+    }
+    return fallback;
+}
+
+bool Tile::HasAttr(const std::wstring& name) const {
+    return std::any_of(attrs.begin(), attrs.end(), [&](const auto& a) { return a.first == name; });
+}
+
+void Tile::SetAttr(const std::wstring& name, const std::wstring& value) {
+    for (auto& a : attrs) {
+        if (a.first == name) {
+            a.second = value;
+            return;
+        }
+    }
+    attrs.emplace_back(name, value);
+}
+
+bool IsClusterType(const std::wstring& type) {
+    return type == L"dialog" || type == L"row" || type == L"column" || type == L"boxed_row" ||
+           type == L"boxed_column" || type == L"concatenation" || type == L"paragraph" || IsRadioClusterType(type);
+}
+
+bool IsRadioClusterType(const std::wstring& type) {
+    return type == L"radio_row" || type == L"radio_column" || type == L"boxed_radio_row" ||
+           type == L"boxed_radio_column";
+}
+
+DclParseResult ParseDcl(std::span<const std::uint8_t> bytes, DclFile& out) {
+    out = DclFile{};
+    if (bytes.size() > kMaxBytes) {
+        DclParseResult r;
+        r.message = L"the file is too large";
+        return r;
+    }
+    std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (raw.size() >= 3 && raw.substr(0, 3) == "\xEF\xBB\xBF") {
+        raw.remove_prefix(3);
+    }
+    const auto rest = bytes.subspan(bytes.size() - raw.size());
+    std::wstring text = ValidUtf8(rest) ? win::Utf8ToWide(raw) : win::Cp1252ToWide(raw);
+    if (text.find(L'\0') != std::wstring::npos) {
+        DclParseResult r;
+        r.message = L"the file holds a NUL character";
+        return r;
+    }
+    Reader reader(std::move(text), out);
+    DclParseResult r = reader.Run();
+    if (!r.ok) {
+        out = DclFile{};
+    }
+    return r;
+}
+
+} // namespace ui::dcl

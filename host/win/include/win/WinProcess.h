@@ -1,0 +1,95 @@
+// Processes, waits, events and loaded modules.
+//
+// CreateProcessW really starts the program: the application name (or the
+// first word of the command line) is a Windows-style or Linux path; a name
+// ending in ".exe" that does not exist is tried without the extension (the
+// suite's programs have none on Linux); a bare name is looked for in the
+// folder of the running program, the current folder and PATH. The command
+// line is split into arguments by the platform's rules (CommandLineToArgvW)
+// and the child inherits the environment (so it shares CORVANE_ROOT). The
+// process handle waits (WaitForSingleObject) and gives the exit code.
+//
+// Events are auto- or manual-reset objects that threads of the process wait on.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win/WinTypes.h"
+
+struct STARTUPINFOW {
+    DWORD cb;
+    LPWSTR lpReserved;
+    LPWSTR lpDesktop;
+    LPWSTR lpTitle;
+    DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute, dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    LPBYTE lpReserved2;
+    HANDLE hStdInput, hStdOutput, hStdError;
+};
+using LPSTARTUPINFOW = STARTUPINFOW*;
+
+struct PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+};
+using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
+
+inline constexpr DWORD INFINITE = 0xFFFFFFFF;
+inline constexpr DWORD WAIT_OBJECT_0 = 0x00000000;
+inline constexpr DWORD WAIT_ABANDONED = 0x00000080;
+inline constexpr DWORD WAIT_TIMEOUT = 0x00000102;
+inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+inline constexpr DWORD STILL_ACTIVE = 259;
+inline constexpr DWORD CREATE_NO_WINDOW = 0x08000000;
+inline constexpr DWORD CREATE_NEW_CONSOLE = 0x00000010;
+inline constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
+inline constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
+
+BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
+                    LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
+                    LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+                    LPPROCESS_INFORMATION lpProcessInformation);
+// Processes, threads and events; a process handle is signalled when it ends.
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
+BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode);
+BOOL CloseHandle(HANDLE hObject);
+void Sleep(DWORD dwMilliseconds);
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName);
+BOOL SetEvent(HANDLE hEvent);
+BOOL ResetEvent(HANDLE hEvent);
+using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
+// Runs the routine on a thread of its own; the handle is signalled when it returns.
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
+                    LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId);
+BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
+
+// Splits a command line as the platform does: blanks separate; "..." groups;
+// 2n backslashes before a quote give n backslashes and the quote acts;
+// 2n+1 give n and a literal quote; "" inside quotes is a literal quote. The
+// first word (the program) only honours quotes. The result is freed with
+// LocalFree (one block).
+LPWSTR* CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs);
+
+// Modules: LoadLibraryW takes a Windows-style or Linux path, or a bare name
+// looked for beside the running program; "name.dll" and "name.arx" also find
+// "name.so". GetProcAddress finds exported C functions.
+HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
+BOOL FreeLibrary(HMODULE hLibModule);
+using FARPROC = void (*)();
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+// Null: the running program; otherwise a loaded module by file name.
+HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
+
+namespace win {
+
+std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine);
+// The Linux path of the program CreateProcessW would start, or empty.
+std::string ResolveProgram(std::wstring_view name);
+
+} // namespace win

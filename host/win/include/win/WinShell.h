@@ -1,0 +1,174 @@
+// The shell: ShellExecute, special folders, shell links, the clipboard and
+// drag-and-drop data.
+//
+// ShellExecuteW "open" (or no verb): a program runs as with CreateProcessW;
+// any other existing file goes to the handler registered for its extension
+// (win::RegisterShellHandler), else the request is only recorded
+// (win::ShellRequests) as the platform would hand it to another program.
+//
+// Special folders (under drive C of the stand-in machine):
+//   desktop                     C:\Users\corvane\Desktop
+//   programs (start menu)       C:\Users\corvane\AppData\Roaming\Microsoft\Windows\Start Menu\Programs
+//   personal (documents)        C:\Users\corvane\Documents
+//   application data            C:\Users\corvane\AppData\Roaming
+//   local application data      C:\Users\corvane\AppData\Local
+//   common desktop              C:\Users\Public\Desktop
+//   common programs             C:\ProgramData\Microsoft\Windows\Start Menu\Programs
+//   common application data     C:\ProgramData
+//   program files               C:\Program Files
+//   windows / system            C:\Windows, C:\Windows\System32
+//
+// Shell links are small UTF-8 text files (the ".lnk" file the caller names):
+//   [CorvaneShellLink]
+//   Path=<target>
+//   Arguments=<arguments>
+//   WorkingDirectory=<folder>
+//   IconLocation=<file>
+//   IconIndex=<n>
+//   Description=<text>
+//   ShowCmd=<n>
+// one "Key=value" per line; values hold no line breaks (they are replaced by
+// blanks); unknown keys are ignored when reading.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "win/WinTypes.h"
+#include "win/WinWindow.h"
+
+// ShellExecuteW: a value above 32 on success; else SE_ERR_FNF (2), SE_ERR_PNF (3),
+// SE_ERR_NOASSOC (31).
+HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters, LPCWSTR lpDirectory,
+                        INT nShowCmd);
+inline constexpr int SE_ERR_FNF = 2;
+inline constexpr int SE_ERR_PNF = 3;
+inline constexpr int SE_ERR_NOASSOC = 31;
+
+inline constexpr int CSIDL_DESKTOP = 0x0000;
+inline constexpr int CSIDL_PROGRAMS = 0x0002;
+inline constexpr int CSIDL_PERSONAL = 0x0005;
+inline constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
+inline constexpr int CSIDL_COMMON_PROGRAMS = 0x0017;
+inline constexpr int CSIDL_COMMON_DESKTOPDIRECTORY = 0x0019;
+inline constexpr int CSIDL_APPDATA = 0x001A;
+inline constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
+inline constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+inline constexpr int CSIDL_WINDOWS = 0x0024;
+inline constexpr int CSIDL_SYSTEM = 0x0025;
+inline constexpr int CSIDL_PROGRAM_FILES = 0x0026;
+inline constexpr int CSIDL_FLAG_CREATE = 0x8000;
+
+// MAX_PATH characters; fCreate (or CSIDL_FLAG_CREATE) creates the folder.
+BOOL SHGetSpecialFolderPathW(HWND hwnd, LPWSTR pszPath, int csidl, BOOL fCreate);
+HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
+
+// Global memory blocks (clipboard and drag-and-drop data).
+using HGLOBAL = void*;
+inline constexpr UINT GMEM_FIXED = 0x0000;
+inline constexpr UINT GMEM_MOVEABLE = 0x0002;
+inline constexpr UINT GMEM_ZEROINIT = 0x0040;
+inline constexpr UINT GMEM_SHARE = 0x2000;
+inline constexpr UINT GMEM_DDESHARE = 0x2000;
+inline constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
+LPVOID GlobalLock(HGLOBAL hMem);
+BOOL GlobalUnlock(HGLOBAL hMem);
+SIZE_T GlobalSize(HGLOBAL hMem);
+HGLOBAL GlobalFree(HGLOBAL hMem);
+
+// Clipboard formats: the standard ones and names registered in the process
+// (the same name, in any case, gives the same number, from 0xC000 up).
+inline constexpr UINT CF_TEXT = 1;
+inline constexpr UINT CF_BITMAP = 2;
+inline constexpr UINT CF_DIB = 8;
+inline constexpr UINT CF_UNICODETEXT = 13;
+inline constexpr UINT CF_HDROP = 15;
+UINT RegisterClipboardFormatW(LPCWSTR lpszFormat);
+int GetClipboardFormatNameW(UINT format, LPWSTR lpszFormatName, int cchMaxCount);
+BOOL OpenClipboard(HWND hWndNewOwner);
+BOOL CloseClipboard();
+BOOL EmptyClipboard();
+// The clipboard takes the block (the caller must not free it).
+HANDLE SetClipboardData(UINT uFormat, HANDLE hMem);
+HANDLE GetClipboardData(UINT uFormat);
+BOOL IsClipboardFormatAvailable(UINT format);
+
+// Drag and drop.
+using DROPEFFECT = DWORD;
+inline constexpr DROPEFFECT DROPEFFECT_NONE = 0;
+inline constexpr DROPEFFECT DROPEFFECT_COPY = 1;
+inline constexpr DROPEFFECT DROPEFFECT_MOVE = 2;
+inline constexpr DROPEFFECT DROPEFFECT_LINK = 4;
+inline constexpr DROPEFFECT DROPEFFECT_SCROLL = 0x80000000;
+
+namespace win {
+
+struct ShellRequest {
+    std::wstring verb;
+    std::wstring file;
+    std::wstring parameters;
+    std::wstring directory;
+    int show = 0;
+};
+using ShellHandler = std::function<bool(const ShellRequest&)>;
+// Extension with the dot (".pdf"), any case.
+void RegisterShellHandler(const std::wstring& extension, ShellHandler handler);
+const std::vector<ShellRequest>& ShellRequests();
+void ClearShellRequests();
+
+// The Windows-style path of a special folder; nothing for an unknown id.
+std::optional<std::wstring> SpecialFolder(int csidl);
+
+struct ShellLink {
+    std::wstring path;
+    std::wstring arguments;
+    std::wstring workingDirectory;
+    std::wstring iconLocation;
+    int iconIndex = 0;
+    std::wstring description;
+    int showCmd = 1;
+};
+// Written atomically; false when the folder does not exist or cannot be written.
+bool SaveShellLink(std::wstring_view linkFile, const ShellLink& link);
+std::optional<ShellLink> ReadShellLink(std::span<const std::uint8_t> bytes);
+std::optional<ShellLink> LoadShellLink(std::wstring_view linkFile);
+
+// A block of data in several formats, as a drag source offers it.
+class DataBlock {
+public:
+    void Set(UINT format, std::vector<std::uint8_t> bytes) { formats_[format] = std::move(bytes); }
+    // UTF-16 text with its terminator (format 1 / CF_UNICODETEXT blocks of paths).
+    void SetText(UINT format, std::wstring_view text);
+    bool Has(UINT format) const { return formats_.count(format) != 0; }
+    const std::vector<std::uint8_t>* Get(UINT format) const;
+    std::optional<std::wstring> Text(UINT format) const;
+    // Copies a global memory block's bytes.
+    void SetGlobal(UINT format, HGLOBAL block);
+    std::vector<UINT> Formats() const;
+
+private:
+    std::map<UINT, std::vector<std::uint8_t>> formats_;
+};
+
+// A drop target of a window: asked for the effect over a point, then given the drop.
+struct DropTarget {
+    std::function<DROPEFFECT(const DataBlock&, DWORD keyState, POINT, DROPEFFECT allowed)> dragOver;
+    std::function<bool(const DataBlock&, DROPEFFECT, POINT)> drop;
+};
+void RegisterDropTarget(HWND hwnd, DropTarget target);
+void RevokeDropTarget(HWND hwnd);
+// A drag that the driver ends over `target` at `point` (client coordinates)
+// with the key state of the drop: the target's dragOver picks the effect
+// among `allowed`; the drop happens when it is not NONE. Returns the effect.
+DROPEFFECT DragAndDrop(const DataBlock& data, DROPEFFECT allowed, HWND target, POINT point, DWORD keyState);
+
+// Test hook: the clipboard, registered formats, handlers and records cleared.
+void ResetShellForTests();
+
+} // namespace win

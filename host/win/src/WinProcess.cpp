@@ -1,0 +1,558 @@
+#include "win/WinProcess.h"
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "win/CodePage.h"
+#include "win/Environment.h"
+#include "win/WinPath.h"
+
+extern char** environ;
+
+namespace win {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Waitable {
+    virtual ~Waitable() = default;
+    // True when signalled within the time (auto-reset events are reset by a successful wait).
+    virtual bool Wait(DWORD ms) = 0;
+};
+
+struct Process : Waitable {
+    pid_t pid = 0;
+    bool ended = false;
+    DWORD exitCode = STILL_ACTIVE;
+    std::mutex m;
+
+    void Take(int status) {
+        ended = true;
+        if (WIFEXITED(status)) {
+            exitCode = static_cast<DWORD>(WEXITSTATUS(status));
+        } else if (WIFSIGNALED(status)) {
+            exitCode = static_cast<DWORD>(128 + WTERMSIG(status));
+        } else {
+            exitCode = 1;
+        }
+    }
+    bool Poll() {
+        std::lock_guard<std::mutex> lock(m);
+        if (ended) {
+            return true;
+        }
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            Take(status);
+        } else if (r < 0) {
+            ended = true; // reaped elsewhere: the code is unknown
+            exitCode = 1;
+        }
+        return ended;
+    }
+    bool Wait(DWORD ms) override {
+        if (ms == INFINITE) {
+            std::lock_guard<std::mutex> lock(m);
+            if (!ended) {
+                int status = 0;
+                pid_t r = 0;
+                do {
+                    r = ::waitpid(pid, &status, 0);
+                } while (r < 0 && errno == EINTR);
+                if (r == pid) {
+                    Take(status);
+                } else {
+                    ended = true;
+                    exitCode = 1;
+                }
+            }
+            return true;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            if (Poll()) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+struct Signal : Waitable {
+    std::mutex m;
+    std::condition_variable cv;
+    bool set = false;
+    bool manual = true;
+    bool Wait(DWORD ms) override {
+        std::unique_lock<std::mutex> lock(m);
+        auto ready = [this] { return set; };
+        if (ms == INFINITE) {
+            cv.wait(lock, ready);
+        } else if (!cv.wait_for(lock, std::chrono::milliseconds(ms), ready)) {
+            return false;
+        }
+        if (!manual) {
+            set = false;
+        }
+        return true;
+    }
+    void Set() {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            set = true;
+        }
+        cv.notify_all();
+    }
+};
+
+struct Thread : Signal {
+    DWORD exitCode = STILL_ACTIVE;
+    std::thread worker;
+};
+
+struct Handles {
+    std::mutex m;
+    std::map<HANDLE, std::shared_ptr<Waitable>> objects;
+    std::uintptr_t next = 0x70000;
+};
+
+Handles& H() {
+    static Handles* h = new Handles; // threads may still finish at exit
+    return *h;
+}
+
+HANDLE Add(std::shared_ptr<Waitable> w) {
+    std::lock_guard<std::mutex> lock(H().m);
+    HANDLE h = reinterpret_cast<HANDLE>(H().next);
+    H().next += 4;
+    H().objects[h] = std::move(w);
+    return h;
+}
+
+std::shared_ptr<Waitable> Get(HANDLE h) {
+    std::lock_guard<std::mutex> lock(H().m);
+    auto it = H().objects.find(h);
+    return it == H().objects.end() ? nullptr : it->second;
+}
+
+bool IsExecutable(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+std::vector<std::wstring> SplitCommandLine(std::wstring_view s) {
+    std::vector<std::wstring> out;
+    std::size_t i = 0;
+    // The program name: quotes group, backslashes are plain.
+    while (i < s.size() && (s[i] == L' ' || s[i] == L'\t')) {
+        ++i;
+    }
+    if (i >= s.size()) {
+        return out;
+    }
+    std::wstring first;
+    bool quoted = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] == L'"') {
+            quoted = !quoted;
+        } else if (!quoted && (s[i] == L' ' || s[i] == L'\t')) {
+            break;
+        } else {
+            first += s[i];
+        }
+    }
+    out.push_back(first);
+    for (;;) {
+        while (i < s.size() && (s[i] == L' ' || s[i] == L'\t')) {
+            ++i;
+        }
+        if (i >= s.size()) {
+            break;
+        }
+        std::wstring arg;
+        bool inQuotes = false;
+        while (i < s.size()) {
+            const wchar_t c = s[i];
+            if (c == L'\\') {
+                std::size_t n = 0;
+                while (i < s.size() && s[i] == L'\\') {
+                    ++n;
+                    ++i;
+                }
+                if (i < s.size() && s[i] == L'"') {
+                    arg.append(n / 2, L'\\');
+                    if (n % 2) {
+                        arg += L'"';
+                        ++i;
+                    }
+                } else {
+                    arg.append(n, L'\\');
+                }
+                continue;
+            }
+            if (c == L'"') {
+                if (inQuotes && i + 1 < s.size() && s[i + 1] == L'"') {
+                    arg += L'"';
+                    i += 2;
+                    continue;
+                }
+                inQuotes = !inQuotes;
+                ++i;
+                continue;
+            }
+            if (!inQuotes && (c == L' ' || c == L'\t')) {
+                break;
+            }
+            arg += c;
+            ++i;
+        }
+        out.push_back(arg);
+    }
+    return out;
+}
+
+std::string ResolveProgram(std::wstring_view name) {
+    if (name.empty()) {
+        return {};
+    }
+    std::vector<std::wstring> names{std::wstring(name)};
+    const std::wstring lower = FoldUpper(name);
+    if (lower.size() > 4 && lower.substr(lower.size() - 4) == L".EXE") {
+        names.push_back(std::wstring(name.substr(0, name.size() - 4)));
+    }
+    const bool hasFolder = name.find_first_of(L"\\/:") != std::wstring_view::npos;
+    for (const std::wstring& n : names) {
+        if (hasFolder) {
+            const fs::path p = MapPath(n);
+            if (IsExecutable(p)) {
+                return p.string();
+            }
+            continue;
+        }
+        for (const fs::path& dir : {ExecutableFolder(), MapPath(L".")}) {
+            if (IsExecutable(dir / WideToUtf8(n))) {
+                return (dir / WideToUtf8(n)).string();
+            }
+        }
+        if (const char* path = std::getenv("PATH")) {
+            std::string all(path);
+            std::size_t start = 0;
+            while (start <= all.size()) {
+                const auto colon = all.find(':', start);
+                const std::string dir = all.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+                if (!dir.empty() && IsExecutable(fs::path(dir) / WideToUtf8(n))) {
+                    return (fs::path(dir) / WideToUtf8(n)).string();
+                }
+                if (colon == std::string::npos) {
+                    break;
+                }
+                start = colon + 1;
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace win
+
+using namespace win;
+
+BOOL CreateProcessW(LPCWSTR app, LPWSTR cmdLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID,
+                    LPCWSTR cwd, LPSTARTUPINFOW, LPPROCESS_INFORMATION pi) {
+    std::vector<std::wstring> args = SplitCommandLine(cmdLine ? cmdLine : L"");
+    std::wstring program = app && *app ? std::wstring(app) : (args.empty() ? std::wstring() : args.front());
+    if (args.empty()) {
+        args.push_back(program);
+    }
+    const std::string resolved = ResolveProgram(program);
+    if (resolved.empty()) {
+        SetLastError(static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        return FALSE;
+    }
+    std::vector<std::string> argStore;
+    for (const std::wstring& a : args) {
+        argStore.push_back(WideToUtf8(a));
+    }
+    std::vector<char*> argv;
+    for (auto& a : argStore) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    std::string dir;
+    if (cwd && *cwd) {
+        dir = MapPath(cwd).string();
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            posix_spawn_file_actions_destroy(&actions);
+            SetLastError(static_cast<DWORD>(ERROR_DIRECTORY));
+            return FALSE;
+        }
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    }
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, resolved.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        SetLastError(static_cast<DWORD>(rc == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED));
+        return FALSE;
+    }
+    auto proc = std::make_shared<Process>();
+    proc->pid = pid;
+    HANDLE h = Add(proc);
+    if (pi) {
+        pi->hProcess = h;
+        // The main thread waits like the process.
+        pi->hThread = Add(proc);
+        pi->dwProcessId = static_cast<DWORD>(pid);
+        pi->dwThreadId = static_cast<DWORD>(pid);
+    }
+    return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE h, DWORD ms) {
+    std::shared_ptr<Waitable> w = Get(h);
+    if (!w) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        return WAIT_FAILED;
+    }
+    return w->Wait(ms) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+BOOL GetExitCodeProcess(HANDLE h, LPDWORD code) {
+    auto p = std::dynamic_pointer_cast<Process>(Get(h));
+    if (!p || !code) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        return FALSE;
+    }
+    p->Poll();
+    std::lock_guard<std::mutex> lock(p->m);
+    *code = p->ended ? p->exitCode : STILL_ACTIVE;
+    return TRUE;
+}
+
+BOOL TerminateProcess(HANDLE h, UINT code) {
+    auto p = std::dynamic_pointer_cast<Process>(Get(h));
+    if (!p) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        return FALSE;
+    }
+    if (!p->Poll()) {
+        ::kill(p->pid, SIGKILL);
+        p->Wait(INFINITE);
+        std::lock_guard<std::mutex> lock(p->m);
+        p->exitCode = code;
+    }
+    return TRUE;
+}
+
+BOOL CloseHandle(HANDLE h) {
+    std::shared_ptr<Waitable> w;
+    {
+        std::lock_guard<std::mutex> lock(H().m);
+        auto it = H().objects.find(h);
+        if (it == H().objects.end()) {
+            SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+            return FALSE;
+        }
+        w = std::move(it->second);
+        H().objects.erase(it);
+    }
+    if (auto t = std::dynamic_pointer_cast<Thread>(w); t && t->worker.joinable()) {
+        // The thread keeps its own reference; it ends on its own.
+        t->worker.detach();
+    }
+    return TRUE;
+}
+
+void Sleep(DWORD ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manual, BOOL initial, LPCWSTR) {
+    auto s = std::make_shared<Signal>();
+    s->manual = manual != FALSE;
+    s->set = initial != FALSE;
+    return Add(s);
+}
+
+BOOL SetEvent(HANDLE h) {
+    auto s = std::dynamic_pointer_cast<Signal>(Get(h));
+    if (!s) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        return FALSE;
+    }
+    s->Set();
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE h) {
+    auto s = std::dynamic_pointer_cast<Signal>(Get(h));
+    if (!s) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(s->m);
+    s->set = false;
+    return TRUE;
+}
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD, LPDWORD id) {
+    if (!start) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        return nullptr;
+    }
+    auto t = std::make_shared<Thread>();
+    t->manual = true;
+    HANDLE h = Add(t);
+    t->worker = std::thread([t, start, param] {
+        const DWORD code = start(param);
+        {
+            std::lock_guard<std::mutex> lock(t->m);
+            t->exitCode = code;
+        }
+        t->Set();
+    });
+    if (id) {
+        *id = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(h));
+    }
+    return h;
+}
+
+BOOL GetExitCodeThread(HANDLE h, LPDWORD code) {
+    auto t = std::dynamic_pointer_cast<Thread>(Get(h));
+    if (!t || !code) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(t->m);
+    *code = t->exitCode;
+    return TRUE;
+}
+
+LPWSTR* CommandLineToArgvW(LPCWSTR line, int* count) {
+    if (!count) {
+        return nullptr;
+    }
+    const std::vector<std::wstring> args = SplitCommandLine(line ? line : L"");
+    // One block: the pointer table, then the texts.
+    std::size_t chars = 0;
+    for (const auto& a : args) {
+        chars += a.size() + 1;
+    }
+    const std::size_t table = (args.size() + 1) * sizeof(LPWSTR);
+    auto* block = static_cast<char*>(std::malloc(table + chars * sizeof(wchar_t)));
+    if (!block) {
+        return nullptr;
+    }
+    auto** ptrs = reinterpret_cast<LPWSTR*>(block);
+    auto* text = reinterpret_cast<wchar_t*>(block + table);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        ptrs[i] = text;
+        std::wmemcpy(text, args[i].c_str(), args[i].size() + 1);
+        text += args[i].size() + 1;
+    }
+    ptrs[args.size()] = nullptr;
+    *count = static_cast<int>(args.size());
+    return ptrs;
+}
+
+namespace {
+
+std::string LibraryPath(std::wstring_view name) {
+    std::vector<std::wstring> names{std::wstring(name)};
+    const std::wstring up = FoldUpper(name);
+    for (const wchar_t* ext : {L".DLL", L".ARX", L".DBX", L".CRX"}) {
+        if (up.size() > 4 && up.substr(up.size() - 4) == ext) {
+            names.push_back(std::wstring(name.substr(0, name.size() - 4)) + L".so");
+        }
+    }
+    if (up.find(L'.') == std::wstring::npos) {
+        names.push_back(std::wstring(name) + L".so");
+    }
+    const bool hasFolder = name.find_first_of(L"\\/:") != std::wstring_view::npos;
+    for (const std::wstring& n : names) {
+        const fs::path p = hasFolder ? MapPath(n) : ExecutableFolder() / WideToUtf8(n);
+        std::error_code ec;
+        if (fs::is_regular_file(p, ec)) {
+            return p.string();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+HMODULE LoadLibraryW(LPCWSTR name) {
+    if (!name || !*name) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        return nullptr;
+    }
+    const std::string path = LibraryPath(name);
+    if (path.empty()) {
+        SetLastError(static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        return nullptr;
+    }
+    void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (!h) {
+        SetLastError(193); // ERROR_BAD_EXE_FORMAT
+        return nullptr;
+    }
+    return reinterpret_cast<HMODULE>(h);
+}
+
+BOOL FreeLibrary(HMODULE h) {
+    return h && ::dlclose(reinterpret_cast<void*>(h)) == 0 ? TRUE : FALSE;
+}
+
+FARPROC GetProcAddress(HMODULE h, LPCSTR name) {
+    if (!h || !name) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        return nullptr;
+    }
+    void* sym = ::dlsym(reinterpret_cast<void*>(h), name);
+    if (!sym) {
+        SetLastError(127); // ERROR_PROC_NOT_FOUND
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(sym);
+}
+
+HMODULE GetModuleHandleW(LPCWSTR name) {
+    if (!name) {
+        static void* self = ::dlopen(nullptr, RTLD_NOW);
+        return reinterpret_cast<HMODULE>(self);
+    }
+    const std::string path = LibraryPath(name);
+    void* h = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!h) {
+        SetLastError(126); // ERROR_MOD_NOT_FOUND
+        return nullptr;
+    }
+    // RTLD_NOLOAD added a reference; the handle stays valid while the module is loaded.
+    ::dlclose(h);
+    return reinterpret_cast<HMODULE>(h);
+}
