@@ -5,6 +5,7 @@
 
 #include "DbFiler.h"
 #include "DbImpl.h"
+#include "DimVarValue.h"
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
@@ -670,24 +671,6 @@ ACDB_HEADERVARS(HEADER_IMPL)
 AcDbObjectId dbArrowBlock(AcDbDatabase* db, const ACHAR* name);
 std::wstring dbArrowName(AcDbObjectId id);
 
-#define DIMGET_D(g) return m_impl->header.dim.g;
-#define DIMGET_I(g) return m_impl->header.dim.g;
-#define DIMGET_B(g) return m_impl->header.dim.g;
-#define DIMGET_S(g) return m_impl->header.dim.g.c_str();
-#define DIMGET_C(g) return m_impl->header.dim.g;
-#define DIMGET_W(g) return m_impl->header.dim.g;
-#define DIMGET_BLK(g) return m_impl->header.dim.g;
-#define DIMGET_TXS(g) return m_impl->header.dim.g;
-#define DIMGET_LT(g) return m_impl->header.dim.g;
-#define DIMSET_S(g) m_impl->header.dim.g = v ? v : L"";
-#define DIMSET_D(g) m_impl->header.dim.g = v;
-#define DIMSET_I(g) m_impl->header.dim.g = v;
-#define DIMSET_B(g) m_impl->header.dim.g = v;
-#define DIMSET_C(g) m_impl->header.dim.g = v;
-#define DIMSET_W(g) m_impl->header.dim.g = v;
-#define DIMSET_BLK(g) m_impl->header.dim.g = v;
-#define DIMSET_TXS(g) m_impl->header.dim.g = v;
-#define DIMSET_LT(g) m_impl->header.dim.g = v;
 #define DIMEXTRA_D(g, S)
 #define DIMEXTRA_I(g, S)
 #define DIMEXTRA_B(g, S)
@@ -702,11 +685,14 @@ std::wstring dbArrowName(AcDbObjectId id);
     }
 #define DIM_IMPL(getter, Setter, code, kind, dflt)                                                           \
     ACDB_DIMVAR_TYPE_##kind AcDbDatabase::getter() const {                                                   \
-        DIMGET_##kind(getter)} Acad::ErrorStatus AcDbDatabase::set##Setter(ACDB_DIMVAR_TYPE_##kind v) {      \
+        return cvdb::dimVarOut(m_impl->header.dim.getter);                                                   \
+    }                                                                                                        \
+    Acad::ErrorStatus AcDbDatabase::set##Setter(ACDB_DIMVAR_TYPE_##kind v) {                                 \
         std::wstring name = dbFold(L"" #getter);                                                             \
         m_impl->fireHeaderWillChange(name.c_str());                                                          \
         m_impl->recordHeader();                                                                              \
-        DIMSET_##kind(getter) m_impl->fireHeaderChanged(name.c_str(), true);                                 \
+        cvdb::dimVarIn(m_impl->header.dim.getter, v);                                                        \
+        m_impl->fireHeaderChanged(name.c_str(), true);                                                       \
         return Acad::eOk;                                                                                    \
     }                                                                                                        \
     DIMEXTRA_##kind(getter, Setter)

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "DbImpl.h"
+#include "DimVarValue.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
@@ -458,24 +459,6 @@ std::wstring dbArrowName(AcDbObjectId id) {
 AcDbDimStyleTableRecord::AcDbDimStyleTableRecord() : m_values(std::make_unique<Values>()) {}
 AcDbDimStyleTableRecord::~AcDbDimStyleTableRecord() = default;
 
-#define RGET_D(g) return m_values->g;
-#define RGET_I(g) return m_values->g;
-#define RGET_B(g) return m_values->g;
-#define RGET_S(g) return m_values->g.c_str();
-#define RGET_C(g) return m_values->g;
-#define RGET_W(g) return m_values->g;
-#define RGET_BLK(g) return m_values->g;
-#define RGET_TXS(g) return m_values->g;
-#define RGET_LT(g) return m_values->g;
-#define RSET_S(g) m_values->g = v ? v : L"";
-#define RSET_D(g) m_values->g = v;
-#define RSET_I(g) m_values->g = v;
-#define RSET_B(g) m_values->g = v;
-#define RSET_C(g) m_values->g = v;
-#define RSET_W(g) m_values->g = v;
-#define RSET_BLK(g) m_values->g = v;
-#define RSET_TXS(g) m_values->g = v;
-#define RSET_LT(g) m_values->g = v;
 #define REXTRA_D(S)
 #define REXTRA_I(S)
 #define REXTRA_B(S)
@@ -491,11 +474,12 @@ AcDbDimStyleTableRecord::~AcDbDimStyleTableRecord() = default;
 #define RDIM_IMPL(getter, Setter, code, kind, dflt)                                                          \
     ACDB_DIMVAR_TYPE_##kind AcDbDimStyleTableRecord::getter() const {                                        \
         assertReadEnabled();                                                                                 \
-        RGET_##kind(getter)                                                                                  \
+        return cvdb::dimVarOut(m_values->getter);                                                            \
     }                                                                                                        \
     Acad::ErrorStatus AcDbDimStyleTableRecord::set##Setter(ACDB_DIMVAR_TYPE_##kind v) {                      \
         assertWriteEnabled();                                                                                \
-        RSET_##kind(getter) return Acad::eOk;                                                                \
+        cvdb::dimVarIn(m_values->getter, v);                                                                 \
+        return Acad::eOk;                                                                                    \
     }                                                                                                        \
     REXTRA_##kind(Setter)
 ACDB_DIMVARS(RDIM_IMPL)
@@ -518,41 +502,10 @@ Acad::ErrorStatus AcDbDimStyleTableRecord::copyValuesFrom(const AcDbDimStyleTabl
     return Acad::eOk;
 }
 
-namespace {
-resbuf* rbOf(int code, double v) {
-    resbuf* r = acutNewRb(code);
-    r->resval.rreal = v;
-    return r;
-}
-resbuf* rbOfInt(int code, int v) {
-    resbuf* r = acutNewRb(code);
-    r->resval.rint = static_cast<short>(v);
-    return r;
-}
-resbuf* rbOfStr(int code, const std::wstring& s) {
-    resbuf* r = acutNewRb(code);
-    r->resval.rstring = dbDupString(s);
-    return r;
-}
-resbuf* rbOfId(int code, AcDbObjectId id) {
-    resbuf* r = acutNewRb(code);
-    r->resval.rlname[0] = id.asOldId();
-    return r;
-}
-} // namespace
-
-#define GETBC_D(g, code) value = rbOf(code, m_values->g);
-#define GETBC_I(g, code) value = rbOfInt(code, m_values->g);
-#define GETBC_B(g, code) value = rbOfInt(code, m_values->g ? 1 : 0);
-#define GETBC_S(g, code) value = rbOfStr(code, m_values->g);
-#define GETBC_C(g, code) value = rbOfInt(code, m_values->g.colorIndex());
-#define GETBC_W(g, code) value = rbOfInt(code, m_values->g);
-#define GETBC_BLK(g, code) value = rbOfId(code, m_values->g);
-#define GETBC_TXS(g, code) value = rbOfId(code, m_values->g);
-#define GETBC_LT(g, code) value = rbOfId(code, m_values->g);
 #define GETBC(getter, Setter, code, kind, dflt)                                                              \
     case code:                                                                                               \
-        GETBC_##kind(getter, code) return Acad::eOk;
+        value = cvdb::dimVarToRb(code, m_values->getter);                                                    \
+        return Acad::eOk;
 
 Acad::ErrorStatus AcDbDimStyleTableRecord::getByCode(int code, resbuf*& value) const {
     value = nullptr;
@@ -563,19 +516,11 @@ Acad::ErrorStatus AcDbDimStyleTableRecord::getByCode(int code, resbuf*& value) c
     }
 }
 
-#define SETBC_D(g) m_values->g = v->resval.rreal;
-#define SETBC_I(g) m_values->g = v->resval.rint;
-#define SETBC_B(g) m_values->g = v->resval.rint != 0;
-#define SETBC_S(g) m_values->g = v->resval.rstring ? v->resval.rstring : L"";
-#define SETBC_C(g) m_values->g.setColorIndex(static_cast<Adesk::UInt16>(v->resval.rint));
-#define SETBC_W(g) m_values->g = static_cast<AcDb::LineWeight>(v->resval.rint);
-#define SETBC_BLK(g) m_values->g = AcDbObjectId::fromOldId(v->resval.rlname[0]);
-#define SETBC_TXS(g) m_values->g = AcDbObjectId::fromOldId(v->resval.rlname[0]);
-#define SETBC_LT(g) m_values->g = AcDbObjectId::fromOldId(v->resval.rlname[0]);
 #define SETBC(getter, Setter, code, kind, dflt)                                                              \
     case code:                                                                                               \
         assertWriteEnabled();                                                                                \
-        SETBC_##kind(getter) return Acad::eOk;
+        cvdb::dimVarFromRb(v, m_values->getter);                                                             \
+        return Acad::eOk;
 
 Acad::ErrorStatus AcDbDimStyleTableRecord::setByCode(int code, const resbuf* v) {
     if (!v) return Acad::eNullObjectPointer;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "DbImpl.h"
+#include "DimVarValue.h"
 #include "EntityGeometry.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbDatabase.h"
@@ -206,29 +208,6 @@ bool sameValue(const resbuf* a, const resbuf* b) {
     }
 }
 
-resbuf* rbReal(int code, double v) {
-    resbuf* r = acutNewRb(code);
-    r->resval.rreal = v;
-    return r;
-}
-resbuf* rbInt(int code, int v) {
-    resbuf* r = acutNewRb(code);
-    r->resval.rint = static_cast<short>(v);
-    return r;
-}
-resbuf* rbStr(int code, const ACHAR* s) {
-    resbuf* r = acutNewRb(code);
-    if (!s) s = L"";
-    const size_t n = std::wcslen(s);
-    r->resval.rstring = new ACHAR[n + 1];
-    std::wmemcpy(r->resval.rstring, s, n + 1);
-    return r;
-}
-resbuf* rbId(int code, AcDbObjectId id) {
-    resbuf* r = acutNewRb(code);
-    r->resval.rlname[0] = id.asOldId();
-    return r;
-}
 }  // namespace
 
 // ---------------------------------------------------------------- base
@@ -456,7 +435,7 @@ Acad::ErrorStatus AcDbDimension::setBlockVarByName(int code, const ACHAR* name) 
         bt->close();
         if (id.isNull()) return Acad::eInvalidInput;
     }
-    return setVar(code, rbId(code, id));
+    return setVar(code, cvdb::dimVarToRb(code, id));
 }
 
 std::wstring AcDbDimension::dimblkName() const {
@@ -473,29 +452,6 @@ std::wstring AcDbDimension::dimblk2Name() const {
 }
 
 // Getters and setters of every dimension variable.
-#define CV_GET_D(code) double v = rb->resval.rreal;
-#define CV_GET_I(code) int v = rb->resval.rint;
-#define CV_GET_B(code) bool v = rb->resval.rint != 0;
-#define CV_GET_S(code)                                                      \
-    std::wstring& cache = mTextCache[code];                                 \
-    cache = rb->resval.rstring ? rb->resval.rstring : L"";                  \
-    const ACHAR* v = cache.c_str();
-#define CV_GET_C(code)                                                      \
-    AcCmColor v;                                                            \
-    v.setColorIndex(static_cast<Adesk::UInt16>(rb->resval.rint));
-#define CV_GET_W(code) AcDb::LineWeight v = static_cast<AcDb::LineWeight>(rb->resval.rint);
-#define CV_GET_BLK(code) AcDbObjectId v = AcDbObjectId::fromOldId(rb->resval.rlname[0]);
-#define CV_GET_TXS(code) CV_GET_BLK(code)
-#define CV_GET_LT(code) CV_GET_BLK(code)
-#define CV_MAKE_D(code) rbReal(code, v)
-#define CV_MAKE_I(code) rbInt(code, v)
-#define CV_MAKE_B(code) rbInt(code, v ? 1 : 0)
-#define CV_MAKE_S(code) rbStr(code, v)
-#define CV_MAKE_C(code) rbInt(code, v.colorIndex())
-#define CV_MAKE_W(code) rbInt(code, static_cast<int>(v))
-#define CV_MAKE_BLK(code) rbId(code, v)
-#define CV_MAKE_TXS(code) rbId(code, v)
-#define CV_MAKE_LT(code) rbId(code, v)
 #define CV_EXTRA_D(Setter, code)
 #define CV_EXTRA_I(Setter, code)
 #define CV_EXTRA_B(Setter, code)
@@ -510,12 +466,13 @@ std::wstring AcDbDimension::dimblk2Name() const {
     ACDB_DIMVAR_TYPE_##kind AcDbDimension::getter() const {                             \
         assertReadEnabled();                                                            \
         resbuf* rb = effectiveValue(code);                                              \
-        CV_GET_##kind(code)                                                             \
+        decltype(DimVarValues::getter) v{};                                             \
+        cvdb::dimVarFromRb(rb, v);                                                      \
         acutRelRb(rb);                                                                  \
-        return v;                                                                       \
+        return cvdb::keptDimVar(mTextCache, code, std::move(v));                        \
     }                                                                                   \
     Acad::ErrorStatus AcDbDimension::set##Setter(ACDB_DIMVAR_TYPE_##kind v) {           \
-        return setVar(code, CV_MAKE_##kind(code));                                      \
+        return setVar(code, cvdb::dimVarToRb(code, v));                                 \
     }                                                                                   \
     CV_EXTRA_##kind(Setter, code)
 ACDB_DIMVARS(CV_DIMVAR_DEFINE)
