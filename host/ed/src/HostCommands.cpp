@@ -669,6 +669,7 @@ void registerOffsetCommand();
 void registerCornerCommands();
 void registerDisplayCommands();
 void registerAttributeCommands();
+void registerChangeCommands();
 
 void registerBuiltinHostCommands() {
   registerHostCommand(L"LINE", factory<LineCommand>());
@@ -699,6 +700,7 @@ void registerBuiltinHostCommands() {
   registerCornerCommands();
   registerDisplayCommands();
   registerAttributeCommands();
+  registerChangeCommands();
 }
 
 }  // namespace ed

@@ -518,3 +518,25 @@ TEST_F(EdHostCommands, AttributesAskedOnInsertAndEditedInTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdHostCommands, ChangePropertiesOfASelection) {
+  input_.push(L"_line").push(L"0,0").push(L"10,0").enter();
+  run();
+  ads_name line;
+  acdbEntLast(line);
+  EXPECT_EQ(acedCommandS(RTSTR, L"._change", RTENAME, line, RTSTR, L"", RTSTR, L"_prop", RTSTR, L"_elev", RTREAL, 5.0,
+                         RTSTR, L"_c", RTSTR, L"1", RTSTR, L"", RTNONE),
+            RTNORM);
+  AcDbLine* l = nullptr;
+  ASSERT_EQ(acdbOpenObject(l, lastEntity(), AcDb::kForRead), Acad::eOk);
+  EXPECT_DOUBLE_EQ(l->startPoint().z, 5);
+  EXPECT_EQ(l->colorIndex(), 1);
+  l->close();
+  input_.push(L"_chprop").push(L"L").enter().push(L"la").push(L"NO_SUCH_LAYER").push(L"0").enter();
+  run();
+  EXPECT_EQ(ed::session().errorCount(), 1) << "an unknown layer is refused and asked again";
+}
+
+}  // namespace
