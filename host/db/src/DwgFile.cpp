@@ -73,12 +73,9 @@ struct ClassKey {
 };
 
 ClassKey keyOf(const AcDbObject* o) {
-    if (auto* p = AcDbProxyObject::cast(o))
+    if (auto* p = cvdb::ProxyData::of(o))
         return {p->originalClassName(), p->originalDxfName(), p->applicationName(),
-                static_cast<Adesk::UInt32>(p->proxyFlags()), false};
-    if (auto* p = AcDbProxyEntity::cast(o))
-        return {p->originalClassName(), p->originalDxfName(), p->applicationName(),
-                static_cast<Adesk::UInt32>(p->proxyFlags()), true};
+                static_cast<Adesk::UInt32>(p->proxyFlags()), AcDbEntity::cast(o) != nullptr};
     AcRxClass* c = o->isA();
     return {c->name(), c->dxfName(), c->appName(), static_cast<Adesk::UInt32>(c->proxyFlags()),
             c->isDerivedFrom(AcDbEntity::desc())};

@@ -44,10 +44,8 @@ struct Writer {
     }
 
     static std::wstring dxfNameOf(const AcDbObject* o) {
-        if (auto* p = AcDbProxyEntity::cast(o))
-            return *p->originalDxfName() ? p->originalDxfName() : L"ACAD_PROXY_ENTITY";
-        if (auto* p = AcDbProxyObject::cast(o))
-            return *p->originalDxfName() ? p->originalDxfName() : L"ACAD_PROXY_OBJECT";
+        // A proxy without its original name goes by its own class's.
+        if (auto* p = cvdb::ProxyData::of(o); p && *p->originalDxfName()) return p->originalDxfName();
         for (AcRxClass* c = o->isA(); c; c = c->myParent())
             if (*c->dxfName()) return c->dxfName();
         return L"";
@@ -206,12 +204,7 @@ struct Writer {
             bool entity = AcDbEntity::cast(o) != nullptr;
             std::wstring cpp = o->isA()->name(), app = o->isA()->appName();
             int flags = o->isA()->proxyFlags();
-            if (auto* p = AcDbProxyObject::cast(o)) {
-                cpp = p->originalClassName();
-                app = p->applicationName();
-                flags = p->proxyFlags();
-            }
-            if (auto* p = AcDbProxyEntity::cast(o)) {
+            if (auto* p = cvdb::ProxyData::of(o)) {
                 cpp = p->originalClassName();
                 app = p->applicationName();
                 flags = p->proxyFlags();
