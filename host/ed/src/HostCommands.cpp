@@ -670,6 +670,7 @@ void registerCornerCommands();
 void registerDisplayCommands();
 void registerAttributeCommands();
 void registerChangeCommands();
+void registerAttextCommand();
 
 void registerBuiltinHostCommands() {
   registerHostCommand(L"LINE", factory<LineCommand>());
@@ -701,6 +702,7 @@ void registerBuiltinHostCommands() {
   registerDisplayCommands();
   registerAttributeCommands();
   registerChangeCommands();
+  registerAttextCommand();
 }
 
 }  // namespace ed

@@ -1,4 +1,6 @@
 // The host's commands: from typed input, from acedCommandS, undo and redo.
+#include <fstream>
+
 #include "EdFixture.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
@@ -537,6 +539,36 @@ TEST_F(EdHostCommands, ChangePropertiesOfASelection) {
   input_.push(L"_chprop").push(L"L").enter().push(L"la").push(L"NO_SUCH_LAYER").push(L"0").enter();
   run();
   EXPECT_EQ(ed::session().errorCount(), 1) << "an unknown layer is refused and asked again";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EdHostCommands, AttributeExtractionCdfAndSdf) {
+  ed::appendEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"none", L"PART", L"Part number"));
+  input_.push(L"._block").push(L"TAGGED").push(L"0,0").push(L"ALL").enter();
+  input_.push(L"._-insert").push(L"TAGGED").push(L"10,10").enter().enter().enter().push(L"A-1");
+  input_.push(L"._-insert").push(L"TAGGED").push(L"20,5").enter().enter().enter().push(L"B-2");
+  run();
+  std::filesystem::create_directories(root_ / "drives" / "c" / "temp");
+  std::ofstream(root_ / "drives" / "c" / "temp" / "tmpl.txt") << "BL:NAME C010000\r\nBL:X N008002\r\nPART C006000\r\n";
+  EXPECT_EQ(acedCommandS(RTSTR, L"_attext", RTSTR, L"C", RTSTR, L"c:\\temp\\tmpl.txt", RTSTR, L"c:\\temp\\out.txt",
+                         RTNONE),
+            RTNORM);
+  auto read = [&](const char* file) {
+    std::ifstream in(root_ / "drives" / "c" / "temp" / file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(read("out.txt"), "'TAGGED',10.00,'A-1'\r\n'TAGGED',20.00,'B-2'\r\n");
+  // Objects chosen first, then a fixed-width file.
+  ads_name first;
+  acdbEntNext(nullptr, first);
+  EXPECT_EQ(acedCommandS(RTSTR, L"_attext", RTSTR, L"_obj", RTENAME, first, RTSTR, L"", RTSTR, L"S", RTSTR,
+                         L"c:\\temp\\tmpl", RTSTR, L"c:\\temp\\out2", RTNONE),
+            RTNORM);
+  EXPECT_EQ(read("out2.txt"), "TAGGED       10.00A-1   \r\n");
+  EXPECT_EQ(acedCommandS(RTSTR, L"_attext", RTSTR, L"C", RTSTR, L"c:\\temp\\missing.txt", RTNONE), RTERROR);
 }
 
 }  // namespace
