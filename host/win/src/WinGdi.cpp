@@ -49,7 +49,7 @@ struct Gdi {
     std::set<GdiObj*> objects;
     std::set<Dc*> dcs;
     std::map<HWND, Surface> surfaces;
-    std::map<int, GdiObj*> stock;
+    std::map<int, std::unique_ptr<GdiObj>> stock; // owned: they live as long as the process
 };
 
 Gdi& G() {
@@ -77,7 +77,7 @@ HGDIOBJ Stock(int i) {
     auto& s = G().stock;
     auto it = s.find(i);
     if (it != s.end()) {
-        return reinterpret_cast<HGDIOBJ>(it->second);
+        return reinterpret_cast<HGDIOBJ>(it->second.get());
     }
     auto o = std::make_unique<GdiObj>();
     o->stock = true;
@@ -119,9 +119,10 @@ HGDIOBJ Stock(int i) {
         std::wcscpy(o->font.lfFaceName, L"MS Shell Dlg");
         break;
     }
-    HGDIOBJ h = Add(std::move(o));
-    s[i] = reinterpret_cast<GdiObj*>(h);
-    return h;
+    GdiObj* raw = o.get();
+    G().objects.insert(raw);
+    s[i] = std::move(o);
+    return reinterpret_cast<HGDIOBJ>(raw);
 }
 
 Dib& EnsureSurface(HWND hwnd) {
