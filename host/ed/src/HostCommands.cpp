@@ -671,6 +671,7 @@ void registerDisplayCommands();
 void registerAttributeCommands();
 void registerChangeCommands();
 void registerAttextCommand();
+void registerPeditCommand();
 
 void registerBuiltinHostCommands() {
   registerHostCommand(L"LINE", factory<LineCommand>());
@@ -703,6 +704,7 @@ void registerBuiltinHostCommands() {
   registerAttributeCommands();
   registerChangeCommands();
   registerAttextCommand();
+  registerPeditCommand();
 }
 
 }  // namespace ed

@@ -572,3 +572,35 @@ TEST_F(EdHostCommands, AttributeExtractionCdfAndSdf) {
 }
 
 }  // namespace
+
+#include "db/AcDbPolyline.h"
+
+namespace {
+
+TEST_F(EdHostCommands, PeditJoinsLinesAndArcsIntoAPolyline) {
+  input_.push(L"_line").push(L"0,0").push(L"10,0").push(L"10,10").enter();
+  input_.push(L"_arc").push(L"10,10").push(L"5,15").push(L"0,10");
+  input_.push(L"_line").push(L"0,10").push(L"0,0").enter();
+  run();
+  auto ids = ed::currentSpaceEntities();
+  ASSERT_EQ(ids.size(), 4u);
+  ads_name first, all;
+  acdbGetAdsName(first, ids[0]);
+  ASSERT_EQ(acedSSGet(L"_X", nullptr, nullptr, nullptr, all), RTNORM);
+  EXPECT_EQ(acedCommandS(RTSTR, L"_pedit", RTENAME, first, RTSTR, L"_y", RTSTR, L"_j", RTPICKS, all, RTSTR, L"",
+                         RTSTR, L"", RTNONE),
+            RTNORM);
+  acedSSFree(all);
+  ids = ed::currentSpaceEntities();
+  ASSERT_EQ(ids.size(), 1u);
+  AcDbPolyline* pl = nullptr;
+  ASSERT_EQ(acdbOpenObject(pl, ids[0], AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(pl->numVerts(), 4u);
+  EXPECT_TRUE(pl->isClosed());
+  double bulge = 0;
+  pl->getBulgeAt(2, bulge);
+  EXPECT_NEAR(bulge, 1, 1e-9) << "the half circle";
+  pl->close();
+}
+
+}  // namespace
