@@ -672,6 +672,7 @@ void registerAttributeCommands();
 void registerChangeCommands();
 void registerAttextCommand();
 void registerPeditCommand();
+void registerShellCommand();
 
 void registerBuiltinHostCommands() {
   registerHostCommand(L"LINE", factory<LineCommand>());
@@ -705,6 +706,7 @@ void registerBuiltinHostCommands() {
   registerChangeCommands();
   registerAttextCommand();
   registerPeditCommand();
+  registerShellCommand();
 }
 
 }  // namespace ed

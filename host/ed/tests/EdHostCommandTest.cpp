@@ -604,3 +604,21 @@ TEST_F(EdHostCommands, PeditJoinsLinesAndArcsIntoAPolyline) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EdHostCommands, ShellStartsAProgramWithoutAnInterpreter) {
+  std::filesystem::path marker = root_ / "touched";
+  std::wstring line = L"/usr/bin/touch \"" + marker.wstring() + L"\"";
+  input_.push(L"_shell").push(line);
+  // A shell's command separator is only an argument here.
+  input_.push(L"_shell").push(L"/bin/echo hi ; /usr/bin/touch " + (root_ / "smuggled").wstring());
+  run();
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "smuggled"));
+  input_.push(L"_shell").push(L"/no/such/program");
+  run();
+  EXPECT_EQ(ed::session().errorCount(), 1);
+}
+
+}  // namespace
