@@ -223,6 +223,35 @@ void closeClones(AcDbIdMapping& idMap) {
         if (AcDbObject* o = objOf(p.value()); o && o->isWriteEnabled() && o->isNewObject()) o->close();
     }
 }
+
+// What deep and wblock cloning share once the id map is set up: each object
+// of origin cloned by clone(src, cloned), the reactors told, the ids
+// translated in dest (unless deferred) and the clones closed.
+template <class Clone>
+Acad::ErrorStatus cloneObjects(const AcDbDatabase* origin, AcDbDatabase* dest, const AcDbObjectIdArray& objectIds,
+                               AcDbIdMapping& idMap, bool deferXlation, Clone clone) {
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->beginDeepClone(dest, idMap);
+    Acad::ErrorStatus es = Acad::eOk;
+    for (const AcDbObjectId& id : objectIds) {
+        AcDbObject* src = objOf(id);
+        if (!src || id.database() != origin) {
+            es = Acad::eWrongDatabase;
+            continue;
+        }
+        AcDbObject* cloned = nullptr;
+        Acad::ErrorStatus cs = clone(src, cloned);
+        if (cs != Acad::eOk) es = cs;
+    }
+    Acad::ErrorStatus xs = Acad::eOk;
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->beginDeepCloneXlation(idMap, &xs);
+    if (!deferXlation) dest->translateIds(idMap);
+    closeClones(idMap);
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->endDeepClone(idMap);
+    return es;
+}
 } // namespace
 
 Acad::ErrorStatus AcDbDatabase::deepCloneObjects(const AcDbObjectIdArray& objectIds,
@@ -232,27 +261,9 @@ Acad::ErrorStatus AcDbDatabase::deepCloneObjects(const AcDbObjectIdArray& object
     if (!ownerObj || owner.database() != this) return Acad::eInvalidOwnerObject;
     idMap.setDestDb(this);
     idMap.setOrigDb(this);
-    for (AcRxEventReactor* r : dbEventReactors())
-        r->beginDeepClone(this, idMap);
-    Acad::ErrorStatus es = Acad::eOk;
-    for (const AcDbObjectId& id : objectIds) {
-        AcDbObject* src = objOf(id);
-        if (!src || id.database() != this) {
-            es = Acad::eWrongDatabase;
-            continue;
-        }
-        AcDbObject* clone = nullptr;
-        Acad::ErrorStatus cs = src->deepClone(ownerObj, clone, idMap, true);
-        if (cs != Acad::eOk) es = cs;
-    }
-    Acad::ErrorStatus xs = Acad::eOk;
-    for (AcRxEventReactor* r : dbEventReactors())
-        r->beginDeepCloneXlation(idMap, &xs);
-    if (!deferXlation) translateIds(idMap);
-    closeClones(idMap);
-    for (AcRxEventReactor* r : dbEventReactors())
-        r->endDeepClone(idMap);
-    return es;
+    return cloneObjects(this, this, objectIds, idMap, deferXlation, [&](AcDbObject* src, AcDbObject*& cloned) {
+        return src->deepClone(ownerObj, cloned, idMap, true);
+    });
 }
 
 Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(const AcDbObjectIdArray& objectIds,
@@ -265,27 +276,9 @@ Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(const AcDbObjectIdArray& obje
     idMap.setOrigDb(this);
     idMap.setDuplicateRecordCloning(drc);
     if (idMap.deepCloneContext() == AcDb::kDcCopy) idMap.setDeepCloneContext(AcDb::kDcWblkObjects);
-    for (AcRxEventReactor* r : dbEventReactors())
-        r->beginDeepClone(dest, idMap);
-    Acad::ErrorStatus es = Acad::eOk;
-    for (const AcDbObjectId& id : objectIds) {
-        AcDbObject* src = objOf(id);
-        if (!src || id.database() != this) {
-            es = Acad::eWrongDatabase;
-            continue;
-        }
-        AcDbObject* clone = nullptr;
-        Acad::ErrorStatus cs = src->wblockClone(ownerObj, clone, idMap, true);
-        if (cs != Acad::eOk) es = cs;
-    }
-    Acad::ErrorStatus xs = Acad::eOk;
-    for (AcRxEventReactor* r : dbEventReactors())
-        r->beginDeepCloneXlation(idMap, &xs);
-    if (!deferXlation) dest->translateIds(idMap);
-    closeClones(idMap);
-    for (AcRxEventReactor* r : dbEventReactors())
-        r->endDeepClone(idMap);
-    return es;
+    return cloneObjects(this, dest, objectIds, idMap, deferXlation, [&](AcDbObject* src, AcDbObject*& cloned) {
+        return src->wblockClone(ownerObj, cloned, idMap, true);
+    });
 }
 
 Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb, const AcDbObjectIdArray& outObjIds,
