@@ -81,13 +81,19 @@ class CvhostScript(unittest.TestCase):
             "EDTESTDRAW", "0,0", "Line", "10,15",   # the pick erases the circle
             "",
         ]))
-        dxf = self.path("mod.dxf")
-        r = run(["--load", "edtestplugin", "--script", script, "--dxf", dxf], self.root)
+        dwg, dxf = self.path("mod.dwg"), self.path("mod.dxf")
+        r = run(["--load", "edtestplugin", "--script", script, "--save", dwg, "--dxf", dxf], self.root)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertIn("[edtestplugin] kInitAppMsg", r.stdout)
         self.assertIn("[edtestplugin] kUnloadAppMsg", r.stdout)
         kinds = [e.dxftype() for e in ezdxf.readfile(dxf).modelspace()]
         self.assertEqual(kinds, ["LINE"])
+        # The saved drawing holds what the module drew.
+        again = self.path("mod-again.dxf")
+        r = run(["--open", dwg, "--dxf", again], self.root)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        line = ezdxf.readfile(again).modelspace().query("LINE")[0]
+        self.assertAlmostEqual(line.dxf.end.x, 10.0, places=9)
 
     def test_unreadable_drawing_fails_without_output(self):
         bad = self.write("bad.dwg", "this is not a drawing")
