@@ -2,6 +2,7 @@
 // the input source as a typed file name.
 #include <filesystem>
 
+#include "db/AcDbMText.h"
 #include "ed/EdInput.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
@@ -83,4 +84,12 @@ int acedGetFileNavDialog(const ACHAR* title, const ACHAR* defawlt, const ACHAR* 
   *result = acutNewRb(RTSTR);
   (*result)->resval.rstring = ed::newRbString(path);
   return RTNORM;
+}
+
+int acedEditMTextInteractive(AcDbMText* mtext, bool, bool) {
+  if (!mtext) return RTERROR;
+  ed::Token t = ed::session().ask(L"\nMText <" + mtext->contentsConst() + L">: ", true);
+  if (t.kind == ed::Token::Kind::Cancel || t.kind == ed::Token::Kind::End) return RTCAN;
+  if (t.kind == ed::Token::Kind::Enter) return RTNORM;
+  return mtext->setContents(ed::tokenText(t).c_str()) == Acad::eOk ? RTNORM : RTERROR;
 }

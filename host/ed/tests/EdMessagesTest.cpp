@@ -85,3 +85,20 @@ TEST_F(EdMessages, FileDialogsReadTypedNames) {
 }
 
 }  // namespace
+
+#include "db/AcDbMText.h"
+
+namespace {
+
+TEST_F(EdMessages, MTextEditorTakesTheTypedContents) {
+  AcDbMText text;
+  text.setContents(L"old");
+  input_.push(L"new text with blanks").enter().cancel();
+  EXPECT_EQ(acedEditMTextInteractive(&text), RTNORM);
+  EXPECT_EQ(text.contentsConst(), L"new text with blanks");
+  EXPECT_EQ(acedEditMTextInteractive(&text), RTNORM);
+  EXPECT_EQ(text.contentsConst(), L"new text with blanks") << "Enter keeps";
+  EXPECT_EQ(acedEditMTextInteractive(&text), RTCAN);
+}
+
+}  // namespace

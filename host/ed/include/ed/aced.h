@@ -182,6 +182,12 @@ int acedGetFileD(const ACHAR* title, const ACHAR* defawlt, const ACHAR* ext, int
 int acedGetFileNavDialog(const ACHAR* title, const ACHAR* defawlt, const ACHAR* ext, const ACHAR* dlgname,
                          int flags, resbuf** result);
 
+// The in-place editor of a multi-line text (open for write): the new
+// contents are read from the input source ("MText <old>: ", Enter keeps
+// them). RTNORM when the contents were taken, RTCAN when cancelled.
+class AcDbMText;
+int acedEditMTextInteractive(AcDbMText* mtext, bool useNewUI = false, bool allowTabs = false);
+
 // --- support files -----------------------------------------------------------
 // A file by name: as given, then in the drawing's folder, the current folder,
 // the folders of the support path and the program's folder. The full path
