@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
     session.popInput(&input);
   } else if (!batch) {
     if (isatty(STDIN_FILENO)) {
+      session.output(L"Corvane 2024 stand-in host. Commands at \"Command:\"; Ctrl-C cancels, QUIT ends.\n");
       TerminalInput term;
       session.pushInput(&term);
       session.runCommandLoop();
