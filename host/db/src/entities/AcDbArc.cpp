@@ -252,9 +252,7 @@ Acad::ErrorStatus AcDbArc::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbArc::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbCurve::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    Adesk::UInt8 version = 0;
-    filer->readUInt8(&version);
-    if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
     filer->readPoint3d(&mCenter);
     filer->readVector3d(&mNormal);
     filer->readDouble(&mRadius);

@@ -104,9 +104,7 @@ Acad::ErrorStatus AcDbAttribute::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbAttribute::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbText::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    Adesk::UInt8 version = 0;
-    filer->readUInt8(&version);
-    if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
     filer->readString(mTag);
     filer->readUInt8(&mFlags);
     filer->readUInt16(&mFieldLength);

@@ -714,9 +714,7 @@ Acad::ErrorStatus AcDbDimension::explode(AcDbVoidPtrArray& entitySet) const {
 }
 
 Acad::ErrorStatus AcDbDimension::checkVersion(AcDbDwgFiler* filer) {
-    Adesk::UInt8 version = 0;
-    filer->readUInt8(&version);
-    if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
     return filer->filerStatus();
 }
 

@@ -413,9 +413,7 @@ Acad::ErrorStatus AcDbHatch::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbHatch::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    Adesk::UInt8 version = 0;
-    filer->readUInt8(&version);
-    if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
     filer->readVector3d(&mNormal);
     filer->readDouble(&mElevation);
     filer->readString(mPatternName);

@@ -250,9 +250,7 @@ Acad::ErrorStatus AcDbMline::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbMline::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    Adesk::UInt8 version = 0;
-    filer->readUInt8(&version);
-    if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
     filer->readHardPointerId(&mStyle);
     filer->readVector3d(&mNormal);
     filer->readDouble(&mScale);

@@ -129,9 +129,7 @@ Acad::ErrorStatus AcDbPoint::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbPoint::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    Adesk::UInt8 version = 0;
-    filer->readUInt8(&version);
-    if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
     filer->readPoint3d(&mPosition);
     filer->readVector3d(&mNormal);
     filer->readDouble(&mThickness);

@@ -178,9 +178,7 @@ Acad::ErrorStatus AcDbRegion::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbRegion::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    Adesk::UInt8 version = 0;
-    filer->readUInt8(&version);
-    if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
     filer->readVector3d(&mNormal);
     filer->readDouble(&mElevation);
     Adesk::UInt32 count = 0;

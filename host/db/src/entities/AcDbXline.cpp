@@ -201,9 +201,7 @@ Acad::ErrorStatus AcDbXline::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbXline::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbCurve::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    Adesk::UInt8 version = 0;
-    filer->readUInt8(&version);
-    if (filer->filerStatus() == Acad::eOk && version != kVersion) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
     filer->readPoint3d(&mBase);
     filer->readVector3d(&mDir);
     if (filer->filerStatus() == Acad::eOk && mDir.isZeroLength()) mDir = AcGeVector3d::kXAxis;

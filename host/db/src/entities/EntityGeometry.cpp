@@ -6,6 +6,7 @@
 
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
+#include "db/AcDbDwgFiler.h"
 #include "db/AcDbEllipse.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbLine.h"
@@ -359,6 +360,12 @@ Acad::ErrorStatus extentsOf(const AcGePoint3d* points, int count, AcDbExtents& e
     for (int i = 0; i < count; ++i) e.addPoint(points[i]);
     extents = e;
     return Acad::eOk;
+}
+
+bool isOtherVersion(AcDbDwgFiler* filer, Adesk::UInt8 expected) {
+    Adesk::UInt8 version = 0;
+    filer->readUInt8(&version);
+    return filer->filerStatus() == Acad::eOk && version != expected;
 }
 
 Acad::ErrorStatus pathExtents(const CurvePath& path, AcDbExtents& extents) {

@@ -96,6 +96,10 @@ Acad::ErrorStatus partsExtents(const Parts& parts, AcDbExtents& extents) {
     return Acad::eOk;
 }
 
+// Reads the version byte that starts a class's own DWG fields: true when it
+// was read and names another version than this code writes.
+bool isOtherVersion(AcDbDwgFiler* filer, Adesk::UInt8 expected);
+
 // Copies the common entity properties (layer, colour ...) onto a new entity.
 void copyProperties(const AcDbEntity* from, AcDbEntity* to);
 
