@@ -46,7 +46,8 @@ DWORD AlignOf(UINT side) {
 bool ReadDword(HKEY key, const wchar_t* name, DWORD& out) {
     DWORD type = 0;
     DWORD size = sizeof(out);
-    return RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&out), &size) == ERROR_SUCCESS &&
+    return RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&out), &size) ==
+               ERROR_SUCCESS &&
            type == REG_DWORD;
 }
 
@@ -178,7 +179,8 @@ BOOL CAdUiDockControlBar::RestoreControlBar(UINT defaultDock, CRect* rect) {
     DWORD side = 0;
     DWORD visible = 1;
     bool saved = false;
-    if (!toolId_.empty() && RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (!toolId_.empty() &&
+        RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
         DWORD l = 0;
         DWORD t = 0;
         DWORD w = 0;
@@ -279,7 +281,8 @@ CAdUiTabMainDialog::~CAdUiTabMainDialog() {
     }
 }
 
-BOOL CAdUiTabMainDialog::AddTab(HINSTANCE resources, UINT templateId, LPCTSTR name, CAdUiTabChildDialog* tab) {
+BOOL CAdUiTabMainDialog::AddTab(HINSTANCE resources, UINT templateId, LPCTSTR name,
+                                CAdUiTabChildDialog* tab) {
     if (!tab) {
         return FALSE;
     }
@@ -302,7 +305,8 @@ CAdUiTabChildDialog* CAdUiTabMainDialog::GetTab(int index) const {
 }
 
 CString CAdUiTabMainDialog::GetTabName(int index) const {
-    return index >= 0 && index < GetTabCount() ? CString(tabs_[static_cast<std::size_t>(index)].name) : CString();
+    return index >= 0 && index < GetTabCount() ? CString(tabs_[static_cast<std::size_t>(index)].name)
+                                               : CString();
 }
 
 BOOL CAdUiTabMainDialog::SetActiveTab(int index) {
@@ -349,7 +353,9 @@ public:
     explicit TabMainTarget(CAdUiTabMainDialog* d) : d_(d) {}
     std::wstring Title() const override { return win::WindowText(d_->m_hWnd); }
     std::wstring Form() const override { return d_->Form(); }
-    bool Perform(const std::wstring& line, std::wstring& error) override { return d_->PerformAction(line, error); }
+    bool Perform(const std::wstring& line, std::wstring& error) override {
+        return d_->PerformAction(line, error);
+    }
     bool Ended() const override { return d_->IsModalEnded() || !IsWindow(d_->m_hWnd); }
     void UserCancel() override { d_->PressCancel(); }
     void UserEnter() override { d_->PressOK(); }
@@ -506,7 +512,8 @@ public:
 struct InstallOptionsCommand {
     InstallOptionsCommand() {
         ed::session(); // the session registers the built-in commands first
-        ed::registerHostCommand(L"OPTIONS", [] { return std::make_unique<OptionsCommand>(); }, true);
+        ed::registerHostCommand(
+            L"OPTIONS", [] { return std::make_unique<OptionsCommand>(); }, true);
     }
 } installOptionsCommand;
 

@@ -133,7 +133,8 @@ CString& CString::MakeUpper() {
 }
 
 CString& CString::MakeLower() {
-    for (auto& c : s_) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    for (auto& c : s_)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
     return *this;
 }
 

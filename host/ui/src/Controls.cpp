@@ -36,9 +36,9 @@ void RemoveTree(ui::ControlState* s, HTREEITEM h) {
     if (s->treeSelection == h) {
         s->treeSelection = nullptr;
     }
-    s->treeNodes.erase(std::remove_if(s->treeNodes.begin(), s->treeNodes.end(),
-                                      [h](const auto& p) { return p.first == h; }),
-                       s->treeNodes.end());
+    s->treeNodes.erase(
+        std::remove_if(s->treeNodes.begin(), s->treeNodes.end(), [h](const auto& p) { return p.first == h; }),
+        s->treeNodes.end());
 }
 
 void Lines(const ui::ControlState* s, const std::vector<HTREEITEM>& items, std::vector<HTREEITEM>& out) {
@@ -251,7 +251,8 @@ int CComboBox::AddString(LPCTSTR t) {
     return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t)));
 }
 int CComboBox::InsertString(int i, LPCTSTR t) {
-    return static_cast<int>(SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t)));
+    return static_cast<int>(
+        SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t)));
 }
 int CComboBox::DeleteString(UINT i) {
     return static_cast<int>(SendMessage(CB_DELETESTRING, i));
@@ -283,13 +284,16 @@ int CComboBox::GetLBTextLen(int i) const {
     return static_cast<int>(SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(i)));
 }
 int CComboBox::FindString(int after, LPCTSTR t) const {
-    return static_cast<int>(SendMessage(CB_FINDSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(t)));
+    return static_cast<int>(
+        SendMessage(CB_FINDSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(t)));
 }
 int CComboBox::FindStringExact(int after, LPCTSTR t) const {
-    return static_cast<int>(SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(t)));
+    return static_cast<int>(
+        SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(t)));
 }
 int CComboBox::SelectString(int after, LPCTSTR t) {
-    return static_cast<int>(SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(t)));
+    return static_cast<int>(
+        SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(t)));
 }
 DWORD_PTR CComboBox::GetItemData(int i) const {
     return static_cast<DWORD_PTR>(SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(i)));
@@ -308,7 +312,8 @@ int CListBox::AddString(LPCTSTR t) {
     return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t)));
 }
 int CListBox::InsertString(int i, LPCTSTR t) {
-    return static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t)));
+    return static_cast<int>(
+        SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t)));
 }
 int CListBox::DeleteString(UINT i) {
     return static_cast<int>(SendMessage(LB_DELETESTRING, i));
@@ -349,7 +354,8 @@ int CListBox::GetTextLen(int i) const {
     return static_cast<int>(SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(i)));
 }
 int CListBox::FindString(int after, LPCTSTR t) const {
-    return static_cast<int>(SendMessage(LB_FINDSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(t)));
+    return static_cast<int>(
+        SendMessage(LB_FINDSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(t)));
 }
 DWORD_PTR CListBox::GetItemData(int i) const {
     return static_cast<DWORD_PTR>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(i)));
@@ -407,8 +413,9 @@ BOOL CListCtrl::SetColumnWidth(int col, int width) {
 
 int CListCtrl::GetColumnWidth(int col) const {
     ui::ControlState* s = S(this);
-    return s && col >= 0 && col < static_cast<int>(s->columnWidths.size()) ? s->columnWidths[static_cast<std::size_t>(col)]
-                                                                         : 0;
+    return s && col >= 0 && col < static_cast<int>(s->columnWidths.size())
+               ? s->columnWidths[static_cast<std::size_t>(col)]
+               : 0;
 }
 
 int CListCtrl::InsertItem(int item, LPCTSTR text) {
@@ -419,7 +426,8 @@ int CListCtrl::InsertItem(int item, LPCTSTR text, int image) {
     return InsertItem(LVIF_TEXT | LVIF_IMAGE, item, text, 0, 0, image, 0);
 }
 
-int CListCtrl::InsertItem(UINT mask, int item, LPCTSTR text, UINT state, UINT stateMask, int image, LPARAM data) {
+int CListCtrl::InsertItem(UINT mask, int item, LPCTSTR text, UINT state, UINT stateMask, int image,
+                          LPARAM data) {
     ui::ControlState* s = S(this);
     if (!s || item < 0) {
         return -1;
@@ -560,8 +568,9 @@ int CListCtrl::GetNextItem(int start, int flags) const {
 
 UINT CListCtrl::GetSelectedCount() const {
     ui::ControlState* s = S(this);
-    return s ? static_cast<UINT>(std::count_if(s->rows.begin(), s->rows.end(),
-                                               [](const ui::ListRow& r) { return (r.state & LVIS_SELECTED) != 0; }))
+    return s ? static_cast<UINT>(
+                   std::count_if(s->rows.begin(), s->rows.end(),
+                                 [](const ui::ListRow& r) { return (r.state & LVIS_SELECTED) != 0; }))
              : 0;
 }
 
@@ -629,7 +638,8 @@ BOOL CListCtrl::SortItems(CompareFunc compare, DWORD_PTR data) {
         return FALSE;
     }
     std::stable_sort(s->rows.begin(), s->rows.end(), [&](const ui::ListRow& a, const ui::ListRow& b) {
-        return compare(static_cast<LPARAM>(a.data), static_cast<LPARAM>(b.data), static_cast<LPARAM>(data)) < 0;
+        return compare(static_cast<LPARAM>(a.data), static_cast<LPARAM>(b.data), static_cast<LPARAM>(data)) <
+               0;
     });
     return TRUE;
 }
@@ -886,7 +896,8 @@ BOOL CTreeCtrl::GetItem(TVITEMW* item) const {
         return FALSE;
     }
     if ((item->mask & TVIF_TEXT) && item->pszText && item->cchTextMax > 0) {
-        const std::size_t len = std::min<std::size_t>(n->text.size(), static_cast<std::size_t>(item->cchTextMax - 1));
+        const std::size_t len =
+            std::min<std::size_t>(n->text.size(), static_cast<std::size_t>(item->cchTextMax - 1));
         std::wmemcpy(item->pszText, n->text.data(), len);
         item->pszText[len] = L'\0';
     }
@@ -1177,8 +1188,8 @@ BOOL CTabCtrl::DeleteAllItems() {
 
 BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style) {
     const RECT r{0, 0, 0, 0};
-    return CreateWindowRecord(ui::ControlKind::Custom, L"tooltips_class32", L"", WS_POPUP | style, WS_EX_TOPMOST, r,
-                              parent ? parent->m_hWnd : nullptr, 0);
+    return CreateWindowRecord(ui::ControlKind::Custom, L"tooltips_class32", L"", WS_POPUP | style,
+                              WS_EX_TOPMOST, r, parent ? parent->m_hWnd : nullptr, 0);
 }
 
 BOOL CToolTipCtrl::AddTool(CWnd* tool, LPCTSTR text, LPCRECT, UINT_PTR) {

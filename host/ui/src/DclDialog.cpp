@@ -122,7 +122,8 @@ void Flatten(const Tile& t, DialogState& d, TileState* cluster, int depth) {
         std::size_t start = 0;
         while (!items.empty() && start <= items.size()) {
             const auto nl = items.find(L'\n', start);
-            s->list.push_back(items.substr(start, nl == std::wstring::npos ? std::wstring::npos : nl - start));
+            s->list.push_back(
+                items.substr(start, nl == std::wstring::npos ? std::wstring::npos : nl - start));
             if (nl == std::wstring::npos) {
                 break;
             }
@@ -243,12 +244,30 @@ COLORREF AciColor(int c) {
         const int frac = (hue % 4) * level / 4;
         int r = 0, g = 0, b = 0;
         switch (sector) {
-        case 0: r = level; g = frac; break;
-        case 1: r = level - frac; g = level; break;
-        case 2: g = level; b = frac; break;
-        case 3: g = level - frac; b = level; break;
-        case 4: r = frac; b = level; break;
-        default: r = level; b = level - frac; break;
+        case 0:
+            r = level;
+            g = frac;
+            break;
+        case 1:
+            r = level - frac;
+            g = level;
+            break;
+        case 2:
+            g = level;
+            b = frac;
+            break;
+        case 3:
+            g = level - frac;
+            b = level;
+            break;
+        case 4:
+            r = frac;
+            b = level;
+            break;
+        default:
+            r = level;
+            b = level - frac;
+            break;
         }
         return RGB(r, g, b);
     }
@@ -308,8 +327,8 @@ std::wstring Describe(DialogState& d) {
         }
         out += line + L"\n";
         for (std::size_t i = 0; i < t->list.size(); ++i) {
-            out += std::wstring(line.find_first_not_of(L' ') + 4, L' ') + std::to_wstring(i) + L"  " + t->list[i] +
-                   L"\n";
+            out += std::wstring(line.find_first_not_of(L' ') + 4, L' ') + std::to_wstring(i) + L"  " +
+                   t->list[i] + L"\n";
         }
     }
     return out;
@@ -408,8 +427,8 @@ public:
             return true;
         }
         if (a.verb == L"set") {
-            if (ty == L"button" || ty == L"text" || ty == L"image" || ty == L"image_button" || ty == L"spacer" ||
-                (IsClusterType(ty) && !IsRadioClusterType(ty))) {
+            if (ty == L"button" || ty == L"text" || ty == L"image" || ty == L"image_button" ||
+                ty == L"spacer" || (IsClusterType(ty) && !IsRadioClusterType(ty))) {
                 error = L"Tile " + t->key + L" takes no value";
                 return false;
             }
@@ -519,7 +538,8 @@ std::optional<std::wstring> FindDclFile(const std::wstring& name) {
         std::size_t start = 0;
         while (start <= support.size()) {
             const auto semi = support.find(L';', start);
-            std::wstring dir = support.substr(start, semi == std::wstring::npos ? std::wstring::npos : semi - start);
+            std::wstring dir =
+                support.substr(start, semi == std::wstring::npos ? std::wstring::npos : semi - start);
             if (!dir.empty()) {
                 if (dir.back() != L'\\' && dir.back() != L'/') {
                     dir += L'\\';
@@ -572,10 +592,11 @@ int ads_load_dialog(const ACHAR* dclfile, int* dcl_id) {
     }
     DclFile file;
     const DclParseResult r = ParseDcl(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), file);
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+        file);
     if (!r.ok) {
-        ui::ShowText(L"\nError in dialog file \"" + *path + L"\", line " + std::to_wstring(r.line) + L": " + r.message +
-                     L"\n");
+        ui::ShowText(L"\nError in dialog file \"" + *path + L"\", line " + std::to_wstring(r.line) + L": " +
+                     r.message + L"\n");
         return RTERROR;
     }
     const int id = R().nextId++;
@@ -634,7 +655,8 @@ int ads_new_dialog(const ACHAR* dlgname, int dcl_id, CLIENTFUNC def_callback, ad
     return RTNORM;
 }
 
-int ads_new_positioned_dialog(const ACHAR* dlgname, int dcl_id, CLIENTFUNC def_callback, int, int, ads_hdlg* hdlg) {
+int ads_new_positioned_dialog(const ACHAR* dlgname, int dcl_id, CLIENTFUNC def_callback, int, int,
+                              ads_hdlg* hdlg) {
     return ads_new_dialog(dlgname, dcl_id, def_callback, hdlg);
 }
 

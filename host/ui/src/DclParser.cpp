@@ -15,11 +15,30 @@ constexpr int kMaxDepth = 64;
 constexpr int kMaxTiles = 20000;
 
 const std::set<std::wstring>& BuiltinTypes() {
-    static const std::set<std::wstring> t = {
-        L"dialog",       L"row",          L"column",      L"boxed_row",      L"boxed_column", L"radio_row",
-        L"radio_column", L"boxed_radio_row", L"boxed_radio_column", L"concatenation", L"paragraph", L"button",
-        L"edit_box",     L"list_box",     L"popup_list",  L"toggle",         L"radio_button", L"text",
-        L"text_part",    L"image",        L"image_button", L"slider",        L"spacer",       L"errtile"};
+    static const std::set<std::wstring> t = {L"dialog",
+                                             L"row",
+                                             L"column",
+                                             L"boxed_row",
+                                             L"boxed_column",
+                                             L"radio_row",
+                                             L"radio_column",
+                                             L"boxed_radio_row",
+                                             L"boxed_radio_column",
+                                             L"concatenation",
+                                             L"paragraph",
+                                             L"button",
+                                             L"edit_box",
+                                             L"list_box",
+                                             L"popup_list",
+                                             L"toggle",
+                                             L"radio_button",
+                                             L"text",
+                                             L"text_part",
+                                             L"image",
+                                             L"image_button",
+                                             L"slider",
+                                             L"spacer",
+                                             L"errtile"};
     return t;
 }
 
@@ -369,7 +388,8 @@ void Tile::SetAttr(const std::wstring& name, const std::wstring& value) {
 
 bool IsClusterType(const std::wstring& type) {
     return type == L"dialog" || type == L"row" || type == L"column" || type == L"boxed_row" ||
-           type == L"boxed_column" || type == L"concatenation" || type == L"paragraph" || IsRadioClusterType(type);
+           type == L"boxed_column" || type == L"concatenation" || type == L"paragraph" ||
+           IsRadioClusterType(type);
 }
 
 bool IsRadioClusterType(const std::wstring& type) {

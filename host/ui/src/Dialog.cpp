@@ -67,8 +67,7 @@ void ShowAndFail(CDataExchange* dx, const std::wstring& text) {
     dx->Fail();
 }
 
-template <typename T>
-void TextInteger(CDataExchange* dx, int id, T& value, bool isUnsigned) {
+template <typename T> void TextInteger(CDataExchange* dx, int id, T& value, bool isUnsigned) {
     HWND ctl = dx->PrepareEditCtrl(id);
     if (dx->m_bSaveAndValidate) {
         CString s;
@@ -87,15 +86,15 @@ void TextInteger(CDataExchange* dx, int id, T& value, bool isUnsigned) {
     }
 }
 
-template <typename T>
-void TextReal(CDataExchange* dx, int id, T& value, int digits) {
+template <typename T> void TextReal(CDataExchange* dx, int id, T& value, int digits) {
     HWND ctl = dx->PrepareEditCtrl(id);
     if (dx->m_bSaveAndValidate) {
         CString s;
         dx->m_pDlgWnd->GetDlgItemText(id, s);
         double v = 0;
         if (!ParseDouble(Trimmed(s), v) ||
-            (sizeof(T) == sizeof(float) && std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))) {
+            (sizeof(T) == sizeof(float) &&
+             std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))) {
             ShowAndFail(dx, L"Please enter a number.");
         }
         value = static_cast<T>(v);
@@ -104,10 +103,10 @@ void TextReal(CDataExchange* dx, int id, T& value, int digits) {
     }
 }
 
-template <typename T>
-void IntRange(CDataExchange* dx, T value, T lo, T hi) {
+template <typename T> void IntRange(CDataExchange* dx, T value, T lo, T hi) {
     if (dx->m_bSaveAndValidate && (value < lo || value > hi)) {
-        ShowAndFail(dx, Message(L"Please enter an integer between %1 and %2.", std::to_wstring(lo), std::to_wstring(hi)));
+        ShowAndFail(dx, Message(L"Please enter an integer between %1 and %2.", std::to_wstring(lo),
+                                std::to_wstring(hi)));
     }
 }
 
@@ -213,8 +212,8 @@ void DDX_CBString(CDataExchange* dx, int id, CString& value) {
     HWND ctl = dx->PrepareCtrl(id);
     if (dx->m_bSaveAndValidate) {
         dx->m_pDlgWnd->GetDlgItemText(id, value);
-    } else if (SendMessageW(ctl, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.GetString())) <
-               0) {
+    } else if (SendMessageW(ctl, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                            reinterpret_cast<LPARAM>(value.GetString())) < 0) {
         SetWindowTextW(ctl, value);
     }
 }
@@ -241,8 +240,8 @@ void DDX_LBString(CDataExchange* dx, int id, CString& value) {
             value = CString(buf);
         }
     } else {
-        const int i = static_cast<int>(
-            SendMessageW(ctl, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.GetString())));
+        const int i = static_cast<int>(SendMessageW(ctl, LB_FINDSTRING, static_cast<WPARAM>(-1),
+                                                    reinterpret_cast<LPARAM>(value.GetString())));
         SendMessageW(ctl, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
     }
 }
@@ -280,13 +279,15 @@ void DDV_MinMaxShort(CDataExchange* dx, short value, short lo, short hi) {
 
 void DDV_MinMaxDouble(CDataExchange* dx, const double& value, double lo, double hi) {
     if (dx->m_bSaveAndValidate && (value < lo || value > hi)) {
-        ShowAndFail(dx, Message(L"Please enter a number between %1 and %2.", FormatReal(lo, 15), FormatReal(hi, 15)));
+        ShowAndFail(
+            dx, Message(L"Please enter a number between %1 and %2.", FormatReal(lo, 15), FormatReal(hi, 15)));
     }
 }
 
 void DDV_MinMaxFloat(CDataExchange* dx, const float& value, float lo, float hi) {
     if (dx->m_bSaveAndValidate && (value < lo || value > hi)) {
-        ShowAndFail(dx, Message(L"Please enter a number between %1 and %2.", FormatReal(lo, 6), FormatReal(hi, 6)));
+        ShowAndFail(
+            dx, Message(L"Please enter a number between %1 and %2.", FormatReal(lo, 6), FormatReal(hi, 6)));
     }
 }
 
@@ -302,9 +303,11 @@ void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars) {
 
 // --- CDialog -------------------------------------------------------------------
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+CDialog::CDialog(UINT templateId, CWnd* parent)
+    : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
-CDialog::CDialog(LPCTSTR templateName, CWnd* parent) : m_pParentWnd(parent), templateName_(templateName ? templateName : L"") {
+CDialog::CDialog(LPCTSTR templateName, CWnd* parent)
+    : m_pParentWnd(parent), templateName_(templateName ? templateName : L"") {
     // A numeric name ("#2003" or the MAKEINTRESOURCE form) selects the id.
     const std::wstring& n = templateName_;
     if (!n.empty() && n[0] == L'#') {

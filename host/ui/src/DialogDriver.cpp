@@ -121,8 +121,8 @@ ControlState* State(HWND h) {
 }
 
 // The visible tree in display order, with each item's index path.
-void TreeLines(const ControlState& s, const std::vector<HTREEITEM>& items, const std::wstring& prefix, int depth,
-               std::wstring& out) {
+void TreeLines(const ControlState& s, const std::vector<HTREEITEM>& items, const std::wstring& prefix,
+               int depth, std::wstring& out) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         const TreeNode* n = s.node(items[i]);
         if (!n) {
@@ -155,7 +155,8 @@ HTREEITEM TreePath(const ControlState& s, const std::wstring& path) {
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t slash = path.find(L'/', start);
-        const std::wstring part = path.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start);
+        const std::wstring part =
+            path.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start);
         long idx = 0;
         found = nullptr;
         if (ParseInt(part, idx)) {
@@ -212,7 +213,8 @@ void SelectListViewRow(HWND ctl, ControlState& s, int row) {
     for (int i = 0; i < static_cast<int>(s.rows.size()); ++i) {
         UINT& st = s.rows[static_cast<std::size_t>(i)].state;
         const UINT old = st;
-        const UINT now = i == row ? (st | LVIS_SELECTED | LVIS_FOCUSED) : (st & ~(LVIS_SELECTED | LVIS_FOCUSED));
+        const UINT now =
+            i == row ? (st | LVIS_SELECTED | LVIS_FOCUSED) : (st & ~(LVIS_SELECTED | LVIS_FOCUSED));
         if (old == now) {
             continue;
         }
@@ -491,8 +493,10 @@ bool PerformControlAction(HWND window, const Action& a, std::wstring& error) {
                     return true; // the parent refused the change
                 }
                 SendMessageW(ctl, UDM_SETPOS32, 0, pos);
-                SendMessageW(parent, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos), reinterpret_cast<LPARAM>(ctl));
-                SendMessageW(parent, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, pos), reinterpret_cast<LPARAM>(ctl));
+                SendMessageW(parent, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos),
+                             reinterpret_cast<LPARAM>(ctl));
+                SendMessageW(parent, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, pos),
+                             reinterpret_cast<LPARAM>(ctl));
             } else {
                 s->pos = pos;
                 const UINT msg = (style & 0x2) ? WM_VSCROLL : WM_HSCROLL; // TBS_VERT
@@ -724,7 +728,8 @@ std::wstring DescribeWindow(HWND window) {
             line += L" (disabled)";
         }
         out += line + L"\n";
-        if (s->kind == ControlKind::ListBox || s->kind == ControlKind::ComboBox || s->kind == ControlKind::ListView) {
+        if (s->kind == ControlKind::ListBox || s->kind == ControlKind::ComboBox ||
+            s->kind == ControlKind::ListView) {
             if (!s->columns.empty()) {
                 std::wstring head = L"        ";
                 for (std::size_t c = 0; c < s->columns.size(); ++c) {
@@ -850,7 +855,8 @@ bool DialogTarget::Ended() const {
 
 void DialogTarget::UserCancel() {
     HWND h = dlg_->m_hWnd;
-    SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
+    SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
 }
 
 void DialogTarget::UserEnter() {
@@ -1037,7 +1043,8 @@ private:
 struct InstallUiAction {
     InstallUiAction() {
         ed::session();
-        ed::registerHostCommand(L"UIACTION", [] { return std::make_unique<UiActionCommand>(); }, true);
+        ed::registerHostCommand(
+            L"UIACTION", [] { return std::make_unique<UiActionCommand>(); }, true);
     }
 } installUiAction;
 

@@ -54,7 +54,8 @@ std::wstring FilterText(const wchar_t* f, bool nulSeparated) {
 namespace ui {
 
 std::optional<std::wstring> AskForFile(const FileRequest& req) {
-    std::wstring head = L"\n[" + (req.title.empty() ? std::wstring(req.save ? L"Save As" : L"Open") : req.title) + L"]";
+    std::wstring head =
+        L"\n[" + (req.title.empty() ? std::wstring(req.save ? L"Save As" : L"Open") : req.title) + L"]";
     if (!req.filter.empty()) {
         head += L" " + req.filter;
     }
@@ -86,7 +87,8 @@ std::optional<std::wstring> AskForFile(const FileRequest& req) {
         const DWORD attrs = GetFileAttributesW(name.c_str());
         if (req.folder) {
             if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-                RunMessageBox(name + L"\nThe folder does not exist.", L"Browse for Folder", MB_OK | MB_ICONWARNING);
+                RunMessageBox(name + L"\nThe folder does not exist.", L"Browse for Folder",
+                              MB_OK | MB_ICONWARNING);
                 continue;
             }
             return name;
@@ -102,7 +104,8 @@ std::optional<std::wstring> AskForFile(const FileRequest& req) {
         }
         if (req.save && exists && req.overwritePrompt) {
             if (RunMessageBox(name + L" already exists.\nDo you want to replace it?",
-                              req.title.empty() ? L"Save As" : req.title, MB_YESNO | MB_ICONWARNING) != IDYES) {
+                              req.title.empty() ? L"Save As" : req.title,
+                              MB_YESNO | MB_ICONWARNING) != IDYES) {
                 continue;
             }
         }
@@ -161,7 +164,8 @@ DWORD CommDlgExtendedError() {
     return LastCommDlgError();
 }
 
-CFileDialog::CFileDialog(BOOL open, LPCTSTR defExt, LPCTSTR fileName, DWORD flags, LPCTSTR filter, CWnd* parent)
+CFileDialog::CFileDialog(BOOL open, LPCTSTR defExt, LPCTSTR fileName, DWORD flags, LPCTSTR filter,
+                         CWnd* parent)
     : open_(open != FALSE), defExt_(defExt ? defExt : L""), filter_(filter ? filter : L""),
       proposal_(fileName ? fileName : L"") {
     m_pParentWnd = parent;

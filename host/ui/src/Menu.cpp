@@ -152,8 +152,9 @@ BOOL DestroyMenu(HMENU menu) {
 
 HMENU GetSubMenu(HMENU menu, int pos) {
     MenuData* d = Data(menu);
-    return d && pos >= 0 && static_cast<std::size_t>(pos) < d->subs.size() ? d->subs[static_cast<std::size_t>(pos)]
-                                                                             : nullptr;
+    return d && pos >= 0 && static_cast<std::size_t>(pos) < d->subs.size()
+               ? d->subs[static_cast<std::size_t>(pos)]
+               : nullptr;
 }
 
 int GetMenuItemCount(HMENU menu) {
@@ -166,7 +167,8 @@ UINT GetMenuItemID(HMENU menu, int pos) {
     if (!d || pos < 0 || static_cast<std::size_t>(pos) >= d->items.size()) {
         return 0;
     }
-    return d->subs[static_cast<std::size_t>(pos)] ? static_cast<UINT>(-1) : d->items[static_cast<std::size_t>(pos)].id;
+    return d->subs[static_cast<std::size_t>(pos)] ? static_cast<UINT>(-1)
+                                                  : d->items[static_cast<std::size_t>(pos)].id;
 }
 
 UINT EnableMenuItem(HMENU menu, UINT id, UINT enable) {

@@ -263,7 +263,9 @@ public:
     explicit SheetTarget(CPropertySheet* s) : sheet_(s) {}
     std::wstring Title() const override { return win::WindowText(sheet_->m_hWnd); }
     std::wstring Form() const override { return sheet_->Form(); }
-    bool Perform(const std::wstring& line, std::wstring& error) override { return sheet_->PerformAction(line, error); }
+    bool Perform(const std::wstring& line, std::wstring& error) override {
+        return sheet_->PerformAction(line, error);
+    }
     bool Ended() const override { return sheet_->Ended() || !IsWindow(sheet_->m_hWnd); }
     void UserCancel() override { sheet_->PressButton(PSBTN_CANCEL); }
     void UserEnter() override { sheet_->PressButton(PSBTN_OK); }

@@ -48,7 +48,8 @@ std::vector<HINSTANCE> SearchOrder() {
 }
 
 template <typename Map, typename Key>
-auto FindIn(Map ModuleResources::*member, const Key& key) -> decltype(&(std::declval<Map&>().begin()->second)) {
+auto FindIn(Map ModuleResources::*member, const Key& key)
+    -> decltype(&(std::declval<Map&>().begin()->second)) {
     for (HINSTANCE h : SearchOrder()) {
         auto mod = R().modules.find(h);
         if (mod == R().modules.end()) {

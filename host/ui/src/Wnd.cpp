@@ -215,7 +215,8 @@ LRESULT DefControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     const bool combo = s->kind == ControlKind::ComboBox;
     const bool sorted = (GetWindowLongW(h, GWL_STYLE) & (combo ? CBS_SORT : LBS_SORT)) != 0;
     auto rowText = [&](int i) -> std::wstring {
-        if (i < 0 || i >= static_cast<int>(s->rows.size()) || s->rows[static_cast<std::size_t>(i)].cells.empty()) {
+        if (i < 0 || i >= static_cast<int>(s->rows.size()) ||
+            s->rows[static_cast<std::size_t>(i)].cells.empty()) {
             return {};
         }
         return s->rows[static_cast<std::size_t>(i)].cells[0];
@@ -314,8 +315,9 @@ LRESULT DefControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     case LB_GETSEL:
-        return idx >= 0 && idx < count ? ((s->rows[static_cast<std::size_t>(idx)].state & LVIS_SELECTED) ? 1 : 0)
-                                       : -1;
+        return idx >= 0 && idx < count
+                   ? ((s->rows[static_cast<std::size_t>(idx)].state & LVIS_SELECTED) ? 1 : 0)
+                   : -1;
     case LB_GETSELCOUNT:
         return std::count_if(s->rows.begin(), s->rows.end(),
                              [](const ListRow& r) { return (r.state & LVIS_SELECTED) != 0; });
@@ -342,7 +344,8 @@ LRESULT DefControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case CB_GETITEMDATA:
     case LB_GETITEMDATA:
-        return idx < 0 || idx >= count ? -1 : static_cast<LRESULT>(s->rows[static_cast<std::size_t>(idx)].data);
+        return idx < 0 || idx >= count ? -1
+                                       : static_cast<LRESULT>(s->rows[static_cast<std::size_t>(idx)].data);
     case CB_SETITEMDATA:
     case LB_SETITEMDATA:
         if (idx < 0 || idx >= count) {
@@ -396,10 +399,11 @@ LRESULT DefControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             const int old = s->pos;
             const int lo = std::min(s->rangeMin, s->rangeMax);
             const int hi = std::max(s->rangeMin, s->rangeMax);
-            s->pos = std::clamp(msg == UDM_SETPOS ? static_cast<int>(static_cast<SHORT>(LOWORD(
-                                                        static_cast<std::uintptr_t>(lp))))
-                                                  : static_cast<int>(lp),
-                                lo, hi);
+            s->pos =
+                std::clamp(msg == UDM_SETPOS
+                               ? static_cast<int>(static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(lp))))
+                               : static_cast<int>(lp),
+                           lo, hi);
             if (s->buddy) {
                 SetWindowTextW(s->buddy, std::to_wstring(s->pos).c_str());
             }
@@ -535,8 +539,8 @@ BOOL CWnd::SubclassWindow(HWND h) {
     return Attach(h);
 }
 
-BOOL CWnd::CreateWindowRecord(ui::ControlKind kind, LPCTSTR className, LPCTSTR title, DWORD style, DWORD exStyle,
-                              const RECT& rect, HWND parent, int id) {
+BOOL CWnd::CreateWindowRecord(ui::ControlKind kind, LPCTSTR className, LPCTSTR title, DWORD style,
+                              DWORD exStyle, const RECT& rect, HWND parent, int id) {
     win::WindowDesc d;
     d.className = className && *className ? className : ui::ClassNameOf(kind);
     d.title = title ? title : L"";
@@ -558,8 +562,8 @@ BOOL CWnd::Create(LPCTSTR className, LPCTSTR title, DWORD style, const RECT& rec
     return CreateEx(0, className, title, style, rect, parent, id);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR title, DWORD style, const RECT& rect, CWnd* parent,
-                    UINT id) {
+BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR title, DWORD style, const RECT& rect,
+                    CWnd* parent, UINT id) {
     if (m_hWnd) {
         return FALSE;
     }
@@ -645,7 +649,8 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
     }
     ::SetWindowLongW(m_hWnd, GWL_STYLE, static_cast<LONG>(now));
     if (flags) {
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     return TRUE;
 }
@@ -658,7 +663,8 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
     }
     ::SetWindowLongW(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(now));
     if (flags) {
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                       flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     return TRUE;
 }
@@ -841,7 +847,8 @@ UINT CWnd::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
     s.Trim();
     wchar_t* end = nullptr;
     const std::wstring& t = s.str();
-    long long v = isSigned ? std::wcstoll(t.c_str(), &end, 10) : static_cast<long long>(std::wcstoull(t.c_str(), &end, 10));
+    long long v = isSigned ? std::wcstoll(t.c_str(), &end, 10)
+                           : static_cast<long long>(std::wcstoull(t.c_str(), &end, 10));
     const bool ok = !t.empty() && end && *end == L'\0' && (isSigned || t[0] != L'-');
     if (translated) {
         *translated = ok ? TRUE : FALSE;

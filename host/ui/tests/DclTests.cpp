@@ -117,8 +117,8 @@ TEST_F(UiDclTest, DialogWithCallbacksClustersListsAndImages) {
 
     for (const wchar_t* l : {L"set pattern_name 2", L"set pattern_type 2", L"select pattern_name 0",
                              L"set pattern_custom MYPATTERN", L"set hatch_scale 2.5", L"press d_hatch",
-                             L"set level 500", L"select rows 0 2", L"dblclick rows 1", L"press pattern_img 3 4",
-                             L"set pattern_type 9", L"show", L"ok"}) {
+                             L"set level 500", L"select rows 0 2", L"dblclick rows 1",
+                             L"press pattern_img 3 4", L"set pattern_type 9", L"show", L"ok"}) {
         input_.push(l);
     }
     int status = -5;
@@ -126,7 +126,7 @@ TEST_F(UiDclTest, DialogWithCallbacksClustersListsAndImages) {
     EXPECT_EQ(status, DLGOK);
     const std::vector<std::wstring> expected = {
         L"pattern_name=2/1", L"pattern_type=2/1", L"d_hatch=1/1", L"level=99/1", L"rows=0 2/1",
-        L"rows=1/4", L"pattern_img=/1", L"accept=/1", L"scale:2.5", L"custom:MYPA"};
+        L"rows=1/4",         L"pattern_img=/1",   L"accept=/1",   L"scale:2.5",  L"custom:MYPA"};
     EXPECT_EQ(seen.calls, expected);
     // The list was disabled by choosing type 2; the custom text stopped at the edit limit of 2035.
     EXPECT_NE(transcript().find(L"Tile pattern_name is disabled"), std::wstring::npos);
@@ -171,7 +171,8 @@ TEST_F(UiDclTest, MalformedFilesFailToLoad) {
         int id = 7;
         EXPECT_EQ(ads_load_dialog(L"C:\\bad.dcl", &id), RTERROR) << text;
         EXPECT_EQ(id, -1);
-        EXPECT_NE(transcript().find(message), std::wstring::npos) << text << " -> " << win::WideToUtf8(transcript());
+        EXPECT_NE(transcript().find(message), std::wstring::npos)
+            << text << " -> " << win::WideToUtf8(transcript());
     }
     // Nesting beyond the bound is refused, not followed.
     std::string deep = "d : dialog {";

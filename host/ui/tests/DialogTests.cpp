@@ -211,8 +211,8 @@ TEST_F(UiDialogTest, CancelEscapeAndEndOfInputLeaveTheMembers) {
 }
 
 TEST_F(UiDialogTest, ValidationMessagesKeepTheDialogOpen) {
-    for (const wchar_t* line : {L"set 1002 abc", L"ok", L"answer OK", L"set 1002 500", L"ok", L"", L"set 1001 Bartholomew",
-                                L"set 1002 5", L"ok"}) {
+    for (const wchar_t* line : {L"set 1002 abc", L"ok", L"answer OK", L"set 1002 500", L"ok", L"",
+                                L"set 1001 Bartholomew", L"set 1002 5", L"ok"}) {
         input_.push(line);
     }
     SampleDialog dlg;
@@ -265,8 +265,8 @@ TEST_F(UiDialogTest, MessageBoxAnswers) {
         {{L""}, MB_YESNO | MB_DEFBUTTON2, IDNO},
         {{L"^C", L"y"}, MB_YESNO, IDYES}, // no Cancel: Esc does nothing
         {{L"maybe", L"No"}, MB_YESNO, IDNO},
-        {{}, MB_YESNOCANCEL, IDCANCEL},   // end of input
-        {{}, MB_YESNO, IDYES},            // end of input, no Cancel: the default
+        {{}, MB_YESNOCANCEL, IDCANCEL}, // end of input
+        {{}, MB_YESNO, IDYES},          // end of input, no Cancel: the default
         {{}, MB_OK, IDOK},
     };
     for (const Case& c : cases) {

@@ -107,7 +107,8 @@ TEST_F(UiTest, PropertySheetCancelResetsAndModelessSheetInABar) {
     EXPECT_TRUE(ui::Perform(sheet.m_hWnd, L"tab 1", &err)) << err;
     EXPECT_EQ(sheet.GetActiveIndex(), 1);
     EXPECT_EQ(a.value, 9);
-    EXPECT_TRUE(ui::Perform(bar.m_hWnd, L"set 1201 2", &err)) << err; // reaches the sheet's page through the bar
+    EXPECT_TRUE(ui::Perform(bar.m_hWnd, L"set 1201 2", &err))
+        << err; // reaches the sheet's page through the bar
     EXPECT_TRUE(ui::Perform(sheet.m_hWnd, L"apply", &err)) << err;
     EXPECT_EQ(b.value, 2);
     EXPECT_EQ(b.applied, 1);
@@ -240,7 +241,8 @@ TEST_F(UiTest, FileDialogsAndFolderBrowser) {
     input_.push(L"old.dwg");
     input_.push(L"No");
     input_.push(L"new");
-    CFileDialog save(FALSE, L"dwg", L"C:\\work\\old.dwg", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, L"Drawing (*.dwg)|*.dwg||");
+    CFileDialog save(FALSE, L"dwg", L"C:\\work\\old.dwg", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                     L"Drawing (*.dwg)|*.dwg||");
     EXPECT_EQ(save.DoModal(), IDOK);
     EXPECT_EQ(save.GetPathName(), L"C:\\work\\new.dwg");
     EXPECT_EQ(save.GetFileTitle(), L"new");

@@ -21,7 +21,8 @@ win::Dib Pattern(int bits, bool topDown) {
     if (bits <= 8) {
         auto& pal = d.palette();
         for (std::size_t i = 0; i < pal.size(); ++i) {
-            pal[i] = RGBQUAD{static_cast<BYTE>(i * 7), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 3), 0};
+            pal[i] =
+                RGBQUAD{static_cast<BYTE>(i * 7), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 3), 0};
         }
         for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < 5; ++x) {
@@ -183,15 +184,16 @@ TEST_F(UiTest, WindowListAndCopyData) {
     wc.lpfnWndProc = RawProc;
     wc.lpszClassName = L"CrvnSender";
     RegisterClassW(&wc);
-    HWND sender = CreateWindowExW(0, L"CrvnSender", L"Sender", WS_OVERLAPPED, 10, 10, 100, 50, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND sender = CreateWindowExW(0, L"CrvnSender", L"Sender", WS_OVERLAPPED, 10, 10, 100, 50, nullptr,
+                                  nullptr, nullptr, nullptr);
     ASSERT_NE(sender, nullptr);
     Receiver rx;
-    ASSERT_TRUE(rx.CreateEx(0, nullptr, L"CV2007 Menu (Mechanik)", WS_OVERLAPPED | WS_VISIBLE, RECT{0, 0, 200, 100},
-                            nullptr, 0));
+    ASSERT_TRUE(rx.CreateEx(0, nullptr, L"CV2007 Menu (Mechanik)", WS_OVERLAPPED | WS_VISIBLE,
+                            RECT{0, 0, 200, 100}, nullptr, 0));
     const std::u16string text = u"cv 1 2 Welle";
     COPYDATASTRUCT cds{7, static_cast<DWORD>(text.size() * 2), const_cast<char16_t*>(text.data())};
-    EXPECT_EQ(SendMessageW(rx.m_hWnd, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&cds)),
+    EXPECT_EQ(SendMessageW(rx.m_hWnd, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                           reinterpret_cast<LPARAM>(&cds)),
               TRUE);
     EXPECT_EQ(rx.received, L"cv 1 2 Welle");
     EXPECT_EQ(rx.from, sender);
@@ -327,9 +329,12 @@ TEST_F(UiTest, ShellFoldersLinksClipboardAndDrop) {
         opened = r.file;
         return true;
     });
-    EXPECT_GT(reinterpret_cast<std::intptr_t>(ShellExecuteW(nullptr, L"open", L"C:\\doc.pdf", nullptr, nullptr, 1)), 32);
+    EXPECT_GT(
+        reinterpret_cast<std::intptr_t>(ShellExecuteW(nullptr, L"open", L"C:\\doc.pdf", nullptr, nullptr, 1)),
+        32);
     EXPECT_EQ(opened, L"C:\\doc.pdf");
-    EXPECT_EQ(reinterpret_cast<std::intptr_t>(ShellExecuteW(nullptr, L"open", L"C:\\none.txt", nullptr, nullptr, 1)),
+    EXPECT_EQ(reinterpret_cast<std::intptr_t>(
+                  ShellExecuteW(nullptr, L"open", L"C:\\none.txt", nullptr, nullptr, 1)),
               SE_ERR_PNF);
     EXPECT_GT(reinterpret_cast<std::intptr_t>(
                   ShellExecuteW(nullptr, nullptr, L"https://example.invalid/help", nullptr, nullptr, 1)),
@@ -357,8 +362,8 @@ TEST_F(UiTest, ShellFoldersLinksClipboardAndDrop) {
     EXPECT_EQ(back->description, L"Corvane 2024 Mechanik");
     EXPECT_FALSE(win::SaveShellLink(L"C:\\no\\folder\\x.lnk", link));
     const std::string junk = "not a link";
-    EXPECT_FALSE(win::ReadShellLink(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(junk.data()),
-                                                                  junk.size()))
+    EXPECT_FALSE(win::ReadShellLink(std::span<const std::uint8_t>(
+                                        reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size()))
                      .has_value());
 
     // A registered format and a clipboard round trip.
@@ -382,7 +387,8 @@ TEST_F(UiTest, ShellFoldersLinksClipboardAndDrop) {
     CloseClipboard();
 
     // Drag and drop: the target's choice among the allowed effects.
-    HWND target = CreateWindowExW(0, L"Tree", L"tree", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND target =
+        CreateWindowExW(0, L"Tree", L"tree", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     std::wstring dropped;
     win::DropTarget t;
     t.dragOver = [&](const win::DataBlock& d, DWORD keys, POINT, DROPEFFECT) {

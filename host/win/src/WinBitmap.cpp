@@ -355,8 +355,9 @@ BmpError ReadBmpFile(std::wstring_view path, Dib& out) {
     if (ReadFileBytes(MapPath(path), bytes)) {
         return BmpError::CannotOpen;
     }
-    return ReadBmp(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                   out);
+    return ReadBmp(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+        out);
 }
 
 BmpError WriteBmpFile(std::wstring_view path, const Dib& dib) {

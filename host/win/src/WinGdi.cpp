@@ -16,10 +16,10 @@ enum class ObjKind { Bitmap, Brush, Pen, Font, Palette };
 
 struct GdiObj {
     ObjKind kind;
-    Dib dib;             // Bitmap
-    COLORREF color = 0;  // Brush, Pen
-    bool nullObj = false; // NULL_BRUSH / NULL_PEN
-    LOGFONTW font{};     // Font
+    Dib dib;                           // Bitmap
+    COLORREF color = 0;                // Brush, Pen
+    bool nullObj = false;              // NULL_BRUSH / NULL_PEN
+    LOGFONTW font{};                   // Font
     std::vector<PALETTEENTRY> entries; // Palette
     bool stock = false;
 };
@@ -366,7 +366,8 @@ bool DibFromInfo(const BITMAPINFO* bi, const void* bits, Dib& out) {
 
 } // namespace
 
-HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* h, DWORD init, const void* bits, const BITMAPINFO* bi, UINT) {
+HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* h, DWORD init, const void* bits, const BITMAPINFO* bi,
+                       UINT) {
     if (!h) {
         return nullptr;
     }

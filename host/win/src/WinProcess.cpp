@@ -261,7 +261,8 @@ std::string ResolveProgram(std::wstring_view name) {
             std::size_t start = 0;
             while (start <= all.size()) {
                 const auto colon = all.find(':', start);
-                const std::string dir = all.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+                const std::string dir =
+                    all.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
                 if (!dir.empty() && IsExecutable(fs::path(dir) / WideToUtf8(n))) {
                     return (fs::path(dir) / WideToUtf8(n)).string();
                 }
@@ -279,8 +280,8 @@ std::string ResolveProgram(std::wstring_view name) {
 
 using namespace win;
 
-BOOL CreateProcessW(LPCWSTR app, LPWSTR cmdLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID,
-                    LPCWSTR cwd, LPSTARTUPINFOW, LPPROCESS_INFORMATION pi) {
+BOOL CreateProcessW(LPCWSTR app, LPWSTR cmdLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD,
+                    LPVOID, LPCWSTR cwd, LPSTARTUPINFOW, LPPROCESS_INFORMATION pi) {
     std::vector<std::wstring> args = SplitCommandLine(cmdLine ? cmdLine : L"");
     std::wstring program = app && *app ? std::wstring(app) : (args.empty() ? std::wstring() : args.front());
     if (args.empty()) {
@@ -420,7 +421,8 @@ BOOL ResetEvent(HANDLE h) {
     return TRUE;
 }
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD, LPDWORD id) {
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD,
+                    LPDWORD id) {
     if (!start) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
         return nullptr;

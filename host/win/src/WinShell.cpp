@@ -123,7 +123,8 @@ bool SaveShellLink(std::wstring_view linkFile, const ShellLink& l) {
 }
 
 std::optional<ShellLink> ReadShellLink(std::span<const std::uint8_t> bytes) {
-    const std::wstring text = Utf8ToWide(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const std::wstring text =
+        Utf8ToWide(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     std::size_t pos = 0;
     bool header = false;
     ShellLink l;
@@ -181,7 +182,8 @@ std::optional<ShellLink> LoadShellLink(std::wstring_view linkFile) {
     if (ReadFileBytes(MapPath(linkFile), bytes)) {
         return std::nullopt;
     }
-    return ReadShellLink(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return ReadShellLink(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 void DataBlock::SetText(UINT format, std::wstring_view text) {
@@ -297,7 +299,8 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR op, LPCWSTR file, LPCWSTR params, LPCWSTR 
             return code(r.file.find_first_of(L"\\/") != std::wstring::npos ? SE_ERR_PNF : SE_ERR_FNF);
         }
     }
-    if (verb == L"OPEN" && !isUrl && !(attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))) {
+    if (verb == L"OPEN" && !isUrl &&
+        !(attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))) {
         const std::string program = ResolveProgram(r.file);
         if (!program.empty()) {
             std::wstring cmd = L"\"" + r.file + L"\"" + (r.parameters.empty() ? L"" : L" " + r.parameters);

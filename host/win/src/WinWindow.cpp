@@ -408,7 +408,8 @@ int GetWindowTextW(HWND hWnd, LPWSTR buf, int max) {
         SetLastError(1400);
         return 0;
     }
-    return static_cast<int>(SendMessageW(hWnd, WM_GETTEXT, static_cast<WPARAM>(max), reinterpret_cast<LPARAM>(buf)));
+    return static_cast<int>(
+        SendMessageW(hWnd, WM_GETTEXT, static_cast<WPARAM>(max), reinterpret_cast<LPARAM>(buf)));
 }
 
 int GetWindowTextLengthW(HWND hWnd) {

@@ -19,7 +19,8 @@ class CString {
 public:
     CString() = default;
     CString(const wchar_t* s) : s_(s ? s : L"") {}
-    CString(const wchar_t* s, int n) : s_(s ? std::wstring(s, static_cast<std::size_t>(n < 0 ? 0 : n)) : L"") {}
+    CString(const wchar_t* s, int n)
+        : s_(s ? std::wstring(s, static_cast<std::size_t>(n < 0 ? 0 : n)) : L"") {}
     CString(std::wstring s) : s_(std::move(s)) {}
     CString(std::wstring_view s) : s_(s) {}
     CString(wchar_t c, int n = 1) : s_(static_cast<std::size_t>(n < 0 ? 0 : n), c) {}

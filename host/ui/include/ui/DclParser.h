@@ -32,7 +32,7 @@
 namespace ui::dcl {
 
 struct Tile {
-    std::wstring type;  // a built-in type after resolution
+    std::wstring type;                                        // a built-in type after resolution
     std::vector<std::pair<std::wstring, std::wstring>> attrs; // in order; later ones override
     std::vector<Tile> children;
     int line = 0;

@@ -120,14 +120,14 @@ namespace ui {
 
 struct FileRequest {
     std::wstring title;
-    std::wstring proposal;   // file name or path
+    std::wstring proposal; // file name or path
     std::wstring initialDir;
-    std::wstring defExt;     // without the dot
-    std::wstring filter;     // shown only
+    std::wstring defExt; // without the dot
+    std::wstring filter; // shown only
     bool save = false;
     bool mustExist = false;
     bool overwritePrompt = false;
-    bool folder = false;     // a folder is asked for
+    bool folder = false; // a folder is asked for
 };
 
 // Asks the user for a file (or folder); the chosen Windows-style path, or

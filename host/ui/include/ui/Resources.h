@@ -16,15 +16,15 @@
 namespace ui {
 
 enum class ControlKind {
-    Static,       // text label
+    Static, // text label
     Edit,
-    Button,       // push button
+    Button, // push button
     CheckBox,
     RadioButton,
     GroupBox,
     ComboBox,
     ListBox,
-    ListView,     // report view
+    ListView, // report view
     TreeView,
     Slider,
     Spin,

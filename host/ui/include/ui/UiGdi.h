@@ -103,13 +103,17 @@ public:
     BOOL Rectangle(LPCRECT r) { return ::Rectangle(m_hDC, r->left, r->top, r->right, r->bottom); }
     CPoint MoveTo(int x, int y);
     BOOL LineTo(int x, int y) { return ::LineTo(m_hDC, x, y); }
-    BOOL DrawFrameControl(LPRECT r, UINT type, UINT state) { return ::DrawFrameControl(m_hDC, r, type, state); }
+    BOOL DrawFrameControl(LPRECT r, UINT type, UINT state) {
+        return ::DrawFrameControl(m_hDC, r, type, state);
+    }
     void Draw3dRect(LPCRECT r, COLORREF topLeft, COLORREF bottomRight);
     COLORREF SetTextColor(COLORREF c) { return ::SetTextColor(m_hDC, c); }
     COLORREF SetBkColor(COLORREF c) { return ::SetBkColor(m_hDC, c); }
     int SetBkMode(int mode) { return ::SetBkMode(m_hDC, mode); }
     BOOL TextOut(int x, int y, const CString& s) { return ::TextOutW(m_hDC, x, y, s, s.GetLength()); }
-    int DrawText(const CString& s, LPRECT r, UINT format) { return ::DrawTextW(m_hDC, s, s.GetLength(), r, format); }
+    int DrawText(const CString& s, LPRECT r, UINT format) {
+        return ::DrawTextW(m_hDC, s, s.GetLength(), r, format);
+    }
     CSize GetTextExtent(const CString& s) const;
 
 protected:

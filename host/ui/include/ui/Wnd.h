@@ -49,7 +49,8 @@ public:
 
     // A window of a module's own (a panel): created in the window list with
     // this object attached; WM_CREATE goes to OnCreate.
-    virtual BOOL Create(LPCTSTR className, LPCTSTR title, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    virtual BOOL Create(LPCTSTR className, LPCTSTR title, DWORD style, const RECT& rect, CWnd* parent,
+                        UINT id);
     virtual BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR title, DWORD style, const RECT& rect,
                           CWnd* parent, UINT id);
     virtual BOOL DestroyWindow();
@@ -173,8 +174,8 @@ public:
 
 protected:
     // Creates the window record with this object attached.
-    BOOL CreateWindowRecord(ui::ControlKind kind, LPCTSTR className, LPCTSTR title, DWORD style, DWORD exStyle,
-                            const RECT& rect, HWND parent, int id);
+    BOOL CreateWindowRecord(ui::ControlKind kind, LPCTSTR className, LPCTSTR title, DWORD style,
+                            DWORD exStyle, const RECT& rect, HWND parent, int id);
 
     struct CurrentMsg {
         UINT msg = 0;
@@ -211,25 +212,25 @@ struct TreeNode {
 // The state of a framework window beyond what the window list keeps.
 struct ControlState {
     ControlKind kind = ControlKind::Custom;
-    int check = 0;                 // check box / radio / bitmap button pushed
-    std::vector<ListRow> rows;     // list box, combo box, list view
+    int check = 0;             // check box / radio / bitmap button pushed
+    std::vector<ListRow> rows; // list box, combo box, list view
     std::vector<std::wstring> columns;
     std::vector<int> columnWidths;
-    int current = -1;              // list box / combo selection
+    int current = -1; // list box / combo selection
     int rangeMin = 0;
     int rangeMax = 100;
     int pos = 0;
-    int limitText = 0;             // edit: 0 = no limit
-    DWORD extendedStyle = 0;       // list view
+    int limitText = 0;                                     // edit: 0 = no limit
+    DWORD extendedStyle = 0;                               // list view
     std::vector<std::pair<HTREEITEM, TreeNode>> treeNodes; // insertion order
     std::vector<HTREEITEM> roots;
     HTREEITEM treeSelection = nullptr;
     std::uintptr_t nextTreeItem = 1;
-    HBITMAP image = nullptr;       // static / button image
-    HWND buddy = nullptr;          // spin
+    HBITMAP image = nullptr; // static / button image
+    HWND buddy = nullptr;    // spin
     std::wstring tooltip;
     std::vector<std::wstring> tabs; // tab strip
-    bool isDefault = false;        // default push button
+    bool isDefault = false;         // default push button
     CImageList* normalImages = nullptr;
     CImageList* stateImages = nullptr;
 

@@ -226,8 +226,8 @@ constexpr WORD HIWORD(std::uintptr_t v) {
     return static_cast<WORD>((v >> 16) & 0xFFFF);
 }
 constexpr LPARAM MAKELPARAM(int lo, int hi) {
-    return static_cast<LPARAM>(static_cast<DWORD>((static_cast<DWORD>(lo) & 0xFFFF) |
-                                                  ((static_cast<DWORD>(hi) & 0xFFFF) << 16)));
+    return static_cast<LPARAM>(
+        static_cast<DWORD>((static_cast<DWORD>(lo) & 0xFFFF) | ((static_cast<DWORD>(hi) & 0xFFFF) << 16)));
 }
 constexpr WPARAM MAKEWPARAM(int lo, int hi) {
     return static_cast<WPARAM>(MAKELPARAM(lo, hi)) & 0xFFFFFFFFu;
@@ -247,7 +247,8 @@ BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
 // hMenu of a child window is its control id. WM_CREATE is sent before return;
 // a result of -1 destroys the window again (null returned).
 HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                     int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
+                     int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                     LPVOID lpParam);
 // Children first, each gets WM_DESTROY and then WM_NCDESTROY; the handle is invalid afterwards.
 BOOL DestroyWindow(HWND hWnd);
 BOOL IsWindow(HWND hWnd);

@@ -1,0 +1,40 @@
+// cvhost drives a dialog, a property sheet and a DCL dialog from a script.
+#include "UiFixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+TEST_F(UiTest, CvhostScriptDrivesDialogSheetAndDcl) {
+    // cvhost and the plug-ins are built beside the test program.
+    const std::filesystem::path cvhost = win::ExecutableFolder() / "cvhost";
+    if (!std::filesystem::exists(cvhost)) {
+        GTEST_SKIP() << "cvhost is not built";
+    }
+    const std::filesystem::path machine = root_ / "machine";
+    const std::filesystem::path script = root_ / "ui.scr";
+    {
+        std::ofstream s(script);
+        s << "UIDEMO\nset 1001 Bob Smith\ncheck 1002\nset 1003 20\nok\nanswer OK\nset 1003 2.5\nok\n"
+             "UISHEET\nset 1101 alpha\ntab 1\nset 1101 beta\nok\n"
+             "UIDCL\nset name Zed\npress flag\nshow\nok\n";
+    }
+    const std::string cmd = "'" + cvhost.string() + "' --root '" + machine.string() +
+                            "' --load uidemoplugin --script '" + script.string() + "' 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) {
+        out.append(buf, n);
+    }
+    const int status = ::pclose(p);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[uidemo] dialog 1 name=Bob Smith check=1 width=2.5"), std::string::npos) << out;
+    EXPECT_NE(out.find("Please enter a number between 0.5 and 10."), std::string::npos) << out;
+    EXPECT_NE(out.find("[uidemo] sheet 1 a=alpha b=beta"), std::string::npos) << out;
+    EXPECT_NE(out.find("[uidemo] dcl accept name=Zed"), std::string::npos) << out;
+    EXPECT_NE(out.find("[uidemo] dcl status 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("flag  toggle \"Flag\" = \"1\""), std::string::npos) << out;
+}
