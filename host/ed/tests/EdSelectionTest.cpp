@@ -191,3 +191,57 @@ TEST_F(EdSelection, IntersectionAndPerpendicularSnaps) {
 }
 
 }  // namespace
+
+namespace {
+
+using EdAdsLists = EdTest;
+
+TEST_F(EdAdsLists, EntMakeEntModAndTables) {
+  ads_point a = {0, 0, 0}, b = {10, 5, 0};
+  resbuf* line = acutBuildList(RTDXF0, L"LINE", 8, L"0", 62, 1, 10, a, 11, b, 0);
+  ASSERT_EQ(acdbEntMake(line), RTNORM);
+  acutRelRb(line);
+  ads_name last;
+  ASSERT_EQ(acdbEntLast(last), RTNORM);
+  resbuf* data = acdbEntGet(last);
+  int color = 0;
+  for (resbuf* rb = data; rb; rb = rb->rbnext)
+    if (rb->restype == 62) color = rb->resval.rint;
+  EXPECT_EQ(color, 1);
+  // Move the end point through the data list.
+  for (resbuf* rb = data; rb; rb = rb->rbnext)
+    if (rb->restype == 11) rb->resval.rpoint[0] = 20;
+  EXPECT_EQ(acdbEntMod(data), RTNORM);
+  acutRelRb(data);
+  data = acdbEntGet(last);
+  for (resbuf* rb = data; rb; rb = rb->rbnext) {
+    if (rb->restype == 11) {
+      EXPECT_EQ(rb->resval.rpoint[0], 20);
+    }
+  }
+  acutRelRb(data);
+
+  resbuf* bad = acutBuildList(RTDXF0, L"NOSUCHTHING", 0);
+  EXPECT_EQ(acdbEntMake(bad), RTREJ);
+  acutRelRb(bad);
+  resbuf* noRadius = acutBuildList(RTDXF0, L"CIRCLE", 10, a, 40, -1.0, 0);
+  EXPECT_EQ(acdbEntMake(noRadius), RTREJ) << "a negative radius";
+  acutRelRb(noRadius);
+
+  resbuf* layer = acdbTblNext(L"LAYER", 1);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_STREQ(layer->resval.rstring, L"LAYER");
+  EXPECT_STREQ(layer->rbnext->resval.rstring, L"0");
+  acutRelRb(layer);
+  resbuf* ms = acdbTblSearch(L"BLOCK", L"*model_space", 0);
+  ASSERT_NE(ms, nullptr);
+  bool firstEntity = false;
+  for (resbuf* rb = ms; rb; rb = rb->rbnext)
+    if (rb->restype == -2) firstEntity = true;
+  EXPECT_TRUE(firstEntity);
+  acutRelRb(ms);
+  EXPECT_EQ(acdbTblSearch(L"LAYER", L"NOSUCH", 0), nullptr);
+  EXPECT_EQ(acdbTblNext(L"NOSUCHTABLE", 1), nullptr);
+}
+
+}  // namespace

@@ -152,6 +152,19 @@ resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps);
 int acdbEntLast(ads_name result);
 int acdbEntNext(const ads_name ent, ads_name result);
 int acdbEntDel(const ads_name ent);
+// A new entity in the current space from a data list (LINE, CIRCLE, ARC,
+// POINT, TEXT, ATTDEF, INSERT; layer 8, linetype 6, colour 62, extended data
+// behind -3): RTNORM, RTREJ for a list that does not make an entity.
+int acdbEntMake(const resbuf* ent);
+// Changes the entity named by the list's -1 group after the groups given.
+int acdbEntMod(const resbuf* ent);
+int acdbEntUpd(const ads_name ent);
+// Records of the tables "LAYER", "LTYPE", "BLOCK", "STYLE", "DIMSTYLE",
+// "APPID", "UCS", "VIEW", "VPORT" as data lists (0 table, 2 name, 70 flags;
+// layers 62 colour, negative when off, and 6 linetype; blocks 10 origin and
+// -2 first entity). Null at the end. Free with acutRelRb.
+resbuf* acdbTblNext(const ACHAR* tblname, int rewind);
+resbuf* acdbTblSearch(const ACHAR* tblname, const ACHAR* sym, int setnext);
 
 // --- selection sets -------------------------------------------------------------
 int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* filter, ads_name ss);
