@@ -483,7 +483,10 @@ LRESULT CDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-BOOL CDialog::OnCommand(WPARAM wp, LPARAM) {
+BOOL CDialog::OnCommand(WPARAM wp, LPARAM lp) {
+    if (CWnd::OnCommand(wp, lp)) {
+        return TRUE; // the message map has a handler
+    }
     const WORD code = HIWORD(wp);
     if (code != BN_CLICKED) {
         return FALSE;

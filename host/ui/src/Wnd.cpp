@@ -1061,16 +1061,22 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_COPYDATA:
         return OnCopyData(FromHandle(reinterpret_cast<HWND>(wp)), reinterpret_cast<COPYDATASTRUCT*>(lp));
-    default:
+    default: {
+        LRESULT r = 0;
+        if (msg >= WM_USER && ui::DispatchMessageMap(this, GetMessageMap(), msg, wp, lp, &r, false)) {
+            return r;
+        }
         return DefWindowProc(msg, wp, lp);
+    }
     }
 }
 
-BOOL CWnd::OnCommand(WPARAM, LPARAM) {
-    return FALSE;
+BOOL CWnd::OnCommand(WPARAM wp, LPARAM lp) {
+    LRESULT r = 0;
+    return ui::DispatchMessageMap(this, GetMessageMap(), WM_COMMAND, wp, lp, &r, false) ? TRUE : FALSE;
 }
-BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) {
-    return FALSE;
+BOOL CWnd::OnNotify(WPARAM wp, LPARAM lp, LRESULT* result) {
+    return ui::DispatchMessageMap(this, GetMessageMap(), WM_NOTIFY, wp, lp, result, false) ? TRUE : FALSE;
 }
 int CWnd::OnCreate(void*) {
     return 0;
@@ -1123,7 +1129,46 @@ void CWnd::OnVScroll(UINT, UINT, CWnd*) {}
 BOOL CWnd::OnCopyData(CWnd*, COPYDATASTRUCT*) {
     return FALSE;
 }
-BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) {
-    return FALSE;
+BOOL CWnd::OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+    return msg == WM_NOTIFY && ui::DispatchMessageMap(this, GetMessageMap(), msg, wp, lp, result, true)
+               ? TRUE
+               : FALSE;
 }
+
+namespace ui {
+
+bool DispatchMessageMap(CCmdTarget* target, const MessageMap* map, UINT message, WPARAM wp, LPARAM lp,
+                        LRESULT* result, bool reflected) {
+    const auto* hdr = message == WM_NOTIFY ? reinterpret_cast<const NMHDR*>(lp) : nullptr;
+    if (message == WM_NOTIFY && !hdr) {
+        return false;
+    }
+    // Bounded walk: a map chain is as deep as the class hierarchy.
+    for (int depth = 0; map && depth < 64; ++depth, map = map->base ? map->base() : nullptr) {
+        for (std::size_t i = 0; i < map->count; ++i) {
+            const MsgEntry& e = map->entries[i];
+            if (e.message != message || e.reflect != reflected || !e.fn) {
+                continue;
+            }
+            bool match = false;
+            if (message == WM_COMMAND) {
+                const UINT id = LOWORD(wp);
+                match = e.code == HIWORD(wp) && id >= e.idFirst && id <= e.idLast;
+            } else if (message == WM_NOTIFY) {
+                const UINT id = static_cast<UINT>(hdr->idFrom);
+                match = e.code == hdr->code && (reflected || (id >= e.idFirst && id <= e.idLast));
+            } else {
+                match = true;
+            }
+            if (match) {
+                LRESULT local = 0;
+                e.fn(target, wp, lp, result ? result : &local);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace ui
 void CWnd::PostNcDestroy() {}

@@ -4,6 +4,7 @@
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 #include "ui/DialogDriver.h"
+#include "ui/MessageMap.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ public:
         }
         return CDialog::OnCommand(wp, lp);
     }
-    BOOL OnNotify(WPARAM, LPARAM lp, LRESULT* result) override {
+    BOOL OnNotify(WPARAM wp, LPARAM lp, LRESULT* result) override {
         auto* hdr = reinterpret_cast<NMHDR*>(lp);
         if (hdr->idFrom == 1009 && hdr->code == LVN_ITEMCHANGED) {
             auto* nm = reinterpret_cast<NMLISTVIEW*>(lp);
@@ -137,7 +138,7 @@ public:
             *result = TRUE; // accept the new label
             return TRUE;
         }
-        return FALSE;
+        return CDialog::OnNotify(wp, lp, result);
     }
     void OnOK() override {
         finalListRow = list.GetNextItem(-1, LVNI_SELECTED);
@@ -282,4 +283,74 @@ TEST_F(UiDialogTest, MessageBoxAnswers) {
     EXPECT_EQ(ui::MessageBoxLog().size(), cases.size());
     EXPECT_EQ(ui::MessageBoxLog()[0].caption, L"Piktogramm Info");
     EXPECT_NE(transcript().find(L"[Piktogramm Info] Save changes?"), std::wstring::npos);
+}
+
+namespace {
+
+class ReflectingTree : public CTreeCtrl {
+public:
+    int expanding = 0;
+    void OnItemExpanding(NMHDR*, LRESULT* result) {
+        ++expanding;
+        *result = 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ReflectingTree, CTreeCtrl)
+ON_NOTIFY_REFLECT(TVN_ITEMEXPANDING, &ReflectingTree::OnItemExpanding)
+END_MESSAGE_MAP()
+
+class MappedDialog : public SampleDialog {
+public:
+    ReflectingTree mappedTree;
+    int searches = 0;
+    int rangeClicks = 0;
+    int dblClicks = 0;
+    void DoDataExchange(CDataExchange* dx) override {
+        SampleDialog::DoDataExchange(dx);
+        if (!mappedTree.m_hWnd) {
+            // The tree is this class's own control class: it takes over the window.
+            tree.Detach();
+            DDX_Control(dx, 1010, mappedTree);
+        }
+    }
+    BOOL OnInitDialog() override {
+        SampleDialog::OnInitDialog();
+        HTREEITEM root = mappedTree.InsertItem(L"Groups");
+        mappedTree.InsertItem(L"G1", root);
+        mappedTree.Expand(root, TVE_EXPAND);
+        return TRUE;
+    }
+    void OnSearch() { ++searches; }
+    void OnRadio(UINT) { ++rangeClicks; }
+    void OnListDbl(NMHDR*, LRESULT*) { ++dblClicks; }
+    LRESULT OnKeepFocus(WPARAM, LPARAM) { return 0; }
+    // No OnCommand override: the map routes the button.
+    BOOL OnCommand(WPARAM wp, LPARAM lp) override { return CDialog::OnCommand(wp, lp); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MappedDialog, SampleDialog)
+ON_BN_CLICKED(1014, &MappedDialog::OnSearch)
+ON_CONTROL_RANGE(BN_CLICKED, 1004, 1005, &MappedDialog::OnRadio)
+ON_NOTIFY(NM_DBLCLK, 1009, &MappedDialog::OnListDbl)
+ON_MESSAGE(0x7101, &MappedDialog::OnKeepFocus)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST_F(UiDialogTest, MessageMapsRouteCommandsNotificationsAndReflection) {
+    for (const wchar_t* line : {L"press Count", L"press Left", L"press Right", L"dblclick 1009 1",
+                                L"collapse 1010 0", L"expand 1010 0", L"ok"}) {
+        input_.push(line);
+    }
+    MappedDialog dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.searches, 1);
+    EXPECT_EQ(dlg.counted, 0);
+    EXPECT_EQ(dlg.rangeClicks, 2);
+    EXPECT_EQ(dlg.dblClicks, 1);
+    EXPECT_EQ(dlg.mappedTree.expanding, 2);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/CommCtrl.h"
+#include "ui/MessageMap.h"
 #include "ui/Resources.h"
 #include "ui/UiGdi.h"
 #include "ui/UiTypes.h"
@@ -24,6 +25,9 @@ class CMenu;
 class CCmdTarget {
 public:
     virtual ~CCmdTarget() = default;
+    // The class's message map (ui/MessageMap.h); none by default.
+    virtual const ui::MessageMap* GetMessageMap() const { return nullptr; }
+    static const ui::MessageMap* GetThisMessageMap() { return nullptr; }
 };
 
 class CWnd : public CCmdTarget {
