@@ -171,31 +171,8 @@ Acad::ErrorStatus AcDbBlockTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
 
 AcDbBlockTableRecordIterator::AcDbBlockTableRecordIterator(const AcDbBlockTableRecord* block,
                                                            bool atBeginning, bool skipDeleted)
-    : m_ids(block->entityIds()) {
+    : m_cursor(block->entityIds()) {
     start(atBeginning, skipDeleted);
-}
-void AcDbBlockTableRecordIterator::skip(bool forward) {
-    while (m_i >= 0 && m_i < static_cast<long>(m_ids.size()) && m_skipDeleted &&
-           (!m_ids[static_cast<size_t>(m_i)].isValid() || m_ids[static_cast<size_t>(m_i)].isErased()))
-        m_i += forward ? 1 : -1;
-}
-void AcDbBlockTableRecordIterator::start(bool atBeginning, bool skipDeleted) {
-    m_skipDeleted = skipDeleted;
-    m_i = atBeginning ? 0 : static_cast<long>(m_ids.size()) - 1;
-    skip(atBeginning);
-}
-bool AcDbBlockTableRecordIterator::done() const {
-    return m_i < 0 || m_i >= static_cast<long>(m_ids.size());
-}
-void AcDbBlockTableRecordIterator::step(bool forward, bool skipDeleted) {
-    m_skipDeleted = skipDeleted;
-    m_i += forward ? 1 : -1;
-    skip(forward);
-}
-Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntityId(AcDbObjectId& entityId) const {
-    if (done()) return Acad::eInvalidIndex;
-    entityId = m_ids[static_cast<size_t>(m_i)];
-    return Acad::eOk;
 }
 Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntity(AcDbEntity*& pEntity, AcDb::OpenMode openMode,
                                                           bool openErasedEntity) const {
@@ -204,10 +181,4 @@ Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntity(AcDbEntity*& pEntity, 
     Acad::ErrorStatus es = getEntityId(id);
     if (es != Acad::eOk) return es;
     return acdbOpenObject(pEntity, id, openMode, openErasedEntity);
-}
-Acad::ErrorStatus AcDbBlockTableRecordIterator::seek(AcDbObjectId id) {
-    auto it = std::find(m_ids.begin(), m_ids.end(), id);
-    if (it == m_ids.end()) return Acad::eInvalidInput;
-    m_i = static_cast<long>(it - m_ids.begin());
-    return Acad::eOk;
 }

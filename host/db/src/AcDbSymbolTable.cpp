@@ -270,34 +270,40 @@ Acad::ErrorStatus AcDbSymbolTableRecord::dwgInFields(AcDbDwgFiler* filer) {
 
 // ---------------------------------------------------------------- iterator
 
-AcDbSymbolTableIterator::AcDbSymbolTableIterator(const AcDbSymbolTable* table, bool atBeginning,
-                                                 bool skipDeleted)
-    : m_ids(table->recordIds()) {
-    start(atBeginning, skipDeleted);
-}
-
-void AcDbSymbolTableIterator::skip(bool forward) {
+void cvdb::IdCursor::skip(bool forward) {
     while (m_i >= 0 && m_i < static_cast<long>(m_ids.size()) && m_skipDeleted &&
            (!m_ids[static_cast<size_t>(m_i)].isValid() || m_ids[static_cast<size_t>(m_i)].isErased()))
         m_i += forward ? 1 : -1;
 }
-void AcDbSymbolTableIterator::start(bool atBeginning, bool skipDeleted) {
+void cvdb::IdCursor::start(bool atBeginning, bool skipDeleted) {
     m_skipDeleted = skipDeleted;
     m_i = atBeginning ? 0 : static_cast<long>(m_ids.size()) - 1;
     skip(atBeginning);
 }
-bool AcDbSymbolTableIterator::done() const {
+bool cvdb::IdCursor::done() const {
     return m_i < 0 || m_i >= static_cast<long>(m_ids.size());
 }
-void AcDbSymbolTableIterator::step(bool forward, bool skipDeleted) {
+void cvdb::IdCursor::step(bool forward, bool skipDeleted) {
     m_skipDeleted = skipDeleted;
     m_i += forward ? 1 : -1;
     skip(forward);
 }
-Acad::ErrorStatus AcDbSymbolTableIterator::getRecordId(AcDbObjectId& id) const {
+Acad::ErrorStatus cvdb::IdCursor::getId(AcDbObjectId& id) const {
     if (done()) return Acad::eInvalidIndex;
     id = m_ids[static_cast<size_t>(m_i)];
     return Acad::eOk;
+}
+Acad::ErrorStatus cvdb::IdCursor::seek(AcDbObjectId id) {
+    auto it = std::find(m_ids.begin(), m_ids.end(), id);
+    if (it == m_ids.end()) return Acad::eInvalidInput;
+    m_i = static_cast<long>(it - m_ids.begin());
+    return Acad::eOk;
+}
+
+AcDbSymbolTableIterator::AcDbSymbolTableIterator(const AcDbSymbolTable* table, bool atBeginning,
+                                                 bool skipDeleted)
+    : m_cursor(table->recordIds()) {
+    start(atBeginning, skipDeleted);
 }
 Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& pRecord, AcDb::OpenMode openMode,
                                                      bool openErasedRec) const {
@@ -306,12 +312,6 @@ Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& pRe
     Acad::ErrorStatus es = getRecordId(id);
     if (es != Acad::eOk) return es;
     return acdbOpenObject(pRecord, id, openMode, openErasedRec);
-}
-Acad::ErrorStatus AcDbSymbolTableIterator::seek(AcDbObjectId id) {
-    auto it = std::find(m_ids.begin(), m_ids.end(), id);
-    if (it == m_ids.end()) return Acad::eInvalidInput;
-    m_i = static_cast<long>(it - m_ids.begin());
-    return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbSymbolTable::dxfOutFields(AcDbDxfFiler* filer) const {

@@ -14,6 +14,26 @@
 class AcDbSymbolTableIterator;
 class AcDbSymbolTableRecord;
 
+namespace cvdb {
+// The cursor both table and block iterators move over a snapshot of ids:
+// forwards or backwards, stepping over erased and invalid ids when asked.
+class IdCursor {
+public:
+    explicit IdCursor(std::vector<AcDbObjectId> ids) : m_ids(std::move(ids)) {}
+    void start(bool atBeginning, bool skipDeleted);
+    bool done() const;
+    void step(bool forward, bool skipDeleted);
+    Acad::ErrorStatus getId(AcDbObjectId& id) const;
+    Acad::ErrorStatus seek(AcDbObjectId id);
+
+private:
+    void skip(bool forward);
+    std::vector<AcDbObjectId> m_ids;
+    long m_i = 0;
+    bool m_skipDeleted = true;
+};
+}  // namespace cvdb
+
 // Symbol tables: named records (layers, linetypes, blocks ...), looked up by
 // name without regard to case; names are unique among the records that are
 // not erased (eDuplicateRecordName). Records keep the order they were added in.
@@ -91,19 +111,16 @@ private:
 class AcDbSymbolTableIterator : public AcRxObject {
 public:
     AcDbSymbolTableIterator(const AcDbSymbolTable* table, bool atBeginning, bool skipDeleted);
-    void start(bool atBeginning = true, bool skipDeleted = true);
-    bool done() const;
-    void step(bool forward = true, bool skipDeleted = true);
-    Acad::ErrorStatus getRecordId(AcDbObjectId& id) const;
+    void start(bool atBeginning = true, bool skipDeleted = true) { m_cursor.start(atBeginning, skipDeleted); }
+    bool done() const { return m_cursor.done(); }
+    void step(bool forward = true, bool skipDeleted = true) { m_cursor.step(forward, skipDeleted); }
+    Acad::ErrorStatus getRecordId(AcDbObjectId& id) const { return m_cursor.getId(id); }
     Acad::ErrorStatus getRecord(AcDbSymbolTableRecord*& pRecord, AcDb::OpenMode openMode = AcDb::kForRead,
                                 bool openErasedRec = false) const;
-    Acad::ErrorStatus seek(AcDbObjectId id);
+    Acad::ErrorStatus seek(AcDbObjectId id) { return m_cursor.seek(id); }
 
 private:
-    void skip(bool forward);
-    std::vector<AcDbObjectId> m_ids; // snapshot: records added meanwhile are not visited
-    long m_i = 0;
-    bool m_skipDeleted = true;
+    cvdb::IdCursor m_cursor; // snapshot: records added meanwhile are not visited
 };
 
 // Typed tables, records and iterators.
@@ -504,19 +521,16 @@ private:
 class AcDbBlockTableRecordIterator : public AcRxObject {
 public:
     AcDbBlockTableRecordIterator(const AcDbBlockTableRecord* block, bool atBeginning, bool skipDeleted);
-    void start(bool atBeginning = true, bool skipDeleted = true);
-    bool done() const;
-    void step(bool forward = true, bool skipDeleted = true);
-    Acad::ErrorStatus getEntityId(AcDbObjectId& entityId) const;
+    void start(bool atBeginning = true, bool skipDeleted = true) { m_cursor.start(atBeginning, skipDeleted); }
+    bool done() const { return m_cursor.done(); }
+    void step(bool forward = true, bool skipDeleted = true) { m_cursor.step(forward, skipDeleted); }
+    Acad::ErrorStatus getEntityId(AcDbObjectId& entityId) const { return m_cursor.getId(entityId); }
     Acad::ErrorStatus getEntity(AcDbEntity*& pEntity, AcDb::OpenMode openMode = AcDb::kForRead,
                                 bool openErasedEntity = false) const;
-    Acad::ErrorStatus seek(AcDbObjectId id);
+    Acad::ErrorStatus seek(AcDbObjectId id) { return m_cursor.seek(id); }
 
 private:
-    void skip(bool forward);
-    std::vector<AcDbObjectId> m_ids;
-    long m_i = 0;
-    bool m_skipDeleted = true;
+    cvdb::IdCursor m_cursor;
 };
 
 // Markers of a block's start and end (DXF BLOCK/ENDBLK): classes only.
