@@ -160,13 +160,14 @@ class ZoomCommand : public HostCommand {
 };
 
 // --- UCS --------------------------------------------------------------------------------
+// Named UCSs and the UCS history belong to the drawing.
 std::map<std::wstring, Ucs>& namedUcs() {
-  static std::map<std::wstring, Ucs> m;
-  return m;
+  static std::map<const AcDbDatabase*, std::map<std::wstring, Ucs>> m;
+  return m[workingDb()];
 }
 std::vector<Ucs>& ucsHistory() {
-  static std::vector<Ucs> h;
-  return h;
+  static std::map<const AcDbDatabase*, std::vector<Ucs>> h;
+  return h[workingDb()];
 }
 
 void changeUcs(const Ucs& u) {
