@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "SampleDrawing.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbHostApplicationServices.h"
@@ -63,18 +64,7 @@ protected:
     }
     // Appends to model space and closes; null id (and the entity deleted) on failure.
     AcDbObjectId add(AcDbEntity* ent) { return addTo(db->modelSpaceId(), ent); }
-    AcDbObjectId addTo(AcDbObjectId blockId, AcDbEntity* ent) {
-        AcDbBlockTableRecord* block = nullptr;
-        AcDbObjectId id;
-        if (acdbOpenObject(block, blockId, AcDb::kForWrite) != Acad::eOk) {
-            delete ent;
-            return id;
-        }
-        if (block->appendAcDbEntity(id, ent) == Acad::eOk) ent->close();
-        else delete ent;
-        block->close();
-        return id;
-    }
+    AcDbObjectId addTo(AcDbObjectId blockId, AcDbEntity* ent) { return appendToBlock(blockId, ent); }
     // A new named block with the given origin; its id.
     AcDbObjectId addBlock(const ACHAR* name, const AcGePoint3d& origin = AcGePoint3d::kOrigin) {
         AcDbBlockTable* bt = nullptr;

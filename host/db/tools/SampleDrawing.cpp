@@ -21,9 +21,7 @@
 #include "db/AcDbXline.h"
 #include "ge/AcGePoint2d.h"
 
-namespace {
-
-AcDbObjectId append(AcDbObjectId blockId, AcDbEntity* ent) {
+AcDbObjectId appendToBlock(AcDbObjectId blockId, AcDbEntity* ent) {
     AcDbBlockTableRecord* block = nullptr;
     AcDbObjectId id;
     if (acdbOpenObject(block, blockId, AcDb::kForWrite) != Acad::eOk) {
@@ -38,27 +36,25 @@ AcDbObjectId append(AcDbObjectId blockId, AcDbEntity* ent) {
     return id;
 }
 
-} // namespace
-
 void buildSampleEntities(AcDbDatabase* db) {
     AcDbObjectId ms = db->modelSpaceId();
-    append(ms, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(100, 50, 0)));
-    append(ms, new AcDbCircle(AcGePoint3d(50, 50, 0), AcGeVector3d(0, 0, 1), 25));
-    append(ms, new AcDbArc(AcGePoint3d(150, 50, 0), 20, 0.0, 3.0));
+    appendToBlock(ms, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(100, 50, 0)));
+    appendToBlock(ms, new AcDbCircle(AcGePoint3d(50, 50, 0), AcGeVector3d(0, 0, 1), 25));
+    appendToBlock(ms, new AcDbArc(AcGePoint3d(150, 50, 0), 20, 0.0, 3.0));
     auto* ellipse = new AcDbEllipse;
     ellipse->set(AcGePoint3d(200, 50, 0), AcGeVector3d(0, 0, 1), AcGeVector3d(30, 0, 0), 0.5, 0.0,
                  6.283185307179586);
-    append(ms, ellipse);
-    append(ms, new AcDbPoint(AcGePoint3d(10, 10, 0)));
-    append(ms, new AcDbSolid(AcGePoint3d(0, 100, 0), AcGePoint3d(10, 100, 0), AcGePoint3d(5, 110, 0)));
+    appendToBlock(ms, ellipse);
+    appendToBlock(ms, new AcDbPoint(AcGePoint3d(10, 10, 0)));
+    appendToBlock(ms, new AcDbSolid(AcGePoint3d(0, 100, 0), AcGePoint3d(10, 100, 0), AcGePoint3d(5, 110, 0)));
     auto* pline = new AcDbPolyline;
     pline->addVertexAt(0, AcGePoint2d(0, 200));
     pline->addVertexAt(1, AcGePoint2d(50, 200), 0.5);
     pline->addVertexAt(2, AcGePoint2d(50, 250));
     pline->setClosed(true);
-    append(ms, pline);
+    appendToBlock(ms, pline);
     auto* pline2d = new AcDb2dPolyline;
-    AcDbObjectId p2 = append(ms, pline2d);
+    AcDbObjectId p2 = appendToBlock(ms, pline2d);
     AcDb2dPolyline* open = nullptr;
     if (acdbOpenObject(open, p2, AcDb::kForWrite) == Acad::eOk) {
         for (AcDb2dVertex* v :
@@ -76,24 +72,24 @@ void buildSampleEntities(AcDbDatabase* db) {
     fit.append(AcGePoint3d(30, 330, 0));
     fit.append(AcGePoint3d(60, 300, 0));
     fit.append(AcGePoint3d(90, 320, 0));
-    append(ms, new AcDbSpline(fit));
+    appendToBlock(ms, new AcDbSpline(fit));
     auto* text = new AcDbText;
     text->setPosition(AcGePoint3d(0, 400, 0));
     text->setHeight(2.5);
     text->setTextString(L"Größe Ø 20");
-    append(ms, text);
+    appendToBlock(ms, text);
     auto* mtext = new AcDbMText;
     mtext->setLocation(AcGePoint3d(50, 400, 0));
     mtext->setContents(L"Zeile 1\\PZeile 2");
-    append(ms, mtext);
+    appendToBlock(ms, mtext);
     auto* xline = new AcDbXline;
     xline->setBasePoint(AcGePoint3d(0, 500, 0));
     xline->setUnitDir(AcGeVector3d(1, 1, 0).normal());
-    append(ms, xline);
+    appendToBlock(ms, xline);
     auto* ray = new AcDbRay;
     ray->setBasePoint(AcGePoint3d(0, 520, 0));
     ray->setUnitDir(AcGeVector3d(1, 0, 0));
-    append(ms, ray);
+    appendToBlock(ms, ray);
 
     // A block with an attribute definition, and a reference to it with its attribute.
     AcDbBlockTable* table = nullptr;
@@ -108,11 +104,11 @@ void buildSampleEntities(AcDbDatabase* db) {
         table->close();
     }
     if (!blockId.isNull()) {
-        append(blockId, new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d(0, 0, 1), 5));
-        append(blockId,
+        appendToBlock(blockId, new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d(0, 0, 1), 5));
+        appendToBlock(blockId,
                new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"1", L"POS", L"Position", AcDbObjectId()));
         auto* ref = new AcDbBlockReference(AcGePoint3d(300, 300, 0), blockId);
-        AcDbObjectId refId = append(ms, ref);
+        AcDbObjectId refId = appendToBlock(ms, ref);
         AcDbBlockReference* r = nullptr;
         if (acdbOpenObject(r, refId, AcDb::kForWrite) == Acad::eOk) {
             auto* att = new AcDbAttribute(AcGePoint3d(300, 300, 0), L"12", L"POS", AcDbObjectId());
@@ -129,28 +125,28 @@ void buildSampleEntities(AcDbDatabase* db) {
     aligned->setXLine1Point(AcGePoint3d(0, 600, 0));
     aligned->setXLine2Point(AcGePoint3d(100, 600, 0));
     aligned->setDimLinePoint(AcGePoint3d(50, 620, 0));
-    append(ms, aligned);
+    appendToBlock(ms, aligned);
     auto* rotated = new AcDbRotatedDimension;
     rotated->setXLine1Point(AcGePoint3d(0, 700, 0));
     rotated->setXLine2Point(AcGePoint3d(80, 760, 0));
     rotated->setDimLinePoint(AcGePoint3d(40, 780, 0));
     rotated->setRotation(0.0);
-    append(ms, rotated);
+    appendToBlock(ms, rotated);
     auto* radial = new AcDbRadialDimension;
     radial->setCenter(AcGePoint3d(50, 50, 0));
     radial->setChordPoint(AcGePoint3d(75, 50, 0));
-    append(ms, radial);
+    appendToBlock(ms, radial);
     auto* ordinate = new AcDbOrdinateDimension;
     ordinate->setOrigin(AcGePoint3d(0, 0, 0));
     ordinate->setDefiningPoint(AcGePoint3d(100, 50, 0));
     ordinate->setLeaderEndPoint(AcGePoint3d(100, 80, 0));
-    append(ms, ordinate);
+    appendToBlock(ms, ordinate);
     auto* angular = new AcDb3PointAngularDimension;
     angular->setCenterPoint(AcGePoint3d(150, 50, 0));
     angular->setXLine1Point(AcGePoint3d(170, 50, 0));
     angular->setXLine2Point(AcGePoint3d(150, 70, 0));
     angular->setArcPoint(AcGePoint3d(165, 65, 0));
-    append(ms, angular);
+    appendToBlock(ms, angular);
 
     auto* hatch = new AcDbHatch;
     hatch->setPattern(AcDbHatch::kPreDefined, L"SOLID");
@@ -166,5 +162,5 @@ void buildSampleEntities(AcDbDatabase* db) {
     bulges.append(0);
     hatch->appendLoop(AcDbHatch::kExternal | AcDbHatch::kPolyline, loop, bulges);
     hatch->evaluateHatch();
-    append(ms, hatch);
+    appendToBlock(ms, hatch);
 }

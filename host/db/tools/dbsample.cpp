@@ -43,20 +43,6 @@ ACRX_DXF_DEFINE_MEMBERS(CvSampleEntity, AcDbEntity, AcDb::kDHL_CURRENT, AcDb::kM
                         CVSAMPLEENTITY, CORVANEQ9Z4)
 
 namespace {
-AcDbObjectId appendTo(AcDbObjectId blockId, AcDbEntity* ent) {
-    AcDbBlockTableRecord* block = nullptr;
-    AcDbObjectId id;
-    if (acdbOpenObject(block, blockId, AcDb::kForWrite) != Acad::eOk) {
-        delete ent;
-        return id;
-    }
-    if (block->appendAcDbEntity(id, ent) == Acad::eOk)
-        ent->close();
-    else
-        delete ent;
-    block->close();
-    return id;
-}
 
 // Records, extended data, an extension dictionary and paper space: every part of the DXF writer.
 void addExtras(AcDbDatabase& db) {
@@ -118,7 +104,7 @@ void addExtras(AcDbDatabase& db) {
     own->setLayer(L"CV_HILFSELEMENTE");
     own->setColorIndex(3);
     own->setLineWeight(AcDb::kLnWt050);
-    AcDbObjectId ownId = appendTo(db.modelSpaceId(), own);
+    AcDbObjectId ownId = appendToBlock(db.modelSpaceId(), own);
     AcDbEntity* e = nullptr;
     if (acdbOpenAcDbEntity(e, ownId, AcDb::kForWrite) == Acad::eOk) {
         ads_point p = {1, 2, 3};
@@ -130,7 +116,7 @@ void addExtras(AcDbDatabase& db) {
         e->close();
     }
     auto* onPaper = new CvSampleEntity;
-    appendTo(db.paperSpaceId(), onPaper);
+    appendToBlock(db.paperSpaceId(), onPaper);
 }
 } // namespace
 
