@@ -11,6 +11,7 @@
 #include "win/WinBitmap.h"
 #include "win/WinFile.h"
 #include "win/WinGdi.h"
+#include "ui/File.h"
 #include "win/WinProcess.h"
 #include "win/WinShell.h"
 
@@ -411,4 +412,50 @@ TEST_F(UiTest, ShellFoldersLinksClipboardAndDrop) {
     win::DataBlock empty;
     EXPECT_EQ(win::DragAndDrop(empty, DROPEFFECT_COPY, target, POINT{1, 1}, MK_CONTROL), DROPEFFECT_NONE);
     win::ResetShellForTests();
+}
+
+TEST_F(UiTest, FileClassAndItsExceptions) {
+    {
+        CFile f;
+        ASSERT_TRUE(f.Open(L"C:\\menu.bin", CFile::modeCreate | CFile::modeWrite | CFile::typeBinary));
+        f.Write("BM12", 4);
+        f.Close();
+    }
+    CFile in(L"c:\\MENU.BIN", CFile::modeRead);
+    char buf[8] = {};
+    EXPECT_EQ(in.Read(buf, 8), 4u);
+    EXPECT_EQ(in.GetLength(), 4u);
+    EXPECT_EQ(in.Seek(1, CFile::begin), 1u);
+    EXPECT_EQ(in.GetFileName(), L"MENU.BIN");
+    in.Close();
+
+    struct Case {
+        const wchar_t* path;
+        int cause;
+    };
+    for (const Case& c : {Case{L"C:\\missing.bin", CFileException::fileNotFound},
+                          Case{L"C:\\no\\folder\\x.bin", CFileException::badPath}}) {
+        CFileException e;
+        CFile f;
+        EXPECT_FALSE(f.Open(c.path, CFile::modeRead, &e));
+        EXPECT_EQ(e.m_cause, c.cause);
+        wchar_t text[200];
+        EXPECT_TRUE(e.GetErrorMessage(text, 200));
+    }
+    // The constructor throws the framework's way: a new exception by pointer.
+    int cause = -1;
+    try {
+        CFile f(L"C:\\missing.bin", CFile::modeRead);
+    } catch (CFileException* e) {
+        cause = e->m_cause;
+        e->Delete();
+    }
+    EXPECT_EQ(cause, CFileException::fileNotFound);
+    try {
+        AfxThrowFileException(CFileException::invalidFile, -1, L"x.bmp");
+    } catch (CFileException* e) {
+        EXPECT_EQ(e->m_cause, 6);
+        EXPECT_EQ(e->m_lOsError, -1);
+        e->Delete();
+    }
 }
