@@ -19,7 +19,7 @@ namespace cvdb {
 resbuf* dimVarToRb(int code, double v);
 resbuf* dimVarToRb(int code, int v);
 resbuf* dimVarToRb(int code, bool v);
-resbuf* dimVarToRb(int code, const ACHAR* v);  // null as empty text
+resbuf* dimVarToRb(int code, const ACHAR* v); // null as empty text
 resbuf* dimVarToRb(int code, const std::wstring& v);
 resbuf* dimVarToRb(int code, const AcCmColor& v);
 resbuf* dimVarToRb(int code, AcDb::LineWeight v);
@@ -34,23 +34,24 @@ void dimVarFromRb(const resbuf* rb, AcDb::LineWeight& v);
 void dimVarFromRb(const resbuf* rb, AcDbObjectId& v);
 
 // What a getter hands out for a stored field: text as a pointer into it.
-template <class T>
-const T& dimVarOut(const T& field) {
+template <class T> const T& dimVarOut(const T& field) {
     return field;
 }
-inline const ACHAR* dimVarOut(const std::wstring& field) { return field.c_str(); }
+inline const ACHAR* dimVarOut(const std::wstring& field) {
+    return field.c_str();
+}
 
 // Stores a setter's argument (null text as empty).
-template <class T, class V>
-void dimVarIn(T& field, const V& v) {
+template <class T, class V> void dimVarIn(T& field, const V& v) {
     field = v;
 }
-inline void dimVarIn(std::wstring& field, const ACHAR* v) { field = v ? v : L""; }
+inline void dimVarIn(std::wstring& field, const ACHAR* v) {
+    field = v ? v : L"";
+}
 
 // A value read into a temporary, handed out by a getter: text is kept in
 // `kept` under its code so the pointer stays valid.
-template <class T>
-T keptDimVar(std::map<int, std::wstring>&, int, T v) {
+template <class T> T keptDimVar(std::map<int, std::wstring>&, int, T v) {
     return v;
 }
 inline const ACHAR* keptDimVar(std::map<int, std::wstring>& kept, int code, std::wstring v) {
@@ -59,4 +60,4 @@ inline const ACHAR* keptDimVar(std::map<int, std::wstring>& kept, int code, std:
     return k.c_str();
 }
 
-}  // namespace cvdb
+} // namespace cvdb

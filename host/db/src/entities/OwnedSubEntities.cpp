@@ -33,7 +33,8 @@ bool isSequenceEnd(const AcDbObjectId& seqEnd) {
     return seqEnd.isValid() && !seqEnd.isErased() && AcDbSequenceEnd::cast(seqEnd.stub()->obj) != nullptr;
 }
 
-Acad::ErrorStatus openOwnedSequenceEnd(const AcDbObjectId& seqEnd, AcDbSequenceEnd*& out, AcDb::OpenMode mode) {
+Acad::ErrorStatus openOwnedSequenceEnd(const AcDbObjectId& seqEnd, AcDbSequenceEnd*& out,
+                                       AcDb::OpenMode mode) {
     out = nullptr;
     if (seqEnd.isNull()) return Acad::eNullObjectId;
     return acdbOpenObject(out, seqEnd, mode, false);
@@ -66,4 +67,4 @@ Acad::ErrorStatus dwgInOwnedIds(AcDbDwgFiler* filer, std::vector<AcDbObjectId>& 
     return filer->filerStatus();
 }
 
-}  // namespace cvdb
+} // namespace cvdb

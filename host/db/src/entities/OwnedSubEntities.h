@@ -24,8 +24,7 @@ void ensureSequenceEnd(AcDbEntity* owner, AcDbDatabase* db, AcDbObjectId& seqEnd
 
 // A sub-entity in the database, read without opening it (its owner is
 // open; the sub-entities belong to it). Null unless it really is a T.
-template <class T>
-const T* peekOwned(const AcDbObjectId& id) {
+template <class T> const T* peekOwned(const AcDbObjectId& id) {
     if (!id.isValid() || id.isErased()) return nullptr;
     return T::cast(id.stub()->obj);
 }
@@ -51,8 +50,8 @@ Acad::ErrorStatus appendOwned(AcDbEntity* owner, T* sub, AcDbObjectId& outId, st
 // Moves the pending sub-entities into the owner's database (those it
 // refuses are deleted) and adds the sequence end.
 template <class T>
-void addPendingOwned(AcDbEntity* owner, AcDbDatabase* db, std::vector<T*>& pending, std::vector<AcDbObjectId>& ids,
-                     AcDbObjectId& seqEnd) {
+void addPendingOwned(AcDbEntity* owner, AcDbDatabase* db, std::vector<T*>& pending,
+                     std::vector<AcDbObjectId>& ids, AcDbObjectId& seqEnd) {
     for (T* sub : pending) {
         AcDbObjectId id;
         if (db->addAcDbObject(id, sub) != Acad::eOk) {
@@ -73,7 +72,8 @@ void eraseOwned(const std::vector<AcDbObjectId>& ids, const AcDbObjectId& seqEnd
 // The sequence end for the DXF sub-entity list, when it really is one.
 bool isSequenceEnd(const AcDbObjectId& seqEnd);
 
-Acad::ErrorStatus openOwnedSequenceEnd(const AcDbObjectId& seqEnd, AcDbSequenceEnd*& out, AcDb::OpenMode mode);
+Acad::ErrorStatus openOwnedSequenceEnd(const AcDbObjectId& seqEnd, AcDbSequenceEnd*& out,
+                                       AcDb::OpenMode mode);
 
 // The owned ids and the sequence end in a DWG filer. Erased sub-objects are
 // not saved in files: their ids are left out there.
@@ -83,13 +83,15 @@ Acad::ErrorStatus dwgInOwnedIds(AcDbDwgFiler* filer, std::vector<AcDbObjectId>& 
 // Gives a copy outside the database copies of the original's sub-entities
 // as its pending ones.
 template <class T>
-void cloneOwned(const std::vector<T*>& pending, const std::vector<AcDbObjectId>& ids, std::vector<T*>& copyPending,
-                std::vector<AcDbObjectId>& copyIds, AcDbObjectId& copySeqEnd) {
+void cloneOwned(const std::vector<T*>& pending, const std::vector<AcDbObjectId>& ids,
+                std::vector<T*>& copyPending, std::vector<AcDbObjectId>& copyIds, AcDbObjectId& copySeqEnd) {
     copyIds.clear();
     copySeqEnd.setNull();
-    for (T* sub : copyPending) delete sub;
+    for (T* sub : copyPending)
+        delete sub;
     copyPending.clear();
-    for (const T* sub : pending) copyPending.push_back(static_cast<T*>(sub->clone()));
+    for (const T* sub : pending)
+        copyPending.push_back(static_cast<T*>(sub->clone()));
     for (const AcDbObjectId& id : ids) {
         const T* sub = peekOwned<T>(id);
         if (sub == nullptr) continue;
@@ -97,4 +99,4 @@ void cloneOwned(const std::vector<T*>& pending, const std::vector<AcDbObjectId>&
     }
 }
 
-}  // namespace cvdb
+} // namespace cvdb
