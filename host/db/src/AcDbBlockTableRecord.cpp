@@ -115,15 +115,11 @@ Acad::ErrorStatus AcDbBlockTableRecord::dwgOutFields(AcDbDwgFiler* f) const {
     // The entity list is not part of an undo snapshot: appends are undone by
     // erasing, and copying a snapshot of a large block at each change would cost.
     if (f->filerType() == AcDb::kUndoFiler) return f->filerStatus();
-    const bool file = f->filerType() == AcDb::kFileFiler;
-    const bool copy = f->filerType() == AcDb::kCopyFiler;
-    std::vector<AcDbObjectId> ids;
-    if (!copy)
-        for (const AcDbObjectId& id : m_entities)
-            if (!file || (id.isValid() && !id.isErased())) ids.push_back(id);
-    f->writeUInt32(static_cast<Adesk::UInt32>(ids.size()));
-    for (const AcDbObjectId& id : ids)
-        f->writeHardOwnershipId(id);
+    // A copy gets entities of its own: none are listed.
+    if (f->filerType() == AcDb::kCopyFiler)
+        f->writeUInt32(0);
+    else
+        dbWriteOwnedIds(f, m_entities);
     return f->filerStatus();
 }
 
@@ -137,20 +133,8 @@ Acad::ErrorStatus AcDbBlockTableRecord::dwgInFields(AcDbDwgFiler* f) {
     m_origin = origin;
     m_comments = comments;
     if (f->filerType() == AcDb::kUndoFiler) return Acad::eOk;
-    Adesk::UInt32 n = 0;
-    if (f->readUInt32(&n) != Acad::eOk) return f->filerStatus();
-    if (static_cast<size_t>(n) * 8 > f->bytesLeft()) {
-        f->setFilerStatus(Acad::eEndOfFile);
-        return Acad::eEndOfFile;
-    }
     std::vector<AcDbObjectId> ids;
-    ids.reserve(n);
-    for (Adesk::UInt32 i = 0; i < n; ++i) {
-        AcDbObjectId id;
-        f->readHardOwnershipId(&id);
-        if (!id.isNull()) ids.push_back(id);
-    }
-    if (f->filerStatus() != Acad::eOk) return f->filerStatus();
+    if (Acad::ErrorStatus es = dbReadOwnedIds(f, ids); es != Acad::eOk) return es;
     // Clones get their entities through appendAcDbEntity; copies have none.
     if (f->filerType() == AcDb::kFileFiler || f->filerType() == AcDb::kIdXlateFiler)
         m_entities = std::move(ids);

@@ -162,34 +162,17 @@ Acad::ErrorStatus AcDbSymbolTable::newIterator(AcDbSymbolTableIterator*& pIterat
 
 Acad::ErrorStatus AcDbSymbolTable::dwgOutFields(AcDbDwgFiler* filer) const {
     if (Acad::ErrorStatus es = AcDbObject::dwgOutFields(filer); es != Acad::eOk) return es;
-    const bool file = filer->filerType() == AcDb::kFileFiler;
-    std::vector<AcDbObjectId> ids;
-    for (const AcDbObjectId& id : m_records)
-        if (!file || (id.isValid() && !id.isErased())) ids.push_back(id);
     filer->writeUInt32(m_anonCounter);
-    filer->writeUInt32(static_cast<Adesk::UInt32>(ids.size()));
-    for (const AcDbObjectId& id : ids)
-        filer->writeHardOwnershipId(id);
+    dbWriteOwnedIds(filer, m_records);
     return filer->filerStatus();
 }
 
 Acad::ErrorStatus AcDbSymbolTable::dwgInFields(AcDbDwgFiler* filer) {
     if (Acad::ErrorStatus es = AcDbObject::dwgInFields(filer); es != Acad::eOk) return es;
-    Adesk::UInt32 anon = 0, n = 0;
+    Adesk::UInt32 anon = 0;
     filer->readUInt32(&anon);
-    if (filer->readUInt32(&n) != Acad::eOk) return filer->filerStatus();
-    if (static_cast<size_t>(n) * 8 > filer->bytesLeft()) {
-        filer->setFilerStatus(Acad::eEndOfFile);
-        return Acad::eEndOfFile;
-    }
     std::vector<AcDbObjectId> ids;
-    ids.reserve(n);
-    for (Adesk::UInt32 i = 0; i < n; ++i) {
-        AcDbObjectId id;
-        filer->readHardOwnershipId(&id);
-        if (!id.isNull()) ids.push_back(id);
-    }
-    if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
+    if (Acad::ErrorStatus es = dbReadOwnedIds(filer, ids); es != Acad::eOk) return es;
     m_anonCounter = anon;
     m_records = std::move(ids);
     m_byName.clear();

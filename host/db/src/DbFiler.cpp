@@ -82,3 +82,30 @@ Adesk::UInt64 getU64(const unsigned char* p) {
         v = (v << 8) | p[i];
     return v;
 }
+
+void dbWriteOwnedIds(AcDbDwgFiler* f, const std::vector<AcDbObjectId>& ids) {
+    const bool file = f->filerType() == AcDb::kFileFiler;
+    std::vector<AcDbObjectId> written;
+    for (const AcDbObjectId& id : ids)
+        if (!file || (id.isValid() && !id.isErased())) written.push_back(id);
+    f->writeUInt32(static_cast<Adesk::UInt32>(written.size()));
+    for (const AcDbObjectId& id : written)
+        f->writeHardOwnershipId(id);
+}
+
+Acad::ErrorStatus dbReadOwnedIds(AcDbDwgFiler* f, std::vector<AcDbObjectId>& ids) {
+    Adesk::UInt32 n = 0;
+    if (f->readUInt32(&n) != Acad::eOk) return f->filerStatus();
+    if (static_cast<size_t>(n) * 8 > f->bytesLeft()) {
+        f->setFilerStatus(Acad::eEndOfFile);
+        return Acad::eEndOfFile;
+    }
+    ids.clear();
+    ids.reserve(n);
+    for (Adesk::UInt32 i = 0; i < n; ++i) {
+        AcDbObjectId id;
+        f->readHardOwnershipId(&id);
+        if (!id.isNull()) ids.push_back(id);
+    }
+    return f->filerStatus();
+}

@@ -175,6 +175,12 @@ struct DbInternalAccess {
 class AcRxEventReactor;
 std::vector<AcRxEventReactor*> dbEventReactors();
 
+// The owned ids of a symbol table or block in DWG filing: their count, then
+// each id. Written: in files only the live ones. Read: null ids are dropped;
+// a count beyond the bytes left sets and returns eEndOfFile.
+void dbWriteOwnedIds(AcDbDwgFiler* f, const std::vector<AcDbObjectId>& ids);
+Acad::ErrorStatus dbReadOwnedIds(AcDbDwgFiler* f, std::vector<AcDbObjectId>& ids);
+
 // Every id an object files, with its kind (through a memory filer).
 void dbCollectIds(const AcDbObject* obj, std::vector<std::pair<AcDbObjectId, AcDb::ReferenceType>>& refs);
 
