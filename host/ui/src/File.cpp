@@ -16,7 +16,8 @@ LONG ErrnoToOsError(int e, const std::filesystem::path& path) {
     switch (e) {
     case ENOENT: {
         std::error_code ec;
-        return std::filesystem::is_directory(path.parent_path(), ec) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        return std::filesystem::is_directory(path.parent_path(), ec) ? ERROR_FILE_NOT_FOUND
+                                                                     : ERROR_PATH_NOT_FOUND;
     }
     case ENOTDIR:
         return ERROR_PATH_NOT_FOUND;
@@ -86,8 +87,8 @@ BOOL CFileException::GetErrorMessage(LPTSTR text, UINT maxChars, UINT* help) con
     if (!text || maxChars == 0) {
         return FALSE;
     }
-    const std::wstring msg = (m_strFileName.IsEmpty() ? std::wstring(L"The file") : m_strFileName.str()) + L" " +
-                             CauseText(m_cause);
+    const std::wstring msg = (m_strFileName.IsEmpty() ? std::wstring(L"The file") : m_strFileName.str()) +
+                             L" " + CauseText(m_cause);
     const std::size_t n = std::min<std::size_t>(msg.size(), maxChars - 1);
     std::wmemcpy(text, msg.c_str(), n);
     text[n] = L'\0';

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <sys/wait.h>
+
+#include "win/WinPath.h"
+
 TEST_F(UiTest, CvhostScriptDrivesDialogSheetAndDcl) {
     // cvhost and the plug-ins are built beside the test program.
     const std::filesystem::path cvhost = win::ExecutableFolder() / "cvhost";
@@ -37,4 +41,31 @@ TEST_F(UiTest, CvhostScriptDrivesDialogSheetAndDcl) {
     EXPECT_NE(out.find("[uidemo] dcl accept name=Zed"), std::string::npos) << out;
     EXPECT_NE(out.find("[uidemo] dcl status 1"), std::string::npos) << out;
     EXPECT_NE(out.find("flag  toggle \"Flag\" = \"1\""), std::string::npos) << out;
+}
+
+TEST_F(UiTest, StandAloneDialogProgramReadsItsActions) {
+    const std::filesystem::path app = win::ExecutableFolder() / "ui_dialog_app";
+    const std::filesystem::path script = root_ / "actions.txt";
+    const std::filesystem::path machine = root_ / "machine";
+    auto run = [&](const char* actions, std::string& out) {
+        {
+            std::ofstream s(script);
+            s << actions;
+        }
+        const std::string cmd =
+            "'" + app.string() + "' --root '" + machine.string() + "' < '" + script.string() + "' 2>&1";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        char buf[4096];
+        std::size_t n = 0;
+        out.clear();
+        while (p && (n = std::fread(buf, 1, sizeof(buf), p)) > 0) {
+            out.append(buf, n);
+        }
+        const int status = p ? ::pclose(p) : -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string out;
+    EXPECT_EQ(run("set 1000 Mechanik\nok\n", out), 0) << out;
+    EXPECT_NE(out.find("name=Mechanik"), std::string::npos) << out;
+    EXPECT_EQ(run("set 1000 x\n", out), 3) << out; // the input ends: cancelled
 }

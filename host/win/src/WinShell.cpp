@@ -71,6 +71,10 @@ const std::vector<ShellRequest>& ShellRequests() {
     return S().requests;
 }
 
+void RecordShellRequest(const ShellRequest& request) {
+    S().requests.push_back(request);
+}
+
 void ClearShellRequests() {
     S().requests.clear();
 }

@@ -120,6 +120,7 @@ using ShellHandler = std::function<bool(const ShellRequest&)>;
 // Extension with the dot (".pdf"), any case.
 void RegisterShellHandler(const std::wstring& extension, ShellHandler handler);
 const std::vector<ShellRequest>& ShellRequests();
+void RecordShellRequest(const ShellRequest& request);
 void ClearShellRequests();
 
 // The Windows-style path of a special folder; nothing for an unknown id.
