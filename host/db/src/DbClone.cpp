@@ -32,6 +32,15 @@ AcDbObject* objOf(AcDbObjectId id) {
     return id.isValid() ? id.stub()->obj : nullptr;
 }
 
+// The entities of a block that are not erased (none when it is no block).
+AcDbObjectIdArray liveEntities(AcDbObjectId blockId) {
+    AcDbObjectIdArray ids;
+    if (auto* btr = AcDbBlockTableRecord::cast(objOf(blockId)))
+        for (const AcDbObjectId& id : btr->entityIds())
+            if (id.isValid() && !id.isErased()) ids.append(id);
+    return ids;
+}
+
 // The key of obj in the dictionary that owns it, or "*".
 std::wstring keyInOwner(const AcDbObject* obj) {
     auto* dict = AcDbDictionary::cast(objOf(obj->ownerId()));
@@ -312,10 +321,7 @@ Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb, AcDbObjectId bl
     pOutputDb = nullptr;
     auto* btr = AcDbBlockTableRecord::cast(objOf(blockId));
     if (!btr || blockId.database() != this) return Acad::eInvalidBlockTableRecord;
-    AcDbObjectIdArray ids;
-    for (const AcDbObjectId& id : btr->entityIds())
-        if (id.isValid() && !id.isErased()) ids.append(id);
-    return wblock(pOutputDb, ids, btr->origin());
+    return wblock(pOutputDb, liveEntities(blockId), btr->origin());
 }
 
 Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb) {
@@ -354,11 +360,7 @@ Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const ACHAR* pBloc
     }
     AcDbIdMapping map;
     map.setDeepCloneContext(AcDb::kDcInsert);
-    AcDbObjectIdArray ids;
-    if (auto* ms = AcDbBlockTableRecord::cast(objOf(pDb->modelSpaceId())))
-        for (const AcDbObjectId& id : ms->entityIds())
-            if (id.isValid() && !id.isErased()) ids.append(id);
-    es = pDb->wblockCloneObjects(ids, blockId, map, AcDb::kDrcIgnore);
+    es = pDb->wblockCloneObjects(liveEntities(pDb->modelSpaceId()), blockId, map, AcDb::kDrcIgnore);
     rec->close();
     for (AcRxEventReactor* r : dbEventReactors())
         r->otherInsert(this, map, pDb);
@@ -373,11 +375,8 @@ Acad::ErrorStatus AcDbDatabase::insert(const AcGeMatrix3d& xform, AcDbDatabase* 
         r->beginInsert(this, L"", pDb);
     AcDbIdMapping map;
     map.setDeepCloneContext(AcDb::kDcInsert);
-    AcDbObjectIdArray ids;
-    if (auto* ms = AcDbBlockTableRecord::cast(objOf(pDb->modelSpaceId())))
-        for (const AcDbObjectId& id : ms->entityIds())
-            if (id.isValid() && !id.isErased()) ids.append(id);
-    Acad::ErrorStatus es = pDb->wblockCloneObjects(ids, modelSpaceId(), map, AcDb::kDrcIgnore);
+    Acad::ErrorStatus es = pDb->wblockCloneObjects(liveEntities(pDb->modelSpaceId()), modelSpaceId(), map,
+                                                   AcDb::kDrcIgnore);
     if (!xform.isEqualTo(AcGeMatrix3d::kIdentity)) {
         DbInternalAccess access;
         for (int i = 0; i < map.numPairs(); ++i) {
