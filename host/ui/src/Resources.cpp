@@ -198,6 +198,20 @@ HINSTANCE AfxFindResourceHandle(const wchar_t*, const wchar_t*) {
     return AfxGetResourceHandle();
 }
 
+BOOL AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HINSTANCE module) {
+    state.hModule = module;
+    state.hResource = module;
+    state.bInitialized = TRUE;
+    return TRUE;
+}
+
+void AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL) {
+    if (state.bInitialized) {
+        ui::RemoveFromResourceChain(state.hResource);
+        state.bInitialized = FALSE;
+    }
+}
+
 CDynLinkLibrary::CDynLinkLibrary(HINSTANCE module) : m_hResource(module) {
     ui::AddToResourceChain(module);
 }

@@ -16,6 +16,8 @@ LRESULT NotifyParent(HWND ctl, NMHDR& hdr);
 // take the group's check, then BN_CLICKED.
 void ClickButton(HWND h);
 void CheckRadioInGroup(HWND button);
+// WM_DRAWITEM for an owner-drawn control (Controls.cpp).
+void PaintOwnerDrawn(HWND ctl, bool pushed);
 // The standard handling of the control messages on the control's state.
 LRESULT DefControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 void DropWindowData(HWND h);

@@ -435,6 +435,11 @@ void ClickButton(HWND h) {
     } else if (s->kind == ControlKind::RadioButton && type == BS_AUTORADIOBUTTON) {
         CheckRadioInGroup(h);
     }
+    if (type == BS_OWNERDRAW) {
+        // An owner-drawn button draws itself pushed while the mouse is down, then raised.
+        PaintOwnerDrawn(h, true);
+        PaintOwnerDrawn(h, false);
+    }
     NotifyCommand(h, BN_CLICKED);
 }
 

@@ -5,6 +5,7 @@
 #include "ui/Dialog.h"
 #include "ui/DialogDriver.h"
 #include "ui/MessageMap.h"
+#include "win/WinGdi.h"
 
 namespace {
 
@@ -140,7 +141,11 @@ public:
         }
         return CDialog::OnNotify(wp, lp, result);
     }
+    std::function<void()> onOk;
     void OnOK() override {
+        if (onOk) {
+            onOk();
+        }
         finalListRow = list.GetNextItem(-1, LVNI_SELECTED);
         finalBoxRow = box.GetCurSel();
         finalSpin = spin.GetPos();
@@ -353,4 +358,35 @@ TEST_F(UiDialogTest, MessageMapsRouteCommandsNotificationsAndReflection) {
     EXPECT_EQ(dlg.rangeClicks, 2);
     EXPECT_EQ(dlg.dblClicks, 1);
     EXPECT_EQ(dlg.mappedTree.expanding, 2);
+}
+
+TEST_F(UiDialogTest, BitmapButtonDrawsItsImages) {
+    auto solid = [](COLORREF c) {
+        auto d = std::make_shared<win::Dib>(20, 20, 24);
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                d->setPixel(x, y, c);
+            }
+        }
+        return d;
+    };
+    ui::RegisterBitmap(ui::HostInstance(), L"RARROWU", solid(RGB(255, 0, 0)));
+    ui::RegisterBitmap(ui::HostInstance(), L"RARROWD", solid(RGB(0, 0, 255)));
+    class ArrowDialog : public SampleDialog {
+        BOOL OnInitDialog() override {
+            SampleDialog::OnInitDialog();
+            bitmapButton.LoadBitmaps(L"RARROWU", L"RARROWD");
+            bitmapButton.SizeToContent();
+            return TRUE;
+        }
+    };
+    input_.push(L"press 1013");
+    input_.push(L"ok");
+    ArrowDialog dlg;
+    COLORREF seen = 0;
+    dlg.onOk = [&] { seen = win::WindowSurface(dlg.bitmapButton.m_hWnd)->pixel(5, 5); };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.bitmapClicks, 1);
+    // Drawn pushed (blue), then raised again (red).
+    EXPECT_EQ(seen, RGB(255, 0, 0));
 }

@@ -541,6 +541,10 @@ void FrameInsets(const win::Window& w, LONG& top, LONG& side) {
 } // namespace
 
 BOOL GetWindowRect(HWND hWnd, LPRECT r) {
+    if (hWnd == GetDesktopWindow() && r) {
+        *r = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        return TRUE;
+    }
     win::Window* w = Find(hWnd);
     if (!w || !r) {
         return FALSE;
@@ -550,6 +554,9 @@ BOOL GetWindowRect(HWND hWnd, LPRECT r) {
 }
 
 BOOL GetClientRect(HWND hWnd, LPRECT r) {
+    if (hWnd == GetDesktopWindow()) {
+        return GetWindowRect(hWnd, r);
+    }
     win::Window* w = Find(hWnd);
     if (!w || !r) {
         return FALSE;

@@ -101,6 +101,15 @@ void AfxSetResourceHandle(HINSTANCE hInst);
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxFindResourceHandle(const wchar_t* name, const wchar_t* type);
 
+// An extension module's start-up and end (the resource chain entry is CDynLinkLibrary).
+struct AFX_EXTENSION_MODULE {
+    BOOL bInitialized = FALSE;
+    HINSTANCE hModule = nullptr;
+    HINSTANCE hResource = nullptr;
+};
+BOOL AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HINSTANCE module);
+void AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL all = FALSE);
+
 // An extension module's entry in the resource chain, made in its start-up.
 class CDynLinkLibrary {
 public:
