@@ -671,18 +671,6 @@ ACDB_HEADERVARS(HEADER_IMPL)
 AcDbObjectId dbArrowBlock(AcDbDatabase* db, const ACHAR* name);
 std::wstring dbArrowName(AcDbObjectId id);
 
-#define DIMEXTRA_D(g, S)
-#define DIMEXTRA_I(g, S)
-#define DIMEXTRA_B(g, S)
-#define DIMEXTRA_S(g, S)
-#define DIMEXTRA_C(g, S)
-#define DIMEXTRA_W(g, S)
-#define DIMEXTRA_TXS(g, S)
-#define DIMEXTRA_LT(g, S)
-#define DIMEXTRA_BLK(g, S)                                                                                   \
-    Acad::ErrorStatus AcDbDatabase::set##S(const ACHAR* blockName) {                                         \
-        return set##S(dbArrowBlock(this, blockName));                                                        \
-    }
 #define DIM_IMPL(getter, Setter, code, kind, dflt)                                                           \
     ACDB_DIMVAR_TYPE_##kind AcDbDatabase::getter() const {                                                   \
         return cvdb::dimVarOut(m_impl->header.dim.getter);                                                   \
@@ -695,7 +683,9 @@ std::wstring dbArrowName(AcDbObjectId id);
         m_impl->fireHeaderChanged(name.c_str(), true);                                                       \
         return Acad::eOk;                                                                                    \
     }                                                                                                        \
-    DIMEXTRA_##kind(getter, Setter)
+    ACDB_DIMVAR_IF_BLK_##kind(Acad::ErrorStatus AcDbDatabase::set##Setter(const ACHAR* blockName) {          \
+        return set##Setter(dbArrowBlock(this, blockName));                                                   \
+    })
 ACDB_DIMVARS(DIM_IMPL)
 #undef DIM_IMPL
 

@@ -459,18 +459,6 @@ std::wstring dbArrowName(AcDbObjectId id) {
 AcDbDimStyleTableRecord::AcDbDimStyleTableRecord() : m_values(std::make_unique<Values>()) {}
 AcDbDimStyleTableRecord::~AcDbDimStyleTableRecord() = default;
 
-#define REXTRA_D(S)
-#define REXTRA_I(S)
-#define REXTRA_B(S)
-#define REXTRA_S(S)
-#define REXTRA_C(S)
-#define REXTRA_W(S)
-#define REXTRA_TXS(S)
-#define REXTRA_LT(S)
-#define REXTRA_BLK(S)                                                                                        \
-    Acad::ErrorStatus AcDbDimStyleTableRecord::set##S(const ACHAR* blockName) {                              \
-        return set##S(dbArrowBlock(databaseToUse(), blockName));                                             \
-    }
 #define RDIM_IMPL(getter, Setter, code, kind, dflt)                                                          \
     ACDB_DIMVAR_TYPE_##kind AcDbDimStyleTableRecord::getter() const {                                        \
         assertReadEnabled();                                                                                 \
@@ -481,7 +469,9 @@ AcDbDimStyleTableRecord::~AcDbDimStyleTableRecord() = default;
         cvdb::dimVarIn(m_values->getter, v);                                                                 \
         return Acad::eOk;                                                                                    \
     }                                                                                                        \
-    REXTRA_##kind(Setter)
+    ACDB_DIMVAR_IF_BLK_##kind(Acad::ErrorStatus AcDbDimStyleTableRecord::set##Setter(const ACHAR* blockName) { \
+        return set##Setter(dbArrowBlock(databaseToUse(), blockName));                                        \
+    })
 ACDB_DIMVARS(RDIM_IMPL)
 #undef RDIM_IMPL
 

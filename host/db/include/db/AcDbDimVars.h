@@ -92,18 +92,21 @@
 #define ACDB_DIMVAR_TYPE_TXS AcDbObjectId
 #define ACDB_DIMVAR_TYPE_LT AcDbObjectId
 
+// ACDB_DIMVAR_IF_BLK_##kind(...) keeps its argument for the block kind only
+// (whose setters also take a block name) and drops it for the others.
+#define ACDB_DIMVAR_IF_BLK_D(...)
+#define ACDB_DIMVAR_IF_BLK_I(...)
+#define ACDB_DIMVAR_IF_BLK_B(...)
+#define ACDB_DIMVAR_IF_BLK_S(...)
+#define ACDB_DIMVAR_IF_BLK_C(...)
+#define ACDB_DIMVAR_IF_BLK_W(...)
+#define ACDB_DIMVAR_IF_BLK_TXS(...)
+#define ACDB_DIMVAR_IF_BLK_LT(...)
+#define ACDB_DIMVAR_IF_BLK_BLK(...) __VA_ARGS__
+
 // Declarations: getter and setter; block kinds also take a block name
 // (empty or "." = the default arrow; a missing block is created empty).
 #define ACDB_DIMVAR_DECLARE(getter, Setter, code, kind, dflt)                                                \
     ACDB_DIMVAR_TYPE_##kind getter() const;                                                                  \
     Acad::ErrorStatus set##Setter(ACDB_DIMVAR_TYPE_##kind v);                                                \
-    ACDB_DIMVAR_EXTRA_##kind(Setter)
-#define ACDB_DIMVAR_EXTRA_D(Setter)
-#define ACDB_DIMVAR_EXTRA_I(Setter)
-#define ACDB_DIMVAR_EXTRA_B(Setter)
-#define ACDB_DIMVAR_EXTRA_S(Setter)
-#define ACDB_DIMVAR_EXTRA_C(Setter)
-#define ACDB_DIMVAR_EXTRA_W(Setter)
-#define ACDB_DIMVAR_EXTRA_TXS(Setter)
-#define ACDB_DIMVAR_EXTRA_LT(Setter)
-#define ACDB_DIMVAR_EXTRA_BLK(Setter) Acad::ErrorStatus set##Setter(const ACHAR* blockName);
+    ACDB_DIMVAR_IF_BLK_##kind(Acad::ErrorStatus set##Setter(const ACHAR* blockName);)

@@ -452,16 +452,6 @@ std::wstring AcDbDimension::dimblk2Name() const {
 }
 
 // Getters and setters of every dimension variable.
-#define CV_EXTRA_D(Setter, code)
-#define CV_EXTRA_I(Setter, code)
-#define CV_EXTRA_B(Setter, code)
-#define CV_EXTRA_S(Setter, code)
-#define CV_EXTRA_C(Setter, code)
-#define CV_EXTRA_W(Setter, code)
-#define CV_EXTRA_TXS(Setter, code)
-#define CV_EXTRA_LT(Setter, code)
-#define CV_EXTRA_BLK(Setter, code) \
-    Acad::ErrorStatus AcDbDimension::set##Setter(const ACHAR* blockName) { return setBlockVarByName(code, blockName); }
 #define CV_DIMVAR_DEFINE(getter, Setter, code, kind, dflt)                              \
     ACDB_DIMVAR_TYPE_##kind AcDbDimension::getter() const {                             \
         assertReadEnabled();                                                            \
@@ -474,7 +464,9 @@ std::wstring AcDbDimension::dimblk2Name() const {
     Acad::ErrorStatus AcDbDimension::set##Setter(ACDB_DIMVAR_TYPE_##kind v) {           \
         return setVar(code, cvdb::dimVarToRb(code, v));                                 \
     }                                                                                   \
-    CV_EXTRA_##kind(Setter, code)
+    ACDB_DIMVAR_IF_BLK_##kind(Acad::ErrorStatus AcDbDimension::set##Setter(const ACHAR* blockName) {    \
+        return setBlockVarByName(code, blockName);                                      \
+    })
 ACDB_DIMVARS(CV_DIMVAR_DEFINE)
 #undef CV_DIMVAR_DEFINE
 
