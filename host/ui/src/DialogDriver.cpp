@@ -727,6 +727,9 @@ std::wstring DescribeWindow(HWND window) {
         if (!IsWindowEnabled(h)) {
             line += L" (disabled)";
         }
+        if (!s->tooltip.empty()) {
+            line += L" (tip: " + s->tooltip + L")";
+        }
         out += line + L"\n";
         if (s->kind == ControlKind::ListBox || s->kind == ControlKind::ComboBox ||
             s->kind == ControlKind::ListView) {

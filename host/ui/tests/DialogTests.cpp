@@ -238,8 +238,11 @@ TEST_F(UiDialogTest, DisabledControlsRefuseAndTheFormShowsState) {
         BOOL OnInitDialog() override {
             SampleDialog::OnInitDialog();
             GetDlgItem(1003)->EnableWindow(FALSE);
+            tips.Create(this);
+            tips.AddTool(GetDlgItem(1014), L"Zählt die Klicks");
             return TRUE;
         }
+        CToolTipCtrl tips;
     };
     input_.push(L"check 1003");
     input_.push(L"show");
@@ -254,6 +257,7 @@ TEST_F(UiDialogTest, DisabledControlsRefuseAndTheFormShowsState) {
     EXPECT_NE(t.find(L"check box"), std::wstring::npos);
     EXPECT_NE(t.find(L"[ ] Bold (disabled)"), std::wstring::npos);
     EXPECT_NE(t.find(L"(o) Left"), std::wstring::npos);
+    EXPECT_NE(t.find(L"<Count> (tip: Zählt die Klicks)"), std::wstring::npos);
     EXPECT_NE(t.find(L"Unknown dialog action"), std::wstring::npos);
     EXPECT_EQ(inputErrors(), 2);
 }
