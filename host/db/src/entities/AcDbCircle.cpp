@@ -164,14 +164,11 @@ Acad::ErrorStatus AcDbCircle::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    // The default normal and no thickness are left out (flag byte).
-    const bool normal = mNormal.x != 0.0 || mNormal.y != 0.0 || mNormal.z != 1.0;
-    const Adesk::UInt8 flags = static_cast<Adesk::UInt8>((normal ? 1 : 0) | (mThickness != 0.0 ? 2 : 0));
+    const Adesk::UInt8 flags = cvdb::normalThicknessFlags(mNormal, mThickness);
     filer->writeUInt8(flags);
     filer->writePoint3d(mCenter);
     filer->writeDouble(mRadius);
-    if (flags & 1) filer->writeVector3d(mNormal);
-    if (flags & 2) filer->writeDouble(mThickness);
+    cvdb::writeNormalThickness(filer, flags, mNormal, mThickness);
     return filer->filerStatus();
 }
 
@@ -183,10 +180,7 @@ Acad::ErrorStatus AcDbCircle::dwgInFields(AcDbDwgFiler* filer) {
     filer->readUInt8(&flags);
     filer->readPoint3d(&mCenter);
     filer->readDouble(&mRadius);
-    mNormal = AcGeVector3d::kZAxis;
-    mThickness = 0.0;
-    if (flags & 1) filer->readVector3d(&mNormal);
-    if (flags & 2) filer->readDouble(&mThickness);
+    cvdb::readNormalThickness(filer, flags, mNormal, mThickness);
     return filer->filerStatus();
 }
 

@@ -195,15 +195,11 @@ Acad::ErrorStatus AcDbLine::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    // Most lines have the default normal and no thickness: a flag byte says
-    // which of the two follow (drawings of a million lines stay small).
-    const bool normal = mNormal.x != 0.0 || mNormal.y != 0.0 || mNormal.z != 1.0;
-    const Adesk::UInt8 flags = static_cast<Adesk::UInt8>((normal ? 1 : 0) | (mThickness != 0.0 ? 2 : 0));
+    const Adesk::UInt8 flags = cvdb::normalThicknessFlags(mNormal, mThickness);
     filer->writeUInt8(flags);
     filer->writePoint3d(mStart);
     filer->writePoint3d(mEnd);
-    if (flags & 1) filer->writeVector3d(mNormal);
-    if (flags & 2) filer->writeDouble(mThickness);
+    cvdb::writeNormalThickness(filer, flags, mNormal, mThickness);
     return filer->filerStatus();
 }
 
@@ -215,10 +211,7 @@ Acad::ErrorStatus AcDbLine::dwgInFields(AcDbDwgFiler* filer) {
     filer->readUInt8(&flags);
     filer->readPoint3d(&mStart);
     filer->readPoint3d(&mEnd);
-    mNormal = AcGeVector3d::kZAxis;
-    mThickness = 0.0;
-    if (flags & 1) filer->readVector3d(&mNormal);
-    if (flags & 2) filer->readDouble(&mThickness);
+    cvdb::readNormalThickness(filer, flags, mNormal, mThickness);
     return filer->filerStatus();
 }
 

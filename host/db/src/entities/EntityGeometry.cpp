@@ -368,6 +368,23 @@ bool isOtherVersion(AcDbDwgFiler* filer, Adesk::UInt8 expected) {
     return filer->filerStatus() == Acad::eOk && version != expected;
 }
 
+Adesk::UInt8 normalThicknessFlags(const AcGeVector3d& normal, double thickness) {
+    const bool other = normal.x != 0.0 || normal.y != 0.0 || normal.z != 1.0;
+    return static_cast<Adesk::UInt8>((other ? 1 : 0) | (thickness != 0.0 ? 2 : 0));
+}
+
+void writeNormalThickness(AcDbDwgFiler* filer, Adesk::UInt8 flags, const AcGeVector3d& normal, double thickness) {
+    if (flags & 1) filer->writeVector3d(normal);
+    if (flags & 2) filer->writeDouble(thickness);
+}
+
+void readNormalThickness(AcDbDwgFiler* filer, Adesk::UInt8 flags, AcGeVector3d& normal, double& thickness) {
+    normal = AcGeVector3d::kZAxis;
+    thickness = 0.0;
+    if (flags & 1) filer->readVector3d(&normal);
+    if (flags & 2) filer->readDouble(&thickness);
+}
+
 Acad::ErrorStatus pathExtents(const CurvePath& path, AcDbExtents& extents) {
     AcGePoint3d lo, hi;
     if (!path.extents(lo, hi)) return Acad::eInvalidExtents;

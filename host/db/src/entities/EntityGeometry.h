@@ -100,6 +100,13 @@ Acad::ErrorStatus partsExtents(const Parts& parts, AcDbExtents& extents) {
 // was read and names another version than this code writes.
 bool isOtherVersion(AcDbDwgFiler* filer, Adesk::UInt8 expected);
 
+// Normal and thickness as lines and circles file them: the flag byte (bit 1:
+// not the Z axis, bit 2: not 0) comes before the entity's own fields, the
+// values it names after them (drawings of a million lines stay small).
+Adesk::UInt8 normalThicknessFlags(const AcGeVector3d& normal, double thickness);
+void writeNormalThickness(AcDbDwgFiler* filer, Adesk::UInt8 flags, const AcGeVector3d& normal, double thickness);
+void readNormalThickness(AcDbDwgFiler* filer, Adesk::UInt8 flags, AcGeVector3d& normal, double& thickness);
+
 // Copies the common entity properties (layer, colour ...) onto a new entity.
 void copyProperties(const AcDbEntity* from, AcDbEntity* to);
 
