@@ -5,6 +5,7 @@
 #include "ui/Dialog.h"
 #include "ui/DialogDriver.h"
 #include "ui/MessageMap.h"
+#include "win/CodePage.h"
 #include "win/WinGdi.h"
 
 namespace {
@@ -393,4 +394,24 @@ TEST_F(UiDialogTest, BitmapButtonDrawsItsImages) {
     EXPECT_EQ(dlg.bitmapClicks, 1);
     // Drawn pushed (blue), then raised again (red).
     EXPECT_EQ(seen, RGB(255, 0, 0));
+}
+
+TEST_F(UiDialogTest, TerminalShowsTheFormFirst) {
+    class Terminal : public ed::QueueInput {
+    public:
+        bool interactive() const override { return true; }
+    } terminal;
+    terminal.push(L"set 1001 Eve");
+    terminal.push(L"ok");
+    ed::session().pushInput(&terminal);
+    SampleDialog dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ed::session().popInput(&terminal);
+    EXPECT_EQ(dlg.name, L"Eve");
+    const std::wstring& t = transcript();
+    const auto form = t.find(L"[Sample]");
+    const auto action = t.find(L"set 1001 Eve");
+    ASSERT_NE(form, std::wstring::npos);
+    EXPECT_LT(form, action);
+    EXPECT_NE(t.find(L"  1001   edit           = \"Ann\""), std::wstring::npos) << win::WideToUtf8(t);
 }
