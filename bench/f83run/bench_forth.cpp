@@ -1,4 +1,4 @@
-// Speed of the Forth interpreter: the programs of forth/ (loops, arithmetic,
+// Speed of the Forth interpreter: the programs of bench/forth/ (loops, arithmetic,
 // variables, calls, byte strings, reals), the text interpreter and the
 // loading of a start file.
 #include <benchmark/benchmark.h>

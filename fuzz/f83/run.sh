@@ -14,7 +14,7 @@ clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
   "$here/fuzz_f83.cpp" "$top"/Q9Z4ui/F83/src/*.cpp "$top"/host/win/src/*.cpp -ldl -o "$out/f83_fuzz"
 
 # Seeds: the benchmark programs and the fuzz target's own samples.
-cp -n "$top"/bench/f83run/forth/*.f "$here"/seeds/*.f83 "$out/corpus/" 2>/dev/null || true
+cp -n "$top"/bench/forth/*.f "$here"/seeds/*.f83 "$out/corpus/" 2>/dev/null || true
 
 # A dictionary of the built-in words and the syntax around them.
 dict="$out/forth.dict"
