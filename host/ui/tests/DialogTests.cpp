@@ -5,6 +5,8 @@
 #include "ui/Dialog.h"
 #include "ui/DialogDriver.h"
 #include "ui/MessageMap.h"
+#include "ui/WindowImage.h"
+#include "win/WinFile.h"
 #include "win/CodePage.h"
 #include "win/WinGdi.h"
 
@@ -414,4 +416,24 @@ TEST_F(UiDialogTest, TerminalShowsTheFormFirst) {
     ASSERT_NE(form, std::wstring::npos);
     EXPECT_LT(form, action);
     EXPECT_NE(t.find(L"  1001   edit           = \"Ann\""), std::wstring::npos) << win::WideToUtf8(t);
+}
+
+TEST_F(UiDialogTest, WindowPictureShowsControlsAndSavesAsPng) {
+    ui::DialogTemplate t = SampleTemplate();
+    t.style = WS_VISIBLE;
+    ui::RegisterDialog(ui::HostInstance(), kTemplate + 1, t);
+    CDialog panel;
+    ASSERT_TRUE(panel.Create(kTemplate + 1));
+    panel.CheckDlgButton(1003, BST_CHECKED);
+    const win::Dib img = ui::WindowImage(panel.m_hWnd);
+    ASSERT_FALSE(img.empty());
+    RECT r{};
+    ::GetWindowRect(::GetDlgItem(panel.m_hWnd, 1003), &r);
+    EXPECT_EQ(img.pixel(r.left + 6, r.top + 6), GetSysColor(COLOR_WINDOWTEXT)); // the check mark
+    ::GetWindowRect(::GetDlgItem(panel.m_hWnd, 1001), &r);
+    EXPECT_EQ(img.pixel(r.left + 5, r.top + 5), GetSysColor(COLOR_WINDOW)); // an edit is white
+    EXPECT_TRUE(ui::SaveWindowPng(panel.m_hWnd, L"C:\\panel.png"));
+    std::string bytes;
+    EXPECT_FALSE(win::ReadFileBytes(win::MapPath(L"C:\\panel.png"), bytes));
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
 }

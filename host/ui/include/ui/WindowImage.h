@@ -1,0 +1,18 @@
+// A picture of a window with its children, for looking at dialogs and
+// panels: the window paints itself (WM_PAINT on its surface), owner-drawn
+// buttons draw themselves, other controls are drawn as plain frames (push
+// buttons raised or pushed, edits white, check boxes and radio buttons as a
+// box with their state). Texts are not rasterised.
+#pragma once
+
+#include <string_view>
+
+#include "win/WinBitmap.h"
+#include "win/WinWindow.h"
+
+namespace ui {
+
+win::Dib WindowImage(HWND window);
+bool SaveWindowPng(HWND window, std::wstring_view path);
+
+} // namespace ui
