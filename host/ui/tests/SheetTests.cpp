@@ -200,10 +200,13 @@ TEST_F(UiTest, OptionsDialogExtensionTab) {
 
     // The OPTIONS command runs the same dialog; Esc cancels.
     gShowFirst = true;
+    acDocManager->closeAll();
+    ASSERT_NE(acDocManager->newDocument(), nullptr);
     input_.push(L"_options");
     input_.cancel();
     ed::session().runCommandLoop();
     EXPECT_EQ(tab.cancelCalls, 1);
+    acDocManager->closeAll();
     gTab = nullptr;
 }
 
