@@ -747,13 +747,17 @@ void CWnd::MoveWindow(LPCRECT r, BOOL repaint) {
     }
 }
 
+const CWnd CWnd::wndTop(HWND_TOP);
+const CWnd CWnd::wndBottom(HWND_BOTTOM);
+const CWnd CWnd::wndTopMost(HWND_TOPMOST);
+const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
+
+CWnd* CWnd::FindWindow(LPCTSTR className, LPCTSTR windowName) {
+    return FromHandle(::FindWindowW(className, windowName));
+}
+
 BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags) {
-    // The platform's special values (wndTop, wndTopMost ...) arrive as CWnd pointers holding the HWND value.
-    HWND a = reinterpret_cast<HWND>(const_cast<CWnd*>(after));
-    if (after && IsWindow(after->m_hWnd)) {
-        a = after->m_hWnd;
-    }
-    return ::SetWindowPos(m_hWnd, a, x, y, cx, cy, flags);
+    return ::SetWindowPos(m_hWnd, after ? after->m_hWnd : nullptr, x, y, cx, cy, flags);
 }
 
 void CWnd::ClientToScreen(LPPOINT p) const {

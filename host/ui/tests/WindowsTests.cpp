@@ -211,6 +211,11 @@ TEST_F(UiTest, WindowListAndCopyData) {
     titles.clear();
     EnumWindows(CollectTitles, 0);
     EXPECT_EQ(titles.front(), L"Sender");
+    rx.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    titles.clear();
+    EnumWindows(CollectTitles, 0);
+    EXPECT_EQ(titles.front(), L"CV2007 Menu (Mechanik)");
+    EXPECT_EQ(CWnd::FindWindow(nullptr, L"Sender")->m_hWnd, sender);
     gTitles = nullptr;
 
     // Show states and rectangles.

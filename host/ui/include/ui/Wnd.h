@@ -33,7 +33,16 @@ public:
 class CWnd : public CCmdTarget {
 public:
     CWnd() = default;
+    // A wrapper of a special handle value (the z-order places below).
+    explicit CWnd(HWND special) : m_hWnd(special) {}
     ~CWnd() override;
+
+    // SetWindowPos places: &CWnd::wndTopMost ...
+    static const CWnd wndTop;
+    static const CWnd wndBottom;
+    static const CWnd wndTopMost;
+    static const CWnd wndNoTopMost;
+    static CWnd* FindWindow(LPCTSTR className, LPCTSTR windowName);
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
 
