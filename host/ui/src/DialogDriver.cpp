@@ -16,6 +16,8 @@ namespace ui {
 // --- the input source ---------------------------------------------------------
 
 UserLine AskUser(const std::wstring& prompt) {
+    // Waiting for the user is when a message loop delivers posted messages.
+    win::DispatchPostedMessages();
     ed::Session& s = ed::session();
     // Cursor samples mean nothing to a dialog; skip them (bounded, so a
     // source of endless samples cannot hold the dialog).
