@@ -27,8 +27,8 @@ struct Registry {
 };
 
 Registry& R() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry; // modules may unregister while the process ends
+    return *r;
 }
 
 // The modules to search, in order, without repeats.

@@ -65,13 +65,22 @@ CSize CBitmap::GetBitmapDimension() const {
     return CSize(bm.bmWidth, bm.bmHeight);
 }
 
+namespace {
+
+// A wrapper handed out for a handle it does not own.
+struct BorrowedBitmap : CBitmap {
+    ~BorrowedBitmap() override { Detach(); }
+};
+
+} // namespace
+
 CBitmap* CBitmap::FromHandle(HBITMAP h) {
-    // Wrappers handed out for handles live as long as the process, like the
-    // framework's temporary map between idle times.
-    static std::map<HBITMAP, std::unique_ptr<CBitmap>> wrappers;
-    auto& w = wrappers[h];
+    // Wrappers live as long as the process, like the framework's temporary
+    // map between idle times; they never delete the handle.
+    static auto* wrappers = new std::map<HBITMAP, std::unique_ptr<BorrowedBitmap>>;
+    auto& w = (*wrappers)[h];
     if (!w) {
-        w = std::make_unique<CBitmap>();
+        w = std::make_unique<BorrowedBitmap>();
     }
     w->m_hObject = h;
     return w.get();
@@ -116,8 +125,8 @@ CDC::~CDC() {
 }
 
 CDC* CDC::FromHandle(HDC h) {
-    static std::map<HDC, std::unique_ptr<CDC>> wrappers;
-    auto& w = wrappers[h];
+    static auto* wrappers = new std::map<HDC, std::unique_ptr<CDC>>;
+    auto& w = (*wrappers)[h];
     if (!w) {
         w = std::make_unique<CDC>();
     }

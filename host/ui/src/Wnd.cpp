@@ -19,9 +19,10 @@ struct WindowData {
     std::unique_ptr<CWnd> temporary;
 };
 
+// Lives as long as the process: window objects with static lifetime go last.
 std::map<HWND, std::unique_ptr<WindowData>>& Data() {
-    static std::map<HWND, std::unique_ptr<WindowData>> data;
-    return data;
+    static auto* data = new std::map<HWND, std::unique_ptr<WindowData>>;
+    return *data;
 }
 
 WindowData* DataOf(HWND h) {

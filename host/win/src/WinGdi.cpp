@@ -52,9 +52,11 @@ struct Gdi {
     std::map<int, std::unique_ptr<GdiObj>> stock; // owned: they live as long as the process
 };
 
+// Lives as long as the process: drawing objects of static objects may be
+// deleted while the process ends.
 Gdi& G() {
-    static Gdi g;
-    return g;
+    static Gdi* g = new Gdi;
+    return *g;
 }
 
 GdiObj* Obj(HGDIOBJ h) {

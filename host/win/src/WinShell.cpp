@@ -34,8 +34,8 @@ struct ShellState {
 };
 
 ShellState& S() {
-    static ShellState s;
-    return s;
+    static ShellState* s = new ShellState; // used by static objects while the process ends
+    return *s;
 }
 
 GlobalBlock* Block(HGLOBAL h) {

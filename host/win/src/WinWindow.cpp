@@ -52,9 +52,11 @@ struct State {
     std::vector<UINT> beeps;
 };
 
+// Lives as long as the process: windows of static objects may still be
+// asked about while the process ends.
 State& S() {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 
 Window* Find(HWND h) {
