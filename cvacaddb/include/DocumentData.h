@@ -7,7 +7,6 @@
 
 class AcadDb;
 class AcDbDatabase;
-class AcDbDatabaseReactor;
 class CorvaneVars;
 class DatabaseReactor;
 class GroupManager;
@@ -30,23 +29,10 @@ public:
     DatabaseReactor* GetDatabaseReactor() const { return m_dbReactor; }
     GroupManager* GetGroupManager() const { return m_groupMgr; }
 
-    // The record owns its objects. The classes of the drawing access object
-    // and of the group manager are not known here, so whoever hands one over
-    // also gives the function that closes and frees it in Release. The
-    // database reactor is known to the record as the host's reactor too, so
-    // that it can be attached to and detached from the database.
-    void SetAcadDb(AcadDb* acadDb, void (*destroy)(AcadDb*)) {
-        m_acadDb = acadDb;
-        m_destroyAcadDb = destroy;
-    }
-    void SetGroupManager(GroupManager* mgr, void (*destroy)(GroupManager*) = nullptr) {
-        m_groupMgr = mgr;
-        if (destroy) m_destroyGroupMgr = destroy;
-    }
-    void SetDatabaseReactor(DatabaseReactor* reactor, AcDbDatabaseReactor* asHostReactor) {
-        m_dbReactor = reactor;
-        m_hostDbReactor = asHostReactor;
-    }
+    // The record owns the objects handed to it and frees them in Release.
+    void SetAcadDb(AcadDb* acadDb) { m_acadDb = acadDb; }
+    void SetGroupManager(GroupManager* mgr) { m_groupMgr = mgr; }
+    void SetDatabaseReactor(DatabaseReactor* reactor) { m_dbReactor = reactor; }
     void AttachDatabaseReactor(AcDbDatabase* db);
     void DetachDatabaseReactor(AcDbDatabase* db);
     bool IsDatabaseReactorAttached() const { return m_attachedTo != nullptr; }
@@ -54,10 +40,12 @@ public:
     bool GetDimReactorsOn() const { return m_dimReactorsOn; }
     void SetDimReactorsOn(bool on) { m_dimReactorsOn = on; }
 
-    void QueueEntDimReactor(AcDbObjectId id) { Queue(m_entDimQueue, id); }
-    void QueueDimEntReactor(AcDbObjectId id) { Queue(m_dimEntQueue, id); }
-    void QueueContDimReactor(AcDbObjectId id) { Queue(m_contDimQueue, id); }
-    void QueueNCDimReactor(AcDbObjectId id) { Queue(m_ncDimQueue, id); }
+    // Each appends the id unless that queue holds it already: a reactor's
+    // work is done once per pass, however often it was touched.
+    void QueueEntDimReactor(AcDbObjectId id);
+    void QueueDimEntReactor(AcDbObjectId id);
+    void QueueContDimReactor(AcDbObjectId id);
+    void QueueNCDimReactor(AcDbObjectId id);
     AcDbObjectIdArray& GetEntDimReactorQueue() { return m_entDimQueue; }
     AcDbObjectIdArray& GetDimEntReactorQueue() { return m_dimEntQueue; }
     AcDbObjectIdArray& GetContDimReactorQueue() { return m_contDimQueue; }
@@ -68,8 +56,6 @@ public:
     void Release();
 
 private:
-    static void Queue(AcDbObjectIdArray& queue, AcDbObjectId id);
-
     CorvaneVars* m_openVars = nullptr;
     AcDbObjectId m_varsId;
     AcadDb* m_acadDb = nullptr;
@@ -80,9 +66,5 @@ private:
     AcDbObjectIdArray m_dimEntQueue;
     AcDbObjectIdArray m_contDimQueue;
     AcDbObjectIdArray m_ncDimQueue;
-
-    void (*m_destroyAcadDb)(AcadDb*) = nullptr;
-    void (*m_destroyGroupMgr)(GroupManager*) = nullptr;
-    AcDbDatabaseReactor* m_hostDbReactor = nullptr;
     AcDbDatabase* m_attachedTo = nullptr;
 };

@@ -13,7 +13,14 @@ AcApcvacaddbDocManagerReactor* AcApcvacaddbDocManagerReactor::s_instance = nullp
 
 namespace {
 constexpr const ACHAR* kFatalText = L"Corvane 2024 Error";
+
+// The record's group manager, made and bound to the document.
+void CreateGroupManager(DocumentData* rec, AcApDocument* doc) {
+    auto* groups = new GroupManager;
+    rec->SetGroupManager(groups);
+    groups->Init(doc);
 }
+} // namespace
 
 AcApcvacaddbDocManagerReactor::AcApcvacaddbDocManagerReactor() {
     m_records.reserve(10);
@@ -55,10 +62,7 @@ DocumentData* AcApcvacaddbDocManagerReactor::CreateDocumentData(AcApDocument* do
 
     auto* rec = new DocumentData;
     auto* acadDb = new AcadDb;
-    rec->SetAcadDb(acadDb, [](AcadDb* a) {
-        a->Close();
-        delete a;
-    });
+    rec->SetAcadDb(acadDb);
     // Without a database there is nothing to give access to.
     if (acadDb->Open(doc) != Acad::eOk) {
         rec->Release();
@@ -69,11 +73,8 @@ DocumentData* AcApcvacaddbDocManagerReactor::CreateDocumentData(AcApDocument* do
     m_records[doc] = rec;
     rec->ClearQueues();
     // The group manager finds the record in place, without a database reactor yet.
-    auto* groups = new GroupManager;
-    rec->SetGroupManager(groups, [](GroupManager* g) { delete g; });
-    groups->Init(doc);
-    auto* dbReactor = new DatabaseReactor;
-    rec->SetDatabaseReactor(dbReactor, dbReactor);
+    CreateGroupManager(rec, doc);
+    rec->SetDatabaseReactor(new DatabaseReactor);
     rec->AttachDatabaseReactor(doc->database());
     acDocManager->unlockDocument(doc);
     return rec;
@@ -126,10 +127,6 @@ DatabaseReactor* TheDatabaseReactor() {
 GroupManager* TheGroupMgr(AcApDocument* doc) {
     if (!doc) doc = acDocManager->curDocument();
     DocumentData* rec = CvDocumentDataOrAbort(doc);
-    if (!rec->GetGroupManager()) {
-        auto* groups = new GroupManager;
-        rec->SetGroupManager(groups, [](GroupManager* g) { delete g; });
-        groups->Init(doc);
-    }
+    if (!rec->GetGroupManager()) CreateGroupManager(rec, doc);
     return rec->GetGroupManager();
 }

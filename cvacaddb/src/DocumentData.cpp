@@ -1,8 +1,11 @@
 #include "DocumentData.h"
 
+#include "AcadDb.h"
 #include "CorvaneVars.h"
+#include "CvIdList.h"
+#include "DatabaseReactor.h"
+#include "GroupManager.h"
 #include "db/AcDbDatabase.h"
-#include "db/AcDbDatabaseReactor.h"
 
 DocumentData::DocumentData()
     : m_entDimQueue(0, kQueueGrowLength), m_dimEntQueue(0, kQueueGrowLength),
@@ -10,11 +13,23 @@ DocumentData::DocumentData()
 
 DocumentData::~DocumentData() = default;
 
-void DocumentData::Queue(AcDbObjectIdArray& queue, AcDbObjectId id) {
-    // A reactor's work is done once per pass, however often it was touched.
-    for (int i = 0; i < queue.length(); ++i)
-        if (queue[i] == id) return;
-    queue.append(id);
+namespace {
+void QueueOnce(AcDbObjectIdArray& queue, AcDbObjectId id) {
+    if (!cvidlist::Contains(queue, id)) queue.append(id);
+}
+} // namespace
+
+void DocumentData::QueueEntDimReactor(AcDbObjectId id) {
+    QueueOnce(m_entDimQueue, id);
+}
+void DocumentData::QueueDimEntReactor(AcDbObjectId id) {
+    QueueOnce(m_dimEntQueue, id);
+}
+void DocumentData::QueueContDimReactor(AcDbObjectId id) {
+    QueueOnce(m_contDimQueue, id);
+}
+void DocumentData::QueueNCDimReactor(AcDbObjectId id) {
+    QueueOnce(m_ncDimQueue, id);
 }
 
 void DocumentData::ClearQueues() {
@@ -25,16 +40,16 @@ void DocumentData::ClearQueues() {
 }
 
 void DocumentData::AttachDatabaseReactor(AcDbDatabase* db) {
-    if (!db || !m_hostDbReactor || m_attachedTo) return;
-    db->addReactor(m_hostDbReactor);
+    if (!db || !m_dbReactor || m_attachedTo) return;
+    db->addReactor(m_dbReactor);
     m_attachedTo = db;
 }
 
 void DocumentData::DetachDatabaseReactor(AcDbDatabase* db) {
-    if (!m_hostDbReactor || !m_attachedTo) return;
+    if (!m_dbReactor || !m_attachedTo) return;
     // Only the database it was attached to can hold it.
     if (db && db != m_attachedTo) return;
-    m_attachedTo->removeReactor(m_hostDbReactor);
+    m_attachedTo->removeReactor(m_dbReactor);
     m_attachedTo = nullptr;
 }
 
@@ -45,13 +60,13 @@ void DocumentData::Release() {
         if (!resident || m_openVars->close() != Acad::eOk) delete m_openVars;
         m_openVars = nullptr;
     }
-    if (m_acadDb && m_destroyAcadDb) m_destroyAcadDb(m_acadDb);
+    if (m_acadDb) m_acadDb->Close();
+    delete m_acadDb;
     m_acadDb = nullptr;
     DetachDatabaseReactor(nullptr);
-    delete m_hostDbReactor;
-    m_hostDbReactor = nullptr;
+    delete m_dbReactor;
     m_dbReactor = nullptr;
-    if (m_groupMgr && m_destroyGroupMgr) m_destroyGroupMgr(m_groupMgr);
+    delete m_groupMgr;
     m_groupMgr = nullptr;
     ClearQueues();
 }

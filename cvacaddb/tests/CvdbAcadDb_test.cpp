@@ -11,16 +11,8 @@
 
 namespace {
 
-class CvdbAcadDb : public CvdbTest {
+class CvdbAcadDb : public CvdbAcadDbTest {
 protected:
-    void SetUp() override {
-        CvdbTest::SetUp();
-        ASSERT_EQ(adb_.Open(doc_), Acad::eOk);
-    }
-    void TearDown() override {
-        adb_.Close();
-        CvdbTest::TearDown();
-    }
     AcDbObjectId AppendLine(bool registerIt = true, double x = 0.0) {
         AcDbObjectId id;
         auto* line = new AcDbLine(AcGePoint3d(x, 0, 0), AcGePoint3d(x + 1, 1, 0));
@@ -39,8 +31,6 @@ protected:
         return id;
     }
     static bool IsErased(AcDbObjectId id) { return id.isErased(); }
-
-    AcadDb adb_;
 };
 
 TEST_F(CvdbAcadDb, OpenRegistersTheApplicationAndSetsThePointDisplay) {
@@ -96,7 +86,8 @@ TEST_F(CvdbAcadDb, MembersBeforeOpenAndAfterCloseFindEmptyLists) {
 
 TEST_F(CvdbAcadDb, HistoriesKeepTheLastFiftyAndTakeBackNewestFirst) {
     AcDbObjectIdArray ids;
-    for (int i = 0; i < 51; ++i) ids.append(AppendLine(true, i));
+    for (int i = 0; i < 51; ++i)
+        ids.append(AppendLine(true, i));
     const AcDbObjectIdArray& created = adb_.GetCreatedEntities();
     ASSERT_EQ(created.length(), 50);
     EXPECT_EQ(created.first(), ids[1]);
@@ -105,7 +96,8 @@ TEST_F(CvdbAcadDb, HistoriesKeepTheLastFiftyAndTakeBackNewestFirst) {
     EXPECT_EQ(adb_.EraseLastCreatedEntity(), Acad::eOk);
     EXPECT_TRUE(IsErased(ids[50]));
     EXPECT_FALSE(IsErased(ids[49]));
-    for (int i = 0; i < 49; ++i) EXPECT_EQ(adb_.EraseLastCreatedEntity(), Acad::eOk);
+    for (int i = 0; i < 49; ++i)
+        EXPECT_EQ(adb_.EraseLastCreatedEntity(), Acad::eOk);
     EXPECT_TRUE(IsErased(ids[1]));
     EXPECT_FALSE(IsErased(ids[0])) << "dropped from the history: never taken back";
     EXPECT_TRUE(adb_.GetCreatedEntities().isEmpty());
@@ -181,7 +173,8 @@ TEST_F(CvdbAcadDb, ErasedGroupsKeepTheirRecordsUntilRestoredOrDropped) {
     const AcDbObjectId a = AppendLine(), b = AppendLine();
     const AcDbObjectId group = NewDictionary();
     // The group is taken back: its members are erased, the group keeps its dictionary.
-    for (AcDbObjectId id : {a, b}) ASSERT_EQ(adb_.EraseEntity(id, false), Acad::eOk);
+    for (AcDbObjectId id : {a, b})
+        ASSERT_EQ(adb_.EraseEntity(id, false), Acad::eOk);
     AcDbObjectIdArray members;
     members.append(a);
     members.append(b);
@@ -209,7 +202,8 @@ TEST_F(CvdbAcadDb, ErasedGroupsKeepTheirRecordsUntilRestoredOrDropped) {
     adb_.AddToErasedGroupArray(group, members);
     adb_.RegisterErasedEntity(other);
     adb_.AddToErasedGroupArray(other, AcDbObjectIdArray{a});
-    for (int i = 0; i < 48; ++i) adb_.RegisterErasedEntity(a);
+    for (int i = 0; i < 48; ++i)
+        adb_.RegisterErasedEntity(a);
     EXPECT_EQ(adb_.GetErasedGroupArray().length(), 7);
     adb_.RegisterErasedEntity(b);
     const AcDbObjectIdArray left = {other, a, other};
@@ -294,12 +288,13 @@ TEST_F(CvdbAcadDb, CurrentPropertiesFollowTheMask) {
 
     // Mask 1: the colour only, the other way round.
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wexmoor Software Entwicklungs GmbH\\Q9Z4\\5.30", 0,
-                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wexmoor Software Entwicklungs GmbH\\Q9Z4\\5.30",
+                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const DWORD mask = 1;
-    ASSERT_EQ(RegSetValueExW(key, L"ACTPROPSMASK", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mask), sizeof mask),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExW(key, L"ACTPROPSMASK", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mask), sizeof mask),
+        ERROR_SUCCESS);
     RegCloseKey(key);
     AcCmColor blue;
     blue.setColorIndex(5);
@@ -315,4 +310,4 @@ TEST_F(CvdbAcadDb, CurrentPropertiesFollowTheMask) {
     EXPECT_NE(adb_.GetDatabaseProperties(missing), Acad::eOk);
 }
 
-}  // namespace
+} // namespace

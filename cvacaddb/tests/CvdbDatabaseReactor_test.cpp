@@ -29,17 +29,6 @@ protected:
         EXPECT_EQ(adb_->AppendEntity(id, line, owner, false), Acad::eOk);
         return id;
     }
-    AcDbObjectId NewBlock(const ACHAR* name) {
-        AcDbBlockTable* blocks = nullptr;
-        EXPECT_EQ(Db()->getBlockTable(blocks, AcDb::kForWrite), Acad::eOk);
-        auto* rec = new AcDbBlockTableRecord;
-        rec->setName(name);
-        AcDbObjectId id;
-        EXPECT_EQ(blocks->add(id, rec), Acad::eOk);
-        rec->close();
-        blocks->close();
-        return id;
-    }
     static void SetErased(AcDbObjectId id, bool erased) {
         AcDbEntity* ent = nullptr;
         ASSERT_EQ(acdbOpenObject(ent, id, AcDb::kForWrite, true), Acad::eOk);

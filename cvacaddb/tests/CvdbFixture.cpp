@@ -2,6 +2,7 @@
 
 #include "CorvaneInstall.h"
 #include "db/AcRxClass.h"
+#include "db/AcDbSymbolTable.h"
 #include "ed/AcRxApp.h"
 #include "win/WinPath.h"
 
@@ -46,4 +47,27 @@ std::wstring CvdbTest::StringVar(const ACHAR* name) {
         value = rb->resval.rstring;
     acutRelRb(rb);
     return value;
+}
+
+AcDbObjectId CvdbTest::NewBlock(const ACHAR* name) const {
+    AcDbBlockTable* table = nullptr;
+    EXPECT_EQ(Db()->getBlockTable(table, AcDb::kForWrite), Acad::eOk);
+    AcDbObjectId id;
+    if (!table) return id;
+    auto* rec = new AcDbBlockTableRecord;
+    rec->setName(name);
+    EXPECT_EQ(table->add(id, rec), Acad::eOk);
+    rec->close();
+    table->close();
+    return id;
+}
+
+void CvdbAcadDbTest::SetUp() {
+    CvdbTest::SetUp();
+    ASSERT_EQ(adb_.Open(doc_), Acad::eOk);
+}
+
+void CvdbAcadDbTest::TearDown() {
+    adb_.Close();
+    CvdbTest::TearDown();
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "AcadDb.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "DocumentData.h"
@@ -27,9 +28,19 @@ protected:
     AcDbDatabase* Db() const { return acDocManager->curDocument()->database(); }
     // The value of a string system variable ("" when unknown).
     static std::wstring StringVar(const ACHAR* name);
+    // A new empty block definition of that name in the current drawing.
+    AcDbObjectId NewBlock(const ACHAR* name) const;
 
     std::filesystem::path root_;
     AcApDocument* doc_ = nullptr;
     ed::QueueInput input_;
     bool loadOnSetUp_ = true;
+};
+
+// A drawing access object of its own, opened on the test's drawing.
+class CvdbAcadDbTest : public CvdbTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    AcadDb adb_;
 };

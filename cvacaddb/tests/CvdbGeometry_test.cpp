@@ -13,18 +13,7 @@
 
 namespace {
 
-class CvdbGeometry : public CvdbTest {
-protected:
-    void SetUp() override {
-        CvdbTest::SetUp();
-        ASSERT_EQ(adb_.Open(doc_), Acad::eOk);
-    }
-    void TearDown() override {
-        adb_.Close();
-        CvdbTest::TearDown();
-    }
-    AcadDb adb_;
-};
+using CvdbGeometry = CvdbAcadDbTest;
 
 TEST(CvdbRayCasting, StopsAfterOneTurnWhenCountsKeepChanging) {
     // Counts that would alternate for ever: one full turn, then the last
@@ -33,7 +22,7 @@ TEST(CvdbRayCasting, StopsAfterOneTurnWhenCountsKeepChanging) {
         int asked = 0;
         bool inside = CvRayDecidesInside([&](int step) {
             ++asked;
-            return step % 2 == 0 ? 3 - last + 2 : last;  // 4/1 or 3/2, never equal in a row
+            return step % 2 == 0 ? 3 - last + 2 : last; // 4/1 or 3/2, never equal in a row
         });
         EXPECT_EQ(asked, 27);
         // Step 26 is even: its count (3 - last + 2) is the last one.
@@ -46,12 +35,10 @@ TEST(CvdbRayCasting, StopsAfterOneTurnWhenCountsKeepChanging) {
         int asked;
     };
     const Case cases[] = {
-        {{0}, false, 1},           // meets nothing at once: outside
-        {{1, 1}, true, 2},         // two counts agree
-        {{2, 2}, false, 2},
-        {{3, 1, 0}, true, 3},      // a 0 ends with the previous count
-        {{2, 3, 3}, true, 3},
-        {{1, 2, 4, 4}, false, 4},
+        {{0}, false, 1},                            // meets nothing at once: outside
+        {{1, 1}, true, 2},                          // two counts agree
+        {{2, 2}, false, 2},   {{3, 1, 0}, true, 3}, // a 0 ends with the previous count
+        {{2, 3, 3}, true, 3}, {{1, 2, 4, 4}, false, 4},
     };
     for (const Case& c : cases) {
         int asked = 0;
@@ -70,7 +57,8 @@ TEST_F(CvdbGeometry, UcsNormalPlaneAndOrthoPoints) {
     const AcGePoint3d base(1, 1, 0);
     EXPECT_TRUE(adb_.GetOrthoPoint(base, AcGePoint3d(4, 4, 0)).isEqualTo(AcGePoint3d(4, 1, 0)));
     EXPECT_TRUE(adb_.GetOrthoPoint(base, AcGePoint3d(2, 5, 0)).isEqualTo(AcGePoint3d(1, 5, 0)));
-    EXPECT_TRUE(adb_.GetOrthoPoint(base, AcGePoint3d(5, 2, 0), AcGeVector3d(0, 2, 0)).isEqualTo(AcGePoint3d(5, 1, 0)));
+    EXPECT_TRUE(adb_.GetOrthoPoint(base, AcGePoint3d(5, 2, 0), AcGeVector3d(0, 2, 0))
+                    .isEqualTo(AcGePoint3d(5, 1, 0)));
     // A direction without length snaps to nothing rather than to NaN.
     const AcGePoint3d p = adb_.GetOrthoPoint(base, AcGePoint3d(5, 2, 0), AcGeVector3d(0, 0, 0));
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
@@ -90,9 +78,10 @@ TEST_F(CvdbGeometry, PointInPolygon) {
     const AcGePoint3dArray square = {AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), AcGePoint3d(10, 10, 0),
                                      AcGePoint3d(0, 10, 0)};
     AcGePoint3dArray raised;
-    for (const AcGePoint3d& q : square) raised.append(AcGePoint3d(q.x, q.y, 7));
-    const AcGePoint3dArray lShape = {AcGePoint3d(0, 0, 0),  AcGePoint3d(10, 0, 0), AcGePoint3d(10, 4, 0),
-                                     AcGePoint3d(4, 4, 0),  AcGePoint3d(4, 10, 0), AcGePoint3d(0, 10, 0)};
+    for (const AcGePoint3d& q : square)
+        raised.append(AcGePoint3d(q.x, q.y, 7));
+    const AcGePoint3dArray lShape = {AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), AcGePoint3d(10, 4, 0),
+                                     AcGePoint3d(4, 4, 0), AcGePoint3d(4, 10, 0), AcGePoint3d(0, 10, 0)};
     struct Case {
         const char* what;
         const AcGePoint3dArray* polygon;
@@ -110,7 +99,8 @@ TEST_F(CvdbGeometry, PointInPolygon) {
         {"L inside", &lShape, AcGePoint3d(2, 8, 0), true},
         {"L notch", &lShape, AcGePoint3d(7, 7, 0), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(adb_.IsInside(*c.polygon, c.point), c.inside) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(adb_.IsInside(*c.polygon, c.point), c.inside) << c.what;
 }
 
 TEST_F(CvdbGeometry, CircleAxisAndMarkerFollowTheSuitesConventions) {
@@ -143,4 +133,4 @@ TEST_F(CvdbGeometry, CircleAxisAndMarkerFollowTheSuitesConventions) {
     marker->close();
 }
 
-}  // namespace
+} // namespace

@@ -48,17 +48,6 @@ protected:
         block->close();
         return id;
     }
-    AcDbObjectId NewBlock(const ACHAR* name) {
-        AcDbBlockTable* table = nullptr;
-        EXPECT_EQ(Db()->getBlockTable(table, AcDb::kForWrite), Acad::eOk);
-        auto* rec = new AcDbBlockTableRecord;
-        rec->setName(name);
-        AcDbObjectId id;
-        EXPECT_EQ(table->add(id, rec), Acad::eOk);
-        rec->close();
-        table->close();
-        return id;
-    }
     AcDbObjectId Line(AcDbObjectId block, int color) {
         return Append(block, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)), color);
     }

@@ -7,7 +7,9 @@
 #include "AcApcvacaddbDocManagerReactor.h"
 #include "CvAcadDbApp.h"
 #include "CvdbFixture.h"
-#include "db/AcDbDatabaseReactor.h"
+#include "GroupManager.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbSymbolTable.h"
 #include "db/AcRxClass.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcadAppInfo.h"
@@ -21,12 +23,6 @@ protected:
 };
 
 // Counts the appends it hears of, to show whether it is still attached.
-class CountingReactor : public AcDbDatabaseReactor {
-public:
-    void objectAppended(const AcDbDatabase*, const AcDbObject*) override { ++appended; }
-    int appended = 0;
-};
-
 std::wstring AbortText(const std::function<void()>& call) {
     try {
         call();
@@ -170,32 +166,33 @@ TEST_F(CvdbModule, ForeignClassOfTheSameNameStopsTheHost) {
 TEST_F(CvdbModule, UnloadRemovesCommandsReactorAndDetachesDatabaseReactors) {
     ASSERT_TRUE(LoadModule());
     DocumentData* rec = CvDocumentDataOrAbort(nullptr);
-    // Stands for the record's database reactor: the record owns it.
-    auto* watcher = new CountingReactor;
-    DatabaseReactor* typed = rec->GetDatabaseReactor();
-    if (!typed) {
-        rec->SetDatabaseReactor(nullptr, watcher);
-        rec->AttachDatabaseReactor(Db());
-        ASSERT_TRUE(rec->IsDatabaseReactorAttached());
-        TheCorvaneVars(AcDb::kForWrite); // appends the settings object
-        CloseTheCorvaneVars();
-        EXPECT_EQ(watcher->appended, 1);
-    } else {
-        delete watcher;
-        watcher = nullptr;
-    }
+    // The record's own database reactor feeds its group manager while attached.
+    ASSERT_TRUE(rec->IsDatabaseReactorAttached());
+    GroupManager* groups = rec->GetGroupManager();
+    ASSERT_NE(groups, nullptr);
+    auto appendToModel = [this] {
+        AcDbBlockTableRecord* model = nullptr;
+        ASSERT_EQ(acdbOpenObject(model, Db()->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+        auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0));
+        AcDbObjectId id;
+        ASSERT_EQ(model->appendAcDbEntity(id, line), Acad::eOk);
+        line->close();
+        model->close();
+    };
+    groups->ClearNewEntities();
+    appendToModel();
+    AcDbObjectIdArray fresh;
+    groups->GetNewEntities(fresh);
+    EXPECT_EQ(fresh.length(), 1);
 
     acrxDynamicLinker->unloadAll();
     EXPECT_EQ(AcApcvacaddbDocManagerReactor::Instance(), nullptr);
     EXPECT_EQ(acedRegCmds->lookupGlobalCmd(L"CVLWCONVERT"), nullptr);
     EXPECT_FALSE(rec->IsDatabaseReactorAttached());
-    if (watcher) {
-        int before = watcher->appended;
-        auto* obj = new AcDbObject;
-        ASSERT_EQ(Db()->addAcDbObject(obj), Acad::eOk); // the database no longer calls into the record
-        obj->close();
-        EXPECT_EQ(watcher->appended, before);
-    }
+    // The database no longer calls into the record.
+    appendToModel();
+    groups->GetNewEntities(fresh);
+    EXPECT_EQ(fresh.length(), 1);
     // The class stays registered: drawings keep reading their settings.
     EXPECT_NE(acrxFindAcRxClass(L"CorvaneVars"), nullptr);
     EXPECT_EQ(AbortText([] { TheAcadDb(nullptr); }), L"Corvane 2024 Error");
