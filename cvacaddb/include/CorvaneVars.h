@@ -223,6 +223,9 @@ private:
     // The scale to divide by: a filed scale that is not above 0 (or not
     // finite) counts as 1 without the stored value being rewritten.
     double UsableScale() const;
+    // The scale as a ratio: "1:50", "1:2.50" or "2:1"; a number too long for
+    // fixed notation in its shortest form when `shortForm` is set.
+    std::wstring ScaleRatioText(bool shortForm = false) const;
     // The drawing of the object (its own database, else its document's).
     AcDbDatabase* DrawingDb() const;
     void Changed(VarChanged code) { m_varChanged = code; }

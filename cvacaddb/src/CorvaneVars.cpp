@@ -63,6 +63,14 @@ double CorvaneVars::UsableScale() const {
     return std::isfinite(m_scale) && m_scale > 0.0 ? m_scale : 1.0;
 }
 
+std::wstring CorvaneVars::ScaleRatioText(bool shortForm) const {
+    const double scale = UsableScale();
+    const bool enlarging = scale < 1.0;
+    const double n = enlarging ? 1.0 / scale : scale;
+    const std::wstring num = shortForm ? CvFormatShort(n) : CvFormatFixed(n, n == std::trunc(n) ? 0 : 2);
+    return enlarging ? num + L":1" : L"1:" + num;
+}
+
 AcDbDatabase* CorvaneVars::DrawingDb() const {
     // An object read from a file knows its drawing but not its document.
     if (AcDbDatabase* db = database()) return db;
@@ -200,11 +208,7 @@ void CorvaneVars::DisplayScaleAndFormat(bool close) {
     // Copies: a missing number's text is shared and rewritten by the next miss.
     const std::wstring sheet = m_dinFormat > 6 ? CvMessageText(230) : L"DIN A" + CvFormatInt(m_dinFormat);
     const std::wstring label = CvMessageText(229);
-    const double scale = UsableScale();
-    const bool enlarging = scale < 1.0;
-    const double n = enlarging ? 1.0 / scale : scale;
-    const std::wstring ratio = CvFormatFixed(n, n == std::trunc(n) ? 0 : 2);
-    std::wstring text = label + L": " + (enlarging ? ratio + L":1" : L"1:" + ratio) + L"    " + sheet;
+    std::wstring text = label + L": " + ScaleRatioText() + L"    " + sheet;
 
     resbuf rb{};
     rb.restype = RTSTR;

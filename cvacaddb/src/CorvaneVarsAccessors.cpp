@@ -292,16 +292,8 @@ int CorvaneVars::GetMTextJustification(bool close) {
 void CorvaneVars::GetScaleString(ACHAR* buf, std::size_t bufLen, bool close) {
     assertReadEnabled();
     if (buf && bufLen > 0) {
-        const double scale = UsableScale();
-        const bool enlarging = scale < 1.0;
-        const double n = enlarging ? 1.0 / scale : scale;
-        const std::wstring num = CvFormatFixed(n, n == std::trunc(n) ? 0 : 2);
-        std::wstring text = enlarging ? num + L":1" : L"1:" + num;
-        if (!CvCopyText(buf, bufLen, text)) {
-            const std::wstring shortNum = CvFormatShort(n);
-            text = enlarging ? shortNum + L":1" : L"1:" + shortNum;
-            if (!CvCopyText(buf, bufLen, text)) buf[0] = L'\0';
-        }
+        if (!CvCopyText(buf, bufLen, ScaleRatioText()) && !CvCopyText(buf, bufLen, ScaleRatioText(true)))
+            buf[0] = L'\0';
     }
     Done(close);
 }
