@@ -30,16 +30,7 @@ void AddCommand(const ACHAR* globalName, AcRxFunctionPtr fn) {
 AcApcvacaddbDocManagerReactor* CCRVNAcadDbApp::s_docManagerReactor = nullptr;
 
 int CvReadLoadCtrls() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return kDefaultLoadCtrls;
-    DWORD type = 0;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    LONG rc = RegQueryValueExW(key, L"LOADCTRLS", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size);
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return kDefaultLoadCtrls;
-    return static_cast<int>(value);
+    return TheConfigMgr()->ReadRegistryInt(HKEY_CURRENT_USER, kProductKey, L"LOADCTRLS", kDefaultLoadCtrls);
 }
 
 AcRx::AppRetCode CCRVNAcadDbApp::On_kInitAppMsg(void* pkt) {
