@@ -127,21 +127,12 @@ public:
     virtual AcDbObject* OpenChainReactor(AcDbEntity* ent, int kind) = 0;
     virtual void GetDimReactorObjects(AcDbEntity* ent, AcDbVoidPtrArray& reactors) = 0;
     virtual AcGeCurve3d* GetGeCurve(AcDbEntity* ent) = 0;
-    // Operation 73 (HasLengthUnits) exists only in the dimension
-    // implementations: it is declared by CorvaneDimensionProtocols below.
+    // Operation 73 (HasLengthUnits) follows these 72 only in the dimension
+    // implementations: the dimension base class, derived from EntityCvProto,
+    // declares it as its first own virtual operation.
 
 protected:
     CorvaneEntityProtocols() = default;
-};
-
-// The dimension implementations add operation 73 right after the 72 above.
-// Callers ask it only of dimensions, and only after checking (with
-// dynamic_cast) that the implementation they got is one of these.
-class CorvaneDimensionProtocols {
-public:
-    virtual ~CorvaneDimensionProtocols() = default;
-    // 73: 1 when the measured value is a length (0 for angles).
-    virtual int HasLengthUnits(AcDbEntity* ent) = 0;
 };
 
 // Registers the class and attaches the implementations (module start-up).
