@@ -19,6 +19,7 @@
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "win/CodePage.h"
+#include "win/WinWindow.h"
 
 namespace ed {
 
@@ -526,6 +527,9 @@ void Session::runCommandLoop() {
   while (!quit_) {
     acDocManager->runApplicationContextQueue();
     if (doc().pendingHost) finishPendingHost();
+    // Messages that panels posted (focus back to the main window ...) arrive
+    // between commands, as the host's message loop delivers them.
+    win::DispatchPostedMessages();
     Token t = ask(L"\nCommand: ", false);
     if (t.kind == Token::Kind::End) break;
     if (t.kind == Token::Kind::Cancel) {
