@@ -104,6 +104,28 @@ class CvacaddbModule(unittest.TestCase):
         self.assertEqual(sorted((e.dxftype(), e.dxf.color, e.dxf.lineweight) for e in again.modelspace()),
                          weights)
 
+    # cvhost opens a drawing before it loads the modules named with --load, and
+    # it has no loading on proxy detection: the settings object is then read
+    # as a proxy, and the module's first access replaces it by a new object
+    # with the defaults. Drop the marker once modules can load before the
+    # drawing's objects are made.
+    @unittest.expectedFailure
+    def test_reopened_drawing_keeps_its_settings_object(self):
+        script = self.write("one.scr", "CVDBAPPEND\n1\n")
+        dxf = self.path("one.dxf")
+        dwg = self.path("one.dwg")
+        r = run(["--load", "cvacaddb24", "--load", "cvdbtestplugin", "--script", script,
+                 "--save", dwg, "--dxf", dxf], self.root)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        handle = ezdxf.readfile(dxf).rootdict["CV_VARS"].dxf.handle
+
+        dxf2 = self.path("two.dxf")
+        r = run(["--load", "cvacaddb24", "--load", "cvdbtestplugin", "--open", dwg, "--script", script,
+                 "--dxf", dxf2], self.root)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        again = ezdxf.readfile(dxf2).rootdict["CV_VARS"]
+        self.assertEqual(again.dxf.handle, handle)
+
     def test_missing_catalogue_is_reported_and_the_host_goes_on(self):
         r = run(["--script", self.write("empty.scr", "")], self.root)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
