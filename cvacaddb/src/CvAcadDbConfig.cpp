@@ -128,9 +128,7 @@ void CvAcadDbConfig::Init() {
         const std::wstring path =
             product_->LibPath().empty() ? std::wstring() : product_->LibPath() + L"cvacaddb.txt";
         if (path.empty() || !CanOpenFile(path.c_str(), L"r")) {
-            std::wstring text = L"Datei \"cvacaddb.txt\" nicht gefunden.";
-            if (!path.empty()) text += L"\n" + path;
-            acedAlert(text.c_str());
+            acedAlert(L"Datei \"cvacaddb.txt\" nicht gefunden.");
             return;
         }
         LoadCvMessageCatalog(path);
