@@ -104,12 +104,8 @@ class CvacaddbModule(unittest.TestCase):
         self.assertEqual(sorted((e.dxftype(), e.dxf.color, e.dxf.lineweight) for e in again.modelspace()),
                          weights)
 
-    # cvhost opens a drawing before it loads the modules named with --load, and
-    # it has no loading on proxy detection: the settings object is then read
-    # as a proxy, and the module's first access replaces it by a new object
-    # with the defaults. Drop the marker once modules can load before the
-    # drawing's objects are made.
-    @unittest.expectedFailure
+    # The modules named with --load are loaded before the drawing is read, so
+    # the settings object comes back as itself, not as a proxy.
     def test_reopened_drawing_keeps_its_settings_object(self):
         script = self.write("one.scr", "CVDBAPPEND\n1\n")
         dxf = self.path("one.dxf")

@@ -94,23 +94,30 @@ int main(int argc, char** argv) {
   session.setStdout(true);
 
   AcApDocManager* dm = acDocManager;
-  AcApDocument* doc = nullptr;
-  if (!opt.open.empty()) {
-    doc = dm->openDocument(win::Utf8ToWide(opt.open));
-    if (!doc) return fail(ed::toUtf8(dm->lastError()));
-  } else {
-    doc = dm->newDocument();
-    if (!doc) return fail(ed::toUtf8(dm->lastError()));
-  }
 
   // Applications registered for the host's start come first, then those
-  // named on the command line.
+  // named on the command line. They are loaded before the drawing is read,
+  // so that their classes are registered when its objects are filed in
+  // (otherwise they would come in as proxies); the drawing then reaches
+  // them with kLoadDwgMsg.
   bool failed = ed::loadStartupApplications() > 0;
   for (const std::string& m : opt.modules) {
     if (!acrxDynamicLinker->loadModule(win::Utf8ToWide(m), true)) {
       std::fprintf(stderr, "cvhost: cannot load module %s: %s\n", m.c_str(), acrxDynamicLinker->lastError().c_str());
       failed = true;
     }
+  }
+
+  AcApDocument* doc = nullptr;
+  if (!opt.open.empty()) {
+    doc = dm->openDocument(win::Utf8ToWide(opt.open));
+  } else {
+    doc = dm->newDocument();
+  }
+  if (!doc) {
+    const std::string why = ed::toUtf8(dm->lastError());
+    acrxDynamicLinker->unloadAll();
+    return fail(why);
   }
 
   bool batch = !opt.script.empty() || !opt.save.empty() || !opt.dxf.empty();
