@@ -125,7 +125,7 @@ class ZoomCommand : public HostCommand {
     double w = std::fabs(b.x - a.x), h = std::fabs(b.y - a.y);
     double size = std::max(h, w / kAspect);
     if (!(size > 0)) {
-      invalid(L"Invalid window specification.");
+      invalid(L"Invalid window.");
       return;
     }
     setView(AcGePoint3d((a.x + b.x) / 2, (a.y + b.y) / 2, 0), size);
