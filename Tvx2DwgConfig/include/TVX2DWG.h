@@ -11,6 +11,7 @@
 // record.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,8 +62,17 @@ private:
 
     void Report(RegistryMessage id, LONG status = 0) const;
     bool ReadFigures();
+    void SetKeyPath(std::string_view subkey);
+    // Makes key the open key and reads its figures; closes it when they cannot be read.
+    int TakeKey(HKEY key);
     // Enumerates value `index` of the open key with buffers from its figures.
     LONG EnumValue(DWORD index, Value& value) const;
+    // Calls body(value) for each value of the open key; true when all were read.
+    // An error is reported as onError (when given); a value that grew meanwhile
+    // is passed over when passOverGrown, any other error ends the enumeration.
+    template <typename Body>
+    bool EachValue(Body body, std::optional<RegistryMessage> onError = RegistryMessage::ValueBuffer,
+                   bool passOverGrown = false);
     bool ReadPairs(std::string_view subkey, std::vector<SettingPair>& list);
 
     int GetColors();
@@ -80,6 +90,8 @@ private:
     // Deletes the open key's values that were not written and puts the rest
     // into writing order. Only after every write of the key succeeded.
     bool TidyKey();
+    // Tidies the open key and closes it; whether it was written whole.
+    bool FinishKey();
     bool WritePairs(std::string_view subkey, const std::vector<SettingPair>& list, bool dropEmpty);
     bool DeleteKeyTree(HKEY parent, const std::string& name);
 

@@ -1,6 +1,7 @@
 #include "TVX2DWG.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "ConversionTree.h"
@@ -20,6 +21,20 @@ int FirstByte(const std::string& data) {
 // Registry names compare without regard to case.
 bool SameName(std::string_view a, std::string_view b) {
     return win::EqualNoCase(win::Cp1252ToWide(a), win::Cp1252ToWide(b));
+}
+
+// Reads the names of key's subkeys, each at most maxLength - 1 characters.
+// False when the enumeration failed before the end; names holds those read.
+bool SubkeyNames(HKEY key, DWORD maxLength, std::vector<std::string>& names) {
+    names.clear();
+    std::string name(maxLength, '\0');
+    for (DWORD index = 0;; ++index) {
+        DWORD length = maxLength;
+        const LONG rc = RegEnumKeyExA(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) return true;
+        if (rc != ERROR_SUCCESS) return false;
+        names.emplace_back(name.data(), length);
+    }
 }
 
 } // namespace
@@ -52,17 +67,12 @@ bool CTVX2DWG::ReadFigures() {
     return true;
 }
 
-int CTVX2DWG::OpenKey(std::string_view subkey, bool write) {
-    CloseKey();
+void CTVX2DWG::SetKeyPath(std::string_view subkey) {
     keyPath_ = root_;
     if (!subkey.empty()) keyPath_ += "\\" + std::string(subkey);
-    HKEY key = nullptr;
-    const LONG rc =
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath_.c_str(), 0, write ? KEY_ALL_ACCESS : KEY_READ, &key);
-    if (rc != ERROR_SUCCESS) {
-        if (!write && rc == ERROR_ACCESS_DENIED) Report(RegistryMessage::NoReadAccess);
-        return 0;
-    }
+}
+
+int CTVX2DWG::TakeKey(HKEY key) {
     key_ = key;
     if (!ReadFigures()) {
         CloseKey();
@@ -71,12 +81,24 @@ int CTVX2DWG::OpenKey(std::string_view subkey, bool write) {
     return 1;
 }
 
+int CTVX2DWG::OpenKey(std::string_view subkey, bool write) {
+    CloseKey();
+    SetKeyPath(subkey);
+    HKEY key = nullptr;
+    const LONG rc =
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath_.c_str(), 0, write ? KEY_ALL_ACCESS : KEY_READ, &key);
+    if (rc != ERROR_SUCCESS) {
+        if (!write && rc == ERROR_ACCESS_DENIED) Report(RegistryMessage::NoReadAccess);
+        return 0;
+    }
+    return TakeKey(key);
+}
+
 int CTVX2DWG::CreateKey(std::string_view subkey) {
     CloseKey();
     written_.clear();
     keyFailed_ = false;
-    keyPath_ = root_;
-    if (!subkey.empty()) keyPath_ += "\\" + std::string(subkey);
+    SetKeyPath(subkey);
     HKEY key = nullptr;
     DWORD disposition = 0;
     const LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -86,12 +108,7 @@ int CTVX2DWG::CreateKey(std::string_view subkey) {
                rc);
         return 0;
     }
-    key_ = key;
-    if (!ReadFigures()) {
-        CloseKey();
-        return 0;
-    }
-    return 1;
+    return TakeKey(key);
 }
 
 LONG CTVX2DWG::EnumValue(DWORD index, Value& value) const {
@@ -111,21 +128,29 @@ LONG CTVX2DWG::EnumValue(DWORD index, Value& value) const {
     return ERROR_SUCCESS;
 }
 
+template <typename Body>
+bool CTVX2DWG::EachValue(Body body, std::optional<RegistryMessage> onError, bool passOverGrown) {
+    Value value;
+    for (DWORD index = 0;; ++index) {
+        const LONG rc = EnumValue(index, value);
+        if (rc == ERROR_NO_MORE_ITEMS) return true;
+        if (rc != ERROR_SUCCESS) {
+            if (onError) Report(*onError);
+            if (passOverGrown && rc == ERROR_MORE_DATA) continue;
+            return false;
+        }
+        body(value);
+    }
+}
+
 // ---------------------------------------------------------------- reading
 
 bool CTVX2DWG::ReadPairs(std::string_view subkey, std::vector<SettingPair>& list) {
     if (!OpenKey(subkey, false)) return false;
     list.clear();
-    Value value;
-    for (DWORD index = 0;; ++index) {
-        const LONG rc = EnumValue(index, value);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc != ERROR_SUCCESS) {
-            Report(RegistryMessage::ValueBuffer);
-            break;
-        }
+    EachValue([&](const Value& value) {
         if (value.type == REG_SZ) list.push_back({value.name, std::string(AsText(value.data))});
-    }
+    });
     CloseKey();
     return true;
 }
@@ -139,41 +164,29 @@ int CTVX2DWG::GetColors() {
 int CTVX2DWG::GetDimension() {
     CConversionSettings& r = *readRecord_;
     int result = 1;
-    Value value;
     if (OpenKey(convtree::kDimension, false)) {
-        for (DWORD index = 0;; ++index) {
-            const LONG rc = EnumValue(index, value);
-            if (rc == ERROR_NO_MORE_ITEMS) break;
-            if (rc != ERROR_SUCCESS) {
-                // A value that grew meanwhile is passed over; any other error ends the key.
-                Report(RegistryMessage::ValueBuffer);
-                if (rc == ERROR_MORE_DATA) continue;
-                break;
-            }
-            if (value.name == convtree::kStil)
-                r.Stil = AsText(value.data);
-            else if (value.name == convtree::kACADKoord)
-                r.ACADKoord = FirstByte(value.data) != 0 ? 1 : 0;
-            else if (value.name == convtree::kTolDezimal)
-                r.TolDezimal = FirstByte(value.data);
-        }
+        // A value that grew meanwhile is passed over; any other error ends the key.
+        EachValue(
+            [&](const Value& value) {
+                if (value.name == convtree::kStil)
+                    r.Stil = AsText(value.data);
+                else if (value.name == convtree::kACADKoord)
+                    r.ACADKoord = FirstByte(value.data) != 0 ? 1 : 0;
+                else if (value.name == convtree::kTolDezimal)
+                    r.TolDezimal = FirstByte(value.data);
+            },
+            RegistryMessage::ValueBuffer, true);
         CloseKey();
     } else {
         result = 0;
     }
     if (!OpenKey(convtree::kDimensionArrows, false)) return 0;
-    for (DWORD index = 0;; ++index) {
-        const LONG rc = EnumValue(index, value);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc != ERROR_SUCCESS) {
-            Report(RegistryMessage::ValueBuffer);
-            break;
-        }
+    EachValue([&](const Value& value) {
         unsigned kind = 0;
         if (value.type == REG_SZ && convtree::ParseDecimalName(std::string_view(value.name), kind) &&
             kind < r.Arrows.size())
             r.Arrows[kind] = AsText(value.data);
-    }
+    });
     CloseKey();
     return result;
 }
@@ -181,14 +194,7 @@ int CTVX2DWG::GetDimension() {
 int CTVX2DWG::GetGroup() {
     CConversionSettings& r = *readRecord_;
     if (!OpenKey(convtree::kGroup, false)) return 0;
-    Value value;
-    for (DWORD index = 0;; ++index) {
-        const LONG rc = EnumValue(index, value);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc != ERROR_SUCCESS) {
-            Report(RegistryMessage::ValueBuffer);
-            break;
-        }
+    EachValue([&](const Value& value) {
         const std::string& name = value.name;
         if (name == convtree::kTVXGruppen)
             r.TVXGruppen = FirstByte(value.data);
@@ -206,7 +212,7 @@ int CTVX2DWG::GetGroup() {
             r.Abstand = convtree::LeadingReal(AsText(value.data));
         else if (name == convtree::kWinkel)
             r.Winkel = convtree::LeadingReal(AsText(value.data));
-    }
+    });
     CloseKey();
     return 1;
 }
@@ -232,15 +238,8 @@ int CTVX2DWG::GetLinestyle() {
     CConversionSettings& r = *readRecord_;
     if (!OpenKey(convtree::kLinestyle, false)) return 0;
     r.Linestyle.clear();
-    Value value;
-    for (DWORD index = 0;; ++index) {
-        const LONG rc = EnumValue(index, value);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc != ERROR_SUCCESS) {
-            Report(RegistryMessage::ValueBuffer);
-            break;
-        }
-        if (value.type != REG_SZ) continue;
+    EachValue([&](const Value& value) {
+        if (value.type != REG_SZ) return;
         const std::string_view text = AsText(value.data);
         LinestyleEntry entry{value.name, {}, {}};
         const std::size_t at = text.find('@');
@@ -252,7 +251,7 @@ int CTVX2DWG::GetLinestyle() {
             entry.linetype = text.substr(at + 1);
         }
         r.Linestyle.push_back(std::move(entry));
-    }
+    });
     CloseKey();
     return 1;
 }
@@ -260,57 +259,46 @@ int CTVX2DWG::GetLinestyle() {
 int CTVX2DWG::GetText() {
     CConversionSettings& r = *readRecord_;
     if (!OpenKey(convtree::kText, false)) return 0;
-    Value value;
-    for (DWORD index = 0;; ++index) {
-        const LONG rc = EnumValue(index, value);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc == ERROR_MORE_DATA) continue;
-        if (rc != ERROR_SUCCESS) break;
-        if (value.name == convtree::kAbsatz)
-            r.Absatz = std::min(FirstByte(value.data), 2);
-        else if (value.name == convtree::kAbsatzfaktor)
-            r.Absatzfaktor = convtree::LeadingReal(AsText(value.data));
-        else if (value.name == convtree::kEinzeilenfaktor)
-            r.Einzeilenfaktor = convtree::LeadingReal(AsText(value.data));
-        else if (value.name == convtree::kZeilenabstandsfaktor)
-            r.Zeilenabstandsfaktor = convtree::LeadingReal(AsText(value.data));
-    }
+    EachValue(
+        [&](const Value& value) {
+            if (value.name == convtree::kAbsatz)
+                r.Absatz = std::min(FirstByte(value.data), 2);
+            else if (value.name == convtree::kAbsatzfaktor)
+                r.Absatzfaktor = convtree::LeadingReal(AsText(value.data));
+            else if (value.name == convtree::kEinzeilenfaktor)
+                r.Einzeilenfaktor = convtree::LeadingReal(AsText(value.data));
+            else if (value.name == convtree::kZeilenabstandsfaktor)
+                r.Zeilenabstandsfaktor = convtree::LeadingReal(AsText(value.data));
+        },
+        std::nullopt, true);
 
     // The subkeys of "Text" are exactly the font sets.
     r.ClearFontSets();
-    std::string name(maxSubkeyLen_, '\0');
-    for (DWORD index = 0;; ++index) {
-        DWORD length = maxSubkeyLen_;
-        const LONG rc = RegEnumKeyExA(key_, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc != ERROR_SUCCESS) {
-            Report(RegistryMessage::FontSetNames);
-            CloseKey();
-            return 0;
-        }
-        r.AddFontSet(std::string_view(name.data(), length));
+    std::vector<std::string> names;
+    const bool listed = SubkeyNames(key_, maxSubkeyLen_, names);
+    for (const std::string& name : names)
+        r.AddFontSet(name);
+    if (!listed) {
+        Report(RegistryMessage::FontSetNames);
+        CloseKey();
+        return 0;
     }
     CloseKey();
 
     for (std::size_t i = 0; i < static_cast<std::size_t>(r.FontSetCount()); ++i) {
         FontSet& set = r.FontSetAt(i);
         if (!OpenKey(std::string(convtree::kText) + "\\" + set.Name(), false)) return 0;
-        for (DWORD index = 0;; ++index) {
-            const LONG rc = EnumValue(index, value);
-            if (rc == ERROR_NO_MORE_ITEMS) break;
-            if (rc != ERROR_SUCCESS) {
-                Report(RegistryMessage::FontSetValueBuffer);
-                if (rc == ERROR_MORE_DATA) continue;
-                break;
-            }
-            if (value.type != REG_SZ) continue;
-            if (value.name == convtree::kAutoCADStil)
-                set.style = AsText(value.data);
-            else if (value.name == convtree::kFontDat)
-                set.fontFile = AsText(value.data);
-            else
-                set.entries.push_back({value.name, std::string(AsText(value.data))});
-        }
+        EachValue(
+            [&](const Value& value) {
+                if (value.type != REG_SZ) return;
+                if (value.name == convtree::kAutoCADStil)
+                    set.style = AsText(value.data);
+                else if (value.name == convtree::kFontDat)
+                    set.fontFile = AsText(value.data);
+                else
+                    set.entries.push_back({value.name, std::string(AsText(value.data))});
+            },
+            RegistryMessage::FontSetValueBuffer, true);
         CloseKey();
     }
     return 1;
@@ -319,16 +307,9 @@ int CTVX2DWG::GetText() {
 int CTVX2DWG::GetTemplate() {
     CConversionSettings& r = *readRecord_;
     if (!OpenKey("", false)) return 0;
-    Value value;
-    for (DWORD index = 0;; ++index) {
-        const LONG rc = EnumValue(index, value);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc != ERROR_SUCCESS) {
-            Report(RegistryMessage::ValueBuffer);
-            break;
-        }
+    EachValue([&](const Value& value) {
         if (value.name == convtree::kTemplate) r.Template = AsText(value.data);
-    }
+    });
     CloseKey();
     return 1;
 }
@@ -396,13 +377,7 @@ bool CTVX2DWG::TidyKey() {
     auto valueNames = [this](std::vector<std::string>& names) {
         names.clear();
         if (!ReadFigures()) return false;
-        Value value;
-        for (DWORD index = 0;; ++index) {
-            const LONG rc = EnumValue(index, value);
-            if (rc == ERROR_NO_MORE_ITEMS) return true;
-            if (rc != ERROR_SUCCESS) return false;
-            names.push_back(value.name);
-        }
+        return EachValue([&](const Value& value) { names.push_back(value.name); }, std::nullopt);
     };
     auto wasWritten = [this](const std::string& name) {
         return std::any_of(written_.begin(), written_.end(),
@@ -453,6 +428,10 @@ bool CTVX2DWG::WritePairs(std::string_view subkey, const std::vector<SettingPair
         if (dropEmpty && pair.value.empty()) continue;
         if (!WriteText(pair.name, pair.value)) Report(RegistryMessage::WriteValueFailed);
     }
+    return FinishKey();
+}
+
+bool CTVX2DWG::FinishKey() {
     const bool ok = TidyKey();
     CloseKey();
     return ok;
@@ -461,14 +440,9 @@ bool CTVX2DWG::WritePairs(std::string_view subkey, const std::vector<SettingPair
 bool CTVX2DWG::DeleteKeyTree(HKEY parent, const std::string& name) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+    // A list cut short leaves children behind, and deleting the key then fails.
     std::vector<std::string> children;
-    char child[256];
-    for (DWORD index = 0;; ++index) {
-        DWORD length = sizeof child;
-        if (RegEnumKeyExA(key, index, child, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        children.emplace_back(child, length);
-    }
+    SubkeyNames(key, 256, children);
     bool ok = true;
     for (const std::string& c : children)
         ok = DeleteKeyTree(key, c) && ok;
@@ -515,9 +489,7 @@ int CTVX2DWG::UpdateGroup() {
     WriteReal(convtree::kWinkel, r.Winkel);
     WriteReal(convtree::kAbstand, r.Abstand);
     if (!r.Typ.empty()) WriteText(convtree::kTyp, r.Typ);
-    const bool ok = TidyKey();
-    CloseKey();
-    return ok;
+    return FinishKey();
 }
 
 int CTVX2DWG::UpdateLayer() {
@@ -525,8 +497,7 @@ int CTVX2DWG::UpdateLayer() {
     bool ok = false;
     if (CreateKey(convtree::kLayer)) {
         WriteDword(convtree::kInfo, r.Info);
-        ok = TidyKey();
-        CloseKey();
+        ok = FinishKey();
     }
     // A pair whose layer name was emptied is dropped.
     ok = WritePairs(convtree::kLayerLayer2Layer, r.Layer2Layer, true) && ok;
@@ -540,9 +511,7 @@ int CTVX2DWG::UpdateLinestyle() {
     for (const LinestyleEntry& entry : r.Linestyle)
         if (!WriteText(entry.number, entry.file + "@" + entry.linetype))
             Report(RegistryMessage::WriteValueFailed);
-    const bool ok = TidyKey();
-    CloseKey();
-    return ok;
+    return FinishKey();
 }
 
 int CTVX2DWG::UpdateText() {
@@ -552,8 +521,7 @@ int CTVX2DWG::UpdateText() {
     WriteReal(convtree::kAbsatzfaktor, r.Absatzfaktor);
     WriteReal(convtree::kEinzeilenfaktor, r.Einzeilenfaktor);
     WriteReal(convtree::kZeilenabstandsfaktor, r.Zeilenabstandsfaktor);
-    bool ok = TidyKey();
-    CloseKey();
+    bool ok = FinishKey();
 
     for (const FontSet& set : r.FontSets()) {
         const std::string subkey = std::string(convtree::kText) + "\\" + set.Name();
@@ -566,28 +534,20 @@ int CTVX2DWG::UpdateText() {
             if (!WriteText(entry.character, entry.replacement)) Report(RegistryMessage::WriteValueFailed);
         WriteText(convtree::kAutoCADStil, set.style);
         WriteText(convtree::kFontDat, set.fontFile);
-        ok = TidyKey() && ok;
-        CloseKey();
+        ok = FinishKey() && ok;
     }
     if (!ok) return 0;
 
     // Every font set is written: the keys of removed sets go.
     if (!OpenKey(convtree::kText, true)) return 0;
+    std::vector<std::string> names;
+    if (!SubkeyNames(key_, maxSubkeyLen_, names)) ok = false;
     std::vector<std::string> stale;
-    std::string name(maxSubkeyLen_, '\0');
-    for (DWORD index = 0;; ++index) {
-        DWORD length = maxSubkeyLen_;
-        const LONG rc = RegEnumKeyExA(key_, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc != ERROR_SUCCESS) {
-            ok = false;
-            break;
-        }
-        const std::string_view found(name.data(), length);
+    for (const std::string& found : names) {
         const auto& sets = r.FontSets();
         if (std::none_of(sets.begin(), sets.end(),
                          [&](const FontSet& s) { return SameName(s.Name(), found); }))
-            stale.emplace_back(found);
+            stale.push_back(found);
     }
     for (const std::string& s : stale)
         ok = DeleteKeyTree(key_, s) && ok;
