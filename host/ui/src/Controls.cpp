@@ -12,6 +12,12 @@ ui::ControlState* S(const CWnd* w) {
     return w ? ui::StateOf(w->m_hWnd) : nullptr;
 }
 
+// The tree node `h` of tree control w, or null.
+ui::TreeNode* NodeOf(const CWnd* w, HTREEITEM h) {
+    ui::ControlState* s = S(w);
+    return s ? s->node(h) : nullptr;
+}
+
 bool RowOk(const ui::ControlState* s, int i) {
     return s && i >= 0 && i < static_cast<int>(s->rows.size());
 }
@@ -57,6 +63,59 @@ std::vector<HTREEITEM> VisibleLines(const ui::ControlState* s) {
         Lines(s, s->roots, out);
     }
     return out;
+}
+
+// Reads the text of item i of a combo or list box (getText / its length, n):
+// empty for an item that does not exist.
+void ReadItemText(const CWnd& box, UINT getText, int i, int n, CString& text) {
+    if (n < 0) {
+        text.Empty();
+        return;
+    }
+    std::wstring buf(static_cast<std::size_t>(n) + 1, L'\0');
+    box.SendMessage(getText, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.data()));
+    buf.resize(static_cast<std::size_t>(n));
+    text = CString(buf);
+}
+
+// Loads a bitmap button's faces by resource id or name: the up face must
+// load, the others are optional.
+template <typename Id> BOOL LoadFaces(CBitmapButton& b, Id up, Id down, Id focus, Id disabled) {
+    b.m_bitmap.DeleteObject();
+    b.m_bitmapSel.DeleteObject();
+    b.m_bitmapFocus.DeleteObject();
+    b.m_bitmapDisabled.DeleteObject();
+    if (!b.m_bitmap.LoadBitmap(up)) {
+        return FALSE;
+    }
+    if (down) {
+        b.m_bitmapSel.LoadBitmap(down);
+    }
+    if (focus) {
+        b.m_bitmapFocus.LoadBitmap(focus);
+    }
+    if (disabled) {
+        b.m_bitmapDisabled.LoadBitmap(disabled);
+    }
+    return TRUE;
+}
+
+// The sibling after (next) or before item, or null.
+HTREEITEM SiblingOf(const CWnd* w, HTREEITEM item, bool next) {
+    ui::ControlState* s = S(w);
+    const ui::TreeNode* n = s ? s->node(item) : nullptr;
+    if (!n) {
+        return nullptr;
+    }
+    const std::vector<HTREEITEM>* level = Siblings(s, n->parent);
+    auto it = std::find(level->begin(), level->end(), item);
+    if (it == level->end()) {
+        return nullptr;
+    }
+    if (next) {
+        return it + 1 != level->end() ? *(it + 1) : nullptr;
+    }
+    return it != level->begin() ? *(it - 1) : nullptr;
 }
 
 } // namespace
@@ -137,43 +196,11 @@ BOOL CButton::OnChildNotify(UINT msg, WPARAM, LPARAM lp, LRESULT* result) {
 }
 
 BOOL CBitmapButton::LoadBitmaps(UINT up, UINT down, UINT focus, UINT disabled) {
-    m_bitmap.DeleteObject();
-    m_bitmapSel.DeleteObject();
-    m_bitmapFocus.DeleteObject();
-    m_bitmapDisabled.DeleteObject();
-    if (!m_bitmap.LoadBitmap(up)) {
-        return FALSE;
-    }
-    if (down) {
-        m_bitmapSel.LoadBitmap(down);
-    }
-    if (focus) {
-        m_bitmapFocus.LoadBitmap(focus);
-    }
-    if (disabled) {
-        m_bitmapDisabled.LoadBitmap(disabled);
-    }
-    return TRUE;
+    return LoadFaces(*this, up, down, focus, disabled);
 }
 
 BOOL CBitmapButton::LoadBitmaps(LPCTSTR up, LPCTSTR down, LPCTSTR focus, LPCTSTR disabled) {
-    m_bitmap.DeleteObject();
-    m_bitmapSel.DeleteObject();
-    m_bitmapFocus.DeleteObject();
-    m_bitmapDisabled.DeleteObject();
-    if (!up || !m_bitmap.LoadBitmap(up)) {
-        return FALSE;
-    }
-    if (down) {
-        m_bitmapSel.LoadBitmap(down);
-    }
-    if (focus) {
-        m_bitmapFocus.LoadBitmap(focus);
-    }
-    if (disabled) {
-        m_bitmapDisabled.LoadBitmap(disabled);
-    }
-    return TRUE;
+    return LoadFaces(*this, up, down, focus, disabled);
 }
 
 void CBitmapButton::SizeToContent() {
@@ -270,15 +297,7 @@ int CComboBox::SetCurSel(int i) {
     return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(i)));
 }
 void CComboBox::GetLBText(int i, CString& text) const {
-    const int n = GetLBTextLen(i);
-    if (n < 0) {
-        text.Empty();
-        return;
-    }
-    std::wstring buf(static_cast<std::size_t>(n) + 1, L'\0');
-    SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.data()));
-    buf.resize(static_cast<std::size_t>(n));
-    text = CString(buf);
+    ReadItemText(*this, CB_GETLBTEXT, i, GetLBTextLen(i), text);
 }
 int CComboBox::GetLBTextLen(int i) const {
     return static_cast<int>(SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(i)));
@@ -340,15 +359,7 @@ int CListBox::GetSelCount() const {
     return static_cast<int>(SendMessage(LB_GETSELCOUNT));
 }
 void CListBox::GetText(int i, CString& text) const {
-    const int n = GetTextLen(i);
-    if (n < 0) {
-        text.Empty();
-        return;
-    }
-    std::wstring buf(static_cast<std::size_t>(n) + 1, L'\0');
-    SendMessage(LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.data()));
-    buf.resize(static_cast<std::size_t>(n));
-    text = CString(buf);
+    ReadItemText(*this, LB_GETTEXT, i, GetTextLen(i), text);
 }
 int CListBox::GetTextLen(int i) const {
     return static_cast<int>(SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(i)));
@@ -758,30 +769,15 @@ HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM item) const {
 }
 
 HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM item) const {
-    ui::ControlState* s = S(this);
-    const ui::TreeNode* n = s ? s->node(item) : nullptr;
-    if (!n) {
-        return nullptr;
-    }
-    const std::vector<HTREEITEM>* level = Siblings(s, n->parent);
-    auto it = std::find(level->begin(), level->end(), item);
-    return it != level->end() && it + 1 != level->end() ? *(it + 1) : nullptr;
+    return SiblingOf(this, item, true);
 }
 
 HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM item) const {
-    ui::ControlState* s = S(this);
-    const ui::TreeNode* n = s ? s->node(item) : nullptr;
-    if (!n) {
-        return nullptr;
-    }
-    const std::vector<HTREEITEM>* level = Siblings(s, n->parent);
-    auto it = std::find(level->begin(), level->end(), item);
-    return it != level->end() && it != level->begin() ? *(it - 1) : nullptr;
+    return SiblingOf(this, item, false);
 }
 
 HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM item) const {
-    ui::ControlState* s = S(this);
-    const ui::TreeNode* n = s ? s->node(item) : nullptr;
+    const ui::TreeNode* n = NodeOf(this, item);
     return n ? n->parent : nullptr;
 }
 
@@ -807,20 +803,17 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, UINT code) const {
 }
 
 BOOL CTreeCtrl::ItemHasChildren(HTREEITEM item) const {
-    ui::ControlState* s = S(this);
-    const ui::TreeNode* n = s ? s->node(item) : nullptr;
+    const ui::TreeNode* n = NodeOf(this, item);
     return n && (!n->children.empty() || n->childrenHint > 0) ? TRUE : FALSE;
 }
 
 CString CTreeCtrl::GetItemText(HTREEITEM item) const {
-    ui::ControlState* s = S(this);
-    const ui::TreeNode* n = s ? s->node(item) : nullptr;
+    const ui::TreeNode* n = NodeOf(this, item);
     return n ? CString(n->text) : CString();
 }
 
 BOOL CTreeCtrl::SetItemText(HTREEITEM item, LPCTSTR text) {
-    ui::ControlState* s = S(this);
-    ui::TreeNode* n = s ? s->node(item) : nullptr;
+    ui::TreeNode* n = NodeOf(this, item);
     if (!n) {
         return FALSE;
     }
@@ -829,14 +822,12 @@ BOOL CTreeCtrl::SetItemText(HTREEITEM item, LPCTSTR text) {
 }
 
 DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM item) const {
-    ui::ControlState* s = S(this);
-    const ui::TreeNode* n = s ? s->node(item) : nullptr;
+    const ui::TreeNode* n = NodeOf(this, item);
     return n ? n->data : 0;
 }
 
 BOOL CTreeCtrl::SetItemData(HTREEITEM item, DWORD_PTR data) {
-    ui::ControlState* s = S(this);
-    ui::TreeNode* n = s ? s->node(item) : nullptr;
+    ui::TreeNode* n = NodeOf(this, item);
     if (!n) {
         return FALSE;
     }
@@ -858,8 +849,7 @@ UINT CTreeCtrl::GetItemState(HTREEITEM item, UINT mask) const {
 }
 
 BOOL CTreeCtrl::SetItemState(HTREEITEM item, UINT state, UINT mask) {
-    ui::ControlState* s = S(this);
-    ui::TreeNode* n = s ? s->node(item) : nullptr;
+    ui::TreeNode* n = NodeOf(this, item);
     if (!n) {
         return FALSE;
     }
@@ -868,8 +858,7 @@ BOOL CTreeCtrl::SetItemState(HTREEITEM item, UINT state, UINT mask) {
 }
 
 BOOL CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selImage) const {
-    ui::ControlState* s = S(this);
-    const ui::TreeNode* n = s ? s->node(item) : nullptr;
+    const ui::TreeNode* n = NodeOf(this, item);
     if (!n) {
         return FALSE;
     }
@@ -879,8 +868,7 @@ BOOL CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selImage) const {
 }
 
 BOOL CTreeCtrl::SetItemImage(HTREEITEM item, int image, int selImage) {
-    ui::ControlState* s = S(this);
-    ui::TreeNode* n = s ? s->node(item) : nullptr;
+    ui::TreeNode* n = NodeOf(this, item);
     if (!n) {
         return FALSE;
     }
@@ -947,8 +935,7 @@ BOOL CTreeCtrl::SetItem(TVITEMW* item) {
 }
 
 BOOL CTreeCtrl::Expand(HTREEITEM item, UINT code) {
-    ui::ControlState* s = S(this);
-    ui::TreeNode* n = s ? s->node(item) : nullptr;
+    ui::TreeNode* n = NodeOf(this, item);
     if (!n) {
         return FALSE;
     }
