@@ -198,6 +198,31 @@ TEST_F(UiDialogTest, EveryControlKindAndOk) {
     EXPECT_EQ(win::AllWindows().size(), 0u);
 }
 
+// Item texts of a list box and the sibling walk of a tree, read while the dialog is up.
+TEST_F(UiDialogTest, ListBoxTextAndTreeSiblings) {
+    input_.push(L"ok");
+    SampleDialog dlg;
+    CString second, missing = L"stale", next, prev;
+    HTREEITEM pastLast = TVI_ROOT, beforeFirst = TVI_ROOT;
+    dlg.onOk = [&] {
+        dlg.box.GetText(1, second);
+        dlg.box.GetText(7, missing);
+        const HTREEITEM a = dlg.tree.GetChildItem(dlg.tree.GetRootItem());
+        const HTREEITEM b = dlg.tree.GetNextSiblingItem(a);
+        next = dlg.tree.GetItemText(b);
+        prev = dlg.tree.GetItemText(dlg.tree.GetPrevSiblingItem(b));
+        pastLast = dlg.tree.GetNextSiblingItem(b);
+        beforeFirst = dlg.tree.GetPrevSiblingItem(a);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(second, L"second");
+    EXPECT_EQ(missing, L"");
+    EXPECT_EQ(next, L"Child B");
+    EXPECT_EQ(prev, L"Child A");
+    EXPECT_EQ(pastLast, nullptr);
+    EXPECT_EQ(beforeFirst, nullptr);
+}
+
 TEST_F(UiDialogTest, CancelEscapeAndEndOfInputLeaveTheMembers) {
     input_.push(L"set 1001 Zed");
     input_.cancel();
