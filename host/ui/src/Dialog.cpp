@@ -110,6 +110,23 @@ template <typename T> void IntRange(CDataExchange* dx, T value, T lo, T hi) {
     }
 }
 
+template <typename T> void RealRange(CDataExchange* dx, T value, T lo, T hi, int digits) {
+    if (dx->m_bSaveAndValidate && (value < lo || value > hi)) {
+        ShowAndFail(dx, Message(L"Please enter a number between %1 and %2.", FormatReal(lo, digits),
+                                FormatReal(hi, digits)));
+    }
+}
+
+// The selected index of a combo or list box, read with getSel and set with setSel.
+void ExchangeSelection(CDataExchange* dx, int id, int& index, UINT getSel, UINT setSel) {
+    HWND ctl = dx->PrepareCtrl(id);
+    if (dx->m_bSaveAndValidate) {
+        index = static_cast<int>(SendMessageW(ctl, getSel, 0, 0));
+    } else {
+        SendMessageW(ctl, setSel, static_cast<WPARAM>(index), 0);
+    }
+}
+
 } // namespace
 
 HWND CDataExchange::PrepareCtrl(int id) {
@@ -200,12 +217,7 @@ void DDX_Radio(CDataExchange* dx, int id, int& value) {
 }
 
 void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
-    HWND ctl = dx->PrepareCtrl(id);
-    if (dx->m_bSaveAndValidate) {
-        index = static_cast<int>(SendMessageW(ctl, CB_GETCURSEL, 0, 0));
-    } else {
-        SendMessageW(ctl, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    }
+    ExchangeSelection(dx, id, index, CB_GETCURSEL, CB_SETCURSEL);
 }
 
 void DDX_CBString(CDataExchange* dx, int id, CString& value) {
@@ -219,12 +231,7 @@ void DDX_CBString(CDataExchange* dx, int id, CString& value) {
 }
 
 void DDX_LBIndex(CDataExchange* dx, int id, int& index) {
-    HWND ctl = dx->PrepareCtrl(id);
-    if (dx->m_bSaveAndValidate) {
-        index = static_cast<int>(SendMessageW(ctl, LB_GETCURSEL, 0, 0));
-    } else {
-        SendMessageW(ctl, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    }
+    ExchangeSelection(dx, id, index, LB_GETCURSEL, LB_SETCURSEL);
 }
 
 void DDX_LBString(CDataExchange* dx, int id, CString& value) {
@@ -278,17 +285,11 @@ void DDV_MinMaxShort(CDataExchange* dx, short value, short lo, short hi) {
 }
 
 void DDV_MinMaxDouble(CDataExchange* dx, const double& value, double lo, double hi) {
-    if (dx->m_bSaveAndValidate && (value < lo || value > hi)) {
-        ShowAndFail(
-            dx, Message(L"Please enter a number between %1 and %2.", FormatReal(lo, 15), FormatReal(hi, 15)));
-    }
+    RealRange(dx, value, lo, hi, 15);
 }
 
 void DDV_MinMaxFloat(CDataExchange* dx, const float& value, float lo, float hi) {
-    if (dx->m_bSaveAndValidate && (value < lo || value > hi)) {
-        ShowAndFail(
-            dx, Message(L"Please enter a number between %1 and %2.", FormatReal(lo, 6), FormatReal(hi, 6)));
-    }
+    RealRange(dx, value, lo, hi, 6);
 }
 
 void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars) {
