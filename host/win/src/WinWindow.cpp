@@ -13,19 +13,12 @@ namespace win {
 
 namespace {
 
-struct Window {
+// A window: what it was created with, and the state it keeps.
+struct Window : WindowDesc {
     HWND hwnd = nullptr;
-    std::wstring className;
-    std::wstring title;
-    DWORD style = 0;
-    DWORD exStyle = 0;
-    RECT rect{0, 0, 0, 0};
-    HWND parent = nullptr;
-    int id = 0;
     LONG_PTR userData = 0;
     int showState = 0;
     RECT restoreRect{0, 0, 0, 0};
-    WindowHandler handler;
     bool destroying = false;
 };
 
@@ -97,6 +90,17 @@ std::wstring Folded(std::wstring_view s) {
     return FoldUpper(s);
 }
 
+// The windows of list that still exist, in its order.
+std::vector<HWND> Existing(const std::vector<HWND>& list) {
+    std::vector<HWND> out;
+    for (HWND h : list) {
+        if (Find(h)) {
+            out.push_back(h);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 HWND CreateWindowRecord(const WindowDesc& desc) {
@@ -104,14 +108,7 @@ HWND CreateWindowRecord(const WindowDesc& desc) {
     auto w = std::make_unique<Window>();
     w->hwnd = reinterpret_cast<HWND>(s.nextHandle);
     s.nextHandle += 0x10;
-    w->className = desc.className;
-    w->title = desc.title;
-    w->style = desc.style;
-    w->exStyle = desc.exStyle;
-    w->rect = desc.rect;
-    w->parent = desc.parent;
-    w->id = desc.id;
-    w->handler = desc.handler;
+    static_cast<WindowDesc&>(*w) = desc;
     w->showState = (desc.style & WS_VISIBLE) ? 1 : 0;
     if (w->handler == nullptr) {
         auto it = s.classes.find(Folded(desc.className));
@@ -136,23 +133,11 @@ void SetWindowHandler(HWND hwnd, WindowHandler handler) {
 }
 
 std::vector<HWND> AllWindows() {
-    std::vector<HWND> out;
-    for (HWND h : S().creation) {
-        if (Find(h)) {
-            out.push_back(h);
-        }
-    }
-    return out;
+    return Existing(S().creation);
 }
 
 std::vector<HWND> TopLevelWindows() {
-    std::vector<HWND> out;
-    for (HWND h : S().zorder) {
-        if (Find(h)) {
-            out.push_back(h);
-        }
-    }
-    return out;
+    return Existing(S().zorder);
 }
 
 std::vector<HWND> ChildWindows(HWND parent) {
