@@ -69,6 +69,18 @@ Dc* DcOf(HDC h) {
     return G().dcs.count(d) ? d : nullptr;
 }
 
+// Sets one drawing setting of a DC and returns the one it replaced, or
+// `invalid` for an unknown DC.
+template <typename T> T SwapSetting(HDC h, T Dc::*setting, T value, T invalid) {
+    Dc* d = DcOf(h);
+    if (!d) {
+        return invalid;
+    }
+    const T old = d->*setting;
+    d->*setting = value;
+    return old;
+}
+
 HGDIOBJ Add(std::unique_ptr<GdiObj> o) {
     GdiObj* raw = o.release();
     G().objects.insert(raw);
@@ -649,13 +661,7 @@ BOOL StretchBlt(HDC hdc, int xd, int yd, int wd, int hd, HDC src, int xs, int ys
 }
 
 int SetStretchBltMode(HDC hdc, int mode) {
-    Dc* d = DcOf(hdc);
-    if (!d) {
-        return 0;
-    }
-    const int old = d->stretch;
-    d->stretch = mode;
-    return old;
+    return SwapSetting(hdc, &Dc::stretch, mode, 0);
 }
 
 int FillRect(HDC hdc, const RECT* r, HBRUSH hbr) {
@@ -792,33 +798,15 @@ BOOL DrawFrameControl(HDC hdc, LPRECT r, UINT type, UINT state) {
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF c) {
-    Dc* d = DcOf(hdc);
-    if (!d) {
-        return CLR_INVALID;
-    }
-    const COLORREF old = d->text;
-    d->text = c;
-    return old;
+    return SwapSetting(hdc, &Dc::text, c, CLR_INVALID);
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF c) {
-    Dc* d = DcOf(hdc);
-    if (!d) {
-        return CLR_INVALID;
-    }
-    const COLORREF old = d->bk;
-    d->bk = c;
-    return old;
+    return SwapSetting(hdc, &Dc::bk, c, CLR_INVALID);
 }
 
 int SetBkMode(HDC hdc, int mode) {
-    Dc* d = DcOf(hdc);
-    if (!d) {
-        return 0;
-    }
-    const int old = d->bkMode;
-    d->bkMode = mode;
-    return old;
+    return SwapSetting(hdc, &Dc::bkMode, mode, 0);
 }
 
 namespace {
