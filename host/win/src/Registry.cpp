@@ -220,6 +220,16 @@ public:
         return r;
     }
 
+    // Resolves hKey for an operation that needs `need`: ERROR_ACCESS_DENIED
+    // when the handle was opened without it.
+    Resolved Resolve(HKEY hKey, REGSAM need) {
+        Resolved r = Resolve(hKey);
+        if (r.status == ERROR_SUCCESS && !(r.access & need)) {
+            r.status = ERROR_ACCESS_DENIED;
+        }
+        return r;
+    }
+
     HKEY NewHandle(std::size_t hive, std::vector<std::wstring> path, REGSAM access) {
         const std::uintptr_t id = nextHandle_;
         nextHandle_ += 4;
@@ -536,12 +546,9 @@ LONG QueryValueImpl(Api api, HKEY hKey, const std::wstring& name, LPDWORD reserv
     if (reserved || (data && !cbData)) {
         return ERROR_INVALID_PARAMETER;
     }
-    Registry::Resolved r = Registry::Instance().Resolve(hKey);
+    Registry::Resolved r = Registry::Instance().Resolve(hKey, KEY_QUERY_VALUE);
     if (r.status != ERROR_SUCCESS) {
         return r.status;
-    }
-    if (!(r.access & KEY_QUERY_VALUE)) {
-        return ERROR_ACCESS_DENIED;
     }
     const RegValue* v = r.key->FindValue(name);
     if (!v) {
@@ -560,12 +567,9 @@ LONG SetValueImpl(Api api, HKEY hKey, const std::wstring& name, DWORD type, cons
     }
     HiveLock lock;
     Registry& reg = Registry::Instance();
-    Registry::Resolved r = reg.Resolve(hKey);
+    Registry::Resolved r = reg.Resolve(hKey, KEY_SET_VALUE);
     if (r.status != ERROR_SUCCESS) {
         return r.status;
-    }
-    if (!(r.access & KEY_SET_VALUE)) {
-        return ERROR_ACCESS_DENIED;
     }
     r.key->SetValue(name, type, ToStored(api, type, data, cbData));
     r.key->lastWrite = Now();
@@ -576,12 +580,9 @@ LONG DeleteValueImpl(HKEY hKey, const std::wstring& name) {
     Guard guard(Registry::Instance().Mutex());
     HiveLock lock;
     Registry& reg = Registry::Instance();
-    Registry::Resolved r = reg.Resolve(hKey);
+    Registry::Resolved r = reg.Resolve(hKey, KEY_SET_VALUE);
     if (r.status != ERROR_SUCCESS) {
         return r.status;
-    }
-    if (!(r.access & KEY_SET_VALUE)) {
-        return ERROR_ACCESS_DENIED;
     }
     if (!r.key->DeleteValue(name)) {
         return ERROR_FILE_NOT_FOUND;
@@ -644,12 +645,9 @@ LONG EnumKeyImpl(HKEY hKey, DWORD index, Char* name, LPDWORD cchName, LPDWORD re
     if (reserved) {
         return ERROR_INVALID_PARAMETER;
     }
-    Registry::Resolved r = Registry::Instance().Resolve(hKey);
+    Registry::Resolved r = Registry::Instance().Resolve(hKey, KEY_ENUMERATE_SUB_KEYS);
     if (r.status != ERROR_SUCCESS) {
         return r.status;
-    }
-    if (!(r.access & KEY_ENUMERATE_SUB_KEYS)) {
-        return ERROR_ACCESS_DENIED;
     }
     if (index >= r.key->subkeys.size()) {
         return ERROR_NO_MORE_ITEMS;
@@ -678,12 +676,9 @@ LONG EnumValueImpl(HKEY hKey, DWORD index, Char* name, LPDWORD cchName, LPDWORD 
     if (reserved || (data && !cbData)) {
         return ERROR_INVALID_PARAMETER;
     }
-    Registry::Resolved r = Registry::Instance().Resolve(hKey);
+    Registry::Resolved r = Registry::Instance().Resolve(hKey, KEY_QUERY_VALUE);
     if (r.status != ERROR_SUCCESS) {
         return r.status;
-    }
-    if (!(r.access & KEY_QUERY_VALUE)) {
-        return ERROR_ACCESS_DENIED;
     }
     if (index >= r.key->values.size()) {
         return ERROR_NO_MORE_ITEMS;
@@ -707,12 +702,9 @@ LONG QueryInfoImpl(HKEY hKey, Char* cls, LPDWORD cchClass, LPDWORD reserved, LPD
     if (reserved) {
         return ERROR_INVALID_PARAMETER;
     }
-    Registry::Resolved r = Registry::Instance().Resolve(hKey);
+    Registry::Resolved r = Registry::Instance().Resolve(hKey, KEY_QUERY_VALUE);
     if (r.status != ERROR_SUCCESS) {
         return r.status;
-    }
-    if (!(r.access & KEY_QUERY_VALUE)) {
-        return ERROR_ACCESS_DENIED;
     }
     const Api api = std::is_same_v<Char, char> ? Api::Ansi : Api::Wide;
     DWORD longestKey = 0;
