@@ -83,6 +83,12 @@ DialogState* Dialog(ads_hdlg h) {
     return R().dialogs.count(d) ? d : nullptr;
 }
 
+// The tile `key` of dialog h, or null.
+TileState* TileIn(ads_hdlg h, const ACHAR* key) {
+    DialogState* d = Dialog(h);
+    return d ? d->Find(key) : nullptr;
+}
+
 TileState* TileOf(ads_htile h) {
     for (DialogState* d : R().dialogs) {
         for (auto& t : d->tiles) {
@@ -722,8 +728,7 @@ int ads_term_dialog() {
 }
 
 int ads_action_tile(ads_hdlg hdlg, const ACHAR* key, CLIENTFUNC action) {
-    DialogState* d = Dialog(hdlg);
-    TileState* t = d ? d->Find(key) : nullptr;
+    TileState* t = TileIn(hdlg, key);
     if (!t) {
         return RTERROR;
     }
@@ -768,8 +773,7 @@ std::wstring AttrOf(const TileState& t, const std::wstring& name) {
 } // namespace
 
 int ads_get_tile(ads_hdlg hdlg, const ACHAR* key, ACHAR* value, int maxlen) {
-    DialogState* d = Dialog(hdlg);
-    TileState* t = d ? d->Find(key) : nullptr;
+    TileState* t = TileIn(hdlg, key);
     if (!t) {
         return RTERROR;
     }
@@ -777,8 +781,7 @@ int ads_get_tile(ads_hdlg hdlg, const ACHAR* key, ACHAR* value, int maxlen) {
 }
 
 int ads_get_attr(ads_hdlg hdlg, const ACHAR* key, const ACHAR* attr, ACHAR* value, int len) {
-    DialogState* d = Dialog(hdlg);
-    TileState* t = d ? d->Find(key) : nullptr;
+    TileState* t = TileIn(hdlg, key);
     if (!t || !attr) {
         return RTERROR;
     }
@@ -794,8 +797,7 @@ int ads_get_attr_string(ads_htile tile, const ACHAR* attr, ACHAR* value, int len
 }
 
 int ads_mode_tile(ads_hdlg hdlg, const ACHAR* key, int mode) {
-    DialogState* d = Dialog(hdlg);
-    TileState* t = d ? d->Find(key) : nullptr;
+    TileState* t = TileIn(hdlg, key);
     if (!t) {
         return RTERROR;
     }
@@ -817,8 +819,7 @@ int ads_mode_tile(ads_hdlg hdlg, const ACHAR* key, int mode) {
 }
 
 int ads_client_data_tile(ads_hdlg hdlg, const ACHAR* key, void* data) {
-    DialogState* d = Dialog(hdlg);
-    TileState* t = d ? d->Find(key) : nullptr;
+    TileState* t = TileIn(hdlg, key);
     if (!t) {
         return RTERROR;
     }
@@ -879,8 +880,7 @@ int ads_end_list() {
 }
 
 int ads_start_image(ads_hdlg hdlg, const ACHAR* key) {
-    DialogState* d = Dialog(hdlg);
-    TileState* t = d ? d->Find(key) : nullptr;
+    TileState* t = TileIn(hdlg, key);
     if (!t || (t->type != L"image" && t->type != L"image_button")) {
         return RTERROR;
     }
@@ -941,8 +941,7 @@ int ads_end_image() {
 }
 
 int ads_dimensions_tile(ads_hdlg hdlg, const ACHAR* key, short* cx, short* cy) {
-    DialogState* d = Dialog(hdlg);
-    TileState* t = d ? d->Find(key) : nullptr;
+    TileState* t = TileIn(hdlg, key);
     if (!t || !cx || !cy) {
         return RTERROR;
     }
