@@ -160,17 +160,25 @@ FILE* _wfopen(const wchar_t* filename, const wchar_t* mode) {
             errno = EACCES;
             return nullptr;
         }
-        std::string m(1, static_cast<char>(base));
-        if (plus) m += '+';
-        m += 'e';
-        return std::fopen(target.c_str(), m.c_str());
     }
     using win::detail::TextOpen;
     TextOpen how = TextOpen::Read;
     if (base == L'r') how = plus ? TextOpen::ReadPlus : TextOpen::Read;
     if (base == L'w') how = plus ? TextOpen::WritePlus : TextOpen::Write;
     if (base == L'a') how = plus ? TextOpen::AppendPlus : TextOpen::Append;
-    return win::detail::OpenTextStream(target, how);
+    FILE* stream = nullptr;
+    if (binary) {
+        std::string m(1, static_cast<char>(base));
+        if (plus) m += '+';
+        m += 'e';
+        stream = std::fopen(target.c_str(), m.c_str());
+    } else {
+        stream = win::detail::OpenTextStream(target, how);
+    }
+    if (stream) {
+        win::detail::RegisterWinStream(stream, target, how, binary);
+    }
+    return stream;
 }
 
 errno_t _wfopen_s(FILE** stream, const wchar_t* filename, const wchar_t* mode) {

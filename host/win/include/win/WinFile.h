@@ -12,12 +12,15 @@
 // Binary mode passes bytes unchanged. Failures set errno (ENOENT, EACCES, EINVAL).
 //
 // Streams are the C library's own, so one rule of Linux holds: a stream is
-// either narrow or wide, decided by the first function used on it (after
-// fputs, fwprintf on the same stream fails). Wide functions convert in the
-// process's C locale, that is ASCII only; text with other characters goes
-// through the narrow functions, for instance with win::FgetwsAnsi,
-// win::FputwsAnsi and win::FwprintfAnsi below, which read and write code page
-// 1252 bytes as the platform's C runtime does in the "German" locale.
+// either narrow or wide, decided by the first function that orients it (after
+// fputs, fwprintf on the same stream fails). Narrow functions see the file's
+// bytes. Wide functions (fgetws, fputws, fwprintf, fwscanf, fgetwc ...) on a
+// stream of _wfopen convert code page 1252, as the platform's C runtime does in
+// the "German" locale: characters the code page lacks are written as '?'.
+// For that, the first wide function moves the stream onto a private in-memory
+// copy of the file, which reaches the file as text streams do (see above),
+// also in binary mode; ftell and fseek then count bytes of that copy.
+// Other streams (stdout, fopen) keep the C library's conversion, the C locale.
 //
 // Platform functions (GetFileAttributesW ... FindClose) set GetLastError():
 // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
@@ -135,6 +138,8 @@ void SyncTextFiles();
 
 // fgetws / fputws / fwprintf on a narrow stream, one code page 1252 byte per
 // character. Same results as the C functions (null / EOF / negative on failure).
+// For streams of _wfopen the C functions themselves do the same now; these
+// remain for streams that are already narrow.
 wchar_t* FgetwsAnsi(wchar_t* buffer, int count, FILE* stream);
 int FputwsAnsi(const wchar_t* text, FILE* stream);
 int FwprintfAnsi(FILE* stream, const wchar_t* format, ...);
