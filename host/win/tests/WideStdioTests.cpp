@@ -117,3 +117,30 @@ TEST_F(WinWideStdio, OtherStreamsKeepTheCLibraryBehaviour) {
 }
 
 } // namespace
+
+namespace {
+
+// Readers of line files rewind and read again; seeking a stream that is
+// already wide must neither hang nor lose the conversion.
+TEST_F(WinWideStdio, RewindAndSeekOnAWideStream) {
+    for (const ModeCase& mode : kModes) {
+        SCOPED_TRACE(testing::Message() << (mode.newline[0] == '\r' ? "text" : "binary"));
+        Write(std::string("Gr\xF6\xDF" "e") + mode.newline + "\x80" + mode.newline);
+        FILE* f = _wfopen(L"c:\\temp\\data.txt", mode.read);
+        ASSERT_NE(f, nullptr);
+        wchar_t line[64];
+        ASSERT_NE(fgetws(line, 64, f), nullptr);
+        EXPECT_STREQ(line, L"Gr\u00f6\u00dfe\n");
+        rewind(f);
+        ASSERT_NE(fgetws(line, 64, f), nullptr);
+        EXPECT_STREQ(line, L"Gr\u00f6\u00dfe\n");
+        ASSERT_NE(fgetws(line, 64, f), nullptr);
+        EXPECT_STREQ(line, L"\u20ac\n");
+        ASSERT_EQ(fseek(f, 0, SEEK_SET), 0);
+        ASSERT_NE(fgetws(line, 64, f), nullptr);
+        EXPECT_STREQ(line, L"Gr\u00f6\u00dfe\n");
+        fclose(f);
+    }
+}
+
+} // namespace
