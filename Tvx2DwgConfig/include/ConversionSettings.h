@@ -42,7 +42,7 @@ struct CharReplacement {
 // through CConversionSettings, which refuses names that are not one key name.
 class FontSet {
 public:
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return m_name; }
     int EntryCount() const { return static_cast<int>(entries.size()); }
 
     std::string style;    // "AutoCADStil"
@@ -53,7 +53,7 @@ public:
 
 private:
     friend class CConversionSettings;
-    std::string name_;
+    std::string m_name;
 };
 
 class CConversionSettings {
@@ -77,17 +77,17 @@ public:
     // no control character and at most 255 characters.
     static bool IsValidFontSetName(std::string_view name);
 
-    const std::vector<FontSet>& FontSets() const { return fontSets_; }
-    int FontSetCount() const { return static_cast<int>(fontSets_.size()); }
+    const std::vector<FontSet>& FontSets() const { return m_fontSets; }
+    int FontSetCount() const { return static_cast<int>(m_fontSets.size()); }
     // The first set of exactly that name, or null.
     FontSet* FindFontSet(std::string_view name);
     const FontSet* FindFontSet(std::string_view name) const;
-    FontSet& FontSetAt(std::size_t index) { return fontSets_.at(index); }
+    FontSet& FontSetAt(std::size_t index) { return m_fontSets.at(index); }
     // Appends a set with that name; null (and nothing added) for a refused name.
     FontSet* AddFontSet(std::string_view name);
     bool RenameFontSet(std::size_t index, std::string_view name);
     void RemoveFontSet(std::size_t index);
-    void ClearFontSets() { fontSets_.clear(); }
+    void ClearFontSets() { m_fontSets.clear(); }
 
     bool operator==(const CConversionSettings&) const = default;
 
@@ -117,5 +117,5 @@ public:
     std::string Template;
 
 private:
-    std::vector<FontSet> fontSets_;
+    std::vector<FontSet> m_fontSets;
 };

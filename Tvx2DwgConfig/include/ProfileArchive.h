@@ -21,13 +21,13 @@ public:
     // An archive that reads these bytes (they must outlive the archive).
     explicit CProfileArchive(std::span<const std::byte> bytes);
 
-    bool IsStoring() const { return storing_; }
-    bool IsLoading() const { return !storing_; }
+    bool IsStoring() const { return m_storing; }
+    bool IsLoading() const { return !m_storing; }
     // A loading archive fails at the first item it cannot read; from then on
     // it leaves every argument as it was.
-    bool Failed() const { return failed_; }
+    bool Failed() const { return m_failed; }
     // True when a loading archive has read every byte.
-    bool AtEnd() const { return !storing_ && position_ == input_.size(); }
+    bool AtEnd() const { return !m_storing && m_position == m_input.size(); }
 
     // Each writes the item when storing and reads it into the argument when loading.
     void Int32(std::int32_t& value);
@@ -40,17 +40,17 @@ public:
     void Count(std::int32_t& count, std::size_t minElementBytes);
 
     // The bytes a storing archive has written.
-    const std::string& Bytes() const { return output_; }
+    const std::string& Bytes() const { return m_output; }
 
     // Marks a loading archive as failed (for content the caller refuses).
-    void Fail() { failed_ = true; }
+    void Fail() { m_failed = true; }
 
 private:
     bool Take(std::size_t n, const std::byte*& at);
 
-    bool storing_;
-    bool failed_ = false;
-    std::string output_;
-    std::span<const std::byte> input_;
-    std::size_t position_ = 0;
+    bool m_storing;
+    bool m_failed = false;
+    std::string m_output;
+    std::span<const std::byte> m_input;
+    std::size_t m_position = 0;
 };

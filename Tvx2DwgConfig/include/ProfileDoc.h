@@ -13,11 +13,11 @@ class CProfileArchive;
 
 class CProfileDoc {
 public:
-    CConversionSettings& Settings() { return settings_; }
-    const CConversionSettings& Settings() const { return settings_; }
+    CConversionSettings& Settings() { return m_settings; }
+    const CConversionSettings& Settings() const { return m_settings; }
 
     // The record, nothing else.
-    bool Serialize(CProfileArchive& archive) { return settings_.Serialize(archive); }
+    bool Serialize(CProfileArchive& archive) { return m_settings.Serialize(archive); }
 
     // Reads a profile file into the record (cleared by the caller before).
     // False when the file cannot be read, ends early or holds counts and
@@ -31,5 +31,5 @@ public:
     std::string SaveProfile();
 
 private:
-    CConversionSettings settings_;
+    CConversionSettings m_settings;
 };

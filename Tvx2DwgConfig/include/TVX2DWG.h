@@ -43,9 +43,9 @@ public:
     int WriteAll(const CConversionSettings* record);
 
     // The full path of the key open last and its figures.
-    const std::string& KeyPath() const { return keyPath_; }
-    DWORD SubkeyCount() const { return subkeys_; }
-    DWORD ValueCount() const { return values_; }
+    const std::string& KeyPath() const { return m_keyPath; }
+    DWORD SubkeyCount() const { return m_subkeys; }
+    DWORD ValueCount() const { return m_values; }
 
 private:
     struct Value {
@@ -103,19 +103,19 @@ private:
     int UpdateText();
     int UpdateTemplate();
 
-    MessageSink sink_;
-    std::string root_;
-    std::string keyPath_;
-    HKEY key_ = nullptr;
-    CConversionSettings* readRecord_ = nullptr;
-    const CConversionSettings* writeRecord_ = nullptr;
-    DWORD subkeys_ = 0;
-    DWORD maxSubkeyLen_ = 0;
-    DWORD values_ = 0;
-    DWORD maxValueNameLen_ = 0;
-    DWORD maxValueLen_ = 0;
+    MessageSink m_sink;
+    std::string m_root;
+    std::string m_keyPath;
+    HKEY m_key = nullptr;
+    CConversionSettings* m_readRecord = nullptr;
+    const CConversionSettings* m_writeRecord = nullptr;
+    DWORD m_subkeys = 0;
+    DWORD m_maxSubkeyLen = 0;
+    DWORD m_values = 0;
+    DWORD m_maxValueNameLen = 0;
+    DWORD m_maxValueLen = 0;
     // What was written into the open key, and whether a write failed.
-    std::vector<Written> written_;
-    bool keyFailed_ = false;
-    convtree::ConvKeySecurity security_;
+    std::vector<Written> m_written;
+    bool m_keyFailed = false;
+    convtree::ConvKeySecurity m_security;
 };

@@ -55,7 +55,7 @@ void CConversionSettings::Clear() {
     Pen.clear();
     LineWeight.clear();
     Fill.clear();
-    fontSets_.clear();
+    m_fontSets.clear();
     Absatz = 0;
     Absatzfaktor = 0.0f;
     Einzeilenfaktor = 0.0f;
@@ -73,32 +73,32 @@ bool CConversionSettings::IsValidFontSetName(std::string_view name) {
 }
 
 FontSet* CConversionSettings::FindFontSet(std::string_view name) {
-    for (FontSet& set : fontSets_)
-        if (set.name_ == name) return &set;
+    for (FontSet& set : m_fontSets)
+        if (set.m_name == name) return &set;
     return nullptr;
 }
 
 const FontSet* CConversionSettings::FindFontSet(std::string_view name) const {
-    for (const FontSet& set : fontSets_)
-        if (set.name_ == name) return &set;
+    for (const FontSet& set : m_fontSets)
+        if (set.m_name == name) return &set;
     return nullptr;
 }
 
 FontSet* CConversionSettings::AddFontSet(std::string_view name) {
     if (!IsValidFontSetName(name)) return nullptr;
-    FontSet& set = fontSets_.emplace_back();
-    set.name_ = std::string(name);
+    FontSet& set = m_fontSets.emplace_back();
+    set.m_name = std::string(name);
     return &set;
 }
 
 bool CConversionSettings::RenameFontSet(std::size_t index, std::string_view name) {
-    if (index >= fontSets_.size() || !IsValidFontSetName(name)) return false;
-    fontSets_[index].name_ = std::string(name);
+    if (index >= m_fontSets.size() || !IsValidFontSetName(name)) return false;
+    m_fontSets[index].m_name = std::string(name);
     return true;
 }
 
 void CConversionSettings::RemoveFontSet(std::size_t index) {
-    if (index < fontSets_.size()) fontSets_.erase(fontSets_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (index < m_fontSets.size()) m_fontSets.erase(m_fontSets.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 bool CConversionSettings::Serialize(CProfileArchive& ar) {
@@ -136,12 +136,12 @@ bool CConversionSettings::Serialize(CProfileArchive& ar) {
     ar.Float32(Einzeilenfaktor);
     ar.Float32(Zeilenabstandsfaktor);
     ar.Int32(Absatz);
-    SerializeList(ar, fontSets_, kFontSetBytes, [&](FontSet& set) {
+    SerializeList(ar, m_fontSets, kFontSetBytes, [&](FontSet& set) {
         ar.String(set.style);
         ar.String(set.fontFile);
-        ar.String(set.name_);
+        ar.String(set.m_name);
         // A name that is not one key name would create other keys when written.
-        if (ar.IsLoading() && !ar.Failed() && !IsValidFontSetName(set.name_)) ar.Fail();
+        if (ar.IsLoading() && !ar.Failed() && !IsValidFontSetName(set.m_name)) ar.Fail();
         SerializeList(ar, set.entries, kReplacementBytes, [&](CharReplacement& entry) {
             ar.String(entry.replacement);
             ar.String(entry.character);

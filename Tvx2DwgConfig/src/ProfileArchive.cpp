@@ -2,25 +2,25 @@
 
 #include <bit>
 
-CProfileArchive::CProfileArchive() : storing_(true) {}
+CProfileArchive::CProfileArchive() : m_storing(true) {}
 
-CProfileArchive::CProfileArchive(std::span<const std::byte> bytes) : storing_(false), input_(bytes) {}
+CProfileArchive::CProfileArchive(std::span<const std::byte> bytes) : m_storing(false), m_input(bytes) {}
 
 bool CProfileArchive::Take(std::size_t n, const std::byte*& at) {
-    if (failed_ || n > input_.size() - position_) {
-        failed_ = true;
+    if (m_failed || n > m_input.size() - m_position) {
+        m_failed = true;
         return false;
     }
-    at = input_.data() + position_;
-    position_ += n;
+    at = m_input.data() + m_position;
+    m_position += n;
     return true;
 }
 
 void CProfileArchive::Int32(std::int32_t& value) {
-    if (storing_) {
+    if (m_storing) {
         const auto bits = static_cast<std::uint32_t>(value);
         for (int shift = 0; shift < 32; shift += 8)
-            output_ += static_cast<char>((bits >> shift) & 0xFF);
+            m_output += static_cast<char>((bits >> shift) & 0xFF);
         return;
     }
     const std::byte* at = nullptr;
@@ -34,39 +34,39 @@ void CProfileArchive::Int32(std::int32_t& value) {
 void CProfileArchive::Float32(float& value) {
     std::int32_t bits = std::bit_cast<std::int32_t>(value);
     Int32(bits);
-    if (!storing_ && !failed_) value = std::bit_cast<float>(bits);
+    if (!m_storing && !m_failed) value = std::bit_cast<float>(bits);
 }
 
 void CProfileArchive::String(std::string& text) {
     std::int32_t length = static_cast<std::int32_t>(text.size());
-    if (storing_) {
+    if (m_storing) {
         Int32(length);
-        output_ += text;
+        m_output += text;
         return;
     }
-    if (failed_) return;
+    if (m_failed) return;
     Int32(length);
     const std::byte* at = nullptr;
-    if (failed_ || length < 0 || !Take(static_cast<std::size_t>(length), at)) {
-        failed_ = true;
+    if (m_failed || length < 0 || !Take(static_cast<std::size_t>(length), at)) {
+        m_failed = true;
         return;
     }
     text.assign(reinterpret_cast<const char*>(at), static_cast<std::size_t>(length));
 }
 
 void CProfileArchive::Count(std::int32_t& count, std::size_t minElementBytes) {
-    if (storing_) {
+    if (m_storing) {
         Int32(count);
         return;
     }
-    if (failed_) return;
+    if (m_failed) return;
     std::int32_t stored = 0;
     Int32(stored);
-    if (failed_) return;
-    const std::size_t remaining = input_.size() - position_;
+    if (m_failed) return;
+    const std::size_t remaining = m_input.size() - m_position;
     if (stored < 0 ||
         (minElementBytes > 0 && static_cast<std::size_t>(stored) > remaining / minElementBytes)) {
-        failed_ = true;
+        m_failed = true;
         return;
     }
     count = stored;

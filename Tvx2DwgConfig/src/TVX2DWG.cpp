@@ -39,41 +39,41 @@ bool SubkeyNames(HKEY key, DWORD maxLength, std::vector<std::string>& names) {
 
 } // namespace
 
-CTVX2DWG::CTVX2DWG(MessageSink sink) : sink_(std::move(sink)), root_(convtree::kRoot) {}
+CTVX2DWG::CTVX2DWG(MessageSink sink) : m_sink(std::move(sink)), m_root(convtree::kRoot) {}
 
 CTVX2DWG::~CTVX2DWG() {
     CloseKey();
 }
 
 void CTVX2DWG::Report(RegistryMessage id, LONG status) const {
-    if (sink_) sink_(MakeRegistryMessage(id, win::Cp1252ToWide(keyPath_), status));
+    if (m_sink) m_sink(MakeRegistryMessage(id, win::Cp1252ToWide(m_keyPath), status));
 }
 
 void CTVX2DWG::CloseKey() {
-    if (key_) RegCloseKey(key_);
-    key_ = nullptr;
+    if (m_key) RegCloseKey(m_key);
+    m_key = nullptr;
 }
 
 bool CTVX2DWG::ReadFigures() {
     DWORD subkeys = 0, maxSubkey = 0, values = 0, maxName = 0, maxData = 0;
-    if (RegQueryInfoKeyA(key_, nullptr, nullptr, nullptr, &subkeys, &maxSubkey, nullptr, &values, &maxName,
+    if (RegQueryInfoKeyA(m_key, nullptr, nullptr, nullptr, &subkeys, &maxSubkey, nullptr, &values, &maxName,
                          &maxData, nullptr, nullptr) != ERROR_SUCCESS)
         return false;
-    subkeys_ = subkeys;
-    maxSubkeyLen_ = maxSubkey + 1;
-    values_ = values;
-    maxValueNameLen_ = maxName + 1;
-    maxValueLen_ = maxData + 1;
+    m_subkeys = subkeys;
+    m_maxSubkeyLen = maxSubkey + 1;
+    m_values = values;
+    m_maxValueNameLen = maxName + 1;
+    m_maxValueLen = maxData + 1;
     return true;
 }
 
 void CTVX2DWG::SetKeyPath(std::string_view subkey) {
-    keyPath_ = root_;
-    if (!subkey.empty()) keyPath_ += "\\" + std::string(subkey);
+    m_keyPath = m_root;
+    if (!subkey.empty()) m_keyPath += "\\" + std::string(subkey);
 }
 
 int CTVX2DWG::TakeKey(HKEY key) {
-    key_ = key;
+    m_key = key;
     if (!ReadFigures()) {
         CloseKey();
         return 0;
@@ -86,7 +86,7 @@ int CTVX2DWG::OpenKey(std::string_view subkey, bool write) {
     SetKeyPath(subkey);
     HKEY key = nullptr;
     const LONG rc =
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath_.c_str(), 0, write ? KEY_ALL_ACCESS : KEY_READ, &key);
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, m_keyPath.c_str(), 0, write ? KEY_ALL_ACCESS : KEY_READ, &key);
     if (rc != ERROR_SUCCESS) {
         if (!write && rc == ERROR_ACCESS_DENIED) Report(RegistryMessage::NoReadAccess);
         return 0;
@@ -96,13 +96,14 @@ int CTVX2DWG::OpenKey(std::string_view subkey, bool write) {
 
 int CTVX2DWG::CreateKey(std::string_view subkey) {
     CloseKey();
-    written_.clear();
-    keyFailed_ = false;
+    m_written.clear();
+    m_keyFailed = false;
     SetKeyPath(subkey);
     HKEY key = nullptr;
     DWORD disposition = 0;
-    const LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                    KEY_ALL_ACCESS, security_.Attributes(), &key, &disposition);
+    const LONG rc =
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, m_keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, m_security.Attributes(), &key, &disposition);
     if (rc != ERROR_SUCCESS) {
         Report(rc == ERROR_ACCESS_DENIED ? RegistryMessage::NoWriteAccess : RegistryMessage::CreateKeyFailed,
                rc);
@@ -112,12 +113,12 @@ int CTVX2DWG::CreateKey(std::string_view subkey) {
 }
 
 LONG CTVX2DWG::EnumValue(DWORD index, Value& value) const {
-    std::string name(maxValueNameLen_, '\0');
-    std::string data(maxValueLen_, '\0');
-    DWORD nameLength = maxValueNameLen_;
-    DWORD dataSize = maxValueLen_;
+    std::string name(m_maxValueNameLen, '\0');
+    std::string data(m_maxValueLen, '\0');
+    DWORD nameLength = m_maxValueNameLen;
+    DWORD dataSize = m_maxValueLen;
     DWORD type = 0;
-    const LONG rc = RegEnumValueA(key_, index, name.data(), &nameLength, nullptr, &type,
+    const LONG rc = RegEnumValueA(m_key, index, name.data(), &nameLength, nullptr, &type,
                                   reinterpret_cast<BYTE*>(data.data()), &dataSize);
     if (rc != ERROR_SUCCESS) return rc;
     name.resize(nameLength);
@@ -156,13 +157,13 @@ bool CTVX2DWG::ReadPairs(std::string_view subkey, std::vector<SettingPair>& list
 }
 
 int CTVX2DWG::GetColors() {
-    CConversionSettings& r = *readRecord_;
+    CConversionSettings& r = *m_readRecord;
     return ReadPairs(convtree::kColorPen, r.Pen) && ReadPairs(convtree::kColorLineWeight, r.LineWeight) &&
            ReadPairs(convtree::kColorFill, r.Fill);
 }
 
 int CTVX2DWG::GetDimension() {
-    CConversionSettings& r = *readRecord_;
+    CConversionSettings& r = *m_readRecord;
     int result = 1;
     if (OpenKey(convtree::kDimension, false)) {
         // A value that grew meanwhile is passed over; any other error ends the key.
@@ -192,7 +193,7 @@ int CTVX2DWG::GetDimension() {
 }
 
 int CTVX2DWG::GetGroup() {
-    CConversionSettings& r = *readRecord_;
+    CConversionSettings& r = *m_readRecord;
     if (!OpenKey(convtree::kGroup, false)) return 0;
     EachValue([&](const Value& value) {
         const std::string& name = value.name;
@@ -218,7 +219,7 @@ int CTVX2DWG::GetGroup() {
 }
 
 int CTVX2DWG::GetLayer() {
-    CConversionSettings& r = *readRecord_;
+    CConversionSettings& r = *m_readRecord;
     if (!OpenKey(convtree::kLayer, false)) return 0;
     // "Layer" holds the single value "Info": only its first value counts.
     Value value;
@@ -235,7 +236,7 @@ int CTVX2DWG::GetLayer() {
 }
 
 int CTVX2DWG::GetLinestyle() {
-    CConversionSettings& r = *readRecord_;
+    CConversionSettings& r = *m_readRecord;
     if (!OpenKey(convtree::kLinestyle, false)) return 0;
     r.Linestyle.clear();
     EachValue([&](const Value& value) {
@@ -257,7 +258,7 @@ int CTVX2DWG::GetLinestyle() {
 }
 
 int CTVX2DWG::GetText() {
-    CConversionSettings& r = *readRecord_;
+    CConversionSettings& r = *m_readRecord;
     if (!OpenKey(convtree::kText, false)) return 0;
     EachValue(
         [&](const Value& value) {
@@ -275,7 +276,7 @@ int CTVX2DWG::GetText() {
     // The subkeys of "Text" are exactly the font sets.
     r.ClearFontSets();
     std::vector<std::string> names;
-    const bool listed = SubkeyNames(key_, maxSubkeyLen_, names);
+    const bool listed = SubkeyNames(m_key, m_maxSubkeyLen, names);
     for (const std::string& name : names)
         r.AddFontSet(name);
     if (!listed) {
@@ -305,7 +306,7 @@ int CTVX2DWG::GetText() {
 }
 
 int CTVX2DWG::GetTemplate() {
-    CConversionSettings& r = *readRecord_;
+    CConversionSettings& r = *m_readRecord;
     if (!OpenKey("", false)) return 0;
     EachValue([&](const Value& value) {
         if (value.name == convtree::kTemplate) r.Template = AsText(value.data);
@@ -316,7 +317,7 @@ int CTVX2DWG::GetTemplate() {
 
 int CTVX2DWG::ReadAll(CConversionSettings* record) {
     if (!record) return 0;
-    readRecord_ = record;
+    m_readRecord = record;
     GetColors();
     GetDimension();
     GetGroup();
@@ -324,7 +325,7 @@ int CTVX2DWG::ReadAll(CConversionSettings* record) {
     GetLinestyle();
     GetText();
     GetTemplate();
-    readRecord_ = nullptr;
+    m_readRecord = nullptr;
     CloseKey();
     return 1;
 }
@@ -333,25 +334,25 @@ int CTVX2DWG::ReadAll(CConversionSettings* record) {
 
 bool CTVX2DWG::WriteValue(std::string_view name, DWORD type, std::string_view data) {
     const std::string valueName(name);
-    written_.push_back({valueName, type, std::string(data)});
+    m_written.push_back({valueName, type, std::string(data)});
     // A value that already holds this data is left alone.
     DWORD storedType = 0;
     DWORD storedSize = 0;
-    if (RegQueryValueExA(key_, valueName.c_str(), nullptr, &storedType, nullptr, &storedSize) ==
+    if (RegQueryValueExA(m_key, valueName.c_str(), nullptr, &storedType, nullptr, &storedSize) ==
             ERROR_SUCCESS &&
         storedType == type && storedSize == data.size()) {
         std::string stored(storedSize, '\0');
-        if (RegQueryValueExA(key_, valueName.c_str(), nullptr, &storedType,
+        if (RegQueryValueExA(m_key, valueName.c_str(), nullptr, &storedType,
                              reinterpret_cast<BYTE*>(stored.data()), &storedSize) == ERROR_SUCCESS &&
             storedType == type && stored.size() == storedSize && stored == data)
             return true;
     }
     const LONG rc =
-        RegSetValueExA(key_, valueName.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+        RegSetValueExA(m_key, valueName.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
                        static_cast<DWORD>(data.size()));
     if (rc != ERROR_SUCCESS) {
-        written_.pop_back();
-        keyFailed_ = true;
+        m_written.pop_back();
+        m_keyFailed = true;
         return false;
     }
     return true;
@@ -372,7 +373,7 @@ bool CTVX2DWG::WriteReal(std::string_view name, float value) {
 }
 
 bool CTVX2DWG::TidyKey() {
-    if (!key_ || keyFailed_) return false;
+    if (!m_key || m_keyFailed) return false;
 
     auto valueNames = [this](std::vector<std::string>& names) {
         names.clear();
@@ -380,7 +381,7 @@ bool CTVX2DWG::TidyKey() {
         return EachValue([&](const Value& value) { names.push_back(value.name); }, std::nullopt);
     };
     auto wasWritten = [this](const std::string& name) {
-        return std::any_of(written_.begin(), written_.end(),
+        return std::any_of(m_written.begin(), m_written.end(),
                            [&](const Written& w) { return SameName(w.name, name); });
     };
 
@@ -388,11 +389,11 @@ bool CTVX2DWG::TidyKey() {
     std::vector<std::string> names;
     if (!valueNames(names)) return false;
     for (const std::string& name : names)
-        if (!wasWritten(name) && RegDeleteValueA(key_, name.c_str()) != ERROR_SUCCESS) return false;
+        if (!wasWritten(name) && RegDeleteValueA(m_key, name.c_str()) != ERROR_SUCCESS) return false;
 
     // The order of writing: each name at its first write, with its last data.
     std::vector<Written> order;
-    for (const Written& w : written_) {
+    for (const Written& w : m_written) {
         auto it = std::find_if(order.begin(), order.end(),
                                [&](const Written& o) { return SameName(o.name, w.name); });
         if (it == order.end())
@@ -414,8 +415,8 @@ bool CTVX2DWG::TidyKey() {
     // A value deleted and set again moves to the end of the key.
     for (std::size_t i = same; i < order.size(); ++i) {
         const Written& w = order[i];
-        if (RegDeleteValueA(key_, w.name.c_str()) != ERROR_SUCCESS ||
-            RegSetValueExA(key_, w.name.c_str(), 0, w.type, reinterpret_cast<const BYTE*>(w.data.data()),
+        if (RegDeleteValueA(m_key, w.name.c_str()) != ERROR_SUCCESS ||
+            RegSetValueExA(m_key, w.name.c_str(), 0, w.type, reinterpret_cast<const BYTE*>(w.data.data()),
                            static_cast<DWORD>(w.data.size())) != ERROR_SUCCESS)
             return false;
     }
@@ -451,7 +452,7 @@ bool CTVX2DWG::DeleteKeyTree(HKEY parent, const std::string& name) {
 }
 
 int CTVX2DWG::UpdateColors() {
-    const CConversionSettings& r = *writeRecord_;
+    const CConversionSettings& r = *m_writeRecord;
     const bool pen = WritePairs(convtree::kColorPen, r.Pen, false);
     const bool weight = WritePairs(convtree::kColorLineWeight, r.LineWeight, false);
     const bool fill = WritePairs(convtree::kColorFill, r.Fill, false);
@@ -459,7 +460,7 @@ int CTVX2DWG::UpdateColors() {
 }
 
 int CTVX2DWG::UpdateDimension() {
-    const CConversionSettings& r = *writeRecord_;
+    const CConversionSettings& r = *m_writeRecord;
     bool ok = false;
     if (CreateKey(convtree::kDimension)) {
         if (!r.Stil.empty() && !WriteText(convtree::kStil, r.Stil)) Report(RegistryMessage::WriteValueFailed);
@@ -479,7 +480,7 @@ int CTVX2DWG::UpdateDimension() {
 }
 
 int CTVX2DWG::UpdateGroup() {
-    const CConversionSettings& r = *writeRecord_;
+    const CConversionSettings& r = *m_writeRecord;
     if (!CreateKey(convtree::kGroup)) return 0;
     WriteDword(convtree::kSchraffur, r.Schraffur);
     WriteDword(convtree::kTVXGruppen, r.TVXGruppen);
@@ -493,7 +494,7 @@ int CTVX2DWG::UpdateGroup() {
 }
 
 int CTVX2DWG::UpdateLayer() {
-    const CConversionSettings& r = *writeRecord_;
+    const CConversionSettings& r = *m_writeRecord;
     bool ok = false;
     if (CreateKey(convtree::kLayer)) {
         WriteDword(convtree::kInfo, r.Info);
@@ -506,7 +507,7 @@ int CTVX2DWG::UpdateLayer() {
 }
 
 int CTVX2DWG::UpdateLinestyle() {
-    const CConversionSettings& r = *writeRecord_;
+    const CConversionSettings& r = *m_writeRecord;
     if (!CreateKey(convtree::kLinestyle)) return 0;
     for (const LinestyleEntry& entry : r.Linestyle)
         if (!WriteText(entry.number, entry.file + "@" + entry.linetype))
@@ -515,7 +516,7 @@ int CTVX2DWG::UpdateLinestyle() {
 }
 
 int CTVX2DWG::UpdateText() {
-    const CConversionSettings& r = *writeRecord_;
+    const CConversionSettings& r = *m_writeRecord;
     if (!CreateKey(convtree::kText)) return 0;
     WriteDword(convtree::kAbsatz, r.Absatz);
     WriteReal(convtree::kAbsatzfaktor, r.Absatzfaktor);
@@ -526,7 +527,7 @@ int CTVX2DWG::UpdateText() {
     for (const FontSet& set : r.FontSets()) {
         const std::string subkey = std::string(convtree::kText) + "\\" + set.Name();
         if (!CConversionSettings::IsValidFontSetName(set.Name()) || !CreateKey(subkey)) {
-            keyPath_ = root_ + "\\" + subkey;
+            m_keyPath = m_root + "\\" + subkey;
             Report(RegistryMessage::UpdateTextOpen);
             return 0;
         }
@@ -541,7 +542,7 @@ int CTVX2DWG::UpdateText() {
     // Every font set is written: the keys of removed sets go.
     if (!OpenKey(convtree::kText, true)) return 0;
     std::vector<std::string> names;
-    if (!SubkeyNames(key_, maxSubkeyLen_, names)) ok = false;
+    if (!SubkeyNames(m_key, m_maxSubkeyLen, names)) ok = false;
     std::vector<std::string> stale;
     for (const std::string& found : names) {
         const auto& sets = r.FontSets();
@@ -550,21 +551,21 @@ int CTVX2DWG::UpdateText() {
             stale.push_back(found);
     }
     for (const std::string& s : stale)
-        ok = DeleteKeyTree(key_, s) && ok;
+        ok = DeleteKeyTree(m_key, s) && ok;
     CloseKey();
     return ok;
 }
 
 int CTVX2DWG::UpdateTemplate() {
     if (!CreateKey("")) return 0;
-    const bool ok = WriteText(convtree::kTemplate, writeRecord_->Template);
+    const bool ok = WriteText(convtree::kTemplate, m_writeRecord->Template);
     CloseKey();
     return ok;
 }
 
 int CTVX2DWG::WriteAll(const CConversionSettings* record) {
     if (!record) return 0;
-    writeRecord_ = record;
+    m_writeRecord = record;
     int ok = UpdateColors();
     ok = UpdateDimension() && ok;
     ok = UpdateGroup() && ok;
@@ -572,7 +573,7 @@ int CTVX2DWG::WriteAll(const CConversionSettings* record) {
     ok = UpdateLinestyle() && ok;
     ok = UpdateText() && ok;
     ok = UpdateTemplate() && ok;
-    writeRecord_ = nullptr;
+    m_writeRecord = nullptr;
     CloseKey();
     return ok;
 }

@@ -35,7 +35,7 @@ TEST_F(T2dRegistry, DefaultTreeReadsIntoTheWholeRecord) {
     convtree::WriteConversionDefaults(convtree::kRootW, convtree::DefaultsWriter::Configurator);
     const CConversionSettings r = ReadTree(Collect());
 
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(r.Pen.size(), 8u);
     EXPECT_EQ(r.LineWeight.size(), 8u);
     EXPECT_EQ(r.Fill.size(), 9u);
@@ -93,7 +93,7 @@ TEST_F(T2dRegistry, ReaderFollowsTheStorageRules) {
     EXPECT_EQ(r.Absatz, 2);
     ASSERT_EQ(r.Linestyle.size(), 35u);
     EXPECT_EQ(r.Linestyle.back(), (LinestyleEntry{"40", "only.lin", ""}));
-    EXPECT_EQ(messages_, (std::vector<RegistryMessage>{RegistryMessage::LinestyleSeparator}));
+    EXPECT_EQ(m_messages, (std::vector<RegistryMessage>{RegistryMessage::LinestyleSeparator}));
     EXPECT_EQ(r.Info, 1);
     EXPECT_EQ(r.Arrows[0], "_Open");
     EXPECT_EQ(r.Arrows[3], ".");
@@ -116,7 +116,7 @@ TEST_F(T2dRegistry, MissingTreeLeavesTheClearedRecord) {
     CConversionSettings cleared;
     cleared.Clear();
     EXPECT_EQ(r, cleared);
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(m_messages.empty());
     CConversionSettings* none = nullptr;
     EXPECT_EQ(CTVX2DWG().ReadAll(none), 0);
     EXPECT_EQ(CTVX2DWG().WriteAll(none), 0);
@@ -154,7 +154,7 @@ TEST_F(T2dRegistry, WriteAllThenReadAllRoundTrips) {
     r.FindFontSet("std")->entries.erase(r.FindFontSet("std")->entries.begin());
 
     ASSERT_EQ(CTVX2DWG(Collect()).WriteAll(&r), 1);
-    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(m_messages.empty());
 
     CConversionSettings expected = r;
     expected.Layer2Layer = {{"1", "Kontur"}, {"3", "Mitte"}};
@@ -204,7 +204,7 @@ TEST_F(T2dRegistry, FailureMidwayLeavesTheOldTreeIntact) {
     FontSet* stdSet = r.FindFontSet("std");
     stdSet->entries = {{"\n", "x"}};
     ASSERT_EQ(CTVX2DWG(Collect()).WriteAll(&r), 0);
-    EXPECT_EQ(messages_, (std::vector<RegistryMessage>{RegistryMessage::WriteValueFailed}));
+    EXPECT_EQ(m_messages, (std::vector<RegistryMessage>{RegistryMessage::WriteValueFailed}));
     EXPECT_TRUE(Exists("Text\\mass"));
     EXPECT_EQ(Values("Text\\mass").size(), 9u);
     EXPECT_EQ(Names("Text\\std"), (std::vector<std::string>{"AutoCADStil", "FontDat", "%", "\x7F"}));
@@ -254,7 +254,7 @@ TEST(T2dMessages, TextsOfTheMessageBoxes) {
 
 TEST_F(T2dRegistry, ProgramWritesTheDefaultsAtEveryStart) {
     const std::string program = (win::ExecutableFolder() / "Tvx2DwgConfig").string();
-    const std::string command = "'" + program + "' --root '" + root_.string() + "'";
+    const std::string command = "'" + program + "' --root '" + m_root.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     win::RegistryReload();
     EXPECT_EQ(Data("", "Template"), "corvane2006.dwt");

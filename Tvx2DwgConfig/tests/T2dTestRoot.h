@@ -19,17 +19,17 @@ protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "corvane-t2d-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        win::ResetForTests(root_);
+        m_root = pattern;
+        win::ResetForTests(m_root);
     }
     void TearDown() override {
         win::RegistryReload();
         std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        std::filesystem::remove_all(m_root, ec);
     }
 
     MessageSink Collect() {
-        return [this](const ConfigMessage& m) { messages_.push_back(m.id); };
+        return [this](const ConfigMessage& m) { m_messages.push_back(m.id); };
     }
 
     static std::string Path(const std::string& sub) {
@@ -97,6 +97,6 @@ protected:
         RegCloseKey(key);
     }
 
-    std::filesystem::path root_;
-    std::vector<RegistryMessage> messages_;
+    std::filesystem::path m_root;
+    std::vector<RegistryMessage> m_messages;
 };

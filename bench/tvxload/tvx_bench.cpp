@@ -12,12 +12,10 @@
 
 namespace {
 
-const std::vector<std::uint8_t>& Drawing(int elements)
-{
+const std::vector<std::uint8_t>& Drawing(int elements) {
     static std::map<int, std::vector<std::uint8_t>> cache;
     auto found = cache.find(elements);
-    if (found != cache.end())
-        return found->second;
+    if (found != cache.end()) return found->second;
     using namespace tvxtest;
     Writer w(700);
     for (int layer = 0; layer < 16; ++layer)
@@ -72,14 +70,12 @@ const std::vector<std::uint8_t>& Drawing(int elements)
     return cache.emplace(elements, w.File(header)).first->second;
 }
 
-void BM_LoadTarvixDrawing(benchmark::State& state)
-{
+void BM_LoadTarvixDrawing(benchmark::State& state) {
     const std::vector<std::uint8_t>& bytes = Drawing(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         ISGeomModel model;
         int result = model.Load(bytes);
-        if (result != 0)
-            state.SkipWithError("load failed");
+        if (result != 0) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(model.recordCount);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -14,8 +14,7 @@
 #include <iterator>
 #include <vector>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: tvxload FILE...\n");
         return 2;
@@ -29,18 +28,16 @@ int main(int argc, char** argv)
         int result = ISGeomModel::kCannotOpen;
         std::ifstream in(name, std::ios::binary);
         if (in) {
-            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (!in.bad())
-                result = model.Load(bytes);
+            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+            if (!in.bad()) result = model.Load(bytes);
         }
-        if (result != 0)
-            status = 1;
+        if (result != 0) status = 1;
         std::printf("load %d\nversion %d\nlayers %d\n", result, FileVersion, model.layerRecordCount);
         int unlisted = 0;
         for (int code = 0; code < 256; ++code) {
             const int count = model.recordCodeCounts[static_cast<std::size_t>(code)];
-            if (count == 0)
-                continue;
+            if (count == 0) continue;
             if (ISGeomStream::IsElementCode(code))
                 std::printf("code %d %d\n", code, count);
             else

@@ -5,8 +5,7 @@
 
 #include "ISErrorHandler.h"
 
-class ACADErrorHandler : public ISErrorHandler
-{
+class ACADErrorHandler : public ISErrorHandler {
 public:
     void Error(const wchar_t* text) override;
     void Warning(const wchar_t* text) override;

@@ -40,7 +40,7 @@ public:
     ConvKeySecurity& operator=(const ConvKeySecurity&) = delete;
 
     // Non-volatile keys with an inheritable handle, as the writers create them.
-    const SECURITY_ATTRIBUTES* Attributes() const { return &attributes_; }
+    const SECURITY_ATTRIBUTES* Attributes() const { return &m_attributes; }
 
     // The access list as bytes (header and entries), for inspection.
     std::span<const BYTE> AclBytes() const;
@@ -53,10 +53,10 @@ private:
         std::array<BYTE, kAclSize - sizeof(ACL)> entries;
     };
 
-    std::array<BYTE, kAclSize> bytes_{};
-    AclBlock acl_{};
-    SECURITY_DESCRIPTOR descriptor_{};
-    SECURITY_ATTRIBUTES attributes_{};
+    std::array<BYTE, kAclSize> m_bytes{};
+    AclBlock m_acl{};
+    SECURITY_DESCRIPTOR m_descriptor{};
+    SECURITY_ATTRIBUTES m_attributes{};
 };
 
 } // namespace convtree

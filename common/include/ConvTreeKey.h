@@ -39,9 +39,9 @@ public:
     ConvTreeKey(const ConvTreeKey&) = delete;
     ConvTreeKey& operator=(const ConvTreeKey&) = delete;
 
-    bool IsOpen() const { return key_ != nullptr; }
-    LONG Status() const { return status_; }
-    HKEY Handle() const { return key_; }
+    bool IsOpen() const { return m_key != nullptr; }
+    LONG Status() const { return m_status; }
+    HKEY Handle() const { return m_key; }
 
     // The REG_SZ value of that name; nullopt when the key or the value is
     // missing, the value is of another type or longer than maxChars characters.
@@ -59,8 +59,8 @@ public:
     LONG ForEachSubkey(const std::function<bool(std::wstring_view)>& visit) const;
 
 private:
-    HKEY key_ = nullptr;
-    LONG status_ = ERROR_INVALID_HANDLE;
+    HKEY m_key = nullptr;
+    LONG m_status = ERROR_INVALID_HANDLE;
 };
 
 // cvacaddb24's colour of a pen: the "Color\Pen" value named after the pen read

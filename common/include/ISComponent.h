@@ -9,8 +9,7 @@
 
 class ISComponentView;
 
-class ISComponent
-{
+class ISComponent {
 public:
     ISComponent() = default;
     ISComponent(const ISComponent&) = delete;
@@ -25,25 +24,24 @@ public:
     virtual void DetachView(ISComponentView* view);
     virtual ~ISComponent();
 
-    int ViewCount() const { return views_.Count(); }
+    int ViewCount() const { return m_views.Count(); }
 
 private:
-    ISList views_;
+    ISList m_views;
 };
 
-class ISComponentView
-{
+class ISComponentView {
 public:
     explicit ISComponentView(ISComponent* component = nullptr);
     ISComponentView(const ISComponentView&) = delete;
     ISComponentView& operator=(const ISComponentView&) = delete;
 
     virtual void Update() {}
-    virtual void SetComponent(ISComponent* component) { component_ = component; }
+    virtual void SetComponent(ISComponent* component) { m_component = component; }
     virtual ~ISComponentView();
 
-    ISComponent* GetComponent() const { return component_; }
+    ISComponent* GetComponent() const { return m_component; }
 
 private:
-    ISComponent* component_ = nullptr;
+    ISComponent* m_component = nullptr;
 };

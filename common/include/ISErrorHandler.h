@@ -3,8 +3,7 @@
 // functions that format a text and hand it to the current handler.
 #pragma once
 
-class ISErrorHandler
-{
+class ISErrorHandler {
 public:
     virtual ~ISErrorHandler() = default;
     virtual void Error(const wchar_t* /*text*/) {}

@@ -5,8 +5,7 @@
 // never the data they point to: whoever fills a list frees the data.
 #pragma once
 
-class ISList
-{
+class ISList {
 public:
     // Comparison for InsertSorted: (new data, element data) -> integer.
     using InsertCompare = int (*)(void* newData, void* elementData);
@@ -28,7 +27,7 @@ public:
     int Remove(void* data);
     void RemoveAll();
     int Count() const;
-    bool IsEmpty() const { return tail_ == nullptr; }
+    bool IsEmpty() const { return m_tail == nullptr; }
     void Sort(SortCompare compare);
     // Frees this list's nodes, then appends every data pointer of the other
     // list in order. Safe when other is this list.
@@ -36,24 +35,22 @@ public:
 
 private:
     friend class ISListIter;
-    struct Node
-    {
+    struct Node {
         Node* next;
         void* data;
     };
-    Node* tail_ = nullptr;
+    Node* m_tail = nullptr;
 };
 
 // Walks a list from head to tail. Next gives null after the tail and starts
 // again at the head on the following call; a walked list must therefore not
 // hold null data.
-class ISListIter
-{
+class ISListIter {
 public:
-    explicit ISListIter(const ISList& list) : list_(&list) {}
+    explicit ISListIter(const ISList& list) : m_list(&list) {}
     void* Next();
 
 private:
-    const ISList::Node* current_ = nullptr;
-    const ISList* list_;
+    const ISList::Node* m_current = nullptr;
+    const ISList* m_list;
 };

@@ -35,11 +35,11 @@ public:
     // gives when the module has no catalogue at all.
     static const std::wstring& MissingText(int number);
 
-    std::size_t Size() const { return texts_.size(); }
+    std::size_t Size() const { return m_texts.size(); }
 
 private:
     MessageCatalog() = default;
     void Load(std::string_view bytes);
 
-    std::map<int, std::wstring> texts_;
+    std::map<int, std::wstring> m_texts;
 };

@@ -45,24 +45,24 @@ ConvKeySecurity::ConvKeySecurity() {
     PutAce(bytes, kUsersMask, {32, 545});  // BUILTIN\Users
     PutAce(bytes, kAdminsMask, {32, 544}); // BUILTIN\Administrators
     PutAce(bytes, kSystemMask, {18});      // SYSTEM
-    std::copy(bytes.begin(), bytes.end(), bytes_.begin());
+    std::copy(bytes.begin(), bytes.end(), m_bytes.begin());
 
-    acl_.header.AclRevision = kAclRevision;
-    acl_.header.Sbz1 = 0;
-    acl_.header.AclSize = static_cast<WORD>(kAclSize);
-    acl_.header.AceCount = static_cast<WORD>(kAceCount);
-    acl_.header.Sbz2 = 0;
-    std::copy(bytes.begin() + sizeof(ACL), bytes.end(), acl_.entries.begin());
+    m_acl.header.AclRevision = kAclRevision;
+    m_acl.header.Sbz1 = 0;
+    m_acl.header.AclSize = static_cast<WORD>(kAclSize);
+    m_acl.header.AceCount = static_cast<WORD>(kAceCount);
+    m_acl.header.Sbz2 = 0;
+    std::copy(bytes.begin() + sizeof(ACL), bytes.end(), m_acl.entries.begin());
 
-    InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION);
-    SetSecurityDescriptorDacl(&descriptor_, TRUE, &acl_.header, FALSE);
-    attributes_.nLength = sizeof(SECURITY_ATTRIBUTES);
-    attributes_.lpSecurityDescriptor = &descriptor_;
-    attributes_.bInheritHandle = TRUE;
+    InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&m_descriptor, TRUE, &m_acl.header, FALSE);
+    m_attributes.nLength = sizeof(SECURITY_ATTRIBUTES);
+    m_attributes.lpSecurityDescriptor = &m_descriptor;
+    m_attributes.bInheritHandle = TRUE;
 }
 
 std::span<const BYTE> ConvKeySecurity::AclBytes() const {
-    return bytes_;
+    return m_bytes;
 }
 
 } // namespace convtree

@@ -5,8 +5,8 @@
 #include <vector>
 
 #if __has_include("ed/aced.h")
-#  include "ACADErrorHandler.h"
-#  define CORVANE_HAVE_ACAD_HANDLER 1
+#include "ACADErrorHandler.h"
+#define CORVANE_HAVE_ACAD_HANDLER 1
 #endif
 
 namespace {
@@ -24,16 +24,13 @@ const unsigned g_traceThreshold = 0;
 // Formats into the report buffer. A text that does not fit is cut to the
 // buffer; vswprintf refuses such texts outright, so the text is formatted
 // again into a larger scratch buffer first.
-bool FormatReport(wchar_t (&buffer)[kReportBufferSize], const wchar_t* format, va_list args)
-{
-    if (format == nullptr)
-        return false;
+bool FormatReport(wchar_t (&buffer)[kReportBufferSize], const wchar_t* format, va_list args) {
+    if (format == nullptr) return false;
     va_list copy;
     va_copy(copy, args);
     int written = std::vswprintf(buffer, kReportBufferSize, format, copy);
     va_end(copy);
-    if (written >= 0)
-        return true;
+    if (written >= 0) return true;
     for (std::size_t size = 4 * kReportBufferSize; size <= (std::size_t{1} << 20); size *= 4) {
         std::vector<wchar_t> scratch(size);
         va_copy(copy, args);
@@ -51,67 +48,52 @@ bool FormatReport(wchar_t (&buffer)[kReportBufferSize], const wchar_t* format, v
 
 } // namespace
 
-ISErrorHandler* GetErrorHandler()
-{
+ISErrorHandler* GetErrorHandler() {
     return g_errorHandler;
 }
 
-void SetErrorHandler(ISErrorHandler* handler)
-{
-    if (handler == g_errorHandler)
-        return;
+void SetErrorHandler(ISErrorHandler* handler) {
+    if (handler == g_errorHandler) return;
     delete g_errorHandler;
     g_errorHandler = handler;
 }
 
-void ReportError(const wchar_t* format, ...)
-{
-    if (g_errorHandler == nullptr)
-        return;
+void ReportError(const wchar_t* format, ...) {
+    if (g_errorHandler == nullptr) return;
     wchar_t buffer[kReportBufferSize];
     va_list args;
     va_start(args, format);
     bool ok = FormatReport(buffer, format, args);
     va_end(args);
-    if (ok)
-        g_errorHandler->Error(buffer);
+    if (ok) g_errorHandler->Error(buffer);
 }
 
-void ReportWarning(const wchar_t* format, ...)
-{
-    if (g_errorHandler == nullptr)
-        return;
+void ReportWarning(const wchar_t* format, ...) {
+    if (g_errorHandler == nullptr) return;
     wchar_t buffer[kReportBufferSize];
     va_list args;
     va_start(args, format);
     bool ok = FormatReport(buffer, format, args);
     va_end(args);
-    if (ok)
-        g_errorHandler->Warning(buffer);
+    if (ok) g_errorHandler->Warning(buffer);
 }
 
-void ReportMessage(const wchar_t* format, ...)
-{
-    if (g_errorHandler == nullptr)
-        return;
+void ReportMessage(const wchar_t* format, ...) {
+    if (g_errorHandler == nullptr) return;
     wchar_t buffer[kReportBufferSize];
     va_list args;
     va_start(args, format);
     bool ok = FormatReport(buffer, format, args);
     va_end(args);
-    if (ok)
-        g_errorHandler->Message(buffer);
+    if (ok) g_errorHandler->Message(buffer);
 }
 
-void ReportTrace(unsigned level, const wchar_t* format, ...)
-{
-    if (level > g_traceThreshold || g_errorHandler == nullptr)
-        return;
+void ReportTrace(unsigned level, const wchar_t* format, ...) {
+    if (level > g_traceThreshold || g_errorHandler == nullptr) return;
     wchar_t buffer[kReportBufferSize];
     va_list args;
     va_start(args, format);
     bool ok = FormatReport(buffer, format, args);
     va_end(args);
-    if (ok)
-        g_errorHandler->Trace(buffer);
+    if (ok) g_errorHandler->Trace(buffer);
 }

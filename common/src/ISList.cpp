@@ -3,114 +3,100 @@
 #include <cstdlib>
 #include <vector>
 
-ISList::ISList(const ISList& other)
-{
+ISList::ISList(const ISList& other) {
     Assign(other);
 }
 
-ISList::ISList(ISList&& other) noexcept : tail_(other.tail_)
-{
-    other.tail_ = nullptr;
+ISList::ISList(ISList&& other) noexcept : m_tail(other.m_tail) {
+    other.m_tail = nullptr;
 }
 
-ISList& ISList::operator=(const ISList& other)
-{
+ISList& ISList::operator=(const ISList& other) {
     Assign(other);
     return *this;
 }
 
-ISList& ISList::operator=(ISList&& other) noexcept
-{
+ISList& ISList::operator=(ISList&& other) noexcept {
     if (this != &other) {
         RemoveAll();
-        tail_ = other.tail_;
-        other.tail_ = nullptr;
+        m_tail = other.m_tail;
+        other.m_tail = nullptr;
     }
     return *this;
 }
 
-ISList::~ISList()
-{
+ISList::~ISList() {
     RemoveAll();
 }
 
-void ISList::Append(void* data)
-{
+void ISList::Append(void* data) {
     Prepend(data);
-    tail_ = tail_->next;
+    m_tail = m_tail->next;
 }
 
-void ISList::Prepend(void* data)
-{
+void ISList::Prepend(void* data) {
     Node* node = new Node{nullptr, data};
-    if (tail_ == nullptr) {
+    if (m_tail == nullptr) {
         node->next = node;
-        tail_ = node;
+        m_tail = node;
     } else {
-        node->next = tail_->next;
-        tail_->next = node;
+        node->next = m_tail->next;
+        m_tail->next = node;
     }
 }
 
-void ISList::InsertSorted(void* data, InsertCompare compare)
-{
-    if (tail_ == nullptr) {
+void ISList::InsertSorted(void* data, InsertCompare compare) {
+    if (m_tail == nullptr) {
         Append(data);
         return;
     }
     // New data goes in front of the first element it does not sort after,
     // so it precedes existing equal elements.
-    Node* previous = tail_;
-    Node* node = tail_->next;
+    Node* previous = m_tail;
+    Node* node = m_tail->next;
     for (;;) {
         if (compare(data, node->data) <= 0) {
             previous->next = new Node{node, data};
             return;
         }
-        if (node == tail_)
-            break;
+        if (node == m_tail) break;
         previous = node;
         node = node->next;
     }
     Append(data);
 }
 
-void* ISList::PopFront()
-{
-    if (tail_ == nullptr)
-        return nullptr;
-    Node* head = tail_->next;
+void* ISList::PopFront() {
+    if (m_tail == nullptr) return nullptr;
+    Node* head = m_tail->next;
     void* data = head->data;
-    if (head == tail_)
-        tail_ = nullptr;
+    if (head == m_tail)
+        m_tail = nullptr;
     else
-        tail_->next = head->next;
+        m_tail->next = head->next;
     delete head;
     return data;
 }
 
-int ISList::Remove(void* data)
-{
-    if (tail_ == nullptr)
-        return 0;
+int ISList::Remove(void* data) {
+    if (m_tail == nullptr) return 0;
     int removed = 0;
-    Node* previous = tail_;
-    Node* node = tail_->next;
+    Node* previous = m_tail;
+    Node* node = m_tail->next;
     bool last = false;
     while (!last) {
-        last = node == tail_;
+        last = node == m_tail;
         Node* next = node->next;
         if (node->data == data) {
             ++removed;
             if (node == previous) {
                 // The only node left.
-                tail_ = nullptr;
+                m_tail = nullptr;
                 delete node;
                 break;
             }
             previous->next = next;
-            if (node == tail_)
-                tail_ = previous;
+            if (node == m_tail) m_tail = previous;
             delete node;
         } else {
             previous = node;
@@ -120,13 +106,11 @@ int ISList::Remove(void* data)
     return removed;
 }
 
-void ISList::RemoveAll()
-{
-    if (tail_ == nullptr)
-        return;
-    Node* node = tail_->next;
-    tail_->next = nullptr;
-    tail_ = nullptr;
+void ISList::RemoveAll() {
+    if (m_tail == nullptr) return;
+    Node* node = m_tail->next;
+    m_tail->next = nullptr;
+    m_tail = nullptr;
     while (node != nullptr) {
         Node* next = node->next;
         delete node;
@@ -134,29 +118,25 @@ void ISList::RemoveAll()
     }
 }
 
-int ISList::Count() const
-{
-    if (tail_ == nullptr)
-        return 0;
+int ISList::Count() const {
+    if (m_tail == nullptr) return 0;
     int count = 0;
-    const Node* node = tail_;
+    const Node* node = m_tail;
     do {
         ++count;
         node = node->next;
-    } while (node != tail_);
+    } while (node != m_tail);
     return count;
 }
 
-void ISList::Sort(SortCompare compare)
-{
-    if (tail_ == nullptr || tail_->next == tail_)
-        return;
+void ISList::Sort(SortCompare compare) {
+    if (m_tail == nullptr || m_tail->next == m_tail) return;
     std::vector<void*> data;
-    Node* node = tail_->next;
+    Node* node = m_tail->next;
     do {
         data.push_back(node->data);
         node = node->next;
-    } while (node != tail_->next);
+    } while (node != m_tail->next);
     std::qsort(data.data(), data.size(), sizeof(void*), compare);
     // The nodes stay where they are; only their data is rewritten.
     for (void* item : data) {
@@ -165,35 +145,31 @@ void ISList::Sort(SortCompare compare)
     }
 }
 
-void ISList::Assign(const ISList& other)
-{
-    if (this == &other)
-        return;
+void ISList::Assign(const ISList& other) {
+    if (this == &other) return;
     RemoveAll();
-    if (other.tail_ == nullptr)
-        return;
-    const Node* node = other.tail_->next;
+    if (other.m_tail == nullptr) return;
+    const Node* node = other.m_tail->next;
     do {
         Append(node->data);
         node = node->next;
-    } while (node != other.tail_->next);
+    } while (node != other.m_tail->next);
 }
 
-void* ISListIter::Next()
-{
-    const ISList::Node* tail = list_->tail_;
+void* ISListIter::Next() {
+    const ISList::Node* tail = m_list->m_tail;
     if (tail == nullptr) {
-        current_ = nullptr;
+        m_current = nullptr;
         return nullptr;
     }
-    if (current_ == nullptr) {
-        current_ = tail->next;
-        return current_->data;
+    if (m_current == nullptr) {
+        m_current = tail->next;
+        return m_current->data;
     }
-    if (current_ == tail) {
-        current_ = nullptr;
+    if (m_current == tail) {
+        m_current = nullptr;
         return nullptr;
     }
-    current_ = current_->next;
-    return current_->data;
+    m_current = m_current->next;
+    return m_current->data;
 }

@@ -101,14 +101,14 @@ void MessageCatalog::Load(std::string_view bytes) {
         if (!closed && !cut) return; // the file ended inside the text
         const std::string_view text = bytes.substr(start, pos - start);
         if (closed) ++pos;
-        if (haveNumber) texts_.try_emplace(number, win::Cp1252ToWide(text));
+        if (haveNumber) m_texts.try_emplace(number, win::Cp1252ToWide(text));
         if (cut) return;
     }
 }
 
 const std::wstring& MessageCatalog::GetMessageText(int number) const {
-    const auto found = texts_.find(number);
-    if (found != texts_.end()) return found->second;
+    const auto found = m_texts.find(number);
+    if (found != m_texts.end()) return found->second;
     return MissingText(number);
 }
 

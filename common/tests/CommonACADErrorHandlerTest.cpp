@@ -9,13 +9,11 @@
 
 #include <string>
 
-TEST(CommonACADErrorHandler, ModuleStartsWithTheHostHandler)
-{
+TEST(CommonACADErrorHandler, ModuleStartsWithTheHostHandler) {
     EXPECT_NE(dynamic_cast<ACADErrorHandler*>(GetErrorHandler()), nullptr);
 }
 
-TEST(CommonACADErrorHandler, AlertsAndCommandLine)
-{
+TEST(CommonACADErrorHandler, AlertsAndCommandLine) {
     ACADErrorHandler handler;
     ed::Session& session = ed::session();
     session.clearTranscript();
@@ -27,13 +25,12 @@ TEST(CommonACADErrorHandler, AlertsAndCommandLine)
     EXPECT_NE(session.transcript().find(L"Q9Z4 Warning:\n" + std::wstring(73, L'-') + L"\n\ncareful"),
               std::wstring::npos);
     session.clearTranscript();
-    handler.Message(L"100% done %d");  // printed as it is, never as a format
+    handler.Message(L"100% done %d"); // printed as it is, never as a format
     handler.Trace(L" and traced");
     EXPECT_EQ(session.transcript(), L"100% done %d and traced");
 }
 
-TEST(CommonACADErrorHandler, TraceLevels)
-{
+TEST(CommonACADErrorHandler, TraceLevels) {
     // The module's own handler: level 0 reaches the command line, level 1 not.
     ed::Session& session = ed::session();
     session.clearTranscript();

@@ -8,36 +8,29 @@
 
 namespace {
 
-class Model : public ISComponent
-{
+class Model : public ISComponent {
 public:
     int TypeCode() const override { return 1; }
 };
 
-class View : public ISComponentView
-{
+class View : public ISComponentView {
 public:
     View(ISComponent* c, std::string name, std::string* log)
-        : ISComponentView(c), name_(std::move(name)), log_(log)
-    {
-    }
-    void Update() override
-    {
-        *log_ += name_;
-        if (onUpdate)
-            onUpdate();
+        : ISComponentView(c), m_name(std::move(name)), m_log(log) {}
+    void Update() override {
+        *m_log += m_name;
+        if (onUpdate) onUpdate();
     }
     std::function<void()> onUpdate;
 
 private:
-    std::string name_;
-    std::string* log_;
+    std::string m_name;
+    std::string* m_log;
 };
 
 } // namespace
 
-TEST(CommonISComponent, LastAttachedIsNotifiedFirst)
-{
+TEST(CommonISComponent, LastAttachedIsNotifiedFirst) {
     std::string log;
     Model model;
     View a(&model, "a", &log);
@@ -47,8 +40,7 @@ TEST(CommonISComponent, LastAttachedIsNotifiedFirst)
     EXPECT_EQ(log, "ba");
 }
 
-TEST(CommonISComponent, DestroyingComponentFirstClearsViews)
-{
+TEST(CommonISComponent, DestroyingComponentFirstClearsViews) {
     std::string log;
     auto model = std::make_unique<Model>();
     View a(model.get(), "a", &log);
@@ -59,8 +51,7 @@ TEST(CommonISComponent, DestroyingComponentFirstClearsViews)
     // The views' destructors run after this and must not touch the model.
 }
 
-TEST(CommonISComponent, DestroyedViewIsDetached)
-{
+TEST(CommonISComponent, DestroyedViewIsDetached) {
     std::string log;
     Model model;
     View a(&model, "a", &log);
@@ -78,20 +69,18 @@ TEST(CommonISComponent, DestroyedViewIsDetached)
     EXPECT_EQ(log, "a");
 }
 
-TEST(CommonISComponent, NullComponentAttachesNothing)
-{
+TEST(CommonISComponent, NullComponentAttachesNothing) {
     std::string log;
     View v(nullptr, "v", &log);
     EXPECT_EQ(v.GetComponent(), nullptr);
 }
 
-TEST(CommonISComponent, ViewDestroyedDuringNotificationIsSkipped)
-{
+TEST(CommonISComponent, ViewDestroyedDuringNotificationIsSkipped) {
     std::string log;
     Model model;
     auto a = std::make_unique<View>(&model, "a", &log);
     View b(&model, "b", &log);
-    b.onUpdate = [&] { a.reset(); };  // b is notified first and destroys a
+    b.onUpdate = [&] { a.reset(); }; // b is notified first and destroys a
     model.NotifyViews();
     EXPECT_EQ(log, "b");
     EXPECT_EQ(model.ViewCount(), 1);

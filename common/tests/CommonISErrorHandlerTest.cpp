@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #if __has_include("ed/aced.h")
-#  include "ACADErrorHandler.h"
-#  define COMMON_TEST_HOST_HANDLER 1
+#include "ACADErrorHandler.h"
+#define COMMON_TEST_HOST_HANDLER 1
 #endif
 
 #include <string>
@@ -12,63 +12,57 @@
 
 namespace {
 
-struct Recorded
-{
+struct Recorded {
     std::vector<std::wstring> lines;
     bool destroyed = false;
 };
 
-class RecordingHandler : public ISErrorHandler
-{
+class RecordingHandler : public ISErrorHandler {
 public:
-    explicit RecordingHandler(Recorded* out) : out_(out) {}
-    ~RecordingHandler() override { out_->destroyed = true; }
-    void Error(const wchar_t* t) override { out_->lines.push_back(L"E:" + std::wstring(t)); }
-    void Warning(const wchar_t* t) override { out_->lines.push_back(L"W:" + std::wstring(t)); }
-    void Message(const wchar_t* t) override { out_->lines.push_back(L"M:" + std::wstring(t)); }
-    void Trace(const wchar_t* t) override { out_->lines.push_back(L"T:" + std::wstring(t)); }
+    explicit RecordingHandler(Recorded* out) : m_out(out) {}
+    ~RecordingHandler() override { m_out->destroyed = true; }
+    void Error(const wchar_t* t) override { m_out->lines.push_back(L"E:" + std::wstring(t)); }
+    void Warning(const wchar_t* t) override { m_out->lines.push_back(L"W:" + std::wstring(t)); }
+    void Message(const wchar_t* t) override { m_out->lines.push_back(L"M:" + std::wstring(t)); }
+    void Trace(const wchar_t* t) override { m_out->lines.push_back(L"T:" + std::wstring(t)); }
 
 private:
-    Recorded* out_;
+    Recorded* m_out;
 };
 
 // Each test starts with a recording handler and leaves a handler of the
 // module's own kind behind (SetErrorHandler destroys the one it replaces).
-class CommonISErrorHandler : public ::testing::Test
-{
+class CommonISErrorHandler : public ::testing::Test {
 protected:
-    void SetUp() override { SetErrorHandler(new RecordingHandler(&first_)); }
-    void TearDown() override
-    {
+    void SetUp() override { SetErrorHandler(new RecordingHandler(&m_first)); }
+    void TearDown() override {
 #ifdef COMMON_TEST_HOST_HANDLER
         SetErrorHandler(new ACADErrorHandler);
 #else
         SetErrorHandler(nullptr);
 #endif
     }
-    Recorded first_;
+    Recorded m_first;
 };
 
 } // namespace
 
-TEST_F(CommonISErrorHandler, ReportsReachTheHandler)
-{
+TEST_F(CommonISErrorHandler, ReportsReachTheHandler) {
     ReportError(L"e%d", 1);
     ReportWarning(L"w%ls", L"x");
     ReportMessage(L"m");
     ReportTrace(0, L"t%d", 0);
     ReportTrace(1, L"hidden");
     ReportTrace(2, L"hidden");
-    EXPECT_EQ(first_.lines, (std::vector<std::wstring>{L"E:e1", L"W:wx", L"M:m", L"T:t0"}));
+    EXPECT_EQ(m_first.lines, (std::vector<std::wstring>{L"E:e1", L"W:wx", L"M:m", L"T:t0"}));
 }
 
-TEST_F(CommonISErrorHandler, SetErrorHandlerDestroysTheOldOne)
-{
+TEST_F(CommonISErrorHandler, SetErrorHandlerDestroysTheOldOne) {
     Recorded second;
     SetErrorHandler(new RecordingHandler(&second));
-    EXPECT_TRUE(first_.destroyed);
+    EXPECT_TRUE(m_first.destroyed);
     ReportMessage(L"after");
-    EXPECT_TRUE(first_.lines.empty());
+    EXPECT_TRUE(m_first.lines.empty());
     EXPECT_EQ(second.lines, std::vector<std::wstring>{L"M:after"});
     // Setting the current handler again keeps it alive.
     SetErrorHandler(GetErrorHandler());
@@ -77,28 +71,26 @@ TEST_F(CommonISErrorHandler, SetErrorHandlerDestroysTheOldOne)
     EXPECT_EQ(second.lines.size(), 2u);
 }
 
-TEST_F(CommonISErrorHandler, LongTextsAreCutOutsideTextIsNotAFormat)
-{
+TEST_F(CommonISErrorHandler, LongTextsAreCutOutsideTextIsNotAFormat) {
     std::wstring longText(5000, L'a');
     ReportMessage(L"%ls", longText.c_str());
-    ASSERT_EQ(first_.lines.size(), 1u);
-    EXPECT_EQ(first_.lines[0], L"M:" + std::wstring(kReportBufferSize - 1, L'a'));
+    ASSERT_EQ(m_first.lines.size(), 1u);
+    EXPECT_EQ(m_first.lines[0], L"M:" + std::wstring(kReportBufferSize - 1, L'a'));
 
     // Format directives inside an argument are printed, not interpreted.
     ReportMessage(L"%ls", L"%s%n%d");
-    EXPECT_EQ(first_.lines[1], L"M:%s%n%d");
+    EXPECT_EQ(m_first.lines[1], L"M:%s%n%d");
     ReportMessage(nullptr);
-    EXPECT_EQ(first_.lines.size(), 2u);
+    EXPECT_EQ(m_first.lines.size(), 2u);
 }
 
-TEST_F(CommonISErrorHandler, NoHandlerMeansNoReport)
-{
+TEST_F(CommonISErrorHandler, NoHandlerMeansNoReport) {
     SetErrorHandler(nullptr);
-    EXPECT_TRUE(first_.destroyed);
+    EXPECT_TRUE(m_first.destroyed);
     EXPECT_EQ(GetErrorHandler(), nullptr);
     ReportError(L"x");
     ReportWarning(L"x");
     ReportMessage(L"x");
     ReportTrace(0, L"x");
-    EXPECT_TRUE(first_.lines.empty());
+    EXPECT_TRUE(m_first.lines.empty());
 }

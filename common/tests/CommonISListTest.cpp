@@ -6,8 +6,7 @@
 
 namespace {
 
-std::vector<int> Values(const ISList& list)
-{
+std::vector<int> Values(const ISList& list) {
     std::vector<int> out;
     ISListIter it(list);
     while (void* data = it.Next())
@@ -15,27 +14,23 @@ std::vector<int> Values(const ISList& list)
     return out;
 }
 
-int CompareInsert(void* a, void* b)
-{
+int CompareInsert(void* a, void* b) {
     return *static_cast<int*>(a) - *static_cast<int*>(b);
 }
 
-int CompareSort(const void* a, const void* b)
-{
+int CompareSort(const void* a, const void* b) {
     int x = **static_cast<int* const*>(a);
     int y = **static_cast<int* const*>(b);
     return (x > y) - (x < y);
 }
 
-struct Data
-{
+struct Data {
     int v[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 };
 
 } // namespace
 
-TEST(CommonISList, EmptyListGivesNull)
-{
+TEST(CommonISList, EmptyListGivesNull) {
     ISList list;
     EXPECT_EQ(list.PopFront(), nullptr);
     ISListIter it(list);
@@ -44,8 +39,7 @@ TEST(CommonISList, EmptyListGivesNull)
     EXPECT_EQ(list.Remove(nullptr), 0);
 }
 
-TEST(CommonISList, OneElementIteratesThenRestarts)
-{
+TEST(CommonISList, OneElementIteratesThenRestarts) {
     int x = 7;
     ISList list;
     list.Append(&x);
@@ -56,8 +50,7 @@ TEST(CommonISList, OneElementIteratesThenRestarts)
     EXPECT_EQ(it.Next(), &x);
 }
 
-TEST(CommonISList, AppendPrependPopFront)
-{
+TEST(CommonISList, AppendPrependPopFront) {
     Data d;
     ISList list;
     list.Append(&d.v[2]);
@@ -72,21 +65,19 @@ TEST(CommonISList, AppendPrependPopFront)
     EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 3, 4}));
 }
 
-TEST(CommonISList, RemoveEveryOccurrence)
-{
+TEST(CommonISList, RemoveEveryOccurrence) {
     Data d;
-    struct Case
-    {
+    struct Case {
         std::vector<int> start;
         int remove;
         int removed;
         std::vector<int> rest;
     } cases[] = {
         {{5, 1, 5, 2, 5}, 5, 3, {1, 2}},
-        {{1, 2, 3}, 3, 1, {1, 2}},     // the tail goes: its predecessor is the new tail
+        {{1, 2, 3}, 3, 1, {1, 2}}, // the tail goes: its predecessor is the new tail
         {{1, 2, 3}, 1, 1, {2, 3}},
-        {{4, 4, 4}, 4, 3, {}},         // the list becomes empty
-        {{1, 2, 3}, 6, 0, {1, 2, 3}},  // absent pointer: nothing changes
+        {{4, 4, 4}, 4, 3, {}},        // the list becomes empty
+        {{1, 2, 3}, 6, 0, {1, 2, 3}}, // absent pointer: nothing changes
         {{6}, 6, 1, {}},
     };
     for (const Case& c : cases) {
@@ -96,22 +87,21 @@ TEST(CommonISList, RemoveEveryOccurrence)
         EXPECT_EQ(list.Remove(&d.v[c.remove]), c.removed);
         EXPECT_EQ(Values(list), c.rest);
         EXPECT_EQ(list.Count(), static_cast<int>(c.rest.size()));
-        list.Append(&d.v[7]);  // the ring is still sound
+        list.Append(&d.v[7]); // the ring is still sound
         std::vector<int> expected = c.rest;
         expected.push_back(7);
         EXPECT_EQ(Values(list), expected);
     }
 }
 
-TEST(CommonISList, InsertSortedPutsNewBeforeEqual)
-{
+TEST(CommonISList, InsertSortedPutsNewBeforeEqual) {
     int a = 1, b = 3, c = 3, e = 5, f = 9, g = 0;
     ISList list;
-    list.InsertSorted(&b, CompareInsert);  // empty list: appended
+    list.InsertSorted(&b, CompareInsert); // empty list: appended
     list.InsertSorted(&e, CompareInsert);
     list.InsertSorted(&a, CompareInsert);
-    list.InsertSorted(&c, CompareInsert);  // equal to b: goes in front of it
-    list.InsertSorted(&f, CompareInsert);  // largest: becomes the tail
+    list.InsertSorted(&c, CompareInsert); // equal to b: goes in front of it
+    list.InsertSorted(&f, CompareInsert); // largest: becomes the tail
     list.InsertSorted(&g, CompareInsert);
     ISListIter it(list);
     EXPECT_EQ(it.Next(), &g);
@@ -123,8 +113,7 @@ TEST(CommonISList, InsertSortedPutsNewBeforeEqual)
     EXPECT_EQ(it.Next(), nullptr);
 }
 
-TEST(CommonISList, SortKeepsNodesAndRing)
-{
+TEST(CommonISList, SortKeepsNodesAndRing) {
     Data d;
     ISList list;
     for (int v : {4, 1, 7, 1, 0, 3})
@@ -142,8 +131,7 @@ TEST(CommonISList, SortKeepsNodesAndRing)
     EXPECT_EQ(Values(single), (std::vector<int>{3}));
 }
 
-TEST(CommonISList, CopyAssignAndSelfAssign)
-{
+TEST(CommonISList, CopyAssignAndSelfAssign) {
     Data d;
     ISList a;
     for (int v : {1, 2, 3})
@@ -153,7 +141,7 @@ TEST(CommonISList, CopyAssignAndSelfAssign)
     EXPECT_EQ(Values(a), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(Values(b), (std::vector<int>{1, 2, 3, 4}));
 
-    b = a;  // the old nodes of b are freed (the leak checker would see them)
+    b = a; // the old nodes of b are freed (the leak checker would see them)
     EXPECT_EQ(Values(b), (std::vector<int>{1, 2, 3}));
     const ISList& same = b;
     b = same;
@@ -167,8 +155,7 @@ TEST(CommonISList, CopyAssignAndSelfAssign)
     EXPECT_EQ(Values(a), (std::vector<int>{1, 2, 3}));
 }
 
-TEST(CommonISList, DestroyFreesNodesNotData)
-{
+TEST(CommonISList, DestroyFreesNodesNotData) {
     int* data = new int(42);
     {
         ISList list;

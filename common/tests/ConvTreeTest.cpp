@@ -26,13 +26,13 @@ protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "corvane-convtree-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        win::ResetForTests(root_);
+        m_root = pattern;
+        win::ResetForTests(m_root);
     }
     void TearDown() override {
         win::RegistryReload();
         std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        std::filesystem::remove_all(m_root, ec);
     }
 
     static HKEY Open(const std::wstring& sub) {
@@ -99,7 +99,7 @@ protected:
         RegCloseKey(key);
     }
 
-    std::filesystem::path root_;
+    std::filesystem::path m_root;
 };
 
 } // namespace
@@ -107,8 +107,8 @@ protected:
 TEST_F(ConvTree, FreshRegistryGetsEveryDefaultFromEitherWriter) {
     for (DefaultsWriter writer : {DefaultsWriter::Configurator, DefaultsWriter::Engine}) {
         SCOPED_TRACE(writer == DefaultsWriter::Configurator ? "configurator" : "engine");
-        win::ResetForTests(root_);
-        std::filesystem::remove_all(root_ / "registry");
+        win::ResetForTests(m_root);
+        std::filesystem::remove_all(m_root / "registry");
         win::RegistryReload();
         WriteConversionDefaults(kRootW, writer);
 

@@ -19,21 +19,22 @@ namespace fs = std::filesystem;
 class MessageCatalogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("msgcat-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        win::ResetForTests(root_);
+        m_root =
+            fs::temp_directory_path() / ("msgcat-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        win::ResetForTests(m_root);
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override { fs::remove_all(m_root); }
 
     // Writes the bytes as they stand and returns the file's path.
     std::wstring WriteFile(const std::string& name, const std::string& bytes) {
-        const fs::path path = root_ / name;
+        const fs::path path = m_root / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path.wstring();
     }
 
-    fs::path root_;
+    fs::path m_root;
 };
 
 struct CatalogCase {
@@ -103,7 +104,7 @@ TEST_F(MessageCatalogTest, MissesShareOneRewrittenText) {
 }
 
 TEST_F(MessageCatalogTest, UnreadableFileGivesAnEmptyCatalogue) {
-    const std::wstring missing = (root_ / "absent.txt").wstring();
+    const std::wstring missing = (m_root / "absent.txt").wstring();
     const MessageCatalog catalog(missing.c_str());
     EXPECT_EQ(catalog.Size(), 0u);
     const MessageCatalog nullPath(nullptr);

@@ -114,15 +114,16 @@ public:
     AcGePlane GetUcsPlane() const;
     double GetUcsDimAngle() const;
     AcGePoint3d GetOrthoPoint(const AcGePoint3d& base, const AcGePoint3d& point) const;
-    AcGePoint3d GetOrthoPoint(const AcGePoint3d& base, const AcGePoint3d& point, const AcGeVector3d& direction) const;
+    AcGePoint3d GetOrthoPoint(const AcGePoint3d& base, const AcGePoint3d& point,
+                              const AcGeVector3d& direction) const;
     AcGePoint3d GetOrthoProjectPoint(const AcGePoint3d& point) const;
     AcGePoint3d GetOrthoProjectPoint(const AcGePoint3d& point, const AcGePlane& plane) const;
     AcGeVector3d GetViewDirection() const;
     bool IsInside(const AcGePoint3dArray& polygon, const AcGePoint3d& point) const;
     // A centre axis of a circle: a line of radius * (1 + percent / 100) on
     // each side of the centre along direction (scaled in place to that length).
-    Acad::ErrorStatus CreateCircleAxis(const AcGePoint3d& center, double radius, AcGeVector3d& direction, int pen,
-                                       int percent, bool constructionLayer);
+    Acad::ErrorStatus CreateCircleAxis(const AcGePoint3d& center, double radius, AcGeVector3d& direction,
+                                       int pen, int percent, bool constructionLayer);
     Acad::ErrorStatus CreateMarker(const AcGePoint3d& point, const AcGeVector3d& normal, int pen);
 
 private:

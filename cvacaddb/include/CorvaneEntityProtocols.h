@@ -70,12 +70,14 @@ public:
                                   AcGePoint3d& tangent) = 0;
     virtual void GetIntersectionPoints(AcDbEntity* ent, AcGePoint3dArray& points) = 0;
     virtual void SplitAtPoints(AcDbEntity* ent, AcGePoint3dArray& points, AcDbVoidPtrArray& pieces) = 0;
-    virtual Acad::ErrorStatus TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& pick, AcDbVoidPtrArray& pieces) = 0;
+    virtual Acad::ErrorStatus TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& pick,
+                                          AcDbVoidPtrArray& pieces) = 0;
     virtual Acad::ErrorStatus ProjectToPlane(AcDbEntity* ent, const AcGePlanarEnt& plane) = 0;
     virtual Acad::ErrorStatus IntersectWithEntity(AcDbEntity* ent, AcDbEntity* other, AcDb::Intersect mode,
                                                   AcGePoint3dArray& points) = 0;
-    virtual Acad::ErrorStatus GetClosestPoint(AcDbEntity* ent, const AcGePoint3d& pick, const AcGeVector3d& viewDir,
-                                              AcGePoint3d& closest, bool extend) = 0;
+    virtual Acad::ErrorStatus GetClosestPoint(AcDbEntity* ent, const AcGePoint3d& pick,
+                                              const AcGeVector3d& viewDir, AcGePoint3d& closest,
+                                              bool extend) = 0;
     virtual bool IsPointInside(AcDbEntity* ent, const AcGePoint3d& point) = 0;
     virtual void FreeVertexObjects(AcDbEntity* ent) = 0;
     virtual bool GetHatchBlockData(AcDbEntity* ent, AcDbObjectIdArray& boundary, int& patternFlag) = 0;
@@ -86,7 +88,8 @@ public:
     virtual void ApplyRunningDimStyle(AcDbEntity* ent, bool isFirst) = 0;
     virtual void SetDimVarInt(AcDbEntity* ent, int code, int styleValue, int value) = 0;
     virtual void SetDimVarReal(AcDbEntity* ent, int code, double styleValue, double value) = 0;
-    virtual void SetDimVarString(AcDbEntity* ent, int code, const wchar_t* styleValue, const wchar_t* value) = 0;
+    virtual void SetDimVarString(AcDbEntity* ent, int code, const wchar_t* styleValue,
+                                 const wchar_t* value) = 0;
     virtual void SetDimUnitFactor(AcDbEntity* ent, double factor) = 0;
     virtual void UpdateDimUnitSuffix(AcDbEntity* ent, double factor) = 0;
     virtual void ApplyDimTextMode(AcDbEntity* ent) = 0;
@@ -118,9 +121,10 @@ public:
     virtual void UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* entity, int kind, int index) = 0;
     virtual void AlignContinuedDim(AcDbEntity* ent, AcDbDimension* changed) = 0;
     virtual void AlignNCDim(AcDbEntity* ent, AcDbDimension* changed) = 0;
-    virtual void GetDefPoint(AcDbEntity* ent, AcGePoint3d& first, AcGePoint3d& second, int kind, int index) = 0;
-    virtual void GetLinkedEntityPoints(AcDbEntity* ent, int& firstLinked, int& secondLinked, AcGePoint3d& first,
-                                       AcGePoint3d& second) = 0;
+    virtual void GetDefPoint(AcDbEntity* ent, AcGePoint3d& first, AcGePoint3d& second, int kind,
+                             int index) = 0;
+    virtual void GetLinkedEntityPoints(AcDbEntity* ent, int& firstLinked, int& secondLinked,
+                                       AcGePoint3d& first, AcGePoint3d& second) = 0;
     virtual void GetDimEntReactorEntities(AcDbEntity* ent, AcDbObjectIdArray& ids) = 0;
     virtual bool HasContDimChain(AcDbEntity* ent) = 0;
     virtual bool HasNCDimChain(AcDbEntity* ent) = 0;

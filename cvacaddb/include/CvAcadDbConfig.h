@@ -56,7 +56,7 @@ public:
     // Loads the message catalogue from the library folder (alert when it is not
     // there) and reads the four start flags.
     void Init();
-    const CvStartFlags& StartFlags() const { return startFlags_; }
+    const CvStartFlags& StartFlags() const { return m_startFlags; }
 
     // --- texts of the per-user root ------------------------------------------
     const wchar_t* GetAbsoluteXKey();
@@ -164,7 +164,7 @@ public:
     LONG SetCoordTableIntWidthFac(int value);
 
     // --- default group attributes ------------------------------------------------
-    std::vector<CAttDef>* GetDefaultGroupAttributes() { return &defaultGroupAttributes_; }
+    std::vector<CAttDef>* GetDefaultGroupAttributes() { return &m_defaultGroupAttributes; }
     void LoadDefaultGroupAttributes();
     void SaveDefaultGroupAttributes();
     // Deletes the attribute subkeys; the status of opening the key.
@@ -192,14 +192,14 @@ public:
     int IsCVMAvailable(int showMessage);
 
     // --- product -------------------------------------------------------------------
-    const std::wstring& ProductHelpPath() const { return product_->HelpPath(); }
-    const std::wstring& ProductInstPath() const { return product_->InstPath(); }
-    const std::wstring& ProductLibPath() const { return product_->LibPath(); }
-    const std::wstring& ProductPreRelease() const { return product_->PreRelease(); }
-    const std::wstring& ProductVersion() const { return product_->Version(); }
-    int ProductReleaseID() const { return product_->ReleaseID(); }
-    int ProductRevision() const { return product_->Revision(); }
-    const std::wstring& ProductKeyPath() const { return product_->KeyPath(); }
+    const std::wstring& ProductHelpPath() const { return m_product->HelpPath(); }
+    const std::wstring& ProductInstPath() const { return m_product->InstPath(); }
+    const std::wstring& ProductLibPath() const { return m_product->LibPath(); }
+    const std::wstring& ProductPreRelease() const { return m_product->PreRelease(); }
+    const std::wstring& ProductVersion() const { return m_product->Version(); }
+    int ProductReleaseID() const { return m_product->ReleaseID(); }
+    int ProductRevision() const { return m_product->Revision(); }
+    const std::wstring& ProductKeyPath() const { return m_product->KeyPath(); }
 
     // --- generic registry access -----------------------------------------------------
     // A REG_DWORD of 4 bytes, else the default.
@@ -227,13 +227,13 @@ private:
     // Puts a text into the shared buffer (null gives a null result).
     const wchar_t* Buffer(const std::wstring* text);
 
-    std::unique_ptr<ProductInfo> product_;
-    std::optional<std::optional<std::wstring>> homePath_;
-    std::optional<std::wstring> homePathTarvix_;
-    std::unique_ptr<std::unordered_map<int, int>> lineWeights_;
-    std::vector<CAttDef> defaultGroupAttributes_;
-    std::unique_ptr<wchar_t[]> stringBuffer_;
-    CvStartFlags startFlags_;
+    std::unique_ptr<ProductInfo> m_product;
+    std::optional<std::optional<std::wstring>> m_homePath;
+    std::optional<std::wstring> m_homePathTarvix;
+    std::unique_ptr<std::unordered_map<int, int>> m_lineWeights;
+    std::vector<CAttDef> m_defaultGroupAttributes;
+    std::unique_ptr<wchar_t[]> m_stringBuffer;
+    CvStartFlags m_startFlags;
 };
 
 // The configuration manager, made and initialised by the first call.

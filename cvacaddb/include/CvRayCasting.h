@@ -6,12 +6,11 @@
 // one full turn, 27 steps, and the last non-zero count decides then too.
 #pragma once
 
-inline constexpr double kCvRayTurn = 0.23271056693257727;  // 40/3 degrees
-inline constexpr int kCvRaySteps = 27;                      // one full turn
+inline constexpr double kCvRayTurn = 0.23271056693257727; // 40/3 degrees
+inline constexpr int kCvRaySteps = 27;                    // one full turn
 
 // count(step) gives the crossings of the ray after `step` turns.
-template <class CountFn>
-bool CvRayDecidesInside(CountFn&& count) {
+template <class CountFn> bool CvRayDecidesInside(CountFn&& count) {
     int previous = 0;
     for (int step = 0; step < kCvRaySteps; ++step) {
         const int n = count(step);

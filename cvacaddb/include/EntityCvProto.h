@@ -31,13 +31,17 @@ public:
     int GetStretchVectorForValue(AcDbEntity* ent, const AcGePoint3dArray& polygon, double value,
                                  AcGeVector3d& offset) override;
     double GetMeasuredValue(AcDbEntity* ent) override;
-    void GetLengthenPoint(AcDbEntity* ent, bool atStart, wchar_t mode, double length, AcGePoint3d& point) override;
+    void GetLengthenPoint(AcDbEntity* ent, bool atStart, wchar_t mode, double length,
+                          AcGePoint3d& point) override;
     void ExtendToPoint(AcDbEntity* ent, bool atStart, const AcGePoint3d& point) override;
-    Acad::ErrorStatus GetMidPerpendicular(AcDbEntity* ent, AcGePoint3d& mid, AcGePoint3d& onPerpendicular) override;
-    bool GetTangentPoints(AcDbEntity* ent, AcGePoint3d& from, AcGePoint3d& nearTo, AcGePoint3d& tangent) override;
+    Acad::ErrorStatus GetMidPerpendicular(AcDbEntity* ent, AcGePoint3d& mid,
+                                          AcGePoint3d& onPerpendicular) override;
+    bool GetTangentPoints(AcDbEntity* ent, AcGePoint3d& from, AcGePoint3d& nearTo,
+                          AcGePoint3d& tangent) override;
     void GetIntersectionPoints(AcDbEntity* ent, AcGePoint3dArray& points) override;
     void SplitAtPoints(AcDbEntity* ent, AcGePoint3dArray& points, AcDbVoidPtrArray& pieces) override;
-    Acad::ErrorStatus TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& pick, AcDbVoidPtrArray& pieces) override;
+    Acad::ErrorStatus TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& pick,
+                                  AcDbVoidPtrArray& pieces) override;
     Acad::ErrorStatus ProjectToPlane(AcDbEntity* ent, const AcGePlanarEnt& plane) override;
     Acad::ErrorStatus IntersectWithEntity(AcDbEntity* ent, AcDbEntity* other, AcDb::Intersect mode,
                                           AcGePoint3dArray& points) override;
@@ -65,8 +69,8 @@ public:
     void UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d& dimLinePoint, AcDbEntity* first,
                                      AcDbEntity* second) override;
     void ExtendExtLineToPoint(AcDbEntity* ent, const AcGePoint3d& point) override;
-    void SetExtLineOrigins(AcDbEntity* ent, const AcGePoint3d& first, const AcGePoint3d& second, bool placeNear,
-                           bool setFlag) override;
+    void SetExtLineOrigins(AcDbEntity* ent, const AcGePoint3d& first, const AcGePoint3d& second,
+                           bool placeNear, bool setFlag) override;
     void SetDimLinkFlag(AcDbEntity* ent, bool linked) override;
     void AttachEntDimReactor(AcDbEntity* ent, AcDbObjectId dimension, int kind, int index) override;
     void AttachDimEntReactor(AcDbEntity* ent, AcDbObjectId first, AcDbObjectId second) override;

@@ -22,36 +22,36 @@ public:
     // configuration manager keeps when the product key cannot be read.
     static ProductInfo WithoutInstallation();
 
-    const std::wstring& MakerKeyName() const { return makerKeyName_; }
-    const std::wstring& ProductNumber() const { return productNumber_; }
-    const std::wstring& Version() const { return version_; }
-    const std::wstring& KeyPath() const { return keyPath_; }
-    const std::wstring& PreRelease() const { return preRelease_; }
-    int Revision() const { return revision_; }
-    int ReleaseID() const { return releaseId_; }
-    const std::wstring& InstPath() const { return instPath_; }
-    const std::wstring& ProductName() const { return productName_; }
-    const std::wstring& AcadVersion() const { return acadVersion_; }
-    const std::wstring& AcadProfileTemplate() const { return acadProfileTemplate_; }
+    const std::wstring& MakerKeyName() const { return m_makerKeyName; }
+    const std::wstring& ProductNumber() const { return m_productNumber; }
+    const std::wstring& Version() const { return m_version; }
+    const std::wstring& KeyPath() const { return m_keyPath; }
+    const std::wstring& PreRelease() const { return m_preRelease; }
+    int Revision() const { return m_revision; }
+    int ReleaseID() const { return m_releaseId; }
+    const std::wstring& InstPath() const { return m_instPath; }
+    const std::wstring& ProductName() const { return m_productName; }
+    const std::wstring& AcadVersion() const { return m_acadVersion; }
+    const std::wstring& AcadProfileTemplate() const { return m_acadProfileTemplate; }
     // Empty when there is no installation; otherwise ends with a backslash.
-    const std::wstring& LibPath() const { return libPath_; }
-    const std::wstring& HelpPath() const { return helpPath_; }
+    const std::wstring& LibPath() const { return m_libPath; }
+    const std::wstring& HelpPath() const { return m_helpPath; }
 
 private:
     struct NoRead {};
     explicit ProductInfo(NoRead);
 
-    std::wstring makerKeyName_ = L"Wexmoor Software Entwicklungs GmbH";
-    std::wstring productNumber_ = L"Q9Z4";
-    std::wstring version_ = L"5.30";
-    std::wstring keyPath_;
-    std::wstring preRelease_ = L"A";
-    int revision_ = 0;
-    int releaseId_ = 30;
-    std::wstring instPath_;
-    std::wstring productName_;
-    std::wstring acadVersion_;
-    std::wstring acadProfileTemplate_;
-    std::wstring libPath_;
-    std::wstring helpPath_;
+    std::wstring m_makerKeyName = L"Wexmoor Software Entwicklungs GmbH";
+    std::wstring m_productNumber = L"Q9Z4";
+    std::wstring m_version = L"5.30";
+    std::wstring m_keyPath;
+    std::wstring m_preRelease = L"A";
+    int m_revision = 0;
+    int m_releaseId = 30;
+    std::wstring m_instPath;
+    std::wstring m_productName;
+    std::wstring m_acadVersion;
+    std::wstring m_acadProfileTemplate;
+    std::wstring m_libPath;
+    std::wstring m_helpPath;
 };

@@ -40,7 +40,7 @@ bool IsDictionary(AcDbObject* obj) {
     return AcDbDictionary::cast(obj) != nullptr;
 }
 
-}  // namespace
+} // namespace
 
 AcadDb::AcadDb() = default;
 
@@ -61,8 +61,10 @@ Acad::ErrorStatus AcadDb::Open(AcApDocument* doc) {
         if (!regApps->has(kAppName) && regApps->upgradeOpen() == Acad::eOk) {
             auto* rec = new AcDbRegAppTableRecord;
             rec->setName(kAppName);
-            if (regApps->add(rec) == Acad::eOk) rec->close();
-            else delete rec;
+            if (regApps->add(rec) == Acad::eOk)
+                rec->close();
+            else
+                delete rec;
         }
         regApps->close();
     }
@@ -128,7 +130,8 @@ Acad::ErrorStatus AcadDb::OpenModelBlock(AcDbBlockTableRecord*& block) {
 
 // ---------------------------------------------------------------- append
 
-Acad::ErrorStatus AcadDb::AppendEntity(AcDbObjectId& newId, AcDbEntity* ent, AcDbObjectId owner, bool registerIt) {
+Acad::ErrorStatus AcadDb::AppendEntity(AcDbObjectId& newId, AcDbEntity* ent, AcDbObjectId owner,
+                                       bool registerIt) {
     newId.setNull();
     if (!ent) return Acad::eNullEntityPointer;
     if (!m_database) return kNoDatabase;
@@ -165,7 +168,8 @@ Acad::ErrorStatus AcadDb::FastAppendEntity(AcDbObjectId& newId, AcDbEntity* ent,
 
 void AcadDb::RegisterCreatedEntity(AcDbObjectId id) {
     if (!m_created) return;
-    while (m_created->length() >= kHistoryLength) m_created->removeFirst();
+    while (m_created->length() >= kHistoryLength)
+        m_created->removeFirst();
     m_created->append(id);
 }
 
@@ -312,7 +316,8 @@ void AcadDb::DropErasedGroupRecord(int at, AcDbObjectIdArray* members) {
     int end = cvidlist::IndexOf(*m_erasedGroups, group, at + 1);
     if (end < 0) end = m_erasedGroups->length() - 1;
     if (members)
-        for (int i = at + 1; i < end; ++i) members->append((*m_erasedGroups)[i]);
+        for (int i = at + 1; i < end; ++i)
+            members->append((*m_erasedGroups)[i]);
     m_erasedGroups->removeSubArray(at, end);
 }
 
@@ -493,8 +498,10 @@ AcDbObjectId AcadDb::CreateDummyLine() {
     m_dummyLineBeingAppended = line;
     const Acad::ErrorStatus es = AppendEntity(id, line, false);
     m_dummyLineBeingAppended = nullptr;
-    if (es == Acad::eOk) m_dummyLineId = id;
-    else delete line;
+    if (es == Acad::eOk)
+        m_dummyLineId = id;
+    else
+        delete line;
     return m_dummyLineId;
 }
 

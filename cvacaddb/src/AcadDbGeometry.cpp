@@ -38,7 +38,7 @@ void ApplyPen(AcDbEntity* ent, int pen) {
     if (TheConfigMgr()->LookupLW(pen, lw)) ent->setLineWeight(static_cast<AcDb::LineWeight>(lw));
 }
 
-}  // namespace
+} // namespace
 
 AcGeVector3d AcadDb::UcsXDir() const {
     return m_database ? m_database->ucsxdir() : AcGeVector3d(1, 0, 0);
@@ -120,7 +120,8 @@ bool AcadDb::IsInside(const AcGePoint3dArray& polygon, const AcGePoint3d& point)
 
     int turned = 0;
     return CvRayDecidesInside([&](int step) {
-        for (; turned < step; ++turned) ray.rotateBy(kCvRayTurn, normal);
+        for (; turned < step; ++turned)
+            ray.rotateBy(kCvRayTurn, normal);
         const AcGeLineSeg3d seg(point, ray);
         int count = 0;
         for (int i = 0; i < n; ++i) {
@@ -136,8 +137,8 @@ bool AcadDb::IsInside(const AcGePoint3dArray& polygon, const AcGePoint3d& point)
 
 AcDbObjectId AcadDb::ConstructionLayer() {
     AcDbObject* obj = nullptr;
-    if (!m_constructionLayerId.isNull() &&
-        acdbOpenObject(obj, m_constructionLayerId, AcDb::kForRead, false, AcDbLayerTableRecord::desc()) == Acad::eOk) {
+    if (!m_constructionLayerId.isNull() && acdbOpenObject(obj, m_constructionLayerId, AcDb::kForRead, false,
+                                                          AcDbLayerTableRecord::desc()) == Acad::eOk) {
         obj->close();
         return m_constructionLayerId;
     }
@@ -191,7 +192,8 @@ Acad::ErrorStatus AcadDb::CreateCircleAxis(const AcGePoint3d& center, double rad
         haveLinetype = linetypes->has(kAxisLinetype);
         linetypes->close();
     }
-    if (!haveLinetype) haveLinetype = acdbLoadLineTypeFile(kAxisLinetype, kLinetypeFile, m_database) == Acad::eOk;
+    if (!haveLinetype)
+        haveLinetype = acdbLoadLineTypeFile(kAxisLinetype, kLinetypeFile, m_database) == Acad::eOk;
     if (haveLinetype) line->setLinetype(kAxisLinetype);
     ApplyPen(line, pen);
     return AppendCreatedEntity(line);

@@ -20,7 +20,7 @@ AcArray<Attachment>& Attachments() {
     return attachments;
 }
 
-}  // namespace
+} // namespace
 
 AcRxClass* CorvaneEntityProtocols::desc() {
     if (!gProtocolClass) gProtocolClass = acrxFindAcRxClass(kCorvaneEntityProtocolsName);

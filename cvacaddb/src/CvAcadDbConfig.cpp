@@ -35,21 +35,21 @@ class Key {
 public:
     Key() = default;
     ~Key() {
-        if (key_) RegCloseKey(key_);
+        if (m_key) RegCloseKey(m_key);
     }
     Key(const Key&) = delete;
     Key& operator=(const Key&) = delete;
     LONG Open(HKEY hive, const wchar_t* path, REGSAM access) {
-        return RegOpenKeyExW(hive, path, 0, access, &key_);
+        return RegOpenKeyExW(hive, path, 0, access, &m_key);
     }
     LONG Create(HKEY hive, const wchar_t* path) {
         return RegCreateKeyExW(hive, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                               &key_, nullptr);
+                               &m_key, nullptr);
     }
-    HKEY get() const { return key_; }
+    HKEY get() const { return m_key; }
 
 private:
-    HKEY key_ = nullptr;
+    HKEY m_key = nullptr;
 };
 
 enum class TextRead { Missing, OtherType, Text };
@@ -97,13 +97,13 @@ std::wstring UserTempFolder() {
 
 CvAcadDbConfig::CvAcadDbConfig() {
     try {
-        product_ = std::make_unique<ProductInfo>();
+        m_product = std::make_unique<ProductInfo>();
     } catch (const ProductInfo::Error& error) {
         // Nobody above can handle it, and inside the host it would end the
         // process: report it and go on without installation paths.
         const std::wstring text = L"Q9Z4 Error:\n" + error.text;
         acedAlert(text.c_str());
-        product_ = std::make_unique<ProductInfo>(ProductInfo::WithoutInstallation());
+        m_product = std::make_unique<ProductInfo>(ProductInfo::WithoutInstallation());
     }
 }
 
@@ -126,27 +126,27 @@ void CvAcadDbConfig::ResetForTests() {
 void CvAcadDbConfig::Init() {
     if (!TheCvMessageCatalog()) {
         const std::wstring path =
-            product_->LibPath().empty() ? std::wstring() : product_->LibPath() + L"cvacaddb.txt";
+            m_product->LibPath().empty() ? std::wstring() : m_product->LibPath() + L"cvacaddb.txt";
         if (path.empty() || !CanOpenFile(path.c_str(), L"r")) {
             acedAlert(L"Datei \"cvacaddb.txt\" nicht gefunden.");
             return;
         }
         LoadCvMessageCatalog(path);
     }
-    startFlags_.useCorvaneScale = ReadUserInt(nullptr, L"UseCorvaneScaleForACAD", 0);
-    startFlags_.groupAuditMode = ReadUserInt(nullptr, L"GroupAuditMode", 1);
-    startFlags_.showCoordinates = ReadUserInt(nullptr, L"ShowCorvaneCoordinates", 0) != 0 ? 1 : 0;
-    startFlags_.showGroupNames = ReadUserInt(nullptr, L"ShowCorvaneGroupnames", 0) != 0 ? 1 : 0;
+    m_startFlags.useCorvaneScale = ReadUserInt(nullptr, L"UseCorvaneScaleForACAD", 0);
+    m_startFlags.groupAuditMode = ReadUserInt(nullptr, L"GroupAuditMode", 1);
+    m_startFlags.showCoordinates = ReadUserInt(nullptr, L"ShowCorvaneCoordinates", 0) != 0 ? 1 : 0;
+    m_startFlags.showGroupNames = ReadUserInt(nullptr, L"ShowCorvaneGroupnames", 0) != 0 ? 1 : 0;
 }
 
 // --- registry primitives -------------------------------------------------------------
 
 const wchar_t* CvAcadDbConfig::Buffer(const std::wstring* text) {
-    stringBuffer_.reset();
+    m_stringBuffer.reset();
     if (!text) return nullptr;
-    stringBuffer_ = std::make_unique<wchar_t[]>(text->size() + 1);
-    std::wmemcpy(stringBuffer_.get(), text->c_str(), text->size() + 1);
-    return stringBuffer_.get();
+    m_stringBuffer = std::make_unique<wchar_t[]>(text->size() + 1);
+    std::wmemcpy(m_stringBuffer.get(), text->c_str(), text->size() + 1);
+    return m_stringBuffer.get();
 }
 
 int CvAcadDbConfig::ReadRegistryInt(HKEY hive, const wchar_t* keyPath, const wchar_t* name,
@@ -359,7 +359,7 @@ const wchar_t* CvAcadDbConfig::GetTarvixPath() {
         return Buffer(&none);
     }
     const std::wstring fallback = std::wstring(home) + L"\\Tarvix";
-    homePathTarvix_ = fallback;
+    m_homePathTarvix = fallback;
     if (read != TextRead::OtherType) WriteUserString(nullptr, L"TarvixPath", fallback.c_str());
     return Buffer(&fallback);
 }
@@ -374,8 +374,8 @@ const wchar_t* CvAcadDbConfig::GetInventorImportIniFile() {
         QueryText(HKEY_CURRENT_USER, UserKey(nullptr).c_str(), L"InventorImportIniFile", text);
     if (read == TextRead::Text && !text.empty()) return Buffer(&text);
     std::wstring fallback;
-    if (!product_->LibPath().empty()) {
-        fallback = product_->LibPath() + L"invimport.ini";
+    if (!m_product->LibPath().empty()) {
+        fallback = m_product->LibPath() + L"invimport.ini";
         if (!CanOpenFile(fallback.c_str(), L"r")) fallback.clear();
     }
     for (wchar_t& c : fallback)
@@ -432,31 +432,31 @@ void CvAcadDbConfig::SetKMDJointName(const wchar_t* t) {
 // --- paths kept for the process ------------------------------------------------------------------
 
 const wchar_t* CvAcadDbConfig::GetHomePath() {
-    if (!homePath_) {
+    if (!m_homePath) {
         const wchar_t* drive = _wgetenv(L"HOMEDRIVE");
         const wchar_t* path = _wgetenv(L"HOMEPATH");
         std::wstring home = std::wstring(drive ? drive : L"") + (path ? path : L"");
         if (home.empty()) {
             const wchar_t* linuxHome = _wgetenv(L"HOME");
-            homePath_.emplace(linuxHome ? std::optional<std::wstring>(linuxHome) : std::nullopt);
+            m_homePath.emplace(linuxHome ? std::optional<std::wstring>(linuxHome) : std::nullopt);
         } else {
-            homePath_.emplace(std::move(home));
+            m_homePath.emplace(std::move(home));
         }
     }
-    return *homePath_ ? (*homePath_)->c_str() : nullptr;
+    return *m_homePath ? (*m_homePath)->c_str() : nullptr;
 }
 
 const wchar_t* CvAcadDbConfig::GetHomePathTarvix() {
-    if (!homePathTarvix_ || homePathTarvix_->empty()) homePathTarvix_ = std::wstring(GetTarvixPath());
-    return homePathTarvix_->c_str();
+    if (!m_homePathTarvix || m_homePathTarvix->empty()) m_homePathTarvix = std::wstring(GetTarvixPath());
+    return m_homePathTarvix->c_str();
 }
 
 void CvAcadDbConfig::SetHomePathTarvix(const wchar_t* filePath) {
-    if (!filePath || !homePathTarvix_ || homePathTarvix_->empty()) return;
+    if (!filePath || !m_homePathTarvix || m_homePathTarvix->empty()) return;
     const std::wstring path(filePath);
     const std::size_t slash = path.rfind(L'\\');
     if (slash == std::wstring::npos) return;
-    homePathTarvix_ = path.substr(0, slash);
+    m_homePathTarvix = path.substr(0, slash);
 }
 
 // --- numbers -------------------------------------------------------------------------------------
@@ -595,7 +595,7 @@ LONG CvAcadDbConfig::SetLoadCtrls(int reasons) {
 // --- default group attributes ----------------------------------------------------------------------
 
 void CvAcadDbConfig::LoadDefaultGroupAttributes() {
-    defaultGroupAttributes_.clear();
+    m_defaultGroupAttributes.clear();
     const std::wstring keyPath = UserKey(kDefaultGroupAttributes);
     Key key;
     if (key.Open(HKEY_CURRENT_USER, keyPath.c_str(), KEY_READ) != ERROR_SUCCESS) return;
@@ -610,7 +610,7 @@ void CvAcadDbConfig::LoadDefaultGroupAttributes() {
         def.name.assign(name, chars);
         def.value = ReadRegistryString(HKEY_CURRENT_USER, attKey.c_str(), L"Value", L"");
         def.invisible = ReadRegistryInt(HKEY_CURRENT_USER, attKey.c_str(), L"Invisible", 1);
-        defaultGroupAttributes_.push_back(std::move(def));
+        m_defaultGroupAttributes.push_back(std::move(def));
     }
 }
 
@@ -618,7 +618,7 @@ void CvAcadDbConfig::SaveDefaultGroupAttributes() {
     // The key is created when it is missing: the list the user confirmed in
     // the dialog would be lost otherwise.
     const std::wstring keyPath = UserKey(kDefaultGroupAttributes);
-    for (const CAttDef& def : defaultGroupAttributes_) {
+    for (const CAttDef& def : m_defaultGroupAttributes) {
         const std::wstring attKey = keyPath + L"\\" + def.name;
         WriteRegistryString(HKEY_CURRENT_USER, attKey.c_str(), L"Value", def.value.c_str());
         WriteRegistryInt(HKEY_CURRENT_USER, attKey.c_str(), L"Invisible", def.invisible & 0xFF);
@@ -643,8 +643,8 @@ LONG CvAcadDbConfig::ClearDefaultGroupAttributes() {
 // --- library files ------------------------------------------------------------------------------------
 
 std::wstring CvAcadDbConfig::GetLibPath(const wchar_t* fileName) {
-    if (!fileName || product_->LibPath().empty()) return std::wstring();
-    std::wstring path = product_->LibPath() + fileName;
+    if (!fileName || m_product->LibPath().empty()) return std::wstring();
+    std::wstring path = m_product->LibPath() + fileName;
     if (!CanOpenFile(path.c_str(), L"r")) path.clear();
     return path;
 }
@@ -667,10 +667,10 @@ int CvAcadDbConfig::GetPenColor(int pen) {
 }
 
 int CvAcadDbConfig::LookupLW(int colorIndex, int& lineWeight) {
-    if (!lineWeights_)
-        lineWeights_ = std::make_unique<std::unordered_map<int, int>>(convtree::ConvLineWeightMap());
-    const auto found = lineWeights_->find(colorIndex);
-    if (found == lineWeights_->end()) return 0;
+    if (!m_lineWeights)
+        m_lineWeights = std::make_unique<std::unordered_map<int, int>>(convtree::ConvLineWeightMap());
+    const auto found = m_lineWeights->find(colorIndex);
+    if (found == m_lineWeights->end()) return 0;
     lineWeight = found->second;
     return 1;
 }

@@ -17,9 +17,9 @@ public:
     CvErrorLog() {
         const wchar_t* drive = _wgetenv(L"HOMEDRIVE");
         const wchar_t* path = _wgetenv(L"HOMEPATH");
-        fileName_ = drive ? drive : L"c:";
-        fileName_ += path ? path : L"\\temp";
-        fileName_ += L"\\cvlog.txt";
+        m_fileName = drive ? drive : L"c:";
+        m_fileName += path ? path : L"\\temp";
+        m_fileName += L"\\cvlog.txt";
     }
     ~CvErrorLog() { Close(); }
     CvErrorLog(const CvErrorLog&) = delete;
@@ -28,30 +28,30 @@ public:
     int level = 1;
 
     void Write(const std::wstring& text) {
-        if (file_) {
-            win::FputwsAnsi(text.c_str(), file_);
+        if (m_file) {
+            win::FputwsAnsi(text.c_str(), m_file);
             return;
         }
-        FILE* file = _wfopen(fileName_.c_str(), L"a");
+        FILE* file = _wfopen(m_fileName.c_str(), L"a");
         if (!file) return;
         win::FputwsAnsi(text.c_str(), file);
         std::fclose(file);
     }
     void Hold() {
-        if (!file_) file_ = _wfopen(fileName_.c_str(), L"a");
+        if (!m_file) m_file = _wfopen(m_fileName.c_str(), L"a");
     }
     void Close() {
-        if (file_) std::fclose(file_);
-        file_ = nullptr;
+        if (m_file) std::fclose(m_file);
+        m_file = nullptr;
     }
     void Clear() {
         Close();
-        if (FILE* file = _wfopen(fileName_.c_str(), L"w")) std::fclose(file);
+        if (FILE* file = _wfopen(m_fileName.c_str(), L"w")) std::fclose(file);
     }
 
 private:
-    std::wstring fileName_;
-    FILE* file_ = nullptr;
+    std::wstring m_fileName;
+    FILE* m_file = nullptr;
 };
 
 // The process's logger; null while logging is off.

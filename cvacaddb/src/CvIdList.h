@@ -23,4 +23,4 @@ inline bool RemoveFirst(AcDbObjectIdArray& ids, const AcDbObjectId& id) {
     return true;
 }
 
-}  // namespace cvidlist
+} // namespace cvidlist

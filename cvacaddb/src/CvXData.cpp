@@ -8,7 +8,8 @@
 namespace {
 
 bool IsText(const resbuf* rb, int type, const ACHAR* text) {
-    return rb && rb->restype == type && rb->resval.rstring && text && std::wcscmp(rb->resval.rstring, text) == 0;
+    return rb && rb->restype == type && rb->resval.rstring && text &&
+           std::wcscmp(rb->resval.rstring, text) == 0;
 }
 
 bool IsBrace(const resbuf* rb) {
@@ -30,18 +31,19 @@ struct PairPos {
 // without a value ends the group.
 PairPos ScanPairs(resbuf* start, int tag) {
     PairPos pos;
-    resbuf* prev = start->rbnext;  // the opening brace
+    resbuf* prev = start->rbnext; // the opening brace
     if (!IsBrace(prev)) {
         // Not the suite's form: nothing to find; a new pair goes to the end.
         prev = start;
-        while (prev->rbnext && prev->rbnext->restype != 1001) prev = prev->rbnext;
+        while (prev->rbnext && prev->rbnext->restype != 1001)
+            prev = prev->rbnext;
         pos.before = prev;
         return pos;
     }
     for (resbuf* item = prev->rbnext; item; item = prev->rbnext) {
         if (IsBrace(item) || item->restype == 1001) break;
         resbuf* value = item->rbnext;
-        if (!value || IsBrace(value) || value->restype == 1001) break;  // a tag without a value
+        if (!value || IsBrace(value) || value->restype == 1001) break; // a tag without a value
         if (item->restype == 1070 && item->resval.rint == tag) {
             pos.before = prev;
             pos.pair = item;
@@ -63,7 +65,8 @@ resbuf* ScanStart(resbuf* group, const ACHAR* subGroup) {
 }
 
 resbuf* LastItem(resbuf* rb) {
-    while (rb->rbnext) rb = rb->rbnext;
+    while (rb->rbnext)
+        rb = rb->rbnext;
     return rb;
 }
 
@@ -71,7 +74,7 @@ resbuf* Brace(const ACHAR* text) {
     return acutBuildList(1002, text, 0);
 }
 
-}  // namespace
+} // namespace
 
 resbuf* GetAppXData(const AcDbObject* obj, const ACHAR* appName) {
     if (!obj || !appName) return nullptr;
@@ -87,10 +90,13 @@ resbuf* GetAppXData(const AcDbObject* obj, const ACHAR* appName) {
         return nullptr;
     }
     // Cut the group out: what comes before and after it is released.
-    if (prev) prev->rbnext = nullptr;
-    else all = nullptr;
+    if (prev)
+        prev->rbnext = nullptr;
+    else
+        all = nullptr;
     resbuf* last = rb;
-    while (last->rbnext && last->rbnext->restype != 1001) last = last->rbnext;
+    while (last->rbnext && last->rbnext->restype != 1001)
+        last = last->rbnext;
     resbuf* rest = last->rbnext;
     last->rbnext = nullptr;
     acutRelRb(all);
@@ -98,7 +104,8 @@ resbuf* GetAppXData(const AcDbObject* obj, const ACHAR* appName) {
     return rb;
 }
 
-int GetXDataPairValue(const AcDbObject* obj, const ACHAR* appName, int tag, resbuf*& value, const ACHAR* subGroup) {
+int GetXDataPairValue(const AcDbObject* obj, const ACHAR* appName, int tag, resbuf*& value,
+                      const ACHAR* subGroup) {
     value = nullptr;
     resbuf* group = GetAppXData(obj, appName);
     if (!group) return 0;

@@ -20,7 +20,7 @@ AcadDb* CurrentAcadDbOf(const AcDbDatabase* db) {
     return adb && adb->GetAcDbDatabase() == db ? adb : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 DatabaseReactor::DatabaseReactor() : m_appended(kAppendedRoom, kAppendedGrowth) {}
 
@@ -48,8 +48,10 @@ void DatabaseReactor::objectErased(const AcDbDatabase* db, const AcDbObject* obj
     AcadDb* adb = CurrentAcadDbOf(db);
     if (!adb) return;
     if (m_toTmpEnts) {
-        if (erased) adb->RemoveFromTmpEntities(obj->objectId());
-        else adb->AddToTmpEntities(obj);
+        if (erased)
+            adb->RemoveFromTmpEntities(obj->objectId());
+        else
+            adb->AddToTmpEntities(obj);
         return;
     }
     if (erased) TheGroupMgr(nullptr)->RemoveFromNewEntities(obj->objectId());
@@ -66,7 +68,8 @@ void DatabaseReactor::ApplyScaleToAppended() {
             for (const AcDbObjectId& id : m_appended) {
                 AcDbEntity* ent = nullptr;
                 if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) continue;
-                if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) proto->SetEntityScale(ent, scale);
+                if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent))
+                    proto->SetEntityScale(ent, scale);
                 ent->close();
             }
         }

@@ -62,14 +62,15 @@ void EntitiesCrossingBox(AcDbDatabase* db, const AcDbExtents& box, AcDbObjectIdA
         AcDbExtents ext;
         if (e->getGeomExtents(ext) == Acad::eOk) {
             const AcGePoint3d a = ext.minPoint(), b = ext.maxPoint();
-            if (a.x <= hi.x && b.x >= lo.x && a.y <= hi.y && b.y >= lo.y && a.z <= hi.z && b.z >= lo.z) ids.append(id);
+            if (a.x <= hi.x && b.x >= lo.x && a.y <= hi.y && b.y >= lo.y && a.z <= hi.z && b.z >= lo.z)
+                ids.append(id);
         }
         e->close();
     }
     ms->close();
 }
 
-}  // namespace
+} // namespace
 
 EntityCvProto::~EntityCvProto() = default;
 
@@ -260,7 +261,8 @@ void EntityCvProto::GetIntersectionPoints(AcDbEntity* ent, AcGePoint3dArray& poi
             }
         } else if (!AcDbDimension::cast(other) && !AcDbHatch::cast(other) && !AcDbRasterImage::cast(other)) {
             AcGePoint3dArray found;
-            if (ent->intersectWith(other, AcDb::kOnBothOperands, ucsPlane, found) == Acad::eOk) points.append(found);
+            if (ent->intersectWith(other, AcDb::kOnBothOperands, ucsPlane, found) == Acad::eOk)
+                points.append(found);
         }
         other->close();
     }
@@ -280,12 +282,13 @@ Acad::ErrorStatus EntityCvProto::ProjectToPlane(AcDbEntity*, const AcGePlanarEnt
     return Acad::eNotImplemented;
 }
 
-Acad::ErrorStatus EntityCvProto::IntersectWithEntity(AcDbEntity*, AcDbEntity*, AcDb::Intersect, AcGePoint3dArray&) {
+Acad::ErrorStatus EntityCvProto::IntersectWithEntity(AcDbEntity*, AcDbEntity*, AcDb::Intersect,
+                                                     AcGePoint3dArray&) {
     return Acad::eOk;
 }
 
-Acad::ErrorStatus EntityCvProto::GetClosestPoint(AcDbEntity*, const AcGePoint3d&, const AcGeVector3d&, AcGePoint3d&,
-                                                 bool) {
+Acad::ErrorStatus EntityCvProto::GetClosestPoint(AcDbEntity*, const AcGePoint3d&, const AcGeVector3d&,
+                                                 AcGePoint3d&, bool) {
     return Acad::eNotImplemented;
 }
 
@@ -396,7 +399,8 @@ void EntityCvProto::EraseEntDimReactors(AcDbEntity* ent) {
 void EntityCvProto::RemoveAllPersistentReactors(AcDbEntity* ent) {
     if (!ent) return;
     const AcDbObjectIdArray reactors = ent->getPersistentReactors();
-    for (const AcDbObjectId& id : reactors) ent->removePersistentReactor(id);
+    for (const AcDbObjectId& id : reactors)
+        ent->removePersistentReactor(id);
 }
 
 void EntityCvProto::GetDimReactorObjects(AcDbEntity* ent, AcDbVoidPtrArray& reactors) {

@@ -28,8 +28,10 @@ void GroupManager::RemoveFromNewEntities(AcDbObjectId id) {
 }
 
 void GroupManager::GetNewEntities(AcDbObjectIdArray& out) const {
-    if (m_newEntities) out = *m_newEntities;
-    else out.removeAll();
+    if (m_newEntities)
+        out = *m_newEntities;
+    else
+        out.removeAll();
 }
 
 AcDbObjectId GroupManager::GetLastNewEntity() const {

@@ -11,13 +11,13 @@ constexpr DWORD kValueChars = 512;
 // Closes the product key on every way out of the constructor.
 class KeyCloser {
 public:
-    explicit KeyCloser(HKEY key) : key_(key) {}
-    ~KeyCloser() { RegCloseKey(key_); }
+    explicit KeyCloser(HKEY key) : m_key(key) {}
+    ~KeyCloser() { RegCloseKey(m_key); }
     KeyCloser(const KeyCloser&) = delete;
     KeyCloser& operator=(const KeyCloser&) = delete;
 
 private:
-    HKEY key_;
+    HKEY m_key;
 };
 
 // A text value as stored: REG_SZ or REG_EXPAND_SZ (not expanded), whole
@@ -43,7 +43,7 @@ bool ReadProductText(HKEY key, const wchar_t* name, std::wstring& text) {
 } // namespace
 
 ProductInfo::ProductInfo(NoRead) {
-    keyPath_ = L"SOFTWARE\\" + makerKeyName_ + L"\\" + productNumber_ + L"\\" + version_;
+    m_keyPath = L"SOFTWARE\\" + m_makerKeyName + L"\\" + m_productNumber + L"\\" + m_version;
 }
 
 ProductInfo ProductInfo::WithoutInstallation() {
@@ -51,9 +51,9 @@ ProductInfo ProductInfo::WithoutInstallation() {
 }
 
 ProductInfo::ProductInfo() : ProductInfo(NoRead{}) {
-    const std::wstring prefix = L"HKEY_LOCAL_MACHINE\\" + keyPath_ + L"\n";
+    const std::wstring prefix = L"HKEY_LOCAL_MACHINE\\" + m_keyPath + L"\n";
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         throw Error{prefix + L"Key kann nicht geöffnet werden."};
     const KeyCloser closer(key);
 
@@ -61,17 +61,17 @@ ProductInfo::ProductInfo() : ProductInfo(NoRead{}) {
         const wchar_t* name;
         std::wstring* target;
     };
-    const Field fields[] = {{L"Location", &instPath_},
-                            {L"AcadVer", &acadVersion_},
-                            {L"ProductName", &productName_},
-                            {L"AcadProfileTemplate", &acadProfileTemplate_}};
+    const Field fields[] = {{L"Location", &m_instPath},
+                            {L"AcadVer", &m_acadVersion},
+                            {L"ProductName", &m_productName},
+                            {L"AcadProfileTemplate", &m_acadProfileTemplate}};
     for (const Field& field : fields) {
         // An empty Location would make every library path relative to the
         // current folder, so it counts as unreadable.
         const bool ok = ReadProductText(key, field.name, *field.target) &&
-                        !(field.target == &instPath_ && field.target->empty());
+                        !(field.target == &m_instPath && field.target->empty());
         if (!ok) throw Error{prefix + field.name + L": Value kann nicht gelesen werden."};
     }
-    libPath_ = instPath_ + L"lib\\" + productNumber_ + L"\\";
-    helpPath_ = libPath_ + L"help\\";
+    m_libPath = m_instPath + L"lib\\" + m_productNumber + L"\\";
+    m_helpPath = m_libPath + L"help\\";
 }

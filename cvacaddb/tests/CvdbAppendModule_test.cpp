@@ -13,7 +13,7 @@ class CvdbAppendModule : public CvdbTest {};
 TEST_F(CvdbAppendModule, EntitiesAppendedByAnotherModuleAreNewEntities) {
     ASSERT_TRUE(acrxDynamicLinker->loadModule(L"cvdbtestplugin", false)) << acrxDynamicLinker->lastError();
     TheGroupMgr()->ClearNewEntities();
-    input_.push(L"CVDBAPPEND").push(L"3");
+    m_input.push(L"CVDBAPPEND").push(L"3");
     ed::session().runCommandLoop();
     EXPECT_NE(Transcript().find(L"[cvdbtestplugin] appended 3"), std::wstring::npos) << Transcript();
 
@@ -34,4 +34,4 @@ TEST_F(CvdbAppendModule, EntitiesAppendedByAnotherModuleAreNewEntities) {
     EXPECT_TRUE(acrxDynamicLinker->unloadModule(L"cvdbtestplugin"));
 }
 
-}  // namespace
+} // namespace

@@ -17,16 +17,17 @@ class CvdbReactor : public CvdbTest {
 protected:
     void SetUp() override {
         CvdbTest::SetUp();
-        if (!TheAcadDb() || !TheGroupMgr() || !TheDatabaseReactor()) GTEST_SKIP() << "record without its objects";
-        adb_ = TheAcadDb();
-        gm_ = TheGroupMgr();
-        reactor_ = TheDatabaseReactor();
-        gm_->ClearNewEntities();
+        if (!TheAcadDb() || !TheGroupMgr() || !TheDatabaseReactor())
+            GTEST_SKIP() << "record without its objects";
+        m_adb = TheAcadDb();
+        m_gm = TheGroupMgr();
+        m_reactor = TheDatabaseReactor();
+        m_gm->ClearNewEntities();
     }
     AcDbObjectId Append(AcDbObjectId owner = AcDbObjectId()) {
         AcDbObjectId id;
         auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0));
-        EXPECT_EQ(adb_->AppendEntity(id, line, owner, false), Acad::eOk);
+        EXPECT_EQ(m_adb->AppendEntity(id, line, owner, false), Acad::eOk);
         return id;
     }
     static void SetErased(AcDbObjectId id, bool erased) {
@@ -37,12 +38,12 @@ protected:
     }
     AcDbObjectIdArray NewEntities() const {
         AcDbObjectIdArray ids;
-        gm_->GetNewEntities(ids);
+        m_gm->GetNewEntities(ids);
         return ids;
     }
-    AcadDb* adb_ = nullptr;
-    GroupManager* gm_ = nullptr;
-    DatabaseReactor* reactor_ = nullptr;
+    AcadDb* m_adb = nullptr;
+    GroupManager* m_gm = nullptr;
+    DatabaseReactor* m_reactor = nullptr;
 };
 
 TEST_F(CvdbReactor, ModelSpaceAndTheOneFurtherBlockFeedTheNewEntities) {
@@ -50,67 +51,67 @@ TEST_F(CvdbReactor, ModelSpaceAndTheOneFurtherBlockFeedTheNewEntities) {
     const AcDbObjectId block = NewBlock(L"SIDE");
     const AcDbObjectId inBlock = Append(block);
     EXPECT_EQ(NewEntities(), AcDbObjectIdArray{a});
-    reactor_->SetBlockId(block);
+    m_reactor->SetBlockId(block);
     const AcDbObjectId inBlock2 = Append(block);
     const AcDbObjectId b = Append();
     EXPECT_EQ(NewEntities(), (AcDbObjectIdArray{a, inBlock2, b}));
-    reactor_->SetBlockId(AcDbObjectId());
+    m_reactor->SetBlockId(AcDbObjectId());
     Append(block);
-    EXPECT_EQ(gm_->GetLastNewEntity(), b);
+    EXPECT_EQ(m_gm->GetLastNewEntity(), b);
     (void)inBlock;
 
     // The dummy line never counts; erasing takes an entity out, unerasing
     // does not bring it back.
-    adb_->EraseDummyLine();
-    adb_->CreateDummyLine();
-    EXPECT_EQ(gm_->GetLastNewEntity(), b);
+    m_adb->EraseDummyLine();
+    m_adb->CreateDummyLine();
+    EXPECT_EQ(m_gm->GetLastNewEntity(), b);
     SetErased(a, true);
     SetErased(a, false);
     EXPECT_EQ(NewEntities(), (AcDbObjectIdArray{inBlock2, b}));
 
     // Switched off: nothing handed on, removed or collected.
-    reactor_->SetCollectAppended(true);
-    reactor_->TurnReactorOn(false);
+    m_reactor->SetCollectAppended(true);
+    m_reactor->TurnReactorOn(false);
     const AcDbObjectId quiet = Append();
     SetErased(b, true);
     EXPECT_EQ(NewEntities(), (AcDbObjectIdArray{inBlock2, b}));
-    EXPECT_TRUE(reactor_->GetAppendedEntities().isEmpty());
-    reactor_->TurnReactorOn(true);
-    reactor_->SetCollectAppended(false);
+    EXPECT_TRUE(m_reactor->GetAppendedEntities().isEmpty());
+    m_reactor->TurnReactorOn(true);
+    m_reactor->SetCollectAppended(false);
     (void)quiet;
 
-    gm_->ClearNewEntities();
+    m_gm->ClearNewEntities();
     EXPECT_TRUE(NewEntities().isEmpty());
-    EXPECT_TRUE(gm_->GetLastNewEntity().isNull());
+    EXPECT_TRUE(m_gm->GetLastNewEntity().isNull());
 }
 
 TEST_F(CvdbReactor, TemporaryModeDivertsToTheTemporaryList) {
-    reactor_->SetToTmpEnts(true);
+    m_reactor->SetToTmpEnts(true);
     const AcDbObjectId t = Append();
     const AcDbObjectId block = NewBlock(L"SIDE");
     const AcDbObjectId other = Append(block);
-    reactor_->SetToTmpEnts(false);
+    m_reactor->SetToTmpEnts(false);
     EXPECT_TRUE(NewEntities().isEmpty());
-    EXPECT_TRUE(adb_->IsInTmpList(t));
-    EXPECT_FALSE(adb_->IsInTmpList(other)) << "only model space entities are temporary";
+    EXPECT_TRUE(m_adb->IsInTmpList(t));
+    EXPECT_FALSE(m_adb->IsInTmpList(other)) << "only model space entities are temporary";
 
-    reactor_->SetToTmpEnts(true);
+    m_reactor->SetToTmpEnts(true);
     SetErased(t, true);
-    EXPECT_FALSE(adb_->IsInTmpList(t));
+    EXPECT_FALSE(m_adb->IsInTmpList(t));
     SetErased(t, false);
-    EXPECT_TRUE(adb_->IsInTmpList(t));
+    EXPECT_TRUE(m_adb->IsInTmpList(t));
     AcDbObjectIdArray tmp;
-    adb_->GetTmpEntities(tmp);
+    m_adb->GetTmpEntities(tmp);
     EXPECT_EQ(tmp, AcDbObjectIdArray{t});
-    reactor_->SetToTmpEnts(false);
+    m_reactor->SetToTmpEnts(false);
 }
 
 TEST_F(CvdbReactor, CollectedEntitiesGetTheDrawingScale) {
-    reactor_->SetCollectAppended(true);
+    m_reactor->SetCollectAppended(true);
     const AcDbObjectId a = Append();
     // A side database (a block write) is collected but brings no new entity.
     AcDbDatabase side(true);
-    side.addReactor(reactor_);
+    side.addReactor(m_reactor);
     AcDbBlockTableRecord* ms = nullptr;
     ASSERT_EQ(acdbOpenObject(ms, side.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
     auto* sideLine = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
@@ -118,10 +119,10 @@ TEST_F(CvdbReactor, CollectedEntitiesGetTheDrawingScale) {
     ASSERT_EQ(ms->appendAcDbEntity(sideId, sideLine), Acad::eOk);
     sideLine->close();
     ms->close();
-    side.removeReactor(reactor_);
+    side.removeReactor(m_reactor);
     const AcDbObjectId b = Append();
-    reactor_->SetCollectAppended(false);
-    EXPECT_EQ(reactor_->GetAppendedEntities(), (AcDbObjectIdArray{a, sideId, b}));
+    m_reactor->SetCollectAppended(false);
+    EXPECT_EQ(m_reactor->GetAppendedEntities(), (AcDbObjectIdArray{a, sideId, b}));
     EXPECT_EQ(NewEntities(), (AcDbObjectIdArray{a, b}));
 
     auto scaleOf = [](AcDbObjectId id) {
@@ -135,29 +136,29 @@ TEST_F(CvdbReactor, CollectedEntitiesGetTheDrawingScale) {
         return hasData ? s : 0.0;
     };
     // Scale 1: the list is emptied without touching an entity.
-    reactor_->ApplyScaleToAppended();
-    EXPECT_TRUE(reactor_->GetAppendedEntities().isEmpty());
+    m_reactor->ApplyScaleToAppended();
+    EXPECT_TRUE(m_reactor->GetAppendedEntities().isEmpty());
     EXPECT_EQ(scaleOf(a), 0.0);
 
     if (!CorvaneEntityProtocols::desc()) GTEST_SKIP() << "protocol not registered by the module";
-    reactor_->SetCollectAppended(true);
+    m_reactor->SetCollectAppended(true);
     const AcDbObjectId c = Append();
-    reactor_->SetCollectAppended(false);
+    m_reactor->SetCollectAppended(false);
     TheCorvaneVars(AcDb::kForWrite)->SetScale(5.0, true);
-    reactor_->ApplyScaleToAppended();
+    m_reactor->ApplyScaleToAppended();
     EXPECT_EQ(scaleOf(c), 5.0);
     EXPECT_EQ(scaleOf(b), 0.0);
-    EXPECT_TRUE(reactor_->GetAppendedEntities().isEmpty());
+    EXPECT_TRUE(m_reactor->GetAppendedEntities().isEmpty());
 }
 
 TEST_F(CvdbReactor, LimmaxChangesAreNoticed) {
-    reactor_->m_limitsChanged = 0;
+    m_reactor->m_limitsChanged = 0;
     Db()->setLimmin(AcGePoint2d(1, 1));
-    EXPECT_EQ(reactor_->m_limitsChanged, 0);
-    reactor_->headerSysVarChanged(Db(), L"LIMMAX", false);
-    EXPECT_EQ(reactor_->m_limitsChanged, 0) << "a failed change";
+    EXPECT_EQ(m_reactor->m_limitsChanged, 0);
+    m_reactor->headerSysVarChanged(Db(), L"LIMMAX", false);
+    EXPECT_EQ(m_reactor->m_limitsChanged, 0) << "a failed change";
     Db()->setLimmax(AcGePoint2d(841, 594));
-    EXPECT_EQ(reactor_->m_limitsChanged, 1);
+    EXPECT_EQ(m_reactor->m_limitsChanged, 1);
 }
 
 // The host tells an object's own reactors of an erasure before the database
@@ -165,22 +166,22 @@ TEST_F(CvdbReactor, LimmaxChangesAreNoticed) {
 // record's reactor (added when the document was made) before later ones.
 class Probe : public AcDbDatabaseReactor, public AcDbObjectReactor {
 public:
-    explicit Probe(GroupManager* gm) : gm_(gm) {}
+    explicit Probe(GroupManager* gm) : m_gm(gm) {}
     void objectAppended(const AcDbDatabase*, const AcDbObject* obj) override {
-        appendedAfterUs = gm_->GetLastNewEntity() == obj->objectId();
+        appendedAfterUs = m_gm->GetLastNewEntity() == obj->objectId();
     }
     void erased(const AcDbObject* obj, Adesk::Boolean) override {
         AcDbObjectIdArray ids;
-        gm_->GetNewEntities(ids);
+        m_gm->GetNewEntities(ids);
         stillListedWhenObjectHears = ids.length() > 0 && ids.last() == obj->objectId();
     }
-    GroupManager* gm_;
+    GroupManager* m_gm;
     bool appendedAfterUs = false;
     bool stillListedWhenObjectHears = false;
 };
 
 TEST_F(CvdbReactor, OrderAmongTheHostsNotifications) {
-    Probe probe(gm_);
+    Probe probe(m_gm);
     Db()->addReactor(&probe);
     const AcDbObjectId id = Append();
     Db()->removeReactor(&probe);
@@ -196,4 +197,4 @@ TEST_F(CvdbReactor, OrderAmongTheHostsNotifications) {
     EXPECT_TRUE(NewEntities().isEmpty());
 }
 
-}  // namespace
+} // namespace

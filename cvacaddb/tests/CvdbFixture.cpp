@@ -8,30 +8,30 @@
 
 void CvdbTest::SetUp() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = std::filesystem::temp_directory_path() /
-            ("cv-cvdb-" + std::string(info->test_suite_name()) + "-" + info->name());
-    std::filesystem::remove_all(root_);
-    win::ResetForTests(root_);
+    m_root = std::filesystem::temp_directory_path() /
+             ("cv-cvdb-" + std::string(info->test_suite_name()) + "-" + info->name());
+    std::filesystem::remove_all(m_root);
+    win::ResetForTests(m_root);
     cvinstall::EnsureDefaultInstallation();
     acrxSetAbortTrap(true);
     acDocManager->closeAll();
-    doc_ = acDocManager->newDocument();
-    ASSERT_NE(doc_, nullptr);
+    m_doc = acDocManager->newDocument();
+    ASSERT_NE(m_doc, nullptr);
     ed::session().clearTranscript();
     ed::session().resetErrors();
-    ed::session().pushInput(&input_);
-    if (loadOnSetUp_) {
+    ed::session().pushInput(&m_input);
+    if (m_loadOnSetUp) {
         ASSERT_TRUE(LoadModule());
     }
 }
 
 void CvdbTest::TearDown() {
-    ed::session().popInput(&input_);
+    ed::session().popInput(&m_input);
     // Documents first, as the host ends: their records go with them.
     acDocManager->closeAll();
     acrxDynamicLinker->unloadAll();
     std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    std::filesystem::remove_all(m_root, ec);
 }
 
 bool CvdbTest::LoadModule() {
@@ -64,10 +64,10 @@ AcDbObjectId CvdbTest::NewBlock(const ACHAR* name) const {
 
 void CvdbAcadDbTest::SetUp() {
     CvdbTest::SetUp();
-    ASSERT_EQ(adb_.Open(doc_), Acad::eOk);
+    ASSERT_EQ(m_adb.Open(m_doc), Acad::eOk);
 }
 
 void CvdbAcadDbTest::TearDown() {
-    adb_.Close();
+    m_adb.Close();
     CvdbTest::TearDown();
 }

@@ -31,10 +31,10 @@ protected:
     // A new empty block definition of that name in the current drawing.
     AcDbObjectId NewBlock(const ACHAR* name) const;
 
-    std::filesystem::path root_;
-    AcApDocument* doc_ = nullptr;
-    ed::QueueInput input_;
-    bool loadOnSetUp_ = true;
+    std::filesystem::path m_root;
+    AcApDocument* m_doc = nullptr;
+    ed::QueueInput m_input;
+    bool m_loadOnSetUp = true;
 };
 
 // A drawing access object of its own, opened on the test's drawing.
@@ -42,5 +42,5 @@ class CvdbAcadDbTest : public CvdbTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    AcadDb adb_;
+    AcadDb m_adb;
 };

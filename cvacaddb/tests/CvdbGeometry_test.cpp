@@ -52,26 +52,26 @@ TEST(CvdbRayCasting, StopsAfterOneTurnWhenCountsKeepChanging) {
 }
 
 TEST_F(CvdbGeometry, UcsNormalPlaneAndOrthoPoints) {
-    EXPECT_TRUE(adb_.GetUcsNormal().isEqualTo(AcGeVector3d(0, 0, 1)));
+    EXPECT_TRUE(m_adb.GetUcsNormal().isEqualTo(AcGeVector3d(0, 0, 1)));
     // On the diagonal both components are equally long: the direction wins.
     const AcGePoint3d base(1, 1, 0);
-    EXPECT_TRUE(adb_.GetOrthoPoint(base, AcGePoint3d(4, 4, 0)).isEqualTo(AcGePoint3d(4, 1, 0)));
-    EXPECT_TRUE(adb_.GetOrthoPoint(base, AcGePoint3d(2, 5, 0)).isEqualTo(AcGePoint3d(1, 5, 0)));
-    EXPECT_TRUE(adb_.GetOrthoPoint(base, AcGePoint3d(5, 2, 0), AcGeVector3d(0, 2, 0))
+    EXPECT_TRUE(m_adb.GetOrthoPoint(base, AcGePoint3d(4, 4, 0)).isEqualTo(AcGePoint3d(4, 1, 0)));
+    EXPECT_TRUE(m_adb.GetOrthoPoint(base, AcGePoint3d(2, 5, 0)).isEqualTo(AcGePoint3d(1, 5, 0)));
+    EXPECT_TRUE(m_adb.GetOrthoPoint(base, AcGePoint3d(5, 2, 0), AcGeVector3d(0, 2, 0))
                     .isEqualTo(AcGePoint3d(5, 1, 0)));
     // A direction without length snaps to nothing rather than to NaN.
-    const AcGePoint3d p = adb_.GetOrthoPoint(base, AcGePoint3d(5, 2, 0), AcGeVector3d(0, 0, 0));
+    const AcGePoint3d p = m_adb.GetOrthoPoint(base, AcGePoint3d(5, 2, 0), AcGeVector3d(0, 0, 0));
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 
     Db()->setUcsorg(AcGePoint3d(0, 0, 5));
-    EXPECT_TRUE(adb_.GetOrthoProjectPoint(AcGePoint3d(1, 2, 9)).isEqualTo(AcGePoint3d(1, 2, 5)));
+    EXPECT_TRUE(m_adb.GetOrthoProjectPoint(AcGePoint3d(1, 2, 9)).isEqualTo(AcGePoint3d(1, 2, 5)));
     // A UCS turned about x: its normal follows.
     Db()->setUcsydir(AcGeVector3d(0, 0, 1));
-    EXPECT_TRUE(adb_.GetUcsNormal().isEqualTo(AcGeVector3d(0, -1, 0)));
-    EXPECT_TRUE(adb_.GetUcsPlane().normal().isEqualTo(AcGeVector3d(0, -1, 0)));
+    EXPECT_TRUE(m_adb.GetUcsNormal().isEqualTo(AcGeVector3d(0, -1, 0)));
+    EXPECT_TRUE(m_adb.GetUcsPlane().normal().isEqualTo(AcGeVector3d(0, -1, 0)));
 
     // No viewport entity is current in model space.
-    EXPECT_TRUE(adb_.GetViewDirection().isEqualTo(AcGeVector3d(0, 0, 0)));
+    EXPECT_TRUE(m_adb.GetViewDirection().isEqualTo(AcGeVector3d(0, 0, 0)));
 }
 
 TEST_F(CvdbGeometry, PointInPolygon) {
@@ -100,14 +100,14 @@ TEST_F(CvdbGeometry, PointInPolygon) {
         {"L notch", &lShape, AcGePoint3d(7, 7, 0), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(adb_.IsInside(*c.polygon, c.point), c.inside) << c.what;
+        EXPECT_EQ(m_adb.IsInside(*c.polygon, c.point), c.inside) << c.what;
 }
 
 TEST_F(CvdbGeometry, CircleAxisAndMarkerFollowTheSuitesConventions) {
     AcGeVector3d dir(1, 0, 0);
-    ASSERT_EQ(adb_.CreateCircleAxis(AcGePoint3d(5, 5, 0), 10.0, dir, 3, 30, false), Acad::eOk);
+    ASSERT_EQ(m_adb.CreateCircleAxis(AcGePoint3d(5, 5, 0), 10.0, dir, 3, 30, false), Acad::eOk);
     EXPECT_DOUBLE_EQ(dir.length(), 13.0);
-    const AcDbObjectId axisId = adb_.GetCreatedEntities().last();
+    const AcDbObjectId axisId = m_adb.GetCreatedEntities().last();
     AcDbLine* axis = nullptr;
     ASSERT_EQ(acdbOpenObject(axis, axisId, AcDb::kForRead), Acad::eOk);
     EXPECT_DOUBLE_EQ(axis->startPoint().distanceTo(axis->endPoint()), 26.0);
@@ -115,9 +115,9 @@ TEST_F(CvdbGeometry, CircleAxisAndMarkerFollowTheSuitesConventions) {
     EXPECT_EQ(axis->layerId(), Db()->clayer());
     axis->close();
 
-    ASSERT_EQ(adb_.CreateMarker(AcGePoint3d(1, 2, 0), AcGeVector3d(0, 0, 1), 6), Acad::eOk);
+    ASSERT_EQ(m_adb.CreateMarker(AcGePoint3d(1, 2, 0), AcGeVector3d(0, 0, 1), 6), Acad::eOk);
     AcDbPoint* marker = nullptr;
-    ASSERT_EQ(acdbOpenObject(marker, adb_.GetCreatedEntities().last(), AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(acdbOpenObject(marker, m_adb.GetCreatedEntities().last(), AcDb::kForRead), Acad::eOk);
     EXPECT_EQ(marker->colorIndex(), 6);
     EXPECT_EQ(marker->layerName(), L"CV_HILFSELEMENTE");
     const AcDbObjectId layerId = marker->layerId();
@@ -127,8 +127,8 @@ TEST_F(CvdbGeometry, CircleAxisAndMarkerFollowTheSuitesConventions) {
     ASSERT_EQ(acdbOpenObject(layer, layerId, AcDb::kForRead), Acad::eOk);
     EXPECT_TRUE(layer->isOff());
     layer->close();
-    ASSERT_EQ(adb_.CreateMarker(AcGePoint3d(3, 2, 0), AcGeVector3d(0, 0, 1), 6), Acad::eOk);
-    ASSERT_EQ(acdbOpenObject(marker, adb_.GetCreatedEntities().last(), AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(m_adb.CreateMarker(AcGePoint3d(3, 2, 0), AcGeVector3d(0, 0, 1), 6), Acad::eOk);
+    ASSERT_EQ(acdbOpenObject(marker, m_adb.GetCreatedEntities().last(), AcDb::kForRead), Acad::eOk);
     EXPECT_EQ(marker->layerId(), layerId);
     marker->close();
 }

@@ -25,7 +25,8 @@ TEST(CvdbGroupManager, NewEntityListKeepsOrderAndDuplicates) {
 
     ASSERT_EQ(gm.Init(nullptr), Acad::eOk);
     EXPECT_TRUE(gm.GetLastNewEntity().isNull());
-    for (int i : {0, 1, 0, 2}) gm.AddToNewEntities(ids[i]);
+    for (int i : {0, 1, 0, 2})
+        gm.AddToNewEntities(ids[i]);
     gm.GetNewEntities(out);
     EXPECT_EQ(out, (AcDbObjectIdArray{ids[0], ids[1], ids[0], ids[2]}));
     gm.RemoveFromNewEntities(ids[0]);
@@ -40,4 +41,4 @@ TEST(CvdbGroupManager, NewEntityListKeepsOrderAndDuplicates) {
     EXPECT_EQ(gm.GetLastNewEntity(), ids[1]);
 }
 
-}  // namespace
+} // namespace

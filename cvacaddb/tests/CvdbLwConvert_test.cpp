@@ -59,7 +59,7 @@ protected:
         return lw;
     }
     void Run() {
-        input_.push(L"CVLWCONVERT");
+        m_input.push(L"CVLWCONVERT");
         ed::session().runCommandLoop();
     }
 };

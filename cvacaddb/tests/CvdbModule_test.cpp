@@ -19,7 +19,7 @@ namespace {
 
 class CvdbModule : public CvdbTest {
 protected:
-    CvdbModule() { loadOnSetUp_ = false; }
+    CvdbModule() { m_loadOnSetUp = false; }
 };
 
 // Counts the appends it hears of, to show whether it is still attached.
@@ -33,7 +33,7 @@ std::wstring AbortText(const std::function<void()>& call) {
 }
 
 TEST_F(CvdbModule, StartUpRegistersCommandClassDemandLoadAndRecords) {
-    AcApDocument* before = doc_; // open before the module: its record comes at load
+    AcApDocument* before = m_doc; // open before the module: its record comes at load
     ASSERT_TRUE(LoadModule());
     ASSERT_NE(AcApcvacaddbDocManagerReactor::Instance(), nullptr);
     EXPECT_TRUE(DoesAcadDbExist(before));
@@ -109,13 +109,13 @@ TEST_F(CvdbModule, RecordsFollowTheDocuments) {
 
     // Closing a document that is not current while its settings are held
     // open closes that document's settings only.
-    acDocManager->setCurDocument(doc_);
+    acDocManager->setCurDocument(m_doc);
     TheCorvaneVars(AcDb::kForWrite, second, true);
     CorvaneVars* mine = TheCorvaneVars(AcDb::kForWrite);
     ASSERT_NE(CvDocumentDataOrAbort(second)->GetOpenVars(), nullptr);
     EXPECT_EQ(acDocManager->closeDocument(second), Acad::eOk);
     EXPECT_FALSE(DoesAcadDbExist(second));
-    EXPECT_EQ(CvDocumentDataOrAbort(doc_)->GetOpenVars(), mine);
+    EXPECT_EQ(CvDocumentDataOrAbort(m_doc)->GetOpenVars(), mine);
     EXPECT_TRUE(mine->isWriteEnabled());
     CloseTheCorvaneVars();
 }
@@ -123,15 +123,15 @@ TEST_F(CvdbModule, RecordsFollowTheDocuments) {
 TEST_F(CvdbModule, RefusedLockLeavesNoRecordUntilAccess) {
     // A document locked exclusively while the module starts gets no record;
     // the first accessor call after the lock is gone makes it.
-    ASSERT_EQ(acDocManager->lockDocument(doc_, AcAp::kXWrite), Acad::eOk);
+    ASSERT_EQ(acDocManager->lockDocument(m_doc, AcAp::kXWrite), Acad::eOk);
     ASSERT_TRUE(LoadModule());
-    EXPECT_FALSE(DoesAcadDbExist(doc_));
-    EXPECT_EQ(acDocManager->unlockDocument(doc_), Acad::eOk);
+    EXPECT_FALSE(DoesAcadDbExist(m_doc));
+    EXPECT_EQ(acDocManager->unlockDocument(m_doc), Acad::eOk);
     DocumentData* rec = CvDocumentDataOrAbort(nullptr);
     ASSERT_NE(rec, nullptr);
-    EXPECT_TRUE(DoesAcadDbExist(doc_));
+    EXPECT_TRUE(DoesAcadDbExist(m_doc));
     // Creation locked the document and let it go again.
-    EXPECT_EQ(doc_->myLockMode(), AcAp::kNotLocked);
+    EXPECT_EQ(m_doc->myLockMode(), AcAp::kNotLocked);
     EXPECT_EQ(CvDocumentDataOrAbort(nullptr), rec);
 }
 
@@ -144,7 +144,7 @@ TEST_F(CvdbModule, NoRecordIsFatal) {
     ASSERT_TRUE(LoadModule());
     // A read-only drawing takes no write lock, so it can have no record: the
     // host keeps running through the notifications, the accessors stop it.
-    std::filesystem::path file = root_ / "ro.dwg";
+    std::filesystem::path file = m_root / "ro.dwg";
     ASSERT_EQ(Db()->saveAs(file.wstring().c_str()), Acad::eOk);
     AcApDocument* ro = acDocManager->openDocument(file.wstring(), true);
     ASSERT_NE(ro, nullptr);

@@ -35,14 +35,14 @@ protected:
         CvdbTest::SetUp();
         if (!acrxFindAcRxClass(kCorvaneEntityProtocolsName)) {
             InitCorvaneEntityProtocols();
-            registeredHere_ = true;
+            m_registeredHere = true;
         }
     }
     void TearDown() override {
-        if (registeredHere_) UnregisterCorvaneEntityProtocols();
+        if (m_registeredHere) UnregisterCorvaneEntityProtocols();
         CvdbTest::TearDown();
     }
-    bool registeredHere_ = false;
+    bool m_registeredHere = false;
 };
 
 // A stand-in implementation for the dispatch test.
@@ -133,7 +133,7 @@ TEST_F(CvdbProtocol, ADifferentClassUnderTheNameStopsTheHost) {
     deleteAcRxClass(placeholder);
     UnregisterCorvaneEntityProtocols();
     InitCorvaneEntityProtocols();
-    registeredHere_ = true;
+    m_registeredHere = true;
     AcDbLine line(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
     EXPECT_NE(CvEntityProtocolsOf(&line), nullptr);
 }
@@ -145,7 +145,7 @@ TEST_F(CvdbProtocol, UnregisteringRemovesTheNameAndTheAttachments) {
     EXPECT_EQ(acrxFindAcRxClass(kCorvaneEntityProtocolsName), nullptr);
     EXPECT_EQ(CvEntityProtocolsOf(&line), nullptr);
     InitCorvaneEntityProtocols();
-    registeredHere_ = true;
+    m_registeredHere = true;
     EXPECT_NE(CvEntityProtocolsOf(&line), nullptr);
 }
 
@@ -283,7 +283,8 @@ TEST_F(CvdbProtocol, TrimAtPointErasesForRecovery) {
     ASSERT_EQ(ms->appendAcDbEntity(id, line), Acad::eOk);
     ms->close();
     line->close();
-    if (!DoesAcadDbExist(nullptr) || !TheAcadDb(nullptr)) GTEST_SKIP() << "no drawing access object in the record yet";
+    if (!DoesAcadDbExist(nullptr) || !TheAcadDb(nullptr))
+        GTEST_SKIP() << "no drawing access object in the record yet";
 
     AcDbEntity* ent = nullptr;
     ASSERT_EQ(acdbOpenObject(ent, id, AcDb::kForRead), Acad::eOk);
@@ -309,8 +310,9 @@ TEST_F(CvdbProtocol, IntersectionsWithTheEntitiesAround) {
     // widened in y and z.
     const AcDbObjectId flat = append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(100, 0, 0)));
     append(new AcDbLine(AcGePoint3d(50, -5, 0), AcGePoint3d(50, 5, 0)));
-    append(new AcDbLine(AcGePoint3d(0, 50, 0), AcGePoint3d(100, 50, 0)));  // far away
-    append(new AcDbRotatedDimension(0.0, AcGePoint3d(20, -2, 0), AcGePoint3d(30, 2, 0), AcGePoint3d(25, 3, 0)));
+    append(new AcDbLine(AcGePoint3d(0, 50, 0), AcGePoint3d(100, 50, 0))); // far away
+    append(
+        new AcDbRotatedDimension(0.0, AcGePoint3d(20, -2, 0), AcGePoint3d(30, 2, 0), AcGePoint3d(25, 3, 0)));
     // A circle finds a point entity lying on it, and not one beside it.
     const AcDbObjectId circle = append(new AcDbCircle(AcGePoint3d(200, 0, 0), AcGeVector3d(0, 0, 1), 5.0));
     append(new AcDbPoint(AcGePoint3d(205, 0, 0)));
@@ -332,4 +334,4 @@ TEST_F(CvdbProtocol, IntersectionsWithTheEntitiesAround) {
     EXPECT_TRUE(points[0].isEqualTo(AcGePoint3d(205, 0, 0)));
 }
 
-}  // namespace
+} // namespace

@@ -20,17 +20,17 @@ namespace cvdbtest {
 class ServicesRoot : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("cvdb-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-        win::ResetForTests(root_);
+        m_root = std::filesystem::temp_directory_path() /
+                 ("cvdb-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_root);
+        win::ResetForTests(m_root);
         CvAcadDbConfig::ResetForTests();
         ed::session().clearTranscript();
     }
     void TearDown() override {
         CvAcadDbConfig::ResetForTests();
-        std::filesystem::remove_all(root_);
+        std::filesystem::remove_all(m_root);
     }
 
     static void SetText(HKEY hive, const std::wstring& key, const wchar_t* name, const std::wstring& text,
@@ -74,7 +74,7 @@ protected:
         return text;
     }
 
-    std::filesystem::path root_;
+    std::filesystem::path m_root;
 };
 
 inline const std::wstring kUserRoot = L"Software\\Wexmoor Software Entwicklungs GmbH\\Q9Z4\\5.30";

@@ -237,7 +237,7 @@ TEST_F(CvdbVarsFiling, DrawingKeepsItsSettings) {
         vars->SetDimPrefix(L"M", false); // in memory only
         vars->SetSaveAsReleaseId(release, false);
         vars->SetScale(20.0, false); // closes
-        std::filesystem::path file = root_ / ("keep" + std::to_string(release) + ".dwg");
+        std::filesystem::path file = m_root / ("keep" + std::to_string(release) + ".dwg");
         ASSERT_EQ(Db()->saveAs(file.wstring().c_str()), Acad::eOk);
 
         AcApDocument* reopened = acDocManager->openDocument(file.wstring());
@@ -250,7 +250,7 @@ TEST_F(CvdbVarsFiling, DrawingKeepsItsSettings) {
         EXPECT_STREQ(back->GetDimPrefix(false), L"");
         CloseTheCorvaneVars(reopened);
         acDocManager->closeDocument(reopened);
-        acDocManager->setCurDocument(doc_);
+        acDocManager->setCurDocument(m_doc);
     }
 }
 

@@ -9,10 +9,8 @@
 
 namespace {
 
-void Exercise(ISGeom& element, int depth)
-{
-    if (depth > 50)
-        return;
+void Exercise(ISGeom& element, int depth) {
+    if (depth > 50) return;
     ISPoint p1, p2;
     int tally = 0;
     double scale = 0;
@@ -38,8 +36,7 @@ void Exercise(ISGeom& element, int depth)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ISGeomModel model;
     if (model.Load(std::span<const std::uint8_t>(data, size)) != 0 && model.elements.MemberCount() == 0)
         return 0;

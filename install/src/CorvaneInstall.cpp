@@ -14,13 +14,13 @@ namespace fs = std::filesystem;
 class Key {
 public:
     ~Key() {
-        if (key_) RegCloseKey(key_);
+        if (m_key) RegCloseKey(m_key);
     }
-    HKEY* out() { return &key_; }
-    HKEY get() const { return key_; }
+    HKEY* out() { return &m_key; }
+    HKEY get() const { return m_key; }
 
 private:
-    HKEY key_ = nullptr;
+    HKEY m_key = nullptr;
 };
 
 LONG SetText(HKEY key, const wchar_t* name, const std::wstring& text) {

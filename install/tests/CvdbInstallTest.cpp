@@ -18,12 +18,13 @@ namespace fs = std::filesystem;
 class CvdbInstall : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("cvinstall-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        win::ResetForTests(root_);
+        m_root =
+            fs::temp_directory_path() / ("cvinstall-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        win::ResetForTests(m_root);
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override { fs::remove_all(m_root); }
 
     static std::wstring ProductText(const wchar_t* name) {
         HKEY key = nullptr;
@@ -40,7 +41,7 @@ protected:
         return buffer;
     }
 
-    fs::path root_;
+    fs::path m_root;
 };
 
 TEST_F(CvdbInstall, FreshRootGetsProductValuesAndFiles) {
@@ -55,7 +56,7 @@ TEST_F(CvdbInstall, FreshRootGetsProductValuesAndFiles) {
 
     const fs::path catalogue =
         win::MapPath(L"C:\\Program Files\\Wexmoor\\Corvane 2024\\lib\\Q9Z4\\cvacaddb.txt");
-    EXPECT_EQ(catalogue, root_ / "drives" / "c" / "Program Files" / "Wexmoor" / "Corvane 2024" / "lib" /
+    EXPECT_EQ(catalogue, m_root / "drives" / "c" / "Program Files" / "Wexmoor" / "Corvane 2024" / "lib" /
                              "Q9Z4" / "cvacaddb.txt");
     EXPECT_TRUE(fs::is_regular_file(catalogue));
     EXPECT_EQ(fs::file_size(catalogue),

@@ -10,4 +10,4 @@ void StartCodeRun(EngineState& s);
 // Runs the program on to its next element: the element's kind, 0 at the end.
 int CodeRunStep(EngineState& s);
 
-}  // namespace kmd
+} // namespace kmd

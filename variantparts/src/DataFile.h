@@ -12,12 +12,12 @@ namespace kmd {
 std::wstring DataFileName(std::wstring_view libraryPath);
 
 struct DataFileLine {
-  std::wstring variant;
-  std::wstring program;
-  int flag = 0;
+    std::wstring variant;
+    std::wstring program;
+    int flag = 0;
 };
 
 // Looks `variant` up in the decoded file text; the first matching line wins.
 bool FindDataFileLine(std::wstring_view text, std::wstring_view variant, DataFileLine& out);
 
-}  // namespace kmd
+} // namespace kmd

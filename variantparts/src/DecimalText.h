@@ -15,4 +15,4 @@ double LeadingDecimal(std::wstring_view text);
 // an optional point (at least one digit), optional exponent with digits.
 bool WholeDecimal(std::wstring_view text, double& value);
 
-}  // namespace kmd
+} // namespace kmd

@@ -22,85 +22,85 @@ inline constexpr int kLineClassCount = 7;
 inline constexpr int kElemLineClass = 10500;
 
 struct RegisterEntry {
-  std::wstring name;
-  std::wstring path;
+    std::wstring name;
+    std::wstring path;
 };
 
 // What the current element reports to the caller.
 struct ElementOutput {
-  int kind = 0;
-  std::array<double, 5> values{};
-  std::wstring text;
-  std::wstring tag;
+    int kind = 0;
+    std::array<double, 5> values{};
+    std::wstring text;
+    std::wstring tag;
 };
 
 struct WalkState {
-  std::size_t cursor = 0;                 // the five parallel cursors
-  std::vector<std::vector<int>> choices;  // per variable: the option path chosen
-  std::optional<std::wstring> pendingInput;
-  int pendingChoice = -1;
-  std::optional<std::wstring> choiceTitle;
-  LibEntityList options;
-  std::size_t optionCursor = 0;
-  std::optional<std::wstring> prompt;
-  int lastResult = kWalkFailed;
-  bool complete = false;
-  bool first = true;
+    std::size_t cursor = 0;                // the five parallel cursors
+    std::vector<std::vector<int>> choices; // per variable: the option path chosen
+    std::optional<std::wstring> pendingInput;
+    int pendingChoice = -1;
+    std::optional<std::wstring> choiceTitle;
+    LibEntityList options;
+    std::size_t optionCursor = 0;
+    std::optional<std::wstring> prompt;
+    int lastResult = kWalkFailed;
+    bool complete = false;
+    bool first = true;
 };
 
 struct CodeRunState {
-  LibEntityList codes;
-  std::size_t cursor = 0;
-  double penX = 0.0, penY = 0.0, penZ = 0.0;
-  bool executing = true;
-  int lineClass = 1;
-  bool textSubstitution = false;
-  std::size_t blockDepth = 0;  // the block stack of the code program
+    LibEntityList codes;
+    std::size_t cursor = 0;
+    double penX = 0.0, penY = 0.0, penZ = 0.0;
+    bool executing = true;
+    int lineClass = 1;
+    bool textSubstitution = false;
+    std::size_t blockDepth = 0; // the block stack of the code program
 };
 
 struct EngineState {
-  std::wstring baseFolder;
+    std::wstring baseFolder;
 
-  std::vector<RegisterEntry> registerList;
-  std::size_t regNameCursor = 0;
-  std::size_t regPathCursor = 0;
+    std::vector<RegisterEntry> registerList;
+    std::size_t regNameCursor = 0;
+    std::size_t regPathCursor = 0;
 
-  bool libraryOpen = false;
-  std::wstring libPath;
-  std::wstring libName;
-  std::wstring jointTableName;
-  std::vector<VariantIndexEntry> variants;
-  std::size_t variantCursor = 0;
+    bool libraryOpen = false;
+    std::wstring libPath;
+    std::wstring libName;
+    std::wstring jointTableName;
+    std::vector<VariantIndexEntry> variants;
+    std::size_t variantCursor = 0;
 
-  int variantIndex = -1;
-  std::wstring variantName;
-  std::int64_t variantOffset = -1;
-  SectionSpans sections{};
-  LibEntityList matrices;
-  LibEntityList valueNames;
-  std::size_t valueNameCursor = 0;
+    int variantIndex = -1;
+    std::wstring variantName;
+    std::int64_t variantOffset = -1;
+    SectionSpans sections{};
+    LibEntityList matrices;
+    LibEntityList valueNames;
+    std::size_t valueNameCursor = 0;
 
-  bool valueSelected = false;
-  std::wstring valueName;
-  LibEntityList varNames, varPrompts, varValues, varDepends;
-  LibEntityList valueRow;
+    bool valueSelected = false;
+    std::wstring valueName;
+    LibEntityList varNames, varPrompts, varValues, varDepends;
+    LibEntityList valueRow;
 
-  WalkState walk;
-  CodeRunState run;
-  ElementOutput element;
-  std::array<bool, kLineClassCount> lineClassSkip{};
-  bool hiddenMode = false;
+    WalkState walk;
+    CodeRunState run;
+    ElementOutput element;
+    std::array<bool, kLineClassCount> lineClassSkip{};
+    bool hiddenMode = false;
 
-  std::wstring formulaBuffer;
+    std::wstring formulaBuffer;
 
-  ErrorRegister libError;
-  ErrorRegister formulaError;
+    ErrorRegister libError;
+    ErrorRegister formulaError;
 
-  // Result fields of the last data file lookup.
-  std::wstring dataVariant;
-  std::wstring dataProgram;
-  int dataFlag = 0;
-  KmdAlertHandler alert = nullptr;
+    // Result fields of the last data file lookup.
+    std::wstring dataVariant;
+    std::wstring dataProgram;
+    int dataFlag = 0;
+    KmdAlertHandler alert = nullptr;
 };
 
 EngineState& Engine();
@@ -115,20 +115,21 @@ void CloseLibrary(EngineState& s);
 bool ReadSection(EngineState& s, Section section, TableSelection selection, LibEntityList& out);
 // The entity position that holds view `view` in the code tables (1-based);
 // 0, which keeps nothing, for a view outside the tables.
-inline int ViewEntity(int view) { return view >= 0 && view < 32000 ? view + 1 : 0; }
+inline int ViewEntity(int view) {
+    return view >= 0 && view < 32000 ? view + 1 : 0;
+}
 // The value of an integer text (opcodes, flags): its leading number.
 int IntegerOf(const std::optional<std::wstring>& text);
 void Alert(EngineState& s, const wchar_t* text);
 
 // Runs `body`; an exception (memory) posts library error 1 and gives `failure`.
-template <typename Body, typename Result>
-Result Guarded(Body&& body, Result failure) noexcept {
-  try {
-    return static_cast<Result>(body());
-  } catch (...) {
-    Engine().libError.post(liberr::kLowMemory);
-    return failure;
-  }
+template <typename Body, typename Result> Result Guarded(Body&& body, Result failure) noexcept {
+    try {
+        return static_cast<Result>(body());
+    } catch (...) {
+        Engine().libError.post(liberr::kLowMemory);
+        return failure;
+    }
 }
 
-}  // namespace kmd
+} // namespace kmd

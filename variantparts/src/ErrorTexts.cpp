@@ -6,8 +6,8 @@
 namespace {
 
 struct ErrorText {
-  int code;
-  const wchar_t* text;
+    int code;
+    const wchar_t* text;
 };
 
 constexpr ErrorText kLibraryTexts[] = {
@@ -66,34 +66,41 @@ constexpr ErrorText kFormulaTexts[] = {
     {80, L"Creater:        <failed to construct arc>!"},
 };
 
-template <std::size_t N>
-const wchar_t* Find(const ErrorText (&table)[N], int code) {
-  for (const auto& e : table) {
-    if (e.code == code) return e.text;
-  }
-  return nullptr;
+template <std::size_t N> const wchar_t* Find(const ErrorText (&table)[N], int code) {
+    for (const auto& e : table) {
+        if (e.code == code) return e.text;
+    }
+    return nullptr;
 }
 
-}  // namespace
+} // namespace
 
-const wchar_t* LibErrorText(int code) { return Find(kLibraryTexts, code); }
-const wchar_t* FormulaErrorText(int code) { return Find(kFormulaTexts, code); }
+const wchar_t* LibErrorText(int code) {
+    return Find(kLibraryTexts, code);
+}
+const wchar_t* FormulaErrorText(int code) {
+    return Find(kFormulaTexts, code);
+}
 
-int LibGetError() { return kmd::Engine().libError.code(); }
-int FormulaGetError() { return kmd::Engine().formulaError.code(); }
+int LibGetError() {
+    return kmd::Engine().libError.code();
+}
+int FormulaGetError() {
+    return kmd::Engine().formulaError.code();
+}
 
 int LibClearError() {
-  kmd::Engine().libError.clear();
-  return 1;
+    kmd::Engine().libError.clear();
+    return 1;
 }
 
 int FormulaClearError() {
-  kmd::Engine().formulaError.clear();
-  return 1;
+    kmd::Engine().formulaError.clear();
+    return 1;
 }
 
 const wchar_t* EngineErrorText() {
-  const auto& s = kmd::Engine();
-  if (const wchar_t* text = LibErrorText(s.libError.code())) return text;
-  return FormulaErrorText(s.formulaError.code());
+    const auto& s = kmd::Engine();
+    if (const wchar_t* text = LibErrorText(s.libError.code())) return text;
+    return FormulaErrorText(s.formulaError.code());
 }

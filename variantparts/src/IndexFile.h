@@ -21,13 +21,13 @@ std::string FormatIndexFile(std::wstring_view libraryPath, std::int64_t libraryS
                             const std::vector<VariantIndexEntry>& variants);
 
 struct IndexFileContent {
-  std::wstring libraryPath;
-  std::int64_t librarySize = -1;
-  std::vector<VariantIndexEntry> variants;
+    std::wstring libraryPath;
+    std::int64_t librarySize = -1;
+    std::vector<VariantIndexEntry> variants;
 };
 
 // False when line 1 cannot be read. Variants are read in pairs of lines
 // until a number line cannot be read.
 bool ParseIndexFile(std::span<const std::uint8_t> bytes, IndexFileContent& out);
 
-}  // namespace kmd
+} // namespace kmd

@@ -8,12 +8,12 @@
 namespace kmd {
 
 struct RegisterLine {
-  std::wstring name;
-  std::wstring relativePath;  // relative to the register base folder
+    std::wstring name;
+    std::wstring relativePath; // relative to the register base folder
 };
 
 // Lines without two semicolons are skipped; the rest of a line after the
 // second semicolon is ignored.
 std::vector<RegisterLine> ParseRegisterFile(std::wstring_view text);
 
-}  // namespace kmd
+} // namespace kmd

@@ -9,26 +9,25 @@
 
 namespace kmd {
 
-template <typename Char>
-class LineReader {
- public:
-  LineReader(std::basic_string_view<Char> text, std::size_t maxChars) : text_(text), max_(maxChars) {}
+template <typename Char> class LineReader {
+public:
+    LineReader(std::basic_string_view<Char> text, std::size_t maxChars) : m_text(text), m_max(maxChars) {}
 
-  bool next(std::basic_string_view<Char>& line) {
-    if (pos_ >= text_.size()) return false;
-    std::size_t end = text_.find(Char('\n'), pos_);
-    if (end == std::basic_string_view<Char>::npos) end = text_.size();
-    line = text_.substr(pos_, end - pos_);
-    pos_ = end + 1;
-    if (!line.empty() && line.back() == Char('\r')) line.remove_suffix(1);
-    if (line.size() > max_) line = line.substr(0, max_);
-    return true;
-  }
+    bool next(std::basic_string_view<Char>& line) {
+        if (m_pos >= m_text.size()) return false;
+        std::size_t end = m_text.find(Char('\n'), m_pos);
+        if (end == std::basic_string_view<Char>::npos) end = m_text.size();
+        line = m_text.substr(m_pos, end - m_pos);
+        m_pos = end + 1;
+        if (!line.empty() && line.back() == Char('\r')) line.remove_suffix(1);
+        if (line.size() > m_max) line = line.substr(0, m_max);
+        return true;
+    }
 
- private:
-  std::basic_string_view<Char> text_;
-  std::size_t max_;
-  std::size_t pos_ = 0;
+private:
+    std::basic_string_view<Char> m_text;
+    std::size_t m_max;
+    std::size_t m_pos = 0;
 };
 
-}  // namespace kmd
+} // namespace kmd

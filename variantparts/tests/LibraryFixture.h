@@ -12,13 +12,13 @@ namespace kmdtest {
 
 // An entity: optional text and optional sub-list.
 struct Ent {
-  std::optional<std::wstring> text;
-  std::vector<Ent> list;
+    std::optional<std::wstring> text;
+    std::vector<Ent> list;
 
-  Ent() = default;
-  Ent(const wchar_t* t) : text(t) {}  // NOLINT: a text entity reads best as a literal
-  Ent(std::wstring t) : text(std::move(t)) {}
-  Ent(std::optional<std::wstring> t, std::vector<Ent> l) : text(std::move(t)), list(std::move(l)) {}
+    Ent() = default;
+    Ent(const wchar_t* t) : text(t) {} // NOLINT: a text entity reads best as a literal
+    Ent(std::wstring t) : text(std::move(t)) {}
+    Ent(std::optional<std::wstring> t, std::vector<Ent> l) : text(std::move(t)), list(std::move(l)) {}
 };
 using Line = std::vector<Ent>;
 using Table = std::vector<Line>;
@@ -29,35 +29,35 @@ Ent List(std::optional<std::wstring> text, std::vector<Ent> children);
 enum SectionId { kVarlist, kValnames, kValues, kCodes, kCodesExtra, kPreview, kMatrices, kSectionIds };
 
 struct SectionDesc {
-  Table table;
-  bool present = true;
-  bool endTag = true;
-  long lengthDelta = 0;                  // added to the correct length
-  std::optional<long> length;            // replaces the length
+    Table table;
+    bool present = true;
+    bool endTag = true;
+    long lengthDelta = 0;       // added to the correct length
+    std::optional<long> length; // replaces the length
 };
 
 struct VariantDesc {
-  std::wstring name;
-  std::array<SectionDesc, kSectionIds> sections;
-  long lengthDelta = 0;
-  std::optional<long> length;
-  bool lengthRecord = true;
+    std::wstring name;
+    std::array<SectionDesc, kSectionIds> sections;
+    long lengthDelta = 0;
+    std::optional<long> length;
+    bool lengthRecord = true;
 };
 
 class WordWriter {
- public:
-  void word(int value) { stored(value + 700); }
-  void stored(int storedWord);
-  // Record: tag, two numbers, text, terminator.
-  void record(int tag, int first, int second, const std::wstring& text);
-  // A length record whose 8-character text is filled in by patchLength.
-  std::size_t lengthRecord();
-  void patchLength(std::size_t at, long value);
-  std::size_t size() const { return bytes_.size(); }
-  std::vector<std::uint8_t>& bytes() { return bytes_; }
+public:
+    void word(int value) { stored(value + 700); }
+    void stored(int storedWord);
+    // Record: tag, two numbers, text, terminator.
+    void record(int tag, int first, int second, const std::wstring& text);
+    // A length record whose 8-character text is filled in by patchLength.
+    std::size_t lengthRecord();
+    void patchLength(std::size_t at, long value);
+    std::size_t size() const { return m_bytes.size(); }
+    std::vector<std::uint8_t>& bytes() { return m_bytes; }
 
- private:
-  std::vector<std::uint8_t> bytes_;
+private:
+    std::vector<std::uint8_t> m_bytes;
 };
 
 // Writes the signature (13 words).
@@ -78,4 +78,4 @@ std::size_t FindWord(const std::vector<std::uint8_t>& bytes, int value, std::siz
 void SetWord(std::vector<std::uint8_t>& bytes, std::size_t at, int value);
 void SetStored(std::vector<std::uint8_t>& bytes, std::size_t at, int stored);
 
-}  // namespace kmdtest
+} // namespace kmdtest

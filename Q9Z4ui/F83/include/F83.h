@@ -12,97 +12,97 @@
 namespace f83 {
 class Machine;
 struct Mark;
-}  // namespace f83
+} // namespace f83
 
 class F83 {
 public:
-  using Cell = std::int64_t;
-  // A host word: receives the address of its own dictionary entry and works
-  // on the stacks through a handle. It must not throw.
-  using Primitive = std::function<void(Cell entry)>;
-  using OutputSink = std::function<void(std::string_view text)>;
-  using CommandProcessor = std::function<int(const char* command)>;
+    using Cell = std::int64_t;
+    // A host word: receives the address of its own dictionary entry and works
+    // on the stacks through a handle. It must not throw.
+    using Primitive = std::function<void(Cell entry)>;
+    using OutputSink = std::function<void(std::string_view text)>;
+    using CommandProcessor = std::function<int(const char* command)>;
 
-  // Status codes of the machine (ErrorText gives their texts).
-  enum Status : int {
-    kOk = 0,
-    kStackOverflow = -1,
-    kStackUnderflow = -2,
-    kReturnStackOverflow = -3,
-    kReturnStackUnderflow = -4,
-    kHeapOverflow = -5,
-    kBadPointer = -6,
-    kUndefinedWord = -7,
-    kForgetProtected = -8,
-    kCompileOnly = -9,
-    kRunawayString = -10,
-    kRunawayComment = -11,
-    kBreakSignal = -12,
-    kDivideByZero = -13,
-    kStepLimit = -14,
-    kBadFormat = -15,
-    kCannotOpen = -99,
-  };
+    // Status codes of the machine (ErrorText gives their texts).
+    enum Status : int {
+        kOk = 0,
+        kStackOverflow = -1,
+        kStackUnderflow = -2,
+        kReturnStackOverflow = -3,
+        kReturnStackUnderflow = -4,
+        kHeapOverflow = -5,
+        kBadPointer = -6,
+        kUndefinedWord = -7,
+        kForgetProtected = -8,
+        kCompileOnly = -9,
+        kRunawayString = -10,
+        kRunawayComment = -11,
+        kBreakSignal = -12,
+        kDivideByZero = -13,
+        kStepLimit = -14,
+        kBadFormat = -15,
+        kCannotOpen = -99,
+    };
 
-  // Initialises the process's machine on first use, then takes the initial
-  // mark that Reset unwinds to. When the machine cannot be initialised the
-  // handle is not ready and every operation fails harmlessly.
-  F83();
-  // A handle on a machine that the caller owns (tools and tests).
-  explicit F83(f83::Machine& machine);
-  virtual ~F83();
-  F83(const F83&) = delete;
-  F83& operator=(const F83&) = delete;
+    // Initialises the process's machine on first use, then takes the initial
+    // mark that Reset unwinds to. When the machine cannot be initialised the
+    // handle is not ready and every operation fails harmlessly.
+    F83();
+    // A handle on a machine that the caller owns (tools and tests).
+    explicit F83(f83::Machine& machine);
+    virtual ~F83();
+    F83(const F83&) = delete;
+    F83& operator=(const F83&) = delete;
 
-  bool IsReady() const;
+    bool IsReady() const;
 
-  int LoadFile(const wchar_t* path);
-  int Evaluate(const char* line);
-  // 1 and the entry pushed when the word exists, else 0.
-  int FindWord(const char* name);
-  int FindWordW(const wchar_t* name);
-  // Pops an entry and runs it as a nested call; returns the word's status.
-  int Execute();
+    int LoadFile(const wchar_t* path);
+    int Evaluate(const char* line);
+    // 1 and the entry pushed when the word exists, else 0.
+    int FindWord(const char* name);
+    int FindWordW(const wchar_t* name);
+    // Pops an entry and runs it as a nested call; returns the word's status.
+    int Execute();
 
-  // The name is kept as given, so host words must be named in upper case.
-  int DefinePrimitive(const char* name, Primitive routine);
-  // Body addresses (cell-aligned), or null when the definition was refused.
-  Cell* DefineVariable(const char* name, std::int32_t value);
-  char* DefineStringVariable(const char* name, std::int32_t size);
-  char* DefineString(const char* name, const char* text);
+    // The name is kept as given, so host words must be named in upper case.
+    int DefinePrimitive(const char* name, Primitive routine);
+    // Body addresses (cell-aligned), or null when the definition was refused.
+    Cell* DefineVariable(const char* name, std::int32_t value);
+    char* DefineStringVariable(const char* name, std::int32_t size);
+    char* DefineString(const char* name, const char* text);
 
-  int PushCell(Cell value);
-  int PushInt(std::int32_t value);
-  int PushReal(double value);
-  int PushString(const wchar_t* text);
-  // An empty stack reports "Stack underflow" and gives 0 (or an empty text);
-  // PopString also reports a text address outside the machine's memory.
-  Cell PopCell();
-  std::int32_t PopInt();
-  double PopReal();
-  const wchar_t* PopString();
+    int PushCell(Cell value);
+    int PushInt(std::int32_t value);
+    int PushReal(double value);
+    int PushString(const wchar_t* text);
+    // An empty stack reports "Stack underflow" and gives 0 (or an empty text);
+    // PopString also reports a text address outside the machine's memory.
+    Cell PopCell();
+    std::int32_t PopInt();
+    double PopReal();
+    const wchar_t* PopString();
 
-  Cell* GetStackBottom();
-  Cell* GetStackPointer();
-  Cell* GetStackLimit();
-  char* GetTokenBuffer();
+    Cell* GetStackBottom();
+    Cell* GetStackPointer();
+    Cell* GetStackLimit();
+    char* GetTokenBuffer();
 
-  static const char* ErrorText(int status);
-  void Reset();
-  void Break();
+    static const char* ErrorText(int status);
+    void Reset();
+    void Break();
 
-  // Beyond the machine's own interface: where output goes (default: the
-  // process's standard output), how many inner-interpreter steps one call of
-  // LoadFile, Evaluate or Execute from the host may take (0: no limit), and
-  // what runs the texts given to SYSTEM (default: std::system).
-  void SetOutput(OutputSink sink);
-  void SetStepLimit(std::uint64_t steps);
-  void SetCommandProcessor(CommandProcessor processor);
+    // Beyond the machine's own interface: where output goes (default: the
+    // process's standard output), how many inner-interpreter steps one call of
+    // LoadFile, Evaluate or Execute from the host may take (0: no limit), and
+    // what runs the texts given to SYSTEM (default: std::system).
+    void SetOutput(OutputSink sink);
+    void SetStepLimit(std::uint64_t steps);
+    void SetCommandProcessor(CommandProcessor processor);
 
-  static constexpr std::uint64_t kDefaultStepLimit = 1'000'000'000;
+    static constexpr std::uint64_t kDefaultStepLimit = 1'000'000'000;
 
 private:
-  f83::Machine* machine_ = nullptr;
-  std::unique_ptr<f83::Mark> initialMark_;
-  wchar_t popBuffer_[512] = {};
+    f83::Machine* m_machine = nullptr;
+    std::unique_ptr<f83::Mark> m_initialMark;
+    wchar_t m_popBuffer[512] = {};
 };

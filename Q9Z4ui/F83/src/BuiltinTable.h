@@ -191,14 +191,13 @@ inline constexpr BuiltinRow kBuiltinTable[] = {
     {"0WORDS", Words::WordsList},
 };
 
-
 inline constexpr int kBuiltinRows = static_cast<int>(sizeof kBuiltinTable / sizeof kBuiltinTable[0]);
 
 // The row of a name, for the inner interpreter's own handling of hot words.
 constexpr int BuiltinRowOf(std::string_view name) {
-  for (int i = 0; i < kBuiltinRows; ++i)
-    if (std::string_view(kBuiltinTable[i].name + 1) == name) return i;
-  return -1;
+    for (int i = 0; i < kBuiltinRows; ++i)
+        if (std::string_view(kBuiltinTable[i].name + 1) == name) return i;
+    return -1;
 }
 
-}  // namespace f83
+} // namespace f83

@@ -18,4 +18,4 @@ void NarrowToWide(std::string_view text, wchar_t* out, std::size_t cap);
 // Opens a file for reading; null when it cannot be opened.
 std::FILE* OpenForReading(const wchar_t* path);
 
-}  // namespace f83
+} // namespace f83

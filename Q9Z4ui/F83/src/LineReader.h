@@ -11,18 +11,18 @@ namespace f83 {
 
 class LineReader {
 public:
-  LineReader(std::FILE* file, std::size_t maxChars) : file_(file), max_(maxChars) {}
-  // False at the end of the file.
-  bool Next(std::string& line);
+    LineReader(std::FILE* file, std::size_t maxChars) : m_file(file), m_max(maxChars) {}
+    // False at the end of the file.
+    bool Next(std::string& line);
 
 private:
-  int Get();
-  void Unget() { --pos_; }
+    int Get();
+    void Unget() { --m_pos; }
 
-  std::FILE* file_;
-  std::size_t max_;
-  unsigned char buf_[4096];
-  std::size_t pos_ = 0, len_ = 0;
+    std::FILE* m_file;
+    std::size_t m_max;
+    unsigned char m_buf[4096];
+    std::size_t m_pos = 0, m_len = 0;
 };
 
-}  // namespace f83
+} // namespace f83

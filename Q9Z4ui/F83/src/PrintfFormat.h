@@ -12,19 +12,20 @@ namespace f83 {
 enum class FormatKind { kInteger, kReal };
 
 // Formats the value; false when the format is not accepted.
-bool FormatValue(std::string_view format, FormatKind kind, std::int64_t integer, double real, std::string& out);
+bool FormatValue(std::string_view format, FormatKind kind, std::int64_t integer, double real,
+                 std::string& out);
 
 // Runs the C library's number conversions with the "C" locale, whatever the
 // host has set, so that the decimal point is always ".".
 class CLocaleScope {
 public:
-  CLocaleScope();
-  ~CLocaleScope();
-  CLocaleScope(const CLocaleScope&) = delete;
-  CLocaleScope& operator=(const CLocaleScope&) = delete;
+    CLocaleScope();
+    ~CLocaleScope();
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
 
 private:
-  void* previous_ = nullptr;
+    void* m_previous = nullptr;
 };
 
-}  // namespace f83
+} // namespace f83

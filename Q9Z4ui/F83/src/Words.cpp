@@ -9,14 +9,14 @@ const Code Words::kKindCodes[static_cast<int>(Kind::kCount)] = {
 };
 
 const BuiltinRow* Words::Table(std::size_t& count) {
-  count = kBuiltinRows;
-  return kBuiltinTable;
+    count = kBuiltinRows;
+    return kBuiltinTable;
 }
 
 bool Words::Compiling(Machine& m) {
-  if (m.State() != 0) return true;
-  m.Fail(F83::kCompileOnly);
-  return false;
+    if (m.State() != 0) return true;
+    m.Fail(F83::kCompileOnly);
+    return false;
 }
 
-}  // namespace f83
+} // namespace f83

@@ -11,21 +11,21 @@
 
 class ForthTest : public ::testing::Test {
 protected:
-  ForthTest();
+    ForthTest();
 
-  // Evaluates one line after clearing the captured output.
-  int Eval(const char* line);
-  std::vector<F83::Cell> Stack();
-  static F83::Cell Real(double x);
+    // Evaluates one line after clearing the captured output.
+    int Eval(const char* line);
+    std::vector<F83::Cell> Stack();
+    static F83::Cell Real(double x);
 
-  f83::Machine machine;
-  F83 forth{machine};
-  std::string out;
-  std::vector<std::string> commands;
+    f83::Machine machine;
+    F83 forth{machine};
+    std::string out;
+    std::vector<std::string> commands;
 };
 
 struct Case {
-  const char* line;
-  std::vector<F83::Cell> stack;  // expected when status is 0
-  int status = 0;
+    const char* line;
+    std::vector<F83::Cell> stack; // expected when status is 0
+    int status = 0;
 };

@@ -39,6 +39,6 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 IMPLEMENT_ARX_ENTRYPOINT(CvdbTestApp)

@@ -2,8 +2,7 @@
 
 #include "tvx/ISGeomStream.h"
 
-void ISContourGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
-{
+void ISContourGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) {
     ReadBase(stream, hash);
     stream.ReadUInt32(fillColor);
     stream.ReadUInt32(layer);
@@ -11,8 +10,7 @@ void ISContourGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
     ReadMembers(stream, hash);
 }
 
-std::unique_ptr<ISGeom> ISContourGeom::Clone() const
-{
+std::unique_ptr<ISGeom> ISContourGeom::Clone() const {
     auto copy = std::make_unique<ISContourGeom>();
     CopyGroupTo(*copy);
     copy->fillColor = fillColor;

@@ -4,8 +4,7 @@
 #include "tvx/ISLineGeom.h"
 #include "tvx/ISTextGeom.h"
 
-void ISCoordinate::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
-{
+void ISCoordinate::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) {
     // The pen part belongs to the first line: the record's id names it.
     auto first = std::make_unique<ISLineGeom>();
     first->ReadPen(stream, hash);
@@ -33,8 +32,7 @@ void ISCoordinate::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
     AddMember(std::move(text));
 }
 
-std::unique_ptr<ISGeom> ISCoordinate::Clone() const
-{
+std::unique_ptr<ISGeom> ISCoordinate::Clone() const {
     auto copy = std::make_unique<ISCoordinate>();
     CopyGroupTo(*copy);
     return copy;

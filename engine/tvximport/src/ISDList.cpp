@@ -1,91 +1,76 @@
 #include "tvx/ISDList.h"
 
-ISDNode::~ISDNode()
-{
-    if (next_ != nullptr && owner_ != nullptr)
-        owner_->Remove(this);
+ISDNode::~ISDNode() {
+    if (m_next != nullptr && m_owner != nullptr) m_owner->Remove(this);
 }
 
-void ISDList::Link(ISDNode* node)
-{
-    if (node->next_ != nullptr && node->owner_ != nullptr)
-        node->owner_->Remove(node);
-    node->owner_ = this;
-    if (tail_ == nullptr) {
-        node->next_ = node;
-        node->previous_ = node;
-        tail_ = node;
+void ISDList::Link(ISDNode* node) {
+    if (node->m_next != nullptr && node->m_owner != nullptr) node->m_owner->Remove(node);
+    node->m_owner = this;
+    if (m_tail == nullptr) {
+        node->m_next = node;
+        node->m_previous = node;
+        m_tail = node;
     } else {
-        ISDNode* head = tail_->next_;
-        node->next_ = head;
-        node->previous_ = tail_;
-        head->previous_ = node;
-        tail_->next_ = node;
+        ISDNode* head = m_tail->m_next;
+        node->m_next = head;
+        node->m_previous = m_tail;
+        head->m_previous = node;
+        m_tail->m_next = node;
     }
-    ++count_;
+    ++m_count;
 }
 
-void ISDList::Append(ISDNode* node)
-{
-    if (node == nullptr)
-        return;
+void ISDList::Append(ISDNode* node) {
+    if (node == nullptr) return;
     Link(node);
-    tail_ = node;
+    m_tail = node;
 }
 
-void ISDList::Prepend(ISDNode* node)
-{
-    if (node == nullptr)
-        return;
+void ISDList::Prepend(ISDNode* node) {
+    if (node == nullptr) return;
     Link(node);
 }
 
-void ISDList::Remove(ISDNode* node)
-{
-    if (node == nullptr || node->next_ == nullptr || node->owner_ != this)
-        return;
-    if (node->next_ == node) {
-        tail_ = nullptr;
+void ISDList::Remove(ISDNode* node) {
+    if (node == nullptr || node->m_next == nullptr || node->m_owner != this) return;
+    if (node->m_next == node) {
+        m_tail = nullptr;
     } else {
-        node->previous_->next_ = node->next_;
-        node->next_->previous_ = node->previous_;
-        if (node == tail_)
-            tail_ = node->previous_;
+        node->m_previous->m_next = node->m_next;
+        node->m_next->m_previous = node->m_previous;
+        if (node == m_tail) m_tail = node->m_previous;
     }
-    node->next_ = nullptr;
-    node->previous_ = nullptr;
-    node->owner_ = nullptr;
-    --count_;
+    node->m_next = nullptr;
+    node->m_previous = nullptr;
+    node->m_owner = nullptr;
+    --m_count;
 }
 
-void ISDList::Clear()
-{
-    if (tail_ == nullptr)
-        return;
-    ISDNode* node = tail_->next_;
-    tail_->next_ = nullptr;  // ends the walk at the tail
-    tail_ = nullptr;
-    count_ = 0;
+void ISDList::Clear() {
+    if (m_tail == nullptr) return;
+    ISDNode* node = m_tail->m_next;
+    m_tail->m_next = nullptr; // ends the walk at the tail
+    m_tail = nullptr;
+    m_count = 0;
     while (node != nullptr) {
-        ISDNode* next = node->next_;
+        ISDNode* next = node->m_next;
         // Cleared first so that the node does not unlink itself.
-        node->next_ = nullptr;
-        node->previous_ = nullptr;
-        node->owner_ = nullptr;
+        node->m_next = nullptr;
+        node->m_previous = nullptr;
+        node->m_owner = nullptr;
         delete node;
         node = next;
     }
 }
 
-ISDNode* ISDListIterator::Next()
-{
-    if (done_)
-        return nullptr;
-    ISDNode* tail = list_->Tail();
-    if (tail == nullptr || current_ == tail) {
-        done_ = true;
+ISDNode* ISDListIterator::Next() {
+    if (m_done) return nullptr;
+    ISDNode* tail = m_list->Tail();
+    if (tail == nullptr || m_current == tail) {
+        m_done = true;
         return nullptr;
     }
-    current_ = current_ == nullptr ? tail->next_ : current_->next_;
-    return current_;
+    m_current = m_current == nullptr ? tail->m_next : m_current->m_next;
+    return m_current;
 }

@@ -18,20 +18,15 @@ namespace {
 // Carried from one evaluated dimension to the next (chain arrows).
 int g_chainCounter = 0;
 
-const wchar_t* UnitSuffix(double unitFactor)
-{
-    if (unitFactor == 0.001)
-        return L"m";
-    if (unitFactor == 0.000001)
-        return L"km";
-    if (unitFactor == 1.0 / 25.4)
-        return L"\"";
+const wchar_t* UnitSuffix(double unitFactor) {
+    if (unitFactor == 0.001) return L"m";
+    if (unitFactor == 0.000001) return L"km";
+    if (unitFactor == 1.0 / 25.4) return L"\"";
     return L"";
 }
 
 // Columns of a text as a text element counts them: its longest line.
-int Columns(const std::wstring& text)
-{
+int Columns(const std::wstring& text) {
     int longest = 0;
     int current = 0;
     for (wchar_t c : text) {
@@ -45,75 +40,65 @@ int Columns(const std::wstring& text)
     return std::max(longest, current);
 }
 
-double Width(int columns, double height, double spacing)
-{
+double Width(int columns, double height, double spacing) {
     return columns * 0.7 * height * 1.0 * (spacing + 1.0);
 }
 
 // The direction in which a text along a radial direction reads upright.
-double ReadableDirection(double t)
-{
-    if (t > kPi && t < 3.0 * kPi / 2.0)
-        return t + kPi / 2.0;
-    if (t >= 3.0 * kPi / 2.0 && t < kTwoPi)
-        return t - 3.0 * kPi / 2.0;
-    if (t >= 0.0 && t <= kPi / 2.0)
-        return t + 3.0 * kPi / 2.0;
+double ReadableDirection(double t) {
+    if (t > kPi && t < 3.0 * kPi / 2.0) return t + kPi / 2.0;
+    if (t >= 3.0 * kPi / 2.0 && t < kTwoPi) return t - 3.0 * kPi / 2.0;
+    if (t >= 0.0 && t <= kPi / 2.0) return t + 3.0 * kPi / 2.0;
     return t - kPi / 2.0;
 }
 
-bool Coincide(const ISPoint& a, const ISPoint& b, double tolerance)
-{
+bool Coincide(const ISPoint& a, const ISPoint& b, double tolerance) {
     return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance;
 }
 
-double Ang(const ISPoint& a, const ISPoint& b)
-{
+double Ang(const ISPoint& a, const ISPoint& b) {
     return a.AngleTo(b);
 }
 
-ISPoint Polar(const ISPoint& a, double distance, double angle)
-{
+ISPoint Polar(const ISPoint& a, double distance, double angle) {
     return a.Moved(distance, angle);
 }
 
-double SquaredDistance(const ISPoint& a, const ISPoint& b)
-{
+double SquaredDistance(const ISPoint& a, const ISPoint& b) {
     double dx = b.x - a.x;
     double dy = b.y - a.y;
     return dx * dx + dy * dy;
 }
 
-struct ArrowShape
-{
+struct ArrowShape {
     double halfAngle;
     double length;
 };
 
-ArrowShape ArrowRow(std::uint8_t code)
-{
+ArrowShape ArrowRow(std::uint8_t code) {
     switch (code & 0x60) {
-    case 0x20: return {0.174532, 3.75};
-    case 0x40: return {0.261799, 3.0};
-    case 0x60: return {0.785398, 2.25};
-    default: return {0.14, 3.75};
+    case 0x20:
+        return {0.174532, 3.75};
+    case 0x40:
+        return {0.261799, 3.0};
+    case 0x60:
+        return {0.785398, 2.25};
+    default:
+        return {0.14, 3.75};
     }
 }
 
 } // namespace
 
-struct ISDimensionGeom::Evaluation
-{
+struct ISDimensionGeom::Evaluation {
     ISGroupGeom& group;
 
-    void Line(const ISPoint& a, const ISPoint& b, std::uint8_t pen = 1)
-    {
+    void Line(const ISPoint& a, const ISPoint& b, std::uint8_t pen = 1) {
         auto line = std::make_unique<ISLineGeom>(a, b);
         line->pen = pen;
         group.AddMember(std::move(line));
     }
-    void Arc(const ISPoint& c, double radius, double start, double sweep, std::uint8_t pen = 1)
-    {
+    void Arc(const ISPoint& c, double radius, double start, double sweep, std::uint8_t pen = 1) {
         auto arc = std::make_unique<ISArcGeom>();
         arc->center = c;
         arc->radius = radius;
@@ -125,20 +110,17 @@ struct ISDimensionGeom::Evaluation
     }
 };
 
-int ISDimensionGeom::ChainCounter()
-{
+int ISDimensionGeom::ChainCounter() {
     return g_chainCounter;
 }
 
-void ISDimensionGeom::SetChainCounter(int value)
-{
+void ISDimensionGeom::SetChainCounter(int value) {
     g_chainCounter = value;
 }
 
 // ---------------------------------------------------------------- reading
 
-void ISDimensionGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
-{
+void ISDimensionGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) {
     ReadPen(stream, hash);
     stream.ReadDouble(defPoint1.x);
     stream.ReadDouble(defPoint1.y);
@@ -176,10 +158,8 @@ void ISDimensionGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
             kind &= 0x7F;
         }
     }
-    if (version >= 687)
-        stream.Skip(2 * 8 + 1);
-    if (version >= 700)
-        stream.Skip(2 * 8);
+    if (version >= 687) stream.Skip(2 * 8 + 1);
+    if (version >= 700) stream.Skip(2 * 8);
 
     stream.ReadString16(fontName);
     stream.ReadByte(keepZeros);
@@ -191,8 +171,7 @@ void ISDimensionGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
     Normalize(version);
 }
 
-void ISDimensionGeom::Normalize(int version)
-{
+void ISDimensionGeom::Normalize(int version) {
     const std::size_t dot = valueText.rfind(L'.');
     if ((textFlags & 0x50) == 0 && dot != std::wstring::npos) {
         const std::size_t decimalsRead = valueText.size() - dot - 1;
@@ -201,27 +180,22 @@ void ISDimensionGeom::Normalize(int version)
                 valueText.pop_back();
         }
         const std::size_t lastDot = valueText.rfind(L'.');
-        if (lastDot != std::wstring::npos && lastDot + 1 == valueText.size())
-            valueText.pop_back();
-        decimals = static_cast<std::uint8_t>((decimals & 0x80) |
-                                             std::min<std::size_t>(decimalsRead, 0x7F));
+        if (lastDot != std::wstring::npos && lastDot + 1 == valueText.size()) valueText.pop_back();
+        decimals = static_cast<std::uint8_t>((decimals & 0x80) | std::min<std::size_t>(decimalsRead, 0x7F));
     } else {
         decimals = 0;
     }
 
     if (version < 480) {
-        if (unitFactor == 0.001 || unitFactor == 0.000001 || unitFactor == 1.0 / 25.4)
-            textFlags |= 0x80;
+        if (unitFactor == 0.001 || unitFactor == 0.000001 || unitFactor == 1.0 / 25.4) textFlags |= 0x80;
         if ((layoutFlags & 0x04) != 0) {
             angle = (orientation & 0x01) != 0 ? kPi / 2.0 : 0.0;
-            if (lineDistance > 0.0)
-                textGap = -textGap;
+            if (lineDistance > 0.0) textGap = -textGap;
         }
     }
 }
 
-void ISDimensionGeom::ResolveReferences(const ISGeomIdHash& hash)
-{
+void ISDimensionGeom::ResolveReferences(const ISGeomIdHash& hash) {
     ISGeom::ResolveReferences(hash);
     refElem1 = refId1 != 0 ? hash.Find(refId1) : nullptr;
     refElem2 = refId2 != 0 ? hash.Find(refId2) : nullptr;
@@ -229,40 +203,39 @@ void ISDimensionGeom::ResolveReferences(const ISGeomIdHash& hash)
 
 // ---------------------------------------------------------------- geometry
 
-double ISDimensionGeom::FirstLegAngle() const
-{
+double ISDimensionGeom::FirstLegAngle() const {
     const bool first = (orientation & 0x04) != 0;
     const bool second = (orientation & 0x08) != 0;
-    if (!first)
-        return Ang(centre, defPoint1);
+    if (!first) return Ang(centre, defPoint1);
     return second ? Ang(defPoint2, centre) : Ang(defPoint1, centre);
 }
 
-double ISDimensionGeom::SecondLegAngle() const
-{
+double ISDimensionGeom::SecondLegAngle() const {
     const bool first = (orientation & 0x04) != 0;
     const bool second = (orientation & 0x08) != 0;
-    if (!second)
-        return Ang(centre, defPoint2);
+    if (!second) return Ang(centre, defPoint2);
     return first ? Ang(defPoint1, centre) : Ang(defPoint2, centre);
 }
 
-double ISDimensionGeom::Measurement() const
-{
+double ISDimensionGeom::Measurement() const {
     const ISPoint& p1 = defPoint1;
     const ISPoint& p2 = defPoint2;
     switch (kind) {
     case kLinear:
     case kHalf:
         switch (orientation & 0x33) {
-        case 1: return std::fabs(p2.x - p1.x);
-        case 2: return std::fabs(p2.y - p1.y);
+        case 1:
+            return std::fabs(p2.x - p1.x);
+        case 2:
+            return std::fabs(p2.y - p1.y);
         case 16: {
             double m = Ang(centre, p2) - Ang(centre, p1);
             return m < 0.0 ? m + kTwoPi : m;
         }
-        case 32: return p1.DistanceTo(p2) * std::cos(angle);
-        default: return p1.DistanceTo(p2);
+        case 32:
+            return p1.DistanceTo(p2) * std::cos(angle);
+        default:
+            return p1.DistanceTo(p2);
         }
     case kAngular:
     case kSingleArrowAngle: {
@@ -284,14 +257,21 @@ double ISDimensionGeom::Measurement() const
     }
 }
 
-double ISDimensionGeom::DimLineAngle(int end) const
-{
+double ISDimensionGeom::DimLineAngle(int end) const {
     double a = 0.0;
     switch (orientation & 0x33) {
-    case 1: a = 0.0; break;
-    case 2: a = kPi / 2.0; break;
-    case 16: a = Ang(centre, DimLineEnd(end)) + kPi / 2.0; break;
-    case 32: a = angle; break;
+    case 1:
+        a = 0.0;
+        break;
+    case 2:
+        a = kPi / 2.0;
+        break;
+    case 16:
+        a = Ang(centre, DimLineEnd(end)) + kPi / 2.0;
+        break;
+    case 32:
+        a = angle;
+        break;
     default:
         if (kind == kRadius) {
             a = Ang(defPoint1, defPoint2);
@@ -308,12 +288,15 @@ double ISDimensionGeom::DimLineAngle(int end) const
     return NormalizeAngle(a);
 }
 
-double ISDimensionGeom::ExtLineAngle(int end) const
-{
+double ISDimensionGeom::ExtLineAngle(int end) const {
     double a = 0.0;
     switch (orientation & 0x33) {
-    case 1: a = kPi / 2.0; break;
-    case 2: a = kPi; break;
+    case 1:
+        a = kPi / 2.0;
+        break;
+    case 2:
+        a = kPi;
+        break;
     case 16: {
         const double m = Measurement();
         const double c = Ang(centre, defPoint1);
@@ -323,7 +306,9 @@ double ISDimensionGeom::ExtLineAngle(int end) const
             a = end == 1 ? c : Ang(centre, defPoint2);
         break;
     }
-    case 32: a = angle + kPi / 2.0; break;
+    case 32:
+        a = angle + kPi / 2.0;
+        break;
     default:
         if (kind == kRadius)
             a = Ang(defPoint1, defPoint2);
@@ -336,22 +321,18 @@ double ISDimensionGeom::ExtLineAngle(int end) const
 }
 
 // Distance from the centre of the ends of an arc-length dimension line.
-double ISDimensionGeom::DistanceForArcEnd() const
-{
-    if (angle < kPi)
-        return centre.DistanceTo(defPoint1) + lineDistance;
+double ISDimensionGeom::DistanceForArcEnd() const {
+    if (angle < kPi) return centre.DistanceTo(defPoint1) + lineDistance;
     return defPoint1.DistanceTo(defPoint2) / 2.0;
 }
 
-ISPoint ISDimensionGeom::DimLineEnd(int end) const
-{
+ISPoint ISDimensionGeom::DimLineEnd(int end) const {
     const ISPoint& p1 = defPoint1;
     const ISPoint& p2 = defPoint2;
     const double d = lineDistance;
     const double a = ExtLineAngle(end);
     if (end == 1) {
-        if (kind == kRadius)
-            return p1;
+        if (kind == kRadius) return p1;
         if (IsArcLength() && a != Ang(centre, p1)) {
             const double m = Measurement();
             return Polar(centre, DistanceForArcEnd(), (m - angle) / 2.0 + Ang(centre, p1));
@@ -359,18 +340,20 @@ ISPoint ISDimensionGeom::DimLineEnd(int end) const
         return Polar(p1, d, a);
     }
     switch (orientation & 0x13) {
-    case 1: return ISPoint{p2.x, p1.y + d};
-    case 2: return ISPoint{p1.x - d, p2.y};
+    case 1:
+        return ISPoint{p2.x, p1.y + d};
+    case 2:
+        return ISPoint{p1.x - d, p2.y};
     case 16:
         if (a != Ang(centre, p2)) {
             const double m = Measurement();
             return Polar(centre, DistanceForArcEnd(), Ang(centre, p2) - (m - angle) / 2.0);
         }
         return Polar(p2, d, a);
-    default: break;
+    default:
+        break;
     }
-    if (kind == kRadius)
-        return p2;
+    if (kind == kRadius) return p2;
     if (kind == kRotated) {
         const double m = Measurement();
         const ISPoint f = Polar(p1, m, angle - kPi / 2.0);
@@ -381,8 +364,7 @@ ISPoint ISDimensionGeom::DimLineEnd(int end) const
     return Polar(p2, d, ExtLineAngle(2));
 }
 
-ISPoint ISDimensionGeom::ExtLineEnd(int end) const
-{
+ISPoint ISDimensionGeom::ExtLineEnd(int end) const {
     const ISPoint& p1 = defPoint1;
     const ISPoint& p2 = defPoint2;
     const double d = lineDistance;
@@ -401,17 +383,14 @@ ISPoint ISDimensionGeom::ExtLineEnd(int end) const
         if (std::fabs(d) < 1e-5) {
             double k = d > 0.0 ? 1.5 : -1.5;
             if (horizontal) {
-                if (p1.y >= p2.y)
-                    k = -k;
+                if (p1.y >= p2.y) k = -k;
                 return ISPoint{p2.x, p1.y + k};
             }
-            if (!(p2.x >= p1.x))
-                k = -k;
+            if (!(p2.x >= p1.x)) k = -k;
             return ISPoint{q.x + k, p2.y};
         }
         // 1.5 beyond the dimension line, on the side away from P2.
-        if (horizontal)
-            return ISPoint{p2.x, q.y + (p2.y < q.y ? 1.5 : -1.5)};
+        if (horizontal) return ISPoint{p2.x, q.y + (p2.y < q.y ? 1.5 : -1.5)};
         return ISPoint{q.x + (p2.x < q.x ? 1.5 : -1.5), p2.y};
     }
     if (kind == kRotated) {
@@ -429,14 +408,11 @@ ISPoint ISDimensionGeom::ExtLineEnd(int end) const
     return Polar(p2, s, a);
 }
 
-double ISDimensionGeom::TextWidth() const
-{
+double ISDimensionGeom::TextWidth() const {
     std::wstring text;
-    if ((textFlags & 0x0F) != 0)
-        text.push_back(L' ');  // the prefix symbol takes one column
+    if ((textFlags & 0x0F) != 0) text.push_back(L' '); // the prefix symbol takes one column
     text += valueText;
-    if ((textFlags & 0x80) != 0)
-        text += UnitSuffix(unitFactor);
+    if ((textFlags & 0x80) != 0) text += UnitSuffix(unitFactor);
     text += suffixText;
     double width = Width(Columns(text), textHeight, charSpacing);
     if (!upperTol.empty() || !lowerTol.empty()) {
@@ -446,52 +422,52 @@ double ISDimensionGeom::TextWidth() const
     return width;
 }
 
-std::wstring ISDimensionGeom::BuildText()
-{
+std::wstring ISDimensionGeom::BuildText() {
     switch (textFlags & 0x0F) {
-    case 1: symbol = '}'; break;
-    case 2: symbol = 'M'; break;
-    case 4: symbol = '{'; break;
-    case 8: symbol = 'R'; break;
-    default: symbol = 0;
+    case 1:
+        symbol = '}';
+        break;
+    case 2:
+        symbol = 'M';
+        break;
+    case 4:
+        symbol = '{';
+        break;
+    case 8:
+        symbol = 'R';
+        break;
+    default:
+        symbol = 0;
     }
     std::wstring text;
-    if (symbol != 0)
-        text.push_back(static_cast<wchar_t>(symbol));
+    if (symbol != 0) text.push_back(static_cast<wchar_t>(symbol));
     text += valueText;
     text += UnitSuffix(unitFactor);
     text += suffixText;
     return text;
 }
 
-ISPoint ISDimensionGeom::RefPoint() const
-{
+ISPoint ISDimensionGeom::RefPoint() const {
     const double m = Measurement();
     const double d = lineDistance;
-    if (kind == kAngular)
-        return Polar(centre, d, m * textRatio + Ang(centre, defPoint1));
-    if (kind == kRadius)
-        return Polar(defPoint1, m * textRatio, Ang(defPoint1, defPoint2));
+    if (kind == kAngular) return Polar(centre, d, m * textRatio + Ang(centre, defPoint1));
+    if (kind == kRadius) return Polar(defPoint1, m * textRatio, Ang(defPoint1, defPoint2));
     if (IsArcLength()) {
         const double t = NormalizeAngleOnce(Ang(centre, defPoint1) + angle * textRatio);
         const double l = centre.DistanceTo(defPoint1);
-        if (m > kPi / 2.0)
-            return Polar(centre, l + d, t);
-        if (angle < kPi)
-            return Polar(centre, l + d, t + (m - angle) / 2.0);
+        if (m > kPi / 2.0) return Polar(centre, l + d, t);
+        if (angle < kPi) return Polar(centre, l + d, t + (m - angle) / 2.0);
         return Polar(centre, defPoint1.DistanceTo(defPoint2) / 2.0, t + (m - angle) / 2.0);
     }
     return Polar(DimLineEnd(1), m * textRatio, DimLineAngle(1));
 }
 
-ISPoint ISDimensionGeom::ArcTextPoint() const
-{
+ISPoint ISDimensionGeom::ArcTextPoint() const {
     const double t = NormalizeAngleOnce(Measurement() * textRatio + FirstLegAngle());
     return Polar(centre, lineDistance, t);
 }
 
-ISPoint ISDimensionGeom::TextPoint() const
-{
+ISPoint ISDimensionGeom::TextPoint() const {
     const double m = Measurement();
     const double d = lineDistance;
     const double b = textGap - textHeight;
@@ -533,21 +509,17 @@ ISPoint ISDimensionGeom::TextPoint() const
     return Polar(Polar(defPoint1, b + d, ExtLineAngle(1)), m * textRatio, DimLineAngle(1));
 }
 
-double ISDimensionGeom::ArrowLength() const
-{
+double ISDimensionGeom::ArrowLength() const {
     const int family = arrowCode & 0x0C;
-    if (family != 0 && family != 12)
-        return 0.0;
+    if (family != 0 && family != 12) return 0.0;
     const ArrowShape shape = ArrowRow(arrowCode);
     return std::cos(shape.halfAngle) * shape.length;
 }
 
-void ISDimensionGeom::SwapEnds()
-{
+void ISDimensionGeom::SwapEnds() {
     const bool bit3 = (layoutFlags & 0x08) != 0;
     const bool bit4 = (layoutFlags & 0x10) != 0;
-    if (bit3 == bit4)
-        return;
+    if (bit3 == bit4) return;
     layoutFlags &= static_cast<std::uint8_t>(~(0x08 | 0x10 | 0x40 | 0x80));
     if (extFlags != 0) {
         extFlags |= 0x01;
@@ -566,10 +538,8 @@ void ISDimensionGeom::SwapEnds()
 
 // ---------------------------------------------------------------- evaluation
 
-void ISDimensionGeom::AddArrow(Evaluation& ev, const ISPoint& at, double direction, bool dotFamily) const
-{
-    if ((textRatio < 0.0 || textRatio > 1.0) && kind != kHalf && !IsRunning())
-        direction += kPi;
+void ISDimensionGeom::AddArrow(Evaluation& ev, const ISPoint& at, double direction, bool dotFamily) const {
+    if ((textRatio < 0.0 || textRatio > 1.0) && kind != kHalf && !IsRunning()) direction += kPi;
     const int family = dotFamily ? 8 : (arrowCode & 0x0C);
     const int form = arrowCode & 0x03;
     if (family == 0 || family == 12) {
@@ -609,14 +579,12 @@ void ISDimensionGeom::AddArrow(Evaluation& ev, const ISPoint& at, double directi
     }
 }
 
-void ISDimensionGeom::AddExtensionLine(Evaluation& ev, int end, double gap) const
-{
+void ISDimensionGeom::AddExtensionLine(Evaluation& ev, int end, double gap) const {
     const ISPoint& p1 = defPoint1;
     const ISPoint& p2 = defPoint2;
     const double d = lineDistance;
     double s = d > 0.0 ? 1.5 : -1.5;
-    if (IsRunning())
-        s = d > 0.0 ? 2.0 * gap + 1.5 : -1.5 - 2.0 * gap;
+    if (IsRunning()) s = d > 0.0 ? 2.0 * gap + 1.5 : -1.5 - 2.0 * gap;
     const bool offset = (extFlags & 0x10) != 0;
     const bool gapAtObject = (extFlags & 0x20) != 0;
 
@@ -670,16 +638,14 @@ void ISDimensionGeom::AddExtensionLine(Evaluation& ev, int end, double gap) cons
     ev.Line(start, ISPoint{e.x + correction.x, e.y + correction.y});
 }
 
-void ISDimensionGeom::AddStraightDimLine(Evaluation& ev, double x) const
-{
+void ISDimensionGeom::AddStraightDimLine(Evaluation& ev, double x) const {
     const double dl = DimLineAngle(1);
     if (kind == kRadius) {
         const double a = Ang(defPoint1, defPoint2);
         ev.Line(defPoint2, Polar(RefPoint(), textRatio > 1.0 ? x : -x, a));
         return;
     }
-    if ((extFlags & 0x01) == 0)
-        AddExtensionLine(ev, 1, (layoutFlags & 0x0D) == 0x04 ? 0.0 : x);
+    if ((extFlags & 0x01) == 0) AddExtensionLine(ev, 1, (layoutFlags & 0x0D) == 0x04 ? 0.0 : x);
     if ((layoutFlags & 0x05) != 0x05) {
         const ISPoint e1 = DimLineEnd(1);
         const ISPoint e2 = DimLineEnd(2);
@@ -721,25 +687,21 @@ void ISDimensionGeom::AddStraightDimLine(Evaluation& ev, double x) const
             ev.Line(e1, e2);
         }
     }
-    if ((extFlags & 0x02) == 0)
-        AddExtensionLine(ev, 2, (layoutFlags & 0x0D) == 0x0C ? 0.0 : x);
+    if ((extFlags & 0x02) == 0) AddExtensionLine(ev, 2, (layoutFlags & 0x0D) == 0x0C ? 0.0 : x);
 }
 
-std::unique_ptr<ISTextGeom> ISDimensionGeom::MakeText()
-{
+std::unique_ptr<ISTextGeom> ISDimensionGeom::MakeText() {
     auto text = std::make_unique<ISTextGeom>();
     text->height = textHeight;
     text->charSpacing = charSpacing;
-    if (!fontName.empty())
-        text->SetFont(fontName.c_str());
+    if (!fontName.empty()) text->SetFont(fontName.c_str());
     const std::wstring built = BuildText();
     text->SetText(built.c_str());
     text->pen = 2;
     return text;
 }
 
-void ISDimensionGeom::AddTextDecoration(Evaluation& ev, const ISTextGeom& text, double l) const
-{
+void ISDimensionGeom::AddTextDecoration(Evaluation& ev, const ISTextGeom& text, double l) const {
     const double t = text.angle;
     if ((textFlags & 0x10) != 0 && l > 0.0 && kind != kHalf) {
         const ISPoint from = Polar(text.position, textHeight - 1.0, t + kPi / 2.0);
@@ -765,10 +727,8 @@ void ISDimensionGeom::AddTextDecoration(Evaluation& ev, const ISTextGeom& text, 
     }
 }
 
-void ISDimensionGeom::AddToleranceTexts(Evaluation& ev, const ISTextGeom& text) const
-{
-    if ((tolMode & 0x07) == 0)
-        return;
+void ISDimensionGeom::AddToleranceTexts(Evaluation& ev, const ISTextGeom& text) const {
+    if ((tolMode & 0x07) == 0) return;
     const double t = text.angle;
     const double width = Width(text.maxLineLength, text.height, text.charSpacing);
     auto copyWith = [&](const std::wstring& value, const ISPoint& at) {
@@ -786,12 +746,10 @@ void ISDimensionGeom::AddToleranceTexts(Evaluation& ev, const ISTextGeom& text) 
         const double rise = (tolMode & 0x01) != 0 ? textHeight / 2.0 : textHeight;
         copyWith(upperTol, Polar(Polar(text.position, width, t), rise, t + kPi / 2.0));
     }
-    if (!lowerTol.empty())
-        copyWith(lowerTol, Polar(text.position, width, t));
+    if (!lowerTol.empty()) copyWith(lowerTol, Polar(text.position, width, t));
 }
 
-ISTextGeom* ISDimensionGeom::AddText(Evaluation& ev, double w, double x)
-{
+ISTextGeom* ISDimensionGeom::AddText(Evaluation& ev, double w, double x) {
     const double d = lineDistance;
     const double m = Measurement();
     const bool vertical = (orientation & 0x01) != 0;
@@ -825,8 +783,7 @@ ISTextGeom* ISDimensionGeom::AddText(Evaluation& ev, double w, double x)
         const bool bit3 = (layoutFlags & 0x08) != 0;
         const bool bit4 = (layoutFlags & 0x10) != 0;
         const ISPoint e = ExtLineEnd(bit3 != bit4 ? 1 : 2);
-        if (!Coincide(e, point, 1e-5))
-            ev.Line(e, point);
+        if (!Coincide(e, point, 1e-5)) ev.Line(e, point);
         point = runningShift(point, w);
     } else if ((layoutFlags & 0x02) != 0 && textRatio != 0.5) {
         point = Polar(point, -x, t);
@@ -856,16 +813,14 @@ ISTextGeom* ISDimensionGeom::AddText(Evaluation& ev, double w, double x)
         z->ComputeExtents();
     }
     ev.group.AddMember(std::move(text));
-    if (zero)
-        ev.group.AddMember(std::move(zero));
+    if (zero) ev.group.AddMember(std::move(zero));
 
     AddTextDecoration(ev, *added, Width(added->maxLineLength, added->height, added->charSpacing));
     AddToleranceTexts(ev, *added);
     return added;
 }
 
-void ISDimensionGeom::AddAngularLeg(Evaluation& ev, int leg, double d, double direction) const
-{
+void ISDimensionGeom::AddAngularLeg(Evaluation& ev, int leg, double d, double direction) const {
     const ISPoint& p = leg == 1 ? defPoint1 : defPoint2;
     const ISGeom* ref = leg == 1 ? refElem1 : refElem2;
     const bool reversed = (orientation & (leg == 1 ? 0x04 : 0x08)) != 0;
@@ -890,14 +845,13 @@ void ISDimensionGeom::AddAngularLeg(Evaluation& ev, int leg, double d, double di
     }
     if (d * d > SquaredDistance(p, centre)) {
         ev.Line(p, Polar(p, d - pc + 1.5, direction));
-    } else if (!Coincide(mPoint, centre, 1e-5) &&
-               std::fabs(Ang(centre, mPoint) - Ang(centre, p)) < 1e-10 && mc * mc > d * d) {
+    } else if (!Coincide(mPoint, centre, 1e-5) && std::fabs(Ang(centre, mPoint) - Ang(centre, p)) < 1e-10 &&
+               mc * mc > d * d) {
         ev.Line(mPoint, Polar(mPoint, d - mc - 1.5, direction));
     }
 }
 
-void ISDimensionGeom::AddChainArrows(Evaluation& ev) const
-{
+void ISDimensionGeom::AddChainArrows(Evaluation& ev) const {
     const double dl = DimLineAngle(1);
     const bool inside = textRatio >= 0.0 && textRatio <= 1.0;
     const bool bit4 = (layoutFlags & 0x10) != 0;
@@ -925,8 +879,7 @@ void ISDimensionGeom::AddChainArrows(Evaluation& ev) const
     ++g_chainCounter;
 }
 
-void ISDimensionGeom::Evaluate(ISGroupGeom& group)
-{
+void ISDimensionGeom::Evaluate(ISGroupGeom& group) {
     Evaluation ev{group};
     const double w = TextWidth();
     const double x = w / 2.0;
@@ -967,17 +920,13 @@ void ISDimensionGeom::Evaluate(ISGroupGeom& group)
 
     if (kind == kHalf) {
         const double dl = DimLineAngle(1);
-        if ((extFlags & 0x01) == 0)
-            AddArrow(ev, DimLineEnd(1), dl);
-        if ((extFlags & 0x02) == 0)
-            AddArrow(ev, DimLineEnd(2), dl + kPi);
+        if ((extFlags & 0x01) == 0) AddArrow(ev, DimLineEnd(1), dl);
+        if ((extFlags & 0x02) == 0) AddArrow(ev, DimLineEnd(2), dl + kPi);
         orientation &= static_cast<std::uint8_t>(~0x10);
         const bool first = (extFlags & 0x01) == 0;
         const bool both = (extFlags & 0x03) == 0x03;
-        if (first || both)
-            AddExtensionLine(ev, 1, 0.0);
-        if (!first)
-            AddExtensionLine(ev, 2, 0.0);
+        if (first || both) AddExtensionLine(ev, 1, 0.0);
+        if (!first) AddExtensionLine(ev, 2, 0.0);
         const double dl1 = DimLineAngle(1);
         const ISPoint from = textRatio < 0.0 ? Polar(RefPoint(), -x, dl1) : DimLineEnd(1);
         const ISPoint to = textRatio > 1.0 ? Polar(RefPoint(), x, dl1) : DimLineEnd(2);
@@ -1047,7 +996,7 @@ void ISDimensionGeom::Evaluate(ISGroupGeom& group)
                         (refElem1->TypeCode() == 12 || refElem1->TypeCode() == 26);
     if (arcRef) {
         const double radius = (m > kPi / 2.0 || angle < kPi) ? centre.DistanceTo(defPoint1) + d
-                                                              : defPoint1.DistanceTo(defPoint2) / 2.0;
+                                                             : defPoint1.DistanceTo(defPoint2) / 2.0;
         // An arc of radius 0 has no extent: it is left out.
         if (radius != 0.0) {
             const double b1 = Ang(centre, DimLineEnd(1));
@@ -1060,10 +1009,8 @@ void ISDimensionGeom::Evaluate(ISGroupGeom& group)
             else
                 ev.Arc(centre, radius, b1, angle);
         }
-        if ((extFlags & 0x01) == 0)
-            AddExtensionLine(ev, 1, x);
-        if ((extFlags & 0x02) == 0)
-            AddExtensionLine(ev, 2, x);
+        if ((extFlags & 0x01) == 0) AddExtensionLine(ev, 1, x);
+        if ((extFlags & 0x02) == 0) AddExtensionLine(ev, 2, x);
     } else {
         AddStraightDimLine(ev, IsRunning() ? 0.0 : x);
     }

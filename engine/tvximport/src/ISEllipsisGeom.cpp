@@ -9,18 +9,15 @@
 
 using tvx::kPi;
 
-bool ISEllipsisGeom::IsEqual(const ISGeom& other) const
-{
-    if (other.TypeCode() != 13)
-        return false;
+bool ISEllipsisGeom::IsEqual(const ISGeom& other) const {
+    if (other.TypeCode() != 13) return false;
     const auto& e = static_cast<const ISEllipsisGeom&>(other);
     return std::fabs(radiusX - e.radiusX) < 1e-5 && std::fabs(radiusY - e.radiusY) < 1e-5 &&
            std::fabs(rotation - e.rotation) < 1e-5 && std::fabs(startAngle - e.startAngle) < 1e-5 &&
            std::fabs(sweep - e.sweep) < 1e-5 && SamePen(e);
 }
 
-void ISEllipsisGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
-{
+void ISEllipsisGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) {
     ReadPen(stream, hash);
     stream.ReadDouble(center.x);
     stream.ReadDouble(center.y);
@@ -31,14 +28,12 @@ void ISEllipsisGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
     stream.ReadDouble(sweep);
 }
 
-void ISEllipsisGeom::UpdateExtents()
-{
+void ISEllipsisGeom::UpdateExtents() {
     double r = std::max(radiusX, radiusY);
     extents = ISRect{center.x - r, center.y - r, center.x + r, center.y + r};
 }
 
-void ISEllipsisGeom::Scale(double factor)
-{
+void ISEllipsisGeom::Scale(double factor) {
     center.x *= factor;
     center.y *= factor;
     radiusX *= factor;
@@ -46,8 +41,7 @@ void ISEllipsisGeom::Scale(double factor)
     UpdateExtents();
 }
 
-void ISEllipsisGeom::Transform(const ISMatrix& m)
-{
+void ISEllipsisGeom::Transform(const ISMatrix& m) {
     ISPoint p0 = center.Moved(radiusX, rotation);
     ISPoint p1 = center.Moved(radiusY, rotation + kPi / 2.0);
     center = m.Apply(center);
@@ -59,8 +53,7 @@ void ISEllipsisGeom::Transform(const ISMatrix& m)
     UpdateExtents();
 }
 
-void ISEllipsisGeom::CopyEllipseTo(ISEllipsisGeom& copy) const
-{
+void ISEllipsisGeom::CopyEllipseTo(ISEllipsisGeom& copy) const {
     CopyPenTo(copy);
     copy.center = center;
     copy.radiusX = radiusX;
@@ -70,19 +63,16 @@ void ISEllipsisGeom::CopyEllipseTo(ISEllipsisGeom& copy) const
     copy.sweep = sweep;
 }
 
-std::unique_ptr<ISGeom> ISEllipsisGeom::Clone() const
-{
+std::unique_ptr<ISGeom> ISEllipsisGeom::Clone() const {
     auto copy = std::make_unique<ISEllipsisGeom>();
     CopyEllipseTo(*copy);
     return copy;
 }
 
-void ISEllipsisGeom::Intersect(ISIntersectionLists& lists, const ISGeom& other) const
-{
+void ISEllipsisGeom::Intersect(ISIntersectionLists& lists, const ISGeom& other) const {
     other.IntersectEllipse(lists, *this);
 }
 
-void ISEllipsisGeom::IntersectLine(ISIntersectionLists& lists, const ISLineGeom& line) const
-{
+void ISEllipsisGeom::IntersectLine(ISIntersectionLists& lists, const ISLineGeom& line) const {
     IntersectLineEllipse(lists, line, *this);
 }

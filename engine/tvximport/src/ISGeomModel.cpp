@@ -15,30 +15,24 @@ constexpr int kLineBuffer = 200;
 
 // The header is parsed by hand rather than with sscanf so that the decimal
 // point is always "." whatever the process locale says.
-struct Scanner
-{
+struct Scanner {
     const char* p;
     const char* end;
 
-    void SkipSpace()
-    {
+    void SkipSpace() {
         while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f'))
             ++p;
     }
-    bool Literal(const char* text)
-    {
+    bool Literal(const char* text) {
         std::size_t n = std::strlen(text);
-        if (static_cast<std::size_t>(end - p) < n || std::memcmp(p, text, n) != 0)
-            return false;
+        if (static_cast<std::size_t>(end - p) < n || std::memcmp(p, text, n) != 0) return false;
         p += n;
         return true;
     }
-    bool Int(int& value)
-    {
+    bool Int(int& value) {
         SkipSpace();
         const char* start = p;
-        if (p < end && *p == '+')
-            ++p;
+        if (p < end && *p == '+') ++p;
         auto [next, ec] = std::from_chars(p, end, value);
         if (ec != std::errc{} || (p != start && *p == '-')) {
             p = start;
@@ -47,12 +41,10 @@ struct Scanner
         p = next;
         return true;
     }
-    bool Double(double& value)
-    {
+    bool Double(double& value) {
         SkipSpace();
         const char* start = p;
-        if (p < end && *p == '+')
-            ++p;
+        if (p < end && *p == '+') ++p;
         auto [next, ec] = std::from_chars(p, end, value);
         if (ec != std::errc{} || (p != start && *p == '-')) {
             p = start;
@@ -63,25 +55,21 @@ struct Scanner
     }
 };
 
-Scanner ScanLine(const char* line)
-{
+Scanner ScanLine(const char* line) {
     return Scanner{line, line + std::strlen(line)};
 }
 
 // The line without its last character (normally the line feed).
-std::string WithoutLast(const char* line)
-{
+std::string WithoutLast(const char* line) {
     std::size_t n = std::strlen(line);
     return std::string(line, n > 0 ? n - 1 : 0);
 }
 
 // "d.m.y h:min" or "d.m.y"; the year is taken as counted from 1900.
-bool ParseDate(const char* line, std::int64_t& out)
-{
+bool ParseDate(const char* line, std::int64_t& out) {
     Scanner s = ScanLine(line);
     int day = 0, month = 0, year = 0, hour = 0, minute = 0;
-    if (!s.Int(day) || !s.Literal(".") || !s.Int(month) || !s.Literal(".") || !s.Int(year))
-        return false;
+    if (!s.Int(day) || !s.Literal(".") || !s.Int(month) || !s.Literal(".") || !s.Int(year)) return false;
     Scanner rest = s;
     int h = 0, mi = 0;
     if (rest.Int(h) && rest.Literal(":") && rest.Int(mi)) {
@@ -107,43 +95,34 @@ const double kDinSizes[7][2] = {
 
 } // namespace
 
-ISGeomModel::ISGeomModel()
-{
+ISGeomModel::ISGeomModel() {
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     date1 = now;
     date2 = now;
 }
 
-ISGeomModel::~ISGeomModel()
-{
+ISGeomModel::~ISGeomModel() {
     elements.ClearMembers();
 }
 
-void ISGeomModel::SetFileName(const wchar_t* value)
-{
+void ISGeomModel::SetFileName(const wchar_t* value) {
     fileName = value ? value : L"";
 }
 
-int ISGeomModel::VersionNumber(const std::string& line)
-{
-    auto at = [&](std::size_t i) -> int {
-        return i < line.size() ? static_cast<signed char>(line[i]) : 0;
-    };
+int ISGeomModel::VersionNumber(const std::string& line) {
+    auto at = [&](std::size_t i) -> int { return i < line.size() ? static_cast<signed char>(line[i]) : 0; };
     return 100 * (at(0) - '0') + 10 * (at(2) - '0') + (at(4) - '0');
 }
 
-int ISGeomModel::ReadHeaderStart(ISGeomStream& stream, int& lineCount)
-{
+int ISGeomModel::ReadHeaderStart(ISGeomStream& stream, int& lineCount) {
     char line[kLineBuffer];
     if (stream.ReadLine(line, kLineBuffer) == nullptr || std::strncmp(line, "Tarvix Drawing", 14) != 0)
         return kNotTarvix;
     Scanner s = ScanLine(line + 14);
     // Without a readable count only the eight header lines are read.
-    if (!s.Int(lineCount))
-        lineCount = 8;
+    if (!s.Int(lineCount)) lineCount = 8;
 
-    if (stream.ReadLine(line, kLineBuffer) == nullptr)
-        line[0] = '\0';
+    if (stream.ReadLine(line, kLineBuffer) == nullptr) line[0] = '\0';
     versionString = WithoutLast(line);
     const int version = VersionNumber(versionString);
     FileVersion = version;
@@ -151,47 +130,38 @@ int ISGeomModel::ReadHeaderStart(ISGeomStream& stream, int& lineCount)
     return version < 400 ? kTooOld : kOk;
 }
 
-int ISGeomModel::CheckHeader()
-{
+int ISGeomModel::CheckHeader() {
     ISGeomStream stream(fileName.c_str());
-    if (!stream.OpenRead() || stream.HasError())
-        return kCannotOpen;
+    if (!stream.OpenRead() || stream.HasError()) return kCannotOpen;
     int lines = 0;
     return ReadHeaderStart(stream, lines);
 }
 
-int ISGeomModel::CheckHeader(std::span<const std::uint8_t> bytes)
-{
+int ISGeomModel::CheckHeader(std::span<const std::uint8_t> bytes) {
     ISGeomStream stream(bytes);
     int lines = 0;
     return ReadHeaderStart(stream, lines);
 }
 
-int ISGeomModel::Load()
-{
+int ISGeomModel::Load() {
     ISGeomStream stream(fileName.c_str());
-    if (!stream.OpenRead() || stream.HasError())
-        return kCannotOpen;
+    if (!stream.OpenRead() || stream.HasError()) return kCannotOpen;
     return LoadFrom(stream);
 }
 
-int ISGeomModel::Load(std::span<const std::uint8_t> bytes)
-{
+int ISGeomModel::Load(std::span<const std::uint8_t> bytes) {
     ISGeomStream stream(bytes);
     return LoadFrom(stream);
 }
 
-int ISGeomModel::LoadFrom(ISGeomStream& stream)
-{
+int ISGeomModel::LoadFrom(ISGeomStream& stream) {
     int lineCount = 8;
     int result = ReadHeaderStart(stream, lineCount);
-    if (result != kOk)
-        return result;
+    if (result != kOk) return result;
 
     char line[kLineBuffer];
     auto readLine = [&]() -> const char* {
-        if (stream.ReadLine(line, kLineBuffer) == nullptr)
-            line[0] = '\0';
+        if (stream.ReadLine(line, kLineBuffer) == nullptr) line[0] = '\0';
         return line;
     };
 
@@ -229,22 +199,18 @@ int ISGeomModel::LoadFrom(ISGeomStream& stream)
     readLine();
     name = WithoutLast(line);
 
-    if (!ParseDate(readLine(), date1))
-        return kBadDate1;
-    if (!ParseDate(readLine(), date2))
-        return kBadDate2;
+    if (!ParseDate(readLine(), date1)) return kBadDate1;
+    if (!ParseDate(readLine(), date2)) return kBadDate2;
 
     readLine();
     {
         Scanner s = ScanLine(line);
         double x = 0, y = 0;
-        if (!s.Double(x) || !s.Double(y))
-            return kBadOrigin;
+        if (!s.Double(x) || !s.Double(y)) return kBadOrigin;
         origin = ISPoint{x, y};
     }
     for (int i = 9; i <= lineCount; ++i) {
-        if (stream.ReadLine(line, kLineBuffer) == nullptr)
-            break;
+        if (stream.ReadLine(line, kLineBuffer) == nullptr) break;
     }
 
     // Layer records up to the first other record, which is dropped.
@@ -261,8 +227,7 @@ int ISGeomModel::LoadFrom(ISGeomStream& stream)
     if (stream.Version() >= 460) {
         while (stream.NextRecordCode() != 30 && !stream.HasError() && !stream.AtEnd()) {
         }
-        if (stream.HasError() || stream.AtEnd())
-            return kReadError;
+        if (stream.HasError() || stream.AtEnd()) return kReadError;
     }
 
     // A record takes some 60 bytes or more: room for the ids of the rest.

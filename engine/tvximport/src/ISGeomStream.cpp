@@ -6,9 +6,9 @@
 #include <cstring>
 
 #if __has_include("win/CodePage.h") && __has_include("win/WinFile.h")
-#  include "win/CodePage.h"
-#  include "win/WinFile.h"
-#  define TVX_HAVE_HOST_WIN 1
+#include "win/CodePage.h"
+#include "win/WinFile.h"
+#define TVX_HAVE_HOST_WIN 1
 #endif
 
 int FileVersion = 0;
@@ -17,11 +17,9 @@ namespace {
 
 // Texts of the file are in the Windows code page of the machine that wrote
 // them; a zero byte ends a text as it would in C.
-std::wstring DecodeText(const std::uint8_t* bytes, std::size_t length)
-{
+std::wstring DecodeText(const std::uint8_t* bytes, std::size_t length) {
     const void* zero = std::memchr(bytes, 0, length);
-    if (zero != nullptr)
-        length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes);
+    if (zero != nullptr) length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes);
 #ifdef TVX_HAVE_HOST_WIN
     return win::Cp1252ToWide(std::string(reinterpret_cast<const char*>(bytes), length));
 #else
@@ -30,12 +28,10 @@ std::wstring DecodeText(const std::uint8_t* bytes, std::size_t length)
 #endif
 }
 
-bool ReadWholeFile(const std::wstring& name, std::vector<std::uint8_t>& out)
-{
+bool ReadWholeFile(const std::wstring& name, std::vector<std::uint8_t>& out) {
 #ifdef TVX_HAVE_HOST_WIN
     FILE* file = _wfopen(name.c_str(), L"rb");
-    if (file == nullptr)
-        return false;
+    if (file == nullptr) return false;
     out.clear();
     std::uint8_t chunk[65536];
     std::size_t got = 0;
@@ -54,129 +50,107 @@ bool ReadWholeFile(const std::wstring& name, std::vector<std::uint8_t>& out)
 } // namespace
 
 ISGeomStream::ISGeomStream(const wchar_t* fileName)
-    : fileName_(fileName ? fileName : L""), fromFile_(true)
-{
-}
+    : m_fileName(fileName ? fileName : L""), m_fromFile(true) {}
 
-ISGeomStream::ISGeomStream(std::span<const std::uint8_t> bytes) : data_(bytes), open_(true) {}
+ISGeomStream::ISGeomStream(std::span<const std::uint8_t> bytes) : m_data(bytes), m_open(true) {}
 
-ISGeomStream::~ISGeomStream()
-{
+ISGeomStream::~ISGeomStream() {
     Close();
 }
 
-bool ISGeomStream::OpenRead()
-{
+bool ISGeomStream::OpenRead() {
     Close();
-    eof_ = false;
-    error_ = false;
-    pos_ = 0;
-    nesting_ = 0;
-    if (fromFile_) {
-        if (!ReadWholeFile(fileName_, owned_)) {
-            owned_.clear();
+    m_eof = false;
+    m_error = false;
+    m_pos = 0;
+    m_nesting = 0;
+    if (m_fromFile) {
+        if (!ReadWholeFile(m_fileName, m_owned)) {
+            m_owned.clear();
             return false;
         }
-        data_ = owned_;
+        m_data = m_owned;
     }
-    open_ = true;
+    m_open = true;
     return true;
 }
 
-void ISGeomStream::Close()
-{
-    open_ = false;
-    if (fromFile_) {
-        owned_.clear();
-        owned_.shrink_to_fit();
-        data_ = {};
+void ISGeomStream::Close() {
+    m_open = false;
+    if (m_fromFile) {
+        m_owned.clear();
+        m_owned.shrink_to_fit();
+        m_data = {};
     }
 }
 
-bool ISGeomStream::Take(std::size_t n, const std::uint8_t*& bytes)
-{
-    if (!open_ || error_)
-        return false;
-    if (data_.size() - pos_ < n) {
-        pos_ = data_.size();
-        eof_ = true;
+bool ISGeomStream::Take(std::size_t n, const std::uint8_t*& bytes) {
+    if (!m_open || m_error) return false;
+    if (m_data.size() - m_pos < n) {
+        m_pos = m_data.size();
+        m_eof = true;
         return false;
     }
-    bytes = data_.data() + pos_;
-    pos_ += n;
+    bytes = m_data.data() + m_pos;
+    m_pos += n;
     return true;
 }
 
-char* ISGeomStream::ReadLine(char* buffer, int size)
-{
-    if (buffer == nullptr || size <= 0 || !open_ || error_)
-        return nullptr;
+char* ISGeomStream::ReadLine(char* buffer, int size) {
+    if (buffer == nullptr || size <= 0 || !m_open || m_error) return nullptr;
     int length = 0;
     while (length < size - 1) {
-        if (pos_ >= data_.size()) {
-            eof_ = true;
+        if (m_pos >= m_data.size()) {
+            m_eof = true;
             break;
         }
-        char c = static_cast<char>(data_[pos_++]);
+        char c = static_cast<char>(m_data[m_pos++]);
         buffer[length++] = c;
-        if (c == '\n')
-            break;
+        if (c == '\n') break;
     }
     buffer[length] = '\0';
     return length > 0 ? buffer : nullptr;
 }
 
-bool ISGeomStream::ReadByte(std::uint8_t& target)
-{
+bool ISGeomStream::ReadByte(std::uint8_t& target) {
     const std::uint8_t* p = nullptr;
-    if (!Take(1, p))
-        return false;
+    if (!Take(1, p)) return false;
     target = p[0];
     return true;
 }
 
-bool ISGeomStream::ReadInt16(std::int16_t& target)
-{
+bool ISGeomStream::ReadInt16(std::int16_t& target) {
     const std::uint8_t* p = nullptr;
-    if (!Take(2, p))
-        return false;
+    if (!Take(2, p)) return false;
     target = static_cast<std::int16_t>(static_cast<std::uint16_t>((p[0] << 8) | p[1]));
     return true;
 }
 
-bool ISGeomStream::ReadUInt32(std::uint32_t& target)
-{
+bool ISGeomStream::ReadUInt32(std::uint32_t& target) {
     const std::uint8_t* p = nullptr;
-    if (!Take(4, p))
-        return false;
+    if (!Take(4, p)) return false;
     target = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
              std::uint32_t{p[3]};
     return true;
 }
 
-bool ISGeomStream::ReadInt32(std::int32_t& target)
-{
+bool ISGeomStream::ReadInt32(std::int32_t& target) {
     std::uint32_t value = 0;
-    if (!ReadUInt32(value))
-        return false;
+    if (!ReadUInt32(value)) return false;
     target = static_cast<std::int32_t>(value);
     return true;
 }
 
-bool ISGeomStream::ReadFloat(float& target)
-{
+bool ISGeomStream::ReadFloat(float& target) {
     std::uint32_t value = 0;
-    if (!ReadUInt32(value))
-        return false;
+    if (!ReadUInt32(value)) return false;
     target = std::bit_cast<float>(value);
     return true;
 }
 
-bool ISGeomStream::ReadDouble(double& target)
-{
+bool ISGeomStream::ReadDouble(double& target) {
     const std::uint8_t* p = nullptr;
-    if (!Take(8, p))
-        return false;
+    if (!Take(8, p)) return false;
     std::uint64_t value = 0;
     for (int i = 0; i < 8; ++i)
         value = (value << 8) | p[i];
@@ -184,122 +158,139 @@ bool ISGeomStream::ReadDouble(double& target)
     return true;
 }
 
-bool ISGeomStream::ReadString16(std::wstring& target)
-{
+bool ISGeomStream::ReadString16(std::wstring& target) {
     std::int16_t raw = 0;
-    if (!ReadInt16(raw))
-        return false;
+    if (!ReadInt16(raw)) return false;
     std::size_t length = static_cast<std::uint16_t>(raw);
-    if (length == 0)
-        return true;
+    if (length == 0) return true;
     const std::uint8_t* p = nullptr;
-    if (!Take(length, p))
-        return false;
+    if (!Take(length, p)) return false;
     target = DecodeText(p, length);
     return true;
 }
 
-bool ISGeomStream::ReadString8(std::wstring& target)
-{
+bool ISGeomStream::ReadString8(std::wstring& target) {
     std::uint8_t length = 0;
-    if (!ReadByte(length))
-        return false;
+    if (!ReadByte(length)) return false;
     if (length == 0) {
         target.clear();
         return true;
     }
     const std::uint8_t* p = nullptr;
-    if (!Take(length, p))
-        return false;
+    if (!Take(length, p)) return false;
     target = DecodeText(p, length);
     return true;
 }
 
-bool ISGeomStream::Skip(std::size_t n)
-{
+bool ISGeomStream::Skip(std::size_t n) {
     const std::uint8_t* p = nullptr;
     return Take(n, p);
 }
 
-bool ISGeomStream::CheckCount(std::uint64_t count, std::size_t itemSize)
-{
-    if (!open_ || error_)
-        return false;
-    std::uint64_t left = data_.size() - pos_;
+bool ISGeomStream::CheckCount(std::uint64_t count, std::size_t itemSize) {
+    if (!m_open || m_error) return false;
+    std::uint64_t left = m_data.size() - m_pos;
     if (itemSize != 0 && count > left / itemSize) {
-        pos_ = data_.size();
-        eof_ = true;
+        m_pos = m_data.size();
+        m_eof = true;
         return false;
     }
     return true;
 }
 
-int ISGeomStream::NextRecordCode()
-{
-    if (!open_ || error_ || eof_)
-        return kEndCode;
+int ISGeomStream::NextRecordCode() {
+    if (!m_open || m_error || m_eof) return kEndCode;
     // Find a run of four 0xCC bytes, then the first byte after the run.
-    const std::size_t size = data_.size();
+    const std::size_t size = m_data.size();
     int run = 0;
     while (run < 4) {
-        if (pos_ >= size) {
-            eof_ = true;
+        if (m_pos >= size) {
+            m_eof = true;
             return kEndCode;
         }
-        run = data_[pos_++] == 0xCC ? run + 1 : 0;
+        run = m_data[m_pos++] == 0xCC ? run + 1 : 0;
     }
-    while (pos_ < size) {
-        std::uint8_t code = data_[pos_++];
-        if (code != 0xCC)
-            return code;
+    while (m_pos < size) {
+        std::uint8_t code = m_data[m_pos++];
+        if (code != 0xCC) return code;
     }
-    eof_ = true;
+    m_eof = true;
     return kEndCode;
 }
 
-std::unique_ptr<ISGeom> ISGeomStream::CreateElement(int code)
-{
-    ++recordCount_;
-    ++codeCounts_[static_cast<std::size_t>(code) & 0xFF];
+std::unique_ptr<ISGeom> ISGeomStream::CreateElement(int code) {
+    ++m_recordCount;
+    ++m_codeCounts[static_cast<std::size_t>(code) & 0xFF];
     switch (code) {
-    case 7: return std::make_unique<ISDimensionGeom>();
-    case 8: return std::make_unique<ISMarkerGeom>();
-    case 11: return std::make_unique<ISLineGeom>();
-    case 12: return std::make_unique<ISArcGeom>();
-    case 13: return std::make_unique<ISEllipsisGeom>();
-    case 14: return std::make_unique<ISTextGeom>();
-    case 15: return std::make_unique<ISGroupGeom>();
-    case 16: return std::make_unique<ISArcCrossGeom>();
-    case 17: return std::make_unique<ISEllipsisCrossGeom>();
-    case 18: return std::make_unique<ISHatchGeom>();
-    case 19: return std::make_unique<ISHatchPatGeom>();
-    case 22: return std::make_unique<ISCoordinate>();
-    case 23: return std::make_unique<ISSplineGeom>();
-    case 24: return std::make_unique<ISConstructionLine>();
-    case 26: return std::make_unique<ISFilletGeom>();
-    case 27: return std::make_unique<ISContourGeom>();
-    case 31: return std::make_unique<ISTangentGeom>();
-    default: return nullptr;
+    case 7:
+        return std::make_unique<ISDimensionGeom>();
+    case 8:
+        return std::make_unique<ISMarkerGeom>();
+    case 11:
+        return std::make_unique<ISLineGeom>();
+    case 12:
+        return std::make_unique<ISArcGeom>();
+    case 13:
+        return std::make_unique<ISEllipsisGeom>();
+    case 14:
+        return std::make_unique<ISTextGeom>();
+    case 15:
+        return std::make_unique<ISGroupGeom>();
+    case 16:
+        return std::make_unique<ISArcCrossGeom>();
+    case 17:
+        return std::make_unique<ISEllipsisCrossGeom>();
+    case 18:
+        return std::make_unique<ISHatchGeom>();
+    case 19:
+        return std::make_unique<ISHatchPatGeom>();
+    case 22:
+        return std::make_unique<ISCoordinate>();
+    case 23:
+        return std::make_unique<ISSplineGeom>();
+    case 24:
+        return std::make_unique<ISConstructionLine>();
+    case 26:
+        return std::make_unique<ISFilletGeom>();
+    case 27:
+        return std::make_unique<ISContourGeom>();
+    case 31:
+        return std::make_unique<ISTangentGeom>();
+    default:
+        return nullptr;
     }
 }
 
-bool ISGeomStream::IsElementCode(int code)
-{
+bool ISGeomStream::IsElementCode(int code) {
     switch (code) {
-    case 7: case 8: case 11: case 12: case 13: case 14: case 15: case 16: case 17:
-    case 18: case 19: case 22: case 23: case 24: case 26: case 27: case 31:
+    case 7:
+    case 8:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 22:
+    case 23:
+    case 24:
+    case 26:
+    case 27:
+    case 31:
         return true;
     default:
         return false;
     }
 }
 
-bool ISGeomStream::EnterNesting()
-{
-    if (nesting_ >= kMaxNesting) {
-        error_ = true;
+bool ISGeomStream::EnterNesting() {
+    if (m_nesting >= kMaxNesting) {
+        m_error = true;
         return false;
     }
-    ++nesting_;
+    ++m_nesting;
     return true;
 }

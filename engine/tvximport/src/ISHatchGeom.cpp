@@ -8,13 +8,11 @@
 
 using tvx::kPi;
 
-void ISHatchGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
-{
+void ISHatchGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) {
     families.clear();
     ReadBase(stream, hash);
     solid = 0;
-    if (stream.Version() >= 689)
-        stream.ReadByte(solid);
+    if (stream.Version() >= 689) stream.ReadByte(solid);
     std::uint32_t count = 0;
     // A family takes 20 bytes: more than remain means the record is cut short.
     if (stream.ReadUInt32(count) && count > 0 && stream.CheckCount(count, 20)) {
@@ -32,28 +30,23 @@ void ISHatchGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
     ReadMembers(stream, hash);
 }
 
-void ISHatchGeom::CopyHatchTo(ISHatchGeom& copy) const
-{
+void ISHatchGeom::CopyHatchTo(ISHatchGeom& copy) const {
     CopyGroupTo(copy);
     copy.families = families;
     copy.solid = solid;
 }
 
-std::unique_ptr<ISGeom> ISHatchGeom::Clone() const
-{
+std::unique_ptr<ISGeom> ISHatchGeom::Clone() const {
     auto copy = std::make_unique<ISHatchGeom>();
     CopyHatchTo(*copy);
     return copy;
 }
 
-int ISHatchGeom::GenerateHatchLines(ISGroupGeom& target) const
-{
-    if (families.empty())
-        return kHatchOk;
+int ISHatchGeom::GenerateHatchLines(ISGroupGeom& target) const {
+    if (families.empty()) return kHatchOk;
     const ISHatchFamily& family = families.front();
     const double spacing = family.spacing;
-    if (!std::isfinite(spacing) || !(spacing > 0.0) || !std::isfinite(family.angle))
-        return kHatchOk;
+    if (!std::isfinite(spacing) || !(spacing > 0.0) || !std::isfinite(family.angle)) return kHatchOk;
 
     ISPoint offset;
     offset.Polar(spacing, family.angle + kPi / 2.0);
@@ -76,10 +69,8 @@ int ISHatchGeom::GenerateHatchLines(ISGroupGeom& target) const
     r.Union(ISRect::FromPoints(c1, c3));
 
     const double lines = std::floor((r.ymax - r.ymin) / spacing);
-    if (!std::isfinite(lines))
-        return kHatchOk;  // empty or unbounded extents: nothing to lay lines over
-    if (lines > kMaxHatchLines)
-        return kHatchTooDense;
+    if (!std::isfinite(lines)) return kHatchOk; // empty or unbounded extents: nothing to lay lines over
+    if (lines > kMaxHatchLines) return kHatchTooDense;
     const int n = static_cast<int>(lines);
 
     line.start = {r.xmin, r.ymin};
@@ -97,14 +88,12 @@ int ISHatchGeom::GenerateHatchLines(ISGroupGeom& target) const
         lists.other.clear();
         Intersect(lists, line);
         std::vector<ISPoint>& points = lists.onBoth;
-        std::sort(points.begin(), points.end(), [sortByY](const ISPoint& a, const ISPoint& b) {
-            return sortByY ? a.y < b.y : a.x < b.x;
-        });
+        std::sort(points.begin(), points.end(),
+                  [sortByY](const ISPoint& a, const ISPoint& b) { return sortByY ? a.y < b.y : a.x < b.x; });
         for (std::size_t k = 0; k + 1 < points.size(); k += 2) {
             const ISPoint& p = points[k];
             const ISPoint& q = points[k + 1];
-            if (std::fabs(p.x - q.x) < 1e-5 && std::fabs(p.y - q.y) < 1e-5)
-                continue;
+            if (std::fabs(p.x - q.x) < 1e-5 && std::fabs(p.y - q.y) < 1e-5) continue;
             std::unique_ptr<ISGeom> copy = line.Clone();
             auto* piece = static_cast<ISLineGeom*>(copy.get());
             piece->start = p;
@@ -116,8 +105,7 @@ int ISHatchGeom::GenerateHatchLines(ISGroupGeom& target) const
     return kHatchOk;
 }
 
-void ISHatchPatGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
-{
+void ISHatchPatGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) {
     ClearMembers();
     pattern.reset();
     ReadBase(stream, hash);
@@ -131,19 +119,17 @@ void ISHatchPatGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
     }
     while (ISDNode* rest = list.members.Head()) {
         list.members.Remove(rest);
-        discarded_.Append(rest);
+        m_discarded.Append(rest);
     }
 
     ReadRect(stream);
     ReadMembers(stream, hash);
 }
 
-std::unique_ptr<ISGeom> ISHatchPatGeom::Clone() const
-{
+std::unique_ptr<ISGeom> ISHatchPatGeom::Clone() const {
     auto copy = std::make_unique<ISHatchPatGeom>();
     CopyHatchTo(*copy);
     copy->patternKind = patternKind;
-    if (pattern)
-        copy->pattern = pattern->Clone();
+    if (pattern) copy->pattern = pattern->Clone();
     return copy;
 }

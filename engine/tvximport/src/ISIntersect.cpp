@@ -10,25 +10,20 @@ using tvx::kTwoPi;
 
 namespace {
 
-bool OnSegment(const ISPoint& p, const ISPoint& a, const ISPoint& b)
-{
+bool OnSegment(const ISPoint& p, const ISPoint& a, const ISPoint& b) {
     return ISRect::FromPoints(a, b).Inflated(1e-10).Contains(p);
 }
 
 // Start of an arc's angular range in [0, 2pi): a clockwise arc starts at its
 // other end.
-double RangeStart(double start, double sweep)
-{
+double RangeStart(double start, double sweep) {
     double s0 = start;
-    if (sweep < 0.0)
-        s0 += sweep;
+    if (sweep < 0.0) s0 += sweep;
     return NormalizeAngle(s0);
 }
 
-bool WithinSweep(double angle, double s0, double sweep)
-{
-    if (!std::isfinite(angle) || !std::isfinite(s0))
-        return false;
+bool WithinSweep(double angle, double s0, double sweep) {
+    if (!std::isfinite(angle) || !std::isfinite(s0)) return false;
     // Raised until it is not below the start (at most one turn: both lie in
     // [0, 2pi)).
     while (angle < s0)
@@ -38,23 +33,19 @@ bool WithinSweep(double angle, double s0, double sweep)
 
 } // namespace
 
-void IntersectLineLine(ISIntersectionLists& lists, const ISPoint& p1, const ISPoint& p2,
-                       const ISPoint& q1, const ISPoint& q2)
-{
-    if (p1.DistanceTo(p2) == 0.0 || q1.DistanceTo(q2) == 0.0)
-        return;
+void IntersectLineLine(ISIntersectionLists& lists, const ISPoint& p1, const ISPoint& p2, const ISPoint& q1,
+                       const ISPoint& q2) {
+    if (p1.DistanceTo(p2) == 0.0 || q1.DistanceTo(q2) == 0.0) return;
     const double kQ = (q2.y - q1.y) / (q2.x - q1.x);
     const double cQ = q2.y - q2.x * kQ;
     double x = 0.0;
     double y = 0.0;
     if (std::fabs(p2.x - p1.x) < 1e-12) {
-        if (std::fabs(q2.x - q1.x) <= 1e-12)
-            return;
+        if (std::fabs(q2.x - q1.x) <= 1e-12) return;
         x = p2.x;
         y = std::fabs(q2.y - q1.y) < 1e-12 ? q2.y : cQ + x * kQ;
     } else if (std::fabs(p2.y - p1.y) < 1e-12) {
-        if (std::fabs(q2.y - q1.y) <= 1e-12)
-            return;
+        if (std::fabs(q2.y - q1.y) <= 1e-12) return;
         y = p2.y;
         x = std::fabs(q2.x - q1.x) < 1e-12 ? q2.x : (y - cQ) / kQ;
     } else {
@@ -81,11 +72,9 @@ void IntersectLineLine(ISIntersectionLists& lists, const ISPoint& p1, const ISPo
 }
 
 std::vector<ISPoint> IntersectLineCircle(const ISPoint& a, const ISPoint& b, const ISPoint& center,
-                                         double r)
-{
+                                         double r) {
     std::vector<ISPoint> points;
-    if (a == b)
-        return points;
+    if (a == b) return points;
     const double t = 1e-8 / a.DistanceTo(b);
     ISMatrix m;
     m.Translate(-center.x, -center.y).Rotate(-a.AngleTo(b));
@@ -116,10 +105,8 @@ std::vector<ISPoint> IntersectLineCircle(const ISPoint& a, const ISPoint& b, con
     return points;
 }
 
-void IntersectLineArc(ISIntersectionLists& lists, const ISLineGeom& line, const ISArcGeom& arc)
-{
-    const std::vector<ISPoint> candidates =
-        IntersectLineCircle(line.start, line.end, arc.center, arc.radius);
+void IntersectLineArc(ISIntersectionLists& lists, const ISLineGeom& line, const ISArcGeom& arc) {
+    const std::vector<ISPoint> candidates = IntersectLineCircle(line.start, line.end, arc.center, arc.radius);
     for (const ISPoint& p : candidates) {
         if (!OnSegment(p, line.start, line.end)) {
             lists.other.push_back(p);
@@ -127,20 +114,16 @@ void IntersectLineArc(ISIntersectionLists& lists, const ISLineGeom& line, const 
             lists.onBoth.push_back(p);
         } else {
             double s0 = RangeStart(arc.startAngle, arc.sweep);
-            if (WithinSweep(arc.center.AngleTo(p), s0, arc.sweep))
-                lists.onBoth.push_back(p);
+            if (WithinSweep(arc.center.AngleTo(p), s0, arc.sweep)) lists.onBoth.push_back(p);
             // Points outside the arc's range are dropped.
         }
     }
 }
 
-void IntersectLineEllipse(ISIntersectionLists& lists, const ISLineGeom& line,
-                          const ISEllipsisGeom& ellipse)
-{
+void IntersectLineEllipse(ISIntersectionLists& lists, const ISLineGeom& line, const ISEllipsisGeom& ellipse) {
     const ISPoint& start = line.start;
     const ISPoint& end = line.end;
-    if (start == end)
-        return;
+    if (start == end) return;
     const double a = ellipse.radiusX;
     const double b = ellipse.radiusY;
     const double t = 1e-8 / start.DistanceTo(end);

@@ -2,8 +2,7 @@
 
 #include "tvx/ISGeomStream.h"
 
-void ISMarkerGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
-{
+void ISMarkerGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) {
     ReadPen(stream, hash);
     stream.ReadDouble(position.x);
     stream.ReadDouble(position.y);
@@ -12,14 +11,12 @@ void ISMarkerGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
     stream.ReadString16(text);
 }
 
-void ISMarkerGeom::Scale(double factor)
-{
+void ISMarkerGeom::Scale(double factor) {
     position.x *= factor;
     position.y *= factor;
 }
 
-std::unique_ptr<ISGeom> ISMarkerGeom::Clone() const
-{
+std::unique_ptr<ISGeom> ISMarkerGeom::Clone() const {
     auto copy = std::make_unique<ISMarkerGeom>();
     CopyPenTo(*copy);
     copy->position = position;

@@ -2,14 +2,12 @@
 
 #include <cmath>
 
-ISMatrix& ISMatrix::Identity()
-{
+ISMatrix& ISMatrix::Identity() {
     *this = ISMatrix{};
     return *this;
 }
 
-ISMatrix& ISMatrix::Compose(const ISMatrix& m)
-{
+ISMatrix& ISMatrix::Compose(const ISMatrix& m) {
     ISMatrix r;
     r.a = m.a * a + m.b * d;
     r.b = m.a * b + m.b * e;
@@ -21,20 +19,17 @@ ISMatrix& ISMatrix::Compose(const ISMatrix& m)
     return *this;
 }
 
-ISMatrix& ISMatrix::Rotate(double angle)
-{
+ISMatrix& ISMatrix::Rotate(double angle) {
     double cs = std::cos(angle);
     double sn = std::sin(angle);
     return Compose(ISMatrix{cs, -sn, 0.0, sn, cs, 0.0});
 }
 
-ISMatrix& ISMatrix::Translate(double dx, double dy)
-{
+ISMatrix& ISMatrix::Translate(double dx, double dy) {
     return Compose(ISMatrix{1.0, 0.0, dx, 0.0, 1.0, dy});
 }
 
-ISMatrix& ISMatrix::Invert()
-{
+ISMatrix& ISMatrix::Invert() {
     double g = a * e - b * d;
     ISMatrix r;
     r.a = e / g;
@@ -47,7 +42,6 @@ ISMatrix& ISMatrix::Invert()
     return *this;
 }
 
-ISPoint ISMatrix::Apply(const ISPoint& p) const
-{
+ISPoint ISMatrix::Apply(const ISPoint& p) const {
     return ISPoint{a * p.x + b * p.y + c, d * p.x + e * p.y + f};
 }

@@ -2,13 +2,11 @@
 
 #include "tvx/ISGeomStream.h"
 
-void ISPenGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash)
-{
+void ISPenGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) {
     ReadPen(stream, hash);
 }
 
-void ISPenGeom::ReadPen(ISGeomStream& stream, ISGeomIdHash& hash)
-{
+void ISPenGeom::ReadPen(ISGeomStream& stream, ISGeomIdHash& hash) {
     ReadBase(stream, hash);
     stream.ReadByte(fillColor);
     stream.ReadByte(linetype);
@@ -17,8 +15,7 @@ void ISPenGeom::ReadPen(ISGeomStream& stream, ISGeomIdHash& hash)
     stream.ReadDouble(scale);
 }
 
-void ISPenGeom::CopyPenTo(ISPenGeom& copy) const
-{
+void ISPenGeom::CopyPenTo(ISPenGeom& copy) const {
     CopyBaseTo(copy);
     copy.fillColor = fillColor;
     copy.linetype = linetype;

@@ -12,32 +12,28 @@ using tvx::kPi;
 namespace {
 
 // Loads a file whose only element is the dimension record d.
-std::unique_ptr<ISGeomModel> LoadDimension(int version, const Dimension& d, int refTargets = 0)
-{
+std::unique_ptr<ISGeomModel> LoadDimension(int version, const Dimension& d, int refTargets = 0) {
     Writer w = ElementWriter(version);
     for (int i = 1; i <= refTargets; ++i)
         w.Line({.id = i}, 0, 0, 10.0 * i, 0);
     w.DimensionRec({.id = 100}, d);
-    w.Line({.id = 101}, 1, 2, 3, 4);  // reading goes on after the record
+    w.Line({.id = 101}, 1, 2, 3, 4); // reading goes on after the record
     auto model = std::make_unique<ISGeomModel>();
     EXPECT_EQ(model->Load(w.File(HeaderFor(version))), 0);
     return model;
 }
 
-const ISDimensionGeom& FindDimension(const ISGeomModel& model)
-{
+const ISDimensionGeom& FindDimension(const ISGeomModel& model) {
     const ISDimensionGeom* found = nullptr;
     model.elements.ForEachMember([&](const ISGeom& g) {
-        if (g.TypeCode() == 7)
-            found = static_cast<const ISDimensionGeom*>(&g);
+        if (g.TypeCode() == 7) found = static_cast<const ISDimensionGeom*>(&g);
     });
     EXPECT_NE(found, nullptr);
     static ISDimensionGeom none;
     return found ? *found : none;
 }
 
-bool AllFinite(const ISGroupGeom& group)
-{
+bool AllFinite(const ISGroupGeom& group) {
     bool ok = true;
     group.ForEachMember([&](const ISGeom& g) {
         if (const auto* l = dynamic_cast<const ISLineGeom*>(&g))
@@ -51,8 +47,7 @@ bool AllFinite(const ISGroupGeom& group)
     return ok;
 }
 
-int Count(const ISGroupGeom& group, int typeCode)
-{
+int Count(const ISGroupGeom& group, int typeCode) {
     int n = 0;
     group.ForEachMember([&](const ISGeom& g) { n += g.TypeCode() == typeCode; });
     return n;
@@ -60,8 +55,7 @@ int Count(const ISGroupGeom& group, int typeCode)
 
 } // namespace
 
-TEST(TvxDimension, RecordAtEachVersion)
-{
+TEST(TvxDimension, RecordAtEachVersion) {
     Dimension d;
     d.p1x = 1;
     d.p1y = 2;
@@ -69,7 +63,7 @@ TEST(TvxDimension, RecordAtEachVersion)
     d.p2y = 4;
     d.ref1 = 1;
     d.info1 = 7;
-    d.ref2 = 99;  // no such element
+    d.ref2 = 99; // no such element
     d.info2 = 8;
     d.cx = 5;
     d.cy = 6;
@@ -133,26 +127,23 @@ TEST(TvxDimension, RecordAtEachVersion)
         // consumed exactly.
         ISPoint lastEnd;
         model->elements.ForEachMember([&](const ISGeom& g) {
-            if (g.TypeCode() == 11)
-                lastEnd = static_cast<const ISLineGeom&>(g).end;
+            if (g.TypeCode() == 11) lastEnd = static_cast<const ISLineGeom&>(g).end;
         });
         EXPECT_EQ(lastEnd, (ISPoint{3, 4})) << version;
     }
 }
 
-TEST(TvxDimension, KindBit7BecomesFixedText)
-{
-    struct Case
-    {
+TEST(TvxDimension, KindBit7BecomesFixedText) {
+    struct Case {
         int version;
         std::uint8_t kind, last;
         std::uint8_t expectKind, expectTextFlags;
         const wchar_t* value;
     } cases[] = {
-        {617, 136, 1, 8, 0x40, L"25.00"},  // fixed text: the value stays as it is
+        {617, 136, 1, 8, 0x40, L"25.00"}, // fixed text: the value stays as it is
         {617, 136, 0, 136, 0, L"25"},
         {617, 8, 1, 8, 0, L"25"},
-        {616, 136, 1, 136, 0, L"25"},  // no field group before 617
+        {616, 136, 1, 136, 0, L"25"}, // no field group before 617
     };
     for (const Case& c : cases) {
         Dimension d;
@@ -167,10 +158,8 @@ TEST(TvxDimension, KindBit7BecomesFixedText)
     }
 }
 
-TEST(TvxDimension, ValueTextNormalisation)
-{
-    struct Case
-    {
+TEST(TvxDimension, ValueTextNormalisation) {
+    struct Case {
         const wchar_t* in;
         std::uint8_t textFlags;
         std::uint8_t decimalsBefore;
@@ -185,7 +174,7 @@ TEST(TvxDimension, ValueTextNormalisation)
         {L"0.0", 0, 0, L"0", 1},
         {L"25.00", 16, 0, L"25.00", 0},
         {L"25.00", 64, 0, L"25.00", 0},
-        {L"25.00", 0, 0x80, L"25.00", 0x82},  // bit 7 keeps the zeros
+        {L"25.00", 0, 0x80, L"25.00", 0x82}, // bit 7 keeps the zeros
         {L"", 0, 0, L"", 0},
     };
     for (const Case& c : cases) {
@@ -199,8 +188,7 @@ TEST(TvxDimension, ValueTextNormalisation)
     }
 }
 
-TEST(TvxDimension, RulesForOldFiles)
-{
+TEST(TvxDimension, RulesForOldFiles) {
     Dimension d;
     d.unitFactor = 0.001;
     d.layoutFlags = 4;
@@ -224,22 +212,16 @@ TEST(TvxDimension, RulesForOldFiles)
     }
 }
 
-TEST(TvxDimension, BuildTextAndWidth)
-{
-    struct Case
-    {
+TEST(TvxDimension, BuildTextAndWidth) {
+    struct Case {
         std::uint8_t textFlags;
         double unitFactor;
         const wchar_t* suffix;
         const wchar_t* text;
         std::uint8_t symbol;
     } cases[] = {
-        {1, 1.0, L"", L"}20", '}'},
-        {2, 1.0, L"", L"M20", 'M'},
-        {4, 1.0, L"", L"{20", '{'},
-        {8, 0.000001, L"", L"R20km", 'R'},
-        {0, 0.001, L"", L"20m", 0},
-        {0, 1.0 / 25.4, L"", L"20\"", 0},
+        {1, 1.0, L"", L"}20", '}'},        {2, 1.0, L"", L"M20", 'M'}, {4, 1.0, L"", L"{20", '{'},
+        {8, 0.000001, L"", L"R20km", 'R'}, {0, 0.001, L"", L"20m", 0}, {0, 1.0 / 25.4, L"", L"20\"", 0},
         {3, 1.0, L"H7", L"20H7", 0},
     };
     for (const Case& c : cases) {
@@ -259,7 +241,7 @@ TEST(TvxDimension, BuildTextAndWidth)
     const double column = 0.7 * 2 * 1.5;
     EXPECT_NEAR(dim.TextWidth(), 2 * column, 1e-9);
     dim.unitFactor = 0.001;
-    EXPECT_NEAR(dim.TextWidth(), 2 * column, 1e-9);  // the unit shows only with textFlags bit 7
+    EXPECT_NEAR(dim.TextWidth(), 2 * column, 1e-9); // the unit shows only with textFlags bit 7
     dim.textFlags = 0x81;
     EXPECT_NEAR(dim.TextWidth(), 4 * column, 1e-9);
     dim.upperTol = L"+0.1";
@@ -267,22 +249,14 @@ TEST(TvxDimension, BuildTextAndWidth)
     EXPECT_NEAR(dim.TextWidth(), 4 * column + 5 * 0.7 * (2 * 2.0 / 3) * (0.5 * 2.0 / 3 + 1), 1e-6);
 }
 
-TEST(TvxDimension, Measurement)
-{
-    struct Case
-    {
+TEST(TvxDimension, Measurement) {
+    struct Case {
         std::uint8_t kind, orientation;
         double angle;
         double value;
     } cases[] = {
-        {0, 1, 0, 30},
-        {0, 2, 0, 40},
-        {0, 0, 0, 50},
-        {0, 32, kPi / 3, 25},
-        {8, 1, 0, 30},
-        {2, 0, 0, 50},
-        {4, 0, 0, 50},
-        {32, 0, 0, 40},  // across angle 0: the distance in y
+        {0, 1, 0, 30}, {0, 2, 0, 40}, {0, 0, 0, 50}, {0, 32, kPi / 3, 25},
+        {8, 1, 0, 30}, {2, 0, 0, 50}, {4, 0, 0, 50}, {32, 0, 0, 40}, // across angle 0: the distance in y
         {64, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -301,14 +275,13 @@ TEST(TvxDimension, Measurement)
     angular.defPoint1 = {10, 0};
     angular.defPoint2 = {0, 10};
     EXPECT_NEAR(angular.Measurement(), kPi / 2, 1e-12);
-    angular.orientation = 4;  // first leg read as P1 -> centre (pointing to pi)
+    angular.orientation = 4; // first leg read as P1 -> centre (pointing to pi)
     EXPECT_NEAR(angular.Measurement(), 3 * kPi / 2, 1e-12);
-    angular.orientation = 8;  // second leg read as P2 -> centre (pointing to 3pi/2)
+    angular.orientation = 8; // second leg read as P2 -> centre (pointing to 3pi/2)
     EXPECT_NEAR(angular.Measurement(), 3 * kPi / 2, 1e-12);
 }
 
-TEST(TvxDimension, ArrowLength)
-{
+TEST(TvxDimension, ArrowLength) {
     ISDimensionGeom dim;
     dim.arrowCode = 0;
     EXPECT_NEAR(dim.ArrowLength(), 3.7133, 1e-4);
@@ -322,16 +295,14 @@ TEST(TvxDimension, ArrowLength)
     EXPECT_EQ(dim.ArrowLength(), 0);
 }
 
-TEST(TvxDimension, ArrowsOfEveryForm)
-{
+TEST(TvxDimension, ArrowsOfEveryForm) {
     // A radius dimension draws one arrow, one line and the text.
-    struct Case
-    {
+    struct Case {
         std::uint8_t code;
         int arrowLines;
     } cases[] = {
-        {0, 2}, {1, 3}, {2, 9}, {98, 9}, {3, 0}, {7, 0}, {11, 0}, {15, 0},
-        {10, 24}, {8, 12}, {9, 12}, {4, 1}, {5, 1}, {12, 2},
+        {0, 2},  {1, 3},   {2, 9},  {98, 9}, {3, 0}, {7, 0}, {11, 0},
+        {15, 0}, {10, 24}, {8, 12}, {9, 12}, {4, 1}, {5, 1}, {12, 2},
     };
     for (const Case& c : cases) {
         ISDimensionGeom dim;
@@ -361,15 +332,14 @@ TEST(TvxDimension, ArrowsOfEveryForm)
     EXPECT_NEAR(side.start.AngleTo(side.end), kPi + 0.14, 1e-9);
 }
 
-TEST(TvxDimension, ChainArrows)
-{
+TEST(TvxDimension, ChainArrows) {
     auto chained = [](std::uint8_t layoutFlags) {
         ISDimensionGeom dim;
         dim.defPoint2 = {3, 0};
         dim.lineDistance = 5;
         dim.textRatio = 0.5;
         dim.textHeight = 3;
-        dim.valueText = L"3000";  // wider than the measurement
+        dim.valueText = L"3000"; // wider than the measurement
         dim.layoutFlags = layoutFlags;
         ISGroupGeom group;
         dim.Evaluate(group);
@@ -383,9 +353,9 @@ TEST(TvxDimension, ChainArrows)
     normal.Evaluate(g);
     EXPECT_EQ(ISDimensionGeom::ChainCounter(), 0);
 
-    const int first = chained(0x02);   // one arrow, no dot
+    const int first = chained(0x02); // one arrow, no dot
     EXPECT_EQ(ISDimensionGeom::ChainCounter(), 1);
-    const int second = chained(0x03);  // bit 0: no arrow, a dot of 12 chords
+    const int second = chained(0x03); // bit 0: no arrow, a dot of 12 chords
     EXPECT_EQ(ISDimensionGeom::ChainCounter(), 2);
     const int third = chained(0x03);
     EXPECT_EQ(ISDimensionGeom::ChainCounter(), 3);
@@ -396,10 +366,8 @@ TEST(TvxDimension, ChainArrows)
     ISDimensionGeom::SetChainCounter(0);
 }
 
-TEST(TvxDimension, SwapEnds)
-{
-    struct Case
-    {
+TEST(TvxDimension, SwapEnds) {
+    struct Case {
         std::uint8_t layoutFlags;
         bool swapped;
     } cases[] = {{0x0C, true}, {0x14, true}, {0x1C, false}, {0x04, false}};
@@ -418,7 +386,7 @@ TEST(TvxDimension, SwapEnds)
         if (c.swapped) {
             EXPECT_EQ(dim.defPoint1, (ISPoint{10, 30}));
             EXPECT_EQ(dim.refElem1, &b);
-            EXPECT_EQ(dim.lineDistance, 15);  // plus the old x2 - x1
+            EXPECT_EQ(dim.lineDistance, 15); // plus the old x2 - x1
             EXPECT_EQ(dim.extFlags, 1);
             EXPECT_EQ(dim.layoutFlags & 0xD8, 0);
         } else {
@@ -432,11 +400,10 @@ TEST(TvxDimension, SwapEnds)
     horizontal.orientation = 1;
     horizontal.defPoint2 = {10, 30};
     horizontal.SwapEnds();
-    EXPECT_EQ(horizontal.lineDistance, -30);  // new y2 - new y1
+    EXPECT_EQ(horizontal.lineDistance, -30); // new y2 - new y1
 }
 
-TEST(TvxDimension, LinearEvaluation)
-{
+TEST(TvxDimension, LinearEvaluation) {
     ISDimensionGeom dim;
     dim.kind = 0;
     dim.orientation = 1;
@@ -458,8 +425,7 @@ TEST(TvxDimension, LinearEvaluation)
     EXPECT_EQ(Count(group, 14), 1);
     const ISTextGeom* text = nullptr;
     group.ForEachMember([&](const ISGeom& g) {
-        if (g.TypeCode() == 14)
-            text = static_cast<const ISTextGeom*>(&g);
+        if (g.TypeCode() == 14) text = static_cast<const ISTextGeom*>(&g);
     });
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text, L"40\n");
@@ -480,8 +446,7 @@ TEST(TvxDimension, LinearEvaluation)
     EXPECT_EQ(Count(withTol, 11), 4 + 3 + 1);
 }
 
-TEST(TvxDimension, ZeroRadiusAngularDimensions)
-{
+TEST(TvxDimension, ZeroRadiusAngularDimensions) {
     for (std::uint8_t kind : {ISDimensionGeom::kAngular, ISDimensionGeom::kSingleArrowAngle}) {
         for (double ratio : {-0.5, 0.5, 1.5}) {
             ISDimensionGeom dim;
@@ -495,7 +460,7 @@ TEST(TvxDimension, ZeroRadiusAngularDimensions)
             dim.textHeight = 3;
             ISGroupGeom group;
             dim.Evaluate(group);
-            EXPECT_EQ(Count(group, 12), 0) << int(kind);  // no arc of radius 0
+            EXPECT_EQ(Count(group, 12), 0) << int(kind); // no arc of radius 0
             EXPECT_TRUE(AllFinite(group)) << int(kind);
             EXPECT_GT(group.MemberCount(), 0);
         }
@@ -512,8 +477,7 @@ TEST(TvxDimension, ZeroRadiusAngularDimensions)
     EXPECT_EQ(Count(group, 12), 1);
 }
 
-TEST(TvxDimension, EveryKindEvaluatesToFiniteGeometry)
-{
+TEST(TvxDimension, EveryKindEvaluatesToFiniteGeometry) {
     for (std::uint8_t kind : {0, 1, 2, 4, 8, 16, 32, 99}) {
         for (std::uint8_t orientation : {0, 1, 2, 4, 12, 16, 32}) {
             for (std::uint8_t layout : {0x00, 0x02, 0x04, 0x0C, 0x1C, 0x23, 0x37}) {
@@ -550,8 +514,7 @@ TEST(TvxDimension, EveryKindEvaluatesToFiniteGeometry)
     ISDimensionGeom::SetChainCounter(0);
 }
 
-TEST(TvxDimension, ElementOperations)
-{
+TEST(TvxDimension, ElementOperations) {
     ISDimensionGeom dim;
     dim.defPoint1 = {3, 4};
     EXPECT_EQ(dim.TypeCode(), 7);
@@ -569,10 +532,8 @@ TEST(TvxDimension, ElementOperations)
     EXPECT_EQ(dim.symbol, 32);
 }
 
-TEST(TvxDimension, RunningAndArcLengthGeometry)
-{
-    struct Case
-    {
+TEST(TvxDimension, RunningAndArcLengthGeometry) {
+    struct Case {
         const char* what;
         double x2, y2, d;
         ISPoint extEnd2;

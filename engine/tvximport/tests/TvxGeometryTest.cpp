@@ -12,14 +12,12 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-void ExpectNear(const ISPoint& a, const ISPoint& b, double tol = 1e-9)
-{
+void ExpectNear(const ISPoint& a, const ISPoint& b, double tol = 1e-9) {
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
 }
 
-std::unique_ptr<ISArcGeom> Arc(ISPoint c, double r, double start, double sweep)
-{
+std::unique_ptr<ISArcGeom> Arc(ISPoint c, double r, double start, double sweep) {
     auto arc = std::make_unique<ISArcGeom>();
     arc->center = c;
     arc->radius = r;
@@ -30,31 +28,22 @@ std::unique_ptr<ISArcGeom> Arc(ISPoint c, double r, double start, double sweep)
 
 } // namespace
 
-TEST(TvxGeometry, AngleTo)
-{
-    struct Case
-    {
+TEST(TvxGeometry, AngleTo) {
+    struct Case {
         ISPoint to;
         double angle;
     } cases[] = {
-        {{0, 0}, 3 * kPi / 2},  // equal points
-        {{1, 0}, 0},
-        {{0, 1}, kPi / 2},
-        {{-1, 0}, kPi},
-        {{0, -1}, 3 * kPi / 2},
-        {{1, 1}, kPi / 4},
-        {{-1, 1}, 3 * kPi / 4},
-        {{-1, -1}, 5 * kPi / 4},
-        {{1, -1}, 7 * kPi / 4},
+        {{0, 0}, 3 * kPi / 2}, // equal points
+        {{1, 0}, 0},           {{0, 1}, kPi / 2},      {{-1, 0}, kPi},          {{0, -1}, 3 * kPi / 2},
+        {{1, 1}, kPi / 4},     {{-1, 1}, 3 * kPi / 4}, {{-1, -1}, 5 * kPi / 4}, {{1, -1}, 7 * kPi / 4},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(ISPoint{}.AngleTo(c.to), c.angle, 1e-12) << c.to.x << "," << c.to.y;
 }
 
-TEST(TvxGeometry, MatrixComposesInOrder)
-{
+TEST(TvxGeometry, MatrixComposesInOrder) {
     ISMatrix m;
-    m.Identity().Rotate(kPi / 2).Translate(10, 0);  // rotate first, then translate
+    m.Identity().Rotate(kPi / 2).Translate(10, 0); // rotate first, then translate
     ExpectNear(m.Apply({1, 0}), {10, 1});
     ISMatrix inverse = m;
     inverse.Invert();
@@ -64,10 +53,8 @@ TEST(TvxGeometry, MatrixComposesInOrder)
     ExpectNear(p, {-1, 1});
 }
 
-TEST(TvxGeometry, SideOfLine)
-{
-    struct Case
-    {
+TEST(TvxGeometry, SideOfLine) {
+    struct Case {
         ISPoint p, a, b;
         int side;
     } cases[] = {
@@ -91,8 +78,7 @@ TEST(TvxGeometry, SideOfLine)
         EXPECT_EQ(SideOfLine(c.p, c.a, c.b, 0.1), c.side) << c.p.x << "," << c.p.y;
 }
 
-TEST(TvxGeometry, Rectangles)
-{
+TEST(TvxGeometry, Rectangles) {
     ISRect r;
     EXPECT_TRUE(r.IsEmpty());
     r.Union(ISRect::FromPoints({5, 1}, {2, 3}));
@@ -101,8 +87,7 @@ TEST(TvxGeometry, Rectangles)
     EXPECT_EQ(r, ISRect::Make(2, 1, 5, 3));
 }
 
-TEST(TvxGeometry, TextLinesAndMetrics)
-{
+TEST(TvxGeometry, TextLinesAndMetrics) {
     ISTextGeom text;
     EXPECT_EQ(text.extents, ISRect::Make(0, -7, 0, 0));
     text.SetText(L"AB");
@@ -126,7 +111,7 @@ TEST(TvxGeometry, TextLinesAndMetrics)
     t.Scale(2);
     EXPECT_EQ(t.height, 14.0f);
     EXPECT_EQ(t.position, (ISPoint{2, 4}));
-    EXPECT_EQ(t.extents, before);  // texts keep their extents
+    EXPECT_EQ(t.extents, before); // texts keep their extents
 
     ISTextGeom o;
     o.height = 2;
@@ -135,8 +120,7 @@ TEST(TvxGeometry, TextLinesAndMetrics)
     ExpectNear(o.GetBaseOffset(), {-2, 0.35});
 }
 
-TEST(TvxGeometry, TextTransform)
-{
+TEST(TvxGeometry, TextTransform) {
     ISTextGeom t;
     t.position = {10, 0};
     t.height = 2;
@@ -155,14 +139,13 @@ TEST(TvxGeometry, TextTransform)
     ExpectNear(t.position, {0, 30}, 1e-5);
 }
 
-TEST(TvxGeometry, LineClosestPoints)
-{
-    ISLineGeom read;  // as from a file: empty extents
+TEST(TvxGeometry, LineClosestPoints) {
+    ISLineGeom read; // as from a file: empty extents
     read.start = {0, 0};
     read.end = {10, 0};
     ExpectNear(read.ClosestCarrierPoint({4, 3}), {4, 0});
-    ExpectNear(read.ClosestPoint({4, 3}), {0, 0});  // foot outside the empty extents
-    read.Scale(1.0);                                // computes the extents
+    ExpectNear(read.ClosestPoint({4, 3}), {0, 0}); // foot outside the empty extents
+    read.Scale(1.0);                               // computes the extents
     ExpectNear(read.ClosestPoint({4, 3}), {4, 0});
     ExpectNear(read.ClosestPoint({14, 3}), {10, 0});
     ExpectNear(read.ClosestPoint({-1, 3}), {0, 0});
@@ -175,8 +158,7 @@ TEST(TvxGeometry, LineClosestPoints)
     EXPECT_DOUBLE_EQ(distance, 3.0);
 }
 
-TEST(TvxGeometry, GroupNearestAndClosest)
-{
+TEST(TvxGeometry, GroupNearestAndClosest) {
     ISGroupGeom empty;
     double distance = 0;
     EXPECT_EQ(empty.FindNearest({0, 0}, distance), nullptr);
@@ -196,11 +178,10 @@ TEST(TvxGeometry, GroupNearestAndClosest)
     EXPECT_EQ(group.extents, ISRect::Make(0, 2, 10, 10));
 }
 
-TEST(TvxGeometry, ReferenceSegment)
-{
+TEST(TvxGeometry, ReferenceSegment) {
     ISGroupGeom group;
     group.AddMember(std::make_unique<ISTextGeom>());
-    group.AddMember(Arc({0, 0}, 5, 0, 7.0));  // full circle
+    group.AddMember(Arc({0, 0}, 5, 0, 7.0)); // full circle
     auto line = std::make_unique<ISLineGeom>(ISPoint{1, 2}, ISPoint{3, 4});
     line->scale = 10;
     group.AddMember(std::move(line));
@@ -227,15 +208,14 @@ TEST(TvxGeometry, ReferenceSegment)
     EXPECT_EQ(tally, 2);
 }
 
-TEST(TvxGeometry, ShapeComparison)
-{
+TEST(TvxGeometry, ShapeComparison) {
     ISLineGeom a({0, 0}, {3, 4});
-    ISLineGeom b({10, 10}, {13, 14});  // same shape elsewhere
+    ISLineGeom b({10, 10}, {13, 14}); // same shape elsewhere
     ISLineGeom c({0, 0}, {3, 4.1});
     ISConstructionLine d({0, 0}, {3, 4});
     EXPECT_TRUE(a.IsEqual(b));
     EXPECT_FALSE(a.IsEqual(c));
-    EXPECT_FALSE(a.IsEqual(d));  // only plain lines compare equal
+    EXPECT_FALSE(a.IsEqual(d)); // only plain lines compare equal
     b.pen = 1;
     EXPECT_FALSE(a.IsEqual(b));
 
@@ -260,11 +240,10 @@ TEST(TvxGeometry, ShapeComparison)
     EXPECT_FALSE(ISTextGeom().IsEqual(ISTextGeom()));
 }
 
-TEST(TvxGeometry, Validity)
-{
+TEST(TvxGeometry, Validity) {
     ISLineGeom line({0, 0}, {1, std::nan("")});
     EXPECT_FALSE(line.IsValid());
-    EXPECT_TRUE(ISLineGeom({0, 0}, {1, kInf}).IsValid());  // only NaN is invalid for lines
+    EXPECT_TRUE(ISLineGeom({0, 0}, {1, kInf}).IsValid()); // only NaN is invalid for lines
     auto arc = Arc({0, 0}, std::nan(""), 0, 1);
     EXPECT_FALSE(arc->IsValid());
     ISTextGeom text;
@@ -273,8 +252,7 @@ TEST(TvxGeometry, Validity)
     EXPECT_FALSE(text.IsValid());
 }
 
-TEST(TvxGeometry, ScaleAndTransform)
-{
+TEST(TvxGeometry, ScaleAndTransform) {
     auto arc = Arc({1, 0}, 2, 0, kPi / 2);
     ISMatrix rotate;
     rotate.Rotate(kPi / 2);
@@ -297,7 +275,7 @@ TEST(TvxGeometry, ScaleAndTransform)
 
     ISSplineGeom spline;
     spline.points = {{0, 0}, {2, 3}, {-1, 1}};
-    spline.Scale(5);  // points stay, extents are computed
+    spline.Scale(5); // points stay, extents are computed
     EXPECT_EQ(spline.points[1], (ISPoint{2, 3}));
     EXPECT_EQ(spline.extents, ISRect::Make(-1, 0, 2, 3));
     spline.Transform(rotate);
@@ -306,13 +284,12 @@ TEST(TvxGeometry, ScaleAndTransform)
     ISGroupGeom group;
     group.extents = ISRect::Make(-100, -100, 100, 100);
     group.AddMember(std::make_unique<ISLineGeom>(ISPoint{0, 0}, ISPoint{1, 1}));
-    group.AddMember(std::make_unique<ISMarkerGeom>());  // empty extents
+    group.AddMember(std::make_unique<ISMarkerGeom>()); // empty extents
     group.Scale(3);
     EXPECT_EQ(group.extents, ISRect::Make(0, 0, 3, 3));
 }
 
-TEST(TvxGeometry, CloneKeepsClassesAndSkipsDimensions)
-{
+TEST(TvxGeometry, CloneKeepsClassesAndSkipsDimensions) {
     ISArcCrossGeom cross;
     cross.radius = 3;
     cross.crossAngle = 1;
@@ -339,7 +316,7 @@ TEST(TvxGeometry, CloneKeepsClassesAndSkipsDimensions)
     hatch.families.push_back({1, 2, 3, 4, 5.0, 0.5});
     hatch.pattern = std::make_unique<ISLineGeom>(ISPoint{0, 0}, ISPoint{1, 0});
     hatch.AddMember(std::make_unique<ISLineGeom>(ISPoint{0, 0}, ISPoint{2, 0}));
-    hatch.AddMember(std::make_unique<ISDimensionGeom>());  // never copied
+    hatch.AddMember(std::make_unique<ISDimensionGeom>()); // never copied
     hatch.AddMember(std::make_unique<ISArcGeom>());
     EXPECT_EQ(hatch.MemberCount(), 3);
     auto hatchCopy = hatch.Clone();
@@ -355,8 +332,7 @@ TEST(TvxGeometry, CloneKeepsClassesAndSkipsDimensions)
     EXPECT_EQ(target.MemberCount(), 2);
 }
 
-TEST(TvxGeometry, LayerAndScaleThroughGroups)
-{
+TEST(TvxGeometry, LayerAndScaleThroughGroups) {
     ISGroupGeom group;
     auto inner = std::make_unique<ISGroupGeom>();
     inner->AddMember(std::make_unique<ISMarkerGeom>());
@@ -371,8 +347,7 @@ TEST(TvxGeometry, LayerAndScaleThroughGroups)
     EXPECT_EQ(ISGroupGeom().GetLayer(), 0);
 }
 
-TEST(TvxGeometry, MemberListOwnsAndUnlinks)
-{
+TEST(TvxGeometry, MemberListOwnsAndUnlinks) {
     ISDList list;
     auto* a = new ISLineGeom();
     auto* b = new ISLineGeom();
@@ -383,7 +358,7 @@ TEST(TvxGeometry, MemberListOwnsAndUnlinks)
     EXPECT_EQ(list.Count(), 3);
     EXPECT_EQ(list.Head(), a);
     EXPECT_EQ(list.Tail(), c);
-    delete c;  // a linked node unlinks itself
+    delete c; // a linked node unlinks itself
     EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(list.Tail(), b);
     list.Remove(a);

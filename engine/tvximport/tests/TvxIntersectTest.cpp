@@ -11,14 +11,12 @@ using tvx::kPi;
 
 namespace {
 
-void ExpectNear(const ISPoint& a, const ISPoint& b, double tol = 1e-9)
-{
+void ExpectNear(const ISPoint& a, const ISPoint& b, double tol = 1e-9) {
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
 }
 
-std::unique_ptr<ISArcGeom> Arc(ISPoint c, double r, double start, double sweep)
-{
+std::unique_ptr<ISArcGeom> Arc(ISPoint c, double r, double start, double sweep) {
     auto arc = std::make_unique<ISArcGeom>();
     arc->center = c;
     arc->radius = r;
@@ -29,8 +27,7 @@ std::unique_ptr<ISArcGeom> Arc(ISPoint c, double r, double start, double sweep)
 }
 
 std::unique_ptr<ISEllipsisGeom> Ellipse(ISPoint c, double a, double b, double rotation, double start,
-                                        double sweep)
-{
+                                        double sweep) {
     auto e = std::make_unique<ISEllipsisGeom>();
     e->center = c;
     e->radiusX = a;
@@ -42,8 +39,7 @@ std::unique_ptr<ISEllipsisGeom> Ellipse(ISPoint c, double a, double b, double ro
     return e;
 }
 
-std::vector<const ISLineGeom*> Lines(const ISGroupGeom& group)
-{
+std::vector<const ISLineGeom*> Lines(const ISGroupGeom& group) {
     std::vector<const ISLineGeom*> out;
     group.ForEachMember([&](const ISGeom& g) { out.push_back(static_cast<const ISLineGeom*>(&g)); });
     return out;
@@ -51,10 +47,8 @@ std::vector<const ISLineGeom*> Lines(const ISGroupGeom& group)
 
 } // namespace
 
-TEST(TvxIntersect, LineLine)
-{
-    struct Case
-    {
+TEST(TvxIntersect, LineLine) {
+    struct Case {
         const char* what;
         ISPoint p1, p2, q1, q2;
         int onBoth, other;
@@ -77,10 +71,8 @@ TEST(TvxIntersect, LineLine)
         IntersectLineLine(lists, c.p1, c.p2, c.q1, c.q2);
         ASSERT_EQ(static_cast<int>(lists.onBoth.size()), c.onBoth) << c.what;
         ASSERT_EQ(static_cast<int>(lists.other.size()), c.other) << c.what;
-        if (c.onBoth)
-            ExpectNear(lists.onBoth[0], c.point);
-        if (c.other)
-            ExpectNear(lists.other[0], c.point);
+        if (c.onBoth) ExpectNear(lists.onBoth[0], c.point);
+        if (c.other) ExpectNear(lists.other[0], c.point);
     }
     // Parallel oblique lines give a non-finite point that is on neither.
     ISIntersectionLists lists;
@@ -90,8 +82,7 @@ TEST(TvxIntersect, LineLine)
     EXPECT_FALSE(std::isfinite(lists.other[0].x) && std::isfinite(lists.other[0].y));
 }
 
-TEST(TvxIntersect, LineCircleFromAToB)
-{
+TEST(TvxIntersect, LineCircleFromAToB) {
     auto pts = IntersectLineCircle({10, 1}, {-10, 1}, {0, 0}, 2);
     ASSERT_EQ(pts.size(), 2u);
     ExpectNear(pts[0], {std::sqrt(3.0), 1});
@@ -106,21 +97,20 @@ TEST(TvxIntersect, LineCircleFromAToB)
     ExpectNear(through[0], {0, -2});
 }
 
-TEST(TvxIntersect, LineArcAndDispatch)
-{
+TEST(TvxIntersect, LineArcAndDispatch) {
     ISLineGeom line({-10, 0}, {10, 0});
     // Upper half circle, once counter-clockwise and once clockwise from the other end.
     auto ccw = Arc({0, 0}, 5, 0.0, kPi);
     auto cw = Arc({0, 0}, 5, kPi, -kPi);
-    auto lower = Arc({0, 1}, 5, kPi, kPi);  // the lower half, crossing y = 0
+    auto lower = Arc({0, 1}, 5, kPi, kPi); // the lower half, crossing y = 0
     for (const ISArcGeom* arc : {ccw.get(), cw.get()}) {
         ISIntersectionLists lists;
         line.Intersect(lists, *arc);
-        ASSERT_EQ(lists.onBoth.size(), 1u);  // (-5, 0) is at angle pi: the end of the range
+        ASSERT_EQ(lists.onBoth.size(), 1u); // (-5, 0) is at angle pi: the end of the range
         ExpectNear(lists.onBoth[0], {5, 0});
     }
     ISIntersectionLists lists;
-    lower->Intersect(lists, line);  // the arc dispatches to the line
+    lower->Intersect(lists, line); // the arc dispatches to the line
     ASSERT_EQ(lists.onBoth.size(), 2u);
     EXPECT_NEAR(lists.onBoth[0].y, 0, 1e-9);
 
@@ -149,10 +139,8 @@ TEST(TvxIntersect, LineArcAndDispatch)
     EXPECT_TRUE(none.onBoth.empty() && none.other.empty());
 }
 
-TEST(TvxIntersect, LineEllipse)
-{
-    struct Case
-    {
+TEST(TvxIntersect, LineEllipse) {
+    struct Case {
         const char* what;
         ISLineGeom line;
         double rotation, start, sweep;
@@ -182,16 +170,15 @@ TEST(TvxIntersect, LineEllipse)
     }
 }
 
-TEST(TvxIntersect, HatchLinesInARectangle)
-{
+TEST(TvxIntersect, HatchLinesInARectangle) {
     ISHatchGeom hatch;
     hatch.families.push_back({1, 2, 3, 4, 10.0, 0.0});
-    hatch.families.push_back({0, 0, 0, 0, 1.0, 1.0});  // further families are ignored
+    hatch.families.push_back({0, 0, 0, 0, 1.0, 1.0}); // further families are ignored
     hatch.AddMember(std::make_unique<ISLineGeom>(ISPoint{0, 0}, ISPoint{100, 0}));
     hatch.AddMember(std::make_unique<ISLineGeom>(ISPoint{100, 0}, ISPoint{100, 50}));
     hatch.AddMember(std::make_unique<ISLineGeom>(ISPoint{100, 50}, ISPoint{0, 50}));
     hatch.AddMember(std::make_unique<ISLineGeom>(ISPoint{0, 50}, ISPoint{0, 0}));
-    hatch.AddMember(std::make_unique<ISTextGeom>());  // texts and splines are not met
+    hatch.AddMember(std::make_unique<ISTextGeom>()); // texts and splines are not met
     auto spline = std::make_unique<ISSplineGeom>();
     spline->points = {{0, 25}, {100, 25}};
     hatch.AddMember(std::move(spline));
@@ -230,8 +217,7 @@ TEST(TvxIntersect, HatchLinesInARectangle)
     EXPECT_EQ(none.MemberCount(), 0);
 }
 
-TEST(TvxIntersect, HatchLinesInACircleAndAtCorners)
-{
+TEST(TvxIntersect, HatchLinesInACircleAndAtCorners) {
     ISHatchGeom hatch;
     hatch.families.push_back({0, 0, 1, 1, 5.0, 0.0});
     hatch.AddMember(Arc({0, 0}, 10, 0, 2 * kPi));
@@ -239,7 +225,7 @@ TEST(TvxIntersect, HatchLinesInACircleAndAtCorners)
     ISGroupGeom target;
     hatch.GenerateHatchLines(target);
     auto lines = Lines(target);
-    ASSERT_EQ(lines.size(), 3u);  // the fourth line only touches the circle at (0, 10)
+    ASSERT_EQ(lines.size(), 3u); // the fourth line only touches the circle at (0, 10)
     const double ys[] = {-5, 0, 5};
     for (int i = 0; i < 3; ++i) {
         const double half = std::sqrt(100.0 - ys[i] * ys[i]);
@@ -269,8 +255,7 @@ TEST(TvxIntersect, HatchLinesInACircleAndAtCorners)
     ExpectNear(dl[0]->end, {15, 15}, 1e-9);
 }
 
-TEST(TvxIntersect, HatchLinesAtAnAngle)
-{
+TEST(TvxIntersect, HatchLinesAtAnAngle) {
     // A square hatched at 90 degrees: vertical lines, sorted by y along each.
     ISHatchGeom hatch;
     hatch.families.push_back({0, 0, 1, 1, 4.0, kPi / 2});

@@ -14,17 +14,15 @@
 #include <unistd.h>
 
 #if __has_include("win/WinPath.h")
-#  include "win/WinPath.h"
-#  define TVX_TEST_WINDOWS_PATHS 1
+#include "win/WinPath.h"
+#define TVX_TEST_WINDOWS_PATHS 1
 #endif
 
 using namespace tvxtest;
 
 namespace {
 
-template <typename T>
-const T& Member(const ISGroupGeom& group, int index)
-{
+template <typename T> const T& Member(const ISGroupGeom& group, int index) {
     ISDListIterator it(group.members);
     ISDNode* node = nullptr;
     for (int i = 0; i <= index; ++i)
@@ -35,13 +33,11 @@ const T& Member(const ISGroupGeom& group, int index)
     return *element;
 }
 
-int LoadBytes(ISGeomModel& model, const std::vector<std::uint8_t>& bytes)
-{
+int LoadBytes(ISGeomModel& model, const std::vector<std::uint8_t>& bytes) {
     return model.Load(std::span<const std::uint8_t>(bytes));
 }
 
-std::int64_t LocalTime(int day, int month, int year, int hour, int minute)
-{
+std::int64_t LocalTime(int day, int month, int year, int hour, int minute) {
     std::tm tm{};
     tm.tm_mday = day;
     tm.tm_mon = month - 1;
@@ -54,8 +50,7 @@ std::int64_t LocalTime(int day, int month, int year, int hour, int minute)
 
 } // namespace
 
-TEST(TvxModel, FreshModelDefaults)
-{
+TEST(TvxModel, FreshModelDefaults) {
     ISGeomModel model;
     EXPECT_EQ(model.TypeCode(), 1);
     EXPECT_EQ(model.sheetFormat, 3);
@@ -65,10 +60,8 @@ TEST(TvxModel, FreshModelDefaults)
     EXPECT_EQ(model.elements.MemberCount(), 0);
 }
 
-TEST(TvxModel, VersionNumber)
-{
-    struct Case
-    {
+TEST(TvxModel, VersionNumber) {
+    struct Case {
         std::string line;
         int version;
     } cases[] = {
@@ -76,21 +69,19 @@ TEST(TvxModel, VersionNumber)
         {"4.5 A", 467},
         {"3.9 9", 399},
         {"6.8 9", 689},
-        {"4.5", 100 * 4 + 10 * 5 - 48},  // position 4 is past the end: the terminator
+        {"4.5", 100 * 4 + 10 * 5 - 48}, // position 4 is past the end: the terminator
         {"", -48 * 111},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ISGeomModel::VersionNumber(c.line), c.version) << c.line;
 }
 
-TEST(TvxModel, HeaderCheckAndHeaderLines)
-{
-    struct Case
-    {
+TEST(TvxModel, HeaderCheckAndHeaderLines) {
+    struct Case {
         const char* what;
         void (*change)(Header&);
-        int check;  // CheckHeader
-        int load;   // Load
+        int check; // CheckHeader
+        int load;  // Load
     } cases[] = {
         {"good", [](Header&) {}, 0, 0},
         {"not a Tarvix drawing", [](Header& h) { h.title = "Tarvix Drawin 8"; }, -3, -3},
@@ -101,7 +92,8 @@ TEST(TvxModel, HeaderCheckAndHeaderLines)
         {"bad second date", [](Header& h) { h.date2 = "x"; }, 0, -5},
         {"bad origin", [](Header& h) { h.origin = "10"; }, 0, -6},
         {"title without count", [](Header& h) { h.title = "Tarvix Drawing"; }, 0, 0},
-        {"extreme date numbers", [](Header& h) { h.date1 = "2147483647.-2147483648.-2147483648 -2147483648:2147483647"; }, 0, 0},
+        {"extreme date numbers",
+         [](Header& h) { h.date1 = "2147483647.-2147483648.-2147483648 -2147483648:2147483647"; }, 0, 0},
     };
     for (const Case& c : cases) {
         Header h;
@@ -113,7 +105,7 @@ TEST(TvxModel, HeaderCheckAndHeaderLines)
         ISGeomModel model;
         EXPECT_EQ(LoadBytes(model, bytes), c.load) << c.what;
         if (c.load == -6) {
-            EXPECT_EQ(model.origin, (ISPoint{0, 0}));  // an unreadable origin stays (0, 0)
+            EXPECT_EQ(model.origin, (ISPoint{0, 0})); // an unreadable origin stays (0, 0)
         }
     }
     // Only the title line is needed for -3, and an empty file is not a drawing.
@@ -121,10 +113,8 @@ TEST(TvxModel, HeaderCheckAndHeaderLines)
     EXPECT_EQ(empty.Load({}), -3);
 }
 
-TEST(TvxModel, HeaderValues)
-{
-    struct Case
-    {
+TEST(TvxModel, HeaderValues) {
+    struct Case {
         const char* what;
         void (*change)(Header&);
         int sheetFormat;
@@ -135,14 +125,49 @@ TEST(TvxModel, HeaderValues)
         {"DIN A3, 1:50", [](Header&) {}, 3, ISRect::Make(0, 0, 420, 297), 50.0, {10, 20}},
         {"DIN A0", [](Header& h) { h.sheet = "DIN 0"; }, 0, ISRect::Make(0, 0, 1189, 841), 50.0, {10, 20}},
         {"DIN A6", [](Header& h) { h.sheet = "DIN6"; }, 6, ISRect::Make(0, 0, 148, 105), 50.0, {10, 20}},
-        {"DIN outside 0..6 keeps A3", [](Header& h) { h.sheet = "DIN 9"; }, 3, ISRect::Make(0, 0, 420, 297), 50.0, {10, 20}},
-        {"free sheet, corners sorted", [](Header& h) { h.sheet = "FREE 100 200 0 0"; }, 7, ISRect::Make(0, 0, 100, 200), 50.0, {10, 20}},
-        {"unreadable free sheet", [](Header& h) { h.sheet = "FREE 1 2"; }, 3, ISRect::Make(0, 0, 420, 297), 50.0, {10, 20}},
+        {"DIN outside 0..6 keeps A3",
+         [](Header& h) { h.sheet = "DIN 9"; },
+         3,
+         ISRect::Make(0, 0, 420, 297),
+         50.0,
+         {10, 20}},
+        {"free sheet, corners sorted",
+         [](Header& h) { h.sheet = "FREE 100 200 0 0"; },
+         7,
+         ISRect::Make(0, 0, 100, 200),
+         50.0,
+         {10, 20}},
+        {"unreadable free sheet",
+         [](Header& h) { h.sheet = "FREE 1 2"; },
+         3,
+         ISRect::Make(0, 0, 420, 297),
+         50.0,
+         {10, 20}},
         {"scale 2:1", [](Header& h) { h.scale = "2:1"; }, 3, ISRect::Make(0, 0, 420, 297), 0.5, {10, 20}},
-        {"scale 0:1 would be infinite", [](Header& h) { h.scale = "0:1"; }, 3, ISRect::Make(0, 0, 420, 297), 1.0, {10, 20}},
-        {"negative scale", [](Header& h) { h.scale = "-1:5"; }, 3, ISRect::Make(0, 0, 420, 297), 1.0, {10, 20}},
-        {"unreadable scale", [](Header& h) { h.scale = "M 1:5"; }, 3, ISRect::Make(0, 0, 420, 297), 1.0, {10, 20}},
-        {"decimal origin", [](Header& h) { h.origin = "-1.5 2.25"; }, 3, ISRect::Make(0, 0, 420, 297), 50.0, {-1.5, 2.25}},
+        {"scale 0:1 would be infinite",
+         [](Header& h) { h.scale = "0:1"; },
+         3,
+         ISRect::Make(0, 0, 420, 297),
+         1.0,
+         {10, 20}},
+        {"negative scale",
+         [](Header& h) { h.scale = "-1:5"; },
+         3,
+         ISRect::Make(0, 0, 420, 297),
+         1.0,
+         {10, 20}},
+        {"unreadable scale",
+         [](Header& h) { h.scale = "M 1:5"; },
+         3,
+         ISRect::Make(0, 0, 420, 297),
+         1.0,
+         {10, 20}},
+        {"decimal origin",
+         [](Header& h) { h.origin = "-1.5 2.25"; },
+         3,
+         ISRect::Make(0, 0, 420, 297),
+         50.0,
+         {-1.5, 2.25}},
     };
     for (const Case& c : cases) {
         Header h;
@@ -160,8 +185,7 @@ TEST(TvxModel, HeaderValues)
     }
 }
 
-TEST(TvxModel, ExtraHeaderLinesAreSkipped)
-{
+TEST(TvxModel, ExtraHeaderLinesAreSkipped) {
     Header h;
     h.title = "Tarvix Drawing 12";
     // Lines 9 to 12 may hold anything, even fill bytes.
@@ -179,8 +203,7 @@ TEST(TvxModel, ExtraHeaderLinesAreSkipped)
     EXPECT_EQ(LoadBytes(huge, Writer(607).File(h)), -7);
 }
 
-TEST(TvxModel, LayerTable)
-{
+TEST(TvxModel, LayerTable) {
     Writer w(607);
     w.Layer(0, 1, 2, "Null").Layer(255, 3, 4, "Top").Layer(7, 5, 6, "first").Layer(7, 8, 9, "second");
     w.EndLayers().SectionMarker();
@@ -189,20 +212,19 @@ TEST(TvxModel, LayerTable)
     EXPECT_EQ(model.layerRecordCount, 4);
     EXPECT_EQ(model.layerTable[0].comment, L"Null");
     EXPECT_EQ(model.layerTable[255].attribute1, 3);
-    EXPECT_EQ(model.layerTable[7].comment, L"second");  // a later record replaces an earlier one
+    EXPECT_EQ(model.layerTable[7].comment, L"second"); // a later record replaces an earlier one
     EXPECT_EQ(model.layerTable[7].attribute1, 8);
     EXPECT_EQ(model.layerTable[7].attribute2, 9);
     EXPECT_EQ(model.layerTable[1].comment, L"");
 }
 
-TEST(TvxModel, SectionMarkerFromVersion460)
-{
+TEST(TvxModel, SectionMarkerFromVersion460) {
     // 4.5 A is version 467: a reserved int32 in the base part, and records
     // between the layer end and the marker are skipped.
     {
         Writer w(467);
         w.EndLayers();
-        w.Line({.id = 99}, 5, 5, 6, 6);  // before the marker: skipped
+        w.Line({.id = 99}, 5, 5, 6, 6); // before the marker: skipped
         w.SectionMarker();
         w.Line({.id = 1}, 0, 0, 1, 2);
         Header h;
@@ -232,14 +254,14 @@ TEST(TvxModel, SectionMarkerFromVersion460)
     }
 }
 
-TEST(TvxModel, LineFamilyRecords)
-{
+TEST(TvxModel, LineFamilyRecords) {
     Writer w = ElementWriter(607);
     Pen pen{.fillColor = 1, .linetype = 2, .pen = 3, .layer = 4, .scale = 25};
-    w.Line({.id = 1, .reserved = "skipped \xCC\xCC\xCC\xCC text", .flags = 0x10, .name = "edge"}, 1, 2, 3, 4, 11, pen);
+    w.Line({.id = 1, .reserved = "skipped \xCC\xCC\xCC\xCC text", .flags = 0x10, .name = "edge"}, 1, 2, 3, 4,
+           11, pen);
     w.Line({.id = 2}, 5, 6, 7, 8, 24);
     w.Line({.id = 3}, 9, 10, 11, 12, 31);
-    w.Line({.id = 4}, 13, 14, 15, 16, 11);  // reads on after the skipped doubles
+    w.Line({.id = 4}, 13, 14, 15, 16, 11); // reads on after the skipped doubles
     ISGeomModel model;
     ASSERT_EQ(LoadBytes(model, w.File(Header{})), 0);
     ASSERT_EQ(model.elements.MemberCount(), 4);
@@ -254,7 +276,7 @@ TEST(TvxModel, LineFamilyRecords)
     EXPECT_EQ(line.pen, 3);
     EXPECT_EQ(line.layer, 4);
     EXPECT_EQ(line.scale, 25.0);
-    EXPECT_TRUE(line.extents.IsEmpty());  // reading computes no extents
+    EXPECT_TRUE(line.extents.IsEmpty()); // reading computes no extents
     EXPECT_EQ(Member<ISConstructionLine>(model.elements, 1).start, (ISPoint{5, 6}));
     EXPECT_EQ(Member<ISTangentGeom>(model.elements, 2).end, (ISPoint{11, 12}));
     EXPECT_EQ(Member<ISLineGeom>(model.elements, 3).end, (ISPoint{15, 16}));
@@ -262,8 +284,7 @@ TEST(TvxModel, LineFamilyRecords)
     EXPECT_EQ(model.recordCodeCounts[11], 2);
 }
 
-TEST(TvxModel, ArcAndEllipseFamilyRecords)
-{
+TEST(TvxModel, ArcAndEllipseFamilyRecords) {
     Writer w = ElementWriter(607);
     w.Arc({.id = 1}, 1, 2, 3, 0.5, -1.0);
     w.Arc({.id = 2}, 4, 5, 6, 0.25, 7.0, 26);
@@ -292,14 +313,13 @@ TEST(TvxModel, ArcAndEllipseFamilyRecords)
     EXPECT_EQ(Member<ISEllipsisCrossGeom>(model.elements, 4).sweep, 0.6);
 }
 
-TEST(TvxModel, TextAndMarkerRecords)
-{
+TEST(TvxModel, TextAndMarkerRecords) {
     Writer w = ElementWriter(607);
     Text t;
     w.TextRec({.id = 1}, t);
     Text empty;
-    empty.font = "";  // keeps "std"
-    empty.text = "";  // gives an empty text
+    empty.font = ""; // keeps "std"
+    empty.text = ""; // gives an empty text
     w.TextRec({.id = 2}, empty);
     w.Marker({.id = 3}, 4, 5, -3, 2.5, "mark");
     ISGeomModel model;
@@ -331,13 +351,12 @@ TEST(TvxModel, TextAndMarkerRecords)
     EXPECT_EQ(marker.text, L"mark");
 }
 
-TEST(TvxModel, SplineRecords)
-{
+TEST(TvxModel, SplineRecords) {
     Writer w = ElementWriter(607);
     w.Spline({.id = 1}, 3, 4, {{0, 0}, {1, 2}, {3, 1}});
-    w.Spline({.id = 2}, 0, 0, {}, std::int16_t{-5});  // a negative count reads as 0
+    w.Spline({.id = 2}, 0, 0, {}, std::int16_t{-5}); // a negative count reads as 0
     w.Line({.id = 3}, 0, 0, 1, 1);
-    w.Spline({.id = 4}, 0, 0, {{1, 1}}, std::int16_t{30000});  // more points than bytes left
+    w.Spline({.id = 4}, 0, 0, {{1, 1}}, std::int16_t{30000}); // more points than bytes left
     ISGeomModel model;
     ASSERT_EQ(LoadBytes(model, w.File(Header{})), 0);
     ASSERT_EQ(model.elements.MemberCount(), 4);
@@ -351,15 +370,14 @@ TEST(TvxModel, SplineRecords)
     EXPECT_TRUE(Member<ISSplineGeom>(model.elements, 3).points.empty());
 }
 
-TEST(TvxModel, GroupsNestAndWidenTheirExtents)
-{
+TEST(TvxModel, GroupsNestAndWidenTheirExtents) {
     Writer w = ElementWriter(607);
     w.Group({.id = 10, .name = "outer"}, 0, 0, 10, 10);
     w.Line({.id = 1}, 0, 0, 1, 1);
     w.Group({.id = 11}, 20, 20, 5, 5);
     w.TextRec({.id = 2}, Text{});
     w.EndList();
-    w.Begin(9).Raw("unlisted body \x01\x02");  // skipped with its body
+    w.Begin(9).Raw("unlisted body \x01\x02"); // skipped with its body
     w.EndList();
     w.Line({.id = 3}, 0, 0, 1, 1);
     ISGeomModel model;
@@ -372,21 +390,20 @@ TEST(TvxModel, GroupsNestAndWidenTheirExtents)
     // The record's rectangle (corners sorted), widened by the text's extents.
     EXPECT_EQ(inner.extents, ISRect::Make(0, -7, 20, 20));
     EXPECT_EQ(outer.extents, ISRect::Make(0, -7, 20, 20));
-    EXPECT_EQ(model.recordCount, 6);  // the unlisted code 9 is counted
+    EXPECT_EQ(model.recordCount, 6); // the unlisted code 9 is counted
     EXPECT_EQ(model.recordCodeCounts[9], 1);
     EXPECT_EQ(model.recordCodeCounts[15], 2);
 }
 
-TEST(TvxModel, UnlistedRecordLendsItsNestedRecords)
-{
+TEST(TvxModel, UnlistedRecordLendsItsNestedRecords) {
     Writer w = ElementWriter(607);
     w.Group({.id = 10}, 0, 0, 1, 1);
     w.Line({.id = 1}, 0, 0, 1, 1);
-    w.Begin(28);             // unlisted: its body holds records and an end code
+    w.Begin(28); // unlisted: its body holds records and an end code
     w.Line({.id = 2}, 2, 2, 3, 3);
-    w.EndList();             // ends the group's member list
-    w.Line({.id = 3}, 4, 4, 5, 5);  // therefore at the top level
-    w.EndList();             // ends the element section early
+    w.EndList();                   // ends the group's member list
+    w.Line({.id = 3}, 4, 4, 5, 5); // therefore at the top level
+    w.EndList();                   // ends the element section early
     w.Line({.id = 4}, 6, 6, 7, 7);
     ISGeomModel model;
     ASSERT_EQ(LoadBytes(model, w.File(Header{})), 0);
@@ -395,8 +412,7 @@ TEST(TvxModel, UnlistedRecordLendsItsNestedRecords)
     EXPECT_EQ(Member<ISLineGeom>(model.elements, 1).end, (ISPoint{5, 5}));
 }
 
-TEST(TvxModel, HatchSolidByteFromVersion689)
-{
+TEST(TvxModel, HatchSolidByteFromVersion689) {
     for (int version : {688, 689}) {
         Writer w = ElementWriter(version);
         w.Hatch({.id = 1}, 1, {Family{}, Family{.pen = 9, .spacing = 2.5, .angle = 0.5}}, 0, 0, 100, 50);
@@ -417,8 +433,7 @@ TEST(TvxModel, HatchSolidByteFromVersion689)
     }
 }
 
-TEST(TvxModel, HatchFamilyCountBeyondTheFile)
-{
+TEST(TvxModel, HatchFamilyCountBeyondTheFile) {
     Writer w = ElementWriter(689);
     w.Hatch({.id = 1}, 0, {Family{}}, 0, 0, 1, 1, 0xFFFFFFF0);
     ISGeomModel model;
@@ -427,12 +442,11 @@ TEST(TvxModel, HatchFamilyCountBeyondTheFile)
     EXPECT_TRUE(Member<ISHatchGeom>(model.elements, 0).families.empty());
 }
 
-TEST(TvxModel, HatchWithPatternKeepsTheFirstPatternRecord)
-{
+TEST(TvxModel, HatchWithPatternKeepsTheFirstPatternRecord) {
     Writer w = ElementWriter(607);
     w.HatchPat({.id = 1}, 3);
     w.Arc({.id = 20}, 0, 0, 1, 0, 1);
-    w.Line({.id = 21}, 0, 0, 1, 1);  // read and discarded
+    w.Line({.id = 21}, 0, 0, 1, 1); // read and discarded
     w.EndList();
     w.Rect(0, 0, 10, 10);
     w.Line({.id = 2, .refs = {{.key = 1, .target = 21}}}, 0, 0, 10, 0);
@@ -453,8 +467,7 @@ TEST(TvxModel, HatchWithPatternKeepsTheFirstPatternRecord)
     EXPECT_EQ(boundary.references[0].target->TypeCode(), 11);
 }
 
-TEST(TvxModel, ContourAndCoordinateRecords)
-{
+TEST(TvxModel, ContourAndCoordinateRecords) {
     Writer w = ElementWriter(607);
     w.Contour({.id = 1}, 0x01020304, 9, 0, 0, 5, 5);
     w.Line({.id = 2}, 0, 0, 5, 0);
@@ -494,17 +507,16 @@ TEST(TvxModel, ContourAndCoordinateRecords)
     EXPECT_EQ(line.references[0].target, &first);
 }
 
-TEST(TvxModel, References)
-{
+TEST(TvxModel, References) {
     Writer w = ElementWriter(607);
     w.Line({.id = 7}, 0, 0, 1, 1);
     w.Line({.id = 7}, 2, 2, 3, 3);  // the same id again: references find the first
-    w.Line({.id = -5}, 4, 4, 5, 5);  // a negative id
+    w.Line({.id = -5}, 4, 4, 5, 5); // a negative id
     w.Line({.id = 8,
             .refs = {{.key = 3, .target = 7, .skipped = {1, 2, 3}},
-                     {.key = 4, .target = 0, .skipped = {0xCC, 0xCC, 0xCC, 0xCC}},  // dropped, bytes consumed
+                     {.key = 4, .target = 0, .skipped = {0xCC, 0xCC, 0xCC, 0xCC}}, // dropped, bytes consumed
                      {.key = 5, .target = -5},
-                     {.key = 6, .target = 12345}}},  // no such element
+                     {.key = 6, .target = 12345}}}, // no such element
            6, 6, 7, 7);
     ISGeomModel model;
     ASSERT_EQ(LoadBytes(model, w.File(Header{})), 0);
@@ -521,12 +533,11 @@ TEST(TvxModel, References)
     EXPECT_EQ(line.references[2].target, &Member<ISLineGeom>(model.elements, 0));
 }
 
-TEST(TvxModel, IdHash)
-{
+TEST(TvxModel, IdHash) {
     ISGeomIdHash hash;
     ISLineGeom a, b, c;
     for (int i = 0; i < 21; ++i)
-        hash.Add(i * 1009, i == 20 ? &c : &a);  // one bucket of the old layout
+        hash.Add(i * 1009, i == 20 ? &c : &a); // one bucket of the old layout
     hash.Add(-1, &b);
     hash.Add(-1, &a);
     hash.Add(std::int64_t{-2147483647} - 1, &c);
@@ -537,8 +548,7 @@ TEST(TvxModel, IdHash)
     EXPECT_EQ(hash.Find(5), nullptr);
 }
 
-TEST(TvxModel, NestingIsBounded)
-{
+TEST(TvxModel, NestingIsBounded) {
     auto nested = [](int depth) {
         Writer w = ElementWriter(607);
         for (int i = 0; i < depth; ++i)
@@ -557,13 +567,11 @@ TEST(TvxModel, NestingIsBounded)
 namespace {
 
 // A file with every record kind, two levels deep, for the damage tests.
-std::vector<std::uint8_t> RichFile(int version)
-{
+std::vector<std::uint8_t> RichFile(int version) {
     Writer w(version);
     w.Layer(1, 2, 3, "layer");
     w.EndLayers();
-    if (version >= 460)
-        w.SectionMarker();
+    if (version >= 460) w.SectionMarker();
     w.Group({.id = 1, .refs = {{.key = 1, .target = 3, .skipped = {9, 9}}}, .name = "g"}, 0, 0, 9, 9);
     w.Line({.id = 2}, 0, 0, 1, 1);
     w.Line({.id = 3}, 0, 0, 1, 1, 24);
@@ -603,8 +611,7 @@ std::vector<std::uint8_t> RichFile(int version)
 
 } // namespace
 
-TEST(TvxModel, EveryTruncationLoadsWithoutHarm)
-{
+TEST(TvxModel, EveryTruncationLoadsWithoutHarm) {
     for (int version : {459, 607, 700}) {
         const std::vector<std::uint8_t> full = RichFile(version);
         ISGeomModel whole;
@@ -620,8 +627,7 @@ TEST(TvxModel, EveryTruncationLoadsWithoutHarm)
     }
 }
 
-TEST(TvxModel, DamagedBytesLoadWithoutHarm)
-{
+TEST(TvxModel, DamagedBytesLoadWithoutHarm) {
     const std::vector<std::uint8_t> full = RichFile(700);
     const std::uint8_t patterns[] = {0x00, 0xFF, 0xCC, 0xAA, 0x7F, 0x80, 0x0F};
     std::size_t headerEnd = tvxtest::HeaderFor(700).Text().size();
@@ -636,8 +642,7 @@ TEST(TvxModel, DamagedBytesLoadWithoutHarm)
     }
 }
 
-TEST(TvxModel, LoadsTheNamedFile)
-{
+TEST(TvxModel, LoadsTheNamedFile) {
     // No such file: -2 from both entries.
     ISGeomModel model;
     model.SetFileName(L"c:\\tvx\\missing.tvx");
@@ -647,8 +652,7 @@ TEST(TvxModel, LoadsTheNamedFile)
 }
 
 #ifdef TVX_TEST_WINDOWS_PATHS
-TEST(TvxModel, LoadsAFileByItsWindowsPath)
-{
+TEST(TvxModel, LoadsAFileByItsWindowsPath) {
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("tvx-model-" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
@@ -662,7 +666,7 @@ TEST(TvxModel, LoadsAFileByItsWindowsPath)
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     ISGeomModel model;
-    model.SetFileName(L"c:\\tvx\\drawing.tvx");  // names match without regard to case
+    model.SetFileName(L"c:\\tvx\\drawing.tvx"); // names match without regard to case
     EXPECT_EQ(model.CheckHeader(), 0);
     EXPECT_EQ(model.Load(), 0);
     EXPECT_EQ(model.elements.MemberCount(), 1);

@@ -11,8 +11,7 @@ using tvxtest::Writer;
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::initializer_list<int> values)
-{
+std::vector<std::uint8_t> Bytes(std::initializer_list<int> values) {
     std::vector<std::uint8_t> out;
     for (int v : values)
         out.push_back(static_cast<std::uint8_t>(v));
@@ -21,8 +20,7 @@ std::vector<std::uint8_t> Bytes(std::initializer_list<int> values)
 
 } // namespace
 
-TEST(TvxStream, NumbersAreBigEndian)
-{
+TEST(TvxStream, NumbersAreBigEndian) {
     Writer w;
     w.U8(0xFE).I16(-2).I32(-70000).U32(0xDEADBEEF).F32(1.5f).F64(-2.25);
     ISGeomStream s(w.Bytes());
@@ -54,22 +52,21 @@ TEST(TvxStream, NumbersAreBigEndian)
     EXPECT_EQ(shortRead.Remaining(), 0u);
 }
 
-TEST(TvxStream, Strings)
-{
+TEST(TvxStream, Strings) {
     Writer w;
     w.Str16("abc").I16(0).Str8("").Str8("xy").U8(3).Raw(std::string("a\0b", 3));
-    w.I16(-1);  // length 65535, far more than remains
+    w.I16(-1); // length 65535, far more than remains
     ISGeomStream s(w.Bytes());
     std::wstring t = L"old";
     ASSERT_TRUE(s.ReadString16(t));
     EXPECT_EQ(t, L"abc");
-    ASSERT_TRUE(s.ReadString16(t));  // length 0: no string, the target keeps its value
+    ASSERT_TRUE(s.ReadString16(t)); // length 0: no string, the target keeps its value
     EXPECT_EQ(t, L"abc");
-    ASSERT_TRUE(s.ReadString8(t));  // length 0: empty
+    ASSERT_TRUE(s.ReadString8(t)); // length 0: empty
     EXPECT_EQ(t, L"");
     ASSERT_TRUE(s.ReadString8(t));
     EXPECT_EQ(t, L"xy");
-    ASSERT_TRUE(s.ReadString8(t));  // a zero byte ends the text
+    ASSERT_TRUE(s.ReadString8(t)); // a zero byte ends the text
     EXPECT_EQ(t, L"a");
     t = L"kept";
     EXPECT_FALSE(s.ReadString16(t));
@@ -77,29 +74,28 @@ TEST(TvxStream, Strings)
     EXPECT_TRUE(s.AtEnd());
 }
 
-TEST(TvxStream, HighBytesOfTextsAreWindowsCodePage)
-{
+TEST(TvxStream, HighBytesOfTextsAreWindowsCodePage) {
     Writer w;
-    w.Str8("\xE4\xFC\xDF");  // German umlauts and sharp s
+    w.Str8("\xE4\xFC\xDF"); // German umlauts and sharp s
     ISGeomStream s(w.Bytes());
     std::wstring t;
     ASSERT_TRUE(s.ReadString8(t));
     EXPECT_EQ(t, L"\u00E4\u00FC\u00DF");
 }
 
-TEST(TvxStream, FillScan)
-{
-    struct Case
-    {
+TEST(TvxStream, FillScan) {
+    struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
-        std::vector<int> codes;  // successive NextRecordCode results
+        std::vector<int> codes; // successive NextRecordCode results
     } cases[] = {
         {"plain fill", Bytes({0xCC, 0xCC, 0xCC, 0xCC, 11}), {11, 255}},
         {"long fill is one fill", Bytes({0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 12}), {12, 255}},
         {"garbage before the fill is skipped", Bytes({1, 2, 0xCC, 3, 0xCC, 0xCC, 0xCC, 0xCC, 13}), {13, 255}},
         {"three bytes are no fill", Bytes({0xCC, 0xCC, 0xCC, 14, 0xCC, 0xCC, 0xCC, 0xCC, 15}), {15, 255}},
-        {"two records", Bytes({0xCC, 0xCC, 0xCC, 0xCC, 11, 9, 9, 0xCC, 0xCC, 0xCC, 0xCC, 0xAA}), {11, 0xAA, 255}},
+        {"two records",
+         Bytes({0xCC, 0xCC, 0xCC, 0xCC, 11, 9, 9, 0xCC, 0xCC, 0xCC, 0xCC, 0xAA}),
+         {11, 0xAA, 255}},
         {"ends right after a fill", Bytes({0xCC, 0xCC, 0xCC, 0xCC}), {255}},
         {"ends in extra fill bytes", Bytes({0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC}), {255}},
         {"empty", Bytes({}), {255, 255}},
@@ -111,15 +107,14 @@ TEST(TvxStream, FillScan)
     }
 }
 
-TEST(TvxStream, ReadLine)
-{
+TEST(TvxStream, ReadLine) {
     std::string text = "one\ntwo" + std::string(250, 'x') + "\nlast";
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
     ISGeomStream s(bytes);
     char buf[200];
     ASSERT_NE(s.ReadLine(buf, sizeof buf), nullptr);
     EXPECT_STREQ(buf, "one\n");
-    ASSERT_NE(s.ReadLine(buf, sizeof buf), nullptr);  // a long line is read as two
+    ASSERT_NE(s.ReadLine(buf, sizeof buf), nullptr); // a long line is read as two
     EXPECT_EQ(std::strlen(buf), 199u);
     ASSERT_NE(s.ReadLine(buf, sizeof buf), nullptr);
     EXPECT_EQ(std::strlen(buf), 253u - 199u + 1u);
@@ -128,8 +123,7 @@ TEST(TvxStream, ReadLine)
     EXPECT_EQ(s.ReadLine(buf, sizeof buf), nullptr);
 }
 
-TEST(TvxStream, CountsAreCheckedAgainstTheRest)
-{
+TEST(TvxStream, CountsAreCheckedAgainstTheRest) {
     auto bytes = Bytes({1, 2, 3, 4, 5, 6, 7, 8});
     ISGeomStream s(bytes);
     EXPECT_TRUE(s.CheckCount(2, 4));
@@ -139,8 +133,7 @@ TEST(TvxStream, CountsAreCheckedAgainstTheRest)
     EXPECT_EQ(s.Remaining(), 0u);
 }
 
-TEST(TvxStream, FactoryMakesEveryListedCode)
-{
+TEST(TvxStream, FactoryMakesEveryListedCode) {
     auto bytes = Bytes({});
     ISGeomStream s(bytes);
     const int listed[] = {7, 8, 11, 12, 13, 14, 15, 16, 17, 18, 19, 22, 23, 24, 26, 27, 31};
@@ -155,8 +148,7 @@ TEST(TvxStream, FactoryMakesEveryListedCode)
     EXPECT_EQ(s.CodeCounts()[9], 1);
 }
 
-TEST(TvxStream, NestingIsBounded)
-{
+TEST(TvxStream, NestingIsBounded) {
     auto bytes = Bytes({});
     ISGeomStream s(bytes);
     for (int i = 0; i < ISGeomStream::kMaxNesting; ++i)
@@ -166,8 +158,7 @@ TEST(TvxStream, NestingIsBounded)
     EXPECT_TRUE(s.HasError());
 }
 
-TEST(TvxStream, NamedFileThatDoesNotExist)
-{
+TEST(TvxStream, NamedFileThatDoesNotExist) {
     ISGeomStream s(L"c:\\no\\such\\drawing.tvx");
     EXPECT_TRUE(s.HasError());
     EXPECT_TRUE(s.AtEnd());

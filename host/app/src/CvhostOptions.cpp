@@ -1,56 +1,58 @@
 #include "CvhostOptions.h"
 
 bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "option " + a + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    if (a == "--help" || a == "-h") {
-      out.help = true;
-    } else if (a == "--version") {
-      out.version = true;
-    } else if (a == "--root") {
-      if (!value(out.root)) return false;
-    } else if (a == "--load") {
-      std::string m;
-      if (!value(m)) return false;
-      out.modules.push_back(m);
-    } else if (a == "--open") {
-      if (!value(out.open)) return false;
-    } else if (a == "--script") {
-      if (!value(out.script)) return false;
-    } else if (a == "--save") {
-      if (!value(out.save)) return false;
-    } else if (a == "--dxf") {
-      if (!value(out.dxf)) return false;
-    } else {
-      error = "unknown option " + a;
-      return false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = "option " + a + " needs a value";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            out.help = true;
+        } else if (a == "--version") {
+            out.version = true;
+        } else if (a == "--root") {
+            if (!value(out.root)) return false;
+        } else if (a == "--load") {
+            std::string m;
+            if (!value(m)) return false;
+            out.modules.push_back(m);
+        } else if (a == "--open") {
+            if (!value(out.open)) return false;
+        } else if (a == "--script") {
+            if (!value(out.script)) return false;
+        } else if (a == "--save") {
+            if (!value(out.save)) return false;
+        } else if (a == "--dxf") {
+            if (!value(out.dxf)) return false;
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
     }
-  }
-  return true;
+    return true;
 }
 
 const char* cvhostUsage() {
-  return "Usage: cvhost [--root DIR] [--load MODULE]... [--open FILE] [--script FILE] [--save FILE] [--dxf FILE]\n"
-         "\n"
-         "  --root DIR      the stand-in machine (drives, registry, installation); else $CORVANE_ROOT,\n"
-         "                  else ~/.local/share/corvane\n"
-         "  --load MODULE   load a plug-in module (a name from the program's folder or a path); repeatable\n"
-         "  --open FILE     open a drawing (else a new drawing is started)\n"
-         "  --script FILE   run a script: one input per line, a command and then its answers;\n"
-         "                  an empty line is Enter\n"
-         "  --save FILE     save the drawing after the script\n"
-         "  --dxf FILE      export the drawing as DXF after the script\n"
-         "  --version       print the version\n"
-         "  --help          print this help\n"
-         "\n"
-         "Without --script, --save and --dxf, cvhost reads commands from the terminal (\"Command:\"),\n"
-         "or a script from standard input when that is not a terminal.\n";
+    return "Usage: cvhost [--root DIR] [--load MODULE]... [--open FILE] [--script FILE] [--save FILE] [--dxf "
+           "FILE]\n"
+           "\n"
+           "  --root DIR      the stand-in machine (drives, registry, installation); else $CORVANE_ROOT,\n"
+           "                  else ~/.local/share/corvane\n"
+           "  --load MODULE   load a plug-in module (a name from the program's folder or a path); "
+           "repeatable\n"
+           "  --open FILE     open a drawing (else a new drawing is started)\n"
+           "  --script FILE   run a script: one input per line, a command and then its answers;\n"
+           "                  an empty line is Enter\n"
+           "  --save FILE     save the drawing after the script\n"
+           "  --dxf FILE      export the drawing as DXF after the script\n"
+           "  --version       print the version\n"
+           "  --help          print this help\n"
+           "\n"
+           "Without --script, --save and --dxf, cvhost reads commands from the terminal (\"Command:\"),\n"
+           "or a script from standard input when that is not a terminal.\n";
 }

@@ -5,11 +5,11 @@
 #include <vector>
 
 struct CvhostOptions {
-  bool help = false;
-  bool version = false;
-  std::string root;
-  std::vector<std::string> modules;
-  std::string open, script, save, dxf;
+    bool help = false;
+    bool version = false;
+    std::string root;
+    std::vector<std::string> modules;
+    std::string open, script, save, dxf;
 };
 
 // Parses the arguments (without the program name). False with a message for

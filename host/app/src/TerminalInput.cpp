@@ -24,7 +24,9 @@ namespace {
 
 // Ctrl-C at the command line is the host's Esc: it cancels the prompt.
 volatile std::sig_atomic_t gInterrupted = 0;
-void onInterrupt(int) { gInterrupted = 1; }
+void onInterrupt(int) {
+    gInterrupted = 1;
+}
 
 #ifdef CVHOST_HAVE_READLINE
 // Command names for completion: registered commands and the host's own,
@@ -32,106 +34,111 @@ void onInterrupt(int) { gInterrupted = 1; }
 std::vector<std::string> gCandidates;
 
 char* completeCommand(const char* text, int state) {
-  static size_t index;
-  if (state == 0) {
-    index = 0;
-    gCandidates.clear();
-    for (AcEdCommand* c : acedRegCmds->commands()) gCandidates.push_back(ed::toUtf8(c->globalName()));
-    for (const std::wstring& n : ed::hostCommandNames()) gCandidates.push_back(ed::toUtf8(n));
-  }
-  std::string prefix(text);
-  size_t skip = 0;
-  while (skip < prefix.size() && (prefix[skip] == '_' || prefix[skip] == '.' || prefix[skip] == '\'')) ++skip;
-  std::string head = prefix.substr(0, skip), rest = prefix.substr(skip);
-  while (index < gCandidates.size()) {
-    const std::string& c = gCandidates[index++];
-    if (c.size() >= rest.size() && strncasecmp(c.c_str(), rest.c_str(), rest.size()) == 0) {
-      std::string full = head + c;
-      return strdup(full.c_str());
+    static size_t index;
+    if (state == 0) {
+        index = 0;
+        gCandidates.clear();
+        for (AcEdCommand* c : acedRegCmds->commands())
+            gCandidates.push_back(ed::toUtf8(c->globalName()));
+        for (const std::wstring& n : ed::hostCommandNames())
+            gCandidates.push_back(ed::toUtf8(n));
     }
-  }
-  return nullptr;
+    std::string prefix(text);
+    size_t skip = 0;
+    while (skip < prefix.size() && (prefix[skip] == '_' || prefix[skip] == '.' || prefix[skip] == '\''))
+        ++skip;
+    std::string head = prefix.substr(0, skip), rest = prefix.substr(skip);
+    while (index < gCandidates.size()) {
+        const std::string& c = gCandidates[index++];
+        if (c.size() >= rest.size() && strncasecmp(c.c_str(), rest.c_str(), rest.size()) == 0) {
+            std::string full = head + c;
+            return strdup(full.c_str());
+        }
+    }
+    return nullptr;
 }
 
 // Reads keys for readline; an interrupted read after Ctrl-C empties the
 // line and ends it, and next() reports the cancel.
 int readKey(FILE* in) {
-  unsigned char c;
-  while (true) {
-    ssize_t n = read(fileno(in), &c, 1);
-    if (n == 1) return c;
-    if (n == 0) return EOF;
-    if (errno != EINTR) return EOF;
-    if (gInterrupted) {
-      rl_replace_line("", 0);
-      return '\n';
+    unsigned char c;
+    while (true) {
+        ssize_t n = read(fileno(in), &c, 1);
+        if (n == 1) return c;
+        if (n == 0) return EOF;
+        if (errno != EINTR) return EOF;
+        if (gInterrupted) {
+            rl_replace_line("", 0);
+            return '\n';
+        }
     }
-  }
 }
 
 char** completion(const char* text, int start, int) {
-  rl_attempted_completion_over = 1;
-  // A blank ends an answer on this command line: no blank after a name.
-  rl_completion_append_character = '\0';
-  // Only the first word of a line is a command name.
-  if (start != 0) return nullptr;
-  return rl_completion_matches(text, completeCommand);
+    rl_attempted_completion_over = 1;
+    // A blank ends an answer on this command line: no blank after a name.
+    rl_completion_append_character = '\0';
+    // Only the first word of a line is a command name.
+    if (start != 0) return nullptr;
+    return rl_completion_matches(text, completeCommand);
 }
 #endif
 
-}  // namespace
+} // namespace
 
 TerminalInput::TerminalInput() {
-  // No SA_RESTART: the interrupted read returns, and readline asks the
-  // event hook, which ends the line.
-  struct sigaction sa = {};
-  sa.sa_handler = onInterrupt;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
+    // No SA_RESTART: the interrupted read returns, and readline asks the
+    // event hook, which ends the line.
+    struct sigaction sa = {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
 #ifdef CVHOST_HAVE_READLINE
-  rl_catch_signals = 0;
-  rl_getc_function = readKey;
-  rl_readline_name = "cvhost";
-  rl_attempted_completion_function = completion;
-  using_history();
-  stifle_history(500);
+    rl_catch_signals = 0;
+    rl_getc_function = readKey;
+    rl_readline_name = "cvhost";
+    rl_attempted_completion_function = completion;
+    using_history();
+    stifle_history(500);
 #endif
 }
 
-TerminalInput::~TerminalInput() { std::signal(SIGINT, SIG_DFL); }
+TerminalInput::~TerminalInput() {
+    std::signal(SIGINT, SIG_DFL);
+}
 
 std::optional<ed::InputLine> TerminalInput::next(const std::wstring& prompt) {
-  std::string p = ed::toUtf8(prompt);
+    std::string p = ed::toUtf8(prompt);
 #ifdef CVHOST_HAVE_READLINE
-  gInterrupted = 0;
-  char* raw = readline(p.c_str());
-  if (gInterrupted) {
     gInterrupted = 0;
-    std::free(raw);
-    std::fputs("^C\n", stdout);
-    return ed::InputLine{ed::InputLine::Kind::Cancel, {}};
-  }
-  if (!raw) {
-    std::fputs("\n", stdout);
-    return std::nullopt;  // end of input (Ctrl-D)
-  }
-  std::string line(raw);
-  std::free(raw);
-  if (!line.empty()) add_history(line.c_str());
-#else
-  std::fputs(p.c_str(), stdout);
-  std::fflush(stdout);
-  std::string line;
-  gInterrupted = 0;
-  if (!std::getline(std::cin, line)) {
+    char* raw = readline(p.c_str());
     if (gInterrupted) {
-      std::cin.clear();
-      gInterrupted = 0;
-      return ed::InputLine{ed::InputLine::Kind::Cancel, {}};
+        gInterrupted = 0;
+        std::free(raw);
+        std::fputs("^C\n", stdout);
+        return ed::InputLine{ed::InputLine::Kind::Cancel, {}};
     }
-    return std::nullopt;
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!raw) {
+        std::fputs("\n", stdout);
+        return std::nullopt; // end of input (Ctrl-D)
+    }
+    std::string line(raw);
+    std::free(raw);
+    if (!line.empty()) add_history(line.c_str());
+#else
+    std::fputs(p.c_str(), stdout);
+    std::fflush(stdout);
+    std::string line;
+    gInterrupted = 0;
+    if (!std::getline(std::cin, line)) {
+        if (gInterrupted) {
+            std::cin.clear();
+            gInterrupted = 0;
+            return ed::InputLine{ed::InputLine::Kind::Cancel, {}};
+        }
+        return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
 #endif
-  return ed::classifyLine(ed::fromUtf8(line));
+    return ed::classifyLine(ed::fromUtf8(line));
 }

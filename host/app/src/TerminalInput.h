@@ -5,9 +5,9 @@
 #include "ed/InputSource.h"
 
 class TerminalInput : public ed::InputSource {
- public:
-  TerminalInput();
-  ~TerminalInput() override;
-  std::optional<ed::InputLine> next(const std::wstring& prompt) override;
-  bool interactive() const override { return true; }
+public:
+    TerminalInput();
+    ~TerminalInput() override;
+    std::optional<ed::InputLine> next(const std::wstring& prompt) override;
+    bool interactive() const override { return true; }
 };

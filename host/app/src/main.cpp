@@ -33,143 +33,147 @@ constexpr const char* kVersion = "cvhost 24.0 (Corvane 2024 stand-in host)";
 constexpr std::uintmax_t kMaxScriptBytes = 64u << 20;
 
 int fail(const std::string& message) {
-  std::fprintf(stderr, "cvhost: %s\n", message.c_str());
-  return 1;
+    std::fprintf(stderr, "cvhost: %s\n", message.c_str());
+    return 1;
 }
 
 bool readFile(const std::string& path, std::string& bytes, std::string& error) {
-  std::error_code ec;
-  std::filesystem::path p = win::MapPath(win::Utf8ToWide(path));
-  if (!std::filesystem::is_regular_file(p, ec)) {
-    error = "cannot read " + path + ": file not found";
-    return false;
-  }
-  if (std::filesystem::file_size(p, ec) > kMaxScriptBytes) {
-    error = "cannot read " + path + ": file too large";
-    return false;
-  }
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+    std::error_code ec;
+    std::filesystem::path p = win::MapPath(win::Utf8ToWide(path));
+    if (!std::filesystem::is_regular_file(p, ec)) {
+        error = "cannot read " + path + ": file not found";
+        return false;
+    }
+    if (std::filesystem::file_size(p, ec) > kMaxScriptBytes) {
+        error = "cannot read " + path + ": file too large";
+        return false;
+    }
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  CvhostOptions opt;
-  std::string error;
-  if (!parseCvhostOptions(args, opt, error)) {
-    std::fprintf(stderr, "cvhost: %s\n\n%s", error.c_str(), cvhostUsage());
-    return 2;
-  }
-  if (opt.help) {
-    std::fputs(cvhostUsage(), stdout);
-    return 0;
-  }
-  if (opt.version) {
-    std::printf("%s\n", kVersion);
-    return 0;
-  }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CvhostOptions opt;
+    std::string error;
+    if (!parseCvhostOptions(args, opt, error)) {
+        std::fprintf(stderr, "cvhost: %s\n\n%s", error.c_str(), cvhostUsage());
+        return 2;
+    }
+    if (opt.help) {
+        std::fputs(cvhostUsage(), stdout);
+        return 0;
+    }
+    if (opt.version) {
+        std::printf("%s\n", kVersion);
+        return 0;
+    }
 
-  win::ResolveRoot(opt.root);
+    win::ResolveRoot(opt.root);
 #ifdef CVHOST_HAVE_INSTALL
-  // A new stand-in machine gets the suite's default installation; without
-  // it the modules report their missing files themselves.
-  cvinstall::InstallResult installed = cvinstall::EnsureDefaultInstallation();
-  if (installed.outcome == cvinstall::InstallOutcome::Failed)
-    std::fprintf(stderr, "cvhost: %s\n", ed::toUtf8(installed.message).c_str());
+    // A new stand-in machine gets the suite's default installation; without
+    // it the modules report their missing files themselves.
+    cvinstall::InstallResult installed = cvinstall::EnsureDefaultInstallation();
+    if (installed.outcome == cvinstall::InstallOutcome::Failed)
+        std::fprintf(stderr, "cvhost: %s\n", ed::toUtf8(installed.message).c_str());
 #endif
 
-  // Everything that decides whether there is any work is checked before the
-  // first output file could be written.
-  std::string script;
-  if (!opt.script.empty() && !readFile(opt.script, script, error)) return fail(error);
+    // Everything that decides whether there is any work is checked before the
+    // first output file could be written.
+    std::string script;
+    if (!opt.script.empty() && !readFile(opt.script, script, error)) return fail(error);
 
-  ed::Session& session = ed::session();
-  session.setStdout(true);
+    ed::Session& session = ed::session();
+    session.setStdout(true);
 
-  AcApDocManager* dm = acDocManager;
+    AcApDocManager* dm = acDocManager;
 
-  // Applications registered for the host's start come first, then those
-  // named on the command line. They are loaded before the drawing is read,
-  // so that their classes are registered when its objects are filed in
-  // (otherwise they would come in as proxies); the drawing then reaches
-  // them with kLoadDwgMsg.
-  bool failed = ed::loadStartupApplications() > 0;
-  for (const std::string& m : opt.modules) {
-    if (!acrxDynamicLinker->loadModule(win::Utf8ToWide(m), true)) {
-      std::fprintf(stderr, "cvhost: cannot load module %s: %s\n", m.c_str(), acrxDynamicLinker->lastError().c_str());
-      failed = true;
+    // Applications registered for the host's start come first, then those
+    // named on the command line. They are loaded before the drawing is read,
+    // so that their classes are registered when its objects are filed in
+    // (otherwise they would come in as proxies); the drawing then reaches
+    // them with kLoadDwgMsg.
+    bool failed = ed::loadStartupApplications() > 0;
+    for (const std::string& m : opt.modules) {
+        if (!acrxDynamicLinker->loadModule(win::Utf8ToWide(m), true)) {
+            std::fprintf(stderr, "cvhost: cannot load module %s: %s\n", m.c_str(),
+                         acrxDynamicLinker->lastError().c_str());
+            failed = true;
+        }
     }
-  }
 
-  AcApDocument* doc = nullptr;
-  if (!opt.open.empty()) {
-    doc = dm->openDocument(win::Utf8ToWide(opt.open));
-  } else {
-    doc = dm->newDocument();
-  }
-  if (!doc) {
-    const std::string why = ed::toUtf8(dm->lastError());
-    acrxDynamicLinker->unloadAll();
-    return fail(why);
-  }
-
-  bool batch = !opt.script.empty() || !opt.save.empty() || !opt.dxf.empty();
-  if (!opt.script.empty()) {
-    ed::ScriptInput input(script);
-    session.pushInput(&input);
-    session.setScriptRunning(true);
-    session.runCommandLoop();
-    session.setScriptRunning(false);
-    session.popInput(&input);
-  } else if (!batch) {
-    if (isatty(STDIN_FILENO)) {
-      session.output(L"Corvane 2024 stand-in host. Commands at \"Command:\"; Ctrl-C cancels, QUIT ends.\n");
-      TerminalInput term;
-      session.pushInput(&term);
-      session.runCommandLoop();
-      session.popInput(&term);
+    AcApDocument* doc = nullptr;
+    if (!opt.open.empty()) {
+        doc = dm->openDocument(win::Utf8ToWide(opt.open));
     } else {
-      std::string bytes(std::istreambuf_iterator<char>(std::cin), {});
-      ed::ScriptInput input(bytes);
-      session.pushInput(&input);
-      session.setScriptRunning(true);
-      session.runCommandLoop();
-      session.setScriptRunning(false);
-      session.popInput(&input);
+        doc = dm->newDocument();
     }
-  }
-  session.output(L"\n");
-  if (session.errorCount() > 0) {
-    std::fprintf(stderr, "cvhost: %d input error(s) in the script\n", session.errorCount());
-    failed = true;
-  }
+    if (!doc) {
+        const std::string why = ed::toUtf8(dm->lastError());
+        acrxDynamicLinker->unloadAll();
+        return fail(why);
+    }
 
-  // The drawing that is current at the end is the one saved.
-  doc = dm->curDocument();
-  if (!opt.save.empty()) {
-    std::wstring why;
-    if (!doc || !ed::saveDocument(doc, win::Utf8ToWide(opt.save), why)) {
-      std::fprintf(stderr, "cvhost: cannot save %s: %s\n", opt.save.c_str(), ed::toUtf8(doc ? why : L"no drawing").c_str());
-      failed = true;
+    bool batch = !opt.script.empty() || !opt.save.empty() || !opt.dxf.empty();
+    if (!opt.script.empty()) {
+        ed::ScriptInput input(script);
+        session.pushInput(&input);
+        session.setScriptRunning(true);
+        session.runCommandLoop();
+        session.setScriptRunning(false);
+        session.popInput(&input);
+    } else if (!batch) {
+        if (isatty(STDIN_FILENO)) {
+            session.output(
+                L"Corvane 2024 stand-in host. Commands at \"Command:\"; Ctrl-C cancels, QUIT ends.\n");
+            TerminalInput term;
+            session.pushInput(&term);
+            session.runCommandLoop();
+            session.popInput(&term);
+        } else {
+            std::string bytes(std::istreambuf_iterator<char>(std::cin), {});
+            ed::ScriptInput input(bytes);
+            session.pushInput(&input);
+            session.setScriptRunning(true);
+            session.runCommandLoop();
+            session.setScriptRunning(false);
+            session.popInput(&input);
+        }
     }
-  }
-  if (!opt.dxf.empty()) {
-    std::wstring why;
-    if (!doc || !ed::exportDxf(doc, win::Utf8ToWide(opt.dxf), why)) {
-      std::fprintf(stderr, "cvhost: cannot write %s: %s\n", opt.dxf.c_str(), ed::toUtf8(doc ? why : L"no drawing").c_str());
-      failed = true;
+    session.output(L"\n");
+    if (session.errorCount() > 0) {
+        std::fprintf(stderr, "cvhost: %d input error(s) in the script\n", session.errorCount());
+        failed = true;
     }
-  }
 
-  // Host end: drawings close, then every module gets kUnloadAppMsg.
-  dm->closeAll();
-  acrxDynamicLinker->unloadAll();
-  return failed ? 1 : 0;
+    // The drawing that is current at the end is the one saved.
+    doc = dm->curDocument();
+    if (!opt.save.empty()) {
+        std::wstring why;
+        if (!doc || !ed::saveDocument(doc, win::Utf8ToWide(opt.save), why)) {
+            std::fprintf(stderr, "cvhost: cannot save %s: %s\n", opt.save.c_str(),
+                         ed::toUtf8(doc ? why : L"no drawing").c_str());
+            failed = true;
+        }
+    }
+    if (!opt.dxf.empty()) {
+        std::wstring why;
+        if (!doc || !ed::exportDxf(doc, win::Utf8ToWide(opt.dxf), why)) {
+            std::fprintf(stderr, "cvhost: cannot write %s: %s\n", opt.dxf.c_str(),
+                         ed::toUtf8(doc ? why : L"no drawing").c_str());
+            failed = true;
+        }
+    }
+
+    // Host end: drawings close, then every module gets kUnloadAppMsg.
+    dm->closeAll();
+    acrxDynamicLinker->unloadAll();
+    return failed ? 1 : 0;
 }

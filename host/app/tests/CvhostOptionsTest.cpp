@@ -6,35 +6,35 @@
 namespace {
 
 TEST(AppOptions, ParsesEveryOption) {
-  CvhostOptions o;
-  std::string err;
-  ASSERT_TRUE(parseCvhostOptions({"--root", "/tmp/r", "--load", "a", "--load", "b.arx", "--open", "x.dwg", "--script",
-                                  "s.scr", "--save", "y.dwg", "--dxf", "y.dxf"},
-                                 o, err));
-  EXPECT_EQ(o.root, "/tmp/r");
-  EXPECT_EQ(o.modules, (std::vector<std::string>{"a", "b.arx"}));
-  EXPECT_EQ(o.open, "x.dwg");
-  EXPECT_EQ(o.script, "s.scr");
-  EXPECT_EQ(o.save, "y.dwg");
-  EXPECT_EQ(o.dxf, "y.dxf");
+    CvhostOptions o;
+    std::string err;
+    ASSERT_TRUE(parseCvhostOptions({"--root", "/tmp/r", "--load", "a", "--load", "b.arx", "--open", "x.dwg",
+                                    "--script", "s.scr", "--save", "y.dwg", "--dxf", "y.dxf"},
+                                   o, err));
+    EXPECT_EQ(o.root, "/tmp/r");
+    EXPECT_EQ(o.modules, (std::vector<std::string>{"a", "b.arx"}));
+    EXPECT_EQ(o.open, "x.dwg");
+    EXPECT_EQ(o.script, "s.scr");
+    EXPECT_EQ(o.save, "y.dwg");
+    EXPECT_EQ(o.dxf, "y.dxf");
 }
 
 TEST(AppOptions, RefusesUnknownOptionsAndMissingValues) {
-  struct Case {
-    std::vector<std::string> args;
-    const char* message;
-  } cases[] = {
-      {{"--bogus"}, "unknown option --bogus"},
-      {{"--save"}, "option --save needs a value"},
-      {{"--root", ""}, "option --root needs a value"},
-      {{"file.dwg"}, "unknown option file.dwg"},
-  };
-  for (const auto& c : cases) {
-    CvhostOptions o;
-    std::string err;
-    EXPECT_FALSE(parseCvhostOptions(c.args, o, err));
-    EXPECT_EQ(err, c.message);
-  }
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--save"}, "option --save needs a value"},
+        {{"--root", ""}, "option --root needs a value"},
+        {{"file.dwg"}, "unknown option file.dwg"},
+    };
+    for (const auto& c : cases) {
+        CvhostOptions o;
+        std::string err;
+        EXPECT_FALSE(parseCvhostOptions(c.args, o, err));
+        EXPECT_EQ(err, c.message);
+    }
 }
 
-}  // namespace
+} // namespace

@@ -237,8 +237,9 @@ void closeClones(AcDbIdMapping& idMap) {
 // of origin cloned by clone(src, cloned), the reactors told, the ids
 // translated in dest (unless deferred) and the clones closed.
 template <class Clone>
-Acad::ErrorStatus cloneObjects(const AcDbDatabase* origin, AcDbDatabase* dest, const AcDbObjectIdArray& objectIds,
-                               AcDbIdMapping& idMap, bool deferXlation, Clone clone) {
+Acad::ErrorStatus cloneObjects(const AcDbDatabase* origin, AcDbDatabase* dest,
+                               const AcDbObjectIdArray& objectIds, AcDbIdMapping& idMap, bool deferXlation,
+                               Clone clone) {
     for (AcRxEventReactor* r : dbEventReactors())
         r->beginDeepClone(dest, idMap);
     Acad::ErrorStatus es = Acad::eOk;
@@ -270,9 +271,9 @@ Acad::ErrorStatus AcDbDatabase::deepCloneObjects(const AcDbObjectIdArray& object
     if (!ownerObj || owner.database() != this) return Acad::eInvalidOwnerObject;
     idMap.setDestDb(this);
     idMap.setOrigDb(this);
-    return cloneObjects(this, this, objectIds, idMap, deferXlation, [&](AcDbObject* src, AcDbObject*& cloned) {
-        return src->deepClone(ownerObj, cloned, idMap, true);
-    });
+    return cloneObjects(
+        this, this, objectIds, idMap, deferXlation,
+        [&](AcDbObject* src, AcDbObject*& cloned) { return src->deepClone(ownerObj, cloned, idMap, true); });
 }
 
 Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(const AcDbObjectIdArray& objectIds,
@@ -285,9 +286,10 @@ Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(const AcDbObjectIdArray& obje
     idMap.setOrigDb(this);
     idMap.setDuplicateRecordCloning(drc);
     if (idMap.deepCloneContext() == AcDb::kDcCopy) idMap.setDeepCloneContext(AcDb::kDcWblkObjects);
-    return cloneObjects(this, dest, objectIds, idMap, deferXlation, [&](AcDbObject* src, AcDbObject*& cloned) {
-        return src->wblockClone(ownerObj, cloned, idMap, true);
-    });
+    return cloneObjects(this, dest, objectIds, idMap, deferXlation,
+                        [&](AcDbObject* src, AcDbObject*& cloned) {
+                            return src->wblockClone(ownerObj, cloned, idMap, true);
+                        });
 }
 
 Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb, const AcDbObjectIdArray& outObjIds,
@@ -375,8 +377,8 @@ Acad::ErrorStatus AcDbDatabase::insert(const AcGeMatrix3d& xform, AcDbDatabase* 
         r->beginInsert(this, L"", pDb);
     AcDbIdMapping map;
     map.setDeepCloneContext(AcDb::kDcInsert);
-    Acad::ErrorStatus es = pDb->wblockCloneObjects(liveEntities(pDb->modelSpaceId()), modelSpaceId(), map,
-                                                   AcDb::kDrcIgnore);
+    Acad::ErrorStatus es =
+        pDb->wblockCloneObjects(liveEntities(pDb->modelSpaceId()), modelSpaceId(), map, AcDb::kDrcIgnore);
     if (!xform.isEqualTo(AcGeMatrix3d::kIdentity)) {
         DbInternalAccess access;
         for (int i = 0; i < map.numPairs(); ++i) {

@@ -469,9 +469,8 @@ AcDbDimStyleTableRecord::~AcDbDimStyleTableRecord() = default;
         cvdb::dimVarIn(m_values->getter, v);                                                                 \
         return Acad::eOk;                                                                                    \
     }                                                                                                        \
-    ACDB_DIMVAR_IF_BLK_##kind(Acad::ErrorStatus AcDbDimStyleTableRecord::set##Setter(const ACHAR* blockName) { \
-        return set##Setter(dbArrowBlock(databaseToUse(), blockName));                                        \
-    })
+    ACDB_DIMVAR_IF_BLK_##kind(Acad::ErrorStatus AcDbDimStyleTableRecord::set##Setter(                        \
+        const ACHAR* blockName) { return set##Setter(dbArrowBlock(databaseToUse(), blockName)); })
 ACDB_DIMVARS(RDIM_IMPL)
 #undef RDIM_IMPL
 
@@ -592,25 +591,25 @@ Acad::ErrorStatus AcDbDimStyleTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     writeRecordHead(f, "AcDbDimStyleTableRecord", name());
     const Values& v = *m_values;
     // Only the codes every reader knows for DIMSTYLE entries.
-    DXF_S(dimpost, 3)
-    DXF_S(dimapost, 4) DXF_D(dimscale, 40) DXF_D(dimasz, 41) DXF_D(dimexo, 42) DXF_D(dimdli, 43) DXF_D(
-        dimexe, 44) DXF_D(dimrnd, 45) DXF_D(dimdle, 46) DXF_D(dimtp, 47) DXF_D(dimtm, 48) DXF_D(dimtxt, 140)
-        DXF_D(dimcen, 141) DXF_D(dimtsz, 142) DXF_D(dimaltf, 143) DXF_D(dimlfac, 144) DXF_D(dimtvp, 145)
-            DXF_D(dimtfac, 146) DXF_D(dimgap, 147) DXF_D(dimaltrnd, 148) DXF_B(dimtol, 71) DXF_B(dimlim, 72)
-                DXF_B(dimtih, 73) DXF_B(dimtoh, 74) DXF_B(dimse1, 75) DXF_B(dimse2, 76) DXF_I(dimtad, 77)
-                    DXF_I(dimzin, 78) DXF_I(dimazin, 79) DXF_B(dimalt, 170) DXF_I(dimaltd, 171)
-                        DXF_B(dimtofl, 172) DXF_B(dimsah, 173) DXF_B(dimtix, 174) DXF_B(dimsoxd, 175)
-                            DXF_C(dimclrd, 176) DXF_C(dimclre, 177) DXF_C(dimclrt, 178) DXF_I(dimadec, 179)
-                                DXF_I(dimdec, 271) DXF_I(dimtdec, 272) DXF_I(dimaltu, 273)
-                                    DXF_I(dimalttd, 274) DXF_I(dimaunit, 275) DXF_I(dimfrac, 276)
-                                        DXF_I(dimlunit, 277) DXF_I(dimdsep, 278) DXF_I(dimtmove, 279)
-                                            DXF_I(dimjust, 280) DXF_B(dimsd1, 281) DXF_B(dimsd2, 282) DXF_I(
-                                                dimtolj, 283) DXF_I(dimtzin, 284) DXF_I(dimaltz, 285)
-                                                DXF_I(dimalttz, 286) DXF_B(dimupt, 288) DXF_I(dimatfit, 289)
-                                                    DXF_TXS(dimtxsty, 340) DXF_BLK(dimldrblk, 341)
-                                                        DXF_BLK(dimblk, 342) DXF_BLK(dimblk1, 343)
-                                                            DXF_BLK(dimblk2, 344) DXF_W(dimlwd, 371)
-                                                                DXF_W(dimlwe, 372) return f->filerStatus();
+    // clang-format off
+    DXF_S(dimpost, 3) DXF_S(dimapost, 4) DXF_D(dimscale, 40) DXF_D(dimasz, 41)
+    DXF_D(dimexo, 42) DXF_D(dimdli, 43) DXF_D(dimexe, 44) DXF_D(dimrnd, 45)
+    DXF_D(dimdle, 46) DXF_D(dimtp, 47) DXF_D(dimtm, 48) DXF_D(dimtxt, 140)
+    DXF_D(dimcen, 141) DXF_D(dimtsz, 142) DXF_D(dimaltf, 143) DXF_D(dimlfac, 144)
+    DXF_D(dimtvp, 145) DXF_D(dimtfac, 146) DXF_D(dimgap, 147) DXF_D(dimaltrnd, 148)
+    DXF_B(dimtol, 71) DXF_B(dimlim, 72) DXF_B(dimtih, 73) DXF_B(dimtoh, 74)
+    DXF_B(dimse1, 75) DXF_B(dimse2, 76) DXF_I(dimtad, 77) DXF_I(dimzin, 78)
+    DXF_I(dimazin, 79) DXF_B(dimalt, 170) DXF_I(dimaltd, 171) DXF_B(dimtofl, 172)
+    DXF_B(dimsah, 173) DXF_B(dimtix, 174) DXF_B(dimsoxd, 175) DXF_C(dimclrd, 176)
+    DXF_C(dimclre, 177) DXF_C(dimclrt, 178) DXF_I(dimadec, 179) DXF_I(dimdec, 271)
+    DXF_I(dimtdec, 272) DXF_I(dimaltu, 273) DXF_I(dimalttd, 274) DXF_I(dimaunit, 275)
+    DXF_I(dimfrac, 276) DXF_I(dimlunit, 277) DXF_I(dimdsep, 278) DXF_I(dimtmove, 279)
+    DXF_I(dimjust, 280) DXF_B(dimsd1, 281) DXF_B(dimsd2, 282) DXF_I(dimtolj, 283)
+    DXF_I(dimtzin, 284) DXF_I(dimaltz, 285) DXF_I(dimalttz, 286) DXF_B(dimupt, 288)
+    DXF_I(dimatfit, 289) DXF_TXS(dimtxsty, 340) DXF_BLK(dimldrblk, 341) DXF_BLK(dimblk, 342)
+    DXF_BLK(dimblk1, 343) DXF_BLK(dimblk2, 344) DXF_W(dimlwd, 371) DXF_W(dimlwe, 372)
+    return f->filerStatus();
+    // clang-format on
 }
 
 // ---------------------------------------------------------------- header filing

@@ -38,7 +38,7 @@ struct CurveCase {
     double startParam, endParam;
     AcGePoint3d start, end;
     double midParam;
-    AcGePoint3d mid;  // point at midParam
+    AcGePoint3d mid; // point at midParam
     double length;
     bool closed;
 };
@@ -46,23 +46,80 @@ struct CurveCase {
 std::vector<CurveCase> curveCases() {
     const double r = 5.0;
     return {
-        {"line", [] { return new AcDbLine(AcGePoint3d(1, 1, 0), AcGePoint3d(4, 5, 0)); }, 0.0, 5.0, {1, 1, 0}, {4, 5, 0},
-         2.5, {2.5, 3, 0}, 5.0, false},
-        {"circle", [=] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, r); }, 0.0, 2 * kPi,
-         {5, 0, 0}, {5, 0, 0}, kPi / 2, {0, 5, 0}, 2 * kPi * r, true},
+        {"line",
+         [] { return new AcDbLine(AcGePoint3d(1, 1, 0), AcGePoint3d(4, 5, 0)); },
+         0.0,
+         5.0,
+         {1, 1, 0},
+         {4, 5, 0},
+         2.5,
+         {2.5, 3, 0},
+         5.0,
+         false},
+        {"circle",
+         [=] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, r); },
+         0.0,
+         2 * kPi,
+         {5, 0, 0},
+         {5, 0, 0},
+         kPi / 2,
+         {0, 5, 0},
+         2 * kPi * r,
+         true},
         // A circle with a -Z normal: angles run from the arbitrary-axis X (-X) the other way round.
-        {"circleDown", [=] { return new AcDbCircle(AcGePoint3d(0, 0, 0), -AcGeVector3d::kZAxis, r); }, 0.0, 2 * kPi,
-         {-5, 0, 0}, {-5, 0, 0}, kPi / 2, {0, 5, 0}, 2 * kPi * r, true},
-        {"arc", [=] { return new AcDbArc(AcGePoint3d(0, 0, 0), r, 0.0, kPi); }, 0.0, kPi, {5, 0, 0}, {-5, 0, 0},
-         kPi / 2, {0, 5, 0}, kPi * r, false},
+        {"circleDown",
+         [=] { return new AcDbCircle(AcGePoint3d(0, 0, 0), -AcGeVector3d::kZAxis, r); },
+         0.0,
+         2 * kPi,
+         {-5, 0, 0},
+         {-5, 0, 0},
+         kPi / 2,
+         {0, 5, 0},
+         2 * kPi * r,
+         true},
+        {"arc",
+         [=] { return new AcDbArc(AcGePoint3d(0, 0, 0), r, 0.0, kPi); },
+         0.0,
+         kPi,
+         {5, 0, 0},
+         {-5, 0, 0},
+         kPi / 2,
+         {0, 5, 0},
+         kPi * r,
+         false},
         // Start angle above the end angle: the arc runs through 0.
-        {"arcWrap", [=] { return new AcDbArc(AcGePoint3d(0, 0, 0), r, 1.5 * kPi, 0.5 * kPi); }, 1.5 * kPi, 2.5 * kPi,
-         {0, -5, 0}, {0, 5, 0}, 2 * kPi, {5, 0, 0}, kPi * r, false},
+        {"arcWrap",
+         [=] { return new AcDbArc(AcGePoint3d(0, 0, 0), r, 1.5 * kPi, 0.5 * kPi); },
+         1.5 * kPi,
+         2.5 * kPi,
+         {0, -5, 0},
+         {0, 5, 0},
+         2 * kPi,
+         {5, 0, 0},
+         kPi * r,
+         false},
         {"ellipse",
-         [] { return new AcDbEllipse(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(4, 0, 0), 0.5); }, 0.0,
-         2 * kPi, {4, 0, 0}, {4, 0, 0}, kPi / 2, {0, 2, 0}, 19.376896441095, true},
-        {"polyline", [] { return bulgedSquare(); }, 0.0, 4.0, {0, 0, 0}, {0, 0, 0}, 2.5, {5, 15, 0},
-         30.0 + 5.0 * kPi, true},
+         [] {
+             return new AcDbEllipse(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(4, 0, 0), 0.5);
+         },
+         0.0,
+         2 * kPi,
+         {4, 0, 0},
+         {4, 0, 0},
+         kPi / 2,
+         {0, 2, 0},
+         19.376896441095,
+         true},
+        {"polyline",
+         [] { return bulgedSquare(); },
+         0.0,
+         4.0,
+         {0, 0, 0},
+         {0, 0, 0},
+         2.5,
+         {5, 15, 0},
+         30.0 + 5.0 * kPi,
+         true},
         {"polyline2d",
          [] {
              AcGePoint3dArray pts;
@@ -71,11 +128,18 @@ std::vector<CurveCase> curveCases() {
              pts.append(AcGePoint3d(10, 10, 0));
              return new AcDb2dPolyline(AcDb::k2dSimplePoly, pts);
          },
-         0.0, 2.0, {0, 0, 0}, {10, 10, 0}, 1.5, {10, 5, 0}, 20.0, false},
+         0.0,
+         2.0,
+         {0, 0, 0},
+         {10, 10, 0},
+         1.5,
+         {10, 5, 0},
+         20.0,
+         false},
     };
 }
 
-}  // namespace
+} // namespace
 
 TEST(DbEntCurve, ParametersPointsAndDistances) {
     for (const CurveCase& c : curveCases()) {
@@ -150,9 +214,9 @@ TEST(DbEntCurve, ClosestPointWithAndWithoutExtension) {
 
     AcDbArc arc(AcGePoint3d(0, 0, 0), 5.0, 0.0, kPi / 2);
     ASSERT_EQ(arc.getClosestPointTo(AcGePoint3d(-10, -1, 0), q), Acad::eOk);
-    EXPECT_TRUE(near(q, AcGePoint3d(0, 5, 0)));  // nearest end of the quarter
+    EXPECT_TRUE(near(q, AcGePoint3d(0, 5, 0))); // nearest end of the quarter
     ASSERT_EQ(arc.getClosestPointTo(AcGePoint3d(-10, 0, 0), q, true), Acad::eOk);
-    EXPECT_TRUE(near(q, AcGePoint3d(-5, 0, 0)));  // on the full circle
+    EXPECT_TRUE(near(q, AcGePoint3d(-5, 0, 0))); // on the full circle
 
     AcDbEllipse ell(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(4, 0, 0), 0.5);
     ASSERT_EQ(ell.getClosestPointTo(AcGePoint3d(0, 7, 0), q), Acad::eOk);
@@ -234,7 +298,7 @@ TEST(DbEntCurve, OffsetCurves) {
     ASSERT_EQ(arc.getOffsetCurves(-1.0, out), Acad::eOk);
     EXPECT_NEAR(static_cast<AcDbArc*>(out[0])->radius(), 4.0, 1e-12);
     owned.take(out);
-    EXPECT_NE(arc.getOffsetCurves(-5.0, out), Acad::eOk);  // radius would vanish
+    EXPECT_NE(arc.getOffsetCurves(-5.0, out), Acad::eOk); // radius would vanish
 
     AcDbCircle circle(AcGePoint3d(1, 1, 0), AcGeVector3d::kZAxis, 3.0);
     ASSERT_EQ(circle.getOffsetCurves(1.5, out), Acad::eOk);
@@ -296,11 +360,18 @@ TEST(DbEntCurve, AreaAndExtents) {
         AcGePoint3d lo, hi;
     };
     ExtCase cases[] = {
-        {"arc", new AcDbArc(AcGePoint3d(0, 0, 0), 2.0, kPi / 4, 3 * kPi / 4), {-std::sqrt(2.0), std::sqrt(2.0), 0},
+        {"arc",
+         new AcDbArc(AcGePoint3d(0, 0, 0), 2.0, kPi / 4, 3 * kPi / 4),
+         {-std::sqrt(2.0), std::sqrt(2.0), 0},
          {std::sqrt(2.0), 2, 0}},
-        {"tiltedCircle", new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d(1, 0, 0), 1.0), {0, -1, -1}, {0, 1, 1}},
-        {"ellipse", new AcDbEllipse(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(0, 3, 0), 0.5),
-         {-1.5, -3, 0}, {1.5, 3, 0}},
+        {"tiltedCircle",
+         new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d(1, 0, 0), 1.0),
+         {0, -1, -1},
+         {0, 1, 1}},
+        {"ellipse",
+         new AcDbEllipse(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(0, 3, 0), 0.5),
+         {-1.5, -3, 0},
+         {1.5, 3, 0}},
         {"polyline", bulgedSquare(), {0, 0, 0}, {10, 15, 0}},
     };
     for (ExtCase& ec : cases) {

@@ -45,7 +45,7 @@ std::wstring nameOf(AcDbObjectId id) {
     return name;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DbEntDatabase, BlockReferenceWithAttributesExplodes) {
     const AcDbObjectId blk = addBlock(L"PART", AcGePoint3d(1, 0, 0));
@@ -91,7 +91,7 @@ TEST_F(DbEntDatabase, BlockReferenceWithAttributesExplodes) {
     EXPECT_TRUE(near(l->endPoint(), AcGePoint3d(10, 14, 0)));
     for (int i = 1; i < 3; ++i) {
         ASSERT_NE(AcDbText::cast(owned.items[i].get()), nullptr);
-        EXPECT_EQ(owned.items[i]->isA(), AcDbText::desc());  // texts, not attributes
+        EXPECT_EQ(owned.items[i]->isA(), AcDbText::desc()); // texts, not attributes
     }
     EXPECT_EQ(AcDbText::cast(owned.items[1].get())->textStringConst(), L"7");
 
@@ -104,12 +104,15 @@ TEST_F(DbEntDatabase, BlockReferenceWithAttributesExplodes) {
     std::vector<AcDbObjectId> attrIds;
     {
         std::unique_ptr<AcDbObjectIterator> it(open->attributeIterator());
-        for (; !it->done(); it->step()) attrIds.push_back(it->objectId());
+        for (; !it->done(); it->step())
+            attrIds.push_back(it->objectId());
     }
     ASSERT_EQ(open->erase(), Acad::eOk);
-    for (const AcDbObjectId& id : attrIds) EXPECT_TRUE(id.isErased());
+    for (const AcDbObjectId& id : attrIds)
+        EXPECT_TRUE(id.isErased());
     ASSERT_EQ(open->erase(false), Acad::eOk);
-    for (const AcDbObjectId& id : attrIds) EXPECT_FALSE(id.isErased());
+    for (const AcDbObjectId& id : attrIds)
+        EXPECT_FALSE(id.isErased());
 
     // setBlockTransform takes position, rotation and scale back apart.
     AcGeMatrix3d m = AcGeMatrix3d::translation(AcGeVector3d(5, 0, 0)) * bt;
@@ -118,7 +121,8 @@ TEST_F(DbEntDatabase, BlockReferenceWithAttributesExplodes) {
     EXPECT_NEAR(open->rotation(), kPi / 2, 1e-12);
     EXPECT_NEAR(open->scaleFactors().sx, 2.0, 1e-12);
     // A mirroring keeps the block's points where the matrix puts them.
-    const AcGeMatrix3d mirror = AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis));
+    const AcGeMatrix3d mirror =
+        AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis));
     ASSERT_EQ(open->transformBy(mirror), Acad::eOk);
     EXPECT_TRUE(near(open->blockTransform() * AcGePoint3d(3, 0, 0), mirror * (m * AcGePoint3d(3, 0, 0))));
     open->close();
@@ -166,7 +170,8 @@ TEST_F(DbEntDatabase, PolylineVerticesAreOwnedObjects) {
     EXPECT_EQ(open->numVerts(), 3);
     std::vector<AcDbObjectId> ids;
     std::unique_ptr<AcDbObjectIterator> it(open->vertexIterator());
-    for (; !it->done(); it->step()) ids.push_back(it->objectId());
+    for (; !it->done(); it->step())
+        ids.push_back(it->objectId());
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_EQ(ids[2], vid);
     AcDb2dVertex* first = nullptr;
@@ -204,7 +209,8 @@ TEST_F(DbEntDatabase, PolylineVerticesAreOwnedObjects) {
 }
 
 TEST_F(DbEntDatabase, DimensionStyleOverridesAsTheHostKeepsThem) {
-    auto* dim = new AcDbRotatedDimension(0.0, AcGePoint3d(0, 0, 0), AcGePoint3d(30, 0, 0), AcGePoint3d(0, 10, 0));
+    auto* dim =
+        new AcDbRotatedDimension(0.0, AcGePoint3d(0, 0, 0), AcGePoint3d(30, 0, 0), AcGePoint3d(0, 10, 0));
     // Other "ACAD" data of the entity stays untouched.
     resbuf* other = acutBuildList(1001, L"ACAD", 1000, L"HATCH", 1070, 7, 0);
     ASSERT_EQ(dim->setXData(other), Acad::eOk);
@@ -229,7 +235,8 @@ TEST_F(DbEntDatabase, DimensionStyleOverridesAsTheHostKeepsThem) {
         }
     }
     acutRelRb(xd);
-    EXPECT_EQ(codes, (std::vector<int>{1001, 1000, 1070, 1000, 1002, 1070, 1040, 1070, 1070, 1070, 1000, 1002}));
+    EXPECT_EQ(codes,
+              (std::vector<int>{1001, 1000, 1070, 1000, 1002, 1070, 1040, 1070, 1070, 1070, 1000, 1002}));
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"ACAD", L"HATCH", L"DSTYLE", L"{", L"<> mm", L"}"}));
     resbuf* ov = dim->dimVarOverride(41);
     ASSERT_NE(ov, nullptr);
@@ -243,9 +250,10 @@ TEST_F(DbEntDatabase, DimensionStyleOverridesAsTheHostKeepsThem) {
     ASSERT_EQ(dim->setDimpost(L""), Acad::eOk);
     xd = dim->xData(L"ACAD");
     int n = 0;
-    for (resbuf* r = xd; r; r = r->rbnext) ++n;
+    for (resbuf* r = xd; r; r = r->rbnext)
+        ++n;
     acutRelRb(xd);
-    EXPECT_EQ(n, 3);  // only the other data is left
+    EXPECT_EQ(n, 3); // only the other data is left
 
     // Arrow blocks by name: a missing block is made; the name reads back.
     ASSERT_EQ(dim->setDimsah(true), Acad::eOk);
@@ -293,11 +301,14 @@ TEST_F(DbEntDatabase, DimensionBlockIsMadeAndRemade) {
     owned.take(parts);
     int lines = 0, solids = 0, texts = 0;
     for (auto& e : owned.items) {
-        if (AcDbLine::cast(e.get())) ++lines;
-        else if (AcDbText::cast(e.get())) ++texts;
-        else ++solids;
+        if (AcDbLine::cast(e.get()))
+            ++lines;
+        else if (AcDbText::cast(e.get()))
+            ++texts;
+        else
+            ++solids;
     }
-    EXPECT_EQ(lines, 3);  // two extension lines, the dimension line
+    EXPECT_EQ(lines, 3); // two extension lines, the dimension line
     EXPECT_EQ(solids, 2);
     EXPECT_EQ(texts, 1);
     // The dimension line sits at the dimension line point's height.
@@ -413,7 +424,7 @@ TEST_F(DbEntDatabase, DatabaseDefaultsKeepTextStyleAndHeightSetBefore) {
 TEST_F(DbEntDatabase, HatchLoopsFromBoundaryObjects) {
     // Three lines that close a triangle (in any direction), and two that do not.
     const AcDbObjectId a = add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(4, 0, 0)));
-    const AcDbObjectId b = add(new AcDbLine(AcGePoint3d(0, 3, 0), AcGePoint3d(4, 0, 0)));  // reversed
+    const AcDbObjectId b = add(new AcDbLine(AcGePoint3d(0, 3, 0), AcGePoint3d(4, 0, 0))); // reversed
     const AcDbObjectId c = add(new AcDbLine(AcGePoint3d(0, 3, 0), AcGePoint3d(0, 0, 0)));
     const AcDbObjectId circle = add(new AcDbCircle(AcGePoint3d(10, 10, 0), AcGeVector3d::kZAxis, 1.0));
     AcDbHatch closed;

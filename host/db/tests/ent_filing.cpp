@@ -43,8 +43,8 @@ protected:
         ids.push_back(add(line));
         ids.push_back(add(new AcDbCircle(AcGePoint3d(7, 8, 9), AcGeVector3d(1, 0, 0), 2.5)));
         ids.push_back(add(new AcDbArc(AcGePoint3d(1, 1, 0), AcGeVector3d(0, 0, -1), 3.0, 0.25, 2.0)));
-        ids.push_back(add(new AcDbEllipse(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(0, 4, 0), 0.25,
-                                          0.5, 4.0)));
+        ids.push_back(add(new AcDbEllipse(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(0, 4, 0),
+                                          0.25, 0.5, 4.0)));
         auto* x = new AcDbXline();
         x->setBasePoint(AcGePoint3d(1, 1, 1));
         x->setUnitDir(AcGeVector3d(1, 1, 0));
@@ -74,7 +74,8 @@ protected:
         ids.push_back(add(new AcDb2dPolyline(AcDb::k2dSimplePoly, pts, 1.5, true, 0.0, 0.0, &bulges)));
         pts.append(AcGePoint3d(12, 2, 0));
         ids.push_back(add(new AcDbSpline(pts, 4, 0.0)));
-        auto* text = new AcDbText(AcGePoint3d(1, 2, 0), L"Text \u00e4\u00f6\u00fc", AcDbObjectId::kNull, 3.5, 0.5);
+        auto* text =
+            new AcDbText(AcGePoint3d(1, 2, 0), L"Text \u00e4\u00f6\u00fc", AcDbObjectId::kNull, 3.5, 0.5);
         text->setHorizontalMode(AcDb::kTextCenter);
         text->setVerticalMode(AcDb::kTextVertMid);
         text->setAlignmentPoint(AcGePoint3d(2, 2, 0));
@@ -130,12 +131,13 @@ protected:
         solid->appendLoop(AcDbHatch::kPolyline, v, vb);
         ids.push_back(add(solid));
         // The dimension family.
-        auto* rot = new AcDbRotatedDimension(0.25, AcGePoint3d(0, 0, 0), AcGePoint3d(20, 0, 0), AcGePoint3d(0, 8, 0));
+        auto* rot =
+            new AcDbRotatedDimension(0.25, AcGePoint3d(0, 0, 0), AcGePoint3d(20, 0, 0), AcGePoint3d(0, 8, 0));
         rot->setDimasz(4.0);
         rot->setTextRotation(0.1);
         ids.push_back(add(rot));
-        ids.push_back(add(new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 10, 0), AcGePoint3d(0, 5, 0),
-                                                   L"<> mm")));
+        ids.push_back(add(new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 10, 0),
+                                                   AcGePoint3d(0, 5, 0), L"<> mm")));
         auto* ord = new AcDbOrdinateDimension(false, AcGePoint3d(5, 5, 0), AcGePoint3d(5, 20, 0));
         ord->setOrigin(AcGePoint3d(1, 1, 0));
         ids.push_back(add(ord));
@@ -171,8 +173,7 @@ protected:
     std::vector<AcDbObjectId> ids;
 };
 
-template <class T>
-T* openIn(AcDbDatabase& d, AcDbObjectId original) {
+template <class T> T* openIn(AcDbDatabase& d, AcDbObjectId original) {
     AcDbObjectId id;
     if (d.getAcDbObjectId(id, false, original.handle()) != Acad::eOk) return nullptr;
     T* obj = nullptr;
@@ -180,11 +181,12 @@ T* openIn(AcDbDatabase& d, AcDbObjectId original) {
     return obj;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DbEntFiling, EveryClassSurvivesSaveAndReload) {
     fill();
-    for (const AcDbObjectId& id : ids) ASSERT_FALSE(id.isNull());
+    for (const AcDbObjectId& id : ids)
+        ASSERT_FALSE(id.isNull());
     std::vector<unsigned char> first;
     ASSERT_EQ(db->writeDwgBytes(first), Acad::eOk);
     AcDbDatabase again(false);
@@ -263,12 +265,35 @@ TEST_F(DbEntFiling, DxfExportNamesEveryEntity) {
     fill();
     std::string dxf;
     ASSERT_EQ(db->dxfOutString(dxf), Acad::eOk);
-    for (const char* marker :
-         {"AcDbLine", "AcDbCircle", "AcDbArc", "AcDbEllipse", "AcDbXline", "AcDbRay", "AcDbPoint", "AcDbPolyline",
-          "AcDb2dPolyline", "AcDb2dVertex", "SEQEND", "AcDbSpline", "AcDbText", "AcDbMText", "AcDbTrace",
-          "AcDbAttributeDefinition", "AcDbAttribute", "AcDbBlockReference", "AcDbHatch", "AcDbRotatedDimension",
-          "AcDbAlignedDimension", "AcDbOrdinateDimension", "AcDb2LineAngularDimension", "AcDb3PointAngularDimension",
-          "AcDbRadialDimension", "AcDbDiametricDimension", "AcDbMline", "AcDbViewport", "DSTYLE"})
+    for (const char* marker : {"AcDbLine",
+                               "AcDbCircle",
+                               "AcDbArc",
+                               "AcDbEllipse",
+                               "AcDbXline",
+                               "AcDbRay",
+                               "AcDbPoint",
+                               "AcDbPolyline",
+                               "AcDb2dPolyline",
+                               "AcDb2dVertex",
+                               "SEQEND",
+                               "AcDbSpline",
+                               "AcDbText",
+                               "AcDbMText",
+                               "AcDbTrace",
+                               "AcDbAttributeDefinition",
+                               "AcDbAttribute",
+                               "AcDbBlockReference",
+                               "AcDbHatch",
+                               "AcDbRotatedDimension",
+                               "AcDbAlignedDimension",
+                               "AcDbOrdinateDimension",
+                               "AcDb2LineAngularDimension",
+                               "AcDb3PointAngularDimension",
+                               "AcDbRadialDimension",
+                               "AcDbDiametricDimension",
+                               "AcDbMline",
+                               "AcDbViewport",
+                               "DSTYLE"})
         EXPECT_NE(dxf.find(marker), std::string::npos) << marker;
 }
 
@@ -306,7 +331,8 @@ TEST_F(DbEntFiling, DamagedCountsAreRefused) {
     for (size_t i = 0; i + 4 + 16 < bytes.size() && !patched; ++i) {
         if (bytes[i] == 2 && bytes[i + 1] == 0 && bytes[i + 2] == 0 && bytes[i + 3] == 0) {
             bool zeros = true;
-            for (size_t k = 4; k < 20; ++k) zeros = zeros && bytes[i + k] == 0;
+            for (size_t k = 4; k < 20; ++k)
+                zeros = zeros && bytes[i + k] == 0;
             if (zeros) {
                 bytes[i + 2] = 0xff;
                 bytes[i + 3] = 0x7f;

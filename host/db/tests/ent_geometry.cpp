@@ -38,77 +38,127 @@ struct IxCase {
     std::vector<AcGePoint3d> expected;
 };
 
-}  // namespace
+} // namespace
 
 TEST(DbEntGeometry, IntersectionsBetweenKinds) {
     const double h = std::sqrt(3.0);
     const std::vector<IxCase> cases = {
-        {"line-line", [] { return line(0, 0, 10, 10); }, [] { return line(0, 10, 10, 0); }, AcDb::kOnBothOperands,
+        {"line-line",
+         [] { return line(0, 0, 10, 10); },
+         [] { return line(0, 10, 10, 0); },
+         AcDb::kOnBothOperands,
          {{5, 5, 0}}},
-        {"line-line apart", [] { return line(0, 0, 1, 1); }, [] { return line(0, 10, 10, 0); },
-         AcDb::kOnBothOperands, {}},
-        {"line-line extend this", [] { return line(0, 0, 1, 1); }, [] { return line(0, 10, 10, 0); },
-         AcDb::kExtendThis, {{5, 5, 0}}},
-        {"line-line extend arg only", [] { return line(0, 0, 1, 1); }, [] { return line(0, 10, 10, 0); },
-         AcDb::kExtendArg, {}},
-        {"line-line parallel", [] { return line(0, 0, 10, 0); }, [] { return line(0, 1, 10, 1); }, AcDb::kExtendBoth,
+        {"line-line apart",
+         [] { return line(0, 0, 1, 1); },
+         [] { return line(0, 10, 10, 0); },
+         AcDb::kOnBothOperands,
          {}},
-        {"line-circle", [] { return line(-10, 0, 10, 0); },
-         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); }, AcDb::kOnBothOperands,
+        {"line-line extend this",
+         [] { return line(0, 0, 1, 1); },
+         [] { return line(0, 10, 10, 0); },
+         AcDb::kExtendThis,
+         {{5, 5, 0}}},
+        {"line-line extend arg only",
+         [] { return line(0, 0, 1, 1); },
+         [] { return line(0, 10, 10, 0); },
+         AcDb::kExtendArg,
+         {}},
+        {"line-line parallel",
+         [] { return line(0, 0, 10, 0); },
+         [] { return line(0, 1, 10, 1); },
+         AcDb::kExtendBoth,
+         {}},
+        {"line-circle",
+         [] { return line(-10, 0, 10, 0); },
+         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); },
+         AcDb::kOnBothOperands,
          {{-2, 0, 0}, {2, 0, 0}}},
-        {"line-circle tangent", [] { return line(-10, 2, 10, 2); },
-         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); }, AcDb::kOnBothOperands,
+        {"line-circle tangent",
+         [] { return line(-10, 2, 10, 2); },
+         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); },
+         AcDb::kOnBothOperands,
          {{0, 2, 0}}},
-        {"line through circle plane", [] { return new AcDbLine(AcGePoint3d(2, 0, -5), AcGePoint3d(2, 0, 5)); },
-         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); }, AcDb::kOnBothOperands,
+        {"line through circle plane",
+         [] { return new AcDbLine(AcGePoint3d(2, 0, -5), AcGePoint3d(2, 0, 5)); },
+         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); },
+         AcDb::kOnBothOperands,
          {{2, 0, 0}}},
-        {"line-arc bounded", [] { return line(-10, 1, 10, 1); },
-         [] { return new AcDbArc(AcGePoint3d(0, 0, 0), 2.0, 0.0, kPi / 2); }, AcDb::kOnBothOperands, {{h, 1, 0}}},
-        {"line-arc extend arg", [] { return line(-10, 1, 10, 1); },
-         [] { return new AcDbArc(AcGePoint3d(0, 0, 0), 2.0, 0.0, kPi / 2); }, AcDb::kExtendArg,
+        {"line-arc bounded",
+         [] { return line(-10, 1, 10, 1); },
+         [] { return new AcDbArc(AcGePoint3d(0, 0, 0), 2.0, 0.0, kPi / 2); },
+         AcDb::kOnBothOperands,
+         {{h, 1, 0}}},
+        {"line-arc extend arg",
+         [] { return line(-10, 1, 10, 1); },
+         [] { return new AcDbArc(AcGePoint3d(0, 0, 0), 2.0, 0.0, kPi / 2); },
+         AcDb::kExtendArg,
          {{h, 1, 0}, {-h, 1, 0}}},
-        {"circle-circle", [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); },
-         [] { return new AcDbCircle(AcGePoint3d(2, 0, 0), AcGeVector3d::kZAxis, 2.0); }, AcDb::kOnBothOperands,
+        {"circle-circle",
+         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); },
+         [] { return new AcDbCircle(AcGePoint3d(2, 0, 0), AcGeVector3d::kZAxis, 2.0); },
+         AcDb::kOnBothOperands,
          {{1, h, 0}, {1, -h, 0}}},
-        {"circle-circle touching", [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1.0); },
-         [] { return new AcDbCircle(AcGePoint3d(3, 0, 0), AcGeVector3d::kZAxis, 2.0); }, AcDb::kOnBothOperands,
+        {"circle-circle touching",
+         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1.0); },
+         [] { return new AcDbCircle(AcGePoint3d(3, 0, 0), AcGeVector3d::kZAxis, 2.0); },
+         AcDb::kOnBothOperands,
          {{1, 0, 0}}},
-        {"circle-circle same", [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1.0); },
-         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1.0); }, AcDb::kOnBothOperands, {}},
+        {"circle-circle same",
+         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1.0); },
+         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 1.0); },
+         AcDb::kOnBothOperands,
+         {}},
         {"circle-circle crossed planes",
          [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); },
-         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis, 2.0); }, AcDb::kOnBothOperands,
+         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis, 2.0); },
+         AcDb::kOnBothOperands,
          {{0, 2, 0}, {0, -2, 0}}},
         {"ellipse-line",
-         [] { return new AcDbEllipse(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(4, 0, 0), 0.5); },
-         [] { return line(0, -10, 0, 10); }, AcDb::kOnBothOperands, {{0, 2, 0}, {0, -2, 0}}},
-        {"polyline-line", [] {
+         [] {
+             return new AcDbEllipse(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(4, 0, 0), 0.5);
+         },
+         [] { return line(0, -10, 0, 10); },
+         AcDb::kOnBothOperands,
+         {{0, 2, 0}, {0, -2, 0}}},
+        {"polyline-line",
+         [] {
              auto* p = new AcDbPolyline();
              p->addVertexAt(0, AcGePoint2d(0, 0));
-             p->addVertexAt(1, AcGePoint2d(10, 0), 1.0);  // half circle to the right, through (15,5)
+             p->addVertexAt(1, AcGePoint2d(10, 0), 1.0); // half circle to the right, through (15,5)
              p->addVertexAt(2, AcGePoint2d(10, 10));
              return p;
          },
-         [] { return line(-5, 5, 20, 5); }, AcDb::kOnBothOperands, {{15, 5, 0}}},
-        {"solid-line", [] {
-             return new AcDbSolid(AcGePoint3d(0, 0, 0), AcGePoint3d(4, 0, 0), AcGePoint3d(0, 4, 0), AcGePoint3d(4, 4, 0));
+         [] { return line(-5, 5, 20, 5); },
+         AcDb::kOnBothOperands,
+         {{15, 5, 0}}},
+        {"solid-line",
+         [] {
+             return new AcDbSolid(AcGePoint3d(0, 0, 0), AcGePoint3d(4, 0, 0), AcGePoint3d(0, 4, 0),
+                                  AcGePoint3d(4, 4, 0));
          },
-         [] { return line(2, -1, 2, 10); }, AcDb::kOnBothOperands, {{2, 0, 0}, {2, 4, 0}}},
-        {"xline-circle", [] {
+         [] { return line(2, -1, 2, 10); },
+         AcDb::kOnBothOperands,
+         {{2, 0, 0}, {2, 4, 0}}},
+        {"xline-circle",
+         [] {
              auto* x = new AcDbXline();
              x->setBasePoint(AcGePoint3d(100, 0, 0));
              x->setUnitDir(AcGeVector3d(1, 0, 0));
              return x;
          },
-         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); }, AcDb::kOnBothOperands,
+         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); },
+         AcDb::kOnBothOperands,
          {{-2, 0, 0}, {2, 0, 0}}},
-        {"ray-line", [] {
+        {"ray-line",
+         [] {
              auto* r = new AcDbRay();
              r->setBasePoint(AcGePoint3d(0, 0, 0));
              r->setUnitDir(AcGeVector3d(1, 0, 0));
              return r;
          },
-         [] { return line(-5, -1, -5, 1); }, AcDb::kOnBothOperands, {}},
+         [] { return line(-5, -1, -5, 1); },
+         AcDb::kOnBothOperands,
+         {}},
     };
     for (const IxCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +166,8 @@ TEST(DbEntGeometry, IntersectionsBetweenKinds) {
         AcGePoint3dArray pts;
         ASSERT_EQ(a->intersectWith(b.get(), c.mode, pts), Acad::eOk);
         EXPECT_EQ(pts.length(), static_cast<int>(c.expected.size()));
-        for (const AcGePoint3d& e : c.expected) EXPECT_TRUE(hasPoint(pts, e, 1e-6)) << e.x << "," << e.y << "," << e.z;
+        for (const AcGePoint3d& e : c.expected)
+            EXPECT_TRUE(hasPoint(pts, e, 1e-6)) << e.x << "," << e.y << "," << e.z;
     }
     // Ellipse and circle: every crossing lies on both curves.
     AcDbEllipse ell(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(4, 0, 0), 0.5);
@@ -157,10 +208,12 @@ TEST(DbEntGeometry, ProjectedIntersectionLiesOnThisEntity) {
 }
 
 TEST(DbEntGeometry, MirroringTurnsArcsAndKeepsTheirPoints) {
-    const AcGeMatrix3d mirrorX = AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis));
-    const AcGeMatrix3d mirrorZ = AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis));
+    const AcGeMatrix3d mirrorX =
+        AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis));
+    const AcGeMatrix3d mirrorZ =
+        AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis));
     for (const AcGeMatrix3d* m : {&mirrorX, &mirrorZ}) {
-        AcDbArc arc(AcGePoint3d(1, 0, 0), 2.0, 0.0, kPi / 2);  // from (3,0) to (1,2) counter-clockwise
+        AcDbArc arc(AcGePoint3d(1, 0, 0), 2.0, 0.0, kPi / 2); // from (3,0) to (1,2) counter-clockwise
         AcGePoint3d s0, e0;
         arc.getStartPoint(s0);
         arc.getEndPoint(e0);
@@ -212,7 +265,7 @@ TEST(DbEntGeometry, NonUniformScalingRefusedWhereTheHostRefuses) {
     AcDbText t(AcGePoint3d(0, 0, 0), L"x");
     for (AcDbEntity* ent : std::initializer_list<AcDbEntity*>{&c, &a, &e, &t})
         EXPECT_NE(ent->transformBy(stretch), Acad::eOk) << ent->isA()->name();
-    EXPECT_NEAR(c.radius(), 1.0, 0.0);  // unchanged after the refusal
+    EXPECT_NEAR(c.radius(), 1.0, 0.0); // unchanged after the refusal
     // A transformed copy of a circle is then an ellipse; a text has none.
     AcDbEntity* copy = nullptr;
     ASSERT_EQ(c.getTransformedCopy(stretch, copy), Acad::eOk);

@@ -105,8 +105,8 @@ void buildSampleEntities(AcDbDatabase* db) {
     }
     if (!blockId.isNull()) {
         appendToBlock(blockId, new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d(0, 0, 1), 5));
-        appendToBlock(blockId,
-               new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"1", L"POS", L"Position", AcDbObjectId()));
+        appendToBlock(blockId, new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"1", L"POS", L"Position",
+                                                           AcDbObjectId()));
         auto* ref = new AcDbBlockReference(AcGePoint3d(300, 300, 0), blockId);
         AcDbObjectId refId = appendToBlock(ms, ref);
         AcDbBlockReference* r = nullptr;

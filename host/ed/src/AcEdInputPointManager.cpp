@@ -3,28 +3,28 @@
 #include <algorithm>
 
 Acad::ErrorStatus AcEdInputPointManager::registerPointFilter(AcEdInputPointFilter* filter) {
-  if (!filter) return Acad::eInvalidInput;
-  if (filter_) return Acad::eIllegalReplacement;
-  filter_ = filter;
-  return Acad::eOk;
+    if (!filter) return Acad::eInvalidInput;
+    if (m_filter) return Acad::eIllegalReplacement;
+    m_filter = filter;
+    return Acad::eOk;
 }
 
 Acad::ErrorStatus AcEdInputPointManager::revertPointFilter() {
-  if (!filter_) return Acad::eNotApplicable;
-  filter_ = nullptr;
-  return Acad::eOk;
+    if (!m_filter) return Acad::eNotApplicable;
+    m_filter = nullptr;
+    return Acad::eOk;
 }
 
 Acad::ErrorStatus AcEdInputPointManager::addInputContextReactor(AcEdInputContextReactor* r) {
-  if (!r) return Acad::eInvalidInput;
-  if (std::find(reactors_.begin(), reactors_.end(), r) != reactors_.end()) return Acad::eDuplicateKey;
-  reactors_.push_back(r);
-  return Acad::eOk;
+    if (!r) return Acad::eInvalidInput;
+    if (std::find(m_reactors.begin(), m_reactors.end(), r) != m_reactors.end()) return Acad::eDuplicateKey;
+    m_reactors.push_back(r);
+    return Acad::eOk;
 }
 
 Acad::ErrorStatus AcEdInputPointManager::removeInputContextReactor(AcEdInputContextReactor* r) {
-  auto it = std::find(reactors_.begin(), reactors_.end(), r);
-  if (it == reactors_.end()) return Acad::eKeyNotFound;
-  reactors_.erase(it);
-  return Acad::eOk;
+    auto it = std::find(m_reactors.begin(), m_reactors.end(), r);
+    if (it == m_reactors.end()) return Acad::eKeyNotFound;
+    m_reactors.erase(it);
+    return Acad::eOk;
 }

@@ -19,186 +19,200 @@ namespace {
 // A sampler that never asks for input would spin forever: the drag gives
 // up after this many rounds without input.
 constexpr int kMaxIdleSamples = 1000;
-}  // namespace
+} // namespace
 
-AcEdJig::DragStatus AcEdJig::sampler() { return kCancel; }
-Adesk::Boolean AcEdJig::update() { return true; }
-AcDbEntity* AcEdJig::entity() const { return nullptr; }
+AcEdJig::DragStatus AcEdJig::sampler() {
+    return kCancel;
+}
+Adesk::Boolean AcEdJig::update() {
+    return true;
+}
+AcDbEntity* AcEdJig::entity() const {
+    return nullptr;
+}
 
 AcDbObjectId AcEdJig::append() {
-  AcDbEntity* ent = entity();
-  if (!ent) return {};
-  return ed::appendEntity(ent);
+    AcDbEntity* ent = entity();
+    if (!ent) return {};
+    return ed::appendEntity(ent);
 }
 
 void AcEdJig::setDispPrompt(const ACHAR* fmt, ...) {
-  if (!fmt) {
-    prompt_.clear();
-    return;
-  }
-  std::vector<wchar_t> buf(512);
-  std::wstring format = ed::hostFormat(fmt);
-  va_list ap;
-  va_start(ap, fmt);
-  int n = std::vswprintf(buf.data(), buf.size(), format.c_str(), ap);
-  va_end(ap);
-  prompt_ = n >= 0 ? std::wstring(buf.data(), static_cast<size_t>(n)) : std::wstring(fmt);
+    if (!fmt) {
+        m_prompt.clear();
+        return;
+    }
+    std::vector<wchar_t> buf(512);
+    std::wstring format = ed::hostFormat(fmt);
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vswprintf(buf.data(), buf.size(), format.c_str(), ap);
+    va_end(ap);
+    m_prompt = n >= 0 ? std::wstring(buf.data(), static_cast<size_t>(n)) : std::wstring(fmt);
 }
 
 AcEdJig::DragStatus AcEdJig::drag() {
-  final_ = false;
-  haveLast_ = false;
-  samples_ = 0;
-  int idle = 0;
-  while (true) {
-    acquired_ = false;
-    DragStatus s = sampler();
-    if (!acquired_ && ++idle > kMaxIdleSamples) return kCancel;
-    if (acquired_) idle = 0;
-    if (s == kNormal) {
-      update();
-      entity();  // the host draws the dragged entity at this sample
-      ++samples_;
-    } else if (s != kNoChange) {
-      return s;
+    m_final = false;
+    m_haveLast = false;
+    m_samples = 0;
+    int idle = 0;
+    while (true) {
+        m_acquired = false;
+        DragStatus s = sampler();
+        if (!m_acquired && ++idle > kMaxIdleSamples) return kCancel;
+        if (m_acquired) idle = 0;
+        if (s == kNormal) {
+            update();
+            entity(); // the host draws the dragged entity at this sample
+            ++m_samples;
+        } else if (s != kNoChange) {
+            return s;
+        }
+        if (m_final) return kNormal;
     }
-    if (final_) return kNormal;
-  }
 }
 
 AcEdJig::DragStatus AcEdJig::acquire(std::wstring& text, bool& sample) {
-  ed::Session& ses = ed::session();
-  acquired_ = true;
-  while (true) {
-    ed::Token t = ses.readToken(prompt_, false);
-    sample = false;
-    switch (t.kind) {
-      case ed::Token::Kind::End:
-      case ed::Token::Kind::Cancel: return kCancel;
-      case ed::Token::Kind::Sample:
-        sample = true;
-        text = t.text;
+    ed::Session& ses = ed::session();
+    m_acquired = true;
+    while (true) {
+        ed::Token t = ses.readToken(m_prompt, false);
+        sample = false;
+        switch (t.kind) {
+        case ed::Token::Kind::End:
+        case ed::Token::Kind::Cancel:
+            return kCancel;
+        case ed::Token::Kind::Sample:
+            sample = true;
+            text = t.text;
+            return kNormal;
+        case ed::Token::Kind::Enter:
+            if (m_controls & kNullResponseAccepted) return kNull;
+            ses.noteError(L"Invalid input.\n");
+            continue;
+        default:
+            break;
+        }
+        text = ed::tokenText(t);
         return kNormal;
-      case ed::Token::Kind::Enter:
-        if (controls_ & kNullResponseAccepted) return kNull;
-        ses.noteError(L"Invalid input.\n");
-        continue;
-      default: break;
     }
-    text = ed::tokenText(t);
-    return kNormal;
-  }
 }
 
 namespace {
 
 // Keyword number (1-based) of a typed text, 0 when none.
-int keywordIndex(const std::wstring& list, const std::wstring& text) { return ed::Keywords(list).index(text); }
+int keywordIndex(const std::wstring& list, const std::wstring& text) {
+    return ed::Keywords(list).index(text);
+}
 
-}  // namespace
+} // namespace
 
 AcEdJig::DragStatus AcEdJig::acquirePoint(AcGePoint3d& point) {
-  while (true) {
-    std::wstring text;
-    bool sample = false;
-    DragStatus s = acquire(text, sample);
-    if (s != kNormal) return s;
-    AcGePoint3d ucsPt;
-    if (ed::parsePoint(text, ed::lastPointUcs(), ucsPt)) {
-      AcGePoint3d w = ed::currentUcs().toWcs(ucsPt);
-      if (!sample) {
-        final_ = true;
-        if (!(controls_ & kDontUpdateLastPoint)) ed::setLastPointUcs(ucsPt);
-      }
-      bool same = haveLast_ && w.isEqualTo(last_);
-      last_ = w;
-      haveLast_ = true;
-      point = w;
-      return same ? kNoChange : kNormal;
+    while (true) {
+        std::wstring text;
+        bool sample = false;
+        DragStatus s = acquire(text, sample);
+        if (s != kNormal) return s;
+        AcGePoint3d ucsPt;
+        if (ed::parsePoint(text, ed::lastPointUcs(), ucsPt)) {
+            AcGePoint3d w = ed::currentUcs().toWcs(ucsPt);
+            if (!sample) {
+                m_final = true;
+                if (!(m_controls & kDontUpdateLastPoint)) ed::setLastPointUcs(ucsPt);
+            }
+            bool same = m_haveLast && w.isEqualTo(m_last);
+            m_last = w;
+            m_haveLast = true;
+            point = w;
+            return same ? kNoChange : kNormal;
+        }
+        if (sample) continue; // a sample that is no point is ignored
+        if (int k = keywordIndex(m_keywords, text)) {
+            ed::session().setLastInput(ed::Keywords(m_keywords).match(text));
+            return static_cast<DragStatus>(k);
+        }
+        if (m_controls & kAcceptOtherInputString) {
+            ed::session().setLastInput(text);
+            return kOther;
+        }
+        ed::session().noteError(L"Invalid point.\n");
     }
-    if (sample) continue;  // a sample that is no point is ignored
-    if (int k = keywordIndex(keywords_, text)) {
-      ed::session().setLastInput(ed::Keywords(keywords_).match(text));
-      return static_cast<DragStatus>(k);
-    }
-    if (controls_ & kAcceptOtherInputString) {
-      ed::session().setLastInput(text);
-      return kOther;
-    }
-    ed::session().noteError(L"Invalid point.\n");
-  }
 }
 
 AcEdJig::DragStatus AcEdJig::acquirePoint(AcGePoint3d& point, const AcGePoint3d& basePoint) {
-  DragStatus s = acquirePoint(point);
-  // With ORTHOMODE on, a jig governed by it moves only along the UCS axes
-  // through the base point.
-  if ((s == kNormal || s == kNoChange) && (controls_ & kGovernedByOrthoMode) &&
-      ed::SysVars::instance().integer(L"ORTHOMODE") != 0) {
-    ed::Ucs u = ed::currentUcs();
-    AcGePoint3d b = u.toUcs(basePoint), p = u.toUcs(point);
-    if (std::fabs(p.x - b.x) >= std::fabs(p.y - b.y)) p.y = b.y;
-    else p.x = b.x;
-    point = u.toWcs(p);
-  }
-  return s;
+    DragStatus s = acquirePoint(point);
+    // With ORTHOMODE on, a jig governed by it moves only along the UCS axes
+    // through the base point.
+    if ((s == kNormal || s == kNoChange) && (m_controls & kGovernedByOrthoMode) &&
+        ed::SysVars::instance().integer(L"ORTHOMODE") != 0) {
+        ed::Ucs u = ed::currentUcs();
+        AcGePoint3d b = u.toUcs(basePoint), p = u.toUcs(point);
+        if (std::fabs(p.x - b.x) >= std::fabs(p.y - b.y))
+            p.y = b.y;
+        else
+            p.x = b.x;
+        point = u.toWcs(p);
+    }
+    return s;
 }
 
 AcEdJig::DragStatus AcEdJig::acquireDist(double& dist, const AcGePoint3d& base) {
-  while (true) {
-    std::wstring text;
-    bool sample = false;
-    DragStatus s = acquire(text, sample);
-    if (s != kNormal) return s;
-    double d;
-    AcGePoint3d ucsPt;
-    if (ed::parseReal(text, d)) {
-    } else if (ed::parsePoint(text, ed::lastPointUcs(), ucsPt)) {
-      d = ed::currentUcs().toWcs(ucsPt).distanceTo(base);
-    } else {
-      if (sample) continue;
-      if (int k = keywordIndex(keywords_, text)) return static_cast<DragStatus>(k);
-      if (controls_ & kAcceptOtherInputString) {
-        ed::session().setLastInput(text);
-        return kOther;
-      }
-      ed::session().noteError(L"Requires numeric distance or second point.\n");
-      continue;
+    while (true) {
+        std::wstring text;
+        bool sample = false;
+        DragStatus s = acquire(text, sample);
+        if (s != kNormal) return s;
+        double d;
+        AcGePoint3d ucsPt;
+        if (ed::parseReal(text, d)) {
+        } else if (ed::parsePoint(text, ed::lastPointUcs(), ucsPt)) {
+            d = ed::currentUcs().toWcs(ucsPt).distanceTo(base);
+        } else {
+            if (sample) continue;
+            if (int k = keywordIndex(m_keywords, text)) return static_cast<DragStatus>(k);
+            if (m_controls & kAcceptOtherInputString) {
+                ed::session().setLastInput(text);
+                return kOther;
+            }
+            ed::session().noteError(L"Requires numeric distance or second point.\n");
+            continue;
+        }
+        if (!sample) m_final = true;
+        if ((m_controls & kNoZeroResponseAccepted) && d == 0) continue;
+        if ((m_controls & kNoNegativeResponseAccepted) && d < 0) continue;
+        dist = d;
+        return kNormal;
     }
-    if (!sample) final_ = true;
-    if ((controls_ & kNoZeroResponseAccepted) && d == 0) continue;
-    if ((controls_ & kNoNegativeResponseAccepted) && d < 0) continue;
-    dist = d;
-    return kNormal;
-  }
 }
 
-AcEdJig::DragStatus AcEdJig::acquireDist(double& dist) { return acquireDist(dist, ed::currentUcs().toWcs(ed::lastPointUcs())); }
+AcEdJig::DragStatus AcEdJig::acquireDist(double& dist) {
+    return acquireDist(dist, ed::currentUcs().toWcs(ed::lastPointUcs()));
+}
 
 AcEdJig::DragStatus AcEdJig::acquireAngle(double& angle, const AcGePoint3d& base) {
-  while (true) {
-    std::wstring text;
-    bool sample = false;
-    DragStatus s = acquire(text, sample);
-    if (s != kNormal) return s;
-    double a;
-    AcGePoint3d ucsPt;
-    if (ed::parseAngleDegrees(text, a)) {
-    } else if (ed::parsePoint(text, ed::lastPointUcs(), ucsPt)) {
-      AcGePoint3d w = ed::currentUcs().toWcs(ucsPt);
-      a = std::atan2(w.y - base.y, w.x - base.x);
-    } else {
-      if (sample) continue;
-      if (int k = keywordIndex(keywords_, text)) return static_cast<DragStatus>(k);
-      ed::session().noteError(L"Requires valid numeric angle or second point.\n");
-      continue;
+    while (true) {
+        std::wstring text;
+        bool sample = false;
+        DragStatus s = acquire(text, sample);
+        if (s != kNormal) return s;
+        double a;
+        AcGePoint3d ucsPt;
+        if (ed::parseAngleDegrees(text, a)) {
+        } else if (ed::parsePoint(text, ed::lastPointUcs(), ucsPt)) {
+            AcGePoint3d w = ed::currentUcs().toWcs(ucsPt);
+            a = std::atan2(w.y - base.y, w.x - base.x);
+        } else {
+            if (sample) continue;
+            if (int k = keywordIndex(m_keywords, text)) return static_cast<DragStatus>(k);
+            ed::session().noteError(L"Requires valid numeric angle or second point.\n");
+            continue;
+        }
+        if (!sample) m_final = true;
+        angle = a;
+        return kNormal;
     }
-    if (!sample) final_ = true;
-    angle = a;
-    return kNormal;
-  }
 }
 
 AcEdJig::DragStatus AcEdJig::acquireAngle(double& angle) {
-  return acquireAngle(angle, ed::currentUcs().toWcs(ed::lastPointUcs()));
+    return acquireAngle(angle, ed::currentUcs().toWcs(ed::lastPointUcs()));
 }

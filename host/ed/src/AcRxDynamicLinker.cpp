@@ -12,13 +12,13 @@
 #include "ed/EdText.h"
 
 struct AcRxDynamicLinker::LoadedApp {
-  std::wstring name;  // "base.arx"
-  std::string path;
-  void* handle = nullptr;  // dlopen handle, null for built-in apps
-  AcRxEntryPointFn entry = nullptr;
-  bool locked = true;  // applications start locked until they unlock themselves
-  bool mdiAware = false;
-  bool initialised = false;
+    std::wstring name; // "base.arx"
+    std::string path;
+    void* handle = nullptr; // dlopen handle, null for built-in apps
+    AcRxEntryPointFn entry = nullptr;
+    bool locked = true; // applications start locked until they unlock themselves
+    bool mdiAware = false;
+    bool initialised = false;
 };
 
 namespace {
@@ -28,306 +28,341 @@ void* gCurrentApp = nullptr;
 // An application's handler that throws answers kRetError: exceptions do not
 // cross into the host.
 AcRx::AppRetCode callEntry(AcRxEntryPointFn entry, AcRx::AppMsgCode msg, void* pkt) {
-  try {
-    return entry(msg, pkt);
-  } catch (...) {
-    return AcRx::kRetError;
-  }
+    try {
+        return entry(msg, pkt);
+    } catch (...) {
+        return AcRx::kRetError;
+    }
 }
 
 // Keeps the current application id for the duration of a call.
 class CurrentAppScope {
- public:
-  explicit CurrentAppScope(void* id) : saved_(gCurrentApp) { gCurrentApp = id; }
-  ~CurrentAppScope() { gCurrentApp = saved_; }
-  CurrentAppScope(const CurrentAppScope&) = delete;
-  CurrentAppScope& operator=(const CurrentAppScope&) = delete;
+public:
+    explicit CurrentAppScope(void* id) : m_saved(gCurrentApp) { gCurrentApp = id; }
+    ~CurrentAppScope() { gCurrentApp = m_saved; }
+    CurrentAppScope(const CurrentAppScope&) = delete;
+    CurrentAppScope& operator=(const CurrentAppScope&) = delete;
 
- private:
-  void* saved_;
+private:
+    void* m_saved;
 };
 
 std::wstring baseName(const std::wstring& name) {
-  std::wstring base = name;
-  auto slash = base.find_last_of(L"/\\");
-  if (slash != std::wstring::npos) base = base.substr(slash + 1);
-  for (const wchar_t* ext : {L".arx", L".ARX", L".so", L".dbx", L".DBX"}) {
-    std::wstring e(ext);
-    if (base.size() > e.size() && base.compare(base.size() - e.size(), e.size(), e) == 0) {
-      base.resize(base.size() - e.size());
-      break;
+    std::wstring base = name;
+    auto slash = base.find_last_of(L"/\\");
+    if (slash != std::wstring::npos) base = base.substr(slash + 1);
+    for (const wchar_t* ext : {L".arx", L".ARX", L".so", L".dbx", L".DBX"}) {
+        std::wstring e(ext);
+        if (base.size() > e.size() && base.compare(base.size() - e.size(), e.size(), e) == 0) {
+            base.resize(base.size() - e.size());
+            break;
+        }
     }
-  }
-  return base;
+    return base;
 }
 
 bool sameName(const std::wstring& a, const std::wstring& b) {
-  return ed::upper(a) == ed::upper(b);
+    return ed::upper(a) == ed::upper(b);
 }
 
 std::string programFolder() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  std::string path(buf, static_cast<size_t>(n));
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string path(buf, static_cast<size_t>(n));
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-}  // namespace
+} // namespace
 
-void* acrxCurrentAppId() { return gCurrentApp; }
+void* acrxCurrentAppId() {
+    return gCurrentApp;
+}
 
 void* acrxExchangeCurrentAppId(void* id) {
-  void* old = gCurrentApp;
-  gCurrentApp = id;
-  return old;
+    void* old = gCurrentApp;
+    gCurrentApp = id;
+    return old;
 }
 
 AcRxDynamicLinker* acrxDynamicLinkerPtr() {
-  static AcRxDynamicLinker linker;
-  return &linker;
+    static AcRxDynamicLinker linker;
+    return &linker;
 }
 
 AcRxDynamicLinker::~AcRxDynamicLinker() {
-  // Host end sends the unload messages explicitly (unloadAll); here only
-  // the bookkeeping goes. Modules stay mapped: their static objects may
-  // still be referenced by host state that is torn down after us.
-  for (LoadedApp* app : apps_) delete app;
+    // Host end sends the unload messages explicitly (unloadAll); here only
+    // the bookkeeping goes. Modules stay mapped: their static objects may
+    // still be referenced by host state that is torn down after us.
+    for (LoadedApp* app : m_apps)
+        delete app;
 }
 
-void AcRxDynamicLinker::setModuleFolder(const std::string& folder) { folder_ = folder; }
+void AcRxDynamicLinker::setModuleFolder(const std::string& folder) {
+    m_folder = folder;
+}
 
 std::string AcRxDynamicLinker::moduleFolder() const {
-  return folder_.empty() ? programFolder() : folder_;
+    return m_folder.empty() ? programFolder() : m_folder;
 }
 
 AcRxDynamicLinker::LoadedApp* AcRxDynamicLinker::find(const std::wstring& name) const {
-  std::wstring base = baseName(name);
-  for (LoadedApp* app : apps_)
-    if (sameName(baseName(app->name), base)) return app;
-  return nullptr;
+    std::wstring base = baseName(name);
+    for (LoadedApp* app : m_apps)
+        if (sameName(baseName(app->name), base)) return app;
+    return nullptr;
 }
 
 AcRxDynamicLinker::LoadedApp* AcRxDynamicLinker::byId(void* id) const {
-  for (LoadedApp* app : apps_)
-    if (app == id) return app;
-  return nullptr;
+    for (LoadedApp* app : m_apps)
+        if (app == id) return app;
+    return nullptr;
 }
 
 bool AcRxDynamicLinker::initApp(LoadedApp* app, bool printIt) {
-  AcRx::AppRetCode rc;
-  {
-    CurrentAppScope scope(app);
-    rc = callEntry(app->entry, AcRx::kInitAppMsg, app);
-  }
-  if (rc != AcRx::kRetOK) {
-    lastError_ = "the module refused to initialise";
-    if (printIt) ed::printLine(L"\n" + app->name + L" failed to load.");
-    apps_.erase(std::find(apps_.begin(), apps_.end(), app));
-    if (app->handle) dlclose(app->handle);
-    delete app;
-    return false;
-  }
-  app->initialised = true;
-  // Every document already open is "loaded" for the new application.
-  if (AcApDocManager* dm = acDocManager) dm->sendLoadDwgToApp(app);
-  if (printIt) ed::printLine(L"\n" + app->name + L" loaded.");
-  return true;
+    AcRx::AppRetCode rc;
+    {
+        CurrentAppScope scope(app);
+        rc = callEntry(app->entry, AcRx::kInitAppMsg, app);
+    }
+    if (rc != AcRx::kRetOK) {
+        m_lastError = "the module refused to initialise";
+        if (printIt) ed::printLine(L"\n" + app->name + L" failed to load.");
+        m_apps.erase(std::find(m_apps.begin(), m_apps.end(), app));
+        if (app->handle) dlclose(app->handle);
+        delete app;
+        return false;
+    }
+    app->initialised = true;
+    // Every document already open is "loaded" for the new application.
+    if (AcApDocManager* dm = acDocManager) dm->sendLoadDwgToApp(app);
+    if (printIt) ed::printLine(L"\n" + app->name + L" loaded.");
+    return true;
 }
 
 bool AcRxDynamicLinker::loadModule(const std::wstring& name, bool printIt, bool) {
-  lastError_.clear();
-  if (find(name)) return true;
-  std::string narrow = ed::toUtf8(name);
-  std::string path;
-  if (narrow.find('/') != std::string::npos) {
-    path = narrow;
-    if (!std::filesystem::exists(path)) {
-      std::string alt = ed::toUtf8(baseName(name)) + ".so";
-      auto slash = path.rfind('/');
-      alt = path.substr(0, slash + 1) + alt;
-      if (std::filesystem::exists(alt)) path = alt;
+    m_lastError.clear();
+    if (find(name)) return true;
+    std::string narrow = ed::toUtf8(name);
+    std::string path;
+    if (narrow.find('/') != std::string::npos) {
+        path = narrow;
+        if (!std::filesystem::exists(path)) {
+            std::string alt = ed::toUtf8(baseName(name)) + ".so";
+            auto slash = path.rfind('/');
+            alt = path.substr(0, slash + 1) + alt;
+            if (std::filesystem::exists(alt)) path = alt;
+        }
+    } else {
+        path = moduleFolder() + "/" + ed::toUtf8(baseName(name)) + ".so";
     }
-  } else {
-    path = moduleFolder() + "/" + ed::toUtf8(baseName(name)) + ".so";
-  }
-  if (!std::filesystem::exists(path)) {
-    lastError_ = "module not found: " + path;
-    if (printIt) ed::printLine(L"\nUnable to load " + name + L": module not found.");
-    return false;
-  }
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* err = dlerror();
-    lastError_ = err ? err : "dlopen failed";
-    if (printIt) ed::printLine(L"\nUnable to load " + name + L": " + ed::fromUtf8(lastError_));
-    return false;
-  }
-  auto entry = reinterpret_cast<AcRxEntryPointFn>(dlsym(handle, "acrxEntryPoint"));
-  if (!entry) {
-    lastError_ = "the module has no acrxEntryPoint";
-    dlclose(handle);
-    if (printIt) ed::printLine(L"\nUnable to load " + name + L": no entry point.");
-    return false;
-  }
-  auto* app = new LoadedApp;
-  app->name = baseName(name) + L".arx";
-  app->path = std::filesystem::absolute(path).string();
-  app->handle = handle;
-  app->entry = entry;
-  apps_.push_back(app);
-  return initApp(app, printIt);
+    if (!std::filesystem::exists(path)) {
+        m_lastError = "module not found: " + path;
+        if (printIt) ed::printLine(L"\nUnable to load " + name + L": module not found.");
+        return false;
+    }
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* err = dlerror();
+        m_lastError = err ? err : "dlopen failed";
+        if (printIt) ed::printLine(L"\nUnable to load " + name + L": " + ed::fromUtf8(m_lastError));
+        return false;
+    }
+    auto entry = reinterpret_cast<AcRxEntryPointFn>(dlsym(handle, "acrxEntryPoint"));
+    if (!entry) {
+        m_lastError = "the module has no acrxEntryPoint";
+        dlclose(handle);
+        if (printIt) ed::printLine(L"\nUnable to load " + name + L": no entry point.");
+        return false;
+    }
+    auto* app = new LoadedApp;
+    app->name = baseName(name) + L".arx";
+    app->path = std::filesystem::absolute(path).string();
+    app->handle = handle;
+    app->entry = entry;
+    m_apps.push_back(app);
+    return initApp(app, printIt);
 }
 
 void* AcRxDynamicLinker::addBuiltinApp(const std::wstring& name, AcRxEntryPointFn entry) {
-  if (LoadedApp* existing = find(name)) return existing;
-  auto* app = new LoadedApp;
-  app->name = baseName(name) + L".arx";
-  app->path = moduleFolder() + "/" + ed::toUtf8(baseName(name)) + ".so";
-  app->entry = entry;
-  apps_.push_back(app);
-  return initApp(app, false) ? app : nullptr;
+    if (LoadedApp* existing = find(name)) return existing;
+    auto* app = new LoadedApp;
+    app->name = baseName(name) + L".arx";
+    app->path = moduleFolder() + "/" + ed::toUtf8(baseName(name)) + ".so";
+    app->entry = entry;
+    m_apps.push_back(app);
+    return initApp(app, false) ? app : nullptr;
 }
 
 bool AcRxDynamicLinker::unloadModule(const std::wstring& name, bool) {
-  LoadedApp* app = find(name);
-  if (!app) {
-    lastError_ = "not loaded";
-    return false;
-  }
-  if (app->locked) {
-    lastError_ = "the application is locked";
-    return false;
-  }
-  AcRx::AppRetCode rc;
-  {
-    CurrentAppScope scope(app);
-    rc = callEntry(app->entry, AcRx::kUnloadAppMsg, app);
-  }
-  if (rc != AcRx::kRetOK) {
-    lastError_ = "the application refused to unload";
-    return false;
-  }
-  if (AcApDocManager* dm = acDocManager) dm->forgetApp(app);
-  apps_.erase(std::find(apps_.begin(), apps_.end(), app));
-  if (app->handle) dlclose(app->handle);
-  delete app;
-  return true;
+    LoadedApp* app = find(name);
+    if (!app) {
+        m_lastError = "not loaded";
+        return false;
+    }
+    if (app->locked) {
+        m_lastError = "the application is locked";
+        return false;
+    }
+    AcRx::AppRetCode rc;
+    {
+        CurrentAppScope scope(app);
+        rc = callEntry(app->entry, AcRx::kUnloadAppMsg, app);
+    }
+    if (rc != AcRx::kRetOK) {
+        m_lastError = "the application refused to unload";
+        return false;
+    }
+    if (AcApDocManager* dm = acDocManager) dm->forgetApp(app);
+    m_apps.erase(std::find(m_apps.begin(), m_apps.end(), app));
+    if (app->handle) dlclose(app->handle);
+    delete app;
+    return true;
 }
 
 void AcRxDynamicLinker::unloadAll() {
-  while (!apps_.empty()) {
-    LoadedApp* app = apps_.back();
-    {
-      CurrentAppScope scope(app);
-      callEntry(app->entry, AcRx::kUnloadAppMsg, app);
+    while (!m_apps.empty()) {
+        LoadedApp* app = m_apps.back();
+        {
+            CurrentAppScope scope(app);
+            callEntry(app->entry, AcRx::kUnloadAppMsg, app);
+        }
+        if (AcApDocManager* dm = acDocManager) dm->forgetApp(app);
+        m_apps.pop_back();
+        // The module stays mapped: objects it registered (classes, reactors)
+        // may outlive this call in host tables that are destroyed at exit.
+        delete app;
     }
-    if (AcApDocManager* dm = acDocManager) dm->forgetApp(app);
-    apps_.pop_back();
-    // The module stays mapped: objects it registered (classes, reactors)
-    // may outlive this call in host tables that are destroyed at exit.
-    delete app;
-  }
 }
 
 bool AcRxDynamicLinker::registerAppMDIAware(void* id) {
-  LoadedApp* app = byId(id);
-  if (!app) return false;
-  app->mdiAware = true;
-  return true;
+    LoadedApp* app = byId(id);
+    if (!app) return false;
+    app->mdiAware = true;
+    return true;
 }
 
 bool AcRxDynamicLinker::registerAppNotMDIAware(void* id) {
-  LoadedApp* app = byId(id);
-  if (!app) return false;
-  app->mdiAware = false;
-  return true;
+    LoadedApp* app = byId(id);
+    if (!app) return false;
+    app->mdiAware = false;
+    return true;
 }
 
 bool AcRxDynamicLinker::unlockApplication(void* id) {
-  LoadedApp* app = byId(id);
-  if (!app) return false;
-  app->locked = false;
-  return true;
+    LoadedApp* app = byId(id);
+    if (!app) return false;
+    app->locked = false;
+    return true;
 }
 
 bool AcRxDynamicLinker::lockApplication(void* id) {
-  LoadedApp* app = byId(id);
-  if (!app) return false;
-  app->locked = true;
-  return true;
+    LoadedApp* app = byId(id);
+    if (!app) return false;
+    app->locked = true;
+    return true;
 }
 
 bool AcRxDynamicLinker::isApplicationLocked(const std::wstring& name) const {
-  LoadedApp* app = find(name);
-  return app && app->locked;
+    LoadedApp* app = find(name);
+    return app && app->locked;
 }
 
 bool AcRxDynamicLinker::isAppMDIAware(const std::wstring& name) const {
-  LoadedApp* app = find(name);
-  return app && app->mdiAware;
+    LoadedApp* app = find(name);
+    return app && app->mdiAware;
 }
 
 std::vector<std::wstring> AcRxDynamicLinker::loadedAppNames() const {
-  std::vector<std::wstring> names;
-  for (LoadedApp* app : apps_)
-    if (app->initialised) names.push_back(app->name);
-  return names;
+    std::vector<std::wstring> names;
+    for (LoadedApp* app : m_apps)
+        if (app->initialised) names.push_back(app->name);
+    return names;
 }
 
 std::wstring AcRxDynamicLinker::appPath(void* id) const {
-  LoadedApp* app = byId(id);
-  return app ? ed::fromUtf8(app->path) : std::wstring();
+    LoadedApp* app = byId(id);
+    return app ? ed::fromUtf8(app->path) : std::wstring();
 }
 
-void* AcRxDynamicLinker::appIdOf(const std::wstring& name) const { return find(name); }
+void* AcRxDynamicLinker::appIdOf(const std::wstring& name) const {
+    return find(name);
+}
 
 void AcRxDynamicLinker::sendToAll(AcRx::AppMsgCode msg, void* pkt) {
-  // A handler may load or unload modules: walk a copy, skip those gone.
-  std::vector<LoadedApp*> copy = apps_;
-  for (LoadedApp* app : copy)
-    if (byId(app) && app->initialised) sendTo(app, msg, pkt);
+    // A handler may load or unload modules: walk a copy, skip those gone.
+    std::vector<LoadedApp*> copy = m_apps;
+    for (LoadedApp* app : copy)
+        if (byId(app) && app->initialised) sendTo(app, msg, pkt);
 }
 
 AcRx::AppRetCode AcRxDynamicLinker::sendTo(void* id, AcRx::AppMsgCode msg, void* pkt) {
-  LoadedApp* app = byId(id);
-  if (!app) return AcRx::kRetError;
-  CurrentAppScope scope(app);
-  return callEntry(app->entry, msg, pkt);
+    LoadedApp* app = byId(id);
+    if (!app) return AcRx::kRetError;
+    CurrentAppScope scope(app);
+    return callEntry(app->entry, msg, pkt);
 }
 
 // --- AcRxArxApp ---------------------------------------------------------
 
-AcRx::AppRetCode AcRxArxApp::On_kInitAppMsg(void*) { return AcRx::kRetOK; }
-AcRx::AppRetCode AcRxArxApp::On_kUnloadAppMsg(void*) { return AcRx::kRetOK; }
-AcRx::AppRetCode AcRxArxApp::On_kLoadDwgMsg(void*) { return AcRx::kRetOK; }
-AcRx::AppRetCode AcRxArxApp::On_kUnloadDwgMsg(void*) { return AcRx::kRetOK; }
-AcRx::AppRetCode AcRxArxApp::On_kInvkSubrMsg(void*) { return AcRx::kRetOK; }
-AcRx::AppRetCode AcRxArxApp::On_kInitDialogMsg(void*) { return AcRx::kRetOK; }
-AcRx::AppRetCode AcRxArxApp::On_kEndDialogMsg(void*) { return AcRx::kRetOK; }
-AcRx::AppRetCode AcRxArxApp::On_kQuitMsg(void*) { return AcRx::kRetOK; }
-AcRx::AppRetCode AcRxArxApp::On_kSaveMsg(void*) { return AcRx::kRetOK; }
-AcRx::AppRetCode AcRxArxApp::On_kOtherMsg(AcRx::AppMsgCode, void*) { return AcRx::kRetOK; }
+AcRx::AppRetCode AcRxArxApp::On_kInitAppMsg(void*) {
+    return AcRx::kRetOK;
+}
+AcRx::AppRetCode AcRxArxApp::On_kUnloadAppMsg(void*) {
+    return AcRx::kRetOK;
+}
+AcRx::AppRetCode AcRxArxApp::On_kLoadDwgMsg(void*) {
+    return AcRx::kRetOK;
+}
+AcRx::AppRetCode AcRxArxApp::On_kUnloadDwgMsg(void*) {
+    return AcRx::kRetOK;
+}
+AcRx::AppRetCode AcRxArxApp::On_kInvkSubrMsg(void*) {
+    return AcRx::kRetOK;
+}
+AcRx::AppRetCode AcRxArxApp::On_kInitDialogMsg(void*) {
+    return AcRx::kRetOK;
+}
+AcRx::AppRetCode AcRxArxApp::On_kEndDialogMsg(void*) {
+    return AcRx::kRetOK;
+}
+AcRx::AppRetCode AcRxArxApp::On_kQuitMsg(void*) {
+    return AcRx::kRetOK;
+}
+AcRx::AppRetCode AcRxArxApp::On_kSaveMsg(void*) {
+    return AcRx::kRetOK;
+}
+AcRx::AppRetCode AcRxArxApp::On_kOtherMsg(AcRx::AppMsgCode, void*) {
+    return AcRx::kRetOK;
+}
 
 AcRx::AppRetCode AcRxArxApp::dispatch(AcRx::AppMsgCode msg, void* pkt) {
-  switch (msg) {
+    switch (msg) {
     case AcRx::kInitAppMsg: {
-      acrxDynamicLinker->registerAppMDIAware(pkt);
-      AcRx::AppRetCode rc = On_kInitAppMsg(pkt);
-      if (rc == AcRx::kRetOK) RegisterServerComponents();
-      return rc;
+        acrxDynamicLinker->registerAppMDIAware(pkt);
+        AcRx::AppRetCode rc = On_kInitAppMsg(pkt);
+        if (rc == AcRx::kRetOK) RegisterServerComponents();
+        return rc;
     }
-    case AcRx::kUnloadAppMsg: return On_kUnloadAppMsg(pkt);
-    case AcRx::kLoadDwgMsg: return On_kLoadDwgMsg(pkt);
-    case AcRx::kUnloadDwgMsg: return On_kUnloadDwgMsg(pkt);
-    case AcRx::kInvkSubrMsg: return On_kInvkSubrMsg(pkt);
-    case AcRx::kInitDialogMsg: return On_kInitDialogMsg(pkt);
-    case AcRx::kEndDialogMsg: return On_kEndDialogMsg(pkt);
-    case AcRx::kQuitMsg: return On_kQuitMsg(pkt);
-    case AcRx::kSaveMsg: return On_kSaveMsg(pkt);
+    case AcRx::kUnloadAppMsg:
+        return On_kUnloadAppMsg(pkt);
+    case AcRx::kLoadDwgMsg:
+        return On_kLoadDwgMsg(pkt);
+    case AcRx::kUnloadDwgMsg:
+        return On_kUnloadDwgMsg(pkt);
+    case AcRx::kInvkSubrMsg:
+        return On_kInvkSubrMsg(pkt);
+    case AcRx::kInitDialogMsg:
+        return On_kInitDialogMsg(pkt);
+    case AcRx::kEndDialogMsg:
+        return On_kEndDialogMsg(pkt);
+    case AcRx::kQuitMsg:
+        return On_kQuitMsg(pkt);
+    case AcRx::kSaveMsg:
+        return On_kSaveMsg(pkt);
     default:
-      // Messages past the known range get the default answer too.
-      return On_kOtherMsg(msg, pkt);
-  }
+        // Messages past the known range get the default answer too.
+        return On_kOtherMsg(msg, pkt);
+    }
 }

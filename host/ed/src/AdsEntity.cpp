@@ -19,150 +19,161 @@
 namespace {
 
 resbuf* append(resbuf*& tail, resbuf* rb) {
-  tail->rbnext = rb;
-  tail = rb;
-  return rb;
+    tail->rbnext = rb;
+    tail = rb;
+    return rb;
 }
 
 void point(resbuf*& tail, int code, const AcGePoint3d& p) {
-  resbuf* rb = append(tail, acutNewRb(code));
-  rb->resval.rpoint[0] = p.x;
-  rb->resval.rpoint[1] = p.y;
-  rb->resval.rpoint[2] = p.z;
+    resbuf* rb = append(tail, acutNewRb(code));
+    rb->resval.rpoint[0] = p.x;
+    rb->resval.rpoint[1] = p.y;
+    rb->resval.rpoint[2] = p.z;
 }
 
-void vector(resbuf*& tail, int code, const AcGeVector3d& v) { point(tail, code, v.asPoint()); }
+void vector(resbuf*& tail, int code, const AcGeVector3d& v) {
+    point(tail, code, v.asPoint());
+}
 
-void real(resbuf*& tail, int code, double v) { append(tail, acutNewRb(code))->resval.rreal = v; }
+void real(resbuf*& tail, int code, double v) {
+    append(tail, acutNewRb(code))->resval.rreal = v;
+}
 
 // The geometry groups of the common entity kinds (WCS, as the host lists them).
 void geometry(const AcDbEntity* e, resbuf*& tail) {
-  if (auto* l = AcDbLine::cast(e)) {
-    point(tail, 10, l->startPoint());
-    point(tail, 11, l->endPoint());
-    vector(tail, 210, l->normal());
-  } else if (auto* a = AcDbArc::cast(e)) {
-    point(tail, 10, a->center());
-    real(tail, 40, a->radius());
-    real(tail, 50, a->startAngle());
-    real(tail, 51, a->endAngle());
-    vector(tail, 210, a->normal());
-  } else if (auto* c = AcDbCircle::cast(e)) {
-    point(tail, 10, c->center());
-    real(tail, 40, c->radius());
-    vector(tail, 210, c->normal());
-  } else if (auto* p = AcDbPoint::cast(e)) {
-    point(tail, 10, p->position());
-  } else if (auto* t = AcDbText::cast(e)) {
-    point(tail, 10, t->position());
-    real(tail, 40, t->height());
-    append(tail, acutNewRb(1))->resval.rstring = ed::newRbString(t->textStringConst());
-    real(tail, 50, t->rotation());
-  } else if (auto* r = AcDbBlockReference::cast(e)) {
-    AcDbBlockTableRecord* btr = nullptr;
-    std::wstring name;
-    if (acdbOpenObject(btr, r->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
-      name = btr->getName();
-      btr->close();
+    if (auto* l = AcDbLine::cast(e)) {
+        point(tail, 10, l->startPoint());
+        point(tail, 11, l->endPoint());
+        vector(tail, 210, l->normal());
+    } else if (auto* a = AcDbArc::cast(e)) {
+        point(tail, 10, a->center());
+        real(tail, 40, a->radius());
+        real(tail, 50, a->startAngle());
+        real(tail, 51, a->endAngle());
+        vector(tail, 210, a->normal());
+    } else if (auto* c = AcDbCircle::cast(e)) {
+        point(tail, 10, c->center());
+        real(tail, 40, c->radius());
+        vector(tail, 210, c->normal());
+    } else if (auto* p = AcDbPoint::cast(e)) {
+        point(tail, 10, p->position());
+    } else if (auto* t = AcDbText::cast(e)) {
+        point(tail, 10, t->position());
+        real(tail, 40, t->height());
+        append(tail, acutNewRb(1))->resval.rstring = ed::newRbString(t->textStringConst());
+        real(tail, 50, t->rotation());
+    } else if (auto* r = AcDbBlockReference::cast(e)) {
+        AcDbBlockTableRecord* btr = nullptr;
+        std::wstring name;
+        if (acdbOpenObject(btr, r->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
+            name = btr->getName();
+            btr->close();
+        }
+        if (r->hasAttributes()) append(tail, acutNewRb(66))->resval.rint = 1;
+        append(tail, acutNewRb(2))->resval.rstring = ed::newRbString(name);
+        point(tail, 10, r->position());
+        real(tail, 41, r->scaleFactors().sx);
+        real(tail, 42, r->scaleFactors().sy);
+        real(tail, 43, r->scaleFactors().sz);
+        real(tail, 50, r->rotation());
+        vector(tail, 210, r->normal());
     }
-    if (r->hasAttributes()) append(tail, acutNewRb(66))->resval.rint = 1;
-    append(tail, acutNewRb(2))->resval.rstring = ed::newRbString(name);
-    point(tail, 10, r->position());
-    real(tail, 41, r->scaleFactors().sx);
-    real(tail, 42, r->scaleFactors().sy);
-    real(tail, 43, r->scaleFactors().sz);
-    real(tail, 50, r->rotation());
-    vector(tail, 210, r->normal());
-  }
 }
 
-}  // namespace
+} // namespace
 
 resbuf* acdbEntGet(const ads_name ent) {
-  AcDbObjectId id;
-  if (!ent || acdbGetObjectId(id, ent) != Acad::eOk || id.isNull()) return nullptr;
-  AcDbEntity* e = nullptr;
-  if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) return nullptr;
-  resbuf* head = acutNewRb(-1);
-  head->resval.rlname[0] = ent[0];
-  head->resval.rlname[1] = ent[1];
-  resbuf* tail = head;
-  resbuf* type = append(tail, acutNewRb(0));
-  type->resval.rstring = ed::newRbString(ed::entityTypeName(id));
-  ACHAR hbuf[32] = {0};
-  id.handle().getIntoAsciiBuffer(hbuf, 32);
-  append(tail, acutNewRb(5))->resval.rstring = ed::newRbString(hbuf);
-  append(tail, acutNewRb(8))->resval.rstring = ed::newRbString(e->layerName());
-  std::wstring lt = e->linetypeName();
-  if (!lt.empty() && ed::upper(lt) != L"BYLAYER") append(tail, acutNewRb(6))->resval.rstring = ed::newRbString(lt);
-  if (e->colorIndex() != 256) append(tail, acutNewRb(62))->resval.rint = static_cast<short>(e->colorIndex());
-  geometry(e, tail);
-  e->close();
-  return head;
+    AcDbObjectId id;
+    if (!ent || acdbGetObjectId(id, ent) != Acad::eOk || id.isNull()) return nullptr;
+    AcDbEntity* e = nullptr;
+    if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) return nullptr;
+    resbuf* head = acutNewRb(-1);
+    head->resval.rlname[0] = ent[0];
+    head->resval.rlname[1] = ent[1];
+    resbuf* tail = head;
+    resbuf* type = append(tail, acutNewRb(0));
+    type->resval.rstring = ed::newRbString(ed::entityTypeName(id));
+    ACHAR hbuf[32] = {0};
+    id.handle().getIntoAsciiBuffer(hbuf, 32);
+    append(tail, acutNewRb(5))->resval.rstring = ed::newRbString(hbuf);
+    append(tail, acutNewRb(8))->resval.rstring = ed::newRbString(e->layerName());
+    std::wstring lt = e->linetypeName();
+    if (!lt.empty() && ed::upper(lt) != L"BYLAYER")
+        append(tail, acutNewRb(6))->resval.rstring = ed::newRbString(lt);
+    if (e->colorIndex() != 256)
+        append(tail, acutNewRb(62))->resval.rint = static_cast<short>(e->colorIndex());
+    geometry(e, tail);
+    e->close();
+    return head;
 }
 
 resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps) {
-  resbuf* head = acdbEntGet(ent);
-  if (!head || !apps) return head;
-  AcDbObjectId id;
-  acdbGetObjectId(id, ent);
-  AcDbObject* obj = nullptr;
-  if (acdbOpenObject(obj, id, AcDb::kForRead) != Acad::eOk) return head;
-  // Extended data of the named applications, behind a -3 marker.
-  resbuf* xdata = nullptr;
-  resbuf* xtail = nullptr;
-  for (const resbuf* a = apps; a; a = a->rbnext) {
-    if (a->restype != RTSTR || !a->resval.rstring) continue;
-    resbuf* chain = obj->xData(a->resval.rstring);
-    if (!chain) continue;
-    if (!xdata) xdata = xtail = chain;
-    else xtail->rbnext = chain;
-    while (xtail->rbnext) xtail = xtail->rbnext;
-  }
-  obj->close();
-  if (xdata) {
-    resbuf* tail = head;
-    while (tail->rbnext) tail = tail->rbnext;
-    tail->rbnext = acutNewRb(-3);
-    tail->rbnext->rbnext = xdata;
-  }
-  return head;
+    resbuf* head = acdbEntGet(ent);
+    if (!head || !apps) return head;
+    AcDbObjectId id;
+    acdbGetObjectId(id, ent);
+    AcDbObject* obj = nullptr;
+    if (acdbOpenObject(obj, id, AcDb::kForRead) != Acad::eOk) return head;
+    // Extended data of the named applications, behind a -3 marker.
+    resbuf* xdata = nullptr;
+    resbuf* xtail = nullptr;
+    for (const resbuf* a = apps; a; a = a->rbnext) {
+        if (a->restype != RTSTR || !a->resval.rstring) continue;
+        resbuf* chain = obj->xData(a->resval.rstring);
+        if (!chain) continue;
+        if (!xdata)
+            xdata = xtail = chain;
+        else
+            xtail->rbnext = chain;
+        while (xtail->rbnext)
+            xtail = xtail->rbnext;
+    }
+    obj->close();
+    if (xdata) {
+        resbuf* tail = head;
+        while (tail->rbnext)
+            tail = tail->rbnext;
+        tail->rbnext = acutNewRb(-3);
+        tail->rbnext->rbnext = xdata;
+    }
+    return head;
 }
 
 int acdbEntLast(ads_name result) {
-  if (!result) return RTERROR;
-  auto all = ed::currentSpaceEntities();
-  if (all.empty()) return RTERROR;
-  return acdbGetAdsName(*reinterpret_cast<ads_name*>(result), all.back()) == Acad::eOk ? RTNORM : RTERROR;
+    if (!result) return RTERROR;
+    auto all = ed::currentSpaceEntities();
+    if (all.empty()) return RTERROR;
+    return acdbGetAdsName(*reinterpret_cast<ads_name*>(result), all.back()) == Acad::eOk ? RTNORM : RTERROR;
 }
 
 int acdbEntNext(const ads_name ent, ads_name result) {
-  if (!result) return RTERROR;
-  auto all = ed::currentSpaceEntities();
-  size_t next = 0;
-  if (ent && !ads_name_nil(ent)) {
-    AcDbObjectId id;
-    if (acdbGetObjectId(id, ent) != Acad::eOk) return RTERROR;
-    size_t i = 0;
-    while (i < all.size() && all[i] != id) ++i;
-    if (i == all.size()) return RTERROR;
-    next = i + 1;
-  }
-  if (next >= all.size()) return RTERROR;
-  return acdbGetAdsName(*reinterpret_cast<ads_name*>(result), all[next]) == Acad::eOk ? RTNORM : RTERROR;
+    if (!result) return RTERROR;
+    auto all = ed::currentSpaceEntities();
+    size_t next = 0;
+    if (ent && !ads_name_nil(ent)) {
+        AcDbObjectId id;
+        if (acdbGetObjectId(id, ent) != Acad::eOk) return RTERROR;
+        size_t i = 0;
+        while (i < all.size() && all[i] != id)
+            ++i;
+        if (i == all.size()) return RTERROR;
+        next = i + 1;
+    }
+    if (next >= all.size()) return RTERROR;
+    return acdbGetAdsName(*reinterpret_cast<ads_name*>(result), all[next]) == Acad::eOk ? RTNORM : RTERROR;
 }
 
 int acdbEntDel(const ads_name ent) {
-  AcDbObjectId id;
-  if (!ent || acdbGetObjectId(id, ent) != Acad::eOk || id.isNull()) return RTERROR;
-  AcDbObject* obj = nullptr;
-  bool erased = false;
-  if (acdbOpenObject(obj, id, AcDb::kForRead, true) != Acad::eOk) return RTERROR;
-  erased = obj->isErased();
-  obj->close();
-  if (acdbOpenObject(obj, id, AcDb::kForWrite, true) != Acad::eOk) return RTERROR;
-  // Deleting a deleted entity brings it back, as on the host.
-  Acad::ErrorStatus es = obj->erase(!erased);
-  obj->close();
-  return es == Acad::eOk ? RTNORM : RTERROR;
+    AcDbObjectId id;
+    if (!ent || acdbGetObjectId(id, ent) != Acad::eOk || id.isNull()) return RTERROR;
+    AcDbObject* obj = nullptr;
+    bool erased = false;
+    if (acdbOpenObject(obj, id, AcDb::kForRead, true) != Acad::eOk) return RTERROR;
+    erased = obj->isErased();
+    obj->close();
+    if (acdbOpenObject(obj, id, AcDb::kForWrite, true) != Acad::eOk) return RTERROR;
+    // Deleting a deleted entity brings it back, as on the host.
+    Acad::ErrorStatus es = obj->erase(!erased);
+    obj->close();
+    return es == Acad::eOk ? RTNORM : RTERROR;
 }

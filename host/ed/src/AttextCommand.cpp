@@ -31,268 +31,286 @@ constexpr double kPi = 3.14159265358979323846;
 // Templates are small; a larger file is refused.
 constexpr std::uintmax_t kMaxTemplateBytes = 1u << 20;
 
-void invalid(const std::wstring& msg) { session().noteError(msg + L"\n"); }
+void invalid(const std::wstring& msg) {
+    session().noteError(msg + L"\n");
+}
 
 struct Field {
-  std::wstring name;  // upper case
-  bool numeric = false;
-  int width = 0, decimals = 0;
+    std::wstring name; // upper case
+    bool numeric = false;
+    int width = 0, decimals = 0;
 };
 
 bool parseTemplate(const std::string& bytes, std::vector<Field>& out, std::wstring& error) {
-  std::wstring text = win::Cp1252ToWide(bytes);
-  size_t start = 0;
-  int lineNo = 0;
-  while (start < text.size()) {
-    size_t nl = text.find(L'\n', start);
-    std::wstring line = text.substr(start, nl == std::wstring::npos ? std::wstring::npos : nl - start);
-    start = nl == std::wstring::npos ? text.size() : nl + 1;
-    ++lineNo;
-    while (!line.empty() && (line.back() == L'\r' || line.back() == L' ' || line.back() == L'\t')) line.pop_back();
-    size_t b = line.find_first_not_of(L" \t");
-    if (b == std::wstring::npos) continue;
-    line = line.substr(b);
-    size_t sp = line.find_first_of(L" \t");
-    if (sp == std::wstring::npos) {
-      error = L"template line " + std::to_wstring(lineNo) + L" has no format";
-      return false;
+    std::wstring text = win::Cp1252ToWide(bytes);
+    size_t start = 0;
+    int lineNo = 0;
+    while (start < text.size()) {
+        size_t nl = text.find(L'\n', start);
+        std::wstring line = text.substr(start, nl == std::wstring::npos ? std::wstring::npos : nl - start);
+        start = nl == std::wstring::npos ? text.size() : nl + 1;
+        ++lineNo;
+        while (!line.empty() && (line.back() == L'\r' || line.back() == L' ' || line.back() == L'\t'))
+            line.pop_back();
+        size_t b = line.find_first_not_of(L" \t");
+        if (b == std::wstring::npos) continue;
+        line = line.substr(b);
+        size_t sp = line.find_first_of(L" \t");
+        if (sp == std::wstring::npos) {
+            error = L"template line " + std::to_wstring(lineNo) + L" has no format";
+            return false;
+        }
+        std::wstring name = upper(line.substr(0, sp));
+        std::wstring fmt = line.substr(line.find_first_not_of(L" \t", sp));
+        if (fmt.size() != 7 || (fmt[0] != L'C' && fmt[0] != L'N' && fmt[0] != L'c' && fmt[0] != L'n')) {
+            error = L"template line " + std::to_wstring(lineNo) + L": format must be Cwwwddd or Nwwwddd";
+            return false;
+        }
+        long width = 0, decimals = 0;
+        if (!parseInt(fmt.substr(1, 3), width) || !parseInt(fmt.substr(4, 3), decimals)) {
+            error = L"template line " + std::to_wstring(lineNo) + L": bad width or decimals";
+            return false;
+        }
+        out.push_back(Field{name, fmt[0] == L'N' || fmt[0] == L'n', static_cast<int>(width),
+                            static_cast<int>(decimals)});
     }
-    std::wstring name = upper(line.substr(0, sp));
-    std::wstring fmt = line.substr(line.find_first_not_of(L" \t", sp));
-    if (fmt.size() != 7 || (fmt[0] != L'C' && fmt[0] != L'N' && fmt[0] != L'c' && fmt[0] != L'n')) {
-      error = L"template line " + std::to_wstring(lineNo) + L": format must be Cwwwddd or Nwwwddd";
-      return false;
-    }
-    long width = 0, decimals = 0;
-    if (!parseInt(fmt.substr(1, 3), width) || !parseInt(fmt.substr(4, 3), decimals)) {
-      error = L"template line " + std::to_wstring(lineNo) + L": bad width or decimals";
-      return false;
-    }
-    out.push_back(Field{name, fmt[0] == L'N' || fmt[0] == L'n', static_cast<int>(width), static_cast<int>(decimals)});
-  }
-  if (out.empty()) error = L"the template names no field";
-  return !out.empty();
+    if (out.empty()) error = L"the template names no field";
+    return !out.empty();
 }
 
 std::wstring number(double v, int decimals) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::max(0, std::min(decimals, 16)));
-  return std::wstring(buf, res.ptr);
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed,
+                             std::max(0, std::min(decimals, 16)));
+    return std::wstring(buf, res.ptr);
 }
 
 class AttextCommand : public HostCommand {
- public:
-  bool blanksAllowed() const override { return stage_ == Stage::Template || stage_ == Stage::Output; }
-  std::wstring prompt() const override {
-    switch (stage_) {
-      case Stage::Type:
-        return selected_ ? L"\nEnter extraction type [Cdf/Sdf/Dxf] <C>: "
-                         : L"\nEnter extraction type or enable object selection [Cdf/Sdf/Dxf/Objects] <C>: ";
-      case Stage::Select: return sel_.prompt();
-      case Stage::Template: return L"\nEnter template file name: ";
-      case Stage::Output: return L"\nEnter extract file name: ";
+public:
+    bool blanksAllowed() const override { return m_stage == Stage::Template || m_stage == Stage::Output; }
+    std::wstring prompt() const override {
+        switch (m_stage) {
+        case Stage::Type:
+            return m_selected
+                       ? L"\nEnter extraction type [Cdf/Sdf/Dxf] <C>: "
+                       : L"\nEnter extraction type or enable object selection [Cdf/Sdf/Dxf/Objects] <C>: ";
+        case Stage::Select:
+            return m_sel.prompt();
+        case Stage::Template:
+            return L"\nEnter template file name: ";
+        case Stage::Output:
+            return L"\nEnter extract file name: ";
+        }
+        return L"";
     }
-    return L"";
-  }
-  Step feed(const Token& t) override {
-    if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-    std::wstring w = answerWord(t);
-    switch (stage_) {
-      case Stage::Type:
-        if (!selected_ && isKeyword(w, L"O", L"OBJECTS")) {
-          stage_ = Stage::Select;
-          return Step::More;
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        std::wstring w = answerWord(t);
+        switch (m_stage) {
+        case Stage::Type:
+            if (!m_selected && isKeyword(w, L"O", L"OBJECTS")) {
+                m_stage = Stage::Select;
+                return Step::More;
+            }
+            if (t.kind == Token::Kind::Enter || isKeyword(w, L"C", L"CDF"))
+                m_sdf = false;
+            else if (isKeyword(w, L"S", L"SDF"))
+                m_sdf = true;
+            else {
+                invalid(L"Only CDF and SDF extraction is available here.");
+                return Step::Failed;
+            }
+            m_stage = Stage::Template;
+            return Step::More;
+        case Stage::Select:
+            switch (m_sel.feed(t)) {
+            case SelectionCollector::State::More:
+                return Step::More;
+            case SelectionCollector::State::Cancelled:
+                return Step::Cancelled;
+            case SelectionCollector::State::Done:
+                break;
+            }
+            m_selected = true;
+            m_stage = Stage::Type;
+            return Step::More;
+        case Stage::Template: {
+            if (t.kind == Token::Kind::Enter) return Step::Cancelled;
+            std::wstring name = withExt(unquote(tokenText(t)), L".txt");
+            std::string bytes;
+            std::wstring error;
+            if (!readSmall(name, bytes)) {
+                invalid(L"Cannot read the template " + name);
+                return Step::Failed;
+            }
+            if (!parseTemplate(bytes, m_fields, error)) {
+                invalid(L"Invalid template " + name + L": " + error);
+                return Step::Failed;
+            }
+            m_stage = Stage::Output;
+            return Step::More;
         }
-        if (t.kind == Token::Kind::Enter || isKeyword(w, L"C", L"CDF")) sdf_ = false;
-        else if (isKeyword(w, L"S", L"SDF")) sdf_ = true;
-        else {
-          invalid(L"Only CDF and SDF extraction is available here.");
-          return Step::Failed;
+        case Stage::Output: {
+            std::wstring name = t.kind == Token::Kind::Enter ? defaultOutput() : unquote(tokenText(t));
+            name = withExt(name, L".txt");
+            return write(name) ? Step::Done : Step::Failed;
         }
-        stage_ = Stage::Template;
-        return Step::More;
-      case Stage::Select:
-        switch (sel_.feed(t)) {
-          case SelectionCollector::State::More: return Step::More;
-          case SelectionCollector::State::Cancelled: return Step::Cancelled;
-          case SelectionCollector::State::Done: break;
         }
-        selected_ = true;
-        stage_ = Stage::Type;
-        return Step::More;
-      case Stage::Template: {
-        if (t.kind == Token::Kind::Enter) return Step::Cancelled;
-        std::wstring name = withExt(unquote(tokenText(t)), L".txt");
-        std::string bytes;
-        std::wstring error;
-        if (!readSmall(name, bytes)) {
-          invalid(L"Cannot read the template " + name);
-          return Step::Failed;
-        }
-        if (!parseTemplate(bytes, fields_, error)) {
-          invalid(L"Invalid template " + name + L": " + error);
-          return Step::Failed;
-        }
-        stage_ = Stage::Output;
-        return Step::More;
-      }
-      case Stage::Output: {
-        std::wstring name = t.kind == Token::Kind::Enter ? defaultOutput() : unquote(tokenText(t));
-        name = withExt(name, L".txt");
-        return write(name) ? Step::Done : Step::Failed;
-      }
+        return Step::Failed;
     }
-    return Step::Failed;
-  }
 
- private:
-  enum class Stage { Type, Select, Template, Output };
+private:
+    enum class Stage { Type, Select, Template, Output };
 
-  static std::wstring unquote(std::wstring s) {
-    if (s.size() >= 2 && s.front() == L'"' && s.back() == L'"') s = s.substr(1, s.size() - 2);
-    return s;
-  }
-  static std::wstring withExt(std::wstring name, const wchar_t* ext) {
-    auto slash = name.find_last_of(L"/\\");
-    auto dot = name.rfind(L'.');
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) name += ext;
-    return name;
-  }
-  static bool readSmall(const std::wstring& name, std::string& bytes) {
-    std::filesystem::path p = win::MapPath(name);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(p, ec) || std::filesystem::file_size(p, ec) > kMaxTemplateBytes) return false;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-  }
-  static std::wstring defaultOutput() {
-    AcApDocument* d = acDocManager->curDocument();
-    std::wstring n = d ? (*d->fileName() ? d->fileName() : d->docTitle()) : L"extract";
-    auto dot = n.rfind(L'.');
-    if (dot != std::wstring::npos) n.resize(dot);
-    return n;
-  }
+    static std::wstring unquote(std::wstring s) {
+        if (s.size() >= 2 && s.front() == L'"' && s.back() == L'"') s = s.substr(1, s.size() - 2);
+        return s;
+    }
+    static std::wstring withExt(std::wstring name, const wchar_t* ext) {
+        auto slash = name.find_last_of(L"/\\");
+        auto dot = name.rfind(L'.');
+        if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) name += ext;
+        return name;
+    }
+    static bool readSmall(const std::wstring& name, std::string& bytes) {
+        std::filesystem::path p = win::MapPath(name);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(p, ec) || std::filesystem::file_size(p, ec) > kMaxTemplateBytes)
+            return false;
+        std::ifstream in(p, std::ios::binary);
+        if (!in) return false;
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    }
+    static std::wstring defaultOutput() {
+        AcApDocument* d = acDocManager->curDocument();
+        std::wstring n = d ? (*d->fileName() ? d->fileName() : d->docTitle()) : L"extract";
+        auto dot = n.rfind(L'.');
+        if (dot != std::wstring::npos) n.resize(dot);
+        return n;
+    }
 
-  // One record per block reference that has an attribute the template names.
-  bool write(const std::wstring& name) {
-    std::vector<AcDbObjectId> refs = selected_ ? sel_.ids() : currentSpaceEntities();
-    std::wstring out;
-    int records = 0;
-    for (const AcDbObjectId& id : refs) {
-      AcDbBlockReference* ref = nullptr;
-      if (acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) continue;
-      std::map<std::wstring, std::wstring> atts;
-      AcDbObjectIterator* it = ref->attributeIterator();
-      for (it->start(); !it->done(); it->step()) {
-        AcDbAttribute* a = nullptr;
-        if (acdbOpenObject(a, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
-        atts[upper(a->tagConst())] = a->textStringConst();
-        a->close();
-      }
-      delete it;
-      bool wanted = false;
-      for (const Field& f : fields_)
-        if (atts.count(f.name)) wanted = true;
-      if (wanted) {
-        out += record(ref, atts) + L"\r\n";
-        ++records;
-      }
-      ref->close();
-    }
-    std::filesystem::path p = win::MapPath(name);
-    std::error_code ec;
-    if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec)) {
-      invalid(L"Cannot write " + name + L": the folder does not exist");
-      return false;
-    }
-    std::string bytes = win::WideToCp1252(out);
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    if (!f || !f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-      invalid(L"Cannot write " + name);
-      return false;
-    }
-    session().output(std::to_wstring(records) + L" records in extract file.\n");
-    return true;
-  }
-
-  std::wstring record(AcDbBlockReference* ref, const std::map<std::wstring, std::wstring>& atts) {
-    std::wstring line;
-    for (size_t i = 0; i < fields_.size(); ++i) {
-      const Field& f = fields_[i];
-      std::wstring text;
-      double value = 0;
-      bool isNumber = false;
-      const std::wstring& n = f.name;
-      AcGePoint3d pos = ref->position();
-      if (n == L"BL:NAME") {
-        AcDbBlockTableRecord* btr = nullptr;
-        if (acdbOpenObject(btr, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
-          text = btr->getName();
-          btr->close();
+    // One record per block reference that has an attribute the template names.
+    bool write(const std::wstring& name) {
+        std::vector<AcDbObjectId> refs = m_selected ? m_sel.ids() : currentSpaceEntities();
+        std::wstring out;
+        int records = 0;
+        for (const AcDbObjectId& id : refs) {
+            AcDbBlockReference* ref = nullptr;
+            if (acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) continue;
+            std::map<std::wstring, std::wstring> atts;
+            AcDbObjectIterator* it = ref->attributeIterator();
+            for (it->start(); !it->done(); it->step()) {
+                AcDbAttribute* a = nullptr;
+                if (acdbOpenObject(a, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
+                atts[upper(a->tagConst())] = a->textStringConst();
+                a->close();
+            }
+            delete it;
+            bool wanted = false;
+            for (const Field& f : m_fields)
+                if (atts.count(f.name)) wanted = true;
+            if (wanted) {
+                out += record(ref, atts) + L"\r\n";
+                ++records;
+            }
+            ref->close();
         }
-      } else if (n == L"BL:LAYER") {
-        text = ref->layerName();
-      } else if (n == L"BL:HANDLE") {
-        ACHAR h[32] = {0};
-        ref->objectId().handle().getIntoAsciiBuffer(h, 32);
-        text = h;
-      } else if (n == L"BL:LEVEL" || n == L"BL:NUMBER") {
-        value = 1, isNumber = true;
-      } else if (n == L"BL:X" || n == L"BL:Y" || n == L"BL:Z") {
-        value = n == L"BL:X" ? pos.x : n == L"BL:Y" ? pos.y : pos.z, isNumber = true;
-      } else if (n == L"BL:ORIENT") {
-        value = ref->rotation() * 180 / kPi, isNumber = true;
-      } else if (n == L"BL:XSCALE" || n == L"BL:YSCALE" || n == L"BL:ZSCALE") {
-        AcGeScale3d s = ref->scaleFactors();
-        value = n == L"BL:XSCALE" ? s.sx : n == L"BL:YSCALE" ? s.sy : s.sz, isNumber = true;
-      } else if (n == L"BL:XEXTRUDE" || n == L"BL:YEXTRUDE" || n == L"BL:ZEXTRUDE") {
-        AcGeVector3d v = ref->normal();
-        value = n == L"BL:XEXTRUDE" ? v.x : n == L"BL:YEXTRUDE" ? v.y : v.z, isNumber = true;
-      } else {
-        auto it = atts.find(n);
-        text = it == atts.end() ? L"" : it->second;
-        if (f.numeric) {
-          if (!parseReal(text, value)) value = 0;
-          isNumber = true;
+        std::filesystem::path p = win::MapPath(name);
+        std::error_code ec;
+        if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec)) {
+            invalid(L"Cannot write " + name + L": the folder does not exist");
+            return false;
         }
-      }
-      if (f.numeric && !isNumber) {
-        if (!parseReal(text, value)) value = 0;
-        isNumber = true;
-      }
-      std::wstring cell;
-      if (f.numeric) {
-        cell = number(value, f.decimals);
-        if (sdf_ && static_cast<int>(cell.size()) < f.width) cell.insert(0, static_cast<size_t>(f.width) - cell.size(), L' ');
-      } else {
-        cell = text;
-        if (sdf_) {
-          if (static_cast<int>(cell.size()) > f.width) cell.resize(static_cast<size_t>(f.width));
-          else cell.append(static_cast<size_t>(f.width) - cell.size(), L' ');
-        } else {
-          cell = L"'" + cell + L"'";
+        std::string bytes = win::WideToCp1252(out);
+        std::ofstream f(p, std::ios::binary | std::ios::trunc);
+        if (!f || !f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+            invalid(L"Cannot write " + name);
+            return false;
         }
-      }
-      if (!sdf_ && i > 0) line += L",";
-      line += cell;
+        session().output(std::to_wstring(records) + L" records in extract file.\n");
+        return true;
     }
-    return line;
-  }
 
-  Stage stage_ = Stage::Type;
-  bool selected_ = false;
-  bool sdf_ = false;
-  std::vector<Field> fields_;
-  SelectionCollector sel_;
+    std::wstring record(AcDbBlockReference* ref, const std::map<std::wstring, std::wstring>& atts) {
+        std::wstring line;
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            const Field& f = m_fields[i];
+            std::wstring text;
+            double value = 0;
+            bool isNumber = false;
+            const std::wstring& n = f.name;
+            AcGePoint3d pos = ref->position();
+            if (n == L"BL:NAME") {
+                AcDbBlockTableRecord* btr = nullptr;
+                if (acdbOpenObject(btr, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
+                    text = btr->getName();
+                    btr->close();
+                }
+            } else if (n == L"BL:LAYER") {
+                text = ref->layerName();
+            } else if (n == L"BL:HANDLE") {
+                ACHAR h[32] = {0};
+                ref->objectId().handle().getIntoAsciiBuffer(h, 32);
+                text = h;
+            } else if (n == L"BL:LEVEL" || n == L"BL:NUMBER") {
+                value = 1, isNumber = true;
+            } else if (n == L"BL:X" || n == L"BL:Y" || n == L"BL:Z") {
+                value = n == L"BL:X" ? pos.x : n == L"BL:Y" ? pos.y : pos.z, isNumber = true;
+            } else if (n == L"BL:ORIENT") {
+                value = ref->rotation() * 180 / kPi, isNumber = true;
+            } else if (n == L"BL:XSCALE" || n == L"BL:YSCALE" || n == L"BL:ZSCALE") {
+                AcGeScale3d s = ref->scaleFactors();
+                value = n == L"BL:XSCALE" ? s.sx : n == L"BL:YSCALE" ? s.sy : s.sz, isNumber = true;
+            } else if (n == L"BL:XEXTRUDE" || n == L"BL:YEXTRUDE" || n == L"BL:ZEXTRUDE") {
+                AcGeVector3d v = ref->normal();
+                value = n == L"BL:XEXTRUDE" ? v.x : n == L"BL:YEXTRUDE" ? v.y : v.z, isNumber = true;
+            } else {
+                auto it = atts.find(n);
+                text = it == atts.end() ? L"" : it->second;
+                if (f.numeric) {
+                    if (!parseReal(text, value)) value = 0;
+                    isNumber = true;
+                }
+            }
+            if (f.numeric && !isNumber) {
+                if (!parseReal(text, value)) value = 0;
+                isNumber = true;
+            }
+            std::wstring cell;
+            if (f.numeric) {
+                cell = number(value, f.decimals);
+                if (m_sdf && static_cast<int>(cell.size()) < f.width)
+                    cell.insert(0, static_cast<size_t>(f.width) - cell.size(), L' ');
+            } else {
+                cell = text;
+                if (m_sdf) {
+                    if (static_cast<int>(cell.size()) > f.width)
+                        cell.resize(static_cast<size_t>(f.width));
+                    else
+                        cell.append(static_cast<size_t>(f.width) - cell.size(), L' ');
+                } else {
+                    cell = L"'" + cell + L"'";
+                }
+            }
+            if (!m_sdf && i > 0) line += L",";
+            line += cell;
+        }
+        return line;
+    }
+
+    Stage m_stage = Stage::Type;
+    bool m_selected = false;
+    bool m_sdf = false;
+    std::vector<Field> m_fields;
+    SelectionCollector m_sel;
 };
 
-}  // namespace
+} // namespace
 
 void registerAttextCommand() {
-  registerHostCommand(L"ATTEXT", [] { return std::make_unique<AttextCommand>(); });
-  registerHostCommand(L"-ATTEXT", [] { return std::make_unique<AttextCommand>(); });
+    registerHostCommand(L"ATTEXT", [] { return std::make_unique<AttextCommand>(); });
+    registerHostCommand(L"-ATTEXT", [] { return std::make_unique<AttextCommand>(); });
 }
 
-}  // namespace ed
+} // namespace ed

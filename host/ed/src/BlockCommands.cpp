@@ -18,152 +18,167 @@ namespace {
 
 using Step = HostCommand::Step;
 
-void invalid(const std::wstring& msg) { session().noteError(msg + L"\n"); }
+void invalid(const std::wstring& msg) {
+    session().noteError(msg + L"\n");
+}
 
 class BlockCommand : public HostCommand {
- public:
-  bool wantsPoint() const override { return stage_ == 1; }
-  std::wstring prompt() const override {
-    if (stage_ == 0) return L"\nEnter block name or [?]: ";
-    if (stage_ == 1) return L"\nSpecify insertion base point: ";
-    return sel_.prompt();
-  }
-  Step feed(const Token& t) override {
-    if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-    AcDbDatabase* db = workingDb();
-    if (!db) return Step::Failed;
-    if (stage_ == 0) {
-      if (t.kind == Token::Kind::Enter) return Step::Cancelled;
-      name_ = tokenText(t);
-      if (name_.empty() || name_.find_first_of(L"<>/\\\":;?*|,=`") != std::wstring::npos) {
-        invalid(L"Invalid block name.");
-        return Step::Failed;
-      }
-      stage_ = 1;
-      return Step::More;
+public:
+    bool wantsPoint() const override { return m_stage == 1; }
+    std::wstring prompt() const override {
+        if (m_stage == 0) return L"\nEnter block name or [?]: ";
+        if (m_stage == 1) return L"\nSpecify insertion base point: ";
+        return m_sel.prompt();
     }
-    if (stage_ == 1) {
-      if (!answerPoint(t, base_)) {
-        invalid(L"Invalid point.");
-        return Step::More;
-      }
-      stage_ = 2;
-      return Step::More;
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        AcDbDatabase* db = workingDb();
+        if (!db) return Step::Failed;
+        if (m_stage == 0) {
+            if (t.kind == Token::Kind::Enter) return Step::Cancelled;
+            m_name = tokenText(t);
+            if (m_name.empty() || m_name.find_first_of(L"<>/\\\":;?*|,=`") != std::wstring::npos) {
+                invalid(L"Invalid block name.");
+                return Step::Failed;
+            }
+            m_stage = 1;
+            return Step::More;
+        }
+        if (m_stage == 1) {
+            if (!answerPoint(t, m_base)) {
+                invalid(L"Invalid point.");
+                return Step::More;
+            }
+            m_stage = 2;
+            return Step::More;
+        }
+        switch (m_sel.feed(t)) {
+        case SelectionCollector::State::More:
+            return Step::More;
+        case SelectionCollector::State::Cancelled:
+            return Step::Cancelled;
+        case SelectionCollector::State::Done:
+            break;
+        }
+        if (m_sel.ids().empty()) {
+            invalid(L"No objects selected.");
+            return Step::Failed;
+        }
+        return define(db);
     }
-    switch (sel_.feed(t)) {
-      case SelectionCollector::State::More: return Step::More;
-      case SelectionCollector::State::Cancelled: return Step::Cancelled;
-      case SelectionCollector::State::Done: break;
-    }
-    if (sel_.ids().empty()) {
-      invalid(L"No objects selected.");
-      return Step::Failed;
-    }
-    return define(db);
-  }
 
- private:
-  Step define(AcDbDatabase* db) {
-    // An existing definition of the name is replaced (its entities erased).
-    AcDbBlockTable* bt = nullptr;
-    if (acdbOpenObject(bt, db->blockTableId(), AcDb::kForWrite) != Acad::eOk) return Step::Failed;
-    AcDbObjectId blockId;
-    AcDbBlockTableRecord* btr = nullptr;
-    if (bt->getAt(name_.c_str(), blockId) == Acad::eOk) {
-      bt->close();
-      if (acdbOpenObject(btr, blockId, AcDb::kForWrite) != Acad::eOk) return Step::Failed;
-      for (const AcDbObjectId& id : btr->entityIds()) eraseEntity(id);
-    } else {
-      btr = new AcDbBlockTableRecord;
-      btr->setName(name_.c_str());
-      if (bt->add(blockId, btr) != Acad::eOk) {
-        bt->close();
-        delete btr;
-        invalid(L"Unable to add the block " + name_);
-        return Step::Failed;
-      }
-      bt->close();
+private:
+    Step define(AcDbDatabase* db) {
+        // An existing definition of the name is replaced (its entities erased).
+        AcDbBlockTable* bt = nullptr;
+        if (acdbOpenObject(bt, db->blockTableId(), AcDb::kForWrite) != Acad::eOk) return Step::Failed;
+        AcDbObjectId blockId;
+        AcDbBlockTableRecord* btr = nullptr;
+        if (bt->getAt(m_name.c_str(), blockId) == Acad::eOk) {
+            bt->close();
+            if (acdbOpenObject(btr, blockId, AcDb::kForWrite) != Acad::eOk) return Step::Failed;
+            for (const AcDbObjectId& id : btr->entityIds())
+                eraseEntity(id);
+        } else {
+            btr = new AcDbBlockTableRecord;
+            btr->setName(m_name.c_str());
+            if (bt->add(blockId, btr) != Acad::eOk) {
+                bt->close();
+                delete btr;
+                invalid(L"Unable to add the block " + m_name);
+                return Step::Failed;
+            }
+            bt->close();
+        }
+        AcGePoint3d origin = currentUcs().toWcs(m_base);
+        btr->setOrigin(origin);
+        btr->close();
+        AcDbObjectIdArray ids;
+        for (const auto& id : m_sel.ids())
+            ids.append(id);
+        AcDbIdMapping map;
+        Acad::ErrorStatus es = db->deepCloneObjects(ids, blockId, map);
+        if (es != Acad::eOk) {
+            invalid(L"Unable to define the block: " + std::wstring(acadErrorStatusText(es)));
+            return Step::Failed;
+        }
+        for (const auto& id : m_sel.ids())
+            eraseEntity(id);
+        return Step::Done;
     }
-    AcGePoint3d origin = currentUcs().toWcs(base_);
-    btr->setOrigin(origin);
-    btr->close();
-    AcDbObjectIdArray ids;
-    for (const auto& id : sel_.ids()) ids.append(id);
-    AcDbIdMapping map;
-    Acad::ErrorStatus es = db->deepCloneObjects(ids, blockId, map);
-    if (es != Acad::eOk) {
-      invalid(L"Unable to define the block: " + std::wstring(acadErrorStatusText(es)));
-      return Step::Failed;
-    }
-    for (const auto& id : sel_.ids()) eraseEntity(id);
-    return Step::Done;
-  }
-  int stage_ = 0;
-  std::wstring name_;
-  AcGePoint3d base_;
-  SelectionCollector sel_;
+    int m_stage = 0;
+    std::wstring m_name;
+    AcGePoint3d m_base;
+    SelectionCollector m_sel;
 };
 
 class ExplodeCommand : public HostCommand {
- public:
-  Step start() override {
-    auto pf = pickfirst();
-    if (pf.empty()) return Step::More;
-    clearPickfirst();
-    explodeAll(pf);
-    return Step::Done;
-  }
-  std::wstring prompt() const override { return sel_.prompt(); }
-  Step feed(const Token& t) override {
-    switch (sel_.feed(t)) {
-      case SelectionCollector::State::More: return Step::More;
-      case SelectionCollector::State::Cancelled: return Step::Cancelled;
-      case SelectionCollector::State::Done: break;
+public:
+    Step start() override {
+        auto pf = pickfirst();
+        if (pf.empty()) return Step::More;
+        clearPickfirst();
+        explodeAll(pf);
+        return Step::Done;
     }
-    explodeAll(sel_.ids());
-    return Step::Done;
-  }
-
- private:
-  static void explodeAll(const std::vector<AcDbObjectId>& ids) {
-    int refused = 0;
-    for (const auto& id : ids) {
-      AcDbEntity* ent = nullptr;
-      if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
-      AcDbVoidPtrArray pieces;
-      Acad::ErrorStatus es = ent->explode(pieces);
-      ent->close();
-      if (es != Acad::eOk || pieces.isEmpty()) {
-        for (int i = 0; i < pieces.length(); ++i) delete static_cast<AcDbEntity*>(pieces[i]);
-        ++refused;
-        continue;
-      }
-      for (int i = 0; i < pieces.length(); ++i) {
-        auto* piece = static_cast<AcDbEntity*>(pieces[i]);
-        // The pieces keep their own layer and colour.
-        AcDbDatabase* db = workingDb();
-        AcDbBlockTableRecord* space = nullptr;
-        if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForWrite) != Acad::eOk) {
-          delete piece;
-          continue;
+    std::wstring prompt() const override { return m_sel.prompt(); }
+    Step feed(const Token& t) override {
+        switch (m_sel.feed(t)) {
+        case SelectionCollector::State::More:
+            return Step::More;
+        case SelectionCollector::State::Cancelled:
+            return Step::Cancelled;
+        case SelectionCollector::State::Done:
+            break;
         }
-        if (space->appendAcDbEntity(piece) == Acad::eOk) piece->close();
-        else delete piece;
-        space->close();
-      }
-      eraseEntity(id);
+        explodeAll(m_sel.ids());
+        return Step::Done;
     }
-    if (refused > 0) session().output(std::to_wstring(refused) + L" could not be exploded.\n");
-  }
-  SelectionCollector sel_;
+
+private:
+    static void explodeAll(const std::vector<AcDbObjectId>& ids) {
+        int refused = 0;
+        for (const auto& id : ids) {
+            AcDbEntity* ent = nullptr;
+            if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+            AcDbVoidPtrArray pieces;
+            Acad::ErrorStatus es = ent->explode(pieces);
+            ent->close();
+            if (es != Acad::eOk || pieces.isEmpty()) {
+                for (int i = 0; i < pieces.length(); ++i)
+                    delete static_cast<AcDbEntity*>(pieces[i]);
+                ++refused;
+                continue;
+            }
+            for (int i = 0; i < pieces.length(); ++i) {
+                auto* piece = static_cast<AcDbEntity*>(pieces[i]);
+                // The pieces keep their own layer and colour.
+                AcDbDatabase* db = workingDb();
+                AcDbBlockTableRecord* space = nullptr;
+                if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForWrite) != Acad::eOk) {
+                    delete piece;
+                    continue;
+                }
+                if (space->appendAcDbEntity(piece) == Acad::eOk)
+                    piece->close();
+                else
+                    delete piece;
+                space->close();
+            }
+            eraseEntity(id);
+        }
+        if (refused > 0) session().output(std::to_wstring(refused) + L" could not be exploded.\n");
+    }
+    SelectionCollector m_sel;
 };
 
-}  // namespace
+} // namespace
 
 void registerBlockCommands() {
-  registerHostCommand(L"BLOCK", [] { return std::make_unique<BlockCommand>(); });
-  registerHostCommand(L"-BLOCK", [] { return std::make_unique<BlockCommand>(); });
-  registerHostCommand(L"EXPLODE", [] { return std::make_unique<ExplodeCommand>(); }, false, ACRX_CMD_USEPICKSET);
+    registerHostCommand(L"BLOCK", [] { return std::make_unique<BlockCommand>(); });
+    registerHostCommand(L"-BLOCK", [] { return std::make_unique<BlockCommand>(); });
+    registerHostCommand(
+        L"EXPLODE", [] { return std::make_unique<ExplodeCommand>(); }, false, ACRX_CMD_USEPICKSET);
 }
 
-}  // namespace ed
+} // namespace ed

@@ -19,108 +19,112 @@ namespace {
 using Step = HostCommand::Step;
 
 std::vector<std::wstring>& loadedMenus() {
-  static std::vector<std::wstring> menus;
-  return menus;
+    static std::vector<std::wstring> menus;
+    return menus;
 }
 
 class VpointCommand : public HostCommand {
- public:
-  bool wantsPoint() const override { return true; }
-  std::wstring prompt() const override {
-    return L"\nSpecify a view point or [Rotate] <display compass and tripod>: ";
-  }
-  Step feed(const Token& t) override {
-    if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-    if (t.kind == Token::Kind::Enter) return Step::Done;
-    AcGePoint3d p;
-    if (!answerPoint(t, p) || p.asVector().isZeroLength()) {
-      session().noteError(L"Invalid view point.\n");
-      return Step::More;
+public:
+    bool wantsPoint() const override { return true; }
+    std::wstring prompt() const override {
+        return L"\nSpecify a view point or [Rotate] <display compass and tripod>: ";
     }
-    SysValue v;
-    v.p = currentUcs().toWcs(p.asVector()).asPoint();
-    SysVars::instance().setInternal(L"VIEWDIR", v);
-    return Step::Done;
-  }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        if (t.kind == Token::Kind::Enter) return Step::Done;
+        AcGePoint3d p;
+        if (!answerPoint(t, p) || p.asVector().isZeroLength()) {
+            session().noteError(L"Invalid view point.\n");
+            return Step::More;
+        }
+        SysValue v;
+        v.p = currentUcs().toWcs(p.asVector()).asPoint();
+        SysVars::instance().setInternal(L"VIEWDIR", v);
+        return Step::Done;
+    }
 };
 
 class VportsCommand : public HostCommand {
- public:
-  bool blanksAllowed() const override { return stage_ == 1; }
-  std::wstring prompt() const override {
-    if (stage_ == 0) return L"\nEnter an option [Save/Restore/Delete/Join/SIngle/?/2/3/4/Toggle/MOde] <3>: ";
-    return L"\nEnter name of viewport configuration: ";
-  }
-  Step feed(const Token& t) override {
-    if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-    std::wstring w = answerWord(t);
-    if (stage_ == 0) {
-      if (isKeyword(w, L"R", L"RESTORE") || isKeyword(w, L"S", L"SAVE") || isKeyword(w, L"D", L"DELETE")) {
-        stage_ = 1;
-        return Step::More;
-      }
-      return Step::Done;  // single, 2, 3, 4 ... : one model view here
+public:
+    bool blanksAllowed() const override { return m_stage == 1; }
+    std::wstring prompt() const override {
+        if (m_stage == 0)
+            return L"\nEnter an option [Save/Restore/Delete/Join/SIngle/?/2/3/4/Toggle/MOde] <3>: ";
+        return L"\nEnter name of viewport configuration: ";
     }
-    return Step::Done;
-  }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        std::wstring w = answerWord(t);
+        if (m_stage == 0) {
+            if (isKeyword(w, L"R", L"RESTORE") || isKeyword(w, L"S", L"SAVE") ||
+                isKeyword(w, L"D", L"DELETE")) {
+                m_stage = 1;
+                return Step::More;
+            }
+            return Step::Done; // single, 2, 3, 4 ... : one model view here
+        }
+        return Step::Done;
+    }
 
- private:
-  int stage_ = 0;
+private:
+    int m_stage = 0;
 };
 
 class MenuCommand : public HostCommand {
- public:
-  explicit MenuCommand(bool load) : load_(load) {}
-  bool blanksAllowed() const override { return true; }
-  std::wstring prompt() const override {
-    return load_ ? L"\nEnter name of customization file to load: "
-                 : L"\nEnter the name of a Customization Group to unload: ";
-  }
-  Step feed(const Token& t) override {
-    if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-    if (t.kind == Token::Kind::Enter) return Step::Done;
-    std::wstring name = tokenText(t);
-    auto& menus = loadedMenus();
-    if (load_) {
-      menus.push_back(name);
-      return Step::Done;
+public:
+    explicit MenuCommand(bool load) : m_load(load) {}
+    bool blanksAllowed() const override { return true; }
+    std::wstring prompt() const override {
+        return m_load ? L"\nEnter name of customization file to load: "
+                      : L"\nEnter the name of a Customization Group to unload: ";
     }
-    // A group is named by its file name without folder and extension.
-    auto it = std::find_if(menus.begin(), menus.end(), [&](const std::wstring& m) {
-      std::wstring base = m.substr(m.find_last_of(L"/\\") == std::wstring::npos ? 0 : m.find_last_of(L"/\\") + 1);
-      base = base.substr(0, base.rfind(L'.'));
-      return upper(base) == upper(name);
-    });
-    if (it == menus.end()) {
-      session().output(L"Customization Group " + name + L" not found.\n");
-      return Step::Failed;
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        if (t.kind == Token::Kind::Enter) return Step::Done;
+        std::wstring name = tokenText(t);
+        auto& menus = loadedMenus();
+        if (m_load) {
+            menus.push_back(name);
+            return Step::Done;
+        }
+        // A group is named by its file name without folder and extension.
+        auto it = std::find_if(menus.begin(), menus.end(), [&](const std::wstring& m) {
+            std::wstring base =
+                m.substr(m.find_last_of(L"/\\") == std::wstring::npos ? 0 : m.find_last_of(L"/\\") + 1);
+            base = base.substr(0, base.rfind(L'.'));
+            return upper(base) == upper(name);
+        });
+        if (it == menus.end()) {
+            session().output(L"Customization Group " + name + L" not found.\n");
+            return Step::Failed;
+        }
+        menus.erase(it);
+        return Step::Done;
     }
-    menus.erase(it);
-    return Step::Done;
-  }
 
- private:
-  bool load_;
+private:
+    bool m_load;
 };
 
 class NoOpCommand : public HostCommand {
- public:
-  std::wstring prompt() const override { return L""; }
-  Step start() override { return Step::Done; }
-  Step feed(const Token&) override { return Step::Done; }
+public:
+    std::wstring prompt() const override { return L""; }
+    Step start() override { return Step::Done; }
+    Step feed(const Token&) override { return Step::Done; }
 };
 
-}  // namespace
+} // namespace
 
 void registerDisplayCommands() {
-  registerHostCommand(L"VPOINT", [] { return std::make_unique<VpointCommand>(); });
-  registerHostCommand(L"-VPOINT", [] { return std::make_unique<VpointCommand>(); });
-  registerHostCommand(L"VPORTS", [] { return std::make_unique<VportsCommand>(); });
-  registerHostCommand(L"-VPORTS", [] { return std::make_unique<VportsCommand>(); });
-  registerHostCommand(L"MENULOAD", [] { return std::make_unique<MenuCommand>(true); });
-  registerHostCommand(L"MENUUNLOAD", [] { return std::make_unique<MenuCommand>(false); });
-  registerHostCommand(L"HIDE", [] { return std::make_unique<NoOpCommand>(); });
-  registerHostCommand(L"PROPERTIES", [] { return std::make_unique<NoOpCommand>(); }, true, ACRX_CMD_USEPICKSET);
+    registerHostCommand(L"VPOINT", [] { return std::make_unique<VpointCommand>(); });
+    registerHostCommand(L"-VPOINT", [] { return std::make_unique<VpointCommand>(); });
+    registerHostCommand(L"VPORTS", [] { return std::make_unique<VportsCommand>(); });
+    registerHostCommand(L"-VPORTS", [] { return std::make_unique<VportsCommand>(); });
+    registerHostCommand(L"MENULOAD", [] { return std::make_unique<MenuCommand>(true); });
+    registerHostCommand(L"MENUUNLOAD", [] { return std::make_unique<MenuCommand>(false); });
+    registerHostCommand(L"HIDE", [] { return std::make_unique<NoOpCommand>(); });
+    registerHostCommand(
+        L"PROPERTIES", [] { return std::make_unique<NoOpCommand>(); }, true, ACRX_CMD_USEPICKSET);
 }
 
-}  // namespace ed
+} // namespace ed

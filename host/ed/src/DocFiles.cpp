@@ -21,85 +21,85 @@ constexpr int kMaxScriptDepth = 8;
 int gScriptDepth = 0;
 // Scripts larger than this are refused rather than read into memory.
 constexpr std::uintmax_t kMaxScriptBytes = 64u << 20;
-}  // namespace
+} // namespace
 
 bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& error) {
-  if (!doc || !doc->database()) {
-    error = L"no drawing";
-    return false;
-  }
-  std::filesystem::path target = win::MapPath(path);
-  std::error_code ec;
-  if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), ec)) {
-    error = L"the folder does not exist";
-    return false;
-  }
-  std::wstring wide = win::Utf8ToWide(std::filesystem::absolute(target, ec).string());
-  Acad::ErrorStatus es = doc->database()->saveAs(wide.c_str());
-  if (es != Acad::eOk) {
-    error = acadErrorStatusText(es);
-    acedEditor->fire([&](AcEditorReactor* r) { r->abortSave(doc->database()); });
-    return false;
-  }
-  doc->setFileName(wide);
-  doc->state().modified = false;
-  return true;
+    if (!doc || !doc->database()) {
+        error = L"no drawing";
+        return false;
+    }
+    std::filesystem::path target = win::MapPath(path);
+    std::error_code ec;
+    if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), ec)) {
+        error = L"the folder does not exist";
+        return false;
+    }
+    std::wstring wide = win::Utf8ToWide(std::filesystem::absolute(target, ec).string());
+    Acad::ErrorStatus es = doc->database()->saveAs(wide.c_str());
+    if (es != Acad::eOk) {
+        error = acadErrorStatusText(es);
+        acedEditor->fire([&](AcEditorReactor* r) { r->abortSave(doc->database()); });
+        return false;
+    }
+    doc->setFileName(wide);
+    doc->state().modified = false;
+    return true;
 }
 
 bool exportDxf(AcApDocument* doc, const std::wstring& path, std::wstring& error) {
-  if (!doc || !doc->database()) {
-    error = L"no drawing";
-    return false;
-  }
-  std::filesystem::path target = win::MapPath(path);
-  std::error_code ec;
-  if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), ec)) {
-    error = L"the folder does not exist";
-    return false;
-  }
-  std::wstring wide = win::Utf8ToWide(std::filesystem::absolute(target, ec).string());
-  acedEditor->fire([&](AcEditorReactor* r) { r->beginDxfOut(doc->database()); });
-  Acad::ErrorStatus es = doc->database()->dxfOut(wide.c_str());
-  if (es != Acad::eOk) {
-    error = acadErrorStatusText(es);
-    return false;
-  }
-  acedEditor->fire([&](AcEditorReactor* r) { r->dxfOutComplete(doc->database()); });
-  return true;
+    if (!doc || !doc->database()) {
+        error = L"no drawing";
+        return false;
+    }
+    std::filesystem::path target = win::MapPath(path);
+    std::error_code ec;
+    if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), ec)) {
+        error = L"the folder does not exist";
+        return false;
+    }
+    std::wstring wide = win::Utf8ToWide(std::filesystem::absolute(target, ec).string());
+    acedEditor->fire([&](AcEditorReactor* r) { r->beginDxfOut(doc->database()); });
+    Acad::ErrorStatus es = doc->database()->dxfOut(wide.c_str());
+    if (es != Acad::eOk) {
+        error = acadErrorStatusText(es);
+        return false;
+    }
+    acedEditor->fire([&](AcEditorReactor* r) { r->dxfOutComplete(doc->database()); });
+    return true;
 }
 
 bool runScriptFile(const std::wstring& path, std::string& error) {
-  if (gScriptDepth >= kMaxScriptDepth) {
-    error = "scripts nested too deeply";
-    return false;
-  }
-  std::filesystem::path file = win::MapPath(path);
-  std::error_code ec;
-  auto size = std::filesystem::file_size(file, ec);
-  if (ec || !std::filesystem::is_regular_file(file, ec)) {
-    error = "file not found";
-    return false;
-  }
-  if (size > kMaxScriptBytes) {
-    error = "file too large";
-    return false;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot read the file";
-    return false;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ScriptInput script(bytes);
-  Session& s = session();
-  s.pushInput(&script);
-  s.setScriptRunning(true);
-  ++gScriptDepth;
-  s.runCommandLoop();
-  --gScriptDepth;
-  s.setScriptRunning(false);
-  s.popInput(&script);
-  return true;
+    if (gScriptDepth >= kMaxScriptDepth) {
+        error = "scripts nested too deeply";
+        return false;
+    }
+    std::filesystem::path file = win::MapPath(path);
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec || !std::filesystem::is_regular_file(file, ec)) {
+        error = "file not found";
+        return false;
+    }
+    if (size > kMaxScriptBytes) {
+        error = "file too large";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read the file";
+        return false;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ScriptInput script(bytes);
+    Session& s = session();
+    s.pushInput(&script);
+    s.setScriptRunning(true);
+    ++gScriptDepth;
+    s.runCommandLoop();
+    --gScriptDepth;
+    s.setScriptRunning(false);
+    s.popInput(&script);
+    return true;
 }
 
-}  // namespace ed
+} // namespace ed

@@ -17,263 +17,279 @@ namespace ed {
 namespace {
 
 struct PendingInitGet {
-  bool set = false;
-  InitGet ig;
+    bool set = false;
+    InitGet ig;
 };
 
 PendingInitGet& pending() {
-  static PendingInitGet p;
-  return p;
+    static PendingInitGet p;
+    return p;
 }
 
 constexpr double kPi = 3.14159265358979323846;
 
 const wchar_t* invalidMessage(Want w) {
-  switch (w) {
+    switch (w) {
     case Want::Point:
-    case Want::Corner: return L"Point or option keyword required.";
-    case Want::Dist: return L"Requires numeric distance or two points.";
+    case Want::Corner:
+        return L"Point or option keyword required.";
+    case Want::Dist:
+        return L"Requires numeric distance or two points.";
     case Want::Angle:
-    case Want::Orient: return L"Requires valid numeric angle or second point.";
-    case Want::Real: return L"Requires numeric value.";
-    case Want::Int: return L"Requires an integer value.";
-    case Want::Kword: return L"Invalid option keyword.";
-    case Want::EntSel: return L"Invalid selection.";
-    case Want::String: return L"";
-  }
-  return L"";
+    case Want::Orient:
+        return L"Requires valid numeric angle or second point.";
+    case Want::Real:
+        return L"Requires numeric value.";
+    case Want::Int:
+        return L"Requires an integer value.";
+    case Want::Kword:
+        return L"Invalid option keyword.";
+    case Want::EntSel:
+        return L"Invalid selection.";
+    case Want::String:
+        return L"";
+    }
+    return L"";
 }
 
 // Applies the document's point filter to a point given in UCS.
 AcGePoint3d filterPoint(const AcGePoint3d& ucsPoint) {
-  AcApDocument* doc = acDocManager->curDocument();
-  if (!doc) return ucsPoint;
-  AcEdInputPointFilter* f = doc->inputPointManager()->currentPointFilter();
-  if (!f) return ucsPoint;
-  Ucs ucs = currentUcs();
-  AcEdInputPoint in;
-  in.computedPoint = in.rawPoint = ucs.toWcs(ucsPoint);
-  in.lastPoint = ucs.toWcs(lastPointUcs());
-  AcGePoint3d ctr = SysVars::instance().point(L"VIEWCTR");
-  double h = SysVars::instance().real(L"VIEWSIZE");
-  in.viewLowerLeft.set(ctr.x - h * 0.75, ctr.y - h * 0.5, 0);
-  in.viewUpperRight.set(ctr.x + h * 0.75, ctr.y + h * 0.5, 0);
-  AcEdInputPointFilterResult res;
-  res.newPoint = in.computedPoint;
-  if (f->processInputPoint(in, res) == Acad::eOk && res.changedPoint) return ucs.toUcs(res.newPoint);
-  return ucsPoint;
+    AcApDocument* doc = acDocManager->curDocument();
+    if (!doc) return ucsPoint;
+    AcEdInputPointFilter* f = doc->inputPointManager()->currentPointFilter();
+    if (!f) return ucsPoint;
+    Ucs ucs = currentUcs();
+    AcEdInputPoint in;
+    in.computedPoint = in.rawPoint = ucs.toWcs(ucsPoint);
+    in.lastPoint = ucs.toWcs(lastPointUcs());
+    AcGePoint3d ctr = SysVars::instance().point(L"VIEWCTR");
+    double h = SysVars::instance().real(L"VIEWSIZE");
+    in.viewLowerLeft.set(ctr.x - h * 0.75, ctr.y - h * 0.5, 0);
+    in.viewUpperRight.set(ctr.x + h * 0.75, ctr.y + h * 0.5, 0);
+    AcEdInputPointFilterResult res;
+    res.newPoint = in.computedPoint;
+    if (f->processInputPoint(in, res) == Acad::eOk && res.changedPoint) return ucs.toUcs(res.newPoint);
+    return ucsPoint;
 }
 
 int checkNumber(double v, int flags, std::wstring& msg) {
-  bool noZero = flags & RSG_NOZERO, noNeg = flags & RSG_NONEG;
-  if ((noZero && v == 0) || (noNeg && v < 0)) {
-    msg = noZero && noNeg ? L"Value must be positive and nonzero." : noZero ? L"Value must be nonzero."
-                                                                            : L"Value must be positive.";
-    return 0;
-  }
-  return 1;
+    bool noZero = flags & RSG_NOZERO, noNeg = flags & RSG_NONEG;
+    if ((noZero && v == 0) || (noNeg && v < 0)) {
+        msg = noZero && noNeg ? L"Value must be positive and nonzero."
+              : noZero        ? L"Value must be nonzero."
+                              : L"Value must be positive.";
+        return 0;
+    }
+    return 1;
 }
 
-}  // namespace
+} // namespace
 
 InitGet takeInitGet() {
-  InitGet ig = pending().set ? pending().ig : InitGet{};
-  pending() = PendingInitGet{};
-  return ig;
+    InitGet ig = pending().set ? pending().ig : InitGet{};
+    pending() = PendingInitGet{};
+    return ig;
 }
 
 void setInitGet(int flags, const std::wstring& keywords) {
-  pending().set = true;
-  pending().ig = InitGet{flags, Keywords(keywords)};
+    pending().set = true;
+    pending().ig = InitGet{flags, Keywords(keywords)};
 }
 
-AcGePoint3d lastPointUcs() { return SysVars::instance().point(L"LASTPOINT"); }
+AcGePoint3d lastPointUcs() {
+    return SysVars::instance().point(L"LASTPOINT");
+}
 
 void setLastPointUcs(const AcGePoint3d& p) {
-  SysValue v;
-  v.p = p;
-  SysVars::instance().setInternal(L"LASTPOINT", v, false);
+    SysValue v;
+    v.p = p;
+    SysVars::instance().setInternal(L"LASTPOINT", v, false);
 }
 
 InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint3d* base, bool blanks,
                           const InitGet& ig) {
-  Session& s = session();
-  InputOutcome out;
-  std::wstring shown = prompt;
-  while (true) {
-    Token t = s.ask(shown, blanks);
-    if (t.kind == Token::Kind::End || t.kind == Token::Kind::Cancel) {
-      out.rc = RTCAN;
-      return out;
-    }
-    std::wstring text = t.kind == Token::Kind::Text ? t.text : tokenText(t);
-    if (t.kind == Token::Kind::Enter) {
-      if (want == Want::String) {
-        out.rc = RTNORM;
-        out.text.clear();
-        return out;
-      }
-      if (ig.flags & RSG_NONULL) {
-        s.noteError(std::wstring(invalidMessage(want)) + L"\n");
-        continue;
-      }
-      out.rc = RTNONE;
-      return out;
-    }
-    if (want == Want::String) {
-      out.rc = RTNORM;
-      out.text = text;
-      return out;
-    }
-    std::wstring msg = invalidMessage(want);
-    switch (want) {
-      case Want::Point:
-      case Want::Corner:
-      case Want::EntSel: {
-        AcGePoint3d p;
-        if (t.kind == Token::Kind::Point) p = t.point;
-        if (t.kind == Token::Kind::Point || parsePoint(text, lastPointUcs(), p)) {
-          if (ig.flags & RSG_2D) p.z = 0;
-          p = filterPoint(p);
-          setLastPointUcs(p);
-          out.rc = RTNORM;
-          out.point = p;
-          return out;
+    Session& s = session();
+    InputOutcome out;
+    std::wstring shown = prompt;
+    while (true) {
+        Token t = s.ask(shown, blanks);
+        if (t.kind == Token::Kind::End || t.kind == Token::Kind::Cancel) {
+            out.rc = RTCAN;
+            return out;
         }
-        break;
-      }
-      case Want::Dist: {
-        double d = 0;
-        if (t.kind == Token::Kind::Real || t.kind == Token::Kind::Int) {
-          d = t.kind == Token::Kind::Real ? t.real : static_cast<double>(t.ival);
-        } else if (parseReal(text, d)) {
-        } else {
-          AcGePoint3d p;
-          if (!parsePoint(text, lastPointUcs(), p)) break;
-          AcGePoint3d from = p;
-          AcGePoint3d to;
-          if (base) {
-            from = *base;
-            to = p;
-          } else {
-            setLastPointUcs(p);
-            InitGet none;
-            InputOutcome second = requestInput(Want::Point, L"\nSecond point: ", &p, false, none);
-            if (second.rc != RTNORM) {
-              out.rc = second.rc == RTNONE ? RTNONE : second.rc;
-              return out;
-            }
-            to = second.point;
-          }
-          AcGeVector3d v = to - from;
-          d = std::sqrt(v.x * v.x + v.y * v.y + ((ig.flags & RSG_2D) ? 0 : v.z * v.z));
-        }
-        if (!checkNumber(d, ig.flags, msg)) break;
-        out.rc = RTNORM;
-        out.real = d;
-        return out;
-      }
-      case Want::Angle:
-      case Want::Orient: {
-        double a = 0;
-        bool ok = false;
-        if (t.kind == Token::Kind::Real || t.kind == Token::Kind::Int) {
-          a = (t.kind == Token::Kind::Real ? t.real : static_cast<double>(t.ival)) * kPi / 180.0;
-          ok = true;
-        } else if (parseAngleDegrees(text, a)) {
-          ok = true;
-        } else {
-          AcGePoint3d p;
-          if (parsePoint(text, lastPointUcs(), p)) {
-            AcGePoint3d from = p, to;
-            if (base) {
-              from = *base;
-              to = p;
-              ok = true;
-            } else {
-              InitGet none;
-              InputOutcome second = requestInput(Want::Point, L"\nSecond point: ", &p, false, none);
-              if (second.rc != RTNORM) {
-                out.rc = second.rc;
+        std::wstring text = t.kind == Token::Kind::Text ? t.text : tokenText(t);
+        if (t.kind == Token::Kind::Enter) {
+            if (want == Want::String) {
+                out.rc = RTNORM;
+                out.text.clear();
                 return out;
-              }
-              to = second.point;
-              ok = true;
             }
-            a = std::atan2(to.y - from.y, to.x - from.x);
-          }
+            if (ig.flags & RSG_NONULL) {
+                s.noteError(std::wstring(invalidMessage(want)) + L"\n");
+                continue;
+            }
+            out.rc = RTNONE;
+            return out;
         }
-        if (!ok) break;
-        // acedGetAngle measures from ANGBASE, acedGetOrient from east.
-        if (want == Want::Angle) a -= SysVars::instance().real(L"ANGBASE");
-        a = std::fmod(a, 2 * kPi);
-        if (a < 0) a += 2 * kPi;
-        if (!checkNumber(a, ig.flags, msg)) break;
-        out.rc = RTNORM;
-        out.real = a;
-        return out;
-      }
-      case Want::Real: {
-        double d = 0;
-        bool ok = t.kind == Token::Kind::Real || t.kind == Token::Kind::Int;
-        if (ok) d = t.kind == Token::Kind::Real ? t.real : static_cast<double>(t.ival);
-        else ok = parseReal(text, d);
-        if (!ok) break;
-        if (!checkNumber(d, ig.flags, msg)) break;
-        out.rc = RTNORM;
-        out.real = d;
-        return out;
-      }
-      case Want::Int: {
-        long n = 0;
-        bool ok = t.kind == Token::Kind::Int;
-        if (ok) n = static_cast<long>(t.ival);
-        else ok = parseInt(text, n);
-        if (!ok) break;
-        if (n < -32768 || n > 32767) {
-          msg = L"Requires an integer between -32768 and 32767.";
-          break;
+        if (want == Want::String) {
+            out.rc = RTNORM;
+            out.text = text;
+            return out;
         }
-        if (!checkNumber(static_cast<double>(n), ig.flags, msg)) break;
-        out.rc = RTNORM;
-        out.ival = n;
-        return out;
-      }
-      case Want::Kword: {
-        std::wstring k = ig.keywords.match(text);
-        if (!k.empty()) {
-          out.rc = RTNORM;
-          out.text = k;
-          s.setLastInput(k);
-          return out;
+        std::wstring msg = invalidMessage(want);
+        switch (want) {
+        case Want::Point:
+        case Want::Corner:
+        case Want::EntSel: {
+            AcGePoint3d p;
+            if (t.kind == Token::Kind::Point) p = t.point;
+            if (t.kind == Token::Kind::Point || parsePoint(text, lastPointUcs(), p)) {
+                if (ig.flags & RSG_2D) p.z = 0;
+                p = filterPoint(p);
+                setLastPointUcs(p);
+                out.rc = RTNORM;
+                out.point = p;
+                return out;
+            }
+            break;
         }
-        if (ig.flags & RSG_OTHER) {
-          out.rc = RTNORM;
-          out.text = text;
-          return out;
+        case Want::Dist: {
+            double d = 0;
+            if (t.kind == Token::Kind::Real || t.kind == Token::Kind::Int) {
+                d = t.kind == Token::Kind::Real ? t.real : static_cast<double>(t.ival);
+            } else if (parseReal(text, d)) {
+            } else {
+                AcGePoint3d p;
+                if (!parsePoint(text, lastPointUcs(), p)) break;
+                AcGePoint3d from = p;
+                AcGePoint3d to;
+                if (base) {
+                    from = *base;
+                    to = p;
+                } else {
+                    setLastPointUcs(p);
+                    InitGet none;
+                    InputOutcome second = requestInput(Want::Point, L"\nSecond point: ", &p, false, none);
+                    if (second.rc != RTNORM) {
+                        out.rc = second.rc == RTNONE ? RTNONE : second.rc;
+                        return out;
+                    }
+                    to = second.point;
+                }
+                AcGeVector3d v = to - from;
+                d = std::sqrt(v.x * v.x + v.y * v.y + ((ig.flags & RSG_2D) ? 0 : v.z * v.z));
+            }
+            if (!checkNumber(d, ig.flags, msg)) break;
+            out.rc = RTNORM;
+            out.real = d;
+            return out;
         }
-        break;
-      }
-      case Want::String: break;
+        case Want::Angle:
+        case Want::Orient: {
+            double a = 0;
+            bool ok = false;
+            if (t.kind == Token::Kind::Real || t.kind == Token::Kind::Int) {
+                a = (t.kind == Token::Kind::Real ? t.real : static_cast<double>(t.ival)) * kPi / 180.0;
+                ok = true;
+            } else if (parseAngleDegrees(text, a)) {
+                ok = true;
+            } else {
+                AcGePoint3d p;
+                if (parsePoint(text, lastPointUcs(), p)) {
+                    AcGePoint3d from = p, to;
+                    if (base) {
+                        from = *base;
+                        to = p;
+                        ok = true;
+                    } else {
+                        InitGet none;
+                        InputOutcome second = requestInput(Want::Point, L"\nSecond point: ", &p, false, none);
+                        if (second.rc != RTNORM) {
+                            out.rc = second.rc;
+                            return out;
+                        }
+                        to = second.point;
+                        ok = true;
+                    }
+                    a = std::atan2(to.y - from.y, to.x - from.x);
+                }
+            }
+            if (!ok) break;
+            // acedGetAngle measures from ANGBASE, acedGetOrient from east.
+            if (want == Want::Angle) a -= SysVars::instance().real(L"ANGBASE");
+            a = std::fmod(a, 2 * kPi);
+            if (a < 0) a += 2 * kPi;
+            if (!checkNumber(a, ig.flags, msg)) break;
+            out.rc = RTNORM;
+            out.real = a;
+            return out;
+        }
+        case Want::Real: {
+            double d = 0;
+            bool ok = t.kind == Token::Kind::Real || t.kind == Token::Kind::Int;
+            if (ok)
+                d = t.kind == Token::Kind::Real ? t.real : static_cast<double>(t.ival);
+            else
+                ok = parseReal(text, d);
+            if (!ok) break;
+            if (!checkNumber(d, ig.flags, msg)) break;
+            out.rc = RTNORM;
+            out.real = d;
+            return out;
+        }
+        case Want::Int: {
+            long n = 0;
+            bool ok = t.kind == Token::Kind::Int;
+            if (ok)
+                n = static_cast<long>(t.ival);
+            else
+                ok = parseInt(text, n);
+            if (!ok) break;
+            if (n < -32768 || n > 32767) {
+                msg = L"Requires an integer between -32768 and 32767.";
+                break;
+            }
+            if (!checkNumber(static_cast<double>(n), ig.flags, msg)) break;
+            out.rc = RTNORM;
+            out.ival = n;
+            return out;
+        }
+        case Want::Kword: {
+            std::wstring k = ig.keywords.match(text);
+            if (!k.empty()) {
+                out.rc = RTNORM;
+                out.text = k;
+                s.setLastInput(k);
+                return out;
+            }
+            if (ig.flags & RSG_OTHER) {
+                out.rc = RTNORM;
+                out.text = text;
+                return out;
+            }
+            break;
+        }
+        case Want::String:
+            break;
+        }
+        // Not a value of the wanted kind: a keyword, arbitrary input or an error.
+        if (want != Want::Kword && t.kind == Token::Kind::Text) {
+            std::wstring k = ig.keywords.match(text);
+            if (!k.empty()) {
+                out.rc = RTKWORD;
+                out.text = k;
+                s.setLastInput(k);
+                return out;
+            }
+            if (ig.flags & RSG_OTHER) {
+                out.rc = RTKWORD;
+                out.text = text;
+                s.setLastInput(text);
+                return out;
+            }
+        }
+        s.noteError(msg + L"\n");
     }
-    // Not a value of the wanted kind: a keyword, arbitrary input or an error.
-    if (want != Want::Kword && t.kind == Token::Kind::Text) {
-      std::wstring k = ig.keywords.match(text);
-      if (!k.empty()) {
-        out.rc = RTKWORD;
-        out.text = k;
-        s.setLastInput(k);
-        return out;
-      }
-      if (ig.flags & RSG_OTHER) {
-        out.rc = RTKWORD;
-        out.text = text;
-        s.setLastInput(text);
-        return out;
-      }
-    }
-    s.noteError(msg + L"\n");
-  }
 }
 
-}  // namespace ed
+} // namespace ed

@@ -27,73 +27,81 @@ namespace {
 
 // Keeps the application of a command current while its function runs.
 class AppScope {
- public:
-  explicit AppScope(void* id) : saved_(acrxExchangeCurrentAppId(id)) {}
-  ~AppScope() { acrxExchangeCurrentAppId(saved_); }
-  AppScope(const AppScope&) = delete;
-  AppScope& operator=(const AppScope&) = delete;
+public:
+    explicit AppScope(void* id) : m_saved(acrxExchangeCurrentAppId(id)) {}
+    ~AppScope() { acrxExchangeCurrentAppId(m_saved); }
+    AppScope(const AppScope&) = delete;
+    AppScope& operator=(const AppScope&) = delete;
 
- private:
-  void* saved_;
+private:
+    void* m_saved;
 };
 
 // Splits the next answer off `text`. A blank or a line end ends an answer
 // (only a line end when blanks are allowed); a LISP expression runs to its
 // closing parenthesis. `terminated` tells whether a separator followed.
 std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
-  size_t end = std::wstring::npos;
-  if (!blanks && !text.empty() && text[0] == L'(') {
-    int depth = 0;
-    bool inStr = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-      wchar_t c = text[i];
-      if (inStr) {
-        if (c == L'\\') ++i;
-        else if (c == L'"') inStr = false;
-        continue;
-      }
-      if (c == L'"') inStr = true;
-      else if (c == L'(') ++depth;
-      else if (c == L')' && --depth == 0) {
-        end = i + 1;
-        break;
-      }
+    size_t end = std::wstring::npos;
+    if (!blanks && !text.empty() && text[0] == L'(') {
+        int depth = 0;
+        bool inStr = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            wchar_t c = text[i];
+            if (inStr) {
+                if (c == L'\\')
+                    ++i;
+                else if (c == L'"')
+                    inStr = false;
+                continue;
+            }
+            if (c == L'"')
+                inStr = true;
+            else if (c == L'(')
+                ++depth;
+            else if (c == L')' && --depth == 0) {
+                end = i + 1;
+                break;
+            }
+        }
+        if (end != std::wstring::npos) {
+            std::wstring answer = text.substr(0, end);
+            // The separator after the expression, if any, belongs to it; at the
+            // end of the text the line end does.
+            terminated = end < text.size();
+            if (terminated && (text[end] == L' ' || text[end] == L'\n')) ++end;
+            text.erase(0, end);
+            return answer;
+        }
     }
-    if (end != std::wstring::npos) {
-      std::wstring answer = text.substr(0, end);
-      // The separator after the expression, if any, belongs to it; at the
-      // end of the text the line end does.
-      terminated = end < text.size();
-      if (terminated && (text[end] == L' ' || text[end] == L'\n')) ++end;
-      text.erase(0, end);
-      return answer;
+    end = blanks ? text.find(L'\n') : text.find_first_of(L" \n");
+    if (end == std::wstring::npos) {
+        terminated = false;
+        std::wstring answer = std::move(text);
+        text.clear();
+        return answer;
     }
-  }
-  end = blanks ? text.find(L'\n') : text.find_first_of(L" \n");
-  if (end == std::wstring::npos) {
-    terminated = false;
-    std::wstring answer = std::move(text);
-    text.clear();
+    terminated = true;
+    std::wstring answer = text.substr(0, end);
+    text.erase(0, end + 1);
     return answer;
-  }
-  terminated = true;
-  std::wstring answer = text.substr(0, end);
-  text.erase(0, end + 1);
-  return answer;
 }
 
-}  // namespace
+} // namespace
 
 std::wstring tokenText(const Token& t) {
-  switch (t.kind) {
+    switch (t.kind) {
     case Token::Kind::Text:
-    case Token::Kind::Sample: return t.text;
+    case Token::Kind::Sample:
+        return t.text;
     case Token::Kind::Point:
-      return formatReal(t.point.x) + L"," + formatReal(t.point.y) + L"," + formatReal(t.point.z);
-    case Token::Kind::Real: return formatReal(t.real);
-    case Token::Kind::Int: return std::to_wstring(t.ival);
-    default: return {};
-  }
+        return formatReal(t.point.x) + L"," + formatReal(t.point.y) + L"," + formatReal(t.point.z);
+    case Token::Kind::Real:
+        return formatReal(t.real);
+    case Token::Kind::Int:
+        return std::to_wstring(t.ival);
+    default:
+        return {};
+    }
 }
 
 namespace {
@@ -101,92 +109,99 @@ namespace {
 // Object snap overrides typed before a point ("_end", "cen" ...): the
 // mode for acedOsnap, or "" when the word is none.
 std::wstring snapOverride(const Token& t) {
-  if (t.kind != Token::Kind::Text) return {};
-  std::wstring w = upper(t.text);
-  while (!w.empty() && (w[0] == L'_' || w[0] == L'\'')) w.erase(0, 1);
-  // The short forms only: "Center", "End" ... stay the commands' keywords.
-  static const wchar_t* modes[] = {L"END", L"ENDP", L"MID", L"CEN", L"INT", L"PER", L"NEA",
-                                   L"QUA", L"NOD", L"NON", L"NONE", L"TAN"};
-  for (const wchar_t* m : modes)
-    if (w == m) return w.substr(0, 3);
-  return {};
+    if (t.kind != Token::Kind::Text) return {};
+    std::wstring w = upper(t.text);
+    while (!w.empty() && (w[0] == L'_' || w[0] == L'\''))
+        w.erase(0, 1);
+    // The short forms only: "Center", "End" ... stay the commands' keywords.
+    static const wchar_t* modes[] = {L"END", L"ENDP", L"MID", L"CEN", L"INT",  L"PER",
+                                     L"NEA", L"QUA",  L"NOD", L"NON", L"NONE", L"TAN"};
+    for (const wchar_t* m : modes)
+        if (w == m) return w.substr(0, 3);
+    return {};
 }
 
-}  // namespace
+} // namespace
 
 bool Session::snapFilter(HostCommand* cmd, Token& t) {
-  if (!cmd->wantsPoint()) {
-    snapMode_.clear();
+    if (!cmd->wantsPoint()) {
+        m_snapMode.clear();
+        return true;
+    }
+    std::wstring mode = snapOverride(t);
+    if (!mode.empty()) {
+        m_snapMode = mode;
+        return false;
+    }
+    if (m_snapMode.empty()) return true;
+    std::wstring mode2 = m_snapMode;
+    m_snapMode.clear();
+    if (mode2 == L"NON") return true;
+    AcGePoint3d p;
+    if (t.kind == Token::Kind::Point)
+        p = t.point;
+    else if (!(t.kind == Token::Kind::Text && parsePoint(t.text, lastPointUcs(), p)))
+        return true;
+    if (mode2 == L"TAN") {
+        // The tangent point depends on the other end: the command works it out.
+        Token tan = Token::of(Token::Kind::TanPick);
+        tan.point = p;
+        t = tan;
+        return true;
+    }
+    ads_point in = {p.x, p.y, p.z}, out;
+    if (acedOsnap(in, (L"_" + mode2).c_str(), out) != RTNORM) {
+        noteError(L"No " + mode2 + L" found for specified point.\n");
+        return false;
+    }
+    Token snapped = Token::of(Token::Kind::Point);
+    snapped.point.set(out[0], out[1], out[2]);
+    t = snapped;
     return true;
-  }
-  std::wstring mode = snapOverride(t);
-  if (!mode.empty()) {
-    snapMode_ = mode;
-    return false;
-  }
-  if (snapMode_.empty()) return true;
-  std::wstring mode2 = snapMode_;
-  snapMode_.clear();
-  if (mode2 == L"NON") return true;
-  AcGePoint3d p;
-  if (t.kind == Token::Kind::Point) p = t.point;
-  else if (!(t.kind == Token::Kind::Text && parsePoint(t.text, lastPointUcs(), p))) return true;
-  if (mode2 == L"TAN") {
-    // The tangent point depends on the other end: the command works it out.
-    Token tan = Token::of(Token::Kind::TanPick);
-    tan.point = p;
-    t = tan;
-    return true;
-  }
-  ads_point in = {p.x, p.y, p.z}, out;
-  if (acedOsnap(in, (L"_" + mode2).c_str(), out) != RTNORM) {
-    noteError(L"No " + mode2 + L" found for specified point.\n");
-    return false;
-  }
-  Token snapped = Token::of(Token::Kind::Point);
-  snapped.point.set(out[0], out[1], out[2]);
-  t = snapped;
-  return true;
 }
 
 Session& session() {
-  static Session s;
-  return s;
+    static Session s;
+    return s;
 }
 
-Session::Session() : noDoc_(std::make_unique<DocState>()) { registerBuiltinHostCommands(); }
+Session::Session() : m_noDoc(std::make_unique<DocState>()) {
+    registerBuiltinHostCommands();
+}
 Session::~Session() = default;
 
-AcApDocument* Session::document() const { return acDocManager->curDocument(); }
+AcApDocument* Session::document() const {
+    return acDocManager->curDocument();
+}
 
 DocState& Session::doc() {
-  AcApDocument* d = document();
-  return d ? d->state() : *noDoc_;
+    AcApDocument* d = document();
+    return d ? d->state() : *m_noDoc;
 }
 
 namespace {
 // Feeds an answer to a host command; an exception from code underneath
 // (a broken open-state rule, say) fails the command instead of the host.
 HostCommand::Step feedGuarded(HostCommand* cmd, const Token& t) {
-  try {
-    return cmd->feed(t);
-  } catch (const std::exception& e) {
-    session().noteError(L"\n** Command failed: " + fromUtf8(e.what()) + L" **\n");
-  } catch (...) {
-    session().noteError(L"\n** Command failed **\n");
-  }
-  return HostCommand::Step::Failed;
+    try {
+        return cmd->feed(t);
+    } catch (const std::exception& e) {
+        session().noteError(L"\n** Command failed: " + fromUtf8(e.what()) + L" **\n");
+    } catch (...) {
+        session().noteError(L"\n** Command failed **\n");
+    }
+    return HostCommand::Step::Failed;
 }
 
 HostCommand::Step startGuarded(HostCommand* cmd) {
-  try {
-    return cmd->start();
-  } catch (const std::exception& e) {
-    session().noteError(L"\n** Command failed: " + fromUtf8(e.what()) + L" **\n");
-  } catch (...) {
-    session().noteError(L"\n** Command failed **\n");
-  }
-  return HostCommand::Step::Failed;
+    try {
+        return cmd->start();
+    } catch (const std::exception& e) {
+        session().noteError(L"\n** Command failed: " + fromUtf8(e.what()) + L" **\n");
+    } catch (...) {
+        session().noteError(L"\n** Command failed **\n");
+    }
+    return HostCommand::Step::Failed;
 }
 
 // Transcripts keep the recent command line only: a long session drops the
@@ -194,464 +209,478 @@ HostCommand::Step startGuarded(HostCommand* cmd) {
 constexpr size_t kTranscriptLimit = 4u << 20;
 
 void appendBounded(std::wstring& transcript, const std::wstring& text) {
-  transcript += text;
-  if (transcript.size() > kTranscriptLimit) transcript.erase(0, transcript.size() - kTranscriptLimit / 2);
+    transcript += text;
+    if (transcript.size() > kTranscriptLimit) transcript.erase(0, transcript.size() - kTranscriptLimit / 2);
 }
-}  // namespace
+} // namespace
 
 void Session::output(const std::wstring& text) {
-  if (text.empty()) return;
-  appendBounded(transcript_, text);
-  if (AcApDocument* d = document()) appendBounded(d->state().transcript, text);
-  atLineStart_ = text.back() == L'\n';
-  if (stdout_) {
-    std::string bytes = win::WideToUtf8(text);
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
-  }
+    if (text.empty()) return;
+    appendBounded(m_transcript, text);
+    if (AcApDocument* d = document()) appendBounded(d->state().transcript, text);
+    m_atLineStart = text.back() == L'\n';
+    if (m_stdout) {
+        std::string bytes = win::WideToUtf8(text);
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+        std::fflush(stdout);
+    }
 }
 
-void Session::pushInput(InputSource* src) { sources_.push_back(SourceEntry{src, {}, false}); }
+void Session::pushInput(InputSource* src) {
+    m_sources.push_back(SourceEntry{src, {}, false});
+}
 
 void Session::popInput(InputSource* src) {
-  for (auto it = sources_.rbegin(); it != sources_.rend(); ++it) {
-    if (it->src == src) {
-      sources_.erase(std::next(it).base());
-      return;
+    for (auto it = m_sources.rbegin(); it != m_sources.rend(); ++it) {
+        if (it->src == src) {
+            m_sources.erase(std::next(it).base());
+            return;
+        }
     }
-  }
 }
 
-bool Session::inputInteractive() const { return !sources_.empty() && sources_.back().src->interactive(); }
+bool Session::inputInteractive() const {
+    return !m_sources.empty() && m_sources.back().src->interactive();
+}
 
 void Session::noteError(const std::wstring& message) {
-  if (!message.empty()) output(message);
-  if (!inputInteractive()) ++errors_;
+    if (!message.empty()) output(message);
+    if (!inputInteractive()) ++m_errors;
 }
 
 Token Session::readToken(const std::wstring& promptText, bool blanks) {
-  // The prompt goes to the command line; a leading line break is dropped
-  // when the line is already fresh.
-  std::wstring shown = promptText;
-  if (atLineStart_ && !shown.empty() && shown[0] == L'\n') shown.erase(0, 1);
-  std::wstring promptLine = shown;
-  auto nl = promptLine.rfind(L'\n');
-  if (nl != std::wstring::npos) promptLine.erase(0, nl + 1);
+    // The prompt goes to the command line; a leading line break is dropped
+    // when the line is already fresh.
+    std::wstring shown = promptText;
+    if (m_atLineStart && !shown.empty() && shown[0] == L'\n') shown.erase(0, 1);
+    std::wstring promptLine = shown;
+    auto nl = promptLine.rfind(L'\n');
+    if (nl != std::wstring::npos) promptLine.erase(0, nl + 1);
 
-  auto finish = [&](Token t, bool echo) {
-    if (echo) {
-      output(shown + tokenText(t) + L"\n");
-    } else {
-      // An interactive source showed prompt and typing itself: only the
-      // transcripts get them.
-      bool saved = stdout_;
-      stdout_ = false;
-      output(shown + tokenText(t) + L"\n");
-      stdout_ = saved;
+    auto finish = [&](Token t, bool echo) {
+        if (echo) {
+            output(shown + tokenText(t) + L"\n");
+        } else {
+            // An interactive source showed prompt and typing itself: only the
+            // transcripts get them.
+            bool saved = m_stdout;
+            m_stdout = false;
+            output(shown + tokenText(t) + L"\n");
+            m_stdout = saved;
+        }
+        if (t.kind == Token::Kind::Text) m_lastInput = t.text;
+        return t;
+    };
+
+    DocState& ds = doc();
+    if (!ds.pendingInput.empty()) {
+        // Text queued with echo off (sendStringToExecute) runs silently.
+        ds.pendingEcho.resize(ds.pendingInput.size(), true);
+        bool echo = ds.pendingEcho.front();
+        size_t before = ds.pendingInput.size();
+        Token t;
+        if (ds.pendingInput[0] == L'\x1b') {
+            ds.pendingInput.erase(0, 1);
+            t = Token::of(Token::Kind::Cancel);
+        } else {
+            bool terminated = false;
+            std::wstring answer = takeAnswer(ds.pendingInput, blanks, terminated);
+            // An ESC inside a queued answer cancels from there on.
+            auto esc = answer.find(L'\x1b');
+            if (esc != std::wstring::npos) {
+                ds.pendingInput.insert(0, answer.substr(esc));
+                answer.resize(esc);
+            }
+            t = Token::ofText(answer);
+        }
+        size_t used = before - ds.pendingInput.size();
+        ds.pendingEcho.erase(ds.pendingEcho.begin(), ds.pendingEcho.begin() + static_cast<long>(used));
+        if (echo) return finish(t, true);
+        if (t.kind == Token::Kind::Text) m_lastInput = t.text;
+        return t;
     }
-    if (t.kind == Token::Kind::Text) lastInput_ = t.text;
-    return t;
-  };
 
-  DocState& ds = doc();
-  if (!ds.pendingInput.empty()) {
-    // Text queued with echo off (sendStringToExecute) runs silently.
-    ds.pendingEcho.resize(ds.pendingInput.size(), true);
-    bool echo = ds.pendingEcho.front();
-    size_t before = ds.pendingInput.size();
-    Token t;
-    if (ds.pendingInput[0] == L'\x1b') {
-      ds.pendingInput.erase(0, 1);
-      t = Token::of(Token::Kind::Cancel);
-    } else {
-      bool terminated = false;
-      std::wstring answer = takeAnswer(ds.pendingInput, blanks, terminated);
-      // An ESC inside a queued answer cancels from there on.
-      auto esc = answer.find(L'\x1b');
-      if (esc != std::wstring::npos) {
-        ds.pendingInput.insert(0, answer.substr(esc));
-        answer.resize(esc);
-      }
-      t = Token::ofText(answer);
+    if (m_sources.empty()) return Token::of(Token::Kind::End);
+    SourceEntry& e = m_sources.back();
+    bool echo = !e.src->interactive();
+    if (e.hasRest) {
+        bool terminated = false;
+        std::wstring answer = takeAnswer(e.rest, blanks, terminated);
+        e.hasRest = terminated;
+        return finish(Token::ofText(answer), true);
     }
-    size_t used = before - ds.pendingInput.size();
-    ds.pendingEcho.erase(ds.pendingEcho.begin(), ds.pendingEcho.begin() + static_cast<long>(used));
-    if (echo) return finish(t, true);
-    if (t.kind == Token::Kind::Text) lastInput_ = t.text;
-    return t;
-  }
-
-  if (sources_.empty()) return Token::of(Token::Kind::End);
-  SourceEntry& e = sources_.back();
-  bool echo = !e.src->interactive();
-  if (e.hasRest) {
+    if (!echo) {
+        // The terminal shows the last line of the prompt itself; the lines
+        // above it go out as command-line text.
+        if (nl != std::wstring::npos) output(shown.substr(0, nl + 1));
+        shown = promptLine;
+    }
+    std::optional<InputLine> line = e.src->next(promptLine);
+    if (!line) return Token::of(Token::Kind::End);
+    if (line->kind == InputLine::Kind::Cancel) return finish(Token::of(Token::Kind::Cancel), echo);
+    if (line->kind == InputLine::Kind::Sample) {
+        Token t = Token::of(Token::Kind::Sample);
+        t.text = line->text;
+        return t; // cursor motion is not echoed
+    }
     bool terminated = false;
-    std::wstring answer = takeAnswer(e.rest, blanks, terminated);
-    e.hasRest = terminated;
-    return finish(Token::ofText(answer), true);
-  }
-  if (!echo) {
-    // The terminal shows the last line of the prompt itself; the lines
-    // above it go out as command-line text.
-    if (nl != std::wstring::npos) output(shown.substr(0, nl + 1));
-    shown = promptLine;
-  }
-  std::optional<InputLine> line = e.src->next(promptLine);
-  if (!line) return Token::of(Token::Kind::End);
-  if (line->kind == InputLine::Kind::Cancel) return finish(Token::of(Token::Kind::Cancel), echo);
-  if (line->kind == InputLine::Kind::Sample) {
-    Token t = Token::of(Token::Kind::Sample);
-    t.text = line->text;
-    return t;  // cursor motion is not echoed
-  }
-  bool terminated = false;
-  std::wstring text = line->text;
-  std::wstring answer = takeAnswer(text, blanks, terminated);
-  if (terminated) {
-    e.rest = std::move(text);
-    e.hasRest = true;
-  }
-  return finish(Token::ofText(answer), echo);
+    std::wstring text = line->text;
+    std::wstring answer = takeAnswer(text, blanks, terminated);
+    if (terminated) {
+        e.rest = std::move(text);
+        e.hasRest = true;
+    }
+    return finish(Token::ofText(answer), echo);
 }
 
 Token Session::ask(const std::wstring& promptText, bool blanks) {
-  while (true) {
-    Token t = readToken(promptText, blanks);
-    if (t.kind == Token::Kind::Sample) continue;  // no drag in progress: motion is ignored
-    if (t.kind == Token::Kind::Text && t.text.size() > 1 && t.text[0] == L'\'' && !blanks) {
-      std::wstring name = t.text.substr(1);
-      std::wstring bare = name;
-      while (!bare.empty() && (bare[0] == L'_' || bare[0] == L'.')) bare.erase(0, 1);
-      AcEdCommand* reg = acedRegCmds->lookupGlobalCmd(bare.c_str());
-      if (!reg) reg = acedRegCmds->lookupLocalCmd(bare.c_str());
-      const HostCommandDef* host = findHostCommand(upper(bare));
-      bool ok = (reg && (reg->commandFlags() & ACRX_CMD_TRANSPARENT)) || (!reg && host && host->transparent);
-      if (!ok) {
-        noteError(L"** That command may not be invoked transparently **\n");
-        continue;
-      }
-      ++transparentDepth_;
-      runCommand(name);
-      --transparentDepth_;
-      continue;
+    while (true) {
+        Token t = readToken(promptText, blanks);
+        if (t.kind == Token::Kind::Sample) continue; // no drag in progress: motion is ignored
+        if (t.kind == Token::Kind::Text && t.text.size() > 1 && t.text[0] == L'\'' && !blanks) {
+            std::wstring name = t.text.substr(1);
+            std::wstring bare = name;
+            while (!bare.empty() && (bare[0] == L'_' || bare[0] == L'.'))
+                bare.erase(0, 1);
+            AcEdCommand* reg = acedRegCmds->lookupGlobalCmd(bare.c_str());
+            if (!reg) reg = acedRegCmds->lookupLocalCmd(bare.c_str());
+            const HostCommandDef* host = findHostCommand(upper(bare));
+            bool ok =
+                (reg && (reg->commandFlags() & ACRX_CMD_TRANSPARENT)) || (!reg && host && host->transparent);
+            if (!ok) {
+                noteError(L"** That command may not be invoked transparently **\n");
+                continue;
+            }
+            ++m_transparentDepth;
+            runCommand(name);
+            --m_transparentDepth;
+            continue;
+        }
+        return t;
     }
-    return t;
-  }
 }
 
 int Session::cmdActive() const {
-  int v = 0;
-  DocState& ds = const_cast<Session*>(this)->doc();
-  if (!ds.commandStack.empty()) v |= 1;
-  if (transparentDepth_ > 0) v |= 2;
-  if (scriptDepth_ > 0) v |= 4;
-  if (ds.lispDepth > 0) v |= 32;
-  return v;
+    int v = 0;
+    DocState& ds = const_cast<Session*>(this)->doc();
+    if (!ds.commandStack.empty()) v |= 1;
+    if (m_transparentDepth > 0) v |= 2;
+    if (m_scriptDepth > 0) v |= 4;
+    if (ds.lispDepth > 0) v |= 32;
+    return v;
 }
 
 void Session::beginCommand(const std::wstring& globalName, int flags, bool ownUndo) {
-  AcApDocument* d = document();
-  DocState& ds = doc();
-  if (ds.commandStack.empty() && !(flags & (ACRX_CMD_USEPICKSET | ACRX_CMD_REDRAW))) clearPickfirst();
-  if (d && ds.commandStack.empty())
-    acDocManager->commandLock(d, (flags & ACRX_CMD_DOCREADLOCK) ? AcAp::kRead : AcAp::kAutoWrite, globalName);
-  ds.commandStack.push_back(globalName);
-  AcDbDatabase* wdb = acdbHostApplicationServices()->workingDatabase();
-  Frame f{d, wdb, globalName, false, wdb ? wdb->undoStepCount() : 0};
-  acedEditor->fire([&](AcEditorReactor* r) { r->commandWillStart(globalName.c_str()); });
-  if (ds.commandStack.size() == 1 && !ownUndo && f.db) {
-    f.db->beginUndoGroup();
-    f.undo = true;
-  }
-  frames_.push_back(f);
+    AcApDocument* d = document();
+    DocState& ds = doc();
+    if (ds.commandStack.empty() && !(flags & (ACRX_CMD_USEPICKSET | ACRX_CMD_REDRAW))) clearPickfirst();
+    if (d && ds.commandStack.empty())
+        acDocManager->commandLock(d, (flags & ACRX_CMD_DOCREADLOCK) ? AcAp::kRead : AcAp::kAutoWrite,
+                                  globalName);
+    ds.commandStack.push_back(globalName);
+    AcDbDatabase* wdb = acdbHostApplicationServices()->workingDatabase();
+    Frame f{d, wdb, globalName, false, wdb ? wdb->undoStepCount() : 0};
+    acedEditor->fire([&](AcEditorReactor* r) { r->commandWillStart(globalName.c_str()); });
+    if (ds.commandStack.size() == 1 && !ownUndo && f.db) {
+        f.db->beginUndoGroup();
+        f.undo = true;
+    }
+    m_frames.push_back(f);
 }
 
 void Session::endCommand(const std::wstring& globalName, int outcome, bool) {
-  if (frames_.empty()) return;
-  Frame f = frames_.back();
-  frames_.pop_back();
-  // The command may have made another document current (NEW, OPEN): its
-  // own document and drawing end it.
-  bool alive = !f.doc || acDocManager->isOpen(f.doc);
-  if (f.undo && alive && f.db && f.db->undoGroupDepth() > 0) {
-    f.db->endUndoGroup();
-    // A command that changed the drawing is what U names when it takes it back.
-    if (f.doc && f.db->undoStepCount() > f.undoSteps) {
-      f.doc->state().undoNames.push_back(globalName);
-      f.doc->state().redoNames.clear();
+    if (m_frames.empty()) return;
+    Frame f = m_frames.back();
+    m_frames.pop_back();
+    // The command may have made another document current (NEW, OPEN): its
+    // own document and drawing end it.
+    bool alive = !f.doc || acDocManager->isOpen(f.doc);
+    if (f.undo && alive && f.db && f.db->undoGroupDepth() > 0) {
+        f.db->endUndoGroup();
+        // A command that changed the drawing is what U names when it takes it back.
+        if (f.doc && f.db->undoStepCount() > f.undoSteps) {
+            f.doc->state().undoNames.push_back(globalName);
+            f.doc->state().redoNames.clear();
+        }
     }
-  }
-  acedEditor->fire([&](AcEditorReactor* r) {
-    if (outcome == kCmdEnded) r->commandEnded(globalName.c_str());
-    else if (outcome == kCmdCancelled) r->commandCancelled(globalName.c_str());
-    else r->commandFailed(globalName.c_str());
-  });
-  DocState& ds = f.doc ? (alive ? f.doc->state() : *noDoc_) : *noDoc_;
-  if (!ds.commandStack.empty()) ds.commandStack.pop_back();
-  if (f.doc && alive && ds.commandStack.empty()) acDocManager->commandUnlock(f.doc, globalName);
-  if (frames_.empty() && !closeRequests_.empty()) {
-    std::vector<AcApDocument*> docs;
-    docs.swap(closeRequests_);
-    for (AcApDocument* c : docs)
-      if (acDocManager->isOpen(c)) acDocManager->closeDocument(c);
-  }
+    acedEditor->fire([&](AcEditorReactor* r) {
+        if (outcome == kCmdEnded)
+            r->commandEnded(globalName.c_str());
+        else if (outcome == kCmdCancelled)
+            r->commandCancelled(globalName.c_str());
+        else
+            r->commandFailed(globalName.c_str());
+    });
+    DocState& ds = f.doc ? (alive ? f.doc->state() : *m_noDoc) : *m_noDoc;
+    if (!ds.commandStack.empty()) ds.commandStack.pop_back();
+    if (f.doc && alive && ds.commandStack.empty()) acDocManager->commandUnlock(f.doc, globalName);
+    if (m_frames.empty() && !m_closeRequests.empty()) {
+        std::vector<AcApDocument*> docs;
+        docs.swap(m_closeRequests);
+        for (AcApDocument* c : docs)
+            if (acDocManager->isOpen(c)) acDocManager->closeDocument(c);
+    }
 }
 
 void Session::requestClose(AcApDocument* d) {
-  if (!d) return;
-  if (frames_.empty()) acDocManager->closeDocument(d);
-  else closeRequests_.push_back(d);
+    if (!d) return;
+    if (m_frames.empty())
+        acDocManager->closeDocument(d);
+    else
+        m_closeRequests.push_back(d);
 }
 
 int Session::runHost(const HostCommandDef& def, const std::wstring& globalName) {
-  std::unique_ptr<HostCommand> owned = def.make();
-  HostCommand* cmd = owned.get();
-  beginCommand(globalName, def.flags, def.ownUndo);
-  HostCommand::Step s = startGuarded(cmd);
-  while (s == HostCommand::Step::More) {
-    Token t = ask(cmd->prompt(), cmd->blanksAllowed());
-    if (t.kind == Token::Kind::End) {
-      cmd->abort();
-      s = HostCommand::Step::Cancelled;
-      break;
+    std::unique_ptr<HostCommand> owned = def.make();
+    HostCommand* cmd = owned.get();
+    beginCommand(globalName, def.flags, def.ownUndo);
+    HostCommand::Step s = startGuarded(cmd);
+    while (s == HostCommand::Step::More) {
+        Token t = ask(cmd->prompt(), cmd->blanksAllowed());
+        if (t.kind == Token::Kind::End) {
+            cmd->abort();
+            s = HostCommand::Step::Cancelled;
+            break;
+        }
+        if (!snapFilter(cmd, t)) continue;
+        s = feedGuarded(cmd, t);
     }
-    if (!snapFilter(cmd, t)) continue;
-    s = feedGuarded(cmd, t);
-  }
-  if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
-  int outcome = s == HostCommand::Step::Done ? kCmdEnded
-                : s == HostCommand::Step::Cancelled ? kCmdCancelled
-                                                    : kCmdFailed;
-  endCommand(globalName, outcome, def.ownUndo);
-  return outcome;
+    if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
+    int outcome = s == HostCommand::Step::Done        ? kCmdEnded
+                  : s == HostCommand::Step::Cancelled ? kCmdCancelled
+                                                      : kCmdFailed;
+    endCommand(globalName, outcome, def.ownUndo);
+    return outcome;
 }
 
 bool Session::runRegistered(const std::wstring& globalName, void* p) {
-  auto* cmd = static_cast<AcEdCommand*>(p);
-  AcRxFunctionPtr fn = cmd->functionAddr();
-  void* app = cmd->appId();
-  int flags = cmd->commandFlags();
-  beginCommand(globalName, flags);
-  int outcome = kCmdEnded;
-  {
-    AppScope scope(app);
-    try {
-      fn();
-    } catch (...) {
-      outcome = kCmdFailed;
+    auto* cmd = static_cast<AcEdCommand*>(p);
+    AcRxFunctionPtr fn = cmd->functionAddr();
+    void* app = cmd->appId();
+    int flags = cmd->commandFlags();
+    beginCommand(globalName, flags);
+    int outcome = kCmdEnded;
+    {
+        AppScope scope(app);
+        try {
+            fn();
+        } catch (...) {
+            outcome = kCmdFailed;
+        }
     }
-  }
-  // A host command the function left pending runs on with the user's answers.
-  if (outcome == kCmdEnded) finishPendingHost();
-  endCommand(globalName, outcome);
-  return true;
+    // A host command the function left pending runs on with the user's answers.
+    if (outcome == kCmdEnded) finishPendingHost();
+    endCommand(globalName, outcome);
+    return true;
 }
 
 namespace {
 
 struct ParsedName {
-  std::wstring bare;
-  bool builtinOnly = false;  // "." prefix
-  bool global = false;       // "_" prefix
+    std::wstring bare;
+    bool builtinOnly = false; // "." prefix
+    bool global = false;      // "_" prefix
 };
 
 ParsedName parseName(const std::wstring& typed) {
-  ParsedName p;
-  size_t i = 0;
-  while (i < typed.size() && (typed[i] == L'_' || typed[i] == L'.' || typed[i] == L'\'')) {
-    if (typed[i] == L'_') p.global = true;
-    if (typed[i] == L'.') p.builtinOnly = true;
-    ++i;
-  }
-  p.bare = typed.substr(i);
-  return p;
+    ParsedName p;
+    size_t i = 0;
+    while (i < typed.size() && (typed[i] == L'_' || typed[i] == L'.' || typed[i] == L'\'')) {
+        if (typed[i] == L'_') p.global = true;
+        if (typed[i] == L'.') p.builtinOnly = true;
+        ++i;
+    }
+    p.bare = typed.substr(i);
+    return p;
 }
 
 // Host commands that run without an open drawing.
 bool runsWithoutDrawing(const std::wstring& global) {
-  static const wchar_t* names[] = {L"NEW", L"QNEW", L"OPEN", L"QUIT", L"EXIT", L"SCRIPT", L"ARX", L"SETVAR",
-                                   L"OPTIONS", L"MENULOAD", L"MENUUNLOAD"};
-  for (const wchar_t* n : names)
-    if (global == n) return true;
-  return false;
+    static const wchar_t* names[] = {L"NEW", L"QNEW",   L"OPEN",    L"QUIT",     L"EXIT",      L"SCRIPT",
+                                     L"ARX", L"SETVAR", L"OPTIONS", L"MENULOAD", L"MENUUNLOAD"};
+    for (const wchar_t* n : names)
+        if (global == n) return true;
+    return false;
 }
 
-}  // namespace
+} // namespace
 
 bool Session::runCommand(const std::wstring& typed) {
-  ParsedName n = parseName(typed);
-  if (n.bare.empty()) return false;
-  if (!n.builtinOnly) {
-    AcEdCommand* cmd = n.global ? acedRegCmds->lookupGlobalCmd(n.bare.c_str()) : nullptr;
-    if (!cmd && !n.global) {
-      cmd = acedRegCmds->lookupLocalCmd(n.bare.c_str());
-      if (!cmd) cmd = acedRegCmds->lookupGlobalCmd(n.bare.c_str());
+    ParsedName n = parseName(typed);
+    if (n.bare.empty()) return false;
+    if (!n.builtinOnly) {
+        AcEdCommand* cmd = n.global ? acedRegCmds->lookupGlobalCmd(n.bare.c_str()) : nullptr;
+        if (!cmd && !n.global) {
+            cmd = acedRegCmds->lookupLocalCmd(n.bare.c_str());
+            if (!cmd) cmd = acedRegCmds->lookupGlobalCmd(n.bare.c_str());
+        }
+        if (cmd) {
+            doc().lastCommand = typed;
+            return runRegistered(cmd->globalName(), cmd);
+        }
     }
-    if (cmd) {
-      doc().lastCommand = typed;
-      return runRegistered(cmd->globalName(), cmd);
+    std::wstring global = upper(n.bare);
+    if (const HostCommandDef* def = findHostCommand(global)) {
+        if (!document() && !runsWithoutDrawing(global)) {
+            noteError(L"** " + global + L" needs an open drawing **\n");
+            return false;
+        }
+        doc().lastCommand = typed;
+        runHost(*def, global);
+        return true;
     }
-  }
-  std::wstring global = upper(n.bare);
-  if (const HostCommandDef* def = findHostCommand(global)) {
-    if (!document() && !runsWithoutDrawing(global)) {
-      noteError(L"** " + global + L" needs an open drawing **\n");
-      return false;
+    // An application registered to load on this command comes in now.
+    if (!n.builtinOnly && demandLoadForCommand(global)) {
+        if (AcEdCommand* cmd = acedRegCmds->lookupGlobalCmd(n.bare.c_str())) {
+            doc().lastCommand = typed;
+            return runRegistered(cmd->globalName(), cmd);
+        }
     }
-    doc().lastCommand = typed;
-    runHost(*def, global);
-    return true;
-  }
-  // An application registered to load on this command comes in now.
-  if (!n.builtinOnly && demandLoadForCommand(global)) {
-    if (AcEdCommand* cmd = acedRegCmds->lookupGlobalCmd(n.bare.c_str())) {
-      doc().lastCommand = typed;
-      return runRegistered(cmd->globalName(), cmd);
-    }
-  }
-  acedEditor->fire([&](AcEditorReactor* r) { r->unknownCommand(global.c_str()); });
-  noteError(L"Unknown command \"" + global + L"\".  Press F1 for help.\n");
-  return false;
+    acedEditor->fire([&](AcEditorReactor* r) { r->unknownCommand(global.c_str()); });
+    noteError(L"Unknown command \"" + global + L"\".  Press F1 for help.\n");
+    return false;
 }
 
 void Session::executeTyped(const std::wstring& text) {
-  if (!text.empty() && text[0] == L'(') {
-    LispValue result;
-    if (lispEvalTopLevel(text, result)) output(lispPrint(result) + L"\n");
-    return;
-  }
-  runCommand(text);
+    if (!text.empty() && text[0] == L'(') {
+        LispValue result;
+        if (lispEvalTopLevel(text, result)) output(lispPrint(result) + L"\n");
+        return;
+    }
+    runCommand(text);
 }
 
 void Session::runCommandLoop() {
-  while (!quit_) {
+    while (!m_quit) {
+        acDocManager->runApplicationContextQueue();
+        if (doc().pendingHost) finishPendingHost();
+        // Messages that panels posted (focus back to the main window ...) arrive
+        // between commands, as the host's message loop delivers them.
+        win::DispatchPostedMessages();
+        Token t = ask(L"\nCommand: ", false);
+        if (t.kind == Token::Kind::End) break;
+        if (t.kind == Token::Kind::Cancel) {
+            output(L"*Cancel*\n");
+            continue;
+        }
+        if (t.kind == Token::Kind::Enter) {
+            std::wstring last = doc().lastCommand;
+            if (!last.empty()) runCommand(last);
+            continue;
+        }
+        if (t.kind != Token::Kind::Text) continue;
+        executeTyped(t.text);
+    }
     acDocManager->runApplicationContextQueue();
-    if (doc().pendingHost) finishPendingHost();
-    // Messages that panels posted (focus back to the main window ...) arrive
-    // between commands, as the host's message loop delivers them.
-    win::DispatchPostedMessages();
-    Token t = ask(L"\nCommand: ", false);
-    if (t.kind == Token::Kind::End) break;
-    if (t.kind == Token::Kind::Cancel) {
-      output(L"*Cancel*\n");
-      continue;
-    }
-    if (t.kind == Token::Kind::Enter) {
-      std::wstring last = doc().lastCommand;
-      if (!last.empty()) runCommand(last);
-      continue;
-    }
-    if (t.kind != Token::Kind::Text) continue;
-    executeTyped(t.text);
-  }
-  acDocManager->runApplicationContextQueue();
 }
 
 void Session::finishPendingHost() {
-  DocState& ds = doc();
-  while (ds.pendingHost) {
-    Token t = ask(ds.pendingHost->prompt(), ds.pendingHost->blanksAllowed());
-    HostCommand::Step s;
-    if (t.kind == Token::Kind::End) {
-      ds.pendingHost->abort();
-      s = HostCommand::Step::Cancelled;
-    } else {
-      if (!snapFilter(ds.pendingHost.get(), t)) continue;
-      s = feedGuarded(ds.pendingHost.get(), t);
+    DocState& ds = doc();
+    while (ds.pendingHost) {
+        Token t = ask(ds.pendingHost->prompt(), ds.pendingHost->blanksAllowed());
+        HostCommand::Step s;
+        if (t.kind == Token::Kind::End) {
+            ds.pendingHost->abort();
+            s = HostCommand::Step::Cancelled;
+        } else {
+            if (!snapFilter(ds.pendingHost.get(), t)) continue;
+            s = feedGuarded(ds.pendingHost.get(), t);
+        }
+        if (s == HostCommand::Step::More) continue;
+        std::wstring name = ds.pendingHostName;
+        ds.pendingHost.reset();
+        ds.pendingHostName.clear();
+        if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
+        const HostCommandDef* def = findHostCommand(name);
+        endCommand(name,
+                   s == HostCommand::Step::Done        ? kCmdEnded
+                   : s == HostCommand::Step::Cancelled ? kCmdCancelled
+                                                       : kCmdFailed,
+                   def && def->ownUndo);
     }
-    if (s == HostCommand::Step::More) continue;
-    std::wstring name = ds.pendingHostName;
-    ds.pendingHost.reset();
-    ds.pendingHostName.clear();
-    if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
-    const HostCommandDef* def = findHostCommand(name);
-    endCommand(name,
-               s == HostCommand::Step::Done ? kCmdEnded
-               : s == HostCommand::Step::Cancelled ? kCmdCancelled
-                                                   : kCmdFailed,
-               def && def->ownUndo);
-  }
 }
 
 int Session::commandTokens(const std::vector<Token>& tokens) {
-  DocState& ds = doc();
-  size_t i = 0;
-  if (tokens.empty()) {
-    if (!ds.pendingHost) return RTNORM;
-  }
-  std::vector<Token> work = tokens;
-  // The end-of-list code alone cancels a pending command, as (command)
-  // without arguments does.
-  if (work.empty()) work.push_back(Token::of(Token::Kind::Cancel));
-  while (i < work.size()) {
-    if (!ds.pendingHost) {
-      const Token& first = work[i++];
-      if (first.kind == Token::Kind::Enter) continue;
-      if (first.kind == Token::Kind::Cancel) continue;
-      // The closing bracket of an (entity point) answer that ended the command.
-      if (first.kind == Token::Kind::ListEnd) continue;
-      if (first.kind != Token::Kind::Text) return RTERROR;
-      ParsedName n = parseName(first.text);
-      AcEdCommand* reg = nullptr;
-      if (!n.builtinOnly) {
-        reg = acedRegCmds->lookupGlobalCmd(n.bare.c_str());
-        if (!reg && !n.global) reg = acedRegCmds->lookupLocalCmd(n.bare.c_str());
-      }
-      std::wstring global = upper(n.bare);
-      const HostCommandDef* def = reg ? nullptr : findHostCommand(global);
-      if (reg) {
-        // A module's command run from code: the remaining tokens are its
-        // typed answers.
-        QueueInput q;
-        for (; i < work.size(); ++i) {
-          if (work[i].kind == Token::Kind::Cancel) q.cancel();
-          else q.push(tokenText(work[i]));
+    DocState& ds = doc();
+    size_t i = 0;
+    if (tokens.empty()) {
+        if (!ds.pendingHost) return RTNORM;
+    }
+    std::vector<Token> work = tokens;
+    // The end-of-list code alone cancels a pending command, as (command)
+    // without arguments does.
+    if (work.empty()) work.push_back(Token::of(Token::Kind::Cancel));
+    while (i < work.size()) {
+        if (!ds.pendingHost) {
+            const Token& first = work[i++];
+            if (first.kind == Token::Kind::Enter) continue;
+            if (first.kind == Token::Kind::Cancel) continue;
+            // The closing bracket of an (entity point) answer that ended the command.
+            if (first.kind == Token::Kind::ListEnd) continue;
+            if (first.kind != Token::Kind::Text) return RTERROR;
+            ParsedName n = parseName(first.text);
+            AcEdCommand* reg = nullptr;
+            if (!n.builtinOnly) {
+                reg = acedRegCmds->lookupGlobalCmd(n.bare.c_str());
+                if (!reg && !n.global) reg = acedRegCmds->lookupLocalCmd(n.bare.c_str());
+            }
+            std::wstring global = upper(n.bare);
+            const HostCommandDef* def = reg ? nullptr : findHostCommand(global);
+            if (reg) {
+                // A module's command run from code: the remaining tokens are its
+                // typed answers.
+                QueueInput q;
+                for (; i < work.size(); ++i) {
+                    if (work[i].kind == Token::Kind::Cancel)
+                        q.cancel();
+                    else
+                        q.push(tokenText(work[i]));
+                }
+                pushInput(&q);
+                runRegistered(reg->globalName(), reg);
+                popInput(&q);
+                return RTNORM;
+            }
+            if (!def) {
+                acedEditor->fire([&](AcEditorReactor* r) { r->unknownCommand(global.c_str()); });
+                output(L"Unknown command \"" + global + L"\".  Press F1 for help.\n");
+                return RTERROR;
+            }
+            if (!document() && !runsWithoutDrawing(global)) {
+                output(L"** " + global + L" needs an open drawing **\n");
+                return RTREJ;
+            }
+            ds.pendingHost = def->make();
+            ds.pendingHostName = global;
+            beginCommand(global, def->flags, def->ownUndo);
+            HostCommand::Step s = startGuarded(ds.pendingHost.get());
+            if (s != HostCommand::Step::More) {
+                ds.pendingHost.reset();
+                ds.pendingHostName.clear();
+                endCommand(global, s == HostCommand::Step::Done ? kCmdEnded : kCmdFailed, def->ownUndo);
+                if (s == HostCommand::Step::Failed) return RTERROR;
+            }
+            continue;
         }
-        pushInput(&q);
-        runRegistered(reg->globalName(), reg);
-        popInput(&q);
-        return RTNORM;
-      }
-      if (!def) {
-        acedEditor->fire([&](AcEditorReactor* r) { r->unknownCommand(global.c_str()); });
-        output(L"Unknown command \"" + global + L"\".  Press F1 for help.\n");
-        return RTERROR;
-      }
-      if (!document() && !runsWithoutDrawing(global)) {
-        output(L"** " + global + L" needs an open drawing **\n");
-        return RTREJ;
-      }
-      ds.pendingHost = def->make();
-      ds.pendingHostName = global;
-      beginCommand(global, def->flags, def->ownUndo);
-      HostCommand::Step s = startGuarded(ds.pendingHost.get());
-      if (s != HostCommand::Step::More) {
+        Token t = work[i++];
+        output(ds.pendingHost->prompt() + tokenText(t) + L"\n");
+        if (!snapFilter(ds.pendingHost.get(), t)) continue;
+        HostCommand::Step s = feedGuarded(ds.pendingHost.get(), t);
+        if (s == HostCommand::Step::More) continue;
+        std::wstring name = ds.pendingHostName;
         ds.pendingHost.reset();
         ds.pendingHostName.clear();
-        endCommand(global, s == HostCommand::Step::Done ? kCmdEnded : kCmdFailed, def->ownUndo);
+        if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
+        const HostCommandDef* def = findHostCommand(name);
+        endCommand(name,
+                   s == HostCommand::Step::Done        ? kCmdEnded
+                   : s == HostCommand::Step::Cancelled ? kCmdCancelled
+                                                       : kCmdFailed,
+                   def && def->ownUndo);
+        if (s == HostCommand::Step::Cancelled) return RTCAN;
         if (s == HostCommand::Step::Failed) return RTERROR;
-      }
-      continue;
     }
-    Token t = work[i++];
-    output(ds.pendingHost->prompt() + tokenText(t) + L"\n");
-    if (!snapFilter(ds.pendingHost.get(), t)) continue;
-    HostCommand::Step s = feedGuarded(ds.pendingHost.get(), t);
-    if (s == HostCommand::Step::More) continue;
-    std::wstring name = ds.pendingHostName;
-    ds.pendingHost.reset();
-    ds.pendingHostName.clear();
-    if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
-    const HostCommandDef* def = findHostCommand(name);
-    endCommand(name,
-               s == HostCommand::Step::Done ? kCmdEnded
-               : s == HostCommand::Step::Cancelled ? kCmdCancelled
-                                                   : kCmdFailed,
-               def && def->ownUndo);
-    if (s == HostCommand::Step::Cancelled) return RTCAN;
-    if (s == HostCommand::Step::Failed) return RTERROR;
-  }
-  return RTNORM;
+    return RTNORM;
 }
 
-}  // namespace ed
+} // namespace ed

@@ -21,191 +21,193 @@ namespace {
 using Step = HostCommand::Step;
 
 std::wstring unquote(std::wstring s) {
-  if (s.size() >= 2 && s.front() == L'"' && s.back() == L'"') s = s.substr(1, s.size() - 2);
-  return s;
+    if (s.size() >= 2 && s.front() == L'"' && s.back() == L'"') s = s.substr(1, s.size() - 2);
+    return s;
 }
 
 std::wstring withExtension(std::wstring name, const wchar_t* ext) {
-  auto slash = name.find_last_of(L"/\\");
-  auto dot = name.rfind(L'.');
-  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) name += ext;
-  return name;
+    auto slash = name.find_last_of(L"/\\");
+    auto dot = name.rfind(L'.');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) name += ext;
+    return name;
 }
 
 // A command that asks one file name (blanks allowed) and acts on it.
 class FileNameCommand : public HostCommand {
- public:
-  using Action = std::function<Step(const std::wstring&)>;
-  FileNameCommand(std::function<std::wstring()> prompt, Action act) : prompt_(std::move(prompt)), act_(std::move(act)) {}
-  std::wstring prompt() const override { return prompt_(); }
-  bool blanksAllowed() const override { return true; }
-  Step feed(const Token& t) override {
-    if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-    return act_(t.kind == Token::Kind::Enter ? std::wstring() : unquote(tokenText(t)));
-  }
+public:
+    using Action = std::function<Step(const std::wstring&)>;
+    FileNameCommand(std::function<std::wstring()> prompt, Action act)
+        : m_prompt(std::move(prompt)), m_act(std::move(act)) {}
+    std::wstring prompt() const override { return m_prompt(); }
+    bool blanksAllowed() const override { return true; }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        return m_act(t.kind == Token::Kind::Enter ? std::wstring() : unquote(tokenText(t)));
+    }
 
- private:
-  std::function<std::wstring()> prompt_;
-  Action act_;
+private:
+    std::function<std::wstring()> m_prompt;
+    Action m_act;
 };
 
 std::wstring currentName() {
-  AcApDocument* d = acDocManager->curDocument();
-  return d ? std::wstring(*d->fileName() ? d->fileName() : d->docTitle()) : L"";
+    AcApDocument* d = acDocManager->curDocument();
+    return d ? std::wstring(*d->fileName() ? d->fileName() : d->docTitle()) : L"";
 }
 
 Step saveTo(const std::wstring& given, bool asNew) {
-  AcApDocument* d = acDocManager->curDocument();
-  if (!d) return Step::Failed;
-  std::wstring name = given.empty() ? std::wstring(d->fileName()) : given;
-  if (name.empty()) name = d->docTitle();
-  name = withExtension(name, L".dwg");
-  std::wstring error;
-  if (!saveDocument(d, name, error)) {
-    session().noteError(L"Unable to save " + name + L": " + error + L"\n");
-    return Step::Failed;
-  }
-  (void)asNew;
-  return Step::Done;
+    AcApDocument* d = acDocManager->curDocument();
+    if (!d) return Step::Failed;
+    std::wstring name = given.empty() ? std::wstring(d->fileName()) : given;
+    if (name.empty()) name = d->docTitle();
+    name = withExtension(name, L".dwg");
+    std::wstring error;
+    if (!saveDocument(d, name, error)) {
+        session().noteError(L"Unable to save " + name + L": " + error + L"\n");
+        return Step::Failed;
+    }
+    (void)asNew;
+    return Step::Done;
 }
 
 class NewCommand : public HostCommand {
- public:
-  std::wstring prompt() const override { return L"\nEnter template file name or [. (for none)] <>: "; }
-  bool blanksAllowed() const override { return true; }
-  Step feed(const Token& t) override {
-    if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-    std::wstring w = answerWord(t);
-    // Answers to a "save changes?" question that the host may ask first.
-    if (w == L"Y" || w == L"YES" || w == L"N" || w == L"NO") return Step::More;
-    std::wstring tpl = t.kind == Token::Kind::Enter || w == L"." ? L"" : unquote(tokenText(t));
-    if (!acDocManager->newDocument(tpl)) {
-      session().noteError(acDocManager->lastError() + L"\n");
-      return Step::Failed;
+public:
+    std::wstring prompt() const override { return L"\nEnter template file name or [. (for none)] <>: "; }
+    bool blanksAllowed() const override { return true; }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        std::wstring w = answerWord(t);
+        // Answers to a "save changes?" question that the host may ask first.
+        if (w == L"Y" || w == L"YES" || w == L"N" || w == L"NO") return Step::More;
+        std::wstring tpl = t.kind == Token::Kind::Enter || w == L"." ? L"" : unquote(tokenText(t));
+        if (!acDocManager->newDocument(tpl)) {
+            session().noteError(acDocManager->lastError() + L"\n");
+            return Step::Failed;
+        }
+        return Step::Done;
     }
-    return Step::Done;
-  }
 };
 
 class SaveAsCommand : public HostCommand {
- public:
-  std::wstring prompt() const override {
-    if (confirm_) return L"\nA drawing with this name already exists.\nDo you want to replace it? [Yes/No] <N>: ";
-    return L"\nSave drawing as <" + currentName() + L">: ";
-  }
-  bool blanksAllowed() const override { return !confirm_; }
-  Step feed(const Token& t) override {
-    if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-    if (confirm_) {
-      std::wstring w = answerWord(t);
-      if (w == L"Y" || w == L"YES") return saveTo(name_, true);
-      return Step::Cancelled;
+public:
+    std::wstring prompt() const override {
+        if (m_confirm)
+            return L"\nA drawing with this name already exists.\nDo you want to replace it? [Yes/No] <N>: ";
+        return L"\nSave drawing as <" + currentName() + L">: ";
     }
-    AcApDocument* d = acDocManager->curDocument();
-    name_ = t.kind == Token::Kind::Enter ? currentName() : unquote(tokenText(t));
-    name_ = withExtension(name_, L".dwg");
-    std::error_code ec;
-    std::filesystem::path target = win::MapPath(name_);
-    bool same = d && *d->fileName() && std::filesystem::equivalent(target, win::MapPath(d->fileName()), ec);
-    if (!same && std::filesystem::exists(target, ec)) {
-      confirm_ = true;
-      return Step::More;
+    bool blanksAllowed() const override { return !m_confirm; }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        if (m_confirm) {
+            std::wstring w = answerWord(t);
+            if (w == L"Y" || w == L"YES") return saveTo(m_name, true);
+            return Step::Cancelled;
+        }
+        AcApDocument* d = acDocManager->curDocument();
+        m_name = t.kind == Token::Kind::Enter ? currentName() : unquote(tokenText(t));
+        m_name = withExtension(m_name, L".dwg");
+        std::error_code ec;
+        std::filesystem::path target = win::MapPath(m_name);
+        bool same =
+            d && *d->fileName() && std::filesystem::equivalent(target, win::MapPath(d->fileName()), ec);
+        if (!same && std::filesystem::exists(target, ec)) {
+            m_confirm = true;
+            return Step::More;
+        }
+        return saveTo(m_name, true);
     }
-    return saveTo(name_, true);
-  }
 
- private:
-  bool confirm_ = false;
-  std::wstring name_;
+private:
+    bool m_confirm = false;
+    std::wstring m_name;
 };
 
 class ScriptCommand : public HostCommand {
- public:
-  std::wstring prompt() const override { return L"\nEnter script file name: "; }
-  bool blanksAllowed() const override { return true; }
-  Step feed(const Token& t) override {
-    if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-    if (t.kind == Token::Kind::Enter) return Step::Done;
-    std::wstring name = withExtension(unquote(tokenText(t)), L".scr");
-    std::string error;
-    if (!runScriptFile(name, error)) {
-      session().noteError(L"Unable to run script " + name + L": " + fromUtf8(error) + L"\n");
-      return Step::Failed;
+public:
+    std::wstring prompt() const override { return L"\nEnter script file name: "; }
+    bool blanksAllowed() const override { return true; }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        if (t.kind == Token::Kind::Enter) return Step::Done;
+        std::wstring name = withExtension(unquote(tokenText(t)), L".scr");
+        std::string error;
+        if (!runScriptFile(name, error)) {
+            session().noteError(L"Unable to run script " + name + L": " + fromUtf8(error) + L"\n");
+            return Step::Failed;
+        }
+        return Step::Done;
     }
-    return Step::Done;
-  }
 };
 
 // CLOSE: the drawing goes once the command has ended.
 class CloseCommand : public HostCommand {
- public:
-  std::wstring prompt() const override { return L""; }
-  Step start() override {
-    session().requestClose(acDocManager->curDocument());
-    return Step::Done;
-  }
-  Step feed(const Token&) override { return Step::Done; }
+public:
+    std::wstring prompt() const override { return L""; }
+    Step start() override {
+        session().requestClose(acDocManager->curDocument());
+        return Step::Done;
+    }
+    Step feed(const Token&) override { return Step::Done; }
 };
 
-template <typename T>
-HostCommandFactory factory() {
-  return [] { return std::make_unique<T>(); };
+template <typename T> HostCommandFactory factory() {
+    return [] { return std::make_unique<T>(); };
 }
 
-}  // namespace
+} // namespace
 
 void registerFileCommands() {
-  registerHostCommand(L"NEW", factory<NewCommand>());
-  registerHostCommand(L"QNEW", factory<NewCommand>());
-  registerHostCommand(L"OPEN", [] {
-    return std::make_unique<FileNameCommand>(
-        [] { return std::wstring(L"\nEnter name of drawing to open: "); },
-        [](const std::wstring& name) {
-          if (name.empty()) return Step::Cancelled;
-          if (!acDocManager->openDocument(withExtension(name, L".dwg"))) {
-            session().noteError(acDocManager->lastError() + L"\n");
-            return Step::Failed;
-          }
-          return Step::Done;
-        });
-  });
-  registerHostCommand(L"SAVEAS", factory<SaveAsCommand>());
-  registerHostCommand(L"SAVE", factory<SaveAsCommand>());
-  registerHostCommand(L"QSAVE", [] {
-    AcApDocument* d = acDocManager->curDocument();
-    if (d && *d->fileName())
-      return std::unique_ptr<HostCommand>(std::make_unique<FileNameCommand>(
-          [] { return std::wstring(); }, [](const std::wstring&) { return saveTo(L"", false); }));
-    return std::unique_ptr<HostCommand>(std::make_unique<SaveAsCommand>());
-  });
-  registerHostCommand(L"DXFOUT", [] {
-    return std::make_unique<FileNameCommand>(
-        [] {
-          std::wstring n = currentName();
-          auto dot = n.rfind(L'.');
-          if (dot != std::wstring::npos) n.resize(dot);
-          return L"\nEnter file name <" + n + L".dxf>: ";
-        },
-        [](const std::wstring& given) {
-          AcApDocument* d = acDocManager->curDocument();
-          if (!d) return Step::Failed;
-          std::wstring name = given;
-          if (name.empty()) {
-            name = currentName();
-            auto dot = name.rfind(L'.');
-            if (dot != std::wstring::npos) name.resize(dot);
-          }
-          name = withExtension(name, L".dxf");
-          std::wstring error;
-          if (!exportDxf(d, name, error)) {
-            session().noteError(L"Unable to write " + name + L": " + error + L"\n");
-            return Step::Failed;
-          }
-          return Step::Done;
-        });
-  });
-  registerHostCommand(L"CLOSE", [] { return std::make_unique<CloseCommand>(); });
-  registerHostCommand(L"SCRIPT", factory<ScriptCommand>(), true);
+    registerHostCommand(L"NEW", factory<NewCommand>());
+    registerHostCommand(L"QNEW", factory<NewCommand>());
+    registerHostCommand(L"OPEN", [] {
+        return std::make_unique<FileNameCommand>(
+            [] { return std::wstring(L"\nEnter name of drawing to open: "); },
+            [](const std::wstring& name) {
+                if (name.empty()) return Step::Cancelled;
+                if (!acDocManager->openDocument(withExtension(name, L".dwg"))) {
+                    session().noteError(acDocManager->lastError() + L"\n");
+                    return Step::Failed;
+                }
+                return Step::Done;
+            });
+    });
+    registerHostCommand(L"SAVEAS", factory<SaveAsCommand>());
+    registerHostCommand(L"SAVE", factory<SaveAsCommand>());
+    registerHostCommand(L"QSAVE", [] {
+        AcApDocument* d = acDocManager->curDocument();
+        if (d && *d->fileName())
+            return std::unique_ptr<HostCommand>(std::make_unique<FileNameCommand>(
+                [] { return std::wstring(); }, [](const std::wstring&) { return saveTo(L"", false); }));
+        return std::unique_ptr<HostCommand>(std::make_unique<SaveAsCommand>());
+    });
+    registerHostCommand(L"DXFOUT", [] {
+        return std::make_unique<FileNameCommand>(
+            [] {
+                std::wstring n = currentName();
+                auto dot = n.rfind(L'.');
+                if (dot != std::wstring::npos) n.resize(dot);
+                return L"\nEnter file name <" + n + L".dxf>: ";
+            },
+            [](const std::wstring& given) {
+                AcApDocument* d = acDocManager->curDocument();
+                if (!d) return Step::Failed;
+                std::wstring name = given;
+                if (name.empty()) {
+                    name = currentName();
+                    auto dot = name.rfind(L'.');
+                    if (dot != std::wstring::npos) name.resize(dot);
+                }
+                name = withExtension(name, L".dxf");
+                std::wstring error;
+                if (!exportDxf(d, name, error)) {
+                    session().noteError(L"Unable to write " + name + L": " + error + L"\n");
+                    return Step::Failed;
+                }
+                return Step::Done;
+            });
+    });
+    registerHostCommand(L"CLOSE", [] { return std::make_unique<CloseCommand>(); });
+    registerHostCommand(L"SCRIPT", factory<ScriptCommand>(), true);
 }
 
-}  // namespace ed
+} // namespace ed

@@ -19,166 +19,211 @@ using Get = std::function<bool(AcDbDatabase*, SysValue&)>;
 using Set = std::function<bool(AcDbDatabase*, const SysValue&)>;
 
 struct Binding {
-  Get get;
-  Set set;
+    Get get;
+    Set set;
 };
 
-template <typename Table>
-bool recordName(AcDbObjectId id, SysValue& v) {
-  AcDbSymbolTableRecord* rec = nullptr;
-  if (acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return false;
-  v.s = rec->getName();
-  rec->close();
-  return true;
+template <typename Table> bool recordName(AcDbObjectId id, SysValue& v) {
+    AcDbSymbolTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return false;
+    v.s = rec->getName();
+    rec->close();
+    return true;
 }
 
 // The id of a named record of a table, or null.
 template <typename Table>
 AcDbObjectId recordId(AcDbDatabase* db, AcDbObjectId tableId, const std::wstring& name) {
-  Table* table = nullptr;
-  if (acdbOpenObject(table, tableId, AcDb::kForRead) != Acad::eOk) return {};
-  AcDbObjectId id;
-  if (table->getAt(name.c_str(), id) != Acad::eOk) id = AcDbObjectId();
-  table->close();
-  (void)db;
-  return id;
+    Table* table = nullptr;
+    if (acdbOpenObject(table, tableId, AcDb::kForRead) != Acad::eOk) return {};
+    AcDbObjectId id;
+    if (table->getAt(name.c_str(), id) != Acad::eOk) id = AcDbObjectId();
+    table->close();
+    (void)db;
+    return id;
 }
 
 std::map<std::wstring, Binding>& bindings() {
-  static std::map<std::wstring, Binding> b = [] {
-    std::map<std::wstring, Binding> m;
-#define REAL(NAME, getter, Setter)                                                      \
-  m[NAME] = Binding{[](AcDbDatabase* db, SysValue& v) { v.r = db->getter(); return true; }, \
-                    [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(v.r) == Acad::eOk; }};
-#define INT(NAME, getter, Setter)                                                                     \
-  m[NAME] = Binding{[](AcDbDatabase* db, SysValue& v) { v.i = static_cast<long>(db->getter()); return true; }, \
-                    [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(static_cast<int>(v.i)) == Acad::eOk; }};
-#define BOOL(NAME, getter, Setter)                                                      \
-  m[NAME] = Binding{[](AcDbDatabase* db, SysValue& v) { v.i = db->getter() ? 1 : 0; return true; }, \
-                    [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(v.i != 0) == Acad::eOk; }};
-#define POINT3(NAME, getter, Setter)                                                    \
-  m[NAME] = Binding{[](AcDbDatabase* db, SysValue& v) { v.p = db->getter(); return true; }, \
-                    [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(v.p) == Acad::eOk; }};
-#define VECTOR3(NAME, getter, Setter)                                                   \
-  m[NAME] = Binding{[](AcDbDatabase* db, SysValue& v) { v.p = db->getter().asPoint(); return true; }, \
-                    [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(v.p.asVector()) == Acad::eOk; }};
-#define POINT2(NAME, getter, Setter)                                                                   \
-  m[NAME] = Binding{[](AcDbDatabase* db, SysValue& v) { AcGePoint2d p = db->getter(); v.p.set(p.x, p.y, 0); return true; }, \
-                    [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(AcGePoint2d(v.p.x, v.p.y)) == Acad::eOk; }};
-    REAL(L"TEXTSIZE", textsize, Textsize)
-    REAL(L"LTSCALE", ltscale, Ltscale)
-    REAL(L"CELTSCALE", celtscale, Celtscale)
-    REAL(L"FILLETRAD", filletrad, Filletrad)
-    REAL(L"CHAMFERA", chamfera, Chamfera)
-    REAL(L"CHAMFERB", chamferb, Chamferb)
-    REAL(L"ANGBASE", angbase, Angbase)
-    REAL(L"PDSIZE", pdsize, Pdsize)
-    INT(L"LUPREC", luprec, Luprec)
-    INT(L"AUNITS", aunits, Aunits)
-    INT(L"AUPREC", auprec, Auprec)
-    INT(L"PDMODE", pdmode, Pdmode)
-    BOOL(L"ANGDIR", angdir, Angdir)
-    BOOL(L"ORTHOMODE", orthomode, Orthomode)
-    BOOL(L"REGENMODE", regenmode, Regenmode)
-    BOOL(L"MIRRTEXT", mirrtext, Mirrtext)
-    BOOL(L"LIMCHECK", limcheck, Limcheck)
-    POINT3(L"INSBASE", insbase, Insbase)
-    POINT3(L"UCSORG", ucsorg, Ucsorg)
-    VECTOR3(L"UCSXDIR", ucsxdir, Ucsxdir)
-    VECTOR3(L"UCSYDIR", ucsydir, Ucsydir)
-    POINT2(L"LIMMIN", limmin, Limmin)
-    POINT2(L"LIMMAX", limmax, Limmax)
-    REAL(L"DIMSCALE", dimscale, Dimscale)
-    REAL(L"DIMASZ", dimasz, Dimasz)
-    REAL(L"DIMTXT", dimtxt, Dimtxt)
-    REAL(L"DIMTSZ", dimtsz, Dimtsz)
-    REAL(L"DIMLFAC", dimlfac, Dimlfac)
-    INT(L"DIMDEC", dimdec, Dimdec)
-    BOOL(L"DIMSAH", dimsah, Dimsah)
-    BOOL(L"DIMUPT", dimupt, Dimupt)
+    static std::map<std::wstring, Binding> b = [] {
+        std::map<std::wstring, Binding> m;
+#define REAL(NAME, getter, Setter)                                                                           \
+    m[NAME] =                                                                                                \
+        Binding{[](AcDbDatabase* db, SysValue& v) {                                                          \
+                    v.r = db->getter();                                                                      \
+                    return true;                                                                             \
+                },                                                                                           \
+                [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(v.r) == Acad::eOk; }};
+#define INT(NAME, getter, Setter)                                                                            \
+    m[NAME] = Binding{[](AcDbDatabase* db, SysValue& v) {                                                    \
+                          v.i = static_cast<long>(db->getter());                                             \
+                          return true;                                                                       \
+                      },                                                                                     \
+                      [](AcDbDatabase* db, const SysValue& v) {                                              \
+                          return db->set##Setter(static_cast<int>(v.i)) == Acad::eOk;                        \
+                      }};
+#define BOOL(NAME, getter, Setter)                                                                           \
+    m[NAME] =                                                                                                \
+        Binding{[](AcDbDatabase* db, SysValue& v) {                                                          \
+                    v.i = db->getter() ? 1 : 0;                                                              \
+                    return true;                                                                             \
+                },                                                                                           \
+                [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(v.i != 0) == Acad::eOk; }};
+#define POINT3(NAME, getter, Setter)                                                                         \
+    m[NAME] =                                                                                                \
+        Binding{[](AcDbDatabase* db, SysValue& v) {                                                          \
+                    v.p = db->getter();                                                                      \
+                    return true;                                                                             \
+                },                                                                                           \
+                [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(v.p) == Acad::eOk; }};
+#define VECTOR3(NAME, getter, Setter)                                                                        \
+    m[NAME] = Binding{                                                                                       \
+        [](AcDbDatabase* db, SysValue& v) {                                                                  \
+            v.p = db->getter().asPoint();                                                                    \
+            return true;                                                                                     \
+        },                                                                                                   \
+        [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(v.p.asVector()) == Acad::eOk; }};
+#define POINT2(NAME, getter, Setter)                                                                         \
+    m[NAME] = Binding{[](AcDbDatabase* db, SysValue& v) {                                                    \
+                          AcGePoint2d p = db->getter();                                                      \
+                          v.p.set(p.x, p.y, 0);                                                              \
+                          return true;                                                                       \
+                      },                                                                                     \
+                      [](AcDbDatabase* db, const SysValue& v) {                                              \
+                          return db->set##Setter(AcGePoint2d(v.p.x, v.p.y)) == Acad::eOk;                    \
+                      }};
+        REAL(L"TEXTSIZE", textsize, Textsize)
+        REAL(L"LTSCALE", ltscale, Ltscale)
+        REAL(L"CELTSCALE", celtscale, Celtscale)
+        REAL(L"FILLETRAD", filletrad, Filletrad)
+        REAL(L"CHAMFERA", chamfera, Chamfera)
+        REAL(L"CHAMFERB", chamferb, Chamferb)
+        REAL(L"ANGBASE", angbase, Angbase)
+        REAL(L"PDSIZE", pdsize, Pdsize)
+        INT(L"LUPREC", luprec, Luprec)
+        INT(L"AUNITS", aunits, Aunits)
+        INT(L"AUPREC", auprec, Auprec)
+        INT(L"PDMODE", pdmode, Pdmode)
+        BOOL(L"ANGDIR", angdir, Angdir)
+        BOOL(L"ORTHOMODE", orthomode, Orthomode)
+        BOOL(L"REGENMODE", regenmode, Regenmode)
+        BOOL(L"MIRRTEXT", mirrtext, Mirrtext)
+        BOOL(L"LIMCHECK", limcheck, Limcheck)
+        POINT3(L"INSBASE", insbase, Insbase)
+        POINT3(L"UCSORG", ucsorg, Ucsorg)
+        VECTOR3(L"UCSXDIR", ucsxdir, Ucsxdir)
+        VECTOR3(L"UCSYDIR", ucsydir, Ucsydir)
+        POINT2(L"LIMMIN", limmin, Limmin)
+        POINT2(L"LIMMAX", limmax, Limmax)
+        REAL(L"DIMSCALE", dimscale, Dimscale)
+        REAL(L"DIMASZ", dimasz, Dimasz)
+        REAL(L"DIMTXT", dimtxt, Dimtxt)
+        REAL(L"DIMTSZ", dimtsz, Dimtsz)
+        REAL(L"DIMLFAC", dimlfac, Dimlfac)
+        INT(L"DIMDEC", dimdec, Dimdec)
+        BOOL(L"DIMSAH", dimsah, Dimsah)
+        BOOL(L"DIMUPT", dimupt, Dimupt)
 #undef REAL
 #undef INT
 #undef BOOL
 #undef POINT3
 #undef VECTOR3
 #undef POINT2
-    m[L"DIMCLRD"] = Binding{[](AcDbDatabase* db, SysValue& v) { v.i = db->dimclrd().colorIndex(); return true; },
-                            [](AcDbDatabase* db, const SysValue& v) {
-                              AcCmColor c;
-                              c.setColorIndex(static_cast<Adesk::UInt16>(v.i));
-                              return db->setDimclrd(c) == Acad::eOk;
-                            }};
-    m[L"DIMCLRT"] = Binding{[](AcDbDatabase* db, SysValue& v) { v.i = db->dimclrt().colorIndex(); return true; },
-                            [](AcDbDatabase* db, const SysValue& v) {
-                              AcCmColor c;
-                              c.setColorIndex(static_cast<Adesk::UInt16>(v.i));
-                              return db->setDimclrt(c) == Acad::eOk;
-                            }};
-    m[L"CECOLOR"] = Binding{[](AcDbDatabase* db, SysValue& v) {
-                              AcCmColor c = db->cecolor();
-                              v.s = c.isByLayer() ? L"BYLAYER" : c.isByBlock() ? L"BYBLOCK" : std::to_wstring(c.colorIndex());
-                              return true;
-                            },
-                            [](AcDbDatabase* db, const SysValue& v) {
-                              AcCmColor c;
-                              if (v.s == L"BYLAYER") c.setByLayer();
-                              else if (v.s == L"BYBLOCK") c.setByBlock();
-                              else {
-                                long n = 0;
-                                if (!parseInt(v.s, n)) return false;
-                                c.setColorIndex(static_cast<Adesk::UInt16>(n));
-                              }
-                              return db->setCecolor(c) == Acad::eOk;
-                            }};
-    m[L"CLAYER"] = Binding{[](AcDbDatabase* db, SysValue& v) { return recordName<AcDbLayerTable>(db->clayer(), v); },
-                           [](AcDbDatabase* db, const SysValue& v) {
-                             AcDbObjectId id = recordId<AcDbLayerTable>(db, db->layerTableId(), v.s);
-                             return !id.isNull() && db->setClayer(id) == Acad::eOk;
-                           }};
-    m[L"CELTYPE"] = Binding{[](AcDbDatabase* db, SysValue& v) { return recordName<AcDbLinetypeTable>(db->celtype(), v); },
-                            [](AcDbDatabase* db, const SysValue& v) {
-                              AcDbObjectId id = recordId<AcDbLinetypeTable>(db, db->linetypeTableId(), v.s);
-                              return !id.isNull() && db->setCeltype(id) == Acad::eOk;
-                            }};
-    m[L"TEXTSTYLE"] = Binding{[](AcDbDatabase* db, SysValue& v) { return recordName<AcDbTextStyleTable>(db->textstyle(), v); },
-                              [](AcDbDatabase* db, const SysValue& v) {
-                                AcDbObjectId id = recordId<AcDbTextStyleTable>(db, db->textStyleTableId(), v.s);
-                                return !id.isNull() && db->setTextstyle(id) == Acad::eOk;
-                              }};
-    m[L"DIMTXSTY"] = Binding{[](AcDbDatabase* db, SysValue& v) { return recordName<AcDbTextStyleTable>(db->dimtxsty(), v); },
-                             [](AcDbDatabase* db, const SysValue& v) {
-                               AcDbObjectId id = recordId<AcDbTextStyleTable>(db, db->textStyleTableId(), v.s);
-                               return !id.isNull() && db->setDimtxsty(id) == Acad::eOk;
-                             }};
-    m[L"DIMSTYLE"] = Binding{[](AcDbDatabase* db, SysValue& v) { return recordName<AcDbDimStyleTable>(db->dimstyle(), v); },
-                             [](AcDbDatabase* db, const SysValue& v) {
-                               AcDbObjectId id = recordId<AcDbDimStyleTable>(db, db->dimStyleTableId(), v.s);
-                               return !id.isNull() && db->setDimstyle(id) == Acad::eOk;
-                             }};
-    return m;
-  }();
-  return b;
+        m[L"DIMCLRD"] = Binding{[](AcDbDatabase* db, SysValue& v) {
+                                    v.i = db->dimclrd().colorIndex();
+                                    return true;
+                                },
+                                [](AcDbDatabase* db, const SysValue& v) {
+                                    AcCmColor c;
+                                    c.setColorIndex(static_cast<Adesk::UInt16>(v.i));
+                                    return db->setDimclrd(c) == Acad::eOk;
+                                }};
+        m[L"DIMCLRT"] = Binding{[](AcDbDatabase* db, SysValue& v) {
+                                    v.i = db->dimclrt().colorIndex();
+                                    return true;
+                                },
+                                [](AcDbDatabase* db, const SysValue& v) {
+                                    AcCmColor c;
+                                    c.setColorIndex(static_cast<Adesk::UInt16>(v.i));
+                                    return db->setDimclrt(c) == Acad::eOk;
+                                }};
+        m[L"CECOLOR"] = Binding{[](AcDbDatabase* db, SysValue& v) {
+                                    AcCmColor c = db->cecolor();
+                                    v.s = c.isByLayer()   ? L"BYLAYER"
+                                          : c.isByBlock() ? L"BYBLOCK"
+                                                          : std::to_wstring(c.colorIndex());
+                                    return true;
+                                },
+                                [](AcDbDatabase* db, const SysValue& v) {
+                                    AcCmColor c;
+                                    if (v.s == L"BYLAYER")
+                                        c.setByLayer();
+                                    else if (v.s == L"BYBLOCK")
+                                        c.setByBlock();
+                                    else {
+                                        long n = 0;
+                                        if (!parseInt(v.s, n)) return false;
+                                        c.setColorIndex(static_cast<Adesk::UInt16>(n));
+                                    }
+                                    return db->setCecolor(c) == Acad::eOk;
+                                }};
+        m[L"CLAYER"] =
+            Binding{[](AcDbDatabase* db, SysValue& v) { return recordName<AcDbLayerTable>(db->clayer(), v); },
+                    [](AcDbDatabase* db, const SysValue& v) {
+                        AcDbObjectId id = recordId<AcDbLayerTable>(db, db->layerTableId(), v.s);
+                        return !id.isNull() && db->setClayer(id) == Acad::eOk;
+                    }};
+        m[L"CELTYPE"] = Binding{
+            [](AcDbDatabase* db, SysValue& v) { return recordName<AcDbLinetypeTable>(db->celtype(), v); },
+            [](AcDbDatabase* db, const SysValue& v) {
+                AcDbObjectId id = recordId<AcDbLinetypeTable>(db, db->linetypeTableId(), v.s);
+                return !id.isNull() && db->setCeltype(id) == Acad::eOk;
+            }};
+        m[L"TEXTSTYLE"] = Binding{
+            [](AcDbDatabase* db, SysValue& v) { return recordName<AcDbTextStyleTable>(db->textstyle(), v); },
+            [](AcDbDatabase* db, const SysValue& v) {
+                AcDbObjectId id = recordId<AcDbTextStyleTable>(db, db->textStyleTableId(), v.s);
+                return !id.isNull() && db->setTextstyle(id) == Acad::eOk;
+            }};
+        m[L"DIMTXSTY"] = Binding{
+            [](AcDbDatabase* db, SysValue& v) { return recordName<AcDbTextStyleTable>(db->dimtxsty(), v); },
+            [](AcDbDatabase* db, const SysValue& v) {
+                AcDbObjectId id = recordId<AcDbTextStyleTable>(db, db->textStyleTableId(), v.s);
+                return !id.isNull() && db->setDimtxsty(id) == Acad::eOk;
+            }};
+        m[L"DIMSTYLE"] = Binding{
+            [](AcDbDatabase* db, SysValue& v) { return recordName<AcDbDimStyleTable>(db->dimstyle(), v); },
+            [](AcDbDatabase* db, const SysValue& v) {
+                AcDbObjectId id = recordId<AcDbDimStyleTable>(db, db->dimStyleTableId(), v.s);
+                return !id.isNull() && db->setDimstyle(id) == Acad::eOk;
+            }};
+        return m;
+    }();
+    return b;
 }
 
-AcDbDatabase* working() { return acdbHostApplicationServices()->workingDatabase(); }
+AcDbDatabase* working() {
+    return acdbHostApplicationServices()->workingDatabase();
+}
 
-}  // namespace
+} // namespace
 
 bool headerGet(const std::wstring& name, SysValue& v) {
-  AcDbDatabase* db = working();
-  if (!db) return false;
-  auto it = bindings().find(name);
-  if (it == bindings().end()) return false;
-  return it->second.get(db, v);
+    AcDbDatabase* db = working();
+    if (!db) return false;
+    auto it = bindings().find(name);
+    if (it == bindings().end()) return false;
+    return it->second.get(db, v);
 }
 
-bool isHeaderVar(const std::wstring& name) { return working() && bindings().count(name) > 0; }
+bool isHeaderVar(const std::wstring& name) {
+    return working() && bindings().count(name) > 0;
+}
 
 bool headerSet(const std::wstring& name, const SysValue& v) {
-  AcDbDatabase* db = working();
-  auto it = bindings().find(name);
-  if (!db || it == bindings().end()) return false;
-  return it->second.set(db, v);
+    AcDbDatabase* db = working();
+    auto it = bindings().find(name);
+    if (!db || it == bindings().end()) return false;
+    return it->second.set(db, v);
 }
 
-}  // namespace ed
+} // namespace ed

@@ -20,226 +20,236 @@
 
 namespace ed {
 
-AcDbDatabase* workingDb() { return acdbHostApplicationServices()->workingDatabase(); }
+AcDbDatabase* workingDb() {
+    return acdbHostApplicationServices()->workingDatabase();
+}
 
 bool answerPoint(const Token& t, AcGePoint3d& ucs) {
-  if (t.kind == Token::Kind::Point || t.kind == Token::Kind::TanPick) {
-    ucs = t.point;
-  } else if (t.kind != Token::Kind::Text || !parsePoint(t.text, lastPointUcs(), ucs)) {
-    return false;
-  }
-  setLastPointUcs(ucs);
-  return true;
+    if (t.kind == Token::Kind::Point || t.kind == Token::Kind::TanPick) {
+        ucs = t.point;
+    } else if (t.kind != Token::Kind::Text || !parsePoint(t.text, lastPointUcs(), ucs)) {
+        return false;
+    }
+    setLastPointUcs(ucs);
+    return true;
 }
 
 bool answerReal(const Token& t, double& v) {
-  if (t.kind == Token::Kind::Real) v = t.real;
-  else if (t.kind == Token::Kind::Int) v = static_cast<double>(t.ival);
-  else if (t.kind != Token::Kind::Text || !parseReal(t.text, v)) return false;
-  return std::isfinite(v);
+    if (t.kind == Token::Kind::Real)
+        v = t.real;
+    else if (t.kind == Token::Kind::Int)
+        v = static_cast<double>(t.ival);
+    else if (t.kind != Token::Kind::Text || !parseReal(t.text, v))
+        return false;
+    return std::isfinite(v);
 }
 
 bool answerInt(const Token& t, long& v) {
-  if (t.kind == Token::Kind::Int) {
-    v = static_cast<long>(t.ival);
-    return true;
-  }
-  return t.kind == Token::Kind::Text && parseInt(t.text, v);
+    if (t.kind == Token::Kind::Int) {
+        v = static_cast<long>(t.ival);
+        return true;
+    }
+    return t.kind == Token::Kind::Text && parseInt(t.text, v);
 }
 
 std::wstring answerWord(const Token& t) {
-  if (t.kind != Token::Kind::Text) return {};
-  std::wstring u = upper(t.text);
-  while (!u.empty() && (u[0] == L'_' || u[0] == L'.')) u.erase(0, 1);
-  return u;
+    if (t.kind != Token::Kind::Text) return {};
+    std::wstring u = upper(t.text);
+    while (!u.empty() && (u[0] == L'_' || u[0] == L'.'))
+        u.erase(0, 1);
+    return u;
 }
 
 bool isKeyword(const std::wstring& word, const wchar_t* abbrev, const wchar_t* full) {
-  std::wstring f = full, a = abbrev;
-  if (word.empty() || word.size() > f.size()) return false;
-  return word.size() >= a.size() && f.compare(0, word.size(), word) == 0;
+    std::wstring f = full, a = abbrev;
+    if (word.empty() || word.size() > f.size()) return false;
+    return word.size() >= a.size() && f.compare(0, word.size(), word) == 0;
 }
 
 AcDbObjectId appendEntity(AcDbEntity* ent) {
-  AcDbDatabase* db = workingDb();
-  if (!db || !ent) {
-    delete ent;
-    return {};
-  }
-  ent->setDatabaseDefaults(db);
-  AcDbBlockTableRecord* space = nullptr;
-  if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForWrite) != Acad::eOk) {
-    delete ent;
-    return {};
-  }
-  AcDbObjectId id;
-  Acad::ErrorStatus es = space->appendAcDbEntity(id, ent);
-  space->close();
-  if (es != Acad::eOk) {
-    delete ent;
-    return {};
-  }
-  ent->close();
-  return id;
+    AcDbDatabase* db = workingDb();
+    if (!db || !ent) {
+        delete ent;
+        return {};
+    }
+    ent->setDatabaseDefaults(db);
+    AcDbBlockTableRecord* space = nullptr;
+    if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForWrite) != Acad::eOk) {
+        delete ent;
+        return {};
+    }
+    AcDbObjectId id;
+    Acad::ErrorStatus es = space->appendAcDbEntity(id, ent);
+    space->close();
+    if (es != Acad::eOk) {
+        delete ent;
+        return {};
+    }
+    ent->close();
+    return id;
 }
 
 bool eraseEntity(const AcDbObjectId& id, bool erase) {
-  AcDbObject* obj = nullptr;
-  if (acdbOpenObject(obj, id, AcDb::kForWrite, !erase) != Acad::eOk) return false;
-  bool ok = obj->erase(erase) == Acad::eOk;
-  obj->close();
-  return ok;
+    AcDbObject* obj = nullptr;
+    if (acdbOpenObject(obj, id, AcDb::kForWrite, !erase) != Acad::eOk) return false;
+    bool ok = obj->erase(erase) == Acad::eOk;
+    obj->close();
+    return ok;
 }
 
 // --- selection answers ------------------------------------------------------------
 
 std::wstring SelectionCollector::prompt() const {
-  if (corner_ == 1) return L"\nSpecify first corner: ";
-  if (corner_ == 2) return L"\nSpecify opposite corner: ";
-  return removing_ ? L"\nRemove objects: " : L"\nSelect objects: ";
+    if (m_corner == 1) return L"\nSpecify first corner: ";
+    if (m_corner == 2) return L"\nSpecify opposite corner: ";
+    return m_removing ? L"\nRemove objects: " : L"\nSelect objects: ";
 }
 
 void SelectionCollector::add(const std::vector<AcDbObjectId>& found) {
-  for (const auto& id : found) {
-    auto it = std::find(ids_.begin(), ids_.end(), id);
-    if (removing_ && it != ids_.end()) ids_.erase(it);
-    if (!removing_ && it == ids_.end()) ids_.push_back(id);
-  }
+    for (const auto& id : found) {
+        auto it = std::find(m_ids.begin(), m_ids.end(), id);
+        if (m_removing && it != m_ids.end()) m_ids.erase(it);
+        if (!m_removing && it == m_ids.end()) m_ids.push_back(id);
+    }
 }
 
 SelectionCollector::State SelectionCollector::feed(const Token& t) {
-  if (t.kind == Token::Kind::Cancel) return State::Cancelled;
-  if (inList_) {
-    // "(entity point)": the entity counts, the point is its pick point.
-    if (t.kind == Token::Kind::EName && !listHasEntity_) {
-      AcDbObjectId id;
-      ads_name n = {t.name[0], t.name[1]};
-      if (acdbGetObjectId(id, n) == Acad::eOk) add({id});
-      listHasEntity_ = true;
-    } else if (t.kind == Token::Kind::ListEnd) {
-      inList_ = false;
+    if (t.kind == Token::Kind::Cancel) return State::Cancelled;
+    if (m_inList) {
+        // "(entity point)": the entity counts, the point is its pick point.
+        if (t.kind == Token::Kind::EName && !m_listHasEntity) {
+            AcDbObjectId id;
+            ads_name n = {t.name[0], t.name[1]};
+            if (acdbGetObjectId(id, n) == Acad::eOk) add({id});
+            m_listHasEntity = true;
+        } else if (t.kind == Token::Kind::ListEnd) {
+            m_inList = false;
+        }
+        return State::More;
     }
-    return State::More;
-  }
-  if (corner_ > 0) {
-    AcGePoint3d p;
-    if (!answerPoint(t, p)) {
-      session().noteError(L"Invalid point.\n");
-      return State::More;
+    if (m_corner > 0) {
+        AcGePoint3d p;
+        if (!answerPoint(t, p)) {
+            session().noteError(L"Invalid point.\n");
+            return State::More;
+        }
+        if (m_corner == 1) {
+            m_first = p;
+            m_corner = 2;
+            return State::More;
+        }
+        m_corner = 0;
+        Ucs ucs = currentUcs();
+        AcGePoint3d a = ucs.toWcs(m_first), b = ucs.toWcs(p);
+        ads_point p1 = {a.x, a.y, a.z}, p2 = {b.x, b.y, b.z};
+        auto found = selectByWindow(p1, p2, m_crossing);
+        add(found);
+        session().output(std::to_wstring(found.size()) + L" found\n");
+        return State::More;
     }
-    if (corner_ == 1) {
-      first_ = p;
-      corner_ = 2;
-      return State::More;
-    }
-    corner_ = 0;
-    Ucs ucs = currentUcs();
-    AcGePoint3d a = ucs.toWcs(first_), b = ucs.toWcs(p);
-    ads_point p1 = {a.x, a.y, a.z}, p2 = {b.x, b.y, b.z};
-    auto found = selectByWindow(p1, p2, crossing_);
-    add(found);
-    session().output(std::to_wstring(found.size()) + L" found\n");
-    return State::More;
-  }
-  switch (t.kind) {
-    case Token::Kind::Enter: return State::Done;
+    switch (t.kind) {
+    case Token::Kind::Enter:
+        return State::Done;
     case Token::Kind::ListBegin:
-      inList_ = true;
-      listHasEntity_ = false;
-      return State::More;
+        m_inList = true;
+        m_listHasEntity = false;
+        return State::More;
     case Token::Kind::EName: {
-      AcDbObjectId id;
-      ads_name n = {t.name[0], t.name[1]};
-      if (acdbGetObjectId(id, n) == Acad::eOk && !id.isNull()) add({id});
-      return State::More;
+        AcDbObjectId id;
+        ads_name n = {t.name[0], t.name[1]};
+        if (acdbGetObjectId(id, n) == Acad::eOk && !id.isNull()) add({id});
+        return State::More;
     }
     case Token::Kind::SelSet: {
-      ads_name n = {t.name[0], t.name[1]};
-      if (auto* set = selectionSet(n)) add(*set);
-      return State::More;
+        ads_name n = {t.name[0], t.name[1]};
+        if (auto* set = selectionSet(n)) add(*set);
+        return State::More;
     }
-    default: break;
-  }
-  std::wstring w = answerWord(t);
-  if (w == L"ALL") {
-    add(currentSpaceEntities());
-  } else if (w == L"L" || w == L"LAST") {
-    auto all = currentSpaceEntities();
-    if (!all.empty()) add({all.back()});
-  } else if (w == L"P" || w == L"PREVIOUS") {
-    add(previousSelection());
-  } else if (w == L"R" || w == L"REMOVE") {
-    removing_ = true;
-  } else if (w == L"A" || w == L"ADD") {
-    removing_ = false;
-  } else if (w == L"W" || w == L"WINDOW" || w == L"C" || w == L"CROSSING") {
-    crossing_ = w[0] == L'C';
-    corner_ = 1;
-  } else {
-    AcGePoint3d p;
-    if (!answerPoint(t, p)) {
-      session().noteError(L"*Invalid selection*\n");
-      return State::More;
+    default:
+        break;
     }
-    AcDbObjectId id = pickEntity(currentUcs().toWcs(p));
-    if (id.isNull()) session().output(L"*Invalid selection*\n");
-    else add({id});
-  }
-  return State::More;
+    std::wstring w = answerWord(t);
+    if (w == L"ALL") {
+        add(currentSpaceEntities());
+    } else if (w == L"L" || w == L"LAST") {
+        auto all = currentSpaceEntities();
+        if (!all.empty()) add({all.back()});
+    } else if (w == L"P" || w == L"PREVIOUS") {
+        add(previousSelection());
+    } else if (w == L"R" || w == L"REMOVE") {
+        m_removing = true;
+    } else if (w == L"A" || w == L"ADD") {
+        m_removing = false;
+    } else if (w == L"W" || w == L"WINDOW" || w == L"C" || w == L"CROSSING") {
+        m_crossing = w[0] == L'C';
+        m_corner = 1;
+    } else {
+        AcGePoint3d p;
+        if (!answerPoint(t, p)) {
+            session().noteError(L"*Invalid selection*\n");
+            return State::More;
+        }
+        AcDbObjectId id = pickEntity(currentUcs().toWcs(p));
+        if (id.isNull())
+            session().output(L"*Invalid selection*\n");
+        else
+            add({id});
+    }
+    return State::More;
 }
 
 // --- view ------------------------------------------------------------------------------
 
 namespace {
 std::map<const AcDbDatabase*, std::vector<std::pair<AcGePoint3d, double>>>& viewStacks() {
-  static std::map<const AcDbDatabase*, std::vector<std::pair<AcGePoint3d, double>>> s;
-  return s;
+    static std::map<const AcDbDatabase*, std::vector<std::pair<AcGePoint3d, double>>> s;
+    return s;
 }
-}  // namespace
+} // namespace
 
 void setView(const AcGePoint3d& center, double height) {
-  SysVars& sv = SysVars::instance();
-  auto& stack = viewStacks()[workingDb()];
-  stack.emplace_back(sv.point(L"VIEWCTR"), sv.real(L"VIEWSIZE"));
-  if (stack.size() > 10) stack.erase(stack.begin());
-  if (!(height > 0) || !std::isfinite(height)) height = 1;
-  sv.setPoint(L"VIEWCTR", center);
-  sv.setReal(L"VIEWSIZE", height);
+    SysVars& sv = SysVars::instance();
+    auto& stack = viewStacks()[workingDb()];
+    stack.emplace_back(sv.point(L"VIEWCTR"), sv.real(L"VIEWSIZE"));
+    if (stack.size() > 10) stack.erase(stack.begin());
+    if (!(height > 0) || !std::isfinite(height)) height = 1;
+    sv.setPoint(L"VIEWCTR", center);
+    sv.setReal(L"VIEWSIZE", height);
 }
 
 bool previousView() {
-  auto& stack = viewStacks()[workingDb()];
-  if (stack.empty()) return false;
-  auto [c, h] = stack.back();
-  stack.pop_back();
-  SysVars& sv = SysVars::instance();
-  sv.setPoint(L"VIEWCTR", c);
-  sv.setReal(L"VIEWSIZE", h);
-  return true;
+    auto& stack = viewStacks()[workingDb()];
+    if (stack.empty()) return false;
+    auto [c, h] = stack.back();
+    stack.pop_back();
+    SysVars& sv = SysVars::instance();
+    sv.setPoint(L"VIEWCTR", c);
+    sv.setReal(L"VIEWSIZE", h);
+    return true;
 }
 
 bool drawingExtents(AcGePoint3d& mn, AcGePoint3d& mx) {
-  AcDbExtents all;
-  bool any = false;
-  for (const auto& id : currentSpaceEntities()) {
-    AcDbEntity* ent = nullptr;
-    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
-    AcDbExtents e;
-    if (ent->getGeomExtents(e) == Acad::eOk && !e.isEmpty()) {
-      all.addExt(e);
-      any = true;
+    AcDbExtents all;
+    bool any = false;
+    for (const auto& id : currentSpaceEntities()) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        AcDbExtents e;
+        if (ent->getGeomExtents(e) == Acad::eOk && !e.isEmpty()) {
+            all.addExt(e);
+            any = true;
+        }
+        ent->close();
     }
-    ent->close();
-  }
-  if (!any) return false;
-  mn = all.minPoint();
-  mx = all.maxPoint();
-  return true;
+    if (!any) return false;
+    mn = all.minPoint();
+    mx = all.maxPoint();
+    return true;
 }
 
 std::vector<GrVector>& transientGraphics() {
-  static std::map<const AcApDocument*, std::vector<GrVector>> perDoc;
-  return perDoc[acDocManager->curDocument()];
+    static std::map<const AcApDocument*, std::vector<GrVector>> perDoc;
+    return perDoc[acDocManager->curDocument()];
 }
 
-}  // namespace ed
+} // namespace ed

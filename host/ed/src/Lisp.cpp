@@ -19,484 +19,539 @@ namespace {
 constexpr int kMaxDepth = 64;
 
 struct LispError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 struct LispCancel {};
 
 class Reader {
- public:
-  explicit Reader(const std::wstring& t) : t_(t) {}
+public:
+    explicit Reader(const std::wstring& t) : m_t(t) {}
 
-  bool read(LispValue& out, std::wstring& err) {
-    try {
-      skip();
-      out = value(0);
-      skip();
-      if (i_ < t_.size()) throw LispError("extra text after the expression");
-      return true;
-    } catch (const LispError& e) {
-      err = fromUtf8(e.what());
-      return false;
+    bool read(LispValue& out, std::wstring& err) {
+        try {
+            skip();
+            out = value(0);
+            skip();
+            if (m_i < m_t.size()) throw LispError("extra text after the expression");
+            return true;
+        } catch (const LispError& e) {
+            err = fromUtf8(e.what());
+            return false;
+        }
     }
-  }
 
- private:
-  void skip() {
-    while (i_ < t_.size()) {
-      if (t_[i_] == L';') {
-        while (i_ < t_.size() && t_[i_] != L'\n') ++i_;
-      } else if (t_[i_] == L' ' || t_[i_] == L'\t' || t_[i_] == L'\n' || t_[i_] == L'\r') {
-        ++i_;
-      } else {
-        break;
-      }
+private:
+    void skip() {
+        while (m_i < m_t.size()) {
+            if (m_t[m_i] == L';') {
+                while (m_i < m_t.size() && m_t[m_i] != L'\n')
+                    ++m_i;
+            } else if (m_t[m_i] == L' ' || m_t[m_i] == L'\t' || m_t[m_i] == L'\n' || m_t[m_i] == L'\r') {
+                ++m_i;
+            } else {
+                break;
+            }
+        }
     }
-  }
 
-  LispValue value(int depth) {
-    if (depth > kMaxDepth) throw LispError("too deeply nested");
-    skip();
-    if (i_ >= t_.size()) throw LispError("malformed list on input");
-    wchar_t c = t_[i_];
-    if (c == L'(') {
-      ++i_;
-      std::vector<LispValue> items;
-      while (true) {
+    LispValue value(int depth) {
+        if (depth > kMaxDepth) throw LispError("too deeply nested");
         skip();
-        if (i_ >= t_.size()) throw LispError("malformed list on input");
-        if (t_[i_] == L')') {
-          ++i_;
-          break;
+        if (m_i >= m_t.size()) throw LispError("malformed list on input");
+        wchar_t c = m_t[m_i];
+        if (c == L'(') {
+            ++m_i;
+            std::vector<LispValue> items;
+            while (true) {
+                skip();
+                if (m_i >= m_t.size()) throw LispError("malformed list on input");
+                if (m_t[m_i] == L')') {
+                    ++m_i;
+                    break;
+                }
+                items.push_back(value(depth + 1));
+            }
+            return LispValue::of(std::move(items));
         }
-        items.push_back(value(depth + 1));
-      }
-      return LispValue::of(std::move(items));
-    }
-    if (c == L')') throw LispError("extra right paren on input");
-    if (c == L'\'') {
-      ++i_;
-      LispValue q = value(depth + 1);
-      return LispValue::of({LispValue::sym(L"QUOTE"), q});
-    }
-    if (c == L'"') {
-      ++i_;
-      std::wstring s;
-      while (true) {
-        if (i_ >= t_.size()) throw LispError("malformed string on input");
-        wchar_t d = t_[i_++];
-        if (d == L'"') break;
-        if (d == L'\\') {
-          if (i_ >= t_.size()) throw LispError("malformed string on input");
-          wchar_t e = t_[i_++];
-          switch (e) {
-            case L'n': s += L'\n'; break;
-            case L't': s += L'\t'; break;
-            case L'r': s += L'\r'; break;
-            case L'e': s += L'\x1b'; break;
-            default: s += e; break;
-          }
-        } else {
-          s += d;
+        if (c == L')') throw LispError("extra right paren on input");
+        if (c == L'\'') {
+            ++m_i;
+            LispValue q = value(depth + 1);
+            return LispValue::of({LispValue::sym(L"QUOTE"), q});
         }
-      }
-      return LispValue::str(s);
+        if (c == L'"') {
+            ++m_i;
+            std::wstring s;
+            while (true) {
+                if (m_i >= m_t.size()) throw LispError("malformed string on input");
+                wchar_t d = m_t[m_i++];
+                if (d == L'"') break;
+                if (d == L'\\') {
+                    if (m_i >= m_t.size()) throw LispError("malformed string on input");
+                    wchar_t e = m_t[m_i++];
+                    switch (e) {
+                    case L'n':
+                        s += L'\n';
+                        break;
+                    case L't':
+                        s += L'\t';
+                        break;
+                    case L'r':
+                        s += L'\r';
+                        break;
+                    case L'e':
+                        s += L'\x1b';
+                        break;
+                    default:
+                        s += e;
+                        break;
+                    }
+                } else {
+                    s += d;
+                }
+            }
+            return LispValue::str(s);
+        }
+        size_t start = m_i;
+        while (m_i < m_t.size() && m_t[m_i] != L' ' && m_t[m_i] != L'\t' && m_t[m_i] != L'\n' &&
+               m_t[m_i] != L'\r' && m_t[m_i] != L'(' && m_t[m_i] != L')' && m_t[m_i] != L'"' &&
+               m_t[m_i] != L'\'' && m_t[m_i] != L';')
+            ++m_i;
+        std::wstring atom = m_t.substr(start, m_i - start);
+        long n;
+        if (parseInt(atom, n)) return LispValue::integer(n);
+        double r;
+        if (parseReal(atom, r)) return LispValue::real(r);
+        std::wstring u = upper(atom);
+        if (u == L"NIL") return LispValue::nil();
+        if (u == L"T") return LispValue::t();
+        return LispValue::sym(u);
     }
-    size_t start = i_;
-    while (i_ < t_.size() && t_[i_] != L' ' && t_[i_] != L'\t' && t_[i_] != L'\n' && t_[i_] != L'\r' &&
-           t_[i_] != L'(' && t_[i_] != L')' && t_[i_] != L'"' && t_[i_] != L'\'' && t_[i_] != L';')
-      ++i_;
-    std::wstring atom = t_.substr(start, i_ - start);
-    long n;
-    if (parseInt(atom, n)) return LispValue::integer(n);
-    double r;
-    if (parseReal(atom, r)) return LispValue::real(r);
-    std::wstring u = upper(atom);
-    if (u == L"NIL") return LispValue::nil();
-    if (u == L"T") return LispValue::t();
-    return LispValue::sym(u);
-  }
 
-  const std::wstring& t_;
-  size_t i_ = 0;
+    const std::wstring& m_t;
+    size_t m_i = 0;
 };
 
 struct CallFrame {
-  std::vector<LispValue> args;
-  int code = 0;
-  LispValue result;
+    std::vector<LispValue> args;
+    int code = 0;
+    LispValue result;
 };
 std::vector<CallFrame>& frames() {
-  static std::vector<CallFrame> f;
-  return f;
+    static std::vector<CallFrame> f;
+    return f;
 }
 
 LispValue eval(const LispValue& v, int depth);
 
 std::vector<LispValue> evalArgs(const LispValue& form, int depth) {
-  std::vector<LispValue> out;
-  for (size_t i = 1; i < form.list.size(); ++i) out.push_back(eval(form.list[i], depth + 1));
-  return out;
+    std::vector<LispValue> out;
+    for (size_t i = 1; i < form.list.size(); ++i)
+        out.push_back(eval(form.list[i], depth + 1));
+    return out;
 }
 
 double num(const LispValue& v) {
-  if (!v.isNumber()) throw LispError("bad argument type: numberp: " + toUtf8(lispPrint(v)));
-  return v.number();
+    if (!v.isNumber()) throw LispError("bad argument type: numberp: " + toUtf8(lispPrint(v)));
+    return v.number();
 }
 
 bool allInts(const std::vector<LispValue>& a) {
-  for (const auto& v : a)
-    if (v.type != LispValue::Type::Int) return false;
-  return true;
+    for (const auto& v : a)
+        if (v.type != LispValue::Type::Int) return false;
+    return true;
 }
 
 LispValue arith(wchar_t op, const std::vector<LispValue>& a) {
-  if (a.empty()) return LispValue::integer(0);
-  bool ints = allInts(a);
-  double acc = num(a[0]);
-  long long iacc = ints ? a[0].i : 0;
-  if (a.size() == 1 && op == L'-') return ints ? LispValue::integer(-iacc) : LispValue::real(-acc);
-  for (size_t k = 1; k < a.size(); ++k) {
-    double x = num(a[k]);
-    switch (op) {
-      case L'+': acc += x; iacc += ints ? a[k].i : 0; break;
-      case L'-': acc -= x; iacc -= ints ? a[k].i : 0; break;
-      case L'*': acc *= x; iacc *= ints ? a[k].i : 1; break;
-      case L'/':
-        if (x == 0) throw LispError("divide by zero");
-        acc /= x;
-        if (ints) iacc /= a[k].i;
-        break;
+    if (a.empty()) return LispValue::integer(0);
+    bool ints = allInts(a);
+    double acc = num(a[0]);
+    long long iacc = ints ? a[0].i : 0;
+    if (a.size() == 1 && op == L'-') return ints ? LispValue::integer(-iacc) : LispValue::real(-acc);
+    for (size_t k = 1; k < a.size(); ++k) {
+        double x = num(a[k]);
+        switch (op) {
+        case L'+':
+            acc += x;
+            iacc += ints ? a[k].i : 0;
+            break;
+        case L'-':
+            acc -= x;
+            iacc -= ints ? a[k].i : 0;
+            break;
+        case L'*':
+            acc *= x;
+            iacc *= ints ? a[k].i : 1;
+            break;
+        case L'/':
+            if (x == 0) throw LispError("divide by zero");
+            acc /= x;
+            if (ints) iacc /= a[k].i;
+            break;
+        }
     }
-  }
-  return ints ? LispValue::integer(iacc) : LispValue::real(acc);
+    return ints ? LispValue::integer(iacc) : LispValue::real(acc);
 }
 
 bool callRegistered(const std::wstring& name, const std::vector<LispValue>& args, LispValue& result) {
-  DocState& ds = session().doc();
-  auto it = ds.lispFunctions.find(name);
-  if (it == ds.lispFunctions.end()) return false;
-  LispFunction fn = it->second;
-  frames().push_back(CallFrame{args, fn.code, LispValue::nil()});
-  int rc = RTNORM;
-  if (fn.direct) {
-    void* saved = acrxExchangeCurrentAppId(fn.app);
-    rc = fn.direct();
-    acrxExchangeCurrentAppId(saved);
-  } else {
-    AcRx::AppRetCode arc = acrxDynamicLinker->sendTo(fn.app, AcRx::kInvkSubrMsg, nullptr);
-    if (arc != AcRx::kRetOK) rc = RTERROR;
-  }
-  result = frames().back().result;
-  frames().pop_back();
-  if (rc == RTCAN) throw LispCancel{};
-  if (rc != RTNORM) throw LispError("function failed: " + toUtf8(name));
-  return true;
+    DocState& ds = session().doc();
+    auto it = ds.lispFunctions.find(name);
+    if (it == ds.lispFunctions.end()) return false;
+    LispFunction fn = it->second;
+    frames().push_back(CallFrame{args, fn.code, LispValue::nil()});
+    int rc = RTNORM;
+    if (fn.direct) {
+        void* saved = acrxExchangeCurrentAppId(fn.app);
+        rc = fn.direct();
+        acrxExchangeCurrentAppId(saved);
+    } else {
+        AcRx::AppRetCode arc = acrxDynamicLinker->sendTo(fn.app, AcRx::kInvkSubrMsg, nullptr);
+        if (arc != AcRx::kRetOK) rc = RTERROR;
+    }
+    result = frames().back().result;
+    frames().pop_back();
+    if (rc == RTCAN) throw LispCancel{};
+    if (rc != RTNORM) throw LispError("function failed: " + toUtf8(name));
+    return true;
 }
 
 LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool& found) {
-  found = true;
-  if (f == L"QUOTE") {
-    if (form.list.size() != 2) throw LispError("too few arguments");
-    return form.list[1];
-  }
-  if (f == L"SETQ") {
-    LispValue last;
-    for (size_t k = 1; k + 1 < form.list.size(); k += 2) {
-      if (form.list[k].type != LispValue::Type::Sym) throw LispError("bad argument type: symbolp");
-      last = eval(form.list[k + 1], depth + 1);
-      session().doc().lispSymbols[form.list[k].s] = last;
+    found = true;
+    if (f == L"QUOTE") {
+        if (form.list.size() != 2) throw LispError("too few arguments");
+        return form.list[1];
     }
-    if (form.list.size() % 2 == 0) throw LispError("too few arguments");
-    return last;
-  }
-  if (f == L"PROGN") {
-    LispValue last;
-    for (size_t k = 1; k < form.list.size(); ++k) last = eval(form.list[k], depth + 1);
-    return last;
-  }
-  if (f == L"IF") {
-    if (form.list.size() < 3) throw LispError("too few arguments");
-    if (!eval(form.list[1], depth + 1).isNil()) return eval(form.list[2], depth + 1);
-    return form.list.size() > 3 ? eval(form.list[3], depth + 1) : LispValue::nil();
-  }
-  std::vector<LispValue> a;
-  static const wchar_t* known[] = {L"LIST", L"+", L"-", L"*", L"/", L"STRCAT", L"PRINC", L"PRINT", L"PRIN1",
-                                   L"GETVAR", L"SETVAR", L"COMMAND", L"CAR", L"CDR", L"CADR", L"NOT", L"NULL",
-                                   L"=", L"ITOA", L"RTOS", L"ATOI", L"ATOF", L"STRLEN", L"TERPRI", L"EVAL",
-                                   L"ACAD_COLORDLG"};
-  bool isKnown = false;
-  for (const wchar_t* k : known)
-    if (f == k) isKnown = true;
-  if (!isKnown) {
+    if (f == L"SETQ") {
+        LispValue last;
+        for (size_t k = 1; k + 1 < form.list.size(); k += 2) {
+            if (form.list[k].type != LispValue::Type::Sym) throw LispError("bad argument type: symbolp");
+            last = eval(form.list[k + 1], depth + 1);
+            session().doc().lispSymbols[form.list[k].s] = last;
+        }
+        if (form.list.size() % 2 == 0) throw LispError("too few arguments");
+        return last;
+    }
+    if (f == L"PROGN") {
+        LispValue last;
+        for (size_t k = 1; k < form.list.size(); ++k)
+            last = eval(form.list[k], depth + 1);
+        return last;
+    }
+    if (f == L"IF") {
+        if (form.list.size() < 3) throw LispError("too few arguments");
+        if (!eval(form.list[1], depth + 1).isNil()) return eval(form.list[2], depth + 1);
+        return form.list.size() > 3 ? eval(form.list[3], depth + 1) : LispValue::nil();
+    }
+    std::vector<LispValue> a;
+    static const wchar_t* known[] = {
+        L"LIST",   L"+",      L"-",       L"*",    L"/",      L"STRCAT", L"PRINC", L"PRINT",        L"PRIN1",
+        L"GETVAR", L"SETVAR", L"COMMAND", L"CAR",  L"CDR",    L"CADR",   L"NOT",   L"NULL",         L"=",
+        L"ITOA",   L"RTOS",   L"ATOI",    L"ATOF", L"STRLEN", L"TERPRI", L"EVAL",  L"ACAD_COLORDLG"};
+    bool isKnown = false;
+    for (const wchar_t* k : known)
+        if (f == k) isKnown = true;
+    if (!isKnown) {
+        found = false;
+        return {};
+    }
+    a = evalArgs(form, depth);
+    auto need = [&](size_t n) {
+        if (a.size() < n) throw LispError("too few arguments");
+    };
+    if (f == L"LIST") return LispValue::of(a);
+    if (f == L"+" || f == L"-" || f == L"*" || f == L"/") return arith(f[0], a);
+    if (f == L"STRCAT") {
+        std::wstring s;
+        for (const auto& v : a) {
+            if (v.type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
+            s += v.s;
+        }
+        return LispValue::str(s);
+    }
+    if (f == L"PRINC" || f == L"PRINT" || f == L"PRIN1") {
+        if (a.empty()) return LispValue::sym(L"");
+        session().output(a[0].type == LispValue::Type::Str && f == L"PRINC" ? a[0].s : lispPrint(a[0]));
+        return a[0];
+    }
+    if (f == L"TERPRI") {
+        session().output(L"\n");
+        return LispValue::nil();
+    }
+    if (f == L"GETVAR") {
+        need(1);
+        if (a[0].type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
+        resbuf rb{};
+        if (SysVars::instance().get(a[0].s, &rb) != RTNORM) return LispValue::nil();
+        LispValue v = fromResbuf(&rb);
+        if (rb.restype == RTSTR) {
+            resbuf* tmp = acutNewRb(RTSTR);
+            tmp->resval.rstring = rb.resval.rstring;
+            acutRelRb(tmp);
+        }
+        return v;
+    }
+    if (f == L"SETVAR") {
+        need(2);
+        if (a[0].type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
+        resbuf* rb = toResbuf(a[1]);
+        // Numbers convert to the variable's own type as the host does.
+        if (const SysVarDef* d = SysVars::instance().find(a[0].s)) {
+            if (d->type == VarType::Short && rb && rb->restype == RTREAL) {
+                rb->restype = RTSHORT;
+                rb->resval.rint = static_cast<short>(rb->resval.rreal);
+            }
+        }
+        int rc = SysVars::instance().set(a[0].s, rb);
+        acutRelRb(rb);
+        if (rc != RTNORM) throw LispError("variable setting rejected: " + toUtf8(a[0].s));
+        return a[1];
+    }
+    if (f == L"COMMAND") {
+        std::vector<Token> tokens;
+        for (const auto& v : a) {
+            Token t;
+            switch (v.type) {
+            case LispValue::Type::Str:
+                t = Token::ofText(v.s);
+                break;
+            case LispValue::Type::Int:
+                t.kind = Token::Kind::Int;
+                t.ival = v.i;
+                break;
+            case LispValue::Type::Real:
+                t.kind = Token::Kind::Real;
+                t.real = v.r;
+                break;
+            case LispValue::Type::Point2d:
+            case LispValue::Type::Point3d:
+                t.kind = Token::Kind::Point;
+                t.point = v.p;
+                break;
+            case LispValue::Type::List:
+                if (v.list.size() >= 2 && v.list.size() <= 3 && v.list[0].isNumber() &&
+                    v.list[1].isNumber()) {
+                    t.kind = Token::Kind::Point;
+                    t.point.set(v.list[0].number(), v.list[1].number(),
+                                v.list.size() == 3 ? num(v.list[2]) : 0.0);
+                    break;
+                }
+                throw LispError("bad argument type");
+            case LispValue::Type::EName:
+                t.kind = Token::Kind::EName;
+                t.name[0] = v.name[0];
+                t.name[1] = v.name[1];
+                break;
+            case LispValue::Type::Nil:
+                t = Token::of(Token::Kind::Enter);
+                break;
+            default:
+                throw LispError("bad argument type");
+            }
+            tokens.push_back(t);
+        }
+        int rc = session().commandTokens(tokens);
+        if (rc == RTCAN) throw LispCancel{};
+        return LispValue::nil();
+    }
+    if (f == L"CAR" || f == L"CDR" || f == L"CADR") {
+        need(1);
+        if (a[0].isNil()) return LispValue::nil();
+        if (a[0].type != LispValue::Type::List) throw LispError("bad argument type: consp");
+        const auto& l = a[0].list;
+        if (f == L"CAR") return l[0];
+        if (f == L"CADR") return l.size() > 1 ? l[1] : LispValue::nil();
+        return LispValue::of(std::vector<LispValue>(l.begin() + 1, l.end()));
+    }
+    if (f == L"NOT" || f == L"NULL") {
+        need(1);
+        return a[0].isNil() ? LispValue::t() : LispValue::nil();
+    }
+    if (f == L"=") {
+        need(1);
+        for (size_t k = 1; k < a.size(); ++k) {
+            if (a[0].isNumber() && a[k].isNumber()) {
+                if (a[0].number() != a[k].number()) return LispValue::nil();
+            } else if (a[0].type == LispValue::Type::Str && a[k].type == LispValue::Type::Str) {
+                if (a[0].s != a[k].s) return LispValue::nil();
+            } else {
+                return LispValue::nil();
+            }
+        }
+        return LispValue::t();
+    }
+    if (f == L"ITOA") {
+        need(1);
+        return LispValue::str(std::to_wstring(static_cast<long long>(num(a[0]))));
+    }
+    if (f == L"RTOS") {
+        need(1);
+        return LispValue::str(formatReal(num(a[0])));
+    }
+    if (f == L"ATOI" || f == L"ATOF") {
+        need(1);
+        double r = 0;
+        if (a[0].type == LispValue::Type::Str) parseReal(a[0].s, r);
+        return f == L"ATOI" ? LispValue::integer(static_cast<long long>(r)) : LispValue::real(r);
+    }
+    if (f == L"STRLEN") {
+        need(1);
+        if (a[0].type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
+        return LispValue::integer(static_cast<long long>(a[0].s.size()));
+    }
+    if (f == L"EVAL") {
+        need(1);
+        return eval(a[0], depth + 1);
+    }
+    if (f == L"ACAD_COLORDLG") {
+        // The colour dialog: its answer is an index typed at the prompt.
+        need(1);
+        Token t = session().ask(L"\nColor (1-255, BYLAYER 256, BYBLOCK 0): ");
+        long n = 0;
+        if (t.kind == Token::Kind::Text && parseInt(t.text, n) && n >= 0 && n <= 256)
+            return LispValue::integer(n);
+        return LispValue::nil();
+    }
     found = false;
     return {};
-  }
-  a = evalArgs(form, depth);
-  auto need = [&](size_t n) {
-    if (a.size() < n) throw LispError("too few arguments");
-  };
-  if (f == L"LIST") return LispValue::of(a);
-  if (f == L"+" || f == L"-" || f == L"*" || f == L"/") return arith(f[0], a);
-  if (f == L"STRCAT") {
-    std::wstring s;
-    for (const auto& v : a) {
-      if (v.type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
-      s += v.s;
-    }
-    return LispValue::str(s);
-  }
-  if (f == L"PRINC" || f == L"PRINT" || f == L"PRIN1") {
-    if (a.empty()) return LispValue::sym(L"");
-    session().output(a[0].type == LispValue::Type::Str && f == L"PRINC" ? a[0].s : lispPrint(a[0]));
-    return a[0];
-  }
-  if (f == L"TERPRI") {
-    session().output(L"\n");
-    return LispValue::nil();
-  }
-  if (f == L"GETVAR") {
-    need(1);
-    if (a[0].type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
-    resbuf rb{};
-    if (SysVars::instance().get(a[0].s, &rb) != RTNORM) return LispValue::nil();
-    LispValue v = fromResbuf(&rb);
-    if (rb.restype == RTSTR) {
-      resbuf* tmp = acutNewRb(RTSTR);
-      tmp->resval.rstring = rb.resval.rstring;
-      acutRelRb(tmp);
-    }
-    return v;
-  }
-  if (f == L"SETVAR") {
-    need(2);
-    if (a[0].type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
-    resbuf* rb = toResbuf(a[1]);
-    // Numbers convert to the variable's own type as the host does.
-    if (const SysVarDef* d = SysVars::instance().find(a[0].s)) {
-      if (d->type == VarType::Short && rb && rb->restype == RTREAL) {
-        rb->restype = RTSHORT;
-        rb->resval.rint = static_cast<short>(rb->resval.rreal);
-      }
-    }
-    int rc = SysVars::instance().set(a[0].s, rb);
-    acutRelRb(rb);
-    if (rc != RTNORM) throw LispError("variable setting rejected: " + toUtf8(a[0].s));
-    return a[1];
-  }
-  if (f == L"COMMAND") {
-    std::vector<Token> tokens;
-    for (const auto& v : a) {
-      Token t;
-      switch (v.type) {
-        case LispValue::Type::Str: t = Token::ofText(v.s); break;
-        case LispValue::Type::Int: t.kind = Token::Kind::Int; t.ival = v.i; break;
-        case LispValue::Type::Real: t.kind = Token::Kind::Real; t.real = v.r; break;
-        case LispValue::Type::Point2d:
-        case LispValue::Type::Point3d: t.kind = Token::Kind::Point; t.point = v.p; break;
-        case LispValue::Type::List:
-          if (v.list.size() >= 2 && v.list.size() <= 3 && v.list[0].isNumber() && v.list[1].isNumber()) {
-            t.kind = Token::Kind::Point;
-            t.point.set(v.list[0].number(), v.list[1].number(), v.list.size() == 3 ? num(v.list[2]) : 0.0);
-            break;
-          }
-          throw LispError("bad argument type");
-        case LispValue::Type::EName:
-          t.kind = Token::Kind::EName;
-          t.name[0] = v.name[0];
-          t.name[1] = v.name[1];
-          break;
-        case LispValue::Type::Nil: t = Token::of(Token::Kind::Enter); break;
-        default: throw LispError("bad argument type");
-      }
-      tokens.push_back(t);
-    }
-    int rc = session().commandTokens(tokens);
-    if (rc == RTCAN) throw LispCancel{};
-    return LispValue::nil();
-  }
-  if (f == L"CAR" || f == L"CDR" || f == L"CADR") {
-    need(1);
-    if (a[0].isNil()) return LispValue::nil();
-    if (a[0].type != LispValue::Type::List) throw LispError("bad argument type: consp");
-    const auto& l = a[0].list;
-    if (f == L"CAR") return l[0];
-    if (f == L"CADR") return l.size() > 1 ? l[1] : LispValue::nil();
-    return LispValue::of(std::vector<LispValue>(l.begin() + 1, l.end()));
-  }
-  if (f == L"NOT" || f == L"NULL") {
-    need(1);
-    return a[0].isNil() ? LispValue::t() : LispValue::nil();
-  }
-  if (f == L"=") {
-    need(1);
-    for (size_t k = 1; k < a.size(); ++k) {
-      if (a[0].isNumber() && a[k].isNumber()) {
-        if (a[0].number() != a[k].number()) return LispValue::nil();
-      } else if (a[0].type == LispValue::Type::Str && a[k].type == LispValue::Type::Str) {
-        if (a[0].s != a[k].s) return LispValue::nil();
-      } else {
-        return LispValue::nil();
-      }
-    }
-    return LispValue::t();
-  }
-  if (f == L"ITOA") {
-    need(1);
-    return LispValue::str(std::to_wstring(static_cast<long long>(num(a[0]))));
-  }
-  if (f == L"RTOS") {
-    need(1);
-    return LispValue::str(formatReal(num(a[0])));
-  }
-  if (f == L"ATOI" || f == L"ATOF") {
-    need(1);
-    double r = 0;
-    if (a[0].type == LispValue::Type::Str) parseReal(a[0].s, r);
-    return f == L"ATOI" ? LispValue::integer(static_cast<long long>(r)) : LispValue::real(r);
-  }
-  if (f == L"STRLEN") {
-    need(1);
-    if (a[0].type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
-    return LispValue::integer(static_cast<long long>(a[0].s.size()));
-  }
-  if (f == L"EVAL") {
-    need(1);
-    return eval(a[0], depth + 1);
-  }
-  if (f == L"ACAD_COLORDLG") {
-    // The colour dialog: its answer is an index typed at the prompt.
-    need(1);
-    Token t = session().ask(L"\nColor (1-255, BYLAYER 256, BYBLOCK 0): ");
-    long n = 0;
-    if (t.kind == Token::Kind::Text && parseInt(t.text, n) && n >= 0 && n <= 256) return LispValue::integer(n);
-    return LispValue::nil();
-  }
-  found = false;
-  return {};
 }
 
 LispValue eval(const LispValue& v, int depth) {
-  if (depth > kMaxDepth) throw LispError("too deeply nested");
-  if (v.type == LispValue::Type::Sym) {
-    DocState& ds = session().doc();
-    auto it = ds.lispSymbols.find(v.s);
-    return it == ds.lispSymbols.end() ? LispValue::nil() : it->second;
-  }
-  if (v.type != LispValue::Type::List) return v;
-  const LispValue& head = v.list[0];
-  if (head.type != LispValue::Type::Sym) throw LispError("bad function: " + toUtf8(lispPrint(head)));
-  bool found = false;
-  LispValue r = builtin(head.s, v, depth, found);
-  if (found) return r;
-  std::vector<LispValue> args = evalArgs(v, depth);
-  if (callRegistered(head.s, args, r)) return r;
-  throw LispError("no function definition: " + toUtf8(head.s));
+    if (depth > kMaxDepth) throw LispError("too deeply nested");
+    if (v.type == LispValue::Type::Sym) {
+        DocState& ds = session().doc();
+        auto it = ds.lispSymbols.find(v.s);
+        return it == ds.lispSymbols.end() ? LispValue::nil() : it->second;
+    }
+    if (v.type != LispValue::Type::List) return v;
+    const LispValue& head = v.list[0];
+    if (head.type != LispValue::Type::Sym) throw LispError("bad function: " + toUtf8(lispPrint(head)));
+    bool found = false;
+    LispValue r = builtin(head.s, v, depth, found);
+    if (found) return r;
+    std::vector<LispValue> args = evalArgs(v, depth);
+    if (callRegistered(head.s, args, r)) return r;
+    throw LispError("no function definition: " + toUtf8(head.s));
 }
 
-}  // namespace
+} // namespace
 
 bool lispRead(const std::wstring& text, LispValue& out, std::wstring& error) {
-  Reader r(text);
-  return r.read(out, error);
+    Reader r(text);
+    return r.read(out, error);
 }
 
 bool lispEvalTopLevel(const std::wstring& text, LispValue& result) {
-  std::wstring first = text.substr(0, text.find(L'\n'));
-  DocState& ds = session().doc();
-  acedEditor->fire([&](AcEditorReactor* r) { r->lispWillStart(first.c_str()); });
-  ++ds.lispDepth;
-  bool ok = false;
-  bool cancelled = false;
-  try {
-    LispValue form;
-    std::wstring err;
-    if (!lispRead(text, form, err)) throw LispError(toUtf8(err));
-    result = eval(form, 0);
-    ok = true;
-  } catch (const LispError& e) {
-    session().noteError(L"; error: " + fromUtf8(e.what()) + L"\n");
-  } catch (const LispCancel&) {
-    cancelled = true;
-    session().output(L"; error: Function cancelled\n");
-  } catch (const std::exception& e) {
-    // A function of an application failed underneath.
-    session().noteError(L"; error: " + fromUtf8(e.what()) + L"\n");
-  }
-  --session().doc().lispDepth;
-  acedEditor->fire([&](AcEditorReactor* r) {
-    if (ok) r->lispEnded();
-    else r->lispCancelled();
-  });
-  (void)cancelled;
-  return ok;
+    std::wstring first = text.substr(0, text.find(L'\n'));
+    DocState& ds = session().doc();
+    acedEditor->fire([&](AcEditorReactor* r) { r->lispWillStart(first.c_str()); });
+    ++ds.lispDepth;
+    bool ok = false;
+    bool cancelled = false;
+    try {
+        LispValue form;
+        std::wstring err;
+        if (!lispRead(text, form, err)) throw LispError(toUtf8(err));
+        result = eval(form, 0);
+        ok = true;
+    } catch (const LispError& e) {
+        session().noteError(L"; error: " + fromUtf8(e.what()) + L"\n");
+    } catch (const LispCancel&) {
+        cancelled = true;
+        session().output(L"; error: Function cancelled\n");
+    } catch (const std::exception& e) {
+        // A function of an application failed underneath.
+        session().noteError(L"; error: " + fromUtf8(e.what()) + L"\n");
+    }
+    --session().doc().lispDepth;
+    acedEditor->fire([&](AcEditorReactor* r) {
+        if (ok)
+            r->lispEnded();
+        else
+            r->lispCancelled();
+    });
+    (void)cancelled;
+    return ok;
 }
 
 bool lispCall(const std::wstring& name, const std::vector<LispValue>& args, LispValue& result) {
-  try {
-    std::wstring u = upper(name);
-    LispValue form;
-    form.type = LispValue::Type::List;
-    form.list.push_back(LispValue::sym(u));
-    for (const auto& a : args) form.list.push_back(LispValue::of({LispValue::sym(L"QUOTE"), a}));
-    bool found = false;
-    LispValue r = builtin(u, form, 0, found);
-    if (found) {
-      result = r;
-      return true;
+    try {
+        std::wstring u = upper(name);
+        LispValue form;
+        form.type = LispValue::Type::List;
+        form.list.push_back(LispValue::sym(u));
+        for (const auto& a : args)
+            form.list.push_back(LispValue::of({LispValue::sym(L"QUOTE"), a}));
+        bool found = false;
+        LispValue r = builtin(u, form, 0, found);
+        if (found) {
+            result = r;
+            return true;
+        }
+        return callRegistered(u, args, result);
+    } catch (const LispError&) {
+        return false;
+    } catch (const LispCancel&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
     }
-    return callRegistered(u, args, result);
-  } catch (const LispError&) {
-    return false;
-  } catch (const LispCancel&) {
-    return false;
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 const std::vector<LispValue>& lispCurrentArgs() {
-  static const std::vector<LispValue> none;
-  return frames().empty() ? none : frames().back().args;
+    static const std::vector<LispValue> none;
+    return frames().empty() ? none : frames().back().args;
 }
 
-int lispCurrentFunCode() { return frames().empty() ? -1 : frames().back().code; }
+int lispCurrentFunCode() {
+    return frames().empty() ? -1 : frames().back().code;
+}
 
 void lispSetResult(LispValue v) {
-  if (!frames().empty()) frames().back().result = std::move(v);
+    if (!frames().empty()) frames().back().result = std::move(v);
 }
 
 std::wstring lispPrint(const LispValue& v) {
-  switch (v.type) {
-    case LispValue::Type::Nil: return L"nil";
-    case LispValue::Type::T: return L"T";
-    case LispValue::Type::Int: return std::to_wstring(v.i);
-    case LispValue::Type::Real: return formatReal(v.r);
-    case LispValue::Type::Sym: return v.s;
-    case LispValue::Type::Void: return L"";
+    switch (v.type) {
+    case LispValue::Type::Nil:
+        return L"nil";
+    case LispValue::Type::T:
+        return L"T";
+    case LispValue::Type::Int:
+        return std::to_wstring(v.i);
+    case LispValue::Type::Real:
+        return formatReal(v.r);
+    case LispValue::Type::Sym:
+        return v.s;
+    case LispValue::Type::Void:
+        return L"";
     case LispValue::Type::Str: {
-      std::wstring s = L"\"";
-      for (wchar_t c : v.s) {
-        if (c == L'"' || c == L'\\') s += L'\\';
-        if (c == L'\n') {
-          s += L"\\n";
-          continue;
+        std::wstring s = L"\"";
+        for (wchar_t c : v.s) {
+            if (c == L'"' || c == L'\\') s += L'\\';
+            if (c == L'\n') {
+                s += L"\\n";
+                continue;
+            }
+            s += c;
         }
-        s += c;
-      }
-      return s + L"\"";
+        return s + L"\"";
     }
-    case LispValue::Type::Point2d: return L"(" + formatReal(v.p.x) + L" " + formatReal(v.p.y) + L")";
+    case LispValue::Type::Point2d:
+        return L"(" + formatReal(v.p.x) + L" " + formatReal(v.p.y) + L")";
     case LispValue::Type::Point3d:
-      return L"(" + formatReal(v.p.x) + L" " + formatReal(v.p.y) + L" " + formatReal(v.p.z) + L")";
-    case LispValue::Type::EName: return L"<Entity name: " + std::to_wstring(v.name[0]) + L">";
-    case LispValue::Type::PickSet: return L"<Selection set: " + std::to_wstring(v.name[0]) + L">";
+        return L"(" + formatReal(v.p.x) + L" " + formatReal(v.p.y) + L" " + formatReal(v.p.z) + L")";
+    case LispValue::Type::EName:
+        return L"<Entity name: " + std::to_wstring(v.name[0]) + L">";
+    case LispValue::Type::PickSet:
+        return L"<Selection set: " + std::to_wstring(v.name[0]) + L">";
     case LispValue::Type::List: {
-      std::wstring s = L"(";
-      for (size_t i = 0; i < v.list.size(); ++i) s += (i ? L" " : L"") + lispPrint(v.list[i]);
-      return s + L")";
+        std::wstring s = L"(";
+        for (size_t i = 0; i < v.list.size(); ++i)
+            s += (i ? L" " : L"") + lispPrint(v.list[i]);
+        return s + L")";
     }
-  }
-  return L"";
+    }
+    return L"";
 }
 
-}  // namespace ed
+} // namespace ed

@@ -22,234 +22,251 @@ using Step = HostCommand::Step;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kJoinTol = 1e-6;
 
-void invalid(const std::wstring& msg) { session().noteError(msg + L"\n"); }
+void invalid(const std::wstring& msg) {
+    session().noteError(msg + L"\n");
+}
 
 struct Seg {
-  AcGePoint2d a, b;
-  double bulge = 0;
-  Seg reversed() const { return Seg{b, a, -bulge}; }
+    AcGePoint2d a, b;
+    double bulge = 0;
+    Seg reversed() const { return Seg{b, a, -bulge}; }
 };
 
-bool near(const AcGePoint2d& p, const AcGePoint2d& q) { return std::hypot(p.x - q.x, p.y - q.y) <= kJoinTol; }
+bool near(const AcGePoint2d& p, const AcGePoint2d& q) {
+    return std::hypot(p.x - q.x, p.y - q.y) <= kJoinTol;
+}
 
 // The segments of a line, an arc or a polyline (in its plane, taken as XY).
 bool segmentsOf(const AcDbObjectId& id, std::vector<Seg>& out, bool& closed) {
-  closed = false;
-  AcDbEntity* e = nullptr;
-  if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) return false;
-  bool ok = true;
-  if (auto* l = AcDbLine::cast(e)) {
-    AcGePoint3d s = l->startPoint(), t = l->endPoint();
-    out.push_back(Seg{AcGePoint2d(s.x, s.y), AcGePoint2d(t.x, t.y), 0});
-  } else if (auto* a = AcDbArc::cast(e)) {
-    AcGePoint3d s, t;
-    a->getStartPoint(s);
-    a->getEndPoint(t);
-    double sweep = std::fmod(a->endAngle() - a->startAngle() + 4 * kPi, 2 * kPi);
-    out.push_back(Seg{AcGePoint2d(s.x, s.y), AcGePoint2d(t.x, t.y), std::tan(sweep / 4)});
-  } else if (auto* p = AcDbPolyline::cast(e)) {
-    unsigned n = p->numVerts();
-    closed = p->isClosed();
-    for (unsigned i = 0; i + 1 < n || (closed && i < n && n > 1); ++i) {
-      AcGePoint2d s, t;
-      double b = 0;
-      p->getPointAt(i, s);
-      p->getPointAt((i + 1) % n, t);
-      p->getBulgeAt(i, b);
-      out.push_back(Seg{s, t, b});
+    closed = false;
+    AcDbEntity* e = nullptr;
+    if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) return false;
+    bool ok = true;
+    if (auto* l = AcDbLine::cast(e)) {
+        AcGePoint3d s = l->startPoint(), t = l->endPoint();
+        out.push_back(Seg{AcGePoint2d(s.x, s.y), AcGePoint2d(t.x, t.y), 0});
+    } else if (auto* a = AcDbArc::cast(e)) {
+        AcGePoint3d s, t;
+        a->getStartPoint(s);
+        a->getEndPoint(t);
+        double sweep = std::fmod(a->endAngle() - a->startAngle() + 4 * kPi, 2 * kPi);
+        out.push_back(Seg{AcGePoint2d(s.x, s.y), AcGePoint2d(t.x, t.y), std::tan(sweep / 4)});
+    } else if (auto* p = AcDbPolyline::cast(e)) {
+        unsigned n = p->numVerts();
+        closed = p->isClosed();
+        for (unsigned i = 0; i + 1 < n || (closed && i < n && n > 1); ++i) {
+            AcGePoint2d s, t;
+            double b = 0;
+            p->getPointAt(i, s);
+            p->getPointAt((i + 1) % n, t);
+            p->getBulgeAt(i, b);
+            out.push_back(Seg{s, t, b});
+        }
+    } else {
+        ok = false;
     }
-  } else {
-    ok = false;
-  }
-  e->close();
-  return ok && !out.empty();
+    e->close();
+    return ok && !out.empty();
 }
 
 class PeditCommand : public HostCommand {
- public:
-  std::wstring prompt() const override {
-    switch (stage_) {
-      case Stage::Pick: return L"\nSelect polyline or [Multiple]: ";
-      case Stage::Convert: return L"\nObject selected is not a polyline\nDo you want to turn it into one? <Y> ";
-      case Stage::Option:
-        return closed_ ? L"\nEnter an option [Open/Join/Width/Edit vertex/Fit/Spline/Decurve/Ltype gen/Reverse/Undo]: "
-                       : L"\nEnter an option [Close/Join/Width/Edit vertex/Fit/Spline/Decurve/Ltype gen/Reverse/Undo]: ";
-      case Stage::Join: return sel_.prompt();
+public:
+    std::wstring prompt() const override {
+        switch (m_stage) {
+        case Stage::Pick:
+            return L"\nSelect polyline or [Multiple]: ";
+        case Stage::Convert:
+            return L"\nObject selected is not a polyline\nDo you want to turn it into one? <Y> ";
+        case Stage::Option:
+            return m_closed ? L"\nEnter an option [Open/Join/Width/Edit vertex/Fit/Spline/Decurve/Ltype "
+                              L"gen/Reverse/Undo]: "
+                            : L"\nEnter an option [Close/Join/Width/Edit vertex/Fit/Spline/Decurve/Ltype "
+                              L"gen/Reverse/Undo]: ";
+        case Stage::Join:
+            return m_sel.prompt();
+        }
+        return L"";
     }
-    return L"";
-  }
-  Step feed(const Token& t) override {
-    if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-    std::wstring w = answerWord(t);
-    switch (stage_) {
-      case Stage::Pick: {
-        if (t.kind == Token::Kind::Enter) return Step::Done;
-        if (t.kind == Token::Kind::ListBegin || t.kind == Token::Kind::ListEnd) return Step::More;
-        AcDbObjectId id;
-        if (t.kind == Token::Kind::EName) {
-          ads_name n = {t.name[0], t.name[1]};
-          acdbGetObjectId(id, n);
-        } else {
-          AcGePoint3d p;
-          if (!answerPoint(t, p)) {
-            invalid(L"Invalid selection.");
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        std::wstring w = answerWord(t);
+        switch (m_stage) {
+        case Stage::Pick: {
+            if (t.kind == Token::Kind::Enter) return Step::Done;
+            if (t.kind == Token::Kind::ListBegin || t.kind == Token::Kind::ListEnd) return Step::More;
+            AcDbObjectId id;
+            if (t.kind == Token::Kind::EName) {
+                ads_name n = {t.name[0], t.name[1]};
+                acdbGetObjectId(id, n);
+            } else {
+                AcGePoint3d p;
+                if (!answerPoint(t, p)) {
+                    invalid(L"Invalid selection.");
+                    return Step::More;
+                }
+                id = pickEntity(currentUcs().toWcs(p));
+            }
+            m_segs.clear();
+            if (id.isNull() || !segmentsOf(id, m_segs, m_closed)) {
+                invalid(L"Select a line, arc or polyline.");
+                return Step::More;
+            }
+            m_source = id;
+            AcDbPolyline* pl = nullptr;
+            bool isPolyline = acdbOpenObject(pl, id, AcDb::kForRead) == Acad::eOk;
+            if (isPolyline) pl->close();
+            m_stage = isPolyline ? Stage::Option : Stage::Convert;
             return Step::More;
-          }
-          id = pickEntity(currentUcs().toWcs(p));
         }
-        segs_.clear();
-        if (id.isNull() || !segmentsOf(id, segs_, closed_)) {
-          invalid(L"Select a line, arc or polyline.");
-          return Step::More;
+        case Stage::Convert:
+            if (isKeyword(w, L"N", L"NO")) return Step::Done;
+            m_stage = Stage::Option;
+            m_converted = true;
+            // Anything but Yes is the first option already.
+            if (t.kind == Token::Kind::Enter || isKeyword(w, L"Y", L"YES")) return Step::More;
+            return feed(t);
+        case Stage::Option:
+            if (t.kind == Token::Kind::Enter || isKeyword(w, L"X", L"EXIT")) return finish();
+            if (isKeyword(w, L"J", L"JOIN")) {
+                m_stage = Stage::Join;
+                m_sel = SelectionCollector();
+                return Step::More;
+            }
+            if (isKeyword(w, L"C", L"CLOSE") && !m_closed) {
+                m_closed = true;
+                m_changed = true;
+                return Step::More;
+            }
+            if (isKeyword(w, L"O", L"OPEN") && m_closed) {
+                m_closed = false;
+                m_changed = true;
+                return Step::More;
+            }
+            invalid(L"That option is not available here.");
+            return Step::More;
+        case Stage::Join:
+            switch (m_sel.feed(t)) {
+            case SelectionCollector::State::More:
+                return Step::More;
+            case SelectionCollector::State::Cancelled:
+                return Step::Cancelled;
+            case SelectionCollector::State::Done:
+                break;
+            }
+            join(m_sel.ids());
+            m_stage = Stage::Option;
+            return Step::More;
         }
-        source_ = id;
-        AcDbPolyline* pl = nullptr;
-        bool isPolyline = acdbOpenObject(pl, id, AcDb::kForRead) == Acad::eOk;
-        if (isPolyline) pl->close();
-        stage_ = isPolyline ? Stage::Option : Stage::Convert;
-        return Step::More;
-      }
-      case Stage::Convert:
-        if (isKeyword(w, L"N", L"NO")) return Step::Done;
-        stage_ = Stage::Option;
-        converted_ = true;
-        // Anything but Yes is the first option already.
-        if (t.kind == Token::Kind::Enter || isKeyword(w, L"Y", L"YES")) return Step::More;
-        return feed(t);
-      case Stage::Option:
-        if (t.kind == Token::Kind::Enter || isKeyword(w, L"X", L"EXIT")) return finish();
-        if (isKeyword(w, L"J", L"JOIN")) {
-          stage_ = Stage::Join;
-          sel_ = SelectionCollector();
-          return Step::More;
-        }
-        if (isKeyword(w, L"C", L"CLOSE") && !closed_) {
-          closed_ = true;
-          changed_ = true;
-          return Step::More;
-        }
-        if (isKeyword(w, L"O", L"OPEN") && closed_) {
-          closed_ = false;
-          changed_ = true;
-          return Step::More;
-        }
-        invalid(L"That option is not available here.");
-        return Step::More;
-      case Stage::Join:
-        switch (sel_.feed(t)) {
-          case SelectionCollector::State::More: return Step::More;
-          case SelectionCollector::State::Cancelled: return Step::Cancelled;
-          case SelectionCollector::State::Done: break;
-        }
-        join(sel_.ids());
-        stage_ = Stage::Option;
-        return Step::More;
+        return Step::Failed;
     }
-    return Step::Failed;
-  }
 
- private:
-  enum class Stage { Pick, Convert, Option, Join };
+private:
+    enum class Stage { Pick, Convert, Option, Join };
 
-  void join(const std::vector<AcDbObjectId>& ids) {
-    if (closed_) {
-      session().output(L"0 segments added to polyline\n");
-      return;
-    }
-    struct Piece {
-      AcDbObjectId id;
-      std::vector<Seg> segs;
-      bool used = false;
-    };
-    std::vector<Piece> pieces;
-    for (const auto& id : ids) {
-      if (id == source_) continue;
-      Piece p{id, {}, false};
-      bool c = false;
-      if (segmentsOf(id, p.segs, c) && !c) pieces.push_back(p);
-    }
-    int added = 0;
-    bool grew = true;
-    while (grew) {
-      grew = false;
-      for (Piece& p : pieces) {
-        if (p.used) continue;
-        AcGePoint2d head = segs_.front().a, tail = segs_.back().b;
-        AcGePoint2d ps = p.segs.front().a, pe = p.segs.back().b;
-        std::vector<Seg> add;
-        bool atTail = true;
-        if (near(tail, ps)) {
-          add = p.segs;
-        } else if (near(tail, pe)) {
-          for (auto it = p.segs.rbegin(); it != p.segs.rend(); ++it) add.push_back(it->reversed());
-        } else if (near(head, pe)) {
-          add = p.segs;
-          atTail = false;
-        } else if (near(head, ps)) {
-          for (auto it = p.segs.rbegin(); it != p.segs.rend(); ++it) add.push_back(it->reversed());
-          atTail = false;
-        } else {
-          continue;
+    void join(const std::vector<AcDbObjectId>& ids) {
+        if (m_closed) {
+            session().output(L"0 segments added to polyline\n");
+            return;
         }
-        if (atTail) segs_.insert(segs_.end(), add.begin(), add.end());
-        else segs_.insert(segs_.begin(), add.begin(), add.end());
-        p.used = true;
-        joined_.push_back(p.id);
-        added += static_cast<int>(add.size());
-        grew = true;
-      }
+        struct Piece {
+            AcDbObjectId id;
+            std::vector<Seg> segs;
+            bool used = false;
+        };
+        std::vector<Piece> pieces;
+        for (const auto& id : ids) {
+            if (id == m_source) continue;
+            Piece p{id, {}, false};
+            bool c = false;
+            if (segmentsOf(id, p.segs, c) && !c) pieces.push_back(p);
+        }
+        int added = 0;
+        bool grew = true;
+        while (grew) {
+            grew = false;
+            for (Piece& p : pieces) {
+                if (p.used) continue;
+                AcGePoint2d head = m_segs.front().a, tail = m_segs.back().b;
+                AcGePoint2d ps = p.segs.front().a, pe = p.segs.back().b;
+                std::vector<Seg> add;
+                bool atTail = true;
+                if (near(tail, ps)) {
+                    add = p.segs;
+                } else if (near(tail, pe)) {
+                    for (auto it = p.segs.rbegin(); it != p.segs.rend(); ++it)
+                        add.push_back(it->reversed());
+                } else if (near(head, pe)) {
+                    add = p.segs;
+                    atTail = false;
+                } else if (near(head, ps)) {
+                    for (auto it = p.segs.rbegin(); it != p.segs.rend(); ++it)
+                        add.push_back(it->reversed());
+                    atTail = false;
+                } else {
+                    continue;
+                }
+                if (atTail)
+                    m_segs.insert(m_segs.end(), add.begin(), add.end());
+                else
+                    m_segs.insert(m_segs.begin(), add.begin(), add.end());
+                p.used = true;
+                m_joined.push_back(p.id);
+                added += static_cast<int>(add.size());
+                grew = true;
+            }
+        }
+        if (added > 0) m_changed = true;
+        session().output(std::to_wstring(added) + L" segments added to polyline\n");
     }
-    if (added > 0) changed_ = true;
-    session().output(std::to_wstring(added) + L" segments added to polyline\n");
-  }
 
-  Step finish() {
-    if (!changed_ && !converted_) return Step::Done;
-    // A chain that ends where it starts is closed.
-    bool closed = closed_;
-    std::vector<Seg> segs = segs_;
-    if (!closed && segs.size() > 1 && near(segs.front().a, segs.back().b)) closed = true;
-    auto* pl = new AcDbPolyline;
-    unsigned idx = 0;
-    for (size_t i = 0; i < segs.size(); ++i) {
-      // A closed polyline's last segment runs back to the first vertex.
-      if (closed && i + 1 == segs.size() && near(segs[i].b, segs.front().a)) {
-        pl->addVertexAt(idx++, segs[i].a, segs[i].bulge);
-        break;
-      }
-      pl->addVertexAt(idx++, segs[i].a, segs[i].bulge);
-      if (i + 1 == segs.size()) pl->addVertexAt(idx++, segs[i].b, 0);
+    Step finish() {
+        if (!m_changed && !m_converted) return Step::Done;
+        // A chain that ends where it starts is closed.
+        bool closed = m_closed;
+        std::vector<Seg> segs = m_segs;
+        if (!closed && segs.size() > 1 && near(segs.front().a, segs.back().b)) closed = true;
+        auto* pl = new AcDbPolyline;
+        unsigned idx = 0;
+        for (size_t i = 0; i < segs.size(); ++i) {
+            // A closed polyline's last segment runs back to the first vertex.
+            if (closed && i + 1 == segs.size() && near(segs[i].b, segs.front().a)) {
+                pl->addVertexAt(idx++, segs[i].a, segs[i].bulge);
+                break;
+            }
+            pl->addVertexAt(idx++, segs[i].a, segs[i].bulge);
+            if (i + 1 == segs.size()) pl->addVertexAt(idx++, segs[i].b, 0);
+        }
+        pl->setClosed(closed);
+        AcDbObjectId id = appendEntity(pl);
+        if (id.isNull()) return Step::Failed;
+        // The first object's layer, colour and linetype carry over.
+        AcDbEntity* src = nullptr;
+        AcDbPolyline* made = nullptr;
+        if (acdbOpenObject(src, m_source, AcDb::kForRead) == Acad::eOk) {
+            if (acdbOpenObject(made, id, AcDb::kForWrite) == Acad::eOk) {
+                made->setPropertiesFrom(src);
+                made->close();
+            }
+            src->close();
+        }
+        eraseEntity(m_source);
+        for (const auto& id : m_joined)
+            eraseEntity(id);
+        return Step::Done;
     }
-    pl->setClosed(closed);
-    AcDbObjectId id = appendEntity(pl);
-    if (id.isNull()) return Step::Failed;
-    // The first object's layer, colour and linetype carry over.
-    AcDbEntity* src = nullptr;
-    AcDbPolyline* made = nullptr;
-    if (acdbOpenObject(src, source_, AcDb::kForRead) == Acad::eOk) {
-      if (acdbOpenObject(made, id, AcDb::kForWrite) == Acad::eOk) {
-        made->setPropertiesFrom(src);
-        made->close();
-      }
-      src->close();
-    }
-    eraseEntity(source_);
-    for (const auto& id : joined_) eraseEntity(id);
-    return Step::Done;
-  }
 
-  Stage stage_ = Stage::Pick;
-  AcDbObjectId source_;
-  std::vector<Seg> segs_;
-  std::vector<AcDbObjectId> joined_;
-  bool closed_ = false, converted_ = false, changed_ = false;
-  SelectionCollector sel_;
+    Stage m_stage = Stage::Pick;
+    AcDbObjectId m_source;
+    std::vector<Seg> m_segs;
+    std::vector<AcDbObjectId> m_joined;
+    bool m_closed = false, m_converted = false, m_changed = false;
+    SelectionCollector m_sel;
 };
 
-}  // namespace
+} // namespace
 
 void registerPeditCommand() {
-  registerHostCommand(L"PEDIT", [] { return std::make_unique<PeditCommand>(); });
+    registerHostCommand(L"PEDIT", [] { return std::make_unique<PeditCommand>(); });
 }
 
-}  // namespace ed
+} // namespace ed

@@ -11,54 +11,55 @@ namespace ed {
 namespace {
 // The bar is drawn only on a terminal; scripts and tests keep a clean log.
 void draw(const std::wstring& text, bool finalLine) {
-  if (!isatty(STDOUT_FILENO)) return;
-  std::string bytes = "\r" + win::WideToUtf8(text) + (finalLine ? "\n" : "");
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fflush(stdout);
+    if (!isatty(STDOUT_FILENO)) return;
+    std::string bytes = "\r" + win::WideToUtf8(text) + (finalLine ? "\n" : "");
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
 }
-}  // namespace
+} // namespace
 
 ProgressMeter& ProgressMeter::instance() {
-  static ProgressMeter m;
-  return m;
+    static ProgressMeter m;
+    return m;
 }
 
 bool ProgressMeter::start(const std::wstring& label, int minPos, int maxPos) {
-  if (maxPos <= minPos) return false;
-  active_ = true;
-  label_ = label;
-  min_ = minPos;
-  max_ = maxPos;
-  pos_ = minPos;
-  shownPercent_ = -1;
-  setPos(minPos);
-  return true;
+    if (maxPos <= minPos) return false;
+    m_active = true;
+    m_label = label;
+    m_min = minPos;
+    m_max = maxPos;
+    m_pos = minPos;
+    m_shownPercent = -1;
+    setPos(minPos);
+    return true;
 }
 
 bool ProgressMeter::setPos(int pos) {
-  if (!active_) return false;
-  pos_ = std::clamp(pos, min_, max_);
-  int pct = static_cast<int>((static_cast<long long>(pos_ - min_) * 100) / (max_ - min_));
-  if (pct != shownPercent_) {
-    shownPercent_ = pct;
-    draw(bar(), false);
-  }
-  return true;
+    if (!m_active) return false;
+    m_pos = std::clamp(pos, m_min, m_max);
+    int pct = static_cast<int>((static_cast<long long>(m_pos - m_min) * 100) / (m_max - m_min));
+    if (pct != m_shownPercent) {
+        m_shownPercent = pct;
+        draw(bar(), false);
+    }
+    return true;
 }
 
 void ProgressMeter::restore() {
-  if (active_) draw(bar(), true);
-  active_ = false;
-  label_.clear();
+    if (m_active) draw(bar(), true);
+    m_active = false;
+    m_label.clear();
 }
 
 std::wstring ProgressMeter::bar() const {
-  int pct = max_ > min_ ? static_cast<int>((static_cast<long long>(pos_ - min_) * 100) / (max_ - min_)) : 0;
-  int filled = pct / 5;
-  std::wstring s = label_ + L" [";
-  s.append(static_cast<size_t>(filled), L'#');
-  s.append(static_cast<size_t>(20 - filled), L' ');
-  return s + L"] " + std::to_wstring(pct) + L"%";
+    int pct =
+        m_max > m_min ? static_cast<int>((static_cast<long long>(m_pos - m_min) * 100) / (m_max - m_min)) : 0;
+    int filled = pct / 5;
+    std::wstring s = m_label + L" [";
+    s.append(static_cast<size_t>(filled), L'#');
+    s.append(static_cast<size_t>(20 - filled), L' ');
+    return s + L"] " + std::to_wstring(pct) + L"%";
 }
 
-}  // namespace ed
+} // namespace ed

@@ -34,516 +34,532 @@ namespace {
 constexpr std::int64_t kSetMarker = 0x55530000;
 
 struct SetTable {
-  std::int64_t next = 1;
-  std::map<std::int64_t, std::vector<AcDbObjectId>> sets;
+    std::int64_t next = 1;
+    std::map<std::int64_t, std::vector<AcDbObjectId>> sets;
 };
 
 SetTable& table() {
-  static SetTable t;
-  return t;
+    static SetTable t;
+    return t;
 }
 
-AcDbDatabase* working() { return acdbHostApplicationServices()->workingDatabase(); }
+AcDbDatabase* working() {
+    return acdbHostApplicationServices()->workingDatabase();
+}
 
 bool wildMatch(const std::wstring& pattern, const std::wstring& text) {
-  // "*" any run, "?" one character, "," alternatives, "~" at the start negates.
-  size_t start = 0;
-  while (start <= pattern.size()) {
-    size_t comma = pattern.find(L',', start);
-    std::wstring alt = pattern.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
-    bool neg = !alt.empty() && alt[0] == L'~';
-    if (neg) alt.erase(0, 1);
-    std::wstring p = upper(alt), t = upper(text);
-    // Iterative glob.
-    size_t pi = 0, ti = 0, star = std::wstring::npos, mark = 0;
-    bool ok;
-    while (true) {
-      if (ti < t.size() && pi < p.size() && (p[pi] == L'?' || p[pi] == t[ti])) {
-        ++pi, ++ti;
-      } else if (pi < p.size() && p[pi] == L'*') {
-        star = pi++;
-        mark = ti;
-      } else if (ti < t.size() && star != std::wstring::npos) {
-        pi = star + 1;
-        ti = ++mark;
-      } else {
-        break;
-      }
+    // "*" any run, "?" one character, "," alternatives, "~" at the start negates.
+    size_t start = 0;
+    while (start <= pattern.size()) {
+        size_t comma = pattern.find(L',', start);
+        std::wstring alt =
+            pattern.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
+        bool neg = !alt.empty() && alt[0] == L'~';
+        if (neg) alt.erase(0, 1);
+        std::wstring p = upper(alt), t = upper(text);
+        // Iterative glob.
+        size_t pi = 0, ti = 0, star = std::wstring::npos, mark = 0;
+        bool ok;
+        while (true) {
+            if (ti < t.size() && pi < p.size() && (p[pi] == L'?' || p[pi] == t[ti])) {
+                ++pi, ++ti;
+            } else if (pi < p.size() && p[pi] == L'*') {
+                star = pi++;
+                mark = ti;
+            } else if (ti < t.size() && star != std::wstring::npos) {
+                pi = star + 1;
+                ti = ++mark;
+            } else {
+                break;
+            }
+        }
+        while (pi < p.size() && p[pi] == L'*')
+            ++pi;
+        ok = pi == p.size() && ti == t.size();
+        if (ok != neg) return true;
+        if (comma == std::wstring::npos) break;
+        start = comma + 1;
     }
-    while (pi < p.size() && p[pi] == L'*') ++pi;
-    ok = pi == p.size() && ti == t.size();
-    if (ok != neg) return true;
-    if (comma == std::wstring::npos) break;
-    start = comma + 1;
-  }
-  return false;
+    return false;
 }
 
 double pointToBox(const AcGePoint3d& p, const AcDbExtents& e) {
-  double dx = std::max({e.minPoint().x - p.x, 0.0, p.x - e.maxPoint().x});
-  double dy = std::max({e.minPoint().y - p.y, 0.0, p.y - e.maxPoint().y});
-  return std::sqrt(dx * dx + dy * dy);
+    double dx = std::max({e.minPoint().x - p.x, 0.0, p.x - e.maxPoint().x});
+    double dy = std::max({e.minPoint().y - p.y, 0.0, p.y - e.maxPoint().y});
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 // Distance from a point to an entity in the view plane.
 bool distanceTo(const AcDbObjectId& id, const AcGePoint3d& p, double& d) {
-  AcDbEntity* ent = nullptr;
-  if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
-  bool ok = false;
-  if (AcDbCurve* c = AcDbCurve::cast(ent)) {
-    AcGePoint3d on;
-    if (c->getClosestPointTo(p, AcGeVector3d(0, 0, 1), on, false) == Acad::eOk ||
-        c->getClosestPointTo(p, on, false) == Acad::eOk) {
-      d = std::hypot(on.x - p.x, on.y - p.y);
-      ok = true;
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+    bool ok = false;
+    if (AcDbCurve* c = AcDbCurve::cast(ent)) {
+        AcGePoint3d on;
+        if (c->getClosestPointTo(p, AcGeVector3d(0, 0, 1), on, false) == Acad::eOk ||
+            c->getClosestPointTo(p, on, false) == Acad::eOk) {
+            d = std::hypot(on.x - p.x, on.y - p.y);
+            ok = true;
+        }
     }
-  }
-  if (!ok) {
-    AcDbExtents ext;
-    if (ent->getGeomExtents(ext) == Acad::eOk) {
-      d = pointToBox(p, ext);
-      ok = true;
+    if (!ok) {
+        AcDbExtents ext;
+        if (ent->getGeomExtents(ext) == Acad::eOk) {
+            d = pointToBox(p, ext);
+            ok = true;
+        }
     }
-  }
-  ent->close();
-  return ok;
+    ent->close();
+    return ok;
 }
 
 bool extentsOf(const AcDbObjectId& id, AcDbExtents& ext) {
-  AcDbEntity* ent = nullptr;
-  if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
-  bool ok = ent->getGeomExtents(ext) == Acad::eOk;
-  ent->close();
-  return ok;
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+    bool ok = ent->getGeomExtents(ext) == Acad::eOk;
+    ent->close();
+    return ok;
 }
 
 bool insidePolygon(const std::vector<AcGePoint3d>& poly, double x, double y) {
-  bool in = false;
-  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-    if ((poly[i].y > y) != (poly[j].y > y) &&
-        x < (poly[j].x - poly[i].x) * (y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
-      in = !in;
-  }
-  return in;
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        if ((poly[i].y > y) != (poly[j].y > y) &&
+            x < (poly[j].x - poly[i].x) * (y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+            in = !in;
+    }
+    return in;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<AcDbObjectId> currentSpaceEntities() {
-  std::vector<AcDbObjectId> out;
-  AcDbDatabase* db = working();
-  if (!db) return out;
-  AcDbBlockTableRecord* space = nullptr;
-  if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForRead) != Acad::eOk) return out;
-  std::vector<AcDbObjectId> ids = space->entityIds();
-  space->close();
-  for (const AcDbObjectId& id : ids) {
-    AcDbObject* obj = nullptr;
-    if (acdbOpenObject(obj, id, AcDb::kForRead) != Acad::eOk) continue;  // erased ones do not open
-    obj->close();
-    out.push_back(id);
-  }
-  return out;
+    std::vector<AcDbObjectId> out;
+    AcDbDatabase* db = working();
+    if (!db) return out;
+    AcDbBlockTableRecord* space = nullptr;
+    if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForRead) != Acad::eOk) return out;
+    std::vector<AcDbObjectId> ids = space->entityIds();
+    space->close();
+    for (const AcDbObjectId& id : ids) {
+        AcDbObject* obj = nullptr;
+        if (acdbOpenObject(obj, id, AcDb::kForRead) != Acad::eOk) continue; // erased ones do not open
+        obj->close();
+        out.push_back(id);
+    }
+    return out;
 }
 
 double pickBoxSize() {
-  SysVars& sv = SysVars::instance();
-  double viewSize = sv.real(L"VIEWSIZE");
-  if (!(viewSize > 0)) viewSize = 1;
-  // The view is taken as 800 pixels high.
-  long box = sv.integer(L"PICKBOX");
-  if (box <= 0) box = 3;
-  return viewSize * static_cast<double>(box) / 800.0;
+    SysVars& sv = SysVars::instance();
+    double viewSize = sv.real(L"VIEWSIZE");
+    if (!(viewSize > 0)) viewSize = 1;
+    // The view is taken as 800 pixels high.
+    long box = sv.integer(L"PICKBOX");
+    if (box <= 0) box = 3;
+    return viewSize * static_cast<double>(box) / 800.0;
 }
 
 AcDbObjectId pickEntity(const AcGePoint3d& wcs) {
-  double limit = pickBoxSize();
-  AcDbObjectId best;
-  double bestD = 0;
-  for (const AcDbObjectId& id : currentSpaceEntities()) {
-    double d;
-    if (!distanceTo(id, wcs, d) || d > limit) continue;
-    // The nearest wins; of equals, the one drawn last (on top).
-    if (best.isNull() || d <= bestD) {
-      best = id;
-      bestD = d;
+    double limit = pickBoxSize();
+    AcDbObjectId best;
+    double bestD = 0;
+    for (const AcDbObjectId& id : currentSpaceEntities()) {
+        double d;
+        if (!distanceTo(id, wcs, d) || d > limit) continue;
+        // The nearest wins; of equals, the one drawn last (on top).
+        if (best.isNull() || d <= bestD) {
+            best = id;
+            bestD = d;
+        }
     }
-  }
-  return best;
+    return best;
 }
 
 bool newSelectionSet(const std::vector<AcDbObjectId>& ids, ads_name out) {
-  SetTable& t = table();
-  std::int64_t n = t.next++;
-  std::vector<AcDbObjectId> unique;
-  for (const auto& id : ids)
-    if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
-  t.sets[n] = std::move(unique);
-  out[0] = n;
-  out[1] = kSetMarker;
-  return true;
+    SetTable& t = table();
+    std::int64_t n = t.next++;
+    std::vector<AcDbObjectId> unique;
+    for (const auto& id : ids)
+        if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
+    t.sets[n] = std::move(unique);
+    out[0] = n;
+    out[1] = kSetMarker;
+    return true;
 }
 
 std::vector<AcDbObjectId>* selectionSet(const ads_name ss) {
-  if (!ss || ss[1] != kSetMarker) return nullptr;
-  auto it = table().sets.find(ss[0]);
-  return it == table().sets.end() ? nullptr : &it->second;
+    if (!ss || ss[1] != kSetMarker) return nullptr;
+    auto it = table().sets.find(ss[0]);
+    return it == table().sets.end() ? nullptr : &it->second;
 }
 
 bool freeSelectionSet(const ads_name ss) {
-  if (!ss || ss[1] != kSetMarker) return false;
-  return table().sets.erase(ss[0]) > 0;
+    if (!ss || ss[1] != kSetMarker) return false;
+    return table().sets.erase(ss[0]) > 0;
 }
 
-int selectionSetCount() { return static_cast<int>(table().sets.size()); }
+int selectionSetCount() {
+    return static_cast<int>(table().sets.size());
+}
 
 std::vector<AcDbObjectId> pickfirst() {
-  std::vector<AcDbObjectId> out;
-  AcDbDatabase* db = working();
-  if (!db) return out;
-  for (std::int64_t v : session().doc().pickfirst) {
-    AcDbObjectId id;
-    ads_name n = {v, 0};
-    // Stored as entity-name values: translate back through the database.
-    if (acdbGetObjectId(id, n) == Acad::eOk && !id.isNull()) out.push_back(id);
-  }
-  return out;
+    std::vector<AcDbObjectId> out;
+    AcDbDatabase* db = working();
+    if (!db) return out;
+    for (std::int64_t v : session().doc().pickfirst) {
+        AcDbObjectId id;
+        ads_name n = {v, 0};
+        // Stored as entity-name values: translate back through the database.
+        if (acdbGetObjectId(id, n) == Acad::eOk && !id.isNull()) out.push_back(id);
+    }
+    return out;
 }
 
 void setPickfirst(const std::vector<AcDbObjectId>& ids) {
-  auto& pf = session().doc().pickfirst;
-  std::vector<std::int64_t> vals;
-  for (const auto& id : ids) {
-    ads_name n;
-    if (acdbGetAdsName(n, id) == Acad::eOk) vals.push_back(n[0]);
-  }
-  bool changed = vals != pf;
-  pf = std::move(vals);
-  if (changed) acedEditor->fire([](AcEditorReactor* r) { r->pickfirstModified(); });
+    auto& pf = session().doc().pickfirst;
+    std::vector<std::int64_t> vals;
+    for (const auto& id : ids) {
+        ads_name n;
+        if (acdbGetAdsName(n, id) == Acad::eOk) vals.push_back(n[0]);
+    }
+    bool changed = vals != pf;
+    pf = std::move(vals);
+    if (changed) acedEditor->fire([](AcEditorReactor* r) { r->pickfirstModified(); });
 }
 
 void clearPickfirst() {
-  if (!session().doc().pickfirst.empty()) setPickfirst({});
+    if (!session().doc().pickfirst.empty()) setPickfirst({});
 }
 
 std::vector<AcDbObjectId>& previousSelection() {
-  static std::vector<AcDbObjectId> prev;
-  return prev;
+    static std::vector<AcDbObjectId> prev;
+    return prev;
 }
 
 std::wstring entityTypeName(const AcDbObjectId& id) {
-  AcDbEntity* ent = nullptr;
-  if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return {};
-  std::wstring name;
-  for (AcRxClass* c = ent->isA(); c; c = c->myParent()) {
-    if (c->dxfName() && *c->dxfName()) {
-      name = c->dxfName();
-      break;
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return {};
+    std::wstring name;
+    for (AcRxClass* c = ent->isA(); c; c = c->myParent()) {
+        if (c->dxfName() && *c->dxfName()) {
+            name = c->dxfName();
+            break;
+        }
     }
-  }
-  ent->close();
-  if (name.empty()) return name;
-  std::wstring u = upper(name);
-  // The dimension kinds all answer to DIMENSION in filters.
-  if (u.find(L"DIMENSION") != std::wstring::npos) return L"DIMENSION";
-  return u;
+    ent->close();
+    if (name.empty()) return name;
+    std::wstring u = upper(name);
+    // The dimension kinds all answer to DIMENSION in filters.
+    if (u.find(L"DIMENSION") != std::wstring::npos) return L"DIMENSION";
+    return u;
 }
 
 bool passesFilter(const AcDbObjectId& id, const resbuf* filter) {
-  for (const resbuf* rb = filter; rb; rb = rb->rbnext) {
-    if (rb->restype == RTLB || rb->restype == RTLE || rb->restype == -4) continue;
-    if (rb->restype == 0 || rb->restype == RTDXF0) {
-      if (!rb->resval.rstring || !wildMatch(rb->resval.rstring, entityTypeName(id))) return false;
-    } else if (rb->restype == 8) {
-      AcDbEntity* ent = nullptr;
-      if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
-      std::wstring layer = ent->layerName();
-      ent->close();
-      if (!rb->resval.rstring || !wildMatch(rb->resval.rstring, layer)) return false;
-    } else if (rb->restype == 62) {
-      AcDbEntity* ent = nullptr;
-      if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
-      int color = ent->colorIndex();
-      ent->close();
-      if (color != rb->resval.rint) return false;
-    } else if (rb->restype == 2) {
-      // Block name of an INSERT: checked through the entity data.
-      resbuf* data = nullptr;
-      ads_name n;
-      if (acdbGetAdsName(n, id) != Acad::eOk) return false;
-      data = acdbEntGet(n);
-      bool ok = false;
-      for (resbuf* d = data; d; d = d->rbnext)
-        if (d->restype == 2 && d->resval.rstring && rb->resval.rstring &&
-            wildMatch(rb->resval.rstring, d->resval.rstring))
-          ok = true;
-      acutRelRb(data);
-      if (!ok) return false;
+    for (const resbuf* rb = filter; rb; rb = rb->rbnext) {
+        if (rb->restype == RTLB || rb->restype == RTLE || rb->restype == -4) continue;
+        if (rb->restype == 0 || rb->restype == RTDXF0) {
+            if (!rb->resval.rstring || !wildMatch(rb->resval.rstring, entityTypeName(id))) return false;
+        } else if (rb->restype == 8) {
+            AcDbEntity* ent = nullptr;
+            if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+            std::wstring layer = ent->layerName();
+            ent->close();
+            if (!rb->resval.rstring || !wildMatch(rb->resval.rstring, layer)) return false;
+        } else if (rb->restype == 62) {
+            AcDbEntity* ent = nullptr;
+            if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+            int color = ent->colorIndex();
+            ent->close();
+            if (color != rb->resval.rint) return false;
+        } else if (rb->restype == 2) {
+            // Block name of an INSERT: checked through the entity data.
+            resbuf* data = nullptr;
+            ads_name n;
+            if (acdbGetAdsName(n, id) != Acad::eOk) return false;
+            data = acdbEntGet(n);
+            bool ok = false;
+            for (resbuf* d = data; d; d = d->rbnext)
+                if (d->restype == 2 && d->resval.rstring && rb->resval.rstring &&
+                    wildMatch(rb->resval.rstring, d->resval.rstring))
+                    ok = true;
+            acutRelRb(data);
+            if (!ok) return false;
+        }
     }
-  }
-  return true;
+    return true;
 }
 
 // Interactive selection: picks, windows, crossings, "ALL", "L", "P", "R"/"A".
 std::vector<AcDbObjectId> selectInteractively(const std::wstring& addPrompt, const std::wstring& removePrompt,
                                               bool single, int& rc) {
-  std::vector<AcDbObjectId> sel;
-  bool removing = false;
-  Session& s = session();
-  rc = RTNORM;
-  while (true) {
-    Token t = s.ask(removing ? removePrompt : addPrompt);
-    if (t.kind == Token::Kind::End || t.kind == Token::Kind::Cancel) {
-      rc = RTCAN;
-      return {};
+    std::vector<AcDbObjectId> sel;
+    bool removing = false;
+    Session& s = session();
+    rc = RTNORM;
+    while (true) {
+        Token t = s.ask(removing ? removePrompt : addPrompt);
+        if (t.kind == Token::Kind::End || t.kind == Token::Kind::Cancel) {
+            rc = RTCAN;
+            return {};
+        }
+        if (t.kind == Token::Kind::Enter) break;
+        std::vector<AcDbObjectId> found;
+        std::wstring u = t.kind == Token::Kind::Text ? upper(t.text) : L"";
+        while (!u.empty() && (u[0] == L'_' || u[0] == L'.'))
+            u.erase(0, 1);
+        AcGePoint3d p;
+        if (t.kind == Token::Kind::EName) {
+            AcDbObjectId id;
+            ads_name n = {t.name[0], t.name[1]};
+            if (acdbGetObjectId(id, n) == Acad::eOk) found.push_back(id);
+        } else if (u == L"ALL") {
+            found = currentSpaceEntities();
+        } else if (u == L"L" || u == L"LAST") {
+            auto all = currentSpaceEntities();
+            if (!all.empty()) found.push_back(all.back());
+        } else if (u == L"P" || u == L"PREVIOUS") {
+            found = previousSelection();
+        } else if (u == L"R" || u == L"REMOVE") {
+            removing = true;
+            continue;
+        } else if (u == L"A" || u == L"ADD") {
+            removing = false;
+            continue;
+        } else if (u == L"W" || u == L"C" || u == L"WINDOW" || u == L"CROSSING") {
+            bool crossing = u[0] == L'C';
+            InitGet none;
+            InputOutcome a = requestInput(Want::Point, L"\nFirst corner: ", nullptr, false, none);
+            if (a.rc != RTNORM) {
+                rc = RTCAN;
+                return {};
+            }
+            InputOutcome b =
+                requestInput(Want::Corner, L"\nSpecify opposite corner: ", &a.point, false, none);
+            if (b.rc != RTNORM) {
+                rc = RTCAN;
+                return {};
+            }
+            Ucs ucs = currentUcs();
+            AcGePoint3d w1 = ucs.toWcs(a.point), w2 = ucs.toWcs(b.point);
+            ads_point p1 = {w1.x, w1.y, w1.z}, p2 = {w2.x, w2.y, w2.z};
+            found = selectByWindow(p1, p2, crossing);
+        } else if ((t.kind == Token::Kind::Point && (p = t.point, true)) ||
+                   (t.kind == Token::Kind::Text && parsePoint(t.text, lastPointUcs(), p))) {
+            AcDbObjectId id = pickEntity(currentUcs().toWcs(p));
+            if (!id.isNull())
+                found.push_back(id);
+            else
+                s.output(L"*Invalid selection*\n");
+        } else {
+            s.noteError(L"*Invalid selection*\n");
+            continue;
+        }
+        for (const auto& id : found) {
+            auto it = std::find(sel.begin(), sel.end(), id);
+            if (removing && it != sel.end()) sel.erase(it);
+            if (!removing && it == sel.end()) sel.push_back(id);
+        }
+        if (!found.empty()) s.output(std::to_wstring(found.size()) + L" found\n");
+        if (single && !sel.empty()) break;
     }
-    if (t.kind == Token::Kind::Enter) break;
-    std::vector<AcDbObjectId> found;
-    std::wstring u = t.kind == Token::Kind::Text ? upper(t.text) : L"";
-    while (!u.empty() && (u[0] == L'_' || u[0] == L'.')) u.erase(0, 1);
-    AcGePoint3d p;
-    if (t.kind == Token::Kind::EName) {
-      AcDbObjectId id;
-      ads_name n = {t.name[0], t.name[1]};
-      if (acdbGetObjectId(id, n) == Acad::eOk) found.push_back(id);
-    } else if (u == L"ALL") {
-      found = currentSpaceEntities();
-    } else if (u == L"L" || u == L"LAST") {
-      auto all = currentSpaceEntities();
-      if (!all.empty()) found.push_back(all.back());
-    } else if (u == L"P" || u == L"PREVIOUS") {
-      found = previousSelection();
-    } else if (u == L"R" || u == L"REMOVE") {
-      removing = true;
-      continue;
-    } else if (u == L"A" || u == L"ADD") {
-      removing = false;
-      continue;
-    } else if (u == L"W" || u == L"C" || u == L"WINDOW" || u == L"CROSSING") {
-      bool crossing = u[0] == L'C';
-      InitGet none;
-      InputOutcome a = requestInput(Want::Point, L"\nFirst corner: ", nullptr, false, none);
-      if (a.rc != RTNORM) {
-        rc = RTCAN;
-        return {};
-      }
-      InputOutcome b = requestInput(Want::Corner, L"\nSpecify opposite corner: ", &a.point, false, none);
-      if (b.rc != RTNORM) {
-        rc = RTCAN;
-        return {};
-      }
-      Ucs ucs = currentUcs();
-      AcGePoint3d w1 = ucs.toWcs(a.point), w2 = ucs.toWcs(b.point);
-      ads_point p1 = {w1.x, w1.y, w1.z}, p2 = {w2.x, w2.y, w2.z};
-      found = selectByWindow(p1, p2, crossing);
-    } else if ((t.kind == Token::Kind::Point && (p = t.point, true)) ||
-               (t.kind == Token::Kind::Text && parsePoint(t.text, lastPointUcs(), p))) {
-      AcDbObjectId id = pickEntity(currentUcs().toWcs(p));
-      if (!id.isNull()) found.push_back(id);
-      else s.output(L"*Invalid selection*\n");
-    } else {
-      s.noteError(L"*Invalid selection*\n");
-      continue;
-    }
-    for (const auto& id : found) {
-      auto it = std::find(sel.begin(), sel.end(), id);
-      if (removing && it != sel.end()) sel.erase(it);
-      if (!removing && it == sel.end()) sel.push_back(id);
-    }
-    if (!found.empty()) s.output(std::to_wstring(found.size()) + L" found\n");
-    if (single && !sel.empty()) break;
-  }
-  return sel;
+    return sel;
 }
 
 std::vector<AcDbObjectId> selectByWindow(const ads_point p1, const ads_point p2, bool crossing) {
-  std::vector<AcDbObjectId> out;
-  double x0 = std::min(p1[0], p2[0]), x1 = std::max(p1[0], p2[0]);
-  double y0 = std::min(p1[1], p2[1]), y1 = std::max(p1[1], p2[1]);
-  for (const auto& id : currentSpaceEntities()) {
-    AcDbExtents e;
-    if (!extentsOf(id, e)) continue;
-    bool inside = e.minPoint().x >= x0 && e.maxPoint().x <= x1 && e.minPoint().y >= y0 && e.maxPoint().y <= y1;
-    bool touches = e.minPoint().x <= x1 && e.maxPoint().x >= x0 && e.minPoint().y <= y1 && e.maxPoint().y >= y0;
-    if (inside || (crossing && touches)) out.push_back(id);
-  }
-  return out;
+    std::vector<AcDbObjectId> out;
+    double x0 = std::min(p1[0], p2[0]), x1 = std::max(p1[0], p2[0]);
+    double y0 = std::min(p1[1], p2[1]), y1 = std::max(p1[1], p2[1]);
+    for (const auto& id : currentSpaceEntities()) {
+        AcDbExtents e;
+        if (!extentsOf(id, e)) continue;
+        bool inside =
+            e.minPoint().x >= x0 && e.maxPoint().x <= x1 && e.minPoint().y >= y0 && e.maxPoint().y <= y1;
+        bool touches =
+            e.minPoint().x <= x1 && e.maxPoint().x >= x0 && e.minPoint().y <= y1 && e.maxPoint().y >= y0;
+        if (inside || (crossing && touches)) out.push_back(id);
+    }
+    return out;
 }
 
 std::vector<AcDbObjectId> selectByPolygon(const std::vector<AcGePoint3d>& poly, bool crossing) {
-  std::vector<AcDbObjectId> out;
-  if (poly.size() < 3) return out;
-  for (const auto& id : currentSpaceEntities()) {
-    AcDbExtents e;
-    if (!extentsOf(id, e)) continue;
-    double xs[2] = {e.minPoint().x, e.maxPoint().x}, ys[2] = {e.minPoint().y, e.maxPoint().y};
-    int in = 0;
-    for (double x : xs)
-      for (double y : ys) in += insidePolygon(poly, x, y) ? 1 : 0;
-    if (in == 4 || (crossing && in > 0)) out.push_back(id);
-  }
-  return out;
+    std::vector<AcDbObjectId> out;
+    if (poly.size() < 3) return out;
+    for (const auto& id : currentSpaceEntities()) {
+        AcDbExtents e;
+        if (!extentsOf(id, e)) continue;
+        double xs[2] = {e.minPoint().x, e.maxPoint().x}, ys[2] = {e.minPoint().y, e.maxPoint().y};
+        int in = 0;
+        for (double x : xs)
+            for (double y : ys)
+                in += insidePolygon(poly, x, y) ? 1 : 0;
+        if (in == 4 || (crossing && in > 0)) out.push_back(id);
+    }
+    return out;
 }
 
-}  // namespace ed
+} // namespace ed
 
 // --- ads selection-set functions ----------------------------------------------------
 
 using ed::selectionSet;
 
 int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* filter, ads_name ss) {
-  if (!ss) return RTERROR;
-  std::wstring mode = str ? ed::upper(str) : L"";
-  std::vector<AcDbObjectId> found;
-  int rc = RTNORM;
-  ed::Ucs ucs = ed::currentUcs();
-  auto wcs = [&](const void* p) {
-    const ads_real* a = static_cast<const ads_real*>(p);
-    AcGePoint3d w = ucs.toWcs(AcGePoint3d(a[0], a[1], a[2]));
-    return w;
-  };
-  if (mode == L"_X" || mode == L"X") {
-    found = ed::currentSpaceEntities();
-  } else if (mode == L"_I" || mode == L"I") {
-    found = ed::pickfirst();
-  } else if (mode == L"_L" || mode == L"L") {
-    auto all = ed::currentSpaceEntities();
-    if (!all.empty()) found.push_back(all.back());
-  } else if (mode == L"_P" || mode == L"P") {
-    found = ed::previousSelection();
-  } else if (mode == L"_W" || mode == L"W" || mode == L"_C" || mode == L"C") {
-    if (!pt1 || !pt2) return RTERROR;
-    AcGePoint3d a = wcs(pt1), b = wcs(pt2);
-    ads_point p1 = {a.x, a.y, a.z}, p2 = {b.x, b.y, b.z};
-    found = ed::selectByWindow(p1, p2, mode.back() == L'C');
-  } else if (mode == L"_WP" || mode == L"WP" || mode == L"_CP" || mode == L"CP") {
-    std::vector<AcGePoint3d> poly;
-    for (const resbuf* rb = static_cast<const resbuf*>(pt1); rb; rb = rb->rbnext)
-      if (rb->restype == RTPOINT || rb->restype == RT3DPOINT) poly.push_back(wcs(rb->resval.rpoint));
-    if (poly.size() < 3) return RTERROR;
-    found = ed::selectByPolygon(poly, mode.back() == L'P' && mode[mode.size() - 2] == L'C');
-  } else if (mode.empty() || mode == L":$" || mode == L":S" || mode == L"_:S" || mode == L":S:E") {
-    std::wstring add = L"\nSelect objects: ", remove = L"\nRemove objects: ";
-    if (mode == L":$" && pt1) {
-      const ACHAR* const* prompts = static_cast<const ACHAR* const*>(pt1);
-      if (prompts[0]) add = prompts[0];
-      if (prompts[1]) remove = prompts[1];
+    if (!ss) return RTERROR;
+    std::wstring mode = str ? ed::upper(str) : L"";
+    std::vector<AcDbObjectId> found;
+    int rc = RTNORM;
+    ed::Ucs ucs = ed::currentUcs();
+    auto wcs = [&](const void* p) {
+        const ads_real* a = static_cast<const ads_real*>(p);
+        AcGePoint3d w = ucs.toWcs(AcGePoint3d(a[0], a[1], a[2]));
+        return w;
+    };
+    if (mode == L"_X" || mode == L"X") {
+        found = ed::currentSpaceEntities();
+    } else if (mode == L"_I" || mode == L"I") {
+        found = ed::pickfirst();
+    } else if (mode == L"_L" || mode == L"L") {
+        auto all = ed::currentSpaceEntities();
+        if (!all.empty()) found.push_back(all.back());
+    } else if (mode == L"_P" || mode == L"P") {
+        found = ed::previousSelection();
+    } else if (mode == L"_W" || mode == L"W" || mode == L"_C" || mode == L"C") {
+        if (!pt1 || !pt2) return RTERROR;
+        AcGePoint3d a = wcs(pt1), b = wcs(pt2);
+        ads_point p1 = {a.x, a.y, a.z}, p2 = {b.x, b.y, b.z};
+        found = ed::selectByWindow(p1, p2, mode.back() == L'C');
+    } else if (mode == L"_WP" || mode == L"WP" || mode == L"_CP" || mode == L"CP") {
+        std::vector<AcGePoint3d> poly;
+        for (const resbuf* rb = static_cast<const resbuf*>(pt1); rb; rb = rb->rbnext)
+            if (rb->restype == RTPOINT || rb->restype == RT3DPOINT) poly.push_back(wcs(rb->resval.rpoint));
+        if (poly.size() < 3) return RTERROR;
+        found = ed::selectByPolygon(poly, mode.back() == L'P' && mode[mode.size() - 2] == L'C');
+    } else if (mode.empty() || mode == L":$" || mode == L":S" || mode == L"_:S" || mode == L":S:E") {
+        std::wstring add = L"\nSelect objects: ", remove = L"\nRemove objects: ";
+        if (mode == L":$" && pt1) {
+            const ACHAR* const* prompts = static_cast<const ACHAR* const*>(pt1);
+            if (prompts[0]) add = prompts[0];
+            if (prompts[1]) remove = prompts[1];
+        }
+        found = ed::selectInteractively(add, remove, mode.find(L":S") != std::wstring::npos, rc);
+        if (rc != RTNORM) return rc;
+    } else if (!str && pt1) {
+        // A single point: the entity there.
+        AcDbObjectId id = ed::pickEntity(wcs(pt1));
+        if (!id.isNull()) found.push_back(id);
+    } else {
+        return RTERROR;
     }
-    found = ed::selectInteractively(add, remove, mode.find(L":S") != std::wstring::npos, rc);
-    if (rc != RTNORM) return rc;
-  } else if (!str && pt1) {
-    // A single point: the entity there.
-    AcDbObjectId id = ed::pickEntity(wcs(pt1));
-    if (!id.isNull()) found.push_back(id);
-  } else {
-    return RTERROR;
-  }
-  std::vector<AcDbObjectId> kept;
-  for (const auto& id : found)
-    if (ed::passesFilter(id, filter)) kept.push_back(id);
-  if (kept.empty()) return RTERROR;
-  ed::previousSelection() = kept;
-  ed::newSelectionSet(kept, ss);
-  return RTNORM;
+    std::vector<AcDbObjectId> kept;
+    for (const auto& id : found)
+        if (ed::passesFilter(id, filter)) kept.push_back(id);
+    if (kept.empty()) return RTERROR;
+    ed::previousSelection() = kept;
+    ed::newSelectionSet(kept, ss);
+    return RTNORM;
 }
 
-int acedSSFree(const ads_name sname) { return ed::freeSelectionSet(sname) ? RTNORM : RTERROR; }
+int acedSSFree(const ads_name sname) {
+    return ed::freeSelectionSet(sname) ? RTNORM : RTERROR;
+}
 
 int acedSSLength(const ads_name sname, Adesk::Int32* len) {
-  auto* set = selectionSet(sname);
-  if (!set || !len) return RTERROR;
-  *len = static_cast<Adesk::Int32>(set->size());
-  return RTNORM;
+    auto* set = selectionSet(sname);
+    if (!set || !len) return RTERROR;
+    *len = static_cast<Adesk::Int32>(set->size());
+    return RTNORM;
 }
 
 int acedSSName(const ads_name ss, Adesk::Int32 i, ads_name entres) {
-  auto* set = selectionSet(ss);
-  if (!set || i < 0 || static_cast<size_t>(i) >= set->size() || !entres) return RTERROR;
-  return acdbGetAdsName(*reinterpret_cast<ads_name*>(entres), (*set)[static_cast<size_t>(i)]) == Acad::eOk
-             ? RTNORM
-             : RTERROR;
+    auto* set = selectionSet(ss);
+    if (!set || i < 0 || static_cast<size_t>(i) >= set->size() || !entres) return RTERROR;
+    return acdbGetAdsName(*reinterpret_cast<ads_name*>(entres), (*set)[static_cast<size_t>(i)]) == Acad::eOk
+               ? RTNORM
+               : RTERROR;
 }
 
 int acedSSAdd(const ads_name ename, const ads_name sname, ads_name result) {
-  if (!result) return RTERROR;
-  AcDbObjectId id;
-  bool hasEnt = ename && !ads_name_nil(ename);
-  if (hasEnt && (acdbGetObjectId(id, ename) != Acad::eOk || id.isNull())) return RTERROR;
-  if (!sname || ads_name_nil(sname)) {
-    std::vector<AcDbObjectId> ids;
-    if (hasEnt) ids.push_back(id);
-    ed::newSelectionSet(ids, result);
+    if (!result) return RTERROR;
+    AcDbObjectId id;
+    bool hasEnt = ename && !ads_name_nil(ename);
+    if (hasEnt && (acdbGetObjectId(id, ename) != Acad::eOk || id.isNull())) return RTERROR;
+    if (!sname || ads_name_nil(sname)) {
+        std::vector<AcDbObjectId> ids;
+        if (hasEnt) ids.push_back(id);
+        ed::newSelectionSet(ids, result);
+        return RTNORM;
+    }
+    auto* set = selectionSet(sname);
+    if (!set) return RTERROR;
+    if (hasEnt && std::find(set->begin(), set->end(), id) == set->end()) set->push_back(id);
+    result[0] = sname[0];
+    result[1] = sname[1];
     return RTNORM;
-  }
-  auto* set = selectionSet(sname);
-  if (!set) return RTERROR;
-  if (hasEnt && std::find(set->begin(), set->end(), id) == set->end()) set->push_back(id);
-  result[0] = sname[0];
-  result[1] = sname[1];
-  return RTNORM;
 }
 
 int acedSSDel(const ads_name ename, const ads_name ss) {
-  auto* set = selectionSet(ss);
-  AcDbObjectId id;
-  if (!set || !ename || acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
-  auto it = std::find(set->begin(), set->end(), id);
-  if (it == set->end()) return RTERROR;
-  set->erase(it);
-  return RTNORM;
+    auto* set = selectionSet(ss);
+    AcDbObjectId id;
+    if (!set || !ename || acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
+    auto it = std::find(set->begin(), set->end(), id);
+    if (it == set->end()) return RTERROR;
+    set->erase(it);
+    return RTNORM;
 }
 
 int acedSSMemb(const ads_name ename, const ads_name ss) {
-  auto* set = selectionSet(ss);
-  AcDbObjectId id;
-  if (!set || !ename || acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
-  return std::find(set->begin(), set->end(), id) != set->end() ? RTNORM : RTERROR;
+    auto* set = selectionSet(ss);
+    AcDbObjectId id;
+    if (!set || !ename || acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
+    return std::find(set->begin(), set->end(), id) != set->end() ? RTNORM : RTERROR;
 }
 
 int acedSSSetFirst(const ads_name pset, const ads_name) {
-  if (!pset || ads_name_nil(pset)) {
-    ed::setPickfirst({});
+    if (!pset || ads_name_nil(pset)) {
+        ed::setPickfirst({});
+        return RTNORM;
+    }
+    auto* set = selectionSet(pset);
+    if (!set) return RTERROR;
+    ed::setPickfirst(*set);
     return RTNORM;
-  }
-  auto* set = selectionSet(pset);
-  if (!set) return RTERROR;
-  ed::setPickfirst(*set);
-  return RTNORM;
 }
 
 int acedSSGetFirst(resbuf** gset, resbuf** pset) {
-  if (gset) *gset = nullptr;
-  if (pset) {
-    auto ids = ed::pickfirst();
-    if (ids.empty()) {
-      *pset = nullptr;
-    } else {
-      resbuf* rb = acutNewRb(RTPICKS);
-      ads_name n;
-      ed::newSelectionSet(ids, n);
-      rb->resval.rlname[0] = n[0];
-      rb->resval.rlname[1] = n[1];
-      *pset = rb;
+    if (gset) *gset = nullptr;
+    if (pset) {
+        auto ids = ed::pickfirst();
+        if (ids.empty()) {
+            *pset = nullptr;
+        } else {
+            resbuf* rb = acutNewRb(RTPICKS);
+            ads_name n;
+            ed::newSelectionSet(ids, n);
+            rb->resval.rlname[0] = n[0];
+            rb->resval.rlname[1] = n[1];
+            *pset = rb;
+        }
     }
-  }
-  return RTNORM;
+    return RTNORM;
 }
 
 int acedXformSS(const ads_name ssname, ads_matrix m) {
-  auto* set = selectionSet(ssname);
-  if (!set || !m) return RTERROR;
-  AcGeMatrix3d mat;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) mat(r, c) = m[r][c];
-  int rc = RTNORM;
-  for (const auto& id : *set) {
-    AcDbEntity* ent = nullptr;
-    if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) {
-      rc = RTERROR;
-      continue;
+    auto* set = selectionSet(ssname);
+    if (!set || !m) return RTERROR;
+    AcGeMatrix3d mat;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            mat(r, c) = m[r][c];
+    int rc = RTNORM;
+    for (const auto& id : *set) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) {
+            rc = RTERROR;
+            continue;
+        }
+        if (ent->transformBy(mat) != Acad::eOk) rc = RTERROR;
+        ent->close();
     }
-    if (ent->transformBy(mat) != Acad::eOk) rc = RTERROR;
-    ent->close();
-  }
-  return rc;
+    return rc;
 }

@@ -16,36 +16,36 @@ namespace {
 using Step = HostCommand::Step;
 
 class ShellCommand : public HostCommand {
- public:
-  bool blanksAllowed() const override { return true; }
-  std::wstring prompt() const override { return L"\nOS Command: "; }
-  Step feed(const Token& t) override {
-    if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-    if (t.kind == Token::Kind::Enter) return Step::Done;
-    std::wstring line = tokenText(t);
-    std::vector<wchar_t> buf(line.begin(), line.end());
-    buf.push_back(0);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-      session().noteError(L"Cannot start: " + line + L"\n");
-      return Step::Failed;
+public:
+    bool blanksAllowed() const override { return true; }
+    std::wstring prompt() const override { return L"\nOS Command: "; }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        if (t.kind == Token::Kind::Enter) return Step::Done;
+        std::wstring line = tokenText(t);
+        std::vector<wchar_t> buf(line.begin(), line.end());
+        buf.push_back(0);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            session().noteError(L"Cannot start: " + line + L"\n");
+            return Step::Failed;
+        }
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hProcess);
+        if (pi.hThread) CloseHandle(pi.hThread);
+        if (code != 0) session().output(L"The program ended with code " + std::to_wstring(code) + L".\n");
+        return Step::Done;
     }
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    if (pi.hThread) CloseHandle(pi.hThread);
-    if (code != 0) session().output(L"The program ended with code " + std::to_wstring(code) + L".\n");
-    return Step::Done;
-  }
 };
 
-}  // namespace
+} // namespace
 
 void registerShellCommand() {
-  registerHostCommand(L"SHELL", [] { return std::make_unique<ShellCommand>(); });
+    registerHostCommand(L"SHELL", [] { return std::make_unique<ShellCommand>(); });
 }
 
-}  // namespace ed
+} // namespace ed

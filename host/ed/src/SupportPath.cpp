@@ -10,43 +10,46 @@
 namespace ed {
 
 std::vector<std::wstring>& supportPath() {
-  static std::vector<std::wstring> path = [] {
-    std::vector<std::wstring> p;
-    if (const char* env = std::getenv("CORVANE_SUPPORT_PATH")) {
-      std::wstring all = win::Utf8ToWide(env);
-      size_t start = 0;
-      while (start <= all.size()) {
-        size_t semi = all.find(L';', start);
-        std::wstring one = all.substr(start, semi == std::wstring::npos ? std::wstring::npos : semi - start);
-        if (!one.empty()) p.push_back(one);
-        if (semi == std::wstring::npos) break;
-        start = semi + 1;
-      }
-    }
-    return p;
-  }();
-  return path;
+    static std::vector<std::wstring> path = [] {
+        std::vector<std::wstring> p;
+        if (const char* env = std::getenv("CORVANE_SUPPORT_PATH")) {
+            std::wstring all = win::Utf8ToWide(env);
+            size_t start = 0;
+            while (start <= all.size()) {
+                size_t semi = all.find(L';', start);
+                std::wstring one =
+                    all.substr(start, semi == std::wstring::npos ? std::wstring::npos : semi - start);
+                if (!one.empty()) p.push_back(one);
+                if (semi == std::wstring::npos) break;
+                start = semi + 1;
+            }
+        }
+        return p;
+    }();
+    return path;
 }
 
 bool findSupportFile(const std::wstring& name, std::wstring& found) {
-  std::error_code ec;
-  auto hit = [&](const std::filesystem::path& p) {
-    if (!std::filesystem::is_regular_file(p, ec)) return false;
-    found = win::ToWindowsPath(std::filesystem::absolute(p, ec));
-    return true;
-  };
-  std::filesystem::path direct = win::MapPath(name);
-  bool hasFolder = name.find_first_of(L"\\/:") != std::wstring::npos;
-  if (hasFolder) return hit(direct);
-  std::vector<std::filesystem::path> folders;
-  if (AcApDocument* d = acDocManager->curDocument())
-    if (*d->fileName()) folders.push_back(win::MapPath(d->fileName()).parent_path());
-  folders.push_back(std::filesystem::current_path(ec));
-  for (const std::wstring& f : supportPath()) folders.push_back(win::MapPath(f));
-  folders.push_back(win::ExecutableFolder());
-  for (const auto& folder : folders)
-    if (hit(win::MapPath(win::ToWindowsPath(folder / std::filesystem::path(win::WideToUtf8(name)))))) return true;
-  return false;
+    std::error_code ec;
+    auto hit = [&](const std::filesystem::path& p) {
+        if (!std::filesystem::is_regular_file(p, ec)) return false;
+        found = win::ToWindowsPath(std::filesystem::absolute(p, ec));
+        return true;
+    };
+    std::filesystem::path direct = win::MapPath(name);
+    bool hasFolder = name.find_first_of(L"\\/:") != std::wstring::npos;
+    if (hasFolder) return hit(direct);
+    std::vector<std::filesystem::path> folders;
+    if (AcApDocument* d = acDocManager->curDocument())
+        if (*d->fileName()) folders.push_back(win::MapPath(d->fileName()).parent_path());
+    folders.push_back(std::filesystem::current_path(ec));
+    for (const std::wstring& f : supportPath())
+        folders.push_back(win::MapPath(f));
+    folders.push_back(win::ExecutableFolder());
+    for (const auto& folder : folders)
+        if (hit(win::MapPath(win::ToWindowsPath(folder / std::filesystem::path(win::WideToUtf8(name))))))
+            return true;
+    return false;
 }
 
-}  // namespace ed
+} // namespace ed

@@ -18,342 +18,359 @@ constexpr double kShortMin = -32768, kShortMax = 32767;
 constexpr double kBig = 1e300;
 
 SysValue sv(long i) {
-  SysValue v;
-  v.i = i;
-  return v;
+    SysValue v;
+    v.i = i;
+    return v;
 }
 SysValue rv(double r) {
-  SysValue v;
-  v.r = r;
-  return v;
+    SysValue v;
+    v.r = r;
+    return v;
 }
 SysValue tv(const wchar_t* s) {
-  SysValue v;
-  v.s = s;
-  return v;
+    SysValue v;
+    v.s = s;
+    return v;
 }
 SysValue pv(double x, double y, double z = 0) {
-  SysValue v;
-  v.p.set(x, y, z);
-  return v;
+    SysValue v;
+    v.p.set(x, y, z);
+    return v;
 }
 
 // Hatch pattern names the stand-in knows (the host's pattern file).
 bool knownPattern(const std::wstring& name) {
-  static const wchar_t* names[] = {L"SOLID", L"ANSI31", L"ANSI32", L"ANSI33", L"ANSI34", L"ANSI35", L"ANSI36",
-                                   L"ANSI37", L"ANSI38", L"ANGLE", L"AR-CONC", L"BRICK", L"CROSS", L"DASH",
-                                   L"DOTS", L"EARTH", L"GRASS", L"HEX", L"HONEY", L"LINE", L"NET", L"NET3",
-                                   L"SQUARE", L"STARS", L"STEEL", L"SWAMP", L"TRIANG", L"ZIGZAG", L"_USER",
-                                   L"ISO02W100", L"ISO03W100", L"ISO04W100", L"ISO05W100", L"ISO06W100",
-                                   L"ISO07W100", L"ISO08W100", L"ISO09W100", L"ISO10W100"};
-  std::wstring u = upper(name);
-  for (const wchar_t* n : names)
-    if (u == n) return true;
-  return false;
+    static const wchar_t* names[] = {
+        L"SOLID",     L"ANSI31",    L"ANSI32",    L"ANSI33",    L"ANSI34",    L"ANSI35",    L"ANSI36",
+        L"ANSI37",    L"ANSI38",    L"ANGLE",     L"AR-CONC",   L"BRICK",     L"CROSS",     L"DASH",
+        L"DOTS",      L"EARTH",     L"GRASS",     L"HEX",       L"HONEY",     L"LINE",      L"NET",
+        L"NET3",      L"SQUARE",    L"STARS",     L"STEEL",     L"SWAMP",     L"TRIANG",    L"ZIGZAG",
+        L"_USER",     L"ISO02W100", L"ISO03W100", L"ISO04W100", L"ISO05W100", L"ISO06W100", L"ISO07W100",
+        L"ISO08W100", L"ISO09W100", L"ISO10W100"};
+    std::wstring u = upper(name);
+    for (const wchar_t* n : names)
+        if (u == n) return true;
+    return false;
 }
 
 // CECOLOR: "256"/"BYLAYER" -> BYLAYER, "0"/"BYBLOCK" -> BYBLOCK, 1..255 or a
 // standard colour name -> the index as text.
 bool normaliseColor(const std::wstring& in, std::wstring& out) {
-  std::wstring u = upper(in);
-  if (u == L"BYLAYER" || u == L"256") {
-    out = L"BYLAYER";
-    return true;
-  }
-  if (u == L"BYBLOCK" || u == L"0") {
-    out = L"BYBLOCK";
-    return true;
-  }
-  static const wchar_t* names[] = {L"RED", L"YELLOW", L"GREEN", L"CYAN", L"BLUE", L"MAGENTA", L"WHITE"};
-  for (int i = 0; i < 7; ++i)
-    if (u == names[i]) {
-      out = std::to_wstring(i + 1);
-      return true;
+    std::wstring u = upper(in);
+    if (u == L"BYLAYER" || u == L"256") {
+        out = L"BYLAYER";
+        return true;
     }
-  long n = 0;
-  if (parseInt(in, n) && n >= 1 && n <= 255) {
-    out = std::to_wstring(n);
-    return true;
-  }
-  return false;
+    if (u == L"BYBLOCK" || u == L"0") {
+        out = L"BYBLOCK";
+        return true;
+    }
+    static const wchar_t* names[] = {L"RED", L"YELLOW", L"GREEN", L"CYAN", L"BLUE", L"MAGENTA", L"WHITE"};
+    for (int i = 0; i < 7; ++i)
+        if (u == names[i]) {
+            out = std::to_wstring(i + 1);
+            return true;
+        }
+    long n = 0;
+    if (parseInt(in, n) && n >= 1 && n <= 255) {
+        out = std::to_wstring(n);
+        return true;
+    }
+    return false;
 }
 
-}  // namespace
+} // namespace
 
 SysVars& SysVars::instance() {
-  static SysVars vars;
-  return vars;
+    static SysVars vars;
+    return vars;
 }
 
 SysVars::SysVars() {
-  auto add = [this](const wchar_t* name, VarType t, VarStore s, bool ro, double mn, double mx, SysValue def) {
-    defs_[name] = SysVarDef{name, t, s, ro, mn, mx, def};
-  };
-  const auto S = VarType::Short, R = VarType::Real, T = VarType::Str, P2 = VarType::Point2d,
-             P3 = VarType::Point3d;
-  const auto SES = VarStore::Session, DWG = VarStore::Drawing;
-  add(L"ANGBASE", R, DWG, false, -kBig, kBig, rv(0));
-  add(L"ANGDIR", S, DWG, false, 0, 1, sv(0));
-  add(L"APERTURE", S, SES, false, 1, 50, sv(10));
-  add(L"ATTDIA", S, DWG, false, 0, 1, sv(0));
-  add(L"ATTREQ", S, SES, false, 0, 1, sv(1));
-  add(L"AUNITS", S, DWG, false, 0, 4, sv(0));
-  add(L"AUPREC", S, DWG, false, 0, 8, sv(0));
-  add(L"BLIPMODE", S, SES, false, 0, 1, sv(0));
-  add(L"CECOLOR", T, DWG, false, 0, 0, tv(L"BYLAYER"));
-  add(L"CELTSCALE", R, DWG, false, 1e-300, kBig, rv(1));
-  add(L"CELTYPE", T, DWG, false, 0, 0, tv(L"BYLAYER"));
-  add(L"CELWEIGHT", S, DWG, false, -3, 211, sv(-1));
-  add(L"CHAMFERA", R, DWG, false, 0, kBig, rv(0));
-  add(L"CHAMFERB", R, DWG, false, 0, kBig, rv(0));
-  add(L"CHAMFERC", R, DWG, false, 0, kBig, rv(0));
-  add(L"CHAMFERD", R, DWG, false, -kBig, kBig, rv(0));
-  add(L"CHAMMODE", S, SES, false, 0, 1, sv(0));
-  add(L"CIRCLERAD", R, SES, false, 0, kBig, rv(0));
-  add(L"CLAYER", T, DWG, false, 0, 0, tv(L"0"));
-  add(L"CMDACTIVE", S, SES, true, kShortMin, kShortMax, sv(0));
-  add(L"CMDDIA", S, SES, false, 0, 1, sv(1));
-  add(L"CMDECHO", S, SES, false, 0, 1, sv(1));
-  add(L"CMDNAMES", T, SES, true, 0, 0, tv(L""));
-  add(L"CVPORT", S, DWG, false, 1, kShortMax, sv(2));
-  add(L"DBMOD", S, DWG, true, kShortMin, kShortMax, sv(0));
-  add(L"DIMASZ", R, DWG, false, 0, kBig, rv(2.5));
-  add(L"DIMBLK", T, DWG, false, 0, 0, tv(L""));
-  add(L"DIMBLK1", T, DWG, false, 0, 0, tv(L""));
-  add(L"DIMBLK2", T, DWG, false, 0, 0, tv(L""));
-  add(L"DIMCLRD", S, DWG, false, 0, 256, sv(0));
-  add(L"DIMCLRT", S, DWG, false, 0, 256, sv(0));
-  add(L"DIMDEC", S, DWG, false, 0, 8, sv(2));
-  add(L"DIMLFAC", R, DWG, false, -kBig, kBig, rv(1));
-  add(L"DIMSAH", S, DWG, false, 0, 1, sv(0));
-  add(L"DIMSCALE", R, DWG, false, 0, kBig, rv(1));
-  add(L"DIMSTYLE", T, DWG, true, 0, 0, tv(L"Standard"));
-  add(L"DIMTSZ", R, DWG, false, 0, kBig, rv(0));
-  add(L"DIMTXSTY", T, DWG, false, 0, 0, tv(L"Standard"));
-  add(L"DIMTXT", R, DWG, false, 1e-300, kBig, rv(2.5));
-  add(L"DIMUPT", S, DWG, false, 0, 1, sv(0));
-  add(L"DRAGMODE", S, DWG, false, 0, 2, sv(2));
-  add(L"DWGNAME", T, DWG, true, 0, 0, tv(L""));
-  add(L"DWGPREFIX", T, DWG, true, 0, 0, tv(L""));
-  add(L"DWGTITLED", S, DWG, true, 0, 1, sv(0));
-  add(L"EXPERT", S, SES, false, 0, 5, sv(0));
-  add(L"FILEDIA", S, SES, false, 0, 1, sv(1));
-  add(L"FILLETRAD", R, DWG, false, 0, kBig, rv(0));
-  add(L"GRIDMODE", S, DWG, false, 0, 1, sv(0));
-  add(L"HIGHLIGHT", S, SES, false, 0, 1, sv(1));
-  add(L"HPANG", R, SES, false, -kBig, kBig, rv(0));
-  add(L"HPDOUBLE", S, SES, false, 0, 1, sv(0));
-  add(L"HPNAME", T, SES, false, 0, 0, tv(L"ANSI31"));
-  add(L"HPSCALE", R, SES, false, 1e-300, kBig, rv(1));
-  add(L"HPSPACE", R, SES, false, 1e-300, kBig, rv(1));
-  add(L"INSBASE", P3, DWG, false, 0, 0, pv(0, 0));
-  add(L"LASTPOINT", P3, SES, false, 0, 0, pv(0, 0));
-  add(L"LIMCHECK", S, DWG, false, 0, 1, sv(0));
-  add(L"LIMMAX", P2, DWG, false, 0, 0, pv(420, 297));
-  add(L"LIMMIN", P2, DWG, false, 0, 0, pv(0, 0));
-  add(L"LTSCALE", R, DWG, false, 1e-300, kBig, rv(1));
-  add(L"LUPREC", S, DWG, false, 0, 8, sv(4));
-  add(L"MBUTTONPAN", S, SES, false, 0, 1, sv(1));
-  add(L"MENUECHO", S, SES, false, 0, 15, sv(0));
-  add(L"MIRRTEXT", S, DWG, false, 0, 1, sv(0));
-  add(L"MODEMACRO", T, SES, false, 0, 0, tv(L""));
-  add(L"OFFSETDIST", R, SES, false, -1, kBig, rv(-1));
-  add(L"ORTHOMODE", S, DWG, false, 0, 1, sv(0));
-  add(L"OSMODE", S, SES, false, 0, 32767, sv(4133));
-  add(L"PDMODE", S, DWG, false, -32768, 32767, sv(0));
-  add(L"PDSIZE", R, DWG, false, -kBig, kBig, rv(0));
-  add(L"PICKBOX", S, SES, false, 0, 50, sv(3));
-  add(L"PICKFIRST", S, SES, false, 0, 1, sv(1));
-  add(L"PICKSTYLE", S, DWG, false, 0, 3, sv(1));
-  add(L"POLYSIDES", S, SES, false, 3, 1024, sv(4));
-  add(L"REGENMODE", S, DWG, false, 0, 1, sv(1));
-  add(L"SNAPMODE", S, DWG, false, 0, 1, sv(0));
-  add(L"SNAPUNIT", P2, DWG, false, 0, 0, pv(10, 10));
-  add(L"SORTENTS", S, DWG, false, 0, 127, sv(127));
-  add(L"TEXTSIZE", R, DWG, false, 0, kBig, rv(2.5));
-  add(L"TEXTSTYLE", T, DWG, false, 0, 0, tv(L"Standard"));
-  add(L"TRIMMODE", S, SES, false, 0, 1, sv(1));
-  add(L"UCSICON", S, DWG, false, 0, 3, sv(3));
-  add(L"UCSNAME", T, DWG, true, 0, 0, tv(L""));
-  add(L"UCSORG", P3, DWG, true, 0, 0, pv(0, 0));
-  add(L"UCSXDIR", P3, DWG, true, 0, 0, pv(1, 0));
-  add(L"UCSYDIR", P3, DWG, true, 0, 0, pv(0, 1));
-  add(L"VIEWCTR", P3, DWG, true, 0, 0, pv(210, 148.5));
-  add(L"VIEWDIR", P3, DWG, true, 0, 0, pv(0, 0, 1));
-  add(L"VIEWSIZE", R, DWG, true, 0, kBig, rv(297));
-  add(L"WORLDUCS", S, DWG, true, 0, 1, sv(1));
-  for (int i = 1; i <= 5; ++i) {
-    std::wstring n = std::to_wstring(i);
-    add((L"USERI" + n).c_str(), S, DWG, false, kShortMin, kShortMax, sv(0));
-    add((L"USERR" + n).c_str(), R, DWG, false, -kBig, kBig, rv(0));
-    add((L"USERS" + n).c_str(), T, SES, false, 0, 0, tv(L""));
-  }
+    auto add = [this](const wchar_t* name, VarType t, VarStore s, bool ro, double mn, double mx,
+                      SysValue def) { m_defs[name] = SysVarDef{name, t, s, ro, mn, mx, def}; };
+    const auto S = VarType::Short, R = VarType::Real, T = VarType::Str, P2 = VarType::Point2d,
+               P3 = VarType::Point3d;
+    const auto SES = VarStore::Session, DWG = VarStore::Drawing;
+    add(L"ANGBASE", R, DWG, false, -kBig, kBig, rv(0));
+    add(L"ANGDIR", S, DWG, false, 0, 1, sv(0));
+    add(L"APERTURE", S, SES, false, 1, 50, sv(10));
+    add(L"ATTDIA", S, DWG, false, 0, 1, sv(0));
+    add(L"ATTREQ", S, SES, false, 0, 1, sv(1));
+    add(L"AUNITS", S, DWG, false, 0, 4, sv(0));
+    add(L"AUPREC", S, DWG, false, 0, 8, sv(0));
+    add(L"BLIPMODE", S, SES, false, 0, 1, sv(0));
+    add(L"CECOLOR", T, DWG, false, 0, 0, tv(L"BYLAYER"));
+    add(L"CELTSCALE", R, DWG, false, 1e-300, kBig, rv(1));
+    add(L"CELTYPE", T, DWG, false, 0, 0, tv(L"BYLAYER"));
+    add(L"CELWEIGHT", S, DWG, false, -3, 211, sv(-1));
+    add(L"CHAMFERA", R, DWG, false, 0, kBig, rv(0));
+    add(L"CHAMFERB", R, DWG, false, 0, kBig, rv(0));
+    add(L"CHAMFERC", R, DWG, false, 0, kBig, rv(0));
+    add(L"CHAMFERD", R, DWG, false, -kBig, kBig, rv(0));
+    add(L"CHAMMODE", S, SES, false, 0, 1, sv(0));
+    add(L"CIRCLERAD", R, SES, false, 0, kBig, rv(0));
+    add(L"CLAYER", T, DWG, false, 0, 0, tv(L"0"));
+    add(L"CMDACTIVE", S, SES, true, kShortMin, kShortMax, sv(0));
+    add(L"CMDDIA", S, SES, false, 0, 1, sv(1));
+    add(L"CMDECHO", S, SES, false, 0, 1, sv(1));
+    add(L"CMDNAMES", T, SES, true, 0, 0, tv(L""));
+    add(L"CVPORT", S, DWG, false, 1, kShortMax, sv(2));
+    add(L"DBMOD", S, DWG, true, kShortMin, kShortMax, sv(0));
+    add(L"DIMASZ", R, DWG, false, 0, kBig, rv(2.5));
+    add(L"DIMBLK", T, DWG, false, 0, 0, tv(L""));
+    add(L"DIMBLK1", T, DWG, false, 0, 0, tv(L""));
+    add(L"DIMBLK2", T, DWG, false, 0, 0, tv(L""));
+    add(L"DIMCLRD", S, DWG, false, 0, 256, sv(0));
+    add(L"DIMCLRT", S, DWG, false, 0, 256, sv(0));
+    add(L"DIMDEC", S, DWG, false, 0, 8, sv(2));
+    add(L"DIMLFAC", R, DWG, false, -kBig, kBig, rv(1));
+    add(L"DIMSAH", S, DWG, false, 0, 1, sv(0));
+    add(L"DIMSCALE", R, DWG, false, 0, kBig, rv(1));
+    add(L"DIMSTYLE", T, DWG, true, 0, 0, tv(L"Standard"));
+    add(L"DIMTSZ", R, DWG, false, 0, kBig, rv(0));
+    add(L"DIMTXSTY", T, DWG, false, 0, 0, tv(L"Standard"));
+    add(L"DIMTXT", R, DWG, false, 1e-300, kBig, rv(2.5));
+    add(L"DIMUPT", S, DWG, false, 0, 1, sv(0));
+    add(L"DRAGMODE", S, DWG, false, 0, 2, sv(2));
+    add(L"DWGNAME", T, DWG, true, 0, 0, tv(L""));
+    add(L"DWGPREFIX", T, DWG, true, 0, 0, tv(L""));
+    add(L"DWGTITLED", S, DWG, true, 0, 1, sv(0));
+    add(L"EXPERT", S, SES, false, 0, 5, sv(0));
+    add(L"FILEDIA", S, SES, false, 0, 1, sv(1));
+    add(L"FILLETRAD", R, DWG, false, 0, kBig, rv(0));
+    add(L"GRIDMODE", S, DWG, false, 0, 1, sv(0));
+    add(L"HIGHLIGHT", S, SES, false, 0, 1, sv(1));
+    add(L"HPANG", R, SES, false, -kBig, kBig, rv(0));
+    add(L"HPDOUBLE", S, SES, false, 0, 1, sv(0));
+    add(L"HPNAME", T, SES, false, 0, 0, tv(L"ANSI31"));
+    add(L"HPSCALE", R, SES, false, 1e-300, kBig, rv(1));
+    add(L"HPSPACE", R, SES, false, 1e-300, kBig, rv(1));
+    add(L"INSBASE", P3, DWG, false, 0, 0, pv(0, 0));
+    add(L"LASTPOINT", P3, SES, false, 0, 0, pv(0, 0));
+    add(L"LIMCHECK", S, DWG, false, 0, 1, sv(0));
+    add(L"LIMMAX", P2, DWG, false, 0, 0, pv(420, 297));
+    add(L"LIMMIN", P2, DWG, false, 0, 0, pv(0, 0));
+    add(L"LTSCALE", R, DWG, false, 1e-300, kBig, rv(1));
+    add(L"LUPREC", S, DWG, false, 0, 8, sv(4));
+    add(L"MBUTTONPAN", S, SES, false, 0, 1, sv(1));
+    add(L"MENUECHO", S, SES, false, 0, 15, sv(0));
+    add(L"MIRRTEXT", S, DWG, false, 0, 1, sv(0));
+    add(L"MODEMACRO", T, SES, false, 0, 0, tv(L""));
+    add(L"OFFSETDIST", R, SES, false, -1, kBig, rv(-1));
+    add(L"ORTHOMODE", S, DWG, false, 0, 1, sv(0));
+    add(L"OSMODE", S, SES, false, 0, 32767, sv(4133));
+    add(L"PDMODE", S, DWG, false, -32768, 32767, sv(0));
+    add(L"PDSIZE", R, DWG, false, -kBig, kBig, rv(0));
+    add(L"PICKBOX", S, SES, false, 0, 50, sv(3));
+    add(L"PICKFIRST", S, SES, false, 0, 1, sv(1));
+    add(L"PICKSTYLE", S, DWG, false, 0, 3, sv(1));
+    add(L"POLYSIDES", S, SES, false, 3, 1024, sv(4));
+    add(L"REGENMODE", S, DWG, false, 0, 1, sv(1));
+    add(L"SNAPMODE", S, DWG, false, 0, 1, sv(0));
+    add(L"SNAPUNIT", P2, DWG, false, 0, 0, pv(10, 10));
+    add(L"SORTENTS", S, DWG, false, 0, 127, sv(127));
+    add(L"TEXTSIZE", R, DWG, false, 0, kBig, rv(2.5));
+    add(L"TEXTSTYLE", T, DWG, false, 0, 0, tv(L"Standard"));
+    add(L"TRIMMODE", S, SES, false, 0, 1, sv(1));
+    add(L"UCSICON", S, DWG, false, 0, 3, sv(3));
+    add(L"UCSNAME", T, DWG, true, 0, 0, tv(L""));
+    add(L"UCSORG", P3, DWG, true, 0, 0, pv(0, 0));
+    add(L"UCSXDIR", P3, DWG, true, 0, 0, pv(1, 0));
+    add(L"UCSYDIR", P3, DWG, true, 0, 0, pv(0, 1));
+    add(L"VIEWCTR", P3, DWG, true, 0, 0, pv(210, 148.5));
+    add(L"VIEWDIR", P3, DWG, true, 0, 0, pv(0, 0, 1));
+    add(L"VIEWSIZE", R, DWG, true, 0, kBig, rv(297));
+    add(L"WORLDUCS", S, DWG, true, 0, 1, sv(1));
+    for (int i = 1; i <= 5; ++i) {
+        std::wstring n = std::to_wstring(i);
+        add((L"USERI" + n).c_str(), S, DWG, false, kShortMin, kShortMax, sv(0));
+        add((L"USERR" + n).c_str(), R, DWG, false, -kBig, kBig, rv(0));
+        add((L"USERS" + n).c_str(), T, SES, false, 0, 0, tv(L""));
+    }
 }
 
 const SysVarDef* SysVars::find(const std::wstring& name) const {
-  auto it = defs_.find(upper(name));
-  return it == defs_.end() ? nullptr : &it->second;
+    auto it = m_defs.find(upper(name));
+    return it == m_defs.end() ? nullptr : &it->second;
 }
 
 std::map<std::wstring, SysValue>& SysVars::storeFor(const SysVarDef& d) const {
-  if (d.store == VarStore::Session) return session_;
-  AcApDocument* doc = acDocManager->curDocument();
-  return drawing_[doc ? doc->database() : nullptr];
+    if (d.store == VarStore::Session) return m_session;
+    AcApDocument* doc = acDocManager->curDocument();
+    return m_drawing[doc ? doc->database() : nullptr];
 }
 
 bool SysVars::computed(const std::wstring& name, SysValue& v) const {
-  AcApDocument* doc = acDocManager->curDocument();
-  if (name == L"CMDACTIVE") {
-    v.i = session().cmdActive();
-    return true;
-  }
-  if (name == L"CMDNAMES") {
-    std::wstring s;
-    for (const std::wstring& c : session().doc().commandStack) s += (s.empty() ? L"" : L"'") + c;
-    v.s = s;
-    return true;
-  }
-  if (name == L"DBMOD") {
-    v.i = doc && doc->state().modified ? 1 : 0;
-    return true;
-  }
-  if (name == L"DWGTITLED") {
-    v.i = doc && *doc->fileName() ? 1 : 0;
-    return true;
-  }
-  if (name == L"DWGNAME" || name == L"DWGPREFIX") {
-    std::wstring path = doc ? doc->fileName() : L"";
-    if (path.empty()) {
-      v.s = name == L"DWGNAME" ? (doc ? doc->docTitle() : L"Drawing1.dwg") : L"";
-      return true;
+    AcApDocument* doc = acDocManager->curDocument();
+    if (name == L"CMDACTIVE") {
+        v.i = session().cmdActive();
+        return true;
     }
-    auto slash = path.find_last_of(L"/\\");
-    v.s = name == L"DWGNAME" ? path.substr(slash == std::wstring::npos ? 0 : slash + 1)
-                             : (slash == std::wstring::npos ? L"" : path.substr(0, slash + 1));
-    return true;
-  }
-  return false;
+    if (name == L"CMDNAMES") {
+        std::wstring s;
+        for (const std::wstring& c : session().doc().commandStack)
+            s += (s.empty() ? L"" : L"'") + c;
+        v.s = s;
+        return true;
+    }
+    if (name == L"DBMOD") {
+        v.i = doc && doc->state().modified ? 1 : 0;
+        return true;
+    }
+    if (name == L"DWGTITLED") {
+        v.i = doc && *doc->fileName() ? 1 : 0;
+        return true;
+    }
+    if (name == L"DWGNAME" || name == L"DWGPREFIX") {
+        std::wstring path = doc ? doc->fileName() : L"";
+        if (path.empty()) {
+            v.s = name == L"DWGNAME" ? (doc ? doc->docTitle() : L"Drawing1.dwg") : L"";
+            return true;
+        }
+        auto slash = path.find_last_of(L"/\\");
+        v.s = name == L"DWGNAME" ? path.substr(slash == std::wstring::npos ? 0 : slash + 1)
+                                 : (slash == std::wstring::npos ? L"" : path.substr(0, slash + 1));
+        return true;
+    }
+    return false;
 }
 
 SysValue SysVars::value(const std::wstring& raw) const {
-  std::wstring name = upper(raw);
-  const SysVarDef* d = find(name);
-  if (!d) return {};
-  SysValue v;
-  if (computed(name, v)) return v;
-  if (headerGet(name, v)) return v;
-  auto& store = storeFor(*d);
-  auto it = store.find(name);
-  return it == store.end() ? d->def : it->second;
+    std::wstring name = upper(raw);
+    const SysVarDef* d = find(name);
+    if (!d) return {};
+    SysValue v;
+    if (computed(name, v)) return v;
+    if (headerGet(name, v)) return v;
+    auto& store = storeFor(*d);
+    auto it = store.find(name);
+    return it == store.end() ? d->def : it->second;
 }
 
 int SysVars::get(const std::wstring& name, resbuf* out) const {
-  if (!out) return RTERROR;
-  const SysVarDef* d = find(name);
-  if (!d) return RTERROR;
-  SysValue v = value(name);
-  switch (d->type) {
+    if (!out) return RTERROR;
+    const SysVarDef* d = find(name);
+    if (!d) return RTERROR;
+    SysValue v = value(name);
+    switch (d->type) {
     case VarType::Short:
-      out->restype = RTSHORT;
-      out->resval.rint = static_cast<short>(v.i);
-      break;
+        out->restype = RTSHORT;
+        out->resval.rint = static_cast<short>(v.i);
+        break;
     case VarType::Real:
-      out->restype = RTREAL;
-      out->resval.rreal = v.r;
-      break;
+        out->restype = RTREAL;
+        out->resval.rreal = v.r;
+        break;
     case VarType::Str:
-      out->restype = RTSTR;
-      out->resval.rstring = newRbString(v.s);
-      break;
+        out->restype = RTSTR;
+        out->resval.rstring = newRbString(v.s);
+        break;
     case VarType::Point2d:
-      out->restype = RTPOINT;
-      out->resval.rpoint[0] = v.p.x;
-      out->resval.rpoint[1] = v.p.y;
-      out->resval.rpoint[2] = 0;
-      break;
+        out->restype = RTPOINT;
+        out->resval.rpoint[0] = v.p.x;
+        out->resval.rpoint[1] = v.p.y;
+        out->resval.rpoint[2] = 0;
+        break;
     case VarType::Point3d:
-      out->restype = RT3DPOINT;
-      out->resval.rpoint[0] = v.p.x;
-      out->resval.rpoint[1] = v.p.y;
-      out->resval.rpoint[2] = v.p.z;
-      break;
-  }
-  return RTNORM;
+        out->restype = RT3DPOINT;
+        out->resval.rpoint[0] = v.p.x;
+        out->resval.rpoint[1] = v.p.y;
+        out->resval.rpoint[2] = v.p.z;
+        break;
+    }
+    return RTNORM;
 }
 
 int SysVars::set(const std::wstring& raw, const resbuf* in) {
-  std::wstring name = upper(raw);
-  const SysVarDef* d = find(name);
-  if (!d || !in) return RTERROR;
-  SysValue v;
-  bool ok = true;
-  switch (d->type) {
+    std::wstring name = upper(raw);
+    const SysVarDef* d = find(name);
+    if (!d || !in) return RTERROR;
+    SysValue v;
+    bool ok = true;
+    switch (d->type) {
     case VarType::Short: {
-      double n;
-      if (in->restype == RTSHORT) n = in->resval.rint;
-      else if (in->restype == RTLONG) n = in->resval.rlong;
-      else if (in->restype == RTINT64) n = static_cast<double>(in->resval.rint64);
-      else {
-        ok = false;
+        double n;
+        if (in->restype == RTSHORT)
+            n = in->resval.rint;
+        else if (in->restype == RTLONG)
+            n = in->resval.rlong;
+        else if (in->restype == RTINT64)
+            n = static_cast<double>(in->resval.rint64);
+        else {
+            ok = false;
+            break;
+        }
+        ok = n >= d->min && n <= d->max;
+        v.i = static_cast<long>(n);
         break;
-      }
-      ok = n >= d->min && n <= d->max;
-      v.i = static_cast<long>(n);
-      break;
     }
     case VarType::Real:
-      if (in->restype == RTREAL || in->restype == RTANG || in->restype == RTORINT) v.r = in->resval.rreal;
-      else if (in->restype == RTSHORT) v.r = in->resval.rint;
-      else if (in->restype == RTLONG) v.r = in->resval.rlong;
-      else ok = false;
-      ok = ok && std::isfinite(v.r) && v.r >= d->min && v.r <= d->max;
-      break;
-    case VarType::Str:
-      if (in->restype != RTSTR || !in->resval.rstring) {
-        ok = false;
+        if (in->restype == RTREAL || in->restype == RTANG || in->restype == RTORINT)
+            v.r = in->resval.rreal;
+        else if (in->restype == RTSHORT)
+            v.r = in->resval.rint;
+        else if (in->restype == RTLONG)
+            v.r = in->resval.rlong;
+        else
+            ok = false;
+        ok = ok && std::isfinite(v.r) && v.r >= d->min && v.r <= d->max;
         break;
-      }
-      v.s = in->resval.rstring;
-      if (name == L"CECOLOR") ok = normaliseColor(v.s, v.s);
-      else if (name == L"HPNAME") ok = v.s.empty() || knownPattern(v.s);
-      else if (name == L"CLAYER" || name == L"CELTYPE" || name == L"TEXTSTYLE" || name == L"DIMTXSTY")
-        ok = !v.s.empty() && v.s.size() < 256;
-      break;
+    case VarType::Str:
+        if (in->restype != RTSTR || !in->resval.rstring) {
+            ok = false;
+            break;
+        }
+        v.s = in->resval.rstring;
+        if (name == L"CECOLOR")
+            ok = normaliseColor(v.s, v.s);
+        else if (name == L"HPNAME")
+            ok = v.s.empty() || knownPattern(v.s);
+        else if (name == L"CLAYER" || name == L"CELTYPE" || name == L"TEXTSTYLE" || name == L"DIMTXSTY")
+            ok = !v.s.empty() && v.s.size() < 256;
+        break;
     case VarType::Point2d:
     case VarType::Point3d:
-      if (in->restype != RTPOINT && in->restype != RT3DPOINT) {
-        ok = false;
+        if (in->restype != RTPOINT && in->restype != RT3DPOINT) {
+            ok = false;
+            break;
+        }
+        v.p.set(in->resval.rpoint[0], in->resval.rpoint[1],
+                d->type == VarType::Point3d && in->restype == RT3DPOINT ? in->resval.rpoint[2] : 0.0);
+        ok = std::isfinite(v.p.x) && std::isfinite(v.p.y) && std::isfinite(v.p.z);
         break;
-      }
-      v.p.set(in->resval.rpoint[0], in->resval.rpoint[1],
-              d->type == VarType::Point3d && in->restype == RT3DPOINT ? in->resval.rpoint[2] : 0.0);
-      ok = std::isfinite(v.p.x) && std::isfinite(v.p.y) && std::isfinite(v.p.z);
-      break;
-  }
-  if (d->readOnly) ok = false;
-  acedEditor->fire([&](AcEditorReactor* r) { r->sysVarWillChange(d->name.c_str()); });
-  if (ok && isHeaderVar(name)) ok = headerSet(name, v);
-  else if (ok) storeFor(*d)[name] = v;
-  acedEditor->fire([&](AcEditorReactor* r) { r->sysVarChanged(d->name.c_str(), ok); });
-  return ok ? RTNORM : RTERROR;
+    }
+    if (d->readOnly) ok = false;
+    acedEditor->fire([&](AcEditorReactor* r) { r->sysVarWillChange(d->name.c_str()); });
+    if (ok && isHeaderVar(name))
+        ok = headerSet(name, v);
+    else if (ok)
+        storeFor(*d)[name] = v;
+    acedEditor->fire([&](AcEditorReactor* r) { r->sysVarChanged(d->name.c_str(), ok); });
+    return ok ? RTNORM : RTERROR;
 }
 
 void SysVars::setInternal(const std::wstring& raw, const SysValue& v, bool notify) {
-  std::wstring name = upper(raw);
-  const SysVarDef* d = find(name);
-  if (!d) return;
-  if (notify) acedEditor->fire([&](AcEditorReactor* r) { r->sysVarWillChange(d->name.c_str()); });
-  if (isHeaderVar(name)) headerSet(name, v);
-  else storeFor(*d)[name] = v;
-  if (notify) acedEditor->fire([&](AcEditorReactor* r) { r->sysVarChanged(d->name.c_str(), true); });
+    std::wstring name = upper(raw);
+    const SysVarDef* d = find(name);
+    if (!d) return;
+    if (notify) acedEditor->fire([&](AcEditorReactor* r) { r->sysVarWillChange(d->name.c_str()); });
+    if (isHeaderVar(name))
+        headerSet(name, v);
+    else
+        storeFor(*d)[name] = v;
+    if (notify) acedEditor->fire([&](AcEditorReactor* r) { r->sysVarChanged(d->name.c_str(), true); });
 }
 
-void SysVars::forgetDatabase(const AcDbDatabase* db) { drawing_.erase(db); }
+void SysVars::forgetDatabase(const AcDbDatabase* db) {
+    m_drawing.erase(db);
+}
 
 std::vector<std::wstring> SysVars::names() const {
-  std::vector<std::wstring> out;
-  for (const auto& [n, d] : defs_) out.push_back(n);
-  return out;
+    std::vector<std::wstring> out;
+    for (const auto& [n, d] : m_defs)
+        out.push_back(n);
+    return out;
 }
 
-}  // namespace ed
+} // namespace ed

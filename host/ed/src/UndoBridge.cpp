@@ -6,19 +6,21 @@
 namespace ed {
 
 namespace {
-AcDbDatabase* working() { return acdbHostApplicationServices()->workingDatabase(); }
-}  // namespace
+AcDbDatabase* working() {
+    return acdbHostApplicationServices()->workingDatabase();
+}
+} // namespace
 
 bool undoSteps(int steps) {
-  AcDbDatabase* db = working();
-  if (!db || db->undoStepCount() == 0) return false;
-  return db->undo(steps) == Acad::eOk;
+    AcDbDatabase* db = working();
+    if (!db || db->undoStepCount() == 0) return false;
+    return db->undo(steps) == Acad::eOk;
 }
 
 bool redoSteps(int steps) {
-  AcDbDatabase* db = working();
-  if (!db || db->redoStepCount() == 0) return false;
-  return db->redo(steps) == Acad::eOk;
+    AcDbDatabase* db = working();
+    if (!db || db->redoStepCount() == 0) return false;
+    return db->redo(steps) == Acad::eOk;
 }
 
-}  // namespace ed
+} // namespace ed

@@ -17,438 +17,482 @@ constexpr double kPi = 3.14159265358979323846;
 // The drawing window is taken as 3:2 (width : height).
 constexpr double kAspect = 1.5;
 
-void invalid(const wchar_t* msg) { session().noteError(std::wstring(msg) + L"\n"); }
+void invalid(const wchar_t* msg) {
+    session().noteError(std::wstring(msg) + L"\n");
+}
 
 // --- ZOOM -------------------------------------------------------------------------------
 class ZoomCommand : public HostCommand {
- public:
-  std::wstring prompt() const override {
-    switch (mode_) {
-      case Mode::Start:
-        return L"\nSpecify corner of window, enter a scale factor (nX or nXP), or\n"
-               L"[All/Center/Dynamic/Extents/Previous/Scale/Window/Object] <real time>: ";
-      case Mode::Window1: return L"\nSpecify first corner: ";
-      case Mode::Window2: return L"\nSpecify opposite corner: ";
-      case Mode::Center: return L"\nSpecify center point: ";
-      case Mode::Height:
-        return L"\nEnter magnification or height <" + formatReal(SysVars::instance().real(L"VIEWSIZE")) + L">: ";
-      case Mode::Scale: return L"\nEnter a scale factor (nX or nXP): ";
+public:
+    std::wstring prompt() const override {
+        switch (m_mode) {
+        case Mode::Start:
+            return L"\nSpecify corner of window, enter a scale factor (nX or nXP), or\n"
+                   L"[All/Center/Dynamic/Extents/Previous/Scale/Window/Object] <real time>: ";
+        case Mode::Window1:
+            return L"\nSpecify first corner: ";
+        case Mode::Window2:
+            return L"\nSpecify opposite corner: ";
+        case Mode::Center:
+            return L"\nSpecify center point: ";
+        case Mode::Height:
+            return L"\nEnter magnification or height <" + formatReal(SysVars::instance().real(L"VIEWSIZE")) +
+                   L">: ";
+        case Mode::Scale:
+            return L"\nEnter a scale factor (nX or nXP): ";
+        }
+        return L"";
     }
-    return L"";
-  }
-  Step feed(const Token& t) override {
-    if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-    std::wstring w = answerWord(t);
-    SysVars& sv = SysVars::instance();
-    switch (mode_) {
-      case Mode::Start: {
-        if (t.kind == Token::Kind::Enter) return Step::Done;  // real time: nothing to do here
-        if (isKeyword(w, L"W", L"WINDOW")) return go(Mode::Window1);
-        if (isKeyword(w, L"C", L"CENTER")) return go(Mode::Center);
-        if (isKeyword(w, L"S", L"SCALE")) return go(Mode::Scale);
-        if (isKeyword(w, L"P", L"PREVIOUS")) {
-          if (!previousView()) session().output(L"No previous view saved.\n");
-          return Step::Done;
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        std::wstring w = answerWord(t);
+        SysVars& sv = SysVars::instance();
+        switch (m_mode) {
+        case Mode::Start: {
+            if (t.kind == Token::Kind::Enter) return Step::Done; // real time: nothing to do here
+            if (isKeyword(w, L"W", L"WINDOW")) return go(Mode::Window1);
+            if (isKeyword(w, L"C", L"CENTER")) return go(Mode::Center);
+            if (isKeyword(w, L"S", L"SCALE")) return go(Mode::Scale);
+            if (isKeyword(w, L"P", L"PREVIOUS")) {
+                if (!previousView()) session().output(L"No previous view saved.\n");
+                return Step::Done;
+            }
+            if (isKeyword(w, L"E", L"EXTENTS") || isKeyword(w, L"A", L"ALL")) return extents(w[0] == L'A');
+            if (isKeyword(w, L"D", L"DYNAMIC") || isKeyword(w, L"O", L"OBJECT")) return Step::Done;
+            double f;
+            if (scaleFactor(t, f)) return scale(f);
+            if (answerPoint(t, m_first)) return go(Mode::Window2);
+            invalid(L"Invalid input.");
+            return Step::More;
         }
-        if (isKeyword(w, L"E", L"EXTENTS") || isKeyword(w, L"A", L"ALL")) return extents(w[0] == L'A');
-        if (isKeyword(w, L"D", L"DYNAMIC") || isKeyword(w, L"O", L"OBJECT")) return Step::Done;
-        double f;
-        if (scaleFactor(t, f)) return scale(f);
-        if (answerPoint(t, first_)) return go(Mode::Window2);
-        invalid(L"Invalid input.");
-        return Step::More;
-      }
-      case Mode::Window1:
-        if (!answerPoint(t, first_)) return bad();
-        return go(Mode::Window2);
-      case Mode::Window2: {
-        AcGePoint3d p;
-        if (!answerPoint(t, p)) return bad();
-        window(first_, p);
-        return Step::Done;
-      }
-      case Mode::Center:
-        if (t.kind == Token::Kind::Enter) {
-          first_ = sv.point(L"VIEWCTR");
-          return go(Mode::Height);
+        case Mode::Window1:
+            if (!answerPoint(t, m_first)) return bad();
+            return go(Mode::Window2);
+        case Mode::Window2: {
+            AcGePoint3d p;
+            if (!answerPoint(t, p)) return bad();
+            window(m_first, p);
+            return Step::Done;
         }
-        if (!answerPoint(t, first_)) return bad();
-        return go(Mode::Height);
-      case Mode::Height: {
-        double h = sv.real(L"VIEWSIZE");
-        if (t.kind != Token::Kind::Enter) {
-          std::wstring txt = t.kind == Token::Kind::Text ? upper(t.text) : L"";
-          double f;
-          if (!txt.empty() && txt.back() == L'X' && parseReal(txt.substr(0, txt.size() - 1), f) && f > 0)
-            h /= f;
-          else if (!answerReal(t, h) || !(h > 0))
-            return bad();
+        case Mode::Center:
+            if (t.kind == Token::Kind::Enter) {
+                m_first = sv.point(L"VIEWCTR");
+                return go(Mode::Height);
+            }
+            if (!answerPoint(t, m_first)) return bad();
+            return go(Mode::Height);
+        case Mode::Height: {
+            double h = sv.real(L"VIEWSIZE");
+            if (t.kind != Token::Kind::Enter) {
+                std::wstring txt = t.kind == Token::Kind::Text ? upper(t.text) : L"";
+                double f;
+                if (!txt.empty() && txt.back() == L'X' && parseReal(txt.substr(0, txt.size() - 1), f) &&
+                    f > 0)
+                    h /= f;
+                else if (!answerReal(t, h) || !(h > 0))
+                    return bad();
+            }
+            setView(m_first, h);
+            return Step::Done;
         }
-        setView(first_, h);
-        return Step::Done;
-      }
-      case Mode::Scale: {
-        double f;
-        if (!scaleFactor(t, f)) return bad();
-        return scale(f);
-      }
+        case Mode::Scale: {
+            double f;
+            if (!scaleFactor(t, f)) return bad();
+            return scale(f);
+        }
+        }
+        return Step::Failed;
     }
-    return Step::Failed;
-  }
 
- private:
-  enum class Mode { Start, Window1, Window2, Center, Height, Scale };
-  Step go(Mode m) {
-    mode_ = m;
-    return Step::More;
-  }
-  Step bad() {
-    invalid(L"Invalid point.");
-    return Step::More;
-  }
-  // "2", "2x", "2xp": a factor relative to the current view (plain numbers
-  // relative to the limits on the host; taken relative to the view here).
-  static bool scaleFactor(const Token& t, double& f) {
-    if (t.kind == Token::Kind::Real || t.kind == Token::Kind::Int) return answerReal(t, f) && f > 0;
-    if (t.kind != Token::Kind::Text) return false;
-    std::wstring u = upper(t.text);
-    if (u.size() > 2 && u.compare(u.size() - 2, 2, L"XP") == 0) u.resize(u.size() - 2);
-    else if (!u.empty() && u.back() == L'X') u.pop_back();
-    return parseReal(u, f) && f > 0;
-  }
-  Step scale(double f) {
-    SysVars& sv = SysVars::instance();
-    setView(sv.point(L"VIEWCTR"), sv.real(L"VIEWSIZE") / f);
-    return Step::Done;
-  }
-  static void window(const AcGePoint3d& a, const AcGePoint3d& b) {
-    double w = std::fabs(b.x - a.x), h = std::fabs(b.y - a.y);
-    double size = std::max(h, w / kAspect);
-    if (!(size > 0)) {
-      invalid(L"Invalid window.");
-      return;
+private:
+    enum class Mode { Start, Window1, Window2, Center, Height, Scale };
+    Step go(Mode m) {
+        m_mode = m;
+        return Step::More;
     }
-    setView(AcGePoint3d((a.x + b.x) / 2, (a.y + b.y) / 2, 0), size);
-  }
-  Step extents(bool withLimits) {
-    AcGePoint3d mn, mx;
-    Ucs u = currentUcs();
-    bool have = drawingExtents(mn, mx);
-    if (have) {
-      mn = u.toUcs(mn);
-      mx = u.toUcs(mx);
+    Step bad() {
+        invalid(L"Invalid point.");
+        return Step::More;
     }
-    if (withLimits || !have) {
-      SysVars& sv = SysVars::instance();
-      AcGePoint3d lmn = sv.point(L"LIMMIN"), lmx = sv.point(L"LIMMAX");
-      if (!have) {
-        mn = lmn;
-        mx = lmx;
-      } else {
-        mn.set(std::min(mn.x, lmn.x), std::min(mn.y, lmn.y), 0);
-        mx.set(std::max(mx.x, lmx.x), std::max(mx.y, lmx.y), 0);
-      }
+    // "2", "2x", "2xp": a factor relative to the current view (plain numbers
+    // relative to the limits on the host; taken relative to the view here).
+    static bool scaleFactor(const Token& t, double& f) {
+        if (t.kind == Token::Kind::Real || t.kind == Token::Kind::Int) return answerReal(t, f) && f > 0;
+        if (t.kind != Token::Kind::Text) return false;
+        std::wstring u = upper(t.text);
+        if (u.size() > 2 && u.compare(u.size() - 2, 2, L"XP") == 0)
+            u.resize(u.size() - 2);
+        else if (!u.empty() && u.back() == L'X')
+            u.pop_back();
+        return parseReal(u, f) && f > 0;
     }
-    double w = mx.x - mn.x, h = mx.y - mn.y;
-    double size = std::max(h, w / kAspect);
-    if (!(size > 0)) size = 1;
-    setView(AcGePoint3d((mn.x + mx.x) / 2, (mn.y + mx.y) / 2, 0), size);
-    return Step::Done;
-  }
-  Mode mode_ = Mode::Start;
-  AcGePoint3d first_;
+    Step scale(double f) {
+        SysVars& sv = SysVars::instance();
+        setView(sv.point(L"VIEWCTR"), sv.real(L"VIEWSIZE") / f);
+        return Step::Done;
+    }
+    static void window(const AcGePoint3d& a, const AcGePoint3d& b) {
+        double w = std::fabs(b.x - a.x), h = std::fabs(b.y - a.y);
+        double size = std::max(h, w / kAspect);
+        if (!(size > 0)) {
+            invalid(L"Invalid window.");
+            return;
+        }
+        setView(AcGePoint3d((a.x + b.x) / 2, (a.y + b.y) / 2, 0), size);
+    }
+    Step extents(bool withLimits) {
+        AcGePoint3d mn, mx;
+        Ucs u = currentUcs();
+        bool have = drawingExtents(mn, mx);
+        if (have) {
+            mn = u.toUcs(mn);
+            mx = u.toUcs(mx);
+        }
+        if (withLimits || !have) {
+            SysVars& sv = SysVars::instance();
+            AcGePoint3d lmn = sv.point(L"LIMMIN"), lmx = sv.point(L"LIMMAX");
+            if (!have) {
+                mn = lmn;
+                mx = lmx;
+            } else {
+                mn.set(std::min(mn.x, lmn.x), std::min(mn.y, lmn.y), 0);
+                mx.set(std::max(mx.x, lmx.x), std::max(mx.y, lmx.y), 0);
+            }
+        }
+        double w = mx.x - mn.x, h = mx.y - mn.y;
+        double size = std::max(h, w / kAspect);
+        if (!(size > 0)) size = 1;
+        setView(AcGePoint3d((mn.x + mx.x) / 2, (mn.y + mx.y) / 2, 0), size);
+        return Step::Done;
+    }
+    Mode m_mode = Mode::Start;
+    AcGePoint3d m_first;
 };
 
 // --- UCS --------------------------------------------------------------------------------
 // Named UCSs and the UCS history belong to the drawing.
 std::map<std::wstring, Ucs>& namedUcs() {
-  static std::map<const AcDbDatabase*, std::map<std::wstring, Ucs>> m;
-  return m[workingDb()];
+    static std::map<const AcDbDatabase*, std::map<std::wstring, Ucs>> m;
+    return m[workingDb()];
 }
 std::vector<Ucs>& ucsHistory() {
-  static std::map<const AcDbDatabase*, std::vector<Ucs>> h;
-  return h[workingDb()];
+    static std::map<const AcDbDatabase*, std::vector<Ucs>> h;
+    return h[workingDb()];
 }
 
 void changeUcs(const Ucs& u) {
-  ucsHistory().push_back(currentUcs());
-  if (ucsHistory().size() > 10) ucsHistory().erase(ucsHistory().begin());
-  setCurrentUcs(u);
+    ucsHistory().push_back(currentUcs());
+    if (ucsHistory().size() > 10) ucsHistory().erase(ucsHistory().begin());
+    setCurrentUcs(u);
 }
 
 class UcsCommand : public HostCommand {
- public:
-  std::wstring prompt() const override {
-    switch (mode_) {
-      case Mode::Start:
-        return L"\nSpecify origin of UCS or [Face/NAmed/OBject/Previous/View/World/X/Y/Z/ZAxis] <World>: ";
-      case Mode::Origin: return L"\nSpecify new origin point <0,0,0>: ";
-      case Mode::XAxisPoint: return L"\nSpecify point on X-axis or <Accept>: ";
-      case Mode::Three1: return L"\nSpecify new origin point <0,0,0>: ";
-      case Mode::Three2: return L"\nSpecify point on positive portion of X-axis <" + pointText(1, 0) + L">: ";
-      case Mode::Three3: return L"\nSpecify point on positive-Y portion of the UCS XY plane <" + pointText(0, 1) + L">: ";
-      case Mode::Rotate: return std::wstring(L"\nSpecify rotation angle about ") + axis_ + L" axis <90>: ";
-      case Mode::ZAxis1: return L"\nSpecify new origin point or [Object] <0,0,0>: ";
-      case Mode::ZAxis2: return L"\nSpecify point on positive portion of Z-axis <" + pointText(0, 0, 1) + L">: ";
-      case Mode::SaveName: return L"\nEnter name to save current UCS or [?]: ";
-      case Mode::RestoreName: return L"\nEnter name of UCS to restore or [?]: ";
-      case Mode::DeleteName: return L"\nEnter UCS name(s) to delete <none>: ";
+public:
+    std::wstring prompt() const override {
+        switch (m_mode) {
+        case Mode::Start:
+            return L"\nSpecify origin of UCS or [Face/NAmed/OBject/Previous/View/World/X/Y/Z/ZAxis] "
+                   L"<World>: ";
+        case Mode::Origin:
+            return L"\nSpecify new origin point <0,0,0>: ";
+        case Mode::XAxisPoint:
+            return L"\nSpecify point on X-axis or <Accept>: ";
+        case Mode::Three1:
+            return L"\nSpecify new origin point <0,0,0>: ";
+        case Mode::Three2:
+            return L"\nSpecify point on positive portion of X-axis <" + pointText(1, 0) + L">: ";
+        case Mode::Three3:
+            return L"\nSpecify point on positive-Y portion of the UCS XY plane <" + pointText(0, 1) + L">: ";
+        case Mode::Rotate:
+            return std::wstring(L"\nSpecify rotation angle about ") + m_axis + L" axis <90>: ";
+        case Mode::ZAxis1:
+            return L"\nSpecify new origin point or [Object] <0,0,0>: ";
+        case Mode::ZAxis2:
+            return L"\nSpecify point on positive portion of Z-axis <" + pointText(0, 0, 1) + L">: ";
+        case Mode::SaveName:
+            return L"\nEnter name to save current UCS or [?]: ";
+        case Mode::RestoreName:
+            return L"\nEnter name of UCS to restore or [?]: ";
+        case Mode::DeleteName:
+            return L"\nEnter UCS name(s) to delete <none>: ";
+        }
+        return L"";
     }
-    return L"";
-  }
-  Step feed(const Token& t) override {
-    if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-    std::wstring w = answerWord(t);
-    Ucs cur = currentUcs();
-    switch (mode_) {
-      case Mode::Start: {
-        if (t.kind == Token::Kind::Enter || isKeyword(w, L"W", L"WORLD")) {
-          changeUcs(Ucs{});
-          return Step::Done;
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        std::wstring w = answerWord(t);
+        Ucs cur = currentUcs();
+        switch (m_mode) {
+        case Mode::Start: {
+            if (t.kind == Token::Kind::Enter || isKeyword(w, L"W", L"WORLD")) {
+                changeUcs(Ucs{});
+                return Step::Done;
+            }
+            if (isKeyword(w, L"O", L"ORIGIN")) return go(Mode::Origin);
+            if (w == L"3" || w == L"3POINT") return go(Mode::Three1);
+            if (isKeyword(w, L"ZA", L"ZAXIS")) return go(Mode::ZAxis1);
+            if (w == L"X" || w == L"Y" || w == L"Z") {
+                m_axis = w[0];
+                return go(Mode::Rotate);
+            }
+            if (isKeyword(w, L"P", L"PREVIOUS")) {
+                if (ucsHistory().empty()) return Step::Done;
+                setCurrentUcs(ucsHistory().back());
+                ucsHistory().pop_back();
+                return Step::Done;
+            }
+            if (isKeyword(w, L"V", L"VIEW")) {
+                // The view looks down the world Z axis: a view UCS is the world
+                // axes through the current origin.
+                Ucs u;
+                u.origin = cur.origin;
+                changeUcs(u);
+                return Step::Done;
+            }
+            if (isKeyword(w, L"S", L"SAVE")) return go(Mode::SaveName);
+            if (isKeyword(w, L"R", L"RESTORE")) return go(Mode::RestoreName);
+            if (isKeyword(w, L"D", L"DEL") || isKeyword(w, L"D", L"DELETE")) return go(Mode::DeleteName);
+            if (isKeyword(w, L"NA", L"NAMED")) return Step::More;
+            AcGePoint3d p;
+            if (answerPoint(t, p)) {
+                m_origin = cur.toWcs(p);
+                return go(Mode::XAxisPoint);
+            }
+            invalid(L"Invalid option keyword.");
+            return Step::More;
         }
-        if (isKeyword(w, L"O", L"ORIGIN")) return go(Mode::Origin);
-        if (w == L"3" || w == L"3POINT") return go(Mode::Three1);
-        if (isKeyword(w, L"ZA", L"ZAXIS")) return go(Mode::ZAxis1);
-        if (w == L"X" || w == L"Y" || w == L"Z") {
-          axis_ = w[0];
-          return go(Mode::Rotate);
+        case Mode::Origin: {
+            AcGePoint3d p(0, 0, 0);
+            if (t.kind != Token::Kind::Enter && !answerPoint(t, p)) return bad();
+            Ucs u = cur;
+            u.origin = cur.toWcs(p);
+            changeUcs(u);
+            return Step::Done;
         }
-        if (isKeyword(w, L"P", L"PREVIOUS")) {
-          if (ucsHistory().empty()) return Step::Done;
-          setCurrentUcs(ucsHistory().back());
-          ucsHistory().pop_back();
-          return Step::Done;
+        case Mode::XAxisPoint: {
+            Ucs u = cur;
+            u.origin = m_origin;
+            if (t.kind != Token::Kind::Enter) {
+                AcGePoint3d p;
+                if (!answerPoint(t, p)) return bad();
+                AcGeVector3d x = cur.toWcs(p) - m_origin;
+                if (x.isZeroLength()) return bad();
+                x = x.normal();
+                AcGeVector3d z = cur.zdir();
+                AcGeVector3d y = z.crossProduct(x).normal();
+                u.xdir = x;
+                u.ydir = y;
+            }
+            changeUcs(u);
+            return Step::Done;
         }
-        if (isKeyword(w, L"V", L"VIEW")) {
-          // The view looks down the world Z axis: a view UCS is the world
-          // axes through the current origin.
-          Ucs u;
-          u.origin = cur.origin;
-          changeUcs(u);
-          return Step::Done;
+        case Mode::Three1: {
+            AcGePoint3d p(0, 0, 0);
+            if (t.kind != Token::Kind::Enter && !answerPoint(t, p)) return bad();
+            m_origin = cur.toWcs(p);
+            return go(Mode::Three2);
         }
-        if (isKeyword(w, L"S", L"SAVE")) return go(Mode::SaveName);
-        if (isKeyword(w, L"R", L"RESTORE")) return go(Mode::RestoreName);
-        if (isKeyword(w, L"D", L"DEL") || isKeyword(w, L"D", L"DELETE")) return go(Mode::DeleteName);
-        if (isKeyword(w, L"NA", L"NAMED")) return Step::More;
-        AcGePoint3d p;
-        if (answerPoint(t, p)) {
-          origin_ = cur.toWcs(p);
-          return go(Mode::XAxisPoint);
+        case Mode::Three2: {
+            AcGePoint3d p;
+            if (t.kind == Token::Kind::Enter)
+                m_xPoint = m_origin + cur.xdir;
+            else if (answerPoint(t, p))
+                m_xPoint = cur.toWcs(p);
+            else
+                return bad();
+            if ((m_xPoint - m_origin).isZeroLength()) return bad();
+            return go(Mode::Three3);
         }
-        invalid(L"Invalid option keyword.");
-        return Step::More;
-      }
-      case Mode::Origin: {
-        AcGePoint3d p(0, 0, 0);
-        if (t.kind != Token::Kind::Enter && !answerPoint(t, p)) return bad();
-        Ucs u = cur;
-        u.origin = cur.toWcs(p);
-        changeUcs(u);
-        return Step::Done;
-      }
-      case Mode::XAxisPoint: {
-        Ucs u = cur;
-        u.origin = origin_;
-        if (t.kind != Token::Kind::Enter) {
-          AcGePoint3d p;
-          if (!answerPoint(t, p)) return bad();
-          AcGeVector3d x = cur.toWcs(p) - origin_;
-          if (x.isZeroLength()) return bad();
-          x = x.normal();
-          AcGeVector3d z = cur.zdir();
-          AcGeVector3d y = z.crossProduct(x).normal();
-          u.xdir = x;
-          u.ydir = y;
+        case Mode::Three3: {
+            AcGePoint3d p, yPoint;
+            if (t.kind == Token::Kind::Enter)
+                yPoint = m_origin + cur.ydir;
+            else if (answerPoint(t, p))
+                yPoint = cur.toWcs(p);
+            else
+                return bad();
+            AcGeVector3d x = (m_xPoint - m_origin).normal();
+            AcGeVector3d v = yPoint - m_origin;
+            AcGeVector3d z = x.crossProduct(v);
+            if (z.isZeroLength()) {
+                invalid(L"Points are colinear.");
+                return Step::Failed;
+            }
+            z = z.normal();
+            Ucs u;
+            u.origin = m_origin;
+            u.xdir = x;
+            u.ydir = z.crossProduct(x).normal();
+            changeUcs(u);
+            return Step::Done;
         }
-        changeUcs(u);
-        return Step::Done;
-      }
-      case Mode::Three1: {
-        AcGePoint3d p(0, 0, 0);
-        if (t.kind != Token::Kind::Enter && !answerPoint(t, p)) return bad();
-        origin_ = cur.toWcs(p);
-        return go(Mode::Three2);
-      }
-      case Mode::Three2: {
-        AcGePoint3d p;
-        if (t.kind == Token::Kind::Enter) xPoint_ = origin_ + cur.xdir;
-        else if (answerPoint(t, p)) xPoint_ = cur.toWcs(p);
-        else return bad();
-        if ((xPoint_ - origin_).isZeroLength()) return bad();
-        return go(Mode::Three3);
-      }
-      case Mode::Three3: {
-        AcGePoint3d p, yPoint;
-        if (t.kind == Token::Kind::Enter) yPoint = origin_ + cur.ydir;
-        else if (answerPoint(t, p)) yPoint = cur.toWcs(p);
-        else return bad();
-        AcGeVector3d x = (xPoint_ - origin_).normal();
-        AcGeVector3d v = yPoint - origin_;
-        AcGeVector3d z = x.crossProduct(v);
-        if (z.isZeroLength()) {
-          invalid(L"Points are colinear.");
-          return Step::Failed;
+        case Mode::Rotate: {
+            double deg = 90;
+            if (t.kind != Token::Kind::Enter && !answerReal(t, deg)) return bad();
+            double a = deg * kPi / 180;
+            Ucs u = cur;
+            AcGeVector3d axis = m_axis == L'X' ? cur.xdir : m_axis == L'Y' ? cur.ydir : cur.zdir();
+            u.xdir = cur.xdir;
+            u.ydir = cur.ydir;
+            u.xdir.rotateBy(a, axis);
+            u.ydir.rotateBy(a, axis);
+            changeUcs(u);
+            return Step::Done;
         }
-        z = z.normal();
-        Ucs u;
-        u.origin = origin_;
-        u.xdir = x;
-        u.ydir = z.crossProduct(x).normal();
-        changeUcs(u);
-        return Step::Done;
-      }
-      case Mode::Rotate: {
-        double deg = 90;
-        if (t.kind != Token::Kind::Enter && !answerReal(t, deg)) return bad();
-        double a = deg * kPi / 180;
-        Ucs u = cur;
-        AcGeVector3d axis = axis_ == L'X' ? cur.xdir : axis_ == L'Y' ? cur.ydir : cur.zdir();
-        u.xdir = cur.xdir;
-        u.ydir = cur.ydir;
-        u.xdir.rotateBy(a, axis);
-        u.ydir.rotateBy(a, axis);
-        changeUcs(u);
-        return Step::Done;
-      }
-      case Mode::ZAxis1: {
-        AcGePoint3d p(0, 0, 0);
-        if (t.kind != Token::Kind::Enter && !answerPoint(t, p)) return bad();
-        origin_ = cur.toWcs(p);
-        return go(Mode::ZAxis2);
-      }
-      case Mode::ZAxis2: {
-        AcGePoint3d p;
-        AcGePoint3d zp;
-        if (t.kind == Token::Kind::Enter) zp = origin_ + cur.zdir();
-        else if (answerPoint(t, p)) zp = cur.toWcs(p);
-        else return bad();
-        AcGeVector3d z = zp - origin_;
-        if (z.isZeroLength()) return bad();
-        z = z.normal();
-        // The new X axis follows the arbitrary-axis rule of the new Z.
-        AcGeVector3d x = (std::fabs(z.x) < 1.0 / 64 && std::fabs(z.y) < 1.0 / 64)
-                             ? AcGeVector3d(0, 1, 0).crossProduct(z).normal()
-                             : AcGeVector3d(0, 0, 1).crossProduct(z).normal();
-        Ucs u;
-        u.origin = origin_;
-        u.xdir = x;
-        u.ydir = z.crossProduct(x).normal();
-        changeUcs(u);
-        return Step::Done;
-      }
-      case Mode::SaveName:
-        if (t.kind == Token::Kind::Enter) return Step::Done;
-        namedUcs()[upper(tokenText(t))] = cur;
-        return Step::Done;
-      case Mode::RestoreName: {
-        if (t.kind == Token::Kind::Enter) return Step::Done;
-        auto it = namedUcs().find(upper(tokenText(t)));
-        if (it == namedUcs().end()) {
-          invalid(L"Cannot find UCS.");
-          return Step::Failed;
+        case Mode::ZAxis1: {
+            AcGePoint3d p(0, 0, 0);
+            if (t.kind != Token::Kind::Enter && !answerPoint(t, p)) return bad();
+            m_origin = cur.toWcs(p);
+            return go(Mode::ZAxis2);
         }
-        changeUcs(it->second);
-        return Step::Done;
-      }
-      case Mode::DeleteName:
-        if (t.kind != Token::Kind::Enter) namedUcs().erase(upper(tokenText(t)));
-        return Step::Done;
+        case Mode::ZAxis2: {
+            AcGePoint3d p;
+            AcGePoint3d zp;
+            if (t.kind == Token::Kind::Enter)
+                zp = m_origin + cur.zdir();
+            else if (answerPoint(t, p))
+                zp = cur.toWcs(p);
+            else
+                return bad();
+            AcGeVector3d z = zp - m_origin;
+            if (z.isZeroLength()) return bad();
+            z = z.normal();
+            // The new X axis follows the arbitrary-axis rule of the new Z.
+            AcGeVector3d x = (std::fabs(z.x) < 1.0 / 64 && std::fabs(z.y) < 1.0 / 64)
+                                 ? AcGeVector3d(0, 1, 0).crossProduct(z).normal()
+                                 : AcGeVector3d(0, 0, 1).crossProduct(z).normal();
+            Ucs u;
+            u.origin = m_origin;
+            u.xdir = x;
+            u.ydir = z.crossProduct(x).normal();
+            changeUcs(u);
+            return Step::Done;
+        }
+        case Mode::SaveName:
+            if (t.kind == Token::Kind::Enter) return Step::Done;
+            namedUcs()[upper(tokenText(t))] = cur;
+            return Step::Done;
+        case Mode::RestoreName: {
+            if (t.kind == Token::Kind::Enter) return Step::Done;
+            auto it = namedUcs().find(upper(tokenText(t)));
+            if (it == namedUcs().end()) {
+                invalid(L"Cannot find UCS.");
+                return Step::Failed;
+            }
+            changeUcs(it->second);
+            return Step::Done;
+        }
+        case Mode::DeleteName:
+            if (t.kind != Token::Kind::Enter) namedUcs().erase(upper(tokenText(t)));
+            return Step::Done;
+        }
+        return Step::Failed;
     }
-    return Step::Failed;
-  }
 
- private:
-  enum class Mode { Start, Origin, XAxisPoint, Three1, Three2, Three3, Rotate, ZAxis1, ZAxis2, SaveName,
-                    RestoreName, DeleteName };
-  Step go(Mode m) {
-    mode_ = m;
-    return Step::More;
-  }
-  Step bad() {
-    invalid(L"Invalid point.");
-    return Step::More;
-  }
-  std::wstring pointText(double dx, double dy, double dz = 0) const {
-    Ucs cur = currentUcs();
-    AcGePoint3d p = cur.toUcs(origin_) + AcGeVector3d(dx, dy, dz);
-    return formatReal(p.x) + L"," + formatReal(p.y) + L"," + formatReal(p.z);
-  }
-  Mode mode_ = Mode::Start;
-  AcGePoint3d origin_, xPoint_;
-  wchar_t axis_ = L'Z';
+private:
+    enum class Mode {
+        Start,
+        Origin,
+        XAxisPoint,
+        Three1,
+        Three2,
+        Three3,
+        Rotate,
+        ZAxis1,
+        ZAxis2,
+        SaveName,
+        RestoreName,
+        DeleteName
+    };
+    Step go(Mode m) {
+        m_mode = m;
+        return Step::More;
+    }
+    Step bad() {
+        invalid(L"Invalid point.");
+        return Step::More;
+    }
+    std::wstring pointText(double dx, double dy, double dz = 0) const {
+        Ucs cur = currentUcs();
+        AcGePoint3d p = cur.toUcs(m_origin) + AcGeVector3d(dx, dy, dz);
+        return formatReal(p.x) + L"," + formatReal(p.y) + L"," + formatReal(p.z);
+    }
+    Mode m_mode = Mode::Start;
+    AcGePoint3d m_origin, m_xPoint;
+    wchar_t m_axis = L'Z';
 };
 
 // --- LIMITS -------------------------------------------------------------------------------
 class LimitsCommand : public HostCommand {
- public:
-  std::wstring prompt() const override {
-    SysVars& sv = SysVars::instance();
-    AcGePoint3d a = sv.point(L"LIMMIN"), b = sv.point(L"LIMMAX");
-    if (!first_) return L"\nSpecify lower left corner or [ON/OFF] <" + formatReal(a.x) + L"," + formatReal(a.y) + L">: ";
-    return L"\nSpecify upper right corner <" + formatReal(b.x) + L"," + formatReal(b.y) + L">: ";
-  }
-  Step feed(const Token& t) override {
-    if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-    SysVars& sv = SysVars::instance();
-    std::wstring w = answerWord(t);
-    if (!first_) {
-      if (w == L"ON" || w == L"OFF") {
-        sv.setInt(L"LIMCHECK", w == L"ON" ? 1 : 0);
+public:
+    std::wstring prompt() const override {
+        SysVars& sv = SysVars::instance();
+        AcGePoint3d a = sv.point(L"LIMMIN"), b = sv.point(L"LIMMAX");
+        if (!m_first)
+            return L"\nSpecify lower left corner or [ON/OFF] <" + formatReal(a.x) + L"," + formatReal(a.y) +
+                   L">: ";
+        return L"\nSpecify upper right corner <" + formatReal(b.x) + L"," + formatReal(b.y) + L">: ";
+    }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        SysVars& sv = SysVars::instance();
+        std::wstring w = answerWord(t);
+        if (!m_first) {
+            if (w == L"ON" || w == L"OFF") {
+                sv.setInt(L"LIMCHECK", w == L"ON" ? 1 : 0);
+                return Step::Done;
+            }
+            AcGePoint3d p = sv.point(L"LIMMIN");
+            if (t.kind != Token::Kind::Enter && !answerPoint(t, p)) return bad();
+            m_min = p;
+            m_first = true;
+            return Step::More;
+        }
+        AcGePoint3d p = sv.point(L"LIMMAX");
+        if (t.kind != Token::Kind::Enter && !answerPoint(t, p)) return bad();
+        if (p.x <= m_min.x || p.y <= m_min.y) {
+            invalid(L"Invalid limits.");
+            return Step::Failed;
+        }
+        sv.setPoint(L"LIMMIN", AcGePoint3d(m_min.x, m_min.y, 0));
+        sv.setPoint(L"LIMMAX", AcGePoint3d(p.x, p.y, 0));
         return Step::Done;
-      }
-      AcGePoint3d p = sv.point(L"LIMMIN");
-      if (t.kind != Token::Kind::Enter && !answerPoint(t, p)) return bad();
-      min_ = p;
-      first_ = true;
-      return Step::More;
     }
-    AcGePoint3d p = sv.point(L"LIMMAX");
-    if (t.kind != Token::Kind::Enter && !answerPoint(t, p)) return bad();
-    if (p.x <= min_.x || p.y <= min_.y) {
-      invalid(L"Invalid limits.");
-      return Step::Failed;
-    }
-    sv.setPoint(L"LIMMIN", AcGePoint3d(min_.x, min_.y, 0));
-    sv.setPoint(L"LIMMAX", AcGePoint3d(p.x, p.y, 0));
-    return Step::Done;
-  }
 
- private:
-  Step bad() {
-    invalid(L"Invalid point.");
-    return Step::More;
-  }
-  bool first_ = false;
-  AcGePoint3d min_;
+private:
+    Step bad() {
+        invalid(L"Invalid point.");
+        return Step::More;
+    }
+    bool m_first = false;
+    AcGePoint3d m_min;
 };
 
 class RedrawCommand : public HostCommand {
- public:
-  std::wstring prompt() const override { return L""; }
-  Step start() override {
-    // Redraw wipes the transient vectors drawn with acedGrDraw.
-    transientGraphics().clear();
-    return Step::Done;
-  }
-  Step feed(const Token&) override { return Step::Done; }
+public:
+    std::wstring prompt() const override { return L""; }
+    Step start() override {
+        // Redraw wipes the transient vectors drawn with acedGrDraw.
+        transientGraphics().clear();
+        return Step::Done;
+    }
+    Step feed(const Token&) override { return Step::Done; }
 };
 
-template <typename T>
-HostCommandFactory factory() {
-  return [] { return std::make_unique<T>(); };
+template <typename T> HostCommandFactory factory() {
+    return [] { return std::make_unique<T>(); };
 }
 
-}  // namespace
+} // namespace
 
 void registerViewCommands() {
-  registerHostCommand(L"ZOOM", factory<ZoomCommand>(), true);
-  registerHostCommand(L"UCS", factory<UcsCommand>());
-  registerHostCommand(L"LIMITS", factory<LimitsCommand>(), true);
-  registerHostCommand(L"REDRAW", factory<RedrawCommand>(), true);
-  registerHostCommand(L"REDRAWALL", factory<RedrawCommand>(), true);
-  registerHostCommand(L"REGEN", factory<RedrawCommand>());
-  registerHostCommand(L"REGENALL", factory<RedrawCommand>());
+    registerHostCommand(L"ZOOM", factory<ZoomCommand>(), true);
+    registerHostCommand(L"UCS", factory<UcsCommand>());
+    registerHostCommand(L"LIMITS", factory<LimitsCommand>(), true);
+    registerHostCommand(L"REDRAW", factory<RedrawCommand>(), true);
+    registerHostCommand(L"REDRAWALL", factory<RedrawCommand>(), true);
+    registerHostCommand(L"REGEN", factory<RedrawCommand>());
+    registerHostCommand(L"REGENALL", factory<RedrawCommand>());
 }
 
-}  // namespace ed
+} // namespace ed

@@ -2,4 +2,6 @@
 
 #include "ed/SelectionSets.h"
 
-int entityCount() { return static_cast<int>(ed::currentSpaceEntities().size()); }
+int entityCount() {
+    return static_cast<int>(ed::currentSpaceEntities().size());
+}

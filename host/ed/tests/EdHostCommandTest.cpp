@@ -14,470 +14,481 @@ namespace {
 using EdHostCommands = EdTest;
 
 AcDbObjectId lastEntity() {
-  auto all = ed::currentSpaceEntities();
-  return all.empty() ? AcDbObjectId() : all.back();
+    auto all = ed::currentSpaceEntities();
+    return all.empty() ? AcDbObjectId() : all.back();
 }
 
 TEST_F(EdHostCommands, LineFromTypedInputWithUndoAndClose) {
-  input_.push(L"_line").push(L"0,0").push(L"10,0").push(L"10,10").push(L"u").push(L"20,0").push(L"c");
-  run();
-  ASSERT_EQ(entityCount(), 3);
-  AcDbLine* line = nullptr;
-  ASSERT_EQ(acdbOpenObject(line, lastEntity(), AcDb::kForRead), Acad::eOk);
-  EXPECT_TRUE(line->startPoint().isEqualTo(AcGePoint3d(20, 0, 0)));
-  EXPECT_TRUE(line->endPoint().isEqualTo(AcGePoint3d(0, 0, 0)));
-  line->close();
+    m_input.push(L"_line").push(L"0,0").push(L"10,0").push(L"10,10").push(L"u").push(L"20,0").push(L"c");
+    run();
+    ASSERT_EQ(entityCount(), 3);
+    AcDbLine* line = nullptr;
+    ASSERT_EQ(acdbOpenObject(line, lastEntity(), AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(line->startPoint().isEqualTo(AcGePoint3d(20, 0, 0)));
+    EXPECT_TRUE(line->endPoint().isEqualTo(AcGePoint3d(0, 0, 0)));
+    line->close();
 }
 
 TEST_F(EdHostCommands, ScriptLineWithBlanksSplitsAnswers) {
-  // A blank ends an answer as on the host's command line.
-  input_.push(L"_line 0,0 5,5").enter();
-  run();
-  EXPECT_EQ(entityCount(), 1);
+    // A blank ends an answer as on the host's command line.
+    m_input.push(L"_line 0,0 5,5").enter();
+    run();
+    EXPECT_EQ(entityCount(), 1);
 }
 
 TEST_F(EdHostCommands, CircleVariants) {
-  input_.push(L"_circle").push(L"0,0").push(L"5");
-  input_.push(L"_circle").push(L"10,0").push(L"_d").push(L"4");
-  input_.push(L"_circle").push(L"2p").push(L"0,20").push(L"10,20");
-  input_.push(L"_circle").push(L"3p").push(L"0,40").push(L"10,40").push(L"5,45");
-  input_.push(L"_circle").push(L"0,60").enter();  // Enter takes CIRCLERAD
-  run();
-  auto ids = ed::currentSpaceEntities();
-  ASSERT_EQ(ids.size(), 5u);
-  double radii[] = {5, 2, 5, 5, 5};
-  AcGePoint3d centres[] = {{0, 0, 0}, {10, 0, 0}, {5, 20, 0}, {5, 40, 0}, {0, 60, 0}};
-  for (size_t i = 0; i < ids.size(); ++i) {
-    AcDbCircle* c = nullptr;
-    ASSERT_EQ(acdbOpenObject(c, ids[i], AcDb::kForRead), Acad::eOk);
-    EXPECT_NEAR(c->radius(), radii[i], 1e-9) << i;
-    EXPECT_TRUE(c->center().isEqualTo(centres[i])) << i;
-    c->close();
-  }
+    m_input.push(L"_circle").push(L"0,0").push(L"5");
+    m_input.push(L"_circle").push(L"10,0").push(L"_d").push(L"4");
+    m_input.push(L"_circle").push(L"2p").push(L"0,20").push(L"10,20");
+    m_input.push(L"_circle").push(L"3p").push(L"0,40").push(L"10,40").push(L"5,45");
+    m_input.push(L"_circle").push(L"0,60").enter(); // Enter takes CIRCLERAD
+    run();
+    auto ids = ed::currentSpaceEntities();
+    ASSERT_EQ(ids.size(), 5u);
+    double radii[] = {5, 2, 5, 5, 5};
+    AcGePoint3d centres[] = {{0, 0, 0}, {10, 0, 0}, {5, 20, 0}, {5, 40, 0}, {0, 60, 0}};
+    for (size_t i = 0; i < ids.size(); ++i) {
+        AcDbCircle* c = nullptr;
+        ASSERT_EQ(acdbOpenObject(c, ids[i], AcDb::kForRead), Acad::eOk);
+        EXPECT_NEAR(c->radius(), radii[i], 1e-9) << i;
+        EXPECT_TRUE(c->center().isEqualTo(centres[i])) << i;
+        c->close();
+    }
 }
 
 TEST_F(EdHostCommands, ArcThroughThreePoints) {
-  input_.push(L"_arc").push(L"10,0").push(L"0,10").push(L"-10,0");
-  run();
-  ASSERT_EQ(entityCount(), 1);
-  AcDbArc* a = nullptr;
-  ASSERT_EQ(acdbOpenObject(a, lastEntity(), AcDb::kForRead), Acad::eOk);
-  EXPECT_NEAR(a->radius(), 10, 1e-9);
-  AcGePoint3d s, e, m;
-  a->getStartPoint(s);
-  a->getEndPoint(e);
-  double sp, ep;
-  a->getStartParam(sp);
-  a->getEndParam(ep);
-  a->getPointAtParam((sp + ep) / 2, m);
-  a->close();
-  EXPECT_TRUE(s.isEqualTo(AcGePoint3d(10, 0, 0)));
-  EXPECT_TRUE(e.isEqualTo(AcGePoint3d(-10, 0, 0)));
-  EXPECT_TRUE(m.isEqualTo(AcGePoint3d(0, 10, 0))) << "the arc passes through the middle point";
+    m_input.push(L"_arc").push(L"10,0").push(L"0,10").push(L"-10,0");
+    run();
+    ASSERT_EQ(entityCount(), 1);
+    AcDbArc* a = nullptr;
+    ASSERT_EQ(acdbOpenObject(a, lastEntity(), AcDb::kForRead), Acad::eOk);
+    EXPECT_NEAR(a->radius(), 10, 1e-9);
+    AcGePoint3d s, e, m;
+    a->getStartPoint(s);
+    a->getEndPoint(e);
+    double sp, ep;
+    a->getStartParam(sp);
+    a->getEndParam(ep);
+    a->getPointAtParam((sp + ep) / 2, m);
+    a->close();
+    EXPECT_TRUE(s.isEqualTo(AcGePoint3d(10, 0, 0)));
+    EXPECT_TRUE(e.isEqualTo(AcGePoint3d(-10, 0, 0)));
+    EXPECT_TRUE(m.isEqualTo(AcGePoint3d(0, 10, 0))) << "the arc passes through the middle point";
 }
 
 TEST_F(EdHostCommands, CommandSFromCodeAndPendingAcrossCalls) {
-  ads_point p1 = {0, 0, 0}, p2 = {10, 0, 0}, p3 = {10, 10, 0};
-  EXPECT_EQ(acedCommandS(RTSTR, L"_line", RT3DPOINT, p1, RT3DPOINT, p2, RTSTR, L"", RTNONE), RTNORM);
-  EXPECT_EQ(entityCount(), 1);
-  // One call per argument: the command stays pending in between.
-  EXPECT_EQ(acedCommandS(RTSTR, L"_line", RTNONE), RTNORM);
-  EXPECT_EQ(acedCommandS(RT3DPOINT, p2, RTNONE), RTNORM);
-  EXPECT_EQ(acedCommandS(RT3DPOINT, p3, RTNONE), RTNORM);
-  EXPECT_EQ(entityCount(), 2);
-  EXPECT_EQ(acedCommandS(RTSTR, L"", RTNONE), RTNORM);  // Enter ends it
-  resbuf rb;
-  acedGetVar(L"CMDACTIVE", &rb);
-  EXPECT_EQ(rb.resval.rint, 0);
-  // The end-of-list code alone cancels a pending command.
-  EXPECT_EQ(acedCommandS(RTSTR, L"_circle", RTNONE), RTNORM);
-  EXPECT_EQ(acedCommandS(RTNONE), RTCAN);
-  EXPECT_EQ(acedCommandS(RTNONE), RTNORM) << "nothing pending";
-  acedGetVar(L"CMDACTIVE", &rb);
-  EXPECT_EQ(rb.resval.rint, 0);
-  EXPECT_EQ(acedCommandS(RTSTR, L"_nosuchcommand", RTNONE), RTERROR);
-  EXPECT_NE(transcript().find(L"Unknown command \"NOSUCHCOMMAND\""), std::wstring::npos);
+    ads_point p1 = {0, 0, 0}, p2 = {10, 0, 0}, p3 = {10, 10, 0};
+    EXPECT_EQ(acedCommandS(RTSTR, L"_line", RT3DPOINT, p1, RT3DPOINT, p2, RTSTR, L"", RTNONE), RTNORM);
+    EXPECT_EQ(entityCount(), 1);
+    // One call per argument: the command stays pending in between.
+    EXPECT_EQ(acedCommandS(RTSTR, L"_line", RTNONE), RTNORM);
+    EXPECT_EQ(acedCommandS(RT3DPOINT, p2, RTNONE), RTNORM);
+    EXPECT_EQ(acedCommandS(RT3DPOINT, p3, RTNONE), RTNORM);
+    EXPECT_EQ(entityCount(), 2);
+    EXPECT_EQ(acedCommandS(RTSTR, L"", RTNONE), RTNORM); // Enter ends it
+    resbuf rb;
+    acedGetVar(L"CMDACTIVE", &rb);
+    EXPECT_EQ(rb.resval.rint, 0);
+    // The end-of-list code alone cancels a pending command.
+    EXPECT_EQ(acedCommandS(RTSTR, L"_circle", RTNONE), RTNORM);
+    EXPECT_EQ(acedCommandS(RTNONE), RTCAN);
+    EXPECT_EQ(acedCommandS(RTNONE), RTNORM) << "nothing pending";
+    acedGetVar(L"CMDACTIVE", &rb);
+    EXPECT_EQ(rb.resval.rint, 0);
+    EXPECT_EQ(acedCommandS(RTSTR, L"_nosuchcommand", RTNONE), RTERROR);
+    EXPECT_NE(transcript().find(L"Unknown command \"NOSUCHCOMMAND\""), std::wstring::npos);
 
-  resbuf* list = acutBuildList(RTSTR, L"_circle", RT3DPOINT, p3, RTREAL, 2.5, 0);
-  EXPECT_EQ(acedCmdS(list), RTNORM);
-  acutRelRb(list);
-  EXPECT_EQ(entityCount(), 3);
+    resbuf* list = acutBuildList(RTSTR, L"_circle", RT3DPOINT, p3, RTREAL, 2.5, 0);
+    EXPECT_EQ(acedCmdS(list), RTNORM);
+    acutRelRb(list);
+    EXPECT_EQ(entityCount(), 3);
 }
 
 TEST_F(EdHostCommands, UndoAndRedoWholeCommands) {
-  input_.push(L"_line").push(L"0,0").push(L"1,0").push(L"1,1").enter();
-  input_.push(L"_circle").push(L"5,5").push(L"1");
-  input_.push(L"_u");
-  run();
-  EXPECT_EQ(entityCount(), 2) << "U takes back the circle";
-  EXPECT_NE(transcript().find(L"Command: _u\nCIRCLE\n"), std::wstring::npos);
-  input_.push(L"_u").push(L"_u");
-  run();
-  EXPECT_EQ(entityCount(), 0);
-  EXPECT_NE(transcript().find(L"Everything has been undone"), std::wstring::npos);
-  input_.push(L"_redo");
-  run();
-  EXPECT_EQ(entityCount(), 2);
+    m_input.push(L"_line").push(L"0,0").push(L"1,0").push(L"1,1").enter();
+    m_input.push(L"_circle").push(L"5,5").push(L"1");
+    m_input.push(L"_u");
+    run();
+    EXPECT_EQ(entityCount(), 2) << "U takes back the circle";
+    EXPECT_NE(transcript().find(L"Command: _u\nCIRCLE\n"), std::wstring::npos);
+    m_input.push(L"_u").push(L"_u");
+    run();
+    EXPECT_EQ(entityCount(), 0);
+    EXPECT_NE(transcript().find(L"Everything has been undone"), std::wstring::npos);
+    m_input.push(L"_redo");
+    run();
+    EXPECT_EQ(entityCount(), 2);
 }
 
 TEST_F(EdHostCommands, EraseByWindowAndByPick) {
-  input_.push(L"_line").push(L"0,0").push(L"10,0").enter();
-  input_.push(L"_circle").push(L"50,50").push(L"5");
-  input_.push(L"_erase").push(L"w").push(L"-1,-1").push(L"11,1").enter();
-  run();
-  EXPECT_EQ(entityCount(), 1);
-  input_.push(L"_erase").push(L"55,50").enter();
-  run();
-  EXPECT_EQ(entityCount(), 0);
+    m_input.push(L"_line").push(L"0,0").push(L"10,0").enter();
+    m_input.push(L"_circle").push(L"50,50").push(L"5");
+    m_input.push(L"_erase").push(L"w").push(L"-1,-1").push(L"11,1").enter();
+    run();
+    EXPECT_EQ(entityCount(), 1);
+    m_input.push(L"_erase").push(L"55,50").enter();
+    run();
+    EXPECT_EQ(entityCount(), 0);
 }
 
 TEST_F(EdHostCommands, ZoomUcsAndLimits) {
-  ed::SysVars& sv = ed::SysVars::instance();
-  input_.push(L"'_zoom").push(L"_w").push(L"0,0").push(L"30,10");
-  input_.push(L"_limits").push(L"0,0").push(L"594,420");
-  input_.push(L"_ucs").push(L"_z").push(L"90");
-  run();
-  EXPECT_TRUE(sv.point(L"VIEWCTR").isEqualTo(AcGePoint3d(15, 5, 0)));
-  EXPECT_DOUBLE_EQ(sv.real(L"VIEWSIZE"), 20);  // 30 wide at 3:2
-  EXPECT_TRUE(sv.point(L"LIMMAX").isEqualTo(AcGePoint3d(594, 420, 0)));
-  ads_point u = {1, 0, 0}, w;
-  acdbUcs2Wcs(u, w, false);
-  EXPECT_NEAR(w[0], 0, 1e-12);
-  EXPECT_NEAR(w[1], 1, 1e-12);
-  input_.push(L"_zoom").push(L"_p").push(L"_ucs").enter();
-  run();
-  EXPECT_DOUBLE_EQ(sv.real(L"VIEWSIZE"), 297);
-  acdbUcs2Wcs(u, w, false);
-  EXPECT_NEAR(w[0], 1, 1e-12);
+    ed::SysVars& sv = ed::SysVars::instance();
+    m_input.push(L"'_zoom").push(L"_w").push(L"0,0").push(L"30,10");
+    m_input.push(L"_limits").push(L"0,0").push(L"594,420");
+    m_input.push(L"_ucs").push(L"_z").push(L"90");
+    run();
+    EXPECT_TRUE(sv.point(L"VIEWCTR").isEqualTo(AcGePoint3d(15, 5, 0)));
+    EXPECT_DOUBLE_EQ(sv.real(L"VIEWSIZE"), 20); // 30 wide at 3:2
+    EXPECT_TRUE(sv.point(L"LIMMAX").isEqualTo(AcGePoint3d(594, 420, 0)));
+    ads_point u = {1, 0, 0}, w;
+    acdbUcs2Wcs(u, w, false);
+    EXPECT_NEAR(w[0], 0, 1e-12);
+    EXPECT_NEAR(w[1], 1, 1e-12);
+    m_input.push(L"_zoom").push(L"_p").push(L"_ucs").enter();
+    run();
+    EXPECT_DOUBLE_EQ(sv.real(L"VIEWSIZE"), 297);
+    acdbUcs2Wcs(u, w, false);
+    EXPECT_NEAR(w[0], 1, 1e-12);
 }
 
 TEST_F(EdHostCommands, SaveAsAndDxfOutWriteFiles) {
-  std::filesystem::path dwg = root_ / "out" / "a.dwg";
-  std::filesystem::create_directories(dwg.parent_path());
-  resbuf rb;
-  acedGetVar(L"DBMOD", &rb);
-  EXPECT_EQ(rb.resval.rint, 0);
-  input_.push(L"_circle").push(L"0,0").push(L"3");
-  run();
-  acedGetVar(L"DBMOD", &rb);
-  EXPECT_EQ(rb.resval.rint, 1);
-  input_.push(L"_saveas").push(dwg.wstring());
-  input_.push(L"_dxfout").push((root_ / "out" / "a.dxf").wstring());
-  run();
-  acedGetVar(L"DBMOD", &rb);
-  EXPECT_EQ(rb.resval.rint, 0);
-  EXPECT_TRUE(std::filesystem::exists(dwg));
-  EXPECT_TRUE(std::filesystem::exists(root_ / "out" / "a.dxf"));
-  EXPECT_EQ(std::wstring(doc_->fileName()), dwg.wstring());
-  acedGetVar(L"DWGTITLED", &rb);
-  EXPECT_EQ(rb.resval.rint, 1);
-  // A missing folder is reported and nothing is written.
-  input_.push(L"_saveas").push((root_ / "nofolder" / "b.dwg").wstring());
-  run();
-  EXPECT_FALSE(std::filesystem::exists(root_ / "nofolder"));
-  EXPECT_EQ(ed::session().errorCount(), 1);
+    std::filesystem::path dwg = m_root / "out" / "a.dwg";
+    std::filesystem::create_directories(dwg.parent_path());
+    resbuf rb;
+    acedGetVar(L"DBMOD", &rb);
+    EXPECT_EQ(rb.resval.rint, 0);
+    m_input.push(L"_circle").push(L"0,0").push(L"3");
+    run();
+    acedGetVar(L"DBMOD", &rb);
+    EXPECT_EQ(rb.resval.rint, 1);
+    m_input.push(L"_saveas").push(dwg.wstring());
+    m_input.push(L"_dxfout").push((m_root / "out" / "a.dxf").wstring());
+    run();
+    acedGetVar(L"DBMOD", &rb);
+    EXPECT_EQ(rb.resval.rint, 0);
+    EXPECT_TRUE(std::filesystem::exists(dwg));
+    EXPECT_TRUE(std::filesystem::exists(m_root / "out" / "a.dxf"));
+    EXPECT_EQ(std::wstring(m_doc->fileName()), dwg.wstring());
+    acedGetVar(L"DWGTITLED", &rb);
+    EXPECT_EQ(rb.resval.rint, 1);
+    // A missing folder is reported and nothing is written.
+    m_input.push(L"_saveas").push((m_root / "nofolder" / "b.dwg").wstring());
+    run();
+    EXPECT_FALSE(std::filesystem::exists(m_root / "nofolder"));
+    EXPECT_EQ(ed::session().errorCount(), 1);
 }
 
-}  // namespace
+} // namespace
 
 #include "db/AcDbBlockReference.h"
 
 namespace {
 
 class InsertLog : public AcEditorReactor {
- public:
-  void beginInsert(AcDbDatabase*, const ACHAR* name, AcDbDatabase*) override { log += L"beginInsert:" + std::wstring(name) + L";"; }
-  void endInsert(AcDbDatabase*) override { log += L"endInsert;"; }
-  void beginSave(AcDbDatabase*, const ACHAR*) override { log += L"beginSave;"; }
-  void saveComplete(AcDbDatabase*, const ACHAR*) override { log += L"saveComplete;"; }
-  std::wstring log;
+public:
+    void beginInsert(AcDbDatabase*, const ACHAR* name, AcDbDatabase*) override {
+        log += L"beginInsert:" + std::wstring(name) + L";";
+    }
+    void endInsert(AcDbDatabase*) override { log += L"endInsert;"; }
+    void beginSave(AcDbDatabase*, const ACHAR*) override { log += L"beginSave;"; }
+    void saveComplete(AcDbDatabase*, const ACHAR*) override { log += L"saveComplete;"; }
+    std::wstring log;
 };
 
 TEST_F(EdHostCommands, InsertADrawingFileAsABlock) {
-  InsertLog log;
-  acedEditor->addReactor(&log);
-  std::filesystem::path part = root_ / "part.dwg";
-  input_.push(L"_circle").push(L"0,0").push(L"1");
-  input_.push(L"_saveas").push(part.wstring());
-  run();
-  EXPECT_EQ(log.log, L"beginSave;saveComplete;");
-  log.log.clear();
-  ASSERT_NE(acDocManager->newDocument(), nullptr);
-  input_.push(L"_-insert").push(part.wstring()).push(L"10,10").push(L"2").enter().push(L"90");
-  input_.push(L"_-insert").push(L"part").push(L"s").push(L"3").push(L"20,0").enter();
-  run();
-  EXPECT_EQ(log.log, L"beginInsert:part;endInsert;");
-  auto ids = ed::currentSpaceEntities();
-  ASSERT_EQ(ids.size(), 2u);
-  AcDbBlockReference* ref = nullptr;
-  ASSERT_EQ(acdbOpenObject(ref, ids[0], AcDb::kForRead), Acad::eOk);
-  EXPECT_TRUE(ref->position().isEqualTo(AcGePoint3d(10, 10, 0)));
-  EXPECT_DOUBLE_EQ(ref->scaleFactors().sx, 2);
-  EXPECT_DOUBLE_EQ(ref->scaleFactors().sy, 2);
-  EXPECT_NEAR(ref->rotation(), M_PI / 2, 1e-12);
-  ref->close();
-  ASSERT_EQ(acdbOpenObject(ref, ids[1], AcDb::kForRead), Acad::eOk);
-  EXPECT_DOUBLE_EQ(ref->scaleFactors().sx, 3);
-  ref->close();
-  input_.push(L"_-insert").push(L"nosuchblock");
-  run();
-  EXPECT_EQ(ed::session().errorCount(), 1);
-  acedEditor->removeReactor(&log);
+    InsertLog log;
+    acedEditor->addReactor(&log);
+    std::filesystem::path part = m_root / "part.dwg";
+    m_input.push(L"_circle").push(L"0,0").push(L"1");
+    m_input.push(L"_saveas").push(part.wstring());
+    run();
+    EXPECT_EQ(log.log, L"beginSave;saveComplete;");
+    log.log.clear();
+    ASSERT_NE(acDocManager->newDocument(), nullptr);
+    m_input.push(L"_-insert").push(part.wstring()).push(L"10,10").push(L"2").enter().push(L"90");
+    m_input.push(L"_-insert").push(L"part").push(L"s").push(L"3").push(L"20,0").enter();
+    run();
+    EXPECT_EQ(log.log, L"beginInsert:part;endInsert;");
+    auto ids = ed::currentSpaceEntities();
+    ASSERT_EQ(ids.size(), 2u);
+    AcDbBlockReference* ref = nullptr;
+    ASSERT_EQ(acdbOpenObject(ref, ids[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(ref->position().isEqualTo(AcGePoint3d(10, 10, 0)));
+    EXPECT_DOUBLE_EQ(ref->scaleFactors().sx, 2);
+    EXPECT_DOUBLE_EQ(ref->scaleFactors().sy, 2);
+    EXPECT_NEAR(ref->rotation(), M_PI / 2, 1e-12);
+    ref->close();
+    ASSERT_EQ(acdbOpenObject(ref, ids[1], AcDb::kForRead), Acad::eOk);
+    EXPECT_DOUBLE_EQ(ref->scaleFactors().sx, 3);
+    ref->close();
+    m_input.push(L"_-insert").push(L"nosuchblock");
+    run();
+    EXPECT_EQ(ed::session().errorCount(), 1);
+    acedEditor->removeReactor(&log);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST_F(EdHostCommands, ObjectSnapOverridesBeforeAPoint) {
-  input_.push(L"_circle").push(L"50,50").push(L"5");
-  input_.push(L"_line").push(L"_cen").push(L"54.9,50.2").push(L"_non").push(L"0,0").enter();
-  run();
-  AcDbLine* line = nullptr;
-  ASSERT_EQ(acdbOpenObject(line, lastEntity(), AcDb::kForRead), Acad::eOk);
-  EXPECT_TRUE(line->startPoint().isEqualTo(AcGePoint3d(50, 50, 0)));
-  line->close();
-  ads_point a = {100, 0, 0};
-  EXPECT_EQ(acedCommandS(RTSTR, L"_line", RTSTR, L"_end", RT3DPOINT, a, RTNONE), RTNORM);
-  EXPECT_NE(transcript().find(L"No END found for specified point."), std::wstring::npos);
-  acedCommandS(RTNONE);
+    m_input.push(L"_circle").push(L"50,50").push(L"5");
+    m_input.push(L"_line").push(L"_cen").push(L"54.9,50.2").push(L"_non").push(L"0,0").enter();
+    run();
+    AcDbLine* line = nullptr;
+    ASSERT_EQ(acdbOpenObject(line, lastEntity(), AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(line->startPoint().isEqualTo(AcGePoint3d(50, 50, 0)));
+    line->close();
+    ads_point a = {100, 0, 0};
+    EXPECT_EQ(acedCommandS(RTSTR, L"_line", RTSTR, L"_end", RT3DPOINT, a, RTNONE), RTNORM);
+    EXPECT_NE(transcript().find(L"No END found for specified point."), std::wstring::npos);
+    acedCommandS(RTNONE);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 class CloneLog : public AcEditorReactor {
- public:
-  void beginDeepClone(AcDbDatabase*, AcDbIdMapping&) override { log += L"beginDeepClone;"; }
-  void endDeepClone(AcDbIdMapping&) override { log += L"endDeepClone;"; }
-  void beginWblock(AcDbDatabase*, AcDbDatabase*, const AcGePoint3d*&) override { log += L"beginWblock;"; }
-  void endWblock(AcDbDatabase*) override { log += L"endWblock;"; }
-  std::wstring log;
+public:
+    void beginDeepClone(AcDbDatabase*, AcDbIdMapping&) override { log += L"beginDeepClone;"; }
+    void endDeepClone(AcDbIdMapping&) override { log += L"endDeepClone;"; }
+    void beginWblock(AcDbDatabase*, AcDbDatabase*, const AcGePoint3d*&) override { log += L"beginWblock;"; }
+    void endWblock(AcDbDatabase*) override { log += L"endWblock;"; }
+    std::wstring log;
 };
 
 TEST_F(EdHostCommands, MoveCopyAndWblock) {
-  CloneLog log;
-  acedEditor->addReactor(&log);
-  input_.push(L"_circle").push(L"0,0").push(L"1");
-  input_.push(L"_move").push(L"L").enter().push(L"0,0").push(L"10,0");
-  input_.push(L"_copy").push(L"L").enter().push(L"0,0").push(L"0,5").push(L"0,10").enter();
-  run();
-  auto ids = ed::currentSpaceEntities();
-  ASSERT_EQ(ids.size(), 3u);
-  double ys[] = {0, 5, 10};
-  for (size_t i = 0; i < 3; ++i) {
-    AcDbCircle* c = nullptr;
-    ASSERT_EQ(acdbOpenObject(c, ids[i], AcDb::kForRead), Acad::eOk);
-    EXPECT_TRUE(c->center().isEqualTo(AcGePoint3d(10, ys[i], 0))) << i;
-    c->close();
-  }
-  EXPECT_NE(log.log.find(L"beginDeepClone;"), std::wstring::npos);
+    CloneLog log;
+    acedEditor->addReactor(&log);
+    m_input.push(L"_circle").push(L"0,0").push(L"1");
+    m_input.push(L"_move").push(L"L").enter().push(L"0,0").push(L"10,0");
+    m_input.push(L"_copy").push(L"L").enter().push(L"0,0").push(L"0,5").push(L"0,10").enter();
+    run();
+    auto ids = ed::currentSpaceEntities();
+    ASSERT_EQ(ids.size(), 3u);
+    double ys[] = {0, 5, 10};
+    for (size_t i = 0; i < 3; ++i) {
+        AcDbCircle* c = nullptr;
+        ASSERT_EQ(acdbOpenObject(c, ids[i], AcDb::kForRead), Acad::eOk);
+        EXPECT_TRUE(c->center().isEqualTo(AcGePoint3d(10, ys[i], 0))) << i;
+        c->close();
+    }
+    EXPECT_NE(log.log.find(L"beginDeepClone;"), std::wstring::npos);
 
-  std::filesystem::path out = root_ / "part.dwg";
-  input_.push(L"_wblock").push(out.wstring()).enter().push(L"10,0").push(L"ALL").enter();
-  run();
-  EXPECT_TRUE(std::filesystem::exists(out));
-  EXPECT_NE(log.log.find(L"beginWblock;"), std::wstring::npos);
-  acedEditor->removeReactor(&log);
+    std::filesystem::path out = m_root / "part.dwg";
+    m_input.push(L"_wblock").push(out.wstring()).enter().push(L"10,0").push(L"ALL").enter();
+    run();
+    EXPECT_TRUE(std::filesystem::exists(out));
+    EXPECT_NE(log.log.find(L"beginWblock;"), std::wstring::npos);
+    acedEditor->removeReactor(&log);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST_F(EdHostCommands, TangentTangentRadiusCircles) {
-  input_.push(L"_line").push(L"0,0").push(L"20,0").enter();
-  input_.push(L"_line").push(L"0,0").push(L"0,20").enter();
-  input_.push(L"_circle").push(L"_ttr").push(L"5,0").push(L"0,5").push(L"2");
-  run();
-  AcDbCircle* c = nullptr;
-  ASSERT_EQ(acdbOpenObject(c, lastEntity(), AcDb::kForRead), Acad::eOk);
-  EXPECT_TRUE(c->center().isEqualTo(AcGePoint3d(2, 2, 0)));
-  EXPECT_NEAR(c->radius(), 2, 1e-12);
-  c->close();
-  // From code, with a circle: the tangent circle on the side of the picks.
-  ads_point p1 = {2, 4, 0}, p2 = {10, 0, 0};
-  EXPECT_EQ(acedCommandS(RTSTR, L"_circle", RTSTR, L"_ttr", RT3DPOINT, p1, RT3DPOINT, p2, RTREAL, 1.0, RTNONE),
-            RTNORM);
-  ASSERT_EQ(acdbOpenObject(c, lastEntity(), AcDb::kForRead), Acad::eOk);
-  EXPECT_NEAR(c->radius(), 1, 1e-12);
-  // Tangent to the radius-2 circle from outside and to the x axis.
-  double d = c->center().distanceTo(AcGePoint3d(2, 2, 0));
-  EXPECT_NEAR(d, 3, 1e-9);
-  EXPECT_NEAR(c->center().y, 1, 1e-9);
-  c->close();
-  input_.push(L"_circle").push(L"_ttr").push(L"100,100");
-  run();
-  EXPECT_EQ(ed::session().errorCount(), 1) << "no object at the pick";
+    m_input.push(L"_line").push(L"0,0").push(L"20,0").enter();
+    m_input.push(L"_line").push(L"0,0").push(L"0,20").enter();
+    m_input.push(L"_circle").push(L"_ttr").push(L"5,0").push(L"0,5").push(L"2");
+    run();
+    AcDbCircle* c = nullptr;
+    ASSERT_EQ(acdbOpenObject(c, lastEntity(), AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(c->center().isEqualTo(AcGePoint3d(2, 2, 0)));
+    EXPECT_NEAR(c->radius(), 2, 1e-12);
+    c->close();
+    // From code, with a circle: the tangent circle on the side of the picks.
+    ads_point p1 = {2, 4, 0}, p2 = {10, 0, 0};
+    EXPECT_EQ(
+        acedCommandS(RTSTR, L"_circle", RTSTR, L"_ttr", RT3DPOINT, p1, RT3DPOINT, p2, RTREAL, 1.0, RTNONE),
+        RTNORM);
+    ASSERT_EQ(acdbOpenObject(c, lastEntity(), AcDb::kForRead), Acad::eOk);
+    EXPECT_NEAR(c->radius(), 1, 1e-12);
+    // Tangent to the radius-2 circle from outside and to the x axis.
+    double d = c->center().distanceTo(AcGePoint3d(2, 2, 0));
+    EXPECT_NEAR(d, 3, 1e-9);
+    EXPECT_NEAR(c->center().y, 1, 1e-9);
+    c->close();
+    m_input.push(L"_circle").push(L"_ttr").push(L"100,100");
+    run();
+    EXPECT_EQ(ed::session().errorCount(), 1) << "no object at the pick";
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST_F(EdHostCommands, LinesTangentToCircles) {
-  input_.push(L"_circle").push(L"0,0").push(L"5");
-  input_.push(L"_circle").push(L"20,0").push(L"5");
-  input_.push(L"_line").push(L"_tan").push(L"0,5").push(L"_tan").push(L"20,5").enter();
-  run();
-  AcDbLine* l = nullptr;
-  ASSERT_EQ(acdbOpenObject(l, lastEntity(), AcDb::kForRead), Acad::eOk);
-  EXPECT_TRUE(l->startPoint().isEqualTo(AcGePoint3d(0, 5, 0)));
-  EXPECT_TRUE(l->endPoint().isEqualTo(AcGePoint3d(20, 5, 0)));
-  l->close();
-  // From a point to a circle: the segment touches the circle.
-  ads_point from = {20, 30, 0}, pick = {15.2, 1, 0};
-  EXPECT_EQ(acedCommandS(RTSTR, L"_line", RT3DPOINT, from, RTSTR, L"_tan", RT3DPOINT, pick, RTSTR, L"", RTNONE),
-            RTNORM);
-  ASSERT_EQ(acdbOpenObject(l, lastEntity(), AcDb::kForRead), Acad::eOk);
-  AcGePoint3d s = l->startPoint(), e = l->endPoint();
-  l->close();
-  EXPECT_TRUE(s.isEqualTo(AcGePoint3d(20, 30, 0)));
-  EXPECT_NEAR(e.distanceTo(AcGePoint3d(20, 0, 0)), 5, 1e-9);
-  AcGeVector3d along = e - s, radial = e - AcGePoint3d(20, 0, 0);
-  EXPECT_NEAR(along.dotProduct(radial), 0, 1e-9) << "tangent: the radius is perpendicular";
-  EXPECT_LT(e.x, 20) << "the touch point on the side of the pick";
+    m_input.push(L"_circle").push(L"0,0").push(L"5");
+    m_input.push(L"_circle").push(L"20,0").push(L"5");
+    m_input.push(L"_line").push(L"_tan").push(L"0,5").push(L"_tan").push(L"20,5").enter();
+    run();
+    AcDbLine* l = nullptr;
+    ASSERT_EQ(acdbOpenObject(l, lastEntity(), AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(l->startPoint().isEqualTo(AcGePoint3d(0, 5, 0)));
+    EXPECT_TRUE(l->endPoint().isEqualTo(AcGePoint3d(20, 5, 0)));
+    l->close();
+    // From a point to a circle: the segment touches the circle.
+    ads_point from = {20, 30, 0}, pick = {15.2, 1, 0};
+    EXPECT_EQ(
+        acedCommandS(RTSTR, L"_line", RT3DPOINT, from, RTSTR, L"_tan", RT3DPOINT, pick, RTSTR, L"", RTNONE),
+        RTNORM);
+    ASSERT_EQ(acdbOpenObject(l, lastEntity(), AcDb::kForRead), Acad::eOk);
+    AcGePoint3d s = l->startPoint(), e = l->endPoint();
+    l->close();
+    EXPECT_TRUE(s.isEqualTo(AcGePoint3d(20, 30, 0)));
+    EXPECT_NEAR(e.distanceTo(AcGePoint3d(20, 0, 0)), 5, 1e-9);
+    AcGeVector3d along = e - s, radial = e - AcGePoint3d(20, 0, 0);
+    EXPECT_NEAR(along.dotProduct(radial), 0, 1e-9) << "tangent: the radius is perpendicular";
+    EXPECT_LT(e.x, 20) << "the touch point on the side of the pick";
 }
 
-}  // namespace
+} // namespace
 
 #include "db/AcDbText.h"
 
 namespace {
 
 TEST_F(EdHostCommands, TextLinesWithHeightRotationAndJustification) {
-  input_.push(L"_dtext").push(L"0,0").push(L"5").push(L"0").push(L"first line").push(L"second line").enter();
-  input_.push(L"_text").push(L"_j").push(L"MC").push(L"100,50").enter().push(L"90").push(L"centred");
-  run();
-  auto ids = ed::currentSpaceEntities();
-  ASSERT_EQ(ids.size(), 3u);
-  AcDbText* t = nullptr;
-  ASSERT_EQ(acdbOpenObject(t, ids[1], AcDb::kForRead), Acad::eOk);
-  EXPECT_EQ(t->textStringConst(), L"second line");
-  EXPECT_DOUBLE_EQ(t->height(), 5);
-  EXPECT_TRUE(t->position().isEqualTo(AcGePoint3d(0, -7.5, 0)));
-  t->close();
-  ASSERT_EQ(acdbOpenObject(t, ids[2], AcDb::kForRead), Acad::eOk);
-  EXPECT_EQ(t->horizontalMode(), AcDb::kTextCenter);
-  EXPECT_EQ(t->verticalMode(), AcDb::kTextVertMid);
-  EXPECT_TRUE(t->alignmentPoint().isEqualTo(AcGePoint3d(100, 50, 0)));
-  EXPECT_NEAR(t->rotation(), M_PI / 2, 1e-12);
-  EXPECT_DOUBLE_EQ(t->height(), 5) << "the height last given is the default";
-  t->close();
+    m_input.push(L"_dtext")
+        .push(L"0,0")
+        .push(L"5")
+        .push(L"0")
+        .push(L"first line")
+        .push(L"second line")
+        .enter();
+    m_input.push(L"_text").push(L"_j").push(L"MC").push(L"100,50").enter().push(L"90").push(L"centred");
+    run();
+    auto ids = ed::currentSpaceEntities();
+    ASSERT_EQ(ids.size(), 3u);
+    AcDbText* t = nullptr;
+    ASSERT_EQ(acdbOpenObject(t, ids[1], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(t->textStringConst(), L"second line");
+    EXPECT_DOUBLE_EQ(t->height(), 5);
+    EXPECT_TRUE(t->position().isEqualTo(AcGePoint3d(0, -7.5, 0)));
+    t->close();
+    ASSERT_EQ(acdbOpenObject(t, ids[2], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(t->horizontalMode(), AcDb::kTextCenter);
+    EXPECT_EQ(t->verticalMode(), AcDb::kTextVertMid);
+    EXPECT_TRUE(t->alignmentPoint().isEqualTo(AcGePoint3d(100, 50, 0)));
+    EXPECT_NEAR(t->rotation(), M_PI / 2, 1e-12);
+    EXPECT_DOUBLE_EQ(t->height(), 5) << "the height last given is the default";
+    t->close();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST_F(EdHostCommands, BlockInsertAndExplode) {
-  input_.push(L"_circle").push(L"10,10").push(L"1");
-  input_.push(L"._block").push(L"B1").push(L"10,10").push(L"L").enter();
-  run();
-  EXPECT_EQ(entityCount(), 0) << "the entities went into the block";
-  input_.push(L"._insert").push(L"B1").push(L"50,50").push(L"2").enter().enter();
-  input_.push(L"._explode").push(L"L").enter();
-  run();
-  auto ids = ed::currentSpaceEntities();
-  ASSERT_EQ(ids.size(), 1u);
-  AcDbCircle* c = nullptr;
-  ASSERT_EQ(acdbOpenObject(c, ids[0], AcDb::kForRead), Acad::eOk);
-  EXPECT_TRUE(c->center().isEqualTo(AcGePoint3d(50, 50, 0)));
-  EXPECT_NEAR(c->radius(), 2, 1e-12);
-  c->close();
+    m_input.push(L"_circle").push(L"10,10").push(L"1");
+    m_input.push(L"._block").push(L"B1").push(L"10,10").push(L"L").enter();
+    run();
+    EXPECT_EQ(entityCount(), 0) << "the entities went into the block";
+    m_input.push(L"._insert").push(L"B1").push(L"50,50").push(L"2").enter().enter();
+    m_input.push(L"._explode").push(L"L").enter();
+    run();
+    auto ids = ed::currentSpaceEntities();
+    ASSERT_EQ(ids.size(), 1u);
+    AcDbCircle* c = nullptr;
+    ASSERT_EQ(acdbOpenObject(c, ids[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(c->center().isEqualTo(AcGePoint3d(50, 50, 0)));
+    EXPECT_NEAR(c->radius(), 2, 1e-12);
+    c->close();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST_F(EdHostCommands, OffsetByDistanceAndThrough) {
-  input_.push(L"_line").push(L"0,0").push(L"10,0").enter();
-  input_.push(L"_offset").push(L"2").push(L"5,0").push(L"5,7").enter();
-  run();
-  AcDbLine* l = nullptr;
-  ASSERT_EQ(acdbOpenObject(l, lastEntity(), AcDb::kForRead), Acad::eOk);
-  EXPECT_TRUE(l->startPoint().isEqualTo(AcGePoint3d(0, 2, 0)));
-  l->close();
-  EXPECT_EQ(ed::SysVars::instance().real(L"OFFSETDIST"), 2);
-  // From code: through a point, with the entity given by name.
-  input_.push(L"_circle").push(L"50,50").push(L"5");
-  run();
-  ads_name circle;
-  acdbEntLast(circle);
-  ads_point through = {50, 58, 0};
-  EXPECT_EQ(acedCommandS(RTSTR, L"_offset", RTSTR, L"_t", RTENAME, circle, RT3DPOINT, through, RTSTR, L"", RTNONE),
-            RTNORM);
-  AcDbCircle* c = nullptr;
-  ASSERT_EQ(acdbOpenObject(c, lastEntity(), AcDb::kForRead), Acad::eOk);
-  EXPECT_NEAR(c->radius(), 8, 1e-9);
-  c->close();
-  EXPECT_EQ(ed::SysVars::instance().real(L"OFFSETDIST"), -1);
+    m_input.push(L"_line").push(L"0,0").push(L"10,0").enter();
+    m_input.push(L"_offset").push(L"2").push(L"5,0").push(L"5,7").enter();
+    run();
+    AcDbLine* l = nullptr;
+    ASSERT_EQ(acdbOpenObject(l, lastEntity(), AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(l->startPoint().isEqualTo(AcGePoint3d(0, 2, 0)));
+    l->close();
+    EXPECT_EQ(ed::SysVars::instance().real(L"OFFSETDIST"), 2);
+    // From code: through a point, with the entity given by name.
+    m_input.push(L"_circle").push(L"50,50").push(L"5");
+    run();
+    ads_name circle;
+    acdbEntLast(circle);
+    ads_point through = {50, 58, 0};
+    EXPECT_EQ(acedCommandS(RTSTR, L"_offset", RTSTR, L"_t", RTENAME, circle, RT3DPOINT, through, RTSTR, L"",
+                           RTNONE),
+              RTNORM);
+    AcDbCircle* c = nullptr;
+    ASSERT_EQ(acdbOpenObject(c, lastEntity(), AcDb::kForRead), Acad::eOk);
+    EXPECT_NEAR(c->radius(), 8, 1e-9);
+    c->close();
+    EXPECT_EQ(ed::SysVars::instance().real(L"OFFSETDIST"), -1);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST_F(EdHostCommands, FilletAndChamferTwoLines) {
-  input_.push(L"_line").push(L"0,0").push(L"10,0").enter();
-  input_.push(L"_line").push(L"12,2").push(L"12,10").enter();
-  run();
-  auto lines = ed::currentSpaceEntities();
-  ads_name l0, l1;
-  acdbGetAdsName(l0, lines[0]);
-  acdbGetAdsName(l1, lines[1]);
-  ads_point u0 = {5, 0, 0}, u1 = {12, 8, 0};
-  ed::SysVars::instance().setReal(L"FILLETRAD", 2);
-  EXPECT_EQ(acedCommandS(RTSTR, L"_fillet", RTLB, RTENAME, l0, RT3DPOINT, u0, RTLE, RTLB, RTENAME, l1, RT3DPOINT,
-                         u1, RTLE, RTNONE),
-            RTNORM);
-  AcDbLine* a = nullptr;
-  ASSERT_EQ(acdbOpenObject(a, lines[0], AcDb::kForRead), Acad::eOk);
-  EXPECT_TRUE(a->endPoint().isEqualTo(AcGePoint3d(10, 0, 0)));
-  a->close();
-  ASSERT_EQ(acdbOpenObject(a, lines[1], AcDb::kForRead), Acad::eOk);
-  EXPECT_TRUE(a->startPoint().isEqualTo(AcGePoint3d(12, 2, 0)));
-  a->close();
-  AcDbArc* arc = nullptr;
-  ASSERT_EQ(acdbOpenObject(arc, lastEntity(), AcDb::kForRead), Acad::eOk);
-  EXPECT_TRUE(arc->center().isEqualTo(AcGePoint3d(10, 2, 0)));
-  EXPECT_NEAR(arc->radius(), 2, 1e-12);
-  arc->close();
+    m_input.push(L"_line").push(L"0,0").push(L"10,0").enter();
+    m_input.push(L"_line").push(L"12,2").push(L"12,10").enter();
+    run();
+    auto lines = ed::currentSpaceEntities();
+    ads_name l0, l1;
+    acdbGetAdsName(l0, lines[0]);
+    acdbGetAdsName(l1, lines[1]);
+    ads_point u0 = {5, 0, 0}, u1 = {12, 8, 0};
+    ed::SysVars::instance().setReal(L"FILLETRAD", 2);
+    EXPECT_EQ(acedCommandS(RTSTR, L"_fillet", RTLB, RTENAME, l0, RT3DPOINT, u0, RTLE, RTLB, RTENAME, l1,
+                           RT3DPOINT, u1, RTLE, RTNONE),
+              RTNORM);
+    AcDbLine* a = nullptr;
+    ASSERT_EQ(acdbOpenObject(a, lines[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(a->endPoint().isEqualTo(AcGePoint3d(10, 0, 0)));
+    a->close();
+    ASSERT_EQ(acdbOpenObject(a, lines[1], AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(a->startPoint().isEqualTo(AcGePoint3d(12, 2, 0)));
+    a->close();
+    AcDbArc* arc = nullptr;
+    ASSERT_EQ(acdbOpenObject(arc, lastEntity(), AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(arc->center().isEqualTo(AcGePoint3d(10, 2, 0)));
+    EXPECT_NEAR(arc->radius(), 2, 1e-12);
+    arc->close();
 
-  // A chamfer of 1 and 3 on two new lines meeting at 0,50.
-  input_.push(L"_line").push(L"-10,50").push(L"5,50").enter();
-  input_.push(L"_line").push(L"0,40").push(L"0,60").enter();
-  input_.push(L"_chamfer").push(L"d").push(L"1").push(L"3").push(L"-5,50").push(L"0,45");
-  run();
-  AcDbLine* ch = nullptr;
-  ASSERT_EQ(acdbOpenObject(ch, lastEntity(), AcDb::kForRead), Acad::eOk);
-  EXPECT_TRUE(ch->startPoint().isEqualTo(AcGePoint3d(-1, 50, 0)));
-  EXPECT_TRUE(ch->endPoint().isEqualTo(AcGePoint3d(0, 47, 0)));
-  ch->close();
+    // A chamfer of 1 and 3 on two new lines meeting at 0,50.
+    m_input.push(L"_line").push(L"-10,50").push(L"5,50").enter();
+    m_input.push(L"_line").push(L"0,40").push(L"0,60").enter();
+    m_input.push(L"_chamfer").push(L"d").push(L"1").push(L"3").push(L"-5,50").push(L"0,45");
+    run();
+    AcDbLine* ch = nullptr;
+    ASSERT_EQ(acdbOpenObject(ch, lastEntity(), AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(ch->startPoint().isEqualTo(AcGePoint3d(-1, 50, 0)));
+    EXPECT_TRUE(ch->endPoint().isEqualTo(AcGePoint3d(0, 47, 0)));
+    ch->close();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST_F(EdHostCommands, DisplayCommandsReadTheirAnswers) {
-  ads_point dir = {1, -1, 1};
-  EXPECT_EQ(acedCommandS(RTSTR, L"_VPOINT", RTSTR, L"_NON", RT3DPOINT, dir, RTNONE), RTNORM);
-  resbuf rb;
-  ASSERT_EQ(acedGetVar(L"VIEWDIR", &rb), RTNORM);
-  EXPECT_EQ(rb.resval.rpoint[1], -1);
-  EXPECT_EQ(acedCommandS(RTSTR, L"_VPORTS", RTSTR, L"_R", RTSTR, L"kmd", RTNONE), RTNORM);
-  EXPECT_EQ(acedCommandS(RTSTR, L"._menuload", RTSTR, L"c:\\menus\\KELMONDA.mnu", RTNONE), RTNORM);
-  EXPECT_EQ(acedCommandS(RTSTR, L"._menuunload", RTSTR, L"KELMONDA", RTNONE), RTNORM);
-  EXPECT_EQ(acedCommandS(RTSTR, L"._hide", RTNONE), RTNORM);
-  resbuf cmd;
-  acedGetVar(L"CMDACTIVE", &cmd);
-  EXPECT_EQ(cmd.resval.rint, 0) << "nothing left pending";
+    ads_point dir = {1, -1, 1};
+    EXPECT_EQ(acedCommandS(RTSTR, L"_VPOINT", RTSTR, L"_NON", RT3DPOINT, dir, RTNONE), RTNORM);
+    resbuf rb;
+    ASSERT_EQ(acedGetVar(L"VIEWDIR", &rb), RTNORM);
+    EXPECT_EQ(rb.resval.rpoint[1], -1);
+    EXPECT_EQ(acedCommandS(RTSTR, L"_VPORTS", RTSTR, L"_R", RTSTR, L"kmd", RTNONE), RTNORM);
+    EXPECT_EQ(acedCommandS(RTSTR, L"._menuload", RTSTR, L"c:\\menus\\KELMONDA.mnu", RTNONE), RTNORM);
+    EXPECT_EQ(acedCommandS(RTSTR, L"._menuunload", RTSTR, L"KELMONDA", RTNONE), RTNORM);
+    EXPECT_EQ(acedCommandS(RTSTR, L"._hide", RTNONE), RTNORM);
+    resbuf cmd;
+    acedGetVar(L"CMDACTIVE", &cmd);
+    EXPECT_EQ(cmd.resval.rint, 0) << "nothing left pending";
 }
 
-}  // namespace
+} // namespace
 
 #include "db/AcDbAttribute.h"
 #include "db/AcDbAttributeDefinition.h"
@@ -486,139 +497,140 @@ TEST_F(EdHostCommands, DisplayCommandsReadTheirAnswers) {
 namespace {
 
 TEST_F(EdHostCommands, AttributesAskedOnInsertAndEditedInTheDialog) {
-  ed::appendEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"none", L"PART", L"Part number"));
-  input_.push(L"._block").push(L"TAGGED").push(L"0,0").push(L"ALL").enter();
-  input_.push(L"._-insert").push(L"TAGGED").push(L"10,10").enter().enter().enter().push(L"A-17");
-  run();
-  ads_name ref;
-  ASSERT_EQ(acdbEntLast(ref), RTNORM);
-  auto attributeValue = [&] {
-    AcDbObjectId id;
-    acdbGetObjectId(id, ref);
-    AcDbBlockReference* r = nullptr;
-    std::wstring v;
-    if (acdbOpenObject(r, id, AcDb::kForRead) != Acad::eOk) return v;
-    AcDbObjectIterator* it = r->attributeIterator();
-    it->start();
-    AcDbAttribute* a = nullptr;
-    if (!it->done() && acdbOpenObject(a, it->objectId(), AcDb::kForRead) == Acad::eOk) {
-      v = a->textStringConst();
-      a->close();
-    }
-    delete it;
-    r->close();
-    return v;
-  };
-  EXPECT_EQ(attributeValue(), L"A-17");
-  // From code: the reference by name; the dialog's answer from the user.
-  input_.push(L"B-22");
-  EXPECT_EQ(acedCommandS(RTSTR, L"_ddatte", RTENAME, ref, RTNONE), RTNORM);
-  EXPECT_EQ(attributeValue(), L"B-22");
-  input_.cancel();
-  EXPECT_EQ(acedCommandS(RTSTR, L"_ddatte", RTENAME, ref, RTNONE), RTNORM);
-  EXPECT_EQ(attributeValue(), L"B-22") << "Esc in the dialog changes nothing";
+    ed::appendEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"none", L"PART", L"Part number"));
+    m_input.push(L"._block").push(L"TAGGED").push(L"0,0").push(L"ALL").enter();
+    m_input.push(L"._-insert").push(L"TAGGED").push(L"10,10").enter().enter().enter().push(L"A-17");
+    run();
+    ads_name ref;
+    ASSERT_EQ(acdbEntLast(ref), RTNORM);
+    auto attributeValue = [&] {
+        AcDbObjectId id;
+        acdbGetObjectId(id, ref);
+        AcDbBlockReference* r = nullptr;
+        std::wstring v;
+        if (acdbOpenObject(r, id, AcDb::kForRead) != Acad::eOk) return v;
+        AcDbObjectIterator* it = r->attributeIterator();
+        it->start();
+        AcDbAttribute* a = nullptr;
+        if (!it->done() && acdbOpenObject(a, it->objectId(), AcDb::kForRead) == Acad::eOk) {
+            v = a->textStringConst();
+            a->close();
+        }
+        delete it;
+        r->close();
+        return v;
+    };
+    EXPECT_EQ(attributeValue(), L"A-17");
+    // From code: the reference by name; the dialog's answer from the user.
+    m_input.push(L"B-22");
+    EXPECT_EQ(acedCommandS(RTSTR, L"_ddatte", RTENAME, ref, RTNONE), RTNORM);
+    EXPECT_EQ(attributeValue(), L"B-22");
+    m_input.cancel();
+    EXPECT_EQ(acedCommandS(RTSTR, L"_ddatte", RTENAME, ref, RTNONE), RTNORM);
+    EXPECT_EQ(attributeValue(), L"B-22") << "Esc in the dialog changes nothing";
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST_F(EdHostCommands, ChangePropertiesOfASelection) {
-  input_.push(L"_line").push(L"0,0").push(L"10,0").enter();
-  run();
-  ads_name line;
-  acdbEntLast(line);
-  EXPECT_EQ(acedCommandS(RTSTR, L"._change", RTENAME, line, RTSTR, L"", RTSTR, L"_prop", RTSTR, L"_elev", RTREAL, 5.0,
-                         RTSTR, L"_c", RTSTR, L"1", RTSTR, L"", RTNONE),
-            RTNORM);
-  AcDbLine* l = nullptr;
-  ASSERT_EQ(acdbOpenObject(l, lastEntity(), AcDb::kForRead), Acad::eOk);
-  EXPECT_DOUBLE_EQ(l->startPoint().z, 5);
-  EXPECT_EQ(l->colorIndex(), 1);
-  l->close();
-  input_.push(L"_chprop").push(L"L").enter().push(L"la").push(L"NO_SUCH_LAYER").push(L"0").enter();
-  run();
-  EXPECT_EQ(ed::session().errorCount(), 1) << "an unknown layer is refused and asked again";
+    m_input.push(L"_line").push(L"0,0").push(L"10,0").enter();
+    run();
+    ads_name line;
+    acdbEntLast(line);
+    EXPECT_EQ(acedCommandS(RTSTR, L"._change", RTENAME, line, RTSTR, L"", RTSTR, L"_prop", RTSTR, L"_elev",
+                           RTREAL, 5.0, RTSTR, L"_c", RTSTR, L"1", RTSTR, L"", RTNONE),
+              RTNORM);
+    AcDbLine* l = nullptr;
+    ASSERT_EQ(acdbOpenObject(l, lastEntity(), AcDb::kForRead), Acad::eOk);
+    EXPECT_DOUBLE_EQ(l->startPoint().z, 5);
+    EXPECT_EQ(l->colorIndex(), 1);
+    l->close();
+    m_input.push(L"_chprop").push(L"L").enter().push(L"la").push(L"NO_SUCH_LAYER").push(L"0").enter();
+    run();
+    EXPECT_EQ(ed::session().errorCount(), 1) << "an unknown layer is refused and asked again";
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST_F(EdHostCommands, AttributeExtractionCdfAndSdf) {
-  ed::appendEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"none", L"PART", L"Part number"));
-  input_.push(L"._block").push(L"TAGGED").push(L"0,0").push(L"ALL").enter();
-  input_.push(L"._-insert").push(L"TAGGED").push(L"10,10").enter().enter().enter().push(L"A-1");
-  input_.push(L"._-insert").push(L"TAGGED").push(L"20,5").enter().enter().enter().push(L"B-2");
-  run();
-  std::filesystem::create_directories(root_ / "drives" / "c" / "temp");
-  std::ofstream(root_ / "drives" / "c" / "temp" / "tmpl.txt") << "BL:NAME C010000\r\nBL:X N008002\r\nPART C006000\r\n";
-  EXPECT_EQ(acedCommandS(RTSTR, L"_attext", RTSTR, L"C", RTSTR, L"c:\\temp\\tmpl.txt", RTSTR, L"c:\\temp\\out.txt",
-                         RTNONE),
-            RTNORM);
-  auto read = [&](const char* file) {
-    std::ifstream in(root_ / "drives" / "c" / "temp" / file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  EXPECT_EQ(read("out.txt"), "'TAGGED',10.00,'A-1'\r\n'TAGGED',20.00,'B-2'\r\n");
-  // Objects chosen first, then a fixed-width file.
-  ads_name first;
-  acdbEntNext(nullptr, first);
-  EXPECT_EQ(acedCommandS(RTSTR, L"_attext", RTSTR, L"_obj", RTENAME, first, RTSTR, L"", RTSTR, L"S", RTSTR,
-                         L"c:\\temp\\tmpl", RTSTR, L"c:\\temp\\out2", RTNONE),
-            RTNORM);
-  EXPECT_EQ(read("out2.txt"), "TAGGED       10.00A-1   \r\n");
-  EXPECT_EQ(acedCommandS(RTSTR, L"_attext", RTSTR, L"C", RTSTR, L"c:\\temp\\missing.txt", RTNONE), RTERROR);
+    ed::appendEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"none", L"PART", L"Part number"));
+    m_input.push(L"._block").push(L"TAGGED").push(L"0,0").push(L"ALL").enter();
+    m_input.push(L"._-insert").push(L"TAGGED").push(L"10,10").enter().enter().enter().push(L"A-1");
+    m_input.push(L"._-insert").push(L"TAGGED").push(L"20,5").enter().enter().enter().push(L"B-2");
+    run();
+    std::filesystem::create_directories(m_root / "drives" / "c" / "temp");
+    std::ofstream(m_root / "drives" / "c" / "temp" / "tmpl.txt")
+        << "BL:NAME C010000\r\nBL:X N008002\r\nPART C006000\r\n";
+    EXPECT_EQ(acedCommandS(RTSTR, L"_attext", RTSTR, L"C", RTSTR, L"c:\\temp\\tmpl.txt", RTSTR,
+                           L"c:\\temp\\out.txt", RTNONE),
+              RTNORM);
+    auto read = [&](const char* file) {
+        std::ifstream in(m_root / "drives" / "c" / "temp" / file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read("out.txt"), "'TAGGED',10.00,'A-1'\r\n'TAGGED',20.00,'B-2'\r\n");
+    // Objects chosen first, then a fixed-width file.
+    ads_name first;
+    acdbEntNext(nullptr, first);
+    EXPECT_EQ(acedCommandS(RTSTR, L"_attext", RTSTR, L"_obj", RTENAME, first, RTSTR, L"", RTSTR, L"S", RTSTR,
+                           L"c:\\temp\\tmpl", RTSTR, L"c:\\temp\\out2", RTNONE),
+              RTNORM);
+    EXPECT_EQ(read("out2.txt"), "TAGGED       10.00A-1   \r\n");
+    EXPECT_EQ(acedCommandS(RTSTR, L"_attext", RTSTR, L"C", RTSTR, L"c:\\temp\\missing.txt", RTNONE), RTERROR);
 }
 
-}  // namespace
+} // namespace
 
 #include "db/AcDbPolyline.h"
 
 namespace {
 
 TEST_F(EdHostCommands, PeditJoinsLinesAndArcsIntoAPolyline) {
-  input_.push(L"_line").push(L"0,0").push(L"10,0").push(L"10,10").enter();
-  input_.push(L"_arc").push(L"10,10").push(L"5,15").push(L"0,10");
-  input_.push(L"_line").push(L"0,10").push(L"0,0").enter();
-  run();
-  auto ids = ed::currentSpaceEntities();
-  ASSERT_EQ(ids.size(), 4u);
-  ads_name first, all;
-  acdbGetAdsName(first, ids[0]);
-  ASSERT_EQ(acedSSGet(L"_X", nullptr, nullptr, nullptr, all), RTNORM);
-  EXPECT_EQ(acedCommandS(RTSTR, L"_pedit", RTENAME, first, RTSTR, L"_y", RTSTR, L"_j", RTPICKS, all, RTSTR, L"",
-                         RTSTR, L"", RTNONE),
-            RTNORM);
-  acedSSFree(all);
-  ids = ed::currentSpaceEntities();
-  ASSERT_EQ(ids.size(), 1u);
-  AcDbPolyline* pl = nullptr;
-  ASSERT_EQ(acdbOpenObject(pl, ids[0], AcDb::kForRead), Acad::eOk);
-  EXPECT_EQ(pl->numVerts(), 4u);
-  EXPECT_TRUE(pl->isClosed());
-  double bulge = 0;
-  pl->getBulgeAt(2, bulge);
-  EXPECT_NEAR(bulge, 1, 1e-9) << "the half circle";
-  pl->close();
+    m_input.push(L"_line").push(L"0,0").push(L"10,0").push(L"10,10").enter();
+    m_input.push(L"_arc").push(L"10,10").push(L"5,15").push(L"0,10");
+    m_input.push(L"_line").push(L"0,10").push(L"0,0").enter();
+    run();
+    auto ids = ed::currentSpaceEntities();
+    ASSERT_EQ(ids.size(), 4u);
+    ads_name first, all;
+    acdbGetAdsName(first, ids[0]);
+    ASSERT_EQ(acedSSGet(L"_X", nullptr, nullptr, nullptr, all), RTNORM);
+    EXPECT_EQ(acedCommandS(RTSTR, L"_pedit", RTENAME, first, RTSTR, L"_y", RTSTR, L"_j", RTPICKS, all, RTSTR,
+                           L"", RTSTR, L"", RTNONE),
+              RTNORM);
+    acedSSFree(all);
+    ids = ed::currentSpaceEntities();
+    ASSERT_EQ(ids.size(), 1u);
+    AcDbPolyline* pl = nullptr;
+    ASSERT_EQ(acdbOpenObject(pl, ids[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(pl->numVerts(), 4u);
+    EXPECT_TRUE(pl->isClosed());
+    double bulge = 0;
+    pl->getBulgeAt(2, bulge);
+    EXPECT_NEAR(bulge, 1, 1e-9) << "the half circle";
+    pl->close();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST_F(EdHostCommands, ShellStartsAProgramWithoutAnInterpreter) {
-  std::filesystem::path marker = root_ / "touched";
-  std::wstring line = L"/usr/bin/touch \"" + marker.wstring() + L"\"";
-  input_.push(L"_shell").push(line);
-  // A shell's command separator is only an argument here.
-  input_.push(L"_shell").push(L"/bin/echo hi ; /usr/bin/touch " + (root_ / "smuggled").wstring());
-  run();
-  EXPECT_TRUE(std::filesystem::exists(marker));
-  EXPECT_FALSE(std::filesystem::exists(root_ / "smuggled"));
-  input_.push(L"_shell").push(L"/no/such/program");
-  run();
-  EXPECT_EQ(ed::session().errorCount(), 1);
+    std::filesystem::path marker = m_root / "touched";
+    std::wstring line = L"/usr/bin/touch \"" + marker.wstring() + L"\"";
+    m_input.push(L"_shell").push(line);
+    // A shell's command separator is only an argument here.
+    m_input.push(L"_shell").push(L"/bin/echo hi ; /usr/bin/touch " + (m_root / "smuggled").wstring());
+    run();
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_FALSE(std::filesystem::exists(m_root / "smuggled"));
+    m_input.push(L"_shell").push(L"/no/such/program");
+    run();
+    EXPECT_EQ(ed::session().errorCount(), 1);
 }
 
-}  // namespace
+} // namespace

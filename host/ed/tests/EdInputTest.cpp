@@ -9,276 +9,277 @@
 namespace {
 
 TEST(EdKeywords, MatchesByCapitalsOrFullWord) {
-  struct Case {
-    const wchar_t* list;
-    const wchar_t* input;
-    const wchar_t* expected;
-  } cases[] = {
-      {L"Start End Clear Level", L"s", L"Start"},
-      {L"Start End Clear Level", L"LEVEL", L"Level"},
-      {L"Start End Clear Level", L"Le", L"Level"},
-      {L"Start End Clear Level", L"x", L""},
-      {L"Start End Clear Level", L"", L""},
-      {L"eXit Undo", L"x", L"eXit"},
-      {L"eXit Undo", L"exit", L"eXit"},
-      {L"mb2 Ja Nein", L"mb2", L"mb2"},
-      {L"mb2 Ja Nein", L"mb", L""},
-      {L"Ja Nein _Yes No", L"j", L"Yes"},
-      {L"Ja Nein _Yes No", L"_no", L"No"},
-      {L"ALL last", L"al", L""},
-      {L"ALL last", L"ALL", L"ALL"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ed::Keywords(c.list).match(c.input), c.expected) << c.list << " / " << c.input;
-  }
+    struct Case {
+        const wchar_t* list;
+        const wchar_t* input;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"Start End Clear Level", L"s", L"Start"},
+        {L"Start End Clear Level", L"LEVEL", L"Level"},
+        {L"Start End Clear Level", L"Le", L"Level"},
+        {L"Start End Clear Level", L"x", L""},
+        {L"Start End Clear Level", L"", L""},
+        {L"eXit Undo", L"x", L"eXit"},
+        {L"eXit Undo", L"exit", L"eXit"},
+        {L"mb2 Ja Nein", L"mb2", L"mb2"},
+        {L"mb2 Ja Nein", L"mb", L""},
+        {L"Ja Nein _Yes No", L"j", L"Yes"},
+        {L"Ja Nein _Yes No", L"_no", L"No"},
+        {L"ALL last", L"al", L""},
+        {L"ALL last", L"ALL", L"ALL"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ed::Keywords(c.list).match(c.input), c.expected) << c.list << " / " << c.input;
+    }
 }
 
 TEST(EdCoordInput, HostForms) {
-  AcGePoint3d last(10, 10, 5);
-  struct Case {
-    const wchar_t* text;
-    bool ok;
-    double x, y, z;
-  } cases[] = {
-      {L"1,2", true, 1, 2, 0},       {L"1,2,3", true, 1, 2, 3},   {L" -1.5 , .5 ", true, -1.5, 0.5, 0},
-      {L"@2,3", true, 12, 13, 5},    {L"@1,1,1", true, 11, 11, 6}, {L"@", true, 10, 10, 5},
-      {L"@10<90", true, 10, 20, 5},  {L"5<0", true, 5, 0, 0},      {L"1,2,3,4", false, 0, 0, 0},
-      {L"1", false, 0, 0, 0},        {L"a,b", false, 0, 0, 0},    {L"1e999,0", false, 0, 0, 0},
-      {L"", false, 0, 0, 0},
-  };
-  for (const auto& c : cases) {
-    AcGePoint3d p;
-    bool ok = ed::parsePoint(c.text, last, p);
-    EXPECT_EQ(ok, c.ok) << c.text;
-    if (ok && c.ok) {
-      EXPECT_NEAR(p.x, c.x, 1e-9) << c.text;
-      EXPECT_NEAR(p.y, c.y, 1e-9) << c.text;
-      EXPECT_NEAR(p.z, c.z, 1e-9) << c.text;
+    AcGePoint3d last(10, 10, 5);
+    struct Case {
+        const wchar_t* text;
+        bool ok;
+        double x, y, z;
+    } cases[] = {
+        {L"1,2", true, 1, 2, 0},      {L"1,2,3", true, 1, 2, 3},    {L" -1.5 , .5 ", true, -1.5, 0.5, 0},
+        {L"@2,3", true, 12, 13, 5},   {L"@1,1,1", true, 11, 11, 6}, {L"@", true, 10, 10, 5},
+        {L"@10<90", true, 10, 20, 5}, {L"5<0", true, 5, 0, 0},      {L"1,2,3,4", false, 0, 0, 0},
+        {L"1", false, 0, 0, 0},       {L"a,b", false, 0, 0, 0},     {L"1e999,0", false, 0, 0, 0},
+        {L"", false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        AcGePoint3d p;
+        bool ok = ed::parsePoint(c.text, last, p);
+        EXPECT_EQ(ok, c.ok) << c.text;
+        if (ok && c.ok) {
+            EXPECT_NEAR(p.x, c.x, 1e-9) << c.text;
+            EXPECT_NEAR(p.y, c.y, 1e-9) << c.text;
+            EXPECT_NEAR(p.z, c.z, 1e-9) << c.text;
+        }
     }
-  }
 }
 
 using EdInput = EdTest;
 
 TEST_F(EdInput, PointEnterCancelAndKeyword) {
-  input_.push(L"3,4").enter().cancel().push(L"mb2");
-  ads_point p = {0, 0, 0};
-  EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTNORM);
-  EXPECT_EQ(p[0], 3);
-  EXPECT_EQ(p[1], 4);
-  EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTNONE);
-  EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTCAN);
-  EXPECT_EQ(p[0], 3) << "a point is left alone by Enter and cancel";
-  acedInitGet(0, L"mb2 Start");
-  EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTKWORD);
-  ACHAR kw[10];
-  EXPECT_EQ(acedGetInput(kw), RTNORM);
-  EXPECT_STREQ(kw, L"mb2");
-  // The input is exhausted: a cancel, never a hang.
-  EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTCAN);
+    m_input.push(L"3,4").enter().cancel().push(L"mb2");
+    ads_point p = {0, 0, 0};
+    EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTNORM);
+    EXPECT_EQ(p[0], 3);
+    EXPECT_EQ(p[1], 4);
+    EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTNONE);
+    EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTCAN);
+    EXPECT_EQ(p[0], 3) << "a point is left alone by Enter and cancel";
+    acedInitGet(0, L"mb2 Start");
+    EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTKWORD);
+    ACHAR kw[10];
+    EXPECT_EQ(acedGetInput(kw), RTNORM);
+    EXPECT_STREQ(kw, L"mb2");
+    // The input is exhausted: a cancel, never a hang.
+    EXPECT_EQ(acedGetPoint(nullptr, L"\nPoint: ", p), RTCAN);
 }
 
 TEST_F(EdInput, RelativePointsFollowTheLastPoint) {
-  input_.push(L"10,10").push(L"@5,0").push(L"@5<90");
-  ads_point p;
-  ASSERT_EQ(acedGetPoint(nullptr, L"", p), RTNORM);
-  ASSERT_EQ(acedGetPoint(p, L"", p), RTNORM);
-  EXPECT_DOUBLE_EQ(p[0], 15);
-  ASSERT_EQ(acedGetPoint(p, L"", p), RTNORM);
-  EXPECT_NEAR(p[0], 15, 1e-12);
-  EXPECT_NEAR(p[1], 15, 1e-12);
+    m_input.push(L"10,10").push(L"@5,0").push(L"@5<90");
+    ads_point p;
+    ASSERT_EQ(acedGetPoint(nullptr, L"", p), RTNORM);
+    ASSERT_EQ(acedGetPoint(p, L"", p), RTNORM);
+    EXPECT_DOUBLE_EQ(p[0], 15);
+    ASSERT_EQ(acedGetPoint(p, L"", p), RTNORM);
+    EXPECT_NEAR(p[0], 15, 1e-12);
+    EXPECT_NEAR(p[1], 15, 1e-12);
 }
 
 TEST_F(EdInput, NumbersWithFlagsAskAgain) {
-  // Invalid answers are reported and asked again (each counts as an input error).
-  input_.push(L"abc").push(L"0").push(L"-2").push(L"2.5");
-  acedInitGet(RSG_NONULL | RSG_NOZERO | RSG_NONEG, nullptr);
-  ads_real r = 0;
-  EXPECT_EQ(acedGetReal(L"\nScale: ", &r), RTNORM);
-  EXPECT_EQ(r, 2.5);
-  EXPECT_NE(transcript().find(L"Requires numeric value."), std::wstring::npos);
-  EXPECT_NE(transcript().find(L"Value must be positive and nonzero."), std::wstring::npos);
-  EXPECT_EQ(ed::session().errorCount(), 3);
+    // Invalid answers are reported and asked again (each counts as an input error).
+    m_input.push(L"abc").push(L"0").push(L"-2").push(L"2.5");
+    acedInitGet(RSG_NONULL | RSG_NOZERO | RSG_NONEG, nullptr);
+    ads_real r = 0;
+    EXPECT_EQ(acedGetReal(L"\nScale: ", &r), RTNORM);
+    EXPECT_EQ(r, 2.5);
+    EXPECT_NE(transcript().find(L"Requires numeric value."), std::wstring::npos);
+    EXPECT_NE(transcript().find(L"Value must be positive and nonzero."), std::wstring::npos);
+    EXPECT_EQ(ed::session().errorCount(), 3);
 
-  // The flags applied to that one call only: Enter is accepted now.
-  input_.enter();
-  EXPECT_EQ(acedGetReal(L"\nScale: ", &r), RTNONE);
+    // The flags applied to that one call only: Enter is accepted now.
+    m_input.enter();
+    EXPECT_EQ(acedGetReal(L"\nScale: ", &r), RTNONE);
 }
 
 TEST_F(EdInput, IntegersKeywordsAndNoNull) {
-  input_.push(L"1.5").push(L"70000").push(L"42").enter().push(L"7").push(L"last");
-  int i = 0;
-  EXPECT_EQ(acedGetInt(L"\nN: ", &i), RTNORM);
-  EXPECT_EQ(i, 42);
-  acedInitGet(RSG_NONULL, nullptr);
-  EXPECT_EQ(acedGetInt(L"\nN: ", &i), RTNORM) << "Enter is refused with RSG_NONULL";
-  EXPECT_EQ(i, 7);
-  acedInitGet(0, L"last");
-  EXPECT_EQ(acedGetInt(L"\nN: ", &i), RTKWORD);
+    m_input.push(L"1.5").push(L"70000").push(L"42").enter().push(L"7").push(L"last");
+    int i = 0;
+    EXPECT_EQ(acedGetInt(L"\nN: ", &i), RTNORM);
+    EXPECT_EQ(i, 42);
+    acedInitGet(RSG_NONULL, nullptr);
+    EXPECT_EQ(acedGetInt(L"\nN: ", &i), RTNORM) << "Enter is refused with RSG_NONULL";
+    EXPECT_EQ(i, 7);
+    acedInitGet(0, L"last");
+    EXPECT_EQ(acedGetInt(L"\nN: ", &i), RTKWORD);
 }
 
 TEST_F(EdInput, StringsWithAndWithoutBlanks) {
-  input_.push(L"two words").push(L"one two").push(L"abcdefghij");
-  ACHAR buf[132];
-  EXPECT_EQ(acedGetString(0, L"\nName: ", buf), RTNORM);
-  EXPECT_STREQ(buf, L"two");
-  // The rest of the line answers the next request.
-  EXPECT_EQ(acedGetString(0, L"\nName: ", buf), RTNORM);
-  EXPECT_STREQ(buf, L"words");
-  EXPECT_EQ(acedGetString(1, L"\nText: ", buf), RTNORM);
-  EXPECT_STREQ(buf, L"one two");
-  ACHAR small[5];
-  EXPECT_EQ(acedGetString(1, L"\nText: ", small, 5), RTINPUTTRUNCATED);
-  EXPECT_STREQ(small, L"abcd");
+    m_input.push(L"two words").push(L"one two").push(L"abcdefghij");
+    ACHAR buf[132];
+    EXPECT_EQ(acedGetString(0, L"\nName: ", buf), RTNORM);
+    EXPECT_STREQ(buf, L"two");
+    // The rest of the line answers the next request.
+    EXPECT_EQ(acedGetString(0, L"\nName: ", buf), RTNORM);
+    EXPECT_STREQ(buf, L"words");
+    EXPECT_EQ(acedGetString(1, L"\nText: ", buf), RTNORM);
+    EXPECT_STREQ(buf, L"one two");
+    ACHAR small[5];
+    EXPECT_EQ(acedGetString(1, L"\nText: ", small, 5), RTINPUTTRUNCATED);
+    EXPECT_STREQ(small, L"abcd");
 }
 
 TEST_F(EdInput, KwordReturnsTheListedKeyword) {
-  input_.push(L"n").push(L"maybe").push(L"j").enter().cancel();
-  ACHAR kw[20];
-  acedInitGet(0, L"Ja Nein");
-  EXPECT_EQ(acedGetKword(L"\n[Ja/Nein]: ", kw), RTNORM);
-  EXPECT_STREQ(kw, L"Nein");
-  acedInitGet(0, L"Ja Nein");
-  EXPECT_EQ(acedGetKword(L"\n[Ja/Nein]: ", kw), RTNORM);
-  EXPECT_STREQ(kw, L"Ja") << "an unknown word is refused and asked again";
-  EXPECT_NE(transcript().find(L"Invalid option keyword."), std::wstring::npos);
-  acedInitGet(0, L"Ja Nein");
-  EXPECT_EQ(acedGetKword(L"\n[Ja/Nein]: ", kw), RTNONE);
-  acedInitGet(0, L"Ja Nein");
-  EXPECT_EQ(acedGetKword(L"\n[Ja/Nein]: ", kw), RTCAN);
+    m_input.push(L"n").push(L"maybe").push(L"j").enter().cancel();
+    ACHAR kw[20];
+    acedInitGet(0, L"Ja Nein");
+    EXPECT_EQ(acedGetKword(L"\n[Ja/Nein]: ", kw), RTNORM);
+    EXPECT_STREQ(kw, L"Nein");
+    acedInitGet(0, L"Ja Nein");
+    EXPECT_EQ(acedGetKword(L"\n[Ja/Nein]: ", kw), RTNORM);
+    EXPECT_STREQ(kw, L"Ja") << "an unknown word is refused and asked again";
+    EXPECT_NE(transcript().find(L"Invalid option keyword."), std::wstring::npos);
+    acedInitGet(0, L"Ja Nein");
+    EXPECT_EQ(acedGetKword(L"\n[Ja/Nein]: ", kw), RTNONE);
+    acedInitGet(0, L"Ja Nein");
+    EXPECT_EQ(acedGetKword(L"\n[Ja/Nein]: ", kw), RTCAN);
 }
 
 TEST_F(EdInput, DistancesAndAngles) {
-  input_.push(L"0,0").push(L"3,4").push(L"90").push(L"1,1");
-  ads_real d = 0;
-  EXPECT_EQ(acedGetDist(nullptr, L"\nDistance: ", &d), RTNORM);
-  EXPECT_DOUBLE_EQ(d, 5);
-  ads_real a = 0;
-  EXPECT_EQ(acedGetAngle(nullptr, L"\nAngle: ", &a), RTNORM);
-  EXPECT_NEAR(a, M_PI / 2, 1e-12);
-  ads_point base = {0, 0, 0};
-  EXPECT_EQ(acedGetOrient(base, L"\nAngle: ", &a), RTNORM);
-  EXPECT_NEAR(a, M_PI / 4, 1e-12);
+    m_input.push(L"0,0").push(L"3,4").push(L"90").push(L"1,1");
+    ads_real d = 0;
+    EXPECT_EQ(acedGetDist(nullptr, L"\nDistance: ", &d), RTNORM);
+    EXPECT_DOUBLE_EQ(d, 5);
+    ads_real a = 0;
+    EXPECT_EQ(acedGetAngle(nullptr, L"\nAngle: ", &a), RTNORM);
+    EXPECT_NEAR(a, M_PI / 2, 1e-12);
+    ads_point base = {0, 0, 0};
+    EXPECT_EQ(acedGetOrient(base, L"\nAngle: ", &a), RTNORM);
+    EXPECT_NEAR(a, M_PI / 4, 1e-12);
 }
 
 TEST_F(EdInput, PointsAreInTheCurrentUcs) {
-  // Move the UCS origin to 100,0: a typed 1,1 is the world point 101,1.
-  input_.push(L"_o").push(L"100,0").push(L"1,1");
-  ed::session().runCommand(L"_ucs");
-  ads_point p, w;
-  ASSERT_EQ(acedGetPoint(nullptr, L"", p), RTNORM);
-  ASSERT_TRUE(acdbUcs2Wcs(p, w, false));
-  EXPECT_DOUBLE_EQ(w[0], 101);
-  EXPECT_DOUBLE_EQ(w[1], 1);
-  ads_point back;
-  acdbWcs2Ucs(w, back, false);
-  EXPECT_DOUBLE_EQ(back[0], 1);
+    // Move the UCS origin to 100,0: a typed 1,1 is the world point 101,1.
+    m_input.push(L"_o").push(L"100,0").push(L"1,1");
+    ed::session().runCommand(L"_ucs");
+    ads_point p, w;
+    ASSERT_EQ(acedGetPoint(nullptr, L"", p), RTNORM);
+    ASSERT_TRUE(acdbUcs2Wcs(p, w, false));
+    EXPECT_DOUBLE_EQ(w[0], 101);
+    EXPECT_DOUBLE_EQ(w[1], 1);
+    ads_point back;
+    acdbWcs2Ucs(w, back, false);
+    EXPECT_DOUBLE_EQ(back[0], 1);
 }
 
 class RecordingContextReactor : public AcEdInputContextReactor {
- public:
-  void beginGetPoint(const AcGePoint3d*, const ACHAR* prompt, int, const ACHAR*) override {
-    log += L"begin:" + std::wstring(prompt) + L";";
-  }
-  void endGetPoint(int rc, const AcGePoint3d& p, const ACHAR*) override {
-    log += L"end:" + std::to_wstring(rc) + L":" + std::to_wstring(static_cast<int>(p.x)) + L";";
-  }
-  std::wstring log;
+public:
+    void beginGetPoint(const AcGePoint3d*, const ACHAR* prompt, int, const ACHAR*) override {
+        log += L"begin:" + std::wstring(prompt) + L";";
+    }
+    void endGetPoint(int rc, const AcGePoint3d& p, const ACHAR*) override {
+        log += L"end:" + std::to_wstring(rc) + L":" + std::to_wstring(static_cast<int>(p.x)) + L";";
+    }
+    std::wstring log;
 };
 
 class SnapToTen : public AcEdInputPointFilter {
- public:
-  Acad::ErrorStatus processInputPoint(const AcEdInputPoint& in, AcEdInputPointFilterResult& out) override {
-    out.newPoint.set(std::round(in.computedPoint.x / 10) * 10, std::round(in.computedPoint.y / 10) * 10, 0);
-    out.changedPoint = true;
-    return Acad::eOk;
-  }
+public:
+    Acad::ErrorStatus processInputPoint(const AcEdInputPoint& in, AcEdInputPointFilterResult& out) override {
+        out.newPoint.set(std::round(in.computedPoint.x / 10) * 10, std::round(in.computedPoint.y / 10) * 10,
+                         0);
+        out.changedPoint = true;
+        return Acad::eOk;
+    }
 };
 
 TEST_F(EdInput, PointFiltersAndContextReactors) {
-  RecordingContextReactor r;
-  SnapToTen f, other;
-  AcEdInputPointManager* ipm = doc_->inputPointManager();
-  ASSERT_EQ(ipm->addInputContextReactor(&r), Acad::eOk);
-  ASSERT_EQ(ipm->registerPointFilter(&f), Acad::eOk);
-  EXPECT_EQ(ipm->registerPointFilter(&other), Acad::eIllegalReplacement);
-  input_.push(L"13,27");
-  ads_point p;
-  ASSERT_EQ(acedGetPoint(nullptr, L"P: ", p), RTNORM);
-  EXPECT_EQ(p[0], 10);
-  EXPECT_EQ(p[1], 30);
-  EXPECT_EQ(r.log, L"begin:P: ;end:5100:10;");
-  EXPECT_EQ(ipm->revertPointFilter(), Acad::eOk);
-  EXPECT_EQ(ipm->removeInputContextReactor(&r), Acad::eOk);
+    RecordingContextReactor r;
+    SnapToTen f, other;
+    AcEdInputPointManager* ipm = m_doc->inputPointManager();
+    ASSERT_EQ(ipm->addInputContextReactor(&r), Acad::eOk);
+    ASSERT_EQ(ipm->registerPointFilter(&f), Acad::eOk);
+    EXPECT_EQ(ipm->registerPointFilter(&other), Acad::eIllegalReplacement);
+    m_input.push(L"13,27");
+    ads_point p;
+    ASSERT_EQ(acedGetPoint(nullptr, L"P: ", p), RTNORM);
+    EXPECT_EQ(p[0], 10);
+    EXPECT_EQ(p[1], 30);
+    EXPECT_EQ(r.log, L"begin:P: ;end:5100:10;");
+    EXPECT_EQ(ipm->revertPointFilter(), Acad::eOk);
+    EXPECT_EQ(ipm->removeInputContextReactor(&r), Acad::eOk);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST(EdScriptInput, LinesMarkersAndEncoding) {
-  std::string bytes = "\xEF\xBB\xBF_line\r\n0,0\n\n^C\n~5,5\nM\xC3\xBC"
-                      "ller";
-  ed::ScriptInput s(bytes);
-  struct Want {
-    ed::InputLine::Kind kind;
-    const wchar_t* text;
-  } want[] = {{ed::InputLine::Kind::Text, L"_line"},  {ed::InputLine::Kind::Text, L"0,0"},
-              {ed::InputLine::Kind::Text, L""},       {ed::InputLine::Kind::Cancel, L""},
-              {ed::InputLine::Kind::Sample, L"5,5"},  {ed::InputLine::Kind::Text, L"M\u00fcller"}};
-  for (const auto& w : want) {
-    auto line = s.next(L"");
-    ASSERT_TRUE(line.has_value());
-    EXPECT_EQ(line->kind, w.kind);
-    EXPECT_EQ(line->text, w.text);
-  }
-  EXPECT_FALSE(s.next(L"").has_value());
-  EXPECT_EQ(s.lineNumber(), 6);
+    std::string bytes = "\xEF\xBB\xBF_line\r\n0,0\n\n^C\n~5,5\nM\xC3\xBC"
+                        "ller";
+    ed::ScriptInput s(bytes);
+    struct Want {
+        ed::InputLine::Kind kind;
+        const wchar_t* text;
+    } want[] = {{ed::InputLine::Kind::Text, L"_line"}, {ed::InputLine::Kind::Text, L"0,0"},
+                {ed::InputLine::Kind::Text, L""},      {ed::InputLine::Kind::Cancel, L""},
+                {ed::InputLine::Kind::Sample, L"5,5"}, {ed::InputLine::Kind::Text, L"M\u00fcller"}};
+    for (const auto& w : want) {
+        auto line = s.next(L"");
+        ASSERT_TRUE(line.has_value());
+        EXPECT_EQ(line->kind, w.kind);
+        EXPECT_EQ(line->text, w.text);
+    }
+    EXPECT_FALSE(s.next(L"").has_value());
+    EXPECT_EQ(s.lineNumber(), 6);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // Every input function against Enter, Esc and a keyword.
 TEST_F(EdInput, ResultCodesOfEveryInputFunction) {
-  using Fn = std::function<int()>;
-  ads_point base = {0, 0, 0}, pt;
-  ads_real r;
-  int i;
-  ACHAR buf[64];
-  ads_name en;
-  struct Case {
-    const char* name;
-    Fn call;
-    int enter, keyword;
-  } cases[] = {
-      {"GetPoint", [&] { return acedGetPoint(nullptr, L"", pt); }, RTNONE, RTKWORD},
-      {"GetCorner", [&] { return acedGetCorner(base, L"", pt); }, RTNONE, RTKWORD},
-      {"GetDist", [&] { return acedGetDist(nullptr, L"", &r); }, RTNONE, RTKWORD},
-      {"GetAngle", [&] { return acedGetAngle(nullptr, L"", &r); }, RTNONE, RTKWORD},
-      {"GetOrient", [&] { return acedGetOrient(nullptr, L"", &r); }, RTNONE, RTKWORD},
-      {"GetReal", [&] { return acedGetReal(L"", &r); }, RTNONE, RTKWORD},
-      {"GetInt", [&] { return acedGetInt(L"", &i); }, RTNONE, RTKWORD},
-      {"GetKword", [&] { return acedGetKword(L"", buf); }, RTNONE, RTNORM},
-      {"GetString", [&] { return acedGetString(0, L"", buf); }, RTNORM, RTNORM},
-      {"EntSel", [&] { return acedEntSel(L"", en, pt); }, RTNONE, RTKWORD},
-  };
-  for (const auto& c : cases) {
-    input_.enter().cancel().push(L"xyz");
-    acedInitGet(0, L"Xyz");
-    EXPECT_EQ(c.call(), c.enter) << c.name << " Enter";
-    acedInitGet(0, L"Xyz");
-    EXPECT_EQ(c.call(), RTCAN) << c.name << " Esc";
-    acedInitGet(0, L"Xyz");
-    EXPECT_EQ(c.call(), c.keyword) << c.name << " keyword";
-    EXPECT_EQ(input_.remaining(), 0u) << c.name;
-  }
-  // A corner needs its base point.
-  EXPECT_EQ(acedGetCorner(nullptr, L"", pt), RTERROR);
+    using Fn = std::function<int()>;
+    ads_point base = {0, 0, 0}, pt;
+    ads_real r;
+    int i;
+    ACHAR buf[64];
+    ads_name en;
+    struct Case {
+        const char* name;
+        Fn call;
+        int enter, keyword;
+    } cases[] = {
+        {"GetPoint", [&] { return acedGetPoint(nullptr, L"", pt); }, RTNONE, RTKWORD},
+        {"GetCorner", [&] { return acedGetCorner(base, L"", pt); }, RTNONE, RTKWORD},
+        {"GetDist", [&] { return acedGetDist(nullptr, L"", &r); }, RTNONE, RTKWORD},
+        {"GetAngle", [&] { return acedGetAngle(nullptr, L"", &r); }, RTNONE, RTKWORD},
+        {"GetOrient", [&] { return acedGetOrient(nullptr, L"", &r); }, RTNONE, RTKWORD},
+        {"GetReal", [&] { return acedGetReal(L"", &r); }, RTNONE, RTKWORD},
+        {"GetInt", [&] { return acedGetInt(L"", &i); }, RTNONE, RTKWORD},
+        {"GetKword", [&] { return acedGetKword(L"", buf); }, RTNONE, RTNORM},
+        {"GetString", [&] { return acedGetString(0, L"", buf); }, RTNORM, RTNORM},
+        {"EntSel", [&] { return acedEntSel(L"", en, pt); }, RTNONE, RTKWORD},
+    };
+    for (const auto& c : cases) {
+        m_input.enter().cancel().push(L"xyz");
+        acedInitGet(0, L"Xyz");
+        EXPECT_EQ(c.call(), c.enter) << c.name << " Enter";
+        acedInitGet(0, L"Xyz");
+        EXPECT_EQ(c.call(), RTCAN) << c.name << " Esc";
+        acedInitGet(0, L"Xyz");
+        EXPECT_EQ(c.call(), c.keyword) << c.name << " keyword";
+        EXPECT_EQ(m_input.remaining(), 0u) << c.name;
+    }
+    // A corner needs its base point.
+    EXPECT_EQ(acedGetCorner(nullptr, L"", pt), RTERROR);
 }
 
-}  // namespace
+} // namespace
 
 #include <random>
 
@@ -288,24 +289,25 @@ namespace {
 
 // Readers of typed text take anything: random text never crashes them.
 TEST(EdReaders, RandomTextIsHandled) {
-  std::mt19937 rng(12345);
-  const std::wstring alphabet = L"()\"\\'@<,.;-+0123456789eE abcXYZ_\n\t\x1b";
-  for (int i = 0; i < 3000; ++i) {
-    std::wstring s;
-    size_t n = rng() % 40;
-    for (size_t k = 0; k < n; ++k) s += alphabet[rng() % alphabet.size()];
-    ed::LispValue v;
-    std::wstring err;
-    ed::lispRead(s, v, err);
-    AcGePoint3d p;
-    ed::parsePoint(s, AcGePoint3d(1, 2, 3), p);
-    ed::Keywords(s).match(s);
-    std::string bytes(s.begin(), s.end());
-    ed::ScriptInput script(bytes);
-    while (script.next(L"")) {
+    std::mt19937 rng(12345);
+    const std::wstring alphabet = L"()\"\\'@<,.;-+0123456789eE abcXYZ_\n\t\x1b";
+    for (int i = 0; i < 3000; ++i) {
+        std::wstring s;
+        size_t n = rng() % 40;
+        for (size_t k = 0; k < n; ++k)
+            s += alphabet[rng() % alphabet.size()];
+        ed::LispValue v;
+        std::wstring err;
+        ed::lispRead(s, v, err);
+        AcGePoint3d p;
+        ed::parsePoint(s, AcGePoint3d(1, 2, 3), p);
+        ed::Keywords(s).match(s);
+        std::string bytes(s.begin(), s.end());
+        ed::ScriptInput script(bytes);
+        while (script.next(L"")) {
+        }
     }
-  }
-  SUCCEED();
+    SUCCEED();
 }
 
-}  // namespace
+} // namespace

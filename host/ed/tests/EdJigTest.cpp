@@ -6,118 +6,120 @@
 namespace {
 
 class CircleJig : public AcEdJig {
- public:
-  CircleJig() : circle_(new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d(0, 0, 1), 1)) {}
-  ~CircleJig() override { delete circle_; }
-  DragStatus sampler() override {
-    setUserInputControls(UserInputControls(kNullResponseAccepted | kAccept3dCoordinates));
-    setKeywordList(L"Radius Done");
-    setDispPrompt(L"\n%s: ", L"Centre");
-    return acquirePoint(at_);
-  }
-  Adesk::Boolean update() override {
-    circle_->setCenter(at_);
-    return true;
-  }
-  AcDbEntity* entity() const override { return circle_; }
-  AcDbCircle* release() {
-    AcDbCircle* c = circle_;
-    circle_ = nullptr;
-    return c;
-  }
-  AcGePoint3d at_;
+public:
+    CircleJig() : m_circle(new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d(0, 0, 1), 1)) {}
+    ~CircleJig() override { delete m_circle; }
+    DragStatus sampler() override {
+        setUserInputControls(UserInputControls(kNullResponseAccepted | kAccept3dCoordinates));
+        setKeywordList(L"Radius Done");
+        setDispPrompt(L"\n%s: ", L"Centre");
+        return acquirePoint(m_at);
+    }
+    Adesk::Boolean update() override {
+        m_circle->setCenter(m_at);
+        return true;
+    }
+    AcDbEntity* entity() const override { return m_circle; }
+    AcDbCircle* release() {
+        AcDbCircle* c = m_circle;
+        m_circle = nullptr;
+        return c;
+    }
+    AcGePoint3d m_at;
 
- private:
-  AcDbCircle* circle_;
+private:
+    AcDbCircle* m_circle;
 };
 
 using EdJig = EdTest;
 
 TEST_F(EdJig, SamplesThenPick) {
-  input_.sample(L"1,1").sample(L"2,2").sample(L"2,2").push(L"3,4");
-  CircleJig jig;
-  EXPECT_EQ(jig.drag(), AcEdJig::kNormal);
-  EXPECT_EQ(jig.sampleCount(), 3) << "the repeated sample is no change";
-  EXPECT_TRUE(jig.at_.isEqualTo(AcGePoint3d(3, 4, 0)));
-  EXPECT_NE(transcript().find(L"Centre: 3,4"), std::wstring::npos);
+    m_input.sample(L"1,1").sample(L"2,2").sample(L"2,2").push(L"3,4");
+    CircleJig jig;
+    EXPECT_EQ(jig.drag(), AcEdJig::kNormal);
+    EXPECT_EQ(jig.sampleCount(), 3) << "the repeated sample is no change";
+    EXPECT_TRUE(jig.m_at.isEqualTo(AcGePoint3d(3, 4, 0)));
+    EXPECT_NE(transcript().find(L"Centre: 3,4"), std::wstring::npos);
 }
 
 TEST_F(EdJig, EnterEscAndKeywords) {
-  struct Case {
-    const wchar_t* answer;
-    bool cancel;
-    AcEdJig::DragStatus expected;
-  } cases[] = {
-      {L"", false, AcEdJig::kNull},
-      {L"", true, AcEdJig::kCancel},
-      {L"r", false, AcEdJig::kKW1},
-      {L"done", false, AcEdJig::kKW2},
-  };
-  for (const auto& c : cases) {
-    input_.sample(L"5,5");
-    if (c.cancel) input_.cancel();
-    else input_.push(c.answer);
-    CircleJig jig;
-    EXPECT_EQ(jig.drag(), c.expected) << c.answer;
-  }
+    struct Case {
+        const wchar_t* answer;
+        bool cancel;
+        AcEdJig::DragStatus expected;
+    } cases[] = {
+        {L"", false, AcEdJig::kNull},
+        {L"", true, AcEdJig::kCancel},
+        {L"r", false, AcEdJig::kKW1},
+        {L"done", false, AcEdJig::kKW2},
+    };
+    for (const auto& c : cases) {
+        m_input.sample(L"5,5");
+        if (c.cancel)
+            m_input.cancel();
+        else
+            m_input.push(c.answer);
+        CircleJig jig;
+        EXPECT_EQ(jig.drag(), c.expected) << c.answer;
+    }
 }
 
 TEST_F(EdJig, AppendedEntityLandsInTheDrawing) {
-  input_.push(L"7,7");
-  CircleJig jig;
-  ASSERT_EQ(jig.drag(), AcEdJig::kNormal);
-  EXPECT_FALSE(jig.append().isNull());
-  jig.release();  // the drawing owns it now
-  EXPECT_EQ(entityCount(), 1);
+    m_input.push(L"7,7");
+    CircleJig jig;
+    ASSERT_EQ(jig.drag(), AcEdJig::kNormal);
+    EXPECT_FALSE(jig.append().isNull());
+    jig.release(); // the drawing owns it now
+    EXPECT_EQ(entityCount(), 1);
 }
 
 int gCalls = 0;
 int dragCallback(ads_point, ads_matrix m) {
-  ++gCalls;
-  m[0][3] = 1;
-  return RTNORM;
+    ++gCalls;
+    m[0][3] = 1;
+    return RTNORM;
 }
 
 TEST_F(EdJig, DragGenCallsBackPerSample) {
-  input_.push(L"_circle").push(L"0,0").push(L"1");
-  run();
-  ads_name ss;
-  ASSERT_EQ(acedSSGet(L"_X", nullptr, nullptr, nullptr, ss), RTNORM);
-  input_.sample(L"1,0").sample(L"2,0").push(L"3,0").push(L"K");
-  ads_point p;
-  gCalls = 0;
-  EXPECT_EQ(acedDragGen(ss, L"\nMove to: ", 0, dragCallback, p), RTNORM);
-  EXPECT_EQ(gCalls, 3);
-  EXPECT_EQ(p[0], 3);
-  acedInitGet(0, L"Kopieren");
-  EXPECT_EQ(acedDragGen(ss, L"\nMove to: ", 0, dragCallback, p), RTKWORD);
-  acedSSFree(ss);
+    m_input.push(L"_circle").push(L"0,0").push(L"1");
+    run();
+    ads_name ss;
+    ASSERT_EQ(acedSSGet(L"_X", nullptr, nullptr, nullptr, ss), RTNORM);
+    m_input.sample(L"1,0").sample(L"2,0").push(L"3,0").push(L"K");
+    ads_point p;
+    gCalls = 0;
+    EXPECT_EQ(acedDragGen(ss, L"\nMove to: ", 0, dragCallback, p), RTNORM);
+    EXPECT_EQ(gCalls, 3);
+    EXPECT_EQ(p[0], 3);
+    acedInitGet(0, L"Kopieren");
+    EXPECT_EQ(acedDragGen(ss, L"\nMove to: ", 0, dragCallback, p), RTKWORD);
+    acedSSFree(ss);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 class OrthoJig : public AcEdJig {
- public:
-  DragStatus sampler() override {
-    setUserInputControls(kGovernedByOrthoMode);
-    return acquirePoint(at, AcGePoint3d(10, 10, 0));
-  }
-  AcGePoint3d at;
+public:
+    DragStatus sampler() override {
+        setUserInputControls(kGovernedByOrthoMode);
+        return acquirePoint(at, AcGePoint3d(10, 10, 0));
+    }
+    AcGePoint3d at;
 };
 
 TEST_F(EdJig, OrthoModeGovernsThePoint) {
-  resbuf on{};
-  on.restype = RTSHORT;
-  on.resval.rint = 1;
-  ASSERT_EQ(acedSetVar(L"ORTHOMODE", &on), RTNORM);
-  input_.push(L"20,12").push(L"11,30");
-  OrthoJig a, b;
-  ASSERT_EQ(a.drag(), AcEdJig::kNormal);
-  EXPECT_TRUE(a.at.isEqualTo(AcGePoint3d(20, 10, 0)));
-  ASSERT_EQ(b.drag(), AcEdJig::kNormal);
-  EXPECT_TRUE(b.at.isEqualTo(AcGePoint3d(10, 30, 0)));
+    resbuf on{};
+    on.restype = RTSHORT;
+    on.resval.rint = 1;
+    ASSERT_EQ(acedSetVar(L"ORTHOMODE", &on), RTNORM);
+    m_input.push(L"20,12").push(L"11,30");
+    OrthoJig a, b;
+    ASSERT_EQ(a.drag(), AcEdJig::kNormal);
+    EXPECT_TRUE(a.at.isEqualTo(AcGePoint3d(20, 10, 0)));
+    ASSERT_EQ(b.drag(), AcEdJig::kNormal);
+    EXPECT_TRUE(b.at.isEqualTo(AcGePoint3d(10, 30, 0)));
 }
 
-}  // namespace
+} // namespace

@@ -5,129 +5,131 @@
 namespace {
 
 class LispLog : public AcEditorReactor {
- public:
-  void lispWillStart(const ACHAR* first) override { log += L"start:" + std::wstring(first) + L";"; }
-  void lispEnded() override { log += L"ended;"; }
-  void lispCancelled() override { log += L"cancelled;"; }
-  std::wstring log;
+public:
+    void lispWillStart(const ACHAR* first) override { log += L"start:" + std::wstring(first) + L";"; }
+    void lispEnded() override { log += L"ended;"; }
+    void lispCancelled() override { log += L"cancelled;"; }
+    std::wstring log;
 };
 
 AcRx::AppRetCode lispApp(AcRx::AppMsgCode msg, void*) {
-  if (msg == AcRx::kLoadDwgMsg) {
-    acedDefun(L"EDT-ADD", 7);
-    acedDefun(L"C:EDTCMD", 8);
-  }
-  if (msg == AcRx::kInvkSubrMsg) {
-    if (acedGetFunCode() == 7) {
-      double sum = 0;
-      for (resbuf* rb = acedGetArgs(); rb; rb = rb->rbnext)
-        sum += rb->restype == RTREAL ? rb->resval.rreal : rb->resval.rint;
-      acedRetReal(sum);
-    } else if (acedGetFunCode() == 8) {
-      resbuf* r = acutBuildList(RTSHORT, 1, RTSTR, L"done", 0);
-      acedRetList(r);
-      acutRelRb(r);
+    if (msg == AcRx::kLoadDwgMsg) {
+        acedDefun(L"EDT-ADD", 7);
+        acedDefun(L"C:EDTCMD", 8);
     }
-  }
-  return AcRx::kRetOK;
+    if (msg == AcRx::kInvkSubrMsg) {
+        if (acedGetFunCode() == 7) {
+            double sum = 0;
+            for (resbuf* rb = acedGetArgs(); rb; rb = rb->rbnext)
+                sum += rb->restype == RTREAL ? rb->resval.rreal : rb->resval.rint;
+            acedRetReal(sum);
+        } else if (acedGetFunCode() == 8) {
+            resbuf* r = acutBuildList(RTSHORT, 1, RTSTR, L"done", 0);
+            acedRetList(r);
+            acutRelRb(r);
+        }
+    }
+    return AcRx::kRetOK;
 }
 
 class EdLisp : public EdTest {
- protected:
-  void SetUp() override {
-    EdTest::SetUp();
-    acedEditor->addReactor(&log_);
-  }
-  void TearDown() override {
-    acedEditor->removeReactor(&log_);
-    EdTest::TearDown();
-  }
-  LispLog log_;
+protected:
+    void SetUp() override {
+        EdTest::SetUp();
+        acedEditor->addReactor(&m_log);
+    }
+    void TearDown() override {
+        acedEditor->removeReactor(&m_log);
+        EdTest::TearDown();
+    }
+    LispLog m_log;
 };
 
 TEST(EdLispReader, MalformedTextIsRefused) {
-  const wchar_t* bad[] = {L"(a b", L"a)", L"(\"open", L"", L"(a) b"};
-  for (const wchar_t* t : bad) {
+    const wchar_t* bad[] = {L"(a b", L"a)", L"(\"open", L"", L"(a) b"};
+    for (const wchar_t* t : bad) {
+        ed::LispValue v;
+        std::wstring err;
+        EXPECT_FALSE(ed::lispRead(t, v, err)) << t;
+        EXPECT_FALSE(err.empty());
+    }
+    std::wstring deep(200, L'(');
     ed::LispValue v;
     std::wstring err;
-    EXPECT_FALSE(ed::lispRead(t, v, err)) << t;
-    EXPECT_FALSE(err.empty());
-  }
-  std::wstring deep(200, L'(');
-  ed::LispValue v;
-  std::wstring err;
-  EXPECT_FALSE(ed::lispRead(deep + std::wstring(200, L')'), v, err)) << "nesting is bounded";
-  ASSERT_TRUE(ed::lispRead(L"(f \"a\\\"b\\n\" 'x 1 2.5 nil)", v, err)) << std::string(err.begin(), err.end());
-  EXPECT_EQ(ed::lispPrint(v), L"(F \"a\\\"b\\n\" (QUOTE X) 1 2.5 nil)");
+    EXPECT_FALSE(ed::lispRead(deep + std::wstring(200, L')'), v, err)) << "nesting is bounded";
+    ASSERT_TRUE(ed::lispRead(L"(f \"a\\\"b\\n\" 'x 1 2.5 nil)", v, err))
+        << std::string(err.begin(), err.end());
+    EXPECT_EQ(ed::lispPrint(v), L"(F \"a\\\"b\\n\" (QUOTE X) 1 2.5 nil)");
 }
 
 TEST_F(EdLisp, RegisteredFunctionsAndNotifications) {
-  void* app = acrxDynamicLinker->addBuiltinApp(L"edlisptest", lispApp);
-  ASSERT_NE(app, nullptr);
-  input_.push(L"(setq total (edt-add 1 2.5 3))").push(L"(c:edtcmd)").push(L"(nosuch 1)");
-  run();
-  EXPECT_EQ(log_.log,
-            L"start:(setq total (edt-add 1 2.5 3));ended;start:(c:edtcmd);ended;start:(nosuch 1);cancelled;");
-  EXPECT_NE(transcript().find(L"6.5"), std::wstring::npos);
-  EXPECT_NE(transcript().find(L"(1 \"done\")"), std::wstring::npos);
-  EXPECT_NE(transcript().find(L"; error: no function definition: NOSUCH"), std::wstring::npos);
+    void* app = acrxDynamicLinker->addBuiltinApp(L"edlisptest", lispApp);
+    ASSERT_NE(app, nullptr);
+    m_input.push(L"(setq total (edt-add 1 2.5 3))").push(L"(c:edtcmd)").push(L"(nosuch 1)");
+    run();
+    EXPECT_EQ(
+        m_log.log,
+        L"start:(setq total (edt-add 1 2.5 3));ended;start:(c:edtcmd);ended;start:(nosuch 1);cancelled;");
+    EXPECT_NE(transcript().find(L"6.5"), std::wstring::npos);
+    EXPECT_NE(transcript().find(L"(1 \"done\")"), std::wstring::npos);
+    EXPECT_NE(transcript().find(L"; error: no function definition: NOSUCH"), std::wstring::npos);
 
-  resbuf* value = nullptr;
-  ASSERT_EQ(acedGetSym(L"total", &value), RTNORM);
-  ASSERT_EQ(value->restype, RTREAL);
-  EXPECT_EQ(value->resval.rreal, 6.5);
-  acutRelRb(value);
+    resbuf* value = nullptr;
+    ASSERT_EQ(acedGetSym(L"total", &value), RTNORM);
+    ASSERT_EQ(value->restype, RTREAL);
+    EXPECT_EQ(value->resval.rreal, 6.5);
+    acutRelRb(value);
 
-  resbuf* args = acutBuildList(RTSTR, L"C:EDTCMD", 0);
-  resbuf* result = nullptr;
-  EXPECT_EQ(acedInvoke(args, &result), RTNORM);
-  ASSERT_NE(result, nullptr);
-  EXPECT_EQ(result->restype, RTSHORT);
-  ASSERT_NE(result->rbnext, nullptr);
-  EXPECT_STREQ(result->rbnext->resval.rstring, L"done");
-  acutRelRb(result);
-  acutRelRb(args);
-  args = acutBuildList(RTSTR, L"NOSUCH", 0);
-  EXPECT_EQ(acedInvoke(args, &result), RTERROR);
-  acutRelRb(args);
+    resbuf* args = acutBuildList(RTSTR, L"C:EDTCMD", 0);
+    resbuf* result = nullptr;
+    EXPECT_EQ(acedInvoke(args, &result), RTNORM);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->restype, RTSHORT);
+    ASSERT_NE(result->rbnext, nullptr);
+    EXPECT_STREQ(result->rbnext->resval.rstring, L"done");
+    acutRelRb(result);
+    acutRelRb(args);
+    args = acutBuildList(RTSTR, L"NOSUCH", 0);
+    EXPECT_EQ(acedInvoke(args, &result), RTERROR);
+    acutRelRb(args);
 
-  // Functions are defined per drawing: a new drawing gets them again.
-  AcApDocument* second = acDocManager->newDocument();
-  ASSERT_NE(second, nullptr);
-  args = acutBuildList(RTSTR, L"EDT-ADD", RTSHORT, 2, 0);
-  EXPECT_EQ(acedInvoke(args, &result), RTNORM);
-  acutRelRb(result);
-  acutRelRb(args);
-  EXPECT_EQ(acedUndef(L"EDT-ADD", 7), RTNORM);
-  args = acutBuildList(RTSTR, L"EDT-ADD", RTSHORT, 2, 0);
-  EXPECT_EQ(acedInvoke(args, &result), RTERROR);
-  acutRelRb(args);
+    // Functions are defined per drawing: a new drawing gets them again.
+    AcApDocument* second = acDocManager->newDocument();
+    ASSERT_NE(second, nullptr);
+    args = acutBuildList(RTSTR, L"EDT-ADD", RTSHORT, 2, 0);
+    EXPECT_EQ(acedInvoke(args, &result), RTNORM);
+    acutRelRb(result);
+    acutRelRb(args);
+    EXPECT_EQ(acedUndef(L"EDT-ADD", 7), RTNORM);
+    args = acutBuildList(RTSTR, L"EDT-ADD", RTSHORT, 2, 0);
+    EXPECT_EQ(acedInvoke(args, &result), RTERROR);
+    acutRelRb(args);
 }
 
 TEST_F(EdLisp, PutSymGetSymAndQueuedExpressions) {
-  resbuf* v = acutBuildList(RTSTR, L"", 0);
-  EXPECT_EQ(acedPutSym(L"cv_setgroupname", v), RTNORM);
-  acutRelRb(v);
-  resbuf* out = nullptr;
-  ASSERT_EQ(acedGetSym(L"CV_SETGROUPNAME", &out), RTNORM);
-  EXPECT_EQ(out->restype, RTSTR);
-  acutRelRb(out);
-  ASSERT_EQ(acedGetSym(L"unset_symbol", &out), RTNORM);
-  EXPECT_EQ(out->restype, RTNIL);
-  acutRelRb(out);
+    resbuf* v = acutBuildList(RTSTR, L"", 0);
+    EXPECT_EQ(acedPutSym(L"cv_setgroupname", v), RTNORM);
+    acutRelRb(v);
+    resbuf* out = nullptr;
+    ASSERT_EQ(acedGetSym(L"CV_SETGROUPNAME", &out), RTNORM);
+    EXPECT_EQ(out->restype, RTSTR);
+    acutRelRb(out);
+    ASSERT_EQ(acedGetSym(L"unset_symbol", &out), RTNORM);
+    EXPECT_EQ(out->restype, RTNIL);
+    acutRelRb(out);
 
-  ads_queueexpr(L"(setq q \"from queue\")");
-  run();
-  EXPECT_EQ(log_.log, L"start:(setq q \"from queue\");ended;");
-  ASSERT_EQ(acedGetSym(L"q", &out), RTNORM);
-  EXPECT_STREQ(out->resval.rstring, L"from queue");
-  acutRelRb(out);
+    ads_queueexpr(L"(setq q \"from queue\")");
+    run();
+    EXPECT_EQ(m_log.log, L"start:(setq q \"from queue\");ended;");
+    ASSERT_EQ(acedGetSym(L"q", &out), RTNORM);
+    EXPECT_STREQ(out->resval.rstring, L"from queue");
+    acutRelRb(out);
 }
 
 TEST_F(EdLisp, CommandFromLispRunsHostCommand) {
-  input_.push(L"(command \"_line\" '(0 0) '(5 5) \"\")");
-  run();
-  EXPECT_EQ(entityCount(), 1);
+    m_input.push(L"(command \"_line\" '(0 0) '(5 5) \"\")");
+    run();
+    EXPECT_EQ(entityCount(), 1);
 }
 
-}  // namespace
+} // namespace

@@ -5,115 +5,116 @@
 namespace {
 
 class VarLog : public AcEditorReactor {
- public:
-  void sysVarWillChange(const ACHAR* n) override { log += L"will:" + std::wstring(n) + L";"; }
-  void sysVarChanged(const ACHAR* n, bool ok) override { log += std::wstring(n) + (ok ? L":ok;" : L":no;"); }
-  std::wstring log;
+public:
+    void sysVarWillChange(const ACHAR* n) override { log += L"will:" + std::wstring(n) + L";"; }
+    void sysVarChanged(const ACHAR* n, bool ok) override {
+        log += std::wstring(n) + (ok ? L":ok;" : L":no;");
+    }
+    std::wstring log;
 };
 
 using EdSysVars = EdTest;
 
 resbuf shortRb(short v) {
-  resbuf rb{};
-  rb.restype = RTSHORT;
-  rb.resval.rint = v;
-  return rb;
+    resbuf rb{};
+    rb.restype = RTSHORT;
+    rb.resval.rint = v;
+    return rb;
 }
 
 TEST_F(EdSysVars, TypesAndRefusals) {
-  VarLog log;
-  acedEditor->addReactor(&log);
-  resbuf v = shortRb(3);
-  EXPECT_EQ(acedSetVar(L"ucsicon", &v), RTNORM);
-  resbuf out{};
-  ASSERT_EQ(acedGetVar(L"UCSICON", &out), RTNORM);
-  EXPECT_EQ(out.restype, RTSHORT);
-  EXPECT_EQ(out.resval.rint, 3);
+    VarLog log;
+    acedEditor->addReactor(&log);
+    resbuf v = shortRb(3);
+    EXPECT_EQ(acedSetVar(L"ucsicon", &v), RTNORM);
+    resbuf out{};
+    ASSERT_EQ(acedGetVar(L"UCSICON", &out), RTNORM);
+    EXPECT_EQ(out.restype, RTSHORT);
+    EXPECT_EQ(out.resval.rint, 3);
 
-  struct Case {
-    const wchar_t* name;
-    resbuf value;
-    int rc;
-  } cases[] = {
-      {L"POLYSIDES", shortRb(2), RTERROR},     // below 3
-      {L"POLYSIDES", shortRb(1024), RTNORM},
-      {L"OSMODE", shortRb(16384 | 33), RTNORM},
-      {L"NOSUCHVAR", shortRb(1), RTERROR},
-      {L"CMDACTIVE", shortRb(1), RTERROR},    // read only
-      {L"UCSORG", shortRb(1), RTERROR},       // read only, and no point
-  };
-  for (auto& c : cases) EXPECT_EQ(acedSetVar(c.name, &c.value), c.rc) << c.name;
+    struct Case {
+        const wchar_t* name;
+        resbuf value;
+        int rc;
+    } cases[] = {
+        {L"POLYSIDES", shortRb(2), RTERROR}, // below 3
+        {L"POLYSIDES", shortRb(1024), RTNORM}, {L"OSMODE", shortRb(16384 | 33), RTNORM},
+        {L"NOSUCHVAR", shortRb(1), RTERROR},   {L"CMDACTIVE", shortRb(1), RTERROR}, // read only
+        {L"UCSORG", shortRb(1), RTERROR},                                           // read only, and no point
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(acedSetVar(c.name, &c.value), c.rc) << c.name;
 
-  resbuf real{};
-  real.restype = RTREAL;
-  real.resval.rreal = -1;
-  EXPECT_EQ(acedSetVar(L"TEXTSIZE", &real), RTERROR);
-  real.resval.rreal = 3.5;
-  EXPECT_EQ(acedSetVar(L"TEXTSIZE", &real), RTNORM);
-  ASSERT_EQ(acedGetVar(L"textsize", &out), RTNORM);
-  EXPECT_EQ(out.restype, RTREAL);
-  EXPECT_EQ(out.resval.rreal, 3.5);
+    resbuf real{};
+    real.restype = RTREAL;
+    real.resval.rreal = -1;
+    EXPECT_EQ(acedSetVar(L"TEXTSIZE", &real), RTERROR);
+    real.resval.rreal = 3.5;
+    EXPECT_EQ(acedSetVar(L"TEXTSIZE", &real), RTNORM);
+    ASSERT_EQ(acedGetVar(L"textsize", &out), RTNORM);
+    EXPECT_EQ(out.restype, RTREAL);
+    EXPECT_EQ(out.resval.rreal, 3.5);
 
-  EXPECT_EQ(log.log.substr(0, 21), L"will:UCSICON;UCSICON:");
-  EXPECT_NE(log.log.find(L"POLYSIDES:no;"), std::wstring::npos);
-  acedEditor->removeReactor(&log);
+    EXPECT_EQ(log.log.substr(0, 21), L"will:UCSICON;UCSICON:");
+    EXPECT_NE(log.log.find(L"POLYSIDES:no;"), std::wstring::npos);
+    acedEditor->removeReactor(&log);
 }
 
 TEST_F(EdSysVars, StringsColoursAndPatterns) {
-  resbuf* s = acutBuildList(RTSTR, L"256", 0);
-  EXPECT_EQ(acedSetVar(L"CECOLOR", s), RTNORM);
-  acutRelRb(s);
-  resbuf out{};
-  ASSERT_EQ(acedGetVar(L"CECOLOR", &out), RTNORM);
-  ASSERT_EQ(out.restype, RTSTR);
-  EXPECT_STREQ(out.resval.rstring, L"BYLAYER");
-  // The string belongs to the caller: release it the resbuf way.
-  resbuf* own = acutNewRb(RTSTR);
-  own->resval.rstring = out.resval.rstring;
-  acutRelRb(own);
+    resbuf* s = acutBuildList(RTSTR, L"256", 0);
+    EXPECT_EQ(acedSetVar(L"CECOLOR", s), RTNORM);
+    acutRelRb(s);
+    resbuf out{};
+    ASSERT_EQ(acedGetVar(L"CECOLOR", &out), RTNORM);
+    ASSERT_EQ(out.restype, RTSTR);
+    EXPECT_STREQ(out.resval.rstring, L"BYLAYER");
+    // The string belongs to the caller: release it the resbuf way.
+    resbuf* own = acutNewRb(RTSTR);
+    own->resval.rstring = out.resval.rstring;
+    acutRelRb(own);
 
-  resbuf* pat = acutBuildList(RTSTR, L"NOSUCHPATTERN", 0);
-  EXPECT_EQ(acedSetVar(L"HPNAME", pat), RTERROR) << "an unknown hatch pattern is refused";
-  acutRelRb(pat);
-  pat = acutBuildList(RTSTR, L"ansi31", 0);
-  EXPECT_EQ(acedSetVar(L"HPNAME", pat), RTNORM);
-  acutRelRb(pat);
+    resbuf* pat = acutBuildList(RTSTR, L"NOSUCHPATTERN", 0);
+    EXPECT_EQ(acedSetVar(L"HPNAME", pat), RTERROR) << "an unknown hatch pattern is refused";
+    acutRelRb(pat);
+    pat = acutBuildList(RTSTR, L"ansi31", 0);
+    EXPECT_EQ(acedSetVar(L"HPNAME", pat), RTNORM);
+    acutRelRb(pat);
 }
 
 TEST_F(EdSysVars, DrawingVariablesFollowTheDocument) {
-  resbuf real{};
-  real.restype = RTREAL;
-  real.resval.rreal = 7;
-  ASSERT_EQ(acedSetVar(L"TEXTSIZE", &real), RTNORM);
-  AcApDocument* second = acDocManager->newDocument();
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(ed::SysVars::instance().real(L"TEXTSIZE"), 2.5);
-  acDocManager->setCurDocument(doc_);
-  EXPECT_EQ(ed::SysVars::instance().real(L"TEXTSIZE"), 7);
+    resbuf real{};
+    real.restype = RTREAL;
+    real.resval.rreal = 7;
+    ASSERT_EQ(acedSetVar(L"TEXTSIZE", &real), RTNORM);
+    AcApDocument* second = acDocManager->newDocument();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ed::SysVars::instance().real(L"TEXTSIZE"), 2.5);
+    acDocManager->setCurDocument(m_doc);
+    EXPECT_EQ(ed::SysVars::instance().real(L"TEXTSIZE"), 7);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST_F(EdSysVars, HeaderVariablesLiveInTheDatabase) {
-  resbuf real{};
-  real.restype = RTREAL;
-  real.resval.rreal = 5;
-  ASSERT_EQ(acedSetVar(L"TEXTSIZE", &real), RTNORM);
-  EXPECT_EQ(db()->textsize(), 5);
-  db()->setLimmax(AcGePoint2d(100, 50));
-  resbuf out{};
-  ASSERT_EQ(acedGetVar(L"LIMMAX", &out), RTNORM);
-  EXPECT_EQ(out.restype, RTPOINT);
-  EXPECT_EQ(out.resval.rpoint[0], 100);
+    resbuf real{};
+    real.restype = RTREAL;
+    real.resval.rreal = 5;
+    ASSERT_EQ(acedSetVar(L"TEXTSIZE", &real), RTNORM);
+    EXPECT_EQ(db()->textsize(), 5);
+    db()->setLimmax(AcGePoint2d(100, 50));
+    resbuf out{};
+    ASSERT_EQ(acedGetVar(L"LIMMAX", &out), RTNORM);
+    EXPECT_EQ(out.restype, RTPOINT);
+    EXPECT_EQ(out.resval.rpoint[0], 100);
 
-  resbuf* layer = acutBuildList(RTSTR, L"NO_SUCH_LAYER", 0);
-  EXPECT_EQ(acedSetVar(L"CLAYER", layer), RTERROR) << "a layer that does not exist";
-  acutRelRb(layer);
-  layer = acutBuildList(RTSTR, L"0", 0);
-  EXPECT_EQ(acedSetVar(L"CLAYER", layer), RTNORM);
-  acutRelRb(layer);
+    resbuf* layer = acutBuildList(RTSTR, L"NO_SUCH_LAYER", 0);
+    EXPECT_EQ(acedSetVar(L"CLAYER", layer), RTERROR) << "a layer that does not exist";
+    acutRelRb(layer);
+    layer = acutBuildList(RTSTR, L"0", 0);
+    EXPECT_EQ(acedSetVar(L"CLAYER", layer), RTNORM);
+    acutRelRb(layer);
 }
 
-}  // namespace
+} // namespace

@@ -9,8 +9,12 @@
 // or -Z (clockwise); the work is done there.
 namespace {
 
-AcGePoint3d to3d(const AcGePoint2d& p) { return {p.x, p.y, 0.0}; }
-AcGePoint2d to2d(const AcGePoint3d& p) { return {p.x, p.y}; }
+AcGePoint3d to3d(const AcGePoint2d& p) {
+    return {p.x, p.y, 0.0};
+}
+AcGePoint2d to2d(const AcGePoint3d& p) {
+    return {p.x, p.y};
+}
 
 AcGeCircArc3d arc3d(const AcGeCircArc2d& a) {
     return AcGeCircArc3d(to3d(a.center()), a.isClockWise() ? -AcGeVector3d::kZAxis : AcGeVector3d::kZAxis,
@@ -34,8 +38,8 @@ std::unique_ptr<AcGeLinearEnt3d> line3d(const AcGeLinearEnt2d& l) {
 
 } // namespace
 
-AcGeCircArc2d& AcGeCircArc2d::set(const AcGePoint2d& center, double radius, double startAngle, double endAngle,
-                                  const AcGeVector2d& refVec, bool isClockWise) {
+AcGeCircArc2d& AcGeCircArc2d::set(const AcGePoint2d& center, double radius, double startAngle,
+                                  double endAngle, const AcGeVector2d& refVec, bool isClockWise) {
     const AcGeCircArc3d a(to3d(center), isClockWise ? -AcGeVector3d::kZAxis : AcGeVector3d::kZAxis,
                           AcGeVector3d(refVec.x, refVec.y, 0.0), radius, startAngle, endAngle);
     mCenter = center;
@@ -47,13 +51,14 @@ AcGeCircArc2d& AcGeCircArc2d::set(const AcGePoint2d& center, double radius, doub
     return *this;
 }
 
-AcGeCircArc2d& AcGeCircArc2d::set(const AcGePoint2d& startPoint, const AcGePoint2d& pnt, const AcGePoint2d& endPoint) {
+AcGeCircArc2d& AcGeCircArc2d::set(const AcGePoint2d& startPoint, const AcGePoint2d& pnt,
+                                  const AcGePoint2d& endPoint) {
     AcGe::ErrorCondition error;
     return set(startPoint, pnt, endPoint, error);
 }
 
-AcGeCircArc2d& AcGeCircArc2d::set(const AcGePoint2d& startPoint, const AcGePoint2d& pnt, const AcGePoint2d& endPoint,
-                                  AcGe::ErrorCondition& error) {
+AcGeCircArc2d& AcGeCircArc2d::set(const AcGePoint2d& startPoint, const AcGePoint2d& pnt,
+                                  const AcGePoint2d& endPoint, AcGe::ErrorCondition& error) {
     AcGeCircArc3d a;
     a.set(to3d(startPoint), to3d(pnt), to3d(endPoint), error);
     if (error != AcGe::kOk) return *this;
@@ -66,7 +71,9 @@ AcGeCircArc2d& AcGeCircArc2d::set(const AcGePoint2d& startPoint, const AcGePoint
     return *this;
 }
 
-bool AcGeCircArc2d::isOn(const AcGePoint2d& p, const AcGeTol& tol) const { return arc3d(*this).isOn(to3d(p), tol); }
+bool AcGeCircArc2d::isOn(const AcGePoint2d& p, const AcGeTol& tol) const {
+    return arc3d(*this).isOn(to3d(p), tol);
+}
 
 double AcGeCircArc2d::paramOf(const AcGePoint2d& p, const AcGeTol& tol) const {
     return arc3d(*this).paramOf(to3d(p), tol);
@@ -74,8 +81,12 @@ double AcGeCircArc2d::paramOf(const AcGePoint2d& p, const AcGeTol& tol) const {
 
 AcGeCircArc2d& AcGeCircArc2d::transformBy(const AcGeMatrix2d& m) {
     AcGeMatrix3d m3;
-    m3(0, 0) = m(0, 0); m3(0, 1) = m(0, 1); m3(0, 3) = m(0, 2);
-    m3(1, 0) = m(1, 0); m3(1, 1) = m(1, 1); m3(1, 3) = m(1, 2);
+    m3(0, 0) = m(0, 0);
+    m3(0, 1) = m(0, 1);
+    m3(0, 3) = m(0, 2);
+    m3(1, 0) = m(1, 0);
+    m3(1, 1) = m(1, 1);
+    m3(1, 3) = m(1, 2);
     AcGeCircArc3d a = arc3d(*this);
     a.transformBy(m3);
     mCenter = to2d(a.center());

@@ -21,8 +21,9 @@ AcGeCircArc3d& AcGeCircArc3d::set(const AcGePoint3d& center, const AcGeVector3d&
     return set(center, n, n.perpVector(), radius, 0.0, AcGe::kTwoPi);
 }
 
-AcGeCircArc3d& AcGeCircArc3d::set(const AcGePoint3d& center, const AcGeVector3d& normal, const AcGeVector3d& refVec,
-                                  double radius, double startAngle, double endAngle) {
+AcGeCircArc3d& AcGeCircArc3d::set(const AcGePoint3d& center, const AcGeVector3d& normal,
+                                  const AcGeVector3d& refVec, double radius, double startAngle,
+                                  double endAngle) {
     mCenter = center;
     mRadius = radius;
     setAxes(normal, refVec);
@@ -49,22 +50,35 @@ AcGeCircArc3d& AcGeCircArc3d::setAngles(double startAngle, double endAngle) {
     return *this;
 }
 
-AcGeCircArc3d& AcGeCircArc3d::set(const AcGePoint3d& startPoint, const AcGePoint3d& pnt, const AcGePoint3d& endPoint) {
+AcGeCircArc3d& AcGeCircArc3d::set(const AcGePoint3d& startPoint, const AcGePoint3d& pnt,
+                                  const AcGePoint3d& endPoint) {
     AcGe::ErrorCondition error;
     return set(startPoint, pnt, endPoint, error);
 }
 
-AcGeCircArc3d& AcGeCircArc3d::set(const AcGePoint3d& startPoint, const AcGePoint3d& pnt, const AcGePoint3d& endPoint,
-                                  AcGe::ErrorCondition& error) {
-    if (startPoint.isEqualTo(pnt)) { error = AcGe::kEqualArg1Arg2; return *this; }
-    if (startPoint.isEqualTo(endPoint)) { error = AcGe::kEqualArg1Arg3; return *this; }
-    if (pnt.isEqualTo(endPoint)) { error = AcGe::kEqualArg2Arg3; return *this; }
+AcGeCircArc3d& AcGeCircArc3d::set(const AcGePoint3d& startPoint, const AcGePoint3d& pnt,
+                                  const AcGePoint3d& endPoint, AcGe::ErrorCondition& error) {
+    if (startPoint.isEqualTo(pnt)) {
+        error = AcGe::kEqualArg1Arg2;
+        return *this;
+    }
+    if (startPoint.isEqualTo(endPoint)) {
+        error = AcGe::kEqualArg1Arg3;
+        return *this;
+    }
+    if (pnt.isEqualTo(endPoint)) {
+        error = AcGe::kEqualArg2Arg3;
+        return *this;
+    }
     const AcGeVector3d a = pnt - startPoint, b = endPoint - startPoint;
     const AcGeVector3d axb = a.crossProduct(b);
-    if (a.isParallelTo(b)) { error = AcGe::kLinearlyDependentArg1Arg2Arg3; return *this; }
+    if (a.isParallelTo(b)) {
+        error = AcGe::kLinearlyDependentArg1Arg2Arg3;
+        return *this;
+    }
     // Circumcentre relative to startPoint: (|a|^2 (b x (a x b)) + |b|^2 ((a x b) x a)) / (2 |a x b|^2).
-    const AcGeVector3d rel =
-        (axb.crossProduct(a) * b.lengthSqrd() + b.crossProduct(axb) * a.lengthSqrd()) / (2.0 * axb.lengthSqrd());
+    const AcGeVector3d rel = (axb.crossProduct(a) * b.lengthSqrd() + b.crossProduct(axb) * a.lengthSqrd()) /
+                             (2.0 * axb.lengthSqrd());
     error = AcGe::kOk;
     mCenter = startPoint + rel;
     mRadius = rel.length();
@@ -219,9 +233,9 @@ bool AcGeCircArc3d::intersectWith(const AcGeCircArc3d& arc, int& num, AcGePoint3
         const double r1 = mRadius, r2 = arc.mRadius;
         const AcGeVector3d u = cc / d;
         if (std::fabs(d - (r1 + r2)) <= tol.equalPoint()) {
-            cand[n++] = mCenter + u * r1;                       // touching from outside
+            cand[n++] = mCenter + u * r1; // touching from outside
         } else if (std::fabs(d - std::fabs(r1 - r2)) <= tol.equalPoint()) {
-            cand[n++] = mCenter + u * (r1 >= r2 ? r1 : -r1);    // touching from inside
+            cand[n++] = mCenter + u * (r1 >= r2 ? r1 : -r1); // touching from inside
         } else if (d < r1 + r2 && d > std::fabs(r1 - r2)) {
             const double a = (d * d + r1 * r1 - r2 * r2) / (2.0 * d);
             const double h = std::sqrt(std::fmax(r1 * r1 - a * a, 0.0));
@@ -242,7 +256,8 @@ bool AcGeCircArc3d::intersectWith(const AcGeCircArc3d& arc, int& num, AcGePoint3
         }
     }
     for (int i = 0; i < n; ++i) {
-        if (!isInAngleRange(angleOf(cand[i]), tol) || !arc.isInAngleRange(arc.angleOf(cand[i]), tol)) continue;
+        if (!isInAngleRange(angleOf(cand[i]), tol) || !arc.isInAngleRange(arc.angleOf(cand[i]), tol))
+            continue;
         (num == 0 ? p1 : p2) = cand[i];
         ++num;
     }
@@ -258,4 +273,6 @@ AcGeCurve3d* AcGeCircArc3d::orthoProject(const AcGePlane& plane, const AcGeTol& 
     return AcGeEllipArc3d(*this).orthoProject(plane, tol);
 }
 
-AcGeBoundBlock3d AcGeCircArc3d::boundBlock() const { return AcGeEllipArc3d(*this).boundBlock(); }
+AcGeBoundBlock3d AcGeCircArc3d::boundBlock() const {
+    return AcGeEllipArc3d(*this).boundBlock();
+}

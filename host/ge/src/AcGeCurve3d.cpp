@@ -91,7 +91,8 @@ void drivenClosest(const AcGeCurve3d& driver, const AcGeCurve3d& other, const Ac
     };
     constexpr int kSteps = 96;
     double ds[kSteps + 1];
-    for (int i = 0; i <= kSteps; ++i) ds[i] = dist(lo + (hi - lo) * i / kSteps);
+    for (int i = 0; i <= kSteps; ++i)
+        ds[i] = dist(lo + (hi - lo) * i / kSteps);
     double bestT = lo, bestD = ds[0];
     for (int i = 0; i <= kSteps; ++i) {
         const bool leftOk = i == 0 || ds[i] <= ds[i - 1];
@@ -104,11 +105,15 @@ void drivenClosest(const AcGeCurve3d& driver, const AcGeCurve3d& other, const Ac
         double fc = dist(c), fd = dist(d);
         for (int k = 0; k < 200 && b - a > 1e-13 * (1.0 + std::fabs(a)); ++k) {
             if (fc < fd) {
-                b = d; d = c; fd = fc;
+                b = d;
+                d = c;
+                fd = fc;
                 c = b - r * (b - a);
                 fc = dist(c);
             } else {
-                a = c; c = d; fc = fd;
+                a = c;
+                c = d;
+                fc = fd;
                 d = a + r * (b - a);
                 fd = dist(d);
             }
@@ -131,11 +136,12 @@ void drivenClosest(const AcGeCurve3d& driver, const AcGeCurve3d& other, const Ac
 
 } // namespace
 
-AcGePoint3d AcGeCurve3d::closestPointTo(const AcGeCurve3d& other, AcGePoint3d& pntOnOther, const AcGeTol& tol) const {
+AcGePoint3d AcGeCurve3d::closestPointTo(const AcGeCurve3d& other, AcGePoint3d& pntOnOther,
+                                        const AcGeTol& tol) const {
     AcGePoint3d p;
     if (isKindOf(AcGe::kLinearEnt3d) && other.isKindOf(AcGe::kLinearEnt3d)) {
-        linearClosest(static_cast<const AcGeLinearEnt3d&>(*this), static_cast<const AcGeLinearEnt3d&>(other), p,
-                      pntOnOther);
+        linearClosest(static_cast<const AcGeLinearEnt3d&>(*this), static_cast<const AcGeLinearEnt3d&>(other),
+                      p, pntOnOther);
         return p;
     }
     const AcGeCurveCurveInt3d ints(*this, other, tol);
@@ -182,11 +188,15 @@ AcGePoint3d AcGeCurve3d::projClosestPointTo(const AcGePoint3d& p, const AcGeVect
         double fc = dist(c), fe = dist(e);
         for (int k = 0; k < 200 && b - a > 1e-13 * (1.0 + std::fabs(a)); ++k) {
             if (fc < fe) {
-                b = e; e = c; fe = fc;
+                b = e;
+                e = c;
+                fe = fc;
                 c = b - r * (b - a);
                 fc = dist(c);
             } else {
-                a = c; c = e; fc = fe;
+                a = c;
+                c = e;
+                fc = fe;
                 e = a + r * (b - a);
                 fe = dist(e);
             }

@@ -20,12 +20,13 @@ Kind kindOf(const AcGeCurve3d& c) {
 
 AcGeEllipArc3d asEllipse(const AcGeCurve3d& c) {
     return c.isKindOf(AcGe::kCircArc3d) ? AcGeEllipArc3d(static_cast<const AcGeCircArc3d&>(c))
-                                         : static_cast<const AcGeEllipArc3d&>(c);
+                                        : static_cast<const AcGeEllipArc3d&>(c);
 }
 
 } // namespace
 
-void AcGeCurveCurveInt3d::add(const AcGePoint3d& p, const AcGeCurve3d& c1, const AcGeCurve3d& c2, const AcGeTol& tol) {
+void AcGeCurveCurveInt3d::add(const AcGePoint3d& p, const AcGeCurve3d& c1, const AcGeCurve3d& c2,
+                              const AcGeTol& tol) {
     for (int i = 0; i < mNum; ++i)
         if (mPoints[i].isEqualTo(p, tol)) return;
     if (mNum == kMaxPoints) return;
@@ -52,8 +53,10 @@ AcGeCurveCurveInt3d::AcGeCurveCurveInt3d(const AcGeCurve3d& c1, const AcGeCurve3
                 std::unique_ptr<AcGeLinearEnt3d> owned(common);
                 double s, e;
                 owned->getInterval(s, e);
-                if (e - s > tol.equalPoint()) mOverlap = true;
-                else add(owned->evalPoint(s), c1, c2, tol); // the ends touch
+                if (e - s > tol.equalPoint())
+                    mOverlap = true;
+                else
+                    add(owned->evalPoint(s), c1, c2, tol); // the ends touch
             }
         } else if (l1.intersectWith(l2, p[0], tol)) {
             add(p[0], c1, c2, tol);
@@ -67,7 +70,8 @@ AcGeCurveCurveInt3d::AcGeCurveCurveInt3d(const AcGeCurve3d& c1, const AcGeCurve3
             static_cast<const AcGeCircArc3d&>(other).intersectWith(line, num, p[0], p[1], tol);
         else
             static_cast<const AcGeEllipArc3d&>(other).intersectWith(line, num, p[0], p[1], tol);
-        for (int i = 0; i < num; ++i) add(p[i], c1, c2, tol);
+        for (int i = 0; i < num; ++i)
+            add(p[i], c1, c2, tol);
         return;
     }
     // Two conics. Coincident curves first: they overlap if a middle point of
@@ -80,7 +84,8 @@ AcGeCurveCurveInt3d::AcGeCurveCurveInt3d(const AcGeCurve3d& c1, const AcGeCurve3
                      std::fabs(a1.radius() - a2.radius()) <= tol.equalPoint();
         if (!coincident) {
             a1.intersectWith(a2, num, p[0], p[1], tol);
-            for (int i = 0; i < num; ++i) add(p[i], c1, c2, tol);
+            for (int i = 0; i < num; ++i)
+                add(p[i], c1, c2, tol);
             return;
         }
     } else {

@@ -31,9 +31,12 @@ double ellipseRoot(double r0, double z0, double z1, double g) {
         if (s == s0 || s == s1) break;
         const double ratio0 = n0 / (s + r0), ratio1 = z1 / (s + 1.0);
         const double gs = ratio0 * ratio0 + ratio1 * ratio1 - 1.0;
-        if (gs > 0.0) s0 = s;
-        else if (gs < 0.0) s1 = s;
-        else break;
+        if (gs > 0.0)
+            s0 = s;
+        else if (gs < 0.0)
+            s1 = s;
+        else
+            break;
     }
     return s;
 }
@@ -75,8 +78,8 @@ void closestFirstQuadrant(double e0, double e1, double y0, double y1, double& x0
 
 double closestParamOnEllipse2d(double a, double b, double u, double v) {
     if (a <= 0.0 && b <= 0.0) return 0.0;
-    if (b <= 0.0) return std::acos(std::clamp(u / a, -1.0, 1.0));            // flat along the major axis
-    if (a <= 0.0) return std::asin(std::clamp(v / b, -1.0, 1.0));            // flat along the minor axis
+    if (b <= 0.0) return std::acos(std::clamp(u / a, -1.0, 1.0)); // flat along the major axis
+    if (a <= 0.0) return std::asin(std::clamp(v / b, -1.0, 1.0)); // flat along the minor axis
     const bool swap = b > a;
     double e0 = a, e1 = b, y0 = std::fabs(u), y1 = std::fabs(v);
     if (swap) {
@@ -102,7 +105,9 @@ double distanceToFullEllipse(const AcGeEllipArc3d& e, const AcGePoint3d& p) {
 
 using acge_detail::reduceAngle;
 
-AcGeEllipArc3d::AcGeEllipArc3d(const AcGeCircArc3d& arc) { set(arc); }
+AcGeEllipArc3d::AcGeEllipArc3d(const AcGeCircArc3d& arc) {
+    set(arc);
+}
 
 AcGeEllipArc3d& AcGeEllipArc3d::set(const AcGePoint3d& center, const AcGeVector3d& majorAxis,
                                     const AcGeVector3d& minorAxis, double majorRadius, double minorRadius,
@@ -194,8 +199,8 @@ bool AcGeEllipArc3d::isClosed(const AcGeTol& tol) const {
 
 double AcGeEllipArc3d::paramOf(const AcGePoint3d& p, const AcGeTol&) const {
     const AcGeVector3d w = p - mCenter;
-    const double tFull = acge_detail::closestParamOnEllipse2d(mMajorRadius, mMinorRadius, w.dotProduct(mMajor),
-                                                              w.dotProduct(mMinor));
+    const double tFull = acge_detail::closestParamOnEllipse2d(mMajorRadius, mMinorRadius,
+                                                              w.dotProduct(mMajor), w.dotProduct(mMinor));
     if (mEnd - mStart >= AcGe::kTwoPi) return tFull;
     if (isInParamRange(tFull, AcGeTol(0.0, 0.0))) return mStart + reduceAngle(tFull - mStart);
     // The global minimum lies off the arc: the arc's minimum is at an end or
@@ -239,19 +244,22 @@ double AcGeEllipArc3d::length(double fromParam, double toParam) const {
     // steps per piece so that no input can make it run away.
     struct Simpson {
         decltype(speed)& f;
-        double run(double a, double b, double fa, double fm, double fb, double whole, double eps, int depth) const {
+        double run(double a, double b, double fa, double fm, double fb, double whole, double eps,
+                   int depth) const {
             const double m = 0.5 * (a + b), lm = 0.5 * (a + m), rm = 0.5 * (m + b);
             const double flm = f(lm), frm = f(rm);
             const double left = (m - a) / 6.0 * (fa + 4.0 * flm + fm);
             const double right = (b - m) / 6.0 * (fm + 4.0 * frm + fb);
             if (depth <= 0 || std::fabs(left + right - whole) <= 15.0 * eps)
                 return left + right + (left + right - whole) / 15.0;
-            return run(a, m, fa, flm, fm, left, 0.5 * eps, depth - 1) + run(m, b, fm, frm, fb, right, 0.5 * eps, depth - 1);
+            return run(a, m, fa, flm, fm, left, 0.5 * eps, depth - 1) +
+                   run(m, b, fm, frm, fb, right, 0.5 * eps, depth - 1);
         }
     } simpson{speed};
     const double span = toParam - fromParam;
     if (span == 0.0) return 0.0;
-    if (!std::isfinite(span) || !std::isfinite(speed(fromParam))) return std::numeric_limits<double>::quiet_NaN();
+    if (!std::isfinite(span) || !std::isfinite(speed(fromParam)))
+        return std::numeric_limits<double>::quiet_NaN();
     const int pieces = std::clamp(static_cast<int>(std::ceil(span / (AcGe::kPi / 8.0))), 1, 64);
     const double eps = 1e-11 * std::max(mMajorRadius, mMinorRadius) * span;
     double total = 0.0;
@@ -323,9 +331,10 @@ bool AcGeEllipArc3d::intersectWith(const AcGeLinearEnt3d& line, int& num, AcGePo
         for (int i = 0; i < k; ++i) {
             if (!line.isInRange(s[i], tol)) continue;
             AcGePoint3d q = line.evalPoint(s[i]);
-            if (k == 1) q = evalPoint(acge_detail::closestParamOnEllipse2d(mMajorRadius, mMinorRadius,
-                                                                          (q - mCenter).dotProduct(mMajor),
-                                                                          (q - mCenter).dotProduct(mMinor)));
+            if (k == 1)
+                q = evalPoint(acge_detail::closestParamOnEllipse2d(mMajorRadius, mMinorRadius,
+                                                                   (q - mCenter).dotProduct(mMajor),
+                                                                   (q - mCenter).dotProduct(mMinor)));
             if (isInParamRange(paramOfProjected(q), tol)) found[count++] = q;
         }
     } else {
@@ -338,7 +347,8 @@ bool AcGeEllipArc3d::intersectWith(const AcGeLinearEnt3d& line, int& num, AcGePo
     return count > 0;
 }
 
-bool AcGeEllipArc3d::intersectWith(const AcGeEllipArc3d& other, int& num, AcGePoint3d pts[4], const AcGeTol& tol) const {
+bool AcGeEllipArc3d::intersectWith(const AcGeEllipArc3d& other, int& num, AcGePoint3d pts[4],
+                                   const AcGeTol& tol) const {
     num = 0;
     double t[4];
     bool overlap = false;
@@ -352,7 +362,8 @@ bool AcGeEllipArc3d::intersectWith(const AcGeEllipArc3d& other, int& num, AcGePo
     return num > 0;
 }
 
-bool AcGeEllipArc3d::intersectWith(const AcGeCircArc3d& arc, int& num, AcGePoint3d pts[4], const AcGeTol& tol) const {
+bool AcGeEllipArc3d::intersectWith(const AcGeCircArc3d& arc, int& num, AcGePoint3d pts[4],
+                                   const AcGeTol& tol) const {
     return intersectWith(AcGeEllipArc3d(arc), num, pts, tol);
 }
 
@@ -363,7 +374,8 @@ AcGeCurve3d* AcGeEllipArc3d::orthoProject(const AcGePlane& plane, const AcGeTol&
         e->mCenter = plane.closestPointTo(mCenter);
         return e;
     }
-    const AcGeVector3d A = (mMajor * mMajorRadius).orthoProject(n), B = (mMinor * mMinorRadius).orthoProject(n);
+    const AcGeVector3d A = (mMajor * mMajorRadius).orthoProject(n),
+                       B = (mMinor * mMinorRadius).orthoProject(n);
     const AcGePoint3d c = plane.closestPointTo(mCenter);
     if (normal().isPerpendicularTo(n, tol)) {
         // Seen edge-on: the points c + A cos t + B sin t lie on one line; the

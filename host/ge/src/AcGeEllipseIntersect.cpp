@@ -85,8 +85,10 @@ double extremum(const Implicit& f, double sign, double lo, double hi) {
         const double mid = 0.5 * (a + b);
         const double dm = sign * f.derivative(mid);
         if (dm == 0.0) return mid;
-        if (dm < 0.0) a = mid;
-        else b = mid;
+        if (dm < 0.0)
+            a = mid;
+        else
+            b = mid;
     }
     const double r = 0.5 * (a + b);
     return sign * f(r) <= sign * f(m) ? r : m;
@@ -96,7 +98,8 @@ AcGeEllipArc3d fullOf(const AcGeEllipArc3d& e) {
     return AcGeEllipArc3d(e.center(), e.majorAxis(), e.minorAxis(), e.majorRadius(), e.minorRadius());
 }
 
-int coplanar(const AcGeEllipArc3d& e1, const AcGeEllipArc3d& e2, const AcGeTol& tol, double out[4], bool& overlap) {
+int coplanar(const AcGeEllipArc3d& e1, const AcGeEllipArc3d& e2, const AcGeTol& tol, double out[4],
+             bool& overlap) {
     const Implicit f{e1, e2};
     double fs[kSamples + 1];
     double maxAbs = 0.0;
@@ -118,8 +121,10 @@ int coplanar(const AcGeEllipArc3d& e1, const AcGeEllipArc3d& e2, const AcGeTol& 
     auto ts = [](int i) { return AcGe::kTwoPi * i / kSamples; };
     std::vector<double> roots;
     for (int i = 0; i < kSamples; ++i) {
-        if (fs[i] == 0.0) roots.push_back(ts(i));
-        else if ((fs[i] < 0.0) != (fs[i + 1] < 0.0) && fs[i + 1] != 0.0) roots.push_back(bisect(f, ts(i), ts(i + 1)));
+        if (fs[i] == 0.0)
+            roots.push_back(ts(i));
+        else if ((fs[i] < 0.0) != (fs[i + 1] < 0.0) && fs[i + 1] != 0.0)
+            roots.push_back(bisect(f, ts(i), ts(i + 1)));
     }
     // Local minima of |F| without a sign change: a touching point, or two
     // crossings closer together than the sampling.
@@ -140,7 +145,8 @@ int coplanar(const AcGeEllipArc3d& e1, const AcGeEllipArc3d& e2, const AcGeTol& 
             roots.push_back(tm);
         }
     }
-    for (double& r : roots) r = reduceAngle(r);
+    for (double& r : roots)
+        r = reduceAngle(r);
     std::sort(roots.begin(), roots.end());
     // Merge coincident roots and pairs whose chord middle lies on e2 (a
     // touching within the tolerance, as for a line and a circle).
@@ -183,10 +189,12 @@ int ellipseEllipseParams(const AcGeEllipArc3d& e1, const AcGeEllipArc3d& e2, con
         const AcGePoint3d& c = e.center();
         const AcGeVector3d& u = e.majorAxis();
         const AcGeVector3d& v = e.minorAxis();
-        return std::isfinite(c.x + c.y + c.z + u.x + u.y + u.z + v.x + v.y + v.z + e.majorRadius() + e.minorRadius());
+        return std::isfinite(c.x + c.y + c.z + u.x + u.y + u.z + v.x + v.y + v.z + e.majorRadius() +
+                             e.minorRadius());
     };
     if (!finite(e1) || !finite(e2)) return 0;
-    if (e1.majorRadius() <= 0.0 || e1.minorRadius() <= 0.0 || e2.majorRadius() <= 0.0 || e2.minorRadius() <= 0.0)
+    if (e1.majorRadius() <= 0.0 || e1.minorRadius() <= 0.0 || e2.majorRadius() <= 0.0 ||
+        e2.minorRadius() <= 0.0)
         return 0;
     const AcGeVector3d n1 = e1.normal(), n2 = e2.normal();
     if (n1.isParallelTo(n2, tol)) {

@@ -26,7 +26,8 @@ bool AcGeLinearEnt2d::isColinearTo(const AcGeLinearEnt2d& other, const AcGeTol& 
     return std::fabs(mDir.crossProduct(other.mPoint - mPoint)) <= tol.equalPoint();
 }
 
-bool AcGeLinearEnt2d::intersectWith(const AcGeLinearEnt2d& other, AcGePoint2d& intPt, const AcGeTol& tol) const {
+bool AcGeLinearEnt2d::intersectWith(const AcGeLinearEnt2d& other, AcGePoint2d& intPt,
+                                    const AcGeTol& tol) const {
     if (mDir.isZeroLength(tol) || other.mDir.isZeroLength(tol) || isParallelTo(other, tol)) return false;
     // mPoint + s d1 = other.mPoint + t d2.
     const AcGeVector2d w = other.mPoint - mPoint;

@@ -28,9 +28,13 @@ AcGeLineSeg3d& AcGeLineSeg3d::transformBy(const AcGeMatrix3d& m) {
     return set(s, e);
 }
 
-AcGePlane AcGeLineSeg3d::getBisector() const { return AcGePlane(midPoint(), mDir); }
+AcGePlane AcGeLineSeg3d::getBisector() const {
+    return AcGePlane(midPoint(), mDir);
+}
 
-AcGeLine3d AcGeLinearEnt3d::getLine() const { return AcGeLine3d(mPoint, mDir); }
+AcGeLine3d AcGeLinearEnt3d::getLine() const {
+    return AcGeLine3d(mPoint, mDir);
+}
 
 double AcGeLinearEnt3d::paramOf(const AcGePoint3d& p, const AcGeTol&) const {
     const double t = (p - mPoint).dotProduct(mDir);
@@ -57,7 +61,9 @@ bool AcGeLinearEnt3d::isColinearTo(const AcGeLinearEnt3d& other, const AcGeTol& 
     return (w - mDir * w.dotProduct(mDir)).length() <= tol.equalPoint();
 }
 
-bool AcGeLinearEnt3d::isParallelTo(const AcGePlane& plane, const AcGeTol& tol) const { return plane.isParallelTo(*this, tol); }
+bool AcGeLinearEnt3d::isParallelTo(const AcGePlane& plane, const AcGeTol& tol) const {
+    return plane.isParallelTo(*this, tol);
+}
 
 bool AcGeLinearEnt3d::isPerpendicularTo(const AcGePlane& plane, const AcGeTol& tol) const {
     return plane.isPerpendicularTo(*this, tol);
@@ -67,8 +73,8 @@ namespace {
 
 // Parameters s, t of the closest points P1 + s d1 and P2 + t d2 of two lines
 // with any (non-parallel) directions; false when parallel.
-bool lineLineParams(const AcGePoint3d& p1, const AcGeVector3d& d1, const AcGePoint3d& p2, const AcGeVector3d& d2,
-                    double& s, double& t) {
+bool lineLineParams(const AcGePoint3d& p1, const AcGeVector3d& d1, const AcGePoint3d& p2,
+                    const AcGeVector3d& d2, double& s, double& t) {
     const AcGeVector3d w = p1 - p2;
     const double a = d1.dotProduct(d1), b = d1.dotProduct(d2), c = d2.dotProduct(d2);
     const double d = d1.dotProduct(w), e = d2.dotProduct(w);
@@ -81,7 +87,8 @@ bool lineLineParams(const AcGePoint3d& p1, const AcGeVector3d& d1, const AcGePoi
 
 } // namespace
 
-bool AcGeLinearEnt3d::intersectWith(const AcGeLinearEnt3d& other, AcGePoint3d& intPt, const AcGeTol& tol) const {
+bool AcGeLinearEnt3d::intersectWith(const AcGeLinearEnt3d& other, AcGePoint3d& intPt,
+                                    const AcGeTol& tol) const {
     if (mDir.isZeroLength(tol) || other.mDir.isZeroLength(tol) || isParallelTo(other, tol)) return false;
     double s, t;
     if (!lineLineParams(mPoint, mDir, other.mPoint, other.mDir, s, t)) return false;
@@ -97,7 +104,8 @@ bool AcGeLinearEnt3d::intersectWith(const AcGePlane& plane, AcGePoint3d& intPt, 
 }
 
 bool AcGeLinearEnt3d::projIntersectWith(const AcGeLinearEnt3d& other, const AcGeVector3d& projDir,
-                                        AcGePoint3d& pntOnThis, AcGePoint3d& pntOnOther, const AcGeTol& tol) const {
+                                        AcGePoint3d& pntOnThis, AcGePoint3d& pntOnOther,
+                                        const AcGeTol& tol) const {
     if (projDir.isZeroLength(tol)) return false;
     const AcGeVector3d n = projDir.normal();
     const AcGeVector3d d1 = mDir.orthoProject(n), d2 = other.mDir.orthoProject(n);
@@ -113,7 +121,8 @@ bool AcGeLinearEnt3d::projIntersectWith(const AcGeLinearEnt3d& other, const AcGe
     return true;
 }
 
-bool AcGeLinearEnt3d::overlap(const AcGeLinearEnt3d& other, AcGeLinearEnt3d*& common, const AcGeTol& tol) const {
+bool AcGeLinearEnt3d::overlap(const AcGeLinearEnt3d& other, AcGeLinearEnt3d*& common,
+                              const AcGeTol& tol) const {
     common = nullptr;
     if (!isColinearTo(other, tol)) return false;
     // The other's bounds in this entity's parameter.

@@ -9,11 +9,14 @@
 
 namespace {
 
-AcGeVector3d column(const AcGeMatrix3d& m, int j) { return {m.entry[0][j], m.entry[1][j], m.entry[2][j]}; }
+AcGeVector3d column(const AcGeMatrix3d& m, int j) {
+    return {m.entry[0][j], m.entry[1][j], m.entry[2][j]};
+}
 
 double det3(const AcGeMatrix3d& m) {
     const auto& e = m.entry;
-    return e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) - e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
+    return e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
+           e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
            e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
 }
 
@@ -43,17 +46,21 @@ bool invertGeneral(const AcGeMatrix3d& m, AcGeMatrix3d& out) {
             if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
         if (a[p][c] == 0.0) return false;
         if (p != c)
-            for (int j = 0; j < 8; ++j) std::swap(a[p][j], a[c][j]);
+            for (int j = 0; j < 8; ++j)
+                std::swap(a[p][j], a[c][j]);
         const double inv = 1.0 / a[c][c];
-        for (int j = 0; j < 8; ++j) a[c][j] *= inv;
+        for (int j = 0; j < 8; ++j)
+            a[c][j] *= inv;
         for (int r = 0; r < 4; ++r) {
             if (r == c || a[r][c] == 0.0) continue;
             const double f = a[r][c];
-            for (int j = 0; j < 8; ++j) a[r][j] -= f * a[c][j];
+            for (int j = 0; j < 8; ++j)
+                a[r][j] -= f * a[c][j];
         }
     }
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) out.entry[i][j] = a[i][j + 4];
+        for (int j = 0; j < 4; ++j)
+            out.entry[i][j] = a[i][j + 4];
     return true;
 }
 
@@ -110,7 +117,8 @@ bool AcGeMatrix3d::isSingular(const AcGeTol& tol) const {
 
 AcGeMatrix3d& AcGeMatrix3d::transposeIt() {
     for (int i = 0; i < 4; ++i)
-        for (int j = i + 1; j < 4; ++j) std::swap(entry[i][j], entry[j][i]);
+        for (int j = i + 1; j < 4; ++j)
+            std::swap(entry[i][j], entry[j][i]);
     return *this;
 }
 
@@ -155,7 +163,8 @@ bool AcGeMatrix3d::isScaledOrtho(const AcGeTol& tol) const {
 
 bool AcGeMatrix3d::isUniScaledOrtho(const AcGeTol& tol) const {
     if (!isScaledOrtho(tol)) return false;
-    const double l0 = column(*this, 0).length(), l1 = column(*this, 1).length(), l2 = column(*this, 2).length();
+    const double l0 = column(*this, 0).length(), l1 = column(*this, 1).length(),
+                 l2 = column(*this, 2).length();
     const double ref = std::max({l0, l1, l2});
     return std::fabs(l0 - l1) <= tol.equalVector() * ref && std::fabs(l0 - l2) <= tol.equalVector() * ref;
 }
@@ -218,7 +227,8 @@ AcGeMatrix3d& AcGeMatrix3d::setToMirroring(const AcGePlane& plane) {
     *this = AcGeMatrix3d();
     const AcGeVector3d& n = plane.normal();
     for (unsigned i = 0; i < 3; ++i)
-        for (unsigned j = 0; j < 3; ++j) entry[i][j] = (i == j ? 1.0 : 0.0) - 2.0 * n[i] * n[j];
+        for (unsigned j = 0; j < 3; ++j)
+            entry[i][j] = (i == j ? 1.0 : 0.0) - 2.0 * n[i] * n[j];
     return setTranslation(n * (2.0 * n.dotProduct(plane.pointOnPlane().asVector())));
 }
 
@@ -239,7 +249,8 @@ AcGeMatrix3d& AcGeMatrix3d::setToProjection(const AcGePlane& plane, const AcGeVe
     const double dn = projectDir.dotProduct(n);
     if (dn == 0.0) return *this; // no projection along a direction inside the plane
     for (unsigned i = 0; i < 3; ++i)
-        for (unsigned j = 0; j < 3; ++j) entry[i][j] -= projectDir[i] * n[j] / dn;
+        for (unsigned j = 0; j < 3; ++j)
+            entry[i][j] -= projectDir[i] * n[j] / dn;
     return setTranslation(projectDir * (n.dotProduct(plane.pointOnPlane().asVector()) / dn));
 }
 

@@ -112,22 +112,30 @@ AcGePlane& AcGePlane::transformBy(const AcGeMatrix3d& m) {
     AcGe::ErrorCondition flag;
     AcGePlane moved;
     moved.set(o, u, v, flag);
-    if (flag == AcGe::kOk) *this = moved;
-    else mOrigin = o; // a degenerate map keeps the frame and moves the point
+    if (flag == AcGe::kOk)
+        *this = moved;
+    else
+        mOrigin = o; // a degenerate map keeps the frame and moves the point
     return *this;
 }
 
 // Plane-dependent members of the point and vector classes.
 
-AcGePoint3d::AcGePoint3d(const AcGePlanarEnt& plane, const AcGePoint2d& pnt2d) { set(plane, pnt2d); }
+AcGePoint3d::AcGePoint3d(const AcGePlanarEnt& plane, const AcGePoint2d& pnt2d) {
+    set(plane, pnt2d);
+}
 
-AcGePoint3d& AcGePoint3d::set(const AcGePlanarEnt& plane, const AcGePoint2d& pnt2d) { return *this = plane.evalPoint(pnt2d); }
+AcGePoint3d& AcGePoint3d::set(const AcGePlanarEnt& plane, const AcGePoint2d& pnt2d) {
+    return *this = plane.evalPoint(pnt2d);
+}
 
 AcGePoint3d& AcGePoint3d::mirror(const AcGePlane& plane) {
     return *this = *this - plane.normal() * (2.0 * plane.signedDistanceTo(*this));
 }
 
-AcGePoint3d AcGePoint3d::orthoProject(const AcGePlane& plane) const { return plane.closestPointTo(*this); }
+AcGePoint3d AcGePoint3d::orthoProject(const AcGePlane& plane) const {
+    return plane.closestPointTo(*this);
+}
 
 AcGePoint3d AcGePoint3d::project(const AcGePlane& plane, const AcGeVector3d& projectDirection) const {
     const double dn = projectDirection.dotProduct(plane.normal());
@@ -135,7 +143,9 @@ AcGePoint3d AcGePoint3d::project(const AcGePlane& plane, const AcGeVector3d& pro
     return *this - projectDirection * (plane.signedDistanceTo(*this) / dn);
 }
 
-AcGePoint2d AcGePoint3d::convert2d(const AcGePlanarEnt& plane) const { return plane.paramOf(*this); }
+AcGePoint2d AcGePoint3d::convert2d(const AcGePlanarEnt& plane) const {
+    return plane.paramOf(*this);
+}
 
 AcGeVector3d::AcGeVector3d(const AcGePlanarEnt& plane, const AcGeVector2d& vec2d) {
     AcGePoint3d o;

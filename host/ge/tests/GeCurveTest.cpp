@@ -42,12 +42,13 @@ TEST(GeLinear, ClosestPointsAndParams) {
         AcGePoint3d closest;
     };
     const Case cases[] = {
-        {{3, 4, 0}, {3, 1, 0}},   // foot inside
-        {{-2, 5, 1}, {1, 1, 0}},  // before the start
-        {{9, -3, 0}, {5, 1, 0}},  // past the end
-        {{5, 1, 0}, {5, 1, 0}},   // on the end
+        {{3, 4, 0}, {3, 1, 0}},  // foot inside
+        {{-2, 5, 1}, {1, 1, 0}}, // before the start
+        {{9, -3, 0}, {5, 1, 0}}, // past the end
+        {{5, 1, 0}, {5, 1, 0}},  // on the end
     };
-    for (const Case& c : cases) EXPECT_TRUE(seg.closestPointTo(c.query).isEqualTo(c.closest, kTight));
+    for (const Case& c : cases)
+        EXPECT_TRUE(seg.closestPointTo(c.query).isEqualTo(c.closest, kTight));
     EXPECT_DOUBLE_EQ(seg.distanceTo(AcGePoint3d(3, 4, 0)), 3.0);
     EXPECT_DOUBLE_EQ(seg.paramOf(AcGePoint3d(2, 7, 0)), 1.0); // distance from the start
     EXPECT_TRUE(seg.evalPoint(2.0).isEqualTo(AcGePoint3d(3, 1, 0)));
@@ -68,7 +69,8 @@ TEST(GeLinear, ClosestPointsAndParams) {
     EXPECT_NEAR(seg.distanceTo(past), std::sqrt(9.8), 1e-12);
     const AcGeLine3d parallel(AcGePoint3d(0, 3, 0), AcGeVector3d::kXAxis);
     EXPECT_DOUBLE_EQ(seg.distanceTo(parallel), 2.0);
-    EXPECT_DOUBLE_EQ(AcGeLine3d(AcGePoint3d(0, 0, 1), AcGeVector3d::kXAxis).distanceTo(parallel), std::sqrt(10.0));
+    EXPECT_DOUBLE_EQ(AcGeLine3d(AcGePoint3d(0, 0, 1), AcGeVector3d::kXAxis).distanceTo(parallel),
+                     std::sqrt(10.0));
 
     AcGeLineSeg3d moved = seg;
     moved.transformBy(AcGeMatrix3d::scaling(2.0));
@@ -84,9 +86,9 @@ TEST(GeCircArc, FromThreePoints) {
         AcGeVector3d normal;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 0}, 1.0, {0, 0, 1}},   // ccw half circle
-        {{-1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 0}, 1.0, {0, 0, -1}},  // the same points clockwise
-        {{3, 0, 2}, {0, 3, 2}, {0, -3, 2}, {0, 0, 2}, 3.0, {0, 0, 1}},   // more than a half
+        {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 0}, 1.0, {0, 0, 1}},  // ccw half circle
+        {{-1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 0}, 1.0, {0, 0, -1}}, // the same points clockwise
+        {{3, 0, 2}, {0, 3, 2}, {0, -3, 2}, {0, 0, 2}, 3.0, {0, 0, 1}},  // more than a half
         {{0, 0, 0}, {1, 1, 1}, {2, 0, 2}, {1, -0.5, 1}, 1.5, AcGeVector3d(1, 0, -1).normal()},
     };
     for (const Case& c : cases) {
@@ -113,23 +115,24 @@ TEST(GeCircArc, FromThreePoints) {
 
 TEST(GeCircArc, PointsAnglesAndClosest) {
     // Quarter arc from 0 to 90 degrees about -Z: its X axis is -X.
-    const AcGeCircArc3d arc(AcGePoint3d(1, 1, 0), AcGeVector3d(0, 0, -1), AcGeVector3d(0, 0, -1).perpVector(), 2.0,
-                            0.0, kPi / 2);
+    const AcGeCircArc3d arc(AcGePoint3d(1, 1, 0), AcGeVector3d(0, 0, -1), AcGeVector3d(0, 0, -1).perpVector(),
+                            2.0, 0.0, kPi / 2);
     EXPECT_TRUE(arc.startPoint().isEqualTo(AcGePoint3d(-1, 1, 0), kTight));
     EXPECT_TRUE(arc.endPoint().isEqualTo(AcGePoint3d(1, 3, 0), kTight)); // Y = N x X = (0,1,0)
     EXPECT_TRUE(arc.isOn(AcGePoint3d(1 - std::sqrt(2.0), 1 + std::sqrt(2.0), 0), kTight));
-    EXPECT_FALSE(arc.isOn(AcGePoint3d(3, 1, 0)));       // on the circle, off the arc
-    EXPECT_FALSE(arc.isOn(AcGePoint3d(1, 3, 1e-6)));    // off the plane
+    EXPECT_FALSE(arc.isOn(AcGePoint3d(3, 1, 0)));    // on the circle, off the arc
+    EXPECT_FALSE(arc.isOn(AcGePoint3d(1, 3, 1e-6))); // off the plane
     EXPECT_NEAR(arc.length(), kPi, 1e-14);
-    EXPECT_TRUE(arc.closestPointTo(AcGePoint3d(-4, 6, 7)).isEqualTo(
-        AcGePoint3d(1 - std::sqrt(2.0), 1 + std::sqrt(2.0), 0), kTight));
+    EXPECT_TRUE(arc.closestPointTo(AcGePoint3d(-4, 6, 7))
+                    .isEqualTo(AcGePoint3d(1 - std::sqrt(2.0), 1 + std::sqrt(2.0), 0), kTight));
     EXPECT_TRUE(arc.closestPointTo(AcGePoint3d(3, 0, 0)).isEqualTo(arc.endPoint()) ||
                 arc.closestPointTo(AcGePoint3d(3, 0, 0)).isEqualTo(arc.startPoint()));
     EXPECT_TRUE(arc.closestPointTo(AcGePoint3d(4, 2, 0)).isEqualTo(arc.endPoint()));
     EXPECT_TRUE(arc.closestPointTo(AcGePoint3d(1, -4, 0)).isEqualTo(arc.startPoint()));
 
     // Angles given out of range are read counter-clockwise from start to end.
-    AcGeCircArc3d wrapped(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, AcGeVector3d::kXAxis, 1.0, 3 * kPi / 2, kPi / 2);
+    AcGeCircArc3d wrapped(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, AcGeVector3d::kXAxis, 1.0, 3 * kPi / 2,
+                          kPi / 2);
     EXPECT_NEAR(wrapped.startAng(), 3 * kPi / 2, 1e-15);
     EXPECT_NEAR(wrapped.endAng(), 5 * kPi / 2, 1e-15);
     EXPECT_TRUE(wrapped.isOn(AcGePoint3d(1, 0, 0)));
@@ -164,7 +167,8 @@ TEST(GeEllipArc, ClosestLengthAndTransform) {
         EXPECT_LE(e.evalPoint(t).distanceTo(q), e.evalPoint(i * kPi / 32).distanceTo(q) + 1e-12);
 
     // On an arc whose range excludes the global foot, the best point of the arc.
-    const AcGeEllipArc3d upper(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis, AcGeVector3d::kYAxis, 4.0, 1.0, 0.2, kPi - 0.2);
+    const AcGeEllipArc3d upper(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis, AcGeVector3d::kYAxis, 4.0, 1.0,
+                               0.2, kPi - 0.2);
     const AcGePoint3d below(0.5, -0.5, 0);
     const double tu = upper.paramOf(below);
     for (int i = 0; i <= 100; ++i)
@@ -172,19 +176,23 @@ TEST(GeEllipArc, ClosestLengthAndTransform) {
                   upper.evalPoint(0.2 + (kPi - 0.4) * i / 100).distanceTo(below) + 1e-12);
 
     // Circumference of a circle and the known value for a = 2, b = 1.
-    EXPECT_NEAR(AcGeEllipArc3d(AcGeCircArc3d(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, 3.0)).length(), 6 * kPi, 1e-9);
-    EXPECT_NEAR(AcGeEllipArc3d(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis, AcGeVector3d::kYAxis, 2.0, 1.0).length(),
-                9.688448220547675, 1e-9);
+    EXPECT_NEAR(AcGeEllipArc3d(AcGeCircArc3d(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, 3.0)).length(),
+                6 * kPi, 1e-9);
+    EXPECT_NEAR(
+        AcGeEllipArc3d(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis, AcGeVector3d::kYAxis, 2.0, 1.0).length(),
+        9.688448220547675, 1e-9);
 
     // Parameter and angle conversions are inverse to each other.
-    for (double a : {0.1, 1.2, 2.5, 4.0, 6.0}) EXPECT_NEAR(e.angleFromParam(e.paramFromAngle(a)), a, 1e-12);
+    for (double a : {0.1, 1.2, 2.5, 4.0, 6.0})
+        EXPECT_NEAR(e.angleFromParam(e.paramFromAngle(a)), a, 1e-12);
 
     // Any affine map: points map to points; axes stay perpendicular, major first.
     const AcGeMatrix3d m = AcGeMatrix3d::rotation(0.4, AcGeVector3d(1, 1, 0)) * AcGeMatrix3d::scaling(0.5) *
                            AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d(2, 0, 0), AcGeVector3d(1, 2, 0)));
     AcGeMatrix3d shear;
     shear(0, 1) = 0.7;
-    const AcGeEllipArc3d arc(AcGePoint3d(1, 2, 3), AcGeVector3d(1, 0, 0), AcGeVector3d(0, 1, 0), 4.0, 1.0, 0.5, 2.0);
+    const AcGeEllipArc3d arc(AcGePoint3d(1, 2, 3), AcGeVector3d(1, 0, 0), AcGeVector3d(0, 1, 0), 4.0, 1.0,
+                             0.5, 2.0);
     for (const AcGeMatrix3d& x : {m, shear * m}) {
         AcGeEllipArc3d moved = arc;
         moved.transformBy(x);
@@ -220,7 +228,8 @@ TEST(GeCurve, CurveCurveClosestPoints) {
 
 TEST(GeCurve, OrthoProjectOntoPlane) {
     const AcGePlane xy = AcGePlane::kXYPlane;
-    std::unique_ptr<AcGeCurve3d> c(AcGeLineSeg3d(AcGePoint3d(1, 2, 3), AcGePoint3d(4, 6, -1)).orthoProject(xy));
+    std::unique_ptr<AcGeCurve3d> c(
+        AcGeLineSeg3d(AcGePoint3d(1, 2, 3), AcGePoint3d(4, 6, -1)).orthoProject(xy));
     ASSERT_TRUE(c && c->type() == AcGe::kLineSeg3d);
     EXPECT_TRUE(static_cast<AcGeLineSeg3d&>(*c).endPoint().isEqualTo(AcGePoint3d(4, 6, 0)));
     // Perpendicular to the plane: a point, no curve.
@@ -244,7 +253,8 @@ TEST(GeCurve, OrthoProjectOntoPlane) {
     EXPECT_TRUE(e.isOn(tilted.evalPoint(0.3).orthoProject(xy), kNumeric));
 
     // Edge-on: a segment over the projected range of the arc.
-    const AcGeCircArc3d quarter(AcGePoint3d::kOrigin, -AcGeVector3d::kYAxis, AcGeVector3d::kXAxis, 1.0, 0.0, AcGe::kHalfPi);
+    const AcGeCircArc3d quarter(AcGePoint3d::kOrigin, -AcGeVector3d::kYAxis, AcGeVector3d::kXAxis, 1.0, 0.0,
+                                AcGe::kHalfPi);
     ASSERT_TRUE(quarter.evalPoint(AcGe::kHalfPi).isEqualTo(AcGePoint3d(0, 0, 1), kTight));
     c.reset(quarter.orthoProject(xy));
     ASSERT_TRUE(c && c->type() == AcGe::kLineSeg3d);
@@ -274,7 +284,8 @@ TEST(GeCurve, BoundBlocks) {
     EXPECT_TRUE(lo.isEqualTo(AcGePoint3d(std::cos(1.2), std::sin(0.1), 0), kTight));
     EXPECT_TRUE(hi.isEqualTo(AcGePoint3d(std::cos(0.1), std::sin(1.2), 0), kTight));
     // A tilted ellipse: every point inside, and the box touched.
-    const AcGeEllipArc3d e(AcGePoint3d(0, 0, 0), AcGeVector3d(1, 1, 1), AcGeVector3d(-1, 1, 0), 3.0, 1.0, 0.5, 4.0);
+    const AcGeEllipArc3d e(AcGePoint3d(0, 0, 0), AcGeVector3d(1, 1, 1), AcGeVector3d(-1, 1, 0), 3.0, 1.0, 0.5,
+                           4.0);
     const AcGeBoundBlock3d box = e.boundBlock();
     double maxX = -1e9;
     for (int i = 0; i <= 1000; ++i) {
@@ -304,7 +315,8 @@ TEST(GeCurve, BoundBlocks) {
 TEST(GeCurve, ClosestPointAlongProjectionDirection) {
     // Seen from above, the point (0, 0, 9) lies on the segment's shadow.
     const AcGeLineSeg3d seg(AcGePoint3d(-2, 0, 0), AcGePoint3d(2, 0, 4));
-    EXPECT_TRUE(seg.projClosestPointTo(AcGePoint3d(0, 0, 9), AcGeVector3d::kZAxis).isEqualTo(AcGePoint3d(0, 0, 2), kTight));
+    EXPECT_TRUE(seg.projClosestPointTo(AcGePoint3d(0, 0, 9), AcGeVector3d::kZAxis)
+                    .isEqualTo(AcGePoint3d(0, 0, 2), kTight));
     EXPECT_TRUE(seg.projClosestPointTo(AcGePoint3d(5, 1, 0), AcGeVector3d::kZAxis).isEqualTo(seg.endPoint()));
     // A circle in a vertical plane seen from the side: the point of the circle
     // behind the given point.
@@ -312,5 +324,6 @@ TEST(GeCurve, ClosestPointAlongProjectionDirection) {
     const AcGePoint3d behind = c.projClosestPointTo(AcGePoint3d(0.6, 7, 0.8), AcGeVector3d::kYAxis);
     EXPECT_TRUE(behind.isEqualTo(AcGePoint3d(0.6, 0, 0.8), kNumeric));
     // No direction: the ordinary closest point.
-    EXPECT_TRUE(c.projClosestPointTo(AcGePoint3d(3, 0, 0), AcGeVector3d()).isEqualTo(AcGePoint3d(1, 0, 0), kTight));
+    EXPECT_TRUE(
+        c.projClosestPointTo(AcGePoint3d(3, 0, 0), AcGeVector3d()).isEqualTo(AcGePoint3d(1, 0, 0), kTight));
 }

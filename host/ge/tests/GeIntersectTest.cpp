@@ -14,18 +14,22 @@ namespace {
 constexpr double kPi = AcGe::kPi;
 const AcGeTol kCheck(1e-8, 1e-8);
 
-AcGeCircArc3d circle(double x, double y, double r) { return AcGeCircArc3d(AcGePoint3d(x, y, 0), AcGeVector3d::kZAxis, r); }
+AcGeCircArc3d circle(double x, double y, double r) {
+    return AcGeCircArc3d(AcGePoint3d(x, y, 0), AcGeVector3d::kZAxis, r);
+}
 
 AcGeEllipArc3d ellipse(double x, double y, double a, double b, double start = 0.0, double end = 2 * kPi) {
     return AcGeEllipArc3d(AcGePoint3d(x, y, 0), AcGeVector3d::kXAxis, AcGeVector3d::kYAxis, a, b, start, end);
 }
 
 // Every expected point must be among the found ones and vice versa.
-void expectPoints(const std::string& name, std::vector<AcGePoint3d> found, const std::vector<AcGePoint3d>& expected) {
+void expectPoints(const std::string& name, std::vector<AcGePoint3d> found,
+                  const std::vector<AcGePoint3d>& expected) {
     ASSERT_EQ(found.size(), expected.size()) << name;
     for (const AcGePoint3d& e : expected) {
         bool hit = false;
-        for (const AcGePoint3d& f : found) hit = hit || f.isEqualTo(e, kCheck);
+        for (const AcGePoint3d& f : found)
+            hit = hit || f.isEqualTo(e, kCheck);
         EXPECT_TRUE(hit) << name << ": missing " << e.x << "," << e.y << "," << e.z;
     }
 }
@@ -42,22 +46,38 @@ TEST(GeIntersect, LinearTable) {
     using Line = AcGeLine3d;
     using Ray = AcGeRay3d;
     const std::vector<Case> cases = {
-        {"crossing lines", std::make_shared<Line>(AcGePoint3d(0, 0, 0), AcGeVector3d(1, 1, 0)),
-         std::make_shared<Line>(AcGePoint3d(4, 0, 0), AcGeVector3d(0, 1, 0)), {{4, 4, 0}}},
-        {"segments meeting at ends", std::make_shared<Seg>(AcGePoint3d(0, 0, 0), AcGePoint3d(2, 0, 0)),
-         std::make_shared<Seg>(AcGePoint3d(2, 0, 0), AcGePoint3d(2, 5, 0)), {{2, 0, 0}}},
-        {"segment too short", std::make_shared<Seg>(AcGePoint3d(0, 0, 0), AcGePoint3d(1.9, 0, 0)),
-         std::make_shared<Seg>(AcGePoint3d(2, -1, 0), AcGePoint3d(2, 5, 0)), {}},
-        {"skew lines", std::make_shared<Line>(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis),
-         std::make_shared<Line>(AcGePoint3d(0, 0, 1), AcGeVector3d::kYAxis), {}},
-        {"crossing in space", std::make_shared<Line>(AcGePoint3d(1, 1, 1), AcGeVector3d(1, 2, 3)),
-         std::make_shared<Ray>(AcGePoint3d(2, 3, 4), AcGeVector3d(-1, 0, 1)), {{2, 3, 4}}},
-        {"ray pointing away", std::make_shared<Ray>(AcGePoint3d(0, 1, 0), AcGeVector3d(0, 1, 0)),
-         std::make_shared<Line>(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis), {}},
-        {"parallel", std::make_shared<Line>(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis),
-         std::make_shared<Line>(AcGePoint3d(0, 1, 0), AcGeVector3d(-2, 0, 0)), {}},
-        {"colinear", std::make_shared<Seg>(AcGePoint3d(0, 0, 0), AcGePoint3d(2, 0, 0)),
-         std::make_shared<Seg>(AcGePoint3d(1, 0, 0), AcGePoint3d(3, 0, 0)), {}},
+        {"crossing lines",
+         std::make_shared<Line>(AcGePoint3d(0, 0, 0), AcGeVector3d(1, 1, 0)),
+         std::make_shared<Line>(AcGePoint3d(4, 0, 0), AcGeVector3d(0, 1, 0)),
+         {{4, 4, 0}}},
+        {"segments meeting at ends",
+         std::make_shared<Seg>(AcGePoint3d(0, 0, 0), AcGePoint3d(2, 0, 0)),
+         std::make_shared<Seg>(AcGePoint3d(2, 0, 0), AcGePoint3d(2, 5, 0)),
+         {{2, 0, 0}}},
+        {"segment too short",
+         std::make_shared<Seg>(AcGePoint3d(0, 0, 0), AcGePoint3d(1.9, 0, 0)),
+         std::make_shared<Seg>(AcGePoint3d(2, -1, 0), AcGePoint3d(2, 5, 0)),
+         {}},
+        {"skew lines",
+         std::make_shared<Line>(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis),
+         std::make_shared<Line>(AcGePoint3d(0, 0, 1), AcGeVector3d::kYAxis),
+         {}},
+        {"crossing in space",
+         std::make_shared<Line>(AcGePoint3d(1, 1, 1), AcGeVector3d(1, 2, 3)),
+         std::make_shared<Ray>(AcGePoint3d(2, 3, 4), AcGeVector3d(-1, 0, 1)),
+         {{2, 3, 4}}},
+        {"ray pointing away",
+         std::make_shared<Ray>(AcGePoint3d(0, 1, 0), AcGeVector3d(0, 1, 0)),
+         std::make_shared<Line>(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis),
+         {}},
+        {"parallel",
+         std::make_shared<Line>(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis),
+         std::make_shared<Line>(AcGePoint3d(0, 1, 0), AcGeVector3d(-2, 0, 0)),
+         {}},
+        {"colinear",
+         std::make_shared<Seg>(AcGePoint3d(0, 0, 0), AcGePoint3d(2, 0, 0)),
+         std::make_shared<Seg>(AcGePoint3d(1, 0, 0), AcGePoint3d(3, 0, 0)),
+         {}},
     };
     for (const Case& c : cases) {
         std::vector<AcGePoint3d> found;
@@ -67,7 +87,8 @@ TEST(GeIntersect, LinearTable) {
         // The general intersector agrees.
         const AcGeCurveCurveInt3d cc(*c.a, *c.b);
         found.clear();
-        for (int i = 0; i < cc.numIntPoints(); ++i) found.push_back(cc.intPoint(i));
+        for (int i = 0; i < cc.numIntPoints(); ++i)
+            found.push_back(cc.intPoint(i));
         expectPoints(c.name + " (curve-curve)", found, c.expected);
     }
     const AcGeCurveCurveInt3d colinear(Seg(AcGePoint3d(0, 0, 0), AcGePoint3d(2, 0, 0)),
@@ -81,7 +102,8 @@ TEST(GeIntersect, LinearTable) {
     // Projected intersection of skew lines along Z.
     AcGePoint3d onA, onB;
     ASSERT_TRUE(Line(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis)
-                    .projIntersectWith(Line(AcGePoint3d(3, -1, 5), AcGeVector3d::kYAxis), AcGeVector3d::kZAxis, onA, onB));
+                    .projIntersectWith(Line(AcGePoint3d(3, -1, 5), AcGeVector3d::kYAxis),
+                                       AcGeVector3d::kZAxis, onA, onB));
     EXPECT_TRUE(onA.isEqualTo(AcGePoint3d(3, 0, 0)));
     EXPECT_TRUE(onB.isEqualTo(AcGePoint3d(3, 0, 5)));
 }
@@ -94,27 +116,49 @@ TEST(GeIntersect, LineCircleAndArcTable) {
         std::shared_ptr<AcGeLinearEnt3d> line;
         std::vector<AcGePoint3d> expected;
     };
-    const AcGeCircArc3d upperHalf(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, AcGeVector3d::kXAxis, 2.0, 0.0, kPi);
+    const AcGeCircArc3d upperHalf(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, AcGeVector3d::kXAxis, 2.0, 0.0,
+                                  kPi);
     const std::vector<Case> cases = {
-        {"secant", circle(0, 0, 2), std::make_shared<AcGeLine3d>(AcGePoint3d(0, 1, 0), AcGeVector3d::kXAxis),
+        {"secant",
+         circle(0, 0, 2),
+         std::make_shared<AcGeLine3d>(AcGePoint3d(0, 1, 0), AcGeVector3d::kXAxis),
          {{-s, 1, 0}, {s, 1, 0}}},
-        {"tangent", circle(0, 0, 2), std::make_shared<AcGeLine3d>(AcGePoint3d(5, 2, 0), AcGeVector3d::kXAxis),
+        {"tangent",
+         circle(0, 0, 2),
+         std::make_shared<AcGeLine3d>(AcGePoint3d(5, 2, 0), AcGeVector3d::kXAxis),
          {{0, 2, 0}}},
-        {"tangent within tolerance", circle(0, 0, 2),
-         std::make_shared<AcGeLine3d>(AcGePoint3d(5, 2 + 5e-11, 0), AcGeVector3d::kXAxis), {{0, 2, 0}}},
-        {"disjoint", circle(0, 0, 2), std::make_shared<AcGeLine3d>(AcGePoint3d(5, 2.001, 0), AcGeVector3d::kXAxis), {}},
-        {"segment inside", circle(0, 0, 2),
-         std::make_shared<AcGeLineSeg3d>(AcGePoint3d(-1, 0, 0), AcGePoint3d(1, 0, 0)), {}},
-        {"segment from inside", circle(0, 0, 2),
-         std::make_shared<AcGeLineSeg3d>(AcGePoint3d(0, 0, 0), AcGePoint3d(5, 0, 0)), {{2, 0, 0}}},
-        {"arc keeps its half", upperHalf,
-         std::make_shared<AcGeLine3d>(AcGePoint3d(1, 0, 0), AcGeVector3d::kYAxis), {{1, s, 0}}},
-        {"through the plane", circle(0, 0, 2),
-         std::make_shared<AcGeLine3d>(AcGePoint3d(0, 2, 5), AcGeVector3d::kZAxis), {{0, 2, 0}}},
-        {"through the plane inside", circle(0, 0, 2),
-         std::make_shared<AcGeLine3d>(AcGePoint3d(0, 1, 5), AcGeVector3d::kZAxis), {}},
-        {"parallel above the plane", circle(0, 0, 2),
-         std::make_shared<AcGeLine3d>(AcGePoint3d(0, 0, 1), AcGeVector3d::kXAxis), {}},
+        {"tangent within tolerance",
+         circle(0, 0, 2),
+         std::make_shared<AcGeLine3d>(AcGePoint3d(5, 2 + 5e-11, 0), AcGeVector3d::kXAxis),
+         {{0, 2, 0}}},
+        {"disjoint",
+         circle(0, 0, 2),
+         std::make_shared<AcGeLine3d>(AcGePoint3d(5, 2.001, 0), AcGeVector3d::kXAxis),
+         {}},
+        {"segment inside",
+         circle(0, 0, 2),
+         std::make_shared<AcGeLineSeg3d>(AcGePoint3d(-1, 0, 0), AcGePoint3d(1, 0, 0)),
+         {}},
+        {"segment from inside",
+         circle(0, 0, 2),
+         std::make_shared<AcGeLineSeg3d>(AcGePoint3d(0, 0, 0), AcGePoint3d(5, 0, 0)),
+         {{2, 0, 0}}},
+        {"arc keeps its half",
+         upperHalf,
+         std::make_shared<AcGeLine3d>(AcGePoint3d(1, 0, 0), AcGeVector3d::kYAxis),
+         {{1, s, 0}}},
+        {"through the plane",
+         circle(0, 0, 2),
+         std::make_shared<AcGeLine3d>(AcGePoint3d(0, 2, 5), AcGeVector3d::kZAxis),
+         {{0, 2, 0}}},
+        {"through the plane inside",
+         circle(0, 0, 2),
+         std::make_shared<AcGeLine3d>(AcGePoint3d(0, 1, 5), AcGeVector3d::kZAxis),
+         {}},
+        {"parallel above the plane",
+         circle(0, 0, 2),
+         std::make_shared<AcGeLine3d>(AcGePoint3d(0, 0, 1), AcGeVector3d::kXAxis),
+         {}},
     };
     for (const Case& c : cases) {
         int num = -1;
@@ -124,7 +168,8 @@ TEST(GeIntersect, LineCircleAndArcTable) {
         if (num > 0) found.push_back(p1);
         if (num > 1) found.push_back(p2);
         expectPoints(c.name, found, c.expected);
-        for (const AcGePoint3d& f : found) EXPECT_TRUE(c.arc.isOn(f)) << c.name; // a tangent point is on the circle
+        for (const AcGePoint3d& f : found)
+            EXPECT_TRUE(c.arc.isOn(f)) << c.name; // a tangent point is on the circle
         // The same line against the circle as an ellipse.
         const AcGeEllipArc3d asEllipse(c.arc);
         asEllipse.intersectWith(*c.line, num, p1, p2);
@@ -158,13 +203,22 @@ TEST(GeIntersect, CircleCircleTable) {
         {"nested", circle(0, 0, 3), circle(0.5, 0, 1), {}},
         {"concentric", circle(0, 0, 3), circle(0, 0, 1), {}},
         {"coincident", circle(0, 0, 3), circle(0, 0, 3), {}},
-        {"arcs missing each other", AcGeCircArc3d(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, AcGeVector3d::kXAxis, 1, 0, 1),
-         circle(1, 0, 1), {}},
+        {"arcs missing each other",
+         AcGeCircArc3d(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, AcGeVector3d::kXAxis, 1, 0, 1),
+         circle(1, 0, 1),
+         {}},
         {"touching across perpendicular planes",
-         circle(0, 0, 1), AcGeCircArc3d(AcGePoint3d(1, 0, 1), AcGeVector3d::kYAxis, 1.0), {{1, 0, 0}}},
+         circle(0, 0, 1),
+         AcGeCircArc3d(AcGePoint3d(1, 0, 1), AcGeVector3d::kYAxis, 1.0),
+         {{1, 0, 0}}},
         {"crossing planes",
-         circle(0, 0, 1), AcGeCircArc3d(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis, 1.0), {{0, 1, 0}, {0, -1, 0}}},
-        {"parallel planes", circle(0, 0, 1), AcGeCircArc3d(AcGePoint3d(0, 0, 1), AcGeVector3d::kZAxis, 1.0), {}},
+         circle(0, 0, 1),
+         AcGeCircArc3d(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis, 1.0),
+         {{0, 1, 0}, {0, -1, 0}}},
+        {"parallel planes",
+         circle(0, 0, 1),
+         AcGeCircArc3d(AcGePoint3d(0, 0, 1), AcGeVector3d::kZAxis, 1.0),
+         {}},
     };
     for (const Case& c : cases) {
         int num = -1;
@@ -197,17 +251,29 @@ TEST(GeIntersect, EllipseTable) {
     };
     const std::vector<Case> cases = {
         {"four crossings", ellipse(0, 0, 2, 1), turned, {{q, q, 0}, {-q, q, 0}, {q, -q, 0}, {-q, -q, 0}}},
-        {"circle touching twice inside", ellipse(0, 0, 2, 1), AcGeEllipArc3d(circle(0, 0, 1)), {{0, 1, 0}, {0, -1, 0}}},
+        {"circle touching twice inside",
+         ellipse(0, 0, 2, 1),
+         AcGeEllipArc3d(circle(0, 0, 1)),
+         {{0, 1, 0}, {0, -1, 0}}},
         {"circle touching once outside", ellipse(0, 0, 2, 1), AcGeEllipArc3d(circle(3, 0, 1)), {{2, 0, 0}}},
-        {"two crossings", ellipse(0, 0, 2, 1), ellipse(2, 0, 2, 1), {{1, std::sqrt(0.75), 0}, {1, -std::sqrt(0.75), 0}}},
+        {"two crossings",
+         ellipse(0, 0, 2, 1),
+         ellipse(2, 0, 2, 1),
+         {{1, std::sqrt(0.75), 0}, {1, -std::sqrt(0.75), 0}}},
         {"disjoint", ellipse(0, 0, 2, 1), ellipse(5, 0, 2, 1), {}},
         {"nested", ellipse(0, 0, 2, 1), ellipse(0, 0, 1.5, 0.5), {}},
         {"arc limits", ellipse(0, 0, 2, 1, 0, kPi), turned, {{q, q, 0}, {-q, q, 0}}},
-        {"circle through the axes ends", ellipse(0, 0, 2, 1), AcGeEllipArc3d(circle(0, 0, std::sqrt(2.5))),
-         {{std::sqrt(2.0), r2, 0}, {-std::sqrt(2.0), r2, 0}, {std::sqrt(2.0), -r2, 0},
+        {"circle through the axes ends",
+         ellipse(0, 0, 2, 1),
+         AcGeEllipArc3d(circle(0, 0, std::sqrt(2.5))),
+         {{std::sqrt(2.0), r2, 0},
+          {-std::sqrt(2.0), r2, 0},
+          {std::sqrt(2.0), -r2, 0},
           {-std::sqrt(2.0), -r2, 0}}},
-        {"crossing planes", ellipse(0, 0, 2, 1),
-         AcGeEllipArc3d(AcGePoint3d(2, 0, 1), AcGeVector3d::kZAxis, AcGeVector3d::kYAxis, 1.0, 0.5), {{2, 0, 0}}},
+        {"crossing planes",
+         ellipse(0, 0, 2, 1),
+         AcGeEllipArc3d(AcGePoint3d(2, 0, 1), AcGeVector3d::kZAxis, AcGeVector3d::kYAxis, 1.0, 0.5),
+         {{2, 0, 0}}},
     };
     for (const Case& c : cases) {
         int num = -1;
@@ -270,7 +336,8 @@ TEST(GeIntersect, DegenerateAndNonFiniteInputEndQuietly) {
     EXPECT_FALSE(circle(0, 0, 1).intersectWith(dot, num, p1, p2));
     EXPECT_EQ(num, 0);
     EXPECT_TRUE(dot.isOn(AcGePoint3d(1, 0, 0)));
-    EXPECT_EQ(AcGeCurveCurveInt3d(dot, AcGeLine3d(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis)).numIntPoints(), 0);
+    EXPECT_EQ(AcGeCurveCurveInt3d(dot, AcGeLine3d(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis)).numIntPoints(),
+              0);
     EXPECT_NEAR(dot.distanceTo(AcGeLine3d(AcGePoint3d(0, 2, 0), AcGeVector3d::kXAxis)), 2.0, 1e-12);
     const AcGeCircArc3d point(AcGePoint3d(3, 0, 0), AcGeVector3d::kZAxis, 0.0);
     EXPECT_FALSE(point.intersectWith(circle(0, 0, 1), num, p1, p2));
@@ -348,7 +415,8 @@ TEST(GeIntersect, ToleranceDecidesNearMisses) {
     EXPECT_EQ(num, 1);
     EXPECT_TRUE(pts[0].isEqualTo(AcGePoint3d(2, 0, 0), loose));
     // An arc end just short of a crossing point.
-    const AcGeCircArc3d arc(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, AcGeVector3d::kXAxis, 1.0, 0.0, kPi / 2 - gap);
+    const AcGeCircArc3d arc(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, AcGeVector3d::kXAxis, 1.0, 0.0,
+                            kPi / 2 - gap);
     const AcGeLine3d vertical(AcGePoint3d::kOrigin, AcGeVector3d::kYAxis);
     EXPECT_FALSE(arc.intersectWith(vertical, num, p1, p2));
     EXPECT_TRUE(arc.intersectWith(vertical, num, p1, p2, loose));

@@ -64,7 +64,8 @@ TEST(GeMatrix, InverseRoundTripAndSingular) {
 
     // Scale does not fool the singularity test: a tiny but regular matrix is invertible.
     EXPECT_FALSE(AcGeMatrix3d::scaling(1e-6).isSingular());
-    EXPECT_TRUE((AcGeMatrix3d::scaling(1e-6).inverse() * AcGePoint3d(1e-6, 0, 0)).isEqualTo(AcGePoint3d(1, 0, 0)));
+    EXPECT_TRUE(
+        (AcGeMatrix3d::scaling(1e-6).inverse() * AcGePoint3d(1e-6, 0, 0)).isEqualTo(AcGePoint3d(1, 0, 0)));
     EXPECT_TRUE(someMatrix().transpose().transpose().isEqualTo(someMatrix()));
 }
 
@@ -75,7 +76,8 @@ TEST(GeMatrix, MirroringRotationScaling) {
     EXPECT_TRUE((mirror * AcGePoint3d(1, 2, 5)).isEqualTo(AcGePoint3d(1, 2, -1)));
     EXPECT_TRUE((mirror * mirror).isEqualTo(AcGeMatrix3d::kIdentity));
 
-    const AcGeMatrix3d slanted = AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d(1, 0, 0), AcGeVector3d(1, 1, 0)));
+    const AcGeMatrix3d slanted =
+        AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d(1, 0, 0), AcGeVector3d(1, 1, 0)));
     EXPECT_NEAR(slanted.det(), -1.0, 1e-15);
     EXPECT_TRUE((slanted * AcGePoint3d(1, 0, 0)).isEqualTo(AcGePoint3d(1, 0, 0)));
     EXPECT_TRUE((slanted * AcGePoint3d(2, 1, 3)).isEqualTo(AcGePoint3d(0, -1, 3), kTight));
@@ -85,7 +87,8 @@ TEST(GeMatrix, MirroringRotationScaling) {
     EXPECT_TRUE((pointMirror * AcGePoint3d(0, 0, 0)).isEqualTo(AcGePoint3d(2, 2, 2)));
 
     // Reflection in a line is a half turn: determinant +1.
-    const AcGeMatrix3d lineMirror = AcGeMatrix3d::mirroring(AcGeLine3d(AcGePoint3d(0, 1, 0), AcGeVector3d::kXAxis));
+    const AcGeMatrix3d lineMirror =
+        AcGeMatrix3d::mirroring(AcGeLine3d(AcGePoint3d(0, 1, 0), AcGeVector3d::kXAxis));
     EXPECT_NEAR(lineMirror.det(), 1.0, 1e-15);
     EXPECT_TRUE((lineMirror * AcGePoint3d(5, 3, 0)).isEqualTo(AcGePoint3d(5, -1, 0), kTight));
 
@@ -126,7 +129,8 @@ TEST(GeMatrix, AlignCoordSysAndPlaneFrames) {
                                         AcGeVector3d::kZAxis, toO, tx, ty, tz)
                     .isEqualTo(frame));
     // A degenerate "from" frame gives the identity rather than garbage.
-    EXPECT_TRUE(AcGeMatrix3d::alignCoordSys(fromO, fx, fx, fz, toO, tx, ty, tz).isEqualTo(AcGeMatrix3d::kIdentity));
+    EXPECT_TRUE(
+        AcGeMatrix3d::alignCoordSys(fromO, fx, fx, fz, toO, tx, ty, tz).isEqualTo(AcGeMatrix3d::kIdentity));
 
     const AcGeVector3d n(1, 1, 1);
     const AcGeMatrix3d p2w = AcGeMatrix3d::planeToWorld(n), w2p = AcGeMatrix3d::worldToPlane(n);
@@ -135,8 +139,10 @@ TEST(GeMatrix, AlignCoordSysAndPlaneFrames) {
     EXPECT_TRUE((p2w * AcGeVector3d::kXAxis).isEqualTo(n.perpVector(), kTight));
     // With a plane the origin moves too.
     const AcGePlane pl(AcGePoint3d(0, 0, 4), AcGeVector3d(0, 0, -1));
-    EXPECT_TRUE((AcGeMatrix3d::planeToWorld(pl) * AcGePoint3d(1, 0, 0)).isEqualTo(AcGePoint3d(-1, 0, 4), kTight));
-    EXPECT_TRUE((AcGeMatrix3d::worldToPlane(pl) * AcGePoint3d(-1, 0, 4)).isEqualTo(AcGePoint3d(1, 0, 0), kTight));
+    EXPECT_TRUE(
+        (AcGeMatrix3d::planeToWorld(pl) * AcGePoint3d(1, 0, 0)).isEqualTo(AcGePoint3d(-1, 0, 4), kTight));
+    EXPECT_TRUE(
+        (AcGeMatrix3d::worldToPlane(pl) * AcGePoint3d(-1, 0, 4)).isEqualTo(AcGePoint3d(1, 0, 0), kTight));
 }
 
 TEST(GeMatrix, EqualityEntriesAndTwoD) {

@@ -16,7 +16,8 @@ TEST(GeTwoD, LinesAndSegments) {
     EXPECT_TRUE(p.isEqualTo(AcGePoint2d(2, 2), kTight));
     EXPECT_FALSE(a.intersectWith(AcGeLineSeg2d(AcGePoint2d(5, 0), AcGePoint2d(5, 9)), p));
     EXPECT_FALSE(a.intersectWith(AcGeLine2d(AcGePoint2d(5, 0), AcGePoint2d(5, 9)), p));
-    EXPECT_TRUE(AcGeLine2d(a.startPoint(), a.endPoint()).intersectWith(AcGeRay2d(AcGePoint2d(5, 0), AcGeVector2d(0, 1)), p));
+    EXPECT_TRUE(AcGeLine2d(a.startPoint(), a.endPoint())
+                    .intersectWith(AcGeRay2d(AcGePoint2d(5, 0), AcGeVector2d(0, 1)), p));
     EXPECT_TRUE(p.isEqualTo(AcGePoint2d(5, 5), kTight));
     EXPECT_FALSE(a.intersectWith(AcGeLine2d(AcGePoint2d(0, 1), AcGeVector2d(1, 1)), p)); // parallel
     EXPECT_TRUE(a.isColinearTo(AcGeRay2d(AcGePoint2d(-1, -1), AcGeVector2d(2, 2))));
@@ -46,7 +47,8 @@ TEST(GeTwoD, ArcsClockwiseAndIntersections) {
     ASSERT_TRUE(cw.intersectWith(AcGeLine2d(AcGePoint2d(0, 0), AcGeVector2d(0, 1)), num, p1, p2));
     ASSERT_EQ(num, 1); // only the upper half belongs to the arc
     EXPECT_TRUE(p1.isEqualTo(AcGePoint2d(0, 1), kTight));
-    ASSERT_TRUE(AcGeCircArc2d(AcGePoint2d(0, 0), 1.0).intersectWith(AcGeCircArc2d(AcGePoint2d(2, 0), 1.0), num, p1, p2));
+    ASSERT_TRUE(AcGeCircArc2d(AcGePoint2d(0, 0), 1.0)
+                    .intersectWith(AcGeCircArc2d(AcGePoint2d(2, 0), 1.0), num, p1, p2));
     EXPECT_EQ(num, 1);
     EXPECT_TRUE(p1.isEqualTo(AcGePoint2d(1, 0)));
 

@@ -39,7 +39,7 @@ TEST(GeVector, ArbitraryAxisRuleTable) {
     const Case cases[] = {
         {{0, 0, 1}, {1, 0, 0}},
         {{0, 0, -1}, {-1, 0, 0}},
-        {{0, 0, 5}, {1, 0, 0}},  // length does not matter
+        {{0, 0, 5}, {1, 0, 0}}, // length does not matter
         {{1, 0, 0}, {0, 1, 0}},
         {{-1, 0, 0}, {0, -1, 0}},
         {{0, 1, 0}, {-1, 0, 0}},
@@ -52,7 +52,8 @@ TEST(GeVector, ArbitraryAxisRuleTable) {
     };
     for (const Case& c : cases) {
         const AcGeVector3d x = c.normal.perpVector();
-        EXPECT_TRUE(x.isEqualTo(c.xAxis, AcGeTol(1e-12, 1e-12))) << c.normal.x << "," << c.normal.y << "," << c.normal.z;
+        EXPECT_TRUE(x.isEqualTo(c.xAxis, AcGeTol(1e-12, 1e-12)))
+            << c.normal.x << "," << c.normal.y << "," << c.normal.z;
         EXPECT_NEAR(x.length(), 1.0, 1e-15);
         if (!c.normal.isZeroLength()) {
             EXPECT_NEAR(x.dotProduct(c.normal), 0.0, 1e-15);

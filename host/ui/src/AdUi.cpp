@@ -63,7 +63,7 @@ BOOL CAdUiDockControlBar::Create(CWnd* parent, LPCTSTR title, UINT id, DWORD sty
     if (m_hWnd) {
         return FALSE;
     }
-    floatRect_ = CRect(rect);
+    m_floatRect = CRect(rect);
     // The bar's own alignment bits are not window styles.
     const DWORD winStyle = (style & ~CBRS_ALIGN_ANY) | WS_CHILD;
     CreateWindowRecord(ui::ControlKind::Custom, L"AdUiDockControlBar", title, winStyle & ~WS_VISIBLE, 0, rect,
@@ -79,11 +79,11 @@ BOOL CAdUiDockControlBar::Create(CWnd* parent, LPCTSTR title, UINT id, DWORD sty
 }
 
 void CAdUiDockControlBar::SetToolID(const CLSID* id) {
-    toolId_ = id ? win::GuidText(*id) : std::wstring();
+    m_toolId = id ? win::GuidText(*id) : std::wstring();
 }
 
 void CAdUiDockControlBar::EnableDocking(DWORD sides) {
-    allowed_ = sides & CBRS_ALIGN_ANY;
+    m_allowed = sides & CBRS_ALIGN_ANY;
 }
 
 void CAdUiDockControlBar::GetFloatingMinSize(long* width, long* height) {
@@ -101,24 +101,24 @@ BOOL CAdUiDockControlBar::DockAt(UINT dockId) {
     if (!m_hWnd) {
         return FALSE;
     }
-    if (dockId != AFX_IDW_DOCKBAR_FLOAT && !(allowed_ & AlignOf(dockId))) {
+    if (dockId != AFX_IDW_DOCKBAR_FLOAT && !(m_allowed & AlignOf(dockId))) {
         return FALSE;
     }
-    side_ = dockId;
-    CRect r = floatRect_;
+    m_side = dockId;
+    CRect r = m_floatRect;
     if (dockId == AFX_IDW_DOCKBAR_FLOAT) {
         long minW = 0;
         long minH = 0;
         GetFloatingMinSize(&minW, &minH);
         r.right = r.left + std::max<LONG>(r.Width(), minW);
         r.bottom = r.top + std::max<LONG>(r.Height(), minH);
-        floatRect_ = r;
+        m_floatRect = r;
     } else {
         // Docked bars take the full height (left / right) or width (top / bottom) of the screen.
         const int sw = GetSystemMetrics(SM_CXSCREEN);
         const int sh = GetSystemMetrics(SM_CYSCREEN);
-        const int w = floatRect_.Width();
-        const int h = floatRect_.Height();
+        const int w = m_floatRect.Width();
+        const int h = m_floatRect.Height();
         switch (dockId) {
         case AFX_IDW_DOCKBAR_LEFT:
             r = CRect(0, 0, w, sh);
@@ -152,34 +152,34 @@ BOOL CAdUiDockControlBar::IsBarVisible() const {
 }
 
 void CAdUiDockControlBar::SaveState() const {
-    if (toolId_.empty()) {
+    if (m_toolId.empty()) {
         return;
     }
     HKEY key = nullptr;
-    const std::wstring path = std::wstring(kDockKey) + L"\\" + toolId_;
+    const std::wstring path = std::wstring(kDockKey) + L"\\" + m_toolId;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
         ERROR_SUCCESS) {
         return;
     }
-    WriteDword(key, L"Side", side_);
+    WriteDword(key, L"Side", m_side);
     WriteDword(key, L"Visible", IsWindowVisible() ? 1 : 0);
-    WriteDword(key, L"Left", static_cast<DWORD>(floatRect_.left));
-    WriteDword(key, L"Top", static_cast<DWORD>(floatRect_.top));
-    WriteDword(key, L"Width", static_cast<DWORD>(floatRect_.Width()));
-    WriteDword(key, L"Height", static_cast<DWORD>(floatRect_.Height()));
+    WriteDword(key, L"Left", static_cast<DWORD>(m_floatRect.left));
+    WriteDword(key, L"Top", static_cast<DWORD>(m_floatRect.top));
+    WriteDword(key, L"Width", static_cast<DWORD>(m_floatRect.Width()));
+    WriteDword(key, L"Height", static_cast<DWORD>(m_floatRect.Height()));
     RegCloseKey(key);
 }
 
 BOOL CAdUiDockControlBar::RestoreControlBar(UINT defaultDock, CRect* rect) {
     if (rect) {
-        floatRect_ = *rect;
+        m_floatRect = *rect;
     }
     HKEY key = nullptr;
-    const std::wstring path = std::wstring(kDockKey) + L"\\" + toolId_;
+    const std::wstring path = std::wstring(kDockKey) + L"\\" + m_toolId;
     DWORD side = 0;
     DWORD visible = 1;
     bool saved = false;
-    if (!toolId_.empty() &&
+    if (!m_toolId.empty() &&
         RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
         DWORD l = 0;
         DWORD t = 0;
@@ -189,8 +189,8 @@ BOOL CAdUiDockControlBar::RestoreControlBar(UINT defaultDock, CRect* rect) {
         ReadDword(key, L"Visible", visible);
         if (ReadDword(key, L"Left", l) && ReadDword(key, L"Top", t) && ReadDword(key, L"Width", w) &&
             ReadDword(key, L"Height", h) && w > 0 && h > 0 && w < 100000 && h < 100000) {
-            floatRect_ = CRect(static_cast<LONG>(l), static_cast<LONG>(t), static_cast<LONG>(l + w),
-                               static_cast<LONG>(t + h));
+            m_floatRect = CRect(static_cast<LONG>(l), static_cast<LONG>(t), static_cast<LONG>(l + w),
+                                static_cast<LONG>(t + h));
         }
         RegCloseKey(key);
     }
@@ -247,7 +247,7 @@ void CAdUiTabChildDialog::OnOK() {
 }
 
 CAdUiTabMainDialog::CAdUiTabMainDialog(std::wstring caption, std::wstring dialogName)
-    : dialogName_(std::move(dialogName)) {
+    : m_dialogName(std::move(dialogName)) {
     ui::DialogTemplate t;
     t.caption = std::move(caption);
     t.cx = 420;
@@ -268,12 +268,12 @@ CAdUiTabMainDialog::CAdUiTabMainDialog(std::wstring caption, std::wstring dialog
 }
 
 CAdUiTabMainDialog::~CAdUiTabMainDialog() {
-    for (Tab& t : tabs_) {
+    for (Tab& t : m_tabs) {
         if (t.dialog && t.dialog->m_hWnd) {
             t.dialog->DestroyWindow();
         }
         if (t.dialog) {
-            t.dialog->main_ = nullptr;
+            t.dialog->m_main = nullptr;
         }
         if (t.owned) {
             delete t.dialog;
@@ -286,14 +286,14 @@ BOOL CAdUiTabMainDialog::AddTab(HINSTANCE resources, UINT templateId, LPCTSTR na
     if (!tab) {
         return FALSE;
     }
-    tab->main_ = this;
-    tabs_.push_back(Tab{name ? name : L"", resources, templateId, tab, false});
+    tab->m_main = this;
+    m_tabs.push_back(Tab{name ? name : L"", resources, templateId, tab, false});
     return TRUE;
 }
 
 int CAdUiTabMainDialog::GetTabIndex(const CAdUiTabChildDialog* tab) const {
-    for (std::size_t i = 0; i < tabs_.size(); ++i) {
-        if (tabs_[i].dialog == tab) {
+    for (std::size_t i = 0; i < m_tabs.size(); ++i) {
+        if (m_tabs[i].dialog == tab) {
             return static_cast<int>(i);
         }
     }
@@ -301,11 +301,11 @@ int CAdUiTabMainDialog::GetTabIndex(const CAdUiTabChildDialog* tab) const {
 }
 
 CAdUiTabChildDialog* CAdUiTabMainDialog::GetTab(int index) const {
-    return index >= 0 && index < GetTabCount() ? tabs_[static_cast<std::size_t>(index)].dialog : nullptr;
+    return index >= 0 && index < GetTabCount() ? m_tabs[static_cast<std::size_t>(index)].dialog : nullptr;
 }
 
 CString CAdUiTabMainDialog::GetTabName(int index) const {
-    return index >= 0 && index < GetTabCount() ? CString(tabs_[static_cast<std::size_t>(index)].name)
+    return index >= 0 && index < GetTabCount() ? CString(m_tabs[static_cast<std::size_t>(index)].name)
                                                : CString();
 }
 
@@ -313,10 +313,10 @@ BOOL CAdUiTabMainDialog::SetActiveTab(int index) {
     if (index < 0 || index >= GetTabCount() || !m_hWnd) {
         return FALSE;
     }
-    if (index == active_) {
+    if (index == m_active) {
         return TRUE;
     }
-    CAdUiTabChildDialog* old = GetTab(active_);
+    CAdUiTabChildDialog* old = GetTab(m_active);
     if (old && old->m_hWnd) {
         if (!old->UpdateData(TRUE)) {
             return FALSE;
@@ -324,7 +324,7 @@ BOOL CAdUiTabMainDialog::SetActiveTab(int index) {
         old->OnTabActivation(FALSE);
         old->ShowWindow(SW_HIDE);
     }
-    Tab& t = tabs_[static_cast<std::size_t>(index)];
+    Tab& t = m_tabs[static_cast<std::size_t>(index)];
     if (!t.dialog->m_hWnd) {
         // The tab's template lives in the module that added it.
         CAcModuleResourceOverride use(t.resources);
@@ -340,7 +340,7 @@ BOOL CAdUiTabMainDialog::SetActiveTab(int index) {
         }
         ::SetWindowTextW(t.dialog->m_hWnd, t.name.c_str());
     }
-    active_ = index;
+    m_active = index;
     t.dialog->ShowWindow(SW_SHOW);
     t.dialog->OnTabActivation(TRUE);
     return TRUE;
@@ -350,19 +350,19 @@ namespace {
 
 class TabMainTarget : public ui::ModalTarget {
 public:
-    explicit TabMainTarget(CAdUiTabMainDialog* d) : d_(d) {}
-    std::wstring Title() const override { return win::WindowText(d_->m_hWnd); }
-    std::wstring Form() const override { return d_->Form(); }
+    explicit TabMainTarget(CAdUiTabMainDialog* d) : m_d(d) {}
+    std::wstring Title() const override { return win::WindowText(m_d->m_hWnd); }
+    std::wstring Form() const override { return m_d->Form(); }
     bool Perform(const std::wstring& line, std::wstring& error) override {
-        return d_->PerformAction(line, error);
+        return m_d->PerformAction(line, error);
     }
-    bool Ended() const override { return d_->IsModalEnded() || !IsWindow(d_->m_hWnd); }
-    void UserCancel() override { d_->PressCancel(); }
-    void UserEnter() override { d_->PressOK(); }
-    void ForceEnd() override { d_->EndDialog(IDCANCEL); }
+    bool Ended() const override { return m_d->IsModalEnded() || !IsWindow(m_d->m_hWnd); }
+    void UserCancel() override { m_d->PressCancel(); }
+    void UserEnter() override { m_d->PressOK(); }
+    void ForceEnd() override { m_d->EndDialog(IDCANCEL); }
 
 private:
-    CAdUiTabMainDialog* d_;
+    CAdUiTabMainDialog* m_d;
 };
 
 } // namespace
@@ -373,16 +373,16 @@ INT_PTR CAdUiTabMainDialog::DoModal() {
         return -1;
     }
     HWND self = m_hWnd;
-    active_ = -1;
+    m_active = -1;
     int first = 0;
-    if (!startTab_.empty()) {
+    if (!m_startTab.empty()) {
         wchar_t* end = nullptr;
-        const long n = std::wcstol(startTab_.c_str(), &end, 10);
+        const long n = std::wcstol(m_startTab.c_str(), &end, 10);
         if (end && *end == L'\0') {
             first = static_cast<int>(n);
         } else {
             for (int i = 0; i < GetTabCount(); ++i) {
-                if (win::EqualNoCase(tabs_[static_cast<std::size_t>(i)].name, startTab_)) {
+                if (win::EqualNoCase(m_tabs[static_cast<std::size_t>(i)].name, m_startTab)) {
                     first = i;
                 }
             }
@@ -402,11 +402,11 @@ INT_PTR CAdUiTabMainDialog::DoModal() {
 }
 
 void CAdUiTabMainDialog::PressOK() {
-    CAdUiTabChildDialog* act = GetTab(active_);
+    CAdUiTabChildDialog* act = GetTab(m_active);
     if (act && act->m_hWnd && !act->UpdateData(TRUE)) {
         return;
     }
-    for (Tab& t : tabs_) {
+    for (Tab& t : m_tabs) {
         if (t.dialog->m_hWnd) {
             t.dialog->OnMainDialogOK();
         }
@@ -415,7 +415,7 @@ void CAdUiTabMainDialog::PressOK() {
 }
 
 void CAdUiTabMainDialog::PressCancel() {
-    for (Tab& t : tabs_) {
+    for (Tab& t : m_tabs) {
         if (t.dialog->m_hWnd) {
             t.dialog->OnMainDialogCancel();
         }
@@ -424,9 +424,9 @@ void CAdUiTabMainDialog::PressCancel() {
 }
 
 void CAdUiTabMainDialog::PressHelp() {
-    CAdUiTabChildDialog* act = GetTab(active_);
+    CAdUiTabChildDialog* act = GetTab(m_active);
     if (!act || !act->OnMainDialogHelp()) {
-        ++hostHelp_;
+        ++m_hostHelp;
     }
 }
 
@@ -458,7 +458,7 @@ bool CAdUiTabMainDialog::PerformAction(const std::wstring& line, std::wstring& e
         PressHelp();
         return true;
     }
-    CAdUiTabChildDialog* act = GetTab(active_);
+    CAdUiTabChildDialog* act = GetTab(m_active);
     if (!act || !act->m_hWnd) {
         error = L"No tab is shown";
         return false;
@@ -469,11 +469,11 @@ bool CAdUiTabMainDialog::PerformAction(const std::wstring& line, std::wstring& e
 std::wstring CAdUiTabMainDialog::Form() const {
     std::wstring out = L"\n[" + win::WindowText(m_hWnd) + L"]\n  tabs:";
     for (int i = 0; i < GetTabCount(); ++i) {
-        out += L" " + std::to_wstring(i) + (i == active_ ? L"*" : L"") + L" \"" +
-               tabs_[static_cast<std::size_t>(i)].name + L"\"";
+        out += L" " + std::to_wstring(i) + (i == m_active ? L"*" : L"") + L" \"" +
+               m_tabs[static_cast<std::size_t>(i)].name + L"\"";
     }
     out += L"\n";
-    if (CAdUiTabChildDialog* act = GetTab(active_); act && act->m_hWnd) {
+    if (CAdUiTabChildDialog* act = GetTab(m_active); act && act->m_hWnd) {
         out += ui::DescribeWindow(act->m_hWnd);
     }
     return out + L"  1 <OK>  2 <Cancel>  9 <Help>\n";

@@ -82,58 +82,58 @@ std::wstring VFormat(const wchar_t* rawFmt, va_list args) {
 } // namespace
 
 int CString::Compare(const wchar_t* o) const {
-    return s_.compare(o ? o : L"");
+    return m_s.compare(o ? o : L"");
 }
 
 int CString::CompareNoCase(const wchar_t* o) const {
-    return win::CompareNoCase(s_, o ? o : L"");
+    return win::CompareNoCase(m_s, o ? o : L"");
 }
 
 int CString::Find(wchar_t c, int start) const {
     if (start < 0 || start > GetLength()) return -1;
-    auto p = s_.find(c, static_cast<std::size_t>(start));
+    auto p = m_s.find(c, static_cast<std::size_t>(start));
     return p == std::wstring::npos ? -1 : static_cast<int>(p);
 }
 
 int CString::Find(const wchar_t* sub, int start) const {
     if (!sub || start < 0 || start > GetLength()) return -1;
-    auto p = s_.find(sub, static_cast<std::size_t>(start));
+    auto p = m_s.find(sub, static_cast<std::size_t>(start));
     return p == std::wstring::npos ? -1 : static_cast<int>(p);
 }
 
 int CString::ReverseFind(wchar_t c) const {
-    auto p = s_.rfind(c);
+    auto p = m_s.rfind(c);
     return p == std::wstring::npos ? -1 : static_cast<int>(p);
 }
 
 CString CString::Left(int n) const {
     n = std::clamp(n, 0, GetLength());
-    return CString(s_.substr(0, static_cast<std::size_t>(n)));
+    return CString(m_s.substr(0, static_cast<std::size_t>(n)));
 }
 
 CString CString::Right(int n) const {
     n = std::clamp(n, 0, GetLength());
-    return CString(s_.substr(s_.size() - static_cast<std::size_t>(n)));
+    return CString(m_s.substr(m_s.size() - static_cast<std::size_t>(n)));
 }
 
 CString CString::Mid(int first) const {
     first = std::clamp(first, 0, GetLength());
-    return CString(s_.substr(static_cast<std::size_t>(first)));
+    return CString(m_s.substr(static_cast<std::size_t>(first)));
 }
 
 CString CString::Mid(int first, int n) const {
     first = std::clamp(first, 0, GetLength());
     n = std::clamp(n, 0, GetLength() - first);
-    return CString(s_.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(n)));
+    return CString(m_s.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(n)));
 }
 
 CString& CString::MakeUpper() {
-    s_ = win::FoldUpper(s_);
+    m_s = win::FoldUpper(m_s);
     return *this;
 }
 
 CString& CString::MakeLower() {
-    for (auto& c : s_)
+    for (auto& c : m_s)
         c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
     return *this;
 }
@@ -151,14 +151,14 @@ CString& CString::TrimRight() {
 }
 
 CString& CString::TrimLeft(const wchar_t* chars) {
-    auto p = s_.find_first_not_of(chars ? chars : L"");
-    s_.erase(0, p == std::wstring::npos ? s_.size() : p);
+    auto p = m_s.find_first_not_of(chars ? chars : L"");
+    m_s.erase(0, p == std::wstring::npos ? m_s.size() : p);
     return *this;
 }
 
 CString& CString::TrimRight(const wchar_t* chars) {
-    auto p = s_.find_last_not_of(chars ? chars : L"");
-    s_.erase(p == std::wstring::npos ? 0 : p + 1);
+    auto p = m_s.find_last_not_of(chars ? chars : L"");
+    m_s.erase(p == std::wstring::npos ? 0 : p + 1);
     return *this;
 }
 
@@ -167,8 +167,8 @@ int CString::Replace(const wchar_t* from, const wchar_t* to) {
     const std::wstring f(from);
     const std::wstring t(to ? to : L"");
     int n = 0;
-    for (std::size_t p = s_.find(f); p != std::wstring::npos; p = s_.find(f, p + t.size())) {
-        s_.replace(p, f.size(), t);
+    for (std::size_t p = m_s.find(f); p != std::wstring::npos; p = m_s.find(f, p + t.size())) {
+        m_s.replace(p, f.size(), t);
         ++n;
     }
     return n;
@@ -176,7 +176,7 @@ int CString::Replace(const wchar_t* from, const wchar_t* to) {
 
 int CString::Replace(wchar_t from, wchar_t to) {
     int n = 0;
-    for (auto& c : s_) {
+    for (auto& c : m_s) {
         if (c == from) {
             c = to;
             ++n;
@@ -186,20 +186,20 @@ int CString::Replace(wchar_t from, wchar_t to) {
 }
 
 int CString::Remove(wchar_t c) {
-    const auto before = s_.size();
-    s_.erase(std::remove(s_.begin(), s_.end(), c), s_.end());
-    return static_cast<int>(before - s_.size());
+    const auto before = m_s.size();
+    m_s.erase(std::remove(m_s.begin(), m_s.end(), c), m_s.end());
+    return static_cast<int>(before - m_s.size());
 }
 
 int CString::Insert(int index, const wchar_t* s) {
     index = std::clamp(index, 0, GetLength());
-    s_.insert(static_cast<std::size_t>(index), s ? s : L"");
+    m_s.insert(static_cast<std::size_t>(index), s ? s : L"");
     return GetLength();
 }
 
 int CString::Delete(int index, int count) {
     if (index >= 0 && index < GetLength() && count > 0) {
-        s_.erase(static_cast<std::size_t>(index), static_cast<std::size_t>(count));
+        m_s.erase(static_cast<std::size_t>(index), static_cast<std::size_t>(count));
     }
     return GetLength();
 }
@@ -207,14 +207,14 @@ int CString::Delete(int index, int count) {
 void CString::Format(const wchar_t* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    s_ = VFormat(fmt, args);
+    m_s = VFormat(fmt, args);
     va_end(args);
 }
 
 void CString::AppendFormat(const wchar_t* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    s_ += VFormat(fmt, args);
+    m_s += VFormat(fmt, args);
     va_end(args);
 }
 
@@ -223,26 +223,26 @@ BOOL CString::LoadString(UINT id) {
     if (!text) {
         return FALSE;
     }
-    s_ = *text;
+    m_s = *text;
     return TRUE;
 }
 
 wchar_t* CString::GetBuffer(int minLength) {
     if (minLength > GetLength()) {
-        s_.resize(static_cast<std::size_t>(minLength));
+        m_s.resize(static_cast<std::size_t>(minLength));
     }
-    return s_.data();
+    return m_s.data();
 }
 
 wchar_t* CString::GetBufferSetLength(int length) {
-    s_.resize(static_cast<std::size_t>(length < 0 ? 0 : length));
-    return s_.data();
+    m_s.resize(static_cast<std::size_t>(length < 0 ? 0 : length));
+    return m_s.data();
 }
 
 void CString::ReleaseBuffer(int newLength) {
     if (newLength < 0) {
-        s_.resize(std::wcslen(s_.c_str()));
-    } else if (static_cast<std::size_t>(newLength) <= s_.size()) {
-        s_.resize(static_cast<std::size_t>(newLength));
+        m_s.resize(std::wcslen(m_s.c_str()));
+    } else if (static_cast<std::size_t>(newLength) <= m_s.size()) {
+        m_s.resize(static_cast<std::size_t>(newLength));
     }
 }

@@ -342,31 +342,31 @@ std::wstring Describe(DialogState& d) {
 
 class DclTarget : public ModalTarget {
 public:
-    explicit DclTarget(DialogState& d) : d_(d) {}
-    std::wstring Title() const override { return d_.label.empty() ? d_.name : d_.label; }
-    std::wstring Form() const override { return Describe(d_); }
-    bool Ended() const override { return d_.done; }
+    explicit DclTarget(DialogState& d) : m_d(d) {}
+    std::wstring Title() const override { return m_d.label.empty() ? m_d.name : m_d.label; }
+    std::wstring Form() const override { return Describe(m_d); }
+    bool Ended() const override { return m_d.done; }
     void UserCancel() override {
-        for (auto& t : d_.tiles) {
+        for (auto& t : m_d.tiles) {
             if (t->isCancel && t->enabled) {
-                Fire(d_, *t, CBR_SELECT);
+                Fire(m_d, *t, CBR_SELECT);
                 return;
             }
         }
-        d_.done = true;
-        d_.status = DLGCANCEL;
+        m_d.done = true;
+        m_d.status = DLGCANCEL;
     }
     void UserEnter() override {
-        for (auto& t : d_.tiles) {
+        for (auto& t : m_d.tiles) {
             if (t->isDefault && t->enabled) {
-                Fire(d_, *t, CBR_SELECT);
+                Fire(m_d, *t, CBR_SELECT);
                 return;
             }
         }
     }
     void ForceEnd() override {
-        d_.done = true;
-        d_.status = DLGCANCEL;
+        m_d.done = true;
+        m_d.status = DLGCANCEL;
     }
 
     bool Perform(const std::wstring& line, std::wstring& error) override {
@@ -375,20 +375,20 @@ public:
             return true;
         }
         if (a.verb == L"ok" || a.verb == L"cancel") {
-            for (auto& t : d_.tiles) {
+            for (auto& t : m_d.tiles) {
                 if ((a.verb == L"ok" ? t->isDefault : t->isCancel)) {
                     if (!t->enabled) {
                         error = L"Tile " + t->key + L" is disabled";
                         return false;
                     }
-                    Fire(d_, *t, CBR_SELECT);
+                    Fire(m_d, *t, CBR_SELECT);
                     return true;
                 }
             }
             error = L"The dialog has no " + a.verb + L" button";
             return false;
         }
-        TileState* t = d_.Find(Unquoted(a.target).c_str());
+        TileState* t = m_d.Find(Unquoted(a.target).c_str());
         if (!t) {
             error = L"No tile " + a.target;
             return false;
@@ -403,17 +403,17 @@ public:
                 long x = 0;
                 long y = 0;
                 swscanf(a.arg.c_str(), L"%ld %ld", &x, &y);
-                Fire(d_, *t, CBR_SELECT, x, y);
+                Fire(m_d, *t, CBR_SELECT, x, y);
                 return true;
             }
             if (ty == L"toggle") {
-                SetValue(d_, *t, t->value == L"1" ? L"0" : L"1");
-                Fire(d_, *t, CBR_SELECT);
+                SetValue(m_d, *t, t->value == L"1" ? L"0" : L"1");
+                Fire(m_d, *t, CBR_SELECT);
                 return true;
             }
             if (ty == L"radio_button") {
-                SetValue(d_, *t, L"1");
-                Fire(d_, *t, CBR_SELECT);
+                SetValue(m_d, *t, L"1");
+                Fire(m_d, *t, CBR_SELECT);
                 return true;
             }
             error = L"Tile " + t->key + L" is not a button";
@@ -428,8 +428,8 @@ public:
                 error = L"A radio button is cleared by choosing another one";
                 return false;
             }
-            SetValue(d_, *t, a.verb == L"check" ? L"1" : L"0");
-            Fire(d_, *t, CBR_SELECT);
+            SetValue(m_d, *t, a.verb == L"check" ? L"1" : L"0");
+            Fire(m_d, *t, CBR_SELECT);
             return true;
         }
         if (a.verb == L"set") {
@@ -442,13 +442,13 @@ public:
                 return false;
             }
             if (IsRadioClusterType(ty)) {
-                TileState* b = d_.Find(a.arg.c_str());
+                TileState* b = m_d.Find(a.arg.c_str());
                 if (!b || b->radioCluster != t) {
                     error = L"No radio button " + a.arg + L" in " + t->key;
                     return false;
                 }
-                SetValue(d_, *b, L"1");
-                Fire(d_, *b, CBR_SELECT);
+                SetValue(m_d, *b, L"1");
+                Fire(m_d, *b, CBR_SELECT);
                 return true;
             }
             if (ty == L"slider") {
@@ -456,16 +456,16 @@ public:
                 const long lo = std::wcstol(Attr(*t, L"min_value", L"0").c_str(), nullptr, 10);
                 const long hi = std::wcstol(Attr(*t, L"max_value", L"10000").c_str(), nullptr, 10);
                 v = std::clamp(v, std::min(lo, hi), std::max(lo, hi));
-                SetValue(d_, *t, std::to_wstring(v));
+                SetValue(m_d, *t, std::to_wstring(v));
             } else {
-                SetValue(d_, *t, a.arg);
+                SetValue(m_d, *t, a.arg);
             }
-            Fire(d_, *t, CBR_SELECT);
+            Fire(m_d, *t, CBR_SELECT);
             return true;
         }
         if (a.verb == L"select" || a.verb == L"dblclick") {
             if (ty == L"image" || ty == L"image_button") {
-                Fire(d_, *t, a.verb == L"dblclick" ? CBR_DOUBLE_CLICK : CBR_SELECT);
+                Fire(m_d, *t, a.verb == L"dblclick" ? CBR_DOUBLE_CLICK : CBR_SELECT);
                 return true;
             }
             if (ty != L"list_box" && ty != L"popup_list") {
@@ -475,8 +475,8 @@ public:
             if (!ValidRows(*t, a.arg, error)) {
                 return false;
             }
-            SetValue(d_, *t, a.arg);
-            Fire(d_, *t, a.verb == L"dblclick" ? CBR_DOUBLE_CLICK : CBR_SELECT);
+            SetValue(m_d, *t, a.arg);
+            Fire(m_d, *t, a.verb == L"dblclick" ? CBR_DOUBLE_CLICK : CBR_SELECT);
             return true;
         }
         error = L"Unknown dialog action \"" + a.verb + L"\"";
@@ -521,7 +521,7 @@ private:
         return any;
     }
 
-    DialogState& d_;
+    DialogState& m_d;
 };
 
 std::optional<std::wstring> FindDclFile(const std::wstring& name) {

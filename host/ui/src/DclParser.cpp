@@ -100,11 +100,11 @@ const std::map<std::wstring, Tile>& Predefined() {
 
 class Reader {
 public:
-    Reader(std::wstring text, DclFile& out) : s_(std::move(text)), out_(out) {}
+    Reader(std::wstring text, DclFile& out) : m_s(std::move(text)), m_out(out) {}
 
     DclParseResult Run() {
-        while (SkipSpace(), pos_ < s_.size()) {
-            if (s_[pos_] == L'@') {
+        while (SkipSpace(), m_pos < m_s.size()) {
+            if (m_s[m_pos] == L'@') {
                 SkipLine();
                 continue;
             }
@@ -117,16 +117,16 @@ public:
             }
             Tile t;
             if (!TileBody(t, 0)) {
-                return result_;
+                return m_result;
             }
             if (t.type == L"dialog") {
-                out_.dialogs[name] = std::move(t);
+                m_out.dialogs[name] = std::move(t);
             } else {
-                out_.prototypes[name] = std::move(t);
+                m_out.prototypes[name] = std::move(t);
             }
         }
-        result_.ok = true;
-        return result_;
+        m_result.ok = true;
+        return m_result;
     }
 
 private:
@@ -136,11 +136,11 @@ private:
             Error(L"tiles nested too deeply");
             return false;
         }
-        if (++tiles_ > kMaxTiles) {
+        if (++m_tiles > kMaxTiles) {
             Error(L"too many tiles");
             return false;
         }
-        t.line = line_;
+        t.line = m_line;
         SkipSpace();
         const std::wstring base = Word();
         if (base.empty()) {
@@ -151,8 +151,8 @@ private:
             return false;
         }
         SkipSpace();
-        if (pos_ < s_.size() && s_[pos_] == L';') {
-            ++pos_;
+        if (m_pos < m_s.size() && m_s[m_pos] == L';') {
+            ++m_pos;
             return true;
         }
         if (!Expect(L'{')) {
@@ -161,20 +161,20 @@ private:
         }
         for (;;) {
             SkipSpace();
-            if (pos_ >= s_.size()) {
+            if (m_pos >= m_s.size()) {
                 Error(L"'}' missing at the end of the file");
                 return false;
             }
-            if (s_[pos_] == L'}') {
-                ++pos_;
+            if (m_s[m_pos] == L'}') {
+                ++m_pos;
                 SkipSpace();
-                if (pos_ < s_.size() && s_[pos_] == L';') {
-                    ++pos_; // a stray ';' after a tile is tolerated
+                if (m_pos < m_s.size() && m_s[m_pos] == L';') {
+                    ++m_pos; // a stray ';' after a tile is tolerated
                 }
                 return true;
             }
-            if (s_[pos_] == L':') {
-                ++pos_;
+            if (m_s[m_pos] == L':') {
+                ++m_pos;
                 Tile child;
                 if (!TileBody(child, depth + 1)) {
                     return false;
@@ -184,12 +184,12 @@ private:
             }
             const std::wstring word = Word();
             if (word.empty()) {
-                Error(L"unexpected character '" + std::wstring(1, s_[pos_]) + L"'");
+                Error(L"unexpected character '" + std::wstring(1, m_s[m_pos]) + L"'");
                 return false;
             }
             SkipSpace();
-            if (pos_ < s_.size() && s_[pos_] == L'=') {
-                ++pos_;
+            if (m_pos < m_s.size() && m_s[m_pos] == L'=') {
+                ++m_pos;
                 std::wstring value;
                 if (!Value(value)) {
                     return false;
@@ -206,11 +206,11 @@ private:
                 return false;
             }
             Tile child;
-            if (++tiles_ > kMaxTiles) {
+            if (++m_tiles > kMaxTiles) {
                 Error(L"too many tiles");
                 return false;
             }
-            child.line = line_;
+            child.line = m_line;
             if (!Resolve(word, child)) {
                 return false;
             }
@@ -223,8 +223,8 @@ private:
             t.type = base;
             return true;
         }
-        auto p = out_.prototypes.find(base);
-        if (p != out_.prototypes.end()) {
+        auto p = m_out.prototypes.find(base);
+        if (p != m_out.prototypes.end()) {
             const auto attrs = t.attrs;
             t = p->second;
             for (const auto& [k, v] : attrs) {
@@ -243,34 +243,34 @@ private:
 
     bool Value(std::wstring& v) {
         SkipSpace();
-        if (pos_ >= s_.size()) {
+        if (m_pos >= m_s.size()) {
             Error(L"a value expected");
             return false;
         }
-        if (s_[pos_] == L'"') {
-            ++pos_;
-            while (pos_ < s_.size() && s_[pos_] != L'"') {
-                wchar_t c = s_[pos_++];
+        if (m_s[m_pos] == L'"') {
+            ++m_pos;
+            while (m_pos < m_s.size() && m_s[m_pos] != L'"') {
+                wchar_t c = m_s[m_pos++];
                 if (c == L'\n') {
                     Error(L"a string runs past the end of the line");
                     return false;
                 }
-                if (c == L'\\' && pos_ < s_.size()) {
-                    const wchar_t e = s_[pos_++];
+                if (c == L'\\' && m_pos < m_s.size()) {
+                    const wchar_t e = m_s[m_pos++];
                     c = e == L'n' ? L'\n' : e == L't' ? L'\t' : e;
                 }
                 v += c;
             }
-            if (pos_ >= s_.size()) {
+            if (m_pos >= m_s.size()) {
                 Error(L"a string is not closed");
                 return false;
             }
-            ++pos_;
+            ++m_pos;
             return true;
         }
-        while (pos_ < s_.size() && (std::iswalnum(static_cast<wint_t>(s_[pos_])) || s_[pos_] == L'_' ||
-                                    s_[pos_] == L'.' || s_[pos_] == L'-' || s_[pos_] == L'+')) {
-            v += s_[pos_++];
+        while (m_pos < m_s.size() && (std::iswalnum(static_cast<wint_t>(m_s[m_pos])) || m_s[m_pos] == L'_' ||
+                                      m_s[m_pos] == L'.' || m_s[m_pos] == L'-' || m_s[m_pos] == L'+')) {
+            v += m_s[m_pos++];
         }
         if (v.empty()) {
             Error(L"a value expected");
@@ -282,44 +282,44 @@ private:
     std::wstring Word() {
         SkipSpace();
         std::wstring w;
-        while (pos_ < s_.size() && (std::iswalnum(static_cast<wint_t>(s_[pos_])) || s_[pos_] == L'_')) {
-            w += s_[pos_++];
+        while (m_pos < m_s.size() && (std::iswalnum(static_cast<wint_t>(m_s[m_pos])) || m_s[m_pos] == L'_')) {
+            w += m_s[m_pos++];
         }
         return w;
     }
 
     bool Expect(wchar_t c) {
         SkipSpace();
-        if (pos_ < s_.size() && s_[pos_] == c) {
-            ++pos_;
+        if (m_pos < m_s.size() && m_s[m_pos] == c) {
+            ++m_pos;
             return true;
         }
         return false;
     }
 
     void SkipLine() {
-        while (pos_ < s_.size() && s_[pos_] != L'\n') {
-            ++pos_;
+        while (m_pos < m_s.size() && m_s[m_pos] != L'\n') {
+            ++m_pos;
         }
     }
 
     void SkipSpace() {
-        while (pos_ < s_.size()) {
-            const wchar_t c = s_[pos_];
+        while (m_pos < m_s.size()) {
+            const wchar_t c = m_s[m_pos];
             if (c == L'\n') {
-                ++line_;
-                ++pos_;
+                ++m_line;
+                ++m_pos;
             } else if (c == L' ' || c == L'\t' || c == L'\r' || c == 0xFEFF) {
-                ++pos_;
-            } else if (c == L'/' && pos_ + 1 < s_.size() && s_[pos_ + 1] == L'/') {
+                ++m_pos;
+            } else if (c == L'/' && m_pos + 1 < m_s.size() && m_s[m_pos + 1] == L'/') {
                 SkipLine();
-            } else if (c == L'/' && pos_ + 1 < s_.size() && s_[pos_ + 1] == L'*') {
-                pos_ += 2;
-                while (pos_ + 1 < s_.size() && !(s_[pos_] == L'*' && s_[pos_ + 1] == L'/')) {
-                    line_ += s_[pos_] == L'\n' ? 1 : 0;
-                    ++pos_;
+            } else if (c == L'/' && m_pos + 1 < m_s.size() && m_s[m_pos + 1] == L'*') {
+                m_pos += 2;
+                while (m_pos + 1 < m_s.size() && !(m_s[m_pos] == L'*' && m_s[m_pos + 1] == L'/')) {
+                    m_line += m_s[m_pos] == L'\n' ? 1 : 0;
+                    ++m_pos;
                 }
-                pos_ = std::min(s_.size(), pos_ + 2);
+                m_pos = std::min(m_s.size(), m_pos + 2);
             } else {
                 break;
             }
@@ -327,20 +327,20 @@ private:
     }
 
     DclParseResult Error(const std::wstring& message) {
-        if (result_.message.empty()) {
-            result_.ok = false;
-            result_.line = line_;
-            result_.message = message;
+        if (m_result.message.empty()) {
+            m_result.ok = false;
+            m_result.line = m_line;
+            m_result.message = message;
         }
-        return result_;
+        return m_result;
     }
 
-    std::wstring s_;
-    DclFile& out_;
-    std::size_t pos_ = 0;
-    int line_ = 1;
-    int tiles_ = 0;
-    DclParseResult result_;
+    std::wstring m_s;
+    DclFile& m_out;
+    std::size_t m_pos = 0;
+    int m_line = 1;
+    int m_tiles = 0;
+    DclParseResult m_result;
 };
 
 bool ValidUtf8(std::span<const std::uint8_t> b) {

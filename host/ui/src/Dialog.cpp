@@ -308,9 +308,9 @@ CDialog::CDialog(UINT templateId, CWnd* parent)
     : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
 CDialog::CDialog(LPCTSTR templateName, CWnd* parent)
-    : m_pParentWnd(parent), templateName_(templateName ? templateName : L"") {
+    : m_pParentWnd(parent), m_templateName(templateName ? templateName : L"") {
     // A numeric name ("#2003" or the MAKEINTRESOURCE form) selects the id.
-    const std::wstring& n = templateName_;
+    const std::wstring& n = m_templateName;
     if (!n.empty() && n[0] == L'#') {
         m_nIDTemplate = static_cast<UINT>(std::wcstoul(n.c_str() + 1, nullptr, 10));
     }
@@ -319,8 +319,8 @@ CDialog::CDialog(LPCTSTR templateName, CWnd* parent)
 CDialog::~CDialog() = default;
 
 const ui::DialogTemplate* CDialog::ResolveTemplate() const {
-    if (inMemory_) {
-        return inMemory_.get();
+    if (m_inMemory) {
+        return m_inMemory.get();
     }
     return ui::FindDialog(m_nIDTemplate);
 }
@@ -351,8 +351,8 @@ BOOL CDialog::CreateFromTemplate(const ui::DialogTemplate& tmpl, CWnd* parent, b
     for (const ui::ControlTemplate& ct : tmpl.controls) {
         ui::CreateControl(m_hWnd, ct, ui::DialogUnitsToPixels(ct.x, ct.y, ct.cx, ct.cy));
     }
-    ended_ = false;
-    result_ = 0;
+    m_ended = false;
+    m_result = 0;
     return TRUE;
 }
 
@@ -378,7 +378,7 @@ INT_PTR CDialog::DoModal() {
             ::SetFocus(kids.front());
         }
     }
-    if (IsWindow(self) && !ended_) {
+    if (IsWindow(self) && !m_ended) {
         ShowWindow(SW_SHOW);
         ui::DialogTarget target(this);
         ui::RunModalLoop(target);
@@ -389,7 +389,7 @@ INT_PTR CDialog::DoModal() {
     if (IsWindow(self)) {
         ::DestroyWindow(self);
     }
-    return result_;
+    return m_result;
 }
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {
@@ -406,7 +406,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
 }
 
 BOOL CDialog::CreateIndirect(const ui::DialogTemplate& tmpl, CWnd* parent) {
-    inMemory_ = std::make_unique<ui::DialogTemplate>(tmpl);
+    m_inMemory = std::make_unique<ui::DialogTemplate>(tmpl);
     if (!CreateFromTemplate(tmpl, parent, false)) {
         return FALSE;
     }
@@ -418,14 +418,14 @@ BOOL CDialog::CreateIndirect(const ui::DialogTemplate& tmpl, CWnd* parent) {
 }
 
 BOOL CDialog::InitModalIndirect(const ui::DialogTemplate& tmpl, CWnd* parent) {
-    inMemory_ = std::make_unique<ui::DialogTemplate>(tmpl);
+    m_inMemory = std::make_unique<ui::DialogTemplate>(tmpl);
     m_pParentWnd = parent;
     return TRUE;
 }
 
 void CDialog::EndDialog(int result) {
-    ended_ = true;
-    result_ = result;
+    m_ended = true;
+    m_result = result;
     if (m_hWnd) {
         ShowWindow(SW_HIDE);
     }

@@ -828,11 +828,11 @@ void RunModalLoop(ModalTarget& target) {
 }
 
 std::wstring DialogTarget::Title() const {
-    return win::WindowText(dlg_->m_hWnd);
+    return win::WindowText(m_dlg->m_hWnd);
 }
 
 std::wstring DialogTarget::Form() const {
-    return DescribeWindow(dlg_->m_hWnd);
+    return DescribeWindow(m_dlg->m_hWnd);
 }
 
 bool DialogTarget::Perform(const std::wstring& line, std::wstring& error) {
@@ -840,7 +840,7 @@ bool DialogTarget::Perform(const std::wstring& line, std::wstring& error) {
     if (!ParseAction(line, a)) {
         return true;
     }
-    HWND h = dlg_->m_hWnd;
+    HWND h = m_dlg->m_hWnd;
     if (a.verb == L"ok" || a.verb == L"cancel" || a.verb == L"help") {
         const int id = a.verb == L"ok" ? IDOK : a.verb == L"cancel" ? IDCANCEL : IDHELP;
         HWND b = GetDlgItem(h, id);
@@ -855,18 +855,18 @@ bool DialogTarget::Perform(const std::wstring& line, std::wstring& error) {
 }
 
 bool DialogTarget::Ended() const {
-    return dlg_->IsModalEnded() || !IsWindow(dlg_->m_hWnd);
+    return m_dlg->IsModalEnded() || !IsWindow(m_dlg->m_hWnd);
 }
 
 void DialogTarget::UserCancel() {
-    HWND h = dlg_->m_hWnd;
+    HWND h = m_dlg->m_hWnd;
     SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
 }
 
 void DialogTarget::UserEnter() {
-    HWND h = dlg_->m_hWnd;
-    const int id = static_cast<int>(dlg_->GetDefID());
+    HWND h = m_dlg->m_hWnd;
+    const int id = static_cast<int>(m_dlg->GetDefID());
     HWND b = GetDlgItem(h, id);
     if (b && IsWindowEnabled(b)) {
         ClickButton(b);
@@ -876,7 +876,7 @@ void DialogTarget::UserEnter() {
 }
 
 void DialogTarget::ForceEnd() {
-    dlg_->EndDialog(IDCANCEL);
+    m_dlg->EndDialog(IDCANCEL);
 }
 
 // --- message boxes -----------------------------------------------------------------------
@@ -1012,28 +1012,28 @@ namespace {
 // one action line.
 class UiActionCommand : public ed::HostCommand {
 public:
-    std::wstring prompt() const override { return title_.empty() ? L"Window title: " : L"Action: "; }
+    std::wstring prompt() const override { return m_title.empty() ? L"Window title: " : L"Action: "; }
     bool blanksAllowed() const override { return true; }
     Step feed(const ed::Token& t) override {
         if (t.kind != ed::Token::Kind::Text) {
             return Step::Cancelled;
         }
-        if (title_.empty()) {
-            title_ = t.text;
+        if (m_title.empty()) {
+            m_title = t.text;
             for (HWND h : win::AllWindows()) {
-                if (win::WindowText(h) == title_ && IsWindowVisible(h)) {
-                    window_ = h;
+                if (win::WindowText(h) == m_title && IsWindowVisible(h)) {
+                    m_window = h;
                     break;
                 }
             }
-            if (!window_) {
-                ui::ReportError(L"No window \"" + title_ + L"\"");
+            if (!m_window) {
+                ui::ReportError(L"No window \"" + m_title + L"\"");
                 return Step::Failed;
             }
             return Step::More;
         }
         std::wstring error;
-        if (!ui::Perform(window_, t.text, &error)) {
+        if (!ui::Perform(m_window, t.text, &error)) {
             ui::ReportError(error);
             return Step::Failed;
         }
@@ -1041,8 +1041,8 @@ public:
     }
 
 private:
-    std::wstring title_;
-    HWND window_ = nullptr;
+    std::wstring m_title;
+    HWND m_window = nullptr;
 };
 
 struct InstallUiAction {

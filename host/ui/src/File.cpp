@@ -143,7 +143,7 @@ CFile::~CFile() {
 }
 
 BOOL CFile::Open(LPCTSTR fileName, UINT flags, CFileException* error) {
-    if (file_) {
+    if (m_file) {
         return FALSE;
     }
     if (!fileName || !*fileName) {
@@ -170,98 +170,98 @@ BOOL CFile::Open(LPCTSTR fileName, UINT flags, CFileException* error) {
         mode = "r+b";
     }
     errno = 0;
-    file_ = std::fopen(p.c_str(), mode);
-    if (!file_) {
+    m_file = std::fopen(p.c_str(), mode);
+    if (!m_file) {
         const LONG os = ErrnoToOsError(errno, p);
         if (error) {
             *error = CFileException(CFileException::OsErrorToException(os), os, fileName);
         }
         return FALSE;
     }
-    path_ = fileName;
+    m_path = fileName;
     return TRUE;
 }
 
 UINT CFile::Read(void* buffer, UINT count) {
-    if (!file_) {
-        AfxThrowFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, path_);
+    if (!m_file) {
+        AfxThrowFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, m_path);
     }
     if (count == 0) {
         return 0;
     }
-    const std::size_t n = std::fread(buffer, 1, count, file_);
-    if (n < count && std::ferror(file_)) {
-        AfxThrowFileException(CFileException::hardIO, ERROR_READ_FAULT, path_);
+    const std::size_t n = std::fread(buffer, 1, count, m_file);
+    if (n < count && std::ferror(m_file)) {
+        AfxThrowFileException(CFileException::hardIO, ERROR_READ_FAULT, m_path);
     }
     return static_cast<UINT>(n);
 }
 
 void CFile::Write(const void* buffer, UINT count) {
-    if (!file_) {
-        AfxThrowFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, path_);
+    if (!m_file) {
+        AfxThrowFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, m_path);
     }
-    if (count && std::fwrite(buffer, 1, count, file_) != count) {
+    if (count && std::fwrite(buffer, 1, count, m_file) != count) {
         AfxThrowFileException(errno == ENOSPC ? CFileException::diskFull : CFileException::hardIO,
-                              errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT, path_);
+                              errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT, m_path);
     }
 }
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
-    if (!file_) {
-        AfxThrowFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, path_);
+    if (!m_file) {
+        AfxThrowFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, m_path);
     }
     const int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
-    if (std::fseek(file_, static_cast<long>(offset), whence) != 0) {
-        AfxThrowFileException(CFileException::badSeek, 131, path_); // ERROR_NEGATIVE_SEEK
+    if (std::fseek(m_file, static_cast<long>(offset), whence) != 0) {
+        AfxThrowFileException(CFileException::badSeek, 131, m_path); // ERROR_NEGATIVE_SEEK
     }
-    return static_cast<ULONGLONG>(std::ftell(file_));
+    return static_cast<ULONGLONG>(std::ftell(m_file));
 }
 
 ULONGLONG CFile::GetPosition() const {
-    return file_ ? static_cast<ULONGLONG>(std::ftell(file_)) : 0;
+    return m_file ? static_cast<ULONGLONG>(std::ftell(m_file)) : 0;
 }
 
 ULONGLONG CFile::GetLength() const {
-    if (!file_) {
+    if (!m_file) {
         return 0;
     }
-    std::fflush(file_);
+    std::fflush(m_file);
     struct stat st {};
-    return ::fstat(::fileno(file_), &st) == 0 ? static_cast<ULONGLONG>(st.st_size) : 0;
+    return ::fstat(::fileno(m_file), &st) == 0 ? static_cast<ULONGLONG>(st.st_size) : 0;
 }
 
 void CFile::SetLength(ULONGLONG length) {
-    if (!file_ || (std::fflush(file_), ::ftruncate(::fileno(file_), static_cast<off_t>(length))) != 0) {
-        AfxThrowFileException(CFileException::accessDenied, ERROR_ACCESS_DENIED, path_);
+    if (!m_file || (std::fflush(m_file), ::ftruncate(::fileno(m_file), static_cast<off_t>(length))) != 0) {
+        AfxThrowFileException(CFileException::accessDenied, ERROR_ACCESS_DENIED, m_path);
     }
 }
 
 void CFile::Flush() {
-    if (file_) {
-        std::fflush(file_);
+    if (m_file) {
+        std::fflush(m_file);
     }
 }
 
 void CFile::Close() {
-    if (file_) {
-        const int r = std::fclose(file_);
-        file_ = nullptr;
+    if (m_file) {
+        const int r = std::fclose(m_file);
+        m_file = nullptr;
         if (r != 0) {
-            AfxThrowFileException(CFileException::diskFull, ERROR_DISK_FULL, path_);
+            AfxThrowFileException(CFileException::diskFull, ERROR_DISK_FULL, m_path);
         }
     }
 }
 
 void CFile::Abort() {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
     }
 }
 
 CString CFile::GetFileName() const {
-    const int slash = std::max(path_.ReverseFind(L'\\'), path_.ReverseFind(L'/'));
-    return path_.Mid(slash + 1);
+    const int slash = std::max(m_path.ReverseFind(L'\\'), m_path.ReverseFind(L'/'));
+    return m_path.Mid(slash + 1);
 }
 
 void CFile::Remove(LPCTSTR fileName) {

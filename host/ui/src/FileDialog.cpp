@@ -166,8 +166,8 @@ DWORD CommDlgExtendedError() {
 
 CFileDialog::CFileDialog(BOOL open, LPCTSTR defExt, LPCTSTR fileName, DWORD flags, LPCTSTR filter,
                          CWnd* parent)
-    : open_(open != FALSE), defExt_(defExt ? defExt : L""), filter_(filter ? filter : L""),
-      proposal_(fileName ? fileName : L"") {
+    : m_open(open != FALSE), m_defExt(defExt ? defExt : L""), m_filter(filter ? filter : L""),
+      m_proposal(fileName ? fileName : L"") {
     m_pParentWnd = parent;
     m_ofn.lStructSize = sizeof(m_ofn);
     m_ofn.Flags = flags | (open ? OFN_FILEMUSTEXIST : 0);
@@ -176,46 +176,46 @@ CFileDialog::CFileDialog(BOOL open, LPCTSTR defExt, LPCTSTR fileName, DWORD flag
 INT_PTR CFileDialog::DoModal() {
     ui::FileRequest r;
     r.title = m_ofn.lpstrTitle ? m_ofn.lpstrTitle : L"";
-    r.proposal = m_ofn.lpstrFile && *m_ofn.lpstrFile ? m_ofn.lpstrFile : proposal_;
+    r.proposal = m_ofn.lpstrFile && *m_ofn.lpstrFile ? m_ofn.lpstrFile : m_proposal;
     r.initialDir = m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : L"";
-    r.defExt = defExt_;
-    r.filter = filter_;
-    r.save = !open_;
-    r.mustExist = open_ && (m_ofn.Flags & OFN_FILEMUSTEXIST);
-    r.overwritePrompt = !open_ && (m_ofn.Flags & OFN_OVERWRITEPROMPT);
+    r.defExt = m_defExt;
+    r.filter = m_filter;
+    r.save = !m_open;
+    r.mustExist = m_open && (m_ofn.Flags & OFN_FILEMUSTEXIST);
+    r.overwritePrompt = !m_open && (m_ofn.Flags & OFN_OVERWRITEPROMPT);
     std::optional<std::wstring> chosen = ui::AskForFile(r);
     if (!chosen) {
         return IDCANCEL;
     }
-    path_ = *chosen;
-    if (m_ofn.lpstrFile && m_ofn.nMaxFile > path_.size()) {
-        std::wcscpy(m_ofn.lpstrFile, path_.c_str());
+    m_path = *chosen;
+    if (m_ofn.lpstrFile && m_ofn.nMaxFile > m_path.size()) {
+        std::wcscpy(m_ofn.lpstrFile, m_path.c_str());
     }
     return IDOK;
 }
 
 CString CFileDialog::GetPathName() const {
-    return CString(path_);
+    return CString(m_path);
 }
 
 CString CFileDialog::GetFileName() const {
-    return CString(NameOf(path_));
+    return CString(NameOf(m_path));
 }
 
 CString CFileDialog::GetFileExt() const {
-    const std::wstring n = NameOf(path_);
+    const std::wstring n = NameOf(m_path);
     const auto dot = n.rfind(L'.');
     return dot == std::wstring::npos ? CString() : CString(n.substr(dot + 1));
 }
 
 CString CFileDialog::GetFileTitle() const {
-    const std::wstring n = NameOf(path_);
+    const std::wstring n = NameOf(m_path);
     const auto dot = n.rfind(L'.');
     return CString(dot == std::wstring::npos ? n : n.substr(0, dot));
 }
 
 CString CFileDialog::GetFolderPath() const {
-    return CString(FolderOf(path_));
+    return CString(FolderOf(m_path));
 }
 
 // The item list of a folder: a marker and the path, allocated with malloc so

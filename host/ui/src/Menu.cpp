@@ -225,7 +225,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const REC
 }
 
 CMenu::~CMenu() {
-    if (owns_) {
+    if (m_owns) {
         DestroyMenu();
     }
 }
@@ -236,7 +236,7 @@ BOOL CMenu::LoadMenu(UINT id) {
         return FALSE;
     }
     m_hMenu = Build(*bar);
-    owns_ = true;
+    m_owns = true;
     return TRUE;
 }
 
@@ -245,7 +245,7 @@ BOOL CMenu::CreatePopupMenu() {
         return FALSE;
     }
     m_hMenu = ::CreatePopupMenu();
-    owns_ = true;
+    m_owns = true;
     return TRUE;
 }
 
@@ -255,7 +255,7 @@ BOOL CMenu::DestroyMenu() {
     }
     const BOOL r = ::DestroyMenu(m_hMenu);
     m_hMenu = nullptr;
-    owns_ = false;
+    m_owns = false;
     return r;
 }
 
@@ -270,8 +270,8 @@ CMenu* CMenu::GetSubMenu(int pos) const {
     }
     auto w = std::make_unique<CMenu>();
     w->m_hMenu = h; // not owned: destroyed with this menu
-    subWrappers_.push_back(std::move(w));
-    return subWrappers_.back().get();
+    m_subWrappers.push_back(std::move(w));
+    return m_subWrappers.back().get();
 }
 
 int CMenu::GetMenuItemCount() const {

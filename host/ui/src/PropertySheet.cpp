@@ -7,14 +7,14 @@
 
 // --- CPropertyPage ---------------------------------------------------------------
 
-CPropertyPage::CPropertyPage(UINT templateId, UINT captionId) : CDialog(templateId), captionId_(captionId) {}
+CPropertyPage::CPropertyPage(UINT templateId, UINT captionId) : CDialog(templateId), m_captionId(captionId) {}
 
 BOOL CPropertyPage::OnSetActive() {
     // The first activation follows OnInitDialog, which already exchanged the data.
-    if (!firstActive_) {
+    if (!m_firstActive) {
         UpdateData(FALSE);
     }
-    firstActive_ = false;
+    m_firstActive = false;
     return TRUE;
 }
 
@@ -24,7 +24,7 @@ BOOL CPropertyPage::OnKillActive() {
 
 BOOL CPropertyPage::OnApply() {
     OnOK();
-    modified_ = false;
+    m_modified = false;
     return TRUE;
 }
 
@@ -41,17 +41,17 @@ void CPropertyPage::OnOK() {}
 void CPropertyPage::OnCancel() {}
 
 void CPropertyPage::SetModified(BOOL changed) {
-    modified_ = changed != FALSE;
-    if (sheet_ && sheet_->m_hWnd && changed) {
-        if (HWND apply = ::GetDlgItem(sheet_->m_hWnd, ID_APPLY_NOW)) {
+    m_modified = changed != FALSE;
+    if (m_sheet && m_sheet->m_hWnd && changed) {
+        if (HWND apply = ::GetDlgItem(m_sheet->m_hWnd, ID_APPLY_NOW)) {
             ::EnableWindow(apply, TRUE);
         }
     }
 }
 
 CString CPropertyPage::TabText() const {
-    if (captionId_) {
-        if (const std::wstring* s = ui::FindString(captionId_)) {
+    if (m_captionId) {
+        if (const std::wstring* s = ui::FindString(m_captionId)) {
             return CString(*s);
         }
     }
@@ -79,18 +79,18 @@ bool CPropertyPage::CreatePage(CWnd* sheet) {
 // --- CPropertySheet ------------------------------------------------------------------
 
 CPropertySheet::CPropertySheet(UINT captionId, CWnd* parent, UINT selectPage)
-    : parent_(parent), initialPage_(selectPage) {
+    : m_parent(parent), m_initialPage(selectPage) {
     if (const std::wstring* s = ui::FindString(captionId)) {
-        caption_ = *s;
+        m_caption = *s;
     }
 }
 
 CPropertySheet::CPropertySheet(LPCTSTR caption, CWnd* parent, UINT selectPage)
-    : parent_(parent), caption_(caption ? caption : L""), initialPage_(selectPage) {}
+    : m_parent(parent), m_caption(caption ? caption : L""), m_initialPage(selectPage) {}
 
 CPropertySheet::~CPropertySheet() {
-    for (CPropertyPage* p : pages_) {
-        p->sheet_ = nullptr;
+    for (CPropertyPage* p : m_pages) {
+        p->m_sheet = nullptr;
     }
 }
 
@@ -98,11 +98,11 @@ void CPropertySheet::AddPage(CPropertyPage* page) {
     if (!page) {
         return;
     }
-    page->sheet_ = this;
-    pages_.push_back(page);
+    page->m_sheet = this;
+    m_pages.push_back(page);
     if (m_hWnd) {
-        tabs_.InsertItem(GetPageCount() - 1, page->TabText());
-        if (active_ < 0) {
+        m_tabs.InsertItem(GetPageCount() - 1, page->TabText());
+        if (m_active < 0) {
             SetActivePage(0);
         }
     }
@@ -116,39 +116,39 @@ void CPropertySheet::RemovePage(int index) {
     if (index < 0 || index >= GetPageCount()) {
         return;
     }
-    CPropertyPage* p = pages_[static_cast<std::size_t>(index)];
+    CPropertyPage* p = m_pages[static_cast<std::size_t>(index)];
     if (p->m_hWnd) {
         p->DestroyWindow();
     }
-    p->sheet_ = nullptr;
-    pages_.erase(pages_.begin() + index);
+    p->m_sheet = nullptr;
+    m_pages.erase(m_pages.begin() + index);
     if (m_hWnd) {
-        tabs_.DeleteAllItems();
+        m_tabs.DeleteAllItems();
         for (int i = 0; i < GetPageCount(); ++i) {
-            tabs_.InsertItem(i, pages_[static_cast<std::size_t>(i)]->TabText());
+            m_tabs.InsertItem(i, m_pages[static_cast<std::size_t>(i)]->TabText());
         }
     }
-    if (active_ == index) {
-        active_ = -1;
-        if (m_hWnd && !pages_.empty()) {
+    if (m_active == index) {
+        m_active = -1;
+        if (m_hWnd && !m_pages.empty()) {
             SetActivePage(std::min(index, GetPageCount() - 1));
         }
-    } else if (active_ > index) {
-        --active_;
+    } else if (m_active > index) {
+        --m_active;
     }
 }
 
 CPropertyPage* CPropertySheet::GetPage(int index) const {
-    return index >= 0 && index < GetPageCount() ? pages_[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && index < GetPageCount() ? m_pages[static_cast<std::size_t>(index)] : nullptr;
 }
 
 CPropertyPage* CPropertySheet::GetActivePage() const {
-    return GetPage(active_ >= 0 ? active_ : static_cast<int>(initialPage_));
+    return GetPage(m_active >= 0 ? m_active : static_cast<int>(m_initialPage));
 }
 
 int CPropertySheet::GetPageIndex(CPropertyPage* page) const {
-    auto it = std::find(pages_.begin(), pages_.end(), page);
-    return it == pages_.end() ? -1 : static_cast<int>(it - pages_.begin());
+    auto it = std::find(m_pages.begin(), m_pages.end(), page);
+    return it == m_pages.end() ? -1 : static_cast<int>(it - m_pages.begin());
 }
 
 BOOL CPropertySheet::SetActivePage(int index) {
@@ -156,25 +156,25 @@ BOOL CPropertySheet::SetActivePage(int index) {
         return FALSE;
     }
     if (!m_hWnd) {
-        initialPage_ = static_cast<UINT>(index);
+        m_initialPage = static_cast<UINT>(index);
         return TRUE;
     }
-    if (index == active_) {
+    if (index == m_active) {
         return TRUE;
     }
-    CPropertyPage* old = GetPage(active_);
+    CPropertyPage* old = GetPage(m_active);
     if (old && old->m_hWnd && !old->OnKillActive()) {
         return FALSE;
     }
-    CPropertyPage* page = pages_[static_cast<std::size_t>(index)];
+    CPropertyPage* page = m_pages[static_cast<std::size_t>(index)];
     if (!page->m_hWnd && !page->CreatePage(this)) {
         return FALSE;
     }
     if (old && old->m_hWnd) {
         old->ShowWindow(SW_HIDE);
     }
-    active_ = index;
-    tabs_.SetCurSel(index);
+    m_active = index;
+    m_tabs.SetCurSel(index);
     page->ShowWindow(SW_SHOW);
     page->OnSetActive();
     return TRUE;
@@ -185,19 +185,19 @@ BOOL CPropertySheet::SetActivePage(CPropertyPage* page) {
 }
 
 void CPropertySheet::SetTitle(LPCTSTR title, UINT) {
-    caption_ = title ? title : L"";
+    m_caption = title ? title : L"";
     if (m_hWnd) {
         SetWindowText(title);
     }
 }
 
 CTabCtrl* CPropertySheet::GetTabControl() const {
-    return const_cast<CTabCtrl*>(&tabs_);
+    return const_cast<CTabCtrl*>(&m_tabs);
 }
 
 void CPropertySheet::EndDialog(int result) {
-    ended_ = true;
-    result_ = result;
+    m_ended = true;
+    m_result = result;
 }
 
 bool CPropertySheet::Build(CWnd* parent, bool modal, DWORD style, DWORD exStyle) {
@@ -208,12 +208,12 @@ bool CPropertySheet::Build(CWnd* parent, bool modal, DWORD style, DWORD exStyle)
     if (style == static_cast<DWORD>(-1)) {
         style = modal ? (WS_POPUP | WS_CAPTION | WS_SYSMENU) : (WS_CHILD | WS_VISIBLE | WS_TABSTOP);
     }
-    CreateWindowRecord(ui::ControlKind::Custom, L"#32770", caption_.c_str(), style & ~WS_VISIBLE, exStyle, r,
+    CreateWindowRecord(ui::ControlKind::Custom, L"#32770", m_caption.c_str(), style & ~WS_VISIBLE, exStyle, r,
                        parent ? parent->m_hWnd : nullptr, 0);
     ui::ControlTemplate tab;
     tab.id = AFX_IDC_TAB_CONTROL;
     tab.kind = ui::ControlKind::Tab;
-    tabs_.Attach(ui::CreateControl(m_hWnd, tab, RECT{0, 0, 420, 24}));
+    m_tabs.Attach(ui::CreateControl(m_hWnd, tab, RECT{0, 0, 420, 24}));
     if (modal) {
         struct Btn {
             int id;
@@ -237,13 +237,13 @@ bool CPropertySheet::Build(CWnd* parent, bool modal, DWORD style, DWORD exStyle)
         }
     }
     for (int i = 0; i < GetPageCount(); ++i) {
-        tabs_.InsertItem(i, pages_[static_cast<std::size_t>(i)]->TabText());
+        m_tabs.InsertItem(i, m_pages[static_cast<std::size_t>(i)]->TabText());
     }
-    ended_ = false;
-    result_ = 0;
-    active_ = -1;
-    if (!pages_.empty()) {
-        const int first = initialPage_ < pages_.size() ? static_cast<int>(initialPage_) : 0;
+    m_ended = false;
+    m_result = 0;
+    m_active = -1;
+    if (!m_pages.empty()) {
+        const int first = m_initialPage < m_pages.size() ? static_cast<int>(m_initialPage) : 0;
         SetActivePage(first);
     }
     if (style & WS_VISIBLE) {
@@ -260,40 +260,40 @@ namespace {
 
 class SheetTarget : public ui::ModalTarget {
 public:
-    explicit SheetTarget(CPropertySheet* s) : sheet_(s) {}
-    std::wstring Title() const override { return win::WindowText(sheet_->m_hWnd); }
-    std::wstring Form() const override { return sheet_->Form(); }
+    explicit SheetTarget(CPropertySheet* s) : m_sheet(s) {}
+    std::wstring Title() const override { return win::WindowText(m_sheet->m_hWnd); }
+    std::wstring Form() const override { return m_sheet->Form(); }
     bool Perform(const std::wstring& line, std::wstring& error) override {
-        return sheet_->PerformAction(line, error);
+        return m_sheet->PerformAction(line, error);
     }
-    bool Ended() const override { return sheet_->Ended() || !IsWindow(sheet_->m_hWnd); }
-    void UserCancel() override { sheet_->PressButton(PSBTN_CANCEL); }
-    void UserEnter() override { sheet_->PressButton(PSBTN_OK); }
-    void ForceEnd() override { sheet_->EndDialog(IDCANCEL); }
+    bool Ended() const override { return m_sheet->Ended() || !IsWindow(m_sheet->m_hWnd); }
+    void UserCancel() override { m_sheet->PressButton(PSBTN_CANCEL); }
+    void UserEnter() override { m_sheet->PressButton(PSBTN_OK); }
+    void ForceEnd() override { m_sheet->EndDialog(IDCANCEL); }
 
 private:
-    CPropertySheet* sheet_;
+    CPropertySheet* m_sheet;
 };
 
 } // namespace
 
 INT_PTR CPropertySheet::DoModal() {
-    if (pages_.empty() || !Build(parent_, true, static_cast<DWORD>(-1), 0)) {
+    if (m_pages.empty() || !Build(m_parent, true, static_cast<DWORD>(-1), 0)) {
         return -1;
     }
     HWND self = m_hWnd;
     ShowWindow(SW_SHOW);
     SheetTarget target(this);
     ui::RunModalLoop(target);
-    for (CPropertyPage* p : pages_) {
-        p->firstActive_ = true;
+    for (CPropertyPage* p : m_pages) {
+        p->m_firstActive = true;
     }
     if (IsWindow(self)) {
         ::DestroyWindow(self);
     }
     m_hWnd = nullptr;
-    active_ = -1;
-    return result_;
+    m_active = -1;
+    return m_result;
 }
 
 bool CPropertySheet::ApplyAll() {
@@ -301,7 +301,7 @@ bool CPropertySheet::ApplyAll() {
     if (act && act->m_hWnd && !act->OnKillActive()) {
         return false;
     }
-    for (CPropertyPage* p : pages_) {
+    for (CPropertyPage* p : m_pages) {
         if (p->m_hWnd && !p->OnApply()) {
             // The page refused: it is shown so the user can correct it.
             SetActivePage(p);
@@ -329,7 +329,7 @@ BOOL CPropertySheet::PressButton(int button) {
         if (act && act->m_hWnd && !act->OnQueryCancel()) {
             return TRUE;
         }
-        for (CPropertyPage* p : pages_) {
+        for (CPropertyPage* p : m_pages) {
             if (p->m_hWnd) {
                 p->OnReset();
             }
@@ -368,9 +368,9 @@ BOOL CPropertySheet::OnCommand(WPARAM wp, LPARAM) {
 BOOL CPropertySheet::OnNotify(WPARAM, LPARAM lp, LRESULT* result) {
     auto* hdr = reinterpret_cast<NMHDR*>(lp);
     if (hdr && hdr->idFrom == static_cast<UINT_PTR>(AFX_IDC_TAB_CONTROL) && hdr->code == TCN_SELCHANGE) {
-        const int want = tabs_.GetCurSel();
+        const int want = m_tabs.GetCurSel();
         if (!SetActivePage(want)) {
-            tabs_.SetCurSel(active_);
+            m_tabs.SetCurSel(m_active);
         }
         *result = 0;
         return TRUE;
@@ -417,8 +417,8 @@ bool CPropertySheet::PerformAction(const std::wstring& line, std::wstring& error
 std::wstring CPropertySheet::Form() const {
     std::wstring out = L"\n[" + win::WindowText(m_hWnd) + L"]\n  tabs:";
     for (int i = 0; i < GetPageCount(); ++i) {
-        out += L" " + std::to_wstring(i) + (i == active_ ? L"*" : L"") + L" \"" +
-               pages_[static_cast<std::size_t>(i)]->TabText().str() + L"\"";
+        out += L" " + std::to_wstring(i) + (i == m_active ? L"*" : L"") + L" \"" +
+               m_pages[static_cast<std::size_t>(i)]->TabText().str() + L"\"";
     }
     out += L"\n";
     if (CPropertyPage* page = GetActivePage(); page && page->m_hWnd) {

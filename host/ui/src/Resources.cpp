@@ -220,10 +220,10 @@ CDynLinkLibrary::~CDynLinkLibrary() {
     ui::RemoveFromResourceChain(m_hResource);
 }
 
-CAcModuleResourceOverride::CAcModuleResourceOverride(HINSTANCE module) : previous_(AfxGetResourceHandle()) {
+CAcModuleResourceOverride::CAcModuleResourceOverride(HINSTANCE module) : m_previous(AfxGetResourceHandle()) {
     AfxSetResourceHandle(module);
 }
 
 CAcModuleResourceOverride::~CAcModuleResourceOverride() {
-    AfxSetResourceHandle(previous_);
+    AfxSetResourceHandle(m_previous);
 }

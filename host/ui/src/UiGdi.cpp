@@ -119,7 +119,7 @@ BOOL CPalette::CreatePalette(const LOGPALETTE* lp) {
 }
 
 CDC::~CDC() {
-    if (owns_) {
+    if (m_owns) {
         DeleteDC();
     }
 }
@@ -139,8 +139,8 @@ BOOL CDC::CreateCompatibleDC(CDC* dc) {
         return FALSE;
     }
     m_hDC = ::CreateCompatibleDC(dc ? dc->m_hDC : nullptr);
-    owns_ = m_hDC != nullptr;
-    return owns_ ? TRUE : FALSE;
+    m_owns = m_hDC != nullptr;
+    return m_owns ? TRUE : FALSE;
 }
 
 BOOL CDC::DeleteDC() {
@@ -149,7 +149,7 @@ BOOL CDC::DeleteDC() {
     }
     const BOOL r = ::DeleteDC(m_hDC);
     m_hDC = nullptr;
-    owns_ = false;
+    m_owns = false;
     return r;
 }
 
@@ -158,14 +158,14 @@ BOOL CDC::Attach(HDC h) {
         return FALSE;
     }
     m_hDC = h;
-    owns_ = false;
+    m_owns = false;
     return TRUE;
 }
 
 HDC CDC::Detach() {
     HDC h = m_hDC;
     m_hDC = nullptr;
-    owns_ = false;
+    m_owns = false;
     return h;
 }
 
@@ -235,21 +235,21 @@ CSize CDC::GetTextExtent(const CString& s) const {
     return CSize(sz);
 }
 
-CPaintDC::CPaintDC(CWnd* wnd) : hwnd_(wnd ? wnd->m_hWnd : nullptr) {
-    m_hDC = ::BeginPaint(hwnd_, &m_ps);
+CPaintDC::CPaintDC(CWnd* wnd) : m_hwnd(wnd ? wnd->m_hWnd : nullptr) {
+    m_hDC = ::BeginPaint(m_hwnd, &m_ps);
 }
 
 CPaintDC::~CPaintDC() {
-    ::EndPaint(hwnd_, &m_ps);
+    ::EndPaint(m_hwnd, &m_ps);
     m_hDC = nullptr;
 }
 
-CClientDC::CClientDC(CWnd* wnd) : hwnd_(wnd ? wnd->m_hWnd : nullptr) {
-    m_hDC = ::GetDC(hwnd_);
+CClientDC::CClientDC(CWnd* wnd) : m_hwnd(wnd ? wnd->m_hWnd : nullptr) {
+    m_hDC = ::GetDC(m_hwnd);
 }
 
 CClientDC::~CClientDC() {
-    ::ReleaseDC(hwnd_, m_hDC);
+    ::ReleaseDC(m_hwnd, m_hDC);
     m_hDC = nullptr;
 }
 
@@ -258,7 +258,7 @@ CImageList::~CImageList() = default;
 BOOL CImageList::Create(int w, int h, UINT, int, int) {
     cx = w;
     cy = h;
-    images_.clear();
+    m_images.clear();
     return w > 0 && h > 0 ? TRUE : FALSE;
 }
 
@@ -276,7 +276,7 @@ int CImageList::Add(CBitmap* bitmap, COLORREF) {
                 img.setPixel(x, y, c == win::CLR_INVALID ? 0 : c);
             }
         }
-        images_.push_back(std::move(img));
+        m_images.push_back(std::move(img));
     }
     return GetImageCount() > first ? first : -1;
 }
@@ -286,10 +286,10 @@ int CImageList::Add(CBitmap* bitmap, CBitmap*) {
 }
 
 BOOL CImageList::DeleteImageList() {
-    images_.clear();
+    m_images.clear();
     return TRUE;
 }
 
 const win::Dib* CImageList::Image(int i) const {
-    return i >= 0 && i < GetImageCount() ? &images_[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < GetImageCount() ? &m_images[static_cast<std::size_t>(i)] : nullptr;
 }

@@ -468,11 +468,11 @@ LRESULT FrameworkWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     CWnd* w = d ? d->object : nullptr;
     LRESULT r = 0;
     if (w) {
-        const CWnd::CurrentMsg saved = w->current_;
-        w->current_ = CWnd::CurrentMsg{msg, wp, lp};
+        const CWnd::CurrentMsg saved = w->m_current;
+        w->m_current = CWnd::CurrentMsg{msg, wp, lp};
         r = w->WindowProc(msg, wp, lp);
         if (DataOf(h) == d) {
-            w->current_ = saved;
+            w->m_current = saved;
         }
     } else {
         r = ui::DefControlProc(h, msg, wp, lp);
@@ -939,7 +939,7 @@ LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CWnd::Default() {
-    return DefWindowProc(current_.msg, current_.wp, current_.lp);
+    return DefWindowProc(m_current.msg, m_current.wp, m_current.lp);
 }
 
 LRESULT CWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {

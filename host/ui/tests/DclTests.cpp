@@ -119,7 +119,7 @@ TEST_F(UiDclTest, DialogWithCallbacksClustersListsAndImages) {
                              L"set pattern_custom MYPATTERN", L"set hatch_scale 2.5", L"press d_hatch",
                              L"set level 500", L"select rows 0 2", L"dblclick rows 1",
                              L"press pattern_img 3 4", L"set pattern_type 9", L"show", L"ok"}) {
-        input_.push(l);
+        m_input.push(l);
     }
     int status = -5;
     ASSERT_EQ(ads_start_dialog(h, &status), RTNORM);
@@ -144,11 +144,11 @@ TEST_F(UiDclTest, DialogWithCallbacksClustersListsAndImages) {
     // Cancel without a callback ends with status 0; the end of the input too.
     ads_hdlg h2 = nullptr;
     ASSERT_EQ(ads_new_dialog(L"HatchPat", id, NULLCB, &h2), RTNORM);
-    input_.cancel();
+    m_input.cancel();
     ASSERT_EQ(ads_start_dialog(h2, &status), RTNORM);
     EXPECT_EQ(status, DLGCANCEL);
     ASSERT_EQ(ads_new_dialog(L"Other", id, NULLCB, &h2), RTNORM);
-    input_.enter();
+    m_input.enter();
     ASSERT_EQ(ads_start_dialog(h2, &status), RTNORM);
     EXPECT_EQ(status, DLGOK);
     EXPECT_EQ(ads_unload_dialog(id), RTNORM);

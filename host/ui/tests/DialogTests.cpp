@@ -172,7 +172,7 @@ TEST_F(UiDialogTest, EveryControlKindAndOk) {
          {L"set 1001 Bob", L"set 1002 12.5", L"check 1003", L"press Right", L"set 1007 c", L"select 1008 1",
           L"select 1009 2", L"select 1010 0/1", L"rename 1010 0/1 Renamed", L"set 1011 30", L"set 1012 4",
           L"press 1013", L"press \"Count\"", L"press 1014", L"set 1015 nope", L"ok"}) {
-        input_.push(line);
+        m_input.push(line);
     }
     SampleDialog dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -194,13 +194,13 @@ TEST_F(UiDialogTest, EveryControlKindAndOk) {
     // The read-only edit refused the text, as it would refuse typing.
     EXPECT_EQ(inputErrors(), 1);
     EXPECT_NE(transcript().find(L"1015 is read-only"), std::wstring::npos);
-    EXPECT_EQ(input_.remaining(), 0u);
+    EXPECT_EQ(m_input.remaining(), 0u);
     EXPECT_EQ(win::AllWindows().size(), 0u);
 }
 
 // Item texts of a list box and the sibling walk of a tree, read while the dialog is up.
 TEST_F(UiDialogTest, ListBoxTextAndTreeSiblings) {
-    input_.push(L"ok");
+    m_input.push(L"ok");
     SampleDialog dlg;
     CString second, missing = L"stale", next, prev;
     HTREEITEM pastLast = TVI_ROOT, beforeFirst = TVI_ROOT;
@@ -224,13 +224,13 @@ TEST_F(UiDialogTest, ListBoxTextAndTreeSiblings) {
 }
 
 TEST_F(UiDialogTest, CancelEscapeAndEndOfInputLeaveTheMembers) {
-    input_.push(L"set 1001 Zed");
-    input_.cancel();
+    m_input.push(L"set 1001 Zed");
+    m_input.cancel();
     SampleDialog a;
     EXPECT_EQ(a.DoModal(), IDCANCEL);
     EXPECT_EQ(a.name, L"Ann");
 
-    input_.push(L"cancel");
+    m_input.push(L"cancel");
     SampleDialog b;
     EXPECT_EQ(b.DoModal(), IDCANCEL);
 
@@ -239,7 +239,7 @@ TEST_F(UiDialogTest, CancelEscapeAndEndOfInputLeaveTheMembers) {
     EXPECT_EQ(c.DoModal(), IDCANCEL);
 
     // Enter presses the default button.
-    input_.enter();
+    m_input.enter();
     SampleDialog d;
     EXPECT_EQ(d.DoModal(), IDOK);
 }
@@ -247,7 +247,7 @@ TEST_F(UiDialogTest, CancelEscapeAndEndOfInputLeaveTheMembers) {
 TEST_F(UiDialogTest, ValidationMessagesKeepTheDialogOpen) {
     for (const wchar_t* line : {L"set 1002 abc", L"ok", L"answer OK", L"set 1002 500", L"ok", L"",
                                 L"set 1001 Bartholomew", L"set 1002 5", L"ok"}) {
-        input_.push(line);
+        m_input.push(line);
     }
     SampleDialog dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -272,10 +272,10 @@ TEST_F(UiDialogTest, DisabledControlsRefuseAndTheFormShowsState) {
         }
         CToolTipCtrl tips;
     };
-    input_.push(L"check 1003");
-    input_.push(L"show");
-    input_.push(L"bogus 1");
-    input_.push(L"ok");
+    m_input.push(L"check 1003");
+    m_input.push(L"show");
+    m_input.push(L"bogus 1");
+    m_input.push(L"ok");
     Locked dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.bold, 0);
@@ -310,9 +310,9 @@ TEST_F(UiDialogTest, MessageBoxAnswers) {
     for (const Case& c : cases) {
         for (const auto& l : c.lines) {
             if (l == L"^C") {
-                input_.cancel();
+                m_input.cancel();
             } else {
-                input_.push(l);
+                m_input.push(l);
             }
         }
         EXPECT_EQ(MessageBoxW(nullptr, L"Save changes?", L"Piktogramm Info", c.type), c.expected);
@@ -381,7 +381,7 @@ END_MESSAGE_MAP()
 TEST_F(UiDialogTest, MessageMapsRouteCommandsNotificationsAndReflection) {
     for (const wchar_t* line : {L"press Count", L"press Left", L"press Right", L"dblclick 1009 1",
                                 L"collapse 1010 0", L"expand 1010 0", L"ok"}) {
-        input_.push(line);
+        m_input.push(line);
     }
     MappedDialog dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -412,8 +412,8 @@ TEST_F(UiDialogTest, BitmapButtonDrawsItsImages) {
             return TRUE;
         }
     };
-    input_.push(L"press 1013");
-    input_.push(L"ok");
+    m_input.push(L"press 1013");
+    m_input.push(L"ok");
     ArrowDialog dlg;
     COLORREF seen = 0;
     dlg.onOk = [&] { seen = win::WindowSurface(dlg.bitmapButton.m_hWnd)->pixel(5, 5); };

@@ -15,8 +15,8 @@ TEST_F(UiTest, CvhostScriptDrivesDialogSheetAndDcl) {
     if (!std::filesystem::exists(cvhost)) {
         GTEST_SKIP() << "cvhost is not built";
     }
-    const std::filesystem::path machine = root_ / "machine";
-    const std::filesystem::path script = root_ / "ui.scr";
+    const std::filesystem::path machine = m_root / "machine";
+    const std::filesystem::path script = m_root / "ui.scr";
     {
         std::ofstream s(script);
         s << "UIDEMO\nset 1001 Bob Smith\ncheck 1002\nset 1003 20\nok\nanswer OK\nset 1003 2.5\nok\n"
@@ -45,8 +45,8 @@ TEST_F(UiTest, CvhostScriptDrivesDialogSheetAndDcl) {
 
 TEST_F(UiTest, StandAloneDialogProgramReadsItsActions) {
     const std::filesystem::path app = win::ExecutableFolder() / "ui_dialog_app";
-    const std::filesystem::path script = root_ / "actions.txt";
-    const std::filesystem::path machine = root_ / "machine";
+    const std::filesystem::path script = m_root / "actions.txt";
+    const std::filesystem::path machine = m_root / "machine";
     auto run = [&](const char* actions, std::string& out) {
         {
             std::ofstream s(script);

@@ -29,13 +29,13 @@ ui::DialogTemplate PageTemplate(const wchar_t* caption, int editId) {
 
 class CountPage : public CPropertyPage {
 public:
-    CountPage(UINT tmpl, int id, int lo, int hi) : CPropertyPage(tmpl), id_(id), lo_(lo), hi_(hi) {}
+    CountPage(UINT tmpl, int id, int lo, int hi) : CPropertyPage(tmpl), m_id(id), m_lo(lo), m_hi(hi) {}
     int value = 1;
     int applied = 0;
     int resets = 0;
     void DoDataExchange(CDataExchange* dx) override {
-        DDX_Text(dx, id_, value);
-        DDV_MinMaxInt(dx, value, lo_, hi_);
+        DDX_Text(dx, m_id, value);
+        DDV_MinMaxInt(dx, value, m_lo, m_hi);
     }
     BOOL OnCommand(WPARAM wp, LPARAM lp) override {
         if (HIWORD(wp) == EN_CHANGE) {
@@ -48,7 +48,7 @@ public:
     void OnReset() override { ++resets; }
 
 private:
-    int id_, lo_, hi_;
+    int m_id, m_lo, m_hi;
 };
 
 } // namespace
@@ -63,7 +63,7 @@ TEST_F(UiTest, PropertySheetWithTwoPagesAndApply) {
     sheet.AddPage(&files);
     for (const wchar_t* l : {L"set 1101 7", L"apply", L"set 1101 70", L"tab 1", L"", L"set 1101 8", L"tab 1",
                              L"set 1201 3", L"ok"}) {
-        input_.push(l);
+        m_input.push(l);
     }
     EXPECT_EQ(sheet.DoModal(), IDOK);
     EXPECT_EQ(groups.value, 8);
@@ -86,8 +86,8 @@ TEST_F(UiTest, PropertySheetCancelResetsAndModelessSheetInABar) {
         CPropertySheet sheet(L"S");
         sheet.AddPage(&a);
         sheet.AddPage(&b);
-        input_.push(L"set 1101 4");
-        input_.cancel();
+        m_input.push(L"set 1101 4");
+        m_input.cancel();
         EXPECT_EQ(sheet.DoModal(), IDCANCEL);
         EXPECT_EQ(a.value, 1);
         EXPECT_EQ(a.resets, 1);
@@ -185,7 +185,7 @@ TEST_F(UiTest, OptionsDialogExtensionTab) {
     }
     gShowFirst = true;
     for (const wchar_t* l : {L"set 1043 9", L"ok", L"", L"set 1043 4", L"help", L"ok"}) {
-        input_.push(l);
+        m_input.push(l);
     }
     EXPECT_EQ(ui::RunOptionsDialog(), IDOK);
     EXPECT_EQ(tab.patterns, 4);
@@ -194,7 +194,7 @@ TEST_F(UiTest, OptionsDialogExtensionTab) {
 
     // Started on the host's tab, the product tab is never shown: it gets no OK.
     gShowFirst = false;
-    input_.push(L"ok");
+    m_input.push(L"ok");
     EXPECT_EQ(ui::RunOptionsDialog(), IDOK);
     EXPECT_EQ(tab.okCalls, 1);
 
@@ -202,8 +202,8 @@ TEST_F(UiTest, OptionsDialogExtensionTab) {
     gShowFirst = true;
     acDocManager->closeAll();
     ASSERT_NE(acDocManager->newDocument(), nullptr);
-    input_.push(L"_options");
-    input_.cancel();
+    m_input.push(L"_options");
+    m_input.cancel();
     ed::session().runCommandLoop();
     EXPECT_EQ(tab.cancelCalls, 1);
     acDocManager->closeAll();
@@ -216,10 +216,10 @@ TEST_F(UiTest, PopupMenuChoice) {
     menu.AppendMenu(MF_STRING, 32771, L"&Löschen");
     menu.AppendMenu(MF_SEPARATOR);
     menu.AppendMenu(MF_STRING | MF_GRAYED, 32772, L"Umbenennen");
-    input_.push(L"choose 32772"); // disabled: asked again
-    input_.push(L"Löschen");
+    m_input.push(L"choose 32772"); // disabled: asked again
+    m_input.push(L"Löschen");
     EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, 10, 10, nullptr), 32771);
-    input_.enter();
+    m_input.enter();
     EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, nullptr), 0);
     EXPECT_EQ(inputErrors(), 1);
 }
@@ -231,9 +231,9 @@ TEST_F(UiTest, FileDialogsAndFolderBrowser) {
     std::fclose(f);
 
     // Open: a missing file is refused, the default extension is added.
-    input_.push(L"C:\\work\\missing");
-    input_.push(L"");
-    input_.push(L"C:\\work\\old");
+    m_input.push(L"C:\\work\\missing");
+    m_input.push(L"");
+    m_input.push(L"C:\\work\\old");
     resbuf rb{};
     EXPECT_EQ(acedGetFileD(L"Open", L"C:\\work\\x.dwg", L"dwg", 0, &rb), RTNORM);
     ASSERT_EQ(rb.restype, RTSTR);
@@ -241,9 +241,9 @@ TEST_F(UiTest, FileDialogsAndFolderBrowser) {
     delete[] rb.resval.rstring;
 
     // Save over an existing file asks first; "No" asks for another name.
-    input_.push(L"old.dwg");
-    input_.push(L"No");
-    input_.push(L"new");
+    m_input.push(L"old.dwg");
+    m_input.push(L"No");
+    m_input.push(L"new");
     CFileDialog save(FALSE, L"dwg", L"C:\\work\\old.dwg", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                      L"Drawing (*.dwg)|*.dwg||");
     EXPECT_EQ(save.DoModal(), IDOK);
@@ -251,11 +251,11 @@ TEST_F(UiTest, FileDialogsAndFolderBrowser) {
     EXPECT_EQ(save.GetFileTitle(), L"new");
 
     resbuf* list = nullptr;
-    input_.cancel();
+    m_input.cancel();
     EXPECT_EQ(acedGetFileNavDialog(L"Tarvix", L"C:\\work\\", L"*", L"CRVN:OpenTvxFile", 16, &list), RTCAN);
     EXPECT_EQ(list, nullptr);
 
-    input_.push(L"C:\\work");
+    m_input.push(L"C:\\work");
     BROWSEINFOW bi{};
     wchar_t display[MAX_PATH];
     bi.pszDisplayName = display;
@@ -277,9 +277,9 @@ TEST_F(UiTest, UiActionCommandDrivesAModelessWindow) {
     ASSERT_TRUE(panel.Create(7201));
     acDocManager->closeAll();
     ASSERT_NE(acDocManager->newDocument(), nullptr);
-    input_.push(L"UIACTION");
-    input_.push(L"Panel");
-    input_.push(L"set 1301 hello world");
+    m_input.push(L"UIACTION");
+    m_input.push(L"Panel");
+    m_input.push(L"set 1301 hello world");
     ed::session().runCommandLoop();
     EXPECT_EQ(panel.GetWindowTextString(), L"Panel");
     CString s;

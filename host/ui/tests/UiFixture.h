@@ -17,25 +17,25 @@
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("cv-ui-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-        win::ResetForTests(root_);
+        m_root = std::filesystem::temp_directory_path() /
+                 ("cv-ui-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_root);
+        win::ResetForTests(m_root);
         win::ResetWindowsForTests();
         ed::session().clearTranscript();
         ed::session().resetErrors();
-        ed::session().pushInput(&input_);
+        ed::session().pushInput(&m_input);
         ui::ClearMessageBoxLog();
     }
     void TearDown() override {
-        ed::session().popInput(&input_);
+        ed::session().popInput(&m_input);
         std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        std::filesystem::remove_all(m_root, ec);
     }
     const std::wstring& transcript() const { return ed::session().transcript(); }
     int inputErrors() const { return ed::session().errorCount(); }
 
-    std::filesystem::path root_;
-    ed::QueueInput input_;
+    std::filesystem::path m_root;
+    ed::QueueInput m_input;
 };

@@ -246,7 +246,7 @@ TEST_F(UiTest, WindowListAndCopyData) {
 }
 
 TEST_F(UiTest, ChildProcessRunsAndIsWaitedFor) {
-    const std::string out = (root_ / "child-out.txt").string();
+    const std::string out = (m_root / "child-out.txt").string();
     std::wstring cmd = L"ui_child_program.exe \"" + win::Utf8ToWide(out) + L"\" 7 \"two words\" a\\\"b";
     STARTUPINFOW si{};
     si.cb = sizeof(si);

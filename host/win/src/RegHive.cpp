@@ -191,7 +191,7 @@ std::string LineError(std::size_t line, std::string_view what) {
 
 class Parser {
 public:
-    Parser(std::wstring_view rootName, RegKey& root) : rootName_(rootName), root_(root) {}
+    Parser(std::wstring_view rootName, RegKey& root) : m_rootName(rootName), m_root(root) {}
 
     bool Run(std::wstring_view text, std::string& error) {
         std::size_t pos = 0;
@@ -203,8 +203,8 @@ public:
             }
             std::wstring_view line = TrimRight(text.substr(pos, end - pos));
             pos = end + 1;
-            ++lineNo_;
-            const std::size_t startLine = lineNo_;
+            ++m_lineNo;
+            const std::size_t startLine = m_lineNo;
             std::wstring_view body = TrimLeft(line);
             if (body.empty()) {
                 continue;
@@ -218,8 +218,8 @@ public:
                 continue;
             }
             if (body.front() == L';') {
-                if (body.starts_with(kSecurityTag) && current_) {
-                    current_->security = std::wstring(body.substr(kSecurityTag.size()));
+                if (body.starts_with(kSecurityTag) && m_current) {
+                    m_current->security = std::wstring(body.substr(kSecurityTag.size()));
                 }
                 continue;
             }
@@ -244,7 +244,7 @@ public:
                         }
                         joined += Trim(text.substr(pos, e - pos));
                         pos = e + 1;
-                        ++lineNo_;
+                        ++m_lineNo;
                     }
                     valueLine = joined;
                 }
@@ -282,11 +282,11 @@ private:
         }
         std::size_t sep = path.find(L'\\');
         const std::wstring_view head = path.substr(0, sep);
-        if (!EqualNoCase(head, rootName_)) {
+        if (!EqualNoCase(head, m_rootName)) {
             error = "key outside this hive";
             return false;
         }
-        RegKey* key = &root_;
+        RegKey* key = &m_root;
         std::size_t depth = 0;
         while (sep != std::wstring_view::npos) {
             path = path.substr(sep + 1);
@@ -302,12 +302,12 @@ private:
             }
             key = &key->AddSubkey(part);
         }
-        current_ = key;
+        m_current = key;
         return true;
     }
 
     bool Value(std::wstring_view body, std::string& error) {
-        if (!current_) {
+        if (!m_current) {
             error = "value before the first key";
             return false;
         }
@@ -336,7 +336,7 @@ private:
                 error = "bad text value";
                 return false;
             }
-            current_->SetValue(name, REG_SZ, Utf16Bytes(text, true));
+            m_current->SetValue(name, REG_SZ, Utf16Bytes(text, true));
             return true;
         }
         if (rest.starts_with(L"dword:")) {
@@ -349,7 +349,7 @@ private:
             for (int i = 0; i < 4; ++i) {
                 data[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
             }
-            current_->SetValue(name, REG_DWORD, std::move(data));
+            m_current->SetValue(name, REG_DWORD, std::move(data));
             return true;
         }
         DWORD type = REG_BINARY;
@@ -371,14 +371,14 @@ private:
             error = "bad hex bytes";
             return false;
         }
-        current_->SetValue(name, type, std::move(data));
+        m_current->SetValue(name, type, std::move(data));
         return true;
     }
 
-    std::wstring_view rootName_;
-    RegKey& root_;
-    RegKey* current_ = nullptr;
-    std::size_t lineNo_ = 0;
+    std::wstring_view m_rootName;
+    RegKey& m_root;
+    RegKey* m_current = nullptr;
+    std::size_t m_lineNo = 0;
 };
 
 void AppendEscaped(std::string& out, std::wstring_view text) {

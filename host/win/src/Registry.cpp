@@ -103,13 +103,13 @@ public:
     }
 
     // The platform's registry functions may be called from any thread.
-    std::recursive_mutex& Mutex() { return mutex_; }
+    std::recursive_mutex& Mutex() { return m_mutex; }
 
     void Reset() {
-        for (Hive& h : hives_) {
+        for (Hive& h : m_hives) {
             h = Hive{};
         }
-        handles_.clear();
+        m_handles.clear();
     }
 
     static std::filesystem::path HiveFile(std::size_t hive) {
@@ -119,7 +119,7 @@ public:
     // Loads the hive on first use and again whenever its file changed on disk
     // (another program of the suite wrote it).
     RegKey& Refresh(std::size_t hive) {
-        Hive& h = hives_[hive];
+        Hive& h = m_hives[hive];
         const std::filesystem::path file = HiveFile(hive);
         const FileStamp now = StampOf(file);
         if (h.tree && now == h.stamp) {
@@ -153,7 +153,7 @@ public:
     // Writes the hive after a change. On failure the change is dropped (the hive
     // is read again from its file) so memory and disk agree.
     LONG Persist(std::size_t hive) {
-        Hive& h = hives_[hive];
+        Hive& h = m_hives[hive];
         const std::filesystem::path file = HiveFile(hive);
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
@@ -200,8 +200,8 @@ public:
             r.access = KEY_ALL_ACCESS;
             return r;
         }
-        auto it = handles_.find(reinterpret_cast<std::uintptr_t>(hKey));
-        if (it == handles_.end()) {
+        auto it = m_handles.find(reinterpret_cast<std::uintptr_t>(hKey));
+        if (it == m_handles.end()) {
             r.status = ERROR_INVALID_HANDLE;
             return r;
         }
@@ -231,9 +231,9 @@ public:
     }
 
     HKEY NewHandle(std::size_t hive, std::vector<std::wstring> path, REGSAM access) {
-        const std::uintptr_t id = nextHandle_;
-        nextHandle_ += 4;
-        handles_.emplace(id, OpenKey{hive, std::move(path), access});
+        const std::uintptr_t id = m_nextHandle;
+        m_nextHandle += 4;
+        m_handles.emplace(id, OpenKey{hive, std::move(path), access});
         return reinterpret_cast<HKEY>(id);
     }
 
@@ -241,14 +241,14 @@ public:
         if (PredefinedHive(hKey)) {
             return ERROR_SUCCESS;
         }
-        return handles_.erase(reinterpret_cast<std::uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+        return m_handles.erase(reinterpret_cast<std::uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
     }
 
 private:
-    std::array<Hive, 3> hives_;
-    std::unordered_map<std::uintptr_t, OpenKey> handles_;
-    std::uintptr_t nextHandle_ = 0x1000;
-    std::recursive_mutex mutex_;
+    std::array<Hive, 3> m_hives;
+    std::unordered_map<std::uintptr_t, OpenKey> m_handles;
+    std::uintptr_t m_nextHandle = 0x1000;
+    std::recursive_mutex m_mutex;
 };
 
 using Guard = std::lock_guard<std::recursive_mutex>;
@@ -260,22 +260,22 @@ public:
         const std::filesystem::path dir = win::Root() / "registry";
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
-        fd_ = ::open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_EX);
+        m_fd = ::open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_EX);
         }
     }
     ~HiveLock() {
-        if (fd_ >= 0) {
-            ::flock(fd_, LOCK_UN);
-            ::close(fd_);
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_UN);
+            ::close(m_fd);
         }
     }
     HiveLock(const HiveLock&) = delete;
     HiveLock& operator=(const HiveLock&) = delete;
 
 private:
-    int fd_ = -1;
+    int m_fd = -1;
 };
 
 REGSAM NormaliseAccess(REGSAM sam) {

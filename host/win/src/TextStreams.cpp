@@ -401,8 +401,8 @@ void PrepareWideStream(FILE* stream) {
     }
     position = std::clamp<long>(position, 0, static_cast<long>(raw.size()));
     const std::string content = Cp1252ToUtf8(raw);
-    const auto mappedPosition =
-        static_cast<long>(Cp1252ToUtf8(std::string_view(raw).substr(0, static_cast<std::size_t>(position))).size());
+    const auto mappedPosition = static_cast<long>(
+        Cp1252ToUtf8(std::string_view(raw).substr(0, static_cast<std::size_t>(position))).size());
 
     const int buffer = ::memfd_create("corvane-wide", MFD_CLOEXEC);
     if (buffer < 0) {

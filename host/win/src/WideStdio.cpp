@@ -20,15 +20,14 @@ namespace {
 
 // The next definition of `name` after this library: the C library's (or a
 // sanitizer's, which passes on to it).
-template <class F>
-F Next(const char* name) {
+template <class F> F Next(const char* name) {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
-#define CV_NEXT(type, name)                                                                         \
-    static const auto real = Next<type>(name);                                                      \
-    if (!real) {                                                                                    \
-        errno = ENOSYS;                                                                             \
+#define CV_NEXT(type, name)                                                                                  \
+    static const auto real = Next<type>(name);                                                               \
+    if (!real) {                                                                                             \
+        errno = ENOSYS;                                                                                      \
     }
 
 int RealFwide(FILE* stream, int mode) {
@@ -54,11 +53,11 @@ int fwide(FILE* stream, int mode) {
     return RealFwide(stream, mode);
 }
 
-#define CV_WIDE_GET(name)                                                                           \
-    wint_t name(FILE* stream) {                                                                     \
-        BeforeWide(stream);                                                                         \
-        CV_NEXT(wint_t(*)(FILE*), #name)                                                            \
-        return real ? real(stream) : WEOF;                                                          \
+#define CV_WIDE_GET(name)                                                                                    \
+    wint_t name(FILE* stream) {                                                                              \
+        BeforeWide(stream);                                                                                  \
+        CV_NEXT(wint_t (*)(FILE*), #name)                                                                    \
+        return real ? real(stream) : WEOF;                                                                   \
     }
 CV_WIDE_GET(fgetwc)
 CV_WIDE_GET(getwc)
@@ -66,11 +65,11 @@ CV_WIDE_GET(fgetwc_unlocked)
 CV_WIDE_GET(getwc_unlocked)
 #undef CV_WIDE_GET
 
-#define CV_WIDE_PUT(name)                                                                           \
-    wint_t name(wchar_t c, FILE* stream) {                                                          \
-        BeforeWide(stream);                                                                         \
-        CV_NEXT(wint_t(*)(wchar_t, FILE*), #name)                                                   \
-        return real ? real(c, stream) : WEOF;                                                       \
+#define CV_WIDE_PUT(name)                                                                                    \
+    wint_t name(wchar_t c, FILE* stream) {                                                                   \
+        BeforeWide(stream);                                                                                  \
+        CV_NEXT(wint_t (*)(wchar_t, FILE*), #name)                                                           \
+        return real ? real(c, stream) : WEOF;                                                                \
     }
 CV_WIDE_PUT(fputwc)
 CV_WIDE_PUT(putwc)
@@ -84,41 +83,41 @@ wint_t ungetwc(wint_t c, FILE* stream) {
     return real ? real(c, stream) : WEOF;
 }
 
-#define CV_WIDE_GETS(name)                                                                          \
-    wchar_t* name(wchar_t* buffer, int count, FILE* stream) {                                       \
-        BeforeWide(stream);                                                                         \
-        CV_NEXT(wchar_t* (*)(wchar_t*, int, FILE*), #name)                                          \
-        return real ? real(buffer, count, stream) : nullptr;                                        \
+#define CV_WIDE_GETS(name)                                                                                   \
+    wchar_t* name(wchar_t* buffer, int count, FILE* stream) {                                                \
+        BeforeWide(stream);                                                                                  \
+        CV_NEXT(wchar_t* (*)(wchar_t*, int, FILE*), #name)                                                   \
+        return real ? real(buffer, count, stream) : nullptr;                                                 \
     }
 CV_WIDE_GETS(fgetws)
 CV_WIDE_GETS(fgetws_unlocked)
 #undef CV_WIDE_GETS
 
-#define CV_WIDE_GETS_CHK(name)                                                                      \
-    wchar_t* name(wchar_t* buffer, size_t size, int count, FILE* stream) {                          \
-        BeforeWide(stream);                                                                         \
-        CV_NEXT(wchar_t* (*)(wchar_t*, size_t, int, FILE*), #name)                                  \
-        return real ? real(buffer, size, count, stream) : nullptr;                                  \
+#define CV_WIDE_GETS_CHK(name)                                                                               \
+    wchar_t* name(wchar_t* buffer, size_t size, int count, FILE* stream) {                                   \
+        BeforeWide(stream);                                                                                  \
+        CV_NEXT(wchar_t* (*)(wchar_t*, size_t, int, FILE*), #name)                                           \
+        return real ? real(buffer, size, count, stream) : nullptr;                                           \
     }
 CV_WIDE_GETS_CHK(__fgetws_chk)
 CV_WIDE_GETS_CHK(__fgetws_unlocked_chk)
 #undef CV_WIDE_GETS_CHK
 
-#define CV_WIDE_PUTS(name)                                                                          \
-    int name(const wchar_t* text, FILE* stream) {                                                   \
-        BeforeWide(stream);                                                                         \
-        CV_NEXT(int (*)(const wchar_t*, FILE*), #name)                                              \
-        return real ? real(text, stream) : EOF;                                                     \
+#define CV_WIDE_PUTS(name)                                                                                   \
+    int name(const wchar_t* text, FILE* stream) {                                                            \
+        BeforeWide(stream);                                                                                  \
+        CV_NEXT(int (*)(const wchar_t*, FILE*), #name)                                                       \
+        return real ? real(text, stream) : EOF;                                                              \
     }
 CV_WIDE_PUTS(fputws)
 CV_WIDE_PUTS(fputws_unlocked)
 #undef CV_WIDE_PUTS
 
-#define CV_WIDE_VPRINTF(name)                                                                       \
-    int name(FILE* stream, const wchar_t* format, va_list args) {                                   \
-        BeforeWide(stream);                                                                         \
-        CV_NEXT(int (*)(FILE*, const wchar_t*, va_list), #name)                                     \
-        return real ? real(stream, format, args) : -1;                                              \
+#define CV_WIDE_VPRINTF(name)                                                                                \
+    int name(FILE* stream, const wchar_t* format, va_list args) {                                            \
+        BeforeWide(stream);                                                                                  \
+        CV_NEXT(int (*)(FILE*, const wchar_t*, va_list), #name)                                              \
+        return real ? real(stream, format, args) : -1;                                                       \
     }
 CV_WIDE_VPRINTF(vfwprintf)
 CV_WIDE_VPRINTF(vfwscanf)

@@ -73,38 +73,38 @@ const char* BmpErrorText(BmpError e) {
 }
 
 Dib::Dib(int width, int height, int bitCount, bool topDown)
-    : width_(std::clamp(width, 0, kMaxSide)), height_(std::clamp(height, 0, kMaxSide)), bitCount_(bitCount),
-      topDown_(topDown) {
-    if (bitCount_ != 1 && bitCount_ != 4 && bitCount_ != 8 && bitCount_ != 24 && bitCount_ != 32) {
-        bitCount_ = 32;
+    : m_width(std::clamp(width, 0, kMaxSide)), m_height(std::clamp(height, 0, kMaxSide)),
+      m_bitCount(bitCount), m_topDown(topDown) {
+    if (m_bitCount != 1 && m_bitCount != 4 && m_bitCount != 8 && m_bitCount != 24 && m_bitCount != 32) {
+        m_bitCount = 32;
     }
-    if (bitCount_ <= 8) {
-        const int n = 1 << bitCount_;
-        palette_.resize(static_cast<std::size_t>(n));
+    if (m_bitCount <= 8) {
+        const int n = 1 << m_bitCount;
+        m_palette.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             const auto v = static_cast<BYTE>(n == 1 ? 0 : i * 255 / (n - 1));
-            palette_[static_cast<std::size_t>(i)] = RGBQUAD{v, v, v, 0};
+            m_palette[static_cast<std::size_t>(i)] = RGBQUAD{v, v, v, 0};
         }
     }
-    bits_.assign(stride() * static_cast<std::size_t>(height_), 0);
+    m_bits.assign(stride() * static_cast<std::size_t>(m_height), 0);
 }
 
 std::size_t Dib::stride() const {
-    return StrideOf(width_, bitCount_);
+    return StrideOf(m_width, m_bitCount);
 }
 
 BITMAPINFOHEADER Dib::header() const {
     BITMAPINFOHEADER h{};
     h.biSize = 40;
-    h.biWidth = width_;
-    h.biHeight = topDown_ ? -height_ : height_;
+    h.biWidth = m_width;
+    h.biHeight = m_topDown ? -m_height : m_height;
     h.biPlanes = 1;
-    h.biBitCount = static_cast<WORD>(bitCount_);
+    h.biBitCount = static_cast<WORD>(m_bitCount);
     h.biCompression = BI_RGB;
-    h.biSizeImage = static_cast<DWORD>(bits_.size());
+    h.biSizeImage = static_cast<DWORD>(m_bits.size());
     h.biXPelsPerMeter = 3780;
     h.biYPelsPerMeter = 3780;
-    h.biClrUsed = static_cast<DWORD>(palette_.size());
+    h.biClrUsed = static_cast<DWORD>(m_palette.size());
     return h;
 }
 
@@ -122,35 +122,35 @@ std::vector<std::uint8_t> Dib::infoBlock() const {
     Put32(s, static_cast<std::uint32_t>(h.biYPelsPerMeter));
     Put32(s, h.biClrUsed);
     Put32(s, h.biClrImportant);
-    for (const RGBQUAD& q : palette_) {
+    for (const RGBQUAD& q : m_palette) {
         s += static_cast<char>(q.rgbBlue);
         s += static_cast<char>(q.rgbGreen);
         s += static_cast<char>(q.rgbRed);
         s += static_cast<char>(q.rgbReserved);
     }
     // At least one colour slot, as BITMAPINFO declares it.
-    if (palette_.empty()) {
+    if (m_palette.empty()) {
         s.append(4, '\0');
     }
     return std::vector<std::uint8_t>(s.begin(), s.end());
 }
 
 std::uint8_t* Dib::row(int y) {
-    const int stored = topDown_ ? y : height_ - 1 - y;
-    return bits_.data() + stride() * static_cast<std::size_t>(stored);
+    const int stored = m_topDown ? y : m_height - 1 - y;
+    return m_bits.data() + stride() * static_cast<std::size_t>(stored);
 }
 
 const std::uint8_t* Dib::row(int y) const {
-    const int stored = topDown_ ? y : height_ - 1 - y;
-    return bits_.data() + stride() * static_cast<std::size_t>(stored);
+    const int stored = m_topDown ? y : m_height - 1 - y;
+    return m_bits.data() + stride() * static_cast<std::size_t>(stored);
 }
 
 int Dib::index(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_ || bitCount_ > 8) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height || m_bitCount > 8) {
         return -1;
     }
     const std::uint8_t* r = row(y);
-    switch (bitCount_) {
+    switch (m_bitCount) {
     case 1:
         return (r[x / 8] >> (7 - x % 8)) & 1;
     case 4:
@@ -161,11 +161,11 @@ int Dib::index(int x, int y) const {
 }
 
 void Dib::setIndex(int x, int y, int idx) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_ || bitCount_ > 8) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height || m_bitCount > 8) {
         return;
     }
     std::uint8_t* r = row(y);
-    switch (bitCount_) {
+    switch (m_bitCount) {
     case 1: {
         const auto mask = static_cast<std::uint8_t>(0x80 >> (x % 8));
         r[x / 8] = static_cast<std::uint8_t>((idx & 1) ? (r[x / 8] | mask) : (r[x / 8] & ~mask));
@@ -185,34 +185,34 @@ void Dib::setIndex(int x, int y, int idx) {
 }
 
 COLORREF Dib::pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
         return CLR_INVALID;
     }
-    if (bitCount_ <= 8) {
+    if (m_bitCount <= 8) {
         const int i = index(x, y);
-        if (i < 0 || static_cast<std::size_t>(i) >= palette_.size()) {
+        if (i < 0 || static_cast<std::size_t>(i) >= m_palette.size()) {
             return RGB(0, 0, 0);
         }
-        const RGBQUAD& q = palette_[static_cast<std::size_t>(i)];
+        const RGBQUAD& q = m_palette[static_cast<std::size_t>(i)];
         return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
     }
-    const std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * static_cast<std::size_t>(bitCount_ / 8);
+    const std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * static_cast<std::size_t>(m_bitCount / 8);
     return RGB(p[2], p[1], p[0]);
 }
 
 void Dib::setPixel(int x, int y, COLORREF c) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
         return;
     }
-    if (bitCount_ <= 8) {
+    if (m_bitCount <= 8) {
         setIndex(x, y, nearestIndex(c));
         return;
     }
-    std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * static_cast<std::size_t>(bitCount_ / 8);
+    std::uint8_t* p = row(y) + static_cast<std::size_t>(x) * static_cast<std::size_t>(m_bitCount / 8);
     p[0] = GetBValue(c);
     p[1] = GetGValue(c);
     p[2] = GetRValue(c);
-    if (bitCount_ == 32) {
+    if (m_bitCount == 32) {
         p[3] = 0;
     }
 }
@@ -220,8 +220,8 @@ void Dib::setPixel(int x, int y, COLORREF c) {
 int Dib::nearestIndex(COLORREF c) const {
     int best = 0;
     long bestD = std::numeric_limits<long>::max();
-    for (std::size_t i = 0; i < palette_.size(); ++i) {
-        const RGBQUAD& q = palette_[i];
+    for (std::size_t i = 0; i < m_palette.size(); ++i) {
+        const RGBQUAD& q = m_palette[i];
         const long dr = q.rgbRed - GetRValue(c);
         const long dg = q.rgbGreen - GetGValue(c);
         const long db = q.rgbBlue - GetBValue(c);

@@ -200,12 +200,12 @@ void DataBlock::SetText(UINT format, std::wstring_view text) {
     }
     bytes.push_back(0);
     bytes.push_back(0);
-    formats_[format] = std::move(bytes);
+    m_formats[format] = std::move(bytes);
 }
 
 const std::vector<std::uint8_t>* DataBlock::Get(UINT format) const {
-    auto it = formats_.find(format);
-    return it == formats_.end() ? nullptr : &it->second;
+    auto it = m_formats.find(format);
+    return it == m_formats.end() ? nullptr : &it->second;
 }
 
 std::optional<std::wstring> DataBlock::Text(UINT format) const {
@@ -227,13 +227,13 @@ std::optional<std::wstring> DataBlock::Text(UINT format) const {
 void DataBlock::SetGlobal(UINT format, HGLOBAL block) {
     GlobalBlock* b = Block(block);
     if (b) {
-        formats_[format] = b->bytes;
+        m_formats[format] = b->bytes;
     }
 }
 
 std::vector<UINT> DataBlock::Formats() const {
     std::vector<UINT> out;
-    for (const auto& [f, bytes] : formats_) {
+    for (const auto& [f, bytes] : m_formats) {
         out.push_back(f);
     }
     return out;

@@ -52,7 +52,7 @@ TEST_F(WinPath, WindowsFormOfMappedPaths) {
 }
 
 TEST_F(WinPath, RootFromArgumentThenEnvironmentThenHome) {
-    const fs::path base = root_ / "elsewhere";
+    const fs::path base = m_root / "elsewhere";
     EXPECT_EQ(win::ResolveRoot((base / "given").string()), base / "given");
     EXPECT_TRUE(fs::is_directory(base / "given" / "drives" / "c"));
     EXPECT_STREQ(std::getenv("CORVANE_ROOT"), (base / "given").c_str());

@@ -27,7 +27,9 @@ constexpr ModeCase kModes[] = {{L"r", L"w", "\r\n"}, {L"rb", L"wb", "\n"}};
 TEST_F(WinWideStdio, WideFunctionsReadAndWriteCodePage1252) {
     for (const ModeCase& mode : kModes) {
         SCOPED_TRACE(testing::Message() << (mode.newline[0] == '\r' ? "text" : "binary"));
-        Write(std::string("Gr\xF6\xDF" "e \x80") + mode.newline + "x" + mode.newline);
+        Write(std::string("Gr\xF6\xDF"
+                          "e \x80") +
+              mode.newline + "x" + mode.newline);
         FILE* f = _wfopen(L"c:\\temp\\data.txt", mode.read);
         ASSERT_NE(f, nullptr);
         wchar_t line[32];
@@ -41,7 +43,9 @@ TEST_F(WinWideStdio, WideFunctionsReadAndWriteCodePage1252) {
         EXPECT_EQ(std::fwprintf(f, L"%ls %d\n", L"Größe €", 3), 10);
         EXPECT_GE(std::fputws(L"ß\n", f), 0);
         std::fclose(f);
-        EXPECT_EQ(Read(File()), std::string("Gr\xF6\xDF" "e \x80 3") + mode.newline + "\xDF" + mode.newline);
+        EXPECT_EQ(Read(File()), std::string("Gr\xF6\xDF"
+                                            "e \x80 3") +
+                                    mode.newline + "\xDF" + mode.newline);
 
         // The file read back with fwscanf, appended to with fputwc.
         f = _wfopen(L"c:\\temp\\data.txt", mode.read);
@@ -64,13 +68,17 @@ TEST_F(WinWideStdio, CharactersOutsideTheCodePageAreWrittenAsQuestionMarks) {
 }
 
 TEST_F(WinWideStdio, NarrowFunctionsStillSeeTheRawBytes) {
-    Write("Gr\xF6\xDF" "e \x80\r\n");
+    Write("Gr\xF6\xDF"
+          "e \x80\r\n");
     for (const wchar_t* mode : {L"r", L"rb"}) {
         FILE* f = _wfopen(L"c:\\temp\\data.txt", mode);
         ASSERT_NE(f, nullptr);
         char line[32];
         ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
-        EXPECT_STREQ(line, mode[1] ? "Gr\xF6\xDF" "e \x80\r\n" : "Gr\xF6\xDF" "e \x80\n");
+        EXPECT_STREQ(line, mode[1] ? "Gr\xF6\xDF"
+                                     "e \x80\r\n"
+                                   : "Gr\xF6\xDF"
+                                     "e \x80\n");
         std::fclose(f);
     }
     FILE* f = _wfopen(L"c:\\temp\\data.txt", L"ab");
@@ -78,7 +86,8 @@ TEST_F(WinWideStdio, NarrowFunctionsStillSeeTheRawBytes) {
     std::fprintf(f, "%s", "\xFC");
     EXPECT_EQ(std::fwrite("\xE4", 1, 1, f), 1u);
     std::fclose(f);
-    EXPECT_EQ(Read(File()), "Gr\xF6\xDF" "e \x80\r\n\xFC\xE4");
+    EXPECT_EQ(Read(File()), "Gr\xF6\xDF"
+                            "e \x80\r\n\xFC\xE4");
 }
 
 TEST_F(WinWideStdio, AppendAndUpdateStreamsKeepWhatTheFileHeld) {
@@ -125,7 +134,9 @@ namespace {
 TEST_F(WinWideStdio, RewindAndSeekOnAWideStream) {
     for (const ModeCase& mode : kModes) {
         SCOPED_TRACE(testing::Message() << (mode.newline[0] == '\r' ? "text" : "binary"));
-        Write(std::string("Gr\xF6\xDF" "e") + mode.newline + "\x80" + mode.newline);
+        Write(std::string("Gr\xF6\xDF"
+                          "e") +
+              mode.newline + "\x80" + mode.newline);
         FILE* f = _wfopen(L"c:\\temp\\data.txt", mode.read);
         ASSERT_NE(f, nullptr);
         wchar_t line[64];

@@ -15,15 +15,15 @@ protected:
     void SetUp() override {
         std::string pattern = (Base() / "corvane-win-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        win::ResetForTests(root_);
+        m_root = pattern;
+        win::ResetForTests(m_root);
     }
 
     void TearDown() override {
         win::SyncTextFiles();
         std::error_code ec;
         std::filesystem::current_path(Base(), ec);
-        std::filesystem::remove_all(root_, ec);
+        std::filesystem::remove_all(m_root, ec);
     }
 
     // The Linux temporary folder as it was before the first root changed TMPDIR.
@@ -42,5 +42,5 @@ protected:
         return bytes;
     }
 
-    std::filesystem::path root_;
+    std::filesystem::path m_root;
 };

@@ -5,15 +5,15 @@
 namespace kmd {
 
 class ErrorRegister {
- public:
-  void post(int code) {
-    if (code_ == 0) code_ = code;
-  }
-  void clear() { code_ = 0; }
-  int code() const { return code_; }
+public:
+    void post(int code) {
+        if (m_code == 0) m_code = code;
+    }
+    void clear() { m_code = 0; }
+    int code() const { return m_code; }
 
- private:
-  int code_ = 0;
+private:
+    int m_code = 0;
 };
 
-}  // namespace kmd
+} // namespace kmd

@@ -22,7 +22,7 @@ inline constexpr int kAcosHigh = 57;
 inline constexpr int kRootNegative = 58;
 inline constexpr int kUndefinedVariable = 59;
 inline constexpr int kOverflow = 63;
-}  // namespace formulaerr
+} // namespace formulaerr
 
 inline constexpr std::size_t kMaxFormulaChars = 10000;
 inline constexpr double kFormulaLimit = 1e35;
@@ -30,8 +30,8 @@ inline constexpr double kFormulaLimit = 1e35;
 // The variables a formula sees: names (line 1 of the variable list) and, at
 // the same positions, their current value texts (line 3). Either may be null.
 struct FormulaVariables {
-  const LibEntityList* names = nullptr;
-  const LibEntityList* values = nullptr;
+    const LibEntityList* names = nullptr;
+    const LibEntityList* values = nullptr;
 };
 
 // Evaluates `formula`. Returns 0 and sets `result`, or returns the formula
@@ -40,4 +40,4 @@ struct FormulaVariables {
 int EvaluateFormula(std::wstring_view formula, const FormulaVariables& variables, std::wstring& buffer,
                     double& result);
 
-}  // namespace kmd
+} // namespace kmd

@@ -9,12 +9,12 @@
 namespace kmd {
 
 struct LibEntity {
-  std::optional<std::wstring> text;
-  std::vector<LibEntity> children;  // the sub-list; empty when the entity has none
+    std::optional<std::wstring> text;
+    std::vector<LibEntity> children; // the sub-list; empty when the entity has none
 
-  bool hasList() const { return !children.empty(); }
+    bool hasList() const { return !children.empty(); }
 };
 
 using LibEntityList = std::vector<LibEntity>;
 
-}  // namespace kmd
+} // namespace kmd

@@ -58,18 +58,18 @@ inline constexpr int kNoVariantOffset = 24;
 inline constexpr int kNoVariantHeader = 25;
 inline constexpr int kOpenLibrary = 41;
 inline constexpr int kBadSignature = 42;
-}  // namespace liberr
+} // namespace liberr
 
 struct VariantIndexEntry {
-  std::wstring name;
-  std::int64_t offset = -1;  // file offset of the variant's header tag word
+    std::wstring name;
+    std::int64_t offset = -1; // file offset of the variant's header tag word
 };
 
 // Where a section starts (its header tag word) and where reading may stop
 // (behind its end tag, or the file end when that was not found). -1: absent.
 struct SectionSpan {
-  std::int64_t offset = -1;
-  std::int64_t end = -1;
+    std::int64_t offset = -1;
+    std::int64_t end = -1;
 };
 using SectionSpans = std::array<SectionSpan, kSectionCount>;
 
@@ -85,15 +85,15 @@ bool ScanVariants(std::span<const std::uint8_t> file, ErrorRegister& errors,
 // Locates the sections of the variant whose header is at `variantOffset`.
 // `bytes` holds the file from offset `base` on (base <= variantOffset).
 // False with the error code posted when a mandatory section is missing.
-bool LocateSections(std::span<const std::uint8_t> bytes, std::int64_t base,
-                    std::int64_t variantOffset, ErrorRegister& errors, SectionSpans& out);
+bool LocateSections(std::span<const std::uint8_t> bytes, std::int64_t base, std::int64_t variantOffset,
+                    ErrorRegister& errors, SectionSpans& out);
 
 // Which entities a table read keeps: entity `entity` (1-based) of every line,
 // and every entity of line `line` (1-based; lines after it are not read).
 // 0 means none.
 struct TableSelection {
-  int entity = 0;
-  int line = 0;
+    int entity = 0;
+    int line = 0;
 };
 
 // Reads a section whose header tag word is at `bytes[0]` (file offset `base`).
@@ -103,4 +103,4 @@ struct TableSelection {
 bool ReadSectionTable(std::span<const std::uint8_t> bytes, std::int64_t base, Section section,
                       TableSelection selection, ErrorRegister& errors, LibEntityList& out);
 
-}  // namespace kmd
+} // namespace kmd

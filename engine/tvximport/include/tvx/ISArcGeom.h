@@ -4,8 +4,7 @@
 
 #include "tvx/ISPenGeom.h"
 
-class ISArcGeom : public ISPenGeom
-{
+class ISArcGeom : public ISPenGeom {
 public:
     int TypeCode() const override { return 12; }
     bool IsEqual(const ISGeom& other) const override;
@@ -13,8 +12,14 @@ public:
     void Scale(double factor) override;
     void Transform(const ISMatrix& m) override;
     std::unique_ptr<ISGeom> Clone() const override;
-    ISPoint ClosestPoint(const ISPoint& p) const override { (void)p; return center; }
-    ISPoint ClosestCarrierPoint(const ISPoint& p) const override { (void)p; return center; }
+    ISPoint ClosestPoint(const ISPoint& p) const override {
+        (void)p;
+        return center;
+    }
+    ISPoint ClosestCarrierPoint(const ISPoint& p) const override {
+        (void)p;
+        return center;
+    }
     void Intersect(ISIntersectionLists& lists, const ISGeom& other) const override;
     void IntersectLine(ISIntersectionLists& lists, const ISLineGeom& line) const override;
     bool GetReferenceSegment(ISPoint& p1, ISPoint& p2, int& tally, double& scale) const override;
@@ -32,8 +37,7 @@ protected:
     void CopyArcTo(ISArcGeom& copy) const;
 };
 
-class ISFilletGeom : public ISArcGeom
-{
+class ISFilletGeom : public ISArcGeom {
 public:
     int TypeCode() const override { return 26; }
     void ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) override;
@@ -41,8 +45,7 @@ public:
 };
 
 // Clones into a plain arc: the cross mark is not copied.
-class ISArcCrossGeom : public ISArcGeom
-{
+class ISArcCrossGeom : public ISArcGeom {
 public:
     int TypeCode() const override { return 16; }
     void ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) override;

@@ -4,8 +4,7 @@
 
 #include "tvx/ISGroupGeom.h"
 
-class ISContourGeom : public ISGroupGeom
-{
+class ISContourGeom : public ISGroupGeom {
 public:
     int TypeCode() const override { return 27; }
     void ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) override;

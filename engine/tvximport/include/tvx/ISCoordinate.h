@@ -4,8 +4,7 @@
 
 #include "tvx/ISGroupGeom.h"
 
-class ISCoordinate : public ISGroupGeom
-{
+class ISCoordinate : public ISGroupGeom {
 public:
     int TypeCode() const override { return 22; }
     void ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) override;

@@ -6,27 +6,25 @@
 
 class ISDList;
 
-class ISDNode
-{
+class ISDNode {
 public:
     ISDNode() = default;
     ISDNode(const ISDNode&) = delete;
     ISDNode& operator=(const ISDNode&) = delete;
     virtual ~ISDNode();
 
-    bool IsLinked() const { return next_ != nullptr; }
-    ISDList* Owner() const { return owner_; }
+    bool IsLinked() const { return m_next != nullptr; }
+    ISDList* Owner() const { return m_owner; }
 
 private:
     friend class ISDList;
     friend class ISDListIterator;
-    ISDNode* next_ = nullptr;
-    ISDNode* previous_ = nullptr;
-    ISDList* owner_ = nullptr;
+    ISDNode* m_next = nullptr;
+    ISDNode* m_previous = nullptr;
+    ISDList* m_owner = nullptr;
 };
 
-class ISDList
-{
+class ISDList {
 public:
     ISDList() = default;
     ISDList(const ISDList&) = delete;
@@ -40,26 +38,25 @@ public:
     void Remove(ISDNode* node);
     // Deletes every node from the head to the tail.
     void Clear();
-    int Count() const { return count_; }
-    bool IsEmpty() const { return tail_ == nullptr; }
-    ISDNode* Head() const { return tail_ ? tail_->next_ : nullptr; }
-    ISDNode* Tail() const { return tail_; }
+    int Count() const { return m_count; }
+    bool IsEmpty() const { return m_tail == nullptr; }
+    ISDNode* Head() const { return m_tail ? m_tail->m_next : nullptr; }
+    ISDNode* Tail() const { return m_tail; }
 
 private:
     void Link(ISDNode* node);
-    ISDNode* tail_ = nullptr;
-    int count_ = 0;
+    ISDNode* m_tail = nullptr;
+    int m_count = 0;
 };
 
 // Gives the head on the first call, then each following node, then null.
-class ISDListIterator
-{
+class ISDListIterator {
 public:
-    explicit ISDListIterator(const ISDList& list) : list_(&list) {}
+    explicit ISDListIterator(const ISDList& list) : m_list(&list) {}
     ISDNode* Next();
 
 private:
-    const ISDList* list_;
-    ISDNode* current_ = nullptr;
-    bool done_ = false;
+    const ISDList* m_list;
+    ISDNode* m_current = nullptr;
+    bool m_done = false;
 };

@@ -10,8 +10,7 @@
 class ISGroupGeom;
 class ISTextGeom;
 
-class ISDimensionGeom : public ISPenGeom
-{
+class ISDimensionGeom : public ISPenGeom {
 public:
     // kind codes
     static constexpr std::uint8_t kLinear = 0;
@@ -65,9 +64,9 @@ public:
 
     ISPoint defPoint1;
     ISPoint defPoint2;
-    std::int32_t refId1 = 0;  // ids as stored in the file
+    std::int32_t refId1 = 0; // ids as stored in the file
     std::int32_t refId2 = 0;
-    ISGeom* refElem1 = nullptr;  // resolved after the load; not owned
+    ISGeom* refElem1 = nullptr; // resolved after the load; not owned
     std::uint8_t refInfo1 = 0;
     ISGeom* refElem2 = nullptr;
     std::uint8_t refInfo2 = 0;

@@ -5,8 +5,7 @@
 
 #include "tvx/ISPenGeom.h"
 
-class ISEllipsisGeom : public ISPenGeom
-{
+class ISEllipsisGeom : public ISPenGeom {
 public:
     int TypeCode() const override { return 13; }
     bool IsEqual(const ISGeom& other) const override;
@@ -14,8 +13,14 @@ public:
     void Scale(double factor) override;
     void Transform(const ISMatrix& m) override;
     std::unique_ptr<ISGeom> Clone() const override;
-    ISPoint ClosestPoint(const ISPoint& p) const override { (void)p; return center; }
-    ISPoint ClosestCarrierPoint(const ISPoint& p) const override { (void)p; return center; }
+    ISPoint ClosestPoint(const ISPoint& p) const override {
+        (void)p;
+        return center;
+    }
+    ISPoint ClosestCarrierPoint(const ISPoint& p) const override {
+        (void)p;
+        return center;
+    }
     void Intersect(ISIntersectionLists& lists, const ISGeom& other) const override;
     void IntersectLine(ISIntersectionLists& lists, const ISLineGeom& line) const override;
 
@@ -33,8 +38,7 @@ protected:
 };
 
 // Clones into a plain ellipse.
-class ISEllipsisCrossGeom : public ISEllipsisGeom
-{
+class ISEllipsisCrossGeom : public ISEllipsisGeom {
 public:
     int TypeCode() const override { return 17; }
 };

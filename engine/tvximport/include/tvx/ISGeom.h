@@ -22,23 +22,20 @@ class ISEllipsisGeom;
 
 // A reference from an element to another by the other's id; the target is
 // found when the model resolves its references after the load.
-struct ISGeomRef
-{
+struct ISGeomRef {
     std::int16_t key = 0;
-    std::int64_t targetId = 0;  // the 32-bit id of the file, widened with its sign
+    std::int64_t targetId = 0; // the 32-bit id of the file, widened with its sign
     class ISGeom* target = nullptr;
 };
 
 // Results of an intersection: the points on both elements, and candidates
 // that failed the segment (or, for ellipses, the angle) test.
-struct ISIntersectionLists
-{
+struct ISIntersectionLists {
     std::vector<ISPoint> onBoth;
     std::vector<ISPoint> other;
 };
 
-class ISGeom : public ISDNode, public ISComponent
-{
+class ISGeom : public ISDNode, public ISComponent {
 public:
     static constexpr std::uint8_t kAuxiliaryFlag = 0x10;
 
@@ -72,7 +69,7 @@ public:
     // In reverse file order, as the reader puts each at the front.
     std::vector<ISGeomRef> references;
     std::uint8_t flags = 0;
-    std::wstring name;  // empty when the file gives none
+    std::wstring name; // empty when the file gives none
     ISRect extents;
 
 protected:

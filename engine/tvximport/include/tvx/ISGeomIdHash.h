@@ -7,15 +7,14 @@
 
 class ISGeom;
 
-class ISGeomIdHash
-{
+class ISGeomIdHash {
 public:
     void Add(std::int64_t id, ISGeom* element);
     ISGeom* Find(std::int64_t id) const;
-    std::size_t Size() const { return elements_.size(); }
+    std::size_t Size() const { return m_elements.size(); }
     // Room for that many ids without rehashing.
-    void Reserve(std::size_t count) { elements_.reserve(count); }
+    void Reserve(std::size_t count) { m_elements.reserve(count); }
 
 private:
-    std::unordered_map<std::int64_t, ISGeom*> elements_;
+    std::unordered_map<std::int64_t, ISGeom*> m_elements;
 };

@@ -14,15 +14,13 @@
 
 class ISGeomStream;
 
-struct ISLayerEntry
-{
-    std::wstring comment;  // empty when the file gives none
+struct ISLayerEntry {
+    std::wstring comment; // empty when the file gives none
     std::uint8_t attribute1 = 0;
     std::uint8_t attribute2 = 0;
 };
 
-class ISGeomModel : public ISComponent
-{
+class ISGeomModel : public ISComponent {
 public:
     // Load and header check results.
     static constexpr int kOk = 0;
@@ -59,9 +57,9 @@ public:
 
     std::wstring fileName;
     std::string versionString = "4.C A";
-    int sheetFormat = 3;  // 0 to 6 DIN A0 to A6, 7 free
+    int sheetFormat = 3; // 0 to 6 DIN A0 to A6, 7 free
     ISRect sheetRect = ISRect::Make(0.0, 0.0, 420.0, 297.0);
-    double scale = 1.0;  // denominator n of 1:n
+    double scale = 1.0; // denominator n of 1:n
     std::string name;
     std::int64_t date1 = 0;
     std::int64_t date2 = 0;

@@ -22,8 +22,7 @@ class ISGeom;
 // One value for the process: foreign drawings are read one at a time.
 extern int FileVersion;
 
-class ISGeomStream
-{
+class ISGeomStream {
 public:
     // Groups nested deeper than this stop the load with an error.
     static constexpr int kMaxNesting = 1000;
@@ -41,11 +40,11 @@ public:
     // it cannot be read.
     bool OpenRead();
     void Close();
-    bool IsOpen() const { return open_; }
+    bool IsOpen() const { return m_open; }
     // True when no file is open.
-    bool HasError() const { return !open_ || error_; }
-    bool AtEnd() const { return !open_ || eof_; }
-    void SetError() { error_ = true; }
+    bool HasError() const { return !m_open || m_error; }
+    bool AtEnd() const { return !m_open || m_eof; }
+    void SetError() { m_error = true; }
 
     // Reads at most size - 1 characters, up to and including a line feed,
     // and terminates them. Null when nothing could be read.
@@ -66,7 +65,7 @@ public:
     // True when count items of itemSize bytes fit into what remains; else
     // the rest is consumed and the end flag set, as a short read would.
     bool CheckCount(std::uint64_t count, std::size_t itemSize);
-    std::size_t Remaining() const { return open_ ? data_.size() - pos_ : 0; }
+    std::size_t Remaining() const { return m_open ? m_data.size() - m_pos : 0; }
 
     // Skips to after the next fill of at least four 0xCC bytes and returns
     // the record code, or kEndCode when the file ends first.
@@ -79,27 +78,27 @@ public:
 
     // Nesting of member lists; false (and the error flag) beyond kMaxNesting.
     bool EnterNesting();
-    void LeaveNesting() { --nesting_; }
+    void LeaveNesting() { --m_nesting; }
 
-    int RecordCount() const { return recordCount_; }
-    const std::array<int, 256>& CodeCounts() const { return codeCounts_; }
+    int RecordCount() const { return m_recordCount; }
+    const std::array<int, 256>& CodeCounts() const { return m_codeCounts; }
     // The version the record readers follow; set from the header.
-    int Version() const { return version_; }
-    void SetVersion(int version) { version_ = version; }
+    int Version() const { return m_version; }
+    void SetVersion(int version) { m_version = version; }
 
 private:
     bool Take(std::size_t n, const std::uint8_t*& bytes);
 
-    std::wstring fileName_;
-    std::vector<std::uint8_t> owned_;
-    std::span<const std::uint8_t> data_;
-    bool fromFile_ = false;
-    std::size_t pos_ = 0;
-    bool open_ = false;
-    bool eof_ = false;
-    bool error_ = false;
-    int nesting_ = 0;
-    int recordCount_ = 0;
-    int version_ = 0;
-    std::array<int, 256> codeCounts_{};
+    std::wstring m_fileName;
+    std::vector<std::uint8_t> m_owned;
+    std::span<const std::uint8_t> m_data;
+    bool m_fromFile = false;
+    std::size_t m_pos = 0;
+    bool m_open = false;
+    bool m_eof = false;
+    bool m_error = false;
+    int m_nesting = 0;
+    int m_recordCount = 0;
+    int m_version = 0;
+    std::array<int, 256> m_codeCounts{};
 };

@@ -4,8 +4,7 @@
 
 #include "tvx/ISGeom.h"
 
-class ISGroupGeom : public ISGeom
-{
+class ISGroupGeom : public ISGeom {
 public:
     ISGroupGeom() = default;
     ~ISGroupGeom() override { ClearMembers(); }
@@ -36,9 +35,7 @@ public:
     int MemberCount() const { return members.Count(); }
 
     // Calls f(const ISGeom&) for each member in order.
-    template <typename F>
-    void ForEachMember(F&& f) const
-    {
+    template <typename F> void ForEachMember(F&& f) const {
         ISDListIterator it(members);
         while (ISDNode* node = it.Next())
             f(*static_cast<const ISGeom*>(static_cast<ISGeom*>(node)));

@@ -6,8 +6,7 @@
 
 #include <vector>
 
-struct ISHatchFamily
-{
+struct ISHatchFamily {
     std::uint8_t fillColor = 0;
     std::uint8_t linetype = 0;
     std::uint8_t pen = 0;
@@ -16,8 +15,7 @@ struct ISHatchFamily
     double angle = 0.0;
 };
 
-class ISHatchGeom : public ISGroupGeom
-{
+class ISHatchGeom : public ISGroupGeom {
 public:
     // More hatch lines than this make the hatch an error.
     static constexpr int kMaxHatchLines = 100000;
@@ -36,14 +34,13 @@ public:
     int GenerateHatchLines(ISGroupGeom& target) const;
 
     std::vector<ISHatchFamily> families;
-    std::uint8_t solid = 0;  // 1: solid fill
+    std::uint8_t solid = 0; // 1: solid fill
 
 protected:
     void CopyHatchTo(ISHatchGeom& copy) const;
 };
 
-class ISHatchPatGeom : public ISHatchGeom
-{
+class ISHatchPatGeom : public ISHatchGeom {
 public:
     int TypeCode() const override { return 19; }
     void ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) override;
@@ -56,5 +53,5 @@ private:
     // Further records of the pattern list. They are not part of the
     // drawing, but stay alive with the hatch: references read during the
     // load may name them.
-    ISDList discarded_;
+    ISDList m_discarded;
 };

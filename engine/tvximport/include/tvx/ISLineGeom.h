@@ -3,8 +3,7 @@
 
 #include "tvx/ISPenGeom.h"
 
-class ISLineGeom : public ISPenGeom
-{
+class ISLineGeom : public ISPenGeom {
 public:
     ISLineGeom() = default;
     // A line between two points, its extents computed.
@@ -34,16 +33,14 @@ protected:
     void CopyLineTo(ISLineGeom& copy) const;
 };
 
-class ISConstructionLine : public ISLineGeom
-{
+class ISConstructionLine : public ISLineGeom {
 public:
     using ISLineGeom::ISLineGeom;
     int TypeCode() const override { return 24; }
     std::unique_ptr<ISGeom> Clone() const override;
 };
 
-class ISTangentGeom : public ISLineGeom
-{
+class ISTangentGeom : public ISLineGeom {
 public:
     using ISLineGeom::ISLineGeom;
     int TypeCode() const override { return 31; }

@@ -3,16 +3,21 @@
 
 #include "tvx/ISPenGeom.h"
 
-class ISMarkerGeom : public ISPenGeom
-{
+class ISMarkerGeom : public ISPenGeom {
 public:
     int TypeCode() const override { return 8; }
     void ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) override;
     void Scale(double factor) override;
     void Transform(const ISMatrix& m) override { position = m.Apply(position); }
     std::unique_ptr<ISGeom> Clone() const override;
-    ISPoint ClosestPoint(const ISPoint& p) const override { (void)p; return position; }
-    ISPoint ClosestCarrierPoint(const ISPoint& p) const override { (void)p; return position; }
+    ISPoint ClosestPoint(const ISPoint& p) const override {
+        (void)p;
+        return position;
+    }
+    ISPoint ClosestCarrierPoint(const ISPoint& p) const override {
+        (void)p;
+        return position;
+    }
 
     ISPoint position;
     std::int16_t kind = 0;

@@ -3,8 +3,7 @@
 
 #include "tvx/ISPoint.h"
 
-struct ISMatrix
-{
+struct ISMatrix {
     double a = 1.0, b = 0.0, c = 0.0;
     double d = 0.0, e = 1.0, f = 0.0;
 

@@ -4,16 +4,14 @@
 
 #include "tvx/ISGeom.h"
 
-class ISPenGeom : public ISGeom
-{
+class ISPenGeom : public ISGeom {
 public:
     void ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) override;
     void SetScale(double value) override { scale = value; }
     std::uint8_t GetLayer() const override { return layer; }
 
     // Equal pens for the shape comparison: linetype, pen and exact scale.
-    bool SamePen(const ISPenGeom& other) const
-    {
+    bool SamePen(const ISPenGeom& other) const {
         return linetype == other.linetype && pen == other.pen && scale == other.scale;
     }
     void CopyPenTo(ISPenGeom& copy) const;

@@ -6,8 +6,7 @@ inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kTwoPi = 2.0 * kPi;
 } // namespace tvx
 
-struct ISPoint
-{
+struct ISPoint {
     double x = 0.0;
     double y = 0.0;
 

@@ -5,8 +5,7 @@
 
 #include <vector>
 
-class ISSplineGeom : public ISPenGeom
-{
+class ISSplineGeom : public ISPenGeom {
 public:
     int TypeCode() const override { return 23; }
     void ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) override;
@@ -21,6 +20,6 @@ public:
     void UpdateExtents();
 
     std::int16_t kind = 0;
-    std::int16_t splineFlags = 0;  // the record's own flags (not the element flags)
+    std::int16_t splineFlags = 0; // the record's own flags (not the element flags)
     std::vector<ISPoint> points;
 };

@@ -4,8 +4,7 @@
 
 #include "tvx/ISPenGeom.h"
 
-class ISTextGeom : public ISPenGeom
-{
+class ISTextGeom : public ISPenGeom {
 public:
     ISTextGeom();
 
@@ -14,8 +13,14 @@ public:
     void Scale(double factor) override;
     void Transform(const ISMatrix& m) override;
     std::unique_ptr<ISGeom> Clone() const override;
-    ISPoint ClosestPoint(const ISPoint& p) const override { (void)p; return position; }
-    ISPoint ClosestCarrierPoint(const ISPoint& p) const override { (void)p; return position; }
+    ISPoint ClosestPoint(const ISPoint& p) const override {
+        (void)p;
+        return position;
+    }
+    ISPoint ClosestCarrierPoint(const ISPoint& p) const override {
+        (void)p;
+        return position;
+    }
     bool IsValid() const override;
 
     // Nothing for null; otherwise a copy ending with a line feed.
@@ -36,7 +41,7 @@ public:
     float widthFactor = 1.0f;
     float charSpacing = 0.5f;
     float lineSpacing = 1.0f;
-    std::uint8_t hAlign = 0;  // 0 left, 1 centre, 2 right
+    std::uint8_t hAlign = 0; // 0 left, 1 centre, 2 right
     std::uint8_t textFlag = 0;
     std::int16_t lineCount = 0;
     std::int16_t maxLineLength = 0;

@@ -19,8 +19,8 @@ public:
     AcDb2dPolyline();
     // Simple vertices at the given (object-coordinate) points.
     AcDb2dPolyline(AcDb::Poly2dType type, const AcGePoint3dArray& vertices, double elevation = 0.0,
-                   Adesk::Boolean closed = false, double defaultStartWidth = 0.0, double defaultEndWidth = 0.0,
-                   const AcGeDoubleArray* bulges = nullptr);
+                   Adesk::Boolean closed = false, double defaultStartWidth = 0.0,
+                   double defaultEndWidth = 0.0, const AcGeDoubleArray* bulges = nullptr);
     ~AcDb2dPolyline() override;
 
     AcDb::Poly2dType polyType() const;
@@ -54,7 +54,8 @@ public:
 
     Adesk::Boolean isClosed() const override;
     Acad::ErrorStatus getOffsetCurves(double offsetDist, AcDbVoidPtrArray& offsetCurves) const override;
-    Acad::ErrorStatus getSplitCurves(const AcGeDoubleArray& params, AcDbVoidPtrArray& curveSegments) const override;
+    Acad::ErrorStatus getSplitCurves(const AcGeDoubleArray& params,
+                                     AcDbVoidPtrArray& curveSegments) const override;
     using AcDbCurve::getSplitCurves;
     bool buildPath(cvdb::CurvePath& path) const override;
 
@@ -89,7 +90,8 @@ private:
     // Calls f for each vertex open for write (resident or pending).
     bool forEachVertexForWrite(void (*f)(AcDb2dVertex*, void*), void* ctx);
     void clearPending();
-    static AcDb2dPolyline* fromVertices(const AcDb2dPolyline& like, const std::vector<VertexData>& verts, bool closed);
+    static AcDb2dPolyline* fromVertices(const AcDb2dPolyline& like, const std::vector<VertexData>& verts,
+                                        bool closed);
 
     std::vector<AcDbObjectId> mVertexIds;
     std::vector<AcDb2dVertex*> mPending;
@@ -109,8 +111,8 @@ public:
     ACRX_DECLARE_MEMBERS(AcDb2dVertex);
 
     AcDb2dVertex();
-    AcDb2dVertex(const AcGePoint3d& position, double bulge = 0.0, double startWidth = 0.0, double endWidth = 0.0,
-                 double tangent = 0.0);
+    AcDb2dVertex(const AcGePoint3d& position, double bulge = 0.0, double startWidth = 0.0,
+                 double endWidth = 0.0, double tangent = 0.0);
     ~AcDb2dVertex() override;
 
     AcDb::Vertex2dType vertexType() const;

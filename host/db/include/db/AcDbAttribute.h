@@ -27,7 +27,8 @@ public:
     Acad::ErrorStatus setFieldLength(Adesk::UInt16 length);
     // Text fields, tag and flags of the definition, moved by the block
     // transform of the reference.
-    Acad::ErrorStatus setAttributeFromBlock(const AcDbAttributeDefinition* def, const AcGeMatrix3d& blockTransform);
+    Acad::ErrorStatus setAttributeFromBlock(const AcDbAttributeDefinition* def,
+                                            const AcGeMatrix3d& blockTransform);
 
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
@@ -35,6 +36,6 @@ public:
 
 private:
     std::wstring mTag;
-    Adesk::UInt8 mFlags = 0;  // 1 invisible, 2 constant, 4 verify, 8 preset
+    Adesk::UInt8 mFlags = 0; // 1 invisible, 2 constant, 4 verify, 8 preset
     Adesk::UInt16 mFieldLength = 0;
 };

@@ -8,8 +8,8 @@ public:
     ACRX_DECLARE_MEMBERS(AcDbAttributeDefinition);
 
     AcDbAttributeDefinition();
-    AcDbAttributeDefinition(const AcGePoint3d& position, const ACHAR* text, const ACHAR* tag, const ACHAR* prompt,
-                            AcDbObjectId style = AcDbObjectId::kNull);
+    AcDbAttributeDefinition(const AcGePoint3d& position, const ACHAR* text, const ACHAR* tag,
+                            const ACHAR* prompt, AcDbObjectId style = AcDbObjectId::kNull);
     ~AcDbAttributeDefinition() override;
 
     // Returned copies belong to the caller (delete[]).
@@ -36,6 +36,6 @@ public:
 
 private:
     std::wstring mTag, mPrompt;
-    Adesk::UInt8 mFlags = 0;  // 1 invisible, 2 constant, 4 verify, 8 preset
+    Adesk::UInt8 mFlags = 0; // 1 invisible, 2 constant, 4 verify, 8 preset
     Adesk::UInt16 mFieldLength = 0;
 };

@@ -68,11 +68,12 @@ public:
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
     Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
-    Acad::ErrorStatus intersectWith(const AcDbEntity* entity, AcDb::Intersect intType, AcGePoint3dArray& points,
-                                    Adesk::GsMarker thisGsMarker = 0,
-                                    Adesk::GsMarker otherGsMarker = 0) const override;
-    Acad::ErrorStatus intersectWith(const AcDbEntity* entity, AcDb::Intersect intType, const AcGePlane& projPlane,
+    Acad::ErrorStatus intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
                                     AcGePoint3dArray& points, Adesk::GsMarker thisGsMarker = 0,
+                                    Adesk::GsMarker otherGsMarker = 0) const override;
+    Acad::ErrorStatus intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
+                                    const AcGePlane& projPlane, AcGePoint3dArray& points,
+                                    Adesk::GsMarker thisGsMarker = 0,
                                     Adesk::GsMarker otherGsMarker = 0) const override;
     // Defining points, then the text position.
     Acad::ErrorStatus getStretchPoints(AcGePoint3dArray& stretchPoints) const override;
@@ -100,10 +101,11 @@ protected:
     AcDbDimension();
 
     // Kind-specific parts.
-    virtual int dxfKind() const = 0;                   // DXF group 70 type (0-6)
-    virtual AcGePoint3d dxfDefPoint() const = 0;       // DXF group 10
+    virtual int dxfKind() const = 0;             // DXF group 70 type (0-6)
+    virtual AcGePoint3d dxfDefPoint() const = 0; // DXF group 10
     virtual void dxfOutKind(AcDbDxfFiler* filer) const = 0;
-    virtual void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const = 0;
+    virtual void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
+                              double& textAngle) const = 0;
     virtual void getDefPoints(std::vector<AcGePoint3d>& pts) const = 0;
     virtual void setDefPoint(int index, const AcGePoint3d& pt) = 0;
     virtual bool isAngular() const { return false; }
@@ -136,7 +138,7 @@ private:
     double mTextRotation = 0.0, mHorizRotation = 0.0, mElevation = 0.0;
     bool mDefaultTextPos = true;
     bool mBlockStale = true;
-    mutable std::map<int, std::wstring> mTextCache;  // values of text variables handed out
+    mutable std::map<int, std::wstring> mTextCache; // values of text variables handed out
 };
 
 // A linear dimension measured along the line between its extension points.
@@ -213,8 +215,9 @@ public:
     ACRX_DECLARE_MEMBERS(AcDbOrdinateDimension);
 
     AcDbOrdinateDimension();
-    AcDbOrdinateDimension(Adesk::Boolean useXAxis, const AcGePoint3d& definingPoint, const AcGePoint3d& leaderEndPoint,
-                          const ACHAR* dimText = nullptr, AcDbObjectId dimStyle = AcDbObjectId::kNull);
+    AcDbOrdinateDimension(Adesk::Boolean useXAxis, const AcGePoint3d& definingPoint,
+                          const AcGePoint3d& leaderEndPoint, const ACHAR* dimText = nullptr,
+                          AcDbObjectId dimStyle = AcDbObjectId::kNull);
     ~AcDbOrdinateDimension() override;
 
     Adesk::Boolean isUsingXAxis() const;
@@ -367,8 +370,9 @@ public:
     ACRX_DECLARE_MEMBERS(AcDbDiametricDimension);
 
     AcDbDiametricDimension();
-    AcDbDiametricDimension(const AcGePoint3d& chordPoint, const AcGePoint3d& farChordPoint, double leaderLength,
-                           const ACHAR* dimText = nullptr, AcDbObjectId dimStyle = AcDbObjectId::kNull);
+    AcDbDiametricDimension(const AcGePoint3d& chordPoint, const AcGePoint3d& farChordPoint,
+                           double leaderLength, const ACHAR* dimText = nullptr,
+                           AcDbObjectId dimStyle = AcDbObjectId::kNull);
     ~AcDbDiametricDimension() override;
 
     AcGePoint3d chordPoint() const;

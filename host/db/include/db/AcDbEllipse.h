@@ -33,8 +33,9 @@ public:
     Acad::ErrorStatus get(AcGePoint3d& center, AcGeVector3d& unitNormal, AcGeVector3d& majorAxis,
                           double& radiusRatio, double& startAngle, double& endAngle) const;
     // Everything at once, with angles.
-    Acad::ErrorStatus set(const AcGePoint3d& center, const AcGeVector3d& unitNormal, const AcGeVector3d& majorAxis,
-                          double radiusRatio, double startAngle = 0.0, double endAngle = 6.28318530717958647692);
+    Acad::ErrorStatus set(const AcGePoint3d& center, const AcGeVector3d& unitNormal,
+                          const AcGeVector3d& majorAxis, double radiusRatio, double startAngle = 0.0,
+                          double endAngle = 6.28318530717958647692);
     Acad::ErrorStatus setAxes(const AcGeVector3d& majorAxis, const AcGeVector3d& minorAxis);
     bool isNull() const;
 

@@ -41,7 +41,7 @@ private:
     std::vector<unsigned char> m_bytes;
 };
 
-}  // namespace cvdb
+} // namespace cvdb
 
 // Stand-ins for objects of classes that are not registered when a drawing is
 // read: they keep the object's bytes and write them back unchanged.

@@ -16,8 +16,8 @@ public:
     // passes through every point.
     AcDbSpline(const AcGePoint3dArray& fitPoints, int order = 4, double fitTolerance = 0.0);
     AcDbSpline(int degree, Adesk::Boolean rational, Adesk::Boolean closed, Adesk::Boolean periodic,
-               const AcGePoint3dArray& controlPoints, const AcGeDoubleArray& knots, const AcGeDoubleArray& weights,
-               double controlPtTol = 0.0, double knotTol = 0.0);
+               const AcGePoint3dArray& controlPoints, const AcGeDoubleArray& knots,
+               const AcGeDoubleArray& weights, double controlPtTol = 0.0, double knotTol = 0.0);
     ~AcDbSpline() override;
 
     Acad::ErrorStatus setNurbsData(int degree, Adesk::Boolean rational, Adesk::Boolean closed,
@@ -25,8 +25,9 @@ public:
                                    const AcGeDoubleArray& knots, const AcGeDoubleArray& weights,
                                    double controlPtTol = 0.0, double knotTol = 0.0);
     Acad::ErrorStatus getNurbsData(int& degree, Adesk::Boolean& rational, Adesk::Boolean& closed,
-                                   Adesk::Boolean& periodic, AcGePoint3dArray& controlPoints, AcGeDoubleArray& knots,
-                                   AcGeDoubleArray& weights, double& controlPtTol, double& knotTol) const;
+                                   Adesk::Boolean& periodic, AcGePoint3dArray& controlPoints,
+                                   AcGeDoubleArray& knots, AcGeDoubleArray& weights, double& controlPtTol,
+                                   double& knotTol) const;
     Acad::ErrorStatus setFitData(const AcGePoint3dArray& fitPoints, int degree, double fitTolerance);
     Acad::ErrorStatus getFitData(AcGePoint3dArray& fitPoints, int& degree, double& fitTolerance) const;
     Adesk::Boolean hasFitData() const;
@@ -82,5 +83,5 @@ private:
     std::vector<AcGePoint3d> mFit;
     std::vector<AcGePoint3d> mCtrl;
     std::vector<double> mKnots;
-    std::vector<double> mWeights;  // empty: not rational
+    std::vector<double> mWeights; // empty: not rational
 };

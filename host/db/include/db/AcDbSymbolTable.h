@@ -32,7 +32,7 @@ private:
     long m_i = 0;
     bool m_skipDeleted = true;
 };
-}  // namespace cvdb
+} // namespace cvdb
 
 // Symbol tables: named records (layers, linetypes, blocks ...), looked up by
 // name without regard to case; names are unique among the records that are

@@ -30,7 +30,8 @@ public:
     Acad::ErrorStatus getParamAtDist(double dist, double& param) const override;
     Acad::ErrorStatus getFirstDeriv(double param, AcGeVector3d& firstDeriv) const override;
     Acad::ErrorStatus getOffsetCurves(double offsetDist, AcDbVoidPtrArray& offsetCurves) const override;
-    Acad::ErrorStatus getOrthoProjectedCurve(const AcGePlane& plane, AcDbCurve*& projectedCurve) const override;
+    Acad::ErrorStatus getOrthoProjectedCurve(const AcGePlane& plane,
+                                             AcDbCurve*& projectedCurve) const override;
     Acad::ErrorStatus getArea(double& area) const override;
     bool buildPath(cvdb::CurvePath& path) const override;
 

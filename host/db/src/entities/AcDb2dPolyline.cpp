@@ -19,8 +19,10 @@ constexpr Adesk::UInt8 kVersion = 1;
 
 // A vertex of a polyline in a database, read without opening it (the
 // polyline is open; its vertices belong to it).
-const AcDb2dVertex* peek(const AcDbObjectId& id) { return cvdb::peekOwned<AcDb2dVertex>(id); }
-}  // namespace
+const AcDb2dVertex* peek(const AcDbObjectId& id) {
+    return cvdb::peekOwned<AcDb2dVertex>(id);
+}
+} // namespace
 
 // ---------------------------------------------------------------- polyline
 
@@ -29,11 +31,8 @@ AcDb2dPolyline::AcDb2dPolyline() = default;
 AcDb2dPolyline::AcDb2dPolyline(AcDb::Poly2dType type, const AcGePoint3dArray& vertices, double elevation,
                                Adesk::Boolean closed, double defaultStartWidth, double defaultEndWidth,
                                const AcGeDoubleArray* bulges)
-    : mElevation(elevation),
-      mStartWidth(defaultStartWidth),
-      mEndWidth(defaultEndWidth),
-      mType(static_cast<Adesk::Int16>(type)),
-      mClosed(closed) {
+    : mElevation(elevation), mStartWidth(defaultStartWidth), mEndWidth(defaultEndWidth),
+      mType(static_cast<Adesk::Int16>(type)), mClosed(closed) {
     for (int i = 0; i < vertices.length(); ++i) {
         const double b = (bulges && i < bulges->length()) ? (*bulges)[i] : 0.0;
         mPending.push_back(new AcDb2dVertex(AcGePoint3d(vertices[i].x, vertices[i].y, elevation), b,
@@ -41,10 +40,13 @@ AcDb2dPolyline::AcDb2dPolyline(AcDb::Poly2dType type, const AcGePoint3dArray& ve
     }
 }
 
-AcDb2dPolyline::~AcDb2dPolyline() { clearPending(); }
+AcDb2dPolyline::~AcDb2dPolyline() {
+    clearPending();
+}
 
 void AcDb2dPolyline::clearPending() {
-    for (AcDb2dVertex* v : mPending) delete v;
+    for (AcDb2dVertex* v : mPending)
+        delete v;
     mPending.clear();
 }
 
@@ -118,8 +120,12 @@ Acad::ErrorStatus AcDb2dPolyline::setDefaultEndWidth(double width) {
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDb2dPolyline::makeClosed() { return setClosed(true); }
-Acad::ErrorStatus AcDb2dPolyline::makeOpen() { return setClosed(false); }
+Acad::ErrorStatus AcDb2dPolyline::makeClosed() {
+    return setClosed(true);
+}
+Acad::ErrorStatus AcDb2dPolyline::makeOpen() {
+    return setClosed(false);
+}
 
 Acad::ErrorStatus AcDb2dPolyline::setClosed(Adesk::Boolean closed) {
     assertWriteEnabled();
@@ -172,8 +178,8 @@ AcDbObjectIterator* AcDb2dPolyline::vertexIterator() const {
     return new AcDbObjectIterator(mVertexIds, std::move(pending));
 }
 
-Acad::ErrorStatus AcDb2dPolyline::openVertex(AcDb2dVertex*& vertex, AcDbObjectId vertexId, AcDb::OpenMode mode,
-                                             bool openErased) const {
+Acad::ErrorStatus AcDb2dPolyline::openVertex(AcDb2dVertex*& vertex, AcDbObjectId vertexId,
+                                             AcDb::OpenMode mode, bool openErased) const {
     vertex = nullptr;
     return acdbOpenObject(vertex, vertexId, mode, openErased);
 }
@@ -199,7 +205,8 @@ int AcDb2dPolyline::numVerts() const {
 bool AcDb2dPolyline::collect(std::vector<VertexData>& out, bool curveOnly) const {
     out.clear();
     std::vector<const AcDb2dVertex*> verts;
-    for (const AcDb2dVertex* v : mPending) verts.push_back(v);
+    for (const AcDb2dVertex* v : mPending)
+        verts.push_back(v);
     for (const AcDbObjectId& id : mVertexIds) {
         if (id.isErased()) continue;
         const AcDb2dVertex* v = peek(id);
@@ -229,7 +236,8 @@ bool AcDb2dPolyline::buildPath(cvdb::CurvePath& path) const {
         const VertexData& b = v[(i + 1) % n];
         const AcGePoint3d pa = cvdb::ocsToWcs(AcGePoint3d(a.pos.x, a.pos.y, mElevation), mNormal);
         const AcGePoint3d pb = cvdb::ocsToWcs(AcGePoint3d(b.pos.x, b.pos.y, mElevation), mNormal);
-        path.add(cvdb::bulgePiece(pa, pb, a.bulge, mNormal, static_cast<double>(i), static_cast<double>(i + 1)));
+        path.add(
+            cvdb::bulgePiece(pa, pb, a.bulge, mNormal, static_cast<double>(i), static_cast<double>(i + 1)));
     }
     path.closed = mClosed;
     return true;
@@ -246,8 +254,8 @@ AcDb2dPolyline* AcDb2dPolyline::fromVertices(const AcDb2dPolyline& like, const s
     pl->mClosed = closed;
     pl->setPropertiesFrom(&like);
     for (const VertexData& d : verts) {
-        AcDb2dVertex* v = new AcDb2dVertex(AcGePoint3d(d.pos.x, d.pos.y, like.mElevation), d.bulge, d.startWidth,
-                                           d.endWidth);
+        AcDb2dVertex* v = new AcDb2dVertex(AcGePoint3d(d.pos.x, d.pos.y, like.mElevation), d.bulge,
+                                           d.startWidth, d.endWidth);
         v->setPropertiesFrom(&like);
         pl->mPending.push_back(v);
     }
@@ -259,15 +267,18 @@ Acad::ErrorStatus AcDb2dPolyline::getOffsetCurves(double offsetDist, AcDbVoidPtr
     std::vector<VertexData> v;
     if (!collect(v, true) || v.size() < 2) return cvdb::kErrDegenerate;
     std::vector<cvdb::OffsetVertex> in, out;
-    for (const VertexData& d : v) in.push_back({d.pos.x, d.pos.y, d.bulge});
+    for (const VertexData& d : v)
+        in.push_back({d.pos.x, d.pos.y, d.bulge});
     if (!cvdb::offsetPolyline(in, mClosed, offsetDist, out)) return Acad::eInvalidInput;
     std::vector<VertexData> res;
-    for (const cvdb::OffsetVertex& o : out) res.push_back({AcGePoint3d(o.x, o.y, mElevation), o.bulge, 0.0, 0.0, 0});
+    for (const cvdb::OffsetVertex& o : out)
+        res.push_back({AcGePoint3d(o.x, o.y, mElevation), o.bulge, 0.0, 0.0, 0});
     offsetCurves.append(fromVertices(*this, res, mClosed));
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDb2dPolyline::getSplitCurves(const AcGeDoubleArray& params, AcDbVoidPtrArray& curveSegments) const {
+Acad::ErrorStatus AcDb2dPolyline::getSplitCurves(const AcGeDoubleArray& params,
+                                                 AcDbVoidPtrArray& curveSegments) const {
     assertReadEnabled();
     // Split as the equivalent lightweight polyline, then turn the pieces back.
     std::vector<VertexData> v;
@@ -297,7 +308,8 @@ Acad::ErrorStatus AcDb2dPolyline::getSplitCurves(const AcGeDoubleArray& params, 
 }
 
 bool AcDb2dPolyline::forEachVertexForWrite(void (*f)(AcDb2dVertex*, void*), void* ctx) {
-    for (AcDb2dVertex* v : mPending) f(v, ctx);
+    for (AcDb2dVertex* v : mPending)
+        f(v, ctx);
     for (const AcDbObjectId& id : mVertexIds) {
         AcDb2dVertex* v = nullptr;
         if (acdbOpenObject(v, id, AcDb::kForWrite, true) != Acad::eOk) return false;
@@ -315,8 +327,14 @@ Acad::ErrorStatus AcDb2dPolyline::transformBy(const AcGeMatrix3d& xform) {
         AcGeVector3d oldN, newN;
         double oldElev, newElev, scale;
         bool mirror, first;
-    } ctx{&xform, mNormal, cvdb::unitNormal(xform * mNormal), mElevation, mElevation, cvdb::uniformScale(xform),
-          cvdb::isMirroring(xform), true};
+    } ctx{&xform,
+          mNormal,
+          cvdb::unitNormal(xform * mNormal),
+          mElevation,
+          mElevation,
+          cvdb::uniformScale(xform),
+          cvdb::isMirroring(xform),
+          true};
     ctx.newElev = cvdb::transformOcsPoint(xform, AcGePoint2d(0, 0), mElevation, mNormal, ctx.newN).z;
     const bool ok = forEachVertexForWrite(
         [](AcDb2dVertex* v, void* p) {
@@ -347,7 +365,8 @@ Acad::ErrorStatus AcDb2dPolyline::getStretchPoints(AcGePoint3dArray& stretchPoin
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDb2dPolyline::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+Acad::ErrorStatus AcDb2dPolyline::moveStretchPointsAt(const AcDbIntArray& indices,
+                                                      const AcGeVector3d& offset) {
     assertWriteEnabled();
     const AcGeVector3d o = cvdb::wcsToOcs(offset, mNormal);
     std::vector<AcDbObjectId> live;
@@ -369,7 +388,8 @@ Acad::ErrorStatus AcDb2dPolyline::moveStretchPointsAt(const AcDbIntArray& indice
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDb2dPolyline::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&, AcDbIntArray&) const {
+Acad::ErrorStatus AcDb2dPolyline::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&,
+                                                AcDbIntArray&) const {
     return getStretchPoints(gripPoints);
 }
 
@@ -390,7 +410,8 @@ Acad::ErrorStatus AcDb2dPolyline::explode(AcDbVoidPtrArray& entitySet) const {
         temp.addVertexAt(static_cast<unsigned>(i), AcGePoint2d(v[i].pos.x, v[i].pos.y), v[i].bulge);
     const int before = entitySet.length();
     const Acad::ErrorStatus es = temp.explode(entitySet);
-    for (int i = before; i < entitySet.length(); ++i) static_cast<AcDbEntity*>(entitySet[i])->setPropertiesFrom(this);
+    for (int i = before; i < entitySet.length(); ++i)
+        static_cast<AcDbEntity*>(entitySet[i])->setPropertiesFrom(this);
     return es;
 }
 
@@ -592,10 +613,17 @@ Acad::ErrorStatus AcDb2dVertex::dxfOutFields(AcDbDxfFiler* filer) const {
     if (mBulge != 0.0) filer->writeDouble(42, mBulge);
     int flags = 0;
     switch (mType) {
-        case AcDb::k2dCurveFitVertex: flags = 1; break;
-        case AcDb::k2dSplineFitVertex: flags = 8; break;
-        case AcDb::k2dSplineCtlVertex: flags = 16; break;
-        default: break;
+    case AcDb::k2dCurveFitVertex:
+        flags = 1;
+        break;
+    case AcDb::k2dSplineFitVertex:
+        flags = 8;
+        break;
+    case AcDb::k2dSplineCtlVertex:
+        flags = 16;
+        break;
+    default:
+        break;
     }
     if (mTangentUsed) flags |= 2;
     filer->writeInt16(70, static_cast<Adesk::Int16>(flags));

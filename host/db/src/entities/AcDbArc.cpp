@@ -14,14 +14,12 @@ constexpr Adesk::UInt8 kVersion = 1;
 
 AcDbArc::AcDbArc() = default;
 AcDbArc::AcDbArc(const AcGePoint3d& center, double radius, double startAngle, double endAngle)
-    : mCenter(center), mRadius(radius), mStart(cvdb::normAngle(startAngle)), mEnd(cvdb::normAngle(endAngle)) {}
+    : mCenter(center), mRadius(radius), mStart(cvdb::normAngle(startAngle)), mEnd(cvdb::normAngle(endAngle)) {
+}
 AcDbArc::AcDbArc(const AcGePoint3d& center, const AcGeVector3d& normal, double radius, double startAngle,
                  double endAngle)
-    : mCenter(center),
-      mNormal(cvdb::unitNormal(normal)),
-      mRadius(radius),
-      mStart(cvdb::normAngle(startAngle)),
-      mEnd(cvdb::normAngle(endAngle)) {}
+    : mCenter(center), mNormal(cvdb::unitNormal(normal)), mRadius(radius),
+      mStart(cvdb::normAngle(startAngle)), mEnd(cvdb::normAngle(endAngle)) {}
 AcDbArc::~AcDbArc() = default;
 
 AcGePoint3d AcDbArc::center() const {
@@ -189,7 +187,8 @@ Acad::ErrorStatus AcDbArc::moveStretchPointsAt(const AcDbIntArray& indices, cons
     if (moveStart) ps += offset;
     if (moveEnd) pe += offset;
     // Circle through three points in the arc's plane.
-    const AcGePoint3d a = cvdb::wcsToOcs(ps, mNormal), b = cvdb::wcsToOcs(pm, mNormal), c = cvdb::wcsToOcs(pe, mNormal);
+    const AcGePoint3d a = cvdb::wcsToOcs(ps, mNormal), b = cvdb::wcsToOcs(pm, mNormal),
+                      c = cvdb::wcsToOcs(pe, mNormal);
     const double d = 2.0 * (a.x * (b.y - c.y) + b.x * (c.y - a.y) + c.x * (a.y - b.y));
     if (std::fabs(d) < 1e-12) return Acad::eInvalidInput;
     const double a2 = a.x * a.x + a.y * a.y, b2 = b.x * b.x + b.y * b.y, c2 = c.x * c.x + c.y * c.y;

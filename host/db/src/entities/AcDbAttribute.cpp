@@ -13,7 +13,8 @@ constexpr Adesk::UInt8 kVersion = 1;
 
 AcDbAttribute::AcDbAttribute() = default;
 
-AcDbAttribute::AcDbAttribute(const AcGePoint3d& position, const ACHAR* text, const ACHAR* tag, AcDbObjectId style)
+AcDbAttribute::AcDbAttribute(const AcGePoint3d& position, const ACHAR* text, const ACHAR* tag,
+                             AcDbObjectId style)
     : AcDbText(position, text, style), mTag(tag ? tag : L"") {}
 
 AcDbAttribute::~AcDbAttribute() = default;

@@ -4,7 +4,8 @@
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
 
-ACDB_BUILTIN_DEFINE_MEMBERS(AcDbAttributeDefinition, AcDbText, ACDB_MAKE_FN(AcDbAttributeDefinition), L"ATTDEF")
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbAttributeDefinition, AcDbText, ACDB_MAKE_FN(AcDbAttributeDefinition),
+                            L"ATTDEF")
 
 namespace {
 constexpr Adesk::UInt8 kVersion = 1;
@@ -12,8 +13,8 @@ constexpr Adesk::UInt8 kVersion = 1;
 
 AcDbAttributeDefinition::AcDbAttributeDefinition() = default;
 
-AcDbAttributeDefinition::AcDbAttributeDefinition(const AcGePoint3d& position, const ACHAR* text, const ACHAR* tag,
-                                                 const ACHAR* prompt, AcDbObjectId style)
+AcDbAttributeDefinition::AcDbAttributeDefinition(const AcGePoint3d& position, const ACHAR* text,
+                                                 const ACHAR* tag, const ACHAR* prompt, AcDbObjectId style)
     : AcDbText(position, text, style), mTag(tag ? tag : L""), mPrompt(prompt ? prompt : L"") {}
 
 AcDbAttributeDefinition::~AcDbAttributeDefinition() = default;
@@ -52,15 +53,15 @@ Acad::ErrorStatus AcDbAttributeDefinition::setTag(const ACHAR* tag) {
     return Acad::eOk;
 }
 
-#define CV_ATTDEF_FLAG(Getter, Setter, BIT)                                     \
-    Adesk::Boolean AcDbAttributeDefinition::Getter() const {                    \
-        assertReadEnabled();                                                    \
-        return (mFlags & (BIT)) != 0;                                           \
-    }                                                                           \
-    Acad::ErrorStatus AcDbAttributeDefinition::Setter(Adesk::Boolean value) {   \
-        assertWriteEnabled();                                                   \
-        mFlags = static_cast<Adesk::UInt8>(value ? (mFlags | (BIT)) : (mFlags & ~(BIT))); \
-        return Acad::eOk;                                                       \
+#define CV_ATTDEF_FLAG(Getter, Setter, BIT)                                                                  \
+    Adesk::Boolean AcDbAttributeDefinition::Getter() const {                                                 \
+        assertReadEnabled();                                                                                 \
+        return (mFlags & (BIT)) != 0;                                                                        \
+    }                                                                                                        \
+    Acad::ErrorStatus AcDbAttributeDefinition::Setter(Adesk::Boolean value) {                                \
+        assertWriteEnabled();                                                                                \
+        mFlags = static_cast<Adesk::UInt8>(value ? (mFlags | (BIT)) : (mFlags & ~(BIT)));                    \
+        return Acad::eOk;                                                                                    \
     }
 CV_ATTDEF_FLAG(isInvisible, setInvisible, 1)
 CV_ATTDEF_FLAG(isConstant, setConstant, 2)

@@ -19,7 +19,9 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDbMInsertBlock, AcDbBlockReference, ACDB_MAKE_FN(A
 namespace {
 constexpr Adesk::UInt8 kVersion = 1;
 
-const AcDbAttribute* peek(const AcDbObjectId& id) { return cvdb::peekOwned<AcDbAttribute>(id); }
+const AcDbAttribute* peek(const AcDbObjectId& id) {
+    return cvdb::peekOwned<AcDbAttribute>(id);
+}
 
 // A copy of an entity under a matrix; curves that refuse the matrix (a
 // circle under a non-uniform scale) are rebuilt from their transformed
@@ -38,7 +40,8 @@ AcDbEntity* transformedCopy(const AcDbEntity* e, const AcGeMatrix3d& m) {
 
 // An attribute shown as a plain text (explosion).
 AcDbText* attributeAsText(const AcDbAttribute& a) {
-    AcDbText* t = new AcDbText(a.position(), a.textStringConst().c_str(), a.textStyle(), a.height(), a.rotation());
+    AcDbText* t =
+        new AcDbText(a.position(), a.textStringConst().c_str(), a.textStyle(), a.height(), a.rotation());
     t->setAlignmentPoint(a.alignmentPoint());
     t->setNormal(a.normal());
     t->setWidthFactor(a.widthFactor());
@@ -51,14 +54,15 @@ AcDbText* attributeAsText(const AcDbAttribute& a) {
     t->setPropertiesFrom(&a);
     return t;
 }
-}  // namespace
+} // namespace
 
 AcDbBlockReference::AcDbBlockReference() = default;
 AcDbBlockReference::AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId blockTableRecord)
     : mBlock(blockTableRecord), mPosition(position) {}
 
 AcDbBlockReference::~AcDbBlockReference() {
-    for (AcDbAttribute* a : mPending) delete a;
+    for (AcDbAttribute* a : mPending)
+        delete a;
 }
 
 AcDbObjectId AcDbBlockReference::blockTableRecord() const {
@@ -124,7 +128,8 @@ Acad::ErrorStatus AcDbBlockReference::setNormal(const AcGeVector3d& normal) {
 AcGePoint3d AcDbBlockReference::blockBasePoint() const {
     if (mBlock.isNull()) return AcGePoint3d::kOrigin;
     if (mBlock.isValid()) {
-        if (const AcDbBlockTableRecord* rec = AcDbBlockTableRecord::cast(mBlock.stub()->obj)) return rec->origin();
+        if (const AcDbBlockTableRecord* rec = AcDbBlockTableRecord::cast(mBlock.stub()->obj))
+            return rec->origin();
     }
     return AcGePoint3d::kOrigin;
 }
@@ -225,7 +230,8 @@ Acad::ErrorStatus AcDbBlockReference::transformBy(const AcGeMatrix3d& xform) {
             a->setAlignmentPoint(xform * a->alignmentPoint());
         }
     };
-    for (AcDbAttribute* a : mPending) moveAttr(a);
+    for (AcDbAttribute* a : mPending)
+        moveAttr(a);
     for (const AcDbObjectId& id : mAttrIds) {
         AcDbAttribute* a = nullptr;
         if (acdbOpenObject(a, id, AcDb::kForWrite, true) != Acad::eOk) continue;
@@ -236,7 +242,8 @@ Acad::ErrorStatus AcDbBlockReference::transformBy(const AcGeMatrix3d& xform) {
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbBlockReference::explodeWith(const AcGeMatrix3d& xform, AcDbVoidPtrArray& entitySet) const {
+Acad::ErrorStatus AcDbBlockReference::explodeWith(const AcGeMatrix3d& xform,
+                                                  AcDbVoidPtrArray& entitySet) const {
     AcDbBlockTableRecord* rec = nullptr;
     if (acdbOpenObject(rec, mBlock, AcDb::kForRead) != Acad::eOk) return Acad::eInvalidInput;
     const std::vector<AcDbObjectId> ids = rec->entityIds();
@@ -276,7 +283,8 @@ Acad::ErrorStatus AcDbBlockReference::getGeomExtents(AcDbExtents& extents) const
 }
 
 Acad::ErrorStatus AcDbBlockReference::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
-                                                    AcGePoint3dArray& points, Adesk::GsMarker, Adesk::GsMarker) const {
+                                                    AcGePoint3dArray& points, Adesk::GsMarker,
+                                                    Adesk::GsMarker) const {
     return cvdb::intersectEntities(this, entity, intType, nullptr, points);
 }
 
@@ -292,17 +300,20 @@ Acad::ErrorStatus AcDbBlockReference::getStretchPoints(AcGePoint3dArray& stretch
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbBlockReference::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+Acad::ErrorStatus AcDbBlockReference::moveStretchPointsAt(const AcDbIntArray& indices,
+                                                          const AcGeVector3d& offset) {
     for (int i : indices)
         if (i == 0) return transformBy(AcGeMatrix3d::translation(offset));
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbBlockReference::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&, AcDbIntArray&) const {
+Acad::ErrorStatus AcDbBlockReference::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&,
+                                                    AcDbIntArray&) const {
     return getStretchPoints(gripPoints);
 }
 
-Acad::ErrorStatus AcDbBlockReference::moveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+Acad::ErrorStatus AcDbBlockReference::moveGripPointsAt(const AcDbIntArray& indices,
+                                                       const AcGeVector3d& offset) {
     return moveStretchPointsAt(indices, offset);
 }
 
@@ -344,7 +355,8 @@ Acad::ErrorStatus AcDbBlockReference::dwgInFields(AcDbDwgFiler* filer) {
 void AcDbBlockReference::dxfOutInsertFields(AcDbDxfFiler* filer, const ACHAR* subclass) const {
     filer->writeString(AcDb::kDxfSubclass, subclass);
     bool attrs = false;
-    for (const AcDbObjectId& id : mAttrIds) attrs = attrs || !id.isErased();
+    for (const AcDbObjectId& id : mAttrIds)
+        attrs = attrs || !id.isErased();
     if (attrs) filer->writeInt16(66, 1);
     filer->writeString(2, cvdb::recordName(mBlock));
     filer->writePoint3d(10, cvdb::wcsToOcs(mPosition, mNormal));
@@ -366,13 +378,11 @@ Acad::ErrorStatus AcDbBlockReference::dxfOutFields(AcDbDxfFiler* filer) const {
 // ---------------------------------------------------------------- grid
 
 AcDbMInsertBlock::AcDbMInsertBlock() = default;
-AcDbMInsertBlock::AcDbMInsertBlock(const AcGePoint3d& position, AcDbObjectId blockTableRecord, Adesk::UInt16 columns,
-                                   Adesk::UInt16 rows, double columnSpacing, double rowSpacing)
-    : AcDbBlockReference(position, blockTableRecord),
-      mColumns(columns ? columns : 1),
-      mRows(rows ? rows : 1),
-      mColumnSpacing(columnSpacing),
-      mRowSpacing(rowSpacing) {}
+AcDbMInsertBlock::AcDbMInsertBlock(const AcGePoint3d& position, AcDbObjectId blockTableRecord,
+                                   Adesk::UInt16 columns, Adesk::UInt16 rows, double columnSpacing,
+                                   double rowSpacing)
+    : AcDbBlockReference(position, blockTableRecord), mColumns(columns ? columns : 1), mRows(rows ? rows : 1),
+      mColumnSpacing(columnSpacing), mRowSpacing(rowSpacing) {}
 AcDbMInsertBlock::~AcDbMInsertBlock() = default;
 
 Adesk::UInt16 AcDbMInsertBlock::columns() const {

@@ -131,7 +131,8 @@ Acad::ErrorStatus AcDbCircle::moveStretchPointsAt(const AcDbIntArray& indices, c
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbCircle::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&, AcDbIntArray&) const {
+Acad::ErrorStatus AcDbCircle::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&,
+                                            AcDbIntArray&) const {
     assertReadEnabled();
     AcGeVector3d x, y;
     cvdb::planeAxes(mNormal, x, y);

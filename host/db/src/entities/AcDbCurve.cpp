@@ -19,7 +19,9 @@ Adesk::Boolean AcDbCurve::isClosed() const {
     return a.isEqualTo(b);
 }
 
-Adesk::Boolean AcDbCurve::isPeriodic() const { return false; }
+Adesk::Boolean AcDbCurve::isPeriodic() const {
+    return false;
+}
 
 Acad::ErrorStatus AcDbCurve::getStartParam(double& param) const {
     CurvePath p;
@@ -64,7 +66,8 @@ Acad::ErrorStatus AcDbCurve::getParamAtPoint(const AcGePoint3d& point, double& p
     if (!buildPath(p)) return cvdb::kErrDegenerate;
     CurveHit h;
     if (!p.closest(point, false, h)) return Acad::eInvalidInput;
-    if (h.point.distanceTo(point) > std::max(AcGeContext::gTol.equalPoint(), 1e-9) * 10.0) return Acad::eInvalidInput;
+    if (h.point.distanceTo(point) > std::max(AcGeContext::gTol.equalPoint(), 1e-9) * 10.0)
+        return Acad::eInvalidInput;
     param = p.pieces[h.piece].toParam(h.t);
     return Acad::eOk;
 }
@@ -76,7 +79,8 @@ Acad::ErrorStatus AcDbCurve::getDistAtParam(double param, double& dist) const {
     double t;
     if (!p.pieceAtParam(param, i, t)) return Acad::eInvalidInput;
     double d = 0.0;
-    for (unsigned k = 0; k < i; ++k) d += p.pieces[k].length(p.pieces[k].t0, p.pieces[k].t1);
+    for (unsigned k = 0; k < i; ++k)
+        d += p.pieces[k].length(p.pieces[k].t0, p.pieces[k].t1);
     d += p.pieces[i].length(p.pieces[i].t0, t);
     dist = d;
     return Acad::eOk;
@@ -154,7 +158,8 @@ Acad::ErrorStatus AcDbCurve::getClosestPointTo(const AcGePoint3d& givenPoint, co
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbCurve::getOrthoProjectedCurve(const AcGePlane& plane, AcDbCurve*& projectedCurve) const {
+Acad::ErrorStatus AcDbCurve::getOrthoProjectedCurve(const AcGePlane& plane,
+                                                    AcDbCurve*& projectedCurve) const {
     projectedCurve = nullptr;
     CurvePath p;
     if (!buildPath(p) || p.empty()) return cvdb::kErrDegenerate;
@@ -166,11 +171,16 @@ Acad::ErrorStatus AcDbCurve::getOrthoProjectedCurve(const AcGePlane& plane, AcDb
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbCurve::getOffsetCurves(double, AcDbVoidPtrArray&) const { return Acad::eNotImplemented; }
+Acad::ErrorStatus AcDbCurve::getOffsetCurves(double, AcDbVoidPtrArray&) const {
+    return Acad::eNotImplemented;
+}
 
-AcDbCurve* AcDbCurve::subCurve(double, double) const { return nullptr; }
+AcDbCurve* AcDbCurve::subCurve(double, double) const {
+    return nullptr;
+}
 
-Acad::ErrorStatus AcDbCurve::getSplitCurves(const AcGeDoubleArray& params, AcDbVoidPtrArray& curveSegments) const {
+Acad::ErrorStatus AcDbCurve::getSplitCurves(const AcGeDoubleArray& params,
+                                            AcDbVoidPtrArray& curveSegments) const {
     double s, e;
     if (getStartParam(s) != Acad::eOk || getEndParam(e) != Acad::eOk) return cvdb::kErrDegenerate;
     std::vector<double> cuts;
@@ -196,12 +206,14 @@ Acad::ErrorStatus AcDbCurve::getSplitCurves(const AcGeDoubleArray& params, AcDbV
             double b = (i + 1 < n) ? bounds[i + 1] : bounds[0] + (e - s);
             AcDbCurve* c = subCurve(a, b);
             if (c == nullptr) {
-                for (AcDbCurve* m : made) delete m;
+                for (AcDbCurve* m : made)
+                    delete m;
                 return Acad::eNotApplicable;
             }
             made.push_back(c);
         }
-        for (AcDbCurve* m : made) curveSegments.append(m);
+        for (AcDbCurve* m : made)
+            curveSegments.append(m);
         return Acad::eOk;
     }
     bounds.push_back(s);
@@ -212,16 +224,19 @@ Acad::ErrorStatus AcDbCurve::getSplitCurves(const AcGeDoubleArray& params, AcDbV
     for (size_t i = 0; i + 1 < bounds.size(); ++i) {
         AcDbCurve* c = subCurve(bounds[i], bounds[i + 1]);
         if (c == nullptr) {
-            for (AcDbCurve* m : made) delete m;
+            for (AcDbCurve* m : made)
+                delete m;
             return Acad::eNotApplicable;
         }
         made.push_back(c);
     }
-    for (AcDbCurve* m : made) curveSegments.append(m);
+    for (AcDbCurve* m : made)
+        curveSegments.append(m);
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbCurve::getSplitCurves(const AcGePoint3dArray& points, AcDbVoidPtrArray& curveSegments) const {
+Acad::ErrorStatus AcDbCurve::getSplitCurves(const AcGePoint3dArray& points,
+                                            AcDbVoidPtrArray& curveSegments) const {
     AcGeDoubleArray params;
     for (int i = 0; i < points.length(); ++i) {
         double q;
@@ -251,7 +266,7 @@ Acad::ErrorStatus AcDbCurve::intersectWith(const AcDbEntity* entity, AcDb::Inter
 }
 
 Acad::ErrorStatus AcDbCurve::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
-                                           const AcGePlane& projPlane, AcGePoint3dArray& points, Adesk::GsMarker,
-                                           Adesk::GsMarker) const {
+                                           const AcGePlane& projPlane, AcGePoint3dArray& points,
+                                           Adesk::GsMarker, Adesk::GsMarker) const {
     return cvdb::intersectEntities(this, entity, intType, &projPlane, points);
 }

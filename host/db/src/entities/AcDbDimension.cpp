@@ -21,15 +21,18 @@
 #include "db/AcDbText.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbDimension, AcDbEntity, nullptr, L"DIMENSION")
-ACDB_BUILTIN_DEFINE_MEMBERS(AcDbAlignedDimension, AcDbDimension, ACDB_MAKE_FN(AcDbAlignedDimension), L"DIMENSION")
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbAlignedDimension, AcDbDimension, ACDB_MAKE_FN(AcDbAlignedDimension),
+                            L"DIMENSION")
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRotatedDimension, AcDbAlignedDimension, ACDB_MAKE_FN(AcDbRotatedDimension),
                             L"DIMENSION")
-ACDB_BUILTIN_DEFINE_MEMBERS(AcDbOrdinateDimension, AcDbDimension, ACDB_MAKE_FN(AcDbOrdinateDimension), L"DIMENSION")
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbOrdinateDimension, AcDbDimension, ACDB_MAKE_FN(AcDbOrdinateDimension),
+                            L"DIMENSION")
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDb2LineAngularDimension, AcDbDimension, ACDB_MAKE_FN(AcDb2LineAngularDimension),
                             L"DIMENSION")
-ACDB_BUILTIN_DEFINE_MEMBERS(AcDb3PointAngularDimension, AcDbDimension, ACDB_MAKE_FN(AcDb3PointAngularDimension),
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDb3PointAngularDimension, AcDbDimension,
+                            ACDB_MAKE_FN(AcDb3PointAngularDimension), L"DIMENSION")
+ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRadialDimension, AcDbDimension, ACDB_MAKE_FN(AcDbRadialDimension),
                             L"DIMENSION")
-ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRadialDimension, AcDbDimension, ACDB_MAKE_FN(AcDbRadialDimension), L"DIMENSION")
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbDiametricDimension, AcDbDimension, ACDB_MAKE_FN(AcDbDiametricDimension),
                             L"DIMENSION")
 
@@ -50,7 +53,9 @@ std::wstring numberText(double v, int decimals) {
     return std::wstring(s.begin(), s.end());
 }
 
-bool isStringItem(const resbuf* rb) { return rb && acdbRbValueKind(rb->restype) == RTSTR; }
+bool isStringItem(const resbuf* rb) {
+    return rb && acdbRbValueKind(rb->restype) == RTSTR;
+}
 
 // Angle of a direction turned so that text along it reads from left or below.
 double readable(double a) {
@@ -65,11 +70,13 @@ AcGePoint3d onPlane(const AcGePoint3d& p, const AcGePoint3d& origin, const AcGeV
 
 // The variables of the "ACAD" extended data split around the "DSTYLE" group.
 struct AcadData {
-    std::vector<resbuf*> before, after;               // items outside the group
-    std::vector<std::pair<resbuf*, resbuf*>> pairs;   // (1070 code, value) inside
+    std::vector<resbuf*> before, after;             // items outside the group
+    std::vector<std::pair<resbuf*, resbuf*>> pairs; // (1070 code, value) inside
     ~AcadData() {
-        for (resbuf* r : before) acutRelRb(r);
-        for (resbuf* r : after) acutRelRb(r);
+        for (resbuf* r : before)
+            acutRelRb(r);
+        for (resbuf* r : after)
+            acutRelRb(r);
         for (auto& p : pairs) {
             acutRelRb(p.first);
             acutRelRb(p.second);
@@ -95,8 +102,9 @@ void splitAcad(resbuf* chain, AcadData& d) {
     size_t i = 0;
     for (; i < items.size(); ++i) {
         resbuf* r = items[i];
-        if (r->restype == 1000 && isStringItem(r) && r->resval.rstring && std::wcscmp(r->resval.rstring, kDstyle) == 0 &&
-            i + 1 < items.size() && items[i + 1]->restype == 1002 && items[i + 1]->resval.rstring &&
+        if (r->restype == 1000 && isStringItem(r) && r->resval.rstring &&
+            std::wcscmp(r->resval.rstring, kDstyle) == 0 && i + 1 < items.size() &&
+            items[i + 1]->restype == 1002 && items[i + 1]->resval.rstring &&
             std::wcscmp(items[i + 1]->resval.rstring, L"{") == 0)
             break;
         d.before.push_back(r);
@@ -107,7 +115,7 @@ void splitAcad(resbuf* chain, AcadData& d) {
     i += 2;
     while (i < items.size()) {
         resbuf* r = items[i];
-        if (r->restype == 1002) {  // the closing brace
+        if (r->restype == 1002) { // the closing brace
             acutRelRb(r);
             ++i;
             break;
@@ -117,10 +125,11 @@ void splitAcad(resbuf* chain, AcadData& d) {
             i += 2;
             continue;
         }
-        acutRelRb(r);  // a stray item inside the group
+        acutRelRb(r); // a stray item inside the group
         ++i;
     }
-    for (; i < items.size(); ++i) d.after.push_back(items[i]);
+    for (; i < items.size(); ++i)
+        d.after.push_back(items[i]);
 }
 
 // Builds the chain back (nodes are taken over) and hands it to the object.
@@ -129,9 +138,11 @@ Acad::ErrorStatus writeAcad(AcDbObject* obj, AcadData& d) {
     resbuf* tail = head;
     auto link = [&](resbuf* r) {
         tail->rbnext = r;
-        while (tail->rbnext) tail = tail->rbnext;
+        while (tail->rbnext)
+            tail = tail->rbnext;
     };
-    for (resbuf* r : d.before) link(r);
+    for (resbuf* r : d.before)
+        link(r);
     d.before.clear();
     if (!d.pairs.empty()) {
         link(acutBuildList(1000, kDstyle, 1002, L"{", 0));
@@ -142,7 +153,8 @@ Acad::ErrorStatus writeAcad(AcDbObject* obj, AcadData& d) {
         d.pairs.clear();
         link(acutBuildList(1002, L"}", 0));
     }
-    for (resbuf* r : d.after) link(r);
+    for (resbuf* r : d.after)
+        link(r);
     d.after.clear();
     const Acad::ErrorStatus es = obj->setXData(head);
     acutRelRb(head);
@@ -152,44 +164,49 @@ Acad::ErrorStatus writeAcad(AcDbObject* obj, AcadData& d) {
 // getByCode form -> override item, and back.
 resbuf* toItem(const resbuf* v) {
     switch (acdbRbValueKind(v->restype)) {
-        case RTREAL: return acutBuildList(1040, v->resval.rreal, 0);
-        case RTSHORT:
-        case RTLONG: return acutBuildList(1070, static_cast<int>(v->resval.rint), 0);
-        case RTSTR: return acutBuildList(1000, v->resval.rstring ? v->resval.rstring : L"", 0);
-        case RTENAME: {
-            const AcDbObjectId id = AcDbObjectId::fromOldId(v->resval.rlname[0]);
-            const std::wstring h = id.isNull() ? std::wstring(L"0") : id.handle().text();
-            return acutBuildList(1005, h.c_str(), 0);
-        }
-        default: return nullptr;
+    case RTREAL:
+        return acutBuildList(1040, v->resval.rreal, 0);
+    case RTSHORT:
+    case RTLONG:
+        return acutBuildList(1070, static_cast<int>(v->resval.rint), 0);
+    case RTSTR:
+        return acutBuildList(1000, v->resval.rstring ? v->resval.rstring : L"", 0);
+    case RTENAME: {
+        const AcDbObjectId id = AcDbObjectId::fromOldId(v->resval.rlname[0]);
+        const std::wstring h = id.isNull() ? std::wstring(L"0") : id.handle().text();
+        return acutBuildList(1005, h.c_str(), 0);
+    }
+    default:
+        return nullptr;
     }
 }
 
 resbuf* fromItem(int code, const resbuf* item, AcDbDatabase* db) {
     resbuf* v = acutNewRb(code);
     switch (acdbRbValueKind(code)) {
-        case RTREAL:
-            v->resval.rreal = item->restype == 1040 ? item->resval.rreal : static_cast<double>(item->resval.rint);
-            break;
-        case RTSHORT:
-        case RTLONG:
-            v->resval.rint = item->restype == 1040 ? static_cast<short>(item->resval.rreal) : item->resval.rint;
-            break;
-        case RTSTR: {
-            const ACHAR* s = isStringItem(item) && item->resval.rstring ? item->resval.rstring : L"";
-            const size_t n = std::wcslen(s);
-            v->resval.rstring = new ACHAR[n + 1];
-            std::wmemcpy(v->resval.rstring, s, n + 1);
-            break;
-        }
-        case RTENAME: {
-            AcDbObjectId id;
-            if (db && isStringItem(item) && item->resval.rstring)
-                db->getAcDbObjectId(id, false, AcDbHandle(item->resval.rstring));
-            v->resval.rlname[0] = id.asOldId();
-            break;
-        }
-        default: break;
+    case RTREAL:
+        v->resval.rreal = item->restype == 1040 ? item->resval.rreal : static_cast<double>(item->resval.rint);
+        break;
+    case RTSHORT:
+    case RTLONG:
+        v->resval.rint = item->restype == 1040 ? static_cast<short>(item->resval.rreal) : item->resval.rint;
+        break;
+    case RTSTR: {
+        const ACHAR* s = isStringItem(item) && item->resval.rstring ? item->resval.rstring : L"";
+        const size_t n = std::wcslen(s);
+        v->resval.rstring = new ACHAR[n + 1];
+        std::wmemcpy(v->resval.rstring, s, n + 1);
+        break;
+    }
+    case RTENAME: {
+        AcDbObjectId id;
+        if (db && isStringItem(item) && item->resval.rstring)
+            db->getAcDbObjectId(id, false, AcDbHandle(item->resval.rstring));
+        v->resval.rlname[0] = id.asOldId();
+        break;
+    }
+    default:
+        break;
     }
     return v;
 }
@@ -197,25 +214,31 @@ resbuf* fromItem(int code, const resbuf* item, AcDbDatabase* db) {
 bool sameValue(const resbuf* a, const resbuf* b) {
     if (!a || !b) return false;
     switch (acdbRbValueKind(a->restype)) {
-        case RTREAL: return a->resval.rreal == b->resval.rreal;
-        case RTSHORT:
-        case RTLONG: return a->resval.rint == b->resval.rint;
-        case RTSTR:
-            return std::wcscmp(a->resval.rstring ? a->resval.rstring : L"", b->resval.rstring ? b->resval.rstring : L"") ==
-                   0;
-        case RTENAME: return a->resval.rlname[0] == b->resval.rlname[0];
-        default: return false;
+    case RTREAL:
+        return a->resval.rreal == b->resval.rreal;
+    case RTSHORT:
+    case RTLONG:
+        return a->resval.rint == b->resval.rint;
+    case RTSTR:
+        return std::wcscmp(a->resval.rstring ? a->resval.rstring : L"",
+                           b->resval.rstring ? b->resval.rstring : L"") == 0;
+    case RTENAME:
+        return a->resval.rlname[0] == b->resval.rlname[0];
+    default:
+        return false;
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- base
 
 AcDbDimension::AcDbDimension() = default;
 AcDbDimension::~AcDbDimension() = default;
 
-void AcDbDimension::changed() { mBlockStale = true; }
+void AcDbDimension::changed() {
+    mBlockStale = true;
+}
 
 AcDbObjectId AcDbDimension::dimensionStyle() const {
     assertReadEnabled();
@@ -253,7 +276,8 @@ AcGePoint3d AcDbDimension::textPosition() const {
     AcGePoint3d pos = mTextPos;
     double angle = 0.0;
     kindGeometry(parts, pos, angle);
-    for (AcDbEntity* e : parts) delete e;
+    for (AcDbEntity* e : parts)
+        delete e;
     return pos;
 }
 
@@ -381,7 +405,9 @@ resbuf* AcDbDimension::effectiveValue(int code) const {
     return rb ? rb : styleValue(code);
 }
 
-Acad::ErrorStatus AcDbDimension::removeDimVarOverride(int code) { return setVar(code, nullptr); }
+Acad::ErrorStatus AcDbDimension::removeDimVarOverride(int code) {
+    return setVar(code, nullptr);
+}
 
 Acad::ErrorStatus AcDbDimension::setVar(int code, resbuf* value) {
     std::unique_ptr<resbuf, int (*)(resbuf*)> owned(value, acutRelRb);
@@ -428,8 +454,10 @@ Acad::ErrorStatus AcDbDimension::setBlockVarByName(int code, const ACHAR* name) 
             if (bt->upgradeOpen() == Acad::eOk) {
                 AcDbBlockTableRecord* rec = new AcDbBlockTableRecord();
                 rec->setName(name);
-                if (bt->add(id, rec) == Acad::eOk) rec->close();
-                else delete rec;
+                if (bt->add(id, rec) == Acad::eOk)
+                    rec->close();
+                else
+                    delete rec;
             }
         }
         bt->close();
@@ -452,20 +480,20 @@ std::wstring AcDbDimension::dimblk2Name() const {
 }
 
 // Getters and setters of every dimension variable.
-#define CV_DIMVAR_DEFINE(getter, Setter, code, kind, dflt)                              \
-    ACDB_DIMVAR_TYPE_##kind AcDbDimension::getter() const {                             \
-        assertReadEnabled();                                                            \
-        resbuf* rb = effectiveValue(code);                                              \
-        decltype(DimVarValues::getter) v{};                                             \
-        cvdb::dimVarFromRb(rb, v);                                                      \
-        acutRelRb(rb);                                                                  \
-        return cvdb::keptDimVar(mTextCache, code, std::move(v));                        \
-    }                                                                                   \
-    Acad::ErrorStatus AcDbDimension::set##Setter(ACDB_DIMVAR_TYPE_##kind v) {           \
-        return setVar(code, cvdb::dimVarToRb(code, v));                                 \
-    }                                                                                   \
-    ACDB_DIMVAR_IF_BLK_##kind(Acad::ErrorStatus AcDbDimension::set##Setter(const ACHAR* blockName) {    \
-        return setBlockVarByName(code, blockName);                                      \
+#define CV_DIMVAR_DEFINE(getter, Setter, code, kind, dflt)                                                   \
+    ACDB_DIMVAR_TYPE_##kind AcDbDimension::getter() const {                                                  \
+        assertReadEnabled();                                                                                 \
+        resbuf* rb = effectiveValue(code);                                                                   \
+        decltype(DimVarValues::getter) v{};                                                                  \
+        cvdb::dimVarFromRb(rb, v);                                                                           \
+        acutRelRb(rb);                                                                                       \
+        return cvdb::keptDimVar(mTextCache, code, std::move(v));                                             \
+    }                                                                                                        \
+    Acad::ErrorStatus AcDbDimension::set##Setter(ACDB_DIMVAR_TYPE_##kind v) {                                \
+        return setVar(code, cvdb::dimVarToRb(code, v));                                                      \
+    }                                                                                                        \
+    ACDB_DIMVAR_IF_BLK_##kind(Acad::ErrorStatus AcDbDimension::set##Setter(const ACHAR* blockName) {         \
+        return setBlockVarByName(code, blockName);                                                           \
     })
 ACDB_DIMVARS(CV_DIMVAR_DEFINE)
 #undef CV_DIMVAR_DEFINE
@@ -486,8 +514,10 @@ std::wstring AcDbDimension::formattedText() const {
         number = std::wstring(textPrefix()) + numberText(value * dimlfac(), dimdec());
         const std::wstring post = dimpost();
         const size_t at = post.find(L"<>");
-        if (at != std::wstring::npos) number = post.substr(0, at) + number + post.substr(at + 2);
-        else number += post;
+        if (at != std::wstring::npos)
+            number = post.substr(0, at) + number + post.substr(at + 2);
+        else
+            number += post;
     }
     if (mText.empty() || mText == L"<>") return number;
     if (mText == L" ") return std::wstring();
@@ -504,7 +534,8 @@ void AcDbDimension::addLine(std::vector<AcDbEntity*>& out, const AcGePoint3d& a,
     out.push_back(l);
 }
 
-void AcDbDimension::addArrow(std::vector<AcDbEntity*>& out, const AcGePoint3d& tip, const AcGeVector3d& dir) const {
+void AcDbDimension::addArrow(std::vector<AcDbEntity*>& out, const AcGePoint3d& tip,
+                             const AcGeVector3d& dir) const {
     const double size = dimasz() * effectiveScale();
     if (!(size > 0.0) || dir.isZeroLength()) return;
     const AcGeVector3d d = dir.normal();
@@ -562,7 +593,8 @@ Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool) {
         AcDbBlockTable* bt = nullptr;
         es = db->getBlockTable(bt, AcDb::kForWrite);
         if (es != Acad::eOk) {
-            for (AcDbEntity* e : parts) delete e;
+            for (AcDbEntity* e : parts)
+                delete e;
             return es;
         }
         rec = new AcDbBlockTableRecord();
@@ -572,14 +604,17 @@ Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool) {
         bt->close();
         if (es != Acad::eOk) {
             delete rec;
-            for (AcDbEntity* e : parts) delete e;
+            for (AcDbEntity* e : parts)
+                delete e;
             return es;
         }
         mDimBlock = id;
     }
     for (AcDbEntity* e : parts) {
-        if (rec->appendAcDbEntity(e) == Acad::eOk) e->close();
-        else delete e;
+        if (rec->appendAcDbEntity(e) == Acad::eOk)
+            e->close();
+        else
+            delete e;
     }
     rec->close();
     if (mDefaultTextPos) {
@@ -587,7 +622,8 @@ Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool) {
         AcGePoint3d pos = mTextPos;
         double angle = 0.0;
         kindGeometry(tmp, pos, angle);
-        for (AcDbEntity* e : tmp) delete e;
+        for (AcDbEntity* e : tmp)
+            delete e;
         mTextPos = pos;
     }
     mBlockStale = false;
@@ -641,13 +677,14 @@ Acad::ErrorStatus AcDbDimension::getGeomExtents(AcDbExtents& extents) const {
 }
 
 Acad::ErrorStatus AcDbDimension::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
-                                               AcGePoint3dArray& points, Adesk::GsMarker, Adesk::GsMarker) const {
+                                               AcGePoint3dArray& points, Adesk::GsMarker,
+                                               Adesk::GsMarker) const {
     return cvdb::intersectEntities(this, entity, intType, nullptr, points);
 }
 
 Acad::ErrorStatus AcDbDimension::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
-                                               const AcGePlane& projPlane, AcGePoint3dArray& points, Adesk::GsMarker,
-                                               Adesk::GsMarker) const {
+                                               const AcGePlane& projPlane, AcGePoint3dArray& points,
+                                               Adesk::GsMarker, Adesk::GsMarker) const {
     return cvdb::intersectEntities(this, entity, intType, &projPlane, points);
 }
 
@@ -655,12 +692,14 @@ Acad::ErrorStatus AcDbDimension::getStretchPoints(AcGePoint3dArray& stretchPoint
     assertReadEnabled();
     std::vector<AcGePoint3d> pts;
     getDefPoints(pts);
-    for (const AcGePoint3d& p : pts) stretchPoints.append(p);
+    for (const AcGePoint3d& p : pts)
+        stretchPoints.append(p);
     stretchPoints.append(textPosition());
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbDimension::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
+Acad::ErrorStatus AcDbDimension::moveStretchPointsAt(const AcDbIntArray& indices,
+                                                     const AcGeVector3d& offset) {
     assertWriteEnabled();
     std::vector<AcGePoint3d> pts;
     getDefPoints(pts);
@@ -676,7 +715,8 @@ Acad::ErrorStatus AcDbDimension::moveStretchPointsAt(const AcDbIntArray& indices
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbDimension::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&, AcDbIntArray&) const {
+Acad::ErrorStatus AcDbDimension::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&,
+                                               AcDbIntArray&) const {
     return getStretchPoints(gripPoints);
 }
 
@@ -701,7 +741,8 @@ Acad::ErrorStatus AcDbDimension::explode(AcDbVoidPtrArray& entitySet) const {
     }
     std::vector<AcDbEntity*> parts;
     buildGeometry(parts);
-    for (AcDbEntity* e : parts) entitySet.append(e);
+    for (AcDbEntity* e : parts)
+        entitySet.append(e);
     return Acad::eOk;
 }
 
@@ -755,7 +796,8 @@ Acad::ErrorStatus AcDbDimension::dxfOutFields(AcDbDxfFiler* filer) const {
     filer->writePoint3d(11, cvdb::wcsToOcs(textPosition(), mNormal));
     int type = dxfKind() | 32;
     if (!mDefaultTextPos) type |= 128;
-    if (const AcDbOrdinateDimension* o = AcDbOrdinateDimension::cast(this); o && o->isUsingXAxis()) type |= 64;
+    if (const AcDbOrdinateDimension* o = AcDbOrdinateDimension::cast(this); o && o->isUsingXAxis())
+        type |= 64;
     filer->writeInt16(70, static_cast<Adesk::Int16>(type));
     filer->writeInt16(71, 5);
     double value = 0.0;
@@ -873,9 +915,12 @@ void AcDbAlignedDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
 }
 
 void AcDbAlignedDimension::setDefPoint(int index, const AcGePoint3d& pt) {
-    if (index == 0) mX1 = pt;
-    else if (index == 1) mX2 = pt;
-    else if (index == 2) mDimLine = pt;
+    if (index == 0)
+        mX1 = pt;
+    else if (index == 1)
+        mX2 = pt;
+    else if (index == 2)
+        mDimLine = pt;
 }
 
 Acad::ErrorStatus AcDbAlignedDimension::transformBy(const AcGeMatrix3d& xform) {
@@ -935,7 +980,9 @@ Acad::ErrorStatus AcDbRotatedDimension::setRotation(double angle) {
     return Acad::eOk;
 }
 
-AcGeVector3d AcDbRotatedDimension::lineDirection() const { return cvdb::ocsDirection(mRotation, normal()); }
+AcGeVector3d AcDbRotatedDimension::lineDirection() const {
+    return cvdb::ocsDirection(mRotation, normal());
+}
 
 Acad::ErrorStatus AcDbRotatedDimension::measurement(double& value) const {
     assertReadEnabled();
@@ -1052,9 +1099,9 @@ void AcDbOrdinateDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoin
     const AcGeVector3d lead = mLeaderEnd - mDefining;
     // The leader runs along the measured axis' perpendicular: for an X datum
     // upwards, for a Y datum sideways; the text sits beyond its end.
-    const AcGeVector3d dir = lead.isZeroLength()
-                                 ? (mXAxis ? cvdb::ocsDirection(cvdb::kPi / 2, n) : cvdb::ocsDirection(0.0, n))
-                                 : lead.normal();
+    const AcGeVector3d dir =
+        lead.isZeroLength() ? (mXAxis ? cvdb::ocsDirection(cvdb::kPi / 2, n) : cvdb::ocsDirection(0.0, n))
+                            : lead.normal();
     addLine(out, mDefining + dir * exo, mLeaderEnd);
     textAngle = readable(cvdb::ocsAngle(dir, n));
     textPos = mLeaderEnd + dir * (gap + 0.5 * txt * 4.0);
@@ -1065,8 +1112,10 @@ void AcDbOrdinateDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
 }
 
 void AcDbOrdinateDimension::setDefPoint(int index, const AcGePoint3d& pt) {
-    if (index == 0) mDefining = pt;
-    else if (index == 1) mLeaderEnd = pt;
+    if (index == 0)
+        mDefining = pt;
+    else if (index == 1)
+        mLeaderEnd = pt;
 }
 
 Acad::ErrorStatus AcDbOrdinateDimension::transformBy(const AcGeMatrix3d& xform) {
@@ -1146,7 +1195,8 @@ bool pickRays(const AcGeVector3d& d1, const AcGeVector3d& d2, const AcGeVector3d
 
 void angularGeometry(const AcDbDimension& dim, const AngleArc& arc, const AcGePoint3d& arcPoint,
                      const AcGePoint3d& x1, const AcGePoint3d& x2, std::vector<AcDbEntity*>& out,
-                     AcGePoint3d& textPos, double& textAngle, const std::function<void(const AcGePoint3d&, const AcGePoint3d&)>& line,
+                     AcGePoint3d& textPos, double& textAngle,
+                     const std::function<void(const AcGePoint3d&, const AcGePoint3d&)>& line,
                      const std::function<void(const AcGePoint3d&, const AcGeVector3d&)>& arrow) {
     const AcGeVector3d n = dim.normal();
     const double r = (arcPoint - arc.c).length();
@@ -1167,29 +1217,28 @@ void angularGeometry(const AcDbDimension& dim, const AngleArc& arc, const AcGePo
     textPos = arc.c + midDir * (r + dim.dimgap() * s + 0.5 * dim.dimtxt() * s);
     textAngle = readable(cvdb::ocsAngle(n.crossProduct(midDir), n));
 }
-}  // namespace
+} // namespace
 
 AcDb2LineAngularDimension::AcDb2LineAngularDimension() = default;
-AcDb2LineAngularDimension::AcDb2LineAngularDimension(const AcGePoint3d& xLine1Start, const AcGePoint3d& xLine1End,
-                                                     const AcGePoint3d& xLine2Start, const AcGePoint3d& xLine2End,
-                                                     const AcGePoint3d& arcPoint, const ACHAR* dimText,
-                                                     AcDbObjectId dimStyle)
+AcDb2LineAngularDimension::AcDb2LineAngularDimension(
+    const AcGePoint3d& xLine1Start, const AcGePoint3d& xLine1End, const AcGePoint3d& xLine2Start,
+    const AcGePoint3d& xLine2End, const AcGePoint3d& arcPoint, const ACHAR* dimText, AcDbObjectId dimStyle)
     : mL1Start(xLine1Start), mL1End(xLine1End), mL2Start(xLine2Start), mL2End(xLine2End), mArc(arcPoint) {
     setDimensionText(dimText);
     setDimensionStyle(dimStyle);
 }
 AcDb2LineAngularDimension::~AcDb2LineAngularDimension() = default;
 
-#define CV_DIM_POINT(Class, getter, Setter, member) \
-    AcGePoint3d Class::getter() const {             \
-        assertReadEnabled();                        \
-        return member;                              \
-    }                                               \
-    Acad::ErrorStatus Class::Setter(const AcGePoint3d& point) { \
-        assertWriteEnabled();                       \
-        member = point;                             \
-        changed();                                  \
-        return Acad::eOk;                           \
+#define CV_DIM_POINT(Class, getter, Setter, member)                                                          \
+    AcGePoint3d Class::getter() const {                                                                      \
+        assertReadEnabled();                                                                                 \
+        return member;                                                                                       \
+    }                                                                                                        \
+    Acad::ErrorStatus Class::Setter(const AcGePoint3d& point) {                                              \
+        assertWriteEnabled();                                                                                \
+        member = point;                                                                                      \
+        changed();                                                                                           \
+        return Acad::eOk;                                                                                    \
     }
 CV_DIM_POINT(AcDb2LineAngularDimension, xLine1Start, setXLine1Start, mL1Start)
 CV_DIM_POINT(AcDb2LineAngularDimension, xLine1End, setXLine1End, mL1End)
@@ -1214,7 +1263,7 @@ bool lineCrossing(const AcGePoint3d& a0, const AcGePoint3d& a1, const AcGePoint3
     at = p0 + u * t;
     return true;
 }
-}  // namespace
+} // namespace
 
 Acad::ErrorStatus AcDb2LineAngularDimension::measurement(double& value) const {
     assertReadEnabled();
@@ -1248,9 +1297,10 @@ void AcDb2LineAngularDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGe
     // The measured points: the line ends farther from the vertex.
     const AcGePoint3d x1 = (mL1End - c).length() >= (mL1Start - c).length() ? mL1End : mL1Start;
     const AcGePoint3d x2 = (mL2End - c).length() >= (mL2Start - c).length() ? mL2End : mL2Start;
-    angularGeometry(*this, arc, ap, x1, x2, out, textPos, textAngle,
-                    [&](const AcGePoint3d& a, const AcGePoint3d& b) { addLine(out, a, b); },
-                    [&](const AcGePoint3d& t, const AcGeVector3d& d) { addArrow(out, t, d); });
+    angularGeometry(
+        *this, arc, ap, x1, x2, out, textPos, textAngle,
+        [&](const AcGePoint3d& a, const AcGePoint3d& b) { addLine(out, a, b); },
+        [&](const AcGePoint3d& t, const AcGeVector3d& d) { addArrow(out, t, d); });
 }
 
 void AcDb2LineAngularDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
@@ -1264,7 +1314,8 @@ void AcDb2LineAngularDimension::setDefPoint(int index, const AcGePoint3d& pt) {
 
 Acad::ErrorStatus AcDb2LineAngularDimension::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    for (AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc}) *p = xform * *p;
+    for (AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc})
+        *p = xform * *p;
     return AcDbDimension::transformBy(xform);
 }
 
@@ -1280,7 +1331,8 @@ Acad::ErrorStatus AcDb2LineAngularDimension::dwgOutFields(AcDbDwgFiler* filer) c
     Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    for (const AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc}) filer->writePoint3d(*p);
+    for (const AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc})
+        filer->writePoint3d(*p);
     return filer->filerStatus();
 }
 
@@ -1288,14 +1340,17 @@ Acad::ErrorStatus AcDb2LineAngularDimension::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    for (AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc}) filer->readPoint3d(p);
+    for (AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc})
+        filer->readPoint3d(p);
     return filer->filerStatus();
 }
 
 AcDb3PointAngularDimension::AcDb3PointAngularDimension() = default;
-AcDb3PointAngularDimension::AcDb3PointAngularDimension(const AcGePoint3d& centerPoint, const AcGePoint3d& xLine1Point,
-                                                       const AcGePoint3d& xLine2Point, const AcGePoint3d& arcPoint,
-                                                       const ACHAR* dimText, AcDbObjectId dimStyle)
+AcDb3PointAngularDimension::AcDb3PointAngularDimension(const AcGePoint3d& centerPoint,
+                                                       const AcGePoint3d& xLine1Point,
+                                                       const AcGePoint3d& xLine2Point,
+                                                       const AcGePoint3d& arcPoint, const ACHAR* dimText,
+                                                       AcDbObjectId dimStyle)
     : mCenter(centerPoint), mX1(xLine1Point), mX2(xLine2Point), mArc(arcPoint) {
     setDimensionText(dimText);
     setDimensionStyle(dimStyle);
@@ -1329,9 +1384,10 @@ void AcDb3PointAngularDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcG
     arc.c = mCenter;
     const AcGePoint3d ap = onPlane(mArc, mCenter, n);
     if (!pickRays(d1.normal(), d2.normal(), ap - mCenter, n, false, arc)) return;
-    angularGeometry(*this, arc, ap, mX1, mX2, out, textPos, textAngle,
-                    [&](const AcGePoint3d& a, const AcGePoint3d& b) { addLine(out, a, b); },
-                    [&](const AcGePoint3d& t, const AcGeVector3d& d) { addArrow(out, t, d); });
+    angularGeometry(
+        *this, arc, ap, mX1, mX2, out, textPos, textAngle,
+        [&](const AcGePoint3d& a, const AcGePoint3d& b) { addLine(out, a, b); },
+        [&](const AcGePoint3d& t, const AcGeVector3d& d) { addArrow(out, t, d); });
 }
 
 void AcDb3PointAngularDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
@@ -1345,7 +1401,8 @@ void AcDb3PointAngularDimension::setDefPoint(int index, const AcGePoint3d& pt) {
 
 Acad::ErrorStatus AcDb3PointAngularDimension::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    for (AcGePoint3d* p : {&mCenter, &mX1, &mX2, &mArc}) *p = xform * *p;
+    for (AcGePoint3d* p : {&mCenter, &mX1, &mX2, &mArc})
+        *p = xform * *p;
     return AcDbDimension::transformBy(xform);
 }
 
@@ -1360,7 +1417,8 @@ Acad::ErrorStatus AcDb3PointAngularDimension::dwgOutFields(AcDbDwgFiler* filer) 
     Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    for (const AcGePoint3d* p : {&mCenter, &mX1, &mX2, &mArc}) filer->writePoint3d(*p);
+    for (const AcGePoint3d* p : {&mCenter, &mX1, &mX2, &mArc})
+        filer->writePoint3d(*p);
     return filer->filerStatus();
 }
 
@@ -1368,7 +1426,8 @@ Acad::ErrorStatus AcDb3PointAngularDimension::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    for (AcGePoint3d* p : {&mCenter, &mX1, &mX2, &mArc}) filer->readPoint3d(p);
+    for (AcGePoint3d* p : {&mCenter, &mX1, &mX2, &mArc})
+        filer->readPoint3d(p);
     return filer->filerStatus();
 }
 
@@ -1407,7 +1466,8 @@ Acad::ErrorStatus AcDbRadialDimension::measurement(double& value) const {
     return Acad::eOk;
 }
 
-void AcDbRadialDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const {
+void AcDbRadialDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
+                                       double& textAngle) const {
     const AcGeVector3d d = mChord - mCenter;
     if (d.isZeroLength()) return;
     const AcGeVector3d u = d.normal();
@@ -1418,11 +1478,15 @@ void AcDbRadialDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3
     textPos = mChord + u * (mLeader + dimgap() * s + dimtxt() * s);
 }
 
-void AcDbRadialDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const { pts = {mCenter, mChord}; }
+void AcDbRadialDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
+    pts = {mCenter, mChord};
+}
 
 void AcDbRadialDimension::setDefPoint(int index, const AcGePoint3d& pt) {
-    if (index == 0) mCenter = pt;
-    else if (index == 1) mChord = pt;
+    if (index == 0)
+        mCenter = pt;
+    else if (index == 1)
+        mChord = pt;
 }
 
 Acad::ErrorStatus AcDbRadialDimension::transformBy(const AcGeMatrix3d& xform) {
@@ -1460,8 +1524,9 @@ Acad::ErrorStatus AcDbRadialDimension::dwgInFields(AcDbDwgFiler* filer) {
 }
 
 AcDbDiametricDimension::AcDbDiametricDimension() = default;
-AcDbDiametricDimension::AcDbDiametricDimension(const AcGePoint3d& chordPoint, const AcGePoint3d& farChordPoint,
-                                               double leaderLength, const ACHAR* dimText, AcDbObjectId dimStyle)
+AcDbDiametricDimension::AcDbDiametricDimension(const AcGePoint3d& chordPoint,
+                                               const AcGePoint3d& farChordPoint, double leaderLength,
+                                               const ACHAR* dimText, AcDbObjectId dimStyle)
     : mChord(chordPoint), mFar(farChordPoint), mLeader(leaderLength) {
     setDimensionText(dimText);
     setDimensionStyle(dimStyle);
@@ -1500,11 +1565,15 @@ void AcDbDiametricDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoi
     textPos = mFar + (mChord - mFar) * 0.5 + up * (dimgap() * s + 0.5 * dimtxt() * s);
 }
 
-void AcDbDiametricDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const { pts = {mChord, mFar}; }
+void AcDbDiametricDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
+    pts = {mChord, mFar};
+}
 
 void AcDbDiametricDimension::setDefPoint(int index, const AcGePoint3d& pt) {
-    if (index == 0) mChord = pt;
-    else if (index == 1) mFar = pt;
+    if (index == 0)
+        mChord = pt;
+    else if (index == 1)
+        mFar = pt;
 }
 
 Acad::ErrorStatus AcDbDiametricDimension::transformBy(const AcGeMatrix3d& xform) {

@@ -25,11 +25,12 @@ void normRange(double& s, double& e) {
     e = cvdb::normAngle(e);
     if (e <= s) e += cvdb::kTwoPi;
 }
-}  // namespace
+} // namespace
 
 AcDbEllipse::AcDbEllipse() = default;
-AcDbEllipse::AcDbEllipse(const AcGePoint3d& center, const AcGeVector3d& unitNormal, const AcGeVector3d& majorAxis,
-                         double radiusRatio, double startAngle, double endAngle) {
+AcDbEllipse::AcDbEllipse(const AcGePoint3d& center, const AcGeVector3d& unitNormal,
+                         const AcGeVector3d& majorAxis, double radiusRatio, double startAngle,
+                         double endAngle) {
     set(center, unitNormal, majorAxis, radiusRatio, startAngle, endAngle);
 }
 AcDbEllipse::~AcDbEllipse() = default;
@@ -86,7 +87,9 @@ double AcDbEllipse::angleAtParam(double param) const {
     return a + cvdb::kTwoPi * std::round((param - a) / cvdb::kTwoPi);
 }
 
-double AcDbEllipse::startAngle() const { return angleAtParam(mStartParam); }
+double AcDbEllipse::startAngle() const {
+    return angleAtParam(mStartParam);
+}
 
 double AcDbEllipse::endAngle() const {
     const double a = angleAtParam(mEndParam);
@@ -138,8 +141,8 @@ Acad::ErrorStatus AcDbEllipse::get(AcGePoint3d& center, AcGeVector3d& unitNormal
 Acad::ErrorStatus AcDbEllipse::set(const AcGePoint3d& center, const AcGeVector3d& unitNormal,
                                    const AcGeVector3d& majorAxis, double radiusRatio, double startAngle,
                                    double endAngle) {
-    if (unitNormal.isZeroLength() || majorAxis.isZeroLength() || !(radiusRatio > 0.0) || radiusRatio > 1.0 + 1e-12 ||
-        !std::isfinite(startAngle) || !std::isfinite(endAngle))
+    if (unitNormal.isZeroLength() || majorAxis.isZeroLength() || !(radiusRatio > 0.0) ||
+        radiusRatio > 1.0 + 1e-12 || !std::isfinite(startAngle) || !std::isfinite(endAngle))
         return Acad::eInvalidInput;
     const AcGeVector3d n = unitNormal.normal();
     if (!n.isPerpendicularTo(majorAxis, AcGeTol(1e-9, 1e-9))) return Acad::eInvalidInput;
@@ -159,8 +162,8 @@ Acad::ErrorStatus AcDbEllipse::set(const AcGePoint3d& center, const AcGeVector3d
 }
 
 Acad::ErrorStatus AcDbEllipse::setWithParams(const AcGePoint3d& center, const AcGeVector3d& unitNormal,
-                                             const AcGeVector3d& majorAxis, double radiusRatio, double startParam,
-                                             double endParam) {
+                                             const AcGeVector3d& majorAxis, double radiusRatio,
+                                             double startParam, double endParam) {
     Acad::ErrorStatus es = set(center, unitNormal, majorAxis, radiusRatio, 0.0, cvdb::kTwoPi);
     if (es != Acad::eOk) return es;
     double s = startParam, e = endParam;
@@ -206,7 +209,8 @@ Acad::ErrorStatus AcDbEllipse::getEndParam(double& param) const {
 bool AcDbEllipse::buildPath(cvdb::CurvePath& path) const {
     assertReadEnabled();
     if (isNull()) return false;
-    path.add(cvdb::CurvePiece::conic(mCenter, mMajor, minorAxis(), mStartParam, mEndParam, mStartParam, mEndParam));
+    path.add(cvdb::CurvePiece::conic(mCenter, mMajor, minorAxis(), mStartParam, mEndParam, mStartParam,
+                                     mEndParam));
     path.closed = isClosed();
     return true;
 }
@@ -231,7 +235,8 @@ Acad::ErrorStatus AcDbEllipse::getOffsetCurves(double offsetDist, AcDbVoidPtrArr
     // The offset of an ellipse is no ellipse: a spline through offset points.
     const AcGeVector3d minor = minorAxis();
     const bool closed = isClosed();
-    const int n = closed ? 64 : std::max(8, static_cast<int>(64.0 * (mEndParam - mStartParam) / cvdb::kTwoPi));
+    const int n =
+        closed ? 64 : std::max(8, static_cast<int>(64.0 * (mEndParam - mStartParam) / cvdb::kTwoPi));
     AcGePoint3dArray fit;
     for (int i = 0; i <= n; ++i) {
         const double t = mStartParam + (mEndParam - mStartParam) * i / n;
@@ -283,7 +288,8 @@ Acad::ErrorStatus AcDbEllipse::moveStretchPointsAt(const AcDbIntArray& indices, 
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbEllipse::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&, AcDbIntArray&) const {
+Acad::ErrorStatus AcDbEllipse::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&,
+                                             AcDbIntArray&) const {
     assertReadEnabled();
     const AcGeVector3d minor = minorAxis();
     gripPoints.append(mCenter);

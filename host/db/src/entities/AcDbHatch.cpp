@@ -17,7 +17,9 @@ struct Run {
     AcGePoint2d end;
 };
 
-double dist2d(const AcGePoint2d& a, const AcGePoint2d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double dist2d(const AcGePoint2d& a, const AcGePoint2d& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 bool pathToRun(const cvdb::CurvePath& path, const AcGeVector3d& n, Run& run) {
     return cvdb::pathToBulgeLoop(path, n, run.pts, run.bulges, run.end);
@@ -26,12 +28,14 @@ bool pathToRun(const cvdb::CurvePath& path, const AcGeVector3d& n, Run& run) {
 void reverseRun(Run& run) {
     Run r;
     r.pts.push_back(run.end);
-    for (size_t i = run.pts.size(); i-- > 1;) r.pts.push_back(run.pts[i]);
-    for (size_t i = run.bulges.size(); i-- > 0;) r.bulges.push_back(-run.bulges[i]);
+    for (size_t i = run.pts.size(); i-- > 1;)
+        r.pts.push_back(run.pts[i]);
+    for (size_t i = run.bulges.size(); i-- > 0;)
+        r.bulges.push_back(-run.bulges[i]);
     r.end = run.pts.front();
     run = r;
 }
-}  // namespace
+} // namespace
 
 AcDbHatch::AcDbHatch() = default;
 AcDbHatch::~AcDbHatch() = default;
@@ -250,20 +254,23 @@ Acad::ErrorStatus AcDbHatch::removeLoopAt(int loopIndex) {
 Acad::ErrorStatus AcDbHatch::getAssocObjIds(AcDbObjectIdArray& dbObjIds) const {
     assertReadEnabled();
     for (const Loop& l : mLoops)
-        for (const AcDbObjectId& id : l.ids) dbObjIds.append(id);
+        for (const AcDbObjectId& id : l.ids)
+            dbObjIds.append(id);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbHatch::getAssocObjIdsAt(int loopIndex, AcDbObjectIdArray& dbObjIds) const {
     assertReadEnabled();
     if (loopIndex < 0 || loopIndex >= static_cast<int>(mLoops.size())) return Acad::eInvalidIndex;
-    for (const AcDbObjectId& id : mLoops[loopIndex].ids) dbObjIds.append(id);
+    for (const AcDbObjectId& id : mLoops[loopIndex].ids)
+        dbObjIds.append(id);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbHatch::removeAssocObjIds() {
     assertWriteEnabled();
-    for (Loop& l : mLoops) l.ids.removeAll();
+    for (Loop& l : mLoops)
+        l.ids.removeAll();
     return Acad::eOk;
 }
 
@@ -285,7 +292,8 @@ bool AcDbHatch::loopPath(const Loop& loop, cvdb::CurvePath& path) const {
         const AcGePoint2d& b = loop.pts[(i + 1) % n];
         const AcGePoint3d pa = cvdb::ocsToWcs(AcGePoint3d(a.x, a.y, mElevation), mNormal);
         const AcGePoint3d pb = cvdb::ocsToWcs(AcGePoint3d(b.x, b.y, mElevation), mNormal);
-        path.add(cvdb::bulgePiece(pa, pb, loop.bulges[i], mNormal, static_cast<double>(i), static_cast<double>(i + 1)));
+        path.add(cvdb::bulgePiece(pa, pb, loop.bulges[i], mNormal, static_cast<double>(i),
+                                  static_cast<double>(i + 1)));
     }
     return true;
 }
@@ -293,7 +301,8 @@ bool AcDbHatch::loopPath(const Loop& loop, cvdb::CurvePath& path) const {
 bool AcDbHatch::buildOutline(cvdb::CurvePath& path) const {
     assertReadEnabled();
     bool any = false;
-    for (const Loop& l : mLoops) any = loopPath(l, path) || any;
+    for (const Loop& l : mLoops)
+        any = loopPath(l, path) || any;
     return any;
 }
 
@@ -317,7 +326,8 @@ Acad::ErrorStatus AcDbHatch::transformBy(const AcGeMatrix3d& xform) {
     const AcGeVector3d n = cvdb::unitNormal(xform * mNormal);
     const AcGeVector3d patX = xform * cvdb::ocsDirection(mAngle, mNormal);
     double elev = cvdb::transformOcsPoint(xform, AcGePoint2d(0, 0), mElevation, mNormal, n).z;
-    for (Loop& l : mLoops) cvdb::transformBulgeLoop(xform, mNormal, mElevation, n, l.pts, l.bulges, elev);
+    for (Loop& l : mLoops)
+        cvdb::transformBulgeLoop(xform, mNormal, mElevation, n, l.pts, l.bulges, elev);
     mNormal = n;
     mElevation = elev;
     mAngle = cvdb::ocsAngle(patX, n);
@@ -341,8 +351,8 @@ Acad::ErrorStatus AcDbHatch::intersectWith(const AcDbEntity* entity, AcDb::Inter
 }
 
 Acad::ErrorStatus AcDbHatch::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
-                                           const AcGePlane& projPlane, AcGePoint3dArray& points, Adesk::GsMarker,
-                                           Adesk::GsMarker) const {
+                                           const AcGePlane& projPlane, AcGePoint3dArray& points,
+                                           Adesk::GsMarker, Adesk::GsMarker) const {
     return cvdb::intersectEntities(this, entity, intType, &projPlane, points);
 }
 
@@ -405,7 +415,8 @@ Acad::ErrorStatus AcDbHatch::dwgOutFields(AcDbDwgFiler* filer) const {
             filer->writeDouble(l.bulges[i]);
         }
         filer->writeUInt32(static_cast<Adesk::UInt32>(l.ids.length()));
-        for (const AcDbObjectId& id : l.ids) filer->writeSoftPointerId(id);
+        for (const AcDbObjectId& id : l.ids)
+            filer->writeSoftPointerId(id);
     }
     return filer->filerStatus();
 }
@@ -472,7 +483,8 @@ Acad::ErrorStatus AcDbHatch::dxfOutFields(AcDbDxfFiler* filer) const {
     filer->writeInt32(91, static_cast<Adesk::Int32>(mLoops.size()));
     for (const Loop& l : mLoops) {
         bool hasBulge = false;
-        for (double b : l.bulges) hasBulge = hasBulge || b != 0.0;
+        for (double b : l.bulges)
+            hasBulge = hasBulge || b != 0.0;
         filer->writeInt32(92, (l.type & ~kNotClosed) | kPolyline);
         filer->writeInt16(72, hasBulge ? 1 : 0);
         filer->writeInt16(73, l.closed ? 1 : 0);
@@ -482,7 +494,8 @@ Acad::ErrorStatus AcDbHatch::dxfOutFields(AcDbDxfFiler* filer) const {
             if (hasBulge) filer->writeDouble(42, l.bulges[i]);
         }
         filer->writeInt32(97, static_cast<Adesk::Int32>(l.ids.length()));
-        for (const AcDbObjectId& id : l.ids) filer->writeObjectId(330, id);
+        for (const AcDbObjectId& id : l.ids)
+            filer->writeObjectId(330, id);
     }
     filer->writeInt16(75, mStyle);
     filer->writeInt16(76, mPatternType);

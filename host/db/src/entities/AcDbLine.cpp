@@ -164,8 +164,10 @@ Acad::ErrorStatus AcDbLine::getStretchPoints(AcGePoint3dArray& stretchPoints) co
 Acad::ErrorStatus AcDbLine::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
     assertWriteEnabled();
     for (int i : indices) {
-        if (i == 0) mStart += offset;
-        else if (i == 1) mEnd += offset;
+        if (i == 0)
+            mStart += offset;
+        else if (i == 1)
+            mEnd += offset;
     }
     return Acad::eOk;
 }
@@ -181,11 +183,13 @@ Acad::ErrorStatus AcDbLine::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntA
 Acad::ErrorStatus AcDbLine::moveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
     assertWriteEnabled();
     for (int i : indices) {
-        if (i == 0) mStart += offset;
+        if (i == 0)
+            mStart += offset;
         else if (i == 1) {
             mStart += offset;
             mEnd += offset;
-        } else if (i == 2) mEnd += offset;
+        } else if (i == 2)
+            mEnd += offset;
     }
     return Acad::eOk;
 }

@@ -197,7 +197,8 @@ bool AcDbMText::buildOutline(cvdb::CurvePath& path) const {
     int lines = 1;
     size_t longest = 0, current = 0;
     for (size_t i = 0; i < mContents.size(); ++i) {
-        if (mContents[i] == L'\\' && i + 1 < mContents.size() && (mContents[i + 1] == L'P' || mContents[i + 1] == L'n')) {
+        if (mContents[i] == L'\\' && i + 1 < mContents.size() &&
+            (mContents[i + 1] == L'P' || mContents[i + 1] == L'n')) {
             ++lines;
             longest = std::max(longest, current);
             current = 0;
@@ -214,7 +215,8 @@ bool AcDbMText::buildOutline(cvdb::CurvePath& path) const {
     const int col = (mAttachment - 1) % 3, row = (mAttachment - 1) / 3;
     const AcGePoint3d topLeft = mLocation - x * (w * 0.5 * col) + y * (h * 0.5 * row);
     const AcGePoint3d c[4] = {topLeft, topLeft + x * w, topLeft + x * w - y * h, topLeft - y * h};
-    for (int i = 0; i < 4; ++i) path.add(cvdb::CurvePiece::seg(c[i], c[(i + 1) % 4], i, i + 1));
+    for (int i = 0; i < 4; ++i)
+        path.add(cvdb::CurvePiece::seg(c[i], c[(i + 1) % 4], i, i + 1));
     path.closed = true;
     return true;
 }
@@ -232,8 +234,8 @@ Acad::ErrorStatus AcDbMText::intersectWith(const AcDbEntity* entity, AcDb::Inter
 }
 
 Acad::ErrorStatus AcDbMText::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
-                                           const AcGePlane& projPlane, AcGePoint3dArray& points, Adesk::GsMarker,
-                                           Adesk::GsMarker) const {
+                                           const AcGePlane& projPlane, AcGePoint3dArray& points,
+                                           Adesk::GsMarker, Adesk::GsMarker) const {
     return cvdb::intersectEntities(this, entity, intType, &projPlane, points);
 }
 

@@ -136,8 +136,10 @@ void AcDbMline::elementOffsets(double& a, double& b) const {
     // Elements at +0.5 and -0.5; top justification puts the upper one on the
     // vertices, bottom the lower one.
     double shift = 0.0;
-    if (mJust == Mline::kTop) shift = -0.5;
-    else if (mJust == Mline::kBottom) shift = 0.5;
+    if (mJust == Mline::kTop)
+        shift = -0.5;
+    else if (mJust == Mline::kBottom)
+        shift = 0.5;
     a = (0.5 + shift) * mScale;
     b = (-0.5 + shift) * mScale;
 }
@@ -155,7 +157,8 @@ bool AcDbMline::elementChain(double offset, std::vector<AcGePoint3d>& pts) const
     // The polyline offset goes to the right: an element on the left is a
     // negative offset.
     if (!cvdb::offsetPolyline(in, mClosed, -offset, out)) return false;
-    for (const cvdb::OffsetVertex& v : out) pts.push_back(cvdb::ocsToWcs(AcGePoint3d(v.x, v.y, elev), mNormal));
+    for (const cvdb::OffsetVertex& v : out)
+        pts.push_back(cvdb::ocsToWcs(AcGePoint3d(v.x, v.y, elev), mNormal));
     if (mClosed && !pts.empty()) pts.push_back(pts.front());
     return pts.size() >= 2;
 }
@@ -174,7 +177,8 @@ Acad::ErrorStatus AcDbMline::explode(AcDbVoidPtrArray& entitySet) const {
         entitySet.append(l);
     };
     for (const std::vector<AcGePoint3d>* chain : {&ea, &eb})
-        for (size_t i = 0; i + 1 < chain->size(); ++i) add((*chain)[i], (*chain)[i + 1]);
+        for (size_t i = 0; i + 1 < chain->size(); ++i)
+            add((*chain)[i], (*chain)[i + 1]);
     if (!mClosed) {
         if (!mSuppressStart) add(ea.front(), eb.front());
         if (!mSuppressEnd) add(ea.back(), eb.back());
@@ -184,7 +188,8 @@ Acad::ErrorStatus AcDbMline::explode(AcDbVoidPtrArray& entitySet) const {
 
 Acad::ErrorStatus AcDbMline::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    for (AcGePoint3d& p : mVerts) p = xform * p;
+    for (AcGePoint3d& p : mVerts)
+        p = xform * p;
     const AcGeVector3d n = xform * mNormal;
     if (!n.isZeroLength()) mNormal = n.normal();
     mScale *= cvdb::uniformScale(xform);
@@ -204,14 +209,15 @@ Acad::ErrorStatus AcDbMline::intersectWith(const AcDbEntity* entity, AcDb::Inter
 }
 
 Acad::ErrorStatus AcDbMline::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
-                                           const AcGePlane& projPlane, AcGePoint3dArray& points, Adesk::GsMarker,
-                                           Adesk::GsMarker) const {
+                                           const AcGePlane& projPlane, AcGePoint3dArray& points,
+                                           Adesk::GsMarker, Adesk::GsMarker) const {
     return cvdb::intersectEntities(this, entity, intType, &projPlane, points);
 }
 
 Acad::ErrorStatus AcDbMline::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    for (const AcGePoint3d& p : mVerts) stretchPoints.append(p);
+    for (const AcGePoint3d& p : mVerts)
+        stretchPoints.append(p);
     return Acad::eOk;
 }
 
@@ -243,7 +249,8 @@ Acad::ErrorStatus AcDbMline::dwgOutFields(AcDbDwgFiler* filer) const {
     filer->writeBool(mSuppressStart);
     filer->writeBool(mSuppressEnd);
     filer->writeUInt32(static_cast<Adesk::UInt32>(mVerts.size()));
-    for (const AcGePoint3d& p : mVerts) filer->writePoint3d(p);
+    for (const AcGePoint3d& p : mVerts)
+        filer->writePoint3d(p);
     return filer->filerStatus();
 }
 
@@ -263,7 +270,8 @@ Acad::ErrorStatus AcDbMline::dwgInFields(AcDbDwgFiler* filer) {
     if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
     if (count > filer->bytesLeft() / 24) return Acad::eFilerError;
     mVerts.resize(count);
-    for (AcGePoint3d& p : mVerts) filer->readPoint3d(&p);
+    for (AcGePoint3d& p : mVerts)
+        filer->readPoint3d(&p);
     return filer->filerStatus();
 }
 
@@ -297,7 +305,9 @@ Acad::ErrorStatus AcDbMline::dxfOutFields(AcDbDxfFiler* filer) const {
     const size_t n = mVerts.size();
     for (size_t i = 0; i < n; ++i) {
         // Segment direction and the miter (bisector of the corner, to the left).
-        AcGeVector3d dir = (i + 1 < n) ? mVerts[i + 1] - mVerts[i] : (mClosed ? mVerts[0] - mVerts[i] : mVerts[i] - mVerts[i ? i - 1 : 0]);
+        AcGeVector3d dir = (i + 1 < n)
+                               ? mVerts[i + 1] - mVerts[i]
+                               : (mClosed ? mVerts[0] - mVerts[i] : mVerts[i] - mVerts[i ? i - 1 : 0]);
         dir = dir.isZeroLength() ? cvdb::ocsDirection(0.0, mNormal) : dir.normal();
         AcGeVector3d prev = (i > 0) ? mVerts[i] - mVerts[i - 1] : (mClosed ? mVerts[i] - mVerts[n - 1] : dir);
         prev = prev.isZeroLength() ? dir : prev.normal();

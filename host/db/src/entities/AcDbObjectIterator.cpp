@@ -9,7 +9,8 @@ AcDbObjectIterator::~AcDbObjectIterator() = default;
 
 void AcDbObjectIterator::skipErased(bool backwards) {
     if (!mPending.empty()) return;
-    while (mPos >= 0 && mPos < static_cast<long>(mIds.size()) && mIds[mPos].isErased()) mPos += backwards ? -1 : 1;
+    while (mPos >= 0 && mPos < static_cast<long>(mIds.size()) && mIds[mPos].isErased())
+        mPos += backwards ? -1 : 1;
 }
 
 void AcDbObjectIterator::start(bool atEnd) {

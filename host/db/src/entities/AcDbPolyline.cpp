@@ -16,7 +16,9 @@ constexpr Adesk::UInt8 kVersion = 1;
 }
 
 AcDbPolyline::AcDbPolyline() = default;
-AcDbPolyline::AcDbPolyline(unsigned int numVerts) { mVerts.reserve(numVerts); }
+AcDbPolyline::AcDbPolyline(unsigned int numVerts) {
+    mVerts.reserve(numVerts);
+}
 AcDbPolyline::~AcDbPolyline() = default;
 
 unsigned int AcDbPolyline::numVerts() const {
@@ -47,8 +49,10 @@ Acad::ErrorStatus AcDbPolyline::removeVertexAt(unsigned int index) {
 
 Acad::ErrorStatus AcDbPolyline::reset(Adesk::Boolean reuse, unsigned int numVerts) {
     assertWriteEnabled();
-    if (!reuse) mVerts.clear();
-    else if (numVerts < mVerts.size()) mVerts.resize(numVerts);
+    if (!reuse)
+        mVerts.clear();
+    else if (numVerts < mVerts.size())
+        mVerts.resize(numVerts);
     return Acad::eOk;
 }
 
@@ -114,7 +118,8 @@ Acad::ErrorStatus AcDbPolyline::setConstantWidth(double width) {
     if (width < 0.0) return Acad::eInvalidInput;
     assertWriteEnabled();
     mConstWidth = width;
-    for (Vertex& v : mVerts) v.startWidth = v.endWidth = -1.0;
+    for (Vertex& v : mVerts)
+        v.startWidth = v.endWidth = -1.0;
     return Acad::eOk;
 }
 
@@ -177,7 +182,8 @@ bool AcDbPolyline::buildPath(cvdb::CurvePath& path) const {
         const Vertex& b = mVerts[(i + 1) % n];
         const AcGePoint3d pa = cvdb::ocsToWcs(AcGePoint3d(a.pt.x, a.pt.y, mElevation), mNormal);
         const AcGePoint3d pb = cvdb::ocsToWcs(AcGePoint3d(b.pt.x, b.pt.y, mElevation), mNormal);
-        path.add(cvdb::bulgePiece(pa, pb, a.bulge, mNormal, static_cast<double>(i), static_cast<double>(i + 1)));
+        path.add(
+            cvdb::bulgePiece(pa, pb, a.bulge, mNormal, static_cast<double>(i), static_cast<double>(i + 1)));
     }
     path.closed = mClosed;
     return true;
@@ -195,8 +201,9 @@ AcDbCurve* AcDbPolyline::subCurve(double a, double b) const {
     auto pointAt = [&](size_t seg, double f) {
         const Vertex& va = mVerts[seg % n];
         const Vertex& vb = mVerts[(seg + 1) % n];
-        cvdb::CurvePiece p = cvdb::bulgePiece(AcGePoint3d(va.pt.x, va.pt.y, 0.0), AcGePoint3d(vb.pt.x, vb.pt.y, 0.0),
-                                              va.bulge, AcGeVector3d::kZAxis, 0.0, 1.0);
+        cvdb::CurvePiece p =
+            cvdb::bulgePiece(AcGePoint3d(va.pt.x, va.pt.y, 0.0), AcGePoint3d(vb.pt.x, vb.pt.y, 0.0), va.bulge,
+                             AcGeVector3d::kZAxis, 0.0, 1.0);
         const AcGePoint3d q = p.at(p.fromParam(f));
         return AcGePoint2d(q.x, q.y);
     };
@@ -214,7 +221,8 @@ AcDbCurve* AcDbPolyline::subCurve(double a, double b) const {
         pl->mVerts.push_back({pointAt(seg, f0), std::tan(theta * (f1 - f0) / 4.0), v.startWidth, v.endWidth});
         lastK = k;
     }
-    pl->mVerts.push_back({pointAt(static_cast<size_t>(lastK) % segs, std::min(b - lastK, 1.0)), 0.0, -1.0, -1.0});
+    pl->mVerts.push_back(
+        {pointAt(static_cast<size_t>(lastK) % segs, std::min(b - lastK, 1.0)), 0.0, -1.0, -1.0});
     pl->setPropertiesFrom(this);
     return pl;
 }
@@ -223,7 +231,8 @@ Acad::ErrorStatus AcDbPolyline::getOffsetCurves(double offsetDist, AcDbVoidPtrAr
     assertReadEnabled();
     if (mVerts.size() < 2) return cvdb::kErrDegenerate;
     std::vector<cvdb::OffsetVertex> in, out;
-    for (const Vertex& v : mVerts) in.push_back({v.pt.x, v.pt.y, v.bulge});
+    for (const Vertex& v : mVerts)
+        in.push_back({v.pt.x, v.pt.y, v.bulge});
     if (!cvdb::offsetPolyline(in, mClosed, offsetDist, out)) return Acad::eInvalidInput;
     AcDbPolyline* pl = new AcDbPolyline();
     pl->mNormal = mNormal;
@@ -231,7 +240,8 @@ Acad::ErrorStatus AcDbPolyline::getOffsetCurves(double offsetDist, AcDbVoidPtrAr
     pl->mThickness = mThickness;
     pl->mConstWidth = mConstWidth;
     pl->mClosed = mClosed;
-    for (const cvdb::OffsetVertex& v : out) pl->mVerts.push_back({AcGePoint2d(v.x, v.y), v.bulge, -1.0, -1.0});
+    for (const cvdb::OffsetVertex& v : out)
+        pl->mVerts.push_back({AcGePoint2d(v.x, v.y), v.bulge, -1.0, -1.0});
     pl->setPropertiesFrom(this);
     offsetCurves.append(pl);
     return Acad::eOk;
@@ -283,7 +293,8 @@ Acad::ErrorStatus AcDbPolyline::moveStretchPointsAt(const AcDbIntArray& indices,
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbPolyline::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&, AcDbIntArray&) const {
+Acad::ErrorStatus AcDbPolyline::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&,
+                                              AcDbIntArray&) const {
     return getStretchPoints(gripPoints);
 }
 

@@ -14,7 +14,9 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRegion, AcDbEntity, ACDB_MAKE_FN(AcDbRegion), L"
 namespace {
 constexpr Adesk::UInt8 kVersion = 1;
 
-double dist2d(const AcGePoint2d& a, const AcGePoint2d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double dist2d(const AcGePoint2d& a, const AcGePoint2d& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 // The normal of a plane curve path (zero when it has none).
 AcGeVector3d pathNormal(const cvdb::CurvePath& path) {
@@ -27,15 +29,17 @@ AcGeVector3d pathNormal(const cvdb::CurvePath& path) {
     }
     return AcGeVector3d();
 }
-}  // namespace
+} // namespace
 
 AcDbRegion::AcDbRegion() = default;
 AcDbRegion::~AcDbRegion() = default;
 
-Acad::ErrorStatus AcDbRegion::createFromCurves(const AcDbVoidPtrArray& curveSegments, AcDbVoidPtrArray& regions) {
+Acad::ErrorStatus AcDbRegion::createFromCurves(const AcDbVoidPtrArray& curveSegments,
+                                               AcDbVoidPtrArray& regions) {
     std::vector<AcDbRegion*> made;
     auto fail = [&](Acad::ErrorStatus es) {
-        for (AcDbRegion* r : made) delete r;
+        for (AcDbRegion* r : made)
+            delete r;
         return es;
     };
     AcDbRegion* current = nullptr;
@@ -57,18 +61,19 @@ Acad::ErrorStatus AcDbRegion::createFromCurves(const AcDbVoidPtrArray& curveSegm
             current->mElevation = cvdb::wcsToOcs(path.pieces.front().at(path.pieces.front().t0), n).z;
             made.push_back(current);
         } else if (dist2d(end, pts.front()) > 1e-9) {
-            return fail(Acad::eInvalidInput);  // the chain does not continue here
+            return fail(Acad::eInvalidInput); // the chain does not continue here
         }
         current->mPts.insert(current->mPts.end(), pts.begin(), pts.end());
         current->mBulges.insert(current->mBulges.end(), bulges.begin(), bulges.end());
         end = e;
         if (dist2d(end, current->mPts.front()) <= 1e-9) {
             current->setPropertiesFrom(c);
-            current = nullptr;  // the loop is closed
+            current = nullptr; // the loop is closed
         }
     }
     if (current != nullptr) return fail(Acad::eInvalidInput);
-    for (AcDbRegion* r : made) regions.append(r);
+    for (AcDbRegion* r : made)
+        regions.append(r);
     return Acad::eOk;
 }
 
@@ -90,8 +95,8 @@ bool AcDbRegion::buildOutline(cvdb::CurvePath& path) const {
         const AcGePoint2d& a = mPts[i];
         const AcGePoint2d& b = mPts[(i + 1) % n];
         path.add(cvdb::bulgePiece(cvdb::ocsToWcs(AcGePoint3d(a.x, a.y, mElevation), mNormal),
-                                  cvdb::ocsToWcs(AcGePoint3d(b.x, b.y, mElevation), mNormal), mBulges[i], mNormal,
-                                  static_cast<double>(i), static_cast<double>(i + 1)));
+                                  cvdb::ocsToWcs(AcGePoint3d(b.x, b.y, mElevation), mNormal), mBulges[i],
+                                  mNormal, static_cast<double>(i), static_cast<double>(i + 1)));
     }
     path.closed = true;
     return true;
@@ -130,13 +135,14 @@ Acad::ErrorStatus AcDbRegion::getGeomExtents(AcDbExtents& extents) const {
 }
 
 Acad::ErrorStatus AcDbRegion::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
-                                            AcGePoint3dArray& points, Adesk::GsMarker, Adesk::GsMarker) const {
+                                            AcGePoint3dArray& points, Adesk::GsMarker,
+                                            Adesk::GsMarker) const {
     return cvdb::intersectEntities(this, entity, intType, nullptr, points);
 }
 
 Acad::ErrorStatus AcDbRegion::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
-                                            const AcGePlane& projPlane, AcGePoint3dArray& points, Adesk::GsMarker,
-                                            Adesk::GsMarker) const {
+                                            const AcGePlane& projPlane, AcGePoint3dArray& points,
+                                            Adesk::GsMarker, Adesk::GsMarker) const {
     return cvdb::intersectEntities(this, entity, intType, &projPlane, points);
 }
 

@@ -13,7 +13,8 @@ constexpr Adesk::UInt8 kVersion = 1;
 AcDbSolid::AcDbSolid() = default;
 AcDbSolid::AcDbSolid(const AcGePoint3d& pt0, const AcGePoint3d& pt1, const AcGePoint3d& pt2)
     : mPt{pt0, pt1, pt2, pt2} {}
-AcDbSolid::AcDbSolid(const AcGePoint3d& pt0, const AcGePoint3d& pt1, const AcGePoint3d& pt2, const AcGePoint3d& pt3)
+AcDbSolid::AcDbSolid(const AcGePoint3d& pt0, const AcGePoint3d& pt1, const AcGePoint3d& pt2,
+                     const AcGePoint3d& pt3)
     : mPt{pt0, pt1, pt2, pt3} {}
 AcDbSolid::~AcDbSolid() = default;
 
@@ -67,7 +68,8 @@ bool AcDbSolid::buildOutline(cvdb::CurvePath& path) const {
 
 Acad::ErrorStatus AcDbSolid::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    for (AcGePoint3d& p : mPt) p = xform * p;
+    for (AcGePoint3d& p : mPt)
+        p = xform * p;
     const AcGeVector3d n = xform * mNormal;
     if (!n.isZeroLength()) {
         mThickness *= n.length();
@@ -88,14 +90,15 @@ Acad::ErrorStatus AcDbSolid::intersectWith(const AcDbEntity* entity, AcDb::Inter
 }
 
 Acad::ErrorStatus AcDbSolid::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
-                                           const AcGePlane& projPlane, AcGePoint3dArray& points, Adesk::GsMarker,
-                                           Adesk::GsMarker) const {
+                                           const AcGePlane& projPlane, AcGePoint3dArray& points,
+                                           Adesk::GsMarker, Adesk::GsMarker) const {
     return cvdb::intersectEntities(this, entity, intType, &projPlane, points);
 }
 
 Acad::ErrorStatus AcDbSolid::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    for (const AcGePoint3d& p : mPt) stretchPoints.append(p);
+    for (const AcGePoint3d& p : mPt)
+        stretchPoints.append(p);
     return Acad::eOk;
 }
 
@@ -119,7 +122,8 @@ Acad::ErrorStatus AcDbSolid::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    for (const AcGePoint3d& p : mPt) filer->writePoint3d(p);
+    for (const AcGePoint3d& p : mPt)
+        filer->writePoint3d(p);
     filer->writeVector3d(mNormal);
     filer->writeDouble(mThickness);
     return filer->filerStatus();
@@ -129,7 +133,8 @@ Acad::ErrorStatus AcDbSolid::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    for (AcGePoint3d& p : mPt) filer->readPoint3d(&p);
+    for (AcGePoint3d& p : mPt)
+        filer->readPoint3d(&p);
     filer->readVector3d(&mNormal);
     filer->readDouble(&mThickness);
     return filer->filerStatus();
@@ -140,7 +145,8 @@ Acad::ErrorStatus AcDbSolid::dxfOutFields(AcDbDxfFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeString(AcDb::kDxfSubclass, L"AcDbTrace");
-    for (int i = 0; i < 4; ++i) filer->writePoint3d(10 + i, cvdb::wcsToOcs(mPt[i], mNormal));
+    for (int i = 0; i < 4; ++i)
+        filer->writePoint3d(10 + i, cvdb::wcsToOcs(mPt[i], mNormal));
     if (mThickness != 0.0) filer->writeDouble(39, mThickness);
     filer->writeVector3d(210, mNormal);
     return filer->filerStatus();

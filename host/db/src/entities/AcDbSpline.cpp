@@ -20,8 +20,10 @@ int findSpan(int n, int p, double u, const std::vector<double>& U) {
     int mid = (low + high) / 2;
     // Bounded: knots that are not in order (checked when read) cannot hang it.
     for (int guard = 0; guard < 64 && (u < U[mid] || u >= U[mid + 1]); ++guard) {
-        if (u < U[mid]) high = mid;
-        else low = mid;
+        if (u < U[mid])
+            high = mid;
+        else
+            low = mid;
         mid = (low + high) / 2;
     }
     return mid;
@@ -65,7 +67,7 @@ AcGePoint3d evalNurbs(int p, const std::vector<AcGePoint3d>& P, const std::vecto
     if (wsum == 0.0) return P.front();
     return AcGePoint3d::kOrigin + sum / wsum;
 }
-}  // namespace
+} // namespace
 
 AcDbSpline::AcDbSpline() = default;
 
@@ -83,8 +85,8 @@ AcDbSpline::~AcDbSpline() = default;
 
 Acad::ErrorStatus AcDbSpline::setNurbsData(int degree, Adesk::Boolean rational, Adesk::Boolean closed,
                                            Adesk::Boolean periodic, const AcGePoint3dArray& controlPoints,
-                                           const AcGeDoubleArray& knots, const AcGeDoubleArray& weights, double,
-                                           double) {
+                                           const AcGeDoubleArray& knots, const AcGeDoubleArray& weights,
+                                           double, double) {
     const int n = controlPoints.length();
     if (degree < 1 || degree > kMaxDegree || n < degree + 1 || knots.length() != n + degree + 1)
         return Acad::eInvalidInput;
@@ -101,8 +103,10 @@ Acad::ErrorStatus AcDbSpline::setNurbsData(int degree, Adesk::Boolean rational, 
     mPeriodic = periodic;
     mCtrl.assign(controlPoints.begin(), controlPoints.end());
     mKnots.assign(knots.begin(), knots.end());
-    if (rational) mWeights.assign(weights.begin(), weights.end());
-    else mWeights.clear();
+    if (rational)
+        mWeights.assign(weights.begin(), weights.end());
+    else
+        mWeights.clear();
     mFit.clear();
     mFitTol = 0.0;
     return Acad::eOk;
@@ -110,19 +114,22 @@ Acad::ErrorStatus AcDbSpline::setNurbsData(int degree, Adesk::Boolean rational, 
 
 Acad::ErrorStatus AcDbSpline::getNurbsData(int& degree, Adesk::Boolean& rational, Adesk::Boolean& closed,
                                            Adesk::Boolean& periodic, AcGePoint3dArray& controlPoints,
-                                           AcGeDoubleArray& knots, AcGeDoubleArray& weights, double& controlPtTol,
-                                           double& knotTol) const {
+                                           AcGeDoubleArray& knots, AcGeDoubleArray& weights,
+                                           double& controlPtTol, double& knotTol) const {
     assertReadEnabled();
     degree = mDegree;
     rational = !mWeights.empty();
     closed = mClosed;
     periodic = mPeriodic;
     controlPoints.removeAll();
-    for (const AcGePoint3d& p : mCtrl) controlPoints.append(p);
+    for (const AcGePoint3d& p : mCtrl)
+        controlPoints.append(p);
     knots.removeAll();
-    for (double k : mKnots) knots.append(k);
+    for (double k : mKnots)
+        knots.append(k);
     weights.removeAll();
-    for (double w : mWeights) weights.append(w);
+    for (double w : mWeights)
+        weights.append(w);
     controlPtTol = 1e-10;
     knotTol = 1e-10;
     return Acad::eOk;
@@ -151,11 +158,13 @@ Acad::ErrorStatus AcDbSpline::setFitData(const AcGePoint3dArray& fitPoints, int 
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbSpline::getFitData(AcGePoint3dArray& fitPoints, int& degree, double& fitTolerance) const {
+Acad::ErrorStatus AcDbSpline::getFitData(AcGePoint3dArray& fitPoints, int& degree,
+                                         double& fitTolerance) const {
     assertReadEnabled();
     if (mFit.empty()) return Acad::eNotApplicable;
     fitPoints.removeAll();
-    for (const AcGePoint3d& p : mFit) fitPoints.append(p);
+    for (const AcGePoint3d& p : mFit)
+        fitPoints.append(p);
     degree = mDegree;
     fitTolerance = mFitTol;
     return Acad::eOk;
@@ -221,7 +230,8 @@ bool AcDbSpline::interpolate() {
     // Chord-length parameters: the parameter runs with the distance along
     // the fit polygon.
     std::vector<double> ub(k, 0.0);
-    for (int i = 1; i < k; ++i) ub[i] = ub[i - 1] + mFit[i].distanceTo(mFit[i - 1]);
+    for (int i = 1; i < k; ++i)
+        ub[i] = ub[i - 1] + mFit[i].distanceTo(mFit[i - 1]);
     const double len = ub[n];
     if (!(len > 0.0)) return false;
     std::vector<double> U(n + p + 2, 0.0);
@@ -231,7 +241,8 @@ bool AcDbSpline::interpolate() {
     }
     for (int j = 1; j <= n - p; ++j) {
         double s = 0.0;
-        for (int i = j; i <= j + p - 1; ++i) s += ub[i];
+        for (int i = j; i <= j + p - 1; ++i)
+            s += ub[i];
         U[j + p] = s / p;
     }
     // Banded system N P = Q, eliminated without pivoting (the matrix of
@@ -242,10 +253,12 @@ bool AcDbSpline::interpolate() {
         const int span = findSpan(n, p, ub[r], U);
         double N[kMaxDegree + 2];
         basisFuns(span, ub[r], p, U, N);
-        for (int j = 0; j <= p; ++j) A[static_cast<size_t>(r) * m + (span - p + j)] = N[j];
+        for (int j = 0; j <= p; ++j)
+            A[static_cast<size_t>(r) * m + (span - p + j)] = N[j];
     }
     std::vector<AcGeVector3d> rhs(m);
-    for (int r = 0; r < m; ++r) rhs[r] = mFit[r].asVector();
+    for (int r = 0; r < m; ++r)
+        rhs[r] = mFit[r].asVector();
     for (int c = 0; c < m; ++c) {
         const double piv = A[static_cast<size_t>(c) * m + c];
         if (std::fabs(piv) < 1e-14) return false;
@@ -254,7 +267,8 @@ bool AcDbSpline::interpolate() {
         for (int r = c + 1; r <= rEnd; ++r) {
             const double f = A[static_cast<size_t>(r) * m + c] / piv;
             if (f == 0.0) continue;
-            for (int cc = c; cc <= cEnd; ++cc) A[static_cast<size_t>(r) * m + cc] -= f * A[static_cast<size_t>(c) * m + cc];
+            for (int cc = c; cc <= cEnd; ++cc)
+                A[static_cast<size_t>(r) * m + cc] -= f * A[static_cast<size_t>(c) * m + cc];
             rhs[r] -= rhs[c] * f;
         }
     }
@@ -262,18 +276,22 @@ bool AcDbSpline::interpolate() {
     for (int r = m - 1; r >= 0; --r) {
         AcGeVector3d s = rhs[r];
         const int cEnd = std::min(m - 1, r + 2 * p + 1);
-        for (int c = r + 1; c <= cEnd; ++c) s -= x[c] * A[static_cast<size_t>(r) * m + c];
+        for (int c = r + 1; c <= cEnd; ++c)
+            s -= x[c] * A[static_cast<size_t>(r) * m + c];
         x[r] = s / A[static_cast<size_t>(r) * m + r];
     }
     mCtrl.resize(m);
-    for (int i = 0; i < m; ++i) mCtrl[i] = AcGePoint3d::kOrigin + x[i];
+    for (int i = 0; i < m; ++i)
+        mCtrl[i] = AcGePoint3d::kOrigin + x[i];
     mKnots = U;
     mDegree = std::max(1, mDegree);
     if (p != mDegree) mDegree = p;
     return true;
 }
 
-AcGePoint3d AcDbSpline::eval(double u) const { return evalNurbs(mDegree, mCtrl, mKnots, mWeights, u); }
+AcGePoint3d AcDbSpline::eval(double u) const {
+    return evalNurbs(mDegree, mCtrl, mKnots, mWeights, u);
+}
 
 AcGeVector3d AcDbSpline::deriv(double u) const {
     const int n = static_cast<int>(mCtrl.size()) - 1;
@@ -285,7 +303,8 @@ AcGeVector3d AcDbSpline::deriv(double u) const {
         std::vector<AcGePoint3d> Q(n);
         for (int i = 0; i < n; ++i) {
             const double den = mKnots[i + p + 1] - mKnots[i + 1];
-            Q[i] = AcGePoint3d::kOrigin + (den > 0.0 ? (mCtrl[i + 1] - mCtrl[i]) * (p / den) : AcGeVector3d());
+            Q[i] =
+                AcGePoint3d::kOrigin + (den > 0.0 ? (mCtrl[i + 1] - mCtrl[i]) * (p / den) : AcGeVector3d());
         }
         if (p == 1) {
             const int span = findSpan(n, p, std::clamp(u, lo, hi), mKnots);
@@ -427,19 +446,24 @@ AcDbCurve* AcDbSpline::subCurve(double a, double b) const {
     AcGePoint3dArray pts;
     pts.append(eval(a));
     const int samples = 8 * std::max(1, static_cast<int>(mCtrl.size()) - mDegree);
-    for (int i = 1; i < samples; ++i) pts.append(eval(a + (b - a) * i / samples));
+    for (int i = 1; i < samples; ++i)
+        pts.append(eval(a + (b - a) * i / samples));
     pts.append(eval(b));
     AcDbSpline* s = new AcDbSpline(pts, std::min(mDegree, 3) + 1, 0.0);
     s->setPropertiesFrom(this);
     return s;
 }
 
-Acad::ErrorStatus AcDbSpline::getOffsetCurves(double, AcDbVoidPtrArray&) const { return Acad::eNotImplemented; }
+Acad::ErrorStatus AcDbSpline::getOffsetCurves(double, AcDbVoidPtrArray&) const {
+    return Acad::eNotImplemented;
+}
 
 Acad::ErrorStatus AcDbSpline::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    for (AcGePoint3d& p : mCtrl) p = xform * p;
-    for (AcGePoint3d& p : mFit) p = xform * p;
+    for (AcGePoint3d& p : mCtrl)
+        p = xform * p;
+    for (AcGePoint3d& p : mFit)
+        p = xform * p;
     xDataTransformBy(xform);
     return Acad::eOk;
 }
@@ -450,7 +474,8 @@ Acad::ErrorStatus AcDbSpline::getGeomExtents(AcDbExtents& extents) const {
 
 Acad::ErrorStatus AcDbSpline::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    for (const AcGePoint3d& p : (mFit.empty() ? mCtrl : mFit)) stretchPoints.append(p);
+    for (const AcGePoint3d& p : (mFit.empty() ? mCtrl : mFit))
+        stretchPoints.append(p);
     return Acad::eOk;
 }
 
@@ -463,7 +488,8 @@ Acad::ErrorStatus AcDbSpline::moveStretchPointsAt(const AcDbIntArray& indices, c
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbSpline::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&, AcDbIntArray&) const {
+Acad::ErrorStatus AcDbSpline::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&,
+                                            AcDbIntArray&) const {
     return getStretchPoints(gripPoints);
 }
 
@@ -481,13 +507,17 @@ Acad::ErrorStatus AcDbSpline::dwgOutFields(AcDbDwgFiler* filer) const {
     filer->writeBool(mPeriodic);
     filer->writeDouble(mFitTol);
     filer->writeUInt32(static_cast<Adesk::UInt32>(mFit.size()));
-    for (const AcGePoint3d& p : mFit) filer->writePoint3d(p);
+    for (const AcGePoint3d& p : mFit)
+        filer->writePoint3d(p);
     filer->writeUInt32(static_cast<Adesk::UInt32>(mCtrl.size()));
-    for (const AcGePoint3d& p : mCtrl) filer->writePoint3d(p);
+    for (const AcGePoint3d& p : mCtrl)
+        filer->writePoint3d(p);
     filer->writeUInt32(static_cast<Adesk::UInt32>(mKnots.size()));
-    for (double k : mKnots) filer->writeDouble(k);
+    for (double k : mKnots)
+        filer->writeDouble(k);
     filer->writeUInt32(static_cast<Adesk::UInt32>(mWeights.size()));
-    for (double w : mWeights) filer->writeDouble(w);
+    for (double w : mWeights)
+        filer->writeDouble(w);
     return filer->filerStatus();
 }
 
@@ -509,7 +539,8 @@ Acad::ErrorStatus AcDbSpline::dwgInFields(AcDbDwgFiler* filer) {
             return;
         }
         v.resize(count);
-        for (AcGePoint3d& p : v) filer->readPoint3d(&p);
+        for (AcGePoint3d& p : v)
+            filer->readPoint3d(&p);
     };
     auto readDoubles = [&](std::vector<double>& v) {
         Adesk::UInt32 count = 0;
@@ -520,7 +551,8 @@ Acad::ErrorStatus AcDbSpline::dwgInFields(AcDbDwgFiler* filer) {
             return;
         }
         v.resize(count);
-        for (double& d : v) filer->readDouble(&d);
+        for (double& d : v)
+            filer->readDouble(&d);
     };
     readPoints(mFit);
     readPoints(mCtrl);
@@ -560,9 +592,13 @@ Acad::ErrorStatus AcDbSpline::dxfOutFields(AcDbDxfFiler* filer) const {
     filer->writeDouble(42, 1e-10);
     filer->writeDouble(43, 1e-10);
     if (!mFit.empty()) filer->writeDouble(44, mFitTol);
-    for (double k : mKnots) filer->writeDouble(40, k);
-    for (double w : mWeights) filer->writeDouble(41, w);
-    for (const AcGePoint3d& p : mCtrl) filer->writePoint3d(10, p);
-    for (const AcGePoint3d& p : mFit) filer->writePoint3d(11, p);
+    for (double k : mKnots)
+        filer->writeDouble(40, k);
+    for (double w : mWeights)
+        filer->writeDouble(41, w);
+    for (const AcGePoint3d& p : mCtrl)
+        filer->writePoint3d(10, p);
+    for (const AcGePoint3d& p : mFit)
+        filer->writePoint3d(11, p);
     return filer->filerStatus();
 }

@@ -17,7 +17,8 @@ AcDbText::AcDbText() = default;
 
 AcDbText::AcDbText(const AcGePoint3d& position, const ACHAR* text, AcDbObjectId style, double height,
                    double rotation)
-    : mPosition(position), mAlignment(position), mText(text ? text : L""), mStyle(style), mRotation(rotation) {
+    : mPosition(position), mAlignment(position), mText(text ? text : L""), mStyle(style),
+      mRotation(rotation) {
     mStyleSet = !style.isNull();
     if (height > 0.0) {
         mHeight = height;
@@ -248,14 +249,20 @@ bool AcDbText::buildOutline(cvdb::CurvePath& path) const {
     const double w = 0.7 * mHeight * mWidthFactor * static_cast<double>(mText.size());
     if (!(w > 0.0) || !(mHeight > 0.0)) return false;
     const AcGeVector3d x = cvdb::ocsDirection(mRotation, mNormal) * ((mGeneration & 2) ? -1.0 : 1.0);
-    const AcGeVector3d y = mNormal.crossProduct(cvdb::ocsDirection(mRotation, mNormal)) * ((mGeneration & 4) ? -1.0 : 1.0);
+    const AcGeVector3d y =
+        mNormal.crossProduct(cvdb::ocsDirection(mRotation, mNormal)) * ((mGeneration & 4) ? -1.0 : 1.0);
     AcGePoint3d origin = mPosition;
-    if (mHorz == AcDb::kTextCenter || mHorz == AcDb::kTextMid) origin = mAlignment - x * (0.5 * w);
-    else if (mHorz == AcDb::kTextRight) origin = mAlignment - x * w;
-    if (mVert == AcDb::kTextVertMid || mHorz == AcDb::kTextMid) origin -= y * (0.5 * mHeight);
-    else if (mVert == AcDb::kTextTop) origin -= y * mHeight;
+    if (mHorz == AcDb::kTextCenter || mHorz == AcDb::kTextMid)
+        origin = mAlignment - x * (0.5 * w);
+    else if (mHorz == AcDb::kTextRight)
+        origin = mAlignment - x * w;
+    if (mVert == AcDb::kTextVertMid || mHorz == AcDb::kTextMid)
+        origin -= y * (0.5 * mHeight);
+    else if (mVert == AcDb::kTextTop)
+        origin -= y * mHeight;
     const AcGePoint3d c[4] = {origin, origin + x * w, origin + x * w + y * mHeight, origin + y * mHeight};
-    for (int i = 0; i < 4; ++i) path.add(cvdb::CurvePiece::seg(c[i], c[(i + 1) % 4], i, i + 1));
+    for (int i = 0; i < 4; ++i)
+        path.add(cvdb::CurvePiece::seg(c[i], c[(i + 1) % 4], i, i + 1));
     path.closed = true;
     return true;
 }
@@ -273,8 +280,8 @@ Acad::ErrorStatus AcDbText::intersectWith(const AcDbEntity* entity, AcDb::Inters
 }
 
 Acad::ErrorStatus AcDbText::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
-                                          const AcGePlane& projPlane, AcGePoint3dArray& points, Adesk::GsMarker,
-                                          Adesk::GsMarker) const {
+                                          const AcGePlane& projPlane, AcGePoint3dArray& points,
+                                          Adesk::GsMarker, Adesk::GsMarker) const {
     return cvdb::intersectEntities(this, entity, intType, &projPlane, points);
 }
 

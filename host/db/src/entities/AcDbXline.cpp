@@ -48,7 +48,9 @@ Acad::ErrorStatus AcDbXline::getStartParam(double& param) const {
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbXline::getEndParam(double&) const { return Acad::eNotApplicable; }
+Acad::ErrorStatus AcDbXline::getEndParam(double&) const {
+    return Acad::eNotApplicable;
+}
 
 Acad::ErrorStatus AcDbXline::getStartPoint(AcGePoint3d& point) const {
     assertReadEnabled();
@@ -57,7 +59,9 @@ Acad::ErrorStatus AcDbXline::getStartPoint(AcGePoint3d& point) const {
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbXline::getEndPoint(AcGePoint3d&) const { return Acad::eNotApplicable; }
+Acad::ErrorStatus AcDbXline::getEndPoint(AcGePoint3d&) const {
+    return Acad::eNotApplicable;
+}
 
 Acad::ErrorStatus AcDbXline::getPointAtParam(double param, AcGePoint3d& point) const {
     assertReadEnabled();
@@ -124,7 +128,8 @@ Acad::ErrorStatus AcDbXline::getOffsetCurves(double offsetDist, AcDbVoidPtrArray
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbXline::getOrthoProjectedCurve(const AcGePlane& plane, AcDbCurve*& projectedCurve) const {
+Acad::ErrorStatus AcDbXline::getOrthoProjectedCurve(const AcGePlane& plane,
+                                                    AcDbCurve*& projectedCurve) const {
     assertReadEnabled();
     projectedCurve = nullptr;
     const AcGeVector3d n = cvdb::unitNormal(plane.normal());
@@ -153,7 +158,9 @@ Acad::ErrorStatus AcDbXline::transformBy(const AcGeMatrix3d& xform) {
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbXline::getGeomExtents(AcDbExtents&) const { return Acad::eInvalidExtents; }
+Acad::ErrorStatus AcDbXline::getGeomExtents(AcDbExtents&) const {
+    return Acad::eInvalidExtents;
+}
 
 Acad::ErrorStatus AcDbXline::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();

@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-double tolPt() { return std::max(AcGeContext::gTol.equalPoint(), 1e-12); }
+double tolPt() {
+    return std::max(AcGeContext::gTol.equalPoint(), 1e-12);
+}
 
 // Coordinates (x, y) of w in the basis (u, v) of a plane: least squares, exact
 // when w lies in the plane.
@@ -34,13 +36,14 @@ constexpr double kGw[8] = {0.1012285362903763, 0.2223810344533745, 0.31370664587
 
 bool isCircle(const CurvePiece& p) {
     const double lu = p.u.length(), lv = p.v.length();
-    return std::fabs(lu - lv) <= 1e-12 * std::max(lu, lv) && std::fabs(p.u.dotProduct(p.v)) <= 1e-12 * lu * lv;
+    return std::fabs(lu - lv) <= 1e-12 * std::max(lu, lv) &&
+           std::fabs(p.u.dotProduct(p.v)) <= 1e-12 * lu * lv;
 }
 
 // Allowed t-range of a piece inside an intersection or closest-point query.
 struct Range {
     double lo, hi;
-    bool full;  // arc: every angle
+    bool full; // arc: every angle
 };
 
 Range rangeOf(const CurvePiece& p, bool extStart, bool extEnd) {
@@ -87,7 +90,7 @@ void segSeg(const CurvePiece& a, const CurvePiece& b, std::vector<PairHit>& out)
     const double aa = a.u.dotProduct(a.u), bb = a.u.dotProduct(b.u), cc = b.u.dotProduct(b.u);
     const double d = a.u.dotProduct(w), e = b.u.dotProduct(w);
     const double den = aa * cc - bb * bb;
-    if (den <= 1e-20 * aa * cc) return;  // parallel: no single crossing
+    if (den <= 1e-20 * aa * cc) return; // parallel: no single crossing
     const double s = (bb * e - cc * d) / den;
     const double r = (aa * e - bb * d) / den;
     if (a.at(s).distanceTo(b.at(r)) <= tolPt() * 10.0) out.push_back({s, r});
@@ -113,7 +116,7 @@ void segConic(const CurvePiece& s, const CurvePiece& k, std::vector<PairHit>& ou
         if (k.at(t).distanceTo(p) <= tol) out.push_back({sp, t});
         return;
     }
-    if (std::fabs((s.c - k.c).dotProduct(n)) > tol) return;  // parallel to the plane, off it
+    if (std::fabs((s.c - k.c).dotProduct(n)) > tol) return; // parallel to the plane, off it
     double x0, y0, dx, dy;
     if (!planeCoords(k.u, k.v, s.c - k.c, x0, y0) || !planeCoords(k.u, k.v, s.u, dx, dy)) return;
     const double qa = dx * dx + dy * dy, qb = 2.0 * (x0 * dx + y0 * dy), qc = x0 * x0 + y0 * y0 - 1.0;
@@ -157,7 +160,7 @@ void conicConicCoplanar(const CurvePiece& a, const CurvePiece& b, std::vector<Pa
         f[i] = implicitAt(b, a.at(a.t0 + kTwoPi * i / kN));
         fmax = std::max(fmax, std::fabs(f[i]));
     }
-    if (fmax < 1e-12) return;  // the same ellipse: overlap, no single points
+    if (fmax < 1e-12) return; // the same ellipse: overlap, no single points
     const double tol = tolPt() * 10.0;
     auto addAt = [&](double t) {
         const AcGePoint3d p = a.at(t);
@@ -190,7 +193,8 @@ void conicConicCoplanar(const CurvePiece& a, const CurvePiece& b, std::vector<Pa
         }
         // A touch: |f| has a local minimum near zero without a sign change.
         const int ip = (i == 0) ? kN - 1 : i - 1;
-        if (std::fabs(f[i]) < std::fabs(f[ip]) && std::fabs(f[i]) <= std::fabs(f[i + 1]) && std::fabs(f[i]) < 1e-2) {
+        if (std::fabs(f[i]) < std::fabs(f[ip]) && std::fabs(f[i]) <= std::fabs(f[i + 1]) &&
+            std::fabs(f[i]) < 1e-2) {
             double l = lo - kTwoPi / kN, h = hi;
             const double g = 0.6180339887498949;
             for (int k = 0; k < 200 && h - l > 1e-15; ++k) {
@@ -227,7 +231,8 @@ void pieceHits(const CurvePiece& a, const CurvePiece& b, std::vector<PairHit>& o
     } else if (b.kind == CurvePiece::kSeg) {
         std::vector<PairHit> tmp;
         segConic(b, a, tmp);
-        for (const PairHit& h : tmp) out.push_back({h.tb, h.ta});
+        for (const PairHit& h : tmp)
+            out.push_back({h.tb, h.ta});
     } else {
         const AcGeVector3d na = a.u.crossProduct(a.v).normal(), nb = b.u.crossProduct(b.v).normal();
         const bool coplanar =
@@ -259,7 +264,7 @@ void transformPiece(CurvePiece& p, const AcGeMatrix3d& m) {
     }
 }
 
-}  // namespace
+} // namespace
 
 double normAngle(double a) {
     if (!std::isfinite(a)) return 0.0;
@@ -307,8 +312,8 @@ CurvePiece arcPiece(const AcGePoint3d& c, double r, const AcGeVector3d& normal, 
     return CurvePiece::conic(c, x * r, y * r, a0, a1, a0, a1);
 }
 
-CurvePiece bulgePiece(const AcGePoint3d& a, const AcGePoint3d& b, double bulge, const AcGeVector3d& n, double p0,
-                      double p1) {
+CurvePiece bulgePiece(const AcGePoint3d& a, const AcGePoint3d& b, double bulge, const AcGeVector3d& n,
+                      double p0, double p1) {
     const AcGeVector3d chord = b - a;
     const double len = chord.length();
     if (std::fabs(bulge) < 1e-12 || len <= tolPt()) return CurvePiece::seg(a, b, p0, p1);
@@ -342,19 +347,22 @@ double CurvePiece::fromParam(double p) const {
     return t0 + (p - p0) * (t1 - t0) / (p1 - p0);
 }
 
-bool CurvePiece::isFullConic() const { return kind == kConic && t1 - t0 >= kTwoPi - 1e-12; }
+bool CurvePiece::isFullConic() const {
+    return kind == kConic && t1 - t0 >= kTwoPi - 1e-12;
+}
 
 double CurvePiece::length(double a, double b) const {
     if (b <= a) return 0.0;
     if (kind == kSeg) return u.length() * (b - a);
     if (isCircle(*this)) return u.length() * (b - a);
-    if (!(b - a <= 64.0 * kTwoPi)) return 0.0;  // no such arc: damaged data
+    if (!(b - a <= 64.0 * kTwoPi)) return 0.0; // no such arc: damaged data
     const int n = std::max(1, static_cast<int>(std::ceil((b - a) / (kPi / 16.0))));
     const double h = (b - a) / n;
     double sum = 0.0;
     for (int i = 0; i < n; ++i) {
         const double m = a + h * (i + 0.5);
-        for (int k = 0; k < 8; ++k) sum += kGw[k] * deriv(m + 0.5 * h * kGx[k]).length();
+        for (int k = 0; k < 8; ++k)
+            sum += kGw[k] * deriv(m + 0.5 * h * kGx[k]).length();
     }
     return sum * 0.5 * h;
 }
@@ -376,9 +384,12 @@ double CurvePiece::tAtLength(double d) const {
     return t;
 }
 
-void CurvePiece::transformBy(const AcGeMatrix3d& m) { transformPiece(*this, m); }
+void CurvePiece::transformBy(const AcGeMatrix3d& m) {
+    transformPiece(*this, m);
+}
 
-CurvePath CurvePath::projected(const AcGePoint3d& origin, const AcGeVector3d& n, const AcGeVector3d& dir) const {
+CurvePath CurvePath::projected(const AcGePoint3d& origin, const AcGeVector3d& n,
+                               const AcGeVector3d& dir) const {
     CurvePath out = *this;
     const double dn = dir.dotProduct(n);
     if (std::fabs(dn) <= 1e-300) return out;
@@ -393,7 +404,8 @@ CurvePath CurvePath::projected(const AcGePoint3d& origin, const AcGeVector3d& n,
 }
 
 void CurvePath::transformBy(const AcGeMatrix3d& m) {
-    for (CurvePiece& p : pieces) transformPiece(p, m);
+    for (CurvePiece& p : pieces)
+        transformPiece(p, m);
 }
 
 void CurvePath::intersect(const CurvePath& other, bool extendThis, bool extendOther,
@@ -448,7 +460,7 @@ bool CurvePath::closest(const AcGePoint3d& p, bool extend, CurveHit& hit) const 
             t = bt;
             for (int k = 0; k < 40; ++k) {
                 const AcGeVector3d w = a.at(t) - p, d1 = a.deriv(t);
-                const AcGeVector3d d2 = a.c - a.at(t);  // second derivative of c + u cos + v sin
+                const AcGeVector3d d2 = a.c - a.at(t); // second derivative of c + u cos + v sin
                 const double g = w.dotProduct(d1);
                 const double dg = d1.dotProduct(d1) + w.dotProduct(d2);
                 if (dg <= 0.0) break;
@@ -524,8 +536,9 @@ bool CurvePath::pieceAtParam(double param, unsigned& piece, double& t) const {
 
 double CurvePath::length() const {
     double s = 0.0;
-    for (const CurvePiece& a : pieces) s += a.length(a.t0, a.t1);
+    for (const CurvePiece& a : pieces)
+        s += a.length(a.t0, a.t1);
     return s;
 }
 
-}  // namespace cvdb
+} // namespace cvdb

@@ -18,19 +18,19 @@ namespace cvdb {
 struct CurvePiece {
     enum Kind : unsigned char { kSeg, kConic };
     Kind kind = kSeg;
-    bool extStart = false;  // a segment that runs on before its start (construction line)
-    bool extEnd = false;    // a segment that runs on past its end (ray, construction line)
-    AcGePoint3d c;          // segment: start point; arc: centre
-    AcGeVector3d u, v;      // segment: end - start; arc: the two conjugate half axes
+    bool extStart = false; // a segment that runs on before its start (construction line)
+    bool extEnd = false;   // a segment that runs on past its end (ray, construction line)
+    AcGePoint3d c;         // segment: start point; arc: centre
+    AcGeVector3d u, v;     // segment: end - start; arc: the two conjugate half axes
     double t0 = 0.0, t1 = 1.0;
-    double p0 = 0.0, p1 = 1.0;  // entity parameters at t0 and t1 (linear in between)
+    double p0 = 0.0, p1 = 1.0; // entity parameters at t0 and t1 (linear in between)
 
     static CurvePiece seg(const AcGePoint3d& a, const AcGePoint3d& b, double p0, double p1);
-    static CurvePiece conic(const AcGePoint3d& c, const AcGeVector3d& u, const AcGeVector3d& v, double t0, double t1,
-                            double p0, double p1);
+    static CurvePiece conic(const AcGePoint3d& c, const AcGeVector3d& u, const AcGeVector3d& v, double t0,
+                            double t1, double p0, double p1);
 
     AcGePoint3d at(double t) const;
-    AcGeVector3d deriv(double t) const;  // d/dt
+    AcGeVector3d deriv(double t) const; // d/dt
     double toParam(double t) const;
     double fromParam(double p) const;
     bool isFullConic() const;
@@ -43,8 +43,8 @@ struct CurvePiece {
 
 struct CurveHit {
     AcGePoint3d point;
-    unsigned piece = 0;  // index into the pieces of the first path
-    double t = 0.0;      // parameter on that piece
+    unsigned piece = 0; // index into the pieces of the first path
+    double t = 0.0;     // parameter on that piece
 };
 
 class CurvePath {
@@ -54,7 +54,9 @@ public:
 
     bool empty() const { return pieces.empty(); }
     void add(const CurvePiece& p) { pieces.push_back(p); }
-    void append(const CurvePath& other) { pieces.insert(pieces.end(), other.pieces.begin(), other.pieces.end()); }
+    void append(const CurvePath& other) {
+        pieces.insert(pieces.end(), other.pieces.begin(), other.pieces.end());
+    }
 
     // Parallel projection onto the plane through origin with normal n, along dir
     // (dir = n for the orthogonal projection). Parameters are kept.
@@ -63,7 +65,8 @@ public:
 
     // Intersections of this path with other. extendThis / extendOther let the
     // end pieces run on (segments to infinity, arcs to the full ellipse).
-    void intersect(const CurvePath& other, bool extendThis, bool extendOther, std::vector<CurveHit>& hits) const;
+    void intersect(const CurvePath& other, bool extendThis, bool extendOther,
+                   std::vector<CurveHit>& hits) const;
 
     // Point of the path nearest to p (extend as above). False for an empty path.
     bool closest(const AcGePoint3d& p, bool extend, CurveHit& hit) const;
@@ -79,13 +82,13 @@ public:
 // Small helpers shared by the entity classes.
 constexpr double kTwoPi = 6.28318530717958647692;
 constexpr double kPi = 3.14159265358979323846;
-double normAngle(double a);  // into [0, 2pi)
+double normAngle(double a); // into [0, 2pi)
 // The X and Y directions of the plane with this normal (arbitrary-axis rule).
 void planeAxes(const AcGeVector3d& normal, AcGeVector3d& xAxis, AcGeVector3d& yAxis);
 // Circle or arc as a piece: angles from the reference direction of normal.
 CurvePiece arcPiece(const AcGePoint3d& c, double r, const AcGeVector3d& normal, double a0, double a1);
 // Bulge segment of a polyline from a to b in the plane with normal n.
-CurvePiece bulgePiece(const AcGePoint3d& a, const AcGePoint3d& b, double bulge, const AcGeVector3d& n, double p0,
-                      double p1);
+CurvePiece bulgePiece(const AcGePoint3d& a, const AcGePoint3d& b, double bulge, const AcGeVector3d& n,
+                      double p0, double p1);
 
-}  // namespace cvdb
+} // namespace cvdb

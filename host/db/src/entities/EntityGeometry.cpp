@@ -20,12 +20,17 @@
 
 namespace cvdb {
 
-bool isUniform(const AcGeMatrix3d& m) { return m.isUniScaledOrtho(AcGeTol(1e-9, 1e-9)); }
+bool isUniform(const AcGeMatrix3d& m) {
+    return m.isUniScaledOrtho(AcGeTol(1e-9, 1e-9));
+}
 
-double uniformScale(const AcGeMatrix3d& m) { return (m * AcGeVector3d::kXAxis).length(); }
+double uniformScale(const AcGeMatrix3d& m) {
+    return (m * AcGeVector3d::kXAxis).length();
+}
 
 bool isMirroring(const AcGeMatrix3d& m) {
-    const AcGeVector3d x = m * AcGeVector3d::kXAxis, y = m * AcGeVector3d::kYAxis, z = m * AcGeVector3d::kZAxis;
+    const AcGeVector3d x = m * AcGeVector3d::kXAxis, y = m * AcGeVector3d::kYAxis,
+                       z = m * AcGeVector3d::kZAxis;
     return x.crossProduct(y).dotProduct(z) < 0.0;
 }
 
@@ -70,8 +75,8 @@ AcGePoint3d transformOcsPoint(const AcGeMatrix3d& xform, const AcGePoint2d& p, d
 }
 
 void transformBulgeLoop(const AcGeMatrix3d& xform, const AcGeVector3d& normal, double oldElevation,
-                        const AcGeVector3d& newNormal, std::vector<AcGePoint2d>& pts, std::vector<double>& bulges,
-                        double& elevation) {
+                        const AcGeVector3d& newNormal, std::vector<AcGePoint2d>& pts,
+                        std::vector<double>& bulges, double& elevation) {
     const bool mirror = isMirroring(xform);
     for (size_t i = 0; i < pts.size(); ++i) {
         const AcGePoint3d o = transformOcsPoint(xform, pts[i], oldElevation, normal, newNormal);
@@ -117,7 +122,7 @@ Acad::ErrorStatus intersectEntities(const AcDbEntity* self, const AcDbEntity* ot
                                     const AcGePlane* projPlane, AcGePoint3dArray& points) {
     if (other == nullptr) return Acad::eNullEntityPointer;
     CurvePath a, b;
-    if (!entityPath(self, a) || !entityPath(other, b)) return Acad::eOk;  // nothing to cross
+    if (!entityPath(self, a) || !entityPath(other, b)) return Acad::eOk; // nothing to cross
     const bool extA = intType == AcDb::kExtendThis || intType == AcDb::kExtendBoth;
     const bool extB = intType == AcDb::kExtendArg || intType == AcDb::kExtendBoth;
     std::vector<CurveHit> hits;
@@ -128,7 +133,8 @@ Acad::ErrorStatus intersectEntities(const AcDbEntity* self, const AcDbEntity* ot
         const CurvePath fa = a.projected(projPlane->pointOnPlane(), n, n);
         const CurvePath fb = b.projected(projPlane->pointOnPlane(), n, n);
         fa.intersect(fb, extA, extB, hits);
-        for (const CurveHit& h : hits) points.append(a.pieces[h.piece].at(h.t));
+        for (const CurveHit& h : hits)
+            points.append(a.pieces[h.piece].at(h.t));
         return Acad::eOk;
     }
     a.intersect(b, extA, extB, hits);
@@ -175,7 +181,7 @@ void principalAxes(const AcGeVector3d& u, const AcGeVector3d& v, double& shift, 
     }
 }
 
-}  // namespace
+} // namespace
 
 AcDbCurve* curveFromPath(const CurvePath& path, const AcGeVector3d& normal) {
     if (path.pieces.size() == 1) {
@@ -195,8 +201,14 @@ AcDbCurve* curveFromPath(const CurvePath& path, const AcGeVector3d& normal) {
             for (int k = 0; k <= 256; ++k) {
                 const AcGePoint3d q = p.at(p.t0 + (p.t1 - p.t0) * k / 256.0);
                 const double d = (q - p.c).dotProduct(dir);
-                if (d < lo) { lo = d; plo = q; }
-                if (d > hi) { hi = d; phi = q; }
+                if (d < lo) {
+                    lo = d;
+                    plo = q;
+                }
+                if (d > hi) {
+                    hi = d;
+                    phi = q;
+                }
             }
             if (plo.isEqualTo(phi)) return nullptr;
             return new AcDbLine(plo, phi);
@@ -233,9 +245,11 @@ AcDbCurve* curveFromPath(const CurvePath& path, const AcGeVector3d& normal) {
     bool planar = true;
     const double elev = wcsToOcs(path.pieces.front().c, n).z;
     for (const CurvePiece& p : path.pieces) {
-        if (std::fabs(wcsToOcs(p.at(p.t0), n).z - elev) > 1e-9 || std::fabs(wcsToOcs(p.at(p.t1), n).z - elev) > 1e-9)
+        if (std::fabs(wcsToOcs(p.at(p.t0), n).z - elev) > 1e-9 ||
+            std::fabs(wcsToOcs(p.at(p.t1), n).z - elev) > 1e-9)
             planar = false;
-        if (p.kind == CurvePiece::kConic && !p.u.crossProduct(p.v).normal().isParallelTo(n, AcGeTol(1e-9, 1e-9)))
+        if (p.kind == CurvePiece::kConic &&
+            !p.u.crossProduct(p.v).normal().isParallelTo(n, AcGeTol(1e-9, 1e-9)))
             planar = false;
     }
     if (planar) {
@@ -293,7 +307,8 @@ bool pathToBulgeLoop(const CurvePath& path, const AcGeVector3d& n, std::vector<A
         }
         const AcGeVector3d uv = p.u.crossProduct(p.v);
         const double lu = p.u.length(), lv = p.v.length();
-        const bool circle = std::fabs(lu - lv) <= 1e-9 * lu && std::fabs(p.u.dotProduct(p.v)) <= 1e-9 * lu * lv &&
+        const bool circle = std::fabs(lu - lv) <= 1e-9 * lu &&
+                            std::fabs(p.u.dotProduct(p.v)) <= 1e-9 * lu * lv &&
                             uv.normal().isParallelTo(n, AcGeTol(1e-9, 1e-9));
         const double sweep = p.t1 - p.t0;
         if (circle) {
@@ -344,8 +359,8 @@ double pathArea(const CurvePath& path) {
         } else {
             const AcGeVector3d c = p.c.asVector();
             const double a = p.t0, b = p.t1;
-            sum += c.crossProduct(p.v) * (std::sin(b) - std::sin(a)) + c.crossProduct(p.u) * (std::cos(b) - std::cos(a)) +
-                   p.u.crossProduct(p.v) * (b - a);
+            sum += c.crossProduct(p.v) * (std::sin(b) - std::sin(a)) +
+                   c.crossProduct(p.u) * (std::cos(b) - std::cos(a)) + p.u.crossProduct(p.v) * (b - a);
         }
     }
     const CurvePiece& f = path.pieces.front();
@@ -357,7 +372,8 @@ double pathArea(const CurvePath& path) {
 Acad::ErrorStatus extentsOf(const AcGePoint3d* points, int count, AcDbExtents& extents) {
     if (count <= 0) return Acad::eInvalidExtents;
     AcDbExtents e;
-    for (int i = 0; i < count; ++i) e.addPoint(points[i]);
+    for (int i = 0; i < count; ++i)
+        e.addPoint(points[i]);
     extents = e;
     return Acad::eOk;
 }
@@ -373,7 +389,8 @@ Adesk::UInt8 normalThicknessFlags(const AcGeVector3d& normal, double thickness) 
     return static_cast<Adesk::UInt8>((other ? 1 : 0) | (thickness != 0.0 ? 2 : 0));
 }
 
-void writeNormalThickness(AcDbDwgFiler* filer, Adesk::UInt8 flags, const AcGeVector3d& normal, double thickness) {
+void writeNormalThickness(AcDbDwgFiler* filer, Adesk::UInt8 flags, const AcGeVector3d& normal,
+                          double thickness) {
     if (flags & 1) filer->writeVector3d(normal);
     if (flags & 2) filer->writeDouble(thickness);
 }
@@ -417,4 +434,4 @@ void copyProperties(const AcDbEntity* from, AcDbEntity* to) {
     if (from != nullptr && to != nullptr) to->setPropertiesFrom(from);
 }
 
-}  // namespace cvdb
+} // namespace cvdb

@@ -23,14 +23,16 @@ class AcDbDxfFiler;
 namespace cvdb {
 
 // Refusal of a matrix that scales differently along the axes.
-inline constexpr Acad::ErrorStatus kErrNonUniform = Acad::eNotApplicable;  // until the core names eCannotScaleNonUniformly
+inline constexpr Acad::ErrorStatus kErrNonUniform =
+    Acad::eNotApplicable; // until the core names eCannotScaleNonUniformly
 // A curve without extent (zero radius, no vertices).
-inline constexpr Acad::ErrorStatus kErrDegenerate = Acad::eInvalidInput;  // until the core names eDegenerateGeometry
+inline constexpr Acad::ErrorStatus kErrDegenerate =
+    Acad::eInvalidInput; // until the core names eDegenerateGeometry
 
 // Matrix properties.
 bool isUniform(const AcGeMatrix3d& m);
-double uniformScale(const AcGeMatrix3d& m);  // length of the transformed X axis
-bool isMirroring(const AcGeMatrix3d& m);     // negative determinant
+double uniformScale(const AcGeMatrix3d& m); // length of the transformed X axis
+bool isMirroring(const AcGeMatrix3d& m);    // negative determinant
 
 // Object coordinate system of a normal (arbitrary-axis rule).
 AcGePoint3d wcsToOcs(const AcGePoint3d& p, const AcGeVector3d& normal);
@@ -50,8 +52,8 @@ AcGePoint3d transformOcsPoint(const AcGeMatrix3d& xform, const AcGePoint2d& p, d
 // Bulge vertices of a planar loop moved the same way (a mirroring turns the
 // bulges round); elevation gets the z of the last vertex moved.
 void transformBulgeLoop(const AcGeMatrix3d& xform, const AcGeVector3d& normal, double oldElevation,
-                        const AcGeVector3d& newNormal, std::vector<AcGePoint2d>& pts, std::vector<double>& bulges,
-                        double& elevation);
+                        const AcGeVector3d& newNormal, std::vector<AcGePoint2d>& pts,
+                        std::vector<double>& bulges, double& elevation);
 
 // Outline of any entity as pieces (curves, solid edges, text boxes, hatch
 // boundaries, exploded block references and dimensions). False when the
@@ -83,8 +85,7 @@ Acad::ErrorStatus extentsOf(const AcGePoint3d* points, int count, AcDbExtents& e
 Acad::ErrorStatus pathExtents(const CurvePath& path, AcDbExtents& extents);
 // Extents around those of the parts (entity pointers from an explode),
 // which it deletes; eInvalidExtents when no part has extents.
-template <class Parts>
-Acad::ErrorStatus partsExtents(const Parts& parts, AcDbExtents& extents) {
+template <class Parts> Acad::ErrorStatus partsExtents(const Parts& parts, AcDbExtents& extents) {
     AcDbExtents all;
     for (auto* p : parts) {
         std::unique_ptr<AcDbEntity> e(static_cast<AcDbEntity*>(p));
@@ -104,7 +105,8 @@ bool isOtherVersion(AcDbDwgFiler* filer, Adesk::UInt8 expected);
 // not the Z axis, bit 2: not 0) comes before the entity's own fields, the
 // values it names after them (drawings of a million lines stay small).
 Adesk::UInt8 normalThicknessFlags(const AcGeVector3d& normal, double thickness);
-void writeNormalThickness(AcDbDwgFiler* filer, Adesk::UInt8 flags, const AcGeVector3d& normal, double thickness);
+void writeNormalThickness(AcDbDwgFiler* filer, Adesk::UInt8 flags, const AcGeVector3d& normal,
+                          double thickness);
 void readNormalThickness(AcDbDwgFiler* filer, Adesk::UInt8 flags, AcGeVector3d& normal, double& thickness);
 
 // Copies the common entity properties (layer, colour ...) onto a new entity.
@@ -118,6 +120,8 @@ std::wstring recordNameOr(AcDbObjectId id, const wchar_t* fallback);
 wchar_t* dupString(const std::wstring& s);
 
 // Degrees for DXF angles.
-inline double toDegrees(double radians) { return radians * 180.0 / kPi; }
+inline double toDegrees(double radians) {
+    return radians * 180.0 / kPi;
+}
 
-}  // namespace cvdb
+} // namespace cvdb

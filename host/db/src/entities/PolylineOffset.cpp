@@ -17,14 +17,15 @@ struct OffSeg {
 };
 
 struct Join {
-    AcGePoint3d p1, p2;  // p1 ends the previous segment, p2 starts the next
+    AcGePoint3d p1, p2; // p1 ends the previous segment, p2 starts the next
     bool split = false;
 };
 
 CurvePath extended(const OffSeg& s) {
     CurvePath p;
     if (s.arc) {
-        p.add(CurvePiece::conic(s.c, AcGeVector3d(s.r, 0, 0), AcGeVector3d(0, s.r, 0), 0.0, kTwoPi, 0.0, kTwoPi));
+        p.add(CurvePiece::conic(s.c, AcGeVector3d(s.r, 0, 0), AcGeVector3d(0, s.r, 0), 0.0, kTwoPi, 0.0,
+                                kTwoPi));
     } else {
         CurvePiece q = CurvePiece::seg(s.a, s.b, 0.0, 1.0);
         q.extStart = q.extEnd = true;
@@ -40,9 +41,10 @@ double bulgeOf(const OffSeg& s, const AcGePoint3d& from, const AcGePoint3d& to) 
     return (s.ccw ? 1.0 : -1.0) * std::tan(sweep / 4.0);
 }
 
-}  // namespace
+} // namespace
 
-bool offsetPolyline(const std::vector<OffsetVertex>& in, bool closed, double dist, std::vector<OffsetVertex>& out) {
+bool offsetPolyline(const std::vector<OffsetVertex>& in, bool closed, double dist,
+                    std::vector<OffsetVertex>& out) {
     out.clear();
     // Drop repeated points: they make segments without direction.
     std::vector<OffsetVertex> v;
@@ -120,4 +122,4 @@ bool offsetPolyline(const std::vector<OffsetVertex>& in, bool closed, double dis
     return true;
 }
 
-}  // namespace cvdb
+} // namespace cvdb

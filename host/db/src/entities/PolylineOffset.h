@@ -14,6 +14,7 @@ struct OffsetVertex {
 // (outwards for a counter-clockwise closed polyline). Neighbouring offset
 // segments are trimmed or extended to meet; where they cannot meet a straight
 // connector is put in. False when an arc would shrink to nothing.
-bool offsetPolyline(const std::vector<OffsetVertex>& in, bool closed, double dist, std::vector<OffsetVertex>& out);
+bool offsetPolyline(const std::vector<OffsetVertex>& in, bool closed, double dist,
+                    std::vector<OffsetVertex>& out);
 
-}  // namespace cvdb
+} // namespace cvdb

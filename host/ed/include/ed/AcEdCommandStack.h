@@ -28,55 +28,55 @@ typedef void (*AcRxFunctionPtr)();
 #define ACRX_CMD_INTERRUPTIBLE 0x00400000
 
 class AcEdCommand {
- public:
-  const ACHAR* globalName() const { return global_.c_str(); }
-  const ACHAR* localName() const { return local_.c_str(); }
-  const ACHAR* groupName() const { return group_.c_str(); }
-  int commandFlags() const { return flags_; }
-  AcRxFunctionPtr functionAddr() const { return fn_; }
-  int functionCode() const { return fcode_; }
-  void* resourceHandle() const { return resource_; }
-  void* uiContext() const { return ui_; }
-  // The application that registered the command.
-  void* appId() const { return app_; }
+public:
+    const ACHAR* globalName() const { return m_global.c_str(); }
+    const ACHAR* localName() const { return m_local.c_str(); }
+    const ACHAR* groupName() const { return m_group.c_str(); }
+    int commandFlags() const { return m_flags; }
+    AcRxFunctionPtr functionAddr() const { return m_fn; }
+    int functionCode() const { return m_fcode; }
+    void* resourceHandle() const { return m_resource; }
+    void* uiContext() const { return m_ui; }
+    // The application that registered the command.
+    void* appId() const { return m_app; }
 
- private:
-  friend class AcEdCommandStack;
-  std::wstring group_, global_, local_;
-  int flags_ = 0;
-  AcRxFunctionPtr fn_ = nullptr;
-  int fcode_ = -1;
-  void* resource_ = nullptr;
-  void* ui_ = nullptr;
-  void* app_ = nullptr;
+private:
+    friend class AcEdCommandStack;
+    std::wstring m_group, m_global, m_local;
+    int m_flags = 0;
+    AcRxFunctionPtr m_fn = nullptr;
+    int m_fcode = -1;
+    void* m_resource = nullptr;
+    void* m_ui = nullptr;
+    void* m_app = nullptr;
 };
 
 class AcEdCommandStack {
- public:
-  ~AcEdCommandStack();
-  // Adds a command; a global or local name already used in the group is a
-  // duplicate (eDuplicateKey), names may not be empty or hold blanks.
-  Acad::ErrorStatus addCommand(const ACHAR* group, const ACHAR* globalName, const ACHAR* localName, int flags,
-                 AcRxFunctionPtr fn, void* uiContext = nullptr, int fcode = -1, void* resourceHandle = nullptr,
-                 AcEdCommand** cmdOut = nullptr);
-  Acad::ErrorStatus removeCmd(const ACHAR* group, const ACHAR* globalName);
-  Acad::ErrorStatus removeGroup(const ACHAR* group);
+public:
+    ~AcEdCommandStack();
+    // Adds a command; a global or local name already used in the group is a
+    // duplicate (eDuplicateKey), names may not be empty or hold blanks.
+    Acad::ErrorStatus addCommand(const ACHAR* group, const ACHAR* globalName, const ACHAR* localName,
+                                 int flags, AcRxFunctionPtr fn, void* uiContext = nullptr, int fcode = -1,
+                                 void* resourceHandle = nullptr, AcEdCommand** cmdOut = nullptr);
+    Acad::ErrorStatus removeCmd(const ACHAR* group, const ACHAR* globalName);
+    Acad::ErrorStatus removeGroup(const ACHAR* group);
 
-  // Look-ups (names compared without regard to case). The most recently
-  // added group wins when several define a name.
-  AcEdCommand* lookupGlobalCmd(const ACHAR* name) const;
-  AcEdCommand* lookupLocalCmd(const ACHAR* name) const;
-  AcEdCommand* lookupCmd(const ACHAR* name, bool globalFlag) const;
-  // Every command of a group (empty group name: all).
-  std::vector<AcEdCommand*> commands(const ACHAR* group = L"") const;
-  std::vector<std::wstring> groupNames() const;
+    // Look-ups (names compared without regard to case). The most recently
+    // added group wins when several define a name.
+    AcEdCommand* lookupGlobalCmd(const ACHAR* name) const;
+    AcEdCommand* lookupLocalCmd(const ACHAR* name) const;
+    AcEdCommand* lookupCmd(const ACHAR* name, bool globalFlag) const;
+    // Every command of a group (empty group name: all).
+    std::vector<AcEdCommand*> commands(const ACHAR* group = L"") const;
+    std::vector<std::wstring> groupNames() const;
 
- private:
-  struct Group {
-    std::wstring name;
-    std::vector<AcEdCommand*> cmds;
-  };
-  std::vector<Group> groups_;  // in order of first registration
+private:
+    struct Group {
+        std::wstring name;
+        std::vector<AcEdCommand*> cmds;
+    };
+    std::vector<Group> m_groups; // in order of first registration
 };
 
 AcEdCommandStack* acedRegCmdsPtr();

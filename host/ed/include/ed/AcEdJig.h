@@ -12,82 +12,103 @@
 class AcDbEntity;
 
 class AcEdJig {
- public:
-  enum UserInputControls {
-    kGovernedByOrthoMode = 0x000001,
-    kNullResponseAccepted = 0x000002,
-    kDontEchoCancelForCtrlC = 0x000004,
-    kDontUpdateLastPoint = 0x000008,
-    kNoDwgLimitsChecking = 0x000010,
-    kNoZeroResponseAccepted = 0x000020,
-    kNoNegativeResponseAccepted = 0x000040,
-    kAccept3dCoordinates = 0x000080,
-    kAcceptMouseUpAsPoint = 0x000100,
-    kAnyBlankTerminatesInput = 0x000200,
-    kInitialBlankTerminatesInput = 0x000400,
-    kAcceptOtherInputString = 0x000800,
-    kGovernedByUCSDetect = 0x001000,
-    kNoZDirectionOrtho = 0x002000,
-    kImpliedFaceForUCSChange = 0x004000,
-    kUseBasePointElevation = 0x008000,
-    kDisableDirectDistanceInput = 0x010000,
-  };
-  enum DragStatus {
-    kModeless = -17,
-    kNoChange = -6,
-    kCancel = -4,
-    kOther = -3,
-    kNull = -1,
-    kNormal = 0,
-    kKW1 = 1, kKW2, kKW3, kKW4, kKW5, kKW6, kKW7, kKW8, kKW9,
-  };
-  enum CursorType { kNoSpecialCursor = -1, kCrosshair = 0, kRectCursor, kRubberBand, kNotRotated, kTargetBox,
-                    kRotatedCrosshair, kCrosshairNoRotate, kInvisible, kEntitySelect, kParallelogram,
-                    kEntitySelectNoPersp, kPkfirstOrGrips, kCrosshairDashed };
+public:
+    enum UserInputControls {
+        kGovernedByOrthoMode = 0x000001,
+        kNullResponseAccepted = 0x000002,
+        kDontEchoCancelForCtrlC = 0x000004,
+        kDontUpdateLastPoint = 0x000008,
+        kNoDwgLimitsChecking = 0x000010,
+        kNoZeroResponseAccepted = 0x000020,
+        kNoNegativeResponseAccepted = 0x000040,
+        kAccept3dCoordinates = 0x000080,
+        kAcceptMouseUpAsPoint = 0x000100,
+        kAnyBlankTerminatesInput = 0x000200,
+        kInitialBlankTerminatesInput = 0x000400,
+        kAcceptOtherInputString = 0x000800,
+        kGovernedByUCSDetect = 0x001000,
+        kNoZDirectionOrtho = 0x002000,
+        kImpliedFaceForUCSChange = 0x004000,
+        kUseBasePointElevation = 0x008000,
+        kDisableDirectDistanceInput = 0x010000,
+    };
+    enum DragStatus {
+        kModeless = -17,
+        kNoChange = -6,
+        kCancel = -4,
+        kOther = -3,
+        kNull = -1,
+        kNormal = 0,
+        kKW1 = 1,
+        kKW2,
+        kKW3,
+        kKW4,
+        kKW5,
+        kKW6,
+        kKW7,
+        kKW8,
+        kKW9,
+    };
+    enum CursorType {
+        kNoSpecialCursor = -1,
+        kCrosshair = 0,
+        kRectCursor,
+        kRubberBand,
+        kNotRotated,
+        kTargetBox,
+        kRotatedCrosshair,
+        kCrosshairNoRotate,
+        kInvisible,
+        kEntitySelect,
+        kParallelogram,
+        kEntitySelectNoPersp,
+        kPkfirstOrGrips,
+        kCrosshairDashed
+    };
 
-  AcEdJig() = default;
-  virtual ~AcEdJig() = default;
+    AcEdJig() = default;
+    virtual ~AcEdJig() = default;
 
-  // Runs the drag: sampler / update / entity until a pick, Enter, Esc or a
-  // keyword. kNormal after a pick.
-  DragStatus drag();
-  virtual DragStatus sampler();
-  virtual Adesk::Boolean update();
-  virtual AcDbEntity* entity() const;
-  // Appends entity() to the current space (the jig no longer owns it).
-  AcDbObjectId append();
+    // Runs the drag: sampler / update / entity until a pick, Enter, Esc or a
+    // keyword. kNormal after a pick.
+    DragStatus drag();
+    virtual DragStatus sampler();
+    virtual Adesk::Boolean update();
+    virtual AcDbEntity* entity() const;
+    // Appends entity() to the current space (the jig no longer owns it).
+    AcDbObjectId append();
 
-  // Input inside sampler(): points are WCS.
-  DragStatus acquirePoint(AcGePoint3d& point);
-  DragStatus acquirePoint(AcGePoint3d& point, const AcGePoint3d& basePoint);
-  DragStatus acquireDist(double& dist);
-  DragStatus acquireDist(double& dist, const AcGePoint3d& basePoint);
-  DragStatus acquireAngle(double& angle);
-  DragStatus acquireAngle(double& angle, const AcGePoint3d& basePoint);
+    // Input inside sampler(): points are WCS.
+    DragStatus acquirePoint(AcGePoint3d& point);
+    DragStatus acquirePoint(AcGePoint3d& point, const AcGePoint3d& basePoint);
+    DragStatus acquireDist(double& dist);
+    DragStatus acquireDist(double& dist, const AcGePoint3d& basePoint);
+    DragStatus acquireAngle(double& angle);
+    DragStatus acquireAngle(double& angle, const AcGePoint3d& basePoint);
 
-  // printf-style prompt.
-  void setDispPrompt(const ACHAR* fmt, ...);
-  const ACHAR* dispPrompt() const { return prompt_.c_str(); }
-  void setKeywordList(const ACHAR* keywords) { keywords_ = keywords ? keywords : L""; }
-  const ACHAR* keywordList() const { return keywords_.c_str(); }
-  void setUserInputControls(UserInputControls c) { controls_ = c; }
-  UserInputControls userInputControls() const { return controls_; }
-  void setSpecialCursorType(CursorType t) { cursor_ = t; }
-  CursorType specialCursorType() const { return cursor_; }
+    // printf-style prompt.
+    void setDispPrompt(const ACHAR* fmt, ...);
+    const ACHAR* dispPrompt() const { return m_prompt.c_str(); }
+    void setKeywordList(const ACHAR* keywords) { m_keywords = keywords ? keywords : L""; }
+    const ACHAR* keywordList() const { return m_keywords.c_str(); }
+    void setUserInputControls(UserInputControls c) { m_controls = c; }
+    UserInputControls userInputControls() const { return m_controls; }
+    void setSpecialCursorType(CursorType t) { m_cursor = t; }
+    CursorType specialCursorType() const { return m_cursor; }
 
-  // How many samples the drag drew (tests look at it).
-  int sampleCount() const { return samples_; }
+    // How many samples the drag drew (tests look at it).
+    int sampleCount() const { return m_samples; }
 
- private:
-  // Reads one answer; `sample` tells a cursor sample from a final answer.
-  DragStatus acquire(std::wstring& text, bool& sample);
-  std::wstring prompt_;
-  std::wstring keywords_;
-  UserInputControls controls_ = UserInputControls(0);
-  CursorType cursor_ = kNoSpecialCursor;
-  bool final_ = false;
-  bool acquired_ = false;
-  bool haveLast_ = false;
-  AcGePoint3d last_;
-  int samples_ = 0;
+private:
+    // Reads one answer; `sample` tells a cursor sample from a final answer.
+    DragStatus acquire(std::wstring& text, bool& sample);
+    std::wstring m_prompt;
+    std::wstring m_keywords;
+    UserInputControls m_controls = UserInputControls(0);
+    CursorType m_cursor = kNoSpecialCursor;
+    bool m_final = false;
+    bool m_acquired = false;
+    bool m_haveLast = false;
+    AcGePoint3d m_last;
+    int m_samples = 0;
 };

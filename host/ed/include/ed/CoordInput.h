@@ -21,4 +21,4 @@ bool parseAngleDegrees(const std::wstring& text, double& radians);
 // Text of a point as the command line echoes it ("10,20,0").
 std::wstring formatPoint(const AcGePoint3d& p);
 
-}  // namespace ed
+} // namespace ed

@@ -18,4 +18,4 @@ bool exportDxf(AcApDocument* doc, const std::wstring& path, std::wstring& error)
 // be read.
 bool runScriptFile(const std::wstring& path, std::string& error);
 
-}  // namespace ed
+} // namespace ed

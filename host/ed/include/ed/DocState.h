@@ -16,35 +16,35 @@
 namespace ed {
 
 struct QueuedString {
-  std::wstring text;
-  bool activate = true;
-  bool wrapUpInactiveDoc = false;
-  bool echo = true;
+    std::wstring text;
+    bool activate = true;
+    bool wrapUpInactiveDoc = false;
+    bool echo = true;
 };
 
 struct LispFunction {
-  int code = 0;
-  void* app = nullptr;             // application that defined it
-  int (*direct)() = nullptr;       // acedRegFunc: called directly
+    int code = 0;
+    void* app = nullptr;       // application that defined it
+    int (*direct)() = nullptr; // acedRegFunc: called directly
 };
 
 struct DocState {
-  std::wstring pendingInput;             // queued command-line text not yet read
-  std::vector<bool> pendingEcho;         // per character of pendingInput: echoed on the command line
-  std::vector<QueuedString> queued;      // everything sendStringToExecute was given
-  std::vector<std::wstring> queuedExprs; // ads_queueexpr
-  std::wstring transcript;
-  std::map<std::wstring, LispFunction> lispFunctions;  // upper-case names
-  std::map<std::wstring, LispValue> lispSymbols;       // upper-case names
-  std::unique_ptr<HostCommand> pendingHost;            // left pending by acedCommandS
-  std::wstring pendingHostName;
-  std::vector<std::wstring> commandStack;              // global names of running commands
-  std::wstring lastCommand;                            // repeated by Enter at the prompt
-  std::vector<std::int64_t> pickfirst;                 // object ids (values) of the pick-first set
-  int lispDepth = 0;
-  std::vector<std::wstring> undoNames;  // commands U can take back, newest last
-  std::vector<std::wstring> redoNames;
-  bool modified = false;                               // DBMOD: changed since opened or saved
+    std::wstring pendingInput;             // queued command-line text not yet read
+    std::vector<bool> pendingEcho;         // per character of pendingInput: echoed on the command line
+    std::vector<QueuedString> queued;      // everything sendStringToExecute was given
+    std::vector<std::wstring> queuedExprs; // ads_queueexpr
+    std::wstring transcript;
+    std::map<std::wstring, LispFunction> lispFunctions; // upper-case names
+    std::map<std::wstring, LispValue> lispSymbols;      // upper-case names
+    std::unique_ptr<HostCommand> pendingHost;           // left pending by acedCommandS
+    std::wstring pendingHostName;
+    std::vector<std::wstring> commandStack; // global names of running commands
+    std::wstring lastCommand;               // repeated by Enter at the prompt
+    std::vector<std::int64_t> pickfirst;    // object ids (values) of the pick-first set
+    int lispDepth = 0;
+    std::vector<std::wstring> undoNames; // commands U can take back, newest last
+    std::vector<std::wstring> redoNames;
+    bool modified = false; // DBMOD: changed since opened or saved
 };
 
-}  // namespace ed
+} // namespace ed

@@ -12,16 +12,16 @@ namespace ed {
 enum class Want { Point, Corner, Dist, Angle, Orient, Real, Int, String, Kword, EntSel };
 
 struct InputOutcome {
-  int rc = 0;
-  AcGePoint3d point;  // UCS (Point, Corner, EntSel pick point)
-  double real = 0;
-  long ival = 0;
-  std::wstring text;  // string, keyword or arbitrary text
+    int rc = 0;
+    AcGePoint3d point; // UCS (Point, Corner, EntSel pick point)
+    double real = 0;
+    long ival = 0;
+    std::wstring text; // string, keyword or arbitrary text
 };
 
 struct InitGet {
-  int flags = 0;
-  Keywords keywords;
+    int flags = 0;
+    Keywords keywords;
 };
 
 // Takes (and clears) the pending acedInitGet settings.
@@ -37,4 +37,4 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
 AcGePoint3d lastPointUcs();
 void setLastPointUcs(const AcGePoint3d& p);
 
-}  // namespace ed
+} // namespace ed

@@ -18,109 +18,109 @@ namespace ed {
 struct DocState;
 
 class Session {
- public:
-  Session();
-  ~Session();
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
-  // --- output -------------------------------------------------------------
-  // Command-line text: to standard output (when enabled) and to the
-  // transcripts (the current document's and the session's).
-  void output(const std::wstring& text);
-  void setStdout(bool on) { stdout_ = on; }
-  const std::wstring& transcript() const { return transcript_; }
-  void clearTranscript() { transcript_.clear(); }
+    // --- output -------------------------------------------------------------
+    // Command-line text: to standard output (when enabled) and to the
+    // transcripts (the current document's and the session's).
+    void output(const std::wstring& text);
+    void setStdout(bool on) { m_stdout = on; }
+    const std::wstring& transcript() const { return m_transcript; }
+    void clearTranscript() { m_transcript.clear(); }
 
-  // --- input --------------------------------------------------------------
-  // Sources form a stack: the top one answers; a test pushes a queue for one
-  // command, cvhost pushes the script or the terminal for the session.
-  void pushInput(InputSource* src);
-  void popInput(InputSource* src);
-  bool hasInput() const { return !sources_.empty(); }
-  // The next raw answer: the current document's queued text first, then the
-  // top source. A blank ends an answer unless blanks are allowed. End when
-  // every source is exhausted.
-  Token readToken(const std::wstring& prompt, bool blanksAllowed);
-  // readToken plus the host's handling of transparent commands ("'name" at a
-  // prompt runs the command, then asks again).
-  Token ask(const std::wstring& prompt, bool blanksAllowed = false);
-  // The answer last read (for acedGetInput).
-  const std::wstring& lastInput() const { return lastInput_; }
-  void setLastInput(std::wstring s) { lastInput_ = std::move(s); }
+    // --- input --------------------------------------------------------------
+    // Sources form a stack: the top one answers; a test pushes a queue for one
+    // command, cvhost pushes the script or the terminal for the session.
+    void pushInput(InputSource* src);
+    void popInput(InputSource* src);
+    bool hasInput() const { return !m_sources.empty(); }
+    // The next raw answer: the current document's queued text first, then the
+    // top source. A blank ends an answer unless blanks are allowed. End when
+    // every source is exhausted.
+    Token readToken(const std::wstring& prompt, bool blanksAllowed);
+    // readToken plus the host's handling of transparent commands ("'name" at a
+    // prompt runs the command, then asks again).
+    Token ask(const std::wstring& prompt, bool blanksAllowed = false);
+    // The answer last read (for acedGetInput).
+    const std::wstring& lastInput() const { return m_lastInput; }
+    void setLastInput(std::wstring s) { m_lastInput = std::move(s); }
 
-  // Errors in non-interactive input (unknown commands, answers that did not
-  // parse): counted so that cvhost can end with a failure status.
-  void noteError(const std::wstring& message);
-  int errorCount() const { return errors_; }
-  void resetErrors() { errors_ = 0; }
-  bool inputInteractive() const;
+    // Errors in non-interactive input (unknown commands, answers that did not
+    // parse): counted so that cvhost can end with a failure status.
+    void noteError(const std::wstring& message);
+    int errorCount() const { return m_errors; }
+    void resetErrors() { m_errors = 0; }
+    bool inputInteractive() const;
 
-  // --- commands -------------------------------------------------------------
-  // The command loop: "Command:" prompts until the input ends or QUIT.
-  void runCommandLoop();
-  // Runs one command line entry as typed at the "Command:" prompt: a
-  // command name (with "_", "." and "'" prefixes) or a LISP expression.
-  void executeTyped(const std::wstring& text);
-  // Runs a command by name; the answers come from the input sources.
-  // False if the name is unknown (reported on the command line).
-  bool runCommand(const std::wstring& typedName);
-  // Feeds acedCommandS tokens to the host (starting a command with the first
-  // token when none is pending). Returns an RT code.
-  int commandTokens(const std::vector<Token>& tokens);
-  // Finishes a host command left pending in the current document from the
-  // input sources.
-  void finishPendingHost();
-  // 0 when no command runs; 1 command, 2 transparent, 4 script, 8 dialog, 32 LISP.
-  int cmdActive() const;
-  bool quitRequested() const { return quit_; }
-  void requestQuit() { quit_ = true; }
-  bool scriptRunning() const { return scriptDepth_ > 0; }
-  void setScriptRunning(bool on) { scriptDepth_ += on ? 1 : -1; }
+    // --- commands -------------------------------------------------------------
+    // The command loop: "Command:" prompts until the input ends or QUIT.
+    void runCommandLoop();
+    // Runs one command line entry as typed at the "Command:" prompt: a
+    // command name (with "_", "." and "'" prefixes) or a LISP expression.
+    void executeTyped(const std::wstring& text);
+    // Runs a command by name; the answers come from the input sources.
+    // False if the name is unknown (reported on the command line).
+    bool runCommand(const std::wstring& typedName);
+    // Feeds acedCommandS tokens to the host (starting a command with the first
+    // token when none is pending). Returns an RT code.
+    int commandTokens(const std::vector<Token>& tokens);
+    // Finishes a host command left pending in the current document from the
+    // input sources.
+    void finishPendingHost();
+    // 0 when no command runs; 1 command, 2 transparent, 4 script, 8 dialog, 32 LISP.
+    int cmdActive() const;
+    bool quitRequested() const { return m_quit; }
+    void requestQuit() { m_quit = true; }
+    bool scriptRunning() const { return m_scriptDepth > 0; }
+    void setScriptRunning(bool on) { m_scriptDepth += on ? 1 : -1; }
 
-  // Closes a document once no command runs any more (CLOSE from inside a
-  // command).
-  void requestClose(AcApDocument* d);
+    // Closes a document once no command runs any more (CLOSE from inside a
+    // command).
+    void requestClose(AcApDocument* d);
 
-  // Per-document editor state of the current document (a session-wide
-  // fallback when no document is open).
-  DocState& doc();
-  AcApDocument* document() const;
+    // Per-document editor state of the current document (a session-wide
+    // fallback when no document is open).
+    DocState& doc();
+    AcApDocument* document() const;
 
- private:
-  // Applies an object snap override typed before a point; false when the
-  // answer was taken up (the override itself, or a point with no snap).
-  bool snapFilter(HostCommand* cmd, Token& t);
-  int runHost(const HostCommandDef& def, const std::wstring& globalName);
-  bool runRegistered(const std::wstring& globalName, void* cmd);
-  void beginCommand(const std::wstring& globalName, int flags, bool ownUndo = false);
-  void endCommand(const std::wstring& globalName, int outcome, bool ownUndo = false);
+private:
+    // Applies an object snap override typed before a point; false when the
+    // answer was taken up (the override itself, or a point with no snap).
+    bool snapFilter(HostCommand* cmd, Token& t);
+    int runHost(const HostCommandDef& def, const std::wstring& globalName);
+    bool runRegistered(const std::wstring& globalName, void* cmd);
+    void beginCommand(const std::wstring& globalName, int flags, bool ownUndo = false);
+    void endCommand(const std::wstring& globalName, int outcome, bool ownUndo = false);
 
-  struct Frame {
-    AcApDocument* doc;
-    AcDbDatabase* db;
-    std::wstring name;
-    bool undo;
-    int undoSteps;  // the drawing's undo step count at the start
-  };
-  std::vector<Frame> frames_;
-  std::vector<AcApDocument*> closeRequests_;
-  struct SourceEntry {
-    InputSource* src;
-    std::wstring rest;  // unread part of the last line
-    bool hasRest = false;
-  };
-  std::vector<SourceEntry> sources_;
-  std::wstring transcript_;
-  std::wstring lastInput_;
-  std::unique_ptr<DocState> noDoc_;
-  bool stdout_ = false;
-  bool quit_ = false;
-  bool atLineStart_ = true;
-  int errors_ = 0;
-  int scriptDepth_ = 0;
-  int transparentDepth_ = 0;
-  std::wstring snapMode_;
+    struct Frame {
+        AcApDocument* doc;
+        AcDbDatabase* db;
+        std::wstring name;
+        bool undo;
+        int undoSteps; // the drawing's undo step count at the start
+    };
+    std::vector<Frame> m_frames;
+    std::vector<AcApDocument*> m_closeRequests;
+    struct SourceEntry {
+        InputSource* src;
+        std::wstring rest; // unread part of the last line
+        bool hasRest = false;
+    };
+    std::vector<SourceEntry> m_sources;
+    std::wstring m_transcript;
+    std::wstring m_lastInput;
+    std::unique_ptr<DocState> m_noDoc;
+    bool m_stdout = false;
+    bool m_quit = false;
+    bool m_atLineStart = true;
+    int m_errors = 0;
+    int m_scriptDepth = 0;
+    int m_transparentDepth = 0;
+    std::wstring m_snapMode;
 };
 
 Session& session();
@@ -128,4 +128,4 @@ Session& session();
 // Outcome codes of a command for the reactors.
 enum CommandOutcome { kCmdEnded = 0, kCmdCancelled = 1, kCmdFailed = 2 };
 
-}  // namespace ed
+} // namespace ed

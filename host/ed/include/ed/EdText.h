@@ -15,7 +15,9 @@ std::wstring fromUtf8(const std::string& s);
 // Writes text to the command line: the terminal and the transcript of the
 // current document (and the session transcript that tests read).
 void print(const std::wstring& text);
-inline void printLine(const std::wstring& text) { print(text); }
+inline void printLine(const std::wstring& text) {
+    print(text);
+}
 
 // A printf format of the host's wide functions made fit for the C
 // library's: there "%s" and "%c" take wide texts and characters, "%S",
@@ -29,4 +31,4 @@ std::wstring formatReal(double v);
 bool parseReal(const std::wstring& s, double& out);
 bool parseInt(const std::wstring& s, long& out);
 
-}  // namespace ed
+} // namespace ed

@@ -12,4 +12,4 @@ bool headerGet(const std::wstring& upperName, SysValue& v);
 // False when the database refuses the value (unknown layer, style ...).
 bool headerSet(const std::wstring& upperName, const SysValue& v);
 
-}  // namespace ed
+} // namespace ed

@@ -35,21 +35,21 @@ AcDbDatabase* workingDb();
 
 // Feeds selection answers ("Select objects:") and collects entities.
 class SelectionCollector {
- public:
-  enum class State { More, Done, Cancelled };
-  std::wstring prompt() const;
-  State feed(const Token& t);
-  const std::vector<AcDbObjectId>& ids() const { return ids_; }
-  void add(const std::vector<AcDbObjectId>& ids);
+public:
+    enum class State { More, Done, Cancelled };
+    std::wstring prompt() const;
+    State feed(const Token& t);
+    const std::vector<AcDbObjectId>& ids() const { return m_ids; }
+    void add(const std::vector<AcDbObjectId>& ids);
 
- private:
-  std::vector<AcDbObjectId> ids_;
-  bool removing_ = false;
-  int corner_ = 0;  // 1, 2 while reading a window's corners
-  bool crossing_ = false;
-  AcGePoint3d first_;
-  bool inList_ = false;  // inside an (entity point) pair
-  bool listHasEntity_ = false;
+private:
+    std::vector<AcDbObjectId> m_ids;
+    bool m_removing = false;
+    int m_corner = 0; // 1, 2 while reading a window's corners
+    bool m_crossing = false;
+    AcGePoint3d m_first;
+    bool m_inList = false; // inside an (entity point) pair
+    bool m_listHasEntity = false;
 };
 
 // The view (VIEWCTR / VIEWSIZE) with a stack for ZOOM Previous.
@@ -60,10 +60,10 @@ bool drawingExtents(AcGePoint3d& mn, AcGePoint3d& mx);
 
 // Transient graphics of acedGrDraw (cleared by REDRAW / REGEN).
 struct GrVector {
-  AcGePoint3d from, to;
-  int color;
-  int highlight;
+    AcGePoint3d from, to;
+    int color;
+    int highlight;
 };
 std::vector<GrVector>& transientGraphics();
 
-}  // namespace ed
+} // namespace ed

@@ -13,45 +13,45 @@
 namespace ed {
 
 struct InputLine {
-  enum class Kind {
-    Text,    // typed text (possibly empty = Enter)
-    Cancel,  // Esc
-    Sample,  // a cursor position during a drag (text is the point)
-  };
-  Kind kind = Kind::Text;
-  std::wstring text;
+    enum class Kind {
+        Text,   // typed text (possibly empty = Enter)
+        Cancel, // Esc
+        Sample, // a cursor position during a drag (text is the point)
+    };
+    Kind kind = Kind::Text;
+    std::wstring text;
 };
 
 class InputSource {
- public:
-  virtual ~InputSource() = default;
-  // The next line, or nothing when the source is exhausted. `prompt` is the
-  // current prompt line, which an interactive source shows.
-  virtual std::optional<InputLine> next(const std::wstring& prompt) = 0;
-  // Interactive sources show the prompt and the user's typing themselves;
-  // the others have the editor echo prompt and answer on the command line.
-  virtual bool interactive() const { return false; }
-  // Line number of the last line given (scripts; 0 when not applicable).
-  virtual int lineNumber() const { return 0; }
+public:
+    virtual ~InputSource() = default;
+    // The next line, or nothing when the source is exhausted. `prompt` is the
+    // current prompt line, which an interactive source shows.
+    virtual std::optional<InputLine> next(const std::wstring& prompt) = 0;
+    // Interactive sources show the prompt and the user's typing themselves;
+    // the others have the editor echo prompt and answer on the command line.
+    virtual bool interactive() const { return false; }
+    // Line number of the last line given (scripts; 0 when not applicable).
+    virtual int lineNumber() const { return 0; }
 };
 
 // A test states the user's inputs up front.
 class QueueInput : public InputSource {
- public:
-  QueueInput() = default;
-  QueueInput(std::initializer_list<std::wstring> lines);
-  QueueInput& push(std::wstring text);
-  QueueInput& enter() { return push(L""); }
-  QueueInput& cancel();
-  QueueInput& sample(std::wstring point);
-  std::optional<InputLine> next(const std::wstring& prompt) override;
-  size_t remaining() const { return items_.size(); }
-  // The prompts shown, in order (tests check them).
-  const std::vector<std::wstring>& prompts() const { return prompts_; }
+public:
+    QueueInput() = default;
+    QueueInput(std::initializer_list<std::wstring> lines);
+    QueueInput& push(std::wstring text);
+    QueueInput& enter() { return push(L""); }
+    QueueInput& cancel();
+    QueueInput& sample(std::wstring point);
+    std::optional<InputLine> next(const std::wstring& prompt) override;
+    size_t remaining() const { return m_items.size(); }
+    // The prompts shown, in order (tests check them).
+    const std::vector<std::wstring>& prompts() const { return m_prompts; }
 
- private:
-  std::deque<InputLine> items_;
-  std::vector<std::wstring> prompts_;
+private:
+    std::deque<InputLine> m_items;
+    std::vector<std::wstring> m_prompts;
 };
 
 // The host's script format: one input per line; an empty line is Enter; a
@@ -59,19 +59,19 @@ class QueueInput : public InputSource {
 // with "~" is a cursor sample during a drag ("~10,5"). Bytes are UTF-8; a
 // byte-order mark and CR line ends are accepted.
 class ScriptInput : public InputSource {
- public:
-  explicit ScriptInput(std::string_view bytes);
-  std::optional<InputLine> next(const std::wstring& prompt) override;
-  int lineNumber() const override { return line_; }
+public:
+    explicit ScriptInput(std::string_view bytes);
+    std::optional<InputLine> next(const std::wstring& prompt) override;
+    int lineNumber() const override { return m_line; }
 
- private:
-  std::vector<std::wstring> lines_;
-  size_t pos_ = 0;
-  int line_ = 0;
+private:
+    std::vector<std::wstring> m_lines;
+    size_t m_pos = 0;
+    int m_line = 0;
 };
 
 // Turns one script/terminal line into an input line (cancel and sample
 // markers).
 InputLine classifyLine(std::wstring text);
 
-}  // namespace ed
+} // namespace ed

@@ -8,23 +8,23 @@
 namespace ed {
 
 class Keywords {
- public:
-  Keywords() = default;
-  explicit Keywords(const std::wstring& list);
-  bool empty() const { return local_.empty(); }
-  // The keyword the input selects (its global name when the list has
-  // global names), or "" when none matches. A keyword matches typed in
-  // full or by its capital letters (or any longer prefix of it), without
-  // regard to case; "_" before the input matches the global names.
-  std::wstring match(const std::wstring& input) const;
-  // 1-based position of the matching keyword in the list, 0 when none.
-  int index(const std::wstring& input) const;
-  const std::vector<std::wstring>& local() const { return local_; }
-  std::wstring text() const { return text_; }
+public:
+    Keywords() = default;
+    explicit Keywords(const std::wstring& list);
+    bool empty() const { return m_local.empty(); }
+    // The keyword the input selects (its global name when the list has
+    // global names), or "" when none matches. A keyword matches typed in
+    // full or by its capital letters (or any longer prefix of it), without
+    // regard to case; "_" before the input matches the global names.
+    std::wstring match(const std::wstring& input) const;
+    // 1-based position of the matching keyword in the list, 0 when none.
+    int index(const std::wstring& input) const;
+    const std::vector<std::wstring>& local() const { return m_local; }
+    std::wstring text() const { return m_text; }
 
- private:
-  std::vector<std::wstring> local_, global_;
-  std::wstring text_;
+private:
+    std::vector<std::wstring> m_local, m_global;
+    std::wstring m_text;
 };
 
-}  // namespace ed
+} // namespace ed

@@ -29,4 +29,4 @@ const std::vector<LispValue>& lispCurrentArgs();
 int lispCurrentFunCode();
 void lispSetResult(LispValue v);
 
-}  // namespace ed
+} // namespace ed

@@ -18,4 +18,4 @@ LispValue fromResbuf(const resbuf* rb);
 // Appends the values of a chain (nested lists kept) to `out`.
 void appendFromResbuf(const resbuf* rb, std::vector<LispValue>& out);
 
-}  // namespace ed
+} // namespace ed

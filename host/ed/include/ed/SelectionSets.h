@@ -48,4 +48,4 @@ bool passesFilter(const AcDbObjectId& id, const resbuf* filter);
 // The DXF type name of an entity ("LINE", "LWPOLYLINE", "DIMENSION" ...).
 std::wstring entityTypeName(const AcDbObjectId& id);
 
-}  // namespace ed
+} // namespace ed

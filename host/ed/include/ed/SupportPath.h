@@ -12,4 +12,4 @@ namespace ed {
 std::vector<std::wstring>& supportPath();
 bool findSupportFile(const std::wstring& name, std::wstring& found);
 
-}  // namespace ed
+} // namespace ed

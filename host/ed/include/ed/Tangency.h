@@ -12,10 +12,10 @@ namespace ed {
 
 // A line (through p, direction d) or a circle (centre c, radius r) in UCS.
 struct TangentTarget {
-  bool isLine = false;
-  AcGePoint3d p, c;
-  AcGeVector3d d;
-  double r = 0;
+    bool isLine = false;
+    AcGePoint3d p, c;
+    AcGeVector3d d;
+    double r = 0;
 };
 
 // The target of an entity (line, circle or arc); nothing for other kinds.
@@ -23,13 +23,15 @@ std::optional<TangentTarget> tangentTarget(const AcDbObjectId& id);
 
 // The centre of the circle of radius r tangent to both targets whose
 // tangent points lie nearest the pick points (UCS); nothing when none.
-std::optional<AcGePoint3d> tangentCircle(const TangentTarget& a, const AcGePoint3d& pickA, const TangentTarget& b,
-                                         const AcGePoint3d& pickB, double r);
+std::optional<AcGePoint3d> tangentCircle(const TangentTarget& a, const AcGePoint3d& pickA,
+                                         const TangentTarget& b, const AcGePoint3d& pickB, double r);
 
 // The points of a line tangent to the circle targets (a point stays a
 // point: give it as a circle of radius 0). The solution whose points lie
 // nearest the picks is taken; nothing when none exists.
-std::optional<std::pair<AcGePoint3d, AcGePoint3d>> tangentLine(const TangentTarget& a, const AcGePoint3d& pickA,
-                                                               const TangentTarget& b, const AcGePoint3d& pickB);
+std::optional<std::pair<AcGePoint3d, AcGePoint3d>> tangentLine(const TangentTarget& a,
+                                                               const AcGePoint3d& pickA,
+                                                               const TangentTarget& b,
+                                                               const AcGePoint3d& pickB);
 
-}  // namespace ed
+} // namespace ed

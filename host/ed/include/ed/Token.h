@@ -10,44 +10,44 @@
 namespace ed {
 
 struct Token {
-  enum class Kind {
-    Text,       // typed text (never empty: an empty answer is Enter)
-    Enter,      // empty answer
-    Cancel,     // Esc
-    Sample,     // cursor position during a drag (text holds the point)
-    Point,      // a point value (UCS)
-    Real,       // a real value
-    Int,        // a short or long value
-    EName,      // an entity name
-    SelSet,     // a selection set name
-    ListBegin,  // "(" of an (entity point) pick
-    ListEnd,
-    TanPick,    // a point picked with the tangent snap (point holds it, UCS)
-    End,        // the input is exhausted
-  };
-  Kind kind = Kind::Enter;
-  std::wstring text;
-  AcGePoint3d point;
-  double real = 0;
-  long long ival = 0;
-  std::int64_t name[2] = {0, 0};
+    enum class Kind {
+        Text,      // typed text (never empty: an empty answer is Enter)
+        Enter,     // empty answer
+        Cancel,    // Esc
+        Sample,    // cursor position during a drag (text holds the point)
+        Point,     // a point value (UCS)
+        Real,      // a real value
+        Int,       // a short or long value
+        EName,     // an entity name
+        SelSet,    // a selection set name
+        ListBegin, // "(" of an (entity point) pick
+        ListEnd,
+        TanPick, // a point picked with the tangent snap (point holds it, UCS)
+        End,     // the input is exhausted
+    };
+    Kind kind = Kind::Enter;
+    std::wstring text;
+    AcGePoint3d point;
+    double real = 0;
+    long long ival = 0;
+    std::int64_t name[2] = {0, 0};
 
-  static Token ofText(std::wstring t) {
-    Token k;
-    if (t.empty()) return k;
-    k.kind = Kind::Text;
-    k.text = std::move(t);
-    return k;
-  }
-  static Token of(Kind kind) {
-    Token k;
-    k.kind = kind;
-    return k;
-  }
-  bool isText() const { return kind == Kind::Text; }
+    static Token ofText(std::wstring t) {
+        Token k;
+        if (t.empty()) return k;
+        k.kind = Kind::Text;
+        k.text = std::move(t);
+        return k;
+    }
+    static Token of(Kind kind) {
+        Token k;
+        k.kind = kind;
+        return k;
+    }
+    bool isText() const { return kind == Kind::Text; }
 };
 
 // The text a value token stands for when a prompt reads it as typed text.
 std::wstring tokenText(const Token& t);
 
-}  // namespace ed
+} // namespace ed

@@ -9,18 +9,18 @@
 namespace ed {
 
 struct Ucs {
-  AcGePoint3d origin;
-  AcGeVector3d xdir{1, 0, 0};
-  AcGeVector3d ydir{0, 1, 0};
-  AcGeVector3d zdir() const { return xdir.crossProduct(ydir).normal(); }
-  AcGePoint3d toWcs(const AcGePoint3d& p) const;
-  AcGePoint3d toUcs(const AcGePoint3d& p) const;
-  AcGeVector3d toWcs(const AcGeVector3d& v) const;
-  AcGeVector3d toUcs(const AcGeVector3d& v) const;
+    AcGePoint3d origin;
+    AcGeVector3d xdir{1, 0, 0};
+    AcGeVector3d ydir{0, 1, 0};
+    AcGeVector3d zdir() const { return xdir.crossProduct(ydir).normal(); }
+    AcGePoint3d toWcs(const AcGePoint3d& p) const;
+    AcGePoint3d toUcs(const AcGePoint3d& p) const;
+    AcGeVector3d toWcs(const AcGeVector3d& v) const;
+    AcGeVector3d toUcs(const AcGeVector3d& v) const;
 };
 
 Ucs currentUcs();
 // Makes `ucs` current in the working drawing (UCSORG/UCSXDIR/UCSYDIR).
 void setCurrentUcs(const Ucs& ucs);
 
-}  // namespace ed
+} // namespace ed

@@ -9,4 +9,4 @@ namespace ed {
 bool undoSteps(int steps);
 bool redoSteps(int steps);
 
-}  // namespace ed
+} // namespace ed

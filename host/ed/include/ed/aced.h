@@ -55,21 +55,19 @@ int acedGetKword(const ACHAR* prompt, ACHAR* result, size_t bufLen);
 // The keyword or arbitrary text of the last RTKWORD answer.
 int acedGetInput(ACHAR* str, size_t bufLen);
 int acedEntSel(const ACHAR* prompt, ads_name entres, ads_point ptres);
-int acedNEntSel(const ACHAR* prompt, ads_name entres, ads_point ptres, ads_point xformres[4], resbuf** refstkres);
+int acedNEntSel(const ACHAR* prompt, ads_name entres, ads_point ptres, ads_point xformres[4],
+                resbuf** refstkres);
 int acedNEntSelP(const ACHAR* prompt, ads_name entres, ads_point ptres, int pickflag, ads_matrix xformres,
                  resbuf** refstkres);
 
-template <size_t N>
-inline int acedGetString(int cronly, const ACHAR* prompt, ACHAR (&buf)[N]) {
-  return acedGetString(cronly, prompt, buf, N);
+template <size_t N> inline int acedGetString(int cronly, const ACHAR* prompt, ACHAR (&buf)[N]) {
+    return acedGetString(cronly, prompt, buf, N);
 }
-template <size_t N>
-inline int acedGetKword(const ACHAR* prompt, ACHAR (&buf)[N]) {
-  return acedGetKword(prompt, buf, N);
+template <size_t N> inline int acedGetKword(const ACHAR* prompt, ACHAR (&buf)[N]) {
+    return acedGetKword(prompt, buf, N);
 }
-template <size_t N>
-inline int acedGetInput(ACHAR (&buf)[N]) {
-  return acedGetInput(buf, N);
+template <size_t N> inline int acedGetInput(ACHAR (&buf)[N]) {
+    return acedGetInput(buf, N);
 }
 
 // --- coordinates ----------------------------------------------------------

@@ -56,8 +56,8 @@ public:
     bool isDisjoint(const AcGeBoundBlock3d& b, const AcGeTol& tol = AcGeContext::gTol) const {
         if (isEmpty() || b.isEmpty()) return true;
         const double t = tol.equalPoint();
-        return b.mMin.x > mMax.x + t || b.mMax.x < mMin.x - t || b.mMin.y > mMax.y + t || b.mMax.y < mMin.y - t ||
-               b.mMin.z > mMax.z + t || b.mMax.z < mMin.z - t;
+        return b.mMin.x > mMax.x + t || b.mMax.x < mMin.x - t || b.mMin.y > mMax.y + t ||
+               b.mMax.y < mMin.y - t || b.mMin.z > mMax.z + t || b.mMax.z < mMin.z - t;
     }
     // The box around the eight transformed corners.
     AcGeBoundBlock3d& transformBy(const AcGeMatrix3d& m) {

@@ -34,8 +34,14 @@ public:
     bool isClockWise() const { return mClockWise; }
     AcGePoint2d startPoint() const { return evalPoint(mStart); }
     AcGePoint2d endPoint() const { return evalPoint(mEnd); }
-    AcGeCircArc2d& setCenter(const AcGePoint2d& c) { mCenter = c; return *this; }
-    AcGeCircArc2d& setRadius(double r) { mRadius = r; return *this; }
+    AcGeCircArc2d& setCenter(const AcGePoint2d& c) {
+        mCenter = c;
+        return *this;
+    }
+    AcGeCircArc2d& setRadius(double r) {
+        mRadius = r;
+        return *this;
+    }
 
     bool isInside(const AcGePoint2d& p, const AcGeTol& tol = AcGeContext::gTol) const {
         return p.distanceTo(mCenter) <= mRadius + tol.equalPoint();
@@ -46,7 +52,9 @@ public:
                        const AcGeTol& tol = AcGeContext::gTol) const;
 
     AcGe::EntityId type() const override { return AcGe::kCircArc2d; }
-    bool isKindOf(AcGe::EntityId id) const override { return id == AcGe::kCircArc2d || AcGeCurve2d::isKindOf(id); }
+    bool isKindOf(AcGe::EntityId id) const override {
+        return id == AcGe::kCircArc2d || AcGeCurve2d::isKindOf(id);
+    }
     AcGeEntity2d* copy() const override { return new AcGeCircArc2d(*this); }
     bool isOn(const AcGePoint2d& p, const AcGeTol& tol = AcGeContext::gTol) const override;
     // Rotations, translations, uniform scaling and mirrors (a mirror turns
@@ -64,7 +72,9 @@ public:
     bool isClosed(const AcGeTol& tol = AcGeContext::gTol) const override {
         return (AcGe::kTwoPi - (mEnd - mStart)) * mRadius <= tol.equalPoint();
     }
-    double length(double fromParam, double toParam) const override { return std::fabs(toParam - fromParam) * mRadius; }
+    double length(double fromParam, double toParam) const override {
+        return std::fabs(toParam - fromParam) * mRadius;
+    }
 
 private:
     AcGePoint2d mCenter;

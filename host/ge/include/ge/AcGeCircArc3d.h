@@ -16,9 +16,11 @@ public:
     // Unit circle about the origin in the XY plane.
     AcGeCircArc3d() = default;
     // Full circle; reference vector normal.perpVector().
-    AcGeCircArc3d(const AcGePoint3d& center, const AcGeVector3d& normal, double radius) { set(center, normal, radius); }
-    AcGeCircArc3d(const AcGePoint3d& center, const AcGeVector3d& normal, const AcGeVector3d& refVec, double radius,
-                  double startAngle = 0.0, double endAngle = AcGe::kTwoPi) {
+    AcGeCircArc3d(const AcGePoint3d& center, const AcGeVector3d& normal, double radius) {
+        set(center, normal, radius);
+    }
+    AcGeCircArc3d(const AcGePoint3d& center, const AcGeVector3d& normal, const AcGeVector3d& refVec,
+                  double radius, double startAngle = 0.0, double endAngle = AcGe::kTwoPi) {
         set(center, normal, refVec, radius, startAngle, endAngle);
     }
     // The arc from startPoint through pnt to endPoint. Reference vector is
@@ -32,8 +34,8 @@ public:
     AcGeCircArc3d& set(const AcGePoint3d& center, const AcGeVector3d& normal, double radius);
     // refVec is projected into the plane and made unit; a reference vector
     // parallel to the normal is replaced by normal.perpVector().
-    AcGeCircArc3d& set(const AcGePoint3d& center, const AcGeVector3d& normal, const AcGeVector3d& refVec, double radius,
-                       double startAngle, double endAngle);
+    AcGeCircArc3d& set(const AcGePoint3d& center, const AcGeVector3d& normal, const AcGeVector3d& refVec,
+                       double radius, double startAngle, double endAngle);
     AcGeCircArc3d& set(const AcGePoint3d& startPoint, const AcGePoint3d& pnt, const AcGePoint3d& endPoint);
     // Unchanged on error: kEqualArg1Arg2 / kEqualArg1Arg3 / kEqualArg2Arg3 for
     // coincident points, kLinearlyDependentArg1Arg2Arg3 for colinear ones.
@@ -50,8 +52,14 @@ public:
     AcGePoint3d endPoint() const { return evalPoint(mEnd); }
     AcGePlane getPlane() const { return AcGePlane(mCenter, mRef, mNormal.crossProduct(mRef)); }
 
-    AcGeCircArc3d& setCenter(const AcGePoint3d& c) { mCenter = c; return *this; }
-    AcGeCircArc3d& setRadius(double r) { mRadius = r; return *this; }
+    AcGeCircArc3d& setCenter(const AcGePoint3d& c) {
+        mCenter = c;
+        return *this;
+    }
+    AcGeCircArc3d& setRadius(double r) {
+        mRadius = r;
+        return *this;
+    }
     // Stored with startAngle reduced to [0, 2pi) and the sweep kept in (0, 2pi].
     AcGeCircArc3d& setAngles(double startAngle, double endAngle);
     AcGeCircArc3d& setAxes(const AcGeVector3d& normal, const AcGeVector3d& refVec);
@@ -79,7 +87,9 @@ public:
 
     // Curve interface.
     AcGe::EntityId type() const override { return AcGe::kCircArc3d; }
-    bool isKindOf(AcGe::EntityId id) const override { return id == AcGe::kCircArc3d || AcGeCurve3d::isKindOf(id); }
+    bool isKindOf(AcGe::EntityId id) const override {
+        return id == AcGe::kCircArc3d || AcGeCurve3d::isKindOf(id);
+    }
     AcGeEntity3d* copy() const override { return new AcGeCircArc3d(*this); }
     bool isOn(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const override;
     AcGeCurve3d* orthoProject(const AcGePlane& plane, const AcGeTol& tol = AcGeContext::gTol) const override;

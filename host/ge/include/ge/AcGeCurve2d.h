@@ -26,7 +26,9 @@ protected:
 // counterpart (distance for linear entities, angle for arcs).
 class AcGeCurve2d : public AcGeEntity2d {
 public:
-    bool isKindOf(AcGe::EntityId id) const override { return id == AcGe::kCurve2d || AcGeEntity2d::isKindOf(id); }
+    bool isKindOf(AcGe::EntityId id) const override {
+        return id == AcGe::kCurve2d || AcGeEntity2d::isKindOf(id);
+    }
 
     virtual void getInterval(double& startParam, double& endParam) const = 0;
     virtual AcGePoint2d evalPoint(double param) const = 0;
@@ -34,7 +36,10 @@ public:
     virtual AcGePoint2d closestPointTo(const AcGePoint2d& p, const AcGeTol& tol = AcGeContext::gTol) const {
         return evalPoint(paramOf(p, tol));
     }
-    virtual bool isClosed(const AcGeTol& tol = AcGeContext::gTol) const { (void)tol; return false; }
+    virtual bool isClosed(const AcGeTol& tol = AcGeContext::gTol) const {
+        (void)tol;
+        return false;
+    }
     virtual double length(double fromParam, double toParam) const = 0;
 
     double distanceTo(const AcGePoint2d& p, const AcGeTol& tol = AcGeContext::gTol) const {

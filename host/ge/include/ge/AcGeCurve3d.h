@@ -10,7 +10,9 @@ class AcGePlane;
 // elliptical arcs by the ellipse angle (c + a cos t * major + b sin t * minor).
 class AcGeCurve3d : public AcGeEntity3d {
 public:
-    bool isKindOf(AcGe::EntityId id) const override { return id == AcGe::kCurve3d || AcGeEntity3d::isKindOf(id); }
+    bool isKindOf(AcGe::EntityId id) const override {
+        return id == AcGe::kCurve3d || AcGeEntity3d::isKindOf(id);
+    }
 
     // Parameter range; +-infinity for the unbounded ends of lines and rays.
     virtual void getInterval(double& startParam, double& endParam) const = 0;
@@ -19,8 +21,12 @@ public:
     virtual AcGeVector3d evalDerivative(double param) const = 0;
     // Parameter of the curve point closest to p.
     virtual double paramOf(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const = 0;
-    virtual AcGePoint3d closestPointTo(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const = 0;
-    virtual bool isClosed(const AcGeTol& tol = AcGeContext::gTol) const { (void)tol; return false; }
+    virtual AcGePoint3d closestPointTo(const AcGePoint3d& p,
+                                       const AcGeTol& tol = AcGeContext::gTol) const = 0;
+    virtual bool isClosed(const AcGeTol& tol = AcGeContext::gTol) const {
+        (void)tol;
+        return false;
+    }
     // Arc length between two parameters (either order).
     virtual double length(double fromParam, double toParam) const = 0;
     // The orthogonal projection onto the plane as a new curve (the caller
@@ -30,7 +36,8 @@ public:
     // The exact axis-aligned box of the curve; unbounded lines and rays
     // reach infinity along the axes they run along.
     virtual AcGeBoundBlock3d boundBlock() const = 0;
-    virtual AcGeCurve3d* orthoProject(const AcGePlane& plane, const AcGeTol& tol = AcGeContext::gTol) const = 0;
+    virtual AcGeCurve3d* orthoProject(const AcGePlane& plane,
+                                      const AcGeTol& tol = AcGeContext::gTol) const = 0;
 
     bool hasStartPoint(AcGePoint3d& p) const;
     bool hasEndPoint(AcGePoint3d& p) const;

@@ -10,7 +10,8 @@ class AcGeCurveCurveInt3d {
 public:
     static constexpr int kMaxPoints = 4;
 
-    AcGeCurveCurveInt3d(const AcGeCurve3d& curve1, const AcGeCurve3d& curve2, const AcGeTol& tol = AcGeContext::gTol);
+    AcGeCurveCurveInt3d(const AcGeCurve3d& curve1, const AcGeCurve3d& curve2,
+                        const AcGeTol& tol = AcGeContext::gTol);
 
     int numIntPoints() const { return mNum; }
     AcGePoint3d intPoint(int i) const { return mPoints[i]; }

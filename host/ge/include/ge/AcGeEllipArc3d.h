@@ -17,13 +17,14 @@ public:
     explicit AcGeEllipArc3d(const AcGeCircArc3d& arc);
     // minorAxis is made perpendicular to majorAxis (within their plane).
     AcGeEllipArc3d(const AcGePoint3d& center, const AcGeVector3d& majorAxis, const AcGeVector3d& minorAxis,
-                   double majorRadius, double minorRadius, double startAngle = 0.0, double endAngle = AcGe::kTwoPi) {
+                   double majorRadius, double minorRadius, double startAngle = 0.0,
+                   double endAngle = AcGe::kTwoPi) {
         set(center, majorAxis, minorAxis, majorRadius, minorRadius, startAngle, endAngle);
     }
 
-    AcGeEllipArc3d& set(const AcGePoint3d& center, const AcGeVector3d& majorAxis, const AcGeVector3d& minorAxis,
-                        double majorRadius, double minorRadius, double startAngle = 0.0,
-                        double endAngle = AcGe::kTwoPi);
+    AcGeEllipArc3d& set(const AcGePoint3d& center, const AcGeVector3d& majorAxis,
+                        const AcGeVector3d& minorAxis, double majorRadius, double minorRadius,
+                        double startAngle = 0.0, double endAngle = AcGe::kTwoPi);
     AcGeEllipArc3d& set(const AcGeCircArc3d& arc);
 
     const AcGePoint3d& center() const { return mCenter; }
@@ -41,10 +42,19 @@ public:
         return std::fabs(mMajorRadius - mMinorRadius) <= tol.equalPoint();
     }
 
-    AcGeEllipArc3d& setCenter(const AcGePoint3d& c) { mCenter = c; return *this; }
+    AcGeEllipArc3d& setCenter(const AcGePoint3d& c) {
+        mCenter = c;
+        return *this;
+    }
     AcGeEllipArc3d& setAxes(const AcGeVector3d& majorAxis, const AcGeVector3d& minorAxis);
-    AcGeEllipArc3d& setMajorRadius(double r) { mMajorRadius = r; return *this; }
-    AcGeEllipArc3d& setMinorRadius(double r) { mMinorRadius = r; return *this; }
+    AcGeEllipArc3d& setMajorRadius(double r) {
+        mMajorRadius = r;
+        return *this;
+    }
+    AcGeEllipArc3d& setMinorRadius(double r) {
+        mMinorRadius = r;
+        return *this;
+    }
     // Stored with startAngle reduced to [0, 2pi) and the sweep kept in (0, 2pi].
     AcGeEllipArc3d& setAngles(double startAngle, double endAngle);
 
@@ -71,7 +81,9 @@ public:
 
     // Curve interface.
     AcGe::EntityId type() const override { return AcGe::kEllipArc3d; }
-    bool isKindOf(AcGe::EntityId id) const override { return id == AcGe::kEllipArc3d || AcGeCurve3d::isKindOf(id); }
+    bool isKindOf(AcGe::EntityId id) const override {
+        return id == AcGe::kEllipArc3d || AcGeCurve3d::isKindOf(id);
+    }
     AcGeEntity3d* copy() const override { return new AcGeEllipArc3d(*this); }
     bool isOn(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const override;
     AcGeCurve3d* orthoProject(const AcGePlane& plane, const AcGeTol& tol = AcGeContext::gTol) const override;

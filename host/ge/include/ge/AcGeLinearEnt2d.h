@@ -8,7 +8,9 @@
 // parameter range by distance from the base point, as in 3D.
 class AcGeLinearEnt2d : public AcGeCurve2d {
 public:
-    bool isKindOf(AcGe::EntityId id) const override { return id == AcGe::kLinearEnt2d || AcGeCurve2d::isKindOf(id); }
+    bool isKindOf(AcGe::EntityId id) const override {
+        return id == AcGe::kLinearEnt2d || AcGeCurve2d::isKindOf(id);
+    }
 
     const AcGePoint2d& pointOnLine() const { return mPoint; }
     const AcGeVector2d& direction() const { return mDir; }
@@ -21,7 +23,8 @@ public:
     }
     bool isColinearTo(const AcGeLinearEnt2d& other, const AcGeTol& tol = AcGeContext::gTol) const;
     // The single common point within both bounds; false when parallel.
-    bool intersectWith(const AcGeLinearEnt2d& other, AcGePoint2d& intPt, const AcGeTol& tol = AcGeContext::gTol) const;
+    bool intersectWith(const AcGeLinearEnt2d& other, AcGePoint2d& intPt,
+                       const AcGeTol& tol = AcGeContext::gTol) const;
 
     void getInterval(double& startParam, double& endParam) const override {
         startParam = mLow;
@@ -56,13 +59,21 @@ public:
     AcGeLine2d() = default;
     AcGeLine2d(const AcGePoint2d& pnt, const AcGeVector2d& vec) { set(pnt, vec); }
     AcGeLine2d(const AcGePoint2d& pnt1, const AcGePoint2d& pnt2) { set(pnt1, pnt2); }
-    AcGeLine2d& set(const AcGePoint2d& pnt, const AcGeVector2d& vec) { setRaw(pnt, vec, -kInf, kInf); return *this; }
+    AcGeLine2d& set(const AcGePoint2d& pnt, const AcGeVector2d& vec) {
+        setRaw(pnt, vec, -kInf, kInf);
+        return *this;
+    }
     AcGeLine2d& set(const AcGePoint2d& pnt1, const AcGePoint2d& pnt2) { return set(pnt1, pnt2 - pnt1); }
 
     AcGe::EntityId type() const override { return AcGe::kLine2d; }
-    bool isKindOf(AcGe::EntityId id) const override { return id == AcGe::kLine2d || AcGeLinearEnt2d::isKindOf(id); }
+    bool isKindOf(AcGe::EntityId id) const override {
+        return id == AcGe::kLine2d || AcGeLinearEnt2d::isKindOf(id);
+    }
     AcGeEntity2d* copy() const override { return new AcGeLine2d(*this); }
-    AcGeLine2d& transformBy(const AcGeMatrix2d& m) override { setRaw(m * mPoint, m * mDir, -kInf, kInf); return *this; }
+    AcGeLine2d& transformBy(const AcGeMatrix2d& m) override {
+        setRaw(m * mPoint, m * mDir, -kInf, kInf);
+        return *this;
+    }
 };
 
 class AcGeRay2d : public AcGeLinearEnt2d {
@@ -70,13 +81,21 @@ public:
     AcGeRay2d() { setRaw(AcGePoint2d::kOrigin, AcGeVector2d::kXAxis, 0.0, kInf); }
     AcGeRay2d(const AcGePoint2d& pnt, const AcGeVector2d& vec) { set(pnt, vec); }
     AcGeRay2d(const AcGePoint2d& pnt1, const AcGePoint2d& pnt2) { set(pnt1, pnt2); }
-    AcGeRay2d& set(const AcGePoint2d& pnt, const AcGeVector2d& vec) { setRaw(pnt, vec, 0.0, kInf); return *this; }
+    AcGeRay2d& set(const AcGePoint2d& pnt, const AcGeVector2d& vec) {
+        setRaw(pnt, vec, 0.0, kInf);
+        return *this;
+    }
     AcGeRay2d& set(const AcGePoint2d& pnt1, const AcGePoint2d& pnt2) { return set(pnt1, pnt2 - pnt1); }
 
     AcGe::EntityId type() const override { return AcGe::kRay2d; }
-    bool isKindOf(AcGe::EntityId id) const override { return id == AcGe::kRay2d || AcGeLinearEnt2d::isKindOf(id); }
+    bool isKindOf(AcGe::EntityId id) const override {
+        return id == AcGe::kRay2d || AcGeLinearEnt2d::isKindOf(id);
+    }
     AcGeEntity2d* copy() const override { return new AcGeRay2d(*this); }
-    AcGeRay2d& transformBy(const AcGeMatrix2d& m) override { setRaw(m * mPoint, m * mDir, 0.0, kInf); return *this; }
+    AcGeRay2d& transformBy(const AcGeMatrix2d& m) override {
+        setRaw(m * mPoint, m * mDir, 0.0, kInf);
+        return *this;
+    }
 };
 
 class AcGeLineSeg2d : public AcGeLinearEnt2d {
@@ -96,7 +115,11 @@ public:
     double length() const { return mHigh; }
 
     AcGe::EntityId type() const override { return AcGe::kLineSeg2d; }
-    bool isKindOf(AcGe::EntityId id) const override { return id == AcGe::kLineSeg2d || AcGeLinearEnt2d::isKindOf(id); }
+    bool isKindOf(AcGe::EntityId id) const override {
+        return id == AcGe::kLineSeg2d || AcGeLinearEnt2d::isKindOf(id);
+    }
     AcGeEntity2d* copy() const override { return new AcGeLineSeg2d(*this); }
-    AcGeLineSeg2d& transformBy(const AcGeMatrix2d& m) override { return set(m * startPoint(), m * endPoint()); }
+    AcGeLineSeg2d& transformBy(const AcGeMatrix2d& m) override {
+        return set(m * startPoint(), m * endPoint());
+    }
 };

@@ -12,7 +12,9 @@ class AcGeLine3d;
 // segment: [0, length] from its start point.
 class AcGeLinearEnt3d : public AcGeCurve3d {
 public:
-    bool isKindOf(AcGe::EntityId id) const override { return id == AcGe::kLinearEnt3d || AcGeCurve3d::isKindOf(id); }
+    bool isKindOf(AcGe::EntityId id) const override {
+        return id == AcGe::kLinearEnt3d || AcGeCurve3d::isKindOf(id);
+    }
 
     const AcGePoint3d& pointOnLine() const { return mPoint; }
     // Unit direction.
@@ -33,8 +35,10 @@ public:
 
     // The single point shared with other, within the bounds of both; false for
     // parallel (also colinear) or skew entities and for points off a bound.
-    bool intersectWith(const AcGeLinearEnt3d& other, AcGePoint3d& intPt, const AcGeTol& tol = AcGeContext::gTol) const;
-    bool intersectWith(const AcGePlane& plane, AcGePoint3d& intPt, const AcGeTol& tol = AcGeContext::gTol) const;
+    bool intersectWith(const AcGeLinearEnt3d& other, AcGePoint3d& intPt,
+                       const AcGeTol& tol = AcGeContext::gTol) const;
+    bool intersectWith(const AcGePlane& plane, AcGePoint3d& intPt,
+                       const AcGeTol& tol = AcGeContext::gTol) const;
     // Intersection after projecting both along projDir onto a plane
     // perpendicular to it: the points on this and on other.
     bool projIntersectWith(const AcGeLinearEnt3d& other, const AcGeVector3d& projDir, AcGePoint3d& pntOnThis,
@@ -42,7 +46,8 @@ public:
     // Colinear entities: the common part as a new segment, ray or line (the
     // caller owns it; a zero-length segment when they only touch); false and
     // nullptr when they are not colinear or do not overlap.
-    bool overlap(const AcGeLinearEnt3d& other, AcGeLinearEnt3d*& common, const AcGeTol& tol = AcGeContext::gTol) const;
+    bool overlap(const AcGeLinearEnt3d& other, AcGeLinearEnt3d*& common,
+                 const AcGeTol& tol = AcGeContext::gTol) const;
 
     // Curve interface.
     void getInterval(double& startParam, double& endParam) const override {
@@ -96,13 +101,21 @@ public:
     AcGeLine3d() = default;
     AcGeLine3d(const AcGePoint3d& pnt, const AcGeVector3d& vec) { set(pnt, vec); }
     AcGeLine3d(const AcGePoint3d& pnt1, const AcGePoint3d& pnt2) { set(pnt1, pnt2); }
-    AcGeLine3d& set(const AcGePoint3d& pnt, const AcGeVector3d& vec) { setRaw(pnt, vec, -kInf, kInf); return *this; }
+    AcGeLine3d& set(const AcGePoint3d& pnt, const AcGeVector3d& vec) {
+        setRaw(pnt, vec, -kInf, kInf);
+        return *this;
+    }
     AcGeLine3d& set(const AcGePoint3d& pnt1, const AcGePoint3d& pnt2) { return set(pnt1, pnt2 - pnt1); }
 
     AcGe::EntityId type() const override { return AcGe::kLine3d; }
-    bool isKindOf(AcGe::EntityId id) const override { return id == AcGe::kLine3d || AcGeLinearEnt3d::isKindOf(id); }
+    bool isKindOf(AcGe::EntityId id) const override {
+        return id == AcGe::kLine3d || AcGeLinearEnt3d::isKindOf(id);
+    }
     AcGeEntity3d* copy() const override { return new AcGeLine3d(*this); }
-    AcGeLine3d& transformBy(const AcGeMatrix3d& m) override { transformRaw(m); return *this; }
+    AcGeLine3d& transformBy(const AcGeMatrix3d& m) override {
+        transformRaw(m);
+        return *this;
+    }
 };
 
 // A half line from its base point along its direction.
@@ -111,13 +124,21 @@ public:
     AcGeRay3d() { setRaw(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis, 0.0, kInf); }
     AcGeRay3d(const AcGePoint3d& pnt, const AcGeVector3d& vec) { set(pnt, vec); }
     AcGeRay3d(const AcGePoint3d& pnt1, const AcGePoint3d& pnt2) { set(pnt1, pnt2); }
-    AcGeRay3d& set(const AcGePoint3d& pnt, const AcGeVector3d& vec) { setRaw(pnt, vec, 0.0, kInf); return *this; }
+    AcGeRay3d& set(const AcGePoint3d& pnt, const AcGeVector3d& vec) {
+        setRaw(pnt, vec, 0.0, kInf);
+        return *this;
+    }
     AcGeRay3d& set(const AcGePoint3d& pnt1, const AcGePoint3d& pnt2) { return set(pnt1, pnt2 - pnt1); }
 
     AcGe::EntityId type() const override { return AcGe::kRay3d; }
-    bool isKindOf(AcGe::EntityId id) const override { return id == AcGe::kRay3d || AcGeLinearEnt3d::isKindOf(id); }
+    bool isKindOf(AcGe::EntityId id) const override {
+        return id == AcGe::kRay3d || AcGeLinearEnt3d::isKindOf(id);
+    }
     AcGeEntity3d* copy() const override { return new AcGeRay3d(*this); }
-    AcGeRay3d& transformBy(const AcGeMatrix3d& m) override { transformRaw(m); return *this; }
+    AcGeRay3d& transformBy(const AcGeMatrix3d& m) override {
+        transformRaw(m);
+        return *this;
+    }
 };
 
 // A segment between two points. A zero-length segment is a point: its
@@ -142,7 +163,9 @@ public:
     AcGePlane getBisector() const;
 
     AcGe::EntityId type() const override { return AcGe::kLineSeg3d; }
-    bool isKindOf(AcGe::EntityId id) const override { return id == AcGe::kLineSeg3d || AcGeLinearEnt3d::isKindOf(id); }
+    bool isKindOf(AcGe::EntityId id) const override {
+        return id == AcGe::kLineSeg3d || AcGeLinearEnt3d::isKindOf(id);
+    }
     AcGeEntity3d* copy() const override { return new AcGeLineSeg3d(*this); }
     AcGeLineSeg3d& transformBy(const AcGeMatrix3d& m) override;
 };

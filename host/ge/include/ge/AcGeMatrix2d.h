@@ -24,7 +24,8 @@ public:
         AcGeMatrix2d r;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                r.entry[i][j] = entry[i][0] * m.entry[0][j] + entry[i][1] * m.entry[1][j] + entry[i][2] * m.entry[2][j];
+                r.entry[i][j] =
+                    entry[i][0] * m.entry[0][j] + entry[i][1] * m.entry[1][j] + entry[i][2] * m.entry[2][j];
         return r;
     }
     AcGeMatrix2d& operator*=(const AcGeMatrix2d& m) { return *this = *this * m; }
@@ -32,7 +33,8 @@ public:
     AcGeMatrix2d& postMultBy(const AcGeMatrix2d& right) { return *this = *this * right; }
 
     AcGePoint2d operator*(const AcGePoint2d& p) const {
-        return {entry[0][0] * p.x + entry[0][1] * p.y + entry[0][2], entry[1][0] * p.x + entry[1][1] * p.y + entry[1][2]};
+        return {entry[0][0] * p.x + entry[0][1] * p.y + entry[0][2],
+                entry[1][0] * p.x + entry[1][1] * p.y + entry[1][2]};
     }
     AcGeVector2d operator*(const AcGeVector2d& v) const {
         return {entry[0][0] * v.x + entry[0][1] * v.y, entry[1][0] * v.x + entry[1][1] * v.y};
@@ -56,7 +58,8 @@ public:
     bool isEqualTo(const AcGeMatrix2d& m, const AcGeTol& tol = AcGeContext::gTol) const {
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                if (std::fabs(entry[i][j] - m.entry[i][j]) > (j == 2 && i < 2 ? tol.equalPoint() : tol.equalVector()))
+                if (std::fabs(entry[i][j] - m.entry[i][j]) >
+                    (j == 2 && i < 2 ? tol.equalPoint() : tol.equalVector()))
                     return false;
         return true;
     }
@@ -74,8 +77,10 @@ public:
     AcGeMatrix2d& setToRotation(double angle, const AcGePoint2d& center = AcGePoint2d(0.0, 0.0)) {
         const double c = std::cos(angle), s = std::sin(angle);
         setToIdentity();
-        entry[0][0] = c; entry[0][1] = -s;
-        entry[1][0] = s; entry[1][1] = c;
+        entry[0][0] = c;
+        entry[0][1] = -s;
+        entry[1][0] = s;
+        entry[1][1] = c;
         entry[0][2] = center.x - (c * center.x - s * center.y);
         entry[1][2] = center.y - (s * center.x + c * center.y);
         return *this;
@@ -99,8 +104,10 @@ public:
     AcGeMatrix2d& setToMirroring(const AcGePoint2d& point, const AcGeVector2d& dir) {
         const AcGeVector2d d = dir.normal();
         setToIdentity();
-        entry[0][0] = 2.0 * d.x * d.x - 1.0; entry[0][1] = 2.0 * d.x * d.y;
-        entry[1][0] = 2.0 * d.x * d.y;       entry[1][1] = 2.0 * d.y * d.y - 1.0;
+        entry[0][0] = 2.0 * d.x * d.x - 1.0;
+        entry[0][1] = 2.0 * d.x * d.y;
+        entry[1][0] = 2.0 * d.x * d.y;
+        entry[1][1] = 2.0 * d.y * d.y - 1.0;
         entry[0][2] = point.x - (entry[0][0] * point.x + entry[0][1] * point.y);
         entry[1][2] = point.y - (entry[1][0] * point.x + entry[1][1] * point.y);
         return *this;
@@ -121,5 +128,9 @@ public:
 
 inline constexpr AcGeMatrix2d AcGeMatrix2d::kIdentity{};
 
-inline AcGeVector2d& AcGeVector2d::transformBy(const AcGeMatrix2d& m) { return *this = m * *this; }
-inline AcGePoint2d& AcGePoint2d::transformBy(const AcGeMatrix2d& m) { return *this = m * *this; }
+inline AcGeVector2d& AcGeVector2d::transformBy(const AcGeMatrix2d& m) {
+    return *this = m * *this;
+}
+inline AcGePoint2d& AcGePoint2d::transformBy(const AcGeMatrix2d& m) {
+    return *this = m * *this;
+}

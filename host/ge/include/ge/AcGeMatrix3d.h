@@ -22,7 +22,10 @@ public:
     double operator()(unsigned row, unsigned col) const { return entry[row][col]; }
     double& operator()(unsigned row, unsigned col) { return entry[row][col]; }
 
-    AcGeMatrix3d& setToIdentity() { *this = AcGeMatrix3d(); return *this; }
+    AcGeMatrix3d& setToIdentity() {
+        *this = AcGeMatrix3d();
+        return *this;
+    }
 
     // Products in the host's order (see the class comment).
     inline AcGeMatrix3d operator*(const AcGeMatrix3d& m) const;
@@ -60,17 +63,21 @@ public:
 
     AcGeVector3d translation() const { return {entry[0][3], entry[1][3], entry[2][3]}; }
     AcGeMatrix3d& setTranslation(const AcGeVector3d& v) {
-        entry[0][3] = v.x; entry[1][3] = v.y; entry[2][3] = v.z;
+        entry[0][3] = v.x;
+        entry[1][3] = v.y;
+        entry[2][3] = v.z;
         return *this;
     }
 
     // Frame setters: the matrix that maps the world frame onto (origin, x, y, z).
     AcGeMatrix3d& setCoordSystem(const AcGePoint3d& origin, const AcGeVector3d& xAxis,
                                  const AcGeVector3d& yAxis, const AcGeVector3d& zAxis);
-    void getCoordSystem(AcGePoint3d& origin, AcGeVector3d& xAxis, AcGeVector3d& yAxis, AcGeVector3d& zAxis) const;
+    void getCoordSystem(AcGePoint3d& origin, AcGeVector3d& xAxis, AcGeVector3d& yAxis,
+                        AcGeVector3d& zAxis) const;
 
     AcGeMatrix3d& setToTranslation(const AcGeVector3d& v);
-    AcGeMatrix3d& setToRotation(double angle, const AcGeVector3d& axis, const AcGePoint3d& center = AcGePoint3d::kOrigin);
+    AcGeMatrix3d& setToRotation(double angle, const AcGeVector3d& axis,
+                                const AcGePoint3d& center = AcGePoint3d::kOrigin);
     AcGeMatrix3d& setToScaling(double factor, const AcGePoint3d& center = AcGePoint3d::kOrigin);
     AcGeMatrix3d& setToMirroring(const AcGePlane& plane);
     AcGeMatrix3d& setToMirroring(const AcGePoint3d& point);
@@ -94,7 +101,8 @@ public:
     AcGeMatrix3d& setToWorldToPlane(const AcGePlane& plane);
 
     static AcGeMatrix3d translation(const AcGeVector3d& v) { return AcGeMatrix3d().setToTranslation(v); }
-    static AcGeMatrix3d rotation(double angle, const AcGeVector3d& axis, const AcGePoint3d& center = AcGePoint3d::kOrigin) {
+    static AcGeMatrix3d rotation(double angle, const AcGeVector3d& axis,
+                                 const AcGePoint3d& center = AcGePoint3d::kOrigin) {
         return AcGeMatrix3d().setToRotation(angle, axis, center);
     }
     static AcGeMatrix3d scaling(double factor, const AcGePoint3d& center = AcGePoint3d::kOrigin) {
@@ -110,13 +118,21 @@ public:
                                       const AcGeVector3d& fromYAxis, const AcGeVector3d& fromZAxis,
                                       const AcGePoint3d& toOrigin, const AcGeVector3d& toXAxis,
                                       const AcGeVector3d& toYAxis, const AcGeVector3d& toZAxis) {
-        return AcGeMatrix3d().setToAlignCoordSys(fromOrigin, fromXAxis, fromYAxis, fromZAxis, toOrigin, toXAxis,
-                                                 toYAxis, toZAxis);
+        return AcGeMatrix3d().setToAlignCoordSys(fromOrigin, fromXAxis, fromYAxis, fromZAxis, toOrigin,
+                                                 toXAxis, toYAxis, toZAxis);
     }
-    static AcGeMatrix3d planeToWorld(const AcGeVector3d& normal) { return AcGeMatrix3d().setToPlaneToWorld(normal); }
-    static AcGeMatrix3d worldToPlane(const AcGeVector3d& normal) { return AcGeMatrix3d().setToWorldToPlane(normal); }
-    static AcGeMatrix3d planeToWorld(const AcGePlane& plane) { return AcGeMatrix3d().setToPlaneToWorld(plane); }
-    static AcGeMatrix3d worldToPlane(const AcGePlane& plane) { return AcGeMatrix3d().setToWorldToPlane(plane); }
+    static AcGeMatrix3d planeToWorld(const AcGeVector3d& normal) {
+        return AcGeMatrix3d().setToPlaneToWorld(normal);
+    }
+    static AcGeMatrix3d worldToPlane(const AcGeVector3d& normal) {
+        return AcGeMatrix3d().setToWorldToPlane(normal);
+    }
+    static AcGeMatrix3d planeToWorld(const AcGePlane& plane) {
+        return AcGeMatrix3d().setToPlaneToWorld(plane);
+    }
+    static AcGeMatrix3d worldToPlane(const AcGePlane& plane) {
+        return AcGeMatrix3d().setToWorldToPlane(plane);
+    }
 };
 
 inline constexpr AcGeMatrix3d AcGeMatrix3d::kIdentity{};
@@ -125,8 +141,8 @@ inline AcGeMatrix3d AcGeMatrix3d::operator*(const AcGeMatrix3d& m) const {
     AcGeMatrix3d r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r.entry[i][j] = entry[i][0] * m.entry[0][j] + entry[i][1] * m.entry[1][j] + entry[i][2] * m.entry[2][j] +
-                            entry[i][3] * m.entry[3][j];
+            r.entry[i][j] = entry[i][0] * m.entry[0][j] + entry[i][1] * m.entry[1][j] +
+                            entry[i][2] * m.entry[2][j] + entry[i][3] * m.entry[3][j];
     return r;
 }
 
@@ -145,7 +161,15 @@ inline AcGeVector3d AcGeMatrix3d::operator*(const AcGeVector3d& v) const {
             entry[2][0] * v.x + entry[2][1] * v.y + entry[2][2] * v.z};
 }
 
-inline AcGeVector3d& AcGeVector3d::transformBy(const AcGeMatrix3d& m) { return *this = m * *this; }
-inline AcGeVector3d& AcGeVector3d::setToProduct(const AcGeMatrix3d& m, const AcGeVector3d& v) { return *this = m * v; }
-inline AcGePoint3d& AcGePoint3d::transformBy(const AcGeMatrix3d& m) { return *this = m * *this; }
-inline AcGePoint3d& AcGePoint3d::setToProduct(const AcGeMatrix3d& m, const AcGePoint3d& p) { return *this = m * p; }
+inline AcGeVector3d& AcGeVector3d::transformBy(const AcGeMatrix3d& m) {
+    return *this = m * *this;
+}
+inline AcGeVector3d& AcGeVector3d::setToProduct(const AcGeMatrix3d& m, const AcGeVector3d& v) {
+    return *this = m * v;
+}
+inline AcGePoint3d& AcGePoint3d::transformBy(const AcGeMatrix3d& m) {
+    return *this = m * *this;
+}
+inline AcGePoint3d& AcGePoint3d::setToProduct(const AcGeMatrix3d& m, const AcGePoint3d& p) {
+    return *this = m * p;
+}

@@ -15,7 +15,9 @@ public:
     const AcGePoint3d& pointOnPlane() const { return mOrigin; }
     const AcGeVector3d& normal() const { return mNormal; }
     void getCoordSystem(AcGePoint3d& origin, AcGeVector3d& uAxis, AcGeVector3d& vAxis) const {
-        origin = mOrigin; uAxis = mU; vAxis = mV;
+        origin = mOrigin;
+        uAxis = mU;
+        vAxis = mV;
     }
 
     // Positive on the side the normal points to.
@@ -42,11 +44,13 @@ public:
     // The single point where a line, ray or segment meets the plane; false when
     // parallel (also when lying in it) or when the meeting point is off the
     // bounded line.
-    bool intersectWith(const AcGeLinearEnt3d& line, AcGePoint3d& pnt, const AcGeTol& tol = AcGeContext::gTol) const;
+    bool intersectWith(const AcGeLinearEnt3d& line, AcGePoint3d& pnt,
+                       const AcGeTol& tol = AcGeContext::gTol) const;
 
 protected:
     constexpr AcGePlanarEnt() = default;
-    constexpr AcGePlanarEnt(const AcGePoint3d& o, const AcGeVector3d& u, const AcGeVector3d& v, const AcGeVector3d& n)
+    constexpr AcGePlanarEnt(const AcGePoint3d& o, const AcGeVector3d& u, const AcGeVector3d& v,
+                            const AcGeVector3d& n)
         : mOrigin(o), mU(u), mV(v), mNormal(n) {}
 
     AcGePoint3d mOrigin{0.0, 0.0, 0.0};
@@ -70,9 +74,13 @@ public:
     // The plane of any planar entity, with its frame.
     constexpr explicit AcGePlane(const AcGePlanarEnt& planar) : AcGePlanarEnt(planar) {}
     AcGePlane(const AcGePoint3d& origin, const AcGeVector3d& normal) { set(origin, normal); }
-    AcGePlane(const AcGePoint3d& origin, const AcGeVector3d& uAxis, const AcGeVector3d& vAxis) { set(origin, uAxis, vAxis); }
+    AcGePlane(const AcGePoint3d& origin, const AcGeVector3d& uAxis, const AcGeVector3d& vAxis) {
+        set(origin, uAxis, vAxis);
+    }
     // Through three points: origin org, u axis towards pntU, v axis towards pntV.
-    AcGePlane(const AcGePoint3d& pntU, const AcGePoint3d& org, const AcGePoint3d& pntV) { set(pntU, org, pntV); }
+    AcGePlane(const AcGePoint3d& pntU, const AcGePoint3d& org, const AcGePoint3d& pntV) {
+        set(pntU, org, pntV);
+    }
     // a*x + b*y + c*z + d = 0.
     AcGePlane(double a, double b, double c, double d) { set(a, b, c, d); }
 
@@ -85,27 +93,37 @@ public:
     AcGePlane& set(double a, double b, double c, double d);
 
     void getCoefficients(double& a, double& b, double& c, double& d) const {
-        a = mNormal.x; b = mNormal.y; c = mNormal.z;
+        a = mNormal.x;
+        b = mNormal.y;
+        c = mNormal.z;
         d = -mNormal.dotProduct(mOrigin.asVector());
     }
     // Same set of points (the frames may differ).
-    bool isEqualTo(const AcGePlanarEnt& other, const AcGeTol& tol = AcGeContext::gTol) const { return isCoplanarTo(other, tol); }
+    bool isEqualTo(const AcGePlanarEnt& other, const AcGeTol& tol = AcGeContext::gTol) const {
+        return isCoplanarTo(other, tol);
+    }
 
     using AcGePlanarEnt::intersectWith;
     // The line shared with another plane; false when parallel.
-    bool intersectWith(const AcGePlane& other, AcGeLine3d& line, const AcGeTol& tol = AcGeContext::gTol) const;
+    bool intersectWith(const AcGePlane& other, AcGeLine3d& line,
+                       const AcGeTol& tol = AcGeContext::gTol) const;
 
     AcGePlane& transformBy(const AcGeMatrix3d& m);
-    AcGePlane& reverseNormal() { mNormal.negate(); mV.negate(); return *this; }
+    AcGePlane& reverseNormal() {
+        mNormal.negate();
+        mV.negate();
+        return *this;
+    }
 
 private:
-    constexpr AcGePlane(const AcGePoint3d& o, const AcGeVector3d& u, const AcGeVector3d& v, const AcGeVector3d& n)
+    constexpr AcGePlane(const AcGePoint3d& o, const AcGeVector3d& u, const AcGeVector3d& v,
+                        const AcGeVector3d& n)
         : AcGePlanarEnt(o, u, v, n) {}
 };
 
-inline constexpr AcGePlane AcGePlane::kXYPlane{AcGePoint3d(0, 0, 0), AcGeVector3d(1, 0, 0), AcGeVector3d(0, 1, 0),
-                                               AcGeVector3d(0, 0, 1)};
-inline constexpr AcGePlane AcGePlane::kYZPlane{AcGePoint3d(0, 0, 0), AcGeVector3d(0, 1, 0), AcGeVector3d(0, 0, 1),
-                                               AcGeVector3d(1, 0, 0)};
-inline constexpr AcGePlane AcGePlane::kZXPlane{AcGePoint3d(0, 0, 0), AcGeVector3d(0, 0, 1), AcGeVector3d(1, 0, 0),
-                                               AcGeVector3d(0, 1, 0)};
+inline constexpr AcGePlane AcGePlane::kXYPlane{AcGePoint3d(0, 0, 0), AcGeVector3d(1, 0, 0),
+                                               AcGeVector3d(0, 1, 0), AcGeVector3d(0, 0, 1)};
+inline constexpr AcGePlane AcGePlane::kYZPlane{AcGePoint3d(0, 0, 0), AcGeVector3d(0, 1, 0),
+                                               AcGeVector3d(0, 0, 1), AcGeVector3d(1, 0, 0)};
+inline constexpr AcGePlane AcGePlane::kZXPlane{AcGePoint3d(0, 0, 0), AcGeVector3d(0, 0, 1),
+                                               AcGeVector3d(1, 0, 0), AcGeVector3d(0, 1, 0)};

@@ -14,15 +14,27 @@ public:
     constexpr AcGePoint2d() = default;
     constexpr AcGePoint2d(double xx, double yy) : x(xx), y(yy) {}
 
-    AcGePoint2d& set(double xx, double yy) { x = xx; y = yy; return *this; }
+    AcGePoint2d& set(double xx, double yy) {
+        x = xx;
+        y = yy;
+        return *this;
+    }
     double operator[](unsigned i) const { return i == 0 ? x : y; }
     double& operator[](unsigned i) { return i == 0 ? x : y; }
 
     constexpr AcGePoint2d operator+(const AcGeVector2d& v) const { return {x + v.x, y + v.y}; }
     constexpr AcGePoint2d operator-(const AcGeVector2d& v) const { return {x - v.x, y - v.y}; }
     constexpr AcGeVector2d operator-(const AcGePoint2d& p) const { return {x - p.x, y - p.y}; }
-    AcGePoint2d& operator+=(const AcGeVector2d& v) { x += v.x; y += v.y; return *this; }
-    AcGePoint2d& operator-=(const AcGeVector2d& v) { x -= v.x; y -= v.y; return *this; }
+    AcGePoint2d& operator+=(const AcGeVector2d& v) {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    AcGePoint2d& operator-=(const AcGeVector2d& v) {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
     constexpr AcGePoint2d operator*(double s) const { return {x * s, y * s}; }
     constexpr AcGePoint2d operator/(double s) const { return {x / s, y / s}; }
 
@@ -46,7 +58,9 @@ public:
     bool operator!=(const AcGePoint2d& p) const { return !isEqualTo(p); }
 };
 
-constexpr AcGePoint2d operator*(double s, const AcGePoint2d& p) { return {p.x * s, p.y * s}; }
+constexpr AcGePoint2d operator*(double s, const AcGePoint2d& p) {
+    return {p.x * s, p.y * s};
+}
 
 inline constexpr AcGePoint2d AcGePoint2d::kOrigin{0.0, 0.0};
 

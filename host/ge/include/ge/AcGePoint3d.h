@@ -21,7 +21,12 @@ public:
     // The point with coordinates pnt2d in the plane's frame (origin, uAxis, vAxis).
     AcGePoint3d(const AcGePlanarEnt& plane, const AcGePoint2d& pnt2d);
 
-    AcGePoint3d& set(double xx, double yy, double zz) { x = xx; y = yy; z = zz; return *this; }
+    AcGePoint3d& set(double xx, double yy, double zz) {
+        x = xx;
+        y = yy;
+        z = zz;
+        return *this;
+    }
     AcGePoint3d& set(const AcGePlanarEnt& plane, const AcGePoint2d& pnt2d);
 
     double operator[](unsigned i) const { return i == 0 ? x : (i == 1 ? y : z); }
@@ -30,15 +35,37 @@ public:
     constexpr AcGePoint3d operator+(const AcGeVector3d& v) const { return {x + v.x, y + v.y, z + v.z}; }
     constexpr AcGePoint3d operator-(const AcGeVector3d& v) const { return {x - v.x, y - v.y, z - v.z}; }
     constexpr AcGeVector3d operator-(const AcGePoint3d& p) const { return {x - p.x, y - p.y, z - p.z}; }
-    AcGePoint3d& operator+=(const AcGeVector3d& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    AcGePoint3d& operator-=(const AcGeVector3d& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
+    AcGePoint3d& operator+=(const AcGeVector3d& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    AcGePoint3d& operator-=(const AcGeVector3d& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
     // Scaling about the origin, as the host allows on points.
     constexpr AcGePoint3d operator*(double s) const { return {x * s, y * s, z * s}; }
     constexpr AcGePoint3d operator/(double s) const { return {x / s, y / s, z / s}; }
-    AcGePoint3d& operator*=(double s) { x *= s; y *= s; z *= s; return *this; }
-    AcGePoint3d& operator/=(double s) { x /= s; y /= s; z /= s; return *this; }
+    AcGePoint3d& operator*=(double s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    AcGePoint3d& operator/=(double s) {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
 
-    AcGePoint3d& setToSum(const AcGePoint3d& p, const AcGeVector3d& v) { return set(p.x + v.x, p.y + v.y, p.z + v.z); }
+    AcGePoint3d& setToSum(const AcGePoint3d& p, const AcGeVector3d& v) {
+        return set(p.x + v.x, p.y + v.y, p.z + v.z);
+    }
 
     double distanceTo(const AcGePoint3d& p) const { return (*this - p).length(); }
     // Compared squared: no square root on this hot path.
@@ -50,7 +77,8 @@ public:
 
     inline AcGePoint3d& transformBy(const AcGeMatrix3d& m);
     inline AcGePoint3d& setToProduct(const AcGeMatrix3d& m, const AcGePoint3d& p);
-    inline AcGePoint3d& rotateBy(double angle, const AcGeVector3d& axis, const AcGePoint3d& wrtPoint = AcGePoint3d(0.0, 0.0, 0.0));
+    inline AcGePoint3d& rotateBy(double angle, const AcGeVector3d& axis,
+                                 const AcGePoint3d& wrtPoint = AcGePoint3d(0.0, 0.0, 0.0));
     AcGePoint3d& scaleBy(double factor, const AcGePoint3d& wrtPoint = AcGePoint3d(0.0, 0.0, 0.0)) {
         return *this = wrtPoint + (*this - wrtPoint) * factor;
     }
@@ -70,15 +98,20 @@ public:
 
 inline constexpr AcGePoint3d AcGePoint3d::kOrigin{0.0, 0.0, 0.0};
 
-constexpr AcGePoint3d operator*(double s, const AcGePoint3d& p) { return {p.x * s, p.y * s, p.z * s}; }
+constexpr AcGePoint3d operator*(double s, const AcGePoint3d& p) {
+    return {p.x * s, p.y * s, p.z * s};
+}
 
-inline AcGePoint3d& AcGePoint3d::rotateBy(double angle, const AcGeVector3d& axis, const AcGePoint3d& wrtPoint) {
+inline AcGePoint3d& AcGePoint3d::rotateBy(double angle, const AcGeVector3d& axis,
+                                          const AcGePoint3d& wrtPoint) {
     AcGeVector3d v = *this - wrtPoint;
     v.rotateBy(angle, axis);
     return *this = wrtPoint + v;
 }
 
-inline AcGePoint3d AcGeVector3d::asPoint() const { return {x, y, z}; }
+inline AcGePoint3d AcGeVector3d::asPoint() const {
+    return {x, y, z};
+}
 
 // Matrix-dependent inline members are defined there.
 #include "ge/AcGeMatrix3d.h"

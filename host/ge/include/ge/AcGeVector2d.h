@@ -20,7 +20,11 @@ public:
     constexpr AcGeVector2d() = default;
     constexpr AcGeVector2d(double xx, double yy) : x(xx), y(yy) {}
 
-    AcGeVector2d& set(double xx, double yy) { x = xx; y = yy; return *this; }
+    AcGeVector2d& set(double xx, double yy) {
+        x = xx;
+        y = yy;
+        return *this;
+    }
     double operator[](unsigned i) const { return i == 0 ? x : y; }
     double& operator[](unsigned i) { return i == 0 ? x : y; }
 
@@ -29,11 +33,31 @@ public:
     constexpr AcGeVector2d operator-(const AcGeVector2d& v) const { return {x - v.x, y - v.y}; }
     constexpr AcGeVector2d operator*(double s) const { return {x * s, y * s}; }
     constexpr AcGeVector2d operator/(double s) const { return {x / s, y / s}; }
-    AcGeVector2d& operator+=(const AcGeVector2d& v) { x += v.x; y += v.y; return *this; }
-    AcGeVector2d& operator-=(const AcGeVector2d& v) { x -= v.x; y -= v.y; return *this; }
-    AcGeVector2d& operator*=(double s) { x *= s; y *= s; return *this; }
-    AcGeVector2d& operator/=(double s) { x /= s; y /= s; return *this; }
-    AcGeVector2d& negate() { x = -x; y = -y; return *this; }
+    AcGeVector2d& operator+=(const AcGeVector2d& v) {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    AcGeVector2d& operator-=(const AcGeVector2d& v) {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
+    AcGeVector2d& operator*=(double s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
+    AcGeVector2d& operator/=(double s) {
+        x /= s;
+        y /= s;
+        return *this;
+    }
+    AcGeVector2d& negate() {
+        x = -x;
+        y = -y;
+        return *this;
+    }
 
     constexpr double dotProduct(const AcGeVector2d& v) const { return x * v.x + y * v.y; }
     // The z component of the 3D cross product.
@@ -48,7 +72,9 @@ public:
     AcGeVector2d& normalize(const AcGeTol& tol = AcGeContext::gTol) { return *this = normal(tol); }
 
     bool isZeroLength(const AcGeTol& tol = AcGeContext::gTol) const { return length() <= tol.equalVector(); }
-    bool isUnitLength(const AcGeTol& tol = AcGeContext::gTol) const { return std::fabs(length() - 1.0) <= tol.equalVector(); }
+    bool isUnitLength(const AcGeTol& tol = AcGeContext::gTol) const {
+        return std::fabs(length() - 1.0) <= tol.equalVector();
+    }
     bool isEqualTo(const AcGeVector2d& v, const AcGeTol& tol = AcGeContext::gTol) const {
         return (*this - v).length() <= tol.equalVector();
     }
@@ -96,7 +122,9 @@ public:
     bool operator!=(const AcGeVector2d& v) const { return !isEqualTo(v); }
 };
 
-constexpr AcGeVector2d operator*(double s, const AcGeVector2d& v) { return {v.x * s, v.y * s}; }
+constexpr AcGeVector2d operator*(double s, const AcGeVector2d& v) {
+    return {v.x * s, v.y * s};
+}
 
 inline constexpr AcGeVector2d AcGeVector2d::kIdentity{0.0, 0.0};
 inline constexpr AcGeVector2d AcGeVector2d::kXAxis{1.0, 0.0};

@@ -26,8 +26,15 @@ public:
     // A vector in the plane's frame: u * uAxis + v * vAxis of the plane.
     AcGeVector3d(const AcGePlanarEnt& plane, const AcGeVector2d& vec2d);
 
-    AcGeVector3d& set(double xx, double yy, double zz) { x = xx; y = yy; z = zz; return *this; }
-    AcGeVector3d& setToSum(const AcGeVector3d& a, const AcGeVector3d& b) { return set(a.x + b.x, a.y + b.y, a.z + b.z); }
+    AcGeVector3d& set(double xx, double yy, double zz) {
+        x = xx;
+        y = yy;
+        z = zz;
+        return *this;
+    }
+    AcGeVector3d& setToSum(const AcGeVector3d& a, const AcGeVector3d& b) {
+        return set(a.x + b.x, a.y + b.y, a.z + b.z);
+    }
 
     double operator[](unsigned i) const { return i == 0 ? x : (i == 1 ? y : z); }
     double& operator[](unsigned i) { return i == 0 ? x : (i == 1 ? y : z); }
@@ -37,11 +44,36 @@ public:
     constexpr AcGeVector3d operator-(const AcGeVector3d& v) const { return {x - v.x, y - v.y, z - v.z}; }
     constexpr AcGeVector3d operator*(double s) const { return {x * s, y * s, z * s}; }
     constexpr AcGeVector3d operator/(double s) const { return {x / s, y / s, z / s}; }
-    AcGeVector3d& operator+=(const AcGeVector3d& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    AcGeVector3d& operator-=(const AcGeVector3d& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    AcGeVector3d& operator*=(double s) { x *= s; y *= s; z *= s; return *this; }
-    AcGeVector3d& operator/=(double s) { x /= s; y /= s; z /= s; return *this; }
-    AcGeVector3d& negate() { x = -x; y = -y; z = -z; return *this; }
+    AcGeVector3d& operator+=(const AcGeVector3d& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    AcGeVector3d& operator-=(const AcGeVector3d& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    AcGeVector3d& operator*=(double s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    AcGeVector3d& operator/=(double s) {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
+    AcGeVector3d& negate() {
+        x = -x;
+        y = -y;
+        z = -z;
+        return *this;
+    }
 
     constexpr double dotProduct(const AcGeVector3d& v) const { return x * v.x + y * v.y + z * v.z; }
     constexpr AcGeVector3d crossProduct(const AcGeVector3d& v) const {
@@ -59,7 +91,9 @@ public:
     bool isZeroLength(const AcGeTol& tol = AcGeContext::gTol) const {
         return lengthSqrd() <= tol.equalVector() * tol.equalVector();
     }
-    bool isUnitLength(const AcGeTol& tol = AcGeContext::gTol) const { return std::fabs(length() - 1.0) <= tol.equalVector(); }
+    bool isUnitLength(const AcGeTol& tol = AcGeContext::gTol) const {
+        return std::fabs(length() - 1.0) <= tol.equalVector();
+    }
     inline bool isEqualTo(const AcGeVector3d& v, const AcGeTol& tol = AcGeContext::gTol) const;
     // Direction tests compare the unit vectors; a zero vector is parallel,
     // codirectional or perpendicular to nothing.
@@ -87,7 +121,8 @@ public:
     inline AcGeVector3d& mirror(const AcGeVector3d& normalToPlane);
     // Removes the component along planeNormal.
     inline AcGeVector3d orthoProject(const AcGeVector3d& planeNormal) const;
-    inline AcGeVector3d orthoProject(const AcGeVector3d& planeNormal, const AcGeTol& tol, AcGe::ErrorCondition& flag) const;
+    inline AcGeVector3d orthoProject(const AcGeVector3d& planeNormal, const AcGeTol& tol,
+                                     AcGe::ErrorCondition& flag) const;
     // Projection along projectDirection onto the plane with planeNormal.
     inline AcGeVector3d project(const AcGeVector3d& planeNormal, const AcGeVector3d& projectDirection) const;
 
@@ -109,7 +144,9 @@ public:
     bool operator!=(const AcGeVector3d& v) const { return !isEqualTo(v); }
 };
 
-constexpr AcGeVector3d operator*(double s, const AcGeVector3d& v) { return {v.x * s, v.y * s, v.z * s}; }
+constexpr AcGeVector3d operator*(double s, const AcGeVector3d& v) {
+    return {v.x * s, v.y * s, v.z * s};
+}
 
 inline constexpr AcGeVector3d AcGeVector3d::kIdentity{0.0, 0.0, 0.0};
 inline constexpr AcGeVector3d AcGeVector3d::kXAxis{1.0, 0.0, 0.0};
@@ -134,7 +171,9 @@ inline AcGeVector3d& AcGeVector3d::normalize(const AcGeTol& tol, AcGe::ErrorCond
         return *this;
     }
     flag = AcGe::kOk;
-    x /= len; y /= len; z /= len;
+    x /= len;
+    y /= len;
+    z /= len;
     return *this;
 }
 
@@ -178,9 +217,9 @@ inline AcGeVector3d AcGeVector3d::perpVector() const {
     constexpr double kLimit = 1.0 / 64.0;
     AcGeVector3d ax;
     if (std::fabs(nx) < kLimit && std::fabs(ny) < kLimit)
-        ax = AcGeVector3d(nz, 0.0, -nx);  // WorldY x N
+        ax = AcGeVector3d(nz, 0.0, -nx); // WorldY x N
     else
-        ax = AcGeVector3d(-ny, nx, 0.0);  // WorldZ x N
+        ax = AcGeVector3d(-ny, nx, 0.0); // WorldZ x N
     return ax.normal(AcGeTol(0.0, 0.0));
 }
 
@@ -225,7 +264,8 @@ inline AcGeVector3d AcGeVector3d::orthoProject(const AcGeVector3d& planeNormal, 
     return orthoProject(planeNormal);
 }
 
-inline AcGeVector3d AcGeVector3d::project(const AcGeVector3d& planeNormal, const AcGeVector3d& projectDirection) const {
+inline AcGeVector3d AcGeVector3d::project(const AcGeVector3d& planeNormal,
+                                          const AcGeVector3d& projectDirection) const {
     const double d = projectDirection.dotProduct(planeNormal);
     if (d == 0.0) return *this; // direction lies in the plane: no projection exists
     return *this - projectDirection * (dotProduct(planeNormal) / d);

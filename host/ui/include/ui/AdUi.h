@@ -60,16 +60,16 @@ public:
     virtual BOOL Create(CWnd* parent, LPCTSTR title, UINT id, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP,
                         const RECT& rect = RECT{0, 0, 250, 200});
     void SetToolID(const CLSID* toolId);
-    const std::wstring& ToolID() const { return toolId_; }
+    const std::wstring& ToolID() const { return m_toolId; }
     void EnableDocking(DWORD sides);
-    DWORD DockingSides() const { return allowed_; }
+    DWORD DockingSides() const { return m_allowed; }
     // Reads the saved state (side, floating rectangle, shown); without one,
     // docks at `defaultDock` (or floats in `rect`). FALSE when no state was saved.
     BOOL RestoreControlBar(UINT defaultDock = AFX_IDW_DOCKBAR_LEFT, CRect* rect = nullptr);
     // Docks at a side the bar allows, or floats; FALSE otherwise.
     BOOL DockAt(UINT dockId);
-    UINT DockSide() const { return side_; }
-    BOOL IsFloating() const { return side_ == AFX_IDW_DOCKBAR_FLOAT; }
+    UINT DockSide() const { return m_side; }
+    BOOL IsFloating() const { return m_side == AFX_IDW_DOCKBAR_FLOAT; }
     void ShowBar(BOOL show);
     BOOL IsBarVisible() const;
     void SaveState() const;
@@ -82,10 +82,10 @@ public:
     bool PerformAction(const std::wstring& line, std::wstring& error);
 
 private:
-    std::wstring toolId_;
-    DWORD allowed_ = 0;
-    UINT side_ = AFX_IDW_DOCKBAR_FLOAT;
-    CRect floatRect_{0, 0, 250, 200};
+    std::wstring m_toolId;
+    DWORD m_allowed = 0;
+    UINT m_side = AFX_IDW_DOCKBAR_FLOAT;
+    CRect m_floatRect{0, 0, 250, 200};
 };
 
 class CAdUiTabMainDialog;
@@ -100,17 +100,17 @@ public:
     // TRUE: the tab gave help itself.
     virtual BOOL OnMainDialogHelp() { return FALSE; }
     virtual void OnTabActivation(BOOL) {}
-    CAdUiTabMainDialog* GetMainDialog() const { return main_; }
-    void SetDirty(BOOL dirty = TRUE) { dirty_ = dirty != FALSE; }
-    BOOL IsDirty() const { return dirty_ ? TRUE : FALSE; }
+    CAdUiTabMainDialog* GetMainDialog() const { return m_main; }
+    void SetDirty(BOOL dirty = TRUE) { m_dirty = dirty != FALSE; }
+    BOOL IsDirty() const { return m_dirty ? TRUE : FALSE; }
     // A tab does not end the main dialog.
     void OnOK() override;
     void OnCancel() override {}
 
 private:
     friend class CAdUiTabMainDialog;
-    CAdUiTabMainDialog* main_ = nullptr;
-    bool dirty_ = false;
+    CAdUiTabMainDialog* m_main = nullptr;
+    bool m_dirty = false;
 };
 
 class CAcUiTabChildDialog : public CAdUiTabChildDialog {
@@ -124,22 +124,22 @@ public:
     ~CAdUiTabMainDialog() override;
 
     BOOL AddTab(HINSTANCE resources, UINT templateId, LPCTSTR name, CAdUiTabChildDialog* tab);
-    int GetTabCount() const { return static_cast<int>(tabs_.size()); }
+    int GetTabCount() const { return static_cast<int>(m_tabs.size()); }
     int GetTabIndex(const CAdUiTabChildDialog* tab) const;
     CAdUiTabChildDialog* GetTab(int index) const;
     CString GetTabName(int index) const;
-    int GetActiveTab() const { return active_; }
+    int GetActiveTab() const { return m_active; }
     BOOL SetActiveTab(int index);
-    const std::wstring& DialogName() const { return dialogName_; }
+    const std::wstring& DialogName() const { return m_dialogName; }
     // The text that selects the tab shown first: a decimal index or a tab name.
-    void SetStartTab(LPCTSTR text) { startTab_ = text ? text : L""; }
-    const std::wstring& StartTab() const { return startTab_; }
+    void SetStartTab(LPCTSTR text) { m_startTab = text ? text : L""; }
+    const std::wstring& StartTab() const { return m_startTab; }
 
     INT_PTR DoModal() override;
     bool PerformAction(const std::wstring& line, std::wstring& error);
     std::wstring Form() const;
     // Help asked for and not given by the tab (the host's own help would show).
-    int HostHelpRequests() const { return hostHelp_; }
+    int HostHelpRequests() const { return m_hostHelp; }
     void PressOK();
     void PressCancel();
     void PressHelp();
@@ -152,27 +152,27 @@ private:
         CAdUiTabChildDialog* dialog;
         bool owned;
     };
-    std::vector<Tab> tabs_;
-    std::wstring dialogName_;
-    std::wstring startTab_;
-    int active_ = -1;
-    int hostHelp_ = 0;
+    std::vector<Tab> m_tabs;
+    std::wstring m_dialogName;
+    std::wstring m_startTab;
+    int m_active = -1;
+    int m_hostHelp = 0;
     friend class CAdUiTabExtensionManager;
 };
 
 // What a module's kInitDialogMsg receives.
 class CAdUiTabExtensionManager {
 public:
-    explicit CAdUiTabExtensionManager(CAdUiTabMainDialog* main) : main_(main) {}
-    CString GetDialogName() const { return CString(main_->DialogName()); }
-    CAdUiTabMainDialog* GetMainDialog() const { return main_; }
+    explicit CAdUiTabExtensionManager(CAdUiTabMainDialog* main) : m_main(main) {}
+    CString GetDialogName() const { return CString(m_main->DialogName()); }
+    CAdUiTabMainDialog* GetMainDialog() const { return m_main; }
     BOOL AddTab(HINSTANCE resources, UINT templateId, LPCTSTR name, CAdUiTabChildDialog* tab) {
-        return main_->AddTab(resources, templateId, name, tab);
+        return m_main->AddTab(resources, templateId, name, tab);
     }
-    int GetTabIndex(const CAdUiTabChildDialog* tab) const { return main_->GetTabIndex(tab); }
+    int GetTabIndex(const CAdUiTabChildDialog* tab) const { return m_main->GetTabIndex(tab); }
 
 private:
-    CAdUiTabMainDialog* main_;
+    CAdUiTabMainDialog* m_main;
 };
 
 // Registers the calling module (the application being initialised) for

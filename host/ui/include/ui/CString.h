@@ -18,52 +18,54 @@ using LPCTSTR = const wchar_t*;
 class CString {
 public:
     CString() = default;
-    CString(const wchar_t* s) : s_(s ? s : L"") {}
+    CString(const wchar_t* s) : m_s(s ? s : L"") {}
     CString(const wchar_t* s, int n)
-        : s_(s ? std::wstring(s, static_cast<std::size_t>(n < 0 ? 0 : n)) : L"") {}
-    CString(std::wstring s) : s_(std::move(s)) {}
-    CString(std::wstring_view s) : s_(s) {}
-    CString(wchar_t c, int n = 1) : s_(static_cast<std::size_t>(n < 0 ? 0 : n), c) {}
+        : m_s(s ? std::wstring(s, static_cast<std::size_t>(n < 0 ? 0 : n)) : L"") {}
+    CString(std::wstring s) : m_s(std::move(s)) {}
+    CString(std::wstring_view s) : m_s(s) {}
+    CString(wchar_t c, int n = 1) : m_s(static_cast<std::size_t>(n < 0 ? 0 : n), c) {}
 
-    operator const wchar_t*() const { return s_.c_str(); }
-    const wchar_t* GetString() const { return s_.c_str(); }
-    const std::wstring& str() const { return s_; }
-    std::wstring& str() { return s_; }
+    operator const wchar_t*() const { return m_s.c_str(); }
+    const wchar_t* GetString() const { return m_s.c_str(); }
+    const std::wstring& str() const { return m_s; }
+    std::wstring& str() { return m_s; }
 
-    int GetLength() const { return static_cast<int>(s_.size()); }
-    bool IsEmpty() const { return s_.empty(); }
-    void Empty() { s_.clear(); }
-    wchar_t GetAt(int i) const { return i >= 0 && i < GetLength() ? s_[static_cast<std::size_t>(i)] : L'\0'; }
+    int GetLength() const { return static_cast<int>(m_s.size()); }
+    bool IsEmpty() const { return m_s.empty(); }
+    void Empty() { m_s.clear(); }
+    wchar_t GetAt(int i) const {
+        return i >= 0 && i < GetLength() ? m_s[static_cast<std::size_t>(i)] : L'\0';
+    }
     void SetAt(int i, wchar_t c) {
-        if (i >= 0 && i < GetLength()) s_[static_cast<std::size_t>(i)] = c;
+        if (i >= 0 && i < GetLength()) m_s[static_cast<std::size_t>(i)] = c;
     }
     wchar_t operator[](int i) const { return GetAt(i); }
 
     CString& operator=(const wchar_t* s) {
-        s_ = s ? s : L"";
+        m_s = s ? s : L"";
         return *this;
     }
     CString& operator+=(const CString& o) {
-        s_ += o.s_;
+        m_s += o.m_s;
         return *this;
     }
     CString& operator+=(const wchar_t* o) {
-        if (o) s_ += o;
+        if (o) m_s += o;
         return *this;
     }
     CString& operator+=(wchar_t c) {
-        s_ += c;
+        m_s += c;
         return *this;
     }
-    friend CString operator+(const CString& a, const CString& b) { return CString(a.s_ + b.s_); }
-    friend CString operator+(const CString& a, const wchar_t* b) { return CString(a.s_ + (b ? b : L"")); }
-    friend CString operator+(const wchar_t* a, const CString& b) { return CString((a ? a : L"") + b.s_); }
-    friend CString operator+(const CString& a, wchar_t c) { return CString(a.s_ + c); }
-    friend bool operator==(const CString& a, const CString& b) { return a.s_ == b.s_; }
-    friend bool operator==(const CString& a, const wchar_t* b) { return a.s_ == (b ? b : L""); }
-    friend bool operator!=(const CString& a, const CString& b) { return a.s_ != b.s_; }
+    friend CString operator+(const CString& a, const CString& b) { return CString(a.m_s + b.m_s); }
+    friend CString operator+(const CString& a, const wchar_t* b) { return CString(a.m_s + (b ? b : L"")); }
+    friend CString operator+(const wchar_t* a, const CString& b) { return CString((a ? a : L"") + b.m_s); }
+    friend CString operator+(const CString& a, wchar_t c) { return CString(a.m_s + c); }
+    friend bool operator==(const CString& a, const CString& b) { return a.m_s == b.m_s; }
+    friend bool operator==(const CString& a, const wchar_t* b) { return a.m_s == (b ? b : L""); }
+    friend bool operator!=(const CString& a, const CString& b) { return a.m_s != b.m_s; }
     friend bool operator!=(const CString& a, const wchar_t* b) { return !(a == b); }
-    friend bool operator<(const CString& a, const CString& b) { return a.s_ < b.s_; }
+    friend bool operator<(const CString& a, const CString& b) { return a.m_s < b.m_s; }
 
     int Compare(const wchar_t* o) const;
     int CompareNoCase(const wchar_t* o) const;
@@ -98,5 +100,5 @@ public:
     void ReleaseBuffer(int newLength = -1);
 
 private:
-    std::wstring s_;
+    std::wstring m_s;
 };

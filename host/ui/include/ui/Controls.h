@@ -230,8 +230,8 @@ public:
     BOOL AddTool(CWnd* tool, UINT textId, LPCRECT rect = nullptr, UINT_PTR id = 0);
     void UpdateTipText(LPCTSTR text, CWnd* tool, UINT_PTR id = 0);
     void DelTool(CWnd* tool, UINT_PTR id = 0);
-    void Activate(BOOL active) { active_ = active != FALSE; }
-    bool IsActive() const { return active_; }
+    void Activate(BOOL active) { m_active = active != FALSE; }
+    bool IsActive() const { return m_active; }
     void RelayEvent(void*) {}
     COLORREF SetTipBkColor(COLORREF c);
     int SetMaxTipWidth(int width);
@@ -240,7 +240,7 @@ public:
     static CString TextOf(HWND tool);
 
 private:
-    bool active_ = true;
+    bool m_active = true;
 };
 
 namespace ui {

@@ -79,8 +79,8 @@ public:
     BOOL CreateIndirect(const ui::DialogTemplate& tmpl, CWnd* parent = nullptr);
     BOOL InitModalIndirect(const ui::DialogTemplate& tmpl, CWnd* parent = nullptr);
     void EndDialog(int result);
-    bool IsModalEnded() const { return ended_; }
-    int ModalResult() const { return result_; }
+    bool IsModalEnded() const { return m_ended; }
+    int ModalResult() const { return m_result; }
 
     virtual BOOL OnInitDialog();
     virtual void OnOK();
@@ -104,10 +104,10 @@ protected:
     // Creates the window and its controls from the template.
     BOOL CreateFromTemplate(const ui::DialogTemplate& tmpl, CWnd* parent, bool child);
     const ui::DialogTemplate* ResolveTemplate() const;
-    bool ended_ = false;
-    int result_ = 0;
-    std::unique_ptr<ui::DialogTemplate> inMemory_;
-    std::wstring templateName_;
+    bool m_ended = false;
+    int m_result = 0;
+    std::unique_ptr<ui::DialogTemplate> m_inMemory;
+    std::wstring m_templateName;
 };
 
 namespace ui {

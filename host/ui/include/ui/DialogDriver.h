@@ -63,7 +63,7 @@ bool Perform(HWND window, const std::wstring& line, std::wstring* error = nullpt
 // The modal-loop adapter of a CDialog.
 class DialogTarget : public ModalTarget {
 public:
-    explicit DialogTarget(CDialog* dlg) : dlg_(dlg) {}
+    explicit DialogTarget(CDialog* dlg) : m_dlg(dlg) {}
     std::wstring Title() const override;
     std::wstring Form() const override;
     bool Perform(const std::wstring& line, std::wstring& error) override;
@@ -73,7 +73,7 @@ public:
     void ForceEnd() override;
 
 private:
-    CDialog* dlg_;
+    CDialog* m_dlg;
 };
 
 } // namespace ui

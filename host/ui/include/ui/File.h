@@ -90,14 +90,14 @@ public:
     virtual void Close();
     // Closes without throwing.
     virtual void Abort();
-    CString GetFilePath() const { return path_; }
+    CString GetFilePath() const { return m_path; }
     CString GetFileName() const;
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return m_file != nullptr; }
 
     static void Remove(LPCTSTR fileName);
     static void Rename(LPCTSTR oldName, LPCTSTR newName);
 
 private:
-    std::FILE* file_ = nullptr;
-    CString path_;
+    std::FILE* m_file = nullptr;
+    CString m_path;
 };

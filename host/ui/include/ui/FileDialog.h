@@ -71,12 +71,12 @@ public:
     OPENFILENAMEW m_ofn{};
 
 private:
-    bool open_;
-    std::wstring defExt_;
-    std::wstring filter_;
-    std::wstring title_;
-    std::wstring path_;
-    std::wstring proposal_;
+    bool m_open;
+    std::wstring m_defExt;
+    std::wstring m_filter;
+    std::wstring m_title;
+    std::wstring m_path;
+    std::wstring m_proposal;
 };
 
 // The shell folder browser.

@@ -61,6 +61,6 @@ public:
     static CMenu* FromHandle(HMENU h);
 
 private:
-    bool owns_ = false;
-    mutable std::vector<std::unique_ptr<CMenu>> subWrappers_;
+    bool m_owns = false;
+    mutable std::vector<std::unique_ptr<CMenu>> m_subWrappers;
 };

@@ -33,18 +33,18 @@ public:
     void OnOK() override;
     void OnCancel() override;
     void SetModified(BOOL changed = TRUE);
-    bool IsModified() const { return modified_; }
+    bool IsModified() const { return m_modified; }
     // The tab text: the caption string, else the template's caption.
     CString TabText() const;
-    CPropertySheet* Sheet() const { return sheet_; }
+    CPropertySheet* Sheet() const { return m_sheet; }
 
 private:
     friend class CPropertySheet;
     bool CreatePage(CWnd* sheet);
-    CPropertySheet* sheet_ = nullptr;
-    UINT captionId_ = 0;
-    bool modified_ = false;
-    bool firstActive_ = true;
+    CPropertySheet* m_sheet = nullptr;
+    UINT m_captionId = 0;
+    bool m_modified = false;
+    bool m_firstActive = true;
 };
 
 class CPropertySheet : public CWnd {
@@ -56,10 +56,10 @@ public:
     void AddPage(CPropertyPage* page);
     void RemovePage(CPropertyPage* page);
     void RemovePage(int index);
-    int GetPageCount() const { return static_cast<int>(pages_.size()); }
+    int GetPageCount() const { return static_cast<int>(m_pages.size()); }
     CPropertyPage* GetPage(int index) const;
     CPropertyPage* GetActivePage() const;
-    int GetActiveIndex() const { return active_; }
+    int GetActiveIndex() const { return m_active; }
     int GetPageIndex(CPropertyPage* page) const;
     // FALSE when the shown page refuses to be left.
     BOOL SetActivePage(int index);
@@ -81,8 +81,8 @@ public:
     } m_psh;
 
     // Modal loop state (for the driver).
-    bool Ended() const { return ended_; }
-    int Result() const { return result_; }
+    bool Ended() const { return m_ended; }
+    int Result() const { return m_result; }
     // One action line, as the input source gives it.
     bool PerformAction(const std::wstring& line, std::wstring& error);
     std::wstring Form() const;
@@ -90,12 +90,12 @@ public:
 private:
     bool Build(CWnd* parent, bool modal, DWORD style, DWORD exStyle);
     bool ApplyAll();
-    std::vector<CPropertyPage*> pages_;
-    CWnd* parent_ = nullptr;
-    std::wstring caption_;
-    int active_ = -1;
-    UINT initialPage_ = 0;
-    bool ended_ = false;
-    int result_ = 0;
-    CTabCtrl tabs_;
+    std::vector<CPropertyPage*> m_pages;
+    CWnd* m_parent = nullptr;
+    std::wstring m_caption;
+    int m_active = -1;
+    UINT m_initialPage = 0;
+    bool m_ended = false;
+    int m_result = 0;
+    CTabCtrl m_tabs;
 };

@@ -129,5 +129,5 @@ public:
     CAcModuleResourceOverride& operator=(const CAcModuleResourceOverride&) = delete;
 
 private:
-    HINSTANCE previous_;
+    HINSTANCE m_previous;
 };

@@ -117,8 +117,8 @@ public:
     CSize GetTextExtent(const CString& s) const;
 
 protected:
-    bool owns_ = false;
-    HWND window_ = nullptr;
+    bool m_owns = false;
+    HWND m_window = nullptr;
 };
 
 class CPaintDC : public CDC {
@@ -128,7 +128,7 @@ public:
     PAINTSTRUCT m_ps{};
 
 private:
-    HWND hwnd_;
+    HWND m_hwnd;
 };
 
 class CClientDC : public CDC {
@@ -137,7 +137,7 @@ public:
     ~CClientDC() override;
 
 private:
-    HWND hwnd_;
+    HWND m_hwnd;
 };
 
 class CImageList {
@@ -150,14 +150,14 @@ public:
     // Cuts the bitmap into images of the list's width.
     int Add(CBitmap* bitmap, COLORREF mask);
     int Add(CBitmap* bitmap, CBitmap* mask);
-    int GetImageCount() const { return static_cast<int>(images_.size()); }
+    int GetImageCount() const { return static_cast<int>(m_images.size()); }
     BOOL DeleteImageList();
     const win::Dib* Image(int i) const;
     int cx = 0;
     int cy = 0;
 
 private:
-    std::vector<win::Dib> images_;
+    std::vector<win::Dib> m_images;
 };
 
 inline constexpr UINT ILC_COLOR = 0x0000;

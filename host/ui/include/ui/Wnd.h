@@ -195,7 +195,7 @@ protected:
         WPARAM wp = 0;
         LPARAM lp = 0;
     };
-    CurrentMsg current_;
+    CurrentMsg m_current;
     friend LRESULT FrameworkWindowProc(HWND, UINT, WPARAM, LPARAM);
 };
 

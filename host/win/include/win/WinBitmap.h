@@ -100,17 +100,17 @@ public:
     // A cleared bitmap; 1 / 4 / 8 bits get a grey ramp palette of 2^bits entries.
     Dib(int width, int height, int bitCount, bool topDown = false);
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    int bitCount() const { return bitCount_; }
-    bool topDown() const { return topDown_; }
-    bool empty() const { return width_ <= 0 || height_ <= 0; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int bitCount() const { return m_bitCount; }
+    bool topDown() const { return m_topDown; }
+    bool empty() const { return m_width <= 0 || m_height <= 0; }
     // Bytes per stored row (4-byte aligned).
     std::size_t stride() const;
-    std::vector<RGBQUAD>& palette() { return palette_; }
-    const std::vector<RGBQUAD>& palette() const { return palette_; }
-    std::vector<std::uint8_t>& bits() { return bits_; }
-    const std::vector<std::uint8_t>& bits() const { return bits_; }
+    std::vector<RGBQUAD>& palette() { return m_palette; }
+    const std::vector<RGBQUAD>& palette() const { return m_palette; }
+    std::vector<std::uint8_t>& bits() { return m_bits; }
+    const std::vector<std::uint8_t>& bits() const { return m_bits; }
     // The header as the platform fills it (biHeight negative for top-down).
     BITMAPINFOHEADER header() const;
     // Header plus colour table in one block, for the platform's functions.
@@ -130,12 +130,12 @@ private:
     std::uint8_t* row(int y);
     const std::uint8_t* row(int y) const;
 
-    int width_ = 0;
-    int height_ = 0;
-    int bitCount_ = 0;
-    bool topDown_ = false;
-    std::vector<RGBQUAD> palette_;
-    std::vector<std::uint8_t> bits_;
+    int m_width = 0;
+    int m_height = 0;
+    int m_bitCount = 0;
+    bool m_topDown = false;
+    std::vector<RGBQUAD> m_palette;
+    std::vector<std::uint8_t> m_bits;
 };
 
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;

@@ -143,10 +143,10 @@ std::optional<ShellLink> LoadShellLink(std::wstring_view linkFile);
 // A block of data in several formats, as a drag source offers it.
 class DataBlock {
 public:
-    void Set(UINT format, std::vector<std::uint8_t> bytes) { formats_[format] = std::move(bytes); }
+    void Set(UINT format, std::vector<std::uint8_t> bytes) { m_formats[format] = std::move(bytes); }
     // UTF-16 text with its terminator (format 1 / CF_UNICODETEXT blocks of paths).
     void SetText(UINT format, std::wstring_view text);
-    bool Has(UINT format) const { return formats_.count(format) != 0; }
+    bool Has(UINT format) const { return m_formats.count(format) != 0; }
     const std::vector<std::uint8_t>* Get(UINT format) const;
     std::optional<std::wstring> Text(UINT format) const;
     // Copies a global memory block's bytes.
@@ -154,7 +154,7 @@ public:
     std::vector<UINT> Formats() const;
 
 private:
-    std::map<UINT, std::vector<std::uint8_t>> formats_;
+    std::map<UINT, std::vector<std::uint8_t>> m_formats;
 };
 
 // A drop target of a window: asked for the effect over a point, then given the drop.
