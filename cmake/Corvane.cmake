@@ -1,15 +1,28 @@
 # Helpers shared by every folder of the tree.
 
-# corvane_host_library(name SOURCES ... [DEPS ...])
+# corvane_host_library(name SOURCES ... [DEPS ...] [INTERNAL_DEPS ...])
 # A stand-in platform library: shared, like the platform's own DLLs, so that
 # cvhost, every plug-in and every test share one copy of the host's state.
+# include/<area>/ is the platform's public API, what module code may use.
+# internal/<area>/ holds what only the stand-in has (sessions, path mapping,
+# test resets); it is reached through the interface target <name>_internal,
+# which only host libraries, cvhost and tests link, so a module that includes
+# an internal header fails to build. INTERNAL_DEPS are the internal targets of
+# other areas this library uses in its sources.
 function(corvane_host_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;INTERNAL_DEPS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/internal)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
+  if(ARG_INTERNAL_DEPS)
+    target_link_libraries(${name} PRIVATE ${ARG_INTERNAL_DEPS})
+  endif()
+  add_library(${name}_internal INTERFACE)
+  target_include_directories(${name}_internal INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/internal)
+  target_link_libraries(${name}_internal INTERFACE ${name} ${ARG_INTERNAL_DEPS})
 endfunction()
 
 # corvane_plugin(name SOURCES ... [DEPS ...])
