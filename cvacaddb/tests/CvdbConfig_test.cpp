@@ -10,7 +10,7 @@
 #include "CvMessages.h"
 #include "CvdbTestRoot.h"
 #include "ed/AcadAppInfo.h"
-#include "ui/MessageBox.h"
+#include "ui/MessageBoxLog.h"
 #include "win/Environment.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include "ed/EdSession.h"
 #include "ed/HostCommand.h"
 #include "ui/DialogDriver.h"
+#include "ui/OptionsDialog.h"
+#include "ui/ResourceTable.h"
 #include "win/CodePage.h"
 #include "win/Registry.h"
 

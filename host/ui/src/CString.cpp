@@ -6,7 +6,7 @@
 #include <cwctype>
 #include <vector>
 
-#include "ui/Resources.h"
+#include "ui/ResourceTable.h"
 #include "win/CodePage.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "UiInternal.h"
+#include "ui/DclDialog.h"
 #include "ui/DclParser.h"
 #include "ui/DialogDriver.h"
 #include "win/CodePage.h"

@@ -304,6 +304,8 @@ void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars) {
 
 // --- CDialog -------------------------------------------------------------------
 
+CDialog::CDialog() = default;
+
 CDialog::CDialog(UINT templateId, CWnd* parent)
     : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 

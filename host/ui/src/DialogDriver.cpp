@@ -7,7 +7,7 @@
 #include "ed/EdSession.h"
 #include "ed/HostCommand.h"
 #include "ui/AdUi.h"
-#include "ui/MessageBox.h"
+#include "ui/MessageBoxLog.h"
 #include "ui/PropertySheet.h"
 #include "win/CodePage.h"
 

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "UiInternal.h"
+#include "ui/FileRequest.h"
 #include "ui/MessageBox.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"

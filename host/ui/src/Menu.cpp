@@ -4,6 +4,7 @@
 #include <set>
 
 #include "UiInternal.h"
+#include "ui/ResourceTable.h"
 #include "ui/Wnd.h"
 #include "win/CodePage.h"
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "ui/ResourceTable.h"
 #include "win/CodePage.h"
 
 namespace ui {

@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <map>
 
-#include "ui/Resources.h"
+#include "ui/ResourceTable.h"
 #include "ui/Wnd.h"
 
 BOOL CGdiObject::Attach(HGDIOBJ h) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/ControlState.h"
 #include "ui/Wnd.h"
 
 namespace ui {
@@ -16,8 +17,12 @@ LRESULT NotifyParent(HWND ctl, NMHDR& hdr);
 // take the group's check, then BN_CLICKED.
 void ClickButton(HWND h);
 void CheckRadioInGroup(HWND button);
-// WM_DRAWITEM for an owner-drawn control (Controls.cpp).
+// Sends WM_DRAWITEM for an owner-drawn control (a bitmap button) so that it
+// paints on its window surface (pushed or not).
 void PaintOwnerDrawn(HWND ctl, bool pushed);
+// Finds the handler for a message in a map chain and runs it; false when none.
+bool DispatchMessageMap(CCmdTarget* target, const MessageMap* map, UINT message, WPARAM wp, LPARAM lp,
+                        LRESULT* result, bool reflected);
 // The standard handling of the control messages on the control's state.
 LRESULT DefControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 void DropWindowData(HWND h);

@@ -8,7 +8,8 @@
 
 #include "ed/EdSession.h"
 #include "ed/InputSource.h"
-#include "ui/MessageBox.h"
+#include "ui/MessageBoxLog.h"
+#include "ui/WinAppMain.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
 #include "win/WinShell.h"

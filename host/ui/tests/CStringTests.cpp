@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/CString.h"
-#include "ui/Resources.h"
+#include "ui/ResourceTable.h"
 
 TEST(UiCString, FormatReadsArgumentsAsThePlatform) {
     CString s;

@@ -2,6 +2,7 @@
 // the queue; damaged files fail to load without harm.
 #include "UiFixture.h"
 
+#include "ui/DclDialog.h"
 #include "ui/DclParser.h"
 #include "ui/adsdlg.h"
 #include "win/CodePage.h"

@@ -5,6 +5,7 @@
 #include "ui/Dialog.h"
 #include "ui/DialogDriver.h"
 #include "ui/MessageMap.h"
+#include "ui/ResourceTable.h"
 #include "ui/WindowImage.h"
 #include "win/WinFile.h"
 #include "win/CodePage.h"

@@ -8,7 +8,9 @@
 #include "ui/DialogDriver.h"
 #include "ui/FileDialog.h"
 #include "ui/Menu.h"
+#include "ui/OptionsDialog.h"
 #include "ui/PropertySheet.h"
+#include "ui/ResourceTable.h"
 #include "win/CodePage.h"
 #include "win/WinFile.h"
 

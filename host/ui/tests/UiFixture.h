@@ -10,7 +10,7 @@
 
 #include "ed/EdSession.h"
 #include "ed/InputSource.h"
-#include "ui/MessageBox.h"
+#include "ui/MessageBoxLog.h"
 #include "win/WinPath.h"
 #include "win/WinWindow.h"
 

@@ -6,7 +6,7 @@
 // shown) is saved in the host's registry under
 // HKCU\Software\Corvane\Host\DockBars\<tool id> when it changes and read back
 // by RestoreControlBar. Driving actions: "dock left|right|top|bottom|float",
-// "hide", "show" (through ui::Perform or UIACTION).
+// "hide", "show" (from the UIACTION command).
 //
 // Options dialog (the host command OPTIONS): the host's tabs, then one tab per
 // module that registered with acedRegisterExtendedTab. Each registered module
@@ -178,9 +178,3 @@ private:
 // Registers the calling module (the application being initialised) for
 // kInitDialogMsg when the dialog named `dialogName` opens.
 BOOL acedRegisterExtendedTab(const ACHAR* appName, const ACHAR* dialogName);
-
-namespace ui {
-// The host's Options dialog ("OptionsDialog"): the OPTIONS command runs it.
-// Returns IDOK or IDCANCEL.
-int RunOptionsDialog();
-} // namespace ui

@@ -242,9 +242,3 @@ public:
 private:
     bool m_active = true;
 };
-
-namespace ui {
-// Sends WM_DRAWITEM for an owner-drawn control (a bitmap button) so that it
-// paints on its window surface (pushed or not).
-void PaintOwnerDrawn(HWND ctl, bool pushed);
-} // namespace ui

@@ -60,12 +60,12 @@ void DDV_MinMaxFloat(CDataExchange* dx, const float& value, float minVal, float 
 void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars);
 
 namespace ui {
-class ModalTarget;
+struct DialogTemplate;
 }
 
 class CDialog : public CWnd {
 public:
-    CDialog() = default;
+    CDialog();
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
     explicit CDialog(LPCTSTR templateName, CWnd* parent = nullptr);
     ~CDialog() override;
@@ -109,28 +109,3 @@ protected:
     std::unique_ptr<ui::DialogTemplate> m_inMemory;
     std::wstring m_templateName;
 };
-
-namespace ui {
-
-// A window the input source drives: the modal loop shows its text form and
-// applies actions to it (see DialogDriver.h for the action lines).
-class ModalTarget {
-public:
-    virtual ~ModalTarget() = default;
-    virtual std::wstring Title() const = 0;
-    virtual std::wstring Form() const = 0;
-    // Applies one action; false (and a reason) when it does not apply.
-    virtual bool Perform(const std::wstring& line, std::wstring& error) = 0;
-    virtual bool Ended() const = 0;
-    // Esc / end of the input: the cancel path of the window.
-    virtual void UserCancel() = 0;
-    // Enter: the default button.
-    virtual void UserEnter() = 0;
-    // The input ended and the window did not close on UserCancel.
-    virtual void ForceEnd() = 0;
-};
-
-// Runs the modal loop for a target until it ends.
-void RunModalLoop(ModalTarget& target);
-
-} // namespace ui

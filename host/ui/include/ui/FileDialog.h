@@ -115,23 +115,3 @@ void ILFree(PIDLIST_ABSOLUTE pidl);
 int acedGetFileD(const ACHAR* title, const ACHAR* defawlt, const ACHAR* ext, int flags, resbuf* result);
 int acedGetFileNavDialog(const ACHAR* title, const ACHAR* defawlt, const ACHAR* ext, const ACHAR* dialogname,
                          int flags, resbuf** result);
-
-namespace ui {
-
-struct FileRequest {
-    std::wstring title;
-    std::wstring proposal; // file name or path
-    std::wstring initialDir;
-    std::wstring defExt; // without the dot
-    std::wstring filter; // shown only
-    bool save = false;
-    bool mustExist = false;
-    bool overwritePrompt = false;
-    bool folder = false; // a folder is asked for
-};
-
-// Asks the user for a file (or folder); the chosen Windows-style path, or
-// nothing when cancelled.
-std::optional<std::wstring> AskForFile(const FileRequest& req);
-
-} // namespace ui

@@ -4,11 +4,8 @@
 // letter is enough when it is unique). Enter gives the default button
 // (MB_DEFBUTTONn); Esc gives Cancel where the box has one (OK on an OK box);
 // the end of the input gives Esc's answer, or the default button when the
-// box has no Cancel. Every box is recorded for tests.
+// box has no Cancel.
 #pragma once
-
-#include <string>
-#include <vector>
 
 #include "ui/CString.h"
 #include "win/WinWindow.h"
@@ -39,23 +36,7 @@ inline constexpr UINT MB_SETFOREGROUND = 0x00010000;
 inline constexpr UINT MB_TOPMOST = 0x00040000;
 
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
-// Caption: the application title (ui::SetAppTitle).
+// Caption: the application title (the program's application name, else "cvhost").
 int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT helpId = 0);
 // The text of a string resource.
 int AfxMessageBox(UINT textId, UINT type = MB_OK, UINT helpId = static_cast<UINT>(-1));
-
-namespace ui {
-
-struct MessageBoxRecord {
-    std::wstring caption;
-    std::wstring text;
-    UINT type = 0;
-    int answer = 0;
-};
-
-const std::vector<MessageBoxRecord>& MessageBoxLog();
-void ClearMessageBoxLog();
-void SetAppTitle(std::wstring title);
-const std::wstring& AppTitle();
-
-} // namespace ui

@@ -42,10 +42,6 @@ struct MessageMap {
     std::size_t count;
 };
 
-// Finds the handler for a message in a map chain and runs it; false when none.
-bool DispatchMessageMap(CCmdTarget* target, const MessageMap* map, UINT message, WPARAM wp, LPARAM lp,
-                        LRESULT* result, bool reflected);
-
 template <class T> std::function<LRESULT(CCmdTarget*, WPARAM, LPARAM, LRESULT*)> Handler(void (T::*f)()) {
     return [f](CCmdTarget* t, WPARAM, LPARAM, LRESULT*) {
         (static_cast<T*>(t)->*f)();

@@ -1,13 +1,7 @@
 // The application object of a stand-alone dialog program and the host's
-// main window.
-//
-// A program of the suite defines one CWinApp-derived object and calls
-// ui::RunWinApp from main: the program's root is set (--root or
-// CORVANE_ROOT), its user input comes from the terminal (one line per
-// action, the dialog shown as a text form) or, when standard input is not a
-// terminal, from the lines of standard input as a script; then InitInstance
-// runs (it typically shows the main dialog) and ExitInstance gives the exit
-// code.
+// main window. A program of the suite defines one CWinApp-derived object;
+// InitInstance runs (it typically shows the main dialog) and ExitInstance
+// gives the exit code.
 #pragma once
 
 #include "ui/Wnd.h"
@@ -41,9 +35,3 @@ CWnd* acedGetAcadFrame();
 
 // WinHelp: recorded as a shell request with the verb "help" and the file.
 BOOL WinHelpW(HWND hWndMain, LPCWSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);
-
-namespace ui {
-// Runs the application object (see above); returns the exit code. Arguments:
-// [--root DIR] and the rest as the command line (m_lpCmdLine).
-int RunWinApp(int argc, char** argv);
-} // namespace ui

@@ -85,17 +85,3 @@ int ads_vector_image(short x1, short y1, short x2, short y2, short color);
 int ads_slide_image(short x1, short y1, short width, short height, const ACHAR* slnam);
 int ads_end_image();
 int ads_dimensions_tile(ads_hdlg hdlg, const ACHAR* key, short* cx, short* cy);
-
-namespace ui::dcl {
-
-// What a test looks at after the dialog: the last picture of an image tile
-// (pixels, the slides drawn into it) of the dialog shown most recently.
-struct ImageRecord {
-    win::Dib pixels;
-    std::vector<std::wstring> slides;
-};
-const ImageRecord* LastImage(const std::wstring& key);
-// The text form of an open dialog.
-std::wstring DescribeDialog(ads_hdlg hdlg);
-
-} // namespace ui::dcl

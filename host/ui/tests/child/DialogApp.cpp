@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "ui/Dialog.h"
+#include "ui/ResourceTable.h"
 #include "ui/WinApp.h"
+#include "ui/WinAppMain.h"
 #include "win/CodePage.h"
 
 namespace {

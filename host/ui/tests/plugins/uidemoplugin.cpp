@@ -8,6 +8,7 @@
 #include "ed/aced.h"
 #include "ui/Controls.h"
 #include "ui/PropertySheet.h"
+#include "ui/ResourceTable.h"
 #include "ui/adsdlg.h"
 #include "win/WinFile.h"
 

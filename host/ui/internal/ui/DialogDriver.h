@@ -38,6 +38,27 @@
 
 namespace ui {
 
+// A window the input source drives: the modal loop shows its text form and
+// applies actions to it (the action lines above).
+class ModalTarget {
+public:
+    virtual ~ModalTarget() = default;
+    virtual std::wstring Title() const = 0;
+    virtual std::wstring Form() const = 0;
+    // Applies one action; false (and a reason) when it does not apply.
+    virtual bool Perform(const std::wstring& line, std::wstring& error) = 0;
+    virtual bool Ended() const = 0;
+    // Esc / end of the input: the cancel path of the window.
+    virtual void UserCancel() = 0;
+    // Enter: the default button.
+    virtual void UserEnter() = 0;
+    // The input ended and the window did not close on UserCancel.
+    virtual void ForceEnd() = 0;
+};
+
+// Runs the modal loop for a target until it ends.
+void RunModalLoop(ModalTarget& target);
+
 struct Action {
     std::wstring verb;   // lower case
     std::wstring target; // control reference as written

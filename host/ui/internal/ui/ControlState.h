@@ -1,0 +1,74 @@
+// The state that the framework keeps for each of its windows beyond what the
+// window list holds: check marks, rows, tree items, ranges, images. Every
+// CWnd attached to the same window, and SendMessage of the control messages,
+// work on this one state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/ResourceTable.h"
+#include "ui/Wnd.h"
+
+// The procedure of every framework window (also usable as a WNDPROC).
+LRESULT FrameworkWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+
+namespace ui {
+
+struct ListRow {
+    std::vector<std::wstring> cells;
+    DWORD_PTR data = 0;
+    UINT state = 0;
+    int image = -1;
+};
+
+struct TreeNode {
+    std::wstring text;
+    HTREEITEM parent = nullptr;
+    std::vector<HTREEITEM> children;
+    DWORD_PTR data = 0;
+    UINT state = 0;
+    int image = 0;
+    int selImage = 0;
+    int childrenHint = -1; // cChildren (I_CHILDRENCALLBACK and friends)
+};
+
+// The state of a framework window beyond what the window list keeps.
+struct ControlState {
+    ControlKind kind = ControlKind::Custom;
+    int check = 0;             // check box / radio / bitmap button pushed
+    std::vector<ListRow> rows; // list box, combo box, list view
+    std::vector<std::wstring> columns;
+    std::vector<int> columnWidths;
+    int current = -1; // list box / combo selection
+    int rangeMin = 0;
+    int rangeMax = 100;
+    int pos = 0;
+    int limitText = 0;                                     // edit: 0 = no limit
+    DWORD extendedStyle = 0;                               // list view
+    std::vector<std::pair<HTREEITEM, TreeNode>> treeNodes; // insertion order
+    std::vector<HTREEITEM> roots;
+    HTREEITEM treeSelection = nullptr;
+    std::uintptr_t nextTreeItem = 1;
+    HBITMAP image = nullptr; // static / button image
+    HWND buddy = nullptr;    // spin
+    std::wstring tooltip;
+    std::vector<std::wstring> tabs; // tab strip
+    bool isDefault = false;         // default push button
+    CImageList* normalImages = nullptr;
+    CImageList* stateImages = nullptr;
+
+    TreeNode* node(HTREEITEM h);
+    const TreeNode* node(HTREEITEM h) const;
+};
+
+ControlState* StateOf(HWND h);
+// Window data for a window made outside the framework classes (dialogs
+// create their controls through this).
+HWND CreateControl(HWND parent, const ControlTemplate& t, const RECT& pixels);
+// Dialog units to pixels for the dialog font ("MS Sans Serif" 8: 6 x 13 pixels per 4 x 8 units).
+RECT DialogUnitsToPixels(int x, int y, int cx, int cy);
+
+} // namespace ui
