@@ -9,6 +9,18 @@
 
 namespace ui {
 
+// The state of the window a control object is attached to, or null.
+inline ControlState* StateOf(const CWnd* w) {
+    return w ? StateOf(w->m_hWnd) : nullptr;
+}
+// Row i of a list, combo, list view or tab control exists.
+inline bool RowOk(const ControlState* s, int i) {
+    return s && i >= 0 && i < static_cast<int>(s->rows.size());
+}
+// Reads the text of item i of a combo or list box (getText / its length, n):
+// empty for an item that does not exist.
+void ReadItemText(const CWnd& box, UINT getText, int i, int n, CString& text);
+
 // WM_COMMAND with a notification code from a control to its parent.
 void NotifyCommand(HWND ctl, WORD code);
 // WM_NOTIFY from a control to its parent (fills hwndFrom and idFrom).

@@ -1,12 +1,14 @@
 // The framework's control classes. Each works on the state of the control
 // window it is attached to (DDX_Control or SubclassDlgItem), so a control
 // created from a dialog template and reached through GetDlgItem shows the
-// same rows, checks and items.
+// same rows, checks and items. The list box, list view and tree view have
+// headers of their own, included here.
 #pragma once
 
+#include "ui/ListBox.h"
+#include "ui/ListCtrl.h"
+#include "ui/TreeCtrl.h"
 #include "ui/Wnd.h"
-
-using POSITION = void*;
 
 class CStatic : public CWnd {
 public:
@@ -71,118 +73,6 @@ public:
     DWORD_PTR GetItemData(int index) const;
     int SetItemData(int index, DWORD_PTR data);
     BOOL LimitText(int max);
-};
-
-class CListBox : public CWnd {
-public:
-    int AddString(LPCTSTR text);
-    int InsertString(int index, LPCTSTR text);
-    int DeleteString(UINT index);
-    void ResetContent();
-    int GetCount() const;
-    int GetCurSel() const;
-    int SetCurSel(int index);
-    int GetSel(int index) const;
-    int SetSel(int index, BOOL select = TRUE);
-    int GetSelCount() const;
-    void GetText(int index, CString& text) const;
-    int GetTextLen(int index) const;
-    int FindString(int after, LPCTSTR text) const;
-    DWORD_PTR GetItemData(int index) const;
-    int SetItemData(int index, DWORD_PTR data);
-};
-
-// A list view in report mode: columns, rows with texts per column, item data,
-// selection and focus states, state images (check boxes), sorting on insert.
-class CListCtrl : public CWnd {
-public:
-    int InsertColumn(int col, LPCTSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
-    BOOL DeleteColumn(int col);
-    int GetColumnCount() const;
-    BOOL SetColumnWidth(int col, int width);
-    int GetColumnWidth(int col) const;
-    int InsertItem(int item, LPCTSTR text);
-    int InsertItem(int item, LPCTSTR text, int image);
-    int InsertItem(UINT mask, int item, LPCTSTR text, UINT state, UINT stateMask, int image, LPARAM data);
-    BOOL DeleteItem(int item);
-    BOOL DeleteAllItems();
-    int GetItemCount() const;
-    BOOL SetItemText(int item, int subItem, LPCTSTR text);
-    CString GetItemText(int item, int subItem) const;
-    int GetItemText(int item, int subItem, LPTSTR buf, int len) const;
-    BOOL SetItemData(int item, DWORD_PTR data);
-    DWORD_PTR GetItemData(int item) const;
-    BOOL SetItemState(int item, UINT state, UINT mask);
-    UINT GetItemState(int item, UINT mask) const;
-    int GetNextItem(int start, int flags) const;
-    UINT GetSelectedCount() const;
-    POSITION GetFirstSelectedItemPosition() const;
-    int GetNextSelectedItem(POSITION& pos) const;
-    DWORD SetExtendedStyle(DWORD style);
-    DWORD GetExtendedStyle() const;
-    BOOL GetCheck(int item) const;
-    BOOL SetCheck(int item, BOOL check = TRUE);
-    BOOL EnsureVisible(int item, BOOL partialOk);
-    CImageList* SetImageList(CImageList* list, int type);
-    // Rows are 16 pixels high from the top of the client area.
-    int HitTest(CPoint p, UINT* flags = nullptr) const;
-    using CompareFunc = int (*)(LPARAM, LPARAM, LPARAM);
-    BOOL SortItems(CompareFunc compare, DWORD_PTR data);
-};
-
-struct TVINSERTSTRUCTW {
-    HTREEITEM hParent;
-    HTREEITEM hInsertAfter;
-    TVITEMW item;
-};
-using TVINSERTSTRUCT = TVINSERTSTRUCTW;
-
-// A tree view: items with texts, data, images, state images and bold, expand
-// state, selection, drop highlight and label editing (TVS_EDITLABELS).
-class CTreeCtrl : public CWnd {
-public:
-    HTREEITEM InsertItem(LPCTSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
-    HTREEITEM InsertItem(LPCTSTR text, int image, int selImage, HTREEITEM parent = TVI_ROOT,
-                         HTREEITEM after = TVI_LAST);
-    HTREEITEM InsertItem(const TVINSERTSTRUCTW* ins);
-    BOOL DeleteItem(HTREEITEM item);
-    BOOL DeleteAllItems();
-    UINT GetCount() const;
-    HTREEITEM GetRootItem() const;
-    HTREEITEM GetChildItem(HTREEITEM item) const;
-    HTREEITEM GetNextSiblingItem(HTREEITEM item) const;
-    HTREEITEM GetPrevSiblingItem(HTREEITEM item) const;
-    HTREEITEM GetParentItem(HTREEITEM item) const;
-    HTREEITEM GetNextItem(HTREEITEM item, UINT code) const;
-    BOOL ItemHasChildren(HTREEITEM item) const;
-    CString GetItemText(HTREEITEM item) const;
-    BOOL SetItemText(HTREEITEM item, LPCTSTR text);
-    DWORD_PTR GetItemData(HTREEITEM item) const;
-    BOOL SetItemData(HTREEITEM item, DWORD_PTR data);
-    UINT GetItemState(HTREEITEM item, UINT mask) const;
-    BOOL SetItemState(HTREEITEM item, UINT state, UINT mask);
-    BOOL GetItemImage(HTREEITEM item, int& image, int& selImage) const;
-    BOOL SetItemImage(HTREEITEM item, int image, int selImage);
-    BOOL GetItem(TVITEMW* item) const;
-    BOOL SetItem(TVITEMW* item);
-    BOOL Expand(HTREEITEM item, UINT code);
-    BOOL SelectItem(HTREEITEM item);
-    HTREEITEM GetSelectedItem() const;
-    BOOL SelectDropTarget(HTREEITEM item);
-    HTREEITEM GetDropHilightItem() const;
-    BOOL EnsureVisible(HTREEITEM item);
-    BOOL SortChildren(HTREEITEM item);
-    BOOL GetCheck(HTREEITEM item) const;
-    BOOL SetCheck(HTREEITEM item, BOOL check = TRUE);
-    CImageList* SetImageList(CImageList* list, int type);
-    CImageList* GetImageList(UINT type) const;
-    // Visible lines are 16 pixels high from the top of the client area.
-    HTREEITEM HitTest(CPoint p, UINT* flags = nullptr) const;
-    BOOL GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const;
-    // Starts label editing as the user would: the begin / end notifications
-    // come from the next "rename" action.
-    CEdit* EditLabel(HTREEITEM item);
-    UINT GetVisibleCount() const;
 };
 
 class CSliderCtrl : public CWnd {
