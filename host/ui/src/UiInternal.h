@@ -21,6 +21,18 @@ inline bool RowOk(const ControlState* s, int i) {
 // empty for an item that does not exist.
 void ReadItemText(const CWnd& box, UINT getText, int i, int n, CString& text);
 
+// What the framework keeps for a window: its state and the object attached
+// to it (a temporary wrapper when the window has none of its own).
+struct WindowData {
+    ControlState state;
+    CWnd* object = nullptr;
+    std::unique_ptr<CWnd> temporary;
+};
+WindowData* DataOf(HWND h);
+WindowData& EnsureData(HWND h);
+// The window class of a control kind ("Button", "SysTreeView32" ...).
+const wchar_t* ClassNameOf(ControlKind kind);
+
 // WM_COMMAND with a notification code from a control to its parent.
 void NotifyCommand(HWND ctl, WORD code);
 // WM_NOTIFY from a control to its parent (fills hwndFrom and idFrom).
