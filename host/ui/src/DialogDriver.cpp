@@ -7,7 +7,6 @@
 #include "ed/EdSession.h"
 #include "ed/HostCommand.h"
 #include "ui/AdUi.h"
-#include "ui/MessageBoxLog.h"
 #include "ui/PropertySheet.h"
 #include "win/CodePage.h"
 
@@ -53,8 +52,6 @@ void ReportError(const std::wstring& text) {
     ed::session().noteError(L"** " + text + L" **\n");
 }
 
-namespace {
-
 std::wstring Lower(std::wstring s) {
     for (auto& c : s) {
         c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
@@ -68,6 +65,8 @@ std::wstring Unquote(std::wstring s) {
     }
     return s;
 }
+
+namespace {
 
 std::wstring WithoutMnemonic(const std::wstring& s) {
     std::wstring out;
@@ -332,361 +331,487 @@ HWND FindControl(HWND window, const std::wstring& ref) {
     return GetDlgItem(window, static_cast<int>(id));
 }
 
-bool PerformControlAction(HWND window, const Action& a, std::wstring& error) {
-    if (a.verb == L"timer") {
-        long id = 0;
-        if (!ParseInt(a.target, id) || !win::FireTimer(window, static_cast<UINT_PTR>(id))) {
-            error = L"No timer " + a.target;
-            return false;
-        }
-        return true;
-    }
-    if (a.verb == L"close") {
-        SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return true;
-    }
-    HWND ctl = a.target == L"." ? window : FindControl(window, a.target);
-    if (!ctl) {
-        error = L"No control " + a.target;
-        return false;
-    }
-    if (ctl != window && (!IsWindowVisible(ctl) || !IsWindowEnabled(ctl))) {
-        error = L"Control " + a.target + (IsWindowVisible(ctl) ? L" is disabled" : L" is hidden");
-        return false;
-    }
-    ControlState* s = State(ctl);
-    if (!s) {
-        error = L"No control " + a.target;
-        return false;
-    }
-    const std::vector<std::wstring> words = Words(a.arg);
-    const DWORD style = static_cast<DWORD>(GetWindowLongW(ctl, GWL_STYLE));
+// --- control actions -------------------------------------------------------------------
 
-    if (a.verb == L"mouse") {
-        if (words.size() < 3) {
-            error = L"mouse needs a kind and a position";
-            return false;
-        }
-        long x = 0;
-        long y = 0;
-        if (!ParseInt(words[1], x) || !ParseInt(words[2], y)) {
-            error = L"Bad position";
-            return false;
-        }
-        bool ctrl = false;
-        bool shift = false;
-        for (std::size_t i = 3; i < words.size(); ++i) {
-            ctrl = ctrl || Lower(words[i]) == L"ctrl";
-            shift = shift || Lower(words[i]) == L"shift";
-        }
-        win::SetModifierKeys(ctrl, shift);
-        POINT sp{static_cast<LONG>(x), static_cast<LONG>(y)};
-        ClientToScreen(ctl, &sp);
-        SetCursorPos(sp.x, sp.y);
-        const std::wstring kind = Lower(words[0]);
-        WPARAM flags = (ctrl ? MK_CONTROL : 0) | (shift ? MK_SHIFT : 0);
-        UINT msg = 0;
-        if (kind == L"down") {
-            msg = WM_LBUTTONDOWN;
-            flags |= MK_LBUTTON;
-        } else if (kind == L"up") {
-            msg = WM_LBUTTONUP;
-        } else if (kind == L"dblclk") {
-            msg = WM_LBUTTONDBLCLK;
-            flags |= MK_LBUTTON;
-        } else if (kind == L"rdown") {
-            msg = WM_RBUTTONDOWN;
-            flags |= MK_RBUTTON;
-        } else if (kind == L"rup") {
-            msg = WM_RBUTTONUP;
-        } else if (kind == L"move") {
-            msg = WM_MOUSEMOVE;
-        } else {
-            error = L"Unknown mouse action " + words[0];
-            return false;
-        }
-        SendMessageW(ctl, msg, flags, MAKELPARAM(static_cast<int>(x), static_cast<int>(y)));
-        win::SetModifierKeys(false, false);
-        return true;
-    }
+namespace {
 
-    if (a.verb == L"press" || a.verb == L"click") {
-        switch (s->kind) {
-        case ControlKind::Button:
-        case ControlKind::BitmapButton:
-        case ControlKind::CheckBox:
-        case ControlKind::RadioButton:
-            ClickButton(ctl);
-            return true;
-        default:
-            error = L"Control " + a.target + L" is not a button";
-            return false;
-        }
-    }
+// One action on its way to a verb's handler: the window, and for a verb
+// that works on a control, the control with its state and style and the
+// argument split into words.
+struct VerbCall {
+    VerbCall(HWND w, const Action& action) : window(w), a(action) {}
+    HWND window;
+    const Action& a;
+    HWND ctl = nullptr;
+    ControlState* s = nullptr;
+    DWORD style = 0;
+    std::vector<std::wstring> words;
+};
 
-    if (a.verb == L"check" || a.verb == L"uncheck") {
-        const bool want = a.verb == L"check";
-        if (s->kind != ControlKind::CheckBox && s->kind != ControlKind::RadioButton) {
-            error = L"Control " + a.target + L" is not a check box or radio button";
-            return false;
-        }
-        if (s->kind == ControlKind::RadioButton && !want) {
-            error = L"A radio button is cleared by choosing another one";
-            return false;
-        }
-        if ((s->check != 0) != want || s->kind == ControlKind::RadioButton) {
-            ClickButton(ctl);
-        }
-        return true;
-    }
+using VerbHandler = bool (*)(VerbCall& c, std::wstring& error);
 
-    if (a.verb == L"set") {
-        switch (s->kind) {
-        case ControlKind::Edit: {
-            if (style & ES_READONLY) {
-                error = L"Control " + a.target + L" is read-only";
-                return false;
-            }
-            std::wstring text = a.arg;
-            if (s->limitText > 0 && static_cast<int>(text.size()) > s->limitText) {
-                text.resize(static_cast<std::size_t>(s->limitText)); // the control takes no more
-            }
-            SetFocus(ctl);
-            DefControlProc(ctl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-            NotifyCommand(ctl, EN_UPDATE);
-            NotifyCommand(ctl, EN_CHANGE);
-            return true;
-        }
-        case ControlKind::ComboBox: {
-            if ((style & 0x3) == CBS_DROPDOWNLIST) {
-                const LRESULT i = SendMessageW(ctl, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                               reinterpret_cast<LPARAM>(a.arg.c_str()));
-                if (i < 0) {
-                    error = L"No item \"" + a.arg + L"\" in " + a.target;
-                    return false;
-                }
-                SendMessageW(ctl, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-                NotifyCommand(ctl, CBN_SELCHANGE);
-                return true;
-            }
-            DefControlProc(ctl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a.arg.c_str()));
-            s->current = static_cast<int>(SendMessageW(ctl, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                       reinterpret_cast<LPARAM>(a.arg.c_str())));
-            NotifyCommand(ctl, CBN_EDITCHANGE);
-            return true;
-        }
-        case ControlKind::Slider:
-        case ControlKind::Spin: {
-            long v = 0;
-            if (!ParseInt(a.arg, v)) {
-                error = L"Not a number: " + a.arg;
-                return false;
-            }
-            const int lo = std::min(s->rangeMin, s->rangeMax);
-            const int hi = std::max(s->rangeMin, s->rangeMax);
-            const int pos = std::clamp(static_cast<int>(v), lo, hi);
-            HWND parent = GetParent(ctl);
-            if (s->kind == ControlKind::Spin) {
-                NMUPDOWN nm{};
-                nm.hdr.code = UDN_DELTAPOS;
-                nm.iPos = s->pos;
-                nm.iDelta = pos - s->pos;
-                if (NotifyParent(ctl, nm.hdr)) {
-                    return true; // the parent refused the change
-                }
-                SendMessageW(ctl, UDM_SETPOS32, 0, pos);
-                SendMessageW(parent, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos),
-                             reinterpret_cast<LPARAM>(ctl));
-                SendMessageW(parent, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, pos),
-                             reinterpret_cast<LPARAM>(ctl));
-            } else {
-                s->pos = pos;
-                const UINT msg = (style & 0x2) ? WM_VSCROLL : WM_HSCROLL; // TBS_VERT
-                SendMessageW(parent, msg, MAKEWPARAM(TB_THUMBPOSITION, pos), reinterpret_cast<LPARAM>(ctl));
-                SendMessageW(parent, msg, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(ctl));
-            }
-            return true;
-        }
-        default:
-            error = L"Control " + a.target + L" takes no text";
-            return false;
-        }
-    }
+struct Verb {
+    const wchar_t* name;
+    bool onControl; // the target names a control; else the verb works on the window
+    VerbHandler handler;
+};
 
-    if (a.verb == L"select" || a.verb == L"dblclick" || a.verb == L"rclick") {
-        const bool dbl = a.verb == L"dblclick";
-        const bool right = a.verb == L"rclick";
-        if (s->kind == ControlKind::TreeView) {
-            HTREEITEM item = words.empty() ? nullptr : TreePath(*s, Unquote(words[0]));
-            if (!words.empty() && !item) {
-                error = L"No tree item " + words[0];
-                return false;
-            }
-            int line = 0;
-            PutCursorOn(ctl, item ? VisibleLine(*s, s->roots, item, line) : -1);
-            if (!right && item) {
-                SelectTreeItem(ctl, *s, item);
-            }
-            if (dbl || right) {
-                NMHDR nm{};
-                nm.code = dbl ? NM_DBLCLK : NM_RCLICK;
-                NotifyParent(ctl, nm);
-            }
-            return true;
-        }
-        long row = -1;
-        if (!words.empty() && !ParseInt(words[0], row)) {
-            error = L"Not a row number: " + words[0];
-            return false;
-        }
-        if (row < -1 || row >= static_cast<long>(s->rows.size()) || (words.empty() && !right)) {
-            error = L"No row " + (words.empty() ? std::wstring() : words[0]) + L" in " + a.target;
-            return false;
-        }
-        switch (s->kind) {
-        case ControlKind::ListBox:
-            if (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) {
-                SendMessageW(ctl, LB_SETSEL, FALSE, -1);
-                for (const std::wstring& w : words) {
-                    long r = 0;
-                    if (ParseInt(w, r) && r >= 0 && r < static_cast<long>(s->rows.size())) {
-                        SendMessageW(ctl, LB_SETSEL, TRUE, r);
-                    }
-                }
-            } else {
-                SendMessageW(ctl, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
-            }
-            NotifyCommand(ctl, LBN_SELCHANGE);
-            if (dbl) {
-                NotifyCommand(ctl, LBN_DBLCLK);
-            }
-            return true;
-        case ControlKind::ComboBox:
-            SendMessageW(ctl, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
-            NotifyCommand(ctl, CBN_SELCHANGE);
-            if (dbl) {
-                NotifyCommand(ctl, CBN_DBLCLK);
-            }
-            return true;
-        case ControlKind::ListView: {
-            PutCursorOn(ctl, static_cast<int>(row));
-            if (!right || row >= 0) {
-                SelectListViewRow(ctl, *s, static_cast<int>(row));
-            }
-            if (dbl || right) {
-                NMITEMACTIVATE nm{};
-                nm.hdr.code = dbl ? NM_DBLCLK : NM_RCLICK;
-                nm.iItem = static_cast<int>(row);
-                GetCursorPos(&nm.ptAction);
-                ScreenToClient(ctl, &nm.ptAction);
-                NotifyParent(ctl, nm.hdr);
-            }
-            return true;
-        }
-        case ControlKind::Tab: {
-            s->current = static_cast<int>(row);
-            NMHDR nm{};
-            nm.code = TCN_SELCHANGE;
-            NotifyParent(ctl, nm);
-            return true;
-        }
-        default:
-            error = L"Control " + a.target + L" has no rows";
-            return false;
-        }
-    }
-
-    if (a.verb == L"key") {
-        const int vk = words.empty() ? -1 : VirtualKey(words[0]);
-        if (vk < 0) {
-            error = L"Unknown key";
-            return false;
-        }
-        if (s->kind == ControlKind::ListView) {
-            NMLVKEYDOWN nm{};
-            nm.hdr.code = LVN_KEYDOWN;
-            nm.wVKey = static_cast<WORD>(vk);
-            NotifyParent(ctl, nm.hdr);
-            return true;
-        }
-        if (s->kind == ControlKind::TreeView) {
-            NMTVKEYDOWN nm{};
-            nm.hdr.code = TVN_KEYDOWN;
-            nm.wVKey = static_cast<WORD>(vk);
-            NotifyParent(ctl, nm.hdr);
-            return true;
-        }
-        SendMessageW(ctl, WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
-        return true;
-    }
-
-    if (s->kind == ControlKind::TreeView &&
-        (a.verb == L"expand" || a.verb == L"collapse" || a.verb == L"rename" || a.verb == L"drag")) {
-        HTREEITEM item = words.empty() ? nullptr : TreePath(*s, Unquote(words[0]));
-        TreeNode* n = s->node(item);
-        if (!n) {
-            error = L"No tree item " + (words.empty() ? std::wstring() : words[0]);
-            return false;
-        }
-        NMTREEVIEWW nm{};
-        nm.itemNew.hItem = item;
-        nm.itemNew.lParam = static_cast<LPARAM>(n->data);
-        nm.itemNew.state = n->state;
-        if (a.verb == L"drag") {
-            nm.hdr.code = TVN_BEGINDRAG;
-            int line = 0;
-            PutCursorOn(ctl, VisibleLine(*s, s->roots, item, line));
-            GetCursorPos(&nm.ptDrag);
-            ScreenToClient(ctl, &nm.ptDrag);
-            NotifyParent(ctl, nm.hdr);
-            return true;
-        }
-        if (a.verb == L"rename") {
-            if (!(style & TVS_EDITLABELS)) {
-                error = L"The labels of " + a.target + L" cannot be edited";
-                return false;
-            }
-            const std::size_t sp = a.arg.find(L' ');
-            std::wstring text = sp == std::wstring::npos ? std::wstring() : Unquote(a.arg.substr(sp + 1));
-            NMTVDISPINFOW di{};
-            di.hdr.code = TVN_BEGINLABELEDIT;
-            di.item.hItem = item;
-            di.item.lParam = static_cast<LPARAM>(n->data);
-            di.item.pszText = n->text.data();
-            if (NotifyParent(ctl, di.hdr)) {
-                return true; // the parent refused the edit
-            }
-            di.hdr.code = TVN_ENDLABELEDIT;
-            di.item.mask = TVIF_TEXT;
-            di.item.pszText = text.data();
-            di.item.cchTextMax = static_cast<int>(text.size());
-            if (NotifyParent(ctl, di.hdr)) {
-                if (TreeNode* again = s->node(item)) {
-                    again->text = text;
-                }
-            }
-            return true;
-        }
-        const bool expand = a.verb == L"expand";
-        if (((n->state & TVIS_EXPANDED) != 0) == expand) {
-            return true;
-        }
-        nm.action = expand ? TVE_EXPAND : TVE_COLLAPSE;
-        nm.hdr.code = TVN_ITEMEXPANDING;
-        if (NotifyParent(ctl, nm.hdr)) {
-            return true;
-        }
-        if (TreeNode* again = s->node(item)) {
-            again->state = expand ? (again->state | TVIS_EXPANDED) : (again->state & ~TVIS_EXPANDED);
-            nm.itemNew.state = again->state;
-        }
-        nm.hdr.code = TVN_ITEMEXPANDED;
-        NotifyParent(ctl, nm.hdr);
-        return true;
-    }
-
+bool UnknownVerb(const Action& a, std::wstring& error) {
     error = L"Unknown dialog action \"" + a.verb + L"\"";
     return false;
+}
+
+// timer <id>
+bool TimerVerb(VerbCall& c, std::wstring& error) {
+    long id = 0;
+    if (!ParseInt(c.a.target, id) || !win::FireTimer(c.window, static_cast<UINT_PTR>(id))) {
+        error = L"No timer " + c.a.target;
+        return false;
+    }
+    return true;
+}
+
+// close
+bool CloseVerb(VerbCall& c, std::wstring&) {
+    SendMessageW(c.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
+}
+
+// mouse <ctl|.> <down|up|dblclk|rdown|rup|move> <x> <y> [ctrl] [shift]
+bool MouseVerb(VerbCall& c, std::wstring& error) {
+    const std::vector<std::wstring>& words = c.words;
+    if (words.size() < 3) {
+        error = L"mouse needs a kind and a position";
+        return false;
+    }
+    long x = 0;
+    long y = 0;
+    if (!ParseInt(words[1], x) || !ParseInt(words[2], y)) {
+        error = L"Bad position";
+        return false;
+    }
+    bool ctrl = false;
+    bool shift = false;
+    for (std::size_t i = 3; i < words.size(); ++i) {
+        ctrl = ctrl || Lower(words[i]) == L"ctrl";
+        shift = shift || Lower(words[i]) == L"shift";
+    }
+    win::SetModifierKeys(ctrl, shift);
+    POINT sp{static_cast<LONG>(x), static_cast<LONG>(y)};
+    ClientToScreen(c.ctl, &sp);
+    SetCursorPos(sp.x, sp.y);
+    const std::wstring kind = Lower(words[0]);
+    WPARAM flags = (ctrl ? MK_CONTROL : 0) | (shift ? MK_SHIFT : 0);
+    UINT msg = 0;
+    if (kind == L"down") {
+        msg = WM_LBUTTONDOWN;
+        flags |= MK_LBUTTON;
+    } else if (kind == L"up") {
+        msg = WM_LBUTTONUP;
+    } else if (kind == L"dblclk") {
+        msg = WM_LBUTTONDBLCLK;
+        flags |= MK_LBUTTON;
+    } else if (kind == L"rdown") {
+        msg = WM_RBUTTONDOWN;
+        flags |= MK_RBUTTON;
+    } else if (kind == L"rup") {
+        msg = WM_RBUTTONUP;
+    } else if (kind == L"move") {
+        msg = WM_MOUSEMOVE;
+    } else {
+        error = L"Unknown mouse action " + words[0];
+        return false;
+    }
+    SendMessageW(c.ctl, msg, flags, MAKELPARAM(static_cast<int>(x), static_cast<int>(y)));
+    win::SetModifierKeys(false, false);
+    return true;
+}
+
+// press <ctl> | click <ctl>
+bool PressVerb(VerbCall& c, std::wstring& error) {
+    switch (c.s->kind) {
+    case ControlKind::Button:
+    case ControlKind::BitmapButton:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+        ClickButton(c.ctl);
+        return true;
+    default:
+        error = L"Control " + c.a.target + L" is not a button";
+        return false;
+    }
+}
+
+// check <ctl> | uncheck <ctl>
+bool CheckVerb(VerbCall& c, std::wstring& error) {
+    const ControlState& s = *c.s;
+    const bool want = c.a.verb == L"check";
+    if (s.kind != ControlKind::CheckBox && s.kind != ControlKind::RadioButton) {
+        error = L"Control " + c.a.target + L" is not a check box or radio button";
+        return false;
+    }
+    if (s.kind == ControlKind::RadioButton && !want) {
+        error = L"A radio button is cleared by choosing another one";
+        return false;
+    }
+    if ((s.check != 0) != want || s.kind == ControlKind::RadioButton) {
+        ClickButton(c.ctl);
+    }
+    return true;
+}
+
+bool SetEditText(VerbCall& c, std::wstring& error) {
+    if (c.style & ES_READONLY) {
+        error = L"Control " + c.a.target + L" is read-only";
+        return false;
+    }
+    std::wstring text = c.a.arg;
+    if (c.s->limitText > 0 && static_cast<int>(text.size()) > c.s->limitText) {
+        text.resize(static_cast<std::size_t>(c.s->limitText)); // the control takes no more
+    }
+    SetFocus(c.ctl);
+    DefControlProc(c.ctl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    NotifyCommand(c.ctl, EN_UPDATE);
+    NotifyCommand(c.ctl, EN_CHANGE);
+    return true;
+}
+
+bool SetComboText(VerbCall& c, std::wstring& error) {
+    HWND ctl = c.ctl;
+    const std::wstring& text = c.a.arg;
+    if ((c.style & 0x3) == CBS_DROPDOWNLIST) {
+        const LRESULT i = SendMessageW(ctl, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(text.c_str()));
+        if (i < 0) {
+            error = L"No item \"" + text + L"\" in " + c.a.target;
+            return false;
+        }
+        SendMessageW(ctl, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        NotifyCommand(ctl, CBN_SELCHANGE);
+        return true;
+    }
+    DefControlProc(ctl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    c.s->current = static_cast<int>(SendMessageW(ctl, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                 reinterpret_cast<LPARAM>(text.c_str())));
+    NotifyCommand(ctl, CBN_EDITCHANGE);
+    return true;
+}
+
+// A slider's or spin's position, within its range.
+bool SetPosition(VerbCall& c, std::wstring& error) {
+    ControlState& s = *c.s;
+    HWND ctl = c.ctl;
+    long v = 0;
+    if (!ParseInt(c.a.arg, v)) {
+        error = L"Not a number: " + c.a.arg;
+        return false;
+    }
+    const int lo = std::min(s.rangeMin, s.rangeMax);
+    const int hi = std::max(s.rangeMin, s.rangeMax);
+    const int pos = std::clamp(static_cast<int>(v), lo, hi);
+    HWND parent = GetParent(ctl);
+    if (s.kind == ControlKind::Spin) {
+        NMUPDOWN nm{};
+        nm.hdr.code = UDN_DELTAPOS;
+        nm.iPos = s.pos;
+        nm.iDelta = pos - s.pos;
+        if (NotifyParent(ctl, nm.hdr)) {
+            return true; // the parent refused the change
+        }
+        SendMessageW(ctl, UDM_SETPOS32, 0, pos);
+        SendMessageW(parent, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, pos), reinterpret_cast<LPARAM>(ctl));
+        SendMessageW(parent, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, pos), reinterpret_cast<LPARAM>(ctl));
+    } else {
+        s.pos = pos;
+        const UINT msg = (c.style & 0x2) ? WM_VSCROLL : WM_HSCROLL; // TBS_VERT
+        SendMessageW(parent, msg, MAKEWPARAM(TB_THUMBPOSITION, pos), reinterpret_cast<LPARAM>(ctl));
+        SendMessageW(parent, msg, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(ctl));
+    }
+    return true;
+}
+
+// set <ctl> <text>
+bool SetVerb(VerbCall& c, std::wstring& error) {
+    switch (c.s->kind) {
+    case ControlKind::Edit:
+        return SetEditText(c, error);
+    case ControlKind::ComboBox:
+        return SetComboText(c, error);
+    case ControlKind::Slider:
+    case ControlKind::Spin:
+        return SetPosition(c, error);
+    default:
+        error = L"Control " + c.a.target + L" takes no text";
+        return false;
+    }
+}
+
+// select / dblclick / rclick on a tree: the item by index path.
+bool ClickTreeItem(VerbCall& c, bool dbl, bool right, std::wstring& error) {
+    ControlState& s = *c.s;
+    const std::vector<std::wstring>& words = c.words;
+    HTREEITEM item = words.empty() ? nullptr : TreePath(s, Unquote(words[0]));
+    if (!words.empty() && !item) {
+        error = L"No tree item " + words[0];
+        return false;
+    }
+    int line = 0;
+    PutCursorOn(c.ctl, item ? VisibleLine(s, s.roots, item, line) : -1);
+    if (!right && item) {
+        SelectTreeItem(c.ctl, s, item);
+    }
+    if (dbl || right) {
+        NMHDR nm{};
+        nm.code = dbl ? NM_DBLCLK : NM_RCLICK;
+        NotifyParent(c.ctl, nm);
+    }
+    return true;
+}
+
+// select <ctl> <n>... | dblclick <ctl> <n> | rclick <ctl> [<n>]
+bool RowVerb(VerbCall& c, std::wstring& error) {
+    const bool dbl = c.a.verb == L"dblclick";
+    const bool right = c.a.verb == L"rclick";
+    ControlState& s = *c.s;
+    HWND ctl = c.ctl;
+    const std::vector<std::wstring>& words = c.words;
+    if (s.kind == ControlKind::TreeView) {
+        return ClickTreeItem(c, dbl, right, error);
+    }
+    long row = -1;
+    if (!words.empty() && !ParseInt(words[0], row)) {
+        error = L"Not a row number: " + words[0];
+        return false;
+    }
+    if (row < -1 || row >= static_cast<long>(s.rows.size()) || (words.empty() && !right)) {
+        error = L"No row " + (words.empty() ? std::wstring() : words[0]) + L" in " + c.a.target;
+        return false;
+    }
+    switch (s.kind) {
+    case ControlKind::ListBox:
+        if (c.style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) {
+            SendMessageW(ctl, LB_SETSEL, FALSE, -1);
+            for (const std::wstring& w : words) {
+                long r = 0;
+                if (ParseInt(w, r) && r >= 0 && r < static_cast<long>(s.rows.size())) {
+                    SendMessageW(ctl, LB_SETSEL, TRUE, r);
+                }
+            }
+        } else {
+            SendMessageW(ctl, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        }
+        NotifyCommand(ctl, LBN_SELCHANGE);
+        if (dbl) {
+            NotifyCommand(ctl, LBN_DBLCLK);
+        }
+        return true;
+    case ControlKind::ComboBox:
+        SendMessageW(ctl, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        NotifyCommand(ctl, CBN_SELCHANGE);
+        if (dbl) {
+            NotifyCommand(ctl, CBN_DBLCLK);
+        }
+        return true;
+    case ControlKind::ListView: {
+        PutCursorOn(ctl, static_cast<int>(row));
+        if (!right || row >= 0) {
+            SelectListViewRow(ctl, s, static_cast<int>(row));
+        }
+        if (dbl || right) {
+            NMITEMACTIVATE nm{};
+            nm.hdr.code = dbl ? NM_DBLCLK : NM_RCLICK;
+            nm.iItem = static_cast<int>(row);
+            GetCursorPos(&nm.ptAction);
+            ScreenToClient(ctl, &nm.ptAction);
+            NotifyParent(ctl, nm.hdr);
+        }
+        return true;
+    }
+    case ControlKind::Tab: {
+        s.current = static_cast<int>(row);
+        NMHDR nm{};
+        nm.code = TCN_SELCHANGE;
+        NotifyParent(ctl, nm);
+        return true;
+    }
+    default:
+        error = L"Control " + c.a.target + L" has no rows";
+        return false;
+    }
+}
+
+// key <ctl> <vk>
+bool KeyVerb(VerbCall& c, std::wstring& error) {
+    const int vk = c.words.empty() ? -1 : VirtualKey(c.words[0]);
+    if (vk < 0) {
+        error = L"Unknown key";
+        return false;
+    }
+    if (c.s->kind == ControlKind::ListView) {
+        NMLVKEYDOWN nm{};
+        nm.hdr.code = LVN_KEYDOWN;
+        nm.wVKey = static_cast<WORD>(vk);
+        NotifyParent(c.ctl, nm.hdr);
+        return true;
+    }
+    if (c.s->kind == ControlKind::TreeView) {
+        NMTVKEYDOWN nm{};
+        nm.hdr.code = TVN_KEYDOWN;
+        nm.wVKey = static_cast<WORD>(vk);
+        NotifyParent(c.ctl, nm.hdr);
+        return true;
+    }
+    SendMessageW(c.ctl, WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+    return true;
+}
+
+// The tree item that the first word names; null (and the error) when the
+// control is not a tree, which knows no such verb, or has no such item.
+TreeNode* TreeItemOf(VerbCall& c, HTREEITEM& item, std::wstring& error) {
+    if (c.s->kind != ControlKind::TreeView) {
+        UnknownVerb(c.a, error);
+        return nullptr;
+    }
+    item = c.words.empty() ? nullptr : TreePath(*c.s, Unquote(c.words[0]));
+    TreeNode* n = c.s->node(item);
+    if (!n) {
+        error = L"No tree item " + (c.words.empty() ? std::wstring() : c.words[0]);
+    }
+    return n;
+}
+
+NMTREEVIEWW TreeNotice(HTREEITEM item, const TreeNode& n) {
+    NMTREEVIEWW nm{};
+    nm.itemNew.hItem = item;
+    nm.itemNew.lParam = static_cast<LPARAM>(n.data);
+    nm.itemNew.state = n.state;
+    return nm;
+}
+
+// drag <ctl> <path>
+bool DragVerb(VerbCall& c, std::wstring& error) {
+    HTREEITEM item = nullptr;
+    const TreeNode* n = TreeItemOf(c, item, error);
+    if (!n) {
+        return false;
+    }
+    NMTREEVIEWW nm = TreeNotice(item, *n);
+    nm.hdr.code = TVN_BEGINDRAG;
+    int line = 0;
+    PutCursorOn(c.ctl, VisibleLine(*c.s, c.s->roots, item, line));
+    GetCursorPos(&nm.ptDrag);
+    ScreenToClient(c.ctl, &nm.ptDrag);
+    NotifyParent(c.ctl, nm.hdr);
+    return true;
+}
+
+// rename <ctl> <path> <text>
+bool RenameVerb(VerbCall& c, std::wstring& error) {
+    HTREEITEM item = nullptr;
+    TreeNode* n = TreeItemOf(c, item, error);
+    if (!n) {
+        return false;
+    }
+    if (!(c.style & TVS_EDITLABELS)) {
+        error = L"The labels of " + c.a.target + L" cannot be edited";
+        return false;
+    }
+    const std::wstring& arg = c.a.arg;
+    const std::size_t sp = arg.find(L' ');
+    std::wstring text = sp == std::wstring::npos ? std::wstring() : Unquote(arg.substr(sp + 1));
+    NMTVDISPINFOW di{};
+    di.hdr.code = TVN_BEGINLABELEDIT;
+    di.item.hItem = item;
+    di.item.lParam = static_cast<LPARAM>(n->data);
+    di.item.pszText = n->text.data();
+    if (NotifyParent(c.ctl, di.hdr)) {
+        return true; // the parent refused the edit
+    }
+    di.hdr.code = TVN_ENDLABELEDIT;
+    di.item.mask = TVIF_TEXT;
+    di.item.pszText = text.data();
+    di.item.cchTextMax = static_cast<int>(text.size());
+    if (NotifyParent(c.ctl, di.hdr)) {
+        if (TreeNode* again = c.s->node(item)) {
+            again->text = text;
+        }
+    }
+    return true;
+}
+
+// expand <ctl> <path> | collapse <ctl> <path>
+bool ExpandVerb(VerbCall& c, std::wstring& error) {
+    HTREEITEM item = nullptr;
+    const TreeNode* n = TreeItemOf(c, item, error);
+    if (!n) {
+        return false;
+    }
+    const bool expand = c.a.verb == L"expand";
+    if (((n->state & TVIS_EXPANDED) != 0) == expand) {
+        return true;
+    }
+    NMTREEVIEWW nm = TreeNotice(item, *n);
+    nm.action = expand ? TVE_EXPAND : TVE_COLLAPSE;
+    nm.hdr.code = TVN_ITEMEXPANDING;
+    if (NotifyParent(c.ctl, nm.hdr)) {
+        return true;
+    }
+    if (TreeNode* again = c.s->node(item)) {
+        again->state = expand ? (again->state | TVIS_EXPANDED) : (again->state & ~TVIS_EXPANDED);
+        nm.itemNew.state = again->state;
+    }
+    nm.hdr.code = TVN_ITEMEXPANDED;
+    NotifyParent(c.ctl, nm.hdr);
+    return true;
+}
+
+constexpr Verb kVerbs[] = {
+    {L"timer", false, TimerVerb},  {L"close", false, CloseVerb},    {L"mouse", true, MouseVerb},
+    {L"press", true, PressVerb},   {L"click", true, PressVerb},     {L"check", true, CheckVerb},
+    {L"uncheck", true, CheckVerb}, {L"set", true, SetVerb},         {L"select", true, RowVerb},
+    {L"dblclick", true, RowVerb},  {L"rclick", true, RowVerb},      {L"key", true, KeyVerb},
+    {L"expand", true, ExpandVerb}, {L"collapse", true, ExpandVerb}, {L"rename", true, RenameVerb},
+    {L"drag", true, DragVerb},
+};
+
+const Verb* FindVerb(const std::wstring& name) {
+    for (const Verb& v : kVerbs) {
+        if (name == v.name) {
+            return &v;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool PerformControlAction(HWND window, const Action& a, std::wstring& error) {
+    const Verb* verb = FindVerb(a.verb);
+    VerbCall c(window, a);
+    if (verb && !verb->onControl) {
+        return verb->handler(c, error);
+    }
+    // A control's verbs, and an unknown verb, need the control first.
+    c.ctl = a.target == L"." ? window : FindControl(window, a.target);
+    if (!c.ctl) {
+        error = L"No control " + a.target;
+        return false;
+    }
+    if (c.ctl != window && (!IsWindowVisible(c.ctl) || !IsWindowEnabled(c.ctl))) {
+        error = L"Control " + a.target + (IsWindowVisible(c.ctl) ? L" is disabled" : L" is hidden");
+        return false;
+    }
+    c.s = State(c.ctl);
+    if (!c.s) {
+        error = L"No control " + a.target;
+        return false;
+    }
+    if (!verb) {
+        return UnknownVerb(a, error);
+    }
+    c.words = Words(a.arg);
+    c.style = static_cast<DWORD>(GetWindowLongW(c.ctl, GWL_STYLE));
+    return verb->handler(c, error);
 }
 
 std::wstring DescribeWindow(HWND window) {
@@ -879,131 +1004,7 @@ void DialogTarget::ForceEnd() {
     m_dlg->EndDialog(IDCANCEL);
 }
 
-// --- message boxes -----------------------------------------------------------------------
-
-namespace {
-
-struct MbState {
-    std::vector<MessageBoxRecord> log;
-    std::wstring title = L"cvhost";
-};
-
-MbState& Mb() {
-    static MbState s;
-    return s;
-}
-
-std::vector<std::pair<int, const wchar_t*>> Buttons(UINT type) {
-    switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-        return {{IDOK, L"OK"}, {IDCANCEL, L"Cancel"}};
-    case MB_ABORTRETRYIGNORE:
-        return {{IDABORT, L"Abort"}, {IDRETRY, L"Retry"}, {IDIGNORE, L"Ignore"}};
-    case MB_YESNOCANCEL:
-        return {{IDYES, L"Yes"}, {IDNO, L"No"}, {IDCANCEL, L"Cancel"}};
-    case MB_YESNO:
-        return {{IDYES, L"Yes"}, {IDNO, L"No"}};
-    case MB_RETRYCANCEL:
-        return {{IDRETRY, L"Retry"}, {IDCANCEL, L"Cancel"}};
-    default:
-        return {{IDOK, L"OK"}};
-    }
-}
-
-} // namespace
-
-const std::vector<MessageBoxRecord>& MessageBoxLog() {
-    return Mb().log;
-}
-
-void ClearMessageBoxLog() {
-    Mb().log.clear();
-}
-
-void SetAppTitle(std::wstring title) {
-    Mb().title = std::move(title);
-}
-
-const std::wstring& AppTitle() {
-    return Mb().title;
-}
-
-int RunMessageBox(const std::wstring& text, const std::wstring& caption, UINT type) {
-    const auto buttons = Buttons(type);
-    std::size_t defIndex = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
-    if (defIndex >= buttons.size()) {
-        defIndex = 0;
-    }
-    int escAnswer = 0;
-    for (const auto& b : buttons) {
-        if (b.first == IDCANCEL) {
-            escAnswer = IDCANCEL;
-        }
-    }
-    if ((type & MB_TYPEMASK) == MB_OK) {
-        escAnswer = IDOK;
-    }
-    std::wstring names;
-    for (const auto& b : buttons) {
-        names += (names.empty() ? L"" : L"/") + std::wstring(b.second);
-    }
-    ShowText(L"\n[" + caption + L"] " + text + L"\n");
-    int answer = 0;
-    while (answer == 0) {
-        UserLine l = AskUser(L"Answer (" + names + L"): ");
-        if (l.kind == UserLine::Kind::End) {
-            answer = escAnswer ? escAnswer : buttons[defIndex].first;
-        } else if (l.kind == UserLine::Kind::Enter) {
-            answer = buttons[defIndex].first;
-        } else if (l.kind == UserLine::Kind::Cancel) {
-            answer = escAnswer; // no Cancel: Esc does nothing, ask again
-        } else {
-            std::wstring word = Lower(l.text);
-            if (word.rfind(L"answer ", 0) == 0) {
-                word = word.substr(7);
-            }
-            while (!word.empty() && std::iswspace(static_cast<wint_t>(word.back()))) {
-                word.pop_back();
-            }
-            int matches = 0;
-            int found = 0;
-            for (const auto& b : buttons) {
-                const std::wstring name = Lower(b.second);
-                if (word == name) {
-                    found = b.first;
-                    matches = 1;
-                    break;
-                }
-                if (!word.empty() && name.rfind(word, 0) == 0) {
-                    found = b.first;
-                    ++matches;
-                }
-            }
-            if (matches == 1) {
-                answer = found;
-            } else {
-                ReportError(L"Please answer " + names);
-            }
-        }
-    }
-    Mb().log.push_back(MessageBoxRecord{caption, text, type, answer});
-    return answer;
-}
-
 } // namespace ui
-
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
-    return ui::RunMessageBox(text ? text : L"", caption ? caption : L"Error", type);
-}
-
-int AfxMessageBox(LPCWSTR text, UINT type, UINT) {
-    return ui::RunMessageBox(text ? text : L"", ui::AppTitle(), type);
-}
-
-int AfxMessageBox(UINT textId, UINT type, UINT) {
-    const std::wstring* t = ui::FindString(textId);
-    return ui::RunMessageBox(t ? *t : std::wstring(), ui::AppTitle(), type);
-}
 
 namespace {
 

@@ -53,6 +53,11 @@ void DropWindowData(HWND h);
 // A wrapper object of the control class that matches a control kind.
 std::unique_ptr<CWnd> MakeTemporaryWrapper(ControlKind kind);
 
+// The text in lower case (verbs and answers are matched without case).
+std::wstring Lower(std::wstring s);
+// The text without the double quotes around it, if it has them.
+std::wstring Unquote(std::wstring s);
+
 // One answer from the editor's input source for a dialog, box or menu.
 struct UserLine {
     enum class Kind { Text, Enter, Cancel, End };

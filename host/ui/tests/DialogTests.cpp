@@ -291,6 +291,36 @@ TEST_F(UiDialogTest, DisabledControlsRefuseAndTheFormShowsState) {
     EXPECT_EQ(inputErrors(), 2);
 }
 
+// Each refused action names its reason; the control is looked for before the
+// verb, and the tree's verbs are unknown to other controls.
+TEST_F(UiDialogTest, RefusedActionsSayWhy) {
+    const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+        {L"bogus 9999", L"No control 9999"},
+        {L"expand 1008 0", L"Unknown dialog action \"expand\""},
+        {L"drag 1009 0", L"Unknown dialog action \"drag\""},
+        {L"expand 1010 5", L"No tree item 5"},
+        {L"timer 77", L"No timer 77"},
+        {L"press 1001", L"Control 1001 is not a button"},
+        {L"uncheck 1004", L"A radio button is cleared by choosing another one"},
+        {L"set 1003 x", L"Control 1003 takes no text"},
+        {L"set 1011 many", L"Not a number: many"},
+        {L"select 1001 -1", L"Control 1001 has no rows"},
+        {L"select 1008 9", L"No row 9 in 1008"},
+        {L"key 1008 nokey", L"Unknown key"},
+        {L"mouse 1001 hover 1 2", L"Unknown mouse action hover"},
+    };
+    for (const auto& c : cases) {
+        m_input.push(c.first);
+    }
+    m_input.push(L"ok");
+    SampleDialog dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    for (const auto& c : cases) {
+        EXPECT_NE(transcript().find(L"** " + c.second + L" **"), std::wstring::npos) << c.first;
+    }
+    EXPECT_EQ(inputErrors(), static_cast<int>(cases.size()));
+}
+
 TEST_F(UiDialogTest, MessageBoxAnswers) {
     struct Case {
         std::vector<std::wstring> lines;
