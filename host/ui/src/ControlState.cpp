@@ -3,7 +3,6 @@
 #include "ui/ControlState.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <map>
 
 #include "UiInternal.h"
@@ -55,10 +54,7 @@ LRESULT CopyText(const std::wstring& s, WPARAM max, LPARAM buf) {
     if (!out) {
         return static_cast<LRESULT>(s.size());
     }
-    const std::size_t n = max ? std::min<std::size_t>(s.size(), max - 1) : s.size();
-    std::wmemcpy(out, s.data(), n);
-    out[n] = L'\0';
-    return static_cast<LRESULT>(n);
+    return static_cast<LRESULT>(CopyTruncated(s, out, max ? max : s.size() + 1));
 }
 
 } // namespace
@@ -120,6 +116,21 @@ TreeNode* ControlState::node(HTREEITEM h) {
 
 const TreeNode* ControlState::node(HTREEITEM h) const {
     return const_cast<ControlState*>(this)->node(h);
+}
+
+std::vector<HTREEITEM> ControlState::visibleLines() const {
+    std::vector<HTREEITEM> out;
+    auto walk = [&](const std::vector<HTREEITEM>& items, auto& self) -> void {
+        for (HTREEITEM h : items) {
+            out.push_back(h);
+            const TreeNode* n = node(h);
+            if (n && (n->state & TVIS_EXPANDED)) {
+                self(n->children, self);
+            }
+        }
+    };
+    walk(roots, walk);
+    return out;
 }
 
 ControlState* StateOf(HWND h) {

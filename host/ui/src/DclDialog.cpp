@@ -31,7 +31,7 @@ struct TileState {
     CLIENTFUNC action = nullptr;
     void* clientData = nullptr;
     TileState* radioCluster = nullptr;
-    std::vector<std::pair<std::wstring, std::wstring>> attrs;
+    Attrs attrs;
     ImageRecord image;
     bool isDefault = false;
     bool isCancel = false;
@@ -191,14 +191,7 @@ void SetValue(DialogState& d, TileState& t, const std::wstring& v) {
         return;
     }
     if (t.type == L"edit_box") {
-        const std::wstring limit = t.attrs.empty() ? std::wstring() : [&] {
-            for (auto it = t.attrs.rbegin(); it != t.attrs.rend(); ++it) {
-                if (it->first == L"edit_limit") {
-                    return it->second;
-                }
-            }
-            return std::wstring();
-        }();
+        const std::wstring limit = AttrValue(t.attrs, L"edit_limit");
         const long n = limit.empty() ? 132 : std::wcstol(limit.c_str(), nullptr, 10);
         t.value = n > 0 && static_cast<long>(v.size()) > n ? v.substr(0, static_cast<std::size_t>(n)) : v;
         return;
@@ -389,7 +382,7 @@ public:
             error = L"The dialog has no " + a.verb + L" button";
             return false;
         }
-        TileState* t = m_d.Find(Unquoted(a.target).c_str());
+        TileState* t = m_d.Find(Unquote(a.target).c_str());
         if (!t) {
             error = L"No tile " + a.target;
             return false;
@@ -454,8 +447,8 @@ public:
             }
             if (ty == L"slider") {
                 long v = std::wcstol(a.arg.c_str(), nullptr, 10);
-                const long lo = std::wcstol(Attr(*t, L"min_value", L"0").c_str(), nullptr, 10);
-                const long hi = std::wcstol(Attr(*t, L"max_value", L"10000").c_str(), nullptr, 10);
+                const long lo = std::wcstol(AttrValue(t->attrs, L"min_value", L"0").c_str(), nullptr, 10);
+                const long hi = std::wcstol(AttrValue(t->attrs, L"max_value", L"10000").c_str(), nullptr, 10);
                 v = std::clamp(v, std::min(lo, hi), std::max(lo, hi));
                 SetValue(m_d, *t, std::to_wstring(v));
             } else {
@@ -485,17 +478,6 @@ public:
     }
 
 private:
-    static std::wstring Unquoted(const std::wstring& s) {
-        return s.size() >= 2 && s.front() == L'"' && s.back() == L'"' ? s.substr(1, s.size() - 2) : s;
-    }
-    static std::wstring Attr(const TileState& t, const wchar_t* name, const wchar_t* fallback) {
-        for (auto it = t.attrs.rbegin(); it != t.attrs.rend(); ++it) {
-            if (it->first == name) {
-                return it->second;
-            }
-        }
-        return fallback;
-    }
     static bool ValidRows(const TileState& t, const std::wstring& rows, std::wstring& error) {
         std::size_t i = 0;
         bool any = false;
@@ -753,9 +735,7 @@ int CopyOut(const std::wstring& s, ACHAR* out, int len) {
     if (!out || len <= 0) {
         return RTERROR;
     }
-    const std::size_t n = std::min<std::size_t>(s.size(), static_cast<std::size_t>(len - 1));
-    std::wmemcpy(out, s.data(), n);
-    out[n] = L'\0';
+    ui::CopyTruncated(s, out, static_cast<std::size_t>(len));
     return RTNORM;
 }
 
@@ -763,12 +743,7 @@ std::wstring AttrOf(const TileState& t, const std::wstring& name) {
     if (name == L"key") return t.key;
     if (name == L"label") return t.label;
     if (name == L"value") return t.value;
-    for (auto it = t.attrs.rbegin(); it != t.attrs.rend(); ++it) {
-        if (it->first == name) {
-            return it->second;
-        }
-    }
-    return {};
+    return AttrValue(t.attrs, name);
 }
 
 } // namespace

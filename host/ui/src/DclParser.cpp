@@ -363,13 +363,17 @@ bool ValidUtf8(std::span<const std::uint8_t> b) {
 
 } // namespace
 
-std::wstring Tile::Attr(const std::wstring& name, const std::wstring& fallback) const {
+std::wstring AttrValue(const Attrs& attrs, const std::wstring& name, const std::wstring& fallback) {
     for (auto it = attrs.rbegin(); it != attrs.rend(); ++it) {
         if (it->first == name) {
             return it->second;
         }
     }
     return fallback;
+}
+
+std::wstring Tile::Attr(const std::wstring& name, const std::wstring& fallback) const {
+    return AttrValue(attrs, name, fallback);
 }
 
 bool Tile::HasAttr(const std::wstring& name) const {

@@ -187,21 +187,10 @@ HTREEITEM TreePath(const ControlState& s, const std::wstring& path) {
 
 // Pseudo-position of a tree item: 16 pixels per visible line, so hit tests
 // at the cursor find the item a driven click was made on.
-int VisibleLine(const ControlState& s, const std::vector<HTREEITEM>& items, HTREEITEM target, int& line) {
-    for (HTREEITEM h : items) {
-        if (h == target) {
-            return line;
-        }
-        ++line;
-        const TreeNode* n = s.node(h);
-        if (n && (n->state & TVIS_EXPANDED)) {
-            const int r = VisibleLine(s, n->children, target, line);
-            if (r >= 0) {
-                return r;
-            }
-        }
-    }
-    return -1;
+int VisibleLine(const ControlState& s, HTREEITEM target) {
+    const std::vector<HTREEITEM> lines = s.visibleLines();
+    const auto it = std::find(lines.begin(), lines.end(), target);
+    return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
 }
 
 void PutCursorOn(HWND ctl, int row) {
@@ -555,8 +544,7 @@ bool ClickTreeItem(VerbCall& c, bool dbl, bool right, std::wstring& error) {
         error = L"No tree item " + words[0];
         return false;
     }
-    int line = 0;
-    PutCursorOn(c.ctl, item ? VisibleLine(s, s.roots, item, line) : -1);
+    PutCursorOn(c.ctl, item ? VisibleLine(s, item) : -1);
     if (!right && item) {
         SelectTreeItem(c.ctl, s, item);
     }
@@ -697,8 +685,7 @@ bool DragVerb(VerbCall& c, std::wstring& error) {
     }
     NMTREEVIEWW nm = TreeNotice(item, *n);
     nm.hdr.code = TVN_BEGINDRAG;
-    int line = 0;
-    PutCursorOn(c.ctl, VisibleLine(*c.s, c.s->roots, item, line));
+    PutCursorOn(c.ctl, VisibleLine(*c.s, item));
     GetCursorPos(&nm.ptDrag);
     ScreenToClient(c.ctl, &nm.ptDrag);
     NotifyParent(c.ctl, nm.hdr);

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <filesystem>
 
+#include "UiInternal.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
 
@@ -89,9 +90,7 @@ BOOL CFileException::GetErrorMessage(LPTSTR text, UINT maxChars, UINT* help) con
     }
     const std::wstring msg = (m_strFileName.IsEmpty() ? std::wstring(L"The file") : m_strFileName.str()) +
                              L" " + CauseText(m_cause);
-    const std::size_t n = std::min<std::size_t>(msg.size(), maxChars - 1);
-    std::wmemcpy(text, msg.c_str(), n);
-    text[n] = L'\0';
+    ui::CopyTruncated(msg, text, maxChars);
     return TRUE;
 }
 

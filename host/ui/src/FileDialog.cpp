@@ -246,10 +246,7 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW bi) {
     p->marker = kPidlMarker;
     std::wmemcpy(p->path, chosen->c_str(), chosen->size() + 1);
     if (bi && bi->pszDisplayName) {
-        const std::wstring name = NameOf(*chosen);
-        const std::size_t n = std::min<std::size_t>(name.size(), MAX_PATH - 1);
-        std::wmemcpy(bi->pszDisplayName, name.c_str(), n);
-        bi->pszDisplayName[n] = L'\0';
+        ui::CopyTruncated(NameOf(*chosen), bi->pszDisplayName, MAX_PATH);
     }
     return p;
 }

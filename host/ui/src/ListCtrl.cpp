@@ -1,7 +1,6 @@
 #include "ui/ListCtrl.h"
 
 #include <algorithm>
-#include <cwchar>
 
 #include "UiInternal.h"
 #include "win/CodePage.h"
@@ -144,10 +143,7 @@ int CListCtrl::GetItemText(int item, int sub, LPTSTR buf, int len) const {
         return 0;
     }
     const CString t = GetItemText(item, sub);
-    const int n = std::min(t.GetLength(), len - 1);
-    std::wmemcpy(buf, t.GetString(), static_cast<std::size_t>(n));
-    buf[n] = L'\0';
-    return n;
+    return static_cast<int>(ui::CopyTruncated(t.str(), buf, static_cast<std::size_t>(len)));
 }
 
 BOOL CListCtrl::SetItemData(int item, DWORD_PTR data) {

@@ -1,7 +1,6 @@
 #include "ui/TreeCtrl.h"
 
 #include <algorithm>
-#include <cwchar>
 
 #include "UiInternal.h"
 #include "win/CodePage.h"
@@ -39,22 +38,8 @@ void RemoveTree(ui::ControlState* s, HTREEITEM h) {
         s->treeNodes.end());
 }
 
-void Lines(const ui::ControlState* s, const std::vector<HTREEITEM>& items, std::vector<HTREEITEM>& out) {
-    for (HTREEITEM h : items) {
-        out.push_back(h);
-        const ui::TreeNode* n = s->node(h);
-        if (n && (n->state & TVIS_EXPANDED)) {
-            Lines(s, n->children, out);
-        }
-    }
-}
-
 std::vector<HTREEITEM> VisibleLines(const ui::ControlState* s) {
-    std::vector<HTREEITEM> out;
-    if (s) {
-        Lines(s, s->roots, out);
-    }
-    return out;
+    return s ? s->visibleLines() : std::vector<HTREEITEM>();
 }
 
 // The sibling after (next) or before item, or null.
@@ -304,10 +289,7 @@ BOOL CTreeCtrl::GetItem(TVITEMW* item) const {
         return FALSE;
     }
     if ((item->mask & TVIF_TEXT) && item->pszText && item->cchTextMax > 0) {
-        const std::size_t len =
-            std::min<std::size_t>(n->text.size(), static_cast<std::size_t>(item->cchTextMax - 1));
-        std::wmemcpy(item->pszText, n->text.data(), len);
-        item->pszText[len] = L'\0';
+        ui::CopyTruncated(n->text, item->pszText, static_cast<std::size_t>(item->cchTextMax));
     }
     if (item->mask & TVIF_PARAM) {
         item->lParam = static_cast<LPARAM>(n->data);

@@ -1,8 +1,11 @@
 // Helpers shared by the framework's sources (not part of the public interface).
 #pragma once
 
+#include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ui/ControlState.h"
 #include "ui/Wnd.h"
@@ -52,6 +55,15 @@ LRESULT DefControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 void DropWindowData(HWND h);
 // A wrapper object of the control class that matches a control kind.
 std::unique_ptr<CWnd> MakeTemporaryWrapper(ControlKind kind);
+
+// Copies as much of `text` as fits into a buffer of `size` characters (at
+// least 1) with the terminating null; returns the characters copied.
+inline std::size_t CopyTruncated(std::wstring_view text, wchar_t* out, std::size_t size) {
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::wmemcpy(out, text.data(), n);
+    out[n] = L'\0';
+    return n;
+}
 
 // The text in lower case (verbs and answers are matched without case).
 std::wstring Lower(std::wstring s);

@@ -62,6 +62,8 @@ struct ControlState {
 
     TreeNode* node(HTREEITEM h);
     const TreeNode* node(HTREEITEM h) const;
+    // The tree's items as shown, top to bottom: the children of expanded items only.
+    std::vector<HTREEITEM> visibleLines() const;
 };
 
 ControlState* StateOf(HWND h);

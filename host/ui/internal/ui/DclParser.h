@@ -31,9 +31,14 @@
 
 namespace ui::dcl {
 
+using Attrs = std::vector<std::pair<std::wstring, std::wstring>>;
+
+// The value of the last attribute `name` (later ones override), or `fallback`.
+std::wstring AttrValue(const Attrs& attrs, const std::wstring& name, const std::wstring& fallback = {});
+
 struct Tile {
-    std::wstring type;                                        // a built-in type after resolution
-    std::vector<std::pair<std::wstring, std::wstring>> attrs; // in order; later ones override
+    std::wstring type; // a built-in type after resolution
+    Attrs attrs;       // in order; later ones override
     std::vector<Tile> children;
     int line = 0;
 
