@@ -19,6 +19,7 @@
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "ed/AcadAppInfo.h"
+#include "ed/AppLoading.h"
 #include "ed/DocFiles.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"

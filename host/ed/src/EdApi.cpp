@@ -451,7 +451,7 @@ bool acedPostCommand(const ACHAR* cmd) {
     AcApDocument* doc = acDocManager->curDocument();
     if (!cmd || !doc) return false;
     std::wstring text = ed::upper(cmd) == L"CANCELCMD" ? std::wstring(L"\x1b\x1b") : std::wstring(cmd);
-    ed::DocState& ds = doc->state();
+    ed::DocState& ds = ed::docState(doc);
     ds.pendingInput += text;
     ds.pendingEcho.resize(ds.pendingInput.size(), true);
     return true;

@@ -9,6 +9,7 @@
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcEditorReactor.h"
 #include "ed/AcadAppInfo.h"
+#include "ed/AppLoading.h"
 #include "ed/DocState.h"
 #include "ed/CoordInput.h"
 #include "ed/EdInput.h"
@@ -176,7 +177,7 @@ AcApDocument* Session::document() const {
 
 DocState& Session::doc() {
     AcApDocument* d = document();
-    return d ? d->state() : *m_noDoc;
+    return d ? docState(d) : *m_noDoc;
 }
 
 namespace {
@@ -217,7 +218,7 @@ void appendBounded(std::wstring& transcript, const std::wstring& text) {
 void Session::output(const std::wstring& text) {
     if (text.empty()) return;
     appendBounded(m_transcript, text);
-    if (AcApDocument* d = document()) appendBounded(d->state().transcript, text);
+    if (AcApDocument* d = document()) appendBounded(docState(d).transcript, text);
     m_atLineStart = text.back() == L'\n';
     if (m_stdout) {
         std::string bytes = win::WideToUtf8(text);
@@ -399,8 +400,8 @@ void Session::endCommand(const std::wstring& globalName, int outcome, bool) {
         f.db->endUndoGroup();
         // A command that changed the drawing is what U names when it takes it back.
         if (f.doc && f.db->undoStepCount() > f.undoSteps) {
-            f.doc->state().undoNames.push_back(globalName);
-            f.doc->state().redoNames.clear();
+            docState(f.doc).undoNames.push_back(globalName);
+            docState(f.doc).redoNames.clear();
         }
     }
     acedEditor->fire([&](AcEditorReactor* r) {
@@ -411,7 +412,7 @@ void Session::endCommand(const std::wstring& globalName, int outcome, bool) {
         else
             r->commandFailed(globalName.c_str());
     });
-    DocState& ds = f.doc ? (alive ? f.doc->state() : *m_noDoc) : *m_noDoc;
+    DocState& ds = f.doc ? (alive ? docState(f.doc) : *m_noDoc) : *m_noDoc;
     if (!ds.commandStack.empty()) ds.commandStack.pop_back();
     if (f.doc && alive && ds.commandStack.empty()) acDocManager->commandUnlock(f.doc, globalName);
     if (m_frames.empty() && !m_closeRequests.empty()) {

@@ -114,9 +114,9 @@ TEST_F(EdCommands, HostCommandCancelledAndCmdactive) {
 TEST_F(EdCommands, SendStringToExecuteQueuesExactText) {
     acedRegCmds->addCommand(L"EDT", L"HELLO", L"HELLO", ACRX_CMD_MODAL, cmdHello);
     ASSERT_EQ(acDocManager->sendStringToExecute(m_doc, L"_hello 5,5 ", true, false, false), Acad::eOk);
-    ASSERT_EQ(m_doc->state().queued.size(), 1u);
-    EXPECT_EQ(m_doc->state().queued[0].text, L"_hello 5,5 ");
-    EXPECT_FALSE(m_doc->state().queued[0].echo);
+    ASSERT_EQ(ed::docState(m_doc).queued.size(), 1u);
+    EXPECT_EQ(ed::docState(m_doc).queued[0].text, L"_hello 5,5 ");
+    EXPECT_FALSE(ed::docState(m_doc).queued[0].echo);
     run();
     EXPECT_EQ(gLog, L"hello:5100;");
     EXPECT_EQ(transcript().find(L"5,5"), std::wstring::npos) << "queued with echo off";
