@@ -1,0 +1,20 @@
+#include "ed/CommandBase.h"
+
+#include "ed/EdSession.h"
+#include "ed/SelectionSets.h"
+
+namespace ed {
+
+void CommandBase::invalid(const std::wstring& message) {
+    session().noteError(message + L"\n");
+}
+
+bool CommandBase::takePickfirst(SelectionCollector& sel) {
+    std::vector<AcDbObjectId> ids = pickfirst();
+    if (ids.empty()) return false;
+    sel.add(ids);
+    clearPickfirst();
+    return true;
+}
+
+} // namespace ed
