@@ -346,13 +346,14 @@ Token Session::ask(const std::wstring& promptText, bool blanks) {
         Token t = readToken(promptText, blanks);
         if (t.kind == Token::Kind::Sample) continue; // no drag in progress: motion is ignored
         if (t.kind == Token::Kind::Text && t.text.size() > 1 && t.text[0] == L'\'' && !blanks) {
-            ResolvedCommand cmd = resolveCommand(t.text);
+            std::wstring name = t.text.substr(1);
+            ResolvedCommand cmd = resolveCommand(name);
             if (!cmd.transparent()) {
                 noteError(L"** That command may not be invoked transparently **\n");
                 continue;
             }
             ++m_transparentDepth;
-            run(cmd, t.text);
+            run(cmd, name);
             --m_transparentDepth;
             continue;
         }
