@@ -20,6 +20,10 @@ protected:
     // Noun-verb: a pick-first set, when there is one, is the command's
     // selection; it is taken into `sel` and cleared. True when it was.
     static bool takePickfirst(SelectionCollector& sel);
+    // Feeds a "Select objects:" answer to `sel`. True once the selection is
+    // complete; else `step` is the command's answer for now (More, or
+    // Cancelled).
+    static bool selectionDone(SelectionCollector& sel, const Token& t, Step& step);
 };
 
 // A command that does its whole job at start.

@@ -120,14 +120,7 @@ public:
             m_stage = Stage::Template;
             return Step::More;
         case Stage::Select:
-            switch (m_sel.feed(t)) {
-            case SelectionCollector::State::More:
-                return Step::More;
-            case SelectionCollector::State::Cancelled:
-                return Step::Cancelled;
-            case SelectionCollector::State::Done:
-                break;
-            }
+            if (Step s; !selectionDone(m_sel, t, s)) return s;
             m_selected = true;
             m_stage = Stage::Type;
             return Step::More;

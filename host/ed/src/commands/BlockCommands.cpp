@@ -48,14 +48,7 @@ public:
             m_stage = 2;
             return Step::More;
         }
-        switch (m_sel.feed(t)) {
-        case SelectionCollector::State::More:
-            return Step::More;
-        case SelectionCollector::State::Cancelled:
-            return Step::Cancelled;
-        case SelectionCollector::State::Done:
-            break;
-        }
+        if (Step s; !selectionDone(m_sel, t, s)) return s;
         if (m_sel.ids().empty()) {
             invalid(L"No objects selected.");
             return Step::Failed;
@@ -117,14 +110,7 @@ public:
     }
     std::wstring prompt() const override { return m_sel.prompt(); }
     Step feed(const Token& t) override {
-        switch (m_sel.feed(t)) {
-        case SelectionCollector::State::More:
-            return Step::More;
-        case SelectionCollector::State::Cancelled:
-            return Step::Cancelled;
-        case SelectionCollector::State::Done:
-            break;
-        }
+        if (Step s; !selectionDone(m_sel, t, s)) return s;
         explodeAll(m_sel.ids());
         return Step::Done;
     }

@@ -48,14 +48,7 @@ public:
         std::wstring w = answerWord(t);
         switch (m_stage) {
         case Stage::Select:
-            switch (m_sel.feed(t)) {
-            case SelectionCollector::State::More:
-                return Step::More;
-            case SelectionCollector::State::Cancelled:
-                return Step::Cancelled;
-            case SelectionCollector::State::Done:
-                break;
-            }
+            if (Step s; !selectionDone(m_sel, t, s)) return s;
             if (m_sel.ids().empty()) return Step::Done;
             previousSelection() = m_sel.ids();
             m_stage = m_propsOnly ? Stage::Property : Stage::Point;

@@ -17,4 +17,18 @@ bool CommandBase::takePickfirst(SelectionCollector& sel) {
     return true;
 }
 
+bool CommandBase::selectionDone(SelectionCollector& sel, const Token& t, Step& step) {
+    switch (sel.feed(t)) {
+    case SelectionCollector::State::More:
+        step = Step::More;
+        return false;
+    case SelectionCollector::State::Cancelled:
+        step = Step::Cancelled;
+        return false;
+    case SelectionCollector::State::Done:
+        break;
+    }
+    return true;
+}
+
 } // namespace ed

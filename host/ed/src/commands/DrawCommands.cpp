@@ -409,14 +409,7 @@ public:
     }
     std::wstring prompt() const override { return m_sel.prompt(); }
     Step feed(const Token& t) override {
-        switch (m_sel.feed(t)) {
-        case SelectionCollector::State::More:
-            return Step::More;
-        case SelectionCollector::State::Cancelled:
-            return Step::Cancelled;
-        case SelectionCollector::State::Done:
-            break;
-        }
+        if (Step s; !selectionDone(m_sel, t, s)) return s;
         previousSelection() = m_sel.ids();
         for (const auto& id : m_sel.ids())
             eraseEntity(id);

@@ -40,14 +40,7 @@ public:
     Step feed(const Token& t) override {
         if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
         if (m_stage == 0) {
-            switch (m_sel.feed(t)) {
-            case SelectionCollector::State::More:
-                return Step::More;
-            case SelectionCollector::State::Cancelled:
-                return Step::Cancelled;
-            case SelectionCollector::State::Done:
-                break;
-            }
+            if (Step s; !selectionDone(m_sel, t, s)) return s;
             if (m_sel.ids().empty()) return Step::Done;
             previousSelection() = m_sel.ids();
             m_stage = 1;
@@ -189,14 +182,7 @@ public:
             m_stage = 3;
             return Step::More;
         }
-        switch (m_sel.feed(t)) {
-        case SelectionCollector::State::More:
-            return Step::More;
-        case SelectionCollector::State::Cancelled:
-            return Step::Cancelled;
-        case SelectionCollector::State::Done:
-            break;
-        }
+        if (Step s; !selectionDone(m_sel, t, s)) return s;
         AcDbObjectIdArray ids;
         for (const auto& id : m_sel.ids())
             ids.append(id);

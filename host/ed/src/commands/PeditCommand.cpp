@@ -142,14 +142,7 @@ public:
             invalid(L"That option is not available here.");
             return Step::More;
         case Stage::Join:
-            switch (m_sel.feed(t)) {
-            case SelectionCollector::State::More:
-                return Step::More;
-            case SelectionCollector::State::Cancelled:
-                return Step::Cancelled;
-            case SelectionCollector::State::Done:
-                break;
-            }
+            if (Step s; !selectionDone(m_sel, t, s)) return s;
             join(m_sel.ids());
             m_stage = Stage::Option;
             return Step::More;
