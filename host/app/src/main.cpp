@@ -16,9 +16,13 @@
 #include "CorvaneInstall.h"
 #endif
 #include "TerminalInput.h"
+#ifdef CVHOST_HAVE_UI
+#include "ui/UiHostCommands.h"
+#endif
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "ed/AcadAppInfo.h"
+#include "ed/AppLoading.h"
 #include "ed/DocFiles.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
@@ -90,8 +94,13 @@ int main(int argc, char** argv) {
     std::string script;
     if (!opt.script.empty() && !readFile(opt.script, script, error)) return fail(error);
 
+    // The areas are wired here, once: the editor's session with the host's
+    // own commands, then the commands of the dialog framework.
     ed::Session& session = ed::session();
     session.setStdout(true);
+#ifdef CVHOST_HAVE_UI
+    ui::RegisterHostCommands();
+#endif
 
     AcApDocManager* dm = acDocManager;
 

@@ -67,10 +67,10 @@ const ACHAR* AcApDocument::commandInProgress() const {
     return m_state->commandStack.empty() ? none.c_str() : m_state->commandStack.back().c_str();
 }
 
-void AcApDocument::setFileName(const std::wstring& path) {
-    m_fileName = path;
+void ed::DocAccess::setFileName(AcApDocument& doc, const std::wstring& path) {
+    doc.m_fileName = path;
     auto slash = path.find_last_of(L"/\\");
-    m_title = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    doc.m_title = slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 AcApDocManager* acDocManagerPtr() {
@@ -128,7 +128,7 @@ void AcApDocManager::makeCurrent(AcApDocument* doc) {
 
 AcApDocument* AcApDocManager::adopt(std::unique_ptr<AcApDocument> owned) {
     AcApDocument* doc = owned.release();
-    doc->m_watcher = std::make_unique<ModifiedWatcher>(doc->state());
+    doc->m_watcher = std::make_unique<ModifiedWatcher>(ed::docState(doc));
     doc->database()->addReactor(doc->m_watcher.get());
     m_docs.push_back(doc);
     fire([&](AcApDocManagerReactor* r) { r->documentCreated(doc); });
@@ -176,7 +176,7 @@ AcApDocument* AcApDocManager::openDocument(const std::wstring& path, bool readOn
         fire([&](AcApDocManagerReactor* r) { r->documentCreateCanceled(doc.get()); });
         return nullptr;
     }
-    doc->setFileName(wide);
+    ed::DocAccess::setFileName(*doc, wide);
     doc->m_readOnly = readOnly;
     return adopt(std::move(doc));
 }
@@ -292,9 +292,9 @@ Acad::ErrorStatus AcApDocManager::sendStringToExecute(AcApDocument* doc, const A
                                                       bool wrapUpInactiveDoc, bool echoString) {
     if (!doc || !text || std::find(m_docs.begin(), m_docs.end(), doc) == m_docs.end())
         return Acad::eInvalidInput;
-    doc->state().queued.push_back(ed::QueuedString{text, activate, wrapUpInactiveDoc, echoString});
-    doc->state().pendingInput += text;
-    doc->state().pendingEcho.resize(doc->state().pendingInput.size(), echoString);
+    ed::docState(doc).queued.push_back(ed::QueuedString{text, activate, wrapUpInactiveDoc, echoString});
+    ed::docState(doc).pendingInput += text;
+    ed::docState(doc).pendingEcho.resize(ed::docState(doc).pendingInput.size(), echoString);
     if (activate && doc != m_cur) makeCurrent(doc);
     return Acad::eOk;
 }
@@ -333,7 +333,7 @@ void AcApDocManager::sendLoadDwgToApp(void* appId) {
 void AcApDocManager::forgetApp(void* appId) {
     // The application's LISP functions go with it.
     for (AcApDocument* d : m_docs) {
-        auto& fns = d->state().lispFunctions;
+        auto& fns = ed::docState(d).lispFunctions;
         for (auto it = fns.begin(); it != fns.end();)
             it = it->second.app == appId ? fns.erase(it) : std::next(it);
     }

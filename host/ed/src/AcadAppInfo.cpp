@@ -1,4 +1,5 @@
 #include "ed/AcadAppInfo.h"
+#include "ed/AppLoading.h"
 
 #include <vector>
 

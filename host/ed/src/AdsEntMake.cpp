@@ -9,7 +9,6 @@
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbDatabase.h"
-#include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbPoint.h"
 #include "db/AcDbSymbolTable.h"
@@ -20,10 +19,6 @@
 #include "ed/aced.h"
 
 namespace {
-
-AcDbDatabase* working() {
-    return acdbHostApplicationServices()->workingDatabase();
-}
 
 // The groups of a data list by code (the first of each), and the extended
 // data behind -3.
@@ -132,7 +127,7 @@ bool applyGroups(AcDbEntity* e, const Groups& g) {
 } // namespace
 
 int acdbEntMake(const resbuf* ent) {
-    AcDbDatabase* db = working();
+    AcDbDatabase* db = ed::workingDb();
     if (!db || !ent) return RTERROR;
     Groups g(ent);
     std::wstring type = ed::upper(g.text(0));
@@ -282,7 +277,7 @@ std::map<std::wstring, size_t>& positions() {
 } // namespace
 
 resbuf* acdbTblNext(const ACHAR* tblname, int rewind) {
-    AcDbDatabase* db = working();
+    AcDbDatabase* db = ed::workingDb();
     if (!db || !tblname) return nullptr;
     AcDbObjectId table = tableId(db, tblname);
     if (table.isNull()) return nullptr;
@@ -294,7 +289,7 @@ resbuf* acdbTblNext(const ACHAR* tblname, int rewind) {
 }
 
 resbuf* acdbTblSearch(const ACHAR* tblname, const ACHAR* sym, int setnext) {
-    AcDbDatabase* db = working();
+    AcDbDatabase* db = ed::workingDb();
     if (!db || !tblname || !sym) return nullptr;
     AcDbObjectId table = tableId(db, tblname);
     if (table.isNull()) return nullptr;

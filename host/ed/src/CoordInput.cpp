@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ed/EdText.h"
+#include "ge/AcGeTypes.h"
 
 namespace ed {
 
@@ -52,7 +53,7 @@ bool parsePoint(const std::wstring& raw, const AcGePoint3d& last, AcGePoint3d& o
         double dist = 0, deg = 0;
         if (!parseReal(trim(text.substr(0, lt)), dist) || !parseReal(trim(text.substr(lt + 1)), deg))
             return false;
-        double a = deg * 3.14159265358979323846 / 180.0;
+        double a = deg * AcGe::kPi / 180.0;
         AcGePoint3d base = relative ? last : AcGePoint3d(0, 0, 0);
         out.set(base.x + dist * std::cos(a), base.y + dist * std::sin(a), base.z);
         return std::isfinite(out.x) && std::isfinite(out.y);
@@ -73,7 +74,7 @@ bool parseAngleDegrees(const std::wstring& raw, double& radians) {
     if (!text.empty() && text[0] == L'<') text = trim(text.substr(1));
     double deg = 0;
     if (!parseReal(text, deg) || !std::isfinite(deg)) return false;
-    radians = deg * 3.14159265358979323846 / 180.0;
+    radians = deg * AcGe::kPi / 180.0;
     return true;
 }
 

@@ -41,8 +41,8 @@ bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& err
         acedEditor->fire([&](AcEditorReactor* r) { r->abortSave(doc->database()); });
         return false;
     }
-    doc->setFileName(wide);
-    doc->state().modified = false;
+    ed::DocAccess::setFileName(*doc, wide);
+    ed::docState(doc).modified = false;
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include "ed/SysVars.h"
 #include "ed/Ucs.h"
 #include "ed/aced.h"
+#include "ge/AcGeTypes.h"
 
 using ed::InputOutcome;
 using ed::Want;
@@ -237,7 +238,7 @@ int acedTrans(const ads_point pt, const resbuf* from, const resbuf* to, int disp
 
 ads_real acutAngle(const ads_point a, const ads_point b) {
     double ang = std::atan2(b[1] - a[1], b[0] - a[0]);
-    return ang < 0 ? ang + 2 * 3.14159265358979323846 : ang;
+    return ang < 0 ? ang + AcGe::kTwoPi : ang;
 }
 
 ads_real acutDistance(const ads_point a, const ads_point b) {
@@ -380,62 +381,68 @@ int acedCmdS(const resbuf* rb) {
 }
 
 int acedCommandS(int rtype, ...) {
-    std::vector<ed::Token> tokens;
+    // The arguments become the chain that acedCmdS takes.
+    resbuf* head = nullptr;
+    resbuf** next = &head;
     va_list ap;
     va_start(ap, rtype);
     int type = rtype;
     bool bad = false;
     while (type != RTNONE && type != 0) {
-        ed::Token t;
+        resbuf* rb = nullptr;
         switch (type) {
         case RTSTR: {
             const ACHAR* s = va_arg(ap, const ACHAR*);
-            t = ed::Token::ofText(s ? s : L"");
+            rb = acutNewRb(RTSTR);
+            rb->resval.rstring = ed::newRbString(s ? s : L"");
             break;
         }
         case RTPOINT:
         case RT3DPOINT: {
             const ads_real* p = va_arg(ap, const ads_real*);
-            t.kind = ed::Token::Kind::Point;
-            t.point.set(p[0], p[1], type == RT3DPOINT ? p[2] : 0.0);
+            rb = acutNewRb(type);
+            rb->resval.rpoint[0] = p[0];
+            rb->resval.rpoint[1] = p[1];
+            rb->resval.rpoint[2] = type == RT3DPOINT ? p[2] : 0.0;
             break;
         }
         case RTREAL:
         case RTANG:
         case RTORINT:
-            t.kind = ed::Token::Kind::Real;
-            t.real = va_arg(ap, double);
+            rb = acutNewRb(type);
+            rb->resval.rreal = va_arg(ap, double);
             break;
         case RTSHORT:
         case RTLONG:
-            t.kind = ed::Token::Kind::Int;
-            t.ival = va_arg(ap, int);
+            // Both are passed as int; the long form keeps every value.
+            rb = acutNewRb(RTLONG);
+            rb->resval.rlong = va_arg(ap, int);
             break;
         case RTENAME:
         case RTPICKS: {
             const std::int64_t* n = va_arg(ap, const std::int64_t*);
-            t.kind = type == RTENAME ? ed::Token::Kind::EName : ed::Token::Kind::SelSet;
-            t.name[0] = n[0];
-            t.name[1] = n[1];
+            rb = acutNewRb(type);
+            rb->resval.rlname[0] = n[0];
+            rb->resval.rlname[1] = n[1];
             break;
         }
         case RTLB:
-            t.kind = ed::Token::Kind::ListBegin;
-            break;
         case RTLE:
-            t.kind = ed::Token::Kind::ListEnd;
+            rb = acutNewRb(type);
             break;
         default:
             bad = true;
             break;
         }
         if (bad) break;
-        tokens.push_back(t);
+        *next = rb;
+        next = &rb->rbnext;
         type = va_arg(ap, int);
     }
     va_end(ap);
-    if (bad) return RTERROR;
-    return ed::session().commandTokens(tokens);
+    int rc = bad ? RTERROR : acedCmdS(head);
+    acutRelRb(head);
+    return rc;
 }
 
 int ads_queueexpr(const ACHAR* expr) {
@@ -451,7 +458,7 @@ bool acedPostCommand(const ACHAR* cmd) {
     AcApDocument* doc = acDocManager->curDocument();
     if (!cmd || !doc) return false;
     std::wstring text = ed::upper(cmd) == L"CANCELCMD" ? std::wstring(L"\x1b\x1b") : std::wstring(cmd);
-    ed::DocState& ds = doc->state();
+    ed::DocState& ds = ed::docState(doc);
     ds.pendingInput += text;
     ds.pendingEcho.resize(ds.pendingInput.size(), true);
     return true;
@@ -521,19 +528,7 @@ resbuf* acedGetArgs() {
     // the call returns.
     static resbuf* args = nullptr;
     if (args) acutRelRb(args);
-    args = nullptr;
-    const auto& a = ed::lispCurrentArgs();
-    resbuf* tail = nullptr;
-    for (const auto& v : a) {
-        resbuf* rb = ed::toResbuf(v);
-        if (!args)
-            args = rb;
-        else
-            tail->rbnext = rb;
-        tail = rb;
-        while (tail->rbnext)
-            tail = tail->rbnext;
-    }
+    args = ed::toResbufChain(ed::lispCurrentArgs());
     return args;
 }
 
@@ -597,26 +592,7 @@ int acedInvoke(const resbuf* args, resbuf** result) {
     ed::appendFromResbuf(args->rbnext, a);
     ed::LispValue r;
     if (!ed::lispCall(args->resval.rstring, a, r)) return RTERROR;
-    if (result) {
-        if (r.type == ed::LispValue::Type::List) {
-            // A list result comes back as its elements.
-            resbuf* head = nullptr;
-            resbuf* tail = nullptr;
-            for (const auto& item : r.list) {
-                resbuf* rb = ed::toResbuf(item);
-                if (!head)
-                    head = rb;
-                else
-                    tail->rbnext = rb;
-                tail = rb;
-                while (tail->rbnext)
-                    tail = tail->rbnext;
-            }
-            *result = head;
-        } else {
-            *result = ed::toResbuf(r);
-        }
-    }
+    if (result) *result = ed::toResbufElements(r);
     return RTNORM;
 }
 
@@ -628,57 +604,24 @@ int acedGetSym(const ACHAR* sname, resbuf** value) {
         *value = acutNewRb(RTNIL);
         return RTNORM;
     }
-    const ed::LispValue& v = it->second;
-    if (v.type == ed::LispValue::Type::List) {
-        resbuf* head = nullptr;
-        resbuf* tail = nullptr;
-        for (const auto& item : v.list) {
-            resbuf* rb = ed::toResbuf(item);
-            if (!head)
-                head = rb;
-            else
-                tail->rbnext = rb;
-            tail = rb;
-            while (tail->rbnext)
-                tail = tail->rbnext;
-        }
-        *value = head;
-    } else {
-        *value = ed::toResbuf(v);
-    }
+    *value = ed::toResbufElements(it->second);
     return RTNORM;
 }
 
 int acedPutSym(const ACHAR* sname, resbuf* value) {
     if (!sname || !*sname) return RTERROR;
-    std::vector<ed::LispValue> items;
-    ed::appendFromResbuf(value, items);
-    ed::LispValue v;
-    if (items.size() == 1 && items[0].type != ed::LispValue::Type::List)
-        v = items[0];
-    else if (items.size() == 1)
-        v = items[0];
-    else
-        v = ed::LispValue::of(std::move(items));
-    ed::session().doc().lispSymbols[ed::upper(sname)] = v;
+    // One value stays itself, several make a list.
+    ed::session().doc().lispSymbols[ed::upper(sname)] = ed::fromResbuf(value);
     return RTNORM;
 }
 
 // --- applications -----------------------------------------------------------------
 
 resbuf* acedArxLoaded() {
-    resbuf* head = nullptr;
-    resbuf* tail = nullptr;
-    for (const std::wstring& n : acrxDynamicLinker->loadedAppNames()) {
-        resbuf* rb = acutNewRb(RTSTR);
-        rb->resval.rstring = ed::newRbString(n);
-        if (!head)
-            head = rb;
-        else
-            tail->rbnext = rb;
-        tail = rb;
-    }
-    return head;
+    std::vector<ed::LispValue> names;
+    for (const std::wstring& n : acrxDynamicLinker->loadedAppNames())
+        names.push_back(ed::LispValue::str(n));
+    return ed::toResbufChain(names);
 }
 
 int acedArxLoad(const ACHAR* app) {

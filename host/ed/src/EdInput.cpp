@@ -11,6 +11,7 @@
 #include "ed/EdText.h"
 #include "ed/SysVars.h"
 #include "ed/Ucs.h"
+#include "ge/AcGeTypes.h"
 
 namespace ed {
 
@@ -25,8 +26,6 @@ PendingInitGet& pending() {
     static PendingInitGet p;
     return p;
 }
-
-constexpr double kPi = 3.14159265358979323846;
 
 const wchar_t* invalidMessage(Want w) {
     switch (w) {
@@ -189,7 +188,7 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
             double a = 0;
             bool ok = false;
             if (t.kind == Token::Kind::Real || t.kind == Token::Kind::Int) {
-                a = (t.kind == Token::Kind::Real ? t.real : static_cast<double>(t.ival)) * kPi / 180.0;
+                a = (t.kind == Token::Kind::Real ? t.real : static_cast<double>(t.ival)) * AcGe::kPi / 180.0;
                 ok = true;
             } else if (parseAngleDegrees(text, a)) {
                 ok = true;
@@ -217,8 +216,8 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
             if (!ok) break;
             // acedGetAngle measures from ANGBASE, acedGetOrient from east.
             if (want == Want::Angle) a -= SysVars::instance().real(L"ANGBASE");
-            a = std::fmod(a, 2 * kPi);
-            if (a < 0) a += 2 * kPi;
+            a = std::fmod(a, AcGe::kTwoPi);
+            if (a < 0) a += AcGe::kTwoPi;
             if (!checkNumber(a, ig.flags, msg)) break;
             out.rc = RTNORM;
             out.real = a;

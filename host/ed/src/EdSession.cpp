@@ -8,7 +8,6 @@
 #include "ed/AcApDocManager.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcEditorReactor.h"
-#include "ed/AcadAppInfo.h"
 #include "ed/DocState.h"
 #include "ed/CoordInput.h"
 #include "ed/EdInput.h"
@@ -176,32 +175,41 @@ AcApDocument* Session::document() const {
 
 DocState& Session::doc() {
     AcApDocument* d = document();
-    return d ? d->state() : *m_noDoc;
+    return d ? docState(d) : *m_noDoc;
 }
 
 namespace {
-// Feeds an answer to a host command; an exception from code underneath
-// (a broken open-state rule, say) fails the command instead of the host.
-HostCommand::Step feedGuarded(HostCommand* cmd, const Token& t) {
+// Runs a command's own code. An exception from it (a module's command, or
+// a broken open-state rule underneath a host command) fails the command
+// with a message on the command line instead of ending the host.
+template <typename F> bool guarded(F&& f) {
     try {
-        return cmd->feed(t);
+        f();
+        return true;
     } catch (const std::exception& e) {
         session().noteError(L"\n** Command failed: " + fromUtf8(e.what()) + L" **\n");
     } catch (...) {
         session().noteError(L"\n** Command failed **\n");
     }
-    return HostCommand::Step::Failed;
+    return false;
+}
+
+HostCommand::Step feedGuarded(HostCommand* cmd, const Token& t) {
+    HostCommand::Step s = HostCommand::Step::Failed;
+    guarded([&] { s = cmd->feed(t); });
+    return s;
 }
 
 HostCommand::Step startGuarded(HostCommand* cmd) {
-    try {
-        return cmd->start();
-    } catch (const std::exception& e) {
-        session().noteError(L"\n** Command failed: " + fromUtf8(e.what()) + L" **\n");
-    } catch (...) {
-        session().noteError(L"\n** Command failed **\n");
-    }
-    return HostCommand::Step::Failed;
+    HostCommand::Step s = HostCommand::Step::Failed;
+    guarded([&] { s = cmd->start(); });
+    return s;
+}
+
+int outcomeOf(HostCommand::Step s) {
+    return s == HostCommand::Step::Done        ? kCmdEnded
+           : s == HostCommand::Step::Cancelled ? kCmdCancelled
+                                               : kCmdFailed;
 }
 
 // Transcripts keep the recent command line only: a long session drops the
@@ -217,7 +225,7 @@ void appendBounded(std::wstring& transcript, const std::wstring& text) {
 void Session::output(const std::wstring& text) {
     if (text.empty()) return;
     appendBounded(m_transcript, text);
-    if (AcApDocument* d = document()) appendBounded(d->state().transcript, text);
+    if (AcApDocument* d = document()) appendBounded(docState(d).transcript, text);
     m_atLineStart = text.back() == L'\n';
     if (m_stdout) {
         std::string bytes = win::WideToUtf8(text);
@@ -339,20 +347,13 @@ Token Session::ask(const std::wstring& promptText, bool blanks) {
         if (t.kind == Token::Kind::Sample) continue; // no drag in progress: motion is ignored
         if (t.kind == Token::Kind::Text && t.text.size() > 1 && t.text[0] == L'\'' && !blanks) {
             std::wstring name = t.text.substr(1);
-            std::wstring bare = name;
-            while (!bare.empty() && (bare[0] == L'_' || bare[0] == L'.'))
-                bare.erase(0, 1);
-            AcEdCommand* reg = acedRegCmds->lookupGlobalCmd(bare.c_str());
-            if (!reg) reg = acedRegCmds->lookupLocalCmd(bare.c_str());
-            const HostCommandDef* host = findHostCommand(upper(bare));
-            bool ok =
-                (reg && (reg->commandFlags() & ACRX_CMD_TRANSPARENT)) || (!reg && host && host->transparent);
-            if (!ok) {
+            ResolvedCommand cmd = resolveCommand(name);
+            if (!cmd.transparent()) {
                 noteError(L"** That command may not be invoked transparently **\n");
                 continue;
             }
             ++m_transparentDepth;
-            runCommand(name);
+            run(cmd, name);
             --m_transparentDepth;
             continue;
         }
@@ -399,8 +400,8 @@ void Session::endCommand(const std::wstring& globalName, int outcome, bool) {
         f.db->endUndoGroup();
         // A command that changed the drawing is what U names when it takes it back.
         if (f.doc && f.db->undoStepCount() > f.undoSteps) {
-            f.doc->state().undoNames.push_back(globalName);
-            f.doc->state().redoNames.clear();
+            docState(f.doc).undoNames.push_back(globalName);
+            docState(f.doc).redoNames.clear();
         }
     }
     acedEditor->fire([&](AcEditorReactor* r) {
@@ -411,7 +412,7 @@ void Session::endCommand(const std::wstring& globalName, int outcome, bool) {
         else
             r->commandFailed(globalName.c_str());
     });
-    DocState& ds = f.doc ? (alive ? f.doc->state() : *m_noDoc) : *m_noDoc;
+    DocState& ds = f.doc ? (alive ? docState(f.doc) : *m_noDoc) : *m_noDoc;
     if (!ds.commandStack.empty()) ds.commandStack.pop_back();
     if (f.doc && alive && ds.commandStack.empty()) acDocManager->commandUnlock(f.doc, globalName);
     if (m_frames.empty() && !m_closeRequests.empty()) {
@@ -430,10 +431,13 @@ void Session::requestClose(AcApDocument* d) {
         m_closeRequests.push_back(d);
 }
 
-int Session::runHost(const HostCommandDef& def, const std::wstring& globalName) {
+int Session::runHost(const HostCommandDef& def) {
+    // The definition may be replaced while the command runs: keep what ends it.
+    const std::wstring name = def.name;
+    const bool ownUndo = def.ownUndo;
     std::unique_ptr<HostCommand> owned = def.make();
     HostCommand* cmd = owned.get();
-    beginCommand(globalName, def.flags, def.ownUndo);
+    beginCommand(name, def.flags, ownUndo);
     HostCommand::Step s = startGuarded(cmd);
     while (s == HostCommand::Step::More) {
         Token t = ask(cmd->prompt(), cmd->blanksAllowed());
@@ -446,99 +450,53 @@ int Session::runHost(const HostCommandDef& def, const std::wstring& globalName) 
         s = feedGuarded(cmd, t);
     }
     if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
-    int outcome = s == HostCommand::Step::Done        ? kCmdEnded
-                  : s == HostCommand::Step::Cancelled ? kCmdCancelled
-                                                      : kCmdFailed;
-    endCommand(globalName, outcome, def.ownUndo);
+    int outcome = outcomeOf(s);
+    endCommand(name, outcome, ownUndo);
     return outcome;
 }
 
-bool Session::runRegistered(const std::wstring& globalName, void* p) {
-    auto* cmd = static_cast<AcEdCommand*>(p);
+void Session::runRegistered(AcEdCommand* cmd) {
+    std::wstring globalName = cmd->globalName();
     AcRxFunctionPtr fn = cmd->functionAddr();
-    void* app = cmd->appId();
-    int flags = cmd->commandFlags();
-    beginCommand(globalName, flags);
-    int outcome = kCmdEnded;
+    beginCommand(globalName, cmd->commandFlags());
+    bool ok;
     {
-        AppScope scope(app);
-        try {
-            fn();
-        } catch (...) {
-            outcome = kCmdFailed;
-        }
+        AppScope scope(cmd->appId());
+        ok = guarded(fn);
     }
     // A host command the function left pending runs on with the user's answers.
-    if (outcome == kCmdEnded) finishPendingHost();
-    endCommand(globalName, outcome);
+    if (ok) finishPendingHost();
+    endCommand(globalName, ok ? kCmdEnded : kCmdFailed);
+}
+
+void Session::reportUnknown(const std::wstring& name, bool countError) {
+    acedEditor->fire([&](AcEditorReactor* r) { r->unknownCommand(name.c_str()); });
+    std::wstring message = L"Unknown command \"" + name + L"\".  Press F1 for help.\n";
+    if (countError)
+        noteError(message);
+    else
+        output(message);
+}
+
+bool Session::run(const ResolvedCommand& cmd, const std::wstring& typed) {
+    if (!cmd) {
+        if (!cmd.name.empty()) reportUnknown(cmd.name, true);
+        return false;
+    }
+    if (cmd.needsDrawing() && !document()) {
+        noteError(L"** " + cmd.name + L" needs an open drawing **\n");
+        return false;
+    }
+    doc().lastCommand = typed;
+    if (cmd.registered)
+        runRegistered(cmd.registered);
+    else
+        runHost(*cmd.host);
     return true;
 }
 
-namespace {
-
-struct ParsedName {
-    std::wstring bare;
-    bool builtinOnly = false; // "." prefix
-    bool global = false;      // "_" prefix
-};
-
-ParsedName parseName(const std::wstring& typed) {
-    ParsedName p;
-    size_t i = 0;
-    while (i < typed.size() && (typed[i] == L'_' || typed[i] == L'.' || typed[i] == L'\'')) {
-        if (typed[i] == L'_') p.global = true;
-        if (typed[i] == L'.') p.builtinOnly = true;
-        ++i;
-    }
-    p.bare = typed.substr(i);
-    return p;
-}
-
-// Host commands that run without an open drawing.
-bool runsWithoutDrawing(const std::wstring& global) {
-    static const wchar_t* names[] = {L"NEW", L"QNEW",   L"OPEN",    L"QUIT",     L"EXIT",      L"SCRIPT",
-                                     L"ARX", L"SETVAR", L"OPTIONS", L"MENULOAD", L"MENUUNLOAD"};
-    for (const wchar_t* n : names)
-        if (global == n) return true;
-    return false;
-}
-
-} // namespace
-
 bool Session::runCommand(const std::wstring& typed) {
-    ParsedName n = parseName(typed);
-    if (n.bare.empty()) return false;
-    if (!n.builtinOnly) {
-        AcEdCommand* cmd = n.global ? acedRegCmds->lookupGlobalCmd(n.bare.c_str()) : nullptr;
-        if (!cmd && !n.global) {
-            cmd = acedRegCmds->lookupLocalCmd(n.bare.c_str());
-            if (!cmd) cmd = acedRegCmds->lookupGlobalCmd(n.bare.c_str());
-        }
-        if (cmd) {
-            doc().lastCommand = typed;
-            return runRegistered(cmd->globalName(), cmd);
-        }
-    }
-    std::wstring global = upper(n.bare);
-    if (const HostCommandDef* def = findHostCommand(global)) {
-        if (!document() && !runsWithoutDrawing(global)) {
-            noteError(L"** " + global + L" needs an open drawing **\n");
-            return false;
-        }
-        doc().lastCommand = typed;
-        runHost(*def, global);
-        return true;
-    }
-    // An application registered to load on this command comes in now.
-    if (!n.builtinOnly && demandLoadForCommand(global)) {
-        if (AcEdCommand* cmd = acedRegCmds->lookupGlobalCmd(n.bare.c_str())) {
-            doc().lastCommand = typed;
-            return runRegistered(cmd->globalName(), cmd);
-        }
-    }
-    acedEditor->fire([&](AcEditorReactor* r) { r->unknownCommand(global.c_str()); });
-    noteError(L"Unknown command \"" + global + L"\".  Press F1 for help.\n");
-    return false;
+    return run(resolveCommand(typed), typed);
 }
 
 void Session::executeTyped(const std::wstring& text) {
@@ -592,11 +550,7 @@ void Session::finishPendingHost() {
         ds.pendingHostName.clear();
         if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
         const HostCommandDef* def = findHostCommand(name);
-        endCommand(name,
-                   s == HostCommand::Step::Done        ? kCmdEnded
-                   : s == HostCommand::Step::Cancelled ? kCmdCancelled
-                                                       : kCmdFailed,
-                   def && def->ownUndo);
+        endCommand(name, outcomeOf(s), def && def->ownUndo);
     }
 }
 
@@ -618,15 +572,8 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
             // The closing bracket of an (entity point) answer that ended the command.
             if (first.kind == Token::Kind::ListEnd) continue;
             if (first.kind != Token::Kind::Text) return RTERROR;
-            ParsedName n = parseName(first.text);
-            AcEdCommand* reg = nullptr;
-            if (!n.builtinOnly) {
-                reg = acedRegCmds->lookupGlobalCmd(n.bare.c_str());
-                if (!reg && !n.global) reg = acedRegCmds->lookupLocalCmd(n.bare.c_str());
-            }
-            std::wstring global = upper(n.bare);
-            const HostCommandDef* def = reg ? nullptr : findHostCommand(global);
-            if (reg) {
+            ResolvedCommand cmd = resolveCommand(first.text);
+            if (cmd.registered) {
                 // A module's command run from code: the remaining tokens are its
                 // typed answers.
                 QueueInput q;
@@ -637,19 +584,20 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
                         q.push(tokenText(work[i]));
                 }
                 pushInput(&q);
-                runRegistered(reg->globalName(), reg);
+                runRegistered(cmd.registered);
                 popInput(&q);
                 return RTNORM;
             }
-            if (!def) {
-                acedEditor->fire([&](AcEditorReactor* r) { r->unknownCommand(global.c_str()); });
-                output(L"Unknown command \"" + global + L"\".  Press F1 for help.\n");
+            if (!cmd) {
+                reportUnknown(cmd.name, false);
                 return RTERROR;
             }
-            if (!document() && !runsWithoutDrawing(global)) {
-                output(L"** " + global + L" needs an open drawing **\n");
+            if (cmd.needsDrawing() && !document()) {
+                output(L"** " + cmd.name + L" needs an open drawing **\n");
                 return RTREJ;
             }
+            const HostCommandDef* def = cmd.host;
+            std::wstring global = def->name;
             ds.pendingHost = def->make();
             ds.pendingHostName = global;
             beginCommand(global, def->flags, def->ownUndo);
@@ -672,11 +620,7 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
         ds.pendingHostName.clear();
         if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
         const HostCommandDef* def = findHostCommand(name);
-        endCommand(name,
-                   s == HostCommand::Step::Done        ? kCmdEnded
-                   : s == HostCommand::Step::Cancelled ? kCmdCancelled
-                                                       : kCmdFailed,
-                   def && def->ownUndo);
+        endCommand(name, outcomeOf(s), def && def->ownUndo);
         if (s == HostCommand::Step::Cancelled) return RTCAN;
         if (s == HostCommand::Step::Failed) return RTERROR;
     }

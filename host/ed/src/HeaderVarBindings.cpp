@@ -6,10 +6,10 @@
 #include <map>
 
 #include "db/AcDbDatabase.h"
-#include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/EdText.h"
 #include "ed/HeaderVarBindings.h"
+#include "ed/HostCommandKit.h"
 
 namespace ed {
 
@@ -201,14 +201,10 @@ std::map<std::wstring, Binding>& bindings() {
     return b;
 }
 
-AcDbDatabase* working() {
-    return acdbHostApplicationServices()->workingDatabase();
-}
-
 } // namespace
 
 bool headerGet(const std::wstring& name, SysValue& v) {
-    AcDbDatabase* db = working();
+    AcDbDatabase* db = workingDb();
     if (!db) return false;
     auto it = bindings().find(name);
     if (it == bindings().end()) return false;
@@ -216,11 +212,11 @@ bool headerGet(const std::wstring& name, SysValue& v) {
 }
 
 bool isHeaderVar(const std::wstring& name) {
-    return working() && bindings().count(name) > 0;
+    return workingDb() && bindings().count(name) > 0;
 }
 
 bool headerSet(const std::wstring& name, const SysValue& v) {
-    AcDbDatabase* db = working();
+    AcDbDatabase* db = workingDb();
     auto it = bindings().find(name);
     if (!db || it == bindings().end()) return false;
     return it->second.set(db, v);

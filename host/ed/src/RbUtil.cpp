@@ -141,6 +141,22 @@ resbuf* toResbuf(const LispValue& v) {
     return single(v, tail);
 }
 
+resbuf* toResbufChain(const std::vector<LispValue>& values) {
+    resbuf* head = nullptr;
+    resbuf* tail = nullptr;
+    for (const LispValue& v : values) {
+        resbuf* itemTail = nullptr;
+        resbuf* rb = single(v, itemTail);
+        (head ? tail->rbnext : head) = rb;
+        tail = itemTail;
+    }
+    return head;
+}
+
+resbuf* toResbufElements(const LispValue& v) {
+    return v.type == LispValue::Type::List ? toResbufChain(v.list) : toResbuf(v);
+}
+
 void appendFromResbuf(const resbuf* rb, std::vector<LispValue>& out) {
     while (rb) {
         LispValue v;

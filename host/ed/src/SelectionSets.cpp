@@ -10,7 +10,6 @@
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbExtents.h"
-#include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxClass.h"
 #include "ed/AcApDocManager.h"
@@ -20,6 +19,7 @@
 #include "ed/EdInput.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
+#include "ed/HostCommandKit.h"
 #include "ed/RbUtil.h"
 #include "ed/SysVars.h"
 #include "ed/Ucs.h"
@@ -41,10 +41,6 @@ struct SetTable {
 SetTable& table() {
     static SetTable t;
     return t;
-}
-
-AcDbDatabase* working() {
-    return acdbHostApplicationServices()->workingDatabase();
 }
 
 bool wildMatch(const std::wstring& pattern, const std::wstring& text) {
@@ -135,7 +131,7 @@ bool insidePolygon(const std::vector<AcGePoint3d>& poly, double x, double y) {
 
 std::vector<AcDbObjectId> currentSpaceEntities() {
     std::vector<AcDbObjectId> out;
-    AcDbDatabase* db = working();
+    AcDbDatabase* db = workingDb();
     if (!db) return out;
     AcDbBlockTableRecord* space = nullptr;
     if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForRead) != Acad::eOk) return out;
@@ -205,7 +201,7 @@ int selectionSetCount() {
 
 std::vector<AcDbObjectId> pickfirst() {
     std::vector<AcDbObjectId> out;
-    AcDbDatabase* db = working();
+    AcDbDatabase* db = workingDb();
     if (!db) return out;
     for (std::int64_t v : session().doc().pickfirst) {
         AcDbObjectId id;

@@ -215,7 +215,7 @@ bool SysVars::computed(const std::wstring& name, SysValue& v) const {
         return true;
     }
     if (name == L"DBMOD") {
-        v.i = doc && doc->state().modified ? 1 : 0;
+        v.i = doc && ed::docState(doc).modified ? 1 : 0;
         return true;
     }
     if (name == L"DWGTITLED") {

@@ -114,9 +114,9 @@ TEST_F(EdCommands, HostCommandCancelledAndCmdactive) {
 TEST_F(EdCommands, SendStringToExecuteQueuesExactText) {
     acedRegCmds->addCommand(L"EDT", L"HELLO", L"HELLO", ACRX_CMD_MODAL, cmdHello);
     ASSERT_EQ(acDocManager->sendStringToExecute(m_doc, L"_hello 5,5 ", true, false, false), Acad::eOk);
-    ASSERT_EQ(m_doc->state().queued.size(), 1u);
-    EXPECT_EQ(m_doc->state().queued[0].text, L"_hello 5,5 ");
-    EXPECT_FALSE(m_doc->state().queued[0].echo);
+    ASSERT_EQ(ed::docState(m_doc).queued.size(), 1u);
+    EXPECT_EQ(ed::docState(m_doc).queued[0].text, L"_hello 5,5 ");
+    EXPECT_FALSE(ed::docState(m_doc).queued[0].echo);
     run();
     EXPECT_EQ(gLog, L"hello:5100;");
     EXPECT_EQ(transcript().find(L"5,5"), std::wstring::npos) << "queued with echo off";
@@ -181,6 +181,40 @@ TEST_F(EdCommands, AHostCommandLeftPendingTakesTheUsersAnswers) {
     run();
     EXPECT_EQ(entityCount(), 1);
     EXPECT_EQ(m_editor.log, L"will:PEND;will:LINE;ended:LINE;ended:PEND;");
+}
+
+TEST_F(EdCommands, TypedAndSentNamesResolveAlike) {
+    // HALLO is one command's local name and another's global name: a name
+    // without "_" is a local name first, from the command line and from
+    // code alike; "_" takes global names only.
+    acedRegCmds->addCommand(L"EDT", L"HELLO", L"HALLO", ACRX_CMD_MODAL, cmdTransparent);
+    acedRegCmds->addCommand(L"EDT2", L"HALLO", L"SERVUS", ACRX_CMD_MODAL, cmdOther);
+    m_input.push(L"hallo").push(L"_hallo");
+    run();
+    EXPECT_EQ(acedCommandS(RTSTR, L"hallo", RTNONE), RTNORM);
+    EXPECT_EQ(acedCommandS(RTSTR, L"_hallo", RTNONE), RTNORM);
+    EXPECT_EQ(gLog, L"transparent;other;transparent;other;");
+}
+
+void cmdThrowsAnything() {
+    throw 42;
+}
+
+TEST_F(EdCommands, ACommandThatThrowsIsReportedOnTheCommandLine) {
+    acedRegCmds->addCommand(L"EDT", L"BOOM", L"BOOM", ACRX_CMD_MODAL, cmdThrows);
+    acedRegCmds->addCommand(L"EDT", L"BANG", L"BANG", ACRX_CMD_MODAL, cmdThrowsAnything);
+    m_input.push(L"boom").push(L"bang");
+    run();
+    EXPECT_NE(transcript().find(L"** Command failed: broken **"), std::wstring::npos);
+    EXPECT_NE(transcript().find(L"** Command failed **"), std::wstring::npos);
+    EXPECT_EQ(ed::session().errorCount(), 2) << "a script that runs them fails";
+    EXPECT_EQ(m_editor.log, L"will:BOOM;failed:BOOM;will:BANG;failed:BANG;");
+
+    // Started from code, it is reported the same way.
+    ed::session().clearTranscript();
+    acedCommandS(RTSTR, L"_boom", RTNONE);
+    EXPECT_NE(transcript().find(L"** Command failed: broken **"), std::wstring::npos);
+    EXPECT_EQ(ed::session().errorCount(), 3);
 }
 
 } // namespace

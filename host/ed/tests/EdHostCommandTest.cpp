@@ -8,6 +8,7 @@
 #include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 #include "ed/SysVars.h"
+#include "ge/AcGeTypes.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ TEST_F(EdHostCommands, InsertADrawingFileAsABlock) {
     EXPECT_TRUE(ref->position().isEqualTo(AcGePoint3d(10, 10, 0)));
     EXPECT_DOUBLE_EQ(ref->scaleFactors().sx, 2);
     EXPECT_DOUBLE_EQ(ref->scaleFactors().sy, 2);
-    EXPECT_NEAR(ref->rotation(), M_PI / 2, 1e-12);
+    EXPECT_NEAR(ref->rotation(), AcGe::kHalfPi, 1e-12);
     ref->close();
     ASSERT_EQ(acdbOpenObject(ref, ids[1], AcDb::kForRead), Acad::eOk);
     EXPECT_DOUBLE_EQ(ref->scaleFactors().sx, 3);
@@ -372,7 +373,7 @@ TEST_F(EdHostCommands, TextLinesWithHeightRotationAndJustification) {
     EXPECT_EQ(t->horizontalMode(), AcDb::kTextCenter);
     EXPECT_EQ(t->verticalMode(), AcDb::kTextVertMid);
     EXPECT_TRUE(t->alignmentPoint().isEqualTo(AcGePoint3d(100, 50, 0)));
-    EXPECT_NEAR(t->rotation(), M_PI / 2, 1e-12);
+    EXPECT_NEAR(t->rotation(), AcGe::kHalfPi, 1e-12);
     EXPECT_DOUBLE_EQ(t->height(), 5) << "the height last given is the default";
     t->close();
 }

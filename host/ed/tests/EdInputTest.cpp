@@ -5,6 +5,7 @@
 #include "EdFixture.h"
 #include "ed/CoordInput.h"
 #include "ed/Keywords.h"
+#include "ge/AcGeTypes.h"
 
 namespace {
 
@@ -155,10 +156,10 @@ TEST_F(EdInput, DistancesAndAngles) {
     EXPECT_DOUBLE_EQ(d, 5);
     ads_real a = 0;
     EXPECT_EQ(acedGetAngle(nullptr, L"\nAngle: ", &a), RTNORM);
-    EXPECT_NEAR(a, M_PI / 2, 1e-12);
+    EXPECT_NEAR(a, AcGe::kHalfPi, 1e-12);
     ads_point base = {0, 0, 0};
     EXPECT_EQ(acedGetOrient(base, L"\nAngle: ", &a), RTNORM);
-    EXPECT_NEAR(a, M_PI / 4, 1e-12);
+    EXPECT_NEAR(a, AcGe::kPi / 4, 1e-12);
 }
 
 TEST_F(EdInput, PointsAreInTheCurrentUcs) {

@@ -17,18 +17,18 @@ TEST_F(EdMessages, PrintfAlertAndPrompt) {
     acedAlert(L"Attention");
     EXPECT_EQ(transcript(), L"\nCount: 3 2.50\nDone.\n** Attention **\n");
     ed::session().clearTranscript();
-    m_doc->state().transcript.clear();
+    ed::docState(m_doc).transcript.clear();
     acutPrintf(L"%hs|%S|%c|%-4s|%I64d|%%", "narrow", "also", L'w', L"ab", static_cast<long long>(1) << 40);
     EXPECT_EQ(transcript(), L"narrow|also|w|ab  |1099511627776|%");
     ed::session().clearTranscript();
-    m_doc->state().transcript.clear();
+    ed::docState(m_doc).transcript.clear();
     acedPrompt(L"\nDone.");
     acedAlert(L"Attention");
     size_t before = transcript().size();
     std::wstring big(5000, L'x');
     acutPrintf(L"%s", big.c_str());
     EXPECT_EQ(transcript().size(), before + 5000u) << "long texts are not cut";
-    EXPECT_EQ(m_doc->state().transcript, transcript()) << "the document keeps its own transcript";
+    EXPECT_EQ(ed::docState(m_doc).transcript, transcript()) << "the document keeps its own transcript";
 }
 
 TEST_F(EdMessages, ProgressMeterClampsAndRestores) {

@@ -77,6 +77,7 @@ TEST_F(EdModules, MissingModuleFailsCleanly) {
 } // namespace
 
 #include "ed/AcadAppInfo.h"
+#include "ed/AppLoading.h"
 
 namespace {
 

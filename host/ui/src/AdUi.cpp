@@ -481,7 +481,7 @@ std::wstring CAdUiTabMainDialog::Form() const {
     return out + L"  1 <OK>  2 <Cancel>  9 <Help>\n";
 }
 
-// --- registration and the OPTIONS command -------------------------------------------------
+// --- registration for the Options dialog ---------------------------------------------------
 
 namespace {
 
@@ -499,25 +499,6 @@ std::vector<ExtendedTab>& Registrations() {
 // The host's own tabs of the Options dialog (empty pages: the host's
 // settings are not modelled here).
 class HostTab : public CAdUiTabChildDialog {};
-
-class OptionsCommand : public ed::HostCommand {
-public:
-    std::wstring prompt() const override { return std::wstring(); }
-    Step start() override {
-        ui::RunOptionsDialog();
-        return Step::Done;
-    }
-    Step feed(const ed::Token&) override { return Step::Done; }
-};
-
-// Replaces the editor's placeholder OPTIONS command once this library is loaded.
-struct InstallOptionsCommand {
-    InstallOptionsCommand() {
-        ed::session(); // the session registers the built-in commands first
-        ed::registerHostCommand(
-            L"OPTIONS", [] { return std::make_unique<OptionsCommand>(); }, true);
-    }
-} installOptionsCommand;
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "ui/OptionsDialog.h"
 #include "ui/PropertySheet.h"
 #include "ui/ResourceTable.h"
+#include "ui/UiHostCommands.h"
 #include "win/CodePage.h"
 #include "win/WinFile.h"
 
@@ -201,6 +202,7 @@ TEST_F(UiTest, OptionsDialogExtensionTab) {
     EXPECT_EQ(tab.okCalls, 1);
 
     // The OPTIONS command runs the same dialog; Esc cancels.
+    ui::RegisterHostCommands();
     gShowFirst = true;
     acDocManager->closeAll();
     ASSERT_NE(acDocManager->newDocument(), nullptr);
@@ -277,6 +279,7 @@ TEST_F(UiTest, UiActionCommandDrivesAModelessWindow) {
     ui::RegisterDialog(ui::HostInstance(), 7201, t);
     CDialog panel;
     ASSERT_TRUE(panel.Create(7201));
+    ui::RegisterHostCommands();
     acDocManager->closeAll();
     ASSERT_NE(acDocManager->newDocument(), nullptr);
     m_input.push(L"UIACTION");

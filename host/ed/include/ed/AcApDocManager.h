@@ -16,7 +16,9 @@ class AcDbTransactionManager;
 class AcEdInputPointManager;
 namespace ed {
 struct DocState;
-}
+struct DocAccess;
+class Session;
+} // namespace ed
 
 namespace AcAp {
 enum DocLockMode {
@@ -51,12 +53,9 @@ public:
     // The global name of the command running in the document ("" when none).
     const ACHAR* commandInProgress() const;
 
-    ed::DocState& state() { return *m_state; }
-
-    void setFileName(const std::wstring& path);
-
 private:
     friend class AcApDocManager;
+    friend struct ed::DocAccess; // the editor's own state of the document
     AcApDocument();
     std::unique_ptr<AcDbDatabase> m_db;
     std::wstring m_fileName;
@@ -155,17 +154,20 @@ public:
     void addReactor(AcApDocManagerReactor* r);
     void removeReactor(AcApDocManagerReactor* r);
 
-    // Internal: lock-mode notification for a command start/end in a document.
-    void commandLock(AcApDocument* doc, AcAp::DocLockMode mode, const std::wstring& globalName);
-    void commandUnlock(AcApDocument* doc, const std::wstring& globalName);
-    // Internal: application bookkeeping from the dynamic linker.
-    void sendLoadDwgToApp(void* appId);
-    void forgetApp(void* appId);
     // Closes every document without asking (host end).
     void closeAll();
     std::wstring lastError() const { return m_lastError; }
 
 private:
+    friend class ed::Session;
+    friend class AcRxDynamicLinker;
+    // Lock-mode notification for a command start/end in a document.
+    void commandLock(AcApDocument* doc, AcAp::DocLockMode mode, const std::wstring& globalName);
+    void commandUnlock(AcApDocument* doc, const std::wstring& globalName);
+    // Application bookkeeping of the dynamic linker.
+    void sendLoadDwgToApp(void* appId);
+    void forgetApp(void* appId);
+
     template <typename F> void fire(F&& f);
     AcApDocument* adopt(std::unique_ptr<AcApDocument> doc);
     void makeCurrent(AcApDocument* doc);

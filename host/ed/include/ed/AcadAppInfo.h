@@ -57,14 +57,3 @@ private:
     std::wstring m_appName, m_module, m_desc;
     AcadApp::LoadReasons m_reasons = AcadApp::LoadReasons(0);
 };
-
-namespace ed {
-// Loads every registered application whose load reasons include the
-// host's start (cvhost calls it after the first drawing is open). Returns
-// the number of modules that failed to load.
-int loadStartupApplications();
-// Loads the application registered for loading on command invocation
-// whose "Commands" subkey names the command (global name); true when one
-// was loaded.
-bool demandLoadForCommand(const std::wstring& globalName);
-} // namespace ed

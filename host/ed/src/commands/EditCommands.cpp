@@ -8,9 +8,9 @@
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcEdCommandStack.h"
+#include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 #include "ed/Ucs.h"
 #include "win/CodePage.h"
@@ -22,21 +22,12 @@ namespace {
 
 using Step = HostCommand::Step;
 
-void invalid(const std::wstring& msg) {
-    session().noteError(msg + L"\n");
-}
-
 // Selection (or the pick-first set), a base point and a second point.
-class DisplaceCommand : public HostCommand {
+class DisplaceCommand : public CommandBase {
 public:
     explicit DisplaceCommand(bool copy) : m_copy(copy) {}
     Step start() override {
-        auto pf = pickfirst();
-        if (!pf.empty()) {
-            m_sel.add(pf);
-            clearPickfirst();
-            m_stage = 1;
-        }
+        if (takePickfirst(m_sel)) m_stage = 1;
         return Step::More;
     }
     bool wantsPoint() const override { return m_stage > 0; }
@@ -49,14 +40,7 @@ public:
     Step feed(const Token& t) override {
         if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
         if (m_stage == 0) {
-            switch (m_sel.feed(t)) {
-            case SelectionCollector::State::More:
-                return Step::More;
-            case SelectionCollector::State::Cancelled:
-                return Step::Cancelled;
-            case SelectionCollector::State::Done:
-                break;
-            }
+            if (Step s; !selectionDone(m_sel, t, s)) return s;
             if (m_sel.ids().empty()) return Step::Done;
             previousSelection() = m_sel.ids();
             m_stage = 1;
@@ -135,7 +119,7 @@ private:
 
 // WBLOCK: file name, then "=" (the block of the same name), a block name,
 // "*" (the whole drawing) or Enter (objects with a base point).
-class WblockCommand : public HostCommand {
+class WblockCommand : public CommandBase {
 public:
     bool blanksAllowed() const override { return m_stage == 0; }
     bool wantsPoint() const override { return m_stage == 2; }
@@ -198,14 +182,7 @@ public:
             m_stage = 3;
             return Step::More;
         }
-        switch (m_sel.feed(t)) {
-        case SelectionCollector::State::More:
-            return Step::More;
-        case SelectionCollector::State::Cancelled:
-            return Step::Cancelled;
-        case SelectionCollector::State::Done:
-            break;
-        }
+        if (Step s; !selectionDone(m_sel, t, s)) return s;
         AcDbObjectIdArray ids;
         for (const auto& id : m_sel.ids())
             ids.append(id);
@@ -241,11 +218,11 @@ private:
 
 void registerEditCommands() {
     registerHostCommand(
-        L"MOVE", [] { return std::make_unique<DisplaceCommand>(false); }, false, ACRX_CMD_USEPICKSET);
+        {.name = L"MOVE", .make = factory<DisplaceCommand>(false), .flags = ACRX_CMD_USEPICKSET});
     registerHostCommand(
-        L"COPY", [] { return std::make_unique<DisplaceCommand>(true); }, false, ACRX_CMD_USEPICKSET);
-    registerHostCommand(L"WBLOCK", [] { return std::make_unique<WblockCommand>(); });
-    registerHostCommand(L"-WBLOCK", [] { return std::make_unique<WblockCommand>(); });
+        {.name = L"COPY", .make = factory<DisplaceCommand>(true), .flags = ACRX_CMD_USEPICKSET});
+    registerHostCommand(L"WBLOCK", factory<WblockCommand>());
+    registerHostCommand(L"-WBLOCK", factory<WblockCommand>());
 }
 
 } // namespace ed

@@ -5,9 +5,9 @@
 #include "db/AcDbEntity.h"
 #include "db/AcDbExtents.h"
 #include "ed/AcEdCommandStack.h"
+#include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 
 namespace ed {
@@ -16,20 +16,11 @@ namespace {
 
 using Step = HostCommand::Step;
 
-void invalid(const std::wstring& msg) {
-    session().noteError(msg + L"\n");
-}
-
-class ChangeCommand : public HostCommand {
+class ChangeCommand : public CommandBase {
 public:
     explicit ChangeCommand(bool propertiesOnly) : m_propsOnly(propertiesOnly) {}
     Step start() override {
-        auto pf = pickfirst();
-        if (!pf.empty()) {
-            m_sel.add(pf);
-            clearPickfirst();
-            m_stage = m_propsOnly ? Stage::Property : Stage::Point;
-        }
+        if (takePickfirst(m_sel)) m_stage = m_propsOnly ? Stage::Property : Stage::Point;
         return Step::More;
     }
     bool blanksAllowed() const override {
@@ -57,14 +48,7 @@ public:
         std::wstring w = answerWord(t);
         switch (m_stage) {
         case Stage::Select:
-            switch (m_sel.feed(t)) {
-            case SelectionCollector::State::More:
-                return Step::More;
-            case SelectionCollector::State::Cancelled:
-                return Step::Cancelled;
-            case SelectionCollector::State::Done:
-                break;
-            }
+            if (Step s; !selectionDone(m_sel, t, s)) return s;
             if (m_sel.ids().empty()) return Step::Done;
             previousSelection() = m_sel.ids();
             m_stage = m_propsOnly ? Stage::Property : Stage::Point;
@@ -155,9 +139,9 @@ private:
 
 void registerChangeCommands() {
     registerHostCommand(
-        L"CHANGE", [] { return std::make_unique<ChangeCommand>(false); }, false, ACRX_CMD_USEPICKSET);
+        {.name = L"CHANGE", .make = factory<ChangeCommand>(false), .flags = ACRX_CMD_USEPICKSET});
     registerHostCommand(
-        L"CHPROP", [] { return std::make_unique<ChangeCommand>(true); }, false, ACRX_CMD_USEPICKSET);
+        {.name = L"CHPROP", .make = factory<ChangeCommand>(true), .flags = ACRX_CMD_USEPICKSET});
 }
 
 } // namespace ed

@@ -4,9 +4,9 @@
 // from a drawing or a script cannot smuggle in further commands.
 #include <vector>
 
+#include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "win/WinProcess.h"
 
 namespace ed {
@@ -15,7 +15,7 @@ namespace {
 
 using Step = HostCommand::Step;
 
-class ShellCommand : public HostCommand {
+class ShellCommand : public CommandBase {
 public:
     bool blanksAllowed() const override { return true; }
     std::wstring prompt() const override { return L"\nOS Command: "; }
@@ -29,7 +29,7 @@ public:
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
         if (!CreateProcessW(nullptr, buf.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            session().noteError(L"Cannot start: " + line + L"\n");
+            invalid(L"Cannot start: " + line);
             return Step::Failed;
         }
         WaitForSingleObject(pi.hProcess, INFINITE);
@@ -45,7 +45,7 @@ public:
 } // namespace
 
 void registerShellCommand() {
-    registerHostCommand(L"SHELL", [] { return std::make_unique<ShellCommand>(); });
+    registerHostCommand(L"SHELL", factory<ShellCommand>());
 }
 
 } // namespace ed

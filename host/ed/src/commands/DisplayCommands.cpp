@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "ed/AcEdCommandStack.h"
+#include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "ed/SysVars.h"
 #include "ed/Ucs.h"
 
@@ -23,7 +23,7 @@ std::vector<std::wstring>& loadedMenus() {
     return menus;
 }
 
-class VpointCommand : public HostCommand {
+class VpointCommand : public CommandBase {
 public:
     bool wantsPoint() const override { return true; }
     std::wstring prompt() const override {
@@ -34,7 +34,7 @@ public:
         if (t.kind == Token::Kind::Enter) return Step::Done;
         AcGePoint3d p;
         if (!answerPoint(t, p) || p.asVector().isZeroLength()) {
-            session().noteError(L"Invalid view point.\n");
+            invalid(L"Invalid view point.");
             return Step::More;
         }
         SysValue v;
@@ -44,7 +44,7 @@ public:
     }
 };
 
-class VportsCommand : public HostCommand {
+class VportsCommand : public CommandBase {
 public:
     bool blanksAllowed() const override { return m_stage == 1; }
     std::wstring prompt() const override {
@@ -70,7 +70,7 @@ private:
     int m_stage = 0;
 };
 
-class MenuCommand : public HostCommand {
+class MenuCommand : public CommandBase {
 public:
     explicit MenuCommand(bool load) : m_load(load) {}
     bool blanksAllowed() const override { return true; }
@@ -106,7 +106,7 @@ private:
     bool m_load;
 };
 
-class NoOpCommand : public HostCommand {
+class NoOpCommand : public CommandBase {
 public:
     std::wstring prompt() const override { return L""; }
     Step start() override { return Step::Done; }
@@ -116,15 +116,17 @@ public:
 } // namespace
 
 void registerDisplayCommands() {
-    registerHostCommand(L"VPOINT", [] { return std::make_unique<VpointCommand>(); });
-    registerHostCommand(L"-VPOINT", [] { return std::make_unique<VpointCommand>(); });
-    registerHostCommand(L"VPORTS", [] { return std::make_unique<VportsCommand>(); });
-    registerHostCommand(L"-VPORTS", [] { return std::make_unique<VportsCommand>(); });
-    registerHostCommand(L"MENULOAD", [] { return std::make_unique<MenuCommand>(true); });
-    registerHostCommand(L"MENUUNLOAD", [] { return std::make_unique<MenuCommand>(false); });
-    registerHostCommand(L"HIDE", [] { return std::make_unique<NoOpCommand>(); });
-    registerHostCommand(
-        L"PROPERTIES", [] { return std::make_unique<NoOpCommand>(); }, true, ACRX_CMD_USEPICKSET);
+    registerHostCommand(L"VPOINT", factory<VpointCommand>());
+    registerHostCommand(L"-VPOINT", factory<VpointCommand>());
+    registerHostCommand(L"VPORTS", factory<VportsCommand>());
+    registerHostCommand(L"-VPORTS", factory<VportsCommand>());
+    registerHostCommand({.name = L"MENULOAD", .make = factory<MenuCommand>(true), .needsDrawing = false});
+    registerHostCommand({.name = L"MENUUNLOAD", .make = factory<MenuCommand>(false), .needsDrawing = false});
+    registerHostCommand(L"HIDE", factory<NoOpCommand>());
+    registerHostCommand({.name = L"PROPERTIES",
+                         .make = factory<NoOpCommand>(),
+                         .transparent = true,
+                         .flags = ACRX_CMD_USEPICKSET});
 }
 
 } // namespace ed

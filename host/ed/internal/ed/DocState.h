@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "ed/AcApDocManager.h"
 #include "ed/HostCommand.h"
 #include "ed/LispValue.h"
 
@@ -46,5 +47,16 @@ struct DocState {
     std::vector<std::wstring> redoNames;
     bool modified = false; // DBMOD: changed since opened or saved
 };
+
+// The editor's side of a document, which the document keeps for it.
+struct DocAccess {
+    static DocState& state(AcApDocument& doc) { return *doc.m_state; }
+    // The drawing's file name and title after OPEN, SAVEAS and the like.
+    static void setFileName(AcApDocument& doc, const std::wstring& path);
+};
+
+inline DocState& docState(AcApDocument* doc) {
+    return DocAccess::state(*doc);
+}
 
 } // namespace ed

@@ -11,6 +11,7 @@
 #include "ed/Token.h"
 
 class AcApDocument;
+class AcEdCommand;
 class AcDbDatabase;
 
 namespace ed {
@@ -91,8 +92,12 @@ private:
     // Applies an object snap override typed before a point; false when the
     // answer was taken up (the override itself, or a point with no snap).
     bool snapFilter(HostCommand* cmd, Token& t);
-    int runHost(const HostCommandDef& def, const std::wstring& globalName);
-    bool runRegistered(const std::wstring& globalName, void* cmd);
+    // Runs a resolved command as typed (Enter repeats `typed`); false when
+    // it is unknown or cannot run now (reported).
+    bool run(const ResolvedCommand& cmd, const std::wstring& typed);
+    int runHost(const HostCommandDef& def);
+    void runRegistered(AcEdCommand* cmd);
+    void reportUnknown(const std::wstring& name, bool countError);
     void beginCommand(const std::wstring& globalName, int flags, bool ownUndo = false);
     void endCommand(const std::wstring& globalName, int outcome, bool ownUndo = false);
 

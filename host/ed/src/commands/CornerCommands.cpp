@@ -7,30 +7,27 @@
 
 #include "db/AcDbArc.h"
 #include "db/AcDbLine.h"
+#include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 #include "ed/SysVars.h"
 #include "ed/Ucs.h"
+
+#include "ge/AcGeTypes.h"
 
 namespace ed {
 
 namespace {
 
 using Step = HostCommand::Step;
-constexpr double kPi = 3.14159265358979323846;
-
-void invalid(const std::wstring& msg) {
-    session().noteError(msg + L"\n");
-}
 
 struct Pick {
     AcDbObjectId id;
     AcGePoint3d point; // WCS
 };
 
-class CornerCommand : public HostCommand {
+class CornerCommand : public CommandBase {
 public:
     explicit CornerCommand(bool fillet) : m_fillet(fillet) {}
     std::wstring prompt() const override {
@@ -148,8 +145,8 @@ private:
                     AcGePoint3d c = x + bis * (r / std::sin(half));
                     double sa = std::atan2(ta.y - c.y, ta.x - c.x), sb = std::atan2(tb.y - c.y, tb.x - c.x);
                     // Counter-clockwise through the short way between the tangent points.
-                    double sweep = std::fmod(sb - sa + 4 * kPi, 2 * kPi);
-                    joint = sweep <= kPi ? new AcDbArc(c, r, sa, sb) : new AcDbArc(c, r, sb, sa);
+                    double sweep = std::fmod(sb - sa + 2 * AcGe::kTwoPi, AcGe::kTwoPi);
+                    joint = sweep <= AcGe::kPi ? new AcDbArc(c, r, sa, sb) : new AcDbArc(c, r, sb, sa);
                 }
             } else {
                 ta = x + ua * sv.real(L"CHAMFERA");
@@ -186,8 +183,8 @@ private:
 } // namespace
 
 void registerCornerCommands() {
-    registerHostCommand(L"FILLET", [] { return std::make_unique<CornerCommand>(true); });
-    registerHostCommand(L"CHAMFER", [] { return std::make_unique<CornerCommand>(false); });
+    registerHostCommand(L"FILLET", factory<CornerCommand>(true));
+    registerHostCommand(L"CHAMFER", factory<CornerCommand>(false));
 }
 
 } // namespace ed

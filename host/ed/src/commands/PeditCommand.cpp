@@ -8,23 +8,20 @@
 #include "db/AcDbArc.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbPolyline.h"
+#include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 #include "ed/Ucs.h"
+
+#include "ge/AcGeTypes.h"
 
 namespace ed {
 
 namespace {
 
 using Step = HostCommand::Step;
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kJoinTol = 1e-6;
-
-void invalid(const std::wstring& msg) {
-    session().noteError(msg + L"\n");
-}
 
 struct Seg {
     AcGePoint2d a, b;
@@ -49,7 +46,7 @@ bool segmentsOf(const AcDbObjectId& id, std::vector<Seg>& out, bool& closed) {
         AcGePoint3d s, t;
         a->getStartPoint(s);
         a->getEndPoint(t);
-        double sweep = std::fmod(a->endAngle() - a->startAngle() + 4 * kPi, 2 * kPi);
+        double sweep = std::fmod(a->endAngle() - a->startAngle() + 2 * AcGe::kTwoPi, AcGe::kTwoPi);
         out.push_back(Seg{AcGePoint2d(s.x, s.y), AcGePoint2d(t.x, t.y), std::tan(sweep / 4)});
     } else if (auto* p = AcDbPolyline::cast(e)) {
         unsigned n = p->numVerts();
@@ -69,7 +66,7 @@ bool segmentsOf(const AcDbObjectId& id, std::vector<Seg>& out, bool& closed) {
     return ok && !out.empty();
 }
 
-class PeditCommand : public HostCommand {
+class PeditCommand : public CommandBase {
 public:
     std::wstring prompt() const override {
         switch (m_stage) {
@@ -145,14 +142,7 @@ public:
             invalid(L"That option is not available here.");
             return Step::More;
         case Stage::Join:
-            switch (m_sel.feed(t)) {
-            case SelectionCollector::State::More:
-                return Step::More;
-            case SelectionCollector::State::Cancelled:
-                return Step::Cancelled;
-            case SelectionCollector::State::Done:
-                break;
-            }
+            if (Step s; !selectionDone(m_sel, t, s)) return s;
             join(m_sel.ids());
             m_stage = Stage::Option;
             return Step::More;
@@ -266,7 +256,7 @@ private:
 } // namespace
 
 void registerPeditCommand() {
-    registerHostCommand(L"PEDIT", [] { return std::make_unique<PeditCommand>(); });
+    registerHostCommand(L"PEDIT", factory<PeditCommand>());
 }
 
 } // namespace ed

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "db/resbuf.h"
 #include "ed/LispValue.h"
@@ -13,6 +14,11 @@ namespace ed {
 ACHAR* newRbString(const std::wstring& s);
 // One resbuf chain per value (lists become RTLB ... RTLE).
 resbuf* toResbuf(const LispValue& v);
+// The values one after the other in one chain (null when there are none).
+resbuf* toResbufChain(const std::vector<LispValue>& values);
+// A value as the host hands results back: a list as its elements, any
+// other value alone.
+resbuf* toResbufElements(const LispValue& v);
 // A chain as a LISP value: one element stays itself, several make a list.
 LispValue fromResbuf(const resbuf* rb);
 // Appends the values of a chain (nested lists kept) to `out`.

@@ -6,9 +6,9 @@
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcEdCommandStack.h"
+#include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 #include "ed/Ucs.h"
 
@@ -18,11 +18,7 @@ namespace {
 
 using Step = HostCommand::Step;
 
-void invalid(const std::wstring& msg) {
-    session().noteError(msg + L"\n");
-}
-
-class BlockCommand : public HostCommand {
+class BlockCommand : public CommandBase {
 public:
     bool wantsPoint() const override { return m_stage == 1; }
     std::wstring prompt() const override {
@@ -52,14 +48,7 @@ public:
             m_stage = 2;
             return Step::More;
         }
-        switch (m_sel.feed(t)) {
-        case SelectionCollector::State::More:
-            return Step::More;
-        case SelectionCollector::State::Cancelled:
-            return Step::Cancelled;
-        case SelectionCollector::State::Done:
-            break;
-        }
+        if (Step s; !selectionDone(m_sel, t, s)) return s;
         if (m_sel.ids().empty()) {
             invalid(L"No objects selected.");
             return Step::Failed;
@@ -112,25 +101,16 @@ private:
     SelectionCollector m_sel;
 };
 
-class ExplodeCommand : public HostCommand {
+class ExplodeCommand : public CommandBase {
 public:
     Step start() override {
-        auto pf = pickfirst();
-        if (pf.empty()) return Step::More;
-        clearPickfirst();
-        explodeAll(pf);
+        if (!takePickfirst(m_sel)) return Step::More;
+        explodeAll(m_sel.ids());
         return Step::Done;
     }
     std::wstring prompt() const override { return m_sel.prompt(); }
     Step feed(const Token& t) override {
-        switch (m_sel.feed(t)) {
-        case SelectionCollector::State::More:
-            return Step::More;
-        case SelectionCollector::State::Cancelled:
-            return Step::Cancelled;
-        case SelectionCollector::State::Done:
-            break;
-        }
+        if (Step s; !selectionDone(m_sel, t, s)) return s;
         explodeAll(m_sel.ids());
         return Step::Done;
     }
@@ -175,10 +155,10 @@ private:
 } // namespace
 
 void registerBlockCommands() {
-    registerHostCommand(L"BLOCK", [] { return std::make_unique<BlockCommand>(); });
-    registerHostCommand(L"-BLOCK", [] { return std::make_unique<BlockCommand>(); });
+    registerHostCommand(L"BLOCK", factory<BlockCommand>());
+    registerHostCommand(L"-BLOCK", factory<BlockCommand>());
     registerHostCommand(
-        L"EXPLODE", [] { return std::make_unique<ExplodeCommand>(); }, false, ACRX_CMD_USEPICKSET);
+        {.name = L"EXPLODE", .make = factory<ExplodeCommand>(), .flags = ACRX_CMD_USEPICKSET});
 }
 
 } // namespace ed

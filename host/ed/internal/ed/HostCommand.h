@@ -11,6 +11,8 @@
 
 #include "ed/Token.h"
 
+class AcEdCommand;
+
 namespace ed {
 
 class HostCommand {
@@ -32,21 +34,45 @@ public:
 
 using HostCommandFactory = std::function<std::unique_ptr<HostCommand>()>;
 
+// A host command and what it needs to run.
 struct HostCommandDef {
     std::wstring name; // global name, upper case, without prefix ("LINE", "-INSERT")
     HostCommandFactory make;
-    bool transparent = false;
-    int flags = 0;        // ACRX_CMD_* flags (USEPICKSET for noun-verb commands)
-    bool ownUndo = false; // U, UNDO, REDO: no undo group of their own
+    bool transparent = false; // may run at another command's prompt ("'zoom")
+    bool needsDrawing = true; // refused while no drawing is open
+    bool ownUndo = false;     // U, UNDO, REDO: no undo group of their own
+    int flags = 0;            // ACRX_CMD_* flags (USEPICKSET for noun-verb commands)
 };
 
-// The host's command table.
-void registerHostCommand(const std::wstring& name, HostCommandFactory make, bool transparent = false,
-                         int flags = 0, bool ownUndo = false);
+// The host's command table. A definition under a name already there
+// replaces it.
+void registerHostCommand(HostCommandDef def);
+// A command that needs a drawing and is not transparent.
+void registerHostCommand(const std::wstring& name, HostCommandFactory make);
 const HostCommandDef* findHostCommand(const std::wstring& upperName);
 // Names of the host's commands (completion on the terminal).
 std::vector<std::wstring> hostCommandNames();
-// Registers the starter set (called once by the session).
+// Registers the host's own commands (called once by the session).
 void registerBuiltinHostCommands();
+
+// A command typed or sent by name: a module's command from the command
+// stack or one of the host's own.
+struct ResolvedCommand {
+    std::wstring name; // the name as typed without prefixes, upper case
+    AcEdCommand* registered = nullptr;
+    const HostCommandDef* host = nullptr;
+
+    explicit operator bool() const { return registered || host; }
+    std::wstring globalName() const;
+    bool transparent() const;
+    bool needsDrawing() const { return !registered && host && host->needsDrawing; }
+};
+
+// Resolves a command name as typed. Prefixes: "_" takes global names only,
+// "." the host's own commands only, "'" (transparent) is ignored here.
+// Module commands come first, by local name, then by global name; then
+// the host's commands; last, an application registered to load on the
+// command is loaded and its command taken.
+ResolvedCommand resolveCommand(const std::wstring& typed);
 
 } // namespace ed

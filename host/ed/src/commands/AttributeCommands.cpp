@@ -9,9 +9,9 @@
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbObjectIterator.h"
 #include "db/AcDbText.h"
+#include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 #include "ed/Ucs.h"
 
@@ -20,10 +20,6 @@ namespace ed {
 namespace {
 
 using Step = HostCommand::Step;
-
-void invalid(const std::wstring& msg) {
-    session().noteError(msg + L"\n");
-}
 
 // Reads an object: an entity name, an (entity point) list or a pick.
 bool objectAnswer(const Token& t, AcDbObjectId& pending, AcDbObjectId& out, bool& consumed) {
@@ -46,7 +42,7 @@ bool objectAnswer(const Token& t, AcDbObjectId& pending, AcDbObjectId& out, bool
     return true;
 }
 
-class EditTextCommand : public HostCommand {
+class EditTextCommand : public CommandBase {
 public:
     explicit EditTextCommand(bool attributes) : m_attributes(attributes) {}
     std::wstring prompt() const override {
@@ -127,9 +123,9 @@ private:
 } // namespace
 
 void registerAttributeCommands() {
-    registerHostCommand(L"DDATTE", [] { return std::make_unique<EditTextCommand>(true); });
-    registerHostCommand(L"DDEDIT", [] { return std::make_unique<EditTextCommand>(false); });
-    registerHostCommand(L"TEXTEDIT", [] { return std::make_unique<EditTextCommand>(false); });
+    registerHostCommand(L"DDATTE", factory<EditTextCommand>(true));
+    registerHostCommand(L"DDEDIT", factory<EditTextCommand>(false));
+    registerHostCommand(L"TEXTEDIT", factory<EditTextCommand>(false));
 }
 
 } // namespace ed

@@ -2,27 +2,24 @@
 #include <cmath>
 #include <map>
 
+#include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "ed/SysVars.h"
 #include "ed/Ucs.h"
+
+#include "ge/AcGeTypes.h"
 
 namespace ed {
 
 namespace {
 
 using Step = HostCommand::Step;
-constexpr double kPi = 3.14159265358979323846;
 // The drawing window is taken as 3:2 (width : height).
 constexpr double kAspect = 1.5;
 
-void invalid(const wchar_t* msg) {
-    session().noteError(std::wstring(msg) + L"\n");
-}
-
 // --- ZOOM -------------------------------------------------------------------------------
-class ZoomCommand : public HostCommand {
+class ZoomCommand : public CommandBase {
 public:
     std::wstring prompt() const override {
         switch (m_mode) {
@@ -186,7 +183,7 @@ void changeUcs(const Ucs& u) {
     setCurrentUcs(u);
 }
 
-class UcsCommand : public HostCommand {
+class UcsCommand : public CommandBase {
 public:
     std::wstring prompt() const override {
         switch (m_mode) {
@@ -329,7 +326,7 @@ public:
         case Mode::Rotate: {
             double deg = 90;
             if (t.kind != Token::Kind::Enter && !answerReal(t, deg)) return bad();
-            double a = deg * kPi / 180;
+            double a = deg * AcGe::kPi / 180;
             Ucs u = cur;
             AcGeVector3d axis = m_axis == L'X' ? cur.xdir : m_axis == L'Y' ? cur.ydir : cur.zdir();
             u.xdir = cur.xdir;
@@ -423,7 +420,7 @@ private:
 };
 
 // --- LIMITS -------------------------------------------------------------------------------
-class LimitsCommand : public HostCommand {
+class LimitsCommand : public CommandBase {
 public:
     std::wstring prompt() const override {
         SysVars& sv = SysVars::instance();
@@ -468,7 +465,7 @@ private:
     AcGePoint3d m_min;
 };
 
-class RedrawCommand : public HostCommand {
+class RedrawCommand : public CommandBase {
 public:
     std::wstring prompt() const override { return L""; }
     Step start() override {
@@ -479,18 +476,14 @@ public:
     Step feed(const Token&) override { return Step::Done; }
 };
 
-template <typename T> HostCommandFactory factory() {
-    return [] { return std::make_unique<T>(); };
-}
-
 } // namespace
 
 void registerViewCommands() {
-    registerHostCommand(L"ZOOM", factory<ZoomCommand>(), true);
+    registerHostCommand({.name = L"ZOOM", .make = factory<ZoomCommand>(), .transparent = true});
     registerHostCommand(L"UCS", factory<UcsCommand>());
-    registerHostCommand(L"LIMITS", factory<LimitsCommand>(), true);
-    registerHostCommand(L"REDRAW", factory<RedrawCommand>(), true);
-    registerHostCommand(L"REDRAWALL", factory<RedrawCommand>(), true);
+    registerHostCommand({.name = L"LIMITS", .make = factory<LimitsCommand>(), .transparent = true});
+    registerHostCommand({.name = L"REDRAW", .make = factory<RedrawCommand>(), .transparent = true});
+    registerHostCommand({.name = L"REDRAWALL", .make = factory<RedrawCommand>(), .transparent = true});
     registerHostCommand(L"REGEN", factory<RedrawCommand>());
     registerHostCommand(L"REGENALL", factory<RedrawCommand>());
 }

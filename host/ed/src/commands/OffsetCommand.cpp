@@ -6,9 +6,9 @@
 #include "db/AcDbCurve.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbSymbolTable.h"
+#include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 #include "ed/SysVars.h"
 #include "ed/Ucs.h"
@@ -19,10 +19,6 @@ namespace {
 
 using Step = HostCommand::Step;
 
-void invalid(const std::wstring& msg) {
-    session().noteError(msg + L"\n");
-}
-
 // Distance of a point to the curve in the view plane (WCS).
 double distanceToCurve(const AcDbCurve* c, const AcGePoint3d& p) {
     AcGePoint3d on;
@@ -30,7 +26,7 @@ double distanceToCurve(const AcDbCurve* c, const AcGePoint3d& p) {
     return std::hypot(on.x - p.x, on.y - p.y);
 }
 
-class OffsetCommand : public HostCommand {
+class OffsetCommand : public CommandBase {
 public:
     bool wantsPoint() const override { return m_stage == Stage::Side; }
     std::wstring prompt() const override {
@@ -182,7 +178,7 @@ private:
 } // namespace
 
 void registerOffsetCommand() {
-    registerHostCommand(L"OFFSET", [] { return std::make_unique<OffsetCommand>(); });
+    registerHostCommand(L"OFFSET", factory<OffsetCommand>());
 }
 
 } // namespace ed

@@ -11,24 +11,21 @@
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
+#include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "ed/SysVars.h"
 #include "ed/Ucs.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
+
+#include "ge/AcGeTypes.h"
 
 namespace ed {
 
 namespace {
 
 using Step = HostCommand::Step;
-constexpr double kPi = 3.14159265358979323846;
-
-void invalid(const std::wstring& msg) {
-    session().noteError(msg + L"\n");
-}
 
 AcDbObjectId findBlock(AcDbDatabase* db, const std::wstring& name) {
     AcDbBlockTable* bt = nullptr;
@@ -70,7 +67,7 @@ AcDbObjectId insertFile(AcDbDatabase* db, const std::wstring& blockName, const s
     return id;
 }
 
-class InsertCommand : public HostCommand {
+class InsertCommand : public CommandBase {
 public:
     std::wstring prompt() const override {
         switch (m_mode) {
@@ -182,7 +179,7 @@ public:
                 invalid(L"Requires valid numeric angle or second point.");
                 return Step::More;
             }
-            m_rotation = deg * kPi / 180;
+            m_rotation = deg * AcGe::kPi / 180;
             if (m_mode == Mode::PreRotation) {
                 m_rotationGiven = true;
                 m_mode = Mode::Point;
@@ -272,9 +269,9 @@ private:
 } // namespace
 
 void registerInsertCommands() {
-    registerHostCommand(L"-INSERT", [] { return std::make_unique<InsertCommand>(); });
+    registerHostCommand(L"-INSERT", factory<InsertCommand>());
     // The dialog form reads the same answers when dialogs are off.
-    registerHostCommand(L"INSERT", [] { return std::make_unique<InsertCommand>(); });
+    registerHostCommand(L"INSERT", factory<InsertCommand>());
 }
 
 } // namespace ed

@@ -15,25 +15,22 @@
 #include "db/AcDbObjectIterator.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
+#include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
+
+#include "ge/AcGeTypes.h"
 
 namespace ed {
 
 namespace {
 
 using Step = HostCommand::Step;
-constexpr double kPi = 3.14159265358979323846;
 // Templates are small; a larger file is refused.
 constexpr std::uintmax_t kMaxTemplateBytes = 1u << 20;
-
-void invalid(const std::wstring& msg) {
-    session().noteError(msg + L"\n");
-}
 
 struct Field {
     std::wstring name; // upper case
@@ -85,7 +82,7 @@ std::wstring number(double v, int decimals) {
     return std::wstring(buf, res.ptr);
 }
 
-class AttextCommand : public HostCommand {
+class AttextCommand : public CommandBase {
 public:
     bool blanksAllowed() const override { return m_stage == Stage::Template || m_stage == Stage::Output; }
     std::wstring prompt() const override {
@@ -123,14 +120,7 @@ public:
             m_stage = Stage::Template;
             return Step::More;
         case Stage::Select:
-            switch (m_sel.feed(t)) {
-            case SelectionCollector::State::More:
-                return Step::More;
-            case SelectionCollector::State::Cancelled:
-                return Step::Cancelled;
-            case SelectionCollector::State::Done:
-                break;
-            }
+            if (Step s; !selectionDone(m_sel, t, s)) return s;
             m_selected = true;
             m_stage = Stage::Type;
             return Step::More;
@@ -258,7 +248,7 @@ private:
             } else if (n == L"BL:X" || n == L"BL:Y" || n == L"BL:Z") {
                 value = n == L"BL:X" ? pos.x : n == L"BL:Y" ? pos.y : pos.z, isNumber = true;
             } else if (n == L"BL:ORIENT") {
-                value = ref->rotation() * 180 / kPi, isNumber = true;
+                value = ref->rotation() * 180 / AcGe::kPi, isNumber = true;
             } else if (n == L"BL:XSCALE" || n == L"BL:YSCALE" || n == L"BL:ZSCALE") {
                 AcGeScale3d s = ref->scaleFactors();
                 value = n == L"BL:XSCALE" ? s.sx : n == L"BL:YSCALE" ? s.sy : s.sz, isNumber = true;
@@ -309,8 +299,8 @@ private:
 } // namespace
 
 void registerAttextCommand() {
-    registerHostCommand(L"ATTEXT", [] { return std::make_unique<AttextCommand>(); });
-    registerHostCommand(L"-ATTEXT", [] { return std::make_unique<AttextCommand>(); });
+    registerHostCommand(L"ATTEXT", factory<AttextCommand>());
+    registerHostCommand(L"-ATTEXT", factory<AttextCommand>());
 }
 
 } // namespace ed

@@ -1,45 +1,27 @@
-// The host's command table and its drawing commands: LINE, CIRCLE, ARC,
-// ERASE, U, UNDO, REDO, SETVAR, OPTIONS, ARX, QUIT.
-#include "ed/HostCommand.h"
-
+// The host's drawing commands: LINE, CIRCLE (centre, 2P, 3P, tangent
+// tangent radius), ARC (three points, or centre start end) and ERASE.
 #include <cmath>
-#include <map>
 
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbLine.h"
 #include "ed/AcEdCommandStack.h"
-#include "ed/AcRxApp.h"
-#include "ed/DocState.h"
+#include "ed/CommandBase.h"
 #include "ed/EdInput.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 #include "ed/SysVars.h"
 #include "ed/Tangency.h"
 #include "ed/Ucs.h"
-#include "ed/UndoBridge.h"
+#include "ge/AcGeTypes.h"
 
 namespace ed {
 
 namespace {
 
-std::map<std::wstring, HostCommandDef>& table() {
-    static std::map<std::wstring, HostCommandDef> t;
-    return t;
-}
-
-constexpr double kPi = 3.14159265358979323846;
-
-using Step = HostCommand::Step;
-
-void invalid(const wchar_t* msg) {
-    session().noteError(std::wstring(msg) + L"\n");
-}
-
 // --- LINE -------------------------------------------------------------------------------
-class LineCommand : public HostCommand {
+class LineCommand : public CommandBase {
 public:
     bool wantsPoint() const override { return true; }
     std::wstring prompt() const override {
@@ -137,7 +119,7 @@ private:
 };
 
 // --- CIRCLE -----------------------------------------------------------------------------
-class CircleCommand : public HostCommand {
+class CircleCommand : public CommandBase {
 public:
     bool wantsPoint() const override {
         return m_mode != Mode::Diameter && m_mode != Mode::Ttr && m_mode != Mode::TtrRadius;
@@ -324,7 +306,7 @@ private:
 };
 
 // --- ARC (three points, or centre start end) -------------------------------------------------
-class ArcCommand : public HostCommand {
+class ArcCommand : public CommandBase {
 public:
     bool wantsPoint() const override { return true; }
     std::wstring prompt() const override {
@@ -370,8 +352,8 @@ public:
             double m = std::atan2(m_pts[1].y - c.y, m_pts[1].x - c.x);
             double e = std::atan2(m_pts[2].y - c.y, m_pts[2].x - c.x);
             auto norm = [](double a) {
-                a = std::fmod(a, 2 * kPi);
-                return a < 0 ? a + 2 * kPi : a;
+                a = std::fmod(a, AcGe::kTwoPi);
+                return a < 0 ? a + AcGe::kTwoPi : a;
             };
             // Counter-clockwise from start to end through the middle point, else
             // the other way round.
@@ -393,7 +375,7 @@ public:
         AcGePoint3d cw = u.toWcs(c);
         AcGePoint3d sw = u.toWcs(AcGePoint3d(c.x + r * std::cos(a0), c.y + r * std::sin(a0), c.z));
         AcGePoint3d ew = u.toWcs(AcGePoint3d(c.x + r * std::cos(a1), c.y + r * std::sin(a1), c.z));
-        auto* arc = new AcDbArc(cw, n, r, 0, kPi);
+        auto* arc = new AcDbArc(cw, n, r, 0, AcGe::kPi);
         // Angles of the arc are measured from its own reference axis (from
         // the normal); take that axis from the arc's start point at angle 0.
         AcGePoint3d ref;
@@ -416,29 +398,18 @@ private:
 };
 
 // --- ERASE ------------------------------------------------------------------------------
-class EraseCommand : public HostCommand {
+class EraseCommand : public CommandBase {
 public:
     Step start() override {
-        auto pf = pickfirst();
-        if (!pf.empty()) {
-            // Noun-verb: the pick-first set is erased at once.
-            for (const auto& id : pf)
-                eraseEntity(id);
-            clearPickfirst();
-            return Step::Done;
-        }
-        return Step::More;
+        if (!takePickfirst(m_sel)) return Step::More;
+        // Noun-verb: the pick-first set is erased at once.
+        for (const auto& id : m_sel.ids())
+            eraseEntity(id);
+        return Step::Done;
     }
     std::wstring prompt() const override { return m_sel.prompt(); }
     Step feed(const Token& t) override {
-        switch (m_sel.feed(t)) {
-        case SelectionCollector::State::More:
-            return Step::More;
-        case SelectionCollector::State::Cancelled:
-            return Step::Cancelled;
-        case SelectionCollector::State::Done:
-            break;
-        }
+        if (Step s; !selectionDone(m_sel, t, s)) return s;
         previousSelection() = m_sel.ids();
         for (const auto& id : m_sel.ids())
             eraseEntity(id);
@@ -449,297 +420,13 @@ private:
     SelectionCollector m_sel;
 };
 
-// --- U / UNDO / REDO -------------------------------------------------------------------------
-// Takes back one step and names the command it belonged to.
-bool undoOne() {
-    if (!undoSteps(1)) return false;
-    DocState& ds = session().doc();
-    if (!ds.undoNames.empty()) {
-        session().output(ds.undoNames.back() + L"\n");
-        ds.redoNames.push_back(ds.undoNames.back());
-        ds.undoNames.pop_back();
-    }
-    return true;
-}
-
-class UCommand : public HostCommand {
-public:
-    std::wstring prompt() const override { return L""; }
-    Step start() override {
-        if (!undoOne()) session().output(L"Everything has been undone\n");
-        return Step::Done;
-    }
-    Step feed(const Token&) override { return Step::Done; }
-};
-
-class UndoCommand : public HostCommand {
-public:
-    std::wstring prompt() const override {
-        return L"\nEnter the number of operations to undo or [Auto/Control/BEgin/End/Mark/Back] <1>: ";
-    }
-    Step feed(const Token& t) override {
-        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-        long n = 1;
-        std::wstring w = answerWord(t);
-        if (t.kind == Token::Kind::Enter)
-            n = 1;
-        else if (isKeyword(w, L"BE", L"BEGIN") || isKeyword(w, L"E", L"END") || isKeyword(w, L"M", L"MARK") ||
-                 isKeyword(w, L"A", L"AUTO") || isKeyword(w, L"C", L"CONTROL"))
-            return Step::Done;
-        else if (isKeyword(w, L"B", L"BACK"))
-            n = 1 << 20;
-        else if (!answerInt(t, n) || n <= 0) {
-            invalid(L"Requires a positive integer.");
-            return Step::More;
-        }
-        int done = 0;
-        while (done < n && undoOne())
-            ++done;
-        if (done < n) session().output(L"Everything has been undone\n");
-        return Step::Done;
-    }
-};
-
-class RedoCommand : public HostCommand {
-public:
-    std::wstring prompt() const override { return L""; }
-    Step start() override {
-        if (!redoSteps(1)) {
-            session().output(L"Nothing to redo\n");
-            return Step::Done;
-        }
-        DocState& ds = session().doc();
-        if (!ds.redoNames.empty()) {
-            session().output(ds.redoNames.back() + L"\n");
-            ds.undoNames.push_back(ds.redoNames.back());
-            ds.redoNames.pop_back();
-        }
-        return Step::Done;
-    }
-    Step feed(const Token&) override { return Step::Done; }
-};
-
-// --- SETVAR -----------------------------------------------------------------------------
-class SetvarCommand : public HostCommand {
-public:
-    std::wstring prompt() const override {
-        if (m_name.empty()) return L"\nEnter variable name or [?]: ";
-        return L"\nEnter new value for " + m_name + L" <" + current() + L">: ";
-    }
-    bool blanksAllowed() const override { return !m_name.empty() && m_def && m_def->type == VarType::Str; }
-    Step feed(const Token& t) override {
-        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-        if (m_name.empty()) {
-            if (t.kind == Token::Kind::Enter) return Step::Done;
-            std::wstring w = answerWord(t);
-            m_def = SysVars::instance().find(w);
-            if (!m_def) {
-                invalid(L"Unknown variable name.  Type SETVAR ? for a list of variables.");
-                return Step::Failed;
-            }
-            m_name = m_def->name;
-            if (m_def->readOnly) {
-                session().output(m_name + L" = " + current() + L" (read only)\n");
-                return Step::Done;
-            }
-            return Step::More;
-        }
-        if (t.kind == Token::Kind::Enter) return Step::Done;
-        resbuf rb{};
-        AcGePoint3d p;
-        double r;
-        long i;
-        switch (m_def->type) {
-        case VarType::Short:
-            if (!answerInt(t, i)) return bad();
-            rb.restype = RTSHORT;
-            rb.resval.rint = static_cast<short>(i);
-            if (i < -32768 || i > 32767) return bad();
-            break;
-        case VarType::Real:
-            if (!answerReal(t, r)) return bad();
-            rb.restype = RTREAL;
-            rb.resval.rreal = r;
-            break;
-        case VarType::Str:
-            rb.restype = RTSTR;
-            m_text = t.kind == Token::Kind::Text ? t.text : tokenText(t);
-            rb.resval.rstring = m_text.data();
-            break;
-        case VarType::Point2d:
-        case VarType::Point3d:
-            if (!answerPoint(t, p)) return bad();
-            rb.restype = RT3DPOINT;
-            rb.resval.rpoint[0] = p.x, rb.resval.rpoint[1] = p.y, rb.resval.rpoint[2] = p.z;
-            break;
-        }
-        if (SysVars::instance().set(m_name, &rb) != RTNORM) return bad();
-        return Step::Done;
-    }
-
-private:
-    Step bad() {
-        invalid(L"Invalid value.");
-        return Step::More;
-    }
-    std::wstring current() const {
-        SysValue v = SysVars::instance().value(m_name);
-        switch (m_def->type) {
-        case VarType::Short:
-            return std::to_wstring(v.i);
-        case VarType::Real:
-            return formatReal(v.r);
-        case VarType::Str:
-            return L"\"" + v.s + L"\"";
-        case VarType::Point2d:
-            return formatReal(v.p.x) + L"," + formatReal(v.p.y);
-        case VarType::Point3d:
-            return formatReal(v.p.x) + L"," + formatReal(v.p.y) + L"," + formatReal(v.p.z);
-        }
-        return L"";
-    }
-    std::wstring m_name;
-    std::wstring m_text;
-    const SysVarDef* m_def = nullptr;
-};
-
-// --- ARX ----------------------------------------------------------------------------------
-class ArxCommand : public HostCommand {
-public:
-    std::wstring prompt() const override {
-        if (m_op == 0) return L"\nEnter an option [?/Load/Unload]: ";
-        return m_op == 1 ? L"\nEnter ARX/DBX file name to load: " : L"\nEnter ARX/DBX file name to unload: ";
-    }
-    bool blanksAllowed() const override { return m_op != 0; }
-    Step feed(const Token& t) override {
-        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-        if (m_op == 0) {
-            std::wstring w = answerWord(t);
-            if (w == L"?") {
-                for (const auto& n : acrxDynamicLinker->loadedAppNames())
-                    session().output(n + L"\n");
-                return Step::Done;
-            }
-            if (isKeyword(w, L"L", L"LOAD"))
-                m_op = 1;
-            else if (isKeyword(w, L"U", L"UNLOAD"))
-                m_op = 2;
-            else if (t.kind == Token::Kind::Enter)
-                return Step::Done;
-            else
-                invalid(L"Invalid option keyword.");
-            return Step::More;
-        }
-        if (t.kind == Token::Kind::Enter) return Step::Done;
-        std::wstring name = tokenText(t);
-        if (name.size() >= 2 && name.front() == L'"' && name.back() == L'"')
-            name = name.substr(1, name.size() - 2);
-        if (m_op == 1) {
-            if (!acrxDynamicLinker->loadModule(name, true)) {
-                session().noteError(L"");
-                return Step::Failed;
-            }
-        } else if (!acrxDynamicLinker->unloadModule(name)) {
-            session().output(L"\n" + name + L" cannot be unloaded: " +
-                             fromUtf8(acrxDynamicLinker->lastError()) + L"\n");
-            return Step::Failed;
-        } else {
-            session().output(L"\n" + name + L" unloaded.\n");
-        }
-        return Step::Done;
-    }
-
-private:
-    int m_op = 0;
-};
-
-// Commands that do their whole job at start.
-class ImmediateCommand : public HostCommand {
-public:
-    explicit ImmediateCommand(std::function<Step()> f) : m_f(std::move(f)) {}
-    std::wstring prompt() const override { return L""; }
-    Step start() override { return m_f(); }
-    Step feed(const Token&) override { return Step::Done; }
-
-private:
-    std::function<Step()> m_f;
-};
-
-template <typename T> HostCommandFactory factory() {
-    return [] { return std::make_unique<T>(); };
-}
-
-HostCommandFactory immediate(std::function<Step()> f) {
-    return [f] { return std::make_unique<ImmediateCommand>(f); };
-}
-
 } // namespace
 
-void registerHostCommand(const std::wstring& name, HostCommandFactory make, bool transparent, int flags,
-                         bool ownUndo) {
-    table()[upper(name)] = HostCommandDef{upper(name), std::move(make), transparent, flags, ownUndo};
-}
-
-const HostCommandDef* findHostCommand(const std::wstring& upperName) {
-    auto it = table().find(upperName);
-    return it == table().end() ? nullptr : &it->second;
-}
-
-std::vector<std::wstring> hostCommandNames() {
-    std::vector<std::wstring> out;
-    for (const auto& [n, d] : table())
-        out.push_back(n);
-    return out;
-}
-
-void registerViewCommands();
-void registerFileCommands();
-void registerInsertCommands();
-void registerEditCommands();
-void registerTextCommands();
-void registerBlockCommands();
-void registerOffsetCommand();
-void registerCornerCommands();
-void registerDisplayCommands();
-void registerAttributeCommands();
-void registerChangeCommands();
-void registerAttextCommand();
-void registerPeditCommand();
-void registerShellCommand();
-
-void registerBuiltinHostCommands() {
+void registerDrawCommands() {
     registerHostCommand(L"LINE", factory<LineCommand>());
     registerHostCommand(L"CIRCLE", factory<CircleCommand>());
     registerHostCommand(L"ARC", factory<ArcCommand>());
-    registerHostCommand(L"ERASE", factory<EraseCommand>(), false, ACRX_CMD_USEPICKSET);
-    registerHostCommand(L"U", factory<UCommand>(), false, 0, true);
-    registerHostCommand(L"UNDO", factory<UndoCommand>(), false, 0, true);
-    registerHostCommand(L"REDO", factory<RedoCommand>(), false, 0, true);
-    registerHostCommand(L"SETVAR", factory<SetvarCommand>(), true);
-    registerHostCommand(L"ARX", factory<ArxCommand>());
-    registerHostCommand(L"OPTIONS", immediate([] { return Step::Done; }), true);
-    registerHostCommand(L"QUIT", immediate([] {
-                            session().requestQuit();
-                            return Step::Done;
-                        }));
-    registerHostCommand(L"EXIT", immediate([] {
-                            session().requestQuit();
-                            return Step::Done;
-                        }));
-    registerViewCommands();
-    registerFileCommands();
-    registerInsertCommands();
-    registerEditCommands();
-    registerTextCommands();
-    registerBlockCommands();
-    registerOffsetCommand();
-    registerCornerCommands();
-    registerDisplayCommands();
-    registerAttributeCommands();
-    registerChangeCommands();
-    registerAttextCommand();
-    registerPeditCommand();
-    registerShellCommand();
+    registerHostCommand({.name = L"ERASE", .make = factory<EraseCommand>(), .flags = ACRX_CMD_USEPICKSET});
 }
 
 } // namespace ed

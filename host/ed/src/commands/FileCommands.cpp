@@ -6,10 +6,10 @@
 
 #include "db/AcDbDatabase.h"
 #include "ed/AcApDocManager.h"
+#include "ed/CommandBase.h"
 #include "ed/DocFiles.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "ed/SysVars.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
@@ -33,7 +33,7 @@ std::wstring withExtension(std::wstring name, const wchar_t* ext) {
 }
 
 // A command that asks one file name (blanks allowed) and acts on it.
-class FileNameCommand : public HostCommand {
+class FileNameCommand : public CommandBase {
 public:
     using Action = std::function<Step(const std::wstring&)>;
     FileNameCommand(std::function<std::wstring()> prompt, Action act)
@@ -70,7 +70,7 @@ Step saveTo(const std::wstring& given, bool asNew) {
     return Step::Done;
 }
 
-class NewCommand : public HostCommand {
+class NewCommand : public CommandBase {
 public:
     std::wstring prompt() const override { return L"\nEnter template file name or [. (for none)] <>: "; }
     bool blanksAllowed() const override { return true; }
@@ -81,14 +81,14 @@ public:
         if (w == L"Y" || w == L"YES" || w == L"N" || w == L"NO") return Step::More;
         std::wstring tpl = t.kind == Token::Kind::Enter || w == L"." ? L"" : unquote(tokenText(t));
         if (!acDocManager->newDocument(tpl)) {
-            session().noteError(acDocManager->lastError() + L"\n");
+            invalid(acDocManager->lastError());
             return Step::Failed;
         }
         return Step::Done;
     }
 };
 
-class SaveAsCommand : public HostCommand {
+class SaveAsCommand : public CommandBase {
 public:
     std::wstring prompt() const override {
         if (m_confirm)
@@ -122,7 +122,7 @@ private:
     std::wstring m_name;
 };
 
-class ScriptCommand : public HostCommand {
+class ScriptCommand : public CommandBase {
 public:
     std::wstring prompt() const override { return L"\nEnter script file name: "; }
     bool blanksAllowed() const override { return true; }
@@ -132,7 +132,7 @@ public:
         std::wstring name = withExtension(unquote(tokenText(t)), L".scr");
         std::string error;
         if (!runScriptFile(name, error)) {
-            session().noteError(L"Unable to run script " + name + L": " + fromUtf8(error) + L"\n");
+            invalid(L"Unable to run script " + name + L": " + fromUtf8(error));
             return Step::Failed;
         }
         return Step::Done;
@@ -140,7 +140,7 @@ public:
 };
 
 // CLOSE: the drawing goes once the command has ended.
-class CloseCommand : public HostCommand {
+class CloseCommand : public CommandBase {
 public:
     std::wstring prompt() const override { return L""; }
     Step start() override {
@@ -150,27 +150,25 @@ public:
     Step feed(const Token&) override { return Step::Done; }
 };
 
-template <typename T> HostCommandFactory factory() {
-    return [] { return std::make_unique<T>(); };
+std::unique_ptr<HostCommand> makeOpenCommand() {
+    return std::make_unique<FileNameCommand>(
+        [] { return std::wstring(L"\nEnter name of drawing to open: "); },
+        [](const std::wstring& name) {
+            if (name.empty()) return Step::Cancelled;
+            if (!acDocManager->openDocument(withExtension(name, L".dwg"))) {
+                session().noteError(acDocManager->lastError() + L"\n");
+                return Step::Failed;
+            }
+            return Step::Done;
+        });
 }
 
 } // namespace
 
 void registerFileCommands() {
-    registerHostCommand(L"NEW", factory<NewCommand>());
-    registerHostCommand(L"QNEW", factory<NewCommand>());
-    registerHostCommand(L"OPEN", [] {
-        return std::make_unique<FileNameCommand>(
-            [] { return std::wstring(L"\nEnter name of drawing to open: "); },
-            [](const std::wstring& name) {
-                if (name.empty()) return Step::Cancelled;
-                if (!acDocManager->openDocument(withExtension(name, L".dwg"))) {
-                    session().noteError(acDocManager->lastError() + L"\n");
-                    return Step::Failed;
-                }
-                return Step::Done;
-            });
-    });
+    registerHostCommand({.name = L"NEW", .make = factory<NewCommand>(), .needsDrawing = false});
+    registerHostCommand({.name = L"QNEW", .make = factory<NewCommand>(), .needsDrawing = false});
+    registerHostCommand({.name = L"OPEN", .make = makeOpenCommand, .needsDrawing = false});
     registerHostCommand(L"SAVEAS", factory<SaveAsCommand>());
     registerHostCommand(L"SAVE", factory<SaveAsCommand>());
     registerHostCommand(L"QSAVE", [] {
@@ -206,8 +204,9 @@ void registerFileCommands() {
                 return Step::Done;
             });
     });
-    registerHostCommand(L"CLOSE", [] { return std::make_unique<CloseCommand>(); });
-    registerHostCommand(L"SCRIPT", factory<ScriptCommand>(), true);
+    registerHostCommand(L"CLOSE", factory<CloseCommand>());
+    registerHostCommand(
+        {.name = L"SCRIPT", .make = factory<ScriptCommand>(), .transparent = true, .needsDrawing = false});
 }
 
 } // namespace ed

@@ -6,22 +6,19 @@
 #include "db/AcDbDatabase.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbText.h"
+#include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
-#include "ed/HostCommandKit.h"
 #include "ed/SysVars.h"
 #include "ed/Ucs.h"
+
+#include "ge/AcGeTypes.h"
 
 namespace ed {
 
 namespace {
 
 using Step = HostCommand::Step;
-constexpr double kPi = 3.14159265358979323846;
-
-void invalid(const std::wstring& msg) {
-    session().noteError(msg + L"\n");
-}
 
 struct Justify {
     const wchar_t* key;
@@ -50,7 +47,7 @@ double styleHeight() {
     return h;
 }
 
-class TextCommand : public HostCommand {
+class TextCommand : public CommandBase {
 public:
     explicit TextCommand(bool dynamic) : m_dynamic(dynamic) {}
     bool wantsPoint() const override { return m_stage == Stage::Point; }
@@ -123,7 +120,7 @@ public:
                 invalid(L"Requires valid numeric angle or second point.");
                 return Step::More;
             }
-            m_rotation = deg * kPi / 180;
+            m_rotation = deg * AcGe::kPi / 180;
             m_stage = Stage::Text;
             return Step::More;
         }
@@ -167,9 +164,9 @@ private:
 } // namespace
 
 void registerTextCommands() {
-    registerHostCommand(L"TEXT", [] { return std::make_unique<TextCommand>(false); });
-    registerHostCommand(L"-TEXT", [] { return std::make_unique<TextCommand>(false); });
-    registerHostCommand(L"DTEXT", [] { return std::make_unique<TextCommand>(true); });
+    registerHostCommand(L"TEXT", factory<TextCommand>(false));
+    registerHostCommand(L"-TEXT", factory<TextCommand>(false));
+    registerHostCommand(L"DTEXT", factory<TextCommand>(true));
 }
 
 } // namespace ed

@@ -1,0 +1,50 @@
+// What the host's own commands share: reporting an answer they cannot
+// take, the noun-verb start on the pick-first set, and their factories.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ed/HostCommand.h"
+#include "ed/HostCommandKit.h"
+
+namespace ed {
+
+class CommandBase : public HostCommand {
+protected:
+    // An answer the command cannot take, or an action of it that failed:
+    // reported on the command line (an input error in a script); the
+    // command then asks again or fails.
+    static void invalid(const std::wstring& message);
+    // Noun-verb: a pick-first set, when there is one, is the command's
+    // selection; it is taken into `sel` and cleared. True when it was.
+    static bool takePickfirst(SelectionCollector& sel);
+    // Feeds a "Select objects:" answer to `sel`. True once the selection is
+    // complete; else `step` is the command's answer for now (More, or
+    // Cancelled).
+    static bool selectionDone(SelectionCollector& sel, const Token& t, Step& step);
+};
+
+// A command that does its whole job at start.
+class ImmediateCommand : public CommandBase {
+public:
+    explicit ImmediateCommand(std::function<Step()> f) : m_f(std::move(f)) {}
+    std::wstring prompt() const override { return L""; }
+    Step start() override { return m_f(); }
+    Step feed(const Token&) override { return Step::Done; }
+
+private:
+    std::function<Step()> m_f;
+};
+
+// The factory of a command class made with `args`.
+template <typename T, typename... Args> HostCommandFactory factory(Args... args) {
+    return [=] { return std::make_unique<T>(args...); };
+}
+
+inline HostCommandFactory immediate(std::function<HostCommand::Step()> f) {
+    return factory<ImmediateCommand>(std::move(f));
+}
+
+} // namespace ed

@@ -1,0 +1,34 @@
+#include "ed/CommandBase.h"
+
+#include "ed/EdSession.h"
+#include "ed/SelectionSets.h"
+
+namespace ed {
+
+void CommandBase::invalid(const std::wstring& message) {
+    session().noteError(message + L"\n");
+}
+
+bool CommandBase::takePickfirst(SelectionCollector& sel) {
+    std::vector<AcDbObjectId> ids = pickfirst();
+    if (ids.empty()) return false;
+    sel.add(ids);
+    clearPickfirst();
+    return true;
+}
+
+bool CommandBase::selectionDone(SelectionCollector& sel, const Token& t, Step& step) {
+    switch (sel.feed(t)) {
+    case SelectionCollector::State::More:
+        step = Step::More;
+        return false;
+    case SelectionCollector::State::Cancelled:
+        step = Step::Cancelled;
+        return false;
+    case SelectionCollector::State::Done:
+        break;
+    }
+    return true;
+}
+
+} // namespace ed

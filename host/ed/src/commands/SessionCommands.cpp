@@ -1,0 +1,165 @@
+// Commands of the host session rather than of a drawing: SETVAR, ARX,
+// QUIT and EXIT. They run with no drawing open.
+#include "ed/AcRxApp.h"
+#include "ed/CommandBase.h"
+#include "ed/EdSession.h"
+#include "ed/EdText.h"
+#include "ed/SysVars.h"
+
+namespace ed {
+
+namespace {
+
+using Step = HostCommand::Step;
+
+// --- SETVAR -----------------------------------------------------------------------------
+class SetvarCommand : public CommandBase {
+public:
+    std::wstring prompt() const override {
+        if (m_name.empty()) return L"\nEnter variable name or [?]: ";
+        return L"\nEnter new value for " + m_name + L" <" + current() + L">: ";
+    }
+    bool blanksAllowed() const override { return !m_name.empty() && m_def && m_def->type == VarType::Str; }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        if (m_name.empty()) {
+            if (t.kind == Token::Kind::Enter) return Step::Done;
+            std::wstring w = answerWord(t);
+            m_def = SysVars::instance().find(w);
+            if (!m_def) {
+                invalid(L"Unknown variable name.  Type SETVAR ? for a list of variables.");
+                return Step::Failed;
+            }
+            m_name = m_def->name;
+            if (m_def->readOnly) {
+                session().output(m_name + L" = " + current() + L" (read only)\n");
+                return Step::Done;
+            }
+            return Step::More;
+        }
+        if (t.kind == Token::Kind::Enter) return Step::Done;
+        resbuf rb{};
+        AcGePoint3d p;
+        double r;
+        long i;
+        switch (m_def->type) {
+        case VarType::Short:
+            if (!answerInt(t, i)) return bad();
+            rb.restype = RTSHORT;
+            rb.resval.rint = static_cast<short>(i);
+            if (i < -32768 || i > 32767) return bad();
+            break;
+        case VarType::Real:
+            if (!answerReal(t, r)) return bad();
+            rb.restype = RTREAL;
+            rb.resval.rreal = r;
+            break;
+        case VarType::Str:
+            rb.restype = RTSTR;
+            m_text = t.kind == Token::Kind::Text ? t.text : tokenText(t);
+            rb.resval.rstring = m_text.data();
+            break;
+        case VarType::Point2d:
+        case VarType::Point3d:
+            if (!answerPoint(t, p)) return bad();
+            rb.restype = RT3DPOINT;
+            rb.resval.rpoint[0] = p.x, rb.resval.rpoint[1] = p.y, rb.resval.rpoint[2] = p.z;
+            break;
+        }
+        if (SysVars::instance().set(m_name, &rb) != RTNORM) return bad();
+        return Step::Done;
+    }
+
+private:
+    Step bad() {
+        invalid(L"Invalid value.");
+        return Step::More;
+    }
+    std::wstring current() const {
+        SysValue v = SysVars::instance().value(m_name);
+        switch (m_def->type) {
+        case VarType::Short:
+            return std::to_wstring(v.i);
+        case VarType::Real:
+            return formatReal(v.r);
+        case VarType::Str:
+            return L"\"" + v.s + L"\"";
+        case VarType::Point2d:
+            return formatReal(v.p.x) + L"," + formatReal(v.p.y);
+        case VarType::Point3d:
+            return formatReal(v.p.x) + L"," + formatReal(v.p.y) + L"," + formatReal(v.p.z);
+        }
+        return L"";
+    }
+    std::wstring m_name;
+    std::wstring m_text;
+    const SysVarDef* m_def = nullptr;
+};
+
+// --- ARX ----------------------------------------------------------------------------------
+class ArxCommand : public CommandBase {
+public:
+    std::wstring prompt() const override {
+        if (m_op == 0) return L"\nEnter an option [?/Load/Unload]: ";
+        return m_op == 1 ? L"\nEnter ARX/DBX file name to load: " : L"\nEnter ARX/DBX file name to unload: ";
+    }
+    bool blanksAllowed() const override { return m_op != 0; }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        if (m_op == 0) {
+            std::wstring w = answerWord(t);
+            if (w == L"?") {
+                for (const auto& n : acrxDynamicLinker->loadedAppNames())
+                    session().output(n + L"\n");
+                return Step::Done;
+            }
+            if (isKeyword(w, L"L", L"LOAD"))
+                m_op = 1;
+            else if (isKeyword(w, L"U", L"UNLOAD"))
+                m_op = 2;
+            else if (t.kind == Token::Kind::Enter)
+                return Step::Done;
+            else
+                invalid(L"Invalid option keyword.");
+            return Step::More;
+        }
+        if (t.kind == Token::Kind::Enter) return Step::Done;
+        std::wstring name = tokenText(t);
+        if (name.size() >= 2 && name.front() == L'"' && name.back() == L'"')
+            name = name.substr(1, name.size() - 2);
+        if (m_op == 1) {
+            if (!acrxDynamicLinker->loadModule(name, true)) {
+                session().noteError(L"");
+                return Step::Failed;
+            }
+        } else if (!acrxDynamicLinker->unloadModule(name)) {
+            session().output(L"\n" + name + L" cannot be unloaded: " +
+                             fromUtf8(acrxDynamicLinker->lastError()) + L"\n");
+            return Step::Failed;
+        } else {
+            session().output(L"\n" + name + L" unloaded.\n");
+        }
+        return Step::Done;
+    }
+
+private:
+    int m_op = 0;
+};
+
+// Commands that do their whole job at start.
+Step quit() {
+    session().requestQuit();
+    return Step::Done;
+}
+
+} // namespace
+
+void registerSessionCommands() {
+    registerHostCommand(
+        {.name = L"SETVAR", .make = factory<SetvarCommand>(), .transparent = true, .needsDrawing = false});
+    registerHostCommand({.name = L"ARX", .make = factory<ArxCommand>(), .needsDrawing = false});
+    registerHostCommand({.name = L"QUIT", .make = immediate(quit), .needsDrawing = false});
+    registerHostCommand({.name = L"EXIT", .make = immediate(quit), .needsDrawing = false});
+}
+
+} // namespace ed
