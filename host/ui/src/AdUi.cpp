@@ -10,6 +10,9 @@
 #include "ui/DialogDriver.h"
 #include "win/CodePage.h"
 #include "win/Registry.h"
+#include "win/TextCodec.h"
+#include "win/GuidText.h"
+#include "win/WindowRecords.h"
 
 void InitAcUiDLL() {}
 

@@ -8,6 +8,7 @@
 
 #include "ui/Resources.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "UiInternal.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 namespace {
 

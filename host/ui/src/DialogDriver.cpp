@@ -10,6 +10,7 @@
 #include "ui/MessageBox.h"
 #include "ui/PropertySheet.h"
 #include "win/CodePage.h"
+#include "win/WindowRecords.h"
 
 namespace ui {
 

@@ -6,6 +6,7 @@
 #include "UiInternal.h"
 #include "ui/Wnd.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
+#include "win/Dib.h"
 
 namespace ui {
 

@@ -5,6 +5,8 @@
 
 #include "ui/Resources.h"
 #include "ui/Wnd.h"
+#include "win/Dib.h"
+#include "win/GdiSurface.h"
 
 BOOL CGdiObject::Attach(HGDIOBJ h) {
     if (m_hObject || !h) {

@@ -8,6 +8,8 @@
 #include "ui/MessageBox.h"
 #include "UiInternal.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
+#include "win/WindowRecords.h"
 
 namespace ui {
 

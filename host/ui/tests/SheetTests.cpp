@@ -11,6 +11,8 @@
 #include "ui/PropertySheet.h"
 #include "win/CodePage.h"
 #include "win/WinFile.h"
+#include "win/GuidText.h"
+#include "win/WindowRecords.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "win/WinTypes.h"
 #include "win/WinBitmap.h"
+#include "win/Dib.h"
 
 namespace ui {
 

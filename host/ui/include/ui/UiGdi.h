@@ -5,6 +5,7 @@
 
 #include "ui/UiTypes.h"
 #include "win/WinGdi.h"
+#include "win/Dib.h"
 
 class CWnd;
 

@@ -20,6 +20,7 @@
 #include "db/Adesk.h"
 #include "db/resbuf.h"
 #include "win/WinBitmap.h"
+#include "win/Dib.h"
 
 using ads_hdlg = void*;
 using ads_htile = void*;

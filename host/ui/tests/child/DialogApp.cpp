@@ -5,6 +5,7 @@
 #include "ui/Dialog.h"
 #include "ui/WinApp.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 namespace {
 
