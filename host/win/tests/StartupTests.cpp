@@ -15,8 +15,11 @@ class WinStartup : public WinTestRoot {
 protected:
     // Runs the wmain program with a shell command line; its output lines.
     static std::vector<std::string> Run(const std::string& arguments, int& exitCode) {
-        const std::string command =
-            "'" + (win::ExecutableFolder() / "win_wmain_child").string() + "' " + arguments;
+        // Built by appending: GCC 12 reports a false -Wrestrict on chained string concatenation.
+        std::string command = "'";
+        command.append((win::ExecutableFolder() / "win_wmain_child").string());
+        command.append("' ");
+        command.append(arguments);
         std::vector<std::string> lines;
         FILE* out = ::popen(command.c_str(), "r");
         if (!out) return lines;
