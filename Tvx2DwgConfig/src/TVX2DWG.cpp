@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "AnsiText.h"
 #include "ConversionTree.h"
 #include "win/CodePage.h"
 #include "win/Registry.h"
@@ -20,7 +21,10 @@ int FirstByte(const std::string& data) {
 
 // Registry names compare without regard to case.
 bool SameName(std::string_view a, std::string_view b) {
-    return win::EqualNoCase(win::Cp1252ToWide(a), win::Cp1252ToWide(b));
+    if (a.size() != b.size()) return false; // one character per byte
+    const std::wstring wa = AnsiToWide(a), wb = AnsiToWide(b);
+    return CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(),
+                                static_cast<int>(wb.size()), TRUE) == CSTR_EQUAL;
 }
 
 // Reads the names of key's subkeys, each at most maxLength - 1 characters.
@@ -46,7 +50,7 @@ CTVX2DWG::~CTVX2DWG() {
 }
 
 void CTVX2DWG::Report(RegistryMessage id, LONG status) const {
-    if (m_sink) m_sink(MakeRegistryMessage(id, win::Cp1252ToWide(m_keyPath), status));
+    if (m_sink) m_sink(MakeRegistryMessage(id, AnsiToWide(m_keyPath), status));
 }
 
 void CTVX2DWG::CloseKey() {

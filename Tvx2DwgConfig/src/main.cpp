@@ -7,42 +7,43 @@
 //
 //     Tvx2DwgConfig [--root DIR]
 //
-// The stand-in machine is --root, else CORVANE_ROOT, else the default root.
+// The stand-in machine is --root, else CORVANE_ROOT, else the default root;
+// the C runtime's start chooses it before wmain runs.
 
+#include <climits>
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 #include "ConversionTree.h"
 #include "ProfileDoc.h"
 #include "TVX2DWG.h"
 #include "win/CodePage.h"
-#include "win/WinPath.h"
 
 namespace {
 
-// Message boxes go to the error stream while there is no window to own them.
+// Message boxes go to the error stream (the terminal's UTF-8) while there is
+// no window to own them.
 void ShowMessage(const ConfigMessage& message) {
-    std::wstring line = message.caption.empty() ? message.text : message.caption + L": " + message.text;
-    std::fprintf(stderr, "%s\n", win::WideToUtf8(line).c_str());
+    const std::wstring line = message.caption.empty() ? message.text : message.caption + L": " + message.text;
+    std::string bytes;
+    if (!line.empty() && line.size() < INT_MAX / 4) {
+        const int length = static_cast<int>(line.size());
+        bytes.resize(static_cast<std::size_t>(length) * 4);
+        const int n = WideCharToMultiByte(CP_UTF8, 0, line.data(), length, bytes.data(),
+                                          static_cast<int>(bytes.size()), nullptr, nullptr);
+        bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    std::fprintf(stderr, "%s\n", bytes.c_str());
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-    std::string root;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--root" && i + 1 < argc) {
-            root = argv[++i];
-        } else if (arg.starts_with("--root=")) {
-            root = arg.substr(7);
-        } else {
-            std::fprintf(stderr, "usage: Tvx2DwgConfig [--root DIR]\n");
-            return 2;
-        }
+int wmain(int argc, wchar_t* argv[]) {
+    (void)argv;
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: Tvx2DwgConfig [--root DIR]\n");
+        return 2;
     }
-    win::ResolveRoot(root);
 
     convtree::WriteConversionDefaults(convtree::kRootW, convtree::DefaultsWriter::Configurator);
 

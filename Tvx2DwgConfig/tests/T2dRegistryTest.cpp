@@ -7,6 +7,9 @@
 
 #include "T2dTestRoot.h"
 #include "win/WinFile.h"
+#include "win/RegistryStore.h"
+#include "win/FileBytes.h"
+#include "win/WinPath.h"
 
 using T2dRegistry = T2dTestRoot;
 

@@ -10,6 +10,7 @@
 #include "kmd/KmdEngine.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
 
 namespace {
 

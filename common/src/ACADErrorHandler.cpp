@@ -1,11 +1,8 @@
-// Built only where the editor library is linked in.
-#if __has_include("ed/aced.h")
-
 #include "ACADErrorHandler.h"
 
-#include "ed/aced.h"
-
 #include <string>
+
+#include "ed/aced.h"
 
 namespace {
 
@@ -35,5 +32,3 @@ void ACADErrorHandler::Message(const wchar_t* text) {
 void ACADErrorHandler::Trace(const wchar_t* text) {
     acutPrintf(L"%ls", text ? text : L"");
 }
-
-#endif

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "AnsiText.h"
 #include "ConvKeySecurity.h"
-#include "win/CodePage.h"
 #include "win/Registry.h"
 
 namespace convtree {
@@ -242,9 +242,9 @@ HKEY CreateDefaultKey(const std::wstring& path, DefaultsWriter writer, const Con
     DWORD disposition = 0;
     LONG rc;
     if (writer == DefaultsWriter::Configurator)
-        rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, win::WideToCp1252(path).c_str(), 0, nullptr,
-                             REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, security.Attributes(), &key,
-                             &disposition);
+        rc =
+            RegCreateKeyExA(HKEY_LOCAL_MACHINE, WideToAnsi(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS, security.Attributes(), &key, &disposition);
     else
         rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                              KEY_ALL_ACCESS, security.Attributes(), &key, &disposition);
@@ -266,14 +266,14 @@ void WriteIfMissing(HKEY key, const DefaultValue& value, DefaultsWriter writer) 
         }
         return;
     }
-    const std::wstring wideName = win::Cp1252ToWide(value.name);
+    const std::wstring wideName = AnsiToWide(value.name);
     if (RegQueryValueExW(key, wideName.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND)
         return;
     if (value.type == REG_DWORD) {
         const auto bytes = DwordBytes(static_cast<int>(value.number));
         RegSetValueExW(key, wideName.c_str(), 0, REG_DWORD, bytes.data(), 4);
     } else {
-        const std::wstring text = win::Cp1252ToWide(value.text);
+        const std::wstring text = AnsiToWide(value.text);
         RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
                        static_cast<DWORD>(text.size() * sizeof(WCHAR)));
     }
@@ -364,7 +364,7 @@ void WriteConversionDefaults(std::wstring_view rootPath, DefaultsWriter writer) 
         std::wstring path(rootPath);
         if (!defaults.path.empty()) {
             path += L'\\';
-            path += win::Cp1252ToWide(defaults.path);
+            path += AnsiToWide(defaults.path);
         }
         HKEY key = CreateDefaultKey(path, writer, security);
         if (!key) continue;

@@ -4,19 +4,12 @@
 #include <cwchar>
 #include <vector>
 
-#if __has_include("ed/aced.h")
 #include "ACADErrorHandler.h"
-#define CORVANE_HAVE_ACAD_HANDLER 1
-#endif
 
 namespace {
 
 // The module-wide handler, created when the module is loaded.
-#ifdef CORVANE_HAVE_ACAD_HANDLER
 ISErrorHandler* g_errorHandler = new ACADErrorHandler;
-#else
-ISErrorHandler* g_errorHandler = nullptr;
-#endif
 
 // Only traces up to this level are reported; nothing in the system changes it.
 const unsigned g_traceThreshold = 0;

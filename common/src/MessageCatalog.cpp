@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "win/CodePage.h"
+#include "AnsiText.h"
 #include "win/WinFile.h"
 
 namespace {
@@ -101,7 +101,7 @@ void MessageCatalog::Load(std::string_view bytes) {
         if (!closed && !cut) return; // the file ended inside the text
         const std::string_view text = bytes.substr(start, pos - start);
         if (closed) ++pos;
-        if (haveNumber) m_texts.try_emplace(number, win::Cp1252ToWide(text));
+        if (haveNumber) m_texts.try_emplace(number, AnsiToWide(text));
         if (cut) return;
     }
 }

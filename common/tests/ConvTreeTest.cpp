@@ -13,6 +13,8 @@
 #include "win/CodePage.h"
 #include "win/Registry.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
+#include "win/RegistryStore.h"
 
 using namespace convtree;
 

@@ -436,12 +436,10 @@ const wchar_t* CvAcadDbConfig::GetHomePath() {
         const wchar_t* drive = _wgetenv(L"HOMEDRIVE");
         const wchar_t* path = _wgetenv(L"HOMEPATH");
         std::wstring home = std::wstring(drive ? drive : L"") + (path ? path : L"");
-        if (home.empty()) {
-            const wchar_t* linuxHome = _wgetenv(L"HOME");
-            m_homePath.emplace(linuxHome ? std::optional<std::wstring>(linuxHome) : std::nullopt);
-        } else {
+        if (home.empty())
+            m_homePath.emplace(std::nullopt);
+        else
             m_homePath.emplace(std::move(home));
-        }
     }
     return *m_homePath ? (*m_homePath)->c_str() : nullptr;
 }

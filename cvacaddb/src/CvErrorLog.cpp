@@ -29,12 +29,12 @@ public:
 
     void Write(const std::wstring& text) {
         if (m_file) {
-            win::FputwsAnsi(text.c_str(), m_file);
+            std::fputws(text.c_str(), m_file);
             return;
         }
         FILE* file = _wfopen(m_fileName.c_str(), L"a");
         if (!file) return;
-        win::FputwsAnsi(text.c_str(), file);
+        std::fputws(text.c_str(), file);
         std::fclose(file);
     }
     void Hold() {

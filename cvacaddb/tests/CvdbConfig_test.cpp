@@ -12,6 +12,8 @@
 #include "ed/AcadAppInfo.h"
 #include "ui/MessageBoxLog.h"
 #include "win/Environment.h"
+#include "win/EnvVars.h"
+#include "win/WinPath.h"
 
 namespace {
 
@@ -208,17 +210,19 @@ TEST_F(CvdbConfig, InventorDefaultsWrittenWhenAbsent) {
     EXPECT_EQ(QueryText(HKEY_CURRENT_USER, kUserRoot, L"InventorImportIniFile"), kLibPath + L"invimport.ini");
 }
 
-TEST_F(CvdbConfig, HomePathFallsBackToHomeThenNothing) {
+TEST_F(CvdbConfig, HomePathIsKeptAndNothingWithoutTheHomeVariables) {
+    win::SetEnv(L"HOMEDRIVE", L"D:");
+    win::SetEnv(L"HOMEPATH", L"\\Users\\x");
+    {
+        CvAcadDbConfig config;
+        EXPECT_EQ(Text(config.GetHomePath()), L"D:\\Users\\x");
+        win::SetEnv(L"HOMEPATH", L"\\changed");
+        EXPECT_EQ(Text(config.GetHomePath()), L"D:\\Users\\x");
+    }
+    // The Linux account's HOME is not the platform's home folder.
     win::UnsetEnv(L"HOMEDRIVE");
     win::UnsetEnv(L"HOMEPATH");
     win::SetEnv(L"HOME", L"/home/x");
-    {
-        CvAcadDbConfig config;
-        EXPECT_EQ(Text(config.GetHomePath()), L"/home/x");
-        win::SetEnv(L"HOME", L"/changed");
-        EXPECT_EQ(Text(config.GetHomePath()), L"/home/x");
-    }
-    win::UnsetEnv(L"HOME");
     CvAcadDbConfig config;
     EXPECT_EQ(Text(config.GetHomePath()), L"<null>");
     EXPECT_EQ(Text(config.GetTarvixPath()), L"");

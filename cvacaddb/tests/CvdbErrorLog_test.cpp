@@ -6,6 +6,9 @@
 #include "CvdbTestRoot.h"
 #include "win/Environment.h"
 #include "win/WinFile.h"
+#include "win/EnvVars.h"
+#include "win/FileBytes.h"
+#include "win/WinPath.h"
 
 namespace {
 

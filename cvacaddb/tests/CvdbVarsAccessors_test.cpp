@@ -15,6 +15,7 @@
 #include "ge/AcGeMatrix3d.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
+#include "win/FileBytes.h"
 
 namespace {
 

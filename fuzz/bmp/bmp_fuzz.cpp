@@ -6,6 +6,7 @@
 #include <string>
 
 #include "win/WinBitmap.h"
+#include "win/Dib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     win::Dib dib;

@@ -30,7 +30,7 @@ struct InstallResult {
     std::wstring message; // what failed, for the user
 };
 
-// On the current root (win::Root()): when HKEY_LOCAL_MACHINE has no product
+// On this machine: when HKEY_LOCAL_MACHINE has no product
 // key, copies the installation files into the default folder (files already
 // there are kept) and then writes the product values `Location`, `AcadVer`,
 // `ProductName`, `AcadProfileTemplate`, `AcadDrawingTemplate` and `Revision`.

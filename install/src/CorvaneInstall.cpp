@@ -1,9 +1,10 @@
 #include "CorvaneInstall.h"
 
-#include <system_error>
+#include <string>
 
 #include "win/Registry.h"
-#include "win/WinPath.h"
+#include "win/WinFile.h"
+#include "win/WinShell.h"
 
 namespace cvinstall {
 
@@ -34,19 +35,65 @@ bool HasProductKey() {
     return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.out()) == ERROR_SUCCESS;
 }
 
-bool IsFolder(const fs::path& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_directory(path, ec);
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The running program's folder, with its separator.
+std::wstring ProgramFolder() {
+    wchar_t file[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, file, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return std::wstring();
+    return std::wstring(file, PathFindFileNameW(file));
+}
+
+// The platform's text for an error code, without the line break it ends with.
+std::wstring ErrorMessage(DWORD code) {
+    wchar_t text[512];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                                  0, text, 512, nullptr);
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n'))
+        --length;
+    return std::wstring(text, length);
+}
+
+// Copies the files and folders of `from` into `to` (which exists); files
+// already there are kept. ERROR_SUCCESS or the first failure.
+DWORD CopyFolder(const std::wstring& from, const std::wstring& to) {
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
+    }
+    DWORD result = ERROR_SUCCESS;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring source = from + L"\\" + name;
+        const std::wstring target = to + L"\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (!CreateDirectoryW(target.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+                result = GetLastError();
+            else
+                result = CopyFolder(source, target);
+        } else if (!CopyFileW(source.c_str(), target.c_str(), TRUE) && GetLastError() != ERROR_FILE_EXISTS) {
+            result = GetLastError();
+        }
+    } while (result == ERROR_SUCCESS && FindNextFileW(find, &found));
+    FindClose(find);
+    return result;
 }
 
 } // namespace
 
 fs::path InstallationSource() {
-    const fs::path beside = win::ExecutableFolder() / "corvane-install";
-    if (IsFolder(beside)) return beside;
+    const std::wstring beside = ProgramFolder() + L"corvane-install";
+    if (IsFolder(beside)) return fs::path(beside);
 #ifdef CORVANE_INSTALL_SOURCE_DIR
-    const fs::path source(CORVANE_INSTALL_SOURCE_DIR);
-    if (IsFolder(source)) return source;
+    const std::wstring source(L"" CORVANE_INSTALL_SOURCE_DIR);
+    if (IsFolder(source)) return fs::path(source);
 #endif
     return fs::path();
 }
@@ -60,13 +107,13 @@ InstallResult EnsureDefaultInstallation() {
                 L"Installation files not found (corvane-install beside the program)."};
 
     const std::wstring location(kDefaultLocation);
-    const fs::path target = win::MapPath(location);
-    std::error_code ec;
-    fs::create_directories(target, ec);
-    if (!ec) fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
-    if (ec)
-        return {InstallOutcome::Failed, L"Installation files could not be copied to " + location + L": " +
-                                            fs::path(ec.message()).wstring()};
+    const std::wstring folder = location.substr(0, location.size() - 1); // without the last backslash
+    DWORD error = static_cast<DWORD>(SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr));
+    if (error == ERROR_ALREADY_EXISTS) error = ERROR_SUCCESS;
+    if (error == ERROR_SUCCESS) error = CopyFolder(source.wstring(), folder);
+    if (error != ERROR_SUCCESS)
+        return {InstallOutcome::Failed,
+                L"Installation files could not be copied to " + location + L": " + ErrorMessage(error)};
 
     Key key;
     const std::wstring keyPath(kProductKey);

@@ -5,7 +5,6 @@
 #include "EngineState.h"
 #include "KmdFile.h"
 #include "kmd/KmdEngine.h"
-#include "win/CodePage.h"
 
 using namespace kmd;
 
@@ -31,8 +30,8 @@ const wchar_t* DataFileFindVariant(const wchar_t* libraryPath, const wchar_t* va
             if (fileName.empty()) return Fail(s, L"no valid datafile", quiet);
             std::vector<std::uint8_t> bytes;
             if (!ReadWholeFile(fileName, bytes)) return Fail(s, L"datafile not found", quiet);
-            const std::wstring text = win::Cp1252ToWide(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            const std::wstring text =
+                AnsiToWide(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             DataFileLine line;
             if (!FindDataFileLine(text, variantName, line))
                 return Fail(s, L"variant not found in datafile", quiet);

@@ -8,7 +8,6 @@
 #include "RegisterFile.h"
 #include "kmd/KmdEngine.h"
 #include "kmd/WordStream.h"
-#include "win/CodePage.h"
 
 using namespace kmd;
 
@@ -160,8 +159,8 @@ int RegLoad(const wchar_t* registerPath) {
                 s.libError.post(40);
                 return 0;
             }
-            const std::wstring text = win::Cp1252ToWide(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            const std::wstring text =
+                AnsiToWide(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             for (auto& line : ParseRegisterFile(text)) {
                 std::wstring full = s.baseFolder + line.relativePath;
                 if (!FileReadable(full)) continue;

@@ -1,7 +1,12 @@
 #include "KmdFile.h"
 
+#include <algorithm>
+#include <climits>
+
+#include "win/CodePage.h"
+#include "win/Environment.h"
+#include "win/WinCrt.h"
 #include "win/WinFile.h"
-#include "win/WinPath.h"
 
 namespace kmd {
 
@@ -48,7 +53,31 @@ bool FileReadable(const std::wstring& path) {
 
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
     if (path.empty()) return false;
-    return !win::WriteFileAtomic(win::MapPath(path), bytes);
+    // A temporary file beside the target, on the disk before it replaces the
+    // target: a reader sees the old file or the new one, never a part.
+    const std::wstring temp = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    FILE* file = _wfopen(temp.c_str(), L"wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                         std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    DeleteFileW(temp.c_str());
+    return false;
+}
+
+std::wstring AnsiToWide(std::string_view bytes) {
+    // One character per byte in code page 1252.
+    std::wstring text(bytes.size(), L'\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const int n = static_cast<int>(std::min<std::size_t>(INT_MAX / 2, bytes.size() - done));
+        const int got = MultiByteToWideChar(1252, 0, bytes.data() + done, n, text.data() + done, n);
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    text.resize(done);
+    return text;
 }
 
 } // namespace kmd

@@ -34,4 +34,7 @@ bool FileReadable(const std::wstring& path);
 // Replaces the file in one step; false when it cannot be written.
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes);
 
+// The engine's files are single-byte texts in code page 1252.
+std::wstring AnsiToWide(std::string_view bytes);
+
 } // namespace kmd

@@ -5,11 +5,8 @@
 #include <bit>
 #include <cstring>
 
-#if __has_include("win/CodePage.h") && __has_include("win/WinFile.h")
-#include "win/CodePage.h"
+#include "AnsiText.h"
 #include "win/WinFile.h"
-#define TVX_HAVE_HOST_WIN 1
-#endif
 
 int FileVersion = 0;
 
@@ -20,16 +17,10 @@ namespace {
 std::wstring DecodeText(const std::uint8_t* bytes, std::size_t length) {
     const void* zero = std::memchr(bytes, 0, length);
     if (zero != nullptr) length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes);
-#ifdef TVX_HAVE_HOST_WIN
-    return win::Cp1252ToWide(std::string(reinterpret_cast<const char*>(bytes), length));
-#else
-    // Without the Windows layer the bytes are taken as Latin-1.
-    return std::wstring(bytes, bytes + length);
-#endif
+    return AnsiToWide(std::string_view(reinterpret_cast<const char*>(bytes), length));
 }
 
 bool ReadWholeFile(const std::wstring& name, std::vector<std::uint8_t>& out) {
-#ifdef TVX_HAVE_HOST_WIN
     FILE* file = _wfopen(name.c_str(), L"rb");
     if (file == nullptr) return false;
     out.clear();
@@ -40,11 +31,6 @@ bool ReadWholeFile(const std::wstring& name, std::vector<std::uint8_t>& out) {
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     return !failed;
-#else
-    (void)name;
-    (void)out;
-    return false;
-#endif
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "ed/InputSource.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "db/AcDbTransactionManager.h"
 #include "db/AcRxEvent.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbDatabase, AcRxObject, nullptr, L"")
 

@@ -11,6 +11,7 @@
 #include "ge/AcGeScale3d.h"
 #include "ge/AcGeVector3d.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 AcRxClass* AcDbDxfFiler::desc() {
     static AcRxClass* c = newAcRxClass(L"AcDbDxfFiler", L"AcRxObject");

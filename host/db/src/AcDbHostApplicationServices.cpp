@@ -7,6 +7,7 @@
 #include "db/AcDbTransactionManager.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
 
 namespace {
 AcDbHostApplicationServices& defaultServices() {

@@ -26,6 +26,7 @@
 #include "db/AcRxEvent.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
+#include "win/FileBytes.h"
 
 namespace {
 

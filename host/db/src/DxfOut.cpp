@@ -14,6 +14,7 @@
 #include "db/AcDbSymbolTable.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
+#include "win/FileBytes.h"
 
 void dbWriteRbChainDxf(AcDbDxfFiler* f, const resbuf* rb, bool xdata);
 

@@ -11,6 +11,8 @@
 #include "win/CodePage.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
+#include "win/FileBytes.h"
 
 Acad::ErrorStatus acdbLoadLineTypeFile(const ACHAR* ltname, const ACHAR* fname, AcDbDatabase* pDb) {
     if (!ltname || !*ltname) return Acad::eInvalidInput;

@@ -7,6 +7,7 @@
 #include "db/AcDbProxyObject.h"
 #include "db/AcDbXrecord.h"
 #include "win/WinFile.h"
+#include "win/FileBytes.h"
 
 namespace fs = std::filesystem;
 

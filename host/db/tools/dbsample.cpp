@@ -13,6 +13,7 @@
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbSymbolTable.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 // A module's own object: DXF carries its base data only.
 class CvSampleObject : public AcDbObject {

@@ -14,6 +14,7 @@
 #include "ed/SysVars.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include "db/AcDbHostApplicationServices.h"
 #include "win/CodePage.h"
 #include "win/WinWindow.h"
+#include "win/TextCodec.h"
+#include "win/WindowRecords.h"
 
 namespace ed {
 

@@ -7,6 +7,7 @@
 
 #include "ed/EdSession.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 namespace ed {
 

@@ -1,6 +1,7 @@
 #include "ed/InputSource.h"
 
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 namespace ed {
 

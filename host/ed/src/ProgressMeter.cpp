@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 namespace ed {
 

@@ -6,6 +6,7 @@
 #include "ed/AcApDocManager.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
 
 namespace ed {
 

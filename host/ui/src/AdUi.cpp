@@ -12,6 +12,9 @@
 #include "ui/ResourceTable.h"
 #include "win/CodePage.h"
 #include "win/Registry.h"
+#include "win/TextCodec.h"
+#include "win/GuidText.h"
+#include "win/WindowRecords.h"
 
 void InitAcUiDLL() {}
 

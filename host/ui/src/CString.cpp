@@ -8,6 +8,7 @@
 
 #include "ui/ResourceTable.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 namespace {
 

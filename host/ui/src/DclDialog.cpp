@@ -16,6 +16,9 @@
 #include "win/Environment.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
+#include "win/EnvVars.h"
+#include "win/FileBytes.h"
+#include "win/Dib.h"
 
 namespace ui::dcl {
 

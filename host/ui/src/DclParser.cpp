@@ -5,6 +5,7 @@
 #include <set>
 
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 namespace ui::dcl {
 

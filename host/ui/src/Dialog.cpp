@@ -10,6 +10,8 @@
 #include "ui/DialogDriver.h"
 #include "ui/MessageBox.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
+#include "win/WindowRecords.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "ui/AdUi.h"
 #include "ui/PropertySheet.h"
 #include "win/CodePage.h"
+#include "win/WindowRecords.h"
 
 namespace ui {
 

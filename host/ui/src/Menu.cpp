@@ -7,6 +7,7 @@
 #include "ui/ResourceTable.h"
 #include "ui/Wnd.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "UiInternal.h"
 #include "ui/DialogDriver.h"
+#include "win/WindowRecords.h"
 
 // --- CPropertyPage ---------------------------------------------------------------
 

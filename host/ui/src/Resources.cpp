@@ -8,6 +8,8 @@
 
 #include "ui/ResourceTable.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
+#include "win/Dib.h"
 
 namespace ui {
 

@@ -5,6 +5,8 @@
 
 #include "ui/ResourceTable.h"
 #include "ui/Wnd.h"
+#include "win/Dib.h"
+#include "win/GdiSurface.h"
 
 BOOL CGdiObject::Attach(HGDIOBJ h) {
     if (m_hObject || !h) {
@@ -276,7 +278,7 @@ int CImageList::Add(CBitmap* bitmap, COLORREF) {
                 img.setPixel(x, y, c == win::CLR_INVALID ? 0 : c);
             }
         }
-        m_images.push_back(std::move(img));
+        m_images.push_back(std::make_unique<win::Dib>(std::move(img)));
     }
     return GetImageCount() > first ? first : -1;
 }
@@ -291,5 +293,5 @@ BOOL CImageList::DeleteImageList() {
 }
 
 const win::Dib* CImageList::Image(int i) const {
-    return i >= 0 && i < GetImageCount() ? &m_images[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < GetImageCount() ? m_images[static_cast<std::size_t>(i)].get() : nullptr;
 }

@@ -9,6 +9,8 @@
 
 #include "ui/ControlState.h"
 #include "ui/Wnd.h"
+#include "win/TextCodec.h"
+#include "win/WindowRecords.h"
 
 namespace ui {
 

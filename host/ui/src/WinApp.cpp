@@ -13,6 +13,9 @@
 #include "win/CodePage.h"
 #include "win/WinPath.h"
 #include "win/WinShell.h"
+#include "win/TextCodec.h"
+#include "win/ShellState.h"
+#include "win/WindowRecords.h"
 
 namespace {
 

@@ -5,6 +5,9 @@
 #include "UiInternal.h"
 #include "ui/Controls.h"
 #include "win/WinGdi.h"
+#include "win/Dib.h"
+#include "win/GdiSurface.h"
+#include "win/WindowRecords.h"
 
 namespace ui {
 

@@ -9,6 +9,8 @@
 #include "win/Environment.h"
 #include "win/WinFile.h"
 #include "win/WinGdi.h"
+#include "win/TextCodec.h"
+#include "win/EnvVars.h"
 
 namespace {
 

@@ -10,6 +10,12 @@
 #include "win/WinFile.h"
 #include "win/CodePage.h"
 #include "win/WinGdi.h"
+#include "win/TextCodec.h"
+#include "win/FileBytes.h"
+#include "win/WinPath.h"
+#include "win/Dib.h"
+#include "win/GdiSurface.h"
+#include "win/WindowRecords.h"
 
 namespace {
 

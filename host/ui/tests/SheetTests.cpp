@@ -14,6 +14,8 @@
 #include "ui/UiHostCommands.h"
 #include "win/CodePage.h"
 #include "win/WinFile.h"
+#include "win/GuidText.h"
+#include "win/WindowRecords.h"
 
 namespace {
 

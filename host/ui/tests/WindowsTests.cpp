@@ -14,6 +14,12 @@
 #include "ui/File.h"
 #include "win/WinProcess.h"
 #include "win/WinShell.h"
+#include "win/TextCodec.h"
+#include "win/CommandLine.h"
+#include "win/ShellState.h"
+#include "win/Dib.h"
+#include "win/GdiSurface.h"
+#include "win/WindowRecords.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 #include <cstring>
+#include <cwchar>
 
 namespace win {
 
@@ -241,6 +243,21 @@ bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
 }
 
 } // namespace win
+
+int CompareStringOrdinal(LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2,
+                         BOOL bIgnoreCase) {
+    if (!lpString1 || !lpString2 || cchCount1 < -1 || cchCount2 < -1 ||
+        (bIgnoreCase != TRUE && bIgnoreCase != FALSE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const std::wstring_view a(lpString1,
+                              cchCount1 < 0 ? std::wcslen(lpString1) : static_cast<std::size_t>(cchCount1));
+    const std::wstring_view b(lpString2,
+                              cchCount2 < 0 ? std::wcslen(lpString2) : static_cast<std::size_t>(cchCount2));
+    const int order = bIgnoreCase ? win::CompareNoCase(a, b) : a.compare(b);
+    return order < 0 ? CSTR_LESS_THAN : (order > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL);
+}
 
 UINT GetACP() {
     return win::kAnsiCodePage;

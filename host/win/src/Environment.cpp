@@ -10,6 +10,8 @@
 
 #include "win/CodePage.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
+#include "win/EnvVars.h"
 
 extern char** environ;
 

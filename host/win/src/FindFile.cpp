@@ -10,6 +10,8 @@
 #include "win/CodePage.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
+#include "win/FileBytes.h"
 
 namespace fs = std::filesystem;
 

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 namespace win {
 

@@ -17,6 +17,9 @@
 #include "win/RegHive.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
+#include "win/RegistryStore.h"
+#include "win/FileBytes.h"
 
 namespace {
 

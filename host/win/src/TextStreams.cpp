@@ -17,6 +17,7 @@
 
 #include "win/CodePage.h"
 #include "win/WinFile.h"
+#include "win/TextCodec.h"
 
 namespace win::detail {
 

@@ -6,6 +6,8 @@
 
 #include "win/WinFile.h"
 #include "win/WinPath.h"
+#include "win/FileBytes.h"
+#include "win/Dib.h"
 
 namespace win {
 

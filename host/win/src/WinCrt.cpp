@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 namespace {
 

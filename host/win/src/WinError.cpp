@@ -4,6 +4,7 @@
 #include <string>
 
 #include "win/WinTypes.h"
+#include "win/ErrorText.h"
 
 namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;

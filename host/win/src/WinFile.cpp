@@ -18,6 +18,9 @@
 #include "win/CodePage.h"
 #include "win/Environment.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
+#include "win/EnvVars.h"
+#include "win/FileBytes.h"
 
 namespace fs = std::filesystem;
 

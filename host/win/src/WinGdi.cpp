@@ -1,4 +1,6 @@
 #include "win/WinGdi.h"
+#include "win/Dib.h"
+#include "win/GdiSurface.h"
 
 #include <algorithm>
 #include <cmath>

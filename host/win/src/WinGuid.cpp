@@ -1,4 +1,5 @@
 #include "win/WinGuid.h"
+#include "win/GuidText.h"
 
 namespace win {
 

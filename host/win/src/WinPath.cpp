@@ -10,6 +10,9 @@
 #include "win/CodePage.h"
 #include "win/Environment.h"
 #include "win/Registry.h"
+#include "win/TextCodec.h"
+#include "win/EnvVars.h"
+#include "win/RegistryStore.h"
 
 namespace win {
 

@@ -21,6 +21,8 @@
 #include "win/CodePage.h"
 #include "win/Environment.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
+#include "win/CommandLine.h"
 
 extern char** environ;
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
+#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -10,6 +12,10 @@
 #include "win/WinFile.h"
 #include "win/WinPath.h"
 #include "win/WinProcess.h"
+#include "win/TextCodec.h"
+#include "win/FileBytes.h"
+#include "win/CommandLine.h"
+#include "win/ShellState.h"
 
 namespace win {
 
@@ -350,6 +356,58 @@ HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE, DWORD, LPWSTR path) {
     }
     const DWORD a = GetFileAttributesW(path);
     return a == INVALID_FILE_ATTRIBUTES ? S_FALSE : S_OK;
+}
+
+int SHCreateDirectoryExW(HWND, LPCWSTR pszPath, const SECURITY_ATTRIBUTES*) {
+    auto result = [](LONG code) {
+        SetLastError(static_cast<DWORD>(code));
+        return static_cast<int>(code);
+    };
+    const std::wstring_view text = pszPath ? std::wstring_view(pszPath) : std::wstring_view();
+    const bool drive = text.size() >= 3 && std::iswalpha(static_cast<wint_t>(text[0])) && text[1] == L':' &&
+                       (text[2] == L'\\' || text[2] == L'/');
+    const bool unc = text.size() >= 3 && text[0] == L'\\' && text[1] == L'\\';
+    const bool linuxPath = !text.empty() && text[0] == L'/';
+    if (!drive && !unc && !linuxPath) {
+        return result(ERROR_BAD_PATHNAME);
+    }
+    if (text.size() >= MAX_PATH) {
+        return result(ERROR_FILENAME_EXCED_RANGE);
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (drive && !fs::is_directory(MapPath(text.substr(0, 3)), ec)) {
+        return result(ERROR_PATH_NOT_FOUND);
+    }
+    const fs::path target = MapPath(text);
+    const fs::file_status status = fs::status(target, ec);
+    if (fs::is_directory(status)) {
+        return result(ERROR_ALREADY_EXISTS);
+    }
+    if (fs::exists(status)) {
+        return result(ERROR_FILE_EXISTS);
+    }
+    fs::create_directories(target, ec);
+    if (ec) {
+        return result(ec == std::errc::permission_denied || ec == std::errc::read_only_file_system
+                          ? ERROR_ACCESS_DENIED
+                          : ERROR_PATH_NOT_FOUND);
+    }
+    return result(ERROR_SUCCESS);
+}
+
+LPWSTR PathFindFileNameW(LPCWSTR pszPath) {
+    if (!pszPath) {
+        return nullptr;
+    }
+    const wchar_t* name = pszPath;
+    for (const wchar_t* p = pszPath; *p; ++p) {
+        const bool separator = *p == L'\\' || *p == L'/' || *p == L':';
+        if (separator && p[1] && p[1] != L'\\' && p[1] != L'/') {
+            name = p + 1;
+        }
+    }
+    return const_cast<LPWSTR>(name);
 }
 
 HGLOBAL GlobalAlloc(UINT, SIZE_T bytes) {

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
+#include "win/WindowRecords.h"
 
 namespace win {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 namespace {
 
@@ -60,6 +61,35 @@ TEST(WinCodePage, CaseFoldingForNames) {
     EXPECT_FALSE(win::EqualNoCase(L"a", L"ab"));
     EXPECT_LT(win::CompareNoCase(L"zeta", L"_under"), 0); // upper-case collation: 'Z' < '_'
     EXPECT_LT(win::CompareNoCase(L"Alpha", L"beta"), 0);
+}
+
+TEST(WinCodePage, OrdinalComparison) {
+    struct Case {
+        const wchar_t* a;
+        int na;
+        const wchar_t* b;
+        int nb;
+        BOOL ignoreCase;
+        int result;
+    };
+    const Case cases[] = {
+        {L"Schlüssel", -1, L"SCHLÜSSEL", -1, TRUE, CSTR_EQUAL},
+        {L"Schlüssel", -1, L"SCHLÜSSEL", -1, FALSE, CSTR_GREATER_THAN}, // 's' after 'S'
+        {L"zeta", -1, L"_under", -1, TRUE, CSTR_LESS_THAN},             // upper-case: 'Z' before '_'
+        {L"a", -1, L"ab", -1, TRUE, CSTR_LESS_THAN},
+        {L"abX", 2, L"AB", 2, TRUE, CSTR_EQUAL},        // counted texts
+        {L"a\0b", 3, L"A\0C", 3, TRUE, CSTR_LESS_THAN}, // a zero inside a counted text
+        {L"", 0, L"", -1, TRUE, CSTR_EQUAL},
+        {L"ÿ", -1, L"Ÿ", -1, TRUE, CSTR_EQUAL},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompareStringOrdinal(c.a, c.na, c.b, c.nb, c.ignoreCase), c.result) << c.a << " / " << c.b;
+    }
+    SetLastError(0);
+    EXPECT_EQ(CompareStringOrdinal(nullptr, -1, L"a", -1, TRUE), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(CompareStringOrdinal(L"a", -2, L"a", -1, TRUE), 0);
+    EXPECT_EQ(CompareStringOrdinal(L"a", -1, L"a", -1, 2), 0);
 }
 
 } // namespace

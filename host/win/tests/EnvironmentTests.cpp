@@ -1,6 +1,8 @@
 #include "WinTestRoot.h"
 #include "win/CodePage.h"
 #include "win/Environment.h"
+#include "win/EnvVars.h"
+#include "win/WinPath.h"
 
 namespace fs = std::filesystem;
 

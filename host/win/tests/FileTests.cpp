@@ -1,7 +1,11 @@
 #include <cwchar>
+#include <fstream>
+#include <functional>
 
 #include "WinTestRoot.h"
 #include "win/CodePage.h"
+#include "win/FileBytes.h"
+#include "win/WinPath.h"
 
 namespace fs = std::filesystem;
 
@@ -217,6 +221,92 @@ TEST_F(WinFile, CurrentDirectoryAndTempPath) {
     EXPECT_EQ(buf[n - 1], L'\\');
     EXPECT_TRUE(fs::is_directory(win::MapPath(buf)));
     EXPECT_GT(GetModuleFileNameW(nullptr, buf, MAX_PATH), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WinFile, StatusOfFilesAndFolders) {
+    std::ofstream(Drive('c') / "temp" / "a.txt", std::ios::binary) << "hello";
+    std::ofstream(Drive('c') / "temp" / "run.BAT", std::ios::binary) << "x";
+    std::ofstream(Drive('c') / "temp" / "fixed.txt", std::ios::binary) << "ab";
+    fs::permissions(Drive('c') / "temp" / "fixed.txt",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    struct Case {
+        const wchar_t* path;
+        unsigned short mode; // 0: no such file (ENOENT)
+        std::int32_t size;
+    };
+    const unsigned short rw = _S_IREAD | _S_IWRITE;
+    const Case cases[] = {
+        {L"C:\\temp\\a.txt", _S_IFREG | rw, 5},
+        {L"c:\\TEMP\\A.TXT", _S_IFREG | rw, 5},
+        {L"c:/temp/a.txt", _S_IFREG | rw, 5},
+        {L"C:\\temp\\run.bat", _S_IFREG | rw | _S_IEXEC, 1},
+        {L"C:\\temp\\fixed.txt", _S_IFREG | _S_IREAD, 2},
+        {L"C:\\temp", _S_IFDIR | rw | _S_IEXEC, 0},
+        {L"C:\\", _S_IFDIR | rw | _S_IEXEC, 0},
+        {L"C:\\temp\\", 0, 0}, // a separator at the end names nothing
+        {L"C:\\temp\\missing.txt", 0, 0},
+        {L"C:\\temp\\*.txt", 0, 0},
+        {L"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        struct _stat st {};
+        errno = 0;
+        const int rc = _wstat(c.path, &st);
+        if (c.mode == 0) {
+            EXPECT_EQ(rc, -1) << c.path;
+            EXPECT_EQ(errno, ENOENT) << c.path;
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << c.path;
+        // The user's bits are repeated for group and others.
+        EXPECT_EQ(st.st_mode, c.mode | ((c.mode & 0700) >> 3) | ((c.mode & 0700) >> 6)) << c.path;
+        EXPECT_EQ(st.st_size, c.size) << c.path;
+        EXPECT_EQ(st.st_dev, 2u) << c.path; // drive C
+        EXPECT_EQ(st.st_nlink, 1) << c.path;
+        EXPECT_GT(st.st_mtime, 0) << c.path;
+    }
+    EXPECT_EQ(_wstat(L"C:\\temp\\a.txt", nullptr), -1);
+    EXPECT_EQ(errno, EINVAL);
+}
+
+TEST_F(WinFile, DescriptorFunctionsOfStreams) {
+    FILE* f = _wfopen(L"C:\\temp\\data.bin", L"wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite("0123456789", 1, 10, f), 10u);
+    ASSERT_EQ(std::fflush(f), 0);
+    const int fd = _fileno(f);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(_filelength(fd), 10);
+    EXPECT_EQ(_commit(fd), 0);
+    struct _stat st {};
+    ASSERT_EQ(_fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_mode & _S_IFMT, _S_IFREG);
+    EXPECT_EQ(st.st_size, 10);
+    EXPECT_EQ(st.st_dev, 0u);
+    std::fclose(f);
+
+    struct Bad {
+        const char* what;
+        std::function<long()> call;
+        int err;
+    };
+    const Bad bad[] = {
+        {"_fileno(null)", [] { return _fileno(nullptr); }, EINVAL},
+        {"_filelength(-1)", [] { return _filelength(-1); }, EBADF},
+        {"_commit(-1)", [] { return _commit(-1); }, EBADF},
+        {"_fstat(-1)", [&] { return _fstat(-1, &st); }, EBADF},
+        {"_fstat(fd, null)", [&] { return _fstat(0, nullptr); }, EINVAL},
+    };
+    for (const Bad& b : bad) {
+        errno = 0;
+        EXPECT_EQ(b.call(), -1) << b.what;
+        EXPECT_EQ(errno, b.err) << b.what;
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "WinTestRoot.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
+#include "win/WinPath.h"
 
 namespace fs = std::filesystem;
 

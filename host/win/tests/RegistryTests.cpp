@@ -5,6 +5,9 @@
 #include "win/CodePage.h"
 #include "win/RegHive.h"
 #include "win/Registry.h"
+#include "win/RegistryStore.h"
+#include "win/FileBytes.h"
+#include "win/WinPath.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,7 @@
 #include <cwchar>
 
 #include "WinTestRoot.h"
+#include "win/FileBytes.h"
 
 namespace fs = std::filesystem;
 

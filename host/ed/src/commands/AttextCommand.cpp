@@ -21,6 +21,7 @@
 #include "ed/SelectionSets.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
 
 #include "ge/AcGeTypes.h"
 

@@ -15,6 +15,7 @@
 #include "ed/Ucs.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
 
 namespace ed {
 

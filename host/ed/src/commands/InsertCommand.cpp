@@ -18,6 +18,7 @@
 #include "ed/Ucs.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
+#include "win/TextCodec.h"
 
 #include "ge/AcGeTypes.h"
 

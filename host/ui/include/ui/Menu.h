@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "ui/Resources.h"
 #include "ui/UiTypes.h"

@@ -3,6 +3,9 @@
 // CFont, CPalette). They own their handle and delete it in the destructor.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "ui/UiTypes.h"
 #include "win/WinGdi.h"
 
@@ -140,6 +143,10 @@ private:
     HWND m_hwnd;
 };
 
+namespace win {
+class Dib;
+}
+
 class CImageList {
 public:
     CImageList() = default;
@@ -157,7 +164,7 @@ public:
     int cy = 0;
 
 private:
-    std::vector<win::Dib> m_images;
+    std::vector<std::unique_ptr<win::Dib>> m_images;
 };
 
 inline constexpr UINT ILC_COLOR = 0x0000;

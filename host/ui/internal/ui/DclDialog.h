@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/adsdlg.h"
+#include "win/Dib.h"
 #include "win/WinBitmap.h"
 
 namespace ui::dcl {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/Resources.h"
+#include "win/Dib.h"
 #include "win/WinBitmap.h"
 #include "win/WinTypes.h"
 

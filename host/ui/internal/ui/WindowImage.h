@@ -9,6 +9,7 @@
 
 #include "win/WinBitmap.h"
 #include "win/WinWindow.h"
+#include "win/Dib.h"
 
 namespace ui {
 

@@ -7,6 +7,7 @@
 #include "ui/WinApp.h"
 #include "ui/WinAppMain.h"
 #include "win/CodePage.h"
+#include "win/TextCodec.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // to case, values are wide texts (UTF-8 in the process environment, so that
 // programs started from here inherit them).
 //
-// Defaults: when a program sets its root (win::SetRoot) and the environment was
+// Defaults: when a program sets up its stand-in machine and the environment was
 // not already set up for that root by the program that started it, these
 // variables are set to folders inside the root (created on the way):
 //   HOMEDRIVE   C:
@@ -21,11 +21,6 @@
 // change made through SetEnvironmentVariableW.
 #pragma once
 
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "win/WinTypes.h"
 
 // Length without terminator; when nSize is too small, the size needed with the
@@ -43,16 +38,3 @@ errno_t _wputenv_s(const wchar_t* varname, const wchar_t* value_string);
 // the result is written only when it fits.
 DWORD ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst, DWORD nSize);
 DWORD GetCurrentProcessId();
-
-namespace win {
-
-std::optional<std::wstring> GetEnv(std::wstring_view name);
-void SetEnv(std::wstring_view name, std::wstring_view value);
-void UnsetEnv(std::wstring_view name);
-std::wstring ExpandEnvironment(std::wstring_view text);
-
-// Sets the defaults listed above for `root` (SetRoot calls it). `force` sets
-// them even when the environment is already marked for this root (tests).
-void ApplyEnvironmentDefaults(const std::filesystem::path& root, bool force);
-
-} // namespace win

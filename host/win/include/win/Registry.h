@@ -48,9 +48,6 @@
 // whenever lpType is given. A value name null or "" is the key's default value.
 #pragma once
 
-#include <filesystem>
-#include <string>
-
 #include "win/WinTypes.h"
 
 LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
@@ -106,21 +103,3 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 
 LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
-
-namespace win {
-
-// Drops every in-memory hive and every open handle; the next registry call
-// loads the hives again from their files. This is a process restart as far as
-// the registry is concerned (tests use it; SetRoot calls it).
-void RegistryReload();
-
-// The hive file of a predefined root key (HKCU.reg, HKLM.reg, HKCR.reg under
-// <root>/registry/); empty for any other handle.
-std::filesystem::path RegistryHiveFile(HKEY root);
-
-// What RegCreateKeyEx recorded of a key's security attributes: "" when none
-// were given, else a short description ("null DACL", "DACL", "default",
-// with ", inherit" when the handle was to be inheritable). Recorded, not enforced.
-std::wstring RegistryKeySecurity(HKEY hKey);
-
-} // namespace win

@@ -1,7 +1,7 @@
 // C runtime functions of the platform that the Linux C library lacks.
 // Case-insensitive comparisons compare lower-case forms, as the platform's C
-// runtime does ('_' sorts before letters); the wide forms fold the letters
-// win::FoldUpper knows, the narrow forms ASCII only.
+// runtime does ('_' sorts before letters); the wide forms fold ASCII, Latin-1,
+// Latin Extended-A, Greek and Cyrillic letters, the narrow forms ASCII only.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // Files on Windows-style paths: the C runtime's wide functions and the
-// platform's file and folder functions, all on paths mapped by win::MapPath.
+// platform's file and folder functions. Drive letters are folders of the
+// stand-in machine; names match existing files without regard to case.
 //
 // _wfopen modes are the C runtime's: "r", "w", "a", each with an optional "+",
 // and "b" (binary) or "t" (text, the default). Text mode behaves as the
@@ -7,7 +8,7 @@
 //  * reading: CR LF reads as LF (the file is read and translated when opened);
 //  * writing: every LF is written as CR LF. The stream writes into a private
 //    buffer file; what it wrote reaches the named file, translated, whenever a
-//    function of this header (or win::SyncTextFiles) runs and at process end.
+//    function of this header runs and at process end.
 //    After fclose, the next such call brings the file up to date.
 // Binary mode passes bytes unchanged. Failures set errno (ENOENT, EACCES, EINVAL).
 //
@@ -27,11 +28,8 @@
 // ERROR_FILE_EXISTS / ERROR_ALREADY_EXISTS, ERROR_NO_MORE_FILES.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <string>
-#include <string_view>
-#include <system_error>
 
 #include "win/WinTypes.h"
 
@@ -87,6 +85,56 @@ int _wrmdir(const wchar_t* path);
 wchar_t* _wgetcwd(wchar_t* buffer, int maxlen);
 int _wchdir(const wchar_t* path);
 
+// The descriptor of a stream, and the C runtime's functions on descriptors.
+// Bad descriptors give -1 and EBADF; a null stream -1 and EINVAL.
+int _fileno(FILE* stream);
+// Length in bytes; -1 and EOVERFLOW beyond the platform's long (32 bits).
+long _filelength(int fd);
+// Writes what the system holds of the file to the disk.
+int _commit(int fd);
+
+// File status as the platform's C runtime reports it (the 32-bit size form).
+// st_mode holds one of the _S_IF types and the _S_IREAD / _S_IWRITE / _S_IEXEC
+// bits (read always; write unless read-only; execute for folders and .exe,
+// .com, .bat, .cmd files), repeated for group and others. _wstat gives the
+// drive number (0 = A:) as st_dev and st_rdev; _fstat the descriptor for a
+// character device, else 0. The platform has no inode numbers (st_ino 0).
+inline constexpr unsigned short _S_IFMT = 0xF000;
+inline constexpr unsigned short _S_IFDIR = 0x4000;
+inline constexpr unsigned short _S_IFCHR = 0x2000;
+inline constexpr unsigned short _S_IFIFO = 0x1000;
+inline constexpr unsigned short _S_IFREG = 0x8000;
+inline constexpr unsigned short _S_IREAD = 0x0100;
+inline constexpr unsigned short _S_IWRITE = 0x0080;
+inline constexpr unsigned short _S_IEXEC = 0x0040;
+
+// The Linux C library names st_atime, st_mtime and st_ctime as macros for its
+// own record. Its header is taken here, once, and those macros dropped, so
+// that the platform's record below has plain members in every file.
+#include <sys/stat.h>
+#undef st_atime
+#undef st_mtime
+#undef st_ctime
+struct _stat {
+    unsigned int st_dev;
+    unsigned short st_ino;
+    unsigned short st_mode;
+    short st_nlink;
+    short st_uid;
+    short st_gid;
+    unsigned int st_rdev;
+    std::int32_t st_size;
+    std::int64_t st_atime;
+    std::int64_t st_mtime;
+    std::int64_t st_ctime;
+};
+
+// 0, or -1 with errno: ENOENT (no such file or folder; a path ending in a
+// separator that is not a drive's top folder), EOVERFLOW (larger than the
+// 32-bit size), EBADF (_fstat of a bad descriptor).
+int _wstat(const wchar_t* path, struct _stat* buffer);
+int _fstat(int fd, struct _stat* buffer);
+
 // Platform functions.
 DWORD GetFileAttributesW(LPCWSTR lpFileName);
 BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation);
@@ -118,33 +166,3 @@ DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 // hModule null: the running executable; otherwise a handle from dlopen.
 // Result in Windows form; truncated (ERROR_INSUFFICIENT_BUFFER) when too long.
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
-
-namespace win {
-
-// Writes `bytes` to a temporary file in the target's folder, flushes it to the
-// disk and renames it over `target`, so that readers see either the old or the
-// new file, never a part. On failure the old file is left as it was.
-std::error_code WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
-
-// Reads a whole file.
-std::error_code ReadFileBytes(const std::filesystem::path& path, std::string& bytes);
-
-// Test hook: the next WriteFileAtomic writes `bytesBeforeFailure` bytes of its
-// temporary file and then fails as a full disk would.
-void FailNextAtomicWriteForTests(std::size_t bytesBeforeFailure);
-
-// Brings every file written through a text-mode stream up to date (see above).
-void SyncTextFiles();
-
-// fgetws / fputws / fwprintf on a narrow stream, one code page 1252 byte per
-// character. Same results as the C functions (null / EOF / negative on failure).
-// For streams of _wfopen the C functions themselves do the same now; these
-// remain for streams that are already narrow.
-wchar_t* FgetwsAnsi(wchar_t* buffer, int count, FILE* stream);
-int FputwsAnsi(const wchar_t* text, FILE* stream);
-int FwprintfAnsi(FILE* stream, const wchar_t* format, ...);
-
-// FILETIME of a file clock time point.
-FILETIME ToFileTime(std::filesystem::file_time_type time);
-
-} // namespace win

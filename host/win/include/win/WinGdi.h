@@ -1,8 +1,8 @@
 // Drawing: device contexts, device bitmaps as pixel buffers (every bitmap is
-// a win::Dib; device bitmaps are 32-bit top-down), brushes, pens, fonts and
+// a device-independent bitmap; device bitmaps are 32-bit top-down), brushes, pens, fonts and
 // palettes, bit copies and stretches, the push-button frame, and window
 // surfaces (GetDC / BeginPaint draw into a per-window bitmap that
-// win::WindowSurface hands out, e.g. for a PNG). Text is measured, not drawn.
+// the stand-in can write as a PNG). Text is measured, not drawn.
 // The screen is a true-colour device: no palette, 32 bits per pixel.
 #pragma once
 
@@ -185,18 +185,3 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
 // itself is not rasterised. Returns the height.
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
-
-namespace win {
-
-// The bitmap behind a bitmap handle (null for other handles).
-Dib* BitmapOf(HBITMAP h);
-// A bitmap handle for a copy of `dib` (kept as it is: bits and palette).
-HBITMAP CreateBitmapFromDib(const Dib& dib);
-// The surface a window paints on (client size, created on first use).
-Dib* WindowSurface(HWND hwnd);
-// Sends WM_PAINT (and WM_ERASEBKGND first) and writes the surface as PNG.
-bool PaintWindowToPng(HWND hwnd, std::wstring_view path);
-// Texts drawn with TextOutW / DrawTextW on a surface since it was created.
-std::vector<std::wstring> TextsDrawn(HWND hwnd);
-
-} // namespace win

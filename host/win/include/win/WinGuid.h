@@ -2,10 +2,6 @@
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "win/WinTypes.h"
 
 struct GUID {
@@ -34,12 +30,3 @@ inline bool operator==(const GUID& a, const GUID& b) {
 inline bool operator!=(const GUID& a, const GUID& b) {
     return !(a == b);
 }
-
-namespace win {
-
-// Upper-case text with braces.
-std::wstring GuidText(const GUID& g);
-// Accepts the text with or without braces, any case; nothing when malformed.
-std::optional<GUID> ParseGuid(std::wstring_view text);
-
-} // namespace win

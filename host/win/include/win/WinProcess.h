@@ -12,10 +12,6 @@
 // Events are auto- or manual-reset objects that threads of the process wait on.
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "win/WinTypes.h"
 
 struct STARTUPINFOW {
@@ -88,11 +84,3 @@ using FARPROC = void (*)();
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 // Null: the running program; otherwise a loaded module by file name.
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
-
-namespace win {
-
-std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine);
-// The Linux path of the program CreateProcessW would start, or empty.
-std::string ResolveProgram(std::wstring_view name);
-
-} // namespace win

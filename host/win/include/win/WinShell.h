@@ -2,9 +2,9 @@
 // drag-and-drop data.
 //
 // ShellExecuteW "open" (or no verb): a program runs as with CreateProcessW;
-// any other existing file goes to the handler registered for its extension
-// (win::RegisterShellHandler), else the request is only recorded
-// (win::ShellRequests) as the platform would hand it to another program.
+// any other existing file goes to the handler the stand-in registered for its
+// extension, else the request is only recorded, as the platform would hand it
+// to another program.
 //
 // Special folders (under drive C of the stand-in machine):
 //   desktop                     C:\Users\corvane\Desktop
@@ -30,14 +30,6 @@
 // one "Key=value" per line; values hold no line breaks (they are replaced by
 // blanks); unknown keys are ignored when reading.
 #pragma once
-
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <optional>
-#include <span>
-#include <string>
-#include <vector>
 
 #include "win/WinTypes.h"
 #include "win/WinWindow.h"
@@ -67,6 +59,19 @@ inline constexpr int CSIDL_FLAG_CREATE = 0x8000;
 // MAX_PATH characters; fCreate (or CSIDL_FLAG_CREATE) creates the folder.
 BOOL SHGetSpecialFolderPathW(HWND hwnd, LPWSTR pszPath, int csidl, BOOL fCreate);
 HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
+
+// Creates a folder and every missing folder above it. The path must be fully
+// qualified ("X:\...", "\\server\share\...", or a Linux absolute path): else
+// ERROR_BAD_PATHNAME. Returns ERROR_SUCCESS, ERROR_ALREADY_EXISTS (the folder
+// is there), ERROR_FILE_EXISTS (a file has its name), ERROR_PATH_NOT_FOUND (no
+// such drive, or a file where a folder should be), ERROR_FILENAME_EXCED_RANGE
+// (MAX_PATH characters or more), ERROR_ACCESS_DENIED; the last error is set to it.
+int SHCreateDirectoryExW(HWND hwnd, LPCWSTR pszPath, const SECURITY_ATTRIBUTES* psa);
+
+// The file name part of a path: what follows the last backslash, slash or
+// colon that is not the path's last character ("C:\dir\" gives "dir\"); the
+// path itself when it has none; null for null.
+LPWSTR PathFindFileNameW(LPCWSTR pszPath);
 
 // Global memory blocks (clipboard and drag-and-drop data).
 using HGLOBAL = void*;
@@ -106,70 +111,3 @@ inline constexpr DROPEFFECT DROPEFFECT_COPY = 1;
 inline constexpr DROPEFFECT DROPEFFECT_MOVE = 2;
 inline constexpr DROPEFFECT DROPEFFECT_LINK = 4;
 inline constexpr DROPEFFECT DROPEFFECT_SCROLL = 0x80000000;
-
-namespace win {
-
-struct ShellRequest {
-    std::wstring verb;
-    std::wstring file;
-    std::wstring parameters;
-    std::wstring directory;
-    int show = 0;
-};
-using ShellHandler = std::function<bool(const ShellRequest&)>;
-// Extension with the dot (".pdf"), any case.
-void RegisterShellHandler(const std::wstring& extension, ShellHandler handler);
-const std::vector<ShellRequest>& ShellRequests();
-void RecordShellRequest(const ShellRequest& request);
-void ClearShellRequests();
-
-// The Windows-style path of a special folder; nothing for an unknown id.
-std::optional<std::wstring> SpecialFolder(int csidl);
-
-struct ShellLink {
-    std::wstring path;
-    std::wstring arguments;
-    std::wstring workingDirectory;
-    std::wstring iconLocation;
-    int iconIndex = 0;
-    std::wstring description;
-    int showCmd = 1;
-};
-// Written atomically; false when the folder does not exist or cannot be written.
-bool SaveShellLink(std::wstring_view linkFile, const ShellLink& link);
-std::optional<ShellLink> ReadShellLink(std::span<const std::uint8_t> bytes);
-std::optional<ShellLink> LoadShellLink(std::wstring_view linkFile);
-
-// A block of data in several formats, as a drag source offers it.
-class DataBlock {
-public:
-    void Set(UINT format, std::vector<std::uint8_t> bytes) { m_formats[format] = std::move(bytes); }
-    // UTF-16 text with its terminator (format 1 / CF_UNICODETEXT blocks of paths).
-    void SetText(UINT format, std::wstring_view text);
-    bool Has(UINT format) const { return m_formats.count(format) != 0; }
-    const std::vector<std::uint8_t>* Get(UINT format) const;
-    std::optional<std::wstring> Text(UINT format) const;
-    // Copies a global memory block's bytes.
-    void SetGlobal(UINT format, HGLOBAL block);
-    std::vector<UINT> Formats() const;
-
-private:
-    std::map<UINT, std::vector<std::uint8_t>> m_formats;
-};
-
-// A drop target of a window: asked for the effect over a point, then given the drop.
-struct DropTarget {
-    std::function<DROPEFFECT(const DataBlock&, DWORD keyState, POINT, DROPEFFECT allowed)> dragOver;
-    std::function<bool(const DataBlock&, DROPEFFECT, POINT)> drop;
-};
-void RegisterDropTarget(HWND hwnd, DropTarget target);
-void RevokeDropTarget(HWND hwnd);
-// A drag that the driver ends over `target` at `point` (client coordinates)
-// with the key state of the drop: the target's dragOver picks the effect
-// among `allowed`; the drop happens when it is not NONE. Returns the effect.
-DROPEFFECT DragAndDrop(const DataBlock& data, DROPEFFECT allowed, HWND target, POINT point, DWORD keyState);
-
-// Test hook: the clipboard, registered formats, handlers and records cleared.
-void ResetShellForTests();
-
-} // namespace win

@@ -109,6 +109,7 @@ inline constexpr LONG ERROR_INVALID_NAME = 123;
 inline constexpr LONG ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr LONG ERROR_BAD_ARGUMENTS = 160;
 inline constexpr LONG ERROR_BAD_PATHNAME = 161;
+inline constexpr LONG ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr LONG ERROR_ALREADY_EXISTS = 183;
 inline constexpr LONG ERROR_ENVVAR_NOT_FOUND = 203;
 inline constexpr LONG ERROR_MORE_DATA = 234;
@@ -258,11 +259,3 @@ using HLOCAL = void*;
 DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPWSTR lpBuffer,
                      DWORD nSize, void* Arguments);
 HLOCAL LocalFree(HLOCAL hMem);
-
-namespace win {
-
-// The platform's message text for an error code ("The system cannot find the file specified." ...),
-// without the trailing line break; unknown codes give a generic text with the number.
-const wchar_t* ErrorText(DWORD code);
-
-} // namespace win

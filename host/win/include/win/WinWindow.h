@@ -1,17 +1,13 @@
 // Windows and window messages of the stand-in: one list of windows in the
 // process with titles, class names, parents, rectangles, styles, show states
 // and z-order; messages are calls (SendMessage runs the window's procedure at
-// once, PostMessage queues until DispatchPostedMessages); timers are records
+// once, PostMessage queues until the host delivers posted messages); timers are records
 // that the driver fires (there is no clock-driven event loop: the host runs on
 // one thread and every event comes from an input source or a test).
 //
 // The dialog framework (host/ui) creates its windows here too, so that
 // EnumWindows, GetWindowText and WM_COPYDATA see panels and dialogs alike.
 #pragma once
-
-#include <functional>
-#include <string>
-#include <vector>
 
 #include "win/WinTypes.h"
 
@@ -301,11 +297,11 @@ BOOL UpdateWindow(HWND hWnd);
 // Synchronous: the target's procedure runs before SendMessageW returns (0 for a
 // window that does not exist).
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-// Queued for DispatchPostedMessages. A null window posts to the thread (dropped).
+// Queued until the host delivers posted messages. A null window posts to the thread (dropped).
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // Timers: recorded per window and id (SetTimer again with the same id resets
-// it). win::FireTimer delivers WM_TIMER (or calls the timer procedure).
+// it). The driver fires them: WM_TIMER, or a call of the timer procedure.
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
 BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 
@@ -321,58 +317,3 @@ BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
 BOOL PtInRect(const RECT* lprc, POINT pt);
 BOOL OffsetRect(LPRECT lprc, int dx, int dy);
 BOOL InflateRect(LPRECT lprc, int dx, int dy);
-
-namespace win {
-
-// A window's procedure as a callable: the dialog framework gives each of its
-// windows one that reaches the C++ object.
-using WindowHandler = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
-
-struct WindowDesc {
-    std::wstring className;
-    std::wstring title;
-    DWORD style = 0;
-    DWORD exStyle = 0;
-    RECT rect{0, 0, 0, 0};
-    HWND parent = nullptr;
-    int id = 0;
-    WindowHandler handler; // empty: DefWindowProcW
-};
-
-// Creates a window without sending WM_CREATE (the framework sends its own
-// initialisation messages).
-HWND CreateWindowRecord(const WindowDesc& desc);
-void SetWindowHandler(HWND hwnd, WindowHandler handler);
-
-// Every live window (creation order) and the top-level ones in z-order.
-std::vector<HWND> AllWindows();
-std::vector<HWND> TopLevelWindows();
-std::vector<HWND> ChildWindows(HWND parent);
-std::wstring WindowText(HWND hwnd);
-// Last show command that changed the state: 0 hidden, 1 normal, 2 minimised, 3 maximised.
-int ShowState(HWND hwnd);
-
-// Delivers posted messages in order (also those posted while delivering);
-// returns how many.
-int DispatchPostedMessages();
-std::size_t PostedMessageCount();
-
-struct TimerRecord {
-    HWND hwnd;
-    UINT_PTR id;
-    UINT elapse;
-    TIMERPROC proc;
-};
-std::vector<TimerRecord> ActiveTimers();
-// Sends the timer's WM_TIMER (or calls its procedure); false when no such timer runs.
-bool FireTimer(HWND hwnd, UINT_PTR id);
-
-// The state mouse messages carry: cursor position (screen) and Ctrl / Shift.
-void SetModifierKeys(bool ctrl, bool shift);
-// MessageBeep calls, oldest first.
-std::vector<UINT> Beeps();
-
-// Test hook: every window, timer and posted message removed (no messages sent).
-void ResetWindowsForTests();
-
-} // namespace win

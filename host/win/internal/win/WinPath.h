@@ -5,11 +5,19 @@
 //   drives/<letter>/   one folder per drive letter (lower case), "C:\" = drives/c/
 //   registry/          the hive files (see Registry.h)
 //   unc/<server>/...   "\\server\share\..." paths
+//
+// Code that sets up or resets the machine (programs, tests) also finds here,
+// through the headers below, the state that belongs to it: files written
+// through text streams, the registry hives, the window list.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "win/FileBytes.h"
+#include "win/RegistryStore.h"
+#include "win/WindowRecords.h"
 
 namespace win {
 
@@ -20,7 +28,7 @@ const std::filesystem::path& Root();
 // Makes `root` the stand-in machine: creates it and drives/c, drops the
 // in-memory registry when the root changes (the hives of the new root load on
 // next use; setting the same root again keeps open registry handles), applies
-// the environment defaults of Environment.h and exports CORVANE_ROOT so that
+// the environment defaults of Environment.h (EnvVars.h) and exports CORVANE_ROOT so that
 // programs started from here find the same root.
 void SetRoot(const std::filesystem::path& root);
 

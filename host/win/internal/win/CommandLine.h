@@ -1,0 +1,17 @@
+// Command lines and program names as the stand-in's process functions take
+// them (see WinProcess.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win/WinProcess.h"
+
+namespace win {
+
+std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine);
+// The Linux path of the program CreateProcessW would start, or empty.
+std::string ResolveProgram(std::wstring_view name);
+
+} // namespace win

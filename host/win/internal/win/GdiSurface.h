@@ -1,0 +1,24 @@
+// The pixels behind the stand-in's bitmaps and window surfaces (see WinGdi.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win/Dib.h"
+#include "win/WinGdi.h"
+
+namespace win {
+
+// The bitmap behind a bitmap handle (null for other handles).
+Dib* BitmapOf(HBITMAP h);
+// A bitmap handle for a copy of `dib` (kept as it is: bits and palette).
+HBITMAP CreateBitmapFromDib(const Dib& dib);
+// The surface a window paints on (client size, created on first use).
+Dib* WindowSurface(HWND hwnd);
+// Sends WM_PAINT (and WM_ERASEBKGND first) and writes the surface as PNG.
+bool PaintWindowToPng(HWND hwnd, std::wstring_view path);
+// Texts drawn with TextOutW / DrawTextW on a surface since it was created.
+std::vector<std::wstring> TextsDrawn(HWND hwnd);
+
+} // namespace win

@@ -1,0 +1,27 @@
+// The stand-in's side of the registry: the hive files behind the predefined
+// keys, reloading them, and what was recorded of a key's security (see
+// Registry.h for the functions).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "win/Registry.h"
+
+namespace win {
+
+// Drops every in-memory hive and every open handle; the next registry call
+// loads the hives again from their files. This is a process restart as far as
+// the registry is concerned (tests use it; SetRoot calls it).
+void RegistryReload();
+
+// The hive file of a predefined root key (HKCU.reg, HKLM.reg, HKCR.reg under
+// <root>/registry/); empty for any other handle.
+std::filesystem::path RegistryHiveFile(HKEY root);
+
+// What RegCreateKeyEx recorded of a key's security attributes: "" when none
+// were given, else a short description ("null DACL", "DACL", "default",
+// with ", inherit" when the handle was to be inheritable). Recorded, not enforced.
+std::wstring RegistryKeySecurity(HKEY hKey);
+
+} // namespace win

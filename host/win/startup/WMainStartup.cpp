@@ -1,0 +1,36 @@
+// The C runtime's start of a console program that defines wmain, as on the
+// platform: the program gets its arguments as wide texts.
+//
+// First the stand-in machine is set up, as every program of the suite does:
+// "--root DIR" or "--root=DIR" among the arguments, else CORVANE_ROOT, else
+// the default root. Those arguments are the runtime's and are not passed on.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win/TextCodec.h"
+#include "win/WinPath.h"
+
+int wmain(int argc, wchar_t* argv[]);
+
+int main(int argc, char** argv) {
+    std::string root;
+    std::vector<std::wstring> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (i > 0 && arg == "--root" && i + 1 < argc) {
+            root = argv[++i];
+        } else if (i > 0 && arg.starts_with("--root=")) {
+            root = arg.substr(7);
+        } else {
+            args.push_back(win::Utf8ToWide(arg));
+        }
+    }
+    win::ResolveRoot(root);
+
+    std::vector<wchar_t*> wide;
+    for (std::wstring& arg : args)
+        wide.push_back(arg.data());
+    wide.push_back(nullptr);
+    return wmain(static_cast<int>(args.size()), wide.data());
+}
