@@ -37,13 +37,38 @@ function(corvane_plugin name)
 endfunction()
 
 # corvane_test(name SOURCES ... [DEPS ...])
-# One GoogleTest binary; each test case becomes a CTest test.
+# One GoogleTest binary; each test case becomes a CTest test. Every binary
+# links the test-support library (tests/support: temporary roots, resets of
+# process-wide state, main()) and sees the internal headers of each host
+# library it names in DEPS. The binary is listed in the build's
+# corvane-test-binaries.txt, from which scripts/test runs each binary once
+# more as a whole.
 function(corvane_test name)
   if(NOT CORVANE_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(internal_deps)
+  foreach(dep IN LISTS ARG_DEPS)
+    if(dep MATCHES "^host_[a-z]+$" AND TARGET ${dep}_internal)
+      list(APPEND internal_deps ${dep}_internal)
+    endif()
+  endforeach()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${internal_deps} corvane_test_support
+                        GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  set_property(GLOBAL APPEND PROPERTY CORVANE_TEST_BINARIES ${name})
+endfunction()
+
+# corvane_write_test_list()
+# Writes <build>/corvane-test-binaries.txt: the path of every test binary of
+# corvane_test, one a line. Called once, after every folder is added.
+function(corvane_write_test_list)
+  get_property(binaries GLOBAL PROPERTY CORVANE_TEST_BINARIES)
+  set(lines)
+  foreach(binary IN LISTS binaries)
+    string(APPEND lines "$<TARGET_FILE:${binary}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/corvane-test-binaries.txt CONTENT "${lines}")
 endfunction()

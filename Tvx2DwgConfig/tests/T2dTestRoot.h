@@ -4,30 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ConversionTree.h"
 #include "RegistryMessages.h"
+#include "testsupport/TempRoot.h"
 #include "win/Registry.h"
 #include "win/WinPath.h"
 
-class T2dTestRoot : public ::testing::Test {
+class T2dTestRoot : public cvtest::RootTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-t2d-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        win::ResetForTests(m_root);
-    }
-    void TearDown() override {
-        win::RegistryReload();
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
-
     MessageSink Collect() {
         return [this](const ConfigMessage& m) { m_messages.push_back(m.id); };
     }
@@ -97,6 +84,5 @@ protected:
         RegCloseKey(key);
     }
 
-    std::filesystem::path m_root;
     std::vector<RegistryMessage> m_messages;
 };

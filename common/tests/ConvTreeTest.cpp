@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "testsupport/TempRoot.h"
 #include "win/CodePage.h"
 #include "win/Registry.h"
 #include "win/WinPath.h"
@@ -23,20 +23,8 @@ namespace {
 const std::wstring kRoot(kRootW);
 
 // A fresh stand-in machine for each test.
-class ConvTree : public ::testing::Test {
+class ConvTree : public cvtest::RootTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-convtree-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        win::ResetForTests(m_root);
-    }
-    void TearDown() override {
-        win::RegistryReload();
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
-
     static HKEY Open(const std::wstring& sub) {
         HKEY key = nullptr;
         const std::wstring path = sub.empty() ? kRoot : kRoot + L"\\" + sub;
@@ -100,8 +88,6 @@ protected:
         ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_DWORD, bytes, 4), ERROR_SUCCESS);
         RegCloseKey(key);
     }
-
-    std::filesystem::path m_root;
 };
 
 } // namespace

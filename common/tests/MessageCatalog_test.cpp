@@ -8,33 +8,21 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
+#include "testsupport/TempRoot.h"
 #include "win/WinPath.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class MessageCatalogTest : public ::testing::Test {
+class MessageCatalogTest : public cvtest::RootTest {
 protected:
-    void SetUp() override {
-        m_root =
-            fs::temp_directory_path() / ("msgcat-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
-        win::ResetForTests(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
     // Writes the bytes as they stand and returns the file's path.
     std::wstring WriteFile(const std::string& name, const std::string& bytes) {
         const fs::path path = m_root / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path.wstring();
     }
-
-    fs::path m_root;
 };
 
 struct CatalogCase {

@@ -37,6 +37,11 @@ public:
     // Registers the run-time class (or reuses ours); another class of the
     // same name stops the host with "Class mismatch".
     static void RegisterClass();
+    // Test hook: as a new process starts, the class dictionary without the
+    // name (whichever class holds it), no class of ours, and the display flags
+    // of the coordinates and group names off. No object of the class may be
+    // alive.
+    static void ResetForTests();
 
     void Init(AcApDocument* doc);
     AcApDocument* Document() const { return m_doc; }

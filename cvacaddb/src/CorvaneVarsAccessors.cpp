@@ -9,6 +9,7 @@
 #include "CorvaneVars.h"
 #include "CvFormat.h"
 #include "db/AcDbDatabase.h"
+#include "db/AcRxClass.h"
 #include "ed/AcApDocManager.h"
 #include "ed/aced.h"
 
@@ -34,6 +35,13 @@ bool UsableFactor(double v) {
 }
 
 } // namespace
+
+void CorvaneVars::ResetForTests() {
+    deleteAcRxClass(acrxFindAcRxClass(L"CorvaneVars"));
+    gpDesc = nullptr;
+    g_showCvCoordinates = false;
+    g_showGroupNames = false;
+}
 
 #define CV_GETTER(Type, Name, member)                                                                        \
     Type CorvaneVars::Get##Name(bool close) {                                                                \

@@ -17,8 +17,10 @@ class CvdbReactor : public CvdbTest {
 protected:
     void SetUp() override {
         CvdbTest::SetUp();
-        if (!TheAcadDb() || !TheGroupMgr() || !TheDatabaseReactor())
-            GTEST_SKIP() << "record without its objects";
+        // The record of the drawing comes with its objects.
+        ASSERT_NE(TheAcadDb(), nullptr);
+        ASSERT_NE(TheGroupMgr(), nullptr);
+        ASSERT_NE(TheDatabaseReactor(), nullptr);
         m_adb = TheAcadDb();
         m_gm = TheGroupMgr();
         m_reactor = TheDatabaseReactor();
@@ -140,7 +142,7 @@ TEST_F(CvdbReactor, CollectedEntitiesGetTheDrawingScale) {
     EXPECT_TRUE(m_reactor->GetAppendedEntities().isEmpty());
     EXPECT_EQ(scaleOf(a), 0.0);
 
-    if (!CorvaneEntityProtocols::desc()) GTEST_SKIP() << "protocol not registered by the module";
+    ASSERT_NE(CorvaneEntityProtocols::desc(), nullptr) << "protocol not registered by the module";
     m_reactor->SetCollectAppended(true);
     const AcDbObjectId c = Append();
     m_reactor->SetCollectAppended(false);

@@ -4,14 +4,9 @@
 #include "db/AcRxClass.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcRxApp.h"
-#include "win/WinPath.h"
 
 void CvdbTest::SetUp() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_root = std::filesystem::temp_directory_path() /
-             ("cv-cvdb-" + std::string(info->test_suite_name()) + "-" + info->name());
-    std::filesystem::remove_all(m_root);
-    win::ResetForTests(m_root);
+    RootTest::SetUp();
     cvinstall::EnsureDefaultInstallation();
     acrxSetAbortTrap(true);
     acDocManager->closeAll();
@@ -30,8 +25,7 @@ void CvdbTest::TearDown() {
     // Documents first, as the host ends: their records go with them.
     acDocManager->closeAll();
     acrxDynamicLinker->unloadAll();
-    std::error_code ec;
-    std::filesystem::remove_all(m_root, ec);
+    RootTest::TearDown();
 }
 
 bool CvdbTest::LoadModule() {

@@ -16,8 +16,9 @@
 #include "ed/EdSession.h"
 #include "ed/InputSource.h"
 #include "ed/aced.h"
+#include "testsupport/TempRoot.h"
 
-class CvdbTest : public ::testing::Test {
+class CvdbTest : public cvtest::RootTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -31,7 +32,6 @@ protected:
     // A new empty block definition of that name in the current drawing.
     AcDbObjectId NewBlock(const ACHAR* name) const;
 
-    std::filesystem::path m_root;
     AcApDocument* m_doc = nullptr;
     ed::QueueInput m_input;
     bool m_loadOnSetUp = true;

@@ -158,7 +158,9 @@ TEST_F(CvdbModule, NoRecordIsFatal) {
 }
 
 TEST_F(CvdbModule, ForeignClassOfTheSameNameStopsTheHost) {
-    if (CorvaneVars::desc()) GTEST_SKIP() << "the class was registered earlier in this process";
+    // Every test starts without the class, as a new process does.
+    ASSERT_EQ(acrxFindAcRxClass(L"CorvaneVars"), nullptr);
+    ASSERT_EQ(CorvaneVars::desc(), nullptr);
     newAcRxClass(L"CorvaneVars", L"AcDbObject");
     EXPECT_EQ(AbortText([] { CorvaneVars::RegisterClass(); }), L"Class mismatch");
 }

@@ -283,8 +283,8 @@ TEST_F(CvdbProtocol, TrimAtPointErasesForRecovery) {
     ASSERT_EQ(ms->appendAcDbEntity(id, line), Acad::eOk);
     ms->close();
     line->close();
-    if (!DoesAcadDbExist(nullptr) || !TheAcadDb(nullptr))
-        GTEST_SKIP() << "no drawing access object in the record yet";
+    ASSERT_TRUE(DoesAcadDbExist(nullptr));
+    ASSERT_NE(TheAcadDb(nullptr), nullptr);
 
     AcDbEntity* ent = nullptr;
     ASSERT_EQ(acdbOpenObject(ent, id, AcDb::kForRead), Acad::eOk);

@@ -1,36 +1,26 @@
 // A fresh stand-in machine for each test of the process services: its own
-// root, registry and environment, no configuration manager and no catalogue.
+// root, registry and environment, no configuration manager and no catalogue
+// (the resets of the module's process-wide state run around every test).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "CvAcadDbConfig.h"
 #include "ed/EdSession.h"
+#include "testsupport/TempRoot.h"
 #include "win/Registry.h"
 #include "win/WinPath.h"
 
 namespace cvdbtest {
 
-class ServicesRoot : public ::testing::Test {
+class ServicesRoot : public cvtest::RootTest {
 protected:
     void SetUp() override {
-        m_root = std::filesystem::temp_directory_path() /
-                 ("cvdb-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_root);
-        win::ResetForTests(m_root);
-        CvAcadDbConfig::ResetForTests();
+        RootTest::SetUp();
         ed::session().clearTranscript();
-    }
-    void TearDown() override {
-        CvAcadDbConfig::ResetForTests();
-        std::filesystem::remove_all(m_root);
     }
 
     static void SetText(HKEY hive, const std::wstring& key, const wchar_t* name, const std::wstring& text,
@@ -73,8 +63,6 @@ protected:
         if (!text.empty() && text.back() == L'\0') text.pop_back();
         return text;
     }
-
-    std::filesystem::path m_root;
 };
 
 inline const std::wstring kUserRoot = L"Software\\Wexmoor Software Entwicklungs GmbH\\Q9Z4\\5.30";

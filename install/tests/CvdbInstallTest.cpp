@@ -6,8 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
+#include "testsupport/TempRoot.h"
 #include "win/Registry.h"
 #include "win/WinPath.h"
 
@@ -15,17 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CvdbInstall : public ::testing::Test {
+class CvdbInstall : public cvtest::RootTest {
 protected:
-    void SetUp() override {
-        m_root =
-            fs::temp_directory_path() / ("cvinstall-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
-        win::ResetForTests(m_root);
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
     static std::wstring ProductText(const wchar_t* name) {
         HKEY key = nullptr;
         const std::wstring path(cvinstall::kProductKey);
@@ -40,8 +30,6 @@ protected:
         if (status != ERROR_SUCCESS || type != REG_SZ) return L"<no text>";
         return buffer;
     }
-
-    fs::path m_root;
 };
 
 TEST_F(CvdbInstall, FreshRootGetsProductValuesAndFiles) {

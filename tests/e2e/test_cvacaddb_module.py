@@ -4,44 +4,17 @@ the drawing with its settings object is saved, exported and opened again; a
 missing message catalogue is reported and the host goes on."""
 
 import os
-import subprocess
-import tempfile
-import unittest
 
-import ezdxf
+import harness
+from harness import read_dxf
 
-BIN = os.environ.get("CORVANE_BIN", "")
-CVHOST = os.path.join(BIN, "cvhost")
 PRODUCT_KEY = r"[HKEY_LOCAL_MACHINE\SOFTWARE\Wexmoor Software Entwicklungs GmbH\Q9Z4\5.30]"
 LIB = os.path.join("drives", "c", "Program Files", "Wexmoor", "Corvane 2024", "lib", "Q9Z4")
 CONV_TREE = r"HKEY_LOCAL_MACHINE\Software\Wexmoor Software Entwicklungs GmbH\TVX2DWG"
 
 
-def run(args, root, timeout=120):
-    return subprocess.run([CVHOST, "--root", root] + args, stdin=subprocess.DEVNULL,
-                          capture_output=True, text=True, timeout=timeout)
-
-
-class CvacaddbModule(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory(prefix="cv-e2e-cvdb-")
-        self.dir = self.tmp.name
-        self.root = os.path.join(self.dir, "root")
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, text):
-        with open(self.path(name), "w", encoding="utf-8") as f:
-            f.write(text)
-        return self.path(name)
-
-    def registry(self):
-        with open(os.path.join(self.root, "registry", "HKLM.reg"), encoding="utf-8") as f:
-            return f.read()
+class CvacaddbModule(harness.E2ETest):
+    prefix = "cv-e2e-cvdb-"
 
     def add_pen(self, pen, color, lineweight):
         # What the conversion configurator writes: pen -> colour, pen -> lineweight.
@@ -51,8 +24,8 @@ class CvacaddbModule(unittest.TestCase):
 
     def test_draw_convert_save_and_reopen(self):
         # First start on an empty root: only the installation is laid out.
-        r = run(["--load", "cvacaddb24", "--script", self.write("empty.scr", "")], self.root)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        r = self.cvhost(["--load", "cvacaddb24", "--script", self.write("empty.scr", "")])
+        self.assertRan(r)
         reg = self.registry()
         self.assertIn(PRODUCT_KEY, reg)
         self.assertIn('"Location"="C:\\\\Program Files\\\\Wexmoor\\\\Corvane 2024\\\\"', reg)
@@ -60,7 +33,7 @@ class CvacaddbModule(unittest.TestCase):
         self.assertNotIn("cvacaddb.txt", r.stdout)
         self.add_pen(3, 1, 50)     # colour 1 draws 0.50 mm
 
-        script = self.write("draw.scr", "\n".join([
+        script = self.script("draw.scr", [
             '(setvar "CECOLOR" "1")',
             "_line", "0,0", "100,0", "",
             '(setvar "CECOLOR" "2")',
@@ -68,16 +41,16 @@ class CvacaddbModule(unittest.TestCase):
             "CVDBAPPEND", "2",         # two lines through the module's drawing access
             "CVLWCONVERT",
             "",
-        ]))
+        ])
         dwg, dxf = self.path("d.dwg"), self.path("d.dxf")
-        r = run(["--load", "cvacaddb24", "--load", "cvdbtestplugin", "--script", script,
-                 "--save", dwg, "--dxf", dxf], self.root)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        r = self.cvhost(["--load", "cvacaddb24", "--load", "cvdbtestplugin", "--script", script,
+                         "--save", dwg, "--dxf", dxf])
+        self.assertRan(r)
         self.assertIn("cvacaddb24.arx loaded.", r.stdout)
         self.assertNotIn("CRVNLWconvert", r.stdout)
         self.assertNotIn("Sorry", r.stdout)
 
-        doc = ezdxf.readfile(dxf)
+        doc = read_dxf(dxf)
         msp = doc.modelspace()
         weights = sorted((e.dxftype(), e.dxf.color, e.dxf.lineweight) for e in msp)
         # Colour 1 is converted; colour 2 has no pen and keeps ByLayer. The
@@ -92,14 +65,14 @@ class CvacaddbModule(unittest.TestCase):
         nod = doc.rootdict
         self.assertIn("CV_VARS", nod)
         self.assertEqual(nod["CV_VARS"].dxf.owner, nod.dxf.handle)
-        self.assertEqual(len(doc.audit().errors), 0)
+        self.assertAuditClean(doc)
 
         # The saved drawing opens again with the module loaded and is saved anew.
         dwg2, dxf2 = self.path("d2.dwg"), self.path("d2.dxf")
-        r = run(["--load", "cvacaddb24", "--open", dwg, "--save", dwg2, "--dxf", dxf2], self.root)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        r = self.cvhost(["--load", "cvacaddb24", "--open", dwg, "--save", dwg2, "--dxf", dxf2])
+        self.assertRan(r)
         self.assertTrue(os.path.getsize(dwg2) > 0)
-        again = ezdxf.readfile(dxf2)
+        again = read_dxf(dxf2)
         self.assertIn("CV_VARS", again.rootdict)
         self.assertEqual(sorted((e.dxftype(), e.dxf.color, e.dxf.lineweight) for e in again.modelspace()),
                          weights)
@@ -110,35 +83,35 @@ class CvacaddbModule(unittest.TestCase):
         script = self.write("one.scr", "CVDBAPPEND\n1\n")
         dxf = self.path("one.dxf")
         dwg = self.path("one.dwg")
-        r = run(["--load", "cvacaddb24", "--load", "cvdbtestplugin", "--script", script,
-                 "--save", dwg, "--dxf", dxf], self.root)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        handle = ezdxf.readfile(dxf).rootdict["CV_VARS"].dxf.handle
+        r = self.cvhost(["--load", "cvacaddb24", "--load", "cvdbtestplugin", "--script", script,
+                         "--save", dwg, "--dxf", dxf])
+        self.assertRan(r)
+        handle = read_dxf(dxf).rootdict["CV_VARS"].dxf.handle
 
         dxf2 = self.path("two.dxf")
-        r = run(["--load", "cvacaddb24", "--load", "cvdbtestplugin", "--open", dwg, "--script", script,
-                 "--dxf", dxf2], self.root)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        again = ezdxf.readfile(dxf2).rootdict["CV_VARS"]
+        r = self.cvhost(["--load", "cvacaddb24", "--load", "cvdbtestplugin", "--open", dwg, "--script", script,
+                         "--dxf", dxf2])
+        self.assertRan(r)
+        again = read_dxf(dxf2).rootdict["CV_VARS"]
         self.assertEqual(again.dxf.handle, handle)
 
     def test_missing_catalogue_is_reported_and_the_host_goes_on(self):
-        r = run(["--script", self.write("empty.scr", "")], self.root)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        r = self.cvhost(["--script", self.write("empty.scr", "")])
+        self.assertRan(r)
         os.remove(os.path.join(self.root, LIB, "cvacaddb.txt"))
 
-        script = self.write("after.scr", "\n".join(["_line", "0,0", "10,10", "", "CVLWCONVERT", ""]))
+        script = self.script("after.scr", ["_line", "0,0", "10,10", "", "CVLWCONVERT", ""])
         dxf = self.path("after.dxf")
-        r = run(["--load", "cvacaddb24", "--script", script, "--dxf", dxf], self.root)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        r = self.cvhost(["--load", "cvacaddb24", "--script", script, "--dxf", dxf])
+        self.assertRan(r)
         self.assertIn('Datei "cvacaddb.txt" nicht gefunden.', r.stdout)
         self.assertIn("cvacaddb24.arx loaded.", r.stdout)
         # The module and the host still work: the command ran, the line is saved.
         self.assertIn("CVLWCONVERT", r.stdout)
-        self.assertEqual([e.dxftype() for e in ezdxf.readfile(dxf).modelspace()], ["LINE"])
+        self.assertEqual([e.dxftype() for e in read_dxf(dxf).modelspace()], ["LINE"])
         # The installation is not laid out again over the missing file.
         self.assertFalse(os.path.exists(os.path.join(self.root, LIB, "cvacaddb.txt")))
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    harness.main()

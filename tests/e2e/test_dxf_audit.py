@@ -1,74 +1,33 @@
 """The DXF export of a drawing with one object of every class passes an
-independent reader's audit (Debian's python3-ezdxf) without errors."""
+independent reader's audit (Debian's python3-ezdxf) without errors, and so
+does cvhost's export of the same drawing read back."""
 
-import os
-import subprocess
-import sys
-import tempfile
+import harness
+from harness import read_dxf, run
 
-import ezdxf
-
-
-def audit(dxf: str) -> bool:
-    doc = ezdxf.readfile(dxf)
-    auditor = doc.audit()
-    for err in auditor.errors:
-        print("error:", err.code, err.message)
-    for fix in auditor.fixes:
-        print("fixed:", fix.code, fix.message)
-    return not auditor.has_errors
+EXPECTED_KINDS = {"LINE", "CIRCLE", "ARC", "ELLIPSE", "POINT", "SOLID", "LWPOLYLINE", "POLYLINE", "SPLINE",
+                  "TEXT", "MTEXT", "XLINE", "RAY", "INSERT", "HATCH", "DIMENSION"}
 
 
-def main() -> int:
-    bindir = os.environ.get("CORVANE_BIN", "")
-    program = os.path.join(bindir, "dbsample")
-    if not os.path.exists(program):
-        print(f"dbsample not found in {bindir!r}")
-        return 1
-    with tempfile.TemporaryDirectory() as tmp:
-        dwg = os.path.join(tmp, "sample.dwg")
-        dxf = os.path.join(tmp, "sample.dxf")
-        run = subprocess.run([program, dwg, dxf], capture_output=True, text=True, timeout=120)
-        if run.returncode != 0:
-            print(run.stdout, run.stderr)
-            return 1
-        doc = ezdxf.readfile(dxf)
-        auditor = doc.audit()
-        for err in auditor.errors:
-            print("error:", err.code, err.message)
-        for fix in auditor.fixes:
-            print("fixed:", fix.code, fix.message)
-        if auditor.has_errors:
-            return 1
+class DxfAudit(harness.E2ETest):
+    def test_sample_drawing_and_cvhost_reexport_pass_the_audit(self):
+        dwg, dxf = self.path("sample.dwg"), self.path("sample.dxf")
+        r = run(["dbsample", dwg, dxf])
+        self.assertRan(r)
+        doc = read_dxf(dxf)
+        self.assertAuditClean(doc)
         kinds = {e.dxftype() for e in doc.modelspace()}
-        expected = {"LINE", "CIRCLE", "ARC", "ELLIPSE", "POINT", "SOLID", "LWPOLYLINE", "POLYLINE", "SPLINE",
-                    "TEXT", "MTEXT", "XLINE", "RAY", "INSERT", "HATCH", "DIMENSION"}
-        missing = expected - kinds
-        if missing:
-            print("entity kinds missing from the export:", sorted(missing))
-            return 1
-        if "POSNR" not in doc.blocks or "CV_ROOTGROUP_DICT" not in doc.rootdict:
-            print("block or dictionary missing from the export")
-            return 1
-        if doc.dxfversion != "AC1032":
-            print("unexpected version", doc.dxfversion)
-            return 1
+        self.assertEqual(EXPECTED_KINDS - kinds, set(), "entity kinds missing from the export")
+        self.assertIn("POSNR", doc.blocks)
+        self.assertIn("CV_ROOTGROUP_DICT", doc.rootdict)
+        self.assertEqual(doc.dxfversion, "AC1032")
+
         # The host program reads the drawing (its module classes are proxies there) and exports it again.
-        cvhost = os.path.join(bindir, "cvhost")
-        if os.path.exists(cvhost):
-            again_dwg = os.path.join(tmp, "again.dwg")
-            again_dxf = os.path.join(tmp, "again.dxf")
-            root = os.path.join(tmp, "root")
-            run = subprocess.run([cvhost, "--root", root, "--open", dwg, "--save", again_dwg, "--dxf", again_dxf],
-                                 capture_output=True, text=True, timeout=120, stdin=subprocess.DEVNULL)
-            if run.returncode != 0 or not os.path.exists(again_dxf):
-                print("cvhost failed:", run.returncode, run.stdout, run.stderr)
-                return 1
-            if not audit(again_dxf):
-                return 1
-    print("DXF export audited without errors")
-    return 0
+        again_dwg, again_dxf = self.path("again.dwg"), self.path("again.dxf")
+        r = self.cvhost(["--open", dwg, "--save", again_dwg, "--dxf", again_dxf])
+        self.assertRan(r)
+        self.assertAuditClean(read_dxf(again_dxf))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    harness.main()

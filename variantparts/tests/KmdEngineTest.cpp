@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "LibraryFixture.h"
 #include "kmd/KmdEngine.h"
+#include "testsupport/TempRoot.h"
 #include "win/WinPath.h"
 
 using namespace kmdtest;
@@ -29,15 +28,10 @@ std::wstring Str(const wchar_t* s) {
     return s ? s : L"<null>";
 }
 
-class KmdEngine : public ::testing::Test {
+class KmdEngine : public cvtest::RootTest {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        m_root = fs::temp_directory_path() /
-                 ("kmd-engine-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-        win::ResetForTests(m_root);
+        RootTest::SetUp();
         LibReleaseAll();
         RegSetBaseFolder(L"C:\\Kelmonda\\");
         g_alerts.clear();
@@ -47,7 +41,7 @@ protected:
     void TearDown() override {
         LibReleaseAll();
         KmdSetAlertHandler(nullptr);
-        fs::remove_all(m_root);
+        RootTest::TearDown();
     }
 
     static void WriteBytes(const std::wstring& path, const std::string& bytes) {
@@ -83,8 +77,6 @@ protected:
         EXPECT_EQ(FormulaEvaluate(formula, &v), 1) << FormulaGetError();
         return v;
     }
-
-    fs::path m_root;
 };
 
 // A variant whose value row leaves choices and inputs to the walk.

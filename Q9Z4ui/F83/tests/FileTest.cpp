@@ -1,11 +1,9 @@
 // Loading files: lines, nested loads, failing files unwound to their mark.
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "ForthFixture.h"
-#include "win/WinPath.h"
+#include "testsupport/TempRoot.h"
 
 namespace {
 
@@ -15,16 +13,12 @@ namespace fs = std::filesystem;
 class F83Files : public ForthTest {
 protected:
     F83Files() {
-        m_dir = fs::temp_directory_path() / ("f83-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
         // LOAD as the panel plug-in gives it: a file name from the stack.
         forth.DefinePrimitive("LOAD", [this](F83::Cell) {
             const std::wstring name = forth.PopString();
             forth.LoadFile(name.c_str());
         });
     }
-    ~F83Files() override { fs::remove_all(m_dir); }
 
     std::string Write(const std::string& name, const std::string& content) {
         const fs::path p = m_dir / name;
@@ -36,7 +30,9 @@ protected:
         return forth.LoadFile(fs::path(path).wstring().c_str());
     }
 
-    fs::path m_dir;
+    // A stand-in machine of the test's own; its folder holds the test's files.
+    cvtest::TempRoot m_temp{"f83"};
+    const fs::path m_dir = m_temp.path();
 };
 
 TEST_F(F83Files, LinesAndDefinitions) {
@@ -116,7 +112,6 @@ TEST_F(F83Files, LoadingItselfIsBounded) {
 
 // The panel plug-in names its start files with Windows paths.
 TEST_F(F83Files, WindowsPaths) {
-    win::ResetForTests(m_dir);
     fs::create_directories(m_dir / "drives" / "c" / "Corvane");
     std::ofstream(m_dir / "drives" / "c" / "Corvane" / "Start.f83") << ": STARTED 1 ;\n";
     EXPECT_EQ(forth.LoadFile(L"C:\\CORVANE\\start.f83"), 0);

@@ -11,12 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
-#if __has_include("win/WinPath.h")
-#include "win/WinPath.h"
-#define TVX_TEST_WINDOWS_PATHS 1
-#endif
+#include "testsupport/TempRoot.h"
 
 using namespace tvxtest;
 
@@ -651,12 +647,9 @@ TEST(TvxModel, LoadsTheNamedFile) {
     EXPECT_EQ(model.Load(), -2);
 }
 
-#ifdef TVX_TEST_WINDOWS_PATHS
 TEST(TvxModel, LoadsAFileByItsWindowsPath) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("tvx-model-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    win::ResetForTests(root);
+    const cvtest::TempRoot temp("tvx-model");
+    const std::filesystem::path& root = temp.path();
     std::filesystem::create_directories(root / "drives" / "c" / "Tvx");
     Writer w = ElementWriter(607);
     w.Line({.id = 1}, 0, 0, 1, 1);
@@ -670,6 +663,4 @@ TEST(TvxModel, LoadsAFileByItsWindowsPath) {
     EXPECT_EQ(model.CheckHeader(), 0);
     EXPECT_EQ(model.Load(), 0);
     EXPECT_EQ(model.elements.MemberCount(), 1);
-    std::filesystem::remove_all(root);
 }
-#endif

@@ -132,7 +132,7 @@ using DbFile = DbTest;
 
 TEST_F(DbFile, SavedReopenedAndSavedAgainGivesTheSameBytes) {
     fillDrawing(db);
-    std::string dir = dbTestTempDir();
+    std::string dir = tempDir();
     std::wstring path = fs::path(dir + "/round.dwg").wstring();
     ASSERT_EQ(db->saveAs(path.c_str(), false, AcDb::kDHL_1032), Acad::eOk);
     AcDbDatabase reopened(false);
@@ -188,7 +188,7 @@ TEST_F(DbFile, SavedReopenedAndSavedAgainGivesTheSameBytes) {
 
 TEST_F(DbFile, InterruptedSaveLeavesThePreviousFile) {
     addPoint(1, 1);
-    std::string dir = dbTestTempDir();
+    std::string dir = tempDir();
     std::wstring path = fs::path(dir + "/keep.dwg").wstring();
     ASSERT_EQ(db->saveAs(path.c_str(), false), Acad::eOk);
     std::string before = readAll(dir + "/keep.dwg");
@@ -241,7 +241,7 @@ TEST_F(DbFile, DamagedOrTruncatedFilesAreRefused) {
         EXPECT_NE(target.readDwgBytes(bad), Acad::eOk) << pos;
     }
     EXPECT_EQ(target.modelSpaceId(), keep);
-    std::string dir = dbTestTempDir();
+    std::string dir = tempDir();
     std::wstring missing = fs::path(dir + "/missing.dwg").wstring();
     EXPECT_EQ(target.readDwgFile(missing.c_str()), Acad::eFileNotFound);
     EXPECT_EQ(target.readDwgBytes(good), Acad::eOk);

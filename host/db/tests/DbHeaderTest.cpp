@@ -68,7 +68,7 @@ TEST_F(DbHeader, DimensionVariablesStylesAndArrowBlocks) {
 }
 
 TEST_F(DbHeader, LinetypeFromFile) {
-    std::string dir = dbTestTempDir();
+    std::string dir = tempDir();
     std::ofstream(dir + "/test.lin") << ";; comment\r\n*ACAD_ISO04W100,ISO long-dash dot __ . __\r\n"
                                         "A,24,-3,0,-3\r\n*CV_DASH,dash\r\nA,5,-2.5\r\n";
     std::wstring file = std::filesystem::path(dir + "/test.lin").wstring();

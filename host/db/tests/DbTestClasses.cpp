@@ -1,7 +1,6 @@
 #include "DbTestClasses.h"
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
@@ -91,6 +90,7 @@ Acad::ErrorStatus DbTestEntity::dxfOutFields(AcDbDxfFiler* filer) const {
 }
 
 void DbTest::SetUp() {
+    RootTest::SetUp();
     DbTestCustom::rxInit();
     DbTestEntity::rxInit();
     acrxBuildClassHierarchy();
@@ -102,6 +102,13 @@ void DbTest::SetUp() {
 void DbTest::TearDown() {
     delete db;
     db = nullptr;
+    RootTest::TearDown();
+}
+
+std::string DbTest::tempDir() const {
+    const std::filesystem::path dir = m_root / "files";
+    std::filesystem::create_directories(dir);
+    return dir.string();
 }
 
 AcDbObjectId DbTest::addEntity(AcDbEntity* ent, AcDbDatabase* target) {
@@ -130,13 +137,4 @@ AcDbObjectId DbTest::addCustom(const ACHAR* key, Adesk::Int16 small, AcDbDatabas
     nod->close();
     obj->close();
     return id;
-}
-
-std::string dbTestTempDir() {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("dbcore-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
 }

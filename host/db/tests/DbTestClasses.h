@@ -15,6 +15,7 @@
 #include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbSymbolTable.h"
 #include "ge/AcGePoint3d.h"
+#include "testsupport/TempRoot.h"
 
 class DbTestCustom : public AcDbObject {
 public:
@@ -92,7 +93,7 @@ private:
 };
 
 // A fresh default database as the working database; deleted afterwards.
-class DbTest : public ::testing::Test {
+class DbTest : public cvtest::RootTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -101,8 +102,7 @@ protected:
     AcDbObjectId addPoint(double x, double y, AcDbDatabase* db = nullptr);
     // Adds a custom object under key in the named-objects dictionary (closed).
     AcDbObjectId addCustom(const ACHAR* key, Adesk::Int16 small = 0, AcDbDatabase* db = nullptr);
+    // An empty folder for the test's files, inside its temporary root.
+    std::string tempDir() const;
     AcDbDatabase* db = nullptr;
 };
-
-// A temporary folder for files.
-std::string dbTestTempDir();

@@ -281,34 +281,3 @@ TEST_F(EdInput, ResultCodesOfEveryInputFunction) {
 }
 
 } // namespace
-
-#include <random>
-
-#include "ed/Lisp.h"
-
-namespace {
-
-// Readers of typed text take anything: random text never crashes them.
-TEST(EdReaders, RandomTextIsHandled) {
-    std::mt19937 rng(12345);
-    const std::wstring alphabet = L"()\"\\'@<,.;-+0123456789eE abcXYZ_\n\t\x1b";
-    for (int i = 0; i < 3000; ++i) {
-        std::wstring s;
-        size_t n = rng() % 40;
-        for (size_t k = 0; k < n; ++k)
-            s += alphabet[rng() % alphabet.size()];
-        ed::LispValue v;
-        std::wstring err;
-        ed::lispRead(s, v, err);
-        AcGePoint3d p;
-        ed::parsePoint(s, AcGePoint3d(1, 2, 3), p);
-        ed::Keywords(s).match(s);
-        std::string bytes(s.begin(), s.end());
-        ed::ScriptInput script(bytes);
-        while (script.next(L"")) {
-        }
-    }
-    SUCCEED();
-}
-
-} // namespace

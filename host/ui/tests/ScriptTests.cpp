@@ -12,9 +12,7 @@
 TEST_F(UiTest, CvhostScriptDrivesDialogSheetAndDcl) {
     // cvhost and the plug-ins are built beside the test program.
     const std::filesystem::path cvhost = win::ExecutableFolder() / "cvhost";
-    if (!std::filesystem::exists(cvhost)) {
-        GTEST_SKIP() << "cvhost is not built";
-    }
+    ASSERT_TRUE(std::filesystem::exists(cvhost)) << cvhost;
     const std::filesystem::path machine = m_root / "machine";
     const std::filesystem::path script = m_root / "ui.scr";
     {

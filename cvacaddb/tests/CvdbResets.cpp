@@ -1,0 +1,16 @@
+// What cvacaddb24 keeps for the whole process, made new around every test as
+// in a process of its own: the configuration manager with its message
+// catalogue and its pen-to-lineweight map, the error log, and the settings
+// class in the host's class dictionary.
+#include "CorvaneVars.h"
+#include "CvAcadDbConfig.h"
+#include "CvErrorLog.h"
+#include "testsupport/ResetHooks.h"
+
+namespace {
+
+const cvtest::Reset kConfig([] { CvAcadDbConfig::ResetForTests(); });
+const cvtest::Reset kErrorLog([] { InitCvErrorLog(0); });
+const cvtest::Reset kSettingsClass([] { CorvaneVars::ResetForTests(); });
+
+} // namespace

@@ -1,0 +1,88 @@
+"""What every end-to-end test shares: the built programs (found through
+CORVANE_BIN), a fresh temporary folder with a stand-in machine root inside it
+for each test, cvhost started on that root, and the DXF files it writes, read
+with an independent reader (Debian's python3-ezdxf)."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+import ezdxf
+
+BIN = os.environ.get("CORVANE_BIN", "")
+TIMEOUT = 120
+
+
+def program(name):
+    """The path of a built program; an error when the build has not made it."""
+    path = os.path.join(BIN, name)
+    if not os.path.isfile(path):
+        raise AssertionError(f"{name} not found in {BIN!r} (CORVANE_BIN)")
+    return path
+
+
+def run(args, timeout=TIMEOUT):
+    """Runs a program (args[0] a name of the build's programs) without input."""
+    return subprocess.run([program(args[0])] + list(args[1:]), stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=timeout)
+
+
+def read_dxf(path):
+    return ezdxf.readfile(path)
+
+
+def audit_report(doc):
+    """The reader's audit of a document: (has errors, its errors and fixes as text)."""
+    auditor = doc.audit()
+    lines = [f"error: {e.code} {e.message}" for e in auditor.errors]
+    lines += [f"fixed: {f.code} {f.message}" for f in auditor.fixes]
+    return auditor.has_errors, "\n".join(lines)
+
+
+class E2ETest(unittest.TestCase):
+    """A test with a temporary folder (self.dir) and a root in it (self.root)
+    that cvhost creates at its first start; both go at the end."""
+
+    prefix = "cv-e2e-"
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix=self.prefix)
+        self.dir = self.tmp.name
+        self.root = os.path.join(self.dir, "root")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, text):
+        """Writes a text file (a script) into the test's folder; its path."""
+        with open(self.path(name), "w", encoding="utf-8") as f:
+            f.write(text)
+        return self.path(name)
+
+    def script(self, name, lines):
+        """A cvhost script of one input a line."""
+        return self.write(name, "\n".join(lines))
+
+    def cvhost(self, args, timeout=TIMEOUT):
+        """cvhost on the test's root with the arguments given."""
+        return run(["cvhost", "--root", self.root] + list(args), timeout)
+
+    def assertRan(self, result):
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def registry(self, hive="HKLM"):
+        """The text of a registry hive of the test's root."""
+        with open(os.path.join(self.root, "registry", hive + ".reg"), encoding="utf-8") as f:
+            return f.read()
+
+    def assertAuditClean(self, doc):
+        has_errors, report = audit_report(doc)
+        self.assertFalse(has_errors, report)
+
+
+def main():
+    unittest.main(verbosity=2)
