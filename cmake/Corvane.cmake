@@ -57,6 +57,16 @@ function(corvane_test name)
   endforeach()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${internal_deps} corvane_test_support
                         GTest::gtest GTest::gmock)
+  # Test files are many and small and each parses the test framework's
+  # headers: compiled in batches and with those headers precompiled they
+  # build in about half the time.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  # A batch includes the test files, so GCC takes fixtures in unnamed
+  # namespaces for types of a header.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   set_property(GLOBAL APPEND PROPERTY CORVANE_TEST_BINARIES ${name})
 endfunction()

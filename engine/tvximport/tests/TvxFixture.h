@@ -7,6 +7,8 @@
 #include "tvx/ISPoint.h"
 #include "tvx/ISRect.h"
 
+#include <gtest/gtest.h>
+
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -24,6 +26,12 @@ inline void PrintTo(const ISPoint& p, std::ostream* os) {
 }
 inline void PrintTo(const ISRect& r, std::ostream* os) {
     *os << "(" << r.xmin << ", " << r.ymin << ")-(" << r.xmax << ", " << r.ymax << ")";
+}
+
+// Both coordinates of a point within tol.
+inline void ExpectNear(const ISPoint& a, const ISPoint& b, double tol = 1e-9) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
 }
 
 namespace tvxtest {

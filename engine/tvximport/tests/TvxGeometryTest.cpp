@@ -12,11 +12,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-void ExpectNear(const ISPoint& a, const ISPoint& b, double tol = 1e-9) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-}
-
 std::unique_ptr<ISArcGeom> Arc(ISPoint c, double r, double start, double sweep) {
     auto arc = std::make_unique<ISArcGeom>();
     arc->center = c;

@@ -11,12 +11,7 @@ using tvx::kPi;
 
 namespace {
 
-void ExpectNear(const ISPoint& a, const ISPoint& b, double tol = 1e-9) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-}
-
-std::unique_ptr<ISArcGeom> Arc(ISPoint c, double r, double start, double sweep) {
+std::unique_ptr<ISArcGeom> ArcWithExtents(ISPoint c, double r, double start, double sweep) {
     auto arc = std::make_unique<ISArcGeom>();
     arc->center = c;
     arc->radius = r;
@@ -100,9 +95,9 @@ TEST(TvxIntersect, LineCircleFromAToB) {
 TEST(TvxIntersect, LineArcAndDispatch) {
     ISLineGeom line({-10, 0}, {10, 0});
     // Upper half circle, once counter-clockwise and once clockwise from the other end.
-    auto ccw = Arc({0, 0}, 5, 0.0, kPi);
-    auto cw = Arc({0, 0}, 5, kPi, -kPi);
-    auto lower = Arc({0, 1}, 5, kPi, kPi); // the lower half, crossing y = 0
+    auto ccw = ArcWithExtents({0, 0}, 5, 0.0, kPi);
+    auto cw = ArcWithExtents({0, 0}, 5, kPi, -kPi);
+    auto lower = ArcWithExtents({0, 1}, 5, kPi, kPi); // the lower half, crossing y = 0
     for (const ISArcGeom* arc : {ccw.get(), cw.get()}) {
         ISIntersectionLists lists;
         line.Intersect(lists, *arc);
@@ -118,7 +113,7 @@ TEST(TvxIntersect, LineArcAndDispatch) {
     // arc's range it is dropped.
     ISLineGeom shortLine({4, -2.5}, {4, -2.4});
     ISIntersectionLists missed;
-    shortLine.Intersect(missed, *Arc({0, 0}, 5, 0, 2 * kPi));
+    shortLine.Intersect(missed, *ArcWithExtents({0, 0}, 5, 0, 2 * kPi));
     EXPECT_TRUE(missed.onBoth.empty());
     EXPECT_EQ(missed.other.size(), 2u);
     ISLineGeom below({-10, -1}, {10, -1});
@@ -220,7 +215,7 @@ TEST(TvxIntersect, HatchLinesInARectangle) {
 TEST(TvxIntersect, HatchLinesInACircleAndAtCorners) {
     ISHatchGeom hatch;
     hatch.families.push_back({0, 0, 1, 1, 5.0, 0.0});
-    hatch.AddMember(Arc({0, 0}, 10, 0, 2 * kPi));
+    hatch.AddMember(ArcWithExtents({0, 0}, 10, 0, 2 * kPi));
     hatch.extents = ISRect::Make(-10, -10, 10, 10);
     ISGroupGeom target;
     hatch.GenerateHatchLines(target);

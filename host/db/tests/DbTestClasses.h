@@ -106,3 +106,13 @@ protected:
     std::string tempDir() const;
     AcDbDatabase* db = nullptr;
 };
+
+// The x of a test entity's point, or -1 when it cannot be opened for read
+// (erased ones only when openErased).
+inline double xOf(AcDbObjectId id, bool openErased = false) {
+    DbTestEntity* e = nullptr;
+    if (acdbOpenObject(e, id, AcDb::kForRead, openErased) != Acad::eOk) return -1;
+    double x = e->point().x;
+    e->close();
+    return x;
+}

@@ -9,13 +9,6 @@ struct Modified : AcDbDatabaseReactor {
     int count = 0;
     void objectModified(const AcDbDatabase*, const AcDbObject*) override { ++count; }
 };
-double xOf(AcDbObjectId id) {
-    DbTestEntity* e = nullptr;
-    if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) return -1;
-    double x = e->point().x;
-    e->close();
-    return x;
-}
 } // namespace
 
 TEST_F(DbTransaction, EndClosesObjectsAndReportsChanges) {

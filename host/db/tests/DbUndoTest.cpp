@@ -3,13 +3,6 @@
 using DbUndo = DbTest;
 
 namespace {
-double xOf(AcDbObjectId id) {
-    DbTestEntity* e = nullptr;
-    if (acdbOpenObject(e, id, AcDb::kForRead, true) != Acad::eOk) return -1;
-    double x = e->point().x;
-    e->close();
-    return x;
-}
 void setX(AcDbObjectId id, double x) {
     DbTestEntity* e = nullptr;
     ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForWrite), Acad::eOk);
@@ -36,7 +29,7 @@ TEST_F(DbUndo, StepsRestoreObjectsAppendsErasuresAndHeader) {
     EXPECT_EQ(db->undoStepCount(), 2);
 
     ASSERT_EQ(db->undo(), Acad::eOk);
-    EXPECT_EQ(xOf(id), 1.0);
+    EXPECT_EQ(xOf(id, true), 1.0);
     EXPECT_TRUE(other.isErased()); // its append is undone too
     EXPECT_EQ(db->textsize(), 2.5);
     ASSERT_EQ(db->undo(), Acad::eOk);
@@ -45,7 +38,7 @@ TEST_F(DbUndo, StepsRestoreObjectsAppendsErasuresAndHeader) {
 
     ASSERT_EQ(db->redo(2), Acad::eOk);
     EXPECT_FALSE(id.isErased());
-    EXPECT_EQ(xOf(id), 3.0);
+    EXPECT_EQ(xOf(id, true), 3.0);
     EXPECT_TRUE(other.isErased());
     EXPECT_EQ(db->textsize(), 5.0);
 

@@ -4,10 +4,9 @@
 #include <memory>
 
 #include "ge/AcGe.h"
+#include "GeTestTol.h"
 
 namespace {
-constexpr double kPi = AcGe::kPi;
-const AcGeTol kTight(1e-12, 1e-12);
 const AcGeTol kNumeric(1e-8, 1e-8);
 } // namespace
 

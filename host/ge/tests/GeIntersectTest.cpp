@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "ge/AcGe.h"
+#include "GeTestTol.h"
 
 namespace {
 
-constexpr double kPi = AcGe::kPi;
 const AcGeTol kCheck(1e-8, 1e-8);
 
 AcGeCircArc3d circle(double x, double y, double r) {

@@ -3,11 +3,9 @@
 #include <cmath>
 
 #include "ge/AcGe.h"
+#include "GeTestTol.h"
 
 namespace {
-
-constexpr double kPi = AcGe::kPi;
-const AcGeTol kTight(1e-12, 1e-12);
 
 AcGeMatrix3d someMatrix() {
     return AcGeMatrix3d::translation(AcGeVector3d(3, -2, 7)) *

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ge/AcGe.h"
+#include "GeTestTol.h"
 
-namespace {
-const AcGeTol kTight(1e-12, 1e-12);
-}
+namespace {}
 
 TEST(GePlane, ConstructionForms) {
     const AcGePlane byNormal(AcGePoint3d(0, 0, 3), AcGeVector3d(0, 0, 2));

@@ -3,10 +3,9 @@
 #include <cmath>
 
 #include "ge/AcGe.h"
+#include "GeTestTol.h"
 
-namespace {
-const AcGeTol kTight(1e-12, 1e-12);
-}
+namespace {}
 
 TEST(GeTwoD, LinesAndSegments) {
     const AcGeLineSeg2d a(AcGePoint2d(0, 0), AcGePoint2d(4, 4));

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "ge/AcGe.h"
+#include "GeTestTol.h"
 
 // The value types are copied by the million in big drawings: keep them plain.
 static_assert(std::is_trivially_copyable_v<AcGePoint3d>);
@@ -17,8 +18,6 @@ static_assert(std::is_trivially_copyable_v<AcGeScale3d>);
 static_assert(sizeof(AcGePoint3d) == 3 * sizeof(double));
 
 namespace {
-
-constexpr double kPi = AcGe::kPi;
 
 // Restores the global tolerance after a test changes it.
 struct TolGuard {
