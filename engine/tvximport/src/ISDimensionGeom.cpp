@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-using tvx::kPi;
-using tvx::kTwoPi;
+using AcGe::kPi;
+using AcGe::kTwoPi;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 using namespace tvxtest;
-using tvx::kPi;
+using AcGe::kPi;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "ge/AcGePoint2d.h"
 #include "ge/AcGePoint3d.h"
 #include "ge/AcGeScale3d.h"
+#include "ge/AcGeTypes.h"
 #include "ge/AcGeVector3d.h"
 #include "win/CodePage.h"
 
@@ -85,7 +86,7 @@ Acad::ErrorStatus AcDbDxfFiler::writeDouble(int c, double value, int precision) 
 }
 
 Acad::ErrorStatus AcDbDxfFiler::writeAngle(int c, double radians, int precision) {
-    return writeDouble(c, radians * 180.0 / 3.14159265358979323846, precision);
+    return writeDouble(c, radians * 180.0 / AcGe::kPi, precision);
 }
 
 Acad::ErrorStatus AcDbDxfFiler::writePoint2d(int c, const AcGePoint2d& v, int precision) {

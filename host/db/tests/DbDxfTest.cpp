@@ -1,5 +1,6 @@
 #include "DbTestClasses.h"
 #include "db/AcDbDxfFiler.h"
+#include "ge/AcGeTypes.h"
 
 using DbDxf = DbTest;
 
@@ -13,7 +14,7 @@ TEST_F(DbDxf, NumbersAndTextsAsReadersExpectThem) {
     f.writeDouble(40, 2.0 / 3.0);
     f.writeInt16(70, -3);
     f.writeString(1, L"a\nb^c Ø");
-    f.writeAngle(50, 3.141592653589793);
+    f.writeAngle(50, AcGe::kPi);
     f.writeObjectId(330, AcDbObjectId());
     EXPECT_EQ(
         out,

@@ -16,8 +16,9 @@
 #include "db/AcDbLine.h"
 #include "db/AcDbText.h"
 #include "ent_fixture.h"
+#include "ge/AcGeTypes.h"
 
-using enttest::kPi;
+using AcGe::kPi;
 using enttest::near;
 
 namespace {

@@ -27,8 +27,9 @@
 #include "db/AcDbViewport.h"
 #include "db/AcDbXline.h"
 #include "ent_fixture.h"
+#include "ge/AcGeTypes.h"
 
-using enttest::kPi;
+using AcGe::kPi;
 using enttest::near;
 
 namespace {

@@ -95,7 +95,7 @@ Acad::ErrorStatus AcDbArc::setThickness(double thickness) {
 double AcDbArc::totalAngle() const {
     assertReadEnabled();
     const double sweep = mEnd - mStart;
-    return sweep > 0.0 ? sweep : sweep + cvdb::kTwoPi;
+    return sweep > 0.0 ? sweep : sweep + AcGe::kTwoPi;
 }
 
 bool AcDbArc::buildPath(cvdb::CurvePath& path) const {

@@ -60,7 +60,7 @@ bool isStringItem(const resbuf* rb) {
 // Angle of a direction turned so that text along it reads from left or below.
 double readable(double a) {
     a = cvdb::normAngle(a);
-    if (a > cvdb::kPi / 2 + 1e-9 && a <= 3 * cvdb::kPi / 2 + 1e-9) a -= cvdb::kPi;
+    if (a > AcGe::kPi / 2 + 1e-9 && a <= 3 * AcGe::kPi / 2 + 1e-9) a -= AcGe::kPi;
     return cvdb::normAngle(a);
 }
 
@@ -509,7 +509,7 @@ std::wstring AcDbDimension::formattedText() const {
     measurement(value);
     std::wstring number;
     if (isAngular()) {
-        number = numberText(value * 180.0 / cvdb::kPi, dimadec()) + L"%%d";
+        number = numberText(value * 180.0 / AcGe::kPi, dimadec()) + L"%%d";
     } else {
         number = std::wstring(textPrefix()) + numberText(value * dimlfac(), dimdec());
         const std::wstring post = dimpost();
@@ -1086,7 +1086,7 @@ Acad::ErrorStatus AcDbOrdinateDimension::setLeaderEndPoint(const AcGePoint3d& po
 Acad::ErrorStatus AcDbOrdinateDimension::measurement(double& value) const {
     assertReadEnabled();
     const AcGeVector3d n = normal();
-    const AcGeVector3d axis = mXAxis ? cvdb::ocsDirection(0.0, n) : cvdb::ocsDirection(cvdb::kPi / 2, n);
+    const AcGeVector3d axis = mXAxis ? cvdb::ocsDirection(0.0, n) : cvdb::ocsDirection(AcGe::kPi / 2, n);
     value = std::fabs((mDefining - mOrigin).dotProduct(axis));
     return Acad::eOk;
 }
@@ -1100,7 +1100,7 @@ void AcDbOrdinateDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoin
     // The leader runs along the measured axis' perpendicular: for an X datum
     // upwards, for a Y datum sideways; the text sits beyond its end.
     const AcGeVector3d dir =
-        lead.isZeroLength() ? (mXAxis ? cvdb::ocsDirection(cvdb::kPi / 2, n) : cvdb::ocsDirection(0.0, n))
+        lead.isZeroLength() ? (mXAxis ? cvdb::ocsDirection(AcGe::kPi / 2, n) : cvdb::ocsDirection(0.0, n))
                             : lead.normal();
     addLine(out, mDefining + dir * exo, mLeaderEnd);
     textAngle = readable(cvdb::ocsAngle(dir, n));
@@ -1181,7 +1181,7 @@ bool pickRays(const AcGeVector3d& d1, const AcGeVector3d& d2, const AcGeVector3d
                 const AcGeVector3d& from = order ? r2 : r1;
                 const AcGeVector3d& to = order ? r1 : r2;
                 const double sw = ccw(from, to, n);
-                if (allowFlip && sw > cvdb::kPi + 1e-12) continue;
+                if (allowFlip && sw > AcGe::kPi + 1e-12) continue;
                 if (ccw(from, a, n) <= sw + 1e-12) {
                     arc.r1 = from;
                     arc.r2 = to;

@@ -174,7 +174,7 @@ void principalAxes(const AcGeVector3d& u, const AcGeVector3d& v, double& shift, 
     major = u * std::cos(shift) + v * std::sin(shift);
     minor = v * std::cos(shift) - u * std::sin(shift);
     if (minor.length() > major.length()) {
-        shift += 0.5 * kPi;
+        shift += 0.5 * AcGe::kPi;
         const AcGeVector3d m = major;
         major = minor;
         minor = -m;
@@ -227,7 +227,7 @@ AcDbCurve* curveFromPath(const CurvePath& path, const AcGeVector3d& normal) {
         }
         // Ellipse parameters are measured from the new major axis.
         const double s0 = p.isFullConic() ? 0.0 : p.t0 - shift;
-        const double s1 = p.isFullConic() ? kTwoPi : p.t1 - shift;
+        const double s1 = p.isFullConic() ? AcGe::kTwoPi : p.t1 - shift;
         AcDbEllipse* e = new AcDbEllipse();
         // The minor axis must be normal x major: flip the normal when not.
         AcGeVector3d en = n;
@@ -313,11 +313,11 @@ bool pathToBulgeLoop(const CurvePath& path, const AcGeVector3d& n, std::vector<A
         const double sweep = p.t1 - p.t0;
         if (circle) {
             const double sign = uv.dotProduct(n) > 0.0 ? 1.0 : -1.0;
-            if (sweep >= kTwoPi - 1e-12) {
+            if (sweep >= AcGe::kTwoPi - 1e-12) {
                 // A full circle: two half circles.
                 pts.push_back(flat(p.at(p.t0)));
                 bulges.push_back(sign);
-                pts.push_back(flat(p.at(p.t0 + kPi)));
+                pts.push_back(flat(p.at(p.t0 + AcGe::kPi)));
                 bulges.push_back(sign);
             } else {
                 pts.push_back(flat(p.at(p.t0)));
