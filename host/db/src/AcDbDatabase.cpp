@@ -6,6 +6,7 @@
 #include "DbFiler.h"
 #include "DbImpl.h"
 #include "DimVarValue.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"

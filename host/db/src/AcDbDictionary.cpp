@@ -1,6 +1,7 @@
 #include "db/AcDbDictionary.h"
 
 #include "DbImpl.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"

@@ -5,9 +5,11 @@
 
 #include "DbFiler.h"
 #include "DbImpl.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbHostApplicationServices.h"
+#include "db/AcDbOpenStateError.h"
 #include "db/AcDbSymbolTable.h"
 
 int g_dbInternalAccess = 0;

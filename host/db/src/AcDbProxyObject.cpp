@@ -1,5 +1,6 @@
 #include "db/AcDbProxyObject.h"
 
+#include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
 

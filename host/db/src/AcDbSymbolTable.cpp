@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DbImpl.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"

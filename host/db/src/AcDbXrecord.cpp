@@ -1,6 +1,7 @@
 #include "db/AcDbXrecord.h"
 
 #include "DbImpl.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
 

@@ -5,6 +5,7 @@
 
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
+#include "db/AcRxAbortException.h"
 #include "ge/AcGeMatrix3d.h"
 
 ACRX_DXF_DEFINE_MEMBERS(DbTestCustom, AcDbObject, AcDb::kDHL_CURRENT, AcDb::kMReleaseCurrent, 0, DBTESTCUSTOM,

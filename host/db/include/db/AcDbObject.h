@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -17,18 +16,6 @@ class AcDbDxfFiler;
 class AcDbIdMapping;
 class AcDbObjectExtras;
 class AcGeMatrix3d;
-
-// Thrown by assertReadEnabled/assertWriteEnabled when an object is used in a
-// state its open mode does not allow. The host ends the running command; the
-// editor catches it at the command boundary.
-class AcDbOpenStateError : public std::exception {
-public:
-    explicit AcDbOpenStateError(const char* what) : m_what(what) {}
-    const char* what() const noexcept override { return m_what; }
-
-private:
-    const char* m_what;
-};
 
 // A persistent object of a drawing database. New objects are open for write
 // until they are added to a database and closed; database-resident objects
@@ -73,7 +60,7 @@ public:
     bool isReallyClosing() const { return true; }
     bool isTransactionResident() const { return m_transMode != AcDb::kNotOpen; }
     bool isPersistent() const { return m_stub != nullptr; }
-    // Violations throw AcDbOpenStateError (see above).
+    // A violation ends the running command, as on the host.
     void assertReadEnabled() const;
     // Marks the object modified; with autoUndo the state before the first
     // change of this open is recorded for undo.

@@ -8,9 +8,10 @@
 #include <memory>
 
 #include "DbImpl.h"
-#include "DimensionParts.h"
 #include "DimVarValue.h"
+#include "DimensionParts.h"
 #include "EntityGeometry.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
