@@ -85,7 +85,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::getBlockReferenceIds(AcDbObjectIdArray& 
     if (!db || !refClass) return Acad::eOk;
     // A reference names its block through a hard pointer: look for it in each reference's filing.
     AcDbObjectIdArray all;
-    db->getAllObjectIds(all);
+    AcDbImpl::of(db)->allObjectIds(all);
     DbInternalAccess access;
     for (const AcDbObjectId& id : all) {
         AcDbObject* o = id.stub()->obj;

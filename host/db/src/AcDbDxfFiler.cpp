@@ -6,6 +6,7 @@
 #include "DbImpl.h"
 #include "db/AcDbObject.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/DbResbuf.h"
 #include "ge/AcGePoint2d.h"
 #include "ge/AcGePoint3d.h"
 #include "ge/AcGeScale3d.h"

@@ -60,7 +60,7 @@ AcDbObjectId AcDbObjectId::fromOldId(Adesk::IntDbId oldId) {
     auto v = static_cast<Adesk::UInt64>(oldId);
     AcDbDatabase* db = dbBySerial(static_cast<Adesk::UInt32>(v >> kHandleBits));
     if (!db) return AcDbObjectId();
-    AcDbStub* s = db->impl()->findStub(v & ((1ULL << kHandleBits) - 1));
+    AcDbStub* s = AcDbImpl::of(db)->findStub(v & ((1ULL << kHandleBits) - 1));
     return AcDbObjectId(s);
 }
 

@@ -4,6 +4,7 @@
 #include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
+#include "db/DbResbuf.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbXrecord, AcDbObject, ACDB_MAKE_FN(AcDbXrecord), L"XRECORD")
 

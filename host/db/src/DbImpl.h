@@ -110,7 +110,11 @@ public:
     AcDbStub* newStub(Adesk::UInt64 handle); // appends; handle must exceed every existing one
     AcDbStub* findStub(Adesk::UInt64 handle) const;
     Acad::ErrorStatus addObject(AcDbObject* obj, AcDbObjectId& id);
+    // Every id of the table in handle order (erased ones included).
+    void allObjectIds(AcDbObjectIdArray& ids);
     static AcDbImpl* of(const AcDbDatabase* d) { return d ? d->impl() : nullptr; }
+    // The database's own pointer (readDwgBytes swaps the tables through it).
+    static std::unique_ptr<AcDbImpl>& slotOf(AcDbDatabase* d) { return d->m_impl; }
 
     // Object state access for the library's classes.
     static AcDbStub* stubOf(const AcDbObject* o) { return o->m_stub; }

@@ -12,6 +12,7 @@
 #include "db/AcDbEntity.h"
 #include "db/AcDbProxyObject.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/DbDatabase.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
 
@@ -29,7 +30,7 @@ struct Writer {
     std::map<AcDbStub*, std::pair<Adesk::UInt64, Adesk::UInt64>> blockMarkers; // BLOCK, ENDBLK
 
     Writer(const AcDbDatabase* database, std::string& out)
-        : db(database), d(*database->impl()), f(out, const_cast<AcDbDatabase*>(database)),
+        : db(database), d(*AcDbImpl::of(database)), f(out, const_cast<AcDbDatabase*>(database)),
           nextHandle(d.handseed) {}
 
     Adesk::UInt64 newHandle() { return nextHandle++; }
@@ -410,12 +411,12 @@ struct Writer {
 
 } // namespace
 
-Acad::ErrorStatus AcDbDatabase::dxfOutString(std::string& out) const {
+Acad::ErrorStatus cvdb::dxfOutString(const AcDbDatabase* db, std::string& out) {
     DbInternalAccess access;
     out.clear();
     std::string body;
-    body.reserve(impl()->stubs.size() * 160 + 65536);
-    Writer w(this, body);
+    body.reserve(AcDbImpl::of(db)->stubs.size() * 160 + 65536);
+    Writer w(db, body);
     w.planHandles();
     w.classes();
     w.tables();
@@ -424,7 +425,7 @@ Acad::ErrorStatus AcDbDatabase::dxfOutString(std::string& out) const {
     w.objects();
     w.f.writeAscii(0, "EOF");
     // The header comes first but names the final handle seed: written last, put in front.
-    Writer h(this, out);
+    Writer h(db, out);
     h.nextHandle = w.nextHandle;
     h.header();
     out += body;
@@ -434,7 +435,7 @@ Acad::ErrorStatus AcDbDatabase::dxfOutString(std::string& out) const {
 Acad::ErrorStatus AcDbDatabase::dxfOut(const ACHAR* fileName, int, AcDb::AcDbDwgVersion, bool) {
     if (!fileName || !*fileName) return Acad::eNoFileName;
     std::string text;
-    if (Acad::ErrorStatus es = dxfOutString(text); es != Acad::eOk) return es;
+    if (Acad::ErrorStatus es = cvdb::dxfOutString(this, text); es != Acad::eOk) return es;
     if (win::WriteFileAtomic(win::MapPath(fileName), text)) return Acad::eFileAccessErr;
     return Acad::eOk;
 }

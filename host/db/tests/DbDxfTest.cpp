@@ -1,5 +1,6 @@
 #include "DbTestClasses.h"
 #include "db/AcDbDxfFiler.h"
+#include "db/DbDatabase.h"
 #include "ge/AcGeTypes.h"
 
 using DbDxf = DbTest;
@@ -29,7 +30,7 @@ TEST_F(DbDxf, EntitiesCarryTheirExtendedDataAfterTheirFields) {
     acutRelRb(xd);
     AcDbObjectId id = addEntity(e);
     std::string dxf;
-    ASSERT_EQ(db->dxfOutString(dxf), Acad::eOk);
+    ASSERT_EQ(cvdb::dxfOutString(db, dxf), Acad::eOk);
     std::string handle = "  5\n";
     for (wchar_t c : id.handle().text())
         handle.push_back(static_cast<char>(c));

@@ -15,6 +15,8 @@
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbText.h"
+#include "db/DbDatabase.h"
+#include "db/DbResbuf.h"
 #include "ent_fixture.h"
 #include "ge/AcGeTypes.h"
 
@@ -271,9 +273,9 @@ TEST_F(DbEntDatabase, DimensionStyleOverridesAsTheHostKeepsThem) {
     // In the drawing the overrides survive a save and reload.
     const AcDbObjectId id = add(dim);
     std::vector<unsigned char> bytes;
-    ASSERT_EQ(db->writeDwgBytes(bytes), Acad::eOk);
+    ASSERT_EQ(cvdb::writeDwgBytes(db, bytes), Acad::eOk);
     AcDbDatabase reread(false);
-    ASSERT_EQ(reread.readDwgBytes(bytes), Acad::eOk);
+    ASSERT_EQ(cvdb::readDwgBytes(&reread, bytes), Acad::eOk);
     AcDbObjectId again;
     ASSERT_EQ(reread.getAcDbObjectId(again, false, id.handle()), Acad::eOk);
     AcDbRotatedDimension* r = nullptr;

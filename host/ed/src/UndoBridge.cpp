@@ -2,6 +2,7 @@
 
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
+#include "db/DbDatabase.h"
 
 namespace ed {
 
@@ -13,14 +14,14 @@ AcDbDatabase* working() {
 
 bool undoSteps(int steps) {
     AcDbDatabase* db = working();
-    if (!db || db->undoStepCount() == 0) return false;
-    return db->undo(steps) == Acad::eOk;
+    if (!db || cvdb::undoStepCount(db) == 0) return false;
+    return cvdb::undo(db, steps) == Acad::eOk;
 }
 
 bool redoSteps(int steps) {
     AcDbDatabase* db = working();
-    if (!db || db->redoStepCount() == 0) return false;
-    return db->redo(steps) == Acad::eOk;
+    if (!db || cvdb::redoStepCount(db) == 0) return false;
+    return cvdb::redo(db, steps) == Acad::eOk;
 }
 
 } // namespace ed

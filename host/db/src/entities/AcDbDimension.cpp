@@ -21,6 +21,7 @@
 #include "db/AcDbSolid.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbText.h"
+#include "db/DbResbuf.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbDimension, AcDbEntity, nullptr, L"DIMENSION")
 
