@@ -145,8 +145,8 @@ Acad::ErrorStatus AcDbBlockTableRecord::dwgInFields(AcDbDwgFiler* f) {
 
 Acad::ErrorStatus AcDbBlockTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    f->writeAscii(100, "AcDbSymbolTableRecord");
-    f->writeAscii(100, "AcDbBlockTableRecord");
+    f->writeString(100, L"AcDbSymbolTableRecord");
+    f->writeString(100, L"AcDbBlockTableRecord");
     f->writeString(2, name());
     return f->filerStatus();
 }

@@ -266,7 +266,7 @@ Acad::ErrorStatus AcDbDictionary::dwgInFields(AcDbDwgFiler* f) {
 
 Acad::ErrorStatus AcDbDictionary::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    f->writeAscii(100, "AcDbDictionary");
+    f->writeString(100, L"AcDbDictionary");
     f->writeInt16(280, m_hard ? 1 : 0);
     f->writeInt16(281, static_cast<Adesk::Int16>(m_merge));
     for (const auto& [k, e] : m_entries) {

@@ -39,7 +39,7 @@ Acad::ErrorStatus AcDbProxyObject::dwgOutFields(AcDbDwgFiler* f) const {
 }
 Acad::ErrorStatus AcDbProxyObject::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    f->writeAscii(100, "AcDbProxyObject");
+    f->writeString(100, L"AcDbProxyObject");
     f->writeInt32(90, 499);
     return f->filerStatus();
 }
@@ -54,7 +54,7 @@ Acad::ErrorStatus AcDbProxyEntity::dwgOutFields(AcDbDwgFiler* f) const {
 }
 Acad::ErrorStatus AcDbProxyEntity::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbEntity::dxfOutFields(f);
-    f->writeAscii(100, "AcDbProxyEntity");
+    f->writeString(100, L"AcDbProxyEntity");
     f->writeInt32(90, 498);
     return f->filerStatus();
 }

@@ -300,14 +300,14 @@ Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& pRe
 
 Acad::ErrorStatus AcDbSymbolTable::dxfOutFields(AcDbDxfFiler* filer) const {
     AcDbObject::dxfOutFields(filer);
-    filer->writeAscii(100, "AcDbSymbolTable");
+    filer->writeString(100, L"AcDbSymbolTable");
     filer->writeInt16(70, static_cast<Adesk::Int16>(std::min<size_t>(m_records.size(), 32767)));
     return filer->filerStatus();
 }
 
 Acad::ErrorStatus AcDbSymbolTableRecord::dxfOutFields(AcDbDxfFiler* filer) const {
     AcDbObject::dxfOutFields(filer);
-    filer->writeAscii(100, "AcDbSymbolTableRecord");
+    filer->writeString(100, L"AcDbSymbolTableRecord");
     filer->writeString(2, m_name);
     return filer->filerStatus();
 }

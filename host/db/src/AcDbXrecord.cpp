@@ -56,7 +56,7 @@ void dbWriteRbChainDxf(AcDbDxfFiler* f, const resbuf* rb, bool xdata);
 
 Acad::ErrorStatus AcDbXrecord::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    f->writeAscii(100, "AcDbXrecord");
+    f->writeString(100, L"AcDbXrecord");
     f->writeInt16(280, static_cast<Adesk::Int16>(m_merge));
     dbWriteRbChainDxf(f, m_data, false);
     return f->filerStatus();

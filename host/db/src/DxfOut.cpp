@@ -13,6 +13,7 @@
 #include "db/AcDbProxyObject.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/DbDatabase.h"
+#include "db/DbDxfFiler.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
 
@@ -23,7 +24,7 @@ namespace {
 struct Writer {
     const AcDbDatabase* db;
     AcDbImpl& d;
-    AcDbDxfFiler f;
+    DbDxfFiler f;
     Adesk::UInt64 nextHandle;
     // Handles of what the writer adds (not objects of the database).
     Adesk::UInt64 layoutDict = 0, modelLayout = 0, paperLayout = 0;

@@ -1,13 +1,14 @@
 #include "DbTestClasses.h"
 #include "db/AcDbDxfFiler.h"
 #include "db/DbDatabase.h"
+#include "db/DbDxfFiler.h"
 #include "ge/AcGeTypes.h"
 
 using DbDxf = DbTest;
 
 TEST_F(DbDxf, NumbersAndTextsAsReadersExpectThem) {
     std::string out;
-    AcDbDxfFiler f(out, db);
+    DbDxfFiler f(out, db);
     f.writeDouble(40, 1.0);
     f.writeDouble(40, 0.1);
     f.writeDouble(40, -0.0);

@@ -87,7 +87,7 @@ Acad::ErrorStatus DbTestEntity::dwgInFields(AcDbDwgFiler* filer) {
 
 Acad::ErrorStatus DbTestEntity::dxfOutFields(AcDbDxfFiler* filer) const {
     if (Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer); es != Acad::eOk) return es;
-    filer->writeAscii(100, "DbTestEntity");
+    filer->writeString(100, L"DbTestEntity");
     return filer->writePoint3d(10, m_point);
 }
 
