@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "DbImpl.h"
+#include "IdCursor.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
@@ -155,8 +156,23 @@ Acad::ErrorStatus AcDbBlockTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
 
 AcDbBlockTableRecordIterator::AcDbBlockTableRecordIterator(const AcDbBlockTableRecord* block,
                                                            bool atBeginning, bool skipDeleted)
-    : m_cursor(block->entityIds()) {
+    : m_ids(block->entityIds()) {
     start(atBeginning, skipDeleted);
+}
+void AcDbBlockTableRecordIterator::start(bool atBeginning, bool skipDeleted) {
+    cvdb::IdCursor(m_ids, m_pos, m_skipDeleted).start(atBeginning, skipDeleted);
+}
+bool AcDbBlockTableRecordIterator::done() const {
+    return cvdb::IdCursor::done(m_ids, m_pos);
+}
+void AcDbBlockTableRecordIterator::step(bool forward, bool skipDeleted) {
+    cvdb::IdCursor(m_ids, m_pos, m_skipDeleted).step(forward, skipDeleted);
+}
+Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntityId(AcDbObjectId& entityId) const {
+    return cvdb::IdCursor::getId(m_ids, m_pos, entityId);
+}
+Acad::ErrorStatus AcDbBlockTableRecordIterator::seek(AcDbObjectId id) {
+    return cvdb::IdCursor(m_ids, m_pos, m_skipDeleted).seek(id);
 }
 Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntity(AcDbEntity*& pEntity, AcDb::OpenMode openMode,
                                                           bool openErasedEntity) const {
