@@ -78,6 +78,18 @@ struct UndoStep {
     std::vector<UndoRecord> records;
 };
 
+namespace cvdb {
+// The class a proxy object or entity stands in for.
+struct ProxyClass {
+    const ACHAR* name;
+    const ACHAR* dxfName;
+    const ACHAR* appName;
+    int flags;
+};
+// False for objects that are no proxies.
+bool proxyClassOf(const AcRxObject* object, ProxyClass& cls);
+} // namespace cvdb
+
 class AcDbImpl {
 public:
     explicit AcDbImpl(AcDbDatabase* db);
@@ -125,6 +137,9 @@ public:
     static AcDbObjectExtras& extras(const AcDbObject* o) { return o->extras(); }
     static void markClosed(AcDbObject* o);
     static void setUndoing(AcDbObject* o, bool b) { o->m_undoing = b; }
+    // The class a proxy stands in for, as the drawing reader found it.
+    static void setProxyClass(AcDbObject* proxy, const std::wstring& cls, const std::wstring& dxf,
+                              const std::wstring& app, int flags);
     static bool layerLocked(const AcDbEntity* e);
     static bool layerHidden(AcDbObjectId layer);
 

@@ -74,9 +74,9 @@ struct ClassKey {
 };
 
 ClassKey keyOf(const AcDbObject* o) {
-    if (auto* p = cvdb::ProxyData::of(o))
-        return {p->originalClassName(), p->originalDxfName(), p->applicationName(),
-                static_cast<Adesk::UInt32>(p->proxyFlags()), AcDbEntity::cast(o) != nullptr};
+    if (cvdb::ProxyClass p; cvdb::proxyClassOf(o, p))
+        return {p.name, p.dxfName, p.appName, static_cast<Adesk::UInt32>(p.flags),
+                AcDbEntity::cast(o) != nullptr};
     AcRxClass* c = o->isA();
     return {c->name(), c->dxfName(), c->appName(), static_cast<Adesk::UInt32>(c->proxyFlags()),
             c->isDerivedFrom(AcDbEntity::desc())};
@@ -275,11 +275,11 @@ Acad::ErrorStatus cvdb::readDwgBytes(AcDbDatabase* db, std::span<const unsigned 
             // Not registered here: kept as a proxy with its bytes.
             if (key.entity) {
                 auto* proxy = new AcDbProxyEntity;
-                proxy->setOriginalClass(key.name, key.dxf, key.app, static_cast<int>(key.flags));
+                AcDbImpl::setProxyClass(proxy, key.name, key.dxf, key.app, static_cast<int>(key.flags));
                 obj = proxy;
             } else {
                 auto* proxy = new AcDbProxyObject;
-                proxy->setOriginalClass(key.name, key.dxf, key.app, static_cast<int>(key.flags));
+                AcDbImpl::setProxyClass(proxy, key.name, key.dxf, key.app, static_cast<int>(key.flags));
                 obj = proxy;
             }
         }

@@ -47,7 +47,7 @@ struct Writer {
 
     static std::wstring dxfNameOf(const AcDbObject* o) {
         // A proxy without its original name goes by its own class's.
-        if (auto* p = cvdb::ProxyData::of(o); p && *p->originalDxfName()) return p->originalDxfName();
+        if (cvdb::ProxyClass p; cvdb::proxyClassOf(o, p) && *p.dxfName) return p.dxfName;
         for (AcRxClass* c = o->isA(); c; c = c->myParent())
             if (*c->dxfName()) return c->dxfName();
         return L"";
@@ -206,10 +206,10 @@ struct Writer {
             bool entity = AcDbEntity::cast(o) != nullptr;
             std::wstring cpp = o->isA()->name(), app = o->isA()->appName();
             int flags = o->isA()->proxyFlags();
-            if (auto* p = cvdb::ProxyData::of(o)) {
-                cpp = p->originalClassName();
-                app = p->applicationName();
-                flags = p->proxyFlags();
+            if (cvdb::ProxyClass p; cvdb::proxyClassOf(o, p)) {
+                cpp = p.name;
+                app = p.appName;
+                flags = p.flags;
             }
             f.writeAscii(0, "CLASS");
             f.writeString(1, dxf);
