@@ -59,6 +59,9 @@ AcDb::OpenMode AcDbObject::openMode() const {
     if (m_notifyOpen) return AcDb::kForNotify;
     return AcDb::kNotOpen;
 }
+bool AcDbObject::isErased() const {
+    return m_stub ? m_stub->erased : m_erasedNonResident;
+}
 bool AcDbObject::isReadEnabled() const {
     return !m_stub || openMode() != AcDb::kNotOpen;
 }

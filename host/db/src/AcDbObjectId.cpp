@@ -7,6 +7,19 @@
 
 const AcDbObjectId AcDbObjectId::kNull;
 
+bool AcDbObjectId::isValid() const {
+    return m_stub && m_stub->obj;
+}
+bool AcDbObjectId::isErased() const {
+    return m_stub && m_stub->erased;
+}
+AcDbDatabase* AcDbObjectId::database() const {
+    return m_stub ? m_stub->db : nullptr;
+}
+AcDbHandle AcDbObjectId::handle() const {
+    return m_stub ? AcDbHandle(m_stub->handle) : AcDbHandle();
+}
+
 AcDbHandle::AcDbHandle(const ACHAR* hexText) {
     if (!hexText) return;
     Adesk::UInt64 v = 0;

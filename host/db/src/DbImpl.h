@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AcDbStub.h"
 #include "db/AcCmColor.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDimVars.h"

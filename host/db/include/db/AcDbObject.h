@@ -72,7 +72,7 @@ public:
 
     // Erase and unerase (the object must be open for write).
     Acad::ErrorStatus erase(Adesk::Boolean erasing = true);
-    bool isErased() const { return m_stub ? m_stub->erased : m_erasedNonResident; }
+    bool isErased() const;
     bool isEraseStatusToggled() const { return false; }
 
     // This object gives its place in the database (id, handle, owner and,
