@@ -17,9 +17,17 @@
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbTransactionManager.h"
 
+class AcDbCurve;
 class AcDbDatabaseReactor;
 class AcDbDwgFiler;
 class AcDbEntity;
+class AcDbHatch;
+class AcDbMText;
+class AcDbSolid;
+class AcDbText;
+namespace cvdb {
+class CurvePath;
+}
 
 // Values of the dimension variables (header and dimension style records).
 struct DimVarValues {
@@ -138,6 +146,13 @@ public:
     static AcDbObjectExtras& extras(const AcDbObject* o) { return o->extras(); }
     static void markClosed(AcDbObject* o);
     static void setUndoing(AcDbObject* o, bool b) { o->m_undoing = b; }
+    // The pieces of a curve and the outlines of the other entities that have
+    // one (the library's geometry builds on them).
+    static bool curvePath(const AcDbCurve* curve, cvdb::CurvePath& path);
+    static bool outline(const AcDbSolid* solid, cvdb::CurvePath& path);
+    static bool outline(const AcDbText* text, cvdb::CurvePath& path);
+    static bool outline(const AcDbMText* text, cvdb::CurvePath& path);
+    static bool outline(const AcDbHatch* hatch, cvdb::CurvePath& path);
     // The class a proxy stands in for, as the drawing reader found it.
     static void setProxyClass(AcDbObject* proxy, const std::wstring& cls, const std::wstring& dxf,
                               const std::wstring& app, int flags);

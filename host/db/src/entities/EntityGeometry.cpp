@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <memory>
 
+#include "DbImpl.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbDwgFiler.h"
@@ -97,11 +98,11 @@ AcGeVector3d ocsDirection(double a, const AcGeVector3d& normal) {
 
 bool entityPath(const AcDbEntity* entity, CurvePath& path, int depth) {
     if (entity == nullptr || depth > 8) return false;
-    if (const AcDbCurve* c = AcDbCurve::cast(entity)) return c->buildPath(path);
-    if (const AcDbSolid* s = AcDbSolid::cast(entity)) return s->buildOutline(path);
-    if (const AcDbText* t = AcDbText::cast(entity)) return t->buildOutline(path);
-    if (const AcDbMText* t = AcDbMText::cast(entity)) return t->buildOutline(path);
-    if (const AcDbHatch* h = AcDbHatch::cast(entity)) return h->buildOutline(path);
+    if (const AcDbCurve* c = AcDbCurve::cast(entity)) return AcDbImpl::curvePath(c, path);
+    if (const AcDbSolid* s = AcDbSolid::cast(entity)) return AcDbImpl::outline(s, path);
+    if (const AcDbText* t = AcDbText::cast(entity)) return AcDbImpl::outline(t, path);
+    if (const AcDbMText* t = AcDbMText::cast(entity)) return AcDbImpl::outline(t, path);
+    if (const AcDbHatch* h = AcDbHatch::cast(entity)) return AcDbImpl::outline(h, path);
     if (AcDbPoint::cast(entity)) return false;
     // Anything else: the outline of what it explodes into.
     AcDbVoidPtrArray parts;
@@ -339,7 +340,7 @@ bool pathToBulgeLoop(const CurvePath& path, const AcGeVector3d& n, std::vector<A
 Acad::ErrorStatus transformedCurveCopy(const AcDbCurve* curve, const AcGeMatrix3d& xform, AcDbEntity*& copy) {
     copy = nullptr;
     CurvePath path;
-    if (!curve->buildPath(path)) return Acad::eInvalidInput;
+    if (!AcDbImpl::curvePath(curve, path)) return Acad::eInvalidInput;
     path.transformBy(xform);
     AcDbCurve* made = curveFromPath(path, unitNormal(xform * AcGeVector3d::kZAxis));
     if (made == nullptr) return Acad::eNotApplicable;
@@ -435,3 +436,19 @@ void copyProperties(const AcDbEntity* from, AcDbEntity* to) {
 }
 
 } // namespace cvdb
+
+bool AcDbImpl::curvePath(const AcDbCurve* curve, cvdb::CurvePath& path) {
+    return curve->buildPath(path);
+}
+bool AcDbImpl::outline(const AcDbSolid* solid, cvdb::CurvePath& path) {
+    return solid->buildOutline(path);
+}
+bool AcDbImpl::outline(const AcDbText* text, cvdb::CurvePath& path) {
+    return text->buildOutline(path);
+}
+bool AcDbImpl::outline(const AcDbMText* text, cvdb::CurvePath& path) {
+    return text->buildOutline(path);
+}
+bool AcDbImpl::outline(const AcDbHatch* hatch, cvdb::CurvePath& path) {
+    return hatch->buildOutline(path);
+}
