@@ -203,3 +203,7 @@ void dbWriteRbChainDxf(AcDbDxfFiler* f, const resbuf* rb, bool xdata) {
         (void)xdata;
     }
 }
+
+void cvdb::dxfSubEntities(const AcDbEntity* entity, AcDbObjectIdArray& ids) {
+    AcDbImpl::dxfSubEntities(entity, ids);
+}

@@ -101,7 +101,8 @@ void AcDbObject::assertWriteEnabled(Adesk::Boolean autoUndo, Adesk::Boolean reco
     if (recordModified) m_modified = true;
 }
 
-Acad::ErrorStatus dbOpenCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openErased, const AcRxClass* cls) {
+Acad::ErrorStatus AcDbImpl::openCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openErased,
+                                      const AcRxClass* cls) {
     if (obj->isErased() && !openErased) return Acad::eWasErased;
     if (cls && !obj->isKindOf(cls)) return Acad::eNotThatKindOfClass;
     switch (mode) {
@@ -128,7 +129,7 @@ Acad::ErrorStatus acdbOpenObject(AcDbObject*& pObj, AcDbObjectId id, AcDb::OpenM
     if (id.isNull()) return Acad::eNullObjectId;
     AcDbObject* obj = id.stub()->obj;
     if (!obj) return Acad::ePermanentlyErased;
-    if (Acad::ErrorStatus es = dbOpenCheck(obj, mode, openErased, pClass); es != Acad::eOk) return es;
+    if (Acad::ErrorStatus es = AcDbImpl::openCheck(obj, mode, openErased, pClass); es != Acad::eOk) return es;
     switch (mode) {
     case AcDb::kForRead:
         ++obj->m_readers;

@@ -153,6 +153,13 @@ public:
     static bool outline(const AcDbText* text, cvdb::CurvePath& path);
     static bool outline(const AcDbMText* text, cvdb::CurvePath& path);
     static bool outline(const AcDbHatch* hatch, cvdb::CurvePath& path);
+    // Open-state bookkeeping shared by acdbOpenObject and the transaction manager.
+    static Acad::ErrorStatus openCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openErased,
+                                       const AcRxClass* cls);
+    // What the DXF writer puts right after an entity.
+    static void dxfSubEntities(const AcDbEntity* entity, AcDbObjectIdArray& ids) {
+        entity->getDxfSubEntities(ids);
+    }
     // The class a proxy stands in for, as the drawing reader found it.
     static void setProxyClass(AcDbObject* proxy, const std::wstring& cls, const std::wstring& dxf,
                               const std::wstring& app, int flags);
@@ -182,9 +189,6 @@ public:
     // Builds the default tables and records.
     void buildDefaults();
 };
-
-// Open-state bookkeeping shared by acdbOpenObject and the transaction manager.
-Acad::ErrorStatus dbOpenCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openErased, const AcRxClass* cls);
 
 // Lower-case / upper-case folding of names and keys (case-insensitive maps).
 std::wstring dbFold(const std::wstring& s);

@@ -72,7 +72,7 @@ struct Writer {
         if (!e) return;
         writeObject(e);
         AcDbObjectIdArray subs;
-        e->getDxfSubEntities(subs);
+        AcDbImpl::dxfSubEntities(e, subs);
         for (const AcDbObjectId& s : subs)
             writeEntity(s);
     }

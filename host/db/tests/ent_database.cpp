@@ -16,6 +16,7 @@
 #include "db/AcDbLine.h"
 #include "db/AcDbText.h"
 #include "db/DbDatabase.h"
+#include "db/DbDxfFiler.h"
 #include "db/DbResbuf.h"
 #include "ent_fixture.h"
 #include "ge/AcGeTypes.h"
@@ -184,7 +185,7 @@ TEST_F(DbEntDatabase, PolylineVerticesAreOwnedObjects) {
     first->close();
     // The DXF writer gets the vertices and then the sequence end.
     AcDbObjectIdArray sub;
-    open->getDxfSubEntities(sub);
+    cvdb::dxfSubEntities(open, sub);
     ASSERT_EQ(sub.length(), 4);
     AcDbSequenceEnd* seq = nullptr;
     ASSERT_EQ(open->openSequenceEnd(seq, AcDb::kForRead), Acad::eOk);

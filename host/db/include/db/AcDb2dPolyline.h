@@ -70,13 +70,13 @@ public:
     AcRxObject* clone() const override;
     void subObjectAdded() override;
     Acad::ErrorStatus subErase(Adesk::Boolean erasing) override;
-    void getDxfSubEntities(AcDbObjectIdArray& ids) const override;
 
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 protected:
+    void getDxfSubEntities(AcDbObjectIdArray& ids) const override;
     bool buildPath(cvdb::CurvePath& path) const override;
 
 private:

@@ -176,7 +176,6 @@ private:
     friend class AcDbImpl;
     friend class AcTransaction;
     friend class AcDbTransactionManager;
-    friend Acad::ErrorStatus dbOpenCheck(AcDbObject*, AcDb::OpenMode, bool, const AcRxClass*);
     friend Acad::ErrorStatus acdbOpenObject(AcDbObject*&, AcDbObjectId, AcDb::OpenMode, bool,
                                             const AcRxClass*);
     AcDbObjectExtras& extras() const;

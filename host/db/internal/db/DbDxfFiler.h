@@ -3,6 +3,15 @@
 #include <string>
 
 #include "db/AcDbDxfFiler.h"
+#include "db/AcDbObjectId.h"
+
+class AcDbEntity;
+
+namespace cvdb {
+// The owned sub-entities the DXF writer puts right after an entity (vertices
+// and sequence end, attributes ...).
+void dxfSubEntities(const AcDbEntity* entity, AcDbObjectIdArray& ids);
+} // namespace cvdb
 
 // The host's DXF writer: appends ASCII DXF to a text (UTF-8 texts, numbers
 // through std::to_chars, shortest round trip). The caller writes the text
