@@ -4,7 +4,7 @@
 #include "db/AcDbEntity.h"
 #include "ge/AcGePlane.h"
 
-// The library's own geometry (reached only by the library: see the members using it).
+// Pieces and outlines of the entities: the library's own geometry.
 namespace cvdb {
 class CurvePath;
 }

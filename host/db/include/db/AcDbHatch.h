@@ -8,7 +8,7 @@
 #include "ge/AcGePoint2d.h"
 #include "ge/AcGePoint3d.h"
 
-// The library's own geometry (reached only by the library: see the members using it).
+// Pieces and outlines of the entities: the library's own geometry.
 namespace cvdb {
 class CurvePath;
 }
