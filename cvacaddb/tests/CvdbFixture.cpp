@@ -1,6 +1,7 @@
 #include "CvdbFixture.h"
 
 #include "CorvaneInstall.h"
+#include "db/AcRxAbortException.h"
 #include "db/AcRxClass.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcRxApp.h"

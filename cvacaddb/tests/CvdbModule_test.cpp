@@ -10,6 +10,7 @@
 #include "GroupManager.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/AcRxAbortException.h"
 #include "db/AcRxClass.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcadAppInfo.h"

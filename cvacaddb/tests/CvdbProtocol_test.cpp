@@ -25,6 +25,7 @@
 #include "db/AcDbSpline.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbText.h"
+#include "db/AcRxAbortException.h"
 #include "ge/AcGePlane.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "CvdbFixture.h"
 #include "CvdbMemFiler.h"
 #include "db/AcDbDictionary.h"
+#include "db/AcDbOpenStateError.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbXrecord.h"
 #include "ge/AcGeMatrix3d.h"

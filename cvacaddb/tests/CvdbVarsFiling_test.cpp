@@ -10,6 +10,7 @@
 #include "db/AcDbDictionary.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbHostApplicationServices.h"
+#include "db/DbDatabase.h"
 #include "ge/AcGeVector3d.h"
 
 namespace {
@@ -257,17 +258,17 @@ TEST_F(CvdbVarsFiling, DrawingKeepsItsSettings) {
 TEST_F(CvdbVarsFiling, UndoLeavesSettingsAsTheyAre) {
     TheCorvaneVars(AcDb::kForWrite);
     CloseTheCorvaneVars();
-    Db()->clearUndo();
-    Db()->beginUndoGroup();
+    cvdb::clearUndo(Db());
+    cvdb::beginUndoGroup(Db());
     TheCorvaneVars(AcDb::kForWrite)->SetGroupMode(2, true);
-    Db()->endUndoGroup();
-    Db()->beginUndoGroup();
+    cvdb::endUndoGroup(Db());
+    cvdb::beginUndoGroup(Db());
     TheCorvaneVars(AcDb::kForWrite)->SetPosNr(40, true);
-    Db()->endUndoGroup();
-    EXPECT_EQ(Db()->undo(2), Acad::eOk);
+    cvdb::endUndoGroup(Db());
+    EXPECT_EQ(cvdb::undo(Db(), 2), Acad::eOk);
     EXPECT_EQ(TheCorvaneVars(AcDb::kForRead)->GetGroupMode(false), 2);
     EXPECT_EQ(TheCorvaneVars(AcDb::kForRead)->GetPosNr(true), 40);
-    Db()->redo(2);
+    cvdb::redo(Db(), 2);
     EXPECT_EQ(TheCorvaneVars(AcDb::kForRead)->GetPosNr(true), 40);
     // The undo filer carries nothing for it.
     MemFiler undo(AcDb::kUndoFiler);

@@ -7,6 +7,7 @@
 #include "CvXData.h"
 #include "CvdbFixture.h"
 #include "db/AcDbLine.h"
+#include "db/DbResbuf.h"
 
 namespace {
 

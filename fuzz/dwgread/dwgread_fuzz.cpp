@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/AcDbDatabase.h"
+#include "db/DbDatabase.h"
 
 static std::uint32_t crc32(const std::vector<unsigned char>& v) {
     std::uint32_t c = 0xFFFFFFFFu;
@@ -24,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 4; ++i)
         bytes.push_back(static_cast<unsigned char>(crc >> (8 * i)));
     AcDbDatabase db(false);
-    db.readDwgBytes(bytes);
+    cvdb::readDwgBytes(&db, bytes);
     // Whatever was read must write again.
     std::vector<unsigned char> out;
-    db.writeDwgBytes(out);
+    cvdb::writeDwgBytes(&db, out);
     return 0;
 }

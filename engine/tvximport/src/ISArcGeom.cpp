@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-using tvx::kTwoPi;
+using AcGe::kTwoPi;
 
 bool ISArcGeom::IsEqual(const ISGeom& other) const {
     if (other.TypeCode() != 12) return false;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-using tvx::kPi;
+using AcGe::kPi;
 
 bool ISEllipsisGeom::IsEqual(const ISGeom& other) const {
     if (other.TypeCode() != 13) return false;

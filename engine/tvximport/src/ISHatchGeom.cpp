@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-using tvx::kPi;
+using AcGe::kPi;
 
 void ISHatchGeom::ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash) {
     families.clear();

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-using tvx::kTwoPi;
+using AcGe::kTwoPi;
 
 namespace {
 

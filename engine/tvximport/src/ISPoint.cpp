@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-using tvx::kPi;
-using tvx::kTwoPi;
+using AcGe::kPi;
+using AcGe::kTwoPi;
 
 double ISPoint::AngleTo(const ISPoint& q) const {
     double dx = q.x - x;

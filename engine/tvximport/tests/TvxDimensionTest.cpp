@@ -7,7 +7,7 @@
 #include <cmath>
 
 using namespace tvxtest;
-using tvx::kPi;
+using AcGe::kPi;
 
 namespace {
 
@@ -333,7 +333,7 @@ TEST(TvxDimension, ArrowsOfEveryForm) {
 }
 
 TEST(TvxDimension, ChainArrows) {
-    auto chained = [](std::uint8_t layoutFlags) {
+    auto chained = [](std::uint8_t layoutFlags, ISDimensionChain& chain) {
         ISDimensionGeom dim;
         dim.defPoint2 = {3, 0};
         dim.lineDistance = 5;
@@ -342,28 +342,44 @@ TEST(TvxDimension, ChainArrows) {
         dim.valueText = L"3000"; // wider than the measurement
         dim.layoutFlags = layoutFlags;
         ISGroupGeom group;
-        dim.Evaluate(group);
+        dim.Evaluate(group, chain);
         return Count(group, 11);
     };
     ISDimensionGeom normal;
     normal.defPoint2 = {100, 0};
     normal.textRatio = 0.5;
-    ISDimensionGeom::SetChainCounter(7);
+    ISDimensionChain chain{7};
     ISGroupGeom g;
-    normal.Evaluate(g);
-    EXPECT_EQ(ISDimensionGeom::ChainCounter(), 0);
+    normal.Evaluate(g, chain);
+    EXPECT_EQ(chain.counter, 0);
 
-    const int first = chained(0x02); // one arrow, no dot
-    EXPECT_EQ(ISDimensionGeom::ChainCounter(), 1);
-    const int second = chained(0x03); // bit 0: no arrow, a dot of 12 chords
-    EXPECT_EQ(ISDimensionGeom::ChainCounter(), 2);
-    const int third = chained(0x03);
-    EXPECT_EQ(ISDimensionGeom::ChainCounter(), 3);
+    const int first = chained(0x02, chain); // one arrow, no dot
+    EXPECT_EQ(chain.counter, 1);
+    const int second = chained(0x03, chain); // bit 0: no arrow, a dot of 12 chords
+    EXPECT_EQ(chain.counter, 2);
+    const int third = chained(0x03, chain);
+    EXPECT_EQ(chain.counter, 3);
     EXPECT_EQ(second, third);
     // The first draws an open arrow (2 lines) where the others draw a dot
     // (12 chords); bit 0 also drops a dimension line stub.
     EXPECT_EQ(second - first, 12 - 2 - 1);
-    ISDimensionGeom::SetChainCounter(0);
+
+    // Another chain, and a dimension on its own, begin afresh: what the first
+    // chain has counted changes neither.
+    ISDimensionChain other;
+    EXPECT_EQ(chained(0x03, other), second - 12);
+    EXPECT_EQ(other.counter, 1);
+    EXPECT_EQ(chain.counter, 3);
+    ISDimensionGeom alone;
+    alone.defPoint2 = {3, 0};
+    alone.lineDistance = 5;
+    alone.textRatio = 0.5;
+    alone.textHeight = 3;
+    alone.valueText = L"3000";
+    alone.layoutFlags = 0x03;
+    ISGroupGeom single;
+    alone.Evaluate(single);
+    EXPECT_EQ(Count(single, 11), second - 12);
 }
 
 TEST(TvxDimension, SwapEnds) {
@@ -511,7 +527,6 @@ TEST(TvxDimension, EveryKindEvaluatesToFiniteGeometry) {
             }
         }
     }
-    ISDimensionGeom::SetChainCounter(0);
 }
 
 TEST(TvxDimension, ElementOperations) {

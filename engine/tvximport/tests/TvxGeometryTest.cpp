@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-using tvx::kPi;
+using AcGe::kPi;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-using tvx::kPi;
+using AcGe::kPi;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "DbImpl.h"
+#include "IdCursor.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
@@ -85,7 +86,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::getBlockReferenceIds(AcDbObjectIdArray& 
     if (!db || !refClass) return Acad::eOk;
     // A reference names its block through a hard pointer: look for it in each reference's filing.
     AcDbObjectIdArray all;
-    db->getAllObjectIds(all);
+    AcDbImpl::of(db)->allObjectIds(all);
     DbInternalAccess access;
     for (const AcDbObjectId& id : all) {
         AcDbObject* o = id.stub()->obj;
@@ -145,8 +146,8 @@ Acad::ErrorStatus AcDbBlockTableRecord::dwgInFields(AcDbDwgFiler* f) {
 
 Acad::ErrorStatus AcDbBlockTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    f->writeAscii(100, "AcDbSymbolTableRecord");
-    f->writeAscii(100, "AcDbBlockTableRecord");
+    f->writeString(100, L"AcDbSymbolTableRecord");
+    f->writeString(100, L"AcDbBlockTableRecord");
     f->writeString(2, name());
     return f->filerStatus();
 }
@@ -155,8 +156,23 @@ Acad::ErrorStatus AcDbBlockTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
 
 AcDbBlockTableRecordIterator::AcDbBlockTableRecordIterator(const AcDbBlockTableRecord* block,
                                                            bool atBeginning, bool skipDeleted)
-    : m_cursor(block->entityIds()) {
+    : m_ids(block->entityIds()) {
     start(atBeginning, skipDeleted);
+}
+void AcDbBlockTableRecordIterator::start(bool atBeginning, bool skipDeleted) {
+    cvdb::IdCursor(m_ids, m_pos, m_skipDeleted).start(atBeginning, skipDeleted);
+}
+bool AcDbBlockTableRecordIterator::done() const {
+    return cvdb::IdCursor::done(m_ids, m_pos);
+}
+void AcDbBlockTableRecordIterator::step(bool forward, bool skipDeleted) {
+    cvdb::IdCursor(m_ids, m_pos, m_skipDeleted).step(forward, skipDeleted);
+}
+Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntityId(AcDbObjectId& entityId) const {
+    return cvdb::IdCursor::getId(m_ids, m_pos, entityId);
+}
+Acad::ErrorStatus AcDbBlockTableRecordIterator::seek(AcDbObjectId id) {
+    return cvdb::IdCursor(m_ids, m_pos, m_skipDeleted).seek(id);
 }
 Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntity(AcDbEntity*& pEntity, AcDb::OpenMode openMode,
                                                           bool openErasedEntity) const {

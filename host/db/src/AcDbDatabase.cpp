@@ -6,6 +6,7 @@
 #include "DbFiler.h"
 #include "DbImpl.h"
 #include "DimVarValue.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
@@ -13,6 +14,7 @@
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbTransactionManager.h"
 #include "db/AcRxEvent.h"
+#include "db/DbDatabase.h"
 #include "win/CodePage.h"
 #include "win/TextCodec.h"
 
@@ -305,25 +307,28 @@ bool AcDbDatabase::undoRecording() const {
     return m_impl->undoDisabled == 0;
 }
 
-void AcDbDatabase::beginUndoGroup() {
-    if (m_impl->groupDepth++ == 0) m_impl->closeOpenStep();
+void cvdb::beginUndoGroup(AcDbDatabase* db) {
+    AcDbImpl& d = *AcDbImpl::of(db);
+    if (d.groupDepth++ == 0) d.closeOpenStep();
 }
-void AcDbDatabase::endUndoGroup() {
-    if (m_impl->groupDepth == 0) return;
-    if (--m_impl->groupDepth == 0) m_impl->closeOpenStep();
+void cvdb::endUndoGroup(AcDbDatabase* db) {
+    AcDbImpl& d = *AcDbImpl::of(db);
+    if (d.groupDepth == 0) return;
+    if (--d.groupDepth == 0) d.closeOpenStep();
 }
-int AcDbDatabase::undoGroupDepth() const {
-    return m_impl->groupDepth;
+int cvdb::undoGroupDepth(const AcDbDatabase* db) {
+    return AcDbImpl::of(db)->groupDepth;
 }
-int AcDbDatabase::undoStepCount() const {
-    return static_cast<int>(m_impl->undoSteps.size()) + (m_impl->openStep.records.empty() ? 0 : 1);
+int cvdb::undoStepCount(const AcDbDatabase* db) {
+    const AcDbImpl& d = *AcDbImpl::of(db);
+    return static_cast<int>(d.undoSteps.size()) + (d.openStep.records.empty() ? 0 : 1);
 }
-int AcDbDatabase::redoStepCount() const {
-    return static_cast<int>(m_impl->redoSteps.size());
+int cvdb::redoStepCount(const AcDbDatabase* db) {
+    return static_cast<int>(AcDbImpl::of(db)->redoSteps.size());
 }
 
-Acad::ErrorStatus AcDbDatabase::undo(int steps) {
-    AcDbImpl& d = *m_impl;
+Acad::ErrorStatus cvdb::undo(AcDbDatabase* db, int steps) {
+    AcDbImpl& d = *AcDbImpl::of(db);
     if (d.groupDepth > 0) return Acad::eInvalidOpenState;
     d.closeOpenStep();
     if (steps < 1 || d.undoSteps.empty()) return Acad::eNotApplicable;
@@ -339,8 +344,8 @@ Acad::ErrorStatus AcDbDatabase::undo(int steps) {
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbDatabase::redo(int steps) {
-    AcDbImpl& d = *m_impl;
+Acad::ErrorStatus cvdb::redo(AcDbDatabase* db, int steps) {
+    AcDbImpl& d = *AcDbImpl::of(db);
     if (d.groupDepth > 0) return Acad::eInvalidOpenState;
     if (steps < 1 || d.redoSteps.empty()) return Acad::eNotApplicable;
     d.replaying = true;
@@ -355,10 +360,11 @@ Acad::ErrorStatus AcDbDatabase::redo(int steps) {
     return Acad::eOk;
 }
 
-void AcDbDatabase::clearUndo() {
-    m_impl->undoSteps.clear();
-    m_impl->redoSteps.clear();
-    m_impl->openStep = UndoStep();
+void cvdb::clearUndo(AcDbDatabase* db) {
+    AcDbImpl& d = *AcDbImpl::of(db);
+    d.undoSteps.clear();
+    d.redoSteps.clear();
+    d.openStep = UndoStep();
 }
 
 // ---------------------------------------------------------------- construction
@@ -498,9 +504,10 @@ AcDbHandle AcDbDatabase::handseed() const {
 Adesk::Int32 AcDbDatabase::approxNumObjects() const {
     return static_cast<Adesk::Int32>(m_impl->stubs.size());
 }
-void AcDbDatabase::getAllObjectIds(AcDbObjectIdArray& ids) const {
+
+void AcDbImpl::allObjectIds(AcDbObjectIdArray& ids) {
     ids.removeAll();
-    for (AcDbStub& s : m_impl->stubs)
+    for (AcDbStub& s : stubs)
         if (s.obj) ids.append(AcDbObjectId(&s));
 }
 
@@ -746,8 +753,8 @@ Acad::ErrorStatus AcDbDatabase::getFilename(const ACHAR*& pOutput) const {
 AcDb::AcDbDwgVersion AcDbDatabase::originalFileVersion() const {
     return m_impl->fileVersion;
 }
-int AcDbDatabase::graphicsRequestCount() const {
-    return m_impl->graphicsRequests;
+int cvdb::graphicsRequestCount(const AcDbDatabase* db) {
+    return AcDbImpl::of(db)->graphicsRequests;
 }
 
 Acad::ErrorStatus AcDbDatabase::purge(AcDbObjectIdArray& ids) {

@@ -1,6 +1,7 @@
 #include "db/AcDbDictionary.h"
 
 #include "DbImpl.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
@@ -265,7 +266,7 @@ Acad::ErrorStatus AcDbDictionary::dwgInFields(AcDbDwgFiler* f) {
 
 Acad::ErrorStatus AcDbDictionary::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    f->writeAscii(100, "AcDbDictionary");
+    f->writeString(100, L"AcDbDictionary");
     f->writeInt16(280, m_hard ? 1 : 0);
     f->writeInt16(281, static_cast<Adesk::Int16>(m_merge));
     for (const auto& [k, e] : m_entries) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "db/AcRxClass.h"
+#include "db/DbResbuf.h"
 #include "ge/AcGePoint2d.h"
 #include "ge/AcGePoint3d.h"
 #include "ge/AcGeScale3d.h"

@@ -6,9 +6,12 @@
 #include "DbImpl.h"
 #include "db/AcDbObject.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/DbDxfFiler.h"
+#include "db/DbResbuf.h"
 #include "ge/AcGePoint2d.h"
 #include "ge/AcGePoint3d.h"
 #include "ge/AcGeScale3d.h"
+#include "ge/AcGeTypes.h"
 #include "ge/AcGeVector3d.h"
 #include "win/CodePage.h"
 #include "win/TextCodec.h"
@@ -21,10 +24,8 @@ AcRxClass* AcDbDxfFiler::isA() const {
     return desc();
 }
 
-AcDbDxfFiler::AcDbDxfFiler(std::string& out, AcDbDatabase* database) : m_out(out), m_db(database) {}
-
 // Group codes right-aligned in three columns, as DXF writers do.
-void AcDbDxfFiler::code(int c) {
+void DbDxfFiler::code(int c) {
     char buf[16];
     auto r = std::to_chars(buf, buf + sizeof buf, c);
     size_t n = static_cast<size_t>(r.ptr - buf);
@@ -33,14 +34,14 @@ void AcDbDxfFiler::code(int c) {
     m_out.push_back('\n');
 }
 
-Acad::ErrorStatus AcDbDxfFiler::writeAscii(int c, const char* value) {
+Acad::ErrorStatus DbDxfFiler::writeAscii(int c, const char* value) {
     code(c);
     m_out.append(value ? value : "");
     m_out.push_back('\n');
     return m_status;
 }
 
-Acad::ErrorStatus AcDbDxfFiler::writeString(int c, const ACHAR* value) {
+Acad::ErrorStatus DbDxfFiler::writeString(int c, const ACHAR* value) {
     code(c);
     // Control characters cannot stand in a line: caret notation (^J, ^I, "^ " for ^).
     std::wstring escaped;
@@ -58,7 +59,7 @@ Acad::ErrorStatus AcDbDxfFiler::writeString(int c, const ACHAR* value) {
     return m_status;
 }
 
-Acad::ErrorStatus AcDbDxfFiler::writeInt64(int c, Adesk::Int64 value) {
+Acad::ErrorStatus DbDxfFiler::writeInt64(int c, Adesk::Int64 value) {
     code(c);
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
@@ -67,7 +68,7 @@ Acad::ErrorStatus AcDbDxfFiler::writeInt64(int c, Adesk::Int64 value) {
     return m_status;
 }
 
-Acad::ErrorStatus AcDbDxfFiler::writeDouble(int c, double value, int precision) {
+Acad::ErrorStatus DbDxfFiler::writeDouble(int c, double value, int precision) {
     code(c);
     if (!std::isfinite(value)) value = 0.0;
     if (value == 0.0) value = 0.0; // no "-0"
@@ -86,7 +87,7 @@ Acad::ErrorStatus AcDbDxfFiler::writeDouble(int c, double value, int precision) 
 }
 
 Acad::ErrorStatus AcDbDxfFiler::writeAngle(int c, double radians, int precision) {
-    return writeDouble(c, radians * 180.0 / 3.14159265358979323846, precision);
+    return writeDouble(c, radians * 180.0 / AcGe::kPi, precision);
 }
 
 Acad::ErrorStatus AcDbDxfFiler::writePoint2d(int c, const AcGePoint2d& v, int precision) {
@@ -112,7 +113,7 @@ Acad::ErrorStatus AcDbDxfFiler::writeScale3d(int c, const AcGeScale3d& v, int pr
     return writeDouble(c + 2, v.sz, precision);
 }
 
-Acad::ErrorStatus AcDbDxfFiler::writeHandle(int c, const AcDbHandle& handle) {
+Acad::ErrorStatus DbDxfFiler::writeHandle(int c, const AcDbHandle& handle) {
     code(c);
     std::wstring t = handle.text();
     m_out.append(t.begin(), t.end());
@@ -122,12 +123,13 @@ Acad::ErrorStatus AcDbDxfFiler::writeHandle(int c, const AcDbHandle& handle) {
 
 Acad::ErrorStatus AcDbDxfFiler::writeObjectId(int c, const AcDbObjectId& id) {
     // An id of another drawing or of an object that is not written names nothing.
-    if (id.isNull() || (m_db && id.database() != m_db) || !id.isValid() || id.isErased())
+    AcDbDatabase* db = database();
+    if (id.isNull() || (db && id.database() != db) || !id.isValid() || id.isErased())
         return writeHandle(c, AcDbHandle());
     return writeHandle(c, id.handle());
 }
 
-Acad::ErrorStatus AcDbDxfFiler::writeBytes(int c, const void* bytes, size_t len) {
+Acad::ErrorStatus DbDxfFiler::writeBytes(int c, const void* bytes, size_t len) {
     static const char* hex = "0123456789ABCDEF";
     const auto* p = static_cast<const unsigned char*>(bytes);
     size_t i = 0;
@@ -150,16 +152,16 @@ Acad::ErrorStatus AcDbObject::dxfOutFields(AcDbDxfFiler* f) const {
         bool any = false;
         for (const AcDbObjectId& id : m_extras->persistentReactors) {
             if (!id.isValid() || id.isErased() || id.database() != database()) continue;
-            if (!any) f->writeAscii(102, "{ACAD_REACTORS");
+            if (!any) f->writeString(102, L"{ACAD_REACTORS");
             any = true;
             f->writeObjectId(330, id);
         }
-        if (any) f->writeAscii(102, "}");
+        if (any) f->writeString(102, L"}");
     }
     if (m_extDict.isValid() && !m_extDict.isErased()) {
-        f->writeAscii(102, "{ACAD_XDICTIONARY");
+        f->writeString(102, L"{ACAD_XDICTIONARY");
         f->writeObjectId(360, m_extDict);
-        f->writeAscii(102, "}");
+        f->writeString(102, L"}");
     }
     f->writeObjectId(330, m_ownerId);
     return f->filerStatus();
@@ -201,4 +203,8 @@ void dbWriteRbChainDxf(AcDbDxfFiler* f, const resbuf* rb, bool xdata) {
         }
         (void)xdata;
     }
+}
+
+void cvdb::dxfSubEntities(const AcDbEntity* entity, AcDbObjectIdArray& ids) {
+    AcDbImpl::dxfSubEntities(entity, ids);
 }

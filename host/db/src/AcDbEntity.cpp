@@ -3,6 +3,7 @@
 #include <string>
 
 #include "DbImpl.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
@@ -289,7 +290,7 @@ bool nameIs(const AcDbObjectId& id, std::wstring_view name) {
 
 Acad::ErrorStatus AcDbEntity::dxfOutFields(AcDbDxfFiler* filer) const {
     if (Acad::ErrorStatus es = AcDbObject::dxfOutFields(filer); es != Acad::eOk) return es;
-    filer->writeAscii(100, "AcDbEntity");
+    filer->writeString(100, L"AcDbEntity");
     if (nameIs(ownerId(), L"*Paper_Space")) filer->writeInt16(67, 1);
     auto* layer = m_layerId.stub() && m_layerId.stub()->obj
                       ? AcDbSymbolTableRecord::cast(m_layerId.stub()->obj)

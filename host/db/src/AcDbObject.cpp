@@ -5,9 +5,11 @@
 
 #include "DbFiler.h"
 #include "DbImpl.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbHostApplicationServices.h"
+#include "db/AcDbOpenStateError.h"
 #include "db/AcDbSymbolTable.h"
 
 int g_dbInternalAccess = 0;
@@ -57,6 +59,9 @@ AcDb::OpenMode AcDbObject::openMode() const {
     if (m_notifyOpen) return AcDb::kForNotify;
     return AcDb::kNotOpen;
 }
+bool AcDbObject::isErased() const {
+    return m_stub ? m_stub->erased : m_erasedNonResident;
+}
 bool AcDbObject::isReadEnabled() const {
     return !m_stub || openMode() != AcDb::kNotOpen;
 }
@@ -96,7 +101,8 @@ void AcDbObject::assertWriteEnabled(Adesk::Boolean autoUndo, Adesk::Boolean reco
     if (recordModified) m_modified = true;
 }
 
-Acad::ErrorStatus dbOpenCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openErased, const AcRxClass* cls) {
+Acad::ErrorStatus AcDbImpl::openCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openErased,
+                                      const AcRxClass* cls) {
     if (obj->isErased() && !openErased) return Acad::eWasErased;
     if (cls && !obj->isKindOf(cls)) return Acad::eNotThatKindOfClass;
     switch (mode) {
@@ -123,7 +129,7 @@ Acad::ErrorStatus acdbOpenObject(AcDbObject*& pObj, AcDbObjectId id, AcDb::OpenM
     if (id.isNull()) return Acad::eNullObjectId;
     AcDbObject* obj = id.stub()->obj;
     if (!obj) return Acad::ePermanentlyErased;
-    if (Acad::ErrorStatus es = dbOpenCheck(obj, mode, openErased, pClass); es != Acad::eOk) return es;
+    if (Acad::ErrorStatus es = AcDbImpl::openCheck(obj, mode, openErased, pClass); es != Acad::eOk) return es;
     switch (mode) {
     case AcDb::kForRead:
         ++obj->m_readers;

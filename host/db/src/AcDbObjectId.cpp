@@ -7,6 +7,19 @@
 
 const AcDbObjectId AcDbObjectId::kNull;
 
+bool AcDbObjectId::isValid() const {
+    return m_stub && m_stub->obj;
+}
+bool AcDbObjectId::isErased() const {
+    return m_stub && m_stub->erased;
+}
+AcDbDatabase* AcDbObjectId::database() const {
+    return m_stub ? m_stub->db : nullptr;
+}
+AcDbHandle AcDbObjectId::handle() const {
+    return m_stub ? AcDbHandle(m_stub->handle) : AcDbHandle();
+}
+
 AcDbHandle::AcDbHandle(const ACHAR* hexText) {
     if (!hexText) return;
     Adesk::UInt64 v = 0;
@@ -60,7 +73,7 @@ AcDbObjectId AcDbObjectId::fromOldId(Adesk::IntDbId oldId) {
     auto v = static_cast<Adesk::UInt64>(oldId);
     AcDbDatabase* db = dbBySerial(static_cast<Adesk::UInt32>(v >> kHandleBits));
     if (!db) return AcDbObjectId();
-    AcDbStub* s = db->impl()->findStub(v & ((1ULL << kHandleBits) - 1));
+    AcDbStub* s = AcDbImpl::of(db)->findStub(v & ((1ULL << kHandleBits) - 1));
     return AcDbObjectId(s);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "DbImpl.h"
+#include "IdCursor.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
@@ -254,39 +256,54 @@ Acad::ErrorStatus AcDbSymbolTableRecord::dwgInFields(AcDbDwgFiler* filer) {
 // ---------------------------------------------------------------- iterator
 
 void cvdb::IdCursor::skip(bool forward) {
-    while (m_i >= 0 && m_i < static_cast<long>(m_ids.size()) && m_skipDeleted &&
-           (!m_ids[static_cast<size_t>(m_i)].isValid() || m_ids[static_cast<size_t>(m_i)].isErased()))
-        m_i += forward ? 1 : -1;
+    while (m_pos >= 0 && m_pos < static_cast<long>(m_ids.size()) && m_skipDeleted &&
+           (!m_ids[static_cast<size_t>(m_pos)].isValid() || m_ids[static_cast<size_t>(m_pos)].isErased()))
+        m_pos += forward ? 1 : -1;
 }
 void cvdb::IdCursor::start(bool atBeginning, bool skipDeleted) {
     m_skipDeleted = skipDeleted;
-    m_i = atBeginning ? 0 : static_cast<long>(m_ids.size()) - 1;
+    m_pos = atBeginning ? 0 : static_cast<long>(m_ids.size()) - 1;
     skip(atBeginning);
 }
-bool cvdb::IdCursor::done() const {
-    return m_i < 0 || m_i >= static_cast<long>(m_ids.size());
+bool cvdb::IdCursor::done(const std::vector<AcDbObjectId>& ids, long pos) {
+    return pos < 0 || pos >= static_cast<long>(ids.size());
 }
 void cvdb::IdCursor::step(bool forward, bool skipDeleted) {
     m_skipDeleted = skipDeleted;
-    m_i += forward ? 1 : -1;
+    m_pos += forward ? 1 : -1;
     skip(forward);
 }
-Acad::ErrorStatus cvdb::IdCursor::getId(AcDbObjectId& id) const {
-    if (done()) return Acad::eInvalidIndex;
-    id = m_ids[static_cast<size_t>(m_i)];
+Acad::ErrorStatus cvdb::IdCursor::getId(const std::vector<AcDbObjectId>& ids, long pos, AcDbObjectId& id) {
+    if (done(ids, pos)) return Acad::eInvalidIndex;
+    id = ids[static_cast<size_t>(pos)];
     return Acad::eOk;
 }
 Acad::ErrorStatus cvdb::IdCursor::seek(AcDbObjectId id) {
     auto it = std::find(m_ids.begin(), m_ids.end(), id);
     if (it == m_ids.end()) return Acad::eInvalidInput;
-    m_i = static_cast<long>(it - m_ids.begin());
+    m_pos = static_cast<long>(it - m_ids.begin());
     return Acad::eOk;
 }
 
 AcDbSymbolTableIterator::AcDbSymbolTableIterator(const AcDbSymbolTable* table, bool atBeginning,
                                                  bool skipDeleted)
-    : m_cursor(table->recordIds()) {
+    : m_ids(table->recordIds()) {
     start(atBeginning, skipDeleted);
+}
+void AcDbSymbolTableIterator::start(bool atBeginning, bool skipDeleted) {
+    cvdb::IdCursor(m_ids, m_pos, m_skipDeleted).start(atBeginning, skipDeleted);
+}
+bool AcDbSymbolTableIterator::done() const {
+    return cvdb::IdCursor::done(m_ids, m_pos);
+}
+void AcDbSymbolTableIterator::step(bool forward, bool skipDeleted) {
+    cvdb::IdCursor(m_ids, m_pos, m_skipDeleted).step(forward, skipDeleted);
+}
+Acad::ErrorStatus AcDbSymbolTableIterator::getRecordId(AcDbObjectId& id) const {
+    return cvdb::IdCursor::getId(m_ids, m_pos, id);
+}
+Acad::ErrorStatus AcDbSymbolTableIterator::seek(AcDbObjectId id) {
+    return cvdb::IdCursor(m_ids, m_pos, m_skipDeleted).seek(id);
 }
 Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& pRecord, AcDb::OpenMode openMode,
                                                      bool openErasedRec) const {
@@ -299,14 +316,14 @@ Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& pRe
 
 Acad::ErrorStatus AcDbSymbolTable::dxfOutFields(AcDbDxfFiler* filer) const {
     AcDbObject::dxfOutFields(filer);
-    filer->writeAscii(100, "AcDbSymbolTable");
+    filer->writeString(100, L"AcDbSymbolTable");
     filer->writeInt16(70, static_cast<Adesk::Int16>(std::min<size_t>(m_records.size(), 32767)));
     return filer->filerStatus();
 }
 
 Acad::ErrorStatus AcDbSymbolTableRecord::dxfOutFields(AcDbDxfFiler* filer) const {
     AcDbObject::dxfOutFields(filer);
-    filer->writeAscii(100, "AcDbSymbolTableRecord");
+    filer->writeString(100, L"AcDbSymbolTableRecord");
     filer->writeString(2, m_name);
     return filer->filerStatus();
 }

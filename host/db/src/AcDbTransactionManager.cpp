@@ -26,7 +26,7 @@ Acad::ErrorStatus AcTransaction::getObject(AcDbObject*& obj, AcDbObjectId id, Ac
     const bool wasWrite = o->m_transMode == AcDb::kForWrite;
     if (o->m_transMode == AcDb::kNotOpen) {
         if (Acad::ErrorStatus es =
-                dbOpenCheck(o, write ? AcDb::kForWrite : AcDb::kForRead, openErased, nullptr);
+                AcDbImpl::openCheck(o, write ? AcDb::kForWrite : AcDb::kForRead, openErased, nullptr);
             es != Acad::eOk)
             return es;
         o->m_transMode = write ? AcDb::kForWrite : AcDb::kForRead;

@@ -1,8 +1,10 @@
 #include "db/AcDbXrecord.h"
 
 #include "DbImpl.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
+#include "db/DbResbuf.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbXrecord, AcDbObject, ACDB_MAKE_FN(AcDbXrecord), L"XRECORD")
 
@@ -54,7 +56,7 @@ void dbWriteRbChainDxf(AcDbDxfFiler* f, const resbuf* rb, bool xdata);
 
 Acad::ErrorStatus AcDbXrecord::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    f->writeAscii(100, "AcDbXrecord");
+    f->writeString(100, L"AcDbXrecord");
     f->writeInt16(280, static_cast<Adesk::Int16>(m_merge));
     dbWriteRbChainDxf(f, m_data, false);
     return f->filerStatus();

@@ -7,6 +7,8 @@
 #include <cwchar>
 #include <map>
 
+#include "RxClassRegistry.h"
+#include "db/AcRxAbortException.h"
 #include "db/AcRxEvent.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "db/AcDbProxyObject.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxEvent.h"
+#include "db/DbDatabase.h"
 
 void dbCollectIds(const AcDbObject* obj, std::vector<std::pair<AcDbObjectId, AcDb::ReferenceType>>& refs) {
     std::vector<unsigned char> bytes;
@@ -329,9 +330,9 @@ Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb, AcDbObjectId bl
 Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb) {
     pOutputDb = nullptr;
     std::vector<unsigned char> bytes;
-    if (Acad::ErrorStatus es = writeDwgBytes(bytes); es != Acad::eOk) return es;
+    if (Acad::ErrorStatus es = cvdb::writeDwgBytes(this, bytes); es != Acad::eOk) return es;
     auto* out = new AcDbDatabase(false);
-    if (Acad::ErrorStatus es = out->readDwgBytes(bytes); es != Acad::eOk) {
+    if (Acad::ErrorStatus es = cvdb::readDwgBytes(out, bytes); es != Acad::eOk) {
         delete out;
         return es;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AcDbStub.h"
 #include "db/AcCmColor.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDimVars.h"
@@ -16,9 +17,17 @@
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbTransactionManager.h"
 
+class AcDbCurve;
 class AcDbDatabaseReactor;
 class AcDbDwgFiler;
 class AcDbEntity;
+class AcDbHatch;
+class AcDbMText;
+class AcDbSolid;
+class AcDbText;
+namespace cvdb {
+class CurvePath;
+}
 
 // Values of the dimension variables (header and dimension style records).
 struct DimVarValues {
@@ -78,6 +87,18 @@ struct UndoStep {
     std::vector<UndoRecord> records;
 };
 
+namespace cvdb {
+// The class a proxy object or entity stands in for.
+struct ProxyClass {
+    const ACHAR* name;
+    const ACHAR* dxfName;
+    const ACHAR* appName;
+    int flags;
+};
+// False for objects that are no proxies.
+bool proxyClassOf(const AcRxObject* object, ProxyClass& cls);
+} // namespace cvdb
+
 class AcDbImpl {
 public:
     explicit AcDbImpl(AcDbDatabase* db);
@@ -110,7 +131,11 @@ public:
     AcDbStub* newStub(Adesk::UInt64 handle); // appends; handle must exceed every existing one
     AcDbStub* findStub(Adesk::UInt64 handle) const;
     Acad::ErrorStatus addObject(AcDbObject* obj, AcDbObjectId& id);
+    // Every id of the table in handle order (erased ones included).
+    void allObjectIds(AcDbObjectIdArray& ids);
     static AcDbImpl* of(const AcDbDatabase* d) { return d ? d->impl() : nullptr; }
+    // The database's own pointer (readDwgBytes swaps the tables through it).
+    static std::unique_ptr<AcDbImpl>& slotOf(AcDbDatabase* d) { return d->m_impl; }
 
     // Object state access for the library's classes.
     static AcDbStub* stubOf(const AcDbObject* o) { return o->m_stub; }
@@ -121,6 +146,23 @@ public:
     static AcDbObjectExtras& extras(const AcDbObject* o) { return o->extras(); }
     static void markClosed(AcDbObject* o);
     static void setUndoing(AcDbObject* o, bool b) { o->m_undoing = b; }
+    // The pieces of a curve and the outlines of the other entities that have
+    // one (the library's geometry builds on them).
+    static bool curvePath(const AcDbCurve* curve, cvdb::CurvePath& path);
+    static bool outline(const AcDbSolid* solid, cvdb::CurvePath& path);
+    static bool outline(const AcDbText* text, cvdb::CurvePath& path);
+    static bool outline(const AcDbMText* text, cvdb::CurvePath& path);
+    static bool outline(const AcDbHatch* hatch, cvdb::CurvePath& path);
+    // Open-state bookkeeping shared by acdbOpenObject and the transaction manager.
+    static Acad::ErrorStatus openCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openErased,
+                                       const AcRxClass* cls);
+    // What the DXF writer puts right after an entity.
+    static void dxfSubEntities(const AcDbEntity* entity, AcDbObjectIdArray& ids) {
+        entity->getDxfSubEntities(ids);
+    }
+    // The class a proxy stands in for, as the drawing reader found it.
+    static void setProxyClass(AcDbObject* proxy, const std::wstring& cls, const std::wstring& dxf,
+                              const std::wstring& app, int flags);
     static bool layerLocked(const AcDbEntity* e);
     static bool layerHidden(AcDbObjectId layer);
 
@@ -147,9 +189,6 @@ public:
     // Builds the default tables and records.
     void buildDefaults();
 };
-
-// Open-state bookkeeping shared by acdbOpenObject and the transaction manager.
-Acad::ErrorStatus dbOpenCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openErased, const AcRxClass* cls);
 
 // Lower-case / upper-case folding of names and keys (case-insensitive maps).
 std::wstring dbFold(const std::wstring& s);

@@ -24,6 +24,7 @@
 #include "db/AcDbProxyObject.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxEvent.h"
+#include "db/DbDatabase.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
 #include "win/FileBytes.h"
@@ -74,9 +75,9 @@ struct ClassKey {
 };
 
 ClassKey keyOf(const AcDbObject* o) {
-    if (auto* p = cvdb::ProxyData::of(o))
-        return {p->originalClassName(), p->originalDxfName(), p->applicationName(),
-                static_cast<Adesk::UInt32>(p->proxyFlags()), AcDbEntity::cast(o) != nullptr};
+    if (cvdb::ProxyClass p; cvdb::proxyClassOf(o, p))
+        return {p.name, p.dxfName, p.appName, static_cast<Adesk::UInt32>(p.flags),
+                AcDbEntity::cast(o) != nullptr};
     AcRxClass* c = o->isA();
     return {c->name(), c->dxfName(), c->appName(), static_cast<Adesk::UInt32>(c->proxyFlags()),
             c->isDerivedFrom(AcDbEntity::desc())};
@@ -111,9 +112,9 @@ void deleteObjects(AcDbImpl& d) {
 
 } // namespace
 
-Acad::ErrorStatus AcDbDatabase::writeDwgBytes(std::vector<unsigned char>& out,
-                                              AcDb::AcDbDwgVersion dwgVer) const {
-    AcDbImpl& d = *m_impl;
+Acad::ErrorStatus cvdb::writeDwgBytes(const AcDbDatabase* db, std::vector<unsigned char>& out,
+                                      AcDb::AcDbDwgVersion dwgVer) {
+    AcDbImpl& d = *AcDbImpl::of(db);
     DbInternalAccess access;
     out.clear();
     out.reserve(d.stubs.size() * 192 + 4096); // one allocation for typical objects
@@ -122,7 +123,7 @@ Acad::ErrorStatus AcDbDatabase::writeDwgBytes(std::vector<unsigned char>& out,
     putU32(out, static_cast<Adesk::UInt32>(dwgVer));
     putU64(out, d.handseed);
 
-    DbBinaryFiler f(AcDb::kFileFiler, const_cast<AcDbDatabase*>(this), &out);
+    DbBinaryFiler f(AcDb::kFileFiler, const_cast<AcDbDatabase*>(db), &out);
     f.setVersion(dwgVer);
     size_t lenPos = out.size();
     putU64(out, 0);
@@ -177,7 +178,7 @@ Acad::ErrorStatus AcDbDatabase::writeDwgBytes(std::vector<unsigned char>& out,
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbDatabase::readDwgBytes(std::span<const unsigned char> bytes) {
+Acad::ErrorStatus cvdb::readDwgBytes(AcDbDatabase* db, std::span<const unsigned char> bytes) {
     // Layout checks first: nothing is built from a file that does not hold together.
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kMagic, 8) != 0) return Acad::eNotADrawingFile;
     if (bytes.size() < 8 + 4 + 4 + 8 + 8 + 8 + 4 + 4) return Acad::eDwgObjectImproperlyRead;
@@ -229,7 +230,7 @@ Acad::ErrorStatus AcDbDatabase::readDwgBytes(std::span<const unsigned char> byte
     }
 
     // Class table.
-    DbBinaryFiler cf(AcDb::kFileFiler, this, std::span<const unsigned char>(p + pos, end - pos));
+    DbBinaryFiler cf(AcDb::kFileFiler, db, std::span<const unsigned char>(p + pos, end - pos));
     Adesk::UInt32 nClasses = 0;
     if (cf.readUInt32(&nClasses) != Acad::eOk || static_cast<size_t>(nClasses) * 17 > cf.bytesLeft())
         return Acad::eDwgObjectImproperlyRead;
@@ -249,7 +250,8 @@ Acad::ErrorStatus AcDbDatabase::readDwgBytes(std::span<const unsigned char> byte
         if (r.cls >= nClasses) return Acad::eDwgObjectImproperlyRead;
 
     // Build a fresh object table; it replaces the present one only when all of it reads.
-    auto fresh = std::make_unique<AcDbImpl>(this);
+    auto fresh = std::make_unique<AcDbImpl>(db);
+    std::unique_ptr<AcDbImpl>& slot = AcDbImpl::slotOf(db);
     AcDbImpl& d = *fresh;
     d.fileVersion = static_cast<AcDb::AcDbDwgVersion>(version);
     std::vector<AcRxClass*> resolved(nClasses);
@@ -274,11 +276,11 @@ Acad::ErrorStatus AcDbDatabase::readDwgBytes(std::span<const unsigned char> byte
             // Not registered here: kept as a proxy with its bytes.
             if (key.entity) {
                 auto* proxy = new AcDbProxyEntity;
-                proxy->setOriginalClass(key.name, key.dxf, key.app, static_cast<int>(key.flags));
+                AcDbImpl::setProxyClass(proxy, key.name, key.dxf, key.app, static_cast<int>(key.flags));
                 obj = proxy;
             } else {
                 auto* proxy = new AcDbProxyObject;
-                proxy->setOriginalClass(key.name, key.dxf, key.app, static_cast<int>(key.flags));
+                AcDbImpl::setProxyClass(proxy, key.name, key.dxf, key.app, static_cast<int>(key.flags));
                 obj = proxy;
             }
         }
@@ -291,12 +293,12 @@ Acad::ErrorStatus AcDbDatabase::readDwgBytes(std::span<const unsigned char> byte
         DbInternalAccess access;
         size_t i = 0;
         for (AcDbStub& s : d.stubs) {
-            DbBinaryFiler f(AcDb::kFileFiler, this, records[i++].data);
+            DbBinaryFiler f(AcDb::kFileFiler, db, records[i++].data);
             f.setVersion(d.fileVersion);
             // The object table being built is reached through this database while reading.
-            std::swap(m_impl, fresh);
+            std::swap(slot, fresh);
             Acad::ErrorStatus rs = s.obj->dwgInFields(&f);
-            std::swap(m_impl, fresh);
+            std::swap(slot, fresh);
             if (rs != Acad::eOk || f.filerStatus() != Acad::eOk || f.bytesLeft() != 0) {
                 es = rs != Acad::eOk && rs != Acad::eUnknownHandle ? rs : Acad::eDwgObjectImproperlyRead;
                 if (es == Acad::eEndOfFile) es = Acad::eDwgObjectImproperlyRead;
@@ -306,10 +308,10 @@ Acad::ErrorStatus AcDbDatabase::readDwgBytes(std::span<const unsigned char> byte
         }
     }
     if (es == Acad::eOk) {
-        DbBinaryFiler hf(AcDb::kFileFiler, this, headerBytes);
-        std::swap(m_impl, fresh);
+        DbBinaryFiler hf(AcDb::kFileFiler, db, headerBytes);
+        std::swap(slot, fresh);
         Acad::ErrorStatus hs = readHeaderBlock(d, &hf);
-        std::swap(m_impl, fresh);
+        std::swap(slot, fresh);
         if (hs != Acad::eOk || hf.bytesLeft() != 0) es = Acad::eDwgObjectImproperlyRead;
     }
     if (es != Acad::eOk) {
@@ -340,16 +342,16 @@ Acad::ErrorStatus AcDbDatabase::readDwgBytes(std::span<const unsigned char> byte
             if (auto* t = AcDbSymbolTable::cast(s.obj)) t->reindex();
     }
     // Swap in: the old objects go, their stubs stay (ids held elsewhere turn invalid, never dangling).
-    AcDbImpl& old = *m_impl;
+    AcDbImpl& old = *slot;
     d.reactors = old.reactors;
     d.filename = old.filename;
     deleteObjects(old);
     for (AcDbStub& s : old.stubs)
         s.db = nullptr;
-    std::unique_ptr<AcDbImpl> previous = std::move(m_impl);
-    m_impl = std::move(fresh);
+    std::unique_ptr<AcDbImpl> previous = std::move(slot);
+    slot = std::move(fresh);
     // Stubs of the previous table live on in their own deque so that old ids do not dangle.
-    m_impl->retired.push_back(std::move(previous));
+    slot->retired.push_back(std::move(previous));
     return Acad::eOk;
 }
 
@@ -360,7 +362,8 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
     if (!std::filesystem::exists(path, ec)) return Acad::eFileNotFound;
     std::string bytes;
     if (win::ReadFileBytes(path, bytes)) return Acad::eFileAccessErr;
-    Acad::ErrorStatus es = readDwgBytes(
+    Acad::ErrorStatus es = cvdb::readDwgBytes(
+        this,
         std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     if (es != Acad::eOk) return es;
     m_impl->filename = fileName;
@@ -375,7 +378,7 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName, bool bBakAndRename
     for (AcRxEventReactor* r : dbEventReactors())
         r->beginSave(this, fileName);
     std::vector<unsigned char> bytes;
-    if (Acad::ErrorStatus es = writeDwgBytes(bytes, dwgVer); es != Acad::eOk) return es;
+    if (Acad::ErrorStatus es = cvdb::writeDwgBytes(this, bytes, dwgVer); es != Acad::eOk) return es;
     std::filesystem::path path = win::MapPath(fileName);
     std::error_code ec;
     if (bBakAndRename && std::filesystem::exists(path, ec)) {

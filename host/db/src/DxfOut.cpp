@@ -12,6 +12,8 @@
 #include "db/AcDbEntity.h"
 #include "db/AcDbProxyObject.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/DbDatabase.h"
+#include "db/DbDxfFiler.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
 #include "win/FileBytes.h"
@@ -23,14 +25,14 @@ namespace {
 struct Writer {
     const AcDbDatabase* db;
     AcDbImpl& d;
-    AcDbDxfFiler f;
+    DbDxfFiler f;
     Adesk::UInt64 nextHandle;
     // Handles of what the writer adds (not objects of the database).
     Adesk::UInt64 layoutDict = 0, modelLayout = 0, paperLayout = 0;
     std::map<AcDbStub*, std::pair<Adesk::UInt64, Adesk::UInt64>> blockMarkers; // BLOCK, ENDBLK
 
     Writer(const AcDbDatabase* database, std::string& out)
-        : db(database), d(*database->impl()), f(out, const_cast<AcDbDatabase*>(database)),
+        : db(database), d(*AcDbImpl::of(database)), f(out, const_cast<AcDbDatabase*>(database)),
           nextHandle(d.handseed) {}
 
     Adesk::UInt64 newHandle() { return nextHandle++; }
@@ -46,7 +48,7 @@ struct Writer {
 
     static std::wstring dxfNameOf(const AcDbObject* o) {
         // A proxy without its original name goes by its own class's.
-        if (auto* p = cvdb::ProxyData::of(o); p && *p->originalDxfName()) return p->originalDxfName();
+        if (cvdb::ProxyClass p; cvdb::proxyClassOf(o, p) && *p.dxfName) return p.dxfName;
         for (AcRxClass* c = o->isA(); c; c = c->myParent())
             if (*c->dxfName()) return c->dxfName();
         return L"";
@@ -71,7 +73,7 @@ struct Writer {
         if (!e) return;
         writeObject(e);
         AcDbObjectIdArray subs;
-        e->getDxfSubEntities(subs);
+        AcDbImpl::dxfSubEntities(e, subs);
         for (const AcDbObjectId& s : subs)
             writeEntity(s);
     }
@@ -205,10 +207,10 @@ struct Writer {
             bool entity = AcDbEntity::cast(o) != nullptr;
             std::wstring cpp = o->isA()->name(), app = o->isA()->appName();
             int flags = o->isA()->proxyFlags();
-            if (auto* p = cvdb::ProxyData::of(o)) {
-                cpp = p->originalClassName();
-                app = p->applicationName();
-                flags = p->proxyFlags();
+            if (cvdb::ProxyClass p; cvdb::proxyClassOf(o, p)) {
+                cpp = p.name;
+                app = p.appName;
+                flags = p.flags;
             }
             f.writeAscii(0, "CLASS");
             f.writeString(1, dxf);
@@ -411,12 +413,12 @@ struct Writer {
 
 } // namespace
 
-Acad::ErrorStatus AcDbDatabase::dxfOutString(std::string& out) const {
+Acad::ErrorStatus cvdb::dxfOutString(const AcDbDatabase* db, std::string& out) {
     DbInternalAccess access;
     out.clear();
     std::string body;
-    body.reserve(impl()->stubs.size() * 160 + 65536);
-    Writer w(this, body);
+    body.reserve(AcDbImpl::of(db)->stubs.size() * 160 + 65536);
+    Writer w(db, body);
     w.planHandles();
     w.classes();
     w.tables();
@@ -425,7 +427,7 @@ Acad::ErrorStatus AcDbDatabase::dxfOutString(std::string& out) const {
     w.objects();
     w.f.writeAscii(0, "EOF");
     // The header comes first but names the final handle seed: written last, put in front.
-    Writer h(this, out);
+    Writer h(db, out);
     h.nextHandle = w.nextHandle;
     h.header();
     out += body;
@@ -435,7 +437,7 @@ Acad::ErrorStatus AcDbDatabase::dxfOutString(std::string& out) const {
 Acad::ErrorStatus AcDbDatabase::dxfOut(const ACHAR* fileName, int, AcDb::AcDbDwgVersion, bool) {
     if (!fileName || !*fileName) return Acad::eNoFileName;
     std::string text;
-    if (Acad::ErrorStatus es = dxfOutString(text); es != Acad::eOk) return es;
+    if (Acad::ErrorStatus es = cvdb::dxfOutString(this, text); es != Acad::eOk) return es;
     if (win::WriteFileAtomic(win::MapPath(fileName), text)) return Acad::eFileAccessErr;
     return Acad::eOk;
 }

@@ -10,9 +10,9 @@
 #include "db/AcDbSymbolTable.h"
 
 namespace {
-void writeRecordHead(AcDbDxfFiler* f, const char* subclass, const std::wstring& name, int flags = 0) {
-    f->writeAscii(100, "AcDbSymbolTableRecord");
-    f->writeAscii(100, subclass);
+void writeRecordHead(AcDbDxfFiler* f, const ACHAR* subclass, const std::wstring& name, int flags = 0) {
+    f->writeString(100, L"AcDbSymbolTableRecord");
+    f->writeString(100, subclass);
     f->writeString(2, name);
     f->writeInt16(70, static_cast<Adesk::Int16>(flags));
 }
@@ -133,7 +133,7 @@ Acad::ErrorStatus AcDbLayerTableRecord::dwgInFields(AcDbDwgFiler* f) {
 
 Acad::ErrorStatus AcDbLayerTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    writeRecordHead(f, "AcDbLayerTableRecord", name(), (m_frozen ? 1 : 0) | (m_locked ? 4 : 0));
+    writeRecordHead(f, L"AcDbLayerTableRecord", name(), (m_frozen ? 1 : 0) | (m_locked ? 4 : 0));
     int ci = m_color.colorIndex();
     if (ci < 1 || ci > 255) ci = 7;
     f->writeInt16(62, static_cast<Adesk::Int16>(m_off ? -ci : ci));
@@ -208,7 +208,7 @@ Acad::ErrorStatus AcDbLinetypeTableRecord::dwgInFields(AcDbDwgFiler* f) {
 
 Acad::ErrorStatus AcDbLinetypeTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    writeRecordHead(f, "AcDbLinetypeTableRecord", name());
+    writeRecordHead(f, L"AcDbLinetypeTableRecord", name());
     f->writeString(3, m_description);
     f->writeInt16(72, 65);
     f->writeInt16(73, static_cast<Adesk::Int16>(m_dashes.size()));
@@ -299,7 +299,7 @@ Acad::ErrorStatus AcDbTextStyleTableRecord::dwgInFields(AcDbDwgFiler* f) {
 
 Acad::ErrorStatus AcDbTextStyleTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    writeRecordHead(f, "AcDbTextStyleTableRecord", name(), (m_isShape ? 1 : 0) | (m_vertical ? 4 : 0));
+    writeRecordHead(f, L"AcDbTextStyleTableRecord", name(), (m_isShape ? 1 : 0) | (m_vertical ? 4 : 0));
     f->writeDouble(40, m_textSize);
     f->writeDouble(41, m_xScale);
     f->writeAngle(50, m_oblique);
@@ -314,7 +314,7 @@ Acad::ErrorStatus AcDbTextStyleTableRecord::dxfOutFields(AcDbDxfFiler* f) const 
 
 Acad::ErrorStatus AcDbRegAppTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    writeRecordHead(f, "AcDbRegAppTableRecord", name());
+    writeRecordHead(f, L"AcDbRegAppTableRecord", name());
     return f->filerStatus();
 }
 
@@ -336,7 +336,7 @@ Acad::ErrorStatus AcDbUCSTableRecord::dwgInFields(AcDbDwgFiler* f) {
 }
 Acad::ErrorStatus AcDbUCSTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    writeRecordHead(f, "AcDbUCSTableRecord", name());
+    writeRecordHead(f, L"AcDbUCSTableRecord", name());
     f->writePoint3d(10, m_origin);
     f->writeVector3d(11, m_x);
     f->writeVector3d(12, m_y);
@@ -370,7 +370,7 @@ Acad::ErrorStatus AcDbAbstractViewTableRecord::dwgInFields(AcDbDwgFiler* f) {
 
 Acad::ErrorStatus AcDbViewTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    writeRecordHead(f, "AcDbViewTableRecord", name());
+    writeRecordHead(f, L"AcDbViewTableRecord", name());
     f->writeDouble(40, height());
     f->writePoint2d(10, centerPoint());
     f->writeDouble(41, width());
@@ -400,7 +400,7 @@ Acad::ErrorStatus AcDbViewportTableRecord::dwgInFields(AcDbDwgFiler* f) {
 }
 Acad::ErrorStatus AcDbViewportTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    writeRecordHead(f, "AcDbViewportTableRecord", name());
+    writeRecordHead(f, L"AcDbViewportTableRecord", name());
     f->writePoint2d(10, m_ll);
     f->writePoint2d(11, m_ur);
     f->writePoint2d(12, centerPoint());
@@ -588,7 +588,7 @@ Acad::ErrorStatus AcDbDimStyleTableRecord::dwgInFields(AcDbDwgFiler* f) {
 
 Acad::ErrorStatus AcDbDimStyleTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     AcDbObject::dxfOutFields(f);
-    writeRecordHead(f, "AcDbDimStyleTableRecord", name());
+    writeRecordHead(f, L"AcDbDimStyleTableRecord", name());
     const Values& v = *m_values;
     // Only the codes every reader knows for DIMSTYLE entries.
     // clang-format off

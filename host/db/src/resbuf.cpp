@@ -9,6 +9,7 @@
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/DbResbuf.h"
 
 int acdbRbValueKind(int t) {
     switch (t) {

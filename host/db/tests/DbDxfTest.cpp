@@ -1,11 +1,14 @@
 #include "DbTestClasses.h"
 #include "db/AcDbDxfFiler.h"
+#include "db/DbDatabase.h"
+#include "db/DbDxfFiler.h"
+#include "ge/AcGeTypes.h"
 
 using DbDxf = DbTest;
 
 TEST_F(DbDxf, NumbersAndTextsAsReadersExpectThem) {
     std::string out;
-    AcDbDxfFiler f(out, db);
+    DbDxfFiler f(out, db);
     f.writeDouble(40, 1.0);
     f.writeDouble(40, 0.1);
     f.writeDouble(40, -0.0);
@@ -13,7 +16,7 @@ TEST_F(DbDxf, NumbersAndTextsAsReadersExpectThem) {
     f.writeDouble(40, 2.0 / 3.0);
     f.writeInt16(70, -3);
     f.writeString(1, L"a\nb^c Ø");
-    f.writeAngle(50, 3.141592653589793);
+    f.writeAngle(50, AcGe::kPi);
     f.writeObjectId(330, AcDbObjectId());
     EXPECT_EQ(
         out,
@@ -28,7 +31,7 @@ TEST_F(DbDxf, EntitiesCarryTheirExtendedDataAfterTheirFields) {
     acutRelRb(xd);
     AcDbObjectId id = addEntity(e);
     std::string dxf;
-    ASSERT_EQ(db->dxfOutString(dxf), Acad::eOk);
+    ASSERT_EQ(cvdb::dxfOutString(db, dxf), Acad::eOk);
     std::string handle = "  5\n";
     for (wchar_t c : id.handle().text())
         handle.push_back(static_cast<char>(c));

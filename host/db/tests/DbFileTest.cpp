@@ -6,6 +6,7 @@
 #include "SampleDrawing.h"
 #include "db/AcDbProxyObject.h"
 #include "db/AcDbXrecord.h"
+#include "db/DbDatabase.h"
 #include "win/WinFile.h"
 #include "win/FileBytes.h"
 
@@ -117,7 +118,7 @@ Adesk::UInt32 dbTestCrc32(const std::vector<unsigned char>& v);
 
 std::vector<unsigned char> bytesOf(AcDbDatabase* db) {
     std::vector<unsigned char> out;
-    EXPECT_EQ(db->writeDwgBytes(out), Acad::eOk);
+    EXPECT_EQ(cvdb::writeDwgBytes(db, out), Acad::eOk);
     return out;
 }
 
@@ -231,20 +232,20 @@ TEST_F(DbFile, DamagedOrTruncatedFilesAreRefused) {
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> cut(good.begin(), good.begin() + static_cast<long>(c.cut));
-        EXPECT_EQ(target.readDwgBytes(cut), c.expected) << c.what;
+        EXPECT_EQ(cvdb::readDwgBytes(&target, cut), c.expected) << c.what;
         EXPECT_EQ(target.modelSpaceId(), keep) << c.what; // the database is as it was
     }
     // Flipped bytes anywhere are caught, with or without a valid checksum.
     for (size_t pos : {size_t(12), size_t(40), good.size() / 3, good.size() - 20}) {
         std::vector<unsigned char> bad = good;
         bad[pos] ^= 0x5A;
-        EXPECT_NE(target.readDwgBytes(bad), Acad::eOk) << pos;
+        EXPECT_NE(cvdb::readDwgBytes(&target, bad), Acad::eOk) << pos;
     }
     EXPECT_EQ(target.modelSpaceId(), keep);
     std::string dir = tempDir();
     std::wstring missing = fs::path(dir + "/missing.dwg").wstring();
     EXPECT_EQ(target.readDwgFile(missing.c_str()), Acad::eFileNotFound);
-    EXPECT_EQ(target.readDwgBytes(good), Acad::eOk);
+    EXPECT_EQ(cvdb::readDwgBytes(&target, good), Acad::eOk);
     EXPECT_FALSE(keep.isValid()); // replaced: the old id names nothing now
 }
 
@@ -273,7 +274,7 @@ TEST_F(DbFile, UnknownClassesBecomeProxiesAndWriteBackUnchanged) {
     for (int i = 0; i < 4; ++i)
         bytes[bytes.size() - 4 + static_cast<size_t>(i)] = static_cast<unsigned char>(crc >> (8 * i));
     AcDbDatabase reopened(false);
-    ASSERT_EQ(reopened.readDwgBytes(bytes), Acad::eOk);
+    ASSERT_EQ(cvdb::readDwgBytes(&reopened, bytes), Acad::eOk);
     AcDbDictionary* nod = nullptr;
     ASSERT_EQ(reopened.getNamedObjectsDictionary(nod), Acad::eOk);
     AcDbObject* theirs = nullptr;
@@ -294,10 +295,10 @@ TEST_F(DbFile, UnknownClassesBecomeProxiesAndWriteBackUnchanged) {
     EXPECT_EQ(pe->ownerId(), reopened.modelSpaceId());
     pe->close();
     std::vector<unsigned char> out;
-    ASSERT_EQ(reopened.writeDwgBytes(out), Acad::eOk);
+    ASSERT_EQ(cvdb::writeDwgBytes(&reopened, out), Acad::eOk);
     EXPECT_EQ(out, bytes);
     std::string dxf;
-    EXPECT_EQ(reopened.dxfOutString(dxf), Acad::eOk);
+    EXPECT_EQ(cvdb::dxfOutString(&reopened, dxf), Acad::eOk);
     EXPECT_NE(dxf.find("DBTESTCUSTOM"), std::string::npos);
     EXPECT_NE(dxf.find("DBTESTENTITY"), std::string::npos);
 }
@@ -335,15 +336,15 @@ TEST_F(DbFile, DamagedObjectDataIsRefusedCleanly) {
         for (int i = 0; i < 4; ++i)
             bad.push_back(static_cast<unsigned char>(crc >> (8 * i)));
         AcDbDatabase target(false);
-        Acad::ErrorStatus es = target.readDwgBytes(bad);
+        Acad::ErrorStatus es = cvdb::readDwgBytes(&target, bad);
         if (es != Acad::eOk) {
             ++refused;
             EXPECT_EQ(target.approxNumObjects(), 0) << round;
         } else {
             std::vector<unsigned char> out;
-            EXPECT_EQ(target.writeDwgBytes(out), Acad::eOk) << round;
+            EXPECT_EQ(cvdb::writeDwgBytes(&target, out), Acad::eOk) << round;
             std::string dxf;
-            target.dxfOutString(dxf);
+            cvdb::dxfOutString(&target, dxf);
         }
     }
     EXPECT_GT(refused, 100);

@@ -4,6 +4,7 @@
 
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
+#include "db/AcRxAbortException.h"
 #include "ge/AcGeMatrix3d.h"
 
 ACRX_DXF_DEFINE_MEMBERS(DbTestCustom, AcDbObject, AcDb::kDHL_CURRENT, AcDb::kMReleaseCurrent, 0, DBTESTCUSTOM,
@@ -85,7 +86,7 @@ Acad::ErrorStatus DbTestEntity::dwgInFields(AcDbDwgFiler* filer) {
 
 Acad::ErrorStatus DbTestEntity::dxfOutFields(AcDbDxfFiler* filer) const {
     if (Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer); es != Acad::eOk) return es;
-    filer->writeAscii(100, "DbTestEntity");
+    filer->writeString(100, L"DbTestEntity");
     return filer->writePoint3d(10, m_point);
 }
 

@@ -1,5 +1,7 @@
 #include "DbTestClasses.h"
 
+#include "db/DbDatabase.h"
+
 using DbUndo = DbTest;
 
 namespace {
@@ -12,11 +14,11 @@ void setX(AcDbObjectId id, double x) {
 } // namespace
 
 TEST_F(DbUndo, StepsRestoreObjectsAppendsErasuresAndHeader) {
-    db->clearUndo();
-    db->beginUndoGroup(); // command 1: a new entity
+    cvdb::clearUndo(db);
+    cvdb::beginUndoGroup(db); // command 1: a new entity
     AcDbObjectId id = addPoint(1, 0);
-    db->endUndoGroup();
-    db->beginUndoGroup(); // command 2: change it twice, erase another, set a variable
+    cvdb::endUndoGroup(db);
+    cvdb::beginUndoGroup(db); // command 2: change it twice, erase another, set a variable
     AcDbObjectId other = addPoint(7, 0);
     setX(id, 2);
     setX(id, 3);
@@ -25,37 +27,37 @@ TEST_F(DbUndo, StepsRestoreObjectsAppendsErasuresAndHeader) {
     o->erase();
     o->close();
     db->setTextsize(5.0);
-    db->endUndoGroup();
-    EXPECT_EQ(db->undoStepCount(), 2);
+    cvdb::endUndoGroup(db);
+    EXPECT_EQ(cvdb::undoStepCount(db), 2);
 
-    ASSERT_EQ(db->undo(), Acad::eOk);
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
     EXPECT_EQ(xOf(id, true), 1.0);
     EXPECT_TRUE(other.isErased()); // its append is undone too
     EXPECT_EQ(db->textsize(), 2.5);
-    ASSERT_EQ(db->undo(), Acad::eOk);
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
     EXPECT_TRUE(id.isErased());
-    EXPECT_EQ(db->undo(), Acad::eNotApplicable);
+    EXPECT_EQ(cvdb::undo(db), Acad::eNotApplicable);
 
-    ASSERT_EQ(db->redo(2), Acad::eOk);
+    ASSERT_EQ(cvdb::redo(db, 2), Acad::eOk);
     EXPECT_FALSE(id.isErased());
     EXPECT_EQ(xOf(id, true), 3.0);
     EXPECT_TRUE(other.isErased());
     EXPECT_EQ(db->textsize(), 5.0);
 
     // A new change after undo drops what could be redone.
-    ASSERT_EQ(db->undo(), Acad::eOk);
-    db->beginUndoGroup();
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+    cvdb::beginUndoGroup(db);
     setX(id, 4);
-    db->endUndoGroup();
-    EXPECT_EQ(db->redoStepCount(), 0);
-    EXPECT_EQ(db->redo(), Acad::eNotApplicable);
+    cvdb::endUndoGroup(db);
+    EXPECT_EQ(cvdb::redoStepCount(db), 0);
+    EXPECT_EQ(cvdb::redo(db), Acad::eNotApplicable);
 }
 
 TEST_F(DbUndo, CustomObjectsComeBackThroughTheirFiling) {
     AcDbObjectId id = addCustom(L"CV_VARS", 4);
     AcDbObjectId target = addPoint(0, 0);
-    db->clearUndo();
-    db->beginUndoGroup();
+    cvdb::clearUndo(db);
+    cvdb::beginUndoGroup(db);
     DbTestCustom* c = nullptr;
     ASSERT_EQ(acdbOpenObject(c, id, AcDb::kForWrite), Acad::eOk);
     c->setSmall(9);
@@ -63,15 +65,15 @@ TEST_F(DbUndo, CustomObjectsComeBackThroughTheirFiling) {
     c->setLink(target);
     c->setValues({1.5, 2.5});
     c->close();
-    db->endUndoGroup();
-    ASSERT_EQ(db->undo(), Acad::eOk);
+    cvdb::endUndoGroup(db);
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
     ASSERT_EQ(acdbOpenObject(c, id, AcDb::kForRead), Acad::eOk);
     EXPECT_EQ(c->small(), 4);
     EXPECT_EQ(c->text(), L"");
     EXPECT_TRUE(c->link().isNull());
     EXPECT_TRUE(c->values().empty());
     c->close();
-    ASSERT_EQ(db->redo(), Acad::eOk);
+    ASSERT_EQ(cvdb::redo(db), Acad::eOk);
     ASSERT_EQ(acdbOpenObject(c, id, AcDb::kForRead), Acad::eOk);
     EXPECT_EQ(c->small(), 9);
     EXPECT_EQ(c->text(), L"Änderung");
@@ -82,28 +84,28 @@ TEST_F(DbUndo, CustomObjectsComeBackThroughTheirFiling) {
 
 TEST_F(DbUndo, RecordingSwitchAndObjectsLeftOut) {
     AcDbObjectId id = addPoint(1, 0);
-    db->clearUndo();
+    cvdb::clearUndo(db);
     db->disableUndoRecording(true);
     EXPECT_FALSE(db->undoRecording());
     setX(id, 2);
     db->disableUndoRecording(false);
-    EXPECT_EQ(db->undoStepCount(), 0);
+    EXPECT_EQ(cvdb::undoStepCount(db), 0);
     DbTestEntity* e = nullptr;
     ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForWrite), Acad::eOk);
     e->disableUndoRecording(true);
     e->setPoint(AcGePoint3d(3, 0, 0));
     e->close();
-    EXPECT_EQ(db->undoStepCount(), 0);
+    EXPECT_EQ(cvdb::undoStepCount(db), 0);
     // Dictionary changes are undone as a whole: the entry comes back after remove.
     AcDbObjectId cid = addCustom(L"KEEP");
-    db->clearUndo();
-    db->beginUndoGroup();
+    cvdb::clearUndo(db);
+    cvdb::beginUndoGroup(db);
     AcDbDictionary* nod = nullptr;
     ASSERT_EQ(db->getNamedObjectsDictionary(nod, AcDb::kForWrite), Acad::eOk);
     ASSERT_EQ(nod->remove(L"KEEP"), Acad::eOk);
     nod->close();
-    db->endUndoGroup();
-    ASSERT_EQ(db->undo(), Acad::eOk);
+    cvdb::endUndoGroup(db);
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
     ASSERT_EQ(db->getNamedObjectsDictionary(nod, AcDb::kForRead), Acad::eOk);
     AcDbObjectId back;
     EXPECT_EQ(nod->getAt(L"KEEP", back), Acad::eOk);
@@ -116,8 +118,8 @@ TEST_F(DbUndo, RecordingSwitchAndObjectsLeftOut) {
 }
 
 TEST_F(DbUndo, NewRecordsGoAndComeBack) {
-    db->clearUndo();
-    db->beginUndoGroup();
+    cvdb::clearUndo(db);
+    cvdb::beginUndoGroup(db);
     AcDbLayerTable* t = nullptr;
     ASSERT_EQ(db->getLayerTable(t, AcDb::kForWrite), Acad::eOk);
     auto* r = new AcDbLayerTableRecord;
@@ -126,7 +128,7 @@ TEST_F(DbUndo, NewRecordsGoAndComeBack) {
     ASSERT_EQ(t->add(id, r), Acad::eOk);
     r->close();
     t->close();
-    db->endUndoGroup();
+    cvdb::endUndoGroup(db);
     auto has = [this] {
         AcDbLayerTable* lt = nullptr;
         EXPECT_EQ(db->getLayerTable(lt), Acad::eOk);
@@ -135,10 +137,10 @@ TEST_F(DbUndo, NewRecordsGoAndComeBack) {
         return found;
     };
     ASSERT_TRUE(has());
-    ASSERT_EQ(db->undo(), Acad::eOk);
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
     EXPECT_FALSE(has());
     EXPECT_TRUE(id.isErased());
-    ASSERT_EQ(db->redo(), Acad::eOk);
+    ASSERT_EQ(cvdb::redo(db), Acad::eOk);
     EXPECT_TRUE(has());
     EXPECT_FALSE(id.isErased());
 }

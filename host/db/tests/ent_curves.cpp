@@ -14,9 +14,10 @@
 #include "db/AcDbSpline.h"
 #include "db/AcDbXline.h"
 #include "ent_fixture.h"
+#include "ge/AcGeTypes.h"
 
+using AcGe::kPi;
 using enttest::hasPoint;
-using enttest::kPi;
 using enttest::near;
 
 namespace {

@@ -15,9 +15,13 @@
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbText.h"
+#include "db/DbDatabase.h"
+#include "db/DbDxfFiler.h"
+#include "db/DbResbuf.h"
 #include "ent_fixture.h"
+#include "ge/AcGeTypes.h"
 
-using enttest::kPi;
+using AcGe::kPi;
 using enttest::near;
 
 namespace {
@@ -181,7 +185,7 @@ TEST_F(DbEntDatabase, PolylineVerticesAreOwnedObjects) {
     first->close();
     // The DXF writer gets the vertices and then the sequence end.
     AcDbObjectIdArray sub;
-    open->getDxfSubEntities(sub);
+    cvdb::dxfSubEntities(open, sub);
     ASSERT_EQ(sub.length(), 4);
     AcDbSequenceEnd* seq = nullptr;
     ASSERT_EQ(open->openSequenceEnd(seq, AcDb::kForRead), Acad::eOk);
@@ -270,9 +274,9 @@ TEST_F(DbEntDatabase, DimensionStyleOverridesAsTheHostKeepsThem) {
     // In the drawing the overrides survive a save and reload.
     const AcDbObjectId id = add(dim);
     std::vector<unsigned char> bytes;
-    ASSERT_EQ(db->writeDwgBytes(bytes), Acad::eOk);
+    ASSERT_EQ(cvdb::writeDwgBytes(db, bytes), Acad::eOk);
     AcDbDatabase reread(false);
-    ASSERT_EQ(reread.readDwgBytes(bytes), Acad::eOk);
+    ASSERT_EQ(cvdb::readDwgBytes(&reread, bytes), Acad::eOk);
     AcDbObjectId again;
     ASSERT_EQ(reread.getAcDbObjectId(again, false, id.handle()), Acad::eOk);
     AcDbRotatedDimension* r = nullptr;

@@ -26,9 +26,11 @@
 #include "db/AcDbText.h"
 #include "db/AcDbViewport.h"
 #include "db/AcDbXline.h"
+#include "db/DbDatabase.h"
 #include "ent_fixture.h"
+#include "ge/AcGeTypes.h"
 
-using enttest::kPi;
+using AcGe::kPi;
 using enttest::near;
 
 namespace {
@@ -188,11 +190,11 @@ TEST_F(DbEntFiling, EveryClassSurvivesSaveAndReload) {
     for (const AcDbObjectId& id : ids)
         ASSERT_FALSE(id.isNull());
     std::vector<unsigned char> first;
-    ASSERT_EQ(db->writeDwgBytes(first), Acad::eOk);
+    ASSERT_EQ(cvdb::writeDwgBytes(db, first), Acad::eOk);
     AcDbDatabase again(false);
-    ASSERT_EQ(again.readDwgBytes(first), Acad::eOk);
+    ASSERT_EQ(cvdb::readDwgBytes(&again, first), Acad::eOk);
     std::vector<unsigned char> second;
-    ASSERT_EQ(again.writeDwgBytes(second), Acad::eOk);
+    ASSERT_EQ(cvdb::writeDwgBytes(&again, second), Acad::eOk);
     EXPECT_TRUE(first == second);
 
     // Every object comes back as its own class.
@@ -264,7 +266,7 @@ TEST_F(DbEntFiling, EveryClassSurvivesSaveAndReload) {
 TEST_F(DbEntFiling, DxfExportNamesEveryEntity) {
     fill();
     std::string dxf;
-    ASSERT_EQ(db->dxfOutString(dxf), Acad::eOk);
+    ASSERT_EQ(cvdb::dxfOutString(db, dxf), Acad::eOk);
     for (const char* marker : {"AcDbLine",
                                "AcDbCircle",
                                "AcDbArc",
@@ -309,9 +311,9 @@ TEST_F(DbEntFiling, ClassOnlyEntities) {
     }
     const AcDbObjectId mesh = add(new AcDbPolyFaceMesh());
     std::vector<unsigned char> bytes;
-    ASSERT_EQ(db->writeDwgBytes(bytes), Acad::eOk);
+    ASSERT_EQ(cvdb::writeDwgBytes(db, bytes), Acad::eOk);
     AcDbDatabase again(false);
-    ASSERT_EQ(again.readDwgBytes(bytes), Acad::eOk);
+    ASSERT_EQ(cvdb::readDwgBytes(&again, bytes), Acad::eOk);
     AcDbObjectId id;
     ASSERT_EQ(again.getAcDbObjectId(id, false, mesh.handle()), Acad::eOk);
     EXPECT_EQ(id.objectClass(), AcDbPolyFaceMesh::desc());
@@ -324,7 +326,7 @@ TEST_F(DbEntFiling, DamagedCountsAreRefused) {
     lw->addVertexAt(1, AcGePoint2d(1, 1));
     const AcDbObjectId id = add(lw);
     std::vector<unsigned char> bytes;
-    ASSERT_EQ(db->writeDwgBytes(bytes), Acad::eOk);
+    ASSERT_EQ(cvdb::writeDwgBytes(db, bytes), Acad::eOk);
     // Find the vertex count (2, followed by the first point 0,0) after the
     // closed flag and patch it to a huge number.
     bool patched = false;
@@ -343,7 +345,7 @@ TEST_F(DbEntFiling, DamagedCountsAreRefused) {
     ASSERT_TRUE(patched);
     (void)id;
     AcDbDatabase broken(false);
-    EXPECT_NE(broken.readDwgBytes(bytes), Acad::eOk);
+    EXPECT_NE(cvdb::readDwgBytes(&broken, bytes), Acad::eOk);
 }
 
 TEST_F(DbEntFiling, ErasedVerticesAreNotSaved) {
@@ -363,10 +365,10 @@ TEST_F(DbEntFiling, ErasedVerticesAreNotSaved) {
     ASSERT_EQ(v->erase(), Acad::eOk);
     v->close();
     std::vector<unsigned char> first, second;
-    ASSERT_EQ(db->writeDwgBytes(first), Acad::eOk);
+    ASSERT_EQ(cvdb::writeDwgBytes(db, first), Acad::eOk);
     AcDbDatabase again(false);
-    ASSERT_EQ(again.readDwgBytes(first), Acad::eOk);
-    ASSERT_EQ(again.writeDwgBytes(second), Acad::eOk);
+    ASSERT_EQ(cvdb::readDwgBytes(&again, first), Acad::eOk);
+    ASSERT_EQ(cvdb::writeDwgBytes(&again, second), Acad::eOk);
     EXPECT_TRUE(first == second);
     auto* reread = openIn<AcDb2dPolyline>(again, pl);
     ASSERT_NE(reread, nullptr);

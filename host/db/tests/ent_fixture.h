@@ -16,8 +16,6 @@
 
 namespace enttest {
 
-constexpr double kPi = 3.14159265358979323846;
-
 inline ::testing::AssertionResult near(const AcGePoint3d& a, const AcGePoint3d& b, double tol = 1e-9) {
     if (a.distanceTo(b) <= tol) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") != (" << b.x

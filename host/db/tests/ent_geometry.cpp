@@ -17,10 +17,11 @@
 #include "db/AcDbText.h"
 #include "db/AcDbXline.h"
 #include "ent_fixture.h"
+#include "ge/AcGeTypes.h"
 #include "ge/AcGePlane.h"
 
+using AcGe::kPi;
 using enttest::hasPoint;
-using enttest::kPi;
 using enttest::near;
 
 namespace {

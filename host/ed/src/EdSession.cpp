@@ -17,6 +17,7 @@
 #include "ed/SelectionSets.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
+#include "db/DbDatabase.h"
 #include "win/CodePage.h"
 #include "win/WinWindow.h"
 #include "win/TextCodec.h"
@@ -382,10 +383,10 @@ void Session::beginCommand(const std::wstring& globalName, int flags, bool ownUn
                                   globalName);
     ds.commandStack.push_back(globalName);
     AcDbDatabase* wdb = acdbHostApplicationServices()->workingDatabase();
-    Frame f{d, wdb, globalName, false, wdb ? wdb->undoStepCount() : 0};
+    Frame f{d, wdb, globalName, false, wdb ? cvdb::undoStepCount(wdb) : 0};
     acedEditor->fire([&](AcEditorReactor* r) { r->commandWillStart(globalName.c_str()); });
     if (ds.commandStack.size() == 1 && !ownUndo && f.db) {
-        f.db->beginUndoGroup();
+        cvdb::beginUndoGroup(f.db);
         f.undo = true;
     }
     m_frames.push_back(f);
@@ -398,10 +399,10 @@ void Session::endCommand(const std::wstring& globalName, int outcome, bool) {
     // The command may have made another document current (NEW, OPEN): its
     // own document and drawing end it.
     bool alive = !f.doc || acDocManager->isOpen(f.doc);
-    if (f.undo && alive && f.db && f.db->undoGroupDepth() > 0) {
-        f.db->endUndoGroup();
+    if (f.undo && alive && f.db && cvdb::undoGroupDepth(f.db) > 0) {
+        cvdb::endUndoGroup(f.db);
         // A command that changed the drawing is what U names when it takes it back.
-        if (f.doc && f.db->undoStepCount() > f.undoSteps) {
+        if (f.doc && cvdb::undoStepCount(f.db) > f.undoSteps) {
             docState(f.doc).undoNames.push_back(globalName);
             docState(f.doc).redoNames.clear();
         }

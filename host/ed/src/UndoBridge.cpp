@@ -2,19 +2,20 @@
 
 #include "db/AcDbDatabase.h"
 #include "ed/HostCommandKit.h"
+#include "db/DbDatabase.h"
 
 namespace ed {
 
 bool undoSteps(int steps) {
     AcDbDatabase* db = workingDb();
-    if (!db || db->undoStepCount() == 0) return false;
-    return db->undo(steps) == Acad::eOk;
+    if (!db || cvdb::undoStepCount(db) == 0) return false;
+    return cvdb::undo(db, steps) == Acad::eOk;
 }
 
 bool redoSteps(int steps) {
     AcDbDatabase* db = workingDb();
-    if (!db || db->redoStepCount() == 0) return false;
-    return db->redo(steps) == Acad::eOk;
+    if (!db || cvdb::redoStepCount(db) == 0) return false;
+    return cvdb::redo(db, steps) == Acad::eOk;
 }
 
 } // namespace ed

@@ -10,6 +10,15 @@
 class ISGroupGeom;
 class ISTextGeom;
 
+// What a chain of dimensions carries from one evaluated dimension to the
+// next: how many dimensions of the running chain have been evaluated (0: no
+// chain runs), which decides whether a chained dimension begins with an
+// arrow or with a dot. Whoever evaluates the dimensions of one drawing in
+// order keeps one chain for them.
+struct ISDimensionChain {
+    int counter = 0;
+};
+
 class ISDimensionGeom : public ISPenGeom {
 public:
     // kind codes
@@ -48,13 +57,11 @@ public:
     double ArrowLength() const;
     // Exchanges the two ends of a running dimension for the host.
     void SwapEnds();
-    // Appends the dimension as lines, arcs and texts to the group.
+    // Appends the dimension as lines, arcs and texts to the group, as the
+    // next dimension of the chain.
+    void Evaluate(ISGroupGeom& group, ISDimensionChain& chain);
+    // The same for a dimension evaluated on its own (a chain of its own).
     void Evaluate(ISGroupGeom& group);
-
-    // The chain counter of the chain arrows: one value for the process,
-    // carried from one evaluated dimension to the next.
-    static int ChainCounter();
-    static void SetChainCounter(int value);
 
     // The first and second leg directions of the angular kinds.
     double FirstLegAngle() const;

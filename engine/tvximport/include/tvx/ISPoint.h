@@ -1,10 +1,7 @@
 // Plane points of the foreign drawing model and the side-of-line test.
 #pragma once
 
-namespace tvx {
-inline constexpr double kPi = 3.14159265358979323846;
-inline constexpr double kTwoPi = 2.0 * kPi;
-} // namespace tvx
+#include "ge/AcGeTypes.h"
 
 struct ISPoint {
     double x = 0.0;

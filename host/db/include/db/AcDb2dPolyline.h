@@ -57,7 +57,6 @@ public:
     Acad::ErrorStatus getSplitCurves(const AcGeDoubleArray& params,
                                      AcDbVoidPtrArray& curveSegments) const override;
     using AcDbCurve::getSplitCurves;
-    bool buildPath(cvdb::CurvePath& path) const override;
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
     Acad::ErrorStatus getStretchPoints(AcGePoint3dArray& stretchPoints) const override;
@@ -71,11 +70,14 @@ public:
     AcRxObject* clone() const override;
     void subObjectAdded() override;
     Acad::ErrorStatus subErase(Adesk::Boolean erasing) override;
-    void getDxfSubEntities(AcDbObjectIdArray& ids) const override;
 
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
+
+protected:
+    void getDxfSubEntities(AcDbObjectIdArray& ids) const override;
+    bool buildPath(cvdb::CurvePath& path) const override;
 
 private:
     struct VertexData {

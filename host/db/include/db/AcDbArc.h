@@ -32,7 +32,6 @@ public:
 
     Adesk::Boolean isClosed() const override { return false; }
     Acad::ErrorStatus getOffsetCurves(double offsetDist, AcDbVoidPtrArray& offsetCurves) const override;
-    bool buildPath(cvdb::CurvePath& path) const override;
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
     // Under a non-uniform scale the copy is an ellipse (or elliptical arc).
@@ -48,6 +47,7 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 protected:
+    bool buildPath(cvdb::CurvePath& path) const override;
     AcDbCurve* subCurve(double a, double b) const override;
 
 private:

@@ -72,13 +72,13 @@ public:
     AcRxObject* clone() const override;
     void subObjectAdded() override;
     Acad::ErrorStatus subErase(Adesk::Boolean erasing) override;
-    void getDxfSubEntities(AcDbObjectIdArray& ids) const override;
 
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 protected:
+    void getDxfSubEntities(AcDbObjectIdArray& ids) const override;
     // The INSERT fields up to the normal (the multiple insert adds its own).
     void dxfOutInsertFields(AcDbDxfFiler* filer, const ACHAR* subclass) const;
     // Copies of the block's entities under a matrix (explode and the grid of

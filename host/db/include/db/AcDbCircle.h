@@ -27,7 +27,6 @@ public:
     Adesk::Boolean isPeriodic() const override { return true; }
     Acad::ErrorStatus getOffsetCurves(double offsetDist, AcDbVoidPtrArray& offsetCurves) const override;
     Acad::ErrorStatus getArea(double& area) const override;
-    bool buildPath(cvdb::CurvePath& path) const override;
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
     // Under a non-uniform scale the copy is an ellipse (or elliptical arc).
@@ -43,6 +42,7 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 protected:
+    bool buildPath(cvdb::CurvePath& path) const override;
     AcDbCurve* subCurve(double a, double b) const override;
 
 private:

@@ -4,6 +4,7 @@
 #include "db/AcDbEntity.h"
 #include "ge/AcGePlane.h"
 
+// Pieces and outlines of the entities: the library's own geometry.
 namespace cvdb {
 class CurvePath;
 }
@@ -62,10 +63,10 @@ public:
                                     Adesk::GsMarker thisGsMarker = 0,
                                     Adesk::GsMarker otherGsMarker = 0) const override;
 
-    // The curve as pieces (internal to the stand-in's geometry).
-    virtual bool buildPath(cvdb::CurvePath& path) const = 0;
-
 protected:
+    friend class AcDbImpl; // the geometry of the library reaches the pieces through it
+    // The curve as pieces (the library's own geometry).
+    virtual bool buildPath(cvdb::CurvePath& path) const = 0;
     AcDbCurve();
     // The piece of the curve from parameter a to b (a < b) as a new curve; the
     // split operations build on it. Default: not supported.

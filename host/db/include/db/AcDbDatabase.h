@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -59,8 +58,6 @@ public:
                                       Adesk::UInt32 xRefId = 0) const;
     AcDbHandle handseed() const;
     Adesk::Int32 approxNumObjects() const;
-    // Every id of the table in handle order (erased ones included).
-    void getAllObjectIds(AcDbObjectIdArray& ids) const;
 
     // Symbol tables and dictionaries.
     AcDbObjectId blockTableId() const;
@@ -146,22 +143,9 @@ public:
     void addReactor(AcDbDatabaseReactor* pReactor) const;
     void removeReactor(AcDbDatabaseReactor* pReactor) const;
 
-    // Undo. Changes are recorded as object snapshots (through the undo
-    // filer), appends and erase flips, grouped into steps: everything between
-    // the outermost beginUndoGroup and endUndoGroup is one step (the editor
-    // makes one per command); changes outside a group form a step each time a
-    // group begins or undo is asked. undo(n) steps back n steps; redo(n)
-    // replays what was undone until a new change is recorded.
+    // Undo recording of the whole database (nested: each disable needs its enable).
     void disableUndoRecording(bool disable);
     bool undoRecording() const;
-    void beginUndoGroup();
-    void endUndoGroup();
-    int undoGroupDepth() const;
-    int undoStepCount() const;
-    int redoStepCount() const;
-    Acad::ErrorStatus undo(int steps = 1);
-    Acad::ErrorStatus redo(int steps = 1);
-    void clearUndo();
 
     // Transactions of this database.
     AcDbTransactionManager* transactionManager() const;
@@ -216,20 +200,12 @@ public:
                              AcDb::AcDbDwgVersion dwgVer = AcDb::kDHL_CURRENT,
                              bool saveThumbnailImage = false);
     Acad::ErrorStatus getFilename(const ACHAR*& pOutput) const;
-    // The same in memory (tests, benchmarks, the fuzz target).
-    Acad::ErrorStatus writeDwgBytes(std::vector<unsigned char>& out,
-                                    AcDb::AcDbDwgVersion dwgVer = AcDb::kDHL_CURRENT) const;
-    Acad::ErrorStatus readDwgBytes(std::span<const unsigned char> bytes);
-    Acad::ErrorStatus dxfOutString(std::string& out) const;
     AcDb::AcDbDwgVersion originalFileVersion() const;
 
-    // Graphics requests of objects of this database (counted; the editor regenerates).
-    int graphicsRequestCount() const;
-
+private:
+    friend class AcDbImpl;
     AcDbImpl* impl() const {
         return m_impl.get();
     }
-
-private:
     std::unique_ptr<AcDbImpl> m_impl;
 };

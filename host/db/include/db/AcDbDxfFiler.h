@@ -67,36 +67,34 @@ enum DxfCode {
 };
 } // namespace AcDb
 
-// The DXF filer: group code and value pairs. The stand-in writes ASCII DXF
-// (UTF-8 texts, numbers through std::to_chars, shortest round trip); reading
-// DXF is not offered.
+// The DXF filer: group code and value pairs, through which objects write
+// themselves in dxfOutFields. The host's writer is the only filer there is;
+// reading DXF is not offered.
 class AcDbDxfFiler : public AcRxObject {
 public:
     static AcRxClass* desc();
     AcRxClass* isA() const override;
 
-    // Appends to out; database is the one being written.
-    AcDbDxfFiler(std::string& out, AcDbDatabase* database);
     ~AcDbDxfFiler() override = default;
 
-    AcDb::FilerType filerType() const { return AcDb::kFileFiler; }
-    AcDbDatabase* database() const { return m_db; }
-    Acad::ErrorStatus filerStatus() const { return m_status; }
-    void setFilerStatus(Acad::ErrorStatus es) { m_status = es; }
-    void resetFilerStatus() { m_status = Acad::eOk; }
-    bool includesDefaultValues() const { return true; }
-    Acad::ErrorStatus dwgVersion(AcDb::AcDbDwgVersion& ver, AcDb::MaintenanceReleaseVersion& maintVer) const {
+    virtual AcDb::FilerType filerType() const { return AcDb::kFileFiler; }
+    // The database being written.
+    virtual AcDbDatabase* database() const = 0;
+    virtual Acad::ErrorStatus filerStatus() const = 0;
+    virtual void setFilerStatus(Acad::ErrorStatus es) = 0;
+    virtual void resetFilerStatus() = 0;
+    virtual bool includesDefaultValues() const { return true; }
+    virtual Acad::ErrorStatus dwgVersion(AcDb::AcDbDwgVersion& ver,
+                                         AcDb::MaintenanceReleaseVersion& maintVer) const {
         ver = AcDb::kDHL_1032;
         maintVer = AcDb::kMReleaseCurrent;
         return Acad::eOk;
     }
 
-    Acad::ErrorStatus writeString(int code, const ACHAR* value);
+    virtual Acad::ErrorStatus writeString(int code, const ACHAR* value) = 0;
     Acad::ErrorStatus writeString(int code, const std::wstring& value) {
         return writeString(code, value.c_str());
     }
-    // An ASCII text as it is (group names, section names).
-    Acad::ErrorStatus writeAscii(int code, const char* value);
     Acad::ErrorStatus writeBool(int code, bool value) { return writeInt16(code, value ? 1 : 0); }
     Acad::ErrorStatus writeInt8(int code, Adesk::Int8 value) { return writeInt16(code, value); }
     Acad::ErrorStatus writeUInt8(int code, Adesk::UInt8 value) { return writeInt16(code, value); }
@@ -104,18 +102,20 @@ public:
     Acad::ErrorStatus writeUInt16(int code, Adesk::UInt16 value) { return writeInt64(code, value); }
     Acad::ErrorStatus writeInt32(int code, Adesk::Int32 value) { return writeInt64(code, value); }
     Acad::ErrorStatus writeUInt32(int code, Adesk::UInt32 value) { return writeInt64(code, value); }
-    Acad::ErrorStatus writeInt64(int code, Adesk::Int64 value);
-    Acad::ErrorStatus writeDouble(int code, double value, int precision = -1);
-    Acad::ErrorStatus writeAngle(int code, double radians, int precision = -1); // written in degrees
+    virtual Acad::ErrorStatus writeInt64(int code, Adesk::Int64 value) = 0;
+    virtual Acad::ErrorStatus writeDouble(int code, double value, int precision = -1) = 0;
+    virtual Acad::ErrorStatus writeAngle(int code, double radians, int precision = -1); // written in degrees
     // Points and vectors: code, code + 10, code + 20.
-    Acad::ErrorStatus writePoint2d(int code, const AcGePoint2d& value, int precision = -1);
-    Acad::ErrorStatus writePoint3d(int code, const AcGePoint3d& value, int precision = -1);
-    Acad::ErrorStatus writeVector3d(int code, const AcGeVector3d& value, int precision = -1);
-    Acad::ErrorStatus writeScale3d(int code, const AcGeScale3d& value, int precision = -1);
-    // Ids as handle texts; a null id writes "0".
-    Acad::ErrorStatus writeObjectId(int code, const AcDbObjectId& id);
-    Acad::ErrorStatus writeHandle(int code, const AcDbHandle& handle);
-    Acad::ErrorStatus writeBytes(int code, const void* bytes, size_t len); // hexadecimal, 127 bytes a line
+    virtual Acad::ErrorStatus writePoint2d(int code, const AcGePoint2d& value, int precision = -1);
+    virtual Acad::ErrorStatus writePoint3d(int code, const AcGePoint3d& value, int precision = -1);
+    virtual Acad::ErrorStatus writeVector3d(int code, const AcGeVector3d& value, int precision = -1);
+    virtual Acad::ErrorStatus writeScale3d(int code, const AcGeScale3d& value, int precision = -1);
+    // Ids as handle texts; a null id, and one of another drawing or of an
+    // object that is not written, write "0".
+    virtual Acad::ErrorStatus writeObjectId(int code, const AcDbObjectId& id);
+    virtual Acad::ErrorStatus writeHandle(int code, const AcDbHandle& handle) = 0;
+    // Hexadecimal, 127 bytes a line.
+    virtual Acad::ErrorStatus writeBytes(int code, const void* bytes, size_t len) = 0;
 
     // Host-style overloads.
     Acad::ErrorStatus writeItem(int code, const ACHAR* value) { return writeString(code, value); }
@@ -132,12 +132,6 @@ public:
     }
     Acad::ErrorStatus writeItem(int code, const AcDbObjectId& id) { return writeObjectId(code, id); }
 
-    // Where dxfOutFields writes (the caller of the writer flushes it once).
-    std::string& buffer() { return m_out; }
-
-private:
-    void code(int c);
-    std::string& m_out;
-    AcDbDatabase* m_db;
-    Acad::ErrorStatus m_status = Acad::eOk;
+protected:
+    AcDbDxfFiler() = default;
 };

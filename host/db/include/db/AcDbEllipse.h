@@ -44,7 +44,6 @@ public:
     Acad::ErrorStatus getStartParam(double& param) const override;
     Acad::ErrorStatus getEndParam(double& param) const override;
     Acad::ErrorStatus getOffsetCurves(double offsetDist, AcDbVoidPtrArray& offsetCurves) const override;
-    bool buildPath(cvdb::CurvePath& path) const override;
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
     // Under a non-uniform scale the copy is an ellipse (or elliptical arc).
@@ -65,6 +64,7 @@ public:
                                     double endParam);
 
 protected:
+    bool buildPath(cvdb::CurvePath& path) const override;
     AcDbCurve* subCurve(double a, double b) const override;
 
 private:

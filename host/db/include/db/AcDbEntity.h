@@ -109,10 +109,6 @@ public:
     // Prints the entity's data through the host's text output.
     virtual void list() const;
 
-    // DXF: owned sub-entities written as records of their own right after this
-    // entity (vertices and sequence end, attributes ...).
-    virtual void getDxfSubEntities(AcDbObjectIdArray& /*ids*/) const {}
-
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
@@ -120,6 +116,9 @@ public:
 protected:
     // Prints the common properties (for list()).
     void listCommon() const;
+    // DXF: owned sub-entities written as records of their own right after this
+    // entity (vertices and sequence end, attributes ...).
+    virtual void getDxfSubEntities(AcDbObjectIdArray& /*ids*/) const {}
 
 private:
     friend class AcDbImpl;

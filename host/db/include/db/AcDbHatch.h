@@ -8,6 +8,7 @@
 #include "ge/AcGePoint2d.h"
 #include "ge/AcGePoint3d.h"
 
+// Pieces and outlines of the entities: the library's own geometry.
 namespace cvdb {
 class CurvePath;
 }
@@ -100,9 +101,10 @@ public:
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
+private:
+    friend class AcDbImpl; // the geometry of the library reaches the outline through it
     bool buildOutline(cvdb::CurvePath& path) const;
 
-private:
     struct Loop {
         Adesk::Int32 type = 0;
         std::vector<AcGePoint2d> pts;

@@ -6,6 +6,7 @@
 #include "db/AcadErrorStatus.h"
 #include "ge/AcGePoint3d.h"
 
+// Pieces and outlines of the entities: the library's own geometry.
 namespace cvdb {
 class CurvePath;
 }
@@ -102,10 +103,11 @@ public:
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
+private:
+    friend class AcDbImpl; // the geometry of the library reaches the outline through it
     // The text box (estimated: no fonts in the stand-in).
     bool buildOutline(cvdb::CurvePath& path) const;
 
-private:
     AcGePoint3d mLocation;
     AcGeVector3d mNormal{0.0, 0.0, 1.0};
     AcGeVector3d mDirection{1.0, 0.0, 0.0};

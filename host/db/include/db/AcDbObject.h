@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -17,18 +16,6 @@ class AcDbDxfFiler;
 class AcDbIdMapping;
 class AcDbObjectExtras;
 class AcGeMatrix3d;
-
-// Thrown by assertReadEnabled/assertWriteEnabled when an object is used in a
-// state its open mode does not allow. The host ends the running command; the
-// editor catches it at the command boundary.
-class AcDbOpenStateError : public std::exception {
-public:
-    explicit AcDbOpenStateError(const char* what) : m_what(what) {}
-    const char* what() const noexcept override { return m_what; }
-
-private:
-    const char* m_what;
-};
 
 // A persistent object of a drawing database. New objects are open for write
 // until they are added to a database and closed; database-resident objects
@@ -73,7 +60,7 @@ public:
     bool isReallyClosing() const { return true; }
     bool isTransactionResident() const { return m_transMode != AcDb::kNotOpen; }
     bool isPersistent() const { return m_stub != nullptr; }
-    // Violations throw AcDbOpenStateError (see above).
+    // A violation ends the running command, as on the host.
     void assertReadEnabled() const;
     // Marks the object modified; with autoUndo the state before the first
     // change of this open is recorded for undo.
@@ -85,7 +72,7 @@ public:
 
     // Erase and unerase (the object must be open for write).
     Acad::ErrorStatus erase(Adesk::Boolean erasing = true);
-    bool isErased() const { return m_stub ? m_stub->erased : m_erasedNonResident; }
+    bool isErased() const;
     bool isEraseStatusToggled() const { return false; }
 
     // This object gives its place in the database (id, handle, owner and,
@@ -189,7 +176,6 @@ private:
     friend class AcDbImpl;
     friend class AcTransaction;
     friend class AcDbTransactionManager;
-    friend Acad::ErrorStatus dbOpenCheck(AcDbObject*, AcDb::OpenMode, bool, const AcRxClass*);
     friend Acad::ErrorStatus acdbOpenObject(AcDbObject*&, AcDbObjectId, AcDb::OpenMode, bool,
                                             const AcRxClass*);
     AcDbObjectExtras& extras() const;

@@ -11,14 +11,10 @@ class AcDbDatabase;
 class AcDbObject;
 class AcRxClass;
 
-// The entry of an object in its database's handle table. Stubs live as long
-// as their database, so ids stay valid across erase, undo and redo.
-struct AcDbStub {
-    AcDbDatabase* db = nullptr;
-    Adesk::UInt64 handle = 0;
-    AcDbObject* obj = nullptr; // null: the object no longer exists (undone, never read)
-    bool erased = false;
-};
+// The entry of an object in its database's handle table (the database's
+// own). Stubs live as long as their database, so ids stay valid across
+// erase, undo and redo.
+struct AcDbStub;
 
 // Reference to a database object: a pointer to its stub. Copying is free;
 // opening goes through acdbOpenObject.
@@ -32,14 +28,14 @@ public:
     bool isNull() const { return m_stub == nullptr; }
     void setNull() { m_stub = nullptr; }
     // Not null and the object exists (erased or not).
-    bool isValid() const { return m_stub && m_stub->obj; }
-    bool isErased() const { return m_stub && m_stub->erased; }
+    bool isValid() const;
+    bool isErased() const;
     bool isEffectivelyErased() const;
     // Objects are never paged out here.
     bool objectLeftOnDisk() const { return false; }
-    AcDbDatabase* database() const { return m_stub ? m_stub->db : nullptr; }
+    AcDbDatabase* database() const;
     AcDbDatabase* originalDatabase() const { return database(); }
-    AcDbHandle handle() const { return m_stub ? AcDbHandle(m_stub->handle) : AcDbHandle(); }
+    AcDbHandle handle() const;
     AcDbHandle nonForwardedHandle() const { return handle(); }
     // Class of the object; null when it does not exist.
     AcRxClass* objectClass() const;

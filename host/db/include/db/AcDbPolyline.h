@@ -46,7 +46,6 @@ public:
     Adesk::Boolean isClosed() const override;
     Adesk::Boolean isPeriodic() const override { return false; }
     Acad::ErrorStatus getOffsetCurves(double offsetDist, AcDbVoidPtrArray& offsetCurves) const override;
-    bool buildPath(cvdb::CurvePath& path) const override;
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
     Acad::ErrorStatus getStretchPoints(AcGePoint3dArray& stretchPoints) const override;
@@ -62,6 +61,7 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 protected:
+    bool buildPath(cvdb::CurvePath& path) const override;
     AcDbCurve* subCurve(double a, double b) const override;
 
 private:

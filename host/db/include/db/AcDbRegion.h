@@ -7,6 +7,7 @@
 #include "ge/AcGePoint2d.h"
 #include "ge/AcGeVector3d.h"
 
+// Pieces and outlines of the entities: the library's own geometry.
 namespace cvdb {
 class CurvePath;
 }
@@ -46,9 +47,10 @@ public:
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
+private:
+    friend class AcDbImpl; // the geometry of the library reaches the outline through it
     bool buildOutline(cvdb::CurvePath& path) const;
 
-private:
     std::vector<AcGePoint2d> mPts;
     std::vector<double> mBulges;
     AcGeVector3d mNormal{0.0, 0.0, 1.0};

@@ -4,6 +4,7 @@
 #include "db/AcadErrorStatus.h"
 #include "ge/AcGePoint3d.h"
 
+// Pieces and outlines of the entities: the library's own geometry.
 namespace cvdb {
 class CurvePath;
 }
@@ -46,9 +47,10 @@ public:
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
+private:
+    friend class AcDbImpl; // the geometry of the library reaches the outline through it
     bool buildOutline(cvdb::CurvePath& path) const;
 
-private:
     AcGePoint3d mPt[4];
     AcGeVector3d mNormal{0.0, 0.0, 1.0};
     double mThickness = 0.0;

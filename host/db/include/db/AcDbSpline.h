@@ -53,7 +53,6 @@ public:
     using AcDbCurve::getFirstDeriv;
     Acad::ErrorStatus getParamAtPoint(const AcGePoint3d& point, double& param) const override;
     Acad::ErrorStatus getOffsetCurves(double offsetDist, AcDbVoidPtrArray& offsetCurves) const override;
-    bool buildPath(cvdb::CurvePath& path) const override;
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
     Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
@@ -68,6 +67,7 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 protected:
+    bool buildPath(cvdb::CurvePath& path) const override;
     AcDbCurve* subCurve(double a, double b) const override;
 
 private:

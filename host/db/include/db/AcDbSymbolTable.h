@@ -14,26 +14,6 @@
 class AcDbSymbolTableIterator;
 class AcDbSymbolTableRecord;
 
-namespace cvdb {
-// The cursor both table and block iterators move over a snapshot of ids:
-// forwards or backwards, stepping over erased and invalid ids when asked.
-class IdCursor {
-public:
-    explicit IdCursor(std::vector<AcDbObjectId> ids) : m_ids(std::move(ids)) {}
-    void start(bool atBeginning, bool skipDeleted);
-    bool done() const;
-    void step(bool forward, bool skipDeleted);
-    Acad::ErrorStatus getId(AcDbObjectId& id) const;
-    Acad::ErrorStatus seek(AcDbObjectId id);
-
-private:
-    void skip(bool forward);
-    std::vector<AcDbObjectId> m_ids;
-    long m_i = 0;
-    bool m_skipDeleted = true;
-};
-} // namespace cvdb
-
 // Symbol tables: named records (layers, linetypes, blocks ...), looked up by
 // name without regard to case; names are unique among the records that are
 // not erased (eDuplicateRecordName). Records keep the order they were added in.
@@ -108,19 +88,24 @@ private:
     std::wstring m_name;
 };
 
+// Iterators of tables and blocks move over a snapshot of ids taken when they
+// are made (records added meanwhile are not visited): forwards or
+// backwards, stepping over erased and invalid ids when asked.
 class AcDbSymbolTableIterator : public AcRxObject {
 public:
     AcDbSymbolTableIterator(const AcDbSymbolTable* table, bool atBeginning, bool skipDeleted);
-    void start(bool atBeginning = true, bool skipDeleted = true) { m_cursor.start(atBeginning, skipDeleted); }
-    bool done() const { return m_cursor.done(); }
-    void step(bool forward = true, bool skipDeleted = true) { m_cursor.step(forward, skipDeleted); }
-    Acad::ErrorStatus getRecordId(AcDbObjectId& id) const { return m_cursor.getId(id); }
+    void start(bool atBeginning = true, bool skipDeleted = true);
+    bool done() const;
+    void step(bool forward = true, bool skipDeleted = true);
+    Acad::ErrorStatus getRecordId(AcDbObjectId& id) const;
     Acad::ErrorStatus getRecord(AcDbSymbolTableRecord*& pRecord, AcDb::OpenMode openMode = AcDb::kForRead,
                                 bool openErasedRec = false) const;
-    Acad::ErrorStatus seek(AcDbObjectId id) { return m_cursor.seek(id); }
+    Acad::ErrorStatus seek(AcDbObjectId id);
 
 private:
-    cvdb::IdCursor m_cursor; // snapshot: records added meanwhile are not visited
+    std::vector<AcDbObjectId> m_ids;
+    long m_pos = 0;
+    bool m_skipDeleted = true;
 };
 
 // Typed tables, records and iterators.
@@ -521,16 +506,18 @@ private:
 class AcDbBlockTableRecordIterator : public AcRxObject {
 public:
     AcDbBlockTableRecordIterator(const AcDbBlockTableRecord* block, bool atBeginning, bool skipDeleted);
-    void start(bool atBeginning = true, bool skipDeleted = true) { m_cursor.start(atBeginning, skipDeleted); }
-    bool done() const { return m_cursor.done(); }
-    void step(bool forward = true, bool skipDeleted = true) { m_cursor.step(forward, skipDeleted); }
-    Acad::ErrorStatus getEntityId(AcDbObjectId& entityId) const { return m_cursor.getId(entityId); }
+    void start(bool atBeginning = true, bool skipDeleted = true);
+    bool done() const;
+    void step(bool forward = true, bool skipDeleted = true);
+    Acad::ErrorStatus getEntityId(AcDbObjectId& entityId) const;
     Acad::ErrorStatus getEntity(AcDbEntity*& pEntity, AcDb::OpenMode openMode = AcDb::kForRead,
                                 bool openErasedEntity = false) const;
-    Acad::ErrorStatus seek(AcDbObjectId id) { return m_cursor.seek(id); }
+    Acad::ErrorStatus seek(AcDbObjectId id);
 
 private:
-    cvdb::IdCursor m_cursor;
+    std::vector<AcDbObjectId> m_ids; // snapshot, as for the table iterators
+    long m_pos = 0;
+    bool m_skipDeleted = true;
 };
 
 // Markers of a block's start and end (DXF BLOCK/ENDBLK): classes only.

@@ -7,6 +7,7 @@
 #include "db/AcadErrorStatus.h"
 #include "ge/AcGePoint3d.h"
 
+// Pieces and outlines of the entities: the library's own geometry.
 namespace cvdb {
 class CurvePath;
 }
@@ -77,9 +78,6 @@ public:
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
-    // The text box as four edges (an estimate: the stand-in has no fonts).
-    bool buildOutline(cvdb::CurvePath& path) const;
-
 protected:
     // The common text fields in DXF (subclass AcDbText), without the second
     // AcDbText part that only TEXT has.
@@ -88,6 +86,10 @@ protected:
     void copyTextFrom(const AcDbText& other);
 
 private:
+    friend class AcDbImpl; // the geometry of the library reaches the outline through it
+    // The text box as four edges (an estimate: the stand-in has no fonts).
+    bool buildOutline(cvdb::CurvePath& path) const;
+
     AcGePoint3d mPosition, mAlignment;
     AcGeVector3d mNormal{0.0, 0.0, 1.0};
     std::wstring mText;

@@ -59,21 +59,14 @@ public:
     Acad::ErrorStatus getObject(AcDbObject*& obj, AcDbObjectId id, AcDb::OpenMode mode,
                                 bool openErased = false);
     Acad::ErrorStatus addNewlyCreatedDBRObject(AcDbObject* obj, bool add = true);
-    // Graphics requests: the stand-in counts them.
-    Acad::ErrorStatus queueForGraphicsFlush() {
-        ++m_flushRequests;
-        return Acad::eOk;
-    }
-    Acad::ErrorStatus flushGraphics() {
-        ++m_flushRequests;
-        return Acad::eOk;
-    }
+    // Graphics requests: the stand-in has nothing to flush.
+    Acad::ErrorStatus queueForGraphicsFlush() { return Acad::eOk; }
+    Acad::ErrorStatus flushGraphics() { return Acad::eOk; }
     bool enableGraphicsFlush(bool doEnable) {
         bool old = m_flushEnabled;
         m_flushEnabled = doEnable;
         return old;
     }
-    int graphicsFlushCount() const { return m_flushRequests; }
     AcDbDatabase* database() const { return m_db; }
 
 private:
@@ -81,7 +74,6 @@ private:
     Acad::ErrorStatus finish(bool commit);
     AcDbDatabase* m_db;
     std::vector<std::unique_ptr<AcTransaction>> m_stack;
-    int m_flushRequests = 0;
     bool m_flushEnabled = true;
 };
 using AcTransactionManager = AcDbTransactionManager;

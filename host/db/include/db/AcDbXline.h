@@ -33,7 +33,6 @@ public:
     Acad::ErrorStatus getOrthoProjectedCurve(const AcGePlane& plane,
                                              AcDbCurve*& projectedCurve) const override;
     Acad::ErrorStatus getArea(double& area) const override;
-    bool buildPath(cvdb::CurvePath& path) const override;
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
     Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
@@ -48,6 +47,7 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 protected:
+    bool buildPath(cvdb::CurvePath& path) const override;
     // A ray starts at its base point; a construction line has no start.
     virtual bool isRay() const { return false; }
     AcDbCurve* subCurve(double a, double b) const override;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <exception>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "db/AcRxObject.h"
@@ -48,10 +46,14 @@ public:
     AcRxObject* getX(const AcRxClass* protocolClass) const;
     AcRxObject* queryX(const AcRxClass* protocolClass) const;
 
-    // Used by acrxBuildClassHierarchy.
+private:
+    // The registry links classes to their parents.
+    friend AcRxClass* newAcRxClass(const ACHAR*, const ACHAR*, int, int, int, AcRxPseudoConstructor,
+                                   const ACHAR*, const ACHAR*);
+    friend void deleteAcRxClass(AcRxClass*);
+    friend void acrxBuildClassHierarchy();
     void setParent(AcRxClass* parent) { m_parent = parent; }
 
-private:
     std::wstring m_name, m_parentName, m_dxfName, m_appName;
     AcRxClass* m_parent = nullptr;
     int m_dwgVersion = 0, m_maintVersion = 0, m_proxyFlags = 0;
@@ -72,33 +74,9 @@ void deleteAcRxClass(AcRxClass* pClassObj);
 // Links every registered class to its parent by name.
 void acrxBuildClassHierarchy();
 AcRxClass* acrxFindAcRxClass(const ACHAR* className);
-// Class lookup by DXF name (used by the drawing reader for proxies).
-AcRxClass* acrxFindAcRxClassByDxfName(const ACHAR* dxfName);
 
-// The class dictionary: registered classes by name.
-class AcRxClassDictionary {
-public:
-    AcRxClass* at(const ACHAR* name) const;
-    bool has(const ACHAR* name) const { return at(name) != nullptr; }
-    int numEntries() const;
-    // Every class, in registration order.
-    std::vector<AcRxClass*> classes() const;
-};
-AcRxClassDictionary* acrxClassDictionary();
-
-// Fatal stop of the host: prints "<text>" and ends the process. When tests
-// have switched trapping on, it throws AcRxAbortException instead.
+// Fatal stop of the host: prints "<text>" and ends the process.
 [[noreturn]] void acrx_abort(const ACHAR* format, ...);
-class AcRxAbortException : public std::exception {
-public:
-    explicit AcRxAbortException(std::wstring text) : m_text(std::move(text)) {}
-    const char* what() const noexcept override { return "acrx_abort"; }
-    const std::wstring& text() const { return m_text; }
-
-private:
-    std::wstring m_text;
-};
-void acrxSetAbortTrap(bool throwInsteadOfExit);
 
 // Declaration of the run-time class members of a class.
 #define ACRX_DECLARE_MEMBERS(CLASS_NAME)                                                                     \
@@ -145,26 +123,3 @@ void acrxSetAbortTrap(bool throwInsteadOfExit);
     }                                                                                                        \
     ACRX_DEFINE_MEMBERS_(CLASS_NAME, PARENT_CLASS, DWG_VERSION, MAINTENANCE_VERSION, PROXY_FLAGS,            \
                          make##CLASS_NAME, L## #DXF_NAME, L## #APP)
-
-// Definitions for the host's own classes: registered on first use of desc()
-// and at library load, so that the drawing reader finds them by name.
-#define ACDB_BUILTIN_DEFINE_MEMBERS(CLASS_NAME, PARENT_CLASS, CONS, DXF_NAME)                                \
-    AcRxClass* CLASS_NAME::gpDesc = nullptr;                                                                 \
-    AcRxClass* CLASS_NAME::desc() {                                                                          \
-        if (!gpDesc) {                                                                                       \
-            PARENT_CLASS::desc();                                                                            \
-            gpDesc = newAcRxClass(L## #CLASS_NAME, L## #PARENT_CLASS, 0, 0, 0, CONS, DXF_NAME,               \
-                                  L"ObjectDBX Classes");                                                     \
-        }                                                                                                    \
-        return gpDesc;                                                                                       \
-    }                                                                                                        \
-    AcRxClass* CLASS_NAME::isA() const {                                                                     \
-        return desc();                                                                                       \
-    }                                                                                                        \
-    void CLASS_NAME::rxInit() {                                                                              \
-        desc();                                                                                              \
-    }                                                                                                        \
-    [[maybe_unused]] static const bool CLASS_NAME##_registered = (CLASS_NAME::desc() != nullptr);
-
-// Construction function helper for built-in classes.
-#define ACDB_MAKE_FN(CLASS_NAME) []() -> AcRxObject* { return new CLASS_NAME(); }

@@ -88,9 +88,6 @@ int acutRelRb(resbuf* rb);
 resbuf* acutBuildList(int rtype, ...);
 // Deep copy of a chain.
 resbuf* acutDupRb(const resbuf* rb);
-// The kind of value a type code carries: RTSHORT, RTLONG, RTREAL, RTPOINT, RT3DPOINT,
-// RTSTR, RTENAME, RTINT64 (binary/handle codes count as strings/binary), RTNONE.
-int acdbRbValueKind(int restype);
 
 // Entity names <-> object ids.
 Acad::ErrorStatus acdbGetObjectId(AcDbObjectId& objId, const ads_name objName);

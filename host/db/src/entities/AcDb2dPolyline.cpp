@@ -6,6 +6,7 @@
 #include "EntityGeometry.h"
 #include "OwnedSubEntities.h"
 #include "PolylineOffset.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "EntityGeometry.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
 
@@ -95,7 +96,7 @@ Acad::ErrorStatus AcDbArc::setThickness(double thickness) {
 double AcDbArc::totalAngle() const {
     assertReadEnabled();
     const double sweep = mEnd - mStart;
-    return sweep > 0.0 ? sweep : sweep + cvdb::kTwoPi;
+    return sweep > 0.0 ? sweep : sweep + AcGe::kTwoPi;
 }
 
 bool AcDbArc::buildPath(cvdb::CurvePath& path) const {

@@ -1,6 +1,7 @@
 #include "db/AcDbAttribute.h"
 
 #include "EntityGeometry.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"

@@ -5,6 +5,7 @@
 
 #include "EntityGeometry.h"
 #include "OwnedSubEntities.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbDatabase.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "EntityGeometry.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
@@ -66,13 +67,13 @@ Acad::ErrorStatus AcDbCircle::setThickness(double thickness) {
 
 double AcDbCircle::circumference() const {
     assertReadEnabled();
-    return cvdb::kTwoPi * mRadius;
+    return AcGe::kTwoPi * mRadius;
 }
 
 bool AcDbCircle::buildPath(cvdb::CurvePath& path) const {
     assertReadEnabled();
     if (!(mRadius > 0.0)) return false;
-    path.add(cvdb::arcPiece(mCenter, mRadius, mNormal, 0.0, cvdb::kTwoPi));
+    path.add(cvdb::arcPiece(mCenter, mRadius, mNormal, 0.0, AcGe::kTwoPi));
     path.closed = true;
     return true;
 }
@@ -97,7 +98,7 @@ Acad::ErrorStatus AcDbCircle::getOffsetCurves(double offsetDist, AcDbVoidPtrArra
 
 Acad::ErrorStatus AcDbCircle::getArea(double& area) const {
     assertReadEnabled();
-    area = cvdb::kPi * mRadius * mRadius;
+    area = AcGe::kPi * mRadius * mRadius;
     return Acad::eOk;
 }
 

@@ -9,7 +9,9 @@
 
 #include "DbImpl.h"
 #include "DimVarValue.h"
+#include "DimensionParts.h"
 #include "EntityGeometry.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
@@ -19,25 +21,11 @@
 #include "db/AcDbSolid.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbText.h"
+#include "db/DbResbuf.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbDimension, AcDbEntity, nullptr, L"DIMENSION")
-ACDB_BUILTIN_DEFINE_MEMBERS(AcDbAlignedDimension, AcDbDimension, ACDB_MAKE_FN(AcDbAlignedDimension),
-                            L"DIMENSION")
-ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRotatedDimension, AcDbAlignedDimension, ACDB_MAKE_FN(AcDbRotatedDimension),
-                            L"DIMENSION")
-ACDB_BUILTIN_DEFINE_MEMBERS(AcDbOrdinateDimension, AcDbDimension, ACDB_MAKE_FN(AcDbOrdinateDimension),
-                            L"DIMENSION")
-ACDB_BUILTIN_DEFINE_MEMBERS(AcDb2LineAngularDimension, AcDbDimension, ACDB_MAKE_FN(AcDb2LineAngularDimension),
-                            L"DIMENSION")
-ACDB_BUILTIN_DEFINE_MEMBERS(AcDb3PointAngularDimension, AcDbDimension,
-                            ACDB_MAKE_FN(AcDb3PointAngularDimension), L"DIMENSION")
-ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRadialDimension, AcDbDimension, ACDB_MAKE_FN(AcDbRadialDimension),
-                            L"DIMENSION")
-ACDB_BUILTIN_DEFINE_MEMBERS(AcDbDiametricDimension, AcDbDimension, ACDB_MAKE_FN(AcDbDiametricDimension),
-                            L"DIMENSION")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
 const ACHAR* const kAcad = L"ACAD";
 const ACHAR* const kDstyle = L"DSTYLE";
 
@@ -55,17 +43,6 @@ std::wstring numberText(double v, int decimals) {
 
 bool isStringItem(const resbuf* rb) {
     return rb && acdbRbValueKind(rb->restype) == RTSTR;
-}
-
-// Angle of a direction turned so that text along it reads from left or below.
-double readable(double a) {
-    a = cvdb::normAngle(a);
-    if (a > cvdb::kPi / 2 + 1e-9 && a <= 3 * cvdb::kPi / 2 + 1e-9) a -= cvdb::kPi;
-    return cvdb::normAngle(a);
-}
-
-AcGePoint3d onPlane(const AcGePoint3d& p, const AcGePoint3d& origin, const AcGeVector3d& n) {
-    return p - n * (p - origin).dotProduct(n);
 }
 
 // The variables of the "ACAD" extended data split around the "DSTYLE" group.
@@ -231,7 +208,75 @@ bool sameValue(const resbuf* a, const resbuf* b) {
 
 } // namespace
 
-// ---------------------------------------------------------------- base
+namespace cvdb {
+
+// Angle of a direction turned so that text along it reads from left or below.
+double readableAngle(double a) {
+    a = cvdb::normAngle(a);
+    if (a > AcGe::kPi / 2 + 1e-9 && a <= 3 * AcGe::kPi / 2 + 1e-9) a -= AcGe::kPi;
+    return cvdb::normAngle(a);
+}
+
+AcGePoint3d onPlane(const AcGePoint3d& p, const AcGePoint3d& origin, const AcGeVector3d& n) {
+    return p - n * (p - origin).dotProduct(n);
+}
+
+namespace {
+double ccw(const AcGeVector3d& a, const AcGeVector3d& b, const AcGeVector3d& n) {
+    return cvdb::normAngle(cvdb::ocsAngle(b, n) - cvdb::ocsAngle(a, n));
+}
+} // namespace
+
+// Of the rays d1 (or -d1) and d2 (or -d2), the pair whose angle (at most pi)
+// holds the arc point direction a.
+bool pickRays(const AcGeVector3d& d1, const AcGeVector3d& d2, const AcGeVector3d& a, const AcGeVector3d& n,
+              bool allowFlip, AngleArc& arc) {
+    const double signs[2] = {1.0, -1.0};
+    for (int i = 0; i < (allowFlip ? 2 : 1); ++i)
+        for (int j = 0; j < (allowFlip ? 2 : 1); ++j) {
+            const AcGeVector3d r1 = d1 * signs[i], r2 = d2 * signs[j];
+            for (int order = 0; order < 2; ++order) {
+                const AcGeVector3d& from = order ? r2 : r1;
+                const AcGeVector3d& to = order ? r1 : r2;
+                const double sw = ccw(from, to, n);
+                if (allowFlip && sw > AcGe::kPi + 1e-12) continue;
+                if (ccw(from, a, n) <= sw + 1e-12) {
+                    arc.r1 = from;
+                    arc.r2 = to;
+                    arc.sweep = sw;
+                    return true;
+                }
+            }
+        }
+    return false;
+}
+
+void angularGeometry(const AcDbDimension& dim, const AngleArc& arc, const AcGePoint3d& arcPoint,
+                     const AcGePoint3d& x1, const AcGePoint3d& x2, std::vector<AcDbEntity*>& out,
+                     AcGePoint3d& textPos, double& textAngle,
+                     const std::function<void(const AcGePoint3d&, const AcGePoint3d&)>& line,
+                     const std::function<void(const AcGePoint3d&, const AcGeVector3d&)>& arrow) {
+    const AcGeVector3d n = dim.normal();
+    const double r = (arcPoint - arc.c).length();
+    if (!(r > 0.0)) return;
+    const double a0 = cvdb::ocsAngle(arc.r1, n);
+    AcDbArc* a = new AcDbArc(arc.c, n, r, a0, a0 + arc.sweep);
+    out.push_back(a);
+    const AcGePoint3d e1 = arc.c + arc.r1 * r, e2 = arc.c + arc.r2 * r;
+    // Extension lines from the measured points out to the arc.
+    for (const auto& [from, to] : {std::pair{x1, e1}, std::pair{x2, e2}}) {
+        const AcGeVector3d d = to - from;
+        if (d.length() > 1e-9 && (from - arc.c).length() < r) line(from, to);
+    }
+    arrow(e1, -(n.crossProduct(arc.r1)));
+    arrow(e2, n.crossProduct(arc.r2));
+    const AcGeVector3d midDir = cvdb::ocsDirection(a0 + arc.sweep / 2, n);
+    const double s = dim.dimscale() > 0.0 ? dim.dimscale() : 1.0;
+    textPos = arc.c + midDir * (r + dim.dimgap() * s + 0.5 * dim.dimtxt() * s);
+    textAngle = readableAngle(cvdb::ocsAngle(n.crossProduct(midDir), n));
+}
+
+} // namespace cvdb
 
 AcDbDimension::AcDbDimension() = default;
 AcDbDimension::~AcDbDimension() = default;
@@ -509,7 +554,7 @@ std::wstring AcDbDimension::formattedText() const {
     measurement(value);
     std::wstring number;
     if (isAngular()) {
-        number = numberText(value * 180.0 / cvdb::kPi, dimadec()) + L"%%d";
+        number = numberText(value * 180.0 / AcGe::kPi, dimadec()) + L"%%d";
     } else {
         number = std::wstring(textPrefix()) + numberText(value * dimlfac(), dimdec());
         const std::wstring post = dimpost();
@@ -747,7 +792,7 @@ Acad::ErrorStatus AcDbDimension::explode(AcDbVoidPtrArray& entitySet) const {
 }
 
 Acad::ErrorStatus AcDbDimension::checkVersion(AcDbDwgFiler* filer) {
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, cvdb::kDimensionVersion)) return Acad::eInvalidDwgVersion;
     return filer->filerStatus();
 }
 
@@ -755,7 +800,7 @@ Acad::ErrorStatus AcDbDimension::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(cvdb::kDimensionVersion);
     filer->writeString(mText);
     filer->writeHardPointerId(mStyle);
     filer->writeHardPointerId(mDimBlock);
@@ -807,805 +852,5 @@ Acad::ErrorStatus AcDbDimension::dxfOutFields(AcDbDxfFiler* filer) const {
     if (mHorizRotation != 0.0) filer->writeDouble(51, cvdb::toDegrees(mHorizRotation));
     filer->writeVector3d(210, mNormal);
     dxfOutKind(filer);
-    return filer->filerStatus();
-}
-
-// ---------------------------------------------------------------- aligned and rotated
-
-AcDbAlignedDimension::AcDbAlignedDimension() = default;
-AcDbAlignedDimension::AcDbAlignedDimension(const AcGePoint3d& xLine1Point, const AcGePoint3d& xLine2Point,
-                                           const AcGePoint3d& dimLinePoint, const ACHAR* dimText,
-                                           AcDbObjectId dimStyle)
-    : mX1(xLine1Point), mX2(xLine2Point), mDimLine(dimLinePoint) {
-    setDimensionText(dimText);
-    setDimensionStyle(dimStyle);
-}
-AcDbAlignedDimension::~AcDbAlignedDimension() = default;
-
-AcGePoint3d AcDbAlignedDimension::xLine1Point() const {
-    assertReadEnabled();
-    return mX1;
-}
-Acad::ErrorStatus AcDbAlignedDimension::setXLine1Point(const AcGePoint3d& point) {
-    assertWriteEnabled();
-    mX1 = point;
-    changed();
-    return Acad::eOk;
-}
-AcGePoint3d AcDbAlignedDimension::xLine2Point() const {
-    assertReadEnabled();
-    return mX2;
-}
-Acad::ErrorStatus AcDbAlignedDimension::setXLine2Point(const AcGePoint3d& point) {
-    assertWriteEnabled();
-    mX2 = point;
-    changed();
-    return Acad::eOk;
-}
-AcGePoint3d AcDbAlignedDimension::dimLinePoint() const {
-    assertReadEnabled();
-    return mDimLine;
-}
-Acad::ErrorStatus AcDbAlignedDimension::setDimLinePoint(const AcGePoint3d& point) {
-    assertWriteEnabled();
-    mDimLine = point;
-    changed();
-    return Acad::eOk;
-}
-double AcDbAlignedDimension::oblique() const {
-    assertReadEnabled();
-    return mOblique;
-}
-Acad::ErrorStatus AcDbAlignedDimension::setOblique(double angle) {
-    assertWriteEnabled();
-    mOblique = angle;
-    changed();
-    return Acad::eOk;
-}
-
-AcGeVector3d AcDbAlignedDimension::lineDirection() const {
-    const AcGeVector3d n = normal();
-    const AcGeVector3d d = (mX2 - mX1) - n * (mX2 - mX1).dotProduct(n);
-    return d.isZeroLength() ? cvdb::ocsDirection(0.0, n) : d.normal();
-}
-
-Acad::ErrorStatus AcDbAlignedDimension::measurement(double& value) const {
-    assertReadEnabled();
-    value = std::fabs((mX2 - mX1).dotProduct(lineDirection()));
-    return Acad::eOk;
-}
-
-void AcDbAlignedDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
-                                        double& textAngle) const {
-    const AcGeVector3d n = normal();
-    const AcGeVector3d u = lineDirection();
-    const double s = effectiveScale();
-    const double exo = dimexo() * s, exe = dimexe() * s, txt = dimtxt() * s, gap = dimgap() * s;
-    const AcGePoint3d base = onPlane(mDimLine, mX1, n);
-    const AcGePoint3d p1 = base + u * (mX1 - base).dotProduct(u);
-    const AcGePoint3d p2 = base + u * (mX2 - base).dotProduct(u);
-    auto extLine = [&](const AcGePoint3d& from, const AcGePoint3d& to) {
-        const AcGeVector3d e = to - from;
-        if (e.isZeroLength()) return;
-        const AcGeVector3d d = e.normal();
-        addLine(out, from + d * exo, to + d * exe);
-    };
-    if (!dimse1()) extLine(mX1, p1);
-    if (!dimse2()) extLine(mX2, p2);
-    const AcGePoint3d mid = p1 + (p2 - p1) * 0.5;
-    const bool sd1 = dimsd1(), sd2 = dimsd2();
-    if (!sd1 && !sd2) {
-        addLine(out, p1, p2);
-    } else {
-        if (!sd1) addLine(out, p1, mid);
-        if (!sd2) addLine(out, mid, p2);
-    }
-    if (!p1.isEqualTo(p2)) {
-        const AcGeVector3d d = (p1 - p2).normal();
-        if (!sd1) addArrow(out, p1, d);
-        if (!sd2) addArrow(out, p2, -d);
-    }
-    textAngle = readable(cvdb::ocsAngle(u, n));
-    const AcGeVector3d up = n.crossProduct(cvdb::ocsDirection(textAngle, n));
-    textPos = mid + up * (0.5 * txt + gap);
-}
-
-void AcDbAlignedDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
-    pts = {mX1, mX2, mDimLine};
-}
-
-void AcDbAlignedDimension::setDefPoint(int index, const AcGePoint3d& pt) {
-    if (index == 0)
-        mX1 = pt;
-    else if (index == 1)
-        mX2 = pt;
-    else if (index == 2)
-        mDimLine = pt;
-}
-
-Acad::ErrorStatus AcDbAlignedDimension::transformBy(const AcGeMatrix3d& xform) {
-    assertWriteEnabled();
-    mX1 = xform * mX1;
-    mX2 = xform * mX2;
-    mDimLine = xform * mDimLine;
-    return AcDbDimension::transformBy(xform);
-}
-
-void AcDbAlignedDimension::dxfOutKind(AcDbDxfFiler* filer) const {
-    filer->writeString(AcDb::kDxfSubclass, L"AcDbAlignedDimension");
-    filer->writePoint3d(13, mX1);
-    filer->writePoint3d(14, mX2);
-    if (mOblique != 0.0) filer->writeDouble(52, cvdb::toDegrees(mOblique));
-}
-
-Acad::ErrorStatus AcDbAlignedDimension::dwgOutFields(AcDbDwgFiler* filer) const {
-    Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
-    if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
-    filer->writePoint3d(mX1);
-    filer->writePoint3d(mX2);
-    filer->writePoint3d(mDimLine);
-    filer->writeDouble(mOblique);
-    return filer->filerStatus();
-}
-
-Acad::ErrorStatus AcDbAlignedDimension::dwgInFields(AcDbDwgFiler* filer) {
-    Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
-    if (es != Acad::eOk) return es;
-    if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    filer->readPoint3d(&mX1);
-    filer->readPoint3d(&mX2);
-    filer->readPoint3d(&mDimLine);
-    filer->readDouble(&mOblique);
-    return filer->filerStatus();
-}
-
-AcDbRotatedDimension::AcDbRotatedDimension() = default;
-AcDbRotatedDimension::AcDbRotatedDimension(double rotation, const AcGePoint3d& xLine1Point,
-                                           const AcGePoint3d& xLine2Point, const AcGePoint3d& dimLinePoint,
-                                           const ACHAR* dimText, AcDbObjectId dimStyle)
-    : AcDbAlignedDimension(xLine1Point, xLine2Point, dimLinePoint, dimText, dimStyle), mRotation(rotation) {}
-AcDbRotatedDimension::~AcDbRotatedDimension() = default;
-
-double AcDbRotatedDimension::rotation() const {
-    assertReadEnabled();
-    return mRotation;
-}
-
-Acad::ErrorStatus AcDbRotatedDimension::setRotation(double angle) {
-    if (!std::isfinite(angle)) return Acad::eInvalidInput;
-    assertWriteEnabled();
-    mRotation = angle;
-    changed();
-    return Acad::eOk;
-}
-
-AcGeVector3d AcDbRotatedDimension::lineDirection() const {
-    return cvdb::ocsDirection(mRotation, normal());
-}
-
-Acad::ErrorStatus AcDbRotatedDimension::measurement(double& value) const {
-    assertReadEnabled();
-    value = std::fabs((mX2 - mX1).dotProduct(lineDirection()));
-    return Acad::eOk;
-}
-
-Acad::ErrorStatus AcDbRotatedDimension::transformBy(const AcGeMatrix3d& xform) {
-    assertWriteEnabled();
-    const AcGeVector3d dir = xform * lineDirection();
-    const Acad::ErrorStatus es = AcDbAlignedDimension::transformBy(xform);
-    if (es == Acad::eOk && !dir.isZeroLength()) mRotation = cvdb::ocsAngle(dir, normal());
-    return es;
-}
-
-void AcDbRotatedDimension::dxfOutKind(AcDbDxfFiler* filer) const {
-    AcDbAlignedDimension::dxfOutKind(filer);
-    filer->writeDouble(50, cvdb::toDegrees(mRotation));
-    filer->writeString(AcDb::kDxfSubclass, L"AcDbRotatedDimension");
-}
-
-Acad::ErrorStatus AcDbRotatedDimension::dwgOutFields(AcDbDwgFiler* filer) const {
-    Acad::ErrorStatus es = AcDbAlignedDimension::dwgOutFields(filer);
-    if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
-    filer->writeDouble(mRotation);
-    return filer->filerStatus();
-}
-
-Acad::ErrorStatus AcDbRotatedDimension::dwgInFields(AcDbDwgFiler* filer) {
-    Acad::ErrorStatus es = AcDbAlignedDimension::dwgInFields(filer);
-    if (es != Acad::eOk) return es;
-    if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    filer->readDouble(&mRotation);
-    return filer->filerStatus();
-}
-
-// ---------------------------------------------------------------- ordinate
-
-AcDbOrdinateDimension::AcDbOrdinateDimension() = default;
-AcDbOrdinateDimension::AcDbOrdinateDimension(Adesk::Boolean useXAxis, const AcGePoint3d& definingPoint,
-                                             const AcGePoint3d& leaderEndPoint, const ACHAR* dimText,
-                                             AcDbObjectId dimStyle)
-    : mDefining(definingPoint), mLeaderEnd(leaderEndPoint), mXAxis(useXAxis) {
-    setDimensionText(dimText);
-    setDimensionStyle(dimStyle);
-}
-AcDbOrdinateDimension::~AcDbOrdinateDimension() = default;
-
-Adesk::Boolean AcDbOrdinateDimension::isUsingXAxis() const {
-    assertReadEnabled();
-    return mXAxis;
-}
-Adesk::Boolean AcDbOrdinateDimension::isUsingYAxis() const {
-    assertReadEnabled();
-    return !mXAxis;
-}
-Acad::ErrorStatus AcDbOrdinateDimension::useXAxis() {
-    assertWriteEnabled();
-    mXAxis = true;
-    changed();
-    return Acad::eOk;
-}
-Acad::ErrorStatus AcDbOrdinateDimension::useYAxis() {
-    assertWriteEnabled();
-    mXAxis = false;
-    changed();
-    return Acad::eOk;
-}
-AcGePoint3d AcDbOrdinateDimension::origin() const {
-    assertReadEnabled();
-    return mOrigin;
-}
-Acad::ErrorStatus AcDbOrdinateDimension::setOrigin(const AcGePoint3d& point) {
-    assertWriteEnabled();
-    mOrigin = point;
-    changed();
-    return Acad::eOk;
-}
-AcGePoint3d AcDbOrdinateDimension::definingPoint() const {
-    assertReadEnabled();
-    return mDefining;
-}
-Acad::ErrorStatus AcDbOrdinateDimension::setDefiningPoint(const AcGePoint3d& point) {
-    assertWriteEnabled();
-    mDefining = point;
-    changed();
-    return Acad::eOk;
-}
-AcGePoint3d AcDbOrdinateDimension::leaderEndPoint() const {
-    assertReadEnabled();
-    return mLeaderEnd;
-}
-Acad::ErrorStatus AcDbOrdinateDimension::setLeaderEndPoint(const AcGePoint3d& point) {
-    assertWriteEnabled();
-    mLeaderEnd = point;
-    changed();
-    return Acad::eOk;
-}
-
-Acad::ErrorStatus AcDbOrdinateDimension::measurement(double& value) const {
-    assertReadEnabled();
-    const AcGeVector3d n = normal();
-    const AcGeVector3d axis = mXAxis ? cvdb::ocsDirection(0.0, n) : cvdb::ocsDirection(cvdb::kPi / 2, n);
-    value = std::fabs((mDefining - mOrigin).dotProduct(axis));
-    return Acad::eOk;
-}
-
-void AcDbOrdinateDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
-                                         double& textAngle) const {
-    const AcGeVector3d n = normal();
-    const double s = effectiveScale();
-    const double exo = dimexo() * s, txt = dimtxt() * s, gap = dimgap() * s;
-    const AcGeVector3d lead = mLeaderEnd - mDefining;
-    // The leader runs along the measured axis' perpendicular: for an X datum
-    // upwards, for a Y datum sideways; the text sits beyond its end.
-    const AcGeVector3d dir =
-        lead.isZeroLength() ? (mXAxis ? cvdb::ocsDirection(cvdb::kPi / 2, n) : cvdb::ocsDirection(0.0, n))
-                            : lead.normal();
-    addLine(out, mDefining + dir * exo, mLeaderEnd);
-    textAngle = readable(cvdb::ocsAngle(dir, n));
-    textPos = mLeaderEnd + dir * (gap + 0.5 * txt * 4.0);
-}
-
-void AcDbOrdinateDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
-    pts = {mDefining, mLeaderEnd};
-}
-
-void AcDbOrdinateDimension::setDefPoint(int index, const AcGePoint3d& pt) {
-    if (index == 0)
-        mDefining = pt;
-    else if (index == 1)
-        mLeaderEnd = pt;
-}
-
-Acad::ErrorStatus AcDbOrdinateDimension::transformBy(const AcGeMatrix3d& xform) {
-    assertWriteEnabled();
-    mOrigin = xform * mOrigin;
-    mDefining = xform * mDefining;
-    mLeaderEnd = xform * mLeaderEnd;
-    return AcDbDimension::transformBy(xform);
-}
-
-void AcDbOrdinateDimension::dxfOutKind(AcDbDxfFiler* filer) const {
-    filer->writeString(AcDb::kDxfSubclass, L"AcDbOrdinateDimension");
-    filer->writePoint3d(13, mDefining);
-    filer->writePoint3d(14, mLeaderEnd);
-}
-
-Acad::ErrorStatus AcDbOrdinateDimension::dwgOutFields(AcDbDwgFiler* filer) const {
-    Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
-    if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
-    filer->writePoint3d(mOrigin);
-    filer->writePoint3d(mDefining);
-    filer->writePoint3d(mLeaderEnd);
-    filer->writeBool(mXAxis);
-    return filer->filerStatus();
-}
-
-Acad::ErrorStatus AcDbOrdinateDimension::dwgInFields(AcDbDwgFiler* filer) {
-    Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
-    if (es != Acad::eOk) return es;
-    if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    filer->readPoint3d(&mOrigin);
-    filer->readPoint3d(&mDefining);
-    filer->readPoint3d(&mLeaderEnd);
-    filer->readBool(&mXAxis);
-    return filer->filerStatus();
-}
-
-// ---------------------------------------------------------------- angular
-
-namespace {
-// The arc of an angular dimension: centre c, rays r1 and r2 (world
-// directions in the plane), sweep counter-clockwise about n from r1 to r2.
-struct AngleArc {
-    AcGePoint3d c;
-    AcGeVector3d r1, r2;
-    double sweep = 0.0;
-};
-
-double ccw(const AcGeVector3d& a, const AcGeVector3d& b, const AcGeVector3d& n) {
-    return cvdb::normAngle(cvdb::ocsAngle(b, n) - cvdb::ocsAngle(a, n));
-}
-
-// Of the rays d1 (or -d1) and d2 (or -d2), the pair whose angle (at most pi)
-// holds the arc point direction a.
-bool pickRays(const AcGeVector3d& d1, const AcGeVector3d& d2, const AcGeVector3d& a, const AcGeVector3d& n,
-              bool allowFlip, AngleArc& arc) {
-    const double signs[2] = {1.0, -1.0};
-    for (int i = 0; i < (allowFlip ? 2 : 1); ++i)
-        for (int j = 0; j < (allowFlip ? 2 : 1); ++j) {
-            const AcGeVector3d r1 = d1 * signs[i], r2 = d2 * signs[j];
-            for (int order = 0; order < 2; ++order) {
-                const AcGeVector3d& from = order ? r2 : r1;
-                const AcGeVector3d& to = order ? r1 : r2;
-                const double sw = ccw(from, to, n);
-                if (allowFlip && sw > cvdb::kPi + 1e-12) continue;
-                if (ccw(from, a, n) <= sw + 1e-12) {
-                    arc.r1 = from;
-                    arc.r2 = to;
-                    arc.sweep = sw;
-                    return true;
-                }
-            }
-        }
-    return false;
-}
-
-void angularGeometry(const AcDbDimension& dim, const AngleArc& arc, const AcGePoint3d& arcPoint,
-                     const AcGePoint3d& x1, const AcGePoint3d& x2, std::vector<AcDbEntity*>& out,
-                     AcGePoint3d& textPos, double& textAngle,
-                     const std::function<void(const AcGePoint3d&, const AcGePoint3d&)>& line,
-                     const std::function<void(const AcGePoint3d&, const AcGeVector3d&)>& arrow) {
-    const AcGeVector3d n = dim.normal();
-    const double r = (arcPoint - arc.c).length();
-    if (!(r > 0.0)) return;
-    const double a0 = cvdb::ocsAngle(arc.r1, n);
-    AcDbArc* a = new AcDbArc(arc.c, n, r, a0, a0 + arc.sweep);
-    out.push_back(a);
-    const AcGePoint3d e1 = arc.c + arc.r1 * r, e2 = arc.c + arc.r2 * r;
-    // Extension lines from the measured points out to the arc.
-    for (const auto& [from, to] : {std::pair{x1, e1}, std::pair{x2, e2}}) {
-        const AcGeVector3d d = to - from;
-        if (d.length() > 1e-9 && (from - arc.c).length() < r) line(from, to);
-    }
-    arrow(e1, -(n.crossProduct(arc.r1)));
-    arrow(e2, n.crossProduct(arc.r2));
-    const AcGeVector3d midDir = cvdb::ocsDirection(a0 + arc.sweep / 2, n);
-    const double s = dim.dimscale() > 0.0 ? dim.dimscale() : 1.0;
-    textPos = arc.c + midDir * (r + dim.dimgap() * s + 0.5 * dim.dimtxt() * s);
-    textAngle = readable(cvdb::ocsAngle(n.crossProduct(midDir), n));
-}
-} // namespace
-
-AcDb2LineAngularDimension::AcDb2LineAngularDimension() = default;
-AcDb2LineAngularDimension::AcDb2LineAngularDimension(
-    const AcGePoint3d& xLine1Start, const AcGePoint3d& xLine1End, const AcGePoint3d& xLine2Start,
-    const AcGePoint3d& xLine2End, const AcGePoint3d& arcPoint, const ACHAR* dimText, AcDbObjectId dimStyle)
-    : mL1Start(xLine1Start), mL1End(xLine1End), mL2Start(xLine2Start), mL2End(xLine2End), mArc(arcPoint) {
-    setDimensionText(dimText);
-    setDimensionStyle(dimStyle);
-}
-AcDb2LineAngularDimension::~AcDb2LineAngularDimension() = default;
-
-#define CV_DIM_POINT(Class, getter, Setter, member)                                                          \
-    AcGePoint3d Class::getter() const {                                                                      \
-        assertReadEnabled();                                                                                 \
-        return member;                                                                                       \
-    }                                                                                                        \
-    Acad::ErrorStatus Class::Setter(const AcGePoint3d& point) {                                              \
-        assertWriteEnabled();                                                                                \
-        member = point;                                                                                      \
-        changed();                                                                                           \
-        return Acad::eOk;                                                                                    \
-    }
-CV_DIM_POINT(AcDb2LineAngularDimension, xLine1Start, setXLine1Start, mL1Start)
-CV_DIM_POINT(AcDb2LineAngularDimension, xLine1End, setXLine1End, mL1End)
-CV_DIM_POINT(AcDb2LineAngularDimension, xLine2Start, setXLine2Start, mL2Start)
-CV_DIM_POINT(AcDb2LineAngularDimension, xLine2End, setXLine2End, mL2End)
-CV_DIM_POINT(AcDb2LineAngularDimension, arcPoint, setArcPoint, mArc)
-CV_DIM_POINT(AcDb3PointAngularDimension, centerPoint, setCenterPoint, mCenter)
-CV_DIM_POINT(AcDb3PointAngularDimension, xLine1Point, setXLine1Point, mX1)
-CV_DIM_POINT(AcDb3PointAngularDimension, xLine2Point, setXLine2Point, mX2)
-CV_DIM_POINT(AcDb3PointAngularDimension, arcPoint, setArcPoint, mArc)
-
-namespace {
-// Where the two lines meet in the plane (false when parallel).
-bool lineCrossing(const AcGePoint3d& a0, const AcGePoint3d& a1, const AcGePoint3d& b0, const AcGePoint3d& b1,
-                  const AcGeVector3d& n, AcGePoint3d& at) {
-    const AcGePoint3d p0 = onPlane(a0, a0, n), p1 = onPlane(a1, a0, n), q0 = onPlane(b0, a0, n),
-                      q1 = onPlane(b1, a0, n);
-    const AcGeVector3d u = p1 - p0, v = q1 - q0;
-    const double den = u.crossProduct(v).dotProduct(n);
-    if (std::fabs(den) <= 1e-12 * u.length() * v.length()) return false;
-    const double t = (q0 - p0).crossProduct(v).dotProduct(n) / den;
-    at = p0 + u * t;
-    return true;
-}
-} // namespace
-
-Acad::ErrorStatus AcDb2LineAngularDimension::measurement(double& value) const {
-    assertReadEnabled();
-    const AcGeVector3d n = normal();
-    AcGePoint3d c;
-    if (!lineCrossing(mL1Start, mL1End, mL2Start, mL2End, n, c)) {
-        value = 0.0;
-        return Acad::eOk;
-    }
-    AngleArc arc;
-    arc.c = c;
-    const AcGeVector3d d1 = (mL1End - mL1Start).normal(), d2 = (mL2End - mL2Start).normal();
-    if (!pickRays(d1, d2, onPlane(mArc, c, n) - c, n, true, arc)) {
-        value = d1.angleTo(d2);
-        return Acad::eOk;
-    }
-    value = arc.sweep;
-    return Acad::eOk;
-}
-
-void AcDb2LineAngularDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
-                                             double& textAngle) const {
-    const AcGeVector3d n = normal();
-    AcGePoint3d c;
-    if (!lineCrossing(mL1Start, mL1End, mL2Start, mL2End, n, c)) return;
-    AngleArc arc;
-    arc.c = c;
-    const AcGeVector3d d1 = (mL1End - mL1Start).normal(), d2 = (mL2End - mL2Start).normal();
-    const AcGePoint3d ap = onPlane(mArc, c, n);
-    if (!pickRays(d1, d2, ap - c, n, true, arc)) return;
-    // The measured points: the line ends farther from the vertex.
-    const AcGePoint3d x1 = (mL1End - c).length() >= (mL1Start - c).length() ? mL1End : mL1Start;
-    const AcGePoint3d x2 = (mL2End - c).length() >= (mL2Start - c).length() ? mL2End : mL2Start;
-    angularGeometry(
-        *this, arc, ap, x1, x2, out, textPos, textAngle,
-        [&](const AcGePoint3d& a, const AcGePoint3d& b) { addLine(out, a, b); },
-        [&](const AcGePoint3d& t, const AcGeVector3d& d) { addArrow(out, t, d); });
-}
-
-void AcDb2LineAngularDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
-    pts = {mL1Start, mL1End, mL2Start, mL2End, mArc};
-}
-
-void AcDb2LineAngularDimension::setDefPoint(int index, const AcGePoint3d& pt) {
-    AcGePoint3d* p[5] = {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc};
-    if (index >= 0 && index < 5) *p[index] = pt;
-}
-
-Acad::ErrorStatus AcDb2LineAngularDimension::transformBy(const AcGeMatrix3d& xform) {
-    assertWriteEnabled();
-    for (AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc})
-        *p = xform * *p;
-    return AcDbDimension::transformBy(xform);
-}
-
-void AcDb2LineAngularDimension::dxfOutKind(AcDbDxfFiler* filer) const {
-    filer->writeString(AcDb::kDxfSubclass, L"AcDb2LineAngularDimension");
-    filer->writePoint3d(13, mL1Start);
-    filer->writePoint3d(14, mL1End);
-    filer->writePoint3d(15, mL2Start);
-    filer->writePoint3d(16, cvdb::wcsToOcs(mArc, normal()));
-}
-
-Acad::ErrorStatus AcDb2LineAngularDimension::dwgOutFields(AcDbDwgFiler* filer) const {
-    Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
-    if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
-    for (const AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc})
-        filer->writePoint3d(*p);
-    return filer->filerStatus();
-}
-
-Acad::ErrorStatus AcDb2LineAngularDimension::dwgInFields(AcDbDwgFiler* filer) {
-    Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
-    if (es != Acad::eOk) return es;
-    if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    for (AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc})
-        filer->readPoint3d(p);
-    return filer->filerStatus();
-}
-
-AcDb3PointAngularDimension::AcDb3PointAngularDimension() = default;
-AcDb3PointAngularDimension::AcDb3PointAngularDimension(const AcGePoint3d& centerPoint,
-                                                       const AcGePoint3d& xLine1Point,
-                                                       const AcGePoint3d& xLine2Point,
-                                                       const AcGePoint3d& arcPoint, const ACHAR* dimText,
-                                                       AcDbObjectId dimStyle)
-    : mCenter(centerPoint), mX1(xLine1Point), mX2(xLine2Point), mArc(arcPoint) {
-    setDimensionText(dimText);
-    setDimensionStyle(dimStyle);
-}
-AcDb3PointAngularDimension::~AcDb3PointAngularDimension() = default;
-
-Acad::ErrorStatus AcDb3PointAngularDimension::measurement(double& value) const {
-    assertReadEnabled();
-    const AcGeVector3d n = normal();
-    const AcGeVector3d d1 = onPlane(mX1, mCenter, n) - mCenter, d2 = onPlane(mX2, mCenter, n) - mCenter;
-    if (d1.isZeroLength() || d2.isZeroLength()) {
-        value = 0.0;
-        return Acad::eOk;
-    }
-    AngleArc arc;
-    arc.c = mCenter;
-    if (!pickRays(d1.normal(), d2.normal(), onPlane(mArc, mCenter, n) - mCenter, n, false, arc)) {
-        value = d1.angleTo(d2);
-        return Acad::eOk;
-    }
-    value = arc.sweep;
-    return Acad::eOk;
-}
-
-void AcDb3PointAngularDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
-                                              double& textAngle) const {
-    const AcGeVector3d n = normal();
-    const AcGeVector3d d1 = onPlane(mX1, mCenter, n) - mCenter, d2 = onPlane(mX2, mCenter, n) - mCenter;
-    if (d1.isZeroLength() || d2.isZeroLength()) return;
-    AngleArc arc;
-    arc.c = mCenter;
-    const AcGePoint3d ap = onPlane(mArc, mCenter, n);
-    if (!pickRays(d1.normal(), d2.normal(), ap - mCenter, n, false, arc)) return;
-    angularGeometry(
-        *this, arc, ap, mX1, mX2, out, textPos, textAngle,
-        [&](const AcGePoint3d& a, const AcGePoint3d& b) { addLine(out, a, b); },
-        [&](const AcGePoint3d& t, const AcGeVector3d& d) { addArrow(out, t, d); });
-}
-
-void AcDb3PointAngularDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
-    pts = {mCenter, mX1, mX2, mArc};
-}
-
-void AcDb3PointAngularDimension::setDefPoint(int index, const AcGePoint3d& pt) {
-    AcGePoint3d* p[4] = {&mCenter, &mX1, &mX2, &mArc};
-    if (index >= 0 && index < 4) *p[index] = pt;
-}
-
-Acad::ErrorStatus AcDb3PointAngularDimension::transformBy(const AcGeMatrix3d& xform) {
-    assertWriteEnabled();
-    for (AcGePoint3d* p : {&mCenter, &mX1, &mX2, &mArc})
-        *p = xform * *p;
-    return AcDbDimension::transformBy(xform);
-}
-
-void AcDb3PointAngularDimension::dxfOutKind(AcDbDxfFiler* filer) const {
-    filer->writeString(AcDb::kDxfSubclass, L"AcDb3PointAngularDimension");
-    filer->writePoint3d(13, mX1);
-    filer->writePoint3d(14, mX2);
-    filer->writePoint3d(15, mCenter);
-}
-
-Acad::ErrorStatus AcDb3PointAngularDimension::dwgOutFields(AcDbDwgFiler* filer) const {
-    Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
-    if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
-    for (const AcGePoint3d* p : {&mCenter, &mX1, &mX2, &mArc})
-        filer->writePoint3d(*p);
-    return filer->filerStatus();
-}
-
-Acad::ErrorStatus AcDb3PointAngularDimension::dwgInFields(AcDbDwgFiler* filer) {
-    Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
-    if (es != Acad::eOk) return es;
-    if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    for (AcGePoint3d* p : {&mCenter, &mX1, &mX2, &mArc})
-        filer->readPoint3d(p);
-    return filer->filerStatus();
-}
-
-// ---------------------------------------------------------------- radial and diametric
-
-AcDbRadialDimension::AcDbRadialDimension() = default;
-AcDbRadialDimension::AcDbRadialDimension(const AcGePoint3d& center, const AcGePoint3d& chordPoint,
-                                         double leaderLength, const ACHAR* dimText, AcDbObjectId dimStyle)
-    : mCenter(center), mChord(chordPoint), mLeader(leaderLength) {
-    setDimensionText(dimText);
-    setDimensionStyle(dimStyle);
-}
-AcDbRadialDimension::~AcDbRadialDimension() = default;
-
-CV_DIM_POINT(AcDbRadialDimension, center, setCenter, mCenter)
-CV_DIM_POINT(AcDbRadialDimension, chordPoint, setChordPoint, mChord)
-CV_DIM_POINT(AcDbDiametricDimension, chordPoint, setChordPoint, mChord)
-CV_DIM_POINT(AcDbDiametricDimension, farChordPoint, setFarChordPoint, mFar)
-#undef CV_DIM_POINT
-
-double AcDbRadialDimension::leaderLength() const {
-    assertReadEnabled();
-    return mLeader;
-}
-
-Acad::ErrorStatus AcDbRadialDimension::setLeaderLength(double length) {
-    assertWriteEnabled();
-    mLeader = length;
-    changed();
-    return Acad::eOk;
-}
-
-Acad::ErrorStatus AcDbRadialDimension::measurement(double& value) const {
-    assertReadEnabled();
-    value = mCenter.distanceTo(mChord);
-    return Acad::eOk;
-}
-
-void AcDbRadialDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
-                                       double& textAngle) const {
-    const AcGeVector3d d = mChord - mCenter;
-    if (d.isZeroLength()) return;
-    const AcGeVector3d u = d.normal();
-    const double s = effectiveScale();
-    addLine(out, mCenter, mChord + u * mLeader);
-    addArrow(out, mChord, u);
-    textAngle = readable(cvdb::ocsAngle(u, normal()));
-    textPos = mChord + u * (mLeader + dimgap() * s + dimtxt() * s);
-}
-
-void AcDbRadialDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
-    pts = {mCenter, mChord};
-}
-
-void AcDbRadialDimension::setDefPoint(int index, const AcGePoint3d& pt) {
-    if (index == 0)
-        mCenter = pt;
-    else if (index == 1)
-        mChord = pt;
-}
-
-Acad::ErrorStatus AcDbRadialDimension::transformBy(const AcGeMatrix3d& xform) {
-    assertWriteEnabled();
-    mCenter = xform * mCenter;
-    mChord = xform * mChord;
-    mLeader *= (xform * AcGeVector3d::kXAxis).length();
-    return AcDbDimension::transformBy(xform);
-}
-
-void AcDbRadialDimension::dxfOutKind(AcDbDxfFiler* filer) const {
-    filer->writeString(AcDb::kDxfSubclass, L"AcDbRadialDimension");
-    filer->writePoint3d(15, mChord);
-    filer->writeDouble(40, mLeader);
-}
-
-Acad::ErrorStatus AcDbRadialDimension::dwgOutFields(AcDbDwgFiler* filer) const {
-    Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
-    if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
-    filer->writePoint3d(mCenter);
-    filer->writePoint3d(mChord);
-    filer->writeDouble(mLeader);
-    return filer->filerStatus();
-}
-
-Acad::ErrorStatus AcDbRadialDimension::dwgInFields(AcDbDwgFiler* filer) {
-    Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
-    if (es != Acad::eOk) return es;
-    if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    filer->readPoint3d(&mCenter);
-    filer->readPoint3d(&mChord);
-    filer->readDouble(&mLeader);
-    return filer->filerStatus();
-}
-
-AcDbDiametricDimension::AcDbDiametricDimension() = default;
-AcDbDiametricDimension::AcDbDiametricDimension(const AcGePoint3d& chordPoint,
-                                               const AcGePoint3d& farChordPoint, double leaderLength,
-                                               const ACHAR* dimText, AcDbObjectId dimStyle)
-    : mChord(chordPoint), mFar(farChordPoint), mLeader(leaderLength) {
-    setDimensionText(dimText);
-    setDimensionStyle(dimStyle);
-}
-AcDbDiametricDimension::~AcDbDiametricDimension() = default;
-
-double AcDbDiametricDimension::leaderLength() const {
-    assertReadEnabled();
-    return mLeader;
-}
-
-Acad::ErrorStatus AcDbDiametricDimension::setLeaderLength(double length) {
-    assertWriteEnabled();
-    mLeader = length;
-    changed();
-    return Acad::eOk;
-}
-
-Acad::ErrorStatus AcDbDiametricDimension::measurement(double& value) const {
-    assertReadEnabled();
-    value = mChord.distanceTo(mFar);
-    return Acad::eOk;
-}
-
-void AcDbDiametricDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
-                                          double& textAngle) const {
-    const AcGeVector3d d = mChord - mFar;
-    if (d.isZeroLength()) return;
-    const AcGeVector3d u = d.normal();
-    const double s = effectiveScale();
-    addLine(out, mFar, mChord + u * mLeader);
-    addArrow(out, mChord, u);
-    addArrow(out, mFar, -u);
-    textAngle = readable(cvdb::ocsAngle(u, normal()));
-    const AcGeVector3d up = normal().crossProduct(cvdb::ocsDirection(textAngle, normal()));
-    textPos = mFar + (mChord - mFar) * 0.5 + up * (dimgap() * s + 0.5 * dimtxt() * s);
-}
-
-void AcDbDiametricDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
-    pts = {mChord, mFar};
-}
-
-void AcDbDiametricDimension::setDefPoint(int index, const AcGePoint3d& pt) {
-    if (index == 0)
-        mChord = pt;
-    else if (index == 1)
-        mFar = pt;
-}
-
-Acad::ErrorStatus AcDbDiametricDimension::transformBy(const AcGeMatrix3d& xform) {
-    assertWriteEnabled();
-    mChord = xform * mChord;
-    mFar = xform * mFar;
-    mLeader *= (xform * AcGeVector3d::kXAxis).length();
-    return AcDbDimension::transformBy(xform);
-}
-
-void AcDbDiametricDimension::dxfOutKind(AcDbDxfFiler* filer) const {
-    filer->writeString(AcDb::kDxfSubclass, L"AcDbDiametricDimension");
-    filer->writePoint3d(15, mChord);
-    filer->writeDouble(40, mLeader);
-}
-
-Acad::ErrorStatus AcDbDiametricDimension::dwgOutFields(AcDbDwgFiler* filer) const {
-    Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
-    if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
-    filer->writePoint3d(mChord);
-    filer->writePoint3d(mFar);
-    filer->writeDouble(mLeader);
-    return filer->filerStatus();
-}
-
-Acad::ErrorStatus AcDbDiametricDimension::dwgInFields(AcDbDwgFiler* filer) {
-    Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
-    if (es != Acad::eOk) return es;
-    if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    filer->readPoint3d(&mChord);
-    filer->readPoint3d(&mFar);
-    filer->readDouble(&mLeader);
     return filer->filerStatus();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "EntityGeometry.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
 #include "db/AcDbSpline.h"
@@ -16,14 +17,14 @@ constexpr Adesk::UInt8 kVersion = 1;
 // are (nearly) a whole turn apart or equal.
 void normRange(double& s, double& e) {
     const double span = e - s;
-    const bool full = std::fabs(span) < 1e-12 || std::fabs(std::fabs(span) - cvdb::kTwoPi) < 1e-12;
+    const bool full = std::fabs(span) < 1e-12 || std::fabs(std::fabs(span) - AcGe::kTwoPi) < 1e-12;
     s = cvdb::normAngle(s);
     if (full) {
-        e = s + cvdb::kTwoPi;
+        e = s + AcGe::kTwoPi;
         return;
     }
     e = cvdb::normAngle(e);
-    if (e <= s) e += cvdb::kTwoPi;
+    if (e <= s) e += AcGe::kTwoPi;
 }
 } // namespace
 
@@ -78,13 +79,13 @@ double AcDbEllipse::paramAtAngle(double angle) const {
     // Polar angle a of a point at parameter p: tan a = ratio tan p.
     // The two stay within a quarter turn of each other: take the same turn.
     const double p = std::atan2(std::sin(angle), mRatio * std::cos(angle));
-    return p + cvdb::kTwoPi * std::round((angle - p) / cvdb::kTwoPi);
+    return p + AcGe::kTwoPi * std::round((angle - p) / AcGe::kTwoPi);
 }
 
 double AcDbEllipse::angleAtParam(double param) const {
     assertReadEnabled();
     const double a = std::atan2(mRatio * std::sin(param), std::cos(param));
-    return a + cvdb::kTwoPi * std::round((param - a) / cvdb::kTwoPi);
+    return a + AcGe::kTwoPi * std::round((param - a) / AcGe::kTwoPi);
 }
 
 double AcDbEllipse::startAngle() const {
@@ -154,7 +155,7 @@ Acad::ErrorStatus AcDbEllipse::set(const AcGePoint3d& center, const AcGeVector3d
     // Angles to parameters (the same for 0 and 2pi).
     double s = std::atan2(std::sin(startAngle), mRatio * std::cos(startAngle));
     double e = std::atan2(std::sin(endAngle), mRatio * std::cos(endAngle));
-    if (std::fabs(std::fabs(endAngle - startAngle) - cvdb::kTwoPi) < 1e-12 || endAngle == startAngle) e = s;
+    if (std::fabs(std::fabs(endAngle - startAngle) - AcGe::kTwoPi) < 1e-12 || endAngle == startAngle) e = s;
     normRange(s, e);
     mStartParam = s;
     mEndParam = e;
@@ -164,7 +165,7 @@ Acad::ErrorStatus AcDbEllipse::set(const AcGePoint3d& center, const AcGeVector3d
 Acad::ErrorStatus AcDbEllipse::setWithParams(const AcGePoint3d& center, const AcGeVector3d& unitNormal,
                                              const AcGeVector3d& majorAxis, double radiusRatio,
                                              double startParam, double endParam) {
-    Acad::ErrorStatus es = set(center, unitNormal, majorAxis, radiusRatio, 0.0, cvdb::kTwoPi);
+    Acad::ErrorStatus es = set(center, unitNormal, majorAxis, radiusRatio, 0.0, AcGe::kTwoPi);
     if (es != Acad::eOk) return es;
     double s = startParam, e = endParam;
     normRange(s, e);
@@ -191,7 +192,7 @@ bool AcDbEllipse::isNull() const {
 
 Adesk::Boolean AcDbEllipse::isClosed() const {
     assertReadEnabled();
-    return std::fabs(mEndParam - mStartParam - cvdb::kTwoPi) < 1e-10;
+    return std::fabs(mEndParam - mStartParam - AcGe::kTwoPi) < 1e-10;
 }
 
 Acad::ErrorStatus AcDbEllipse::getStartParam(double& param) const {
@@ -236,7 +237,7 @@ Acad::ErrorStatus AcDbEllipse::getOffsetCurves(double offsetDist, AcDbVoidPtrArr
     const AcGeVector3d minor = minorAxis();
     const bool closed = isClosed();
     const int n =
-        closed ? 64 : std::max(8, static_cast<int>(64.0 * (mEndParam - mStartParam) / cvdb::kTwoPi));
+        closed ? 64 : std::max(8, static_cast<int>(64.0 * (mEndParam - mStartParam) / AcGe::kTwoPi));
     AcGePoint3dArray fit;
     for (int i = 0; i <= n; ++i) {
         const double t = mStartParam + (mEndParam - mStartParam) * i / n;
@@ -262,7 +263,7 @@ Acad::ErrorStatus AcDbEllipse::transformBy(const AcGeMatrix3d& xform) {
         double s = -mEndParam, e = -mStartParam;
         const bool full = isClosed();
         normRange(s, e);
-        if (full) e = s + cvdb::kTwoPi;
+        if (full) e = s + AcGe::kTwoPi;
         mStartParam = s;
         mEndParam = e;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "EntityGeometry.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
 

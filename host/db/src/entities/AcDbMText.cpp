@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "EntityGeometry.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"

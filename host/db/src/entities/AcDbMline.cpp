@@ -4,6 +4,7 @@
 
 #include "EntityGeometry.h"
 #include "PolylineOffset.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbDwgFiler.h"

@@ -4,6 +4,7 @@
 
 #include "EntityGeometry.h"
 #include "PolylineOffset.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "DbImpl.h"
 #include "EntityGeometry.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
@@ -48,7 +50,7 @@ Acad::ErrorStatus AcDbRegion::createFromCurves(const AcDbVoidPtrArray& curveSegm
         const AcDbCurve* c = AcDbCurve::cast(static_cast<AcDbEntity*>(p));
         if (c == nullptr) return fail(Acad::eNotThatKindOfClass);
         cvdb::CurvePath path;
-        if (!c->buildPath(path)) return fail(Acad::eInvalidInput);
+        if (!AcDbImpl::curvePath(c, path)) return fail(Acad::eInvalidInput);
         AcGeVector3d n = current ? current->mNormal : pathNormal(path);
         if (n.isZeroLength()) n = AcGeVector3d::kZAxis;
         std::vector<AcGePoint2d> pts;

@@ -1,6 +1,7 @@
 #include "db/AcDbSolid.h"
 
 #include "EntityGeometry.h"
+#include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
 

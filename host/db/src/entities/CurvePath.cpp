@@ -49,7 +49,7 @@ struct Range {
 Range rangeOf(const CurvePiece& p, bool extStart, bool extEnd) {
     if (p.kind == CurvePiece::kSeg)
         return {(p.extStart || extStart) ? -kInf : p.t0, (p.extEnd || extEnd) ? kInf : p.t1, false};
-    if (extStart || extEnd || p.isFullConic()) return {p.t0, p.t0 + kTwoPi, true};
+    if (extStart || extEnd || p.isFullConic()) return {p.t0, p.t0 + AcGe::kTwoPi, true};
     return {p.t0, p.t1, false};
 }
 
@@ -64,7 +64,7 @@ bool accept(const CurvePiece& p, const Range& r, double& t) {
     if (!std::isfinite(t)) return false;
     if (p.kind == CurvePiece::kSeg) return t >= r.lo - eps && t <= r.hi + eps;
     // The turn of t that starts at the range's start (within eps).
-    double a = t - kTwoPi * std::floor((t - (r.lo - eps)) / kTwoPi);
+    double a = t - AcGe::kTwoPi * std::floor((t - (r.lo - eps)) / AcGe::kTwoPi);
     if (r.full) {
         t = a;
         return true;
@@ -74,8 +74,8 @@ bool accept(const CurvePiece& p, const Range& r, double& t) {
         return true;
     }
     // Just before the start (wrapped the other way).
-    if (a - kTwoPi >= r.lo - eps) {
-        t = a - kTwoPi;
+    if (a - AcGe::kTwoPi >= r.lo - eps) {
+        t = a - AcGe::kTwoPi;
         return true;
     }
     return false;
@@ -157,7 +157,7 @@ void conicConicCoplanar(const CurvePiece& a, const CurvePiece& b, std::vector<Pa
     double f[kN + 1];
     double fmax = 0.0;
     for (int i = 0; i <= kN; ++i) {
-        f[i] = implicitAt(b, a.at(a.t0 + kTwoPi * i / kN));
+        f[i] = implicitAt(b, a.at(a.t0 + AcGe::kTwoPi * i / kN));
         fmax = std::max(fmax, std::fabs(f[i]));
     }
     if (fmax < 1e-12) return; // the same ellipse: overlap, no single points
@@ -171,7 +171,7 @@ void conicConicCoplanar(const CurvePiece& a, const CurvePiece& b, std::vector<Pa
     };
     auto fa = [&](double t) { return implicitAt(b, a.at(t)); };
     for (int i = 0; i < kN; ++i) {
-        const double lo = a.t0 + kTwoPi * i / kN, hi = a.t0 + kTwoPi * (i + 1) / kN;
+        const double lo = a.t0 + AcGe::kTwoPi * i / kN, hi = a.t0 + AcGe::kTwoPi * (i + 1) / kN;
         if (f[i] == 0.0) {
             addAt(lo);
             continue;
@@ -195,7 +195,7 @@ void conicConicCoplanar(const CurvePiece& a, const CurvePiece& b, std::vector<Pa
         const int ip = (i == 0) ? kN - 1 : i - 1;
         if (std::fabs(f[i]) < std::fabs(f[ip]) && std::fabs(f[i]) <= std::fabs(f[i + 1]) &&
             std::fabs(f[i]) < 1e-2) {
-            double l = lo - kTwoPi / kN, h = hi;
+            double l = lo - AcGe::kTwoPi / kN, h = hi;
             const double g = 0.6180339887498949;
             for (int k = 0; k < 200 && h - l > 1e-15; ++k) {
                 const double m1 = h - g * (h - l), m2 = l + g * (h - l);
@@ -268,9 +268,9 @@ void transformPiece(CurvePiece& p, const AcGeMatrix3d& m) {
 
 double normAngle(double a) {
     if (!std::isfinite(a)) return 0.0;
-    a = std::fmod(a, kTwoPi);
-    if (a < 0.0) a += kTwoPi;
-    if (a >= kTwoPi) a -= kTwoPi;
+    a = std::fmod(a, AcGe::kTwoPi);
+    if (a < 0.0) a += AcGe::kTwoPi;
+    if (a >= AcGe::kTwoPi) a -= AcGe::kTwoPi;
     return a;
 }
 
@@ -348,15 +348,15 @@ double CurvePiece::fromParam(double p) const {
 }
 
 bool CurvePiece::isFullConic() const {
-    return kind == kConic && t1 - t0 >= kTwoPi - 1e-12;
+    return kind == kConic && t1 - t0 >= AcGe::kTwoPi - 1e-12;
 }
 
 double CurvePiece::length(double a, double b) const {
     if (b <= a) return 0.0;
     if (kind == kSeg) return u.length() * (b - a);
     if (isCircle(*this)) return u.length() * (b - a);
-    if (!(b - a <= 64.0 * kTwoPi)) return 0.0; // no such arc: damaged data
-    const int n = std::max(1, static_cast<int>(std::ceil((b - a) / (kPi / 16.0))));
+    if (!(b - a <= 64.0 * AcGe::kTwoPi)) return 0.0; // no such arc: damaged data
+    const int n = std::max(1, static_cast<int>(std::ceil((b - a) / (AcGe::kPi / 16.0))));
     const double h = (b - a) / n;
     double sum = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -446,7 +446,7 @@ bool CurvePath::closest(const AcGePoint3d& p, bool extend, CurveHit& hit) const 
             t = std::clamp(t, r.lo, r.hi);
         } else {
             // Sample, then Newton on (A(t) - p) . A'(t) = 0.
-            const double lo = r.lo, hi = r.full ? r.lo + kTwoPi : r.hi;
+            const double lo = r.lo, hi = r.full ? r.lo + AcGe::kTwoPi : r.hi;
             constexpr int kN = 64;
             double bt = lo, bd = kInf;
             for (int k = 0; k <= kN; ++k) {
@@ -510,8 +510,8 @@ bool CurvePath::extents(AcGePoint3d& lo, AcGePoint3d& hi) const {
         add(a.at(a.t1));
         for (unsigned k = 0; k < 3; ++k) {
             const double base = std::atan2(a.v[k], a.u[k]);
-            for (double t : {base, base + kPi}) {
-                const double tt = t - kTwoPi * std::floor((t - a.t0) / kTwoPi);
+            for (double t : {base, base + AcGe::kPi}) {
+                const double tt = t - AcGe::kTwoPi * std::floor((t - a.t0) / AcGe::kTwoPi);
                 if (tt <= a.t1) add(a.at(tt));
             }
         }

@@ -12,6 +12,7 @@
 #include "ge/AcGePoint3d.h"
 #include "ge/AcGeVector3d.h"
 #include "ge/AcGeMatrix3d.h"
+#include "ge/AcGeTypes.h"
 
 namespace cvdb {
 
@@ -80,8 +81,6 @@ public:
 };
 
 // Small helpers shared by the entity classes.
-constexpr double kTwoPi = 6.28318530717958647692;
-constexpr double kPi = 3.14159265358979323846;
 double normAngle(double a); // into [0, 2pi)
 // The X and Y directions of the plane with this normal (arbitrary-axis rule).
 void planeAxes(const AcGeVector3d& normal, AcGeVector3d& xAxis, AcGeVector3d& yAxis);

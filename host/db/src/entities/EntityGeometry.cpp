@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <memory>
 
+#include "DbImpl.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbDwgFiler.h"
@@ -97,11 +98,11 @@ AcGeVector3d ocsDirection(double a, const AcGeVector3d& normal) {
 
 bool entityPath(const AcDbEntity* entity, CurvePath& path, int depth) {
     if (entity == nullptr || depth > 8) return false;
-    if (const AcDbCurve* c = AcDbCurve::cast(entity)) return c->buildPath(path);
-    if (const AcDbSolid* s = AcDbSolid::cast(entity)) return s->buildOutline(path);
-    if (const AcDbText* t = AcDbText::cast(entity)) return t->buildOutline(path);
-    if (const AcDbMText* t = AcDbMText::cast(entity)) return t->buildOutline(path);
-    if (const AcDbHatch* h = AcDbHatch::cast(entity)) return h->buildOutline(path);
+    if (const AcDbCurve* c = AcDbCurve::cast(entity)) return AcDbImpl::curvePath(c, path);
+    if (const AcDbSolid* s = AcDbSolid::cast(entity)) return AcDbImpl::outline(s, path);
+    if (const AcDbText* t = AcDbText::cast(entity)) return AcDbImpl::outline(t, path);
+    if (const AcDbMText* t = AcDbMText::cast(entity)) return AcDbImpl::outline(t, path);
+    if (const AcDbHatch* h = AcDbHatch::cast(entity)) return AcDbImpl::outline(h, path);
     if (AcDbPoint::cast(entity)) return false;
     // Anything else: the outline of what it explodes into.
     AcDbVoidPtrArray parts;
@@ -174,7 +175,7 @@ void principalAxes(const AcGeVector3d& u, const AcGeVector3d& v, double& shift, 
     major = u * std::cos(shift) + v * std::sin(shift);
     minor = v * std::cos(shift) - u * std::sin(shift);
     if (minor.length() > major.length()) {
-        shift += 0.5 * kPi;
+        shift += 0.5 * AcGe::kPi;
         const AcGeVector3d m = major;
         major = minor;
         minor = -m;
@@ -227,7 +228,7 @@ AcDbCurve* curveFromPath(const CurvePath& path, const AcGeVector3d& normal) {
         }
         // Ellipse parameters are measured from the new major axis.
         const double s0 = p.isFullConic() ? 0.0 : p.t0 - shift;
-        const double s1 = p.isFullConic() ? kTwoPi : p.t1 - shift;
+        const double s1 = p.isFullConic() ? AcGe::kTwoPi : p.t1 - shift;
         AcDbEllipse* e = new AcDbEllipse();
         // The minor axis must be normal x major: flip the normal when not.
         AcGeVector3d en = n;
@@ -313,11 +314,11 @@ bool pathToBulgeLoop(const CurvePath& path, const AcGeVector3d& n, std::vector<A
         const double sweep = p.t1 - p.t0;
         if (circle) {
             const double sign = uv.dotProduct(n) > 0.0 ? 1.0 : -1.0;
-            if (sweep >= kTwoPi - 1e-12) {
+            if (sweep >= AcGe::kTwoPi - 1e-12) {
                 // A full circle: two half circles.
                 pts.push_back(flat(p.at(p.t0)));
                 bulges.push_back(sign);
-                pts.push_back(flat(p.at(p.t0 + kPi)));
+                pts.push_back(flat(p.at(p.t0 + AcGe::kPi)));
                 bulges.push_back(sign);
             } else {
                 pts.push_back(flat(p.at(p.t0)));
@@ -339,7 +340,7 @@ bool pathToBulgeLoop(const CurvePath& path, const AcGeVector3d& n, std::vector<A
 Acad::ErrorStatus transformedCurveCopy(const AcDbCurve* curve, const AcGeMatrix3d& xform, AcDbEntity*& copy) {
     copy = nullptr;
     CurvePath path;
-    if (!curve->buildPath(path)) return Acad::eInvalidInput;
+    if (!AcDbImpl::curvePath(curve, path)) return Acad::eInvalidInput;
     path.transformBy(xform);
     AcDbCurve* made = curveFromPath(path, unitNormal(xform * AcGeVector3d::kZAxis));
     if (made == nullptr) return Acad::eNotApplicable;
@@ -435,3 +436,19 @@ void copyProperties(const AcDbEntity* from, AcDbEntity* to) {
 }
 
 } // namespace cvdb
+
+bool AcDbImpl::curvePath(const AcDbCurve* curve, cvdb::CurvePath& path) {
+    return curve->buildPath(path);
+}
+bool AcDbImpl::outline(const AcDbSolid* solid, cvdb::CurvePath& path) {
+    return solid->buildOutline(path);
+}
+bool AcDbImpl::outline(const AcDbText* text, cvdb::CurvePath& path) {
+    return text->buildOutline(path);
+}
+bool AcDbImpl::outline(const AcDbMText* text, cvdb::CurvePath& path) {
+    return text->buildOutline(path);
+}
+bool AcDbImpl::outline(const AcDbHatch* hatch, cvdb::CurvePath& path) {
+    return hatch->buildOutline(path);
+}

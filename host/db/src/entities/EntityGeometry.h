@@ -121,7 +121,7 @@ wchar_t* dupString(const std::wstring& s);
 
 // Degrees for DXF angles.
 inline double toDegrees(double radians) {
-    return radians * 180.0 / kPi;
+    return radians * 180.0 / AcGe::kPi;
 }
 
 } // namespace cvdb

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "AcDbStub.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbObjectId.h"

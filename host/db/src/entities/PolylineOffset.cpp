@@ -24,8 +24,8 @@ struct Join {
 CurvePath extended(const OffSeg& s) {
     CurvePath p;
     if (s.arc) {
-        p.add(CurvePiece::conic(s.c, AcGeVector3d(s.r, 0, 0), AcGeVector3d(0, s.r, 0), 0.0, kTwoPi, 0.0,
-                                kTwoPi));
+        p.add(CurvePiece::conic(s.c, AcGeVector3d(s.r, 0, 0), AcGeVector3d(0, s.r, 0), 0.0, AcGe::kTwoPi, 0.0,
+                                AcGe::kTwoPi));
     } else {
         CurvePiece q = CurvePiece::seg(s.a, s.b, 0.0, 1.0);
         q.extStart = q.extEnd = true;

@@ -1,0 +1,45 @@
+#pragma once
+
+// What the stand-in's drawing database offers beyond the host's interface:
+// the drawing file and the DXF export in memory, the undo steps that the
+// editor's commands make, and the count of graphics requests.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "db/AcDb.h"
+#include "db/AcadErrorStatus.h"
+
+class AcDbDatabase;
+
+namespace cvdb {
+
+// The drawing file as bytes: what saveAs writes and readDwgFile reads (tests,
+// benchmarks and the fuzz target use them). On any error readDwgBytes leaves
+// the database as it was.
+Acad::ErrorStatus writeDwgBytes(const AcDbDatabase* db, std::vector<unsigned char>& out,
+                                AcDb::AcDbDwgVersion dwgVer = AcDb::kDHL_CURRENT);
+Acad::ErrorStatus readDwgBytes(AcDbDatabase* db, std::span<const unsigned char> bytes);
+// The ASCII DXF that dxfOut writes, as text.
+Acad::ErrorStatus dxfOutString(const AcDbDatabase* db, std::string& out);
+
+// Undo steps. Changes are recorded as object snapshots (through the undo
+// filer), appends and erase flips, grouped into steps: everything between
+// the outermost beginUndoGroup and endUndoGroup is one step (the editor
+// makes one per command); changes outside a group form a step each time a
+// group begins or undo is asked. undo(n) steps back n steps; redo(n)
+// replays what was undone until a new change is recorded.
+void beginUndoGroup(AcDbDatabase* db);
+void endUndoGroup(AcDbDatabase* db);
+int undoGroupDepth(const AcDbDatabase* db);
+int undoStepCount(const AcDbDatabase* db);
+int redoStepCount(const AcDbDatabase* db);
+Acad::ErrorStatus undo(AcDbDatabase* db, int steps = 1);
+Acad::ErrorStatus redo(AcDbDatabase* db, int steps = 1);
+void clearUndo(AcDbDatabase* db);
+
+// Graphics requests of objects of the database (counted; the editor regenerates).
+int graphicsRequestCount(const AcDbDatabase* db);
+
+} // namespace cvdb
