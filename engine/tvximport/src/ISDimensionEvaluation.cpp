@@ -354,25 +354,25 @@ void ISDimensionGeom::AddAngularLeg(Evaluation& ev, int leg, double d, double di
         ev.Line(p, Polar(p, d - pc + 1.5, direction));
         return;
     }
-    ISPoint mPoint = p;
+    ISPoint m_point = p;
     if (ref->TypeCode() == 11) {
         const auto* line = static_cast<const ISLineGeom*>(ref);
-        mPoint = Coincide(line->start, p, 1e-5) ? line->end : line->start;
+        m_point = Coincide(line->start, p, 1e-5) ? line->end : line->start;
     }
-    const double mc = mPoint.DistanceTo(centre);
+    const double mc = m_point.DistanceTo(centre);
     if (reversed) {
         const double r = Ang(p, centre);
-        if (std::fabs(Ang(mPoint, centre) - r) < 1e-10)
-            ev.Line(mPoint, Polar(mPoint, mc + d + 1.5, r));
+        if (std::fabs(Ang(m_point, centre) - r) < 1e-10)
+            ev.Line(m_point, Polar(m_point, mc + d + 1.5, r));
         else if (d * d > mc * mc)
-            ev.Line(mPoint, Polar(mPoint, d - mc + 1.5, r));
+            ev.Line(m_point, Polar(m_point, d - mc + 1.5, r));
         return;
     }
     if (d * d > SquaredDistance(p, centre)) {
         ev.Line(p, Polar(p, d - pc + 1.5, direction));
-    } else if (!Coincide(mPoint, centre, 1e-5) && std::fabs(Ang(centre, mPoint) - Ang(centre, p)) < 1e-10 &&
+    } else if (!Coincide(m_point, centre, 1e-5) && std::fabs(Ang(centre, m_point) - Ang(centre, p)) < 1e-10 &&
                mc * mc > d * d) {
-        ev.Line(mPoint, Polar(mPoint, d - mc - 1.5, direction));
+        ev.Line(m_point, Polar(m_point, d - mc - 1.5, direction));
     }
 }
 

@@ -42,12 +42,12 @@ AcGeCircArc2d& AcGeCircArc2d::set(const AcGePoint2d& center, double radius, doub
                                   double endAngle, const AcGeVector2d& refVec, bool isClockWise) {
     const AcGeCircArc3d a(to3d(center), isClockWise ? -AcGeVector3d::kZAxis : AcGeVector3d::kZAxis,
                           AcGeVector3d(refVec.x, refVec.y, 0.0), radius, startAngle, endAngle);
-    mCenter = center;
-    mRadius = radius;
-    mRef = AcGeVector2d(a.refVec().x, a.refVec().y);
-    mStart = a.startAng();
-    mEnd = a.endAng();
-    mClockWise = isClockWise;
+    m_center = center;
+    m_radius = radius;
+    m_ref = AcGeVector2d(a.refVec().x, a.refVec().y);
+    m_start = a.startAng();
+    m_end = a.endAng();
+    m_clockWise = isClockWise;
     return *this;
 }
 
@@ -62,12 +62,12 @@ AcGeCircArc2d& AcGeCircArc2d::set(const AcGePoint2d& startPoint, const AcGePoint
     AcGeCircArc3d a;
     a.set(to3d(startPoint), to3d(pnt), to3d(endPoint), error);
     if (error != AcGe::kOk) return *this;
-    mCenter = to2d(a.center());
-    mRadius = a.radius();
-    mRef = AcGeVector2d(a.refVec().x, a.refVec().y);
-    mStart = a.startAng();
-    mEnd = a.endAng();
-    mClockWise = a.normal().z < 0.0;
+    m_center = to2d(a.center());
+    m_radius = a.radius();
+    m_ref = AcGeVector2d(a.refVec().x, a.refVec().y);
+    m_start = a.startAng();
+    m_end = a.endAng();
+    m_clockWise = a.normal().z < 0.0;
     return *this;
 }
 
@@ -89,12 +89,12 @@ AcGeCircArc2d& AcGeCircArc2d::transformBy(const AcGeMatrix2d& m) {
     m3(1, 3) = m(1, 2);
     AcGeCircArc3d a = arc3d(*this);
     a.transformBy(m3);
-    mCenter = to2d(a.center());
-    mRadius = a.radius();
-    mRef = AcGeVector2d(a.refVec().x, a.refVec().y);
-    mStart = a.startAng();
-    mEnd = a.endAng();
-    mClockWise = a.normal().z < 0.0;
+    m_center = to2d(a.center());
+    m_radius = a.radius();
+    m_ref = AcGeVector2d(a.refVec().x, a.refVec().y);
+    m_start = a.startAng();
+    m_end = a.endAng();
+    m_clockWise = a.normal().z < 0.0;
     return *this;
 }
 

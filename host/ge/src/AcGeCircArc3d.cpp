@@ -24,16 +24,16 @@ AcGeCircArc3d& AcGeCircArc3d::set(const AcGePoint3d& center, const AcGeVector3d&
 AcGeCircArc3d& AcGeCircArc3d::set(const AcGePoint3d& center, const AcGeVector3d& normal,
                                   const AcGeVector3d& refVec, double radius, double startAngle,
                                   double endAngle) {
-    mCenter = center;
-    mRadius = radius;
+    m_center = center;
+    m_radius = radius;
     setAxes(normal, refVec);
     return setAngles(startAngle, endAngle);
 }
 
 AcGeCircArc3d& AcGeCircArc3d::setAxes(const AcGeVector3d& normal, const AcGeVector3d& refVec) {
-    mNormal = normal.isZeroLength() ? AcGeVector3d::kZAxis : normal.normal();
-    const AcGeVector3d r = refVec.orthoProject(mNormal);
-    mRef = r.isZeroLength() ? mNormal.perpVector() : r.normal();
+    m_normal = normal.isZeroLength() ? AcGeVector3d::kZAxis : normal.normal();
+    const AcGeVector3d r = refVec.orthoProject(m_normal);
+    m_ref = r.isZeroLength() ? m_normal.perpVector() : r.normal();
     return *this;
 }
 
@@ -45,8 +45,8 @@ AcGeCircArc3d& AcGeCircArc3d::setAngles(double startAngle, double endAngle) {
         sweep = reduceAngle(sweep);
         if (sweep == 0.0) sweep = AcGe::kTwoPi;
     }
-    mStart = reduceAngle(startAngle);
-    mEnd = mStart + sweep;
+    m_start = reduceAngle(startAngle);
+    m_end = m_start + sweep;
     return *this;
 }
 
@@ -80,65 +80,65 @@ AcGeCircArc3d& AcGeCircArc3d::set(const AcGePoint3d& startPoint, const AcGePoint
     const AcGeVector3d rel = (axb.crossProduct(a) * b.lengthSqrd() + b.crossProduct(axb) * a.lengthSqrd()) /
                              (2.0 * axb.lengthSqrd());
     error = AcGe::kOk;
-    mCenter = startPoint + rel;
-    mRadius = rel.length();
-    mNormal = axb.normal();
-    mRef = mNormal.perpVector();
+    m_center = startPoint + rel;
+    m_radius = rel.length();
+    m_normal = axb.normal();
+    m_ref = m_normal.perpVector();
     // The points run counter-clockwise about a x b, so the arc from start to
     // end counter-clockwise passes through pnt.
     const double s = angleOf(startPoint);
     double e = angleOf(endPoint);
     if (e <= s) e += AcGe::kTwoPi;
-    mStart = s;
-    mEnd = e;
+    m_start = s;
+    m_end = e;
     return *this;
 }
 
 double AcGeCircArc3d::angleOf(const AcGePoint3d& p) const {
-    const AcGeVector3d v = p - mCenter;
-    const double a = std::atan2(v.dotProduct(mNormal.crossProduct(mRef)), v.dotProduct(mRef));
+    const AcGeVector3d v = p - m_center;
+    const double a = std::atan2(v.dotProduct(m_normal.crossProduct(m_ref)), v.dotProduct(m_ref));
     return a < 0.0 ? a + AcGe::kTwoPi : a;
 }
 
 bool AcGeCircArc3d::isInAngleRange(double angle, const AcGeTol& tol) const {
-    const double sweep = mEnd - mStart;
+    const double sweep = m_end - m_start;
     if (sweep >= AcGe::kTwoPi) return true;
-    const double angTol = mRadius > 0.0 ? tol.equalPoint() / mRadius : 0.0;
-    const double d = reduceAngle(angle - mStart);
+    const double angTol = m_radius > 0.0 ? tol.equalPoint() / m_radius : 0.0;
+    const double d = reduceAngle(angle - m_start);
     return d <= sweep + angTol || d >= AcGe::kTwoPi - angTol;
 }
 
 bool AcGeCircArc3d::isInside(const AcGePoint3d& p, const AcGeTol& tol) const {
-    const AcGeVector3d v = p - mCenter;
-    if (std::fabs(v.dotProduct(mNormal)) > tol.equalPoint()) return false;
-    return v.length() <= mRadius + tol.equalPoint();
+    const AcGeVector3d v = p - m_center;
+    if (std::fabs(v.dotProduct(m_normal)) > tol.equalPoint()) return false;
+    return v.length() <= m_radius + tol.equalPoint();
 }
 
 bool AcGeCircArc3d::isOn(const AcGePoint3d& p, const AcGeTol& tol) const {
-    const AcGeVector3d v = p - mCenter;
-    const double h = v.dotProduct(mNormal);
+    const AcGeVector3d v = p - m_center;
+    const double h = v.dotProduct(m_normal);
     if (std::fabs(h) > tol.equalPoint()) return false;
-    const double r = (v - mNormal * h).length();
-    if (std::fabs(r - mRadius) > tol.equalPoint()) return false;
+    const double r = (v - m_normal * h).length();
+    if (std::fabs(r - m_radius) > tol.equalPoint()) return false;
     return isInAngleRange(angleOf(p), tol);
 }
 
 bool AcGeCircArc3d::isClosed(const AcGeTol& tol) const {
-    return (AcGe::kTwoPi - (mEnd - mStart)) * mRadius <= tol.equalPoint();
+    return (AcGe::kTwoPi - (m_end - m_start)) * m_radius <= tol.equalPoint();
 }
 
 double AcGeCircArc3d::paramOf(const AcGePoint3d& p, const AcGeTol&) const {
-    const AcGeVector3d v = (p - mCenter).orthoProject(mNormal);
+    const AcGeVector3d v = (p - m_center).orthoProject(m_normal);
     // The centre is equally close to every point: take the start.
-    if (v.lengthSqrd() == 0.0) return mStart;
+    if (v.lengthSqrd() == 0.0) return m_start;
     const double a = angleOf(p);
     if (isInAngleRange(a, AcGeTol(0.0, 0.0))) {
-        const double d = reduceAngle(a - mStart);
-        return mStart + d;
+        const double d = reduceAngle(a - m_start);
+        return m_start + d;
     }
     // Outside the arc: the nearer end point.
-    const AcGePoint3d ps = evalPoint(mStart), pe = evalPoint(mEnd);
-    return p.distanceTo(ps) <= p.distanceTo(pe) ? mStart : mEnd;
+    const AcGePoint3d ps = evalPoint(m_start), pe = evalPoint(m_end);
+    return p.distanceTo(ps) <= p.distanceTo(pe) ? m_start : m_end;
 }
 
 bool AcGeCircArc3d::tangent(const AcGePoint3d& p, AcGeLine3d& line, const AcGeTol& tol) const {
@@ -148,19 +148,19 @@ bool AcGeCircArc3d::tangent(const AcGePoint3d& p, AcGeLine3d& line, const AcGeTo
 }
 
 AcGeCircArc3d& AcGeCircArc3d::transformBy(const AcGeMatrix3d& m) {
-    const AcGeVector3d y = mNormal.crossProduct(mRef);
-    const AcGeVector3d ref = m * mRef, yy = m * y;
+    const AcGeVector3d y = m_normal.crossProduct(m_ref);
+    const AcGeVector3d ref = m * m_ref, yy = m * y;
     if (ref.isZeroLength() || yy.isZeroLength() || ref.isParallelTo(yy)) {
-        mCenter = m * mCenter; // degenerate map: move only
+        m_center = m * m_center; // degenerate map: move only
         return *this;
     }
-    mCenter = m * mCenter;
-    mRadius *= ref.length();
+    m_center = m * m_center;
+    m_radius *= ref.length();
     // The transformed frame (ref, yy) is right-handed about the new normal
     // ref x yy, so the angles carry over unchanged; a mirror flips the
     // normal instead of the sweep.
-    mNormal = ref.crossProduct(yy).normal();
-    mRef = ref.normal();
+    m_normal = ref.crossProduct(yy).normal();
+    m_ref = ref.normal();
     return *this;
 }
 
@@ -195,18 +195,18 @@ bool AcGeCircArc3d::intersectWith(const AcGeLinearEnt3d& line, int& num, AcGePoi
     const AcGePoint3d& p = line.pointOnLine();
     AcGePoint3d found[2];
     int count = 0;
-    if (std::fabs(d.dotProduct(mNormal)) <= tol.equalVector()) {
+    if (std::fabs(d.dotProduct(m_normal)) <= tol.equalVector()) {
         // Parallel to the plane: only a line in the plane meets the circle.
-        if (std::fabs((p - mCenter).dotProduct(mNormal)) > tol.equalPoint()) return false;
+        if (std::fabs((p - m_center).dotProduct(m_normal)) > tol.equalPoint()) return false;
         double t[2];
-        const int n = lineCircleInPlane(p, d, mCenter, mRadius, tol, t);
+        const int n = lineCircleInPlane(p, d, m_center, m_radius, tol, t);
         for (int i = 0; i < n; ++i) {
             if (!line.isInRange(t[i], tol)) continue;
             AcGePoint3d q = line.evalPoint(t[i]);
             if (n == 1) {
                 // Tangent: report the circle's own point.
-                const AcGeVector3d v = (q - mCenter).orthoProject(mNormal);
-                if (!v.isZeroLength()) q = mCenter + v.normal() * mRadius;
+                const AcGeVector3d v = (q - m_center).orthoProject(m_normal);
+                if (!v.isZeroLength()) q = m_center + v.normal() * m_radius;
             }
             if (isInAngleRange(angleOf(q), tol)) found[count++] = q;
         }
@@ -225,34 +225,34 @@ bool AcGeCircArc3d::intersectWith(const AcGeCircArc3d& arc, int& num, AcGePoint3
     num = 0;
     AcGePoint3d cand[2];
     int n = 0;
-    if (mNormal.isParallelTo(arc.mNormal, tol)) {
-        if (std::fabs((arc.mCenter - mCenter).dotProduct(mNormal)) > tol.equalPoint()) return false;
-        const AcGeVector3d cc = (arc.mCenter - mCenter).orthoProject(mNormal);
+    if (m_normal.isParallelTo(arc.m_normal, tol)) {
+        if (std::fabs((arc.m_center - m_center).dotProduct(m_normal)) > tol.equalPoint()) return false;
+        const AcGeVector3d cc = (arc.m_center - m_center).orthoProject(m_normal);
         const double d = cc.length();
         if (d <= tol.equalPoint()) return false; // concentric (or coincident)
-        const double r1 = mRadius, r2 = arc.mRadius;
+        const double r1 = m_radius, r2 = arc.m_radius;
         const AcGeVector3d u = cc / d;
         if (std::fabs(d - (r1 + r2)) <= tol.equalPoint()) {
-            cand[n++] = mCenter + u * r1; // touching from outside
+            cand[n++] = m_center + u * r1; // touching from outside
         } else if (std::fabs(d - std::fabs(r1 - r2)) <= tol.equalPoint()) {
-            cand[n++] = mCenter + u * (r1 >= r2 ? r1 : -r1); // touching from inside
+            cand[n++] = m_center + u * (r1 >= r2 ? r1 : -r1); // touching from inside
         } else if (d < r1 + r2 && d > std::fabs(r1 - r2)) {
             const double a = (d * d + r1 * r1 - r2 * r2) / (2.0 * d);
             const double h = std::sqrt(std::fmax(r1 * r1 - a * a, 0.0));
-            const AcGeVector3d w = mNormal.crossProduct(u);
-            cand[n++] = mCenter + u * a - w * h;
-            cand[n++] = mCenter + u * a + w * h;
+            const AcGeVector3d w = m_normal.crossProduct(u);
+            cand[n++] = m_center + u * a - w * h;
+            cand[n++] = m_center + u * a + w * h;
         }
     } else {
         // Different planes: the circles can only meet on the planes' common line.
         AcGeLine3d common;
         if (!getPlane().intersectWith(arc.getPlane(), common, tol)) return false;
         double t[2];
-        const int k = lineCircleInPlane(common.pointOnLine(), common.direction(), mCenter, mRadius, tol, t);
+        const int k = lineCircleInPlane(common.pointOnLine(), common.direction(), m_center, m_radius, tol, t);
         for (int i = 0; i < k; ++i) {
             const AcGePoint3d q = common.evalPoint(t[i]);
-            const AcGeVector3d v2 = (q - arc.mCenter).orthoProject(arc.mNormal);
-            if (std::fabs(v2.length() - arc.mRadius) <= tol.equalPoint()) cand[n++] = q;
+            const AcGeVector3d v2 = (q - arc.m_center).orthoProject(arc.m_normal);
+            if (std::fabs(v2.length() - arc.m_radius) <= tol.equalPoint()) cand[n++] = q;
         }
     }
     for (int i = 0; i < n; ++i) {
@@ -265,9 +265,9 @@ bool AcGeCircArc3d::intersectWith(const AcGeCircArc3d& arc, int& num, AcGePoint3
 }
 
 AcGeCurve3d* AcGeCircArc3d::orthoProject(const AcGePlane& plane, const AcGeTol& tol) const {
-    if (mNormal.isParallelTo(plane.normal(), tol)) {
+    if (m_normal.isParallelTo(plane.normal(), tol)) {
         auto* arc = new AcGeCircArc3d(*this);
-        arc->mCenter = plane.closestPointTo(mCenter);
+        arc->m_center = plane.closestPointTo(m_center);
         return arc;
     }
     return AcGeEllipArc3d(*this).orthoProject(plane, tol);

@@ -27,19 +27,19 @@ AcGeEllipArc3d asEllipse(const AcGeCurve3d& c) {
 
 void AcGeCurveCurveInt3d::add(const AcGePoint3d& p, const AcGeCurve3d& c1, const AcGeCurve3d& c2,
                               const AcGeTol& tol) {
-    for (int i = 0; i < mNum; ++i)
-        if (mPoints[i].isEqualTo(p, tol)) return;
-    if (mNum == kMaxPoints) return;
-    mPoints[mNum] = p;
-    mParams1[mNum] = c1.paramOf(p, tol);
-    mParams2[mNum] = c2.paramOf(p, tol);
-    ++mNum;
+    for (int i = 0; i < m_num; ++i)
+        if (m_points[i].isEqualTo(p, tol)) return;
+    if (m_num == kMaxPoints) return;
+    m_points[m_num] = p;
+    m_params1[m_num] = c1.paramOf(p, tol);
+    m_params2[m_num] = c2.paramOf(p, tol);
+    ++m_num;
 }
 
 AcGeCurveCurveInt3d::AcGeCurveCurveInt3d(const AcGeCurve3d& c1, const AcGeCurve3d& c2, const AcGeTol& tol) {
     const Kind k1 = kindOf(c1), k2 = kindOf(c2);
     if (k1 == Kind::kOther || k2 == Kind::kOther) {
-        mSupported = false;
+        m_supported = false;
         return;
     }
     int num = 0;
@@ -54,7 +54,7 @@ AcGeCurveCurveInt3d::AcGeCurveCurveInt3d(const AcGeCurve3d& c1, const AcGeCurve3
                 double s, e;
                 owned->getInterval(s, e);
                 if (e - s > tol.equalPoint())
-                    mOverlap = true;
+                    m_overlap = true;
                 else
                     add(owned->evalPoint(s), c1, c2, tol); // the ends touch
             }
@@ -105,7 +105,7 @@ AcGeCurveCurveInt3d::AcGeCurveCurveInt3d(const AcGeCurve3d& c1, const AcGeCurve3
     c1.getInterval(s1, e1);
     c2.getInterval(s2, e2);
     if (c2.isOn(c1.evalPoint(0.5 * (s1 + e1)), tol) || c1.isOn(c2.evalPoint(0.5 * (s2 + e2)), tol)) {
-        mOverlap = true;
+        m_overlap = true;
         return;
     }
     const AcGePoint3d ends[4] = {c1.evalPoint(s1), c1.evalPoint(e1), c2.evalPoint(s2), c2.evalPoint(e2)};

@@ -112,28 +112,28 @@ AcGeEllipArc3d::AcGeEllipArc3d(const AcGeCircArc3d& arc) {
 AcGeEllipArc3d& AcGeEllipArc3d::set(const AcGePoint3d& center, const AcGeVector3d& majorAxis,
                                     const AcGeVector3d& minorAxis, double majorRadius, double minorRadius,
                                     double startAngle, double endAngle) {
-    mCenter = center;
-    mMajorRadius = majorRadius;
-    mMinorRadius = minorRadius;
+    m_center = center;
+    m_majorRadius = majorRadius;
+    m_minorRadius = minorRadius;
     setAxes(majorAxis, minorAxis);
     return setAngles(startAngle, endAngle);
 }
 
 AcGeEllipArc3d& AcGeEllipArc3d::set(const AcGeCircArc3d& arc) {
-    mCenter = arc.center();
-    mMajor = arc.refVec();
-    mMinor = arc.normal().crossProduct(arc.refVec());
-    mMajorRadius = mMinorRadius = arc.radius();
-    mStart = arc.startAng();
-    mEnd = arc.endAng();
+    m_center = arc.center();
+    m_major = arc.refVec();
+    m_minor = arc.normal().crossProduct(arc.refVec());
+    m_majorRadius = m_minorRadius = arc.radius();
+    m_start = arc.startAng();
+    m_end = arc.endAng();
     return *this;
 }
 
 AcGeEllipArc3d& AcGeEllipArc3d::setAxes(const AcGeVector3d& majorAxis, const AcGeVector3d& minorAxis) {
-    mMajor = majorAxis.isZeroLength() ? AcGeVector3d::kXAxis : majorAxis.normal();
-    AcGeVector3d n = mMajor.crossProduct(minorAxis);
-    if (n.isZeroLength()) n = mMajor.crossProduct(mMajor.perpVector());
-    mMinor = n.normal().crossProduct(mMajor).normal();
+    m_major = majorAxis.isZeroLength() ? AcGeVector3d::kXAxis : majorAxis.normal();
+    AcGeVector3d n = m_major.crossProduct(minorAxis);
+    if (n.isZeroLength()) n = m_major.crossProduct(m_major.perpVector());
+    m_minor = n.normal().crossProduct(m_major).normal();
     return *this;
 }
 
@@ -143,81 +143,81 @@ AcGeEllipArc3d& AcGeEllipArc3d::setAngles(double startAngle, double endAngle) {
         sweep = reduceAngle(sweep);
         if (sweep == 0.0) sweep = AcGe::kTwoPi;
     }
-    mStart = reduceAngle(startAngle);
-    mEnd = mStart + sweep;
+    m_start = reduceAngle(startAngle);
+    m_end = m_start + sweep;
     return *this;
 }
 
 double AcGeEllipArc3d::paramFromAngle(double angle) const {
-    const double t = std::atan2(mMajorRadius * std::sin(angle), mMinorRadius * std::cos(angle));
+    const double t = std::atan2(m_majorRadius * std::sin(angle), m_minorRadius * std::cos(angle));
     // Keep the revolution of the given angle.
     return reduceAngle(t) + (angle - reduceAngle(angle));
 }
 
 double AcGeEllipArc3d::angleFromParam(double param) const {
-    const double a = std::atan2(mMinorRadius * std::sin(param), mMajorRadius * std::cos(param));
+    const double a = std::atan2(m_minorRadius * std::sin(param), m_majorRadius * std::cos(param));
     return reduceAngle(a) + (param - reduceAngle(param));
 }
 
 double AcGeEllipArc3d::paramOfProjected(const AcGePoint3d& p) const {
-    const AcGeVector3d w = p - mCenter;
-    const double u = mMajorRadius > 0.0 ? w.dotProduct(mMajor) / mMajorRadius : 0.0;
-    const double v = mMinorRadius > 0.0 ? w.dotProduct(mMinor) / mMinorRadius : 0.0;
+    const AcGeVector3d w = p - m_center;
+    const double u = m_majorRadius > 0.0 ? w.dotProduct(m_major) / m_majorRadius : 0.0;
+    const double v = m_minorRadius > 0.0 ? w.dotProduct(m_minor) / m_minorRadius : 0.0;
     const double t = std::atan2(v, u);
     return t < 0.0 ? t + AcGe::kTwoPi : t;
 }
 
 bool AcGeEllipArc3d::isInParamRange(double param, const AcGeTol& tol) const {
-    const double sweep = mEnd - mStart;
+    const double sweep = m_end - m_start;
     if (sweep >= AcGe::kTwoPi) return true;
-    const double r = std::min(mMajorRadius, mMinorRadius);
+    const double r = std::min(m_majorRadius, m_minorRadius);
     const double angTol = r > 0.0 ? tol.equalPoint() / r : 0.0;
-    const double d = reduceAngle(param - mStart);
+    const double d = reduceAngle(param - m_start);
     return d <= sweep + angTol || d >= AcGe::kTwoPi - angTol;
 }
 
 bool AcGeEllipArc3d::isInside(const AcGePoint3d& p, const AcGeTol& tol) const {
-    const AcGeVector3d w = p - mCenter;
+    const AcGeVector3d w = p - m_center;
     if (std::fabs(w.dotProduct(normal())) > tol.equalPoint()) return false;
-    if (mMajorRadius <= 0.0 || mMinorRadius <= 0.0) return false;
-    const double u = w.dotProduct(mMajor) / mMajorRadius, v = w.dotProduct(mMinor) / mMinorRadius;
+    if (m_majorRadius <= 0.0 || m_minorRadius <= 0.0) return false;
+    const double u = w.dotProduct(m_major) / m_majorRadius, v = w.dotProduct(m_minor) / m_minorRadius;
     return u * u + v * v <= 1.0 || acge_detail::distanceToFullEllipse(*this, p) <= tol.equalPoint();
 }
 
 bool AcGeEllipArc3d::isOn(const AcGePoint3d& p, const AcGeTol& tol) const {
-    const AcGeVector3d w = p - mCenter;
+    const AcGeVector3d w = p - m_center;
     if (std::fabs(w.dotProduct(normal())) > tol.equalPoint()) return false;
-    const double t = acge_detail::closestParamOnEllipse2d(mMajorRadius, mMinorRadius, w.dotProduct(mMajor),
-                                                          w.dotProduct(mMinor));
+    const double t = acge_detail::closestParamOnEllipse2d(m_majorRadius, m_minorRadius, w.dotProduct(m_major),
+                                                          w.dotProduct(m_minor));
     if (p.distanceTo(evalPoint(t)) > tol.equalPoint()) return false;
     return isInParamRange(t, tol);
 }
 
 bool AcGeEllipArc3d::isClosed(const AcGeTol& tol) const {
-    return (AcGe::kTwoPi - (mEnd - mStart)) * std::max(mMajorRadius, mMinorRadius) <= tol.equalPoint();
+    return (AcGe::kTwoPi - (m_end - m_start)) * std::max(m_majorRadius, m_minorRadius) <= tol.equalPoint();
 }
 
 double AcGeEllipArc3d::paramOf(const AcGePoint3d& p, const AcGeTol&) const {
-    const AcGeVector3d w = p - mCenter;
-    const double tFull = acge_detail::closestParamOnEllipse2d(mMajorRadius, mMinorRadius,
-                                                              w.dotProduct(mMajor), w.dotProduct(mMinor));
-    if (mEnd - mStart >= AcGe::kTwoPi) return tFull;
-    if (isInParamRange(tFull, AcGeTol(0.0, 0.0))) return mStart + reduceAngle(tFull - mStart);
+    const AcGeVector3d w = p - m_center;
+    const double tFull = acge_detail::closestParamOnEllipse2d(m_majorRadius, m_minorRadius,
+                                                              w.dotProduct(m_major), w.dotProduct(m_minor));
+    if (m_end - m_start >= AcGe::kTwoPi) return tFull;
+    if (isInParamRange(tFull, AcGeTol(0.0, 0.0))) return m_start + reduceAngle(tFull - m_start);
     // The global minimum lies off the arc: the arc's minimum is at an end or
     // at the other local minimum of the distance. Find the critical points
     // (where (P(t) - p).P'(t) changes sign) inside the range.
     auto g = [&](double t) { return (evalPoint(t) - p).dotProduct(evalDerivative(t)); };
     auto d2 = [&](double t) { return (evalPoint(t) - p).lengthSqrd(); };
-    double best = mStart, bestD = d2(mStart);
-    if (d2(mEnd) < bestD) {
-        best = mEnd;
-        bestD = d2(mEnd);
+    double best = m_start, bestD = d2(m_start);
+    if (d2(m_end) < bestD) {
+        best = m_end;
+        bestD = d2(m_end);
     }
     constexpr int kSteps = 64;
-    const double h = (mEnd - mStart) / kSteps;
-    double t0 = mStart, g0 = g(t0);
+    const double h = (m_end - m_start) / kSteps;
+    double t0 = m_start, g0 = g(t0);
     for (int i = 1; i <= kSteps; ++i) {
-        const double t1 = (i == kSteps) ? mEnd : mStart + h * i;
+        const double t1 = (i == kSteps) ? m_end : m_start + h * i;
         const double g1 = g(t1);
         if (g0 < 0.0 && g1 >= 0.0) { // a minimum of the distance
             double lo = t0, hi = t1;
@@ -261,7 +261,7 @@ double AcGeEllipArc3d::length(double fromParam, double toParam) const {
     if (!std::isfinite(span) || !std::isfinite(speed(fromParam)))
         return std::numeric_limits<double>::quiet_NaN();
     const int pieces = std::clamp(static_cast<int>(std::ceil(span / (AcGe::kPi / 8.0))), 1, 64);
-    const double eps = 1e-11 * std::max(mMajorRadius, mMinorRadius) * span;
+    const double eps = 1e-11 * std::max(m_majorRadius, m_minorRadius) * span;
     double total = 0.0;
     for (int i = 0; i < pieces; ++i) {
         const double a = fromParam + span * i / pieces, b = fromParam + span * (i + 1) / pieces;
@@ -272,8 +272,8 @@ double AcGeEllipArc3d::length(double fromParam, double toParam) const {
 }
 
 AcGeEllipArc3d& AcGeEllipArc3d::transformBy(const AcGeMatrix3d& m) {
-    const AcGeVector3d A = m * (mMajor * mMajorRadius), B = m * (mMinor * mMinorRadius);
-    mCenter = m * mCenter;
+    const AcGeVector3d A = m * (m_major * m_majorRadius), B = m * (m_minor * m_minorRadius);
+    m_center = m * m_center;
     if (A.crossProduct(B).isZeroLength()) return *this; // degenerate map: move only
     // P(t) = A cos t + B sin t; its longest semi-diameter is at t0 with
     // tan 2 t0 = 2 A.B / (|A|^2 - |B|^2). With t' = t - t0 the curve is
@@ -282,15 +282,15 @@ AcGeEllipArc3d& AcGeEllipArc3d::transformBy(const AcGeMatrix3d& m) {
     const double t0 = 0.5 * std::atan2(2.0 * A.dotProduct(B), A.lengthSqrd() - B.lengthSqrd());
     const AcGeVector3d a1 = A * std::cos(t0) + B * std::sin(t0);
     const AcGeVector3d b1 = B * std::cos(t0) - A * std::sin(t0);
-    const bool full = mEnd - mStart >= AcGe::kTwoPi;
-    mMajorRadius = a1.length();
-    mMinorRadius = b1.length();
-    mMajor = a1.normal();
-    mMinor = b1.normal();
+    const bool full = m_end - m_start >= AcGe::kTwoPi;
+    m_majorRadius = a1.length();
+    m_minorRadius = b1.length();
+    m_major = a1.normal();
+    m_minor = b1.normal();
     if (!full) {
-        const double sweep = mEnd - mStart;
-        mStart = reduceAngle(mStart - t0);
-        mEnd = mStart + sweep;
+        const double sweep = m_end - m_start;
+        m_start = reduceAngle(m_start - t0);
+        m_end = m_start + sweep;
     }
     return *this;
 }
@@ -305,12 +305,12 @@ bool AcGeEllipArc3d::intersectWith(const AcGeLinearEnt3d& line, int& num, AcGePo
     AcGePoint3d found[2];
     int count = 0;
     if (std::fabs(d.dotProduct(n)) <= tol.equalVector()) {
-        if (std::fabs((p - mCenter).dotProduct(n)) > tol.equalPoint()) return false;
-        if (mMajorRadius <= 0.0 || mMinorRadius <= 0.0) return false;
+        if (std::fabs((p - m_center).dotProduct(n)) > tol.equalPoint()) return false;
+        if (m_majorRadius <= 0.0 || m_minorRadius <= 0.0) return false;
         // In the frame scaled to the unit circle the line is q + s e; solve |q + s e| = 1.
-        const AcGeVector3d w = p - mCenter;
-        const double qx = w.dotProduct(mMajor) / mMajorRadius, qy = w.dotProduct(mMinor) / mMinorRadius;
-        const double ex = d.dotProduct(mMajor) / mMajorRadius, ey = d.dotProduct(mMinor) / mMinorRadius;
+        const AcGeVector3d w = p - m_center;
+        const double qx = w.dotProduct(m_major) / m_majorRadius, qy = w.dotProduct(m_minor) / m_minorRadius;
+        const double ex = d.dotProduct(m_major) / m_majorRadius, ey = d.dotProduct(m_minor) / m_minorRadius;
         const double A = ex * ex + ey * ey, B = qx * ex + qy * ey, C = qx * qx + qy * qy - 1.0;
         // s0: the middle of the chord (in both frames, the map being affine).
         // The line touches when that point is within tol of the ellipse.
@@ -332,9 +332,9 @@ bool AcGeEllipArc3d::intersectWith(const AcGeLinearEnt3d& line, int& num, AcGePo
             if (!line.isInRange(s[i], tol)) continue;
             AcGePoint3d q = line.evalPoint(s[i]);
             if (k == 1)
-                q = evalPoint(acge_detail::closestParamOnEllipse2d(mMajorRadius, mMinorRadius,
-                                                                   (q - mCenter).dotProduct(mMajor),
-                                                                   (q - mCenter).dotProduct(mMinor)));
+                q = evalPoint(acge_detail::closestParamOnEllipse2d(m_majorRadius, m_minorRadius,
+                                                                   (q - m_center).dotProduct(m_major),
+                                                                   (q - m_center).dotProduct(m_minor)));
             if (isInParamRange(paramOfProjected(q), tol)) found[count++] = q;
         }
     } else {
@@ -371,12 +371,12 @@ AcGeCurve3d* AcGeEllipArc3d::orthoProject(const AcGePlane& plane, const AcGeTol&
     const AcGeVector3d& n = plane.normal();
     if (normal().isParallelTo(n, tol)) {
         auto* e = new AcGeEllipArc3d(*this);
-        e->mCenter = plane.closestPointTo(mCenter);
+        e->m_center = plane.closestPointTo(m_center);
         return e;
     }
-    const AcGeVector3d A = (mMajor * mMajorRadius).orthoProject(n),
-                       B = (mMinor * mMinorRadius).orthoProject(n);
-    const AcGePoint3d c = plane.closestPointTo(mCenter);
+    const AcGeVector3d A = (m_major * m_majorRadius).orthoProject(n),
+                       B = (m_minor * m_minorRadius).orthoProject(n);
+    const AcGePoint3d c = plane.closestPointTo(m_center);
     if (normal().isPerpendicularTo(n, tol)) {
         // Seen edge-on: the points c + A cos t + B sin t lie on one line; the
         // segment spans the extremes of s(t) = (A.D) cos t + (B.D) sin t over
@@ -385,7 +385,7 @@ AcGeCurve3d* AcGeEllipArc3d::orthoProject(const AcGePlane& plane, const AcGeTol&
         if (D.isZeroLength(tol)) return nullptr;
         const double ka = A.dotProduct(D), kb = B.dotProduct(D);
         auto s = [&](double t) { return ka * std::cos(t) + kb * std::sin(t); };
-        double lo = std::min(s(mStart), s(mEnd)), hi = std::max(s(mStart), s(mEnd));
+        double lo = std::min(s(m_start), s(m_end)), hi = std::max(s(m_start), s(m_end));
         const double phi = std::atan2(kb, ka), amp = std::hypot(ka, kb);
         for (double t : {phi, phi + AcGe::kPi})
             if (isInParamRange(t, AcGeTol(0.0, 0.0))) {
@@ -403,7 +403,7 @@ AcGeCurve3d* AcGeEllipArc3d::orthoProject(const AcGePlane& plane, const AcGeTol&
 AcGeBoundBlock3d AcGeEllipArc3d::boundBlock() const {
     // Coordinate i is c_i + A_i cos t + B_i sin t: extreme at atan2(B_i, A_i)
     // and half a turn later, where those lie on the arc; else at the ends.
-    const AcGeVector3d A = mMajor * mMajorRadius, B = mMinor * mMinorRadius;
+    const AcGeVector3d A = m_major * m_majorRadius, B = m_minor * m_minorRadius;
     AcGeBoundBlock3d box(startPoint(), endPoint());
     for (unsigned i = 0; i < 3; ++i) {
         const double t0 = std::atan2(B[i], A[i]);

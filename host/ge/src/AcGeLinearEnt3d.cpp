@@ -10,16 +10,16 @@ const AcGeLine3d AcGeLine3d::kYAxis(AcGePoint3d::kOrigin, AcGeVector3d::kYAxis);
 const AcGeLine3d AcGeLine3d::kZAxis(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis);
 
 void AcGeLinearEnt3d::setRaw(const AcGePoint3d& p, const AcGeVector3d& dir, double low, double high) {
-    mPoint = p;
+    m_point = p;
     const double len = dir.length();
-    mDir = len > 0.0 ? dir / len : AcGeVector3d::kIdentity;
-    mLow = low;
-    mHigh = high;
+    m_dir = len > 0.0 ? dir / len : AcGeVector3d::kIdentity;
+    m_low = low;
+    m_high = high;
 }
 
 void AcGeLinearEnt3d::transformRaw(const AcGeMatrix3d& m) {
     // Unbounded ends stay unbounded; the direction is made unit again.
-    setRaw(m * mPoint, m * mDir, mLow, mHigh);
+    setRaw(m * m_point, m * m_dir, m_low, m_high);
 }
 
 AcGeLineSeg3d& AcGeLineSeg3d::transformBy(const AcGeMatrix3d& m) {
@@ -29,16 +29,16 @@ AcGeLineSeg3d& AcGeLineSeg3d::transformBy(const AcGeMatrix3d& m) {
 }
 
 AcGePlane AcGeLineSeg3d::getBisector() const {
-    return AcGePlane(midPoint(), mDir);
+    return AcGePlane(midPoint(), m_dir);
 }
 
 AcGeLine3d AcGeLinearEnt3d::getLine() const {
-    return AcGeLine3d(mPoint, mDir);
+    return AcGeLine3d(m_point, m_dir);
 }
 
 double AcGeLinearEnt3d::paramOf(const AcGePoint3d& p, const AcGeTol&) const {
-    const double t = (p - mPoint).dotProduct(mDir);
-    return std::clamp(t, mLow, mHigh);
+    const double t = (p - m_point).dotProduct(m_dir);
+    return std::clamp(t, m_low, m_high);
 }
 
 bool AcGeLinearEnt3d::isOn(const AcGePoint3d& p, const AcGeTol& tol) const {
@@ -47,9 +47,9 @@ bool AcGeLinearEnt3d::isOn(const AcGePoint3d& p, const AcGeTol& tol) const {
 }
 
 bool AcGeLinearEnt3d::isOn(const AcGePoint3d& p, double& param, const AcGeTol& tol) const {
-    const double t = (p - mPoint).dotProduct(mDir);
+    const double t = (p - m_point).dotProduct(m_dir);
     if (!isInRange(t, tol)) return false;
-    const double tc = std::clamp(t, mLow, mHigh);
+    const double tc = std::clamp(t, m_low, m_high);
     if (evalPoint(tc).distanceTo(p) > tol.equalPoint()) return false;
     param = tc;
     return true;
@@ -57,8 +57,8 @@ bool AcGeLinearEnt3d::isOn(const AcGePoint3d& p, double& param, const AcGeTol& t
 
 bool AcGeLinearEnt3d::isColinearTo(const AcGeLinearEnt3d& other, const AcGeTol& tol) const {
     if (!isParallelTo(other, tol)) return false;
-    const AcGeVector3d w = other.mPoint - mPoint;
-    return (w - mDir * w.dotProduct(mDir)).length() <= tol.equalPoint();
+    const AcGeVector3d w = other.m_point - m_point;
+    return (w - m_dir * w.dotProduct(m_dir)).length() <= tol.equalPoint();
 }
 
 bool AcGeLinearEnt3d::isParallelTo(const AcGePlane& plane, const AcGeTol& tol) const {
@@ -89,9 +89,9 @@ bool lineLineParams(const AcGePoint3d& p1, const AcGeVector3d& d1, const AcGePoi
 
 bool AcGeLinearEnt3d::intersectWith(const AcGeLinearEnt3d& other, AcGePoint3d& intPt,
                                     const AcGeTol& tol) const {
-    if (mDir.isZeroLength(tol) || other.mDir.isZeroLength(tol) || isParallelTo(other, tol)) return false;
+    if (m_dir.isZeroLength(tol) || other.m_dir.isZeroLength(tol) || isParallelTo(other, tol)) return false;
     double s, t;
-    if (!lineLineParams(mPoint, mDir, other.mPoint, other.mDir, s, t)) return false;
+    if (!lineLineParams(m_point, m_dir, other.m_point, other.m_dir, s, t)) return false;
     const AcGePoint3d a = evalPoint(s), b = other.evalPoint(t);
     if (a.distanceTo(b) > tol.equalPoint()) return false; // skew
     if (!isInRange(s, tol) || !other.isInRange(t, tol)) return false;
@@ -108,10 +108,10 @@ bool AcGeLinearEnt3d::projIntersectWith(const AcGeLinearEnt3d& other, const AcGe
                                         const AcGeTol& tol) const {
     if (projDir.isZeroLength(tol)) return false;
     const AcGeVector3d n = projDir.normal();
-    const AcGeVector3d d1 = mDir.orthoProject(n), d2 = other.mDir.orthoProject(n);
+    const AcGeVector3d d1 = m_dir.orthoProject(n), d2 = other.m_dir.orthoProject(n);
     if (d1.isZeroLength(tol) || d2.isZeroLength(tol) || d1.isParallelTo(d2, tol)) return false;
-    const AcGePoint3d p1 = mPoint - n * mPoint.asVector().dotProduct(n);
-    const AcGePoint3d p2 = other.mPoint - n * other.mPoint.asVector().dotProduct(n);
+    const AcGePoint3d p1 = m_point - n * m_point.asVector().dotProduct(n);
+    const AcGePoint3d p2 = other.m_point - n * other.m_point.asVector().dotProduct(n);
     double s, t;
     if (!lineLineParams(p1, d1, p2, d2, s, t)) return false;
     // Projection is linear, so the parameters carry over to the originals.
@@ -126,33 +126,33 @@ bool AcGeLinearEnt3d::overlap(const AcGeLinearEnt3d& other, AcGeLinearEnt3d*& co
     common = nullptr;
     if (!isColinearTo(other, tol)) return false;
     // The other's bounds in this entity's parameter.
-    const double base = (other.mPoint - mPoint).dotProduct(mDir);
-    const double sign = other.mDir.dotProduct(mDir) > 0.0 ? 1.0 : -1.0;
-    double lo = base + sign * other.mLow, hi = base + sign * other.mHigh;
+    const double base = (other.m_point - m_point).dotProduct(m_dir);
+    const double sign = other.m_dir.dotProduct(m_dir) > 0.0 ? 1.0 : -1.0;
+    double lo = base + sign * other.m_low, hi = base + sign * other.m_high;
     if (lo > hi) std::swap(lo, hi);
-    lo = std::max(lo, mLow);
-    hi = std::min(hi, mHigh);
+    lo = std::max(lo, m_low);
+    hi = std::min(hi, m_high);
     if (lo > hi + tol.equalPoint()) return false;
     if (lo > hi) lo = hi = 0.5 * (lo + hi);
     const bool loInf = std::isinf(lo), hiInf = std::isinf(hi);
     if (loInf && hiInf)
-        common = new AcGeLine3d(mPoint, mDir);
+        common = new AcGeLine3d(m_point, m_dir);
     else if (loInf)
-        common = new AcGeRay3d(evalPoint(hi), -mDir);
+        common = new AcGeRay3d(evalPoint(hi), -m_dir);
     else if (hiInf)
-        common = new AcGeRay3d(evalPoint(lo), mDir);
+        common = new AcGeRay3d(evalPoint(lo), m_dir);
     else
         common = new AcGeLineSeg3d(evalPoint(lo), evalPoint(hi));
     return true;
 }
 
 AcGeCurve3d* AcGeLinearEnt3d::orthoProject(const AcGePlane& plane, const AcGeTol& tol) const {
-    const AcGePoint3d p = plane.closestPointTo(mPoint);
-    const AcGeVector3d d = mDir.orthoProject(plane.normal());
+    const AcGePoint3d p = plane.closestPointTo(m_point);
+    const AcGeVector3d d = m_dir.orthoProject(plane.normal());
     if (d.isZeroLength(tol)) return nullptr; // perpendicular to the plane: a point
     switch (type()) {
     case AcGe::kLineSeg3d: {
-        const AcGePoint3d e = plane.closestPointTo(evalPoint(mHigh));
+        const AcGePoint3d e = plane.closestPointTo(evalPoint(m_high));
         return p.isEqualTo(e, tol) ? nullptr : new AcGeLineSeg3d(p, e);
     }
     case AcGe::kRay3d:
@@ -166,10 +166,10 @@ AcGeBoundBlock3d AcGeLinearEnt3d::boundBlock() const {
     // An infinite end reaches infinity only along the axes the line moves on.
     auto endPoint = [&](double t) {
         if (std::isfinite(t)) return evalPoint(t);
-        AcGePoint3d p = mPoint;
+        AcGePoint3d p = m_point;
         for (unsigned i = 0; i < 3; ++i)
-            if (mDir[i] != 0.0) p[i] = (mDir[i] > 0.0) == (t > 0.0) ? kInf : -kInf;
+            if (m_dir[i] != 0.0) p[i] = (m_dir[i] > 0.0) == (t > 0.0) ? kInf : -kInf;
         return p;
     };
-    return AcGeBoundBlock3d(endPoint(mLow), endPoint(mHigh));
+    return AcGeBoundBlock3d(endPoint(m_low), endPoint(m_high));
 }

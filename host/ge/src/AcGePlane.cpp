@@ -10,16 +10,16 @@ AcGePlane& AcGePlane::set(const AcGePoint3d& origin, const AcGeVector3d& normal)
 }
 
 AcGePlane& AcGePlane::set(const AcGePoint3d& origin, const AcGeVector3d& normal, AcGe::ErrorCondition& flag) {
-    mOrigin = origin;
+    m_origin = origin;
     if (normal.isZeroLength()) {
         flag = AcGe::k0Arg2;
-        mNormal = AcGeVector3d::kZAxis;
+        m_normal = AcGeVector3d::kZAxis;
     } else {
         flag = AcGe::kOk;
-        mNormal = normal.normal();
+        m_normal = normal.normal();
     }
-    mU = mNormal.perpVector();
-    mV = mNormal.crossProduct(mU);
+    m_u = m_normal.perpVector();
+    m_v = m_normal.crossProduct(m_u);
     return *this;
 }
 
@@ -30,7 +30,7 @@ AcGePlane& AcGePlane::set(const AcGePoint3d& origin, const AcGeVector3d& uAxis, 
 
 AcGePlane& AcGePlane::set(const AcGePoint3d& origin, const AcGeVector3d& uAxis, const AcGeVector3d& vAxis,
                           AcGe::ErrorCondition& flag) {
-    mOrigin = origin;
+    m_origin = origin;
     if (uAxis.isZeroLength()) {
         flag = AcGe::k0Arg2;
     } else if (vAxis.isZeroLength()) {
@@ -39,14 +39,14 @@ AcGePlane& AcGePlane::set(const AcGePoint3d& origin, const AcGeVector3d& uAxis, 
         flag = AcGe::kLinearlyDependentArg1Arg2Arg3;
     } else {
         flag = AcGe::kOk;
-        mU = uAxis;
-        mV = vAxis;
-        mNormal = uAxis.crossProduct(vAxis).normal();
+        m_u = uAxis;
+        m_v = vAxis;
+        m_normal = uAxis.crossProduct(vAxis).normal();
         return *this;
     }
-    mU = AcGeVector3d::kXAxis;
-    mV = AcGeVector3d::kYAxis;
-    mNormal = AcGeVector3d::kZAxis;
+    m_u = AcGeVector3d::kXAxis;
+    m_v = AcGeVector3d::kYAxis;
+    m_normal = AcGeVector3d::kZAxis;
     return *this;
 }
 
@@ -65,25 +65,25 @@ AcGePlane& AcGePlane::set(double a, double b, double c, double d) {
 AcGePoint2d AcGePlanarEnt::paramOf(const AcGePoint3d& p) const {
     // Solve (p - o) = u*U + v*V in the least-squares sense (exact for points
     // on the plane); U and V need not be orthogonal.
-    const AcGeVector3d w = p - mOrigin;
-    const double uu = mU.dotProduct(mU), uv = mU.dotProduct(mV), vv = mV.dotProduct(mV);
-    const double wu = w.dotProduct(mU), wv = w.dotProduct(mV);
+    const AcGeVector3d w = p - m_origin;
+    const double uu = m_u.dotProduct(m_u), uv = m_u.dotProduct(m_v), vv = m_v.dotProduct(m_v);
+    const double wu = w.dotProduct(m_u), wv = w.dotProduct(m_v);
     const double det = uu * vv - uv * uv;
     if (det == 0.0) return {0.0, 0.0};
     return {(wu * vv - wv * uv) / det, (wv * uu - wu * uv) / det};
 }
 
 bool AcGePlanarEnt::isParallelTo(const AcGeLinearEnt3d& line, const AcGeTol& tol) const {
-    return line.direction().isPerpendicularTo(mNormal, tol);
+    return line.direction().isPerpendicularTo(m_normal, tol);
 }
 
 bool AcGePlanarEnt::isPerpendicularTo(const AcGeLinearEnt3d& line, const AcGeTol& tol) const {
-    return line.direction().isParallelTo(mNormal, tol);
+    return line.direction().isParallelTo(m_normal, tol);
 }
 
 bool AcGePlanarEnt::intersectWith(const AcGeLinearEnt3d& line, AcGePoint3d& pnt, const AcGeTol& tol) const {
     const AcGeVector3d& d = line.direction();
-    const double dn = d.dotProduct(mNormal);
+    const double dn = d.dotProduct(m_normal);
     if (d.isZeroLength(tol) || std::fabs(dn) <= tol.equalVector()) return false;
     const double t = -signedDistanceTo(line.pointOnLine()) / dn;
     if (!line.isInRange(t, tol)) return false;
@@ -92,30 +92,30 @@ bool AcGePlanarEnt::intersectWith(const AcGeLinearEnt3d& line, AcGePoint3d& pnt,
 }
 
 bool AcGePlane::intersectWith(const AcGePlane& other, AcGeLine3d& line, const AcGeTol& tol) const {
-    const AcGeVector3d dir = mNormal.crossProduct(other.mNormal);
+    const AcGeVector3d dir = m_normal.crossProduct(other.m_normal);
     if (dir.length() <= tol.equalVector()) return false;
     // The point of the line nearest to this plane's origin o: x = o + a n1 + b n2
     // with n1.x = n1.o (on this plane) and n2.x on the other plane, i.e.
     // a + b n12 = 0 and a n12 + b = h, h the other plane's distance to o.
-    const double h = -other.signedDistanceTo(mOrigin);
-    const double n12 = mNormal.dotProduct(other.mNormal);
+    const double h = -other.signedDistanceTo(m_origin);
+    const double n12 = m_normal.dotProduct(other.m_normal);
     const double den = 1.0 - n12 * n12;
     const double a = -h * n12 / den;
     const double b = h / den;
-    line.set(mOrigin + mNormal * a + other.mNormal * b, dir);
+    line.set(m_origin + m_normal * a + other.m_normal * b, dir);
     return true;
 }
 
 AcGePlane& AcGePlane::transformBy(const AcGeMatrix3d& m) {
-    const AcGePoint3d o = m * mOrigin;
-    const AcGeVector3d u = m * mU, v = m * mV;
+    const AcGePoint3d o = m * m_origin;
+    const AcGeVector3d u = m * m_u, v = m * m_v;
     AcGe::ErrorCondition flag;
     AcGePlane moved;
     moved.set(o, u, v, flag);
     if (flag == AcGe::kOk)
         *this = moved;
     else
-        mOrigin = o; // a degenerate map keeps the frame and moves the point
+        m_origin = o; // a degenerate map keeps the frame and moves the point
     return *this;
 }
 

@@ -32,7 +32,7 @@ public:
 
 protected:
     int dxfKind() const override { return 2; }
-    AcGePoint3d dxfDefPoint() const override { return mL2End; }
+    AcGePoint3d dxfDefPoint() const override { return m_l2End; }
     void dxfOutKind(AcDbDxfFiler* filer) const override;
     void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const override;
     void getDefPoints(std::vector<AcGePoint3d>& pts) const override;
@@ -40,5 +40,5 @@ protected:
     bool isAngular() const override { return true; }
 
 private:
-    AcGePoint3d mL1Start, mL1End, mL2Start, mL2End, mArc;
+    AcGePoint3d m_l1Start, m_l1End, m_l2Start, m_l2End, m_arc;
 };

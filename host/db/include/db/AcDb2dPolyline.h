@@ -95,15 +95,15 @@ private:
     static AcDb2dPolyline* fromVertices(const AcDb2dPolyline& like, const std::vector<VertexData>& verts,
                                         bool closed);
 
-    std::vector<AcDbObjectId> mVertexIds;
-    std::vector<AcDb2dVertex*> mPending;
-    AcDbObjectId mSeqEnd;
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    double mElevation = 0.0;
-    double mThickness = 0.0;
-    double mStartWidth = 0.0, mEndWidth = 0.0;
-    Adesk::Int16 mType = AcDb::k2dSimplePoly;
-    bool mClosed = false;
+    std::vector<AcDbObjectId> m_vertexIds;
+    std::vector<AcDb2dVertex*> m_pending;
+    AcDbObjectId m_seqEnd;
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    double m_elevation = 0.0;
+    double m_thickness = 0.0;
+    double m_startWidth = 0.0, m_endWidth = 0.0;
+    Adesk::Int16 m_type = AcDb::k2dSimplePoly;
+    bool m_closed = false;
 };
 
 // A vertex of an old-style 2D polyline: position in the polyline's object
@@ -139,8 +139,8 @@ public:
 
 private:
     friend class AcDb2dPolyline;
-    AcGePoint3d mPosition;
-    double mBulge = 0.0, mStartWidth = 0.0, mEndWidth = 0.0, mTangent = 0.0;
-    Adesk::Int16 mType = AcDb::k2dVertex;
-    bool mTangentUsed = false;
+    AcGePoint3d m_position;
+    double m_bulge = 0.0, m_startWidth = 0.0, m_endWidth = 0.0, m_tangent = 0.0;
+    Adesk::Int16 m_type = AcDb::k2dVertex;
+    bool m_tangentUsed = false;
 };

@@ -29,7 +29,7 @@ public:
 
 protected:
     int dxfKind() const override { return 5; }
-    AcGePoint3d dxfDefPoint() const override { return mArc; }
+    AcGePoint3d dxfDefPoint() const override { return m_arc; }
     void dxfOutKind(AcDbDxfFiler* filer) const override;
     void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const override;
     void getDefPoints(std::vector<AcGePoint3d>& pts) const override;
@@ -37,5 +37,5 @@ protected:
     bool isAngular() const override { return true; }
 
 private:
-    AcGePoint3d mCenter, mX1, mX2, mArc;
+    AcGePoint3d m_center, m_x1, m_x2, m_arc;
 };

@@ -31,14 +31,14 @@ protected:
     // Direction of the dimension line (world).
     virtual AcGeVector3d lineDirection() const;
     int dxfKind() const override { return 1; }
-    AcGePoint3d dxfDefPoint() const override { return mDimLine; }
+    AcGePoint3d dxfDefPoint() const override { return m_dimLine; }
     void dxfOutKind(AcDbDxfFiler* filer) const override;
     void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const override;
     void getDefPoints(std::vector<AcGePoint3d>& pts) const override;
     void setDefPoint(int index, const AcGePoint3d& pt) override;
 
-    AcGePoint3d mX1, mX2, mDimLine;
-    double mOblique = 0.0;
+    AcGePoint3d m_x1, m_x2, m_dimLine;
+    double m_oblique = 0.0;
 };
 
 // A linear dimension measured along a fixed direction (rotation about the
@@ -67,5 +67,5 @@ protected:
     void dxfOutKind(AcDbDxfFiler* filer) const override;
 
 private:
-    double mRotation = 0.0;
+    double m_rotation = 0.0;
 };

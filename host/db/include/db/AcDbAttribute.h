@@ -35,7 +35,7 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 private:
-    std::wstring mTag;
-    Adesk::UInt8 mFlags = 0; // 1 invisible, 2 constant, 4 verify, 8 preset
-    Adesk::UInt16 mFieldLength = 0;
+    std::wstring m_tag;
+    Adesk::UInt8 m_flags = 0; // 1 invisible, 2 constant, 4 verify, 8 preset
+    Adesk::UInt16 m_fieldLength = 0;
 };

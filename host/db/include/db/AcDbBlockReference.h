@@ -88,14 +88,14 @@ protected:
     AcGePoint3d blockBasePoint() const;
 
 private:
-    std::vector<AcDbObjectId> mAttrIds;
-    std::vector<AcDbAttribute*> mPending;
-    AcDbObjectId mSeqEnd;
-    AcDbObjectId mBlock;
-    AcGePoint3d mPosition;
-    AcGeScale3d mScale;
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    double mRotation = 0.0;
+    std::vector<AcDbObjectId> m_attrIds;
+    std::vector<AcDbAttribute*> m_pending;
+    AcDbObjectId m_seqEnd;
+    AcDbObjectId m_block;
+    AcGePoint3d m_position;
+    AcGeScale3d m_scale;
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    double m_rotation = 0.0;
 };
 
 // A rectangular grid of insertions of one block.
@@ -125,6 +125,6 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 private:
-    Adesk::UInt16 mColumns = 1, mRows = 1;
-    double mColumnSpacing = 0.0, mRowSpacing = 0.0;
+    Adesk::UInt16 m_columns = 1, m_rows = 1;
+    double m_columnSpacing = 0.0, m_rowSpacing = 0.0;
 };

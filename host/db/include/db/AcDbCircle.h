@@ -46,8 +46,8 @@ protected:
     AcDbCurve* subCurve(double a, double b) const override;
 
 private:
-    AcGePoint3d mCenter;
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    double mRadius = 0.0;
-    double mThickness = 0.0;
+    AcGePoint3d m_center;
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    double m_radius = 0.0;
+    double m_thickness = 0.0;
 };

@@ -27,7 +27,7 @@ public:
 
 protected:
     int dxfKind() const override { return 3; }
-    AcGePoint3d dxfDefPoint() const override { return mFar; }
+    AcGePoint3d dxfDefPoint() const override { return m_far; }
     void dxfOutKind(AcDbDxfFiler* filer) const override;
     void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const override;
     void getDefPoints(std::vector<AcGePoint3d>& pts) const override;
@@ -35,6 +35,6 @@ protected:
     const ACHAR* textPrefix() const override { return L"%%c"; }
 
 private:
-    AcGePoint3d mChord, mFar;
-    double mLeader = 0.0;
+    AcGePoint3d m_chord, m_far;
+    double m_leader = 0.0;
 };

@@ -131,14 +131,14 @@ private:
     Acad::ErrorStatus setBlockVarByName(int code, const ACHAR* name);
     AcDbObjectId styleToUse() const;
 
-    std::wstring mText;
-    AcDbObjectId mStyle, mDimBlock;
-    AcGePoint3d mTextPos;
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    double mTextRotation = 0.0, mHorizRotation = 0.0, mElevation = 0.0;
-    bool mDefaultTextPos = true;
-    bool mBlockStale = true;
-    mutable std::map<int, std::wstring> mTextCache; // values of text variables handed out
+    std::wstring m_text;
+    AcDbObjectId m_style, m_dimBlock;
+    AcGePoint3d m_textPos;
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    double m_textRotation = 0.0, m_horizRotation = 0.0, m_elevation = 0.0;
+    bool m_defaultTextPos = true;
+    bool m_blockStale = true;
+    mutable std::map<int, std::wstring> m_textCache; // values of text variables handed out
 };
 
 // Every kind, so that this header gives the whole family as the host's does.

@@ -68,9 +68,9 @@ protected:
     AcDbCurve* subCurve(double a, double b) const override;
 
 private:
-    AcGePoint3d mCenter;
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    AcGeVector3d mMajor{1.0, 0.0, 0.0};
-    double mRatio = 1.0;
-    double mStartParam = 0.0, mEndParam = 6.28318530717958647692;
+    AcGePoint3d m_center;
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    AcGeVector3d m_major{1.0, 0.0, 0.0};
+    double m_ratio = 1.0;
+    double m_startParam = 0.0, m_endParam = 6.28318530717958647692;
 };

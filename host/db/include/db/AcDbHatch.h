@@ -114,14 +114,14 @@ private:
     };
     bool loopPath(const Loop& loop, cvdb::CurvePath& path) const;
 
-    std::vector<Loop> mLoops;
-    std::wstring mPatternName{L"SOLID"};
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    double mElevation = 0.0;
-    double mAngle = 0.0, mScale = 1.0, mSpace = 1.0;
-    Adesk::Int16 mPatternType = kPreDefined;
-    Adesk::Int16 mStyle = kNormal;
-    bool mAssociative = false;
-    bool mDouble = false;
-    bool mEvaluated = false;
+    std::vector<Loop> m_loops;
+    std::wstring m_patternName{L"SOLID"};
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    double m_elevation = 0.0;
+    double m_angle = 0.0, m_scale = 1.0, m_space = 1.0;
+    Adesk::Int16 m_patternType = kPreDefined;
+    Adesk::Int16 m_style = kNormal;
+    bool m_associative = false;
+    bool m_double = false;
+    bool m_evaluated = false;
 };

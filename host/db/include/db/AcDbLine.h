@@ -45,7 +45,7 @@ protected:
     AcDbCurve* subCurve(double a, double b) const override;
 
 private:
-    AcGePoint3d mStart, mEnd;
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    double mThickness = 0.0;
+    AcGePoint3d m_start, m_end;
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    double m_thickness = 0.0;
 };

@@ -108,16 +108,16 @@ private:
     // The text box (estimated: no fonts in the stand-in).
     bool buildOutline(cvdb::CurvePath& path) const;
 
-    AcGePoint3d mLocation;
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    AcGeVector3d mDirection{1.0, 0.0, 0.0};
-    std::wstring mContents;
-    AcDbObjectId mStyle;
-    double mWidth = 0.0;
-    double mHeight = 2.5;
-    double mSpacingFactor = 1.0;
-    Adesk::Int16 mAttachment = kTopLeft;
-    Adesk::Int16 mFlow = kLtoR;
-    Adesk::Int16 mSpacingStyle = kAtLeast;
-    bool mStyleSet = false, mHeightSet = false;
+    AcGePoint3d m_location;
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    AcGeVector3d m_direction{1.0, 0.0, 0.0};
+    std::wstring m_contents;
+    AcDbObjectId m_style;
+    double m_width = 0.0;
+    double m_height = 2.5;
+    double m_spacingFactor = 1.0;
+    Adesk::Int16 m_attachment = kTopLeft;
+    Adesk::Int16 m_flow = kLtoR;
+    Adesk::Int16 m_spacingStyle = kAtLeast;
+    bool m_styleSet = false, m_heightSet = false;
 };

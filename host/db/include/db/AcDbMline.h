@@ -68,10 +68,10 @@ private:
     // The vertex chain of one element.
     bool elementChain(double offset, std::vector<AcGePoint3d>& pts) const;
 
-    std::vector<AcGePoint3d> mVerts;
-    AcDbObjectId mStyle;
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    double mScale = 1.0;
-    Adesk::Int16 mJust = Mline::kTop;
-    bool mClosed = false, mSuppressStart = false, mSuppressEnd = false;
+    std::vector<AcGePoint3d> m_verts;
+    AcDbObjectId m_style;
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    double m_scale = 1.0;
+    Adesk::Int16 m_just = Mline::kTop;
+    bool m_closed = false, m_suppressStart = false, m_suppressEnd = false;
 };

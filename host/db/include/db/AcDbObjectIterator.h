@@ -30,7 +30,7 @@ public:
 
 private:
     void skipErased(bool backwards);
-    std::vector<AcDbObjectId> mIds;
-    std::vector<AcDbEntity*> mPending;
-    long mPos = 0;
+    std::vector<AcDbObjectId> m_ids;
+    std::vector<AcDbEntity*> m_pending;
+    long m_pos = 0;
 };

@@ -31,13 +31,13 @@ public:
 
 protected:
     int dxfKind() const override { return 6; }
-    AcGePoint3d dxfDefPoint() const override { return mOrigin; }
+    AcGePoint3d dxfDefPoint() const override { return m_origin; }
     void dxfOutKind(AcDbDxfFiler* filer) const override;
     void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const override;
     void getDefPoints(std::vector<AcGePoint3d>& pts) const override;
     void setDefPoint(int index, const AcGePoint3d& pt) override;
 
 private:
-    AcGePoint3d mOrigin, mDefining, mLeaderEnd;
-    bool mXAxis = true;
+    AcGePoint3d m_origin, m_defining, m_leaderEnd;
+    bool m_xAxis = true;
 };

@@ -43,8 +43,8 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 private:
-    AcGePoint3d mPosition;
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    double mThickness = 0.0;
-    double mEcsRotation = 0.0;
+    AcGePoint3d m_position;
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    double m_thickness = 0.0;
+    double m_ecsRotation = 0.0;
 };

@@ -71,10 +71,10 @@ private:
         double startWidth = -1.0;
         double endWidth = -1.0;
     };
-    std::vector<Vertex> mVerts;
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    double mElevation = 0.0;
-    double mThickness = 0.0;
-    double mConstWidth = 0.0;
-    bool mClosed = false;
+    std::vector<Vertex> m_verts;
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    double m_elevation = 0.0;
+    double m_thickness = 0.0;
+    double m_constWidth = 0.0;
+    bool m_closed = false;
 };

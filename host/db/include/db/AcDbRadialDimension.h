@@ -26,7 +26,7 @@ public:
 
 protected:
     int dxfKind() const override { return 4; }
-    AcGePoint3d dxfDefPoint() const override { return mCenter; }
+    AcGePoint3d dxfDefPoint() const override { return m_center; }
     void dxfOutKind(AcDbDxfFiler* filer) const override;
     void kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle) const override;
     void getDefPoints(std::vector<AcGePoint3d>& pts) const override;
@@ -34,6 +34,6 @@ protected:
     const ACHAR* textPrefix() const override { return L"R"; }
 
 private:
-    AcGePoint3d mCenter, mChord;
-    double mLeader = 0.0;
+    AcGePoint3d m_center, m_chord;
+    double m_leader = 0.0;
 };

@@ -51,8 +51,8 @@ private:
     friend class AcDbImpl; // the geometry of the library reaches the outline through it
     bool buildOutline(cvdb::CurvePath& path) const;
 
-    std::vector<AcGePoint2d> mPts;
-    std::vector<double> mBulges;
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    double mElevation = 0.0;
+    std::vector<AcGePoint2d> m_pts;
+    std::vector<double> m_bulges;
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    double m_elevation = 0.0;
 };

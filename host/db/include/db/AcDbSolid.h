@@ -51,7 +51,7 @@ private:
     friend class AcDbImpl; // the geometry of the library reaches the outline through it
     bool buildOutline(cvdb::CurvePath& path) const;
 
-    AcGePoint3d mPt[4];
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    double mThickness = 0.0;
+    AcGePoint3d m_pt[4];
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    double m_thickness = 0.0;
 };

@@ -76,12 +76,12 @@ private:
     AcGePoint3d eval(double u) const;
     AcGeVector3d deriv(double u) const;
 
-    int mDegree = 3;
-    bool mClosed = false;
-    bool mPeriodic = false;
-    double mFitTol = 0.0;
-    std::vector<AcGePoint3d> mFit;
-    std::vector<AcGePoint3d> mCtrl;
-    std::vector<double> mKnots;
-    std::vector<double> mWeights; // empty: not rational
+    int m_degree = 3;
+    bool m_closed = false;
+    bool m_periodic = false;
+    double m_fitTol = 0.0;
+    std::vector<AcGePoint3d> m_fit;
+    std::vector<AcGePoint3d> m_ctrl;
+    std::vector<double> m_knots;
+    std::vector<double> m_weights; // empty: not rational
 };

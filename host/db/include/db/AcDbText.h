@@ -90,16 +90,16 @@ private:
     // The text box as four edges (an estimate: the stand-in has no fonts).
     bool buildOutline(cvdb::CurvePath& path) const;
 
-    AcGePoint3d mPosition, mAlignment;
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    std::wstring mText;
-    AcDbObjectId mStyle;
-    double mHeight = 2.5;
-    double mRotation = 0.0;
-    double mWidthFactor = 1.0;
-    double mOblique = 0.0;
-    double mThickness = 0.0;
-    Adesk::Int16 mGeneration = 0; // 2 mirrored in X, 4 mirrored in Y
-    Adesk::Int16 mHorz = 0, mVert = 0;
-    bool mStyleSet = false, mHeightSet = false;
+    AcGePoint3d m_position, m_alignment;
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    std::wstring m_text;
+    AcDbObjectId m_style;
+    double m_height = 2.5;
+    double m_rotation = 0.0;
+    double m_widthFactor = 1.0;
+    double m_oblique = 0.0;
+    double m_thickness = 0.0;
+    Adesk::Int16 m_generation = 0; // 2 mirrored in X, 4 mirrored in Y
+    Adesk::Int16 m_horz = 0, m_vert = 0;
+    bool m_styleSet = false, m_heightSet = false;
 };

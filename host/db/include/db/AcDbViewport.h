@@ -46,10 +46,10 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 private:
-    AcGePoint3d mCenter, mTarget;
-    AcGeVector3d mViewDir{0.0, 0.0, 1.0};
-    AcGePoint2d mViewCenter;
-    double mWidth = 0.0, mHeight = 0.0, mViewHeight = 1.0, mTwist = 0.0;
-    Adesk::Int16 mNumber = 0;
-    bool mOn = true;
+    AcGePoint3d m_center, m_target;
+    AcGeVector3d m_viewDir{0.0, 0.0, 1.0};
+    AcGePoint2d m_viewCenter;
+    double m_width = 0.0, m_height = 0.0, m_viewHeight = 1.0, m_twist = 0.0;
+    Adesk::Int16 m_number = 0;
+    bool m_on = true;
 };

@@ -52,8 +52,8 @@ protected:
     virtual bool isRay() const { return false; }
     AcDbCurve* subCurve(double a, double b) const override;
 
-    AcGePoint3d mBase;
-    AcGeVector3d mDir{1.0, 0.0, 0.0};
+    AcGePoint3d m_base;
+    AcGeVector3d m_dir{1.0, 0.0, 0.0};
 };
 
 // A half-infinite line from its base point. Parameter 0 at the base point.

@@ -15,17 +15,18 @@ AcDb2LineAngularDimension::AcDb2LineAngularDimension() = default;
 AcDb2LineAngularDimension::AcDb2LineAngularDimension(
     const AcGePoint3d& xLine1Start, const AcGePoint3d& xLine1End, const AcGePoint3d& xLine2Start,
     const AcGePoint3d& xLine2End, const AcGePoint3d& arcPoint, const ACHAR* dimText, AcDbObjectId dimStyle)
-    : mL1Start(xLine1Start), mL1End(xLine1End), mL2Start(xLine2Start), mL2End(xLine2End), mArc(arcPoint) {
+    : m_l1Start(xLine1Start), m_l1End(xLine1End), m_l2Start(xLine2Start), m_l2End(xLine2End),
+      m_arc(arcPoint) {
     setDimensionText(dimText);
     setDimensionStyle(dimStyle);
 }
 AcDb2LineAngularDimension::~AcDb2LineAngularDimension() = default;
 
-CV_DIM_POINT(AcDb2LineAngularDimension, xLine1Start, setXLine1Start, mL1Start)
-CV_DIM_POINT(AcDb2LineAngularDimension, xLine1End, setXLine1End, mL1End)
-CV_DIM_POINT(AcDb2LineAngularDimension, xLine2Start, setXLine2Start, mL2Start)
-CV_DIM_POINT(AcDb2LineAngularDimension, xLine2End, setXLine2End, mL2End)
-CV_DIM_POINT(AcDb2LineAngularDimension, arcPoint, setArcPoint, mArc)
+CV_DIM_POINT(AcDb2LineAngularDimension, xLine1Start, setXLine1Start, m_l1Start)
+CV_DIM_POINT(AcDb2LineAngularDimension, xLine1End, setXLine1End, m_l1End)
+CV_DIM_POINT(AcDb2LineAngularDimension, xLine2Start, setXLine2Start, m_l2Start)
+CV_DIM_POINT(AcDb2LineAngularDimension, xLine2End, setXLine2End, m_l2End)
+CV_DIM_POINT(AcDb2LineAngularDimension, arcPoint, setArcPoint, m_arc)
 
 namespace {
 // Where the two lines meet in the plane (false when parallel).
@@ -46,14 +47,14 @@ Acad::ErrorStatus AcDb2LineAngularDimension::measurement(double& value) const {
     assertReadEnabled();
     const AcGeVector3d n = normal();
     AcGePoint3d c;
-    if (!lineCrossing(mL1Start, mL1End, mL2Start, mL2End, n, c)) {
+    if (!lineCrossing(m_l1Start, m_l1End, m_l2Start, m_l2End, n, c)) {
         value = 0.0;
         return Acad::eOk;
     }
     cvdb::AngleArc arc;
     arc.c = c;
-    const AcGeVector3d d1 = (mL1End - mL1Start).normal(), d2 = (mL2End - mL2Start).normal();
-    if (!cvdb::pickRays(d1, d2, cvdb::onPlane(mArc, c, n) - c, n, true, arc)) {
+    const AcGeVector3d d1 = (m_l1End - m_l1Start).normal(), d2 = (m_l2End - m_l2Start).normal();
+    if (!cvdb::pickRays(d1, d2, cvdb::onPlane(m_arc, c, n) - c, n, true, arc)) {
         value = d1.angleTo(d2);
         return Acad::eOk;
     }
@@ -65,15 +66,15 @@ void AcDb2LineAngularDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGe
                                              double& textAngle) const {
     const AcGeVector3d n = normal();
     AcGePoint3d c;
-    if (!lineCrossing(mL1Start, mL1End, mL2Start, mL2End, n, c)) return;
+    if (!lineCrossing(m_l1Start, m_l1End, m_l2Start, m_l2End, n, c)) return;
     cvdb::AngleArc arc;
     arc.c = c;
-    const AcGeVector3d d1 = (mL1End - mL1Start).normal(), d2 = (mL2End - mL2Start).normal();
-    const AcGePoint3d ap = cvdb::onPlane(mArc, c, n);
+    const AcGeVector3d d1 = (m_l1End - m_l1Start).normal(), d2 = (m_l2End - m_l2Start).normal();
+    const AcGePoint3d ap = cvdb::onPlane(m_arc, c, n);
     if (!cvdb::pickRays(d1, d2, ap - c, n, true, arc)) return;
     // The measured points: the line ends farther from the vertex.
-    const AcGePoint3d x1 = (mL1End - c).length() >= (mL1Start - c).length() ? mL1End : mL1Start;
-    const AcGePoint3d x2 = (mL2End - c).length() >= (mL2Start - c).length() ? mL2End : mL2Start;
+    const AcGePoint3d x1 = (m_l1End - c).length() >= (m_l1Start - c).length() ? m_l1End : m_l1Start;
+    const AcGePoint3d x2 = (m_l2End - c).length() >= (m_l2Start - c).length() ? m_l2End : m_l2Start;
     cvdb::angularGeometry(
         *this, arc, ap, x1, x2, out, textPos, textAngle,
         [&](const AcGePoint3d& a, const AcGePoint3d& b) { addLine(out, a, b); },
@@ -81,34 +82,34 @@ void AcDb2LineAngularDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGe
 }
 
 void AcDb2LineAngularDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
-    pts = {mL1Start, mL1End, mL2Start, mL2End, mArc};
+    pts = {m_l1Start, m_l1End, m_l2Start, m_l2End, m_arc};
 }
 
 void AcDb2LineAngularDimension::setDefPoint(int index, const AcGePoint3d& pt) {
-    AcGePoint3d* p[5] = {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc};
+    AcGePoint3d* p[5] = {&m_l1Start, &m_l1End, &m_l2Start, &m_l2End, &m_arc};
     if (index >= 0 && index < 5) *p[index] = pt;
 }
 
 Acad::ErrorStatus AcDb2LineAngularDimension::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    for (AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc})
+    for (AcGePoint3d* p : {&m_l1Start, &m_l1End, &m_l2Start, &m_l2End, &m_arc})
         *p = xform * *p;
     return AcDbDimension::transformBy(xform);
 }
 
 void AcDb2LineAngularDimension::dxfOutKind(AcDbDxfFiler* filer) const {
     filer->writeString(AcDb::kDxfSubclass, L"AcDb2LineAngularDimension");
-    filer->writePoint3d(13, mL1Start);
-    filer->writePoint3d(14, mL1End);
-    filer->writePoint3d(15, mL2Start);
-    filer->writePoint3d(16, cvdb::wcsToOcs(mArc, normal()));
+    filer->writePoint3d(13, m_l1Start);
+    filer->writePoint3d(14, m_l1End);
+    filer->writePoint3d(15, m_l2Start);
+    filer->writePoint3d(16, cvdb::wcsToOcs(m_arc, normal()));
 }
 
 Acad::ErrorStatus AcDb2LineAngularDimension::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(cvdb::kDimensionVersion);
-    for (const AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc})
+    for (const AcGePoint3d* p : {&m_l1Start, &m_l1End, &m_l2Start, &m_l2End, &m_arc})
         filer->writePoint3d(*p);
     return filer->filerStatus();
 }
@@ -117,7 +118,7 @@ Acad::ErrorStatus AcDb2LineAngularDimension::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    for (AcGePoint3d* p : {&mL1Start, &mL1End, &mL2Start, &mL2End, &mArc})
+    for (AcGePoint3d* p : {&m_l1Start, &m_l1End, &m_l2Start, &m_l2End, &m_arc})
         filer->readPoint3d(p);
     return filer->filerStatus();
 }

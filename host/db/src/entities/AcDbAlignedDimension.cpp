@@ -17,7 +17,7 @@ AcDbAlignedDimension::AcDbAlignedDimension() = default;
 AcDbAlignedDimension::AcDbAlignedDimension(const AcGePoint3d& xLine1Point, const AcGePoint3d& xLine2Point,
                                            const AcGePoint3d& dimLinePoint, const ACHAR* dimText,
                                            AcDbObjectId dimStyle)
-    : mX1(xLine1Point), mX2(xLine2Point), mDimLine(dimLinePoint) {
+    : m_x1(xLine1Point), m_x2(xLine2Point), m_dimLine(dimLinePoint) {
     setDimensionText(dimText);
     setDimensionStyle(dimStyle);
 }
@@ -25,54 +25,54 @@ AcDbAlignedDimension::~AcDbAlignedDimension() = default;
 
 AcGePoint3d AcDbAlignedDimension::xLine1Point() const {
     assertReadEnabled();
-    return mX1;
+    return m_x1;
 }
 Acad::ErrorStatus AcDbAlignedDimension::setXLine1Point(const AcGePoint3d& point) {
     assertWriteEnabled();
-    mX1 = point;
+    m_x1 = point;
     changed();
     return Acad::eOk;
 }
 AcGePoint3d AcDbAlignedDimension::xLine2Point() const {
     assertReadEnabled();
-    return mX2;
+    return m_x2;
 }
 Acad::ErrorStatus AcDbAlignedDimension::setXLine2Point(const AcGePoint3d& point) {
     assertWriteEnabled();
-    mX2 = point;
+    m_x2 = point;
     changed();
     return Acad::eOk;
 }
 AcGePoint3d AcDbAlignedDimension::dimLinePoint() const {
     assertReadEnabled();
-    return mDimLine;
+    return m_dimLine;
 }
 Acad::ErrorStatus AcDbAlignedDimension::setDimLinePoint(const AcGePoint3d& point) {
     assertWriteEnabled();
-    mDimLine = point;
+    m_dimLine = point;
     changed();
     return Acad::eOk;
 }
 double AcDbAlignedDimension::oblique() const {
     assertReadEnabled();
-    return mOblique;
+    return m_oblique;
 }
 Acad::ErrorStatus AcDbAlignedDimension::setOblique(double angle) {
     assertWriteEnabled();
-    mOblique = angle;
+    m_oblique = angle;
     changed();
     return Acad::eOk;
 }
 
 AcGeVector3d AcDbAlignedDimension::lineDirection() const {
     const AcGeVector3d n = normal();
-    const AcGeVector3d d = (mX2 - mX1) - n * (mX2 - mX1).dotProduct(n);
+    const AcGeVector3d d = (m_x2 - m_x1) - n * (m_x2 - m_x1).dotProduct(n);
     return d.isZeroLength() ? cvdb::ocsDirection(0.0, n) : d.normal();
 }
 
 Acad::ErrorStatus AcDbAlignedDimension::measurement(double& value) const {
     assertReadEnabled();
-    value = std::fabs((mX2 - mX1).dotProduct(lineDirection()));
+    value = std::fabs((m_x2 - m_x1).dotProduct(lineDirection()));
     return Acad::eOk;
 }
 
@@ -82,17 +82,17 @@ void AcDbAlignedDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint
     const AcGeVector3d u = lineDirection();
     const double s = effectiveScale();
     const double exo = dimexo() * s, exe = dimexe() * s, txt = dimtxt() * s, gap = dimgap() * s;
-    const AcGePoint3d base = cvdb::onPlane(mDimLine, mX1, n);
-    const AcGePoint3d p1 = base + u * (mX1 - base).dotProduct(u);
-    const AcGePoint3d p2 = base + u * (mX2 - base).dotProduct(u);
+    const AcGePoint3d base = cvdb::onPlane(m_dimLine, m_x1, n);
+    const AcGePoint3d p1 = base + u * (m_x1 - base).dotProduct(u);
+    const AcGePoint3d p2 = base + u * (m_x2 - base).dotProduct(u);
     auto extLine = [&](const AcGePoint3d& from, const AcGePoint3d& to) {
         const AcGeVector3d e = to - from;
         if (e.isZeroLength()) return;
         const AcGeVector3d d = e.normal();
         addLine(out, from + d * exo, to + d * exe);
     };
-    if (!dimse1()) extLine(mX1, p1);
-    if (!dimse2()) extLine(mX2, p2);
+    if (!dimse1()) extLine(m_x1, p1);
+    if (!dimse2()) extLine(m_x2, p2);
     const AcGePoint3d mid = p1 + (p2 - p1) * 0.5;
     const bool sd1 = dimsd1(), sd2 = dimsd2();
     if (!sd1 && !sd2) {
@@ -112,41 +112,41 @@ void AcDbAlignedDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint
 }
 
 void AcDbAlignedDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
-    pts = {mX1, mX2, mDimLine};
+    pts = {m_x1, m_x2, m_dimLine};
 }
 
 void AcDbAlignedDimension::setDefPoint(int index, const AcGePoint3d& pt) {
     if (index == 0)
-        mX1 = pt;
+        m_x1 = pt;
     else if (index == 1)
-        mX2 = pt;
+        m_x2 = pt;
     else if (index == 2)
-        mDimLine = pt;
+        m_dimLine = pt;
 }
 
 Acad::ErrorStatus AcDbAlignedDimension::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    mX1 = xform * mX1;
-    mX2 = xform * mX2;
-    mDimLine = xform * mDimLine;
+    m_x1 = xform * m_x1;
+    m_x2 = xform * m_x2;
+    m_dimLine = xform * m_dimLine;
     return AcDbDimension::transformBy(xform);
 }
 
 void AcDbAlignedDimension::dxfOutKind(AcDbDxfFiler* filer) const {
     filer->writeString(AcDb::kDxfSubclass, L"AcDbAlignedDimension");
-    filer->writePoint3d(13, mX1);
-    filer->writePoint3d(14, mX2);
-    if (mOblique != 0.0) filer->writeDouble(52, cvdb::toDegrees(mOblique));
+    filer->writePoint3d(13, m_x1);
+    filer->writePoint3d(14, m_x2);
+    if (m_oblique != 0.0) filer->writeDouble(52, cvdb::toDegrees(m_oblique));
 }
 
 Acad::ErrorStatus AcDbAlignedDimension::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(cvdb::kDimensionVersion);
-    filer->writePoint3d(mX1);
-    filer->writePoint3d(mX2);
-    filer->writePoint3d(mDimLine);
-    filer->writeDouble(mOblique);
+    filer->writePoint3d(m_x1);
+    filer->writePoint3d(m_x2);
+    filer->writePoint3d(m_dimLine);
+    filer->writeDouble(m_oblique);
     return filer->filerStatus();
 }
 
@@ -154,10 +154,10 @@ Acad::ErrorStatus AcDbAlignedDimension::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    filer->readPoint3d(&mX1);
-    filer->readPoint3d(&mX2);
-    filer->readPoint3d(&mDimLine);
-    filer->readDouble(&mOblique);
+    filer->readPoint3d(&m_x1);
+    filer->readPoint3d(&m_x2);
+    filer->readPoint3d(&m_dimLine);
+    filer->readDouble(&m_oblique);
     return filer->filerStatus();
 }
 
@@ -165,29 +165,29 @@ AcDbRotatedDimension::AcDbRotatedDimension() = default;
 AcDbRotatedDimension::AcDbRotatedDimension(double rotation, const AcGePoint3d& xLine1Point,
                                            const AcGePoint3d& xLine2Point, const AcGePoint3d& dimLinePoint,
                                            const ACHAR* dimText, AcDbObjectId dimStyle)
-    : AcDbAlignedDimension(xLine1Point, xLine2Point, dimLinePoint, dimText, dimStyle), mRotation(rotation) {}
+    : AcDbAlignedDimension(xLine1Point, xLine2Point, dimLinePoint, dimText, dimStyle), m_rotation(rotation) {}
 AcDbRotatedDimension::~AcDbRotatedDimension() = default;
 
 double AcDbRotatedDimension::rotation() const {
     assertReadEnabled();
-    return mRotation;
+    return m_rotation;
 }
 
 Acad::ErrorStatus AcDbRotatedDimension::setRotation(double angle) {
     if (!std::isfinite(angle)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mRotation = angle;
+    m_rotation = angle;
     changed();
     return Acad::eOk;
 }
 
 AcGeVector3d AcDbRotatedDimension::lineDirection() const {
-    return cvdb::ocsDirection(mRotation, normal());
+    return cvdb::ocsDirection(m_rotation, normal());
 }
 
 Acad::ErrorStatus AcDbRotatedDimension::measurement(double& value) const {
     assertReadEnabled();
-    value = std::fabs((mX2 - mX1).dotProduct(lineDirection()));
+    value = std::fabs((m_x2 - m_x1).dotProduct(lineDirection()));
     return Acad::eOk;
 }
 
@@ -195,13 +195,13 @@ Acad::ErrorStatus AcDbRotatedDimension::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
     const AcGeVector3d dir = xform * lineDirection();
     const Acad::ErrorStatus es = AcDbAlignedDimension::transformBy(xform);
-    if (es == Acad::eOk && !dir.isZeroLength()) mRotation = cvdb::ocsAngle(dir, normal());
+    if (es == Acad::eOk && !dir.isZeroLength()) m_rotation = cvdb::ocsAngle(dir, normal());
     return es;
 }
 
 void AcDbRotatedDimension::dxfOutKind(AcDbDxfFiler* filer) const {
     AcDbAlignedDimension::dxfOutKind(filer);
-    filer->writeDouble(50, cvdb::toDegrees(mRotation));
+    filer->writeDouble(50, cvdb::toDegrees(m_rotation));
     filer->writeString(AcDb::kDxfSubclass, L"AcDbRotatedDimension");
 }
 
@@ -209,7 +209,7 @@ Acad::ErrorStatus AcDbRotatedDimension::dwgOutFields(AcDbDwgFiler* filer) const 
     Acad::ErrorStatus es = AcDbAlignedDimension::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(cvdb::kDimensionVersion);
-    filer->writeDouble(mRotation);
+    filer->writeDouble(m_rotation);
     return filer->filerStatus();
 }
 
@@ -217,6 +217,6 @@ Acad::ErrorStatus AcDbRotatedDimension::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbAlignedDimension::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    filer->readDouble(&mRotation);
+    filer->readDouble(&m_rotation);
     return filer->filerStatus();
 }

@@ -16,61 +16,61 @@ AcDbAttribute::AcDbAttribute() = default;
 
 AcDbAttribute::AcDbAttribute(const AcGePoint3d& position, const ACHAR* text, const ACHAR* tag,
                              AcDbObjectId style)
-    : AcDbText(position, text, style), mTag(tag ? tag : L"") {}
+    : AcDbText(position, text, style), m_tag(tag ? tag : L"") {}
 
 AcDbAttribute::~AcDbAttribute() = default;
 
 ACHAR* AcDbAttribute::tag() const {
     assertReadEnabled();
-    return cvdb::dupString(mTag);
+    return cvdb::dupString(m_tag);
 }
 
 const std::wstring& AcDbAttribute::tagConst() const {
     assertReadEnabled();
-    return mTag;
+    return m_tag;
 }
 
 Acad::ErrorStatus AcDbAttribute::setTag(const ACHAR* tag) {
     if (tag == nullptr) return Acad::eNullObjectPointer;
     assertWriteEnabled();
-    mTag = tag;
+    m_tag = tag;
     return Acad::eOk;
 }
 
 Adesk::Boolean AcDbAttribute::isInvisible() const {
     assertReadEnabled();
-    return (mFlags & 1) != 0;
+    return (m_flags & 1) != 0;
 }
 
 Acad::ErrorStatus AcDbAttribute::setInvisible(Adesk::Boolean value) {
     assertWriteEnabled();
-    mFlags = static_cast<Adesk::UInt8>(value ? (mFlags | 1) : (mFlags & ~1));
+    m_flags = static_cast<Adesk::UInt8>(value ? (m_flags | 1) : (m_flags & ~1));
     return Acad::eOk;
 }
 
 Adesk::Boolean AcDbAttribute::isConstant() const {
     assertReadEnabled();
-    return (mFlags & 2) != 0;
+    return (m_flags & 2) != 0;
 }
 
 Adesk::Boolean AcDbAttribute::isVerifiable() const {
     assertReadEnabled();
-    return (mFlags & 4) != 0;
+    return (m_flags & 4) != 0;
 }
 
 Adesk::Boolean AcDbAttribute::isPreset() const {
     assertReadEnabled();
-    return (mFlags & 8) != 0;
+    return (m_flags & 8) != 0;
 }
 
 Adesk::UInt16 AcDbAttribute::fieldLength() const {
     assertReadEnabled();
-    return mFieldLength;
+    return m_fieldLength;
 }
 
 Acad::ErrorStatus AcDbAttribute::setFieldLength(Adesk::UInt16 length) {
     assertWriteEnabled();
-    mFieldLength = length;
+    m_fieldLength = length;
     return Acad::eOk;
 }
 
@@ -79,10 +79,10 @@ Acad::ErrorStatus AcDbAttribute::setAttributeFromBlock(const AcDbAttributeDefini
     if (def == nullptr) return Acad::eNullObjectPointer;
     assertWriteEnabled();
     copyTextFrom(*def);
-    mTag = def->tagConst();
-    mFlags = static_cast<Adesk::UInt8>((def->isInvisible() ? 1 : 0) | (def->isConstant() ? 2 : 0) |
-                                       (def->isVerifiable() ? 4 : 0) | (def->isPreset() ? 8 : 0));
-    mFieldLength = def->fieldLength();
+    m_tag = def->tagConst();
+    m_flags = static_cast<Adesk::UInt8>((def->isInvisible() ? 1 : 0) | (def->isConstant() ? 2 : 0) |
+                                        (def->isVerifiable() ? 4 : 0) | (def->isPreset() ? 8 : 0));
+    m_fieldLength = def->fieldLength();
     setPropertiesFrom(def);
     // Non-uniform block scales leave the text unscaled rather than failing.
     if (transformBy(blockTransform) != Acad::eOk) {
@@ -97,9 +97,9 @@ Acad::ErrorStatus AcDbAttribute::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbText::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writeString(mTag);
-    filer->writeUInt8(mFlags);
-    filer->writeUInt16(mFieldLength);
+    filer->writeString(m_tag);
+    filer->writeUInt8(m_flags);
+    filer->writeUInt16(m_fieldLength);
     return filer->filerStatus();
 }
 
@@ -107,9 +107,9 @@ Acad::ErrorStatus AcDbAttribute::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbText::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    filer->readString(mTag);
-    filer->readUInt8(&mFlags);
-    filer->readUInt16(&mFieldLength);
+    filer->readString(m_tag);
+    filer->readUInt8(&m_flags);
+    filer->readUInt16(&m_fieldLength);
     return filer->filerStatus();
 }
 
@@ -120,9 +120,9 @@ Acad::ErrorStatus AcDbAttribute::dxfOutFields(AcDbDxfFiler* filer) const {
     dxfOutTextFields(filer, false);
     filer->writeString(AcDb::kDxfSubclass, L"AcDbAttribute");
     filer->writeInt16(280, 0);
-    filer->writeString(2, mTag);
-    filer->writeInt16(70, mFlags);
-    filer->writeInt16(73, static_cast<Adesk::Int16>(mFieldLength));
+    filer->writeString(2, m_tag);
+    filer->writeInt16(70, m_flags);
+    filer->writeInt16(73, static_cast<Adesk::Int16>(m_fieldLength));
     filer->writeInt16(74, static_cast<Adesk::Int16>(verticalMode()));
     return filer->filerStatus();
 }

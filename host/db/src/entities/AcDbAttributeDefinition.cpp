@@ -16,52 +16,52 @@ AcDbAttributeDefinition::AcDbAttributeDefinition() = default;
 
 AcDbAttributeDefinition::AcDbAttributeDefinition(const AcGePoint3d& position, const ACHAR* text,
                                                  const ACHAR* tag, const ACHAR* prompt, AcDbObjectId style)
-    : AcDbText(position, text, style), mTag(tag ? tag : L""), mPrompt(prompt ? prompt : L"") {}
+    : AcDbText(position, text, style), m_tag(tag ? tag : L""), m_prompt(prompt ? prompt : L"") {}
 
 AcDbAttributeDefinition::~AcDbAttributeDefinition() = default;
 
 ACHAR* AcDbAttributeDefinition::prompt() const {
     assertReadEnabled();
-    return cvdb::dupString(mPrompt);
+    return cvdb::dupString(m_prompt);
 }
 
 Acad::ErrorStatus AcDbAttributeDefinition::setPrompt(const ACHAR* prompt) {
     if (prompt == nullptr) return Acad::eNullObjectPointer;
     assertWriteEnabled();
-    mPrompt = prompt;
+    m_prompt = prompt;
     return Acad::eOk;
 }
 
 const std::wstring& AcDbAttributeDefinition::promptConst() const {
     assertReadEnabled();
-    return mPrompt;
+    return m_prompt;
 }
 
 ACHAR* AcDbAttributeDefinition::tag() const {
     assertReadEnabled();
-    return cvdb::dupString(mTag);
+    return cvdb::dupString(m_tag);
 }
 
 const std::wstring& AcDbAttributeDefinition::tagConst() const {
     assertReadEnabled();
-    return mTag;
+    return m_tag;
 }
 
 Acad::ErrorStatus AcDbAttributeDefinition::setTag(const ACHAR* tag) {
     if (tag == nullptr) return Acad::eNullObjectPointer;
     assertWriteEnabled();
-    mTag = tag;
+    m_tag = tag;
     return Acad::eOk;
 }
 
 #define CV_ATTDEF_FLAG(Getter, Setter, BIT)                                                                  \
     Adesk::Boolean AcDbAttributeDefinition::Getter() const {                                                 \
         assertReadEnabled();                                                                                 \
-        return (mFlags & (BIT)) != 0;                                                                        \
+        return (m_flags & (BIT)) != 0;                                                                       \
     }                                                                                                        \
     Acad::ErrorStatus AcDbAttributeDefinition::Setter(Adesk::Boolean value) {                                \
         assertWriteEnabled();                                                                                \
-        mFlags = static_cast<Adesk::UInt8>(value ? (mFlags | (BIT)) : (mFlags & ~(BIT)));                    \
+        m_flags = static_cast<Adesk::UInt8>(value ? (m_flags | (BIT)) : (m_flags & ~(BIT)));                 \
         return Acad::eOk;                                                                                    \
     }
 CV_ATTDEF_FLAG(isInvisible, setInvisible, 1)
@@ -72,12 +72,12 @@ CV_ATTDEF_FLAG(isPreset, setPreset, 8)
 
 Adesk::UInt16 AcDbAttributeDefinition::fieldLength() const {
     assertReadEnabled();
-    return mFieldLength;
+    return m_fieldLength;
 }
 
 Acad::ErrorStatus AcDbAttributeDefinition::setFieldLength(Adesk::UInt16 length) {
     assertWriteEnabled();
-    mFieldLength = length;
+    m_fieldLength = length;
     return Acad::eOk;
 }
 
@@ -86,10 +86,10 @@ Acad::ErrorStatus AcDbAttributeDefinition::dwgOutFields(AcDbDwgFiler* filer) con
     Acad::ErrorStatus es = AcDbText::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writeString(mTag);
-    filer->writeString(mPrompt);
-    filer->writeUInt8(mFlags);
-    filer->writeUInt16(mFieldLength);
+    filer->writeString(m_tag);
+    filer->writeString(m_prompt);
+    filer->writeUInt8(m_flags);
+    filer->writeUInt16(m_fieldLength);
     return filer->filerStatus();
 }
 
@@ -97,10 +97,10 @@ Acad::ErrorStatus AcDbAttributeDefinition::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbText::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    filer->readString(mTag);
-    filer->readString(mPrompt);
-    filer->readUInt8(&mFlags);
-    filer->readUInt16(&mFieldLength);
+    filer->readString(m_tag);
+    filer->readString(m_prompt);
+    filer->readUInt8(&m_flags);
+    filer->readUInt16(&m_fieldLength);
     return filer->filerStatus();
 }
 
@@ -111,10 +111,10 @@ Acad::ErrorStatus AcDbAttributeDefinition::dxfOutFields(AcDbDxfFiler* filer) con
     dxfOutTextFields(filer, false);
     filer->writeString(AcDb::kDxfSubclass, L"AcDbAttributeDefinition");
     filer->writeInt16(280, 0);
-    filer->writeString(3, mPrompt);
-    filer->writeString(2, mTag);
-    filer->writeInt16(70, mFlags);
-    filer->writeInt16(73, static_cast<Adesk::Int16>(mFieldLength));
+    filer->writeString(3, m_prompt);
+    filer->writeString(2, m_tag);
+    filer->writeInt16(70, m_flags);
+    filer->writeInt16(73, static_cast<Adesk::Int16>(m_fieldLength));
     filer->writeInt16(74, static_cast<Adesk::Int16>(verticalMode()));
     return filer->filerStatus();
 }

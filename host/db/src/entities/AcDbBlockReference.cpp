@@ -59,38 +59,38 @@ AcDbText* attributeAsText(const AcDbAttribute& a) {
 
 AcDbBlockReference::AcDbBlockReference() = default;
 AcDbBlockReference::AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId blockTableRecord)
-    : mBlock(blockTableRecord), mPosition(position) {}
+    : m_block(blockTableRecord), m_position(position) {}
 
 AcDbBlockReference::~AcDbBlockReference() {
-    for (AcDbAttribute* a : mPending)
+    for (AcDbAttribute* a : m_pending)
         delete a;
 }
 
 AcDbObjectId AcDbBlockReference::blockTableRecord() const {
     assertReadEnabled();
-    return mBlock;
+    return m_block;
 }
 
 Acad::ErrorStatus AcDbBlockReference::setBlockTableRecord(AcDbObjectId blockId) {
     assertWriteEnabled();
-    mBlock = blockId;
+    m_block = blockId;
     return Acad::eOk;
 }
 
 AcGePoint3d AcDbBlockReference::position() const {
     assertReadEnabled();
-    return mPosition;
+    return m_position;
 }
 
 Acad::ErrorStatus AcDbBlockReference::setPosition(const AcGePoint3d& position) {
     assertWriteEnabled();
-    mPosition = position;
+    m_position = position;
     return Acad::eOk;
 }
 
 AcGeScale3d AcDbBlockReference::scaleFactors() const {
     assertReadEnabled();
-    return mScale;
+    return m_scale;
 }
 
 Acad::ErrorStatus AcDbBlockReference::setScaleFactors(const AcGeScale3d& scale) {
@@ -98,38 +98,38 @@ Acad::ErrorStatus AcDbBlockReference::setScaleFactors(const AcGeScale3d& scale) 
         !std::isfinite(scale.sy) || !std::isfinite(scale.sz))
         return Acad::eInvalidInput;
     assertWriteEnabled();
-    mScale = scale;
+    m_scale = scale;
     return Acad::eOk;
 }
 
 double AcDbBlockReference::rotation() const {
     assertReadEnabled();
-    return mRotation;
+    return m_rotation;
 }
 
 Acad::ErrorStatus AcDbBlockReference::setRotation(double angle) {
     if (!std::isfinite(angle)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mRotation = cvdb::normAngle(angle);
+    m_rotation = cvdb::normAngle(angle);
     return Acad::eOk;
 }
 
 AcGeVector3d AcDbBlockReference::normal() const {
     assertReadEnabled();
-    return mNormal;
+    return m_normal;
 }
 
 Acad::ErrorStatus AcDbBlockReference::setNormal(const AcGeVector3d& normal) {
     if (normal.isZeroLength()) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mNormal = normal.normal();
+    m_normal = normal.normal();
     return Acad::eOk;
 }
 
 AcGePoint3d AcDbBlockReference::blockBasePoint() const {
-    if (mBlock.isNull()) return AcGePoint3d::kOrigin;
-    if (mBlock.isValid()) {
-        if (const AcDbBlockTableRecord* rec = AcDbBlockTableRecord::cast(mBlock.stub()->obj))
+    if (m_block.isNull()) return AcGePoint3d::kOrigin;
+    if (m_block.isValid()) {
+        if (const AcDbBlockTableRecord* rec = AcDbBlockTableRecord::cast(m_block.stub()->obj))
             return rec->origin();
     }
     return AcGePoint3d::kOrigin;
@@ -138,9 +138,9 @@ AcGePoint3d AcDbBlockReference::blockBasePoint() const {
 AcGeMatrix3d AcDbBlockReference::blockTransform() const {
     assertReadEnabled();
     AcGeMatrix3d scale;
-    mScale.getMatrix(scale);
-    return AcGeMatrix3d::translation(mPosition.asVector()) * AcGeMatrix3d::planeToWorld(mNormal) *
-           AcGeMatrix3d::rotation(mRotation, AcGeVector3d::kZAxis) * scale *
+    m_scale.getMatrix(scale);
+    return AcGeMatrix3d::translation(m_position.asVector()) * AcGeMatrix3d::planeToWorld(m_normal) *
+           AcGeMatrix3d::rotation(m_rotation, AcGeVector3d::kZAxis) * scale *
            AcGeMatrix3d::translation(-blockBasePoint().asVector());
 }
 
@@ -159,10 +159,10 @@ Acad::ErrorStatus AcDbBlockReference::setBlockTransform(const AcGeMatrix3d& xfor
     // that a mirroring needs.
     const AcGeVector3d n = c2 / l2;
     const AcGeVector3d d0 = c0 / l0;
-    mNormal = n;
-    mRotation = cvdb::ocsAngle(d0, n);
-    mScale.set(l0, c1.dotProduct(n.crossProduct(d0)), l2);
-    mPosition = xform * blockBasePoint();
+    m_normal = n;
+    m_rotation = cvdb::ocsAngle(d0, n);
+    m_scale.set(l0, c1.dotProduct(n.crossProduct(d0)), l2);
+    m_position = xform * blockBasePoint();
     return Acad::eOk;
 }
 
@@ -176,46 +176,46 @@ Acad::ErrorStatus AcDbBlockReference::appendAttribute(AcDbObjectId& attributeId,
     if (attribute == nullptr) return Acad::eNullObjectPointer;
     if (attribute->database() != nullptr) return Acad::eAlreadyInDb;
     assertWriteEnabled();
-    return cvdb::appendOwned(this, attribute, attributeId, mAttrIds, mPending, mSeqEnd);
+    return cvdb::appendOwned(this, attribute, attributeId, m_attrIds, m_pending, m_seqEnd);
 }
 
 void AcDbBlockReference::subObjectAdded() {
     AcDbDatabase* db = database();
-    if (db == nullptr || mPending.empty()) return;
+    if (db == nullptr || m_pending.empty()) return;
     // Attributes given while the reference was outside the database join it now.
-    cvdb::addPendingOwned(this, db, mPending, mAttrIds, mSeqEnd);
+    cvdb::addPendingOwned(this, db, m_pending, m_attrIds, m_seqEnd);
 }
 
 Acad::ErrorStatus AcDbBlockReference::subErase(Adesk::Boolean erasing) {
-    cvdb::eraseOwned(mAttrIds, mSeqEnd, erasing);
+    cvdb::eraseOwned(m_attrIds, m_seqEnd, erasing);
     return Acad::eOk;
 }
 
 void AcDbBlockReference::getDxfSubEntities(AcDbObjectIdArray& ids) const {
     // Only what really is an attribute (a damaged drawing may name anything).
     bool any = false;
-    for (const AcDbObjectId& id : mAttrIds)
+    for (const AcDbObjectId& id : m_attrIds)
         if (peek(id) != nullptr) {
             ids.append(id);
             any = true;
         }
-    if (any && cvdb::isSequenceEnd(mSeqEnd)) ids.append(mSeqEnd);
+    if (any && cvdb::isSequenceEnd(m_seqEnd)) ids.append(m_seqEnd);
 }
 
 AcDbObjectIterator* AcDbBlockReference::attributeIterator() const {
     assertReadEnabled();
-    std::vector<AcDbEntity*> pending(mPending.begin(), mPending.end());
-    return new AcDbObjectIterator(mAttrIds, std::move(pending));
+    std::vector<AcDbEntity*> pending(m_pending.begin(), m_pending.end());
+    return new AcDbObjectIterator(m_attrIds, std::move(pending));
 }
 
 Acad::ErrorStatus AcDbBlockReference::openSequenceEnd(AcDbSequenceEnd*& seqEnd, AcDb::OpenMode mode) {
-    return cvdb::openOwnedSequenceEnd(mSeqEnd, seqEnd, mode);
+    return cvdb::openOwnedSequenceEnd(m_seqEnd, seqEnd, mode);
 }
 
 bool AcDbBlockReference::hasAttributes() const {
     assertReadEnabled();
-    if (!mPending.empty()) return true;
-    for (const AcDbObjectId& id : mAttrIds)
+    if (!m_pending.empty()) return true;
+    for (const AcDbObjectId& id : m_attrIds)
         if (!id.isErased()) return true;
     return false;
 }
@@ -231,9 +231,9 @@ Acad::ErrorStatus AcDbBlockReference::transformBy(const AcGeMatrix3d& xform) {
             a->setAlignmentPoint(xform * a->alignmentPoint());
         }
     };
-    for (AcDbAttribute* a : mPending)
+    for (AcDbAttribute* a : m_pending)
         moveAttr(a);
-    for (const AcDbObjectId& id : mAttrIds) {
+    for (const AcDbObjectId& id : m_attrIds) {
         AcDbAttribute* a = nullptr;
         if (acdbOpenObject(a, id, AcDb::kForWrite, true) != Acad::eOk) continue;
         moveAttr(a);
@@ -246,7 +246,7 @@ Acad::ErrorStatus AcDbBlockReference::transformBy(const AcGeMatrix3d& xform) {
 Acad::ErrorStatus AcDbBlockReference::explodeWith(const AcGeMatrix3d& xform,
                                                   AcDbVoidPtrArray& entitySet) const {
     AcDbBlockTableRecord* rec = nullptr;
-    if (acdbOpenObject(rec, mBlock, AcDb::kForRead) != Acad::eOk) return Acad::eInvalidInput;
+    if (acdbOpenObject(rec, m_block, AcDb::kForRead) != Acad::eOk) return Acad::eInvalidInput;
     const std::vector<AcDbObjectId> ids = rec->entityIds();
     rec->close();
     for (const AcDbObjectId& id : ids) {
@@ -265,9 +265,9 @@ Acad::ErrorStatus AcDbBlockReference::explode(AcDbVoidPtrArray& entitySet) const
     assertReadEnabled();
     const Acad::ErrorStatus es = explodeWith(blockTransform(), entitySet);
     if (es != Acad::eOk) return es;
-    for (const AcDbAttribute* a : mPending)
+    for (const AcDbAttribute* a : m_pending)
         if (!a->isInvisible()) entitySet.append(attributeAsText(*a));
-    for (const AcDbObjectId& id : mAttrIds) {
+    for (const AcDbObjectId& id : m_attrIds) {
         AcDbAttribute* a = nullptr;
         if (acdbOpenObject(a, id, AcDb::kForRead) != Acad::eOk) continue;
         if (!a->isInvisible()) entitySet.append(attributeAsText(*a));
@@ -297,7 +297,7 @@ Acad::ErrorStatus AcDbBlockReference::intersectWith(const AcDbEntity* entity, Ac
 
 Acad::ErrorStatus AcDbBlockReference::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    stretchPoints.append(mPosition);
+    stretchPoints.append(m_position);
     return Acad::eOk;
 }
 
@@ -323,7 +323,7 @@ AcRxObject* AcDbBlockReference::clone() const {
     AcDbBlockReference* copy = AcDbBlockReference::cast(made);
     if (copy == nullptr) return made;
     // The copy gets attributes of its own, outside the database.
-    cvdb::cloneOwned(mPending, mAttrIds, copy->mPending, copy->mAttrIds, copy->mSeqEnd);
+    cvdb::cloneOwned(m_pending, m_attrIds, copy->m_pending, copy->m_attrIds, copy->m_seqEnd);
     return copy;
 }
 
@@ -332,12 +332,12 @@ Acad::ErrorStatus AcDbBlockReference::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writeHardPointerId(mBlock);
-    filer->writePoint3d(mPosition);
-    filer->writeScale3d(mScale);
-    filer->writeDouble(mRotation);
-    filer->writeVector3d(mNormal);
-    cvdb::dwgOutOwnedIds(filer, mAttrIds, mSeqEnd);
+    filer->writeHardPointerId(m_block);
+    filer->writePoint3d(m_position);
+    filer->writeScale3d(m_scale);
+    filer->writeDouble(m_rotation);
+    filer->writeVector3d(m_normal);
+    cvdb::dwgOutOwnedIds(filer, m_attrIds, m_seqEnd);
     return filer->filerStatus();
 }
 
@@ -345,26 +345,26 @@ Acad::ErrorStatus AcDbBlockReference::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    filer->readHardPointerId(&mBlock);
-    filer->readPoint3d(&mPosition);
-    filer->readScale3d(&mScale);
-    filer->readDouble(&mRotation);
-    filer->readVector3d(&mNormal);
-    return cvdb::dwgInOwnedIds(filer, mAttrIds, mSeqEnd);
+    filer->readHardPointerId(&m_block);
+    filer->readPoint3d(&m_position);
+    filer->readScale3d(&m_scale);
+    filer->readDouble(&m_rotation);
+    filer->readVector3d(&m_normal);
+    return cvdb::dwgInOwnedIds(filer, m_attrIds, m_seqEnd);
 }
 
 void AcDbBlockReference::dxfOutInsertFields(AcDbDxfFiler* filer, const ACHAR* subclass) const {
     filer->writeString(AcDb::kDxfSubclass, subclass);
     bool attrs = false;
-    for (const AcDbObjectId& id : mAttrIds)
+    for (const AcDbObjectId& id : m_attrIds)
         attrs = attrs || !id.isErased();
     if (attrs) filer->writeInt16(66, 1);
-    filer->writeString(2, cvdb::recordName(mBlock));
-    filer->writePoint3d(10, cvdb::wcsToOcs(mPosition, mNormal));
-    filer->writeDouble(41, mScale.sx);
-    filer->writeDouble(42, mScale.sy);
-    filer->writeDouble(43, mScale.sz);
-    filer->writeDouble(50, cvdb::toDegrees(mRotation));
+    filer->writeString(2, cvdb::recordName(m_block));
+    filer->writePoint3d(10, cvdb::wcsToOcs(m_position, m_normal));
+    filer->writeDouble(41, m_scale.sx);
+    filer->writeDouble(42, m_scale.sy);
+    filer->writeDouble(43, m_scale.sz);
+    filer->writeDouble(50, cvdb::toDegrees(m_rotation));
 }
 
 Acad::ErrorStatus AcDbBlockReference::dxfOutFields(AcDbDxfFiler* filer) const {
@@ -372,7 +372,7 @@ Acad::ErrorStatus AcDbBlockReference::dxfOutFields(AcDbDxfFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
     dxfOutInsertFields(filer, L"AcDbBlockReference");
-    filer->writeVector3d(210, mNormal);
+    filer->writeVector3d(210, m_normal);
     return filer->filerStatus();
 }
 
@@ -382,53 +382,53 @@ AcDbMInsertBlock::AcDbMInsertBlock() = default;
 AcDbMInsertBlock::AcDbMInsertBlock(const AcGePoint3d& position, AcDbObjectId blockTableRecord,
                                    Adesk::UInt16 columns, Adesk::UInt16 rows, double columnSpacing,
                                    double rowSpacing)
-    : AcDbBlockReference(position, blockTableRecord), mColumns(columns ? columns : 1), mRows(rows ? rows : 1),
-      mColumnSpacing(columnSpacing), mRowSpacing(rowSpacing) {}
+    : AcDbBlockReference(position, blockTableRecord), m_columns(columns ? columns : 1),
+      m_rows(rows ? rows : 1), m_columnSpacing(columnSpacing), m_rowSpacing(rowSpacing) {}
 AcDbMInsertBlock::~AcDbMInsertBlock() = default;
 
 Adesk::UInt16 AcDbMInsertBlock::columns() const {
     assertReadEnabled();
-    return mColumns;
+    return m_columns;
 }
 
 Acad::ErrorStatus AcDbMInsertBlock::setColumns(Adesk::UInt16 columns) {
     if (columns == 0) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mColumns = columns;
+    m_columns = columns;
     return Acad::eOk;
 }
 
 Adesk::UInt16 AcDbMInsertBlock::rows() const {
     assertReadEnabled();
-    return mRows;
+    return m_rows;
 }
 
 Acad::ErrorStatus AcDbMInsertBlock::setRows(Adesk::UInt16 rows) {
     if (rows == 0) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mRows = rows;
+    m_rows = rows;
     return Acad::eOk;
 }
 
 double AcDbMInsertBlock::columnSpacing() const {
     assertReadEnabled();
-    return mColumnSpacing;
+    return m_columnSpacing;
 }
 
 Acad::ErrorStatus AcDbMInsertBlock::setColumnSpacing(double spacing) {
     assertWriteEnabled();
-    mColumnSpacing = spacing;
+    m_columnSpacing = spacing;
     return Acad::eOk;
 }
 
 double AcDbMInsertBlock::rowSpacing() const {
     assertReadEnabled();
-    return mRowSpacing;
+    return m_rowSpacing;
 }
 
 Acad::ErrorStatus AcDbMInsertBlock::setRowSpacing(double spacing) {
     assertWriteEnabled();
-    mRowSpacing = spacing;
+    m_rowSpacing = spacing;
     return Acad::eOk;
 }
 
@@ -439,10 +439,10 @@ Acad::ErrorStatus AcDbMInsertBlock::explode(AcDbVoidPtrArray& entitySet) const {
     const AcGeVector3d colDir = cvdb::ocsDirection(rotation(), n);
     const AcGeVector3d rowDir = n.crossProduct(colDir);
     // A grid beyond a million insertions is damage, not a drawing.
-    if (static_cast<long long>(mRows) * mColumns > 1000000) return Acad::eInvalidInput;
-    for (int r = 0; r < mRows; ++r)
-        for (int c = 0; c < mColumns; ++c) {
-            const AcGeVector3d shift = colDir * (c * mColumnSpacing) + rowDir * (r * mRowSpacing);
+    if (static_cast<long long>(m_rows) * m_columns > 1000000) return Acad::eInvalidInput;
+    for (int r = 0; r < m_rows; ++r)
+        for (int c = 0; c < m_columns; ++c) {
+            const AcGeVector3d shift = colDir * (c * m_columnSpacing) + rowDir * (r * m_rowSpacing);
             const Acad::ErrorStatus es = explodeWith(AcGeMatrix3d::translation(shift) * base, entitySet);
             if (es != Acad::eOk) return es;
         }
@@ -460,10 +460,10 @@ Acad::ErrorStatus AcDbMInsertBlock::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbBlockReference::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writeUInt16(mColumns);
-    filer->writeUInt16(mRows);
-    filer->writeDouble(mColumnSpacing);
-    filer->writeDouble(mRowSpacing);
+    filer->writeUInt16(m_columns);
+    filer->writeUInt16(m_rows);
+    filer->writeDouble(m_columnSpacing);
+    filer->writeDouble(m_rowSpacing);
     return filer->filerStatus();
 }
 
@@ -471,12 +471,12 @@ Acad::ErrorStatus AcDbMInsertBlock::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbBlockReference::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    filer->readUInt16(&mColumns);
-    filer->readUInt16(&mRows);
-    filer->readDouble(&mColumnSpacing);
-    filer->readDouble(&mRowSpacing);
-    if (mColumns == 0) mColumns = 1;
-    if (mRows == 0) mRows = 1;
+    filer->readUInt16(&m_columns);
+    filer->readUInt16(&m_rows);
+    filer->readDouble(&m_columnSpacing);
+    filer->readDouble(&m_rowSpacing);
+    if (m_columns == 0) m_columns = 1;
+    if (m_rows == 0) m_rows = 1;
     return filer->filerStatus();
 }
 
@@ -485,10 +485,10 @@ Acad::ErrorStatus AcDbMInsertBlock::dxfOutFields(AcDbDxfFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
     dxfOutInsertFields(filer, L"AcDbMInsertBlock");
-    filer->writeInt16(70, static_cast<Adesk::Int16>(mColumns));
-    filer->writeInt16(71, static_cast<Adesk::Int16>(mRows));
-    filer->writeDouble(44, mColumnSpacing);
-    filer->writeDouble(45, mRowSpacing);
+    filer->writeInt16(70, static_cast<Adesk::Int16>(m_columns));
+    filer->writeInt16(71, static_cast<Adesk::Int16>(m_rows));
+    filer->writeDouble(44, m_columnSpacing);
+    filer->writeDouble(45, m_rowSpacing);
     filer->writeVector3d(210, normal());
     return filer->filerStatus();
 }

@@ -16,81 +16,81 @@ constexpr Adesk::UInt8 kVersion = 1;
 
 AcDbCircle::AcDbCircle() = default;
 AcDbCircle::AcDbCircle(const AcGePoint3d& center, const AcGeVector3d& normal, double radius)
-    : mCenter(center), mNormal(cvdb::unitNormal(normal)), mRadius(radius) {}
+    : m_center(center), m_normal(cvdb::unitNormal(normal)), m_radius(radius) {}
 AcDbCircle::~AcDbCircle() = default;
 
 AcGePoint3d AcDbCircle::center() const {
     assertReadEnabled();
-    return mCenter;
+    return m_center;
 }
 
 Acad::ErrorStatus AcDbCircle::setCenter(const AcGePoint3d& center) {
     assertWriteEnabled();
-    mCenter = center;
+    m_center = center;
     return Acad::eOk;
 }
 
 double AcDbCircle::radius() const {
     assertReadEnabled();
-    return mRadius;
+    return m_radius;
 }
 
 Acad::ErrorStatus AcDbCircle::setRadius(double radius) {
     if (!(radius > 0.0) || !std::isfinite(radius)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mRadius = radius;
+    m_radius = radius;
     return Acad::eOk;
 }
 
 AcGeVector3d AcDbCircle::normal() const {
     assertReadEnabled();
-    return mNormal;
+    return m_normal;
 }
 
 Acad::ErrorStatus AcDbCircle::setNormal(const AcGeVector3d& normal) {
     if (normal.isZeroLength()) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mNormal = normal.normal();
+    m_normal = normal.normal();
     return Acad::eOk;
 }
 
 double AcDbCircle::thickness() const {
     assertReadEnabled();
-    return mThickness;
+    return m_thickness;
 }
 
 Acad::ErrorStatus AcDbCircle::setThickness(double thickness) {
     assertWriteEnabled();
-    mThickness = thickness;
+    m_thickness = thickness;
     return Acad::eOk;
 }
 
 double AcDbCircle::circumference() const {
     assertReadEnabled();
-    return AcGe::kTwoPi * mRadius;
+    return AcGe::kTwoPi * m_radius;
 }
 
 bool AcDbCircle::buildPath(cvdb::CurvePath& path) const {
     assertReadEnabled();
-    if (!(mRadius > 0.0)) return false;
-    path.add(cvdb::arcPiece(mCenter, mRadius, mNormal, 0.0, AcGe::kTwoPi));
+    if (!(m_radius > 0.0)) return false;
+    path.add(cvdb::arcPiece(m_center, m_radius, m_normal, 0.0, AcGe::kTwoPi));
     path.closed = true;
     return true;
 }
 
 AcDbCurve* AcDbCircle::subCurve(double a, double b) const {
-    AcDbArc* arc = new AcDbArc(mCenter, mNormal, mRadius, cvdb::normAngle(a), cvdb::normAngle(b));
-    arc->setThickness(mThickness);
+    AcDbArc* arc = new AcDbArc(m_center, m_normal, m_radius, cvdb::normAngle(a), cvdb::normAngle(b));
+    arc->setThickness(m_thickness);
     arc->setPropertiesFrom(this);
     return arc;
 }
 
 Acad::ErrorStatus AcDbCircle::getOffsetCurves(double offsetDist, AcDbVoidPtrArray& offsetCurves) const {
     assertReadEnabled();
-    const double r = mRadius + offsetDist;
+    const double r = m_radius + offsetDist;
     if (!(r > 0.0)) return Acad::eInvalidInput;
-    AcDbCircle* c = new AcDbCircle(mCenter, mNormal, r);
-    c->mThickness = mThickness;
+    AcDbCircle* c = new AcDbCircle(m_center, m_normal, r);
+    c->m_thickness = m_thickness;
     c->setPropertiesFrom(this);
     offsetCurves.append(c);
     return Acad::eOk;
@@ -98,7 +98,7 @@ Acad::ErrorStatus AcDbCircle::getOffsetCurves(double offsetDist, AcDbVoidPtrArra
 
 Acad::ErrorStatus AcDbCircle::getArea(double& area) const {
     assertReadEnabled();
-    area = AcGe::kPi * mRadius * mRadius;
+    area = AcGe::kPi * m_radius * m_radius;
     return Acad::eOk;
 }
 
@@ -106,10 +106,10 @@ Acad::ErrorStatus AcDbCircle::transformBy(const AcGeMatrix3d& xform) {
     if (!cvdb::isUniform(xform)) return cvdb::kErrNonUniform;
     assertWriteEnabled();
     const double s = cvdb::uniformScale(xform);
-    mCenter = xform * mCenter;
-    mNormal = cvdb::unitNormal(xform * mNormal);
-    mRadius *= s;
-    mThickness *= s;
+    m_center = xform * m_center;
+    m_normal = cvdb::unitNormal(xform * m_normal);
+    m_radius *= s;
+    m_thickness *= s;
     xDataTransformBy(xform);
     return Acad::eOk;
 }
@@ -121,14 +121,14 @@ Acad::ErrorStatus AcDbCircle::getTransformedCopy(const AcGeMatrix3d& xform, AcDb
 
 Acad::ErrorStatus AcDbCircle::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    stretchPoints.append(mCenter);
+    stretchPoints.append(m_center);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbCircle::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
     assertWriteEnabled();
     for (int i : indices)
-        if (i == 0) mCenter += offset;
+        if (i == 0) m_center += offset;
     return Acad::eOk;
 }
 
@@ -136,12 +136,12 @@ Acad::ErrorStatus AcDbCircle::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIn
                                             AcDbIntArray&) const {
     assertReadEnabled();
     AcGeVector3d x, y;
-    cvdb::planeAxes(mNormal, x, y);
-    gripPoints.append(mCenter);
-    gripPoints.append(mCenter + x * mRadius);
-    gripPoints.append(mCenter + y * mRadius);
-    gripPoints.append(mCenter - x * mRadius);
-    gripPoints.append(mCenter - y * mRadius);
+    cvdb::planeAxes(m_normal, x, y);
+    gripPoints.append(m_center);
+    gripPoints.append(m_center + x * m_radius);
+    gripPoints.append(m_center + y * m_radius);
+    gripPoints.append(m_center - x * m_radius);
+    gripPoints.append(m_center - y * m_radius);
     return Acad::eOk;
 }
 
@@ -152,10 +152,10 @@ Acad::ErrorStatus AcDbCircle::moveGripPointsAt(const AcDbIntArray& indices, cons
     getGripPoints(grips, a, b);
     for (int i : indices) {
         if (i == 0) {
-            mCenter += offset;
+            m_center += offset;
         } else if (i >= 1 && i <= 4) {
-            const double r = (grips[i] + offset).distanceTo(mCenter);
-            if (r > 0.0) mRadius = r;
+            const double r = (grips[i] + offset).distanceTo(m_center);
+            if (r > 0.0) m_radius = r;
         }
     }
     return Acad::eOk;
@@ -166,11 +166,11 @@ Acad::ErrorStatus AcDbCircle::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    const Adesk::UInt8 flags = cvdb::normalThicknessFlags(mNormal, mThickness);
+    const Adesk::UInt8 flags = cvdb::normalThicknessFlags(m_normal, m_thickness);
     filer->writeUInt8(flags);
-    filer->writePoint3d(mCenter);
-    filer->writeDouble(mRadius);
-    cvdb::writeNormalThickness(filer, flags, mNormal, mThickness);
+    filer->writePoint3d(m_center);
+    filer->writeDouble(m_radius);
+    cvdb::writeNormalThickness(filer, flags, m_normal, m_thickness);
     return filer->filerStatus();
 }
 
@@ -180,9 +180,9 @@ Acad::ErrorStatus AcDbCircle::dwgInFields(AcDbDwgFiler* filer) {
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
     Adesk::UInt8 flags = 0;
     filer->readUInt8(&flags);
-    filer->readPoint3d(&mCenter);
-    filer->readDouble(&mRadius);
-    cvdb::readNormalThickness(filer, flags, mNormal, mThickness);
+    filer->readPoint3d(&m_center);
+    filer->readDouble(&m_radius);
+    cvdb::readNormalThickness(filer, flags, m_normal, m_thickness);
     return filer->filerStatus();
 }
 
@@ -191,9 +191,9 @@ Acad::ErrorStatus AcDbCircle::dxfOutFields(AcDbDxfFiler* filer) const {
     Acad::ErrorStatus es = AcDbCurve::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeString(AcDb::kDxfSubclass, L"AcDbCircle");
-    if (mThickness != 0.0) filer->writeDouble(39, mThickness);
-    filer->writePoint3d(10, cvdb::wcsToOcs(mCenter, mNormal));
-    filer->writeDouble(40, mRadius);
-    filer->writeVector3d(210, mNormal);
+    if (m_thickness != 0.0) filer->writeDouble(39, m_thickness);
+    filer->writePoint3d(10, cvdb::wcsToOcs(m_center, m_normal));
+    filer->writeDouble(40, m_radius);
+    filer->writeVector3d(210, m_normal);
     return filer->filerStatus();
 }

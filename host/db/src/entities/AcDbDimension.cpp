@@ -282,43 +282,43 @@ AcDbDimension::AcDbDimension() = default;
 AcDbDimension::~AcDbDimension() = default;
 
 void AcDbDimension::changed() {
-    mBlockStale = true;
+    m_blockStale = true;
 }
 
 AcDbObjectId AcDbDimension::dimensionStyle() const {
     assertReadEnabled();
-    return mStyle;
+    return m_style;
 }
 
 Acad::ErrorStatus AcDbDimension::setDimensionStyle(AcDbObjectId style) {
     assertWriteEnabled();
-    mStyle = style;
+    m_style = style;
     changed();
     return Acad::eOk;
 }
 
 ACHAR* AcDbDimension::dimensionText() const {
     assertReadEnabled();
-    return cvdb::dupString(mText);
+    return cvdb::dupString(m_text);
 }
 
 const std::wstring& AcDbDimension::dimensionTextConst() const {
     assertReadEnabled();
-    return mText;
+    return m_text;
 }
 
 Acad::ErrorStatus AcDbDimension::setDimensionText(const ACHAR* text) {
     assertWriteEnabled();
-    mText = text ? text : L"";
+    m_text = text ? text : L"";
     changed();
     return Acad::eOk;
 }
 
 AcGePoint3d AcDbDimension::textPosition() const {
     assertReadEnabled();
-    if (!mDefaultTextPos) return mTextPos;
+    if (!m_defaultTextPos) return m_textPos;
     std::vector<AcDbEntity*> parts;
-    AcGePoint3d pos = mTextPos;
+    AcGePoint3d pos = m_textPos;
     double angle = 0.0;
     kindGeometry(parts, pos, angle);
     for (AcDbEntity* e : parts)
@@ -328,95 +328,95 @@ AcGePoint3d AcDbDimension::textPosition() const {
 
 Acad::ErrorStatus AcDbDimension::setTextPosition(const AcGePoint3d& position) {
     assertWriteEnabled();
-    mTextPos = position;
+    m_textPos = position;
     changed();
     return Acad::eOk;
 }
 
 bool AcDbDimension::isUsingDefaultTextPosition() const {
     assertReadEnabled();
-    return mDefaultTextPos;
+    return m_defaultTextPos;
 }
 
 Acad::ErrorStatus AcDbDimension::useDefaultTextPosition() {
     assertWriteEnabled();
-    mDefaultTextPos = true;
+    m_defaultTextPos = true;
     changed();
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbDimension::useSetTextPosition() {
     assertWriteEnabled();
-    mDefaultTextPos = false;
+    m_defaultTextPos = false;
     changed();
     return Acad::eOk;
 }
 
 double AcDbDimension::textRotation() const {
     assertReadEnabled();
-    return mTextRotation;
+    return m_textRotation;
 }
 
 Acad::ErrorStatus AcDbDimension::setTextRotation(double angle) {
     if (!std::isfinite(angle)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mTextRotation = angle;
+    m_textRotation = angle;
     changed();
     return Acad::eOk;
 }
 
 double AcDbDimension::horizontalRotation() const {
     assertReadEnabled();
-    return mHorizRotation;
+    return m_horizRotation;
 }
 
 Acad::ErrorStatus AcDbDimension::setHorizontalRotation(double angle) {
     if (!std::isfinite(angle)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mHorizRotation = angle;
+    m_horizRotation = angle;
     changed();
     return Acad::eOk;
 }
 
 AcGeVector3d AcDbDimension::normal() const {
     assertReadEnabled();
-    return mNormal;
+    return m_normal;
 }
 
 Acad::ErrorStatus AcDbDimension::setNormal(const AcGeVector3d& normal) {
     if (normal.isZeroLength()) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mNormal = normal.normal();
+    m_normal = normal.normal();
     changed();
     return Acad::eOk;
 }
 
 double AcDbDimension::elevation() const {
     assertReadEnabled();
-    return mElevation;
+    return m_elevation;
 }
 
 Acad::ErrorStatus AcDbDimension::setElevation(double elevation) {
     assertWriteEnabled();
-    mElevation = elevation;
+    m_elevation = elevation;
     changed();
     return Acad::eOk;
 }
 
 AcDbObjectId AcDbDimension::dimBlockId() const {
     assertReadEnabled();
-    return mDimBlock;
+    return m_dimBlock;
 }
 
 Acad::ErrorStatus AcDbDimension::setDimBlockId(const AcDbObjectId& blockId) {
     assertWriteEnabled();
-    mDimBlock = blockId;
-    mBlockStale = false;
+    m_dimBlock = blockId;
+    m_blockStale = false;
     return Acad::eOk;
 }
 
 AcDbObjectId AcDbDimension::styleToUse() const {
-    if (!mStyle.isNull()) return mStyle;
+    if (!m_style.isNull()) return m_style;
     AcDbDatabase* db = databaseToUse();
     return db ? db->dimstyle() : AcDbObjectId::kNull;
 }
@@ -532,7 +532,7 @@ std::wstring AcDbDimension::dimblk2Name() const {
         decltype(DimVarValues::getter) v{};                                                                  \
         cvdb::dimVarFromRb(rb, v);                                                                           \
         acutRelRb(rb);                                                                                       \
-        return cvdb::keptDimVar(mTextCache, code, std::move(v));                                             \
+        return cvdb::keptDimVar(m_textCache, code, std::move(v));                                            \
     }                                                                                                        \
     Acad::ErrorStatus AcDbDimension::set##Setter(ACDB_DIMVAR_TYPE_##kind v) {                                \
         return setVar(code, cvdb::dimVarToRb(code, v));                                                      \
@@ -564,9 +564,9 @@ std::wstring AcDbDimension::formattedText() const {
         else
             number += post;
     }
-    if (mText.empty() || mText == L"<>") return number;
-    if (mText == L" ") return std::wstring();
-    std::wstring t = mText;
+    if (m_text.empty() || m_text == L"<>") return number;
+    if (m_text == L" ") return std::wstring();
+    std::wstring t = m_text;
     const size_t at = t.find(L"<>");
     if (at != std::wstring::npos) t.replace(at, 2, number);
     return t;
@@ -575,7 +575,7 @@ std::wstring AcDbDimension::formattedText() const {
 void AcDbDimension::addLine(std::vector<AcDbEntity*>& out, const AcGePoint3d& a, const AcGePoint3d& b) const {
     if (a.isEqualTo(b)) return;
     AcDbLine* l = new AcDbLine(a, b);
-    l->setNormal(mNormal);
+    l->setNormal(m_normal);
     out.push_back(l);
 }
 
@@ -584,25 +584,25 @@ void AcDbDimension::addArrow(std::vector<AcDbEntity*>& out, const AcGePoint3d& t
     const double size = dimasz() * effectiveScale();
     if (!(size > 0.0) || dir.isZeroLength()) return;
     const AcGeVector3d d = dir.normal();
-    const AcGeVector3d side = mNormal.crossProduct(d) * (size / 6.0);
+    const AcGeVector3d side = m_normal.crossProduct(d) * (size / 6.0);
     const AcGePoint3d back = tip - d * size;
     AcDbSolid* s = new AcDbSolid(tip, back + side, back - side);
-    s->setNormal(mNormal);
+    s->setNormal(m_normal);
     out.push_back(s);
 }
 
 void AcDbDimension::buildGeometry(std::vector<AcDbEntity*>& out) const {
     assertReadEnabled();
-    AcGePoint3d pos = mTextPos;
+    AcGePoint3d pos = m_textPos;
     double angle = 0.0;
     const size_t first = out.size();
     kindGeometry(out, pos, angle);
-    if (!mDefaultTextPos) pos = mTextPos;
-    if (mTextRotation != 0.0) angle = mTextRotation;
+    if (!m_defaultTextPos) pos = m_textPos;
+    if (m_textRotation != 0.0) angle = m_textRotation;
     const std::wstring text = formattedText();
     if (!text.empty()) {
         AcDbText* t = new AcDbText(pos, text.c_str(), dimtxsty(), dimtxt() * effectiveScale(), angle);
-        t->setNormal(mNormal);
+        t->setNormal(m_normal);
         t->setHorizontalMode(AcDb::kTextMid);
         t->setAlignmentPoint(pos);
         out.push_back(t);
@@ -623,8 +623,8 @@ Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool) {
     buildGeometry(parts);
     AcDbBlockTableRecord* rec = nullptr;
     Acad::ErrorStatus es = Acad::eOk;
-    if (!mDimBlock.isNull() && !mDimBlock.isErased() &&
-        acdbOpenObject(rec, mDimBlock, AcDb::kForWrite) == Acad::eOk) {
+    if (!m_dimBlock.isNull() && !m_dimBlock.isErased() &&
+        acdbOpenObject(rec, m_dimBlock, AcDb::kForWrite) == Acad::eOk) {
         // Empty the old block, then refill it.
         const std::vector<AcDbObjectId> old = rec->entityIds();
         for (const AcDbObjectId& id : old) {
@@ -653,7 +653,7 @@ Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool) {
                 delete e;
             return es;
         }
-        mDimBlock = id;
+        m_dimBlock = id;
     }
     for (AcDbEntity* e : parts) {
         if (rec->appendAcDbEntity(e) == Acad::eOk)
@@ -662,54 +662,54 @@ Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool) {
             delete e;
     }
     rec->close();
-    if (mDefaultTextPos) {
+    if (m_defaultTextPos) {
         std::vector<AcDbEntity*> tmp;
-        AcGePoint3d pos = mTextPos;
+        AcGePoint3d pos = m_textPos;
         double angle = 0.0;
         kindGeometry(tmp, pos, angle);
         for (AcDbEntity* e : tmp)
             delete e;
-        mTextPos = pos;
+        m_textPos = pos;
     }
-    mBlockStale = false;
+    m_blockStale = false;
     return Acad::eOk;
 }
 
 void AcDbDimension::subSetDatabaseDefaults(AcDbDatabase* pDb) {
-    if (pDb && mStyle.isNull()) mStyle = pDb->dimstyle();
+    if (pDb && m_style.isNull()) m_style = pDb->dimstyle();
 }
 
 AcRxObject* AcDbDimension::clone() const {
     AcRxObject* made = AcDbEntity::clone();
     if (AcDbDimension* copy = AcDbDimension::cast(made)) {
-        copy->mDimBlock.setNull();
-        copy->mBlockStale = true;
+        copy->m_dimBlock.setNull();
+        copy->m_blockStale = true;
     }
     return made;
 }
 
 void AcDbDimension::subObjectAdded() {
-    if (mStyle.isNull() && database()) mStyle = database()->dimstyle();
+    if (m_style.isNull() && database()) m_style = database()->dimstyle();
     // Every dimension shows itself through a block of its own: a deep clone
     // arrives with its source's block id and gets a new block here.
-    mDimBlock.setNull();
+    m_dimBlock.setNull();
     recomputeDimBlock();
 }
 
 Acad::ErrorStatus AcDbDimension::subClose() {
     // A changed dimension in a database gets its picture remade.
-    if (mBlockStale && isWriteEnabled() && database() != nullptr && !isErased()) recomputeDimBlock();
+    if (m_blockStale && isWriteEnabled() && database() != nullptr && !isErased()) recomputeDimBlock();
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbDimension::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    const AcGeVector3d x = xform * cvdb::ocsDirection(mTextRotation, mNormal);
-    const AcGeVector3d h = xform * cvdb::ocsDirection(mHorizRotation, mNormal);
-    mTextPos = xform * mTextPos;
-    mNormal = cvdb::unitNormal(xform * mNormal);
-    if (mTextRotation != 0.0) mTextRotation = cvdb::ocsAngle(x, mNormal);
-    if (mHorizRotation != 0.0) mHorizRotation = cvdb::ocsAngle(h, mNormal);
+    const AcGeVector3d x = xform * cvdb::ocsDirection(m_textRotation, m_normal);
+    const AcGeVector3d h = xform * cvdb::ocsDirection(m_horizRotation, m_normal);
+    m_textPos = xform * m_textPos;
+    m_normal = cvdb::unitNormal(xform * m_normal);
+    if (m_textRotation != 0.0) m_textRotation = cvdb::ocsAngle(x, m_normal);
+    if (m_horizRotation != 0.0) m_horizRotation = cvdb::ocsAngle(h, m_normal);
     changed();
     xDataTransformBy(xform);
     return Acad::eOk;
@@ -752,8 +752,8 @@ Acad::ErrorStatus AcDbDimension::moveStretchPointsAt(const AcDbIntArray& indices
         if (i >= 0 && static_cast<size_t>(i) < pts.size()) {
             setDefPoint(i, pts[i] + offset);
         } else if (static_cast<size_t>(i) == pts.size()) {
-            mTextPos = textPosition() + offset;
-            mDefaultTextPos = false;
+            m_textPos = textPosition() + offset;
+            m_defaultTextPos = false;
         }
     }
     changed();
@@ -772,7 +772,8 @@ Acad::ErrorStatus AcDbDimension::moveGripPointsAt(const AcDbIntArray& indices, c
 Acad::ErrorStatus AcDbDimension::explode(AcDbVoidPtrArray& entitySet) const {
     assertReadEnabled();
     AcDbBlockTableRecord* rec = nullptr;
-    if (!mBlockStale && !mDimBlock.isNull() && acdbOpenObject(rec, mDimBlock, AcDb::kForRead) == Acad::eOk) {
+    if (!m_blockStale && !m_dimBlock.isNull() &&
+        acdbOpenObject(rec, m_dimBlock, AcDb::kForRead) == Acad::eOk) {
         const std::vector<AcDbObjectId> ids = rec->entityIds();
         rec->close();
         for (const AcDbObjectId& id : ids) {
@@ -801,15 +802,15 @@ Acad::ErrorStatus AcDbDimension::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(cvdb::kDimensionVersion);
-    filer->writeString(mText);
-    filer->writeHardPointerId(mStyle);
-    filer->writeHardPointerId(mDimBlock);
-    filer->writePoint3d(mTextPos);
-    filer->writeVector3d(mNormal);
-    filer->writeDouble(mTextRotation);
-    filer->writeDouble(mHorizRotation);
-    filer->writeDouble(mElevation);
-    filer->writeBool(mDefaultTextPos);
+    filer->writeString(m_text);
+    filer->writeHardPointerId(m_style);
+    filer->writeHardPointerId(m_dimBlock);
+    filer->writePoint3d(m_textPos);
+    filer->writeVector3d(m_normal);
+    filer->writeDouble(m_textRotation);
+    filer->writeDouble(m_horizRotation);
+    filer->writeDouble(m_elevation);
+    filer->writeBool(m_defaultTextPos);
     return filer->filerStatus();
 }
 
@@ -817,16 +818,16 @@ Acad::ErrorStatus AcDbDimension::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    filer->readString(mText);
-    filer->readHardPointerId(&mStyle);
-    filer->readHardPointerId(&mDimBlock);
-    filer->readPoint3d(&mTextPos);
-    filer->readVector3d(&mNormal);
-    filer->readDouble(&mTextRotation);
-    filer->readDouble(&mHorizRotation);
-    filer->readDouble(&mElevation);
-    filer->readBool(&mDefaultTextPos);
-    mBlockStale = mDimBlock.isNull();
+    filer->readString(m_text);
+    filer->readHardPointerId(&m_style);
+    filer->readHardPointerId(&m_dimBlock);
+    filer->readPoint3d(&m_textPos);
+    filer->readVector3d(&m_normal);
+    filer->readDouble(&m_textRotation);
+    filer->readDouble(&m_horizRotation);
+    filer->readDouble(&m_elevation);
+    filer->readBool(&m_defaultTextPos);
+    m_blockStale = m_dimBlock.isNull();
     return filer->filerStatus();
 }
 
@@ -835,22 +836,22 @@ Acad::ErrorStatus AcDbDimension::dxfOutFields(AcDbDxfFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeString(AcDb::kDxfSubclass, L"AcDbDimension");
-    filer->writeString(2, cvdb::recordName(mDimBlock));
+    filer->writeString(2, cvdb::recordName(m_dimBlock));
     filer->writeString(3, cvdb::recordNameOr(styleToUse(), L"Standard"));
     filer->writePoint3d(10, dxfDefPoint());
-    filer->writePoint3d(11, cvdb::wcsToOcs(textPosition(), mNormal));
+    filer->writePoint3d(11, cvdb::wcsToOcs(textPosition(), m_normal));
     int type = dxfKind() | 32;
-    if (!mDefaultTextPos) type |= 128;
+    if (!m_defaultTextPos) type |= 128;
     if (const AcDbOrdinateDimension* o = AcDbOrdinateDimension::cast(this); o && o->isUsingXAxis())
         type |= 64;
     filer->writeInt16(70, static_cast<Adesk::Int16>(type));
     filer->writeInt16(71, 5);
     double value = 0.0;
     if (measurement(value) == Acad::eOk) filer->writeDouble(42, value);
-    if (!mText.empty()) filer->writeString(1, mText);
-    if (mTextRotation != 0.0) filer->writeDouble(53, cvdb::toDegrees(mTextRotation));
-    if (mHorizRotation != 0.0) filer->writeDouble(51, cvdb::toDegrees(mHorizRotation));
-    filer->writeVector3d(210, mNormal);
+    if (!m_text.empty()) filer->writeString(1, m_text);
+    if (m_textRotation != 0.0) filer->writeDouble(53, cvdb::toDegrees(m_textRotation));
+    if (m_horizRotation != 0.0) filer->writeDouble(51, cvdb::toDegrees(m_horizRotation));
+    filer->writeVector3d(210, m_normal);
     dxfOutKind(filer);
     return filer->filerStatus();
 }

@@ -38,39 +38,39 @@ AcDbEllipse::~AcDbEllipse() = default;
 
 AcGePoint3d AcDbEllipse::center() const {
     assertReadEnabled();
-    return mCenter;
+    return m_center;
 }
 
 Acad::ErrorStatus AcDbEllipse::setCenter(const AcGePoint3d& center) {
     assertWriteEnabled();
-    mCenter = center;
+    m_center = center;
     return Acad::eOk;
 }
 
 AcGeVector3d AcDbEllipse::normal() const {
     assertReadEnabled();
-    return mNormal;
+    return m_normal;
 }
 
 AcGeVector3d AcDbEllipse::majorAxis() const {
     assertReadEnabled();
-    return mMajor;
+    return m_major;
 }
 
 AcGeVector3d AcDbEllipse::minorAxis() const {
     assertReadEnabled();
-    return mNormal.crossProduct(mMajor) * mRatio;
+    return m_normal.crossProduct(m_major) * m_ratio;
 }
 
 double AcDbEllipse::radiusRatio() const {
     assertReadEnabled();
-    return mRatio;
+    return m_ratio;
 }
 
 Acad::ErrorStatus AcDbEllipse::setRadiusRatio(double ratio) {
     if (!(ratio > 0.0) || ratio > 1.0) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mRatio = ratio;
+    m_ratio = ratio;
     return Acad::eOk;
 }
 
@@ -78,22 +78,22 @@ double AcDbEllipse::paramAtAngle(double angle) const {
     assertReadEnabled();
     // Polar angle a of a point at parameter p: tan a = ratio tan p.
     // The two stay within a quarter turn of each other: take the same turn.
-    const double p = std::atan2(std::sin(angle), mRatio * std::cos(angle));
+    const double p = std::atan2(std::sin(angle), m_ratio * std::cos(angle));
     return p + AcGe::kTwoPi * std::round((angle - p) / AcGe::kTwoPi);
 }
 
 double AcDbEllipse::angleAtParam(double param) const {
     assertReadEnabled();
-    const double a = std::atan2(mRatio * std::sin(param), std::cos(param));
+    const double a = std::atan2(m_ratio * std::sin(param), std::cos(param));
     return a + AcGe::kTwoPi * std::round((param - a) / AcGe::kTwoPi);
 }
 
 double AcDbEllipse::startAngle() const {
-    return angleAtParam(mStartParam);
+    return angleAtParam(m_startParam);
 }
 
 double AcDbEllipse::endAngle() const {
-    const double a = angleAtParam(mEndParam);
+    const double a = angleAtParam(m_endParam);
     return a;
 }
 
@@ -110,30 +110,30 @@ Acad::ErrorStatus AcDbEllipse::setEndAngle(double angle) {
 Acad::ErrorStatus AcDbEllipse::setStartParam(double param) {
     if (!std::isfinite(param)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    double s = param, e = mEndParam;
+    double s = param, e = m_endParam;
     normRange(s, e);
-    mStartParam = s;
-    mEndParam = e;
+    m_startParam = s;
+    m_endParam = e;
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbEllipse::setEndParam(double param) {
     if (!std::isfinite(param)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    double s = mStartParam, e = param;
+    double s = m_startParam, e = param;
     normRange(s, e);
-    mStartParam = s;
-    mEndParam = e;
+    m_startParam = s;
+    m_endParam = e;
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbEllipse::get(AcGePoint3d& center, AcGeVector3d& unitNormal, AcGeVector3d& majorAxis,
                                    double& radiusRatio, double& startAngle, double& endAngle) const {
     assertReadEnabled();
-    center = mCenter;
-    unitNormal = mNormal;
-    majorAxis = mMajor;
-    radiusRatio = mRatio;
+    center = m_center;
+    unitNormal = m_normal;
+    majorAxis = m_major;
+    radiusRatio = m_ratio;
     startAngle = this->startAngle();
     endAngle = this->endAngle();
     return Acad::eOk;
@@ -148,17 +148,17 @@ Acad::ErrorStatus AcDbEllipse::set(const AcGePoint3d& center, const AcGeVector3d
     const AcGeVector3d n = unitNormal.normal();
     if (!n.isPerpendicularTo(majorAxis, AcGeTol(1e-9, 1e-9))) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mCenter = center;
-    mNormal = n;
-    mMajor = majorAxis;
-    mRatio = std::min(radiusRatio, 1.0);
+    m_center = center;
+    m_normal = n;
+    m_major = majorAxis;
+    m_ratio = std::min(radiusRatio, 1.0);
     // Angles to parameters (the same for 0 and 2pi).
-    double s = std::atan2(std::sin(startAngle), mRatio * std::cos(startAngle));
-    double e = std::atan2(std::sin(endAngle), mRatio * std::cos(endAngle));
+    double s = std::atan2(std::sin(startAngle), m_ratio * std::cos(startAngle));
+    double e = std::atan2(std::sin(endAngle), m_ratio * std::cos(endAngle));
     if (std::fabs(std::fabs(endAngle - startAngle) - AcGe::kTwoPi) < 1e-12 || endAngle == startAngle) e = s;
     normRange(s, e);
-    mStartParam = s;
-    mEndParam = e;
+    m_startParam = s;
+    m_endParam = e;
     return Acad::eOk;
 }
 
@@ -169,8 +169,8 @@ Acad::ErrorStatus AcDbEllipse::setWithParams(const AcGePoint3d& center, const Ac
     if (es != Acad::eOk) return es;
     double s = startParam, e = endParam;
     normRange(s, e);
-    mStartParam = s;
-    mEndParam = e;
+    m_startParam = s;
+    m_endParam = e;
     return Acad::eOk;
 }
 
@@ -179,53 +179,53 @@ Acad::ErrorStatus AcDbEllipse::setAxes(const AcGeVector3d& majorAxis, const AcGe
     if (lm <= 0.0 || ln <= 0.0 || ln > lm * (1.0 + 1e-12)) return Acad::eInvalidInput;
     if (!majorAxis.isPerpendicularTo(minorAxis, AcGeTol(1e-9, 1e-9))) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mMajor = majorAxis;
-    mNormal = majorAxis.crossProduct(minorAxis).normal();
-    mRatio = std::min(ln / lm, 1.0);
+    m_major = majorAxis;
+    m_normal = majorAxis.crossProduct(minorAxis).normal();
+    m_ratio = std::min(ln / lm, 1.0);
     return Acad::eOk;
 }
 
 bool AcDbEllipse::isNull() const {
     assertReadEnabled();
-    return mMajor.isZeroLength() || mRatio <= 0.0;
+    return m_major.isZeroLength() || m_ratio <= 0.0;
 }
 
 Adesk::Boolean AcDbEllipse::isClosed() const {
     assertReadEnabled();
-    return std::fabs(mEndParam - mStartParam - AcGe::kTwoPi) < 1e-10;
+    return std::fabs(m_endParam - m_startParam - AcGe::kTwoPi) < 1e-10;
 }
 
 Acad::ErrorStatus AcDbEllipse::getStartParam(double& param) const {
     assertReadEnabled();
-    param = mStartParam;
+    param = m_startParam;
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbEllipse::getEndParam(double& param) const {
     assertReadEnabled();
-    param = mEndParam;
+    param = m_endParam;
     return Acad::eOk;
 }
 
 bool AcDbEllipse::buildPath(cvdb::CurvePath& path) const {
     assertReadEnabled();
     if (isNull()) return false;
-    path.add(cvdb::CurvePiece::conic(mCenter, mMajor, minorAxis(), mStartParam, mEndParam, mStartParam,
-                                     mEndParam));
+    path.add(cvdb::CurvePiece::conic(m_center, m_major, minorAxis(), m_startParam, m_endParam, m_startParam,
+                                     m_endParam));
     path.closed = isClosed();
     return true;
 }
 
 AcDbCurve* AcDbEllipse::subCurve(double a, double b) const {
     AcDbEllipse* e = new AcDbEllipse();
-    e->mCenter = mCenter;
-    e->mNormal = mNormal;
-    e->mMajor = mMajor;
-    e->mRatio = mRatio;
+    e->m_center = m_center;
+    e->m_normal = m_normal;
+    e->m_major = m_major;
+    e->m_ratio = m_ratio;
     double s = a, t = b;
     normRange(s, t);
-    e->mStartParam = s;
-    e->mEndParam = t;
+    e->m_startParam = s;
+    e->m_endParam = t;
     e->setPropertiesFrom(this);
     return e;
 }
@@ -237,13 +237,13 @@ Acad::ErrorStatus AcDbEllipse::getOffsetCurves(double offsetDist, AcDbVoidPtrArr
     const AcGeVector3d minor = minorAxis();
     const bool closed = isClosed();
     const int n =
-        closed ? 64 : std::max(8, static_cast<int>(64.0 * (mEndParam - mStartParam) / AcGe::kTwoPi));
+        closed ? 64 : std::max(8, static_cast<int>(64.0 * (m_endParam - m_startParam) / AcGe::kTwoPi));
     AcGePoint3dArray fit;
     for (int i = 0; i <= n; ++i) {
-        const double t = mStartParam + (mEndParam - mStartParam) * i / n;
-        const AcGeVector3d d = minor * std::cos(t) - mMajor * std::sin(t);
-        const AcGeVector3d out = d.crossProduct(mNormal).normal();
-        fit.append(mCenter + mMajor * std::cos(t) + minor * std::sin(t) + out * offsetDist);
+        const double t = m_startParam + (m_endParam - m_startParam) * i / n;
+        const AcGeVector3d d = minor * std::cos(t) - m_major * std::sin(t);
+        const AcGeVector3d out = d.crossProduct(m_normal).normal();
+        fit.append(m_center + m_major * std::cos(t) + minor * std::sin(t) + out * offsetDist);
     }
     AcDbSpline* s = new AcDbSpline(fit, 4, 0.0);
     s->setPropertiesFrom(this);
@@ -254,18 +254,18 @@ Acad::ErrorStatus AcDbEllipse::getOffsetCurves(double offsetDist, AcDbVoidPtrArr
 Acad::ErrorStatus AcDbEllipse::transformBy(const AcGeMatrix3d& xform) {
     if (!cvdb::isUniform(xform)) return cvdb::kErrNonUniform;
     assertWriteEnabled();
-    mCenter = xform * mCenter;
-    mMajor = xform * mMajor;
-    mNormal = cvdb::unitNormal(xform * mNormal);
+    m_center = xform * m_center;
+    m_major = xform * m_major;
+    m_normal = cvdb::unitNormal(xform * m_normal);
     // A mirroring reverses the direction of travel about the normal: the
     // parameters run the other way.
     if (cvdb::isMirroring(xform)) {
-        double s = -mEndParam, e = -mStartParam;
+        double s = -m_endParam, e = -m_startParam;
         const bool full = isClosed();
         normRange(s, e);
         if (full) e = s + AcGe::kTwoPi;
-        mStartParam = s;
-        mEndParam = e;
+        m_startParam = s;
+        m_endParam = e;
     }
     xDataTransformBy(xform);
     return Acad::eOk;
@@ -278,14 +278,14 @@ Acad::ErrorStatus AcDbEllipse::getTransformedCopy(const AcGeMatrix3d& xform, AcD
 
 Acad::ErrorStatus AcDbEllipse::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    stretchPoints.append(mCenter);
+    stretchPoints.append(m_center);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbEllipse::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
     assertWriteEnabled();
     for (int i : indices)
-        if (i == 0) mCenter += offset;
+        if (i == 0) m_center += offset;
     return Acad::eOk;
 }
 
@@ -293,18 +293,18 @@ Acad::ErrorStatus AcDbEllipse::getGripPoints(AcGePoint3dArray& gripPoints, AcDbI
                                              AcDbIntArray&) const {
     assertReadEnabled();
     const AcGeVector3d minor = minorAxis();
-    gripPoints.append(mCenter);
-    gripPoints.append(mCenter + mMajor);
-    gripPoints.append(mCenter + minor);
-    gripPoints.append(mCenter - mMajor);
-    gripPoints.append(mCenter - minor);
+    gripPoints.append(m_center);
+    gripPoints.append(m_center + m_major);
+    gripPoints.append(m_center + minor);
+    gripPoints.append(m_center - m_major);
+    gripPoints.append(m_center - minor);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbEllipse::moveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
     assertWriteEnabled();
     for (int i : indices)
-        if (i == 0) mCenter += offset;
+        if (i == 0) m_center += offset;
     return Acad::eOk;
 }
 
@@ -313,12 +313,12 @@ Acad::ErrorStatus AcDbEllipse::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writePoint3d(mCenter);
-    filer->writeVector3d(mNormal);
-    filer->writeVector3d(mMajor);
-    filer->writeDouble(mRatio);
-    filer->writeDouble(mStartParam);
-    filer->writeDouble(mEndParam);
+    filer->writePoint3d(m_center);
+    filer->writeVector3d(m_normal);
+    filer->writeVector3d(m_major);
+    filer->writeDouble(m_ratio);
+    filer->writeDouble(m_startParam);
+    filer->writeDouble(m_endParam);
     return filer->filerStatus();
 }
 
@@ -326,15 +326,15 @@ Acad::ErrorStatus AcDbEllipse::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbCurve::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    filer->readPoint3d(&mCenter);
-    filer->readVector3d(&mNormal);
-    filer->readVector3d(&mMajor);
-    filer->readDouble(&mRatio);
-    filer->readDouble(&mStartParam);
-    filer->readDouble(&mEndParam);
+    filer->readPoint3d(&m_center);
+    filer->readVector3d(&m_normal);
+    filer->readVector3d(&m_major);
+    filer->readDouble(&m_ratio);
+    filer->readDouble(&m_startParam);
+    filer->readDouble(&m_endParam);
     // Damaged values must not reach the geometry.
-    if (!std::isfinite(mRatio) || mRatio <= 0.0 || mRatio > 1.0) mRatio = 1.0;
-    normRange(mStartParam, mEndParam);
+    if (!std::isfinite(m_ratio) || m_ratio <= 0.0 || m_ratio > 1.0) m_ratio = 1.0;
+    normRange(m_startParam, m_endParam);
     return filer->filerStatus();
 }
 
@@ -343,11 +343,11 @@ Acad::ErrorStatus AcDbEllipse::dxfOutFields(AcDbDxfFiler* filer) const {
     Acad::ErrorStatus es = AcDbCurve::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeString(AcDb::kDxfSubclass, L"AcDbEllipse");
-    filer->writePoint3d(10, mCenter);
-    filer->writeVector3d(11, mMajor);
-    filer->writeVector3d(210, mNormal);
-    filer->writeDouble(40, mRatio);
-    filer->writeDouble(41, mStartParam);
-    filer->writeDouble(42, mEndParam);
+    filer->writePoint3d(10, m_center);
+    filer->writeVector3d(11, m_major);
+    filer->writeVector3d(210, m_normal);
+    filer->writeDouble(40, m_ratio);
+    filer->writeDouble(41, m_startParam);
+    filer->writeDouble(42, m_endParam);
     return filer->filerStatus();
 }

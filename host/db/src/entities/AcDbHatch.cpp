@@ -43,63 +43,63 @@ AcDbHatch::~AcDbHatch() = default;
 
 double AcDbHatch::elevation() const {
     assertReadEnabled();
-    return mElevation;
+    return m_elevation;
 }
 
 Acad::ErrorStatus AcDbHatch::setElevation(double elevation) {
     assertWriteEnabled();
-    mElevation = elevation;
+    m_elevation = elevation;
     return Acad::eOk;
 }
 
 AcGeVector3d AcDbHatch::normal() const {
     assertReadEnabled();
-    return mNormal;
+    return m_normal;
 }
 
 Acad::ErrorStatus AcDbHatch::setNormal(const AcGeVector3d& normal) {
     if (normal.isZeroLength()) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mNormal = normal.normal();
+    m_normal = normal.normal();
     return Acad::eOk;
 }
 
 bool AcDbHatch::associative() const {
     assertReadEnabled();
-    return mAssociative;
+    return m_associative;
 }
 
 Acad::ErrorStatus AcDbHatch::setAssociative(bool isAssociative) {
     assertWriteEnabled();
-    mAssociative = isAssociative;
+    m_associative = isAssociative;
     return Acad::eOk;
 }
 
 AcDbHatch::HatchStyle AcDbHatch::hatchStyle() const {
     assertReadEnabled();
-    return static_cast<HatchStyle>(mStyle);
+    return static_cast<HatchStyle>(m_style);
 }
 
 Acad::ErrorStatus AcDbHatch::setHatchStyle(HatchStyle style) {
     if (style < kNormal || style > kIgnore) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mStyle = static_cast<Adesk::Int16>(style);
+    m_style = static_cast<Adesk::Int16>(style);
     return Acad::eOk;
 }
 
 AcDbHatch::HatchPatternType AcDbHatch::patternType() const {
     assertReadEnabled();
-    return static_cast<HatchPatternType>(mPatternType);
+    return static_cast<HatchPatternType>(m_patternType);
 }
 
 ACHAR* AcDbHatch::patternName() const {
     assertReadEnabled();
-    return cvdb::dupString(mPatternName);
+    return cvdb::dupString(m_patternName);
 }
 
 const std::wstring& AcDbHatch::patternNameConst() const {
     assertReadEnabled();
-    return mPatternName;
+    return m_patternName;
 }
 
 Acad::ErrorStatus AcDbHatch::setPattern(HatchPatternType type, const ACHAR* name) {
@@ -108,72 +108,72 @@ Acad::ErrorStatus AcDbHatch::setPattern(HatchPatternType type, const ACHAR* name
     if (!n.empty() && n[0] == L'_') n.erase(0, 1);
     if (n.empty() && type != kUserDefined) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mPatternType = static_cast<Adesk::Int16>(type);
-    mPatternName = n;
+    m_patternType = static_cast<Adesk::Int16>(type);
+    m_patternName = n;
     return Acad::eOk;
 }
 
 double AcDbHatch::patternAngle() const {
     assertReadEnabled();
-    return mAngle;
+    return m_angle;
 }
 
 Acad::ErrorStatus AcDbHatch::setPatternAngle(double angle) {
     if (!std::isfinite(angle)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mAngle = cvdb::normAngle(angle);
+    m_angle = cvdb::normAngle(angle);
     return Acad::eOk;
 }
 
 double AcDbHatch::patternScale() const {
     assertReadEnabled();
-    return mScale;
+    return m_scale;
 }
 
 Acad::ErrorStatus AcDbHatch::setPatternScale(double scale) {
     if (!(scale > 0.0) || !std::isfinite(scale)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mScale = scale;
+    m_scale = scale;
     return Acad::eOk;
 }
 
 double AcDbHatch::patternSpace() const {
     assertReadEnabled();
-    return mSpace;
+    return m_space;
 }
 
 Acad::ErrorStatus AcDbHatch::setPatternSpace(double space) {
     if (!(space > 0.0) || !std::isfinite(space)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mSpace = space;
+    m_space = space;
     return Acad::eOk;
 }
 
 bool AcDbHatch::patternDouble() const {
     assertReadEnabled();
-    return mDouble;
+    return m_double;
 }
 
 Acad::ErrorStatus AcDbHatch::setPatternDouble(bool isDouble) {
     assertWriteEnabled();
-    mDouble = isDouble;
+    m_double = isDouble;
     return Acad::eOk;
 }
 
 bool AcDbHatch::isSolidFill() const {
     assertReadEnabled();
-    return mPatternType == kPreDefined && mPatternName == L"SOLID";
+    return m_patternType == kPreDefined && m_patternName == L"SOLID";
 }
 
 int AcDbHatch::numLoops() const {
     assertReadEnabled();
-    return static_cast<int>(mLoops.size());
+    return static_cast<int>(m_loops.size());
 }
 
 Adesk::Int32 AcDbHatch::loopTypeAt(int loopIndex) const {
     assertReadEnabled();
-    if (loopIndex < 0 || loopIndex >= static_cast<int>(mLoops.size())) return 0;
-    return mLoops[loopIndex].type;
+    if (loopIndex < 0 || loopIndex >= static_cast<int>(m_loops.size())) return 0;
+    return m_loops[loopIndex].type;
 }
 
 Acad::ErrorStatus AcDbHatch::appendLoop(Adesk::Int32 loopType, const AcDbObjectIdArray& dbObjIds) {
@@ -189,7 +189,7 @@ Acad::ErrorStatus AcDbHatch::appendLoop(Adesk::Int32 loopType, const AcDbObjectI
         const bool ok = cvdb::entityPath(ent, path);
         ent->close();
         Run run;
-        if (!ok || !pathToRun(path, mNormal, run)) return Acad::eInvalidInput;
+        if (!ok || !pathToRun(path, m_normal, run)) return Acad::eInvalidInput;
         if (have && dist2d(run.end, endPt) < dist2d(run.pts.front(), endPt)) reverseRun(run);
         loop.pts.insert(loop.pts.end(), run.pts.begin(), run.pts.end());
         loop.bulges.insert(loop.bulges.end(), run.bulges.begin(), run.bulges.end());
@@ -205,8 +205,8 @@ Acad::ErrorStatus AcDbHatch::appendLoop(Adesk::Int32 loopType, const AcDbObjectI
     }
     loop.ids = dbObjIds;
     assertWriteEnabled();
-    mLoops.push_back(loop);
-    mEvaluated = false;
+    m_loops.push_back(loop);
+    m_evaluated = false;
     return Acad::eOk;
 }
 
@@ -225,16 +225,16 @@ Acad::ErrorStatus AcDbHatch::appendLoop(Adesk::Int32 loopType, const AcGePoint2d
         loop.bulges.pop_back();
     }
     assertWriteEnabled();
-    mLoops.push_back(loop);
-    mEvaluated = false;
+    m_loops.push_back(loop);
+    m_evaluated = false;
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbHatch::getLoopAt(int loopIndex, Adesk::Int32& loopType, AcGePoint2dArray& vertices,
                                        AcGeDoubleArray& bulges) const {
     assertReadEnabled();
-    if (loopIndex < 0 || loopIndex >= static_cast<int>(mLoops.size())) return Acad::eInvalidIndex;
-    const Loop& l = mLoops[loopIndex];
+    if (loopIndex < 0 || loopIndex >= static_cast<int>(m_loops.size())) return Acad::eInvalidIndex;
+    const Loop& l = m_loops[loopIndex];
     loopType = l.type;
     vertices.removeAll();
     bulges.removeAll();
@@ -246,15 +246,15 @@ Acad::ErrorStatus AcDbHatch::getLoopAt(int loopIndex, Adesk::Int32& loopType, Ac
 }
 
 Acad::ErrorStatus AcDbHatch::removeLoopAt(int loopIndex) {
-    if (loopIndex < 0 || loopIndex >= static_cast<int>(mLoops.size())) return Acad::eInvalidIndex;
+    if (loopIndex < 0 || loopIndex >= static_cast<int>(m_loops.size())) return Acad::eInvalidIndex;
     assertWriteEnabled();
-    mLoops.erase(mLoops.begin() + loopIndex);
+    m_loops.erase(m_loops.begin() + loopIndex);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbHatch::getAssocObjIds(AcDbObjectIdArray& dbObjIds) const {
     assertReadEnabled();
-    for (const Loop& l : mLoops)
+    for (const Loop& l : m_loops)
         for (const AcDbObjectId& id : l.ids)
             dbObjIds.append(id);
     return Acad::eOk;
@@ -262,25 +262,25 @@ Acad::ErrorStatus AcDbHatch::getAssocObjIds(AcDbObjectIdArray& dbObjIds) const {
 
 Acad::ErrorStatus AcDbHatch::getAssocObjIdsAt(int loopIndex, AcDbObjectIdArray& dbObjIds) const {
     assertReadEnabled();
-    if (loopIndex < 0 || loopIndex >= static_cast<int>(mLoops.size())) return Acad::eInvalidIndex;
-    for (const AcDbObjectId& id : mLoops[loopIndex].ids)
+    if (loopIndex < 0 || loopIndex >= static_cast<int>(m_loops.size())) return Acad::eInvalidIndex;
+    for (const AcDbObjectId& id : m_loops[loopIndex].ids)
         dbObjIds.append(id);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbHatch::removeAssocObjIds() {
     assertWriteEnabled();
-    for (Loop& l : mLoops)
+    for (Loop& l : m_loops)
         l.ids.removeAll();
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbHatch::evaluateHatch(bool) {
     assertWriteEnabled();
-    if (mLoops.empty()) return Acad::eInvalidInput;
-    for (const Loop& l : mLoops)
+    if (m_loops.empty()) return Acad::eInvalidInput;
+    for (const Loop& l : m_loops)
         if (!l.closed || l.pts.size() < 2) return Acad::eInvalidInput;
-    mEvaluated = true;
+    m_evaluated = true;
     return Acad::eOk;
 }
 
@@ -291,9 +291,9 @@ bool AcDbHatch::loopPath(const Loop& loop, cvdb::CurvePath& path) const {
     for (size_t i = 0; i < segs; ++i) {
         const AcGePoint2d& a = loop.pts[i];
         const AcGePoint2d& b = loop.pts[(i + 1) % n];
-        const AcGePoint3d pa = cvdb::ocsToWcs(AcGePoint3d(a.x, a.y, mElevation), mNormal);
-        const AcGePoint3d pb = cvdb::ocsToWcs(AcGePoint3d(b.x, b.y, mElevation), mNormal);
-        path.add(cvdb::bulgePiece(pa, pb, loop.bulges[i], mNormal, static_cast<double>(i),
+        const AcGePoint3d pa = cvdb::ocsToWcs(AcGePoint3d(a.x, a.y, m_elevation), m_normal);
+        const AcGePoint3d pb = cvdb::ocsToWcs(AcGePoint3d(b.x, b.y, m_elevation), m_normal);
+        path.add(cvdb::bulgePiece(pa, pb, loop.bulges[i], m_normal, static_cast<double>(i),
                                   static_cast<double>(i + 1)));
     }
     return true;
@@ -302,7 +302,7 @@ bool AcDbHatch::loopPath(const Loop& loop, cvdb::CurvePath& path) const {
 bool AcDbHatch::buildOutline(cvdb::CurvePath& path) const {
     assertReadEnabled();
     bool any = false;
-    for (const Loop& l : mLoops)
+    for (const Loop& l : m_loops)
         any = loopPath(l, path) || any;
     return any;
 }
@@ -310,9 +310,9 @@ bool AcDbHatch::buildOutline(cvdb::CurvePath& path) const {
 Acad::ErrorStatus AcDbHatch::getArea(double& area) const {
     assertReadEnabled();
     double a = 0.0;
-    for (size_t i = 0; i < mLoops.size(); ++i) {
+    for (size_t i = 0; i < m_loops.size(); ++i) {
         cvdb::CurvePath p;
-        if (!loopPath(mLoops[i], p)) continue;
+        if (!loopPath(m_loops[i], p)) continue;
         const double la = cvdb::pathArea(p);
         a += (i == 0) ? la : -la;
     }
@@ -324,17 +324,17 @@ Acad::ErrorStatus AcDbHatch::transformBy(const AcGeMatrix3d& xform) {
     if (!cvdb::isUniform(xform)) return cvdb::kErrNonUniform;
     assertWriteEnabled();
     const double s = cvdb::uniformScale(xform);
-    const AcGeVector3d n = cvdb::unitNormal(xform * mNormal);
-    const AcGeVector3d patX = xform * cvdb::ocsDirection(mAngle, mNormal);
-    double elev = cvdb::transformOcsPoint(xform, AcGePoint2d(0, 0), mElevation, mNormal, n).z;
-    for (Loop& l : mLoops)
-        cvdb::transformBulgeLoop(xform, mNormal, mElevation, n, l.pts, l.bulges, elev);
-    mNormal = n;
-    mElevation = elev;
-    mAngle = cvdb::ocsAngle(patX, n);
+    const AcGeVector3d n = cvdb::unitNormal(xform * m_normal);
+    const AcGeVector3d patX = xform * cvdb::ocsDirection(m_angle, m_normal);
+    double elev = cvdb::transformOcsPoint(xform, AcGePoint2d(0, 0), m_elevation, m_normal, n).z;
+    for (Loop& l : m_loops)
+        cvdb::transformBulgeLoop(xform, m_normal, m_elevation, n, l.pts, l.bulges, elev);
+    m_normal = n;
+    m_elevation = elev;
+    m_angle = cvdb::ocsAngle(patX, n);
     if (!isSolidFill()) {
-        mScale *= s;
-        mSpace *= s;
+        m_scale *= s;
+        m_space *= s;
     }
     xDataTransformBy(xform);
     return Acad::eOk;
@@ -359,18 +359,18 @@ Acad::ErrorStatus AcDbHatch::intersectWith(const AcDbEntity* entity, AcDb::Inter
 
 Acad::ErrorStatus AcDbHatch::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    for (const Loop& l : mLoops)
+    for (const Loop& l : m_loops)
         for (const AcGePoint2d& p : l.pts)
-            stretchPoints.append(cvdb::ocsToWcs(AcGePoint3d(p.x, p.y, mElevation), mNormal));
+            stretchPoints.append(cvdb::ocsToWcs(AcGePoint3d(p.x, p.y, m_elevation), m_normal));
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbHatch::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
     assertWriteEnabled();
-    const AcGeVector3d o = cvdb::wcsToOcs(offset, mNormal);
+    const AcGeVector3d o = cvdb::wcsToOcs(offset, m_normal);
     for (int idx : indices) {
         int i = idx;
-        for (Loop& l : mLoops) {
+        for (Loop& l : m_loops) {
             if (i >= 0 && i < static_cast<int>(l.pts.size())) {
                 l.pts[i].x += o.x;
                 l.pts[i].y += o.y;
@@ -395,19 +395,19 @@ Acad::ErrorStatus AcDbHatch::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writeVector3d(mNormal);
-    filer->writeDouble(mElevation);
-    filer->writeString(mPatternName);
-    filer->writeInt16(mPatternType);
-    filer->writeInt16(mStyle);
-    filer->writeDouble(mAngle);
-    filer->writeDouble(mScale);
-    filer->writeDouble(mSpace);
-    filer->writeBool(mAssociative);
-    filer->writeBool(mDouble);
-    filer->writeBool(mEvaluated);
-    filer->writeUInt32(static_cast<Adesk::UInt32>(mLoops.size()));
-    for (const Loop& l : mLoops) {
+    filer->writeVector3d(m_normal);
+    filer->writeDouble(m_elevation);
+    filer->writeString(m_patternName);
+    filer->writeInt16(m_patternType);
+    filer->writeInt16(m_style);
+    filer->writeDouble(m_angle);
+    filer->writeDouble(m_scale);
+    filer->writeDouble(m_space);
+    filer->writeBool(m_associative);
+    filer->writeBool(m_double);
+    filer->writeBool(m_evaluated);
+    filer->writeUInt32(static_cast<Adesk::UInt32>(m_loops.size()));
+    for (const Loop& l : m_loops) {
         filer->writeInt32(l.type);
         filer->writeBool(l.closed);
         filer->writeUInt32(static_cast<Adesk::UInt32>(l.pts.size()));
@@ -426,25 +426,25 @@ Acad::ErrorStatus AcDbHatch::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    filer->readVector3d(&mNormal);
-    filer->readDouble(&mElevation);
-    filer->readString(mPatternName);
-    filer->readInt16(&mPatternType);
-    filer->readInt16(&mStyle);
-    filer->readDouble(&mAngle);
-    filer->readDouble(&mScale);
-    filer->readDouble(&mSpace);
-    filer->readBool(&mAssociative);
-    filer->readBool(&mDouble);
-    filer->readBool(&mEvaluated);
+    filer->readVector3d(&m_normal);
+    filer->readDouble(&m_elevation);
+    filer->readString(m_patternName);
+    filer->readInt16(&m_patternType);
+    filer->readInt16(&m_style);
+    filer->readDouble(&m_angle);
+    filer->readDouble(&m_scale);
+    filer->readDouble(&m_space);
+    filer->readBool(&m_associative);
+    filer->readBool(&m_double);
+    filer->readBool(&m_evaluated);
     Adesk::UInt32 count = 0;
     filer->readUInt32(&count);
     if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
     // A loop takes at least 13 bytes, a vertex 24: counts beyond the bytes
     // left are damage, not allocations to make.
     if (count > filer->bytesLeft() / 13) return Acad::eFilerError;
-    mLoops.assign(count, Loop());
-    for (Loop& l : mLoops) {
+    m_loops.assign(count, Loop());
+    for (Loop& l : m_loops) {
         filer->readInt32(&l.type);
         filer->readBool(&l.closed);
         Adesk::UInt32 n = 0;
@@ -476,13 +476,13 @@ Acad::ErrorStatus AcDbHatch::dxfOutFields(AcDbDxfFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeString(AcDb::kDxfSubclass, L"AcDbHatch");
-    filer->writePoint3d(10, AcGePoint3d(0.0, 0.0, mElevation));
-    filer->writeVector3d(210, mNormal);
-    filer->writeString(2, mPatternName);
+    filer->writePoint3d(10, AcGePoint3d(0.0, 0.0, m_elevation));
+    filer->writeVector3d(210, m_normal);
+    filer->writeString(2, m_patternName);
     filer->writeInt16(70, isSolidFill() ? 1 : 0);
-    filer->writeInt16(71, mAssociative ? 1 : 0);
-    filer->writeInt32(91, static_cast<Adesk::Int32>(mLoops.size()));
-    for (const Loop& l : mLoops) {
+    filer->writeInt16(71, m_associative ? 1 : 0);
+    filer->writeInt32(91, static_cast<Adesk::Int32>(m_loops.size()));
+    for (const Loop& l : m_loops) {
         bool hasBulge = false;
         for (double b : l.bulges)
             hasBulge = hasBulge || b != 0.0;
@@ -498,12 +498,12 @@ Acad::ErrorStatus AcDbHatch::dxfOutFields(AcDbDxfFiler* filer) const {
         for (const AcDbObjectId& id : l.ids)
             filer->writeObjectId(330, id);
     }
-    filer->writeInt16(75, mStyle);
-    filer->writeInt16(76, mPatternType);
+    filer->writeInt16(75, m_style);
+    filer->writeInt16(76, m_patternType);
     if (!isSolidFill()) {
-        filer->writeDouble(52, cvdb::toDegrees(mAngle));
-        filer->writeDouble(41, mScale);
-        filer->writeInt16(77, mDouble ? 1 : 0);
+        filer->writeDouble(52, cvdb::toDegrees(m_angle));
+        filer->writeDouble(41, m_scale);
+        filer->writeInt16(77, m_double ? 1 : 0);
         filer->writeInt16(78, 0);
     }
     filer->writeInt32(98, 0);

@@ -15,51 +15,51 @@ constexpr Adesk::UInt8 kVersion = 1;
 }
 
 AcDbLine::AcDbLine() = default;
-AcDbLine::AcDbLine(const AcGePoint3d& start, const AcGePoint3d& end) : mStart(start), mEnd(end) {}
+AcDbLine::AcDbLine(const AcGePoint3d& start, const AcGePoint3d& end) : m_start(start), m_end(end) {}
 AcDbLine::~AcDbLine() = default;
 
 AcGePoint3d AcDbLine::startPoint() const {
     assertReadEnabled();
-    return mStart;
+    return m_start;
 }
 
 Acad::ErrorStatus AcDbLine::setStartPoint(const AcGePoint3d& point) {
     assertWriteEnabled();
-    mStart = point;
+    m_start = point;
     return Acad::eOk;
 }
 
 AcGePoint3d AcDbLine::endPoint() const {
     assertReadEnabled();
-    return mEnd;
+    return m_end;
 }
 
 Acad::ErrorStatus AcDbLine::setEndPoint(const AcGePoint3d& point) {
     assertWriteEnabled();
-    mEnd = point;
+    m_end = point;
     return Acad::eOk;
 }
 
 AcGeVector3d AcDbLine::normal() const {
     assertReadEnabled();
-    return mNormal;
+    return m_normal;
 }
 
 Acad::ErrorStatus AcDbLine::setNormal(const AcGeVector3d& normal) {
     if (normal.isZeroLength()) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mNormal = normal.normal();
+    m_normal = normal.normal();
     return Acad::eOk;
 }
 
 double AcDbLine::thickness() const {
     assertReadEnabled();
-    return mThickness;
+    return m_thickness;
 }
 
 Acad::ErrorStatus AcDbLine::setThickness(double thickness) {
     assertWriteEnabled();
-    mThickness = thickness;
+    m_thickness = thickness;
     return Acad::eOk;
 }
 
@@ -71,52 +71,52 @@ Acad::ErrorStatus AcDbLine::getStartParam(double& param) const {
 
 Acad::ErrorStatus AcDbLine::getEndParam(double& param) const {
     assertReadEnabled();
-    param = mStart.distanceTo(mEnd);
+    param = m_start.distanceTo(m_end);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbLine::getStartPoint(AcGePoint3d& point) const {
     assertReadEnabled();
-    point = mStart;
+    point = m_start;
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbLine::getEndPoint(AcGePoint3d& point) const {
     assertReadEnabled();
-    point = mEnd;
+    point = m_end;
     return Acad::eOk;
 }
 
 bool AcDbLine::buildPath(cvdb::CurvePath& path) const {
     assertReadEnabled();
     // A line of no length still has its point (parameter 0).
-    path.add(cvdb::CurvePiece::seg(mStart, mEnd, 0.0, mStart.distanceTo(mEnd)));
+    path.add(cvdb::CurvePiece::seg(m_start, m_end, 0.0, m_start.distanceTo(m_end)));
     return true;
 }
 
 AcDbCurve* AcDbLine::subCurve(double a, double b) const {
-    const double len = mStart.distanceTo(mEnd);
+    const double len = m_start.distanceTo(m_end);
     if (len <= 0.0) return nullptr;
-    const AcGeVector3d d = (mEnd - mStart) / len;
-    AcDbLine* l = new AcDbLine(mStart + d * a, mStart + d * b);
-    l->mNormal = mNormal;
-    l->mThickness = mThickness;
+    const AcGeVector3d d = (m_end - m_start) / len;
+    AcDbLine* l = new AcDbLine(m_start + d * a, m_start + d * b);
+    l->m_normal = m_normal;
+    l->m_thickness = m_thickness;
     l->setPropertiesFrom(this);
     return l;
 }
 
 Acad::ErrorStatus AcDbLine::getOffsetCurves(double offsetDist, AcDbVoidPtrArray& offsetCurves) const {
     assertReadEnabled();
-    const AcGeVector3d d = mEnd - mStart;
+    const AcGeVector3d d = m_end - m_start;
     if (d.isZeroLength()) return cvdb::kErrDegenerate;
     // A positive distance moves to the right of the direction (seen along
     // the normal): the side a counter-clockwise closed curve grows to.
-    AcGeVector3d side = d.crossProduct(mNormal);
+    AcGeVector3d side = d.crossProduct(m_normal);
     if (side.isZeroLength()) side = d.perpVector();
     side = side.normal() * offsetDist;
-    AcDbLine* l = new AcDbLine(mStart + side, mEnd + side);
-    l->mNormal = mNormal;
-    l->mThickness = mThickness;
+    AcDbLine* l = new AcDbLine(m_start + side, m_end + side);
+    l->m_normal = m_normal;
+    l->m_thickness = m_thickness;
     l->setPropertiesFrom(this);
     offsetCurves.append(l);
     return Acad::eOk;
@@ -130,13 +130,13 @@ Acad::ErrorStatus AcDbLine::getArea(double& area) const {
 
 Acad::ErrorStatus AcDbLine::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    mStart = xform * mStart;
-    mEnd = xform * mEnd;
-    const AcGeVector3d n = xform * mNormal;
+    m_start = xform * m_start;
+    m_end = xform * m_end;
+    const AcGeVector3d n = xform * m_normal;
     const double s = n.length();
     if (s > 0.0) {
-        mThickness *= s;
-        mNormal = n / s;
+        m_thickness *= s;
+        m_normal = n / s;
     }
     xDataTransformBy(xform);
     return Acad::eOk;
@@ -145,11 +145,11 @@ Acad::ErrorStatus AcDbLine::transformBy(const AcGeMatrix3d& xform) {
 Acad::ErrorStatus AcDbLine::getGeomExtents(AcDbExtents& extents) const {
     assertReadEnabled();
     AcDbExtents e;
-    e.addPoint(mStart);
-    e.addPoint(mEnd);
-    if (mThickness != 0.0) {
-        e.addPoint(mStart + mNormal * mThickness);
-        e.addPoint(mEnd + mNormal * mThickness);
+    e.addPoint(m_start);
+    e.addPoint(m_end);
+    if (m_thickness != 0.0) {
+        e.addPoint(m_start + m_normal * m_thickness);
+        e.addPoint(m_end + m_normal * m_thickness);
     }
     extents = e;
     return Acad::eOk;
@@ -157,8 +157,8 @@ Acad::ErrorStatus AcDbLine::getGeomExtents(AcDbExtents& extents) const {
 
 Acad::ErrorStatus AcDbLine::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    stretchPoints.append(mStart);
-    stretchPoints.append(mEnd);
+    stretchPoints.append(m_start);
+    stretchPoints.append(m_end);
     return Acad::eOk;
 }
 
@@ -166,18 +166,18 @@ Acad::ErrorStatus AcDbLine::moveStretchPointsAt(const AcDbIntArray& indices, con
     assertWriteEnabled();
     for (int i : indices) {
         if (i == 0)
-            mStart += offset;
+            m_start += offset;
         else if (i == 1)
-            mEnd += offset;
+            m_end += offset;
     }
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbLine::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&, AcDbIntArray&) const {
     assertReadEnabled();
-    gripPoints.append(mStart);
-    gripPoints.append(mStart + (mEnd - mStart) * 0.5);
-    gripPoints.append(mEnd);
+    gripPoints.append(m_start);
+    gripPoints.append(m_start + (m_end - m_start) * 0.5);
+    gripPoints.append(m_end);
     return Acad::eOk;
 }
 
@@ -185,12 +185,12 @@ Acad::ErrorStatus AcDbLine::moveGripPointsAt(const AcDbIntArray& indices, const 
     assertWriteEnabled();
     for (int i : indices) {
         if (i == 0)
-            mStart += offset;
+            m_start += offset;
         else if (i == 1) {
-            mStart += offset;
-            mEnd += offset;
+            m_start += offset;
+            m_end += offset;
         } else if (i == 2)
-            mEnd += offset;
+            m_end += offset;
     }
     return Acad::eOk;
 }
@@ -200,11 +200,11 @@ Acad::ErrorStatus AcDbLine::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    const Adesk::UInt8 flags = cvdb::normalThicknessFlags(mNormal, mThickness);
+    const Adesk::UInt8 flags = cvdb::normalThicknessFlags(m_normal, m_thickness);
     filer->writeUInt8(flags);
-    filer->writePoint3d(mStart);
-    filer->writePoint3d(mEnd);
-    cvdb::writeNormalThickness(filer, flags, mNormal, mThickness);
+    filer->writePoint3d(m_start);
+    filer->writePoint3d(m_end);
+    cvdb::writeNormalThickness(filer, flags, m_normal, m_thickness);
     return filer->filerStatus();
 }
 
@@ -214,9 +214,9 @@ Acad::ErrorStatus AcDbLine::dwgInFields(AcDbDwgFiler* filer) {
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
     Adesk::UInt8 flags = 0;
     filer->readUInt8(&flags);
-    filer->readPoint3d(&mStart);
-    filer->readPoint3d(&mEnd);
-    cvdb::readNormalThickness(filer, flags, mNormal, mThickness);
+    filer->readPoint3d(&m_start);
+    filer->readPoint3d(&m_end);
+    cvdb::readNormalThickness(filer, flags, m_normal, m_thickness);
     return filer->filerStatus();
 }
 
@@ -225,9 +225,9 @@ Acad::ErrorStatus AcDbLine::dxfOutFields(AcDbDxfFiler* filer) const {
     Acad::ErrorStatus es = AcDbCurve::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeString(AcDb::kDxfSubclass, L"AcDbLine");
-    if (mThickness != 0.0) filer->writeDouble(39, mThickness);
-    filer->writePoint3d(10, mStart);
-    filer->writePoint3d(11, mEnd);
-    filer->writeVector3d(210, mNormal);
+    if (m_thickness != 0.0) filer->writeDouble(39, m_thickness);
+    filer->writePoint3d(10, m_start);
+    filer->writePoint3d(11, m_end);
+    filer->writeVector3d(210, m_normal);
     return filer->filerStatus();
 }

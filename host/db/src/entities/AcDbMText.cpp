@@ -20,186 +20,186 @@ AcDbMText::~AcDbMText() = default;
 
 AcGePoint3d AcDbMText::location() const {
     assertReadEnabled();
-    return mLocation;
+    return m_location;
 }
 
 Acad::ErrorStatus AcDbMText::setLocation(const AcGePoint3d& point) {
     assertWriteEnabled();
-    mLocation = point;
+    m_location = point;
     return Acad::eOk;
 }
 
 AcGeVector3d AcDbMText::normal() const {
     assertReadEnabled();
-    return mNormal;
+    return m_normal;
 }
 
 Acad::ErrorStatus AcDbMText::setNormal(const AcGeVector3d& normal) {
     if (normal.isZeroLength()) return Acad::eInvalidInput;
     assertWriteEnabled();
-    const double rot = cvdb::ocsAngle(mDirection, mNormal);
-    mNormal = normal.normal();
-    mDirection = cvdb::ocsDirection(rot, mNormal);
+    const double rot = cvdb::ocsAngle(m_direction, m_normal);
+    m_normal = normal.normal();
+    m_direction = cvdb::ocsDirection(rot, m_normal);
     return Acad::eOk;
 }
 
 AcGeVector3d AcDbMText::direction() const {
     assertReadEnabled();
-    return mDirection;
+    return m_direction;
 }
 
 Acad::ErrorStatus AcDbMText::setDirection(const AcGeVector3d& direction) {
-    const AcGeVector3d d = direction - mNormal * direction.dotProduct(mNormal);
+    const AcGeVector3d d = direction - m_normal * direction.dotProduct(m_normal);
     if (d.isZeroLength()) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mDirection = d.normal();
+    m_direction = d.normal();
     return Acad::eOk;
 }
 
 double AcDbMText::rotation() const {
     assertReadEnabled();
-    return cvdb::ocsAngle(mDirection, mNormal);
+    return cvdb::ocsAngle(m_direction, m_normal);
 }
 
 Acad::ErrorStatus AcDbMText::setRotation(double angle) {
     if (!std::isfinite(angle)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mDirection = cvdb::ocsDirection(angle, mNormal);
+    m_direction = cvdb::ocsDirection(angle, m_normal);
     return Acad::eOk;
 }
 
 double AcDbMText::width() const {
     assertReadEnabled();
-    return mWidth;
+    return m_width;
 }
 
 Acad::ErrorStatus AcDbMText::setWidth(double width) {
     if (width < 0.0 || !std::isfinite(width)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mWidth = width;
+    m_width = width;
     return Acad::eOk;
 }
 
 double AcDbMText::textHeight() const {
     assertReadEnabled();
-    return mHeight;
+    return m_height;
 }
 
 Acad::ErrorStatus AcDbMText::setTextHeight(double height) {
     if (!(height > 0.0) || !std::isfinite(height)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mHeight = height;
-    mHeightSet = true;
+    m_height = height;
+    m_heightSet = true;
     return Acad::eOk;
 }
 
 AcDbMText::AttachmentPoint AcDbMText::attachment() const {
     assertReadEnabled();
-    return static_cast<AttachmentPoint>(mAttachment);
+    return static_cast<AttachmentPoint>(m_attachment);
 }
 
 Acad::ErrorStatus AcDbMText::setAttachment(AttachmentPoint attachment) {
     if (attachment < kTopLeft || attachment > kBottomRight) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mAttachment = static_cast<Adesk::Int16>(attachment);
+    m_attachment = static_cast<Adesk::Int16>(attachment);
     return Acad::eOk;
 }
 
 AcDbMText::FlowDirection AcDbMText::flowDirection() const {
     assertReadEnabled();
-    return static_cast<FlowDirection>(mFlow);
+    return static_cast<FlowDirection>(m_flow);
 }
 
 Acad::ErrorStatus AcDbMText::setFlowDirection(FlowDirection direction) {
     if (direction < kLtoR || direction > kByStyle) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mFlow = static_cast<Adesk::Int16>(direction);
+    m_flow = static_cast<Adesk::Int16>(direction);
     return Acad::eOk;
 }
 
 AcDbObjectId AcDbMText::textStyle() const {
     assertReadEnabled();
-    return mStyle;
+    return m_style;
 }
 
 Acad::ErrorStatus AcDbMText::setTextStyle(AcDbObjectId style) {
     assertWriteEnabled();
-    mStyle = style;
-    mStyleSet = !style.isNull();
+    m_style = style;
+    m_styleSet = !style.isNull();
     return Acad::eOk;
 }
 
 AcDbMText::LineSpacingStyle AcDbMText::lineSpacingStyle() const {
     assertReadEnabled();
-    return static_cast<LineSpacingStyle>(mSpacingStyle);
+    return static_cast<LineSpacingStyle>(m_spacingStyle);
 }
 
 Acad::ErrorStatus AcDbMText::setLineSpacingStyle(LineSpacingStyle style) {
     if (style != kAtLeast && style != kExactly) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mSpacingStyle = static_cast<Adesk::Int16>(style);
+    m_spacingStyle = static_cast<Adesk::Int16>(style);
     return Acad::eOk;
 }
 
 double AcDbMText::lineSpacingFactor() const {
     assertReadEnabled();
-    return mSpacingFactor;
+    return m_spacingFactor;
 }
 
 Acad::ErrorStatus AcDbMText::setLineSpacingFactor(double factor) {
     // The host's range for the factor.
     if (!(factor >= 0.25 && factor <= 4.0)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mSpacingFactor = factor;
+    m_spacingFactor = factor;
     return Acad::eOk;
 }
 
 ACHAR* AcDbMText::contents() const {
     assertReadEnabled();
-    return cvdb::dupString(mContents);
+    return cvdb::dupString(m_contents);
 }
 
 const std::wstring& AcDbMText::contentsConst() const {
     assertReadEnabled();
-    return mContents;
+    return m_contents;
 }
 
 Acad::ErrorStatus AcDbMText::setContents(const ACHAR* text) {
     if (text == nullptr) return Acad::eNullObjectPointer;
     assertWriteEnabled();
-    mContents = text;
+    m_contents = text;
     return Acad::eOk;
 }
 
 void AcDbMText::subSetDatabaseDefaults(AcDbDatabase* pDb) {
     if (pDb == nullptr) return;
-    if (!mStyleSet) mStyle = pDb->textstyle();
-    if (!mHeightSet) mHeight = pDb->textsize();
+    if (!m_styleSet) m_style = pDb->textstyle();
+    if (!m_heightSet) m_height = pDb->textsize();
 }
 
 Acad::ErrorStatus AcDbMText::transformBy(const AcGeMatrix3d& xform) {
     if (!cvdb::isUniform(xform)) return cvdb::kErrNonUniform;
     assertWriteEnabled();
     const double s = cvdb::uniformScale(xform);
-    mLocation = xform * mLocation;
-    mDirection = cvdb::unitNormal(xform * mDirection);
-    mNormal = cvdb::unitNormal(xform * mNormal);
-    mHeight *= s;
-    mWidth *= s;
+    m_location = xform * m_location;
+    m_direction = cvdb::unitNormal(xform * m_direction);
+    m_normal = cvdb::unitNormal(xform * m_normal);
+    m_height *= s;
+    m_width *= s;
     xDataTransformBy(xform);
     return Acad::eOk;
 }
 
 bool AcDbMText::buildOutline(cvdb::CurvePath& path) const {
     assertReadEnabled();
-    if (!(mHeight > 0.0) || mContents.empty()) return false;
+    if (!(m_height > 0.0) || m_contents.empty()) return false;
     // Lines by paragraph breaks; without fonts each character is 0.7 of the
     // height wide and a line 5/3 of the height high.
     int lines = 1;
     size_t longest = 0, current = 0;
-    for (size_t i = 0; i < mContents.size(); ++i) {
-        if (mContents[i] == L'\\' && i + 1 < mContents.size() &&
-            (mContents[i + 1] == L'P' || mContents[i + 1] == L'n')) {
+    for (size_t i = 0; i < m_contents.size(); ++i) {
+        if (m_contents[i] == L'\\' && i + 1 < m_contents.size() &&
+            (m_contents[i + 1] == L'P' || m_contents[i + 1] == L'n')) {
             ++lines;
             longest = std::max(longest, current);
             current = 0;
@@ -209,12 +209,12 @@ bool AcDbMText::buildOutline(cvdb::CurvePath& path) const {
         ++current;
     }
     longest = std::max(longest, current);
-    const double w = mWidth > 0.0 ? mWidth : 0.7 * mHeight * static_cast<double>(longest);
-    const double h = mHeight * (1.0 + (lines - 1) * 5.0 / 3.0 * mSpacingFactor);
-    const AcGeVector3d x = mDirection;
-    const AcGeVector3d y = mNormal.crossProduct(mDirection);
-    const int col = (mAttachment - 1) % 3, row = (mAttachment - 1) / 3;
-    const AcGePoint3d topLeft = mLocation - x * (w * 0.5 * col) + y * (h * 0.5 * row);
+    const double w = m_width > 0.0 ? m_width : 0.7 * m_height * static_cast<double>(longest);
+    const double h = m_height * (1.0 + (lines - 1) * 5.0 / 3.0 * m_spacingFactor);
+    const AcGeVector3d x = m_direction;
+    const AcGeVector3d y = m_normal.crossProduct(m_direction);
+    const int col = (m_attachment - 1) % 3, row = (m_attachment - 1) / 3;
+    const AcGePoint3d topLeft = m_location - x * (w * 0.5 * col) + y * (h * 0.5 * row);
     const AcGePoint3d c[4] = {topLeft, topLeft + x * w, topLeft + x * w - y * h, topLeft - y * h};
     for (int i = 0; i < 4; ++i)
         path.add(cvdb::CurvePiece::seg(c[i], c[(i + 1) % 4], i, i + 1));
@@ -225,7 +225,7 @@ bool AcDbMText::buildOutline(cvdb::CurvePath& path) const {
 Acad::ErrorStatus AcDbMText::getGeomExtents(AcDbExtents& extents) const {
     cvdb::CurvePath path;
     // Without an outline (no text, no height) the insertion point stands alone.
-    if (!buildOutline(path)) return cvdb::extentsOf(&mLocation, 1, extents);
+    if (!buildOutline(path)) return cvdb::extentsOf(&m_location, 1, extents);
     return cvdb::pathExtents(path, extents);
 }
 
@@ -242,14 +242,14 @@ Acad::ErrorStatus AcDbMText::intersectWith(const AcDbEntity* entity, AcDb::Inter
 
 Acad::ErrorStatus AcDbMText::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    stretchPoints.append(mLocation);
+    stretchPoints.append(m_location);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbMText::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
     assertWriteEnabled();
     for (int i : indices)
-        if (i == 0) mLocation += offset;
+        if (i == 0) m_location += offset;
     return Acad::eOk;
 }
 
@@ -266,17 +266,17 @@ Acad::ErrorStatus AcDbMText::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writePoint3d(mLocation);
-    filer->writeVector3d(mNormal);
-    filer->writeVector3d(mDirection);
-    filer->writeString(mContents);
-    filer->writeHardPointerId(mStyle);
-    filer->writeDouble(mWidth);
-    filer->writeDouble(mHeight);
-    filer->writeDouble(mSpacingFactor);
-    filer->writeInt16(mAttachment);
-    filer->writeInt16(mFlow);
-    filer->writeInt16(mSpacingStyle);
+    filer->writePoint3d(m_location);
+    filer->writeVector3d(m_normal);
+    filer->writeVector3d(m_direction);
+    filer->writeString(m_contents);
+    filer->writeHardPointerId(m_style);
+    filer->writeDouble(m_width);
+    filer->writeDouble(m_height);
+    filer->writeDouble(m_spacingFactor);
+    filer->writeInt16(m_attachment);
+    filer->writeInt16(m_flow);
+    filer->writeInt16(m_spacingStyle);
     return filer->filerStatus();
 }
 
@@ -284,18 +284,18 @@ Acad::ErrorStatus AcDbMText::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    filer->readPoint3d(&mLocation);
-    filer->readVector3d(&mNormal);
-    filer->readVector3d(&mDirection);
-    filer->readString(mContents);
-    filer->readHardPointerId(&mStyle);
-    filer->readDouble(&mWidth);
-    filer->readDouble(&mHeight);
-    filer->readDouble(&mSpacingFactor);
-    filer->readInt16(&mAttachment);
-    filer->readInt16(&mFlow);
-    filer->readInt16(&mSpacingStyle);
-    mStyleSet = mHeightSet = true;
+    filer->readPoint3d(&m_location);
+    filer->readVector3d(&m_normal);
+    filer->readVector3d(&m_direction);
+    filer->readString(m_contents);
+    filer->readHardPointerId(&m_style);
+    filer->readDouble(&m_width);
+    filer->readDouble(&m_height);
+    filer->readDouble(&m_spacingFactor);
+    filer->readInt16(&m_attachment);
+    filer->readInt16(&m_flow);
+    filer->readInt16(&m_spacingStyle);
+    m_styleSet = m_heightSet = true;
     return filer->filerStatus();
 }
 
@@ -304,22 +304,22 @@ Acad::ErrorStatus AcDbMText::dxfOutFields(AcDbDxfFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeString(AcDb::kDxfSubclass, L"AcDbMText");
-    filer->writePoint3d(10, mLocation);
-    filer->writeDouble(40, mHeight);
-    filer->writeDouble(41, mWidth);
-    filer->writeInt16(71, mAttachment);
-    filer->writeInt16(72, mFlow);
+    filer->writePoint3d(10, m_location);
+    filer->writeDouble(40, m_height);
+    filer->writeDouble(41, m_width);
+    filer->writeInt16(71, m_attachment);
+    filer->writeInt16(72, m_flow);
     // Long contents go in pieces of 250 characters: all but the last as 3.
     size_t pos = 0;
-    while (mContents.size() - pos > 250) {
-        filer->writeString(3, mContents.substr(pos, 250));
+    while (m_contents.size() - pos > 250) {
+        filer->writeString(3, m_contents.substr(pos, 250));
         pos += 250;
     }
-    filer->writeString(1, mContents.substr(pos));
-    filer->writeString(7, cvdb::recordNameOr(mStyle, L"Standard"));
-    filer->writeVector3d(210, mNormal);
-    filer->writeVector3d(11, mDirection);
-    filer->writeInt16(73, mSpacingStyle);
-    filer->writeDouble(44, mSpacingFactor);
+    filer->writeString(1, m_contents.substr(pos));
+    filer->writeString(7, cvdb::recordNameOr(m_style, L"Standard"));
+    filer->writeVector3d(210, m_normal);
+    filer->writeVector3d(11, m_direction);
+    filer->writeInt16(73, m_spacingStyle);
+    filer->writeDouble(44, m_spacingFactor);
     return filer->filerStatus();
 }

@@ -23,113 +23,113 @@ AcDbMline::~AcDbMline() = default;
 
 AcDbObjectId AcDbMline::style() const {
     assertReadEnabled();
-    return mStyle;
+    return m_style;
 }
 
 Acad::ErrorStatus AcDbMline::setStyle(const AcDbObjectId& style) {
     assertWriteEnabled();
-    mStyle = style;
+    m_style = style;
     return Acad::eOk;
 }
 
 AcGeVector3d AcDbMline::normal() const {
     assertReadEnabled();
-    return mNormal;
+    return m_normal;
 }
 
 Acad::ErrorStatus AcDbMline::setNormal(const AcGeVector3d& normal) {
     if (normal.isZeroLength()) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mNormal = normal.normal();
+    m_normal = normal.normal();
     return Acad::eOk;
 }
 
 double AcDbMline::scale() const {
     assertReadEnabled();
-    return mScale;
+    return m_scale;
 }
 
 Acad::ErrorStatus AcDbMline::setScale(double scale) {
     if (!std::isfinite(scale)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mScale = scale;
+    m_scale = scale;
     return Acad::eOk;
 }
 
 Mline::MlineJustification AcDbMline::justification() const {
     assertReadEnabled();
-    return static_cast<Mline::MlineJustification>(mJust);
+    return static_cast<Mline::MlineJustification>(m_just);
 }
 
 Acad::ErrorStatus AcDbMline::setJustification(Mline::MlineJustification justification) {
     if (justification < Mline::kTop || justification > Mline::kBottom) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mJust = static_cast<Adesk::Int16>(justification);
+    m_just = static_cast<Adesk::Int16>(justification);
     return Acad::eOk;
 }
 
 bool AcDbMline::closedMline() const {
     assertReadEnabled();
-    return mClosed;
+    return m_closed;
 }
 
 Acad::ErrorStatus AcDbMline::setClosedMline(bool closed) {
     assertWriteEnabled();
-    mClosed = closed;
+    m_closed = closed;
     return Acad::eOk;
 }
 
 bool AcDbMline::supressStartCaps() const {
     assertReadEnabled();
-    return mSuppressStart;
+    return m_suppressStart;
 }
 
 Acad::ErrorStatus AcDbMline::setSupressStartCaps(bool suppress) {
     assertWriteEnabled();
-    mSuppressStart = suppress;
+    m_suppressStart = suppress;
     return Acad::eOk;
 }
 
 bool AcDbMline::supressEndCaps() const {
     assertReadEnabled();
-    return mSuppressEnd;
+    return m_suppressEnd;
 }
 
 Acad::ErrorStatus AcDbMline::setSupressEndCaps(bool suppress) {
     assertWriteEnabled();
-    mSuppressEnd = suppress;
+    m_suppressEnd = suppress;
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbMline::appendSeg(const AcGePoint3d& point) {
     assertWriteEnabled();
-    mVerts.push_back(point);
+    m_verts.push_back(point);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbMline::removeLastSeg(AcGePoint3d& lastPoint) {
-    if (mVerts.empty()) return Acad::eInvalidIndex;
+    if (m_verts.empty()) return Acad::eInvalidIndex;
     assertWriteEnabled();
-    lastPoint = mVerts.back();
-    mVerts.pop_back();
+    lastPoint = m_verts.back();
+    m_verts.pop_back();
     return Acad::eOk;
 }
 
 int AcDbMline::numVertices() const {
     assertReadEnabled();
-    return static_cast<int>(mVerts.size());
+    return static_cast<int>(m_verts.size());
 }
 
 AcGePoint3d AcDbMline::vertexAt(int index) const {
     assertReadEnabled();
-    if (index < 0 || index >= static_cast<int>(mVerts.size())) return AcGePoint3d::kOrigin;
-    return mVerts[index];
+    if (index < 0 || index >= static_cast<int>(m_verts.size())) return AcGePoint3d::kOrigin;
+    return m_verts[index];
 }
 
 Acad::ErrorStatus AcDbMline::moveVertexAt(int index, const AcGePoint3d& point) {
-    if (index < 0 || index >= static_cast<int>(mVerts.size())) return Acad::eInvalidIndex;
+    if (index < 0 || index >= static_cast<int>(m_verts.size())) return Acad::eInvalidIndex;
     assertWriteEnabled();
-    mVerts[index] = point;
+    m_verts[index] = point;
     return Acad::eOk;
 }
 
@@ -137,30 +137,30 @@ void AcDbMline::elementOffsets(double& a, double& b) const {
     // Elements at +0.5 and -0.5; top justification puts the upper one on the
     // vertices, bottom the lower one.
     double shift = 0.0;
-    if (mJust == Mline::kTop)
+    if (m_just == Mline::kTop)
         shift = -0.5;
-    else if (mJust == Mline::kBottom)
+    else if (m_just == Mline::kBottom)
         shift = 0.5;
-    a = (0.5 + shift) * mScale;
-    b = (-0.5 + shift) * mScale;
+    a = (0.5 + shift) * m_scale;
+    b = (-0.5 + shift) * m_scale;
 }
 
 bool AcDbMline::elementChain(double offset, std::vector<AcGePoint3d>& pts) const {
     pts.clear();
-    if (mVerts.size() < 2) return false;
+    if (m_verts.size() < 2) return false;
     std::vector<cvdb::OffsetVertex> in, out;
     double elev = 0.0;
-    for (const AcGePoint3d& p : mVerts) {
-        const AcGePoint3d o = cvdb::wcsToOcs(p, mNormal);
+    for (const AcGePoint3d& p : m_verts) {
+        const AcGePoint3d o = cvdb::wcsToOcs(p, m_normal);
         in.push_back({o.x, o.y, 0.0});
         elev = o.z;
     }
     // The polyline offset goes to the right: an element on the left is a
     // negative offset.
-    if (!cvdb::offsetPolyline(in, mClosed, -offset, out)) return false;
+    if (!cvdb::offsetPolyline(in, m_closed, -offset, out)) return false;
     for (const cvdb::OffsetVertex& v : out)
-        pts.push_back(cvdb::ocsToWcs(AcGePoint3d(v.x, v.y, elev), mNormal));
-    if (mClosed && !pts.empty()) pts.push_back(pts.front());
+        pts.push_back(cvdb::ocsToWcs(AcGePoint3d(v.x, v.y, elev), m_normal));
+    if (m_closed && !pts.empty()) pts.push_back(pts.front());
     return pts.size() >= 2;
 }
 
@@ -173,27 +173,27 @@ Acad::ErrorStatus AcDbMline::explode(AcDbVoidPtrArray& entitySet) const {
     auto add = [&](const AcGePoint3d& p, const AcGePoint3d& q) {
         if (p.isEqualTo(q)) return;
         AcDbLine* l = new AcDbLine(p, q);
-        l->setNormal(mNormal);
+        l->setNormal(m_normal);
         l->setPropertiesFrom(this);
         entitySet.append(l);
     };
     for (const std::vector<AcGePoint3d>* chain : {&ea, &eb})
         for (size_t i = 0; i + 1 < chain->size(); ++i)
             add((*chain)[i], (*chain)[i + 1]);
-    if (!mClosed) {
-        if (!mSuppressStart) add(ea.front(), eb.front());
-        if (!mSuppressEnd) add(ea.back(), eb.back());
+    if (!m_closed) {
+        if (!m_suppressStart) add(ea.front(), eb.front());
+        if (!m_suppressEnd) add(ea.back(), eb.back());
     }
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbMline::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    for (AcGePoint3d& p : mVerts)
+    for (AcGePoint3d& p : m_verts)
         p = xform * p;
-    const AcGeVector3d n = xform * mNormal;
-    if (!n.isZeroLength()) mNormal = n.normal();
-    mScale *= cvdb::uniformScale(xform);
+    const AcGeVector3d n = xform * m_normal;
+    if (!n.isZeroLength()) m_normal = n.normal();
+    m_scale *= cvdb::uniformScale(xform);
     xDataTransformBy(xform);
     return Acad::eOk;
 }
@@ -217,7 +217,7 @@ Acad::ErrorStatus AcDbMline::intersectWith(const AcDbEntity* entity, AcDb::Inter
 
 Acad::ErrorStatus AcDbMline::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    for (const AcGePoint3d& p : mVerts)
+    for (const AcGePoint3d& p : m_verts)
         stretchPoints.append(p);
     return Acad::eOk;
 }
@@ -225,7 +225,7 @@ Acad::ErrorStatus AcDbMline::getStretchPoints(AcGePoint3dArray& stretchPoints) c
 Acad::ErrorStatus AcDbMline::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
     assertWriteEnabled();
     for (int i : indices)
-        if (i >= 0 && static_cast<size_t>(i) < mVerts.size()) mVerts[i] += offset;
+        if (i >= 0 && static_cast<size_t>(i) < m_verts.size()) m_verts[i] += offset;
     return Acad::eOk;
 }
 
@@ -242,15 +242,15 @@ Acad::ErrorStatus AcDbMline::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writeHardPointerId(mStyle);
-    filer->writeVector3d(mNormal);
-    filer->writeDouble(mScale);
-    filer->writeInt16(mJust);
-    filer->writeBool(mClosed);
-    filer->writeBool(mSuppressStart);
-    filer->writeBool(mSuppressEnd);
-    filer->writeUInt32(static_cast<Adesk::UInt32>(mVerts.size()));
-    for (const AcGePoint3d& p : mVerts)
+    filer->writeHardPointerId(m_style);
+    filer->writeVector3d(m_normal);
+    filer->writeDouble(m_scale);
+    filer->writeInt16(m_just);
+    filer->writeBool(m_closed);
+    filer->writeBool(m_suppressStart);
+    filer->writeBool(m_suppressEnd);
+    filer->writeUInt32(static_cast<Adesk::UInt32>(m_verts.size()));
+    for (const AcGePoint3d& p : m_verts)
         filer->writePoint3d(p);
     return filer->filerStatus();
 }
@@ -259,19 +259,19 @@ Acad::ErrorStatus AcDbMline::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    filer->readHardPointerId(&mStyle);
-    filer->readVector3d(&mNormal);
-    filer->readDouble(&mScale);
-    filer->readInt16(&mJust);
-    filer->readBool(&mClosed);
-    filer->readBool(&mSuppressStart);
-    filer->readBool(&mSuppressEnd);
+    filer->readHardPointerId(&m_style);
+    filer->readVector3d(&m_normal);
+    filer->readDouble(&m_scale);
+    filer->readInt16(&m_just);
+    filer->readBool(&m_closed);
+    filer->readBool(&m_suppressStart);
+    filer->readBool(&m_suppressEnd);
     Adesk::UInt32 count = 0;
     filer->readUInt32(&count);
     if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
     if (count > filer->bytesLeft() / 24) return Acad::eFilerError;
-    mVerts.resize(count);
-    for (AcGePoint3d& p : mVerts)
+    m_verts.resize(count);
+    for (AcGePoint3d& p : m_verts)
         filer->readPoint3d(&p);
     return filer->filerStatus();
 }
@@ -282,7 +282,7 @@ Acad::ErrorStatus AcDbMline::dxfOutFields(AcDbDxfFiler* filer) const {
     if (es != Acad::eOk) return es;
     filer->writeString(AcDb::kDxfSubclass, L"AcDbMline");
     // Without a style of its own the multiline uses the drawing's "Standard".
-    AcDbObjectId style = mStyle;
+    AcDbObjectId style = m_style;
     AcDbDictionary* styles = nullptr;
     if (style.isNull() && database() && database()->getMLStyleDictionary(styles) == Acad::eOk) {
         styles->getAt(L"Standard", style);
@@ -290,33 +290,34 @@ Acad::ErrorStatus AcDbMline::dxfOutFields(AcDbDxfFiler* filer) const {
     }
     filer->writeString(2, L"Standard");
     filer->writeObjectId(340, style);
-    filer->writeDouble(40, mScale);
-    filer->writeInt16(70, mJust);
-    int flags = mVerts.empty() ? 0 : 1;
-    if (mClosed) flags |= 2;
-    if (mSuppressStart) flags |= 4;
-    if (mSuppressEnd) flags |= 8;
+    filer->writeDouble(40, m_scale);
+    filer->writeInt16(70, m_just);
+    int flags = m_verts.empty() ? 0 : 1;
+    if (m_closed) flags |= 2;
+    if (m_suppressStart) flags |= 4;
+    if (m_suppressEnd) flags |= 8;
     filer->writeInt16(71, static_cast<Adesk::Int16>(flags));
-    filer->writeInt16(72, static_cast<Adesk::Int16>(mVerts.size()));
+    filer->writeInt16(72, static_cast<Adesk::Int16>(m_verts.size()));
     filer->writeInt16(73, 2);
-    filer->writePoint3d(10, mVerts.empty() ? AcGePoint3d::kOrigin : mVerts.front());
-    filer->writeVector3d(210, mNormal);
+    filer->writePoint3d(10, m_verts.empty() ? AcGePoint3d::kOrigin : m_verts.front());
+    filer->writeVector3d(210, m_normal);
     double offs[2];
     elementOffsets(offs[0], offs[1]);
-    const size_t n = mVerts.size();
+    const size_t n = m_verts.size();
     for (size_t i = 0; i < n; ++i) {
         // Segment direction and the miter (bisector of the corner, to the left).
         AcGeVector3d dir = (i + 1 < n)
-                               ? mVerts[i + 1] - mVerts[i]
-                               : (mClosed ? mVerts[0] - mVerts[i] : mVerts[i] - mVerts[i ? i - 1 : 0]);
-        dir = dir.isZeroLength() ? cvdb::ocsDirection(0.0, mNormal) : dir.normal();
-        AcGeVector3d prev = (i > 0) ? mVerts[i] - mVerts[i - 1] : (mClosed ? mVerts[i] - mVerts[n - 1] : dir);
+                               ? m_verts[i + 1] - m_verts[i]
+                               : (m_closed ? m_verts[0] - m_verts[i] : m_verts[i] - m_verts[i ? i - 1 : 0]);
+        dir = dir.isZeroLength() ? cvdb::ocsDirection(0.0, m_normal) : dir.normal();
+        AcGeVector3d prev =
+            (i > 0) ? m_verts[i] - m_verts[i - 1] : (m_closed ? m_verts[i] - m_verts[n - 1] : dir);
         prev = prev.isZeroLength() ? dir : prev.normal();
-        AcGeVector3d miter = mNormal.crossProduct(dir + prev);
-        if (miter.isZeroLength()) miter = mNormal.crossProduct(dir);
+        AcGeVector3d miter = m_normal.crossProduct(dir + prev);
+        if (miter.isZeroLength()) miter = m_normal.crossProduct(dir);
         miter = miter.normal();
-        const double across = miter.dotProduct(mNormal.crossProduct(dir));
-        filer->writePoint3d(11, mVerts[i]);
+        const double across = miter.dotProduct(m_normal.crossProduct(dir));
+        filer->writePoint3d(11, m_verts[i]);
         filer->writeVector3d(12, dir);
         filer->writeVector3d(13, miter);
         for (double o : offs) {

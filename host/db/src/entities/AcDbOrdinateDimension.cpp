@@ -15,7 +15,7 @@ AcDbOrdinateDimension::AcDbOrdinateDimension() = default;
 AcDbOrdinateDimension::AcDbOrdinateDimension(Adesk::Boolean useXAxis, const AcGePoint3d& definingPoint,
                                              const AcGePoint3d& leaderEndPoint, const ACHAR* dimText,
                                              AcDbObjectId dimStyle)
-    : mDefining(definingPoint), mLeaderEnd(leaderEndPoint), mXAxis(useXAxis) {
+    : m_defining(definingPoint), m_leaderEnd(leaderEndPoint), m_xAxis(useXAxis) {
     setDimensionText(dimText);
     setDimensionStyle(dimStyle);
 }
@@ -23,51 +23,51 @@ AcDbOrdinateDimension::~AcDbOrdinateDimension() = default;
 
 Adesk::Boolean AcDbOrdinateDimension::isUsingXAxis() const {
     assertReadEnabled();
-    return mXAxis;
+    return m_xAxis;
 }
 Adesk::Boolean AcDbOrdinateDimension::isUsingYAxis() const {
     assertReadEnabled();
-    return !mXAxis;
+    return !m_xAxis;
 }
 Acad::ErrorStatus AcDbOrdinateDimension::useXAxis() {
     assertWriteEnabled();
-    mXAxis = true;
+    m_xAxis = true;
     changed();
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbOrdinateDimension::useYAxis() {
     assertWriteEnabled();
-    mXAxis = false;
+    m_xAxis = false;
     changed();
     return Acad::eOk;
 }
 AcGePoint3d AcDbOrdinateDimension::origin() const {
     assertReadEnabled();
-    return mOrigin;
+    return m_origin;
 }
 Acad::ErrorStatus AcDbOrdinateDimension::setOrigin(const AcGePoint3d& point) {
     assertWriteEnabled();
-    mOrigin = point;
+    m_origin = point;
     changed();
     return Acad::eOk;
 }
 AcGePoint3d AcDbOrdinateDimension::definingPoint() const {
     assertReadEnabled();
-    return mDefining;
+    return m_defining;
 }
 Acad::ErrorStatus AcDbOrdinateDimension::setDefiningPoint(const AcGePoint3d& point) {
     assertWriteEnabled();
-    mDefining = point;
+    m_defining = point;
     changed();
     return Acad::eOk;
 }
 AcGePoint3d AcDbOrdinateDimension::leaderEndPoint() const {
     assertReadEnabled();
-    return mLeaderEnd;
+    return m_leaderEnd;
 }
 Acad::ErrorStatus AcDbOrdinateDimension::setLeaderEndPoint(const AcGePoint3d& point) {
     assertWriteEnabled();
-    mLeaderEnd = point;
+    m_leaderEnd = point;
     changed();
     return Acad::eOk;
 }
@@ -75,8 +75,8 @@ Acad::ErrorStatus AcDbOrdinateDimension::setLeaderEndPoint(const AcGePoint3d& po
 Acad::ErrorStatus AcDbOrdinateDimension::measurement(double& value) const {
     assertReadEnabled();
     const AcGeVector3d n = normal();
-    const AcGeVector3d axis = mXAxis ? cvdb::ocsDirection(0.0, n) : cvdb::ocsDirection(AcGe::kPi / 2, n);
-    value = std::fabs((mDefining - mOrigin).dotProduct(axis));
+    const AcGeVector3d axis = m_xAxis ? cvdb::ocsDirection(0.0, n) : cvdb::ocsDirection(AcGe::kPi / 2, n);
+    value = std::fabs((m_defining - m_origin).dotProduct(axis));
     return Acad::eOk;
 }
 
@@ -85,50 +85,50 @@ void AcDbOrdinateDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoin
     const AcGeVector3d n = normal();
     const double s = effectiveScale();
     const double exo = dimexo() * s, txt = dimtxt() * s, gap = dimgap() * s;
-    const AcGeVector3d lead = mLeaderEnd - mDefining;
+    const AcGeVector3d lead = m_leaderEnd - m_defining;
     // The leader runs along the measured axis' perpendicular: for an X datum
     // upwards, for a Y datum sideways; the text sits beyond its end.
     const AcGeVector3d dir =
-        lead.isZeroLength() ? (mXAxis ? cvdb::ocsDirection(AcGe::kPi / 2, n) : cvdb::ocsDirection(0.0, n))
+        lead.isZeroLength() ? (m_xAxis ? cvdb::ocsDirection(AcGe::kPi / 2, n) : cvdb::ocsDirection(0.0, n))
                             : lead.normal();
-    addLine(out, mDefining + dir * exo, mLeaderEnd);
+    addLine(out, m_defining + dir * exo, m_leaderEnd);
     textAngle = cvdb::readableAngle(cvdb::ocsAngle(dir, n));
-    textPos = mLeaderEnd + dir * (gap + 0.5 * txt * 4.0);
+    textPos = m_leaderEnd + dir * (gap + 0.5 * txt * 4.0);
 }
 
 void AcDbOrdinateDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
-    pts = {mDefining, mLeaderEnd};
+    pts = {m_defining, m_leaderEnd};
 }
 
 void AcDbOrdinateDimension::setDefPoint(int index, const AcGePoint3d& pt) {
     if (index == 0)
-        mDefining = pt;
+        m_defining = pt;
     else if (index == 1)
-        mLeaderEnd = pt;
+        m_leaderEnd = pt;
 }
 
 Acad::ErrorStatus AcDbOrdinateDimension::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    mOrigin = xform * mOrigin;
-    mDefining = xform * mDefining;
-    mLeaderEnd = xform * mLeaderEnd;
+    m_origin = xform * m_origin;
+    m_defining = xform * m_defining;
+    m_leaderEnd = xform * m_leaderEnd;
     return AcDbDimension::transformBy(xform);
 }
 
 void AcDbOrdinateDimension::dxfOutKind(AcDbDxfFiler* filer) const {
     filer->writeString(AcDb::kDxfSubclass, L"AcDbOrdinateDimension");
-    filer->writePoint3d(13, mDefining);
-    filer->writePoint3d(14, mLeaderEnd);
+    filer->writePoint3d(13, m_defining);
+    filer->writePoint3d(14, m_leaderEnd);
 }
 
 Acad::ErrorStatus AcDbOrdinateDimension::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(cvdb::kDimensionVersion);
-    filer->writePoint3d(mOrigin);
-    filer->writePoint3d(mDefining);
-    filer->writePoint3d(mLeaderEnd);
-    filer->writeBool(mXAxis);
+    filer->writePoint3d(m_origin);
+    filer->writePoint3d(m_defining);
+    filer->writePoint3d(m_leaderEnd);
+    filer->writeBool(m_xAxis);
     return filer->filerStatus();
 }
 
@@ -136,9 +136,9 @@ Acad::ErrorStatus AcDbOrdinateDimension::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    filer->readPoint3d(&mOrigin);
-    filer->readPoint3d(&mDefining);
-    filer->readPoint3d(&mLeaderEnd);
-    filer->readBool(&mXAxis);
+    filer->readPoint3d(&m_origin);
+    filer->readPoint3d(&m_defining);
+    filer->readPoint3d(&m_leaderEnd);
+    filer->readBool(&m_xAxis);
     return filer->filerStatus();
 }

@@ -14,61 +14,61 @@ constexpr Adesk::UInt8 kVersion = 1;
 }
 
 AcDbPoint::AcDbPoint() = default;
-AcDbPoint::AcDbPoint(const AcGePoint3d& position) : mPosition(position) {}
+AcDbPoint::AcDbPoint(const AcGePoint3d& position) : m_position(position) {}
 AcDbPoint::~AcDbPoint() = default;
 
 AcGePoint3d AcDbPoint::position() const {
     assertReadEnabled();
-    return mPosition;
+    return m_position;
 }
 
 Acad::ErrorStatus AcDbPoint::setPosition(const AcGePoint3d& position) {
     assertWriteEnabled();
-    mPosition = position;
+    m_position = position;
     return Acad::eOk;
 }
 
 AcGeVector3d AcDbPoint::normal() const {
     assertReadEnabled();
-    return mNormal;
+    return m_normal;
 }
 
 Acad::ErrorStatus AcDbPoint::setNormal(const AcGeVector3d& normal) {
     if (normal.isZeroLength()) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mNormal = normal.normal();
+    m_normal = normal.normal();
     return Acad::eOk;
 }
 
 double AcDbPoint::thickness() const {
     assertReadEnabled();
-    return mThickness;
+    return m_thickness;
 }
 
 Acad::ErrorStatus AcDbPoint::setThickness(double thickness) {
     assertWriteEnabled();
-    mThickness = thickness;
+    m_thickness = thickness;
     return Acad::eOk;
 }
 
 double AcDbPoint::ecsRotation() const {
     assertReadEnabled();
-    return mEcsRotation;
+    return m_ecsRotation;
 }
 
 Acad::ErrorStatus AcDbPoint::setEcsRotation(double rotation) {
     assertWriteEnabled();
-    mEcsRotation = rotation;
+    m_ecsRotation = rotation;
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPoint::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    mPosition = xform * mPosition;
-    const AcGeVector3d n = xform * mNormal;
+    m_position = xform * m_position;
+    const AcGeVector3d n = xform * m_normal;
     if (!n.isZeroLength()) {
-        mThickness *= n.length();
-        mNormal = n.normal();
+        m_thickness *= n.length();
+        m_normal = n.normal();
     }
     xDataTransformBy(xform);
     return Acad::eOk;
@@ -77,8 +77,8 @@ Acad::ErrorStatus AcDbPoint::transformBy(const AcGeMatrix3d& xform) {
 Acad::ErrorStatus AcDbPoint::getGeomExtents(AcDbExtents& extents) const {
     assertReadEnabled();
     AcDbExtents e;
-    e.addPoint(mPosition);
-    if (mThickness != 0.0) e.addPoint(mPosition + mNormal * mThickness);
+    e.addPoint(m_position);
+    if (m_thickness != 0.0) e.addPoint(m_position + m_normal * m_thickness);
     extents = e;
     return Acad::eOk;
 }
@@ -96,14 +96,14 @@ Acad::ErrorStatus AcDbPoint::intersectWith(const AcDbEntity* entity, AcDb::Inter
 
 Acad::ErrorStatus AcDbPoint::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    stretchPoints.append(mPosition);
+    stretchPoints.append(m_position);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbPoint::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
     assertWriteEnabled();
     for (int i : indices)
-        if (i == 0) mPosition += offset;
+        if (i == 0) m_position += offset;
     return Acad::eOk;
 }
 
@@ -120,10 +120,10 @@ Acad::ErrorStatus AcDbPoint::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writePoint3d(mPosition);
-    filer->writeVector3d(mNormal);
-    filer->writeDouble(mThickness);
-    filer->writeDouble(mEcsRotation);
+    filer->writePoint3d(m_position);
+    filer->writeVector3d(m_normal);
+    filer->writeDouble(m_thickness);
+    filer->writeDouble(m_ecsRotation);
     return filer->filerStatus();
 }
 
@@ -131,10 +131,10 @@ Acad::ErrorStatus AcDbPoint::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    filer->readPoint3d(&mPosition);
-    filer->readVector3d(&mNormal);
-    filer->readDouble(&mThickness);
-    filer->readDouble(&mEcsRotation);
+    filer->readPoint3d(&m_position);
+    filer->readVector3d(&m_normal);
+    filer->readDouble(&m_thickness);
+    filer->readDouble(&m_ecsRotation);
     return filer->filerStatus();
 }
 
@@ -143,9 +143,9 @@ Acad::ErrorStatus AcDbPoint::dxfOutFields(AcDbDxfFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeString(AcDb::kDxfSubclass, L"AcDbPoint");
-    filer->writePoint3d(10, mPosition);
-    if (mThickness != 0.0) filer->writeDouble(39, mThickness);
-    filer->writeVector3d(210, mNormal);
-    filer->writeDouble(50, cvdb::toDegrees(mEcsRotation));
+    filer->writePoint3d(10, m_position);
+    if (m_thickness != 0.0) filer->writeDouble(39, m_thickness);
+    filer->writeVector3d(210, m_normal);
+    filer->writeDouble(50, cvdb::toDegrees(m_ecsRotation));
     return filer->filerStatus();
 }

@@ -14,77 +14,77 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRadialDimension, AcDbDimension, ACDB_MAKE_FN(AcD
 AcDbRadialDimension::AcDbRadialDimension() = default;
 AcDbRadialDimension::AcDbRadialDimension(const AcGePoint3d& center, const AcGePoint3d& chordPoint,
                                          double leaderLength, const ACHAR* dimText, AcDbObjectId dimStyle)
-    : mCenter(center), mChord(chordPoint), mLeader(leaderLength) {
+    : m_center(center), m_chord(chordPoint), m_leader(leaderLength) {
     setDimensionText(dimText);
     setDimensionStyle(dimStyle);
 }
 AcDbRadialDimension::~AcDbRadialDimension() = default;
 
-CV_DIM_POINT(AcDbRadialDimension, center, setCenter, mCenter)
-CV_DIM_POINT(AcDbRadialDimension, chordPoint, setChordPoint, mChord)
+CV_DIM_POINT(AcDbRadialDimension, center, setCenter, m_center)
+CV_DIM_POINT(AcDbRadialDimension, chordPoint, setChordPoint, m_chord)
 
 double AcDbRadialDimension::leaderLength() const {
     assertReadEnabled();
-    return mLeader;
+    return m_leader;
 }
 
 Acad::ErrorStatus AcDbRadialDimension::setLeaderLength(double length) {
     assertWriteEnabled();
-    mLeader = length;
+    m_leader = length;
     changed();
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbRadialDimension::measurement(double& value) const {
     assertReadEnabled();
-    value = mCenter.distanceTo(mChord);
+    value = m_center.distanceTo(m_chord);
     return Acad::eOk;
 }
 
 void AcDbRadialDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
                                        double& textAngle) const {
-    const AcGeVector3d d = mChord - mCenter;
+    const AcGeVector3d d = m_chord - m_center;
     if (d.isZeroLength()) return;
     const AcGeVector3d u = d.normal();
     const double s = effectiveScale();
-    addLine(out, mCenter, mChord + u * mLeader);
-    addArrow(out, mChord, u);
+    addLine(out, m_center, m_chord + u * m_leader);
+    addArrow(out, m_chord, u);
     textAngle = cvdb::readableAngle(cvdb::ocsAngle(u, normal()));
-    textPos = mChord + u * (mLeader + dimgap() * s + dimtxt() * s);
+    textPos = m_chord + u * (m_leader + dimgap() * s + dimtxt() * s);
 }
 
 void AcDbRadialDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
-    pts = {mCenter, mChord};
+    pts = {m_center, m_chord};
 }
 
 void AcDbRadialDimension::setDefPoint(int index, const AcGePoint3d& pt) {
     if (index == 0)
-        mCenter = pt;
+        m_center = pt;
     else if (index == 1)
-        mChord = pt;
+        m_chord = pt;
 }
 
 Acad::ErrorStatus AcDbRadialDimension::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    mCenter = xform * mCenter;
-    mChord = xform * mChord;
-    mLeader *= (xform * AcGeVector3d::kXAxis).length();
+    m_center = xform * m_center;
+    m_chord = xform * m_chord;
+    m_leader *= (xform * AcGeVector3d::kXAxis).length();
     return AcDbDimension::transformBy(xform);
 }
 
 void AcDbRadialDimension::dxfOutKind(AcDbDxfFiler* filer) const {
     filer->writeString(AcDb::kDxfSubclass, L"AcDbRadialDimension");
-    filer->writePoint3d(15, mChord);
-    filer->writeDouble(40, mLeader);
+    filer->writePoint3d(15, m_chord);
+    filer->writeDouble(40, m_leader);
 }
 
 Acad::ErrorStatus AcDbRadialDimension::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbDimension::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(cvdb::kDimensionVersion);
-    filer->writePoint3d(mCenter);
-    filer->writePoint3d(mChord);
-    filer->writeDouble(mLeader);
+    filer->writePoint3d(m_center);
+    filer->writePoint3d(m_chord);
+    filer->writeDouble(m_leader);
     return filer->filerStatus();
 }
 
@@ -92,8 +92,8 @@ Acad::ErrorStatus AcDbRadialDimension::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbDimension::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    filer->readPoint3d(&mCenter);
-    filer->readPoint3d(&mChord);
-    filer->readDouble(&mLeader);
+    filer->readPoint3d(&m_center);
+    filer->readPoint3d(&m_chord);
+    filer->readDouble(&m_leader);
     return filer->filerStatus();
 }

@@ -51,7 +51,7 @@ Acad::ErrorStatus AcDbRegion::createFromCurves(const AcDbVoidPtrArray& curveSegm
         if (c == nullptr) return fail(Acad::eNotThatKindOfClass);
         cvdb::CurvePath path;
         if (!AcDbImpl::curvePath(c, path)) return fail(Acad::eInvalidInput);
-        AcGeVector3d n = current ? current->mNormal : pathNormal(path);
+        AcGeVector3d n = current ? current->m_normal : pathNormal(path);
         if (n.isZeroLength()) n = AcGeVector3d::kZAxis;
         std::vector<AcGePoint2d> pts;
         std::vector<double> bulges;
@@ -59,16 +59,16 @@ Acad::ErrorStatus AcDbRegion::createFromCurves(const AcDbVoidPtrArray& curveSegm
         if (!cvdb::pathToBulgeLoop(path, n, pts, bulges, e)) return fail(Acad::eInvalidInput);
         if (current == nullptr) {
             current = new AcDbRegion();
-            current->mNormal = n;
-            current->mElevation = cvdb::wcsToOcs(path.pieces.front().at(path.pieces.front().t0), n).z;
+            current->m_normal = n;
+            current->m_elevation = cvdb::wcsToOcs(path.pieces.front().at(path.pieces.front().t0), n).z;
             made.push_back(current);
         } else if (dist2d(end, pts.front()) > 1e-9) {
             return fail(Acad::eInvalidInput); // the chain does not continue here
         }
-        current->mPts.insert(current->mPts.end(), pts.begin(), pts.end());
-        current->mBulges.insert(current->mBulges.end(), bulges.begin(), bulges.end());
+        current->m_pts.insert(current->m_pts.end(), pts.begin(), pts.end());
+        current->m_bulges.insert(current->m_bulges.end(), bulges.begin(), bulges.end());
         end = e;
-        if (dist2d(end, current->mPts.front()) <= 1e-9) {
+        if (dist2d(end, current->m_pts.front()) <= 1e-9) {
             current->setPropertiesFrom(c);
             current = nullptr; // the loop is closed
         }
@@ -81,24 +81,24 @@ Acad::ErrorStatus AcDbRegion::createFromCurves(const AcDbVoidPtrArray& curveSegm
 
 AcGeVector3d AcDbRegion::normal() const {
     assertReadEnabled();
-    return mNormal;
+    return m_normal;
 }
 
 bool AcDbRegion::isNull() const {
     assertReadEnabled();
-    return mPts.size() < 2;
+    return m_pts.size() < 2;
 }
 
 bool AcDbRegion::buildOutline(cvdb::CurvePath& path) const {
     assertReadEnabled();
-    const size_t n = mPts.size();
+    const size_t n = m_pts.size();
     if (n < 2) return false;
     for (size_t i = 0; i < n; ++i) {
-        const AcGePoint2d& a = mPts[i];
-        const AcGePoint2d& b = mPts[(i + 1) % n];
-        path.add(cvdb::bulgePiece(cvdb::ocsToWcs(AcGePoint3d(a.x, a.y, mElevation), mNormal),
-                                  cvdb::ocsToWcs(AcGePoint3d(b.x, b.y, mElevation), mNormal), mBulges[i],
-                                  mNormal, static_cast<double>(i), static_cast<double>(i + 1)));
+        const AcGePoint2d& a = m_pts[i];
+        const AcGePoint2d& b = m_pts[(i + 1) % n];
+        path.add(cvdb::bulgePiece(cvdb::ocsToWcs(AcGePoint3d(a.x, a.y, m_elevation), m_normal),
+                                  cvdb::ocsToWcs(AcGePoint3d(b.x, b.y, m_elevation), m_normal), m_bulges[i],
+                                  m_normal, static_cast<double>(i), static_cast<double>(i + 1)));
     }
     path.closed = true;
     return true;
@@ -121,11 +121,11 @@ Acad::ErrorStatus AcDbRegion::getPerimeter(double& perimeter) const {
 Acad::ErrorStatus AcDbRegion::transformBy(const AcGeMatrix3d& xform) {
     if (!cvdb::isUniform(xform)) return cvdb::kErrNonUniform;
     assertWriteEnabled();
-    const AcGeVector3d n = cvdb::unitNormal(xform * mNormal);
-    double elev = cvdb::transformOcsPoint(xform, AcGePoint2d(0, 0), mElevation, mNormal, n).z;
-    cvdb::transformBulgeLoop(xform, mNormal, mElevation, n, mPts, mBulges, elev);
-    mNormal = n;
-    mElevation = elev;
+    const AcGeVector3d n = cvdb::unitNormal(xform * m_normal);
+    double elev = cvdb::transformOcsPoint(xform, AcGePoint2d(0, 0), m_elevation, m_normal, n).z;
+    cvdb::transformBulgeLoop(xform, m_normal, m_elevation, n, m_pts, m_bulges, elev);
+    m_normal = n;
+    m_elevation = elev;
     xDataTransformBy(xform);
     return Acad::eOk;
 }
@@ -159,7 +159,7 @@ Acad::ErrorStatus AcDbRegion::explode(AcDbVoidPtrArray& entitySet) const {
         } else {
             cvdb::CurvePath one;
             one.add(p);
-            e = cvdb::curveFromPath(one, mNormal);
+            e = cvdb::curveFromPath(one, m_normal);
             if (e == nullptr) continue;
         }
         e->setPropertiesFrom(this);
@@ -173,12 +173,12 @@ Acad::ErrorStatus AcDbRegion::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writeVector3d(mNormal);
-    filer->writeDouble(mElevation);
-    filer->writeUInt32(static_cast<Adesk::UInt32>(mPts.size()));
-    for (size_t i = 0; i < mPts.size(); ++i) {
-        filer->writePoint2d(mPts[i]);
-        filer->writeDouble(mBulges[i]);
+    filer->writeVector3d(m_normal);
+    filer->writeDouble(m_elevation);
+    filer->writeUInt32(static_cast<Adesk::UInt32>(m_pts.size()));
+    for (size_t i = 0; i < m_pts.size(); ++i) {
+        filer->writePoint2d(m_pts[i]);
+        filer->writeDouble(m_bulges[i]);
     }
     return filer->filerStatus();
 }
@@ -187,17 +187,17 @@ Acad::ErrorStatus AcDbRegion::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    filer->readVector3d(&mNormal);
-    filer->readDouble(&mElevation);
+    filer->readVector3d(&m_normal);
+    filer->readDouble(&m_elevation);
     Adesk::UInt32 count = 0;
     filer->readUInt32(&count);
     if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
     if (count > filer->bytesLeft() / 24) return Acad::eFilerError;
-    mPts.resize(count);
-    mBulges.resize(count);
+    m_pts.resize(count);
+    m_bulges.resize(count);
     for (Adesk::UInt32 i = 0; i < count; ++i) {
-        filer->readPoint2d(&mPts[i]);
-        filer->readDouble(&mBulges[i]);
+        filer->readPoint2d(&m_pts[i]);
+        filer->readDouble(&m_bulges[i]);
     }
     return filer->filerStatus();
 }

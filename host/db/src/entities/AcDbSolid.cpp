@@ -13,52 +13,52 @@ constexpr Adesk::UInt8 kVersion = 1;
 
 AcDbSolid::AcDbSolid() = default;
 AcDbSolid::AcDbSolid(const AcGePoint3d& pt0, const AcGePoint3d& pt1, const AcGePoint3d& pt2)
-    : mPt{pt0, pt1, pt2, pt2} {}
+    : m_pt{pt0, pt1, pt2, pt2} {}
 AcDbSolid::AcDbSolid(const AcGePoint3d& pt0, const AcGePoint3d& pt1, const AcGePoint3d& pt2,
                      const AcGePoint3d& pt3)
-    : mPt{pt0, pt1, pt2, pt3} {}
+    : m_pt{pt0, pt1, pt2, pt3} {}
 AcDbSolid::~AcDbSolid() = default;
 
 Acad::ErrorStatus AcDbSolid::getPointAt(Adesk::UInt16 index, AcGePoint3d& point) const {
     assertReadEnabled();
     if (index > 3) return Acad::eInvalidIndex;
-    point = mPt[index];
+    point = m_pt[index];
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbSolid::setPointAt(Adesk::UInt16 index, const AcGePoint3d& point) {
     if (index > 3) return Acad::eInvalidIndex;
     assertWriteEnabled();
-    mPt[index] = point;
+    m_pt[index] = point;
     return Acad::eOk;
 }
 
 AcGeVector3d AcDbSolid::normal() const {
     assertReadEnabled();
-    return mNormal;
+    return m_normal;
 }
 
 Acad::ErrorStatus AcDbSolid::setNormal(const AcGeVector3d& normal) {
     if (normal.isZeroLength()) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mNormal = normal.normal();
+    m_normal = normal.normal();
     return Acad::eOk;
 }
 
 double AcDbSolid::thickness() const {
     assertReadEnabled();
-    return mThickness;
+    return m_thickness;
 }
 
 Acad::ErrorStatus AcDbSolid::setThickness(double thickness) {
     assertWriteEnabled();
-    mThickness = thickness;
+    m_thickness = thickness;
     return Acad::eOk;
 }
 
 bool AcDbSolid::buildOutline(cvdb::CurvePath& path) const {
     assertReadEnabled();
-    const AcGePoint3d ring[4] = {mPt[0], mPt[1], mPt[3], mPt[2]};
+    const AcGePoint3d ring[4] = {m_pt[0], m_pt[1], m_pt[3], m_pt[2]};
     for (int i = 0; i < 4; ++i) {
         if (ring[i].isEqualTo(ring[(i + 1) % 4])) continue;
         path.add(cvdb::CurvePiece::seg(ring[i], ring[(i + 1) % 4], i, i + 1));
@@ -69,12 +69,12 @@ bool AcDbSolid::buildOutline(cvdb::CurvePath& path) const {
 
 Acad::ErrorStatus AcDbSolid::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    for (AcGePoint3d& p : mPt)
+    for (AcGePoint3d& p : m_pt)
         p = xform * p;
-    const AcGeVector3d n = xform * mNormal;
+    const AcGeVector3d n = xform * m_normal;
     if (!n.isZeroLength()) {
-        mThickness *= n.length();
-        mNormal = n.normal();
+        m_thickness *= n.length();
+        m_normal = n.normal();
     }
     xDataTransformBy(xform);
     return Acad::eOk;
@@ -82,7 +82,7 @@ Acad::ErrorStatus AcDbSolid::transformBy(const AcGeMatrix3d& xform) {
 
 Acad::ErrorStatus AcDbSolid::getGeomExtents(AcDbExtents& extents) const {
     assertReadEnabled();
-    return cvdb::extentsOf(mPt, 4, extents);
+    return cvdb::extentsOf(m_pt, 4, extents);
 }
 
 Acad::ErrorStatus AcDbSolid::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
@@ -98,7 +98,7 @@ Acad::ErrorStatus AcDbSolid::intersectWith(const AcDbEntity* entity, AcDb::Inter
 
 Acad::ErrorStatus AcDbSolid::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    for (const AcGePoint3d& p : mPt)
+    for (const AcGePoint3d& p : m_pt)
         stretchPoints.append(p);
     return Acad::eOk;
 }
@@ -106,7 +106,7 @@ Acad::ErrorStatus AcDbSolid::getStretchPoints(AcGePoint3dArray& stretchPoints) c
 Acad::ErrorStatus AcDbSolid::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
     assertWriteEnabled();
     for (int i : indices)
-        if (i >= 0 && i < 4) mPt[i] += offset;
+        if (i >= 0 && i < 4) m_pt[i] += offset;
     return Acad::eOk;
 }
 
@@ -123,10 +123,10 @@ Acad::ErrorStatus AcDbSolid::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    for (const AcGePoint3d& p : mPt)
+    for (const AcGePoint3d& p : m_pt)
         filer->writePoint3d(p);
-    filer->writeVector3d(mNormal);
-    filer->writeDouble(mThickness);
+    filer->writeVector3d(m_normal);
+    filer->writeDouble(m_thickness);
     return filer->filerStatus();
 }
 
@@ -134,10 +134,10 @@ Acad::ErrorStatus AcDbSolid::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    for (AcGePoint3d& p : mPt)
+    for (AcGePoint3d& p : m_pt)
         filer->readPoint3d(&p);
-    filer->readVector3d(&mNormal);
-    filer->readDouble(&mThickness);
+    filer->readVector3d(&m_normal);
+    filer->readDouble(&m_thickness);
     return filer->filerStatus();
 }
 
@@ -147,8 +147,8 @@ Acad::ErrorStatus AcDbSolid::dxfOutFields(AcDbDxfFiler* filer) const {
     if (es != Acad::eOk) return es;
     filer->writeString(AcDb::kDxfSubclass, L"AcDbTrace");
     for (int i = 0; i < 4; ++i)
-        filer->writePoint3d(10 + i, cvdb::wcsToOcs(mPt[i], mNormal));
-    if (mThickness != 0.0) filer->writeDouble(39, mThickness);
-    filer->writeVector3d(210, mNormal);
+        filer->writePoint3d(10 + i, cvdb::wcsToOcs(m_pt[i], m_normal));
+    if (m_thickness != 0.0) filer->writeDouble(39, m_thickness);
+    filer->writeVector3d(210, m_normal);
     return filer->filerStatus();
 }

@@ -99,17 +99,17 @@ Acad::ErrorStatus AcDbSpline::setNurbsData(int degree, Adesk::Boolean rational, 
         for (int i = 0; i < n; ++i)
             if (!(weights[i] > 0.0)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mDegree = degree;
-    mClosed = closed;
-    mPeriodic = periodic;
-    mCtrl.assign(controlPoints.begin(), controlPoints.end());
-    mKnots.assign(knots.begin(), knots.end());
+    m_degree = degree;
+    m_closed = closed;
+    m_periodic = periodic;
+    m_ctrl.assign(controlPoints.begin(), controlPoints.end());
+    m_knots.assign(knots.begin(), knots.end());
     if (rational)
-        mWeights.assign(weights.begin(), weights.end());
+        m_weights.assign(weights.begin(), weights.end());
     else
-        mWeights.clear();
-    mFit.clear();
-    mFitTol = 0.0;
+        m_weights.clear();
+    m_fit.clear();
+    m_fitTol = 0.0;
     return Acad::eOk;
 }
 
@@ -118,18 +118,18 @@ Acad::ErrorStatus AcDbSpline::getNurbsData(int& degree, Adesk::Boolean& rational
                                            AcGeDoubleArray& knots, AcGeDoubleArray& weights,
                                            double& controlPtTol, double& knotTol) const {
     assertReadEnabled();
-    degree = mDegree;
-    rational = !mWeights.empty();
-    closed = mClosed;
-    periodic = mPeriodic;
+    degree = m_degree;
+    rational = !m_weights.empty();
+    closed = m_closed;
+    periodic = m_periodic;
     controlPoints.removeAll();
-    for (const AcGePoint3d& p : mCtrl)
+    for (const AcGePoint3d& p : m_ctrl)
         controlPoints.append(p);
     knots.removeAll();
-    for (double k : mKnots)
+    for (double k : m_knots)
         knots.append(k);
     weights.removeAll();
-    for (double w : mWeights)
+    for (double w : m_weights)
         weights.append(w);
     controlPtTol = 1e-10;
     knotTol = 1e-10;
@@ -143,16 +143,16 @@ Acad::ErrorStatus AcDbSpline::setFitData(const AcGePoint3dArray& fitPoints, int 
     for (const AcGePoint3d& p : fitPoints)
         if (keep.empty() || !keep.back().isEqualTo(p)) keep.push_back(p);
     if (keep.size() < 2) return Acad::eInvalidInput;
-    const std::vector<AcGePoint3d> oldFit = mFit;
-    const int oldDegree = mDegree;
-    mFit = keep;
-    mDegree = degree;
-    mFitTol = fitTolerance;
-    mWeights.clear();
-    mClosed = mFit.size() > 2 && mFit.front().isEqualTo(mFit.back());
+    const std::vector<AcGePoint3d> oldFit = m_fit;
+    const int oldDegree = m_degree;
+    m_fit = keep;
+    m_degree = degree;
+    m_fitTol = fitTolerance;
+    m_weights.clear();
+    m_closed = m_fit.size() > 2 && m_fit.front().isEqualTo(m_fit.back());
     if (!interpolate()) {
-        mFit = oldFit;
-        mDegree = oldDegree;
+        m_fit = oldFit;
+        m_degree = oldDegree;
         interpolate();
         return Acad::eInvalidInput;
     }
@@ -162,77 +162,77 @@ Acad::ErrorStatus AcDbSpline::setFitData(const AcGePoint3dArray& fitPoints, int 
 Acad::ErrorStatus AcDbSpline::getFitData(AcGePoint3dArray& fitPoints, int& degree,
                                          double& fitTolerance) const {
     assertReadEnabled();
-    if (mFit.empty()) return Acad::eNotApplicable;
+    if (m_fit.empty()) return Acad::eNotApplicable;
     fitPoints.removeAll();
-    for (const AcGePoint3d& p : mFit)
+    for (const AcGePoint3d& p : m_fit)
         fitPoints.append(p);
-    degree = mDegree;
-    fitTolerance = mFitTol;
+    degree = m_degree;
+    fitTolerance = m_fitTol;
     return Acad::eOk;
 }
 
 Adesk::Boolean AcDbSpline::hasFitData() const {
     assertReadEnabled();
-    return !mFit.empty();
+    return !m_fit.empty();
 }
 
 int AcDbSpline::numFitPoints() const {
     assertReadEnabled();
-    return static_cast<int>(mFit.size());
+    return static_cast<int>(m_fit.size());
 }
 
 Acad::ErrorStatus AcDbSpline::getFitPointAt(int index, AcGePoint3d& point) const {
     assertReadEnabled();
-    if (index < 0 || index >= static_cast<int>(mFit.size())) return Acad::eInvalidIndex;
-    point = mFit[index];
+    if (index < 0 || index >= static_cast<int>(m_fit.size())) return Acad::eInvalidIndex;
+    point = m_fit[index];
     return Acad::eOk;
 }
 
 int AcDbSpline::numControlPoints() const {
     assertReadEnabled();
-    return static_cast<int>(mCtrl.size());
+    return static_cast<int>(m_ctrl.size());
 }
 
 Acad::ErrorStatus AcDbSpline::getControlPointAt(int index, AcGePoint3d& point) const {
     assertReadEnabled();
-    if (index < 0 || index >= static_cast<int>(mCtrl.size())) return Acad::eInvalidIndex;
-    point = mCtrl[index];
+    if (index < 0 || index >= static_cast<int>(m_ctrl.size())) return Acad::eInvalidIndex;
+    point = m_ctrl[index];
     return Acad::eOk;
 }
 
 int AcDbSpline::degree() const {
     assertReadEnabled();
-    return mDegree;
+    return m_degree;
 }
 
 Adesk::Boolean AcDbSpline::isRational() const {
     assertReadEnabled();
-    return !mWeights.empty();
+    return !m_weights.empty();
 }
 
 Adesk::Boolean AcDbSpline::isPlanar() const {
     assertReadEnabled();
-    if (mCtrl.size() < 3) return true;
+    if (m_ctrl.size() < 3) return true;
     AcGeVector3d n;
-    for (size_t i = 1; i + 1 < mCtrl.size() && n.isZeroLength(); ++i)
-        n = (mCtrl[i] - mCtrl[0]).crossProduct(mCtrl[i + 1] - mCtrl[0]);
+    for (size_t i = 1; i + 1 < m_ctrl.size() && n.isZeroLength(); ++i)
+        n = (m_ctrl[i] - m_ctrl[0]).crossProduct(m_ctrl[i + 1] - m_ctrl[0]);
     if (n.isZeroLength()) return true;
     n = n.normal();
-    for (const AcGePoint3d& p : mCtrl)
-        if (std::fabs((p - mCtrl[0]).dotProduct(n)) > 1e-9) return false;
+    for (const AcGePoint3d& p : m_ctrl)
+        if (std::fabs((p - m_ctrl[0]).dotProduct(n)) > 1e-9) return false;
     return true;
 }
 
 bool AcDbSpline::interpolate() {
-    const int k = static_cast<int>(mFit.size());
+    const int k = static_cast<int>(m_fit.size());
     if (k < 2) return false;
     const int n = k - 1;
-    const int p = std::min(mDegree, n);
+    const int p = std::min(m_degree, n);
     // Chord-length parameters: the parameter runs with the distance along
     // the fit polygon.
     std::vector<double> ub(k, 0.0);
     for (int i = 1; i < k; ++i)
-        ub[i] = ub[i - 1] + mFit[i].distanceTo(mFit[i - 1]);
+        ub[i] = ub[i - 1] + m_fit[i].distanceTo(m_fit[i - 1]);
     const double len = ub[n];
     if (!(len > 0.0)) return false;
     std::vector<double> U(n + p + 2, 0.0);
@@ -259,7 +259,7 @@ bool AcDbSpline::interpolate() {
     }
     std::vector<AcGeVector3d> rhs(m);
     for (int r = 0; r < m; ++r)
-        rhs[r] = mFit[r].asVector();
+        rhs[r] = m_fit[r].asVector();
     for (int c = 0; c < m; ++c) {
         const double piv = A[static_cast<size_t>(c) * m + c];
         if (std::fabs(piv) < 1e-14) return false;
@@ -281,37 +281,37 @@ bool AcDbSpline::interpolate() {
             s -= x[c] * A[static_cast<size_t>(r) * m + c];
         x[r] = s / A[static_cast<size_t>(r) * m + r];
     }
-    mCtrl.resize(m);
+    m_ctrl.resize(m);
     for (int i = 0; i < m; ++i)
-        mCtrl[i] = AcGePoint3d::kOrigin + x[i];
-    mKnots = U;
-    mDegree = std::max(1, mDegree);
-    if (p != mDegree) mDegree = p;
+        m_ctrl[i] = AcGePoint3d::kOrigin + x[i];
+    m_knots = U;
+    m_degree = std::max(1, m_degree);
+    if (p != m_degree) m_degree = p;
     return true;
 }
 
 AcGePoint3d AcDbSpline::eval(double u) const {
-    return evalNurbs(mDegree, mCtrl, mKnots, mWeights, u);
+    return evalNurbs(m_degree, m_ctrl, m_knots, m_weights, u);
 }
 
 AcGeVector3d AcDbSpline::deriv(double u) const {
-    const int n = static_cast<int>(mCtrl.size()) - 1;
-    if (n < 1 || static_cast<int>(mKnots.size()) != n + mDegree + 2) return AcGeVector3d();
-    const double lo = mKnots[mDegree], hi = mKnots[n + 1];
-    if (mWeights.empty() && mDegree >= 1) {
+    const int n = static_cast<int>(m_ctrl.size()) - 1;
+    if (n < 1 || static_cast<int>(m_knots.size()) != n + m_degree + 2) return AcGeVector3d();
+    const double lo = m_knots[m_degree], hi = m_knots[n + 1];
+    if (m_weights.empty() && m_degree >= 1) {
         // Derivative control points of degree p - 1 on the inner knots.
-        const int p = mDegree;
+        const int p = m_degree;
         std::vector<AcGePoint3d> Q(n);
         for (int i = 0; i < n; ++i) {
-            const double den = mKnots[i + p + 1] - mKnots[i + 1];
+            const double den = m_knots[i + p + 1] - m_knots[i + 1];
             Q[i] =
-                AcGePoint3d::kOrigin + (den > 0.0 ? (mCtrl[i + 1] - mCtrl[i]) * (p / den) : AcGeVector3d());
+                AcGePoint3d::kOrigin + (den > 0.0 ? (m_ctrl[i + 1] - m_ctrl[i]) * (p / den) : AcGeVector3d());
         }
         if (p == 1) {
-            const int span = findSpan(n, p, std::clamp(u, lo, hi), mKnots);
+            const int span = findSpan(n, p, std::clamp(u, lo, hi), m_knots);
             return Q[span - 1].asVector();
         }
-        const std::vector<double> U(mKnots.begin() + 1, mKnots.end() - 1);
+        const std::vector<double> U(m_knots.begin() + 1, m_knots.end() - 1);
         return evalNurbs(p - 1, Q, U, {}, u).asVector();
     }
     const double h = 1e-7 * std::max(1.0, hi - lo);
@@ -322,21 +322,21 @@ AcGeVector3d AcDbSpline::deriv(double u) const {
 
 Adesk::Boolean AcDbSpline::isClosed() const {
     assertReadEnabled();
-    if (mCtrl.size() < 2) return false;
-    return eval(mKnots[mDegree]).isEqualTo(eval(mKnots[mCtrl.size()]));
+    if (m_ctrl.size() < 2) return false;
+    return eval(m_knots[m_degree]).isEqualTo(eval(m_knots[m_ctrl.size()]));
 }
 
 Acad::ErrorStatus AcDbSpline::getStartParam(double& param) const {
     assertReadEnabled();
-    if (mCtrl.empty()) return cvdb::kErrDegenerate;
-    param = mKnots[mDegree];
+    if (m_ctrl.empty()) return cvdb::kErrDegenerate;
+    param = m_knots[m_degree];
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbSpline::getEndParam(double& param) const {
     assertReadEnabled();
-    if (mCtrl.empty()) return cvdb::kErrDegenerate;
-    param = mKnots[mCtrl.size()];
+    if (m_ctrl.empty()) return cvdb::kErrDegenerate;
+    param = m_knots[m_ctrl.size()];
     return Acad::eOk;
 }
 
@@ -374,13 +374,13 @@ Acad::ErrorStatus AcDbSpline::getFirstDeriv(double param, AcGeVector3d& firstDer
 
 bool AcDbSpline::buildPath(cvdb::CurvePath& path) const {
     assertReadEnabled();
-    const int n = static_cast<int>(mCtrl.size()) - 1;
-    if (n < 1 || static_cast<int>(mKnots.size()) != n + mDegree + 2) return false;
+    const int n = static_cast<int>(m_ctrl.size()) - 1;
+    if (n < 1 || static_cast<int>(m_knots.size()) != n + m_degree + 2) return false;
     // Straight pieces along each knot span, fine enough for intersections
     // and extents; exact points come from eval.
-    const int steps = mDegree == 1 ? 1 : 16;
-    for (int s = mDegree; s <= n; ++s) {
-        const double a = mKnots[s], b = mKnots[s + 1];
+    const int steps = m_degree == 1 ? 1 : 16;
+    for (int s = m_degree; s <= n; ++s) {
+        const double a = m_knots[s], b = m_knots[s + 1];
         if (b <= a) continue;
         for (int k = 0; k < steps; ++k) {
             const double u0 = a + (b - a) * k / steps, u1 = a + (b - a) * (k + 1) / steps;
@@ -398,7 +398,7 @@ Acad::ErrorStatus AcDbSpline::getClosestPointTo(const AcGePoint3d& givenPoint, A
     cvdb::CurveHit h;
     if (!path.closest(givenPoint, extend, h)) return cvdb::kErrDegenerate;
     double u = path.pieces[h.piece].toParam(h.t);
-    const double lo = mKnots[mDegree], hi = mKnots[mCtrl.size()];
+    const double lo = m_knots[m_degree], hi = m_knots[m_ctrl.size()];
     if (u >= lo && u <= hi) {
         // Refine on the exact curve (Gauss-Newton on the distance).
         for (int i = 0; i < 20; ++i) {
@@ -431,7 +431,7 @@ Acad::ErrorStatus AcDbSpline::getParamAtPoint(const AcGePoint3d& point, double& 
     cvdb::CurveHit h;
     path.closest(point, false, h);
     double u = path.pieces[h.piece].toParam(h.t);
-    const double lo = mKnots[mDegree], hi = mKnots[mCtrl.size()];
+    const double lo = m_knots[m_degree], hi = m_knots[m_ctrl.size()];
     for (int i = 0; i < 20; ++i) {
         const AcGeVector3d d1 = deriv(u);
         const double dd = d1.dotProduct(d1);
@@ -446,11 +446,11 @@ AcDbCurve* AcDbSpline::subCurve(double a, double b) const {
     // Re-interpolated through the fit points inside the range (or samples).
     AcGePoint3dArray pts;
     pts.append(eval(a));
-    const int samples = 8 * std::max(1, static_cast<int>(mCtrl.size()) - mDegree);
+    const int samples = 8 * std::max(1, static_cast<int>(m_ctrl.size()) - m_degree);
     for (int i = 1; i < samples; ++i)
         pts.append(eval(a + (b - a) * i / samples));
     pts.append(eval(b));
-    AcDbSpline* s = new AcDbSpline(pts, std::min(mDegree, 3) + 1, 0.0);
+    AcDbSpline* s = new AcDbSpline(pts, std::min(m_degree, 3) + 1, 0.0);
     s->setPropertiesFrom(this);
     return s;
 }
@@ -461,9 +461,9 @@ Acad::ErrorStatus AcDbSpline::getOffsetCurves(double, AcDbVoidPtrArray&) const {
 
 Acad::ErrorStatus AcDbSpline::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
-    for (AcGePoint3d& p : mCtrl)
+    for (AcGePoint3d& p : m_ctrl)
         p = xform * p;
-    for (AcGePoint3d& p : mFit)
+    for (AcGePoint3d& p : m_fit)
         p = xform * p;
     xDataTransformBy(xform);
     return Acad::eOk;
@@ -475,17 +475,17 @@ Acad::ErrorStatus AcDbSpline::getGeomExtents(AcDbExtents& extents) const {
 
 Acad::ErrorStatus AcDbSpline::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    for (const AcGePoint3d& p : (mFit.empty() ? mCtrl : mFit))
+    for (const AcGePoint3d& p : (m_fit.empty() ? m_ctrl : m_fit))
         stretchPoints.append(p);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbSpline::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
     assertWriteEnabled();
-    std::vector<AcGePoint3d>& pts = mFit.empty() ? mCtrl : mFit;
+    std::vector<AcGePoint3d>& pts = m_fit.empty() ? m_ctrl : m_fit;
     for (int i : indices)
         if (i >= 0 && static_cast<size_t>(i) < pts.size()) pts[i] += offset;
-    if (!mFit.empty()) interpolate();
+    if (!m_fit.empty()) interpolate();
     return Acad::eOk;
 }
 
@@ -503,21 +503,21 @@ Acad::ErrorStatus AcDbSpline::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writeInt16(static_cast<Adesk::Int16>(mDegree));
-    filer->writeBool(mClosed);
-    filer->writeBool(mPeriodic);
-    filer->writeDouble(mFitTol);
-    filer->writeUInt32(static_cast<Adesk::UInt32>(mFit.size()));
-    for (const AcGePoint3d& p : mFit)
+    filer->writeInt16(static_cast<Adesk::Int16>(m_degree));
+    filer->writeBool(m_closed);
+    filer->writeBool(m_periodic);
+    filer->writeDouble(m_fitTol);
+    filer->writeUInt32(static_cast<Adesk::UInt32>(m_fit.size()));
+    for (const AcGePoint3d& p : m_fit)
         filer->writePoint3d(p);
-    filer->writeUInt32(static_cast<Adesk::UInt32>(mCtrl.size()));
-    for (const AcGePoint3d& p : mCtrl)
+    filer->writeUInt32(static_cast<Adesk::UInt32>(m_ctrl.size()));
+    for (const AcGePoint3d& p : m_ctrl)
         filer->writePoint3d(p);
-    filer->writeUInt32(static_cast<Adesk::UInt32>(mKnots.size()));
-    for (double k : mKnots)
+    filer->writeUInt32(static_cast<Adesk::UInt32>(m_knots.size()));
+    for (double k : m_knots)
         filer->writeDouble(k);
-    filer->writeUInt32(static_cast<Adesk::UInt32>(mWeights.size()));
-    for (double w : mWeights)
+    filer->writeUInt32(static_cast<Adesk::UInt32>(m_weights.size()));
+    for (double w : m_weights)
         filer->writeDouble(w);
     return filer->filerStatus();
 }
@@ -528,9 +528,9 @@ Acad::ErrorStatus AcDbSpline::dwgInFields(AcDbDwgFiler* filer) {
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
     Adesk::Int16 degree = 3;
     filer->readInt16(&degree);
-    filer->readBool(&mClosed);
-    filer->readBool(&mPeriodic);
-    filer->readDouble(&mFitTol);
+    filer->readBool(&m_closed);
+    filer->readBool(&m_periodic);
+    filer->readDouble(&m_fitTol);
     auto readPoints = [&](std::vector<AcGePoint3d>& v) {
         Adesk::UInt32 count = 0;
         filer->readUInt32(&count);
@@ -555,22 +555,22 @@ Acad::ErrorStatus AcDbSpline::dwgInFields(AcDbDwgFiler* filer) {
         for (double& d : v)
             filer->readDouble(&d);
     };
-    readPoints(mFit);
-    readPoints(mCtrl);
-    readDoubles(mKnots);
-    readDoubles(mWeights);
+    readPoints(m_fit);
+    readPoints(m_ctrl);
+    readDoubles(m_knots);
+    readDoubles(m_weights);
     if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
     // The evaluation relies on these counts agreeing.
-    const size_t n = mCtrl.size();
+    const size_t n = m_ctrl.size();
     bool ordered = true;
-    for (size_t i = 0; i < mKnots.size(); ++i)
-        if (!std::isfinite(mKnots[i]) || (i > 0 && mKnots[i] < mKnots[i - 1])) ordered = false;
-    if (degree < 1 || degree > kMaxDegree || (n > 0 && mKnots.size() != n + degree + 1) || !ordered ||
-        (n > 0 && n < static_cast<size_t>(degree) + 1) || (!mWeights.empty() && mWeights.size() != n)) {
+    for (size_t i = 0; i < m_knots.size(); ++i)
+        if (!std::isfinite(m_knots[i]) || (i > 0 && m_knots[i] < m_knots[i - 1])) ordered = false;
+    if (degree < 1 || degree > kMaxDegree || (n > 0 && m_knots.size() != n + degree + 1) || !ordered ||
+        (n > 0 && n < static_cast<size_t>(degree) + 1) || (!m_weights.empty() && m_weights.size() != n)) {
         filer->setFilerStatus(Acad::eFilerError);
         return Acad::eFilerError;
     }
-    mDegree = degree;
+    m_degree = degree;
     return Acad::eOk;
 }
 
@@ -582,24 +582,24 @@ Acad::ErrorStatus AcDbSpline::dxfOutFields(AcDbDxfFiler* filer) const {
     const bool planar = isPlanar();
     int flags = 0;
     if (isClosed()) flags |= 1;
-    if (mPeriodic) flags |= 2;
-    if (!mWeights.empty()) flags |= 4;
+    if (m_periodic) flags |= 2;
+    if (!m_weights.empty()) flags |= 4;
     if (planar) flags |= 8;
     filer->writeInt16(70, static_cast<Adesk::Int16>(flags));
-    filer->writeInt16(71, static_cast<Adesk::Int16>(mDegree));
-    filer->writeInt16(72, static_cast<Adesk::Int16>(mKnots.size()));
-    filer->writeInt16(73, static_cast<Adesk::Int16>(mCtrl.size()));
-    filer->writeInt16(74, static_cast<Adesk::Int16>(mFit.size()));
+    filer->writeInt16(71, static_cast<Adesk::Int16>(m_degree));
+    filer->writeInt16(72, static_cast<Adesk::Int16>(m_knots.size()));
+    filer->writeInt16(73, static_cast<Adesk::Int16>(m_ctrl.size()));
+    filer->writeInt16(74, static_cast<Adesk::Int16>(m_fit.size()));
     filer->writeDouble(42, 1e-10);
     filer->writeDouble(43, 1e-10);
-    if (!mFit.empty()) filer->writeDouble(44, mFitTol);
-    for (double k : mKnots)
+    if (!m_fit.empty()) filer->writeDouble(44, m_fitTol);
+    for (double k : m_knots)
         filer->writeDouble(40, k);
-    for (double w : mWeights)
+    for (double w : m_weights)
         filer->writeDouble(41, w);
-    for (const AcGePoint3d& p : mCtrl)
+    for (const AcGePoint3d& p : m_ctrl)
         filer->writePoint3d(10, p);
-    for (const AcGePoint3d& p : mFit)
+    for (const AcGePoint3d& p : m_fit)
         filer->writePoint3d(11, p);
     return filer->filerStatus();
 }

@@ -18,12 +18,12 @@ AcDbText::AcDbText() = default;
 
 AcDbText::AcDbText(const AcGePoint3d& position, const ACHAR* text, AcDbObjectId style, double height,
                    double rotation)
-    : mPosition(position), mAlignment(position), mText(text ? text : L""), mStyle(style),
-      mRotation(rotation) {
-    mStyleSet = !style.isNull();
+    : m_position(position), m_alignment(position), m_text(text ? text : L""), m_style(style),
+      m_rotation(rotation) {
+    m_styleSet = !style.isNull();
     if (height > 0.0) {
-        mHeight = height;
-        mHeightSet = true;
+        m_height = height;
+        m_heightSet = true;
     }
 }
 
@@ -31,215 +31,215 @@ AcDbText::~AcDbText() = default;
 
 AcGePoint3d AcDbText::position() const {
     assertReadEnabled();
-    return mPosition;
+    return m_position;
 }
 
 Acad::ErrorStatus AcDbText::setPosition(const AcGePoint3d& position) {
     assertWriteEnabled();
-    mPosition = position;
+    m_position = position;
     return Acad::eOk;
 }
 
 AcGePoint3d AcDbText::alignmentPoint() const {
     assertReadEnabled();
-    return mAlignment;
+    return m_alignment;
 }
 
 Acad::ErrorStatus AcDbText::setAlignmentPoint(const AcGePoint3d& point) {
     assertWriteEnabled();
-    mAlignment = point;
+    m_alignment = point;
     return Acad::eOk;
 }
 
 Adesk::Boolean AcDbText::isDefaultAlignment() const {
     assertReadEnabled();
-    return mHorz == AcDb::kTextLeft && mVert == AcDb::kTextBase;
+    return m_horz == AcDb::kTextLeft && m_vert == AcDb::kTextBase;
 }
 
 AcGeVector3d AcDbText::normal() const {
     assertReadEnabled();
-    return mNormal;
+    return m_normal;
 }
 
 Acad::ErrorStatus AcDbText::setNormal(const AcGeVector3d& normal) {
     if (normal.isZeroLength()) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mNormal = normal.normal();
+    m_normal = normal.normal();
     return Acad::eOk;
 }
 
 double AcDbText::thickness() const {
     assertReadEnabled();
-    return mThickness;
+    return m_thickness;
 }
 
 Acad::ErrorStatus AcDbText::setThickness(double thickness) {
     assertWriteEnabled();
-    mThickness = thickness;
+    m_thickness = thickness;
     return Acad::eOk;
 }
 
 double AcDbText::oblique() const {
     assertReadEnabled();
-    return mOblique;
+    return m_oblique;
 }
 
 Acad::ErrorStatus AcDbText::setOblique(double angle) {
     if (!std::isfinite(angle)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mOblique = angle;
+    m_oblique = angle;
     return Acad::eOk;
 }
 
 double AcDbText::rotation() const {
     assertReadEnabled();
-    return mRotation;
+    return m_rotation;
 }
 
 Acad::ErrorStatus AcDbText::setRotation(double angle) {
     if (!std::isfinite(angle)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mRotation = angle;
+    m_rotation = angle;
     return Acad::eOk;
 }
 
 double AcDbText::height() const {
     assertReadEnabled();
-    return mHeight;
+    return m_height;
 }
 
 Acad::ErrorStatus AcDbText::setHeight(double height) {
     if (!(height > 0.0) || !std::isfinite(height)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mHeight = height;
-    mHeightSet = true;
+    m_height = height;
+    m_heightSet = true;
     return Acad::eOk;
 }
 
 double AcDbText::widthFactor() const {
     assertReadEnabled();
-    return mWidthFactor;
+    return m_widthFactor;
 }
 
 Acad::ErrorStatus AcDbText::setWidthFactor(double factor) {
     if (!(factor > 0.0) || !std::isfinite(factor)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mWidthFactor = factor;
+    m_widthFactor = factor;
     return Acad::eOk;
 }
 
 Adesk::Boolean AcDbText::isMirroredInX() const {
     assertReadEnabled();
-    return (mGeneration & 2) != 0;
+    return (m_generation & 2) != 0;
 }
 
 Acad::ErrorStatus AcDbText::mirrorInX(Adesk::Boolean mirror) {
     assertWriteEnabled();
-    mGeneration = static_cast<Adesk::Int16>(mirror ? (mGeneration | 2) : (mGeneration & ~2));
+    m_generation = static_cast<Adesk::Int16>(mirror ? (m_generation | 2) : (m_generation & ~2));
     return Acad::eOk;
 }
 
 Adesk::Boolean AcDbText::isMirroredInY() const {
     assertReadEnabled();
-    return (mGeneration & 4) != 0;
+    return (m_generation & 4) != 0;
 }
 
 Acad::ErrorStatus AcDbText::mirrorInY(Adesk::Boolean mirror) {
     assertWriteEnabled();
-    mGeneration = static_cast<Adesk::Int16>(mirror ? (mGeneration | 4) : (mGeneration & ~4));
+    m_generation = static_cast<Adesk::Int16>(mirror ? (m_generation | 4) : (m_generation & ~4));
     return Acad::eOk;
 }
 
 AcDb::TextHorzMode AcDbText::horizontalMode() const {
     assertReadEnabled();
-    return static_cast<AcDb::TextHorzMode>(mHorz);
+    return static_cast<AcDb::TextHorzMode>(m_horz);
 }
 
 Acad::ErrorStatus AcDbText::setHorizontalMode(AcDb::TextHorzMode mode) {
     if (mode < AcDb::kTextLeft || mode > AcDb::kTextFit) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mHorz = static_cast<Adesk::Int16>(mode);
+    m_horz = static_cast<Adesk::Int16>(mode);
     return Acad::eOk;
 }
 
 AcDb::TextVertMode AcDbText::verticalMode() const {
     assertReadEnabled();
-    return static_cast<AcDb::TextVertMode>(mVert);
+    return static_cast<AcDb::TextVertMode>(m_vert);
 }
 
 Acad::ErrorStatus AcDbText::setVerticalMode(AcDb::TextVertMode mode) {
     if (mode < AcDb::kTextBase || mode > AcDb::kTextTop) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mVert = static_cast<Adesk::Int16>(mode);
+    m_vert = static_cast<Adesk::Int16>(mode);
     return Acad::eOk;
 }
 
 AcDbObjectId AcDbText::textStyle() const {
     assertReadEnabled();
-    return mStyle;
+    return m_style;
 }
 
 Acad::ErrorStatus AcDbText::setTextStyle(AcDbObjectId style) {
     assertWriteEnabled();
-    mStyle = style;
-    mStyleSet = !style.isNull();
+    m_style = style;
+    m_styleSet = !style.isNull();
     return Acad::eOk;
 }
 
 ACHAR* AcDbText::textString() const {
     assertReadEnabled();
-    return cvdb::dupString(mText);
+    return cvdb::dupString(m_text);
 }
 
 const std::wstring& AcDbText::textStringConst() const {
     assertReadEnabled();
-    return mText;
+    return m_text;
 }
 
 Acad::ErrorStatus AcDbText::setTextString(const ACHAR* text) {
     if (text == nullptr) return Acad::eNullObjectPointer;
     assertWriteEnabled();
-    mText = text;
+    m_text = text;
     return Acad::eOk;
 }
 
 void AcDbText::subSetDatabaseDefaults(AcDbDatabase* pDb) {
     if (pDb == nullptr) return;
-    if (!mStyleSet) mStyle = pDb->textstyle();
-    if (!mHeightSet) mHeight = pDb->textsize();
+    if (!m_styleSet) m_style = pDb->textstyle();
+    if (!m_heightSet) m_height = pDb->textsize();
 }
 
 void AcDbText::copyTextFrom(const AcDbText& o) {
-    mPosition = o.mPosition;
-    mAlignment = o.mAlignment;
-    mNormal = o.mNormal;
-    mText = o.mText;
-    mStyle = o.mStyle;
-    mHeight = o.mHeight;
-    mRotation = o.mRotation;
-    mWidthFactor = o.mWidthFactor;
-    mOblique = o.mOblique;
-    mThickness = o.mThickness;
-    mGeneration = o.mGeneration;
-    mHorz = o.mHorz;
-    mVert = o.mVert;
-    mStyleSet = o.mStyleSet;
-    mHeightSet = o.mHeightSet;
+    m_position = o.m_position;
+    m_alignment = o.m_alignment;
+    m_normal = o.m_normal;
+    m_text = o.m_text;
+    m_style = o.m_style;
+    m_height = o.m_height;
+    m_rotation = o.m_rotation;
+    m_widthFactor = o.m_widthFactor;
+    m_oblique = o.m_oblique;
+    m_thickness = o.m_thickness;
+    m_generation = o.m_generation;
+    m_horz = o.m_horz;
+    m_vert = o.m_vert;
+    m_styleSet = o.m_styleSet;
+    m_heightSet = o.m_heightSet;
 }
 
 Acad::ErrorStatus AcDbText::transformBy(const AcGeMatrix3d& xform) {
     if (!cvdb::isUniform(xform)) return cvdb::kErrNonUniform;
     assertWriteEnabled();
     const double s = cvdb::uniformScale(xform);
-    const AcGeVector3d xdir = xform * cvdb::ocsDirection(mRotation, mNormal);
-    mPosition = xform * mPosition;
-    mAlignment = xform * mAlignment;
-    mNormal = cvdb::unitNormal(xform * mNormal);
-    mRotation = cvdb::ocsAngle(xdir, mNormal);
-    mHeight *= s;
-    mThickness *= s;
+    const AcGeVector3d xdir = xform * cvdb::ocsDirection(m_rotation, m_normal);
+    m_position = xform * m_position;
+    m_alignment = xform * m_alignment;
+    m_normal = cvdb::unitNormal(xform * m_normal);
+    m_rotation = cvdb::ocsAngle(xdir, m_normal);
+    m_height *= s;
+    m_thickness *= s;
     // A mirroring turns the text upside down about its base line.
-    if (cvdb::isMirroring(xform)) mGeneration = static_cast<Adesk::Int16>(mGeneration ^ 4);
+    if (cvdb::isMirroring(xform)) m_generation = static_cast<Adesk::Int16>(m_generation ^ 4);
     xDataTransformBy(xform);
     return Acad::eOk;
 }
@@ -247,21 +247,21 @@ Acad::ErrorStatus AcDbText::transformBy(const AcGeMatrix3d& xform) {
 bool AcDbText::buildOutline(cvdb::CurvePath& path) const {
     assertReadEnabled();
     // Without font metrics: each character as wide as 0.7 of the height.
-    const double w = 0.7 * mHeight * mWidthFactor * static_cast<double>(mText.size());
-    if (!(w > 0.0) || !(mHeight > 0.0)) return false;
-    const AcGeVector3d x = cvdb::ocsDirection(mRotation, mNormal) * ((mGeneration & 2) ? -1.0 : 1.0);
+    const double w = 0.7 * m_height * m_widthFactor * static_cast<double>(m_text.size());
+    if (!(w > 0.0) || !(m_height > 0.0)) return false;
+    const AcGeVector3d x = cvdb::ocsDirection(m_rotation, m_normal) * ((m_generation & 2) ? -1.0 : 1.0);
     const AcGeVector3d y =
-        mNormal.crossProduct(cvdb::ocsDirection(mRotation, mNormal)) * ((mGeneration & 4) ? -1.0 : 1.0);
-    AcGePoint3d origin = mPosition;
-    if (mHorz == AcDb::kTextCenter || mHorz == AcDb::kTextMid)
-        origin = mAlignment - x * (0.5 * w);
-    else if (mHorz == AcDb::kTextRight)
-        origin = mAlignment - x * w;
-    if (mVert == AcDb::kTextVertMid || mHorz == AcDb::kTextMid)
-        origin -= y * (0.5 * mHeight);
-    else if (mVert == AcDb::kTextTop)
-        origin -= y * mHeight;
-    const AcGePoint3d c[4] = {origin, origin + x * w, origin + x * w + y * mHeight, origin + y * mHeight};
+        m_normal.crossProduct(cvdb::ocsDirection(m_rotation, m_normal)) * ((m_generation & 4) ? -1.0 : 1.0);
+    AcGePoint3d origin = m_position;
+    if (m_horz == AcDb::kTextCenter || m_horz == AcDb::kTextMid)
+        origin = m_alignment - x * (0.5 * w);
+    else if (m_horz == AcDb::kTextRight)
+        origin = m_alignment - x * w;
+    if (m_vert == AcDb::kTextVertMid || m_horz == AcDb::kTextMid)
+        origin -= y * (0.5 * m_height);
+    else if (m_vert == AcDb::kTextTop)
+        origin -= y * m_height;
+    const AcGePoint3d c[4] = {origin, origin + x * w, origin + x * w + y * m_height, origin + y * m_height};
     for (int i = 0; i < 4; ++i)
         path.add(cvdb::CurvePiece::seg(c[i], c[(i + 1) % 4], i, i + 1));
     path.closed = true;
@@ -271,7 +271,7 @@ bool AcDbText::buildOutline(cvdb::CurvePath& path) const {
 Acad::ErrorStatus AcDbText::getGeomExtents(AcDbExtents& extents) const {
     cvdb::CurvePath path;
     // Without an outline (no text, no height) the insertion point stands alone.
-    if (!buildOutline(path)) return cvdb::extentsOf(&mPosition, 1, extents);
+    if (!buildOutline(path)) return cvdb::extentsOf(&m_position, 1, extents);
     return cvdb::pathExtents(path, extents);
 }
 
@@ -288,7 +288,7 @@ Acad::ErrorStatus AcDbText::intersectWith(const AcDbEntity* entity, AcDb::Inters
 
 Acad::ErrorStatus AcDbText::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    stretchPoints.append(isDefaultAlignment() ? mPosition : mAlignment);
+    stretchPoints.append(isDefaultAlignment() ? m_position : m_alignment);
     return Acad::eOk;
 }
 
@@ -296,8 +296,8 @@ Acad::ErrorStatus AcDbText::moveStretchPointsAt(const AcDbIntArray& indices, con
     assertWriteEnabled();
     for (int i : indices) {
         if (i == 0) {
-            mPosition += offset;
-            mAlignment += offset;
+            m_position += offset;
+            m_alignment += offset;
         }
     }
     return Acad::eOk;
@@ -316,19 +316,19 @@ Acad::ErrorStatus AcDbText::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writePoint3d(mPosition);
-    filer->writePoint3d(mAlignment);
-    filer->writeVector3d(mNormal);
-    filer->writeString(mText);
-    filer->writeHardPointerId(mStyle);
-    filer->writeDouble(mHeight);
-    filer->writeDouble(mRotation);
-    filer->writeDouble(mWidthFactor);
-    filer->writeDouble(mOblique);
-    filer->writeDouble(mThickness);
-    filer->writeInt16(mGeneration);
-    filer->writeInt16(mHorz);
-    filer->writeInt16(mVert);
+    filer->writePoint3d(m_position);
+    filer->writePoint3d(m_alignment);
+    filer->writeVector3d(m_normal);
+    filer->writeString(m_text);
+    filer->writeHardPointerId(m_style);
+    filer->writeDouble(m_height);
+    filer->writeDouble(m_rotation);
+    filer->writeDouble(m_widthFactor);
+    filer->writeDouble(m_oblique);
+    filer->writeDouble(m_thickness);
+    filer->writeInt16(m_generation);
+    filer->writeInt16(m_horz);
+    filer->writeInt16(m_vert);
     return filer->filerStatus();
 }
 
@@ -336,40 +336,40 @@ Acad::ErrorStatus AcDbText::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    filer->readPoint3d(&mPosition);
-    filer->readPoint3d(&mAlignment);
-    filer->readVector3d(&mNormal);
-    filer->readString(mText);
-    filer->readHardPointerId(&mStyle);
-    filer->readDouble(&mHeight);
-    filer->readDouble(&mRotation);
-    filer->readDouble(&mWidthFactor);
-    filer->readDouble(&mOblique);
-    filer->readDouble(&mThickness);
-    filer->readInt16(&mGeneration);
-    filer->readInt16(&mHorz);
-    filer->readInt16(&mVert);
-    mStyleSet = mHeightSet = true;
+    filer->readPoint3d(&m_position);
+    filer->readPoint3d(&m_alignment);
+    filer->readVector3d(&m_normal);
+    filer->readString(m_text);
+    filer->readHardPointerId(&m_style);
+    filer->readDouble(&m_height);
+    filer->readDouble(&m_rotation);
+    filer->readDouble(&m_widthFactor);
+    filer->readDouble(&m_oblique);
+    filer->readDouble(&m_thickness);
+    filer->readInt16(&m_generation);
+    filer->readInt16(&m_horz);
+    filer->readInt16(&m_vert);
+    m_styleSet = m_heightSet = true;
     return filer->filerStatus();
 }
 
 void AcDbText::dxfOutTextFields(AcDbDxfFiler* filer, bool verticalModeHere) const {
     filer->writeString(AcDb::kDxfSubclass, L"AcDbText");
-    filer->writePoint3d(10, cvdb::wcsToOcs(mPosition, mNormal));
-    filer->writeDouble(40, mHeight);
-    filer->writeString(1, mText);
-    if (mThickness != 0.0) filer->writeDouble(39, mThickness);
-    filer->writeDouble(50, cvdb::toDegrees(mRotation));
-    filer->writeDouble(51, cvdb::toDegrees(mOblique));
-    filer->writeString(7, cvdb::recordNameOr(mStyle, L"Standard"));
-    filer->writeDouble(41, mWidthFactor);
-    filer->writeInt16(71, mGeneration);
-    filer->writeInt16(72, mHorz);
-    if (!isDefaultAlignment()) filer->writePoint3d(11, cvdb::wcsToOcs(mAlignment, mNormal));
-    filer->writeVector3d(210, mNormal);
+    filer->writePoint3d(10, cvdb::wcsToOcs(m_position, m_normal));
+    filer->writeDouble(40, m_height);
+    filer->writeString(1, m_text);
+    if (m_thickness != 0.0) filer->writeDouble(39, m_thickness);
+    filer->writeDouble(50, cvdb::toDegrees(m_rotation));
+    filer->writeDouble(51, cvdb::toDegrees(m_oblique));
+    filer->writeString(7, cvdb::recordNameOr(m_style, L"Standard"));
+    filer->writeDouble(41, m_widthFactor);
+    filer->writeInt16(71, m_generation);
+    filer->writeInt16(72, m_horz);
+    if (!isDefaultAlignment()) filer->writePoint3d(11, cvdb::wcsToOcs(m_alignment, m_normal));
+    filer->writeVector3d(210, m_normal);
     if (verticalModeHere) {
         filer->writeString(AcDb::kDxfSubclass, L"AcDbText");
-        filer->writeInt16(73, mVert);
+        filer->writeInt16(73, m_vert);
     }
 }
 

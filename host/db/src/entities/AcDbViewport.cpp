@@ -19,101 +19,101 @@ AcDbViewport::~AcDbViewport() = default;
 
 AcGePoint3d AcDbViewport::centerPoint() const {
     assertReadEnabled();
-    return mCenter;
+    return m_center;
 }
 Acad::ErrorStatus AcDbViewport::setCenterPoint(const AcGePoint3d& point) {
     assertWriteEnabled();
-    mCenter = point;
+    m_center = point;
     return Acad::eOk;
 }
 double AcDbViewport::width() const {
     assertReadEnabled();
-    return mWidth;
+    return m_width;
 }
 Acad::ErrorStatus AcDbViewport::setWidth(double width) {
     if (!(width >= 0.0)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mWidth = width;
+    m_width = width;
     return Acad::eOk;
 }
 double AcDbViewport::height() const {
     assertReadEnabled();
-    return mHeight;
+    return m_height;
 }
 Acad::ErrorStatus AcDbViewport::setHeight(double height) {
     if (!(height >= 0.0)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mHeight = height;
+    m_height = height;
     return Acad::eOk;
 }
 AcGeVector3d AcDbViewport::viewDirection() const {
     assertReadEnabled();
-    return mViewDir;
+    return m_viewDir;
 }
 Acad::ErrorStatus AcDbViewport::setViewDirection(const AcGeVector3d& direction) {
     if (direction.isZeroLength()) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mViewDir = direction;
+    m_viewDir = direction;
     return Acad::eOk;
 }
 AcGePoint3d AcDbViewport::viewTarget() const {
     assertReadEnabled();
-    return mTarget;
+    return m_target;
 }
 Acad::ErrorStatus AcDbViewport::setViewTarget(const AcGePoint3d& target) {
     assertWriteEnabled();
-    mTarget = target;
+    m_target = target;
     return Acad::eOk;
 }
 AcGePoint2d AcDbViewport::viewCenter() const {
     assertReadEnabled();
-    return mViewCenter;
+    return m_viewCenter;
 }
 Acad::ErrorStatus AcDbViewport::setViewCenter(const AcGePoint2d& center) {
     assertWriteEnabled();
-    mViewCenter = center;
+    m_viewCenter = center;
     return Acad::eOk;
 }
 double AcDbViewport::viewHeight() const {
     assertReadEnabled();
-    return mViewHeight;
+    return m_viewHeight;
 }
 Acad::ErrorStatus AcDbViewport::setViewHeight(double height) {
     if (!(height > 0.0)) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mViewHeight = height;
+    m_viewHeight = height;
     return Acad::eOk;
 }
 double AcDbViewport::twistAngle() const {
     assertReadEnabled();
-    return mTwist;
+    return m_twist;
 }
 Acad::ErrorStatus AcDbViewport::setTwistAngle(double angle) {
     assertWriteEnabled();
-    mTwist = angle;
+    m_twist = angle;
     return Acad::eOk;
 }
 int AcDbViewport::number() const {
     assertReadEnabled();
-    return mNumber;
+    return m_number;
 }
 Acad::ErrorStatus AcDbViewport::setNumber(int number) {
     assertWriteEnabled();
-    mNumber = static_cast<Adesk::Int16>(number);
+    m_number = static_cast<Adesk::Int16>(number);
     return Acad::eOk;
 }
 bool AcDbViewport::isOn() const {
     assertReadEnabled();
-    return mOn;
+    return m_on;
 }
 Acad::ErrorStatus AcDbViewport::setOn() {
     assertWriteEnabled();
-    mOn = true;
+    m_on = true;
     return Acad::eOk;
 }
 Acad::ErrorStatus AcDbViewport::setOff() {
     assertWriteEnabled();
-    mOn = false;
+    m_on = false;
     return Acad::eOk;
 }
 
@@ -121,29 +121,29 @@ Acad::ErrorStatus AcDbViewport::transformBy(const AcGeMatrix3d& xform) {
     if (!cvdb::isUniform(xform)) return cvdb::kErrNonUniform;
     assertWriteEnabled();
     const double s = cvdb::uniformScale(xform);
-    mCenter = xform * mCenter;
-    mWidth *= s;
-    mHeight *= s;
+    m_center = xform * m_center;
+    m_width *= s;
+    m_height *= s;
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbViewport::getGeomExtents(AcDbExtents& extents) const {
     assertReadEnabled();
-    const AcGeVector3d half(mWidth / 2, mHeight / 2, 0.0);
-    extents.set(mCenter - half, mCenter + half);
+    const AcGeVector3d half(m_width / 2, m_height / 2, 0.0);
+    extents.set(m_center - half, m_center + half);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbViewport::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    stretchPoints.append(mCenter);
+    stretchPoints.append(m_center);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbViewport::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
     assertWriteEnabled();
     for (int i : indices)
-        if (i == 0) mCenter += offset;
+        if (i == 0) m_center += offset;
     return Acad::eOk;
 }
 
@@ -152,16 +152,16 @@ Acad::ErrorStatus AcDbViewport::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writePoint3d(mCenter);
-    filer->writePoint3d(mTarget);
-    filer->writeVector3d(mViewDir);
-    filer->writePoint2d(mViewCenter);
-    filer->writeDouble(mWidth);
-    filer->writeDouble(mHeight);
-    filer->writeDouble(mViewHeight);
-    filer->writeDouble(mTwist);
-    filer->writeInt16(mNumber);
-    filer->writeBool(mOn);
+    filer->writePoint3d(m_center);
+    filer->writePoint3d(m_target);
+    filer->writeVector3d(m_viewDir);
+    filer->writePoint2d(m_viewCenter);
+    filer->writeDouble(m_width);
+    filer->writeDouble(m_height);
+    filer->writeDouble(m_viewHeight);
+    filer->writeDouble(m_twist);
+    filer->writeInt16(m_number);
+    filer->writeBool(m_on);
     return filer->filerStatus();
 }
 
@@ -169,16 +169,16 @@ Acad::ErrorStatus AcDbViewport::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    filer->readPoint3d(&mCenter);
-    filer->readPoint3d(&mTarget);
-    filer->readVector3d(&mViewDir);
-    filer->readPoint2d(&mViewCenter);
-    filer->readDouble(&mWidth);
-    filer->readDouble(&mHeight);
-    filer->readDouble(&mViewHeight);
-    filer->readDouble(&mTwist);
-    filer->readInt16(&mNumber);
-    filer->readBool(&mOn);
+    filer->readPoint3d(&m_center);
+    filer->readPoint3d(&m_target);
+    filer->readVector3d(&m_viewDir);
+    filer->readPoint2d(&m_viewCenter);
+    filer->readDouble(&m_width);
+    filer->readDouble(&m_height);
+    filer->readDouble(&m_viewHeight);
+    filer->readDouble(&m_twist);
+    filer->readInt16(&m_number);
+    filer->readBool(&m_on);
     return filer->filerStatus();
 }
 
@@ -187,23 +187,23 @@ Acad::ErrorStatus AcDbViewport::dxfOutFields(AcDbDxfFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeString(AcDb::kDxfSubclass, L"AcDbViewport");
-    filer->writePoint3d(10, mCenter);
-    filer->writeDouble(40, mWidth);
-    filer->writeDouble(41, mHeight);
-    filer->writeInt16(68, mOn ? 1 : 0);
-    filer->writeInt16(69, mNumber);
-    filer->writePoint2d(12, mViewCenter);
+    filer->writePoint3d(10, m_center);
+    filer->writeDouble(40, m_width);
+    filer->writeDouble(41, m_height);
+    filer->writeInt16(68, m_on ? 1 : 0);
+    filer->writeInt16(69, m_number);
+    filer->writePoint2d(12, m_viewCenter);
     filer->writePoint2d(13, AcGePoint2d(0, 0));
     filer->writePoint2d(14, AcGePoint2d(10, 10));
     filer->writePoint2d(15, AcGePoint2d(10, 10));
-    filer->writeVector3d(16, mViewDir);
-    filer->writePoint3d(17, mTarget);
+    filer->writeVector3d(16, m_viewDir);
+    filer->writePoint3d(17, m_target);
     filer->writeDouble(42, 50.0);
     filer->writeDouble(43, 0.0);
     filer->writeDouble(44, 0.0);
-    filer->writeDouble(45, mViewHeight);
+    filer->writeDouble(45, m_viewHeight);
     filer->writeDouble(50, 0.0);
-    filer->writeDouble(51, cvdb::toDegrees(mTwist));
+    filer->writeDouble(51, cvdb::toDegrees(m_twist));
     filer->writeInt16(72, 1000);
     filer->writeInt32(90, 32864);
     filer->writeString(1, L"");

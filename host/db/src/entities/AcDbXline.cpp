@@ -22,23 +22,23 @@ AcDbRay::~AcDbRay() = default;
 
 AcGePoint3d AcDbXline::basePoint() const {
     assertReadEnabled();
-    return mBase;
+    return m_base;
 }
 
 void AcDbXline::setBasePoint(const AcGePoint3d& point) {
     assertWriteEnabled();
-    mBase = point;
+    m_base = point;
 }
 
 AcGeVector3d AcDbXline::unitDir() const {
     assertReadEnabled();
-    return mDir;
+    return m_dir;
 }
 
 Acad::ErrorStatus AcDbXline::setUnitDir(const AcGeVector3d& dir) {
     if (dir.isZeroLength()) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mDir = dir.normal();
+    m_dir = dir.normal();
     return Acad::eOk;
 }
 
@@ -56,7 +56,7 @@ Acad::ErrorStatus AcDbXline::getEndParam(double&) const {
 Acad::ErrorStatus AcDbXline::getStartPoint(AcGePoint3d& point) const {
     assertReadEnabled();
     if (!isRay()) return Acad::eNotApplicable;
-    point = mBase;
+    point = m_base;
     return Acad::eOk;
 }
 
@@ -67,14 +67,14 @@ Acad::ErrorStatus AcDbXline::getEndPoint(AcGePoint3d&) const {
 Acad::ErrorStatus AcDbXline::getPointAtParam(double param, AcGePoint3d& point) const {
     assertReadEnabled();
     if (!std::isfinite(param) || (isRay() && param < 0.0)) return Acad::eInvalidInput;
-    point = mBase + mDir * param;
+    point = m_base + m_dir * param;
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbXline::getParamAtPoint(const AcGePoint3d& point, double& param) const {
     assertReadEnabled();
-    const double t = (point - mBase).dotProduct(mDir);
-    if ((mBase + mDir * t).distanceTo(point) > std::max(AcGeContext::gTol.equalPoint(), 1e-9) * 10.0)
+    const double t = (point - m_base).dotProduct(m_dir);
+    if ((m_base + m_dir * t).distanceTo(point) > std::max(AcGeContext::gTol.equalPoint(), 1e-9) * 10.0)
         return Acad::eInvalidInput;
     if (isRay() && t < -AcGeContext::gTol.equalPoint()) return Acad::eInvalidInput;
     param = t;
@@ -98,13 +98,13 @@ Acad::ErrorStatus AcDbXline::getParamAtDist(double dist, double& param) const {
 Acad::ErrorStatus AcDbXline::getFirstDeriv(double param, AcGeVector3d& firstDeriv) const {
     assertReadEnabled();
     if (!std::isfinite(param)) return Acad::eInvalidInput;
-    firstDeriv = mDir;
+    firstDeriv = m_dir;
     return Acad::eOk;
 }
 
 bool AcDbXline::buildPath(cvdb::CurvePath& path) const {
     assertReadEnabled();
-    cvdb::CurvePiece p = cvdb::CurvePiece::seg(mBase, mBase + mDir, 0.0, 1.0);
+    cvdb::CurvePiece p = cvdb::CurvePiece::seg(m_base, m_base + m_dir, 0.0, 1.0);
     p.extStart = !isRay();
     p.extEnd = true;
     path.add(p);
@@ -112,18 +112,18 @@ bool AcDbXline::buildPath(cvdb::CurvePath& path) const {
 }
 
 AcDbCurve* AcDbXline::subCurve(double a, double b) const {
-    AcDbLine* l = new AcDbLine(mBase + mDir * a, mBase + mDir * b);
+    AcDbLine* l = new AcDbLine(m_base + m_dir * a, m_base + m_dir * b);
     l->setPropertiesFrom(this);
     return l;
 }
 
 Acad::ErrorStatus AcDbXline::getOffsetCurves(double offsetDist, AcDbVoidPtrArray& offsetCurves) const {
     assertReadEnabled();
-    AcGeVector3d side = mDir.crossProduct(AcGeVector3d::kZAxis);
-    if (side.isZeroLength()) side = mDir.perpVector();
+    AcGeVector3d side = m_dir.crossProduct(AcGeVector3d::kZAxis);
+    if (side.isZeroLength()) side = m_dir.perpVector();
     AcDbXline* x = isRay() ? new AcDbRay() : new AcDbXline();
-    x->mBase = mBase + side.normal() * offsetDist;
-    x->mDir = mDir;
+    x->m_base = m_base + side.normal() * offsetDist;
+    x->m_dir = m_dir;
     x->setPropertiesFrom(this);
     offsetCurves.append(x);
     return Acad::eOk;
@@ -134,11 +134,11 @@ Acad::ErrorStatus AcDbXline::getOrthoProjectedCurve(const AcGePlane& plane,
     assertReadEnabled();
     projectedCurve = nullptr;
     const AcGeVector3d n = cvdb::unitNormal(plane.normal());
-    const AcGeVector3d d = mDir - n * mDir.dotProduct(n);
+    const AcGeVector3d d = m_dir - n * m_dir.dotProduct(n);
     if (d.isZeroLength(AcGeTol(1e-12, 1e-12))) return Acad::eNotApplicable;
     AcDbXline* x = isRay() ? new AcDbRay() : new AcDbXline();
-    x->mBase = mBase - n * (mBase - plane.pointOnPlane()).dotProduct(n);
-    x->mDir = d.normal();
+    x->m_base = m_base - n * (m_base - plane.pointOnPlane()).dotProduct(n);
+    x->m_dir = d.normal();
     x->setPropertiesFrom(this);
     projectedCurve = x;
     return Acad::eOk;
@@ -150,11 +150,11 @@ Acad::ErrorStatus AcDbXline::getArea(double& area) const {
 }
 
 Acad::ErrorStatus AcDbXline::transformBy(const AcGeMatrix3d& xform) {
-    const AcGeVector3d d = xform * mDir;
+    const AcGeVector3d d = xform * m_dir;
     if (d.isZeroLength()) return Acad::eInvalidInput;
     assertWriteEnabled();
-    mBase = xform * mBase;
-    mDir = d.normal();
+    m_base = xform * m_base;
+    m_dir = d.normal();
     xDataTransformBy(xform);
     return Acad::eOk;
 }
@@ -165,21 +165,21 @@ Acad::ErrorStatus AcDbXline::getGeomExtents(AcDbExtents&) const {
 
 Acad::ErrorStatus AcDbXline::getStretchPoints(AcGePoint3dArray& stretchPoints) const {
     assertReadEnabled();
-    stretchPoints.append(mBase);
+    stretchPoints.append(m_base);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbXline::moveStretchPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) {
     assertWriteEnabled();
     for (int i : indices)
-        if (i == 0) mBase += offset;
+        if (i == 0) m_base += offset;
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbXline::getGripPoints(AcGePoint3dArray& gripPoints, AcDbIntArray&, AcDbIntArray&) const {
     assertReadEnabled();
-    gripPoints.append(mBase);
-    gripPoints.append(mBase + mDir);
+    gripPoints.append(m_base);
+    gripPoints.append(m_base + m_dir);
     return Acad::eOk;
 }
 
@@ -187,10 +187,10 @@ Acad::ErrorStatus AcDbXline::moveGripPointsAt(const AcDbIntArray& indices, const
     assertWriteEnabled();
     for (int i : indices) {
         if (i == 0) {
-            mBase += offset;
+            m_base += offset;
         } else if (i == 1) {
-            const AcGeVector3d d = mDir + offset;
-            if (!d.isZeroLength()) mDir = d.normal();
+            const AcGeVector3d d = m_dir + offset;
+            if (!d.isZeroLength()) m_dir = d.normal();
         }
     }
     return Acad::eOk;
@@ -201,8 +201,8 @@ Acad::ErrorStatus AcDbXline::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writePoint3d(mBase);
-    filer->writeVector3d(mDir);
+    filer->writePoint3d(m_base);
+    filer->writeVector3d(m_dir);
     return filer->filerStatus();
 }
 
@@ -210,9 +210,9 @@ Acad::ErrorStatus AcDbXline::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbCurve::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
-    filer->readPoint3d(&mBase);
-    filer->readVector3d(&mDir);
-    if (filer->filerStatus() == Acad::eOk && mDir.isZeroLength()) mDir = AcGeVector3d::kXAxis;
+    filer->readPoint3d(&m_base);
+    filer->readVector3d(&m_dir);
+    if (filer->filerStatus() == Acad::eOk && m_dir.isZeroLength()) m_dir = AcGeVector3d::kXAxis;
     return filer->filerStatus();
 }
 
@@ -221,8 +221,8 @@ Acad::ErrorStatus AcDbXline::dxfOutFields(AcDbDxfFiler* filer) const {
     Acad::ErrorStatus es = AcDbCurve::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeString(AcDb::kDxfSubclass, L"AcDbXline");
-    filer->writePoint3d(10, mBase);
-    filer->writeVector3d(11, mDir);
+    filer->writePoint3d(10, m_base);
+    filer->writeVector3d(11, m_dir);
     return filer->filerStatus();
 }
 
@@ -231,7 +231,7 @@ Acad::ErrorStatus AcDbRay::dxfOutFields(AcDbDxfFiler* filer) const {
     Acad::ErrorStatus es = AcDbCurve::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeString(AcDb::kDxfSubclass, L"AcDbRay");
-    filer->writePoint3d(10, mBase);
-    filer->writeVector3d(11, mDir);
+    filer->writePoint3d(10, m_base);
+    filer->writeVector3d(11, m_dir);
     return filer->filerStatus();
 }

@@ -15,19 +15,19 @@ public:
 
     // The box spanned by two corners in any order.
     AcGeBoundBlock3d& set(const AcGePoint3d& p1, const AcGePoint3d& p2) {
-        mMin.set(std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z));
-        mMax.set(std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z));
+        m_min.set(std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::min(p1.z, p2.z));
+        m_max.set(std::max(p1.x, p2.x), std::max(p1.y, p2.y), std::max(p1.z, p2.z));
         return *this;
     }
     AcGeBoundBlock3d& extend(const AcGePoint3d& p) {
-        mMin.set(std::min(mMin.x, p.x), std::min(mMin.y, p.y), std::min(mMin.z, p.z));
-        mMax.set(std::max(mMax.x, p.x), std::max(mMax.y, p.y), std::max(mMax.z, p.z));
+        m_min.set(std::min(m_min.x, p.x), std::min(m_min.y, p.y), std::min(m_min.z, p.z));
+        m_max.set(std::max(m_max.x, p.x), std::max(m_max.y, p.y), std::max(m_max.z, p.z));
         return *this;
     }
     AcGeBoundBlock3d& extend(const AcGeBoundBlock3d& b) {
         if (!b.isEmpty()) {
-            extend(b.mMin);
-            extend(b.mMax);
+            extend(b.m_min);
+            extend(b.m_max);
         }
         return *this;
     }
@@ -35,34 +35,34 @@ public:
     AcGeBoundBlock3d& swell(double distance) {
         if (isEmpty()) return *this;
         const AcGeVector3d d(distance, distance, distance);
-        mMin -= d;
-        mMax += d;
+        m_min -= d;
+        m_max += d;
         return *this;
     }
 
-    bool isEmpty() const { return mMin.x > mMax.x || mMin.y > mMax.y || mMin.z > mMax.z; }
+    bool isEmpty() const { return m_min.x > m_max.x || m_min.y > m_max.y || m_min.z > m_max.z; }
     void getMinMaxPoints(AcGePoint3d& minPt, AcGePoint3d& maxPt) const {
-        minPt = mMin;
-        maxPt = mMax;
+        minPt = m_min;
+        maxPt = m_max;
     }
-    const AcGePoint3d& minPoint() const { return mMin; }
-    const AcGePoint3d& maxPoint() const { return mMax; }
+    const AcGePoint3d& minPoint() const { return m_min; }
+    const AcGePoint3d& maxPoint() const { return m_max; }
 
     bool contains(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const {
         const double t = tol.equalPoint();
-        return p.x >= mMin.x - t && p.x <= mMax.x + t && p.y >= mMin.y - t && p.y <= mMax.y + t &&
-               p.z >= mMin.z - t && p.z <= mMax.z + t;
+        return p.x >= m_min.x - t && p.x <= m_max.x + t && p.y >= m_min.y - t && p.y <= m_max.y + t &&
+               p.z >= m_min.z - t && p.z <= m_max.z + t;
     }
     bool isDisjoint(const AcGeBoundBlock3d& b, const AcGeTol& tol = AcGeContext::gTol) const {
         if (isEmpty() || b.isEmpty()) return true;
         const double t = tol.equalPoint();
-        return b.mMin.x > mMax.x + t || b.mMax.x < mMin.x - t || b.mMin.y > mMax.y + t ||
-               b.mMax.y < mMin.y - t || b.mMin.z > mMax.z + t || b.mMax.z < mMin.z - t;
+        return b.m_min.x > m_max.x + t || b.m_max.x < m_min.x - t || b.m_min.y > m_max.y + t ||
+               b.m_max.y < m_min.y - t || b.m_min.z > m_max.z + t || b.m_max.z < m_min.z - t;
     }
     // The box around the eight transformed corners.
     AcGeBoundBlock3d& transformBy(const AcGeMatrix3d& m) {
         if (isEmpty()) return *this;
-        const AcGePoint3d lo = mMin, hi = mMax;
+        const AcGePoint3d lo = m_min, hi = m_max;
         *this = AcGeBoundBlock3d();
         for (int i = 0; i < 8; ++i)
             extend(m * AcGePoint3d((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z));
@@ -71,6 +71,6 @@ public:
 
 private:
     static constexpr double kBig = std::numeric_limits<double>::infinity();
-    AcGePoint3d mMin{kBig, kBig, kBig};
-    AcGePoint3d mMax{-kBig, -kBig, -kBig};
+    AcGePoint3d m_min{kBig, kBig, kBig};
+    AcGePoint3d m_max{-kBig, -kBig, -kBig};
 };

@@ -10,7 +10,7 @@
 class AcGeCircArc2d : public AcGeCurve2d {
 public:
     AcGeCircArc2d() = default;
-    AcGeCircArc2d(const AcGePoint2d& center, double radius) : mCenter(center), mRadius(radius) {}
+    AcGeCircArc2d(const AcGePoint2d& center, double radius) : m_center(center), m_radius(radius) {}
     AcGeCircArc2d(const AcGePoint2d& center, double radius, double startAngle, double endAngle,
                   const AcGeVector2d& refVec = AcGeVector2d::kXAxis, bool isClockWise = false) {
         set(center, radius, startAngle, endAngle, refVec, isClockWise);
@@ -26,25 +26,25 @@ public:
     AcGeCircArc2d& set(const AcGePoint2d& startPoint, const AcGePoint2d& pnt, const AcGePoint2d& endPoint,
                        AcGe::ErrorCondition& error);
 
-    const AcGePoint2d& center() const { return mCenter; }
-    double radius() const { return mRadius; }
-    double startAng() const { return mStart; }
-    double endAng() const { return mEnd; }
-    const AcGeVector2d& refVec() const { return mRef; }
-    bool isClockWise() const { return mClockWise; }
-    AcGePoint2d startPoint() const { return evalPoint(mStart); }
-    AcGePoint2d endPoint() const { return evalPoint(mEnd); }
+    const AcGePoint2d& center() const { return m_center; }
+    double radius() const { return m_radius; }
+    double startAng() const { return m_start; }
+    double endAng() const { return m_end; }
+    const AcGeVector2d& refVec() const { return m_ref; }
+    bool isClockWise() const { return m_clockWise; }
+    AcGePoint2d startPoint() const { return evalPoint(m_start); }
+    AcGePoint2d endPoint() const { return evalPoint(m_end); }
     AcGeCircArc2d& setCenter(const AcGePoint2d& c) {
-        mCenter = c;
+        m_center = c;
         return *this;
     }
     AcGeCircArc2d& setRadius(double r) {
-        mRadius = r;
+        m_radius = r;
         return *this;
     }
 
     bool isInside(const AcGePoint2d& p, const AcGeTol& tol = AcGeContext::gTol) const {
-        return p.distanceTo(mCenter) <= mRadius + tol.equalPoint();
+        return p.distanceTo(m_center) <= m_radius + tol.equalPoint();
     }
     bool intersectWith(const AcGeLinearEnt2d& line, int& num, AcGePoint2d& p1, AcGePoint2d& p2,
                        const AcGeTol& tol = AcGeContext::gTol) const;
@@ -61,26 +61,26 @@ public:
     // the sense of the arc); other maps keep the radius of the X axis.
     AcGeCircArc2d& transformBy(const AcGeMatrix2d& m) override;
     void getInterval(double& startParam, double& endParam) const override {
-        startParam = mStart;
-        endParam = mEnd;
+        startParam = m_start;
+        endParam = m_end;
     }
     AcGePoint2d evalPoint(double angle) const override {
-        const AcGeVector2d y = mClockWise ? AcGeVector2d(mRef.y, -mRef.x) : mRef.perpVector();
-        return mCenter + (mRef * std::cos(angle) + y * std::sin(angle)) * mRadius;
+        const AcGeVector2d y = m_clockWise ? AcGeVector2d(m_ref.y, -m_ref.x) : m_ref.perpVector();
+        return m_center + (m_ref * std::cos(angle) + y * std::sin(angle)) * m_radius;
     }
     double paramOf(const AcGePoint2d& p, const AcGeTol& tol = AcGeContext::gTol) const override;
     bool isClosed(const AcGeTol& tol = AcGeContext::gTol) const override {
-        return (AcGe::kTwoPi - (mEnd - mStart)) * mRadius <= tol.equalPoint();
+        return (AcGe::kTwoPi - (m_end - m_start)) * m_radius <= tol.equalPoint();
     }
     double length(double fromParam, double toParam) const override {
-        return std::fabs(toParam - fromParam) * mRadius;
+        return std::fabs(toParam - fromParam) * m_radius;
     }
 
 private:
-    AcGePoint2d mCenter;
-    double mRadius = 1.0;
-    double mStart = 0.0;
-    double mEnd = AcGe::kTwoPi;
-    AcGeVector2d mRef{1.0, 0.0};
-    bool mClockWise = false;
+    AcGePoint2d m_center;
+    double m_radius = 1.0;
+    double m_start = 0.0;
+    double m_end = AcGe::kTwoPi;
+    AcGeVector2d m_ref{1.0, 0.0};
+    bool m_clockWise = false;
 };

@@ -42,22 +42,22 @@ public:
     AcGeCircArc3d& set(const AcGePoint3d& startPoint, const AcGePoint3d& pnt, const AcGePoint3d& endPoint,
                        AcGe::ErrorCondition& error);
 
-    const AcGePoint3d& center() const { return mCenter; }
-    const AcGeVector3d& normal() const { return mNormal; }
-    const AcGeVector3d& refVec() const { return mRef; }
-    double radius() const { return mRadius; }
-    double startAng() const { return mStart; }
-    double endAng() const { return mEnd; }
-    AcGePoint3d startPoint() const { return evalPoint(mStart); }
-    AcGePoint3d endPoint() const { return evalPoint(mEnd); }
-    AcGePlane getPlane() const { return AcGePlane(mCenter, mRef, mNormal.crossProduct(mRef)); }
+    const AcGePoint3d& center() const { return m_center; }
+    const AcGeVector3d& normal() const { return m_normal; }
+    const AcGeVector3d& refVec() const { return m_ref; }
+    double radius() const { return m_radius; }
+    double startAng() const { return m_start; }
+    double endAng() const { return m_end; }
+    AcGePoint3d startPoint() const { return evalPoint(m_start); }
+    AcGePoint3d endPoint() const { return evalPoint(m_end); }
+    AcGePlane getPlane() const { return AcGePlane(m_center, m_ref, m_normal.crossProduct(m_ref)); }
 
     AcGeCircArc3d& setCenter(const AcGePoint3d& c) {
-        mCenter = c;
+        m_center = c;
         return *this;
     }
     AcGeCircArc3d& setRadius(double r) {
-        mRadius = r;
+        m_radius = r;
         return *this;
     }
     // Stored with startAngle reduced to [0, 2pi) and the sweep kept in (0, 2pi].
@@ -99,14 +99,15 @@ public:
     // radius scales with the length of the transformed reference vector.
     AcGeCircArc3d& transformBy(const AcGeMatrix3d& m) override;
     void getInterval(double& startParam, double& endParam) const override {
-        startParam = mStart;
-        endParam = mEnd;
+        startParam = m_start;
+        endParam = m_end;
     }
     AcGePoint3d evalPoint(double angle) const override {
-        return mCenter + (mRef * std::cos(angle) + mNormal.crossProduct(mRef) * std::sin(angle)) * mRadius;
+        return m_center +
+               (m_ref * std::cos(angle) + m_normal.crossProduct(m_ref) * std::sin(angle)) * m_radius;
     }
     AcGeVector3d evalDerivative(double angle) const override {
-        return (mNormal.crossProduct(mRef) * std::cos(angle) - mRef * std::sin(angle)) * mRadius;
+        return (m_normal.crossProduct(m_ref) * std::cos(angle) - m_ref * std::sin(angle)) * m_radius;
     }
     double paramOf(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const override;
     AcGePoint3d closestPointTo(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const override {
@@ -115,15 +116,15 @@ public:
     using AcGeCurve3d::closestPointTo;
     bool isClosed(const AcGeTol& tol = AcGeContext::gTol) const override;
     double length(double fromParam, double toParam) const override {
-        return std::fabs(toParam - fromParam) * mRadius;
+        return std::fabs(toParam - fromParam) * m_radius;
     }
-    double length() const { return (mEnd - mStart) * mRadius; }
+    double length() const { return (m_end - m_start) * m_radius; }
 
 private:
-    AcGePoint3d mCenter;
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
-    AcGeVector3d mRef{1.0, 0.0, 0.0};
-    double mRadius = 1.0;
-    double mStart = 0.0;
-    double mEnd = AcGe::kTwoPi;
+    AcGePoint3d m_center;
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
+    AcGeVector3d m_ref{1.0, 0.0, 0.0};
+    double m_radius = 1.0;
+    double m_start = 0.0;
+    double m_end = AcGe::kTwoPi;
 };

@@ -13,24 +13,24 @@ public:
     AcGeCurveCurveInt3d(const AcGeCurve3d& curve1, const AcGeCurve3d& curve2,
                         const AcGeTol& tol = AcGeContext::gTol);
 
-    int numIntPoints() const { return mNum; }
-    AcGePoint3d intPoint(int i) const { return mPoints[i]; }
+    int numIntPoints() const { return m_num; }
+    AcGePoint3d intPoint(int i) const { return m_points[i]; }
     // Parameters of the i-th point on curve1 and curve2.
     void getIntParams(int i, double& param1, double& param2) const {
-        param1 = mParams1[i];
-        param2 = mParams2[i];
+        param1 = m_params1[i];
+        param2 = m_params2[i];
     }
-    bool overlap() const { return mOverlap; }
+    bool overlap() const { return m_overlap; }
     // False when the pair is not one of the supported kinds.
-    bool isSupported() const { return mSupported; }
+    bool isSupported() const { return m_supported; }
 
 private:
     void add(const AcGePoint3d& p, const AcGeCurve3d& c1, const AcGeCurve3d& c2, const AcGeTol& tol);
 
-    int mNum = 0;
-    bool mOverlap = false;
-    bool mSupported = true;
-    AcGePoint3d mPoints[kMaxPoints];
-    double mParams1[kMaxPoints] = {};
-    double mParams2[kMaxPoints] = {};
+    int m_num = 0;
+    bool m_overlap = false;
+    bool m_supported = true;
+    AcGePoint3d m_points[kMaxPoints];
+    double m_params1[kMaxPoints] = {};
+    double m_params2[kMaxPoints] = {};
 };

@@ -27,32 +27,32 @@ public:
                         double startAngle = 0.0, double endAngle = AcGe::kTwoPi);
     AcGeEllipArc3d& set(const AcGeCircArc3d& arc);
 
-    const AcGePoint3d& center() const { return mCenter; }
-    const AcGeVector3d& majorAxis() const { return mMajor; }
-    const AcGeVector3d& minorAxis() const { return mMinor; }
-    AcGeVector3d normal() const { return mMajor.crossProduct(mMinor); }
-    double majorRadius() const { return mMajorRadius; }
-    double minorRadius() const { return mMinorRadius; }
-    double startAng() const { return mStart; }
-    double endAng() const { return mEnd; }
-    AcGePoint3d startPoint() const { return evalPoint(mStart); }
-    AcGePoint3d endPoint() const { return evalPoint(mEnd); }
-    AcGePlane getPlane() const { return AcGePlane(mCenter, mMajor, mMinor); }
+    const AcGePoint3d& center() const { return m_center; }
+    const AcGeVector3d& majorAxis() const { return m_major; }
+    const AcGeVector3d& minorAxis() const { return m_minor; }
+    AcGeVector3d normal() const { return m_major.crossProduct(m_minor); }
+    double majorRadius() const { return m_majorRadius; }
+    double minorRadius() const { return m_minorRadius; }
+    double startAng() const { return m_start; }
+    double endAng() const { return m_end; }
+    AcGePoint3d startPoint() const { return evalPoint(m_start); }
+    AcGePoint3d endPoint() const { return evalPoint(m_end); }
+    AcGePlane getPlane() const { return AcGePlane(m_center, m_major, m_minor); }
     bool isCircular(const AcGeTol& tol = AcGeContext::gTol) const {
-        return std::fabs(mMajorRadius - mMinorRadius) <= tol.equalPoint();
+        return std::fabs(m_majorRadius - m_minorRadius) <= tol.equalPoint();
     }
 
     AcGeEllipArc3d& setCenter(const AcGePoint3d& c) {
-        mCenter = c;
+        m_center = c;
         return *this;
     }
     AcGeEllipArc3d& setAxes(const AcGeVector3d& majorAxis, const AcGeVector3d& minorAxis);
     AcGeEllipArc3d& setMajorRadius(double r) {
-        mMajorRadius = r;
+        m_majorRadius = r;
         return *this;
     }
     AcGeEllipArc3d& setMinorRadius(double r) {
-        mMinorRadius = r;
+        m_minorRadius = r;
         return *this;
     }
     // Stored with startAngle reduced to [0, 2pi) and the sweep kept in (0, 2pi].
@@ -93,14 +93,14 @@ public:
     // parameter range follows the transformed start and end points.
     AcGeEllipArc3d& transformBy(const AcGeMatrix3d& m) override;
     void getInterval(double& startParam, double& endParam) const override {
-        startParam = mStart;
-        endParam = mEnd;
+        startParam = m_start;
+        endParam = m_end;
     }
     AcGePoint3d evalPoint(double t) const override {
-        return mCenter + mMajor * (mMajorRadius * std::cos(t)) + mMinor * (mMinorRadius * std::sin(t));
+        return m_center + m_major * (m_majorRadius * std::cos(t)) + m_minor * (m_minorRadius * std::sin(t));
     }
     AcGeVector3d evalDerivative(double t) const override {
-        return mMinor * (mMinorRadius * std::cos(t)) - mMajor * (mMajorRadius * std::sin(t));
+        return m_minor * (m_minorRadius * std::cos(t)) - m_major * (m_majorRadius * std::sin(t));
     }
     double paramOf(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const override;
     AcGePoint3d closestPointTo(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const override {
@@ -110,14 +110,14 @@ public:
     bool isClosed(const AcGeTol& tol = AcGeContext::gTol) const override;
     // Numerical (adaptive Simpson, about 1e-10 relative).
     double length(double fromParam, double toParam) const override;
-    double length() const { return length(mStart, mEnd); }
+    double length() const { return length(m_start, m_end); }
 
 private:
-    AcGePoint3d mCenter;
-    AcGeVector3d mMajor{1.0, 0.0, 0.0};
-    AcGeVector3d mMinor{0.0, 1.0, 0.0};
-    double mMajorRadius = 1.0;
-    double mMinorRadius = 1.0;
-    double mStart = 0.0;
-    double mEnd = AcGe::kTwoPi;
+    AcGePoint3d m_center;
+    AcGeVector3d m_major{1.0, 0.0, 0.0};
+    AcGeVector3d m_minor{0.0, 1.0, 0.0};
+    double m_majorRadius = 1.0;
+    double m_minorRadius = 1.0;
+    double m_start = 0.0;
+    double m_end = AcGe::kTwoPi;
 };

@@ -12,14 +12,14 @@ public:
         return id == AcGe::kLinearEnt2d || AcGeCurve2d::isKindOf(id);
     }
 
-    const AcGePoint2d& pointOnLine() const { return mPoint; }
-    const AcGeVector2d& direction() const { return mDir; }
+    const AcGePoint2d& pointOnLine() const { return m_point; }
+    const AcGeVector2d& direction() const { return m_dir; }
 
     bool isParallelTo(const AcGeLinearEnt2d& other, const AcGeTol& tol = AcGeContext::gTol) const {
-        return mDir.isParallelTo(other.mDir, tol);
+        return m_dir.isParallelTo(other.m_dir, tol);
     }
     bool isPerpendicularTo(const AcGeLinearEnt2d& other, const AcGeTol& tol = AcGeContext::gTol) const {
-        return mDir.isPerpendicularTo(other.mDir, tol);
+        return m_dir.isPerpendicularTo(other.m_dir, tol);
     }
     bool isColinearTo(const AcGeLinearEnt2d& other, const AcGeTol& tol = AcGeContext::gTol) const;
     // The single common point within both bounds; false when parallel.
@@ -27,17 +27,17 @@ public:
                        const AcGeTol& tol = AcGeContext::gTol) const;
 
     void getInterval(double& startParam, double& endParam) const override {
-        startParam = mLow;
-        endParam = mHigh;
+        startParam = m_low;
+        endParam = m_high;
     }
-    AcGePoint2d evalPoint(double param) const override { return mPoint + mDir * param; }
+    AcGePoint2d evalPoint(double param) const override { return m_point + m_dir * param; }
     double paramOf(const AcGePoint2d& p, const AcGeTol& tol = AcGeContext::gTol) const override;
     double length(double fromParam, double toParam) const override {
         return fromParam < toParam ? toParam - fromParam : fromParam - toParam;
     }
     bool isOn(const AcGePoint2d& p, const AcGeTol& tol = AcGeContext::gTol) const override;
     bool isInRange(double param, const AcGeTol& tol = AcGeContext::gTol) const {
-        return param >= mLow - tol.equalPoint() && param <= mHigh + tol.equalPoint();
+        return param >= m_low - tol.equalPoint() && param <= m_high + tol.equalPoint();
     }
 
 protected:
@@ -48,10 +48,10 @@ protected:
 
     static constexpr double kInf = std::numeric_limits<double>::infinity();
 
-    AcGePoint2d mPoint;
-    AcGeVector2d mDir{1.0, 0.0};
-    double mLow = -kInf;
-    double mHigh = kInf;
+    AcGePoint2d m_point;
+    AcGeVector2d m_dir{1.0, 0.0};
+    double m_low = -kInf;
+    double m_high = kInf;
 };
 
 class AcGeLine2d : public AcGeLinearEnt2d {
@@ -71,7 +71,7 @@ public:
     }
     AcGeEntity2d* copy() const override { return new AcGeLine2d(*this); }
     AcGeLine2d& transformBy(const AcGeMatrix2d& m) override {
-        setRaw(m * mPoint, m * mDir, -kInf, kInf);
+        setRaw(m * m_point, m * m_dir, -kInf, kInf);
         return *this;
     }
 };
@@ -93,7 +93,7 @@ public:
     }
     AcGeEntity2d* copy() const override { return new AcGeRay2d(*this); }
     AcGeRay2d& transformBy(const AcGeMatrix2d& m) override {
-        setRaw(m * mPoint, m * mDir, 0.0, kInf);
+        setRaw(m * m_point, m * m_dir, 0.0, kInf);
         return *this;
     }
 };
@@ -108,11 +108,11 @@ public:
         return *this;
     }
 
-    AcGePoint2d startPoint() const { return mPoint; }
-    AcGePoint2d endPoint() const { return mPoint + mDir * mHigh; }
-    AcGePoint2d midPoint() const { return mPoint + mDir * (0.5 * mHigh); }
+    AcGePoint2d startPoint() const { return m_point; }
+    AcGePoint2d endPoint() const { return m_point + m_dir * m_high; }
+    AcGePoint2d midPoint() const { return m_point + m_dir * (0.5 * m_high); }
     using AcGeLinearEnt2d::length;
-    double length() const { return mHigh; }
+    double length() const { return m_high; }
 
     AcGe::EntityId type() const override { return AcGe::kLineSeg2d; }
     bool isKindOf(AcGe::EntityId id) const override {

@@ -16,17 +16,17 @@ public:
         return id == AcGe::kLinearEnt3d || AcGeCurve3d::isKindOf(id);
     }
 
-    const AcGePoint3d& pointOnLine() const { return mPoint; }
+    const AcGePoint3d& pointOnLine() const { return m_point; }
     // Unit direction.
-    const AcGeVector3d& direction() const { return mDir; }
+    const AcGeVector3d& direction() const { return m_dir; }
     // The unbounded line carrying this entity.
     AcGeLine3d getLine() const;
 
     bool isParallelTo(const AcGeLinearEnt3d& other, const AcGeTol& tol = AcGeContext::gTol) const {
-        return mDir.isParallelTo(other.mDir, tol);
+        return m_dir.isParallelTo(other.m_dir, tol);
     }
     bool isPerpendicularTo(const AcGeLinearEnt3d& other, const AcGeTol& tol = AcGeContext::gTol) const {
-        return mDir.isPerpendicularTo(other.mDir, tol);
+        return m_dir.isPerpendicularTo(other.m_dir, tol);
     }
     // Both lie on one unbounded line (bounds are ignored).
     bool isColinearTo(const AcGeLinearEnt3d& other, const AcGeTol& tol = AcGeContext::gTol) const;
@@ -51,11 +51,11 @@ public:
 
     // Curve interface.
     void getInterval(double& startParam, double& endParam) const override {
-        startParam = mLow;
-        endParam = mHigh;
+        startParam = m_low;
+        endParam = m_high;
     }
-    AcGePoint3d evalPoint(double param) const override { return mPoint + mDir * param; }
-    AcGeVector3d evalDerivative(double) const override { return mDir; }
+    AcGePoint3d evalPoint(double param) const override { return m_point + m_dir * param; }
+    AcGeVector3d evalDerivative(double) const override { return m_dir; }
     // Clamped to the bounds.
     double paramOf(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const override;
     AcGePoint3d closestPointTo(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const override {
@@ -72,7 +72,7 @@ public:
     bool isOn(const AcGePoint3d& p, double& param, const AcGeTol& tol = AcGeContext::gTol) const;
     // True when the parameter lies within the bounds, tol.equalPoint() allowed.
     bool isInRange(double param, const AcGeTol& tol = AcGeContext::gTol) const {
-        return param >= mLow - tol.equalPoint() && param <= mHigh + tol.equalPoint();
+        return param >= m_low - tol.equalPoint() && param <= m_high + tol.equalPoint();
     }
 
 protected:
@@ -85,10 +85,10 @@ protected:
 
     static constexpr double kInf = std::numeric_limits<double>::infinity();
 
-    AcGePoint3d mPoint;
-    AcGeVector3d mDir{1.0, 0.0, 0.0};
-    double mLow = -kInf;
-    double mHigh = kInf;
+    AcGePoint3d m_point;
+    AcGeVector3d m_dir{1.0, 0.0, 0.0};
+    double m_low = -kInf;
+    double m_high = kInf;
 };
 
 // An unbounded line.
@@ -154,11 +154,11 @@ public:
         return *this;
     }
 
-    AcGePoint3d startPoint() const { return mPoint; }
-    AcGePoint3d endPoint() const { return mPoint + mDir * mHigh; }
-    AcGePoint3d midPoint() const { return mPoint + mDir * (0.5 * mHigh); }
+    AcGePoint3d startPoint() const { return m_point; }
+    AcGePoint3d endPoint() const { return m_point + m_dir * m_high; }
+    AcGePoint3d midPoint() const { return m_point + m_dir * (0.5 * m_high); }
     using AcGeLinearEnt3d::length;
-    double length() const { return mHigh; }
+    double length() const { return m_high; }
     // The plane through the midpoint perpendicular to the segment.
     AcGePlane getBisector() const;
 

@@ -12,31 +12,31 @@ class AcGeLine3d;
 // value (no virtual functions): trivially copyable, no heap.
 class AcGePlanarEnt {
 public:
-    const AcGePoint3d& pointOnPlane() const { return mOrigin; }
-    const AcGeVector3d& normal() const { return mNormal; }
+    const AcGePoint3d& pointOnPlane() const { return m_origin; }
+    const AcGeVector3d& normal() const { return m_normal; }
     void getCoordSystem(AcGePoint3d& origin, AcGeVector3d& uAxis, AcGeVector3d& vAxis) const {
-        origin = mOrigin;
-        uAxis = mU;
-        vAxis = mV;
+        origin = m_origin;
+        uAxis = m_u;
+        vAxis = m_v;
     }
 
     // Positive on the side the normal points to.
-    double signedDistanceTo(const AcGePoint3d& p) const { return mNormal.dotProduct(p - mOrigin); }
+    double signedDistanceTo(const AcGePoint3d& p) const { return m_normal.dotProduct(p - m_origin); }
     double distanceTo(const AcGePoint3d& p) const { return std::fabs(signedDistanceTo(p)); }
-    AcGePoint3d closestPointTo(const AcGePoint3d& p) const { return p - mNormal * signedDistanceTo(p); }
+    AcGePoint3d closestPointTo(const AcGePoint3d& p) const { return p - m_normal * signedDistanceTo(p); }
     bool isOn(const AcGePoint3d& p, const AcGeTol& tol = AcGeContext::gTol) const {
         return distanceTo(p) <= tol.equalPoint();
     }
 
     // Frame coordinates: evalPoint(paramOf(p)) == closestPointTo(p).
-    AcGePoint3d evalPoint(const AcGePoint2d& uv) const { return mOrigin + mU * uv.x + mV * uv.y; }
+    AcGePoint3d evalPoint(const AcGePoint2d& uv) const { return m_origin + m_u * uv.x + m_v * uv.y; }
     AcGePoint2d paramOf(const AcGePoint3d& p) const;
 
     bool isParallelTo(const AcGePlanarEnt& other, const AcGeTol& tol = AcGeContext::gTol) const {
-        return mNormal.isParallelTo(other.mNormal, tol);
+        return m_normal.isParallelTo(other.m_normal, tol);
     }
     bool isCoplanarTo(const AcGePlanarEnt& other, const AcGeTol& tol = AcGeContext::gTol) const {
-        return isParallelTo(other, tol) && isOn(other.mOrigin, tol);
+        return isParallelTo(other, tol) && isOn(other.m_origin, tol);
     }
     bool isParallelTo(const AcGeLinearEnt3d& line, const AcGeTol& tol = AcGeContext::gTol) const;
     bool isPerpendicularTo(const AcGeLinearEnt3d& line, const AcGeTol& tol = AcGeContext::gTol) const;
@@ -51,12 +51,12 @@ protected:
     constexpr AcGePlanarEnt() = default;
     constexpr AcGePlanarEnt(const AcGePoint3d& o, const AcGeVector3d& u, const AcGeVector3d& v,
                             const AcGeVector3d& n)
-        : mOrigin(o), mU(u), mV(v), mNormal(n) {}
+        : m_origin(o), m_u(u), m_v(v), m_normal(n) {}
 
-    AcGePoint3d mOrigin{0.0, 0.0, 0.0};
-    AcGeVector3d mU{1.0, 0.0, 0.0};
-    AcGeVector3d mV{0.0, 1.0, 0.0};
-    AcGeVector3d mNormal{0.0, 0.0, 1.0};
+    AcGePoint3d m_origin{0.0, 0.0, 0.0};
+    AcGeVector3d m_u{1.0, 0.0, 0.0};
+    AcGeVector3d m_v{0.0, 1.0, 0.0};
+    AcGeVector3d m_normal{0.0, 0.0, 1.0};
 };
 
 // An unbounded plane. Built from point + normal, the axes follow the
@@ -93,10 +93,10 @@ public:
     AcGePlane& set(double a, double b, double c, double d);
 
     void getCoefficients(double& a, double& b, double& c, double& d) const {
-        a = mNormal.x;
-        b = mNormal.y;
-        c = mNormal.z;
-        d = -mNormal.dotProduct(mOrigin.asVector());
+        a = m_normal.x;
+        b = m_normal.y;
+        c = m_normal.z;
+        d = -m_normal.dotProduct(m_origin.asVector());
     }
     // Same set of points (the frames may differ).
     bool isEqualTo(const AcGePlanarEnt& other, const AcGeTol& tol = AcGeContext::gTol) const {
@@ -110,8 +110,8 @@ public:
 
     AcGePlane& transformBy(const AcGeMatrix3d& m);
     AcGePlane& reverseNormal() {
-        mNormal.negate();
-        mV.negate();
+        m_normal.negate();
+        m_v.negate();
         return *this;
     }
 

@@ -7,16 +7,16 @@
 class AcGeTol {
 public:
     constexpr AcGeTol() = default;
-    constexpr AcGeTol(double pointTol, double vectorTol) : mEqualPoint(pointTol), mEqualVector(vectorTol) {}
+    constexpr AcGeTol(double pointTol, double vectorTol) : m_equalPoint(pointTol), m_equalVector(vectorTol) {}
 
-    constexpr double equalPoint() const { return mEqualPoint; }
-    constexpr double equalVector() const { return mEqualVector; }
-    void setEqualPoint(double val) { mEqualPoint = val; }
-    void setEqualVector(double val) { mEqualVector = val; }
+    constexpr double equalPoint() const { return m_equalPoint; }
+    constexpr double equalVector() const { return m_equalVector; }
+    void setEqualPoint(double val) { m_equalPoint = val; }
+    void setEqualVector(double val) { m_equalVector = val; }
 
 private:
-    double mEqualPoint = 1e-10;
-    double mEqualVector = 1e-10;
+    double m_equalPoint = 1e-10;
+    double m_equalVector = 1e-10;
 };
 
 // The process-wide default tolerance used by every comparison that is not
