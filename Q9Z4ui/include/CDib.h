@@ -1,0 +1,65 @@
+// CDib: one device-independent bitmap in memory (information header, colour
+// table, pixels) and a logical palette made from its colour table. The button
+// windows read every button picture through it and make their blank drawing
+// surfaces from it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "win/WinGdi.h"
+
+class CFile;
+
+class CDib {
+public:
+    CDib();
+    // A blank image: header and a zeroed colour table, no pixels.
+    CDib(int width, int height, int bitsPerPixel);
+    virtual ~CDib();
+    CDib(const CDib&) = delete;
+    CDib& operator=(const CDib&) = delete;
+
+    void InitBlank(int width, int height, int bitsPerPixel);
+    // Reads a bitmap file from the file's current position. Throws the
+    // framework's file error (invalidFile) for bytes that are no sound
+    // bitmap file; returns 1.
+    BOOL LoadFromStream(CFile* file);
+    // The same on bytes in memory; false (and the object empty) when they
+    // are no sound bitmap file.
+    bool LoadFromBytes(const std::uint8_t* data, std::size_t size);
+    // Writes the bitmap file; 0 after a write error (with a message box).
+    BOOL SaveToStream(CFile* file);
+
+    HBITMAP ToDeviceBitmap(HDC dc);
+    SIZE GetSize() const;
+    BOOL BuildPalette();
+    void Release();
+
+    // Takes a header block (information header and colour table, pixels
+    // right after it); owned says whether the object frees it.
+    void AttachHeader(BITMAPINFOHEADER* header, bool owned);
+    BOOL PaintStretched(HDC dc, int x, int y, int width, int height);
+    HBITMAP MakeDibSection(HDC dc);
+    UINT RealizeOwnPalette(HDC dc, BOOL background);
+
+    const BITMAPINFOHEADER* Header() const { return m_header; }
+    const RGBQUAD* ColourTable() const { return m_colourTable; }
+    const BYTE* Bits() const { return m_bits; }
+    int ImageSize() const { return m_imageSize; }
+    int ColourCount() const { return m_colourCount; }
+    HPALETTE Palette() const { return m_palette; }
+
+private:
+    void ApplyLayoutRules();
+
+    RGBQUAD* m_colourTable = nullptr;
+    HBITMAP m_section = nullptr;
+    BYTE* m_bits = nullptr;
+    BITMAPINFOHEADER* m_header = nullptr;
+    int m_headerOwnership = 0;
+    int m_bitsOwnership = 0;
+    int m_imageSize = 0;
+    int m_colourCount = 0;
+    HPALETTE m_palette = nullptr;
+};

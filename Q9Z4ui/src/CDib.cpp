@@ -1,0 +1,285 @@
+#include "CDib.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "ui/File.h"
+#include "ui/MessageBox.h"
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kInfoHeaderSize = 40;
+// Largest side a button picture may claim; anything beyond is a broken file.
+constexpr LONG kMaxSide = 32768;
+
+std::uint16_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// The header block: the information header followed by the colour table.
+// Allocated in whole header records so that the header is aligned.
+BITMAPINFOHEADER* AllocateHeaderBlock(std::size_t bytes) {
+    const std::size_t records = (bytes + sizeof(BITMAPINFOHEADER) - 1) / sizeof(BITMAPINFOHEADER);
+    return new BITMAPINFOHEADER[records ? records : 1]();
+}
+
+int ColourCountOf(const BITMAPINFOHEADER& h) {
+    if (h.biClrUsed != 0) return static_cast<int>(h.biClrUsed);
+    switch (h.biBitCount) {
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
+    }
+}
+
+// Bytes of an uncompressed image: rows padded to whole double words.
+std::uint64_t PlainImageSize(const BITMAPINFOHEADER& h) {
+    const std::uint64_t bitsPerRow = static_cast<std::uint64_t>(std::llabs(h.biWidth)) * h.biBitCount;
+    const std::uint64_t words = bitsPerRow / 32 + (bitsPerRow % 32 ? 1 : 0);
+    return words * 4 * static_cast<std::uint64_t>(std::llabs(h.biHeight));
+}
+
+} // namespace
+
+CDib::CDib() = default;
+
+CDib::CDib(int width, int height, int bitsPerPixel) {
+    InitBlank(width, height, bitsPerPixel);
+}
+
+CDib::~CDib() {
+    Release();
+}
+
+void CDib::ApplyLayoutRules() {
+    m_colourCount = ColourCountOf(*m_header);
+    m_imageSize = m_header->biSizeImage != 0 ? static_cast<int>(m_header->biSizeImage)
+                                             : static_cast<int>(PlainImageSize(*m_header));
+    m_colourTable = reinterpret_cast<RGBQUAD*>(reinterpret_cast<BYTE*>(m_header) + kInfoHeaderSize);
+}
+
+void CDib::InitBlank(int width, int height, int bitsPerPixel) {
+    Release();
+    BITMAPINFOHEADER probe{};
+    probe.biBitCount = static_cast<WORD>(bitsPerPixel);
+    const int colours = ColourCountOf(probe);
+    m_header = AllocateHeaderBlock(kInfoHeaderSize + 4 * static_cast<std::size_t>(colours));
+    m_headerOwnership = 1;
+    m_header->biSize = kInfoHeaderSize;
+    m_header->biWidth = width;
+    m_header->biHeight = height;
+    m_header->biPlanes = 1;
+    m_header->biBitCount = static_cast<WORD>(bitsPerPixel);
+    m_header->biCompression = BI_RGB;
+    m_header->biClrUsed = static_cast<DWORD>(colours);
+    m_header->biClrImportant = static_cast<DWORD>(colours);
+    ApplyLayoutRules();
+}
+
+bool CDib::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
+    Release();
+    if (!data || size < kFileHeaderSize || data[0] != 'B' || data[1] != 'M') return false;
+    const std::uint32_t offset = Le32(data + 10);
+    // The header block lies between the file header and the pixels.
+    if (offset < kFileHeaderSize + kInfoHeaderSize || offset > size) return false;
+    const std::uint8_t* block = data + kFileHeaderSize;
+    const std::size_t blockSize = offset - kFileHeaderSize;
+
+    BITMAPINFOHEADER h{};
+    h.biSize = Le32(block);
+    h.biWidth = static_cast<LONG>(Le32(block + 4));
+    h.biHeight = static_cast<LONG>(Le32(block + 8));
+    h.biPlanes = Le16(block + 12);
+    h.biBitCount = Le16(block + 14);
+    h.biCompression = Le32(block + 16);
+    h.biSizeImage = Le32(block + 20);
+    h.biXPelsPerMeter = static_cast<LONG>(Le32(block + 24));
+    h.biYPelsPerMeter = static_cast<LONG>(Le32(block + 28));
+    h.biClrUsed = Le32(block + 32);
+    h.biClrImportant = Le32(block + 36);
+
+    if (h.biSize < kInfoHeaderSize || h.biWidth <= 0 || h.biWidth > kMaxSide || h.biHeight == 0 ||
+        h.biHeight < -kMaxSide || h.biHeight > kMaxSide)
+        return false;
+    const WORD bc = h.biBitCount;
+    if (bc != 1 && bc != 4 && bc != 8 && bc != 16 && bc != 24 && bc != 32) return false;
+    if (h.biCompression > BI_BITFIELDS || (h.biCompression != BI_RGB && h.biSizeImage == 0)) return false;
+    const std::uint64_t colours = static_cast<std::uint64_t>(ColourCountOf(h));
+    if (h.biClrUsed > 256 || kInfoHeaderSize + 4 * colours > blockSize) return false;
+    const std::uint64_t plain = PlainImageSize(h);
+    const std::uint64_t image = h.biSizeImage != 0 ? h.biSizeImage : plain;
+    // Uncompressed pixels must cover every row; all pixels must be in the file.
+    if ((h.biCompression == BI_RGB && image < plain) || image > size - offset || image > 0x7FFFFFFF)
+        return false;
+
+    m_header = AllocateHeaderBlock(blockSize);
+    m_headerOwnership = 1;
+    std::memcpy(m_header, block, blockSize);
+    *m_header = h;
+    ApplyLayoutRules();
+    m_bits = new BYTE[m_imageSize ? m_imageSize : 1];
+    m_bitsOwnership = 1;
+    std::memcpy(m_bits, data + offset, static_cast<std::size_t>(m_imageSize));
+    BuildPalette();
+    return true;
+}
+
+BOOL CDib::LoadFromStream(CFile* file) {
+    Release();
+    std::vector<std::uint8_t> bytes;
+    if (file) {
+        const ULONGLONG length = file->GetLength();
+        const ULONGLONG position = file->GetPosition();
+        if (length > position && length - position < 0x7FFFFFFF) {
+            bytes.resize(static_cast<std::size_t>(length - position));
+            bytes.resize(file->Read(bytes.data(), static_cast<UINT>(bytes.size())));
+        }
+    }
+    if (!LoadFromBytes(bytes.data(), bytes.size())) AfxThrowFileException(CFileException::invalidFile, -1);
+    return TRUE;
+}
+
+BOOL CDib::SaveToStream(CFile* file) {
+    if (!m_header || !file) return FALSE;
+    const std::uint32_t tableBytes = 4 * static_cast<std::uint32_t>(m_colourCount);
+    std::vector<std::uint8_t> out;
+    out.reserve(kFileHeaderSize + kInfoHeaderSize + tableBytes + static_cast<std::size_t>(m_imageSize));
+    out.push_back('B');
+    out.push_back('M');
+    Put32(out, static_cast<std::uint32_t>(kFileHeaderSize + kInfoHeaderSize + tableBytes + m_imageSize));
+    Put16(out, 0);
+    Put16(out, 0);
+    Put32(out, static_cast<std::uint32_t>(kFileHeaderSize + kInfoHeaderSize + tableBytes));
+    const BITMAPINFOHEADER& h = *m_header;
+    Put32(out, h.biSize);
+    Put32(out, static_cast<std::uint32_t>(h.biWidth));
+    Put32(out, static_cast<std::uint32_t>(h.biHeight));
+    Put16(out, h.biPlanes);
+    Put16(out, h.biBitCount);
+    Put32(out, h.biCompression);
+    Put32(out, h.biSizeImage);
+    Put32(out, static_cast<std::uint32_t>(h.biXPelsPerMeter));
+    Put32(out, static_cast<std::uint32_t>(h.biYPelsPerMeter));
+    Put32(out, h.biClrUsed);
+    Put32(out, h.biClrImportant);
+    const auto* table = reinterpret_cast<const std::uint8_t*>(m_colourTable);
+    out.insert(out.end(), table, table + tableBytes);
+    // A blank image has no pixels yet: its rows are written as zeros.
+    if (m_bits)
+        out.insert(out.end(), m_bits, m_bits + m_imageSize);
+    else
+        out.resize(out.size() + static_cast<std::size_t>(m_imageSize), 0);
+    try {
+        file->Write(out.data(), static_cast<UINT>(out.size()));
+    } catch (CFileException* e) {
+        e->Delete();
+        AfxMessageBox(L"write error");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HBITMAP CDib::ToDeviceBitmap(HDC dc) {
+    if (!m_header || m_imageSize == 0) return nullptr;
+    return CreateDIBitmap(dc, m_header, m_bits ? CBM_INIT : 0, m_bits,
+                          reinterpret_cast<BITMAPINFO*>(m_header), DIB_RGB_COLORS);
+}
+
+SIZE CDib::GetSize() const {
+    if (!m_header) return SIZE{0, 0};
+    return SIZE{m_header->biWidth, m_header->biHeight};
+}
+
+BOOL CDib::BuildPalette() {
+    if (m_colourCount == 0) return FALSE;
+    if (m_palette) DeleteObject(m_palette);
+    std::vector<std::uint8_t> storage(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * m_colourCount);
+    auto* pal = reinterpret_cast<LOGPALETTE*>(storage.data());
+    pal->palVersion = 0x300;
+    pal->palNumEntries = static_cast<WORD>(m_colourCount);
+    for (int i = 0; i < m_colourCount; ++i) {
+        pal->palPalEntry[i].peRed = m_colourTable[i].rgbRed;
+        pal->palPalEntry[i].peGreen = m_colourTable[i].rgbGreen;
+        pal->palPalEntry[i].peBlue = m_colourTable[i].rgbBlue;
+        pal->palPalEntry[i].peFlags = 0;
+    }
+    m_palette = CreatePalette(pal);
+    return TRUE;
+}
+
+void CDib::Release() {
+    if (m_headerOwnership == 1) delete[] m_header;
+    if (m_bitsOwnership == 1) delete[] m_bits;
+    if (m_palette) DeleteObject(m_palette);
+    if (m_section) DeleteObject(m_section);
+    m_colourTable = nullptr;
+    m_section = nullptr;
+    m_bits = nullptr;
+    m_header = nullptr;
+    m_headerOwnership = 0;
+    m_bitsOwnership = 0;
+    m_imageSize = 0;
+    m_colourCount = 0;
+    m_palette = nullptr;
+}
+
+void CDib::AttachHeader(BITMAPINFOHEADER* header, bool owned) {
+    Release();
+    if (!header) return;
+    m_header = header;
+    m_headerOwnership = owned ? 1 : 0;
+    ApplyLayoutRules();
+    m_bits = reinterpret_cast<BYTE*>(m_colourTable + m_colourCount);
+    BuildPalette();
+}
+
+BOOL CDib::PaintStretched(HDC dc, int x, int y, int width, int height) {
+    if (!m_header) return FALSE;
+    HPALETTE old = m_palette ? SelectPalette(dc, m_palette, TRUE) : nullptr;
+    HBITMAP bitmap = ToDeviceBitmap(dc);
+    if (bitmap) {
+        HDC source = CreateCompatibleDC(dc);
+        HGDIOBJ previous = SelectObject(source, bitmap);
+        const SIZE size = GetSize();
+        StretchBlt(dc, x, y, width, height, source, 0, 0, size.cx, std::abs(size.cy), SRCCOPY);
+        SelectObject(source, previous);
+        DeleteDC(source);
+        DeleteObject(bitmap);
+    }
+    if (old) SelectPalette(dc, old, TRUE);
+    return TRUE;
+}
+
+HBITMAP CDib::MakeDibSection(HDC dc) {
+    if (!m_header || m_bits) return nullptr;
+    void* bits = nullptr;
+    m_section =
+        CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(m_header), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (m_section) m_bits = static_cast<BYTE*>(bits);
+    return m_section;
+}
+
+UINT CDib::RealizeOwnPalette(HDC dc, BOOL background) {
+    if (!m_palette) return 0;
+    SelectPalette(dc, m_palette, background);
+    return RealizePalette(dc);
+}
