@@ -71,12 +71,17 @@ void ButtonComp::Press() {
     // The text last built or popped: what the stack-check alert names.
     std::wstring text = Format(L"%d_%d", m_exeId, m_subId);
     AD_Sender* sender = GetCommandSender();
+    int missingFlag = 0;
     if (forth.FindWordW(text.c_str())) {
         const F83::Cell entry = forth.PopCell();
         forth.PushString(m_args.c_str());
         forth.PushCell(entry);
         forth.Execute();
-        if (forth.PopInt() != 0) {
+        // A word that leaves not even its flag sends nothing; the check
+        // below reports and repairs the stack.
+        if (forth.GetStackPointer() <= before) {
+            missingFlag = 1;
+        } else if (forth.PopInt() != 0) {
             text = forth.PopString();
             sender->Send(text.c_str());
             sender->Send(L" ");
@@ -103,9 +108,9 @@ void ButtonComp::Press() {
     // Whatever the word left or took is put right, so that the next press
     // starts on the same stack.
     const F83::Cell* after = forth.GetStackPointer();
-    if (after != before) {
+    if (after != before || missingFlag) {
         ReportError(L"Forth word %ls not stack clean (diff = %d)", text.c_str(),
-                    static_cast<int>(after - before));
+                    static_cast<int>(after - before) - missingFlag);
         while (forth.GetStackPointer() > before)
             forth.PopInt();
         while (forth.GetStackPointer() < before)

@@ -9,6 +9,8 @@
 
 #include "CorvaneInstall.h"
 #include "F83.h"
+#include "ed/AcApDocManager.h"
+#include "ed/EdSession.h"
 #include "ISErrorHandler.h"
 #include "testsupport/TempRoot.h"
 
@@ -31,8 +33,11 @@ protected:
         RootTest::SetUp();
         ASSERT_NE(cvinstall::EnsureDefaultInstallation().outcome, cvinstall::InstallOutcome::Failed);
         SetErrorHandler(new Recorder(&m_reports));
+        acDocManager->closeAll();
+        ed::session().clearTranscript();
     }
     void TearDown() override {
+        acDocManager->closeAll();
         SetErrorHandler(nullptr);
         RootTest::TearDown();
     }
