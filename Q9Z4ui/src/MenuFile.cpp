@@ -1,0 +1,422 @@
+#include "MenuFile.h"
+
+#include <cwchar>
+#include <cwctype>
+#include <limits>
+
+#include "ButtonComp.h"
+#include "CvAcadDbConfig.h"
+#include "ISErrorHandler.h"
+#include "UIConfiguration.h"
+#include "win/CodePage.h"
+#include "win/WinFile.h"
+
+namespace {
+
+// Menu files are small; a larger file is not read.
+constexpr std::size_t kMaxMenuFileBytes = 64u << 20;
+
+bool IsSpace(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f';
+}
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
+    return text.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+// An integer in C notation (decimal, 0x hexadecimal, leading-0 octal) at
+// text[pos]; false when no digit is there.
+bool ParseCInt(const std::wstring& text, std::size_t& pos, long& value) {
+    std::size_t p = pos;
+    bool negative = false;
+    if (p < text.size() && (text[p] == L'+' || text[p] == L'-')) negative = text[p++] == L'-';
+    int base = 10;
+    if (p + 1 < text.size() && text[p] == L'0' && (text[p + 1] == L'x' || text[p + 1] == L'X') &&
+        p + 2 < text.size() && std::iswxdigit(text[p + 2])) {
+        base = 16;
+        p += 2;
+    } else if (p < text.size() && text[p] == L'0') {
+        base = 8;
+    }
+    const std::size_t start = p;
+    long v = 0;
+    while (p < text.size()) {
+        const wchar_t c = text[p];
+        int d;
+        if (c >= L'0' && c <= L'9')
+            d = c - L'0';
+        else if (c >= L'a' && c <= L'f')
+            d = c - L'a' + 10;
+        else if (c >= L'A' && c <= L'F')
+            d = c - L'A' + 10;
+        else
+            break;
+        if (d >= base) break;
+        if (v < 100000) v = v * base + d; // beyond every accepted range: stays out of range
+        ++p;
+    }
+    if (p == start) return false;
+    value = negative ? -v : v;
+    pos = p;
+    return true;
+}
+
+// A geometry number: an optional sign of its own, then digits; neither makes
+// the text fail.
+bool GeometryNumber(const std::wstring& text, std::size_t& pos, int& value) {
+    std::size_t p = pos;
+    bool negative = false;
+    bool any = false;
+    if (p < text.size() && (text[p] == L'+' || text[p] == L'-')) {
+        negative = text[p++] == L'-';
+        any = true;
+    }
+    long v = 0;
+    while (p < text.size() && text[p] >= L'0' && text[p] <= L'9') {
+        if (v < 100000000) v = v * 10 + (text[p] - L'0');
+        ++p;
+        any = true;
+    }
+    if (!any) return false;
+    value = static_cast<int>(negative ? -v : v);
+    pos = p;
+    return true;
+}
+
+std::wstring DropLast(std::wstring field) {
+    // The closing quote; an empty field stays empty.
+    if (!field.empty()) field.pop_back();
+    return field;
+}
+
+void FinishPanel(MenuPanel* panel, MenuFormat format) {
+    panel->SetModified(false);
+    panel->SetFormat(format);
+    panel->UpdateTitle();
+    panel->UpdatePanelView();
+    panel->ShowPanel();
+}
+
+ButtonComp* CreateButton(wchar_t type, int familyId, int exeId, int subId, const std::wstring& args,
+                         bool tarvix) {
+    ButtonPanelComp& comp = GetButtonPanelComp();
+    if (type == L'G') {
+        ReportTrace(1, L"Created ToggleButton exe=%d, sub=%d, arg=\"%ls\"\n", exeId, subId, args.c_str());
+        return comp.AddToggleButton(exeId, subId, args.c_str());
+    }
+    if (type == L'R' || (tarvix && type == L'r')) {
+        if (tarvix && type == L'R')
+            ReportTrace(1, L"Created RadioChief fam=%d, exe=%d, sub=%d, arg=\"%ls\"\n", familyId, exeId,
+                        subId, args.c_str());
+        else
+            ReportTrace(1, L"Created RadioButton fam=%d, exe=%d, sub=%d, arg=\"%ls\"\n", familyId, exeId,
+                        subId, args.c_str());
+        return comp.AddRadioButton(familyId, exeId, subId, args.c_str());
+    }
+    ReportTrace(1, L"Created TouchButton exe=%d, sub=%d, arg=\"%ls\"\n", exeId, subId, args.c_str());
+    return comp.AddTouchButton(exeId, subId, args.c_str());
+}
+
+// Shape, ExeId and SubId of a button line ("%s%d%d "); false at the end or
+// when the line does not start that way.
+bool ReadButtonHead(MenuText& text, std::wstring& shape, int& exeId, int& subId) {
+    if (!text.ReadWord(shape) || !text.ReadInt(exeId) || !text.ReadInt(subId)) return false;
+    text.SkipSpace();
+    return true;
+}
+
+} // namespace
+
+bool MenuText::ReadLine(std::wstring& line) {
+    line.clear();
+    if (AtEnd()) return false;
+    const std::size_t end = m_text.find(L'\n', m_pos);
+    const std::size_t stop = end == std::wstring::npos ? m_text.size() : end;
+    line.assign(m_text, m_pos, stop - m_pos);
+    if (!line.empty() && line.back() == L'\r') line.pop_back();
+    m_pos = end == std::wstring::npos ? m_text.size() : end + 1;
+    return true;
+}
+
+std::size_t MenuText::ReadFieldUntil(std::wstring& field, wchar_t terminator) {
+    field.clear();
+    const std::size_t end = m_text.find(terminator, m_pos);
+    const std::size_t stop = end == std::wstring::npos ? m_text.size() : end;
+    field.assign(m_text, m_pos, stop - m_pos);
+    m_pos = end == std::wstring::npos ? m_text.size() : end + 1;
+    return field.size();
+}
+
+void MenuText::SkipSpace() {
+    while (m_pos < m_text.size() && IsSpace(m_text[m_pos]))
+        ++m_pos;
+}
+
+bool MenuText::ReadWord(std::wstring& word) {
+    SkipSpace();
+    const std::size_t start = m_pos;
+    while (m_pos < m_text.size() && !IsSpace(m_text[m_pos]))
+        ++m_pos;
+    word.assign(m_text, start, m_pos - start);
+    return m_pos > start;
+}
+
+bool MenuText::ReadInt(int& value) {
+    SkipSpace();
+    std::size_t p = m_pos;
+    bool negative = false;
+    if (p < m_text.size() && (m_text[p] == L'+' || m_text[p] == L'-')) negative = m_text[p++] == L'-';
+    const std::size_t digits = p;
+    long long v = 0;
+    while (p < m_text.size() && m_text[p] >= L'0' && m_text[p] <= L'9') {
+        if (v <= std::numeric_limits<int>::max()) v = v * 10 + (m_text[p] - L'0');
+        ++p;
+    }
+    if (p == digits) return false;
+    if (v > std::numeric_limits<int>::max()) v = std::numeric_limits<int>::max();
+    value = static_cast<int>(negative ? -v : v);
+    m_pos = p;
+    return true;
+}
+
+bool MenuText::ReadHexWord(unsigned short& value) {
+    SkipSpace();
+    std::size_t p = m_pos;
+    if (p + 2 < m_text.size() && m_text[p] == L'0' && (m_text[p + 1] == L'x' || m_text[p + 1] == L'X') &&
+        std::iswxdigit(m_text[p + 2]))
+        p += 2;
+    const std::size_t digits = p;
+    unsigned long v = 0;
+    while (p < m_text.size() && std::iswxdigit(m_text[p]) && m_text[p] < 128) {
+        const wchar_t c = m_text[p];
+        const unsigned d = c <= L'9' ? c - L'0' : (c | 0x20) - L'a' + 10;
+        v = (v << 4 | d) & 0xFFFFFFFFul;
+        ++p;
+    }
+    if (p == digits) return false;
+    value = static_cast<unsigned short>(v);
+    m_pos = p;
+    return true;
+}
+
+bool MenuText::SkipPast(wchar_t c) {
+    const std::size_t at = m_text.find(c, m_pos);
+    if (at == std::wstring::npos) {
+        m_pos = m_text.size();
+        return false;
+    }
+    m_pos = at + 1;
+    return true;
+}
+
+TvxButtonType ParseTvxButtonType(const std::wstring& token) {
+    TvxButtonType result;
+    if (token.empty()) return result;
+    result.type = token[0];
+    std::size_t pos = 1;
+    const bool radio = result.type == L'R' || result.type == L'r';
+    if (radio) {
+        long family = 0;
+        if (!ParseCInt(token, pos, family) || family < 1 || family > 99) return result;
+        result.familyId = static_cast<int>(family);
+    }
+    if (radio || result.type == L'G') {
+        if (pos >= token.size() || (token[pos] != L'+' && token[pos] != L'-')) return result;
+        result.sign = token[pos++];
+    }
+    int colours[4];
+    int count = 0;
+    while (count < 4) {
+        long value = 0;
+        if (!ParseCInt(token, pos, value) || value < 0 || value > 255) break;
+        colours[count++] = static_cast<int>(value);
+        if (count < 4) {
+            if (pos >= token.size() || token[pos] != L',') break;
+            ++pos;
+        }
+    }
+    if (count == 4)
+        for (int i = 0; i < 4; ++i)
+            result.colours[i] = colours[i];
+    return result;
+}
+
+int ParseGeometry(const std::wstring& text, int& x, int& y, int& width, int& height) {
+    std::size_t pos = 0;
+    int flags = 0;
+    int gx = 0, gy = 0, gw = 0, gh = 0;
+    if (pos < text.size() && text[pos] == L'=') ++pos;
+    if (pos < text.size() && text[pos] != L'+' && text[pos] != L'-' && text[pos] != L'x') {
+        const std::size_t start = pos;
+        long v = 0;
+        while (pos < text.size() && text[pos] >= L'0' && text[pos] <= L'9') {
+            if (v < 100000000) v = v * 10 + (text[pos] - L'0');
+            ++pos;
+        }
+        if (pos == start) return 0;
+        gw = static_cast<int>(v);
+        flags |= kGeoWidth;
+    }
+    if (pos < text.size() && (text[pos] == L'x' || text[pos] == L'X')) {
+        ++pos;
+        if (!GeometryNumber(text, pos, gh)) return 0;
+        flags |= kGeoHeight;
+    }
+    if (pos < text.size() && (text[pos] == L'+' || text[pos] == L'-')) {
+        const bool negative = text[pos++] == L'-';
+        if (!GeometryNumber(text, pos, gx)) return 0;
+        if (negative) {
+            gx = -gx;
+            flags |= kGeoXNegative;
+        }
+        flags |= kGeoX;
+        if (pos < text.size() && (text[pos] == L'+' || text[pos] == L'-')) {
+            const bool yNegative = text[pos++] == L'-';
+            if (!GeometryNumber(text, pos, gy)) return 0;
+            if (yNegative) {
+                gy = -gy;
+                flags |= kGeoYNegative;
+            }
+            flags |= kGeoY;
+        }
+    }
+    if (pos != text.size()) return 0;
+    if (flags & kGeoX) x = gx;
+    if (flags & kGeoY) y = gy;
+    if (flags & kGeoWidth) width = gw;
+    if (flags & kGeoHeight) height = gh;
+    return flags;
+}
+
+namespace CV_Application {
+
+int LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
+    const std::wstring resolved = UIConfiguration::Instance().ResolveMenuFile(fileName);
+    std::vector<std::uint8_t> bytes;
+    FILE* file = resolved.empty() ? nullptr : _wfopen(resolved.c_str(), L"rb");
+    if (!file) {
+        ReportWarning(L"Fatal: %ls: %ls\n", UIMessage(23).c_str(), resolved.c_str());
+        return 0;
+    }
+    std::uint8_t chunk[8192];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() < kMaxMenuFileBytes)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    return LoadMenuBytes(panel, resolved.c_str(), bytes.data(), bytes.size());
+}
+
+int LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName, const std::uint8_t* data, std::size_t size) {
+    std::wstring wide(size, L'\0');
+    if (size > 0)
+        MultiByteToWideChar(1252, 0, reinterpret_cast<const char*>(data), static_cast<int>(size), wide.data(),
+                            static_cast<int>(size));
+    // A byte that has no character stays a character of its own code.
+    for (std::size_t i = 0; i < size; ++i)
+        if (wide[i] == 0 && data[i] != 0) wide[i] = data[i];
+    MenuText text(std::move(wide));
+    std::wstring first;
+    text.ReadLine(first);
+    if (StartsWith(first, L"Tarvix Menu")) {
+        std::wstring version;
+        text.ReadLine(version);
+        for (const wchar_t* known : {L"4.4 A", L"4.0 A", L"4.20 A", L"5.6 A"}) {
+            if (StartsWith(version, known)) {
+                panel->SetMenuFile(resolvedName);
+                return ReadTvxMenu(panel, resolvedName, text);
+            }
+        }
+        ReportWarning(L"Fatal: %ls: %ls\n", UIMessage(22).c_str(), version.c_str());
+        return 0;
+    }
+    if (StartsWith(first, L"Corvane Q9Z4 Menu")) {
+        panel->SetMenuFile(resolvedName);
+        return ReadMenu(panel, resolvedName, text);
+    }
+    ReportWarning(L"Fatal: Dies ist kein Tarvix und kein Corvane Q9Z4 Menue: %ls\n", first.c_str());
+    return 0;
+}
+
+int ReadMenu(MenuPanel* panel, const wchar_t* resolvedName, MenuText& text) {
+    std::wstring line;
+    for (int i = 0; i < 5; ++i)
+        text.ReadLine(line);
+    std::wstring shape, args, comment;
+    int exeId = 0, subId = 0;
+    while (ReadButtonHead(text, shape, exeId, subId)) {
+        text.SkipPast(L'"');
+        args = DropLast([&] {
+            std::wstring f;
+            text.ReadFieldUntil(f, L'\t');
+            return f;
+        }());
+        text.SkipPast(L'"');
+        comment = DropLast([&] {
+            std::wstring f;
+            text.ReadFieldUntil(f, L'\t');
+            return f;
+        }());
+        int bmpFile = 0, xPos = 0, yPos = 0;
+        const bool numbers = text.ReadInt(bmpFile) && text.ReadInt(xPos) && text.ReadInt(yPos);
+        text.SkipSpace();
+        int familyId = 0;
+        if (shape[0] == L'R' && shape.size() > 1) {
+            std::size_t pos = 1;
+            int value = 0;
+            if (GeometryNumber(shape, pos, value)) familyId = value;
+        }
+        ButtonComp* comp = CreateButton(shape[0], familyId, exeId, subId, args, false);
+        comp->SetComment(comment.c_str());
+        if (ButtonView* view = panel->AddOwnButton(comp, resolvedName, xPos, yPos, bmpFile))
+            comp->AttachView(view);
+        if (!numbers) break; // a read error ends the file
+    }
+    FinishPanel(panel, OwnMenu);
+    GetButtonPanelComp().NotifyViews();
+    return 0;
+}
+
+int ReadTvxMenu(MenuPanel* panel, const wchar_t* /*fileName*/, MenuText& text) {
+    std::wstring line;
+    for (int i = 0; i < 3; ++i)
+        text.ReadLine(line);
+    std::wstring shape, cmd, args, geometry;
+    int exeId = 0, subId = 0;
+    std::vector<unsigned short> image;
+    while (ReadButtonHead(text, shape, exeId, subId)) {
+        text.ReadFieldUntil(cmd, L'\t');
+        text.ReadFieldUntil(args, L'\t');
+        text.ReadFieldUntil(geometry, L'\t');
+        const TvxButtonType type = ParseTvxButtonType(shape);
+        int x = 0, y = 0, width = 10, height = 10;
+        ParseGeometry(geometry, x, y, width, height);
+        image.clear();
+        bool readError = false;
+        if (width >= 1 && width <= kMaxTvxImageSide && height >= 1 && height <= kMaxTvxImageSide) {
+            const std::size_t words = static_cast<std::size_t>((width + 15) / 16) * height;
+            image.resize(words, 0);
+            for (std::size_t i = 0; i < words && !readError; ++i)
+                readError = !text.ReadHexWord(image[i]);
+        }
+        ButtonComp* comp = CreateButton(type.type, type.familyId, exeId, subId, args, true);
+        const RECT rect{x, y, x + width, y + height};
+        // An image that is cut short or of no sane size is left to the default picture.
+        if (readError) image.clear();
+        if (ButtonView* view = panel->AddTarvixButton(comp, cmd.c_str(), rect, image, type.colours))
+            comp->AttachView(view);
+        if (readError) break;
+    }
+    FinishPanel(panel, TarvixMenu);
+    return 0;
+}
+
+void WriteMenuHeader(FILE* file, int buttonCount, int x, int width, int height) {
+    CvAcadDbConfig* config = TheConfigMgr();
+    fwprintf(file, L"Corvane Q9Z4 Menu\n");
+    fwprintf(file, L"%ls.%d\n", config->ProductVersion().c_str(), config->ProductRevision());
+    fwprintf(file, L"%d\n", buttonCount);
+    fwprintf(file, L"%d %d %d %d\n", x, 0, width, height);
+    fwprintf(file, L"\n\n");
+}
+
+} // namespace CV_Application

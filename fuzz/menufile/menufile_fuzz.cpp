@@ -1,0 +1,34 @@
+// Reads arbitrary bytes as a menu file into a panel without windows; every
+// button read is pressed once into a sender that only counts.
+#include <cstddef>
+#include <cstdint>
+
+#include "ButtonComp.h"
+#include "CommandSender.h"
+#include "MenuFile.h"
+#include "ModelMenuPanel.h"
+
+namespace {
+
+class NullSender : public AD_Sender {
+public:
+    void Send(const wchar_t*) override {}
+    void Flush() override {}
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static bool once = [] {
+        SetCommandSender(new NullSender());
+        return true;
+    }();
+    (void)once;
+    {
+        ModelMenuPanel panel;
+        CV_Application::LoadMenuBytes(&panel, L"C:\\fuzz.cvm", data, size);
+    }
+    // Components live for the process; start each input with none.
+    ResetButtonPanelCompForTests();
+    return 0;
+}
