@@ -10,6 +10,7 @@
 
 class ButtonComp;
 class ButtonView;
+struct TvxButtonType;
 
 enum MenuFormat { NoMenu = 0, OwnMenu = 1, TarvixMenu = 2 };
 
@@ -22,9 +23,11 @@ public:
     virtual ButtonView* AddOwnButton(ButtonComp* comp, const wchar_t* menuFile, int x, int y,
                                      int bitmapNumber) = 0;
     // A button window for a Tarvix button: its text, its rectangle, its image
-    // words (empty: the default picture) and its four colour indices.
+    // words (empty: the default picture) and its shape token (type and the
+    // four colour indices).
     virtual ButtonView* AddTarvixButton(ButtonComp* comp, const wchar_t* text, const RECT& rect,
-                                        const std::vector<unsigned short>& image, const int colours[4]) = 0;
+                                        const std::vector<unsigned short>& image,
+                                        const TvxButtonType& type) = 0;
     virtual void SetModified(bool modified) = 0;
     virtual void SetFormat(MenuFormat format) = 0;
     virtual void UpdateTitle() = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ButtonComp.h"
+#include "MenuFile.h"
 #include "MenuPanel.h"
 
 class ModelMenuPanel : public MenuPanel {
@@ -20,7 +21,7 @@ public:
         std::wstring text;
         RECT rect{};
         std::vector<unsigned short> image;
-        int colours[4] = {1, 0, 0, 1};
+        TvxButtonType type;
         std::unique_ptr<ButtonView> view;
     };
 
@@ -30,7 +31,7 @@ public:
     ButtonView* AddOwnButton(ButtonComp* comp, const wchar_t* menuFile, int x, int y,
                              int bitmapNumber) override;
     ButtonView* AddTarvixButton(ButtonComp* comp, const wchar_t* text, const RECT& rect,
-                                const std::vector<unsigned short>& image, const int colours[4]) override;
+                                const std::vector<unsigned short>& image, const TvxButtonType& type) override;
     void SetModified(bool modified) override { m_modified = modified; }
     void SetFormat(MenuFormat format) override { m_format = format; }
     void UpdateTitle() override {}

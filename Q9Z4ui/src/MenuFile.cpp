@@ -402,7 +402,7 @@ int ReadTvxMenu(MenuPanel* panel, const wchar_t* /*fileName*/, MenuText& text) {
         const RECT rect{x, y, x + width, y + height};
         // An image that is cut short or of no sane size is left to the default picture.
         if (readError) image.clear();
-        if (ButtonView* view = panel->AddTarvixButton(comp, cmd.c_str(), rect, image, type.colours))
+        if (ButtonView* view = panel->AddTarvixButton(comp, cmd.c_str(), rect, image, type))
             comp->AttachView(view);
         if (readError) break;
     }

@@ -37,15 +37,15 @@ ButtonView* ModelMenuPanel::AddOwnButton(ButtonComp* comp, const wchar_t* menuFi
 }
 
 ButtonView* ModelMenuPanel::AddTarvixButton(ButtonComp* comp, const wchar_t* text, const RECT& rect,
-                                            const std::vector<unsigned short>& image, const int colours[4]) {
+                                            const std::vector<unsigned short>& image,
+                                            const TvxButtonType& type) {
     auto button = std::make_unique<Button>();
     button->comp = comp;
     button->tarvix = true;
     button->text = text ? text : L"";
     button->rect = rect;
     button->image = image;
-    for (int i = 0; i < 4; ++i)
-        button->colours[i] = colours[i];
+    button->type = type;
     button->view = std::make_unique<ModelButtonView>();
     m_buttons.push_back(std::move(button));
     return m_buttons.back()->view.get();

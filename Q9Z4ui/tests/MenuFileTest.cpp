@@ -183,7 +183,7 @@ TEST_F(MenuFileTest, TarvixButtonsImagesAndSizes) {
     EXPECT_FALSE(TvxImagePixel(radio.image, 17, 15, 0));
     EXPECT_FALSE(TvxImagePixel(radio.image, 17, 0, 1));
     EXPECT_EQ(radio.image[1], 0x8000);
-    EXPECT_EQ(std::vector<int>(radio.colours, radio.colours + 4), (std::vector<int>{2, 0, 0, 2}));
+    EXPECT_EQ(std::vector<int>(radio.type.colours, radio.type.colours + 4), (std::vector<int>{2, 0, 0, 2}));
     EXPECT_EQ(static_cast<RadioButtonComp*>(radio.comp)->GetFamilyId(), 5);
 
     EXPECT_EQ(panel.Buttons()[1]->image.size(), 48u);

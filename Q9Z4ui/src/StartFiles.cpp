@@ -1,0 +1,45 @@
+#include "StartFiles.h"
+
+#include <cstdio>
+
+#include "CvAcadDbConfig.h"
+#include "F83.h"
+#include "UIConfiguration.h"
+#include "win/WinFile.h"
+
+namespace {
+
+bool Exists(const std::wstring& path) {
+    FILE* f = _wfopen(path.c_str(), L"r");
+    if (!f) return false;
+    fclose(f);
+    return true;
+}
+
+} // namespace
+
+namespace CV_Application {
+
+std::vector<std::wstring> InstalledStartFiles() {
+    std::vector<std::wstring> files;
+    CvAcadDbConfig* config = TheConfigMgr();
+    for (const wchar_t* name : {L"Q9Z4ui-x64.f83", L"Q9Z4uint.f83"}) {
+        const std::wstring path = config->ProductLibPath() + name;
+        if (Exists(path)) files.push_back(path);
+    }
+    // Without a home folder the user's start file has no name.
+    if (const wchar_t* home = config->GetHomePath()) {
+        const std::wstring user = std::wstring(home) + L"/.Q9Z4ui-x64.f83";
+        if (Exists(user)) files.push_back(user);
+    }
+    return files;
+}
+
+void LoadStartFiles(const std::vector<std::wstring>& files) {
+    UIConfiguration::Instance(); // its variables must exist before any start file runs
+    F83 forth;
+    for (const std::wstring& file : files)
+        if (Exists(file)) forth.LoadFile(file.c_str());
+}
+
+} // namespace CV_Application

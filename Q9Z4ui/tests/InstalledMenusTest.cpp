@@ -1,0 +1,62 @@
+#include "CDib.h"
+#include "CvAcadDbConfig.h"
+#include "MenuFile.h"
+#include "ModelMenuPanel.h"
+#include "PanelFixture.h"
+#include "StartFiles.h"
+#include "UIConfiguration.h"
+#include "ui/File.h"
+
+namespace {
+
+using paneltest::PanelTest;
+
+class InstalledMenusTest : public PanelTest {
+protected:
+    static bool ReadsAsPicture(const std::wstring& path) {
+        CFile file;
+        if (!file.Open(path.c_str(), CFile::modeRead)) return false;
+        CDib dib;
+        try {
+            dib.LoadFromStream(&file);
+        } catch (CFileException* e) {
+            e->Delete();
+            return false;
+        }
+        return dib.GetSize().cx == 24 && dib.GetSize().cy == 24;
+    }
+};
+
+TEST_F(InstalledMenusTest, StartFilesMenusAndPicturesReadCleanly) {
+    const std::vector<std::wstring> files = CV_Application::InstalledStartFiles();
+    ASSERT_EQ(files.size(), 2u);
+    CV_Application::LoadStartFiles(files);
+    UIConfiguration& cfg = UIConfiguration::Instance();
+    EXPECT_EQ(cfg.GetShowTooltips(), 1);
+    ASSERT_NE(cfg.GetMenuPath(), nullptr);
+    const std::wstring lib = TheConfigMgr()->ProductLibPath();
+    EXPECT_EQ(std::wstring(cfg.GetMenuPath()), lib + L"menu\\");
+    EXPECT_EQ(cfg.GetStartMainMenu(), L"std.cvm");
+    EXPECT_TRUE(ReadsAsPicture(lib + L"defbutof.bmp"));
+    EXPECT_TRUE(ReadsAsPicture(lib + L"defbuton.bmp"));
+    for (int n : {0, 22, 23, 232, 233})
+        EXPECT_EQ(UIMessage(n).find(L"no message"), std::wstring::npos) << n;
+
+    for (const wchar_t* menu : {L"std.cvm", L"P_DIM2.cvm", L"std_m.cvm", L"P_DIM2_m.cvm"}) {
+        ModelMenuPanel panel;
+        CV_Application::LoadMenuFile(&panel, menu);
+        EXPECT_EQ(panel.Format(), OwnMenu) << menu;
+        EXPECT_GT(panel.Buttons().size(), 8u) << menu;
+        for (const auto& button : panel.Buttons()) {
+            const std::wstring folder = MenuBitmapFolder(button->menuFile) + L"\\";
+            EXPECT_NE(button->bitmapNumber, 0);
+            EXPECT_TRUE(ReadsAsPicture(folder + ButtonBitmapName(button->bitmapNumber, false))) << menu;
+            EXPECT_TRUE(ReadsAsPicture(folder + ButtonBitmapName(button->bitmapNumber, true))) << menu;
+        }
+    }
+    EXPECT_TRUE(m_reports.empty()) << (m_reports.empty()
+                                           ? ""
+                                           : std::string(m_reports[0].begin(), m_reports[0].end()));
+}
+
+} // namespace
