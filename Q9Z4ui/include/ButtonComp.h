@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "ISComponent.h"
 #include "ISList.h"
@@ -113,6 +114,11 @@ private:
     ISList m_touchButtons;
     ISList m_toggleButtons;
     ISList m_families;
+    // Look-ups by the sameness rules, so that reading a large menu stays linear.
+    std::unordered_map<std::wstring, ButtonComp*> m_touchIndex;
+    std::unordered_map<std::wstring, ToggleButtonComp*> m_toggleIndex;
+    std::unordered_map<int, RadioButtonFamComp*> m_familyIndex;
+    std::unordered_map<std::wstring, RadioButtonComp*> m_radioIndex;
 };
 
 // The process's panel component, made on first use.

@@ -41,6 +41,16 @@ int CmdActive() {
 
 const std::wstring kEscapes(2, L'\x1B');
 
+// The sameness key of a button: ExeId, SubId and (where it counts) Args.
+std::wstring Key(int exeId, int subId, const wchar_t* args) {
+    std::wstring key = std::to_wstring(exeId) + L'|' + std::to_wstring(subId);
+    if (args) {
+        key += L'|';
+        key += args;
+    }
+    return key;
+}
+
 } // namespace
 
 ButtonComp::ButtonComp(int exeId, int subId, const wchar_t* args, const wchar_t* comment)
@@ -198,58 +208,46 @@ ButtonPanelComp::~ButtonPanelComp() {
 }
 
 ButtonComp* ButtonPanelComp::AddTouchButton(int exeId, int subId, const wchar_t* args) {
-    auto* created = new ButtonComp(exeId, subId, args);
-    ISListIter it(m_touchButtons);
-    while (void* b = it.Next()) {
-        if (static_cast<ButtonComp*>(b)->Matches(*created)) {
-            delete created;
-            return static_cast<ButtonComp*>(b);
-        }
+    ButtonComp*& slot = m_touchIndex[Key(exeId, subId, args ? args : L"")];
+    if (!slot) {
+        slot = new ButtonComp(exeId, subId, args);
+        m_touchButtons.Append(slot);
     }
-    m_touchButtons.Append(created);
-    return created;
+    return slot;
 }
 
 ToggleButtonComp* ButtonPanelComp::FindToggle(int exeId, int subId) const {
-    ISListIter it(m_toggleButtons);
-    while (void* b = it.Next()) {
-        auto* toggle = static_cast<ToggleButtonComp*>(b);
-        if (toggle->GetExeId() == exeId && toggle->GetSubId() == subId) return toggle;
-    }
-    return nullptr;
+    const auto it = m_toggleIndex.find(Key(exeId, subId, nullptr));
+    return it == m_toggleIndex.end() ? nullptr : it->second;
 }
 
 ToggleButtonComp* ButtonPanelComp::AddToggleButton(int exeId, int subId, const wchar_t* args) {
-    if (ToggleButtonComp* existing = FindToggle(exeId, subId)) return existing;
-    auto* created = new ToggleButtonComp(exeId, subId, args);
-    m_toggleButtons.Append(created);
-    return created;
+    ToggleButtonComp*& slot = m_toggleIndex[Key(exeId, subId, nullptr)];
+    if (!slot) {
+        slot = new ToggleButtonComp(exeId, subId, args);
+        m_toggleButtons.Append(slot);
+    }
+    return slot;
 }
 
 RadioButtonFamComp* ButtonPanelComp::FindFamily(int familyId) const {
-    ISListIter it(m_families);
-    while (void* f = it.Next())
-        if (static_cast<RadioButtonFamComp*>(f)->GetFamilyId() == familyId)
-            return static_cast<RadioButtonFamComp*>(f);
-    return nullptr;
+    const auto it = m_familyIndex.find(familyId);
+    return it == m_familyIndex.end() ? nullptr : it->second;
 }
 
 RadioButtonComp* ButtonPanelComp::AddRadioButton(int familyId, int exeId, int subId, const wchar_t* args) {
-    RadioButtonFamComp* family = FindFamily(familyId);
+    RadioButtonFamComp*& family = m_familyIndex[familyId];
     if (!family) {
         family = new RadioButtonFamComp(familyId);
         m_families.Append(family);
     }
-    auto* created = new RadioButtonComp(family, exeId, subId, args);
-    ISListIter it(family->Members());
-    while (void* b = it.Next()) {
-        if (static_cast<RadioButtonComp*>(b)->Matches(*created)) {
-            delete created;
-            return static_cast<RadioButtonComp*>(b);
-        }
+    RadioButtonComp*& slot =
+        m_radioIndex[std::to_wstring(familyId) + L'|' + Key(exeId, subId, args ? args : L"")];
+    if (!slot) {
+        slot = new RadioButtonComp(family, exeId, subId, args);
+        family->Members().Append(slot);
     }
-    family->Members().Append(created);
-    return created;
+    return slot;
 }
 
 void ButtonPanelComp::UpdateButtons(int exeId, int subId, int familyId, const wchar_t* argument) {

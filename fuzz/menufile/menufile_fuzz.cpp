@@ -1,5 +1,4 @@
-// Reads arbitrary bytes as a menu file into a panel without windows; every
-// button read is pressed once into a sender that only counts.
+// Reads arbitrary bytes as a menu file into a panel without windows.
 #include <cstddef>
 #include <cstdint>
 
