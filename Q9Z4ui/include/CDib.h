@@ -42,6 +42,9 @@ public:
     BOOL PaintStretched(HDC dc, int x, int y, int width, int height);
     HBITMAP MakeDibSection(HDC dc);
     UINT RealizeOwnPalette(HDC dc, BOOL background);
+    // For an image without colour table on a palette device: a palette of
+    // the device's system palette entries.
+    BOOL BuildPaletteFromScreen(HDC dc);
 
     const BITMAPINFOHEADER* Header() const { return m_header; }
     const RGBQUAD* ColourTable() const { return m_colourTable; }

@@ -283,3 +283,18 @@ UINT CDib::RealizeOwnPalette(HDC dc, BOOL background) {
     SelectPalette(dc, m_palette, background);
     return RealizePalette(dc);
 }
+
+BOOL CDib::BuildPaletteFromScreen(HDC dc) {
+    if (m_colourCount != 0 || !(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE)) return FALSE;
+    int entries = GetDeviceCaps(dc, SIZEPALETTE);
+    if (entries == 0) entries = GetDeviceCaps(dc, NUMCOLORS);
+    if (entries <= 0 || entries > 256) return FALSE;
+    std::vector<std::uint8_t> storage(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * entries);
+    auto* pal = reinterpret_cast<LOGPALETTE*>(storage.data());
+    pal->palVersion = 0x300;
+    pal->palNumEntries = static_cast<WORD>(entries);
+    GetSystemPaletteEntries(dc, 0, static_cast<UINT>(entries), pal->palPalEntry);
+    if (m_palette) DeleteObject(m_palette);
+    m_palette = CreatePalette(pal);
+    return TRUE;
+}

@@ -168,6 +168,11 @@ TEST(CDibBlank, BlankImageHasBlackTableAndNoPixels) {
     EXPECT_NE(bm, nullptr);
     DeleteObject(bm);
     DeleteDC(dc);
+    // The screen is a true-colour device: no palette to take.
+    CDib rgb(4, 4, 24);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(rgb.BuildPaletteFromScreen(screen), FALSE);
+    ReleaseDC(nullptr, screen);
     CDib empty;
     EXPECT_EQ(empty.GetSize().cx, 0);
     EXPECT_EQ(empty.BuildPalette(), FALSE);
