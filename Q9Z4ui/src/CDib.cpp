@@ -122,14 +122,17 @@ bool CDib::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
         return false;
     const WORD bc = h.biBitCount;
     if (bc != 1 && bc != 4 && bc != 8 && bc != 16 && bc != 24 && bc != 32) return false;
-    if (h.biCompression > BI_BITFIELDS || (h.biCompression != BI_RGB && h.biSizeImage == 0)) return false;
+    // Run-length images need their stored size, and exist only for 4 and 8 bits.
+    const bool runLength = h.biCompression == BI_RLE4 || h.biCompression == BI_RLE8;
+    if (h.biCompression > BI_BITFIELDS || (runLength && h.biSizeImage == 0) ||
+        (h.biCompression == BI_RLE4 && bc != 4) || (h.biCompression == BI_RLE8 && bc != 8))
+        return false;
     const std::uint64_t colours = static_cast<std::uint64_t>(ColourCountOf(h));
     if (h.biClrUsed > 256 || kInfoHeaderSize + 4 * colours > blockSize) return false;
     const std::uint64_t plain = PlainImageSize(h);
     const std::uint64_t image = h.biSizeImage != 0 ? h.biSizeImage : plain;
     // Uncompressed pixels must cover every row; all pixels must be in the file.
-    if ((h.biCompression == BI_RGB && image < plain) || image > size - offset || image > 0x7FFFFFFF)
-        return false;
+    if ((!runLength && image < plain) || image > size - offset || image > 0x7FFFFFFF) return false;
 
     m_header = AllocateHeaderBlock(blockSize);
     m_headerOwnership = 1;

@@ -20,6 +20,7 @@ struct BmpSpec {
     int tableEntries = -1; // -1: as many as the layout rules ask for
     int pixelBytes = -1;   // -1: as many as the image needs
     int offsetDelta = 0;   // added to the pixel offset written
+    std::uint32_t compression = 0;
 };
 
 void Put(std::vector<std::uint8_t>& b, std::uint32_t v, int n) {
@@ -43,7 +44,7 @@ std::vector<std::uint8_t> MakeBmp(const BmpSpec& s) {
     Put(b, std::uint32_t(s.height), 4);
     Put(b, 1, 2);
     Put(b, s.bits, 2);
-    Put(b, 0, 4);
+    Put(b, s.compression, 4);
     Put(b, s.sizeImage, 4);
     Put(b, 0, 4);
     Put(b, 0, 4);
@@ -101,6 +102,10 @@ TEST(CDibLayout, UnsoundFilesAreRejected) {
         {"colours-used beyond 256", {2, 2, 8, 0, 300, 40, 4}},
         {"short pixels", {4, 4, 24, 0, 0, 40, -1, 20}},
         {"image size smaller than the rows", {4, 4, 24, 8}},
+        {"bit fields smaller than the rows", {24, 24, 4, 4, 0, 40, -1, -1, 0, 3}},
+        {"run length without size", {4, 4, 8, 0, 0, 40, -1, 16, 0, 1}},
+        {"run length 8 on 4 bits", {4, 4, 4, 8, 0, 40, -1, -1, 0, 1}},
+        {"unknown compression", {4, 4, 8, 16, 0, 40, -1, -1, 0, 9}},
     };
     for (const Row& r : rows) {
         const auto bytes = MakeBmp(r.spec);
