@@ -75,8 +75,8 @@ public:
     int PushInt(std::int32_t value);
     int PushReal(double value);
     int PushString(const wchar_t* text);
-    // An empty stack reports "Stack underflow" and gives 0 (or an empty text);
-    // PopString also reports a text address outside the machine's memory.
+    // An empty stack gives 0 (or an empty text) and nothing else happens;
+    // PopString reports a text address outside the machine's memory.
     Cell PopCell();
     std::int32_t PopInt();
     double PopReal();

@@ -72,6 +72,14 @@ TEST(TvxStream, Strings) {
     EXPECT_FALSE(s.ReadString16(t));
     EXPECT_EQ(t, L"kept");
     EXPECT_TRUE(s.AtEnd());
+
+    // A text cut short by the end of the file keeps what is there.
+    Writer cut;
+    cut.I16(10).Raw("part");
+    ISGeomStream c(cut.Bytes());
+    EXPECT_FALSE(c.ReadString16(t));
+    EXPECT_EQ(t, L"part");
+    EXPECT_TRUE(c.AtEnd());
 }
 
 TEST(TvxStream, HighBytesOfTextsAreWindowsCodePage) {
