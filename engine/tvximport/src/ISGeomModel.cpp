@@ -90,8 +90,10 @@ struct Scanner {
                     magnitude += digitWeight;
                 }
             } else if (!seenDigit) {
-                if (c != '0') seenDigit = true;
-                else magnitude -= digitWeight;
+                if (c != '0')
+                    seenDigit = true;
+                else
+                    magnitude -= digitWeight;
             }
         }
         long exponent = 0;
