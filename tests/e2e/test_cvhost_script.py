@@ -89,9 +89,9 @@ class CvhostScript(harness.E2ETest):
         self.assertEqual(sorted(e.dxftype() for e in read_dxf(dxf).modelspace()), ["CIRCLE", "LINE"])
 
         # The OPEN command's read-only choice.
-        reopen = self.script("reopen.scr", ["_open", "_r", dwg, "_qsave"])
+        reopen = self.script("reopen.scr", ["_open", "_r", dwg, "_qsave", "", ""])
         r = self.cvhost(["--script", reopen])
-        self.assertNotEqual(r.returncode, 0)
+        self.assertNotEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertIn("read-only", r.stdout)
         with open(dwg, "rb") as f:
             self.assertEqual(f.read(), before)
