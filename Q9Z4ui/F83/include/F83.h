@@ -94,7 +94,9 @@ public:
     // Beyond the machine's own interface: where output goes (default: the
     // process's standard output), how many inner-interpreter steps one call of
     // LoadFile, Evaluate or Execute from the host may take (0: no limit), and
-    // what runs the texts given to SYSTEM (default: std::system).
+    // what runs the texts given to SYSTEM (default: std::system). The text
+    // passed lies in the machine's memory: a processor that runs Forth words
+    // copies it first.
     void SetOutput(OutputSink sink);
     void SetStepLimit(std::uint64_t steps);
     void SetCommandProcessor(CommandProcessor processor);
