@@ -159,10 +159,7 @@ bool ISGeomStream::ReadString8(std::wstring& target) {
         target.clear();
         return true;
     }
-    const std::uint8_t* p = nullptr;
-    if (!Take(length, p)) return false;
-    target = DecodeText(p, length);
-    return true;
+    return ReadText(length, target);
 }
 
 // A text cut short by the end of the file keeps the part that is there.
