@@ -3,6 +3,7 @@
 #include "tvx/ISGeomIdHash.h"
 #include "tvx/ISGeomStream.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -55,7 +56,8 @@ struct Scanner {
         }
         double v = 0;
         std::from_chars_result r{};
-        const bool hex = end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+        const bool hex = end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
+                         (std::isxdigit(static_cast<unsigned char>(p[2])) || p[2] == '.');
         if (hex) r = std::from_chars(p + 2, end, v, std::chars_format::hex);
         if (!hex || r.ec == std::errc::invalid_argument) r = std::from_chars(p, end, v);
         if (r.ec == std::errc::invalid_argument) {
