@@ -11,8 +11,10 @@ namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
-// Largest side a button picture may claim; anything beyond is a broken file.
-constexpr LONG kMaxSide = 32768;
+// Largest side and pixel count a picture may claim; anything beyond is a
+// broken file (a device bitmap of it would need gigabytes).
+constexpr LONG kMaxSide = 16384;
+constexpr std::uint64_t kMaxPixels = 16u << 20;
 
 std::uint16_t Le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -119,6 +121,9 @@ bool CDib::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
 
     if (h.biSize < kInfoHeaderSize || h.biWidth <= 0 || h.biWidth > kMaxSide || h.biHeight == 0 ||
         h.biHeight < -kMaxSide || h.biHeight > kMaxSide)
+        return false;
+    if (static_cast<std::uint64_t>(h.biWidth) * static_cast<std::uint64_t>(std::llabs(h.biHeight)) >
+        kMaxPixels)
         return false;
     const WORD bc = h.biBitCount;
     if (bc != 1 && bc != 4 && bc != 8 && bc != 16 && bc != 24 && bc != 32) return false;

@@ -97,6 +97,7 @@ TEST(CDibLayout, UnsoundFilesAreRejected) {
         {"negative width", {-5, 2, 24, 0, 0, 40, -1, 16}},
         {"height 0", {2, 0, 24}},
         {"huge height", {2, 100000, 24, 0, 0, 40, -1, 16}},
+        {"huge run-length image", {12000, 12000, 8, 16, 0, 40, -1, -1, 0, 1}},
         {"bit count 7", {2, 2, 7}},
         {"colour table beyond header block", {2, 2, 8, 0, 0, 40, 4}},
         {"colours-used beyond 256", {2, 2, 8, 0, 300, 40, 4}},
