@@ -7,6 +7,7 @@
 struct CvhostOptions {
     bool help = false;
     bool version = false;
+    bool commands = false; // list the host commands and end
     std::string root;
     std::vector<std::string> modules;
     std::string open, script, save, dxf;

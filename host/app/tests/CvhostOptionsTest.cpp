@@ -19,6 +19,13 @@ TEST(AppOptions, ParsesEveryOption) {
     EXPECT_EQ(o.dxf, "y.dxf");
 }
 
+TEST(AppOptions, ADrawingAloneIsOpened) {
+    CvhostOptions o;
+    std::string err;
+    ASSERT_TRUE(parseCvhostOptions({"--root", "/tmp/r", "file.dwg"}, o, err)) << err;
+    EXPECT_EQ(o.open, "file.dwg");
+}
+
 TEST(AppOptions, RefusesUnknownOptionsAndMissingValues) {
     struct Case {
         std::vector<std::string> args;
@@ -27,7 +34,8 @@ TEST(AppOptions, RefusesUnknownOptionsAndMissingValues) {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--save"}, "option --save needs a value"},
         {{"--root", ""}, "option --root needs a value"},
-        {{"file.dwg"}, "unknown option file.dwg"},
+        {{"a.dwg", "b.dwg"}, "more than one drawing given: a.dwg and b.dwg"},
+        {{"--open", "a.dwg", "b.dwg"}, "more than one drawing given: a.dwg and b.dwg"},
     };
     for (const auto& c : cases) {
         CvhostOptions o;
