@@ -3,7 +3,9 @@ before it goes, a piped script always runs, bad roots and arguments stop
 cvhost before anything runs, with messages in words."""
 
 import os
+import re
 import stat
+import subprocess
 
 import harness
 from harness import read_dxf
@@ -129,6 +131,35 @@ class BadArguments(harness.E2ETest):
         self.assertEqual(r.returncode, 1)
         lines = [l for l in (r.stdout + r.stderr).splitlines() if "nosuchmodule" in l]
         self.assertEqual(len(lines), 1, r.stdout + r.stderr)
+
+
+class CommandList(harness.E2ETest):
+    def test_every_host_command_is_in_the_editors_readme(self):
+        r = harness.run(["cvhost", "--commands"])
+        self.assertRan(r)
+        names = r.stdout.split()
+        self.assertIn("LINE", names)
+        self.assertIn("QUIT", names)
+        readme = os.path.join(os.environ["CORVANE_SOURCE_DIR"], "host", "ed", "README.md")
+        with open(readme, encoding="utf-8") as f:
+            words = set(re.findall(r"[-A-Z]+", f.read()))
+        self.assertEqual([n for n in names if n not in words], [])
+
+
+class Installed(harness.E2ETest):
+    def test_installed_cvhost_runs_with_its_modules(self):
+        prefix = self.path("prefix")
+        r = subprocess.run(["cmake", "--install", os.getcwd(), "--prefix", prefix],
+                           capture_output=True, text=True, timeout=harness.TIMEOUT)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        host = os.path.join(prefix, "bin", "cvhost")
+        dxf = self.path("i.dxf")
+        r = subprocess.run([host, "--root", self.root, "--load", "cvacaddb24", "--dxf", dxf],
+                           input="\n".join(LINE) + "\n", capture_output=True, text=True,
+                           timeout=harness.TIMEOUT)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("cvacaddb24.arx loaded.", r.stdout)
+        self.assertEqual([e.dxftype() for e in read_dxf(dxf).modelspace()], ["LINE"])
 
 
 if __name__ == "__main__":

@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
                          acrxDynamicLinker->lastError().c_str());
             failed = true;
         } else if (auto names = acrxDynamicLinker->loadedAppNames(); names.size() > before) {
-            session.output(L"\n" + names.back() + L" loaded.\n");
+            session.output((session.atLineStart() ? L"" : L"\n") + names.back() + L" loaded.\n");
         }
     }
 
