@@ -31,6 +31,10 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
             if (!value(out.save)) return false;
         } else if (a == "--dxf") {
             if (!value(out.dxf)) return false;
+        } else if (a == "--png") {
+            if (!value(out.png)) return false;
+        } else if (a == "--svg") {
+            if (!value(out.svg)) return false;
         } else if (!a.empty() && a[0] != '-') {
             // A drawing named on the command line is opened, as the host does.
             if (!out.open.empty()) {
@@ -48,7 +52,7 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
 
 const char* cvhostUsage() {
     return "Usage: cvhost [--root DIR] [--load MODULE]... [--open FILE | FILE] [--script FILE] [--save FILE] "
-           "[--dxf FILE]\n"
+           "[--dxf FILE] [--png FILE] [--svg FILE]\n"
            "\n"
            "  --root DIR      the stand-in machine (drives, registry, installation); else $CORVANE_ROOT,\n"
            "                  else ~/.local/share/corvane\n"
@@ -59,6 +63,8 @@ const char* cvhostUsage() {
            "                  an empty line is Enter\n"
            "  --save FILE     save the drawing after the script\n"
            "  --dxf FILE      export the drawing as DXF after the script\n"
+           "  --png FILE      a picture of the current view as the screen shows it (PNG)\n"
+           "  --svg FILE      the same picture as SVG\n"
            "  --commands      list the host's own commands and end\n"
            "  --version       print the version\n"
            "  --help          print this help\n"

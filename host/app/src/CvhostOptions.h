@@ -11,6 +11,7 @@ struct CvhostOptions {
     std::string root;
     std::vector<std::string> modules;
     std::string open, script, save, dxf;
+    std::string png, svg; // pictures of the current view, written at the end
 };
 
 // Parses the arguments (without the program name). False with a message for

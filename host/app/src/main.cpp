@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CvhostOptions.h"
+#include "DrawingPicture.h"
 #ifdef CVHOST_HAVE_INSTALL
 #include "CorvaneInstall.h"
 #endif
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
 #ifdef CVHOST_HAVE_UI
         ui::RegisterHostCommands();
 #endif
+        picture::RegisterPictureCommand();
         std::vector<std::wstring> names = ed::hostCommandNames();
         std::sort(names.begin(), names.end());
         for (const std::wstring& n : names)
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
 #ifdef CVHOST_HAVE_UI
     ui::RegisterHostCommands();
 #endif
+    picture::RegisterPictureCommand();
 
     AcApDocManager* dm = acDocManager;
 
@@ -205,6 +208,17 @@ int main(int argc, char** argv) {
         if (!doc || !ed::exportDxf(doc, win::Utf8ToWide(opt.dxf), why)) {
             std::fprintf(stderr, "cvhost: cannot write %s: %s\n", opt.dxf.c_str(),
                          ed::toUtf8(doc ? why : L"no drawing").c_str());
+            failed = true;
+        }
+    }
+
+    for (const std::string* pic : {&opt.png, &opt.svg}) {
+        if (pic->empty()) continue;
+        // The picture's kind follows the option, whatever the file's name.
+        std::string path = *pic, why;
+        if (!doc || !picture::WriteCurrentView(path, why, pic == &opt.svg)) {
+            std::fprintf(stderr, "cvhost: cannot write %s: %s\n", path.c_str(),
+                         doc ? why.c_str() : "no drawing");
             failed = true;
         }
     }
