@@ -13,6 +13,7 @@ import harness
 DRAWING = [
     "_line", "0,0", "100,0", "100,50", "",
     "_circle", "50,25", "10",
+    "_chprop", "_l", "", "_c", "1", "",      # the circle red
     "_text", "10,10", "5", "0", "Hallo Welt",
     "_zoom", "_e",
 ]
@@ -80,9 +81,14 @@ class Picture(harness.E2ETest):
             self.assertGreater(max(xs) - min(xs), 0.9 * width)
             # 100 by 50 drawn at the width's scale: half as high as wide.
             self.assertAlmostEqual((max(ys) - min(ys)) / (max(xs) - min(xs)), 0.5, delta=0.03)
-            # The circle's inside stays empty.
+            # The circle's inside stays empty; the circle alone is red, and round.
             cx, cy = (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
             self.assertEqual(rows[cy][cx], background)
+            red = [(x, y) for x, y in marked if rows[y][x][0] > 150 and max(rows[y][x][1:]) < 90]
+            self.assertGreater(len(red), 200)
+            rx, ry = [x for x, _ in red], [y for _, y in red]
+            self.assertAlmostEqual(max(rx) - min(rx), max(ry) - min(ry), delta=3)
+            self.assertAlmostEqual((min(rx) + max(rx)) / 2, cx, delta=3)
 
         root = ET.parse(svg).getroot()
         ns = "{http://www.w3.org/2000/svg}"

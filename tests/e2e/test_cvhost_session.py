@@ -133,6 +133,23 @@ class BadArguments(harness.E2ETest):
         self.assertEqual(len(lines), 1, r.stdout + r.stderr)
 
 
+class CommandLine(harness.E2ETest):
+    def test_listing_lisp_lines_and_failing_lines(self):
+        script = ["SETVAR", "?", "LIM*",
+                  "(setq total", "(+ 40", "2))",
+                  "_nosuchcommand",
+                  "_circle", "0,0", "5"]
+        r = self.cvhost([], stdin_text="\n".join(script) + "\n")
+        self.assertEqual(r.returncode, 1)
+        self.assertRegex(r.stdout, r"\nLIMMAX +420(\.0*)?,297\n")
+        self.assertNotIn("DBMOD", r.stdout)
+        self.assertIn("\n42\n", r.stdout)
+        self.assertEqual(r.stderr.splitlines()[0],
+                         'cvhost: script line 7: Unknown command "NOSUCHCOMMAND".  Press F1 for help.')
+        # The run ends its last line without an empty one.
+        self.assertFalse(r.stdout.endswith("\n\n"), repr(r.stdout[-40:]))
+
+
 class CommandList(harness.E2ETest):
     def test_every_host_command_is_in_the_editors_readme(self):
         r = harness.run(["cvhost", "--commands"])
