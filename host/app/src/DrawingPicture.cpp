@@ -343,12 +343,36 @@ private:
             cairo_fill(m_cr);
             return;
         }
-        cairo_pattern_t* src = cairo_get_source(m_cr);
-        double r = 1, g = 1, bl = 1, a = 1;
-        cairo_pattern_get_rgba(src, &r, &g, &bl, &a);
-        cairo_set_source_rgba(m_cr, r, g, bl, 0.35);
-        cairo_fill_preserve(m_cr);
-        cairo_set_source_rgb(m_cr, r, g, bl);
+        // A pattern: its line family (and the crossing one of a double
+        // hatch) clipped to the loops. User-defined patterns give their
+        // spacing; the others are drawn as the standard 45-degree lines at
+        // their scale.
+        cairo_save(m_cr);
+        cairo_clip(m_cr);
+        double x0, y0, x1, y1;
+        cairo_clip_extents(m_cr, &x0, &y0, &x1, &y1);
+        const bool user = h->patternType() == AcDbHatch::kUserDefined;
+        const double spacing = (user ? h->patternSpace() : 3.175 * h->patternScale()) * m_scale;
+        const double angle = h->patternAngle() + (user ? 0.0 : M_PI / 4);
+        cairo_set_dash(m_cr, nullptr, 0, 0);
+        cairo_set_line_width(m_cr, 1);
+        for (int family = 0; family < (user && h->patternDouble() ? 2 : 1); ++family)
+            lines(x0, y0, x1, y1, angle + family * M_PI / 2, std::max(spacing, 3.0));
+        cairo_restore(m_cr);
+    }
+
+    // Parallel lines `gap` pixels apart at `angle` (world, counter-clockwise)
+    // across the device rectangle.
+    void lines(double x0, double y0, double x1, double y1, double angle, double gap) {
+        const double ux = std::cos(angle), uy = -std::sin(angle); // along, device y down
+        const double nx = -uy, ny = ux;                           // across
+        const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+        const double reach = std::hypot(x1 - x0, y1 - y0) / 2 + gap;
+        for (double off = -std::floor(reach / gap) * gap; off <= reach; off += gap) {
+            const double px = cx + nx * off, py = cy + ny * off;
+            cairo_move_to(m_cr, px - ux * reach, py - uy * reach);
+            cairo_line_to(m_cr, px + ux * reach, py + uy * reach);
+        }
         cairo_stroke(m_cr);
     }
 
