@@ -51,8 +51,8 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
 }
 
 const char* cvhostUsage() {
-    return "Usage: cvhost [--root DIR] [--load MODULE]... [--open FILE | FILE] [--script FILE] [--save FILE] "
-           "[--dxf FILE] [--png FILE] [--svg FILE]\n"
+    return "Usage: cvhost [--root DIR] [--load MODULE]... [--open FILE | FILE] [--script FILE]\n"
+           "              [--save FILE] [--dxf FILE] [--png FILE] [--svg FILE] [--commands]\n"
            "\n"
            "  --root DIR      the stand-in machine (drives, registry, installation); else $CORVANE_ROOT,\n"
            "                  else ~/.local/share/corvane\n"
