@@ -16,6 +16,7 @@ DRAWING = [
     "_chprop", "_l", "", "_c", "1", "",      # the circle red
     "_text", "10,10", "5", "0", "Hallo Welt",
     "_zoom", "_e",
+    "(grdraw (list 20 40) (list 80 40) 3)",  # a green transient vector
 ]
 
 
@@ -89,6 +90,12 @@ class Picture(harness.E2ETest):
             rx, ry = [x for x, _ in red], [y for _, y in red]
             self.assertAlmostEqual(max(rx) - min(rx), max(ry) - min(ry), delta=3)
             self.assertAlmostEqual((min(rx) + max(rx)) / 2, cx, delta=3)
+
+            # The transient vector lies on top, green, level and 60 units long.
+            green = [(x, y) for x, y in marked if rows[y][x][1] > 150 and max(rows[y][x][0], rows[y][x][2]) < 90]
+            gx, gy = [x for x, _ in green], [y for _, y in green]
+            self.assertLessEqual(max(gy) - min(gy), 2)
+            self.assertAlmostEqual((max(gx) - min(gx)) / (max(xs) - min(xs)), 0.6, delta=0.02)
 
         root = ET.parse(svg).getroot()
         ns = "{http://www.w3.org/2000/svg}"
