@@ -11,7 +11,8 @@ struct CvhostOptions {
     std::string root;
     std::vector<std::string> modules;
     std::string open, script, save, dxf;
-    std::string png, svg; // pictures of the current view, written at the end
+    std::string png, svg;  // pictures of the current view, written at the end
+    bool readOnly = false; // the drawing of --open is opened read-only
 };
 
 // Parses the arguments (without the program name). False with a message for

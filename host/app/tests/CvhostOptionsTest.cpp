@@ -17,6 +17,10 @@ TEST(AppOptions, ParsesEveryOption) {
     EXPECT_EQ(o.script, "s.scr");
     EXPECT_EQ(o.save, "y.dwg");
     EXPECT_EQ(o.dxf, "y.dxf");
+    EXPECT_FALSE(o.readOnly);
+    CvhostOptions ro;
+    ASSERT_TRUE(parseCvhostOptions({"--read-only", "--open", "x.dwg"}, ro, err));
+    EXPECT_TRUE(ro.readOnly);
 }
 
 TEST(AppOptions, ADrawingAloneIsOpened) {
@@ -36,6 +40,7 @@ TEST(AppOptions, RefusesUnknownOptionsAndMissingValues) {
         {{"--root", ""}, "option --root needs a value"},
         {{"a.dwg", "b.dwg"}, "more than one drawing given: a.dwg and b.dwg"},
         {{"--open", "a.dwg", "b.dwg"}, "more than one drawing given: a.dwg and b.dwg"},
+        {{"--read-only"}, "option --read-only needs --open"},
     };
     for (const auto& c : cases) {
         CvhostOptions o;
