@@ -257,9 +257,8 @@ void registerFileCommands() {
     registerHostCommand(L"SAVE", factory<SaveAsCommand>());
     registerHostCommand(L"QSAVE", [] {
         AcApDocument* d = acDocManager->curDocument();
-        if (d && *d->fileName())
-            return std::unique_ptr<HostCommand>(std::make_unique<FileNameCommand>(
-                [] { return std::wstring(); }, [](const std::wstring&) { return saveTo(L"", false); }));
+        // A named drawing is saved at once: QSAVE takes no answer.
+        if (d && *d->fileName()) return immediate([] { return saveTo(L"", false); })();
         return std::unique_ptr<HostCommand>(std::make_unique<SaveAsCommand>());
     });
     registerHostCommand(L"DXFOUT", [] {
