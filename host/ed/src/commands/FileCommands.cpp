@@ -51,6 +51,14 @@ private:
     Action m_act;
 };
 
+// QSAVE of a drawing that has a name: saves at once, asking nothing.
+class QuickSaveCommand : public CommandBase {
+public:
+    std::wstring prompt() const override { return std::wstring(); }
+    Step start() override;
+    Step feed(const Token&) override { return Step::Done; }
+};
+
 std::wstring currentName() {
     AcApDocument* d = acDocManager->curDocument();
     return d ? std::wstring(*d->fileName() ? d->fileName() : d->docTitle()) : L"";
@@ -249,6 +257,10 @@ private:
 
 } // namespace
 
+Step QuickSaveCommand::start() {
+    return saveTo(L"", false);
+}
+
 void registerFileCommands() {
     registerHostCommand({.name = L"NEW", .make = factory<NewCommand>(), .needsDrawing = false});
     registerHostCommand({.name = L"QNEW", .make = factory<NewCommand>(), .needsDrawing = false});
@@ -257,8 +269,7 @@ void registerFileCommands() {
     registerHostCommand(L"SAVE", factory<SaveAsCommand>());
     registerHostCommand(L"QSAVE", [] {
         AcApDocument* d = acDocManager->curDocument();
-        // A named drawing is saved at once: QSAVE takes no answer.
-        if (d && *d->fileName()) return immediate([] { return saveTo(L"", false); })();
+        if (d && *d->fileName()) return std::unique_ptr<HostCommand>(std::make_unique<QuickSaveCommand>());
         return std::unique_ptr<HostCommand>(std::make_unique<SaveAsCommand>());
     });
     registerHostCommand(L"DXFOUT", [] {
