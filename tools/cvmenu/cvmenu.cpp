@@ -7,6 +7,7 @@
 // buttons asked for, with a drawing open, and prints each text sent.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,11 +70,13 @@ bool ReadsAsPicture(const std::wstring& path) {
     return true;
 }
 
+const char* const kUsage =
+    "usage: cvmenu [--root DIR] [--start FILE]... [--cmdactive N] [--press N]... MENU\n"
+    "       cvmenu [--root DIR] --profile [NAME]\n";
+
 int Usage() {
-    std::fputs("usage: cvmenu [--root DIR] [--start FILE]... [--cmdactive N] [--press N]... MENU\n"
-               "       cvmenu [--root DIR] --profile [NAME]\n",
-               stderr);
-    return 2;
+    std::fputs(kUsage, stderr);
+    return 1;
 }
 
 bool ParseInt(const char* text, int& value) {
@@ -109,7 +112,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--root" && hasValue) {
+        if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--root" && hasValue) {
             root = argv[++i];
         } else if (arg == "--start" && hasValue) {
             starts.push_back(argv[++i]);
@@ -133,7 +139,12 @@ int main(int argc, char** argv) {
     }
     if (!profile && menu.empty()) return Usage();
 
-    win::ResolveRoot(root);
+    const std::filesystem::path resolved = win::ResolveRoot(root);
+    std::string rootError;
+    if (!win::CheckRoot(resolved, rootError)) {
+        std::fprintf(stderr, "cvmenu: %s\n", rootError.c_str());
+        return 1;
+    }
     const cvinstall::InstallResult installed = cvinstall::EnsureDefaultInstallation();
     if (installed.outcome == cvinstall::InstallOutcome::Failed)
         std::fprintf(stderr, "cvmenu: %s\n", Utf8(installed.message).c_str());
