@@ -223,6 +223,7 @@ int main(int argc, char** argv) {
         for (int press : presses) {
             if (press < 1 || press > static_cast<int>(panel.Buttons().size())) {
                 std::fprintf(stderr, "cvmenu: no button %d\n", press);
+                acDocManager->closeAll();
                 return 1;
             }
             panel.Buttons()[static_cast<std::size_t>(press) - 1]->comp->Press();
