@@ -19,6 +19,9 @@
 #ifdef CVHOST_HAVE_UI
 #include "ui/UiHostCommands.h"
 #endif
+#ifdef CVHOST_HAVE_COM
+#include "com/HostAutomation.h"
+#endif
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "ed/AcadAppInfo.h"
@@ -101,6 +104,11 @@ int main(int argc, char** argv) {
     session.setStdout(true);
 #ifdef CVHOST_HAVE_UI
     ui::RegisterHostCommands();
+#endif
+#ifdef CVHOST_HAVE_COM
+    // The application's automation object, found by other programs in the
+    // running object table.
+    if (SUCCEEDED(OleInitialize(nullptr))) com::RegisterHostAutomation();
 #endif
 
     AcApDocManager* dm = acDocManager;

@@ -14,6 +14,7 @@
 #include "RuntimeState.h"
 #include "com/ComObject.h"
 #include "com/ComRuntime.h"
+#include "com/HostAutomation.h"
 #include "com/ObjBase.h"
 #include "win/GuidText.h"
 #include "win/Registry.h"
@@ -48,9 +49,11 @@ struct Tables {
     std::vector<std::pair<CLSID, ClassObjectMaker>> builtins;
 };
 
+// Never destroyed: objects still registered at the program's end stay
+// reachable, and no destructor runs after the libraries they came from.
 Tables& State() {
-    static Tables tables;
-    return tables;
+    static Tables* tables = new Tables;
+    return *tables;
 }
 
 std::wstring Lower(std::wstring text) {
@@ -94,6 +97,7 @@ void FreeLibraries(bool force) {
 void LastUninitialize() {
     DropRunningObjects();
     ReleaseClassObjects();
+    DropHostApplication();
     DropErrorInfo();
     FreeLibraries(false);
 }
@@ -148,6 +152,7 @@ void AddBuiltinClass(const CLSID& clsid, ClassObjectMaker maker) {
 void ResetForTests() {
     DropRunningObjects();
     ReleaseClassObjects();
+    DropHostApplication();
     DropErrorInfo();
     FreeLibraries(true);
     t_initCount = 0;

@@ -76,6 +76,7 @@ public:
     int cmdActive() const;
     bool quitRequested() const { return m_quit; }
     void requestQuit() { m_quit = true; }
+    void clearQuit() { m_quit = false; }
     bool scriptRunning() const { return m_scriptDepth > 0; }
     void setScriptRunning(bool on) { m_scriptDepth += on ? 1 : -1; }
 
