@@ -1,6 +1,9 @@
 // The registrar class the runtime serves itself.
 #include "com/Registrar.h"
 
+#include "RuntimeState.h"
+#include "com/ShlObj.h"
+
 #include <string>
 
 #include "com/ComObject.h"
@@ -79,6 +82,9 @@ private:
 HRESULT RuntimeClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
     if (rclsid == CLSID_Registrar) {
         return HandOut(new ClassFactory<Registrar>, riid, ppv);
+    }
+    if (rclsid == CLSID_ShellLink) {
+        return ShellLinkClassObject(riid, ppv);
     }
     return CLASS_E_CLASSNOTAVAILABLE;
 }

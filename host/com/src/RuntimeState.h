@@ -12,5 +12,6 @@ void DropErrorInfo();
 // The class objects of the runtime's own classes (the registrar, shell
 // links); CLASS_E_CLASSNOTAVAILABLE for any other class.
 HRESULT RuntimeClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
+HRESULT ShellLinkClassObject(REFIID riid, void** ppv);
 
 } // namespace com
