@@ -86,7 +86,7 @@ HRESULT RuntimeClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
     if (rclsid == CLSID_ShellLink) {
         return ShellLinkClassObject(riid, ppv);
     }
-    return CLASS_E_CLASSNOTAVAILABLE;
+    return PickerClassObject(rclsid, riid, ppv);
 }
 
 } // namespace com

@@ -13,5 +13,7 @@ void DropErrorInfo();
 // links); CLASS_E_CLASSNOTAVAILABLE for any other class.
 HRESULT RuntimeClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
 HRESULT ShellLinkClassObject(REFIID riid, void** ppv);
+// The host's picker controls; CLASS_E_CLASSNOTAVAILABLE for other classes.
+HRESULT PickerClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
 
 } // namespace com
