@@ -15,6 +15,7 @@
 #include "com/ComObject.h"
 #include "com/ComRuntime.h"
 #include "com/HostAutomation.h"
+#include "com/PropertyPalette.h"
 #include "com/ObjBase.h"
 #include "win/GuidText.h"
 #include "win/Registry.h"
@@ -98,6 +99,7 @@ void LastUninitialize() {
     DropRunningObjects();
     ReleaseClassObjects();
     DropHostApplication();
+    DropPropertyManagers();
     DropErrorInfo();
     FreeLibraries(false);
 }
@@ -153,6 +155,7 @@ void ResetForTests() {
     DropRunningObjects();
     ReleaseClassObjects();
     DropHostApplication();
+    DropPropertyManagers();
     DropErrorInfo();
     FreeLibraries(true);
     t_initCount = 0;
