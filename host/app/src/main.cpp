@@ -21,6 +21,7 @@
 #endif
 #ifdef CVHOST_HAVE_COM
 #include "com/HostAutomation.h"
+#include "com/PropertyPalette.h"
 #endif
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
@@ -107,8 +108,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef CVHOST_HAVE_COM
     // The application's automation object, found by other programs in the
-    // running object table.
+    // running object table, and the property palette's PROPERTIES command.
     if (SUCCEEDED(OleInitialize(nullptr))) com::RegisterHostAutomation();
+    com::RegisterPropertiesCommand();
 #endif
 
     AcApDocManager* dm = acDocManager;

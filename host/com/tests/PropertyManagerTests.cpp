@@ -5,6 +5,9 @@
 #include "ComTestFixture.h"
 #include "com/OpmExt.h"
 #include "com/PropertyPalette.h"
+#include "ed/AcApDocManager.h"
+#include "ed/EdSession.h"
+#include "ed/InputSource.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbLine.h"
 
@@ -13,7 +16,8 @@ namespace {
 // A property with a fixed name and category, read-only, value 1.5.
 class Property final : public com::ComObject<IDynamicProperty, ICategorizeProperties> {
 public:
-    explicit Property(std::wstring name) : m_name(std::move(name)) {}
+    explicit Property(std::wstring name, bool readOnly = true)
+        : m_name(std::move(name)), m_readOnly(readOnly) {}
 
     HRESULT GetGUID(GUID*) override { return E_NOTIMPL; }
     HRESULT GetDisplayName(BSTR* name) override {
@@ -23,7 +27,7 @@ public:
         return enabled ? (*enabled = TRUE, S_OK) : E_POINTER;
     }
     HRESULT IsPropertyReadOnly(BOOL* readOnly) override {
-        return readOnly ? (*readOnly = TRUE, S_OK) : E_POINTER;
+        return readOnly ? (*readOnly = m_readOnly, S_OK) : E_POINTER;
     }
     HRESULT GetDescription(BSTR* text) override { return GetDisplayName(text); }
     HRESULT GetCurrentValueName(BSTR*) override { return E_NOTIMPL; }
@@ -33,10 +37,19 @@ public:
             return E_POINTER;
         }
         value->vt = VT_R8;
-        value->dblVal = 1.5;
+        value->dblVal = m_value;
         return S_OK;
     }
-    HRESULT SetCurrentValueData(LONG_PTR, const VARIANT) override { return E_NOTIMPL; }
+    HRESULT SetCurrentValueData(LONG_PTR, const VARIANT value) override {
+        if (m_readOnly) {
+            return E_NOTIMPL;
+        }
+        if (value.vt != VT_R8) {
+            return DISP_E_TYPEMISMATCH;
+        }
+        m_value = value.dblVal;
+        return S_OK;
+    }
     HRESULT Connect(IDynamicPropertyNotify*) override { return S_OK; }
     HRESULT Disconnect() override { return S_OK; }
     HRESULT MapPropertyToCategory(DISPID, PROPCAT* category) override {
@@ -66,6 +79,8 @@ protected:
 
 private:
     std::wstring m_name;
+    bool m_readOnly;
+    double m_value = 1.5;
 };
 
 using PropertyManagerTest = ComTest;
@@ -112,6 +127,42 @@ TEST_F(PropertyManagerTest, PropertiesOfAClassAndItsParentsInOrder) {
     for (IDynamicProperty* p : {scale, radius, diameter}) {
         p->Release();
     }
+}
+
+TEST_F(PropertyManagerTest, PropertiesCommandListsAndSetsDynamicProperties) {
+    com::RegisterPropertiesCommand();
+    acDocManager->closeAll();
+    ASSERT_NE(acDocManager->newDocument(), nullptr);
+    IDynamicProperty* length = new Property(L"Laenge");
+    IDynamicProperty* scale = new Property(L"Massstab", false);
+    GET_OPMPROPERTY_MANAGER(AcDbLine::desc())->AddProperty(length);
+    GET_OPMPROPERTY_MANAGER(AcDbEntity::desc())->AddProperty(scale);
+
+    ed::Session& session = ed::session();
+    session.clearTranscript();
+    ed::QueueInput input{L"_LINE", L"0,0",    L"10,0",     L"",     L"PROPERTIES", L"all", L"",
+                         L"nix",   L"laenge", L"massstab", L"zwei", L"2.5",        L""};
+    session.pushInput(&input);
+    session.runCommandLoop();
+    session.popInput(&input);
+    const std::wstring& out = session.transcript();
+    EXPECT_NE(out.find(L"  Layer = 0"), std::wstring::npos) << out;
+    EXPECT_NE(out.find(L"  [Corvane 2007] Laenge = 1.5 (read-only)"), std::wstring::npos) << out;
+    EXPECT_NE(out.find(L"  [Corvane 2007] Massstab = 1.5"), std::wstring::npos) << out;
+    EXPECT_NE(out.find(L"No property nix"), std::wstring::npos) << out;
+    EXPECT_NE(out.find(L"Property laenge is read-only"), std::wstring::npos) << out;
+    EXPECT_NE(out.find(L"Invalid value for massstab"), std::wstring::npos) << out;
+    VARIANT value;
+    VariantInit(&value);
+    scale->GetCurrentValueData(0, &value);
+    EXPECT_EQ(value.dblVal, 2.5);
+
+    GET_OPMPROPERTY_MANAGER(AcDbLine::desc())->RemoveProperty(length);
+    GET_OPMPROPERTY_MANAGER(AcDbEntity::desc())->RemoveProperty(scale);
+    length->Release();
+    scale->Release();
+    acDocManager->closeAll();
+    session.resetErrors();
 }
 
 } // namespace

@@ -22,4 +22,10 @@ std::wstring PropertyCategory(IDynamicProperty* property);
 // Drops every property manager with what was added to it.
 void DropPropertyManagers();
 
+// The host command PROPERTIES: lists the selected entities' properties and
+// sets a dynamic property by name ("Enter property to change or <exit>:",
+// then "Enter new value for <name>:"; the text is converted to the
+// property's value type; a bad name or value is reported and asked again).
+void RegisterPropertiesCommand();
+
 } // namespace com
