@@ -26,10 +26,15 @@ class RegsvrTest(harness.E2ETest):
         self.assertNotIn("6A1F0C10", hive)
 
     def test_failures_have_their_status(self):
+        self.assertEqual(self.regsvr("--help").returncode, 0)
         self.assertEqual(self.regsvr().returncode, 1)
         missing = self.regsvr(self.path("missing.so"))
-        self.assertEqual(missing.returncode, 3)
-        self.assertIn("failed to load", missing.stdout)
+        self.assertEqual(missing.returncode, 1)
+        self.assertEqual(missing.stderr, f"regsvr: cannot read {self.path('missing.so')}: file not found\n")
+        self.assertEqual(self.regsvr(self.dir).returncode, 1)
+        garbage = self.regsvr(self.write("garbage.so", "not a library"))
+        self.assertEqual(garbage.returncode, 3)
+        self.assertIn("failed to load", garbage.stdout)
         # A library without the entry point.
         self.assertEqual(self.regsvr("/s", harness.program("libhost_win.so")).returncode, 4)
 

@@ -2,15 +2,18 @@
 //
 // Loads a server library and calls its DllRegisterServer, or with /u its
 // DllUnregisterServer, with COM initialised, as developers register servers
-// on the platform. /s prints nothing. Exit status: 0 done, 1 wrong
-// arguments, 2 COM could not start, 3 the library did not load, 4 it lacks
-// the entry point, 5 the entry point failed.
+// on the platform. /s prints nothing. Exit status: 0 done (and for --help),
+// 1 wrong arguments or a library file that cannot be read (one line on the
+// error output), 2 COM could not start, 3 the library did not load, 4 it
+// lacks the entry point, 5 the entry point failed.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "ToolInput.h"
 #include "com/ObjBase.h"
 #include "win/TextCodec.h"
+#include "win/WinPath.h"
 #include "win/WinProcess.h"
 
 namespace {
@@ -29,7 +32,15 @@ std::wstring Hex(HRESULT hr) {
 
 } // namespace
 
+constexpr const char* kUsage = "usage: regsvr [--root DIR] [/u] [/s] LIBRARY\n";
+
 int wmain(int argc, wchar_t* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::wstring(argv[i]) == L"--help" || std::wstring(argv[i]) == L"-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     bool unregister = false;
     bool silent = false;
     std::wstring library;
@@ -47,7 +58,12 @@ int wmain(int argc, wchar_t* argv[]) {
         }
     }
     if (library.empty()) {
-        std::fprintf(stderr, "usage: regsvr [--root DIR] [/u] [/s] LIBRARY\n");
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    // A path is checked first; a bare name is looked for beside the program.
+    if (library.find_first_of(L"\\/:") != std::wstring::npos &&
+        !tools::CheckReadable("regsvr", win::MapPath(library).string())) {
         return 1;
     }
     if (FAILED(OleInitialize(nullptr))) {
