@@ -16,6 +16,7 @@
 #include "db/AcDbGroup.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbIdMapping.h"
+#include "db/AcDbLongTransaction.h"
 #include "db/AcDbObject.h"
 #include "db/AcDbObjectId.h"
 #include "db/AcDbProxyObject.h"
