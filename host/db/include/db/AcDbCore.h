@@ -17,6 +17,7 @@
 #include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbLongTransaction.h"
+#include "db/AcDbMlineStyle.h"
 #include "db/AcDbObject.h"
 #include "db/AcDbObjectId.h"
 #include "db/AcDbProxyObject.h"

@@ -71,7 +71,7 @@ public:
     AcDbObjectId dimStyleTableId() const;
     AcDbObjectId namedObjectsDictionaryId() const;
     AcDbObjectId groupDictionaryId() const;
-    AcDbObjectId m_lStyleDictionaryId() const;
+    AcDbObjectId mLStyleDictionaryId() const;
     Acad::ErrorStatus getBlockTable(AcDbBlockTable*& pTable, AcDb::OpenMode mode = AcDb::kForRead);
     Acad::ErrorStatus getLayerTable(AcDbLayerTable*& pTable, AcDb::OpenMode mode = AcDb::kForRead);
     Acad::ErrorStatus getTextStyleTable(AcDbTextStyleTable*& pTable, AcDb::OpenMode mode = AcDb::kForRead);
