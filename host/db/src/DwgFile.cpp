@@ -22,6 +22,7 @@
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
+#include "db/AcDbLongTransaction.h"
 #include "db/AcDbProxyObject.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxEvent.h"
@@ -154,16 +155,18 @@ Acad::ErrorStatus cvdb::writeDwgBytes(const AcDbDatabase* db, std::vector<unsign
     for (int i = 0; i < 8; ++i)
         out[lenPos + static_cast<size_t>(i)] = static_cast<unsigned char>(headerLen >> (8 * i));
 
+    // A running long transaction belongs to the session, not to the file.
+    auto filed = [](const AcDbStub& s) { return s.obj && !s.erased && !AcDbLongTransaction::cast(s.obj); };
     Adesk::UInt64 count = 0;
     for (const AcDbStub& s : d.stubs)
-        if (s.obj && !s.erased) ++count;
+        if (filed(s)) ++count;
     putU64(out, count);
 
     std::vector<ClassKey> classes;
     std::map<std::wstring, Adesk::UInt32> classIndex;
     std::unordered_map<const AcRxClass*, Adesk::UInt32> byClass; // registered classes: no text per object
     for (const AcDbStub& s : d.stubs) {
-        if (!s.obj || s.erased) continue;
+        if (!filed(s)) continue;
         Adesk::UInt32 index;
         auto known = s.obj->isAProxy() ? byClass.end() : byClass.find(s.obj->isA());
         if (known != byClass.end()) {

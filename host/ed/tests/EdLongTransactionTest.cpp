@@ -3,6 +3,7 @@
 
 #include "EdFixture.h"
 #include "db/AcDbCircle.h"
+#include "db/DbDatabase.h"
 #include "ed/AcApLongTransactionManager.h"
 #include "ed/HostCommandKit.h"
 #include "ed/LongTransactions.h"
@@ -73,6 +74,13 @@ TEST_F(EdLongTransactions, WorkSetIsCheckedOutAndInWithItsEvents) {
     EXPECT_EQ(faded(), "--F");
     AcDbObjectId second;
     EXPECT_EQ(manager->checkOut(second, list, db()->modelSpaceId(), errors), Acad::eNotAllowed);
+    // A drawing saved meanwhile does not keep the transaction.
+    std::vector<unsigned char> bytes;
+    ASSERT_EQ(cvdb::writeDwgBytes(db(), bytes), Acad::eOk);
+    AcDbDatabase saved(false, true);
+    ASSERT_EQ(cvdb::readDwgBytes(&saved, bytes), Acad::eOk);
+    AcDbObjectId kept;
+    EXPECT_NE(saved.getAcDbObjectId(kept, false, transId.handle()), Acad::eOk);
 
     // An entity made during the edit joins the work set.
     const AcDbObjectId made = ed::appendEntity(new AcDbCircle(AcGePoint3d(0, 9, 0), AcGeVector3d::kZAxis, 1));
