@@ -21,6 +21,10 @@
 #ifdef CVHOST_HAVE_UI
 #include "ui/UiHostCommands.h"
 #endif
+#ifdef CVHOST_HAVE_COM
+#include "com/HostAutomation.h"
+#include "com/PropertyPalette.h"
+#endif
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "ed/AcadAppInfo.h"
@@ -30,6 +34,7 @@
 #include "ed/EdText.h"
 #include "ed/HostCommand.h"
 #include "ed/InputSource.h"
+#include "ed/SupportPath.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
 #include "win/TextCodec.h"
@@ -120,6 +125,10 @@ int main(int argc, char** argv) {
     cvinstall::InstallResult installed = cvinstall::EnsureDefaultInstallation();
     if (installed.outcome == cvinstall::InstallOutcome::Failed)
         std::fprintf(stderr, "cvhost: %s\n", ed::toUtf8(installed.message).c_str());
+    // The installation's "acad" folder is on the host's support path, as its
+    // profile sets it: the host's linetype and pattern files lie there.
+    if (const std::wstring support = cvinstall::SupportFolder(); !support.empty())
+        ed::supportPath().push_back(support);
 #endif
 
     // Everything that decides whether there is any work is checked before the
@@ -135,6 +144,12 @@ int main(int argc, char** argv) {
     ui::RegisterHostCommands();
 #endif
     picture::RegisterPictureCommand();
+#ifdef CVHOST_HAVE_COM
+    // The application's automation object, found by other programs in the
+    // running object table, and the property palette's PROPERTIES command.
+    if (SUCCEEDED(OleInitialize(nullptr))) com::RegisterHostAutomation();
+    com::RegisterPropertiesCommand();
+#endif
 
     AcApDocManager* dm = acDocManager;
 
