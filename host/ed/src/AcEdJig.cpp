@@ -43,10 +43,9 @@ void AcEdJig::setDispPrompt(const ACHAR* fmt, ...) {
         return;
     }
     std::vector<wchar_t> buf(512);
-    std::wstring format = ed::hostFormat(fmt);
     va_list ap;
     va_start(ap, fmt);
-    int n = std::vswprintf(buf.data(), buf.size(), format.c_str(), ap);
+    int n = std::vswprintf(buf.data(), buf.size(), fmt, ap);
     va_end(ap);
     m_prompt = n >= 0 ? std::wstring(buf.data(), static_cast<size_t>(n)) : std::wstring(fmt);
 }

@@ -268,12 +268,11 @@ int acedSetVar(const ACHAR* sym, const resbuf* val) {
 
 int acutVPrintf(const ACHAR* format, va_list args) {
     if (!format) return 0;
-    std::wstring fmt = ed::hostFormat(format);
     std::vector<wchar_t> buf(1024);
     while (true) {
         va_list copy;
         va_copy(copy, args);
-        int n = std::vswprintf(buf.data(), buf.size(), fmt.c_str(), copy);
+        int n = std::vswprintf(buf.data(), buf.size(), format, copy);
         va_end(copy);
         if (n >= 0) {
             ed::print(std::wstring(buf.data(), static_cast<size_t>(n)));
