@@ -1,5 +1,19 @@
 #include "CvhostOptions.h"
 
+#include <cctype>
+
+namespace {
+
+// "/NAME", directly followed by its value if any (/CRVN"Name"); a Linux path
+// ("/tmp/x") is none.
+bool isHostOption(const std::string& a) {
+    if (a.size() < 2 || a[0] != '/' || !std::isalpha(static_cast<unsigned char>(a[1]))) return false;
+    const std::size_t quote = a.find('"');
+    return a.find('/', 1) == std::string::npos || (quote != std::string::npos && a.find('/', 1) > quote);
+}
+
+} // namespace
+
 bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -29,6 +43,12 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
             if (!value(out.save)) return false;
         } else if (a == "--dxf") {
             if (!value(out.dxf)) return false;
+        } else if (a == "/p" || a == "/P") {
+            if (!value(out.profile)) return false;
+        } else if (a == "/t" || a == "/T") {
+            if (!value(out.drawingTemplate)) return false;
+        } else if (isHostOption(a)) {
+            out.hostOptions.push_back(a);
         } else {
             error = "unknown option " + a;
             return false;
@@ -50,6 +70,8 @@ const char* cvhostUsage() {
            "                  an empty line is Enter\n"
            "  --save FILE     save the drawing after the script\n"
            "  --dxf FILE      export the drawing as DXF after the script\n"
+           "  /p PROFILE, /t TEMPLATE, /NAME...\n"
+           "                  the host's start options: passed on to the modules' command line\n"
            "  --version       print the version\n"
            "  --help          print this help\n"
            "\n"

@@ -10,6 +10,11 @@ struct CvhostOptions {
     std::string root;
     std::vector<std::string> modules;
     std::string open, script, save, dxf;
+    // The host's own start options (/p profile, /t template) and host options
+    // cvhost does not know (/CRVN"Name"): kept for the modules, which read them
+    // from the process's command line (GetCommandLineW).
+    std::string profile, drawingTemplate;
+    std::vector<std::string> hostOptions;
 };
 
 // Parses the arguments (without the program name). False with a message for

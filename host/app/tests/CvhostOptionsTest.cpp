@@ -19,6 +19,18 @@ TEST(AppOptions, ParsesEveryOption) {
     EXPECT_EQ(o.dxf, "y.dxf");
 }
 
+TEST(AppOptions, KeepsTheHostsStartOptions) {
+    CvhostOptions o;
+    std::string err;
+    ASSERT_TRUE(parseCvhostOptions({"/p", "C:\\Corvane\\acad\\Corvane 2024.arg", "/CRVN\"Mein Satz\"", "/t",
+                                    "/tmp/a b.dwt", "/nologo", "--root", "/tmp/r"},
+                                   o, err));
+    EXPECT_EQ(o.profile, "C:\\Corvane\\acad\\Corvane 2024.arg");
+    EXPECT_EQ(o.drawingTemplate, "/tmp/a b.dwt");
+    EXPECT_EQ(o.hostOptions, (std::vector<std::string>{"/CRVN\"Mein Satz\"", "/nologo"}));
+    EXPECT_EQ(o.root, "/tmp/r");
+}
+
 TEST(AppOptions, RefusesUnknownOptionsAndMissingValues) {
     struct Case {
         std::vector<std::string> args;
@@ -28,6 +40,8 @@ TEST(AppOptions, RefusesUnknownOptionsAndMissingValues) {
         {{"--save"}, "option --save needs a value"},
         {{"--root", ""}, "option --root needs a value"},
         {{"file.dwg"}, "unknown option file.dwg"},
+        {{"/tmp/file.dwg"}, "unknown option /tmp/file.dwg"},
+        {{"/p"}, "option /p needs a value"},
     };
     for (const auto& c : cases) {
         CvhostOptions o;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -455,6 +456,46 @@ BOOL GetExitCodeThread(HANDLE h, LPDWORD code) {
     std::lock_guard<std::mutex> lock(t->m);
     *code = t->exitCode;
     return TRUE;
+}
+
+std::wstring win::JoinCommandLine(const std::vector<std::wstring>& args) {
+    std::wstring line;
+    for (const std::wstring& a : args) {
+        if (!line.empty()) {
+            line += L' ';
+        }
+        const bool quote = a.empty() || (a.find_first_of(L" \t") != std::wstring::npos &&
+                                         a.find(L'"') == std::wstring::npos);
+        line += quote ? L"\"" + a + L"\"" : a;
+    }
+    return line;
+}
+
+LPWSTR GetCommandLineW() {
+    // Read once from the process's own arguments, as the platform keeps it.
+    static std::wstring line = [] {
+        std::vector<std::wstring> args;
+        std::string bytes;
+        if (FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
+            char chunk[4096];
+            std::size_t n = 0;
+            while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+                bytes.append(chunk, n);
+            }
+            std::fclose(f);
+        }
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            std::size_t end = bytes.find('\0', start);
+            if (end == std::string::npos) {
+                end = bytes.size();
+            }
+            args.push_back(Utf8ToWide(bytes.substr(start, end - start)));
+            start = end + 1;
+        }
+        return JoinCommandLine(args);
+    }();
+    return line.data();
 }
 
 LPWSTR* CommandLineToArgvW(LPCWSTR line, int* count) {
