@@ -24,6 +24,7 @@
 #include "ed/Ucs.h"
 #include "ed/aced.h"
 #include "ge/AcGeTypes.h"
+#include "win/TextCodec.h"
 
 using ed::InputOutcome;
 using ed::Want;
@@ -303,6 +304,11 @@ int acedAlert(const ACHAR* s) {
     ses.output(L"\n** " + str(s) + L" **\n");
     if (ses.inputInteractive()) ses.readToken(L"Press Enter to continue: ", true);
     return RTNORM;
+}
+
+int acedAlert(const char* s) {
+    const std::wstring text = s ? win::Cp1252ToWide(s) : std::wstring();
+    return acedAlert(text.c_str());
 }
 
 int acedRedraw(const ads_name, int) {
