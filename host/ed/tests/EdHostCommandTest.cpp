@@ -635,3 +635,67 @@ TEST_F(EdHostCommands, ShellStartsAProgramWithoutAnInterpreter) {
 }
 
 } // namespace
+
+#include "db/AcDbSymbolTable.h"
+
+namespace {
+
+// The class names met when stepping with acdbEntNext from `start` (nil: the
+// drawing's first entity) until it gives RTERROR.
+std::vector<std::wstring> stepFrom(const AcDbObjectId& start) {
+    std::vector<std::wstring> names;
+    ads_name at = {0, 0};
+    if (!start.isNull()) {
+        acdbGetAdsName(at, start);
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, start, AcDb::kForRead) == Acad::eOk) {
+            names.push_back(e->isA()->name());
+            e->close();
+        }
+    }
+    ads_name next;
+    while (names.size() < 20 && acdbEntNext(at, next) == RTNORM) {
+        AcDbObjectId id;
+        acdbGetObjectId(id, next);
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) break;
+        names.push_back(e->isA()->name());
+        e->close();
+        at[0] = next[0], at[1] = next[1];
+    }
+    return names;
+}
+
+TEST_F(EdHostCommands, EntNextStepsIntoAttributesAndBlockDefinitions) {
+    m_input.push(L"_line").push(L"0,0").push(L"10,0").enter();
+    m_input.push(L"_circle").push(L"5,5").push(L"2");
+    run();
+    ed::appendEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"none", L"PART", L"Part number"));
+    m_input.push(L"._block").push(L"TAGGED").push(L"0,0").push(L"ALL").enter();
+    m_input.push(L"._-insert").push(L"TAGGED").push(L"10,10").enter().enter().enter().push(L"A-1");
+    m_input.push(L"._-insert").push(L"TAGGED").push(L"30,10").enter().enter().enter().push(L"A-2");
+    m_input.push(L"_line").push(L"0,20").push(L"10,20").enter();
+    run();
+    AcDbBlockTableRecord* block = nullptr;
+    AcDbBlockTable* table = nullptr;
+    ASSERT_EQ(acdbHostApplicationServices()->workingDatabase()->getBlockTable(table, AcDb::kForRead),
+              Acad::eOk);
+    ASSERT_EQ(table->getAt(L"TAGGED", block, AcDb::kForRead), Acad::eOk);
+    table->close();
+    const AcDbObjectId firstInBlock = block->entityIds().front();
+    block->close();
+
+    struct Case {
+        AcDbObjectId start;
+        std::vector<std::wstring> names;
+    } cases[] = {
+        {AcDbObjectId::kNull,
+         {L"AcDbBlockReference", L"AcDbAttribute", L"AcDbSequenceEnd", L"AcDbBlockReference",
+          L"AcDbAttribute", L"AcDbSequenceEnd", L"AcDbLine"}},
+        {firstInBlock, {L"AcDbLine", L"AcDbCircle", L"AcDbAttributeDefinition"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stepFrom(c.start), c.names);
+}
+
+} // namespace
