@@ -105,6 +105,29 @@ TEST_F(EdHostCommands, CommandSFromCodeAndPendingAcrossCalls) {
     EXPECT_EQ(entityCount(), 3);
 }
 
+TEST_F(EdHostCommands, PauseInCommandSAsksTheUser) {
+    ads_point c = {5, 5, 0};
+    // The radius comes from the user; then the centre; no answer left cancels.
+    m_input.push(L"4");
+    EXPECT_EQ(acedCommandS(RTSTR, L"_circle", RT3DPOINT, c, RTSTR, L"\\", RTNONE), RTNORM);
+    m_input.push(L"20,20");
+    EXPECT_EQ(acedCommandS(RTSTR, L"_circle", RTSTR, L"\\", RTREAL, 1.5, RTNONE), RTNORM);
+    EXPECT_EQ(acedCommandS(RTSTR, L"_circle", RTSTR, L"\\", RTNONE), RTCAN);
+    const std::vector<AcDbObjectId> ids = ed::currentSpaceEntities();
+    ASSERT_EQ(ids.size(), 2u);
+    struct Want {
+        AcGePoint3d centre;
+        double radius;
+    } want[] = {{{5, 5, 0}, 4}, {{20, 20, 0}, 1.5}};
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        AcDbCircle* circle = nullptr;
+        ASSERT_EQ(acdbOpenObject(circle, ids[i], AcDb::kForRead), Acad::eOk);
+        EXPECT_TRUE(circle->center().isEqualTo(want[i].centre));
+        EXPECT_DOUBLE_EQ(circle->radius(), want[i].radius);
+        circle->close();
+    }
+}
+
 TEST_F(EdHostCommands, UndoAndRedoWholeCommands) {
     m_input.push(L"_line").push(L"0,0").push(L"1,0").push(L"1,1").enter();
     m_input.push(L"_circle").push(L"5,5").push(L"1");
