@@ -722,3 +722,51 @@ TEST_F(EdHostCommands, EntNextStepsIntoAttributesAndBlockDefinitions) {
 }
 
 } // namespace
+
+#include "db/AcDbAlignedDimension.h"
+
+namespace {
+
+TEST_F(EdHostCommands, DimOverrideOnThePickFirstSetOrSelectedDimensions) {
+    const AcDbObjectId first = ed::appendEntity(
+        new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), AcGePoint3d(5, 5, 0)));
+    const AcDbObjectId second = ed::appendEntity(
+        new AcDbAlignedDimension(AcGePoint3d(0, 20, 0), AcGePoint3d(10, 20, 0), AcGePoint3d(5, 25, 0)));
+    auto overrides = [](const AcDbObjectId& id) {
+        std::wstring text;
+        AcDbDimension* d = nullptr;
+        if (acdbOpenObject(d, id, AcDb::kForRead) != Acad::eOk) return text;
+        text = std::to_wstring(d->dimscale()) + L"|" + std::to_wstring(d->dimtad()) + L"|" +
+               std::to_wstring(d->dimsah()) + L"|" + std::to_wstring(d->dimclrd().colorIndex());
+        d->close();
+        return text;
+    };
+    const std::wstring plain = overrides(first);
+    // As a module starts it: the pick-first set, then the user's answers.
+    ads_name ss, name;
+    ASSERT_EQ(acedSSAdd(nullptr, nullptr, ss), RTNORM);
+    acdbGetAdsName(name, first);
+    acedSSAdd(name, ss, ss);
+    ASSERT_EQ(acedSSSetFirst(ss, ss), RTNORM);
+    acedSSFree(ss);
+    m_input.push(L"_dimoverride").push(L"dimscale").push(L"2").push(L"DIMTAD").push(L"0");
+    m_input.push(L"DIMSAH")
+        .push(L"on")
+        .push(L"dimclrd")
+        .push(L"1")
+        .push(L"DIMNONE")
+        .push(L"DIMTAD")
+        .push(L"x");
+    m_input.enter();
+    run();
+    EXPECT_EQ(overrides(first), L"2.000000|0|1|1");
+    EXPECT_EQ(overrides(second), plain);
+    EXPECT_EQ(ed::session().errorCount(), 2) << "an unknown variable and a refused value are reported";
+    // Without a pick-first set the objects are asked for; Clear removes every override.
+    m_input.push(L"_dimoverride").push(L"_c").push(L"ALL").enter();
+    run();
+    EXPECT_EQ(overrides(first), plain);
+    EXPECT_EQ(overrides(second), plain);
+}
+
+} // namespace

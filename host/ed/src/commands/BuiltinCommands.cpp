@@ -20,6 +20,7 @@ void registerChangeCommands();
 void registerAttextCommand();
 void registerPeditCommand();
 void registerShellCommand();
+void registerDimOverrideCommand();
 
 void registerBuiltinHostCommands() {
     registerDrawCommands();
@@ -39,6 +40,7 @@ void registerBuiltinHostCommands() {
     registerAttextCommand();
     registerPeditCommand();
     registerShellCommand();
+    registerDimOverrideCommand();
 }
 
 } // namespace ed
