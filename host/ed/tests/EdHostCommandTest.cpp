@@ -770,3 +770,72 @@ TEST_F(EdHostCommands, DimOverrideOnThePickFirstSetOrSelectedDimensions) {
 }
 
 } // namespace
+
+namespace {
+
+class EndedLog : public AcEditorReactor {
+public:
+    void commandEnded(const ACHAR* name) override { names.push_back(name); }
+    std::vector<std::wstring> names;
+};
+
+TEST_F(EdHostCommands, StyleAndDdstyleMakeTheCurrentTextStyle) {
+    EndedLog log;
+    acedEditor->addReactor(&log);
+    struct Case {
+        std::vector<const wchar_t*> answers; // "" is Enter
+        const wchar_t* style;
+        const wchar_t* font;
+        double height, width, obliqueDegrees;
+        int flags;
+    } cases[] = {
+        {{L"_style", L"Corvane ISO", L"isocp.shx", L"3.5", L"0.8", L"15", L"", L"Y"},
+         L"Corvane ISO",
+         L"isocp.shx",
+         3.5,
+         0.8,
+         15,
+         4},
+        // The dialog form: an existing style's settings are the defaults.
+        {{L"_ddstyle", L"Corvane ISO", L"", L"", L"1.2", L"", L"y", L""},
+         L"Corvane ISO",
+         L"isocp.shx",
+         3.5,
+         1.2,
+         15,
+         6},
+        // Refused answers are asked again.
+        {{L"-style", L"bad|name", L"Zwei", L"", L"-1", L"2", L"0", L"200", L"1", L"90", L"0", L"x", L"n",
+          L"n"},
+         L"Zwei",
+         L"txt",
+         2,
+         1,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style);
+        for (const wchar_t* a : c.answers)
+            *a ? m_input.push(a) : m_input.enter();
+        run();
+        EXPECT_EQ(ed::SysVars::instance().text(L"TEXTSTYLE"), c.style);
+        AcDbTextStyleTable* table = nullptr;
+        ASSERT_EQ(acdbHostApplicationServices()->workingDatabase()->getTextStyleTable(table, AcDb::kForRead),
+                  Acad::eOk);
+        AcDbTextStyleTableRecord* rec = nullptr;
+        ASSERT_EQ(table->getAt(c.style, rec, AcDb::kForRead), Acad::eOk);
+        table->close();
+        EXPECT_STREQ(rec->fileName(), c.font);
+        EXPECT_DOUBLE_EQ(rec->textSize(), c.height);
+        EXPECT_DOUBLE_EQ(rec->xScale(), c.width);
+        EXPECT_NEAR(rec->obliquingAngle(), c.obliqueDegrees * AcGe::kPi / 180, 1e-12);
+        EXPECT_EQ(rec->flagBits() & 6, c.flags);
+        rec->close();
+    }
+    EXPECT_EQ(log.names, (std::vector<std::wstring>{L"STYLE", L"DDSTYLE", L"-STYLE"}));
+    EXPECT_EQ(ed::session().errorCount(), 6);
+    acedEditor->removeReactor(&log);
+}
+
+} // namespace

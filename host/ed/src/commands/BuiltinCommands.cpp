@@ -21,6 +21,7 @@ void registerAttextCommand();
 void registerPeditCommand();
 void registerShellCommand();
 void registerDimOverrideCommand();
+void registerStyleCommands();
 
 void registerBuiltinHostCommands() {
     registerDrawCommands();
@@ -41,6 +42,7 @@ void registerBuiltinHostCommands() {
     registerPeditCommand();
     registerShellCommand();
     registerDimOverrideCommand();
+    registerStyleCommands();
 }
 
 } // namespace ed
