@@ -839,3 +839,55 @@ TEST_F(EdHostCommands, StyleAndDdstyleMakeTheCurrentTextStyle) {
 }
 
 } // namespace
+
+#include "ed/Clipboard.h"
+#include "ed/EdText.h"
+#include "testsupport/ResetHooks.h"
+
+namespace {
+
+// The clipboard lives for the whole process, as the system's does.
+const cvtest::Reset kClipboard([] { ed::setClipboardDrawing(nullptr); });
+
+TEST_F(EdHostCommands, CopyCutAndPasteThroughTheClipboard) {
+    auto circles = [] {
+        std::vector<std::wstring> out;
+        for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+            AcDbCircle* c = nullptr;
+            if (acdbOpenObject(c, id, AcDb::kForRead) != Acad::eOk) continue;
+            out.push_back(ed::formatReal(c->center().x) + L"," + ed::formatReal(c->center().y));
+            c->close();
+        }
+        return out;
+    };
+    m_input.push(L"_pasteclip");
+    run();
+    EXPECT_EQ(ed::session().errorCount(), 1) << "nothing to paste yet";
+
+    m_input.push(L"_circle").push(L"10,10").push(L"2");
+    m_input.push(L"_line").push(L"0,0").push(L"20,0").enter();
+    // The base point is the lower-left corner of the objects' extents: (0,0).
+    m_input.push(L"_copyclip").push(L"ALL").enter();
+    m_input.push(L"_pasteclip").push(L"100,50");
+    run();
+    EXPECT_EQ(entityCount(), 4);
+    EXPECT_EQ(circles(), (std::vector<std::wstring>{L"10,10", L"110,60"}));
+
+    // Cut takes the pick-first set and erases it; paste brings it back elsewhere.
+    ads_name ss, name;
+    ASSERT_EQ(acedSSAdd(nullptr, nullptr, ss), RTNORM);
+    const std::vector<AcDbObjectId> ids = ed::currentSpaceEntities();
+    acdbGetAdsName(name, ids.front());
+    acedSSAdd(name, ss, ss);
+    ASSERT_EQ(acedSSSetFirst(ss, ss), RTNORM);
+    acedSSFree(ss);
+    m_input.push(L"_cutclip");
+    run();
+    EXPECT_EQ(circles(), (std::vector<std::wstring>{L"110,60"}));
+    m_input.push(L"_pasteclip").push(L"0,0");
+    run();
+    EXPECT_EQ(circles(), (std::vector<std::wstring>{L"110,60", L"2,2"}));
+    EXPECT_EQ(ed::session().errorCount(), 1);
+}
+
+} // namespace

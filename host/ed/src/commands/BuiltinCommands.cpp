@@ -22,6 +22,7 @@ void registerPeditCommand();
 void registerShellCommand();
 void registerDimOverrideCommand();
 void registerStyleCommands();
+void registerClipboardCommands();
 
 void registerBuiltinHostCommands() {
     registerDrawCommands();
@@ -43,6 +44,7 @@ void registerBuiltinHostCommands() {
     registerShellCommand();
     registerDimOverrideCommand();
     registerStyleCommands();
+    registerClipboardCommands();
 }
 
 } // namespace ed
