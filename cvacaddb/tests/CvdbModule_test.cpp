@@ -142,13 +142,12 @@ TEST_F(CvdbModule, NoRecordIsFatal) {
     EXPECT_EQ(AbortText([] { TheCorvaneVars(AcDb::kForRead); }), L"Corvane 2024 Error");
     EXPECT_FALSE(DoesAcadDbExist(nullptr));
 
+    // A drawing locked exclusively by someone else while the module starts
+    // can have no record: the host keeps running through the notifications,
+    // the accessors stop it.
+    ASSERT_EQ(acDocManager->lockDocument(m_doc, AcAp::kXWrite), Acad::eOk);
     ASSERT_TRUE(LoadModule());
-    // A read-only drawing takes no write lock, so it can have no record: the
-    // host keeps running through the notifications, the accessors stop it.
-    std::filesystem::path file = m_root / "ro.dwg";
-    ASSERT_EQ(Db()->saveAs(file.wstring().c_str()), Acad::eOk);
-    AcApDocument* ro = acDocManager->openDocument(file.wstring(), true);
-    ASSERT_NE(ro, nullptr);
+    AcApDocument* ro = m_doc;
     EXPECT_FALSE(DoesAcadDbExist(ro));
     EXPECT_EQ(AbortText([ro] { TheAcadDb(ro); }), L"Corvane 2024 Error");
     EXPECT_EQ(AbortText([] { TheDatabaseReactor(); }), L"Corvane 2024 Error");
@@ -156,6 +155,19 @@ TEST_F(CvdbModule, NoRecordIsFatal) {
     EXPECT_EQ(AbortText([] { TheCorvaneVarsId(); }), L"Corvane 2024 Error");
     EXPECT_EQ(AbortText([] { EraseTheCorvaneVars(true); }), L"Corvane 2024 Error");
     EXPECT_EQ(AbortText([] { TheGroupMgr(); }), L"Corvane 2024 Error");
+    EXPECT_EQ(acDocManager->unlockDocument(m_doc), Acad::eOk);
+}
+
+TEST_F(CvdbModule, ReadOnlyDrawingGetsItsRecord) {
+    ASSERT_TRUE(LoadModule());
+    std::filesystem::path file = m_root / "ro.dwg";
+    ASSERT_EQ(Db()->saveAs(file.wstring().c_str()), Acad::eOk);
+    AcApDocument* ro = acDocManager->openDocument(file.wstring(), true);
+    ASSERT_NE(ro, nullptr);
+    ASSERT_TRUE(ro->isReadOnly());
+    EXPECT_TRUE(DoesAcadDbExist(ro));
+    EXPECT_NE(CvDocumentDataOrAbort(ro), nullptr);
+    EXPECT_EQ(AbortText([ro] { TheAcadDb(ro); }), L"");
 }
 
 TEST_F(CvdbModule, ForeignClassOfTheSameNameStopsTheHost) {

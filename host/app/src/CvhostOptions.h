@@ -15,6 +15,7 @@ struct CvhostOptions {
     // from the process's command line (GetCommandLineW).
     std::string profile, drawingTemplate;
     std::vector<std::string> hostOptions;
+    bool readOnly = false; // the drawing of --open is opened read-only
 };
 
 // Parses the arguments (without the program name). False with a message for

@@ -17,6 +17,10 @@ TEST(AppOptions, ParsesEveryOption) {
     EXPECT_EQ(o.script, "s.scr");
     EXPECT_EQ(o.save, "y.dwg");
     EXPECT_EQ(o.dxf, "y.dxf");
+    EXPECT_FALSE(o.readOnly);
+    CvhostOptions ro;
+    ASSERT_TRUE(parseCvhostOptions({"--read-only", "--open", "x.dwg"}, ro, err));
+    EXPECT_TRUE(ro.readOnly);
 }
 
 TEST(AppOptions, KeepsTheHostsStartOptions) {
@@ -42,6 +46,7 @@ TEST(AppOptions, RefusesUnknownOptionsAndMissingValues) {
         {{"file.dwg"}, "unknown option file.dwg"},
         {{"/tmp/file.dwg"}, "unknown option /tmp/file.dwg"},
         {{"/p"}, "option /p needs a value"},
+        {{"--read-only"}, "option --read-only needs --open"},
     };
     for (const auto& c : cases) {
         CvhostOptions o;
