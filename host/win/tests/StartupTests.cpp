@@ -75,6 +75,12 @@ TEST(WinCommandLine, ArgumentsReadAsTheyWereTyped) {
     for (const Case& c : cases) {
         EXPECT_EQ(win::JoinCommandLine(c.args), c.line);
     }
+    // The line a parent gave CreateProcessW stays as written while it matches.
+    const std::vector<std::wstring> args = {L"cvhost", L"/CRVNMy App", L"/p", L"a b.arg"};
+    EXPECT_EQ(win::CommandLineOf(args, L"acad.exe /CRVN\"My App\" /p \"a b.arg\""),
+              L"acad.exe /CRVN\"My App\" /p \"a b.arg\"");
+    EXPECT_EQ(win::CommandLineOf(args, L"other /CRVN\"My App\""), L"cvhost \"/CRVNMy App\" /p \"a b.arg\"");
+    EXPECT_EQ(win::CommandLineOf(args, L""), L"cvhost \"/CRVNMy App\" /p \"a b.arg\"");
     // The process's own line starts with its program.
     const std::wstring own = GetCommandLineW();
     EXPECT_NE(own.find(L"host_win_tests"), std::wstring::npos) << win::WideToUtf8(own);
