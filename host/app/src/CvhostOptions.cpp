@@ -1,15 +1,16 @@
 #include "CvhostOptions.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
 
 // "/NAME", directly followed by its value if any (/CRVN"Name"); a Linux path
-// ("/tmp/x") is none.
+// ("/tmp/x", "/x.dwg") is none: before a quote there is no further slash or dot.
 bool isHostOption(const std::string& a) {
     if (a.size() < 2 || a[0] != '/' || !std::isalpha(static_cast<unsigned char>(a[1]))) return false;
-    const std::size_t quote = a.find('"');
-    return a.find('/', 1) == std::string::npos || (quote != std::string::npos && a.find('/', 1) > quote);
+    const std::size_t end = std::min(a.find('"'), a.size());
+    return a.find_first_of("/.", 1) >= end;
 }
 
 } // namespace
@@ -29,6 +30,8 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
             out.help = true;
         } else if (a == "--version") {
             out.version = true;
+        } else if (a == "--commands") {
+            out.commands = true;
         } else if (a == "--root") {
             if (!value(out.root)) return false;
         } else if (a == "--load") {
@@ -51,6 +54,17 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
             if (!value(out.drawingTemplate)) return false;
         } else if (isHostOption(a)) {
             out.hostOptions.push_back(a);
+        } else if (a == "--png") {
+            if (!value(out.png)) return false;
+        } else if (a == "--svg") {
+            if (!value(out.svg)) return false;
+        } else if (!a.empty() && a[0] != '-') {
+            // A drawing named on the command line is opened, as the host does.
+            if (!out.open.empty()) {
+                error = "more than one drawing given: " + out.open + " and " + a;
+                return false;
+            }
+            out.open = a;
         } else {
             error = "unknown option " + a;
             return false;
@@ -64,15 +78,14 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
 }
 
 const char* cvhostUsage() {
-    return "Usage: cvhost [--root DIR] [--load MODULE]... [--open FILE [--read-only]] [--script FILE] "
-           "[--save FILE] [--dxf "
-           "FILE]\n"
+    return "Usage: cvhost [--root DIR] [--load MODULE]... [--open FILE | FILE] [--read-only]\n"
+           "              [--script FILE] [--save FILE] [--dxf FILE] [--png FILE] [--svg FILE] [--commands]\n"
            "\n"
            "  --root DIR      the stand-in machine (drives, registry, installation); else $CORVANE_ROOT,\n"
            "                  else ~/.local/share/corvane\n"
            "  --load MODULE   load a plug-in module (a name from the program's folder or a path); "
            "repeatable\n"
-           "  --open FILE     open a drawing (else a new drawing is started)\n"
+           "  --open FILE     open a drawing (else a new drawing is started); FILE alone does the same\n"
            "  --read-only     open it read-only: it works, but cannot be saved over its file\n"
            "  --script FILE   run a script: one input per line, a command and then its answers;\n"
            "                  an empty line is Enter\n"
@@ -80,9 +93,13 @@ const char* cvhostUsage() {
            "  --dxf FILE      export the drawing as DXF after the script\n"
            "  /p PROFILE, /t TEMPLATE, /NAME...\n"
            "                  the host's start options: passed on to the modules' command line\n"
+           "  --png FILE      a picture of the current view as the screen shows it (PNG)\n"
+           "  --svg FILE      the same picture as SVG\n"
+           "  --commands      list the host's own commands and end\n"
            "  --version       print the version\n"
            "  --help          print this help\n"
            "\n"
-           "Without --script, --save and --dxf, cvhost reads commands from the terminal (\"Command:\"),\n"
-           "or a script from standard input when that is not a terminal.\n";
+           "Without --script, cvhost reads commands from the terminal (\"Command:\"), or a script from\n"
+           "standard input when that is not a terminal. QUIT and CLOSE offer to save a changed drawing,\n"
+           "except when --save or --dxf write it at the end.\n";
 }

@@ -7,6 +7,7 @@
 struct CvhostOptions {
     bool help = false;
     bool version = false;
+    bool commands = false; // list the host commands and end
     std::string root;
     std::vector<std::string> modules;
     std::string open, script, save, dxf;
@@ -15,6 +16,7 @@ struct CvhostOptions {
     // from the process's command line (GetCommandLineW).
     std::string profile, drawingTemplate;
     std::vector<std::string> hostOptions;
+    std::string png, svg;  // pictures of the current view, written at the end
     bool readOnly = false; // the drawing of --open is opened read-only
 };
 
