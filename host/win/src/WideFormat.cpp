@@ -22,6 +22,11 @@
 
 namespace win::detail {
 
+// WideFormatArgs.cpp: formats with narrow text arguments widened from code
+// page 1252.
+bool HasNarrowText(const wchar_t* format);
+int FormatNarrowTextInto(wchar_t* buffer, size_t count, const wchar_t* format, va_list args);
+
 namespace {
 
 bool In(wchar_t c, const wchar_t* set) {
@@ -158,6 +163,9 @@ using VwprintfChkFn = int (*)(int, const wchar_t*, va_list);
 using VswscanfFn = int (*)(const wchar_t*, const wchar_t*, va_list);
 
 int RealVswprintf(wchar_t* buffer, size_t count, const wchar_t* format, va_list args) {
+    if (format && win::detail::HasNarrowText(format)) {
+        return win::detail::FormatNarrowTextInto(buffer, count, format, args);
+    }
     static const auto real = Next<VswprintfFn>("vswprintf");
     const Format f(format, false);
     if (!real || !f.get()) {

@@ -11,11 +11,16 @@
 #include <wctype.h>
 
 #include <cerrno>
+#include <new>
 
 namespace win::detail {
 void PrepareWideStream(FILE* stream);
 // WideFormat.cpp: the format in the C library's terms (delete[]).
 wchar_t* PlatformWideFormat(const wchar_t* format, bool scan);
+// WideFormatArgs.cpp: formats with narrow text arguments widened from code
+// page 1252.
+bool HasNarrowText(const wchar_t* format);
+int FormatNarrowTextInto(wchar_t* buffer, size_t count, const wchar_t* format, va_list args);
 } // namespace win::detail
 
 namespace {
@@ -137,10 +142,40 @@ CV_WIDE_PUTS(fputws_unlocked)
         const Format f(format, scan);                                                                        \
         return real && f.get() ? real(stream, f.get(), args) : failed;                                       \
     }
-CV_WIDE_VPRINTF(vfwprintf, false, -1)
 CV_WIDE_VPRINTF(vfwscanf, true, EOF)
 CV_WIDE_VPRINTF(__isoc99_vfwscanf, true, EOF)
 #undef CV_WIDE_VPRINTF
+
+// Narrow text arguments: the text is formatted first, then written.
+int NarrowTextToStream(FILE* stream, const wchar_t* format, va_list args) {
+    for (size_t size = 1024; size <= (size_t{1} << 24); size *= 4) {
+        wchar_t* text = new (std::nothrow) wchar_t[size];
+        if (!text) {
+            return -1;
+        }
+        va_list copy;
+        va_copy(copy, args);
+        const int n = win::detail::FormatNarrowTextInto(text, size, format, copy);
+        va_end(copy);
+        if (n >= 0) {
+            const int rc = fputws(text, stream);
+            delete[] text;
+            return rc < 0 ? -1 : n;
+        }
+        delete[] text;
+    }
+    return -1;
+}
+
+int vfwprintf(FILE* stream, const wchar_t* format, va_list args) {
+    if (format && win::detail::HasNarrowText(format)) {
+        return NarrowTextToStream(stream, format, args);
+    }
+    BeforeWide(stream);
+    CV_NEXT(int (*)(FILE*, const wchar_t*, va_list), "vfwprintf")
+    const Format f(format, false);
+    return real && f.get() ? real(stream, f.get(), args) : -1;
+}
 
 int fwprintf(FILE* stream, const wchar_t* format, ...) {
     va_list args;
@@ -167,6 +202,9 @@ int __isoc99_fwscanf(FILE* stream, const wchar_t* format, ...) {
 }
 
 int __vfwprintf_chk(FILE* stream, int flag, const wchar_t* format, va_list args) {
+    if (format && win::detail::HasNarrowText(format)) {
+        return NarrowTextToStream(stream, format, args);
+    }
     BeforeWide(stream);
     CV_NEXT(int (*)(FILE*, int, const wchar_t*, va_list), "__vfwprintf_chk")
     const Format f(format, false);

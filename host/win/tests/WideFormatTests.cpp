@@ -33,6 +33,12 @@ TEST(WinWideFormat, PlatformReadingOfTheFormat) {
         {Format(L"%I64d %I32d %Iu %lld %ld %hd", big, 7, size, big, 5L, 9),
          L"1099511627776 7 12 1099511627776 5 9"},
         {Format(L"%2$s %1$s", L"b", L"a"), L"a b"},
+        // Narrow texts are in code page 1252, not cut off at the first byte above 127.
+        {Format(L"%S|%hs|%-6S|%.3hs|%C|%*d|%s",
+                "Gr\xFC\xDF"
+                "e",
+                "\x80", "ab", "abcdef", '\xE4', 4, 7, L"w\u00FC"),
+         L"Gr\u00FC\u00DFe|\u20AC|ab    |abc|\u00E4|   7|w\u00FC"},
         {Format(L"%%s %5.1f%%", 2.25), L"%s   2.2%"},
     };
     for (const Case& c : cases) {
@@ -86,10 +92,10 @@ TEST_F(WinWideFormatFile, StreamsFormatTheSameWay) {
     std::filesystem::create_directories(Drive('c') / "temp");
     FILE* f = _wfopen(L"c:\\temp\\menu.txt", L"w");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(std::fwprintf(f, L"T\t%d\t\"%s\"\t\"%S\"\n", 3, L"Gr\u00fc\u00dfe", "arg"), 18);
+    EXPECT_EQ(std::fwprintf(f, L"T\t%d\t\"%s\"\t\"%S\"\n", 3, L"Gr\u00fc\u00dfe", "\xE4rg"), 18);
     std::fclose(f);
     EXPECT_EQ(Read(Drive('c') / "temp" / "menu.txt"), "T\t3\t\"Gr\xFC\xDF"
-                                                      "e\"\t\"arg\"\r\n");
+                                                      "e\"\t\"\xE4rg\"\r\n");
     f = _wfopen(L"c:\\temp\\menu.txt", L"r");
     ASSERT_NE(f, nullptr);
     wchar_t text[16] = {};
