@@ -1,7 +1,6 @@
 #include "ui/FileDialog.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
 #include <cwchar>
 
@@ -266,70 +265,6 @@ BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR path) {
 
 void ILFree(PIDLIST_ABSOLUTE pidl) {
     std::free(pidl);
-}
-
-const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const IID IID_IMalloc = {0x00000002, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const IID IID_IShellFolder = {0x000214E6, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-
-namespace {
-
-class ShellMalloc final : public IMalloc {
-public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        *ppv = riid == IID_IUnknown || riid == IID_IMalloc ? this : nullptr;
-        return *ppv ? S_OK : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    void* Alloc(SIZE_T cb) override { return std::malloc(cb ? cb : 1); }
-    void* Realloc(void* pv, SIZE_T cb) override { return std::realloc(pv, cb ? cb : 1); }
-    void Free(void* pv) override { std::free(pv); }
-};
-
-class DesktopFolder final : public IShellFolder {
-public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        *ppv = riid == IID_IUnknown || riid == IID_IShellFolder ? this : nullptr;
-        return *ppv ? S_OK : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT ParseDisplayName(HWND, IBindCtx*, LPWSTR name, ULONG* eaten, PIDLIST_RELATIVE* ppidl,
-                             ULONG* attributes) override {
-        if (!ppidl) return E_INVALIDARG;
-        *ppidl = nullptr;
-        if (!name || !*name) return E_INVALIDARG;
-        std::error_code ec;
-        if (!std::filesystem::exists(win::MapPath(name), ec)) return E_INVALIDARG;
-        const std::size_t n = std::wcslen(name);
-        auto* p = static_cast<ITEMIDLIST*>(std::malloc(sizeof(ITEMIDLIST) + n * sizeof(wchar_t)));
-        if (!p) return E_OUTOFMEMORY;
-        p->marker = kPidlMarker;
-        std::wmemcpy(p->path, name, n + 1);
-        if (eaten) *eaten = static_cast<ULONG>(n);
-        if (attributes) *attributes = 0;
-        *ppidl = p;
-        return S_OK;
-    }
-};
-
-} // namespace
-
-HRESULT SHGetMalloc(IMalloc** ppMalloc) {
-    static ShellMalloc malloc;
-    if (!ppMalloc) return E_INVALIDARG;
-    *ppMalloc = &malloc;
-    return S_OK;
-}
-
-HRESULT SHGetDesktopFolder(IShellFolder** ppshf) {
-    static DesktopFolder desktop;
-    if (!ppshf) return E_INVALIDARG;
-    *ppshf = &desktop;
-    return S_OK;
 }
 
 namespace {

@@ -272,38 +272,6 @@ TEST_F(UiTest, FileDialogsAndFolderBrowser) {
     EXPECT_STREQ(path, L"C:\\work");
     EXPECT_STREQ(display, L"work");
     ILFree(pidl);
-
-    // As a folder browser uses the shell: its allocator for the buffer and the
-    // result, the desktop folder for item lists of paths.
-    IMalloc* shellMalloc = nullptr;
-    ASSERT_EQ(SHGetMalloc(&shellMalloc), S_OK);
-    IShellFolder* desktop = nullptr;
-    ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
-    auto* buffer = static_cast<wchar_t*>(shellMalloc->Alloc(MAX_PATH * sizeof(wchar_t)));
-    ASSERT_NE(buffer, nullptr);
-    m_input.push(L"C:\\work");
-    bi.pidlRoot = nullptr;
-    bi.pszDisplayName = buffer;
-    pidl = SHBrowseForFolderW(&bi);
-    ASSERT_NE(pidl, nullptr);
-    EXPECT_STREQ(buffer, L"work");
-    shellMalloc->Free(pidl);
-    shellMalloc->Free(buffer);
-    wchar_t name[] = L"C:\\work";
-    PIDLIST_RELATIVE item = nullptr;
-    ULONG eaten = 0;
-    ASSERT_EQ(desktop->ParseDisplayName(nullptr, nullptr, name, &eaten, &item, nullptr), S_OK);
-    EXPECT_EQ(eaten, 7u);
-    EXPECT_TRUE(SHGetPathFromIDListW(item, path));
-    EXPECT_STREQ(path, L"C:\\work");
-    shellMalloc->Free(item);
-    wchar_t missing[] = L"C:\\nowhere";
-    EXPECT_EQ(desktop->ParseDisplayName(nullptr, nullptr, missing, nullptr, &item, nullptr), E_INVALIDARG);
-    EXPECT_EQ(item, nullptr);
-    void* other = nullptr;
-    EXPECT_EQ(desktop->QueryInterface(IID_IMalloc, &other), E_NOINTERFACE);
-    desktop->Release();
-    shellMalloc->Release();
 }
 
 TEST_F(UiTest, UiActionCommandDrivesAModelessWindow) {

@@ -13,7 +13,6 @@
 
 #include "db/resbuf.h"
 #include "ui/Dialog.h"
-#include "win/WinGuid.h"
 
 struct OPENFILENAMEW {
     DWORD lStructSize;
@@ -107,46 +106,6 @@ inline constexpr UINT BIF_EDITBOX = 0x0010;
 PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW bi);
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR path);
 void ILFree(PIDLIST_ABSOLUTE pidl);
-
-// The shell's allocator and its desktop folder, as a folder browser uses them.
-// Both are process-wide objects: Release after use as on the platform (their
-// counts never free them). The allocator is the C library's heap, so it frees
-// what SHBrowseForFolderW returned. The desktop folder turns a folder's path
-// into an item list (ParseDisplayName) that SHGetPathFromIDListW reads back.
-struct IBindCtx;
-using PIDLIST_RELATIVE = ITEMIDLIST*;
-struct IUnknown {
-    virtual HRESULT QueryInterface(REFIID riid, void** ppvObject) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    ~IUnknown() = default;
-};
-struct IMalloc : IUnknown {
-    virtual void* Alloc(SIZE_T cb) = 0;
-    virtual void* Realloc(void* pv, SIZE_T cb) = 0;
-    virtual void Free(void* pv) = 0;
-
-protected:
-    ~IMalloc() = default;
-};
-struct IShellFolder : IUnknown {
-    // A folder's full path (Windows-style) to its item list; E_INVALIDARG
-    // for a path that names no existing folder or file.
-    virtual HRESULT ParseDisplayName(HWND hwnd, IBindCtx* pbc, LPWSTR pszDisplayName, ULONG* pchEaten,
-                                     PIDLIST_RELATIVE* ppidl, ULONG* pdwAttributes) = 0;
-
-protected:
-    ~IShellFolder() = default;
-};
-using LPMALLOC = IMalloc*;
-using LPSHELLFOLDER = IShellFolder*;
-extern const IID IID_IUnknown;
-extern const IID IID_IMalloc;
-extern const IID IID_IShellFolder;
-HRESULT SHGetMalloc(IMalloc** ppMalloc);
-HRESULT SHGetDesktopFolder(IShellFolder** ppshf);
 
 // The host's file dialogs. Flags of acedGetFileD: 1 save (a new file; the
 // overwrite question unless 32), 4 any extension, 16 the proposal is a folder.
