@@ -476,10 +476,15 @@ bool AcadDb::IsModelSpaceEmpty() {
     AcDbBlockTableRecord* ms = nullptr;
     if (!m_database || acdbOpenObject(ms, GetModelBlockId(), AcDb::kForRead) != Acad::eOk) return true;
     bool empty = true;
-    for (const AcDbObjectId& id : ms->entityIds()) {
-        if (id == m_dummyLineId || id.isErased()) continue;
-        empty = false;
-        break;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (ms->newIterator(it) == Acad::eOk) {
+        for (; !it->done(); it->step()) {
+            AcDbObjectId id;
+            if (it->getEntityId(id) != Acad::eOk || id == m_dummyLineId) continue;
+            empty = false;
+            break;
+        }
+        delete it;
     }
     ms->close();
     return empty;

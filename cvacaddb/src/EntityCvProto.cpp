@@ -56,9 +56,15 @@ void EntitiesCrossingBox(AcDbDatabase* db, const AcDbExtents& box, AcDbObjectIdA
     AcDbBlockTableRecord* ms = nullptr;
     if (!db || acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForRead) != Acad::eOk) return;
     const AcGePoint3d lo = box.minPoint(), hi = box.maxPoint();
-    for (const AcDbObjectId& id : ms->entityIds()) {
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (ms->newIterator(it) != Acad::eOk) {
+        ms->close();
+        return;
+    }
+    for (; !it->done(); it->step()) {
+        AcDbObjectId id;
         AcDbEntity* e = nullptr;
-        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (it->getEntityId(id) != Acad::eOk || acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
         AcDbExtents ext;
         if (e->getGeomExtents(ext) == Acad::eOk) {
             const AcGePoint3d a = ext.minPoint(), b = ext.maxPoint();
@@ -67,6 +73,7 @@ void EntitiesCrossingBox(AcDbDatabase* db, const AcDbExtents& box, AcDbObjectIdA
         }
         e->close();
     }
+    delete it;
     ms->close();
 }
 
