@@ -7,6 +7,7 @@
 #include "AcApdrafterDocManagerReactor.h"
 #include "Cdrafter16App.h"
 #include "ChartTestKit.h"
+#include "CVersionDialog.h"
 #include "CommandDispatcher.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
@@ -191,6 +192,18 @@ TEST_F(Frame, LispFunctionsAnswerFromTheDrawingSettings) {
     ed::session().clearTranscript();
     ed::session().executeTyped(L"(cvgetdinatext)");
     EXPECT_EQ(Transcript().front(), L'"');
+}
+
+TEST_F(Frame, VersionDialogShowsTheInstallation) {
+    EXPECT_EQ(CVersionDialog::ProductText(), L"Corvane 2024");
+    EXPECT_EQ(CVersionDialog::VersionText(), L"5.30.0 A");
+    EXPECT_EQ(CVersionDialog::ReleaseIdText(), L"30");
+    // The three edits are read-only; the OK button closes it.
+    ed::session().resetErrors();
+    Run(L"CVVERSION", {L"set 200 x", L"set 202 x", L"set 205 x", L"press 1"});
+    EXPECT_EQ(ed::session().errorCount(), 3);
+    EXPECT_EQ(Count(L"Dialog \"Corvane 2024 Version\""), 4);
+    EXPECT_EQ(m_input.remaining(), 0u);
 }
 
 TEST_F(Frame, UnloadRemovesEveryCommandAndDispatcher) {

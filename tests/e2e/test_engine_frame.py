@@ -26,7 +26,7 @@ class EngineFrame(harness.E2ETest):
             "(cvgetscale)",
             "(cvgetscaletext)",
             "CVLOG", "Start", "2",
-            "CVVERSION",
+            "CVVERSION", "ok",
             "_arx", "_u", "drafter24",
             "CV",
         ])
@@ -44,6 +44,7 @@ class EngineFrame(harness.E2ETest):
         self.assertIn("Fehlerhafte Eingabe", out)
         self.assertIn("(cvgetscale)\n1\n", out)
         self.assertIn('"1:1"', out)
+        self.assertIn('Dialog "Corvane 2024 Version" action: ok', out)
         # After the unload CV is an unknown command.
         self.assertRegex(out, r'Unknown command "CV"')
 
