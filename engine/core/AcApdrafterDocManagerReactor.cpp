@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CommandDispatcher.h"
+#include "InputData.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ AcApdrafterDocManagerReactor::AcApdrafterDocManagerReactor() {
 
 AcApdrafterDocManagerReactor::~AcApdrafterDocManagerReactor() {
     acDocManager->removeReactor(this);
+    const InputDataQuietScope quiet;
     for (auto& entry : m_dispatchers)
         delete entry.second;
 }
@@ -56,6 +58,7 @@ void AcApdrafterDocManagerReactor::documentToBeDestroyed(AcApDocument* doc) {
     if (it == m_dispatchers.end()) return;
     CommandDispatcher* dispatcher = it->second;
     m_dispatchers.erase(it);
+    const InputDataQuietScope quiet;
     delete dispatcher;
 }
 
@@ -64,6 +67,8 @@ void AcApdrafterDocManagerReactor::documentLockModeChanged(AcApDocument* doc, Ac
                                                            const ACHAR* globalCmdName) {
     if (!globalCmdName) return;
     const std::wstring name = globalCmdName;
-    if (name == L"NEW" || name == L"OPEN" || name == L"FILEOPEN" || name == L"CLOSE")
+    if (name == L"NEW" || name == L"OPEN" || name == L"FILEOPEN" || name == L"CLOSE") {
+        const InputDataQuietScope quiet;
         GetDispatcher(doc)->DropRepeatChart();
+    }
 }

@@ -10,6 +10,8 @@
 
 namespace {
 
+int gQuietDepth = 0;
+
 // The record's document still has its drafting data: it is open and its
 // per-document record exists.
 bool DocumentAlive(AcApDocument* doc) {
@@ -20,13 +22,23 @@ bool DocumentAlive(AcApDocument* doc) {
 // A command of the record's document is running: only then may the record
 // issue a host command of its own.
 bool InsideCommandOf(AcApDocument* doc) {
-    if (acDocManager->curDocument() != doc) return false;
+    if (InputDataQuietScope::Active() || acDocManager->curDocument() != doc) return false;
     resbuf rb{};
     if (acedGetVar(L"CMDACTIVE", &rb) != RTNORM) return false;
     return rb.restype == RTSHORT && rb.resval.rint != 0;
 }
 
 } // namespace
+
+InputDataQuietScope::InputDataQuietScope() {
+    ++gQuietDepth;
+}
+InputDataQuietScope::~InputDataQuietScope() {
+    --gQuietDepth;
+}
+bool InputDataQuietScope::Active() {
+    return gQuietDepth > 0;
+}
 
 InputData::InputData() : m_document(acDocManager->curDocument()) {
     m_points = new AcGePoint3dArray(3, 1);

@@ -47,6 +47,18 @@ private:
     AcApDocument* m_document = nullptr;
 };
 
+// While one exists, records that die issue no host command: they die in a
+// notification of the host (a document closed or opened, the module
+// unloaded), not in a command of the engine.
+class InputDataQuietScope {
+public:
+    InputDataQuietScope();
+    ~InputDataQuietScope();
+    InputDataQuietScope(const InputDataQuietScope&) = delete;
+    InputDataQuietScope& operator=(const InputDataQuietScope&) = delete;
+    static bool Active();
+};
+
 // Transform charts: whether to copy, and one more integer for the creator.
 class InputDataTrans : public InputData {
 public:

@@ -15,7 +15,10 @@
 #include "DirectAction.h"
 #include "EngineCatalog.h"
 #include "EngineFixture.h"
+#include "AcadDb.h"
+#include "CvAccessors.h"
 #include "MessageCatalog.h"
+#include "db/AcDbLine.h"
 #include "ed/AcEdCommandStack.h"
 #include "win/WinPath.h"
 
@@ -146,6 +149,28 @@ TEST_F(Frame, OnlyTheFourCommandNamesDropTheRememberedChart) {
         reactor->documentLockModeChanged(m_doc, AcAp::kNone, AcAp::kWrite, AcAp::kWrite, c.name);
         EXPECT_EQ(Dispatcher()->GetRepeatChart() == nullptr, c.drops);
     }
+}
+
+void NotifyOpenCommand() {
+    AcApdrafterDocManagerReactor::Instance()->documentLockModeChanged(
+        acDocManager->curDocument(), AcAp::kNone, AcAp::kWrite, AcAp::kWrite, L"OPEN");
+}
+
+TEST_F(Frame, ADroppedChartIssuesNoCommandInTheNotification) {
+    CallLog& log = m_log;
+    ChartAction* chart = MakeChart(&log, 1, {{-1}}, {{GetPointBase::kCancelled}});
+    AcDbObjectId id;
+    ASSERT_EQ(TheAcadDb()->AppendEntity(id, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)), false),
+              Acad::eOk);
+    chart->Input()->m_ids->append(id);
+    Dispatcher()->RunChart(chart);
+    acedRegCmds->addCommand(L"ENGINETESTS", L"TESTOPENNOTE", L"TESTOPENNOTE", ACRX_CMD_MODAL,
+                            NotifyOpenCommand);
+    CommandLog started;
+    Run(L"TESTOPENNOTE");
+    acedRegCmds->removeGroup(L"ENGINETESTS");
+    EXPECT_EQ(Dispatcher()->GetRepeatChart(), nullptr);
+    EXPECT_EQ(started.m_started, std::vector<std::wstring>{L"TESTOPENNOTE"});
 }
 
 TEST_F(Frame, TvxOpenSendsTheOpenRequestUnlessCancelled) {

@@ -14,9 +14,16 @@
 namespace {
 
 InputData* gDoomed = nullptr;
+bool gQuiet = false;
 
 void DropRecordCommand() {
-    delete gDoomed;
+    if (gQuiet) {
+        // As the document manager's notifications drop records.
+        const InputDataQuietScope quiet;
+        delete gDoomed;
+    } else {
+        delete gDoomed;
+    }
     gDoomed = nullptr;
 }
 
@@ -28,6 +35,7 @@ protected:
     }
     void TearDown() override {
         acedRegCmds->removeGroup(L"ENGINETESTS");
+        gQuiet = false;
         delete gDoomed;
         gDoomed = nullptr;
         EngineTest::TearDown();
@@ -114,11 +122,15 @@ TEST_F(InputRecords, RedrawOnlyWithIdsAndInsideACommandOfItsDocument) {
         const char* name;
         bool withIds;
         bool inCommand;
+        bool quiet;
         int redraws;
     };
-    for (const Case& c : {Case{"no ids", false, true, 0}, Case{"ids in a command", true, true, 1},
-                          Case{"ids outside a command", true, false, 0}}) {
+    for (const Case& c :
+         {Case{"no ids", false, true, false, 0}, Case{"ids in a command", true, true, false, 1},
+          Case{"ids outside a command", true, false, false, 0},
+          Case{"ids in a notification during a command", true, true, true, 0}}) {
         SCOPED_TRACE(c.name);
+        gQuiet = c.quiet;
         const AcDbObjectId id = HighlightedLine();
         gDoomed = new InputData;
         if (c.withIds) gDoomed->m_ids->append(id);
