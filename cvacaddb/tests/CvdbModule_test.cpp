@@ -7,6 +7,7 @@
 #include "AcApcvacaddbDocManagerReactor.h"
 #include "CvAcadDbApp.h"
 #include "CvdbFixture.h"
+#include "DimReactorPasses.h"
 #include "GroupManager.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
@@ -156,6 +157,15 @@ TEST_F(CvdbModule, NoRecordIsFatal) {
     EXPECT_EQ(AbortText([] { TheCorvaneVarsId(); }), L"Corvane 2024 Error");
     EXPECT_EQ(AbortText([] { EraseTheCorvaneVars(true); }), L"Corvane 2024 Error");
     EXPECT_EQ(AbortText([] { TheGroupMgr(); }), L"Corvane 2024 Error");
+    // The dimension reactor passes need the record too; with it they run
+    // over empty queues.
+    for (void (*pass)() :
+         {ExecuteEntDimReactors, ExecuteDimEntReactors, ExecuteContDimReactors, ExecuteNCDimReactors}) {
+        EXPECT_EQ(AbortText(pass), L"Corvane 2024 Error");
+        acDocManager->setCurDocument(m_doc);
+        EXPECT_EQ(AbortText(pass), L"");
+        acDocManager->setCurDocument(ro);
+    }
 }
 
 TEST_F(CvdbModule, ForeignClassOfTheSameNameStopsTheHost) {
