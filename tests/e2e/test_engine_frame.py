@@ -21,7 +21,7 @@ class EngineFrame(harness.E2ETest):
             "CV", "last", "5,5", "^C",             # resumed; cancelled in state 1
             "CV", "last", "6,6", "^C",             # resumed in state 1; round done
             "CV", "99", "99", "x",                 # no row: alert, no resume
-            "CV", "20", "168", "x", "^C",          # no chart: alert, then resume
+            "cv 20 168 x ", "^C",                  # one line; no chart: alert, then resume
             "CV", "",                              # empty request
             "(cvgetscale)",
             "(cvgetscaletext)",
