@@ -6,19 +6,17 @@
 
 namespace {
 
-// Smallest stored size of list elements: every string needs its count.
-constexpr std::size_t kPairBytes = 8;
-constexpr std::size_t kLinestyleBytes = 12;
-constexpr std::size_t kFontSetBytes = 16;
-constexpr std::size_t kReplacementBytes = 8;
-
 // Stores a list, or reads it: the count, then each element. A load that fails
-// keeps the elements read completely; after a failure nothing is touched.
-template <typename T, typename Fn>
-void SerializeList(CProfileArchive& ar, std::vector<T>& list, std::size_t minBytes, Fn element) {
+// keeps every element read whole before the failure, also when the count
+// promises more than the file holds; an element cut short is dropped, so that
+// no element with absent texts reaches the registry (a value without a name,
+// a font set without its key name). Elements are read one by one, each
+// taking at least its counts from the file, so no count makes the list
+// larger than the file allows.
+template <typename T, typename Fn> void SerializeList(CProfileArchive& ar, std::vector<T>& list, Fn element) {
     if (ar.IsLoading() && ar.Failed()) return;
     std::int32_t count = static_cast<std::int32_t>(list.size());
-    ar.Count(count, minBytes);
+    ar.Int32(count);
     if (ar.IsStoring()) {
         for (T& item : list)
             element(item);
@@ -26,7 +24,10 @@ void SerializeList(CProfileArchive& ar, std::vector<T>& list, std::size_t minByt
     }
     list.clear();
     if (ar.Failed()) return;
-    list.reserve(static_cast<std::size_t>(count));
+    if (count < 0) {
+        ar.Fail();
+        return;
+    }
     for (std::int32_t i = 0; i < count; ++i) {
         T item{};
         element(item);
@@ -36,7 +37,7 @@ void SerializeList(CProfileArchive& ar, std::vector<T>& list, std::size_t minByt
 }
 
 void SerializePairs(CProfileArchive& ar, std::vector<SettingPair>& list) {
-    SerializeList(ar, list, kPairBytes, [&](SettingPair& pair) {
+    SerializeList(ar, list, [&](SettingPair& pair) {
         ar.String(pair.value);
         ar.String(pair.name);
     });
@@ -107,7 +108,7 @@ bool CConversionSettings::Serialize(CProfileArchive& ar) {
     SerializePairs(ar, LineWeight);
     SerializePairs(ar, Fill);
     // Linestyles: file first, number last.
-    SerializeList(ar, Linestyle, kLinestyleBytes, [&](LinestyleEntry& entry) {
+    SerializeList(ar, Linestyle, [&](LinestyleEntry& entry) {
         ar.String(entry.file);
         ar.String(entry.linetype);
         ar.String(entry.number);
@@ -136,13 +137,13 @@ bool CConversionSettings::Serialize(CProfileArchive& ar) {
     ar.Float32(Einzeilenfaktor);
     ar.Float32(Zeilenabstandsfaktor);
     ar.Int32(Absatz);
-    SerializeList(ar, m_fontSets, kFontSetBytes, [&](FontSet& set) {
+    SerializeList(ar, m_fontSets, [&](FontSet& set) {
         ar.String(set.style);
         ar.String(set.fontFile);
         ar.String(set.m_name);
         // A name that is not one key name would create other keys when written.
         if (ar.IsLoading() && !ar.Failed() && !IsValidFontSetName(set.m_name)) ar.Fail();
-        SerializeList(ar, set.entries, kReplacementBytes, [&](CharReplacement& entry) {
+        SerializeList(ar, set.entries, [&](CharReplacement& entry) {
             ar.String(entry.replacement);
             ar.String(entry.character);
         });

@@ -158,6 +158,16 @@ TEST_F(T2dProfileFile, DamagedAndHostileFilesAreRefused) {
     EXPECT_EQ(partial.Pen, doc.Settings().Pen);
     EXPECT_EQ(partial.Arrows, doc.Settings().Arrows);
     EXPECT_TRUE(partial.FontSets().empty());
+
+    // A list cut inside an element keeps the elements read whole, none
+    // without its texts.
+    ASSERT_GE(doc.Settings().Pen.size(), 2u);
+    const SettingPair& first = doc.Settings().Pen[0];
+    const std::size_t secondPen = 4 + Str(first.value).size() + Str(first.name).size();
+    CConversionSettings cutList;
+    EXPECT_FALSE(Load(good.substr(0, secondPen + 6), &cutList));
+    EXPECT_EQ(cutList.Pen, std::vector<SettingPair>{first});
+    EXPECT_TRUE(cutList.LineWeight.empty());
 }
 
 TEST(T2dProfile, ArchiveChecksCountsAgainstTheRest) {

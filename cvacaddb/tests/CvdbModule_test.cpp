@@ -143,13 +143,12 @@ TEST_F(CvdbModule, NoRecordIsFatal) {
     EXPECT_EQ(AbortText([] { TheCorvaneVars(AcDb::kForRead); }), L"Corvane 2024 Error");
     EXPECT_FALSE(DoesAcadDbExist(nullptr));
 
+    // A drawing locked exclusively by someone else while the module starts
+    // can have no record: the host keeps running through the notifications,
+    // the accessors stop it.
+    ASSERT_EQ(acDocManager->lockDocument(m_doc, AcAp::kXWrite), Acad::eOk);
     ASSERT_TRUE(LoadModule());
-    // A read-only drawing takes no write lock, so it can have no record: the
-    // host keeps running through the notifications, the accessors stop it.
-    std::filesystem::path file = m_root / "ro.dwg";
-    ASSERT_EQ(Db()->saveAs(file.wstring().c_str()), Acad::eOk);
-    AcApDocument* ro = acDocManager->openDocument(file.wstring(), true);
-    ASSERT_NE(ro, nullptr);
+    AcApDocument* ro = m_doc;
     EXPECT_FALSE(DoesAcadDbExist(ro));
     EXPECT_EQ(AbortText([ro] { TheAcadDb(ro); }), L"Corvane 2024 Error");
     EXPECT_EQ(AbortText([] { TheDatabaseReactor(); }), L"Corvane 2024 Error");
@@ -159,13 +158,26 @@ TEST_F(CvdbModule, NoRecordIsFatal) {
     EXPECT_EQ(AbortText([] { TheGroupMgr(); }), L"Corvane 2024 Error");
     // The dimension reactor passes need the record too; with it they run
     // over empty queues.
-    for (void (*pass)() :
-         {ExecuteEntDimReactors, ExecuteDimEntReactors, ExecuteContDimReactors, ExecuteNCDimReactors}) {
+    const auto passes = {ExecuteEntDimReactors, ExecuteDimEntReactors, ExecuteContDimReactors,
+                         ExecuteNCDimReactors};
+    for (void (*pass)() : passes)
         EXPECT_EQ(AbortText(pass), L"Corvane 2024 Error");
-        acDocManager->setCurDocument(m_doc);
+    EXPECT_EQ(acDocManager->unlockDocument(m_doc), Acad::eOk);
+    ASSERT_NE(acDocManager->newDocument(), nullptr);
+    for (void (*pass)() : passes)
         EXPECT_EQ(AbortText(pass), L"");
-        acDocManager->setCurDocument(ro);
-    }
+}
+
+TEST_F(CvdbModule, ReadOnlyDrawingGetsItsRecord) {
+    ASSERT_TRUE(LoadModule());
+    std::filesystem::path file = m_root / "ro.dwg";
+    ASSERT_EQ(Db()->saveAs(file.wstring().c_str()), Acad::eOk);
+    AcApDocument* ro = acDocManager->openDocument(file.wstring(), true);
+    ASSERT_NE(ro, nullptr);
+    ASSERT_TRUE(ro->isReadOnly());
+    EXPECT_TRUE(DoesAcadDbExist(ro));
+    EXPECT_NE(CvDocumentDataOrAbort(ro), nullptr);
+    EXPECT_EQ(AbortText([ro] { TheAcadDb(ro); }), L"");
 }
 
 TEST_F(CvdbModule, ForeignClassOfTheSameNameStopsTheHost) {

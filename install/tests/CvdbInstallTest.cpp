@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "testsupport/TempRoot.h"
@@ -49,6 +50,24 @@ TEST_F(CvdbInstall, FreshRootGetsProductValuesAndFiles) {
     EXPECT_TRUE(fs::is_regular_file(catalogue));
     EXPECT_EQ(fs::file_size(catalogue),
               fs::file_size(cvinstall::InstallationSource() / "lib" / "Q9Z4" / "cvacaddb.txt"));
+}
+
+// The catalogue is German throughout, in code page 1252.
+TEST(CvdbCatalogue, TextsAreGerman) {
+    std::ifstream in(cvinstall::InstallationSource() / "lib" / "Q9Z4" / "cvacaddb.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::map<std::string, std::string> texts;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t space = line.find(' ');
+        if (space != std::string::npos) texts[line.substr(0, space)] = line.substr(space + 1);
+    }
+    const std::pair<const char*, const char*> expected[] = {
+        {"100", "\"Einf\xFCgepunkt\""},
+        {"101", "\"Verschraubung\""},
+        {"102", "\"Startpunkt der Verschraubung\""},
+    };
+    for (const auto& [number, text] : expected)
+        EXPECT_EQ(texts[number], text) << number;
 }
 
 TEST_F(CvdbInstall, ExistingInstallationIsLeftAlone) {

@@ -67,6 +67,35 @@ class CvhostScript(harness.E2ETest):
         line = read_dxf(again).modelspace().query("LINE")[0]
         self.assertAlmostEqual(line.dxf.end.x, 10.0, places=9)
 
+    def test_read_only_drawing_works_but_keeps_its_file(self):
+        dwg = self.path("ro.dwg")
+        self.assertRan(self.cvhost(["--script", self.script("one.scr", ["_line", "0,0", "1,1", ""]),
+                                    "--save", dwg]))
+        with open(dwg, "rb") as f:
+            before = f.read()
+        more = self.script("more.scr", ["_circle", "5,5", "2", ""])
+
+        # Saved over its own file: refused, the file stays as it was.
+        r = self.cvhost(["--open", dwg, "--read-only", "--script", more, "--save", dwg])
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("read-only", r.stderr)
+        with open(dwg, "rb") as f:
+            self.assertEqual(f.read(), before)
+
+        # Under another name it is saved with what the script drew.
+        copy, dxf = self.path("copy.dwg"), self.path("copy.dxf")
+        r = self.cvhost(["--open", dwg, "--read-only", "--script", more, "--save", copy, "--dxf", dxf])
+        self.assertRan(r)
+        self.assertEqual(sorted(e.dxftype() for e in read_dxf(dxf).modelspace()), ["CIRCLE", "LINE"])
+
+        # The OPEN command's read-only choice.
+        reopen = self.script("reopen.scr", ["_open", "_r", dwg, "_qsave", "", ""])
+        r = self.cvhost(["--script", reopen])
+        self.assertNotEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("read-only", r.stdout)
+        with open(dwg, "rb") as f:
+            self.assertEqual(f.read(), before)
+
     def test_unreadable_drawing_fails_without_output(self):
         bad = self.write("bad.dwg", "this is not a drawing")
         out_dwg, out_dxf = self.path("o.dwg"), self.path("o.dxf")

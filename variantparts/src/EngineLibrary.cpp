@@ -46,7 +46,7 @@ bool OpenLibraryFile(EngineState& s, const std::wstring& path) {
     }
     std::vector<std::uint8_t> head;
     file.read(0, 2 * kSignatureWords, head);
-    if (!CheckSignature(head)) {
+    if (!CheckSignature(head, s.libError)) {
         s.libError.post(liberr::kBadSignature);
         return false;
     }

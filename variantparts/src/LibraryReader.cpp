@@ -139,9 +139,12 @@ int SectionMissingError(Section s) {
 }
 
 bool CheckSignature(std::span<const std::uint8_t> bytes) {
-    // Out-of-range words here mean "no library", not a read error.
     ErrorRegister scratch;
-    WordStream ws(bytes, 0, scratch);
+    return CheckSignature(bytes, scratch);
+}
+
+bool CheckSignature(std::span<const std::uint8_t> bytes, ErrorRegister& errors) {
+    WordStream ws(bytes, 0, errors);
     for (int i = 0; i < kSignatureWords; ++i) {
         int value = 0;
         if (!ws.read(value)) return false;

@@ -164,6 +164,14 @@ TEST_F(KmdEngine, OpenErrors) {
     WriteBytes(L"C:\\Kelmonda\\SHORT.KMD", std::string(20, '\0'));
     EXPECT_EQ(LibOpenFile(L"C:\\Kelmonda\\SHORT.KMD"), 0);
     EXPECT_EQ(LibGetError(), 42);
+
+    // An out-of-range word inside the signature is a read error first.
+    LibClearError();
+    auto outOfRange = BuildLibrary({SampleVariant(L"a")});
+    SetStored(outOfRange, 4, 32701);
+    WriteBytes(L"C:\\Kelmonda\\RANGE.KMD", outOfRange);
+    EXPECT_EQ(LibOpenFile(L"C:\\Kelmonda\\RANGE.KMD"), 0);
+    EXPECT_EQ(LibGetError(), 7);
 }
 
 TEST_F(KmdEngine, IndexFileIsWrittenAndTrusted) {

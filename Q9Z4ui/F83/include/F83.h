@@ -75,8 +75,8 @@ public:
     int PushInt(std::int32_t value);
     int PushReal(double value);
     int PushString(const wchar_t* text);
-    // An empty stack reports "Stack underflow" and gives 0 (or an empty text);
-    // PopString also reports a text address outside the machine's memory.
+    // An empty stack gives 0 (or an empty text) and nothing else happens;
+    // PopString reports a text address outside the machine's memory.
     Cell PopCell();
     std::int32_t PopInt();
     double PopReal();
@@ -94,7 +94,9 @@ public:
     // Beyond the machine's own interface: where output goes (default: the
     // process's standard output), how many inner-interpreter steps one call of
     // LoadFile, Evaluate or Execute from the host may take (0: no limit), and
-    // what runs the texts given to SYSTEM (default: std::system).
+    // what runs the texts given to SYSTEM (default: std::system). The text
+    // passed lies in the machine's memory: a processor that runs Forth words
+    // copies it first.
     void SetOutput(OutputSink sink);
     void SetStepLimit(std::uint64_t steps);
     void SetCommandProcessor(CommandProcessor processor);

@@ -68,13 +68,16 @@ bool Machine::Init() {
     try {
         if (AllocationFails()) throw std::bad_alloc();
         m_block.reset(new unsigned char[kBlockBytes]());
+        m_formatScratch.reset(new char[kFormatScratchBytes]);
         if (!Register()) {
             m_block.reset();
+            m_formatScratch.reset();
             return false;
         }
     } catch (const std::bad_alloc&) {
         OutOfMemory(kBlockBytes);
         m_block.reset();
+        m_formatScratch.reset();
         m_words.clear();
         return false;
     }

@@ -26,6 +26,9 @@ inline constexpr std::size_t kTempBytes = kTempBuffers * kTempBufferBytes;
 inline constexpr int kHeapCells = 10000;
 inline constexpr std::size_t kHeapBytes = kHeapCells * 8;
 inline constexpr std::size_t kBlockBytes = kTempBytes + kHeapBytes;
+// Where STRFORM and FSTRFORM rebuild a format: any text of the block, grown
+// by a length modifier, with its terminator.
+inline constexpr std::size_t kFormatScratchBytes = kBlockBytes + 8;
 inline constexpr int kTokenBytes = 128;
 inline constexpr int kLineChars = 131;
 inline constexpr int kMaxHostNesting = 32;
@@ -261,6 +264,7 @@ public:
     bool m_simulateOom = false;
 
     std::unique_ptr<unsigned char[]> m_block;
+    std::unique_ptr<char[]> m_formatScratch;
     Cell m_blockBase = 0;
     Cell m_heapPtr = 0;
     Cell m_heapMax = 0;

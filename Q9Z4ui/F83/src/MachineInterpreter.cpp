@@ -1,6 +1,6 @@
 // The text interpreter, the inner interpreter and the host's entry points.
 #include <algorithm>
-#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -9,6 +9,7 @@
 #include "HostText.h"
 #include "LineReader.h"
 #include "Machine.h"
+#include "PrintfFormat.h"
 
 namespace f83 {
 
@@ -52,10 +53,20 @@ bool ParseInteger(std::string_view s, Cell& value) {
     return true;
 }
 
+// The whole token as a real in the manner of "%lf": decimal or hexadecimal,
+// infinity and NaN included; a value beyond the range becomes infinity or 0.
 bool ParseReal(std::string_view s, Cell& bits) {
+    if (s.empty() || s.size() >= kTokenBytes) return false;
+    char text[kTokenBytes];
+    std::memcpy(text, s.data(), s.size());
+    text[s.size()] = 0;
+    char* end = nullptr;
     double x = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), x, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+    {
+        CLocaleScope cLocale;
+        x = std::strtod(text, &end);
+    }
+    if (end != text + s.size()) return false;
     std::memcpy(&bits, &x, sizeof bits);
     return true;
 }
@@ -585,10 +596,11 @@ int Machine::PushHost(Cell value) {
     return Push(value) ? 0 : F83::kStackOverflow;
 }
 
+// An empty stack gives 0 and leaves the machine as it is: the host pops only
+// what it pushed or found there, and decides itself what a missing value means.
 bool Machine::PopHost(Cell& value) {
     value = 0;
-    if (!m_ready) return false;
-    if (!Need(1)) return false;
+    if (!m_ready || m_sp == 0) return false;
     value = PopUnchecked();
     return true;
 }

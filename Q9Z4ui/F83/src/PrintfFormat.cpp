@@ -3,7 +3,6 @@
 #include <locale.h>
 
 #include <cstdio>
-#include <vector>
 
 namespace f83 {
 
@@ -30,44 +29,49 @@ CLocaleScope::~CLocaleScope() {
     if (m_previous) uselocale(static_cast<locale_t>(m_previous));
 }
 
-bool FormatValue(std::string_view format, FormatKind kind, std::int64_t integer, double real,
-                 std::string& out) {
-    // The format as the C library will see it: texts and "%%" as they stand,
-    // the one conversion rebuilt with the length modifier of the argument passed.
-    std::string safe;
+bool CheckFormat(std::string_view format, FormatKind kind, char* scratch, std::size_t scratchSize,
+                 CheckedFormat& checked) {
+    // Texts and "%%" as they stand, the one conversion rebuilt with the
+    // length modifier of the argument passed.
+    if (scratchSize < format.size() + kFormatGrowth + 1) return false;
+    std::size_t n = 0;
+    auto put = [&](char c) { scratch[n++] = c; };
     bool wide = false;
     char conversion = 0;
     int conversions = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
         const char c = format[i];
         if (c != '%') {
-            safe.push_back(c);
+            put(c);
             continue;
         }
         if (i + 1 < format.size() && format[i + 1] == '%') {
-            safe += "%%";
+            put('%');
+            put('%');
             ++i;
             continue;
         }
-        std::string conv = "%";
+        put('%');
         ++i;
         while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
-            conv.push_back(format[i++]);
+            put(format[i++]);
         int digits = 0;
         while (i < format.size() && IsDigit(format[i])) {
             if (++digits > kMaxDigits) return false;
-            conv.push_back(format[i++]);
+            put(format[i++]);
         }
         if (i < format.size() && format[i] == '.') {
-            conv.push_back(format[i++]);
+            put(format[i++]);
             digits = 0;
             while (i < format.size() && IsDigit(format[i])) {
                 if (++digits > kMaxDigits) return false;
-                conv.push_back(format[i++]);
+                put(format[i++]);
             }
         }
-        // Length modifiers: the value passed decides the one actually used.
+        // Length modifiers: 64-bit ones decide how the value is passed; "h"
+        // and "hh" narrow a 32-bit value as the C library does.
         wide = false;
+        std::string_view narrow;
         if (format.substr(i, 3) == "I64") {
             wide = true;
             i += 3;
@@ -75,8 +79,12 @@ bool FormatValue(std::string_view format, FormatKind kind, std::int64_t integer,
             wide = true;
             i += 2;
         } else if (format.substr(i, 2) == "hh") {
+            narrow = "hh";
             i += 2;
-        } else if (i < format.size() && (format[i] == 'l' || format[i] == 'h' || format[i] == 'L')) {
+        } else if (i < format.size() && format[i] == 'h') {
+            narrow = "h";
+            ++i;
+        } else if (i < format.size() && (format[i] == 'l' || format[i] == 'L')) {
             ++i;
         }
         if (i >= format.size()) return false;
@@ -85,40 +93,47 @@ bool FormatValue(std::string_view format, FormatKind kind, std::int64_t integer,
         const bool isReal = std::string_view("fFeEgGaA").find(conversion) != std::string_view::npos;
         if (!(kind == FormatKind::kInteger ? isInteger : isReal)) return false;
         if (++conversions > 1) return false;
-        if (kind == FormatKind::kInteger && wide && conversion != 'c') conv += "ll";
-        conv.push_back(conversion);
-        safe += conv;
+        if (kind == FormatKind::kInteger && conversion != 'c') {
+            if (wide) {
+                put('l');
+                put('l');
+            } else {
+                for (const char m : narrow)
+                    put(m);
+            }
+        }
+        put(conversion);
     }
     if (conversions != 1) return false;
+    scratch[n] = 0;
+    checked.text = scratch;
+    checked.kind = kind;
+    checked.conversion = conversion;
+    checked.wide = wide;
+    return true;
+}
 
+int PrintValue(const CheckedFormat& format, std::int64_t integer, double real, char* out, std::size_t size) {
     CLocaleScope cLocale;
-    auto print = [&](char* buf, std::size_t size) {
-        if (kind == FormatKind::kReal) return std::snprintf(buf, size, safe.c_str(), real);
-        const bool isSigned = conversion == 'd' || conversion == 'i' || conversion == 'c';
-        if (wide && conversion != 'c') {
-            return isSigned
-                       ? std::snprintf(buf, size, safe.c_str(), static_cast<long long>(integer))
-                       : std::snprintf(buf, size, safe.c_str(), static_cast<unsigned long long>(integer));
-        }
-        const auto low = static_cast<std::uint32_t>(integer);
-        return isSigned
-                   ? std::snprintf(buf, size, safe.c_str(), static_cast<int>(static_cast<std::int32_t>(low)))
-                   : std::snprintf(buf, size, safe.c_str(), static_cast<unsigned>(low));
-    };
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
 #endif
-    const int n = print(nullptr, 0);
-    if (n < 0) return false;
-    std::vector<char> buf(static_cast<std::size_t>(n) + 1);
-    print(buf.data(), buf.size());
+    const char* f = format.text;
+    if (format.kind == FormatKind::kReal) return std::snprintf(out, size, f, real);
+    const char c = format.conversion;
+    const bool isSigned = c == 'd' || c == 'i' || c == 'c';
+    if (format.wide && c != 'c') {
+        return isSigned ? std::snprintf(out, size, f, static_cast<long long>(integer))
+                        : std::snprintf(out, size, f, static_cast<unsigned long long>(integer));
+    }
+    const auto low = static_cast<std::uint32_t>(integer);
+    return isSigned ? std::snprintf(out, size, f, static_cast<int>(static_cast<std::int32_t>(low)))
+                    : std::snprintf(out, size, f, static_cast<unsigned>(low));
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
-    out.assign(buf.data(), static_cast<std::size_t>(n));
-    return true;
 }
 
 } // namespace f83

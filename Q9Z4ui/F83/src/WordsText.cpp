@@ -35,13 +35,22 @@ void Form(Machine& m, FormatKind kind) {
     const Cell t = m.Top(), s = m.Top(1), v = m.Top(2);
     std::size_t formatLength = 0;
     if (!Text(m, s, formatLength)) return;
-    std::string out;
-    if (!FormatValue(std::string_view(Chars(m, s), formatLength), kind, v, std::bit_cast<double>(v), out)) {
+    // The format is rebuilt in the machine's scratch, so the result can be
+    // written straight into the target even where it overlaps the format.
+    CheckedFormat format;
+    if (!CheckFormat(std::string_view(Chars(m, s), formatLength), kind, m.m_formatScratch.get(),
+                     kFormatScratchBytes, format)) {
         m.Fail(F83::kBadFormat);
         return;
     }
-    if (!Room(m, t, out.size() + 1)) return;
-    std::memcpy(m.Ptr(t), out.c_str(), out.size() + 1);
+    const double real = std::bit_cast<double>(v);
+    const int n = PrintValue(format, v, real, nullptr, 0);
+    if (n < 0) {
+        m.Fail(F83::kBadFormat);
+        return;
+    }
+    if (!Room(m, t, static_cast<std::size_t>(n) + 1)) return;
+    PrintValue(format, v, real, reinterpret_cast<char*>(m.Ptr(t)), static_cast<std::size_t>(n) + 1);
     m.m_sp -= 3;
 }
 
@@ -216,9 +225,10 @@ void Words::System(Machine& m, Cell) {
     if (!m.Need(1)) return;
     std::size_t length = 0;
     if (!Text(m, m.Top(), length)) return;
-    const std::string command(Chars(m, m.Top()), length);
+    // The text ends inside the block, so it is passed where it lies.
+    const char* command = Chars(m, m.Top());
     std::fflush(stdout);
-    m.Top() = m.m_system ? m.m_system(command.c_str()) : std::system(command.c_str());
+    m.Top() = m.m_system ? m.m_system(command) : std::system(command);
 }
 
 void Words::Trace(Machine& m, Cell) {

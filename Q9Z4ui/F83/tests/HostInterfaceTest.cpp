@@ -99,10 +99,17 @@ TEST_F(F83Host, ExecuteAcceptsOnlyEntries) {
 
 TEST_F(F83Host, PopsOnAnEmptyStack) {
     EXPECT_EQ(forth.PopInt(), 0);
-    EXPECT_EQ(out, "\nStack underflow.\n");
+    EXPECT_EQ(out, "");
     EXPECT_EQ(forth.PopCell(), 0);
     EXPECT_EQ(forth.PopReal(), 0.0);
     EXPECT_STREQ(forth.PopString(), L"");
+    // A host word that finds nothing to pop gets 0 and the machine goes on,
+    // the running word and the compilation included.
+    forth.DefinePrimitive("ARG+1", [&](F83::Cell) { forth.PushInt(forth.PopInt() + 1); });
+    EXPECT_EQ(Eval(": T ARG+1 5 ; T : U 6 ; U"), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Stack(), (Cells{1, 5, 6}));
+    Eval("CLEAR");
     forth.PushCell(12345);
     out.clear();
     EXPECT_STREQ(forth.PopString(), L"");

@@ -23,6 +23,10 @@ TEST_F(F83Real, ArithmeticAndPrinting) {
 TEST_F(F83Real, Literals) {
     EXPECT_EQ(Eval("08 1.5 -2.25 1e3"), 0);
     EXPECT_EQ(Stack(), (Cells{Real(8.0), Real(1.5), Real(-2.25), Real(1000.0)}));
+    // As the C runtime reads "%lf": hexadecimal reals, and values beyond the
+    // range as infinity or a signed zero.
+    EXPECT_EQ(Eval("CLEAR 0x1.8p1 -0x10p-4 1e400 -1e-400"), 0);
+    EXPECT_EQ(Stack(), (Cells{Real(3.0), Real(-1.0), Real(HUGE_VAL), Real(-0.0)}));
     EXPECT_EQ(Eval("CLEAR -"), F83::kStackUnderflow); // a lone minus sign is a word
     EXPECT_EQ(Eval("+5"), F83::kUndefinedWord);
     EXPECT_EQ(Eval(": H 1.5 2.0 F* ; H F."), 0);

@@ -1,5 +1,53 @@
 // Texts and their bounds, and the formats taken from script text.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "ForthFixture.h"
+
+// Allocations counted while a test asks for it: every plain form of new
+// and delete goes through malloc and free.
+namespace {
+std::atomic<bool> g_countAllocations{false};
+std::atomic<int> g_allocations{0};
+
+void* CountedAllocation(std::size_t size) noexcept {
+    if (g_countAllocations) ++g_allocations;
+    return std::malloc(size ? size : 1);
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = CountedAllocation(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return CountedAllocation(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return CountedAllocation(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -105,6 +153,12 @@ TEST_F(F83Text, FormatsTakeExactlyOneConversionOfTheirKind) {
     EXPECT_EQ(Typed("-1 \"%ld %%\" HERE STRFORM"), "-1 %");
     EXPECT_EQ(Typed("2147483647 1 + \"%d\" HERE STRFORM"), "-2147483648");
     EXPECT_EQ(Typed("2147483647 1 + \"%lld\" HERE STRFORM"), "2147483648");
+    // "h" and "hh" narrow the value as the C library does.
+    EXPECT_EQ(Typed("70000 \"%hd\" HERE STRFORM"), "4464");
+    EXPECT_EQ(Typed("300 \"%hhu\" HERE STRFORM"), "44");
+    EXPECT_EQ(Typed("-1 \"%hx\" HERE STRFORM"), "ffff");
+    // The format may lie where the result goes.
+    EXPECT_EQ(Typed("\"<%05d>\" HERE STRCPY 42 HERE HERE STRFORM"), "<00042>");
     EXPECT_EQ(Typed("2.5 \"%.2f mm\" HERE FSTRFORM"), "2.50 mm");
     EXPECT_EQ(Typed("1.5e10 \"%g\" HERE FSTRFORM"), "1.5e+10");
     for (const char* line :
@@ -125,6 +179,21 @@ TEST_F(F83Text, CompiledTexts) {
     EXPECT_EQ(Eval("CLEAR : E \"\" ; E STRLEN : S7 \"1234567\" ; S7 STRLEN : S8 \"12345678\" ; S8 STRLEN"),
               0);
     EXPECT_EQ(Stack(), (Cells{0, 7, 8}));
+}
+
+// Running words work in the machine's own memory: formatting a text and
+// passing a command allocate nothing.
+TEST_F(F83Text, RunningTextWordsAllocateNothing) {
+    ASSERT_EQ(Eval(": F 1 + DUP \"n=%5d|\" HERE STRFORM 2.5 \"%.2f mm\" HERE FSTRFORM ; "
+                   ": C \"echo hi\" SYSTEM DROP ; 0 F"),
+              0);
+    forth.SetCommandProcessor([](const char*) { return 0; });
+    g_allocations = 0;
+    g_countAllocations = true;
+    const int status = Eval("F F F C C");
+    g_countAllocations = false;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(g_allocations, 0);
 }
 
 TEST_F(F83Text, System) {

@@ -255,7 +255,8 @@ void ISDimensionGeom::AddTextDecoration(Evaluation& ev, const ISTextGeom& text, 
 void ISDimensionGeom::AddToleranceTexts(Evaluation& ev, const ISTextGeom& text) const {
     if ((tolMode & 0x07) == 0) return;
     const double t = text.angle;
-    const double width = Width(text.maxLineLength, text.height, text.charSpacing);
+    // Placed after the value alone, whatever symbol, unit or suffix the text shows.
+    const double width = Width(Columns(valueText), text.height, text.charSpacing);
     auto copyWith = [&](const std::wstring& value, const ISPoint& at) {
         std::unique_ptr<ISGeom> clone = text.Clone();
         auto* tol = static_cast<ISTextGeom*>(clone.get());
@@ -340,7 +341,7 @@ ISTextGeom* ISDimensionGeom::AddText(Evaluation& ev, double w, double x) {
     ev.group.AddMember(std::move(text));
     if (zero) ev.group.AddMember(std::move(zero));
 
-    AddTextDecoration(ev, *added, Width(added->maxLineLength, added->height, added->charSpacing));
+    AddTextDecoration(ev, *added, Width(Columns(valueText), added->height, added->charSpacing));
     AddToleranceTexts(ev, *added);
     return added;
 }

@@ -3,6 +3,7 @@
 #include "tvx/ISGeomIdHash.h"
 #include "tvx/ISGeomStream.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -41,17 +42,68 @@ struct Scanner {
         p = next;
         return true;
     }
+    // As "%lf" reads: an optional sign, then a decimal or "0x" hexadecimal
+    // real, an infinity or a NaN; a value beyond the range becomes infinity
+    // or zero with its sign.
     bool Double(double& value) {
         SkipSpace();
         const char* start = p;
-        if (p < end && *p == '+') ++p;
-        auto [next, ec] = std::from_chars(p, end, value);
-        if (ec != std::errc{} || (p != start && *p == '-')) {
+        bool negative = false;
+        if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+        if (p < end && (*p == '+' || *p == '-')) {
             p = start;
             return false;
         }
-        p = next;
+        double v = 0;
+        std::from_chars_result r{};
+        const bool hex = end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
+                         (std::isxdigit(static_cast<unsigned char>(p[2])) || p[2] == '.');
+        if (hex) r = std::from_chars(p + 2, end, v, std::chars_format::hex);
+        if (!hex || r.ec == std::errc::invalid_argument) r = std::from_chars(p, end, v);
+        if (r.ec == std::errc::invalid_argument) {
+            p = start;
+            return false;
+        }
+        if (r.ec == std::errc::result_out_of_range)
+            v = Overflows(hex ? p + 2 : p, r.ptr, hex) ? std::numeric_limits<double>::infinity() : 0.0;
+        value = negative ? -v : v;
+        p = r.ptr;
         return true;
+    }
+
+    // Whether a number out of range lies above it rather than below: its
+    // digits before the point, less the zeros that lead its fraction, plus
+    // its exponent (powers of 16 digits against powers of 2 for hexadecimal).
+    static bool Overflows(const char* q, const char* last, bool hex) {
+        long magnitude = 0;
+        bool seenDigit = false;
+        bool fraction = false;
+        const long digitWeight = hex ? 4 : 1;
+        for (; q < last; ++q) {
+            const char c = *q;
+            if (c == '.') {
+                fraction = true;
+            } else if (hex ? (c == 'p' || c == 'P') : (c == 'e' || c == 'E')) {
+                ++q;
+                break;
+            } else if (!fraction) {
+                if (seenDigit || c != '0') {
+                    seenDigit = true;
+                    magnitude += digitWeight;
+                }
+            } else if (!seenDigit) {
+                if (c != '0')
+                    seenDigit = true;
+                else
+                    magnitude -= digitWeight;
+            }
+        }
+        long exponent = 0;
+        bool negativeExponent = false;
+        if (q < last && (*q == '+' || *q == '-')) negativeExponent = *q++ == '-';
+        for (; q < last && exponent < 100000000; ++q)
+            exponent = exponent * 10 + (*q - '0');
+        return magnitude + (negativeExponent ? -exponent : exponent) > 0;
     }
 };
 

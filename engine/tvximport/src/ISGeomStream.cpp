@@ -149,10 +149,7 @@ bool ISGeomStream::ReadString16(std::wstring& target) {
     if (!ReadInt16(raw)) return false;
     std::size_t length = static_cast<std::uint16_t>(raw);
     if (length == 0) return true;
-    const std::uint8_t* p = nullptr;
-    if (!Take(length, p)) return false;
-    target = DecodeText(p, length);
-    return true;
+    return ReadText(length, target);
 }
 
 bool ISGeomStream::ReadString8(std::wstring& target) {
@@ -162,10 +159,20 @@ bool ISGeomStream::ReadString8(std::wstring& target) {
         target.clear();
         return true;
     }
-    const std::uint8_t* p = nullptr;
-    if (!Take(length, p)) return false;
-    target = DecodeText(p, length);
-    return true;
+    return ReadText(length, target);
+}
+
+// A text cut short by the end of the file keeps the part that is there.
+bool ISGeomStream::ReadText(std::size_t length, std::wstring& target) {
+    if (!m_open || m_error) return false;
+    const std::size_t left = m_data.size() - m_pos;
+    const std::uint8_t* p = m_data.data() + m_pos;
+    if (Take(length, p)) {
+        target = DecodeText(p, length);
+        return true;
+    }
+    if (left > 0) target = DecodeText(p, left);
+    return false;
 }
 
 bool ISGeomStream::Skip(std::size_t n) {

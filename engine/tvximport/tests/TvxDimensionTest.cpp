@@ -460,6 +460,28 @@ TEST(TvxDimension, LinearEvaluation) {
     dim.Evaluate(withTol);
     EXPECT_EQ(Count(withTol, 14), 3);
     EXPECT_EQ(Count(withTol, 11), 4 + 3 + 1);
+
+    // The underline and the tolerances measure the value text alone, not the
+    // symbol, unit and suffix built around it.
+    dim.textFlags = 0x10 | 0x80 | 0x01;
+    dim.unitFactor = 0.001;
+    dim.suffixText = L"H7";
+    ISGroupGeom decorated;
+    dim.Evaluate(decorated);
+    const double valueWidth = 2 * 0.7 * 3 * (dim.charSpacing + 1);
+    const ISLineGeom* underline = nullptr;
+    std::vector<const ISTextGeom*> texts;
+    decorated.ForEachMember([&](const ISGeom& g) {
+        if (g.TypeCode() == 11 && static_cast<const ISLineGeom&>(g).pen == 2)
+            underline = static_cast<const ISLineGeom*>(&g);
+        if (g.TypeCode() == 14) texts.push_back(static_cast<const ISTextGeom*>(&g));
+    });
+    ASSERT_NE(underline, nullptr);
+    EXPECT_NEAR(underline->start.DistanceTo(underline->end), valueWidth, 1e-9);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0]->text, L"}40mH7\n");
+    for (const ISTextGeom* tol : {texts[1], texts[2]})
+        EXPECT_NEAR(tol->position.x - texts[0]->position.x, valueWidth, 1e-9);
 }
 
 TEST(TvxDimension, ZeroRadiusAngularDimensions) {

@@ -72,6 +72,20 @@ TEST(TvxStream, Strings) {
     EXPECT_FALSE(s.ReadString16(t));
     EXPECT_EQ(t, L"kept");
     EXPECT_TRUE(s.AtEnd());
+
+    // A text cut short by the end of the file keeps what is there.
+    Writer cut16;
+    cut16.I16(10).Raw("part");
+    Writer cut8;
+    cut8.U8(10).Raw("pa");
+    ISGeomStream c16(cut16.Bytes());
+    EXPECT_FALSE(c16.ReadString16(t));
+    EXPECT_EQ(t, L"part");
+    EXPECT_TRUE(c16.AtEnd());
+    ISGeomStream c8(cut8.Bytes());
+    EXPECT_FALSE(c8.ReadString8(t));
+    EXPECT_EQ(t, L"pa");
+    EXPECT_TRUE(c8.AtEnd());
 }
 
 TEST(TvxStream, HighBytesOfTextsAreWindowsCodePage) {

@@ -23,6 +23,8 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
             out.modules.push_back(m);
         } else if (a == "--open") {
             if (!value(out.open)) return false;
+        } else if (a == "--read-only") {
+            out.readOnly = true;
         } else if (a == "--script") {
             if (!value(out.script)) return false;
         } else if (a == "--save") {
@@ -34,11 +36,16 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
             return false;
         }
     }
+    if (out.readOnly && out.open.empty()) {
+        error = "option --read-only needs --open";
+        return false;
+    }
     return true;
 }
 
 const char* cvhostUsage() {
-    return "Usage: cvhost [--root DIR] [--load MODULE]... [--open FILE] [--script FILE] [--save FILE] [--dxf "
+    return "Usage: cvhost [--root DIR] [--load MODULE]... [--open FILE [--read-only]] [--script FILE] "
+           "[--save FILE] [--dxf "
            "FILE]\n"
            "\n"
            "  --root DIR      the stand-in machine (drives, registry, installation); else $CORVANE_ROOT,\n"
@@ -46,6 +53,7 @@ const char* cvhostUsage() {
            "  --load MODULE   load a plug-in module (a name from the program's folder or a path); "
            "repeatable\n"
            "  --open FILE     open a drawing (else a new drawing is started)\n"
+           "  --read-only     open it read-only: it works, but cannot be saved over its file\n"
            "  --script FILE   run a script: one input per line, a command and then its answers;\n"
            "                  an empty line is Enter\n"
            "  --save FILE     save the drawing after the script\n"

@@ -10,6 +10,7 @@ struct CvhostOptions {
     std::string root;
     std::vector<std::string> modules;
     std::string open, script, save, dxf;
+    bool readOnly = false; // the drawing of --open is opened read-only
 };
 
 // Parses the arguments (without the program name). False with a message for

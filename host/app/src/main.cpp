@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
 
     AcApDocument* doc = nullptr;
     if (!opt.open.empty()) {
-        doc = dm->openDocument(win::Utf8ToWide(opt.open));
+        doc = dm->openDocument(win::Utf8ToWide(opt.open), opt.readOnly);
     } else {
         doc = dm->newDocument();
     }

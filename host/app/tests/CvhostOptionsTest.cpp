@@ -17,6 +17,10 @@ TEST(AppOptions, ParsesEveryOption) {
     EXPECT_EQ(o.script, "s.scr");
     EXPECT_EQ(o.save, "y.dwg");
     EXPECT_EQ(o.dxf, "y.dxf");
+    EXPECT_FALSE(o.readOnly);
+    CvhostOptions ro;
+    ASSERT_TRUE(parseCvhostOptions({"--read-only", "--open", "x.dwg"}, ro, err));
+    EXPECT_TRUE(ro.readOnly);
 }
 
 TEST(AppOptions, RefusesUnknownOptionsAndMissingValues) {
@@ -28,6 +32,7 @@ TEST(AppOptions, RefusesUnknownOptionsAndMissingValues) {
         {{"--save"}, "option --save needs a value"},
         {{"--root", ""}, "option --root needs a value"},
         {{"file.dwg"}, "unknown option file.dwg"},
+        {{"--read-only"}, "option --read-only needs --open"},
     };
     for (const auto& c : cases) {
         CvhostOptions o;

@@ -68,6 +68,10 @@ const ACHAR* AcApDocument::commandInProgress() const {
     return m_state->commandStack.empty() ? none.c_str() : m_state->commandStack.back().c_str();
 }
 
+void ed::DocAccess::setReadOnly(AcApDocument& doc, bool readOnly) {
+    doc.m_readOnly = readOnly;
+}
+
 void ed::DocAccess::setFileName(AcApDocument& doc, const std::wstring& path) {
     doc.m_fileName = path;
     auto slash = path.find_last_of(L"/\\");
@@ -240,12 +244,9 @@ Acad::ErrorStatus AcApDocManager::lockDocument(AcApDocument* doc, AcAp::DocLockM
         return Acad::eInvalidInput;
     std::wstring name = globalCmdName ? globalCmdName : L"";
     AcAp::DocLockMode before = doc->myLockMode();
-    // An exclusive lock excludes every other; a read-only drawing takes no
-    // write lock.
-    bool refused =
-        before == AcAp::kXWrite ||
-        (doc->m_readOnly && (mode == AcAp::kWrite || mode == AcAp::kXWrite || mode == AcAp::kAutoWrite)) ||
-        (mode == AcAp::kXWrite && !doc->m_locks.empty());
+    // An exclusive lock excludes every other. A drawing opened read-only is
+    // locked like any other: read-only concerns its file, not the document.
+    bool refused = before == AcAp::kXWrite || (mode == AcAp::kXWrite && !doc->m_locks.empty());
     fire([&](AcApDocManagerReactor* r) {
         r->documentLockModeWillChange(doc, before, mode, before, name.c_str());
     });

@@ -35,6 +35,13 @@ bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& err
         error = L"the folder does not exist";
         return false;
     }
+    // A drawing opened read-only is never written over its own file.
+    if (doc->isReadOnly() && *doc->fileName() &&
+        (std::filesystem::equivalent(target, win::MapPath(doc->fileName()), ec) ||
+         target == win::MapPath(doc->fileName()))) {
+        error = L"the drawing was opened read-only";
+        return false;
+    }
     std::wstring wide = win::Utf8ToWide(std::filesystem::absolute(target, ec).string());
     Acad::ErrorStatus es = doc->database()->saveAs(wide.c_str());
     if (es != Acad::eOk) {
@@ -43,6 +50,7 @@ bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& err
         return false;
     }
     ed::DocAccess::setFileName(*doc, wide);
+    ed::DocAccess::setReadOnly(*doc, false);
     ed::docState(doc).modified = false;
     return true;
 }

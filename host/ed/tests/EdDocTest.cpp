@@ -120,6 +120,40 @@ TEST_F(EdDocs, SaveOpenRoundTripThroughCommands) {
     EXPECT_EQ(acDocManager->curDocument(), m_doc);
 }
 
+// Read-only concerns the file: the drawing locks and works like any other,
+// but is never saved over its file; saved under another name it is writable.
+TEST_F(EdDocs, ReadOnlyDrawingWorksButKeepsItsFile) {
+    const std::filesystem::path file = m_root / "ro.dwg";
+    m_input.push(L"_line").push(L"0,0").push(L"1,1").enter();
+    m_input.push(L"_saveas").push(file.wstring());
+    m_input.push(L"_open").push(L"_r").push(file.wstring());
+    m_input.push(L"_line").push(L"2,2").push(L"3,3").enter();
+    run();
+    const auto size = std::filesystem::file_size(file);
+    AcApDocument* ro = acDocManager->curDocument();
+    ASSERT_NE(ro, m_doc);
+    EXPECT_TRUE(ro->isReadOnly());
+    EXPECT_EQ(entityCount(), 2);
+    EXPECT_EQ(acDocManager->lockDocument(ro, AcAp::kWrite), Acad::eOk);
+    EXPECT_EQ(acDocManager->unlockDocument(ro), Acad::eOk);
+
+    for (const wchar_t* save : {L"_qsave", L"_save"}) {
+        m_input.push(save);
+        if (std::wstring(save) == L"_save") m_input.enter();
+        run();
+        EXPECT_NE(transcript().find(L"the drawing was opened read-only"), std::wstring::npos) << save;
+        EXPECT_EQ(std::filesystem::file_size(file), size) << save;
+    }
+    EXPECT_TRUE(ro->isReadOnly());
+
+    const std::filesystem::path copy = m_root / "copy.dwg";
+    m_input.push(L"_saveas").push(copy.wstring());
+    run();
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_FALSE(ro->isReadOnly());
+    EXPECT_EQ(std::filesystem::file_size(file), size);
+}
+
 } // namespace
 
 namespace {

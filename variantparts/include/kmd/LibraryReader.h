@@ -75,6 +75,9 @@ using SectionSpans = std::array<SectionSpan, kSectionCount>;
 
 // True when the first 13 words can be read and the first ten are the signature.
 bool CheckSignature(std::span<const std::uint8_t> bytes);
+// The same, posting an out-of-range word (error 7) to the register as any
+// read does.
+bool CheckSignature(std::span<const std::uint8_t> bytes, ErrorRegister& errors);
 
 // Scans the whole file for its variants. False when the open must fail:
 // a header without its length record (no code), or a length that does not

@@ -88,6 +88,7 @@ public:
 
 private:
     bool Take(std::size_t n, const std::uint8_t*& bytes);
+    bool ReadText(std::size_t length, std::wstring& target);
 
     std::wstring m_fileName;
     std::vector<std::uint8_t> m_owned;

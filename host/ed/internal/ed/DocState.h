@@ -53,6 +53,8 @@ struct DocAccess {
     static DocState& state(AcApDocument& doc) { return *doc.m_state; }
     // The drawing's file name and title after OPEN, SAVEAS and the like.
     static void setFileName(AcApDocument& doc, const std::wstring& path);
+    // A drawing saved under another name is no longer read-only.
+    static void setReadOnly(AcApDocument& doc, bool readOnly);
 };
 
 inline DocState& docState(AcApDocument* doc) {

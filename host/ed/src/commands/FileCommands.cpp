@@ -150,25 +150,40 @@ public:
     Step feed(const Token&) override { return Step::Done; }
 };
 
-std::unique_ptr<HostCommand> makeOpenCommand() {
-    return std::make_unique<FileNameCommand>(
-        [] { return std::wstring(L"\nEnter name of drawing to open: "); },
-        [](const std::wstring& name) {
-            if (name.empty()) return Step::Cancelled;
-            if (!acDocManager->openDocument(withExtension(name, L".dwg"))) {
-                session().noteError(acDocManager->lastError() + L"\n");
-                return Step::Failed;
-            }
-            return Step::Done;
-        });
-}
+// OPEN: a drawing name, or first the choice to open it read-only.
+class OpenCommand : public CommandBase {
+public:
+    std::wstring prompt() const override {
+        return m_readOnly ? L"\nEnter name of drawing to open read-only: "
+                          : L"\nEnter name of drawing to open [Read-only]: ";
+    }
+    bool blanksAllowed() const override { return true; }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel || t.kind == Token::Kind::Enter) return Step::Cancelled;
+        const std::wstring w = answerWord(t);
+        if (!m_readOnly && (w == L"R" || w == L"READ-ONLY")) {
+            m_readOnly = true;
+            return Step::More;
+        }
+        const std::wstring name = unquote(tokenText(t));
+        if (name.empty()) return Step::Cancelled;
+        if (!acDocManager->openDocument(withExtension(name, L".dwg"), m_readOnly)) {
+            session().noteError(acDocManager->lastError() + L"\n");
+            return Step::Failed;
+        }
+        return Step::Done;
+    }
+
+private:
+    bool m_readOnly = false;
+};
 
 } // namespace
 
 void registerFileCommands() {
     registerHostCommand({.name = L"NEW", .make = factory<NewCommand>(), .needsDrawing = false});
     registerHostCommand({.name = L"QNEW", .make = factory<NewCommand>(), .needsDrawing = false});
-    registerHostCommand({.name = L"OPEN", .make = makeOpenCommand, .needsDrawing = false});
+    registerHostCommand({.name = L"OPEN", .make = factory<OpenCommand>(), .needsDrawing = false});
     registerHostCommand(L"SAVEAS", factory<SaveAsCommand>());
     registerHostCommand(L"SAVE", factory<SaveAsCommand>());
     registerHostCommand(L"QSAVE", [] {
