@@ -50,6 +50,14 @@ private:
     Action m_act;
 };
 
+// QSAVE of a drawing that has a name: saves at once, asking nothing.
+class QuickSaveCommand : public CommandBase {
+public:
+    std::wstring prompt() const override { return std::wstring(); }
+    Step start() override;
+    Step feed(const Token&) override { return Step::Done; }
+};
+
 std::wstring currentName() {
     AcApDocument* d = acDocManager->curDocument();
     return d ? std::wstring(*d->fileName() ? d->fileName() : d->docTitle()) : L"";
@@ -180,6 +188,10 @@ private:
 
 } // namespace
 
+Step QuickSaveCommand::start() {
+    return saveTo(L"", false);
+}
+
 void registerFileCommands() {
     registerHostCommand({.name = L"NEW", .make = factory<NewCommand>(), .needsDrawing = false});
     registerHostCommand({.name = L"QNEW", .make = factory<NewCommand>(), .needsDrawing = false});
@@ -188,9 +200,7 @@ void registerFileCommands() {
     registerHostCommand(L"SAVE", factory<SaveAsCommand>());
     registerHostCommand(L"QSAVE", [] {
         AcApDocument* d = acDocManager->curDocument();
-        if (d && *d->fileName())
-            return std::unique_ptr<HostCommand>(std::make_unique<FileNameCommand>(
-                [] { return std::wstring(); }, [](const std::wstring&) { return saveTo(L"", false); }));
+        if (d && *d->fileName()) return std::unique_ptr<HostCommand>(std::make_unique<QuickSaveCommand>());
         return std::unique_ptr<HostCommand>(std::make_unique<SaveAsCommand>());
     });
     registerHostCommand(L"DXFOUT", [] {
