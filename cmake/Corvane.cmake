@@ -12,6 +12,8 @@
 function(corvane_host_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;INTERNAL_DEPS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
+  # Installed beside cvhost and the modules, which find it through $ORIGIN.
+  install(TARGETS ${name} LIBRARY DESTINATION bin)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/internal)
   if(ARG_DEPS)
@@ -27,6 +29,9 @@ endfunction()
 
 # corvane_plugin(name SOURCES ... [DEPS ...])
 # A plug-in module that cvhost loads with dlopen; it exports acrxEntryPoint.
+# A module of the suite (not one of the tests' small plug-ins under a tests
+# folder) is listed in the build's corvane-modules.txt, which scripts/run
+# loads, and is installed beside cvhost.
 function(corvane_plugin name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
@@ -34,6 +39,22 @@ function(corvane_plugin name)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
+  if(NOT "${ARG_SOURCES}" MATCHES "(^|/)tests/")
+    set_property(GLOBAL APPEND PROPERTY CORVANE_SUITE_MODULES ${name})
+    install(TARGETS ${name} LIBRARY DESTINATION bin)
+  endif()
+endfunction()
+
+# corvane_write_module_list()
+# Writes <build>/corvane-modules.txt: the name of every plug-in module of the
+# suite, one a line, in the order they were added.
+function(corvane_write_module_list)
+  get_property(modules GLOBAL PROPERTY CORVANE_SUITE_MODULES)
+  set(lines)
+  foreach(module IN LISTS modules)
+    string(APPEND lines "${module}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/corvane-modules.txt "${lines}")
 endfunction()
 
 # corvane_test(name SOURCES ... [DEPS ...])

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "ConversionTree.h"
 #include "ProfileDoc.h"
@@ -38,17 +39,31 @@ void ShowMessage(const ConfigMessage& message) {
 
 } // namespace
 
+constexpr const char* kUsage = "usage: Tvx2DwgConfig [--root DIR]\n"
+                               "Writes the missing defaults of the Tarvix conversion settings and reports\n"
+                               "what it read from them.\n";
+
 int wmain(int argc, wchar_t* argv[]) {
-    (void)argv;
+    if (argc == 2 && (std::wstring_view(argv[1]) == L"--help" || std::wstring_view(argv[1]) == L"-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc > 1) {
-        std::fprintf(stderr, "usage: Tvx2DwgConfig [--root DIR]\n");
-        return 2;
+        std::fputs(kUsage, stderr);
+        return 1;
     }
 
     convtree::WriteConversionDefaults(convtree::kRootW, convtree::DefaultsWriter::Configurator);
+    std::printf("Tvx2DwgConfig: missing defaults written to HKEY_LOCAL_MACHINE\\%.*s\n",
+                static_cast<int>(convtree::kRoot.size()), convtree::kRoot.data());
 
     CProfileDoc document;
-    document.Settings().Clear();
-    CTVX2DWG(ShowMessage).ReadAll(&document.Settings());
-    return 0;
+    CConversionSettings& read = document.Settings();
+    read.Clear();
+    const int ok = CTVX2DWG(ShowMessage).ReadAll(&read);
+    std::printf("Tvx2DwgConfig: read %zu layer, %zu pen-to-layer, %zu pen, %zu line weight, %zu fill and "
+                "%zu linestyle entries, %d font sets%s\n",
+                read.Layer2Layer.size(), read.Pen2Layer.size(), read.Pen.size(), read.LineWeight.size(),
+                read.Fill.size(), read.Linestyle.size(), read.FontSetCount(), ok ? "" : " (incomplete)");
+    return ok ? 0 : 1;
 }

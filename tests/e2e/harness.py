@@ -22,9 +22,13 @@ def program(name):
     return path
 
 
-def run(args, timeout=TIMEOUT):
-    """Runs a program (args[0] a name of the build's programs) without input."""
-    return subprocess.run([program(args[0])] + list(args[1:]), stdin=subprocess.DEVNULL,
+def run(args, timeout=TIMEOUT, stdin_text=None):
+    """Runs a program (args[0] a name of the build's programs) without input,
+    or with `stdin_text` piped to its standard input."""
+    if stdin_text is None:
+        return subprocess.run([program(args[0])] + list(args[1:]), stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=timeout)
+    return subprocess.run([program(args[0])] + list(args[1:]), input=stdin_text,
                           capture_output=True, text=True, timeout=timeout)
 
 
@@ -67,9 +71,10 @@ class E2ETest(unittest.TestCase):
         """A cvhost script of one input a line."""
         return self.write(name, "\n".join(lines))
 
-    def cvhost(self, args, timeout=TIMEOUT):
-        """cvhost on the test's root with the arguments given."""
-        return run(["cvhost", "--root", self.root] + list(args), timeout)
+    def cvhost(self, args, timeout=TIMEOUT, stdin_text=None):
+        """cvhost on the test's root with the arguments given (and a script
+        piped to it when `stdin_text` is given)."""
+        return run(["cvhost", "--root", self.root] + list(args), timeout, stdin_text)
 
     def assertRan(self, result):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)

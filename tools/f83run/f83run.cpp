@@ -1,11 +1,13 @@
 // f83run: loads each Forth file named on the command line into a fresh
-// process machine and exits with the status of the last load. It prints
-// nothing of its own: all output is the interpreter's. LOAD ( name -- )
-// loads a further file, as the panel plug-in's host word does.
+// process machine; exits 0 when every load succeeded, else 1. Apart from a
+// file it cannot read, it prints nothing of its own: all output is the
+// interpreter's. LOAD ( name -- ) loads a further file, as the panel
+// plug-in's host word does.
 #include <cstdio>
 #include <string>
 
 #include "F83.h"
+#include "ToolInput.h"
 
 namespace {
 
@@ -26,16 +28,30 @@ std::wstring Widen(const char* text) {
 
 } // namespace
 
+constexpr const char* kUsage = "usage: f83run FILE...\n"
+                               "Loads each Forth file into the panels' interpreter, in order; exits 0 when\n"
+                               "every load succeeded, 1 when one failed or a file cannot be read.\n";
+
 int main(int argc, char** argv) {
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    for (int i = 1; i < argc; ++i)
+        if (!tools::CheckReadable("f83run", argv[i])) return 1;
     F83 forth;
-    if (!forth.IsReady()) return F83::kHeapOverflow & 0xFF;
+    if (!forth.IsReady()) {
+        std::fputs("f83run: the interpreter cannot start: out of memory\n", stderr);
+        return 1;
+    }
     forth.DefinePrimitive("LOAD", [&forth](F83::Cell) {
         const std::wstring name = forth.PopString();
         forth.LoadFile(name.c_str());
     });
-    int status = 0;
+    bool failed = false;
     for (int i = 1; i < argc; ++i)
-        status = forth.LoadFile(Widen(argv[i]).c_str());
+        if (forth.LoadFile(Widen(argv[i]).c_str()) != 0) failed = true;
     std::fflush(stdout);
-    return status;
+    return failed ? 1 : 0;
 }

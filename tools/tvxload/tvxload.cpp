@@ -6,31 +6,50 @@
 //   layers <number of layer records read>
 //   code <record code> <count>     for every element record code met, ascending
 //   unlisted <number of unlisted records skipped>
+// A file that cannot be read gets one line on the error output instead;
+// the exit status is 1 when any file failed.
+#include "ToolInput.h"
 #include "tvx/ISGeomModel.h"
 #include "tvx/ISGeomStream.h"
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+namespace {
+constexpr const char* kUsage = "usage: tvxload FILE...\n"
+                               "Reads each Tarvix drawing and prints what was loaded: file, load, version,\n"
+                               "layers, one code line per element record code, unlisted.\n";
+}
+
 int main(int argc, char** argv) {
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tvxload FILE...\n");
-        return 2;
+        std::fputs(kUsage, stderr);
+        return 1;
     }
     int status = 0;
     for (int i = 1; i < argc; ++i) {
         const char* name = argv[i];
+        if (!tools::CheckReadable("tvxload", name)) {
+            status = 1;
+            continue;
+        }
         std::printf("file %s\n", name);
         FileVersion = 0;
         ISGeomModel model;
         int result = ISGeomModel::kCannotOpen;
         std::ifstream in(name, std::ios::binary);
         if (in) {
-            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                            std::istreambuf_iterator<char>());
-            if (!in.bad()) result = model.Load(bytes);
+            try {
+                std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                                std::istreambuf_iterator<char>());
+                if (!in.bad()) result = model.Load(bytes);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "tvxload: cannot read %s: %s\n", name, e.what());
+            }
         }
         if (result != 0) status = 1;
         std::printf("load %d\nversion %d\nlayers %d\n", result, FileVersion, model.layerRecordCount);

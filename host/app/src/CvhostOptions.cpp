@@ -15,6 +15,8 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
             out.help = true;
         } else if (a == "--version") {
             out.version = true;
+        } else if (a == "--commands") {
+            out.commands = true;
         } else if (a == "--root") {
             if (!value(out.root)) return false;
         } else if (a == "--load") {
@@ -31,6 +33,17 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
             if (!value(out.save)) return false;
         } else if (a == "--dxf") {
             if (!value(out.dxf)) return false;
+        } else if (a == "--png") {
+            if (!value(out.png)) return false;
+        } else if (a == "--svg") {
+            if (!value(out.svg)) return false;
+        } else if (!a.empty() && a[0] != '-') {
+            // A drawing named on the command line is opened, as the host does.
+            if (!out.open.empty()) {
+                error = "more than one drawing given: " + out.open + " and " + a;
+                return false;
+            }
+            out.open = a;
         } else {
             error = "unknown option " + a;
             return false;
@@ -44,23 +57,26 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
 }
 
 const char* cvhostUsage() {
-    return "Usage: cvhost [--root DIR] [--load MODULE]... [--open FILE [--read-only]] [--script FILE] "
-           "[--save FILE] [--dxf "
-           "FILE]\n"
+    return "Usage: cvhost [--root DIR] [--load MODULE]... [--open FILE | FILE] [--read-only]\n"
+           "              [--script FILE] [--save FILE] [--dxf FILE] [--png FILE] [--svg FILE] [--commands]\n"
            "\n"
            "  --root DIR      the stand-in machine (drives, registry, installation); else $CORVANE_ROOT,\n"
            "                  else ~/.local/share/corvane\n"
            "  --load MODULE   load a plug-in module (a name from the program's folder or a path); "
            "repeatable\n"
-           "  --open FILE     open a drawing (else a new drawing is started)\n"
+           "  --open FILE     open a drawing (else a new drawing is started); FILE alone does the same\n"
            "  --read-only     open it read-only: it works, but cannot be saved over its file\n"
            "  --script FILE   run a script: one input per line, a command and then its answers;\n"
            "                  an empty line is Enter\n"
            "  --save FILE     save the drawing after the script\n"
            "  --dxf FILE      export the drawing as DXF after the script\n"
+           "  --png FILE      a picture of the current view as the screen shows it (PNG)\n"
+           "  --svg FILE      the same picture as SVG\n"
+           "  --commands      list the host's own commands and end\n"
            "  --version       print the version\n"
            "  --help          print this help\n"
            "\n"
-           "Without --script, --save and --dxf, cvhost reads commands from the terminal (\"Command:\"),\n"
-           "or a script from standard input when that is not a terminal.\n";
+           "Without --script, cvhost reads commands from the terminal (\"Command:\"), or a script from\n"
+           "standard input when that is not a terminal. QUIT and CLOSE offer to save a changed drawing,\n"
+           "except when --save or --dxf write it at the end.\n";
 }

@@ -7,9 +7,11 @@
 struct CvhostOptions {
     bool help = false;
     bool version = false;
+    bool commands = false; // list the host commands and end
     std::string root;
     std::vector<std::string> modules;
     std::string open, script, save, dxf;
+    std::string png, svg;  // pictures of the current view, written at the end
     bool readOnly = false; // the drawing of --open is opened read-only
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "ed/AcEdCommandStack.h"
 #include "ed/EdText.h"
 #include "ed/HostCommand.h"
+#include "win/TextCodec.h"
+#include "win/WinPath.h"
 
 #include <cerrno>
 #include <csignal>
@@ -74,6 +77,48 @@ int readKey(FILE* in) {
     }
 }
 
+// Esc cancels the prompt, as on the host: the line is emptied and ended,
+// and next() reports the cancel. Esc is readline's prefix of the meta keys,
+// so a lone Esc (after the key-sequence timeout) and Esc before a digit or
+// a minus (otherwise a numeric argument) come here.
+volatile bool gEscaped = false;
+int cancelByEscape(int, int) {
+    gEscaped = true;
+    rl_replace_line("", 0);
+    rl_done = 1;
+    return 0;
+}
+
+// Ctrl-L shows the line again (the prompt and what was typed so far).
+int redrawLine(int, int) {
+    std::fputs("\n", stdout);
+    rl_forced_update_display();
+    return 0;
+}
+
+void bindKeys() {
+    rl_bind_key(12, redrawLine);
+    Keymap meta = rl_get_keymap_by_name("emacs-meta");
+    if (meta) {
+        meta[ANYOTHERKEY].type = ISFUNC;
+        meta[ANYOTHERKEY].function = cancelByEscape;
+        for (char c : std::string("0123456789-"))
+            rl_bind_key_in_map(c, cancelByEscape, meta);
+        rl_bind_key_in_map(27, cancelByEscape, meta); // Esc Esc
+    }
+}
+
+// The history is kept between sessions in the stand-in user's profile
+// folder; it holds the commands typed at "Command:", not the answers.
+std::string historyFile() {
+    const char* profile = std::getenv("USERPROFILE");
+    if (!profile || !*profile) return {};
+    const std::filesystem::path folder = win::MapPath(win::Utf8ToWide(profile));
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return (folder / ".cvhost_history").string();
+}
+
 char** completion(const char* text, int start, int) {
     rl_attempted_completion_over = 1;
     // A blank ends an answer on this command line: no blank after a name.
@@ -98,12 +143,19 @@ TerminalInput::TerminalInput() {
     rl_getc_function = readKey;
     rl_readline_name = "cvhost";
     rl_attempted_completion_function = completion;
+    rl_variable_bind("keyseq-timeout", "300");
+    bindKeys();
     using_history();
     stifle_history(500);
+    m_history = historyFile();
+    if (!m_history.empty()) read_history(m_history.c_str());
 #endif
 }
 
 TerminalInput::~TerminalInput() {
+#ifdef CVHOST_HAVE_READLINE
+    if (!m_history.empty()) write_history(m_history.c_str());
+#endif
     std::signal(SIGINT, SIG_DFL);
 }
 
@@ -111,11 +163,13 @@ std::optional<ed::InputLine> TerminalInput::next(const std::wstring& prompt) {
     std::string p = ed::toUtf8(prompt);
 #ifdef CVHOST_HAVE_READLINE
     gInterrupted = 0;
+    gEscaped = false;
     char* raw = readline(p.c_str());
-    if (gInterrupted) {
+    if (gInterrupted || gEscaped) {
+        std::fputs(gInterrupted ? "^C\n" : "\n", stdout);
         gInterrupted = 0;
+        gEscaped = false;
         std::free(raw);
-        std::fputs("^C\n", stdout);
         return ed::InputLine{ed::InputLine::Kind::Cancel, {}};
     }
     if (!raw) {
@@ -124,7 +178,8 @@ std::optional<ed::InputLine> TerminalInput::next(const std::wstring& prompt) {
     }
     std::string line(raw);
     std::free(raw);
-    if (!line.empty()) add_history(line.c_str());
+    // Commands are kept, answers are not.
+    if (!line.empty() && p.ends_with("Command: ")) add_history(line.c_str());
 #else
     std::fputs(p.c_str(), stdout);
     std::fflush(stdout);

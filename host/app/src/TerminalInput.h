@@ -2,6 +2,8 @@
 // command-name completion on a terminal.
 #pragma once
 
+#include <string>
+
 #include "ed/InputSource.h"
 
 class TerminalInput : public ed::InputSource {
@@ -10,4 +12,7 @@ public:
     ~TerminalInput() override;
     std::optional<ed::InputLine> next(const std::wstring& prompt) override;
     bool interactive() const override { return true; }
+
+private:
+    std::string m_history; // the history file ("" when there is none)
 };

@@ -3,6 +3,7 @@
 // saves and exports the drawing at the end.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "CvhostOptions.h"
+#include "DrawingPicture.h"
 #ifdef CVHOST_HAVE_INSTALL
 #include "CorvaneInstall.h"
 #endif
@@ -26,6 +28,7 @@
 #include "ed/DocFiles.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
+#include "ed/HostCommand.h"
 #include "ed/InputSource.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
@@ -45,6 +48,10 @@ int fail(const std::string& message) {
 bool readFile(const std::string& path, std::string& bytes, std::string& error) {
     std::error_code ec;
     std::filesystem::path p = win::MapPath(win::Utf8ToWide(path));
+    if (std::filesystem::is_directory(p, ec)) {
+        error = "cannot read " + path + ": it is a folder";
+        return false;
+    }
     if (!std::filesystem::is_regular_file(p, ec)) {
         error = "cannot read " + path + ": file not found";
         return false;
@@ -60,6 +67,16 @@ bool readFile(const std::string& path, std::string& bytes, std::string& error) {
     }
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
+}
+
+// Runs a script (a file's or standard input's bytes) on the session.
+void runScript(ed::Session& session, const std::string& bytes) {
+    ed::ScriptInput input(bytes);
+    session.pushInput(&input);
+    session.setScriptRunning(true);
+    session.runCommandLoop();
+    session.setScriptRunning(false);
+    session.popInput(&input);
 }
 
 } // namespace
@@ -81,7 +98,22 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    win::ResolveRoot(opt.root);
+    if (opt.commands) {
+        // The command table, with the dialog framework's commands wired in.
+        ed::session();
+#ifdef CVHOST_HAVE_UI
+        ui::RegisterHostCommands();
+#endif
+        picture::RegisterPictureCommand();
+        std::vector<std::wstring> names = ed::hostCommandNames();
+        std::sort(names.begin(), names.end());
+        for (const std::wstring& n : names)
+            std::printf("%s\n", ed::toUtf8(n).c_str());
+        return 0;
+    }
+
+    // A root that is no usable folder stops cvhost before anything runs.
+    if (!win::CheckRoot(win::ResolveRoot(opt.root), error)) return fail(error);
 #ifdef CVHOST_HAVE_INSTALL
     // A new stand-in machine gets the suite's default installation; without
     // it the modules report their missing files themselves.
@@ -102,6 +134,7 @@ int main(int argc, char** argv) {
 #ifdef CVHOST_HAVE_UI
     ui::RegisterHostCommands();
 #endif
+    picture::RegisterPictureCommand();
 
     AcApDocManager* dm = acDocManager;
 
@@ -112,10 +145,15 @@ int main(int argc, char** argv) {
     // them with kLoadDwgMsg.
     bool failed = ed::loadStartupApplications() > 0;
     for (const std::string& m : opt.modules) {
-        if (!acrxDynamicLinker->loadModule(win::Utf8ToWide(m), true)) {
+        // A failure is reported once, on the error output; a module loaded
+        // is announced on the command line as the host does.
+        const size_t before = acrxDynamicLinker->loadedAppNames().size();
+        if (!acrxDynamicLinker->loadModule(win::Utf8ToWide(m), false)) {
             std::fprintf(stderr, "cvhost: cannot load module %s: %s\n", m.c_str(),
                          acrxDynamicLinker->lastError().c_str());
             failed = true;
+        } else if (auto names = acrxDynamicLinker->loadedAppNames(); names.size() > before) {
+            session.output((session.atLineStart() ? L"" : L"\n") + names.back() + L" loaded.\n");
         }
     }
 
@@ -131,34 +169,26 @@ int main(int argc, char** argv) {
         return fail(why);
     }
 
-    bool batch = !opt.script.empty() || !opt.save.empty() || !opt.dxf.empty();
+    // A drawing that the host saves or exports at the end is not offered
+    // for saving by QUIT and CLOSE.
+    session.setAskSaveChanges(opt.save.empty() && opt.dxf.empty());
     if (!opt.script.empty()) {
-        ed::ScriptInput input(script);
-        session.pushInput(&input);
-        session.setScriptRunning(true);
+        runScript(session, script);
+    } else if (isatty(STDIN_FILENO)) {
+        session.output(L"Corvane 2024 stand-in host. Commands at \"Command:\"; Ctrl-C cancels, QUIT ends.\n");
+        TerminalInput term;
+        session.pushInput(&term);
         session.runCommandLoop();
-        session.setScriptRunning(false);
-        session.popInput(&input);
-    } else if (!batch) {
-        if (isatty(STDIN_FILENO)) {
-            session.output(
-                L"Corvane 2024 stand-in host. Commands at \"Command:\"; Ctrl-C cancels, QUIT ends.\n");
-            TerminalInput term;
-            session.pushInput(&term);
-            session.runCommandLoop();
-            session.popInput(&term);
-        } else {
-            std::string bytes(std::istreambuf_iterator<char>(std::cin), {});
-            ed::ScriptInput input(bytes);
-            session.pushInput(&input);
-            session.setScriptRunning(true);
-            session.runCommandLoop();
-            session.setScriptRunning(false);
-            session.popInput(&input);
-        }
+        session.popInput(&term);
+    } else {
+        // A script piped to standard input runs whatever else is asked.
+        runScript(session, std::string(std::istreambuf_iterator<char>(std::cin), {}));
     }
-    session.output(L"\n");
+    // The last line is ended, without adding an empty one.
+    if (!session.atLineStart()) session.output(L"\n");
     if (session.errorCount() > 0) {
+        for (const ed::Session::ScriptError& e : session.scriptErrors())
+            std::fprintf(stderr, "cvhost: script line %d: %s\n", e.line, ed::toUtf8(e.message).c_str());
         std::fprintf(stderr, "cvhost: %d input error(s) in the script\n", session.errorCount());
         failed = true;
     }
@@ -178,6 +208,17 @@ int main(int argc, char** argv) {
         if (!doc || !ed::exportDxf(doc, win::Utf8ToWide(opt.dxf), why)) {
             std::fprintf(stderr, "cvhost: cannot write %s: %s\n", opt.dxf.c_str(),
                          ed::toUtf8(doc ? why : L"no drawing").c_str());
+            failed = true;
+        }
+    }
+
+    for (const std::string* pic : {&opt.png, &opt.svg}) {
+        if (pic->empty()) continue;
+        // The picture's kind follows the option, whatever the file's name.
+        std::string path = *pic, why;
+        if (!doc || !picture::WriteCurrentView(path, why, pic == &opt.svg)) {
+            std::fprintf(stderr, "cvhost: cannot write %s: %s\n", path.c_str(),
+                         doc ? why.c_str() : "no drawing");
             failed = true;
         }
     }

@@ -23,6 +23,13 @@ TEST(AppOptions, ParsesEveryOption) {
     EXPECT_TRUE(ro.readOnly);
 }
 
+TEST(AppOptions, ADrawingAloneIsOpened) {
+    CvhostOptions o;
+    std::string err;
+    ASSERT_TRUE(parseCvhostOptions({"--root", "/tmp/r", "file.dwg"}, o, err)) << err;
+    EXPECT_EQ(o.open, "file.dwg");
+}
+
 TEST(AppOptions, RefusesUnknownOptionsAndMissingValues) {
     struct Case {
         std::vector<std::string> args;
@@ -31,7 +38,8 @@ TEST(AppOptions, RefusesUnknownOptionsAndMissingValues) {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--save"}, "option --save needs a value"},
         {{"--root", ""}, "option --root needs a value"},
-        {{"file.dwg"}, "unknown option file.dwg"},
+        {{"a.dwg", "b.dwg"}, "more than one drawing given: a.dwg and b.dwg"},
+        {{"--open", "a.dwg", "b.dwg"}, "more than one drawing given: a.dwg and b.dwg"},
         {{"--read-only"}, "option --read-only needs --open"},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "ed/AcEdInputPointManager.h"
+#include "ed/DocFiles.h"
 #include "ed/DocState.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
@@ -167,6 +168,10 @@ AcApDocument* AcApDocManager::openDocument(const std::wstring& path, bool readOn
     m_lastError.clear();
     std::filesystem::path file = win::MapPath(path);
     std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        m_lastError = L"cannot open " + path + L": it is a folder, not a drawing file";
+        return nullptr;
+    }
     if (!std::filesystem::is_regular_file(file, ec)) {
         m_lastError = L"cannot open " + path + L": file not found";
         return nullptr;
@@ -177,7 +182,7 @@ AcApDocument* AcApDocManager::openDocument(const std::wstring& path, bool readOn
     std::wstring wide = win::Utf8ToWide(std::filesystem::absolute(file).string());
     Acad::ErrorStatus es = doc->m_db->readDwgFile(wide.c_str());
     if (es != Acad::eOk) {
-        m_lastError = L"cannot read " + path + L": " + acadErrorStatusText(es);
+        m_lastError = L"cannot read " + path + L": " + ed::fileErrorText(es, path);
         fire([&](AcApDocManagerReactor* r) { r->documentCreateCanceled(doc.get()); });
         return nullptr;
     }

@@ -1,5 +1,8 @@
 #include "ed/DocFiles.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +27,44 @@ int gScriptDepth = 0;
 constexpr std::uintmax_t kMaxScriptBytes = 64u << 20;
 } // namespace
 
+std::wstring fileErrorText(Acad::ErrorStatus es, const std::wstring& path) {
+    std::wstring words;
+    switch (es) {
+    case Acad::eNotADrawingFile:
+        words = L"not a drawing file";
+        break;
+    case Acad::eDwgCRCDoesNotMatch:
+        words = L"the file is damaged (checksum)";
+        break;
+    case Acad::eDwgObjectImproperlyRead:
+    case Acad::eEndOfFile:
+        words = L"the file is damaged";
+        break;
+    case Acad::eInvalidDwgVersion:
+        words = L"the drawing was written by an unknown version";
+        break;
+    case Acad::eFileNotFound:
+        words = L"file not found";
+        break;
+    case Acad::eFileAccessErr:
+    case Acad::eFileSystemErr: {
+        // The usual cause of a failed write is the folder or file refusing it.
+        std::error_code ec;
+        std::filesystem::path p = path.empty() ? std::filesystem::path() : win::MapPath(path);
+        std::filesystem::path probe = std::filesystem::exists(p, ec) ? p : p.parent_path();
+        if (!path.empty() && ::access(probe.c_str(), W_OK) != 0 && errno == EACCES)
+            words = L"permission denied";
+        else
+            words = L"the file cannot be written";
+        break;
+    }
+    default:
+        words = L"the operation failed";
+        break;
+    }
+    return words + L" [" + acadErrorStatusText(es) + L"]";
+}
+
 bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& error) {
     if (!doc || !doc->database()) {
         error = L"no drawing";
@@ -45,7 +86,7 @@ bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& err
     std::wstring wide = win::Utf8ToWide(std::filesystem::absolute(target, ec).string());
     Acad::ErrorStatus es = doc->database()->saveAs(wide.c_str());
     if (es != Acad::eOk) {
-        error = acadErrorStatusText(es);
+        error = fileErrorText(es, path);
         acedEditor->fire([&](AcEditorReactor* r) { r->abortSave(doc->database()); });
         return false;
     }
@@ -70,7 +111,7 @@ bool exportDxf(AcApDocument* doc, const std::wstring& path, std::wstring& error)
     acedEditor->fire([&](AcEditorReactor* r) { r->beginDxfOut(doc->database()); });
     Acad::ErrorStatus es = doc->database()->dxfOut(wide.c_str());
     if (es != Acad::eOk) {
-        error = acadErrorStatusText(es);
+        error = fileErrorText(es, path);
         return false;
     }
     acedEditor->fire([&](AcEditorReactor* r) { r->dxfOutComplete(doc->database()); });

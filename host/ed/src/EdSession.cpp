@@ -39,6 +39,30 @@ private:
     void* m_saved;
 };
 
+// How many parentheses a text that starts a LISP expression leaves open
+// (0 for any other text).
+int openLispDepth(const std::wstring& text) {
+    if (text.empty() || text[0] != L'(') return 0;
+    int depth = 0;
+    bool inStr = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        wchar_t c = text[i];
+        if (inStr) {
+            if (c == L'\\')
+                ++i;
+            else if (c == L'"')
+                inStr = false;
+        } else if (c == L'"') {
+            inStr = true;
+        } else if (c == L'(') {
+            ++depth;
+        } else if (c == L')' && --depth == 0) {
+            return 0;
+        }
+    }
+    return depth;
+}
+
 // Splits the next answer off `text`. A blank or a line end ends an answer
 // (only a line end when blanks are allowed); a LISP expression runs to its
 // closing parenthesis. `terminated` tells whether a separator followed.
@@ -256,7 +280,16 @@ bool Session::inputInteractive() const {
 
 void Session::noteError(const std::wstring& message) {
     if (!message.empty()) output(message);
-    if (!inputInteractive()) ++m_errors;
+    if (inputInteractive()) return;
+    ++m_errors;
+    // A script's error is kept with the number of the line it came from.
+    const int line = m_sources.empty() ? 0 : m_sources.back().src->lineNumber();
+    if (line > 0) {
+        std::wstring text = message;
+        while (!text.empty() && (text.back() == L'\n' || text.front() == L'\n'))
+            text.erase(text.back() == L'\n' ? text.size() - 1 : 0, 1);
+        m_errorLines.push_back({line, text});
+    }
 }
 
 Token Session::readToken(const std::wstring& promptText, bool blanks) {
@@ -334,8 +367,15 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
         t.text = line->text;
         return t; // cursor motion is not echoed
     }
-    bool terminated = false;
     std::wstring text = line->text;
+    // A LISP expression left open goes on with the next line, as on the
+    // host: the lines are joined until its parentheses close.
+    while (!blanks && openLispDepth(text) > 0) {
+        std::optional<InputLine> more = e.src->next(L"(_> ");
+        if (!more || more->kind != InputLine::Kind::Text) break;
+        text += L"\n" + more->text;
+    }
+    bool terminated = false;
     std::wstring answer = takeAnswer(text, blanks, terminated);
     if (terminated) {
         e.rest = std::move(text);

@@ -6,6 +6,7 @@
 #include "db/resbuf.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
+#include "ed/aced.h"
 #include "ed/DocState.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
@@ -243,10 +244,12 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         return form.list.size() > 3 ? eval(form.list[3], depth + 1) : LispValue::nil();
     }
     std::vector<LispValue> a;
-    static const wchar_t* known[] = {
-        L"LIST",   L"+",      L"-",       L"*",    L"/",      L"STRCAT", L"PRINC", L"PRINT",        L"PRIN1",
-        L"GETVAR", L"SETVAR", L"COMMAND", L"CAR",  L"CDR",    L"CADR",   L"NOT",   L"NULL",         L"=",
-        L"ITOA",   L"RTOS",   L"ATOI",    L"ATOF", L"STRLEN", L"TERPRI", L"EVAL",  L"ACAD_COLORDLG"};
+    static const wchar_t* known[] = {L"LIST",          L"+",       L"-",      L"*",      L"/",
+                                     L"STRCAT",        L"PRINC",   L"PRINT",  L"PRIN1",  L"GETVAR",
+                                     L"SETVAR",        L"COMMAND", L"CAR",    L"CDR",    L"CADR",
+                                     L"NOT",           L"NULL",    L"=",      L"ITOA",   L"RTOS",
+                                     L"ATOI",          L"ATOF",    L"STRLEN", L"TERPRI", L"EVAL",
+                                     L"ACAD_COLORDLG", L"GRDRAW"};
     bool isKnown = false;
     for (const wchar_t* k : known)
         if (f == k) isKnown = true;
@@ -272,6 +275,28 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         if (a.empty()) return LispValue::sym(L"");
         session().output(a[0].type == LispValue::Type::Str && f == L"PRINC" ? a[0].s : lispPrint(a[0]));
         return a[0];
+    }
+    if (f == L"GRDRAW") {
+        // (grdraw from to colour [highlight]): a vector of the transient graphics.
+        need(3);
+        ads_point p[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const LispValue& v = a[static_cast<size_t>(k)];
+            if (v.type == LispValue::Type::Point2d || v.type == LispValue::Type::Point3d) {
+                p[k][0] = v.p.x, p[k][1] = v.p.y, p[k][2] = v.p.z;
+            } else if (v.type == LispValue::Type::List && v.list.size() >= 2 && v.list.size() <= 3) {
+                for (size_t c = 0; c < v.list.size(); ++c) {
+                    if (!v.list[c].isNumber()) throw LispError("bad argument type: 2D/3D point");
+                    p[k][c] = v.list[c].number();
+                }
+            } else {
+                throw LispError("bad argument type: 2D/3D point");
+            }
+        }
+        if (!a[2].isNumber()) throw LispError("bad argument type: numberp");
+        const int hl = a.size() > 3 && a[3].isNumber() ? static_cast<int>(a[3].number()) : 0;
+        acedGrDraw(p[0], p[1], static_cast<int>(a[2].number()), hl);
+        return LispValue::nil();
     }
     if (f == L"TERPRI") {
         session().output(L"\n");

@@ -919,6 +919,8 @@ void RunModalLoop(ModalTarget& target) {
             }
             return;
         case UserLine::Kind::Cancel:
+            // Esc or Ctrl-C: the dialog's Cancel, shown as on the command line.
+            ShowText(L"*Cancel*\n");
             target.UserCancel();
             break;
         case UserLine::Kind::Enter:
@@ -928,6 +930,14 @@ void RunModalLoop(ModalTarget& target) {
             Action a;
             if (ParseAction(l.text, a) && a.verb == L"show") {
                 ShowText(target.Form());
+                break;
+            }
+            if (l.text == L"?") {
+                // The controls, then what can be done with them.
+                ShowText(target.Form());
+                ShowText(L"Actions: press <ctl>, ok, cancel, apply, help, set <ctl> <text>, check <ctl>, "
+                         L"uncheck <ctl>, select <ctl> <row>, tab <n>, show; <ctl> is a control id, a DCL "
+                         L"key or a \"quoted label\"; Enter presses the default button.\n");
                 break;
             }
             std::wstring error;

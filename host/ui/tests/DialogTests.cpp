@@ -253,6 +253,18 @@ TEST_F(UiDialogTest, CancelEscapeAndEndOfInputLeaveTheMembers) {
     EXPECT_EQ(d.DoModal(), IDOK);
 }
 
+TEST_F(UiDialogTest, QuestionMarkListsControlsAndActionsAndCancelIsShown) {
+    m_input.push(L"?");
+    m_input.cancel();
+    SampleDialog dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    const std::wstring& t = transcript();
+    EXPECT_NE(t.find(L"[Sample]"), std::wstring::npos) << "the form";
+    EXPECT_NE(t.find(L"Actions: press <ctl>, ok, cancel"), std::wstring::npos);
+    EXPECT_NE(t.find(L"*Cancel*"), std::wstring::npos);
+    EXPECT_EQ(inputErrors(), 0) << "? is no unknown action";
+}
+
 TEST_F(UiDialogTest, ValidationMessagesKeepTheDialogOpen) {
     for (const wchar_t* line : {L"set 1002 abc", L"ok", L"answer OK", L"set 1002 500", L"ok", L"",
                                 L"set 1001 Bartholomew", L"set 1002 5", L"ok"}) {

@@ -1,5 +1,7 @@
 #include "win/WinBitmap.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -30,12 +32,6 @@ void Put16(std::string& s, std::uint32_t v) {
 void Put32(std::string& s, std::uint32_t v) {
     Put16(s, v & 0xFFFF);
     Put16(s, v >> 16);
-}
-void Put32BE(std::string& s, std::uint32_t v) {
-    s += static_cast<char>((v >> 24) & 0xFF);
-    s += static_cast<char>((v >> 16) & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-    s += static_cast<char>(v & 0xFF);
 }
 
 std::size_t StrideOf(int width, int bits) {
@@ -368,96 +364,46 @@ BmpError WriteBmpFile(std::wstring_view path, const Dib& dib) {
 
 namespace {
 
-const std::array<std::uint32_t, 256>& CrcTable() {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            t[n] = c;
-        }
-        return t;
-    }();
-    return table;
-}
-
-std::uint32_t Crc32(const std::string& data, std::size_t from) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = from; i < data.size(); ++i) {
-        c = CrcTable()[(c ^ static_cast<std::uint8_t>(data[i])) & 0xFF] ^ (c >> 8);
-    }
-    return c ^ 0xFFFFFFFFu;
-}
-
-void Chunk(std::string& png, const char* type, const std::string& data) {
-    Put32BE(png, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = png.size();
-    png += type;
-    png += data;
-    Put32BE(png, Crc32(png, start));
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
 }
 
 } // namespace
 
+// Pictures are encoded by cairo (the same library draws the host's screen).
 std::string EncodePng(const Dib& dib) {
     const int w = std::max(1, dib.width());
     const int h = std::max(1, dib.height());
-    // Filter byte 0 and RGB for each row.
-    std::string raw;
-    raw.reserve(static_cast<std::size_t>(h) * (1 + 3 * static_cast<std::size_t>(w)));
-    for (int y = 0; y < h; ++y) {
-        raw += '\0';
-        for (int x = 0; x < w; ++x) {
-            COLORREF c = dib.pixel(x, y);
-            if (c == CLR_INVALID) {
-                c = 0;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    std::string png;
+    if (data) {
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+            for (int x = 0; x < w; ++x) {
+                COLORREF c = dib.pixel(x, y);
+                if (c == CLR_INVALID) {
+                    c = 0;
+                }
+                row[x] = (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
+                         (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
             }
-            raw += static_cast<char>(GetRValue(c));
-            raw += static_cast<char>(GetGValue(c));
-            raw += static_cast<char>(GetBValue(c));
+        }
+        cairo_surface_mark_dirty(surface);
+        if (cairo_surface_write_to_png_stream(surface, AppendBytes, &png) != CAIRO_STATUS_SUCCESS) {
+            png.clear();
         }
     }
-    // zlib stream of stored deflate blocks.
-    std::string z;
-    z += static_cast<char>(0x78);
-    z += static_cast<char>(0x01);
-    std::size_t pos = 0;
-    do {
-        const std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
-        const bool last = pos + n == raw.size();
-        z += static_cast<char>(last ? 1 : 0);
-        Put16(z, static_cast<std::uint32_t>(n));
-        Put16(z, static_cast<std::uint32_t>(~n & 0xFFFF));
-        z.append(raw, pos, n);
-        pos += n;
-    } while (pos < raw.size());
-    std::uint32_t a = 1;
-    std::uint32_t bsum = 0;
-    for (char ch : raw) {
-        a = (a + static_cast<std::uint8_t>(ch)) % 65521u;
-        bsum = (bsum + a) % 65521u;
-    }
-    Put32BE(z, (bsum << 16) | a);
-
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    std::string ihdr;
-    Put32BE(ihdr, static_cast<std::uint32_t>(w));
-    Put32BE(ihdr, static_cast<std::uint32_t>(h));
-    ihdr += static_cast<char>(8); // bit depth
-    ihdr += static_cast<char>(2); // truecolour
-    ihdr += '\0';
-    ihdr += '\0';
-    ihdr += '\0';
-    Chunk(png, "IHDR", ihdr);
-    Chunk(png, "IDAT", z);
-    Chunk(png, "IEND", std::string());
+    cairo_surface_destroy(surface);
     return png;
 }
 
 bool WritePngFile(std::wstring_view path, const Dib& dib) {
-    return !WriteFileAtomic(MapPath(path), EncodePng(dib));
+    const std::string png = EncodePng(dib);
+    return !png.empty() && !WriteFileAtomic(MapPath(path), png);
 }
 
 } // namespace win

@@ -163,6 +163,27 @@ void SetRoot(const std::filesystem::path& root) {
     ApplyEnvironmentDefaults(abs, false);
 }
 
+bool CheckRoot(const std::filesystem::path& root, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::exists(root, ec) && !std::filesystem::is_directory(root, ec)) {
+        error = "the root " + root.string() + " is not a folder";
+        return false;
+    }
+    if (!std::filesystem::is_directory(root, ec)) {
+        // SetRoot tried already; trying again gives the reason.
+        std::filesystem::create_directories(root, ec);
+        error = "cannot create the root " + root.string() + ": " +
+                (ec ? ec.message() : std::string("no such folder"));
+        return false;
+    }
+    if (::access(root.c_str(), W_OK | X_OK) != 0 ||
+        !std::filesystem::is_directory(root / "drives" / "c", ec)) {
+        error = "cannot write the root " + root.string() + ": permission denied";
+        return false;
+    }
+    return true;
+}
+
 std::filesystem::path ResolveRoot(std::string_view given) {
     std::filesystem::path root;
     if (!given.empty()) {

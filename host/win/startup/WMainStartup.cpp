@@ -3,7 +3,9 @@
 //
 // First the stand-in machine is set up, as every program of the suite does:
 // "--root DIR" or "--root=DIR" among the arguments, else CORVANE_ROOT, else
-// the default root. Those arguments are the runtime's and are not passed on.
+// the default root; a root that is no usable folder ends the program with a
+// message. Those arguments are the runtime's and are not passed on.
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +28,13 @@ int main(int argc, char** argv) {
             args.push_back(win::Utf8ToWide(arg));
         }
     }
-    win::ResolveRoot(root);
+    std::string error;
+    if (!win::CheckRoot(win::ResolveRoot(root), error)) {
+        std::string program = argc > 0 ? argv[0] : "program";
+        program = program.substr(program.find_last_of('/') + 1);
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return 1;
+    }
 
     std::vector<wchar_t*> wide;
     for (std::wstring& arg : args)

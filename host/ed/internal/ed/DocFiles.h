@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "db/AcadErrorStatus.h"
+
 class AcApDocument;
 
 namespace ed {
@@ -16,6 +18,10 @@ bool exportDxf(AcApDocument* doc, const std::wstring& path, std::wstring& error)
 // Runs a script file in the host's script format on the current document
 // (nested scripts allowed up to a small depth). False when the file cannot
 // be read.
+// A failed read or write of a drawing file in words, with the status name in
+// brackets: "not a drawing file [eNotADrawingFile]". `path` is the file
+// concerned (its folder decides "permission denied").
+std::wstring fileErrorText(Acad::ErrorStatus es, const std::wstring& path = L"");
 bool runScriptFile(const std::wstring& path, std::string& error);
 
 } // namespace ed

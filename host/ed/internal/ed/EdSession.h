@@ -30,6 +30,8 @@ public:
     // transcripts (the current document's and the session's).
     void output(const std::wstring& text);
     void setStdout(bool on) { m_stdout = on; }
+    // Whether the command line's last output ended its line.
+    bool atLineStart() const { return m_atLineStart; }
     const std::wstring& transcript() const { return m_transcript; }
     void clearTranscript() { m_transcript.clear(); }
 
@@ -54,7 +56,16 @@ public:
     // parse): counted so that cvhost can end with a failure status.
     void noteError(const std::wstring& message);
     int errorCount() const { return m_errors; }
-    void resetErrors() { m_errors = 0; }
+    void resetErrors() {
+        m_errors = 0;
+        m_errorLines.clear();
+    }
+    // The errors of scripts with the number of the script line each came from.
+    struct ScriptError {
+        int line;
+        std::wstring message;
+    };
+    const std::vector<ScriptError>& scriptErrors() const { return m_errorLines; }
     bool inputInteractive() const;
 
     // --- commands -------------------------------------------------------------
@@ -76,6 +87,10 @@ public:
     int cmdActive() const;
     bool quitRequested() const { return m_quit; }
     void requestQuit() { m_quit = true; }
+    // Whether CLOSE and QUIT offer to save a changed drawing first (not when
+    // the host saves or exports the drawing itself at the end).
+    bool askSaveChanges() const { return m_askSave; }
+    void setAskSaveChanges(bool on) { m_askSave = on; }
     bool scriptRunning() const { return m_scriptDepth > 0; }
     void setScriptRunning(bool on) { m_scriptDepth += on ? 1 : -1; }
 
@@ -121,8 +136,10 @@ private:
     std::unique_ptr<DocState> m_noDoc;
     bool m_stdout = false;
     bool m_quit = false;
+    bool m_askSave = false;
     bool m_atLineStart = true;
     int m_errors = 0;
+    std::vector<ScriptError> m_errorLines;
     int m_scriptDepth = 0;
     int m_transparentDepth = 0;
     std::wstring m_snapMode;

@@ -46,7 +46,9 @@ public:
             return Step::More;
         }
         if (m_started && m_made.size() >= 2 && isKeyword(w, L"C", L"CLOSE")) {
-            add(m_points.front());
+            // A copy: add() grows the vector the first point lies in.
+            const AcGePoint3d first = m_points.front();
+            add(first);
             return Step::Done;
         }
         AcGePoint3d p;

@@ -1,5 +1,5 @@
-// Drawing file commands: NEW, OPEN, SAVE, SAVEAS, QSAVE, CLOSE, DXFOUT,
-// SCRIPT.
+// Drawing file commands: NEW, OPEN, SAVE, SAVEAS, QSAVE, CLOSE, QUIT, EXIT,
+// DXFOUT, SCRIPT.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +8,7 @@
 #include "ed/AcApDocManager.h"
 #include "ed/CommandBase.h"
 #include "ed/DocFiles.h"
+#include "ed/DocState.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
 #include "ed/SysVars.h"
@@ -147,15 +148,83 @@ public:
     }
 };
 
-// CLOSE: the drawing goes once the command has ended.
+// CLOSE and QUIT: a drawing with unsaved changes is first offered for
+// saving ("Yes" saves, "No" drops the changes, "Cancel" keeps the session).
+// CLOSE asks about the current drawing, QUIT about every open one; the
+// drawing goes (or the host ends) once the command has ended.
 class CloseCommand : public CommandBase {
 public:
-    std::wstring prompt() const override { return L""; }
+    explicit CloseCommand(bool quit) : m_quit(quit) {}
+    std::wstring prompt() const override {
+        AcApDocument* d = m_ask.empty() ? nullptr : m_ask.front();
+        if (!d) return L"";
+        if (m_naming) return L"\nSave drawing as <" + std::wstring(d->docTitle()) + L">: ";
+        return L"\nSave changes to " + std::wstring(d->docTitle()) + L"? [Yes/No/Cancel] <Yes>: ";
+    }
+    bool blanksAllowed() const override { return m_naming; }
     Step start() override {
-        session().requestClose(acDocManager->curDocument());
+        if (session().askSaveChanges()) {
+            if (m_quit) {
+                for (AcApDocument* d : acDocManager->documents())
+                    if (docState(d).modified) m_ask.push_back(d);
+            } else if (AcApDocument* d = acDocManager->curDocument(); d && docState(d).modified) {
+                m_ask.push_back(d);
+            }
+        }
+        return next();
+    }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        AcApDocument* d = m_ask.front();
+        if (m_naming) {
+            std::wstring name =
+                t.kind == Token::Kind::Enter ? std::wstring(d->docTitle()) : unquote(tokenText(t));
+            return save(d, withExtension(name, L".dwg"));
+        }
+        std::wstring w = answerWord(t);
+        if (t.kind == Token::Kind::Enter || isKeyword(w, L"Y", L"YES")) {
+            // A new drawing, or one opened read-only, is saved under a name asked for.
+            if (!*d->fileName() || d->isReadOnly()) {
+                m_naming = true;
+                return Step::More;
+            }
+            return save(d, d->fileName());
+        }
+        if (isKeyword(w, L"N", L"NO")) {
+            m_ask.erase(m_ask.begin());
+            return next();
+        }
+        if (isKeyword(w, L"C", L"CANCEL")) return Step::Cancelled;
+        invalid(L"Invalid option keyword.");
+        return Step::More;
+    }
+
+private:
+    Step save(AcApDocument* d, const std::wstring& name) {
+        std::wstring error;
+        if (!saveDocument(d, name, error)) {
+            // Nothing is dropped that could not be saved: the question comes again.
+            invalid(L"Unable to save " + name + L": " + error);
+            m_naming = false;
+            return Step::More;
+        }
+        m_naming = false;
+        m_ask.erase(m_ask.begin());
+        return next();
+    }
+    Step next() {
+        while (!m_ask.empty() && !acDocManager->isOpen(m_ask.front()))
+            m_ask.erase(m_ask.begin());
+        if (!m_ask.empty()) return Step::More;
+        if (m_quit)
+            session().requestQuit();
+        else
+            session().requestClose(acDocManager->curDocument());
         return Step::Done;
     }
-    Step feed(const Token&) override { return Step::Done; }
+    bool m_quit;
+    bool m_naming = false;
+    std::vector<AcApDocument*> m_ask;
 };
 
 // OPEN: a drawing name, or first the choice to open it read-only.
@@ -229,7 +298,9 @@ void registerFileCommands() {
                 return Step::Done;
             });
     });
-    registerHostCommand(L"CLOSE", factory<CloseCommand>());
+    registerHostCommand(L"CLOSE", factory<CloseCommand>(false));
+    registerHostCommand({.name = L"QUIT", .make = factory<CloseCommand>(true), .needsDrawing = false});
+    registerHostCommand({.name = L"EXIT", .make = factory<CloseCommand>(true), .needsDrawing = false});
     registerHostCommand(
         {.name = L"SCRIPT", .make = factory<ScriptCommand>(), .transparent = true, .needsDrawing = false});
 }

@@ -1,5 +1,7 @@
-// Commands of the host session rather than of a drawing: SETVAR, ARX,
-// QUIT and EXIT. They run with no drawing open.
+// Commands of the host session rather than of a drawing: SETVAR and ARX.
+// They run with no drawing open.
+#include <algorithm>
+
 #include "ed/AcRxApp.h"
 #include "ed/CommandBase.h"
 #include "ed/EdSession.h"
@@ -16,15 +18,24 @@ using Step = HostCommand::Step;
 class SetvarCommand : public CommandBase {
 public:
     std::wstring prompt() const override {
+        if (m_listing) return L"\nEnter variable(s) to list <*>: ";
         if (m_name.empty()) return L"\nEnter variable name or [?]: ";
         return L"\nEnter new value for " + m_name + L" <" + current() + L">: ";
     }
     bool blanksAllowed() const override { return !m_name.empty() && m_def && m_def->type == VarType::Str; }
     Step feed(const Token& t) override {
         if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        if (m_listing) {
+            list(t.kind == Token::Kind::Enter ? std::wstring(L"*") : answerWord(t));
+            return Step::Done;
+        }
         if (m_name.empty()) {
             if (t.kind == Token::Kind::Enter) return Step::Done;
             std::wstring w = answerWord(t);
+            if (w == L"?") {
+                m_listing = true;
+                return Step::More;
+            }
             m_def = SysVars::instance().find(w);
             if (!m_def) {
                 invalid(L"Unknown variable name.  Type SETVAR ? for a list of variables.");
@@ -75,9 +86,29 @@ private:
         invalid(L"Invalid value.");
         return Step::More;
     }
-    std::wstring current() const {
-        SysValue v = SysVars::instance().value(m_name);
-        switch (m_def->type) {
+    // Lists the variables whose names match `pattern` ("*" any run, "?" one
+    // character; upper case), each with its value.
+    static void list(const std::wstring& pattern) {
+        for (const std::wstring& name : SysVars::instance().names()) {
+            if (!matches(pattern, name)) continue;
+            const SysVarDef* def = SysVars::instance().find(name);
+            if (!def) continue;
+            std::wstring line = name;
+            line.resize(std::max<size_t>(line.size() + 1, 16), L' ');
+            line += format(*def, name);
+            if (def->readOnly) line += L"  (read only)";
+            session().output(line + L"\n");
+        }
+    }
+    static bool matches(const std::wstring& p, const std::wstring& n, size_t i = 0, size_t j = 0) {
+        if (i == p.size()) return j == n.size();
+        if (p[i] == L'*') return matches(p, n, i + 1, j) || (j < n.size() && matches(p, n, i, j + 1));
+        return j < n.size() && (p[i] == L'?' || p[i] == n[j]) && matches(p, n, i + 1, j + 1);
+    }
+    std::wstring current() const { return format(*m_def, m_name); }
+    static std::wstring format(const SysVarDef& def, const std::wstring& name) {
+        SysValue v = SysVars::instance().value(name);
+        switch (def.type) {
         case VarType::Short:
             return std::to_wstring(v.i);
         case VarType::Real:
@@ -94,6 +125,7 @@ private:
     std::wstring m_name;
     std::wstring m_text;
     const SysVarDef* m_def = nullptr;
+    bool m_listing = false;
 };
 
 // --- ARX ----------------------------------------------------------------------------------
@@ -146,20 +178,12 @@ private:
     int m_op = 0;
 };
 
-// Commands that do their whole job at start.
-Step quit() {
-    session().requestQuit();
-    return Step::Done;
-}
-
 } // namespace
 
 void registerSessionCommands() {
     registerHostCommand(
         {.name = L"SETVAR", .make = factory<SetvarCommand>(), .transparent = true, .needsDrawing = false});
     registerHostCommand({.name = L"ARX", .make = factory<ArxCommand>(), .needsDrawing = false});
-    registerHostCommand({.name = L"QUIT", .make = immediate(quit), .needsDrawing = false});
-    registerHostCommand({.name = L"EXIT", .make = immediate(quit), .needsDrawing = false});
 }
 
 } // namespace ed

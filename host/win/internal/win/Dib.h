@@ -92,7 +92,7 @@ std::string WriteBmp(const Dib& dib);
 BmpError ReadBmpFile(std::wstring_view path, Dib& out);
 BmpError WriteBmpFile(std::wstring_view path, const Dib& dib);
 
-// PNG (8-bit RGB, stored deflate blocks, CRC-32 and Adler-32 checked by any viewer).
+// PNG (8-bit RGB), encoded by cairo; empty when it cannot be made.
 std::string EncodePng(const Dib& dib);
 bool WritePngFile(std::wstring_view path, const Dib& dib);
 

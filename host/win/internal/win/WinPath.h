@@ -38,6 +38,12 @@ void SetRoot(const std::filesystem::path& root);
 // with the result and returns it.
 std::filesystem::path ResolveRoot(std::string_view given);
 
+// Whether `root` (as ResolveRoot left it) is a folder that a program can
+// work in; else false with the reason in words ("the root /x is not a
+// folder", "cannot create the root /x: …", "cannot write the root /x:
+// permission denied"). Programs check it before anything runs.
+bool CheckRoot(const std::filesystem::path& root, std::string& error);
+
 // Windows-style path -> Linux path:
 //  * "X:\a\b" and "X:/a/b" -> <root>/drives/x/a/b ("X:" alone and "X:rel" are taken
 //    from the drive's top folder); "\\?\" prefixes are dropped;

@@ -1,0 +1,484 @@
+#include "DrawingPicture.h"
+
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "db/AcDbArc.h"
+#include "db/AcDbCircle.h"
+#include "db/AcDbCurve.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbHatch.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbMText.h"
+#include "db/AcDbPoint.h"
+#include "db/AcDbSolid.h"
+#include "db/AcDbSymbolTable.h"
+#include "db/AcDbText.h"
+#include "ed/AcApDocManager.h"
+#include "ed/CommandBase.h"
+#include "ed/EdSession.h"
+#include "ed/EdText.h"
+#include "ed/HostCommandKit.h"
+#include "ed/SelectionSets.h"
+#include "ed/SysVars.h"
+#include "win/TextCodec.h"
+#include "win/WinPath.h"
+
+namespace picture {
+
+namespace {
+
+// The editor's screen: 3:2, as its zoom assumes.
+constexpr int kWidth = 1200;
+constexpr int kHeight = 800;
+// A thin border, so that what lies on the view's edge (zoom extents) shows.
+constexpr double kBorder = 1.03;
+// Model space's background, as the host's screen shows it.
+constexpr double kBackground[3] = {0.13, 0.16, 0.19};
+// Nested blocks deeper than this are not drawn (a block that holds itself).
+constexpr int kMaxDepth = 16;
+
+struct Rgb {
+    double r, g, b;
+};
+
+// The host's colour index: the nine named colours, the grey ramp and the
+// hue wheel of indexes 10 to 249 (every tenth a hue; the rest darker or
+// paler shades of it).
+Rgb aciColour(int index) {
+    static const Rgb named[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},       {0, 1, 1},
+                                {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0.5, 0.5, 0.5}, {0.75, 0.75, 0.75}};
+    if (index >= 1 && index <= 9) return named[index];
+    if (index >= 250 && index <= 255) {
+        const double v = 0.2 + 0.16 * (index - 250);
+        return {v, v, v};
+    }
+    if (index < 10 || index > 249) return {1, 1, 1};
+    const double hue = ((index / 10) - 1) * 15.0;
+    const int shade = index % 10;
+    const double value = 1.0 - 0.2 * (shade / 2);
+    const double pale = shade % 2 ? 0.5 : 0.0;
+    const double h = hue / 60.0;
+    const double x = 1.0 - std::fabs(std::fmod(h, 2.0) - 1.0);
+    Rgb c{0, 0, 0};
+    switch (static_cast<int>(h) % 6) {
+    case 0:
+        c = {1, x, 0};
+        break;
+    case 1:
+        c = {x, 1, 0};
+        break;
+    case 2:
+        c = {0, 1, x};
+        break;
+    case 3:
+        c = {0, x, 1};
+        break;
+    case 4:
+        c = {x, 0, 1};
+        break;
+    default:
+        c = {1, 0, x};
+        break;
+    }
+    auto mix = [&](double v) { return (v + (1 - v) * pale) * value; };
+    return {mix(c.r), mix(c.g), mix(c.b)};
+}
+
+std::wstring upper(std::wstring s) {
+    for (auto& c : s)
+        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    return s;
+}
+
+// The MText contents as plain lines: paragraph breaks split, format codes
+// and braces dropped.
+std::vector<std::wstring> mtextLines(const std::wstring& text) {
+    std::vector<std::wstring> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        wchar_t c = text[i];
+        if (c == L'\\' && i + 1 < text.size()) {
+            wchar_t code = text[i + 1];
+            if (code == L'P') {
+                lines.emplace_back();
+                ++i;
+            } else if (code == L'\\' || code == L'{' || code == L'}') {
+                lines.back() += code;
+                ++i;
+            } else if (std::wstring(L"ACFHQTWfp").find(code) != std::wstring::npos) {
+                auto semi = text.find(L';', i);
+                i = semi == std::wstring::npos ? text.size() : semi;
+            } else {
+                ++i; // \L, \l, \O, \o … switch underlining and the like
+            }
+        } else if (c != L'{' && c != L'}') {
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
+class Painter {
+public:
+    Painter(cairo_t* cr, double cx, double cy, double viewHeight)
+        : m_cr(cr), m_scale(kHeight / viewHeight), m_left(cx - kWidth / m_scale / 2),
+          m_bottom(cy - viewHeight / 2) {}
+
+    double x(double wx) const { return (wx - m_left) * m_scale; }
+    double y(double wy) const { return kHeight - (wy - m_bottom) * m_scale; }
+
+    void entity(AcDbEntity* e, const Rgb& byBlock, int depth) {
+        if (e->visibility() == AcDb::kInvisible || depth > kMaxDepth) return;
+        AcDbLayerTableRecord* layer = nullptr;
+        if (acdbOpenObject(layer, e->layerId(), AcDb::kForRead) != Acad::eOk) layer = nullptr;
+        if (layer && (layer->isOff() || layer->isFrozen())) {
+            layer->close();
+            return;
+        }
+        const Rgb colour = colourOf(e, layer, byBlock);
+        style(e, layer, colour);
+        if (layer) layer->close();
+        draw(e, colour, depth);
+    }
+
+    void transient(const ed::GrVector& v) {
+        Rgb c = aciColour(v.color);
+        cairo_set_source_rgb(m_cr, c.r, c.g, c.b);
+        cairo_set_line_width(m_cr, 1);
+        double dash[] = {4, 4};
+        cairo_set_dash(m_cr, dash, v.highlight ? 2 : 0, 0);
+        cairo_move_to(m_cr, x(v.from.x), y(v.from.y));
+        cairo_line_to(m_cr, x(v.to.x), y(v.to.y));
+        cairo_stroke(m_cr);
+    }
+
+private:
+    Rgb colourOf(AcDbEntity* e, AcDbLayerTableRecord* layer, const Rgb& byBlock) const {
+        const AcCmColor c = e->color();
+        if (c.isByColor()) return {c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0};
+        if (c.isByBlock()) return byBlock;
+        if (c.isByLayer()) {
+            if (!layer) return {1, 1, 1};
+            const AcCmColor lc = layer->color();
+            if (lc.isByColor()) return {lc.red() / 255.0, lc.green() / 255.0, lc.blue() / 255.0};
+            return aciColour(lc.colorIndex());
+        }
+        return aciColour(c.colorIndex());
+    }
+
+    // Line width from the lineweight (hundredths of a millimetre at 96 dots
+    // an inch, at least a pixel), dashes from the linetype's name; a
+    // highlighted entity is drawn dashed, as the host shows a selection.
+    void style(AcDbEntity* e, AcDbLayerTableRecord* layer, const Rgb& c) {
+        cairo_set_source_rgb(m_cr, c.r, c.g, c.b);
+        int lw = e->lineWeight();
+        if (lw == AcDb::kLnWtByLayer && layer) lw = layer->lineWeight();
+        if (lw < 0) lw = 25;
+        cairo_set_line_width(m_cr, std::max(1.0, lw / 100.0 * 96 / 25.4));
+        std::wstring lt = upper(e->linetypeName());
+        if (lt == L"BYLAYER" && layer) {
+            AcDbLinetypeTableRecord* rec = nullptr;
+            if (acdbOpenObject(rec, layer->linetypeObjectId(), AcDb::kForRead) == Acad::eOk) {
+                const ACHAR* name = nullptr;
+                if (rec->getName(name) == Acad::eOk && name) lt = upper(name);
+                rec->close();
+            }
+        }
+        std::vector<double> dash;
+        if (e->isHighlighted())
+            dash = {5, 3};
+        else if (lt.find(L"CENTER") != std::wstring::npos || lt.find(L"MITTE") != std::wstring::npos)
+            dash = {18, 4, 4, 4};
+        else if (lt.find(L"DOT") != std::wstring::npos || lt.find(L"PUNKT") != std::wstring::npos)
+            dash = {1, 4};
+        else if (lt.find(L"HIDDEN") != std::wstring::npos || lt.find(L"DASH") != std::wstring::npos ||
+                 lt.find(L"STRICH") != std::wstring::npos)
+            dash = {8, 4};
+        else if (!lt.empty() && lt != L"CONTINUOUS" && lt != L"BYLAYER" && lt != L"BYBLOCK")
+            dash = {10, 4};
+        cairo_set_dash(m_cr, dash.data(), static_cast<int>(dash.size()), 0);
+    }
+
+    void draw(AcDbEntity* e, const Rgb& colour, int depth) {
+        if (auto* t = AcDbText::cast(e)) return text(t);
+        if (auto* m = AcDbMText::cast(e)) return mtext(m);
+        if (auto* s = AcDbSolid::cast(e)) return solid(s);
+        if (auto* h = AcDbHatch::cast(e)) return hatch(h);
+        if (auto* p = AcDbPoint::cast(e)) {
+            AcGePoint3d q = p->position();
+            cairo_arc(m_cr, x(q.x), y(q.y), 1.5, 0, 2 * M_PI);
+            cairo_fill(m_cr);
+            return;
+        }
+        if (auto* c = AcDbCurve::cast(e)) {
+            if (curve(c)) return;
+        }
+        // Blocks, dimensions and the like: their parts.
+        AcDbVoidPtrArray parts;
+        if (e->explode(parts) != Acad::eOk) return;
+        for (int i = 0; i < parts.length(); ++i) {
+            std::unique_ptr<AcDbEntity> part(static_cast<AcDbEntity*>(parts[i]));
+            entity(part.get(), colour, depth + 1);
+        }
+    }
+
+    bool curve(AcDbCurve* c) {
+        double p0 = 0, p1 = 0;
+        if (c->getStartParam(p0) != Acad::eOk || c->getEndParam(p1) != Acad::eOk || !(p1 > p0)) return false;
+        // Lines are exact; everything else is sampled finely enough for a screen.
+        const int steps = std::clamp(static_cast<int>(std::ceil((p1 - p0) * 48)), 1, 4096);
+        const bool straight = AcDbLine::cast(c) != nullptr;
+        const int n = straight ? 1 : std::max(steps, 64);
+        for (int i = 0; i <= n; ++i) {
+            AcGePoint3d q;
+            if (c->getPointAtParam(p0 + (p1 - p0) * i / n, q) != Acad::eOk) return i > 0;
+            if (i == 0)
+                cairo_move_to(m_cr, x(q.x), y(q.y));
+            else
+                cairo_line_to(m_cr, x(q.x), y(q.y));
+        }
+        cairo_stroke(m_cr);
+        return true;
+    }
+
+    void textAt(double wx, double wy, double height, double rotation, const std::wstring& s) {
+        if (s.empty() || !(height > 0)) return;
+        cairo_save(m_cr);
+        cairo_select_font_face(m_cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(m_cr, height * m_scale * 1.4);
+        cairo_move_to(m_cr, x(wx), y(wy));
+        cairo_rotate(m_cr, -rotation);
+        const std::string utf8 = win::WideToUtf8(s);
+        cairo_show_text(m_cr, utf8.c_str());
+        cairo_restore(m_cr);
+    }
+
+    void text(AcDbText* t) {
+        ACHAR* s = t->textString();
+        std::wstring str = s ? s : L"";
+        delete[] s;
+        AcGePoint3d p = t->horizontalMode() == AcDb::kTextLeft ? t->position() : t->alignmentPoint();
+        // Centred and right-aligned texts are placed by their measured width.
+        double shift = 0;
+        if (t->horizontalMode() != AcDb::kTextLeft) {
+            cairo_text_extents_t ext;
+            cairo_select_font_face(m_cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+            cairo_set_font_size(m_cr, t->height() * m_scale * 1.4);
+            const std::string utf8 = win::WideToUtf8(str);
+            cairo_text_extents(m_cr, utf8.c_str(), &ext);
+            shift = (t->horizontalMode() == AcDb::kTextRight ? ext.x_advance : ext.x_advance / 2) / m_scale;
+        }
+        textAt(p.x - shift * std::cos(t->rotation()), p.y - shift * std::sin(t->rotation()), t->height(),
+               t->rotation(), str);
+    }
+
+    void mtext(AcDbMText* m) {
+        ACHAR* s = m->contents();
+        std::wstring str = s ? s : L"";
+        delete[] s;
+        const double h = m->textHeight();
+        AcGePoint3d p = m->location();
+        int row = 1;
+        for (const std::wstring& line : mtextLines(str)) {
+            const double down = h * 1.667 * (row - 1) + h;
+            textAt(p.x + down * std::sin(m->rotation()), p.y - down * std::cos(m->rotation()), h,
+                   m->rotation(), line);
+            ++row;
+        }
+    }
+
+    void solid(AcDbSolid* s) {
+        AcGePoint3d q[4];
+        for (Adesk::UInt16 i = 0; i < 4; ++i)
+            s->getPointAt(i, q[i]);
+        cairo_move_to(m_cr, x(q[0].x), y(q[0].y));
+        cairo_line_to(m_cr, x(q[1].x), y(q[1].y));
+        cairo_line_to(m_cr, x(q[3].x), y(q[3].y));
+        cairo_line_to(m_cr, x(q[2].x), y(q[2].y));
+        cairo_close_path(m_cr);
+        cairo_fill(m_cr);
+    }
+
+    // A hatch fills its loops (even-odd, so islands stay open): solid fills
+    // in full colour, patterns as a lighter tint with their outline.
+    void hatch(AcDbHatch* h) {
+        for (int i = 0; i < h->numLoops(); ++i) {
+            Adesk::Int32 type = 0;
+            AcGePoint2dArray v;
+            AcGeDoubleArray b;
+            if (h->getLoopAt(i, type, v, b) != Acad::eOk || v.length() < 2) continue;
+            for (int k = 0; k < v.length(); ++k) {
+                const AcGePoint2d& a = v[k];
+                const AcGePoint2d& c = v[(k + 1) % v.length()];
+                const double bulge = k < b.length() ? b[k] : 0.0;
+                if (k == 0) cairo_move_to(m_cr, x(a.x), y(a.y));
+                if (std::fabs(bulge) > 1e-12) {
+                    // An arc segment: the bulge is the tangent of a quarter of its angle.
+                    const double theta = 4 * std::atan(bulge);
+                    const double dx = c.x - a.x, dy = c.y - a.y, chord = std::hypot(dx, dy);
+                    const double d = chord / 2 / std::tan(theta / 2);
+                    const double cx = (a.x + c.x) / 2 - dy / chord * d, cy = (a.y + c.y) / 2 + dx / chord * d;
+                    const double radius = chord / (2 * std::fabs(std::sin(theta / 2)));
+                    const double start = std::atan2(a.y - cy, a.x - cx);
+                    for (int s = 1; s <= 32; ++s) {
+                        const double ang = start + theta * s / 32;
+                        cairo_line_to(m_cr, x(cx + radius * std::cos(ang)), y(cy + radius * std::sin(ang)));
+                    }
+                } else {
+                    cairo_line_to(m_cr, x(c.x), y(c.y));
+                }
+            }
+            cairo_close_path(m_cr);
+        }
+        cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+        if (h->isSolidFill()) {
+            cairo_fill(m_cr);
+            return;
+        }
+        // A pattern: its line family (and the crossing one of a double
+        // hatch) clipped to the loops. User-defined patterns give their
+        // spacing; the others are drawn as the standard 45-degree lines at
+        // their scale.
+        cairo_save(m_cr);
+        cairo_clip(m_cr);
+        double x0, y0, x1, y1;
+        cairo_clip_extents(m_cr, &x0, &y0, &x1, &y1);
+        const bool user = h->patternType() == AcDbHatch::kUserDefined;
+        const double spacing = (user ? h->patternSpace() : 3.175 * h->patternScale()) * m_scale;
+        const double angle = h->patternAngle() + (user ? 0.0 : M_PI / 4);
+        cairo_set_dash(m_cr, nullptr, 0, 0);
+        cairo_set_line_width(m_cr, 1);
+        for (int family = 0; family < (user && h->patternDouble() ? 2 : 1); ++family)
+            lines(x0, y0, x1, y1, angle + family * M_PI / 2, std::max(spacing, 3.0));
+        cairo_restore(m_cr);
+    }
+
+    // Parallel lines `gap` pixels apart at `angle` (world, counter-clockwise)
+    // across the device rectangle.
+    void lines(double x0, double y0, double x1, double y1, double angle, double gap) {
+        const double ux = std::cos(angle), uy = -std::sin(angle); // along, device y down
+        const double nx = -uy, ny = ux;                           // across
+        const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+        const double reach = std::hypot(x1 - x0, y1 - y0) / 2 + gap;
+        for (double off = -std::floor(reach / gap) * gap; off <= reach; off += gap) {
+            const double px = cx + nx * off, py = cy + ny * off;
+            cairo_move_to(m_cr, px - ux * reach, py - uy * reach);
+            cairo_line_to(m_cr, px + ux * reach, py + uy * reach);
+        }
+        cairo_stroke(m_cr);
+    }
+
+    cairo_t* m_cr;
+    double m_scale, m_left, m_bottom;
+};
+
+void paint(cairo_t* cr) {
+    cairo_set_source_rgb(cr, kBackground[0], kBackground[1], kBackground[2]);
+    cairo_paint(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    ed::SysVars& vars = ed::SysVars::instance();
+    const AcGePoint3d centre = vars.point(L"VIEWCTR");
+    double height = vars.real(L"VIEWSIZE") * kBorder;
+    if (!(height > 0)) height = 1;
+    Painter painter(cr, centre.x, centre.y, height);
+    for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        painter.entity(e, {1, 1, 1}, 0);
+        e->close();
+    }
+    // Transient graphics lie on top of the drawing.
+    for (const ed::GrVector& v : ed::transientGraphics())
+        painter.transient(v);
+}
+
+} // namespace
+
+bool IsSvgName(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    for (auto& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".svg";
+}
+
+bool WriteCurrentView(const std::string& path, std::string& error, bool svg) {
+    if (!acDocManager->curDocument()) {
+        error = "no drawing";
+        return false;
+    }
+    const std::filesystem::path target = win::MapPath(win::Utf8ToWide(path));
+    std::error_code ec;
+    if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), ec)) {
+        error = "the folder does not exist";
+        return false;
+    }
+    cairo_surface_t* surface = svg ? cairo_svg_surface_create(target.c_str(), kWidth, kHeight)
+                                   : cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    paint(cr);
+    cairo_destroy(cr);
+    cairo_status_t status = CAIRO_STATUS_SUCCESS;
+    if (svg) {
+        cairo_surface_finish(surface);
+        status = cairo_surface_status(surface);
+    } else {
+        status = cairo_surface_write_to_png(surface, target.c_str());
+    }
+    cairo_surface_destroy(surface);
+    // The font caches go with the picture: a picture is rare, and the host
+    // ends with nothing left allocated.
+    cairo_debug_reset_static_data();
+    FcFini();
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = status == CAIRO_STATUS_WRITE_ERROR ? "cannot write the file" : cairo_status_to_string(status);
+        return false;
+    }
+    return true;
+}
+
+void RegisterPictureCommand() {
+    class PngOut : public ed::CommandBase {
+        using Step = ed::HostCommand::Step;
+
+    public:
+        std::wstring prompt() const override {
+            AcApDocument* d = acDocManager->curDocument();
+            std::wstring name = d ? d->docTitle() : L"Drawing";
+            auto dot = name.rfind(L'.');
+            if (dot != std::wstring::npos) name.resize(dot);
+            return L"\nEnter file name <" + name + L".png>: ";
+        }
+        bool blanksAllowed() const override { return true; }
+        Step feed(const ed::Token& t) override {
+            if (t.kind == ed::Token::Kind::Cancel) return Step::Cancelled;
+            std::wstring name = t.kind == ed::Token::Kind::Enter ? std::wstring() : ed::tokenText(t);
+            if (name.size() >= 2 && name.front() == L'"' && name.back() == L'"')
+                name = name.substr(1, name.size() - 2);
+            if (name.empty()) {
+                name = prompt();
+                name = name.substr(name.find(L'<') + 1);
+                name.resize(name.find(L'>'));
+            }
+            std::string error;
+            const std::string path = win::WideToUtf8(name);
+            if (!WriteCurrentView(path, error, IsSvgName(path))) {
+                invalid(L"Unable to write " + name + L": " + ed::fromUtf8(error));
+                return Step::Failed;
+            }
+            return Step::Done;
+        }
+    };
+    ed::registerHostCommand(L"PNGOUT", [] { return std::make_unique<PngOut>(); });
+}
+
+} // namespace picture

@@ -1,0 +1,183 @@
+"""cvhost as a drafter meets it: a changed drawing is offered for saving
+before it goes, a piped script always runs, bad roots and arguments stop
+cvhost before anything runs, with messages in words."""
+
+import os
+import re
+import stat
+import subprocess
+
+import harness
+from harness import read_dxf
+
+LINE = ["_line", "0,0", "10,0", ""]
+
+
+class SaveChanges(harness.E2ETest):
+    def kinds(self, dwg):
+        out = self.path("check.dxf")
+        r = self.cvhost(["--open", dwg, "--dxf", out])
+        self.assertRan(r)
+        return sorted(e.dxftype() for e in read_dxf(out).modelspace())
+
+    def test_quit_and_close_ask_yes_no_cancel(self):
+        dwg = self.path("kept.dwg")
+        cases = [
+            # (answers after the command, saved file expected, what the drawing holds)
+            ("_quit", ["_yes", dwg], True, ["LINE"]),
+            ("_quit", ["", dwg], True, ["LINE"]),      # Enter is Yes; a new drawing asks its name
+            ("_close", ["_y", dwg], True, ["LINE"]),
+            ("_quit", ["_no"], False, None),
+            # Cancel keeps the session: the drawing is still there to be saved.
+            ("_quit", ["_cancel", "_circle", "0,0", "5", "_saveas", dwg, "_quit"], True,
+             ["CIRCLE", "LINE"]),
+        ]
+        for command, answers, saved, kinds in cases:
+            with self.subTest(command=command, answers=answers):
+                if os.path.exists(dwg):
+                    os.remove(dwg)
+                r = self.cvhost([], stdin_text="\n".join(LINE + [command] + answers) + "\n")
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                self.assertIn("Save changes to Drawing1.dwg? [Yes/No/Cancel] <Yes>:", r.stdout)
+                self.assertEqual(os.path.exists(dwg), saved, r.stdout)
+                if saved:
+                    self.assertEqual(self.kinds(dwg), kinds)
+
+    def test_unchanged_drawing_and_exported_runs_do_not_ask(self):
+        dxf = self.path("o.dxf")
+        for args, script in (([], ["_quit"]), (["--dxf", dxf], LINE + ["_quit"])):
+            with self.subTest(args=args):
+                r = self.cvhost(args, stdin_text="\n".join(script) + "\n")
+                self.assertRan(r)
+                self.assertNotIn("Save changes", r.stdout)
+        self.assertEqual([e.dxftype() for e in read_dxf(dxf).modelspace()], ["LINE"])
+
+
+class PipedScript(harness.E2ETest):
+    def test_piped_script_runs_with_save_and_dxf(self):
+        dwg, dxf = self.path("p.dwg"), self.path("p.dxf")
+        r = self.cvhost(["--save", dwg, "--dxf", dxf],
+                        stdin_text="_circle\n0,0\n5\n_line\n0,0\n1,1\n\n")
+        self.assertRan(r)
+        kinds = sorted(e.dxftype() for e in read_dxf(dxf).modelspace())
+        self.assertEqual(kinds, ["CIRCLE", "LINE"])
+        self.assertTrue(os.path.getsize(dwg) > 0)
+
+
+class BadArguments(harness.E2ETest):
+    def test_bad_roots_stop_before_anything_runs(self):
+        afile = self.write("afile", "x")
+        locked = self.path("locked")
+        os.mkdir(locked)
+        os.chmod(locked, stat.S_IRUSR | stat.S_IXUSR)
+        try:
+            self.check_bad_roots(afile, locked)
+        finally:
+            os.chmod(locked, stat.S_IRWXU)
+
+    def check_bad_roots(self, afile, locked):
+        cases = [
+            (afile, "is not a folder"),
+            (os.path.join(afile, "below"), "cannot create the root"),
+        ]
+        if os.geteuid() != 0:
+            cases.append((locked, "permission denied"))
+        out = self.path("o.dxf")
+        for root, message in cases:
+            with self.subTest(root=root):
+                r = harness.run(["cvhost", "--root", root, "--dxf", out],
+                                stdin_text="_line\n0,0\n1,1\n\n")
+                self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+                self.assertEqual(r.stdout, "")
+                self.assertFalse(os.path.exists(out))
+
+    def test_a_drawing_named_alone_is_opened(self):
+        dwg = self.path("named.dwg")
+        self.assertRan(self.cvhost(["--save", dwg], stdin_text="\n".join(LINE) + "\n"))
+        dxf = self.path("named.dxf")
+        r = self.cvhost([dwg, "--dxf", dxf])
+        self.assertRan(r)
+        self.assertEqual([e.dxftype() for e in read_dxf(dxf).modelspace()], ["LINE"])
+
+    def test_open_failures_say_what_happened(self):
+        notdwg = self.write("text.dwg", "this is not a drawing")
+        cases = [
+            (self.dir, "is a folder"),
+            (notdwg, "not a drawing file [eNotADrawingFile]"),
+            (self.path("missing.dwg"), "file not found"),
+        ]
+        for opened, message in cases:
+            with self.subTest(opened=opened):
+                r = self.cvhost(["--open", opened])
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(message, r.stderr)
+
+    def test_damaged_drawing_is_named_as_damaged(self):
+        dwg = self.path("d.dwg")
+        self.assertRan(self.cvhost(["--save", dwg], stdin_text="\n".join(LINE) + "\n"))
+        with open(dwg, "rb") as f:
+            data = bytearray(f.read())
+        data[len(data) // 2] ^= 0xFF
+        with open(dwg, "wb") as f:
+            f.write(bytes(data))
+        r = self.cvhost(["--open", dwg])
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("the file is damaged (checksum)", r.stderr)
+
+    def test_failed_load_is_reported_once(self):
+        r = self.cvhost(["--load", "nosuchmodule"], stdin_text="")
+        self.assertEqual(r.returncode, 1)
+        lines = [l for l in (r.stdout + r.stderr).splitlines() if "nosuchmodule" in l]
+        self.assertEqual(len(lines), 1, r.stdout + r.stderr)
+
+
+class CommandLine(harness.E2ETest):
+    def test_listing_lisp_lines_and_failing_lines(self):
+        script = ["SETVAR", "?", "LIM*",
+                  "(setq total", "(+ 40", "2))",
+                  "_nosuchcommand",
+                  "_circle", "0,0", "5"]
+        r = self.cvhost([], stdin_text="\n".join(script) + "\n")
+        self.assertEqual(r.returncode, 1)
+        self.assertRegex(r.stdout, r"\nLIMMAX +420(\.0*)?,297\n")
+        self.assertNotIn("DBMOD", r.stdout)
+        self.assertIn("\n42\n", r.stdout)
+        self.assertEqual(r.stderr.splitlines()[0],
+                         'cvhost: script line 7: Unknown command "NOSUCHCOMMAND".  Press F1 for help.')
+        # The run ends its last line without an empty one.
+        self.assertFalse(r.stdout.endswith("\n\n"), repr(r.stdout[-40:]))
+
+
+class CommandList(harness.E2ETest):
+    def test_every_host_command_is_in_the_editors_readme(self):
+        r = harness.run(["cvhost", "--commands"])
+        self.assertRan(r)
+        names = r.stdout.split()
+        self.assertIn("LINE", names)
+        self.assertIn("QUIT", names)
+        readme = os.path.join(os.environ["CORVANE_SOURCE_DIR"], "host", "ed", "README.md")
+        with open(readme, encoding="utf-8") as f:
+            words = set(re.findall(r"[-A-Z]+", f.read()))
+        self.assertEqual([n for n in names if n not in words], [])
+
+
+class Installed(harness.E2ETest):
+    def test_installed_cvhost_runs_with_its_modules(self):
+        prefix = self.path("prefix")
+        r = subprocess.run(["cmake", "--install", os.getcwd(), "--prefix", prefix],
+                           capture_output=True, text=True, timeout=harness.TIMEOUT)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        host = os.path.join(prefix, "bin", "cvhost")
+        dxf = self.path("i.dxf")
+        r = subprocess.run([host, "--root", self.root, "--load", "cvacaddb24", "--dxf", dxf],
+                           input="\n".join(LINE) + "\n", capture_output=True, text=True,
+                           timeout=harness.TIMEOUT)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("cvacaddb24.arx loaded.", r.stdout)
+        self.assertEqual([e.dxftype() for e in read_dxf(dxf).modelspace()], ["LINE"])
+
+
+if __name__ == "__main__":
+    harness.main()

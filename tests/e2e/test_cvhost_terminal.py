@@ -1,0 +1,81 @@
+"""cvhost on a terminal (a pseudo-terminal here): Esc cancels the prompt and
+never starts a numeric argument, an open LISP expression goes on with the
+next line, and the history of commands (not answers) is kept between
+sessions in the root's user profile folder."""
+
+import os
+import pty
+import select
+import subprocess
+import time
+
+import harness
+
+WAIT = 30
+
+
+class Terminal:
+    def __init__(self, root):
+        self.master, slave = pty.openpty()
+        self.proc = subprocess.Popen([harness.program("cvhost"), "--root", root], stdin=slave,
+                                     stdout=slave, stderr=slave, close_fds=True)
+        os.close(slave)
+        self.out = ""
+
+    def read_until(self, text, after=0):
+        """Reads until `text` appears in the output past position `after`."""
+        end = time.time() + WAIT
+        while text not in self.out[after:] and time.time() < end:
+            ready, _, _ = select.select([self.master], [], [], 0.1)
+            if ready:
+                try:
+                    self.out += os.read(self.master, 4096).decode("utf-8", "replace")
+                except OSError:
+                    break
+        return text in self.out[after:]
+
+    def type(self, keys, then):
+        """Types `keys` and waits for `then` to appear after them."""
+        mark = len(self.out)
+        os.write(self.master, keys.encode())
+        return self.read_until(then, mark)
+
+    def close(self):
+        try:
+            self.proc.wait(timeout=WAIT)
+        finally:
+            os.close(self.master)
+        return self.proc.returncode
+
+
+class TerminalSession(harness.E2ETest):
+    def test_esc_lisp_lines_and_history(self):
+        t = Terminal(self.root)
+        try:
+            self.assertTrue(t.read_until("Command: "), t.out)
+            self.assertTrue(t.type("_circle\r", "center point"), t.out)
+            self.assertTrue(t.type("0,0\r", "radius"), t.out)
+            # Esc cancels; Esc before a digit too (no numeric argument).
+            self.assertTrue(t.type("\x1b", "*Cancel*"), t.out)
+            self.assertTrue(t.type("\x1b5", "*Cancel*"), t.out)
+            self.assertTrue(t.type("(setq a\r", "(_> "), t.out)
+            self.assertTrue(t.type("(+ 40 2))\r", "42"), t.out)
+            self.assertTrue(t.type("_quit\r", "\n"), t.out)
+        finally:
+            self.assertEqual(t.close(), 0, t.out)
+        history = os.path.join(self.root, "drives", "c", "Users", "corvane", ".cvhost_history")
+        with open(history, encoding="utf-8") as f:
+            self.assertEqual(f.read().split("\n")[:3], ["_circle", "(setq a", "_quit"])
+
+        # The next session recalls the last command with the up arrow.
+        t = Terminal(self.root)
+        try:
+            self.assertTrue(t.read_until("Command: "), t.out)
+            self.assertTrue(t.type("\x1b[A", "_quit"), t.out)
+            os.write(t.master, b"\r")
+        finally:
+            self.assertEqual(t.close(), 0, t.out)
+
+
+if __name__ == "__main__":
+    harness.main()

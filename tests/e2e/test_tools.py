@@ -1,0 +1,71 @@
+"""The developer tools and Tvx2DwgConfig from the command line: --help gives
+the usage and exit 0; a missing file, a folder or an unreadable file gives one
+line on the error output and exit 1; failures say what happened."""
+
+import os
+import stat
+import subprocess
+
+import harness
+
+
+class Tools(harness.E2ETest):
+    def test_answers_and_exit_codes(self):
+        forth = self.write("ok.f83", "1 2 + DROP\n")
+        bad_forth = self.write("bad.f83", "NO-SUCH-WORD\n")
+        garbage = self.write("garbage.bin", "not a library at all\n")
+        unreadable = self.write("secret.bin", "x")
+        os.chmod(unreadable, 0)
+        missing = self.path("missing.bin")
+        afile = self.write("afile", "x")
+        env = {"CORVANE_ROOT": self.root}
+
+        # (arguments, exit code, stream, text it holds)
+        cases = [
+            (["f83run", "--help"], 0, "stdout", "usage: f83run FILE..."),
+            (["tvxload", "--help"], 0, "stdout", "usage: tvxload FILE..."),
+            (["kmdlib", "--help"], 0, "stdout", "usage: kmdlib LIBRARY"),
+            (["Tvx2DwgConfig", "--help"], 0, "stdout", "usage: Tvx2DwgConfig [--root DIR]"),
+            (["f83run"], 1, "stderr", "usage: f83run"),
+            (["tvxload"], 1, "stderr", "usage: tvxload"),
+            (["kmdlib"], 1, "stderr", "usage: kmdlib"),
+            (["Tvx2DwgConfig", "--bogus"], 1, "stderr", "usage: Tvx2DwgConfig"),
+            (["f83run", forth], 0, "stderr", ""),
+            (["f83run", bad_forth], 1, "stdout", "NO-SUCH-WORD"),
+            (["f83run", missing], 1, "stderr", f"f83run: cannot read {missing}: file not found"),
+            (["f83run", self.dir], 1, "stderr", f"f83run: cannot read {self.dir}: it is a folder"),
+            (["tvxload", self.dir], 1, "stderr", f"tvxload: cannot read {self.dir}: it is a folder"),
+            (["tvxload", missing], 1, "stderr", "file not found"),
+            (["kmdlib", self.dir], 1, "stderr", f"kmdlib: cannot read {self.dir}: it is a folder"),
+            (["kmdlib", missing], 1, "stderr", "file not found"),
+            (["kmdlib", garbage], 1, "stdout", "error 42 Error: <"),
+            (["Tvx2DwgConfig", "--root", afile], 1, "stderr", f"the root {afile} is not a folder"),
+            (["Tvx2DwgConfig", "--root", self.root], 0, "stdout", "font sets"),
+            (["kmdlib", "--formula", "1/0"], 1, "stdout", "error "),
+        ]
+        if os.geteuid() != 0:
+            cases += [
+                (["f83run", unreadable], 1, "stderr", "permission denied"),
+                (["tvxload", unreadable], 1, "stderr", "permission denied"),
+                (["kmdlib", unreadable], 1, "stderr", "permission denied"),
+            ]
+        for args, code, stream, text in cases:
+            with self.subTest(args=args):
+                r = run_env(args, env)
+                out = r.stdout if stream == "stdout" else r.stderr
+                self.assertEqual(r.returncode, code, r.stdout + r.stderr)
+                self.assertIn(text, out)
+                if code == 1 and stream == "stderr" and "usage" not in text:
+                    self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+
+
+def run_env(args, env):
+    """A tool run with `env` added to the environment, without input."""
+    full = dict(os.environ)
+    full.update(env)
+    return subprocess.run([harness.program(args[0])] + args[1:], stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=harness.TIMEOUT, env=full)
+
+
+if __name__ == "__main__":
+    harness.main()
