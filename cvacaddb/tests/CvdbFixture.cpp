@@ -5,10 +5,13 @@
 #include "db/AcRxClass.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcRxApp.h"
+#include "ed/SupportPath.h"
 
 void CvdbTest::SetUp() {
     RootTest::SetUp();
     cvinstall::EnsureDefaultInstallation();
+    // As cvhost does: the installation's support folder is on the host's support path.
+    ed::supportPath().push_back(cvinstall::SupportFolder());
     acrxSetAbortTrap(true);
     acDocManager->closeAll();
     m_doc = acDocManager->newDocument();
@@ -26,6 +29,7 @@ void CvdbTest::TearDown() {
     // Documents first, as the host ends: their records go with them.
     acDocManager->closeAll();
     acrxDynamicLinker->unloadAll();
+    ed::supportPath().pop_back();
     RootTest::TearDown();
 }
 

@@ -113,6 +113,10 @@ TEST_F(CvdbGeometry, CircleAxisAndMarkerFollowTheSuitesConventions) {
     EXPECT_DOUBLE_EQ(axis->startPoint().distanceTo(axis->endPoint()), 26.0);
     EXPECT_EQ(axis->colorIndex(), 3);
     EXPECT_EQ(axis->layerId(), Db()->clayer());
+    // The centre-line type comes from the host's linetype file.
+    ACHAR* linetype = axis->linetype();
+    EXPECT_STREQ(linetype, L"ACAD_ISO04W100");
+    delete[] linetype;
     axis->close();
 
     ASSERT_EQ(m_adb.CreateMarker(AcGePoint3d(1, 2, 0), AcGeVector3d(0, 0, 1), 6), Acad::eOk);

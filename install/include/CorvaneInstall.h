@@ -37,6 +37,11 @@ struct InstallResult {
 // The values are written last, so a failed copy is tried again at the next start.
 InstallResult EnsureDefaultInstallation();
 
+// The installation's support folder for the host ("acad" under `Location`,
+// Windows form, no trailing backslash): the host's linetype file "acad.lin"
+// and pattern file "acad.pat" lie there. Empty without an installation.
+std::wstring SupportFolder();
+
 // The folder the installation files are copied from: an installed copy beside
 // the running program ("corvane-install"), else the source tree's
 // install/files; empty when neither exists.

@@ -142,4 +142,23 @@ InstallResult EnsureDefaultInstallation() {
     return {InstallOutcome::LaidOut, std::wstring()};
 }
 
+std::wstring SupportFolder() {
+    Key key;
+    const std::wstring keyPath(kProductKey);
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS)
+        return std::wstring();
+    // The size in bytes, two per character, as the platform counts text data;
+    // it stays inside the buffer whatever the width of wchar_t.
+    wchar_t location[MAX_PATH] = {};
+    DWORD type = 0, size = (MAX_PATH - 1) * 2;
+    if (RegQueryValueExW(key.get(), L"Location", nullptr, &type, reinterpret_cast<BYTE*>(location), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
+        return std::wstring();
+    std::wstring folder(location);
+    if (folder.empty()) return folder;
+    if (folder.back() != L'\\') folder += L'\\';
+    return folder + L"acad";
+}
+
 } // namespace cvinstall

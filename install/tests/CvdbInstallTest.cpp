@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -86,6 +87,26 @@ TEST_F(CvdbInstall, ExistingInstallationIsLeftAlone) {
     EXPECT_EQ(cvinstall::EnsureDefaultInstallation().outcome, cvinstall::InstallOutcome::LaidOut);
     EXPECT_EQ(fs::file_size(catalogue), 8u);
     EXPECT_EQ(ProductText(L"Location"), L"C:\\Program Files\\Wexmoor\\Corvane 2024\\");
+}
+
+// The host's support files lie in the support folder that cvhost puts on
+// the support path, with the names the modules load by.
+TEST_F(CvdbInstall, SupportFolderHoldsLinetypeAndPatternFiles) {
+    EXPECT_EQ(cvinstall::SupportFolder(), L"");
+    ASSERT_EQ(cvinstall::EnsureDefaultInstallation().outcome, cvinstall::InstallOutcome::LaidOut);
+    const std::wstring folder = cvinstall::SupportFolder();
+    EXPECT_EQ(folder, L"C:\\Program Files\\Wexmoor\\Corvane 2024\\acad");
+    struct Case {
+        const wchar_t* file;
+        const char* entry;
+    };
+    for (const Case& c :
+         {Case{L"acad.lin", "*ACAD_ISO04W100,"}, Case{L"acad.lin", "*ACAD_ISO15W100,"},
+          Case{L"acad.lin", "*DOT,"}, Case{L"acad.pat", "*ANSI31,"}, Case{L"acad.pat", "*SOLID,"}}) {
+        std::ifstream in(win::MapPath(folder + L"\\" + c.file), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(std::string("\r\n") + c.entry), std::string::npos) << c.entry;
+    }
 }
 
 } // namespace

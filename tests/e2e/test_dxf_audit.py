@@ -28,6 +28,27 @@ class DxfAudit(harness.E2ETest):
         self.assertRan(r)
         self.assertAuditClean(read_dxf(again_dxf))
 
+    def test_draw_order_and_group_reach_the_reader(self):
+        dwg, dxf = self.path("sample.dwg"), self.path("sample.dxf")
+        self.assertRan(run(["dbsample", dwg, dxf]))
+        again_dwg, again_dxf = self.path("again.dwg"), self.path("again.dxf")
+        self.assertRan(self.cvhost(["--open", dwg, "--save", again_dwg, "--dxf", again_dxf]))
+        for path in (dxf, again_dxf):
+            doc = read_dxf(path)
+            msp = doc.modelspace()
+            # The sample puts its first line on top of the entities made before it (the
+            # hatch is the last of them); entities made later draw above it.
+            handles = [e.dxf.handle for e in msp]
+            line = next(e.dxf.handle for e in msp if e.dxftype() == "LINE")
+            hatch = next(e.dxf.handle for e in msp if e.dxftype() == "HATCH")
+            drawn = [e.dxf.handle for e in msp.entities_in_redraw_order()]
+            self.assertLess(handles.index(line), handles.index(hatch), path)
+            self.assertGreater(drawn.index(line), drawn.index(hatch), path)
+            group = doc.groups.get("SAMPLE")
+            # The reader keeps a group's members as a set: their order is not compared.
+            self.assertEqual(sorted(e.dxftype() for e in group), ["CIRCLE", "LINE"], path)
+            self.assertEqual(group.dxf.description, "Linie und Kreis")
+
 
 if __name__ == "__main__":
     harness.main()

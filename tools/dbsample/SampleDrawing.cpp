@@ -8,13 +8,16 @@
 #include "db/AcDbCircle.h"
 #include "db/AcDbDimension.h"
 #include "db/AcDbDatabase.h"
+#include "db/AcDbDictionary.h"
 #include "db/AcDbEllipse.h"
+#include "db/AcDbGroup.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbMText.h"
 #include "db/AcDbPoint.h"
 #include "db/AcDbPolyline.h"
 #include "db/AcDbSolid.h"
+#include "db/AcDbSortentsTable.h"
 #include "db/AcDbSpline.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbText.h"
@@ -38,8 +41,10 @@ AcDbObjectId appendToBlock(AcDbObjectId blockId, AcDbEntity* ent) {
 
 void buildSampleEntities(AcDbDatabase* db) {
     AcDbObjectId ms = db->modelSpaceId();
-    appendToBlock(ms, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(100, 50, 0)));
-    appendToBlock(ms, new AcDbCircle(AcGePoint3d(50, 50, 0), AcGeVector3d(0, 0, 1), 25));
+    const AcDbObjectId lineId =
+        appendToBlock(ms, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(100, 50, 0)));
+    const AcDbObjectId circleId =
+        appendToBlock(ms, new AcDbCircle(AcGePoint3d(50, 50, 0), AcGeVector3d(0, 0, 1), 25));
     appendToBlock(ms, new AcDbArc(AcGePoint3d(150, 50, 0), 20, 0.0, 3.0));
     auto* ellipse = new AcDbEllipse;
     ellipse->set(AcGePoint3d(200, 50, 0), AcGeVector3d(0, 0, 1), AcGeVector3d(30, 0, 0), 0.5, 0.0,
@@ -163,4 +168,28 @@ void buildSampleEntities(AcDbDatabase* db) {
     hatch->appendLoop(AcDbHatch::kExternal | AcDbHatch::kPolyline, loop, bulges);
     hatch->evaluateHatch();
     appendToBlock(ms, hatch);
+
+    // A group of the older layout and a draw order with the line on top.
+    AcDbDictionary* groups = nullptr;
+    if (db->getGroupDictionary(groups, AcDb::kForWrite) == Acad::eOk) {
+        auto* group = new AcDbGroup(L"Linie und Kreis");
+        AcDbObjectId groupId;
+        if (groups->setAt(L"SAMPLE", group, groupId) == Acad::eOk) {
+            group->append(lineId);
+            group->append(circleId);
+            group->close();
+        } else {
+            delete group;
+        }
+        groups->close();
+    }
+    AcDbBlockTableRecord* space = nullptr;
+    if (acdbOpenObject(space, ms, AcDb::kForWrite) == Acad::eOk) {
+        AcDbSortentsTable* order = nullptr;
+        if (space->getSortentsTable(order, AcDb::kForWrite, true) == Acad::eOk) {
+            order->moveToTop(AcDbObjectIdArray{lineId});
+            order->close();
+        }
+        space->close();
+    }
 }

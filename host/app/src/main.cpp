@@ -30,6 +30,7 @@
 #include "ed/EdText.h"
 #include "ed/HostCommand.h"
 #include "ed/InputSource.h"
+#include "ed/SupportPath.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
 #include "win/TextCodec.h"
@@ -120,6 +121,10 @@ int main(int argc, char** argv) {
     cvinstall::InstallResult installed = cvinstall::EnsureDefaultInstallation();
     if (installed.outcome == cvinstall::InstallOutcome::Failed)
         std::fprintf(stderr, "cvhost: %s\n", ed::toUtf8(installed.message).c_str());
+    // The installation's "acad" folder is on the host's support path, as its
+    // profile sets it: the host's linetype and pattern files lie there.
+    if (const std::wstring support = cvinstall::SupportFolder(); !support.empty())
+        ed::supportPath().push_back(support);
 #endif
 
     // Everything that decides whether there is any work is checked before the

@@ -553,7 +553,7 @@ static AcDbObjectId nodEntry(const AcDbDatabase* db, const ACHAR* key) {
 AcDbObjectId AcDbDatabase::groupDictionaryId() const {
     return nodEntry(this, L"ACAD_GROUP");
 }
-AcDbObjectId AcDbDatabase::m_lStyleDictionaryId() const {
+AcDbObjectId AcDbDatabase::mLStyleDictionaryId() const {
     return nodEntry(this, L"ACAD_MLINESTYLE");
 }
 
@@ -596,7 +596,7 @@ Acad::ErrorStatus AcDbDatabase::getGroupDictionary(AcDbDictionary*& p, AcDb::Ope
     return openAs(p, groupDictionaryId(), m);
 }
 Acad::ErrorStatus AcDbDatabase::getMLStyleDictionary(AcDbDictionary*& p, AcDb::OpenMode m) {
-    return openAs(p, m_lStyleDictionaryId(), m);
+    return openAs(p, mLStyleDictionaryId(), m);
 }
 
 static AcDbObjectId tableRecord(AcDbObjectId tableId, const ACHAR* name) {

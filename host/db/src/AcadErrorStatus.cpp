@@ -212,6 +212,10 @@ const ACHAR* acadErrorStatusText(Acad::ErrorStatus es) {
         return L"eUndefinedLineType";
     case 104:
         return L"eMakeMeProxy";
+    case 107:
+        return L"eNotInGroup";
+    case 108:
+        return L"eAlreadyInGroup";
     case 105:
         return L"eCannotScaleNonUniformly";
     case 106:

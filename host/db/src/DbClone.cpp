@@ -296,6 +296,10 @@ Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(const AcDbObjectIdArray& obje
 Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb, const AcDbObjectIdArray& outObjIds,
                                        const AcGePoint3d& basePoint) {
     pOutputDb = nullptr;
+    // The notice comes first, so that reactors can stand aside for the whole
+    // operation; endWblock or abortWblock closes it.
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->wblockNotice(this);
     auto* out = new AcDbDatabase(true);
     const AcGePoint3d* base = &basePoint;
     for (AcRxEventReactor* r : dbEventReactors())
@@ -313,8 +317,6 @@ Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb, const AcDbObjec
         return es;
     }
     for (AcRxEventReactor* r : dbEventReactors())
-        r->wblockNotice(this);
-    for (AcRxEventReactor* r : dbEventReactors())
         r->endWblock(out);
     pOutputDb = out;
     return Acad::eOk;
@@ -329,13 +331,20 @@ Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb, AcDbObjectId bl
 
 Acad::ErrorStatus AcDbDatabase::wblock(AcDbDatabase*& pOutputDb) {
     pOutputDb = nullptr;
-    std::vector<unsigned char> bytes;
-    if (Acad::ErrorStatus es = cvdb::writeDwgBytes(this, bytes); es != Acad::eOk) return es;
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->wblockNotice(this);
     auto* out = new AcDbDatabase(false);
-    if (Acad::ErrorStatus es = cvdb::readDwgBytes(out, bytes); es != Acad::eOk) {
+    std::vector<unsigned char> bytes;
+    Acad::ErrorStatus es = cvdb::writeDwgBytes(this, bytes);
+    if (es == Acad::eOk) es = cvdb::readDwgBytes(out, bytes);
+    if (es != Acad::eOk) {
+        for (AcRxEventReactor* r : dbEventReactors())
+            r->abortWblock(out);
         delete out;
         return es;
     }
+    for (AcRxEventReactor* r : dbEventReactors())
+        r->endWblock(out);
     pOutputDb = out;
     return Acad::eOk;
 }

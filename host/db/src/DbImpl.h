@@ -111,6 +111,7 @@ public:
     std::vector<std::unique_ptr<AcDbImpl>> retired;
     Adesk::UInt64 handseed = 1;
     HeaderValues header;
+    std::vector<unsigned char> thumbnail; // the preview as a packed BITMAPINFO (empty: none)
     AcDbObjectId blockTable, layerTable, textStyleTable, linetypeTable, viewTable, ucsTable, viewportTable,
         regAppTable, dimStyleTable, namedObjects;
     AcDbObjectId currentSpace;
@@ -192,6 +193,10 @@ public:
 
 // Lower-case / upper-case folding of names and keys (case-insensitive maps).
 std::wstring dbFold(const std::wstring& s);
+namespace cvdb {
+// Whether packed preview bytes read from a file make a bitmap the host shows.
+bool validThumbnail(const std::vector<unsigned char>& packed);
+} // namespace cvdb
 std::wstring dbFold(const ACHAR* s);
 
 // Duplicates a string with new[] (host convention for returned names).

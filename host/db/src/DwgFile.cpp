@@ -2,7 +2,8 @@
 // and class name.
 //
 //   magic "CVDWG\r\n\x1a", u32 format, u32 drawing version, u64 handle seed,
-//   u64 header length + header (database variables, table ids),
+//   u64 header length + header (table ids, database variables, and when
+//       the drawing has a preview: u8 "P", u32 length, the packed bitmap),
 //   u64 object count + per object: u64 handle (ascending), u32 class index,
 //       u8 flags, u64 data length + data (the object's dwgOutFields),
 //   u32 class count + per class: name, DXF name, application, u32 proxy flags,
@@ -21,6 +22,7 @@
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
+#include "db/AcDbLongTransaction.h"
 #include "db/AcDbProxyObject.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxEvent.h"
@@ -89,7 +91,15 @@ Acad::ErrorStatus writeHeaderBlock(AcDbImpl& d, AcDbDwgFiler* f) {
          {&d.blockTable, &d.layerTable, &d.textStyleTable, &d.linetypeTable, &d.viewTable, &d.ucsTable,
           &d.viewportTable, &d.regAppTable, &d.dimStyleTable, &d.namedObjects, &d.currentSpace})
         f->writeHardPointerId(*id);
-    return fileOutHeader(f, d.header);
+    Acad::ErrorStatus es = fileOutHeader(f, d.header);
+    // The preview, when there is one, follows the variables: tag "P", length, bytes.
+    if (es == Acad::eOk && !d.thumbnail.empty()) {
+        f->writeUInt8('P');
+        f->writeUInt32(static_cast<Adesk::UInt32>(d.thumbnail.size()));
+        f->writeBytes(d.thumbnail.data(), d.thumbnail.size());
+        es = f->filerStatus();
+    }
+    return es;
 }
 
 Acad::ErrorStatus readHeaderBlock(AcDbImpl& d, AcDbDwgFiler* f) {
@@ -97,7 +107,20 @@ Acad::ErrorStatus readHeaderBlock(AcDbImpl& d, AcDbDwgFiler* f) {
          {&d.blockTable, &d.layerTable, &d.textStyleTable, &d.linetypeTable, &d.viewTable, &d.ucsTable,
           &d.viewportTable, &d.regAppTable, &d.dimStyleTable, &d.namedObjects, &d.currentSpace})
         f->readHardPointerId(id);
-    return fileInHeader(f, d.header);
+    d.thumbnail.clear();
+    Acad::ErrorStatus es = fileInHeader(f, d.header);
+    if (es != Acad::eOk || f->bytesLeft() == 0) return es;
+    Adesk::UInt8 tag = 0;
+    Adesk::UInt32 length = 0;
+    f->readUInt8(&tag);
+    f->readUInt32(&length);
+    if (f->filerStatus() != Acad::eOk || tag != 'P' || length != f->bytesLeft())
+        return Acad::eDwgObjectImproperlyRead;
+    std::vector<unsigned char> preview(length);
+    f->readBytes(preview.data(), preview.size());
+    // A preview that does not make a bitmap is dropped; the drawing stays readable.
+    if (f->filerStatus() == Acad::eOk && cvdb::validThumbnail(preview)) d.thumbnail = std::move(preview);
+    return f->filerStatus();
 }
 
 void deleteObjects(AcDbImpl& d) {
@@ -132,16 +155,18 @@ Acad::ErrorStatus cvdb::writeDwgBytes(const AcDbDatabase* db, std::vector<unsign
     for (int i = 0; i < 8; ++i)
         out[lenPos + static_cast<size_t>(i)] = static_cast<unsigned char>(headerLen >> (8 * i));
 
+    // A running long transaction belongs to the session, not to the file.
+    auto filed = [](const AcDbStub& s) { return s.obj && !s.erased && !AcDbLongTransaction::cast(s.obj); };
     Adesk::UInt64 count = 0;
     for (const AcDbStub& s : d.stubs)
-        if (s.obj && !s.erased) ++count;
+        if (filed(s)) ++count;
     putU64(out, count);
 
     std::vector<ClassKey> classes;
     std::map<std::wstring, Adesk::UInt32> classIndex;
     std::unordered_map<const AcRxClass*, Adesk::UInt32> byClass; // registered classes: no text per object
     for (const AcDbStub& s : d.stubs) {
-        if (!s.obj || s.erased) continue;
+        if (!filed(s)) continue;
         Adesk::UInt32 index;
         auto known = s.obj->isAProxy() ? byClass.end() : byClass.find(s.obj->isA());
         if (known != byClass.end()) {

@@ -3,6 +3,7 @@
 
 #include "DbTestClasses.h"
 #include "db/AcDbDatabaseReactor.h"
+#include "db/HatchPatternFile.h"
 
 using DbHeader = DbTest;
 
@@ -85,4 +86,23 @@ TEST_F(DbHeader, LinetypeFromFile) {
     EXPECT_DOUBLE_EQ(lt->patternLength(), 30.0);
     EXPECT_DOUBLE_EQ(lt->dashLengthAt(1), -3.0);
     lt->close();
+}
+
+TEST_F(DbHeader, PatternNamesFromFile) {
+    const std::string dir = tempDir();
+    std::ofstream(dir + "/test.pat") << ";; comment\r\n*SOLID, Solid fill\r\n45, 0,0, 0,.125\r\n"
+                                        "*ANSI31,ANSI Iron\r\n45, 0,0, 0,.125\r\n*Net3 ,grid\r\n"
+                                        "0, 0,0, 0,.125\r\n*\r\n";
+    const std::wstring file = std::filesystem::path(dir + "/test.pat").wstring();
+    EXPECT_EQ(cvdb::hatchPatternNames(file.c_str()),
+              (std::vector<std::wstring>{L"SOLID", L"ANSI31", L"Net3"}));
+    struct Case {
+        const wchar_t* name;
+        bool known;
+    };
+    for (const Case& c :
+         {Case{L"ANSI31", true}, Case{L"ansi31", true}, Case{L"_SOLID", true}, Case{L"NET3", true},
+          Case{L"ANSI3", false}, Case{L"_", false}, Case{L"", false}, Case{L"COMMENT", false}})
+        EXPECT_EQ(cvdb::isHatchPatternName(c.name, file.c_str()), c.known) << std::filesystem::path(c.name);
+    EXPECT_TRUE(cvdb::hatchPatternNames(L"/nonexistent/none.pat").empty());
 }

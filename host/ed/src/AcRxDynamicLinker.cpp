@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cwctype>
 #include <filesystem>
 
 #include "ed/AcApDocManager.h"
@@ -89,6 +90,32 @@ void* acrxExchangeCurrentAppId(void* id) {
 AcRxDynamicLinker* acrxDynamicLinkerPtr() {
     static AcRxDynamicLinker linker;
     return &linker;
+}
+
+namespace {
+// The host's own applications by their registered names.
+std::wstring moduleOfApp(const ACHAR* appname) {
+    std::wstring name = appname ? appname : L"";
+    std::wstring folded = name;
+    for (wchar_t& c : folded)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return folded == L"acadblock" ? L"acblock" : name;
+}
+} // namespace
+
+void* acrxLoadApp(const ACHAR* appname, bool asCmd) {
+    if (!appname || !*appname) return nullptr;
+    const std::wstring module = moduleOfApp(appname);
+    if (!acrxDynamicLinker->loadModule(module, false, asCmd)) return nullptr;
+    return acrxDynamicLinker->appIdOf(module);
+}
+
+void* acrxUnloadApp(const ACHAR* appname, bool asCmd) {
+    if (!appname || !*appname) return nullptr;
+    const std::wstring module = moduleOfApp(appname);
+    void* id = acrxDynamicLinker->appIdOf(module);
+    if (!id || !acrxDynamicLinker->unloadModule(module, asCmd)) return nullptr;
+    return id;
 }
 
 AcRxDynamicLinker::~AcRxDynamicLinker() {

@@ -15,6 +15,7 @@
 #include "ed/aced.h"
 #include "ed/Lisp.h"
 #include "ed/SelectionSets.h"
+#include "ed/SupportPath.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "db/DbDatabase.h"
@@ -193,6 +194,7 @@ Session& session() {
 
 Session::Session() : m_noDoc(std::make_unique<DocState>()) {
     registerBuiltinHostCommands();
+    installSupportPathServices();
 }
 Session::~Session() = default;
 

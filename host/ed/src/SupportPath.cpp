@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "db/AcDbHostApplicationServices.h"
 #include "ed/AcApDocManager.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
@@ -51,6 +52,26 @@ bool findSupportFile(const std::wstring& name, std::wstring& found) {
         if (hit(win::MapPath(win::ToWindowsPath(folder / std::filesystem::path(win::WideToUtf8(name))))))
             return true;
     return false;
+}
+
+namespace {
+
+// The editor's services for the database: a file the database asks for by
+// name (linetype file, pattern file, fonts) is found along the support path.
+class SupportPathServices : public AcDbHostApplicationServices {
+public:
+    Acad::ErrorStatus findFile(std::wstring& fileFound, const ACHAR* fileName, AcDbDatabase* pDb) override {
+        if (AcDbHostApplicationServices::findFile(fileFound, fileName, pDb) == Acad::eOk) return Acad::eOk;
+        if (!fileName || !*fileName) return Acad::eInvalidInput;
+        return findSupportFile(fileName, fileFound) ? Acad::eOk : Acad::eFileNotFound;
+    }
+};
+
+} // namespace
+
+void installSupportPathServices() {
+    static SupportPathServices services;
+    if (acdbHostApplicationServices() != &services) acdbSetHostApplicationServices(&services);
 }
 
 } // namespace ed

@@ -28,8 +28,8 @@ public:
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
 
 protected:
-    // Direction of the dimension line (world).
-    virtual AcGeVector3d lineDirection() const;
+    // Direction of the dimension line (world): from the first to the second extension point.
+    AcGeVector3d lineDirection() const;
     int dxfKind() const override { return 1; }
     AcGePoint3d dxfDefPoint() const override { return m_dimLine; }
     void dxfOutKind(AcDbDxfFiler* filer) const override;
@@ -39,33 +39,4 @@ protected:
 
     AcGePoint3d m_x1, m_x2, m_dimLine;
     double m_oblique = 0.0;
-};
-
-// A linear dimension measured along a fixed direction (rotation about the
-// normal from its arbitrary-axis X direction).
-class AcDbRotatedDimension : public AcDbAlignedDimension {
-public:
-    ACRX_DECLARE_MEMBERS(AcDbRotatedDimension);
-
-    AcDbRotatedDimension();
-    AcDbRotatedDimension(double rotation, const AcGePoint3d& xLine1Point, const AcGePoint3d& xLine2Point,
-                         const AcGePoint3d& dimLinePoint, const ACHAR* dimText = nullptr,
-                         AcDbObjectId dimStyle = AcDbObjectId::kNull);
-    ~AcDbRotatedDimension() override;
-
-    double rotation() const;
-    Acad::ErrorStatus setRotation(double angle);
-
-    Acad::ErrorStatus measurement(double& value) const override;
-    Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
-    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
-    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
-
-protected:
-    AcGeVector3d lineDirection() const override;
-    int dxfKind() const override { return 0; }
-    void dxfOutKind(AcDbDxfFiler* filer) const override;
-
-private:
-    double m_rotation = 0.0;
 };

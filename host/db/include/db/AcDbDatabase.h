@@ -71,7 +71,7 @@ public:
     AcDbObjectId dimStyleTableId() const;
     AcDbObjectId namedObjectsDictionaryId() const;
     AcDbObjectId groupDictionaryId() const;
-    AcDbObjectId m_lStyleDictionaryId() const;
+    AcDbObjectId mLStyleDictionaryId() const;
     Acad::ErrorStatus getBlockTable(AcDbBlockTable*& pTable, AcDb::OpenMode mode = AcDb::kForRead);
     Acad::ErrorStatus getLayerTable(AcDbLayerTable*& pTable, AcDb::OpenMode mode = AcDb::kForRead);
     Acad::ErrorStatus getTextStyleTable(AcDbTextStyleTable*& pTable, AcDb::OpenMode mode = AcDb::kForRead);
@@ -200,6 +200,13 @@ public:
                              AcDb::AcDbDwgVersion dwgVer = AcDb::kDHL_CURRENT,
                              bool saveThumbnailImage = false);
     Acad::ErrorStatus getFilename(const ACHAR*& pOutput) const;
+    // The drawing's preview image, kept in its file: a BITMAPINFO (header,
+    // colour table, rows) owned by the database; null when it has none.
+    // setThumbnailBitmap copies one (null removes it); eInvalidInput for a
+    // header the host does not take (uncompressed 1 to 32 bits, at most 1024
+    // pixels a side).
+    void* thumbnailBitmap() const;
+    Acad::ErrorStatus setThumbnailBitmap(void* pBmp);
     AcDb::AcDbDwgVersion originalFileVersion() const;
 
 private:
@@ -209,3 +216,9 @@ private:
     }
     std::unique_ptr<AcDbImpl> m_impl;
 };
+
+// Draws the preview image stored in a drawing file into a window (pPreviewWnd:
+// its HWND), scaled to fit and centred, on the background colour when given
+// (a COLORREF). False when the file has no preview or cannot be read.
+Adesk::Boolean acdbDisplayPreviewFromDwg(const ACHAR* pszDwgfilename, void* pPreviewWnd,
+                                         const Adesk::UInt32* pBgColor = nullptr);

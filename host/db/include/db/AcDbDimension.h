@@ -143,6 +143,7 @@ private:
 
 // Every kind, so that this header gives the whole family as the host's does.
 #include "db/AcDbAlignedDimension.h"
+#include "db/AcDbRotatedDimension.h"
 #include "db/AcDbOrdinateDimension.h"
 #include "db/AcDb2LineAngularDimension.h"
 #include "db/AcDb3PointAngularDimension.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "db/AcCmColor.h"
 #include "db/AcDbEntity.h"
 #include "db/AcadErrorStatus.h"
 #include "ge/AcGePoint3d.h"
@@ -10,9 +11,9 @@ namespace Mline {
 enum MlineJustification { kTop = 0, kZero = 1, kBottom = 2 };
 }
 
-// A multiline: parallel lines along a chain of vertices. The stand-in knows
-// the standard style only: two elements half a unit on either side of the
-// centre line, times the scale.
+// A multiline: parallel lines along a chain of vertices, one per element of
+// its multiline style (times the scale); without a style, or with an empty
+// one, the standard two elements half a unit on either side.
 class AcDbMline : public AcDbEntity {
 public:
     ACRX_DECLARE_MEMBERS(AcDbMline);
@@ -62,9 +63,14 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 private:
-    // Offsets of the elements from the vertices (left of the direction
-    // positive), after justification and scale.
-    void elementOffsets(double& a, double& b) const;
+    struct Element {
+        double offset = 0.0; // from the vertices (left of the direction positive), justified and scaled
+        AcCmColor color;
+        AcDbObjectId linetype;
+    };
+    // The elements of the style, largest offset first.
+    std::vector<Element> elements() const;
+    AcDbObjectId styleToUse() const;
     // The vertex chain of one element.
     bool elementChain(double offset, std::vector<AcGePoint3d>& pts) const;
 

@@ -462,6 +462,7 @@ private:
 class AcDbBlockTableRecordIterator;
 
 // A block: its entities in the order they were appended.
+class AcDbSortentsTable;
 class AcDbBlockTableRecord : public AcDbSymbolTableRecord {
 public:
     ACRX_DECLARE_MEMBERS(AcDbBlockTableRecord);
@@ -486,6 +487,11 @@ public:
     const ACHAR* comments() const { return m_comments.c_str(); }
     Acad::ErrorStatus setComments(const ACHAR* text);
     bool isFromExternalReference() const { return false; }
+    // The draw-order table of this block ("ACAD_SORTENTS" in its extension
+    // dictionary); createIfNecessary makes both when missing (the record
+    // must then be open for write).
+    Acad::ErrorStatus getSortentsTable(AcDbSortentsTable*& pSortents, AcDb::OpenMode openMode,
+                                       bool createIfNecessary = false);
     Acad::ErrorStatus getBlockReferenceIds(AcDbObjectIdArray& ids, bool directOnly = true,
                                            bool forceValidity = false) const;
 

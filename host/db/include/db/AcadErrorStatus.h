@@ -114,6 +114,8 @@ enum ErrorStatus {
     eMakeMeProxy = 104,
     eCannotScaleNonUniformly = 105,
     eDegenerateGeometry = 106,
+    eNotInGroup = 107,
+    eAlreadyInGroup = 108,
     eNoDatabase = 124,
     eNotInDatabase = 137,
     eGeometryNotAllowed = 152,

@@ -10,8 +10,6 @@
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbAlignedDimension, AcDbDimension, ACDB_MAKE_FN(AcDbAlignedDimension),
                             L"DIMENSION")
-ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRotatedDimension, AcDbAlignedDimension, ACDB_MAKE_FN(AcDbRotatedDimension),
-                            L"DIMENSION")
 
 AcDbAlignedDimension::AcDbAlignedDimension() = default;
 AcDbAlignedDimension::AcDbAlignedDimension(const AcGePoint3d& xLine1Point, const AcGePoint3d& xLine2Point,
@@ -76,39 +74,53 @@ Acad::ErrorStatus AcDbAlignedDimension::measurement(double& value) const {
     return Acad::eOk;
 }
 
-void AcDbAlignedDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
-                                        double& textAngle) const {
-    const AcGeVector3d n = normal();
-    const AcGeVector3d u = lineDirection();
-    const double s = effectiveScale();
-    const double exo = dimexo() * s, exe = dimexe() * s, txt = dimtxt() * s, gap = dimgap() * s;
-    const AcGePoint3d base = cvdb::onPlane(m_dimLine, m_x1, n);
-    const AcGePoint3d p1 = base + u * (m_x1 - base).dotProduct(u);
-    const AcGePoint3d p2 = base + u * (m_x2 - base).dotProduct(u);
+namespace cvdb {
+
+void linearGeometry(const AcDbDimension& dim, double scale, const AcGePoint3d& x1, const AcGePoint3d& x2,
+                    const AcGePoint3d& dimLine, const AcGeVector3d& u, AcGePoint3d& textPos,
+                    double& textAngle,
+                    const std::function<void(const AcGePoint3d&, const AcGePoint3d&)>& line,
+                    const std::function<void(const AcGePoint3d&, const AcGeVector3d&)>& arrow) {
+    const AcGeVector3d n = dim.normal();
+    const double exo = dim.dimexo() * scale, exe = dim.dimexe() * scale, txt = dim.dimtxt() * scale,
+                 gap = dim.dimgap() * scale;
+    const AcGePoint3d base = onPlane(dimLine, x1, n);
+    const AcGePoint3d p1 = base + u * (x1 - base).dotProduct(u);
+    const AcGePoint3d p2 = base + u * (x2 - base).dotProduct(u);
     auto extLine = [&](const AcGePoint3d& from, const AcGePoint3d& to) {
         const AcGeVector3d e = to - from;
         if (e.isZeroLength()) return;
         const AcGeVector3d d = e.normal();
-        addLine(out, from + d * exo, to + d * exe);
+        line(from + d * exo, to + d * exe);
     };
-    if (!dimse1()) extLine(m_x1, p1);
-    if (!dimse2()) extLine(m_x2, p2);
+    if (!dim.dimse1()) extLine(x1, p1);
+    if (!dim.dimse2()) extLine(x2, p2);
     const AcGePoint3d mid = p1 + (p2 - p1) * 0.5;
-    const bool sd1 = dimsd1(), sd2 = dimsd2();
+    const bool sd1 = dim.dimsd1(), sd2 = dim.dimsd2();
     if (!sd1 && !sd2) {
-        addLine(out, p1, p2);
+        line(p1, p2);
     } else {
-        if (!sd1) addLine(out, p1, mid);
-        if (!sd2) addLine(out, mid, p2);
+        if (!sd1) line(p1, mid);
+        if (!sd2) line(mid, p2);
     }
     if (!p1.isEqualTo(p2)) {
         const AcGeVector3d d = (p1 - p2).normal();
-        if (!sd1) addArrow(out, p1, d);
-        if (!sd2) addArrow(out, p2, -d);
+        if (!sd1) arrow(p1, d);
+        if (!sd2) arrow(p2, -d);
     }
-    textAngle = cvdb::readableAngle(cvdb::ocsAngle(u, n));
-    const AcGeVector3d up = n.crossProduct(cvdb::ocsDirection(textAngle, n));
+    textAngle = readableAngle(ocsAngle(u, n));
+    const AcGeVector3d up = n.crossProduct(ocsDirection(textAngle, n));
     textPos = mid + up * (0.5 * txt + gap);
+}
+
+} // namespace cvdb
+
+void AcDbAlignedDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
+                                        double& textAngle) const {
+    cvdb::linearGeometry(
+        *this, effectiveScale(), m_x1, m_x2, m_dimLine, lineDirection(), textPos, textAngle,
+        [&](const AcGePoint3d& a, const AcGePoint3d& b) { addLine(out, a, b); },
+        [&](const AcGePoint3d& tip, const AcGeVector3d& dir) { addArrow(out, tip, dir); });
 }
 
 void AcDbAlignedDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
@@ -158,65 +170,5 @@ Acad::ErrorStatus AcDbAlignedDimension::dwgInFields(AcDbDwgFiler* filer) {
     filer->readPoint3d(&m_x2);
     filer->readPoint3d(&m_dimLine);
     filer->readDouble(&m_oblique);
-    return filer->filerStatus();
-}
-
-AcDbRotatedDimension::AcDbRotatedDimension() = default;
-AcDbRotatedDimension::AcDbRotatedDimension(double rotation, const AcGePoint3d& xLine1Point,
-                                           const AcGePoint3d& xLine2Point, const AcGePoint3d& dimLinePoint,
-                                           const ACHAR* dimText, AcDbObjectId dimStyle)
-    : AcDbAlignedDimension(xLine1Point, xLine2Point, dimLinePoint, dimText, dimStyle), m_rotation(rotation) {}
-AcDbRotatedDimension::~AcDbRotatedDimension() = default;
-
-double AcDbRotatedDimension::rotation() const {
-    assertReadEnabled();
-    return m_rotation;
-}
-
-Acad::ErrorStatus AcDbRotatedDimension::setRotation(double angle) {
-    if (!std::isfinite(angle)) return Acad::eInvalidInput;
-    assertWriteEnabled();
-    m_rotation = angle;
-    changed();
-    return Acad::eOk;
-}
-
-AcGeVector3d AcDbRotatedDimension::lineDirection() const {
-    return cvdb::ocsDirection(m_rotation, normal());
-}
-
-Acad::ErrorStatus AcDbRotatedDimension::measurement(double& value) const {
-    assertReadEnabled();
-    value = std::fabs((m_x2 - m_x1).dotProduct(lineDirection()));
-    return Acad::eOk;
-}
-
-Acad::ErrorStatus AcDbRotatedDimension::transformBy(const AcGeMatrix3d& xform) {
-    assertWriteEnabled();
-    const AcGeVector3d dir = xform * lineDirection();
-    const Acad::ErrorStatus es = AcDbAlignedDimension::transformBy(xform);
-    if (es == Acad::eOk && !dir.isZeroLength()) m_rotation = cvdb::ocsAngle(dir, normal());
-    return es;
-}
-
-void AcDbRotatedDimension::dxfOutKind(AcDbDxfFiler* filer) const {
-    AcDbAlignedDimension::dxfOutKind(filer);
-    filer->writeDouble(50, cvdb::toDegrees(m_rotation));
-    filer->writeString(AcDb::kDxfSubclass, L"AcDbRotatedDimension");
-}
-
-Acad::ErrorStatus AcDbRotatedDimension::dwgOutFields(AcDbDwgFiler* filer) const {
-    Acad::ErrorStatus es = AcDbAlignedDimension::dwgOutFields(filer);
-    if (es != Acad::eOk) return es;
-    filer->writeUInt8(cvdb::kDimensionVersion);
-    filer->writeDouble(m_rotation);
-    return filer->filerStatus();
-}
-
-Acad::ErrorStatus AcDbRotatedDimension::dwgInFields(AcDbDwgFiler* filer) {
-    Acad::ErrorStatus es = AcDbAlignedDimension::dwgInFields(filer);
-    if (es != Acad::eOk) return es;
-    if ((es = checkVersion(filer)) != Acad::eOk) return es;
-    filer->readDouble(&m_rotation);
     return filer->filerStatus();
 }

@@ -11,6 +11,8 @@
 #include "db/AcDbDxfFiler.h"
 #include "db/AcDbExtents.h"
 #include "db/AcDbLine.h"
+#include "db/AcDbMlineStyle.h"
+#include "db/AcDbSymbolTable.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbMline, AcDbEntity, ACDB_MAKE_FN(AcDbMline), L"MLINE")
 
@@ -133,16 +135,45 @@ Acad::ErrorStatus AcDbMline::moveVertexAt(int index, const AcGePoint3d& point) {
     return Acad::eOk;
 }
 
-void AcDbMline::elementOffsets(double& a, double& b) const {
-    // Elements at +0.5 and -0.5; top justification puts the upper one on the
-    // vertices, bottom the lower one.
+AcDbObjectId AcDbMline::styleToUse() const {
+    if (!m_style.isNull() || !database()) return m_style;
+    // Without a style of its own the multiline uses the drawing's "Standard".
+    AcDbObjectId style;
+    AcDbDictionary* styles = nullptr;
+    if (database()->getMLStyleDictionary(styles) == Acad::eOk) {
+        styles->getAt(L"Standard", style);
+        styles->close();
+    }
+    return style;
+}
+
+std::vector<AcDbMline::Element> AcDbMline::elements() const {
+    std::vector<Element> out;
+    AcDbMlineStyle* style = nullptr;
+    const AcDbObjectId styleId = styleToUse();
+    if (!styleId.isNull() && acdbOpenObject(style, styleId, AcDb::kForRead) == Acad::eOk) {
+        for (int i = 0; i < style->numElements(); ++i) {
+            Element e;
+            style->getElementAt(i, e.offset, e.color, e.linetype);
+            out.push_back(e);
+        }
+        style->close();
+    }
+    if (out.empty()) {
+        AcCmColor byLayer;
+        byLayer.setByLayer();
+        out = {{0.5, byLayer, AcDbObjectId()}, {-0.5, byLayer, AcDbObjectId()}};
+    }
+    // Top justification puts the uppermost element on the vertices, bottom
+    // the lowest.
     double shift = 0.0;
     if (m_just == Mline::kTop)
-        shift = -0.5;
+        shift = -out.front().offset;
     else if (m_just == Mline::kBottom)
-        shift = 0.5;
-    a = (0.5 + shift) * m_scale;
-    b = (-0.5 + shift) * m_scale;
+        shift = -out.back().offset;
+    for (Element& e : out)
+        e.offset = (e.offset + shift) * m_scale;
+    return out;
 }
 
 bool AcDbMline::elementChain(double offset, std::vector<AcGePoint3d>& pts) const {
@@ -166,23 +197,27 @@ bool AcDbMline::elementChain(double offset, std::vector<AcGePoint3d>& pts) const
 
 Acad::ErrorStatus AcDbMline::explode(AcDbVoidPtrArray& entitySet) const {
     assertReadEnabled();
-    double a, b;
-    elementOffsets(a, b);
-    std::vector<AcGePoint3d> ea, eb;
-    if (!elementChain(a, ea) || !elementChain(b, eb)) return Acad::eInvalidInput;
-    auto add = [&](const AcGePoint3d& p, const AcGePoint3d& q) {
+    const std::vector<Element> elems = elements();
+    std::vector<std::vector<AcGePoint3d>> chains(elems.size());
+    for (size_t i = 0; i < elems.size(); ++i)
+        if (!elementChain(elems[i].offset, chains[i])) return Acad::eInvalidInput;
+    auto add = [&](const AcGePoint3d& p, const AcGePoint3d& q, const Element* e) {
         if (p.isEqualTo(q)) return;
         AcDbLine* l = new AcDbLine(p, q);
         l->setNormal(m_normal);
         l->setPropertiesFrom(this);
+        if (e && !e->color.isByLayer()) l->setColor(e->color);
+        if (e && !e->linetype.isNull() && database() && e->linetype != database()->byLayerLinetype())
+            l->setLinetype(e->linetype);
         entitySet.append(l);
     };
-    for (const std::vector<AcGePoint3d>* chain : {&ea, &eb})
-        for (size_t i = 0; i + 1 < chain->size(); ++i)
-            add((*chain)[i], (*chain)[i + 1]);
-    if (!m_closed) {
-        if (!m_suppressStart) add(ea.front(), eb.front());
-        if (!m_suppressEnd) add(ea.back(), eb.back());
+    for (size_t i = 0; i < chains.size(); ++i)
+        for (size_t k = 0; k + 1 < chains[i].size(); ++k)
+            add(chains[i][k], chains[i][k + 1], &elems[i]);
+    if (!m_closed && chains.size() > 1) {
+        const std::vector<AcGePoint3d>&first = chains.front(), &last = chains.back();
+        if (!m_suppressStart) add(first.front(), last.front(), nullptr);
+        if (!m_suppressEnd) add(first.back(), last.back(), nullptr);
     }
     return Acad::eOk;
 }
@@ -281,14 +316,15 @@ Acad::ErrorStatus AcDbMline::dxfOutFields(AcDbDxfFiler* filer) const {
     Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeString(AcDb::kDxfSubclass, L"AcDbMline");
-    // Without a style of its own the multiline uses the drawing's "Standard".
-    AcDbObjectId style = m_style;
-    AcDbDictionary* styles = nullptr;
-    if (style.isNull() && database() && database()->getMLStyleDictionary(styles) == Acad::eOk) {
-        styles->getAt(L"Standard", style);
-        styles->close();
+    const AcDbObjectId style = styleToUse();
+    std::wstring styleName = L"Standard";
+    AcDbMlineStyle* styleObj = nullptr;
+    if (!style.isNull() && acdbOpenObject(styleObj, style, AcDb::kForRead) == Acad::eOk) {
+        styleName = styleObj->name();
+        styleObj->close();
     }
-    filer->writeString(2, L"Standard");
+    const std::vector<Element> elems = elements();
+    filer->writeString(2, styleName);
     filer->writeObjectId(340, style);
     filer->writeDouble(40, m_scale);
     filer->writeInt16(70, m_just);
@@ -298,11 +334,9 @@ Acad::ErrorStatus AcDbMline::dxfOutFields(AcDbDxfFiler* filer) const {
     if (m_suppressEnd) flags |= 8;
     filer->writeInt16(71, static_cast<Adesk::Int16>(flags));
     filer->writeInt16(72, static_cast<Adesk::Int16>(m_verts.size()));
-    filer->writeInt16(73, 2);
+    filer->writeInt16(73, static_cast<Adesk::Int16>(elems.size()));
     filer->writePoint3d(10, m_verts.empty() ? AcGePoint3d::kOrigin : m_verts.front());
     filer->writeVector3d(210, m_normal);
-    double offs[2];
-    elementOffsets(offs[0], offs[1]);
     const size_t n = m_verts.size();
     for (size_t i = 0; i < n; ++i) {
         // Segment direction and the miter (bisector of the corner, to the left).
@@ -320,7 +354,8 @@ Acad::ErrorStatus AcDbMline::dxfOutFields(AcDbDxfFiler* filer) const {
         filer->writePoint3d(11, m_verts[i]);
         filer->writeVector3d(12, dir);
         filer->writeVector3d(13, miter);
-        for (double o : offs) {
+        for (const Element& e : elems) {
+            const double o = e.offset;
             filer->writeInt16(74, 2);
             filer->writeDouble(41, std::fabs(across) > 1e-12 ? o / across : o);
             filer->writeDouble(41, 0.0);

@@ -45,6 +45,14 @@ void angularGeometry(const AcDbDimension& dim, const AngleArc& arc, const AcGePo
                      const std::function<void(const AcGePoint3d&, const AcGePoint3d&)>& line,
                      const std::function<void(const AcGePoint3d&, const AcGeVector3d&)>& arrow);
 
+// The extension lines, dimension line, arrows and text place of a linear
+// dimension measured along the world direction u (aligned and rotated kinds).
+void linearGeometry(const AcDbDimension& dim, double scale, const AcGePoint3d& x1, const AcGePoint3d& x2,
+                    const AcGePoint3d& dimLine, const AcGeVector3d& u, AcGePoint3d& textPos,
+                    double& textAngle,
+                    const std::function<void(const AcGePoint3d&, const AcGePoint3d&)>& line,
+                    const std::function<void(const AcGePoint3d&, const AcGeVector3d&)>& arrow);
+
 } // namespace cvdb
 
 // Getter and setter of a defining point of a dimension kind.

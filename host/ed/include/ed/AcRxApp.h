@@ -132,6 +132,12 @@ private:
 AcRxDynamicLinker* acrxDynamicLinkerPtr();
 #define acrxDynamicLinker acrxDynamicLinkerPtr()
 
+// Loads an application by its registered name ("AcadBlock" is the host's
+// block application, module "acblock") or by module name; its id, null when
+// it cannot be loaded. acrxUnloadApp unloads it again (null when refused).
+void* acrxLoadApp(const ACHAR* appname, bool asCmd = false);
+void* acrxUnloadApp(const ACHAR* appname, bool asCmd = false);
+
 // The current module's application id during a message or a command
 // (acedGetAppName gives its path).
 void* acrxCurrentAppId();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "db/AcDbObjectId.h"
 #include "ed/AcApDocManager.h"
 #include "ed/HostCommand.h"
 #include "ed/LispValue.h"
@@ -45,7 +46,8 @@ struct DocState {
     int lispDepth = 0;
     std::vector<std::wstring> undoNames; // commands U can take back, newest last
     std::vector<std::wstring> redoNames;
-    bool modified = false; // DBMOD: changed since opened or saved
+    bool modified = false;        // DBMOD: changed since opened or saved
+    AcDbObjectId longTransaction; // the running long transaction (AcApLongTransactionManager)
 };
 
 // The editor's side of a document, which the document keeps for it.

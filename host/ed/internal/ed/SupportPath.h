@@ -11,5 +11,8 @@ namespace ed {
 // CORVANE_SUPPORT_PATH (";"-separated) when set.
 std::vector<std::wstring>& supportPath();
 bool findSupportFile(const std::wstring& name, std::wstring& found);
+// Makes the database's file search (AcDbHostApplicationServices::findFile)
+// look along the support path too; the session does it when it starts.
+void installSupportPathServices();
 
 } // namespace ed

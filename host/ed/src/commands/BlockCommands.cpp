@@ -1,9 +1,13 @@
 // BLOCK (-BLOCK) and EXPLODE: a block definition made from selected
 // entities (they leave the drawing, as on the host), and block references
 // or other composite entities taken apart into their pieces.
+#include "db/AcDbAttribute.h"
+#include "db/AcDbAttributeDefinition.h"
+#include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbIdMapping.h"
+#include "db/AcDbObjectIterator.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/CommandBase.h"
@@ -86,6 +90,7 @@ private:
         for (const auto& id : m_sel.ids())
             ids.append(id);
         AcDbIdMapping map;
+        map.setDeepCloneContext(AcDb::kDcBlock);
         Acad::ErrorStatus es = db->deepCloneObjects(ids, blockId, map);
         if (es != Acad::eOk) {
             invalid(L"Unable to define the block: " + std::wstring(acadErrorStatusText(es)));
@@ -119,6 +124,10 @@ private:
     static void explodeAll(const std::vector<AcDbObjectId>& ids) {
         int refused = 0;
         for (const auto& id : ids) {
+            if (explodeReference(id)) {
+                eraseEntity(id);
+                continue;
+            }
             AcDbEntity* ent = nullptr;
             if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
             AcDbVoidPtrArray pieces;
@@ -149,6 +158,81 @@ private:
         }
         if (refused > 0) session().output(std::to_wstring(refused) + L" could not be exploded.\n");
     }
+    // A block reference placed without distortion is taken apart as the host
+    // does: its block's entities deep cloned into the current space (context
+    // explode, so that reactors see it) and moved into place; its visible
+    // attributes become texts. False leaves it to the entity's own explode.
+    static bool explodeReference(AcDbObjectId id) {
+        AcDbBlockReference* ref = nullptr;
+        if (acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) return false;
+        const bool plain = ref->isA() == AcDbBlockReference::desc();
+        const AcGeMatrix3d xform = ref->blockTransform();
+        const AcDbObjectId blockId = ref->blockTableRecord();
+        AcDbObjectIdArray attributes;
+        if (AcDbObjectIterator* it = ref->attributeIterator()) {
+            for (it->start(); !it->done(); it->step())
+                attributes.append(it->objectId());
+            delete it;
+        }
+        ref->close();
+        if (!plain || !xform.isUniScaledOrtho()) return false;
+        AcDbBlockTableRecord* block = nullptr;
+        if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) return false;
+        AcDbObjectIdArray ids;
+        for (const AcDbObjectId& e : block->entityIds()) {
+            AcDbEntity* ent = nullptr;
+            if (e.isErased() || acdbOpenObject(ent, e, AcDb::kForRead) != Acad::eOk) continue;
+            if (!AcDbAttributeDefinition::cast(ent)) ids.append(e);
+            ent->close();
+        }
+        block->close();
+        AcDbDatabase* db = workingDb();
+        AcDbIdMapping map;
+        map.setDeepCloneContext(AcDb::kDcExplode);
+        if (db->deepCloneObjects(ids, db->currentSpaceId(), map) != Acad::eOk) return false;
+        for (int i = 0; i < map.numPairs(); ++i) {
+            const AcDbIdPair& p = map.pairAt(i);
+            AcDbEntity* clone = nullptr;
+            if (!p.isCloned() || !p.isPrimary() ||
+                acdbOpenObject(clone, p.value(), AcDb::kForWrite) != Acad::eOk)
+                continue;
+            clone->transformBy(xform);
+            clone->close();
+        }
+        for (const AcDbObjectId& a : attributes) {
+            AcDbAttribute* att = nullptr;
+            if (acdbOpenObject(att, a, AcDb::kForRead) != Acad::eOk) continue;
+            AcDbText* text = nullptr;
+            if (!att->isInvisible())
+                text = new AcDbText(att->position(), att->textStringConst().c_str(), att->textStyle(),
+                                    att->height(), att->rotation());
+            if (text) {
+                text->setAlignmentPoint(att->alignmentPoint());
+                text->setNormal(att->normal());
+                text->setWidthFactor(att->widthFactor());
+                text->setOblique(att->oblique());
+                text->setHorizontalMode(att->horizontalMode());
+                text->setVerticalMode(att->verticalMode());
+                text->mirrorInX(att->isMirroredInX());
+                text->mirrorInY(att->isMirroredInY());
+                text->setPropertiesFrom(att);
+            }
+            att->close();
+            if (!text) continue;
+            AcDbBlockTableRecord* space = nullptr;
+            if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForWrite) != Acad::eOk) {
+                delete text;
+                continue;
+            }
+            if (space->appendAcDbEntity(text) == Acad::eOk)
+                text->close();
+            else
+                delete text;
+            space->close();
+        }
+        return true;
+    }
+
     SelectionCollector m_sel;
 };
 
