@@ -21,6 +21,10 @@
 #ifdef CVHOST_HAVE_UI
 #include "ui/UiHostCommands.h"
 #endif
+#ifdef CVHOST_HAVE_COM
+#include "com/HostAutomation.h"
+#include "com/PropertyPalette.h"
+#endif
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "ed/AcadAppInfo.h"
@@ -140,6 +144,12 @@ int main(int argc, char** argv) {
     ui::RegisterHostCommands();
 #endif
     picture::RegisterPictureCommand();
+#ifdef CVHOST_HAVE_COM
+    // The application's automation object, found by other programs in the
+    // running object table, and the property palette's PROPERTIES command.
+    if (SUCCEEDED(OleInitialize(nullptr))) com::RegisterHostAutomation();
+    com::RegisterPropertiesCommand();
+#endif
 
     AcApDocManager* dm = acDocManager;
 

@@ -87,6 +87,7 @@ public:
     int cmdActive() const;
     bool quitRequested() const { return m_quit; }
     void requestQuit() { m_quit = true; }
+    void clearQuit() { m_quit = false; }
     // Whether CLOSE and QUIT offer to save a changed drawing first (not when
     // the host saves or exports the drawing itself at the end).
     bool askSaveChanges() const { return m_askSave; }
