@@ -19,7 +19,7 @@ ISErrorHandler* GetErrorHandler();
 void SetErrorHandler(ISErrorHandler* handler);
 
 // Texts are formatted with the C library's vswprintf into 1024 wide
-// characters (a longer text is cut). Wide string arguments are "%ls".
+// characters (a longer text is cut). Wide string arguments are "%s".
 // Outside text must only ever be an argument, never the format itself.
 // Without a global handler the functions do nothing.
 void ReportError(const wchar_t* format, ...);

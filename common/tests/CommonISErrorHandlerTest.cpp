@@ -57,6 +57,18 @@ TEST_F(CommonISErrorHandler, ReportsReachTheHandler) {
     EXPECT_EQ(m_first.lines, (std::vector<std::wstring>{L"E:e1", L"W:wx", L"M:m", L"T:t0"}));
 }
 
+// Catalogue texts are written for the platform: %s takes a wide text.
+TEST_F(CommonISErrorHandler, CatalogueTextsTakeWideTextsForPercentS) {
+    ReportError(L"Teil %s: %s", L"Welle", L"Gr\u00F6\u00DFe unbekannt");
+    ReportWarning(L"%S/%c", "narrow", L'\u00DF');
+    const std::wstring longText(2000, L'x');
+    ReportMessage(L"%s", longText.c_str());
+    ASSERT_EQ(m_first.lines.size(), 3u);
+    EXPECT_EQ(m_first.lines[0], L"E:Teil Welle: Gr\u00F6\u00DFe unbekannt");
+    EXPECT_EQ(m_first.lines[1], L"W:narrow/\u00DF");
+    EXPECT_EQ(m_first.lines[2], L"M:" + std::wstring(kReportBufferSize - 1, L'x'));
+}
+
 TEST_F(CommonISErrorHandler, SetErrorHandlerDestroysTheOldOne) {
     Recorded second;
     SetErrorHandler(new RecordingHandler(&second));

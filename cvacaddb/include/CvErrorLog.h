@@ -10,7 +10,7 @@
 void InitCvErrorLog(int level);
 // The current level, 0 while logging is off.
 int GetCvErrorLogLevel();
-// Formats as std::vswprintf does (wide texts as %ls) and appends the text,
+// Formats as std::vswprintf does (wide texts as %s) and appends the text,
 // code page 1252, when logging is on and `level` is at most the current level.
 void LogCvError(int level, const wchar_t* format, ...);
 // Holds the file open for appending until it is closed or cleared.

@@ -45,6 +45,15 @@ TEST_F(CvdbErrorLog, TextsUpToTheLevelAreWritten) {
     EXPECT_EQ(Read(LogFile()), "two 2,one gr\xFCn Ma\xDF");
 }
 
+// Catalogue texts are written for the platform: %s takes a wide text.
+TEST_F(CvdbErrorLog, CatalogueTextsTakeWideTextsForPercentS) {
+    InitCvErrorLog(1);
+    LogCvError(1, L"Datei %s nicht gefunden (%d)\n", L"c:\\Gr\u00F6\u00DFe.ini", 2);
+    LogCvError(1, L"%-6s|%S|%c", L"ab", "narrow", L'\u00E4');
+    EXPECT_EQ(Read(LogFile()), "Datei c:\\Gr\xF6\xDF"
+                               "e.ini nicht gefunden (2)\r\nab    |narrow|\xE4");
+}
+
 TEST_F(CvdbErrorLog, NegativeLevelDropsEveryOrdinaryText) {
     InitCvErrorLog(-1);
     EXPECT_EQ(GetCvErrorLogLevel(), -1);

@@ -1,5 +1,20 @@
 #include "CvhostOptions.h"
 
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+// "/NAME", directly followed by its value if any (/CRVN"Name"); a Linux path
+// ("/tmp/x", "/x.dwg") is none: before a quote there is no further slash or dot.
+bool isHostOption(const std::string& a) {
+    if (a.size() < 2 || a[0] != '/' || !std::isalpha(static_cast<unsigned char>(a[1]))) return false;
+    const std::size_t end = std::min(a.find('"'), a.size());
+    return a.find_first_of("/.", 1) >= end;
+}
+
+} // namespace
+
 bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -33,6 +48,12 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
             if (!value(out.save)) return false;
         } else if (a == "--dxf") {
             if (!value(out.dxf)) return false;
+        } else if (a == "/p" || a == "/P") {
+            if (!value(out.profile)) return false;
+        } else if (a == "/t" || a == "/T") {
+            if (!value(out.drawingTemplate)) return false;
+        } else if (isHostOption(a)) {
+            out.hostOptions.push_back(a);
         } else if (a == "--png") {
             if (!value(out.png)) return false;
         } else if (a == "--svg") {
@@ -70,6 +91,8 @@ const char* cvhostUsage() {
            "                  an empty line is Enter\n"
            "  --save FILE     save the drawing after the script\n"
            "  --dxf FILE      export the drawing as DXF after the script\n"
+           "  /p PROFILE, /t TEMPLATE, /NAME...\n"
+           "                  the host's start options: passed on to the modules' command line\n"
            "  --png FILE      a picture of the current view as the screen shows it (PNG)\n"
            "  --svg FILE      the same picture as SVG\n"
            "  --commands      list the host's own commands and end\n"

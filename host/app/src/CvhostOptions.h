@@ -11,6 +11,11 @@ struct CvhostOptions {
     std::string root;
     std::vector<std::string> modules;
     std::string open, script, save, dxf;
+    // The host's own start options (/p profile, /t template) and host options
+    // cvhost does not know (/CRVN"Name"): kept for the modules, which read them
+    // from the process's command line (GetCommandLineW).
+    std::string profile, drawingTemplate;
+    std::vector<std::string> hostOptions;
     std::string png, svg;  // pictures of the current view, written at the end
     bool readOnly = false; // the drawing of --open is opened read-only
 };

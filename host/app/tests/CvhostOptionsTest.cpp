@@ -23,6 +23,19 @@ TEST(AppOptions, ParsesEveryOption) {
     EXPECT_TRUE(ro.readOnly);
 }
 
+TEST(AppOptions, KeepsTheHostsStartOptions) {
+    CvhostOptions o;
+    std::string err;
+    ASSERT_TRUE(parseCvhostOptions({"/p", "C:\\Corvane\\acad\\Corvane 2024.arg", "/CRVN\"Mein Satz\"", "/t",
+                                    "/tmp/a b.dwt", "/nologo", "--root", "/tmp/r", "/x.dwg"},
+                                   o, err));
+    EXPECT_EQ(o.profile, "C:\\Corvane\\acad\\Corvane 2024.arg");
+    EXPECT_EQ(o.drawingTemplate, "/tmp/a b.dwt");
+    EXPECT_EQ(o.hostOptions, (std::vector<std::string>{"/CRVN\"Mein Satz\"", "/nologo"}));
+    EXPECT_EQ(o.root, "/tmp/r");
+    EXPECT_EQ(o.open, "/x.dwg") << "a Linux path is a drawing, not an option";
+}
+
 TEST(AppOptions, ADrawingAloneIsOpened) {
     CvhostOptions o;
     std::string err;
@@ -38,6 +51,7 @@ TEST(AppOptions, RefusesUnknownOptionsAndMissingValues) {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--save"}, "option --save needs a value"},
         {{"--root", ""}, "option --root needs a value"},
+        {{"/p"}, "option /p needs a value"},
         {{"a.dwg", "b.dwg"}, "more than one drawing given: a.dwg and b.dwg"},
         {{"--open", "a.dwg", "b.dwg"}, "more than one drawing given: a.dwg and b.dwg"},
         {{"--read-only"}, "option --read-only needs --open"},

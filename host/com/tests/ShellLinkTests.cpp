@@ -70,3 +70,28 @@ TEST_F(ShellLinkTest, SavedLinkLoadsBackWithEveryField) {
 }
 
 } // namespace
+
+namespace {
+
+// As a folder browser uses the shell: its allocator for a path buffer, the
+// desktop folder as the browser's root, both released afterwards.
+TEST_F(ShellLinkTest, ShellAllocatorAndDesktopFolder) {
+    IMalloc* allocator = nullptr;
+    ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+    IShellFolder* desktop = nullptr;
+    ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+    auto* path = static_cast<wchar_t*>(allocator->Alloc(MAX_PATH * sizeof(wchar_t)));
+    ASSERT_NE(path, nullptr);
+    path[MAX_PATH - 1] = L'\0';
+    allocator->Free(path);
+    void* other = nullptr;
+    EXPECT_EQ(desktop->QueryInterface(IID_IMalloc, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(allocator->QueryInterface(IID_IUnknown, &other), S_OK);
+    EXPECT_EQ(other, static_cast<void*>(allocator));
+    EXPECT_EQ(SHGetMalloc(nullptr), E_INVALIDARG);
+    desktop->Release();
+    allocator->Release();
+}
+
+} // namespace

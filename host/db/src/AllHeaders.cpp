@@ -17,6 +17,7 @@
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbTransactionManager.h"
 #include "db/AcDbXrecord.h"
+#include "db/AcGi.h"
 #include "db/AcRxEvent.h"
 #include "db/AcadErrorStatus.h"
 #include "db/resbuf.h"

@@ -7,6 +7,7 @@
 
 #include "db/AcDbEntity.h"
 #include "ed/CoordInput.h"
+#include "ed/Display.h"
 #include "ed/EdInput.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
@@ -43,10 +44,9 @@ void AcEdJig::setDispPrompt(const ACHAR* fmt, ...) {
         return;
     }
     std::vector<wchar_t> buf(512);
-    std::wstring format = ed::hostFormat(fmt);
     va_list ap;
     va_start(ap, fmt);
-    int n = std::vswprintf(buf.data(), buf.size(), format.c_str(), ap);
+    int n = std::vswprintf(buf.data(), buf.size(), fmt, ap);
     va_end(ap);
     m_prompt = n >= 0 ? std::wstring(buf.data(), static_cast<size_t>(n)) : std::wstring(fmt);
 }
@@ -63,7 +63,17 @@ AcEdJig::DragStatus AcEdJig::drag() {
         if (m_acquired) idle = 0;
         if (s == kNormal) {
             update();
-            entity(); // the host draws the dragged entity at this sample
+            // The host draws the dragged entity at this sample.
+            if (AcDbEntity* e = entity()) {
+                AcGePoint2d ll, ur;
+                ed::viewCorners(ll, ur);
+                cvgi::WorldDraw world(true);
+                cvgi::ViewportDraw viewport(ll, ur, true);
+                cvgi::drawEntity(e, world, viewport);
+                std::vector<cvgi::Primitive>& drawn = ed::dragDrawing();
+                drawn = world.primitives();
+                drawn.insert(drawn.end(), viewport.primitives().begin(), viewport.primitives().end());
+            }
             ++m_samples;
         } else if (s != kNoChange) {
             return s;

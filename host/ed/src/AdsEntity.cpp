@@ -3,6 +3,10 @@
 #include <vector>
 
 #include "db/AcDbArc.h"
+#include "db/AcDbAttribute.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbObjectIterator.h"
+#include "db/AcDbSequenceEnd.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbEntity.h"
@@ -146,21 +150,90 @@ int acdbEntLast(ads_name result) {
     return acdbGetAdsName(*reinterpret_cast<ads_name*>(result), all.back()) == Acad::eOk ? RTNORM : RTERROR;
 }
 
+namespace {
+
+// The entities of a block table record in order (erased ones left out); the
+// current space as the selection sees it.
+std::vector<AcDbObjectId> recordEntities(AcDbObjectId recordId) {
+    AcDbDatabase* db = recordId.database();
+    if (db && recordId == db->currentSpaceId()) return ed::currentSpaceEntities();
+    std::vector<AcDbObjectId> out;
+    AcDbBlockTableRecord* record = nullptr;
+    if (acdbOpenObject(record, recordId, AcDb::kForRead) != Acad::eOk) return out;
+    const std::vector<AcDbObjectId> ids = record->entityIds();
+    record->close();
+    for (const AcDbObjectId& id : ids) {
+        AcDbObject* obj = nullptr;
+        if (acdbOpenObject(obj, id, AcDb::kForRead) != Acad::eOk) continue;
+        obj->close();
+        out.push_back(id);
+    }
+    return out;
+}
+
+// What follows a block reference in the entity list: its attributes, then
+// its end marker; nothing for one without attributes.
+std::vector<AcDbObjectId> subEntities(AcDbObjectId referenceId) {
+    std::vector<AcDbObjectId> out;
+    AcDbBlockReference* ref = nullptr;
+    if (acdbOpenObject(ref, referenceId, AcDb::kForRead) != Acad::eOk) return out;
+    if (ref->hasAttributes()) {
+        AcDbObjectIterator* it = ref->attributeIterator();
+        for (it->start(); !it->done(); it->step())
+            out.push_back(it->objectId());
+        delete it;
+        AcDbSequenceEnd* end = nullptr;
+        if (ref->openSequenceEnd(end, AcDb::kForRead) == Acad::eOk) {
+            out.push_back(end->objectId());
+            end->close();
+        }
+    }
+    ref->close();
+    return out;
+}
+
+int nameOf(const AcDbObjectId& id, ads_name result) {
+    return acdbGetAdsName(*reinterpret_cast<ads_name*>(result), id) == Acad::eOk ? RTNORM : RTERROR;
+}
+
+} // namespace
+
+// As the host steps: the first entity of the current space without a name;
+// after a block reference with attributes its ATTRIBs and SEQEND, then the
+// entity after the reference; an entity of a block definition is followed by
+// the next entity of that definition.
 int acdbEntNext(const ads_name ent, ads_name result) {
     if (!result) return RTERROR;
-    auto all = ed::currentSpaceEntities();
-    size_t next = 0;
-    if (ent && !ads_name_nil(ent)) {
-        AcDbObjectId id;
-        if (acdbGetObjectId(id, ent) != Acad::eOk) return RTERROR;
-        size_t i = 0;
-        while (i < all.size() && all[i] != id)
-            ++i;
-        if (i == all.size()) return RTERROR;
-        next = i + 1;
+    if (!ent || ads_name_nil(ent)) {
+        auto all = ed::currentSpaceEntities();
+        return all.empty() ? RTERROR : nameOf(all.front(), result);
     }
-    if (next >= all.size()) return RTERROR;
-    return acdbGetAdsName(*reinterpret_cast<ads_name*>(result), all[next]) == Acad::eOk ? RTNORM : RTERROR;
+    AcDbObjectId id;
+    if (acdbGetObjectId(id, ent) != Acad::eOk || id.isNull()) return RTERROR;
+    AcDbEntity* e = nullptr;
+    if (acdbOpenObject(e, id, AcDb::kForRead, true) != Acad::eOk) return RTERROR;
+    AcDbObjectId owner = e->ownerId();
+    const bool sub = AcDbAttribute::cast(e) || AcDbSequenceEnd::cast(e);
+    const bool reference = AcDbBlockReference::cast(e) != nullptr;
+    e->close();
+    if (sub) {
+        std::vector<AcDbObjectId> subs = subEntities(owner);
+        for (std::size_t i = 0; i + 1 < subs.size(); ++i)
+            if (subs[i] == id) return nameOf(subs[i + 1], result);
+        // After the end marker: on from the reference itself.
+        id = owner;
+        AcDbEntity* ref = nullptr;
+        if (acdbOpenObject(ref, id, AcDb::kForRead, true) != Acad::eOk) return RTERROR;
+        owner = ref->ownerId();
+        ref->close();
+    } else if (reference) {
+        std::vector<AcDbObjectId> subs = subEntities(id);
+        if (!subs.empty()) return nameOf(subs.front(), result);
+    }
+    const std::vector<AcDbObjectId> all = recordEntities(owner);
+    for (std::size_t i = 0; i + 1 < all.size(); ++i)
+        if (all[i] == id) return nameOf(all[i + 1], result);
+    return RTERROR;
 }
 
 int acdbEntDel(const ads_name ent) {

@@ -24,6 +24,7 @@
 #include "ed/Ucs.h"
 #include "ed/aced.h"
 #include "ge/AcGeTypes.h"
+#include "win/TextCodec.h"
 
 using ed::InputOutcome;
 using ed::Want;
@@ -274,12 +275,11 @@ int acedSetVar(const ACHAR* sym, const resbuf* val) {
 
 int acutVPrintf(const ACHAR* format, va_list args) {
     if (!format) return 0;
-    std::wstring fmt = ed::hostFormat(format);
     std::vector<wchar_t> buf(1024);
     while (true) {
         va_list copy;
         va_copy(copy, args);
-        int n = std::vswprintf(buf.data(), buf.size(), fmt.c_str(), copy);
+        int n = std::vswprintf(buf.data(), buf.size(), format, copy);
         va_end(copy);
         if (n >= 0) {
             ed::print(std::wstring(buf.data(), static_cast<size_t>(n)));
@@ -310,6 +310,11 @@ int acedAlert(const ACHAR* s) {
     ses.output(L"\n** " + str(s) + L" **\n");
     if (ses.inputInteractive()) ses.readToken(L"Press Enter to continue: ", true);
     return RTNORM;
+}
+
+int acedAlert(const char* s) {
+    const std::wstring text = s ? win::Cp1252ToWide(s) : std::wstring();
+    return acedAlert(text.c_str());
 }
 
 int acedRedraw(const ads_name, int) {

@@ -7,6 +7,7 @@
 #include "ed/AcApDocManager.h"
 #include "ed/AcEdInputPointManager.h"
 #include "ed/CoordInput.h"
+#include "ed/Display.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
 #include "ed/SysVars.h"
@@ -61,13 +62,18 @@ AcGePoint3d filterPoint(const AcGePoint3d& ucsPoint) {
     AcEdInputPoint in;
     in.computedPoint = in.rawPoint = ucs.toWcs(ucsPoint);
     in.lastPoint = ucs.toWcs(lastPointUcs());
-    AcGePoint3d ctr = SysVars::instance().point(L"VIEWCTR");
-    double h = SysVars::instance().real(L"VIEWSIZE");
-    in.viewLowerLeft.set(ctr.x - h * 0.75, ctr.y - h * 0.5, 0);
-    in.viewUpperRight.set(ctr.x + h * 0.75, ctr.y + h * 0.5, 0);
+    AcGePoint2d ll, ur;
+    viewCorners(ll, ur);
+    in.viewLowerLeft.set(ll.x, ll.y, 0);
+    in.viewUpperRight.set(ur.x, ur.y, 0);
+    // The filter may draw next to the cursor: what it draws is recorded.
+    cvgi::ViewportDraw context(ll, ur);
+    in.viewportDraw = &context;
     AcEdInputPointFilterResult res;
     res.newPoint = in.computedPoint;
-    if (f->processInputPoint(in, res) == Acad::eOk && res.changedPoint) return ucs.toUcs(res.newPoint);
+    const Acad::ErrorStatus es = f->processInputPoint(in, res);
+    filterDrawing() = context.primitives();
+    if (es == Acad::eOk && res.changedPoint) return ucs.toUcs(res.newPoint);
     return ucsPoint;
 }
 

@@ -656,7 +656,13 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
             continue;
         }
         Token t = work[i++];
-        output(ds.pendingHost->prompt() + tokenText(t) + L"\n");
+        if (t.kind == Token::Kind::Text && t.text == L"\\") {
+            // A pause: the user answers this prompt; no answer left cancels.
+            t = readToken(ds.pendingHost->prompt(), false);
+            if (t.kind == Token::Kind::End) t = Token::of(Token::Kind::Cancel);
+        } else {
+            output(ds.pendingHost->prompt() + tokenText(t) + L"\n");
+        }
         if (!snapFilter(ds.pendingHost.get(), t)) continue;
         HostCommand::Step s = feedGuarded(ds.pendingHost.get(), t);
         if (s == HostCommand::Step::More) continue;

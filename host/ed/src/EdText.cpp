@@ -25,53 +25,6 @@ void print(const std::wstring& text) {
     session().output(text);
 }
 
-std::wstring hostFormat(const wchar_t* f) {
-    std::wstring out;
-    if (!f) return out;
-    while (*f) {
-        if (*f != L'%') {
-            out += *f++;
-            continue;
-        }
-        out += *f++;
-        if (*f == L'%') {
-            out += *f++;
-            continue;
-        }
-        // Flags, width and precision stay as they are.
-        while (*f && std::wcschr(L"-+ #0123456789.*", *f))
-            out += *f++;
-        std::wstring length;
-        if (f[0] == L'I' && f[1] == L'6' && f[2] == L'4') {
-            length = L"ll";
-            f += 3;
-        } else if (f[0] == L'I' && f[1] == L'3' && f[2] == L'2') {
-            f += 3;
-        } else if (*f == L'I') {
-            length = L"z";
-            ++f;
-        } else {
-            while (*f && std::wcschr(L"hlLqjzt", *f))
-                length += *f++;
-        }
-        wchar_t conv = *f;
-        if (!conv) break;
-        ++f;
-        if (conv == L's' || conv == L'c') {
-            // Plain means wide; "h" means narrow; "l" stays wide.
-            out += (length == L"h" ? L"" : L"l");
-            out += conv;
-        } else if (conv == L'S' || conv == L'C') {
-            out += (length == L"l" ? L"l" : L"");
-            out += static_cast<wchar_t>(conv == L'S' ? L's' : L'c');
-        } else {
-            out += length;
-            out += conv;
-        }
-    }
-    return out;
-}
-
 std::wstring formatReal(double v) {
     if (v == 0) v = 0; // no "-0"
     char buf[64];

@@ -1,6 +1,7 @@
 #include "ed/SysVars.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
@@ -9,6 +10,9 @@
 #include "ed/EdText.h"
 #include "ed/HeaderVarBindings.h"
 #include "ed/RbUtil.h"
+#include "ed/SupportPath.h"
+#include "win/FileBytes.h"
+#include "win/WinPath.h"
 
 namespace ed {
 
@@ -38,19 +42,59 @@ SysValue pv(double x, double y, double z = 0) {
     return v;
 }
 
-// Hatch pattern names the stand-in knows (the host's pattern file).
-bool knownPattern(const std::wstring& name) {
+// Hatch pattern names of the host's own pattern file, known without the file.
+bool predefinedPattern(const std::wstring& u) {
     static const wchar_t* names[] = {
-        L"SOLID",     L"ANSI31",    L"ANSI32",    L"ANSI33",    L"ANSI34",    L"ANSI35",    L"ANSI36",
-        L"ANSI37",    L"ANSI38",    L"ANGLE",     L"AR-CONC",   L"BRICK",     L"CROSS",     L"DASH",
-        L"DOTS",      L"EARTH",     L"GRASS",     L"HEX",       L"HONEY",     L"LINE",      L"NET",
-        L"NET3",      L"SQUARE",    L"STARS",     L"STEEL",     L"SWAMP",     L"TRIANG",    L"ZIGZAG",
-        L"_USER",     L"ISO02W100", L"ISO03W100", L"ISO04W100", L"ISO05W100", L"ISO06W100", L"ISO07W100",
-        L"ISO08W100", L"ISO09W100", L"ISO10W100"};
-    std::wstring u = upper(name);
+        L"SOLID",     L"ANSI31",      L"ANSI32",    L"ANSI33",    L"ANSI34",    L"ANSI35",    L"ANSI36",
+        L"ANSI37",    L"ANSI38",      L"ANGLE",     L"AR-B816",   L"AR-B816C",  L"AR-B88",    L"AR-BRELM",
+        L"AR-BRSTD",  L"AR-CONC",     L"AR-HBONE",  L"AR-PARQ1",  L"AR-RROOF",  L"AR-RSHKE",  L"AR-SAND",
+        L"BOX",       L"BRASS",       L"BRICK",     L"BRSTONE",   L"CLAY",      L"CORK",      L"CROSS",
+        L"DASH",      L"DOLMIT",      L"DOTS",      L"EARTH",     L"ESCHER",    L"FLEX",      L"GOST_GLASS",
+        L"GOST_WOOD", L"GOST_GROUND", L"GRASS",     L"GRATE",     L"GRAVEL",    L"HEX",       L"HONEY",
+        L"HOUND",     L"INSUL",       L"LINE",      L"MUDST",     L"NET",       L"NET3",      L"PLAST",
+        L"PLASTI",    L"SACNCR",      L"SQUARE",    L"STARS",     L"STEEL",     L"SWAMP",     L"TRANS",
+        L"TRIANG",    L"ZIGZAG",      L"USER",      L"ISO02W100", L"ISO03W100", L"ISO04W100", L"ISO05W100",
+        L"ISO06W100", L"ISO07W100",   L"ISO08W100", L"ISO09W100", L"ISO10W100", L"ISO11W100", L"ISO12W100",
+        L"ISO13W100", L"ISO14W100",   L"ISO15W100"};
     for (const wchar_t* n : names)
         if (u == n) return true;
     return false;
+}
+
+// Whether the pattern file `file` on the support path defines `u` ("*NAME,").
+bool patternFileDefines(const std::wstring& file, const std::wstring& u) {
+    std::wstring found;
+    std::string bytes;
+    if (!findSupportFile(file, found) || win::ReadFileBytes(win::MapPath(found), bytes)) return false;
+    const std::string want = "*" + toUtf8(u);
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = bytes.find('\n', pos);
+        if (end == std::string::npos) end = bytes.size();
+        std::string_view line(bytes.data() + pos, end - pos);
+        pos = end + 1;
+        if (line.size() <= want.size() || line[0] != '*') continue;
+        const char after = line[want.size()];
+        if (after != ',' && after != ' ' && after != '\r' && after != '\t') continue;
+        if (toUtf8(upper(fromUtf8(std::string(line.substr(0, want.size()))))) == want) return true;
+    }
+    return false;
+}
+
+// HPNAME takes what the host takes: "" or "." (no default), "U" (user-defined
+// lines), a pattern of the host's pattern file, each also with the "_" of the
+// untranslated form ("_U", "_SOLID"), or a custom pattern: a name of at most
+// 34 characters without spaces that its own pattern file NAME.pat or the
+// host's pattern file on the support path defines. "." is kept as "".
+bool acceptPatternName(std::wstring& value) {
+    if (value == L".") value.clear();
+    if (value.empty()) return true;
+    std::wstring u = upper(value);
+    if (u[0] == L'_') u.erase(0, 1);
+    if (u.empty() || u.size() > 34 || u.find_first_of(L" \t,*;") != std::wstring::npos) return false;
+    if (u == L"U" || predefinedPattern(u)) return true;
+    if (u.find_first_of(L"\\/:<>|\"?") != std::wstring::npos) return false;
+    return patternFileDefines(u + L".pat", u) || patternFileDefines(L"acad.pat", u);
 }
 
 // CECOLOR: "256"/"BYLAYER" -> BYLAYER, "0"/"BYBLOCK" -> BYBLOCK, 1..255 or a
@@ -325,7 +369,7 @@ int SysVars::set(const std::wstring& raw, const resbuf* in) {
         if (name == L"CECOLOR")
             ok = normaliseColor(v.s, v.s);
         else if (name == L"HPNAME")
-            ok = v.s.empty() || knownPattern(v.s);
+            ok = acceptPatternName(v.s);
         else if (name == L"CLAYER" || name == L"CELTYPE" || name == L"TEXTSTYLE" || name == L"DIMTXSTY")
             ok = !v.s.empty() && v.s.size() < 256;
         break;

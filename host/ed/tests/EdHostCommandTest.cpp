@@ -105,6 +105,29 @@ TEST_F(EdHostCommands, CommandSFromCodeAndPendingAcrossCalls) {
     EXPECT_EQ(entityCount(), 3);
 }
 
+TEST_F(EdHostCommands, PauseInCommandSAsksTheUser) {
+    ads_point c = {5, 5, 0};
+    // The radius comes from the user; then the centre; no answer left cancels.
+    m_input.push(L"4");
+    EXPECT_EQ(acedCommandS(RTSTR, L"_circle", RT3DPOINT, c, RTSTR, L"\\", RTNONE), RTNORM);
+    m_input.push(L"20,20");
+    EXPECT_EQ(acedCommandS(RTSTR, L"_circle", RTSTR, L"\\", RTREAL, 1.5, RTNONE), RTNORM);
+    EXPECT_EQ(acedCommandS(RTSTR, L"_circle", RTSTR, L"\\", RTNONE), RTCAN);
+    const std::vector<AcDbObjectId> ids = ed::currentSpaceEntities();
+    ASSERT_EQ(ids.size(), 2u);
+    struct Want {
+        AcGePoint3d centre;
+        double radius;
+    } want[] = {{{5, 5, 0}, 4}, {{20, 20, 0}, 1.5}};
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        AcDbCircle* circle = nullptr;
+        ASSERT_EQ(acdbOpenObject(circle, ids[i], AcDb::kForRead), Acad::eOk);
+        EXPECT_TRUE(circle->center().isEqualTo(want[i].centre));
+        EXPECT_DOUBLE_EQ(circle->radius(), want[i].radius);
+        circle->close();
+    }
+}
+
 TEST_F(EdHostCommands, UndoAndRedoWholeCommands) {
     m_input.push(L"_line").push(L"0,0").push(L"1,0").push(L"1,1").enter();
     m_input.push(L"_circle").push(L"5,5").push(L"1");
@@ -631,6 +654,239 @@ TEST_F(EdHostCommands, ShellStartsAProgramWithoutAnInterpreter) {
     EXPECT_FALSE(std::filesystem::exists(m_root / "smuggled"));
     m_input.push(L"_shell").push(L"/no/such/program");
     run();
+    EXPECT_EQ(ed::session().errorCount(), 1);
+}
+
+} // namespace
+
+#include "db/AcDbSymbolTable.h"
+
+namespace {
+
+// The class names met when stepping with acdbEntNext from `start` (nil: the
+// drawing's first entity) until it gives RTERROR.
+std::vector<std::wstring> stepFrom(const AcDbObjectId& start) {
+    std::vector<std::wstring> names;
+    ads_name at = {0, 0};
+    if (!start.isNull()) {
+        acdbGetAdsName(at, start);
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, start, AcDb::kForRead) == Acad::eOk) {
+            names.push_back(e->isA()->name());
+            e->close();
+        }
+    }
+    ads_name next;
+    while (names.size() < 20 && acdbEntNext(at, next) == RTNORM) {
+        AcDbObjectId id;
+        acdbGetObjectId(id, next);
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) break;
+        names.push_back(e->isA()->name());
+        e->close();
+        at[0] = next[0], at[1] = next[1];
+    }
+    return names;
+}
+
+TEST_F(EdHostCommands, EntNextStepsIntoAttributesAndBlockDefinitions) {
+    m_input.push(L"_line").push(L"0,0").push(L"10,0").enter();
+    m_input.push(L"_circle").push(L"5,5").push(L"2");
+    run();
+    ed::appendEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"none", L"PART", L"Part number"));
+    m_input.push(L"._block").push(L"TAGGED").push(L"0,0").push(L"ALL").enter();
+    m_input.push(L"._-insert").push(L"TAGGED").push(L"10,10").enter().enter().enter().push(L"A-1");
+    m_input.push(L"._-insert").push(L"TAGGED").push(L"30,10").enter().enter().enter().push(L"A-2");
+    m_input.push(L"_line").push(L"0,20").push(L"10,20").enter();
+    run();
+    AcDbBlockTableRecord* block = nullptr;
+    AcDbBlockTable* table = nullptr;
+    ASSERT_EQ(acdbHostApplicationServices()->workingDatabase()->getBlockTable(table, AcDb::kForRead),
+              Acad::eOk);
+    ASSERT_EQ(table->getAt(L"TAGGED", block, AcDb::kForRead), Acad::eOk);
+    table->close();
+    const AcDbObjectId firstInBlock = block->entityIds().front();
+    block->close();
+
+    struct Case {
+        AcDbObjectId start;
+        std::vector<std::wstring> names;
+    } cases[] = {
+        {AcDbObjectId::kNull,
+         {L"AcDbBlockReference", L"AcDbAttribute", L"AcDbSequenceEnd", L"AcDbBlockReference",
+          L"AcDbAttribute", L"AcDbSequenceEnd", L"AcDbLine"}},
+        {firstInBlock, {L"AcDbLine", L"AcDbCircle", L"AcDbAttributeDefinition"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stepFrom(c.start), c.names);
+}
+
+} // namespace
+
+#include "db/AcDbAlignedDimension.h"
+
+namespace {
+
+TEST_F(EdHostCommands, DimOverrideOnThePickFirstSetOrSelectedDimensions) {
+    const AcDbObjectId first = ed::appendEntity(
+        new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), AcGePoint3d(5, 5, 0)));
+    const AcDbObjectId second = ed::appendEntity(
+        new AcDbAlignedDimension(AcGePoint3d(0, 20, 0), AcGePoint3d(10, 20, 0), AcGePoint3d(5, 25, 0)));
+    auto overrides = [](const AcDbObjectId& id) {
+        std::wstring text;
+        AcDbDimension* d = nullptr;
+        if (acdbOpenObject(d, id, AcDb::kForRead) != Acad::eOk) return text;
+        text = std::to_wstring(d->dimscale()) + L"|" + std::to_wstring(d->dimtad()) + L"|" +
+               std::to_wstring(d->dimsah()) + L"|" + std::to_wstring(d->dimclrd().colorIndex());
+        d->close();
+        return text;
+    };
+    const std::wstring plain = overrides(first);
+    // As a module starts it: the pick-first set, then the user's answers.
+    ads_name ss, name;
+    ASSERT_EQ(acedSSAdd(nullptr, nullptr, ss), RTNORM);
+    acdbGetAdsName(name, first);
+    acedSSAdd(name, ss, ss);
+    ASSERT_EQ(acedSSSetFirst(ss, ss), RTNORM);
+    acedSSFree(ss);
+    m_input.push(L"_dimoverride").push(L"dimscale").push(L"2").push(L"DIMTAD").push(L"0");
+    m_input.push(L"DIMSAH")
+        .push(L"on")
+        .push(L"dimclrd")
+        .push(L"1")
+        .push(L"DIMNONE")
+        .push(L"DIMTAD")
+        .push(L"x");
+    m_input.enter();
+    run();
+    EXPECT_EQ(overrides(first), L"2.000000|0|1|1");
+    EXPECT_EQ(overrides(second), plain);
+    EXPECT_EQ(ed::session().errorCount(), 2) << "an unknown variable and a refused value are reported";
+    // Without a pick-first set the objects are asked for; Clear removes every override.
+    m_input.push(L"_dimoverride").push(L"_c").push(L"ALL").enter();
+    run();
+    EXPECT_EQ(overrides(first), plain);
+    EXPECT_EQ(overrides(second), plain);
+}
+
+} // namespace
+
+namespace {
+
+class EndedLog : public AcEditorReactor {
+public:
+    void commandEnded(const ACHAR* name) override { names.push_back(name); }
+    std::vector<std::wstring> names;
+};
+
+TEST_F(EdHostCommands, StyleAndDdstyleMakeTheCurrentTextStyle) {
+    EndedLog log;
+    acedEditor->addReactor(&log);
+    struct Case {
+        std::vector<const wchar_t*> answers; // "" is Enter
+        const wchar_t* style;
+        const wchar_t* font;
+        double height, width, obliqueDegrees;
+        int flags;
+    } cases[] = {
+        {{L"_style", L"Corvane ISO", L"isocp.shx", L"3.5", L"0.8", L"15", L"", L"Y"},
+         L"Corvane ISO",
+         L"isocp.shx",
+         3.5,
+         0.8,
+         15,
+         4},
+        // The dialog form: an existing style's settings are the defaults.
+        {{L"_ddstyle", L"Corvane ISO", L"", L"", L"1.2", L"", L"y", L""},
+         L"Corvane ISO",
+         L"isocp.shx",
+         3.5,
+         1.2,
+         15,
+         6},
+        // Refused answers are asked again.
+        {{L"-style", L"bad|name", L"Zwei", L"", L"-1", L"2", L"0", L"200", L"1", L"90", L"0", L"x", L"n",
+          L"n"},
+         L"Zwei",
+         L"txt",
+         2,
+         1,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style);
+        for (const wchar_t* a : c.answers)
+            *a ? m_input.push(a) : m_input.enter();
+        run();
+        EXPECT_EQ(ed::SysVars::instance().text(L"TEXTSTYLE"), c.style);
+        AcDbTextStyleTable* table = nullptr;
+        ASSERT_EQ(acdbHostApplicationServices()->workingDatabase()->getTextStyleTable(table, AcDb::kForRead),
+                  Acad::eOk);
+        AcDbTextStyleTableRecord* rec = nullptr;
+        ASSERT_EQ(table->getAt(c.style, rec, AcDb::kForRead), Acad::eOk);
+        table->close();
+        EXPECT_STREQ(rec->fileName(), c.font);
+        EXPECT_DOUBLE_EQ(rec->textSize(), c.height);
+        EXPECT_DOUBLE_EQ(rec->xScale(), c.width);
+        EXPECT_NEAR(rec->obliquingAngle(), c.obliqueDegrees * AcGe::kPi / 180, 1e-12);
+        EXPECT_EQ(rec->flagBits() & 6, c.flags);
+        rec->close();
+    }
+    EXPECT_EQ(log.names, (std::vector<std::wstring>{L"STYLE", L"DDSTYLE", L"-STYLE"}));
+    EXPECT_EQ(ed::session().errorCount(), 6);
+    acedEditor->removeReactor(&log);
+}
+
+} // namespace
+
+#include "ed/Clipboard.h"
+#include "ed/EdText.h"
+#include "testsupport/ResetHooks.h"
+
+namespace {
+
+// The clipboard lives for the whole process, as the system's does.
+const cvtest::Reset kClipboard([] { ed::setClipboardDrawing(nullptr); });
+
+TEST_F(EdHostCommands, CopyCutAndPasteThroughTheClipboard) {
+    auto circles = [] {
+        std::vector<std::wstring> out;
+        for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+            AcDbCircle* c = nullptr;
+            if (acdbOpenObject(c, id, AcDb::kForRead) != Acad::eOk) continue;
+            out.push_back(ed::formatReal(c->center().x) + L"," + ed::formatReal(c->center().y));
+            c->close();
+        }
+        return out;
+    };
+    m_input.push(L"_pasteclip");
+    run();
+    EXPECT_EQ(ed::session().errorCount(), 1) << "nothing to paste yet";
+
+    m_input.push(L"_circle").push(L"10,10").push(L"2");
+    m_input.push(L"_line").push(L"0,0").push(L"20,0").enter();
+    // The base point is the lower-left corner of the objects' extents: (0,0).
+    m_input.push(L"_copyclip").push(L"ALL").enter();
+    m_input.push(L"_pasteclip").push(L"100,50");
+    run();
+    EXPECT_EQ(entityCount(), 4);
+    EXPECT_EQ(circles(), (std::vector<std::wstring>{L"10,10", L"110,60"}));
+
+    // Cut takes the pick-first set and erases it; paste brings it back elsewhere.
+    ads_name ss, name;
+    ASSERT_EQ(acedSSAdd(nullptr, nullptr, ss), RTNORM);
+    const std::vector<AcDbObjectId> ids = ed::currentSpaceEntities();
+    acdbGetAdsName(name, ids.front());
+    acedSSAdd(name, ss, ss);
+    ASSERT_EQ(acedSSSetFirst(ss, ss), RTNORM);
+    acedSSFree(ss);
+    m_input.push(L"_cutclip");
+    run();
+    EXPECT_EQ(circles(), (std::vector<std::wstring>{L"110,60"}));
+    m_input.push(L"_pasteclip").push(L"0,0");
+    run();
+    EXPECT_EQ(circles(), (std::vector<std::wstring>{L"110,60", L"2,2"}));
     EXPECT_EQ(ed::session().errorCount(), 1);
 }
 

@@ -29,6 +29,12 @@ TEST_F(EdMessages, PrintfAlertAndPrompt) {
     acutPrintf(L"%s", big.c_str());
     EXPECT_EQ(transcript().size(), before + 5000u) << "long texts are not cut";
     EXPECT_EQ(ed::docState(m_doc).transcript, transcript()) << "the document keeps its own transcript";
+
+    // The 8-bit alert takes the ANSI code page.
+    ed::session().clearTranscript();
+    acedAlert("Gr\xF6\xDF"
+              "e \x80");
+    EXPECT_EQ(transcript(), L"\n** Gr\u00F6\u00DFe \u20AC **\n");
 }
 
 TEST_F(EdMessages, ProgressMeterClampsAndRestores) {

@@ -2,6 +2,9 @@
 #include "EdFixture.h"
 #include "ed/SysVars.h"
 
+#include <cstdio>
+#include <filesystem>
+
 namespace {
 
 class VarLog : public AcEditorReactor {
@@ -92,6 +95,51 @@ TEST_F(EdSysVars, StringsColoursAndPatterns) {
     pat = acutBuildList(RTSTR, L"ansi31", 0);
     EXPECT_EQ(acedSetVar(L"HPNAME", pat), RTNORM);
     acutRelRb(pat);
+}
+
+TEST_F(EdSysVars, PatternNamesTheHostAccepts) {
+    // A custom pattern in its own file on the support path, and one that the
+    // file defines under another name only.
+    {
+        std::FILE* f = std::fopen((std::filesystem::current_path() / "MyPat.pat").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("*MYPAT, custom lines\r\n45, 0,0, 0,.125\r\n*OTHER\r\n0, 0,0, 0,1\r\n", f);
+        std::fclose(f);
+    }
+    struct Case {
+        const wchar_t* set;
+        int rc;
+        const wchar_t* stored;
+    } cases[] = {
+        {L"_U", RTNORM, L"_U"},
+        {L"U", RTNORM, L"U"},
+        {L"_SOLID", RTNORM, L"_SOLID"},
+        {L"ansi31", RTNORM, L"ansi31"},
+        {L"_AR-CONC", RTNORM, L"_AR-CONC"},
+        {L"mypat", RTNORM, L"mypat"},
+        {L".", RTNORM, L""},
+        {L"", RTNORM, L""},
+        {L"OTHER", RTERROR, nullptr},
+        {L"_", RTERROR, nullptr},
+        {L"NO SUCH", RTERROR, nullptr},
+        {L"NOSUCHPATTERN", RTERROR, nullptr},
+        {L"..\\MYPAT", RTERROR, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.set);
+        resbuf* pat = acutBuildList(RTSTR, L"ANSI37", 0);
+        ASSERT_EQ(acedSetVar(L"HPNAME", pat), RTNORM);
+        acutRelRb(pat);
+        pat = acutBuildList(RTSTR, c.set, 0);
+        EXPECT_EQ(acedSetVar(L"HPNAME", pat), c.rc);
+        acutRelRb(pat);
+        resbuf out{};
+        ASSERT_EQ(acedGetVar(L"HPNAME", &out), RTNORM);
+        EXPECT_STREQ(out.resval.rstring, c.stored ? c.stored : L"ANSI37");
+        resbuf* own = acutNewRb(RTSTR);
+        own->resval.rstring = out.resval.rstring;
+        acutRelRb(own);
+    }
 }
 
 TEST_F(EdSysVars, DrawingVariablesFollowTheDocument) {

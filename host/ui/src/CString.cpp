@@ -12,60 +12,13 @@
 
 namespace {
 
-// The platform's wide printf reads %s and %c as wide and %hs / %S as narrow;
-// the C library's wide printf reads %s as narrow. Rewrites the format so that
-// the arguments are read as the platform's caller passed them.
-std::wstring PlatformFormat(const wchar_t* fmt) {
-    std::wstring out;
-    for (const wchar_t* p = fmt; *p; ++p) {
-        out += *p;
-        if (*p != L'%') {
-            continue;
-        }
-        ++p;
-        if (*p == L'%') {
-            out += *p;
-            continue;
-        }
-        while (*p && std::wcschr(L"-+ #0123456789.*", *p)) {
-            out += *p++;
-        }
-        bool narrow = false;
-        bool hasLength = false;
-        if (*p == L'h' && (p[1] == L's' || p[1] == L'c')) {
-            narrow = true;
-            ++p;
-        } else if (p[0] == L'I' && p[1] == L'6' && p[2] == L'4') {
-            out += L"ll";
-            p += 3;
-            hasLength = true;
-        } else {
-            while (*p && std::wcschr(L"hlLqjzt", *p)) {
-                out += *p++;
-                hasLength = true;
-            }
-        }
-        if (!*p) {
-            break;
-        }
-        if (*p == L'S' || *p == L'C') {
-            out += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(*p)));
-        } else if ((*p == L's' || *p == L'c') && !narrow && !hasLength) {
-            out += L'l';
-            out += *p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
 std::wstring VFormat(const wchar_t* rawFmt, va_list args) {
     if (!rawFmt) {
         return {};
     }
-    const std::wstring fmtText = PlatformFormat(rawFmt);
-    const wchar_t* fmt = fmtText.c_str();
+    // The C library's wide printf reads the format by the platform's rule
+    // (host_win).
+    const wchar_t* fmt = rawFmt;
     std::vector<wchar_t> buf(256);
     for (int attempt = 0; attempt < 16; ++attempt) {
         va_list copy;

@@ -11,10 +11,17 @@
 #include <wctype.h>
 
 #include <cerrno>
+#include <new>
 
 namespace win::detail {
 void PrepareWideStream(FILE* stream);
-}
+// WideFormat.cpp: the format in the C library's terms (delete[]).
+wchar_t* PlatformWideFormat(const wchar_t* format, bool scan);
+// WideFormatArgs.cpp: formats with narrow text arguments widened from code
+// page 1252.
+bool HasNarrowText(const wchar_t* format);
+int FormatNarrowTextInto(wchar_t* buffer, size_t count, const wchar_t* format, va_list args);
+} // namespace win::detail
 
 namespace {
 
@@ -34,6 +41,19 @@ int RealFwide(FILE* stream, int mode) {
     static const auto real = Next<int (*)(FILE*, int)>("fwide");
     return real ? real(stream, mode) : -1;
 }
+
+// The rewritten format for one call.
+class Format {
+public:
+    Format(const wchar_t* format, bool scan) : m_text(win::detail::PlatformWideFormat(format, scan)) {}
+    ~Format() { delete[] m_text; }
+    Format(const Format&) = delete;
+    Format& operator=(const Format&) = delete;
+    const wchar_t* get() const { return m_text; }
+
+private:
+    wchar_t* m_text;
+};
 
 // Only a stream without orientation can still be switched.
 void BeforeWide(FILE* stream) {
@@ -113,16 +133,49 @@ CV_WIDE_PUTS(fputws)
 CV_WIDE_PUTS(fputws_unlocked)
 #undef CV_WIDE_PUTS
 
-#define CV_WIDE_VPRINTF(name)                                                                                \
+// The formatted functions read their format by the platform's rule (see
+// WideFormat.cpp).
+#define CV_WIDE_VPRINTF(name, scan, failed)                                                                  \
     int name(FILE* stream, const wchar_t* format, va_list args) {                                            \
         BeforeWide(stream);                                                                                  \
         CV_NEXT(int (*)(FILE*, const wchar_t*, va_list), #name)                                              \
-        return real ? real(stream, format, args) : -1;                                                       \
+        const Format f(format, scan);                                                                        \
+        return real && f.get() ? real(stream, f.get(), args) : failed;                                       \
     }
-CV_WIDE_VPRINTF(vfwprintf)
-CV_WIDE_VPRINTF(vfwscanf)
-CV_WIDE_VPRINTF(__isoc99_vfwscanf)
+CV_WIDE_VPRINTF(vfwscanf, true, EOF)
+CV_WIDE_VPRINTF(__isoc99_vfwscanf, true, EOF)
 #undef CV_WIDE_VPRINTF
+
+// Narrow text arguments: the text is formatted first, then written.
+int NarrowTextToStream(FILE* stream, const wchar_t* format, va_list args) {
+    for (size_t size = 1024; size <= (size_t{1} << 24); size *= 4) {
+        wchar_t* text = new (std::nothrow) wchar_t[size];
+        if (!text) {
+            return -1;
+        }
+        va_list copy;
+        va_copy(copy, args);
+        const int n = win::detail::FormatNarrowTextInto(text, size, format, copy);
+        va_end(copy);
+        if (n >= 0) {
+            const int rc = fputws(text, stream);
+            delete[] text;
+            return rc < 0 ? -1 : n;
+        }
+        delete[] text;
+    }
+    return -1;
+}
+
+int vfwprintf(FILE* stream, const wchar_t* format, va_list args) {
+    if (format && win::detail::HasNarrowText(format)) {
+        return NarrowTextToStream(stream, format, args);
+    }
+    BeforeWide(stream);
+    CV_NEXT(int (*)(FILE*, const wchar_t*, va_list), "vfwprintf")
+    const Format f(format, false);
+    return real && f.get() ? real(stream, f.get(), args) : -1;
+}
 
 int fwprintf(FILE* stream, const wchar_t* format, ...) {
     va_list args;
@@ -149,9 +202,13 @@ int __isoc99_fwscanf(FILE* stream, const wchar_t* format, ...) {
 }
 
 int __vfwprintf_chk(FILE* stream, int flag, const wchar_t* format, va_list args) {
+    if (format && win::detail::HasNarrowText(format)) {
+        return NarrowTextToStream(stream, format, args);
+    }
     BeforeWide(stream);
     CV_NEXT(int (*)(FILE*, int, const wchar_t*, va_list), "__vfwprintf_chk")
-    return real ? real(stream, flag, format, args) : -1;
+    const Format f(format, false);
+    return real && f.get() ? real(stream, flag, f.get(), args) : -1;
 }
 
 int __fwprintf_chk(FILE* stream, int flag, const wchar_t* format, ...) {

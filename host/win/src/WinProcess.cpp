@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -25,6 +27,11 @@
 #include "win/CommandLine.h"
 
 extern char** environ;
+
+namespace {
+// How CreateProcessW hands its command line to the child.
+constexpr const char* kCommandLineVariable = "CORVANE_COMMAND_LINE";
+} // namespace
 
 namespace win {
 
@@ -317,7 +324,22 @@ BOOL CreateProcessW(LPCWSTR app, LPWSTR cmdLine, LPSECURITY_ATTRIBUTES, LPSECURI
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     }
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, resolved.c_str(), &actions, nullptr, argv.data(), environ);
+    // The child's GetCommandLineW gives the line as it was written here
+    // (quotes inside an argument such as /CRVN"My App" included).
+    std::vector<std::string> envStore;
+    for (char** e = environ; e && *e; ++e) {
+        if (std::strncmp(*e, kCommandLineVariable, std::strlen(kCommandLineVariable)) != 0 ||
+            (*e)[std::strlen(kCommandLineVariable)] != '=') {
+            envStore.emplace_back(*e);
+        }
+    }
+    envStore.push_back(std::string(kCommandLineVariable) + "=" + WideToUtf8(cmdLine ? cmdLine : L""));
+    std::vector<char*> envp;
+    for (auto& e : envStore) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    const int rc = ::posix_spawn(&pid, resolved.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         SetLastError(static_cast<DWORD>(rc == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED));
@@ -455,6 +477,57 @@ BOOL GetExitCodeThread(HANDLE h, LPDWORD code) {
     std::lock_guard<std::mutex> lock(t->m);
     *code = t->exitCode;
     return TRUE;
+}
+
+std::wstring win::JoinCommandLine(const std::vector<std::wstring>& args) {
+    std::wstring line;
+    for (const std::wstring& a : args) {
+        if (!line.empty()) {
+            line += L' ';
+        }
+        const bool quote = a.empty() || (a.find_first_of(L" \t") != std::wstring::npos &&
+                                         a.find(L'"') == std::wstring::npos);
+        line += quote ? L"\"" + a + L"\"" : a;
+    }
+    return line;
+}
+
+std::wstring win::CommandLineOf(const std::vector<std::wstring>& args, const std::wstring& given) {
+    // Started by CreateProcessW: its line, when it still gives these arguments.
+    const std::vector<std::wstring> split = SplitCommandLine(given);
+    if (!split.empty() && split.size() == args.size() &&
+        std::equal(split.begin() + 1, split.end(), args.begin() + 1)) {
+        return given;
+    }
+    return JoinCommandLine(args);
+}
+
+LPWSTR GetCommandLineW() {
+    // Read once from the process's own arguments, as the platform keeps it.
+    static std::wstring line = [] {
+        std::vector<std::wstring> args;
+        std::string bytes;
+        if (FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
+            char chunk[4096];
+            std::size_t n = 0;
+            while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+                bytes.append(chunk, n);
+            }
+            std::fclose(f);
+        }
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            std::size_t end = bytes.find('\0', start);
+            if (end == std::string::npos) {
+                end = bytes.size();
+            }
+            args.push_back(Utf8ToWide(bytes.substr(start, end - start)));
+            start = end + 1;
+        }
+        const char* given = std::getenv(kCommandLineVariable);
+        return CommandLineOf(args, given ? Utf8ToWide(given) : std::wstring());
+    }();
+    return line.data();
 }
 
 LPWSTR* CommandLineToArgvW(LPCWSTR line, int* count) {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "WinTestRoot.h"
+#include "win/CommandLine.h"
+#include "win/TextCodec.h"
 #include "win/WinPath.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +57,34 @@ TEST_F(WinStartup, RootArgumentsAreTakenAndTheRestReachesWmain) {
         std::error_code ec;
         EXPECT_TRUE(fs::remove(c.root / "drives" / "c" / "started.txt", ec)) << c.arguments;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(WinCommandLine, ArgumentsReadAsTheyWereTyped) {
+    struct Case {
+        std::vector<std::wstring> args;
+        const wchar_t* line;
+    } cases[] = {
+        {{L"cvhost", L"/p", L"C:\\Corvane\\acad\\Corvane 2024.arg", L"/t", L"a.dwt"},
+         L"cvhost /p \"C:\\Corvane\\acad\\Corvane 2024.arg\" /t a.dwt"},
+        {{L"cvhost", L"/CRVN\"Mein Satz\"", L"/CRVNsolo", L""}, L"cvhost /CRVN\"Mein Satz\" /CRVNsolo \"\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(win::JoinCommandLine(c.args), c.line);
+    }
+    // The line a parent gave CreateProcessW stays as written while it matches.
+    const std::vector<std::wstring> args = {L"cvhost", L"/CRVNMy App", L"/p", L"a b.arg"};
+    EXPECT_EQ(win::CommandLineOf(args, L"acad.exe /CRVN\"My App\" /p \"a b.arg\""),
+              L"acad.exe /CRVN\"My App\" /p \"a b.arg\"");
+    EXPECT_EQ(win::CommandLineOf(args, L"other /CRVN\"My App\""), L"cvhost \"/CRVNMy App\" /p \"a b.arg\"");
+    EXPECT_EQ(win::CommandLineOf(args, L""), L"cvhost \"/CRVNMy App\" /p \"a b.arg\"");
+    // The process's own line starts with its program.
+    const std::wstring own = GetCommandLineW();
+    EXPECT_NE(own.find(L"host_win_tests"), std::wstring::npos) << win::WideToUtf8(own);
+    EXPECT_EQ(GetCommandLineW(), GetCommandLineW());
 }
 
 } // namespace

@@ -46,3 +46,27 @@ struct IShellLinkW : IUnknown {
 };
 using IShellLink = IShellLinkW;
 #define IID_IShellLink IID_IShellLinkW
+
+// The shell's allocator (the task allocator: it frees what SHBrowseForFolderW
+// returns) and the desktop folder, the root of the folder browser. Both are
+// objects of the process: Release after use, as on the platform. Item id
+// lists of the desktop folder are not made here: ParseDisplayName gives
+// E_NOTIMPL.
+struct IBindCtx;
+using PIDLIST_RELATIVE = ITEMIDLIST*;
+extern const IID IID_IMalloc;
+extern const IID IID_IShellFolder;
+struct IMalloc : IUnknown {
+    STDMETHOD_(void*, Alloc)(SIZE_T cb) = 0;
+    STDMETHOD_(void*, Realloc)(void* pv, SIZE_T cb) = 0;
+    STDMETHOD_(void, Free)(void* pv) = 0;
+};
+struct IShellFolder : IUnknown {
+    STDMETHOD(ParseDisplayName)
+    (HWND hwnd, IBindCtx* pbc, LPWSTR pszDisplayName, ULONG* pchEaten, PIDLIST_RELATIVE* ppidl,
+     ULONG* pdwAttributes) = 0;
+};
+using LPMALLOC = IMalloc*;
+using LPSHELLFOLDER = IShellFolder*;
+HRESULT SHGetMalloc(IMalloc** ppMalloc);
+HRESULT SHGetDesktopFolder(IShellFolder** ppshf);

@@ -11,6 +11,7 @@
 #include "ge/AcGePoint3d.h"
 
 class AcDbObjectId;
+class AcGiViewportDraw;
 
 // What the host hands a point filter for one point.
 struct AcEdInputPoint {
@@ -22,6 +23,11 @@ struct AcEdInputPoint {
     std::wstring tooltip;
     // Draw context: the viewport's lower-left and upper-right corners (DCS).
     AcGePoint3d viewLowerLeft, viewUpperRight;
+    AcGiViewportDraw* viewportDraw = nullptr;
+
+    // The draw context of the point: its viewport and geometry for drawing
+    // next to the cursor.
+    AcGiViewportDraw* drawContext() const { return viewportDraw; }
 };
 
 struct AcEdInputPointFilterResult {

@@ -89,6 +89,8 @@ int acutPrintf(const ACHAR* format, ...);
 int acutVPrintf(const ACHAR* format, va_list args);
 int acedPrompt(const ACHAR* str);
 int acedAlert(const ACHAR* str);
+// The 8-bit form: the text in the ANSI code page.
+int acedAlert(const char* str);
 int acedRedraw(const ads_name ent, int mode);
 int acedUpdateDisplay();
 int ads_regen();

@@ -19,11 +19,6 @@ inline void printLine(const std::wstring& text) {
     print(text);
 }
 
-// A printf format of the host's wide functions made fit for the C
-// library's: there "%s" and "%c" take wide texts and characters, "%S",
-// "%hs" and "%hc" narrow ones, "%I64d" a 64-bit number.
-std::wstring hostFormat(const wchar_t* format);
-
 // Formats a double as the command line shows numbers: shortest round trip,
 // "." as decimal point.
 std::wstring formatReal(double v);

@@ -20,6 +20,9 @@ void registerChangeCommands();
 void registerAttextCommand();
 void registerPeditCommand();
 void registerShellCommand();
+void registerDimOverrideCommand();
+void registerStyleCommands();
+void registerClipboardCommands();
 
 void registerBuiltinHostCommands() {
     registerDrawCommands();
@@ -39,6 +42,9 @@ void registerBuiltinHostCommands() {
     registerAttextCommand();
     registerPeditCommand();
     registerShellCommand();
+    registerDimOverrideCommand();
+    registerStyleCommands();
+    registerClipboardCommands();
 }
 
 } // namespace ed

@@ -1,7 +1,8 @@
 // Commands of the display and the user interface that scripts and modules
-// start: VPOINT (the view direction), VPORTS, HIDE, PROPERTIES, MENULOAD and
-// MENUUNLOAD. There is no window to change here; each reads its answers as
-// the host does and keeps what can be asked back (VIEWDIR, loaded menus).
+// start: VPOINT (the view direction), VPORTS, HIDE, MENULOAD and MENUUNLOAD.
+// There is no window to change here; each reads its answers as the host does
+// and keeps what can be asked back (VIEWDIR, loaded menus). PROPERTIES comes
+// with the property palette of the automation layer.
 #include <algorithm>
 #include <vector>
 
@@ -123,10 +124,6 @@ void registerDisplayCommands() {
     registerHostCommand({.name = L"MENULOAD", .make = factory<MenuCommand>(true), .needsDrawing = false});
     registerHostCommand({.name = L"MENUUNLOAD", .make = factory<MenuCommand>(false), .needsDrawing = false});
     registerHostCommand(L"HIDE", factory<NoOpCommand>());
-    registerHostCommand({.name = L"PROPERTIES",
-                         .make = factory<NoOpCommand>(),
-                         .transparent = true,
-                         .flags = ACRX_CMD_USEPICKSET});
 }
 
 } // namespace ed

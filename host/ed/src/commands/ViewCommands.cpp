@@ -3,6 +3,7 @@
 #include <map>
 
 #include "ed/CommandBase.h"
+#include "ed/Display.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
 #include "ed/SysVars.h"
@@ -467,13 +468,19 @@ private:
 
 class RedrawCommand : public CommandBase {
 public:
+    explicit RedrawCommand(bool regen = false) : m_regen(regen) {}
     std::wstring prompt() const override { return L""; }
     Step start() override {
-        // Redraw wipes the transient vectors drawn with acedGrDraw.
+        // Redraw wipes the transient vectors drawn with acedGrDraw; a
+        // regeneration has every entity draw itself again.
         transientGraphics().clear();
+        if (m_regen) regenerate();
         return Step::Done;
     }
     Step feed(const Token&) override { return Step::Done; }
+
+private:
+    bool m_regen;
 };
 
 } // namespace
@@ -484,8 +491,8 @@ void registerViewCommands() {
     registerHostCommand({.name = L"LIMITS", .make = factory<LimitsCommand>(), .transparent = true});
     registerHostCommand({.name = L"REDRAW", .make = factory<RedrawCommand>(), .transparent = true});
     registerHostCommand({.name = L"REDRAWALL", .make = factory<RedrawCommand>(), .transparent = true});
-    registerHostCommand(L"REGEN", factory<RedrawCommand>());
-    registerHostCommand(L"REGENALL", factory<RedrawCommand>());
+    registerHostCommand(L"REGEN", factory<RedrawCommand>(true));
+    registerHostCommand(L"REGENALL", factory<RedrawCommand>(true));
 }
 
 } // namespace ed

@@ -75,6 +75,14 @@ BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
 // LocalFree (one block).
 LPWSTR* CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs);
 
+// The command line the process was started with: its arguments (the program
+// first) joined by blanks, each as it was given, an argument with a blank and
+// no double quote in double quotes. So options such as /CRVN"Name" or
+// /p "C:\x y\a.arg" read as they were typed. A process that CreateProcessW
+// started gets the command line it was given, as written. The text belongs to
+// the process.
+LPWSTR GetCommandLineW();
+
 // Modules: LoadLibraryW takes a Windows-style or Linux path, or a bare name
 // looked for beside the running program; "name.dll" and "name.arx" also find
 // "name.so". GetProcAddress finds exported C functions.

@@ -13,5 +13,10 @@ namespace win {
 std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine);
 // The Linux path of the program CreateProcessW would start, or empty.
 std::string ResolveProgram(std::wstring_view name);
+// GetCommandLineW's text for the given arguments (the program first).
+std::wstring JoinCommandLine(const std::vector<std::wstring>& args);
+// GetCommandLineW's text: the line CreateProcessW gave the process (`given`)
+// when it splits into these arguments, else the arguments joined.
+std::wstring CommandLineOf(const std::vector<std::wstring>& args, const std::wstring& given);
 
 } // namespace win

@@ -1,0 +1,31 @@
+// The stand-in's display: it draws entities through their worldDraw (and
+// viewportDraw) into recording draw contexts, so that tests and the drawing
+// picture see what the host would have shown.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "db/AcDbObjectId.h"
+#include "db/GiRecorder.h"
+#include "ge/AcGePoint2d.h"
+
+namespace ed {
+
+// The viewport's display rectangle: VIEWCTR and VIEWSIZE in a 3:2 window.
+void viewCorners(AcGePoint2d& lowerLeft, AcGePoint2d& upperRight);
+
+using EntityDrawing = std::pair<AcDbObjectId, std::vector<cvgi::Primitive>>;
+
+// Draws every entity of the current space (REGEN); the result is kept as
+// the display list of the process's display.
+const std::vector<EntityDrawing>& regenerate();
+const std::vector<EntityDrawing>& displayList();
+// The jig's entity as drawn at the last drag sample.
+std::vector<cvgi::Primitive>& dragDrawing();
+// What the point filter drew into its draw context at the last point.
+std::vector<cvgi::Primitive>& filterDrawing();
+// Forgets all of it (a new test, a closed drawing).
+void clearDisplay();
+
+} // namespace ed

@@ -1,0 +1,119 @@
+// COPYCLIP, CUTCLIP and PASTECLIP on the stand-in's clipboard. The copied
+// objects are written out as a drawing (wblock) with the lower-left corner
+// of their extents as base point; pasting inserts that drawing at the point
+// given, so the insert events reach the reactors as on the host.
+#include <memory>
+
+#include "db/AcDbDatabase.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbExtents.h"
+#include "ed/AcEdCommandStack.h"
+#include "ed/Clipboard.h"
+#include "ed/CommandBase.h"
+#include "ed/EdText.h"
+#include "ed/SelectionSets.h"
+#include "ed/Ucs.h"
+
+namespace ed {
+
+namespace {
+
+using Step = HostCommand::Step;
+
+std::unique_ptr<AcDbDatabase>& clip() {
+    static std::unique_ptr<AcDbDatabase> db;
+    return db;
+}
+
+class CopyClipCommand : public CommandBase {
+public:
+    explicit CopyClipCommand(bool cut) : m_cut(cut) {}
+    Step start() override { return takePickfirst(m_sel) ? copy() : Step::More; }
+    std::wstring prompt() const override { return m_sel.prompt(); }
+    Step feed(const Token& t) override {
+        if (Step s; !selectionDone(m_sel, t, s)) return s;
+        return copy();
+    }
+
+private:
+    Step copy() {
+        if (m_sel.ids().empty()) return Step::Done;
+        AcDbObjectIdArray ids;
+        AcDbExtents extents;
+        bool any = false;
+        for (const AcDbObjectId& id : m_sel.ids()) {
+            ids.append(id);
+            AcDbEntity* e = nullptr;
+            if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+            AcDbExtents one;
+            if (e->getGeomExtents(one) == Acad::eOk) {
+                extents.addExt(one);
+                any = true;
+            }
+            e->close();
+        }
+        AcDbDatabase* out = nullptr;
+        const Acad::ErrorStatus es =
+            workingDb()->wblock(out, ids, any ? extents.minPoint() : AcGePoint3d::kOrigin);
+        if (es != Acad::eOk) {
+            invalid(L"Unable to copy to the clipboard: " + std::wstring(acadErrorStatusText(es)));
+            return Step::Failed;
+        }
+        setClipboardDrawing(out);
+        if (m_cut)
+            for (const AcDbObjectId& id : m_sel.ids())
+                eraseEntity(id);
+        return Step::Done;
+    }
+
+    bool m_cut;
+    SelectionCollector m_sel;
+};
+
+class PasteClipCommand : public CommandBase {
+public:
+    Step start() override {
+        if (clip()) return Step::More;
+        invalid(L"The clipboard holds no drawing objects.");
+        return Step::Failed;
+    }
+    bool wantsPoint() const override { return true; }
+    std::wstring prompt() const override { return L"\nSpecify insertion point: "; }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        AcGePoint3d ucs;
+        if (!answerPoint(t, ucs)) {
+            invalid(L"Invalid point.");
+            return Step::More;
+        }
+        AcDbDatabase* source = clip().get();
+        const AcGePoint3d at = currentUcs().toWcs(ucs);
+        const Acad::ErrorStatus es =
+            workingDb()->insert(AcGeMatrix3d::translation(at - source->insbase()), source, true);
+        if (es != Acad::eOk) {
+            invalid(L"Unable to paste: " + std::wstring(acadErrorStatusText(es)));
+            return Step::Failed;
+        }
+        return Step::Done;
+    }
+};
+
+} // namespace
+
+AcDbDatabase* clipboardDrawing() {
+    return clip().get();
+}
+
+void setClipboardDrawing(AcDbDatabase* db) {
+    clip().reset(db);
+}
+
+void registerClipboardCommands() {
+    registerHostCommand(
+        {.name = L"COPYCLIP", .make = factory<CopyClipCommand>(false), .flags = ACRX_CMD_USEPICKSET});
+    registerHostCommand(
+        {.name = L"CUTCLIP", .make = factory<CopyClipCommand>(true), .flags = ACRX_CMD_USEPICKSET});
+    registerHostCommand(L"PASTECLIP", factory<PasteClipCommand>());
+}
+
+} // namespace ed
