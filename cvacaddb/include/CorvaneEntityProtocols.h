@@ -27,6 +27,12 @@ class AcGePlanarEnt;
 // The registered name of the protocol class.
 inline constexpr const ACHAR* kCorvaneEntityProtocolsName = L"CorvaneEntityProtocols";
 
+// The version of the operation table below. A caller compares it with
+// CorvaneEntityProtocolsInterfaceVersion(), the version the loaded library
+// was built with, before it calls an operation.
+inline constexpr int kCorvaneEntityProtocolsVersion = 1;
+int CorvaneEntityProtocolsInterfaceVersion();
+
 // Kinds of the characteristic point of a curve a dimension is linked to
 // (operations 51, 61, 62, 65).
 enum CvDefPointKind { kCvDefWhole = 0, kCvDefStart = 1, kCvDefEnd = 2, kCvDefCenter = 3, kCvDefMiddle = 4 };

@@ -37,6 +37,9 @@ public:
     AcDbObjectId GetLastNewEntity() const;
     // Empties the list and gives its storage back down to 100 entries.
     void ClearNewEntities();
+    // Hands the new entities to the actual group and empties the list unless
+    // `keep`. While the root group is the actual group nothing is added.
+    void AddNewEntitiesToActualGroup(bool keep);
 
 private:
     AcApDocument* m_document = nullptr;

@@ -33,6 +33,10 @@ AcRxClass* CorvaneEntityProtocols::isA() const {
 
 CorvaneEntityProtocols::~CorvaneEntityProtocols() = default;
 
+int CorvaneEntityProtocolsInterfaceVersion() {
+    return kCorvaneEntityProtocolsVersion;
+}
+
 void InitCorvaneEntityProtocols() {
     AcRxClass* registered = acrxFindAcRxClass(kCorvaneEntityProtocolsName);
     if (gProtocolClass && registered && registered != gProtocolClass) acrx_abort(L"Class mismatch");

@@ -45,3 +45,9 @@ void GroupManager::ClearNewEntities() {
     delete m_newEntities;
     m_newEntities = new AcDbObjectIdArray(kNewEntitiesRoom, kNewEntitiesGrowth);
 }
+
+void GroupManager::AddNewEntitiesToActualGroup(bool keep) {
+    // The group tree holds only its root so far, and the root takes no
+    // members: nothing is added.
+    if (!keep) ClearNewEntities();
+}

@@ -5,6 +5,26 @@
 
 namespace {
 
+TEST(CvdbGroupManager, NewEntitiesGoToTheRootGroupAsNothing) {
+    AcDbDatabase db(true);
+    AcDbObjectId id;
+    auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
+    ASSERT_EQ(db.addAcDbObject(id, line), Acad::eOk);
+    line->close();
+    GroupManager gm;
+    gm.AddNewEntitiesToActualGroup(false); // before Init: nothing to do
+    ASSERT_EQ(gm.Init(nullptr), Acad::eOk);
+    gm.AddToNewEntities(id);
+    AcDbObjectIdArray out;
+    // Keeping the list leaves it as it was; otherwise it is emptied.
+    gm.AddNewEntitiesToActualGroup(true);
+    gm.GetNewEntities(out);
+    EXPECT_EQ(out.length(), 1);
+    gm.AddNewEntitiesToActualGroup(false);
+    gm.GetNewEntities(out);
+    EXPECT_TRUE(out.isEmpty());
+}
+
 TEST(CvdbGroupManager, NewEntityListKeepsOrderAndDuplicates) {
     // Ids of a drawing that is not a document's: the list only holds them.
     AcDbDatabase db(true);

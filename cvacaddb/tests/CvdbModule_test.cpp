@@ -7,6 +7,7 @@
 #include "AcApcvacaddbDocManagerReactor.h"
 #include "CvAcadDbApp.h"
 #include "CvdbFixture.h"
+#include "DimReactorPasses.h"
 #include "GroupManager.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
@@ -155,7 +156,16 @@ TEST_F(CvdbModule, NoRecordIsFatal) {
     EXPECT_EQ(AbortText([] { TheCorvaneVarsId(); }), L"Corvane 2024 Error");
     EXPECT_EQ(AbortText([] { EraseTheCorvaneVars(true); }), L"Corvane 2024 Error");
     EXPECT_EQ(AbortText([] { TheGroupMgr(); }), L"Corvane 2024 Error");
+    // The dimension reactor passes need the record too; with it they run
+    // over empty queues.
+    const auto passes = {ExecuteEntDimReactors, ExecuteDimEntReactors, ExecuteContDimReactors,
+                         ExecuteNCDimReactors};
+    for (void (*pass)() : passes)
+        EXPECT_EQ(AbortText(pass), L"Corvane 2024 Error");
     EXPECT_EQ(acDocManager->unlockDocument(m_doc), Acad::eOk);
+    ASSERT_NE(acDocManager->newDocument(), nullptr);
+    for (void (*pass)() : passes)
+        EXPECT_EQ(AbortText(pass), L"");
 }
 
 TEST_F(CvdbModule, ReadOnlyDrawingGetsItsRecord) {

@@ -255,14 +255,20 @@ void acutPolar(const ads_point pt, ads_real angle, ads_real dist, ads_point r) {
 
 // --- system variables ------------------------------------------------------------
 
+// A variable may be named by its global name, with a leading underscore
+// ("_filedia"), as commands are.
+static const ACHAR* sysVarName(const ACHAR* sym) {
+    return sym[0] == L'_' ? sym + 1 : sym;
+}
+
 int acedGetVar(const ACHAR* sym, resbuf* result) {
     if (!sym) return RTERROR;
-    return ed::SysVars::instance().get(sym, result);
+    return ed::SysVars::instance().get(sysVarName(sym), result);
 }
 
 int acedSetVar(const ACHAR* sym, const resbuf* val) {
     if (!sym) return RTERROR;
-    return ed::SysVars::instance().set(sym, val);
+    return ed::SysVars::instance().set(sysVarName(sym), val);
 }
 
 // --- messages ----------------------------------------------------------------------

@@ -63,6 +63,19 @@ TEST_F(EdSysVars, TypesAndRefusals) {
     acedEditor->removeReactor(&log);
 }
 
+TEST_F(EdSysVars, GlobalNamesWithUnderscore) {
+    resbuf v = shortRb(0);
+    EXPECT_EQ(acedSetVar(L"_filedia", &v), RTNORM);
+    resbuf out{};
+    ASSERT_EQ(acedGetVar(L"FILEDIA", &out), RTNORM);
+    EXPECT_EQ(out.resval.rint, 0);
+    v = shortRb(1);
+    EXPECT_EQ(acedSetVar(L"FILEDIA", &v), RTNORM);
+    ASSERT_EQ(acedGetVar(L"_FileDia", &out), RTNORM);
+    EXPECT_EQ(out.resval.rint, 1);
+    EXPECT_EQ(acedGetVar(L"_nosuchvar", &out), RTERROR);
+}
+
 TEST_F(EdSysVars, StringsColoursAndPatterns) {
     resbuf* s = acutBuildList(RTSTR, L"256", 0);
     EXPECT_EQ(acedSetVar(L"CECOLOR", s), RTNORM);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 
@@ -419,6 +420,130 @@ BOOL CDialog::CreateIndirect(const ui::DialogTemplate& tmpl, CWnd* parent) {
         ShowWindow(SW_SHOW);
     }
     return TRUE;
+}
+
+namespace {
+
+// Reads a binary template item by item; the texts are WORD arrays.
+class TemplateReader {
+public:
+    explicit TemplateReader(const void* start) : m_start(static_cast<const unsigned char*>(start)) {}
+    WORD Word() {
+        WORD w = 0;
+        std::memcpy(&w, m_start + m_pos, sizeof w);
+        m_pos += sizeof w;
+        return w;
+    }
+    template <class T> T Struct() {
+        T t{};
+        std::memcpy(&t, m_start + m_pos, sizeof t);
+        m_pos += sizeof t;
+        return t;
+    }
+    // A text, or an ordinal (0xFFFF and a WORD) given back as -1 - ordinal.
+    std::wstring Text(int* ordinal = nullptr) {
+        if (ordinal) *ordinal = -1;
+        WORD first = Word();
+        if (first == 0xFFFF) {
+            const WORD value = Word();
+            if (ordinal) *ordinal = value;
+            return {};
+        }
+        std::wstring text;
+        // Texts of a template are short; a missing end is a malformed template.
+        for (int n = 0; first != 0; ++n, first = Word()) {
+            if (n > 4096) {
+                m_bad = true;
+                return text;
+            }
+            text.push_back(static_cast<wchar_t>(first));
+        }
+        return text;
+    }
+    void AlignDword() { m_pos = (m_pos + 3) & ~std::size_t{3}; }
+    bool Bad() const { return m_bad; }
+
+private:
+    const unsigned char* m_start;
+    std::size_t m_pos = 0;
+    bool m_bad = false;
+};
+
+ui::ControlKind KindOf(int atom, const std::wstring& className, DWORD style) {
+    switch (atom) {
+    case 0x0080:
+        switch (style & BS_TYPEMASK) {
+        case BS_GROUPBOX:
+            return ui::ControlKind::GroupBox;
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
+        case BS_3STATE:
+        case BS_AUTO3STATE:
+            return ui::ControlKind::CheckBox;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON:
+            return ui::ControlKind::RadioButton;
+        default:
+            return ui::ControlKind::Button;
+        }
+    case 0x0081:
+        return ui::ControlKind::Edit;
+    case 0x0082:
+        return ui::ControlKind::Static;
+    case 0x0083:
+        return ui::ControlKind::ListBox;
+    case 0x0085:
+        return ui::ControlKind::ComboBox;
+    default:
+        break;
+    }
+    if (className == L"SysListView32") return ui::ControlKind::ListView;
+    if (className == L"SysTreeView32") return ui::ControlKind::TreeView;
+    return ui::ControlKind::Custom;
+}
+
+} // namespace
+
+BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATE tmpl, CWnd* parent) {
+    if (!tmpl) return FALSE;
+    TemplateReader in(tmpl);
+    const auto head = in.Struct<DLGTEMPLATE>();
+    ui::DialogTemplate result;
+    result.style = head.style;
+    result.cx = head.cx;
+    result.cy = head.cy;
+    in.Text(); // menu
+    in.Text(); // window class
+    result.caption = in.Text();
+    if (head.style & DS_SETFONT) {
+        result.fontSize = in.Word();
+        result.font = in.Text();
+    }
+    for (WORD i = 0; i < head.cdit && !in.Bad(); ++i) {
+        in.AlignDword();
+        const auto item = in.Struct<DLGITEMTEMPLATE>();
+        int atom = -1;
+        const std::wstring className = in.Text(&atom);
+        ui::ControlTemplate ctl;
+        ctl.id = item.id == 0xFFFF ? -1 : item.id;
+        ctl.kind = KindOf(atom, className, item.style);
+        ctl.text = in.Text();
+        ctl.x = item.x;
+        ctl.y = item.y;
+        ctl.cx = item.cx;
+        ctl.cy = item.cy;
+        ctl.style = item.style;
+        ctl.hidden = !(item.style & WS_VISIBLE);
+        ctl.disabled = (item.style & WS_DISABLED) != 0;
+        ctl.group = (item.style & WS_GROUP) != 0;
+        // Creation data: its size in bytes, the size word included.
+        const WORD extra = in.Word();
+        for (WORD b = 2; b < extra; b += 2)
+            in.Word();
+        result.controls.push_back(std::move(ctl));
+    }
+    if (in.Bad()) return FALSE;
+    return InitModalIndirect(result, parent);
 }
 
 BOOL CDialog::InitModalIndirect(const ui::DialogTemplate& tmpl, CWnd* parent) {

@@ -1,6 +1,8 @@
 // A sample dialog with every control kind, driven from a queue of user actions.
 #include "UiFixture.h"
 
+#include <cstring>
+
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 #include "ui/DialogDriver.h"
@@ -510,4 +512,65 @@ TEST_F(UiDialogTest, WindowPictureShowsControlsAndSavesAsPng) {
     std::string bytes;
     EXPECT_FALSE(win::ReadFileBytes(win::MapPath(L"C:\\panel.png"), bytes));
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
+}
+
+// A template in the platform's binary layout: caption, font, controls by
+// class atom, ids, styles and skipped creation data.
+TEST_F(UiDialogTest, BinaryTemplate) {
+    std::vector<WORD> words;
+    auto put = [&](const auto& t) {
+        const std::size_t at = words.size();
+        words.resize(at + sizeof t / sizeof(WORD));
+        std::memcpy(words.data() + at, &t, sizeof t);
+    };
+    auto text = [&](const wchar_t* s) {
+        for (; *s; ++s)
+            words.push_back(static_cast<WORD>(*s));
+        words.push_back(0);
+    };
+    auto control = [&](WORD atom, DWORD style, WORD id, const wchar_t* title, WORD extra) {
+        if (words.size() % 2) words.push_back(0);
+        put(DLGITEMTEMPLATE{style | WS_CHILD | WS_VISIBLE, 0, 5, 5, 50, 14, id});
+        words.push_back(0xFFFF);
+        words.push_back(atom);
+        text(title);
+        words.push_back(extra);
+        for (WORD b = 2; b < extra; b += 2)
+            words.push_back(0x4242);
+    };
+    put(DLGTEMPLATE{DS_SETFONT | WS_POPUP | WS_CAPTION, 0, 4, 0, 0, 120, 80});
+    words.push_back(0);
+    words.push_back(0);
+    text(L"Binary");
+    words.push_back(8);
+    text(L"MS Shell Dlg");
+    control(0x0081, ES_READONLY, 300, L"", 0);
+    control(0x0080, BS_GROUPBOX, 0xFFFF, L"Box", 4); // four bytes of creation data
+    control(0x0082, 0, 0xFFFF, L"Label:", 0);
+    control(0x0080, BS_DEFPUSHBUTTON, IDOK, L"OK", 0);
+
+    class Shown : public CDialog {
+    public:
+        BOOL OnInitDialog() override {
+            CDialog::OnInitDialog();
+            SetDlgItemText(300, L"filled");
+            return TRUE;
+        }
+        void OnOK() override {
+            GetDlgItemText(300, edit);
+            GetWindowText(caption);
+            if (CWnd* ok = GetDlgItem(IDOK)) ok->GetWindowText(okText);
+            CDialog::OnOK();
+        }
+        CString edit, caption, okText;
+    } dlg;
+    ASSERT_TRUE(dlg.InitModalIndirect(reinterpret_cast<LPCDLGTEMPLATE>(words.data())));
+    m_input.push(L"set 300 typed"); // read-only: refused
+    m_input.push(L"ok");
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(inputErrors(), 1);
+    EXPECT_EQ(std::wstring(dlg.edit), L"filled");
+    EXPECT_EQ(std::wstring(dlg.caption), L"Binary");
+    EXPECT_EQ(std::wstring(dlg.okText), L"OK");
+    EXPECT_EQ(m_input.remaining(), 0u);
 }

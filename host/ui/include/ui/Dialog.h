@@ -15,6 +15,7 @@
 // control.
 #pragma once
 
+#include "ui/DlgTemplate.h"
 #include "ui/Wnd.h"
 
 class CUserException {};
@@ -78,6 +79,9 @@ public:
     virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
     BOOL CreateIndirect(const ui::DialogTemplate& tmpl, CWnd* parent = nullptr);
     BOOL InitModalIndirect(const ui::DialogTemplate& tmpl, CWnd* parent = nullptr);
+    // A template in the platform's binary layout (ui/DlgTemplate.h), read
+    // at once; FALSE when it is malformed.
+    BOOL InitModalIndirect(LPCDLGTEMPLATE tmpl, CWnd* parent = nullptr);
     void EndDialog(int result);
     bool IsModalEnded() const { return m_ended; }
     int ModalResult() const { return m_result; }

@@ -1,0 +1,186 @@
+// The module frame of drafter24: start-up, unload, the command group with
+// the request command CV, and the LISP functions.
+#include "Cdrafter16App.h"
+
+#include <memory>
+#include <string>
+
+#include "AcApdrafterDocManagerReactor.h"
+#include "CVersionDialog.h"
+#include "CommandDispatcher.h"
+#include "CorvaneVars.h"
+#include "CvAcadDbConfig.h"
+#include "CvErrorLog.h"
+#include "EngineCatalog.h"
+#include "MessageCatalog.h"
+#include "ed/AcEdCommandStack.h"
+#include "ed/aced.h"
+
+namespace {
+
+struct LispFunction {
+    const wchar_t* name;
+    int code;
+};
+constexpr LispFunction kLispFunctions[] = {{L"cvgetdinatext", 0}, {L"cvgetscaletext", 1}, {L"cvgetscale", 2}};
+
+struct StaticCommand {
+    const wchar_t* name;
+    int flags;
+    AcRxFunctionPtr fn;
+};
+const StaticCommand kStaticCommands[] = {
+    {L"TVXOPEN", ACRX_CMD_MODAL, TvxOpenCommand},
+    {L"CVSETSCALE", ACRX_CMD_TRANSPARENT | ACRX_CMD_REDRAW, CvSetScaleCommand},
+    {L"CVVERSION", ACRX_CMD_TRANSPARENT, CvVersionCommand},
+    {L"CVLOG", ACRX_CMD_TRANSPARENT, CvLogCommand},
+};
+
+CommandDispatcher* CurrentDispatcher() {
+    return AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher();
+}
+
+} // namespace
+
+AcRx::AppRetCode Cdrafter16App::On_kInitAppMsg(void* pkt) {
+    acrxDynamicLinker->unlockApplication(pkt);
+    for (const StaticCommand& c : kStaticCommands)
+        acedRegCmds->addCommand(kDrafterCommandGroup, c.name, c.name, c.flags, c.fn);
+    // The documents open before the module loaded get their dispatchers on
+    // first use; the reactor hears of every later one.
+    AcApdrafterDocManagerReactor::Instance();
+
+    if (!DrafterCatalog()) {
+        const std::wstring path = TheConfigMgr()->GetLibPath(L"drafter.txt");
+        if (path.empty()) {
+            acedAlert(L"Datei \"drafter.txt\" nicht gefunden.");
+            return AcRx::kRetOK;
+        }
+        SetDrafterCatalog(new MessageCatalog(path.c_str()));
+    }
+    // The conversion protocols of the foreign import are registered here
+    // once the import is part of the module.
+    acedRegCmds->addCommand(kDrafterCommandGroup, L"CV", L"CV", ACRX_CMD_REDRAW, CvCommand);
+    return AcRx::kRetOK;
+}
+
+AcRx::AppRetCode Cdrafter16App::On_kUnloadAppMsg(void*) {
+    // The whole group, CV included: nothing of the engine stays callable.
+    acedRegCmds->removeGroup(kDrafterCommandGroup);
+    // Every dispatcher (and its charts) goes while the host still runs.
+    AcApdrafterDocManagerReactor::Destroy();
+    SetDrafterCatalog(nullptr);
+    return AcRx::kRetOK;
+}
+
+AcRx::AppRetCode Cdrafter16App::On_kLoadDwgMsg(void*) {
+    for (const LispFunction& f : kLispFunctions)
+        acedDefun(f.name, f.code);
+    return AcRx::kRetOK;
+}
+
+AcRx::AppRetCode Cdrafter16App::On_kUnloadDwgMsg(void*) {
+    for (const LispFunction& f : kLispFunctions)
+        acedUndef(f.name, f.code);
+    return AcRx::kRetOK;
+}
+
+AcRx::AppRetCode Cdrafter16App::On_kInvkSubrMsg(void*) {
+    CallDrafterLispFunction(acedGetFunCode());
+    return AcRx::kRetOK;
+}
+
+int CallDrafterLispFunction(int code) {
+    if (code < 0 || code > 2) return RTERROR;
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, nullptr, true);
+    if (!vars) return acedRetNil();
+    if (code == 2) return acedRetReal(vars->GetScale(true));
+    // Room for any scale and any limits: "%.1f x %.1f" of 1e300 is over 600
+    // characters.
+    wchar_t text[1024] = {};
+    if (code == 0)
+        vars->GetDINText(text, true);
+    else
+        vars->GetScaleString(text, true);
+    return acedRetStr(text);
+}
+
+void CvCommand() {
+    int exeId = 0;
+    int subId = 0;
+    acedInitGet(0, L"last");
+    const int rc = acedGetInt(L"\nExeId:", &exeId);
+    std::wstring args;
+    if (rc == RTNORM) {
+        if (acedGetInt(L"\nSubId:", &subId) != RTNORM) {
+            acutPrintf(L"Nicht genuegend Parameter\n");
+            return;
+        }
+        wchar_t buf[132] = {};
+        if (acedGetString(0, L"\nArgs:", buf) != RTNORM) {
+            acutPrintf(L"Fehlerhafte Eingabe\n");
+            return;
+        }
+        if (!buf[0]) {
+            acutPrintf(L"Nicht genuegend Parameter\n");
+            return;
+        }
+        args = buf;
+    } else if (rc == RTKWORD) {
+        exeId = 0;
+    } else {
+        acutPrintf(L"Fehlerhafte Eingabe\n");
+        return;
+    }
+    if (exeId != 0) {
+        CurrentDispatcher()->Dispatch(exeId, subId, args.c_str());
+        return;
+    }
+    CurrentDispatcher()->RunRepeatChart();
+    // The editor reactor's convert counter is increased here once the
+    // library's editor reactor keeps it.
+}
+
+void TvxOpenCommand() {
+    wchar_t name[512] = {};
+    const int rc = acedGetString(1, L"\nTarvix Zeichnung: ", name);
+    // A cancelled prompt ends the command; no open request without a name.
+    if (rc == RTCAN || rc == RTERROR) return;
+    CurrentDispatcher()->Dispatch(13, 2, name);
+}
+
+void CvSetScaleCommand() {
+    // Sets the scale of the pick-first or selected entities; the selection
+    // comes from the library's selection set once it has one, and until then
+    // the command asks nothing and changes nothing.
+}
+
+void CvVersionCommand() {
+    ShowVersionDialog();
+}
+
+void CvLogCommand() {
+    acutPrintf(L"\n");
+    acedInitGet(0, L"Start End Clear Level");
+    wchar_t kword[20] = {};
+    const int rc = acedGetKword(L"[Start]/End/Clear/Level: ", kword);
+    std::wstring choice;
+    if (rc == RTNONE)
+        choice = L"Start";
+    else if (rc == RTNORM)
+        choice = kword;
+    else
+        return;
+    if (choice == L"Start" || choice == L"Level") {
+        int level = 0;
+        if (acedGetInt(L"Level: ", &level) != RTNORM) return;
+        InitCvErrorLog(level);
+        if (choice == L"Start") ClearCvErrorLogFile();
+    } else if (choice == L"End") {
+        InitCvErrorLog(0);
+    } else if (choice == L"Clear") {
+        ClearCvErrorLogFile();
+    }
+}
+
+IMPLEMENT_ARX_ENTRYPOINT(Cdrafter16App)

@@ -1,0 +1,55 @@
+// The chart machine: every interactive command is a chart, an ordered list
+// of states, each an input getter and an action, sharing one input record.
+#pragma once
+
+#include "ISList.h"
+
+class GetPointBase;
+class InputData;
+
+// Next-state codes of Action::Perform; n >= 0 goes to state n.
+enum ChartNextState { kNextState = -1, kStayState = -2, kPreviousState = -3, kAbortChart = -4 };
+
+class Action {
+public:
+    virtual ~Action() = default;
+    // Does the state's work with the chart's input record; the result is a
+    // next-state code. The base only gathers input.
+    virtual int Perform(InputData* input);
+};
+
+// One state: its getter and its action, both owned through the pair.
+struct ChartState {
+    GetPointBase* getter;
+    Action* action;
+};
+
+class ChartAction {
+public:
+    // Takes the input record and the pairs of `states` (the list object
+    // stays the caller's).
+    ChartAction(int repeat, InputData* input, ISList* states);
+    // The same without a record; the subclass sets m_input itself.
+    ChartAction(int repeat, ISList* states);
+    virtual ~ChartAction();
+    ChartAction(const ChartAction&) = delete;
+    ChartAction& operator=(const ChartAction&) = delete;
+
+    // Empties the record's points and ids and goes back to the first state.
+    void Reset();
+    // Runs from the current state; 1 when cancelled or aborted, 0 when done.
+    int Run();
+
+    int StateIndex() const { return m_stateIndex; }
+    int RepeatFlag() const { return m_repeat; }
+    InputData* Input() const { return m_input; }
+
+protected:
+    InputData* m_input = nullptr;
+    ISList* m_states = nullptr;
+    int m_stateIndex = 0;
+    int m_repeat = 0;
+
+private:
+    void TakeStates(ISList* states);
+};

@@ -1,0 +1,88 @@
+#include "EngineFixture.h"
+
+#include "AcApdrafterDocManagerReactor.h"
+#include "CorvaneInstall.h"
+#include "CorvaneVars.h"
+#include "CvAcadDbConfig.h"
+#include "CvErrorLog.h"
+#include "EngineCatalog.h"
+#include "EngineUtilities.h"
+#include "db/AcRxAbortException.h"
+#include "ed/AcRxApp.h"
+#include "testsupport/ResetHooks.h"
+
+namespace {
+
+// What the two modules keep for the whole process, made new around every
+// test as in a process of its own.
+const cvtest::Reset kConfig([] { CvAcadDbConfig::ResetForTests(); });
+const cvtest::Reset kErrorLog([] { InitCvErrorLog(0); });
+const cvtest::Reset kSettingsClass([] { CorvaneVars::ResetForTests(); });
+const cvtest::Reset kEngine([] {
+    AcApdrafterDocManagerReactor::Destroy();
+    SetDrafterCatalog(nullptr);
+    ResetEngineUtilitiesForTests();
+});
+
+} // namespace
+
+void EngineTest::SetUp() {
+    RootTest::SetUp();
+    cvinstall::EnsureDefaultInstallation();
+    acrxSetAbortTrap(true);
+    acDocManager->closeAll();
+    m_doc = acDocManager->newDocument();
+    ASSERT_NE(m_doc, nullptr);
+    ed::session().clearTranscript();
+    ed::session().resetErrors();
+    ed::session().pushInput(&m_input);
+    if (m_loadOnSetUp) {
+        ASSERT_TRUE(LoadModules());
+    }
+}
+
+void EngineTest::TearDown() {
+    ed::session().popInput(&m_input);
+    acDocManager->closeAll();
+    acrxDynamicLinker->unloadAll();
+    RootTest::TearDown();
+}
+
+bool EngineTest::LoadModules() {
+    for (const wchar_t* name : {L"cvacaddb24", L"drafter24"}) {
+        if (!acrxDynamicLinker->loadModule(name, false)) {
+            ADD_FAILURE() << acrxDynamicLinker->lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+int EngineTest::Count(const std::wstring& text) const {
+    int n = 0;
+    for (std::size_t at = Transcript().find(text); at != std::wstring::npos;
+         at = Transcript().find(text, at + text.size()))
+        ++n;
+    return n;
+}
+
+CommandDispatcher* EngineTest::Dispatcher() const {
+    return AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher();
+}
+
+void EngineTest::Run(const std::wstring& command, std::initializer_list<std::wstring> answers) {
+    for (const std::wstring& a : answers) {
+        if (a == L"^C")
+            m_input.cancel();
+        else
+            m_input.push(a);
+    }
+    ed::session().runCommand(command);
+}
+
+CommandLog::CommandLog() {
+    acedEditor->addReactor(this);
+}
+CommandLog::~CommandLog() {
+    acedEditor->removeReactor(this);
+}

@@ -1,0 +1,45 @@
+// A fresh stand-in machine with the default installation, one new drawing and
+// cvacaddb24 and drafter24 loaded through the host, as cvhost loads them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/AcDbDatabase.h"
+#include "ed/AcApDocManager.h"
+#include "ed/AcEditorReactor.h"
+#include "ed/EdSession.h"
+#include "ed/InputSource.h"
+#include "testsupport/TempRoot.h"
+
+class CommandDispatcher;
+
+class EngineTest : public cvtest::RootTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    bool LoadModules();
+    const std::wstring& Transcript() const { return ed::session().transcript(); }
+    // How often `text` occurs in the transcript.
+    int Count(const std::wstring& text) const;
+    CommandDispatcher* Dispatcher() const;
+    AcDbDatabase* Db() const { return acDocManager->curDocument()->database(); }
+    // Runs a command with the given answers ("^C" cancels).
+    void Run(const std::wstring& command, std::initializer_list<std::wstring> answers = {});
+
+    AcApDocument* m_doc = nullptr;
+    ed::QueueInput m_input;
+    bool m_loadOnSetUp = true;
+};
+
+// Records the commands that start, as the editor reports them.
+class CommandLog : public AcEditorReactor {
+public:
+    CommandLog();
+    ~CommandLog() override;
+    void commandWillStart(const ACHAR* cmdStr) override { m_started.emplace_back(cmdStr); }
+    std::vector<std::wstring> m_started;
+};
