@@ -19,7 +19,10 @@
 #include "db/AcDbLine.h"
 #include "db/AcDbMText.h"
 #include "db/AcDbPoint.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbSolid.h"
+#include "db/AcDbSortentsTable.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbText.h"
 #include "ed/AcApDocManager.h"
@@ -380,6 +383,30 @@ private:
     double m_scale, m_left, m_bottom;
 };
 
+// The current space's entities in the order the screen draws them: by its
+// draw-order table where it has one, else in the order they were added.
+std::vector<AcDbObjectId> drawOrder() {
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    AcDbBlockTableRecord* space = nullptr;
+    if (db && acdbOpenObject(space, db->currentSpaceId(), AcDb::kForRead) == Acad::eOk) {
+        AcDbSortentsTable* table = nullptr;
+        const bool sorted = space->getSortentsTable(table, AcDb::kForRead) == Acad::eOk;
+        space->close();
+        if (sorted) {
+            AcDbObjectIdArray ids;
+            const Acad::ErrorStatus es = table->getFullDrawOrder(ids);
+            table->close();
+            if (es == Acad::eOk) {
+                std::vector<AcDbObjectId> order;
+                for (int i = 0; i < ids.length(); ++i)
+                    order.push_back(ids[i]);
+                return order;
+            }
+        }
+    }
+    return ed::currentSpaceEntities();
+}
+
 void paint(cairo_t* cr) {
     cairo_set_source_rgb(cr, kBackground[0], kBackground[1], kBackground[2]);
     cairo_paint(cr);
@@ -390,7 +417,7 @@ void paint(cairo_t* cr) {
     double height = vars.real(L"VIEWSIZE") * kBorder;
     if (!(height > 0)) height = 1;
     Painter painter(cr, centre.x, centre.y, height);
-    for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+    for (const AcDbObjectId& id : drawOrder()) {
         AcDbEntity* e = nullptr;
         if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
         painter.entity(e, {1, 1, 1}, 0);
