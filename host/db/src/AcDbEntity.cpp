@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ColorFiling.h"
 #include "DbImpl.h"
 #include "RxClassRegistry.h"
 #include "db/AcDbDatabase.h"
@@ -229,9 +230,7 @@ void AcDbEntity::list() const {
 
 Acad::ErrorStatus AcDbEntity::dwgOutFields(AcDbDwgFiler* filer) const {
     if (Acad::ErrorStatus es = AcDbObject::dwgOutFields(filer); es != Acad::eOk) return es;
-    filer->writeUInt8(static_cast<Adesk::UInt8>(m_color.colorMethod()));
-    filer->writeUInt16(m_color.colorIndex());
-    filer->writeUInt32(m_color.rgb());
+    cvdb::writeColor(filer, m_color);
     filer->writeHardPointerId(m_layerId);
     filer->writeHardPointerId(m_linetypeId);
     filer->writeDouble(m_ltscale);
@@ -242,27 +241,17 @@ Acad::ErrorStatus AcDbEntity::dwgOutFields(AcDbDwgFiler* filer) const {
 
 Acad::ErrorStatus AcDbEntity::dwgInFields(AcDbDwgFiler* filer) {
     if (Acad::ErrorStatus es = AcDbObject::dwgInFields(filer); es != Acad::eOk) return es;
-    Adesk::UInt8 method = 0, vis = 0;
-    Adesk::UInt16 index = 256;
-    Adesk::UInt32 rgb = 0;
+    Adesk::UInt8 vis = 0;
     Adesk::Int16 lw = -1;
     double ltscale = 1.0;
     AcDbObjectId layer, ltype;
-    filer->readUInt8(&method);
-    filer->readUInt16(&index);
-    filer->readUInt32(&rgb);
+    const AcCmColor c = cvdb::readColor(filer);
     filer->readHardPointerId(&layer);
     filer->readHardPointerId(&ltype);
     filer->readDouble(&ltscale);
     filer->readInt16(&lw);
     filer->readUInt8(&vis);
     if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
-    AcCmColor c;
-    if (method == AcDb::kByColor)
-        c.setRGB(static_cast<Adesk::UInt8>(rgb >> 16), static_cast<Adesk::UInt8>(rgb >> 8),
-                 static_cast<Adesk::UInt8>(rgb));
-    else
-        c.setColorIndex(index <= 256 ? index : 256);
     m_color = c;
     m_layerId = layer;
     m_linetypeId = ltype;

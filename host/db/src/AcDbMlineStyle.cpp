@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwchar>
 
+#include "ColorFiling.h"
 #include "DbImpl.h"
 #include "RxClassRegistry.h"
 #include "db/AcDbDatabase.h"
@@ -12,6 +13,7 @@
 #include "db/AcDbDxfFiler.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbSymbolTable.h"
+#include "ge/AcGeTypes.h"
 #include "win/FileBytes.h"
 #include "win/TextCodec.h"
 #include "win/WinPath.h"
@@ -21,29 +23,6 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDbMlineStyle, AcDbObject, ACDB_MAKE_FN(AcDbMlineSt
 namespace {
 
 constexpr Adesk::UInt8 kMlineStyleVersion = 1;
-constexpr double kRightAngle = 1.5707963267948966;
-
-void fileColor(AcDbDwgFiler* f, const AcCmColor& c) {
-    f->writeUInt8(static_cast<Adesk::UInt8>(c.colorMethod()));
-    f->writeUInt16(c.colorIndex());
-    f->writeUInt32(c.rgb());
-}
-
-AcCmColor unfileColor(AcDbDwgFiler* f) {
-    Adesk::UInt8 m = 0;
-    Adesk::UInt16 i = 256;
-    Adesk::UInt32 rgb = 0;
-    f->readUInt8(&m);
-    f->readUInt16(&i);
-    f->readUInt32(&rgb);
-    AcCmColor c;
-    if (m == AcDb::kByColor)
-        c.setRGB(static_cast<Adesk::UInt8>(rgb >> 16), static_cast<Adesk::UInt8>(rgb >> 8),
-                 static_cast<Adesk::UInt8>(rgb));
-    else
-        c.setColorIndex(i <= 256 ? i : 256);
-    return c;
-}
 
 AcCmColor byLayer() {
     AcCmColor c;
@@ -64,7 +43,7 @@ void AcDbMlineStyle::initMlineStyle() {
     m_description.clear();
     m_flags = 0;
     m_fill.setByLayer();
-    m_startAngle = m_endAngle = kRightAngle;
+    m_startAngle = m_endAngle = AcGe::kHalfPi;
     m_elements = {{0.5, byLayer(), AcDbObjectId()}, {-0.5, byLayer(), AcDbObjectId()}};
 }
 
@@ -227,13 +206,13 @@ Acad::ErrorStatus AcDbMlineStyle::dwgOutFields(AcDbDwgFiler* f) const {
     f->writeString(m_name);
     f->writeString(m_description);
     f->writeInt32(m_flags);
-    fileColor(f, m_fill);
+    cvdb::writeColor(f, m_fill);
     f->writeDouble(m_startAngle);
     f->writeDouble(m_endAngle);
     f->writeUInt8(static_cast<Adesk::UInt8>(m_elements.size()));
     for (const Element& e : m_elements) {
         f->writeDouble(e.offset);
-        fileColor(f, e.color);
+        cvdb::writeColor(f, e.color);
         f->writeHardPointerId(e.linetype);
     }
     return f->filerStatus();
@@ -247,12 +226,12 @@ Acad::ErrorStatus AcDbMlineStyle::dwgInFields(AcDbDwgFiler* f) {
     if (version != kMlineStyleVersion) return Acad::eInvalidDwgVersion;
     std::wstring name, description;
     Adesk::Int32 flags = 0;
-    double start = kRightAngle, end = kRightAngle;
+    double start = AcGe::kHalfPi, end = AcGe::kHalfPi;
     Adesk::UInt8 count = 0;
     f->readString(name);
     f->readString(description);
     f->readInt32(&flags);
-    const AcCmColor fill = unfileColor(f);
+    const AcCmColor fill = cvdb::readColor(f);
     f->readDouble(&start);
     f->readDouble(&end);
     f->readUInt8(&count);
@@ -260,7 +239,7 @@ Acad::ErrorStatus AcDbMlineStyle::dwgInFields(AcDbDwgFiler* f) {
     for (int i = 0; i < count && f->filerStatus() == Acad::eOk; ++i) {
         Element e;
         f->readDouble(&e.offset);
-        e.color = unfileColor(f);
+        e.color = cvdb::readColor(f);
         AcDbHardPointerId lt;
         f->readHardPointerId(&lt);
         e.linetype = lt;
@@ -413,10 +392,10 @@ Acad::ErrorStatus acdbLoadMlineStyleFile(const ACHAR* sname, const ACHAR* fname)
             style->setDescription(value.c_str());
             break;
         case 51:
-            style->setStartAngle(std::wcstod(value.c_str(), nullptr) * kRightAngle / 90.0);
+            style->setStartAngle(std::wcstod(value.c_str(), nullptr) * AcGe::kHalfPi / 90.0);
             break;
         case 52:
-            style->setEndAngle(std::wcstod(value.c_str(), nullptr) * kRightAngle / 90.0);
+            style->setEndAngle(std::wcstod(value.c_str(), nullptr) * AcGe::kHalfPi / 90.0);
             break;
         case 49:
             if (inElement) flush(L"");

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ColorFiling.h"
 #include "DbImpl.h"
 #include "DimVarValue.h"
 #include "db/AcDbDatabase.h"
@@ -22,26 +23,6 @@ Acad::ErrorStatus checkCount(AcDbDwgFiler* f, Adesk::UInt32 n, size_t itemSize) 
         return Acad::eEndOfFile;
     }
     return Acad::eOk;
-}
-void writeColor(AcDbDwgFiler* f, const AcCmColor& c) {
-    f->writeUInt8(static_cast<Adesk::UInt8>(c.colorMethod()));
-    f->writeUInt16(c.colorIndex());
-    f->writeUInt32(c.rgb());
-}
-AcCmColor readColor(AcDbDwgFiler* f) {
-    Adesk::UInt8 m = 0;
-    Adesk::UInt16 i = 256;
-    Adesk::UInt32 rgb = 0;
-    f->readUInt8(&m);
-    f->readUInt16(&i);
-    f->readUInt32(&rgb);
-    AcCmColor c;
-    if (m == AcDb::kByColor)
-        c.setRGB(static_cast<Adesk::UInt8>(rgb >> 16), static_cast<Adesk::UInt8>(rgb >> 8),
-                 static_cast<Adesk::UInt8>(rgb));
-    else
-        c.setColorIndex(i <= 256 ? i : 256);
-    return c;
 }
 } // namespace
 
@@ -100,7 +81,7 @@ Acad::ErrorStatus AcDbLayerTableRecord::dwgOutFields(AcDbDwgFiler* f) const {
     if (Acad::ErrorStatus es = AcDbSymbolTableRecord::dwgOutFields(f); es != Acad::eOk) return es;
     f->writeUInt8(static_cast<Adesk::UInt8>((m_frozen ? 1 : 0) | (m_off ? 2 : 0) | (m_locked ? 4 : 0) |
                                             (m_hidden ? 8 : 0) | (m_plottable ? 16 : 0)));
-    writeColor(f, m_color);
+    cvdb::writeColor(f, m_color);
     f->writeHardPointerId(m_linetype);
     f->writeInt16(static_cast<Adesk::Int16>(m_lineweight));
     f->writeString(m_description);
@@ -111,7 +92,7 @@ Acad::ErrorStatus AcDbLayerTableRecord::dwgInFields(AcDbDwgFiler* f) {
     if (Acad::ErrorStatus es = AcDbSymbolTableRecord::dwgInFields(f); es != Acad::eOk) return es;
     Adesk::UInt8 flags = 0;
     f->readUInt8(&flags);
-    AcCmColor c = readColor(f);
+    AcCmColor c = cvdb::readColor(f);
     AcDbObjectId lt;
     f->readHardPointerId(&lt);
     Adesk::Int16 lw = -3;
@@ -524,7 +505,7 @@ Acad::ErrorStatus AcDbDimStyleTableRecord::setByCode(int code, const resbuf* v) 
 #define FOUT_I(g) f->writeInt32(v.g);
 #define FOUT_B(g) f->writeBool(v.g);
 #define FOUT_S(g) f->writeString(v.g);
-#define FOUT_C(g) writeColor(f, v.g);
+#define FOUT_C(g) cvdb::writeColor(f, v.g);
 #define FOUT_W(g) f->writeInt16(static_cast<Adesk::Int16>(v.g));
 #define FOUT_BLK(g) f->writeHardPointerId(v.g);
 #define FOUT_TXS(g) f->writeHardPointerId(v.g);
@@ -544,7 +525,7 @@ Acad::ErrorStatus fileOutDimVars(AcDbDwgFiler* f, const DimVarValues& v) {
     }
 #define FIN_B(g) f->readBool(&v.g);
 #define FIN_S(g) f->readString(v.g);
-#define FIN_C(g) v.g = readColor(f);
+#define FIN_C(g) v.g = cvdb::readColor(f);
 #define FIN_W(g)                                                                                             \
     {                                                                                                        \
         Adesk::Int16 x = 0;                                                                                  \
@@ -636,7 +617,7 @@ void hout(AcDbDwgFiler* f, const AcGeVector3d& x) {
     f->writeVector3d(x);
 }
 void hout(AcDbDwgFiler* f, const AcCmColor& x) {
-    writeColor(f, x);
+    cvdb::writeColor(f, x);
 }
 void hout(AcDbDwgFiler* f, AcDb::LineWeight x) {
     f->writeInt16(static_cast<Adesk::Int16>(x));
@@ -665,7 +646,7 @@ void hin(AcDbDwgFiler* f, AcGeVector3d& x) {
     f->readVector3d(&x);
 }
 void hin(AcDbDwgFiler* f, AcCmColor& x) {
-    x = readColor(f);
+    x = cvdb::readColor(f);
 }
 void hin(AcDbDwgFiler* f, AcDb::LineWeight& x) {
     Adesk::Int16 v = 0;

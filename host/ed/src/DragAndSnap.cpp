@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "ge/AcGeTypes.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbCurve.h"
@@ -143,8 +144,8 @@ int acedOsnap(const ads_point pt, const ACHAR* mode, ads_point result) {
                     AcGePoint3d ctr = ci->center();
                     double r = ci->radius();
                     for (int k = 0; k < 4; ++k)
-                        consider(AcGePoint3d(ctr.x + r * std::cos(k * 1.5707963267948966),
-                                             ctr.y + r * std::sin(k * 1.5707963267948966), ctr.z));
+                        consider(AcGePoint3d(ctr.x + r * std::cos(k * AcGe::kHalfPi),
+                                             ctr.y + r * std::sin(k * AcGe::kHalfPi), ctr.z));
                 }
             }
             if (hasMode(modes, L"CENTER")) {

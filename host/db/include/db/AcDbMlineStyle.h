@@ -6,6 +6,7 @@
 #include "db/AcCmColor.h"
 #include "db/AcDbObject.h"
 #include "db/AcDbObjectId.h"
+#include "ge/AcGeTypes.h"
 
 // A multiline style, kept in the multiline-style dictionary
 // ("ACAD_MLINESTYLE") under its name: the parallel elements of a multiline
@@ -82,8 +83,8 @@ private:
     std::wstring m_name, m_description;
     int m_flags = 0;
     AcCmColor m_fill;
-    double m_startAngle = 1.5707963267948966, m_endAngle = 1.5707963267948966; // square ends
-    std::vector<Element> m_elements; // sorted by offset, largest first
+    double m_startAngle = AcGe::kHalfPi, m_endAngle = AcGe::kHalfPi; // square ends
+    std::vector<Element> m_elements;                                 // sorted by offset, largest first
 };
 
 // Loads the style named sname from the multiline style file fname (found
