@@ -88,7 +88,10 @@ bool EnsureLtype() {
 }
 
 int LtypeShort(resbuf* request) {
-    if (!EnsureLtype()) return 0;
+    if (!EnsureLtype()) {
+        acutRelRb(request);
+        return 0;
+    }
     resbuf* reply = nullptr;
     if (Send(request, &reply) != RTNORM) {
         acutPrintf(L"\nfailed to invoke function in <%s>!", L"BRVLTYPE");
@@ -100,7 +103,10 @@ int LtypeShort(resbuf* request) {
 }
 
 int LtypeClassReply(resbuf* request, wchar_t* layer, wchar_t* linetype, short* colour) {
-    if (!EnsureLtype()) return 0;
+    if (!EnsureLtype()) {
+        acutRelRb(request);
+        return 0;
+    }
     resbuf* reply = nullptr;
     if (Send(request, &reply) != RTNORM) {
         acutPrintf(L"\nfailed to invoke function in <%s>!", L"BRVLTYPE");
