@@ -65,6 +65,27 @@ class KmdProbe(harness.E2ETest):
                                  "{", "}", "{", "}", "{", "}"])
         self.assertAuditClean(doc)
 
+    def test_base_module_answers_the_folders(self):
+        # The base module double is loaded; its reply to request 100 is set
+        # by the script, 104 and 105 stay unanswered.
+        script = self.script("base.scr", [
+            '(setq BRVBASE_100 (list 1 "D:\\\\Basis"))',
+            "(kmdp_paths)",
+            "_line", "0,0", "10,0", "",
+            '(kmdp_input "pick" "Teil: " nil "INSERT")', "5,0",
+            '(kmdp_input "point" "Punkt: " nil)', "3,4",
+            "(kmdp_attribs)",
+        ])
+        r = self.cvhost(["--load", "BRVBASE", "--load", "kmdprobe", "--script", script])
+        self.assertRan(r)
+        out = r.stdout
+        self.assertIn('(0 "D:\\\\Basis\\\\" "" "")', out)
+        self.assertIn("** Internal_104: <brevenkal basis seems to be dead>! **", out)
+        self.assertIn("** Internal_105: <brevenkal basis seems to be dead>! **", out)
+        self.assertIn("<invalid>", out)
+        self.assertIn("(-1)", out)
+        self.assertRegex(out, r"\(1 \(3(\.0*)? 4(\.0*)? 0(\.0*)?\)\)")
+
 
 if __name__ == "__main__":
     harness.main()

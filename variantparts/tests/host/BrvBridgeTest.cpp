@@ -54,6 +54,12 @@ TEST_F(BrvBridgeTest, BaseModuleRepliesAndReasons) {
                   std::wstring::npos)
             << transcript();
     }
+    // The base module went away after it was found: the send fails.
+    ASSERT_EQ(acedArxUnload(L"BRVBASE"), RTNORM);
+    ed::session().clearTranscript();
+    EXPECT_EQ(std::wstring(GetBasePath()), L"");
+    EXPECT_NE(transcript().find(L"\n** Internal_100: <missing brevenkal basis>! **"), std::wstring::npos)
+        << transcript();
 }
 
 TEST_F(BrvBridgeTest, LineTypeModuleLoadedOnDemandFromTheBaseFolder) {

@@ -257,10 +257,7 @@ int Input() {
         ads_name e = {0, 0};
         const int result = PickEntityOfType(prompt.c_str(), types.empty() ? nullptr : types.c_str(), kw, e);
         r.Int(result);
-        if (result == 1) {
-            CadSysEntity picked(e);
-            r.Text(picked.Handle());
-        }
+        if (result == 1) r.Add(acutBuildList(RTENAME, e, 0));
     } else {
         r.Int(0);
     }
