@@ -321,6 +321,7 @@ resbuf* recordList(const std::wstring& table, const AcDbObjectId& id) {
         resbuf* p = add(acutNewRb(10));
         p->resval.rpoint[0] = o.x, p->resval.rpoint[1] = o.y, p->resval.rpoint[2] = o.z;
         for (const AcDbObjectId& e : block->entityIds()) {
+            if (e.isErased()) continue; // only the entities the block still holds
             ads_name n;
             if (acdbGetAdsName(n, e) == Acad::eOk) {
                 resbuf* first = add(acutNewRb(-2));

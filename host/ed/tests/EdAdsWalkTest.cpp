@@ -57,6 +57,22 @@ TEST_F(EdTest, AdsWalkSkipsErasedAndStepsThroughAttributes) {
     run();
     Line(10);
     EXPECT_EQ(WalkTypes(), (std::vector<std::wstring>{L"INSERT", L"ATTRIB", L"SEQEND", L"LINE"}));
+
+    // The block's first entity (-2) is the first one it still holds.
+    resbuf* before = acdbTblSearch(L"BLOCK", L"W", 0);
+    resbuf* head = before;
+    while (head && head->restype != -2)
+        head = head->rbnext;
+    ASSERT_NE(head, nullptr);
+    ASSERT_EQ(acdbEntDel(head->resval.rlname), RTNORM);
+    resbuf* after = acdbTblSearch(L"BLOCK", L"W", 0);
+    resbuf* now = after;
+    while (now && now->restype != -2)
+        now = now->rbnext;
+    ASSERT_NE(now, nullptr);
+    EXPECT_FALSE(ads_name_equal(now->resval.rlname, head->resval.rlname));
+    acutRelRb(before);
+    acutRelRb(after);
 }
 
 TEST_F(EdTest, AdsEntModRefusesExtendedDataBeyondTheLimits) {

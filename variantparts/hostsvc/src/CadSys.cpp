@@ -357,14 +357,18 @@ int CadSysEntity::GetDimTextParts(std::wstring* prefix, std::wstring* value, std
     // The shown text: the first TEXT or MTEXT of the dimension's block.
     std::wstring shown;
     resbuf* record = acdbTblSearch(L"BLOCK", block.c_str(), 0);
-    for (const resbuf* rb = record; rb && shown.empty(); rb = rb->rbnext) {
-        if (rb->restype != -2) continue;
-        resbuf* d = acdbEntGet(rb->resval.rlname);
+    const resbuf* first = Find(record, -2);
+    ads_name n = {0, 0};
+    int rc = first ? RTNORM : RTERROR;
+    if (first) ads_name_set(first->resval.rlname, n);
+    acutRelRb(record);
+    for (int guard = 0; rc == RTNORM && shown.empty() && guard < 100000; ++guard) {
+        resbuf* d = acdbEntGet(n);
         const std::wstring type = TextOf(Find(d, 0));
         if (type == L"TEXT" || type == L"MTEXT") shown = TextOf(Find(d, 1));
         acutRelRb(d);
+        rc = acdbEntNext(n, n);
     }
-    acutRelRb(record);
     CadSysSplitDimText(override.c_str(), shown.c_str(), prefix, value, suffix);
     return 1;
 }

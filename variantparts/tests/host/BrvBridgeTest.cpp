@@ -83,6 +83,16 @@ TEST_F(BrvBridgeTest, LineTypeModuleLoadedOnDemandFromTheBaseFolder) {
     EXPECT_EQ(colour, 7);
 }
 
+TEST_F(BrvBridgeTest, RunningModuleFolderIsThePlugInsOwn) {
+    // The services are built into this program: its folder, found once.
+    wchar_t exe[1024] = {};
+    GetModuleFileNameW(nullptr, exe, 1024);
+    std::wstring folder(exe);
+    folder = folder.substr(0, folder.find_last_of(L"\\/") + 1);
+    EXPECT_EQ(std::wstring(GetRunningModuleFolder()), folder);
+    EXPECT_EQ(transcript().find(L"failed to find handle"), std::wstring::npos);
+}
+
 TEST_F(BrvBridgeTest, BlockNames) {
     EXPECT_EQ(std::wstring(GetBlockPrefix(42)), L"$USERBL");
     const wchar_t* name = MakeUniqueBlockName(2);

@@ -1,6 +1,10 @@
 #include <cmath>
 
 #include "KmdHostFixture.h"
+#include "db/AcDbMText.h"
+#include "db/AcDbPolyline.h"
+#include "db/AcDbRotatedDimension.h"
+#include "db/AcDbSymbolTable.h"
 #include "kmd/CadSys.h"
 #include "kmd/TypedInput.h"
 #include "kmd/LispRegistry.h"
@@ -51,6 +55,50 @@ TEST_F(CadSysTest, HoldersKindsAndWalks) {
     EXPECT_TRUE(ads_name_equal(byHandle.Name(), e.Name()));
 }
 
+namespace {
+
+// Appends an entity to model space; its name.
+void Append(AcDbEntity* e, ads_name& out) {
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(
+        acdbOpenObject(ms, acdbHostApplicationServices()->workingDatabase()->modelSpaceId(), AcDb::kForWrite),
+        Acad::eOk);
+    AcDbObjectId id;
+    ASSERT_EQ(ms->appendAcDbEntity(id, e), Acad::eOk);
+    ms->close();
+    if (auto* d = AcDbDimension::cast(e)) d->recomputeDimBlock();
+    e->close();
+    acdbGetAdsName(out, id);
+}
+
+} // namespace
+
+TEST_F(CadSysTest, KindsOfMoreEntities) {
+    auto* mtext = new AcDbMText;
+    mtext->setContents(L"Mehrzeilig");
+    auto* pline = new AcDbPolyline;
+    pline->addVertexAt(0, AcGePoint2d(0, 0));
+    pline->addVertexAt(1, AcGePoint2d(5, 0));
+    auto* dim = new AcDbRotatedDimension(0, AcGePoint3d(0, 0, 0), AcGePoint3d(20, 0, 0),
+                                         AcGePoint3d(10, 5, 0), L"M<> lang");
+    struct Case {
+        AcDbEntity* entity;
+        int kind;
+    } cases[] = {{mtext, kCadSysText}, {pline, kCadSysOther}, {dim, kCadSysDimension}};
+    ads_name names[3];
+    for (int i = 0; i < 3; ++i) {
+        Append(cases[i].entity, names[i]);
+        EXPECT_EQ(CadSysEntity(names[i]).Kind(), cases[i].kind) << i;
+    }
+    // The dimension's text parts: prefix and suffix of the override around
+    // the value its picture shows.
+    std::wstring prefix, value, suffix;
+    ASSERT_EQ(CadSysEntity(names[2]).GetDimTextParts(&prefix, &value, &suffix), 1);
+    EXPECT_EQ(prefix, L"M");
+    EXPECT_EQ(suffix, L" lang");
+    EXPECT_EQ(value, L"20.00");
+}
+
 TEST_F(CadSysTest, CommandRestoresVariablesOnEveryPath) {
     CadSysSetVarShort(L"OSMODE", 37);
     ads_point a = {0, 0, 0}, b = {5, 5, 0};
@@ -77,6 +125,12 @@ TEST_F(CadSysTest, CommandRestoresVariablesOnEveryPath) {
     EXPECT_NE(transcript().find(L"<user cancelled request>"), std::wstring::npos) << transcript();
     EXPECT_EQ(ShortVar(L"OSMODE"), 37);
     EXPECT_EQ(CadSysCommand(L""), 1);
+
+    // Without a drawing the host rejects a drawing command.
+    acDocManager->closeAll();
+    ed::session().clearTranscript();
+    EXPECT_EQ(CadSysCommand(L"ST", L"._line"), 0);
+    EXPECT_NE(transcript().find(L"<ACAD rejected request>"), std::wstring::npos) << transcript();
 }
 
 TEST_F(CadSysTest, VariableDefaultsAndSmallOperations) {
@@ -234,6 +288,8 @@ TEST_F(CadSysTest, TypedInputLoop) {
     EXPECT_NE(transcript().find(L"<invalid>"), std::wstring::npos);
     m_input.push(L"5,0");
     EXPECT_EQ(PickEntityOfType(L"\nTeil: ", L"ARC LINE", nullptr, picked), 1);
+    m_input.enter();
+    EXPECT_EQ(PickEntityOfType(L"\nTeil: ", nullptr, nullptr, picked), 0);
     EXPECT_TRUE(TypeInList(L"LINE", L"LINE"));
     EXPECT_FALSE(TypeInList(L"LINE", L"LINEX ARC"));
 }
