@@ -293,3 +293,57 @@ TEST_F(CadSysTest, TypedInputLoop) {
     EXPECT_TRUE(TypeInList(L"LINE", L"LINE"));
     EXPECT_FALSE(TypeInList(L"LINE", L"LINEX ARC"));
 }
+
+namespace {
+int gSamples = 0;
+void CountSample(const ads_point, const ads_point) {
+    ++gSamples;
+}
+} // namespace
+
+TEST_F(CadSysTest, PointInputWithDefaultAndDrag) {
+    CadSysRegisterLispFunction(L"kmdt_pt2", &TwoD, L"");
+    const double def[3] = {1.5, 2.25, 0};
+    struct Case {
+        const wchar_t* answer; // null: Enter; L"": cancel
+        const double* fallback;
+        int result;
+        double x;
+    } cases[] = {{L"4,5", def, 1, 4},
+                 {nullptr, def, 1, 1.5},
+                 {nullptr, nullptr, 0, 0},
+                 {L"(kmdt_pt2)", def, 1, 1},
+                 {L"", def, -1, 0}};
+    for (const Case& c : cases) {
+        if (!c.answer) {
+            m_input.enter();
+        } else if (*c.answer) {
+            m_input.push(c.answer);
+        } else {
+            m_input.cancel();
+        }
+        ads_point p = {0, 0, 0};
+        ed::session().clearTranscript();
+        EXPECT_EQ(CadSysGetPoint(L"\nBasis", c.fallback, p), c.result) << (c.answer ? c.answer : L"Enter");
+        if (c.result == 1) {
+            EXPECT_DOUBLE_EQ(p[0], c.x);
+        }
+    }
+    CadSysSetVarShort(L"LUPREC", 2);
+    m_input.enter();
+    ads_point p;
+    ed::session().clearTranscript();
+    CadSysGetPoint(L"\nBasis", def, p);
+    EXPECT_NE(transcript().find(L"Basis <1.50,2.25> "), std::wstring::npos) << transcript();
+
+    const ads_point base = {0, 0, 0};
+    CadSysDragCallback callbacks[] = {&CountSample};
+    gSamples = 0;
+    m_input.sample(L"3,3").push(L"6,8");
+    ASSERT_EQ(CadSysDragPoint(L"\nZiel: ", base, callbacks, 1, p), 1);
+    EXPECT_DOUBLE_EQ(p[1], 8);
+    EXPECT_GE(gSamples, 1);
+    // The temporary point is gone.
+    CadSysEntity last;
+    EXPECT_FALSE(last.Last() && last.Kind() == kCadSysOther);
+}
