@@ -74,6 +74,9 @@ class CreateProfile(harness.E2ETest):
         # (script, exit code, what the output holds, profile written, links written)
         cases = [
             (["uncheck 1002", "ok"], 0, "", False, False),
+            # The names are editable only after a right click with Ctrl held.
+            (["set 1003 Neu", "mouse . rdown 10 10", "set 1003 Neu", "cancel"], 0, "Control 1003 is read-only",
+             False, False),
             (["mouse . rdown 10 10 ctrl", "set 1006 \"\"", "ok"], 0, "", True, False),
             (["mouse . rdown 10 10 ctrl", "set 1003 ..\\..\\x", "ok", "cancel"], 0,
              "kann kein Dateiname sein", False, False),
