@@ -313,20 +313,20 @@ constexpr Cell KindCode(Kind kind) {
 // The codes the fast loop runs itself (their routines serve the error cases).
 #define F83_FAST_WORDS(X)                                                                                    \
     X(Nest, Row("(NEST)"))                                                                                   \
-    X(Exit, Row("EXIT")) X(Lit, Row("(LIT)")) X(FLit, Row("(FLIT)")) X(Branch, Row("BRANCH"))                \
-        X(QBranch, Row("?BRANCH")) X(XDo, Row("(XDO)")) X(XQDo, Row("(X?DO)")) X(XLoop, Row("(XLOOP)"))      \
-            X(XPlusLoop, Row("(+XLOOP)")) X(Leave, Row("LEAVE")) X(I, Row("I")) X(J, Row("J")) X(            \
-                Execute, Row("EXECUTE")) X(ToR, Row(">R")) X(RFrom, Row("R>")) X(RFetch, Row("R@"))          \
-                X(Dup, Row("DUP")) X(Drop, Row("DROP")) X(Swap, Row("SWAP")) X(Over, Row("OVER")) X(         \
-                    Rot, Row("ROT")) X(MinusRot, Row("-ROT")) X(QDup, Row("?DUP")) X(TwoDup, Row("2DUP"))    \
-                    X(TwoDrop, Row("2DROP")) X(Plus, Row("+")) X(Minus, Row("-")) X(                         \
-                        Times, Row("*")) X(Divide, Row("/")) X(Mod, Row("MOD")) X(DivMod, Row("/MOD"))       \
-                        X(Min, Row("MIN")) X(Max, Row("MAX")) X(Negate, Row("NEGATE")) X(Abs, Row("ABS")) X( \
-                            Equal, Row("=")) X(NotEqual,                                                     \
-                                               Row("<>")) X(Greater, Row(">"))                               \
-                            X(Less, Row("<")) X(GreaterEqual, Row(">=")) X(LessEqual, Row("<=")) X(          \
-                                And, Row("AND")) X(Or, Row("OR"))                                            \
-                                X(Xor, Row("XOR")) X(Not, Row("NOT")) X(OnePlus, Row("1+")) X(               \
+    X(Exit, Row("EXIT"))                                                                                     \
+    X(Lit, Row("(LIT)"))                                                                                     \
+    X(FLit, Row("(FLIT)")) X(Branch, Row("BRANCH")) X(QBranch, Row("?BRANCH")) X(XDo, Row("(XDO)")) X(       \
+        XQDo, Row("(X?DO)")) X(XLoop, Row("(XLOOP)")) X(XPlusLoop, Row("(+XLOOP)")) X(Leave, Row("LEAVE"))   \
+        X(I, Row("I")) X(J, Row("J")) X(Execute, Row("EXECUTE")) X(ToR, Row(">R")) X(RFrom, Row("R>"))       \
+            X(RFetch, Row("R@")) X(Dup, Row("DUP")) X(Drop, Row("DROP")) X(Swap, Row("SWAP")) X(             \
+                Over, Row("OVER")) X(Rot, Row("ROT")) X(MinusRot, Row("-ROT")) X(QDup, Row("?DUP"))          \
+                X(TwoDup, Row("2DUP")) X(TwoDrop, Row("2DROP")) X(Plus, Row("+")) X(Minus, Row("-")) X(      \
+                    Times, Row("*")) X(Divide, Row("/")) X(Mod, Row("MOD")) X(DivMod, Row("/MOD"))           \
+                    X(Min, Row("MIN")) X(Max, Row("MAX")) X(Negate, Row("NEGATE")) X(Abs, Row("ABS"))        \
+                        X(Equal, Row("=")) X(NotEqual, Row("<>")) X(Greater, Row(">")) X(Less, Row("<"))     \
+                            X(GreaterEqual, Row(">=")) X(LessEqual, Row("<=")) X(And, Row("AND")) X(         \
+                                Or, Row("OR")) X(Xor, Row("XOR"))                                            \
+                                X(Not, Row("NOT")) X(OnePlus, Row("1+")) X(                                  \
                                     TwoPlus, Row("2+")) X(OneMinus, Row("1-"))                               \
                                     X(TwoMinus, Row("2-")) X(TwoTimes, Row("2*")) X(TwoDivide, Row("2/")) X( \
                                         ZeroEqual, Row("0=")) X(ZeroNotEqual, Row("0<>"))                    \
@@ -469,9 +469,10 @@ void Machine::RunFast() {
     const Cell blockBase = m_blockBase;
     const Cell heapBase = blockBase + static_cast<Cell>(kTempBytes);
     const Cell builtinBase = m_builtinBase;
-    constexpr UCell kBuiltinBytes = static_cast<UCell>(kBuiltinRows) << kBuiltinEntryShift;
-    Cell* const ds = m_ds.data();
-    Cell* const rs = m_rs.data();
+    // The stacks are reached through the machine itself: one register fewer
+    // for each.
+    auto& ds = m_ds;
+    auto& rs = m_rs;
     std::intptr_t sp = m_sp, spMax = m_spMax, rsp = m_rsp, rspMax = m_rspMax;
     Cell ip = m_ip;
     std::uint64_t steps = m_stepsLeft;
@@ -518,17 +519,16 @@ void Machine::RunFast() {
         w = load(ip);                                                                                        \
         ip += 8;                                                                                             \
         --steps;                                                                                             \
-        const UCell offset = static_cast<UCell>(w) - static_cast<UCell>(builtinBase);                        \
-        if (offset < kBuiltinBytes) {                                                                        \
-            if (offset & ((UCell{1} << kBuiltinEntryShift) - 1)) goto refetch;                               \
-            code = static_cast<Cell>(offset >> kBuiltinEntryShift);                                          \
-        } else if (static_cast<UCell>(w) - static_cast<UCell>(heapBase) <= kHeapBytes - kBodyOffset) {       \
+        /* Rotated, an offset off the entry boundary is too large to be a row. */                            \
+        code = static_cast<Cell>(                                                                            \
+            std::rotr(static_cast<UCell>(w) - static_cast<UCell>(builtinBase), kBuiltinEntryShift));         \
+        if (static_cast<UCell>(code) >= kBuiltinRows) {                                                      \
+            if (static_cast<UCell>(w) - static_cast<UCell>(heapBase) > kHeapBytes - kBodyOffset)             \
+                goto refetch;                                                                                \
             code = load(w + kCodeField);                                                                     \
             if (static_cast<UCell>(code) >= kCodeCount) goto slow;                                           \
-        } else {                                                                                             \
-            goto refetch;                                                                                    \
         }                                                                                                    \
-        goto* kLabels[kSlot[static_cast<std::size_t>(code)]];                                                \
+        goto* labels[code];                                                                                  \
     } while (0)
 #define F83_JUMPED                                                                                           \
     if (!fetchable(ip) || steps < kFastReserve) [[unlikely]]                                                 \
@@ -561,6 +561,12 @@ void Machine::RunFast() {
 #define F83_LABEL(name, code) &&L_##name,
     static const void* const kLabels[] = {&&slow, F83_FAST_WORDS(F83_LABEL)};
 #undef F83_LABEL
+    // The label of each code, made once.
+    static const void* labels[kCodeCount];
+    if (!labels[0]) {
+        for (std::size_t i = 0; i < kSlot.size(); ++i)
+            labels[i] = kLabels[kSlot[i]];
+    }
     Cell w = 0, code = 0;
 
     if (!fetchable(ip)) return;
