@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 
+#include "BuiltinTable.h"
 #include "Words.h"
 
 namespace f83 {
@@ -95,7 +96,8 @@ bool Machine::Init() {
 bool Machine::Register() {
     std::size_t count = 0;
     const BuiltinRow* rows = Words::Table(count);
-    m_builtinImage.assign(count * kBuiltinEntryCells, 0);
+    if (count != static_cast<std::size_t>(kBuiltinRows)) return false;
+    m_builtinImage = g_builtinImage;
     m_words.clear();
     m_words.reserve(count + 256);
     m_codes.clear();
@@ -104,22 +106,29 @@ bool Machine::Register() {
     for (Code kind : Words::kKindCodes)
         m_codes.push_back(kind);
     m_builtinCount = static_cast<int>(count);
-    m_builtinBase = static_cast<Cell>(reinterpret_cast<std::uintptr_t>(m_builtinImage.data()));
+    m_builtinBase = static_cast<Cell>(reinterpret_cast<std::uintptr_t>(m_builtinImage));
     m_builtinBytes = count * kBuiltinEntryCells * 8;
     auto entryOfRow = [&](std::size_t row) {
-        return static_cast<Cell>(
-            reinterpret_cast<std::uintptr_t>(m_builtinImage.data() + row * kBuiltinEntryCells));
+        return static_cast<Cell>(reinterpret_cast<std::uintptr_t>(m_builtinImage + row * kBuiltinEntryCells));
     };
+    // Every machine lays the same image; the first does it.
+    static const bool laid = [&] {
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t row = count - 1 - k;
+            Cell* image = m_builtinImage + row * kBuiltinEntryCells;
+            image[0] = row + 1 < count ? entryOfRow(row + 1) : 0;
+            image[1] = static_cast<Cell>(k);
+            image[2] = static_cast<Cell>(row);
+        }
+        return true;
+    }();
+    (void)laid;
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t row = count - 1 - k; // oldest first
         Word w;
         w.entry = entryOfRow(row);
         w.flags = rows[row].name[0] == '1' ? kImmediate : 0;
         w.name = rows[row].name + 1;
-        Cell* image = m_builtinImage.data() + row * kBuiltinEntryCells;
-        image[0] = row + 1 < count ? entryOfRow(row + 1) : 0;
-        image[1] = static_cast<Cell>(k);
-        image[2] = static_cast<Cell>(row);
         m_words.push_back(std::move(w));
     }
     auto entry = [&](const char* name) -> Cell {

@@ -292,7 +292,7 @@ public:
     // Dictionary: m_words[0] is the oldest; the built-ins come first.
     std::vector<Word> m_words;
     int m_builtinCount = 0;
-    std::vector<Cell> m_builtinImage;
+    Cell* m_builtinImage = nullptr; // g_builtinImage
     Cell m_builtinBase = 0;
     UCell m_builtinBytes = 0;
     std::vector<Code> m_codes;

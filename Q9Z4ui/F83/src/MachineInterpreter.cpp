@@ -315,17 +315,19 @@ constexpr Cell KindCode(Kind kind) {
     X(Nest, Row("(NEST)"))                                                                                   \
     X(Exit, Row("EXIT"))                                                                                     \
     X(Lit, Row("(LIT)"))                                                                                     \
-    X(FLit, Row("(FLIT)")) X(Branch, Row("BRANCH")) X(QBranch, Row("?BRANCH")) X(XDo, Row("(XDO)")) X(       \
-        XQDo, Row("(X?DO)")) X(XLoop, Row("(XLOOP)")) X(XPlusLoop, Row("(+XLOOP)")) X(Leave, Row("LEAVE"))   \
-        X(I, Row("I")) X(J, Row("J")) X(Execute, Row("EXECUTE")) X(ToR, Row(">R")) X(RFrom, Row("R>"))       \
-            X(RFetch, Row("R@")) X(Dup, Row("DUP")) X(Drop, Row("DROP")) X(Swap, Row("SWAP")) X(             \
-                Over, Row("OVER")) X(Rot, Row("ROT")) X(MinusRot, Row("-ROT")) X(QDup, Row("?DUP"))          \
-                X(TwoDup, Row("2DUP")) X(TwoDrop, Row("2DROP")) X(Plus, Row("+")) X(Minus, Row("-")) X(      \
-                    Times, Row("*")) X(Divide, Row("/")) X(Mod, Row("MOD")) X(DivMod, Row("/MOD"))           \
-                    X(Min, Row("MIN")) X(Max, Row("MAX")) X(Negate, Row("NEGATE")) X(Abs, Row("ABS"))        \
-                        X(Equal, Row("=")) X(NotEqual, Row("<>")) X(Greater, Row(">")) X(Less, Row("<"))     \
-                            X(GreaterEqual, Row(">=")) X(LessEqual, Row("<=")) X(And, Row("AND")) X(         \
-                                Or, Row("OR")) X(Xor, Row("XOR"))                                            \
+    X(FLit, Row("(FLIT)"))                                                                                   \
+    X(Branch, Row("BRANCH"))                                                                                 \
+    X(QBranch, Row("?BRANCH")) X(XDo, Row("(XDO)")) X(XQDo, Row("(X?DO)")) X(XLoop, Row("(XLOOP)")) X(       \
+        XPlusLoop, Row("(+XLOOP)")) X(Leave, Row("LEAVE")) X(I, Row("I")) X(J, Row("J"))                     \
+        X(Execute, Row("EXECUTE")) X(ToR, Row(">R")) X(RFrom, Row("R>")) X(RFetch, Row("R@")) X(             \
+            Dup, Row("DUP")) X(Drop, Row("DROP")) X(Swap, Row("SWAP")) X(Over, Row("OVER"))                  \
+            X(Rot, Row("ROT")) X(MinusRot, Row("-ROT")) X(QDup, Row("?DUP")) X(TwoDup, Row("2DUP")) X(       \
+                TwoDrop, Row("2DROP")) X(Plus, Row("+"))                                                     \
+                X(Minus, Row("-")) X(Times, Row("*")) X(Divide, Row("/")) X(Mod, Row("MOD"))                 \
+                    X(DivMod, Row("/MOD")) X(Min, Row("MIN")) X(Max, Row("MAX")) X(Negate, Row("NEGATE"))    \
+                        X(Abs, Row("ABS")) X(Equal, Row("=")) X(NotEqual, Row("<>")) X(Greater, Row(">"))    \
+                            X(Less, Row("<")) X(GreaterEqual, Row(">=")) X(LessEqual, Row("<=")) X(          \
+                                And, Row("AND")) X(Or, Row("OR")) X(Xor, Row("XOR"))                         \
                                 X(Not, Row("NOT")) X(OnePlus, Row("1+")) X(                                  \
                                     TwoPlus, Row("2+")) X(OneMinus, Row("1-"))                               \
                                     X(TwoMinus, Row("2-")) X(TwoTimes, Row("2*")) X(TwoDivide, Row("2/")) X( \
@@ -388,6 +390,18 @@ Cell Sub(Cell a, Cell b) {
 }
 Cell Flag(bool f) {
     return f ? -1 : 0;
+}
+// Truncated division of cells, b not 0; the smallest cell by -1 wraps.
+// Operands that fit in 31 bits take the much quicker 32-bit division.
+Cell Quotient(Cell a, Cell b) {
+    if ((static_cast<UCell>(a) | static_cast<UCell>(b)) >> 31 == 0)
+        return static_cast<std::uint32_t>(a) / static_cast<std::uint32_t>(b);
+    return b == -1 ? Sub(0, a) : a / b;
+}
+Cell Remainder(Cell a, Cell b) {
+    if ((static_cast<UCell>(a) | static_cast<UCell>(b)) >> 31 == 0)
+        return static_cast<std::uint32_t>(a) % static_cast<std::uint32_t>(b);
+    return b == -1 ? 0 : a % b;
 }
 double Real(Cell c) {
     return std::bit_cast<double>(c);
@@ -468,7 +482,8 @@ void Machine::RunFast() {
     // allocation's address), so a load needs no base register.
     const Cell blockBase = m_blockBase;
     const Cell heapBase = blockBase + static_cast<Cell>(kTempBytes);
-    const Cell builtinBase = m_builtinBase;
+    // The built-in entries lie at a fixed address (no register for it).
+    const Cell builtinBase = static_cast<Cell>(reinterpret_cast<std::uintptr_t>(g_builtinImage));
     // The stacks are reached through the machine itself: one register fewer
     // for each.
     auto& ds = m_ds;
@@ -744,15 +759,15 @@ L_Times:
     F83_BINARY(static_cast<Cell>(static_cast<UCell>(a) * static_cast<UCell>(b)));
 L_Divide:
     if (sp < 2 || ds[sp - 1] == 0) goto slow;
-    F83_BINARY(b == -1 ? Sub(0, a) : a / b);
+    F83_BINARY(Quotient(a, b));
 L_Mod:
     if (sp < 2 || ds[sp - 1] == 0) goto slow;
-    F83_BINARY(b == -1 ? 0 : a % b);
+    F83_BINARY(Remainder(a, b));
 L_DivMod : {
     if (sp < 2 || ds[sp - 1] == 0) goto slow;
     const Cell a = ds[sp - 2], b = ds[sp - 1];
-    ds[sp - 2] = b == -1 ? 0 : a % b;
-    ds[sp - 1] = b == -1 ? Sub(0, a) : a / b;
+    ds[sp - 2] = Remainder(a, b);
+    ds[sp - 1] = Quotient(a, b);
     F83_NEXT;
 }
 L_Min:
