@@ -317,31 +317,30 @@ constexpr Cell KindCode(Kind kind) {
     X(Lit, Row("(LIT)"))                                                                                     \
     X(FLit, Row("(FLIT)"))                                                                                   \
     X(Branch, Row("BRANCH"))                                                                                 \
-    X(QBranch, Row("?BRANCH")) X(XDo, Row("(XDO)")) X(XQDo, Row("(X?DO)")) X(XLoop, Row("(XLOOP)")) X(       \
-        XPlusLoop, Row("(+XLOOP)")) X(Leave, Row("LEAVE")) X(I, Row("I")) X(J, Row("J"))                     \
-        X(Execute, Row("EXECUTE")) X(ToR, Row(">R")) X(RFrom, Row("R>")) X(RFetch, Row("R@")) X(             \
-            Dup, Row("DUP")) X(Drop, Row("DROP")) X(Swap, Row("SWAP")) X(Over, Row("OVER"))                  \
-            X(Rot, Row("ROT")) X(MinusRot, Row("-ROT")) X(QDup, Row("?DUP")) X(TwoDup, Row("2DUP")) X(       \
-                TwoDrop, Row("2DROP")) X(Plus, Row("+"))                                                     \
-                X(Minus, Row("-")) X(Times, Row("*")) X(Divide, Row("/")) X(Mod, Row("MOD"))                 \
-                    X(DivMod, Row("/MOD")) X(Min, Row("MIN")) X(Max, Row("MAX")) X(Negate, Row("NEGATE"))    \
+    X(QBranch, Row("?BRANCH"))                                                                               \
+    X(XDo, Row("(XDO)")) X(XQDo, Row("(X?DO)")) X(XLoop, Row("(XLOOP)")) X(XPlusLoop, Row("(+XLOOP)"))       \
+        X(Leave, Row("LEAVE")) X(I, Row("I")) X(J, Row("J")) X(Execute, Row("EXECUTE")) X(ToR, Row(">R"))    \
+            X(RFrom, Row("R>")) X(RFetch, Row("R@")) X(Dup, Row("DUP")) X(Drop, Row("DROP"))                 \
+                X(Swap, Row("SWAP")) X(Over, Row("OVER")) X(Rot, Row("ROT")) X(MinusRot, Row("-ROT")) X(     \
+                    QDup, Row("?DUP")) X(TwoDup, Row("2DUP")) X(TwoDrop, Row("2DROP")) X(Plus, Row("+"))     \
+                    X(Minus, Row("-")) X(Times, Row("*")) X(Divide, Row("/")) X(Mod, Row("MOD")) X(          \
+                        DivMod, Row("/MOD")) X(Min, Row("MIN")) X(Max, Row("MAX")) X(Negate, Row("NEGATE"))  \
                         X(Abs, Row("ABS")) X(Equal, Row("=")) X(NotEqual, Row("<>")) X(Greater, Row(">"))    \
-                            X(Less, Row("<")) X(GreaterEqual, Row(">=")) X(LessEqual, Row("<=")) X(          \
-                                And, Row("AND")) X(Or, Row("OR")) X(Xor, Row("XOR"))                         \
-                                X(Not, Row("NOT")) X(OnePlus, Row("1+")) X(                                  \
-                                    TwoPlus, Row("2+")) X(OneMinus, Row("1-"))                               \
+                            X(Less, Row("<")) X(GreaterEqual, Row(">=")) X(LessEqual, Row("<="))             \
+                                X(And, Row("AND")) X(Or, Row("OR")) X(Xor, Row("XOR")) X(Not, Row("NOT")) X( \
+                                    OnePlus, Row("1+")) X(TwoPlus, Row("2+")) X(OneMinus, Row("1-"))         \
                                     X(TwoMinus, Row("2-")) X(TwoTimes, Row("2*")) X(TwoDivide, Row("2/")) X( \
                                         ZeroEqual, Row("0=")) X(ZeroNotEqual, Row("0<>"))                    \
                                         X(ZeroGreater, Row("0>")) X(ZeroLess, Row("0<")) X(Fetch, Row("@"))  \
                                             X(Store, Row("!")) X(PlusStore, Row("+!")) X(CFetch, Row("C@"))  \
                                                 X(CStore, Row("C!")) X(FPlus, Row("F+"))                     \
-                                                    X(FMinus, Row("F-")) X(FTimes, Row("F*")) X(             \
-                                                        FDivide, Row("F/")) X(FEqual, Row("F="))             \
-                                                        X(FNotEqual, Row("F<>")) X(FGreater, Row("F>")) X(   \
-                                                            FLess, Row("F<")) X(FGreaterEqual, Row("F>="))   \
-                                                            X(FLessEqual, Row("F<="))                        \
-                                                                X(Created, KindCode(Kind::kCreated))         \
-                                                                    X(Constant, KindCode(Kind::kConstant))   \
+                                                    X(FMinus, Row("F-")) X(FTimes, Row("F*"))                \
+                                                        X(FDivide, Row("F/")) X(FEqual, Row("F=")) X(        \
+                                                            FNotEqual, Row("F<>")) X(FGreater, Row("F>"))    \
+                                                            X(FLess, Row("F<")) X(FGreaterEqual, Row("F>=")) \
+                                                                X(FLessEqual, Row("F<="))                    \
+                                                                    X(Created, KindCode(Kind::kCreated)) X(  \
+                                                                        Constant, KindCode(Kind::kConstant)) \
                                                                         X(TwoConstant,                       \
                                                                           KindCode(Kind::kTwoConstant))      \
                                                                             X(Does, KindCode(Kind::kDoes))
@@ -488,7 +487,8 @@ void Machine::RunFast() {
     // for each.
     auto& ds = m_ds;
     auto& rs = m_rs;
-    std::intptr_t sp = m_sp, spMax = m_spMax, rsp = m_rsp, rspMax = m_rspMax;
+    // The high-water marks stay in the machine: a register each costs more.
+    std::intptr_t sp = m_sp, rsp = m_rsp;
     Cell ip = m_ip;
     std::uint64_t steps = m_stepsLeft;
 
@@ -514,19 +514,17 @@ void Machine::RunFast() {
     };
     auto save = [&] {
         m_sp = static_cast<int>(sp);
-        m_spMax = static_cast<int>(spMax);
         m_rsp = static_cast<int>(rsp);
-        m_rspMax = static_cast<int>(rspMax);
         m_ip = ip;
         m_stepsLeft = steps;
     };
     auto push = [&](Cell v) {
         ds[sp++] = v;
-        if (sp > spMax) spMax = sp;
+        if (sp > m_spMax) m_spMax = static_cast<int>(sp);
     };
     auto rpush = [&](Cell v) {
         rs[rsp++] = v;
-        if (rsp > rspMax) rspMax = rsp;
+        if (rsp > m_rspMax) m_rspMax = static_cast<int>(rsp);
     };
 
 #define F83_NEXT                                                                                             \
@@ -893,9 +891,7 @@ slow:
         return;
     }
     sp = m_sp;
-    spMax = m_spMax;
     rsp = m_rsp;
-    rspMax = m_rspMax;
     ip = m_ip;
     steps = m_stepsLeft;
     if (m_trace || !fetchable(ip) || steps < kFastReserve) return;
