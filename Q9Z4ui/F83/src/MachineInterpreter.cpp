@@ -311,39 +311,28 @@ constexpr Cell KindCode(Kind kind) {
 }
 
 // The codes the fast loop runs itself (their routines serve the error cases).
+// clang-format off
 #define F83_FAST_WORDS(X)                                                                                    \
-    X(Nest, Row("(NEST)"))                                                                                   \
-    X(Exit, Row("EXIT"))                                                                                     \
-    X(Lit, Row("(LIT)"))                                                                                     \
-    X(FLit, Row("(FLIT)"))                                                                                   \
-    X(Branch, Row("BRANCH"))                                                                                 \
-    X(QBranch, Row("?BRANCH"))                                                                               \
-    X(XDo, Row("(XDO)")) X(XQDo, Row("(X?DO)")) X(XLoop, Row("(XLOOP)")) X(XPlusLoop, Row("(+XLOOP)"))       \
-        X(Leave, Row("LEAVE")) X(I, Row("I")) X(J, Row("J")) X(Execute, Row("EXECUTE")) X(ToR, Row(">R"))    \
-            X(RFrom, Row("R>")) X(RFetch, Row("R@")) X(Dup, Row("DUP")) X(Drop, Row("DROP"))                 \
-                X(Swap, Row("SWAP")) X(Over, Row("OVER")) X(Rot, Row("ROT")) X(MinusRot, Row("-ROT")) X(     \
-                    QDup, Row("?DUP")) X(TwoDup, Row("2DUP")) X(TwoDrop, Row("2DROP")) X(Plus, Row("+"))     \
-                    X(Minus, Row("-")) X(Times, Row("*")) X(Divide, Row("/")) X(Mod, Row("MOD")) X(          \
-                        DivMod, Row("/MOD")) X(Min, Row("MIN")) X(Max, Row("MAX")) X(Negate, Row("NEGATE"))  \
-                        X(Abs, Row("ABS")) X(Equal, Row("=")) X(NotEqual, Row("<>")) X(Greater, Row(">"))    \
-                            X(Less, Row("<")) X(GreaterEqual, Row(">=")) X(LessEqual, Row("<="))             \
-                                X(And, Row("AND")) X(Or, Row("OR")) X(Xor, Row("XOR")) X(Not, Row("NOT")) X( \
-                                    OnePlus, Row("1+")) X(TwoPlus, Row("2+")) X(OneMinus, Row("1-"))         \
-                                    X(TwoMinus, Row("2-")) X(TwoTimes, Row("2*")) X(TwoDivide, Row("2/")) X( \
-                                        ZeroEqual, Row("0=")) X(ZeroNotEqual, Row("0<>"))                    \
-                                        X(ZeroGreater, Row("0>")) X(ZeroLess, Row("0<")) X(Fetch, Row("@"))  \
-                                            X(Store, Row("!")) X(PlusStore, Row("+!")) X(CFetch, Row("C@"))  \
-                                                X(CStore, Row("C!")) X(FPlus, Row("F+"))                     \
-                                                    X(FMinus, Row("F-")) X(FTimes, Row("F*"))                \
-                                                        X(FDivide, Row("F/")) X(FEqual, Row("F=")) X(        \
-                                                            FNotEqual, Row("F<>")) X(FGreater, Row("F>"))    \
-                                                            X(FLess, Row("F<")) X(FGreaterEqual, Row("F>=")) \
-                                                                X(FLessEqual, Row("F<="))                    \
-                                                                    X(Created, KindCode(Kind::kCreated)) X(  \
-                                                                        Constant, KindCode(Kind::kConstant)) \
-                                                                        X(TwoConstant,                       \
-                                                                          KindCode(Kind::kTwoConstant))      \
-                                                                            X(Does, KindCode(Kind::kDoes))
+    X(Nest, Row("(NEST)")) X(Exit, Row("EXIT")) X(Lit, Row("(LIT)")) X(FLit, Row("(FLIT)"))                  \
+    X(Branch, Row("BRANCH")) X(QBranch, Row("?BRANCH")) X(XDo, Row("(XDO)")) X(XQDo, Row("(X?DO)"))          \
+    X(XLoop, Row("(XLOOP)")) X(XPlusLoop, Row("(+XLOOP)")) X(Leave, Row("LEAVE")) X(I, Row("I"))             \
+    X(J, Row("J")) X(Execute, Row("EXECUTE")) X(ToR, Row(">R")) X(RFrom, Row("R>")) X(RFetch, Row("R@"))     \
+    X(Dup, Row("DUP")) X(Drop, Row("DROP")) X(Swap, Row("SWAP")) X(Over, Row("OVER")) X(Rot, Row("ROT"))     \
+    X(MinusRot, Row("-ROT")) X(QDup, Row("?DUP")) X(TwoDup, Row("2DUP")) X(TwoDrop, Row("2DROP"))            \
+    X(Plus, Row("+")) X(Minus, Row("-")) X(Times, Row("*")) X(Divide, Row("/")) X(Mod, Row("MOD"))           \
+    X(DivMod, Row("/MOD")) X(Min, Row("MIN")) X(Max, Row("MAX")) X(Negate, Row("NEGATE")) X(Abs, Row("ABS")) \
+    X(Equal, Row("=")) X(NotEqual, Row("<>")) X(Greater, Row(">")) X(Less, Row("<"))                         \
+    X(GreaterEqual, Row(">=")) X(LessEqual, Row("<=")) X(And, Row("AND")) X(Or, Row("OR"))                   \
+    X(Xor, Row("XOR")) X(Not, Row("NOT")) X(OnePlus, Row("1+")) X(TwoPlus, Row("2+"))                        \
+    X(OneMinus, Row("1-")) X(TwoMinus, Row("2-")) X(TwoTimes, Row("2*")) X(TwoDivide, Row("2/"))             \
+    X(ZeroEqual, Row("0=")) X(ZeroNotEqual, Row("0<>")) X(ZeroGreater, Row("0>")) X(ZeroLess, Row("0<"))     \
+    X(Fetch, Row("@")) X(Store, Row("!")) X(PlusStore, Row("+!")) X(CFetch, Row("C@")) X(CStore, Row("C!"))  \
+    X(FPlus, Row("F+")) X(FMinus, Row("F-")) X(FTimes, Row("F*")) X(FDivide, Row("F/"))                      \
+    X(FEqual, Row("F=")) X(FNotEqual, Row("F<>")) X(FGreater, Row("F>")) X(FLess, Row("F<"))                 \
+    X(FGreaterEqual, Row("F>=")) X(FLessEqual, Row("F<=")) X(Created, KindCode(Kind::kCreated))              \
+    X(Constant, KindCode(Kind::kConstant)) X(TwoConstant, KindCode(Kind::kTwoConstant))                      \
+    X(Does, KindCode(Kind::kDoes))
+// clang-format on
 
 #define F83_CONSTANT(name, code) constexpr Cell k##name = code;
 F83_FAST_WORDS(F83_CONSTANT)
