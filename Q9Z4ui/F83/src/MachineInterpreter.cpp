@@ -564,11 +564,12 @@ void Machine::RunFast() {
     static const void* const kLabels[] = {&&slow, F83_FAST_WORDS(F83_LABEL)};
 #undef F83_LABEL
     // The label of each code, made once.
-    static const void* labels[kCodeCount];
-    if (!labels[0]) {
+    static const std::array<const void*, kCodeCount> labels = [] {
+        std::array<const void*, kCodeCount> t{};
         for (std::size_t i = 0; i < kSlot.size(); ++i)
-            labels[i] = kLabels[kSlot[i]];
-    }
+            t[i] = kLabels[kSlot[i]];
+        return t;
+    }();
     Cell w = 0, code = 0;
 
     if (!fetchable(ip)) return;
