@@ -8,7 +8,7 @@
 #include "OfficeTestFixture.h"
 #include "testsupport/ResetHooks.h"
 
-namespace {
+namespace spreadsheet_tests {
 
 const cvtest::Reset kOffice([] { office::ResetForTests(); });
 
@@ -227,4 +227,4 @@ TEST_F(Spreadsheet, RunningProgramIsFoundAndItsOpenWorkbookReused) {
     EXPECT_TRUE(std::filesystem::exists(office::CallLogPath(office::Program::Spreadsheet)));
 }
 
-} // namespace
+} // namespace spreadsheet_tests
