@@ -369,6 +369,13 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
         t.text = line->text;
         return t; // cursor motion is not echoed
     }
+    if (line->kind == InputLine::Kind::Entity) {
+        Token t = Token::of(Token::Kind::EName);
+        t.name[0] = line->name[0];
+        t.name[1] = line->name[1];
+        parsePoint(line->text, AcGePoint3d(), t.point);
+        return finish(t, echo);
+    }
     std::wstring text = line->text;
     // A LISP expression left open goes on with the next line, as on the
     // host: the lines are joined until its parentheses close.
@@ -623,10 +630,22 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
                 // typed answers.
                 QueueInput q;
                 for (; i < work.size(); ++i) {
-                    if (work[i].kind == Token::Kind::Cancel)
+                    if (work[i].kind == Token::Kind::Cancel) {
                         q.cancel();
-                    else
+                    } else if (work[i].kind == Token::Kind::EName) {
+                        q.entity(work[i].name, L"");
+                    } else if (work[i].kind == Token::Kind::ListBegin && i + 1 < work.size() &&
+                               work[i + 1].kind == Token::Kind::EName) {
+                        // (ename point): the entity with its pick point.
+                        const Token& e = work[++i];
+                        std::wstring point;
+                        if (i + 1 < work.size() && work[i + 1].kind == Token::Kind::Point)
+                            point = tokenText(work[++i]);
+                        if (i + 1 < work.size() && work[i + 1].kind == Token::Kind::ListEnd) ++i;
+                        q.entity(e.name, point);
+                    } else {
                         q.push(tokenText(work[i]));
+                    }
                 }
                 pushInput(&q);
                 runRegistered(cmd.registered);

@@ -4,6 +4,7 @@
 // request allows blanks; an empty line is Enter).
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -17,9 +18,11 @@ struct InputLine {
         Text,   // typed text (possibly empty = Enter)
         Cancel, // Esc
         Sample, // a cursor position during a drag (text is the point)
+        Entity, // an entity given by name (code passing (ename point)); text is the point
     };
     Kind kind = Kind::Text;
     std::wstring text;
+    std::int64_t name[2] = {0, 0};
 };
 
 class InputSource {
@@ -44,6 +47,8 @@ public:
     QueueInput& enter() { return push(L""); }
     QueueInput& cancel();
     QueueInput& sample(std::wstring point);
+    // An entity by name with its pick point (empty: none), as code answers.
+    QueueInput& entity(const std::int64_t name[2], std::wstring point);
     std::optional<InputLine> next(const std::wstring& prompt) override;
     size_t remaining() const { return m_items.size(); }
     // The prompts shown, in order (tests check them).
