@@ -13,11 +13,16 @@ namespace {
 std::vector<std::wstring>& Lines(Program program) {
     static std::vector<std::wstring> spreadsheet;
     static std::vector<std::wstring> modeller;
-    return program == Program::Spreadsheet ? spreadsheet : modeller;
+    static std::vector<std::wstring> mechanical;
+    return program == Program::Spreadsheet ? spreadsheet
+           : program == Program::Modeller  ? modeller
+                                           : mechanical;
 }
 
 const char* FileName(Program program) {
-    return program == Program::Spreadsheet ? "spreadsheet.log" : "modeller.log";
+    return program == Program::Spreadsheet ? "spreadsheet.log"
+           : program == Program::Modeller  ? "modeller.log"
+                                           : "mechanical.log";
 }
 
 } // namespace
@@ -56,6 +61,7 @@ std::wstring VariantText(const VARIANT* v) {
 void ResetLogs() {
     Lines(Program::Spreadsheet).clear();
     Lines(Program::Modeller).clear();
+    Lines(Program::Mechanical).clear();
 }
 
 } // namespace office

@@ -8,9 +8,6 @@
 
 namespace office {
 
-// Appends one line to the program's log (memory and file).
-void LogCall(Program program, const std::wstring& line);
-
 // A variant as the log shows it: texts quoted, missing arguments as "-".
 std::wstring VariantText(const VARIANT* v);
 

@@ -20,7 +20,9 @@
 
 namespace office {
 
-enum class Program { Spreadsheet, Modeller };
+// The mechanical add-on of the host (module acadm) and its part-reference
+// companion (module CRVNcvm) log their calls here too.
+enum class Program { Spreadsheet, Modeller, Mechanical };
 
 // Class ids under which the programs are registered.
 extern const CLSID CLSID_SpreadsheetApplication;
@@ -48,6 +50,9 @@ HRESULT StartModeller(bool sketchInEdit);
 
 // The running modeller's sketch in edit: the files inserted into it, in order.
 std::vector<std::wstring> SketchInsertions();
+
+// Appends one line to the program's log.
+void LogCall(Program program, const std::wstring& line);
 
 // The calls a program received since the process started (or the last reset).
 std::vector<std::wstring> CallLog(Program program);
