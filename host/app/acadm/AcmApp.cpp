@@ -75,6 +75,7 @@ void AmPartRef() {
     ads_point p;
     if (acedGetPoint(nullptr, L"\nSpecify location of the part reference: ", p) != RTNORM) return;
     auto* ref = new AcmPartRef;
+    ref->setDatabaseDefaults(AcmDatabase());
     ref->setPosition(Wcs(p));
     ref->setLayer(AcmEnsureLayer(kAcmPartRefLayer));
     AcDbObjectId id;
@@ -101,6 +102,7 @@ void AmPartList() {
     ads_point p;
     if (acedGetPoint(nullptr, L"\nSpecify insertion point of the parts list: ", p) != RTNORM) return;
     auto* list = new AcmPartList;
+    list->setDatabaseDefaults(AcmDatabase());
     list->setPosition(Wcs(p));
     list->setRows(Rows(parts));
     AcDbObjectId id;
@@ -141,6 +143,7 @@ int PlaceBalloons(const std::vector<AcDbObjectId>& refs, const wchar_t* how) {
         const AcGePoint3d anchor = ref->position();
         ref->close();
         auto* balloon = new AcmBalloon;
+        balloon->setDatabaseDefaults(AcmDatabase());
         balloon->setPosition(at + AcGeVector3d(2.5 * AcmBalloon::kRadius * static_cast<double>(i), 0, 0));
         balloon->setAnchor(anchor);
         balloon->setPartRef(items[i].second);
@@ -300,6 +303,7 @@ void AmAutoDim() {
         const AcGePoint3d hi = box.maxPoint();
         auto dim = [&](const AcGePoint3d& a, const AcGePoint3d& b, const AcGePoint3d& line, double angle) {
             auto* d = new AcDbRotatedDimension(angle, a, b, line, nullptr, AcDbObjectId());
+            d->setDatabaseDefaults(AcmDatabase());
             AcDbObjectId id;
             if (AcmAppend(d, id) == Acad::eOk) ++made;
         };

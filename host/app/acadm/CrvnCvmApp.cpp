@@ -174,6 +174,7 @@ public:
             }
         }
         auto* ref = new AcmPartRef;
+        ref->setDatabaseDefaults(AcmDatabase());
         ref->setPosition(at);
         ref->setName(text);
         ref->setMaster(master);
