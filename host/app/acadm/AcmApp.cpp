@@ -14,6 +14,7 @@
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcRxApp.h"
+#include "ed/SelectionSets.h"
 #include "ed/aced.h"
 
 namespace {
@@ -241,6 +242,10 @@ void AmEdit() {
 // AMAUTODIM: the options of the kind of dimensioning, then the objects;
 // dimensions of their overall size are made below and beside them.
 void AmAutoDim() {
+    // The objects gripped before the command are its previous selection
+    // ("_p"), as the suite selects its work list before it starts it.
+    if (const std::vector<AcDbObjectId> gripped = ed::pickfirst(); !gripped.empty())
+        ed::previousSelection() = gripped;
     std::wstring options;
     int rc = RTNORM;
     const std::wstring kind = AskKeyword(L"\nSelect dimensioning type [Parallel/Ordinate/Shaft] <Parallel>: ",
@@ -331,7 +336,7 @@ public:
               Command{L"AMPARTREF", ACRX_CMD_MODAL, &AmPartRef},
               Command{L"AMPARTLIST", ACRX_CMD_MODAL, &AmPartList}, Command{L"AMBOM", ACRX_CMD_MODAL, &AmBom},
               Command{L"AMBALLOON", ACRX_CMD_MODAL, &AmBalloon}, Command{L"AMEDIT", ACRX_CMD_MODAL, &AmEdit},
-              Command{L"AMAUTODIM", ACRX_CMD_MODAL, &AmAutoDim}})
+              Command{L"AMAUTODIM", ACRX_CMD_MODAL | ACRX_CMD_USEPICKSET, &AmAutoDim}})
             acedRegCmds->addCommand(kGroup, c.name, c.name, c.flags, c.fn);
         AcmLog(L"acadm.arx loaded");
         return AcRx::kRetOK;

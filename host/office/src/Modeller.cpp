@@ -122,6 +122,27 @@ long CheckDrawing(const std::wstring& path, std::wstring& why) {
     return count;
 }
 
+std::wstring StringValue(const std::wstring& key, const wchar_t* name) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return L"-";
+    wchar_t text[1024] = {};
+    DWORD size = sizeof text - sizeof(wchar_t);
+    DWORD type = 0;
+    const LONG rc = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(k);
+    return rc == ERROR_SUCCESS && type == REG_SZ ? std::wstring(text) : L"-";
+}
+
+// What the DWG translator reads when it takes a drawing: the INI file of the
+// import and whether it inserts into the sketch, under the registry version.
+void LogTranslatorSettings() {
+    std::wstring version = StringValue(L"Software\\Autodesk\\Inventor\\Current Version", L"RegistryVersion");
+    if (version == L"-") version = L"RegistryVersion6.0";
+    const std::wstring dwg = L"Software\\Autodesk\\Inventor\\" + version + L"\\Translators\\DWG\\";
+    Log(L"  translator: ini \"" + StringValue(dwg + L"Last INI file", L"Last Import AcadM INI file") +
+        L"\" inserting into sketch " + StringValue(dwg + L"Inserting Into Sketch", L"Inserting Into Sketch"));
+}
+
 HRESULT InsertIntoSketch(com::DispCall& call) {
     State& s = Running();
     if (!s.active || !s.active->sketchInEdit) return Error(call, L"No sketch is in edit");
@@ -130,6 +151,7 @@ HRESULT InsertIntoSketch(com::DispCall& call) {
     const long count = CheckDrawing(s.postedFile, why);
     if (count < 0) return Error(call, why);
     Log(L"sketch insert \"" + s.postedFile + L"\" (" + std::to_wstring(count) + L" entities)");
+    LogTranslatorSettings();
     s.active->sketchFiles.push_back(win::ToWindowsPath(win::MapPath(s.postedFile)));
     s.postedFile.clear();
     return S_OK;
@@ -190,6 +212,7 @@ public:
                         const long count = CheckDrawing(path, why);
                         if (count < 0) return Error(call, why);
                         Log(L"document opened \"" + path + L"\" (" + std::to_wstring(count) + L" entities)");
+                        LogTranslatorSettings();
                         auto doc = std::make_shared<Document>();
                         doc->fullName = win::ToWindowsPath(win::MapPath(path));
                         Running().docs.push_back(doc);

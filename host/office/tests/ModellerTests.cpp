@@ -122,6 +122,17 @@ TEST_F(Modeller, OpensADrawingAsDocumentAndRefusesWhatIsNone) {
 
 TEST_F(Modeller, InsertsADrawingIntoTheSketchInEditBothWays) {
     ASSERT_EQ(office::InstallModeller(9, 0), S_OK);
+    // What the transfer writes for the translator before it hands the drawing over.
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(
+            HKEY_CURRENT_USER,
+            L"Software\\Autodesk\\Inventor\\RegistryVersion9.0\\Translators\\DWG\\Inserting Into Sketch", 0,
+            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    const wchar_t yes[] = L"TRUE";
+    RegSetValueExW(key, L"Inserting Into Sketch", 0, REG_SZ, reinterpret_cast<const BYTE*>(yes), sizeof yes);
+    RegCloseKey(key);
     ASSERT_EQ(office::StartModeller(true), S_OK);
     const std::wstring dwg = Drawing("tmp.dwg");
     IDispatch* app = Running();
@@ -161,6 +172,7 @@ TEST_F(Modeller, InsertsADrawingIntoTheSketchInEditBothWays) {
     EXPECT_EQ(office::SketchInsertions(),
               (std::vector<std::wstring>{L"C:\\temp\\tmp.dwg", L"C:\\temp\\tmp.dwg"}));
     EXPECT_TRUE(Logged(L"CommandManager.StartCommand 2344"));
+    EXPECT_TRUE(Logged(L"  translator: ini \"-\" inserting into sketch TRUE"));
     std::ifstream file(std::filesystem::path(office::CallLogPath(office::Program::Modeller)));
     std::string first;
     std::getline(file, first);

@@ -14,6 +14,7 @@
 #include "com/HostAutomation.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
+#include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
@@ -291,6 +292,54 @@ TEST_F(Mechanical, PartListBalloonsAndBillOfMaterialsFromThePartReferences) {
     list->close();
     c->Release();
     EXPECT_TRUE(Logged(L"AMBALLOON autoall: 1 balloons at 100,60"));
+}
+
+TEST_F(Mechanical, AutomaticDimensioningAsTheWorkListSendsIt) {
+    LoadMechanical();
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* logged;
+    } cases[] = {
+        {L"AMAUTODIM _p _b _y _n _select _p  ",
+         L"AMAUTODIM PARALLEL BASELINE YES NO: 2 objects, 2 dimensions"},
+        {L"AMAUTODIM _p _c _n _n _select _p  ", L"AMAUTODIM PARALLEL CHAIN NO NO: 2 objects, 1 dimensions"},
+        {L"AMAUTODIM _o _o _y _n _y _n _select _p  ",
+         L"AMAUTODIM ORDINATE ORDINATE YES NO YES NO: 2 objects, 2 dimensions"},
+        {L"AMAUTODIM _s _f _n _y _n _select _p  ",
+         L"AMAUTODIM SHAFT FULL NO YES NO: 2 objects, 1 dimensions"},
+        {L"AMAUTODIM _s _v _y _n _select _p  ", L"AMAUTODIM SHAFT VERTICAL YES NO: 2 objects, 1 dimensions"},
+        {L"AMAUTODIM _s _s _n _select _p  ", L"AMAUTODIM SHAFT SIMPLE NO: 2 objects, 1 dimensions"},
+    };
+    for (const Case& c : cases) {
+        // Two lines gripped (the work list), then the text queued.
+        std::vector<AcDbObjectId> lines;
+        for (double y : {0.0, 20.0}) {
+            auto* line = new AcDbLine(AcGePoint3d(0, y, 0), AcGePoint3d(50, y, 0));
+            AcDbObjectId id;
+            AcDbBlockTable* table = nullptr;
+            acdbHostApplicationServices()->workingDatabase()->getBlockTable(table, AcDb::kForRead);
+            AcDbBlockTableRecord* model = nullptr;
+            table->getAt(ACDB_MODEL_SPACE, model, AcDb::kForWrite);
+            table->close();
+            model->appendAcDbEntity(id, line);
+            line->close();
+            model->close();
+            lines.push_back(id);
+        }
+        ads_name a;
+        ads_name b;
+        acdbGetAdsName(a, lines[0]);
+        acdbGetAdsName(b, lines[1]);
+        ads_name set;
+        acedSSAdd(a, nullptr, set);
+        acedSSAdd(b, set, set);
+        ASSERT_EQ(acedSSSetFirst(set, nullptr), RTNORM);
+        acedSSFree(set);
+        acDocManager->sendStringToExecute(acDocManager->curDocument(), c.text, true, false, true);
+        run();
+        EXPECT_TRUE(Logged(c.logged)) << c.text << "\n" << ed::session().transcript();
+        EXPECT_EQ(ed::session().transcript().find(L"Unknown command"), std::wstring::npos) << c.text;
+    }
 }
 
 TEST_F(Mechanical, ObjectsAreFiledWithTheDrawing) {
