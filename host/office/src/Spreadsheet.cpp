@@ -9,7 +9,7 @@
 
 #include "CallLog.h"
 #include "Programs.h"
-#include "WorkbookFile.h"
+#include "office/WorkbookFile.h"
 #include "com/ComObject.h"
 #include "com/ComRuntime.h"
 #include "com/DispatchTable.h"

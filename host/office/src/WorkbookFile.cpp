@@ -2,7 +2,7 @@
 // Only what a workbook's contents need is read and written: the sheets in
 // order, their cells with texts, numbers and formulas. Texts are always
 // written as inline strings, so a text that looks like a formula stays text.
-#include "WorkbookFile.h"
+#include "office/WorkbookFile.h"
 
 #include <zip.h>
 
@@ -17,6 +17,9 @@ namespace office {
 namespace {
 
 constexpr zip_uint64_t kMaxPartBytes = 64u << 20;
+// All parts read from one file together: sheets naming one large part many
+// times cannot make the reader take more.
+constexpr zip_uint64_t kMaxTotalBytes = 256u << 20;
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr const char* kPackageRels = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -63,9 +66,15 @@ std::wstring UnescapeText(const std::wstring& text) {
 
 class ZipReader {
 public:
-    explicit ZipReader(const std::filesystem::path& file) {
-        int err = 0;
-        m_zip = zip_open(file.c_str(), ZIP_RDONLY, &err);
+    explicit ZipReader(std::span<const std::uint8_t> bytes) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+        if (src) {
+            m_zip = zip_open_from_source(src, ZIP_RDONLY, &error);
+            if (!m_zip) zip_source_free(src);
+        }
+        zip_error_fini(&error);
     }
     ~ZipReader() {
         if (m_zip) zip_discard(m_zip);
@@ -80,9 +89,10 @@ public:
         const zip_int64_t index = zip_name_locate(m_zip, name.c_str(), 0);
         zip_stat_t st;
         if (index < 0 || zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
-            !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartBytes) {
+            !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartBytes || m_total + st.size > kMaxTotalBytes) {
             return false;
         }
+        m_total += st.size;
         zip_file_t* f = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
         if (!f) return false;
         bytes.resize(st.size);
@@ -93,6 +103,7 @@ public:
 
 private:
     zip_t* m_zip = nullptr;
+    mutable zip_uint64_t m_total = 0;
 };
 
 bool ParsePart(const ZipReader& zip, const std::string& name, pugi::xml_document& doc) {
@@ -282,7 +293,26 @@ std::wstring ColumnLetters(long column) {
 
 bool LoadWorkbook(const std::filesystem::path& file, std::vector<Sheet>& sheets, std::wstring& error) {
     sheets.clear();
-    ZipReader zip(file);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxTotalBytes) {
+        error = ec ? L"The file cannot be read" : L"The file is too large";
+        return false;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    FILE* f = std::fopen(file.c_str(), "rb");
+    const bool read = f && std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f) std::fclose(f);
+    if (!read) {
+        error = L"The file cannot be read";
+        return false;
+    }
+    return LoadWorkbookBytes(bytes, sheets, error);
+}
+
+bool LoadWorkbookBytes(std::span<const std::uint8_t> bytes, std::vector<Sheet>& sheets, std::wstring& error) {
+    sheets.clear();
+    ZipReader zip(bytes);
     if (!zip.ok()) {
         error = L"The file format or file extension is not valid";
         return false;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "../src/WorkbookFile.h"
+#include "office/WorkbookFile.h"
 #include "OfficeTestFixture.h"
 #include "testsupport/ResetHooks.h"
 

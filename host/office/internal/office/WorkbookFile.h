@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +36,8 @@ std::wstring ColumnLetters(long column);
 
 // Reads a workbook; false with the reason when the file is none.
 bool LoadWorkbook(const std::filesystem::path& file, std::vector<Sheet>& sheets, std::wstring& error);
+// The same for the bytes of a file.
+bool LoadWorkbookBytes(std::span<const std::uint8_t> bytes, std::vector<Sheet>& sheets, std::wstring& error);
 // Writes it (to a temporary file, then renamed over the target).
 bool SaveWorkbook(const std::filesystem::path& file, const std::vector<Sheet>& sheets, std::wstring& error);
 
