@@ -40,14 +40,6 @@ QueueInput& QueueInput::sample(std::wstring point) {
     return *this;
 }
 
-QueueInput& QueueInput::entity(const std::int64_t name[2], std::wstring point) {
-    InputLine l{InputLine::Kind::Entity, std::move(point)};
-    l.name[0] = name[0];
-    l.name[1] = name[1];
-    m_items.push_back(std::move(l));
-    return *this;
-}
-
 std::optional<InputLine> QueueInput::next(const std::wstring& prompt) {
     m_prompts.push_back(prompt);
     if (m_items.empty()) return std::nullopt;

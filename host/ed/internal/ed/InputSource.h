@@ -47,8 +47,6 @@ public:
     QueueInput& enter() { return push(L""); }
     QueueInput& cancel();
     QueueInput& sample(std::wstring point);
-    // An entity by name with its pick point (empty: none), as code answers.
-    QueueInput& entity(const std::int64_t name[2], std::wstring point);
     std::optional<InputLine> next(const std::wstring& prompt) override;
     size_t remaining() const { return m_items.size(); }
     // The prompts shown, in order (tests check them).
