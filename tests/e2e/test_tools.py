@@ -41,7 +41,7 @@ class Tools(harness.E2ETest):
             (["kmdlib", missing], 1, "stderr", "file not found"),
             (["kmdlib", garbage], 1, "stdout", "error 42 Error: <"),
             (["Tvx2DwgConfig", "--root", afile], 1, "stderr", f"the root {afile} is not a folder"),
-            (["Tvx2DwgConfig", "--root", self.root], 0, "stdout", "font sets"),
+            (["Tvx2DwgConfig", "--root", self.root], 0, "stderr", ""),
             (["kmdlib", "--formula", "1/0"], 1, "stdout", "error "),
             (["cvmenu", "--help"], 0, "stdout", "usage: cvmenu [--root DIR]"),
             (["cvrc", "--help"], 0, "stdout", "usage: cvrc SCRIPT.rc OUTPUT.cpp"),

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -116,7 +117,14 @@ int RunWinApp(int argc, char** argv) {
         }
         rest += (rest.empty() ? L"" : L" ") + win::Utf8ToWide(a);
     }
-    win::ResolveRoot(root);
+    // A root that is no usable folder ends the program, as the C runtime's start does.
+    std::string error;
+    if (!win::CheckRoot(win::ResolveRoot(root), error)) {
+        std::string program = argc > 0 ? argv[0] : "program";
+        program = program.substr(program.find_last_of('/') + 1);
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return 1;
+    }
     app->m_lpCmdLine = rest;
     if (app->m_pszAppName.IsEmpty()) {
         app->m_pszAppName = L"Corvane";
