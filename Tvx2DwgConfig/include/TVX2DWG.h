@@ -39,7 +39,8 @@ public:
     // group, layer, linestyle, text, template; sections that cannot be read
     // leave their fields as they were. Fails only for a missing record.
     int ReadAll(CConversionSettings* record);
-    // Writes every section; non-zero only when all of them were written.
+    // Writes every section; non-zero only when all of them were written. An
+    // empty template leaves the stored "Template" as it is.
     int WriteAll(const CConversionSettings* record);
 
     // The full path of the key open last and its figures.

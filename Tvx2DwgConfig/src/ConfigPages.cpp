@@ -743,101 +743,655 @@ void CTemplateDialog::Collect() {
     if (m_template) *m_template = ToCodePage(m_text);
 }
 
-// --- Ebenen, Linienstile, Texte ---------------------------------------------------------
+// --- Ebenen -----------------------------------------------------------------------------
 
-CListPage::CListPage(UINT templateId, int listId,
-                     std::initializer_list<std::pair<const wchar_t*, int>> columns)
-    : CConfigPage(templateId), m_listId(listId) {
-    for (const auto& [heading, width] : columns)
-        m_columns.emplace_back(heading, width);
+namespace {
+
+// A field check's message box; the exchange then fails.
+[[noreturn]] void FailField(CDataExchange* dx, int id, const wchar_t* text) {
+    dx->PrepareEditCtrl(id);
+    AfxMessageBox(text, MB_OK);
+    dx->Fail();
 }
 
-void CListPage::Bind(CConversionSettings* record) {
+} // namespace
+
+const wchar_t* CLayerDlg::CheckLayerName(const CString& name) {
+    if (name.GetLength() > 31) return L"Zuviele Zeichen";
+    for (int i = 0; i < name.GetLength(); ++i) {
+        const wchar_t c = name[i];
+        const bool ok = (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') ||
+                        c == L'$' || c == L'-' || c == L'_';
+        if (!ok) return L"Ungültiges Zeichen";
+    }
+    return nullptr;
+}
+
+CLayerDlg::CLayerDlg() : CConfigPage(IDD_LAYER) {
+    MakeDeletable(IDC_PEN_LIST, &m_penList);
+    MakeDeletable(IDC_LEVEL_LIST, &m_levelList);
+}
+
+BEGIN_MESSAGE_MAP(CLayerDlg, CConfigPage)
+ON_BN_CLICKED(IDC_LAYER_MODE_PEN, &CLayerDlg::OnModePen)
+ON_BN_CLICKED(IDC_LAYER_MODE_LEVEL, &CLayerDlg::OnModeLevel)
+ON_BN_CLICKED(IDC_LAYER_INFO, &CLayerDlg::OnEdited)
+ON_EN_CHANGE(IDC_LAYER_NUMBER, &CLayerDlg::OnEdited)
+ON_EN_CHANGE(IDC_LAYER_NAME, &CLayerDlg::OnEdited)
+END_MESSAGE_MAP()
+
+void CLayerDlg::DoDataExchange(CDataExchange* dx) {
+    CConfigPage::DoDataExchange(dx);
+    DDX_Control(dx, IDC_PEN_LIST, m_penList);
+    DDX_Control(dx, IDC_LEVEL_LIST, m_levelList);
+    DDX_Check(dx, IDC_LAYER_INFO, m_info);
+    DDX_Text(dx, IDC_LAYER_NUMBER, m_number);
+    DDV_MinMaxInt(dx, m_number, 0, 256);
+    DDX_Text(dx, IDC_LAYER_NAME, m_name);
+    if (const wchar_t* problem = CheckLayerName(m_name)) FailField(dx, IDC_LAYER_NAME, problem);
+}
+
+void CLayerDlg::Bind(CConversionSettings* record) {
     m_record = record;
+    m_penChanged = m_levelChanged = false;
 }
 
-void CListPage::Unbind() {
+void CLayerDlg::Unbind() {
     m_record = nullptr;
+    m_info = 0;
+    m_penChanged = m_levelChanged = false;
+    m_mode = 0;
+    m_number = 0;
+    m_name.Empty();
 }
 
-BOOL CListPage::OnInitDialog() {
+BOOL CLayerDlg::OnInitDialog() {
     CConfigPage::OnInitDialog();
-    m_list.SubclassDlgItem(static_cast<UINT>(m_listId), this);
-    int i = 0;
-    for (const auto& [heading, width] : m_columns)
-        m_list.InsertColumn(i++, heading.c_str(), LVCFMT_LEFT, width);
-    Refill();
+    AddColumns(m_penList, {{L"Tarvix Stift", 100}, {L"AutoCAD Layername", 238}});
+    AddColumns(m_levelList, {{L"Tarvix Ebene", 100}, {L"AutoCAD Layername", 238}});
+    m_mode = 0;
+    Fill();
+    UpdateData(FALSE);
+    Layout();
     return TRUE;
 }
 
-BOOL CListPage::OnSetActive() {
-    Refill();
+BOOL CLayerDlg::OnSetActive() {
+    Fill();
     return CConfigPage::OnSetActive();
 }
 
-BOOL CListPage::OnApply() {
+void CLayerDlg::Fill() {
+    if (!m_hWnd) return;
+    m_penList.DeleteAllItems();
+    m_levelList.DeleteAllItems();
+    m_number = 0;
+    if (!m_record) return;
+    for (const SettingPair& p : m_record->Pen2Layer) {
+        const int row = m_penList.InsertItem(m_penList.GetItemCount(), FromCodePage(p.name));
+        m_penList.SetItemText(row, 1, FromCodePage(p.value));
+    }
+    for (const SettingPair& p : m_record->Layer2Layer) {
+        const int row = m_levelList.InsertItem(m_levelList.GetItemCount(), FromCodePage(p.name));
+        m_levelList.SetItemText(row, 1, FromCodePage(p.value));
+    }
+    m_info = m_record->Info;
+}
+
+void CLayerDlg::Layout() {
+    const bool pens = m_mode == 0;
+    CheckRadioButton(IDC_LAYER_MODE_LEVEL, IDC_LAYER_MODE_PEN,
+                     pens ? IDC_LAYER_MODE_PEN : IDC_LAYER_MODE_LEVEL);
+    for (int id : {IDC_PEN_NUMBER_LABEL, IDC_PEN_LIST})
+        if (CWnd* w = GetDlgItem(id)) w->ShowWindow(pens ? SW_SHOW : SW_HIDE);
+    for (int id : {IDC_LEVEL_LABEL, IDC_LEVEL_LIST})
+        if (CWnd* w = GetDlgItem(id)) w->ShowWindow(pens ? SW_HIDE : SW_SHOW);
+}
+
+void CLayerDlg::OnModePen() {
+    if (m_mode == 0) return;
+    m_mode = 0;
+    Layout();
+}
+
+void CLayerDlg::OnModeLevel() {
+    if (m_mode == 1) return;
+    m_mode = 1;
+    Layout();
+}
+
+void CLayerDlg::OnRowSelected(int listId, int row) {
+    CListCtrl& list = listId == IDC_LEVEL_LIST ? m_levelList : m_penList;
+    SetDlgItemText(IDC_LAYER_NUMBER, list.GetItemText(row, 0));
+    SetDlgItemText(IDC_LAYER_NAME, list.GetItemText(row, 1));
+    m_number = LeadingIntOf(list.GetItemText(row, 0));
+    m_name = list.GetItemText(row, 1);
+}
+
+void CLayerDlg::OnRowDeleted(int listId) {
+    if (m_number == 0) return;
+    SetModified();
+    m_number = 0;
+    SetDlgItemInt(IDC_LAYER_NUMBER, 0);
+    (listId == IDC_LEVEL_LIST ? m_levelChanged : m_penChanged) = true;
+}
+
+BOOL CLayerDlg::OnApply() {
+    if (!UpdateData(TRUE)) return FALSE;
     NotifyChanged();
+    if (m_record) m_record->Info = m_info;
+    if (m_number != 0) {
+        CListCtrl& list = m_mode == 1 ? m_levelList : m_penList;
+        (m_mode == 1 ? m_levelChanged : m_penChanged) = true;
+        const int row = FindOrAppendRow(list, m_number);
+        list.SetItemText(row, 1, m_name);
+    }
+    Collect();
     return CConfigPage::OnApply();
 }
 
-void CListPage::Refill() {
+void CLayerDlg::OnOK() {
+    Collect();
+}
+
+void CLayerDlg::Collect() {
+    if (!m_record || !m_hWnd) return;
+    auto take = [](CListCtrl& list, std::vector<SettingPair>& into) {
+        into.clear();
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            into.push_back({ToCodePage(list.GetItemText(i, 0)), ToCodePage(list.GetItemText(i, 1))});
+    };
+    if (m_levelChanged) take(m_levelList, m_record->Layer2Layer);
+    if (m_penChanged) take(m_penList, m_record->Pen2Layer);
+    m_penChanged = m_levelChanged = false;
+}
+
+// --- Linienstile ------------------------------------------------------------------------
+
+CLinestyleDlg::CLinestyleDlg() : CConfigPage(IDD_LINESTYLE) {
+    MakeDeletable(IDC_LS_LIST, &m_list);
+}
+
+BEGIN_MESSAGE_MAP(CLinestyleDlg, CConfigPage)
+ON_EN_CHANGE(IDC_LS_NUMBER, &CLinestyleDlg::OnEdited)
+ON_EN_CHANGE(IDC_LS_LINETYPE, &CLinestyleDlg::OnEdited)
+ON_EN_CHANGE(IDC_LS_FILE, &CLinestyleDlg::OnEdited)
+END_MESSAGE_MAP()
+
+void CLinestyleDlg::DoDataExchange(CDataExchange* dx) {
+    CConfigPage::DoDataExchange(dx);
+    DDX_Control(dx, IDC_LS_LIST, m_list);
+    DDX_Text(dx, IDC_LS_NUMBER, m_number);
+    DDV_MinMaxInt(dx, m_number, 0, 64);
+    DDX_Text(dx, IDC_LS_LINETYPE, m_linetype);
+    if (m_file.IsEmpty()) m_file = L"Acad.lin";
+    DDX_Text(dx, IDC_LS_FILE, m_file);
+    if (m_file.IsEmpty()) {
+        m_file = L"Acad.lin";
+        if (dx->m_bSaveAndValidate) SetDlgItemText(IDC_LS_FILE, m_file);
+    }
+    // A name with a three-character extension.
+    if (m_file.GetLength() < 4 || m_file[m_file.GetLength() - 4] != L'.')
+        FailField(dx, IDC_LS_FILE, L"Kein gültiges Format");
+}
+
+void CLinestyleDlg::Bind(CConversionSettings* record) {
+    m_linestyle = &record->Linestyle;
+    m_changed = false;
+}
+
+void CLinestyleDlg::Unbind() {
+    m_linestyle = nullptr;
+    m_changed = false;
+    m_number = 0;
+    m_linetype.Empty();
+    m_file.Empty();
+}
+
+BOOL CLinestyleDlg::OnInitDialog() {
+    CConfigPage::OnInitDialog();
+    AddColumns(m_list,
+               {{L"Tarvix Linienstil", 100}, {L"AutoCAD Linientyp", 110}, {L"AutoCAD Linientypdatei", 130}});
+    Fill();
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+BOOL CLinestyleDlg::OnSetActive() {
+    Fill();
+    return CConfigPage::OnSetActive();
+}
+
+void CLinestyleDlg::Fill() {
     if (!m_hWnd) return;
     m_list.DeleteAllItems();
-    if (m_record) Fill(m_list);
-}
-
-CLayerDlg::CLayerDlg()
-    : CListPage(IDD_LAYER, IDC_PEN_LIST, {{L"Tarvix Stift", 100}, {L"AutoCAD Layername", 238}}) {}
-
-void CLayerDlg::Fill(CListCtrl& list) {
-    CheckDlgButton(IDC_LAYER_INFO, m_record->Info ? BST_CHECKED : BST_UNCHECKED);
-    CheckRadioButton(IDC_LAYER_MODE_PEN, IDC_LAYER_MODE_LEVEL, IDC_LAYER_MODE_PEN);
-    if (CWnd* w = GetDlgItem(IDC_LEVEL_LIST)) w->ShowWindow(SW_HIDE);
-    if (CWnd* w = GetDlgItem(IDC_LEVEL_LABEL)) w->ShowWindow(SW_HIDE);
-    for (const SettingPair& p : m_record->Pen2Layer) {
-        const int row = list.InsertItem(list.GetItemCount(), FromCodePage(p.name));
-        list.SetItemText(row, 1, FromCodePage(p.value));
+    m_number = 0;
+    if (!m_linestyle) return;
+    for (const LinestyleEntry& e : *m_linestyle) {
+        const int row = m_list.InsertItem(m_list.GetItemCount(), FromCodePage(e.number));
+        m_list.SetItemText(row, 1, FromCodePage(e.linetype));
+        m_list.SetItemText(row, 2, FromCodePage(e.file));
     }
 }
 
-CLinestyleDlg::CLinestyleDlg()
-    : CListPage(
-          IDD_LINESTYLE, IDC_LS_LIST,
-          {{L"Tarvix Linienstil", 100}, {L"AutoCAD Linientyp", 110}, {L"AutoCAD Linientypdatei", 130}}) {}
+void CLinestyleDlg::OnRowSelected(int, int row) {
+    m_number = LeadingIntOf(m_list.GetItemText(row, 0));
+    m_linetype = m_list.GetItemText(row, 1);
+    m_file = m_list.GetItemText(row, 2);
+    UpdateData(FALSE); // the file check runs while the row is shown
+}
 
-void CLinestyleDlg::Fill(CListCtrl& list) {
-    for (const LinestyleEntry& e : m_record->Linestyle) {
-        const int row = list.InsertItem(list.GetItemCount(), FromCodePage(e.number));
-        list.SetItemText(row, 1, FromCodePage(e.linetype));
-        list.SetItemText(row, 2, FromCodePage(e.file));
+void CLinestyleDlg::OnRowDeleted(int) {
+    if (m_number == 0) return;
+    SetModified();
+    m_number = 0;
+    SetDlgItemInt(IDC_LS_NUMBER, 0);
+    m_changed = true;
+}
+
+BOOL CLinestyleDlg::OnApply() {
+    if (!UpdateData(TRUE)) return FALSE;
+    NotifyChanged();
+    if (m_number != 0) {
+        m_changed = true;
+        const int row = FindOrAppendRow(m_list, m_number);
+        m_list.SetItemText(row, 1, m_linetype);
+        m_list.SetItemText(row, 2, m_file);
+    }
+    Collect();
+    return CConfigPage::OnApply();
+}
+
+void CLinestyleDlg::OnOK() {
+    Collect();
+}
+
+void CLinestyleDlg::Collect() {
+    if (!m_linestyle || !m_changed || !m_hWnd) return;
+    m_linestyle->clear();
+    for (int i = 0; i < m_list.GetItemCount(); ++i)
+        m_linestyle->push_back({ToCodePage(m_list.GetItemText(i, 0)), ToCodePage(m_list.GetItemText(i, 1)),
+                                ToCodePage(m_list.GetItemText(i, 2))});
+    m_changed = false;
+}
+
+// --- Texte ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const wchar_t* kReplacementItems[] = {L"%%%", L"%%d", L"%%c", L"%%p", L"Ä", L"Ö",
+                                                L"Ü",   L"ä",   L"ö",   L"ü",   L"ß", L"{\\Fcvdim;O}"};
+constexpr UINT kMenuKey = 0x5D; // VK_APPS
+
+int FindItemNoCase(CComboBox& box, const CString& text) {
+    for (int i = 0; i < box.GetCount(); ++i) {
+        CString item;
+        box.GetLBText(i, item);
+        if (item.CompareNoCase(text) == 0) return i;
+    }
+    return -1;
+}
+
+int FindItemExact(CComboBox& box, const CString& text) {
+    for (int i = 0; i < box.GetCount(); ++i) {
+        CString item;
+        box.GetLBText(i, item);
+        if (item == text) return i;
+    }
+    return -1;
+}
+
+void Warn(const wchar_t* text) {
+    MessageBoxW(nullptr, text, L"Achtung", MB_OK | MB_ICONWARNING);
+}
+
+} // namespace
+
+void CFontSetNameDlg::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Text(dx, IDC_FONTSET_NAME, m_name);
+}
+
+CFontSetCopyDlg::CFontSetCopyDlg() : CFontSetNameDlg(IDD_FONTSET_COPY) {}
+
+CFontSetNewNameDlg::CFontSetNewNameDlg() : CFontSetNameDlg(IDD_FONTSET_NEWNAME) {}
+
+void CFontSetBox::OnRButtonDown(UINT, CPoint p) {
+    ClientToScreen(&p);
+    if (m_page) m_page->FontSetMenu(p);
+}
+
+void CFontSetBox::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+    if (ch == kMenuKey && m_page) {
+        CPoint p(0, 0);
+        ClientToScreen(&p);
+        m_page->FontSetMenu(p);
+        return;
+    }
+    CComboBox::OnKeyDown(ch, repeat, flags);
+}
+
+CTextDlg::CTextDlg() : CConfigPage(IDD_TEXT) {
+    MakeDeletable(IDC_CHAR_LIST, &m_chars);
+    m_fontSets.m_page = this;
+}
+
+BEGIN_MESSAGE_MAP(CTextDlg, CConfigPage)
+ON_CBN_SELCHANGE(IDC_FONTSET, &CTextDlg::OnFontSetChosen)
+ON_CBN_EDITCHANGE(IDC_FONTSET, &CTextDlg::OnEdited)
+ON_CBN_SELCHANGE(IDC_REPLACEMENT, &CTextDlg::OnReplacementChosen)
+ON_CBN_EDITCHANGE(IDC_REPLACEMENT, &CTextDlg::OnEdited)
+ON_EN_CHANGE(IDC_FONT_STYLE, &CTextDlg::OnEdited)
+ON_EN_CHANGE(IDC_FONT_FILE, &CTextDlg::OnEdited)
+ON_EN_CHANGE(IDC_CHAR, &CTextDlg::OnEdited)
+ON_EN_CHANGE(IDC_CHAR_CODE, &CTextDlg::OnEdited)
+ON_EN_CHANGE(IDC_FACTOR_PARAGRAPH, &CTextDlg::OnEdited)
+ON_EN_CHANGE(IDC_FACTOR_LINES, &CTextDlg::OnEdited)
+ON_EN_CHANGE(IDC_FACTOR_SINGLE, &CTextDlg::OnEdited)
+ON_BN_CLICKED(IDC_TEXT_MIXED, &CTextDlg::OnEdited)
+ON_BN_CLICKED(IDC_TEXT_SINGLE, &CTextDlg::OnEdited)
+ON_BN_CLICKED(IDC_TEXT_PARAGRAPH, &CTextDlg::OnEdited)
+ON_COMMAND(ID_FONTSET_DELETE, &CTextDlg::OnDeleteFontSet)
+ON_COMMAND(ID_FONTSET_COPY, &CTextDlg::OnCopyFontSet)
+ON_COMMAND(ID_FONTSET_RENAME, &CTextDlg::OnRenameFontSet)
+END_MESSAGE_MAP()
+
+void CTextDlg::DoDataExchange(CDataExchange* dx) {
+    CConfigPage::DoDataExchange(dx);
+    DDX_Control(dx, IDC_CHAR_LIST, m_chars);
+    DDX_Control(dx, IDC_FONTSET, m_fontSets);
+    DDX_Control(dx, IDC_REPLACEMENT, m_replacements);
+    DDX_Radio(dx, IDC_TEXT_MIXED, m_mode);
+    DDX_Text(dx, IDC_FACTOR_PARAGRAPH, m_paragraph);
+    DDX_Text(dx, IDC_FACTOR_LINES, m_lines);
+    DDX_Text(dx, IDC_FACTOR_SINGLE, m_single);
+    DDX_CBString(dx, IDC_FONTSET, m_fontSet);
+    DDX_Text(dx, IDC_FONT_STYLE, m_style);
+    DDX_Text(dx, IDC_FONT_FILE, m_font);
+    DDX_Text(dx, IDC_CHAR, m_char);
+    DDV_MaxChars(dx, m_char, 1);
+    DDX_Text(dx, IDC_CHAR_CODE, m_code);
+    DDV_MinMaxInt(dx, m_code, 0, 127);
+    DDX_CBString(dx, IDC_REPLACEMENT, m_replacement);
+}
+
+void CTextDlg::Bind(CConversionSettings* record) {
+    m_record = record;
+}
+
+void CTextDlg::Unbind() {
+    m_record = nullptr;
+    m_paragraph = m_lines = m_single = 0;
+    m_code = 0;
+    m_mode = 0;
+    m_fontSet.Empty();
+    m_style.Empty();
+    m_font.Empty();
+    m_char.Empty();
+    m_replacement.Empty();
+    m_shownSet.Empty();
+}
+
+BOOL CTextDlg::OnInitDialog() {
+    CConfigPage::OnInitDialog();
+    if (m_replacements.GetCount() == 0)
+        for (const wchar_t* item : kReplacementItems)
+            m_replacements.AddString(item);
+    AddColumns(m_chars, {{L"Ascii - Zeichen", 115}, {L"Ascii - Code", 115}, {L"ACAD - String", 112}});
+    Fill();
+    return TRUE;
+}
+
+BOOL CTextDlg::OnSetActive() {
+    Fill();
+    return CConfigPage::OnSetActive();
+}
+
+FontSet* CTextDlg::BoxSet(std::size_t* index) {
+    if (!m_record) return nullptr;
+    const std::string name = ToCodePage(m_fontSet);
+    for (std::size_t i = 0; i < m_record->FontSets().size(); ++i)
+        if (m_record->FontSets()[i].Name() == name) {
+            if (index) *index = i;
+            return &m_record->FontSetAt(i);
+        }
+    return nullptr;
+}
+
+void CTextDlg::Fill() {
+    if (!m_hWnd) return;
+    m_chars.DeleteAllItems();
+    m_char.Empty();
+    m_code = 0;
+    m_replacement.Empty();
+    m_fontSets.ResetContent();
+    if (!m_record) {
+        m_mode = 0;
+        return;
+    }
+    m_mode = std::clamp(m_record->Absatz, 0, 2);
+    m_paragraph = m_record->Absatzfaktor;
+    m_lines = m_record->Zeilenabstandsfaktor;
+    m_single = m_record->Einzeilenfaktor;
+    for (const FontSet& set : m_record->FontSets())
+        m_fontSets.AddString(FromCodePage(set.Name()));
+    UpdateData(FALSE);
+    if (m_record->FontSetCount() > 0) {
+        m_fontSet = FromCodePage(m_record->FontSets().front().Name());
+        m_fontSets.SetWindowText(m_fontSet);
+        ShowSet();
     }
 }
 
-CTextDlg::CTextDlg()
-    : CListPage(IDD_TEXT, IDC_CHAR_LIST,
-                {{L"Ascii - Zeichen", 115}, {L"Ascii - Code", 115}, {L"ACAD - String", 112}}) {}
+void CTextDlg::ListShownSet() {
+    m_chars.DeleteAllItems();
+    const FontSet* set = BoxSet();
+    if (!set) return;
+    for (const CharReplacement& r : set->entries) {
+        const int row = m_chars.InsertItem(m_chars.GetItemCount(), FromCodePage(r.character));
+        const int code = r.character.empty() ? 0 : static_cast<unsigned char>(r.character[0]);
+        m_chars.SetItemText(row, 1, Decimal(code));
+        m_chars.SetItemText(row, 2, FromCodePage(r.replacement));
+    }
+}
 
-void CTextDlg::Fill(CListCtrl& list) {
-    CheckRadioButton(IDC_TEXT_MIXED, IDC_TEXT_PARAGRAPH, IDC_TEXT_MIXED + std::clamp(m_record->Absatz, 0, 2));
-    SetDlgItemText(IDC_FACTOR_PARAGRAPH, FromCodePage(convtree::FormatReal(m_record->Absatzfaktor)));
-    SetDlgItemText(IDC_FACTOR_LINES, FromCodePage(convtree::FormatReal(m_record->Zeilenabstandsfaktor)));
-    SetDlgItemText(IDC_FACTOR_SINGLE, FromCodePage(convtree::FormatReal(m_record->Einzeilenfaktor)));
-    if (CWnd* box = GetDlgItem(IDC_FONTSET)) {
-        box->SendMessage(CB_RESETCONTENT);
-        for (const FontSet& set : m_record->FontSets()) {
-            const CString name = FromCodePage(set.Name());
-            box->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.GetString()));
+void CTextDlg::ShowSet() {
+    UpdateData(TRUE);
+    if (!m_record || m_record->FontSetCount() == 0) return;
+    m_chars.DeleteAllItems();
+    const FontSet* set = BoxSet();
+    if (!set) return;
+    ListShownSet();
+    m_style = FromCodePage(set->style);
+    m_font = FromCodePage(set->fontFile);
+    m_shownSet = m_fontSet;
+    UpdateData(FALSE);
+}
+
+void CTextDlg::OnFontSetChosen() {
+    const int i = m_fontSets.GetCurSel();
+    if (i < 0) return;
+    CString name;
+    m_fontSets.GetLBText(i, name);
+    m_fontSets.SetWindowText(name);
+    SetModified();
+    ShowSet();
+}
+
+void CTextDlg::OnReplacementChosen() {
+    SetModified();
+}
+
+void CTextDlg::OnRowSelected(int, int row) {
+    m_char = m_chars.GetItemText(row, 0);
+    m_code = LeadingIntOf(m_chars.GetItemText(row, 1));
+    m_replacement = m_chars.GetItemText(row, 2);
+    if (FindItemExact(m_replacements, m_replacement) < 0) m_replacements.AddString(m_replacement);
+    SetDlgItemText(IDC_CHAR, m_char);
+    SetDlgItemInt(IDC_CHAR_CODE, static_cast<UINT>(m_code));
+    m_replacements.SetWindowText(m_replacement);
+}
+
+void CTextDlg::OnRowDeleted(int) {
+    if (m_code == 0) return;
+    m_code = 0;
+    m_char.Empty();
+    m_replacement.Empty();
+    SetDlgItemText(IDC_CHAR, m_char);
+    SetDlgItemInt(IDC_CHAR_CODE, 0);
+    m_replacements.SetWindowText(m_replacement);
+    SetModified();
+}
+
+bool CTextDlg::CheckNewName(const CString& name) {
+    if (!CConversionSettings::IsValidFontSetName(ToCodePage(name))) {
+        Warn(L"Der Name des Schriftsatzes darf keinen \\ und keine Steuerzeichen enthalten!");
+        return false;
+    }
+    if (m_record && m_record->FindFontSet(ToCodePage(name))) {
+        Warn(L"Der Name für den neuen Schriftsatz existiert schon!");
+        return false;
+    }
+    return true;
+}
+
+BOOL CTextDlg::OnApply() {
+    if (!UpdateData(TRUE)) return FALSE;
+    if (!Apply()) return FALSE;
+    return CConfigPage::OnApply();
+}
+
+void CTextDlg::Collect() {
+    if (m_hWnd) Apply();
+}
+
+bool CTextDlg::Apply() {
+    if (!m_record || !m_hWnd) return false;
+    NotifyChanged();
+    // Rows deleted from the list leave the shown set.
+    {
+        const std::string shown = ToCodePage(m_shownSet);
+        if (FontSet* set = m_record->FindFontSet(shown);
+            set && m_chars.GetItemCount() < static_cast<int>(set->entries.size())) {
+            set->entries.clear();
+            for (int i = 0; i < m_chars.GetItemCount(); ++i)
+                set->entries.push_back(
+                    {ToCodePage(m_chars.GetItemText(i, 0)), ToCodePage(m_chars.GetItemText(i, 2))});
+            m_code = 0;
         }
     }
-    if (m_record->FontSets().empty()) return;
-    const FontSet& first = m_record->FontSets().front();
-    SetDlgItemText(IDC_FONTSET, FromCodePage(first.Name()));
-    SetDlgItemText(IDC_FONT_STYLE, FromCodePage(first.style));
-    SetDlgItemText(IDC_FONT_FILE, FromCodePage(first.fontFile));
-    for (const CharReplacement& r : first.entries) {
-        const int row = list.InsertItem(list.GetItemCount(), FromCodePage(r.character));
-        const int code = r.character.empty() ? 0 : static_cast<unsigned char>(r.character[0]);
-        list.SetItemText(row, 1, Decimal(code));
-        list.SetItemText(row, 2, FromCodePage(r.replacement));
+    if (!m_fontSet.IsEmpty() && FindItemNoCase(m_fontSets, m_fontSet) < 0) {
+        // A name typed into the box makes a new font set.
+        if (CheckNewName(m_fontSet)) {
+            m_fontSets.AddString(m_fontSet);
+            if (FontSet* set = m_record->AddFontSet(ToCodePage(m_fontSet))) {
+                set->style = ToCodePage(m_fontSet);
+                set->fontFile = "isoct.shx";
+                m_style = m_fontSet;
+                m_font = L"isoct.shx";
+            }
+        }
+    } else if (FontSet* set = BoxSet()) {
+        set->style = ToCodePage(m_style);
+        set->fontFile = ToCodePage(m_font);
+        if (m_code != 0 && !m_replacement.IsEmpty()) {
+            // The character edit names the character; without one, the code does.
+            std::string character = ToCodePage(m_char);
+            if (character.empty() && m_code > 0 && m_code < 128)
+                character.assign(1, static_cast<char>(m_code));
+            bool found = false;
+            for (CharReplacement& r : set->entries)
+                if (r.character == character) {
+                    r.replacement = ToCodePage(m_replacement);
+                    found = true;
+                }
+            if (!found) set->entries.push_back({character, ToCodePage(m_replacement)});
+        }
     }
+    m_record->Absatzfaktor = m_paragraph;
+    m_record->Zeilenabstandsfaktor = m_lines;
+    m_record->Einzeilenfaktor = m_single;
+    m_record->Absatz = m_mode;
+    m_shownSet = m_fontSet;
+    ListShownSet();
+    UpdateData(FALSE);
+    return true;
+}
+
+void CTextDlg::FontSetMenu(CPoint screen) {
+    CMenu menu;
+    if (!menu.LoadMenu(IDR_FONTMAP_MENU)) return;
+    CMenu* popup = menu.GetSubMenu(0);
+    if (!popup) return;
+    CString text;
+    m_fontSets.GetWindowText(text);
+    // Grayed while the box's text field holds nothing to act on.
+    if (text.IsEmpty())
+        for (UINT id : {ID_FONTSET_DELETE, ID_FONTSET_COPY, ID_FONTSET_RENAME})
+            popup->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
+    const UINT chosen = static_cast<UINT>(
+        popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, this));
+    if (chosen != 0) SendMessage(WM_COMMAND, chosen, 0);
+}
+
+void CTextDlg::OnDeleteFontSet() {
+    m_fontSets.GetWindowText(m_fontSet);
+    std::size_t index = 0;
+    if (!BoxSet(&index)) return;
+    if (MessageBoxW(m_hWnd, L"Wollen Sie wirklich den Zeichensatz löschen?", L"Achtung",
+                    MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    m_record->RemoveFontSet(index);
+    if (const int item = FindItemExact(m_fontSets, m_fontSet); item >= 0)
+        m_fontSets.DeleteString(static_cast<UINT>(item));
+    m_chars.DeleteAllItems();
+    if (m_record->FontSetCount() > 0) {
+        const FontSet& first = m_record->FontSets().front();
+        m_fontSet = FromCodePage(first.Name());
+        m_style = FromCodePage(first.style);
+        m_font = FromCodePage(first.fontFile);
+    } else {
+        m_fontSet.Empty();
+        m_style.Empty();
+        m_font.Empty();
+    }
+    m_shownSet.Empty();
+    m_fontSets.SetCurSel(0);
+    m_fontSets.SetWindowText(m_fontSet);
+    UpdateData(FALSE);
+    Apply();
+    ShowSet();
+}
+
+void CTextDlg::OnCopyFontSet() {
+    m_fontSets.GetWindowText(m_fontSet);
+    const FontSet* source = BoxSet();
+    if (!source) return;
+    const FontSet copy = *source;
+    CFontSetCopyDlg dlg;
+    if (dlg.DoModal() != IDOK || dlg.m_name.IsEmpty() || !CheckNewName(dlg.m_name)) return;
+    NotifyChanged();
+    if (FontSet* set = m_record->AddFontSet(ToCodePage(dlg.m_name))) {
+        set->style = copy.style;
+        set->fontFile = copy.fontFile;
+        set->entries = copy.entries;
+        m_fontSets.AddString(dlg.m_name);
+    }
+}
+
+void CTextDlg::OnRenameFontSet() {
+    m_fontSets.GetWindowText(m_fontSet);
+    std::size_t index = 0;
+    if (!BoxSet(&index)) return;
+    CFontSetNewNameDlg dlg;
+    if (dlg.DoModal() != IDOK || dlg.m_name.IsEmpty() || !CheckNewName(dlg.m_name)) return;
+    NotifyChanged();
+    const int item = FindItemExact(m_fontSets, m_fontSet);
+    if (item < 0) return;
+    m_fontSets.DeleteString(static_cast<UINT>(item));
+    m_fontSets.AddString(dlg.m_name);
+    m_record->RenameFontSet(index, ToCodePage(dlg.m_name));
+    m_fontSet = dlg.m_name;
+    m_shownSet = dlg.m_name;
+    m_fontSets.SetWindowText(m_fontSet);
 }

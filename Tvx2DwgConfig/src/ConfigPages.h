@@ -196,52 +196,156 @@ private:
     CAcadColor m_colour;
 };
 
-// The layer, linestyle and text pages show their sections; their editing
-// joins here (see the page descriptions): until then Collect leaves the
-// record as it was read, so nothing is lost.
-class CListPage : public CConfigPage {
+class CLayerDlg : public CConfigPage {
 public:
-    CListPage(UINT templateId, int listId, std::initializer_list<std::pair<const wchar_t*, int>> columns);
+    CLayerDlg();
     void Bind(CConversionSettings* record) override;
     void Unbind() override;
-    void Collect() override {}
+    void Collect() override;
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
     BOOL OnApply() override;
+    void OnOK() override;
+    void DoDataExchange(CDataExchange* dx) override;
+
+    void OnModePen();
+    void OnModeLevel();
+    void OnEdited() { SetModified(); }
+
+    // The layer name check: "Zuviele Zeichen" or "Ungültiges Zeichen", else empty.
+    static const wchar_t* CheckLayerName(const CString& name);
+
+    DECLARE_MESSAGE_MAP()
 
 protected:
-    virtual void Fill(CListCtrl& list) = 0;
-    CConversionSettings* m_record = nullptr;
+    void OnRowDeleted(int listId) override;
+    void OnRowSelected(int listId, int row) override;
 
 private:
-    void Refill();
-    int m_listId;
-    std::vector<std::pair<std::wstring, int>> m_columns;
+    void Fill();
+    void Layout();
+
+    CConversionSettings* m_record = nullptr;
+    int m_info = 0;
+    int m_mode = 0;
+    int m_number = 0;
+    CString m_name;
+    bool m_penChanged = false;
+    bool m_levelChanged = false;
+    CListCtrl m_penList;
+    CListCtrl m_levelList;
+};
+
+class CLinestyleDlg : public CConfigPage {
+public:
+    CLinestyleDlg();
+    void Bind(CConversionSettings* record) override;
+    void Unbind() override;
+    void Collect() override;
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL OnApply() override;
+    void OnOK() override;
+    void DoDataExchange(CDataExchange* dx) override;
+
+    void OnEdited() { SetModified(); }
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    void OnRowDeleted(int listId) override;
+    void OnRowSelected(int listId, int row) override;
+
+private:
+    void Fill();
+
+    std::vector<LinestyleEntry>* m_linestyle = nullptr;
+    bool m_changed = false;
+    int m_number = 0;
+    CString m_linetype;
+    CString m_file;
     CListCtrl m_list;
 };
 
-class CLayerDlg : public CListPage {
+// A name for a new or renamed font set (136 copy, 159 rename).
+class CFontSetNameDlg : public CDialog {
 public:
-    CLayerDlg();
-
-protected:
-    void Fill(CListCtrl& list) override;
+    explicit CFontSetNameDlg(UINT templateId) : CDialog(templateId) {}
+    void DoDataExchange(CDataExchange* dx) override;
+    CString m_name;
 };
 
-class CLinestyleDlg : public CListPage {
+class CFontSetCopyDlg : public CFontSetNameDlg {
 public:
-    CLinestyleDlg();
-
-protected:
-    void Fill(CListCtrl& list) override;
+    CFontSetCopyDlg();
 };
 
-class CTextDlg : public CListPage {
+class CFontSetNewNameDlg : public CFontSetNameDlg {
+public:
+    CFontSetNewNameDlg();
+};
+
+class CTextDlg;
+
+// The font-set box: its context menu on a right click or the menu key.
+class CFontSetBox : public CComboBox {
+public:
+    void OnRButtonDown(UINT flags, CPoint p) override;
+    void OnKeyDown(UINT ch, UINT repeat, UINT flags) override;
+    CTextDlg* m_page = nullptr;
+};
+
+class CTextDlg : public CConfigPage {
 public:
     CTextDlg();
+    void Bind(CConversionSettings* record) override;
+    void Unbind() override;
+    void Collect() override;
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL OnApply() override;
+    void DoDataExchange(CDataExchange* dx) override;
+
+    void OnFontSetChosen();
+    void OnReplacementChosen();
+    void OnEdited() { SetModified(); }
+    void OnDeleteFontSet();
+    void OnCopyFontSet();
+    void OnRenameFontSet();
+    // The "Fontmap" menu at a point of the screen.
+    void FontSetMenu(CPoint screen);
+
+    DECLARE_MESSAGE_MAP()
 
 protected:
-    void Fill(CListCtrl& list) override;
+    void OnRowDeleted(int listId) override;
+    void OnRowSelected(int listId, int row) override;
+
+private:
+    bool Apply();
+    void Fill();
+    void ShowSet();
+    void ListShownSet();
+    // The font set the box text names, or null.
+    FontSet* BoxSet(std::size_t* index = nullptr);
+    // False (after the message) for a name the record cannot take or one in use.
+    bool CheckNewName(const CString& name);
+
+    CConversionSettings* m_record = nullptr;
+    int m_mode = 0;
+    float m_paragraph = 0;
+    float m_lines = 0;
+    float m_single = 0;
+    CString m_fontSet;
+    CString m_style;
+    CString m_font;
+    CString m_char;
+    int m_code = 0;
+    CString m_replacement;
+    CString m_shownSet;
+    CListCtrl m_chars;
+    CFontSetBox m_fontSets;
+    CComboBox m_replacements;
 };
 
 class CTemplateDialog : public CConfigPage {

@@ -561,6 +561,8 @@ int CTVX2DWG::UpdateText() {
 }
 
 int CTVX2DWG::UpdateTemplate() {
+    // Profiles do not hold the template: a record without one keeps the stored template.
+    if (m_writeRecord->Template.empty()) return 1;
     if (!CreateKey("")) return 0;
     const bool ok = WriteText(convtree::kTemplate, m_writeRecord->Template);
     CloseKey();

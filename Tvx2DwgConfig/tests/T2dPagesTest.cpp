@@ -1,0 +1,227 @@
+// The settings pages driven by user actions, each page's cases as one
+// table: what the page refuses and what reaches the registry.
+#include "T2dTestRoot.h"
+
+#include <filesystem>
+
+#include "MainDlg.h"
+#include "ed/EdSession.h"
+#include "ed/InputSource.h"
+#include "ui/MessageBoxLog.h"
+#include "win/WinWindow.h"
+
+namespace {
+
+class T2dPages : public T2dTestRoot {
+protected:
+    void SetUp() override {
+        T2dTestRoot::SetUp();
+        win::ResetWindowsForTests();
+        ed::session().pushInput(&m_input);
+    }
+    void TearDown() override {
+        ed::session().popInput(&m_input);
+        T2dTestRoot::TearDown();
+    }
+    // One run of the program on these actions; the texts of the message boxes shown.
+    std::vector<std::wstring> Run(const std::vector<std::wstring>& lines) {
+        ui::ClearMessageBoxLog();
+        for (const std::wstring& l : lines)
+            m_input.push(l);
+        {
+            CConfiguratorApp app;
+            app.InitInstance();
+        }
+        std::vector<std::wstring> texts;
+        for (const ui::MessageBoxRecord& r : ui::MessageBoxLog())
+            texts.push_back(r.text);
+        return texts;
+    }
+    static std::string Data(const std::string& key, const std::string& name) {
+        for (const Value& v : Values(key))
+            if (v.name == name)
+                return v.type == REG_SZ ? v.data.substr(0, v.data.find('\0')) : std::to_string(v.data[0]);
+        return "<none>";
+    }
+    static bool Has(const std::vector<std::wstring>& texts, const std::wstring& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    ed::QueueInput m_input;
+};
+
+// Each case ends with OK and the two registry questions answered Yes.
+struct PageCase {
+    const char* what;
+    std::vector<std::wstring> lines;
+    std::wstring message; // a message the page shows, or empty
+    std::string key, name, data;
+};
+
+void RunCases(T2dPages& t, const std::vector<PageCase>& cases,
+              const std::function<std::vector<std::wstring>(const std::vector<std::wstring>&)>& run,
+              const std::function<std::string(const std::string&, const std::string&)>& data) {
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::wstring> lines = c.lines;
+        for (const wchar_t* end : {L"ok", L"Yes", L"Yes"})
+            lines.push_back(end);
+        const std::vector<std::wstring> texts = run(lines);
+        if (!c.message.empty()) {
+            EXPECT_NE(std::find(texts.begin(), texts.end(), c.message), texts.end());
+        }
+        EXPECT_EQ(data(c.key, c.name), c.data);
+    }
+    (void)t;
+}
+
+TEST_F(T2dPages, LayerAndLinestylePagesCheckTheirFieldsAndApply) {
+    const std::vector<PageCase> cases = {
+        {"pen 5 KONTUR",
+         {L"tab 4", L"set 1008 5", L"set 1007 KONTUR", L"apply"},
+         L"",
+         "Layer\\Pen2Layer",
+         "5",
+         "KONTUR"},
+        {"level 7",
+         {L"tab 4", L"click 1003", L"set 1008 7", L"set 1007 L_7", L"apply"},
+         L"",
+         "Layer\\Layer2Layer",
+         "7",
+         "L_7"},
+        {"a blank is refused",
+         {L"tab 4", L"set 1008 6", L"set 1007 \"A B\"", L"apply", L"OK", L"set 1007 AB", L"apply"},
+         L"Ungültiges Zeichen",
+         "Layer\\Pen2Layer",
+         "6",
+         "AB"},
+        {"sharp s is refused",
+         {L"tab 4", L"set 1008 8", L"set 1007 Maß", L"apply", L"OK", L"set 1007 Mass", L"apply"},
+         L"Ungültiges Zeichen",
+         "Layer\\Pen2Layer",
+         "8",
+         "Mass"},
+        {"32 characters are too many",
+         {L"tab 4", L"set 1008 9", L"set 1007 ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", L"apply", L"OK",
+          L"set 1007 X", L"apply"},
+         L"Zuviele Zeichen",
+         "Layer\\Pen2Layer",
+         "9",
+         "X"},
+        {"an empty file is Acad.lin",
+         {L"tab 5", L"set 1012 40", L"set 1013 DASHED", L"set 1014 \"\"", L"apply"},
+         L"",
+         "Linestyle",
+         "40",
+         "Acad.lin@DASHED"},
+        {"a file without extension is refused",
+         {L"tab 5", L"set 1012 41", L"set 1013 DOT", L"set 1014 x", L"apply", L"OK", L"set 1014 x.lin",
+          L"apply"},
+         L"Kein gültiges Format",
+         "Linestyle",
+         "41",
+         "x.lin@DOT"},
+    };
+    RunCases(
+        *this, cases, [this](const auto& l) { return Run(l); }, Data);
+}
+
+TEST_F(T2dPages, DimensionAndGroupPagesApplyTheirFields) {
+    // An arrow the table does not know keeps its value unless it is changed.
+    Run({});
+    if (HKEY k = Open("Dimension\\Arrows")) {
+        RegSetValueExA(k, "3", 0, REG_SZ, reinterpret_cast<const BYTE*>("_Eigen"), 7);
+        RegCloseKey(k);
+    }
+    if (HKEY k = Open("Dimension")) {
+        const DWORD nine = 9;
+        RegSetValueExA(k, "TolDezimal", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&nine), 4);
+        RegCloseKey(k);
+    }
+    const std::vector<PageCase> cases = {
+        {"unknown arrow kept", {L"tab 2", L"check 1015", L"apply"}, L"", "Dimension\\Arrows", "3", "_Eigen"},
+        {"TolDezimal 9 stored as 0",
+         {L"tab 2", L"check 1015", L"apply"},
+         L"",
+         "Dimension",
+         "TolDezimal",
+         "0"},
+        {"Ändern sets an arrow",
+         {L"tab 2", L"select 1017 0", L"press 1018", L"set 1020 Geschlossen", L"ok", L"apply"},
+         L"",
+         "Dimension\\Arrows",
+         "0",
+         "_Closed"},
+        {"precision 0.000", {L"tab 2", L"set 1004 0.000", L"apply"}, L"", "Dimension", "TolDezimal", "3"},
+        {"groups as blocks", {L"tab 3", L"click 1018", L"apply"}, L"", "Group", "TVXGruppen", "1"},
+        {"special hatch type",
+         {L"tab 3", L"uncheck 1022", L"set 1024 ANSI31", L"apply"},
+         L"",
+         "Group",
+         "Typ",
+         "ANSI31"},
+    };
+    RunCases(
+        *this, cases, [this](const auto& l) { return Run(l); }, Data);
+}
+
+TEST_F(T2dPages, TextPageMakesCopiesAndRenamesFontSets) {
+    const std::vector<PageCase> cases = {
+        {"a new set from the box",
+         {L"tab 6", L"set 1056 XYZ", L"apply"},
+         L"",
+         "Text\\XYZ",
+         "FontDat",
+         "isoct.shx"},
+        {"a replacement for std",
+         {L"tab 6", L"select 1056 3", L"set 1001 @", L"set 1059 64", L"set 1060 %%c", L"apply", L"apply"},
+         L"",
+         "Text\\std",
+         "@",
+         "%%c"},
+        {"copy DIN1 to DIN1",
+         {L"tab 6", L"mouse 1056 rdown 2 2", L"choose 32775", L"set 1003 DIN1", L"ok", L"OK"},
+         L"Der Name für den neuen Schriftsatz existiert schon!",
+         "Text\\DIN1",
+         "FontDat",
+         "isoct.shx"},
+        {"copy DIN1 to Kopie",
+         {L"tab 6", L"mouse 1056 rdown 2 2", L"choose 32775", L"set 1003 Kopie", L"ok"},
+         L"",
+         "Text\\Kopie",
+         "FontDat",
+         "isoct.shx"},
+        {"a backslash is refused",
+         {L"tab 6", L"mouse 1056 rdown 2 2", L"choose 32776", L"set 1003 \"a\\b\"", L"ok", L"OK"},
+         L"Der Name des Schriftsatzes darf keinen \\ und keine Steuerzeichen enthalten!",
+         "Text\\DIN1",
+         "FontDat",
+         "isoct.shx"},
+        // A typed name does not show its set: the apply gives it the shown style and font (DIN1's).
+        {"rename mass",
+         {L"tab 6", L"set 1056 mass", L"key 1056 93", L"choose 32776", L"set 1003 Masse", L"ok", L"apply"},
+         L"",
+         "Text\\Masse",
+         "FontDat",
+         "isoct.shx"},
+    };
+    RunCases(
+        *this, cases, [this](const auto& l) { return Run(l); }, Data);
+    EXPECT_FALSE(Exists("Text\\mass"));
+    EXPECT_TRUE(Exists("Text\\Masse"));
+}
+
+TEST_F(T2dPages, ProfileSaveAndLoadThroughTheMenuKeepTheTemplate) {
+    const std::filesystem::path file = m_root / "drives" / "c" / "p.t2a";
+    Run({L"tab 4", L"set 1008 5", L"set 1007 KONTUR", L"apply", L"tab 4", L"mouse . rdown 3 3",
+         L"choose 57604", L"C:\\p.t2a", L"ok"});
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(Data("Layer\\Pen2Layer", "5"), "<none>");
+    // Loading the file and saving it to the registry: the template stays.
+    Run({L"mouse . rdown 3 3", L"choose 57601", L"C:\\p.t2a", L"tab 7", L"show", L"mouse . rdown 3 3",
+         L"choose 32772", L"Yes", L"ok"});
+    EXPECT_EQ(Data("Layer\\Pen2Layer", "5"), "KONTUR");
+    EXPECT_EQ(Data("", "Template"), "corvane2006.dwt");
+    EXPECT_NE(ed::session().transcript().find(L"1022   edit           = \"\""), std::wstring::npos);
+}
+
+} // namespace
