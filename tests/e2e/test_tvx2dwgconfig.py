@@ -1,0 +1,47 @@
+"""Tvx2DwgConfig run from a script: the pages' actions, one a line, reach the
+registry hive of the root; without input it writes only the defaults."""
+
+import re
+
+import harness
+
+
+def values(hive, key):
+    """The text values of a key of a hive file, name -> text."""
+    out = {}
+    section = None
+    for line in hive.splitlines():
+        if line.startswith("["):
+            section = line[1:-1]
+            continue
+        if section and section.endswith(key):
+            m = re.match(r'"([^"]*)"=hex\(1\):([0-9a-f,]*)', line)
+            if m:
+                data = bytes(int(b, 16) for b in m.group(2).split(",") if b)
+                out[m.group(1)] = data.decode("utf-16-le").rstrip("\0")
+    return out
+
+
+class Tvx2DwgConfigScript(harness.E2ETest):
+    def test_a_script_edits_and_writes_the_settings(self):
+        r = harness.run(["Tvx2DwgConfig", "--root", self.root], stdin_text="")
+        self.assertRan(r)
+        self.assertEqual(values(self.registry(), "\\TVX2DWG\\Layer\\Pen2Layer"), {})
+        self.assertEqual(len(values(self.registry(), "\\TVX2DWG\\Color\\Pen")), 8)
+
+        script = "\n".join([
+            "tab 4", "set 1008 5", "set 1007 KONTUR", "apply",
+            "tab 5", "set 1012 40", "set 1013 DASHED", "set 1014 x.lin", "apply",
+            "tab 1", "set 1039 12", "select 1028 3", "set 1005 ByBlock", "apply",
+            "ok", "Yes", "Yes", ""])
+        r = harness.run(["Tvx2DwgConfig", "--root", self.root], stdin_text=script)
+        self.assertRan(r)
+        hive = self.registry()
+        self.assertEqual(values(hive, "\\TVX2DWG\\Layer\\Pen2Layer"), {"5": "KONTUR"})
+        self.assertEqual(values(hive, "\\TVX2DWG\\Linestyle")["40"], "x.lin@DASHED")
+        self.assertEqual(values(hive, "\\TVX2DWG\\Color\\Pen")["12"], "3")
+        self.assertEqual(values(hive, "\\TVX2DWG\\Color\\LineWeight")["12"], "ByBlock")
+
+
+if __name__ == "__main__":
+    harness.main()
