@@ -1,16 +1,36 @@
 #include "db/AcDbHatch.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "EntityGeometry.h"
 #include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
+#include "db/Boundary.h"
+#include "db/HatchPatternFile.h"
+#include "ge/AcGeVector2d.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbHatch, AcDbEntity, ACDB_MAKE_FN(AcDbHatch), L"HATCH")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+// 2: seed points after the loops.
+constexpr Adesk::UInt8 kVersion = 2;
+// The most pattern lines the host draws in a hatch (its HPMAXLINES default).
+constexpr double kMaxPatternLines = 1000000.0;
+
+// A line family of the hatch in its plane: angle (radians), origin, offset
+// to the next line and dashes, with the hatch's angle and scale applied.
+struct Family {
+    double angle = 0.0;
+    AcGePoint2d base;
+    AcGeVector2d offset;
+    std::vector<double> dashes;
+};
+
+AcGeVector2d rotated(double x, double y, double a) {
+    return AcGeVector2d(x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a));
+}
 
 struct Run {
     std::vector<AcGePoint2d> pts;
@@ -275,12 +295,194 @@ Acad::ErrorStatus AcDbHatch::removeAssocObjIds() {
     return Acad::eOk;
 }
 
+namespace {
+std::vector<Family> familiesOf(const AcDbHatch* h, int type, const std::wstring& name, double angle,
+                               double scale, double space, bool isDouble) {
+    std::vector<Family> out;
+    if (type == AcDbHatch::kUserDefined) {
+        for (int k = 0; k < (isDouble ? 2 : 1); ++k) {
+            const double a = angle + k * AcGe::kPi / 2.0;
+            out.push_back({a, AcGePoint2d(0.0, 0.0), rotated(0.0, space, a), {}});
+        }
+        return out;
+    }
+    std::vector<cvdb::PatternLine> lines;
+    const std::wstring file = type == AcDbHatch::kCustomDefined ? name + L".pat" : std::wstring(L"acad.pat");
+    if (!cvdb::hatchPatternLines(name, lines, file.c_str(), h->database()) || lines.empty()) {
+        // A pattern the file does not define draws as the plain 45-degree lines.
+        cvdb::PatternLine pl;
+        pl.angle = 45.0;
+        pl.offsetAcross = 3.175;
+        lines.push_back(pl);
+    }
+    for (const cvdb::PatternLine& pl : lines) {
+        Family f;
+        f.angle = cvdb::normAngle(pl.angle * AcGe::kPi / 180.0 + angle);
+        const AcGeVector2d b = rotated(pl.baseX * scale, pl.baseY * scale, angle);
+        f.base = AcGePoint2d(b.x, b.y);
+        f.offset = rotated(pl.offsetAlong * scale, pl.offsetAcross * scale, f.angle);
+        for (double d : pl.dashes)
+            f.dashes.push_back(d * scale);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+} // namespace
+
 Acad::ErrorStatus AcDbHatch::evaluateHatch(bool) {
     assertWriteEnabled();
     if (m_loops.empty()) return Acad::eInvalidInput;
     for (const Loop& l : m_loops)
         if (!l.closed || l.pts.size() < 2) return Acad::eInvalidInput;
+    if (!isSolidFill()) {
+        // Lines needed over the loops' extents: refused when too many (a
+        // spacing too dense for the extents), before anything is drawn.
+        cvdb::CurvePath path;
+        for (const Loop& l : m_loops)
+            loopPath(l, path);
+        AcGePoint3d lo, hi;
+        if (!path.extents(lo, hi)) return Acad::eInvalidInput;
+        const double diag = lo.distanceTo(hi);
+        double total = 0.0;
+        for (const Family& f :
+             familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double)) {
+            const double across = std::fabs(-f.offset.x * std::sin(f.angle) + f.offset.y * std::cos(f.angle));
+            if (!(across > 0.0) || !std::isfinite(across)) return Acad::eInvalidInput;
+            total += diag / across + 1.0;
+            if (!(total <= kMaxPatternLines)) return Acad::eInvalidInput;
+        }
+    }
     m_evaluated = true;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbHatch::setAssocObjIdsAt(int loopIndex, const AcDbObjectIdArray& dbObjIds) {
+    if (loopIndex < 0 || loopIndex >= static_cast<int>(m_loops.size())) return Acad::eInvalidIndex;
+    assertWriteEnabled();
+    m_loops[loopIndex].ids = dbObjIds;
+    return Acad::eOk;
+}
+
+int AcDbHatch::numSeedPoints() const {
+    assertReadEnabled();
+    return static_cast<int>(m_seeds.size());
+}
+
+const AcGePoint2d& AcDbHatch::getSeedPointAt(int index) const {
+    assertReadEnabled();
+    static const AcGePoint2d kNone(0.0, 0.0);
+    if (index < 0 || index >= static_cast<int>(m_seeds.size())) return kNone;
+    return m_seeds[index];
+}
+
+Acad::ErrorStatus AcDbHatch::appendSeedPoint(const AcGePoint2d& point) {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    m_seeds.push_back(point);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbHatch::removeSeedPointAt(int index) {
+    if (index < 0 || index >= static_cast<int>(m_seeds.size())) return Acad::eInvalidIndex;
+    assertWriteEnabled();
+    m_seeds.erase(m_seeds.begin() + index);
+    return Acad::eOk;
+}
+
+// Loops again from the boundary objects: traced around the seed points
+// among them when the hatch has seed points, else each loop joined from its
+// own objects. False (nothing changed) when a loop no longer closes.
+bool AcDbHatch::recomputeLoops() {
+    std::vector<Loop> loops;
+    if (!m_seeds.empty()) {
+        std::vector<AcDbObjectId> ids;
+        for (const Loop& l : m_loops)
+            for (const AcDbObjectId& id : l.ids)
+                if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+        for (const AcGePoint2d& seed : m_seeds) {
+            const AcGePoint3d w = cvdb::ocsToWcs(AcGePoint3d(seed.x, seed.y, m_elevation), m_normal);
+            cvdb::Boundary b;
+            if (cvdb::traceBoundaryAmong(ids, AcGePoint2d(w.x, w.y), m_style != kIgnore, b) !=
+                cvdb::BoundaryStatus::kFound)
+                return false;
+            auto add = [&](const cvdb::BoundaryLoop& bl, Adesk::Int32 type) {
+                Loop l;
+                l.type = type | kPolyline;
+                l.pts = bl.pts;
+                l.bulges = bl.bulges;
+                for (const AcDbObjectId& id : bl.sources)
+                    l.ids.append(id);
+                loops.push_back(std::move(l));
+            };
+            add(b.outer, kExternal | kDerived);
+            for (const cvdb::BoundaryLoop& isl : b.islands)
+                add(isl, kDerived);
+        }
+    } else {
+        for (const Loop& old : m_loops) {
+            if (old.ids.isEmpty()) {
+                loops.push_back(old);
+                continue;
+            }
+            AcDbHatch probe;
+            probe.m_normal = m_normal;
+            if (probe.appendLoop(old.type, old.ids) != Acad::eOk || !probe.m_loops.back().closed)
+                return false;
+            loops.push_back(probe.m_loops.back());
+        }
+    }
+    m_loops = std::move(loops);
+    m_evaluated = false;
+    return true;
+}
+
+void AcDbHatch::dropAssociativity() {
+    m_associative = false;
+    for (Loop& l : m_loops)
+        l.ids.removeAll();
+}
+
+namespace {
+bool isBoundaryOf(const std::vector<AcDbObjectId>& ids, const AcDbObject* obj) {
+    return obj && std::find(ids.begin(), ids.end(), obj->objectId()) != ids.end();
+}
+} // namespace
+
+void AcDbHatch::modified(const AcDbObject* dbObj) {
+    if (!m_associative || isErased()) return;
+    std::vector<AcDbObjectId> ids;
+    for (const Loop& l : m_loops)
+        for (const AcDbObjectId& id : l.ids)
+            ids.push_back(id);
+    if (!isBoundaryOf(ids, dbObj)) return;
+    assertWriteEnabled();
+    if (!recomputeLoops() || evaluateHatch() != Acad::eOk) dropAssociativity();
+    recordGraphicsModified();
+}
+
+void AcDbHatch::erased(const AcDbObject* dbObj, Adesk::Boolean erasing) {
+    if (!m_associative || !erasing || isErased()) return;
+    std::vector<AcDbObjectId> ids;
+    for (const Loop& l : m_loops)
+        for (const AcDbObjectId& id : l.ids)
+            ids.push_back(id);
+    if (!isBoundaryOf(ids, dbObj)) return;
+    assertWriteEnabled();
+    dropAssociativity();
+}
+
+Acad::ErrorStatus AcDbHatch::subErase(Adesk::Boolean erasing) {
+    if (!m_associative) return Acad::eOk;
+    for (const Loop& l : m_loops)
+        for (const AcDbObjectId& id : l.ids) {
+            AcDbObject* obj = nullptr;
+            if (acdbOpenObject(obj, id, AcDb::kForWrite) != Acad::eOk) continue;
+            if (erasing)
+                obj->removePersistentReactor(objectId());
+            else if (!obj->hasPersistentReactor(objectId()))
+                obj->addPersistentReactor(objectId());
+            obj->close();
+        }
     return Acad::eOk;
 }
 
@@ -419,13 +621,20 @@ Acad::ErrorStatus AcDbHatch::dwgOutFields(AcDbDwgFiler* filer) const {
         for (const AcDbObjectId& id : l.ids)
             filer->writeSoftPointerId(id);
     }
+    filer->writeUInt32(static_cast<Adesk::UInt32>(m_seeds.size()));
+    for (const AcGePoint2d& p : m_seeds)
+        filer->writePoint2d(p);
     return filer->filerStatus();
 }
 
 Acad::ErrorStatus AcDbHatch::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    // Version 1 had no seed points.
+    Adesk::UInt8 version = 0;
+    filer->readUInt8(&version);
+    if (filer->filerStatus() == Acad::eOk && version != 1 && version != kVersion)
+        return Acad::eInvalidDwgVersion;
     filer->readVector3d(&m_normal);
     filer->readDouble(&m_elevation);
     filer->readString(m_patternName);
@@ -468,6 +677,16 @@ Acad::ErrorStatus AcDbHatch::dwgInFields(AcDbDwgFiler* filer) {
             if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
         }
     }
+    m_seeds.clear();
+    if (version >= 2) {
+        Adesk::UInt32 ns = 0;
+        filer->readUInt32(&ns);
+        if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
+        if (ns > filer->bytesLeft() / 16) return Acad::eFilerError;
+        m_seeds.resize(ns);
+        for (AcGePoint2d& p : m_seeds)
+            filer->readPoint2d(&p);
+    }
     return filer->filerStatus();
 }
 
@@ -501,11 +720,27 @@ Acad::ErrorStatus AcDbHatch::dxfOutFields(AcDbDxfFiler* filer) const {
     filer->writeInt16(75, m_style);
     filer->writeInt16(76, m_patternType);
     if (!isSolidFill()) {
+        const bool user = m_patternType == kUserDefined;
         filer->writeDouble(52, cvdb::toDegrees(m_angle));
-        filer->writeDouble(41, m_scale);
+        filer->writeDouble(41, user ? m_space : m_scale);
         filer->writeInt16(77, m_double ? 1 : 0);
-        filer->writeInt16(78, 0);
+        // The pattern's line families as drawn (angle and scale applied).
+        const std::vector<Family> fams =
+            familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double);
+        filer->writeInt16(78, static_cast<Adesk::Int16>(fams.size()));
+        for (const Family& f : fams) {
+            filer->writeDouble(53, cvdb::toDegrees(f.angle));
+            filer->writeDouble(43, f.base.x);
+            filer->writeDouble(44, f.base.y);
+            filer->writeDouble(45, f.offset.x);
+            filer->writeDouble(46, f.offset.y);
+            filer->writeInt16(79, static_cast<Adesk::Int16>(f.dashes.size()));
+            for (double d : f.dashes)
+                filer->writeDouble(49, d);
+        }
     }
-    filer->writeInt32(98, 0);
+    filer->writeInt32(98, static_cast<Adesk::Int32>(m_seeds.size()));
+    for (const AcGePoint2d& p : m_seeds)
+        filer->writePoint2d(10, p);
     return filer->filerStatus();
 }
