@@ -609,6 +609,10 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
     }
 }
 
+void settleAssociativeHatches(AcDbDatabase* db) {
+    AcDbImpl::settleHatches(db);
+}
+
 PlaneIntegrals loopIntegrals(const std::vector<AcGePoint2d>& pts, const std::vector<double>& bulges) {
     PlaneIntegrals in;
     const size_t n = pts.size();

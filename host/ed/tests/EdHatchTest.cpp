@@ -292,6 +292,31 @@ TEST_F(EdHatch, BhatchIsAssociativeAndFollowsItsBoundary) {
     EXPECT_NEAR(hatchArea(hid), 80.0, 1e-9);
 }
 
+TEST_F(EdHatch, MovingTheWholeFigureKeepsTheHatchMovingTheHatchAloneEndsIt) {
+    square(0, 0, 10);
+    m_input.push(L"_-bhatch").push(L"5,5").enter();
+    m_input.push(L"_move").push(L"_all").enter().push(L"0,0").push(L"100,0");
+    run();
+    const AcDbObjectId hid = lastEntity();
+    AcDbHatch* h = openHatch(hid);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->associative());
+    AcDbExtents ext;
+    h->getGeomExtents(ext);
+    h->close();
+    EXPECT_NEAR(ext.minPoint().x, 100.0, 1e-9);
+    EXPECT_NEAR(hatchArea(hid), 100.0, 1e-9);
+
+    ads_name en;
+    ASSERT_EQ(acdbGetAdsName(en, hid), Acad::eOk);
+    EXPECT_EQ(acedCommandS(RTSTR, L"_move", RTENAME, en, RTSTR, L"", RTSTR, L"0,0", RTSTR, L"0,50", RTNONE),
+              RTNORM);
+    h = openHatch(hid);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(h->associative());
+    h->close();
+}
+
 TEST_F(EdHatch, ErasingTheHatchDetachesItFromItsBoundaries) {
     const AcDbObjectId c = circle(0, 0, 3);
     m_input.push(L"_-bhatch").push(L"0,0").enter();

@@ -130,6 +130,7 @@ private:
     bool loopPath(const Loop& loop, cvdb::CurvePath& path) const;
     bool recomputeLoops();
     void dropAssociativity();
+    void markPending();
 
     std::vector<Loop> m_loops;
     std::vector<AcGePoint2d> m_seeds;

@@ -9,6 +9,8 @@
 #include "db/AcDbObjectId.h"
 #include "ge/AcGePoint2d.h"
 
+class AcDbDatabase;
+
 namespace cvdb {
 
 // A closed loop as polyline vertices with bulges in the XY plane (an arc
@@ -50,6 +52,13 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
 // associative hatch recomputes its loops from its boundary objects).
 BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const AcGePoint2d& pt, bool islands,
                                   Boundary& out);
+
+// Settles the associative hatches whose boundaries (or themselves) changed
+// since the last call: each is traced again from its boundary objects, and
+// loses its associativity when its loops no longer close. The editor calls
+// it at the end of every command, so that boundaries moved one by one
+// (MOVE of the whole figure) do not break the hatch half way.
+void settleAssociativeHatches(AcDbDatabase* db);
 
 // Area integrals of a closed bulge loop in plane coordinates: area,
 // first moments (about the Y and X axes: integral of x and of y), second

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DbImpl.h"
 #include "EntityGeometry.h"
 #include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
@@ -456,8 +457,39 @@ void AcDbHatch::modified(const AcDbObject* dbObj) {
             ids.push_back(id);
     if (!isBoundaryOf(ids, dbObj)) return;
     assertWriteEnabled();
-    if (!recomputeLoops() || evaluateHatch() != Acad::eOk) dropAssociativity();
+    // At once when the loops still close; in any case again when the
+    // command ends (the other boundaries may be on their way).
+    const std::vector<Loop> old = m_loops;
+    if (!recomputeLoops() || evaluateHatch() != Acad::eOk) m_loops = old;
+    markPending();
     recordGraphicsModified();
+}
+
+void AcDbHatch::markPending() {
+    AcDbImpl* impl = AcDbImpl::of(database());
+    if (impl == nullptr) return;
+    const AcDbObjectId id = objectId();
+    if (std::find(impl->pendingHatches.begin(), impl->pendingHatches.end(), id) == impl->pendingHatches.end())
+        impl->pendingHatches.push_back(id);
+}
+
+void AcDbImpl::settleHatches(AcDbDatabase* db) {
+    AcDbImpl* impl = of(db);
+    if (impl == nullptr || impl->pendingHatches.empty()) return;
+    std::vector<AcDbObjectId> ids;
+    ids.swap(impl->pendingHatches);
+    for (const AcDbObjectId& id : ids) {
+        AcDbHatch* h = nullptr;
+        if (acdbOpenObject(h, id, AcDb::kForWrite) != Acad::eOk) continue;
+        if (h->m_associative) {
+            const std::vector<AcDbHatch::Loop> old = h->m_loops;
+            if (!h->recomputeLoops() || h->evaluateHatch() != Acad::eOk) {
+                h->m_loops = old;
+                h->dropAssociativity();
+            }
+        }
+        h->close();
+    }
 }
 
 void AcDbHatch::erased(const AcDbObject* dbObj, Adesk::Boolean erasing) {
@@ -531,9 +563,14 @@ Acad::ErrorStatus AcDbHatch::transformBy(const AcGeMatrix3d& xform) {
     double elev = cvdb::transformOcsPoint(xform, AcGePoint2d(0, 0), m_elevation, m_normal, n).z;
     for (Loop& l : m_loops)
         cvdb::transformBulgeLoop(xform, m_normal, m_elevation, n, l.pts, l.bulges, elev);
+    for (AcGePoint2d& p : m_seeds) {
+        const AcGePoint3d q = cvdb::transformOcsPoint(xform, p, m_elevation, m_normal, n);
+        p = AcGePoint2d(q.x, q.y);
+    }
     m_normal = n;
     m_elevation = elev;
     m_angle = cvdb::ocsAngle(patX, n);
+    if (m_associative) markPending(); // moved without its boundaries: no longer associative
     if (!isSolidFill()) {
         m_scale *= s;
         m_space *= s;
