@@ -61,6 +61,11 @@ public:
     bool patternDouble() const;
     Acad::ErrorStatus setPatternDouble(bool isDouble);
     bool isSolidFill() const;
+    // The pattern's line families as drawn (the hatch's angle and scale
+    // applied): angle, origin, offset to the next line, dashes.
+    int numPatternDefinitions() const;
+    Acad::ErrorStatus getPatternDefinitionAt(int index, double& angle, double& baseX, double& baseY,
+                                             double& offsetX, double& offsetY, AcGeDoubleArray& dashes) const;
 
     int numLoops() const;
     Adesk::Int32 loopTypeAt(int loopIndex) const;

@@ -330,6 +330,33 @@ std::vector<Family> familiesOf(const AcDbHatch* h, int type, const std::wstring&
 }
 } // namespace
 
+int AcDbHatch::numPatternDefinitions() const {
+    assertReadEnabled();
+    if (isSolidFill()) return 0;
+    return static_cast<int>(
+        familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double).size());
+}
+
+Acad::ErrorStatus AcDbHatch::getPatternDefinitionAt(int index, double& angle, double& baseX, double& baseY,
+                                                    double& offsetX, double& offsetY,
+                                                    AcGeDoubleArray& dashes) const {
+    assertReadEnabled();
+    if (isSolidFill()) return Acad::eInvalidIndex;
+    const std::vector<Family> fams =
+        familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double);
+    if (index < 0 || index >= static_cast<int>(fams.size())) return Acad::eInvalidIndex;
+    const Family& f = fams[index];
+    angle = f.angle;
+    baseX = f.base.x;
+    baseY = f.base.y;
+    offsetX = f.offset.x;
+    offsetY = f.offset.y;
+    dashes.removeAll();
+    for (double d : f.dashes)
+        dashes.append(d);
+    return Acad::eOk;
+}
+
 Acad::ErrorStatus AcDbHatch::evaluateHatch(bool) {
     assertWriteEnabled();
     if (m_loops.empty()) return Acad::eInvalidInput;
