@@ -55,6 +55,19 @@ void BM_TraceBoundary(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceBoundary)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// A point outside every loop: the search widens until it has seen the whole
+// drawing, which is the slow path (every curve goes into the arrangement).
+void BM_TraceBoundaryMiss(benchmark::State& state) {
+    auto db = makeDrawing(state.range(0));
+    for (auto _ : state) {
+        cvdb::Boundary b;
+        const cvdb::BoundaryStatus s = cvdb::traceBoundary(db->modelSpaceId(), AcGePoint2d(50, 5), true, b);
+        if (s != cvdb::BoundaryStatus::kNone) state.SkipWithError("a boundary outside");
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TraceBoundaryMiss)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
 } // namespace
 
 BENCHMARK_MAIN();

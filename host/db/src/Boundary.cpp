@@ -184,17 +184,17 @@ struct Edge {
 // The planar graph of a set of curves and the faces of it.
 class Arrangement {
 public:
-    Arrangement(const std::vector<Curve>& curves, double tol) : m_tol(tol) {
+    Arrangement(const std::vector<const Curve*>& curves, double tol) : m_tol(tol) {
         for (size_t c = 0; c < curves.size(); ++c)
-            for (const CurvePiece& raw : curves[c].pieces) {
+            for (const CurvePiece& raw : curves[c]->pieces) {
                 CurvePiece p = flatten(raw);
                 if (p.kind == CurvePiece::kSeg && (p.extStart || p.extEnd)) continue;
                 if (p.kind == CurvePiece::kSeg && p.u.length() * (p.t1 - p.t0) <= tol) continue;
                 m_src.push_back({p, c, pieceBox(p), {}});
             }
         m_ids.reserve(curves.size());
-        for (const Curve& c : curves)
-            m_ids.push_back(c.id);
+        for (const Curve* c : curves)
+            m_ids.push_back(c->id);
         split();
         build();
         prune();
@@ -204,6 +204,9 @@ public:
     BoundaryStatus locate(const AcGePoint2d& pt, bool islands, Boundary& out, Box& faceBox) const {
         const AcGePoint3d p3(pt.x, pt.y, 0.0);
         for (const Edge& e : m_edges) {
+            const Box eb = pieceBox(e.piece);
+            if (pt.x < eb.x0 - m_tol || pt.x > eb.x1 + m_tol || pt.y < eb.y0 - m_tol || pt.y > eb.y1 + m_tol)
+                continue;
             CurvePath one;
             one.add(e.piece);
             CurveHit hit;
@@ -215,7 +218,7 @@ public:
             if (face.area <= m_tol * m_tol) continue;
             if (pt.x < face.box.x0 || pt.x > face.box.x1 || pt.y < face.box.y0 || pt.y > face.box.y1)
                 continue;
-            if (!insidePolygon(face.poly, pt)) continue;
+            if (!insidePolygon(polygon(face), pt)) continue;
             if (best < 0 || face.area < m_faces[best].area) best = static_cast<int>(f);
         }
         if (best < 0) return BoundaryStatus::kNone;
@@ -237,7 +240,7 @@ public:
             if (!face.box.contains(isl.box)) continue;
             const AcGePoint3d probe =
                 m_edges[isl.halfEdges.front() / 2].piece.at(m_edges[isl.halfEdges.front() / 2].piece.t0);
-            if (!insidePolygon(face.poly, AcGePoint2d(probe.x, probe.y))) continue;
+            if (!insidePolygon(polygon(face), AcGePoint2d(probe.x, probe.y))) continue;
             BoundaryLoop loop;
             loopOf(isl, loop);
             out.islands.push_back(std::move(loop));
@@ -248,11 +251,21 @@ public:
 private:
     struct Face {
         std::vector<int> halfEdges;
-        std::vector<AcGePoint2d> poly;
+        mutable std::vector<AcGePoint2d> poly; // made when a point is tested against it
         double area = 0.0;
         Box box;
         int component = 0;
     };
+
+    const std::vector<AcGePoint2d>& polygon(const Face& face) const {
+        if (face.poly.empty()) {
+            std::vector<CurvePiece> pieces;
+            for (int h : face.halfEdges)
+                pieces.push_back(halfPiece(h));
+            face.poly = polygonOf(pieces);
+        }
+        return face.poly;
+    }
 
     CurvePiece halfPiece(int h) const {
         const Edge& e = m_edges[h / 2];
@@ -297,6 +310,9 @@ private:
     }
 
     void cutAt(Source& s, const AcGePoint3d& q) {
+        if (q.x < s.box.x0 - m_tol || q.x > s.box.x1 + m_tol || q.y < s.box.y0 - m_tol ||
+            q.y > s.box.y1 + m_tol)
+            return;
         CurvePath one;
         one.add(s.piece);
         CurveHit hit;
@@ -467,7 +483,6 @@ private:
             for (int x : face.halfEdges)
                 pieces.push_back(halfPiece(x));
             face.area = piecesArea(pieces);
-            face.poly = polygonOf(pieces);
             for (const CurvePiece& p : pieces)
                 face.box.add(pieceBox(p));
             const int root = find(origin(face.halfEdges.front()));
@@ -525,7 +540,10 @@ BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const Ac
         ent->close();
     }
     if (curves.empty()) return BoundaryStatus::kNone;
-    Arrangement arr(curves, tolFor(all));
+    std::vector<const Curve*> use;
+    for (const Curve& c : curves)
+        use.push_back(&c);
+    Arrangement arr(use, tolFor(all));
     Box faceBox;
     return arr.locate(pt, islands, out, faceBox);
 }
@@ -538,6 +556,8 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
     struct Item {
         AcDbObjectId id;
         Box box;
+        int state = 0; // 0 geometry not read yet, 1 read, 2 no curve
+        Curve curve;
     };
     std::vector<Item> items;
     Box all;
@@ -559,7 +579,7 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
             b.add(ext.minPoint().x, ext.minPoint().y);
             b.add(ext.maxPoint().x, ext.maxPoint().y);
             all.add(b);
-            items.push_back({id, b});
+            items.push_back({id, b, 0, {}});
         }
     }
     if (items.empty()) return BoundaryStatus::kNone;
@@ -579,16 +599,19 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
         window.add(pt.x - half, pt.y - half);
         window.add(pt.x + half, pt.y + half);
         const bool everything = window.contains(all);
-        std::vector<Curve> curves;
-        Box used;
-        for (const Item& it : items) {
+        // Each curve's geometry is read once, the first time a window reaches it.
+        std::vector<const Curve*> curves;
+        for (Item& it : items) {
             if (!it.box.overlaps(window, tol)) continue;
-            AcDbEntity* ent = nullptr;
-            if (acdbOpenObject(ent, it.id, AcDb::kForRead) != Acad::eOk) continue;
-            Curve c;
-            if (curveOf(ent, c)) curves.push_back(std::move(c));
-            ent->close();
-            used.add(it.box);
+            if (it.state == 0) {
+                it.state = 2;
+                AcDbEntity* ent = nullptr;
+                if (acdbOpenObject(ent, it.id, AcDb::kForRead) == Acad::eOk) {
+                    if (curveOf(ent, it.curve)) it.state = 1;
+                    ent->close();
+                }
+            }
+            if (it.state == 1) curves.push_back(&it.curve);
         }
         ++st.passes;
         st.curvesExamined += curves.size();
@@ -605,7 +628,7 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
             }
         }
         if (everything) return BoundaryStatus::kNone;
-        half *= 2.0;
+        half *= 4.0;
     }
 }
 
