@@ -162,6 +162,35 @@ bool insidePolygon(const std::vector<AcGePoint2d>& poly, const AcGePoint2d& pt) 
     return in;
 }
 
+// A path as polyline vertices with bulges: lines and circular arcs exactly;
+// an elliptical piece as circular arcs through the start, middle and end of
+// short spans of it (much closer than chords).
+void toBulges(const CurvePath& path, std::vector<AcGePoint2d>& pts, std::vector<double>& bulges) {
+    for (const CurvePiece& p : path.pieces) {
+        if (p.kind == CurvePiece::kSeg) {
+            const AcGePoint3d a = p.at(p.t0);
+            pts.emplace_back(a.x, a.y);
+            bulges.push_back(0.0);
+            continue;
+        }
+        const double lu = p.u.length(), lv = p.v.length();
+        const bool circle =
+            std::fabs(lu - lv) <= 1e-9 * lu && std::fabs(p.u.dotProduct(p.v)) <= 1e-9 * lu * lv;
+        const double sweep = p.t1 - p.t0;
+        const int spans = circle ? static_cast<int>(std::ceil(sweep / (AcGe::kPi + 1e-9)))
+                                 : std::max(4, static_cast<int>(std::ceil(sweep / AcGe::kTwoPi * 96.0)));
+        for (int k = 0; k < spans; ++k) {
+            const double ta = p.t0 + sweep * k / spans, tb = p.t0 + sweep * (k + 1) / spans;
+            const AcGePoint3d a = p.at(ta), b = p.at(tb), m = p.at((ta + tb) / 2.0);
+            const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+            // The bulge of the arc through a, m and b: minus twice the sagitta over the chord.
+            const double cross = dx * (m.y - a.y) - dy * (m.x - a.x);
+            pts.emplace_back(a.x, a.y);
+            bulges.push_back(len2 > 0.0 ? -2.0 * cross / len2 : 0.0);
+        }
+    }
+}
+
 struct Curve {
     AcDbObjectId id;
     std::vector<CurvePiece> pieces;
@@ -282,8 +311,7 @@ private:
             if (std::find(loop.sources.begin(), loop.sources.end(), id) == loop.sources.end())
                 loop.sources.push_back(id);
         }
-        AcGePoint2d end;
-        pathToBulgeLoop(path, AcGeVector3d::kZAxis, loop.pts, loop.bulges, end);
+        toBulges(path, loop.pts, loop.bulges);
         loop.area = face.area;
     }
 

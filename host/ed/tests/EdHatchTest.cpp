@@ -13,6 +13,7 @@
 #include "db/AcDbArc.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
+#include "db/AcDbEllipse.h"
 #include "db/AcDbExtents.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbLine.h"
@@ -94,6 +95,13 @@ TEST_F(EdHatch, BoundaryCases) {
          cvdb::BoundaryStatus::kNone, 0, 0, 0},
         {"outside every loop", [] { square(0, 0, 10); }, 20, 5, true, cvdb::BoundaryStatus::kNone, 0, 0, 0},
         {"on a curve", [] { square(0, 0, 10); }, 5, 0, true, cvdb::BoundaryStatus::kOnCurve, 0, 0, 0},
+        {"an ellipse in a slot of a square",
+         [] {
+             square(0, 0, 20);
+             ed::appendEntity(new AcDbEllipse(AcGePoint3d(10, 10, 0), AcGeVector3d::kZAxis,
+                                              AcGeVector3d(5, 0, 0), 0.6, 0.0, AcGe::kTwoPi));
+         },
+         10, 10, true, cvdb::BoundaryStatus::kFound, 15 * pi, 0, -1},
         {"far curves do not matter", [] { square(0, 0, 10), square(1000, 1000, 5), circle(-500, 40, 3); }, 2,
          8, true, cvdb::BoundaryStatus::kFound, 100, 0, 0},
     };
@@ -110,8 +118,13 @@ TEST_F(EdHatch, BoundaryCases) {
         int arcs = 0;
         for (double bulge : b.outer.bulges)
             arcs += bulge != 0.0;
-        EXPECT_EQ(arcs, c.arcs);
-        EXPECT_NEAR(cvdb::loopIntegrals(b.outer.pts, b.outer.bulges).area, c.area, 1e-9);
+        if (c.arcs >= 0) {
+            EXPECT_EQ(arcs, c.arcs);
+            EXPECT_NEAR(cvdb::loopIntegrals(b.outer.pts, b.outer.bulges).area, c.area, 1e-9);
+        } else {
+            // An elliptical edge becomes short arcs: close, not exact.
+            EXPECT_NEAR(cvdb::loopIntegrals(b.outer.pts, b.outer.bulges).area, c.area, 1e-6 * c.area);
+        }
     }
 }
 
