@@ -43,6 +43,8 @@ class HatchBoundary(harness.E2ETest):
         self.assertEqual(len(hatch.paths), 2)  # the outline and the circle as its island
         sources = sorted(h for p in hatch.paths for h in p.source_boundary_objects)
         self.assertEqual(sources, sorted(handles["LINE"] + handles["CIRCLE"]))
+        for e in msp.query("LINE CIRCLE"):  # each boundary knows its hatch
+            self.assertIn(hatch.dxf.handle, e.get_reactors())
         self.assertEqual(len(hatch.pattern.lines), 1)
         line = hatch.pattern.lines[0]
         self.assertAlmostEqual(line.angle, 60.0)

@@ -263,6 +263,11 @@ public:
             if (m_faces[f].area < 0 && (outerFace[c] < 0 || m_faces[f].area < m_faces[outerFace[c]].area))
                 outerFace[c] = static_cast<int>(f);
         }
+        struct Found {
+            int face;
+            AcGePoint2d probe;
+        };
+        std::vector<Found> found;
         for (int c = 0; c < m_componentCount; ++c) {
             if (c == face.component || outerFace[c] < 0) continue;
             const Face& isl = m_faces[outerFace[c]];
@@ -273,7 +278,14 @@ public:
             BoundaryLoop loop;
             loopOf(isl, loop);
             out.islands.push_back(std::move(loop));
+            found.push_back({outerFace[c], AcGePoint2d(probe.x, probe.y)});
         }
+        // Nesting: an island inside another island lies one level deeper.
+        for (size_t i = 0; i < found.size(); ++i)
+            for (size_t j = 0; j < found.size(); ++j)
+                if (i != j && m_faces[found[j].face].box.contains(m_faces[found[i].face].box) &&
+                    insidePolygon(polygon(m_faces[found[j].face]), found[i].probe))
+                    ++out.islands[i].depth;
         return BoundaryStatus::kFound;
     }
 

@@ -305,6 +305,26 @@ TEST_F(EdHatch, BhatchIsAssociativeAndFollowsItsBoundary) {
     EXPECT_NEAR(hatchArea(hid), 80.0, 1e-9);
 }
 
+TEST_F(EdHatch, HatchStylesAndNestedIslands) {
+    // A square with a circle in it and a smaller circle in that one.
+    square(0, 0, 20);
+    circle(10, 10, 6);
+    circle(10, 10, 2);
+    struct Case {
+        const wchar_t* style;
+        int loops;
+    };
+    for (const Case& c : {Case{L"_N", 3}, Case{L"_O", 2}, Case{L"_I", 1}}) {
+        SCOPED_TRACE(c.loops);
+        m_input.push(L"_-bhatch").push(L"_a").push(L"_s").push(c.style).enter().push(L"1,1").enter();
+        run();
+        AcDbHatch* h = openHatch(lastEntity());
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->numLoops(), c.loops);
+        h->close();
+    }
+}
+
 TEST_F(EdHatch, MovingTheWholeFigureKeepsTheHatchMovingTheHatchAloneEndsIt) {
     square(0, 0, 10);
     m_input.push(L"_-bhatch").push(L"5,5").enter();

@@ -21,6 +21,7 @@ struct BoundaryLoop {
     std::vector<double> bulges;
     std::vector<AcDbObjectId> sources;
     double area = 0.0; // signed: counter-clockwise positive
+    int depth = 1;     // islands: 1 directly inside the boundary, 2 inside another island ...
 };
 
 struct Boundary {

@@ -444,7 +444,7 @@ bool AcDbHatch::recomputeLoops() {
             };
             add(b.outer, kExternal | kDerived);
             for (const cvdb::BoundaryLoop& isl : b.islands)
-                add(isl, kDerived);
+                if (m_style != kOuter || isl.depth == 1) add(isl, kDerived);
         }
     } else {
         for (const Loop& old : m_loops) {

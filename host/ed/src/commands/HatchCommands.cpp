@@ -458,8 +458,9 @@ AcDbObjectId makeHatch(const Pattern& pattern, const HatchBoundaries& bounds, Ac
     };
     for (const auto& [seed, b] : bounds.traced) {
         addLoop(b.outer, AcDbHatch::kExternal | AcDbHatch::kDerived);
+        // The outer style hatches only up to the outermost islands.
         for (const cvdb::BoundaryLoop& isl : b.islands)
-            addLoop(isl, AcDbHatch::kDerived);
+            if (style != AcDbHatch::kOuter || isl.depth == 1) addLoop(isl, AcDbHatch::kDerived);
         h->appendSeedPoint(seed);
     }
     for (const AcDbObjectIdArray& ids : bounds.objectLoops)
