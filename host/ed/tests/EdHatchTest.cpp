@@ -25,6 +25,7 @@
 #include "ed/EdText.h"
 #include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
+#include "ed/SysVars.h"
 #include "ge/AcGeTypes.h"
 
 namespace hatch_test {
@@ -303,6 +304,43 @@ TEST_F(EdHatch, BhatchIsAssociativeAndFollowsItsBoundary) {
     EXPECT_FALSE(h->associative());
     h->close();
     EXPECT_NEAR(hatchArea(hid), 80.0, 1e-9);
+}
+
+TEST_F(EdHatch, QueuedBhatchTakesTheHatchVariablesAndThenTheUsersPoints) {
+    // As the hatch service starts it with an empty work list: the variables set, the command queued.
+    square(0, 0, 10);
+    square(20, 0, 10);
+    ed::SysVars& v = ed::SysVars::instance();
+    // The session's values go back for the tests after this one.
+    struct Restore {
+        std::wstring name = ed::SysVars::instance().text(L"HPNAME");
+        double angle = ed::SysVars::instance().real(L"HPANG"),
+               space = ed::SysVars::instance().real(L"HPSPACE");
+        long isDouble = ed::SysVars::instance().integer(L"HPDOUBLE");
+        ~Restore() {
+            ed::SysVars& s = ed::SysVars::instance();
+            s.setText(L"HPNAME", name);
+            s.setReal(L"HPANG", angle);
+            s.setReal(L"HPSPACE", space);
+            s.setInt(L"HPDOUBLE", isDouble);
+        }
+    } restore;
+    v.setText(L"HPNAME", L"_U");
+    v.setReal(L"HPANG", AcGe::kPi / 4);
+    v.setReal(L"HPSPACE", 1.5);
+    v.setInt(L"HPDOUBLE", 1);
+    ASSERT_EQ(acDocManager->sendStringToExecute(m_doc, L"_-bhatch ", true, false, true), Acad::eOk);
+    m_input.push(L"5,5").push(L"25,5").enter();
+    run();
+    AcDbHatch* h = openHatch(lastEntity());
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->patternType(), AcDbHatch::kUserDefined);
+    EXPECT_NEAR(h->patternAngle(), AcGe::kPi / 4, 1e-12);
+    EXPECT_NEAR(h->patternSpace(), 1.5, 1e-12);
+    EXPECT_TRUE(h->patternDouble());
+    EXPECT_EQ(h->numLoops(), 2);
+    EXPECT_EQ(h->numSeedPoints(), 2);
+    h->close();
 }
 
 TEST_F(EdHatch, HatchStylesAndNestedIslands) {
