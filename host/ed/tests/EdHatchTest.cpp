@@ -443,7 +443,8 @@ TEST_F(EdHatch, BadPatternValuesAreRefusedAndNothingIsMade) {
 // The carrier reference of the engine's hatch making: an empty block's
 // reference with the "ACAD" hatch data naming the boundaries.
 AcDbObjectId carrier(const wchar_t* block, const std::wstring& pattern, double r1, double r2, bool user,
-                     const std::vector<AcDbObjectId>& bounds) {
+                     const std::vector<AcDbObjectId>& bounds,
+                     const AcGePoint3d& seed = AcGePoint3d::kOrigin) {
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     AcDbBlockTable* bt = nullptr;
     db->getBlockTable(bt, AcDb::kForWrite);
@@ -470,7 +471,7 @@ AcDbObjectId carrier(const wchar_t* block, const std::wstring& pattern, double r
         b.handle().getIntoAsciiBuffer(hex, 40);
         add(acutBuildList(1005, hex, 0));
     }
-    ads_point origin = {0, 0, 0};
+    ads_point origin = {seed.x, seed.y, seed.z};
     add(acutBuildList(1000, L"ASC_SEEDPOINT", 1011, origin, 1002, L"}", 0));
     AcDbEntity* e = nullptr;
     EXPECT_EQ(acdbOpenObject(e, refId, AcDb::kForWrite), Acad::eOk);
@@ -516,6 +517,19 @@ TEST_F(EdHatch, HatcheditOnACarrierAppendsTheAssociativeHatch) {
             EXPECT_TRUE(reactsTo(id, hid));
         EXPECT_EQ(acedCommandS(RTSTR, L"_erase", RTSTR, L"_all", RTSTR, L"", RTNONE), RTNORM);
     }
+}
+
+TEST_F(EdHatch, HatcheditTracesAroundTheCarriersSeedPoint) {
+    // Crossing lines close no loop end to end: the seed point names the middle cell.
+    const std::vector<AcDbObjectId> lines = {line(-5, 0, 15, 0), line(-5, 10, 15, 10), line(0, -5, 0, 15),
+                                             line(10, -5, 10, 15)};
+    const AcDbObjectId ref = carrier(L"$CVB3", L"ANSI31", 1.0, 0.0, false, lines, AcGePoint3d(5, 5, 0));
+    ads_name en;
+    ASSERT_EQ(acdbGetAdsName(en, ref), Acad::eOk);
+    EXPECT_EQ(acedCommandS(RTSTR, L"_-hatchedit", RTENAME, en, RTSTR, L"", RTSTR, L"", RTSTR, L"", RTSTR, L"",
+                           RTNONE),
+              RTNORM);
+    EXPECT_NEAR(hatchArea(lastEntity()), 100.0, 1e-9);
 }
 
 } // namespace hatch_test

@@ -789,8 +789,18 @@ private:
         const Pattern& p = m_dialog.pattern();
         if (m_isCarrier) {
             // The carrier names the boundaries: the associative hatch over them.
+            // A seed point away from the origin names the area among them;
+            // else the boundaries close by themselves.
             HatchBoundaries bounds;
-            bounds.objectLoops = loopsOfObjects(m_carrier.bounds);
+            for (const AcGePoint3d& seed : m_carrier.seeds) {
+                if (seed.isEqualTo(AcGePoint3d::kOrigin)) continue;
+                cvdb::Boundary b;
+                if (cvdb::traceBoundaryAmong(m_carrier.bounds, AcGePoint2d(seed.x, seed.y),
+                                             m_style != AcDbHatch::kIgnore,
+                                             b) == cvdb::BoundaryStatus::kFound)
+                    bounds.traced.emplace_back(AcGePoint2d(seed.x, seed.y), std::move(b));
+            }
+            if (bounds.traced.empty()) bounds.objectLoops = loopsOfObjects(m_carrier.bounds);
             if (bounds.empty()) {
                 print(L"\nValid hatch boundary not found.\n");
                 return Step::Done;
