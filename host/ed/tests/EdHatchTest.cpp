@@ -103,6 +103,10 @@ TEST_F(EdHatch, BoundaryCases) {
                                               AcGeVector3d(5, 0, 0), 0.6, 0.0, AcGe::kTwoPi));
          },
          10, 10, true, cvdb::BoundaryStatus::kFound, 15 * pi, 0, -1},
+        {"a circle touching the square: a corner", [] { square(0, 0, 10), circle(5, 5, 5); }, 0.5, 0.5, true,
+         cvdb::BoundaryStatus::kFound, (100 - 25 * pi) / 4, 0, 1},
+        {"tangent arcs of a slot touching a line", [] { square(0, 0, 10), circle(3, 3, 3), circle(7, 3, 3); },
+         5, 8, true, cvdb::BoundaryStatus::kFound, -1, 0, -2},
         {"far curves do not matter", [] { square(0, 0, 10), square(1000, 1000, 5), circle(-500, 40, 3); }, 2,
          8, true, cvdb::BoundaryStatus::kFound, 100, 0, 0},
     };
@@ -114,11 +118,14 @@ TEST_F(EdHatch, BoundaryCases) {
         cvdb::Boundary b;
         ASSERT_EQ(trace(c.x, c.y, c.islands, b), c.status);
         if (c.status != cvdb::BoundaryStatus::kFound) continue;
-        EXPECT_NEAR(b.outer.area, c.area, 1e-9);
+        if (c.area >= 0) {
+            EXPECT_NEAR(b.outer.area, c.area, 1e-9);
+        }
         EXPECT_EQ(b.islands.size(), c.islandsFound);
         int arcs = 0;
         for (double bulge : b.outer.bulges)
             arcs += bulge != 0.0;
+        if (c.arcs == -2) continue; // only that a loop is found
         if (c.arcs >= 0) {
             EXPECT_EQ(arcs, c.arcs);
             EXPECT_NEAR(cvdb::loopIntegrals(b.outer.pts, b.outer.bulges).area, c.area, 1e-9);
