@@ -136,4 +136,32 @@ TEST_F(DbHatchRegion, AreaPropertiesOfRegions) {
     }
 }
 
+TEST_F(DbHatchRegion, AreaFollowsTheNestingOfTheLoops) {
+    auto squareLoop = [](AcDbHatch* h, double x, double y, double s) {
+        AcGePoint2dArray v;
+        v.append(AcGePoint2d(x, y));
+        v.append(AcGePoint2d(x + s, y));
+        v.append(AcGePoint2d(x + s, y + s));
+        v.append(AcGePoint2d(x, y + s));
+        h->appendLoop(AcDbHatch::kDefault, v, AcGeDoubleArray());
+    };
+    struct Case {
+        AcDbHatch::HatchStyle style;
+        double area;
+    };
+    // Two separate squares, the second with a hole that holds a small square.
+    for (const Case& c : {Case{AcDbHatch::kNormal, 100 + 100 - 36 + 4},
+                          Case{AcDbHatch::kOuter, 100 + 100 - 36}, Case{AcDbHatch::kIgnore, 200}}) {
+        AcDbHatch h;
+        h.setHatchStyle(c.style);
+        squareLoop(&h, 20, 0, 10);
+        squareLoop(&h, 22, 2, 6);
+        squareLoop(&h, 0, 0, 10);
+        squareLoop(&h, 24, 4, 2);
+        double area = 0;
+        ASSERT_EQ(h.getArea(area), Acad::eOk);
+        EXPECT_NEAR(area, c.area, 1e-9);
+    }
+}
+
 } // namespace

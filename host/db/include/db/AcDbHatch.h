@@ -90,8 +90,8 @@ public:
     // a loop is not closed, or when the pattern would need more lines than
     // the host draws (spacing too dense for the extents).
     Acad::ErrorStatus evaluateHatch(bool underEstimateNumLines = false);
-    // Enclosed area of the loops (outer minus holes by the even-odd rule
-    // of the loop order: the stand-in subtracts every loop after the first).
+    // Enclosed area of the loops as the hatch style fills them: a loop
+    // inside an odd number of other loops is a hole.
     Acad::ErrorStatus getArea(double& area) const;
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;

@@ -568,14 +568,57 @@ bool AcDbHatch::buildOutline(cvdb::CurvePath& path) const {
     return any;
 }
 
+namespace {
+// The loop as a polygon in the hatch plane (arcs sampled), for nesting tests.
+std::vector<AcGePoint2d> loopPolygon(const std::vector<AcGePoint2d>& pts, const std::vector<double>& bulges) {
+    std::vector<AcGePoint2d> poly;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const AcGePoint2d& a = pts[i];
+        const AcGePoint2d& b = pts[(i + 1) % pts.size()];
+        const cvdb::CurvePiece p = cvdb::bulgePiece(AcGePoint3d(a.x, a.y, 0), AcGePoint3d(b.x, b.y, 0),
+                                                    bulges[i], AcGeVector3d::kZAxis, 0.0, 1.0);
+        const int n = p.kind == cvdb::CurvePiece::kSeg ? 1 : 16;
+        for (int k = 0; k < n; ++k) {
+            const AcGePoint3d q = p.at(p.t0 + (p.t1 - p.t0) * k / n);
+            poly.emplace_back(q.x, q.y);
+        }
+    }
+    return poly;
+}
+
+bool inside(const std::vector<AcGePoint2d>& poly, const AcGePoint2d& pt) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const AcGePoint2d& a = poly[i];
+        const AcGePoint2d& b = poly[j];
+        if ((a.y > pt.y) != (b.y > pt.y) && pt.x < (b.x - a.x) * (pt.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+} // namespace
+
 Acad::ErrorStatus AcDbHatch::getArea(double& area) const {
     assertReadEnabled();
+    // The style decides by nesting: a loop inside an odd number of others is
+    // a hole; the outer style stops at the outermost islands, the ignore
+    // style fills the outermost loops whole.
+    std::vector<std::vector<AcGePoint2d>> polys;
+    std::vector<double> areas;
+    for (const Loop& l : m_loops) {
+        cvdb::CurvePath p;
+        areas.push_back(loopPath(l, p) && l.closed ? std::fabs(cvdb::pathArea(p)) : 0.0);
+        polys.push_back(l.pts.size() >= 2 ? loopPolygon(l.pts, l.bulges) : std::vector<AcGePoint2d>());
+    }
     double a = 0.0;
     for (size_t i = 0; i < m_loops.size(); ++i) {
-        cvdb::CurvePath p;
-        if (!loopPath(m_loops[i], p)) continue;
-        const double la = cvdb::pathArea(p);
-        a += (i == 0) ? la : -la;
+        if (polys[i].empty()) continue;
+        int depth = 0;
+        for (size_t j = 0; j < m_loops.size(); ++j)
+            if (j != i && polys[j].size() >= 3 && areas[j] > areas[i] &&
+                inside(polys[j], m_loops[i].pts.front()))
+                ++depth;
+        if ((m_style == kOuter && depth > 1) || (m_style == kIgnore && depth > 0)) continue;
+        a += depth % 2 == 0 ? areas[i] : -areas[i];
     }
     area = std::max(a, 0.0);
     return Acad::eOk;
