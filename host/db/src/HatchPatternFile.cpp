@@ -45,12 +45,10 @@ bool readNumbers(const std::wstring& line, std::vector<double>& out) {
 }
 } // namespace
 
-bool hatchPatternLines(const std::wstring& name, std::vector<PatternLine>& lines, const wchar_t* file,
-                       AcDbDatabase* db) {
+bool parsePatternLines(const std::wstring& text, const std::wstring& name, std::vector<PatternLine>& lines) {
     lines.clear();
     const std::wstring want = dbFold(!name.empty() && name[0] == L'_' ? name.substr(1) : name);
-    std::wstring text;
-    if (want.empty() || !patternText(file, db, text)) return false;
+    if (want.empty()) return false;
     bool inside = false, found = false;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -73,7 +71,9 @@ bool hatchPatternLines(const std::wstring& name, std::vector<PatternLine>& lines
         }
         if (!inside) continue;
         std::vector<double> v;
-        if (!readNumbers(line, v) || v.size() < 5) return false;
+        if (!readNumbers(line, v) || v.size() < 5 || v.size() > 5 + kMaxPatternDashes ||
+            lines.size() >= kMaxPatternFamilies)
+            return false;
         PatternLine pl;
         pl.angle = v[0];
         pl.baseX = v[1];
@@ -84,6 +84,13 @@ bool hatchPatternLines(const std::wstring& name, std::vector<PatternLine>& lines
         lines.push_back(std::move(pl));
     }
     return found;
+}
+
+bool hatchPatternLines(const std::wstring& name, std::vector<PatternLine>& lines, const wchar_t* file,
+                       AcDbDatabase* db) {
+    lines.clear();
+    std::wstring text;
+    return patternText(file, db, text) && parsePatternLines(text, name, lines);
 }
 
 std::vector<std::wstring> hatchPatternNames(const wchar_t* file, AcDbDatabase* db) {

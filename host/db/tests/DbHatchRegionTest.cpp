@@ -8,6 +8,7 @@
 #include "db/AcDbPolyline.h"
 #include "db/AcDbRegion.h"
 #include "db/DbDatabase.h"
+#include "db/HatchPatternFile.h"
 #include "ent_fixture.h"
 #include "ge/AcGeTypes.h"
 
@@ -162,6 +163,23 @@ TEST_F(DbHatchRegion, AreaFollowsTheNestingOfTheLoops) {
         ASSERT_EQ(h.getArea(area), Acad::eOk);
         EXPECT_NEAR(area, c.area, 1e-9);
     }
+}
+
+TEST(DbPatternFile, DefinitionLinesAndTheirLimits) {
+    const std::wstring file =
+        L";; comment\r\n*ANSI33,bronze\r\n45, 0,0, 0,6.35\r\n45, 4.76,0, 0,6.35, 3.175,-1.5875\r\n"
+        L"*BAD, broken\r\n45, 0, 0, x, 1\r\n";
+    std::vector<cvdb::PatternLine> lines;
+    ASSERT_TRUE(cvdb::parsePatternLines(file, L"_ansi33", lines));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].baseX, 4.76);
+    EXPECT_EQ(lines[1].dashes, (std::vector<double>{3.175, -1.5875}));
+    EXPECT_FALSE(cvdb::parsePatternLines(file, L"BAD", lines));
+    EXPECT_FALSE(cvdb::parsePatternLines(file, L"NONE", lines));
+    std::wstring many = L"*MANY\n0,0,0,0,1";
+    for (size_t i = 0; i <= cvdb::kMaxPatternDashes; ++i)
+        many += L",1";
+    EXPECT_FALSE(cvdb::parsePatternLines(many, L"MANY", lines)) << "more dashes than a pattern may have";
 }
 
 } // namespace

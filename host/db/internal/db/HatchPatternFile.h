@@ -28,6 +28,15 @@ struct PatternLine {
     std::vector<double> dashes;
 };
 
+// The most line families and dashes per family a pattern may have.
+inline constexpr size_t kMaxPatternFamilies = 1000;
+inline constexpr size_t kMaxPatternDashes = 100;
+
+// The line families of the pattern `name` in the text of a pattern file;
+// false when it does not define it, a line does not read, or it has more
+// families or dashes than the limits above.
+bool parsePatternLines(const std::wstring& text, const std::wstring& name, std::vector<PatternLine>& lines);
+
 // The line families of a pattern (name compared as above); false when the
 // file does not define it or a line does not read.
 bool hatchPatternLines(const std::wstring& name, std::vector<PatternLine>& lines,
