@@ -130,10 +130,16 @@ void addPiece(const CurvePiece& p, PlaneIntegrals& in) {
     in.perimeter += p.length(p.t0, p.t1);
 }
 
+// Far from the origin the integrands cancel: the pieces are taken about a
+// point of their own.
 double piecesArea(const std::vector<CurvePiece>& pieces) {
     PlaneIntegrals in;
-    for (const CurvePiece& p : pieces)
+    if (pieces.empty()) return 0.0;
+    const AcGeVector3d o = pieces.front().at(pieces.front().t0).asVector();
+    for (CurvePiece p : pieces) {
+        p.c -= o;
         addPiece(p, in);
+    }
     return in.area;
 }
 
@@ -380,8 +386,11 @@ private:
 
     int vertexAt(const AcGePoint3d& q) {
         const double cell = m_tol * 4.0;
-        const long long cx = static_cast<long long>(std::floor(q.x / cell));
-        const long long cy = static_cast<long long>(std::floor(q.y / cell));
+        // Cells of far points are clamped (no overflowing conversion).
+        auto cellOf = [cell](double v) {
+            return static_cast<long long>(std::clamp(std::floor(v / cell), -1e15, 1e15));
+        };
+        const long long cx = cellOf(q.x), cy = cellOf(q.y);
         for (long long dx = -1; dx <= 1; ++dx)
             for (long long dy = -1; dy <= 1; ++dy) {
                 auto it = m_grid.find(key(cx + dx, cy + dy));
@@ -394,7 +403,12 @@ private:
         m_grid[key(cx, cy)].push_back(v);
         return v;
     }
-    static long long key(long long x, long long y) { return x * 73856093LL ^ y * 19349663LL; }
+    static long long key(long long x, long long y) {
+        // Wrapping arithmetic: far cells must not overflow.
+        const unsigned long long h = static_cast<unsigned long long>(x) * 73856093ULL ^
+                                     static_cast<unsigned long long>(y) * 19349663ULL;
+        return static_cast<long long>(h);
+    }
 
     void build() {
         for (Source& s : m_src) {
@@ -559,13 +573,15 @@ double tolFor(const Box& b) {
     const double size = b.valid() ? std::max({std::fabs(b.x0), std::fabs(b.x1), std::fabs(b.y0),
                                               std::fabs(b.y1), b.x1 - b.x0, b.y1 - b.y0})
                                   : 1.0;
-    return std::max(1e-9, 1e-9 * size) * 100.0;
+    // Points closer than this are one: well above the rounding at the drawing's size.
+    return std::max(1e-7, 1e-12 * size);
 }
 
 } // namespace
 
 BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const AcGePoint2d& pt, bool islands,
                                   Boundary& out) {
+    if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) return BoundaryStatus::kNone;
     std::vector<Curve> curves;
     Box all;
     for (const AcDbObjectId& id : ids) {
@@ -592,6 +608,7 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
                              BoundaryStats* stats) {
     BoundaryStats local;
     BoundaryStats& st = stats ? *stats : local;
+    if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) return BoundaryStatus::kNone;
     // Extents of every visible curve of the space, once.
     struct Item {
         AcDbObjectId id;
@@ -618,6 +635,8 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
             Box b;
             b.add(ext.minPoint().x, ext.minPoint().y);
             b.add(ext.maxPoint().x, ext.maxPoint().y);
+            if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) || !std::isfinite(b.y1))
+                continue; // damaged geometry takes no part
             all.add(b);
             items.push_back({id, b, 0, {}});
         }
@@ -634,7 +653,8 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
         half = std::min(half, std::max(d, r));
     }
     half = std::max(half * 2.0, tol * 1000.0);
-    for (;;) {
+    // The window grows fourfold each pass; within a few dozen passes it holds the drawing.
+    for (int pass = 0; pass < 128 && std::isfinite(half); ++pass) {
         Box window;
         window.add(pt.x - half, pt.y - half);
         window.add(pt.x + half, pt.y + half);
@@ -670,6 +690,7 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
         if (everything) return BoundaryStatus::kNone;
         half *= 4.0;
     }
+    return BoundaryStatus::kNone;
 }
 
 void settleAssociativeHatches(AcDbDatabase* db) {
@@ -680,18 +701,26 @@ PlaneIntegrals loopIntegrals(const std::vector<AcGePoint2d>& pts, const std::vec
     PlaneIntegrals in;
     const size_t n = pts.size();
     if (n < 2) return in;
-    in.lo = in.hi = pts.front();
+    // About the first vertex (no cancellation far from the origin), then moved back.
+    const double x0 = pts.front().x, y0 = pts.front().y;
     Box box;
     for (size_t i = 0; i < n; ++i) {
         const AcGePoint2d& a = pts[i];
         const AcGePoint2d& b = pts[(i + 1) % n];
-        const CurvePiece p = bulgePiece(AcGePoint3d(a.x, a.y, 0.0), AcGePoint3d(b.x, b.y, 0.0),
-                                        i < bulges.size() ? bulges[i] : 0.0, AcGeVector3d::kZAxis, 0.0, 1.0);
+        const CurvePiece p =
+            bulgePiece(AcGePoint3d(a.x - x0, a.y - y0, 0.0), AcGePoint3d(b.x - x0, b.y - y0, 0.0),
+                       i < bulges.size() ? bulges[i] : 0.0, AcGeVector3d::kZAxis, 0.0, 1.0);
         addPiece(p, in);
         box.add(pieceBox(p));
     }
-    in.lo = AcGePoint2d(box.x0, box.y0);
-    in.hi = AcGePoint2d(box.x1, box.y1);
+    const double a = in.area, sx = in.sx, sy = in.sy;
+    in.sx = sx + a * x0;
+    in.sy = sy + a * y0;
+    in.iyy += 2.0 * x0 * sx + a * x0 * x0;
+    in.ixx += 2.0 * y0 * sy + a * y0 * y0;
+    in.ixy += x0 * sy + y0 * sx + a * x0 * y0;
+    in.lo = AcGePoint2d(box.x0 + x0, box.y0 + y0);
+    in.hi = AcGePoint2d(box.x1 + x0, box.y1 + y0);
     return in;
 }
 

@@ -107,6 +107,8 @@ TEST_F(EdHatch, BoundaryCases) {
          cvdb::BoundaryStatus::kFound, (100 - 25 * pi) / 4, 0, 1},
         {"tangent arcs of a slot touching a line", [] { square(0, 0, 10), circle(3, 3, 3), circle(7, 3, 3); },
          5, 8, true, cvdb::BoundaryStatus::kFound, -1, 0, -2},
+        {"far from the origin", [] { square(1e9, -1e9, 10); }, 1e9 + 5, -1e9 + 5, true,
+         cvdb::BoundaryStatus::kFound, 100, 0, 0},
         {"far curves do not matter", [] { square(0, 0, 10), square(1000, 1000, 5), circle(-500, 40, 3); }, 2,
          8, true, cvdb::BoundaryStatus::kFound, 100, 0, 0},
     };
