@@ -17,7 +17,7 @@
 #include "db/AcDbPoint.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbText.h"
-#include "ge/AcGeLine3d.h"
+#include "ge/AcGePlane.h"
 
 namespace {
 
@@ -300,7 +300,7 @@ TEST_F(CvdbBlocks, TextsKeepTheirWidthAndAnswerTheirPosition) {
     AcDbText text(AcGePoint3d(1, 2, 0), L"abc", AcDbObjectId(), 2.5, 0.0);
     text.setWidthFactor(0.8);
     const AcGeMatrix3d mirror =
-        AcGeMatrix3d::mirroring(AcGeLine3d(AcGePoint3d(0, 0, 0), AcGeVector3d(0, 1, 0)));
+        AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d(0, 0, 0), AcGeVector3d(1, 0, 0)));
     EXPECT_EQ(P(&text)->TransformEntity(&text, mirror), Acad::eOk);
     EXPECT_DOUBLE_EQ(text.widthFactor(), 0.8);
     AcGePoint3d c;
