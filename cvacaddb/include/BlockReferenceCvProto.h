@@ -45,9 +45,3 @@ public:
     Acad::ErrorStatus GetClosestPoint(AcDbEntity* ent, const AcGePoint3d& pick, const AcGeVector3d& viewDir,
                                       AcGePoint3d& closest, bool extend) override;
 };
-
-// The boundary of an old hatch block's "ACAD" data (the chain from its 1001
-// item), as GetHatchBlockData reads it; handles are resolved by `resolve`.
-// False, with both outputs untouched, for a chain that is no complete record.
-bool CvReadHatchBlockRecord(const struct resbuf* chain, AcDbObjectIdArray& boundary, int& patternFlag,
-                            bool (*resolve)(const wchar_t* handle, AcDbObjectId& id));
