@@ -41,7 +41,9 @@ bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b) {
 }
 
 void FitLinetypeScale(AcDbEntity* ent, double length) {
-    if (!ent) return;
+    // A curve without length has nothing to fit, and a linetype scale of 0
+    // is none.
+    if (!ent || !(length >= PointTol())) return;
     CvAcadDbConfig* config = TheConfigMgr();
     const int patterns = config ? config->GetLTScalePatterns() : 2;
     if (patterns == 0) return;

@@ -264,10 +264,13 @@ TEST_F(CvdbCurves, LinetypeScaleKeepsTwoPatternsOnShortCurves) {
         {new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(25, 0, 0)), 1.0},
         {new AcDbArc(AcGePoint3d(0, 0, 0), 10.0, 0.0, 1.5), 15.0 / 21.0},
         {new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0), 4.0 * 3.141592653589793 / 21.0},
+        // Without length there is nothing to fit: the scale stays, never 0.
+        {new AcDbLine(AcGePoint3d(1, 1, 0), AcGePoint3d(1, 1, 0)), 0.5},
     };
     for (const Row& r : rows) {
         std::unique_ptr<AcDbEntity> ent(r.ent);
         ent->setLinetype(ltId);
+        ent->setLinetypeScale(0.5);
         P(ent.get())->AdjustLinetypeScale(ent.get());
         EXPECT_NEAR(ent->linetypeScale(), r.expected, 1e-9) << ent->isA()->name();
     }
