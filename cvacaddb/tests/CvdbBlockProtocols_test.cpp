@@ -179,7 +179,6 @@ TEST_F(CvdbBlocks, MarkAndRestoreReachTheBlocksEntities) {
 
 TEST_F(CvdbBlocks, OldHatchBlocksGiveTheirBoundary) {
     const AcDbObjectId boundary = Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));
-    const AcDbObjectId erased = Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));
     const std::wstring good = Handle(boundary);
     struct Row {
         const char* name;
@@ -221,7 +220,6 @@ TEST_F(CvdbBlocks, OldHatchBlocksGiveTheirBoundary) {
         }
         e->close();
     }
-    (void)erased;
     // Malformed chains straight into the record reader: a 1005 or 1000
     // without text, an id that does not resolve.
     resbuf* noText = acutBuildList(1000, L"HATCH", 1000, L"_U", 0);
