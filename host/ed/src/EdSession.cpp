@@ -386,22 +386,25 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
     return finish(Token::ofText(answer), echo);
 }
 
+bool Session::runTransparent(const Token& t) {
+    if (t.kind != Token::Kind::Text || t.text.size() < 2 || t.text[0] != L'\'') return false;
+    std::wstring name = t.text.substr(1);
+    ResolvedCommand cmd = resolveCommand(name);
+    if (!cmd.transparent()) {
+        noteError(L"** That command may not be invoked transparently **\n");
+        return true;
+    }
+    ++m_transparentDepth;
+    run(cmd, name);
+    --m_transparentDepth;
+    return true;
+}
+
 Token Session::ask(const std::wstring& promptText, bool blanks) {
     while (true) {
         Token t = readToken(promptText, blanks);
         if (t.kind == Token::Kind::Sample) continue; // no drag in progress: motion is ignored
-        if (t.kind == Token::Kind::Text && t.text.size() > 1 && t.text[0] == L'\'' && !blanks) {
-            std::wstring name = t.text.substr(1);
-            ResolvedCommand cmd = resolveCommand(name);
-            if (!cmd.transparent()) {
-                noteError(L"** That command may not be invoked transparently **\n");
-                continue;
-            }
-            ++m_transparentDepth;
-            run(cmd, name);
-            --m_transparentDepth;
-            continue;
-        }
+        if (!blanks && runTransparent(t)) continue;
         return t;
     }
 }
