@@ -3,6 +3,7 @@
 #include "ed/EdSession.h"
 
 #include <cstdio>
+#include <deque>
 #include <exception>
 
 #include "ed/AcApDocManager.h"
@@ -25,6 +26,43 @@
 #include "win/WindowRecords.h"
 
 namespace ed {
+
+namespace {
+
+// The answers of a module's command started from code: queued texts, Esc,
+// and pauses that the user's own input answers (nothing left there cancels).
+class PausingInput : public InputSource {
+public:
+    explicit PausingInput(InputSource* user) : m_user(user) {}
+    void push(std::wstring text) { m_items.push_back({Item::Text, std::move(text)}); }
+    void cancel() { m_items.push_back({Item::Cancel, {}}); }
+    void pause() { m_items.push_back({Item::Pause, {}}); }
+    std::optional<InputLine> next(const std::wstring& prompt) override {
+        if (m_items.empty()) return std::nullopt;
+        Item item = std::move(m_items.front());
+        m_items.pop_front();
+        switch (item.kind) {
+        case Item::Cancel:
+            return InputLine{InputLine::Kind::Cancel, {}};
+        case Item::Pause: {
+            std::optional<InputLine> line = m_user ? m_user->next(prompt) : std::nullopt;
+            return line ? line : InputLine{InputLine::Kind::Cancel, {}};
+        }
+        default:
+            return InputLine{InputLine::Kind::Text, std::move(item.text)};
+        }
+    }
+
+private:
+    struct Item {
+        enum Kind { Text, Cancel, Pause } kind;
+        std::wstring text;
+    };
+    InputSource* m_user;
+    std::deque<Item> m_items;
+};
+
+} // namespace
 
 namespace {
 
@@ -623,11 +661,15 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
             ResolvedCommand cmd = resolveCommand(first.text);
             if (cmd.registered) {
                 // A module's command run from code: the remaining tokens are its
-                // typed answers.
-                QueueInput q;
+                // typed answers; a pause ("\\") takes that answer from the
+                // user's own input.
+                InputSource* user = m_sources.empty() ? nullptr : m_sources.back().src;
+                PausingInput q(user);
                 for (; i < work.size(); ++i) {
                     if (work[i].kind == Token::Kind::Cancel)
                         q.cancel();
+                    else if (work[i].kind == Token::Kind::Text && work[i].text == L"\\")
+                        q.pause();
                     else
                         q.push(tokenText(work[i]));
                 }
