@@ -443,6 +443,20 @@ TEST_F(CvdbCurves, CircleTrimKeepsTheComplementaryArc) {
     arc->close();
 }
 
+TEST_F(CvdbCurves, CircleCutAtOnePointIsErasedForRecovery) {
+    const AcDbObjectId id = Add(new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 10.0));
+    AcDbEntity* e = Open<AcDbEntity>(id);
+    AcGePoint3dArray one{AcGePoint3d(10, 0, 0)};
+    AcDbVoidPtrArray pieces;
+    P(e)->SplitAtPoints(e, one, pieces);
+    EXPECT_TRUE(pieces.isEmpty());
+    EXPECT_EQ(P(e)->TrimAtPoint(e, AcGePoint3d(10, 0, 0), pieces), Acad::eOk);
+    EXPECT_TRUE(e->isErased());
+    e->close();
+    EXPECT_EQ(TheAcadDb()->GetErasedEntities().last(), id);
+    EXPECT_TRUE(Live<AcDbArc>().empty());
+}
+
 TEST_F(CvdbCurves, CircleDiameterFitAndStretch) {
     AcDbCircle circle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 8.0);
     // 10 apart, middle 1 beside the centre: shifted by 1, then 3 outward each.
@@ -604,6 +618,15 @@ TEST_F(CvdbCurves, PolylineInsideOutside) {
     EXPECT_FALSE(P(e)->IsPointInside(e, AcGePoint3d(-3, 4, 0)));
     EXPECT_FALSE(P(e)->IsPointInside(e, AcGePoint3d(30, 40, 0)));
     e->close();
+    // A polyline outside a drawing holds its vertices itself.
+    std::unique_ptr<AcDb2dPolyline> loose(Square());
+    EXPECT_TRUE(P(loose.get())->IsPointInside(loose.get(), AcGePoint3d(3, 4, 0)));
+    AcGePoint3d c;
+    ASSERT_EQ(
+        P(loose.get())->GetClosestPoint(loose.get(), AcGePoint3d(5, -3, 0), AcGeVector3d::kZAxis, c, false),
+        Acad::eOk);
+    EXPECT_TRUE(c.isEqualTo(AcGePoint3d(5, 0, 0)));
+    P(loose.get())->FreeVertexObjects(loose.get()); // its own vertices stay its own
     // Counts that never settle stop after one turn of the ray.
     int calls = 0;
     EXPECT_TRUE(CvRayDecidesInside([&](int step) {
