@@ -114,7 +114,7 @@ class CvdbProtocols(harness.E2ETest):
                 "",
             ])
         self.assertIn("GetClosestPoint: 0 | 704,0,0", out)
-        self.assertIn("GetHatchBlockData: 0 |  | -1", out)
+        self.assertIn("GetHatchBlockData: 0 |  | 0", out)
         self.assertIn("GetClosestPoint: 0 | 0,300,0", out)
         msp = doc.modelspace()
         inserts = {e.dxf.name: e for e in msp.query("INSERT")}

@@ -412,7 +412,7 @@ const std::map<std::wstring, Operation>& Operations() {
         {L"GetHatchBlockData", {false,
                                 [](P p, E e, Out& o) {
                                     AcDbObjectIdArray ids;
-                                    int flag = -1;
+                                    int flag = 0;
                                     const bool r = p->GetHatchBlockData(e, ids, flag);
                                     o = {Flag(r), Ids(ids), std::to_wstring(flag)};
                                     return true;
