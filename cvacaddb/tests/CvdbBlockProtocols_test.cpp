@@ -266,6 +266,15 @@ TEST_F(CvdbBlocks, TypeLayersFromTheSettings) {
     const AcDbObjectId plainLayer = plain.layerId();
     P(&plain)->ApplyTypeLayer(&plain);
     EXPECT_EQ(plain.layerId(), plainLayer);
+    const std::wstring boundary = Handle(Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0))));
+    const AcDbObjectId old = Add(new AcDbBlockReference(AcGePoint3d(0, 0, 0), NewBlock(L"OLDHATCH")));
+    AcDbEntity* e = Open<AcDbEntity>(old, AcDb::kForWrite);
+    resbuf* data = acutBuildList(1001, L"ACAD", 1000, L"HATCH", 1000, L"ANSI31", 1005, boundary.c_str(), 0);
+    ASSERT_EQ(e->setXData(data), Acad::eOk);
+    acutRelRb(data);
+    P(e)->ApplyTypeLayer(e);
+    EXPECT_EQ(e->layerId(), hatchLayer);
+    e->close();
 }
 
 TEST_F(CvdbBlocks, HatchKeepsItsPatternAngleUnlessRotateHatch) {
