@@ -156,6 +156,13 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
 
 namespace ui {
 
+void DropSystemMenu(HWND window) {
+    auto it = SystemMenus().find(window);
+    if (it == SystemMenus().end()) return;
+    DestroyMenu(it->second);
+    SystemMenus().erase(it);
+}
+
 HMENU ExistingSystemMenu(HWND window) {
     auto it = SystemMenus().find(window);
     if (it == SystemMenus().end() || !Data(it->second) || !IsWindow(window)) return nullptr;
