@@ -1,6 +1,11 @@
 #include "CorvaneEntityProtocols.h"
 
+#include "AngularDimensionCvProto.h"
+#include "DimensionCvProto.h"
 #include "EntityCvProto.h"
+#include "LinearDimensionCvProto.h"
+#include "RadialDimensionCvProto.h"
+#include "db/AcDbDimension.h"
 #include "db/AcDbEntity.h"
 
 namespace {
@@ -46,14 +51,25 @@ void InitCorvaneEntityProtocols() {
     }
     acrxBuildClassHierarchy();
 
-    // Until a class gets its own implementation, every entity class answers
-    // through the nearest class with an attachment: AcDbEntity.
+    // A class without a row answers through the nearest class with one.
     struct Row {
         AcRxClass* hostClass;
         CorvaneEntityProtocols* (*make)();
     };
     const Row rows[] = {
         {AcDbEntity::desc(), []() -> CorvaneEntityProtocols* { return new EntityCvProto; }},
+        {AcDbDimension::desc(), []() -> CorvaneEntityProtocols* { return new DimensionCvProto; }},
+        {AcDbAlignedDimension::desc(),
+         []() -> CorvaneEntityProtocols* { return new AlignedDimensionCvProto; }},
+        {AcDbRotatedDimension::desc(),
+         []() -> CorvaneEntityProtocols* { return new RotatedDimensionCvProto; }},
+        {AcDbOrdinateDimension::desc(),
+         []() -> CorvaneEntityProtocols* { return new OrdinateDimensionCvProto; }},
+        {AcDbRadialDimension::desc(), []() -> CorvaneEntityProtocols* { return new RadialDimensionCvProto; }},
+        {AcDb2LineAngularDimension::desc(),
+         []() -> CorvaneEntityProtocols* { return new Angular2LineDimensionCvProto; }},
+        {AcDb3PointAngularDimension::desc(),
+         []() -> CorvaneEntityProtocols* { return new Angular3PointDimensionCvProto; }},
     };
     for (const Row& row : rows) {
         CorvaneEntityProtocols* impl = row.make();
