@@ -435,10 +435,10 @@ void DimensionCvProto::SetDimTextStyle(AcDbEntity* ent, AcDbObjectId textStyle,
 
 void DimensionCvProto::ApplyDimTextMode(AcDbEntity* ent) {
     AcDbDimension* dim = Dim(ent);
-    CorvaneVars* vars = Vars();
-    if (!dim || !vars) return;
-    const bool freeText = vars->GetDimFreeText(true) != 0;
-    const bool toleranced = vars->GetDimToleranced(true) != 0;
+    if (!dim || !Vars()) return;
+    // Each accessor closes the settings object again.
+    const bool freeText = Vars()->GetDimFreeText(true) != 0;
+    const bool toleranced = Vars()->GetDimToleranced(true) != 0;
     if (!freeText && !toleranced) return;
     StyleHolder style(OpenStyle(dim));
     if (!style) return;
