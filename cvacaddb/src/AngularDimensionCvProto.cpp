@@ -233,6 +233,7 @@ void Angular3PointDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent,
 
     // The entities: the linked ones opened here, or projections of the given ones.
     AcDbEntity* ents[2] = {nullptr, nullptr};
+    AcDbEntity* const given[2] = {first, second};
     bool openedHere = false;
     if (!first && !second) {
         AcDbObjectIdArray ids;
@@ -243,7 +244,6 @@ void Angular3PointDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent,
         openedHere = true;
     } else {
         const AcGePlane plane(c, normal);
-        AcDbEntity* given[2] = {first, second};
         for (int i = 0; i < 2; ++i) {
             AcDbCurve* curve = AcDbCurve::cast(given[i]);
             AcDbCurve* projected = nullptr;
@@ -309,9 +309,10 @@ void Angular3PointDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent,
 
     // Each linked line's reactor names the leg it gives now.
     const AcGePoint3d n1 = dim->xLine1Point();
-    for (AcDbEntity* e : ents) {
-        auto* line = AcDbLine::cast(e);
-        if (!line || !openedHere) continue;
+    // The reactors sit on the drawing's lines, not on their projections.
+    for (int i = 0; i < 2; ++i) {
+        auto* line = AcDbLine::cast(openedHere ? ents[i] : given[i]);
+        if (!line || !line->objectId().isValid()) continue;
         const bool atFirst =
             line->startPoint().distanceTo(n1) <= tol || line->endPoint().distanceTo(n1) <= tol;
         const AcGePoint3d at = atFirst ? dim->xLine1Point() : dim->xLine2Point();

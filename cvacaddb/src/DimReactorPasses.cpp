@@ -5,6 +5,7 @@
 
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "CorvaneEntityProtocols.h"
 #include "CvAccessors.h"
@@ -52,19 +53,27 @@ void FollowCurve(AcDbObjectId id) {
     AcDbEntity* ent = nullptr;
     if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
     if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) {
+        // The links are read and their reactors closed first, so that a
+        // dimension may re-point the reactor of the curve it follows.
+        struct Link {
+            AcDbObjectId dimension;
+            int kind, index;
+        };
+        std::vector<Link> links;
         AcDbVoidPtrArray reactors;
         proto->GetDimReactorObjects(ent, reactors);
         for (void* p : reactors) {
             auto* reactor = static_cast<AcDbObject*>(p);
-            if (EntDimReactor* edr = EntDimReactor::cast(reactor)) {
-                AcDbDimension* dim = nullptr;
-                if (acdbOpenObject(dim, edr->GetDimensionId(), AcDb::kForWrite) == Acad::eOk) {
-                    if (CorvaneEntityProtocols* dimProto = CvEntityProtocolsOf(dim))
-                        dimProto->UpdateDimFromEntity(dim, ent, edr->GetKind(), edr->GetIndex());
-                    dim->close();
-                }
-            }
+            if (EntDimReactor* edr = EntDimReactor::cast(reactor))
+                links.push_back({edr->GetDimensionId(), edr->GetKind(), edr->GetIndex()});
             reactor->close();
+        }
+        for (const Link& link : links) {
+            AcDbDimension* dim = nullptr;
+            if (acdbOpenObject(dim, link.dimension, AcDb::kForWrite) != Acad::eOk) continue;
+            if (CorvaneEntityProtocols* dimProto = CvEntityProtocolsOf(dim))
+                dimProto->UpdateDimFromEntity(dim, ent, link.kind, link.index);
+            dim->close();
         }
     }
     ent->close();

@@ -314,6 +314,21 @@ TEST_F(CvdbDimProtocol, FreeTextAndToleranceFromThePrompts) {
         EXPECT_EQ(DimensionCvProto::GetDimTol(dim), r.dimtol) << r.what;
         dim->close();
     }
+    // A long fixed text from a drawing keeps every character before the tolerance.
+    TheCorvaneVars(AcDb::kForWrite)->SetDimFreeText(0, true);
+    const std::wstring longText(300, L'T');
+    auto* fixed =
+        Add(new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), AcGePoint3d(0, 5, 0)));
+    fixed->setDimensionText(longText.c_str());
+    AcDbDimStyleTableRecord* fixedStyle = Style(fixed);
+    P(fixed)->SetDimVarInt(fixed, 78, fixedStyle->dimzin(), 0);
+    fixedStyle->close();
+    m_input.push(L"Symmetrisch").push(L"0.1");
+    P(fixed)->ApplyDimTextMode(fixed);
+    EXPECT_EQ(fixed->dimensionTextConst(), longText + L"{\\H0.666x;%%p0.10}");
+    fixed->close();
+    TheCorvaneVars(AcDb::kForWrite)->SetDimFreeText(1, true);
+
     // Cancelling the free text changes nothing.
     auto* dim =
         Add(new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), AcGePoint3d(0, 5, 0)));
@@ -540,7 +555,9 @@ TEST_F(CvdbDimProtocol, ThreePointDimensionAsAngleAndAsArcLength) {
         const wchar_t* post;
         std::wstring expected;
     };
-    const Row rows[] = {{L"", L"", L"15.71"},
+    const std::wstring longBody = std::wstring(200, L'a') + L"<>" + std::wstring(200, L'b');
+    const Row rows[] = {{longBody.c_str(), L"", std::wstring(200, L'a') + L"15.71" + std::wstring(200, L'b')},
+                        {L"", L"", L"15.71"},
                         {L"L=<> lang", L" mm", L"L=15.71 lang mm"},
                         {L"", L"<> mm", L"15.71 mm"},
                         {L"fest", L"", L"fest"}};
