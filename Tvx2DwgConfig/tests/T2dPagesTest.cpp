@@ -125,6 +125,33 @@ TEST_F(T2dPages, LayerAndLinestylePagesCheckTheirFieldsAndApply) {
         *this, cases, [this](const auto& l) { return Run(l); }, Data);
 }
 
+TEST_F(T2dPages, DeletableListsDropTheirRowsFromTheRegistry) {
+    // Each run restores the missing defaults at its start, at the end of the lists.
+    const std::vector<PageCase> cases = {
+        {"pen 4 with the Delete key",
+         {L"select 1046 3", L"key 1046 delete"},
+         L"",
+         "Color\\LineWeight",
+         "4",
+         "<none>"},
+        {"pen 3 with the list's menu",
+         {L"select 1046 2", L"rclick 1046 2", L"choose 32773"},
+         L"",
+         "Color\\Pen",
+         "3",
+         "<none>"},
+        {"fill 2 with the Delete key",
+         {L"click 1045", L"select 1000 1", L"key 1000 delete"},
+         L"",
+         "Color\\Fill",
+         "2",
+         "<none>"},
+        {"linestyle 3", {L"tab 5", L"select 1011 0", L"key 1011 delete"}, L"", "Linestyle", "3", "<none>"},
+    };
+    RunCases(
+        *this, cases, [this](const auto& l) { return Run(l); }, Data);
+}
+
 TEST_F(T2dPages, DimensionAndGroupPagesApplyTheirFields) {
     // An arrow the table does not know keeps its value unless it is changed.
     Run({});
