@@ -6,6 +6,7 @@
 #include "ed/EdSession.h"
 #include "ed/InputSource.h"
 #include "ui/MessageBoxLog.h"
+#include "win/ShellState.h"
 #include "win/WinWindow.h"
 
 namespace {
@@ -90,6 +91,24 @@ TEST_F(T2dSheet, ACancelledSaveKeepsTheSheetOpenAndStopsTheLoad) {
         EXPECT_EQ(asked, 2);
         EXPECT_EQ(ValueOf("Color\\Pen", "12"), "<none>");
     }
+}
+
+TEST_F(T2dSheet, HelpOpensTheHelpFileAtTheActivePagesTopic) {
+    win::ClearShellRequests();
+    for (const wchar_t* l : {L"help", L"tab 2", L"help"})
+        m_input.push(l);
+    {
+        CConfiguratorApp app;
+        app.InitInstance();
+    }
+    std::vector<std::wstring> topics;
+    for (const win::ShellRequest& r : win::ShellRequests())
+        if (r.verb == L"help") {
+            EXPECT_EQ(r.file, L".\\..\\doc\\Tvx2DwgConfig.HLP>wnd1");
+            topics.push_back(r.parameters);
+        }
+    // The framework's topic of a dialog: 0x20000 plus its template id (130 "Farben", 155 "Bemaßungen").
+    EXPECT_EQ(topics, (std::vector<std::wstring>{L"1 131202", L"1 131227"}));
 }
 
 TEST_F(T2dSheet, LineweightsArePairedWithPensByNumber) {
