@@ -7,6 +7,7 @@
 #include "CorvaneEntityProtocols.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
+#include "CvGroup.h"
 #include "CvLwConvert.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcadAppInfo.h"
@@ -42,6 +43,7 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kInitAppMsg(void* pkt) {
 
     CorvaneVars::RegisterClass();
     InitCorvaneEntityProtocols();
+    InitCvGroups();
 
     TheConfigMgr();
 
