@@ -100,7 +100,7 @@ Acad::ErrorStatus GroupManager::MoveGroupDictionary(AcDbObjectId group, AcDbObje
 Acad::ErrorStatus GroupManager::CreateNewGroup(AcDbObjectIdArray& entities) {
     Acad::ErrorStatus es = EnsureRootGroup();
     if (es != Acad::eOk) return es;
-    GroupTrans tr;
+    GroupTrans tr(m_document);
     if (!tr) return Acad::eNoActiveTransactions;
     AcDbObject* obj = nullptr;
     es = tr.get(obj, m_actualGroup, AcDb::kForWrite);
@@ -159,7 +159,7 @@ Acad::ErrorStatus GroupManager::CreateNewGroup(const ACHAR* name, AcGePoint3d* o
     (void)origin; // the origin marker comes with the group block part
     Acad::ErrorStatus es = EnsureRootGroup();
     if (es != Acad::eOk) return es;
-    GroupTrans running(false);
+    GroupTrans running(m_document, false);
     AcDbObject* obj = nullptr;
     bool direct = false;
     if (running) {

@@ -150,7 +150,7 @@ Acad::ErrorStatus GroupManager::AddNewEntitiesToGroup(AcDbObjectId record) {
 Acad::ErrorStatus GroupManager::AssignEntitiesToGroup(AcDbObjectIdArray& entities, AcDbObjectId group) {
     Acad::ErrorStatus es = EnsureRootGroup();
     if (es != Acad::eOk) return es;
-    GroupTrans tr;
+    GroupTrans tr(m_document);
     if (!tr) return Acad::eNoActiveTransactions;
     if (group.isNull()) group = m_actualGroup;
     AcDbObject* obj = nullptr;
@@ -277,7 +277,7 @@ Acad::ErrorStatus GroupManager::CollectGroupMembers(AcDbDictionary* group, AcDbO
 }
 
 Acad::ErrorStatus GroupManager::GetGroupEntities(AcDbDictionary* group, AcDbObjectIdArray& out) {
-    GroupTrans tr;
+    GroupTrans tr(m_document);
     if (!tr) return Acad::eOk;
     return CollectGroupMembers(group, out, true);
 }
@@ -289,7 +289,7 @@ Acad::ErrorStatus GroupManager::GetGroupEntities(AcDbObjectId entityOrGroup, AcD
         out.append(entityOrGroup);
         return Acad::eOk;
     }
-    GroupTrans tr;
+    GroupTrans tr(m_document);
     if (!tr) return Acad::eOk;
     AcDbObject* obj = nullptr;
     Acad::ErrorStatus es = tr.get(obj, entityOrGroup, AcDb::kForRead);
@@ -315,7 +315,7 @@ Acad::ErrorStatus GroupManager::GetActualGroupEntities(AcDbObjectIdArray& out) {
     Acad::ErrorStatus es = EnsureRootGroup();
     if (es != Acad::eOk) return es;
     if (RootGroupIsActual()) return Acad::eNotAMember;
-    GroupTrans tr;
+    GroupTrans tr(m_document);
     if (!tr) return Acad::eOk;
     AcDbObject* obj = nullptr;
     es = tr.get(obj, m_actualGroup, AcDb::kForRead);
@@ -331,7 +331,7 @@ Acad::ErrorStatus GroupManager::GetGroupEntities(AcDbObjectIdArray& selection, A
         if (&selection != &out) out = selection;
         return Acad::eOk;
     }
-    GroupTrans tr;
+    GroupTrans tr(m_document);
     if (!tr) return Acad::eOk;
     // What is left of the selection, as a set: the picks are consumed in
     // order, whole groups at a time.
@@ -405,7 +405,7 @@ void GroupManager::IsInActualGroup(AcDbObjectIdArray& entities) {
 
 bool GroupManager::IsInActualGroup(AcDbObjectId entity) {
     if (EnsureRootGroup() != Acad::eOk || RootGroupIsActual()) return true;
-    GroupTrans tr(false);
+    GroupTrans tr(m_document, false);
     if (!tr) return true;
     AcDbObject* obj = nullptr;
     if (tr.get(obj, entity, AcDb::kForRead) != Acad::eOk) return true;

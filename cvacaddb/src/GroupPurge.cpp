@@ -27,7 +27,7 @@ void EraseDetachedGroup(GroupTrans& tr, AcDbObjectId id) {
 
 Acad::ErrorStatus GroupManager::PurgeEmptyGroups(int mode) {
     if (EnsureRootGroup() != Acad::eOk || m_rootGroup.isNull()) return Acad::eOk;
-    GroupTrans tr;
+    GroupTrans tr(m_document);
     if (!tr) return Acad::eOk;
     AcDbObject* obj = nullptr;
     Acad::ErrorStatus es = tr.get(obj, m_rootGroup, AcDb::kForWrite);
@@ -59,7 +59,7 @@ Acad::ErrorStatus GroupManager::PurgeEmptyGroups(int mode) {
 }
 
 void GroupManager::LogTree(AcDbDictionary* dict, const std::wstring& path, unsigned& problems) {
-    GroupTrans tr(false);
+    GroupTrans tr(m_document, false);
     std::unique_ptr<AcDbDictionaryIterator> it(dict->newIterator());
     for (; !it->done(); it->next()) {
         AcDbObject* obj = nullptr;
@@ -74,7 +74,7 @@ void GroupManager::LogTree(AcDbDictionary* dict, const std::wstring& path, unsig
 }
 
 bool GroupManager::PurgeWalk(AcDbDictionary* dict, int mode, unsigned& repairs, int& removed) {
-    GroupTrans tr(false);
+    GroupTrans tr(m_document, false);
     AcDbObjectIdArray emptyChildren;
     AcDbObjectId legacyId;
     AcDbObjectIdArray legacyMembers;

@@ -1,16 +1,20 @@
-// A transaction of the current document for the group operations: started
+// A transaction of the group manager's document for the group operations
+// (the current document's when it has none): started
 // on construction (the failure is reported on the command line as the host's
 // group code does) and ended on destruction. Without start it only lends the
 // running transaction, if any.
 #pragma once
 
+#include "db/AcDbDatabase.h"
 #include "db/AcDbObject.h"
 #include "db/AcDbTransactionManager.h"
+#include "ed/AcApDocManager.h"
 #include "ed/aced.h"
 
 class GroupTrans {
 public:
-    explicit GroupTrans(bool start = true) : m_tm(actrTransactionManager) {
+    explicit GroupTrans(AcApDocument* doc, bool start = true)
+        : m_tm(doc && doc->database() ? doc->database()->transactionManager() : actrTransactionManager) {
         if (!start) {
             m_tr = m_tm ? m_tm->topTransaction() : nullptr;
             return;

@@ -265,7 +265,7 @@ ACHAR* GroupManager::GetGroupName(AcDbObjectId group) {
 
 AcDbObjectId GroupManager::GetGroup(AcDbObjectId entity) {
     if (EnsureRootGroup() != Acad::eOk) return AcDbObjectId();
-    GroupTrans tr;
+    GroupTrans tr(m_document);
     if (!tr) return AcDbObjectId();
     AcDbObject* obj = nullptr;
     if (tr.get(obj, entity, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
@@ -275,7 +275,7 @@ AcDbObjectId GroupManager::GetGroup(AcDbObjectId entity) {
 
 AcDbObjectId GroupManager::GetTopGroup(AcDbObjectId entity) {
     if (EnsureRootGroup() != Acad::eOk) return AcDbObjectId();
-    GroupTrans tr;
+    GroupTrans tr(m_document);
     if (!tr) return AcDbObjectId();
     AcDbObject* obj = nullptr;
     if (tr.get(obj, entity, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
