@@ -1,9 +1,8 @@
-// Feeds arbitrary bytes to the drawing reader with the group member record's
-// class registered, then reads and repairs every record that was read: the
-// member list, its count and its ids come from the file. The fuzzer's bytes
-// get a valid checksum appended, as in the drawing reader's own target. The
-// empty input stands for a drawing of two groups of lines, so that a run
-// without a corpus has a valid drawing to start from.
+// Damaged drawings holding group member records: the fuzzer's bytes are
+// written over a valid drawing of two groups of lines (the first four bytes
+// give the place, the rest the new bytes), the file gets a valid checksum as
+// in the drawing reader's own target, and every record read is then read and
+// repaired: the member list, its count and its ids come from the file.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,16 +64,27 @@ std::vector<unsigned char> SeedDrawing() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool registered = (InitCvGroups(), true);
     (void)registered;
-    std::vector<unsigned char> bytes =
-        size == 0 ? SeedDrawing() : std::vector<unsigned char>(data, data + size);
+    static const std::vector<unsigned char> seed = SeedDrawing();
+    std::vector<unsigned char> bytes = seed;
+    if (size >= 4 && !bytes.empty()) {
+        const std::size_t at = (std::size_t{data[0]} | std::size_t{data[1]} << 8 |
+                                std::size_t{data[2]} << 16 | std::size_t{data[3]} << 24) %
+                               bytes.size();
+        for (std::size_t i = 4; i < size; ++i) {
+            if (at + i - 4 < bytes.size())
+                bytes[at + i - 4] = data[i];
+            else
+                bytes.push_back(data[i]);
+        }
+    }
     const std::uint32_t crc = crc32(bytes);
     for (int i = 0; i < 4; ++i)
         bytes.push_back(static_cast<unsigned char>(crc >> (8 * i)));
     AcDbDatabase db(false);
     if (cvdb::readDwgBytes(&db, bytes) != Acad::eOk) return 0;
     // Every object by handle; the records among them are read and repaired.
-    const Adesk::UInt64 seed = db.handseed().value();
-    for (Adesk::UInt64 h = 1; h < seed && h < 100000; ++h) {
+    const Adesk::UInt64 handles = db.handseed().value();
+    for (Adesk::UInt64 h = 1; h < handles && h < 100000; ++h) {
         AcDbObjectId id;
         if (db.getAcDbObjectId(id, false, AcDbHandle(h)) != Acad::eOk) continue;
         CvGroup* rec = nullptr;

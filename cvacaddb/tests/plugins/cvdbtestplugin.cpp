@@ -23,6 +23,7 @@
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcRxApp.h"
 #include "ed/aced.h"
+#include "win/WinTypes.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::wstring NameOf(GroupManager* gm, AcDbObjectId group) {
 }
 
 long PrintGroupChange(AcApDocument* doc, AcDbObjectId* id, GroupManager::ChangeReason reason) {
-    if (!id) return -1;
+    if (!id) return E_FAIL;
     GroupManager* gm = TheGroupMgr(doc);
     const std::wstring name = id->isNull() ? L"" : NameOf(gm, *id);
     acutPrintf(L"\n[ged] %d %ls\n", static_cast<int>(reason), name.c_str());
