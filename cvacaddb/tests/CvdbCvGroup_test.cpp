@@ -6,6 +6,7 @@
 #include "CvErrorLog.h"
 #include "CvdbGroups.h"
 #include "CvdbMemFiler.h"
+#include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbPolyFaceMesh.h"
 #include "win/FileBytes.h"
 #include "win/WinPath.h"
@@ -319,6 +320,84 @@ TEST_F(CvdbCvGroup, KeepClonedMembersKeepsTheClonedOnesInOrder) {
     EXPECT_EQ(out, (AcDbObjectIdArray{c, a}));
     EXPECT_TRUE(rec->IsModelSpaceGroup());
     rec->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CvdbCvGroup, AttributeDefinitionsAmongTheMembers) {
+    AcDbBlockTableRecord* ms = nullptr;
+    ASSERT_EQ(acdbOpenObject(ms, Db()->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    AcDbObjectIdArray defs;
+    for (int i = 0; i < 2; ++i) {
+        auto* def = new AcDbAttributeDefinition(AcGePoint3d(0, i, 0), L"v", L"TAG", L"", AcDbObjectId());
+        AcDbObjectId id;
+        ASSERT_EQ(ms->appendAcDbEntity(id, def), Acad::eOk);
+        def->close();
+        defs.append(id);
+    }
+    ms->close();
+    const AcDbObjectId line = Line(5);
+    CvGroup* rec = NewRecord();
+    ASSERT_EQ(rec->AddMember(line), Acad::eOk);
+    EXPECT_FALSE(rec->HasAttributeDefinitions());
+    ASSERT_EQ(rec->SetMembers({defs[0], line, defs[1]}), Acad::eOk);
+    EXPECT_TRUE(rec->HasAttributeDefinitions());
+    EXPECT_EQ(rec->SetAttributeDefinitionsVisible(false), 2);
+    AcDbAttributeDefinition* def = nullptr;
+    ASSERT_EQ(acdbOpenObject(def, defs[1], AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(def->isInvisible());
+    def->close();
+    // Each erasure takes the definition out of the list as it goes.
+    rec->EraseAttributeDefinitions();
+    EXPECT_TRUE(defs[0].isErased());
+    EXPECT_TRUE(defs[1].isErased());
+    EXPECT_EQ(rec->GetMemberCount(), 1);
+    EXPECT_FALSE(rec->HasAttributeDefinitions());
+    rec->close();
+}
+
+TEST_F(CvdbCvGroup, ListingNamesMembersOfTwoGroupsAsErrors) {
+    const AcDbObjectId shared = Line(1);
+    CvGroup* first = NewRecord(L"$CV$AAAAFirst");
+    ASSERT_EQ(first->AddMember(shared), Acad::eOk);
+    const AcDbObjectId firstId = first->objectId();
+    first->close();
+    CvGroup* second = NewRecord(L"$CV$AAABSecond");
+    ASSERT_EQ(second->AddMember(shared), Acad::eOk);
+    const AcDbObjectId secondId = second->objectId();
+    InitCvErrorLog(2);
+    unsigned problems = 0;
+    second->LogMembers(L"Root, Second", problems);
+    second->close();
+    InitCvErrorLog(0);
+    // The entity's first group is another record, and it has a second one.
+    EXPECT_EQ(problems, 2u);
+    std::string log;
+    ASSERT_FALSE(win::ReadFileBytes(win::MapPath(L"C:\\Users\\corvane\\cvlog.txt"), log));
+    char expected[400];
+    std::snprintf(expected, sizeof expected,
+                  "\r\nGroup Root, Second (%x):\r\nOrigin: 0\r\nPartRef: 0\r\nMembers:\r\nAcDbLine (%x): "
+                  "!!!ERROR!!! %x, !!!ERROR!!! %x, \r\nEnd of Group %x\r\n",
+                  secondId.handle().low(), shared.handle().low(), firstId.handle().low(),
+                  secondId.handle().low(), secondId.handle().low());
+    EXPECT_EQ(log, expected);
+
+    // The purge's listing reports the damage on the command line (the first
+    // record's listing counts the second group of its member too).
+    InitCvErrorLog(2);
+    ed::session().clearTranscript();
+    ASSERT_EQ(Gm()->PurgeEmptyGroups(2), Acad::eOk);
+    InitCvErrorLog(0);
+    EXPECT_NE(
+        Transcript().find(L"\nThe Corvane group structure is corrupt (3 Errors). Please check log file"),
+        std::wstring::npos)
+        << std::string(Transcript().begin(), Transcript().end());
+    // Mode 2 leaves the entity in its first group only; the second group is
+    // empty then and goes with its record.
+    EXPECT_EQ(Gm()->GetGroup(shared), Gm()->GetGroupOfRecord(firstId));
+    EXPECT_TRUE(secondId.isErased());
 }
 
 } // namespace
