@@ -103,6 +103,8 @@ const wchar_t* KindName(ControlKind kind) {
         return L"tabs";
     case ControlKind::Custom:
         return L"window";
+    case ControlKind::ActiveX:
+        return L"control";
     }
     return L"control";
 }
