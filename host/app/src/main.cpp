@@ -17,6 +17,7 @@
 #ifdef CVHOST_HAVE_INSTALL
 #include "CorvaneInstall.h"
 #endif
+#include "HostRegistration.h"
 #include "TerminalInput.h"
 #ifdef CVHOST_HAVE_UI
 #include "ui/UiHostCommands.h"
@@ -24,6 +25,9 @@
 #ifdef CVHOST_HAVE_COM
 #include "com/HostAutomation.h"
 #include "com/PropertyPalette.h"
+#endif
+#ifdef CVHOST_HAVE_OFFICE
+#include "office/OfficePrograms.h"
 #endif
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
@@ -130,6 +134,10 @@ int main(int argc, char** argv) {
     if (const std::wstring support = cvinstall::SupportFolder(); !support.empty())
         ed::supportPath().push_back(support);
 #endif
+    // The host's own registration, as its set-up leaves it: the suite's
+    // set-up programs find the host and start it through it.
+    if (std::wstring regError; !hostreg::EnsureHostRegistration(regError))
+        std::fprintf(stderr, "cvhost: %s\n", ed::toUtf8(regError).c_str());
 
     // Everything that decides whether there is any work is checked before the
     // first output file could be written.
@@ -149,6 +157,18 @@ int main(int argc, char** argv) {
     // running object table, and the property palette's PROPERTIES command.
     if (SUCCEEDED(OleInitialize(nullptr))) com::RegisterHostAutomation();
     com::RegisterPropertiesCommand();
+#endif
+#ifdef CVHOST_HAVE_OFFICE
+    // The outside programs the modules drive by automation: served here,
+    // installed on the root and started when the options ask for it.
+    office::RegisterOfficePrograms();
+    if (!opt.spreadsheet.empty() && FAILED(office::InstallSpreadsheet()))
+        return fail("cannot install the spreadsheet program");
+    if (opt.spreadsheet == "running") office::StartSpreadsheet();
+    if (!opt.modeller.empty() && FAILED(office::InstallModeller(opt.modellerMajor, opt.modellerMinor)))
+        return fail("cannot install the modeller");
+    if (opt.modeller == "running" || opt.modeller == "sketch")
+        office::StartModeller(opt.modeller == "sketch");
 #endif
 
     AcApDocManager* dm = acDocManager;

@@ -510,8 +510,32 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
 namespace win {
 
 std::error_code WriteFileAtomic(const fs::path& target, std::string_view bytes) {
+    AtomicFileWriter file;
+    if (std::error_code ec = file.Open(target)) return ec;
+    if (std::error_code ec = file.Write(bytes)) return ec;
+    return file.Commit();
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (m_fd >= 0) Fail(0);
+}
+
+std::error_code AtomicFileWriter::Fail(int err) {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(m_temp.c_str());
+        m_fd = -1;
+    }
+    m_error = std::error_code(err, std::generic_category());
+    return m_error;
+}
+
+std::error_code AtomicFileWriter::Open(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    if (m_fd >= 0) Fail(0);
+    m_error.clear();
+    m_target = target;
+    m_folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     // Built by appending: GCC 12 reports a false -Wrestrict on chained string concatenation here.
     std::string name = ".";
     name.append(target.filename().string());
@@ -519,51 +543,59 @@ std::error_code WriteFileAtomic(const fs::path& target, std::string_view bytes) 
     name.append(std::to_string(::getpid()));
     name.push_back('-');
     name.append(std::to_string(counter++));
-    fs::path temp = folder / name;
+    m_temp = m_folder / name;
     struct stat st {};
     const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) {
-        return std::error_code(errno, std::generic_category());
+    m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (m_fd < 0) {
+        m_error = std::error_code(errno, std::generic_category());
+        return m_error;
     }
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return std::error_code(err, std::generic_category());
-    };
-    std::size_t& budget = AtomicFailureBudget();
+    // A planned failure belongs to this file.
+    m_budget = AtomicFailureBudget();
+    AtomicFailureBudget() = static_cast<std::size_t>(-1);
+    return {};
+}
+
+std::error_code AtomicFileWriter::Write(std::string_view bytes) {
+    if (m_fd < 0) return m_error ? m_error : std::make_error_code(std::errc::bad_file_descriptor);
     std::string_view rest = bytes;
-    if (budget != static_cast<std::size_t>(-1)) {
+    const bool planned = m_budget != static_cast<std::size_t>(-1);
+    if (planned) {
         // Planned failure: a part of the data, then a full disk.
-        rest = rest.substr(0, std::min(budget, rest.size()));
+        rest = rest.substr(0, std::min(m_budget, rest.size()));
+        m_budget -= rest.size();
     }
     while (!rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        const ssize_t n = ::write(m_fd, rest.data(), rest.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(errno);
+            return Fail(errno);
         }
         rest.remove_prefix(static_cast<std::size_t>(n));
     }
-    if (budget != static_cast<std::size_t>(-1)) {
-        budget = static_cast<std::size_t>(-1);
-        return fail(ENOSPC);
-    }
-    if (::fsync(fd) != 0) {
-        return fail(errno);
-    }
+    if (planned && m_budget == 0) return Fail(ENOSPC);
+    return {};
+}
+
+std::error_code AtomicFileWriter::Commit() {
+    if (m_fd < 0) return m_error ? m_error : std::make_error_code(std::errc::bad_file_descriptor);
+    if (m_budget != static_cast<std::size_t>(-1)) return Fail(ENOSPC);
+    if (::fsync(m_fd) != 0) return Fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        return std::error_code(err, std::generic_category());
+        ::unlink(m_temp.c_str());
+        return m_error = std::error_code(err, std::generic_category());
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        return std::error_code(err, std::generic_category());
+        ::unlink(m_temp.c_str());
+        return m_error = std::error_code(err, std::generic_category());
     }
     // Make the rename itself durable.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -4,6 +4,7 @@
 // request allows blanks; an empty line is Enter).
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -17,9 +18,11 @@ struct InputLine {
         Text,   // typed text (possibly empty = Enter)
         Cancel, // Esc
         Sample, // a cursor position during a drag (text is the point)
+        Entity, // an entity given by name (code passing (ename point)); text is the point
     };
     Kind kind = Kind::Text;
     std::wstring text;
+    std::int64_t name[2] = {0, 0};
 };
 
 class InputSource {
