@@ -109,6 +109,15 @@ public:
     // database reports the append before its id is remembered).
     bool IsDummyLine(const AcDbObject* obj) const;
 
+    // --- blocks ---
+    // Hands out the entities of a block definition. Copy mode: copies in
+    // model space, open for write (nested references exploded into place when
+    // recurse is set, else kept as references when keepRefs is set). Direct
+    // mode: the block's own entities, open for read (nested blocks' first
+    // when recurse is set). The caller closes every entity handed out.
+    Acad::ErrorStatus ExplodeBlock(AcDbObjectId block, AcDbVoidPtrArray& entities, bool copy, bool recurse,
+                                   bool keepRefs, bool cloneGroups);
+
     // --- geometry of the current UCS ---
     AcGeVector3d GetUcsNormal() const;
     AcGePlane GetUcsPlane() const;
@@ -126,6 +135,18 @@ public:
                                        int pen, int percent, bool constructionLayer);
     Acad::ErrorStatus CreateMarker(const AcGePoint3d& point, const AcGeVector3d& normal, int pen);
 
+    // --- the dictionary "CV_OBJREACTOR_DICT" of the persistent dimension reactors ---
+    // Finds or makes it in the named-objects dictionary and remembers its id.
+    Acad::ErrorStatus CreateDimReactorDict();
+    // Stores a new reactor (not yet in the drawing) under an anonymous key and
+    // closes it; when the dictionary cannot be opened the reactor stays the caller's.
+    Acad::ErrorStatus AddDimReactorToDict(AcDbObject* reactor, AcDbObjectId& newId);
+    // Erases (true) or unerases (false) the dictionary.
+    Acad::ErrorStatus EraseDimReactorDict(bool erase);
+    AcDbObjectId GetDimReactorDictId() const { return m_dimReactorDictId; }
+    // Erases the reactors that have nothing left to watch (done at Open).
+    Acad::ErrorStatus PurgeDimReactorDict();
+
 private:
     // Appends a new entity made by this object to model space and registers
     // it; the protocol initialises it first. A refused entity is deleted.
@@ -137,6 +158,8 @@ private:
     // The layer for markers and optional circle axes: "CV_HILFSELEMENTE",
     // made (switched off) when the drawing lacks it.
     AcDbObjectId ConstructionLayer();
+    Acad::ErrorStatus ExplodeBlockAt(AcDbObjectId block, AcDbVoidPtrArray& entities, bool copy, bool recurse,
+                                     bool keepRefs, bool cloneGroups, int depth);
     void DropErasedGroupRecord(int at, AcDbObjectIdArray* members);
     void TrimErasedGroupArray();
 

@@ -9,6 +9,7 @@
 #include "CvAcadDbConfig.h"
 #include "CvGroup.h"
 #include "CvLwConvert.h"
+#include "DimensionReactors.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcadAppInfo.h"
 #include "ed/aced.h"
@@ -43,6 +44,7 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kInitAppMsg(void* pkt) {
 
     CorvaneVars::RegisterClass();
     InitCorvaneEntityProtocols();
+    InitCvDimensionReactors();
     InitCvGroups();
 
     TheConfigMgr();
