@@ -12,6 +12,7 @@
 #include "GroupManager.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbLine.h"
+#include "db/AcDbSymbolTable.h"
 #include "win/WinTypes.h"
 
 // One call of the group editor's callback.
