@@ -120,6 +120,9 @@ public:
     std::wstring filename;
     AcDb::AcDbDwgVersion fileVersion = AcDb::kDHL_CURRENT;
     int graphicsRequests = 0;
+    // Associative hatches whose boundaries changed: settled at the end of the command.
+    std::vector<AcDbObjectId> pendingHatches;
+    static void settleHatches(AcDbDatabase* db);
 
     // Undo.
     int undoDisabled = 0; // database-wide switch (disableUndoRecording)

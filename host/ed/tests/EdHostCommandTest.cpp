@@ -3,6 +3,8 @@
 
 #include "EdFixture.h"
 #include "db/AcDbArc.h"
+#include "db/AcDbAttributeDefinition.h"
+#include "db/AcDbPoint.h"
 #include "db/AcDbSolid.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbLine.h"
