@@ -1,18 +1,55 @@
 // GroupManager: the per-document object through which all code reaches the
-// group tree of a drawing. Here: the list of entities created since the list
-// was last emptied, which the database reactor feeds and the engine hands to
-// the actual group before each request.
+// group tree of a drawing. The groups are dictionaries below the dictionary
+// "CV_ROOTGROUP_DICT" of the named-objects dictionary; each holds its child
+// groups and one member record (CvGroup, key "CV_GRPMEMBERS"). The manager
+// keeps the list of entities created since the list was last emptied (the
+// database reactor feeds it, the engine hands it to the actual group before
+// each request), the actual group, and tells the group editor of changes.
 #pragma once
 
+#include <map>
+#include <string>
+
+#include "db/AcArray.h"
+#include "db/AcDb.h"
 #include "db/AcDbObjectId.h"
 #include "db/AcadErrorStatus.h"
+#include "ge/AcGePoint3d.h"
 
 class AcApDocument;
+class AcDbDictionary;
+class CvGroup;
 
 class GroupManager {
 public:
     static constexpr int kNewEntitiesRoom = 100;
     static constexpr int kNewEntitiesGrowth = 5000;
+    // Key of the root group in the named-objects dictionary.
+    static constexpr const ACHAR* kRootKey = L"CV_ROOTGROUP_DICT";
+    // Group keys: "$CV$", a four-letter counter, the display name.
+    static constexpr const ACHAR* kKeyMarker = L"$CV$";
+    static constexpr int kPrefixLength = 8;
+    static constexpr int kMaxDisplayName = 132;
+    // A buffer for GetValidGroupDictName: prefix, display name, terminator.
+    static constexpr int kKeyBufferLength = kPrefixLength + kMaxDisplayName + 1;
+    // The buffers GetGroupName hands out.
+    static constexpr int kNameBufferLength = 256;
+
+    // Reasons of the change callback.
+    enum ChangeReason {
+        kGroupCreated = 1,       // a group appeared
+        kGroupRenamed = 2,       // a new name was given or asked for
+        kGroupChanged = 3,       // members, place or replacement changed
+        kActualGroupChanged = 4, // the id is the new actual group
+        kGroupExploded = 5,      // after an explode
+        kGroupToBeExploded = 6,  // before an explode
+        kTreeChanged = 7,        // the whole tree; the id is null
+        kGroupToFind = 8,        // to be found in the group editor
+        kGroupPicked = 9,        // picked by an engine group command
+    };
+    // The group editor's function: document, pointer to the group id (valid
+    // during the call), reason. Its result is ignored.
+    using GedCallback = long (*)(AcApDocument*, AcDbObjectId*, ChangeReason);
 
     // Made by the document's record (or by TheGroupMgr when missing).
     GroupManager();
@@ -20,7 +57,9 @@ public:
     GroupManager(const GroupManager&) = delete;
     GroupManager& operator=(const GroupManager&) = delete;
 
-    // Creates the new-entities list and binds the manager to the document.
+    // Creates the new-entities list, binds the manager to the document and
+    // purges the drawing's empty groups (mode 2 when the start flag
+    // GroupAuditMode is 2, else 1); returns the status of the purge.
     Acad::ErrorStatus Init(AcApDocument* doc);
     AcApDocument* GetDocument() const { return m_document; }
 
@@ -38,12 +77,117 @@ public:
     // Empties the list and gives its storage back down to 100 entries.
     void ClearNewEntities();
     // Hands the new entities to the actual group and empties the list unless
-    // `keep`. While the root group is the actual group nothing is added.
-    void AddNewEntitiesToActualGroup(bool keep);
+    // keepList. While the root group is the actual group nothing is added.
+    Acad::ErrorStatus AddNewEntitiesToActualGroup(bool keepList);
+    // The new entities join the group of that member record (pieces that
+    // replace an entity of it); the list is emptied in every case.
+    Acad::ErrorStatus AddNewEntitiesToGroup(AcDbObjectId record);
+    // Moves the entities into the group (null: the actual group); the root
+    // gets a member record then. 250 without a transaction.
+    Acad::ErrorStatus AssignEntitiesToGroup(AcDbObjectIdArray& entities, AcDbObjectId group);
+    Acad::ErrorStatus RemoveEntityFromGroup(AcDbObjectId entity, AcDbObjectId record);
+
+    // --- the actual group ---
+    AcDbObjectId GetActualGroupDictId() const { return m_actualGroup; }
+    bool RootGroupIsActual() const { return m_actualGroup == m_rootGroup; }
+    void SetNewActualGroup(AcDbObjectId group, bool notify);
+    void SetRootGroup(bool notify);
+    // The owner of the actual group becomes actual.
+    Acad::ErrorStatus SetGroupUp(bool notify);
+    AcDbObjectId GetEditorGroupDictId() const { return m_editorGroup; }
+    void SetEditorGroupDictId(AcDbObjectId group) { m_editorGroup = group; }
+
+    // --- members of groups ---
+    // All members of the actual group and its descendants (with markers);
+    // eNotAMember while the root is actual.
+    Acad::ErrorStatus GetActualGroupEntities(AcDbObjectIdArray& out);
+    // All members of the open group and its descendants, with markers.
+    Acad::ErrorStatus GetGroupEntities(AcDbDictionary* group, AcDbObjectIdArray& out);
+    // For an entity: itself when it lies in the actual group, else all
+    // members of its topmost group below the actual group; for a group id:
+    // all its members. With the setting GroupMode 0 the id itself.
+    Acad::ErrorStatus GetGroupEntities(AcDbObjectId entityOrGroup, AcDbObjectIdArray& out);
+    // Expands a selection to whole groups (appended to out); the selection
+    // is consumed.
+    Acad::ErrorStatus GetGroupEntities(AcDbObjectIdArray& selection, AcDbObjectIdArray& out,
+                                       bool wholeGroupsOnly);
+    // Keeps only the ids that are members of the actual group.
+    void IsInActualGroup(AcDbObjectIdArray& entities);
+    // Whether the entity lies in the actual group or a group below it (to be
+    // called inside a transaction).
+    bool IsInActualGroup(AcDbObjectId entity);
+
+    // --- the tree ---
+    // Turns the text in the buffer (kKeyBufferLength characters) into a key
+    // for a new child of parent (or a new name of a child).
+    void GetValidGroupDictName(AcDbDictionary* parent, ACHAR* buffer, bool replaceInvalid);
+    // The display name in a new buffer of 256 characters (delete[] by the
+    // caller); null when the group's owner is no dictionary.
+    ACHAR* GetGroupName(AcDbDictionary* group);
+    ACHAR* GetGroupName(AcDbObjectId group);
+    AcDbObjectId GetRootGroupDictId() const { return m_rootGroup; }
+    AcDbObjectId GetGroup(AcDbObjectId entity);
+    AcDbObjectId GetTopGroup(AcDbObjectId entity);
+    int IsAGroupDict(AcDbDictionary* dict);
+    bool IsAncestorOfGroup(AcDbObjectId ancestor, AcDbObjectId group);
+    bool IsAncestorOfActualGroup(AcDbObjectId group);
+    // Appends the child groups in key order; memberCount gets the record's
+    // member count when there is a record. -1 without an iterator.
+    int GetChildGroups(AcDbDictionary* group, AcDbObjectIdArray& children, int& memberCount);
+    bool IsModelBlockGroup(AcDbDictionary* group);
+
+    // --- creation ---
+    // Asks for a name and makes a child of the actual group holding the
+    // entities (or their groups). 180 when the prompt is cancelled.
+    Acad::ErrorStatus CreateNewGroup(AcDbObjectIdArray& entities);
+    // Makes an empty child of the actual group, which becomes actual.
+    Acad::ErrorStatus CreateNewGroup(const ACHAR* name, AcGePoint3d* origin, bool notify);
+
+    // --- repair ---
+    // Repairs the tree, converts old group objects and removes empty groups,
+    // with a report on the command line.
+    Acad::ErrorStatus PurgeEmptyGroups(int mode);
+
+    // --- change notification ---
+    // The process-wide callback; null switches notification off.
+    static void RegisterGed(GedCallback callback);
+    static GedCallback GetRegisteredGed();
+    void SetEditorUpdateMode(bool on) { m_editorUpdateMode = on; }
+    bool GetEditorUpdateMode() const { return m_editorUpdateMode; }
+    void SetGroupChanged(AcDbObjectId group, ChangeReason reason);
+
+    // --- used inside the module ---
+    // Finds or creates the root group and settles the actual group.
+    Acad::ErrorStatus EnsureRootGroup();
+    // Opens the group's member record, making it when missing.
+    Acad::ErrorStatus GetGroupRecord(AcDbDictionary* group, CvGroup*& record, AcDb::OpenMode mode);
+    AcDbObjectId GetGroupOfRecord(AcDbObjectId record);
+    AcDbObjectId GetTopGroupBelow(AcDbObjectId group, const AcDbObjectIdArray* stopList = nullptr);
+    // Inside the caller's transaction: moves an entity from one record to another.
+    Acad::ErrorStatus MoveEntityBetweenRecords(AcDbObjectId entity, AcDbObjectId oldRecord,
+                                               AcDbObjectId newRecord);
+    // Inside the caller's transaction: the members of the open group and its
+    // descendants, depth first.
+    Acad::ErrorStatus CollectGroupMembers(AcDbDictionary* group, AcDbObjectIdArray& out, bool withMarkers);
+    Acad::ErrorStatus AddGroupDictionary(AcDbDictionary* parent, ACHAR* name, AcDbDictionary*& newGroup,
+                                         CvGroup*& newRecord);
+    Acad::ErrorStatus MoveGroupDictionary(AcDbObjectId group, AcDbObjectId newParent);
+
+    // Test hook: forgets the process-wide callback.
+    static void ResetForTests();
 
 private:
+    // Purge walk of a dictionary open for write; true when it is empty.
+    bool PurgeWalk(AcDbDictionary* dict, int mode, unsigned& repairs, int& removed);
+    void LogTree(AcDbDictionary* dict, const std::wstring& path, unsigned& problems);
+
     AcApDocument* m_document = nullptr;
     AcDbObjectIdArray* m_newEntities = nullptr;
-    // The group tree's fields (root, actual and editor group, modes, text
-    // map) follow here with the group operations.
+    AcDbObjectId m_rootGroup;
+    AcDbObjectId m_actualGroup;
+    int m_redrawBusy = 0;
+    int m_replaceBlockMode = 0;
+    bool m_editorUpdateMode = true;
+    AcDbObjectId m_editorGroup;
+    std::map<std::wstring, std::wstring>* m_textMap = nullptr;
 };

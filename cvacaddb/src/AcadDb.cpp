@@ -5,6 +5,7 @@
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
 #include "CvAccessors.h"
+#include "GroupManager.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
@@ -231,8 +232,10 @@ Acad::ErrorStatus AcadDb::EraseLastCreatedEntity() {
                 done = true;
             }
         } else if (IsDictionary(obj)) {
-            // A group: its members come from the group tree, which is not
-            // part of this module yet; a group without members is dropped.
+            // A group goes with all its members (the dictionary stays); a
+            // group without members is dropped.
+            if (DoesAcadDbExist(m_document))
+                TheGroupMgr(m_document)->GetGroupEntities(AcDbDictionary::cast(obj), members);
             if (!members.isEmpty()) {
                 RegisterErasedEntity(id);
                 AddToErasedGroupArray(id, members);
@@ -285,8 +288,8 @@ Acad::ErrorStatus AcadDb::RecoverLastErasedEntity() {
             }
             ent->close();
         }
-        // The group editor learns of the restored group with the group
-        // tree's change notification, which joins this module later.
+        if (!members.isEmpty() && DoesAcadDbExist(nullptr))
+            TheGroupMgr(nullptr)->SetGroupChanged(id, GroupManager::kGroupCreated);
     }
     return status;
 }
@@ -298,6 +301,7 @@ void AcadDb::AddToErasedGroupArray(AcDbObjectId group, const AcDbObjectIdArray& 
     m_erasedGroups->append(group);
     m_erasedGroups->append(members);
     m_erasedGroups->append(group);
+    if (DoesAcadDbExist(nullptr)) TheGroupMgr(nullptr)->SetGroupChanged(group, GroupManager::kGroupChanged);
 }
 
 void AcadDb::RemoveFromErasedGroupArray(AcDbObjectId group, AcDbObjectIdArray* members) {

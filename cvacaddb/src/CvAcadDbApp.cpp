@@ -7,6 +7,7 @@
 #include "CorvaneEntityProtocols.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
+#include "CvGroup.h"
 #include "CvLwConvert.h"
 #include "DimensionReactors.h"
 #include "ed/AcEdCommandStack.h"
@@ -44,6 +45,7 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kInitAppMsg(void* pkt) {
     CorvaneVars::RegisterClass();
     InitCorvaneEntityProtocols();
     InitCvDimensionReactors();
+    InitCvGroups();
 
     TheConfigMgr();
 

@@ -7,8 +7,12 @@
 //   CVDBDIMMAKE    appends a dimension (or a line, circle, arc) as the engine does;
 //   CVDBDIMVARS    sets drawing settings by name;
 //   CVDBPASSES     runs the four dimension reactor passes;
-// and the commands of CvdbProtoCommands.h (CVDBPROTO, CVDBMAKE, CVDBVARS,
-// CVDBTRIM, CVDBLENGTHEN, CVDBXDATA) for the curve and block scripts.
+// the commands of CvdbProtoCommands.h (CVDBPROTO, CVDBMAKE, CVDBVARS,
+// CVDBTRIM, CVDBLENGTHEN, CVDBXDATA) for the curve and block scripts, and
+// those of CvdbGroupCommands.h (CVDBGROUP, CVDBGROUPUP, CVDBJOIN,
+// CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) for the group scripts. Like the
+// group editor palette it registers a change callback, which prints each
+// change; it withdraws it when it is unloaded.
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -20,6 +24,7 @@
 #include "CorvaneEntityProtocols.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
+#include "CvdbGroupCommands.h"
 #include "CvdbProtoCommands.h"
 #include "DimReactorPasses.h"
 #include "DimensionCvProto.h"
@@ -927,9 +932,25 @@ public:
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBDIMMAKE", L"CVDBDIMMAKE", ACRX_CMD_MODAL, cvdbMake);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBDIMVARS", L"CVDBDIMVARS", ACRX_CMD_MODAL, cvdbVars);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBPASSES", L"CVDBPASSES", ACRX_CMD_MODAL, cvdbPasses);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBGROUP", L"CVDBGROUP", ACRX_CMD_MODAL,
+                                cvdbgroups::cvdbGroup);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBGROUPUP", L"CVDBGROUPUP", ACRX_CMD_MODAL,
+                                cvdbgroups::cvdbGroupUp);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBJOIN", L"CVDBJOIN", ACRX_CMD_MODAL, cvdbgroups::cvdbJoin);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBGROUPMODE", L"CVDBGROUPMODE", ACRX_CMD_MODAL,
+                                cvdbgroups::cvdbGroupMode);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBSHOWGROUP", L"CVDBSHOWGROUP", ACRX_CMD_MODAL,
+                                cvdbgroups::cvdbShowGroup);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBEXPAND", L"CVDBEXPAND", ACRX_CMD_MODAL,
+                                cvdbgroups::cvdbExpand);
+        // As the group editor palette does when it loads: once, for all documents.
+        GroupManager::RegisterGed(cvdbgroups::PrintGroupChange);
         return AcRx::kRetOK;
     }
     AcRx::AppRetCode On_kUnloadAppMsg(void*) override {
+        // The callback lives in this module: it must not outlive it.
+        if (GroupManager::GetRegisteredGed() == cvdbgroups::PrintGroupChange)
+            GroupManager::RegisterGed(nullptr);
         acedRegCmds->removeGroup(L"CVDBTEST");
         return AcRx::kRetOK;
     }

@@ -82,6 +82,10 @@ AcDbObjectId& AcDbObjectId::setFromOldId(Adesk::IntDbId oldId) {
     return *this;
 }
 
+bool AcDbObjectId::convertToRedirectedId() {
+    return m_stub != nullptr;
+}
+
 bool AcDbObjectId::isEffectivelyErased() const {
     if (!m_stub) return false;
     if (m_stub->erased) return true;

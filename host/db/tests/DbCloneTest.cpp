@@ -229,3 +229,21 @@ TEST_F(DbClone, ObjectsClonedDuringTheCloneShareItsMap) {
     EXPECT_EQ(e->ownerId(), db->modelSpaceId());
     e->close();
 }
+
+TEST_F(DbClone, ClonedIdsAreNotRedirected) {
+    AcDbObjectId point = addPoint(1, 2);
+    AcDbObjectIdArray ids{point};
+    AcDbIdMapping map;
+    ASSERT_EQ(db->deepCloneObjects(ids, db->modelSpaceId(), map), Acad::eOk);
+    AcDbObjectId clone = map.translate(point);
+    ASSERT_FALSE(clone.isNull());
+    // Source and clone are reached by their own ids after the clone.
+    for (AcDbObjectId id : {point, clone}) {
+        AcDbObjectId redirected = id;
+        EXPECT_TRUE(redirected.convertToRedirectedId());
+        EXPECT_EQ(redirected, id);
+    }
+    AcDbObjectId null;
+    EXPECT_FALSE(null.convertToRedirectedId());
+    EXPECT_TRUE(null.isNull());
+}

@@ -46,6 +46,10 @@ public:
     Adesk::IntDbId asOldId() const;
     AcDbObjectId& setFromOldId(Adesk::IntDbId oldId);
     static AcDbObjectId fromOldId(Adesk::IntDbId oldId);
+    // Follows the redirection that a clone may leave for an object (the id
+    // it is to be reached by afterwards). A clone here never redirects, so
+    // the id stays as it is; false for the null id.
+    bool convertToRedirectedId();
 
     AcDbStub* stub() const { return m_stub; }
 

@@ -1,0 +1,113 @@
+// CvGroup: the member record of one group of the group tree. It lies in its
+// group dictionary under "CV_GRPMEMBERS", lists the group's entities in group
+// order and is a persistent reactor of each of them, so that an entity knows
+// its group and the record learns when a member is erased or unerased. It
+// also keeps the group's markers: the origin block reference, the part
+// reference and the name of the block the group was made from. The record
+// never owns its members.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "db/AcArray.h"
+#include "db/AcDb.h"
+#include "db/AcDbObject.h"
+#include "db/AcDbObjectId.h"
+#include "db/AcadErrorStatus.h"
+#include "ge/AcGeMatrix3d.h"
+#include "ge/AcGePoint3d.h"
+
+class CvGroup : public AcDbObject {
+public:
+    ACRX_DECLARE_MEMBERS(CvGroup);
+
+    // The key of the record in its group dictionary.
+    static constexpr const ACHAR* kRecordKey = L"CV_GRPMEMBERS";
+    // The filing version written.
+    static constexpr Adesk::UInt8 kVersion = 2;
+
+    CvGroup();
+    ~CvGroup() override;
+
+    // --- members ---
+    // Repairs the list (mode 0) and, while the members lie in model space,
+    // replaces out by it; without markers the origin block reference and the
+    // part reference are left out. Returns the length of out.
+    int GetMembers(AcDbObjectIdArray& out, bool withMarkers);
+    int GetMemberCount() const;
+    // Index of the first occurrence; eNotAMember when absent.
+    Acad::ErrorStatus IndexOfMember(AcDbObjectId id, unsigned& index) const;
+    // The list becomes a copy of ids; each member that opens for write gets
+    // the record as persistent reactor.
+    Acad::ErrorStatus SetMembers(const AcDbObjectIdArray& ids);
+    // For new, empty records: appends each entity of the open objects, makes
+    // the record its reactor and closes it; other objects stay open.
+    Acad::ErrorStatus SetMembersFromEntities(const AcArray<AcDbObject*>& objects);
+    // eAlreadyPresent when listed; else the object opens for write, gets the
+    // record as reactor and is appended.
+    Acad::ErrorStatus AddMember(AcDbObjectId id);
+    // Removes the first occurrence (and the markers equal to it) and takes the
+    // record off the object's reactors.
+    Acad::ErrorStatus RemoveMember(AcDbObjectId id);
+    // Moves count ids from index from to index to (eInvalidInput when the run
+    // leaves the list or from equals to).
+    Acad::ErrorStatus MoveMembers(unsigned from, unsigned to, unsigned count);
+    bool IsModelSpaceGroup() const;
+
+    // --- markers ---
+    const ACHAR* GetBlockName() const;
+    AcDbObjectId GetOriginId() const;
+    // The position of the origin block reference; false (and the world
+    // origin) when there is none.
+    bool GetOrigin(AcGePoint3d& point) const;
+    void GetOriginData(AcDbObjectId& origin, ACHAR* blockName, size_t blockNameLength,
+                       AcGeMatrix3d& transform, resbuf*& xdata, double& scale) const;
+    bool HasAttributeDefinitions() const;
+    int SetAttributeDefinitionsVisible(bool visible);
+    void EraseAttributeDefinitions();
+    bool GetPartRef(AcDbObjectId& out) const;
+    Acad::ErrorStatus SetPartRef(const AcDbObjectId& id);
+    Acad::ErrorStatus ErasePartRef();
+    // Erases the markers of a group that holds nothing else; true when the
+    // record is (now) empty.
+    bool EraseMarkersIfEmpty();
+
+    // --- clones and repair ---
+    // After a deep clone into this drawing: keeps the (redirected) members
+    // that are among the kept ids.
+    Acad::ErrorStatus KeepClonedMembers(const AcDbObjectIdArray& kept, AcDb::DeepCloneType type);
+    // Repairs the list: mode 0 drops null and duplicate ids, mode 1 also
+    // returns the origin block reference to this group, mode 2 also checks
+    // each member's reactors. Each repair is logged and counted.
+    void CleanMemberIds(int mode, unsigned& problems);
+    // Writes the record and its members' group reactors to the error log.
+    void LogMembers(const ACHAR* groupName, unsigned& problems);
+
+    // --- host protocol ---
+    Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
+    Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
+    void erased(const AcDbObject* obj, Adesk::Boolean erasing = true) override;
+
+    // Test hook: forgets the class (the module never unregisters it).
+    static void ResetForTests();
+
+private:
+    // The list with a count per id, so that membership is a hash look-up.
+    void Append(AcDbObjectId id);
+    void RemoveAt(int index);
+    void Assign(const AcDbObjectIdArray& ids);
+    bool Has(AcDbObjectId id) const { return m_counts.count(id) != 0; }
+
+    AcDbObjectIdArray m_members;
+    std::unordered_map<AcDbObjectId, unsigned> m_counts;
+    bool m_modelSpace = true;
+    std::wstring m_blockName;
+    bool m_hasBlockName = false;
+    AcDbObjectId m_originId;
+    AcDbObjectId m_partRefId;
+};
+
+// Registers the class CvGroup (module start-up); a different class of that
+// name stops the host with "Class mismatch".
+void InitCvGroups();
