@@ -1,5 +1,6 @@
 #include "ed/DocFiles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,12 +53,21 @@ std::wstring fileErrorText(Acad::ErrorStatus es, const std::wstring& path) {
         std::error_code ec;
         std::filesystem::path p = path.empty() ? std::filesystem::path() : win::MapPath(path);
         std::filesystem::path probe = std::filesystem::exists(p, ec) ? p : p.parent_path();
-        if (!path.empty() && ::access(probe.c_str(), W_OK) != 0 && errno == EACCES)
+        struct stat st {};
+        if (!path.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+            words = L"access denied, the file is read-only";
+        else if (!path.empty() && ::access(probe.c_str(), W_OK) != 0 && errno == EACCES)
             words = L"permission denied";
         else
             words = L"the file cannot be written";
         break;
     }
+    case Acad::eOutOfDisk:
+        words = L"the disk is full, " + path + L" was left as it was";
+        break;
+    case Acad::eHandleExists:
+        words = L"the drawing has more handles than a drawing file can hold";
+        break;
     default:
         words = L"the operation failed";
         break;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -509,31 +510,58 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
 
 namespace win {
 
-std::error_code WriteFileAtomic(const fs::path& target, std::string_view bytes) {
-    static std::atomic<unsigned> counter{0};
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+namespace {
+
+std::atomic<unsigned> g_tempCounter{0};
+
+// ".NAME.tmp-PID-N" beside the target.
+std::string TempPrefix(const fs::path& target) {
     // Built by appending: GCC 12 reports a false -Wrestrict on chained string concatenation here.
     std::string name = ".";
     name.append(target.filename().string());
     name.append(".tmp-");
-    name.append(std::to_string(::getpid()));
-    name.push_back('-');
-    name.append(std::to_string(counter++));
-    fs::path temp = folder / name;
-    struct stat st {};
-    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) {
-        return std::error_code(errno, std::generic_category());
+    return name;
+}
+
+// Temporaries of `target` left by writers that were killed: their process
+// no longer runs. Those of running processes (this one included) stay.
+void RemoveStaleTemporaries(const fs::path& folder, const fs::path& target) {
+    const std::string prefix = TempPrefix(target);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos ||
+            rest.find_first_not_of("0123456789-") != std::string::npos)
+            continue;
+        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlink(it->path().c_str());
     }
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return std::error_code(err, std::generic_category());
-    };
+}
+
+// Opens a new temporary beside `target`; its name in `temp`.
+int OpenTemporary(const fs::path& folder, const fs::path& target, mode_t mode, fs::path& temp) {
+    for (int attempt = 0;; ++attempt) {
+        std::string name = TempPrefix(target);
+        name.append(std::to_string(::getpid()));
+        name.push_back('-');
+        name.append(std::to_string(g_tempCounter++));
+        temp = folder / name;
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        // A name left by an earlier process of the same number is passed over.
+        if (fd >= 0 || errno != EEXIST || attempt >= 100) return fd;
+    }
+}
+
+// Writes all bytes, then flushes them to the disk. 0 or an errno value.
+int WriteAll(int fd, std::string_view rest) {
     std::size_t& budget = AtomicFailureBudget();
-    std::string_view rest = bytes;
-    if (budget != static_cast<std::size_t>(-1)) {
+    const bool planned = budget != static_cast<std::size_t>(-1);
+    if (planned) {
         // Planned failure: a part of the data, then a full disk.
         rest = rest.substr(0, std::min(budget, rest.size()));
     }
@@ -541,21 +569,92 @@ std::error_code WriteFileAtomic(const fs::path& target, std::string_view bytes) 
         const ssize_t n = ::write(fd, rest.data(), rest.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(errno);
+            return errno;
         }
         rest.remove_prefix(static_cast<std::size_t>(n));
     }
-    if (budget != static_cast<std::size_t>(-1)) {
+    if (planned) {
         budget = static_cast<std::size_t>(-1);
-        return fail(ENOSPC);
+        return ENOSPC;
     }
-    if (::fsync(fd) != 0) {
-        return fail(errno);
+    return ::fsync(fd) != 0 ? errno : 0;
+}
+
+// The file at `source` kept as `backup`, as atomically as the file itself:
+// a second link to it (or, where the file system has none, a copy) under a
+// temporary name, renamed over the backup. 0 or an errno value.
+int KeepBackup(const fs::path& source, const fs::path& backup) {
+    const fs::path backupFolder = backup.parent_path().empty() ? fs::path(".") : backup.parent_path();
+    RemoveStaleTemporaries(backupFolder, backup);
+    fs::path temp;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = TempPrefix(backup);
+        name.append(std::to_string(::getpid()));
+        name.push_back('-');
+        name.append(std::to_string(g_tempCounter++));
+        temp = backupFolder / name;
+        if (::link(source.c_str(), temp.c_str()) == 0) break;
+        if (errno == EEXIST) continue;
+        // No links here: a copy.
+        std::string bytes;
+        if (std::error_code ec = ReadFileBytes(source, bytes)) return ec.value();
+        struct stat st {};
+        const mode_t mode = ::stat(source.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        const int fd = OpenTemporary(backupFolder, backup, mode, temp);
+        if (fd < 0) return errno;
+        if (const int err = WriteAll(fd, bytes); err != 0 || ::close(fd) != 0) {
+            const int e = err != 0 ? err : errno;
+            if (err != 0) ::close(fd);
+            ::unlink(temp.c_str());
+            return e;
+        }
+        break;
+    }
+    if (::rename(temp.c_str(), backup.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return err;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::error_code WriteFileAtomic(const fs::path& target, std::string_view bytes) {
+    return WriteFileAtomic(target, bytes, fs::path());
+}
+
+std::error_code WriteFileAtomic(const fs::path& target, std::string_view bytes, const fs::path& backup) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    // A file with the read-only attribute is not replaced, as on the platform.
+    if (exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+        return std::error_code(EACCES, std::generic_category());
+    }
+    const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+    RemoveStaleTemporaries(folder, target);
+    fs::path temp;
+    const int fd = OpenTemporary(folder, target, mode, temp);
+    if (fd < 0) {
+        return std::error_code(errno, std::generic_category());
+    }
+    if (const int err = WriteAll(fd, bytes); err != 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return std::error_code(err, std::generic_category());
     }
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
         return std::error_code(err, std::generic_category());
+    }
+    // The backup only once the new file is complete: a failed write leaves both as they were.
+    if (exists && !backup.empty()) {
+        if (const int err = KeepBackup(target, backup); err != 0) {
+            ::unlink(temp.c_str());
+            return std::error_code(err, std::generic_category());
+        }
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;

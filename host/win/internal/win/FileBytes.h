@@ -16,6 +16,12 @@ namespace win {
 // disk and renames it over `target`, so that readers see either the old or the
 // new file, never a part. On failure the old file is left as it was.
 std::error_code WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
+// The same, and once the new file is complete, the file it replaces kept as
+// `backup` (a drawing's ".bak"), replaced just as atomically. A file with the
+// read-only attribute is never replaced (EACCES). Temporaries of the target
+// left by processes that no longer run are removed.
+std::error_code WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes,
+                                const std::filesystem::path& backup);
 
 // Reads a whole file.
 std::error_code ReadFileBytes(const std::filesystem::path& path, std::string& bytes);
