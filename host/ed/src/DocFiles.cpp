@@ -14,6 +14,7 @@
 #include "ed/DocState.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
+#include "ed/InputSource.h"
 #include "ed/SysVars.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
@@ -24,8 +25,6 @@ namespace ed {
 namespace {
 constexpr int kMaxScriptDepth = 8;
 int gScriptDepth = 0;
-// Scripts larger than this are refused rather than read into memory.
-constexpr std::uintmax_t kMaxScriptBytes = 64u << 20;
 } // namespace
 
 std::wstring fileErrorText(Acad::ErrorStatus es, const std::wstring& path) {
@@ -140,7 +139,7 @@ bool runScriptFile(const std::wstring& path, std::string& error) {
         error = "file not found";
         return false;
     }
-    if (size > kMaxScriptBytes) {
+    if (size > kMaxInputBytes) {
         error = "file too large";
         return false;
     }
