@@ -11,6 +11,7 @@
 
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
+#include "db/AcDbSymbolTable.h"
 #include "db/DbDatabase.h"
 #include "win/TextCodec.h"
 
