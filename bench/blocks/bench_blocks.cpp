@@ -99,3 +99,5 @@ BENCHMARK(BM_NestedExtentsAfterChange)
     ->Args({30, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NestedExtentsCached)->Args({30, 0})->Args({30, 1})->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
