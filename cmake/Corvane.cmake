@@ -45,6 +45,26 @@ function(corvane_plugin name)
   endif()
 endfunction()
 
+# corvane_resources(target SCRIPT.rc [HEADERS ...])
+# A module's resource script, as the platform's resource compiler takes it:
+# the stand-in's compiler (tools/cvrc) checks it at build time and makes a
+# source that registers its dialogs, strings and menus with the module.
+function(corvane_resources target script)
+  cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
+  get_filename_component(stem ${script} NAME_WE)
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/${script})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${stem}_rc.cpp)
+  set(headers)
+  foreach(h IN LISTS ARG_HEADERS)
+    list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${h})
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+    COMMAND $<TARGET_FILE:cvrc> ${source} ${out}
+    DEPENDS cvrc ${source} ${headers}
+    COMMENT "Compiling the resources of ${script}")
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
 # corvane_write_module_list()
 # Writes <build>/corvane-modules.txt: the name of every plug-in module of the
 # suite, one a line, in the order they were added.

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "ui/Archive.h"
 #include "ui/File.h"
 #include "ui/MessageBox.h"
+#include "win/WinFile.h"
+#include "win/WinProcess.h"
 
 namespace {
 
@@ -60,7 +63,62 @@ std::uint64_t PlainImageSize(const BITMAPINFOHEADER& h) {
     return words * 4 * static_cast<std::uint64_t>(std::llabs(h.biHeight));
 }
 
+// Checks the bytes of a bitmap file before anything is allocated: the file
+// header, a sound information header, a colour table inside the header block
+// and every pixel inside the file. Gives the header.
+bool CheckBitmapFile(const std::uint8_t* data, std::size_t size, BITMAPINFOHEADER& h) {
+    if (!data || size < kFileHeaderSize || data[0] != 'B' || data[1] != 'M') return false;
+    const std::uint32_t offset = Le32(data + 10);
+    // The header block lies between the file header and the pixels.
+    if (offset < kFileHeaderSize + kInfoHeaderSize || offset > size) return false;
+    const std::uint8_t* block = data + kFileHeaderSize;
+    const std::size_t blockSize = offset - kFileHeaderSize;
+
+    h = BITMAPINFOHEADER{};
+    h.biSize = Le32(block);
+    h.biWidth = static_cast<LONG>(Le32(block + 4));
+    h.biHeight = static_cast<LONG>(Le32(block + 8));
+    h.biPlanes = Le16(block + 12);
+    h.biBitCount = Le16(block + 14);
+    h.biCompression = Le32(block + 16);
+    h.biSizeImage = Le32(block + 20);
+    h.biXPelsPerMeter = static_cast<LONG>(Le32(block + 24));
+    h.biYPelsPerMeter = static_cast<LONG>(Le32(block + 28));
+    h.biClrUsed = Le32(block + 32);
+    h.biClrImportant = Le32(block + 36);
+
+    if (h.biSize < kInfoHeaderSize || h.biWidth <= 0 || h.biWidth > kMaxSide || h.biHeight == 0 ||
+        h.biHeight < -kMaxSide || h.biHeight > kMaxSide)
+        return false;
+    if (static_cast<std::uint64_t>(h.biWidth) * static_cast<std::uint64_t>(std::llabs(h.biHeight)) >
+        kMaxPixels)
+        return false;
+    const WORD bc = h.biBitCount;
+    if (bc != 1 && bc != 4 && bc != 8 && bc != 16 && bc != 24 && bc != 32) return false;
+    // Run-length images need their stored size, and exist only for 4 and 8 bits.
+    const bool runLength = h.biCompression == BI_RLE4 || h.biCompression == BI_RLE8;
+    if (h.biCompression > BI_BITFIELDS || (runLength && h.biSizeImage == 0) ||
+        (h.biCompression == BI_RLE4 && bc != 4) || (h.biCompression == BI_RLE8 && bc != 8))
+        return false;
+    const std::uint64_t colours = static_cast<std::uint64_t>(ColourCountOf(h));
+    if (h.biClrUsed > 256 || kInfoHeaderSize + 4 * colours > blockSize) return false;
+    const std::uint64_t plain = PlainImageSize(h);
+    const std::uint64_t image = h.biSizeImage != 0 ? h.biSizeImage : plain;
+    // Uncompressed pixels must cover every row; all pixels must be in the file.
+    if ((!runLength && image < plain) || image > size - offset || image > 0x7FFFFFFF) return false;
+
+    return true;
+}
+
+// Throws the framework's file error for the last platform error.
+[[noreturn]] void ThrowLastError(LPCTSTR path) {
+    const auto error = static_cast<LONG>(GetLastError());
+    AfxThrowFileException(CFileException::OsErrorToException(error), error, path);
+}
+
 } // namespace
+
+IMPLEMENT_SERIAL(CDib, CObject, 0)
 
 CDib::CDib() = default;
 
@@ -99,46 +157,11 @@ void CDib::InitBlank(int width, int height, int bitsPerPixel) {
 
 bool CDib::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
     Release();
-    if (!data || size < kFileHeaderSize || data[0] != 'B' || data[1] != 'M') return false;
-    const std::uint32_t offset = Le32(data + 10);
-    // The header block lies between the file header and the pixels.
-    if (offset < kFileHeaderSize + kInfoHeaderSize || offset > size) return false;
-    const std::uint8_t* block = data + kFileHeaderSize;
-    const std::size_t blockSize = offset - kFileHeaderSize;
-
     BITMAPINFOHEADER h{};
-    h.biSize = Le32(block);
-    h.biWidth = static_cast<LONG>(Le32(block + 4));
-    h.biHeight = static_cast<LONG>(Le32(block + 8));
-    h.biPlanes = Le16(block + 12);
-    h.biBitCount = Le16(block + 14);
-    h.biCompression = Le32(block + 16);
-    h.biSizeImage = Le32(block + 20);
-    h.biXPelsPerMeter = static_cast<LONG>(Le32(block + 24));
-    h.biYPelsPerMeter = static_cast<LONG>(Le32(block + 28));
-    h.biClrUsed = Le32(block + 32);
-    h.biClrImportant = Le32(block + 36);
-
-    if (h.biSize < kInfoHeaderSize || h.biWidth <= 0 || h.biWidth > kMaxSide || h.biHeight == 0 ||
-        h.biHeight < -kMaxSide || h.biHeight > kMaxSide)
-        return false;
-    if (static_cast<std::uint64_t>(h.biWidth) * static_cast<std::uint64_t>(std::llabs(h.biHeight)) >
-        kMaxPixels)
-        return false;
-    const WORD bc = h.biBitCount;
-    if (bc != 1 && bc != 4 && bc != 8 && bc != 16 && bc != 24 && bc != 32) return false;
-    // Run-length images need their stored size, and exist only for 4 and 8 bits.
-    const bool runLength = h.biCompression == BI_RLE4 || h.biCompression == BI_RLE8;
-    if (h.biCompression > BI_BITFIELDS || (runLength && h.biSizeImage == 0) ||
-        (h.biCompression == BI_RLE4 && bc != 4) || (h.biCompression == BI_RLE8 && bc != 8))
-        return false;
-    const std::uint64_t colours = static_cast<std::uint64_t>(ColourCountOf(h));
-    if (h.biClrUsed > 256 || kInfoHeaderSize + 4 * colours > blockSize) return false;
-    const std::uint64_t plain = PlainImageSize(h);
-    const std::uint64_t image = h.biSizeImage != 0 ? h.biSizeImage : plain;
-    // Uncompressed pixels must cover every row; all pixels must be in the file.
-    if ((!runLength && image < plain) || image > size - offset || image > 0x7FFFFFFF) return false;
-
+    if (!CheckBitmapFile(data, size, h)) return false;
+    const std::uint8_t* block = data + kFileHeaderSize;
+    const std::size_t blockSize = Le32(data + 10) - kFileHeaderSize;
+    const std::uint32_t offset = Le32(data + 10);
     m_header = AllocateHeaderBlock(blockSize);
     m_headerOwnership = 1;
     std::memcpy(m_header, block, blockSize);
@@ -163,6 +186,10 @@ BOOL CDib::LoadFromStream(CFile* file) {
         }
     }
     if (!LoadFromBytes(bytes.data(), bytes.size())) AfxThrowFileException(CFileException::invalidFile, -1);
+    // Whatever follows the bitmap (more of an archive) stays to be read.
+    const ULONGLONG end = Le32(bytes.data() + 10) + static_cast<ULONGLONG>(m_imageSize);
+    if (end < bytes.size())
+        file->Seek(static_cast<LONGLONG>(end) - static_cast<LONGLONG>(bytes.size()), CFile::current);
     return TRUE;
 }
 
@@ -235,7 +262,18 @@ BOOL CDib::BuildPalette() {
 }
 
 void CDib::Release() {
+    if (m_view) UnmapViewOfFile(m_view);
+    if (m_mapping) CloseHandle(m_mapping);
+    if (m_file) CloseHandle(m_file);
+    m_view = nullptr;
+    m_mapping = nullptr;
+    m_file = nullptr;
     if (m_headerOwnership == 1) delete[] m_header;
+    if (m_headerOwnership == 2 && m_globalHandle) {
+        GlobalUnlock(m_globalHandle);
+        GlobalFree(m_globalHandle);
+    }
+    m_globalHandle = nullptr;
     if (m_bitsOwnership == 1) delete[] m_bits;
     if (m_palette) DeleteObject(m_palette);
     if (m_section) DeleteObject(m_section);
@@ -250,11 +288,12 @@ void CDib::Release() {
     m_palette = nullptr;
 }
 
-void CDib::AttachHeader(BITMAPINFOHEADER* header, bool owned) {
+void CDib::AttachHeader(BITMAPINFOHEADER* header, bool owned, HGLOBAL globalHandle) {
     Release();
     if (!header) return;
     m_header = header;
-    m_headerOwnership = owned ? 1 : 0;
+    m_headerOwnership = !owned ? 0 : globalHandle ? 2 : 1;
+    m_globalHandle = owned ? globalHandle : nullptr;
     ApplyLayoutRules();
     m_bits = reinterpret_cast<BYTE*>(m_colourTable + m_colourCount);
     BuildPalette();
@@ -304,5 +343,150 @@ BOOL CDib::BuildPaletteFromScreen(HDC dc) {
     GetSystemPaletteEntries(dc, 0, static_cast<UINT>(entries), pal->palPalEntry);
     if (m_palette) DeleteObject(m_palette);
     m_palette = CreatePalette(pal);
+    return TRUE;
+}
+
+void CDib::TakeOwned(BITMAPINFOHEADER* header, BYTE* bits) {
+    Release();
+    m_header = header;
+    m_headerOwnership = 1;
+    m_bits = bits;
+    m_bitsOwnership = 1;
+    ApplyLayoutRules();
+    BuildPalette();
+}
+
+void CDib::Serialize(CArchive& ar) {
+    CObject::Serialize(ar);
+    ar.Flush();
+    if (ar.IsStoring())
+        SaveToStream(ar.GetFile());
+    else
+        LoadFromStream(ar.GetFile());
+}
+
+void CDib::MapFileReadOnly(LPCWSTR path, BOOL shareReads) {
+    Release();
+    HANDLE file = CreateFileW(path, GENERIC_READ, shareReads ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    const std::uint64_t size = (static_cast<std::uint64_t>(high) << 32) | low;
+    HANDLE mapping = size != 0 ? CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr) : nullptr;
+    void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    const auto* data = static_cast<const std::uint8_t*>(view);
+    // The same checks as a loaded file; the header block is copied (the view
+    // does not align it), the pixels are used where they lie in the view.
+    BITMAPINFOHEADER checked{};
+    if (!data || size > 0x7FFFFFFF || !CheckBitmapFile(data, static_cast<std::size_t>(size), checked)) {
+        if (view) UnmapViewOfFile(view);
+        if (mapping) CloseHandle(mapping);
+        CloseHandle(file);
+        AfxThrowFileException(CFileException::invalidFile, -1, path);
+    }
+    const std::size_t offset = Le32(data + 10);
+    const std::size_t blockSize = offset - kFileHeaderSize;
+    BITMAPINFOHEADER* header = AllocateHeaderBlock(blockSize);
+    std::memcpy(header, data + kFileHeaderSize, blockSize);
+    *header = checked;
+    m_file = file;
+    m_mapping = mapping;
+    m_view = view;
+    m_header = header;
+    m_headerOwnership = 1;
+    ApplyLayoutRules();
+    m_bits = static_cast<BYTE*>(view) + offset;
+    m_bitsOwnership = 0;
+    BuildPalette();
+}
+
+BOOL CDib::SaveToMappedFile(LPCWSTR path) {
+    if (!m_header) return FALSE;
+    const std::size_t tableBytes = 4 * static_cast<std::size_t>(m_colourCount);
+    const std::size_t pixelOffset = kFileHeaderSize + kInfoHeaderSize + tableBytes;
+    const std::size_t size = pixelOffset + static_cast<std::size_t>(m_imageSize);
+    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) ThrowLastError(path);
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(size), nullptr);
+    void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0) : nullptr;
+    if (!view) {
+        const DWORD error = GetLastError();
+        if (mapping) CloseHandle(mapping);
+        CloseHandle(file);
+        SetLastError(error);
+        ThrowLastError(path);
+    }
+    auto* out = static_cast<std::uint8_t*>(view);
+    std::vector<std::uint8_t> fileHeader;
+    fileHeader.push_back('B');
+    fileHeader.push_back('M');
+    Put32(fileHeader, static_cast<std::uint32_t>(size));
+    Put16(fileHeader, 0);
+    Put16(fileHeader, 0);
+    Put32(fileHeader, static_cast<std::uint32_t>(pixelOffset));
+    std::memcpy(out, fileHeader.data(), kFileHeaderSize);
+    std::memcpy(out + kFileHeaderSize, m_header, kInfoHeaderSize + tableBytes);
+    if (m_bits)
+        std::memcpy(out + pixelOffset, m_bits, static_cast<std::size_t>(m_imageSize));
+    else
+        std::memset(out + pixelOffset, 0, static_cast<std::size_t>(m_imageSize));
+    BITMAPINFOHEADER* header = AllocateHeaderBlock(kInfoHeaderSize + tableBytes);
+    std::memcpy(header, m_header, kInfoHeaderSize + tableBytes);
+    Release();
+    m_file = file;
+    m_mapping = mapping;
+    m_view = view;
+    m_header = header;
+    m_headerOwnership = 1;
+    ApplyLayoutRules();
+    m_bits = out + pixelOffset;
+    m_bitsOwnership = 0;
+    BuildPalette();
+    return TRUE;
+}
+
+BOOL CDib::Recompress(HDC dc, BOOL compress) {
+    if (!m_header || m_section || (m_header->biBitCount != 4 && m_header->biBitCount != 8)) return FALSE;
+    HPALETTE old = m_palette ? SelectPalette(dc, m_palette, FALSE) : nullptr;
+    auto restore = [&] {
+        if (old) SelectPalette(dc, old, FALSE);
+    };
+    HBITMAP bitmap = ToDeviceBitmap(dc);
+    if (!bitmap) {
+        restore();
+        return FALSE;
+    }
+    const std::size_t blockBytes = kInfoHeaderSize + 4 * static_cast<std::size_t>(m_colourCount);
+    BITMAPINFOHEADER* block = AllocateHeaderBlock(blockBytes);
+    std::memcpy(block, m_header, blockBytes);
+    const UINT rows = static_cast<UINT>(std::abs(block->biHeight));
+    auto fail = [&](const wchar_t* message) {
+        if (message) AfxMessageBox(message);
+        delete[] block;
+        DeleteObject(bitmap);
+        restore();
+        return FALSE;
+    };
+    if (compress) {
+        block->biCompression = block->biBitCount == 4 ? BI_RLE4 : BI_RLE8;
+        block->biSizeImage = 0;
+        if (!GetDIBits(dc, bitmap, 0, rows, nullptr, reinterpret_cast<BITMAPINFO*>(block), DIB_RGB_COLORS))
+            return fail(L"Unable to compress this DIB");
+        if (block->biSizeImage == 0) return fail(L"Driver can't do compression");
+    } else {
+        block->biCompression = BI_RGB;
+        block->biSizeImage = static_cast<DWORD>(PlainImageSize(*block));
+    }
+    BYTE* bits = new BYTE[block->biSizeImage ? block->biSizeImage : 1];
+    if (!GetDIBits(dc, bitmap, 0, rows, bits, reinterpret_cast<BITMAPINFO*>(block), DIB_RGB_COLORS)) {
+        delete[] bits;
+        return fail(nullptr);
+    }
+    DeleteObject(bitmap);
+    // The context gives back our palette before the old content is released.
+    restore();
+    TakeOwned(block, bits);
     return TRUE;
 }

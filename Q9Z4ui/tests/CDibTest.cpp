@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "testsupport/TempRoot.h"
+#include "ui/Archive.h"
 #include "ui/File.h"
+#include "ui/MessageBoxLog.h"
 
 namespace {
 
@@ -158,6 +160,158 @@ TEST_F(CDibFileTest, StreamRoundTripAndInvalidFileError) {
     }
     EXPECT_EQ(cause, CFileException::invalidFile);
     EXPECT_EQ(dib.Header(), nullptr);
+}
+
+// A file of the given bytes on the stand-in machine.
+void WriteFile(const wchar_t* path, const std::vector<std::uint8_t>& bytes) {
+    CFile f(path, CFile::modeCreate | CFile::modeWrite);
+    f.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+}
+
+std::vector<std::uint8_t> ReadFile(const wchar_t* path) {
+    CFile f(path, CFile::modeRead);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(f.GetLength()));
+    bytes.resize(f.Read(bytes.data(), static_cast<UINT>(bytes.size())));
+    return bytes;
+}
+
+// The cause of the file error an action throws, or -1.
+template <class F> int FileErrorOf(F action) {
+    try {
+        action();
+    } catch (CFileException* e) {
+        const int cause = e->m_cause;
+        e->Delete();
+        return cause;
+    }
+    return -1;
+}
+
+TEST_F(CDibFileTest, MappedFileIsUsedInPlaceAndSavedToANewMapping) {
+    const auto bytes = MakeBmp({5, 3, 8, 0, 4});
+    WriteFile(L"C:\\in.bmp", bytes);
+    CDib dib;
+    dib.MapFileReadOnly(L"C:\\IN.BMP", TRUE);
+    ASSERT_NE(dib.Header(), nullptr);
+    EXPECT_EQ(dib.GetSize().cx, 5);
+    EXPECT_EQ(dib.ColourCount(), 4);
+    ASSERT_NE(dib.Bits(), nullptr);
+    EXPECT_EQ(std::vector<std::uint8_t>(dib.Bits(), dib.Bits() + dib.ImageSize()),
+              std::vector<std::uint8_t>(bytes.end() - dib.ImageSize(), bytes.end()));
+    EXPECT_NE(dib.Palette(), nullptr);
+
+    // The copy is a whole bitmap file, and the object goes on with its pixels.
+    EXPECT_EQ(dib.SaveToMappedFile(L"C:\\copy.bmp"), TRUE);
+    EXPECT_EQ(dib.Bits()[5], bytes[bytes.size() - dib.ImageSize() + 5]);
+    dib.Release();
+    EXPECT_EQ(ReadFile(L"C:\\copy.bmp"), bytes);
+
+    // A blank image saves with zero pixels.
+    CDib blank(4, 2, 8);
+    EXPECT_EQ(blank.SaveToMappedFile(L"C:\\blank.bmp"), TRUE);
+    EXPECT_EQ(ReadFile(L"C:\\blank.bmp").size(), 54u + 4 * 256 + 8);
+    EXPECT_EQ(CDib().SaveToMappedFile(L"C:\\none.bmp"), FALSE);
+
+    WriteFile(L"C:\\bad.bmp", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    WriteFile(L"C:\\empty.bmp", {});
+    EXPECT_EQ(FileErrorOf([&] { dib.MapFileReadOnly(L"C:\\bad.bmp", FALSE); }), CFileException::invalidFile);
+    EXPECT_EQ(FileErrorOf([&] { dib.MapFileReadOnly(L"C:\\empty.bmp", FALSE); }),
+              CFileException::invalidFile);
+    EXPECT_EQ(FileErrorOf([&] { dib.MapFileReadOnly(L"C:\\missing.bmp", FALSE); }),
+              CFileException::fileNotFound);
+    EXPECT_EQ(dib.Header(), nullptr);
+    // A failed save keeps the image.
+    CDib kept(2, 2, 24);
+    EXPECT_EQ(FileErrorOf([&] { kept.SaveToMappedFile(L"C:\\no\\folder.bmp"); }), CFileException::badPath);
+    EXPECT_NE(kept.Header(), nullptr);
+}
+
+// An indexed image of 16 distinct colours with long runs and a mixed stretch.
+std::vector<std::uint8_t> RunsImage(std::uint16_t bits) {
+    BmpSpec spec{21, 3, bits, 0, 16};
+    auto bytes = MakeBmp(spec);
+    const std::size_t row = ((21u * bits + 31) / 32) * 4;
+    const std::size_t pixels = bytes.size() - row * 3;
+    for (std::size_t i = 0; i < 16; ++i) { // distinct table entries
+        bytes[54 + 4 * i] = static_cast<std::uint8_t>(i * 16);
+        bytes[54 + 4 * i + 1] = static_cast<std::uint8_t>(255 - i * 16);
+        bytes[54 + 4 * i + 2] = static_cast<std::uint8_t>(i * 7);
+    }
+    for (std::size_t y = 0; y < 3; ++y) {
+        for (std::size_t x = 0; x < row; ++x)
+            bytes[pixels + y * row + x] = 0;
+        for (int x = 0; x < 21; ++x) {
+            const int index = x < 16 ? int(y) + 1 : (x * 5 + int(y)) % 16; // a run, then a mix
+            std::uint8_t& b = bytes[pixels + y * row + (bits == 8 ? x : x / 2)];
+            if (bits == 8)
+                b = static_cast<std::uint8_t>(index);
+            else
+                b = static_cast<std::uint8_t>(b | (x % 2 ? index : index << 4));
+        }
+    }
+    return bytes;
+}
+
+TEST(CDibRecompress, CompressesAndDecompressesBackToTheSamePixels) {
+    for (std::uint16_t bits : {std::uint16_t(8), std::uint16_t(4)}) {
+        SCOPED_TRACE(bits);
+        const auto bytes = RunsImage(bits);
+        CDib dib;
+        ASSERT_TRUE(dib.LoadFromBytes(bytes.data(), bytes.size()));
+        const std::vector<std::uint8_t> plain(dib.Bits(), dib.Bits() + dib.ImageSize());
+        HDC dc = CreateCompatibleDC(nullptr);
+        ASSERT_EQ(dib.Recompress(dc, TRUE), TRUE);
+        EXPECT_EQ(dib.Header()->biCompression, bits == 8 ? BI_RLE8 : BI_RLE4);
+        EXPECT_LT(dib.ImageSize(), static_cast<int>(plain.size()));
+        EXPECT_EQ(dib.ColourCount(), 16);
+        ASSERT_EQ(dib.Recompress(dc, FALSE), TRUE);
+        EXPECT_EQ(dib.Header()->biCompression, BI_RGB);
+        EXPECT_EQ(std::vector<std::uint8_t>(dib.Bits(), dib.Bits() + dib.ImageSize()), plain);
+        DeleteDC(dc);
+    }
+    // Only 4 and 8 bits, and never on a section bitmap.
+    HDC dc = CreateCompatibleDC(nullptr);
+    CDib rgb(4, 4, 24);
+    EXPECT_EQ(rgb.Recompress(dc, TRUE), FALSE);
+    CDib section(4, 4, 8);
+    ASSERT_NE(section.MakeDibSection(dc), nullptr);
+    EXPECT_EQ(section.Recompress(dc, TRUE), FALSE);
+    // The platform cannot compress a top-down image.
+    ui::ClearMessageBoxLog();
+    CDib topDown(4, -4, 8);
+    EXPECT_EQ(topDown.Recompress(dc, TRUE), FALSE);
+    ASSERT_EQ(ui::MessageBoxLog().size(), 1u);
+    EXPECT_NE(ui::MessageBoxLog()[0].text.find(L"Unable to compress this DIB"), std::wstring::npos);
+    DeleteDC(dc);
+}
+
+TEST_F(CDibFileTest, ArchiveStoresAndLoadsTheBitmapAmongOtherData) {
+    const auto bytes = MakeBmp({5, 3, 8, 0, 4});
+    CDib dib;
+    ASSERT_TRUE(dib.LoadFromBytes(bytes.data(), bytes.size()));
+    {
+        CFile f(L"C:\\pictures.bin", CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&f, CArchive::store);
+        ar << static_cast<LONG>(2) << &dib << static_cast<LONG>(-5);
+    }
+    CFile f(L"C:\\pictures.bin", CFile::modeRead);
+    CArchive ar(&f, CArchive::load);
+    LONG before = 0;
+    LONG after = 0;
+    CDib* loaded = nullptr;
+    ar >> before >> loaded >> after;
+    EXPECT_EQ(before, 2);
+    EXPECT_EQ(after, -5);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(std::vector<std::uint8_t>(loaded->Bits(), loaded->Bits() + loaded->ImageSize()),
+              std::vector<std::uint8_t>(dib.Bits(), dib.Bits() + dib.ImageSize()));
+    delete loaded;
+
+    CObject* byName = CRuntimeClass::CreateObject("CDib");
+    ASSERT_NE(byName, nullptr);
+    EXPECT_TRUE(byName->IsKindOf(RUNTIME_CLASS(CDib)));
+    EXPECT_EQ(RUNTIME_CLASS(CDib)->m_wSchema, 0u);
+    delete byName;
 }
 
 TEST(CDibBlank, BlankImageHasBlackTableAndNoPixels) {

@@ -53,8 +53,9 @@ int wmain(int argc, wchar_t* argv[]) {
         return 1;
     }
 
-    convtree::WriteConversionDefaults(convtree::kRootW, convtree::DefaultsWriter::Configurator);
-    std::printf("Tvx2DwgConfig: missing defaults written to HKEY_LOCAL_MACHINE\\%.*s\n",
+    const int written =
+        convtree::WriteConversionDefaults(convtree::kRootW, convtree::DefaultsWriter::Configurator);
+    std::printf("Tvx2DwgConfig: wrote %d missing default values below HKEY_LOCAL_MACHINE\\%.*s\n", written,
                 static_cast<int>(convtree::kRoot.size()), convtree::kRoot.data());
 
     CProfileDoc document;

@@ -252,31 +252,29 @@ HKEY CreateDefaultKey(const std::wstring& path, DefaultsWriter writer, const Con
 }
 
 // Writes one default value when the key has no value of that name.
-void WriteIfMissing(HKEY key, const DefaultValue& value, DefaultsWriter writer) {
+// True when the value was missing and is now written.
+bool WriteIfMissing(HKEY key, const DefaultValue& value, DefaultsWriter writer) {
     const std::string name(value.name);
     if (writer == DefaultsWriter::Configurator) {
         if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND)
-            return;
+            return false;
         if (value.type == REG_DWORD) {
             const auto bytes = DwordBytes(static_cast<int>(value.number));
-            RegSetValueExA(key, name.c_str(), 0, REG_DWORD, bytes.data(), 4);
-        } else {
-            RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.text.data()),
-                           static_cast<DWORD>(value.text.size()));
+            return RegSetValueExA(key, name.c_str(), 0, REG_DWORD, bytes.data(), 4) == ERROR_SUCCESS;
         }
-        return;
+        return RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.text.data()),
+                              static_cast<DWORD>(value.text.size())) == ERROR_SUCCESS;
     }
     const std::wstring wideName = AnsiToWide(value.name);
     if (RegQueryValueExW(key, wideName.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND)
-        return;
+        return false;
     if (value.type == REG_DWORD) {
         const auto bytes = DwordBytes(static_cast<int>(value.number));
-        RegSetValueExW(key, wideName.c_str(), 0, REG_DWORD, bytes.data(), 4);
-    } else {
-        const std::wstring text = AnsiToWide(value.text);
-        RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                       static_cast<DWORD>(text.size() * sizeof(WCHAR)));
+        return RegSetValueExW(key, wideName.c_str(), 0, REG_DWORD, bytes.data(), 4) == ERROR_SUCCESS;
     }
+    const std::wstring text = AnsiToWide(value.text);
+    return RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                          static_cast<DWORD>(text.size() * sizeof(WCHAR))) == ERROR_SUCCESS;
 }
 
 } // namespace
@@ -357,8 +355,9 @@ std::wstring_view TextFromData(std::wstring_view data) {
     return data.substr(0, data.find(L'\0'));
 }
 
-void WriteConversionDefaults(std::wstring_view rootPath, DefaultsWriter writer) {
-    if (rootPath.empty()) return;
+int WriteConversionDefaults(std::wstring_view rootPath, DefaultsWriter writer) {
+    int written = 0;
+    if (rootPath.empty()) return written;
     const ConvKeySecurity security;
     for (const DefaultKey& defaults : DefaultSet(writer)) {
         std::wstring path(rootPath);
@@ -369,9 +368,10 @@ void WriteConversionDefaults(std::wstring_view rootPath, DefaultsWriter writer) 
         HKEY key = CreateDefaultKey(path, writer, security);
         if (!key) continue;
         for (const DefaultValue& value : defaults.values)
-            WriteIfMissing(key, value, writer);
+            written += WriteIfMissing(key, value, writer) ? 1 : 0;
         RegCloseKey(key);
     }
+    return written;
 }
 
 } // namespace convtree

@@ -98,7 +98,8 @@ TEST_F(ConvTree, FreshRegistryGetsEveryDefaultFromEitherWriter) {
         win::ResetForTests(m_root);
         std::filesystem::remove_all(m_root / "registry");
         win::RegistryReload();
-        WriteConversionDefaults(kRootW, writer);
+        EXPECT_GT(WriteConversionDefaults(kRootW, writer), 30);
+        EXPECT_EQ(WriteConversionDefaults(kRootW, writer), 0); // nothing missing any more
 
         EXPECT_EQ(Text(L"", L"Template"),
                   writer == DefaultsWriter::Configurator ? L"corvane2006.dwt" : L"corvane2007.dwt");
@@ -191,7 +192,7 @@ TEST_F(ConvTree, ExistingValuesAreNeverChangedAndMissingOnesComeBack) {
 }
 
 TEST_F(ConvTree, EmptyRootWritesNothing) {
-    WriteConversionDefaults(L"", DefaultsWriter::Configurator);
+    EXPECT_EQ(WriteConversionDefaults(L"", DefaultsWriter::Configurator), 0);
     HKEY key = nullptr;
     EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_READ, &key), ERROR_SUCCESS);
 }

@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a bitmap file; a sound one is also turned into a
-// device bitmap and written again.
+// device bitmap (decoding run-length images) and run-length compressed and
+// decompressed again.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         HDC dc = CreateCompatibleDC(nullptr);
         HBITMAP bitmap = dib.ToDeviceBitmap(dc);
         if (bitmap) DeleteObject(bitmap);
+        if (dib.Recompress(dc, TRUE)) dib.Recompress(dc, FALSE);
         DeleteDC(dc);
     }
     return 0;

@@ -105,6 +105,73 @@ class Picture(harness.E2ETest):
         strokes = [e for e in root.iter(ns + "path") if "stroke:none" not in (e.get("style") or "")]
         self.assertGreaterEqual(len(strokes), 3)
 
+    def test_a_drag_and_a_highlight_show_while_the_command_runs(self):
+        during, after = self.path("during.png"), self.path("after.png")
+        script = self.script("jig.scr", [
+            "_line", "0,0", "100,0", "100,50", "",
+            "_zoom", "_e",
+            # Highlight the right line, drag a green ring to the middle, take
+            # a picture at the drag's prompt, then cancel the drag.
+            "EDTESTJIG", "100,25", "~50,25", "'PNGOUT", during, "^C",
+        ])
+        r = self.cvhost(["--load", "edtestplugin", "--script", script, "--png", after])
+        self.assertRan(r)
+        self.assertIn("[edtestplugin] ring cancelled", r.stdout)
+
+        def facts(path):
+            width, height, rows = read_png(path)
+            background = rows[0][0]
+            marked = [(x, y) for y in range(height) for x in range(width) if rows[y][x] != background]
+            right = max(x for x, _ in marked)
+            edge = [(x, y) for x, y in marked if x >= right - 3]
+            green = [(x, y) for x, y in marked if rows[y][x][1] > 150 and max(rows[y][x][0], rows[y][x][2]) < 90]
+            return marked, edge, green
+
+        marked, edge, green = facts(during)
+        _, edge_after, green_after = facts(after)
+        # The ring: green, round, 20 units across (a fifth of the 100-unit line), centred.
+        self.assertGreater(len(green), 100)
+        gx, gy = [x for x, _ in green], [y for _, y in green]
+        xs = [x for x, _ in marked]
+        span = max(xs) - min(xs)
+        self.assertAlmostEqual((max(gx) - min(gx)) / span, 0.2, delta=0.02)
+        self.assertAlmostEqual(max(gx) - min(gx), max(gy) - min(gy), delta=3)
+        self.assertAlmostEqual((min(gx) + max(gx)) / 2 - min(xs), span / 2, delta=4)
+        # The highlighted line is dashed while the command runs, whole afterwards;
+        # the cancelled ring is gone.
+        self.assertLess(len(edge), 0.85 * len(edge_after))
+        self.assertEqual(green_after, [])
+
+    def test_justified_texts_sit_by_their_point(self):
+        png = self.path("texts.png")
+        script = self.script("texts.scr", [
+            "_line", "0,0", "100,0", "",
+            # Top left: the text hangs below its point; bottom left: it stands above it.
+            "_text", "_j", "_tl", "10,0", "5", "0", "Tagg",
+            "_text", "_j", "_bl", "60,0", "5", "0", "Bygg",
+            "_zoom", "_e",
+        ])
+        r = self.cvhost(["--script", script, "--png", png])
+        self.assertRan(r)
+        width, height, rows = read_png(png)
+        background = rows[0][0]
+        marked = [(x, y) for y in range(height) for x in range(width) if rows[y][x] != background]
+        xs = [x for x, _ in marked]
+        left, right = min(xs), max(xs)
+        # The line is the row that holds most marked pixels.
+        counts = {}
+        for _, y in marked:
+            counts[y] = counts.get(y, 0) + 1
+        line = max(counts, key=counts.get)
+        glyphs = [(x, y) for x, y in marked if abs(y - line) > 2]
+        middle = (left + right) / 2
+        first = [y for x, y in glyphs if x < middle]
+        second = [y for x, y in glyphs if x > middle]
+        self.assertGreater(len(first), 50)
+        self.assertGreater(len(second), 50)
+        self.assertTrue(all(y > line for y in first), "the top-aligned text lies below its point")
+        self.assertTrue(all(y < line for y in second), "the bottom-aligned text lies above its point")
+
     def test_picture_in_a_missing_folder_fails(self):
         r = self.cvhost(["--png", self.path("no/such/folder/x.png")], stdin_text="")
         self.assertEqual(r.returncode, 1)

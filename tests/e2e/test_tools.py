@@ -18,6 +18,7 @@ class Tools(harness.E2ETest):
         os.chmod(unreadable, 0)
         missing = self.path("missing.bin")
         afile = self.write("afile", "x")
+        bad_rc = self.write("bad.rc", "100 DIALOG 0, 0, 10, 10\nBEGIN SLIDER 1, 0, 0, 1, 1\nEND\n")
         env = {"CORVANE_ROOT": self.root}
 
         # (arguments, exit code, stream, text it holds)
@@ -43,6 +44,10 @@ class Tools(harness.E2ETest):
             (["Tvx2DwgConfig", "--root", self.root], 0, "stdout", "font sets"),
             (["kmdlib", "--formula", "1/0"], 1, "stdout", "error "),
             (["cvmenu", "--help"], 0, "stdout", "usage: cvmenu [--root DIR]"),
+            (["cvrc", "--help"], 0, "stdout", "usage: cvrc SCRIPT.rc OUTPUT.cpp"),
+            (["cvrc"], 1, "stderr", "usage: cvrc"),
+            (["cvrc", missing, self.path("out.cpp")], 1, "stderr", f"cvrc: cannot read {missing}"),
+            (["cvrc", bad_rc, self.path("out.cpp")], 1, "stderr", "line 2: unknown control statement SLIDER"),
             (["cvmenu"], 1, "stderr", "usage: cvmenu"),
             (["cvmenu", "--press", "x", "std.cvm"], 1, "stderr", "usage: cvmenu"),
             (["cvmenu", "--root", afile, "std.cvm"], 1, "stderr", f"the root {afile} is not a folder"),

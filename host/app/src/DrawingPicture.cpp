@@ -26,9 +26,11 @@
 #include "db/AcDbSortentsTable.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbText.h"
+#include "db/GiRecorder.h"
 #include "ed/AcApDocManager.h"
 #include "ed/CommandBase.h"
 #include "ed/EdSession.h"
+#include "ed/Display.h"
 #include "ed/EdText.h"
 #include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
@@ -153,6 +155,64 @@ public:
         draw(e, colour, depth);
     }
 
+    // What a recording draw context holds (a custom entity, a jig's entity),
+    // in the colour of each primitive's traits.
+    void primitives(const std::vector<cvgi::Primitive>& list, const Rgb& byBlock) {
+        for (const cvgi::Primitive& p : list) {
+            const Rgb c = p.color == 0 ? byBlock : p.color == 256 ? layerColour(p.layer) : aciColour(p.color);
+            cairo_set_source_rgb(m_cr, c.r, c.g, c.b);
+            const bool filled = p.fill == kAcGiFillAlways;
+            switch (p.kind) {
+            case cvgi::Primitive::Kind::Circle:
+                cairo_new_sub_path(m_cr);
+                cairo_arc(m_cr, x(p.center.x), y(p.center.y), p.radius * m_scale, 0, 2 * M_PI);
+                filled ? cairo_fill(m_cr) : cairo_stroke(m_cr);
+                break;
+            case cvgi::Primitive::Kind::Arc: {
+                const double start = std::atan2(p.direction.y, p.direction.x);
+                const int n = std::clamp(static_cast<int>(std::fabs(p.sweep) * 24), 2, 512);
+                for (int i = 0; i <= n; ++i) {
+                    const double a = start + p.sweep * i / n;
+                    const double px = x(p.center.x + p.radius * std::cos(a));
+                    const double py = y(p.center.y + p.radius * std::sin(a));
+                    i == 0 ? cairo_move_to(m_cr, px, py) : cairo_line_to(m_cr, px, py);
+                }
+                if (p.arcType == kAcGiArcSector) cairo_line_to(m_cr, x(p.center.x), y(p.center.y));
+                if (p.arcType != kAcGiArcSimple) cairo_close_path(m_cr);
+                filled&& p.arcType != kAcGiArcSimple ? cairo_fill(m_cr) : cairo_stroke(m_cr);
+                break;
+            }
+            case cvgi::Primitive::Kind::Polyline:
+            case cvgi::Primitive::Kind::Polygon:
+                for (size_t i = 0; i < p.points.size(); ++i)
+                    i == 0 ? cairo_move_to(m_cr, x(p.points[i].x), y(p.points[i].y))
+                           : cairo_line_to(m_cr, x(p.points[i].x), y(p.points[i].y));
+                if (p.kind == cvgi::Primitive::Kind::Polygon) cairo_close_path(m_cr);
+                filled&& p.kind == cvgi::Primitive::Kind::Polygon ? cairo_fill(m_cr) : cairo_stroke(m_cr);
+                break;
+            case cvgi::Primitive::Kind::Text:
+                if (!p.points.empty())
+                    textAt(p.points[0].x, p.points[0].y, p.height, std::atan2(p.direction.y, p.direction.x),
+                           p.text);
+                break;
+            case cvgi::Primitive::Kind::Shell:
+                // Faces: a count, then that many vertex indexes (a negative count is a hole).
+                for (size_t i = 0; i < p.faces.size();) {
+                    const int n = std::abs(static_cast<int>(p.faces[i++]));
+                    for (int k = 0; k < n && i < p.faces.size(); ++k, ++i) {
+                        const auto v = static_cast<size_t>(p.faces[i]);
+                        if (v >= p.points.size()) continue;
+                        k == 0 ? cairo_move_to(m_cr, x(p.points[v].x), y(p.points[v].y))
+                               : cairo_line_to(m_cr, x(p.points[v].x), y(p.points[v].y));
+                    }
+                    cairo_close_path(m_cr);
+                }
+                filled ? cairo_fill(m_cr) : cairo_stroke(m_cr);
+                break;
+            }
+        }
+    }
+
     void transient(const ed::GrVector& v) {
         Rgb c = aciColour(v.color);
         cairo_set_source_rgb(m_cr, c.r, c.g, c.b);
@@ -165,6 +225,15 @@ public:
     }
 
 private:
+    Rgb layerColour(const AcDbObjectId& id) const {
+        AcDbLayerTableRecord* layer = nullptr;
+        if (acdbOpenObject(layer, id, AcDb::kForRead) != Acad::eOk) return {1, 1, 1};
+        const AcCmColor lc = layer->color();
+        layer->close();
+        if (lc.isByColor()) return {lc.red() / 255.0, lc.green() / 255.0, lc.blue() / 255.0};
+        return aciColour(lc.colorIndex());
+    }
+
     Rgb colourOf(AcDbEntity* e, AcDbLayerTableRecord* layer, const Rgb& byBlock) const {
         const AcCmColor c = e->color();
         if (c.isByColor()) return {c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0};
@@ -226,14 +295,25 @@ private:
             if (curve(c)) return;
         }
         // Blocks, dimensions and the like: their parts. A block already on
-        // the path (one that contains itself) is drawn once.
+        // the path (one that contains itself) is drawn once. Entities that
+        // cannot be exploded (custom entities) draw themselves.
         AcDbObjectId block;
         if (auto* ref = AcDbBlockReference::cast(e)) {
             block = ref->blockTableRecord();
             if (std::find(m_blockPath.begin(), m_blockPath.end(), block) != m_blockPath.end()) return;
         }
         AcDbVoidPtrArray parts;
-        if (e->explode(parts) != Acad::eOk) return;
+        if (e->explode(parts) != Acad::eOk) {
+            if (!block.isNull()) return;
+            AcGePoint2d ll, ur;
+            ed::viewCorners(ll, ur);
+            cvgi::WorldDraw world;
+            cvgi::ViewportDraw viewport(ll, ur);
+            cvgi::drawEntity(e, world, viewport);
+            primitives(world.primitives(), colour);
+            primitives(viewport.primitives(), colour);
+            return;
+        }
         if (!block.isNull()) m_blockPath.push_back(block);
         for (int i = 0; i < parts.length(); ++i) {
             std::unique_ptr<AcDbEntity> part(static_cast<AcDbEntity*>(parts[i]));
@@ -273,23 +353,40 @@ private:
         cairo_restore(m_cr);
     }
 
+    // A text is drawn from its baseline start: the justification point moved
+    // back along the baseline by the measured width (centre, right) and
+    // across it by the text's height (top, middle) or its font's descent
+    // (bottom). Aligned and fitted texts start at their first point.
     void text(AcDbText* t) {
         ACHAR* s = t->textString();
         std::wstring str = s ? s : L"";
         delete[] s;
-        AcGePoint3d p = t->horizontalMode() == AcDb::kTextLeft ? t->position() : t->alignmentPoint();
-        // Centred and right-aligned texts are placed by their measured width.
-        double shift = 0;
-        if (t->horizontalMode() != AcDb::kTextLeft) {
+        const AcDb::TextHorzMode hm = t->horizontalMode();
+        const AcDb::TextVertMode vm = t->verticalMode();
+        const bool fitted = hm == AcDb::kTextAlign || hm == AcDb::kTextFit;
+        const bool atStart = fitted || (hm == AcDb::kTextLeft && vm == AcDb::kTextBase);
+        const AcGePoint3d p = atStart ? t->position() : t->alignmentPoint();
+        double along = 0;
+        double across = 0;
+        if (!atStart) {
             cairo_text_extents_t ext;
+            cairo_font_extents_t font;
             cairo_select_font_face(m_cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
             cairo_set_font_size(m_cr, t->height() * m_scale * 1.4);
             const std::string utf8 = win::WideToUtf8(str);
             cairo_text_extents(m_cr, utf8.c_str(), &ext);
-            shift = (t->horizontalMode() == AcDb::kTextRight ? ext.x_advance : ext.x_advance / 2) / m_scale;
+            cairo_font_extents(m_cr, &font);
+            if (hm == AcDb::kTextRight) along = ext.x_advance / m_scale;
+            if (hm == AcDb::kTextCenter || hm == AcDb::kTextMid) along = ext.x_advance / 2 / m_scale;
+            if (hm == AcDb::kTextMid || vm == AcDb::kTextVertMid)
+                across = -t->height() / 2;
+            else if (vm == AcDb::kTextTop)
+                across = -t->height();
+            else if (vm == AcDb::kTextBottom)
+                across = font.descent / m_scale;
         }
-        textAt(p.x - shift * std::cos(t->rotation()), p.y - shift * std::sin(t->rotation()), t->height(),
-               t->rotation(), str);
+        const double c = std::cos(t->rotation()), sn = std::sin(t->rotation());
+        textAt(p.x - along * c - across * sn, p.y - along * sn + across * c, t->height(), t->rotation(), str);
     }
 
     void mtext(AcDbMText* m) {
@@ -433,7 +530,9 @@ void paint(cairo_t* cr) {
         painter.entity(e, {1, 1, 1}, 0);
         e->close();
     }
-    // Transient graphics lie on top of the drawing.
+    // Transient graphics lie on top of the drawing: a running drag's entity,
+    // then the vectors of acedGrDraw.
+    if (AcDbEntity* dragged = ed::dragEntity()) painter.entity(dragged, {1, 1, 1}, 0);
     for (const ed::GrVector& v : ed::transientGraphics())
         painter.transient(v);
 }
@@ -515,7 +614,9 @@ void RegisterPictureCommand() {
             return Step::Done;
         }
     };
-    ed::registerHostCommand(L"PNGOUT", [] { return std::make_unique<PngOut>(); });
+    // Transparent, so that a picture can be taken at any prompt, a drag's included.
+    ed::registerHostCommand(
+        {.name = L"PNGOUT", .make = [] { return std::make_unique<PngOut>(); }, .transparent = true});
 }
 
 } // namespace picture

@@ -1,6 +1,7 @@
 // PROPERTIES: the property palette on the command line. It lists the
 // selected entities' properties (the host's own, then the dynamic ones with
 // their categories) and lets the user set a dynamic property by name.
+#include <cstdio>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -99,6 +100,31 @@ public:
 private:
     enum class Stage { Select, Name, Value };
 
+    // The host's own properties of every entity, as its palette's general part shows them.
+    static std::wstring GeneralProperties(AcDbEntity* entity) {
+        const Adesk::UInt16 colour = entity->colorIndex();
+        const std::wstring colourText = colour == 256 ? L"ByLayer"
+                                        : colour == 0 ? L"ByBlock"
+                                                      : std::to_wstring(colour);
+        ACHAR* linetype = entity->linetype();
+        const std::wstring linetypeText = linetype ? linetype : L"";
+        delete[] linetype;
+        const int weight = entity->lineWeight();
+        std::wstring weightText = weight == AcDb::kLnWtByLayer   ? L"ByLayer"
+                                  : weight == AcDb::kLnWtByBlock ? L"ByBlock"
+                                  : weight < 0                   ? L"Default"
+                                                                 : std::wstring();
+        if (weightText.empty()) {
+            wchar_t mm[32];
+            std::swprintf(mm, 32, L"%.2f mm", weight / 100.0);
+            weightText = mm;
+        }
+        wchar_t scale[32];
+        std::swprintf(scale, 32, L"%g", entity->linetypeScale());
+        return L"\n  Color = " + colourText + L"\n  Layer = " + entity->layerName() + L"\n  Linetype = " +
+               linetypeText + L"\n  Linetype scale = " + scale + L"\n  Lineweight = " + weightText;
+    }
+
     Step List() {
         ed::Session& session = ed::session();
         for (const AcDbObjectId& id : m_sel.ids()) {
@@ -107,8 +133,8 @@ private:
                 continue;
             }
             AcRxClass* cls = entity->isA();
-            session.output(L"\n" + std::wstring(cls->name()) + L" " + id.handle().text() + L"\n  Layer = " +
-                           entity->layerName() + L"\n  Color = " + std::to_wstring(entity->colorIndex()));
+            session.output(L"\n" + std::wstring(cls->name()) + L" " + id.handle().text() +
+                           GeneralProperties(entity));
             entity->close();
             for (IDynamicProperty* property : DynamicPropertiesOf(cls)) {
                 const std::wstring category = PropertyCategory(property);

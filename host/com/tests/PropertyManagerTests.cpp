@@ -146,7 +146,10 @@ TEST_F(PropertyManagerTest, PropertiesCommandListsAndSetsDynamicProperties) {
     session.runCommandLoop();
     session.popInput(&input);
     const std::wstring& out = session.transcript();
-    EXPECT_NE(out.find(L"  Layer = 0"), std::wstring::npos) << out;
+    EXPECT_NE(out.find(L"  Color = ByLayer\n  Layer = 0\n  Linetype = ByLayer\n  Linetype scale = 1\n"
+                       L"  Lineweight = ByLayer"),
+              std::wstring::npos)
+        << out;
     EXPECT_NE(out.find(L"  [Corvane 2007] Laenge = 1.5 (read-only)"), std::wstring::npos) << out;
     EXPECT_NE(out.find(L"  [Corvane 2007] Massstab = 1.5"), std::wstring::npos) << out;
     EXPECT_NE(out.find(L"No property nix"), std::wstring::npos) << out;

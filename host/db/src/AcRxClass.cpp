@@ -135,6 +135,8 @@ AcRxClass* newAcRxClass(const ACHAR* className, const ACHAR* parentClassName, in
 void deleteAcRxClass(AcRxClass* pClassObj) {
     if (!pClassObj) return;
     ClassRegistry& r = registry();
+    // A class deleted before (a module's stale pointer) is not looked at.
+    if (std::find(r.order.begin(), r.order.end(), pClassObj) == r.order.end()) return;
     auto it = r.byName.find(pClassObj->name());
     if (it == r.byName.end() || it->second != pClassObj) return;
     r.byName.erase(it);

@@ -378,3 +378,17 @@ TEST_F(DbEntFiling, ErasedVerticesAreNotSaved) {
     EXPECT_TRUE(near(end, AcGePoint3d(10, 0, 0)));
     reread->close();
 }
+
+TEST(DbRxClasses, AModuleClassDeletedWhileTheModuleStaysLoadedIsRegisteredAgain) {
+    DbTestEntity::rxInit();
+    AcRxClass* first = DbTestEntity::desc();
+    ASSERT_NE(first, nullptr);
+    deleteAcRxClass(first);
+    EXPECT_EQ(acrxFindAcRxClass(L"DbTestEntity"), nullptr);
+    deleteAcRxClass(first); // the module's stale pointer: nothing happens
+    DbTestEntity::rxInit();
+    ASSERT_NE(acrxFindAcRxClass(L"DbTestEntity"), nullptr);
+    EXPECT_EQ(acrxFindAcRxClass(L"DbTestEntity"), DbTestEntity::desc());
+    acrxBuildClassHierarchy();
+    EXPECT_TRUE(DbTestEntity::desc()->isDerivedFrom(AcDbEntity::desc()));
+}

@@ -52,6 +52,15 @@ void AcEdJig::setDispPrompt(const ACHAR* fmt, ...) {
 }
 
 AcEdJig::DragStatus AcEdJig::drag() {
+    // The dragged entity is shown while the drag runs, and gone after it.
+    struct Running {
+        AcDbEntity* was = ed::dragEntity();
+        explicit Running(AcDbEntity* e) {
+            ed::dragDrawing().clear();
+            ed::dragEntity() = e;
+        }
+        ~Running() { ed::dragEntity() = was; }
+    } running(entity());
     m_final = false;
     m_haveLast = false;
     m_samples = 0;
@@ -65,6 +74,7 @@ AcEdJig::DragStatus AcEdJig::drag() {
             update();
             // The host draws the dragged entity at this sample.
             if (AcDbEntity* e = entity()) {
+                ed::dragEntity() = e;
                 AcGePoint2d ll, ur;
                 ed::viewCorners(ll, ur);
                 cvgi::WorldDraw world(true);
@@ -103,6 +113,8 @@ AcEdJig::DragStatus AcEdJig::acquire(std::wstring& text, bool& sample) {
         default:
             break;
         }
+        // "'name" runs a transparent command during the drag (a picture of the screen, a zoom).
+        if (ses.runTransparent(t)) continue;
         text = ed::tokenText(t);
         return kNormal;
     }

@@ -11,6 +11,7 @@ namespace {
 struct DisplayState {
     std::vector<EntityDrawing> list;
     std::vector<cvgi::Primitive> drag;
+    AcDbEntity* dragEntity = nullptr;
     std::vector<cvgi::Primitive> filter;
 };
 
@@ -53,6 +54,10 @@ const std::vector<EntityDrawing>& displayList() {
 
 std::vector<cvgi::Primitive>& dragDrawing() {
     return state().drag;
+}
+
+AcDbEntity*& dragEntity() {
+    return state().dragEntity;
 }
 
 std::vector<cvgi::Primitive>& filterDrawing() {

@@ -3,6 +3,7 @@
 #include "ed/EdSession.h"
 
 #include <cstdio>
+#include <deque>
 #include <exception>
 
 #include "ed/AcApDocManager.h"
@@ -25,6 +26,43 @@
 #include "win/WindowRecords.h"
 
 namespace ed {
+
+namespace {
+
+// The answers of a module's command started from code: queued texts, Esc,
+// and pauses that the user's own input answers (nothing left there cancels).
+class PausingInput : public InputSource {
+public:
+    explicit PausingInput(InputSource* user) : m_user(user) {}
+    void push(std::wstring text) { m_items.push_back({Item::Text, std::move(text)}); }
+    void cancel() { m_items.push_back({Item::Cancel, {}}); }
+    void pause() { m_items.push_back({Item::Pause, {}}); }
+    std::optional<InputLine> next(const std::wstring& prompt) override {
+        if (m_items.empty()) return std::nullopt;
+        Item item = std::move(m_items.front());
+        m_items.pop_front();
+        switch (item.kind) {
+        case Item::Cancel:
+            return InputLine{InputLine::Kind::Cancel, {}};
+        case Item::Pause: {
+            std::optional<InputLine> line = m_user ? m_user->next(prompt) : std::nullopt;
+            return line ? line : InputLine{InputLine::Kind::Cancel, {}};
+        }
+        default:
+            return InputLine{InputLine::Kind::Text, std::move(item.text)};
+        }
+    }
+
+private:
+    struct Item {
+        enum Kind { Text, Cancel, Pause } kind;
+        std::wstring text;
+    };
+    InputSource* m_user;
+    std::deque<Item> m_items;
+};
+
+} // namespace
 
 namespace {
 
@@ -386,22 +424,25 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
     return finish(Token::ofText(answer), echo);
 }
 
+bool Session::runTransparent(const Token& t) {
+    if (t.kind != Token::Kind::Text || t.text.size() < 2 || t.text[0] != L'\'') return false;
+    std::wstring name = t.text.substr(1);
+    ResolvedCommand cmd = resolveCommand(name);
+    if (!cmd.transparent()) {
+        noteError(L"** That command may not be invoked transparently **\n");
+        return true;
+    }
+    ++m_transparentDepth;
+    run(cmd, name);
+    --m_transparentDepth;
+    return true;
+}
+
 Token Session::ask(const std::wstring& promptText, bool blanks) {
     while (true) {
         Token t = readToken(promptText, blanks);
         if (t.kind == Token::Kind::Sample) continue; // no drag in progress: motion is ignored
-        if (t.kind == Token::Kind::Text && t.text.size() > 1 && t.text[0] == L'\'' && !blanks) {
-            std::wstring name = t.text.substr(1);
-            ResolvedCommand cmd = resolveCommand(name);
-            if (!cmd.transparent()) {
-                noteError(L"** That command may not be invoked transparently **\n");
-                continue;
-            }
-            ++m_transparentDepth;
-            run(cmd, name);
-            --m_transparentDepth;
-            continue;
-        }
+        if (!blanks && runTransparent(t)) continue;
         return t;
     }
 }
@@ -620,11 +661,15 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
             ResolvedCommand cmd = resolveCommand(first.text);
             if (cmd.registered) {
                 // A module's command run from code: the remaining tokens are its
-                // typed answers.
-                QueueInput q;
+                // typed answers; a pause ("\\") takes that answer from the
+                // user's own input.
+                InputSource* user = m_sources.empty() ? nullptr : m_sources.back().src;
+                PausingInput q(user);
                 for (; i < work.size(); ++i) {
                     if (work[i].kind == Token::Kind::Cancel)
                         q.cancel();
+                    else if (work[i].kind == Token::Kind::Text && work[i].text == L"\\")
+                        q.pause();
                     else
                         q.push(tokenText(work[i]));
                 }

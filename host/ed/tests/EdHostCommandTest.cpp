@@ -5,6 +5,7 @@
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbLine.h"
+#include "ed/AcEdCommandStack.h"
 #include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 #include "ed/SysVars.h"
@@ -126,6 +127,26 @@ TEST_F(EdHostCommands, PauseInCommandSAsksTheUser) {
         EXPECT_DOUBLE_EQ(circle->radius(), want[i].radius);
         circle->close();
     }
+}
+
+// A module command with two questions, as modules ask them.
+std::wstring gAnswers;
+void askTwice() {
+    ACHAR first[64] = L"", second[64] = L"";
+    const int a = acedGetString(0, L"\nFirst: ", first);
+    const int b = a == RTNORM ? acedGetString(0, L"\nSecond: ", second) : RTCAN;
+    gAnswers = std::wstring(first) + L"|" + second + (b == RTNORM ? L"" : L"|cancelled");
+}
+
+TEST_F(EdHostCommands, PauseInCommandSAsksTheUserForAModulesCommandToo) {
+    ASSERT_EQ(acedRegCmds->addCommand(L"EDPAUSE", L"ASKTWICE", L"ASKTWICE", ACRX_CMD_MODAL, askTwice),
+              Acad::eOk);
+    m_input.push(L"typed");
+    EXPECT_EQ(acedCommandS(RTSTR, L"ASKTWICE", RTSTR, L"\\", RTSTR, L"given", RTNONE), RTNORM);
+    EXPECT_EQ(gAnswers, L"typed|given");
+    EXPECT_EQ(acedCommandS(RTSTR, L"ASKTWICE", RTSTR, L"given", RTSTR, L"\\", RTNONE), RTNORM);
+    EXPECT_EQ(gAnswers, L"given||cancelled") << "no answer left: the pause cancels";
+    acedRegCmds->removeGroup(L"EDPAUSE");
 }
 
 TEST_F(EdHostCommands, UndoAndRedoWholeCommands) {

@@ -2,6 +2,7 @@
 #include "EdFixture.h"
 #include "db/AcDbCircle.h"
 #include "ed/AcEdJig.h"
+#include "ed/Display.h"
 
 namespace {
 
@@ -40,6 +41,20 @@ TEST_F(EdJig, SamplesThenPick) {
     EXPECT_EQ(jig.sampleCount(), 3) << "the repeated sample is no change";
     EXPECT_TRUE(jig.m_at.isEqualTo(AcGePoint3d(3, 4, 0)));
     EXPECT_NE(transcript().find(L"Centre: 3,4"), std::wstring::npos);
+}
+
+TEST_F(EdJig, TransparentCommandsRunDuringTheDragAndTheEntityIsShownMeanwhile) {
+    // A setting changed and a refused command at the drag's prompt; the drag goes on.
+    m_input.sample(L"1,1").push(L"'SETVAR").push(L"USERI2").push(L"7").push(L"'LINE").push(L"3,4");
+    CircleJig jig;
+    EXPECT_EQ(ed::dragEntity(), nullptr);
+    EXPECT_EQ(jig.drag(), AcEdJig::kNormal);
+    EXPECT_TRUE(jig.m_at.isEqualTo(AcGePoint3d(3, 4, 0)));
+    resbuf rb;
+    ASSERT_EQ(acedGetVar(L"USERI2", &rb), RTNORM);
+    EXPECT_EQ(rb.resval.rint, 7);
+    EXPECT_NE(transcript().find(L"That command may not be invoked transparently"), std::wstring::npos);
+    EXPECT_EQ(ed::dragEntity(), nullptr) << "shown only while the drag runs";
 }
 
 TEST_F(EdJig, EnterEscAndKeywords) {

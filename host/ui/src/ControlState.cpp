@@ -101,6 +101,8 @@ const wchar_t* ClassNameOf(ControlKind k) {
         return L"SysTabControl32";
     case ControlKind::Custom:
         return L"CorvaneWnd";
+    case ControlKind::ActiveX:
+        return L"AfxOleControl";
     }
     return L"CorvaneWnd";
 }
@@ -145,6 +147,11 @@ RECT DialogUnitsToPixels(int x, int y, int cx, int cy) {
 }
 
 HWND CreateControl(HWND parent, const ControlTemplate& t, const RECT& pixels) {
+    std::shared_ptr<OleSite> ole;
+    if (t.kind == ControlKind::ActiveX) {
+        ole = MakeOleControl(t.classId);
+        if (!ole) return nullptr;
+    }
     win::WindowDesc d;
     d.className = ClassNameOf(t.kind);
     d.title = t.text;
@@ -166,6 +173,10 @@ HWND CreateControl(HWND parent, const ControlTemplate& t, const RECT& pixels) {
     HWND h = win::CreateWindowRecord(d);
     WindowData& wd = EnsureData(h);
     wd.state.kind = t.kind;
+    if (ole) {
+        wd.state.ole = std::move(ole);
+        ConnectOleControl(h);
+    }
     wd.state.isDefault = (t.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && t.kind == ControlKind::Button;
     for (const std::wstring& item : t.items) {
         ListRow r;

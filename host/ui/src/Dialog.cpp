@@ -354,7 +354,11 @@ BOOL CDialog::CreateFromTemplate(const ui::DialogTemplate& tmpl, CWnd* parent, b
     CreateWindowRecord(ui::ControlKind::Custom, L"#32770", tmpl.caption.c_str(), style & ~WS_VISIBLE, 0, r,
                        parentHwnd, 0);
     for (const ui::ControlTemplate& ct : tmpl.controls) {
-        ui::CreateControl(m_hWnd, ct, ui::DialogUnitsToPixels(ct.x, ct.y, ct.cx, ct.cy));
+        // An ActiveX control that cannot be made fails the whole dialog, as on the platform.
+        if (!ui::CreateControl(m_hWnd, ct, ui::DialogUnitsToPixels(ct.x, ct.y, ct.cx, ct.cy))) {
+            ::DestroyWindow(m_hWnd);
+            return FALSE;
+        }
     }
     m_ended = false;
     m_result = 0;
@@ -499,6 +503,7 @@ ui::ControlKind KindOf(int atom, const std::wstring& className, DWORD style) {
     }
     if (className == L"SysListView32") return ui::ControlKind::ListView;
     if (className == L"SysTreeView32") return ui::ControlKind::TreeView;
+    if (!className.empty() && className.front() == L'{') return ui::ControlKind::ActiveX;
     return ui::ControlKind::Custom;
 }
 
@@ -527,6 +532,7 @@ BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATE tmpl, CWnd* parent) {
         ui::ControlTemplate ctl;
         ctl.id = item.id == 0xFFFF ? -1 : item.id;
         ctl.kind = KindOf(atom, className, item.style);
+        if (ctl.kind == ui::ControlKind::ActiveX) ctl.classId = className;
         ctl.text = in.Text();
         ctl.x = item.x;
         ctl.y = item.y;

@@ -6,6 +6,7 @@
 #include "UiInternal.h"
 #include "ed/EdSession.h"
 #include "ed/HostCommand.h"
+#include "com/PickerDriver.h"
 #include "ui/AdUi.h"
 #include "ui/PropertySheet.h"
 #include "win/CodePage.h"
@@ -520,9 +521,57 @@ bool SetPosition(VerbCall& c, std::wstring& error) {
     return true;
 }
 
+// An ActiveX control picked as the user picks: an item by its text or number
+// (set), or by its row (select); the control sends its event.
+bool PickControlItem(VerbCall& c, const std::wstring& item, bool byRow, std::wstring& error) {
+    std::vector<VARIANT> args(1);
+    VariantInit(&args[0]);
+    long row = 0;
+    if (byRow && ParseInt(item, row)) {
+        args[0].vt = VT_I4;
+        args[0].lVal = static_cast<LONG>(row);
+    } else {
+        args[0].vt = VT_BSTR;
+        args[0].bstrVal = SysAllocString(item.c_str());
+    }
+    const HRESULT hr =
+        InvokeOleControl(c.ctl, com::kDispPickerUserSelect, DISPATCH_METHOD, args, nullptr, nullptr);
+    VariantClear(&args[0]);
+    if (hr == DISP_E_BADINDEX) {
+        error = L"No item " + item + L" in " + c.a.target;
+        return false;
+    }
+    if (FAILED(hr)) {
+        error = L"Control " + c.a.target + L" cannot be picked from";
+        return false;
+    }
+    return true;
+}
+
+// The items of an ActiveX picker, one a line, the selected one marked "*".
+std::vector<std::wstring> ControlItems(HWND ctl) {
+    std::vector<VARIANT> none;
+    VARIANT text;
+    VariantInit(&text);
+    std::vector<std::wstring> lines;
+    if (SUCCEEDED(InvokeOleControl(ctl, com::kDispPickerItems, DISPATCH_PROPERTYGET, none, &text, nullptr)) &&
+        text.vt == VT_BSTR && text.bstrVal) {
+        std::wstring all(text.bstrVal);
+        std::size_t start = 0;
+        for (std::size_t nl = all.find(L'\n'); nl != std::wstring::npos; nl = all.find(L'\n', start)) {
+            lines.push_back(all.substr(start, nl - start));
+            start = nl + 1;
+        }
+    }
+    VariantClear(&text);
+    return lines;
+}
+
 // set <ctl> <text>
 bool SetVerb(VerbCall& c, std::wstring& error) {
     switch (c.s->kind) {
+    case ControlKind::ActiveX:
+        return PickControlItem(c, Unquote(c.a.arg), false, error);
     case ControlKind::Edit:
         return SetEditText(c, error);
     case ControlKind::ComboBox:
@@ -566,6 +615,9 @@ bool RowVerb(VerbCall& c, std::wstring& error) {
     const std::vector<std::wstring>& words = c.words;
     if (s.kind == ControlKind::TreeView) {
         return ClickTreeItem(c, dbl, right, error);
+    }
+    if (s.kind == ControlKind::ActiveX && !dbl && !right && !words.empty()) {
+        return PickControlItem(c, words[0], true, error);
     }
     long row = -1;
     if (!words.empty() && !ParseInt(words[0], row)) {
@@ -866,6 +918,13 @@ std::wstring DescribeWindow(HWND window) {
             }
         } else if (s->kind == ControlKind::TreeView) {
             TreeLines(*s, s->roots, L"", 0, out);
+        } else if (s->kind == ControlKind::ActiveX) {
+            const std::vector<std::wstring> items = ControlItems(h);
+            for (std::size_t r = 0; r < items.size(); ++r) {
+                const bool sel = !items[r].empty() && items[r][0] == L'*';
+                out += L"        " + std::to_wstring(r) + (sel ? L"* " : L"  ") +
+                       items[r].substr(sel ? 1 : 0) + L"\n";
+            }
         }
     }
     return out;

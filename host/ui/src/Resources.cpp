@@ -1,6 +1,7 @@
 #include "ui/Resources.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <map>
@@ -103,6 +104,8 @@ const wchar_t* KindName(ControlKind kind) {
         return L"tabs";
     case ControlKind::Custom:
         return L"window";
+    case ControlKind::ActiveX:
+        return L"control";
     }
     return L"control";
 }
@@ -112,9 +115,36 @@ HINSTANCE HostInstance() {
     return reinterpret_cast<HINSTANCE>(&hostMarker);
 }
 
+namespace {
+
+// Where the running program (not a library) is mapped.
+const void* ProgramBase() {
+    static const void* base = [] {
+        const void* found = nullptr;
+        ::dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* out) {
+                // The first entry is the program itself; its lowest loaded segment is its base.
+                for (int i = 0; i < info->dlpi_phnum; ++i) {
+                    if (info->dlpi_phdr[i].p_type == PT_LOAD) {
+                        *static_cast<const void**>(out) =
+                            reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+                        break;
+                    }
+                }
+                return 1;
+            },
+            &found);
+        return found;
+    }();
+    return base;
+}
+
+} // namespace
+
 HINSTANCE ModuleInstance(const void* address) {
     Dl_info info{};
-    if (!address || !::dladdr(address, &info) || !info.dli_fbase) {
+    // The program's own resources are the host's (cvhost, or a dialog program of the suite).
+    if (!address || !::dladdr(address, &info) || !info.dli_fbase || info.dli_fbase == ProgramBase()) {
         return HostInstance();
     }
     // The load address identifies the module file for as long as it is loaded.

@@ -68,8 +68,6 @@ CWnd* AfxGetMainWnd() {
     return acedGetAcadFrame();
 }
 
-void AfxEnableControlContainer() {}
-
 BOOL AfxInitRichEdit() {
     return TRUE;
 }

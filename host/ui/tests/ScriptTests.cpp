@@ -65,5 +65,7 @@ TEST_F(UiTest, StandAloneDialogProgramReadsItsActions) {
     std::string out;
     EXPECT_EQ(run("set 1000 Mechanik\nok\n", out), 0) << out;
     EXPECT_NE(out.find("name=Mechanik"), std::string::npos) << out;
+    EXPECT_NE(out.find("title=Profil für \"Corvane\" anlegen"), std::string::npos) << out;
+    EXPECT_NE(out.find("Dialog \"Profile\" action: ok"), std::string::npos) << out;
     EXPECT_EQ(run("set 1000 x\n", out), 3) << out; // the input ends: cancelled
 }

@@ -1,6 +1,7 @@
 #include "win/WinGdi.h"
 #include "win/Dib.h"
 #include "win/GdiSurface.h"
+#include "RunLength.h"
 
 #include <algorithm>
 #include <cmath>
@@ -356,16 +357,18 @@ HBITMAP CreateBitmap(int w, int h, UINT, UINT bitCount, const void* bits) {
 
 namespace {
 
-// Reads a DIB described by a header + colour table from caller memory.
+// Reads a DIB described by a header + colour table from caller memory;
+// run-length images (bottom-up, biSizeImage bytes) are decoded.
 bool DibFromInfo(const BITMAPINFO* bi, const void* bits, Dib& out) {
     if (!bi) {
         return false;
     }
     const BITMAPINFOHEADER& h = bi->bmiHeader;
     const int bc = h.biBitCount;
+    const bool runLength = (h.biCompression == BI_RLE8 && bc == 8) || (h.biCompression == BI_RLE4 && bc == 4);
     if (h.biWidth <= 0 || h.biHeight == 0 || (bc != 1 && bc != 4 && bc != 8 && bc != 24 && bc != 32) ||
-        (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) || h.biWidth > 32768 ||
-        std::abs(h.biHeight) > 32768) {
+        (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS && !runLength) || h.biWidth > 32768 ||
+        std::abs(h.biHeight) > 32768 || (runLength && (h.biHeight < 0 || (bits && h.biSizeImage == 0)))) {
         return false;
     }
     Dib dib(h.biWidth, std::abs(h.biHeight), bc, h.biHeight < 0);
@@ -373,11 +376,41 @@ bool DibFromInfo(const BITMAPINFO* bi, const void* bits, Dib& out) {
         const std::size_t n = h.biClrUsed ? std::min<std::size_t>(h.biClrUsed, 1u << bc) : (1u << bc);
         dib.palette().assign(bi->bmiColors, bi->bmiColors + n);
     }
-    if (bits) {
+    if (bits && runLength) {
+        std::fill(dib.bits().begin(), dib.bits().end(), 0);
+        if (!rle::Decode(static_cast<const std::uint8_t*>(bits), h.biSizeImage, dib)) {
+            return false;
+        }
+    } else if (bits) {
         std::memcpy(dib.bits().data(), bits, dib.bits().size());
     }
     out = std::move(dib);
     return true;
+}
+
+// A bitmap in the indexed format and size the caller's header asks for, each
+// pixel the nearest entry of the caller's colour table (black outside the source).
+Dib IndexedCopy(const Dib& src, const BITMAPINFO* bi) {
+    const BITMAPINFOHEADER& h = bi->bmiHeader;
+    const int bc = h.biBitCount;
+    Dib dib(h.biWidth, std::abs(h.biHeight), bc, false);
+    const std::size_t n = h.biClrUsed ? std::min<std::size_t>(h.biClrUsed, 1u << bc) : (1u << bc);
+    dib.palette().assign(bi->bmiColors, bi->bmiColors + n);
+    std::map<COLORREF, int> nearest;
+    for (int y = 0; y < dib.height(); ++y) {
+        for (int x = 0; x < dib.width(); ++x) {
+            COLORREF c = src.pixel(x, y);
+            if (c == CLR_INVALID) {
+                c = 0;
+            }
+            auto it = nearest.find(c);
+            if (it == nearest.end()) {
+                it = nearest.emplace(c, dib.nearestIndex(c)).first;
+            }
+            dib.setIndex(x, y, it->second);
+        }
+    }
+    return dib;
 }
 
 } // namespace
@@ -424,25 +457,62 @@ int GetDIBits(HDC, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, BITMAPINFO*
         return 0;
     }
     BITMAPINFOHEADER& h = bi->bmiHeader;
-    if (!bits) {
+    const int bc = h.biBitCount;
+    if (!bits && bc == 0) {
         const BITMAPINFOHEADER mine = src->header();
         h = mine;
         h.biHeight = src->height(); // bottom-up, as the platform reports
         return src->height();
     }
-    const int bc = h.biBitCount;
-    if (bc != 24 && bc != 32) {
+    const bool runLength = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
+    if ((bc != 1 && bc != 4 && bc != 8 && bc != 24 && bc != 32) ||
+        (h.biCompression != BI_RGB && !(h.biCompression == BI_RLE8 && bc == 8) &&
+         !(h.biCompression == BI_RLE4 && bc == 4)) ||
+        h.biWidth <= 0 || h.biWidth > 32768 || std::abs(h.biHeight) > 32768 ||
+        (runLength && h.biHeight < 0)) {
         return 0;
+    }
+    if (runLength) {
+        // The whole image; the size is that of the encoding.
+        const std::vector<std::uint8_t> encoded = rle::Encode(IndexedCopy(*src, bi));
+        if (bits) {
+            if (h.biSizeImage < encoded.size()) {
+                return 0;
+            }
+            std::memcpy(bits, encoded.data(), encoded.size());
+        }
+        h.biSizeImage = static_cast<DWORD>(encoded.size());
+        return src->height();
     }
     const int height = std::abs(h.biHeight);
     const bool topDown = h.biHeight < 0;
     const std::size_t stride = ((static_cast<std::size_t>(h.biWidth) * bc + 31) / 32) * 4;
+    if (!bits) {
+        h.biSizeImage = static_cast<DWORD>(stride * static_cast<std::size_t>(height));
+        return src->height();
+    }
     auto* out = static_cast<std::uint8_t*>(bits);
+    const Dib indexed = bc <= 8 ? IndexedCopy(*src, bi) : Dib();
     int copied = 0;
     for (UINT i = 0; i < lines && static_cast<int>(start + i) < height; ++i) {
         const int storedRow = static_cast<int>(start + i);
         const int y = topDown ? storedRow : height - 1 - storedRow;
         std::uint8_t* row = out + stride * i;
+        if (bc <= 8) {
+            std::memset(row, 0, stride);
+            for (int x = 0; x < h.biWidth; ++x) {
+                const int v = indexed.index(x, y);
+                if (bc == 8) {
+                    row[x] = static_cast<std::uint8_t>(v);
+                } else if (bc == 4) {
+                    row[x / 2] = static_cast<std::uint8_t>(row[x / 2] | (x % 2 ? v : v << 4));
+                } else {
+                    row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | (v << (7 - x % 8)));
+                }
+            }
+            ++copied;
+            continue;
+        }
         for (int x = 0; x < h.biWidth; ++x) {
             COLORREF c = src->pixel(x, y);
             if (c == CLR_INVALID) {

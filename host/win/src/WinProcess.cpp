@@ -25,6 +25,7 @@
 #include "win/WinPath.h"
 #include "win/TextCodec.h"
 #include "win/CommandLine.h"
+#include "KernelObjects.h"
 
 extern char** environ;
 
@@ -39,11 +40,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Waitable {
-    virtual ~Waitable() = default;
-    // True when signalled within the time (auto-reset events are reset by a successful wait).
-    virtual bool Wait(DWORD ms) = 0;
-};
+using Waitable = kernel::Object;
+using kernel::Add;
+using kernel::Get;
 
 struct Process : Waitable {
     pid_t pid = 0;
@@ -138,31 +137,6 @@ struct Thread : Signal {
     DWORD exitCode = STILL_ACTIVE;
     std::thread worker;
 };
-
-struct Handles {
-    std::mutex m;
-    std::map<HANDLE, std::shared_ptr<Waitable>> objects;
-    std::uintptr_t next = 0x70000;
-};
-
-Handles& H() {
-    static Handles* h = new Handles; // threads may still finish at exit
-    return *h;
-}
-
-HANDLE Add(std::shared_ptr<Waitable> w) {
-    std::lock_guard<std::mutex> lock(H().m);
-    HANDLE h = reinterpret_cast<HANDLE>(H().next);
-    H().next += 4;
-    H().objects[h] = std::move(w);
-    return h;
-}
-
-std::shared_ptr<Waitable> Get(HANDLE h) {
-    std::lock_guard<std::mutex> lock(H().m);
-    auto it = H().objects.find(h);
-    return it == H().objects.end() ? nullptr : it->second;
-}
 
 bool IsExecutable(const fs::path& p) {
     struct stat st {};
@@ -396,16 +370,11 @@ BOOL TerminateProcess(HANDLE h, UINT code) {
 
 BOOL CloseHandle(HANDLE h) {
     std::shared_ptr<Waitable> w;
-    {
-        std::lock_guard<std::mutex> lock(H().m);
-        auto it = H().objects.find(h);
-        if (it == H().objects.end()) {
-            SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
-            return FALSE;
-        }
-        w = std::move(it->second);
-        H().objects.erase(it);
+    if (!kernel::Remove(h, w)) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        return FALSE;
     }
+    w->Closed();
     if (auto t = std::dynamic_pointer_cast<Thread>(w); t && t->worker.joinable()) {
         // The thread keeps its own reference; it ends on its own.
         t->worker.detach();

@@ -91,7 +91,8 @@ AcRxClass* acrxFindAcRxClass(const ACHAR* className);
     static void rxInit()
 
 // Definitions for module classes: desc() is null until rxInit() registers
-// the class (rxInit does nothing when it is registered already).
+// the class (rxInit does nothing when it is registered already; a class
+// that deleteAcRxClass removed while the module stayed loaded is made anew).
 #define ACRX_DEFINE_MEMBERS_(CLASS_NAME, PARENT_CLASS, DWG_VERSION, MAINT_VERSION, PROXY_FLAGS, CONS,        \
                              DXF_NAME, APP)                                                                  \
     AcRxClass* CLASS_NAME::gpDesc = nullptr;                                                                 \
@@ -102,7 +103,7 @@ AcRxClass* acrxFindAcRxClass(const ACHAR* className);
         return gpDesc;                                                                                       \
     }                                                                                                        \
     void CLASS_NAME::rxInit() {                                                                              \
-        if (gpDesc) return;                                                                                  \
+        if (gpDesc && acrxFindAcRxClass(L## #CLASS_NAME) == gpDesc) return;                                  \
         gpDesc = newAcRxClass(L## #CLASS_NAME, L## #PARENT_CLASS, DWG_VERSION, MAINT_VERSION, PROXY_FLAGS,   \
                               CONS, DXF_NAME, APP);                                                          \
     }

@@ -10,6 +10,8 @@
 #include "db/GiRecorder.h"
 #include "ge/AcGePoint2d.h"
 
+class AcDbEntity;
+
 namespace ed {
 
 // The viewport's display rectangle: VIEWCTR and VIEWSIZE in a 3:2 window.
@@ -23,6 +25,8 @@ const std::vector<EntityDrawing>& regenerate();
 const std::vector<EntityDrawing>& displayList();
 // The jig's entity as drawn at the last drag sample.
 std::vector<cvgi::Primitive>& dragDrawing();
+// The entity of the running drag (null when none): the screen shows it.
+AcDbEntity*& dragEntity();
 // What the point filter drew into its draw context at the last point.
 std::vector<cvgi::Primitive>& filterDrawing();
 // Forgets all of it (a new test, a closed drawing).

@@ -48,6 +48,9 @@ public:
     // readToken plus the host's handling of transparent commands ("'name" at a
     // prompt runs the command, then asks again).
     Token ask(const std::wstring& prompt, bool blanksAllowed = false);
+    // Runs "'name" as a transparent command (or reports that it may not run
+    // so); false when the answer is no such request.
+    bool runTransparent(const Token& answer);
     // The answer last read (for acedGetInput).
     const std::wstring& lastInput() const { return m_lastInput; }
     void setLastInput(std::wstring s) { m_lastInput = std::move(s); }

@@ -26,6 +26,7 @@ public:
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
+// Dialogs may contain ActiveX controls from here on (ui/OleControl.h).
 void AfxEnableControlContainer();
 BOOL AfxInitRichEdit();
 

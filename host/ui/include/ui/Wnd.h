@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "com/OleAuto.h"
 #include "ui/CommCtrl.h"
 #include "ui/MessageMap.h"
 #include "ui/Resources.h"
@@ -24,7 +25,8 @@ class CMenu;
 
 namespace ui {
 enum class ControlKind;
-}
+struct EventSinkMap;
+} // namespace ui
 
 class CCmdTarget {
 public:
@@ -32,6 +34,9 @@ public:
     // The class's message map (ui/MessageMap.h); none by default.
     virtual const ui::MessageMap* GetMessageMap() const { return nullptr; }
     static const ui::MessageMap* GetThisMessageMap() { return nullptr; }
+    // The handlers of its ActiveX controls' events (ui/OleControl.h).
+    virtual const ui::EventSinkMap* GetEventSinkMap() const { return nullptr; }
+    static const ui::EventSinkMap* GetThisEventSinkMap() { return nullptr; }
 };
 
 class CWnd : public CCmdTarget {
@@ -121,6 +126,14 @@ public:
     int ReleaseDC(CDC* dc);
     void SetFont(CFont* font, BOOL redraw = TRUE);
     CFont* GetFont() const;
+
+    // --- ActiveX controls (ui/OleControl.h) --------------------------------------
+    // The control's IUnknown (not AddRef'ed); null for other windows.
+    LPUNKNOWN GetControlUnknown();
+    // Calls the control's dispatch interface: the arguments as pbParamInfo's
+    // VTS_ types name them; the result into pvRet as vtRet names it. Throws
+    // COleException / COleDispatchException when the call fails.
+    void InvokeHelper(DISPID dispid, WORD flags, VARTYPE vtRet, void* pvRet, const BYTE* pbParamInfo, ...);
 
     // --- children ----------------------------------------------------------------
     CWnd* GetDlgItem(int id) const;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,10 +37,15 @@ struct TreeNode {
 };
 
 // The state of a framework window beyond what the window list keeps.
+// An ActiveX control of a dialog: the control object and the dialog's
+// connection to its events (released with the window).
+struct OleSite;
+
 struct ControlState {
     ControlKind kind = ControlKind::Custom;
-    int check = 0;             // check box / radio / bitmap button pushed
-    std::vector<ListRow> rows; // list box, combo box, list view
+    std::shared_ptr<OleSite> ole; // ActiveX
+    int check = 0;                // check box / radio / bitmap button pushed
+    std::vector<ListRow> rows;    // list box, combo box, list view
     std::vector<std::wstring> columns;
     std::vector<int> columnWidths;
     int current = -1; // list box / combo selection
@@ -69,7 +75,18 @@ struct ControlState {
 ControlState* StateOf(HWND h);
 // Window data for a window made outside the framework classes (dialogs
 // create their controls through this).
+// Null when an ActiveX control cannot be made.
 HWND CreateControl(HWND parent, const ControlTemplate& t, const RECT& pixels);
+// An ActiveX control of a class id ("{...}"), or null when the container is
+// not enabled or the class cannot be created.
+std::shared_ptr<OleSite> MakeOleControl(const std::wstring& classId);
+// Tests start with the control container off again.
+void ResetControlContainerForTests();
+// Connects the control window's parent to the control's events.
+void ConnectOleControl(HWND control);
+// Calls a member of the control (VT_EMPTY result when `result` is null).
+HRESULT InvokeOleControl(HWND control, DISPID dispid, WORD flags, std::vector<VARIANT>& argsLastFirst,
+                         VARIANT* result, EXCEPINFO* info);
 // Dialog units to pixels for the dialog font ("MS Sans Serif" 8: 6 x 13 pixels per 4 x 8 units).
 RECT DialogUnitsToPixels(int x, int y, int cx, int cy);
 

@@ -32,6 +32,7 @@ enum class ControlKind {
     Picture,      // static frame / image area
     Tab,          // tab strip
     Custom,       // a window class of the module's own
+    ActiveX,      // an ActiveX control (ui/OleControl.h), made by its class id
 };
 
 // Name of a kind in the text form ("edit", "check box" ...).
@@ -49,6 +50,8 @@ struct ControlTemplate {
     bool group = false; // starts a radio group
     // Combo box / list box: the initial strings (the resource's data).
     std::vector<std::wstring> items;
+    // ActiveX: the control's class id ("{90EC9093-...}").
+    std::wstring classId;
 };
 
 struct DialogTemplate {

@@ -1,9 +1,10 @@
-// A stand-alone dialog program for the tests: shows one dialog and prints
-// what the user typed; the exit code is the dialog's result.
+// A stand-alone dialog program for the tests: shows one dialog of its
+// resource script and prints what the user typed and its title string; the
+// exit code is the dialog's result.
 #include <cstdio>
 
+#include "resource.h"
 #include "ui/Dialog.h"
-#include "ui/ResourceTable.h"
 #include "ui/WinApp.h"
 #include "ui/WinAppMain.h"
 #include "win/CodePage.h"
@@ -13,9 +14,9 @@ namespace {
 
 class NameDialog : public CDialog {
 public:
-    NameDialog() : CDialog(102) {}
+    NameDialog() : CDialog(IDD_NAME) {}
     CString name;
-    void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, 1000, name); }
+    void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, IDC_NAME, name); }
 };
 
 class DialogApp : public CWinApp {
@@ -23,17 +24,9 @@ public:
     DialogApp() : CWinApp(L"CreateProfile") {}
     int result = 0;
     BOOL InitInstance() override {
-        ui::DialogTemplate t;
-        t.caption = L"Profile";
-        ui::ControlTemplate e;
-        e.id = 1000;
-        e.kind = ui::ControlKind::Edit;
-        ui::ControlTemplate ok;
-        ok.id = IDOK;
-        ok.kind = ui::ControlKind::Button;
-        ok.text = L"OK";
-        t.controls = {e, ok};
-        ui::RegisterDialog(ui::HostInstance(), 102, t);
+        CString title;
+        title.LoadString(IDS_TITLE);
+        std::printf("title=%s\n", win::WideToUtf8(title.str()).c_str());
         NameDialog dlg;
         m_pMainWnd = &dlg;
         result = static_cast<int>(dlg.DoModal());

@@ -166,3 +166,46 @@ DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 // hModule null: the running executable; otherwise a handle from dlopen.
 // Result in Windows form; truncated (ERROR_INSUFFICIENT_BUFFER) when too long.
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+
+// File handles and file mappings. CreateFileW opens a file for the access
+// asked (GENERIC_READ, GENERIC_WRITE); the share mode is accepted but not
+// enforced (other openers are not refused). A mapping's size beyond the file's
+// end grows a file mapped for writing; size 0 maps the whole file (an empty
+// file then gives ERROR_FILE_INVALID). Views start at a multiple of 64 KB
+// (ERROR_MAPPED_ALIGNMENT otherwise); a view stays valid after its mapping
+// and file handles are closed, until UnmapViewOfFile. Writes through a
+// FILE_MAP_WRITE view reach the file (FlushViewOfFile forces them out).
+inline constexpr DWORD FILE_SHARE_READ = 0x00000001;
+inline constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
+inline constexpr DWORD FILE_SHARE_DELETE = 0x00000004;
+inline constexpr DWORD CREATE_NEW = 1;
+inline constexpr DWORD CREATE_ALWAYS = 2;
+inline constexpr DWORD OPEN_EXISTING = 3;
+inline constexpr DWORD OPEN_ALWAYS = 4;
+inline constexpr DWORD TRUNCATE_EXISTING = 5;
+inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+inline constexpr DWORD PAGE_READONLY = 0x02;
+inline constexpr DWORD PAGE_READWRITE = 0x04;
+inline constexpr DWORD PAGE_WRITECOPY = 0x08;
+inline constexpr DWORD FILE_MAP_COPY = 0x0001;
+inline constexpr DWORD FILE_MAP_WRITE = 0x0002;
+inline constexpr DWORD FILE_MAP_READ = 0x0004;
+inline constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001F;
+inline constexpr LONG ERROR_FILE_INVALID = 1006;
+inline constexpr LONG ERROR_INVALID_ADDRESS = 487;
+inline constexpr LONG ERROR_MAPPED_ALIGNMENT = 1132;
+
+// INVALID_HANDLE_VALUE on failure. CREATE_ALWAYS and OPEN_ALWAYS on an
+// existing file succeed with ERROR_ALREADY_EXISTS as the last error.
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+// A null handle on failure (not INVALID_HANDLE_VALUE). Named mappings are
+// not shared between processes.
+HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttributes, DWORD flProtect,
+                          DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCWSTR lpName);
+LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
+                     DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap);
+BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
+BOOL FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush);

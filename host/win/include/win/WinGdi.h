@@ -147,8 +147,14 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, con
 // stay valid until DeleteObject.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
                          DWORD offset);
-// Rows of a bitmap in the format the BITMAPINFO asks for (24 or 32 bits);
-// null bits fill in the header only. Returns the rows copied.
+// Rows of a bitmap in the format the BITMAPINFO asks for: 24 or 32 bits,
+// or 1, 4, 8 bits (each pixel the nearest entry of the BITMAPINFO's colour
+// table), also run-length encoded (BI_RLE8, BI_RLE4: the whole image, at
+// most biSizeImage bytes). Null bits with biBitCount 0 fill in the bitmap's
+// own header; with a format, they set biSizeImage to the bytes that format
+// needs (for run-length images, those of the encoding). Returns the rows
+// copied (all rows for run-length images), 0 on failure. CreateDIBitmap and
+// SetDIBits-style creation read run-length images too.
 int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, BITMAPINFO* lpbmi, UINT usage);
 int GetObjectW(HGDIOBJ h, int c, LPVOID pv);
 HBRUSH CreateSolidBrush(COLORREF color);

@@ -1,0 +1,133 @@
+// The resource compiler: checks a module's resource script (".rc") and writes
+// a C++ source that embeds it and registers its resources when the module
+// is loaded. Included headers ("resource.h") are taken in, found beside the
+// script; the platform's own headers (windows.h, afxres.h) are skipped.
+//
+//   cvrc SCRIPT.rc OUTPUT.cpp
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "ui/ResourceScript.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ReadFile(const fs::path& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+// The script with its local includes put in place (each once).
+bool Expand(const fs::path& path, std::string& out, std::set<fs::path>& seen, std::string& error) {
+    std::string text;
+    if (!ReadFile(path, text)) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    seen.insert(fs::weakly_canonical(path));
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t hash = line.find_first_not_of(" \t");
+        if (hash != std::string::npos && line.compare(hash, 8, "#include") == 0) {
+            const std::size_t open = line.find('"');
+            const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+            if (close != std::string::npos) {
+                const fs::path header = path.parent_path() / line.substr(open + 1, close - open - 1);
+                if (fs::exists(header)) {
+                    if (!seen.count(fs::weakly_canonical(header)) && !Expand(header, out, seen, error))
+                        return false;
+                    out += "\n";
+                    continue;
+                }
+            }
+            out += "\n"; // a platform header: nothing to take from it
+            continue;
+        }
+        out += line;
+        out += "\n";
+    }
+    return true;
+}
+
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n\"\n    \"";
+        } else if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\%03o", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: cvrc SCRIPT.rc OUTPUT.cpp\n"
+        "Checks a module's resource script and writes the source that registers it.\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 3) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    const fs::path script = argv[1];
+    std::string text;
+    std::set<fs::path> seen;
+    std::string error;
+    if (!Expand(script, text, seen, error)) {
+        std::fprintf(stderr, "cvrc: %s\n", error.c_str());
+        return 1;
+    }
+    if (!ui::LoadResourceScript(nullptr, text, error)) {
+        std::fprintf(stderr, "%s: %s\n", script.string().c_str(), error.c_str());
+        return 1;
+    }
+    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    out << "// Made by the resource compiler from " << script.filename().string() << "; do not edit.\n"
+        << "#include <string>\n#include <string_view>\n\n#include \"win/WinTypes.h\"\n\n"
+        << "namespace ui {\n"
+        << "bool LoadResourceScript(HINSTANCE module, std::string_view script, std::string& error);\n"
+        << "HINSTANCE ModuleInstance(const void* address);\n"
+        << "void UnregisterResources(HINSTANCE module);\n"
+        << "} // namespace ui\n\n"
+        << "namespace {\n\n"
+        << "const char kResourceScript[] =\n    \"" << Escaped(text) << "\";\n\n"
+        << "// The module's resources while it is loaded.\n"
+        << "struct ModuleResources {\n"
+        << "    ModuleResources() {\n"
+        << "        std::string error;\n"
+        << "        ui::LoadResourceScript(ui::ModuleInstance(kResourceScript),\n"
+        << "                               std::string_view(kResourceScript, sizeof kResourceScript - 1), "
+           "error);\n"
+        << "    }\n"
+        << "    ~ModuleResources() { ui::UnregisterResources(ui::ModuleInstance(kResourceScript)); }\n"
+        << "} theModuleResources;\n\n"
+        << "} // namespace\n";
+    if (!out) {
+        std::fprintf(stderr, "cvrc: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
