@@ -304,7 +304,6 @@ private:
         }
         AcDbVoidPtrArray parts;
         if (e->explode(parts) != Acad::eOk) {
-            if (!block.isNull()) return;
             AcGePoint2d ll, ur;
             ed::viewCorners(ll, ur);
             cvgi::WorldDraw world;
