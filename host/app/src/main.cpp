@@ -17,6 +17,7 @@
 #ifdef CVHOST_HAVE_INSTALL
 #include "CorvaneInstall.h"
 #endif
+#include "HostRegistration.h"
 #include "TerminalInput.h"
 #ifdef CVHOST_HAVE_UI
 #include "ui/UiHostCommands.h"
@@ -128,6 +129,10 @@ int main(int argc, char** argv) {
     if (const std::wstring support = cvinstall::SupportFolder(); !support.empty())
         ed::supportPath().push_back(support);
 #endif
+    // The host's own registration, as its set-up leaves it: the suite's
+    // set-up programs find the host and start it through it.
+    if (std::wstring regError; !hostreg::EnsureHostRegistration(regError))
+        std::fprintf(stderr, "cvhost: %s\n", ed::toUtf8(regError).c_str());
 
     // Everything that decides whether there is any work is checked before the
     // first output file could be written.

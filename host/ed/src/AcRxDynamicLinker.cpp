@@ -11,6 +11,7 @@
 
 #include "ed/AcApDocManager.h"
 #include "ed/EdText.h"
+#include "win/WinPath.h"
 
 struct AcRxDynamicLinker::LoadedApp {
     std::wstring name; // "base.arx"
@@ -172,6 +173,9 @@ bool AcRxDynamicLinker::loadModule(const std::wstring& name, bool printIt, bool)
     m_lastError.clear();
     if (find(name)) return true;
     std::string narrow = ed::toUtf8(name);
+    // A Windows path (drive letter or backslashes) names a file on the machine.
+    if (name.find(L'\\') != std::wstring::npos || (name.size() > 1 && name[1] == L':'))
+        narrow = win::MapPath(name).string();
     std::string path;
     if (narrow.find('/') != std::string::npos) {
         path = narrow;

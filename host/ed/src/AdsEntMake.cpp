@@ -1,6 +1,8 @@
 // Entities and table records from and to data lists at the ads level:
 // acdbEntMake, acdbEntMod, acdbEntUpd, acdbTblNext and acdbTblSearch.
+#include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <map>
 #include <vector>
 
@@ -58,6 +60,58 @@ struct Groups {
     }
     bool has(int code) const { return get(code) != nullptr; }
 };
+
+// The host's limits for extended data: 16 KB per object and 255 bytes (code
+// page characters) per 1000 text.
+constexpr std::size_t kMaxXDataBytes = 16 * 1024;
+constexpr std::size_t kMaxXDataText = 255;
+
+// Stored size of one item: its group code and its value.
+std::size_t xdataItemSize(const resbuf* rb) {
+    std::size_t value = 0;
+    const int code = rb->restype;
+    if (code == 1000 || code == 1001 || code == 1002 || code == 1003)
+        value = 2 + (rb->resval.rstring ? std::wcslen(rb->resval.rstring) : 0);
+    else if (code == 1004)
+        value = 1 + static_cast<std::size_t>(rb->resval.rbinary.clen > 0 ? rb->resval.rbinary.clen : 0);
+    else if (code == 1005)
+        value = 8;
+    else if (code >= 1010 && code <= 1039)
+        value = 24;
+    else if (code >= 1040 && code <= 1042)
+        value = 8;
+    else if (code == 1070)
+        value = 2;
+    else if (code == 1071)
+        value = 4;
+    return 2 + value;
+}
+
+// True when the extended data given (one or more application groups) fits
+// the limits together with the data of the other applications the entity
+// keeps.
+bool xdataFits(const AcDbObject* obj, const resbuf* incoming) {
+    std::vector<std::wstring> apps;
+    std::size_t total = 0;
+    for (const resbuf* rb = incoming; rb; rb = rb->rbnext) {
+        if (rb->restype == 1000 && rb->resval.rstring && std::wcslen(rb->resval.rstring) > kMaxXDataText)
+            return false;
+        if (rb->restype == 1001 && rb->resval.rstring) apps.push_back(ed::upper(rb->resval.rstring));
+        total += xdataItemSize(rb);
+    }
+    if (obj) {
+        resbuf* kept = obj->xData();
+        bool replaced = false;
+        for (const resbuf* rb = kept; rb; rb = rb->rbnext) {
+            if (rb->restype == 1001)
+                replaced = rb->resval.rstring &&
+                           std::find(apps.begin(), apps.end(), ed::upper(rb->resval.rstring)) != apps.end();
+            if (!replaced) total += xdataItemSize(rb);
+        }
+        acutRelRb(kept);
+    }
+    return total <= kMaxXDataBytes;
+}
 
 AcDbObjectId blockByName(AcDbDatabase* db, const std::wstring& name) {
     AcDbBlockTable* bt = nullptr;
@@ -119,6 +173,10 @@ bool applyGroups(AcDbEntity* e, const Groups& g) {
         if (g.real(43, v)) s.sz = v;
         if (r->setScaleFactors(s) != Acad::eOk) return false;
         if (g.real(50, v)) r->setRotation(v);
+        if (const resbuf* n = g.get(210)) {
+            AcGeVector3d normal(n->resval.rpoint[0], n->resval.rpoint[1], n->resval.rpoint[2]);
+            if (normal.isZeroLength() || r->setNormal(normal.normal()) != Acad::eOk) return false;
+        }
     }
     if (g.xdata && e->setXData(g.xdata) != Acad::eOk) return false;
     return true;
@@ -151,6 +209,10 @@ int acdbEntMake(const resbuf* ent) {
     } else {
         return RTREJ;
     }
+    if (g.xdata && !xdataFits(nullptr, g.xdata)) {
+        delete e;
+        return RTERROR;
+    }
     // The current properties first, then what the list gives.
     e->setDatabaseDefaults(db);
     if (!applyGroups(e, g)) {
@@ -179,6 +241,11 @@ int acdbEntMod(const resbuf* ent) {
     AcDbEntity* e = nullptr;
     if (acdbOpenObject(e, id, AcDb::kForWrite) != Acad::eOk) return RTERROR;
     Groups g(ent);
+    // Extended data beyond the host's limits is refused and nothing changes.
+    if (g.xdata && !xdataFits(e, g.xdata)) {
+        e->close();
+        return RTERROR;
+    }
     bool ok = applyGroups(e, g);
     e->close();
     return ok ? RTNORM : RTREJ;
@@ -254,6 +321,7 @@ resbuf* recordList(const std::wstring& table, const AcDbObjectId& id) {
         resbuf* p = add(acutNewRb(10));
         p->resval.rpoint[0] = o.x, p->resval.rpoint[1] = o.y, p->resval.rpoint[2] = o.z;
         for (const AcDbObjectId& e : block->entityIds()) {
+            if (e.isErased()) continue; // only the entities the block still holds
             ads_name n;
             if (acdbGetAdsName(n, e) == Acad::eOk) {
                 resbuf* first = add(acutNewRb(-2));

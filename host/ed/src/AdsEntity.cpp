@@ -10,12 +10,15 @@
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbEntity.h"
+#include "db/AcDbDimension.h"
 #include "db/AcDbLine.h"
+#include "db/AcDbMText.h"
 #include "db/AcDbPoint.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbText.h"
 #include "db/AcDbHandle.h"
 #include "ed/EdText.h"
+#include "ed/HostCommandKit.h"
 #include "ed/RbUtil.h"
 #include "ed/SelectionSets.h"
 #include "ed/aced.h"
@@ -66,6 +69,22 @@ void geometry(const AcDbEntity* e, resbuf*& tail) {
         real(tail, 40, t->height());
         append(tail, acutNewRb(1))->resval.rstring = ed::newRbString(t->textStringConst());
         real(tail, 50, t->rotation());
+        if (auto* at = AcDbAttribute::cast(e))
+            append(tail, acutNewRb(2))->resval.rstring = ed::newRbString(at->tagConst());
+    } else if (auto* m = AcDbMText::cast(e)) {
+        point(tail, 10, m->location());
+        real(tail, 40, m->textHeight());
+        append(tail, acutNewRb(1))->resval.rstring = ed::newRbString(m->contentsConst());
+    } else if (auto* d = AcDbDimension::cast(e)) {
+        // The dimension's block (its picture) and its text override.
+        std::wstring block;
+        AcDbBlockTableRecord* btr = nullptr;
+        if (acdbOpenObject(btr, d->dimBlockId(), AcDb::kForRead) == Acad::eOk) {
+            block = btr->getName();
+            btr->close();
+        }
+        append(tail, acutNewRb(2))->resval.rstring = ed::newRbString(block);
+        append(tail, acutNewRb(1))->resval.rstring = ed::newRbString(d->dimensionTextConst());
     } else if (auto* r = AcDbBlockReference::cast(e)) {
         AcDbBlockTableRecord* btr = nullptr;
         std::wstring name;
@@ -145,30 +164,80 @@ resbuf* acdbEntGetX(const ads_name ent, const resbuf* apps) {
 
 int acdbEntLast(ads_name result) {
     if (!result) return RTERROR;
-    auto all = ed::currentSpaceEntities();
-    if (all.empty()) return RTERROR;
-    return acdbGetAdsName(*reinterpret_cast<ads_name*>(result), all.back()) == Acad::eOk ? RTNORM : RTERROR;
+    AcDbDatabase* db = ed::workingDb();
+    if (!db) return RTERROR;
+    AcDbBlockTableRecord* space = nullptr;
+    if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForRead) != Acad::eOk) return RTERROR;
+    const std::vector<AcDbObjectId>& ids = space->entityIds();
+    AcDbObjectId last;
+    // From the end: the newest entity that is not erased.
+    for (std::size_t i = ids.size(); i-- > 0;) {
+        AcDbObject* obj = nullptr;
+        if (acdbOpenObject(obj, ids[i], AcDb::kForRead) != Acad::eOk) continue;
+        obj->close();
+        last = ids[i];
+        break;
+    }
+    space->close();
+    if (last.isNull()) return RTERROR;
+    return acdbGetAdsName(*reinterpret_cast<ads_name*>(result), last) == Acad::eOk ? RTNORM : RTERROR;
 }
 
 namespace {
 
-// The entities of a block table record in order (erased ones left out); the
-// current space as the selection sees it.
-std::vector<AcDbObjectId> recordEntities(AcDbObjectId recordId) {
-    AcDbDatabase* db = recordId.database();
-    if (db && recordId == db->currentSpaceId()) return ed::currentSpaceEntities();
-    std::vector<AcDbObjectId> out;
-    AcDbBlockTableRecord* record = nullptr;
-    if (acdbOpenObject(record, recordId, AcDb::kForRead) != Acad::eOk) return out;
-    const std::vector<AcDbObjectId> ids = record->entityIds();
-    record->close();
-    for (const AcDbObjectId& id : ids) {
-        AcDbObject* obj = nullptr;
-        if (acdbOpenObject(obj, id, AcDb::kForRead) != Acad::eOk) continue;
-        obj->close();
-        out.push_back(id);
+// Where the last step of a walk ended: the record and the index of the entity
+// returned, so that the next step continues there instead of searching the
+// record from its start (a walk over a drawing stays linear).
+struct WalkHint {
+    AcDbObjectId record;
+    std::size_t index = 0;
+};
+WalkHint gWalkHint;
+
+bool isLive(const AcDbObjectId& id) {
+    AcDbObject* obj = nullptr;
+    if (acdbOpenObject(obj, id, AcDb::kForRead) != Acad::eOk) return false; // erased ones do not open
+    obj->close();
+    return true;
+}
+
+// The first live entity of a record from index `from` on (null at the end);
+// the walk hint follows it.
+AcDbObjectId liveFrom(const AcDbObjectId& recordId, const std::vector<AcDbObjectId>& ids, std::size_t from) {
+    for (std::size_t i = from; i < ids.size(); ++i) {
+        if (!isLive(ids[i])) continue;
+        gWalkHint = {recordId, i};
+        return ids[i];
     }
-    return out;
+    return {};
+}
+
+// The live entity after `id` in its record (null when none follows).
+AcDbObjectId entityAfter(const AcDbObjectId& recordId, const AcDbObjectId& id) {
+    AcDbBlockTableRecord* record = nullptr;
+    if (acdbOpenObject(record, recordId, AcDb::kForRead) != Acad::eOk) return {};
+    const std::vector<AcDbObjectId>& ids = record->entityIds();
+    std::size_t at = ids.size();
+    if (gWalkHint.record == recordId && gWalkHint.index < ids.size() && ids[gWalkHint.index] == id) {
+        at = gWalkHint.index;
+    } else {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] == id) {
+                at = i;
+                break;
+            }
+    }
+    AcDbObjectId next = at < ids.size() ? liveFrom(recordId, ids, at + 1) : AcDbObjectId();
+    record->close();
+    return next;
+}
+
+AcDbObjectId firstEntity(const AcDbObjectId& recordId) {
+    AcDbBlockTableRecord* record = nullptr;
+    if (acdbOpenObject(record, recordId, AcDb::kForRead) != Acad::eOk) return {};
+    AcDbObjectId first = liveFrom(recordId, record->entityIds(), 0);
+    record->close();
+    return first;
 }
 
 // What follows a block reference in the entity list: its attributes, then
@@ -205,8 +274,10 @@ int nameOf(const AcDbObjectId& id, ads_name result) {
 int acdbEntNext(const ads_name ent, ads_name result) {
     if (!result) return RTERROR;
     if (!ent || ads_name_nil(ent)) {
-        auto all = ed::currentSpaceEntities();
-        return all.empty() ? RTERROR : nameOf(all.front(), result);
+        AcDbDatabase* db = ed::workingDb();
+        if (!db) return RTERROR;
+        AcDbObjectId first = firstEntity(db->currentSpaceId());
+        return first.isNull() ? RTERROR : nameOf(first, result);
     }
     AcDbObjectId id;
     if (acdbGetObjectId(id, ent) != Acad::eOk || id.isNull()) return RTERROR;
@@ -230,10 +301,8 @@ int acdbEntNext(const ads_name ent, ads_name result) {
         std::vector<AcDbObjectId> subs = subEntities(id);
         if (!subs.empty()) return nameOf(subs.front(), result);
     }
-    const std::vector<AcDbObjectId> all = recordEntities(owner);
-    for (std::size_t i = 0; i + 1 < all.size(); ++i)
-        if (all[i] == id) return nameOf(all[i + 1], result);
-    return RTERROR;
+    AcDbObjectId next = entityAfter(owner, id);
+    return next.isNull() ? RTERROR : nameOf(next, result);
 }
 
 int acdbEntDel(const ads_name ent) {

@@ -8,6 +8,7 @@
 #include "ed/HostCommand.h"
 #include "com/PickerDriver.h"
 #include "ui/AdUi.h"
+#include "ui/Menu.h"
 #include "ui/PropertySheet.h"
 #include "win/CodePage.h"
 #include "win/WindowRecords.h"
@@ -360,6 +361,22 @@ bool TimerVerb(VerbCall& c, std::wstring& error) {
         return false;
     }
     return true;
+}
+
+// sysmenu <id|text>: an entry of the window's system menu, as the user chooses it.
+bool SysMenuVerb(VerbCall& c, std::wstring& error) {
+    const std::wstring wanted = Unquote(c.a.target + (c.a.arg.empty() ? L"" : L" " + c.a.arg));
+    long id = 0;
+    const bool byId = ParseInt(wanted, id);
+    for (const auto& [entry, text] : MenuEntries(ExistingSystemMenu(c.window))) {
+        const std::wstring shown = WithoutMnemonic(text.substr(0, text.find(L'\t')));
+        if ((byId && static_cast<long>(entry) == id) || (!byId && win::CompareNoCase(shown, wanted) == 0)) {
+            SendMessageW(c.window, WM_SYSCOMMAND, entry, 0);
+            return true;
+        }
+    }
+    error = L"No system menu entry " + wanted;
+    return false;
 }
 
 // close
@@ -806,12 +823,12 @@ bool ExpandVerb(VerbCall& c, std::wstring& error) {
 }
 
 constexpr Verb kVerbs[] = {
-    {L"timer", false, TimerVerb},  {L"close", false, CloseVerb},    {L"mouse", true, MouseVerb},
-    {L"press", true, PressVerb},   {L"click", true, PressVerb},     {L"check", true, CheckVerb},
-    {L"uncheck", true, CheckVerb}, {L"set", true, SetVerb},         {L"select", true, RowVerb},
-    {L"dblclick", true, RowVerb},  {L"rclick", true, RowVerb},      {L"key", true, KeyVerb},
-    {L"expand", true, ExpandVerb}, {L"collapse", true, ExpandVerb}, {L"rename", true, RenameVerb},
-    {L"drag", true, DragVerb},
+    {L"timer", false, TimerVerb},  {L"close", false, CloseVerb},     {L"mouse", true, MouseVerb},
+    {L"press", true, PressVerb},   {L"click", true, PressVerb},      {L"check", true, CheckVerb},
+    {L"uncheck", true, CheckVerb}, {L"set", true, SetVerb},          {L"select", true, RowVerb},
+    {L"dblclick", true, RowVerb},  {L"rclick", true, RowVerb},       {L"key", true, KeyVerb},
+    {L"expand", true, ExpandVerb}, {L"collapse", true, ExpandVerb},  {L"rename", true, RenameVerb},
+    {L"drag", true, DragVerb},     {L"sysmenu", false, SysMenuVerb},
 };
 
 const Verb* FindVerb(const std::wstring& name) {
@@ -856,6 +873,14 @@ bool PerformControlAction(HWND window, const Action& a, std::wstring& error) {
 
 std::wstring DescribeWindow(HWND window) {
     std::wstring out = L"\n[" + win::WindowText(window) + L"]\n";
+    const auto system = MenuEntries(ExistingSystemMenu(window));
+    if (!system.empty()) {
+        std::wstring line = L"  system menu:";
+        for (const auto& [entry, text] : system)
+            line += L" " + std::to_wstring(entry) + L" \"" +
+                    WithoutMnemonic(text.substr(0, text.find(L'\t'))) + L"\"";
+        out += line + L"\n";
+    }
     for (HWND h : win::ChildWindows(window)) {
         ControlState* s = State(h);
         if (!s || !IsWindowVisible(h)) {

@@ -114,6 +114,72 @@ HMENU CreatePopupMenu() {
     return Build({});
 }
 
+namespace {
+
+std::map<HWND, HMENU>& SystemMenus() {
+    static std::map<HWND, HMENU> menus;
+    return menus;
+}
+
+} // namespace
+
+HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
+    if (!hWnd || !IsWindow(hWnd)) return nullptr;
+    auto& menus = SystemMenus();
+    // The menus of windows that are gone go with them.
+    for (auto gone = menus.begin(); gone != menus.end();) {
+        if (IsWindow(gone->first)) {
+            ++gone;
+        } else {
+            DestroyMenu(gone->second);
+            gone = menus.erase(gone);
+        }
+    }
+    auto it = menus.find(hWnd);
+    if (it != menus.end() && (bRevert || !Data(it->second))) {
+        DestroyMenu(it->second);
+        menus.erase(it);
+        it = menus.end();
+    }
+    if (bRevert) return nullptr;
+    if (it == menus.end()) {
+        ui::MenuItem move;
+        move.id = static_cast<UINT>(SC_MOVE);
+        move.text = L"&Move";
+        ui::MenuItem close;
+        close.id = static_cast<UINT>(SC_CLOSE);
+        close.text = L"&Close\tAlt+F4";
+        it = menus.emplace(hWnd, Build({move, close})).first;
+    }
+    return it->second;
+}
+
+namespace ui {
+
+void DropSystemMenu(HWND window) {
+    auto it = SystemMenus().find(window);
+    if (it == SystemMenus().end()) return;
+    DestroyMenu(it->second);
+    SystemMenus().erase(it);
+}
+
+HMENU ExistingSystemMenu(HWND window) {
+    auto it = SystemMenus().find(window);
+    if (it == SystemMenus().end() || !Data(it->second) || !IsWindow(window)) return nullptr;
+    return it->second;
+}
+
+std::vector<std::pair<UINT, std::wstring>> MenuEntries(HMENU menu) {
+    std::vector<std::pair<UINT, std::wstring>> out;
+    if (MenuData* d = Data(menu)) {
+        for (const MenuItem& item : d->items)
+            if (!item.text.empty() && item.popup.empty()) out.emplace_back(item.id, item.text);
+    }
+    return out;
+}
+
+} // namespace ui
+
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text) {
     MenuData* d = Data(menu);
     if (!d) {
@@ -304,4 +370,9 @@ CMenu* CMenu::FromHandle(HMENU h) {
     }
     w->m_hMenu = h;
     return w.get();
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) const {
+    HMENU menu = ::GetSystemMenu(m_hWnd, revert);
+    return menu ? CMenu::FromHandle(menu) : nullptr;
 }

@@ -34,6 +34,8 @@ struct WindowData {
     std::unique_ptr<CWnd> temporary;
 };
 WindowData* DataOf(HWND h);
+// Frees the system menu of a window that goes.
+void DropSystemMenu(HWND h);
 WindowData& EnsureData(HWND h);
 // The window class of a control kind ("Button", "SysTreeView32" ...).
 const wchar_t* ClassNameOf(ControlKind kind);

@@ -24,6 +24,7 @@ LRESULT FrameworkWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         r = ui::DefControlProc(h, msg, wp, lp);
     }
     if (msg == WM_NCDESTROY) {
+        ui::DropSystemMenu(h);
         ui::DropWindowData(h);
     }
     return r;

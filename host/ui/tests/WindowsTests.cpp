@@ -373,6 +373,27 @@ TEST_F(UiTest, ShellFoldersLinksClipboardAndDrop) {
     EXPECT_EQ(back->iconIndex, 2);
     EXPECT_EQ(back->description, L"Corvane 2024 Mechanik");
     EXPECT_FALSE(win::SaveShellLink(L"C:\\no\\folder\\x.lnk", link));
+
+    // Opening a link runs its target with its arguments.
+    const std::filesystem::path out = m_root / "link-args.txt";
+    win::ShellLink runner;
+    runner.path = L"ui_child_program.exe";
+    runner.arguments = L"\"" + win::Utf8ToWide(out.string()) + L"\" 0 /p \"C:\\Program Files\\x.arg\"";
+    const std::wstring runnerLink = std::wstring(folder) + L"\\runner.lnk";
+    ASSERT_TRUE(win::SaveShellLink(runnerLink, runner));
+    EXPECT_GT(reinterpret_cast<std::intptr_t>(
+                  ShellExecuteW(nullptr, L"open", runnerLink.c_str(), nullptr, nullptr, 1)),
+              32);
+    std::string written;
+    for (int i = 0; i < 500 && written.find("x.arg") == std::string::npos; ++i) {
+        Sleep(20);
+        std::ifstream in(out);
+        written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(written.find("\n0\n/p\nC:\\Program Files\\x.arg\n"), std::string::npos) << written;
+    EXPECT_EQ(reinterpret_cast<std::intptr_t>(
+                  ShellExecuteW(nullptr, L"open", L"C:\\missing.lnk", nullptr, nullptr, 1)),
+              SE_ERR_FNF);
     const std::string junk = "not a link";
     EXPECT_FALSE(win::ReadShellLink(std::span<const std::uint8_t>(
                                         reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size()))

@@ -1,6 +1,7 @@
 #include "win/WinProcess.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "win/CodePage.h"
 #include "win/Environment.h"
@@ -587,13 +589,55 @@ FARPROC GetProcAddress(HMODULE h, LPCSTR name) {
     return reinterpret_cast<FARPROC>(sym);
 }
 
+namespace {
+
+// A module of the process whose file name (folder left out, "name.arx" or
+// "name.dll" also as "name.so") matches, without regard to case, as the
+// platform finds a loaded module by its name wherever it was loaded from.
+std::string LoadedModuleByName(std::wstring_view name) {
+    std::wstring base(name);
+    const auto slash = base.find_last_of(L"\\/");
+    if (slash != std::wstring::npos) base = base.substr(slash + 1);
+    std::vector<std::wstring> wanted{FoldUpper(base)};
+    const std::wstring up = FoldUpper(base);
+    for (const wchar_t* ext : {L".DLL", L".ARX", L".DBX", L".CRX"})
+        if (up.size() > 4 && up.substr(up.size() - 4) == ext)
+            wanted.push_back(up.substr(0, up.size() - 4) + L".SO");
+    if (up.find(L'.') == std::wstring::npos) wanted.push_back(up + L".SO");
+    struct Search {
+        const std::vector<std::wstring>* wanted;
+        std::string found;
+    } search{&wanted, {}};
+    ::dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            if (!info->dlpi_name || !*info->dlpi_name) return 0;
+            const std::string file = fs::path(info->dlpi_name).filename().string();
+            const std::wstring folded = FoldUpper(win::Utf8ToWide(file));
+            for (const std::wstring& w : *s->wanted)
+                if (folded == w) {
+                    s->found = info->dlpi_name;
+                    return 1;
+                }
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+} // namespace
+
 HMODULE GetModuleHandleW(LPCWSTR name) {
     if (!name) {
         static void* self = ::dlopen(nullptr, RTLD_NOW);
         return reinterpret_cast<HMODULE>(self);
     }
-    const std::string path = LibraryPath(name);
+    std::string path = LibraryPath(name);
     void* h = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!h) {
+        path = LoadedModuleByName(name);
+        h = path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    }
     if (!h) {
         SetLastError(126); // ERROR_MOD_NOT_FOUND
         return nullptr;
@@ -601,4 +645,31 @@ HMODULE GetModuleHandleW(LPCWSTR name) {
     // RTLD_NOLOAD added a reference; the handle stays valid while the module is loaded.
     ::dlclose(h);
     return reinterpret_cast<HMODULE>(h);
+}
+
+BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module) {
+    if (!module) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        return FALSE;
+    }
+    *module = nullptr;
+    if ((flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) == 0) {
+        *module = GetModuleHandleW(name);
+        return *module ? TRUE : FALSE;
+    }
+    // The module that holds the address.
+    Dl_info info{};
+    if (!name || ::dladdr(reinterpret_cast<const void*>(name), &info) == 0 || !info.dli_fname) {
+        SetLastError(126);
+        return FALSE;
+    }
+    void* h = ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (!h) h = ::dlopen(nullptr, RTLD_NOW); // the program itself
+    if (!h) {
+        SetLastError(126);
+        return FALSE;
+    }
+    ::dlclose(h);
+    *module = reinterpret_cast<HMODULE>(h);
+    return TRUE;
 }

@@ -301,6 +301,23 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR op, LPCWSTR file, LPCWSTR params, LPCWSTR 
     }
     ShellRequest r{op ? op : L"open", file, params ? params : L"", dir ? dir : L"", show};
     const std::wstring verb = FoldUpper(r.verb);
+    // A shell link opens its target with its arguments in its working folder.
+    if (verb == L"OPEN" && FoldUpper(std::wstring(Extension(r.file))) == L".LNK") {
+        const std::optional<ShellLink> link = LoadShellLink(r.file);
+        if (!link) {
+            return code(GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES ? SE_ERR_FNF : SE_ERR_NOASSOC);
+        }
+        if (link->path.empty()) {
+            return code(SE_ERR_FNF);
+        }
+        const std::wstring arguments =
+            link->arguments +
+            (r.parameters.empty() ? L"" : (link->arguments.empty() ? L"" : L" ") + r.parameters);
+        S().requests.push_back(r);
+        return ShellExecuteW(nullptr, L"open", link->path.c_str(), arguments.c_str(),
+                             link->workingDirectory.empty() ? nullptr : link->workingDirectory.c_str(),
+                             link->showCmd);
+    }
     const DWORD attrs = GetFileAttributesW(file);
     const bool isUrl = r.file.find(L"://") != std::wstring::npos;
     if (attrs == INVALID_FILE_ATTRIBUTES && !isUrl) {

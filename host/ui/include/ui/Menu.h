@@ -36,6 +36,16 @@ int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int pos);
 UINT EnableMenuItem(HMENU menu, UINT id, UINT enable);
 DWORD CheckMenuItem(HMENU menu, UINT id, UINT check);
+// A window's system menu ("&Move", "&Close"), made on first use; bRevert
+// puts it back to those entries and returns null. The dialog driver chooses
+// an entry ("sysmenu 16", "sysmenu Info") by sending WM_SYSCOMMAND.
+HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);
+// The window's system menu when it has one, else null (no menu is made).
+namespace ui {
+HMENU ExistingSystemMenu(HWND window);
+// The entries of a menu: command id and text, separators left out.
+std::vector<std::pair<UINT, std::wstring>> MenuEntries(HMENU menu);
+} // namespace ui
 
 class CWnd;
 

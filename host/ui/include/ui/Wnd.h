@@ -135,6 +135,9 @@ public:
     // COleException / COleDispatchException when the call fails.
     void InvokeHelper(DISPID dispid, WORD flags, VARTYPE vtRet, void* pvRet, const BYTE* pbParamInfo, ...);
 
+    // The window's system menu (ui/Menu.h GetSystemMenu); null with revert.
+    CMenu* GetSystemMenu(BOOL revert) const;
+
     // --- children ----------------------------------------------------------------
     CWnd* GetDlgItem(int id) const;
     void SetDlgItemText(int id, LPCTSTR text);

@@ -2,9 +2,10 @@
 // drag-and-drop data.
 //
 // ShellExecuteW "open" (or no verb): a program runs as with CreateProcessW;
-// any other existing file goes to the handler the stand-in registered for its
-// extension, else the request is only recorded, as the platform would hand it
-// to another program.
+// a shell link (".lnk") runs its target with its arguments in its working
+// folder; any other existing file goes to the handler the stand-in
+// registered for its extension, else the request is only recorded, as the
+// platform would hand it to another program.
 //
 // Special folders (under drive C of the stand-in machine):
 //   desktop                     C:\Users\corvane\Desktop

@@ -1,0 +1,92 @@
+#include "HostRegistration.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "win/Registry.h"
+#include "win/TextCodec.h"
+#include "win/WinPath.h"
+
+namespace hostreg {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const wchar_t* kSuiteKey = L"SOFTWARE\\Wexmoor Software Entwicklungs GmbH\\Q9Z4\\5.30";
+constexpr const wchar_t* kDefaultRelease = L"R24.0";
+
+// A text value, or `fallback` when it is missing.
+std::wstring ReadText(HKEY root, const std::wstring& path, const wchar_t* name, const wchar_t* fallback) {
+    HKEY key = nullptr;
+    std::wstring value = fallback;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+    wchar_t buffer[260] = {};
+    DWORD type = 0, size = sizeof buffer - sizeof(wchar_t);
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_SZ && buffer[0])
+        value = buffer;
+    RegCloseKey(key);
+    return value;
+}
+
+LONG WriteText(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& value) {
+    HKEY key = nullptr;
+    LONG status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                                  &key, nullptr);
+    if (status != ERROR_SUCCESS) return status;
+    status = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    return status;
+}
+
+} // namespace
+
+bool EnsureHostRegistration(std::wstring& error) {
+    const std::wstring release = ReadText(HKEY_LOCAL_MACHINE, kSuiteKey, L"AcadVer", kDefaultRelease);
+    const std::wstring releaseKey = L"Software\\Autodesk\\AutoCAD\\" + release;
+    HKEY existing = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, releaseKey.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS) {
+        RegCloseKey(existing);
+    } else {
+        const std::wstring productKey = releaseKey + L"\\" + kCurVer;
+        for (LONG status : {WriteText(HKEY_LOCAL_MACHINE, productKey, L"Location", kLocation),
+                            WriteText(HKEY_LOCAL_MACHINE, productKey, L"ProductName", kProductName),
+                            // The user's key last: it marks the registration as done.
+                            WriteText(HKEY_CURRENT_USER, releaseKey, L"CurVer", kCurVer)}) {
+            if (status != ERROR_SUCCESS) {
+                error = L"the host's registration could not be written, error " + std::to_wstring(status);
+                return false;
+            }
+        }
+    }
+    // The program at the host's folder is this one.
+    const std::wstring curVer = ReadText(HKEY_CURRENT_USER, releaseKey, L"CurVer", kCurVer);
+    const std::wstring location =
+        ReadText(HKEY_LOCAL_MACHINE, releaseKey + L"\\" + curVer, L"Location", kLocation);
+    const fs::path folder = win::MapPath(location);
+    std::error_code ec;
+    fs::create_directories(folder / "UserDataCache", ec);
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || self.empty()) {
+        error = L"the program's own path is unknown";
+        return false;
+    }
+    const fs::path starter = folder / "acad.exe";
+    std::error_code current;
+    if (fs::read_symlink(starter, current) != self) {
+        fs::remove(starter, ec);
+        fs::create_symlink(self, starter, ec);
+        if (ec) {
+            error = L"cannot make " + location + L"\\acad.exe: " + win::Utf8ToWide(ec.message());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace hostreg

@@ -1,0 +1,110 @@
+"""The set-up programs on a fresh machine: cvhost lays out the installation
+and the host's registration; CreateCorvaneProfile, driven by a script,
+writes the host profile from its template and the two shortcuts, whose
+target starts cvhost with the profile and the drawing template."""
+
+import os
+import subprocess
+
+import harness
+
+SOURCE = os.environ.get("CORVANE_SOURCE_DIR", "")
+LOCATION = "C:\\Program Files\\Wexmoor\\Corvane 2024\\"
+
+
+def native(root, windows_path):
+    """The file of a Windows-style path on the stand-in machine."""
+    drive, rest = windows_path.split(":", 1)
+    return os.path.join(root, "drives", drive.lower(), *[p for p in rest.split("\\") if p])
+
+
+def read_link(path):
+    with open(path, encoding="utf-8") as f:
+        return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+
+
+class CreateProfile(harness.E2ETest):
+    def setUp(self):
+        super().setUp()
+        self.assertRan(self.cvhost([], stdin_text=""))
+
+    def profile(self, lines):
+        return harness.run(["CreateCorvaneProfile", "--root", self.root], stdin_text="\n".join(lines) + "\n")
+
+    def arg_file(self, name="Corvane 2024"):
+        return native(self.root, LOCATION + "acad\\" + name + ".arg")
+
+    def links(self, name="Corvane 2024"):
+        return (native(self.root, "C:\\Users\\Public\\Desktop\\" + name + ".lnk"),
+                native(self.root, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Corvane 2024\\"
+                       + name + ".lnk"))
+
+    def test_profile_and_shortcuts_start_the_host(self):
+        r = self.profile(["ok"])
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        # The profile is the template with the four placeholders filled in.
+        with open(os.path.join(SOURCE, "install", "files", "acad", "corvane2024.arg"), encoding="utf-8") as f:
+            template = f.read().splitlines()
+        with open(self.arg_file(), encoding="utf-8", newline="") as f:
+            written = f.read()
+        self.assertTrue(written.endswith("\r\n"))
+        doubled = LOCATION.replace("\\", "\\\\")
+        expected = [line.replace("<ACAD_VER>", "R24.0").replace("<ACAD_CURVER>", "ACAD-7101:407")
+                    .replace("<CV_PROFILE>", "Corvane 2024").replace("<CV_INSTPATH>", doubled) for line in template]
+        self.assertEqual(written.split("\r\n")[:-1], expected)
+
+        for link in self.links():
+            fields = read_link(link)
+            self.assertEqual(fields["Path"], "C:\\Program Files\\Autodesk\\AutoCAD 2024\\acad.exe")
+            self.assertEqual(fields["Arguments"], '/p "' + LOCATION + 'acad\\Corvane 2024.arg" /t "' + LOCATION
+                             + 'template\\corvane2024.dwt"')
+            self.assertEqual(fields["WorkingDirectory"], "C:\\Program Files\\Autodesk\\AutoCAD 2024\\UserDataCache\\")
+            self.assertEqual(fields["IconLocation"], LOCATION + "bin\\CreateCorvaneProfile.exe")
+            self.assertEqual(fields["Description"], "Corvane 2024 starten")
+
+        # The link's target is the host program: started as the link says, it runs.
+        fields = read_link(self.links()[0])
+        target = native(self.root, fields["Path"])
+        started = subprocess.run([target, "--root", self.root, "/p", "x.arg", "/t", "t.dwt"],
+                                 input="(princ (getvar \"CMDACTIVE\"))\n", capture_output=True, text=True,
+                                 timeout=harness.TIMEOUT)
+        self.assertEqual(started.returncode, 0, started.stderr)
+
+    def test_answers_and_refusals(self):
+        # (script, exit code, what the output holds, profile written, links written)
+        cases = [
+            (["uncheck 1002", "ok"], 0, "", False, False),
+            (["mouse . rdown 10 10 ctrl", "set 1006 \"\"", "ok"], 0, "", True, False),
+            (["mouse . rdown 10 10 ctrl", "set 1003 ..\\..\\x", "ok", "cancel"], 0,
+             "kann kein Dateiname sein", False, False),
+            (["mouse . rdown 10 10 ctrl", "set 1003 Neu", "ok"], 0, "", False, True),
+        ]
+        for script, code, text, profile, links in cases:
+            with self.subTest(script=script):
+                for path in (self.arg_file(),) + self.links():
+                    if os.path.exists(path):
+                        os.remove(path)
+                r = self.profile(script)
+                self.assertEqual(r.returncode, code, r.stdout + r.stderr)
+                self.assertIn(text, r.stdout + r.stderr)
+                self.assertEqual(os.path.exists(self.arg_file()), profile)
+                self.assertEqual(all(os.path.exists(p) for p in self.links()), links)
+
+        # An existing profile: No keeps it and the dialog open, Yes writes it again.
+        self.assertEqual(self.profile(["ok"]).returncode, 0)
+        os.remove(self.links()[0])
+        r = self.profile(["ok", "No", "cancel"])
+        self.assertIn("Das Profil Corvane 2024 existiert schon.", r.stdout + r.stderr)
+        self.assertFalse(os.path.exists(self.links()[0]))
+        r = self.profile(["ok", "Yes"])
+        self.assertTrue(os.path.exists(self.links()[0]))
+
+    def test_a_machine_without_the_suite_ends_with_exit_code_1(self):
+        other = os.path.join(self.dir, "bare")
+        r = harness.run(["CreateCorvaneProfile", "--root", other], stdin_text="ok\n")
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertIn("Key kann nicht gelesen werden:", r.stdout + r.stderr)
+
+
+if __name__ == "__main__":
+    harness.main()

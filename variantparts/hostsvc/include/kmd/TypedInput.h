@@ -1,0 +1,13 @@
+// Command-line inputs that take, besides the host's normal input, a keyword
+// or a LISP expression typed as text. Results: 1 a value, 2 the keyword,
+// 0 Enter or a host error, -1 any other end (cancel, a wrong entity type).
+#pragma once
+
+#include "db/resbuf.h"
+
+int GetDistanceOrKeyword(const wchar_t* prompt, const wchar_t* keyword, double* distance);
+int GetPointOrExpression(const double* base, const wchar_t* prompt, const wchar_t* keyword, ads_point point);
+int PickEntityOfType(const wchar_t* prompt, const wchar_t* types, const wchar_t* keyword, ads_name entity);
+// True when `type` occurs in the blank-separated list followed by a blank or
+// the list's end (an empty or missing list takes every type).
+bool TypeInList(const wchar_t* type, const wchar_t* types);

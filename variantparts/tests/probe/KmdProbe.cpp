@@ -1,0 +1,306 @@
+// The probe plug-in: makes the variant-parts host services reachable from
+// cvhost scripts through LISP functions that act on the drawing's last entity.
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "ed/aced.h"
+#include "kmd/AppEnv.h"
+#include "kmd/BrvBridge.h"
+#include "kmd/CadSys.h"
+#include "kmd/KmdEngine.h"
+#include "kmd/LispRegistry.h"
+#include "kmd/TypedInput.h"
+#include "kmd/XData.h"
+
+namespace {
+
+// The arguments of the running call as a tree of values.
+struct Arg {
+    int type = RTNIL;
+    std::wstring text;
+    long integer = 0;
+    double real = 0;
+    ads_point point = {0, 0, 0};
+    ads_name name = {0, 0};
+    std::vector<Arg> items;
+};
+
+const resbuf* ReadArg(const resbuf* rb, Arg& out, int depth) {
+    out.type = rb->restype;
+    switch (rb->restype) {
+    case RTSTR:
+        out.text = rb->resval.rstring ? rb->resval.rstring : L"";
+        break;
+    case RTSHORT:
+        out.integer = rb->resval.rint;
+        out.real = rb->resval.rint;
+        break;
+    case RTLONG:
+        out.integer = rb->resval.rlong;
+        out.real = rb->resval.rlong;
+        break;
+    case RTREAL:
+    case RTANG:
+        out.real = rb->resval.rreal;
+        out.integer = static_cast<long>(rb->resval.rreal);
+        break;
+    case RTPOINT:
+    case RT3DPOINT:
+        for (int i = 0; i < 3; ++i)
+            out.point[i] = rb->resval.rpoint[i];
+        if (rb->restype == RTPOINT) out.point[2] = 0;
+        break;
+    case RTENAME:
+    case RTPICKS:
+        ads_name_set(rb->resval.rlname, out.name);
+        break;
+    case RTLB: {
+        const resbuf* p = rb->rbnext;
+        while (p && p->restype != RTLE && depth < 16) {
+            Arg item;
+            p = ReadArg(p, item, depth + 1);
+            out.items.push_back(item);
+        }
+        return p ? p->rbnext : nullptr;
+    }
+    default:
+        break;
+    }
+    return rb->rbnext;
+}
+
+std::vector<Arg> Args() {
+    std::vector<Arg> out;
+    for (const resbuf* rb = acedGetArgs(); rb;) {
+        Arg a;
+        rb = ReadArg(rb, a, 0);
+        out.push_back(a);
+    }
+    return out;
+}
+
+// A list result built item by item.
+class Reply {
+public:
+    ~Reply() { acutRelRb(m_head); }
+    void Add(resbuf* rb) {
+        if (!rb) return;
+        (m_head ? m_tail->rbnext : m_head) = rb;
+        m_tail = rb;
+        while (m_tail->rbnext)
+            m_tail = m_tail->rbnext;
+    }
+    void Int(int v) { Add(acutBuildList(RTSHORT, v, 0)); }
+    void Text(const std::wstring& t) { Add(acutBuildList(RTSTR, t.c_str(), 0)); }
+    void Real(double v) { Add(acutBuildList(RTREAL, v, 0)); }
+    void Open() { Add(acutNewRb(RTLB)); }
+    void Close() { Add(acutNewRb(RTLE)); }
+    int Return() {
+        if (m_head)
+            acedRetList(m_head);
+        else
+            acedRetNil();
+        return RTNORM;
+    }
+
+private:
+    resbuf* m_head = nullptr;
+    resbuf* m_tail = nullptr;
+};
+
+int Result(int value) {
+    Reply r;
+    r.Int(value);
+    return r.Return();
+}
+
+bool LastEntity(ads_name out) {
+    return acdbEntLast(out) == RTNORM;
+}
+
+int Tag() {
+    const std::vector<Arg> a = Args();
+    ads_name last;
+    if (a.empty() || a[0].type != RTSTR || !LastEntity(last)) return Result(0);
+    XDataClear();
+    if (a.size() > 1)
+        for (const Arg& i : a[1].items)
+            XDataAddInt(static_cast<int>(i.integer), 0);
+    if (a.size() > 2)
+        for (const Arg& pair : a[2].items) {
+            const std::wstring key = !pair.items.empty() ? pair.items[0].text : std::wstring();
+            const bool hasValue = pair.items.size() > 1;
+            const std::wstring value = hasValue ? pair.items[1].text : std::wstring();
+            XDataAddText(key.c_str(), hasValue ? value.c_str() : nullptr, 0);
+        }
+    const std::wstring shortName = a[0].text;
+    const bool keep = shortName == L"DimStich" || shortName == L"Drilling" || shortName == L"Ordinate";
+    const wchar_t* app = XDataAppOf(shortName.c_str());
+    return Result(*app ? XDataWriteApp(app, last, keep) : 0);
+}
+
+int ReadTag() {
+    const std::vector<Arg> a = Args();
+    ads_name last;
+    if (a.empty() || a[0].type != RTSTR || !LastEntity(last)) return Result(0);
+    const wchar_t* app = XDataAppOf(a[0].text.c_str());
+    const int result = *app ? XDataReadApp(app, last) : 0;
+    Reply r;
+    r.Int(result);
+    r.Open();
+    short v = 0;
+    for (int ok = XDataNextInt(&v, 1); ok; ok = XDataNextInt(&v, 0))
+        r.Int(v);
+    r.Close();
+    r.Open();
+    for (const wchar_t* t = XDataNextText(1); t; t = XDataNextText(0))
+        r.Text(t);
+    r.Close();
+    return r.Return();
+}
+
+int BlockName() {
+    const std::vector<Arg> a = Args();
+    const int type = a.empty() ? 0 : static_cast<int>(a[0].integer);
+    if (a.size() > 1 && a[1].type == RTSTR) {
+        wchar_t name[kBlockNameChars + 1] = {};
+        if (!MakeTaggedBlockName(type, a[1].text.c_str(), name)) return acedRetNil();
+        return acedRetStr(name);
+    }
+    const wchar_t* name = MakeUniqueBlockName(type);
+    return name ? acedRetStr(name) : acedRetNil();
+}
+
+int Command() {
+    const std::vector<Arg> a = Args();
+    if (a.empty() || a[0].type != RTSTR) return Result(0);
+    std::vector<CadSysArg> args;
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        CadSysArg c;
+        const Arg& v = a[i];
+        c.text = v.type == RTSTR ? v.text.c_str() : nullptr;
+        c.integer = v.integer;
+        c.real = v.real;
+        for (int k = 0; k < 3; ++k)
+            c.point[k] = v.point[k];
+        // A point written as a list of numbers.
+        if (v.type == RTLB)
+            for (std::size_t k = 0; k < v.items.size() && k < 3; ++k)
+                c.point[k] = v.items[k].real;
+        ads_name_set(v.name, c.name);
+        args.push_back(c);
+    }
+    return Result(CadSysCommandArgs(a[0].text.c_str(), args.data(), args.size()));
+}
+
+int Paths() {
+    Reply r;
+    r.Int(BaseModuleMissing());
+    r.Text(GetBasePath());
+    r.Text(GetJointPath());
+    r.Text(GetBasePath105());
+    return r.Return();
+}
+
+int Register() {
+    const std::vector<Arg> a = Args();
+    if (!TheAppEnv() || a.empty() || a[0].type != RTSTR) return acedRetNil();
+    // A bare file name lies in the base folder.
+    std::wstring file = a[0].text;
+    if (file.find_first_of(L"\\/:") == std::wstring::npos) file = GetBasePath() + file;
+    if (RegLoad(file.c_str()) != 1) return acedRetNil();
+    Reply r;
+    for (const wchar_t* p = RegFirstPath(); p; p = RegNextPath())
+        r.Text(p);
+    return r.Return();
+}
+
+int Attribs() {
+    ads_name last;
+    if (!LastEntity(last)) return acedRetNil();
+    CadSysEntity ref(last);
+    CadSysEntity attribute;
+    Reply r;
+    for (int ok = ref.FirstAttribute(attribute); ok; ok = ref.NextAttribute(attribute)) {
+        CadSysAttributeData d;
+        if (!attribute.GetAttributeData(d)) continue;
+        r.Open();
+        r.Text(d.tag);
+        r.Text(d.value);
+        r.Close();
+    }
+    return r.Return();
+}
+
+int Input() {
+    const std::vector<Arg> a = Args();
+    if (a.size() < 2 || a[0].type != RTSTR) return Result(0);
+    const std::wstring kind = a[0].text;
+    const std::wstring prompt = a[1].text;
+    const bool hasKeyword = a.size() > 2 && a[2].type == RTSTR;
+    const std::wstring keyword = hasKeyword ? a[2].text : std::wstring();
+    const wchar_t* kw = hasKeyword ? keyword.c_str() : nullptr;
+    Reply r;
+    if (kind == L"dist") {
+        double d = 0;
+        const int result = GetDistanceOrKeyword(prompt.c_str(), kw, &d);
+        r.Int(result);
+        if (result == 1) r.Real(d);
+    } else if (kind == L"point") {
+        ads_point p = {0, 0, 0};
+        const int result = GetPointOrExpression(nullptr, prompt.c_str(), kw, p);
+        r.Int(result);
+        if (result == 1) r.Add(acutBuildList(RT3DPOINT, p, 0));
+    } else if (kind == L"pick") {
+        const std::wstring types = a.size() > 3 && a[3].type == RTSTR ? a[3].text : std::wstring();
+        ads_name e = {0, 0};
+        const int result = PickEntityOfType(prompt.c_str(), types.empty() ? nullptr : types.c_str(), kw, e);
+        r.Int(result);
+        if (result == 1) r.Add(acutBuildList(RTENAME, e, 0));
+    } else {
+        r.Int(0);
+    }
+    return r.Return();
+}
+
+int RealValue() {
+    return acedRetReal(42.5);
+}
+
+struct ProbeFunction {
+    const wchar_t* name;
+    CadSysLispFunction function;
+    const wchar_t* help;
+};
+
+constexpr ProbeFunction kFunctions[] = {
+    {L"kmdp_tag", &Tag, L"XDataWrite"},
+    {L"kmdp_readtag", &ReadTag, L"XDataRead"},
+    {L"kmdp_blockname", &BlockName, L"MakeUniqueBlockName"},
+    {L"kmdp_command", &Command, L"CadSysCommand"},
+    {L"kmdp_paths", &Paths, L"GetBasePath"},
+    {L"kmdp_register", &Register, L"RegLoad"},
+    {L"kmdp_attribs", &Attribs, L"FirstAttribute"},
+    {L"kmdp_input", &Input, L"GetDistanceOrKeyword"},
+    {L"kmdp_real", &RealValue, L"EvalLispReal"},
+};
+
+} // namespace
+
+class KmdProbeApp : public AcRxArxApp {
+public:
+    AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
+        acrxDynamicLinker->unlockApplication(pkt);
+        acrxDynamicLinker->registerAppMDIAware(pkt);
+        return AcRx::kRetOK;
+    }
+    AcRx::AppRetCode On_kLoadDwgMsg(void*) override {
+        LispRegistryClear();
+        for (const ProbeFunction& f : kFunctions)
+            CadSysRegisterLispFunction(f.name, f.function, f.help);
+        return AcRx::kRetOK;
+    }
+};
+
+IMPLEMENT_ARX_ENTRYPOINT(KmdProbeApp)
