@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -34,6 +35,19 @@ std::unique_ptr<AcDbDatabase> makeDrawing(long n) {
     ms->close();
     db->disableUndoRecording(false);
     return db;
+}
+
+// Resident memory of the process in bytes: now ("VmRSS") or its peak
+// ("VmHWM"), which resetPeak starts again from the present.
+double residentBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(line.find(':') + 1)) * 1024.0;
+    return 0;
+}
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 std::wstring tempPath(const char* ext) {
@@ -77,11 +91,15 @@ void BM_DxfOut(benchmark::State& state) {
     auto db = makeDrawing(state.range(0));
     std::wstring path = tempPath(".dxf");
     size_t bytes = 0;
+    resetPeak();
+    const double before = residentBytes("VmRSS:");
     for (auto _ : state) {
         if (db->dxfOut(path.c_str()) != Acad::eOk) state.SkipWithError("DXF export failed");
         bytes = std::filesystem::file_size(path);
     }
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+    // What the export needs beyond the drawing, against the file it writes.
+    state.counters["peak_per_file"] = (residentBytes("VmHWM:") - before) / static_cast<double>(bytes);
     state.SetItemsProcessed(state.iterations() * state.range(0));
     std::filesystem::remove(path);
 }

@@ -1,5 +1,5 @@
 // Speed of the Forth interpreter: the programs of bench/forth/ (loops, arithmetic,
-// variables, calls, byte strings, reals), the text interpreter and the
+// variables, calls, byte strings, reals, nested loops), the text interpreter and the
 // loading of a start file.
 #include <benchmark/benchmark.h>
 
@@ -52,6 +52,9 @@ void BM_Strings(benchmark::State& s) {
 void BM_Reals(benchmark::State& s) {
     RunProgram(s, "reals.f");
 }
+void BM_Nested(benchmark::State& s) {
+    RunProgram(s, "nested.f");
+}
 
 // Tokens, lookups and literals of typed lines.
 void BM_TextInterpreter(benchmark::State& state) {
@@ -82,6 +85,7 @@ BENCHMARK(BM_Variables)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Calls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Strings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nested)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextInterpreter);
 BENCHMARK(BM_LoadDefinitions)->Unit(benchmark::kMicrosecond);
 

@@ -43,6 +43,25 @@ public:
     void GetMenuGeometry(const std::wstring& name, int& x, int& y, int& width, int& height, int which);
     void SetMenuGeometry(const std::wstring& name, int x, int y, int width, int height, int which);
     bool HasMenuBar();
+    // The named application's title-bar height (MenuBarHeight, 0 when missing,
+    // then written), which GetMenuGeometry adds to the heights.
+    int GetMenuBarHeight(const std::wstring& name);
+
+    // The same services under the names the set-up programs and the PDM
+    // modules use.
+    const std::wstring& GetName() const { return m_appName; }
+    const std::wstring& GetCurrentApplication() { return ReadCurrentAppName(); }
+    void SetCurrentApplication(const std::wstring& name) {
+        SetAppName(name);
+        WriteCurrentAppName();
+    }
+    void WriteCurrentApplication() { WriteCurrentAppName(); }
+    void GetMenuPosition(const std::wstring& name, int& x, int& y, int& width, int& height, bool sub) {
+        GetMenuGeometry(name, x, y, width, height, sub ? kSubMenu : kMainMenu);
+    }
+    void SetMenuPosition(const std::wstring& name, int x, int y, int width, int height, bool sub) {
+        SetMenuGeometry(name, x, y, width, height, sub ? kSubMenu : kMainMenu);
+    }
 
     static const wchar_t* const kDefaultAppName;
     static const wchar_t* const kAppMgrKey;

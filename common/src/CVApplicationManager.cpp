@@ -193,6 +193,16 @@ void CVApplicationManager::SetMenuGeometry(const std::wstring& name, int x, int 
     RegCloseKey(key);
 }
 
+int CVApplicationManager::GetMenuBarHeight(const std::wstring& name) {
+    if (name.empty()) return 0;
+    HKEY key = CreateKey(std::wstring(kAppMgrKey) + L"\\" + name);
+    if (!key) return 0;
+    DWORD bar = 0;
+    ReadOrWriteDword(key, kMenuBarHeight, bar);
+    RegCloseKey(key);
+    return static_cast<int>(bar);
+}
+
 bool CVApplicationManager::HasMenuBar() {
     // An empty name opens the AppMgr key itself ("AppMgr\" plus nothing).
     HKEY key = CreateKey(std::wstring(kAppMgrKey) + L"\\" + m_appName);

@@ -109,6 +109,15 @@ public:
     // database reports the append before its id is remembered).
     bool IsDummyLine(const AcDbObject* obj) const;
 
+    // --- blocks ---
+    // Hands out the entities of a block definition. Copy mode: copies in
+    // model space, open for write (nested references exploded into place when
+    // recurse is set, else kept as references when keepRefs is set). Direct
+    // mode: the block's own entities, open for read (nested blocks' first
+    // when recurse is set). The caller closes every entity handed out.
+    Acad::ErrorStatus ExplodeBlock(AcDbObjectId block, AcDbVoidPtrArray& entities, bool copy, bool recurse,
+                                   bool keepRefs, bool cloneGroups);
+
     // --- geometry of the current UCS ---
     AcGeVector3d GetUcsNormal() const;
     AcGePlane GetUcsPlane() const;
@@ -137,6 +146,8 @@ private:
     // The layer for markers and optional circle axes: "CV_HILFSELEMENTE",
     // made (switched off) when the drawing lacks it.
     AcDbObjectId ConstructionLayer();
+    Acad::ErrorStatus ExplodeBlockAt(AcDbObjectId block, AcDbVoidPtrArray& entities, bool copy, bool recurse,
+                                     bool keepRefs, bool cloneGroups, int depth);
     void DropErasedGroupRecord(int at, AcDbObjectIdArray* members);
     void TrimErasedGroupArray();
 

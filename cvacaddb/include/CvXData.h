@@ -7,6 +7,7 @@
 // application and at a tag that has no value after it.
 #pragma once
 
+#include "db/AcDbObjectId.h"
 #include "db/Adesk.h"
 #include "db/resbuf.h"
 
@@ -38,3 +39,9 @@ void RemoveXDataPair(AcDbObject* obj, int tag, const ACHAR* appName, const ACHAR
 
 // (1070 62)(1070 pen) under "CORVANEQ9Z4" (entity open for write).
 void SetEntityPen(AcDbEntity* ent, int pen);
+
+// The boundary of an old hatch block's "ACAD" data (the chain from its 1001
+// item), as GetHatchBlockData reads it; handles are resolved by `resolve`.
+// False, with both outputs untouched, for a chain that is no complete record.
+bool CvReadHatchBlockRecord(const resbuf* chain, AcDbObjectIdArray& boundary, int& patternFlag,
+                            bool (*resolve)(const wchar_t* handle, AcDbObjectId& id));

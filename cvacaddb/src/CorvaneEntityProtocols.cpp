@@ -1,7 +1,18 @@
 #include "CorvaneEntityProtocols.h"
 
+#include "BlockReferenceCvProto.h"
+#include "CurveCvProtos.h"
 #include "EntityCvProto.h"
+#include "db/AcDb2dPolyline.h"
+#include "db/AcDbArc.h"
+#include "db/AcDbBlockReference.h"
+#include "db/AcDbCircle.h"
+#include "db/AcDbEllipse.h"
 #include "db/AcDbEntity.h"
+#include "db/AcDbHatch.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbMText.h"
+#include "db/AcDbText.h"
 
 namespace {
 
@@ -46,14 +57,23 @@ void InitCorvaneEntityProtocols() {
     }
     acrxBuildClassHierarchy();
 
-    // Until a class gets its own implementation, every entity class answers
-    // through the nearest class with an attachment: AcDbEntity.
+    // A class without a row answers through the nearest base class with
+    // one: attributes as texts, lightweight polylines and splines as entities.
     struct Row {
         AcRxClass* hostClass;
         CorvaneEntityProtocols* (*make)();
     };
     const Row rows[] = {
         {AcDbEntity::desc(), []() -> CorvaneEntityProtocols* { return new EntityCvProto; }},
+        {AcDbBlockReference::desc(), []() -> CorvaneEntityProtocols* { return new BlockReferenceCvProto; }},
+        {AcDbHatch::desc(), []() -> CorvaneEntityProtocols* { return new HatchCvProto; }},
+        {AcDbText::desc(), []() -> CorvaneEntityProtocols* { return new TextCvProto; }},
+        {AcDbMText::desc(), []() -> CorvaneEntityProtocols* { return new MTextCvProto; }},
+        {AcDb2dPolyline::desc(), []() -> CorvaneEntityProtocols* { return new PolylineCvProto; }},
+        {AcDbLine::desc(), []() -> CorvaneEntityProtocols* { return new LineCvProto; }},
+        {AcDbCircle::desc(), []() -> CorvaneEntityProtocols* { return new CircleCvProto; }},
+        {AcDbArc::desc(), []() -> CorvaneEntityProtocols* { return new ArcCvProto; }},
+        {AcDbEllipse::desc(), []() -> CorvaneEntityProtocols* { return new EllipseCvProto; }},
     };
     for (const Row& row : rows) {
         CorvaneEntityProtocols* impl = row.make();

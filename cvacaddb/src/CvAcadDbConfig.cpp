@@ -680,8 +680,10 @@ int CvAcadDbConfig::ReadLineWeight(const wchar_t* penName) {
 // --- mechanical companion --------------------------------------------------------------------------
 
 int CvAcadDbConfig::IsCVMAvailable(int showMessage) {
-    // The mechanical companion module does not run beside this host, so it
-    // never answers.
+    // Not connected yet: the companion bridge CCVMUtils joins here (connect
+    // once: "acadm.arx" among acedArxLoaded, then the application object's
+    // LoadArx "CRVNcvm.arx" and GetInterfaceObject
+    // "CRVNcvm.CRVNMechanicalApp.1", queried for the companion interface).
     if (showMessage == 1) AfxMessageBox(CvMessageText(kMsgCompanionMissing).c_str(), MB_OK);
     return 0;
 }

@@ -202,3 +202,30 @@ void RemoveXDataPair(AcDbObject* obj, int tag, const ACHAR* appName, const ACHAR
 void SetEntityPen(AcDbEntity* ent, int pen) {
     SetXDataPair(ent, acutBuildList(1070, kCvTagPen, 1070, pen, 0), kCvAppName);
 }
+
+bool CvReadHatchBlockRecord(const resbuf* chain, AcDbObjectIdArray& boundary, int& patternFlag,
+                            bool (*resolve)(const wchar_t* handle, AcDbObjectId& id)) {
+    const resbuf* rb = chain;
+    while (rb &&
+           !(rb->restype == 1000 && rb->resval.rstring && std::wcscmp(rb->resval.rstring, L"HATCH") == 0))
+        rb = rb->rbnext;
+    if (!rb) return false;
+    AcDbObjectIdArray ids;
+    int flag = -1;
+    for (rb = rb->rbnext; rb && rb->restype != 1002; rb = rb->rbnext) {
+        if (rb->restype == 1001) break; // the next application's data
+        if (rb->restype == 1000) {
+            if (!rb->resval.rstring) return false;
+            if (flag < 0) flag = std::wcscmp(rb->resval.rstring, L"_U") == 0 ? 0 : 1;
+        } else if (rb->restype == 1005) {
+            AcDbObjectId id;
+            if (!rb->resval.rstring || !resolve || !resolve(rb->resval.rstring, id) || id.isNull())
+                return false;
+            ids.append(id);
+        }
+    }
+    if (ids.isEmpty()) return false;
+    boundary.append(ids);
+    if (flag >= 0) patternFlag = flag;
+    return true;
+}

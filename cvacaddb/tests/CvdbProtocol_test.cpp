@@ -5,6 +5,7 @@
 
 #include "AcadDb.h"
 #include "CorvaneEntityProtocols.h"
+#include "CurveCvProtos.h"
 #include "CvXData.h"
 #include "CvdbFixture.h"
 #include "EntityCvProto.h"
@@ -109,10 +110,11 @@ TEST_F(CvdbProtocol, NearestClassDispatchNeverGivesAnArcTheCirclesObject) {
     AcDbLine line(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
     EXPECT_EQ(CvEntityProtocolsOf(&circle), &circleOwn);
     EXPECT_NE(CvEntityProtocolsOf(&arc), &circleOwn);
-    EXPECT_EQ(CvEntityProtocolsOf(&arc), CvEntityProtocolsOf(&line));
+    EXPECT_NE(CvEntityProtocolsOf(&arc), CvEntityProtocolsOf(&line));
+    EXPECT_NE(dynamic_cast<ArcCvProto*>(CvEntityProtocolsOf(&arc)), nullptr);
     AcDbCircle::desc()->delX(cls);
     if (former) AcDbCircle::desc()->addX(cls, former);
-    EXPECT_EQ(CvEntityProtocolsOf(&circle), CvEntityProtocolsOf(&line));
+    EXPECT_EQ(CvEntityProtocolsOf(&circle), former);
 }
 
 TEST_F(CvdbProtocol, ADifferentClassUnderTheNameStopsTheHost) {
@@ -160,8 +162,11 @@ TEST_F(CvdbProtocol, DefaultOperationsOnEachEntityKind) {
         ASSERT_EQ(acdbOpenObject(ms, Db()->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
         ASSERT_EQ(ms->appendAcDbEntity(ent), Acad::eOk);
         ms->close();
-        CorvaneEntityProtocols* p = CvEntityProtocolsOf(ent);
-        ASSERT_NE(p, nullptr);
+        ASSERT_NE(CvEntityProtocolsOf(ent), nullptr);
+        // The defaults themselves: kinds with their own implementation
+        // replace some of them (the dispatch table of the curve tests).
+        EntityCvProto defaults;
+        CorvaneEntityProtocols* p = &defaults;
 
         EXPECT_EQ(p->GetEntityScale(ent), 1.0);
         int pen = -7;
@@ -225,7 +230,9 @@ TEST_F(CvdbProtocol, InitNewEntityGivesTheDrawingScale) {
 
 TEST_F(CvdbProtocol, MoveAndStretchMoveTheWholeEntityOnlyForBothPoints) {
     AcDbLine line(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
-    CorvaneEntityProtocols* p = CvEntityProtocolsOf(&line);
+    // The default (a line's own implementation moves single ends).
+    EntityCvProto defaults;
+    CorvaneEntityProtocols* p = &defaults;
     const AcGeVector3d offset(0, 3, 0);
     EXPECT_EQ(p->MoveDefiningPoints(&line, AcDbIntArray{0}, offset), Acad::eOk);
     EXPECT_TRUE(line.startPoint().isEqualTo(AcGePoint3d(0, 0, 0)));

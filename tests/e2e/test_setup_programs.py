@@ -74,6 +74,9 @@ class CreateProfile(harness.E2ETest):
         # (script, exit code, what the output holds, profile written, links written)
         cases = [
             (["uncheck 1002", "ok"], 0, "", False, False),
+            # The names are editable only after a right click with Ctrl held.
+            (["set 1003 Neu", "mouse . rdown 10 10", "set 1003 Neu", "cancel"], 0, "Control 1003 is read-only",
+             False, False),
             (["mouse . rdown 10 10 ctrl", "set 1006 \"\"", "ok"], 0, "", True, False),
             (["mouse . rdown 10 10 ctrl", "set 1003 ..\\..\\x", "ok", "cancel"], 0,
              "kann kein Dateiname sein", False, False),
@@ -104,6 +107,57 @@ class CreateProfile(harness.E2ETest):
         r = harness.run(["CreateCorvaneProfile", "--root", other], stdin_text="ok\n")
         self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
         self.assertIn("Key kann nicht gelesen werden:", r.stdout + r.stderr)
+
+
+class AppManager(harness.E2ETest):
+    KEY = "[HKEY_CURRENT_USER\\Software\\Wexmoor Software Entwicklungs GmbH\\Q9Z4\\5.30\\AppMgr"
+
+    def manager(self, lines):
+        r = harness.run(["CorvaneAppMgr", "--root", self.root], stdin_text="\n".join(lines) + "\n")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        return r.stdout + r.stderr
+
+    def profile_values(self, name):
+        """The values of an application's key in the user hive, None when it is missing."""
+        text = self.registry("HKCU")
+        head = self.KEY + "\\" + name + "]"
+        if head not in text:
+            return None
+        body = text.split(head, 1)[1].split("\n[", 1)[0]
+        values = {}
+        for line in body.strip().splitlines():
+            key, value = line.split("=", 1)
+            values[key.strip('"')] = int(value.split(":", 1)[1], 16) if value.startswith("dword:") else value
+        return values
+
+    def test_profiles_are_added_edited_made_current_and_deleted(self):
+        out = self.manager(["press 4", "set 1002 Mechanik", "ok", "press 4", "ok", "ok"])
+        self.assertEqual(self.profile_values("Mechanik"),
+                         {"MainMenuX": 0, "MainMenuY": 0, "MainMenuWidth": 656, "MainMenuHeight": 137,
+                          "SubMenuX": 656, "SubMenuY": 0, "SubMenuWidth": 396, "SubMenuHeight": 137})
+        self.assertNotIn(self.KEY + "\\]", self.registry("HKCU"), "an empty name adds nothing")
+
+        # With a title bar the heights are shown with it; OK without changes keeps them.
+        hive = os.path.join(self.root, "registry", "HKCU.reg")
+        with open(hive, encoding="utf-8") as f:
+            text = f.read()
+        text = text.replace('"SubMenuHeight"=dword:00000089', '"SubMenuHeight"=dword:00000089\n"MenuBarHeight"=dword:00000014')
+        with open(hive, "w", encoding="utf-8") as f:
+            f.write(text)
+        out = self.manager(["select 1001 0", "press 5", "?", "ok", "ok"])
+        self.assertIn('1007   edit           = "157"', out)
+        self.assertEqual(self.profile_values("Mechanik")["MainMenuHeight"], 137)
+        self.assertEqual(self.profile_values("Mechanik")["SubMenuHeight"], 137)
+        out = self.manager(["select 1001 0", "press 5", "set 1006 700", "set 1007 177", "ok", "ok"])
+        self.assertEqual(self.profile_values("Mechanik")["MainMenuWidth"], 700)
+        self.assertEqual(self.profile_values("Mechanik")["MainMenuHeight"], 157)
+
+        # Current, then deleted: the name stays current; the about box from the system menu.
+        out = self.manager(["select 1001 0", "press 3", "press 6", "?", "sysmenu 16", "?", "ok", "ok"])
+        self.assertIn('"CurrentAppName"="Mechanik"', self.registry("HKCU"))
+        self.assertIsNone(self.profile_values("Mechanik"))
+        self.assertIn('1000   edit           = "Mechanik"', out)
+        self.assertIn("CorvaneAppMgr Version 1.0", out)
 
 
 if __name__ == "__main__":

@@ -14,8 +14,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -41,15 +39,29 @@ int main(int argc, char** argv) {
         FileVersion = 0;
         ISGeomModel model;
         int result = ISGeomModel::kCannotOpen;
-        std::ifstream in(name, std::ios::binary);
-        if (in) {
+        // One read of the whole file: the loader wants the bytes in one piece.
+        if (std::FILE* in = std::fopen(name, "rb")) {
             try {
-                std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                                std::istreambuf_iterator<char>());
-                if (!in.bad()) result = model.Load(bytes);
+                std::vector<std::uint8_t> bytes;
+                if (std::fseek(in, 0, SEEK_END) == 0) {
+                    const long size = std::ftell(in);
+                    if (size > 0) bytes.resize(static_cast<std::size_t>(size));
+                    std::rewind(in);
+                }
+                const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), in);
+                const bool whole = got == bytes.size();
+                bytes.resize(got);
+                if (whole) {
+                    // A file whose size was not told (a pipe) or that grew meanwhile: the rest.
+                    std::uint8_t chunk[65536];
+                    for (std::size_t n = 0; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+                        bytes.insert(bytes.end(), chunk, chunk + n);
+                }
+                if (!std::ferror(in)) result = model.Load(bytes);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "tvxload: cannot read %s: %s\n", name, e.what());
             }
+            std::fclose(in);
         }
         if (result != 0) status = 1;
         std::printf("load %d\nversion %d\nlayers %d\n", result, FileVersion, model.layerRecordCount);

@@ -193,6 +193,11 @@ inline constexpr BuiltinRow kBuiltinTable[] = {
 
 inline constexpr int kBuiltinRows = static_cast<int>(sizeof kBuiltinTable / sizeof kBuiltinTable[0]);
 
+// The entries of the built-in words: the same for every machine, laid once
+// by the first. At a fixed address the inner interpreter tests an entry
+// against it without holding the base in a register.
+alignas(32) inline Cell g_builtinImage[kBuiltinRows * kBuiltinEntryCells];
+
 // The row of a name, for the inner interpreter's own handling of hot words.
 constexpr int BuiltinRowOf(std::string_view name) {
     for (int i = 0; i < kBuiltinRows; ++i)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 
+#include "BuiltinTable.h"
 #include "Words.h"
 
 namespace f83 {
@@ -67,7 +68,8 @@ bool Machine::Init() {
     if (m_ready) return true;
     try {
         if (AllocationFails()) throw std::bad_alloc();
-        m_block.reset(new unsigned char[kBlockBytes]());
+        m_block.reset(new unsigned char[kBlockBytes + kGuardBytes]());
+        std::memset(m_block.get() + kBlockBytes, 0xFF, kGuardBytes);
         m_formatScratch.reset(new char[kFormatScratchBytes]);
         if (!Register()) {
             m_block.reset();
@@ -94,7 +96,8 @@ bool Machine::Init() {
 bool Machine::Register() {
     std::size_t count = 0;
     const BuiltinRow* rows = Words::Table(count);
-    m_builtinImage.assign(count * 3, 0);
+    if (count != static_cast<std::size_t>(kBuiltinRows)) return false;
+    m_builtinImage = g_builtinImage;
     m_words.clear();
     m_words.reserve(count + 256);
     m_codes.clear();
@@ -103,20 +106,29 @@ bool Machine::Register() {
     for (Code kind : Words::kKindCodes)
         m_codes.push_back(kind);
     m_builtinCount = static_cast<int>(count);
-    m_builtinBase = static_cast<Cell>(reinterpret_cast<std::uintptr_t>(m_builtinImage.data()));
-    m_builtinBytes = count * 24;
+    m_builtinBase = static_cast<Cell>(reinterpret_cast<std::uintptr_t>(m_builtinImage));
+    m_builtinBytes = count * kBuiltinEntryCells * 8;
     auto entryOfRow = [&](std::size_t row) {
-        return static_cast<Cell>(reinterpret_cast<std::uintptr_t>(m_builtinImage.data() + row * 3));
+        return static_cast<Cell>(reinterpret_cast<std::uintptr_t>(m_builtinImage + row * kBuiltinEntryCells));
     };
+    // Every machine lays the same image; the first does it.
+    static const bool laid = [&] {
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t row = count - 1 - k;
+            Cell* image = m_builtinImage + row * kBuiltinEntryCells;
+            image[0] = row + 1 < count ? entryOfRow(row + 1) : 0;
+            image[1] = static_cast<Cell>(k);
+            image[2] = static_cast<Cell>(row);
+        }
+        return true;
+    }();
+    (void)laid;
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t row = count - 1 - k; // oldest first
         Word w;
         w.entry = entryOfRow(row);
         w.flags = rows[row].name[0] == '1' ? kImmediate : 0;
         w.name = rows[row].name + 1;
-        m_builtinImage[row * 3 + 0] = row + 1 < count ? entryOfRow(row + 1) : 0;
-        m_builtinImage[row * 3 + 1] = static_cast<Cell>(k);
-        m_builtinImage[row * 3 + 2] = static_cast<Cell>(row);
         m_words.push_back(std::move(w));
     }
     auto entry = [&](const char* name) -> Cell {
@@ -136,7 +148,7 @@ bool Machine::Register() {
     m_xploopEntry = entry("(+XLOOP)");
     m_abortQuoteEntry = entry("ABORT\"");
     const int nest = Find("(NEST)");
-    m_nestCode = nest < 0 ? 0 : m_builtinImage[(count - 1 - nest) * 3 + 2];
+    m_nestCode = nest < 0 ? 0 : m_builtinImage[(count - 1 - nest) * kBuiltinEntryCells + 2];
     return m_exitEntry && m_litEntry && m_flitEntry && m_strlitEntry && m_dotParenEntry && m_qbranchEntry &&
            m_branchEntry && m_xdoEntry && m_xqdoEntry && m_xloopEntry && m_xploopEntry && m_abortQuoteEntry &&
            nest >= 0;
@@ -230,6 +242,20 @@ int Machine::FindEntry(Cell entry) const {
     for (int i = static_cast<int>(m_words.size()) - 1; i >= 0; --i)
         if (m_words[i].entry == entry) return i;
     return -1;
+}
+
+// A laid entry's name cell holds its index in the dictionary; a script may
+// have overwritten it, so a miss still walks.
+bool Machine::IsEntry(Cell entry) const {
+    Cell code = 0;
+    if (static_cast<UCell>(entry) - static_cast<UCell>(m_builtinBase) < m_builtinBytes)
+        return CodeOfEntry(entry, code);
+    if (InHeap(entry, kBodyOffset)) {
+        const Cell hint = Load(entry + kNameField);
+        if (hint >= 0 && static_cast<UCell>(hint) < m_words.size() && m_words[hint].entry == entry)
+            return true;
+    }
+    return FindEntry(entry) >= 0;
 }
 
 std::string_view Machine::NameOf(Cell entry) const {

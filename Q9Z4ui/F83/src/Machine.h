@@ -26,6 +26,10 @@ inline constexpr std::size_t kTempBytes = kTempBuffers * kTempBufferBytes;
 inline constexpr int kHeapCells = 10000;
 inline constexpr std::size_t kHeapBytes = kHeapCells * 8;
 inline constexpr std::size_t kBlockBytes = kTempBytes + kHeapBytes;
+// Bytes after the heap that no word can reach: all ones, so that a cell read
+// across the heap's end is never an entry and the inner interpreter need not
+// test the instruction pointer before each fetch.
+inline constexpr std::size_t kGuardBytes = 8;
 // Where STRFORM and FSTRFORM rebuild a format: any text of the block, grown
 // by a length modifier, with its terminator.
 inline constexpr std::size_t kFormatScratchBytes = kBlockBytes + 8;
@@ -38,6 +42,10 @@ inline constexpr Cell kLinkField = 0;
 inline constexpr Cell kNameField = 8;
 inline constexpr Cell kCodeField = 16;
 inline constexpr Cell kBodyOffset = 24;
+// Built-in entries have no body; each takes four cells, so that a code number
+// is the entry's offset shifted, not divided.
+inline constexpr int kBuiltinEntryShift = 5;
+inline constexpr int kBuiltinEntryCells = 4;
 
 inline constexpr std::uint8_t kImmediate = 1;
 
@@ -204,6 +212,7 @@ public:
     // Dictionary.
     int Find(std::string_view upperName) const; // index into m_words, or -1
     int FindEntry(Cell entry) const;            // index of the word at entry, or -1
+    bool IsEntry(Cell entry) const;             // FindEntry(entry) >= 0, mostly without a walk
     std::string_view NameOf(Cell entry) const;
     bool BeginEntry(Kind kind, std::size_t bodyBytes);       // lays an entry; the name comes later
     bool NameEntry(std::string_view name, bool warn = true); // links the entry being defined
@@ -216,8 +225,8 @@ public:
     bool CodeOfEntry(Cell w, Cell& code) const {
         const UCell offset = static_cast<UCell>(w) - static_cast<UCell>(m_builtinBase);
         if (offset < m_builtinBytes) {
-            if (offset % 24 != 0) return false;
-            code = static_cast<Cell>(offset / 24);
+            if (offset & ((UCell{1} << kBuiltinEntryShift) - 1)) return false;
+            code = static_cast<Cell>(offset >> kBuiltinEntryShift);
             return true;
         }
         if (InHeap(w, kBodyOffset)) {
@@ -232,6 +241,9 @@ public:
     void Run(Cell w);
     void Call(Cell w);
     void InnerLoop();
+    void RunFast();
+    bool Step();
+    void Dispatch(Cell code, Cell w);
 
     // Errors.
     void Fail(int status);
@@ -280,7 +292,7 @@ public:
     // Dictionary: m_words[0] is the oldest; the built-ins come first.
     std::vector<Word> m_words;
     int m_builtinCount = 0;
-    std::vector<Cell> m_builtinImage;
+    Cell* m_builtinImage = nullptr; // g_builtinImage
     Cell m_builtinBase = 0;
     UCell m_builtinBytes = 0;
     std::vector<Code> m_codes;

@@ -1,5 +1,7 @@
 // The text interpreter, the inner interpreter and the host's entry points.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -280,6 +282,11 @@ void Machine::Call(Cell w) {
         Fail(F83::kBadPointer);
         return;
     }
+    Dispatch(code, w);
+}
+
+// Runs the routine of a code number: a built-in's, a kind's or a host word's.
+void Machine::Dispatch(Cell code, Cell w) {
     if (static_cast<UCell>(code) < m_codes.size()) {
         m_codes[static_cast<std::size_t>(code)](*this, w);
         return;
@@ -294,176 +301,603 @@ void Machine::Call(Cell w) {
     Fail(F83::kBadPointer);
 }
 
-// Runs compiled code until the instruction pointer is null. The words that
-// steer compiled code and the commonest stack and memory words are handled
-// here with the instruction pointer and the step budget in locals; every
-// other word, and every case that needs a report, goes through its routine.
-void Machine::InnerLoop() {
-    constexpr Cell kNest = BuiltinRowOf("(NEST)"), kExit = BuiltinRowOf("EXIT"), kLit = BuiltinRowOf("(LIT)");
-    constexpr Cell kBranch = BuiltinRowOf("BRANCH"), kQBranch = BuiltinRowOf("?BRANCH");
-    constexpr Cell kXLoop = BuiltinRowOf("(XLOOP)"), kI = BuiltinRowOf("I");
-    constexpr Cell kPlus = BuiltinRowOf("+"), kMinus = BuiltinRowOf("-"), kDup = BuiltinRowOf("DUP");
-    constexpr Cell kDrop = BuiltinRowOf("DROP"), kSwap = BuiltinRowOf("SWAP"), kOver = BuiltinRowOf("OVER");
-    constexpr Cell kFetch = BuiltinRowOf("@"), kStore = BuiltinRowOf("!");
-    constexpr Cell kCreated = kBuiltinRows + static_cast<Cell>(Kind::kCreated);
-    constexpr Cell kConstant = kBuiltinRows + static_cast<Cell>(Kind::kConstant);
-    static_assert(kNest >= 0 && kExit >= 0 && kLit >= 0 && kBranch >= 0 && kQBranch >= 0 && kXLoop >= 0 &&
-                  kI >= 0 && kPlus >= 0 && kMinus >= 0 && kDup >= 0 && kDrop >= 0 && kSwap >= 0 &&
-                  kOver >= 0 && kFetch >= 0 && kStore >= 0);
+namespace {
 
-    Cell ip = m_ip;
-    std::uint64_t steps = m_stepsLeft;
-    if (m_break && ip != 0) {
+constexpr Cell Row(std::string_view name) {
+    return BuiltinRowOf(name);
+}
+constexpr Cell KindCode(Kind kind) {
+    return kBuiltinRows + static_cast<Cell>(kind);
+}
+
+// The codes the fast loop runs itself (their routines serve the error cases).
+// clang-format off
+#define F83_FAST_WORDS(X)                                                                                    \
+    X(Nest, Row("(NEST)")) X(Exit, Row("EXIT")) X(Lit, Row("(LIT)")) X(FLit, Row("(FLIT)"))                  \
+    X(Branch, Row("BRANCH")) X(QBranch, Row("?BRANCH")) X(XDo, Row("(XDO)")) X(XQDo, Row("(X?DO)"))          \
+    X(XLoop, Row("(XLOOP)")) X(XPlusLoop, Row("(+XLOOP)")) X(Leave, Row("LEAVE")) X(I, Row("I"))             \
+    X(J, Row("J")) X(Execute, Row("EXECUTE")) X(ToR, Row(">R")) X(RFrom, Row("R>")) X(RFetch, Row("R@"))     \
+    X(Dup, Row("DUP")) X(Drop, Row("DROP")) X(Swap, Row("SWAP")) X(Over, Row("OVER")) X(Rot, Row("ROT"))     \
+    X(MinusRot, Row("-ROT")) X(QDup, Row("?DUP")) X(TwoDup, Row("2DUP")) X(TwoDrop, Row("2DROP"))            \
+    X(Plus, Row("+")) X(Minus, Row("-")) X(Times, Row("*")) X(Divide, Row("/")) X(Mod, Row("MOD"))           \
+    X(DivMod, Row("/MOD")) X(Min, Row("MIN")) X(Max, Row("MAX")) X(Negate, Row("NEGATE")) X(Abs, Row("ABS")) \
+    X(Equal, Row("=")) X(NotEqual, Row("<>")) X(Greater, Row(">")) X(Less, Row("<"))                         \
+    X(GreaterEqual, Row(">=")) X(LessEqual, Row("<=")) X(And, Row("AND")) X(Or, Row("OR"))                   \
+    X(Xor, Row("XOR")) X(Not, Row("NOT")) X(OnePlus, Row("1+")) X(TwoPlus, Row("2+"))                        \
+    X(OneMinus, Row("1-")) X(TwoMinus, Row("2-")) X(TwoTimes, Row("2*")) X(TwoDivide, Row("2/"))             \
+    X(ZeroEqual, Row("0=")) X(ZeroNotEqual, Row("0<>")) X(ZeroGreater, Row("0>")) X(ZeroLess, Row("0<"))     \
+    X(Fetch, Row("@")) X(Store, Row("!")) X(PlusStore, Row("+!")) X(CFetch, Row("C@")) X(CStore, Row("C!"))  \
+    X(FPlus, Row("F+")) X(FMinus, Row("F-")) X(FTimes, Row("F*")) X(FDivide, Row("F/"))                      \
+    X(FEqual, Row("F=")) X(FNotEqual, Row("F<>")) X(FGreater, Row("F>")) X(FLess, Row("F<"))                 \
+    X(FGreaterEqual, Row("F>=")) X(FLessEqual, Row("F<=")) X(Created, KindCode(Kind::kCreated))              \
+    X(Constant, KindCode(Kind::kConstant)) X(TwoConstant, KindCode(Kind::kTwoConstant))                      \
+    X(Does, KindCode(Kind::kDoes))
+// clang-format on
+
+#define F83_CONSTANT(name, code) constexpr Cell k##name = code;
+F83_FAST_WORDS(F83_CONSTANT)
+#undef F83_CONSTANT
+
+#define F83_CODE(name, code) k##name,
+constexpr Cell kInlined[] = {F83_FAST_WORDS(F83_CODE)};
+#undef F83_CODE
+
+constexpr int kCodeCount = kBuiltinRows + static_cast<int>(Kind::kCount);
+
+constexpr bool AllRowsKnown() {
+    for (Cell c : kInlined)
+        if (c < 0) return false;
+    return true;
+}
+static_assert(AllRowsKnown(), "a word the fast loop runs is missing from the table");
+
+// The fast loop's label of each code: 0 for the routine, else one past the
+// code's place in kInlined.
+constexpr std::array<std::uint8_t, kCodeCount> SlotTable() {
+    std::array<std::uint8_t, kCodeCount> t{};
+    for (std::size_t i = 0; i < std::size(kInlined); ++i)
+        t[static_cast<std::size_t>(kInlined[i])] = static_cast<std::uint8_t>(i + 1);
+    return t;
+}
+constexpr auto kSlot = SlotTable();
+static_assert(std::size(kInlined) < 255);
+
+bool IsInlined(Cell code) {
+    return static_cast<UCell>(code) < kSlot.size() && kSlot[static_cast<std::size_t>(code)] != 0;
+}
+
+// Steps the fast loop may take between two tests of the budget: a straight
+// run of compiled code ends, at the latest, where it leaves the heap.
+constexpr std::uint64_t kFastReserve = kHeapCells + 2;
+
+Cell Add(Cell a, Cell b) {
+    return static_cast<Cell>(static_cast<UCell>(a) + static_cast<UCell>(b));
+}
+Cell Sub(Cell a, Cell b) {
+    return static_cast<Cell>(static_cast<UCell>(a) - static_cast<UCell>(b));
+}
+Cell Flag(bool f) {
+    return f ? -1 : 0;
+}
+// Truncated division of cells, b not 0; the smallest cell by -1 wraps.
+// Operands that fit in 31 bits take the much quicker 32-bit division.
+Cell Quotient(Cell a, Cell b) {
+    if ((static_cast<UCell>(a) | static_cast<UCell>(b)) >> 31 == 0)
+        return static_cast<std::uint32_t>(a) / static_cast<std::uint32_t>(b);
+    return b == -1 ? Sub(0, a) : a / b;
+}
+Cell Remainder(Cell a, Cell b) {
+    if ((static_cast<UCell>(a) | static_cast<UCell>(b)) >> 31 == 0)
+        return static_cast<std::uint32_t>(a) % static_cast<std::uint32_t>(b);
+    return b == -1 ? 0 : a % b;
+}
+double Real(Cell c) {
+    return std::bit_cast<double>(c);
+}
+Cell CellOf(double x) {
+    return std::bit_cast<Cell>(x);
+}
+
+} // namespace
+
+// Runs compiled code until the instruction pointer is null. The fast loop
+// runs while there is no trace and the budget is far from its end; the rest,
+// and every step the fast loop declines, goes through the checked step.
+void Machine::InnerLoop() {
+    if (m_break && m_ip != 0) {
         Fail(F83::kBreakSignal);
         return;
     }
-    while (ip != 0) {
-        if (steps == 0) [[unlikely]] {
-            m_stepsLeft = 0;
-            m_break = true;
-            m_ip = ip;
-            Fail(F83::kStepLimit);
-            return;
+    while (m_ip != 0) {
+        if (!m_trace && m_stepsLeft >= kFastReserve) {
+            RunFast();
+            if (m_ip == 0) break;
         }
-        --steps;
-        if (!InHeap(ip, 8)) [[unlikely]] {
-            m_stepsLeft = steps;
-            m_ip = ip;
-            Fail(F83::kBadPointer);
-            return;
-        }
-        const Cell w = Load(ip);
-        ip += 8;
-        if (m_trace) [[unlikely]] {
-            Out("\nTrace: ");
-            Out(NameOf(w));
-            Out(" ");
-        }
-        Cell code = 0;
-        if (!CodeOfEntry(w, code)) [[unlikely]] {
-            m_stepsLeft = steps;
-            m_ip = ip;
-            m_current = w;
-            Fail(F83::kBadPointer);
-            return;
-        }
-        switch (code) {
-        case kNest:
-            if (m_rsp >= kReturnCells) break;
-            m_rs[m_rsp++] = ip;
-            if (m_rsp > m_rspMax) m_rspMax = m_rsp;
-            if (m_wsp < kWalkbackEntries) m_ws[m_wsp++] = w;
-            ip = w + kBodyOffset;
-            continue;
-        case kExit:
-            if (m_rsp == 0) break;
-            if (m_wsp > 0) --m_wsp;
-            ip = m_rs[--m_rsp];
-            continue;
-        case kLit:
-            if (m_sp >= kStackCells || m_trace || !InHeap(ip, 8)) break;
-            PushUnchecked(Load(ip));
-            ip += 8;
-            continue;
-        case kBranch:
-            if (!InHeap(ip, 8)) break;
-            ip = Target(ip, Load(ip));
-            continue;
-        case kQBranch:
-            if (m_sp < 1 || !InHeap(ip, 8)) break;
-            if (m_ds[--m_sp] != 0)
-                ip += 8;
-            else
-                ip = Target(ip, Load(ip));
-            continue;
-        case kXLoop: {
-            if (m_rsp < 3 || !InHeap(ip, 8)) break;
-            const Cell index = static_cast<Cell>(static_cast<UCell>(m_rs[m_rsp - 1]) + 1u);
-            if (index == m_rs[m_rsp - 2]) {
-                m_rsp -= 3;
-                ip += 8;
-            } else {
-                m_rs[m_rsp - 1] = index;
-                ip = Target(ip, Load(ip));
-            }
-            continue;
-        }
-        case kI:
-            if (m_rsp < 3 || m_sp >= kStackCells) break;
-            PushUnchecked(m_rs[m_rsp - 1]);
-            continue;
-        case kPlus:
-            if (m_sp < 2) break;
-            --m_sp;
-            m_ds[m_sp - 1] =
-                static_cast<Cell>(static_cast<UCell>(m_ds[m_sp - 1]) + static_cast<UCell>(m_ds[m_sp]));
-            continue;
-        case kMinus:
-            if (m_sp < 2) break;
-            --m_sp;
-            m_ds[m_sp - 1] =
-                static_cast<Cell>(static_cast<UCell>(m_ds[m_sp - 1]) - static_cast<UCell>(m_ds[m_sp]));
-            continue;
-        case kDup:
-            if (m_sp < 1 || m_sp >= kStackCells) break;
-            PushUnchecked(m_ds[m_sp - 1]);
-            continue;
-        case kDrop:
-            if (m_sp < 1) break;
-            --m_sp;
-            continue;
-        case kSwap:
-            if (m_sp < 2) break;
-            std::swap(m_ds[m_sp - 1], m_ds[m_sp - 2]);
-            continue;
-        case kOver:
-            if (m_sp < 2 || m_sp >= kStackCells) break;
-            PushUnchecked(m_ds[m_sp - 2]);
-            continue;
-        case kFetch:
-            if (m_sp < 1 || !InBlock(m_ds[m_sp - 1], 8)) break;
-            m_ds[m_sp - 1] = Load(m_ds[m_sp - 1]);
-            continue;
-        case kStore:
-            if (m_sp < 2 || !InBlock(m_ds[m_sp - 1], 8)) break;
-            Store(m_ds[m_sp - 1], m_ds[m_sp - 2]);
-            m_sp -= 2;
-            continue;
-        case kCreated:
-            if (m_sp >= kStackCells) break;
-            PushUnchecked(w + kBodyOffset);
-            continue;
-        case kConstant:
-            if (m_sp >= kStackCells || !InHeap(w + kBodyOffset, 8)) break;
-            PushUnchecked(Load(w + kBodyOffset));
-            continue;
-        default:
-            break;
-        }
+        if (!Step()) return;
+    }
+    m_ip = 0;
+}
+
+// One step with every test made before it: the budget, the instruction
+// pointer, the trace and the entry. Words the fast loop runs itself leave the
+// current word as it was unless they report an error, as in the fast loop.
+bool Machine::Step() {
+    if (m_stepsLeft == 0) {
+        m_break = true;
+        Fail(F83::kStepLimit);
+        return false;
+    }
+    --m_stepsLeft;
+    if (!InHeap(m_ip, 8)) {
+        Fail(F83::kBadPointer);
+        return false;
+    }
+    const Cell w = Load(m_ip);
+    m_ip += 8;
+    if (m_trace) {
+        Out("\nTrace: ");
+        Out(NameOf(w));
+        Out(" ");
+    }
+    Cell code = 0;
+    if (!CodeOfEntry(w, code)) {
         m_current = w;
+        Fail(F83::kBadPointer);
+        return false;
+    }
+    const Cell saved = m_current;
+    const int status = m_status;
+    m_current = w;
+    Dispatch(code, w);
+    if (IsInlined(code) && m_status == status && code != kExecute) m_current = saved;
+    if (m_break && m_ip != 0) {
+        Fail(F83::kBreakSignal);
+        return false;
+    }
+    return true;
+}
+
+// The hot loop: registers in locals, no call for the common words, and the
+// tests moved to where they can fail. The budget is tested where control
+// moves (calls, returns, branches, routines), which is exact because
+// kFastReserve steps always remain. The instruction pointer is tested where
+// it jumps; a fetch that runs over the heap's end reads the guard, which is
+// no entry. A word whose case finds an error goes to its routine, which
+// reports it as before; a word the loop cannot decode goes back to the
+// checked step.
+void Machine::RunFast() {
+    // Cells of the block are at their own addresses (the block base is the
+    // allocation's address), so a load needs no base register.
+    const Cell blockBase = m_blockBase;
+    const Cell heapBase = blockBase + static_cast<Cell>(kTempBytes);
+    // The built-in entries lie at a fixed address (no register for it).
+    const Cell builtinBase = static_cast<Cell>(reinterpret_cast<std::uintptr_t>(g_builtinImage));
+    // The stacks are reached through the machine itself: one register fewer
+    // for each.
+    auto& ds = m_ds;
+    auto& rs = m_rs;
+    // The high-water marks stay in the machine: a register each costs more.
+    std::intptr_t sp = m_sp, rsp = m_rsp;
+    Cell ip = m_ip;
+    std::uint64_t steps = m_stepsLeft;
+
+    auto load = [](Cell p) {
+        Cell v;
+        std::memcpy(&v, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(p)), sizeof v);
+        return v;
+    };
+    auto store = [](Cell p, Cell v) {
+        std::memcpy(reinterpret_cast<void*>(static_cast<std::uintptr_t>(p)), &v, sizeof v);
+    };
+    auto bytePtr = [](Cell p) { return reinterpret_cast<unsigned char*>(static_cast<std::uintptr_t>(p)); };
+    auto inBlock = [blockBase](Cell p, UCell n) {
+        return static_cast<UCell>(p) - static_cast<UCell>(blockBase) <= kBlockBytes - n;
+    };
+    // The instruction pointer may be fetched from (the guard catches a run
+    // over the end); an operand cell lies wholly in the heap.
+    auto fetchable = [heapBase](Cell p) {
+        return static_cast<UCell>(p) - static_cast<UCell>(heapBase) <= kHeapBytes;
+    };
+    auto operand = [heapBase](Cell p) {
+        return static_cast<UCell>(p) - static_cast<UCell>(heapBase) <= kHeapBytes - 8;
+    };
+    auto save = [&] {
+        m_sp = static_cast<int>(sp);
+        m_rsp = static_cast<int>(rsp);
         m_ip = ip;
         m_stepsLeft = steps;
-        if (static_cast<UCell>(code) < m_codes.size()) {
-            m_codes[static_cast<std::size_t>(code)](*this, w);
-        } else {
-            const UCell host = static_cast<UCell>(code) - static_cast<UCell>(kHostCodeBase);
-            if (host < m_hostRoutines.size() && m_hostRoutines[host]) {
-                // A copy: the routine may forget its own word while it runs.
-                const F83::Primitive routine = m_hostRoutines[host];
-                routine(w);
-            } else {
-                Fail(F83::kBadPointer);
-            }
-        }
-        ip = m_ip;
-        steps = m_stepsLeft;
-        if (m_break && ip != 0) [[unlikely]] {
-            Fail(F83::kBreakSignal);
-            return;
-        }
+    };
+    auto push = [&](Cell v) {
+        ds[sp++] = v;
+        if (sp > m_spMax) m_spMax = static_cast<int>(sp);
+    };
+    auto rpush = [&](Cell v) {
+        rs[rsp++] = v;
+        if (rsp > m_rspMax) m_rspMax = static_cast<int>(rsp);
+    };
+
+#define F83_NEXT                                                                                             \
+    do {                                                                                                     \
+        w = load(ip);                                                                                        \
+        ip += 8;                                                                                             \
+        --steps;                                                                                             \
+        /* Rotated, an offset off the entry boundary is too large to be a row. */                            \
+        code = static_cast<Cell>(                                                                            \
+            std::rotr(static_cast<UCell>(w) - static_cast<UCell>(builtinBase), kBuiltinEntryShift));         \
+        if (static_cast<UCell>(code) >= kBuiltinRows) {                                                      \
+            if (static_cast<UCell>(w) - static_cast<UCell>(heapBase) > kHeapBytes - kBodyOffset)             \
+                goto refetch;                                                                                \
+            code = load(w + kCodeField);                                                                     \
+            if (static_cast<UCell>(code) >= kCodeCount) goto slow;                                           \
+        }                                                                                                    \
+        goto* labels[code];                                                                                  \
+    } while (0)
+#define F83_JUMPED                                                                                           \
+    if (!fetchable(ip) || steps < kFastReserve) [[unlikely]]                                                 \
+        goto leave;                                                                                          \
+    F83_NEXT
+#define F83_BINARY(expr)                                                                                     \
+    if (sp < 2) goto slow;                                                                                   \
+    {                                                                                                        \
+        const Cell a = ds[sp - 2], b = ds[sp - 1];                                                           \
+        ds[sp - 2] = (expr);                                                                                 \
+        --sp;                                                                                                \
+    }                                                                                                        \
+    F83_NEXT
+#define F83_UNARY(expr)                                                                                      \
+    if (sp < 1) goto slow;                                                                                   \
+    {                                                                                                        \
+        const Cell a = ds[sp - 1];                                                                           \
+        ds[sp - 1] = (expr);                                                                                 \
+    }                                                                                                        \
+    F83_NEXT
+#define F83_FBINARY(expr)                                                                                    \
+    if (sp < 2) goto slow;                                                                                   \
+    {                                                                                                        \
+        const double x = Real(ds[sp - 2]), y = Real(ds[sp - 1]);                                             \
+        ds[sp - 2] = (expr);                                                                                 \
+        --sp;                                                                                                \
+    }                                                                                                        \
+    F83_NEXT
+
+#define F83_LABEL(name, code) &&L_##name,
+    static const void* const kLabels[] = {&&slow, F83_FAST_WORDS(F83_LABEL)};
+#undef F83_LABEL
+    // The label of each code, made once.
+    static const std::array<const void*, kCodeCount> labels = [] {
+        std::array<const void*, kCodeCount> t{};
+        for (std::size_t i = 0; i < kSlot.size(); ++i)
+            t[i] = kLabels[kSlot[i]];
+        return t;
+    }();
+    Cell w = 0, code = 0;
+
+    if (!fetchable(ip)) return;
+    F83_NEXT;
+
+L_Nest:
+    if (rsp >= kReturnCells) goto slow;
+    rpush(ip);
+    if (m_wsp < kWalkbackEntries) m_ws[m_wsp++] = w;
+    ip = w + kBodyOffset;
+    F83_JUMPED;
+L_Exit:
+    if (rsp == 0) goto slow;
+    if (m_wsp > 0) --m_wsp;
+    ip = rs[--rsp];
+    F83_JUMPED;
+L_Lit:
+L_FLit:
+    if (sp >= kStackCells || !operand(ip)) goto slow;
+    push(load(ip));
+    ip += 8;
+    F83_NEXT;
+L_Branch:
+    if (!operand(ip)) goto slow;
+    ip = Target(ip, load(ip));
+    F83_JUMPED;
+L_QBranch:
+    if (sp < 1 || !operand(ip)) goto slow;
+    if (ds[--sp] != 0) {
+        ip += 8;
+        F83_NEXT;
     }
-    m_stepsLeft = steps;
-    m_ip = 0;
+    ip = Target(ip, load(ip));
+    F83_JUMPED;
+L_XDo:
+    if (sp < 2 || rsp + 3 > kReturnCells || !operand(ip)) goto slow;
+    rpush(Target(ip, load(ip)));
+    rpush(ds[sp - 2]);
+    rpush(ds[sp - 1]);
+    sp -= 2;
+    ip += 8;
+    F83_NEXT;
+L_XQDo:
+    if (sp < 2 || !operand(ip)) goto slow;
+    if (ds[sp - 1] == ds[sp - 2]) {
+        sp -= 2;
+        ip = Target(ip, load(ip));
+        F83_JUMPED;
+    }
+    if (rsp + 3 > kReturnCells) goto slow;
+    rpush(Target(ip, load(ip)));
+    rpush(ds[sp - 2]);
+    rpush(ds[sp - 1]);
+    sp -= 2;
+    ip += 8;
+    F83_NEXT;
+L_XLoop : {
+    if (rsp < 3 || !operand(ip)) goto slow;
+    const Cell index = Add(rs[rsp - 1], 1);
+    if (index == rs[rsp - 2]) {
+        rsp -= 3;
+        ip += 8;
+        F83_NEXT;
+    }
+    rs[rsp - 1] = index;
+    ip = Target(ip, load(ip));
+    F83_JUMPED;
+}
+L_XPlusLoop : {
+    if (sp < 1 || rsp < 3 || !operand(ip)) goto slow;
+    const Cell a = ds[--sp];
+    const Cell index = rs[rsp - 1], limit = rs[rsp - 2];
+    const Cell next = Add(index, a);
+    if (index < limit && next >= limit) {
+        rsp -= 3;
+        ip += 8;
+        F83_NEXT;
+    }
+    rs[rsp - 1] = next;
+    ip = Target(ip, load(ip));
+    F83_JUMPED;
+}
+L_Leave:
+    if (rsp < 3) goto slow;
+    ip = rs[rsp - 3];
+    rsp -= 3;
+    F83_JUMPED;
+L_I:
+    if (rsp < 3 || sp >= kStackCells) goto slow;
+    push(rs[rsp - 1]);
+    F83_NEXT;
+L_J:
+    if (rsp < 6 || sp >= kStackCells) goto slow;
+    push(rs[rsp - 4]);
+    F83_NEXT;
+L_Execute : {
+    // Colon words here; every other word through the routine.
+    if (sp < 1 || rsp >= kReturnCells) goto slow;
+    const Cell x = ds[sp - 1];
+    if (static_cast<UCell>(x) - static_cast<UCell>(heapBase) > kHeapBytes - kBodyOffset ||
+        load(x + kCodeField) != kNest || !IsEntry(x))
+        goto slow;
+    --sp;
+    m_current = x;
+    rpush(ip);
+    if (m_wsp < kWalkbackEntries) m_ws[m_wsp++] = x;
+    ip = x + kBodyOffset;
+    F83_JUMPED;
+}
+L_ToR:
+    if (sp < 1 || rsp >= kReturnCells) goto slow;
+    rpush(ds[--sp]);
+    F83_NEXT;
+L_RFrom:
+    if (rsp < 1 || sp >= kStackCells) goto slow;
+    push(rs[--rsp]);
+    F83_NEXT;
+L_RFetch:
+    if (rsp < 1 || sp >= kStackCells) goto slow;
+    push(rs[rsp - 1]);
+    F83_NEXT;
+L_Dup:
+    if (sp < 1 || sp >= kStackCells) goto slow;
+    push(ds[sp - 1]);
+    F83_NEXT;
+L_Drop:
+    if (sp < 1) goto slow;
+    --sp;
+    F83_NEXT;
+L_Swap:
+    if (sp < 2) goto slow;
+    std::swap(ds[sp - 1], ds[sp - 2]);
+    F83_NEXT;
+L_Over:
+    if (sp < 2 || sp >= kStackCells) goto slow;
+    push(ds[sp - 2]);
+    F83_NEXT;
+L_Rot : {
+    if (sp < 3) goto slow;
+    const Cell a = ds[sp - 3];
+    ds[sp - 3] = ds[sp - 2];
+    ds[sp - 2] = ds[sp - 1];
+    ds[sp - 1] = a;
+    F83_NEXT;
+}
+L_MinusRot : {
+    if (sp < 3) goto slow;
+    const Cell c = ds[sp - 1];
+    ds[sp - 1] = ds[sp - 2];
+    ds[sp - 2] = ds[sp - 3];
+    ds[sp - 3] = c;
+    F83_NEXT;
+}
+L_QDup:
+    if (sp < 1) goto slow;
+    if (ds[sp - 1] != 0) {
+        if (sp >= kStackCells) goto slow;
+        push(ds[sp - 1]);
+    }
+    F83_NEXT;
+L_TwoDup:
+    if (sp < 2 || sp + 2 > kStackCells) goto slow;
+    push(ds[sp - 2]);
+    push(ds[sp - 2]);
+    F83_NEXT;
+L_TwoDrop:
+    if (sp < 2) goto slow;
+    sp -= 2;
+    F83_NEXT;
+L_Plus:
+    F83_BINARY(Add(a, b));
+L_Minus:
+    F83_BINARY(Sub(a, b));
+L_Times:
+    F83_BINARY(static_cast<Cell>(static_cast<UCell>(a) * static_cast<UCell>(b)));
+L_Divide:
+    if (sp < 2 || ds[sp - 1] == 0) goto slow;
+    F83_BINARY(Quotient(a, b));
+L_Mod:
+    if (sp < 2 || ds[sp - 1] == 0) goto slow;
+    F83_BINARY(Remainder(a, b));
+L_DivMod : {
+    if (sp < 2 || ds[sp - 1] == 0) goto slow;
+    const Cell a = ds[sp - 2], b = ds[sp - 1];
+    ds[sp - 2] = Remainder(a, b);
+    ds[sp - 1] = Quotient(a, b);
+    F83_NEXT;
+}
+L_Min:
+    F83_BINARY(a < b ? a : b);
+L_Max:
+    F83_BINARY(a > b ? a : b);
+L_Negate:
+    F83_UNARY(Sub(0, a));
+L_Abs:
+    F83_UNARY(a < 0 ? Sub(0, a) : a);
+L_Equal:
+    F83_BINARY(Flag(a == b));
+L_NotEqual:
+    F83_BINARY(Flag(a != b));
+L_Greater:
+    F83_BINARY(Flag(a > b));
+L_Less:
+    F83_BINARY(Flag(a < b));
+L_GreaterEqual:
+    F83_BINARY(Flag(a >= b));
+L_LessEqual:
+    F83_BINARY(Flag(a <= b));
+L_And:
+    F83_BINARY(a & b);
+L_Or:
+    F83_BINARY(a | b);
+L_Xor:
+    F83_BINARY(a ^ b);
+L_Not:
+    F83_UNARY(~a);
+L_OnePlus:
+    F83_UNARY(Add(a, 1));
+L_TwoPlus:
+    F83_UNARY(Add(a, 2));
+L_OneMinus:
+    F83_UNARY(Sub(a, 1));
+L_TwoMinus:
+    F83_UNARY(Sub(a, 2));
+L_TwoTimes:
+    F83_UNARY(Add(a, a));
+L_TwoDivide:
+    F83_UNARY(a / 2);
+L_ZeroEqual:
+    F83_UNARY(Flag(a == 0));
+L_ZeroNotEqual:
+    F83_UNARY(Flag(a != 0));
+L_ZeroGreater:
+    F83_UNARY(Flag(a > 0));
+L_ZeroLess:
+    F83_UNARY(Flag(a < 0));
+L_Fetch:
+    if (sp < 1 || !inBlock(ds[sp - 1], 8)) goto slow;
+    ds[sp - 1] = load(ds[sp - 1]);
+    F83_NEXT;
+L_Store:
+    if (sp < 2 || !inBlock(ds[sp - 1], 8)) goto slow;
+    store(ds[sp - 1], ds[sp - 2]);
+    sp -= 2;
+    F83_NEXT;
+L_PlusStore:
+    if (sp < 2 || !inBlock(ds[sp - 1], 8)) goto slow;
+    store(ds[sp - 1], Add(load(ds[sp - 1]), ds[sp - 2]));
+    sp -= 2;
+    F83_NEXT;
+L_CFetch:
+    if (sp < 1 || !inBlock(ds[sp - 1], 1)) goto slow;
+    ds[sp - 1] = *bytePtr(ds[sp - 1]);
+    F83_NEXT;
+L_CStore:
+    if (sp < 2 || !inBlock(ds[sp - 1], 1)) goto slow;
+    *bytePtr(ds[sp - 1]) = static_cast<unsigned char>(ds[sp - 2]);
+    sp -= 2;
+    F83_NEXT;
+L_FPlus:
+    F83_FBINARY(CellOf(x + y));
+L_FMinus:
+    F83_FBINARY(CellOf(x - y));
+L_FTimes:
+    F83_FBINARY(CellOf(x * y));
+L_FDivide:
+    if (sp < 2 || Real(ds[sp - 1]) == 0.0) goto slow;
+    F83_FBINARY(CellOf(x / y));
+L_FEqual:
+    F83_FBINARY(Flag(x == y));
+L_FNotEqual:
+    F83_FBINARY(Flag(!(x == y)));
+L_FGreater:
+    F83_FBINARY(Flag(x > y));
+L_FLess:
+    F83_FBINARY(Flag(x < y));
+L_FGreaterEqual:
+    F83_FBINARY(Flag(x >= y));
+L_FLessEqual:
+    F83_FBINARY(Flag(x <= y));
+L_Created:
+    if (sp >= kStackCells) goto slow;
+    push(w + kBodyOffset);
+    F83_NEXT;
+L_Constant:
+    if (sp >= kStackCells || !operand(w + kBodyOffset)) goto slow;
+    push(load(w + kBodyOffset));
+    F83_NEXT;
+L_TwoConstant:
+    if (sp + 2 > kStackCells || !operand(w + kBodyOffset + 8)) goto slow;
+    push(load(w + kBodyOffset));
+    push(load(w + kBodyOffset + 8));
+    F83_NEXT;
+L_Does:
+    if (sp >= kStackCells || rsp >= kReturnCells || !operand(w - 8)) goto slow;
+    push(w + kBodyOffset);
+    rpush(ip);
+    if (m_wsp < kWalkbackEntries) m_ws[m_wsp++] = w;
+    ip = load(w - 8);
+    F83_JUMPED;
+
+slow:
+    // The word's routine: every other word, and the error cases.
+    save();
+    m_current = w;
+    Dispatch(code, w);
+    if (m_break && m_ip != 0) [[unlikely]] {
+        Fail(F83::kBreakSignal);
+        return;
+    }
+    sp = m_sp;
+    rsp = m_rsp;
+    ip = m_ip;
+    steps = m_stepsLeft;
+    if (m_trace || !fetchable(ip) || steps < kFastReserve) return;
+    F83_NEXT;
+
+refetch:
+    // Undone: the checked step takes the word again.
+    ip -= 8;
+    ++steps;
+leave:
+    save();
+#undef F83_NEXT
+#undef F83_JUMPED
+#undef F83_BINARY
+#undef F83_UNARY
+#undef F83_FBINARY
 }
 
 // ---------------------------------------------------------------------------
@@ -572,7 +1006,7 @@ int Machine::Execute() {
     }
     if (Need(1)) {
         const Cell w = PopUnchecked();
-        if (FindEntry(w) < 0) {
+        if (!IsEntry(w)) {
             Fail(F83::kBadPointer);
         } else if (RPush(m_ip)) {
             m_ip = 0;

@@ -404,7 +404,7 @@ void Words::BracketTick(Machine& m, Cell) {
 void Words::Execute(Machine& m, Cell) {
     if (!m.Need(1)) return;
     const Cell w = m.Top();
-    if (m.FindEntry(w) < 0) {
+    if (!m.IsEntry(w)) {
         m.Fail(F83::kBadPointer);
         return;
     }

@@ -111,6 +111,32 @@ TEST_F(F83Control, EndlessLoopsEndAtTheStepLimit) {
     EXPECT_EQ(Eval("FIN DROP FIN"), 0);
 }
 
+// The budget is exact at its boundary: a word that takes exactly the budget
+// ends, and one step less stops it, for short runs and for runs long enough
+// to pass through the fast loop and back into the checked steps.
+TEST_F(F83Control, StepBudgetIsExactAtItsBoundary) {
+    ASSERT_EQ(Eval(": SHORT 1 DROP ; : INNER 1+ ; : XT ['] INNER EXECUTE ;"), 0);
+    ASSERT_EQ(Eval(": LONG 0 30000 0 DO LOOP DROP ; : CALLS 0 100000 0 DO INNER LOOP DROP ;"), 0);
+    ASSERT_EQ(Eval(": SLOW 0 20000 0 DO DEPTH DROP LOOP DROP ;"), 0);
+    struct Budget {
+        const char* line;
+        std::uint64_t steps;
+    };
+    // (LIT) DROP EXIT; 3 (LIT) (XDO) n (XLOOP) DROP EXIT; each call adds
+    // (NEST) 1+ EXIT; DEPTH and DROP run through their routines.
+    const Budget budgets[] = {
+        {"SHORT", 3}, {"LONG", 30006}, {"CALLS", 400006}, {"SLOW", 60006}, {"5 XT DROP", 5},
+    };
+    for (const Budget& b : budgets) {
+        forth.SetStepLimit(b.steps);
+        EXPECT_EQ(Eval(b.line), 0) << b.line;
+        forth.SetStepLimit(b.steps - 1);
+        EXPECT_EQ(Eval(b.line), F83::kStepLimit) << b.line;
+        EXPECT_EQ(out.substr(0, 22), "\nStep limit exceeded.\n") << b.line;
+        EXPECT_TRUE(Stack().empty()) << b.line;
+    }
+}
+
 TEST_F(F83Control, BreakFromAHostWord) {
     int calls = 0;
     forth.DefinePrimitive("BRK", [&](F83::Cell) {

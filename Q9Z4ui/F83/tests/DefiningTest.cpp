@@ -170,6 +170,26 @@ TEST_F(F83Defining, ExecuteRunsOnlyEntries) {
     EXPECT_EQ(Eval("1 2 +"), 0);
 }
 
+// Compiled code that runs over the heap's last cell is refused when it
+// leaves the heap, whether the cells lie on a cell boundary or not, and alike
+// in the fast loop and in the checked steps near the end of the budget.
+TEST_F(F83Defining, CodeRunningOffTheHeapEndIsRefused) {
+    ASSERT_EQ(Eval(": AT ( offset -- ) STATE + >R ;"), 0);
+    for (const char* line : {"' DUP STATE 79992 + ! 1 79992 AT", "' DUP STATE 79988 + ! 1 79988 AT",
+                             "' 1+ STATE 79995 + ! 1 79995 AT"}) {
+        for (std::uint64_t budget : {std::uint64_t{0}, std::uint64_t{100}}) {
+            forth.SetStepLimit(budget);
+            EXPECT_EQ(Eval(line), F83::kBadPointer) << line << " " << budget;
+            EXPECT_EQ(out.substr(0, 14), "\nBad pointer.\n") << line << " " << budget;
+            EXPECT_TRUE(Stack().empty()) << line;
+        }
+    }
+    // A return to a cell that holds no entry, and to a place outside the heap.
+    EXPECT_EQ(Eval("STATE 79000 + 0 OVER ! >R"), 0);
+    EXPECT_EQ(Eval(": BACK STATE 79000 + >R ; BACK"), F83::kBadPointer);
+    EXPECT_EQ(Eval(": AWAY 64 >R ; AWAY"), F83::kBadPointer);
+}
+
 TEST_F(F83Defining, WordsListsTheNewest) {
     EXPECT_EQ(Eval("WORDS"), 0);
     EXPECT_EQ(out,

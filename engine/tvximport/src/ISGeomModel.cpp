@@ -285,7 +285,10 @@ int ISGeomModel::LoadFrom(ISGeomStream& stream) {
     // A record takes some 60 bytes or more: room for the ids of the rest.
     ISGeomIdHash hash;
     hash.Reserve(stream.Remaining() / 64);
-    elements.ReadMembers(stream, hash);
+    {
+        const ISGeomArena::Scope arena(m_arena);
+        elements.ReadMembers(stream, hash);
+    }
     elements.ResolveReferences(hash);
 
     const bool failed = stream.HasError();

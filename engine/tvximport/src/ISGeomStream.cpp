@@ -24,6 +24,12 @@ bool ReadWholeFile(const std::wstring& name, std::vector<std::uint8_t>& out) {
     FILE* file = _wfopen(name.c_str(), L"rb");
     if (file == nullptr) return false;
     out.clear();
+    // The size first, so the bytes land in one allocation.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) out.reserve(static_cast<std::size_t>(size));
+        std::fseek(file, 0, SEEK_SET);
+    }
     std::uint8_t chunk[65536];
     std::size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)

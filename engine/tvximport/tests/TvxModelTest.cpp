@@ -568,6 +568,49 @@ TEST(TvxModel, IdHash) {
     EXPECT_EQ(hash.Find(5), nullptr);
 }
 
+// Ids in the directly indexed range and beyond it behave alike: the first
+// element added with an id is found, a missing id finds nothing.
+TEST(TvxModel, IdHashDirectRange) {
+    ISGeomIdHash hash;
+    hash.Reserve(100); // ids below 1424 are indexed directly
+    ISLineGeom a, b, c;
+    for (std::int64_t id : {std::int64_t{1}, std::int64_t{1423}, std::int64_t{1424}, std::int64_t{900000}}) {
+        hash.Add(id, &a);
+        hash.Add(id, &b);
+        EXPECT_EQ(hash.Find(id), &a) << id;
+        EXPECT_EQ(hash.Find(id + 1), nullptr) << id;
+    }
+    hash.Add(0, &c);
+    EXPECT_EQ(hash.Find(0), &c);
+    EXPECT_EQ(hash.Find(2), nullptr);
+    EXPECT_EQ(hash.Size(), 5u);
+}
+
+// Elements read by a load live in the model's memory; copies made later do
+// not, and outlive the model.
+TEST(TvxModel, CopiesOutliveTheirModel) {
+    Writer w = ElementWriter(607);
+    for (int i = 1; i <= 2000; ++i)
+        w.Line({.id = i, .refs = {{.key = 1, .target = i > 1 ? i - 1 : 0}}}, i, 0, i, 1);
+    std::unique_ptr<ISGeom> copy;
+    {
+        ISGeomModel model;
+        ASSERT_EQ(LoadBytes(model, w.File(Header{})), 0);
+        ASSERT_EQ(model.elements.MemberCount(), 2000);
+        const auto& last = Member<ISLineGeom>(model.elements, 1999);
+        ASSERT_EQ(last.references.size(), 1u);
+        EXPECT_EQ(last.references[0].target, &Member<ISLineGeom>(model.elements, 1998));
+        copy = last.Clone();
+        // One read element deleted on its own before the model goes.
+        ISDNode* first = model.elements.members.Head();
+        model.elements.members.Remove(first);
+        delete first;
+        EXPECT_EQ(model.elements.MemberCount(), 1999);
+    }
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(static_cast<ISLineGeom&>(*copy).end, (ISPoint{2000, 1}));
+}
+
 TEST(TvxModel, NestingIsBounded) {
     auto nested = [](int depth) {
         Writer w = ElementWriter(607);

@@ -13,6 +13,25 @@ bool isHostOption(const std::string& a) {
     return a.find_first_of("/.", 1) >= end;
 }
 
+// "MODE" or "MODE:MAJOR.MINOR" of --modeller.
+bool parseModeller(const std::string& value, CvhostOptions& out) {
+    const std::size_t colon = value.find(':');
+    out.modeller = value.substr(0, colon);
+    if (out.modeller != "installed" && out.modeller != "running" && out.modeller != "sketch") return false;
+    if (colon == std::string::npos) return true;
+    const std::string version = value.substr(colon + 1);
+    const std::size_t dot = version.find('.');
+    auto number = [](const std::string& text, long& into) {
+        if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        into = std::stol(text);
+        return true;
+    };
+    return number(version.substr(0, dot), out.modellerMajor) &&
+           (dot == std::string::npos ? (out.modellerMinor = 0, true)
+                                     : number(version.substr(dot + 1), out.modellerMinor));
+}
+
 } // namespace
 
 bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out, std::string& error) {
@@ -54,6 +73,19 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
             if (!value(out.drawingTemplate)) return false;
         } else if (isHostOption(a)) {
             out.hostOptions.push_back(a);
+        } else if (a == "--spreadsheet") {
+            if (!value(out.spreadsheet)) return false;
+            if (out.spreadsheet != "installed" && out.spreadsheet != "running") {
+                error = "option --spreadsheet takes installed or running";
+                return false;
+            }
+        } else if (a == "--modeller") {
+            std::string m;
+            if (!value(m)) return false;
+            if (!parseModeller(m, out)) {
+                error = "option --modeller takes installed, running or sketch, optionally with :MAJOR.MINOR";
+                return false;
+            }
         } else if (a == "--png") {
             if (!value(out.png)) return false;
         } else if (a == "--svg") {
@@ -80,6 +112,8 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
 const char* cvhostUsage() {
     return "Usage: cvhost [--root DIR] [--load MODULE]... [--open FILE | FILE] [--read-only]\n"
            "              [--script FILE] [--save FILE] [--dxf FILE] [--png FILE] [--svg FILE] [--commands]\n"
+           "              [--spreadsheet installed|running] [--modeller "
+           "installed|running|sketch[:MAJOR.MINOR]]\n"
            "\n"
            "  --root DIR      the stand-in machine (drives, registry, installation); else $CORVANE_ROOT,\n"
            "                  else ~/.local/share/corvane\n"
@@ -95,6 +129,13 @@ const char* cvhostUsage() {
            "                  the host's start options: passed on to the modules' command line\n"
            "  --png FILE      a picture of the current view as the screen shows it (PNG)\n"
            "  --svg FILE      the same picture as SVG\n"
+           "  --spreadsheet installed|running\n"
+           "                  the spreadsheet program on the machine (\"Excel.Application\"): registered, "
+           "or\n"
+           "                  also started now; its calls are logged in ROOT/office/spreadsheet.log\n"
+           "  --modeller installed|running|sketch[:MAJOR.MINOR]\n"
+           "                  the 3D modeller (\"Inventor.Application\", version 9.0 unless given); sketch:\n"
+           "                  started with a sketch in edit; its calls go to ROOT/office/modeller.log\n"
            "  --commands      list the host's own commands and end\n"
            "  --version       print the version\n"
            "  --help          print this help\n"

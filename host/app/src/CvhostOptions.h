@@ -18,6 +18,12 @@ struct CvhostOptions {
     std::vector<std::string> hostOptions;
     std::string png, svg;  // pictures of the current view, written at the end
     bool readOnly = false; // the drawing of --open is opened read-only
+    // The outside programs on the machine: "" (as the root has them),
+    // "installed" (registered, started by automation) or "running" (also
+    // started now); the modeller also "sketch" (running with a sketch in
+    // edit) and its version.
+    std::string spreadsheet, modeller;
+    long modellerMajor = 9, modellerMinor = 0;
 };
 
 // Parses the arguments (without the program name). False with a message for

@@ -26,6 +26,9 @@
 #include "com/HostAutomation.h"
 #include "com/PropertyPalette.h"
 #endif
+#ifdef CVHOST_HAVE_OFFICE
+#include "office/OfficePrograms.h"
+#endif
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "ed/AcadAppInfo.h"
@@ -152,6 +155,18 @@ int main(int argc, char** argv) {
     // running object table, and the property palette's PROPERTIES command.
     if (SUCCEEDED(OleInitialize(nullptr))) com::RegisterHostAutomation();
     com::RegisterPropertiesCommand();
+#endif
+#ifdef CVHOST_HAVE_OFFICE
+    // The outside programs the modules drive by automation: served here,
+    // installed on the root and started when the options ask for it.
+    office::RegisterOfficePrograms();
+    if (!opt.spreadsheet.empty() && FAILED(office::InstallSpreadsheet()))
+        return fail("cannot install the spreadsheet program");
+    if (opt.spreadsheet == "running") office::StartSpreadsheet();
+    if (!opt.modeller.empty() && FAILED(office::InstallModeller(opt.modellerMajor, opt.modellerMinor)))
+        return fail("cannot install the modeller");
+    if (opt.modeller == "running" || opt.modeller == "sketch")
+        office::StartModeller(opt.modeller == "sketch");
 #endif
 
     AcApDocManager* dm = acDocManager;

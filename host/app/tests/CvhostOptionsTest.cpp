@@ -43,6 +43,28 @@ TEST(AppOptions, ADrawingAloneIsOpened) {
     EXPECT_EQ(o.open, "file.dwg");
 }
 
+TEST(AppOptions, OutsidePrograms) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string spreadsheet, modeller;
+        long major, minor;
+    } cases[] = {
+        {{"--spreadsheet", "running"}, "running", "", 9, 0},
+        {{"--modeller", "installed"}, "", "installed", 9, 0},
+        {{"--modeller", "sketch:23"}, "", "sketch", 23, 0},
+        {{"--spreadsheet", "installed", "--modeller", "running:5.3"}, "installed", "running", 5, 3},
+    };
+    for (const auto& c : cases) {
+        CvhostOptions o;
+        std::string err;
+        ASSERT_TRUE(parseCvhostOptions(c.args, o, err)) << err;
+        EXPECT_EQ(o.spreadsheet, c.spreadsheet);
+        EXPECT_EQ(o.modeller, c.modeller);
+        EXPECT_EQ(o.modellerMajor, c.major);
+        EXPECT_EQ(o.modellerMinor, c.minor);
+    }
+}
+
 TEST(AppOptions, RefusesUnknownOptionsAndMissingValues) {
     struct Case {
         std::vector<std::string> args;
@@ -55,6 +77,11 @@ TEST(AppOptions, RefusesUnknownOptionsAndMissingValues) {
         {{"a.dwg", "b.dwg"}, "more than one drawing given: a.dwg and b.dwg"},
         {{"--open", "a.dwg", "b.dwg"}, "more than one drawing given: a.dwg and b.dwg"},
         {{"--read-only"}, "option --read-only needs --open"},
+        {{"--spreadsheet", "on"}, "option --spreadsheet takes installed or running"},
+        {{"--modeller", "sketch:x"},
+         "option --modeller takes installed, running or sketch, optionally with :MAJOR.MINOR"},
+        {{"--modeller", "up"},
+         "option --modeller takes installed, running or sketch, optionally with :MAJOR.MINOR"},
     };
     for (const auto& c : cases) {
         CvhostOptions o;

@@ -4,7 +4,9 @@
 // fields, BLOCK/ENDBLK markers and the layouts of model and paper space.
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <unordered_map>
 
 #include "DbImpl.h"
 #include "db/AcDbDictionary.h"
@@ -22,18 +24,37 @@ void dbWriteRbChainDxf(AcDbDxfFiler* f, const resbuf* rb, bool xdata);
 
 namespace {
 
+// Where finished blocks of text go; false when they cannot be written.
+using DxfSink = std::function<bool(std::string_view)>;
+
+// The text is handed to the sink in blocks of about this size.
+constexpr std::size_t kDxfBlockBytes = std::size_t{1} << 20;
+
 struct Writer {
     const AcDbDatabase* db;
     AcDbImpl& d;
+    std::string& out;
     DbDxfFiler f;
     Adesk::UInt64 nextHandle;
     // Handles of what the writer adds (not objects of the database).
     Adesk::UInt64 layoutDict = 0, modelLayout = 0, paperLayout = 0;
     std::map<AcDbStub*, std::pair<Adesk::UInt64, Adesk::UInt64>> blockMarkers; // BLOCK, ENDBLK
+    // The type line's text of each class, made once (proxies name their own).
+    std::unordered_map<const AcRxClass*, std::string> typeNames;
+    DxfSink sink;
+    bool sinkFailed = false;
 
-    Writer(const AcDbDatabase* database, std::string& out)
-        : db(database), d(*AcDbImpl::of(database)), f(out, const_cast<AcDbDatabase*>(database)),
-          nextHandle(d.handseed) {}
+    Writer(const AcDbDatabase* database, std::string& text, DxfSink blocks = {})
+        : db(database), d(*AcDbImpl::of(database)), out(text), f(text, const_cast<AcDbDatabase*>(database)),
+          nextHandle(d.handseed), sink(std::move(blocks)) {}
+
+    // Hands the text written so far to the sink once a block is full (always
+    // when finishing), so that the text is never held whole.
+    void drain(bool finish = false) {
+        if (!sink || (!finish && out.size() < kDxfBlockBytes)) return;
+        if (!sinkFailed && !out.empty() && !sink(out)) sinkFailed = true;
+        out.clear();
+    }
 
     Adesk::UInt64 newHandle() { return nextHandle++; }
     void hex(int code, Adesk::UInt64 h) { f.writeHandle(code, AcDbHandle(h)); }
@@ -60,12 +81,31 @@ struct Writer {
         dbWriteRbChainDxf(&f, x->xdata, true);
     }
 
+    // The type name as the filer writes a text (escaped, UTF-8); empty when
+    // the object has no DXF name.
+    std::string typeNameOf(const AcDbObject* o) {
+        std::string line;
+        DbDxfFiler text(line, nullptr);
+        text.writeString(0, dxfNameOf(o));
+        const std::size_t start = line.find('\n') + 1;
+        return line.substr(start, line.size() - start - 1);
+    }
+
+    const std::string& typeName(const AcDbObject* o, std::string& scratch) {
+        if (cvdb::ProxyClass p; cvdb::proxyClassOf(o, p)) return scratch = typeNameOf(o);
+        auto [it, added] = typeNames.try_emplace(o->isA());
+        if (added) it->second = typeNameOf(o);
+        return it->second;
+    }
+
     void writeObject(const AcDbObject* o) {
-        std::wstring type = dxfNameOf(o);
+        std::string scratch;
+        const std::string& type = typeName(o, scratch);
         if (type.empty()) return;
-        f.writeString(0, type);
+        f.writeAscii(0, type.c_str());
         o->dxfOutFields(&f);
         writeXData(o);
+        drain();
     }
 
     void writeEntity(AcDbObjectId id) {
@@ -255,6 +295,7 @@ struct Writer {
                 f.writeInt16(281, 0);
             }
             writeXData(r);
+            drain();
         }
         f.writeAscii(0, "ENDTAB");
     }
@@ -413,31 +454,44 @@ struct Writer {
 
 } // namespace
 
-Acad::ErrorStatus cvdb::dxfOutString(const AcDbDatabase* db, std::string& out) {
+namespace {
+
+// One pass: the handles the writer adds are planned first, so the header can
+// name the final handle seed and the text is written in file order.
+Acad::ErrorStatus writeDxf(const AcDbDatabase* db, std::string& out, DxfSink sink) {
     DbInternalAccess access;
-    out.clear();
-    std::string body;
-    body.reserve(AcDbImpl::of(db)->stubs.size() * 160 + 65536);
-    Writer w(db, body);
+    Writer w(db, out, std::move(sink));
     w.planHandles();
+    w.header();
     w.classes();
     w.tables();
     w.blocks();
     w.entities();
     w.objects();
     w.f.writeAscii(0, "EOF");
-    // The header comes first but names the final handle seed: written last, put in front.
-    Writer h(db, out);
-    h.nextHandle = w.nextHandle;
-    h.header();
-    out += body;
+    w.drain(true);
+    if (w.sinkFailed) return Acad::eFileAccessErr;
     return w.f.filerStatus();
 }
 
+} // namespace
+
+Acad::ErrorStatus cvdb::dxfOutString(const AcDbDatabase* db, std::string& out) {
+    out.clear();
+    out.reserve(AcDbImpl::of(db)->stubs.size() * 160 + 65536);
+    return writeDxf(db, out, {});
+}
+
+// Streams the text to the file in blocks: the whole text is never held.
 Acad::ErrorStatus AcDbDatabase::dxfOut(const ACHAR* fileName, int, AcDb::AcDbDwgVersion, bool) {
     if (!fileName || !*fileName) return Acad::eNoFileName;
-    std::string text;
-    if (Acad::ErrorStatus es = cvdb::dxfOutString(this, text); es != Acad::eOk) return es;
-    if (win::WriteFileAtomic(win::MapPath(fileName), text)) return Acad::eFileAccessErr;
+    win::AtomicFileWriter file;
+    if (file.Open(win::MapPath(fileName))) return Acad::eFileAccessErr;
+    std::string block;
+    block.reserve(kDxfBlockBytes + 65536);
+    const Acad::ErrorStatus es =
+        writeDxf(this, block, [&file](std::string_view bytes) { return !file.Write(bytes); });
+    if (es != Acad::eOk) return es;
+    if (file.Commit()) return Acad::eFileAccessErr;
     return Acad::eOk;
 }

@@ -187,6 +187,27 @@ TEST_F(DbFile, SavedReopenedAndSavedAgainGivesTheSameBytes) {
     e->close();
 }
 
+// A DXF export larger than the writer's blocks reaches the file whole and in
+// order (the text the string export gives); a disk that fills up half-way
+// leaves the previous file and no temporary one.
+TEST_F(DbFile, DxfExportStreamsInBlocks) {
+    for (int i = 0; i < 20000; ++i)
+        addPoint(i, -i);
+    std::string dir = tempDir();
+    std::wstring path = fs::path(dir + "/big.dxf").wstring();
+    ASSERT_EQ(db->dxfOut(path.c_str()), Acad::eOk);
+    std::string text;
+    ASSERT_EQ(cvdb::dxfOutString(db, text), Acad::eOk);
+    ASSERT_GT(text.size(), 3u << 19);
+    const std::string written = readAll(dir + "/big.dxf");
+    EXPECT_TRUE(written == text);
+    addPoint(0.5, 0.5);
+    win::FailNextAtomicWriteForTests(1500000);
+    EXPECT_EQ(db->dxfOut(path.c_str()), Acad::eFileAccessErr);
+    EXPECT_TRUE(readAll(dir + "/big.dxf") == written);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
 TEST_F(DbFile, InterruptedSaveLeavesThePreviousFile) {
     addPoint(1, 1);
     std::string dir = tempDir();

@@ -148,7 +148,13 @@ int acedEntSel(const ACHAR* prompt, ads_name entres, ads_point ptres) {
     InputOutcome o = ed::requestInput(Want::EntSel, p, nullptr, false, ig);
     int rc = o.rc;
     if (rc == RTNORM) {
-        AcDbObjectId id = ed::pickEntity(ed::currentUcs().toWcs(o.point));
+        AcDbObjectId id;
+        if (o.named) {
+            const ads_name given = {o.name[0], o.name[1]};
+            if (acdbGetObjectId(id, given) != Acad::eOk) id = AcDbObjectId();
+        } else {
+            id = ed::pickEntity(ed::currentUcs().toWcs(o.point));
+        }
         if (id.isNull()) {
             rc = RTERROR;
         } else {

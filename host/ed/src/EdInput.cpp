@@ -147,6 +147,29 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
         case Want::Corner:
         case Want::EntSel: {
             AcGePoint3d p;
+            if (want == Want::EntSel && (t.kind == Token::Kind::EName || t.kind == Token::Kind::ListBegin)) {
+                // An entity by name, alone or as the list (ename point) that
+                // (entsel) gives and acedCommandS passes on.
+                const bool list = t.kind == Token::Kind::ListBegin;
+                for (int guard = 0; list && guard < 8; ++guard) {
+                    Token item = s.ask(shown, blanks);
+                    if (item.kind == Token::Kind::ListEnd || item.kind == Token::Kind::End ||
+                        item.kind == Token::Kind::Cancel)
+                        break;
+                    if (item.kind == Token::Kind::EName) t = item;
+                    if (item.kind == Token::Kind::Point) p = item.point;
+                }
+                if (t.kind == Token::Kind::EName) {
+                    if (!list) p = t.point;
+                    out.rc = RTNORM;
+                    out.named = true;
+                    out.name[0] = t.name[0];
+                    out.name[1] = t.name[1];
+                    out.point = p;
+                    return out;
+                }
+                break;
+            }
             if (t.kind == Token::Kind::Point) p = t.point;
             if (t.kind == Token::Kind::Point || parsePoint(text, lastPointUcs(), p)) {
                 if (ig.flags & RSG_2D) p.z = 0;

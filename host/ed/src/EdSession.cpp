@@ -37,6 +37,10 @@ public:
     void push(std::wstring text) { m_items.push_back({Item::Text, std::move(text)}); }
     void cancel() { m_items.push_back({Item::Cancel, {}}); }
     void pause() { m_items.push_back({Item::Pause, {}}); }
+    // An entity by name with its pick point (empty: none), as code answers.
+    void entity(const std::int64_t name[2], std::wstring point) {
+        m_items.push_back({Item::Entity, std::move(point), {name[0], name[1]}});
+    }
     std::optional<InputLine> next(const std::wstring& prompt) override {
         if (m_items.empty()) return std::nullopt;
         Item item = std::move(m_items.front());
@@ -48,6 +52,12 @@ public:
             std::optional<InputLine> line = m_user ? m_user->next(prompt) : std::nullopt;
             return line ? line : InputLine{InputLine::Kind::Cancel, {}};
         }
+        case Item::Entity: {
+            InputLine line{InputLine::Kind::Entity, std::move(item.text)};
+            line.name[0] = item.name[0];
+            line.name[1] = item.name[1];
+            return line;
+        }
         default:
             return InputLine{InputLine::Kind::Text, std::move(item.text)};
         }
@@ -55,8 +65,9 @@ public:
 
 private:
     struct Item {
-        enum Kind { Text, Cancel, Pause } kind;
+        enum Kind { Text, Cancel, Pause, Entity } kind;
         std::wstring text;
+        std::int64_t name[2] = {0, 0};
     };
     InputSource* m_user;
     std::deque<Item> m_items;
@@ -407,6 +418,13 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
         t.text = line->text;
         return t; // cursor motion is not echoed
     }
+    if (line->kind == InputLine::Kind::Entity) {
+        Token t = Token::of(Token::Kind::EName);
+        t.name[0] = line->name[0];
+        t.name[1] = line->name[1];
+        parsePoint(line->text, AcGePoint3d(), t.point);
+        return finish(t, echo);
+    }
     std::wstring text = line->text;
     // A LISP expression left open goes on with the next line, as on the
     // host: the lines are joined until its parentheses close.
@@ -666,12 +684,24 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
                 InputSource* user = m_sources.empty() ? nullptr : m_sources.back().src;
                 PausingInput q(user);
                 for (; i < work.size(); ++i) {
-                    if (work[i].kind == Token::Kind::Cancel)
+                    if (work[i].kind == Token::Kind::Cancel) {
                         q.cancel();
-                    else if (work[i].kind == Token::Kind::Text && work[i].text == L"\\")
+                    } else if (work[i].kind == Token::Kind::Text && work[i].text == L"\\") {
                         q.pause();
-                    else
+                    } else if (work[i].kind == Token::Kind::EName) {
+                        q.entity(work[i].name, L"");
+                    } else if (work[i].kind == Token::Kind::ListBegin && i + 1 < work.size() &&
+                               work[i + 1].kind == Token::Kind::EName) {
+                        // (ename point): the entity with its pick point.
+                        const Token& e = work[++i];
+                        std::wstring point;
+                        if (i + 1 < work.size() && work[i + 1].kind == Token::Kind::Point)
+                            point = tokenText(work[++i]);
+                        if (i + 1 < work.size() && work[i + 1].kind == Token::Kind::ListEnd) ++i;
+                        q.entity(e.name, point);
+                    } else {
                         q.push(tokenText(work[i]));
+                    }
                 }
                 pushInput(&q);
                 runRegistered(cmd.registered);

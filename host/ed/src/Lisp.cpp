@@ -6,6 +6,7 @@
 #include "db/resbuf.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
+#include "ed/AcRxApp.h"
 #include "ed/aced.h"
 #include "ed/DocState.h"
 #include "ed/EdSession.h"
@@ -248,12 +249,12 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         return form.items().size() > 3 ? eval(form.items()[3], depth + 1) : LispValue::nil();
     }
     std::vector<LispValue> a;
-    static const wchar_t* known[] = {L"LIST",          L"+",       L"-",      L"*",      L"/",
-                                     L"STRCAT",        L"PRINC",   L"PRINT",  L"PRIN1",  L"GETVAR",
-                                     L"SETVAR",        L"COMMAND", L"CAR",    L"CDR",    L"CADR",
-                                     L"NOT",           L"NULL",    L"=",      L"ITOA",   L"RTOS",
-                                     L"ATOI",          L"ATOF",    L"STRLEN", L"TERPRI", L"EVAL",
-                                     L"ACAD_COLORDLG", L"GRDRAW"};
+    static const wchar_t* known[] = {L"LIST",          L"+",       L"-",       L"*",         L"/",
+                                     L"STRCAT",        L"PRINC",   L"PRINT",   L"PRIN1",     L"GETVAR",
+                                     L"SETVAR",        L"COMMAND", L"CAR",     L"CDR",       L"CADR",
+                                     L"NOT",           L"NULL",    L"=",       L"ITOA",      L"RTOS",
+                                     L"ATOI",          L"ATOF",    L"STRLEN",  L"TERPRI",    L"EVAL",
+                                     L"ACAD_COLORDLG", L"GRDRAW",  L"ARXLOAD", L"ARXUNLOAD", L"ARX"};
     bool isKnown = false;
     for (const wchar_t* k : known)
         if (f == k) isKnown = true;
@@ -279,6 +280,22 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         if (a.empty()) return LispValue::sym(L"");
         session().output(a[0].type == LispValue::Type::Str && f == L"PRINC" ? a[0].str() : lispPrint(a[0]));
         return a[0];
+    }
+    if (f == L"ARXLOAD" || f == L"ARXUNLOAD") {
+        // (arxload app [onfailure]): the application's name when it was
+        // (un)loaded; else onfailure when given, else an error.
+        need(1);
+        if (a[0].type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
+        const int rc = f == L"ARXLOAD" ? acedArxLoad(a[0].s.c_str()) : acedArxUnload(a[0].s.c_str());
+        if (rc == RTNORM) return a[0];
+        if (a.size() > 1) return a[1];
+        throw LispError(f == L"ARXLOAD" ? "ARXLOAD failed" : "ARXUNLOAD failed");
+    }
+    if (f == L"ARX") {
+        std::vector<LispValue> names;
+        for (const std::wstring& n : acrxDynamicLinker->loadedAppNames())
+            names.push_back(LispValue::str(n));
+        return names.empty() ? LispValue::nil() : LispValue::of(names);
     }
     if (f == L"GRDRAW") {
         // (grdraw from to colour [highlight]): a vector of the transient graphics.

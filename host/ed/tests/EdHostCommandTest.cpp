@@ -3,6 +3,7 @@
 
 #include "EdFixture.h"
 #include "db/AcDbArc.h"
+#include "db/AcDbSolid.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbLine.h"
 #include "ed/AcEdCommandStack.h"
@@ -147,6 +148,47 @@ TEST_F(EdHostCommands, PauseInCommandSAsksTheUserForAModulesCommandToo) {
     EXPECT_EQ(acedCommandS(RTSTR, L"ASKTWICE", RTSTR, L"given", RTSTR, L"\\", RTNONE), RTNORM);
     EXPECT_EQ(gAnswers, L"given||cancelled") << "no answer left: the pause cancels";
     acedRegCmds->removeGroup(L"EDPAUSE");
+}
+
+TEST_F(EdHostCommands, PointsSolidsAndAttributeDefinitions) {
+    for (const wchar_t* answer : {L"_point", L"1,2",  L"_solid", L"0,0",     L"4,0",
+                                  L"0,3",    L"4,3",  L"0,6",    L"",        L"_solid",
+                                  L"10,0",   L"12,0", L"11,2",   L"",        L"_-attdef",
+                                  L"i",      L"p",    L"",       L"pos",     L"Positionsnummer",
+                                  L"1",      L"5,5",  L"2.5",    L"0",       L"_attdef",
+                                  L"c",      L"",     L"norm",   L"DIN 933", L"_j",
+                                  L"MC",     L"8,8",  L"",       L"90"})
+        m_input.push(answer);
+    run();
+    EXPECT_EQ(ed::session().errorCount(), 0) << transcript();
+    std::vector<std::wstring> kinds;
+    for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForRead), Acad::eOk);
+        kinds.push_back(e->isA()->name());
+        if (auto* solid = AcDbSolid::cast(e)) {
+            AcGePoint3d third, fourth;
+            solid->getPointAt(2, third);
+            solid->getPointAt(3, fourth);
+            kinds.back() += L" " + std::to_wstring(static_cast<int>(third.x)) + L"," +
+                            std::to_wstring(static_cast<int>(fourth.x));
+        }
+        if (auto* def = AcDbAttributeDefinition::cast(e)) {
+            ACHAR* tag = def->tag();
+            ACHAR* value = def->textString();
+            kinds.back() += L" " + std::wstring(tag) + L"=" + value +
+                            (def->isInvisible() ? L" invisible" : L"") +
+                            (def->isPreset() ? L" preset" : L"") + (def->isConstant() ? L" constant" : L"");
+            delete[] tag;
+            delete[] value;
+        }
+        e->close();
+    }
+    // The strip: (0,0 4,0 0,3 4,3), then (0,3 4,3 0,6) closed as a triangle; then a triangle alone.
+    EXPECT_EQ(kinds,
+              (std::vector<std::wstring>{L"AcDbPoint", L"AcDbSolid 0,4", L"AcDbSolid 0,0", L"AcDbSolid 11,11",
+                                         L"AcDbAttributeDefinition POS=1 invisible preset",
+                                         L"AcDbAttributeDefinition NORM=DIN 933 constant"}));
 }
 
 TEST_F(EdHostCommands, UndoAndRedoWholeCommands) {

@@ -68,6 +68,39 @@ TEST_F(EdModules, UnlockedModuleUnloadsAndPicksAnEntity) {
     EXPECT_FALSE(acrxDynamicLinker->unloadModule(L"edtestplugin"));
 }
 
+TEST_F(EdModules, LispLoadsByNameAndCodeNamesTheEntityToPick) {
+    m_input.push(L"(arxload \"edtestplugin\")").push(L"(arx)").push(L"(arxload \"nothing\" \"no\")");
+    m_input.push(L"(arxload \"nothing\")");
+    run();
+    EXPECT_NE(at(L".dwg\n\"edtestplugin\"\n"), std::wstring::npos) << transcript(); // after kLoadDwgMsg
+    EXPECT_NE(at(L"(\"edtestplugin.arx\")"), std::wstring::npos) << transcript();
+    EXPECT_NE(at(L"(arxload \"nothing\" \"no\")\n\"no\""), std::wstring::npos) << transcript();
+    EXPECT_NE(at(L"ARXLOAD failed"), std::wstring::npos) << transcript();
+
+    // Two circles on top of each other: a pick at the point would take the
+    // one drawn last; the entity named with its point is the one taken.
+    m_input.push(L"EDTESTDRAW").push(L"0,0").push(L"c").enter();
+    m_input.push(L"EDTESTDRAW").push(L"0,0").push(L"c").enter();
+    run();
+    const std::vector<AcDbObjectId> circles = ed::currentSpaceEntities();
+    ASSERT_EQ(circles.size(), 2u);
+    ads_name first;
+    acdbGetAdsName(first, circles[0]);
+    ads_point pick = {5, 0, 0};
+    EXPECT_EQ(acedCommandS(RTSTR, L"EDTESTDRAW", RTSTR, L"50,50", RTSTR, L"l", RTLB, RTENAME, first, RTPOINT,
+                           pick, RTLE, RTNONE),
+              RTNORM);
+    ASSERT_EQ(entityCount(), 2);
+    EXPECT_TRUE(circles[0].isErased());
+    EXPECT_FALSE(circles[1].isErased());
+    // The name alone does as well.
+    ads_name second;
+    acdbGetAdsName(second, circles[1]);
+    EXPECT_EQ(acedCommandS(RTSTR, L"EDTESTDRAW", RTSTR, L"60,60", RTSTR, L"l", RTENAME, second, RTNONE),
+              RTNORM);
+    EXPECT_TRUE(circles[1].isErased());
+}
+
 TEST_F(EdModules, MissingModuleFailsCleanly) {
     EXPECT_FALSE(acrxDynamicLinker->loadModule(L"no_such_module", false));
     EXPECT_NE(acrxDynamicLinker->lastError().find("not found"), std::string::npos);

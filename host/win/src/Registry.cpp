@@ -574,7 +574,13 @@ LONG SetValueImpl(Api api, HKEY hKey, const std::wstring& name, DWORD type, cons
     if (r.status != ERROR_SUCCESS) {
         return r.status;
     }
-    r.key->SetValue(name, type, ToStored(api, type, data, cbData));
+    std::string stored = ToStored(api, type, data, cbData);
+    // A value that already holds this type and data is left alone: the hive
+    // is not written again (start-up registrations repeat on every start).
+    if (const RegValue* old = r.key->FindValue(name); old && old->type == type && old->data == stored) {
+        return ERROR_SUCCESS;
+    }
+    r.key->SetValue(name, type, std::move(stored));
     r.key->lastWrite = Now();
     return reg.Persist(r.hive);
 }

@@ -514,13 +514,21 @@ namespace {
 
 std::atomic<unsigned> g_tempCounter{0};
 
-// ".NAME.tmp-PID-N" beside the target.
+// ".NAME.tmp-" beside the target; the writer's process id and a counter follow.
 std::string TempPrefix(const fs::path& target) {
     // Built by appending: GCC 12 reports a false -Wrestrict on chained string concatenation here.
     std::string name = ".";
     name.append(target.filename().string());
     name.append(".tmp-");
     return name;
+}
+
+fs::path NextTemporary(const fs::path& folder, const fs::path& target) {
+    std::string name = TempPrefix(target);
+    name.append(std::to_string(::getpid()));
+    name.push_back('-');
+    name.append(std::to_string(g_tempCounter++));
+    return folder / name;
 }
 
 // Temporaries of `target` left by writers that were killed: their process
@@ -543,56 +551,15 @@ void RemoveStaleTemporaries(const fs::path& folder, const fs::path& target) {
     }
 }
 
-// Opens a new temporary beside `target`; its name in `temp`.
-int OpenTemporary(const fs::path& folder, const fs::path& target, mode_t mode, fs::path& temp) {
-    for (int attempt = 0;; ++attempt) {
-        std::string name = TempPrefix(target);
-        name.append(std::to_string(::getpid()));
-        name.push_back('-');
-        name.append(std::to_string(g_tempCounter++));
-        temp = folder / name;
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        // A name left by an earlier process of the same number is passed over.
-        if (fd >= 0 || errno != EEXIST || attempt >= 100) return fd;
-    }
-}
-
-// Writes all bytes, then flushes them to the disk. 0 or an errno value.
-int WriteAll(int fd, std::string_view rest) {
-    std::size_t& budget = AtomicFailureBudget();
-    const bool planned = budget != static_cast<std::size_t>(-1);
-    if (planned) {
-        // Planned failure: a part of the data, then a full disk.
-        rest = rest.substr(0, std::min(budget, rest.size()));
-    }
-    while (!rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (planned) {
-        budget = static_cast<std::size_t>(-1);
-        return ENOSPC;
-    }
-    return ::fsync(fd) != 0 ? errno : 0;
-}
-
 // The file at `source` kept as `backup`, as atomically as the file itself:
 // a second link to it (or, where the file system has none, a copy) under a
 // temporary name, renamed over the backup. 0 or an errno value.
 int KeepBackup(const fs::path& source, const fs::path& backup) {
-    const fs::path backupFolder = backup.parent_path().empty() ? fs::path(".") : backup.parent_path();
-    RemoveStaleTemporaries(backupFolder, backup);
+    const fs::path folder = backup.parent_path().empty() ? fs::path(".") : backup.parent_path();
+    RemoveStaleTemporaries(folder, backup);
     fs::path temp;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = TempPrefix(backup);
-        name.append(std::to_string(::getpid()));
-        name.push_back('-');
-        name.append(std::to_string(g_tempCounter++));
-        temp = backupFolder / name;
+        temp = NextTemporary(folder, backup);
         if (::link(source.c_str(), temp.c_str()) == 0) break;
         if (errno == EEXIST) continue;
         // No links here: a copy.
@@ -600,13 +567,20 @@ int KeepBackup(const fs::path& source, const fs::path& backup) {
         if (std::error_code ec = ReadFileBytes(source, bytes)) return ec.value();
         struct stat st {};
         const mode_t mode = ::stat(source.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-        const int fd = OpenTemporary(backupFolder, backup, mode, temp);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0) return errno;
-        if (const int err = WriteAll(fd, bytes); err != 0 || ::close(fd) != 0) {
-            const int e = err != 0 ? err : errno;
-            if (err != 0) ::close(fd);
+        std::string_view rest = bytes;
+        int err = 0;
+        while (!rest.empty() && err == 0) {
+            const ssize_t n = ::write(fd, rest.data(), rest.size());
+            if (n < 0 && errno != EINTR) err = errno;
+            if (n > 0) rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        if (err == 0 && ::fsync(fd) != 0) err = errno;
+        if (::close(fd) != 0 && err == 0) err = errno;
+        if (err != 0) {
             ::unlink(temp.c_str());
-            return e;
+            return err;
         }
         break;
     }
@@ -625,44 +599,103 @@ std::error_code WriteFileAtomic(const fs::path& target, std::string_view bytes) 
 }
 
 std::error_code WriteFileAtomic(const fs::path& target, std::string_view bytes, const fs::path& backup) {
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    AtomicFileWriter file;
+    if (std::error_code ec = file.Open(target, backup)) return ec;
+    if (std::error_code ec = file.Write(bytes)) return ec;
+    return file.Commit();
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (m_fd >= 0) Fail(0);
+}
+
+std::error_code AtomicFileWriter::Fail(int err) {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(m_temp.c_str());
+        m_fd = -1;
+    }
+    m_error = std::error_code(err, std::generic_category());
+    return m_error;
+}
+
+std::error_code AtomicFileWriter::Open(const fs::path& target, const fs::path& backup) {
+    if (m_fd >= 0) Fail(0);
+    m_error.clear();
+    m_target = target;
+    m_backup = backup;
+    m_folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     // A file with the read-only attribute is not replaced, as on the platform.
     if (exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
-        return std::error_code(EACCES, std::generic_category());
+        return m_error = std::error_code(EACCES, std::generic_category());
     }
     const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
-    RemoveStaleTemporaries(folder, target);
-    fs::path temp;
-    const int fd = OpenTemporary(folder, target, mode, temp);
-    if (fd < 0) {
-        return std::error_code(errno, std::generic_category());
+    RemoveStaleTemporaries(m_folder, target);
+    for (int attempt = 0;; ++attempt) {
+        m_temp = NextTemporary(m_folder, target);
+        m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        // A name left by an earlier process of the same number is passed over.
+        if (m_fd >= 0 || errno != EEXIST || attempt >= 100) break;
     }
-    if (const int err = WriteAll(fd, bytes); err != 0) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return std::error_code(err, std::generic_category());
+    if (m_fd < 0) {
+        m_error = std::error_code(errno, std::generic_category());
+        return m_error;
     }
+    // A planned failure belongs to this file.
+    m_budget = AtomicFailureBudget();
+    AtomicFailureBudget() = static_cast<std::size_t>(-1);
+    return {};
+}
+
+std::error_code AtomicFileWriter::Write(std::string_view bytes) {
+    if (m_fd < 0) return m_error ? m_error : std::make_error_code(std::errc::bad_file_descriptor);
+    std::string_view rest = bytes;
+    const bool planned = m_budget != static_cast<std::size_t>(-1);
+    if (planned) {
+        // Planned failure: a part of the data, then a full disk.
+        rest = rest.substr(0, std::min(m_budget, rest.size()));
+        m_budget -= rest.size();
+    }
+    while (!rest.empty()) {
+        const ssize_t n = ::write(m_fd, rest.data(), rest.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail(errno);
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (planned && m_budget == 0) return Fail(ENOSPC);
+    return {};
+}
+
+std::error_code AtomicFileWriter::Commit() {
+    if (m_fd < 0) return m_error ? m_error : std::make_error_code(std::errc::bad_file_descriptor);
+    if (m_budget != static_cast<std::size_t>(-1)) return Fail(ENOSPC);
+    if (::fsync(m_fd) != 0) return Fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        return std::error_code(err, std::generic_category());
+        ::unlink(m_temp.c_str());
+        return m_error = std::error_code(err, std::generic_category());
     }
     // The backup only once the new file is complete: a failed write leaves both as they were.
-    if (exists && !backup.empty()) {
-        if (const int err = KeepBackup(target, backup); err != 0) {
-            ::unlink(temp.c_str());
-            return std::error_code(err, std::generic_category());
+    struct stat st {};
+    if (!m_backup.empty() && ::stat(m_target.c_str(), &st) == 0) {
+        if (const int err = KeepBackup(m_target, m_backup); err != 0) {
+            ::unlink(m_temp.c_str());
+            return m_error = std::error_code(err, std::generic_category());
         }
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        return std::error_code(err, std::generic_category());
+        ::unlink(m_temp.c_str());
+        return m_error = std::error_code(err, std::generic_category());
     }
     // Make the rename itself durable.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

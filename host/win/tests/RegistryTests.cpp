@@ -414,6 +414,31 @@ TEST_F(WinRegistry, FailedHiveWriteDropsTheChange) {
     RegCloseKey(key);
 }
 
+// Setting a value to what it holds already leaves the hive file alone (the
+// next write would fail here); a change of data or of type is written.
+TEST_F(WinRegistry, UnchangedValuesDoNotRewriteTheHive) {
+    HKEY key = Create(HKEY_LOCAL_MACHINE, L"Software\\Same");
+    ASSERT_EQ(SetSz(key, L"Name", L"text"), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, L"n", 9), ERROR_SUCCESS);
+    const std::string before = Read(win::RegistryHiveFile(HKEY_LOCAL_MACHINE));
+    win::FailNextAtomicWriteForTests(0);
+    EXPECT_EQ(SetSz(key, L"name", L"text"), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("text"), 5),
+              ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(key, L"n", 9), ERROR_SUCCESS);
+    HKEY again = Create(HKEY_LOCAL_MACHINE, L"Software\\Same");
+    RegCloseKey(again);
+    testing::internal::CaptureStderr();
+    const DWORD nine = 9;
+    EXPECT_EQ(RegSetValueExW(key, L"n", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&nine), sizeof nine),
+              ERROR_CANTWRITE);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Read(win::RegistryHiveFile(HKEY_LOCAL_MACHINE)), before);
+    EXPECT_EQ(SetDword(key, L"n", 10), ERROR_SUCCESS);
+    EXPECT_NE(Read(win::RegistryHiveFile(HKEY_LOCAL_MACHINE)), before);
+    RegCloseKey(key);
+}
+
 // The hive reader on hand-written and damaged texts.
 TEST(WinRegHive, ReaderAcceptsRegeditFormsAndRefusesDamage) {
     struct Case {

@@ -41,6 +41,10 @@ public:
 
     ~ISGeom() override = default;
 
+    // From the current load's arena when there is one (see ISGeomArena).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
     virtual bool IsEqual(const ISGeom& other) const;
     // Reads the record body that follows the record code.
     virtual void ReadRecord(ISGeomStream& stream, ISGeomIdHash& hash);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ISComponent.h"
+#include "tvx/ISGeomArena.h"
 #include "tvx/ISGroupGeom.h"
 #include "tvx/ISRect.h"
 
@@ -65,6 +66,12 @@ public:
     std::int64_t date2 = 0;
     ISPoint origin;
     std::array<ISLayerEntry, 256> layerTable;
+
+private:
+    // The elements read; declared before them so that it outlives them.
+    ISGeomArena m_arena;
+
+public:
     ISGroupGeom elements;
     int recordCount = 0;
     // Beyond the fields the conversion reads: the number of layer records

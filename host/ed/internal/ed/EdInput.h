@@ -2,6 +2,8 @@
 // the flags and keywords of the preceding acedInitGet.
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 
 #include "ed/Keywords.h"
@@ -17,6 +19,9 @@ struct InputOutcome {
     double real = 0;
     long ival = 0;
     std::wstring text; // string, keyword or arbitrary text
+    // EntSel given an entity by name, as (entsel) returns it: (ename point).
+    bool named = false;
+    std::int64_t name[2] = {0, 0};
 };
 
 struct InitGet {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <iosfwd>
 #include <optional>
@@ -27,9 +28,11 @@ struct InputLine {
         Text,   // typed text (possibly empty = Enter)
         Cancel, // Esc
         Sample, // a cursor position during a drag (text is the point)
+        Entity, // an entity given by name (code passing (ename point)); text is the point
     };
     Kind kind = Kind::Text;
     std::wstring text;
+    std::int64_t name[2] = {0, 0};
 };
 
 class InputSource {

@@ -1,10 +1,13 @@
 // The host's drawing commands: LINE, CIRCLE (centre, 2P, 3P, tangent
-// tangent radius), ARC (three points, or centre start end) and ERASE.
+// tangent radius), ARC (three points, or centre start end), POINT, SOLID
+// (2D solids: triangles and quadrilaterals in a strip) and ERASE.
 #include <cmath>
 
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbLine.h"
+#include "db/AcDbPoint.h"
+#include "db/AcDbSolid.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/CommandBase.h"
 #include "ed/EdInput.h"
@@ -422,12 +425,90 @@ private:
     SelectionCollector m_sel;
 };
 
+// --- POINT ------------------------------------------------------------------------------
+class PointCommand : public CommandBase {
+public:
+    bool wantsPoint() const override { return true; }
+    std::wstring prompt() const override {
+        SysVars& v = SysVars::instance();
+        return L"\nCurrent point modes:  PDMODE=" + std::to_wstring(v.integer(L"PDMODE")) + L"  PDSIZE=" +
+               formatReal(v.real(L"PDSIZE")) + L"\nSpecify a point: ";
+    }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel || t.kind == Token::Kind::Enter) return Step::Cancelled;
+        AcGePoint3d p;
+        if (!answerPoint(t, p)) {
+            invalid(L"Invalid point.");
+            return Step::More;
+        }
+        setLastPointUcs(p);
+        appendEntity(new AcDbPoint(currentUcs().toWcs(p)));
+        return Step::Done;
+    }
+};
+
+// --- SOLID ------------------------------------------------------------------------------
+// A strip of filled triangles and quadrilaterals: after the first solid each
+// further pair of points makes the next one from the last two.
+class SolidCommand : public CommandBase {
+public:
+    bool wantsPoint() const override { return true; }
+    std::wstring prompt() const override {
+        switch (m_points.size()) {
+        case 0:
+            return L"\nSpecify first point: ";
+        case 1:
+            return L"\nSpecify second point: ";
+        case 2:
+            return m_made ? L"\nSpecify third point or <exit>: " : L"\nSpecify third point: ";
+        default:
+            return L"\nSpecify fourth point or <exit>: ";
+        }
+    }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        if (t.kind == Token::Kind::Enter) {
+            if (m_points.size() == 3) {
+                // Three points: a triangle, and the command ends.
+                add(m_points[0], m_points[1], m_points[2], m_points[2]);
+                return Step::Done;
+            }
+            if (m_points.size() == 2 && m_made) return Step::Done;
+            invalid(L"Invalid point.");
+            return m_points.empty() ? Step::Cancelled : Step::More;
+        }
+        AcGePoint3d p;
+        if (!answerPoint(t, p)) {
+            invalid(L"Invalid point.");
+            return Step::More;
+        }
+        setLastPointUcs(p);
+        m_points.push_back(p);
+        if (m_points.size() == 4) {
+            add(m_points[0], m_points[1], m_points[2], m_points[3]);
+            m_points = {m_points[2], m_points[3]};
+        }
+        return Step::More;
+    }
+
+private:
+    void add(const AcGePoint3d& a, const AcGePoint3d& b, const AcGePoint3d& c, const AcGePoint3d& d) {
+        const Ucs u = currentUcs();
+        appendEntity(new AcDbSolid(u.toWcs(a), u.toWcs(b), u.toWcs(c), u.toWcs(d)));
+        m_made = true;
+    }
+    std::vector<AcGePoint3d> m_points;
+    bool m_made = false;
+};
+
 } // namespace
 
 void registerDrawCommands() {
     registerHostCommand(L"LINE", factory<LineCommand>());
     registerHostCommand(L"CIRCLE", factory<CircleCommand>());
     registerHostCommand(L"ARC", factory<ArcCommand>());
+    registerHostCommand(L"POINT", factory<PointCommand>());
+    registerHostCommand(L"SOLID", factory<SolidCommand>());
     registerHostCommand({.name = L"ERASE", .make = factory<EraseCommand>(), .flags = ACRX_CMD_USEPICKSET});
 }
 

@@ -1,10 +1,12 @@
 // TEXT, -TEXT and DTEXT: single-line texts at a start point (or a
 // justification point), with height, rotation and the text lines typed at
-// the prompt. DTEXT reads lines until an empty one.
+// the prompt. DTEXT reads lines until an empty one. ATTDEF and -ATTDEF
+// make an attribute definition placed the same way.
 #include <cmath>
 
 #include "db/AcDbDatabase.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbText.h"
 #include "ed/CommandBase.h"
 #include "ed/EdSession.h"
@@ -121,8 +123,7 @@ public:
                 return Step::More;
             }
             m_rotation = deg * AcGe::kPi / 180;
-            m_stage = Stage::Text;
-            return Step::More;
+            return afterRotation();
         }
         case Stage::Text: {
             if (t.kind == Token::Kind::Enter) return Step::Done;
@@ -133,12 +134,17 @@ public:
         return Step::Failed;
     }
 
-private:
-    enum class Stage { Point, Justify, Height, Rotation, Text };
-    void add(const std::wstring& text) {
+protected:
+    // After the rotation: the text's own line (TEXT, DTEXT), or the end.
+    virtual Step afterRotation() {
+        m_stage = Stage::Text;
+        return Step::More;
+    }
+    // Puts a text (or an attribute definition) where the answers placed it.
+    void place(AcDbText* t) const {
         Ucs u = currentUcs();
         AcGePoint3d w = u.toWcs(m_at);
-        auto* t = new AcDbText(w, text.c_str());
+        t->setPosition(w);
         t->setHeight(m_fixedHeight > 0 ? m_fixedHeight : m_height);
         // The rotation is measured in the UCS; the text lies in its plane.
         double ucsAngle = std::atan2(u.xdir.y, u.xdir.x);
@@ -148,6 +154,13 @@ private:
             t->setVerticalMode(m_justify->v);
             t->setAlignmentPoint(w);
         }
+    }
+
+private:
+    enum class Stage { Point, Justify, Height, Rotation, Text };
+    void add(const std::wstring& text) {
+        auto* t = new AcDbText(AcGePoint3d::kOrigin, text.c_str());
+        place(t);
         appendEntity(t);
         // The next line of DTEXT goes below this one.
         double h = m_fixedHeight > 0 ? m_fixedHeight : m_height;
@@ -161,12 +174,102 @@ private:
     double m_height = 2.5, m_fixedHeight = 0, m_rotation = 0;
 };
 
+// ATTDEF, -ATTDEF: an attribute definition: its modes, tag, prompt and
+// default value, then placed as a text is.
+class AttdefCommand : public TextCommand {
+public:
+    AttdefCommand() : TextCommand(false) {}
+    bool wantsPoint() const override { return m_own == Own::Placing && TextCommand::wantsPoint(); }
+    bool blanksAllowed() const override { return m_own == Own::Prompt || m_own == Own::Value; }
+    std::wstring prompt() const override {
+        auto yn = [](bool on) { return std::wstring(on ? L"Y" : L"N"); };
+        switch (m_own) {
+        case Own::Modes:
+            return L"\nCurrent attribute modes: Invisible=" + yn(m_invisible) + L" Constant=" +
+                   yn(m_constant) + L" Verify=" + yn(m_verify) + L" Preset=" + yn(m_preset) +
+                   L"\nEnter an option to change [Invisible/Constant/Verify/Preset] <done>: ";
+        case Own::Tag:
+            return L"\nEnter attribute tag name: ";
+        case Own::Prompt:
+            return L"\nEnter attribute prompt: ";
+        case Own::Value:
+            return m_constant ? L"\nEnter attribute value: " : L"\nEnter default attribute value: ";
+        case Own::Placing:
+            break;
+        }
+        return TextCommand::prompt();
+    }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        const std::wstring w = answerWord(t);
+        switch (m_own) {
+        case Own::Modes:
+            if (t.kind == Token::Kind::Enter) {
+                m_own = Own::Tag;
+            } else if (isKeyword(w, L"I", L"INVISIBLE")) {
+                m_invisible = !m_invisible;
+            } else if (isKeyword(w, L"C", L"CONSTANT")) {
+                m_constant = !m_constant;
+            } else if (isKeyword(w, L"V", L"VERIFY")) {
+                m_verify = !m_verify;
+            } else if (isKeyword(w, L"P", L"PRESET")) {
+                m_preset = !m_preset;
+            } else {
+                invalid(L"Invalid option keyword.");
+            }
+            return Step::More;
+        case Own::Tag:
+            // A tag is one word; the host keeps tags in capitals.
+            if (w.empty()) {
+                invalid(L"Tag may not be empty.");
+                return Step::More;
+            }
+            m_tag = w;
+            m_own = m_constant ? Own::Value : Own::Prompt;
+            return Step::More;
+        case Own::Prompt:
+            m_prompt = t.kind == Token::Kind::Enter ? std::wstring() : tokenText(t);
+            m_own = Own::Value;
+            return Step::More;
+        case Own::Value:
+            m_value = t.kind == Token::Kind::Enter ? std::wstring() : tokenText(t);
+            m_own = Own::Placing;
+            return Step::More;
+        case Own::Placing:
+            break;
+        }
+        return TextCommand::feed(t);
+    }
+
+protected:
+    Step afterRotation() override {
+        auto* def = new AcDbAttributeDefinition();
+        place(def);
+        def->setTag(m_tag.c_str());
+        def->setPrompt(m_prompt.c_str());
+        def->setTextString(m_value.c_str());
+        def->setInvisible(m_invisible);
+        def->setConstant(m_constant);
+        def->setVerifiable(m_verify);
+        def->setPreset(m_preset);
+        return appendEntity(def).isNull() ? Step::Failed : Step::Done;
+    }
+
+private:
+    enum class Own { Modes, Tag, Prompt, Value, Placing };
+    Own m_own = Own::Modes;
+    bool m_invisible = false, m_constant = false, m_verify = false, m_preset = false;
+    std::wstring m_tag, m_prompt, m_value;
+};
+
 } // namespace
 
 void registerTextCommands() {
     registerHostCommand(L"TEXT", factory<TextCommand>(false));
     registerHostCommand(L"-TEXT", factory<TextCommand>(false));
     registerHostCommand(L"DTEXT", factory<TextCommand>(true));
+    registerHostCommand(L"ATTDEF", factory<AttdefCommand>());
+    registerHostCommand(L"-ATTDEF", factory<AttdefCommand>());
 }
 
 } // namespace ed

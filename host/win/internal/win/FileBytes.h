@@ -23,10 +23,38 @@ std::error_code WriteFileAtomic(const std::filesystem::path& target, std::string
 std::error_code WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes,
                                 const std::filesystem::path& backup);
 
+// The same in blocks, for files too large to hold twice: Open makes the
+// temporary file, Write appends, Commit flushes it and renames it over the
+// target. Without Commit (or after a failure) the temporary file is removed
+// and the target left as it was.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // `backup`, when given, receives the file that the target replaces (see above).
+    std::error_code Open(const std::filesystem::path& target, const std::filesystem::path& backup = {});
+    std::error_code Write(std::string_view bytes);
+    std::error_code Commit();
+
+private:
+    std::error_code Fail(int err);
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_folder;
+    std::filesystem::path m_temp;
+    std::filesystem::path m_backup;
+    int m_fd = -1;
+    std::size_t m_budget = static_cast<std::size_t>(-1); // bytes until a planned failure
+    std::error_code m_error;
+};
+
 // Reads a whole file.
 std::error_code ReadFileBytes(const std::filesystem::path& path, std::string& bytes);
 
-// Test hook: the next WriteFileAtomic writes `bytesBeforeFailure` bytes of its
+// Test hook: the next WriteFileAtomic (or AtomicFileWriter) writes `bytesBeforeFailure` bytes of its
 // temporary file and then fails as a full disk would.
 void FailNextAtomicWriteForTests(std::size_t bytesBeforeFailure);
 

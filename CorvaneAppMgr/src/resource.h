@@ -1,0 +1,23 @@
+// Resource ids of CorvaneAppMgr.
+#define IDD_ABOUTBOX 100
+#define IDS_ABOUTBOX 101
+#define IDD_CORVANEAPPMGR_DIALOG 102
+#define IDD_NEWAPP 131
+#define IDD_MODIFYMENU 132
+#define IDM_ABOUTBOX 0x0010
+#define IDC_MAKE_CURRENT 3
+#define IDC_NEW_APP 4
+#define IDC_EDIT_APP 5
+#define IDC_DELETE_APP 6
+#define IDC_CURRENT_APP 1000
+#define IDC_APP_LIST 1001
+#define IDC_APP_NAME 1002
+#define IDC_MAIN_X 1004
+#define IDC_MAIN_Y 1005
+#define IDC_REFRESH 1005
+#define IDC_MAIN_WIDTH 1006
+#define IDC_MAIN_HEIGHT 1007
+#define IDC_SUB_X 1008
+#define IDC_SUB_Y 1009
+#define IDC_SUB_WIDTH 1010
+#define IDC_SUB_HEIGHT 1011

@@ -1,0 +1,116 @@
+#include "CvCurveProto.h"
+
+#include <cmath>
+#include <limits>
+
+#include "AcadDb.h"
+#include "CorvaneVars.h"
+#include "CvAcadDbConfig.h"
+#include "CvAccessors.h"
+#include "GroupManager.h"
+#include "db/AcDbCurve.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbHostApplicationServices.h"
+#include "db/AcDbSymbolTable.h"
+#include "ge/AcGeTol.h"
+
+namespace cvcurve {
+
+int TrimMode() {
+    if (!DoesAcadDbExist(nullptr)) return 0;
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead);
+    return vars ? vars->GetTrimMode(true) : 0;
+}
+
+AcGeVector3d UcsNormal() {
+    if (!DoesAcadDbExist(nullptr)) return AcGeVector3d::kZAxis;
+    return TheAcadDb(nullptr)->GetUcsNormal();
+}
+
+AcGePlane UcsPlane() {
+    if (!DoesAcadDbExist(nullptr)) return AcGePlane(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis);
+    return TheAcadDb(nullptr)->GetUcsPlane();
+}
+
+double PointTol() {
+    return AcGeContext::gTol.equalPoint();
+}
+
+bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b) {
+    return a.distanceTo(b) < PointTol();
+}
+
+void FitLinetypeScale(AcDbEntity* ent, double length) {
+    // A curve without length has nothing to fit, and a linetype scale of 0
+    // is none.
+    if (!ent || !(length >= PointTol())) return;
+    CvAcadDbConfig* config = TheConfigMgr();
+    const int patterns = config ? config->GetLTScalePatterns() : 2;
+    if (patterns == 0) return;
+    AcDbLinetypeTableRecord* lt = nullptr;
+    if (acdbOpenObject(lt, ent->linetypeId(), AcDb::kForRead) != Acad::eOk) return;
+    AcDbDatabase* db = ent->database() ? ent->database() : acdbHostApplicationServices()->workingDatabase();
+    const double ltscale = db ? db->ltscale() : 1.0;
+    const double celtscale = db ? db->celtscale() : 1.0;
+    const double least = ltscale * celtscale * lt->patternLength() * patterns;
+    ent->setLinetypeScale(least >= length ? length / (least + 1.0) : celtscale, true);
+    lt->close();
+}
+
+AcDbCurve* TakeNearestPiece(AcDbVoidPtrArray& pieces, AcRxClass* cls, const AcGePoint3d& pick) {
+    const AcGeVector3d n = UcsNormal();
+    AcDbCurve* best = nullptr;
+    double bestDist = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < pieces.length(); ++i) {
+        auto* obj = static_cast<AcRxObject*>(pieces[i]);
+        if (!obj || !obj->isKindOf(cls)) continue;
+        auto* piece = static_cast<AcDbCurve*>(obj);
+        pieces[i] = nullptr;
+        AcGePoint3d c;
+        double d = std::numeric_limits<double>::infinity();
+        if (piece->getClosestPointTo(pick, n, c, false) == Acad::eOk)
+            d = AcGePlane(c, n).closestPointTo(pick).distanceTo(c);
+        if (d < bestDist) {
+            delete best;
+            best = piece;
+            bestDist = d;
+        } else {
+            delete piece;
+        }
+    }
+    return best;
+}
+
+bool AppendNew(AcDbEntity* ent, AcDbObjectId* idOut) {
+    if (!ent) return false;
+    AcDbObjectId id;
+    if (!DoesAcadDbExist(nullptr) || TheAcadDb(nullptr)->AppendEntity(id, ent, true) != Acad::eOk) {
+        delete ent;
+        return false;
+    }
+    TheGroupMgr(nullptr)->AddToNewEntities(id);
+    if (idOut) *idOut = id;
+    return true;
+}
+
+void FinishTrim(AcDbEntity* piece, AcDbObjectId group) {
+    AcDbObjectId pieceId;
+    const bool appended = AppendNew(piece, &pieceId);
+    // Joins the new entities to the trimmed entity's group: the group tree
+    // adds GroupManager::AddNewEntitiesToGroup(group) here. Until then no
+    // entity has a group and there is nothing to join.
+    (void)group;
+    if (appended) TheAcadDb(nullptr)->EraseEntity(pieceId, true);
+}
+
+Acad::ErrorStatus EraseTrimmed(AcDbEntity* ent, bool registerIt) {
+    if (!ent) return Acad::eNullEntityPointer;
+    const bool wasWrite = ent->isWriteEnabled();
+    Acad::ErrorStatus es = wasWrite ? Acad::eOk : ent->upgradeOpen();
+    if (es != Acad::eOk) return es;
+    es = DoesAcadDbExist(nullptr) ? TheAcadDb(nullptr)->EraseEntity(ent, registerIt) : ent->erase();
+    if (!wasWrite) ent->downgradeOpen();
+    return es;
+}
+
+} // namespace cvcurve

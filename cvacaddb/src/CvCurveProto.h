@@ -1,0 +1,71 @@
+// What the curve implementations (line, arc, circle, ellipse) share: the
+// settings they read on each call, the tolerance tests, the linetype-scale
+// fit, and the two halves of a trim: the choice of the piece nearest the
+// pick and the finish that puts the remainders into the drawing.
+#pragma once
+
+#include "db/AcArray.h"
+#include "db/AcDbObjectId.h"
+#include "db/AcadErrorStatus.h"
+#include "ge/AcGePlane.h"
+#include "ge/AcGePoint3d.h"
+#include "ge/AcGeVector3d.h"
+
+class AcDbCurve;
+class AcDbEntity;
+class AcRxClass;
+
+namespace cvcurve {
+
+// TrimMode of the current document's settings (0 without a drawing record).
+int TrimMode();
+// The UCS normal and plane of the current drawing (world ones without it).
+AcGeVector3d UcsNormal();
+AcGePlane UcsPlane();
+// The host's point tolerance.
+double PointTol();
+bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b);
+
+// The linetype scale that keeps LTScalePatterns patterns on a curve of that
+// length (nothing when the setting is 0 or the linetype cannot be opened).
+void FitLinetypeScale(AcDbEntity* ent, double length);
+
+// The nearest-piece choice of a trim: among the entries of `cls`, the one
+// whose point nearest the pick (along the UCS normal) is nearest to it. The
+// others of that class are deleted; the chosen one is taken out of the
+// array. Every entry dealt with becomes null, so the caller can delete what
+// is left without touching a freed piece. Null when none is of the class.
+AcDbCurve* TakeNearestPiece(AcDbVoidPtrArray& pieces, AcRxClass* cls, const AcGePoint3d& pick);
+
+// Appends a new entity to model space, registered as created, and gives it
+// to the list of new entities; a refused entity is deleted. True on success.
+bool AppendNew(AcDbEntity* ent, AcDbObjectId* id = nullptr);
+
+// The finish of every trim: the cut-out piece goes into the drawing too, the
+// new entities join the trimmed entity's group, and the piece is erased
+// again, registered as erased, so that it can be restored.
+void FinishTrim(AcDbEntity* piece, AcDbObjectId group);
+
+// Points sorted by a key with the neighbour swap of the suite: only a
+// strictly smaller key moves forward, so equal keys keep their order.
+template <class Key> void BubbleSort(AcGePoint3dArray& points, Key key) {
+    const int n = points.length();
+    for (int pass = 0; pass < n; ++pass) {
+        bool swapped = false;
+        for (int i = 0; i + 1 < n - pass; ++i) {
+            if (key(points[i + 1]) < key(points[i])) {
+                const AcGePoint3d t = points[i];
+                points[i] = points[i + 1];
+                points[i + 1] = t;
+                swapped = true;
+            }
+        }
+        if (!swapped) break;
+    }
+}
+
+// Upgrades the trimmed entity, erases it (registered when asked) and
+// downgrades it again. The status of a failed upgrade, else of the erase.
+Acad::ErrorStatus EraseTrimmed(AcDbEntity* ent, bool registerIt);
+
+} // namespace cvcurve
