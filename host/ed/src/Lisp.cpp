@@ -286,7 +286,7 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         // (un)loaded; else onfailure when given, else an error.
         need(1);
         if (a[0].type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
-        const int rc = f == L"ARXLOAD" ? acedArxLoad(a[0].s.c_str()) : acedArxUnload(a[0].s.c_str());
+        const int rc = f == L"ARXLOAD" ? acedArxLoad(a[0].str().c_str()) : acedArxUnload(a[0].str().c_str());
         if (rc == RTNORM) return a[0];
         if (a.size() > 1) return a[1];
         throw LispError(f == L"ARXLOAD" ? "ARXLOAD failed" : "ARXUNLOAD failed");
