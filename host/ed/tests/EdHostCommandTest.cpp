@@ -3,6 +3,7 @@
 
 #include "EdFixture.h"
 #include "db/AcDbArc.h"
+#include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbSolid.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbLine.h"
