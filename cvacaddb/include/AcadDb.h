@@ -135,6 +135,18 @@ public:
                                        int pen, int percent, bool constructionLayer);
     Acad::ErrorStatus CreateMarker(const AcGePoint3d& point, const AcGeVector3d& normal, int pen);
 
+    // --- the dictionary "CV_OBJREACTOR_DICT" of the persistent dimension reactors ---
+    // Finds or makes it in the named-objects dictionary and remembers its id.
+    Acad::ErrorStatus CreateDimReactorDict();
+    // Stores a new reactor (not yet in the drawing) under an anonymous key and
+    // closes it; when the dictionary cannot be opened the reactor stays the caller's.
+    Acad::ErrorStatus AddDimReactorToDict(AcDbObject* reactor, AcDbObjectId& newId);
+    // Erases (true) or unerases (false) the dictionary.
+    Acad::ErrorStatus EraseDimReactorDict(bool erase);
+    AcDbObjectId GetDimReactorDictId() const { return m_dimReactorDictId; }
+    // Erases the reactors that have nothing left to watch (done at Open).
+    Acad::ErrorStatus PurgeDimReactorDict();
+
 private:
     // Appends a new entity made by this object to model space and registers
     // it; the protocol initialises it first. A refused entity is deleted.

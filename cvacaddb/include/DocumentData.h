@@ -3,6 +3,8 @@
 // through the exported accessors and never delete them.
 #pragma once
 
+#include <unordered_set>
+
 #include "db/AcDbObjectId.h"
 
 class AcadDb;
@@ -66,5 +68,7 @@ private:
     AcDbObjectIdArray m_dimEntQueue;
     AcDbObjectIdArray m_contDimQueue;
     AcDbObjectIdArray m_ncDimQueue;
+    // What each queue holds, so that queuing does not search the queue.
+    std::unordered_set<AcDbObjectId> m_entDimQueued, m_dimEntQueued, m_contDimQueued, m_ncDimQueued;
     AcDbDatabase* m_attachedTo = nullptr;
 };

@@ -92,9 +92,8 @@ Acad::ErrorStatus AcadDb::Open(AcApDocument* doc) {
         m_tmpEntities = new AcDbObjectIdArray;
     }
 
-    // The dimension styles and the purge of the dimension reactor dictionary
-    // belong to the dimension reactor classes; without them there is nothing
-    // in the dictionary this module could judge.
+    // Reactors whose watched objects are gone are dropped with each open.
+    PurgeDimReactorDict();
 
     // Markers are points: show them the suite's way on every open.
     m_database->setPdmode(kPdMode);

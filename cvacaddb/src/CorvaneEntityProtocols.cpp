@@ -1,12 +1,17 @@
 #include "CorvaneEntityProtocols.h"
 
+#include "AngularDimensionCvProto.h"
 #include "BlockReferenceCvProto.h"
 #include "CurveCvProtos.h"
+#include "DimensionCvProto.h"
 #include "EntityCvProto.h"
+#include "LinearDimensionCvProto.h"
+#include "RadialDimensionCvProto.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
+#include "db/AcDbDimension.h"
 #include "db/AcDbEllipse.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbHatch.h"
@@ -74,6 +79,18 @@ void InitCorvaneEntityProtocols() {
         {AcDbCircle::desc(), []() -> CorvaneEntityProtocols* { return new CircleCvProto; }},
         {AcDbArc::desc(), []() -> CorvaneEntityProtocols* { return new ArcCvProto; }},
         {AcDbEllipse::desc(), []() -> CorvaneEntityProtocols* { return new EllipseCvProto; }},
+        {AcDbDimension::desc(), []() -> CorvaneEntityProtocols* { return new DimensionCvProto; }},
+        {AcDbAlignedDimension::desc(),
+         []() -> CorvaneEntityProtocols* { return new AlignedDimensionCvProto; }},
+        {AcDbRotatedDimension::desc(),
+         []() -> CorvaneEntityProtocols* { return new RotatedDimensionCvProto; }},
+        {AcDbOrdinateDimension::desc(),
+         []() -> CorvaneEntityProtocols* { return new OrdinateDimensionCvProto; }},
+        {AcDbRadialDimension::desc(), []() -> CorvaneEntityProtocols* { return new RadialDimensionCvProto; }},
+        {AcDb2LineAngularDimension::desc(),
+         []() -> CorvaneEntityProtocols* { return new Angular2LineDimensionCvProto; }},
+        {AcDb3PointAngularDimension::desc(),
+         []() -> CorvaneEntityProtocols* { return new Angular3PointDimensionCvProto; }},
     };
     for (const Row& row : rows) {
         CorvaneEntityProtocols* impl = row.make();

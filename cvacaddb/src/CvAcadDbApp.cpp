@@ -8,6 +8,7 @@
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
 #include "CvLwConvert.h"
+#include "DimensionReactors.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcadAppInfo.h"
 #include "ed/aced.h"
@@ -42,6 +43,7 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kInitAppMsg(void* pkt) {
 
     CorvaneVars::RegisterClass();
     InitCorvaneEntityProtocols();
+    InitCvDimensionReactors();
 
     TheConfigMgr();
 

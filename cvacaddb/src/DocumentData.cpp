@@ -14,22 +14,28 @@ DocumentData::DocumentData()
 DocumentData::~DocumentData() = default;
 
 namespace {
-void QueueOnce(AcDbObjectIdArray& queue, AcDbObjectId id) {
-    if (!cvidlist::Contains(queue, id)) queue.append(id);
+// The set mirrors the queue; a pass that took ids out of the queue leaves it
+// shorter than the set, and the set is made again from what is left.
+void QueueOnce(AcDbObjectIdArray& queue, std::unordered_set<AcDbObjectId>& queued, AcDbObjectId id) {
+    if (queued.size() != static_cast<size_t>(queue.length())) {
+        queued.clear();
+        queued.insert(queue.begin(), queue.end());
+    }
+    if (queued.insert(id).second) queue.append(id);
 }
 } // namespace
 
 void DocumentData::QueueEntDimReactor(AcDbObjectId id) {
-    QueueOnce(m_entDimQueue, id);
+    QueueOnce(m_entDimQueue, m_entDimQueued, id);
 }
 void DocumentData::QueueDimEntReactor(AcDbObjectId id) {
-    QueueOnce(m_dimEntQueue, id);
+    QueueOnce(m_dimEntQueue, m_dimEntQueued, id);
 }
 void DocumentData::QueueContDimReactor(AcDbObjectId id) {
-    QueueOnce(m_contDimQueue, id);
+    QueueOnce(m_contDimQueue, m_contDimQueued, id);
 }
 void DocumentData::QueueNCDimReactor(AcDbObjectId id) {
-    QueueOnce(m_ncDimQueue, id);
+    QueueOnce(m_ncDimQueue, m_ncDimQueued, id);
 }
 
 void DocumentData::ClearQueues() {
@@ -37,6 +43,10 @@ void DocumentData::ClearQueues() {
     m_dimEntQueue.setLogicalLength(0);
     m_contDimQueue.setLogicalLength(0);
     m_ncDimQueue.setLogicalLength(0);
+    m_entDimQueued.clear();
+    m_dimEntQueued.clear();
+    m_contDimQueued.clear();
+    m_ncDimQueued.clear();
 }
 
 void DocumentData::AttachDatabaseReactor(AcDbDatabase* db) {

@@ -9,6 +9,8 @@
 #include "AcadDb.h"
 #include "CorvaneVars.h"
 #include "CvXData.h"
+#include "DimReactorInternal.h"
+#include "DimensionReactors.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbDatabase.h"
@@ -382,9 +384,9 @@ AcGeCurve3d* EntityCvProto::GetGeCurve(AcDbEntity*) {
 
 // ---------------------------------------------------------------- persistent reactors
 
-void EntityCvProto::AttachEntDimReactor(AcDbEntity*, AcDbObjectId, int, int) {
-    // The entity-to-dimension reactor class and its dictionary come with the
-    // dimension reactors; until they are registered there is nothing to attach.
+void EntityCvProto::AttachEntDimReactor(AcDbEntity* ent, AcDbObjectId dimension, int kind, int index) {
+    if (!ent || !EntDimReactor::desc()) return;
+    StoreAndAttachDimReactor(new EntDimReactor(dimension, kind, index), ent);
 }
 
 void EntityCvProto::EraseEntDimReactors(AcDbEntity* ent) {

@@ -159,6 +159,11 @@ TEST_F(CvdbProtocol, DefaultOperationsOnEachEntityKind) {
     for (const Kind& k : EntityKinds()) {
         SCOPED_TRACE(k.name);
         AcDbEntity* ent = k.make();
+        // Dimensions answer with their own implementations (CvdbDimProtocol_test.cpp).
+        if (AcDbDimension::cast(ent)) {
+            delete ent;
+            continue;
+        }
         ASSERT_EQ(acdbOpenObject(ms, Db()->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
         ASSERT_EQ(ms->appendAcDbEntity(ent), Acad::eOk);
         ms->close();

@@ -5,6 +5,7 @@
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
 #include "CvErrorLog.h"
+#include "DimensionReactors.h"
 #include "testsupport/ResetHooks.h"
 
 namespace {
@@ -12,5 +13,6 @@ namespace {
 const cvtest::Reset kConfig([] { CvAcadDbConfig::ResetForTests(); });
 const cvtest::Reset kErrorLog([] { InitCvErrorLog(0); });
 const cvtest::Reset kSettingsClass([] { CorvaneVars::ResetForTests(); });
+const cvtest::Reset kDimReactorClasses([] { ResetCvDimensionReactorsForTests(); });
 
 } // namespace

@@ -9,6 +9,17 @@
 #include "db/AcDbDatabase.h"
 #include "db/DbDatabase.h"
 
+#ifdef CORVANE_FUZZ_DIM_REACTORS
+// The variant with the dimension reactor classes of cvacaddb24 registered,
+// so that their readers see the fuzzer's bytes.
+#include "DimensionReactors.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    InitCvDimensionReactors();
+    return 0;
+}
+#endif
+
 static std::uint32_t crc32(const std::vector<unsigned char>& v) {
     std::uint32_t c = 0xFFFFFFFFu;
     for (unsigned char b : v) {

@@ -451,32 +451,40 @@ private:
             cairo_fill(m_cr);
             return;
         }
-        // A pattern: its line family (and the crossing one of a double
-        // hatch) clipped to the loops. User-defined patterns give their
-        // spacing; the others are drawn as the standard 45-degree lines at
-        // their scale.
+        // A pattern: each of its line families (with its dashes) through
+        // its origin, clipped to the loops. Lines closer than a few pixels
+        // are drawn a few pixels apart.
         cairo_save(m_cr);
         cairo_clip(m_cr);
         double x0, y0, x1, y1;
         cairo_clip_extents(m_cr, &x0, &y0, &x1, &y1);
-        const bool user = h->patternType() == AcDbHatch::kUserDefined;
-        const double spacing = (user ? h->patternSpace() : 3.175 * h->patternScale()) * m_scale;
-        const double angle = h->patternAngle() + (user ? 0.0 : M_PI / 4);
-        cairo_set_dash(m_cr, nullptr, 0, 0);
         cairo_set_line_width(m_cr, 1);
-        for (int family = 0; family < (user && h->patternDouble() ? 2 : 1); ++family)
-            lines(x0, y0, x1, y1, angle + family * M_PI / 2, std::max(spacing, 3.0));
+        for (int i = 0; i < h->numPatternDefinitions(); ++i) {
+            double angle = 0, bx = 0, by = 0, ox = 0, oy = 0;
+            AcGeDoubleArray dashes;
+            if (h->getPatternDefinitionAt(i, angle, bx, by, ox, oy, dashes) != Acad::eOk) continue;
+            const double across = std::fabs(-ox * std::sin(angle) + oy * std::cos(angle)) * m_scale;
+            std::vector<double> dash;
+            for (double d : dashes)
+                dash.push_back(std::max(std::fabs(d) * m_scale, d == 0.0 ? 0.5 : 1.0));
+            const bool dashed = dash.size() >= 2;
+            cairo_set_dash(m_cr, dashed ? dash.data() : nullptr, dashed ? static_cast<int>(dash.size()) : 0,
+                           0);
+            lines(x0, y0, x1, y1, angle, std::max(across, 3.0), x(bx), y(by));
+        }
         cairo_restore(m_cr);
     }
 
     // Parallel lines `gap` pixels apart at `angle` (world, counter-clockwise)
-    // across the device rectangle.
-    void lines(double x0, double y0, double x1, double y1, double angle, double gap) {
+    // across the device rectangle, one of them through the device point (ox, oy).
+    void lines(double x0, double y0, double x1, double y1, double angle, double gap, double ox, double oy) {
         const double ux = std::cos(angle), uy = -std::sin(angle); // along, device y down
         const double nx = -uy, ny = ux;                           // across
         const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
         const double reach = std::hypot(x1 - x0, y1 - y0) / 2 + gap;
-        for (double off = -std::floor(reach / gap) * gap; off <= reach; off += gap) {
+        // The line through the origin nearest the centre.
+        const double shift = std::remainder((ox - cx) * nx + (oy - cy) * ny, gap);
+        for (double off = -std::floor(reach / gap) * gap + shift; off <= reach + gap; off += gap) {
             const double px = cx + nx * off, py = cy + ny * off;
             cairo_move_to(m_cr, px - ux * reach, py - uy * reach);
             cairo_line_to(m_cr, px + ux * reach, py + uy * reach);

@@ -122,6 +122,9 @@ public:
     std::wstring filename;
     AcDb::AcDbDwgVersion fileVersion = AcDb::kDHL_CURRENT;
     int graphicsRequests = 0;
+    // Associative hatches whose boundaries changed: settled at the end of the command.
+    std::vector<AcDbObjectId> pendingHatches;
+    static void settleHatches(AcDbDatabase* db);
 
     // Extents of block definitions in their own coordinates, computed once
     // and kept while nothing in the database changes: every change counts

@@ -19,6 +19,7 @@
 #include "ed/SupportPath.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
+#include "db/Boundary.h"
 #include "db/DbDatabase.h"
 #include "win/CodePage.h"
 #include "win/WinWindow.h"
@@ -500,6 +501,8 @@ void Session::endCommand(const std::wstring& globalName, int outcome, bool) {
     // The command may have made another document current (NEW, OPEN): its
     // own document and drawing end it.
     bool alive = !f.doc || acDocManager->isOpen(f.doc);
+    // Associative hatches follow what the command did to their boundaries.
+    if (alive && f.db) cvdb::settleAssociativeHatches(f.db);
     if (f.undo && alive && f.db && cvdb::undoGroupDepth(f.db) > 0) {
         cvdb::endUndoGroup(f.db);
         // A command that changed the drawing is what U names when it takes it back.

@@ -4,6 +4,7 @@
 #include "EdFixture.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbAttributeDefinition.h"
+#include "db/AcDbPoint.h"
 #include "db/AcDbSolid.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbLine.h"

@@ -61,6 +61,11 @@ public:
     bool patternDouble() const;
     Acad::ErrorStatus setPatternDouble(bool isDouble);
     bool isSolidFill() const;
+    // The pattern's line families as drawn (the hatch's angle and scale
+    // applied): angle, origin, offset to the next line, dashes.
+    int numPatternDefinitions() const;
+    Acad::ErrorStatus getPatternDefinitionAt(int index, double& angle, double& baseX, double& baseY,
+                                             double& offsetX, double& offsetY, AcGeDoubleArray& dashes) const;
 
     int numLoops() const;
     Adesk::Int32 loopTypeAt(int loopIndex) const;
@@ -75,11 +80,18 @@ public:
     Acad::ErrorStatus getAssocObjIds(AcDbObjectIdArray& dbObjIds) const;
     Acad::ErrorStatus getAssocObjIdsAt(int loopIndex, AcDbObjectIdArray& dbObjIds) const;
     Acad::ErrorStatus removeAssocObjIds();
-    // Computes the pattern lines; fails (eInvalidInput) without loops or
-    // when a loop is not closed.
+    Acad::ErrorStatus setAssocObjIdsAt(int loopIndex, const AcDbObjectIdArray& dbObjIds);
+    // Seed points: the internal points the loops were traced from (hatch plane).
+    int numSeedPoints() const;
+    const AcGePoint2d& getSeedPointAt(int index) const;
+    Acad::ErrorStatus appendSeedPoint(const AcGePoint2d& point);
+    Acad::ErrorStatus removeSeedPointAt(int index);
+    // Computes the pattern lines; fails (eInvalidInput) without loops, when
+    // a loop is not closed, or when the pattern would need more lines than
+    // the host draws (spacing too dense for the extents).
     Acad::ErrorStatus evaluateHatch(bool underEstimateNumLines = false);
-    // Enclosed area of the loops (outer minus holes by the even-odd rule
-    // of the loop order: the stand-in subtracts every loop after the first).
+    // Enclosed area of the loops as the hatch style fills them: a loop
+    // inside an odd number of other loops is a hole.
     Acad::ErrorStatus getArea(double& area) const;
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
@@ -97,6 +109,14 @@ public:
                                     AcDbIntArray& geomIds) const override;
     Acad::ErrorStatus moveGripPointsAt(const AcDbIntArray& indices, const AcGeVector3d& offset) override;
 
+    // An associative hatch follows its boundary objects (persistent
+    // reactors): a changed boundary recomputes the loops; a boundary erased,
+    // or loops that no longer close, end the associativity.
+    void modified(const AcDbObject* dbObj) override;
+    void erased(const AcDbObject* dbObj, Adesk::Boolean erasing = true) override;
+    // An erased hatch leaves its boundary objects (and an unerased one returns).
+    Acad::ErrorStatus subErase(Adesk::Boolean erasing) override;
+
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
@@ -113,8 +133,12 @@ private:
         AcDbObjectIdArray ids;
     };
     bool loopPath(const Loop& loop, cvdb::CurvePath& path) const;
+    bool recomputeLoops();
+    void dropAssociativity();
+    void markPending();
 
     std::vector<Loop> m_loops;
+    std::vector<AcGePoint2d> m_seeds;
     std::wstring m_patternName{L"SOLID"};
     AcGeVector3d m_normal{0.0, 0.0, 1.0};
     double m_elevation = 0.0;

@@ -5,6 +5,8 @@
 #include "db/AcDbEntity.h"
 #include "db/AcadErrorStatus.h"
 #include "ge/AcGePoint2d.h"
+#include "ge/AcGePoint3d.h"
+#include "ge/AcGeVector2d.h"
 #include "ge/AcGeVector3d.h"
 
 // Pieces and outlines of the entities: the library's own geometry.
@@ -30,6 +32,15 @@ public:
     bool isNull() const;
     Acad::ErrorStatus getArea(double& area) const;
     Acad::ErrorStatus getPerimeter(double& perimeter) const;
+    // Area properties in the plane through origin spanned by xAxis and
+    // yAxis (coordinates in that plane): moments and product of inertia
+    // about its axes, principal moments about the centroid (ascending) with
+    // their directions, radii of gyration and the extents.
+    Acad::ErrorStatus getAreaProp(const AcGePoint3d& origin, const AcGeVector3d& xAxis,
+                                  const AcGeVector3d& yAxis, double& perimeter, double& area,
+                                  AcGePoint2d& centroid, double momInertia[2], double& prodInertia,
+                                  double prinMoments[2], AcGeVector2d prinAxes[2], double radiiGyration[2],
+                                  AcGePoint2d& extentsLow, AcGePoint2d& extentsHigh) const;
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
     Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;

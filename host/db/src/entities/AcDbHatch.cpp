@@ -1,16 +1,37 @@
 #include "db/AcDbHatch.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "DbImpl.h"
 #include "EntityGeometry.h"
 #include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
+#include "db/Boundary.h"
+#include "db/HatchPatternFile.h"
+#include "ge/AcGeVector2d.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbHatch, AcDbEntity, ACDB_MAKE_FN(AcDbHatch), L"HATCH")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+// 2: seed points after the loops.
+constexpr Adesk::UInt8 kVersion = 2;
+// The most pattern lines the host draws in a hatch (its HPMAXLINES default).
+constexpr double kMaxPatternLines = 1000000.0;
+
+// A line family of the hatch in its plane: angle (radians), origin, offset
+// to the next line and dashes, with the hatch's angle and scale applied.
+struct Family {
+    double angle = 0.0;
+    AcGePoint2d base;
+    AcGeVector2d offset;
+    std::vector<double> dashes;
+};
+
+AcGeVector2d rotated(double x, double y, double a) {
+    return AcGeVector2d(x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a));
+}
 
 struct Run {
     std::vector<AcGePoint2d> pts;
@@ -275,12 +296,252 @@ Acad::ErrorStatus AcDbHatch::removeAssocObjIds() {
     return Acad::eOk;
 }
 
+namespace {
+std::vector<Family> familiesOf(const AcDbHatch* h, int type, const std::wstring& name, double angle,
+                               double scale, double space, bool isDouble) {
+    std::vector<Family> out;
+    if (type == AcDbHatch::kUserDefined) {
+        for (int k = 0; k < (isDouble ? 2 : 1); ++k) {
+            const double a = angle + k * AcGe::kPi / 2.0;
+            out.push_back({a, AcGePoint2d(0.0, 0.0), rotated(0.0, space, a), {}});
+        }
+        return out;
+    }
+    std::vector<cvdb::PatternLine> lines;
+    const std::wstring file = type == AcDbHatch::kCustomDefined ? name + L".pat" : std::wstring(L"acad.pat");
+    if (!cvdb::hatchPatternLines(name, lines, file.c_str(), h->database()) || lines.empty()) {
+        // A pattern the file does not define draws as the plain 45-degree lines.
+        cvdb::PatternLine pl;
+        pl.angle = 45.0;
+        pl.offsetAcross = 3.175;
+        lines.push_back(pl);
+    }
+    for (const cvdb::PatternLine& pl : lines) {
+        Family f;
+        f.angle = cvdb::normAngle(pl.angle * AcGe::kPi / 180.0 + angle);
+        const AcGeVector2d b = rotated(pl.baseX * scale, pl.baseY * scale, angle);
+        f.base = AcGePoint2d(b.x, b.y);
+        f.offset = rotated(pl.offsetAlong * scale, pl.offsetAcross * scale, f.angle);
+        for (double d : pl.dashes)
+            f.dashes.push_back(d * scale);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+} // namespace
+
+int AcDbHatch::numPatternDefinitions() const {
+    assertReadEnabled();
+    if (isSolidFill()) return 0;
+    return static_cast<int>(
+        familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double).size());
+}
+
+Acad::ErrorStatus AcDbHatch::getPatternDefinitionAt(int index, double& angle, double& baseX, double& baseY,
+                                                    double& offsetX, double& offsetY,
+                                                    AcGeDoubleArray& dashes) const {
+    assertReadEnabled();
+    if (isSolidFill()) return Acad::eInvalidIndex;
+    const std::vector<Family> fams =
+        familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double);
+    if (index < 0 || index >= static_cast<int>(fams.size())) return Acad::eInvalidIndex;
+    const Family& f = fams[index];
+    angle = f.angle;
+    baseX = f.base.x;
+    baseY = f.base.y;
+    offsetX = f.offset.x;
+    offsetY = f.offset.y;
+    dashes.removeAll();
+    for (double d : f.dashes)
+        dashes.append(d);
+    return Acad::eOk;
+}
+
 Acad::ErrorStatus AcDbHatch::evaluateHatch(bool) {
     assertWriteEnabled();
     if (m_loops.empty()) return Acad::eInvalidInput;
     for (const Loop& l : m_loops)
         if (!l.closed || l.pts.size() < 2) return Acad::eInvalidInput;
+    if (!isSolidFill()) {
+        // Lines needed over the loops' extents: refused when too many (a
+        // spacing too dense for the extents), before anything is drawn.
+        cvdb::CurvePath path;
+        for (const Loop& l : m_loops)
+            loopPath(l, path);
+        AcGePoint3d lo, hi;
+        if (!path.extents(lo, hi)) return Acad::eInvalidInput;
+        const double diag = lo.distanceTo(hi);
+        double total = 0.0;
+        for (const Family& f :
+             familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double)) {
+            const double across = std::fabs(-f.offset.x * std::sin(f.angle) + f.offset.y * std::cos(f.angle));
+            if (!(across > 0.0) || !std::isfinite(across)) return Acad::eInvalidInput;
+            total += diag / across + 1.0;
+            if (!(total <= kMaxPatternLines)) return Acad::eInvalidInput;
+        }
+    }
     m_evaluated = true;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbHatch::setAssocObjIdsAt(int loopIndex, const AcDbObjectIdArray& dbObjIds) {
+    if (loopIndex < 0 || loopIndex >= static_cast<int>(m_loops.size())) return Acad::eInvalidIndex;
+    assertWriteEnabled();
+    m_loops[loopIndex].ids = dbObjIds;
+    return Acad::eOk;
+}
+
+int AcDbHatch::numSeedPoints() const {
+    assertReadEnabled();
+    return static_cast<int>(m_seeds.size());
+}
+
+const AcGePoint2d& AcDbHatch::getSeedPointAt(int index) const {
+    assertReadEnabled();
+    static const AcGePoint2d kNone(0.0, 0.0);
+    if (index < 0 || index >= static_cast<int>(m_seeds.size())) return kNone;
+    return m_seeds[index];
+}
+
+Acad::ErrorStatus AcDbHatch::appendSeedPoint(const AcGePoint2d& point) {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    m_seeds.push_back(point);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbHatch::removeSeedPointAt(int index) {
+    if (index < 0 || index >= static_cast<int>(m_seeds.size())) return Acad::eInvalidIndex;
+    assertWriteEnabled();
+    m_seeds.erase(m_seeds.begin() + index);
+    return Acad::eOk;
+}
+
+// Loops again from the boundary objects: traced around the seed points
+// among them when the hatch has seed points, else each loop joined from its
+// own objects. False (nothing changed) when a loop no longer closes.
+bool AcDbHatch::recomputeLoops() {
+    std::vector<Loop> loops;
+    if (!m_seeds.empty()) {
+        std::vector<AcDbObjectId> ids;
+        for (const Loop& l : m_loops)
+            for (const AcDbObjectId& id : l.ids)
+                if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+        for (const AcGePoint2d& seed : m_seeds) {
+            const AcGePoint3d w = cvdb::ocsToWcs(AcGePoint3d(seed.x, seed.y, m_elevation), m_normal);
+            cvdb::Boundary b;
+            if (cvdb::traceBoundaryAmong(ids, AcGePoint2d(w.x, w.y), m_style != kIgnore, b) !=
+                cvdb::BoundaryStatus::kFound)
+                return false;
+            auto add = [&](const cvdb::BoundaryLoop& bl, Adesk::Int32 type) {
+                Loop l;
+                l.type = type | kPolyline;
+                l.pts = bl.pts;
+                l.bulges = bl.bulges;
+                for (const AcDbObjectId& id : bl.sources)
+                    l.ids.append(id);
+                loops.push_back(std::move(l));
+            };
+            add(b.outer, kExternal | kDerived);
+            for (const cvdb::BoundaryLoop& isl : b.islands)
+                if (m_style != kOuter || isl.depth == 1) add(isl, kDerived);
+        }
+    } else {
+        for (const Loop& old : m_loops) {
+            if (old.ids.isEmpty()) {
+                loops.push_back(old);
+                continue;
+            }
+            AcDbHatch probe;
+            probe.m_normal = m_normal;
+            if (probe.appendLoop(old.type, old.ids) != Acad::eOk || !probe.m_loops.back().closed)
+                return false;
+            loops.push_back(probe.m_loops.back());
+        }
+    }
+    m_loops = std::move(loops);
+    m_evaluated = false;
+    return true;
+}
+
+void AcDbHatch::dropAssociativity() {
+    m_associative = false;
+    for (Loop& l : m_loops)
+        l.ids.removeAll();
+}
+
+namespace {
+bool isBoundaryOf(const std::vector<AcDbObjectId>& ids, const AcDbObject* obj) {
+    return obj && std::find(ids.begin(), ids.end(), obj->objectId()) != ids.end();
+}
+} // namespace
+
+void AcDbHatch::modified(const AcDbObject* dbObj) {
+    if (!m_associative || isErased()) return;
+    std::vector<AcDbObjectId> ids;
+    for (const Loop& l : m_loops)
+        for (const AcDbObjectId& id : l.ids)
+            ids.push_back(id);
+    if (!isBoundaryOf(ids, dbObj)) return;
+    assertWriteEnabled();
+    // At once when the loops still close; in any case again when the
+    // command ends (the other boundaries may be on their way).
+    const std::vector<Loop> old = m_loops;
+    if (!recomputeLoops() || evaluateHatch() != Acad::eOk) m_loops = old;
+    markPending();
+    recordGraphicsModified();
+}
+
+void AcDbHatch::markPending() {
+    AcDbImpl* impl = AcDbImpl::of(database());
+    if (impl == nullptr) return;
+    const AcDbObjectId id = objectId();
+    if (std::find(impl->pendingHatches.begin(), impl->pendingHatches.end(), id) == impl->pendingHatches.end())
+        impl->pendingHatches.push_back(id);
+}
+
+void AcDbImpl::settleHatches(AcDbDatabase* db) {
+    AcDbImpl* impl = of(db);
+    if (impl == nullptr || impl->pendingHatches.empty()) return;
+    std::vector<AcDbObjectId> ids;
+    ids.swap(impl->pendingHatches);
+    for (const AcDbObjectId& id : ids) {
+        AcDbHatch* h = nullptr;
+        if (acdbOpenObject(h, id, AcDb::kForWrite) != Acad::eOk) continue;
+        if (h->m_associative) {
+            const std::vector<AcDbHatch::Loop> old = h->m_loops;
+            if (!h->recomputeLoops() || h->evaluateHatch() != Acad::eOk) {
+                h->m_loops = old;
+                h->dropAssociativity();
+            }
+        }
+        h->close();
+    }
+}
+
+void AcDbHatch::erased(const AcDbObject* dbObj, Adesk::Boolean erasing) {
+    if (!m_associative || !erasing || isErased()) return;
+    std::vector<AcDbObjectId> ids;
+    for (const Loop& l : m_loops)
+        for (const AcDbObjectId& id : l.ids)
+            ids.push_back(id);
+    if (!isBoundaryOf(ids, dbObj)) return;
+    assertWriteEnabled();
+    dropAssociativity();
+}
+
+Acad::ErrorStatus AcDbHatch::subErase(Adesk::Boolean erasing) {
+    if (!m_associative) return Acad::eOk;
+    for (const Loop& l : m_loops)
+        for (const AcDbObjectId& id : l.ids) {
+            AcDbObject* obj = nullptr;
+            if (acdbOpenObject(obj, id, AcDb::kForWrite) != Acad::eOk) continue;
+            if (erasing)
+                obj->removePersistentReactor(objectId());
+            else if (!obj->hasPersistentReactor(objectId()))
+                obj->addPersistentReactor(objectId());
+            obj->close();
+        }
     return Acad::eOk;
 }
 
@@ -307,14 +568,57 @@ bool AcDbHatch::buildOutline(cvdb::CurvePath& path) const {
     return any;
 }
 
+namespace {
+// The loop as a polygon in the hatch plane (arcs sampled), for nesting tests.
+std::vector<AcGePoint2d> loopPolygon(const std::vector<AcGePoint2d>& pts, const std::vector<double>& bulges) {
+    std::vector<AcGePoint2d> poly;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const AcGePoint2d& a = pts[i];
+        const AcGePoint2d& b = pts[(i + 1) % pts.size()];
+        const cvdb::CurvePiece p = cvdb::bulgePiece(AcGePoint3d(a.x, a.y, 0), AcGePoint3d(b.x, b.y, 0),
+                                                    bulges[i], AcGeVector3d::kZAxis, 0.0, 1.0);
+        const int n = p.kind == cvdb::CurvePiece::kSeg ? 1 : 16;
+        for (int k = 0; k < n; ++k) {
+            const AcGePoint3d q = p.at(p.t0 + (p.t1 - p.t0) * k / n);
+            poly.emplace_back(q.x, q.y);
+        }
+    }
+    return poly;
+}
+
+bool inside(const std::vector<AcGePoint2d>& poly, const AcGePoint2d& pt) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const AcGePoint2d& a = poly[i];
+        const AcGePoint2d& b = poly[j];
+        if ((a.y > pt.y) != (b.y > pt.y) && pt.x < (b.x - a.x) * (pt.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+} // namespace
+
 Acad::ErrorStatus AcDbHatch::getArea(double& area) const {
     assertReadEnabled();
+    // The style decides by nesting: a loop inside an odd number of others is
+    // a hole; the outer style stops at the outermost islands, the ignore
+    // style fills the outermost loops whole.
+    std::vector<std::vector<AcGePoint2d>> polys;
+    std::vector<double> areas;
+    for (const Loop& l : m_loops) {
+        cvdb::CurvePath p;
+        areas.push_back(loopPath(l, p) && l.closed ? std::fabs(cvdb::pathArea(p)) : 0.0);
+        polys.push_back(l.pts.size() >= 2 ? loopPolygon(l.pts, l.bulges) : std::vector<AcGePoint2d>());
+    }
     double a = 0.0;
     for (size_t i = 0; i < m_loops.size(); ++i) {
-        cvdb::CurvePath p;
-        if (!loopPath(m_loops[i], p)) continue;
-        const double la = cvdb::pathArea(p);
-        a += (i == 0) ? la : -la;
+        if (polys[i].empty()) continue;
+        int depth = 0;
+        for (size_t j = 0; j < m_loops.size(); ++j)
+            if (j != i && polys[j].size() >= 3 && areas[j] > areas[i] &&
+                inside(polys[j], m_loops[i].pts.front()))
+                ++depth;
+        if ((m_style == kOuter && depth > 1) || (m_style == kIgnore && depth > 0)) continue;
+        a += depth % 2 == 0 ? areas[i] : -areas[i];
     }
     area = std::max(a, 0.0);
     return Acad::eOk;
@@ -329,9 +633,14 @@ Acad::ErrorStatus AcDbHatch::transformBy(const AcGeMatrix3d& xform) {
     double elev = cvdb::transformOcsPoint(xform, AcGePoint2d(0, 0), m_elevation, m_normal, n).z;
     for (Loop& l : m_loops)
         cvdb::transformBulgeLoop(xform, m_normal, m_elevation, n, l.pts, l.bulges, elev);
+    for (AcGePoint2d& p : m_seeds) {
+        const AcGePoint3d q = cvdb::transformOcsPoint(xform, p, m_elevation, m_normal, n);
+        p = AcGePoint2d(q.x, q.y);
+    }
     m_normal = n;
     m_elevation = elev;
     m_angle = cvdb::ocsAngle(patX, n);
+    if (m_associative) markPending(); // moved without its boundaries: no longer associative
     if (!isSolidFill()) {
         m_scale *= s;
         m_space *= s;
@@ -419,13 +728,20 @@ Acad::ErrorStatus AcDbHatch::dwgOutFields(AcDbDwgFiler* filer) const {
         for (const AcDbObjectId& id : l.ids)
             filer->writeSoftPointerId(id);
     }
+    filer->writeUInt32(static_cast<Adesk::UInt32>(m_seeds.size()));
+    for (const AcGePoint2d& p : m_seeds)
+        filer->writePoint2d(p);
     return filer->filerStatus();
 }
 
 Acad::ErrorStatus AcDbHatch::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    // Version 1 had no seed points.
+    Adesk::UInt8 version = 0;
+    filer->readUInt8(&version);
+    if (filer->filerStatus() == Acad::eOk && version != 1 && version != kVersion)
+        return Acad::eInvalidDwgVersion;
     filer->readVector3d(&m_normal);
     filer->readDouble(&m_elevation);
     filer->readString(m_patternName);
@@ -468,6 +784,16 @@ Acad::ErrorStatus AcDbHatch::dwgInFields(AcDbDwgFiler* filer) {
             if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
         }
     }
+    m_seeds.clear();
+    if (version >= 2) {
+        Adesk::UInt32 ns = 0;
+        filer->readUInt32(&ns);
+        if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
+        if (ns > filer->bytesLeft() / 16) return Acad::eFilerError;
+        m_seeds.resize(ns);
+        for (AcGePoint2d& p : m_seeds)
+            filer->readPoint2d(&p);
+    }
     return filer->filerStatus();
 }
 
@@ -501,11 +827,27 @@ Acad::ErrorStatus AcDbHatch::dxfOutFields(AcDbDxfFiler* filer) const {
     filer->writeInt16(75, m_style);
     filer->writeInt16(76, m_patternType);
     if (!isSolidFill()) {
+        const bool user = m_patternType == kUserDefined;
         filer->writeDouble(52, cvdb::toDegrees(m_angle));
-        filer->writeDouble(41, m_scale);
+        filer->writeDouble(41, user ? m_space : m_scale);
         filer->writeInt16(77, m_double ? 1 : 0);
-        filer->writeInt16(78, 0);
+        // The pattern's line families as drawn (angle and scale applied).
+        const std::vector<Family> fams =
+            familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double);
+        filer->writeInt16(78, static_cast<Adesk::Int16>(fams.size()));
+        for (const Family& f : fams) {
+            filer->writeDouble(53, cvdb::toDegrees(f.angle));
+            filer->writeDouble(43, f.base.x);
+            filer->writeDouble(44, f.base.y);
+            filer->writeDouble(45, f.offset.x);
+            filer->writeDouble(46, f.offset.y);
+            filer->writeInt16(79, static_cast<Adesk::Int16>(f.dashes.size()));
+            for (double d : f.dashes)
+                filer->writeDouble(49, d);
+        }
     }
-    filer->writeInt32(98, 0);
+    filer->writeInt32(98, static_cast<Adesk::Int32>(m_seeds.size()));
+    for (const AcGePoint2d& p : m_seeds)
+        filer->writePoint2d(10, p);
     return filer->filerStatus();
 }

@@ -10,6 +10,7 @@
 #include "db/AcDbDxfFiler.h"
 #include "db/AcDbExtents.h"
 #include "db/AcDbLine.h"
+#include "db/Boundary.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRegion, AcDbEntity, ACDB_MAKE_FN(AcDbRegion), L"REGION")
 
@@ -115,6 +116,70 @@ Acad::ErrorStatus AcDbRegion::getPerimeter(double& perimeter) const {
     cvdb::CurvePath path;
     if (!buildOutline(path)) return Acad::eInvalidInput;
     perimeter = path.length();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbRegion::getAreaProp(const AcGePoint3d& origin, const AcGeVector3d& xAxis,
+                                          const AcGeVector3d& yAxis, double& perimeter, double& area,
+                                          AcGePoint2d& centroid, double momInertia[2], double& prodInertia,
+                                          double prinMoments[2], AcGeVector2d prinAxes[2],
+                                          double radiiGyration[2], AcGePoint2d& extentsLow,
+                                          AcGePoint2d& extentsHigh) const {
+    assertReadEnabled();
+    if (m_pts.size() < 2) return Acad::eInvalidInput;
+    if (xAxis.isZeroLength() || yAxis.isZeroLength() || !xAxis.isPerpendicularTo(yAxis))
+        return Acad::eInvalidInput;
+    const AcGeVector3d ex = xAxis.normal(), ey = yAxis.normal();
+    const AcGeVector3d planeNormal = ex.crossProduct(ey);
+    if (!planeNormal.isParallelTo(m_normal)) return Acad::eNotApplicable;
+    // The loop in the plane's coordinates; a plane seen from the other side
+    // runs the arcs the other way.
+    const double flip = planeNormal.dotProduct(m_normal) < 0.0 ? -1.0 : 1.0;
+    std::vector<AcGePoint2d> pts;
+    std::vector<double> bulges;
+    for (size_t i = 0; i < m_pts.size(); ++i) {
+        const AcGeVector3d w =
+            cvdb::ocsToWcs(AcGePoint3d(m_pts[i].x, m_pts[i].y, m_elevation), m_normal) - origin;
+        pts.emplace_back(w.dotProduct(ex), w.dotProduct(ey));
+        bulges.push_back(flip * m_bulges[i]);
+    }
+    cvdb::PlaneIntegrals in = cvdb::loopIntegrals(pts, bulges);
+    if (in.area < 0.0) {
+        in.area = -in.area;
+        in.sx = -in.sx;
+        in.sy = -in.sy;
+        in.ixx = -in.ixx;
+        in.iyy = -in.iyy;
+        in.ixy = -in.ixy;
+    }
+    if (!(in.area > 0.0)) return Acad::eInvalidInput;
+    perimeter = in.perimeter;
+    area = in.area;
+    centroid = AcGePoint2d(in.sx / in.area, in.sy / in.area);
+    momInertia[0] = in.ixx;
+    momInertia[1] = in.iyy;
+    prodInertia = in.ixy;
+    radiiGyration[0] = std::sqrt(std::max(in.ixx, 0.0) / in.area);
+    radiiGyration[1] = std::sqrt(std::max(in.iyy, 0.0) / in.area);
+    // About the centroid: I(d) = d' N d for an axis along d.
+    const double ixc = in.ixx - in.area * centroid.y * centroid.y;
+    const double iyc = in.iyy - in.area * centroid.x * centroid.x;
+    const double pc = in.ixy - in.area * centroid.x * centroid.y;
+    const double mean = (ixc + iyc) / 2.0, r = std::hypot((ixc - iyc) / 2.0, pc);
+    const double scale = std::max(std::fabs(ixc) + std::fabs(iyc), 1e-300);
+    for (int k = 0; k < 2; ++k) {
+        const double lambda = k == 0 ? mean - r : mean + r;
+        prinMoments[k] = lambda;
+        AcGeVector2d a(pc, ixc - lambda), b(iyc - lambda, pc);
+        AcGeVector2d v = a.length() >= b.length() ? a : b;
+        if (v.length() <= 1e-12 * scale) v = k == 0 ? AcGeVector2d(1.0, 0.0) : AcGeVector2d(0.0, 1.0);
+        v = v / v.length();
+        // One sign for each direction: x positive (y positive on the Y axis).
+        if (v.x < -1e-12 || (std::fabs(v.x) <= 1e-12 && v.y < 0.0)) v = -v;
+        prinAxes[k] = v;
+    }
+    extentsLow = in.lo;
+    extentsHigh = in.hi;
     return Acad::eOk;
 }
 

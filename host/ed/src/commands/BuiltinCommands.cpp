@@ -23,6 +23,7 @@ void registerShellCommand();
 void registerDimOverrideCommand();
 void registerStyleCommands();
 void registerClipboardCommands();
+void registerHatchCommands();
 
 void registerBuiltinHostCommands() {
     registerDrawCommands();
@@ -45,6 +46,7 @@ void registerBuiltinHostCommands() {
     registerDimOverrideCommand();
     registerStyleCommands();
     registerClipboardCommands();
+    registerHatchCommands();
 }
 
 } // namespace ed

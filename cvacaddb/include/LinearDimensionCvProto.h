@@ -1,0 +1,72 @@
+// The protocol implementations of the linear dimensions: aligned, rotated
+// (which also styles continued and running chains) and ordinate. Each is
+// stateless; the dimension, its extended data and its reactors hold
+// everything.
+#pragma once
+
+#include "DimensionCvProto.h"
+
+class AlignedDimensionCvProto : public DimensionCvProto {
+public:
+    Acad::ErrorStatus GetDefiningPoints(AcDbEntity* ent, AcGePoint3dArray& points) override;
+    Acad::ErrorStatus MoveDefiningPoints(AcDbEntity* ent, const AcDbIntArray& indices,
+                                         const AcGeVector3d& offset) override;
+    Acad::ErrorStatus StretchDefiningPoints(AcDbEntity* ent, const AcDbIntArray& indices,
+                                            const AcGeVector3d& offset) override;
+    int GetStretchVectorForValue(AcDbEntity* ent, const AcGePoint3dArray& polygon, double value,
+                                 AcGeVector3d& offset) override;
+    double GetMeasuredValue(AcDbEntity* ent) override;
+    AcGePoint3d GetDimLinePoint(AcDbEntity* ent) override;
+    void SetDimLinePoint(AcDbEntity* ent, const AcGePoint3d& point) override;
+    AcGePoint3d GetDimLineCenter(AcDbEntity* ent) override;
+    void UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d& dimLinePoint, AcDbEntity* first,
+                                     AcDbEntity* second) override;
+    void SetExtLineOrigins(AcDbEntity* ent, const AcGePoint3d& first, const AcGePoint3d& second,
+                           bool placeNear, bool setFlag) override;
+    void UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* entity, int kind, int index) override;
+};
+
+class RotatedDimensionCvProto : public DimensionCvProto {
+public:
+    Acad::ErrorStatus TransformEntity(AcDbEntity* ent, const AcGeMatrix3d& xform) override;
+    Acad::ErrorStatus GetDefiningPoints(AcDbEntity* ent, AcGePoint3dArray& points) override;
+    Acad::ErrorStatus MoveDefiningPoints(AcDbEntity* ent, const AcDbIntArray& indices,
+                                         const AcGeVector3d& offset) override;
+    Acad::ErrorStatus StretchDefiningPoints(AcDbEntity* ent, const AcDbIntArray& indices,
+                                            const AcGeVector3d& offset) override;
+    int GetStretchVectorForValue(AcDbEntity* ent, const AcGePoint3dArray& polygon, double value,
+                                 AcGeVector3d& offset) override;
+    double GetMeasuredValue(AcDbEntity* ent) override;
+    void ApplyContinuedDimStyle(AcDbEntity* ent, bool flag) override;
+    void ApplyRunningDimStyle(AcDbEntity* ent, bool isFirst) override;
+    AcGePoint3d GetDimLinePoint(AcDbEntity* ent) override;
+    void SetDimLinePoint(AcDbEntity* ent, const AcGePoint3d& point) override;
+    AcGePoint3d GetDimLineCenter(AcDbEntity* ent) override;
+    void UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d& dimLinePoint, AcDbEntity* first,
+                                     AcDbEntity* second) override;
+    void ExtendExtLineToPoint(AcDbEntity* ent, const AcGePoint3d& point) override;
+    void SetExtLineOrigins(AcDbEntity* ent, const AcGePoint3d& first, const AcGePoint3d& second,
+                           bool placeNear, bool setFlag) override;
+    void UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* entity, int kind, int index) override;
+    void AlignContinuedDim(AcDbEntity* ent, AcDbDimension* changed) override;
+    void AlignNCDim(AcDbEntity* ent, AcDbDimension* changed) override;
+};
+
+class OrdinateDimensionCvProto : public DimensionCvProto {
+public:
+    Acad::ErrorStatus TransformEntity(AcDbEntity* ent, const AcGeMatrix3d& xform) override;
+    Acad::ErrorStatus GetDefiningPoints(AcDbEntity* ent, AcGePoint3dArray& points) override;
+    Acad::ErrorStatus MoveDefiningPoints(AcDbEntity* ent, const AcDbIntArray& indices,
+                                         const AcGeVector3d& offset) override;
+    Acad::ErrorStatus StretchDefiningPoints(AcDbEntity* ent, const AcDbIntArray& indices,
+                                            const AcGeVector3d& offset) override;
+    int GetStretchVectorForValue(AcDbEntity* ent, const AcGePoint3dArray& polygon, double value,
+                                 AcGeVector3d& offset) override;
+    double GetMeasuredValue(AcDbEntity* ent) override;
+    void ApplyRunningDimStyle(AcDbEntity* ent, bool isFirst) override;
+    AcGePoint3d GetDimLinePoint(AcDbEntity* ent) override;
+    void SetDimLinePoint(AcDbEntity* ent, const AcGePoint3d& point) override;
+    AcGePoint3d GetDimLineCenter(AcDbEntity* ent) override;
+    void UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* entity, int kind, int index) override;
+    void AlignNCDim(AcDbEntity* ent, AcDbDimension* changed) override;
+};

@@ -1,0 +1,75 @@
+// Boundary detection for the host's boundary and hatch commands: the
+// smallest closed loop of curves around a point in the XY plane, with the
+// loops inside it (islands), and the area integrals of such loops.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "db/AcDbObjectId.h"
+#include "ge/AcGePoint2d.h"
+
+class AcDbDatabase;
+
+namespace cvdb {
+
+// A closed loop as polyline vertices with bulges in the XY plane (an arc
+// edge keeps its arc; an elliptical edge becomes short chords), and the
+// entities its edges come from (each once, in loop order).
+struct BoundaryLoop {
+    std::vector<AcGePoint2d> pts;
+    std::vector<double> bulges;
+    std::vector<AcDbObjectId> sources;
+    double area = 0.0; // signed: counter-clockwise positive
+    int depth = 1;     // islands: 1 directly inside the boundary, 2 inside another island ...
+};
+
+struct Boundary {
+    BoundaryLoop outer;
+    std::vector<BoundaryLoop> islands;
+};
+
+enum class BoundaryStatus {
+    kFound,
+    kNone,    // the point lies outside every closed loop (or the figure is open)
+    kOnCurve, // the point lies on a curve
+};
+
+struct BoundaryStats {
+    size_t curvesScanned = 0;  // entities whose extents were looked at
+    size_t curvesExamined = 0; // curves whose geometry went into the arrangement
+    int passes = 0;            // search windows tried
+};
+
+// Traces the boundary around `pt` among the visible curves (lines, arcs,
+// circles, ellipses, polylines, splines) of the block `spaceId` whose layer is
+// on. Curves are searched in growing windows around the point, so that the
+// work depends on the curves near it. With `islands`, loops inside the
+// boundary are returned as islands.
+BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool islands, Boundary& out,
+                             BoundaryStats* stats = nullptr);
+
+// The same among the given curves only, whatever their visibility (an
+// associative hatch recomputes its loops from its boundary objects).
+BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const AcGePoint2d& pt, bool islands,
+                                  Boundary& out);
+
+// Settles the associative hatches whose boundaries (or themselves) changed
+// since the last call: each is traced again from its boundary objects, and
+// loses its associativity when its loops no longer close. The editor calls
+// it at the end of every command, so that boundaries moved one by one
+// (MOVE of the whole figure) do not break the hatch half way.
+void settleAssociativeHatches(AcDbDatabase* db);
+
+// Area integrals of a closed bulge loop in plane coordinates: area,
+// first moments (about the Y and X axes: integral of x and of y), second
+// moments (integral of x^2, y^2, xy), perimeter and bounding box. The signs
+// follow the loop's direction (counter-clockwise positive).
+struct PlaneIntegrals {
+    double area = 0.0, sx = 0.0, sy = 0.0, ixx = 0.0, iyy = 0.0, ixy = 0.0; // ixx = int y^2, iyy = int x^2
+    double perimeter = 0.0;
+    AcGePoint2d lo, hi;
+};
+PlaneIntegrals loopIntegrals(const std::vector<AcGePoint2d>& pts, const std::vector<double>& bulges);
+
+} // namespace cvdb

@@ -1,0 +1,727 @@
+// Boundary detection: the curves near a point are split at their
+// intersections and at the end points of the others (overlaps and
+// T-junctions), joined into a planar graph, stripped of dangling edges, and
+// its faces are traced with the edges in angular order around each vertex.
+// The boundary is the smallest counter-clockwise face around the point; the
+// islands are the other connected parts of the graph inside it.
+#include "db/Boundary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <unordered_map>
+
+#include "DbImpl.h"
+#include "entities/CurvePath.h"
+#include "entities/EntityGeometry.h"
+#include "db/AcDbCurve.h"
+#include "db/AcDbExtents.h"
+#include "db/AcDbSymbolTable.h"
+
+namespace cvdb {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Box {
+    double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
+    void add(double x, double y) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    void add(const Box& b) {
+        add(b.x0, b.y0);
+        add(b.x1, b.y1);
+    }
+    bool valid() const { return x0 <= x1 && y0 <= y1; }
+    bool overlaps(const Box& b, double tol) const {
+        return x0 <= b.x1 + tol && b.x0 <= x1 + tol && y0 <= b.y1 + tol && b.y0 <= y1 + tol;
+    }
+    bool inside(const Box& outer, double margin) const {
+        return x0 > outer.x0 + margin && y0 > outer.y0 + margin && x1 < outer.x1 - margin &&
+               y1 < outer.y1 - margin;
+    }
+    bool contains(const Box& b) const { return b.x0 >= x0 && b.y0 >= y0 && b.x1 <= x1 && b.y1 <= y1; }
+};
+
+// Bounding box of a piece (arcs: their extreme points).
+Box pieceBox(const CurvePiece& p) {
+    Box b;
+    if (p.kind == CurvePiece::kSeg) {
+        const AcGePoint3d a = p.at(p.t0), c = p.at(p.t1);
+        b.add(a.x, a.y);
+        b.add(c.x, c.y);
+        return b;
+    }
+    const AcGePoint3d a = p.at(p.t0), c = p.at(p.t1);
+    b.add(a.x, a.y);
+    b.add(c.x, c.y);
+    // Extremes of c + u cos t + v sin t in x and y: tan t = v/u per axis.
+    for (int axis = 0; axis < 2; ++axis) {
+        const double uu = axis == 0 ? p.u.x : p.u.y, vv = axis == 0 ? p.v.x : p.v.y;
+        const double t = std::atan2(vv, uu);
+        for (int k = -8; k <= 8; ++k) {
+            const double tt = t + k * AcGe::kPi;
+            if (tt >= p.t0 && tt <= p.t1) {
+                const AcGePoint3d q = p.at(tt);
+                b.add(q.x, q.y);
+            }
+        }
+    }
+    return b;
+}
+
+// The same piece run backwards.
+CurvePiece reversed(const CurvePiece& p) {
+    if (p.kind == CurvePiece::kSeg) return CurvePiece::seg(p.at(p.t1), p.at(p.t0), p.p1, p.p0);
+    return CurvePiece::conic(p.c, p.u, -p.v, -p.t1, -p.t0, p.p1, p.p0);
+}
+
+CurvePiece subPiece(const CurvePiece& p, double a, double b) {
+    if (p.kind == CurvePiece::kSeg) return CurvePiece::seg(p.at(a), p.at(b), p.toParam(a), p.toParam(b));
+    return CurvePiece::conic(p.c, p.u, p.v, a, b, p.toParam(a), p.toParam(b));
+}
+
+// A piece flattened onto the XY plane.
+CurvePiece flatten(CurvePiece p) {
+    p.c.z = 0.0;
+    p.u.z = 0.0;
+    p.v.z = 0.0;
+    return p;
+}
+
+double dist(const AcGePoint3d& a, const AcGePoint3d& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// Gauss-Legendre 8 points on [-1, 1].
+constexpr double kGx[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290, -0.1834346424956498,
+                           0.1834346424956498,  0.5255324099163290,  0.7966664774136267,  0.9602898564975363};
+constexpr double kGw[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873, 0.3626837833783620,
+                           0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
+
+// Adds the Green's-theorem integrals of one piece (in its direction); the
+// integrands are polynomials in t or in cos t, sin t, which the quadrature
+// on short spans integrates to rounding.
+void addPiece(const CurvePiece& p, PlaneIntegrals& in) {
+    const int spans =
+        p.kind == CurvePiece::kSeg ? 1 : std::max(1, static_cast<int>(std::ceil((p.t1 - p.t0) / 0.4)));
+    const double h = (p.t1 - p.t0) / spans;
+    for (int s = 0; s < spans; ++s) {
+        const double a = p.t0 + s * h;
+        for (int k = 0; k < 8; ++k) {
+            const double t = a + h * (kGx[k] + 1.0) / 2.0;
+            const double w = kGw[k] * h / 2.0;
+            const AcGePoint3d q = p.at(t);
+            const AcGeVector3d d = p.deriv(t);
+            const double x = q.x, y = q.y;
+            in.area += w * (x * d.y - y * d.x) / 2.0;
+            in.sx += w * x * x * d.y / 2.0;
+            in.sy -= w * y * y * d.x / 2.0;
+            in.iyy += w * x * x * x * d.y / 3.0;
+            in.ixx -= w * y * y * y * d.x / 3.0;
+            in.ixy += w * x * x * y * d.y / 2.0;
+        }
+    }
+    in.perimeter += p.length(p.t0, p.t1);
+}
+
+// Far from the origin the integrands cancel: the pieces are taken about a
+// point of their own.
+double piecesArea(const std::vector<CurvePiece>& pieces) {
+    PlaneIntegrals in;
+    if (pieces.empty()) return 0.0;
+    const AcGeVector3d o = pieces.front().at(pieces.front().t0).asVector();
+    for (CurvePiece p : pieces) {
+        p.c -= o;
+        addPiece(p, in);
+    }
+    return in.area;
+}
+
+// Polygon through the pieces (arcs sampled every few degrees), for the
+// point-in-loop tests.
+std::vector<AcGePoint2d> polygonOf(const std::vector<CurvePiece>& pieces) {
+    std::vector<AcGePoint2d> poly;
+    for (const CurvePiece& p : pieces) {
+        const int n = p.kind == CurvePiece::kSeg ? 1 : std::max(2, static_cast<int>((p.t1 - p.t0) / 0.05));
+        for (int i = 0; i < n; ++i) {
+            const AcGePoint3d q = p.at(p.t0 + (p.t1 - p.t0) * i / n);
+            poly.emplace_back(q.x, q.y);
+        }
+    }
+    return poly;
+}
+
+bool insidePolygon(const std::vector<AcGePoint2d>& poly, const AcGePoint2d& pt) {
+    bool in = false;
+    const size_t n = poly.size();
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        const AcGePoint2d& a = poly[i];
+        const AcGePoint2d& b = poly[j];
+        if ((a.y > pt.y) != (b.y > pt.y) && pt.x < (b.x - a.x) * (pt.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+
+// A path as polyline vertices with bulges: lines and circular arcs exactly;
+// an elliptical piece as circular arcs through the start, middle and end of
+// short spans of it (much closer than chords).
+void toBulges(const CurvePath& path, std::vector<AcGePoint2d>& pts, std::vector<double>& bulges) {
+    for (const CurvePiece& p : path.pieces) {
+        if (p.kind == CurvePiece::kSeg) {
+            const AcGePoint3d a = p.at(p.t0);
+            pts.emplace_back(a.x, a.y);
+            bulges.push_back(0.0);
+            continue;
+        }
+        const double lu = p.u.length(), lv = p.v.length();
+        const bool circle =
+            std::fabs(lu - lv) <= 1e-9 * lu && std::fabs(p.u.dotProduct(p.v)) <= 1e-9 * lu * lv;
+        const double sweep = p.t1 - p.t0;
+        const int spans = circle ? static_cast<int>(std::ceil(sweep / (AcGe::kPi + 1e-9)))
+                                 : std::max(4, static_cast<int>(std::ceil(sweep / AcGe::kTwoPi * 96.0)));
+        for (int k = 0; k < spans; ++k) {
+            const double ta = p.t0 + sweep * k / spans, tb = p.t0 + sweep * (k + 1) / spans;
+            const AcGePoint3d a = p.at(ta), b = p.at(tb), m = p.at((ta + tb) / 2.0);
+            const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+            // The bulge of the arc through a, m and b: minus twice the sagitta over the chord.
+            const double cross = dx * (m.y - a.y) - dy * (m.x - a.x);
+            pts.emplace_back(a.x, a.y);
+            bulges.push_back(len2 > 0.0 ? -2.0 * cross / len2 : 0.0);
+        }
+    }
+}
+
+struct Curve {
+    AcDbObjectId id;
+    std::vector<CurvePiece> pieces;
+};
+
+struct Source {
+    CurvePiece piece;
+    size_t curve;
+    Box box;
+    std::vector<double> cuts;
+};
+
+struct Edge {
+    int v0, v1;
+    CurvePiece piece; // from v0 to v1
+    AcDbObjectId id;
+    bool alive = true;
+};
+
+// The planar graph of a set of curves and the faces of it.
+class Arrangement {
+public:
+    Arrangement(const std::vector<const Curve*>& curves, double tol) : m_tol(tol) {
+        for (size_t c = 0; c < curves.size(); ++c)
+            for (const CurvePiece& raw : curves[c]->pieces) {
+                CurvePiece p = flatten(raw);
+                if (p.kind == CurvePiece::kSeg && (p.extStart || p.extEnd)) continue;
+                if (p.kind == CurvePiece::kSeg && p.u.length() * (p.t1 - p.t0) <= tol) continue;
+                m_src.push_back({p, c, pieceBox(p), {}});
+            }
+        m_ids.reserve(curves.size());
+        for (const Curve* c : curves)
+            m_ids.push_back(c->id);
+        split();
+        build();
+        prune();
+        trace();
+    }
+
+    BoundaryStatus locate(const AcGePoint2d& pt, bool islands, Boundary& out, Box& faceBox) const {
+        const AcGePoint3d p3(pt.x, pt.y, 0.0);
+        for (const Edge& e : m_edges) {
+            const Box eb = pieceBox(e.piece);
+            if (pt.x < eb.x0 - m_tol || pt.x > eb.x1 + m_tol || pt.y < eb.y0 - m_tol || pt.y > eb.y1 + m_tol)
+                continue;
+            CurvePath one;
+            one.add(e.piece);
+            CurveHit hit;
+            if (one.closest(p3, false, hit) && dist(hit.point, p3) <= m_tol) return BoundaryStatus::kOnCurve;
+        }
+        int best = -1;
+        for (size_t f = 0; f < m_faces.size(); ++f) {
+            const Face& face = m_faces[f];
+            if (face.area <= m_tol * m_tol) continue;
+            if (pt.x < face.box.x0 || pt.x > face.box.x1 || pt.y < face.box.y0 || pt.y > face.box.y1)
+                continue;
+            if (!insidePolygon(polygon(face), pt)) continue;
+            if (best < 0 || face.area < m_faces[best].area) best = static_cast<int>(f);
+        }
+        if (best < 0) return BoundaryStatus::kNone;
+        const Face& face = m_faces[best];
+        faceBox = face.box;
+        out = Boundary();
+        loopOf(face, out.outer);
+        if (!islands) return BoundaryStatus::kFound;
+        // Other connected parts whose outer cycle lies inside the boundary.
+        std::vector<int> outerFace(m_componentCount, -1);
+        for (size_t f = 0; f < m_faces.size(); ++f) {
+            const int c = m_faces[f].component;
+            if (m_faces[f].area < 0 && (outerFace[c] < 0 || m_faces[f].area < m_faces[outerFace[c]].area))
+                outerFace[c] = static_cast<int>(f);
+        }
+        struct Found {
+            int face;
+            AcGePoint2d probe;
+        };
+        std::vector<Found> found;
+        for (int c = 0; c < m_componentCount; ++c) {
+            if (c == face.component || outerFace[c] < 0) continue;
+            const Face& isl = m_faces[outerFace[c]];
+            if (!face.box.contains(isl.box)) continue;
+            const AcGePoint3d probe =
+                m_edges[isl.halfEdges.front() / 2].piece.at(m_edges[isl.halfEdges.front() / 2].piece.t0);
+            if (!insidePolygon(polygon(face), AcGePoint2d(probe.x, probe.y))) continue;
+            BoundaryLoop loop;
+            loopOf(isl, loop);
+            out.islands.push_back(std::move(loop));
+            found.push_back({outerFace[c], AcGePoint2d(probe.x, probe.y)});
+        }
+        // Nesting: an island inside another island lies one level deeper.
+        for (size_t i = 0; i < found.size(); ++i)
+            for (size_t j = 0; j < found.size(); ++j)
+                if (i != j && m_faces[found[j].face].box.contains(m_faces[found[i].face].box) &&
+                    insidePolygon(polygon(m_faces[found[j].face]), found[i].probe))
+                    ++out.islands[i].depth;
+        return BoundaryStatus::kFound;
+    }
+
+private:
+    struct Face {
+        std::vector<int> halfEdges;
+        mutable std::vector<AcGePoint2d> poly; // made when a point is tested against it
+        double area = 0.0;
+        Box box;
+        int component = 0;
+    };
+
+    const std::vector<AcGePoint2d>& polygon(const Face& face) const {
+        if (face.poly.empty()) {
+            std::vector<CurvePiece> pieces;
+            for (int h : face.halfEdges)
+                pieces.push_back(halfPiece(h));
+            face.poly = polygonOf(pieces);
+        }
+        return face.poly;
+    }
+
+    CurvePiece halfPiece(int h) const {
+        const Edge& e = m_edges[h / 2];
+        return (h % 2) ? reversed(e.piece) : e.piece;
+    }
+    int origin(int h) const { return (h % 2) ? m_edges[h / 2].v1 : m_edges[h / 2].v0; }
+    int target(int h) const { return (h % 2) ? m_edges[h / 2].v0 : m_edges[h / 2].v1; }
+
+    void loopOf(const Face& face, BoundaryLoop& loop) const {
+        CurvePath path;
+        for (int h : face.halfEdges) {
+            path.add(halfPiece(h));
+            const AcDbObjectId id = m_edges[h / 2].id;
+            if (std::find(loop.sources.begin(), loop.sources.end(), id) == loop.sources.end())
+                loop.sources.push_back(id);
+        }
+        toBulges(path, loop.pts, loop.bulges);
+        loop.area = face.area;
+    }
+
+    // Cut parameters: intersections, and end points of other pieces lying on a piece.
+    void split() {
+        std::vector<size_t> order(m_src.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return m_src[a].box.x0 < m_src[b].box.x0; });
+        for (size_t oi = 0; oi < order.size(); ++oi) {
+            Source& a = m_src[order[oi]];
+            for (size_t oj = oi + 1; oj < order.size(); ++oj) {
+                Source& b = m_src[order[oj]];
+                if (b.box.x0 > a.box.x1 + m_tol) break;
+                if (!a.box.overlaps(b.box, m_tol)) continue;
+                cutPair(a, b);
+            }
+        }
+    }
+
+    static void endPoints(const CurvePiece& p, AcGePoint3d& s, AcGePoint3d& e) {
+        s = p.at(p.t0);
+        e = p.at(p.t1);
+    }
+
+    void cutAt(Source& s, const AcGePoint3d& q) {
+        if (q.x < s.box.x0 - m_tol || q.x > s.box.x1 + m_tol || q.y < s.box.y0 - m_tol ||
+            q.y > s.box.y1 + m_tol)
+            return;
+        CurvePath one;
+        one.add(s.piece);
+        CurveHit hit;
+        if (one.closest(q, false, hit) && dist(hit.point, q) <= m_tol) s.cuts.push_back(hit.t);
+    }
+
+    void cutPair(Source& a, Source& b) {
+        CurvePath pa, pb;
+        pa.add(a.piece);
+        pb.add(b.piece);
+        std::vector<CurveHit> hits;
+        pa.intersect(pb, false, false, hits);
+        for (const CurveHit& h : hits) {
+            a.cuts.push_back(h.t);
+            cutAt(b, h.point);
+        }
+        AcGePoint3d s, e;
+        endPoints(b.piece, s, e);
+        cutAt(a, s);
+        cutAt(a, e);
+        endPoints(a.piece, s, e);
+        cutAt(b, s);
+        cutAt(b, e);
+    }
+
+    int vertexAt(const AcGePoint3d& q) {
+        const double cell = m_tol * 4.0;
+        // Cells of far points are clamped (no overflowing conversion).
+        auto cellOf = [cell](double v) {
+            return static_cast<long long>(std::clamp(std::floor(v / cell), -1e15, 1e15));
+        };
+        const long long cx = cellOf(q.x), cy = cellOf(q.y);
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy) {
+                auto it = m_grid.find(key(cx + dx, cy + dy));
+                if (it == m_grid.end()) continue;
+                for (int v : it->second)
+                    if (dist(m_verts[v], q) <= m_tol) return v;
+            }
+        m_verts.push_back(AcGePoint3d(q.x, q.y, 0.0));
+        const int v = static_cast<int>(m_verts.size()) - 1;
+        m_grid[key(cx, cy)].push_back(v);
+        return v;
+    }
+    static long long key(long long x, long long y) {
+        // Wrapping arithmetic: far cells must not overflow.
+        const unsigned long long h = static_cast<unsigned long long>(x) * 73856093ULL ^
+                                     static_cast<unsigned long long>(y) * 19349663ULL;
+        return static_cast<long long>(h);
+    }
+
+    void build() {
+        for (Source& s : m_src) {
+            const CurvePiece& p = s.piece;
+            std::vector<double> ts;
+            ts.push_back(p.t0);
+            for (double t : s.cuts)
+                if (t > p.t0 && t < p.t1) ts.push_back(t);
+            ts.push_back(p.t1);
+            if (p.isFullConic()) ts.push_back(p.t0 + AcGe::kPi); // no edge from a vertex to itself
+            std::sort(ts.begin(), ts.end());
+            // Cuts closer than the tolerance make one vertex.
+            std::vector<double> keep{ts.front()};
+            for (size_t i = 1; i < ts.size(); ++i)
+                if (dist(p.at(ts[i]), p.at(keep.back())) > m_tol || i + 1 == ts.size()) {
+                    if (i + 1 == ts.size() && keep.size() > 1 &&
+                        dist(p.at(ts[i]), p.at(keep.back())) <= m_tol)
+                        keep.back() = ts[i];
+                    else
+                        keep.push_back(ts[i]);
+                }
+            for (size_t i = 0; i + 1 < keep.size(); ++i) {
+                const CurvePiece sub = subPiece(p, keep[i], keep[i + 1]);
+                const int v0 = vertexAt(sub.at(sub.t0)), v1 = vertexAt(sub.at(sub.t1));
+                if (v0 == v1) continue;
+                addEdge(v0, v1, sub, m_ids[s.curve]);
+            }
+        }
+    }
+
+    // Overlapping pieces give the same edge twice: it is kept once.
+    void addEdge(int v0, int v1, const CurvePiece& piece, AcDbObjectId id) {
+        const long long k = static_cast<long long>(std::min(v0, v1)) * 1000003LL + std::max(v0, v1);
+        const AcGePoint3d mid = piece.at((piece.t0 + piece.t1) / 2.0);
+        auto& same = m_pairs[k];
+        for (int e : same) {
+            const CurvePiece& o = m_edges[e].piece;
+            if (dist(o.at((o.t0 + o.t1) / 2.0), mid) <= m_tol * 10.0) return;
+        }
+        same.push_back(static_cast<int>(m_edges.size()));
+        m_edges.push_back({v0, v1, piece, id});
+    }
+
+    // Edges that end in a vertex of degree 1 bound no face.
+    void prune() {
+        std::vector<int> degree(m_verts.size(), 0);
+        std::vector<std::vector<int>> at(m_verts.size());
+        for (size_t e = 0; e < m_edges.size(); ++e) {
+            ++degree[m_edges[e].v0];
+            ++degree[m_edges[e].v1];
+            at[m_edges[e].v0].push_back(static_cast<int>(e));
+            at[m_edges[e].v1].push_back(static_cast<int>(e));
+        }
+        std::vector<int> work;
+        for (size_t v = 0; v < m_verts.size(); ++v)
+            if (degree[v] == 1) work.push_back(static_cast<int>(v));
+        while (!work.empty()) {
+            const int v = work.back();
+            work.pop_back();
+            for (int e : at[v]) {
+                Edge& edge = m_edges[e];
+                if (!edge.alive) continue;
+                edge.alive = false;
+                const int other = edge.v0 == v ? edge.v1 : edge.v0;
+                --degree[v];
+                if (--degree[other] == 1) work.push_back(other);
+            }
+        }
+    }
+
+    // Direction in which a half-edge leaves its vertex: the tangent, and for
+    // tangent edges the chord a little way along (curvature decides).
+    std::pair<double, double> leaving(int h) const {
+        const CurvePiece p = halfPiece(h);
+        const AcGeVector3d d = p.deriv(p.t0);
+        const AcGePoint3d s = p.at(p.t0), q = p.at(p.t0 + (p.t1 - p.t0) * 1e-3);
+        return {std::atan2(d.y, d.x), std::atan2(q.y - s.y, q.x - s.x)};
+    }
+
+    void trace() {
+        const int nh = static_cast<int>(m_edges.size()) * 2;
+        std::vector<std::vector<int>> out(m_verts.size());
+        std::vector<std::pair<double, double>> dir(nh);
+        for (int h = 0; h < nh; ++h) {
+            if (!m_edges[h / 2].alive) continue;
+            dir[h] = leaving(h);
+            out[origin(h)].push_back(h);
+        }
+        std::vector<int> pos(nh, -1);
+        for (auto& list : out) {
+            std::sort(list.begin(), list.end(), [&](int a, int b) {
+                if (std::fabs(dir[a].first - dir[b].first) > 1e-9) return dir[a].first < dir[b].first;
+                // Tangent edges: compare the chords relative to the tangent.
+                auto rel = [&](int h) { return std::remainder(dir[h].second - dir[h].first, AcGe::kTwoPi); };
+                return rel(a) < rel(b);
+            });
+            for (size_t i = 0; i < list.size(); ++i)
+                pos[list[i]] = static_cast<int>(i);
+        }
+        // Connected parts.
+        std::vector<int> parent(m_verts.size());
+        std::iota(parent.begin(), parent.end(), 0);
+        auto find = [&](int v) {
+            while (parent[v] != v)
+                v = parent[v] = parent[parent[v]];
+            return v;
+        };
+        for (const Edge& e : m_edges)
+            if (e.alive) parent[find(e.v0)] = find(e.v1);
+        std::unordered_map<int, int> comp;
+        std::vector<bool> seen(nh, false);
+        for (int h0 = 0; h0 < nh; ++h0) {
+            if (seen[h0] || !m_edges[h0 / 2].alive) continue;
+            Face face;
+            int h = h0;
+            for (int steps = 0; steps <= nh && !seen[h]; ++steps) {
+                seen[h] = true;
+                face.halfEdges.push_back(h);
+                // Next: at the target, the edge just clockwise of the way back.
+                const int back = h ^ 1;
+                const auto& list = out[origin(back)];
+                const int i = pos[back];
+                h = list[(i + static_cast<int>(list.size()) - 1) % list.size()];
+            }
+            std::vector<CurvePiece> pieces;
+            for (int x : face.halfEdges)
+                pieces.push_back(halfPiece(x));
+            face.area = piecesArea(pieces);
+            for (const CurvePiece& p : pieces)
+                face.box.add(pieceBox(p));
+            const int root = find(origin(face.halfEdges.front()));
+            auto it = comp.find(root);
+            if (it == comp.end()) it = comp.emplace(root, static_cast<int>(comp.size())).first;
+            face.component = it->second;
+            m_faces.push_back(std::move(face));
+        }
+        m_componentCount = static_cast<int>(comp.size());
+    }
+
+    double m_tol;
+    std::vector<AcDbObjectId> m_ids;
+    std::vector<Source> m_src;
+    std::vector<AcGePoint3d> m_verts;
+    std::unordered_map<long long, std::vector<int>> m_grid;
+    std::unordered_map<long long, std::vector<int>> m_pairs;
+    std::vector<Edge> m_edges;
+    std::vector<Face> m_faces;
+    int m_componentCount = 0;
+};
+
+bool curveOf(const AcDbEntity* ent, Curve& c) {
+    const AcDbCurve* curve = AcDbCurve::cast(ent);
+    if (curve == nullptr) return false;
+    CurvePath path;
+    if (!AcDbImpl::curvePath(curve, path) || path.empty()) return false;
+    c.id = ent->objectId();
+    c.pieces = std::move(path.pieces);
+    return true;
+}
+
+double tolFor(const Box& b) {
+    const double size = b.valid() ? std::max({std::fabs(b.x0), std::fabs(b.x1), std::fabs(b.y0),
+                                              std::fabs(b.y1), b.x1 - b.x0, b.y1 - b.y0})
+                                  : 1.0;
+    // Points closer than this are one: well above the rounding at the drawing's size.
+    return std::max(1e-7, 1e-12 * size);
+}
+
+} // namespace
+
+BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const AcGePoint2d& pt, bool islands,
+                                  Boundary& out) {
+    if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) return BoundaryStatus::kNone;
+    std::vector<Curve> curves;
+    Box all;
+    for (const AcDbObjectId& id : ids) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        Curve c;
+        if (curveOf(ent, c)) {
+            for (const CurvePiece& p : c.pieces)
+                all.add(pieceBox(flatten(p)));
+            curves.push_back(std::move(c));
+        }
+        ent->close();
+    }
+    if (curves.empty()) return BoundaryStatus::kNone;
+    std::vector<const Curve*> use;
+    for (const Curve& c : curves)
+        use.push_back(&c);
+    Arrangement arr(use, tolFor(all));
+    Box faceBox;
+    return arr.locate(pt, islands, out, faceBox);
+}
+
+BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool islands, Boundary& out,
+                             BoundaryStats* stats) {
+    BoundaryStats local;
+    BoundaryStats& st = stats ? *stats : local;
+    if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) return BoundaryStatus::kNone;
+    // Extents of every visible curve of the space, once.
+    struct Item {
+        AcDbObjectId id;
+        Box box;
+        int state = 0; // 0 geometry not read yet, 1 read, 2 no curve
+        Curve curve;
+    };
+    std::vector<Item> items;
+    Box all;
+    {
+        AcDbBlockTableRecord* space = nullptr;
+        if (acdbOpenObject(space, spaceId, AcDb::kForRead) != Acad::eOk) return BoundaryStatus::kNone;
+        const std::vector<AcDbObjectId> ents = space->entityIds();
+        space->close();
+        for (const AcDbObjectId& id : ents) {
+            AcDbEntity* ent = nullptr;
+            if (id.isErased() || acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+            ++st.curvesScanned;
+            AcDbExtents ext;
+            const bool use = AcDbCurve::cast(ent) != nullptr && ent->visibility() == AcDb::kVisible &&
+                             !AcDbImpl::layerHidden(ent->layerId()) && ent->getGeomExtents(ext) == Acad::eOk;
+            ent->close();
+            if (!use) continue;
+            Box b;
+            b.add(ext.minPoint().x, ext.minPoint().y);
+            b.add(ext.maxPoint().x, ext.maxPoint().y);
+            if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) || !std::isfinite(b.y1))
+                continue; // damaged geometry takes no part
+            all.add(b);
+            items.push_back({id, b, 0, {}});
+        }
+    }
+    if (items.empty()) return BoundaryStatus::kNone;
+    const double tol = tolFor(all);
+    // Start with the smallest box around the point, else the distance to the nearest curve.
+    double half = kInf;
+    for (const Item& it : items) {
+        const double dx = std::max({it.box.x0 - pt.x, pt.x - it.box.x1, 0.0});
+        const double dy = std::max({it.box.y0 - pt.y, pt.y - it.box.y1, 0.0});
+        const double d = std::hypot(dx, dy);
+        const double r = d > 0 ? d : std::min(it.box.x1 - it.box.x0, it.box.y1 - it.box.y0) / 2.0;
+        half = std::min(half, std::max(d, r));
+    }
+    half = std::max(half * 2.0, tol * 1000.0);
+    // The window grows fourfold each pass; within a few dozen passes it holds the drawing.
+    for (int pass = 0; pass < 128 && std::isfinite(half); ++pass) {
+        Box window;
+        window.add(pt.x - half, pt.y - half);
+        window.add(pt.x + half, pt.y + half);
+        const bool everything = window.contains(all);
+        // Each curve's geometry is read once, the first time a window reaches it.
+        std::vector<const Curve*> curves;
+        for (Item& it : items) {
+            if (!it.box.overlaps(window, tol)) continue;
+            if (it.state == 0) {
+                it.state = 2;
+                AcDbEntity* ent = nullptr;
+                if (acdbOpenObject(ent, it.id, AcDb::kForRead) == Acad::eOk) {
+                    if (curveOf(ent, it.curve)) it.state = 1;
+                    ent->close();
+                }
+            }
+            if (it.state == 1) curves.push_back(&it.curve);
+        }
+        ++st.passes;
+        st.curvesExamined += curves.size();
+        if (!curves.empty()) {
+            Arrangement arr(curves, tol);
+            Box faceBox;
+            Boundary found;
+            const BoundaryStatus s = arr.locate(pt, islands, found, faceBox);
+            if (s == BoundaryStatus::kOnCurve) return s;
+            // Curves outside the window cannot cut a face that lies inside it.
+            if (s == BoundaryStatus::kFound && (everything || faceBox.inside(window, tol))) {
+                out = std::move(found);
+                return s;
+            }
+        }
+        if (everything) return BoundaryStatus::kNone;
+        half *= 4.0;
+    }
+    return BoundaryStatus::kNone;
+}
+
+void settleAssociativeHatches(AcDbDatabase* db) {
+    AcDbImpl::settleHatches(db);
+}
+
+PlaneIntegrals loopIntegrals(const std::vector<AcGePoint2d>& pts, const std::vector<double>& bulges) {
+    PlaneIntegrals in;
+    const size_t n = pts.size();
+    if (n < 2) return in;
+    // About the first vertex (no cancellation far from the origin), then moved back.
+    const double x0 = pts.front().x, y0 = pts.front().y;
+    Box box;
+    for (size_t i = 0; i < n; ++i) {
+        const AcGePoint2d& a = pts[i];
+        const AcGePoint2d& b = pts[(i + 1) % n];
+        const CurvePiece p =
+            bulgePiece(AcGePoint3d(a.x - x0, a.y - y0, 0.0), AcGePoint3d(b.x - x0, b.y - y0, 0.0),
+                       i < bulges.size() ? bulges[i] : 0.0, AcGeVector3d::kZAxis, 0.0, 1.0);
+        addPiece(p, in);
+        box.add(pieceBox(p));
+    }
+    const double a = in.area, sx = in.sx, sy = in.sy;
+    in.sx = sx + a * x0;
+    in.sy = sy + a * y0;
+    in.iyy += 2.0 * x0 * sx + a * x0 * x0;
+    in.ixx += 2.0 * y0 * sy + a * y0 * y0;
+    in.ixy += x0 * sy + y0 * sx + a * x0 * y0;
+    in.lo = AcGePoint2d(box.x0 + x0, box.y0 + y0);
+    in.hi = AcGePoint2d(box.x1 + x0, box.y1 + y0);
+    return in;
+}
+
+} // namespace cvdb

@@ -1,0 +1,185 @@
+// Hatches and regions: seed points and associated ids through the drawing
+// file, pattern lines refused when too dense, user-defined line families,
+// and the area properties of regions against closed forms.
+#include <cmath>
+
+#include "db/AcDbCircle.h"
+#include "db/AcDbHatch.h"
+#include "db/AcDbPolyline.h"
+#include "db/AcDbRegion.h"
+#include "db/DbDatabase.h"
+#include "db/HatchPatternFile.h"
+#include "ent_fixture.h"
+#include "ge/AcGeTypes.h"
+
+namespace {
+
+using DbHatchRegion = enttest::EntDb;
+
+AcDbHatch* squareHatch(double size) {
+    auto* h = new AcDbHatch();
+    AcGePoint2dArray v;
+    v.append(AcGePoint2d(0, 0));
+    v.append(AcGePoint2d(size, 0));
+    v.append(AcGePoint2d(size, size));
+    v.append(AcGePoint2d(0, size));
+    h->appendLoop(AcDbHatch::kExternal, v, AcGeDoubleArray());
+    return h;
+}
+
+TEST_F(DbHatchRegion, SeedPointsAndBoundaryIdsSurviveTheDrawingFile) {
+    const AcDbObjectId circle = add(new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0));
+    auto* h = new AcDbHatch();
+    h->setAssociative(true);
+    AcDbObjectIdArray bound;
+    bound.append(circle);
+    ASSERT_EQ(h->appendLoop(AcDbHatch::kExternal, bound), Acad::eOk);
+    ASSERT_EQ(h->appendSeedPoint(AcGePoint2d(0.5, -0.25)), Acad::eOk);
+    EXPECT_EQ(h->appendSeedPoint(AcGePoint2d(NAN, 0)), Acad::eInvalidInput);
+    const AcDbObjectId hid = add(h);
+    std::vector<unsigned char> bytes;
+    ASSERT_EQ(cvdb::writeDwgBytes(db, bytes), Acad::eOk);
+    AcDbDatabase again(false);
+    ASSERT_EQ(cvdb::readDwgBytes(&again, bytes), Acad::eOk);
+    AcDbObjectId id;
+    ASSERT_EQ(again.getAcDbObjectId(id, false, hid.handle()), Acad::eOk);
+    AcDbHatch* r = nullptr;
+    ASSERT_EQ(acdbOpenObject(r, id, AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(r->numSeedPoints(), 1);
+    EXPECT_TRUE(r->getSeedPointAt(0).isEqualTo(AcGePoint2d(0.5, -0.25)));
+    AcDbObjectIdArray ids;
+    r->getAssocObjIds(ids);
+    ASSERT_EQ(ids.length(), 1);
+    EXPECT_EQ(ids[0].handle(), circle.handle());
+    r->close();
+}
+
+TEST_F(DbHatchRegion, PatternLinesBeyondTheHostsLimitAreRefused) {
+    struct Case {
+        double space;
+        bool isDouble;
+        Acad::ErrorStatus evaluated;
+        int families;
+    };
+    // A 10 x 10 square: about 14 / space lines per family, at most a million.
+    for (const Case& c : {Case{1.0, false, Acad::eOk, 1}, Case{1.0, true, Acad::eOk, 2},
+                          Case{1e-4, true, Acad::eOk, 2}, Case{1e-5, false, Acad::eInvalidInput, 1}}) {
+        SCOPED_TRACE(c.space);
+        std::unique_ptr<AcDbHatch> h(squareHatch(10.0));
+        ASSERT_EQ(h->setPattern(AcDbHatch::kUserDefined, L"_U"), Acad::eOk);
+        ASSERT_EQ(h->setPatternSpace(c.space), Acad::eOk);
+        h->setPatternDouble(c.isDouble);
+        h->setPatternAngle(AcGe::kPi / 6);
+        EXPECT_EQ(h->evaluateHatch(), c.evaluated);
+        ASSERT_EQ(h->numPatternDefinitions(), c.families);
+        double angle, bx, by, ox, oy;
+        AcGeDoubleArray dashes;
+        ASSERT_EQ(h->getPatternDefinitionAt(c.families - 1, angle, bx, by, ox, oy, dashes), Acad::eOk);
+        // The offset runs across the lines, one spacing long.
+        EXPECT_NEAR(std::hypot(ox, oy), c.space, 1e-12);
+        EXPECT_NEAR(std::cos(angle) * ox + std::sin(angle) * oy, 0.0, 1e-12);
+    }
+    std::unique_ptr<AcDbHatch> h(squareHatch(10.0));
+    EXPECT_EQ(h->setPatternScale(0.0), Acad::eInvalidInput);
+    EXPECT_EQ(h->setPatternScale(-1.0), Acad::eInvalidInput);
+    EXPECT_EQ(h->setPatternSpace(INFINITY), Acad::eInvalidInput);
+}
+
+TEST_F(DbHatchRegion, AreaPropertiesOfRegions) {
+    const double pi = AcGe::kPi;
+    // A 4 x 2 rectangle at (1, 1) and a circle of radius 3 at (5, -2), given clockwise and counter-clockwise.
+    auto region = [](AcDbPolyline& pl) {
+        AcDbVoidPtrArray curves, regions;
+        curves.append(&pl);
+        EXPECT_EQ(AcDbRegion::createFromCurves(curves, regions), Acad::eOk);
+        return std::unique_ptr<AcDbRegion>(static_cast<AcDbRegion*>(regions[0]));
+    };
+    AcDbPolyline rect;
+    rect.addVertexAt(0, AcGePoint2d(1, 1));
+    rect.addVertexAt(1, AcGePoint2d(1, 3));
+    rect.addVertexAt(2, AcGePoint2d(5, 3));
+    rect.addVertexAt(3, AcGePoint2d(5, 1));
+    rect.setClosed(true);
+    AcDbPolyline circ;
+    circ.addVertexAt(0, AcGePoint2d(2, -2), 1.0);
+    circ.addVertexAt(1, AcGePoint2d(8, -2), 1.0);
+    circ.setClosed(true);
+    struct Expect {
+        AcDbPolyline* pl;
+        double area, perimeter, cx, cy, ixx, iyy, ixy, i, j;
+    };
+    const Expect cases[] = {
+        // Rectangle: Ixx = int y^2 = b (y1^3 - y0^3) / 3 ...; about the centroid 4*8/12 and 2*64/12.
+        {&rect, 8, 12, 3, 2, 4.0 * (27 - 1) / 3, 2.0 * (125 - 1) / 3, 3 * 2 * 8, 8.0 / 3, 32.0 / 3},
+        {&circ, 9 * pi, 6 * pi, 5, -2, pi * 81 / 4 + 9 * pi * 4, pi * 81 / 4 + 9 * pi * 25, 9 * pi * -10,
+         pi * 81 / 4, pi * 81 / 4},
+    };
+    for (const Expect& e : cases) {
+        auto r = region(*e.pl);
+        double per, area, mom[2], prod, prin[2], gyr[2];
+        AcGePoint2d c, lo, hi;
+        AcGeVector2d axes[2];
+        ASSERT_EQ(r->getAreaProp(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis, AcGeVector3d::kYAxis, per, area,
+                                 c, mom, prod, prin, axes, gyr, lo, hi),
+                  Acad::eOk);
+        EXPECT_NEAR(area, e.area, 1e-9);
+        EXPECT_NEAR(per, e.perimeter, 1e-9);
+        EXPECT_NEAR(c.x, e.cx, 1e-9);
+        EXPECT_NEAR(c.y, e.cy, 1e-9);
+        EXPECT_NEAR(mom[0], e.ixx, 1e-8);
+        EXPECT_NEAR(mom[1], e.iyy, 1e-8);
+        EXPECT_NEAR(prod, e.ixy, 1e-8);
+        EXPECT_NEAR(prin[0], e.i, 1e-8);
+        EXPECT_NEAR(prin[1], e.j, 1e-8);
+        EXPECT_NEAR(gyr[0], std::sqrt(e.ixx / e.area), 1e-9);
+        EXPECT_NEAR(axes[0].length(), 1.0, 1e-12);
+        EXPECT_NEAR(axes[0].dotProduct(axes[1]), 0.0, 1e-12);
+    }
+}
+
+TEST_F(DbHatchRegion, AreaFollowsTheNestingOfTheLoops) {
+    auto squareLoop = [](AcDbHatch* h, double x, double y, double s) {
+        AcGePoint2dArray v;
+        v.append(AcGePoint2d(x, y));
+        v.append(AcGePoint2d(x + s, y));
+        v.append(AcGePoint2d(x + s, y + s));
+        v.append(AcGePoint2d(x, y + s));
+        h->appendLoop(AcDbHatch::kDefault, v, AcGeDoubleArray());
+    };
+    struct Case {
+        AcDbHatch::HatchStyle style;
+        double area;
+    };
+    // Two separate squares, the second with a hole that holds a small square.
+    for (const Case& c : {Case{AcDbHatch::kNormal, 100 + 100 - 36 + 4},
+                          Case{AcDbHatch::kOuter, 100 + 100 - 36}, Case{AcDbHatch::kIgnore, 200}}) {
+        AcDbHatch h;
+        h.setHatchStyle(c.style);
+        squareLoop(&h, 20, 0, 10);
+        squareLoop(&h, 22, 2, 6);
+        squareLoop(&h, 0, 0, 10);
+        squareLoop(&h, 24, 4, 2);
+        double area = 0;
+        ASSERT_EQ(h.getArea(area), Acad::eOk);
+        EXPECT_NEAR(area, c.area, 1e-9);
+    }
+}
+
+TEST(DbPatternFile, DefinitionLinesAndTheirLimits) {
+    const std::wstring file =
+        L";; comment\r\n*ANSI33,bronze\r\n45, 0,0, 0,6.35\r\n45, 4.76,0, 0,6.35, 3.175,-1.5875\r\n"
+        L"*BAD, broken\r\n45, 0, 0, x, 1\r\n";
+    std::vector<cvdb::PatternLine> lines;
+    ASSERT_TRUE(cvdb::parsePatternLines(file, L"_ansi33", lines));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].baseX, 4.76);
+    EXPECT_EQ(lines[1].dashes, (std::vector<double>{3.175, -1.5875}));
+    EXPECT_FALSE(cvdb::parsePatternLines(file, L"BAD", lines));
+    EXPECT_FALSE(cvdb::parsePatternLines(file, L"NONE", lines));
+    std::wstring many = L"*MANY\n0,0,0,0,1";
+    for (size_t i = 0; i <= cvdb::kMaxPatternDashes; ++i)
+        many += L",1";
+    EXPECT_FALSE(cvdb::parsePatternLines(many, L"MANY", lines)) << "more dashes than a pattern may have";
+}
+
+} // namespace

@@ -1,0 +1,1019 @@
+// BOUNDARY, BHATCH, HATCHEDIT and MASSPROP in their command-line forms:
+// boundaries traced around internal points (regions or closed polylines),
+// associative hatches over traced or selected boundaries, hatch editing
+// (also of the carrier block references that carry the "ACAD" hatch data)
+// and the mass properties of regions with their report file.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "db/AcDbBlockReference.h"
+#include "db/AcDbCurve.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbHatch.h"
+#include "db/AcDbHostApplicationServices.h"
+#include "db/AcDbPolyline.h"
+#include "db/AcDbRegion.h"
+#include "db/Boundary.h"
+#include "db/HatchPatternFile.h"
+#include "db/resbuf.h"
+#include "ed/AcApDocManager.h"
+#include "ed/AcEdCommandStack.h"
+#include "ed/CommandBase.h"
+#include "ed/EdSession.h"
+#include "ed/EdText.h"
+#include "ed/SelectionSets.h"
+#include "ed/SysVars.h"
+#include "ed/Ucs.h"
+#include "win/TextCodec.h"
+#include "win/WinPath.h"
+
+namespace ed {
+
+namespace {
+
+using Step = HostCommand::Step;
+
+constexpr const wchar_t* kNotPositive = L"Value must be positive and nonzero.";
+constexpr const wchar_t* kTooDense = L"Hatch spacing too dense, or dash size too small for object's extents.";
+
+AcDbObjectId currentSpace() {
+    AcDbDatabase* db = workingDb();
+    return db ? db->currentSpaceId() : AcDbObjectId();
+}
+
+// A positive, finite real answer; Enter keeps `v`.
+bool positiveAnswer(const Token& t, double& v) {
+    if (t.kind == Token::Kind::Enter) return true;
+    double x = 0;
+    if (!answerReal(t, x) || !(x > 0.0) || !std::isfinite(x)) {
+        print(std::wstring(L"\n") + kNotPositive + L"\n");
+        return false;
+    }
+    v = x;
+    return true;
+}
+
+// An angle answer in degrees (Enter keeps `radians`).
+bool angleAnswer(const Token& t, double& radians) {
+    if (t.kind == Token::Kind::Enter) return true;
+    double d = 0;
+    if (!answerReal(t, d) || !std::isfinite(d)) return false;
+    radians = d * AcGe::kPi / 180.0;
+    return true;
+}
+
+std::wstring degrees(double radians) {
+    return formatReal(std::round(radians * 180.0 / AcGe::kPi * 1e6) / 1e6);
+}
+
+AcDbObjectId appendPolyline(const cvdb::BoundaryLoop& loop) {
+    auto* pl = new AcDbPolyline(static_cast<unsigned>(loop.pts.size()));
+    for (size_t i = 0; i < loop.pts.size(); ++i)
+        pl->addVertexAt(static_cast<unsigned>(i), loop.pts[i], loop.bulges[i]);
+    pl->setClosed(true);
+    return appendEntity(pl);
+}
+
+AcDbObjectId appendRegion(const cvdb::BoundaryLoop& loop) {
+    AcDbPolyline pl(static_cast<unsigned>(loop.pts.size()));
+    for (size_t i = 0; i < loop.pts.size(); ++i)
+        pl.addVertexAt(static_cast<unsigned>(i), loop.pts[i], loop.bulges[i]);
+    pl.setClosed(true);
+    AcDbVoidPtrArray curves, regions;
+    curves.append(&pl);
+    if (AcDbRegion::createFromCurves(curves, regions) != Acad::eOk || regions.isEmpty())
+        return AcDbObjectId();
+    for (int i = 1; i < regions.length(); ++i)
+        delete static_cast<AcDbRegion*>(regions[i]);
+    return appendEntity(static_cast<AcDbRegion*>(regions[0]));
+}
+
+// ------------------------------------------------------------------ BOUNDARY
+
+class BoundaryCommand : public CommandBase {
+public:
+    bool wantsPoint() const override { return m_stage == Stage::Point; }
+    std::wstring prompt() const override {
+        switch (m_stage) {
+        case Stage::Point:
+            return L"\nSpecify internal point or [Advanced options]: ";
+        case Stage::Advanced:
+            return L"\nEnter an option [Boundary set/Island detection/Object type]: ";
+        case Stage::BoundarySet:
+            return L"\nSpecify candidate set for boundary [New/Everything] <Everything>: ";
+        case Stage::Islands:
+            return std::wstring(L"\nDo you want island detection? [Yes/No] <") + (m_islands ? L"Y" : L"N") +
+                   L">: ";
+        case Stage::RayCasting:
+            return L"\nEnter type of ray casting [Nearest/+X/-X/+Y/-Y/Angle] <Nearest>: ";
+        case Stage::ObjectType:
+            return std::wstring(L"\nEnter type of boundary object [Region/Polyline] <") +
+                   (m_regions ? L"Region" : L"Polyline") + L">: ";
+        }
+        return L"";
+    }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        const std::wstring w = answerWord(t);
+        switch (m_stage) {
+        case Stage::Point: {
+            if (t.kind == Token::Kind::Enter) {
+                if (m_made > 0)
+                    print(L"\nBOUNDARY created " + std::to_wstring(m_made) +
+                          (m_regions ? (m_made == 1 ? L" region" : L" regions")
+                                     : (m_made == 1 ? L" polyline" : L" polylines")) +
+                          L"\n");
+                return Step::Done;
+            }
+            if (isKeyword(w, L"A", L"ADVANCED")) {
+                m_stage = Stage::Advanced;
+                return Step::More;
+            }
+            AcGePoint3d p;
+            if (!answerPoint(t, p)) {
+                invalid(L"Point or option keyword required.");
+                return Step::More;
+            }
+            trace(currentUcs().toWcs(p));
+            return Step::More;
+        }
+        case Stage::Advanced:
+            if (t.kind == Token::Kind::Enter)
+                m_stage = Stage::Point;
+            else if (isKeyword(w, L"B", L"BOUNDARY"))
+                m_stage = Stage::BoundarySet;
+            else if (isKeyword(w, L"I", L"ISLAND"))
+                m_stage = Stage::Islands;
+            else if (isKeyword(w, L"O", L"OBJECT"))
+                m_stage = Stage::ObjectType;
+            else
+                invalid(L"Invalid option keyword.");
+            return Step::More;
+        case Stage::BoundarySet:
+            if (t.kind != Token::Kind::Enter && !isKeyword(w, L"E", L"EVERYTHING") &&
+                !isKeyword(w, L"N", L"NEW")) {
+                invalid(L"Invalid option keyword.");
+                return Step::More;
+            }
+            m_stage = Stage::Advanced;
+            return Step::More;
+        case Stage::Islands:
+            if (t.kind == Token::Kind::Enter) {
+            } else if (isKeyword(w, L"Y", L"YES")) {
+                m_islands = true;
+            } else if (isKeyword(w, L"N", L"NO")) {
+                m_islands = false;
+            } else {
+                invalid(L"Invalid option keyword.");
+                return Step::More;
+            }
+            m_stage = m_islands ? Stage::Advanced : Stage::RayCasting;
+            return Step::More;
+        case Stage::RayCasting:
+            // The stand-in traces the smallest loop around the point whatever the ray.
+            m_stage = Stage::Advanced;
+            return Step::More;
+        case Stage::ObjectType:
+            if (t.kind == Token::Kind::Enter) {
+            } else if (isKeyword(w, L"R", L"REGION")) {
+                m_regions = true;
+            } else if (isKeyword(w, L"P", L"POLYLINE")) {
+                m_regions = false;
+            } else {
+                invalid(L"Invalid option keyword.");
+                return Step::More;
+            }
+            m_stage = Stage::Advanced;
+            return Step::More;
+        }
+        return Step::Failed;
+    }
+
+private:
+    enum class Stage { Point, Advanced, BoundarySet, Islands, RayCasting, ObjectType };
+
+    void trace(const AcGePoint3d& wcs) {
+        cvdb::Boundary b;
+        if (cvdb::traceBoundary(currentSpace(), AcGePoint2d(wcs.x, wcs.y), m_islands, b) !=
+            cvdb::BoundaryStatus::kFound) {
+            print(L"\nBoundary definition error: no boundary found around the point.\n");
+            return;
+        }
+        std::vector<const cvdb::BoundaryLoop*> loops{&b.outer};
+        for (const cvdb::BoundaryLoop& l : b.islands)
+            loops.push_back(&l);
+        for (const cvdb::BoundaryLoop* l : loops)
+            if (!(m_regions ? appendRegion(*l) : appendPolyline(*l)).isNull()) ++m_made;
+        print(L"\n" + std::to_wstring(loops.size()) + (loops.size() == 1 ? L" loop" : L" loops") +
+              L" extracted.\n");
+    }
+
+    Stage m_stage = Stage::Point;
+    bool m_islands = true;
+    bool m_regions = false;
+    int m_made = 0;
+};
+
+// ------------------------------------------------------------------ hatch settings
+
+// The pattern of a new hatch: from HPNAME, HPSCALE, HPANG, HPSPACE, HPDOUBLE.
+struct Pattern {
+    std::wstring name; // upper case without "_": "U", "SOLID", "ANSI31" ...
+    double scale = 1.0, space = 1.0, angle = 0.0;
+    bool isDouble = false;
+
+    static Pattern current() {
+        SysVars& v = SysVars::instance();
+        Pattern p;
+        p.name = upper(v.text(L"HPNAME"));
+        if (!p.name.empty() && p.name[0] == L'_') p.name.erase(0, 1);
+        if (p.name.empty()) p.name = L"ANSI31";
+        p.scale = v.real(L"HPSCALE");
+        p.space = v.real(L"HPSPACE");
+        p.angle = v.real(L"HPANG");
+        p.isDouble = v.integer(L"HPDOUBLE") != 0;
+        return p;
+    }
+    void remember() const {
+        SysVars& v = SysVars::instance();
+        v.setText(L"HPNAME", name);
+        v.setReal(L"HPSCALE", scale);
+        v.setReal(L"HPSPACE", space);
+        v.setReal(L"HPANG", angle);
+        v.setInt(L"HPDOUBLE", isDouble ? 1 : 0);
+    }
+    bool user() const { return name == L"U"; }
+    bool solid() const { return name == L"SOLID"; }
+    Acad::ErrorStatus applyTo(AcDbHatch* h) const {
+        Acad::ErrorStatus es = Acad::eOk;
+        if (user()) {
+            es = h->setPattern(AcDbHatch::kUserDefined, L"_U");
+            if (es == Acad::eOk) es = h->setPatternSpace(space);
+            if (es == Acad::eOk) es = h->setPatternDouble(isDouble);
+        } else {
+            // A pattern of its own file NAME.pat is custom; the host's patterns are predefined.
+            std::wstring found;
+            const bool custom =
+                !solid() && !cvdb::isHatchPatternName(name) &&
+                acdbHostApplicationServices()->findFile(found, (name + L".pat").c_str()) == Acad::eOk;
+            es = h->setPattern(custom ? AcDbHatch::kCustomDefined : AcDbHatch::kPreDefined, name.c_str());
+            if (es == Acad::eOk && !solid()) es = h->setPatternScale(scale);
+        }
+        if (es == Acad::eOk && !solid()) es = h->setPatternAngle(angle);
+        return es;
+    }
+};
+
+// Whether a pattern name answer is one the host knows.
+bool knownPattern(const std::wstring& upperName) {
+    if (upperName == L"U" || upperName == L"SOLID") return true;
+    resbuf rb{};
+    rb.restype = RTSTR;
+    std::wstring copy = upperName;
+    rb.resval.rstring = copy.data();
+    // HPNAME accepts exactly the names the hatch commands accept: try it and put the old value back.
+    SysVars& v = SysVars::instance();
+    const std::wstring old = v.text(L"HPNAME");
+    if (v.set(L"HPNAME", &rb) != RTNORM) return false;
+    v.setText(L"HPNAME", old);
+    return true;
+}
+
+// The pattern prompts shared by BHATCH and HATCHEDIT: name, then scale and
+// angle, or for user-defined lines angle, spacing and crossing.
+class PatternDialog {
+public:
+    enum class Stage { Name, Scale, Angle, UserAngle, Spacing, Double, Done };
+    explicit PatternDialog(Pattern p) : m_p(std::move(p)) {}
+    Stage stage() const { return m_stage; }
+    const Pattern& pattern() const { return m_p; }
+    std::wstring prompt() const {
+        switch (m_stage) {
+        case Stage::Name:
+            return L"\nEnter a pattern name or [?/Solid/User defined] <" + m_p.name + L">: ";
+        case Stage::Scale:
+            return L"\nSpecify a scale for the pattern <" + formatReal(m_p.scale) + L">: ";
+        case Stage::Angle:
+            return L"\nSpecify an angle for the pattern <" + degrees(m_p.angle) + L">: ";
+        case Stage::UserAngle:
+            return L"\nSpecify angle for crosshatch lines <" + degrees(m_p.angle) + L">: ";
+        case Stage::Spacing:
+            return L"\nSpecify spacing between the lines <" + formatReal(m_p.space) + L">: ";
+        case Stage::Double:
+            return std::wstring(L"\nDouble hatch area? [Yes/No] <") + (m_p.isDouble ? L"Y" : L"N") + L">: ";
+        case Stage::Done:
+            break;
+        }
+        return L"";
+    }
+    // Feeds one answer; false when it was refused (asked again).
+    bool feed(const Token& t) {
+        const std::wstring w = answerWord(t);
+        switch (m_stage) {
+        case Stage::Name: {
+            if (t.kind != Token::Kind::Enter) {
+                std::wstring n = upper(tokenText(t));
+                if (!n.empty() && n[0] == L'_') n.erase(0, 1);
+                if (n == L"S") n = L"SOLID";
+                if (n == L"?") {
+                    std::wstring list;
+                    for (const std::wstring& name : cvdb::hatchPatternNames())
+                        list += L"\n" + name;
+                    print(list + L"\n");
+                    return true;
+                }
+                if (!knownPattern(n)) {
+                    print(L"\nUnknown pattern name.\n");
+                    return false;
+                }
+                m_p.name = n;
+            }
+            m_stage = m_p.solid() ? Stage::Done : (m_p.user() ? Stage::UserAngle : Stage::Scale);
+            return true;
+        }
+        case Stage::Scale:
+            if (!positiveAnswer(t, m_p.scale)) return false;
+            m_stage = Stage::Angle;
+            return true;
+        case Stage::Angle:
+        case Stage::UserAngle:
+            if (!angleAnswer(t, m_p.angle)) {
+                print(L"\nRequires a valid angle.\n");
+                return false;
+            }
+            m_stage = m_stage == Stage::Angle ? Stage::Done : Stage::Spacing;
+            return true;
+        case Stage::Spacing:
+            if (!positiveAnswer(t, m_p.space)) return false;
+            m_stage = Stage::Double;
+            return true;
+        case Stage::Double:
+            if (t.kind == Token::Kind::Enter) {
+            } else if (isKeyword(w, L"Y", L"YES")) {
+                m_p.isDouble = true;
+            } else if (isKeyword(w, L"N", L"NO")) {
+                m_p.isDouble = false;
+            } else {
+                return false;
+            }
+            m_stage = Stage::Done;
+            return true;
+        case Stage::Done:
+            break;
+        }
+        return true;
+    }
+
+private:
+    Pattern m_p;
+    Stage m_stage = Stage::Name;
+};
+
+// Loops of selected objects: a closed curve is a loop of its own, open
+// curves are chained end to end (in the order they join).
+std::vector<AcDbObjectIdArray> loopsOfObjects(const std::vector<AcDbObjectId>& ids) {
+    struct Open {
+        AcDbObjectId id;
+        AcGePoint3d s, e;
+    };
+    std::vector<AcDbObjectIdArray> loops;
+    std::vector<Open> open;
+    for (const AcDbObjectId& id : ids) {
+        AcDbCurve* c = nullptr;
+        if (acdbOpenObject(c, id, AcDb::kForRead) != Acad::eOk) continue;
+        AcGePoint3d s, e;
+        const bool ends = c->getStartPoint(s) == Acad::eOk && c->getEndPoint(e) == Acad::eOk;
+        const bool closed = c->isClosed() || (ends && s.distanceTo(e) <= 1e-9);
+        c->close();
+        if (closed) {
+            AcDbObjectIdArray one;
+            one.append(id);
+            loops.push_back(one);
+        } else if (ends) {
+            open.push_back({id, s, e});
+        }
+    }
+    constexpr double kMatch = 1e-6;
+    while (!open.empty()) {
+        AcDbObjectIdArray loop;
+        loop.append(open.front().id);
+        const AcGePoint3d start = open.front().s;
+        AcGePoint3d end = open.front().e;
+        open.erase(open.begin());
+        bool grown = true;
+        while (grown && end.distanceTo(start) > kMatch) {
+            grown = false;
+            for (size_t i = 0; i < open.size(); ++i) {
+                if (open[i].s.distanceTo(end) <= kMatch || open[i].e.distanceTo(end) <= kMatch) {
+                    end = open[i].s.distanceTo(end) <= kMatch ? open[i].e : open[i].s;
+                    loop.append(open[i].id);
+                    open.erase(open.begin() + static_cast<long>(i));
+                    grown = true;
+                    break;
+                }
+            }
+        }
+        if (end.distanceTo(start) <= kMatch) loops.push_back(loop);
+    }
+    return loops;
+}
+
+// What a new hatch is made of: loops traced around points (with their seed
+// points) and loops of objects.
+struct HatchBoundaries {
+    std::vector<std::pair<AcGePoint2d, cvdb::Boundary>> traced;
+    std::vector<AcDbObjectIdArray> objectLoops;
+    bool empty() const { return traced.empty() && objectLoops.empty(); }
+};
+
+// Makes the hatch in the current space; associative hatches become
+// persistent reactors of their boundary objects. Null id when refused.
+AcDbObjectId makeHatch(const Pattern& pattern, const HatchBoundaries& bounds, AcDbHatch::HatchStyle style,
+                       bool associative) {
+    auto* h = new AcDbHatch();
+    h->setNormal(AcGeVector3d::kZAxis);
+    h->setElevation(0.0);
+    h->setHatchStyle(style);
+    h->setAssociative(associative);
+    if (pattern.applyTo(h) != Acad::eOk) {
+        delete h;
+        print(std::wstring(L"\n") + kNotPositive + L"\n");
+        return AcDbObjectId();
+    }
+    auto addLoop = [&](const cvdb::BoundaryLoop& l, Adesk::Int32 type) {
+        AcGePoint2dArray pts;
+        AcGeDoubleArray bulges;
+        for (size_t i = 0; i < l.pts.size(); ++i) {
+            pts.append(l.pts[i]);
+            bulges.append(l.bulges[i]);
+        }
+        if (h->appendLoop(type, pts, bulges) != Acad::eOk) return;
+        if (!associative) return;
+        AcDbObjectIdArray ids;
+        for (const AcDbObjectId& id : l.sources)
+            ids.append(id);
+        h->setAssocObjIdsAt(h->numLoops() - 1, ids);
+    };
+    for (const auto& [seed, b] : bounds.traced) {
+        addLoop(b.outer, AcDbHatch::kExternal | AcDbHatch::kDerived);
+        // The outer style hatches only up to the outermost islands.
+        for (const cvdb::BoundaryLoop& isl : b.islands)
+            if (style != AcDbHatch::kOuter || isl.depth == 1) addLoop(isl, AcDbHatch::kDerived);
+        h->appendSeedPoint(seed);
+    }
+    for (const AcDbObjectIdArray& ids : bounds.objectLoops)
+        h->appendLoop(AcDbHatch::kExternal, ids);
+    if (!associative) h->removeAssocObjIds();
+    if (h->numLoops() == 0) {
+        delete h;
+        print(L"\nValid hatch boundary not found.\n");
+        return AcDbObjectId();
+    }
+    if (h->evaluateHatch() != Acad::eOk) {
+        delete h;
+        print(std::wstring(L"\n") + kTooDense + L"\n");
+        return AcDbObjectId();
+    }
+    AcDbObjectIdArray assoc;
+    h->getAssocObjIds(assoc);
+    const AcDbObjectId id = appendEntity(h);
+    if (id.isNull() || !associative) return id;
+    for (const AcDbObjectId& b : assoc) {
+        AcDbObject* obj = nullptr;
+        if (acdbOpenObject(obj, b, AcDb::kForWrite) != Acad::eOk) continue;
+        if (!obj->hasPersistentReactor(id)) obj->addPersistentReactor(id);
+        obj->close();
+    }
+    return id;
+}
+
+// ------------------------------------------------------------------ BHATCH
+
+class BhatchCommand : public CommandBase {
+public:
+    bool wantsPoint() const override { return m_stage == Stage::Point; }
+    std::wstring prompt() const override {
+        switch (m_stage) {
+        case Stage::Point:
+            return L"\nSpecify internal point or [Properties/Select objects/Advanced]: ";
+        case Stage::Pattern:
+            return m_dialog.prompt();
+        case Stage::Select:
+            return m_sel.prompt();
+        case Stage::Advanced:
+            return L"\nEnter an option [Island detection/Style/Associativity]: ";
+        case Stage::Islands:
+            return std::wstring(L"\nDo you want island detection? [Yes/No] <") + (m_islands ? L"Y" : L"N") +
+                   L">: ";
+        case Stage::Style:
+            return L"\nEnter hatching style [Ignore/Outer/Normal] <Normal>: ";
+        case Stage::Assoc:
+            return std::wstring(L"\nDo you want associativity? [Yes/No] <") + (m_assoc ? L"Y" : L"N") +
+                   L">: ";
+        }
+        return L"";
+    }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        const std::wstring w = answerWord(t);
+        switch (m_stage) {
+        case Stage::Point: {
+            if (t.kind == Token::Kind::Enter) {
+                if (!m_bounds.empty()) makeHatch(m_dialog.pattern(), m_bounds, m_style, m_assoc);
+                return Step::Done;
+            }
+            if (isKeyword(w, L"P", L"PROPERTIES")) {
+                m_dialog = PatternDialog(m_dialog.pattern());
+                m_stage = Stage::Pattern;
+            } else if (isKeyword(w, L"S", L"SELECT")) {
+                m_stage = Stage::Select;
+            } else if (isKeyword(w, L"A", L"ADVANCED")) {
+                m_stage = Stage::Advanced;
+            } else {
+                AcGePoint3d p;
+                if (!answerPoint(t, p)) {
+                    invalid(L"Point or option keyword required.");
+                    return Step::More;
+                }
+                const AcGePoint3d wcs = currentUcs().toWcs(p);
+                cvdb::Boundary b;
+                if (cvdb::traceBoundary(currentSpace(), AcGePoint2d(wcs.x, wcs.y), m_islands, b) !=
+                    cvdb::BoundaryStatus::kFound)
+                    print(L"\nValid hatch boundary not found.\n");
+                else
+                    m_bounds.traced.emplace_back(AcGePoint2d(wcs.x, wcs.y), std::move(b));
+            }
+            return Step::More;
+        }
+        case Stage::Pattern:
+            m_dialog.feed(t);
+            if (m_dialog.stage() == PatternDialog::Stage::Done) {
+                m_dialog.pattern().remember();
+                m_stage = Stage::Point;
+            }
+            return Step::More;
+        case Stage::Select: {
+            if (Step s; !selectionDone(m_sel, t, s)) return s;
+            for (AcDbObjectIdArray& l : loopsOfObjects(m_sel.ids()))
+                m_bounds.objectLoops.push_back(std::move(l));
+            m_sel = SelectionCollector();
+            m_stage = Stage::Point;
+            return Step::More;
+        }
+        case Stage::Advanced:
+            if (t.kind == Token::Kind::Enter)
+                m_stage = Stage::Point;
+            else if (isKeyword(w, L"I", L"ISLAND"))
+                m_stage = Stage::Islands;
+            else if (isKeyword(w, L"S", L"STYLE"))
+                m_stage = Stage::Style;
+            else if (isKeyword(w, L"A", L"ASSOCIATIVITY"))
+                m_stage = Stage::Assoc;
+            else
+                invalid(L"Invalid option keyword.");
+            return Step::More;
+        case Stage::Islands:
+        case Stage::Assoc: {
+            bool& flag = m_stage == Stage::Islands ? m_islands : m_assoc;
+            if (isKeyword(w, L"Y", L"YES"))
+                flag = true;
+            else if (isKeyword(w, L"N", L"NO"))
+                flag = false;
+            else if (t.kind != Token::Kind::Enter) {
+                invalid(L"Invalid option keyword.");
+                return Step::More;
+            }
+            m_stage = Stage::Advanced;
+            return Step::More;
+        }
+        case Stage::Style:
+            if (isKeyword(w, L"I", L"IGNORE"))
+                m_style = AcDbHatch::kIgnore;
+            else if (isKeyword(w, L"O", L"OUTER"))
+                m_style = AcDbHatch::kOuter;
+            else if (isKeyword(w, L"N", L"NORMAL") || t.kind == Token::Kind::Enter)
+                m_style = AcDbHatch::kNormal;
+            else {
+                invalid(L"Invalid option keyword.");
+                return Step::More;
+            }
+            m_islands = m_style != AcDbHatch::kIgnore;
+            m_stage = Stage::Advanced;
+            return Step::More;
+        }
+        return Step::Failed;
+    }
+
+private:
+    enum class Stage { Point, Pattern, Select, Advanced, Islands, Style, Assoc };
+    Stage m_stage = Stage::Point;
+    PatternDialog m_dialog{Pattern::current()};
+    SelectionCollector m_sel;
+    HatchBoundaries m_bounds;
+    AcDbHatch::HatchStyle m_style = AcDbHatch::kNormal;
+    bool m_islands = true;
+    bool m_assoc = true;
+};
+
+// ------------------------------------------------------------------ HATCHEDIT
+
+// The associative-hatch data of the application "ACAD" on a carrier
+// reference: pattern, the two reals (scale or spacing, angle), the crossing
+// flag of user-defined lines, the boundary handles and the seed points.
+struct CarrierData {
+    Pattern pattern;
+    std::vector<AcDbObjectId> bounds;
+    std::vector<AcGePoint3d> seeds;
+};
+
+bool readCarrier(const AcDbEntity* ent, CarrierData& out) {
+    resbuf* xd = ent->xData(L"ACAD");
+    if (xd == nullptr) return false;
+    bool ok = false;
+    const resbuf* rb = xd->rbnext; // after 1001 "ACAD"
+    auto isText = [](const resbuf* r, const wchar_t* s) {
+        return r && r->restype == 1000 && r->resval.rstring && std::wstring(r->resval.rstring) == s;
+    };
+    if (isText(rb, L"HATCH") && rb->rbnext && rb->rbnext->restype == 1002) {
+        rb = rb->rbnext->rbnext;
+        if (rb && rb->restype == 1070) rb = rb->rbnext; // version
+        if (rb && rb->restype == 1000 && rb->resval.rstring) {
+            std::wstring name = upper(rb->resval.rstring);
+            if (!name.empty() && name[0] == L'_') name.erase(0, 1);
+            out.pattern = Pattern::current();
+            out.pattern.name = name.empty() ? out.pattern.name : name;
+            rb = rb->rbnext;
+            if (rb && rb->restype == 1040) {
+                (out.pattern.user() ? out.pattern.space : out.pattern.scale) = rb->resval.rreal;
+                rb = rb->rbnext;
+            }
+            if (rb && rb->restype == 1040) {
+                out.pattern.angle = rb->resval.rreal;
+                rb = rb->rbnext;
+            }
+            if (rb && rb->restype == 1070) {
+                out.pattern.isDouble = rb->resval.rint != 0;
+                rb = rb->rbnext;
+            }
+            AcDbDatabase* db = ent->database();
+            for (; rb && rb->restype != 1002; rb = rb->rbnext) {
+                if (rb->restype == 1005 && rb->resval.rstring && db) {
+                    AcDbObjectId id;
+                    if (db->getAcDbObjectId(id, false, AcDbHandle(rb->resval.rstring)) == Acad::eOk)
+                        out.bounds.push_back(id);
+                } else if (rb->restype == 1011) {
+                    out.seeds.emplace_back(rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]);
+                }
+            }
+            ok = true;
+        }
+    }
+    acutRelRb(xd);
+    return ok;
+}
+
+class HatcheditCommand : public CommandBase {
+public:
+    bool wantsPoint() const override { return m_stage == Stage::Select; }
+    std::wstring prompt() const override {
+        switch (m_stage) {
+        case Stage::Select:
+            return L"\nSelect hatch object: ";
+        case Stage::Option:
+            return L"\nEnter hatch option [Disassociate/Style/Properties] <Properties>: ";
+        case Stage::Style:
+            return L"\nEnter hatching style [Ignore/Outer/Normal] <Normal>: ";
+        case Stage::Pattern:
+            return m_dialog.prompt();
+        }
+        return L"";
+    }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        const std::wstring w = answerWord(t);
+        switch (m_stage) {
+        case Stage::Select: {
+            AcDbObjectId id;
+            if (t.kind == Token::Kind::EName) {
+                ads_name n = {t.name[0], t.name[1]};
+                acdbGetObjectId(id, n);
+            } else if (AcGePoint3d p; answerPoint(t, p)) {
+                id = pickEntity(currentUcs().toWcs(p));
+            }
+            if (t.kind == Token::Kind::Enter) return Step::Done;
+            if (!take(id)) {
+                invalid(L"Invalid selection: select a hatch.");
+                return Step::More;
+            }
+            m_stage = Stage::Option;
+            return Step::More;
+        }
+        case Stage::Option:
+            if (isKeyword(w, L"DI", L"DISASSOCIATE") && !m_hatch.isNull()) {
+                disassociate();
+                return Step::Done;
+            }
+            if (isKeyword(w, L"S", L"STYLE")) {
+                m_stage = Stage::Style;
+                return Step::More;
+            }
+            if (t.kind != Token::Kind::Enter && !isKeyword(w, L"P", L"PROPERTIES")) {
+                invalid(L"Invalid option keyword.");
+                return Step::More;
+            }
+            m_stage = Stage::Pattern;
+            return Step::More;
+        case Stage::Style:
+            if (isKeyword(w, L"I", L"IGNORE"))
+                m_style = AcDbHatch::kIgnore;
+            else if (isKeyword(w, L"O", L"OUTER"))
+                m_style = AcDbHatch::kOuter;
+            else if (isKeyword(w, L"N", L"NORMAL") || t.kind == Token::Kind::Enter)
+                m_style = AcDbHatch::kNormal;
+            return finish(false);
+        case Stage::Pattern:
+            m_dialog.feed(t);
+            if (m_dialog.stage() == PatternDialog::Stage::Done) return finish(true);
+            return Step::More;
+        }
+        return Step::Failed;
+    }
+
+private:
+    enum class Stage { Select, Option, Style, Pattern };
+
+    bool take(const AcDbObjectId& id) {
+        AcDbEntity* ent = nullptr;
+        if (id.isNull() || acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+        bool ok = false;
+        if (auto* h = AcDbHatch::cast(ent)) {
+            Pattern p;
+            p.name = h->patternNameConst();
+            if (h->patternType() == AcDbHatch::kUserDefined) p.name = L"U";
+            p.scale = h->patternScale();
+            p.space = h->patternSpace();
+            p.angle = h->patternAngle();
+            p.isDouble = h->patternDouble();
+            m_style = h->hatchStyle();
+            m_dialog = PatternDialog(p);
+            m_hatch = id;
+            ok = true;
+        } else if (AcDbBlockReference::cast(ent) && readCarrier(ent, m_carrier)) {
+            m_dialog = PatternDialog(m_carrier.pattern);
+            m_isCarrier = true;
+            ok = true;
+        }
+        ent->close();
+        return ok;
+    }
+
+    void disassociate() {
+        AcDbHatch* h = nullptr;
+        if (acdbOpenObject(h, m_hatch, AcDb::kForWrite) != Acad::eOk) return;
+        AcDbObjectIdArray ids;
+        h->getAssocObjIds(ids);
+        h->removeAssocObjIds();
+        h->setAssociative(false);
+        h->close();
+        for (const AcDbObjectId& b : ids) {
+            AcDbObject* o = nullptr;
+            if (acdbOpenObject(o, b, AcDb::kForWrite) != Acad::eOk) continue;
+            o->removePersistentReactor(m_hatch);
+            o->close();
+        }
+    }
+
+    Step finish(bool patternChanged) {
+        const Pattern& p = m_dialog.pattern();
+        if (m_isCarrier) {
+            // The carrier names the boundaries: the associative hatch over them.
+            // A seed point away from the origin names the area among them;
+            // else the boundaries close by themselves.
+            HatchBoundaries bounds;
+            for (const AcGePoint3d& seed : m_carrier.seeds) {
+                if (seed.isEqualTo(AcGePoint3d::kOrigin)) continue;
+                cvdb::Boundary b;
+                if (cvdb::traceBoundaryAmong(m_carrier.bounds, AcGePoint2d(seed.x, seed.y),
+                                             m_style != AcDbHatch::kIgnore,
+                                             b) == cvdb::BoundaryStatus::kFound)
+                    bounds.traced.emplace_back(AcGePoint2d(seed.x, seed.y), std::move(b));
+            }
+            if (bounds.traced.empty()) bounds.objectLoops = loopsOfObjects(m_carrier.bounds);
+            if (bounds.empty()) {
+                print(L"\nValid hatch boundary not found.\n");
+                return Step::Done;
+            }
+            makeHatch(p, bounds, m_style, true);
+            return Step::Done;
+        }
+        AcDbHatch* h = nullptr;
+        if (acdbOpenObject(h, m_hatch, AcDb::kForWrite) != Acad::eOk) return Step::Failed;
+        h->setHatchStyle(m_style);
+        if (patternChanged && (p.applyTo(h) != Acad::eOk || h->evaluateHatch() != Acad::eOk))
+            print(std::wstring(L"\n") + kTooDense + L"\n");
+        h->close();
+        return Step::Done;
+    }
+
+    Stage m_stage = Stage::Select;
+    PatternDialog m_dialog{Pattern::current()};
+    AcDbObjectId m_hatch;
+    CarrierData m_carrier;
+    bool m_isCarrier = false;
+    AcDbHatch::HatchStyle m_style = AcDbHatch::kNormal;
+};
+
+// ------------------------------------------------------------------ MASSPROP
+
+// The mass properties of the selected regions, summed, in the layout of the
+// host's report.
+std::vector<std::wstring> massPropLines(const std::vector<AcDbObjectId>& ids, int& regions) {
+    double area = 0, perimeter = 0, sx = 0, sy = 0, ixx = 0, iyy = 0, ixy = 0;
+    AcGePoint2d lo, hi;
+    regions = 0;
+    for (const AcDbObjectId& id : ids) {
+        AcDbRegion* r = nullptr;
+        if (acdbOpenObject(r, id, AcDb::kForRead) != Acad::eOk) continue;
+        double per = 0, a = 0, mom[2], prod = 0, prin[2], gyr[2];
+        AcGePoint2d c, l, h;
+        AcGeVector2d axes[2];
+        const Acad::ErrorStatus es =
+            r->getAreaProp(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis, AcGeVector3d::kYAxis, per, a, c, mom,
+                           prod, prin, axes, gyr, l, h);
+        r->close();
+        if (es != Acad::eOk) continue;
+        if (regions == 0) {
+            lo = l;
+            hi = h;
+        } else {
+            lo = AcGePoint2d(std::min(lo.x, l.x), std::min(lo.y, l.y));
+            hi = AcGePoint2d(std::max(hi.x, h.x), std::max(hi.y, h.y));
+        }
+        ++regions;
+        area += a;
+        perimeter += per;
+        sx += a * c.x;
+        sy += a * c.y;
+        ixx += mom[0];
+        iyy += mom[1];
+        ixy += prod;
+    }
+    std::vector<std::wstring> out;
+    if (regions == 0 || !(area > 0)) return out;
+    const int prec = static_cast<int>(std::clamp(SysVars::instance().integer(L"LUPREC"), 0L, 8L));
+    auto num = [&](double v) {
+        if (std::fabs(v) < 0.5 * std::pow(10.0, -prec)) v = 0.0; // no "-0.0000"
+        wchar_t buf[64];
+        std::swprintf(buf, 64, L"%.*f", prec, v);
+        return std::wstring(buf);
+    };
+    const double cx = sx / area, cy = sy / area;
+    const double ixc = ixx - area * cy * cy, iyc = iyy - area * cx * cx, pc = ixy - area * cx * cy;
+    const double mean = (ixc + iyc) / 2.0, rr = std::hypot((ixc - iyc) / 2.0, pc);
+    double prin[2];
+    AcGeVector2d dir[2];
+    for (int k = 0; k < 2; ++k) {
+        const double lambda = k == 0 ? mean - rr : mean + rr;
+        prin[k] = lambda;
+        AcGeVector2d a(pc, ixc - lambda), b(iyc - lambda, pc);
+        AcGeVector2d v = a.length() >= b.length() ? a : b;
+        if (v.length() <= 1e-12 * std::max(std::fabs(ixc) + std::fabs(iyc), 1e-300))
+            v = k == 0 ? AcGeVector2d(1.0, 0.0) : AcGeVector2d(0.0, 1.0);
+        v = v / v.length();
+        if (v.x < -1e-12 || (std::fabs(v.x) <= 1e-12 && v.y < 0.0)) v = -v;
+        dir[k] = v;
+    }
+    const std::wstring pad(22, L' ');
+    out.push_back(L"----------------   REGIONS   ----------------");
+    out.push_back(L"");
+    out.push_back(L"Area:                    " + num(area));
+    out.push_back(L"Perimeter:               " + num(perimeter));
+    out.push_back(L"Bounding box:         X: " + num(lo.x) + L"  --  " + num(hi.x));
+    out.push_back(pad + L"Y: " + num(lo.y) + L"  --  " + num(hi.y));
+    out.push_back(L"Centroid:             X: " + num(cx));
+    out.push_back(pad + L"Y: " + num(cy));
+    out.push_back(L"Moments of inertia:   X: " + num(ixx));
+    out.push_back(pad + L"Y: " + num(iyy));
+    out.push_back(L"Product of inertia:  XY: " + num(ixy));
+    out.push_back(L"Radii of gyration:    X: " + num(std::sqrt(std::max(ixx, 0.0) / area)));
+    out.push_back(pad + L"Y: " + num(std::sqrt(std::max(iyy, 0.0) / area)));
+    out.push_back(L"Principal moments and X-Y directions about centroid:");
+    out.push_back(pad + L"I: " + num(prin[0]) + L" along [" + num(dir[0].x) + L" " + num(dir[0].y) + L"]");
+    out.push_back(pad + L"J: " + num(prin[1]) + L" along [" + num(dir[1].x) + L" " + num(dir[1].y) + L"]");
+    return out;
+}
+
+class MasspropCommand : public CommandBase {
+public:
+    bool blanksAllowed() const override { return m_stage == Stage::File; }
+    std::wstring prompt() const override {
+        switch (m_stage) {
+        case Stage::Select:
+            return m_sel.prompt();
+        case Stage::Write:
+            return L"\nWrite analysis to a file? [Yes/No] <N>: ";
+        case Stage::File:
+            return L"\nEnter a file name <" + defaultName() + L">: ";
+        }
+        return L"";
+    }
+    Step start() override {
+        if (takePickfirst(m_sel)) return report();
+        return Step::More;
+    }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        const std::wstring w = answerWord(t);
+        switch (m_stage) {
+        case Stage::Select:
+            if (Step s; !selectionDone(m_sel, t, s)) return s;
+            return report();
+        case Stage::Write:
+            if (t.kind == Token::Kind::Enter || isKeyword(w, L"N", L"NO")) return Step::Done;
+            if (!isKeyword(w, L"Y", L"YES")) {
+                invalid(L"Invalid option keyword.");
+                return Step::More;
+            }
+            m_stage = Stage::File;
+            return Step::More;
+        case Stage::File: {
+            std::wstring name = t.kind == Token::Kind::Enter ? defaultName() : tokenText(t);
+            if (name.size() >= 2 && name.front() == L'"' && name.back() == L'"')
+                name = name.substr(1, name.size() - 2);
+            const size_t slash = name.find_last_of(L"/\\"), dot = name.rfind(L'.');
+            if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) name += L".mpr";
+            return write(name) ? Step::Done : Step::Failed;
+        }
+        }
+        return Step::Failed;
+    }
+
+private:
+    enum class Stage { Select, Write, File };
+
+    Step report() {
+        int regions = 0;
+        m_lines = massPropLines(m_sel.ids(), regions);
+        if (m_lines.empty()) {
+            print(L"\nNo solids, regions, or bodies selected.\n");
+            return Step::Done;
+        }
+        std::wstring text;
+        for (const std::wstring& l : m_lines)
+            text += L"\n" + l;
+        print(text + L"\n");
+        m_stage = Stage::Write;
+        return Step::More;
+    }
+
+    static std::wstring defaultName() {
+        AcApDocument* d = acDocManager->curDocument();
+        std::wstring n = d ? (*d->fileName() ? d->fileName() : d->docTitle()) : L"Drawing1";
+        const size_t dot = n.rfind(L'.');
+        if (dot != std::wstring::npos) n.resize(dot);
+        return n + L".mpr";
+    }
+
+    // The report file: the same lines, in the Windows code page with CR LF.
+    bool write(const std::wstring& name) {
+        const std::filesystem::path p = win::MapPath(name);
+        std::error_code ec;
+        if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec)) {
+            invalid(L"Cannot write " + name + L": the folder does not exist");
+            return false;
+        }
+        std::wstring text;
+        for (const std::wstring& l : m_lines)
+            text += l + L"\r\n";
+        const std::string bytes = win::WideToCp1252(text);
+        std::ofstream f(p, std::ios::binary | std::ios::trunc);
+        if (!f || !f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+            invalid(L"Cannot write " + name);
+            return false;
+        }
+        return true;
+    }
+
+    Stage m_stage = Stage::Select;
+    SelectionCollector m_sel;
+    std::vector<std::wstring> m_lines;
+};
+
+} // namespace
+
+void registerHatchCommands() {
+    registerHostCommand(L"BOUNDARY", factory<BoundaryCommand>());
+    registerHostCommand(L"-BOUNDARY", factory<BoundaryCommand>());
+    registerHostCommand(L"BHATCH", factory<BhatchCommand>());
+    registerHostCommand(L"-BHATCH", factory<BhatchCommand>());
+    registerHostCommand(L"HATCH", factory<BhatchCommand>());
+    registerHostCommand(L"-HATCH", factory<BhatchCommand>());
+    registerHostCommand(L"HATCHEDIT", factory<HatcheditCommand>());
+    registerHostCommand(L"-HATCHEDIT", factory<HatcheditCommand>());
+    registerHostCommand(
+        {.name = L"MASSPROP", .make = factory<MasspropCommand>(), .flags = ACRX_CMD_USEPICKSET});
+}
+
+} // namespace ed

@@ -1,0 +1,65 @@
+"""Boundaries, hatches and mass properties from a cvhost script: an
+associative pattern hatch around an internal point with a circle as its
+island, regions traced by BOUNDARY, and the MASSPROP report file; the DXF
+export carries the hatch's loops, boundary objects, pattern lines and seed
+point, and passes the reader's audit."""
+
+import re
+
+import harness
+from harness import read_dxf
+
+FIGURE = [
+    "_line", "0,0", "40,0", "40,20", "0,20", "_c",
+    "_circle", "20,10", "4",
+]
+
+
+class HatchBoundary(harness.E2ETest):
+    def test_hatch_regions_and_report(self):
+        report = self.path("massprop.mpr")
+        script = self.script("h.scr", FIGURE + [
+            "_-bhatch", "_p", "ANSI31", "2", "15", "5,5", "",
+            # As the engine asks for a measurement: island detection off, a region.
+            "_-boundary", "_a", "_i", "_N", "", "_o", "_R", "", "20,10", "",
+            "_massprop", "_l", "", "_y", report,
+            "_-boundary", "60,60", "",  # outside every loop: nothing made
+        ])
+        dxf = self.path("h.dxf")
+        r = self.cvhost(["--script", script, "--dxf", dxf])
+        self.assertRan(r)
+        self.assertIn("no boundary found", r.stdout)
+
+        doc = read_dxf(dxf)
+        self.assertAuditClean(doc)
+        msp = doc.modelspace()
+        handles = {e.dxftype(): [] for e in msp}
+        for e in msp:
+            handles[e.dxftype()].append(e.dxf.handle)
+        self.assertEqual(len(handles["REGION"]), 1)
+        hatch = msp.query("HATCH")[0]
+        self.assertEqual(hatch.dxf.pattern_name, "ANSI31")
+        self.assertEqual(hatch.dxf.associative, 1)
+        self.assertEqual(len(hatch.paths), 2)  # the outline and the circle as its island
+        sources = sorted(h for p in hatch.paths for h in p.source_boundary_objects)
+        self.assertEqual(sources, sorted(handles["LINE"] + handles["CIRCLE"]))
+        for e in msp.query("LINE CIRCLE"):  # each boundary knows its hatch
+            self.assertIn(hatch.dxf.handle, e.get_reactors())
+        self.assertEqual(len(hatch.pattern.lines), 1)
+        line = hatch.pattern.lines[0]
+        self.assertAlmostEqual(line.angle, 60.0)
+        self.assertEqual([tuple(p) for p in hatch.seeds], [(5.0, 5.0)])
+
+        # The report as the engine scans it: "Area: %lf" ... with the host's labels.
+        with open(report, "rb") as f:
+            raw = f.read()
+        self.assertTrue(raw.endswith(b"\r\n"))  # a Windows text file
+        text = raw.decode("cp1252")
+        area = float(re.search(r"^Area:\s*(\S+)", text, re.M).group(1))
+        self.assertAlmostEqual(area, 3.14159265 * 16, places=3)
+        self.assertRegex(text, r"Centroid:\s+X: 20\.0000\r\n\s+Y: 10\.0000\r\n")
+        self.assertIn("Principal moments and X-Y directions about centroid:", text)
+
+
+if __name__ == "__main__":
+    harness.main()
