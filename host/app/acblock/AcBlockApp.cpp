@@ -71,7 +71,7 @@ private:
 };
 
 // Curves as sampled polylines; anything else as its pieces, or its extents.
-void drawEntity(Canvas& canvas, const AcDbEntity* e, int depth) {
+void drawEntity(Canvas& canvas, const AcDbEntity* e, int depth, std::vector<AcDbObjectId>& path) {
     if (const AcDbCurve* c = AcDbCurve::cast(e)) {
         double s = 0, t = 0;
         if (c->getStartParam(s) == Acad::eOk && c->getEndParam(t) == Acad::eOk && std::isfinite(s) &&
@@ -87,12 +87,19 @@ void drawEntity(Canvas& canvas, const AcDbEntity* e, int depth) {
             return;
         }
     }
+    // A reference to a block already on the path (one that contains itself)
+    // is shown by its extents only.
+    AcDbObjectId block;
+    if (const AcDbBlockReference* ref = AcDbBlockReference::cast(e)) block = ref->blockTableRecord();
+    const bool cycle = !block.isNull() && std::find(path.begin(), path.end(), block) != path.end();
     AcDbVoidPtrArray pieces;
-    if (depth < 4 && e->explode(pieces) == Acad::eOk && !pieces.isEmpty()) {
+    if (depth < 4 && !cycle && e->explode(pieces) == Acad::eOk && !pieces.isEmpty()) {
+        if (!block.isNull()) path.push_back(block);
         for (void* p : pieces) {
-            drawEntity(canvas, static_cast<AcDbEntity*>(p), depth + 1);
+            drawEntity(canvas, static_cast<AcDbEntity*>(p), depth + 1, path);
             delete static_cast<AcDbEntity*>(p);
         }
+        if (!block.isNull()) path.pop_back();
         return;
     }
     for (void* p : pieces)
@@ -145,7 +152,8 @@ extern "C" __attribute__((visibility("default"))) Acad::ErrorStatus acdbMakeDraw
     for (const AcDbObjectId& id : ids) {
         AcDbEntity* e = nullptr;
         if (id.isErased() || acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
-        drawEntity(canvas, e, 0);
+        std::vector<AcDbObjectId> path;
+        drawEntity(canvas, e, 0, path);
         e->close();
     }
     std::vector<std::uint8_t> packed = canvas.dib().infoBlock();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/AcDbArc.h"
+#include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbEntity.h"
@@ -293,8 +294,14 @@ private:
         if (auto* c = AcDbCurve::cast(e)) {
             if (curve(c)) return;
         }
-        // Blocks, dimensions and the like: their parts. Entities that cannot
-        // be exploded (custom entities) draw themselves.
+        // Blocks, dimensions and the like: their parts. A block already on
+        // the path (one that contains itself) is drawn once. Entities that
+        // cannot be exploded (custom entities) draw themselves.
+        AcDbObjectId block;
+        if (auto* ref = AcDbBlockReference::cast(e)) {
+            block = ref->blockTableRecord();
+            if (std::find(m_blockPath.begin(), m_blockPath.end(), block) != m_blockPath.end()) return;
+        }
         AcDbVoidPtrArray parts;
         if (e->explode(parts) != Acad::eOk) {
             AcGePoint2d ll, ur;
@@ -306,10 +313,12 @@ private:
             primitives(viewport.primitives(), colour);
             return;
         }
+        if (!block.isNull()) m_blockPath.push_back(block);
         for (int i = 0; i < parts.length(); ++i) {
             std::unique_ptr<AcDbEntity> part(static_cast<AcDbEntity*>(parts[i]));
             entity(part.get(), colour, depth + 1);
         }
+        if (!block.isNull()) m_blockPath.pop_back();
     }
 
     bool curve(AcDbCurve* c) {
@@ -485,6 +494,7 @@ private:
 
     cairo_t* m_cr;
     double m_scale, m_left, m_bottom;
+    std::vector<AcDbObjectId> m_blockPath; // blocks whose parts are being drawn
 };
 
 // The current space's entities in the order the screen draws them: by its

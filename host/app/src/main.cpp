@@ -46,8 +46,6 @@
 namespace {
 
 constexpr const char* kVersion = "cvhost 24.0 (Corvane 2024 stand-in host)";
-// Scripts are read whole; larger files are refused.
-constexpr std::uintmax_t kMaxScriptBytes = 64u << 20;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "cvhost: %s\n", message.c_str());
@@ -65,7 +63,7 @@ bool readFile(const std::string& path, std::string& bytes, std::string& error) {
         error = "cannot read " + path + ": file not found";
         return false;
     }
-    if (std::filesystem::file_size(p, ec) > kMaxScriptBytes) {
+    if (std::filesystem::file_size(p, ec) > ed::kMaxInputBytes) {
         error = "cannot read " + path + ": file too large";
         return false;
     }
@@ -216,8 +214,15 @@ int main(int argc, char** argv) {
         session.runCommandLoop();
         session.popInput(&term);
     } else {
-        // A script piped to standard input runs whatever else is asked.
-        runScript(session, std::string(std::istreambuf_iterator<char>(std::cin), {}));
+        // A script piped to standard input runs whatever else is asked; it
+        // has the size limit of script files.
+        std::string piped;
+        if (!ed::readInputStream(std::cin, piped)) {
+            std::fprintf(stderr, "cvhost: standard input: script too large\n");
+            failed = true;
+        } else {
+            runScript(session, piped);
+        }
     }
     // The last line is ended, without adding an empty one.
     if (!session.atLineStart()) session.output(L"\n");

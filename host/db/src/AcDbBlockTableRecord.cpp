@@ -103,9 +103,11 @@ Acad::ErrorStatus AcDbBlockTableRecord::getBlockReferenceIds(AcDbObjectIdArray& 
 }
 
 void AcDbBlockTableRecord::removeEntityId(AcDbObjectId id) {
+    if (AcDbImpl* impl = AcDbImpl::of(database())) impl->touched();
     m_entities.erase(std::remove(m_entities.begin(), m_entities.end(), id), m_entities.end());
 }
 void AcDbBlockTableRecord::insertEntityId(AcDbObjectId id) {
+    if (AcDbImpl* impl = AcDbImpl::of(database())) impl->touched();
     if (std::find(m_entities.begin(), m_entities.end(), id) == m_entities.end()) m_entities.push_back(id);
 }
 

@@ -91,6 +91,7 @@ Acad::ErrorStatus AcDbImpl::addObject(AcDbObject* obj, AcDbObjectId& id) {
     if (!obj) return Acad::eNullObjectPointer;
     if (stubOf(obj)) return Acad::eAlreadyInDb;
     AcDbStub* s = newStub(handseed);
+    touched();
     s->obj = obj;
     setStub(obj, s);
     id = AcDbObjectId(s);
@@ -120,12 +121,14 @@ bool AcDbImpl::layerHidden(AcDbObjectId id) {
 // ---------------------------------------------------------------- notifications
 
 void AcDbImpl::fireAppended(AcDbObject* obj) {
+    touched();
     auto rs = reactors;
     for (AcDbDatabaseReactor* r : rs)
         r->objectAppended(db, obj);
 }
 
 void AcDbImpl::fireUnAppended(AcDbObject* obj, bool reappended) {
+    touched();
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
         for (AcDbObjectReactor* r : ts)
@@ -152,6 +155,7 @@ template <class Fn> void notifyPersistent(AcDbObject* obj, Fn fn) {
 } // namespace
 
 void AcDbImpl::fireErased(AcDbObject* obj, bool erasing) {
+    touched();
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
         for (AcDbObjectReactor* r : ts)
@@ -165,6 +169,7 @@ void AcDbImpl::fireErased(AcDbObject* obj, bool erasing) {
 
 void AcDbImpl::fireModified(AcDbObject* obj) {
     ++graphicsRequests;
+    touched();
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
         for (AcDbObjectReactor* r : ts)
@@ -251,6 +256,7 @@ void AcDbImpl::closeOpenStep() {
 // present state, so the same step serves undo (records backwards) and redo
 // (records forwards).
 void AcDbImpl::applyRecord(UndoRecord& r) {
+    touched();
     AcDbStub* s = r.stub;
     switch (r.kind) {
     case UndoRecord::kHeader:

@@ -87,12 +87,14 @@ void AcDbObject::assertWriteEnabled(Adesk::Boolean autoUndo, Adesk::Boolean reco
         if (recordModified) m_modified = true;
         return;
     }
+    AcDbImpl* impl = AcDbImpl::of(m_stub->db);
+    // Whatever changes now may change what cached geometry was made from.
+    if (impl) impl->touched();
     if (m_undoing) return;
     if (!(m_writer || m_transMode == AcDb::kForWrite)) {
         if (g_dbInternalAccess) return;
         throw AcDbOpenStateError("object is not open for write");
     }
-    AcDbImpl* impl = AcDbImpl::of(m_stub->db);
     if (!m_modified && !m_new && impl) impl->fireOpenedForModify(this);
     if (autoUndo && !m_undoTaken && !m_new && !m_undoDisabled && impl && impl->recording()) {
         impl->recordModify(this);

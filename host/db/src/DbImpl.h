@@ -6,12 +6,14 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "AcDbStub.h"
 #include "db/AcCmColor.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDimVars.h"
+#include "db/AcDbExtents.h"
 #include "db/AcDbHeaderVars.h"
 #include "db/AcDbObject.h"
 #include "db/AcDbSymbolTable.h"
@@ -123,6 +125,14 @@ public:
     // Associative hatches whose boundaries changed: settled at the end of the command.
     std::vector<AcDbObjectId> pendingHatches;
     static void settleHatches(AcDbDatabase* db);
+
+    // Extents of block definitions in their own coordinates, computed once
+    // and kept while nothing in the database changes: every change counts
+    // up `generation`, which empties the cache at the next look-up.
+    Adesk::UInt64 generation = 0;
+    Adesk::UInt64 extentsGeneration = 0;
+    std::unordered_map<const AcDbStub*, AcDbExtents> blockExtents;
+    void touched() { ++generation; }
 
     // Undo.
     int undoDisabled = 0; // database-wide switch (disableUndoRecording)

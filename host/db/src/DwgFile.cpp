@@ -12,6 +12,7 @@
 // Numbers are little-endian; texts are a u32 count of UTF-16 units and the units.
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -35,7 +36,7 @@ namespace {
 
 constexpr unsigned char kMagic[8] = {'C', 'V', 'D', 'W', 'G', '\r', '\n', 0x1A};
 constexpr Adesk::UInt32 kFormat = 1;
-constexpr Adesk::UInt64 kMaxHandle = (1ULL << 40) - 1;
+using cvdb::kMaxHandle;
 
 // CRC-32 (the zlib polynomial), eight bytes a step: the check runs over
 // every byte of a drawing, so it has to keep up with the writer.
@@ -140,6 +141,8 @@ Acad::ErrorStatus cvdb::writeDwgBytes(const AcDbDatabase* db, std::vector<unsign
     AcDbImpl& d = *AcDbImpl::of(db);
     DbInternalAccess access;
     out.clear();
+    // Handles beyond what the reader takes: the file could never be opened again.
+    if (d.handseed > kMaxHandle + 1) return Acad::eHandleExists;
     out.reserve(d.stubs.size() * 192 + 4096); // one allocation for typical objects
     out.insert(out.end(), std::begin(kMagic), std::end(kMagic));
     putU32(out, kFormat);
@@ -405,16 +408,15 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName, bool bBakAndRename
     std::vector<unsigned char> bytes;
     if (Acad::ErrorStatus es = cvdb::writeDwgBytes(this, bytes, dwgVer); es != Acad::eOk) return es;
     std::filesystem::path path = win::MapPath(fileName);
-    std::error_code ec;
-    if (bBakAndRename && std::filesystem::exists(path, ec)) {
-        std::filesystem::path bak = path;
-        bak.replace_extension(".bak");
-        std::filesystem::copy_file(path, bak, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) return Acad::eFileAccessErr;
-    }
-    if (win::WriteFileAtomic(path,
-                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
-        return Acad::eFileAccessErr;
+    // The previous file becomes the ".bak" only once the new one is complete,
+    // and each is replaced whole: a failure at any point keeps both as they were.
+    std::filesystem::path bak;
+    if (bBakAndRename) bak = std::filesystem::path(path).replace_extension(".bak");
+    const std::error_code ec = win::WriteFileAtomic(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), bak);
+    if (ec)
+        return ec == std::errc::no_space_on_device || ec.value() == EDQUOT ? Acad::eOutOfDisk
+                                                                           : Acad::eFileAccessErr;
     m_impl->filename = fileName;
     for (AcRxEventReactor* r : dbEventReactors())
         r->saveComplete(this, fileName);

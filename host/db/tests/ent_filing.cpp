@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "DbTestClasses.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbAttribute.h"

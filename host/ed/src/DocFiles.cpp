@@ -1,5 +1,6 @@
 #include "ed/DocFiles.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include "ed/DocState.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
+#include "ed/InputSource.h"
 #include "ed/SysVars.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
@@ -23,8 +25,6 @@ namespace ed {
 namespace {
 constexpr int kMaxScriptDepth = 8;
 int gScriptDepth = 0;
-// Scripts larger than this are refused rather than read into memory.
-constexpr std::uintmax_t kMaxScriptBytes = 64u << 20;
 } // namespace
 
 std::wstring fileErrorText(Acad::ErrorStatus es, const std::wstring& path) {
@@ -52,12 +52,21 @@ std::wstring fileErrorText(Acad::ErrorStatus es, const std::wstring& path) {
         std::error_code ec;
         std::filesystem::path p = path.empty() ? std::filesystem::path() : win::MapPath(path);
         std::filesystem::path probe = std::filesystem::exists(p, ec) ? p : p.parent_path();
-        if (!path.empty() && ::access(probe.c_str(), W_OK) != 0 && errno == EACCES)
+        struct stat st {};
+        if (!path.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+            words = L"access denied, the file is read-only";
+        else if (!path.empty() && ::access(probe.c_str(), W_OK) != 0 && errno == EACCES)
             words = L"permission denied";
         else
             words = L"the file cannot be written";
         break;
     }
+    case Acad::eOutOfDisk:
+        words = L"the disk is full, " + path + L" was left as it was";
+        break;
+    case Acad::eHandleExists:
+        words = L"the drawing has more handles than a drawing file can hold";
+        break;
     default:
         words = L"the operation failed";
         break;
@@ -130,7 +139,7 @@ bool runScriptFile(const std::wstring& path, std::string& error) {
         error = "file not found";
         return false;
     }
-    if (size > kMaxScriptBytes) {
+    if (size > kMaxInputBytes) {
         error = "file too large";
         return false;
     }

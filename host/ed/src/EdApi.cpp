@@ -562,18 +562,11 @@ int acedRetInt(int x) {
     return RTNORM;
 }
 int acedRetPoint(const ads_point pt) {
-    ed::LispValue v;
-    v.type = ed::LispValue::Type::Point3d;
-    v.p = fromAds(pt);
-    ed::lispSetResult(v);
+    ed::lispSetResult(ed::LispValue::point(fromAds(pt), true));
     return RTNORM;
 }
 int acedRetName(const ads_name aname, int type) {
-    ed::LispValue v;
-    v.type = type == RTPICKS ? ed::LispValue::Type::PickSet : ed::LispValue::Type::EName;
-    v.name[0] = aname[0];
-    v.name[1] = aname[1];
-    ed::lispSetResult(v);
+    ed::lispSetResult(ed::LispValue::ename(aname[0], aname[1], type == RTPICKS));
     return RTNORM;
 }
 int acedRetNil() {
@@ -585,9 +578,7 @@ int acedRetT() {
     return RTNORM;
 }
 int acedRetVoid() {
-    ed::LispValue v;
-    v.type = ed::LispValue::Type::Void;
-    ed::lispSetResult(v);
+    ed::lispSetResult(ed::LispValue::voidValue());
     return RTNORM;
 }
 int acedRetList(const resbuf* rb) {

@@ -1,5 +1,7 @@
 #include "ed/InputSource.h"
 
+#include <istream>
+
 #include "win/CodePage.h"
 #include "win/TextCodec.h"
 
@@ -46,6 +48,20 @@ std::optional<InputLine> QueueInput::next(const std::wstring& prompt) {
     InputLine l = std::move(m_items.front());
     m_items.pop_front();
     return l;
+}
+
+bool readInputStream(std::istream& in, std::string& bytes) {
+    bytes.clear();
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        if (bytes.size() + static_cast<std::size_t>(in.gcount()) > kMaxInputBytes) {
+            bytes.clear();
+            bytes.shrink_to_fit();
+            return false;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
+    return true;
 }
 
 ScriptInput::ScriptInput(std::string_view bytes) {

@@ -148,8 +148,8 @@ LispValue eval(const LispValue& v, int depth);
 
 std::vector<LispValue> evalArgs(const LispValue& form, int depth) {
     std::vector<LispValue> out;
-    for (size_t i = 1; i < form.list.size(); ++i)
-        out.push_back(eval(form.list[i], depth + 1));
+    for (size_t i = 1; i < form.items().size(); ++i)
+        out.push_back(eval(form.items()[i], depth + 1));
     return out;
 }
 
@@ -168,27 +168,31 @@ LispValue arith(wchar_t op, const std::vector<LispValue>& a) {
     if (a.empty()) return LispValue::integer(0);
     bool ints = allInts(a);
     double acc = num(a[0]);
-    long long iacc = ints ? a[0].i : 0;
-    if (a.size() == 1 && op == L'-') return ints ? LispValue::integer(-iacc) : LispValue::real(-acc);
+    long long iacc = ints ? a[0].intValue() : 0;
+    // Integers wrap around as the machine's do; they never trap.
+    auto wrap = [](unsigned long long x) { return static_cast<long long>(x); };
+    using U = unsigned long long;
+    if (a.size() == 1 && op == L'-')
+        return ints ? LispValue::integer(wrap(0 - U(iacc))) : LispValue::real(-acc);
     for (size_t k = 1; k < a.size(); ++k) {
         double x = num(a[k]);
         switch (op) {
         case L'+':
             acc += x;
-            iacc += ints ? a[k].i : 0;
+            iacc = wrap(U(iacc) + U(a[k].intValue()));
             break;
         case L'-':
             acc -= x;
-            iacc -= ints ? a[k].i : 0;
+            iacc = wrap(U(iacc) - U(a[k].intValue()));
             break;
         case L'*':
             acc *= x;
-            iacc *= ints ? a[k].i : 1;
+            iacc = wrap(U(iacc) * U(ints ? a[k].intValue() : 1));
             break;
         case L'/':
             if (x == 0) throw LispError("divide by zero");
             acc /= x;
-            if (ints) iacc /= a[k].i;
+            if (ints) iacc = a[k].intValue() == -1 ? wrap(0 - U(iacc)) : iacc / a[k].intValue();
             break;
         }
     }
@@ -220,29 +224,29 @@ bool callRegistered(const std::wstring& name, const std::vector<LispValue>& args
 LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool& found) {
     found = true;
     if (f == L"QUOTE") {
-        if (form.list.size() != 2) throw LispError("too few arguments");
-        return form.list[1];
+        if (form.items().size() != 2) throw LispError("too few arguments");
+        return form.items()[1];
     }
     if (f == L"SETQ") {
         LispValue last;
-        for (size_t k = 1; k + 1 < form.list.size(); k += 2) {
-            if (form.list[k].type != LispValue::Type::Sym) throw LispError("bad argument type: symbolp");
-            last = eval(form.list[k + 1], depth + 1);
-            session().doc().lispSymbols[form.list[k].s] = last;
+        for (size_t k = 1; k + 1 < form.items().size(); k += 2) {
+            if (form.items()[k].type != LispValue::Type::Sym) throw LispError("bad argument type: symbolp");
+            last = eval(form.items()[k + 1], depth + 1);
+            session().doc().lispSymbols[form.items()[k].str()] = last;
         }
-        if (form.list.size() % 2 == 0) throw LispError("too few arguments");
+        if (form.items().size() % 2 == 0) throw LispError("too few arguments");
         return last;
     }
     if (f == L"PROGN") {
         LispValue last;
-        for (size_t k = 1; k < form.list.size(); ++k)
-            last = eval(form.list[k], depth + 1);
+        for (size_t k = 1; k < form.items().size(); ++k)
+            last = eval(form.items()[k], depth + 1);
         return last;
     }
     if (f == L"IF") {
-        if (form.list.size() < 3) throw LispError("too few arguments");
-        if (!eval(form.list[1], depth + 1).isNil()) return eval(form.list[2], depth + 1);
-        return form.list.size() > 3 ? eval(form.list[3], depth + 1) : LispValue::nil();
+        if (form.items().size() < 3) throw LispError("too few arguments");
+        if (!eval(form.items()[1], depth + 1).isNil()) return eval(form.items()[2], depth + 1);
+        return form.items().size() > 3 ? eval(form.items()[3], depth + 1) : LispValue::nil();
     }
     std::vector<LispValue> a;
     static const wchar_t* known[] = {L"LIST",          L"+",       L"-",       L"*",         L"/",
@@ -268,13 +272,13 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         std::wstring s;
         for (const auto& v : a) {
             if (v.type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
-            s += v.s;
+            s += v.str();
         }
         return LispValue::str(s);
     }
     if (f == L"PRINC" || f == L"PRINT" || f == L"PRIN1") {
         if (a.empty()) return LispValue::sym(L"");
-        session().output(a[0].type == LispValue::Type::Str && f == L"PRINC" ? a[0].s : lispPrint(a[0]));
+        session().output(a[0].type == LispValue::Type::Str && f == L"PRINC" ? a[0].str() : lispPrint(a[0]));
         return a[0];
     }
     if (f == L"ARXLOAD" || f == L"ARXUNLOAD") {
@@ -282,7 +286,7 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         // (un)loaded; else onfailure when given, else an error.
         need(1);
         if (a[0].type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
-        const int rc = f == L"ARXLOAD" ? acedArxLoad(a[0].s.c_str()) : acedArxUnload(a[0].s.c_str());
+        const int rc = f == L"ARXLOAD" ? acedArxLoad(a[0].str().c_str()) : acedArxUnload(a[0].str().c_str());
         if (rc == RTNORM) return a[0];
         if (a.size() > 1) return a[1];
         throw LispError(f == L"ARXLOAD" ? "ARXLOAD failed" : "ARXUNLOAD failed");
@@ -300,11 +304,11 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         for (int k = 0; k < 2; ++k) {
             const LispValue& v = a[static_cast<size_t>(k)];
             if (v.type == LispValue::Type::Point2d || v.type == LispValue::Type::Point3d) {
-                p[k][0] = v.p.x, p[k][1] = v.p.y, p[k][2] = v.p.z;
-            } else if (v.type == LispValue::Type::List && v.list.size() >= 2 && v.list.size() <= 3) {
-                for (size_t c = 0; c < v.list.size(); ++c) {
-                    if (!v.list[c].isNumber()) throw LispError("bad argument type: 2D/3D point");
-                    p[k][c] = v.list[c].number();
+                p[k][0] = v.point().x, p[k][1] = v.point().y, p[k][2] = v.point().z;
+            } else if (v.type == LispValue::Type::List && v.items().size() >= 2 && v.items().size() <= 3) {
+                for (size_t c = 0; c < v.items().size(); ++c) {
+                    if (!v.items()[c].isNumber()) throw LispError("bad argument type: 2D/3D point");
+                    p[k][c] = v.items()[c].number();
                 }
             } else {
                 throw LispError("bad argument type: 2D/3D point");
@@ -323,7 +327,7 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         need(1);
         if (a[0].type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
         resbuf rb{};
-        if (SysVars::instance().get(a[0].s, &rb) != RTNORM) return LispValue::nil();
+        if (SysVars::instance().get(a[0].str(), &rb) != RTNORM) return LispValue::nil();
         LispValue v = fromResbuf(&rb);
         if (rb.restype == RTSTR) {
             resbuf* tmp = acutNewRb(RTSTR);
@@ -337,15 +341,15 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         if (a[0].type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
         resbuf* rb = toResbuf(a[1]);
         // Numbers convert to the variable's own type as the host does.
-        if (const SysVarDef* d = SysVars::instance().find(a[0].s)) {
+        if (const SysVarDef* d = SysVars::instance().find(a[0].str())) {
             if (d->type == VarType::Short && rb && rb->restype == RTREAL) {
                 rb->restype = RTSHORT;
                 rb->resval.rint = static_cast<short>(rb->resval.rreal);
             }
         }
-        int rc = SysVars::instance().set(a[0].s, rb);
+        int rc = SysVars::instance().set(a[0].str(), rb);
         acutRelRb(rb);
-        if (rc != RTNORM) throw LispError("variable setting rejected: " + toUtf8(a[0].s));
+        if (rc != RTNORM) throw LispError("variable setting rejected: " + toUtf8(a[0].str()));
         return a[1];
     }
     if (f == L"COMMAND") {
@@ -354,34 +358,34 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
             Token t;
             switch (v.type) {
             case LispValue::Type::Str:
-                t = Token::ofText(v.s);
+                t = Token::ofText(v.str());
                 break;
             case LispValue::Type::Int:
                 t.kind = Token::Kind::Int;
-                t.ival = v.i;
+                t.ival = v.intValue();
                 break;
             case LispValue::Type::Real:
                 t.kind = Token::Kind::Real;
-                t.real = v.r;
+                t.real = v.realValue();
                 break;
             case LispValue::Type::Point2d:
             case LispValue::Type::Point3d:
                 t.kind = Token::Kind::Point;
-                t.point = v.p;
+                t.point = v.point();
                 break;
             case LispValue::Type::List:
-                if (v.list.size() >= 2 && v.list.size() <= 3 && v.list[0].isNumber() &&
-                    v.list[1].isNumber()) {
+                if (v.items().size() >= 2 && v.items().size() <= 3 && v.items()[0].isNumber() &&
+                    v.items()[1].isNumber()) {
                     t.kind = Token::Kind::Point;
-                    t.point.set(v.list[0].number(), v.list[1].number(),
-                                v.list.size() == 3 ? num(v.list[2]) : 0.0);
+                    t.point.set(v.items()[0].number(), v.items()[1].number(),
+                                v.items().size() == 3 ? num(v.items()[2]) : 0.0);
                     break;
                 }
                 throw LispError("bad argument type");
             case LispValue::Type::EName:
                 t.kind = Token::Kind::EName;
-                t.name[0] = v.name[0];
-                t.name[1] = v.name[1];
+                t.name[0] = v.ename()[0];
+                t.name[1] = v.ename()[1];
                 break;
             case LispValue::Type::Nil:
                 t = Token::of(Token::Kind::Enter);
@@ -399,7 +403,7 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         need(1);
         if (a[0].isNil()) return LispValue::nil();
         if (a[0].type != LispValue::Type::List) throw LispError("bad argument type: consp");
-        const auto& l = a[0].list;
+        const auto& l = a[0].items();
         if (f == L"CAR") return l[0];
         if (f == L"CADR") return l.size() > 1 ? l[1] : LispValue::nil();
         return LispValue::of(std::vector<LispValue>(l.begin() + 1, l.end()));
@@ -414,7 +418,7 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
             if (a[0].isNumber() && a[k].isNumber()) {
                 if (a[0].number() != a[k].number()) return LispValue::nil();
             } else if (a[0].type == LispValue::Type::Str && a[k].type == LispValue::Type::Str) {
-                if (a[0].s != a[k].s) return LispValue::nil();
+                if (a[0].str() != a[k].str()) return LispValue::nil();
             } else {
                 return LispValue::nil();
             }
@@ -432,13 +436,13 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
     if (f == L"ATOI" || f == L"ATOF") {
         need(1);
         double r = 0;
-        if (a[0].type == LispValue::Type::Str) parseReal(a[0].s, r);
+        if (a[0].type == LispValue::Type::Str) parseReal(a[0].str(), r);
         return f == L"ATOI" ? LispValue::integer(static_cast<long long>(r)) : LispValue::real(r);
     }
     if (f == L"STRLEN") {
         need(1);
         if (a[0].type != LispValue::Type::Str) throw LispError("bad argument type: stringp");
-        return LispValue::integer(static_cast<long long>(a[0].s.size()));
+        return LispValue::integer(static_cast<long long>(a[0].str().size()));
     }
     if (f == L"EVAL") {
         need(1);
@@ -461,18 +465,18 @@ LispValue eval(const LispValue& v, int depth) {
     if (depth > kMaxDepth) throw LispError("too deeply nested");
     if (v.type == LispValue::Type::Sym) {
         DocState& ds = session().doc();
-        auto it = ds.lispSymbols.find(v.s);
+        auto it = ds.lispSymbols.find(v.str());
         return it == ds.lispSymbols.end() ? LispValue::nil() : it->second;
     }
     if (v.type != LispValue::Type::List) return v;
-    const LispValue& head = v.list[0];
+    const LispValue& head = v.items()[0];
     if (head.type != LispValue::Type::Sym) throw LispError("bad function: " + toUtf8(lispPrint(head)));
     bool found = false;
-    LispValue r = builtin(head.s, v, depth, found);
+    LispValue r = builtin(head.str(), v, depth, found);
     if (found) return r;
     std::vector<LispValue> args = evalArgs(v, depth);
-    if (callRegistered(head.s, args, r)) return r;
-    throw LispError("no function definition: " + toUtf8(head.s));
+    if (callRegistered(head.str(), args, r)) return r;
+    throw LispError("no function definition: " + toUtf8(head.str()));
 }
 
 } // namespace
@@ -518,11 +522,12 @@ bool lispEvalTopLevel(const std::wstring& text, LispValue& result) {
 bool lispCall(const std::wstring& name, const std::vector<LispValue>& args, LispValue& result) {
     try {
         std::wstring u = upper(name);
-        LispValue form;
-        form.type = LispValue::Type::List;
-        form.list.push_back(LispValue::sym(u));
+        std::vector<LispValue> items;
+        items.reserve(args.size() + 1);
+        items.push_back(LispValue::sym(u));
         for (const auto& a : args)
-            form.list.push_back(LispValue::of({LispValue::sym(L"QUOTE"), a}));
+            items.push_back(LispValue::of({LispValue::sym(L"QUOTE"), a}));
+        const LispValue form = LispValue::of(std::move(items));
         bool found = false;
         LispValue r = builtin(u, form, 0, found);
         if (found) {
@@ -559,16 +564,16 @@ std::wstring lispPrint(const LispValue& v) {
     case LispValue::Type::T:
         return L"T";
     case LispValue::Type::Int:
-        return std::to_wstring(v.i);
+        return std::to_wstring(v.intValue());
     case LispValue::Type::Real:
-        return formatReal(v.r);
+        return formatReal(v.realValue());
     case LispValue::Type::Sym:
-        return v.s;
+        return v.str();
     case LispValue::Type::Void:
         return L"";
     case LispValue::Type::Str: {
         std::wstring s = L"\"";
-        for (wchar_t c : v.s) {
+        for (wchar_t c : v.str()) {
             if (c == L'"' || c == L'\\') s += L'\\';
             if (c == L'\n') {
                 s += L"\\n";
@@ -579,17 +584,18 @@ std::wstring lispPrint(const LispValue& v) {
         return s + L"\"";
     }
     case LispValue::Type::Point2d:
-        return L"(" + formatReal(v.p.x) + L" " + formatReal(v.p.y) + L")";
+        return L"(" + formatReal(v.point().x) + L" " + formatReal(v.point().y) + L")";
     case LispValue::Type::Point3d:
-        return L"(" + formatReal(v.p.x) + L" " + formatReal(v.p.y) + L" " + formatReal(v.p.z) + L")";
+        return L"(" + formatReal(v.point().x) + L" " + formatReal(v.point().y) + L" " +
+               formatReal(v.point().z) + L")";
     case LispValue::Type::EName:
-        return L"<Entity name: " + std::to_wstring(v.name[0]) + L">";
+        return L"<Entity name: " + std::to_wstring(v.ename()[0]) + L">";
     case LispValue::Type::PickSet:
-        return L"<Selection set: " + std::to_wstring(v.name[0]) + L">";
+        return L"<Selection set: " + std::to_wstring(v.ename()[0]) + L">";
     case LispValue::Type::List: {
         std::wstring s = L"(";
-        for (size_t i = 0; i < v.list.size(); ++i)
-            s += (i ? L" " : L"") + lispPrint(v.list[i]);
+        for (size_t i = 0; i < v.items().size(); ++i)
+            s += (i ? L" " : L"") + lispPrint(v.items()[i]);
         return s + L")";
     }
     }

@@ -27,40 +27,40 @@ resbuf* single(const LispValue& v, resbuf*& tail) {
         rb = acutNewRb(RTVOID);
         break;
     case LispValue::Type::Int:
-        if (v.i >= -32768 && v.i <= 32767) {
+        if (v.intValue() >= -32768 && v.intValue() <= 32767) {
             rb = acutNewRb(RTSHORT);
-            rb->resval.rint = static_cast<short>(v.i);
+            rb->resval.rint = static_cast<short>(v.intValue());
         } else {
             rb = acutNewRb(RTLONG);
-            rb->resval.rlong = static_cast<std::int32_t>(v.i);
+            rb->resval.rlong = static_cast<std::int32_t>(v.intValue());
         }
         break;
     case LispValue::Type::Real:
         rb = acutNewRb(RTREAL);
-        rb->resval.rreal = v.r;
+        rb->resval.rreal = v.realValue();
         break;
     case LispValue::Type::Str:
     case LispValue::Type::Sym:
         rb = acutNewRb(RTSTR);
-        rb->resval.rstring = newRbString(v.s);
+        rb->resval.rstring = newRbString(v.str());
         break;
     case LispValue::Type::Point2d:
     case LispValue::Type::Point3d:
         rb = acutNewRb(v.type == LispValue::Type::Point2d ? RTPOINT : RT3DPOINT);
-        rb->resval.rpoint[0] = v.p.x;
-        rb->resval.rpoint[1] = v.p.y;
-        rb->resval.rpoint[2] = v.type == LispValue::Type::Point2d ? 0.0 : v.p.z;
+        rb->resval.rpoint[0] = v.point().x;
+        rb->resval.rpoint[1] = v.point().y;
+        rb->resval.rpoint[2] = v.type == LispValue::Type::Point2d ? 0.0 : v.point().z;
         break;
     case LispValue::Type::EName:
     case LispValue::Type::PickSet:
         rb = acutNewRb(v.type == LispValue::Type::EName ? RTENAME : RTPICKS);
-        rb->resval.rlname[0] = v.name[0];
-        rb->resval.rlname[1] = v.name[1];
+        rb->resval.rlname[0] = v.ename()[0];
+        rb->resval.rlname[1] = v.ename()[1];
         break;
     case LispValue::Type::List: {
         rb = acutNewRb(RTLB);
         resbuf* t = rb;
-        for (const LispValue& item : v.list) {
+        for (const LispValue& item : v.items()) {
             resbuf* itemTail = nullptr;
             t->rbnext = single(item, itemTail);
             t = itemTail;
@@ -85,7 +85,7 @@ const resbuf* readOne(const resbuf* rb, LispValue& out, int depth) {
         out = LispValue::t();
         break;
     case RTVOID:
-        out.type = LispValue::Type::Void;
+        out = LispValue::voidValue();
         break;
     case RTSHORT:
         out = LispValue::integer(rb->resval.rint);
@@ -102,18 +102,15 @@ const resbuf* readOne(const resbuf* rb, LispValue& out, int depth) {
         out = LispValue::str(rb->resval.rstring ? rb->resval.rstring : L"");
         break;
     case RTPOINT:
-        out.type = LispValue::Type::Point2d;
-        out.p.set(rb->resval.rpoint[0], rb->resval.rpoint[1], 0);
+        out = LispValue::point(AcGePoint3d(rb->resval.rpoint[0], rb->resval.rpoint[1], 0), false);
         break;
     case RT3DPOINT:
-        out.type = LispValue::Type::Point3d;
-        out.p.set(rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]);
+        out = LispValue::point(AcGePoint3d(rb->resval.rpoint[0], rb->resval.rpoint[1], rb->resval.rpoint[2]),
+                               true);
         break;
     case RTENAME:
     case RTPICKS:
-        out.type = rb->restype == RTENAME ? LispValue::Type::EName : LispValue::Type::PickSet;
-        out.name[0] = rb->resval.rlname[0];
-        out.name[1] = rb->resval.rlname[1];
+        out = LispValue::ename(rb->resval.rlname[0], rb->resval.rlname[1], rb->restype != RTENAME);
         break;
     case RTLB: {
         std::vector<LispValue> items;
@@ -154,7 +151,7 @@ resbuf* toResbufChain(const std::vector<LispValue>& values) {
 }
 
 resbuf* toResbufElements(const LispValue& v) {
-    return v.type == LispValue::Type::List ? toResbufChain(v.list) : toResbuf(v);
+    return v.type == LispValue::Type::List ? toResbufChain(v.items()) : toResbuf(v);
 }
 
 void appendFromResbuf(const resbuf* rb, std::vector<LispValue>& out) {

@@ -123,6 +123,7 @@ public:
             if (t.type == L"dialog") {
                 m_out.dialogs[name] = std::move(t);
             } else {
+                m_protoSizes[name] = SizeOf(t);
                 m_out.prototypes[name] = std::move(t);
             }
         }
@@ -148,7 +149,7 @@ private:
             Error(L"a tile type expected");
             return false;
         }
-        if (!Resolve(base, t)) {
+        if (!Resolve(base, t, depth)) {
             return false;
         }
         SkipSpace();
@@ -212,20 +213,47 @@ private:
                 return false;
             }
             child.line = m_line;
-            if (!Resolve(word, child)) {
+            if (!Resolve(word, child, depth + 1)) {
                 return false;
             }
             t.children.push_back(std::move(child));
         }
     }
 
-    bool Resolve(const std::wstring& base, Tile& t) {
+    // Tiles of a resolved tile and the depth of its deepest one below it.
+    struct Size {
+        int tiles = 1;
+        int height = 0;
+    };
+    static Size SizeOf(const Tile& t) {
+        Size size;
+        for (const Tile& c : t.children) {
+            const Size cs = SizeOf(c);
+            size.tiles += cs.tiles;
+            size.height = std::max(size.height, cs.height + 1);
+        }
+        return size;
+    }
+
+    // A prototype brings its whole tree along: the limits count the tiles and
+    // the depth it expands to, checked before it is copied.
+    bool Resolve(const std::wstring& base, Tile& t, int depth) {
         if (BuiltinTypes().count(base)) {
             t.type = base;
             return true;
         }
         auto p = m_out.prototypes.find(base);
         if (p != m_out.prototypes.end()) {
+            const Size size = m_protoSizes[base];
+            if (depth + size.height > kMaxDepth) {
+                Error(L"tiles nested too deeply");
+                return false;
+            }
+            m_tiles += size.tiles - 1;
+            if (m_tiles > kMaxTiles) {
+                Error(L"too many tiles");
+                return false;
+            }
             const auto attrs = t.attrs;
             t = p->second;
             for (const auto& [k, v] : attrs) {
@@ -341,6 +369,7 @@ private:
     std::size_t m_pos = 0;
     int m_line = 1;
     int m_tiles = 0;
+    std::map<std::wstring, Size> m_protoSizes;
     DclParseResult m_result;
 };
 

@@ -195,3 +195,53 @@ TEST_F(UiDclTest, MalformedFilesFailToLoad) {
     EXPECT_EQ(ads_load_dialog(L"x.dcl", &id), RTNORM);
     win::UnsetEnv(L"ACAD");
 }
+
+namespace {
+
+// Prototypes count with the tiles they expand to: a few hundred bytes that
+// would expand to billions of tiles, or nest beyond the bound, are refused.
+TEST(DclPrototypeLimits, ExpandedTilesAndDepthAreBounded) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const wchar_t* message;
+    };
+    std::string doubling = "p0 : row { : text { label = \"x\"; } : text { } }\n";
+    std::string deep = "q0 : row { }\n";
+    std::string chain = "c0 : row { }\n";
+    for (int i = 1; i <= 40; ++i) {
+        const std::string n = std::to_string(i), prev = std::to_string(i - 1);
+        doubling += "p" + n + " : row { : p" + prev + " { } : p" + prev + " { } }\n";
+    }
+    for (int i = 1; i <= 100; ++i)
+        deep += "q" + std::to_string(i) + " : column { : q" + std::to_string(i - 1) + " { } }\n";
+    for (int i = 1; i <= 5000; ++i)
+        chain += "c" + std::to_string(i) + " : row { : c" + std::to_string(i - 1) + " { } }\n";
+    const Case cases[] = {
+        {"doubling", doubling + "d : dialog { : p40 { } }", L"too many tiles"},
+        {"deep", deep + "d : dialog { : q100 { } }", L"tiles nested too deeply"},
+        {"chain", chain, L"tiles nested too deeply"},
+    };
+    for (const Case& c : cases) {
+        ui::dcl::DclFile file;
+        const auto result =
+            ui::dcl::ParseDcl(std::span<const std::uint8_t>(
+                                  reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size()),
+                              file);
+        EXPECT_FALSE(result.ok) << c.what;
+        EXPECT_NE(result.message.find(c.message), std::wstring::npos)
+            << c.what << ": " << win::WideToUtf8(result.message);
+    }
+    // Within the bounds the same shapes load.
+    const std::string small =
+        "p0 : row { : text { } }\np1 : row { : p0 { } : p0 { } }\nd : dialog { : p1 { } }";
+    ui::dcl::DclFile file;
+    EXPECT_TRUE(ui::dcl::ParseDcl(std::span<const std::uint8_t>(
+                                      reinterpret_cast<const std::uint8_t*>(small.data()), small.size()),
+                                  file)
+                    .ok);
+    ASSERT_EQ(file.dialogs.count(L"d"), 1u);
+    EXPECT_EQ(file.dialogs[L"d"].children.at(0).children.size(), 2u);
+}
+
+} // namespace

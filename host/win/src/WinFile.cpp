@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -509,9 +510,97 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
 
 namespace win {
 
+namespace {
+
+std::atomic<unsigned> g_tempCounter{0};
+
+// ".NAME.tmp-" beside the target; the writer's process id and a counter follow.
+std::string TempPrefix(const fs::path& target) {
+    // Built by appending: GCC 12 reports a false -Wrestrict on chained string concatenation here.
+    std::string name = ".";
+    name.append(target.filename().string());
+    name.append(".tmp-");
+    return name;
+}
+
+fs::path NextTemporary(const fs::path& folder, const fs::path& target) {
+    std::string name = TempPrefix(target);
+    name.append(std::to_string(::getpid()));
+    name.push_back('-');
+    name.append(std::to_string(g_tempCounter++));
+    return folder / name;
+}
+
+// Temporaries of `target` left by writers that were killed: their process
+// no longer runs. Those of running processes (this one included) stay.
+void RemoveStaleTemporaries(const fs::path& folder, const fs::path& target) {
+    const std::string prefix = TempPrefix(target);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos ||
+            rest.find_first_not_of("0123456789-") != std::string::npos)
+            continue;
+        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlink(it->path().c_str());
+    }
+}
+
+// The file at `source` kept as `backup`, as atomically as the file itself:
+// a second link to it (or, where the file system has none, a copy) under a
+// temporary name, renamed over the backup. 0 or an errno value.
+int KeepBackup(const fs::path& source, const fs::path& backup) {
+    const fs::path folder = backup.parent_path().empty() ? fs::path(".") : backup.parent_path();
+    RemoveStaleTemporaries(folder, backup);
+    fs::path temp;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = NextTemporary(folder, backup);
+        if (::link(source.c_str(), temp.c_str()) == 0) break;
+        if (errno == EEXIST) continue;
+        // No links here: a copy.
+        std::string bytes;
+        if (std::error_code ec = ReadFileBytes(source, bytes)) return ec.value();
+        struct stat st {};
+        const mode_t mode = ::stat(source.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0) return errno;
+        std::string_view rest = bytes;
+        int err = 0;
+        while (!rest.empty() && err == 0) {
+            const ssize_t n = ::write(fd, rest.data(), rest.size());
+            if (n < 0 && errno != EINTR) err = errno;
+            if (n > 0) rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        if (err == 0 && ::fsync(fd) != 0) err = errno;
+        if (::close(fd) != 0 && err == 0) err = errno;
+        if (err != 0) {
+            ::unlink(temp.c_str());
+            return err;
+        }
+        break;
+    }
+    if (::rename(temp.c_str(), backup.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return err;
+    }
+    return 0;
+}
+
+} // namespace
+
 std::error_code WriteFileAtomic(const fs::path& target, std::string_view bytes) {
+    return WriteFileAtomic(target, bytes, fs::path());
+}
+
+std::error_code WriteFileAtomic(const fs::path& target, std::string_view bytes, const fs::path& backup) {
     AtomicFileWriter file;
-    if (std::error_code ec = file.Open(target)) return ec;
+    if (std::error_code ec = file.Open(target, backup)) return ec;
     if (std::error_code ec = file.Write(bytes)) return ec;
     return file.Commit();
 }
@@ -530,23 +619,26 @@ std::error_code AtomicFileWriter::Fail(int err) {
     return m_error;
 }
 
-std::error_code AtomicFileWriter::Open(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
+std::error_code AtomicFileWriter::Open(const fs::path& target, const fs::path& backup) {
     if (m_fd >= 0) Fail(0);
     m_error.clear();
     m_target = target;
+    m_backup = backup;
     m_folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    // Built by appending: GCC 12 reports a false -Wrestrict on chained string concatenation here.
-    std::string name = ".";
-    name.append(target.filename().string());
-    name.append(".tmp-");
-    name.append(std::to_string(::getpid()));
-    name.push_back('-');
-    name.append(std::to_string(counter++));
-    m_temp = m_folder / name;
     struct stat st {};
-    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    // A file with the read-only attribute is not replaced, as on the platform.
+    if (exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+        return m_error = std::error_code(EACCES, std::generic_category());
+    }
+    const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+    RemoveStaleTemporaries(m_folder, target);
+    for (int attempt = 0;; ++attempt) {
+        m_temp = NextTemporary(m_folder, target);
+        m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        // A name left by an earlier process of the same number is passed over.
+        if (m_fd >= 0 || errno != EEXIST || attempt >= 100) break;
+    }
     if (m_fd < 0) {
         m_error = std::error_code(errno, std::generic_category());
         return m_error;
@@ -588,6 +680,14 @@ std::error_code AtomicFileWriter::Commit() {
         const int err = errno;
         ::unlink(m_temp.c_str());
         return m_error = std::error_code(err, std::generic_category());
+    }
+    // The backup only once the new file is complete: a failed write leaves both as they were.
+    struct stat st {};
+    if (!m_backup.empty() && ::stat(m_target.c_str(), &st) == 0) {
+        if (const int err = KeepBackup(m_target, m_backup); err != 0) {
+            ::unlink(m_temp.c_str());
+            return m_error = std::error_code(err, std::generic_category());
+        }
     }
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
         const int err = errno;

@@ -45,14 +45,16 @@ std::optional<GUID> ParseGuid(std::wstring_view t) {
     if (t.size() != 36 || t[8] != L'-' || t[13] != L'-' || t[18] != L'-' || t[23] != L'-') {
         return std::nullopt;
     }
+    // Thirty-two hex digits with the four dashes at their places, nothing else.
     std::wstring hex;
-    for (wchar_t c : t) {
-        if (c != L'-') {
-            if (HexValue(c) < 0) {
-                return std::nullopt;
-            }
-            hex += c;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            continue;
         }
+        if (HexValue(t[i]) < 0) {
+            return std::nullopt;
+        }
+        hex += t[i];
     }
     auto take = [&](std::size_t at, int n) {
         unsigned long long v = 0;

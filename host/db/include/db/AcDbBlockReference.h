@@ -84,6 +84,8 @@ protected:
     // Copies of the block's entities under a matrix (explode and the grid of
     // a multiple insert).
     Acad::ErrorStatus explodeWith(const AcGeMatrix3d& xform, AcDbVoidPtrArray& entitySet) const;
+    // Adds the extents of the visible attributes.
+    void addAttributeExtents(AcDbExtents& all) const;
     // The base point of the block (its origin), or the world origin.
     AcGePoint3d blockBasePoint() const;
 

@@ -15,6 +15,11 @@ class AcDbDatabase;
 
 namespace cvdb {
 
+// The largest handle a drawing file holds; the reader refuses more and the
+// writer refuses to write what could not be read back (ids keep the handle
+// in their lower 40 bits).
+inline constexpr unsigned long long kMaxHandle = (1ULL << 40) - 1;
+
 // The drawing file as bytes: what saveAs writes and readDwgFile reads (tests,
 // benchmarks and the fuzz target use them). On any error readDwgBytes leaves
 // the database as it was.

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
+#include "DbImpl.h"
 #include "EntityGeometry.h"
 #include "OwnedSubEntities.h"
 #include "RxClassRegistry.h"
@@ -55,7 +57,118 @@ AcDbText* attributeAsText(const AcDbAttribute& a) {
     t->setPropertiesFrom(&a);
     return t;
 }
+// Deeper nesting than any drawing needs is taken for damage rather than
+// risking the stack.
+constexpr std::size_t kMaxBlockNesting = 256;
+
+// Blocks being walked on this thread, innermost last.
+thread_local std::vector<const AcDbStub*> t_blockPath;
+// Inserts whose extents are being taken entity by entity (see below).
+thread_local int t_exactInserts = 0;
+
+// True when the matrix maps the axes onto the axes (moves, scales, quarter
+// turns, mirrors): the box of a transformed box is then exact.
+bool keepsAxes(const AcGeMatrix3d& m) {
+    for (int c = 0; c < 3; ++c) {
+        int nonZero = 0;
+        double big = 0;
+        for (int r = 0; r < 3; ++r)
+            big = std::max(big, std::fabs(m.entry[r][c]));
+        for (int r = 0; r < 3; ++r)
+            if (std::fabs(m.entry[r][c]) > big * 1e-12) ++nonZero;
+        if (nonZero > 1) return false;
+    }
+    return true;
+}
+
+// Extents of a block's entities under `xform`: the block's cached extents
+// transformed, exact when the matrix keeps the axes. Under a rotation the
+// outermost insert takes its own entities one by one (so that a turned
+// circle stays tight), and the inserts below it their blocks' boxes, so
+// that nesting costs one pass per level, never a pass per path.
+void blockExtentsUnder(const AcDbObjectId& block, const AcGeMatrix3d& xform, AcDbExtents& all) {
+    if (keepsAxes(xform) || t_exactInserts > 0) {
+        AcDbExtents box;
+        if (cvdb::blockExtents(block, box) != Acad::eOk) return;
+        box.transformBy(xform);
+        all.addExt(box);
+        return;
+    }
+    cvdb::BlockWalk walk(block);
+    if (!walk.entered()) return;
+    AcDbBlockTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, block, AcDb::kForRead) != Acad::eOk) return;
+    const std::vector<AcDbObjectId> ids = rec->entityIds();
+    rec->close();
+    ++t_exactInserts;
+    for (const AcDbObjectId& id : ids) {
+        if (id.isErased()) continue;
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (!AcDbAttributeDefinition::cast(e)) {
+            std::unique_ptr<AcDbEntity> copy(transformedCopy(e, xform));
+            AcDbExtents x;
+            if (copy && copy->getGeomExtents(x) == Acad::eOk) all.addExt(x);
+        }
+        e->close();
+    }
+    --t_exactInserts;
+}
 } // namespace
+
+cvdb::BlockWalk::BlockWalk(const AcDbObjectId& block) {
+    const AcDbStub* stub = block.stub();
+    if (stub == nullptr || t_blockPath.size() >= kMaxBlockNesting) return;
+    for (const AcDbStub* s : t_blockPath)
+        if (s == stub) return;
+    t_blockPath.push_back(stub);
+    m_entered = true;
+}
+
+cvdb::BlockWalk::~BlockWalk() {
+    if (m_entered) t_blockPath.pop_back();
+}
+
+Acad::ErrorStatus cvdb::blockExtents(const AcDbObjectId& block, AcDbExtents& extents) {
+    AcDbStub* stub = block.stub();
+    if (stub == nullptr || stub->obj == nullptr) return Acad::eInvalidExtents;
+    AcDbImpl* impl = AcDbImpl::of(stub->db);
+    if (impl == nullptr) return Acad::eInvalidExtents;
+    if (impl->extentsGeneration != impl->generation) {
+        impl->blockExtents.clear();
+        impl->extentsGeneration = impl->generation;
+    }
+    if (auto it = impl->blockExtents.find(stub); it != impl->blockExtents.end()) {
+        if (it->second.isEmpty()) return Acad::eInvalidExtents;
+        extents = it->second;
+        return Acad::eOk;
+    }
+    BlockWalk walk(block);
+    if (!walk.entered()) return Acad::eInvalidExtents;
+    AcDbBlockTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, block, AcDb::kForRead) != Acad::eOk) return Acad::eInvalidExtents;
+    const std::vector<AcDbObjectId> ids = rec->entityIds();
+    rec->close();
+    const Adesk::UInt64 generation = impl->generation;
+    // The block's own entities are taken as they are, whatever insert asked.
+    const int exact = std::exchange(t_exactInserts, 0);
+    AcDbExtents all;
+    for (const AcDbObjectId& id : ids) {
+        if (id.isErased()) continue;
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        AcDbExtents x;
+        if (!AcDbAttributeDefinition::cast(e) && e->getGeomExtents(x) == Acad::eOk) all.addExt(x);
+        e->close();
+    }
+    t_exactInserts = exact;
+    // Kept only when nothing changed while it was taken.
+    if (impl->generation == generation && impl->extentsGeneration == generation)
+        impl->blockExtents[stub] = all;
+    if (all.isEmpty()) return Acad::eInvalidExtents;
+    extents = all;
+    return Acad::eOk;
+}
 
 AcDbBlockReference::AcDbBlockReference() = default;
 AcDbBlockReference::AcDbBlockReference(const AcGePoint3d& position, AcDbObjectId blockTableRecord)
@@ -278,9 +391,29 @@ Acad::ErrorStatus AcDbBlockReference::explode(AcDbVoidPtrArray& entitySet) const
 
 Acad::ErrorStatus AcDbBlockReference::getGeomExtents(AcDbExtents& extents) const {
     assertReadEnabled();
-    AcDbVoidPtrArray parts;
-    explode(parts);
-    return cvdb::partsExtents(parts, extents);
+    AcDbExtents all;
+    blockExtentsUnder(m_block, blockTransform(), all);
+    addAttributeExtents(all);
+    if (all.isEmpty()) return Acad::eInvalidExtents;
+    extents = all;
+    return Acad::eOk;
+}
+
+void AcDbBlockReference::addAttributeExtents(AcDbExtents& all) const {
+    auto add = [&](const AcDbAttribute* a) {
+        if (a->isInvisible()) return;
+        std::unique_ptr<AcDbText> text(attributeAsText(*a));
+        AcDbExtents x;
+        if (text->getGeomExtents(x) == Acad::eOk) all.addExt(x);
+    };
+    for (const AcDbAttribute* a : m_pending)
+        add(a);
+    for (const AcDbObjectId& id : m_attrIds) {
+        AcDbAttribute* a = nullptr;
+        if (acdbOpenObject(a, id, AcDb::kForRead) != Acad::eOk) continue;
+        add(a);
+        a->close();
+    }
 }
 
 Acad::ErrorStatus AcDbBlockReference::intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
@@ -450,9 +583,24 @@ Acad::ErrorStatus AcDbMInsertBlock::explode(AcDbVoidPtrArray& entitySet) const {
 }
 
 Acad::ErrorStatus AcDbMInsertBlock::getGeomExtents(AcDbExtents& extents) const {
-    AcDbVoidPtrArray parts;
-    explode(parts);
-    return cvdb::partsExtents(parts, extents);
+    assertReadEnabled();
+    if (static_cast<long long>(m_rows) * m_columns > 1000000) return Acad::eInvalidExtents;
+    const AcGeMatrix3d base = blockTransform();
+    const AcGeVector3d n = normal();
+    const AcGeVector3d colDir = cvdb::ocsDirection(rotation(), n);
+    const AcGeVector3d rowDir = n.crossProduct(colDir);
+    // The cells are the same box moved along a grid: the corner cells hold
+    // the extremes of all of them.
+    AcDbExtents all;
+    const int lastRow = std::max(0, m_rows - 1), lastCol = std::max(0, m_columns - 1);
+    for (int r : {0, lastRow})
+        for (int c : {0, lastCol}) {
+            const AcGeVector3d shift = colDir * (c * m_columnSpacing) + rowDir * (r * m_rowSpacing);
+            blockExtentsUnder(blockTableRecord(), AcGeMatrix3d::translation(shift) * base, all);
+        }
+    if (all.isEmpty()) return Acad::eInvalidExtents;
+    extents = all;
+    return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbMInsertBlock::dwgOutFields(AcDbDwgFiler* filer) const {

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cwchar>
 #include <memory>
+#include <optional>
 
 #include "DbImpl.h"
 #include "db/AcDbArc.h"
+#include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbEllipse.h"
@@ -105,6 +107,9 @@ bool entityPath(const AcDbEntity* entity, CurvePath& path, int depth) {
     if (const AcDbHatch* h = AcDbHatch::cast(entity)) return AcDbImpl::outline(h, path);
     if (AcDbPoint::cast(entity)) return false;
     // Anything else: the outline of what it explodes into.
+    const AcDbBlockReference* ref = AcDbBlockReference::cast(entity);
+    std::optional<BlockWalk> walk;
+    if (ref != nullptr && !walk.emplace(ref->blockTableRecord()).entered()) return false;
     AcDbVoidPtrArray parts;
     if (entity->explode(parts) != Acad::eOk) return false;
     bool any = false;

@@ -60,6 +60,27 @@ void transformBulgeLoop(const AcGeMatrix3d& xform, const AcGeVector3d& normal, d
 // entity has no outline.
 bool entityPath(const AcDbEntity* entity, CurvePath& path, int depth = 0);
 
+// Marks a block definition as being walked through its references on this
+// thread while it lives. entered() is false when the block is already on the
+// walk's path (a block that contains itself, directly or deeper) or the path
+// is deeper than any drawing needs: the walk stops there.
+class BlockWalk {
+public:
+    explicit BlockWalk(const AcDbObjectId& block);
+    ~BlockWalk();
+    BlockWalk(const BlockWalk&) = delete;
+    BlockWalk& operator=(const BlockWalk&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    bool m_entered = false;
+};
+
+// Extents of a block definition's entities (attribute definitions left out)
+// in the block's own coordinates; computed once and kept until the database
+// changes. eInvalidExtents when it has none.
+Acad::ErrorStatus blockExtents(const AcDbObjectId& block, AcDbExtents& extents);
+
 // The shared body of every intersectWith.
 Acad::ErrorStatus intersectEntities(const AcDbEntity* self, const AcDbEntity* other, AcDb::Intersect intType,
                                     const AcGePlane* projPlane, AcGePoint3dArray& points);

@@ -4,14 +4,24 @@
 // request allows blanks; an empty line is Enter).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ed {
+
+// Scripts and piped input beyond this size are refused rather than read
+// into memory, whatever their source (script files, standard input).
+inline constexpr std::size_t kMaxInputBytes = 64u << 20;
+
+// Reads a whole stream of input; false (and nothing kept) when it holds
+// more than kMaxInputBytes.
+bool readInputStream(std::istream& in, std::string& bytes);
 
 struct InputLine {
     enum class Kind {

@@ -1,6 +1,8 @@
 // BLOCK (-BLOCK) and EXPLODE: a block definition made from selected
 // entities (they leave the drawing, as on the host), and block references
 // or other composite entities taken apart into their pieces.
+#include <algorithm>
+
 #include "db/AcDbAttribute.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"
@@ -21,6 +23,30 @@ namespace ed {
 namespace {
 
 using Step = HostCommand::Step;
+
+// Whether any of the entities is a reference to `block`, directly or
+// through the blocks it references.
+bool referencesBlock(const std::vector<AcDbObjectId>& entities, const AcDbObjectId& block) {
+    std::vector<AcDbObjectId> work(entities.begin(), entities.end());
+    std::vector<AcDbObjectId> seen;
+    while (!work.empty()) {
+        const AcDbObjectId id = work.back();
+        work.pop_back();
+        AcDbBlockReference* ref = nullptr;
+        if (id.isErased() || acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) continue;
+        const AcDbObjectId target = ref->blockTableRecord();
+        ref->close();
+        if (target == block) return true;
+        if (std::find(seen.begin(), seen.end(), target) != seen.end()) continue;
+        seen.push_back(target);
+        AcDbBlockTableRecord* def = nullptr;
+        if (acdbOpenObject(def, target, AcDb::kForRead) != Acad::eOk) continue;
+        for (const AcDbObjectId& inner : def->entityIds())
+            work.push_back(inner);
+        def->close();
+    }
+    return false;
+}
 
 class BlockCommand : public CommandBase {
 public:
@@ -69,6 +95,11 @@ private:
         AcDbBlockTableRecord* btr = nullptr;
         if (bt->getAt(m_name.c_str(), blockId) == Acad::eOk) {
             bt->close();
+            // A definition may not contain itself, at any depth: refused, nothing changed.
+            if (referencesBlock(m_sel.ids(), blockId)) {
+                invalid(L"Block " + m_name + L" references itself.");
+                return Step::Failed;
+            }
             if (acdbOpenObject(btr, blockId, AcDb::kForWrite) != Acad::eOk) return Step::Failed;
             for (const AcDbObjectId& id : btr->entityIds())
                 eraseEntity(id);

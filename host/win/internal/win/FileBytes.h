@@ -16,6 +16,12 @@ namespace win {
 // disk and renames it over `target`, so that readers see either the old or the
 // new file, never a part. On failure the old file is left as it was.
 std::error_code WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes);
+// The same, and once the new file is complete, the file it replaces kept as
+// `backup` (a drawing's ".bak"), replaced just as atomically. A file with the
+// read-only attribute is never replaced (EACCES). Temporaries of the target
+// left by processes that no longer run are removed.
+std::error_code WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes,
+                                const std::filesystem::path& backup);
 
 // The same in blocks, for files too large to hold twice: Open makes the
 // temporary file, Write appends, Commit flushes it and renames it over the
@@ -28,7 +34,8 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    std::error_code Open(const std::filesystem::path& target);
+    // `backup`, when given, receives the file that the target replaces (see above).
+    std::error_code Open(const std::filesystem::path& target, const std::filesystem::path& backup = {});
     std::error_code Write(std::string_view bytes);
     std::error_code Commit();
 
@@ -38,6 +45,7 @@ private:
     std::filesystem::path m_target;
     std::filesystem::path m_folder;
     std::filesystem::path m_temp;
+    std::filesystem::path m_backup;
     int m_fd = -1;
     std::size_t m_budget = static_cast<std::size_t>(-1); // bytes until a planned failure
     std::error_code m_error;

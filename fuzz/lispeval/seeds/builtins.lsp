@@ -1,0 +1,1 @@
+(list (strcat "a" "b") (atoi "12") (rtos 2.5) (car (quote (1 2))) (cadr (quote (1 2))) (getvar "CLAYER"))

@@ -1,0 +1,1 @@
+(progn (setq l (quote (1 2 3))) (if (= (car l) 1) "yes" "no"))
