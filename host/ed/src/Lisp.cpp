@@ -449,8 +449,16 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         return eval(a[0], depth + 1);
     }
     if (f == L"ACAD_COLORDLG") {
-        // The colour dialog: its answer is an index typed at the prompt.
+        // (acad_colordlg colour [flag]): the host's colour dialog opened on
+        // the colour; flag nil leaves out ByLayer and ByBlock. Without the
+        // dialog the index is typed at the prompt.
         need(1);
+        if (colourDialog()) {
+            if (!a[0].isNumber()) throw LispError("bad argument type: numberp");
+            int colour = static_cast<int>(a[0].number());
+            const bool allowMeta = a.size() < 2 || !a[1].isNil();
+            return colourDialog()(colour, allowMeta) ? LispValue::integer(colour) : LispValue::nil();
+        }
         Token t = session().ask(L"\nColor (1-255, BYLAYER 256, BYBLOCK 0): ");
         long n = 0;
         if (t.kind == Token::Kind::Text && parseInt(t.text, n) && n >= 0 && n <= 256)
@@ -517,6 +525,11 @@ bool lispEvalTopLevel(const std::wstring& text, LispValue& result) {
     });
     (void)cancelled;
     return ok;
+}
+
+std::function<bool(int& colour, bool allowMetaColours)>& colourDialog() {
+    static std::function<bool(int&, bool)> dialog;
+    return dialog;
 }
 
 bool lispCall(const std::wstring& name, const std::vector<LispValue>& args, LispValue& result) {

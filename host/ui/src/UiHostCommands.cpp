@@ -4,6 +4,9 @@
 
 #include "UiInternal.h"
 #include "ed/HostCommand.h"
+#include "ui/WinApp.h"
+#include "ui/AdUi.h"
+#include "ed/Lisp.h"
 #include "ui/DialogDriver.h"
 #include "ui/OptionsDialog.h"
 #include "win/WinWindow.h"
@@ -64,6 +67,11 @@ private:
 namespace ui {
 
 void RegisterHostCommands() {
+    // The host is a control container, and its LISP colour dialog is the picker's.
+    AfxEnableControlContainer();
+    ed::colourDialog() = [](int& colour, bool allowMeta) {
+        return acedSetColorDialog(colour, allowMeta, 256) == Adesk::kTrue;
+    };
     ed::registerHostCommand({.name = L"OPTIONS",
                              .make = [] { return std::make_unique<OptionsCommand>(); },
                              .transparent = true,

@@ -8,6 +8,9 @@
 #include "com/ObjBase.h"
 #include "ui/ControlState.h"
 #include "ui/Dialog.h"
+#include "ui/UiHostCommands.h"
+#include "ui/AdUi.h"
+#include "ed/Lisp.h"
 #include "ui/OleControl.h"
 #include "ui/ResourceTable.h"
 
@@ -167,6 +170,31 @@ TEST_F(UiOleControls, TheTextFormListsThePickersItems) {
     EXPECT_NE(transcript().find(L"1028   control"), std::wstring::npos) << transcript();
     EXPECT_NE(transcript().find(L"ByLayer"), std::wstring::npos);
     EXPECT_NE(transcript().find(L"No item 99 in 1005"), std::wstring::npos);
+}
+
+TEST_F(UiOleControls, TheHostsColourDialogBehindAcadColordlg) {
+    ui::RegisterHostCommands(); // the host is a container and installs its colour dialog
+    int colour = 1;
+    m_input.push(L"select 1000 2").push(L"ok");
+    EXPECT_TRUE(acedSetColorDialog(colour, true, 256));
+    EXPECT_EQ(colour, 2);
+    m_input.push(L"cancel");
+    EXPECT_FALSE(acedSetColorDialog(colour, true, 256));
+    EXPECT_EQ(colour, 2) << "a cancelled dialog leaves the colour";
+    // A colour the list lacks is added and stays picked.
+    colour = 30;
+    m_input.push(L"ok");
+    EXPECT_TRUE(acedSetColorDialog(colour, true, 256));
+    EXPECT_EQ(colour, 30);
+    // LISP: (acad_colordlg 1) opens the dialog on colour 1 and answers the colour picked.
+    m_input.push(L"select 1000 3").push(L"ok");
+    ed::LispValue picked;
+    ASSERT_TRUE(ed::lispCall(L"ACAD_COLORDLG", {ed::LispValue::integer(1)}, picked));
+    EXPECT_EQ(picked.number(), 3);
+    m_input.push(L"cancel");
+    ASSERT_TRUE(ed::lispCall(L"ACAD_COLORDLG", {ed::LispValue::integer(1)}, picked));
+    EXPECT_TRUE(picked.isNil());
+    ed::colourDialog() = nullptr;
 }
 
 TEST_F(UiOleControls, WithoutContainerOrWithAnUnknownControlTheDialogFails) {

@@ -4,6 +4,8 @@
 // namespace.
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@ bool lispEvalTopLevel(const std::wstring& text, LispValue& result);
 // Calls a function by name with evaluated arguments (acedInvoke). False
 // when it is not defined or fails.
 bool lispCall(const std::wstring& name, const std::vector<LispValue>& args, LispValue& result);
+// The host's colour dialog behind acad_colordlg (the dialog framework
+// installs it): true with the colour chosen; false when cancelled. Without
+// it the colour is asked on the command line.
+std::function<bool(int& colour, bool allowMetaColours)>& colourDialog();
 
 // The arguments and the result of the function being called.
 const std::vector<LispValue>& lispCurrentArgs();

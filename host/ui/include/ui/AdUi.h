@@ -27,6 +27,12 @@
 // Sets up the host UI library for a module (nothing to do here).
 void InitAcUiDLL();
 
+// The host's colour dialog: the colour picker opened on nColor; OK gives the
+// colour picked (ByBlock 0 and ByLayer 256 only when bAllowMetaColor) and
+// TRUE, Cancel FALSE with nColor unchanged. nCurLayerColor is the colour
+// ByLayer stands for.
+Adesk::Boolean acedSetColorDialog(int& nColor, Adesk::Boolean bAllowMetaColor, int nCurLayerColor);
+
 class CAdUiDialog : public CDialog {
 public:
     using CDialog::CDialog;
