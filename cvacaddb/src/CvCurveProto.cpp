@@ -96,10 +96,8 @@ bool AppendNew(AcDbEntity* ent, AcDbObjectId* idOut) {
 void FinishTrim(AcDbEntity* piece, AcDbObjectId group) {
     AcDbObjectId pieceId;
     const bool appended = AppendNew(piece, &pieceId);
-    // Joins the new entities to the trimmed entity's group: the group tree
-    // adds GroupManager::AddNewEntitiesToGroup(group) here. Until then no
-    // entity has a group and there is nothing to join.
-    (void)group;
+    // The new entities (the rest of the curve) join the trimmed entity's group.
+    if (!group.isNull() && DoesAcadDbExist(nullptr)) TheGroupMgr(nullptr)->AddNewEntitiesToGroup(group);
     if (appended) TheAcadDb(nullptr)->EraseEntity(pieceId, true);
 }
 
