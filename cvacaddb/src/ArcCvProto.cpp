@@ -230,36 +230,14 @@ Acad::ErrorStatus ArcCvProto::ProjectToPlane(AcDbEntity* ent, const AcGePlanarEn
 int ArcCvProto::GetDefPointKind(AcDbEntity* ent, const AcGePoint3d& p) {
     AcDbArc* arc = AcDbArc::cast(ent);
     if (!arc) return kCvDefWhole;
-    if (cvcurve::Coincide(p, arc->center())) return kCvDefCenter;
-    AcGePoint3d q;
-    if (arc->getStartPoint(q) == Acad::eOk && cvcurve::Coincide(p, q)) return kCvDefStart;
-    if (arc->getEndPoint(q) == Acad::eOk && cvcurve::Coincide(p, q)) return kCvDefEnd;
-    if (cvcurve::Coincide(p, Middle(arc))) return kCvDefMiddle;
-    return kCvDefWhole;
+    return cvcurve::DefPointKindAt(arc, arc->center(), Middle(arc), p);
 }
 
 void ArcCvProto::GetDefPoint(AcDbEntity* ent, AcGePoint3d& first, AcGePoint3d& second, int kind, int index) {
     AcDbArc* arc = AcDbArc::cast(ent);
-    if (!arc) return;
-    AcGePoint3d s, e, p;
-    if (arc->getStartPoint(s) != Acad::eOk || arc->getEndPoint(e) != Acad::eOk) return;
-    switch (kind) {
-    case kCvDefStart:
-        p = s;
-        break;
-    case kCvDefEnd:
-        p = e;
-        break;
-    case kCvDefCenter:
-        p = arc->center();
-        break;
-    case kCvDefMiddle:
-        p = Middle(arc);
-        break;
-    default:
-        return;
-    }
-    (index == 1 ? first : second) = p;
+    AcGePoint3d p;
+    if (arc && cvcurve::DefPointOfKind(arc, arc->center(), Middle(arc), kind, p))
+        (index == 1 ? first : second) = p;
 }
 
 AcGeCurve3d* ArcCvProto::GetGeCurve(AcDbEntity* ent) {

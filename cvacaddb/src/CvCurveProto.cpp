@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "AcadDb.h"
+#include "CorvaneEntityProtocols.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
 #include "CvAccessors.h"
@@ -91,6 +92,38 @@ bool AppendNew(AcDbEntity* ent, AcDbObjectId* idOut) {
     TheGroupMgr(nullptr)->AddToNewEntities(id);
     if (idOut) *idOut = id;
     return true;
+}
+
+int DefPointKindAt(const AcDbCurve* curve, const AcGePoint3d& centre, const AcGePoint3d& middle,
+                   const AcGePoint3d& p) {
+    if (Coincide(p, centre)) return kCvDefCenter;
+    AcGePoint3d q;
+    if (curve->getStartPoint(q) == Acad::eOk && Coincide(p, q)) return kCvDefStart;
+    if (curve->getEndPoint(q) == Acad::eOk && Coincide(p, q)) return kCvDefEnd;
+    if (Coincide(p, middle)) return kCvDefMiddle;
+    return kCvDefWhole;
+}
+
+bool DefPointOfKind(const AcDbCurve* curve, const AcGePoint3d& centre, const AcGePoint3d& middle, int kind,
+                    AcGePoint3d& p) {
+    AcGePoint3d s, e;
+    if (curve->getStartPoint(s) != Acad::eOk || curve->getEndPoint(e) != Acad::eOk) return false;
+    switch (kind) {
+    case kCvDefStart:
+        p = s;
+        return true;
+    case kCvDefEnd:
+        p = e;
+        return true;
+    case kCvDefCenter:
+        p = centre;
+        return true;
+    case kCvDefMiddle:
+        p = middle;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void FinishTrim(AcDbEntity* piece, AcDbObjectId group) {

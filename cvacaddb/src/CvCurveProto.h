@@ -30,6 +30,14 @@ bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b);
 // length (nothing when the setting is 0 or the linetype cannot be opened).
 void FitLinetypeScale(AcDbEntity* ent, double length);
 
+// The definition points of an arc or an ellipse (its start, end, centre and
+// middle): which kind lies at p (the whole curve when none), and the point
+// of a kind (false for another kind, or when the curve has no ends).
+int DefPointKindAt(const AcDbCurve* curve, const AcGePoint3d& centre, const AcGePoint3d& middle,
+                   const AcGePoint3d& p);
+bool DefPointOfKind(const AcDbCurve* curve, const AcGePoint3d& centre, const AcGePoint3d& middle, int kind,
+                    AcGePoint3d& p);
+
 // The nearest-piece choice of a trim: among the entries of `cls`, the one
 // whose point nearest the pick (along the UCS normal) is nearest to it. The
 // others of that class are deleted; the chosen one is taken out of the

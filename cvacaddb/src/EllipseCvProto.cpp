@@ -133,37 +133,15 @@ Acad::ErrorStatus EllipseCvProto::ProjectToPlane(AcDbEntity* ent, const AcGePlan
 int EllipseCvProto::GetDefPointKind(AcDbEntity* ent, const AcGePoint3d& p) {
     AcDbEllipse* ellipse = AcDbEllipse::cast(ent);
     if (!ellipse) return kCvDefWhole;
-    if (cvcurve::Coincide(p, ellipse->center())) return kCvDefCenter;
-    AcGePoint3d q;
-    if (ellipse->getStartPoint(q) == Acad::eOk && cvcurve::Coincide(p, q)) return kCvDefStart;
-    if (ellipse->getEndPoint(q) == Acad::eOk && cvcurve::Coincide(p, q)) return kCvDefEnd;
-    if (cvcurve::Coincide(p, Middle(ellipse))) return kCvDefMiddle;
-    return kCvDefWhole;
+    return cvcurve::DefPointKindAt(ellipse, ellipse->center(), Middle(ellipse), p);
 }
 
 void EllipseCvProto::GetDefPoint(AcDbEntity* ent, AcGePoint3d& first, AcGePoint3d& second, int kind,
                                  int index) {
     AcDbEllipse* ellipse = AcDbEllipse::cast(ent);
-    if (!ellipse) return;
-    AcGePoint3d s, e, p;
-    if (ellipse->getStartPoint(s) != Acad::eOk || ellipse->getEndPoint(e) != Acad::eOk) return;
-    switch (kind) {
-    case kCvDefStart:
-        p = s;
-        break;
-    case kCvDefEnd:
-        p = e;
-        break;
-    case kCvDefCenter:
-        p = ellipse->center();
-        break;
-    case kCvDefMiddle:
-        p = Middle(ellipse);
-        break;
-    default:
-        return;
-    }
-    (index == 1 ? first : second) = p;
+    AcGePoint3d p;
+    if (ellipse && cvcurve::DefPointOfKind(ellipse, ellipse->center(), Middle(ellipse), kind, p))
+        (index == 1 ? first : second) = p;
 }
 
 AcGeCurve3d* EllipseCvProto::GetGeCurve(AcDbEntity* ent) {
