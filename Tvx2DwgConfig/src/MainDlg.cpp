@@ -43,11 +43,7 @@ CMainDlg::CMainDlg(LPCTSTR caption, CWnd* parent, UINT selectPage)
     AddPage(&m_template);
 }
 
-CMainDlg::~CMainDlg() {
-    // The pages are members: they leave the sheet before they are destroyed.
-    while (GetPageCount() > 0)
-        RemovePage(0);
-}
+CMainDlg::~CMainDlg() = default;
 
 CConfigPage* CMainDlg::SettingsPage(int index) {
     CConfigPage* pages[] = {&m_color, &m_dimension, &m_group, &m_layer, &m_linestyle, &m_text, &m_template};

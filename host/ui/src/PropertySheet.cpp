@@ -89,6 +89,14 @@ CPropertySheet::CPropertySheet(UINT captionId, CWnd* parent, UINT selectPage)
 CPropertySheet::CPropertySheet(LPCTSTR caption, CWnd* parent, UINT selectPage)
     : m_parent(parent), m_caption(caption ? caption : L""), m_initialPage(selectPage) {}
 
+CPropertyPage::~CPropertyPage() {
+    if (m_sheet) {
+        auto& pages = m_sheet->m_pages;
+        pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
+        m_sheet = nullptr;
+    }
+}
+
 CPropertySheet::~CPropertySheet() {
     for (CPropertyPage* p : m_pages) {
         p->m_sheet = nullptr;

@@ -82,6 +82,27 @@ TEST_F(UiTest, PropertySheetWithTwoPagesAndApply) {
     EXPECT_EQ(inputErrors(), 1); // "tab 1" refused once
 }
 
+TEST_F(UiTest, PagesAndSheetMayGoInEitherOrder) {
+    // Pages as members of a derived sheet go before the sheet's own destructor runs.
+    struct MemberSheet : CPropertySheet {
+        MemberSheet() : CPropertySheet(L"Members") {
+            AddPage(&first);
+            AddPage(&second);
+        }
+        CPropertyPage first{7101};
+        CPropertyPage second{7102};
+    };
+    { MemberSheet sheet; }
+    // A page that outlives its sheet no longer points at it.
+    CPropertyPage page(7101);
+    {
+        CPropertySheet sheet(L"Short");
+        sheet.AddPage(&page);
+        EXPECT_EQ(page.Sheet(), &sheet);
+    }
+    EXPECT_EQ(page.Sheet(), nullptr);
+}
+
 TEST_F(UiTest, PropertySheetCancelResetsAndModelessSheetInABar) {
     ui::RegisterDialog(ui::HostInstance(), 7101, PageTemplate(L"Gruppen", 1101));
     ui::RegisterDialog(ui::HostInstance(), 7102, PageTemplate(L"Dateien", 1201));

@@ -25,6 +25,8 @@ class CPropertySheet;
 class CPropertyPage : public CDialog {
 public:
     explicit CPropertyPage(UINT templateId, UINT captionId = 0);
+    // A page destroyed before its sheet (a member of a derived sheet) leaves it.
+    ~CPropertyPage() override;
     virtual BOOL OnSetActive();
     virtual BOOL OnKillActive();
     virtual BOOL OnApply();
@@ -88,6 +90,7 @@ public:
     std::wstring Form() const;
 
 private:
+    friend class CPropertyPage;
     bool Build(CWnd* parent, bool modal, DWORD style, DWORD exStyle);
     bool ApplyAll();
     std::vector<CPropertyPage*> m_pages;
