@@ -143,6 +143,11 @@ public:
     // Makes an empty child of the actual group, which becomes actual.
     Acad::ErrorStatus CreateNewGroup(const ACHAR* name, AcGePoint3d* origin, bool notify);
 
+    // --- part references and balloons ---
+    // 1 when the mechanical companion is there; else 0 (with prompt 1 after
+    // catalogue message 323).
+    int IsCVMAvailable(int prompt);
+
     // --- repair ---
     // Repairs the tree, converts old group objects and removes empty groups,
     // with a report on the command line.
