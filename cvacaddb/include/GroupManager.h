@@ -17,7 +17,9 @@
 #include "ge/AcGePoint3d.h"
 
 class AcApDocument;
+class AcDbBlockTableRecord;
 class AcDbDictionary;
+class AcDbExtents;
 class CvGroup;
 
 class GroupManager {
@@ -142,6 +144,51 @@ public:
     Acad::ErrorStatus CreateNewGroup(AcDbObjectIdArray& entities);
     // Makes an empty child of the actual group, which becomes actual.
     Acad::ErrorStatus CreateNewGroup(const ACHAR* name, AcGePoint3d* origin, bool notify);
+
+    // --- structure ---
+    // Renews the name (asks for it when null); reason 2 is sent in any case.
+    Acad::ErrorStatus SetNewGroupName(AcDbObjectId group, const ACHAR* name);
+    // Dissolves a child of the actual group into the actual group (its child
+    // groups too when recursive); the dissolved group leaves the drawing. The
+    // root and the actual group's ancestors are refused (eInvalidInput).
+    Acad::ErrorStatus ExplodeGroup(AcDbObjectId group, bool recursive);
+    // Moves the groups under target; nothing moves (eInvalidInput) when one of
+    // them is the root, an ancestor of the actual group, or target or one of
+    // its ancestors.
+    Acad::ErrorStatus MoveGroupDicts(AcDbObjectIdArray groups, AcDbObjectId target);
+    // Erases (true) or unerases the root group dictionary.
+    Acad::ErrorStatus EraseRootGroup(bool erase);
+
+    // --- display, origin, draw order ---
+    void HighlightGroup(AcDbObjectId group, bool on);
+    // Marks the entities (markOn) or gives them back the display of the
+    // setting GroupColor, without undo records. 15 without an array.
+    Acad::ErrorStatus BlinkEntities(AcDbObjectIdArray* entities, bool markOn);
+    // Redraws the members of the open dictionary (closed here) and below, in
+    // member order; null: the whole tree (a second such call meanwhile
+    // returns at once).
+    Acad::ErrorStatus RedrawGroups(AcDbDictionary* dict);
+    // Adds the extents of every member to extents.
+    Acad::ErrorStatus GetGroupExtents(AcDbDictionary* group, AcDbExtents& extents);
+    // Zooms the current view to the group's extents with a margin.
+    Acad::ErrorStatus ZoomGroup(AcDbDictionary* group, int margin);
+    // Moves the members of group above or below those of other (null: the
+    // actual group's, or the whole drawing's order while the root is actual).
+    Acad::ErrorStatus ChangeDrawOrder(AcDbObjectId group, AcDbObjectId other, bool below);
+    Acad::ErrorStatus GetGroupOrigin(AcDbDictionary* group, AcGePoint3d& point);
+    Acad::ErrorStatus GetGroupOrigin(AcDbObjectId group, AcGePoint3d& point);
+    Acad::ErrorStatus GetGroupOriginAsUCS(AcDbDictionary* group, AcGePoint3d& point);
+    // Places the origin marker (null group: the actual group); without a
+    // point, at the start of the group's first curve (eNoCurveFound without).
+    Acad::ErrorStatus SetGroupOrigin(AcDbObjectId group, AcGePoint3d* point, AcDbBlockTableRecord* block);
+    Acad::ErrorStatus GetGroupBlockRef(AcDbObjectId group, AcDbObjectId& out);
+
+    // --- attributes ---
+    // Rebuilds the group's attribute block and hides its definitions.
+    Acad::ErrorStatus CreateGroupAttributes(AcDbObjectId group);
+    // Starts or ends the editing of the actual group's attribute definitions
+    // (the setting EditAttributeMode).
+    Acad::ErrorStatus EditActualGroupAttributes(bool edit);
 
     // --- part references and balloons ---
     // 1 when the mechanical companion is there; else 0 (with prompt 1 after

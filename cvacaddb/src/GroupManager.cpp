@@ -225,8 +225,10 @@ Acad::ErrorStatus GroupManager::RemoveEntityFromGroup(AcDbObjectId entity, AcDbO
 // ---------------------------------------------------------------- actual group
 
 void GroupManager::SetNewActualGroup(AcDbObjectId group, bool notify) {
-    // Ending the attribute editing of the group that stops being actual and
-    // renewing the display marking join here with their parts.
+    // Attribute editing ends on the group that stops being actual.
+    EditActualGroupAttributes(false);
+    // Renewing the display marking (AcadDb::SetEntityColor with GroupColor)
+    // joins here with the work-list part.
     m_actualGroup = group;
     if (notify) SetGroupChanged(m_actualGroup, kActualGroupChanged);
 }
