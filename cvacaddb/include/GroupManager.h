@@ -183,6 +183,24 @@ public:
     Acad::ErrorStatus SetGroupOrigin(AcDbObjectId group, AcGePoint3d* point, AcDbBlockTableRecord* block);
     Acad::ErrorStatus GetGroupBlockRef(AcDbObjectId group, AcDbObjectId& out);
 
+    // --- order, listing, clones, symbol files ---
+    // Reorders sibling groups (the topmost groups below the actual group that
+    // hold A and B) by exchanging key prefixes: A null moves B's group to the
+    // front, B null moves A's to the end, both exchange.
+    Acad::ErrorStatus TransferGroups(AcDbObjectId a, AcDbObjectId b);
+    // Reorders the members of one group the same way (the draw order of
+    // RedrawGroups).
+    Acad::ErrorStatus TransferGroupEntities(AcDbObjectId a, AcDbObjectId b);
+    // Prints the tree below the open dictionary (closed here; null: the
+    // root) with its members on the command line.
+    Acad::ErrorStatus ListGroups(AcDbDictionary* dict, int depth);
+    // After a deep clone: trims the cloned group's member lists to the
+    // cloned ids (reason 1 when it lies in the actual group).
+    Acad::ErrorStatus KeepClonedIds(AcDbObjectId group, AcDbObjectIdArray& clonedIds,
+                                    AcDb::DeepCloneType type);
+    // Writes all members of the group to a drawing file with a preview.
+    Acad::ErrorStatus StoreDWGSym(AcDbObjectId group, AcGePoint3d base, const ACHAR* file);
+
     // --- attributes ---
     // Rebuilds the group's attribute block and hides its definitions.
     Acad::ErrorStatus CreateGroupAttributes(AcDbObjectId group);
