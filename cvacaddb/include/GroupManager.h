@@ -14,9 +14,11 @@
 #include "db/AcDb.h"
 #include "db/AcDbObjectId.h"
 #include "db/AcadErrorStatus.h"
+#include "ge/AcGeMatrix3d.h"
 #include "ge/AcGePoint3d.h"
 
 class AcApDocument;
+class AcDbBlockReference;
 class AcDbBlockTableRecord;
 class AcDbDictionary;
 class AcDbExtents;
@@ -201,6 +203,29 @@ public:
     // Writes all members of the group to a drawing file with a preview.
     Acad::ErrorStatus StoreDWGSym(AcDbObjectId group, AcGePoint3d base, const ACHAR* file);
 
+    // --- groups and block references ---
+    // Replaces the group by a reference of a group block (nested groups as
+    // nested references); the group leaves the drawing. The root and the
+    // actual group's ancestors are refused (eInvalidInput).
+    Acad::ErrorStatus Group2BlockRef(AcDbObjectId group);
+    // Replaces the reference by a group of its block's entities (nested
+    // references as child groups), a child of the actual group.
+    Acad::ErrorStatus BlockRef2Group(AcDbObjectId ref);
+    // Explodes or blocks the group as the setting GroupConvertMode says.
+    Acad::ErrorStatus ConvertGroup(AcDbObjectId group);
+    // Converts every top-level group (only while the root is actual).
+    Acad::ErrorStatus ConvertGroups();
+    // The last new entity, a placed variant part, gets the drawing scale and
+    // becomes a group when convert is set.
+    Acad::ErrorStatus CreateKMDGroup(bool convert);
+    bool IsKMDGroup(AcDbObjectId group);
+    // Gives the group (null: the root) and, as configured, its descendants
+    // the default group attributes; out: the last origin marker given them.
+    Acad::ErrorStatus CreateDefaultAttributes(AcDbObjectId group, AcDbObjectId& out, bool force);
+    // Removes the attributes of the group (null: the root) and, as
+    // configured, of its descendants.
+    Acad::ErrorStatus RemoveAttributes(AcDbObjectId group);
+
     // --- attributes ---
     // Rebuilds the group's attribute block and hides its definitions.
     Acad::ErrorStatus CreateGroupAttributes(AcDbObjectId group);
@@ -247,6 +272,15 @@ public:
     static void ResetForTests();
 
 private:
+    // The group block of D and its reference in owner (Group2BlockRef).
+    Acad::ErrorStatus BuildGroupBlock(AcDbDictionary* dict, AcDbObjectId owner, const AcGeMatrix3d& parent,
+                                      int depth);
+    // A block reference into a new child of the actual group; path holds the
+    // blocks being converted above it.
+    Acad::ErrorStatus ConvertBlockRef(AcDbBlockReference* ref, AcDbObjectId& made, AcDbObjectIdArray& path);
+    Acad::ErrorStatus DefaultAttributesWalk(AcDbDictionary* dict, AcDbObjectId& out, bool leavesOnly,
+                                            bool recursive, int depth);
+    Acad::ErrorStatus RemoveAttributesWalk(AcDbDictionary* dict, bool recursive, int depth);
     // Purge walk of a dictionary open for write; true when it is empty.
     bool PurgeWalk(AcDbDictionary* dict, int mode, unsigned& repairs, int& removed);
     void LogTree(AcDbDictionary* dict, const std::wstring& path, unsigned& problems);
