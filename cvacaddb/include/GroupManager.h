@@ -237,6 +237,25 @@ public:
     // 1 when the mechanical companion is there; else 0 (with prompt 1 after
     // catalogue message 323).
     int IsCVMAvailable(int prompt);
+    // The group's part reference (out null when none); false without the
+    // companion or a record.
+    bool HasPartRef(const AcDbObjectId& group, AcDbObjectId& out);
+    // A part reference at the group's origin named after the group, standing
+    // for the part of existing when given (else the user enters its data).
+    // 2 without the companion.
+    Acad::ErrorStatus CreatePartRef(const AcDbObjectId& group, const AcDbObjectId& existing);
+    Acad::ErrorStatus EditPartRef(const AcDbObjectId& group);
+    Acad::ErrorStatus ErasePartRef(const AcDbObjectId& group);
+    // Part references for a tree (null: the root, written back), as the
+    // registry's PartReferences flags say.
+    Acad::ErrorStatus CreatePartRefs(AcDbObjectId& group);
+    Acad::ErrorStatus ErasePartRefs(AcDbObjectId& group);
+    // The add-on's balloons for the groups' part references.
+    Acad::ErrorStatus CreateBalloons(const AcDbObjectIdArray& groups);
+    Acad::ErrorStatus CreatePartList();
+    Acad::ErrorStatus ShowCurrentBOM();
+    // The add-on's editor on the entity (a parts list) picked at the point.
+    Acad::ErrorStatus EditPartList(const AcGePoint3d& point, const AcDbObjectId& entity);
 
     // --- repair ---
     // Repairs the tree, converts old group objects and removes empty groups,
@@ -281,6 +300,12 @@ private:
     Acad::ErrorStatus DefaultAttributesWalk(AcDbDictionary* dict, AcDbObjectId& out, bool leavesOnly,
                                             bool recursive, int depth);
     Acad::ErrorStatus RemoveAttributesWalk(AcDbDictionary* dict, bool recursive, int depth);
+    void CollectPartRefsByName(AcDbDictionary* dict, int depth);
+    Acad::ErrorStatus CreatePartRefsInTree(AcDbDictionary* dict, bool recursive, bool leafsOnly,
+                                           bool useExisting, int depth);
+    Acad::ErrorStatus ErasePartRefsInTree(AcDbDictionary* dict, bool recursive, int depth);
+    Acad::ErrorStatus CollectPartRefs(AcDbDictionary* dict, bool recursive, AcDbObjectIdArray& out,
+                                      int depth);
     // Purge walk of a dictionary open for write; true when it is empty.
     bool PurgeWalk(AcDbDictionary* dict, int mode, unsigned& repairs, int& removed);
     void LogTree(AcDbDictionary* dict, const std::wstring& path, unsigned& problems);
