@@ -10,7 +10,9 @@
 // the commands of CvdbProtoCommands.h (CVDBPROTO, CVDBMAKE, CVDBVARS,
 // CVDBTRIM, CVDBLENGTHEN, CVDBXDATA) for the curve and block scripts, and
 // those of CvdbGroupCommands.h (CVDBGROUP, CVDBGROUPUP, CVDBJOIN,
-// CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) for the group scripts, and
+// CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) and CvdbGroupOpsCommands.h
+// (CVDBGRPWIN, CVDBGRPRENAME, CVDBGRPEXPLODE, CVDBGRP2BLK, CVDBBLK2GRP,
+// CVDBGRPZOOM, CVDBGRPLIST) for the group scripts, and
 // CVDBHATCH of CvdbHatchCommands.h for the hatch scripts. Like the
 // group editor palette it registers a change callback, which prints each
 // change; it withdraws it when it is unloaded.
@@ -26,6 +28,7 @@
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "CvdbGroupCommands.h"
+#include "CvdbGroupOpsCommands.h"
 #include "CvdbHatchCommands.h"
 #include "CvdbProtoCommands.h"
 #include "DimReactorPasses.h"
@@ -947,6 +950,18 @@ public:
                                 cvdbgroups::cvdbExpand);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBHATCH", L"CVDBHATCH", ACRX_CMD_MODAL,
                                 cvdbhatch::cvdbHatch);
+        struct GroupOp {
+            const wchar_t* name;
+            void (*fn)();
+        };
+        for (const GroupOp& op : {GroupOp{L"CVDBGRPWIN", cvdbgroupops::cvdbGrpWin},
+                                  GroupOp{L"CVDBGRPRENAME", cvdbgroupops::cvdbGrpRename},
+                                  GroupOp{L"CVDBGRPEXPLODE", cvdbgroupops::cvdbGrpExplode},
+                                  GroupOp{L"CVDBGRP2BLK", cvdbgroupops::cvdbGrp2Blk},
+                                  GroupOp{L"CVDBBLK2GRP", cvdbgroupops::cvdbBlk2Grp},
+                                  GroupOp{L"CVDBGRPZOOM", cvdbgroupops::cvdbGrpZoom},
+                                  GroupOp{L"CVDBGRPLIST", cvdbgroupops::cvdbGrpList}})
+            acedRegCmds->addCommand(L"CVDBTEST", op.name, op.name, ACRX_CMD_MODAL, op.fn);
         // As the group editor palette does when it loads: once, for all documents.
         GroupManager::RegisterGed(cvdbgroups::PrintGroupChange);
         return AcRx::kRetOK;
