@@ -362,6 +362,20 @@ constexpr std::array<std::uint8_t, kCodeCount> SlotTable() {
 constexpr auto kSlot = SlotTable();
 static_assert(std::size(kInlined) < 255);
 
+// The integer operators an integer literal combines with (see RunFast).
+#define F83_LIT_OPS(X)                                                                                       \
+    X(Plus) X(Minus) X(Times) X(Divide) X(Mod) X(And) X(Or) X(Xor) X(Equal) X(NotEqual) X(Less) X(Greater)
+#define F83_LIT_CODE(name) k##name,
+constexpr Cell kLitOps[] = {F83_LIT_OPS(F83_LIT_CODE)};
+#undef F83_LIT_CODE
+constexpr std::array<std::uint8_t, kBuiltinRows> LitSlotTable() {
+    std::array<std::uint8_t, kBuiltinRows> t{};
+    for (std::size_t i = 0; i < std::size(kLitOps); ++i)
+        t[static_cast<std::size_t>(kLitOps[i])] = static_cast<std::uint8_t>(i + 1);
+    return t;
+}
+constexpr auto kLitSlot = LitSlotTable();
+
 bool IsInlined(Cell code) {
     return static_cast<UCell>(code) < kSlot.size() && kSlot[static_cast<std::size_t>(code)] != 0;
 }
@@ -515,6 +529,16 @@ void Machine::RunFast() {
         rs[rsp++] = v;
         if (rsp > m_rspMax) m_rspMax = static_cast<int>(rsp);
     };
+    // A combined run keeps the high-water mark of the push it skips.
+    auto noteDepth = [&](std::intptr_t depth) {
+        if (depth > m_spMax) m_spMax = static_cast<int>(depth);
+    };
+    // The code of the built-in at p, or a number no row has; p may be
+    // fetched from.
+    auto peek = [builtinBase, load](Cell p) {
+        return static_cast<Cell>(
+            std::rotr(static_cast<UCell>(load(p)) - static_cast<UCell>(builtinBase), kBuiltinEntryShift));
+    };
 
 #define F83_NEXT                                                                                             \
     do {                                                                                                     \
@@ -551,6 +575,23 @@ void Machine::RunFast() {
         ds[sp - 1] = (expr);                                                                                 \
     }                                                                                                        \
     F83_NEXT
+// Takes the word at the instruction pointer into a combined run: a step of
+// its own, as if it had been dispatched.
+#define F83_TAKE                                                                                             \
+    do {                                                                                                     \
+        ip += 8;                                                                                             \
+        --steps;                                                                                             \
+    } while (0)
+// A literal and the operator after it: the literal is the right operand.
+#define F83_LIT_BINARY(expr)                                                                                 \
+    {                                                                                                        \
+        noteDepth(sp + 1);                                                                                   \
+        const Cell a = ds[sp - 1], b = lit;                                                                  \
+        ds[sp - 1] = (expr);                                                                                 \
+        ip += 8;                                                                                             \
+        F83_TAKE;                                                                                            \
+    }                                                                                                        \
+    F83_NEXT
 #define F83_FBINARY(expr)                                                                                    \
     if (sp < 2) goto slow;                                                                                   \
     {                                                                                                        \
@@ -570,7 +611,21 @@ void Machine::RunFast() {
             t[i] = kLabels[kSlot[i]];
         return t;
     }();
-    Cell w = 0, code = 0;
+    // Straight runs of common words are combined where the fast loop meets
+    // them: the cells stay as compiled, each word still takes its step, and
+    // a run whose later word would fail is not combined, so that the word
+    // fails through its own case as before. An integer literal followed by
+    // one of these operators is one operation.
+#define F83_LIT_LABEL(name) &&LL_##name,
+    static const void* const kLitLabels[] = {&&lit_plain, F83_LIT_OPS(F83_LIT_LABEL)};
+#undef F83_LIT_LABEL
+    static const std::array<const void*, kBuiltinRows> litLabels = [] {
+        std::array<const void*, kBuiltinRows> t{};
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = kLitLabels[kLitSlot[i]];
+        return t;
+    }();
+    Cell w = 0, code = 0, lit = 0;
 
     if (!fetchable(ip)) return;
     F83_NEXT;
@@ -587,11 +642,60 @@ L_Exit:
     ip = rs[--rsp];
     F83_JUMPED;
 L_Lit:
+    if (sp >= kStackCells || !operand(ip)) goto slow;
+    {
+        // The operand lies in the heap, so the cell after it may be fetched.
+        const Cell next = peek(ip + 8);
+        if (static_cast<UCell>(next) < kBuiltinRows && sp >= 1) {
+            lit = load(ip);
+            goto* litLabels[next];
+        }
+        // A literal added to a variable: n VAR +!.
+        const Cell var = load(ip + 8);
+        if (static_cast<UCell>(var) - static_cast<UCell>(heapBase) <= kHeapBytes - kBodyOffset &&
+            load(var + kCodeField) == kCreated && sp + 2 <= kStackCells && inBlock(var + kBodyOffset, 8) &&
+            peek(ip + 16) == kPlusStore) {
+            noteDepth(sp + 2);
+            store(var + kBodyOffset, Add(load(var + kBodyOffset), load(ip)));
+            ip += 8;
+            F83_TAKE;
+            F83_TAKE;
+            F83_NEXT;
+        }
+    }
+    goto lit_plain;
 L_FLit:
     if (sp >= kStackCells || !operand(ip)) goto slow;
+lit_plain:
     push(load(ip));
     ip += 8;
     F83_NEXT;
+LL_Plus:
+    F83_LIT_BINARY(Add(a, b));
+LL_Minus:
+    F83_LIT_BINARY(Sub(a, b));
+LL_Times:
+    F83_LIT_BINARY(static_cast<Cell>(static_cast<UCell>(a) * static_cast<UCell>(b)));
+LL_Divide:
+    if (lit == 0) goto lit_plain;
+    F83_LIT_BINARY(Quotient(a, b));
+LL_Mod:
+    if (lit == 0) goto lit_plain;
+    F83_LIT_BINARY(Remainder(a, b));
+LL_And:
+    F83_LIT_BINARY(a & b);
+LL_Or:
+    F83_LIT_BINARY(a | b);
+LL_Xor:
+    F83_LIT_BINARY(a ^ b);
+LL_Equal:
+    F83_LIT_BINARY(Flag(a == b));
+LL_NotEqual:
+    F83_LIT_BINARY(Flag(a != b));
+LL_Less:
+    F83_LIT_BINARY(Flag(a < b));
+LL_Greater:
+    F83_LIT_BINARY(Flag(a > b));
 L_Branch:
     if (!operand(ip)) goto slow;
     ip = Target(ip, load(ip));
@@ -659,10 +763,40 @@ L_Leave:
     F83_JUMPED;
 L_I:
     if (rsp < 3 || sp >= kStackCells) goto slow;
+    // I J + (the sum of both indices).
+    if (rsp >= 6 && sp + 2 <= kStackCells && peek(ip) == kJ && peek(ip + 8) == kPlus) {
+        noteDepth(sp + 2);
+        push(Add(rs[rsp - 1], rs[rsp - 4]));
+        F83_TAKE;
+        F83_TAKE;
+        F83_NEXT;
+    }
+    // I + (an address in a loop over a buffer), and C@ or C! after it.
+    if (sp >= 1 && peek(ip) == kPlus) {
+        noteDepth(sp + 1);
+        ds[sp - 1] = Add(ds[sp - 1], rs[rsp - 1]);
+        F83_TAKE;
+        const Cell next = peek(ip);
+        if (next == kCFetch && inBlock(ds[sp - 1], 1)) {
+            ds[sp - 1] = *bytePtr(ds[sp - 1]);
+            F83_TAKE;
+        } else if (next == kCStore && sp >= 2 && inBlock(ds[sp - 1], 1)) {
+            *bytePtr(ds[sp - 1]) = static_cast<unsigned char>(ds[sp - 2]);
+            sp -= 2;
+            F83_TAKE;
+        }
+        F83_NEXT;
+    }
     push(rs[rsp - 1]);
     F83_NEXT;
 L_J:
     if (rsp < 6 || sp >= kStackCells) goto slow;
+    if (sp >= 1 && peek(ip) == kPlus) {
+        noteDepth(sp + 1);
+        ds[sp - 1] = Add(ds[sp - 1], rs[rsp - 4]);
+        F83_TAKE;
+        F83_NEXT;
+    }
     push(rs[rsp - 4]);
     F83_NEXT;
 L_Execute : {
@@ -740,6 +874,13 @@ L_TwoDrop:
     sp -= 2;
     F83_NEXT;
 L_Plus:
+    // + 1+ (a sum and one more).
+    if (sp >= 2 && peek(ip) == kOnePlus) {
+        ds[sp - 2] = Add(Add(ds[sp - 2], ds[sp - 1]), 1);
+        --sp;
+        F83_TAKE;
+        F83_NEXT;
+    }
     F83_BINARY(Add(a, b));
 L_Minus:
     F83_BINARY(Sub(a, b));
@@ -850,12 +991,41 @@ L_FGreaterEqual:
     F83_FBINARY(Flag(x >= y));
 L_FLessEqual:
     F83_FBINARY(Flag(x <= y));
-L_Created:
+L_Created : {
     if (sp >= kStackCells) goto slow;
-    push(w + kBodyOffset);
+    // A variable and the @, ! or +! after it.
+    const Cell body = w + kBodyOffset;
+    if (inBlock(body, 8)) {
+        const Cell next = peek(ip);
+        if (next == kFetch) {
+            push(load(body));
+            F83_TAKE;
+            F83_NEXT;
+        }
+        if (next == kStore && sp >= 1) {
+            noteDepth(sp + 1);
+            store(body, ds[--sp]);
+            F83_TAKE;
+            F83_NEXT;
+        }
+        if (next == kPlusStore && sp >= 1) {
+            noteDepth(sp + 1);
+            store(body, Add(load(body), ds[--sp]));
+            F83_TAKE;
+            F83_NEXT;
+        }
+    }
+    push(body);
     F83_NEXT;
+}
 L_Constant:
     if (sp >= kStackCells || !operand(w + kBodyOffset)) goto slow;
+    if (sp >= 1 && peek(ip) == kPlus) {
+        noteDepth(sp + 1);
+        ds[sp - 1] = Add(ds[sp - 1], load(w + kBodyOffset));
+        F83_TAKE;
+        F83_NEXT;
+    }
     push(load(w + kBodyOffset));
     F83_NEXT;
 L_TwoConstant:
@@ -898,6 +1068,9 @@ leave:
 #undef F83_BINARY
 #undef F83_UNARY
 #undef F83_FBINARY
+#undef F83_TAKE
+#undef F83_LIT_BINARY
+#undef F83_LIT_OPS
 }
 
 // ---------------------------------------------------------------------------
