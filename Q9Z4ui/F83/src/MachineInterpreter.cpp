@@ -521,18 +521,27 @@ void Machine::RunFast() {
         m_ip = ip;
         m_stepsLeft = steps;
     };
-    auto push = [&](Cell v) {
-        ds[sp++] = v;
-        if (sp > m_spMax) m_spMax = static_cast<int>(sp);
+    // Room for n more cells, tested against the high-water mark: below it
+    // there is room and the mark stays; at it, the stack's size decides and
+    // the mark rises. One test for both on the common path. Called last, when
+    // the word will push: the mark counts what was pushed (a combined run's
+    // skipped pushes included).
+    auto room = [&](std::intptr_t n) {
+        if (sp + n > m_spMax) [[unlikely]] {
+            if (sp + n > kStackCells) return false;
+            m_spMax = sp + n;
+        }
+        return true;
     };
-    auto rpush = [&](Cell v) {
-        rs[rsp++] = v;
-        if (rsp > m_rspMax) m_rspMax = static_cast<int>(rsp);
+    auto rroom = [&](std::intptr_t n) {
+        if (rsp + n > m_rspMax) [[unlikely]] {
+            if (rsp + n > kReturnCells) return false;
+            m_rspMax = rsp + n;
+        }
+        return true;
     };
-    // A combined run keeps the high-water mark of the push it skips.
-    auto noteDepth = [&](std::intptr_t depth) {
-        if (depth > m_spMax) m_spMax = static_cast<int>(depth);
-    };
+    auto push = [&](Cell v) { ds[sp++] = v; };
+    auto rpush = [&](Cell v) { rs[rsp++] = v; };
     // The code of the built-in at p, or a number no row has; p may be
     // fetched from.
     auto peek = [builtinBase, load](Cell p) {
@@ -546,15 +555,15 @@ void Machine::RunFast() {
         ip += 8;                                                                                             \
         --steps;                                                                                             \
         /* Rotated, an offset off the entry boundary is too large to be a row. */                            \
-        code = static_cast<Cell>(                                                                            \
+        Cell decoded = static_cast<Cell>(                                                                    \
             std::rotr(static_cast<UCell>(w) - static_cast<UCell>(builtinBase), kBuiltinEntryShift));         \
-        if (static_cast<UCell>(code) >= kBuiltinRows) {                                                      \
+        if (static_cast<UCell>(decoded) >= kBuiltinRows) {                                                   \
             if (static_cast<UCell>(w) - static_cast<UCell>(heapBase) > kHeapBytes - kBodyOffset)             \
                 goto refetch;                                                                                \
-            code = load(w + kCodeField);                                                                     \
-            if (static_cast<UCell>(code) >= kCodeCount) goto slow;                                           \
+            decoded = load(w + kCodeField);                                                                  \
+            if (static_cast<UCell>(decoded) >= kCodeCount) goto slow;                                        \
         }                                                                                                    \
-        goto* labels[code];                                                                                  \
+        goto* labels[decoded];                                                                               \
     } while (0)
 #define F83_JUMPED                                                                                           \
     if (!fetchable(ip) || steps < kFastReserve) [[unlikely]]                                                 \
@@ -575,6 +584,14 @@ void Machine::RunFast() {
         ds[sp - 1] = (expr);                                                                                 \
     }                                                                                                        \
     F83_NEXT
+// Dispatches the word at the instruction pointer straight to its case when
+// it is the expected built-in.
+#define F83_NEXT_IF(expected, label)                                                                         \
+    if (peek(ip) == (expected)) {                                                                            \
+        w = load(ip);                                                                                        \
+        F83_TAKE;                                                                                            \
+        goto label;                                                                                          \
+    }
 // Takes the word at the instruction pointer into a combined run: a step of
 // its own, as if it had been dispatched.
 #define F83_TAKE                                                                                             \
@@ -582,11 +599,12 @@ void Machine::RunFast() {
         ip += 8;                                                                                             \
         --steps;                                                                                             \
     } while (0)
-// A literal and the operator after it: the literal is the right operand.
+// A literal and the operator after it: the literal (at the instruction
+// pointer) is the right operand.
 #define F83_LIT_BINARY(expr)                                                                                 \
+    if (!room(1)) goto slow;                                                                                 \
     {                                                                                                        \
-        noteDepth(sp + 1);                                                                                   \
-        const Cell a = ds[sp - 1], b = lit;                                                                  \
+        const Cell a = ds[sp - 1], b = load(ip);                                                             \
         ds[sp - 1] = (expr);                                                                                 \
         ip += 8;                                                                                             \
         F83_TAKE;                                                                                            \
@@ -625,13 +643,13 @@ void Machine::RunFast() {
             t[i] = kLitLabels[kLitSlot[i]];
         return t;
     }();
-    Cell w = 0, code = 0, lit = 0;
+    Cell w = 0;
 
     if (!fetchable(ip)) return;
     F83_NEXT;
 
 L_Nest:
-    if (rsp >= kReturnCells) goto slow;
+    if (!rroom(1)) goto slow;
     rpush(ip);
     if (m_wsp < kWalkbackEntries) m_ws[m_wsp++] = w;
     ip = w + kBodyOffset;
@@ -640,22 +658,22 @@ L_Exit:
     if (rsp == 0) goto slow;
     if (m_wsp > 0) --m_wsp;
     ip = rs[--rsp];
-    F83_JUMPED;
+    if (!fetchable(ip) || steps < kFastReserve) [[unlikely]]
+        goto leave;
+    // A word called last in a loop returns to the loop's end: straight there.
+    F83_NEXT_IF(kXLoop, L_XLoop);
+    F83_NEXT;
 L_Lit:
-    if (sp >= kStackCells || !operand(ip)) goto slow;
+    if (!operand(ip)) goto slow;
     {
         // The operand lies in the heap, so the cell after it may be fetched.
         const Cell next = peek(ip + 8);
-        if (static_cast<UCell>(next) < kBuiltinRows && sp >= 1) {
-            lit = load(ip);
-            goto* litLabels[next];
-        }
+        if (static_cast<UCell>(next) < kBuiltinRows && sp >= 1) goto* litLabels[next];
         // A literal added to a variable: n VAR +!.
         const Cell var = load(ip + 8);
         if (static_cast<UCell>(var) - static_cast<UCell>(heapBase) <= kHeapBytes - kBodyOffset &&
-            load(var + kCodeField) == kCreated && sp + 2 <= kStackCells && inBlock(var + kBodyOffset, 8) &&
-            peek(ip + 16) == kPlusStore) {
-            noteDepth(sp + 2);
+            load(var + kCodeField) == kCreated && inBlock(var + kBodyOffset, 8) &&
+            peek(ip + 16) == kPlusStore && room(2)) {
             store(var + kBodyOffset, Add(load(var + kBodyOffset), load(ip)));
             ip += 8;
             F83_TAKE;
@@ -665,8 +683,9 @@ L_Lit:
     }
     goto lit_plain;
 L_FLit:
-    if (sp >= kStackCells || !operand(ip)) goto slow;
+    if (!operand(ip)) goto slow;
 lit_plain:
+    if (!room(1)) goto slow;
     push(load(ip));
     ip += 8;
     F83_NEXT;
@@ -677,10 +696,10 @@ LL_Minus:
 LL_Times:
     F83_LIT_BINARY(static_cast<Cell>(static_cast<UCell>(a) * static_cast<UCell>(b)));
 LL_Divide:
-    if (lit == 0) goto lit_plain;
+    if (load(ip) == 0) goto lit_plain;
     F83_LIT_BINARY(Quotient(a, b));
 LL_Mod:
-    if (lit == 0) goto lit_plain;
+    if (load(ip) == 0) goto lit_plain;
     F83_LIT_BINARY(Remainder(a, b));
 LL_And:
     F83_LIT_BINARY(a & b);
@@ -709,7 +728,7 @@ L_QBranch:
     ip = Target(ip, load(ip));
     F83_JUMPED;
 L_XDo:
-    if (sp < 2 || rsp + 3 > kReturnCells || !operand(ip)) goto slow;
+    if (sp < 2 || !operand(ip) || !rroom(3)) goto slow;
     rpush(Target(ip, load(ip)));
     rpush(ds[sp - 2]);
     rpush(ds[sp - 1]);
@@ -723,7 +742,7 @@ L_XQDo:
         ip = Target(ip, load(ip));
         F83_JUMPED;
     }
-    if (rsp + 3 > kReturnCells) goto slow;
+    if (!rroom(3)) goto slow;
     rpush(Target(ip, load(ip)));
     rpush(ds[sp - 2]);
     rpush(ds[sp - 1]);
@@ -762,18 +781,16 @@ L_Leave:
     rsp -= 3;
     F83_JUMPED;
 L_I:
-    if (rsp < 3 || sp >= kStackCells) goto slow;
+    if (rsp < 3) goto slow;
     // I J + (the sum of both indices).
-    if (rsp >= 6 && sp + 2 <= kStackCells && peek(ip) == kJ && peek(ip + 8) == kPlus) {
-        noteDepth(sp + 2);
+    if (rsp >= 6 && peek(ip) == kJ && peek(ip + 8) == kPlus && room(2)) {
         push(Add(rs[rsp - 1], rs[rsp - 4]));
         F83_TAKE;
         F83_TAKE;
         F83_NEXT;
     }
     // I + (an address in a loop over a buffer), and C@ or C! after it.
-    if (sp >= 1 && peek(ip) == kPlus) {
-        noteDepth(sp + 1);
+    if (sp >= 1 && peek(ip) == kPlus && room(1)) {
         ds[sp - 1] = Add(ds[sp - 1], rs[rsp - 1]);
         F83_TAKE;
         const Cell next = peek(ip);
@@ -787,24 +804,25 @@ L_I:
         }
         F83_NEXT;
     }
+    if (!room(1)) goto slow;
     push(rs[rsp - 1]);
     F83_NEXT;
 L_J:
-    if (rsp < 6 || sp >= kStackCells) goto slow;
-    if (sp >= 1 && peek(ip) == kPlus) {
-        noteDepth(sp + 1);
+    if (rsp < 6) goto slow;
+    if (sp >= 1 && peek(ip) == kPlus && room(1)) {
         ds[sp - 1] = Add(ds[sp - 1], rs[rsp - 4]);
         F83_TAKE;
         F83_NEXT;
     }
+    if (!room(1)) goto slow;
     push(rs[rsp - 4]);
     F83_NEXT;
 L_Execute : {
     // Colon words here; every other word through the routine.
-    if (sp < 1 || rsp >= kReturnCells) goto slow;
+    if (sp < 1) goto slow;
     const Cell x = ds[sp - 1];
     if (static_cast<UCell>(x) - static_cast<UCell>(heapBase) > kHeapBytes - kBodyOffset ||
-        load(x + kCodeField) != kNest || !IsEntry(x))
+        load(x + kCodeField) != kNest || !IsEntry(x) || !rroom(1))
         goto slow;
     --sp;
     m_current = x;
@@ -814,19 +832,19 @@ L_Execute : {
     F83_JUMPED;
 }
 L_ToR:
-    if (sp < 1 || rsp >= kReturnCells) goto slow;
+    if (sp < 1 || !rroom(1)) goto slow;
     rpush(ds[--sp]);
     F83_NEXT;
 L_RFrom:
-    if (rsp < 1 || sp >= kStackCells) goto slow;
+    if (rsp < 1 || !room(1)) goto slow;
     push(rs[--rsp]);
     F83_NEXT;
 L_RFetch:
-    if (rsp < 1 || sp >= kStackCells) goto slow;
+    if (rsp < 1 || !room(1)) goto slow;
     push(rs[rsp - 1]);
     F83_NEXT;
 L_Dup:
-    if (sp < 1 || sp >= kStackCells) goto slow;
+    if (sp < 1 || !room(1)) goto slow;
     push(ds[sp - 1]);
     F83_NEXT;
 L_Drop:
@@ -838,7 +856,7 @@ L_Swap:
     std::swap(ds[sp - 1], ds[sp - 2]);
     F83_NEXT;
 L_Over:
-    if (sp < 2 || sp >= kStackCells) goto slow;
+    if (sp < 2 || !room(1)) goto slow;
     push(ds[sp - 2]);
     F83_NEXT;
 L_Rot : {
@@ -860,12 +878,12 @@ L_MinusRot : {
 L_QDup:
     if (sp < 1) goto slow;
     if (ds[sp - 1] != 0) {
-        if (sp >= kStackCells) goto slow;
+        if (!room(1)) goto slow;
         push(ds[sp - 1]);
     }
     F83_NEXT;
 L_TwoDup:
-    if (sp < 2 || sp + 2 > kStackCells) goto slow;
+    if (sp < 2 || !room(2)) goto slow;
     push(ds[sp - 2]);
     push(ds[sp - 2]);
     F83_NEXT;
@@ -992,60 +1010,69 @@ L_FGreaterEqual:
 L_FLessEqual:
     F83_FBINARY(Flag(x <= y));
 L_Created : {
-    if (sp >= kStackCells) goto slow;
     // A variable and the @, ! or +! after it.
     const Cell body = w + kBodyOffset;
     if (inBlock(body, 8)) {
         const Cell next = peek(ip);
-        if (next == kFetch) {
+        if (next == kFetch && room(1)) {
             push(load(body));
             F83_TAKE;
             F83_NEXT;
         }
-        if (next == kStore && sp >= 1) {
-            noteDepth(sp + 1);
+        if (next == kStore && sp >= 1 && room(1)) {
             store(body, ds[--sp]);
             F83_TAKE;
+            F83_NEXT_IF(kXLoop, L_XLoop);
             F83_NEXT;
         }
-        if (next == kPlusStore && sp >= 1) {
-            noteDepth(sp + 1);
+        if (next == kPlusStore && sp >= 1 && room(1)) {
             store(body, Add(load(body), ds[--sp]));
             F83_TAKE;
             F83_NEXT;
         }
     }
+    if (!room(1)) goto slow;
     push(body);
     F83_NEXT;
 }
 L_Constant:
-    if (sp >= kStackCells || !operand(w + kBodyOffset)) goto slow;
-    if (sp >= 1 && peek(ip) == kPlus) {
-        noteDepth(sp + 1);
+    if (!operand(w + kBodyOffset)) goto slow;
+    if (sp >= 1 && peek(ip) == kPlus && room(1)) {
         ds[sp - 1] = Add(ds[sp - 1], load(w + kBodyOffset));
         F83_TAKE;
         F83_NEXT;
     }
+    if (!room(1)) goto slow;
     push(load(w + kBodyOffset));
     F83_NEXT;
 L_TwoConstant:
-    if (sp + 2 > kStackCells || !operand(w + kBodyOffset + 8)) goto slow;
+    if (!operand(w + kBodyOffset + 8) || !room(2)) goto slow;
     push(load(w + kBodyOffset));
     push(load(w + kBodyOffset + 8));
     F83_NEXT;
 L_Does:
+    // Both stacks are tested before either mark rises.
     if (sp >= kStackCells || rsp >= kReturnCells || !operand(w - 8)) goto slow;
+    room(1);
+    rroom(1);
     push(w + kBodyOffset);
     rpush(ip);
     if (m_wsp < kWalkbackEntries) m_ws[m_wsp++] = w;
     ip = load(w - 8);
     F83_JUMPED;
 
-slow:
-    // The word's routine: every other word, and the error cases.
+slow : {
+    // The word's routine: every other word, and the error cases. The word
+    // is one the loop decoded (a built-in or a heap entry), so its code is
+    // found again here rather than kept in a register.
     save();
     m_current = w;
-    Dispatch(code, w);
+    Cell code = 0;
+    if (CodeOfEntry(w, code))
+        Dispatch(code, w);
+    else
+        Fail(F83::kBadPointer);
+}
     if (m_break && m_ip != 0) [[unlikely]] {
         Fail(F83::kBreakSignal);
         return;
@@ -1069,6 +1096,7 @@ leave:
 #undef F83_UNARY
 #undef F83_FBINARY
 #undef F83_TAKE
+#undef F83_NEXT_IF
 #undef F83_LIT_BINARY
 #undef F83_LIT_OPS
 }
