@@ -553,7 +553,6 @@ void Machine::RunFast() {
     do {                                                                                                     \
         w = load(ip);                                                                                        \
         ip += 8;                                                                                             \
-        --steps;                                                                                             \
         /* Rotated, an offset off the entry boundary is too large to be a row. */                            \
         Cell decoded = static_cast<Cell>(                                                                    \
             std::rotr(static_cast<UCell>(w) - static_cast<UCell>(builtinBase), kBuiltinEntryShift));         \
@@ -561,8 +560,11 @@ void Machine::RunFast() {
             if (static_cast<UCell>(w) - static_cast<UCell>(heapBase) > kHeapBytes - kBodyOffset)             \
                 goto refetch;                                                                                \
             decoded = load(w + kCodeField);                                                                  \
+            --steps;                                                                                         \
             if (static_cast<UCell>(decoded) >= kCodeCount) goto slow;                                        \
+            goto* heapLabels[decoded];                                                                       \
         }                                                                                                    \
+        --steps;                                                                                             \
         goto* labels[decoded];                                                                               \
     } while (0)
 #define F83_JUMPED                                                                                           \
@@ -622,11 +624,20 @@ void Machine::RunFast() {
 #define F83_LABEL(name, code) &&L_##name,
     static const void* const kLabels[] = {&&slow, F83_FAST_WORDS(F83_LABEL)};
 #undef F83_LABEL
-    // The label of each code, made once.
-    static const std::array<const void*, kCodeCount> labels = [] {
+    // The label of each code, made once: for a built-in entry, and for a
+    // heap entry by its code cell. A heap entry's body lies in the heap, so
+    // a call through it needs no test of the new instruction pointer; the
+    // built-in (NEST) itself has no body and goes to its routine.
+    static const std::array<const void*, kCodeCount> heapLabels = [] {
         std::array<const void*, kCodeCount> t{};
         for (std::size_t i = 0; i < kSlot.size(); ++i)
             t[i] = kLabels[kSlot[i]];
+        return t;
+    }();
+    static const std::array<const void*, kCodeCount> labels = [] {
+        std::array<const void*, kCodeCount> t{};
+        for (std::size_t i = 0; i < kSlot.size(); ++i)
+            t[i] = kLabels[static_cast<Cell>(i) == kNest ? 0 : kSlot[i]];
         return t;
     }();
     // Straight runs of common words are combined where the fast loop meets
@@ -653,7 +664,9 @@ L_Nest:
     rpush(ip);
     if (m_wsp < kWalkbackEntries) m_ws[m_wsp++] = w;
     ip = w + kBodyOffset;
-    F83_JUMPED;
+    if (steps < kFastReserve) [[unlikely]]
+        goto leave;
+    F83_NEXT;
 L_Exit:
     if (rsp == 0) goto slow;
     if (m_wsp > 0) --m_wsp;
@@ -1087,7 +1100,6 @@ slow : {
 refetch:
     // Undone: the checked step takes the word again.
     ip -= 8;
-    ++steps;
 leave:
     save();
 #undef F83_NEXT
