@@ -1079,12 +1079,18 @@ slow : {
     // is one the loop decoded (a built-in or a heap entry), so its code is
     // found again here rather than kept in a register.
     save();
+    const Cell saved = m_current;
+    const int status = m_status;
     m_current = w;
     Cell code = 0;
-    if (CodeOfEntry(w, code))
+    if (CodeOfEntry(w, code)) {
         Dispatch(code, w);
-    else
+        // As in the checked step: a word of the loop's own that ends well
+        // leaves the current word as it was.
+        if (IsInlined(code) && m_status == status && code != kExecute) m_current = saved;
+    } else {
         Fail(F83::kBadPointer);
+    }
 }
     if (m_break && m_ip != 0) [[unlikely]] {
         Fail(F83::kBreakSignal);
