@@ -309,6 +309,9 @@ public:
     void OnFontSetChosen();
     void OnReplacementChosen();
     void OnEdited() { SetModified(); }
+    void OnCharLeft();
+    void OnCodeLeft();
+    void OnFieldEntered();
     void OnDeleteFontSet();
     void OnCopyFontSet();
     void OnRenameFontSet();
@@ -343,6 +346,7 @@ private:
     int m_code = 0;
     CString m_replacement;
     CString m_shownSet;
+    bool m_applying = false; // a focus move during the page's own apply changes nothing
     CListCtrl m_chars;
     CFontSetBox m_fontSets;
     CComboBox m_replacements;
