@@ -1278,13 +1278,13 @@ void CTextDlg::OnCodeLeft() {
 // Entering a field of the shown set while the box names a set not yet made:
 // the page is applied, which makes it.
 void CTextDlg::OnFieldEntered() {
-    if (m_applying || !m_record) return;
+    if (m_checking || !m_record) return;
     CString text;
     m_fontSets.GetWindowText(text);
     if (text.IsEmpty() || FindItemNoCase(m_fontSets, text) >= 0) return;
-    m_applying = true;
+    m_checking = true;
     if (UpdateData(TRUE)) Apply();
-    m_applying = false;
+    m_checking = false;
 }
 
 bool CTextDlg::CheckNewName(const CString& name) {
@@ -1299,9 +1299,20 @@ bool CTextDlg::CheckNewName(const CString& name) {
     return true;
 }
 
+// While the page reads its fields a refused one takes the focus back: that
+// is no entering of a field.
+BOOL CTextDlg::OnKillActive() {
+    m_checking = true;
+    const BOOL left = CConfigPage::OnKillActive();
+    m_checking = false;
+    return left;
+}
+
 BOOL CTextDlg::OnApply() {
-    if (!UpdateData(TRUE)) return FALSE;
-    if (!Apply()) return FALSE;
+    m_checking = true;
+    const bool applied = UpdateData(TRUE) && Apply();
+    m_checking = false;
+    if (!applied) return FALSE;
     return CConfigPage::OnApply();
 }
 

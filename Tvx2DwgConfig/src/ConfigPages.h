@@ -303,6 +303,7 @@ public:
     void Collect() override;
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
     BOOL OnApply() override;
     void DoDataExchange(CDataExchange* dx) override;
 
@@ -346,7 +347,7 @@ private:
     int m_code = 0;
     CString m_replacement;
     CString m_shownSet;
-    bool m_applying = false; // a focus move during the page's own apply changes nothing
+    bool m_checking = false; // the page reads its fields: a refused one takes the focus back
     CListCtrl m_chars;
     CFontSetBox m_fontSets;
     CComboBox m_replacements;

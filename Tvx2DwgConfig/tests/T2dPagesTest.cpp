@@ -273,6 +273,12 @@ TEST_F(T2dPages, TextPageFollowsTheFocus) {
     };
     RunCases(
         *this, cases, [this](const auto& l) { return Run(l); }, Data);
+    // A refused code takes the focus back during the apply: one message, and
+    // the box's new name is not made by that focus move.
+    const std::vector<std::wstring> texts =
+        Run({L"tab 6", L"set 1059 300", L"set 1056 Neu2", L"apply", L"OK"});
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), L"Please enter an integer between 0 and 127."), 1);
+    EXPECT_FALSE(Exists("Text\\Neu2"));
 }
 
 // The three commands of the "Fontmap" menu are grayed while the selection in

@@ -41,6 +41,7 @@ ui::DialogTemplate FocusTemplate() {
     add(2003, K::ComboBox, L"", 65, CBS_DROPDOWN | WS_TABSTOP)->items = {L"alpha", L"beta"};
     add(2006, K::ComboBox, L"", 80, CBS_DROPDOWNLIST)->items = {L"x"};
     add(2004, K::Button, L"Probe", 95, WS_TABSTOP);
+    add(2007, K::Edit, L"", 100, 0); // a number from 0 to 9
     add(IDOK, K::Button, L"OK", 105, BS_DEFPUSHBUTTON);
     return t;
 }
@@ -55,6 +56,13 @@ public:
     std::vector<std::vector<std::pair<int, int>>> probes;
     // Programmatic changes the probe makes after it looked, by probe number.
     std::function<void(FocusDialog&, int)> afterProbe;
+    int number = 0;
+    std::vector<std::pair<int, int>> numberSelections;
+
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Text(dx, 2007, number);
+        DDV_MinMaxInt(dx, number, 0, 9);
+    }
 
     BOOL OnCommand(WPARAM wp, LPARAM lp) override {
         const WORD code = HIWORD(wp);
@@ -74,6 +82,10 @@ public:
             const DWORD sel = static_cast<CComboBox*>(GetDlgItem(2003))->GetEditSel();
             seen.emplace_back(LOWORD(sel), HIWORD(sel));
             probes.push_back(seen);
+            int start = -1;
+            int end = -1;
+            static_cast<CEdit*>(GetDlgItem(2007))->GetSel(start, end);
+            numberSelections.emplace_back(start, end);
             if (afterProbe) afterProbe(*this, static_cast<int>(probes.size()));
             return TRUE;
         }
@@ -192,6 +204,18 @@ TEST_F(UiFocusTest, ProgramSetsTheSelection) {
     EXPECT_EQ(dlg.probes[3][0], std::make_pair(0, 1));
     EXPECT_EQ(dlg.probes[3][2], std::make_pair(0, 0));
     EXPECT_EQ(dropList, CB_ERR);
+}
+
+// A field the data exchange refuses gets the focus with its text selected.
+TEST_F(UiFocusTest, RefusedFieldTakesTheFocusWithItsTextSelected) {
+    FocusDialog dlg;
+    Run(dlg, {L"set 2001 a", L"set 2007 42", L"ok", L"OK", L"press 2004", L"set 2007 4"});
+    EXPECT_EQ(dlg.numberSelections, (std::vector<std::pair<int, int>>{{0, 2}}));
+    EXPECT_EQ(dlg.number, 4);
+    const Notices expected = {{2001, EN_SETFOCUS},  {2001, EN_KILLFOCUS}, {2007, EN_SETFOCUS},
+                              {2007, EN_KILLFOCUS}, {2007, EN_SETFOCUS},  {2007, EN_KILLFOCUS},
+                              {2007, EN_SETFOCUS},  {2007, EN_KILLFOCUS}};
+    EXPECT_EQ(dlg.notices, expected);
 }
 
 TEST_F(UiFocusTest, CaretNeedsATextFieldAndAPosition) {
