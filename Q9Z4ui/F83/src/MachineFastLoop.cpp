@@ -348,20 +348,24 @@ L_I:
     if (sp >= 1 && peek(ip) == kPlus && room(1)) {
         ds[sp - 1] = Add(ds[sp - 1], rs[rsp - 1]);
         F83_TAKE;
-        const Cell next = peek(ip);
-        if (next == kCFetch && inBlock(ds[sp - 1], 1)) {
-            ds[sp - 1] = *bytePtr(ds[sp - 1]);
-            F83_TAKE;
-        } else if (next == kCStore && sp >= 2 && inBlock(ds[sp - 1], 1)) {
-            *bytePtr(ds[sp - 1]) = static_cast<unsigned char>(ds[sp - 2]);
-            sp -= 2;
-            F83_TAKE;
-        }
-        F83_NEXT;
+        goto byte_access;
     }
     if (!room(1)) goto slow;
     push(rs[rsp - 1]);
     F83_NEXT;
+byte_access : {
+    // An address just made from the loop index: the C@ or C! after it.
+    const Cell next = peek(ip);
+    if (next == kCFetch && inBlock(ds[sp - 1], 1)) {
+        ds[sp - 1] = *bytePtr(ds[sp - 1]);
+        F83_TAKE;
+    } else if (next == kCStore && sp >= 2 && inBlock(ds[sp - 1], 1)) {
+        *bytePtr(ds[sp - 1]) = static_cast<unsigned char>(ds[sp - 2]);
+        sp -= 2;
+        F83_TAKE;
+    }
+    F83_NEXT;
+}
 L_J:
     if (rsp < 6) goto slow;
     if (sp >= 1 && peek(ip) == kPlus && room(1)) {
@@ -399,7 +403,15 @@ L_RFetch:
     push(rs[rsp - 1]);
     F83_NEXT;
 L_Dup:
-    if (sp < 1 || !room(1)) goto slow;
+    if (sp < 1) goto slow;
+    // DUP I + (an address in a loop over a buffer kept below).
+    if (rsp >= 3 && peek(ip) == kI && peek(ip + 8) == kPlus && room(2)) {
+        push(Add(ds[sp - 1], rs[rsp - 1]));
+        F83_TAKE;
+        F83_TAKE;
+        goto byte_access;
+    }
+    if (!room(1)) goto slow;
     push(ds[sp - 1]);
     F83_NEXT;
 L_Drop:
@@ -585,6 +597,13 @@ L_Created : {
             F83_TAKE;
             F83_NEXT;
         }
+    }
+    // A buffer indexed by the loop: BUF I +.
+    if (rsp >= 3 && peek(ip) == kI && peek(ip + 8) == kPlus && room(2)) {
+        push(Add(body, rs[rsp - 1]));
+        F83_TAKE;
+        F83_TAKE;
+        goto byte_access;
     }
     if (!room(1)) goto slow;
     push(body);

@@ -53,6 +53,11 @@ TEST_F(F83Combined, SameOutcomeAsTheWordsOneByOne) {
         {": T 0 3 0 DO 4 0 DO I J + + LOOP LOOP ; T", {30}, 0},
         {"CREATE B 16 ALLOT : T 8 0 DO I B I + C! LOOP 0 8 0 DO B I + C@ + LOOP ; T", {28}, 0},
         {"VARIABLE V : T 5 V ! 3 V +! V @ -2 V +! V @ ; T", {8, 6}, 0},
+        {"CREATE B 8 ALLOT : T 4 0 DO I 1+ B I + C! LOOP B 0 4 0 DO OVER I + C@ + LOOP SWAP 4 0 DO DUP I + "
+         "C@ "
+         "ROT + SWAP LOOP DROP ; T",
+         {20},
+         0},
         {"7 CONSTANT K : T 1 K + ; T", {8}, 0},
         {": T 17 5 MOD -17 5 / 3 4 - 6 3 AND 6 3 OR 6 3 XOR ; T", {2, -3, -1, 2, 7, 5}, 0},
         {": T 2 2 = 2 3 <> 1 2 < 1 2 > 7 3 * 1 1 + 1 2 + 1+ ; T", {-1, -1, -1, 0, 21, 2, 4}, 0},
@@ -69,6 +74,7 @@ TEST_F(F83Combined, SameOutcomeAsTheWordsOneByOne) {
         {": T + 1+ ; 1 T", {}, F83::kStackUnderflow},
         {": T 1 0 DO -99999999 I + C@ LOOP ; T", {}, F83::kBadPointer},
         {": T 1 0 DO 5 -99999999 I + C! LOOP ; T", {}, F83::kBadPointer},
+        {": T 1 0 DO -99999999 DUP I + C@ LOOP ; T", {}, F83::kBadPointer},
         // The built-in call word has no body to enter.
         {": T (NEST) ; T", {}, F83::kBadPointer},
         // Full stacks: the skipped push overflows as it does alone.
@@ -77,6 +83,8 @@ TEST_F(F83Combined, SameOutcomeAsTheWordsOneByOne) {
         {": T 1 0 DO I + LOOP ; " + Zeros(100) + "T", {}, F83::kStackOverflow},
         {": T 1 0 DO 1 0 DO I J + LOOP LOOP ; " + Zeros(99) + "T", {}, F83::kStackOverflow},
         {": T 3 + ; " + Zeros(100) + "T", {}, F83::kStackOverflow},
+        {"CREATE B : T 1 0 DO B I + LOOP ; " + Zeros(99) + "T", {}, F83::kStackOverflow},
+        {": T 1 0 DO DUP I + LOOP ; " + Zeros(99) + "T", {}, F83::kStackOverflow},
         // Every word that pushes, at a full stack.
         {": T DUP ; " + Zeros(100) + "T", {}, F83::kStackOverflow},
         {": T OVER ; " + Zeros(100) + "T", {}, F83::kStackOverflow},
@@ -99,6 +107,8 @@ TEST_F(F83Combined, SameOutcomeAsTheWordsOneByOne) {
          F83::kReturnStackOverflow},
         // Deep stacks that still fit: the high-water mark counts the skipped push.
         {"VARIABLE V : T 1 V +! V @ ; " + Zeros(98) + "T", {}, 0},
+        {"CREATE B : T 1 0 DO B I + DROP LOOP ; " + Zeros(97) + "T", {}, 0},
+        {": T 1 0 DO DUP I + LOOP ; " + Zeros(97) + "T", {}, 0},
         {": T 1 0 DO 1 0 DO I J + LOOP LOOP ; " + Zeros(98) + "T", {}, 0},
     };
     for (const auto& c : cases) {
