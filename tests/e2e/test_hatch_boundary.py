@@ -2,12 +2,30 @@
 associative pattern hatch around an internal point with a circle as its
 island, regions traced by BOUNDARY, and the MASSPROP report file; the DXF
 export carries the hatch's loops, boundary objects, pattern lines and seed
-point, and passes the reader's audit."""
+point, the regions' loops in their modeller data, and passes the reader's audit."""
 
 import re
 
+from ezdxf.acis import api as acis
+from ezdxf.acis import sab
+
 import harness
 from harness import read_dxf
+
+
+def region_loops(region):
+    """The loops of a region's modeller data: per loop, the start points of
+    its edges; and the kinds of its curves."""
+    loops = []
+    for body in acis.load_dxf(region):
+        for lump in body.lumps():
+            for shell in lump.shells():
+                for face in shell.faces():
+                    for loop in face.loops():
+                        loops.append([tuple(round(v, 9) for v in c.edge.start_vertex.point.location)
+                                      for c in loop.coedges()])
+    curves = [r.name for r in sab.parse_sab(region.sab).entities if r.name.endswith("curve")]
+    return loops, curves
 
 FIGURE = [
     "_line", "0,0", "40,0", "40,20", "0,20", "_c",
@@ -21,7 +39,7 @@ class HatchBoundary(harness.E2ETest):
         script = self.script("h.scr", FIGURE + [
             "_-bhatch", "_p", "ANSI31", "2", "15", "5,5", "",
             # As the engine asks for a measurement: island detection off, a region.
-            "_-boundary", "_a", "_i", "_N", "", "_o", "_R", "", "20,10", "",
+            "_-boundary", "_a", "_i", "_N", "", "_o", "_R", "", "5,5", "20,10", "",
             "_massprop", "_l", "", "_y", report,
             "_-boundary", "60,60", "",  # outside every loop: nothing made
         ])
@@ -36,7 +54,13 @@ class HatchBoundary(harness.E2ETest):
         handles = {e.dxftype(): [] for e in msp}
         for e in msp:
             handles[e.dxftype()].append(e.dxf.handle)
-        self.assertEqual(len(handles["REGION"]), 1)
+        self.assertEqual(len(handles["REGION"]), 2)
+        # The outline: four straight edges counter-clockwise; the circle: two arcs.
+        outline, circle = (region_loops(r) for r in msp.query("REGION"))
+        self.assertEqual(outline, ([[(0, 0, 0), (40, 0, 0), (40, 20, 0), (0, 20, 0)]], ["straight-curve"] * 4))
+        self.assertEqual(len(circle[0]), 1)
+        self.assertEqual(sorted(circle[0][0]), [(16, 10, 0), (24, 10, 0)])
+        self.assertEqual(circle[1], ["ellipse-curve"] * 2)
         hatch = msp.query("HATCH")[0]
         self.assertEqual(hatch.dxf.pattern_name, "ANSI31")
         self.assertEqual(hatch.dxf.associative, 1)

@@ -25,6 +25,7 @@ class AcDbDwgFiler;
 class AcDbEntity;
 class AcDbHatch;
 class AcDbMText;
+class AcDbRegion;
 class AcDbSolid;
 class AcDbText;
 namespace cvdb {
@@ -167,6 +168,7 @@ public:
     static bool outline(const AcDbText* text, cvdb::CurvePath& path);
     static bool outline(const AcDbMText* text, cvdb::CurvePath& path);
     static bool outline(const AcDbHatch* hatch, cvdb::CurvePath& path);
+    static bool outline(const AcDbRegion* region, cvdb::CurvePath& path);
     // Open-state bookkeeping shared by acdbOpenObject and the transaction manager.
     static Acad::ErrorStatus openCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openErased,
                                        const AcRxClass* cls);

@@ -271,8 +271,11 @@ Acad::ErrorStatus AcDbRegion::dxfOutFields(AcDbDxfFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
-    // No modeller data: the version of the (empty) body only.
+    // The modeller data itself goes to the file's ACDSDATA section, under
+    // this entity's handle (release 2013 and later).
     filer->writeString(AcDb::kDxfSubclass, L"AcDbModelerGeometry");
     filer->writeInt16(70, 1);
+    filer->writeBool(290, false);
+    filer->writeString(2, L"{00000000-0000-0000-0000-000000000000}");
     return filer->filerStatus();
 }
