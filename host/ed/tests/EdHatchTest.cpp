@@ -2,6 +2,7 @@
 // the BOUNDARY, BHATCH, HATCHEDIT and MASSPROP commands, associative hatches
 // following their boundaries, and the report file read back the way the
 // engine scans it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -16,6 +17,7 @@
 #include "db/AcDbEllipse.h"
 #include "db/AcDbExtents.h"
 #include "db/AcDbHatch.h"
+#include "db/AcDbIdMapping.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbPolyline.h"
 #include "db/AcDbRegion.h"
@@ -419,6 +421,72 @@ TEST_F(EdHatch, ErasingTheHatchDetachesItFromItsBoundaries) {
     EXPECT_NEAR(ext.maxPoint().x, 5.0, 1e-9);
     ed::eraseEntity(hid, true);
     EXPECT_FALSE(reactsTo(c, hid));
+}
+
+TEST_F(EdHatch, ACopyFollowsCopiedBoundariesOnly) {
+    const auto sq = square(0, 0, 10);
+    m_input.push(L"_-bhatch").push(L"5,5").enter();
+    run();
+    const AcDbObjectId hid = lastEntity();
+    // The hatch cloned alone, as a module copies it before moving it: the
+    // copy is not associative and names no boundary (moving it must not
+    // take the original's boundaries along).
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    AcDbObjectIdArray one;
+    one.append(hid);
+    AcDbIdMapping map;
+    ASSERT_EQ(db->deepCloneObjects(one, db->currentSpaceId(), map), Acad::eOk);
+    AcDbIdPair pair(hid, AcDbObjectId(), false);
+    ASSERT_TRUE(map.compute(pair));
+    const AcDbObjectId alone = pair.value();
+    AcDbHatch* h = openHatch(alone);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(h->associative());
+    AcDbObjectIdArray ids;
+    h->getAssocObjIds(ids);
+    h->close();
+    EXPECT_EQ(ids.length(), 0);
+    EXPECT_NEAR(hatchArea(alone), 100.0, 1e-9);
+    ed::eraseEntity(alone);
+
+    // The hatch with its boundaries: the copy follows the copied boundaries.
+    m_input.push(L"_copy").push(L"_all").enter().push(L"0,0").push(L"100,0").enter();
+    run();
+    AcDbObjectId copy;
+    for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+        AcDbHatch* c = openHatch(id);
+        if (!c) continue;
+        if (c->associative() && id != hid) copy = id;
+        c->close();
+    }
+    ASSERT_FALSE(copy.isNull());
+    h = openHatch(copy);
+    ASSERT_NE(h, nullptr);
+    ids.removeAll();
+    h->getAssocObjIds(ids);
+    h->close();
+    ASSERT_EQ(ids.length(), 4);
+    for (const AcDbObjectId& b : ids) {
+        EXPECT_TRUE(std::find(sq.begin(), sq.end(), b) == sq.end());
+        EXPECT_TRUE(reactsTo(b, copy));
+    }
+    // Its boundaries move it; the original stays as it was.
+    AcDbLine* right = nullptr;
+    for (const AcDbObjectId& b : ids) {
+        AcDbLine* l = nullptr;
+        if (acdbOpenObject(l, b, AcDb::kForRead) != Acad::eOk) continue;
+        const bool isRight = l->startPoint().x == 110.0 && l->endPoint().x == 110.0;
+        l->close();
+        if (isRight) {
+            ASSERT_EQ(acdbOpenObject(right, b, AcDb::kForWrite), Acad::eOk);
+        }
+    }
+    ASSERT_NE(right, nullptr);
+    right->setStartPoint(AcGePoint3d(108, -1, 0));
+    right->setEndPoint(AcGePoint3d(108, 11, 0));
+    right->close();
+    EXPECT_NEAR(hatchArea(copy), 80.0, 1e-9);
+    EXPECT_NEAR(hatchArea(hid), 100.0, 1e-9);
 }
 
 TEST_F(EdHatch, BadPatternValuesAreRefusedAndNothingIsMade) {

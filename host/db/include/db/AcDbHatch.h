@@ -134,6 +134,7 @@ private:
     };
     bool loopPath(const Loop& loop, cvdb::CurvePath& path) const;
     bool recomputeLoops();
+    Acad::ErrorStatus readFields(AcDbDwgFiler* filer);
     void dropAssociativity();
     void markPending();
 

@@ -735,6 +735,28 @@ Acad::ErrorStatus AcDbHatch::dwgOutFields(AcDbDwgFiler* filer) const {
 }
 
 Acad::ErrorStatus AcDbHatch::dwgInFields(AcDbDwgFiler* filer) {
+    // A clone's ids being translated: the boundaries as they were before.
+    std::vector<AcDbObjectIdArray> before;
+    if (filer->filerType() == AcDb::kIdXlateFiler)
+        for (const Loop& l : m_loops)
+            before.push_back(l.ids);
+    Acad::ErrorStatus es = readFields(filer);
+    // A copy follows copied boundaries only: when one of them stayed behind
+    // (or is not in this drawing), the copy is not associative.
+    if (es == Acad::eOk && filer->filerType() == AcDb::kIdXlateFiler && m_associative) {
+        bool allCopied = before.size() == m_loops.size();
+        for (size_t i = 0; allCopied && i < m_loops.size(); ++i) {
+            const AcDbObjectIdArray& now = m_loops[i].ids;
+            allCopied = now.length() == before[i].length();
+            for (int k = 0; allCopied && k < now.length(); ++k)
+                allCopied = now[k] != before[i][k];
+        }
+        if (!allCopied) dropAssociativity();
+    }
+    return es;
+}
+
+Acad::ErrorStatus AcDbHatch::readFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     // Version 1 had no seed points.
