@@ -2,7 +2,8 @@
 associative pattern hatch around an internal point with a circle as its
 island, regions traced by BOUNDARY, and the MASSPROP report file; the DXF
 export carries the hatch's loops, boundary objects, pattern lines and seed
-point, the regions' loops in their modeller data, and passes the reader's audit."""
+point, the regions' loops in their modeller data, and passes the reader's audit.
+Elliptical and spline edges of traced loops reach the DXF as such."""
 
 import re
 
@@ -10,7 +11,7 @@ from ezdxf.acis import api as acis
 from ezdxf.acis import sab
 
 import harness
-from harness import read_dxf
+from harness import read_dxf, run
 
 
 def region_loops(region):
@@ -83,6 +84,34 @@ class HatchBoundary(harness.E2ETest):
         self.assertAlmostEqual(area, 3.14159265 * 16, places=3)
         self.assertRegex(text, r"Centroid:\s+X: 20\.0000\r\n\s+Y: 10\.0000\r\n")
         self.assertIn("Principal moments and X-Y directions about centroid:", text)
+
+    def test_elliptical_and_spline_edges(self):
+        # The sample drawing has a whole ellipse about (200, 50) and a spline
+        # from (0, 300) to (90, 320); a line along its chord cuts it.
+        dwg = self.path("sample.dwg")
+        self.assertRan(run(["dbsample", dwg, self.path("sample.dxf")]))
+        script = self.script("e.scr", [
+            "_line", "0,300", "90,320", "",
+            "_-bhatch", "200,50", "30,315", "", "",
+        ])
+        dxf = self.path("e.dxf")
+        self.assertRan(self.cvhost(["--open", dwg, "--script", script, "--dxf", dxf]))
+        doc = read_dxf(dxf)
+        self.assertAuditClean(doc)
+        hatch = [h for h in doc.modelspace().query("HATCH") if len(h.paths) == 2][0]
+        ellipse, cut = hatch.paths
+        self.assertEqual([e.type for e in ellipse.edges], [3])  # one whole elliptical edge
+        e = ellipse.edges[0]
+        self.assertEqual((tuple(e.center), tuple(e.major_axis), e.ratio), ((200, 50), (30, 0), 0.5))
+        self.assertEqual((e.start_angle, e.end_angle, e.ccw), (0, 360, True))
+        # The spline's piece above the line, joined to it end to end.
+        self.assertEqual(sorted(e.type for e in cut.edges), [1, 4])
+        line = [e for e in cut.edges if e.type == 1][0]
+        spline = [e for e in cut.edges if e.type == 4][0]
+        self.assertEqual(spline.degree, 3)
+        ends = {tuple(round(v, 9) for v in p) for p in (spline.control_points[0], spline.control_points[-1])}
+        self.assertEqual(ends, {tuple(round(v, 9) for v in p) for p in (line.start, line.end)})
+        self.assertEqual(len(spline.knot_values), len(spline.control_points) + 4)
 
 
 if __name__ == "__main__":

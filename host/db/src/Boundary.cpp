@@ -15,8 +15,10 @@
 #include "DbImpl.h"
 #include "entities/CurvePath.h"
 #include "entities/EntityGeometry.h"
+#include "entities/Nurbs2d.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbExtents.h"
+#include "db/AcDbSpline.h"
 #include "db/AcDbSymbolTable.h"
 
 namespace cvdb {
@@ -200,6 +202,7 @@ void toBulges(const CurvePath& path, std::vector<AcGePoint2d>& pts, std::vector<
 struct Curve {
     AcDbObjectId id;
     std::vector<CurvePiece> pieces;
+    Nurbs2d spline; // a spline's own definition (its pieces are chords along it)
 };
 
 struct Source {
@@ -213,8 +216,30 @@ struct Edge {
     int v0, v1;
     CurvePiece piece; // from v0 to v1
     AcDbObjectId id;
+    size_t curve = 0;
     bool alive = true;
 };
+
+// An exact edge from a line or conic piece.
+LoopEdge pieceEdge(const CurvePiece& p) {
+    LoopEdge e;
+    if (p.kind == CurvePiece::kSeg) {
+        const AcGePoint3d a = p.at(p.t0), b = p.at(p.t1);
+        e.kind = LoopEdge::kLine;
+        e.c = AcGePoint2d(a.x, a.y);
+        e.u = AcGeVector2d(b.x - a.x, b.y - a.y);
+        e.t0 = 0.0;
+        e.t1 = 1.0;
+        return e;
+    }
+    e.kind = LoopEdge::kConic;
+    e.c = AcGePoint2d(p.c.x, p.c.y);
+    e.u = AcGeVector2d(p.u.x, p.u.y);
+    e.v = AcGeVector2d(p.v.x, p.v.y);
+    e.t0 = p.t0;
+    e.t1 = p.t1;
+    return e;
+}
 
 // The planar graph of a set of curves and the faces of it.
 class Arrangement {
@@ -228,8 +253,10 @@ public:
                 m_src.push_back({p, c, pieceBox(p), {}});
             }
         m_ids.reserve(curves.size());
-        for (const Curve* c : curves)
+        for (const Curve* c : curves) {
             m_ids.push_back(c->id);
+            m_splines.push_back(c->spline.valid() ? &c->spline : nullptr);
+        }
         split();
         build();
         prune();
@@ -323,11 +350,70 @@ private:
 
     void loopOf(const Face& face, BoundaryLoop& loop) const {
         CurvePath path;
-        for (int h : face.halfEdges) {
-            path.add(halfPiece(h));
+        const size_t n = face.halfEdges.size();
+        // A run of chords along one spline starts where the one before is of another curve.
+        size_t first = 0;
+        auto splineOf = [&](size_t k) { return m_splines[m_edges[face.halfEdges[k % n] / 2].curve]; };
+        auto sameRun = [&](size_t k) {
+            return splineOf(k) && m_edges[face.halfEdges[k % n] / 2].curve ==
+                                      m_edges[face.halfEdges[(k + n - 1) % n] / 2].curve;
+        };
+        while (first < n && sameRun(first))
+            ++first;
+        if (first == n) first = 0; // one closed spline
+        for (size_t k = 0; k < n; ++k) {
+            const int h = face.halfEdges[(first + k) % n];
+            const CurvePiece piece = halfPiece(h);
+            path.add(piece);
             const AcDbObjectId id = m_edges[h / 2].id;
             if (std::find(loop.sources.begin(), loop.sources.end(), id) == loop.sources.end())
                 loop.sources.push_back(id);
+            const Nurbs2d* spline = splineOf(first + k);
+            if (spline == nullptr) {
+                // Pieces of one conic that follow each other are one edge (a whole ellipse one).
+                LoopEdge e = pieceEdge(piece);
+                if (!loop.edges.empty() && k > 0 && e.kind == LoopEdge::kConic) {
+                    LoopEdge& prev = loop.edges.back();
+                    const size_t prevCurve = m_edges[face.halfEdges[(first + k - 1) % n] / 2].curve;
+                    if (prevCurve == m_edges[h / 2].curve && prev.kind == LoopEdge::kConic && prev.c == e.c &&
+                        prev.u == e.u && prev.v == e.v && std::fabs(prev.t1 - e.t0) <= 1e-12) {
+                        prev.t1 = e.t1;
+                        continue;
+                    }
+                }
+                loop.edges.push_back(e);
+                continue;
+            }
+            const AcGePoint3d from = piece.at(piece.t0);
+            // The run of chords along the spline: one piece of the spline itself.
+            double pa = piece.p0, pb = piece.p1;
+            // (A closed spline's run ends where its parameter starts again.)
+            while (k + 1 < n && sameRun(first + k + 1)) {
+                const CurvePiece next = halfPiece(face.halfEdges[(first + k + 1) % n]);
+                if (std::fabs(next.p0 - pb) > 1e-9 * std::max(1.0, std::fabs(pb))) break;
+                ++k;
+                path.add(next);
+                pb = next.p1;
+            }
+            Nurbs2d part;
+            if (nurbsPiece(*spline, std::min(pa, pb), std::max(pa, pb), part)) {
+                if (pa > pb) nurbsReverse(part);
+                // Its ends where the neighbouring edges meet it (the chords
+                // cut it a little off the curve; the clamped ends move there).
+                const CurvePiece& last = path.pieces.back();
+                const AcGePoint3d to = last.at(last.t1);
+                part.ctrl.front() = AcGePoint2d(from.x, from.y);
+                part.ctrl.back() = AcGePoint2d(to.x, to.y);
+                LoopEdge e;
+                e.kind = LoopEdge::kSpline;
+                e.degree = part.degree;
+                e.t0 = part.startParam();
+                e.t1 = part.endParam();
+                e.knots = std::move(part.knots);
+                e.ctrl = std::move(part.ctrl);
+                e.weights = std::move(part.weights);
+                loop.edges.push_back(std::move(e));
+            }
         }
         toBulges(path, loop.pts, loop.bulges);
         loop.area = face.area;
@@ -434,13 +520,13 @@ private:
                 const CurvePiece sub = subPiece(p, keep[i], keep[i + 1]);
                 const int v0 = vertexAt(sub.at(sub.t0)), v1 = vertexAt(sub.at(sub.t1));
                 if (v0 == v1) continue;
-                addEdge(v0, v1, sub, m_ids[s.curve]);
+                addEdge(v0, v1, sub, s.curve);
             }
         }
     }
 
     // Overlapping pieces give the same edge twice: it is kept once.
-    void addEdge(int v0, int v1, const CurvePiece& piece, AcDbObjectId id) {
+    void addEdge(int v0, int v1, const CurvePiece& piece, size_t curve) {
         const long long k = static_cast<long long>(std::min(v0, v1)) * 1000003LL + std::max(v0, v1);
         const AcGePoint3d mid = piece.at((piece.t0 + piece.t1) / 2.0);
         auto& same = m_pairs[k];
@@ -449,7 +535,7 @@ private:
             if (dist(o.at((o.t0 + o.t1) / 2.0), mid) <= m_tol * 10.0) return;
         }
         same.push_back(static_cast<int>(m_edges.size()));
-        m_edges.push_back({v0, v1, piece, id});
+        m_edges.push_back({v0, v1, piece, m_ids[curve], curve});
     }
 
     // Edges that end in a vertex of degree 1 bound no face.
@@ -550,6 +636,7 @@ private:
 
     double m_tol;
     std::vector<AcDbObjectId> m_ids;
+    std::vector<const Nurbs2d*> m_splines; // per curve: its spline, or null
     std::vector<Source> m_src;
     std::vector<AcGePoint3d> m_verts;
     std::unordered_map<long long, std::vector<int>> m_grid;
@@ -566,6 +653,22 @@ bool curveOf(const AcDbEntity* ent, Curve& c) {
     if (!AcDbImpl::curvePath(curve, path) || path.empty()) return false;
     c.id = ent->objectId();
     c.pieces = std::move(path.pieces);
+    if (const AcDbSpline* sp = AcDbSpline::cast(ent)) {
+        int degree = 0;
+        Adesk::Boolean rational = false, closed = false, periodic = false;
+        AcGePoint3dArray ctrl;
+        AcGeDoubleArray knots, weights;
+        double tol1 = 0, tol2 = 0;
+        if (sp->getNurbsData(degree, rational, closed, periodic, ctrl, knots, weights, tol1, tol2) ==
+            Acad::eOk) {
+            c.spline.degree = degree;
+            for (const AcGePoint3d& q : ctrl)
+                c.spline.ctrl.emplace_back(q.x, q.y);
+            c.spline.knots.assign(knots.begin(), knots.end());
+            if (rational) c.spline.weights.assign(weights.begin(), weights.end());
+            if (!c.spline.valid()) c.spline = Nurbs2d();
+        }
+    }
     return true;
 }
 

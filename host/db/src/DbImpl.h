@@ -26,6 +26,9 @@ class AcDbEntity;
 class AcDbHatch;
 class AcDbMText;
 class AcDbRegion;
+namespace cvdb {
+struct BoundaryLoop;
+}
 class AcDbSolid;
 class AcDbText;
 namespace cvdb {
@@ -169,6 +172,7 @@ public:
     static bool outline(const AcDbMText* text, cvdb::CurvePath& path);
     static bool outline(const AcDbHatch* hatch, cvdb::CurvePath& path);
     static bool outline(const AcDbRegion* region, cvdb::CurvePath& path);
+    static Acad::ErrorStatus appendTracedLoop(AcDbHatch* hatch, int loopType, const cvdb::BoundaryLoop& loop);
     // Open-state bookkeeping shared by acdbOpenObject and the transaction manager.
     static Acad::ErrorStatus openCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openErased,
                                        const AcRxClass* cls);

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "db/AcDbCircle.h"
+#include "db/AcDbEllipse.h"
+#include "db/AcDbExtents.h"
+#include "db/AcDbLine.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbPolyline.h"
 #include "db/AcDbRegion.h"
@@ -135,6 +138,47 @@ TEST_F(DbHatchRegion, AreaPropertiesOfRegions) {
         EXPECT_NEAR(axes[0].length(), 1.0, 1e-12);
         EXPECT_NEAR(axes[0].dotProduct(axes[1]), 0.0, 1e-12);
     }
+}
+
+TEST_F(DbHatchRegion, AnEllipseLoopStaysExact) {
+    // A whole ellipse and half an ellipse closed by its chord: areas in closed form
+    // through the drawing file and a uniform scaling (chords would miss them).
+    const double pi = AcGe::kPi;
+    const AcDbObjectId whole = add(new AcDbEllipse(AcGePoint3d(10, 0, 0), AcGeVector3d::kZAxis,
+                                                   AcGeVector3d(5, 0, 0), 0.6, 0.0, 2 * pi));
+    const AcDbObjectId half = add(
+        new AcDbEllipse(AcGePoint3d(30, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(0, 4, 0), 0.5, 0.0, pi));
+    const AcDbObjectId chord = add(new AcDbLine(AcGePoint3d(30, 4, 0), AcGePoint3d(30, -4, 0)));
+    auto* h = new AcDbHatch();
+    AcDbObjectIdArray loop;
+    loop.append(whole);
+    ASSERT_EQ(h->appendLoop(AcDbHatch::kExternal, loop), Acad::eOk);
+    loop.removeAll();
+    loop.append(half);
+    loop.append(chord);
+    ASSERT_EQ(h->appendLoop(AcDbHatch::kExternal, loop), Acad::eOk);
+    const double expected = 15 * pi + 4 * pi;
+    double area = 0;
+    ASSERT_EQ(h->getArea(area), Acad::eOk);
+    EXPECT_NEAR(area, expected, 1e-9);
+    const AcDbObjectId hid = add(h);
+    std::vector<unsigned char> bytes;
+    ASSERT_EQ(cvdb::writeDwgBytes(db, bytes), Acad::eOk);
+    AcDbDatabase again(false);
+    ASSERT_EQ(cvdb::readDwgBytes(&again, bytes), Acad::eOk);
+    AcDbObjectId id;
+    ASSERT_EQ(again.getAcDbObjectId(id, false, hid.handle()), Acad::eOk);
+    AcDbHatch* r = nullptr;
+    ASSERT_EQ(acdbOpenObject(r, id, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(r->getArea(area), Acad::eOk);
+    EXPECT_NEAR(area, expected, 1e-9);
+    ASSERT_EQ(r->transformBy(AcGeMatrix3d::scaling(2.0, AcGePoint3d(1, 2, 0))), Acad::eOk);
+    ASSERT_EQ(r->getArea(area), Acad::eOk);
+    EXPECT_NEAR(area, 4 * expected, 1e-8);
+    AcDbExtents ext;
+    ASSERT_EQ(r->getGeomExtents(ext), Acad::eOk);
+    EXPECT_NEAR(ext.minPoint().x, 2 * 5 - 1, 1e-9); // the whole ellipse from x = 5, scaled about x = 1
+    r->close();
 }
 
 TEST_F(DbHatchRegion, AreaFollowsTheNestingOfTheLoops) {

@@ -423,6 +423,23 @@ TEST_F(EdHatch, ErasingTheHatchDetachesItFromItsBoundaries) {
     EXPECT_FALSE(reactsTo(c, hid));
 }
 
+TEST_F(EdHatch, TracedEllipticalEdgesStayExact) {
+    // An ellipse in a square: inside it, and around it as an island.
+    const double pi = AcGe::kPi;
+    square(0, 0, 20);
+    ed::appendEntity(new AcDbEllipse(AcGePoint3d(10, 10, 0), AcGeVector3d::kZAxis, AcGeVector3d(3, 4, 0), 0.6,
+                                     0.0, 2 * pi));
+    const struct {
+        const wchar_t* point;
+        double area;
+    } cases[] = {{L"10,10", 15 * pi}, {L"1,1", 400 - 15 * pi}};
+    for (const auto& c : cases) {
+        m_input.push(L"_-bhatch").push(c.point).enter();
+        run();
+        EXPECT_NEAR(hatchArea(lastEntity()), c.area, 1e-9) << ed::toUtf8(c.point);
+    }
+}
+
 TEST_F(EdHatch, ACopyFollowsCopiedBoundariesOnly) {
     const auto sq = square(0, 0, 10);
     m_input.push(L"_-bhatch").push(L"5,5").enter();

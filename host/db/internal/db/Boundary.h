@@ -7,18 +7,38 @@
 #include <vector>
 
 #include "db/AcDbObjectId.h"
+#include "db/AcadErrorStatus.h"
 #include "ge/AcGePoint2d.h"
+#include "ge/AcGeVector2d.h"
 
 class AcDbDatabase;
+class AcDbHatch;
 
 namespace cvdb {
 
+// An edge of a loop in its exact form in the XY plane: a line c + u*t, a
+// circular or elliptical arc c + u cos t + v sin t (t from t0 to t1), or a
+// piece of a spline (degree, knots from t0 to t1, control points, weights:
+// empty when it is not rational).
+struct LoopEdge {
+    enum Kind { kLine, kConic, kSpline };
+    Kind kind = kLine;
+    AcGePoint2d c;
+    AcGeVector2d u, v;
+    double t0 = 0.0, t1 = 1.0;
+    int degree = 0;
+    std::vector<double> knots;
+    std::vector<AcGePoint2d> ctrl;
+    std::vector<double> weights;
+};
+
 // A closed loop as polyline vertices with bulges in the XY plane (an arc
-// edge keeps its arc; an elliptical edge becomes short chords), and the
-// entities its edges come from (each once, in loop order).
+// edge keeps its arc; elliptical and spline edges become short arcs), its
+// exact edges, and the entities its edges come from (each once, in loop order).
 struct BoundaryLoop {
     std::vector<AcGePoint2d> pts;
     std::vector<double> bulges;
+    std::vector<LoopEdge> edges;
     std::vector<AcDbObjectId> sources;
     double area = 0.0; // signed: counter-clockwise positive
     int depth = 1;     // islands: 1 directly inside the boundary, 2 inside another island ...
@@ -53,6 +73,10 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
 // associative hatch recomputes its loops from its boundary objects).
 BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const AcGePoint2d& pt, bool islands,
                                   Boundary& out);
+
+// Appends a traced loop to a hatch in the XY plane: with its exact edges
+// when it has elliptical or spline edges, else as vertices with bulges.
+Acad::ErrorStatus appendTracedLoop(AcDbHatch* hatch, int loopType, const BoundaryLoop& loop);
 
 // Settles the associative hatches whose boundaries (or themselves) changed
 // since the last call: each is traced again from its boundary objects, and

@@ -443,13 +443,7 @@ AcDbObjectId makeHatch(const Pattern& pattern, const HatchBoundaries& bounds, Ac
         return AcDbObjectId();
     }
     auto addLoop = [&](const cvdb::BoundaryLoop& l, Adesk::Int32 type) {
-        AcGePoint2dArray pts;
-        AcGeDoubleArray bulges;
-        for (size_t i = 0; i < l.pts.size(); ++i) {
-            pts.append(l.pts[i]);
-            bulges.append(l.bulges[i]);
-        }
-        if (h->appendLoop(type, pts, bulges) != Acad::eOk) return;
+        if (cvdb::appendTracedLoop(h, type, l) != Acad::eOk) return;
         if (!associative) return;
         AcDbObjectIdArray ids;
         for (const AcDbObjectId& id : l.sources)
