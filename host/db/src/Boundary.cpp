@@ -18,7 +18,9 @@
 #include "entities/Nurbs2d.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbExtents.h"
+#include "db/AcDbMText.h"
 #include "db/AcDbSpline.h"
+#include "db/AcDbText.h"
 #include "db/AcDbSymbolTable.h"
 
 namespace cvdb {
@@ -672,6 +674,59 @@ bool curveOf(const AcDbEntity* ent, Curve& c) {
     return true;
 }
 
+bool isText(const AcDbEntity* ent) {
+    return AcDbText::cast(ent) != nullptr || AcDbMText::cast(ent) != nullptr;
+}
+
+// A loop's polygon (arcs sampled) for the point-in-loop tests.
+std::vector<AcGePoint2d> loopPolygon(const BoundaryLoop& loop) {
+    std::vector<CurvePiece> pieces;
+    const size_t n = loop.pts.size();
+    for (size_t i = 0; i < n; ++i) {
+        const AcGePoint2d& a = loop.pts[i];
+        const AcGePoint2d& b = loop.pts[(i + 1) % n];
+        pieces.push_back(bulgePiece(AcGePoint3d(a.x, a.y, 0.0), AcGePoint3d(b.x, b.y, 0.0), loop.bulges[i],
+                                    AcGeVector3d::kZAxis, 0.0, 1.0));
+    }
+    return polygonOf(pieces);
+}
+
+// The boxes of the texts whose middle lies inside the boundary and outside
+// its islands, as islands of their own.
+void addTextIslands(const std::vector<AcDbObjectId>& texts, Boundary& out) {
+    if (texts.empty()) return;
+    const std::vector<AcGePoint2d> outer = loopPolygon(out.outer);
+    std::vector<std::vector<AcGePoint2d>> holes;
+    for (const BoundaryLoop& isl : out.islands)
+        if (isl.depth == 1) holes.push_back(loopPolygon(isl));
+    for (const AcDbObjectId& id : texts) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        CurvePath path;
+        const bool ok = entityPath(ent, path) && path.pieces.size() >= 3;
+        ent->close();
+        if (!ok) continue;
+        for (CurvePiece& p : path.pieces)
+            p = flatten(p);
+        Box box;
+        for (const CurvePiece& p : path.pieces)
+            box.add(pieceBox(p));
+        if (!box.valid()) continue;
+        const AcGePoint2d mid((box.x0 + box.x1) / 2.0, (box.y0 + box.y1) / 2.0);
+        if (!insidePolygon(outer, mid)) continue;
+        if (std::any_of(holes.begin(), holes.end(), [&](const auto& h) { return insidePolygon(h, mid); }))
+            continue;
+        BoundaryLoop loop;
+        toBulges(path, loop.pts, loop.bulges);
+        for (const CurvePiece& p : path.pieces)
+            loop.edges.push_back(pieceEdge(p));
+        loop.sources.push_back(id);
+        loop.area = piecesArea(path.pieces);
+        loop.textBox = true;
+        out.islands.push_back(std::move(loop));
+    }
+}
+
 double tolFor(const Box& b) {
     const double size = b.valid() ? std::max({std::fabs(b.x0), std::fabs(b.x1), std::fabs(b.y0),
                                               std::fabs(b.y1), b.x1 - b.x0, b.y1 - b.y0})
@@ -686,10 +741,12 @@ BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const Ac
                                   Boundary& out) {
     if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) return BoundaryStatus::kNone;
     std::vector<Curve> curves;
+    std::vector<AcDbObjectId> texts;
     Box all;
     for (const AcDbObjectId& id : ids) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (isText(ent)) texts.push_back(id);
         Curve c;
         if (curveOf(ent, c)) {
             for (const CurvePiece& p : c.pieces)
@@ -704,7 +761,9 @@ BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const Ac
         use.push_back(&c);
     Arrangement arr(use, tolFor(all));
     Box faceBox;
-    return arr.locate(pt, islands, out, faceBox);
+    const BoundaryStatus s = arr.locate(pt, islands, out, faceBox);
+    if (s == BoundaryStatus::kFound && islands) addTextIslands(texts, out);
+    return s;
 }
 
 BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool islands, Boundary& out,
@@ -720,6 +779,7 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
         Curve curve;
     };
     std::vector<Item> items;
+    std::vector<std::pair<AcDbObjectId, Box>> texts; // visible texts: islands of their own
     Box all;
     {
         AcDbBlockTableRecord* space = nullptr;
@@ -731,6 +791,13 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
             if (id.isErased() || acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
             ++st.curvesScanned;
             AcDbExtents ext;
+            if (islands && isText(ent) && ent->visibility() == AcDb::kVisible &&
+                !AcDbImpl::layerHidden(ent->layerId()) && ent->getGeomExtents(ext) == Acad::eOk) {
+                Box b;
+                b.add(ext.minPoint().x, ext.minPoint().y);
+                b.add(ext.maxPoint().x, ext.maxPoint().y);
+                if (b.valid()) texts.emplace_back(id, b);
+            }
             const bool use = AcDbCurve::cast(ent) != nullptr && ent->visibility() == AcDb::kVisible &&
                              !AcDbImpl::layerHidden(ent->layerId()) && ent->getGeomExtents(ext) == Acad::eOk;
             ent->close();
@@ -787,6 +854,12 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
             // Curves outside the window cannot cut a face that lies inside it.
             if (s == BoundaryStatus::kFound && (everything || faceBox.inside(window, tol))) {
                 out = std::move(found);
+                if (islands) {
+                    std::vector<AcDbObjectId> inside;
+                    for (const auto& [id, box] : texts)
+                        if (faceBox.contains(box)) inside.push_back(id);
+                    addTextIslands(inside, out);
+                }
                 return s;
             }
         }

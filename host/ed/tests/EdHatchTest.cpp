@@ -22,6 +22,7 @@
 #include "db/AcDbPolyline.h"
 #include "db/AcDbRegion.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/AcDbText.h"
 #include "db/Boundary.h"
 #include "db/resbuf.h"
 #include "ed/EdText.h"
@@ -438,6 +439,66 @@ TEST_F(EdHatch, TracedEllipticalEdgesStayExact) {
         run();
         EXPECT_NEAR(hatchArea(lastEntity()), c.area, 1e-9) << ed::toUtf8(c.point);
     }
+}
+
+TEST_F(EdHatch, BoundarySetsRayCastingAndTextIslands) {
+    // A square cut in two by a line that runs past it.
+    square(0, 0, 10);
+    line(5, -1, 5, 11);
+    // Everything: the half square (a region); the boundary set of the
+    // square's lines (a window that leaves the line out): the whole square.
+    m_input.push(L"_-boundary").push(L"_a").push(L"_o").push(L"_r").enter().push(L"2,5").enter();
+    m_input.push(L"_-boundary").push(L"_a").push(L"_b").push(L"_n").push(L"_w").push(L"-0.5,-0.5");
+    m_input.push(L"10.5,10.5").enter().push(L"_i").push(L"_n").push(L"_x").push(L"+X").enter();
+    m_input.push(L"2,5").enter();
+    m_input.push(L"_-bhatch").push(L"_a").push(L"_b").push(L"_n").push(L"_w").push(L"-0.5,-0.5");
+    m_input.push(L"10.5,10.5").enter().enter().push(L"2,5").enter();
+    run();
+    std::vector<double> areas;
+    for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        double a = -1;
+        if (auto* pl = AcDbPolyline::cast(e))
+            pl->getArea(a);
+        else if (auto* r = AcDbRegion::cast(e))
+            r->getArea(a);
+        else if (auto* h = AcDbHatch::cast(e))
+            h->getArea(a);
+        e->close();
+        if (a >= 0) areas.push_back(a);
+    }
+    ASSERT_EQ(areas.size(), 3u) << ed::toUtf8(transcript());
+    EXPECT_NEAR(areas[0], 50.0, 1e-9);
+    EXPECT_NEAR(areas[1], 100.0, 1e-9);
+    EXPECT_NEAR(areas[2], 100.0, 1e-9);
+    EXPECT_EQ(ed::session().errorCount(), 1); // "_x" is no ray
+    EXPECT_NE(transcript().find(L"Invalid option keyword."), std::wstring::npos);
+
+    // A text inside a boundary is kept clear of the hatch; a boundary does not go round it.
+    for (const AcDbObjectId& id : ed::currentSpaceEntities())
+        ed::eraseEntity(id);
+    square(0, 0, 20);
+    auto* text = new AcDbText(AcGePoint3d(8, 10, 0), L"ABC", AcDbObjectId::kNull, 2.0);
+    const AcDbObjectId tid = ed::appendEntity(text);
+    AcDbExtents box;
+    AcDbEntity* te = nullptr;
+    ASSERT_EQ(acdbOpenObject(te, tid, AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(te->getGeomExtents(box), Acad::eOk);
+    te->close();
+    const double boxArea = (box.maxPoint().x - box.minPoint().x) * (box.maxPoint().y - box.minPoint().y);
+    m_input.push(L"_-bhatch").push(L"1,1").enter();
+    run();
+    AcDbHatch* h = openHatch(lastEntity());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->numLoops(), 2);
+    EXPECT_NE(h->loopTypeAt(1) & AcDbHatch::kTextbox, 0);
+    h->close();
+    EXPECT_NEAR(hatchArea(lastEntity()), 400.0 - boxArea, 1e-9);
+    const int before = entityCount();
+    m_input.push(L"_-boundary").push(L"1,1").enter();
+    run();
+    EXPECT_EQ(entityCount(), before + 1);
 }
 
 TEST_F(EdHatch, ACopyFollowsCopiedBoundariesOnly) {

@@ -40,8 +40,9 @@ struct BoundaryLoop {
     std::vector<double> bulges;
     std::vector<LoopEdge> edges;
     std::vector<AcDbObjectId> sources;
-    double area = 0.0; // signed: counter-clockwise positive
-    int depth = 1;     // islands: 1 directly inside the boundary, 2 inside another island ...
+    double area = 0.0;    // signed: counter-clockwise positive
+    int depth = 1;        // islands: 1 directly inside the boundary, 2 inside another island ...
+    bool textBox = false; // an island around a text (kept clear of the hatch)
 };
 
 struct Boundary {
@@ -65,12 +66,14 @@ struct BoundaryStats {
 // circles, ellipses, polylines, splines) of the block `spaceId` whose layer is
 // on. Curves are searched in growing windows around the point, so that the
 // work depends on the curves near it. With `islands`, loops inside the
-// boundary are returned as islands.
+// boundary are returned as islands, and so are the boxes of the texts inside
+// it (outside its islands), as the host keeps texts clear of a hatch.
 BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool islands, Boundary& out,
                              BoundaryStats* stats = nullptr);
 
-// The same among the given curves only, whatever their visibility (an
-// associative hatch recomputes its loops from its boundary objects).
+// The same among the given curves (and texts) only, whatever their
+// visibility (an associative hatch recomputes its loops from its boundary
+// objects; a boundary set chosen by the user).
 BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const AcGePoint2d& pt, bool islands,
                                   Boundary& out);
 

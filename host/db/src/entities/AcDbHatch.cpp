@@ -597,7 +597,7 @@ bool AcDbHatch::recomputeLoops() {
             };
             add(b.outer, kExternal | kDerived);
             for (const cvdb::BoundaryLoop& isl : b.islands)
-                if (m_style != kOuter || isl.depth == 1) add(isl, kDerived);
+                if (m_style != kOuter || isl.depth == 1) add(isl, kDerived | (isl.textBox ? kTextbox : 0));
         }
     } else {
         for (const Loop& old : m_loops) {
