@@ -92,7 +92,8 @@ class HatchBoundary(harness.E2ETest):
         self.assertRan(run(["dbsample", dwg, self.path("sample.dxf")]))
         script = self.script("e.scr", [
             "_line", "0,300", "90,320", "",
-            "_-bhatch", "200,50", "30,315", "", "",
+            "_-bhatch", "200,50", "30,315", "",
+            "_-boundary", "_a", "_o", "_r", "", "200,50", "", "",
         ])
         dxf = self.path("e.dxf")
         self.assertRan(self.cvhost(["--open", dwg, "--script", script, "--dxf", dxf]))
@@ -112,6 +113,14 @@ class HatchBoundary(harness.E2ETest):
         ends = {tuple(round(v, 9) for v in p) for p in (spline.control_points[0], spline.control_points[-1])}
         self.assertEqual(ends, {tuple(round(v, 9) for v in p) for p in (line.start, line.end)})
         self.assertEqual(len(spline.knot_values), len(spline.control_points) + 4)
+        # A region of the ellipse: one elliptical edge in its modeller data.
+        region = doc.modelspace().query("REGION")[0]
+        loops, curves = region_loops(region)
+        self.assertEqual((len(loops), len(loops[0]), curves), (1, 1, ["ellipse-curve"]))
+        data = [r for r in sab.parse_sab(region.sab).entities if r.name == "ellipse-curve"][0].data
+        centre, normal, major, ratio = (t.value for t in data[1:5])  # after the pattern pointer
+        self.assertEqual((tuple(centre), tuple(normal), tuple(major), ratio),
+                         ((200, 50, 0), (0, 0, 1), (30, 0, 0), 0.5))
 
 
 if __name__ == "__main__":

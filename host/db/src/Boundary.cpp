@@ -873,30 +873,53 @@ void settleAssociativeHatches(AcDbDatabase* db) {
     AcDbImpl::settleHatches(db);
 }
 
-PlaneIntegrals loopIntegrals(const std::vector<AcGePoint2d>& pts, const std::vector<double>& bulges) {
-    PlaneIntegrals in;
-    const size_t n = pts.size();
-    if (n < 2) return in;
-    // About the first vertex (no cancellation far from the origin), then moved back.
-    const double x0 = pts.front().x, y0 = pts.front().y;
-    Box box;
-    for (size_t i = 0; i < n; ++i) {
-        const AcGePoint2d& a = pts[i];
-        const AcGePoint2d& b = pts[(i + 1) % n];
-        const CurvePiece p =
-            bulgePiece(AcGePoint3d(a.x - x0, a.y - y0, 0.0), AcGePoint3d(b.x - x0, b.y - y0, 0.0),
-                       i < bulges.size() ? bulges[i] : 0.0, AcGeVector3d::kZAxis, 0.0, 1.0);
-        addPiece(p, in);
-        box.add(pieceBox(p));
-    }
+namespace {
+// Integrals taken about (x0, y0) moved back to the origin.
+void moveIntegrals(PlaneIntegrals& in, double x0, double y0) {
     const double a = in.area, sx = in.sx, sy = in.sy;
     in.sx = sx + a * x0;
     in.sy = sy + a * y0;
     in.iyy += 2.0 * x0 * sx + a * x0 * x0;
     in.ixx += 2.0 * y0 * sy + a * y0 * y0;
     in.ixy += x0 * sy + y0 * sx + a * x0 * y0;
-    in.lo = AcGePoint2d(box.x0 + x0, box.y0 + y0);
-    in.hi = AcGePoint2d(box.x1 + x0, box.y1 + y0);
+    in.lo = AcGePoint2d(in.lo.x + x0, in.lo.y + y0);
+    in.hi = AcGePoint2d(in.hi.x + x0, in.hi.y + y0);
+}
+} // namespace
+
+PlaneIntegrals loopIntegrals(const std::vector<AcGePoint2d>& pts, const std::vector<double>& bulges) {
+    const size_t n = pts.size();
+    if (n < 2) return PlaneIntegrals();
+    // About the first vertex (no cancellation far from the origin), then moved back.
+    const double x0 = pts.front().x, y0 = pts.front().y;
+    std::vector<CurvePiece> pieces;
+    for (size_t i = 0; i < n; ++i) {
+        const AcGePoint2d& a = pts[i];
+        const AcGePoint2d& b = pts[(i + 1) % n];
+        pieces.push_back(bulgePiece(AcGePoint3d(a.x - x0, a.y - y0, 0.0),
+                                    AcGePoint3d(b.x - x0, b.y - y0, 0.0), i < bulges.size() ? bulges[i] : 0.0,
+                                    AcGeVector3d::kZAxis, 0.0, 1.0));
+    }
+    PlaneIntegrals in = pieceIntegrals(pieces);
+    moveIntegrals(in, x0, y0);
+    return in;
+}
+
+PlaneIntegrals pieceIntegrals(const std::vector<CurvePiece>& pieces) {
+    PlaneIntegrals in;
+    if (pieces.empty()) return in;
+    const AcGePoint3d first = pieces.front().at(pieces.front().t0);
+    const double x0 = first.x, y0 = first.y;
+    Box box;
+    for (CurvePiece p : pieces) {
+        p = flatten(p);
+        p.c -= AcGeVector3d(x0, y0, 0.0);
+        addPiece(p, in);
+        box.add(pieceBox(p));
+    }
+    in.lo = AcGePoint2d(box.x0, box.y0);
+    in.hi = AcGePoint2d(box.x1, box.y1);
+    moveIntegrals(in, x0, y0);
     return in;
 }
 

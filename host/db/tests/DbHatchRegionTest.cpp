@@ -140,9 +140,10 @@ TEST_F(DbHatchRegion, AreaPropertiesOfRegions) {
     }
 }
 
-TEST_F(DbHatchRegion, AnEllipseLoopStaysExact) {
-    // A whole ellipse and half an ellipse closed by its chord: areas in closed form
-    // through the drawing file and a uniform scaling (chords would miss them).
+TEST_F(DbHatchRegion, EllipticalLoopsStayExact) {
+    // A hatch of a whole ellipse and half an ellipse closed by its chord, and
+    // a region of the whole ellipse: areas in closed form through the drawing
+    // file and a uniform scaling (chords would miss them).
     const double pi = AcGe::kPi;
     const AcDbObjectId whole = add(new AcDbEllipse(AcGePoint3d(10, 0, 0), AcGeVector3d::kZAxis,
                                                    AcGeVector3d(5, 0, 0), 0.6, 0.0, 2 * pi));
@@ -162,6 +163,14 @@ TEST_F(DbHatchRegion, AnEllipseLoopStaysExact) {
     ASSERT_EQ(h->getArea(area), Acad::eOk);
     EXPECT_NEAR(area, expected, 1e-9);
     const AcDbObjectId hid = add(h);
+    AcDbEntity* ell = nullptr;
+    ASSERT_EQ(acdbOpenObject(ell, whole, AcDb::kForRead), Acad::eOk);
+    AcDbVoidPtrArray curves, regions;
+    curves.append(ell);
+    ASSERT_EQ(AcDbRegion::createFromCurves(curves, regions), Acad::eOk);
+    ell->close();
+    ASSERT_EQ(regions.length(), 1);
+    const AcDbObjectId rid = add(static_cast<AcDbRegion*>(regions[0]));
     std::vector<unsigned char> bytes;
     ASSERT_EQ(cvdb::writeDwgBytes(db, bytes), Acad::eOk);
     AcDbDatabase again(false);
@@ -179,6 +188,18 @@ TEST_F(DbHatchRegion, AnEllipseLoopStaysExact) {
     ASSERT_EQ(r->getGeomExtents(ext), Acad::eOk);
     EXPECT_NEAR(ext.minPoint().x, 2 * 5 - 1, 1e-9); // the whole ellipse from x = 5, scaled about x = 1
     r->close();
+    ASSERT_EQ(again.getAcDbObjectId(id, false, rid.handle()), Acad::eOk);
+    AcDbRegion* region = nullptr;
+    ASSERT_EQ(acdbOpenObject(region, id, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(region->getArea(area), Acad::eOk);
+    EXPECT_NEAR(area, 15 * pi, 1e-9);
+    ASSERT_EQ(region->transformBy(AcGeMatrix3d::scaling(2.0, AcGePoint3d(1, 2, 0))), Acad::eOk);
+    ASSERT_EQ(region->getArea(area), Acad::eOk);
+    EXPECT_NEAR(area, 60 * pi, 1e-8);
+    double perimeter = 0;
+    ASSERT_EQ(region->getPerimeter(perimeter), Acad::eOk);
+    EXPECT_NEAR(perimeter, 51.0539977268, 1e-9); // the ellipse of semi-axes 10 and 6
+    region->close();
 }
 
 TEST_F(DbHatchRegion, AreaFollowsTheNestingOfTheLoops) {

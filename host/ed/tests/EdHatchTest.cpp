@@ -439,6 +439,25 @@ TEST_F(EdHatch, TracedEllipticalEdgesStayExact) {
         run();
         EXPECT_NEAR(hatchArea(lastEntity()), c.area, 1e-9) << ed::toUtf8(c.point);
     }
+    // A region inside the ellipse: its area properties in closed form
+    // (semi-axes 5 and 3, the major one along (3, 4)).
+    m_input.push(L"_-boundary").push(L"_a").push(L"_o").push(L"_r").enter().push(L"10,10").enter();
+    run();
+    AcDbRegion* r = nullptr;
+    ASSERT_EQ(acdbOpenObject(r, lastEntity(), AcDb::kForRead), Acad::eOk);
+    double per = 0, area = 0, mom[2], prod = 0, prin[2], gyr[2];
+    AcGePoint2d c, lo, hi;
+    AcGeVector2d axes[2];
+    EXPECT_EQ(r->getAreaProp(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis, AcGeVector3d::kYAxis, per, area, c,
+                             mom, prod, prin, axes, gyr, lo, hi),
+              Acad::eOk);
+    r->close();
+    EXPECT_NEAR(area, 15 * pi, 1e-9);
+    EXPECT_TRUE(c.isEqualTo(AcGePoint2d(10, 10), AcGeTol(1e-9, 1e-9)));
+    EXPECT_NEAR(prin[0], pi * 5 * 27 / 4, 1e-8); // about the major axis: pi a b^3 / 4
+    EXPECT_NEAR(prin[1], pi * 125 * 3 / 4, 1e-8);
+    // The larger moment about the minor axis, along (-4, 3).
+    EXPECT_NEAR(axes[1].x * 0.6 + axes[1].y * 0.8, 0.0, 1e-9);
 }
 
 TEST_F(EdHatch, BoundarySetsRayCastingAndTextIslands) {

@@ -13,8 +13,11 @@
 
 class AcDbDatabase;
 class AcDbHatch;
+class AcDbRegion;
 
 namespace cvdb {
+
+struct CurvePiece;
 
 // An edge of a loop in its exact form in the XY plane: a line c + u*t, a
 // circular or elliptical arc c + u cos t + v sin t (t from t0 to t1), or a
@@ -81,6 +84,11 @@ BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const Ac
 // when it has elliptical or spline edges, else as vertices with bulges.
 Acad::ErrorStatus appendTracedLoop(AcDbHatch* hatch, int loopType, const BoundaryLoop& loop);
 
+// Gives a region made from a traced loop's vertices the loop's exact
+// elliptical edges (a loop with spline edges keeps its vertices); false when
+// it keeps its vertices.
+bool setRegionEdges(AcDbRegion* region, const BoundaryLoop& loop);
+
 // Settles the associative hatches whose boundaries (or themselves) changed
 // since the last call: each is traced again from its boundary objects, and
 // loses its associativity when its loops no longer close. The editor calls
@@ -98,5 +106,7 @@ struct PlaneIntegrals {
     AcGePoint2d lo, hi;
 };
 PlaneIntegrals loopIntegrals(const std::vector<AcGePoint2d>& pts, const std::vector<double>& bulges);
+// The same of a closed chain of pieces in plane coordinates (z ignored).
+PlaneIntegrals pieceIntegrals(const std::vector<CurvePiece>& pieces);
 
 } // namespace cvdb

@@ -87,7 +87,9 @@ AcDbObjectId appendRegion(const cvdb::BoundaryLoop& loop) {
         return AcDbObjectId();
     for (int i = 1; i < regions.length(); ++i)
         delete static_cast<AcDbRegion*>(regions[i]);
-    return appendEntity(static_cast<AcDbRegion*>(regions[0]));
+    auto* region = static_cast<AcDbRegion*>(regions[0]);
+    cvdb::setRegionEdges(region, loop); // elliptical edges exactly
+    return appendEntity(region);
 }
 
 // The boundary around a point: among the visible curves of the current
