@@ -8,10 +8,20 @@ Elliptical and spline edges of traced loops reach the DXF as such."""
 import re
 
 from ezdxf.acis import api as acis
+from ezdxf.math import BSpline, Vec2
 from ezdxf.acis import sab
 
 import harness
 from harness import read_dxf, run
+
+
+def distance_to_polyline(p, points):
+    best = float("inf")
+    for a, b in zip(points, points[1:]):
+        ab = b - a
+        t = max(0.0, min(1.0, (p - a).dot(ab) / ab.dot(ab)))
+        best = min(best, p.distance(a + ab * t))
+    return best
 
 
 def region_loops(region):
@@ -113,6 +123,11 @@ class HatchBoundary(harness.E2ETest):
         ends = {tuple(round(v, 9) for v in p) for p in (spline.control_points[0], spline.control_points[-1])}
         self.assertEqual(ends, {tuple(round(v, 9) for v in p) for p in (line.start, line.end)})
         self.assertEqual(len(spline.knot_values), len(spline.control_points) + 4)
+        # Ends and all, the piece lies on the drawing's spline itself.
+        piece = BSpline(spline.control_points, order=4, knots=spline.knot_values)
+        whole = [Vec2(p) for p in doc.modelspace().query("SPLINE")[0].construction_tool().flattening(1e-7)]
+        for t in (0.0, 0.25, 0.5, 0.75, 1.0):
+            self.assertLess(distance_to_polyline(Vec2(piece.point(piece.max_t * t)), whole), 1e-6)
         # A region of the ellipse: one elliptical edge in its modeller data.
         region = doc.modelspace().query("REGION")[0]
         loops, curves = region_loops(region)

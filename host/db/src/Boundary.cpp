@@ -201,6 +201,61 @@ void toBulges(const CurvePath& path, std::vector<AcGePoint2d>& pts, std::vector<
     }
 }
 
+// Where a spline meets the curve of a neighbouring piece, near the chord
+// cut v and the spline parameter t: alternately the spline's point nearest
+// the neighbour's and the neighbour's nearest the spline's. False when it
+// does not settle close to v.
+bool splineMeets(const Nurbs2d& spline, const CurvePiece& other, const AcGePoint3d& v, double& t,
+                 AcGePoint2d& at) {
+    const double lo = spline.startParam(), hi = spline.endParam(), h = (hi - lo) * 1e-7;
+    auto point = [&](double u) { return nurbsPoint(spline, std::clamp(u, lo, hi)); };
+    CurvePath one;
+    one.add(other);
+    AcGePoint2d q(v.x, v.y);
+    double scale = 0.0;
+    for (const AcGePoint2d& c : spline.ctrl)
+        scale = std::max({scale, std::fabs(c.x), std::fabs(c.y)});
+    const double eps = std::max(1e-12, 1e-14 * scale);
+    for (int iter = 0; iter < 100; ++iter) {
+        for (int j = 0; j < 8; ++j) { // Newton: (S(t) - q) . S'(t) = 0
+            const AcGePoint2d s = point(t);
+            const AcGeVector2d d = (point(t + h) - point(t - h)) / (2.0 * h);
+            const double dd = d.dotProduct(d);
+            if (!(dd > 0.0)) return false;
+            t = std::clamp(t - (s - q).dotProduct(d) / dd, lo, hi);
+        }
+        const AcGePoint2d s = point(t);
+        CurveHit hit;
+        if (!one.closest(AcGePoint3d(s.x, s.y, 0.0), true, hit)) return false;
+        q = AcGePoint2d(hit.point.x, hit.point.y);
+        if (s.distanceTo(q) <= eps) {
+            at = q;
+            // Close to the chord's cut (within the chords' distance from the spline).
+            return at.distanceTo(AcGePoint2d(v.x, v.y)) <= 1e-2 * std::max(1.0, scale);
+        }
+    }
+    return false;
+}
+
+// Moves the start or the end of a line or conic edge to p (on its curve).
+void moveEdgeEnd(LoopEdge& e, bool start, const AcGePoint2d& p) {
+    if (e.kind == LoopEdge::kLine) {
+        const AcGePoint2d a = e.c + e.u * e.t0, b = e.c + e.u * e.t1;
+        e.c = start ? p : a;
+        e.u = (start ? b : p) - e.c;
+        e.t0 = 0.0;
+        e.t1 = 1.0;
+    } else if (e.kind == LoopEdge::kConic) {
+        const AcGeVector2d w = p - e.c;
+        const double det = e.u.x * e.v.y - e.u.y * e.v.x;
+        if (det == 0.0) return;
+        const double c = (w.x * e.v.y - w.y * e.v.x) / det, s = (e.u.x * w.y - e.u.y * w.x) / det;
+        double& t = start ? e.t0 : e.t1;
+        const double u = std::atan2(s, c);
+        t = u + AcGe::kTwoPi * std::round((t - u) / AcGe::kTwoPi);
+    }
+}
+
 struct Curve {
     AcDbObjectId id;
     std::vector<CurvePiece> pieces;
@@ -363,9 +418,18 @@ private:
         while (first < n && sameRun(first))
             ++first;
         if (first == n) first = 0; // one closed spline
+        // Ends of spline edges moved onto the exact meeting points: the edge
+        // before (or after) the spline edge at this index.
+        struct Meet {
+            size_t spline;
+            bool before;
+            AcGePoint2d at;
+        };
+        std::vector<Meet> meets;
         for (size_t k = 0; k < n; ++k) {
             const int h = face.halfEdges[(first + k) % n];
             const CurvePiece piece = halfPiece(h);
+            const size_t runStart = k;
             path.add(piece);
             const AcDbObjectId id = m_edges[h / 2].id;
             if (std::find(loop.sources.begin(), loop.sources.end(), id) == loop.sources.end())
@@ -397,15 +461,28 @@ private:
                 path.add(next);
                 pb = next.p1;
             }
+            // The chords cut the spline a little off the curve: each end goes
+            // where the neighbouring edge's curve meets the spline itself (else,
+            // next to another spline, the clamped end moves onto the cut).
+            const CurvePiece& last = path.pieces.back();
+            const AcGePoint3d to = last.at(last.t1);
+            const CurvePiece before = halfPiece(face.halfEdges[(first + runStart + n - 1) % n]);
+            const CurvePiece after = halfPiece(face.halfEdges[(first + k + 1) % n]);
+            const bool closedRun = runStart == 0 && k + 1 == n && dist(from, to) <= m_tol;
+            AcGePoint2d atA(from.x, from.y), atB(to.x, to.y);
+            bool exactA = false, exactB = false;
+            if (!closedRun && !splineOf(first + runStart + n - 1))
+                exactA = splineMeets(*spline, before, from, pa, atA);
+            if (!closedRun && !splineOf(first + k + 1)) exactB = splineMeets(*spline, after, to, pb, atB);
             Nurbs2d part;
             if (nurbsPiece(*spline, std::min(pa, pb), std::max(pa, pb), part)) {
                 if (pa > pb) nurbsReverse(part);
-                // Its ends where the neighbouring edges meet it (the chords
-                // cut it a little off the curve; the clamped ends move there).
-                const CurvePiece& last = path.pieces.back();
-                const AcGePoint3d to = last.at(last.t1);
-                part.ctrl.front() = AcGePoint2d(from.x, from.y);
-                part.ctrl.back() = AcGePoint2d(to.x, to.y);
+                if (!closedRun) {
+                    part.ctrl.front() = atA;
+                    part.ctrl.back() = atB;
+                }
+                if (exactA) meets.push_back({loop.edges.size(), true, atA});
+                if (exactB) meets.push_back({loop.edges.size(), false, atB});
                 LoopEdge e;
                 e.kind = LoopEdge::kSpline;
                 e.degree = part.degree;
@@ -417,6 +494,12 @@ private:
                 loop.edges.push_back(std::move(e));
             }
         }
+        const size_t count = loop.edges.size();
+        for (const Meet& m : meets)
+            if (count > 1) {
+                LoopEdge& e = loop.edges[m.before ? (m.spline + count - 1) % count : (m.spline + 1) % count];
+                if (e.kind != LoopEdge::kSpline) moveEdgeEnd(e, !m.before, m.at);
+            }
         toBulges(path, loop.pts, loop.bulges);
         loop.area = face.area;
     }

@@ -74,6 +74,7 @@ template <class E> E reversedEdge(E e) {
         e.t1 = -t0;
     } else {
         cvdb::Nurbs2d n{e.degree, e.knots, e.ctrl, e.weights};
+        if (!n.valid()) return e;
         cvdb::nurbsReverse(n);
         e.knots = n.knots;
         e.ctrl = n.ctrl;

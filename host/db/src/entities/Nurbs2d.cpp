@@ -111,6 +111,7 @@ bool nurbsPiece(const Nurbs2d& c, double a, double b, Nurbs2d& piece) {
 }
 
 void nurbsReverse(Nurbs2d& c) {
+    if (c.knots.empty()) return;
     std::reverse(c.ctrl.begin(), c.ctrl.end());
     std::reverse(c.weights.begin(), c.weights.end());
     const double sum = c.knots.front() + c.knots.back();
