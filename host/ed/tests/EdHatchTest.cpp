@@ -468,7 +468,7 @@ TEST_F(EdHatch, BoundarySetsRayCastingAndTextIslands) {
     // square's lines (a window that leaves the line out): the whole square.
     m_input.push(L"_-boundary").push(L"_a").push(L"_o").push(L"_r").enter().push(L"2,5").enter();
     m_input.push(L"_-boundary").push(L"_a").push(L"_b").push(L"_n").push(L"_w").push(L"-0.5,-0.5");
-    m_input.push(L"10.5,10.5").enter().push(L"_i").push(L"_n").push(L"_x").push(L"+X").enter();
+    m_input.push(L"10.5,10.5").enter().push(L"_i").push(L"_n").push(L"_x").push(L"_a").push(L"30").enter();
     m_input.push(L"2,5").enter();
     m_input.push(L"_-bhatch").push(L"_a").push(L"_b").push(L"_n").push(L"_w").push(L"-0.5,-0.5");
     m_input.push(L"10.5,10.5").enter().enter().push(L"2,5").enter();

@@ -113,7 +113,7 @@ bool isRayKeyword(const std::wstring& w) {
 
 class BoundaryCommand : public CommandBase {
 public:
-    bool wantsPoint() const override { return m_stage == Stage::Point || m_stage == Stage::RayAngle; }
+    bool wantsPoint() const override { return m_stage == Stage::Point; }
     std::wstring prompt() const override {
         switch (m_stage) {
         case Stage::Point:
