@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <unordered_map>
 
@@ -259,7 +260,7 @@ void moveEdgeEnd(LoopEdge& e, bool start, const AcGePoint2d& p) {
 struct Curve {
     AcDbObjectId id;
     std::vector<CurvePiece> pieces;
-    Nurbs2d spline; // a spline's own definition (its pieces are chords along it)
+    std::shared_ptr<const Nurbs2d> spline; // a spline's own definition (its pieces are chords along it)
 };
 
 struct Source {
@@ -312,7 +313,7 @@ public:
         m_ids.reserve(curves.size());
         for (const Curve* c : curves) {
             m_ids.push_back(c->id);
-            m_splines.push_back(c->spline.valid() ? &c->spline : nullptr);
+            m_splines.push_back(c->spline.get());
         }
         split();
         build();
@@ -746,12 +747,13 @@ bool curveOf(const AcDbEntity* ent, Curve& c) {
         double tol1 = 0, tol2 = 0;
         if (sp->getNurbsData(degree, rational, closed, periodic, ctrl, knots, weights, tol1, tol2) ==
             Acad::eOk) {
-            c.spline.degree = degree;
+            auto n = std::make_shared<Nurbs2d>();
+            n->degree = degree;
             for (const AcGePoint3d& q : ctrl)
-                c.spline.ctrl.emplace_back(q.x, q.y);
-            c.spline.knots.assign(knots.begin(), knots.end());
-            if (rational) c.spline.weights.assign(weights.begin(), weights.end());
-            if (!c.spline.valid()) c.spline = Nurbs2d();
+                n->ctrl.emplace_back(q.x, q.y);
+            n->knots.assign(knots.begin(), knots.end());
+            if (rational) n->weights.assign(weights.begin(), weights.end());
+            if (n->valid()) c.spline = std::move(n);
         }
     }
     return true;
@@ -869,22 +871,25 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
         if (acdbOpenObject(space, spaceId, AcDb::kForRead) != Acad::eOk) return BoundaryStatus::kNone;
         const std::vector<AcDbObjectId> ents = space->entityIds();
         space->close();
+        items.reserve(ents.size());
         for (const AcDbObjectId& id : ents) {
             AcDbEntity* ent = nullptr;
             if (id.isErased() || acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
             ++st.curvesScanned;
             AcDbExtents ext;
-            if (islands && isText(ent) && ent->visibility() == AcDb::kVisible &&
-                !AcDbImpl::layerHidden(ent->layerId()) && ent->getGeomExtents(ext) == Acad::eOk) {
+            const bool curve = AcDbCurve::cast(ent) != nullptr;
+            const bool text = !curve && islands && isText(ent);
+            const bool use = (curve || text) && ent->visibility() == AcDb::kVisible &&
+                             !AcDbImpl::layerHidden(ent->layerId()) && ent->getGeomExtents(ext) == Acad::eOk;
+            ent->close();
+            if (!use) continue;
+            if (text) {
                 Box b;
                 b.add(ext.minPoint().x, ext.minPoint().y);
                 b.add(ext.maxPoint().x, ext.maxPoint().y);
                 if (b.valid()) texts.emplace_back(id, b);
+                continue;
             }
-            const bool use = AcDbCurve::cast(ent) != nullptr && ent->visibility() == AcDb::kVisible &&
-                             !AcDbImpl::layerHidden(ent->layerId()) && ent->getGeomExtents(ext) == Acad::eOk;
-            ent->close();
-            if (!use) continue;
             Box b;
             b.add(ext.minPoint().x, ext.minPoint().y);
             b.add(ext.maxPoint().x, ext.maxPoint().y);
