@@ -14,6 +14,7 @@
 #include "db/AcDbHatch.h"
 #include "db/AcDbPolyline.h"
 #include "db/AcDbRegion.h"
+#include "db/AcDbSpline.h"
 #include "db/DbDatabase.h"
 #include "db/HatchPatternFile.h"
 #include "ent_fixture.h"
@@ -205,6 +206,42 @@ TEST_F(DbHatchRegion, EllipticalLoopsStayExact) {
     ASSERT_EQ(region->getPerimeter(perimeter), Acad::eOk);
     EXPECT_NEAR(perimeter, 51.0539977268, 1e-9); // the ellipse of semi-axes 10 and 6
     region->close();
+}
+
+TEST_F(DbHatchRegion, ASplineLoopFollowsTheSpline) {
+    // A spline over a box of lines, drawn against the loop's direction: it
+    // joins backwards. The area against the spline's own points.
+    AcGePoint3dArray fit;
+    fit.append(AcGePoint3d(10, 0, 0));
+    fit.append(AcGePoint3d(7, 3, 0));
+    fit.append(AcGePoint3d(3, 4, 0));
+    fit.append(AcGePoint3d(0, 0, 0));
+    const AcDbObjectId spline = add(new AcDbSpline(fit));
+    AcDbObjectIdArray loop;
+    loop.append(add(new AcDbLine(AcGePoint3d(0, -5, 0), AcGePoint3d(0, 0, 0))));
+    loop.append(spline);
+    loop.append(add(new AcDbLine(AcGePoint3d(10, 0, 0), AcGePoint3d(10, -5, 0))));
+    loop.append(add(new AcDbLine(AcGePoint3d(10, -5, 0), AcGePoint3d(0, -5, 0))));
+    auto* h = new AcDbHatch();
+    ASSERT_EQ(h->appendLoop(AcDbHatch::kExternal, loop), Acad::eOk);
+    ASSERT_EQ(h->evaluateHatch(), Acad::eOk);
+    double area = 0;
+    ASSERT_EQ(h->getArea(area), Acad::eOk);
+    delete h;
+    AcDbSpline* sp = nullptr;
+    ASSERT_EQ(acdbOpenObject(sp, spline, AcDb::kForRead), Acad::eOk);
+    double end = 0, under = 0;
+    sp->getEndParam(end);
+    AcGePoint3d prev;
+    sp->getPointAtParam(0.0, prev);
+    for (int k = 1; k <= 20000; ++k) { // trapezoids under the spline
+        AcGePoint3d q;
+        sp->getPointAtParam(end * k / 20000, q);
+        under += (prev.x - q.x) * (q.y + prev.y) / 2.0;
+        prev = q;
+    }
+    sp->close();
+    EXPECT_NEAR(area, 50.0 + under, 1e-3 * under);
 }
 
 // The records of binary modeller data: each its type and its vectors (the

@@ -120,7 +120,7 @@ template <class A, class B> void copyEdges(const std::vector<A>& from, std::vect
 }
 
 // The pieces of an edge in the plane of normal at elevation; a spline as
-// chords, sixteen per knot span.
+// chords, 64 per knot span (its area then within a few parts in 10000).
 template <class E>
 void addEdgePieces(const E& e, const AcGeVector3d& normal, double elevation, cvdb::CurvePath& path,
                    double p0) {
@@ -137,8 +137,8 @@ void addEdgePieces(const E& e, const AcGeVector3d& normal, double elevation, cvd
         for (size_t k = static_cast<size_t>(n.degree); k + 1 + n.degree < n.knots.size(); ++k) {
             const double a = n.knots[k], b = n.knots[k + 1];
             if (b <= a) continue;
-            for (int j = 0; j < 16; ++j)
-                ts.push_back(a + (b - a) * j / 16.0);
+            for (int j = 0; j < 64; ++j)
+                ts.push_back(a + (b - a) * j / 64.0);
         }
         ts.push_back(n.endParam());
         for (size_t k = 0; k + 1 < ts.size(); ++k)
