@@ -10,7 +10,8 @@
 // the commands of CvdbProtoCommands.h (CVDBPROTO, CVDBMAKE, CVDBVARS,
 // CVDBTRIM, CVDBLENGTHEN, CVDBXDATA) for the curve and block scripts, and
 // those of CvdbGroupCommands.h (CVDBGROUP, CVDBGROUPUP, CVDBJOIN,
-// CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) for the group scripts. Like the
+// CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) for the group scripts, and
+// CVDBSELECT of CvdbSelectCommands.h. Like the
 // group editor palette it registers a change callback, which prints each
 // change; it withdraws it when it is unloaded.
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "CvAccessors.h"
 #include "CvdbGroupCommands.h"
 #include "CvdbProtoCommands.h"
+#include "CvdbSelectCommands.h"
 #include "DimReactorPasses.h"
 #include "DimensionCvProto.h"
 #include "db/AcDbArc.h"
@@ -943,6 +945,8 @@ public:
                                 cvdbgroups::cvdbShowGroup);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBEXPAND", L"CVDBEXPAND", ACRX_CMD_MODAL,
                                 cvdbgroups::cvdbExpand);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBSELECT", L"CVDBSELECT", ACRX_CMD_MODAL,
+                                cvdbselect::CmdSelect);
         // As the group editor palette does when it loads: once, for all documents.
         GroupManager::RegisterGed(cvdbgroups::PrintGroupChange);
         return AcRx::kRetOK;

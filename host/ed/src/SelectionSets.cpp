@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 #include "db/AcDbCurve.h"
 #include "db/AcDbDatabase.h"
@@ -33,14 +34,27 @@ namespace {
 // entity name.
 constexpr std::int64_t kSetMarker = 0x55530000;
 
+// A set keeps its order in a vector and its members in a hash set, so that
+// adding, testing and deleting one entity do not walk the whole set.
+struct SetEntry {
+    std::vector<AcDbObjectId> ids;
+    std::unordered_set<AcDbObjectId> members;
+};
+
 struct SetTable {
     std::int64_t next = 1;
-    std::map<std::int64_t, std::vector<AcDbObjectId>> sets;
+    std::map<std::int64_t, SetEntry> sets;
 };
 
 SetTable& table() {
     static SetTable t;
     return t;
+}
+
+SetEntry* setEntry(const ads_name ss) {
+    if (!ss || ss[1] != kSetMarker) return nullptr;
+    auto it = table().sets.find(ss[0]);
+    return it == table().sets.end() ? nullptr : &it->second;
 }
 
 bool wildMatch(const std::wstring& pattern, const std::wstring& text) {
@@ -175,19 +189,19 @@ AcDbObjectId pickEntity(const AcGePoint3d& wcs) {
 bool newSelectionSet(const std::vector<AcDbObjectId>& ids, ads_name out) {
     SetTable& t = table();
     std::int64_t n = t.next++;
-    std::vector<AcDbObjectId> unique;
+    SetEntry entry;
+    entry.ids.reserve(ids.size());
     for (const auto& id : ids)
-        if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
-    t.sets[n] = std::move(unique);
+        if (entry.members.insert(id).second) entry.ids.push_back(id);
+    t.sets[n] = std::move(entry);
     out[0] = n;
     out[1] = kSetMarker;
     return true;
 }
 
-std::vector<AcDbObjectId>* selectionSet(const ads_name ss) {
-    if (!ss || ss[1] != kSetMarker) return nullptr;
-    auto it = table().sets.find(ss[0]);
-    return it == table().sets.end() ? nullptr : &it->second;
+const std::vector<AcDbObjectId>* selectionSet(const ads_name ss) {
+    SetEntry* entry = setEntry(ss);
+    return entry ? &entry->ids : nullptr;
 }
 
 bool freeSelectionSet(const ads_name ss) {
@@ -486,29 +500,28 @@ int acedSSAdd(const ads_name ename, const ads_name sname, ads_name result) {
         ed::newSelectionSet(ids, result);
         return RTNORM;
     }
-    auto* set = selectionSet(sname);
+    ed::SetEntry* set = ed::setEntry(sname);
     if (!set) return RTERROR;
-    if (hasEnt && std::find(set->begin(), set->end(), id) == set->end()) set->push_back(id);
+    if (hasEnt && set->members.insert(id).second) set->ids.push_back(id);
     result[0] = sname[0];
     result[1] = sname[1];
     return RTNORM;
 }
 
 int acedSSDel(const ads_name ename, const ads_name ss) {
-    auto* set = selectionSet(ss);
+    ed::SetEntry* set = ed::setEntry(ss);
     AcDbObjectId id;
     if (!set || !ename || acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
-    auto it = std::find(set->begin(), set->end(), id);
-    if (it == set->end()) return RTERROR;
-    set->erase(it);
+    if (!set->members.erase(id)) return RTERROR;
+    set->ids.erase(std::find(set->ids.begin(), set->ids.end(), id));
     return RTNORM;
 }
 
 int acedSSMemb(const ads_name ename, const ads_name ss) {
-    auto* set = selectionSet(ss);
+    const ed::SetEntry* set = ed::setEntry(ss);
     AcDbObjectId id;
     if (!set || !ename || acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
-    return std::find(set->begin(), set->end(), id) != set->end() ? RTNORM : RTERROR;
+    return set->members.count(id) ? RTNORM : RTERROR;
 }
 
 int acedSSSetFirst(const ads_name pset, const ads_name) {

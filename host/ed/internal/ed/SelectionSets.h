@@ -21,7 +21,7 @@ double pickBoxSize();
 
 // Sets (ids kept in order, no duplicates).
 bool newSelectionSet(const std::vector<AcDbObjectId>& ids, ads_name out);
-std::vector<AcDbObjectId>* selectionSet(const ads_name ss);
+const std::vector<AcDbObjectId>* selectionSet(const ads_name ss);
 bool freeSelectionSet(const ads_name ss);
 // Sets still allocated (tests check that commands free theirs).
 int selectionSetCount();
