@@ -34,11 +34,22 @@ namespace {
 // entity name.
 constexpr std::int64_t kSetMarker = 0x55530000;
 
-// A set keeps its order in a vector and its members in a hash set, so that
-// adding, testing and deleting one entity do not walk the whole set.
+// A set keeps its order in a vector; the hash set of its members is made at
+// the first add, test or delete of one entity, so that those do not walk the
+// whole set while a set that is only read costs nothing more.
 struct SetEntry {
     std::vector<AcDbObjectId> ids;
     std::unordered_set<AcDbObjectId> members;
+    bool indexed = false;
+
+    std::unordered_set<AcDbObjectId>& index() {
+        if (!indexed) {
+            members.reserve(ids.size());
+            members.insert(ids.begin(), ids.end());
+            indexed = true;
+        }
+        return members;
+    }
 };
 
 struct SetTable {
@@ -143,15 +154,24 @@ bool insidePolygon(const std::vector<AcGePoint3d>& poly, double x, double y) {
 
 } // namespace
 
-std::vector<AcDbObjectId> currentSpaceEntities() {
-    std::vector<AcDbObjectId> out;
+namespace {
+
+// Every entity id of the current space, erased ones included.
+std::vector<AcDbObjectId> currentSpaceIds() {
     AcDbDatabase* db = workingDb();
-    if (!db) return out;
+    if (!db) return {};
     AcDbBlockTableRecord* space = nullptr;
-    if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForRead) != Acad::eOk) return out;
+    if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForRead) != Acad::eOk) return {};
     std::vector<AcDbObjectId> ids = space->entityIds();
     space->close();
-    for (const AcDbObjectId& id : ids) {
+    return ids;
+}
+
+} // namespace
+
+std::vector<AcDbObjectId> currentSpaceEntities() {
+    std::vector<AcDbObjectId> out;
+    for (const AcDbObjectId& id : currentSpaceIds()) {
         AcDbObject* obj = nullptr;
         if (acdbOpenObject(obj, id, AcDb::kForRead) != Acad::eOk) continue; // erased ones do not open
         obj->close();
@@ -186,13 +206,19 @@ AcDbObjectId pickEntity(const AcGePoint3d& wcs) {
     return best;
 }
 
-bool newSelectionSet(const std::vector<AcDbObjectId>& ids, ads_name out) {
+bool newSelectionSet(std::vector<AcDbObjectId> ids, ads_name out, bool knownUnique) {
     SetTable& t = table();
     std::int64_t n = t.next++;
     SetEntry entry;
-    entry.ids.reserve(ids.size());
-    for (const auto& id : ids)
-        if (entry.members.insert(id).second) entry.ids.push_back(id);
+    if (knownUnique) {
+        entry.ids = std::move(ids);
+    } else {
+        entry.ids.reserve(ids.size());
+        entry.members.reserve(ids.size());
+        for (const auto& id : ids)
+            if (entry.members.insert(id).second) entry.ids.push_back(id);
+        entry.indexed = true;
+    }
     t.sets[n] = std::move(entry);
     out[0] = n;
     out[1] = kSetMarker;
@@ -380,7 +406,8 @@ std::vector<AcDbObjectId> selectByWindow(const ads_point p1, const ads_point p2,
     std::vector<AcDbObjectId> out;
     double x0 = std::min(p1[0], p2[0]), x1 = std::max(p1[0], p2[0]);
     double y0 = std::min(p1[1], p2[1]), y1 = std::max(p1[1], p2[1]);
-    for (const auto& id : currentSpaceEntities()) {
+    // Erased entities do not open, so their extents are not had either.
+    for (const auto& id : currentSpaceIds()) {
         AcDbExtents e;
         if (!extentsOf(id, e)) continue;
         bool inside =
@@ -395,7 +422,7 @@ std::vector<AcDbObjectId> selectByWindow(const ads_point p1, const ads_point p2,
 std::vector<AcDbObjectId> selectByPolygon(const std::vector<AcGePoint3d>& poly, bool crossing) {
     std::vector<AcDbObjectId> out;
     if (poly.size() < 3) return out;
-    for (const auto& id : currentSpaceEntities()) {
+    for (const auto& id : currentSpaceIds()) {
         AcDbExtents e;
         if (!extentsOf(id, e)) continue;
         double xs[2] = {e.minPoint().x, e.maxPoint().x}, ys[2] = {e.minPoint().y, e.maxPoint().y};
@@ -466,7 +493,8 @@ int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* 
         if (ed::passesFilter(id, filter)) kept.push_back(id);
     if (kept.empty()) return RTERROR;
     ed::previousSelection() = kept;
-    ed::newSelectionSet(kept, ss);
+    // Every mode yields each entity once.
+    ed::newSelectionSet(std::move(kept), ss, true);
     return RTNORM;
 }
 
@@ -502,7 +530,7 @@ int acedSSAdd(const ads_name ename, const ads_name sname, ads_name result) {
     }
     ed::SetEntry* set = ed::setEntry(sname);
     if (!set) return RTERROR;
-    if (hasEnt && set->members.insert(id).second) set->ids.push_back(id);
+    if (hasEnt && set->index().insert(id).second) set->ids.push_back(id);
     result[0] = sname[0];
     result[1] = sname[1];
     return RTNORM;
@@ -512,16 +540,16 @@ int acedSSDel(const ads_name ename, const ads_name ss) {
     ed::SetEntry* set = ed::setEntry(ss);
     AcDbObjectId id;
     if (!set || !ename || acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
-    if (!set->members.erase(id)) return RTERROR;
+    if (!set->index().erase(id)) return RTERROR;
     set->ids.erase(std::find(set->ids.begin(), set->ids.end(), id));
     return RTNORM;
 }
 
 int acedSSMemb(const ads_name ename, const ads_name ss) {
-    const ed::SetEntry* set = ed::setEntry(ss);
+    ed::SetEntry* set = ed::setEntry(ss);
     AcDbObjectId id;
     if (!set || !ename || acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
-    return set->members.count(id) ? RTNORM : RTERROR;
+    return set->index().count(id) ? RTNORM : RTERROR;
 }
 
 int acedSSSetFirst(const ads_name pset, const ads_name) {
