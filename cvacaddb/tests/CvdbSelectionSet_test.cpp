@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "CvdbGroups.h"
+#include "CvMessages.h"
 #include "SelectionSet.h"
 #include "db/AcDbCircle.h"
+#include "db/AcDbHatch.h"
 #include "db/AcDbPoint.h"
 #include "ed/SelectionSets.h"
 
@@ -376,6 +378,35 @@ TEST_F(CvdbSelection, ClosestEntityThroughAPointTakesOnlyWhatPassesThere) {
     (void)across;
     SelectionSet none;
     EXPECT_TRUE(none.GetClosestEntity(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 0, 0)).isNull());
+}
+
+TEST_F(CvdbSelection, ThroughAHatchTheUserIsToldWhenThePointIsNoCharacteristicPoint) {
+    // The hatch answers its first boundary point, the origin.
+    auto* hatch = new AcDbHatch();
+    hatch->setPattern(AcDbHatch::kPreDefined, L"ANSI31");
+    hatch->appendLoop(AcDbHatch::kExternal,
+                      AcGePoint2dArray{AcGePoint2d(0, 0), AcGePoint2d(10, 0), AcGePoint2d(10, 10)},
+                      AcGeDoubleArray{0, 0, 0});
+    Add(hatch);
+    const std::wstring message = CvMessageText(SelectionSet::kMsgNoDefPoint);
+    struct Case {
+        double from, to; // a line along the x axis through the origin
+        bool alert;
+    };
+    const Case cases[] = {{-2, 8, true}, {-4, 4, false}, {0, 8, false}};
+    for (const Case& c : cases) {
+        const AcDbObjectId line = AddLine(c.from, 0, c.to, 0);
+        ed::session().clearTranscript();
+        SelectionSet sel;
+        ASSERT_EQ(sel.SelectByFilterOnly(), RTNORM);
+        EXPECT_EQ(sel.GetClosestEntity(AcGePoint3d(4, 1, 0), AcGePoint3d(0, 0, 0)), line)
+            << "hatches are not measured";
+        EXPECT_EQ(Transcript().find(message) != std::wstring::npos, c.alert) << c.from << " " << c.to;
+        AcDbEntity* ent = nullptr;
+        ASSERT_EQ(acdbOpenObject(ent, line, AcDb::kForWrite), Acad::eOk);
+        ent->erase();
+        ent->close();
+    }
 }
 
 } // namespace
