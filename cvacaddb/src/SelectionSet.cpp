@@ -393,12 +393,14 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
     AcadDb* adb = TheAcadDb();
     const AcGeVector3d normal = adb->GetUcsNormal();
     const AcGePlane plane(point, normal);
-    // Distances with the selection order; a stable sort keeps that order for
-    // equal distances, as inserting one by one would.
-    std::vector<std::pair<double, AcDbObjectId>> measured;
+    // Distances with the place in the selection: sorted by both, equal
+    // distances keep the selection order, as inserting one by one would.
+    std::vector<std::pair<double, int>> measured;
+    if (sorted) measured.reserve(static_cast<size_t>(m_ids.length()));
     AcDbObjectId best;
     double bestDistance = std::numeric_limits<double>::infinity();
-    for (const AcDbObjectId& id : m_ids) {
+    for (int i = 0; i < m_ids.length(); ++i) {
+        const AcDbObjectId id = m_ids[i];
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
         AcGePoint3d closest;
@@ -407,18 +409,17 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
         if (!found) continue;
         const double d = adb->GetOrthoProjectPoint(closest, plane).distanceTo(point);
         if (sorted) {
-            measured.emplace_back(d, id);
+            measured.emplace_back(d, i);
         } else if (d < bestDistance) {
             bestDistance = d;
             best = id;
         }
     }
     if (!sorted) return best;
-    std::stable_sort(measured.begin(), measured.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(measured.begin(), measured.end());
     sorted->setPhysicalLength(static_cast<int>(measured.size()));
-    for (const auto& [d, id] : measured)
-        sorted->append(id);
+    for (const auto& [d, at] : measured)
+        sorted->append(m_ids[at]);
     return sorted->isEmpty() ? AcDbObjectId() : (*sorted)[0];
 }
 
