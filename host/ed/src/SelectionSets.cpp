@@ -68,40 +68,9 @@ SetEntry* setEntry(const ads_name ss) {
     return it == table().sets.end() ? nullptr : &it->second;
 }
 
+// Filter texts follow the host's wild-card rules (acutWcMatch), case ignored.
 bool wildMatch(const std::wstring& pattern, const std::wstring& text) {
-    // "*" any run, "?" one character, "," alternatives, "~" at the start negates.
-    size_t start = 0;
-    while (start <= pattern.size()) {
-        size_t comma = pattern.find(L',', start);
-        std::wstring alt =
-            pattern.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
-        bool neg = !alt.empty() && alt[0] == L'~';
-        if (neg) alt.erase(0, 1);
-        std::wstring p = upper(alt), t = upper(text);
-        // Iterative glob.
-        size_t pi = 0, ti = 0, star = std::wstring::npos, mark = 0;
-        bool ok;
-        while (true) {
-            if (ti < t.size() && pi < p.size() && (p[pi] == L'?' || p[pi] == t[ti])) {
-                ++pi, ++ti;
-            } else if (pi < p.size() && p[pi] == L'*') {
-                star = pi++;
-                mark = ti;
-            } else if (ti < t.size() && star != std::wstring::npos) {
-                pi = star + 1;
-                ti = ++mark;
-            } else {
-                break;
-            }
-        }
-        while (pi < p.size() && p[pi] == L'*')
-            ++pi;
-        ok = pi == p.size() && ti == t.size();
-        if (ok != neg) return true;
-        if (comma == std::wstring::npos) break;
-        start = comma + 1;
-    }
-    return false;
+    return acutWcMatch(upper(text).c_str(), upper(pattern).c_str()) == RTNORM;
 }
 
 double pointToBox(const AcGePoint3d& p, const AcDbExtents& e) {

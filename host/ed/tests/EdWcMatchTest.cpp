@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "EdFixture.h"
 #include "ed/aced.h"
 
 namespace {
@@ -53,6 +54,27 @@ TEST(EdWcMatch, PatternRules) {
             << testing::PrintToString(std::wstring(c.pattern));
     EXPECT_EQ(acutWcMatch(nullptr, L"*"), RTERROR);
     EXPECT_EQ(acutWcMatch(L"A", nullptr), RTERROR);
+}
+
+// Selection filters follow the same rules, case ignored.
+TEST_F(EdTest, FilterTypeListsFollowTheWildCardRules) {
+    m_input.push(L"_line").push(L"0,0").push(L"10,0").enter();
+    m_input.push(L"_circle").push(L"50,50").push(L"5");
+    run();
+    const std::pair<const wchar_t*, int> cases[] = {
+        {L"line", 1}, {L"LWPOLYLINE", 0}, {L"*LINE", 1}, {L"[LC]I*", 2}, {L"~LINE", 1}, {L"ARC,CIRCLE", 1},
+    };
+    for (const auto& [types, count] : cases) {
+        resbuf* filter = acutBuildList(RTDXF0, types, 0);
+        ads_name ss;
+        Adesk::Int32 n = 0;
+        if (acedSSGet(L"_X", nullptr, nullptr, filter, ss) == RTNORM) {
+            acedSSLength(ss, &n);
+            acedSSFree(ss);
+        }
+        acutRelRb(filter);
+        EXPECT_EQ(n, count) << testing::PrintToString(std::wstring(types));
+    }
 }
 
 } // namespace
