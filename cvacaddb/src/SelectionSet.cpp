@@ -10,6 +10,7 @@
 #include "AcadDb.h"
 #include "CorvaneEntityProtocols.h"
 #include "CvAccessors.h"
+#include "CvHatchXData.h"
 #include "CvMessages.h"
 #include "GroupManager.h"
 #include "db/AcDb2dPolyline.h"
@@ -134,21 +135,8 @@ void SelectionSet::SetAcadFilter() {
         acutRelRb(value);
         return;
     }
-    // The list brackets go; what remains is the filter.
-    resbuf* head = nullptr;
-    resbuf** link = &head;
-    while (value) {
-        resbuf* next = value->rbnext;
-        value->rbnext = nullptr;
-        if (value->restype == RTLB || value->restype == RTLE) {
-            acutRelRb(value);
-        } else {
-            *link = value;
-            link = &value->rbnext;
-        }
-        value = next;
-    }
-    AppendFilter(head);
+    // The list brackets go; what remains joins the filter.
+    m_filter = CvAppendFilterChain(m_filter, value);
 }
 
 bool SelectionSet::PassesTypeTest(const ads_name ent) const {
