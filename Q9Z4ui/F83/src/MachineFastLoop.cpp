@@ -57,6 +57,10 @@ void Machine::RunFast() {
     auto operand = [heapBase](Cell p) {
         return static_cast<UCell>(p) - static_cast<UCell>(heapBase) <= kHeapBytes - 8;
     };
+    // The operand at the instruction pointer: the word before it was fetched
+    // from the heap, so only the end needs a test.
+    const UCell lastOperand = static_cast<UCell>(heapBase) + kHeapBytes - 8;
+    auto inlineOperand = [lastOperand](Cell p) { return static_cast<UCell>(p) <= lastOperand; };
     auto save = [&] {
         m_sp = static_cast<int>(sp);
         m_rsp = static_cast<int>(rsp);
@@ -219,7 +223,7 @@ L_Exit:
     F83_NEXT_IF(kXLoop, L_XLoop);
     F83_NEXT;
 L_Lit:
-    if (!operand(ip)) goto slow;
+    if (!inlineOperand(ip)) goto slow;
     {
         // The operand lies in the heap, so the cell after it may be fetched.
         const Cell next = peek(ip + 8);
@@ -238,7 +242,7 @@ L_Lit:
     }
     goto lit_plain;
 L_FLit:
-    if (!operand(ip)) goto slow;
+    if (!inlineOperand(ip)) goto slow;
 lit_plain:
     if (!room(1)) goto slow;
     push(load(ip));
@@ -271,11 +275,11 @@ LL_Less:
 LL_Greater:
     F83_LIT_BINARY(Flag(a > b));
 L_Branch:
-    if (!operand(ip)) goto slow;
+    if (!inlineOperand(ip)) goto slow;
     ip = Target(ip, load(ip));
     F83_JUMPED;
 L_QBranch:
-    if (sp < 1 || !operand(ip)) goto slow;
+    if (sp < 1 || !inlineOperand(ip)) goto slow;
     if (ds[--sp] != 0) {
         ip += 8;
         F83_NEXT;
@@ -283,7 +287,7 @@ L_QBranch:
     ip = Target(ip, load(ip));
     F83_JUMPED;
 L_XDo:
-    if (sp < 2 || !operand(ip) || !rroom(3)) goto slow;
+    if (sp < 2 || !inlineOperand(ip) || !rroom(3)) goto slow;
     rpush(Target(ip, load(ip)));
     rpush(ds[sp - 2]);
     rpush(ds[sp - 1]);
@@ -291,7 +295,7 @@ L_XDo:
     ip += 8;
     F83_NEXT;
 L_XQDo:
-    if (sp < 2 || !operand(ip)) goto slow;
+    if (sp < 2 || !inlineOperand(ip)) goto slow;
     if (ds[sp - 1] == ds[sp - 2]) {
         sp -= 2;
         ip = Target(ip, load(ip));
@@ -305,7 +309,7 @@ L_XQDo:
     ip += 8;
     F83_NEXT;
 L_XLoop : {
-    if (rsp < 3 || !operand(ip)) goto slow;
+    if (rsp < 3 || !inlineOperand(ip)) goto slow;
     const Cell index = Add(rs[rsp - 1], 1);
     if (index == rs[rsp - 2]) {
         rsp -= 3;
@@ -317,7 +321,7 @@ L_XLoop : {
     F83_JUMPED;
 }
 L_XPlusLoop : {
-    if (sp < 1 || rsp < 3 || !operand(ip)) goto slow;
+    if (sp < 1 || rsp < 3 || !inlineOperand(ip)) goto slow;
     const Cell a = ds[--sp];
     const Cell index = rs[rsp - 1], limit = rs[rsp - 2];
     const Cell next = Add(index, a);
@@ -363,6 +367,11 @@ byte_access : {
         *bytePtr(ds[sp - 1]) = static_cast<unsigned char>(ds[sp - 2]);
         sp -= 2;
         F83_TAKE;
+    } else if (next == kXLoop) {
+        // I + LOOP: straight to the loop's end.
+        w = load(ip);
+        F83_TAKE;
+        goto L_XLoop;
     }
     F83_NEXT;
 }
