@@ -13,7 +13,8 @@
 // CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) and CvdbGroupOpsCommands.h
 // (CVDBGRPWIN, CVDBGRPRENAME, CVDBGRPEXPLODE, CVDBGRP2BLK, CVDBBLK2GRP,
 // CVDBGRPZOOM, CVDBGRPLIST) for the group scripts, and
-// CVDBHATCH of CvdbHatchCommands.h for the hatch scripts. Like the
+// CVDBHATCH of CvdbHatchCommands.h for the hatch scripts and CVDBSELECT of
+// CvdbSelectCommands.h. Like the
 // group editor palette it registers a change callback, which prints each
 // change; it withdraws it when it is unloaded.
 #include <cmath>
@@ -31,6 +32,7 @@
 #include "CvdbGroupOpsCommands.h"
 #include "CvdbHatchCommands.h"
 #include "CvdbProtoCommands.h"
+#include "CvdbSelectCommands.h"
 #include "DimReactorPasses.h"
 #include "DimensionCvProto.h"
 #include "db/AcDbArc.h"
@@ -950,6 +952,8 @@ public:
                                 cvdbgroups::cvdbExpand);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBHATCH", L"CVDBHATCH", ACRX_CMD_MODAL,
                                 cvdbhatch::cvdbHatch);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBSELECT", L"CVDBSELECT", ACRX_CMD_MODAL,
+                                cvdbselect::CmdSelect);
         struct GroupOp {
             const wchar_t* name;
             void (*fn)();
