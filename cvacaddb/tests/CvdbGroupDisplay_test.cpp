@@ -143,4 +143,30 @@ TEST_F(CvdbGroupDisplay, RedrawDrawsEachMemberOnceAndIsNotReentered) {
     ent->close();
 }
 
+TEST_F(CvdbGroupDisplay, MarkingAndBack) {
+    const AcDbObjectId a = Line(1), b = Line(2);
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(acdbOpenObject(ent, a, AcDb::kForWrite), Acad::eOk);
+    ent->setColorIndex(4);
+    ent->close();
+    auto colorOf = [](AcDbObjectId id) {
+        AcDbEntity* e = nullptr;
+        int color = -1;
+        if (acdbOpenObject(e, id, AcDb::kForRead) == Acad::eOk) {
+            color = e->colorIndex();
+            e->close();
+        }
+        return color;
+    };
+    EXPECT_EQ(Gm()->BlinkEntities(nullptr, true), Acad::eNullObjectPointer);
+    TheCorvaneVars(AcDb::kForWrite, m_doc)->SetGroupColor(0, true);
+    AcDbObjectIdArray ids{a, b};
+    Gm()->BlinkEntities(&ids, true);
+    EXPECT_NE(colorOf(a), 4);
+    EXPECT_EQ(colorOf(a), colorOf(b));
+    // Back by the display the setting GroupColor gives.
+    Gm()->BlinkEntities(&ids, false);
+    EXPECT_EQ(colorOf(a), 4);
+}
+
 } // namespace
