@@ -25,6 +25,7 @@
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "CvdbGroupCommands.h"
+#include "CvdbPointCommands.h"
 #include "CvdbProtoCommands.h"
 #include "DimReactorPasses.h"
 #include "DimensionCvProto.h"
@@ -943,6 +944,8 @@ public:
                                 cvdbgroups::cvdbShowGroup);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBEXPAND", L"CVDBEXPAND", ACRX_CMD_MODAL,
                                 cvdbgroups::cvdbExpand);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBPOINT", L"CVDBPOINT", ACRX_CMD_MODAL, cvdbpoint::CmdPoint);
+        acedEditor->addReactor(&cvdbpoint::TheKmdWatch());
         // As the group editor palette does when it loads: once, for all documents.
         GroupManager::RegisterGed(cvdbgroups::PrintGroupChange);
         return AcRx::kRetOK;
@@ -951,6 +954,7 @@ public:
         // The callback lives in this module: it must not outlive it.
         if (GroupManager::GetRegisteredGed() == cvdbgroups::PrintGroupChange)
             GroupManager::RegisterGed(nullptr);
+        acedEditor->removeReactor(&cvdbpoint::TheKmdWatch());
         acedRegCmds->removeGroup(L"CVDBTEST");
         return AcRx::kRetOK;
     }

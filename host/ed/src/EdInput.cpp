@@ -10,6 +10,8 @@
 #include "ed/Display.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
+#include "ed/InputPointImp.h"
+#include "ed/SelectionSets.h"
 #include "ed/SysVars.h"
 #include "ed/Ucs.h"
 #include "ge/AcGeTypes.h"
@@ -52,31 +54,6 @@ const wchar_t* invalidMessage(Want w) {
     return L"";
 }
 
-// Applies the document's point filter to a point given in UCS.
-AcGePoint3d filterPoint(const AcGePoint3d& ucsPoint) {
-    AcApDocument* doc = acDocManager->curDocument();
-    if (!doc) return ucsPoint;
-    AcEdInputPointFilter* f = doc->inputPointManager()->currentPointFilter();
-    if (!f) return ucsPoint;
-    Ucs ucs = currentUcs();
-    AcEdInputPoint in;
-    in.computedPoint = in.rawPoint = ucs.toWcs(ucsPoint);
-    in.lastPoint = ucs.toWcs(lastPointUcs());
-    AcGePoint2d ll, ur;
-    viewCorners(ll, ur);
-    in.viewLowerLeft.set(ll.x, ll.y, 0);
-    in.viewUpperRight.set(ur.x, ur.y, 0);
-    // The filter may draw next to the cursor: what it draws is recorded.
-    cvgi::ViewportDraw context(ll, ur);
-    in.viewportDraw = &context;
-    AcEdInputPointFilterResult res;
-    res.newPoint = in.computedPoint;
-    const Acad::ErrorStatus es = f->processInputPoint(in, res);
-    filterDrawing() = context.primitives();
-    if (es == Acad::eOk && res.changedPoint) return ucs.toUcs(res.newPoint);
-    return ucsPoint;
-}
-
 int checkNumber(double v, int flags, std::wstring& msg) {
     bool noZero = flags & RSG_NOZERO, noNeg = flags & RSG_NONEG;
     if ((noZero && v == 0) || (noNeg && v < 0)) {
@@ -89,6 +66,38 @@ int checkNumber(double v, int flags, std::wstring& msg) {
 }
 
 } // namespace
+
+AcGePoint3d filterPoint(const AcGePoint3d& ucsPoint) {
+    AcApDocument* doc = acDocManager->curDocument();
+    if (!doc) return ucsPoint;
+    AcEdInputPointFilter* f = doc->inputPointManager()->currentPointFilter();
+    if (!f) return ucsPoint;
+    Ucs ucs = currentUcs();
+    AcEdImpInputPoint in;
+    in.document = doc;
+    in.computedPoint = in.rawPoint = in.cartesianPoint = in.osnappedPoint = in.grippedPoint =
+        ucs.toWcs(ucsPoint);
+    in.lastPoint = ucs.toWcs(lastPointUcs());
+    // The entity under the cursor's aperture, as the host's object snap sees it.
+    const AcDbObjectId picked = pickEntity(in.rawPoint);
+    if (!picked.isNull()) in.pickedEntities.append(picked);
+    AcGePoint2d ll, ur;
+    viewCorners(ll, ur);
+    // The filter may draw next to the cursor: what it draws is recorded.
+    cvgi::ViewportDraw context(ll, ur);
+    in.drawContext = &context;
+    AcEdImpInputPointFilterResult res;
+    res.newPoint = in.computedPoint;
+    AcEdInputPoint view(in);
+    AcEdInputPointFilterResult out(res);
+    const Acad::ErrorStatus es = f->processInputPoint(view, out);
+    filterDrawing() = context.primitives();
+    filterTooltip() = es == Acad::eOk ? res.newTooltip : std::wstring();
+    filterOsnapGlyph() = es == Acad::eOk && res.displayOsnapGlyph;
+    if (filterShown()) filterShown()();
+    if (es == Acad::eOk && res.changedPoint) return ucs.toUcs(res.newPoint);
+    return ucsPoint;
+}
 
 InitGet takeInitGet() {
     InitGet ig = pending().set ? pending().ig : InitGet{};

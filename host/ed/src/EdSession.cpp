@@ -587,6 +587,14 @@ void Session::reportUnknown(const std::wstring& name, bool countError) {
 
 bool Session::run(const ResolvedCommand& cmd, const std::wstring& typed) {
     if (!cmd) {
+        // A LISP function named C:<name> is a command as well: the host
+        // evaluates (C:<name>) as though it had been typed.
+        if (!cmd.name.empty() && document() && doc().lispFunctions.count(L"C:" + cmd.name)) {
+            doc().lastCommand = typed;
+            LispValue result;
+            if (lispEvalTopLevel(L"(C:" + cmd.name + L")", result)) output(lispPrint(result) + L"\n");
+            return true;
+        }
         if (!cmd.name.empty()) reportUnknown(cmd.name, true);
         return false;
     }
