@@ -171,6 +171,18 @@ TEST_F(CvdbPointFilter, TheTooltipNamesTheGroupBelowTheActualGroup) {
     }
     EXPECT_EQ(cut.size(), CRVNInputPointFilter::kTooltipLength);
 
+    // A group whose key holds no name (a foreign or damaged drawing): the
+    // text for a group without a name.
+    {
+        const std::wstring key = KeyOf(longGroup);
+        AcDbDictionary* root = nullptr;
+        ASSERT_EQ(acdbOpenObject(root, Root(), AcDb::kForWrite), Acad::eOk);
+        EXPECT_TRUE(root->setName(key.c_str(), (key.substr(0, GroupManager::kPrefixLength)).c_str()));
+        root->close();
+    }
+    EXPECT_EQ(Filter(AcGePoint3d(5, 30, 0), longLine, L"").newTooltip, CvMessageText(201));
+    EXPECT_EQ(CvMessageText(201), L"Gruppe ohne Namen");
+
     // With Motor actual, the deep line's group below it is Welle, and the
     // Motor's own line lies directly in the actual group.
     Gm()->SetNewActualGroup(motor, false);

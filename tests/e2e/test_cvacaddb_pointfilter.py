@@ -24,6 +24,7 @@ class CvacaddbPointFilter(harness.E2ETest):
             "CVDBVARS", "Scale", "2", "",
             "CVDBPOINT", "3", "50,0",
             "CVDBPOINT", "-1", "70,0",
+            "CVDBPOINT", "-1", "_end", "99.9,0",
             "CVDBPOINT", "2", "60,60",
             "CVDBPOINT", "0", "50,0",
             "",
@@ -32,7 +33,7 @@ class CvacaddbPointFilter(harness.E2ETest):
         self.assertRan(r)
         out = r.stdout
         runs = out.split("Command: CVDBPOINT")[1:]
-        self.assertEqual(len(runs), 5, out)
+        self.assertEqual(len(runs), 6, out)
 
         def lines(run, tag):
             return re.findall(r"^\[" + tag + r"\] (.*)$", run, re.M)
@@ -49,11 +50,16 @@ class CvacaddbPointFilter(harness.E2ETest):
         self.assertEqual(lines(runs[2], "cursor"), ["0.140m, 0.000m"])
         self.assertEqual(lines(runs[2], "tooltip"), ["Gruppe: Motor_1"])
         self.assertIn("ShowCvCoordinates: 1\nShowGroupNames: 1", runs[2])
+        # Snapped to the line's end: the snapped point's coordinates, and the
+        # host's own tooltip ("Endpoint") keeps the group name away.
+        self.assertEqual(lines(runs[3], "cursor"), ["0.200m, 0.000m"])
+        self.assertEqual(lines(runs[3], "tooltip"), [])
+        self.assertIn("acedGetPoint: 100,0", runs[3])
         # Group names alone, nothing under the cursor: nothing shown.
-        self.assertEqual(lines(runs[3], "cursor") + lines(runs[3], "tooltip"), [])
-        self.assertIn("ShowCvCoordinates: 0\nShowGroupNames: 1", runs[3])
         self.assertEqual(lines(runs[4], "cursor") + lines(runs[4], "tooltip"), [])
-        self.assertIn("ShowCvCoordinates: 0\nShowGroupNames: 0", runs[4])
+        self.assertIn("ShowCvCoordinates: 0\nShowGroupNames: 1", runs[4])
+        self.assertEqual(lines(runs[5], "cursor") + lines(runs[5], "tooltip"), [])
+        self.assertIn("ShowCvCoordinates: 0\nShowGroupNames: 0", runs[5])
         # The points themselves stay the user's.
         self.assertIn("acedGetPoint: 50,0", runs[1])
         self.assertIn("acedGetPoint: 70,0", runs[2])

@@ -54,6 +54,19 @@ const wchar_t* invalidMessage(Want w) {
     return L"";
 }
 
+// The tooltip the host shows at an object snap marker.
+std::wstring snapTooltip(const std::wstring& mode) {
+    static const struct {
+        const wchar_t* mode;
+        const wchar_t* tip;
+    } tips[] = {{L"END", L"Endpoint"},     {L"MID", L"Midpoint"},      {L"CEN", L"Center"},
+                {L"INT", L"Intersection"}, {L"PER", L"Perpendicular"}, {L"NEA", L"Nearest"},
+                {L"QUA", L"Quadrant"},     {L"NOD", L"Node"}};
+    for (const auto& t : tips)
+        if (mode == t.mode) return t.tip;
+    return {};
+}
+
 int checkNumber(double v, int flags, std::wstring& msg) {
     bool noZero = flags & RSG_NOZERO, noNeg = flags & RSG_NONEG;
     if ((noZero && v == 0) || (noNeg && v < 0)) {
@@ -67,7 +80,8 @@ int checkNumber(double v, int flags, std::wstring& msg) {
 
 } // namespace
 
-AcGePoint3d filterPoint(const AcGePoint3d& ucsPoint) {
+AcGePoint3d filterPoint(const AcGePoint3d& ucsPoint, const std::wstring& snapTooltip,
+                        const AcGePoint3d* rawUcsPoint) {
     AcApDocument* doc = acDocManager->curDocument();
     if (!doc) return ucsPoint;
     AcEdInputPointFilter* f = doc->inputPointManager()->currentPointFilter();
@@ -75,8 +89,10 @@ AcGePoint3d filterPoint(const AcGePoint3d& ucsPoint) {
     Ucs ucs = currentUcs();
     AcEdImpInputPoint in;
     in.document = doc;
-    in.computedPoint = in.rawPoint = in.cartesianPoint = in.osnappedPoint = in.grippedPoint =
-        ucs.toWcs(ucsPoint);
+    in.computedPoint = in.osnappedPoint = ucs.toWcs(ucsPoint);
+    in.rawPoint = in.cartesianPoint = in.grippedPoint =
+        rawUcsPoint ? ucs.toWcs(*rawUcsPoint) : in.computedPoint;
+    in.tooltip = snapTooltip;
     in.lastPoint = ucs.toWcs(lastPointUcs());
     // The entity under the cursor's aperture, as the host's object snap sees it.
     const AcDbObjectId picked = pickEntity(in.rawPoint);
@@ -125,6 +141,8 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
     Session& s = session();
     InputOutcome out;
     std::wstring shown = prompt;
+    // An object snap override typed before the point.
+    std::wstring snapMode;
     while (true) {
         Token t = s.ask(shown, blanks);
         if (t.kind == Token::Kind::End || t.kind == Token::Kind::Cancel) {
@@ -149,6 +167,14 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
             out.rc = RTNORM;
             out.text = text;
             return out;
+        }
+        if ((want == Want::Point || want == Want::Corner) && ig.keywords.match(text).empty()) {
+            const std::wstring mode = snapOverride(t);
+            // A tangent needs the other end, which only a command knows.
+            if (!mode.empty() && mode != L"TAN") {
+                snapMode = mode;
+                continue;
+            }
         }
         std::wstring msg = invalidMessage(want);
         switch (want) {
@@ -182,7 +208,20 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
             if (t.kind == Token::Kind::Point) p = t.point;
             if (t.kind == Token::Kind::Point || parsePoint(text, lastPointUcs(), p)) {
                 if (ig.flags & RSG_2D) p.z = 0;
-                p = filterPoint(p);
+                const AcGePoint3d cursor = p;
+                std::wstring tip;
+                if (!snapMode.empty() && snapMode != L"NON") {
+                    ads_point in = {p.x, p.y, p.z}, snapped;
+                    if (acedOsnap(in, (L"_" + snapMode).c_str(), snapped) != RTNORM) {
+                        s.noteError(L"No " + snapMode + L" found for specified point.\n");
+                        snapMode.clear();
+                        continue;
+                    }
+                    p.set(snapped[0], snapped[1], snapped[2]);
+                    tip = snapTooltip(snapMode);
+                }
+                snapMode.clear();
+                p = filterPoint(p, tip, &cursor);
                 setLastPointUcs(p);
                 out.rc = RTNORM;
                 out.point = p;

@@ -181,8 +181,6 @@ std::wstring tokenText(const Token& t) {
     }
 }
 
-namespace {
-
 // Object snap overrides typed before a point ("_end", "cen" ...): the
 // mode for acedOsnap, or "" when the word is none.
 std::wstring snapOverride(const Token& t) {
@@ -197,8 +195,6 @@ std::wstring snapOverride(const Token& t) {
         if (w == m) return w.substr(0, 3);
     return {};
 }
-
-} // namespace
 
 bool Session::snapFilter(HostCommand* cmd, Token& t) {
     if (!cmd->wantsPoint()) {

@@ -158,6 +158,8 @@ public:
         seen = in.pickedEntities();
         document = in.document();
         hostTooltip = in.tooltipString();
+        raw = in.rawPoint();
+        computed = in.computedPoint();
         out.setNewTooltipString(seen.isEmpty() ? L"nothing" : L"an entity");
         out.setDisplayOsnapGlyph(true);
         return Acad::eOk;
@@ -165,6 +167,7 @@ public:
     AcDbObjectIdArray seen;
     AcApDocument* document = nullptr;
     std::wstring hostTooltip = L"?";
+    AcGePoint3d raw, computed;
 };
 
 TEST_F(EdWorldDraw, PointFilterSeesTheEntityUnderTheCursorAndSetsTheTooltip) {
@@ -199,6 +202,36 @@ TEST_F(EdWorldDraw, PointFilterSeesTheEntityUnderTheCursorAndSetsTheTooltip) {
     EXPECT_GE(shown, 4);
     EXPECT_EQ(ed::filterTooltip(), L"an entity");
     ed::filterShown() = nullptr;
+    EXPECT_EQ(m_doc->inputPointManager()->revertPointFilter(), Acad::eOk);
+}
+
+TEST_F(EdWorldDraw, AnObjectSnapAtAPointPromptGivesTheFilterItsPointAndTooltip) {
+    ed::appendEntity(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
+    NamingFilter f;
+    ASSERT_EQ(m_doc->inputPointManager()->registerPointFilter(&f), Acad::eOk);
+    struct Case {
+        const wchar_t* snap;
+        const wchar_t* at;
+        AcGePoint3d raw, snapped;
+        const wchar_t* tooltip;
+    } cases[] = {{L"_end", L"9.9,0", {9.9, 0, 0}, {10, 0, 0}, L"Endpoint"},
+                 {L"mid", L"5.1,0", {5.1, 0, 0}, {5, 0, 0}, L"Midpoint"},
+                 {L"_non", L"9,0", {9, 0, 0}, {9, 0, 0}, L""}};
+    for (const Case& c : cases) {
+        m_input.push(c.snap).push(c.at);
+        ads_point p;
+        ASSERT_EQ(acedGetPoint(nullptr, L"P: ", p), RTNORM);
+        EXPECT_EQ(AcGePoint3d(p[0], p[1], p[2]), c.snapped) << c.snap;
+        EXPECT_EQ(f.computed, c.snapped);
+        EXPECT_EQ(f.raw, c.raw);
+        EXPECT_EQ(f.hostTooltip, c.tooltip);
+    }
+    EXPECT_EQ(ed::session().errorCount(), 0);
+    // A keyword of the prompt stays a keyword.
+    acedInitGet(0, L"Mid");
+    m_input.push(L"mid");
+    ads_point p;
+    EXPECT_EQ(acedGetPoint(nullptr, L"P [Mid]: ", p), RTKWORD);
     EXPECT_EQ(m_doc->inputPointManager()->revertPointFilter(), Acad::eOk);
 }
 

@@ -42,7 +42,9 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
 AcGePoint3d lastPointUcs();
 void setLastPointUcs(const AcGePoint3d& p);
 // Passes a point given in the UCS through the current document's point
-// filter (typed points and a jig's samples alike); the point to use.
-AcGePoint3d filterPoint(const AcGePoint3d& ucsPoint);
+// filter (typed points and a jig's samples alike); the point to use. An
+// object snap gives the cursor's own point (raw) and its tooltip.
+AcGePoint3d filterPoint(const AcGePoint3d& ucsPoint, const std::wstring& snapTooltip = std::wstring(),
+                        const AcGePoint3d* rawUcsPoint = nullptr);
 
 } // namespace ed
