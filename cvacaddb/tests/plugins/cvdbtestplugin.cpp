@@ -10,7 +10,8 @@
 // the commands of CvdbProtoCommands.h (CVDBPROTO, CVDBMAKE, CVDBVARS,
 // CVDBTRIM, CVDBLENGTHEN, CVDBXDATA) for the curve and block scripts, and
 // those of CvdbGroupCommands.h (CVDBGROUP, CVDBGROUPUP, CVDBJOIN,
-// CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) for the group scripts. Like the
+// CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) for the group scripts, and
+// CVDBHATCH of CvdbHatchCommands.h for the hatch scripts. Like the
 // group editor palette it registers a change callback, which prints each
 // change; it withdraws it when it is unloaded.
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "CvdbGroupCommands.h"
+#include "CvdbHatchCommands.h"
 #include "CvdbPointCommands.h"
 #include "CvdbProtoCommands.h"
 #include "DimReactorPasses.h"
@@ -944,6 +946,8 @@ public:
                                 cvdbgroups::cvdbShowGroup);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBEXPAND", L"CVDBEXPAND", ACRX_CMD_MODAL,
                                 cvdbgroups::cvdbExpand);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBHATCH", L"CVDBHATCH", ACRX_CMD_MODAL,
+                                cvdbhatch::cvdbHatch);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBPOINT", L"CVDBPOINT", ACRX_CMD_MODAL, cvdbpoint::CmdPoint);
         acedEditor->addReactor(&cvdbpoint::TheKmdWatch());
         // As the group editor palette does when it loads: once, for all documents.
