@@ -11,7 +11,8 @@
 // CVDBTRIM, CVDBLENGTHEN, CVDBXDATA) for the curve and block scripts, and
 // those of CvdbGroupCommands.h (CVDBGROUP, CVDBGROUPUP, CVDBJOIN,
 // CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) for the group scripts, and
-// CVDBHATCH of CvdbHatchCommands.h for the hatch scripts. Like the
+// CVDBHATCH of CvdbHatchCommands.h for the hatch scripts and CVDBSELECT of
+// CvdbSelectCommands.h. Like the
 // group editor palette it registers a change callback, which prints each
 // change; it withdraws it when it is unloaded.
 #include <cmath>
@@ -29,6 +30,7 @@
 #include "CvdbHatchCommands.h"
 #include "CvdbPointCommands.h"
 #include "CvdbProtoCommands.h"
+#include "CvdbSelectCommands.h"
 #include "DimReactorPasses.h"
 #include "DimensionCvProto.h"
 #include "db/AcDbArc.h"
@@ -948,6 +950,8 @@ public:
                                 cvdbgroups::cvdbExpand);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBHATCH", L"CVDBHATCH", ACRX_CMD_MODAL,
                                 cvdbhatch::cvdbHatch);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBSELECT", L"CVDBSELECT", ACRX_CMD_MODAL,
+                                cvdbselect::CmdSelect);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBPOINT", L"CVDBPOINT", ACRX_CMD_MODAL, cvdbpoint::CmdPoint);
         acedEditor->addReactor(&cvdbpoint::TheKmdWatch());
         // As the group editor palette does when it loads: once, for all documents.
