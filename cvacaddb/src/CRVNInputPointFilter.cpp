@@ -9,6 +9,7 @@
 #include "CvFormat.h"
 #include "CvMessages.h"
 #include "GroupManager.h"
+#include "SelectionSet.h"
 #include "db/AcDbDatabase.h"
 #include "ed/AcApDocManager.h"
 #include "ed/aced.h"
@@ -97,11 +98,14 @@ void CRVNInputPointFilter::DrawCoordinates(const AcEdInputPoint& input, AcEdInpu
 
 void CRVNInputPointFilter::NameGroup(const AcEdInputPoint& input, AcEdInputPointFilterResult& output) {
     AcDbObjectId entity;
-    if (!input.pickedEntities().isEmpty()) entity = input.pickedEntities()[0];
-    // The entity closest to the raw point of a selection there
-    // (SelectionSet::SelectByPoint, then GetClosestEntity) joins here when the
-    // selection class is in the library; until then only a picked entity is
-    // named.
+    if (!input.pickedEntities().isEmpty()) {
+        entity = input.pickedEntities()[0];
+    } else {
+        // Nothing picked: the entity nearest to the raw point of those selected there.
+        SelectionSet selection;
+        if (selection.SelectByPoint(input.rawPoint(), 0) == RTNORM)
+            entity = selection.GetClosestEntity(input.rawPoint(), nullptr);
+    }
     if (entity.isNull()) return;
 
     GroupManager* groups = TheGroupMgr(DocumentOf(input));

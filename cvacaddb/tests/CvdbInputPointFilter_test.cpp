@@ -154,19 +154,21 @@ TEST_F(CvdbPointFilter, TheTooltipNamesTheGroupBelowTheActualGroup) {
 
     struct Case {
         AcDbObjectId entity;
+        double y;
         const wchar_t* hostTooltip;
         std::wstring want;
     } cases[] = {
-        {motorLine, L"", L"Gruppe: Motor"},
-        {deepLine, L"", L"Gruppe: Motor"}, // the group directly below the actual group
-        {loose, L"", L""},                 // directly in the actual group: no tooltip
-        {AcDbObjectId(), L"", L""},        // nothing under the cursor
-        {motorLine, L"Endpunkt", L""},     // the host's tooltip stays
-        {longLine, L"", cut},              // cut to what the host shows
+        {motorLine, 10, L"", L"Gruppe: Motor"},
+        {deepLine, 20, L"", L"Gruppe: Motor"},       // the group directly below the actual group
+        {loose, 0, L"", L""},                        // directly in the actual group: no tooltip
+        {AcDbObjectId(), 10, L"", L"Gruppe: Motor"}, // nothing picked: the nearest selected there
+        {AcDbObjectId(), 50, L"", L""},              // nothing under the cursor
+        {motorLine, 10, L"Endpunkt", L""},           // the host's tooltip stays
+        {longLine, 30, L"", cut},                    // cut to what the host shows
     };
     for (const Case& c : cases) {
-        const AcEdImpInputPointFilterResult res = Filter(AcGePoint3d(5, 0, 0), c.entity, c.hostTooltip);
-        EXPECT_EQ(res.newTooltip, c.want) << c.want.size();
+        const AcEdImpInputPointFilterResult res = Filter(AcGePoint3d(5, c.y, 0), c.entity, c.hostTooltip);
+        EXPECT_EQ(res.newTooltip, c.want) << c.y;
         EXPECT_TRUE(m_drawn.empty()) << "coordinates are off";
     }
     EXPECT_EQ(cut.size(), CRVNInputPointFilter::kTooltipLength);
