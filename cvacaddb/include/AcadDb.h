@@ -190,6 +190,12 @@ public:
                                        int pen, int percent, bool constructionLayer);
     Acad::ErrorStatus CreateMarker(const AcGePoint3d& point, const AcGeVector3d& normal, int pen);
 
+    // --- the coordinate input point filter ---
+    // True registers the module's CRVNInputPointFilter with the document's
+    // input point manager, false reverts the document's point filter;
+    // nothing when no document is bound.
+    void InstallInputPointFilter(bool install);
+
     // --- the dictionary "CV_OBJREACTOR_DICT" of the persistent dimension reactors ---
     // Finds or makes it in the named-objects dictionary and remembers its id.
     Acad::ErrorStatus CreateDimReactorDict();

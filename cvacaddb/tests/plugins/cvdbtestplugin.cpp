@@ -28,6 +28,7 @@
 #include "CvAccessors.h"
 #include "CvdbGroupCommands.h"
 #include "CvdbHatchCommands.h"
+#include "CvdbPointCommands.h"
 #include "CvdbProtoCommands.h"
 #include "CvdbSelectCommands.h"
 #include "DimReactorPasses.h"
@@ -951,6 +952,8 @@ public:
                                 cvdbhatch::cvdbHatch);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBSELECT", L"CVDBSELECT", ACRX_CMD_MODAL,
                                 cvdbselect::CmdSelect);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBPOINT", L"CVDBPOINT", ACRX_CMD_MODAL, cvdbpoint::CmdPoint);
+        acedEditor->addReactor(&cvdbpoint::TheKmdWatch());
         // As the group editor palette does when it loads: once, for all documents.
         GroupManager::RegisterGed(cvdbgroups::PrintGroupChange);
         return AcRx::kRetOK;
@@ -959,6 +962,7 @@ public:
         // The callback lives in this module: it must not outlive it.
         if (GroupManager::GetRegisteredGed() == cvdbgroups::PrintGroupChange)
             GroupManager::RegisterGed(nullptr);
+        acedEditor->removeReactor(&cvdbpoint::TheKmdWatch());
         acedRegCmds->removeGroup(L"CVDBTEST");
         return AcRx::kRetOK;
     }
