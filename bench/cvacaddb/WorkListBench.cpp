@@ -1,0 +1,81 @@
+// The work list and the actual-group display on large drawings: n ids added
+// to and removed from the work list in 100 batches each (every removal
+// unhighlights what is left, as the engine's work-list commands do), and the
+// actual group (a tenth of the drawing) hidden and shown again.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "AcadDb.h"
+#include "CorvaneVars.h"
+#include "CvAccessors.h"
+#include "GroupManager.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbSymbolTable.h"
+#include "ed/AcApDocManager.h"
+
+namespace {
+
+constexpr int kBatches = 100;
+
+// A new current drawing with n lines in model space.
+AcDbObjectIdArray NewDrawing(int n) {
+    acDocManager->closeAll();
+    AcApDocument* doc = acDocManager->newDocument();
+    AcDbObjectIdArray ids(n);
+    AcDbBlockTableRecord* ms = nullptr;
+    if (acdbOpenObject(ms, doc->database()->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return ids;
+    for (int i = 0; i < n; ++i) {
+        auto* line = new AcDbLine(AcGePoint3d(0, i, 0), AcGePoint3d(10, i, 0));
+        AcDbObjectId id;
+        if (ms->appendAcDbEntity(id, line) == Acad::eOk) ids.append(id);
+        line->close();
+    }
+    ms->close();
+    TheGroupMgr(doc)->ClearNewEntities();
+    return ids;
+}
+
+std::vector<AcDbObjectIdArray> Batches(const AcDbObjectIdArray& ids) {
+    std::vector<AcDbObjectIdArray> out(kBatches);
+    for (int i = 0; i < ids.length(); ++i)
+        out[static_cast<size_t>(i % kBatches)].append(ids[i]);
+    return out;
+}
+
+void BM_WorkListAddRemove(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const auto batches = Batches(NewDrawing(n));
+    AcadDb* adb = TheAcadDb(nullptr);
+    for (auto _ : state) {
+        for (const auto& batch : batches)
+            adb->AddToWorkList(&batch);
+        for (const auto& batch : batches)
+            adb->RemoveFromWorkList(&batch);
+        if (adb->NumWorkListEntities() != 0) state.SkipWithError("work list not emptied");
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_SetEntityColorHideThenShow(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const AcDbObjectIdArray ids = NewDrawing(n);
+    GroupManager* gm = TheGroupMgr(nullptr);
+    gm->CreateNewGroup(L"Actual", nullptr, false);
+    AcDbObjectIdArray members;
+    for (int i = 0; i < n / 10; ++i)
+        members.append(ids[i]);
+    gm->AssignEntitiesToGroup(members, AcDbObjectId());
+    AcadDb* adb = TheAcadDb(nullptr);
+    for (auto _ : state) {
+        adb->SetEntityColor(2);
+        adb->SetEntityColor(0);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+BENCHMARK(BM_WorkListAddRemove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetEntityColorHideThenShow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
