@@ -138,7 +138,9 @@ int AcadDb::SelectMode() const {
     // Without the document's settings the work list is a list of its own.
     if (!m_document || !DoesAcadDbExist(m_document)) return 1;
     CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, m_document);
-    return vars ? vars->GetSelectMode(true) : 1;
+    const int mode = vars ? vars->GetSelectMode(false) : 1;
+    CloseTheCorvaneVars(m_document);
+    return mode;
 }
 
 // ---------------------------------------------------------------- work list

@@ -234,7 +234,8 @@ void GroupManager::SetNewActualGroup(AcDbObjectId group, bool notify) {
     // The display marking follows the actual group.
     if (m_document && DoesAcadDbExist(m_document)) {
         CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, m_document);
-        const int mode = vars ? vars->GetGroupColor(true) : 0;
+        const int mode = vars ? vars->GetGroupColor(false) : 0;
+        CloseTheCorvaneVars(m_document);
         TheAcadDb(m_document)->SetEntityColor(mode);
     }
     SetGroupChanged(m_actualGroup, kActualGroupChanged);

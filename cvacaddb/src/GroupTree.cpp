@@ -85,8 +85,10 @@ Acad::ErrorStatus GroupManager::EnsureRootGroup() {
         m_actualGroup = root;
         // A drawing left with another group actual may still carry that
         // group's display marking: every entity gets its own display back.
+        // (The settings of this document, which need not be the current one.)
         CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, m_document);
-        const AcDbObjectId saved = vars ? vars->GetActGroupDictId(true) : AcDbObjectId();
+        const AcDbObjectId saved = vars ? vars->GetActGroupDictId(false) : AcDbObjectId();
+        CloseTheCorvaneVars(m_document);
         if (!saved.isNull() && saved != root && DoesAcadDbExist(m_document))
             TheAcadDb(m_document)->SetEntityColor(-1);
         return Acad::eOk;
