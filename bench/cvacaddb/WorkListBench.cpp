@@ -1,7 +1,9 @@
 // The work list and the actual-group display on large drawings: n ids added
 // to and removed from the work list in 100 batches each (every removal
 // unhighlights what is left, as the engine's work-list commands do), and the
-// actual group (a tenth of the drawing) hidden and shown again.
+// actual group (a tenth of the drawing) hidden and shown again. A baseline
+// opens every entity as often as the work-list case does: at 100k entities
+// the objects no longer fit the caches, which sets the floor of the scaling.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -11,6 +13,7 @@
 #include "CvAccessors.h"
 #include "GroupManager.h"
 #include "db/AcDbDatabase.h"
+#include "db/AcDbEntity.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
@@ -38,9 +41,11 @@ AcDbObjectIdArray NewDrawing(int n) {
 }
 
 std::vector<AcDbObjectIdArray> Batches(const AcDbObjectIdArray& ids) {
+    // Consecutive slices, as windows over a drawing select them.
     std::vector<AcDbObjectIdArray> out(kBatches);
+    const int size = (ids.length() + kBatches - 1) / kBatches;
     for (int i = 0; i < ids.length(); ++i)
-        out[static_cast<size_t>(i % kBatches)].append(ids[i]);
+        out[static_cast<size_t>(i / size)].append(ids[i]);
     return out;
 }
 
@@ -77,5 +82,25 @@ void BM_SetEntityColorHideThenShow(benchmark::State& state) {
 
 BENCHMARK(BM_WorkListAddRemove)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetEntityColorHideThenShow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The floor under both: every entity of the drawing opened for read and
+// closed, as often as the work-list case opens them (50 times each).
+void BM_OpenEveryEntityBaseline(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const AcDbObjectIdArray ids = NewDrawing(n);
+    for (auto _ : state) {
+        for (int round = 0; round < kBatches / 2; ++round) {
+            for (const AcDbObjectId& id : ids) {
+                AcDbEntity* ent = nullptr;
+                if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+                ent->unhighlight();
+                ent->close();
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+BENCHMARK(BM_OpenEveryEntityBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

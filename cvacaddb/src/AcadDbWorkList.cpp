@@ -66,6 +66,13 @@ private:
 
 // Removes every entry of the list that is in drop, in one pass; the
 // counts follow.
+IdSet SetOf(const AcDbObjectIdArray& ids) {
+    IdSet set;
+    set.reserve(static_cast<size_t>(ids.length()));
+    set.insert(ids.begin(), ids.end());
+    return set;
+}
+
 void RemoveEvery(AcDbObjectIdArray& list, IdCounts& counts, const IdSet& drop) {
     if (drop.empty()) return;
     AcDbObjectIdArray kept(list.length());
@@ -158,7 +165,7 @@ void AcadDb::AddToWorkList(const AcDbObjectIdArray* ids) {
 
 void AcadDb::DropFromWorkList(const AcDbObjectIdArray& ids) {
     if (!m_workList) return;
-    RemoveEvery(*m_workList, Index().work, IdSet(ids.begin(), ids.end()));
+    RemoveEvery(*m_workList, Index().work, SetOf(ids));
 }
 
 void AcadDb::EmptyWorkList() {
@@ -425,12 +432,13 @@ Acad::ErrorStatus AcadDb::ShowActualGroup(bool hide, const AcDbObjectIdArray& gr
     {
         NoUndo noUndo(m_database);
         if (hide && !groupEntities.isEmpty()) {
-            const IdSet group(groupEntities.begin(), groupEntities.end());
-            IdSet hidden(m_hidden->begin(), m_hidden->end());
+            const IdSet group = SetOf(groupEntities);
+            // What is hidden already (nothing, coming from the normal display).
+            IdSet hidden = SetOf(*m_hidden);
             if (!m_shownGroup->isEmpty()) {
                 // From one hidden set to the next without showing everything
                 // in between.
-                const IdSet shown(m_shownGroup->begin(), m_shownGroup->end());
+                const IdSet shown = SetOf(*m_shownGroup);
                 for (const AcDbObjectId& id : *m_shownGroup) {
                     if (group.count(id)) continue;
                     AcDbEntity* ent = nullptr;
@@ -478,7 +486,7 @@ Acad::ErrorStatus AcadDb::ShowActualGroup(bool hide, const AcDbObjectIdArray& gr
                     if (es != Acad::eOk) continue;
                     if (ent->visibility() == AcDb::kVisible && ent->upgradeOpen() == Acad::eOk) {
                         ent->setVisibility(AcDb::kInvisible);
-                        if (hidden.insert(id).second) m_hidden->append(id);
+                        if (hidden.empty() || hidden.insert(id).second) m_hidden->append(id);
                     }
                     ent->close();
                 }

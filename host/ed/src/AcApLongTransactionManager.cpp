@@ -54,6 +54,7 @@ Acad::ErrorStatus AcApLongTransactionManager::checkOut(AcDbObjectId& transId, Ac
     if (!runningIn(doc).isNull()) return Acad::eNotAllowed;
     AcDbObjectIdArray origin;
     std::unordered_set<AcDbObjectId> listed;
+    listed.reserve(static_cast<size_t>(objList.length()));
     for (const AcDbObjectId& id : objList) {
         if (id.isNull()) continue;
         AcDbEntity* ent = nullptr;
@@ -76,6 +77,7 @@ Acad::ErrorStatus AcApLongTransactionManager::checkOut(AcDbObjectId& transId, Ac
     const std::vector<AcApLongTransactionReactor*> reactors = m_reactors;
     for (AcApLongTransactionReactor* r : reactors)
         r->beginCheckOut(*trans, origin);
+    trans->m_inWorkSet.reserve(static_cast<size_t>(origin.length()));
     for (const AcDbObjectId& id : origin)
         trans->addToWorkSet(id);
     ed::docState(doc).longTransaction = transId;
