@@ -31,12 +31,12 @@ using IdSet = std::unordered_set<AcDbObjectId>;
 
 // How many times each id stands in a list. The list may be changed through
 // the pointer GetWorkListEntities hands out; a length that no longer matches
-// the counted total makes the counts again.
+// the counted total, or ends that are not counted, make the counts again.
 class IdCounts {
 public:
     void Sync(const AcDbObjectIdArray* ids) {
         const int length = ids ? ids->length() : 0;
-        if (length == m_total) return;
+        if (length == m_total && (length == 0 || (Has(ids->first()) && Has(ids->last())))) return;
         m_counts.clear();
         m_total = 0;
         if (ids)

@@ -77,7 +77,7 @@ TEST_F(CvdbWorkList, AddTakesAWholeArrayOnlyWhenEmptyAndRemoveDropsEveryCopy) {
 }
 
 TEST_F(CvdbWorkList, ChangesThroughTheHandedOutListAreSeenByTheLookUps) {
-    const auto l = Lines(2);
+    const auto l = Lines(3);
     AcadDb* adb = Adb();
     const AcDbObjectIdArray ids = {l[0], l[1]};
     adb->AddToWorkList(&ids);
@@ -87,6 +87,11 @@ TEST_F(CvdbWorkList, ChangesThroughTheHandedOutListAreSeenByTheLookUps) {
     const AcDbObjectIdArray again = {l[0]};
     adb->AddToWorkList(&again);
     EXPECT_EQ(WorkList(), (AcDbObjectIdArray{l[1], l[0]}));
+    // One taken off and another put on: the length alone does not tell.
+    adb->GetWorkListEntities()->removeFirst();
+    adb->GetWorkListEntities()->append(l[2]);
+    EXPECT_TRUE(adb->IsInWorkList(l[2]));
+    EXPECT_FALSE(adb->IsInWorkList(l[1]));
 }
 
 TEST_F(CvdbWorkList, TemporaryEntitiesAreErasedOnlyThroughTheirList) {
