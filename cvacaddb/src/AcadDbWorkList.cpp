@@ -36,14 +36,31 @@ class IdCounts {
 public:
     void Sync(const AcDbObjectIdArray* ids) {
         const int length = ids ? ids->length() : 0;
-        if (length == m_total && (length == 0 || (Has(ids->first()) && Has(ids->last())))) return;
+        if (length == m_total) {
+            if (length == 0) return;
+            // The ends seen at the last look match: nothing to count.
+            if (ids->first() == m_first && ids->last() == m_last) return;
+            if (Has(ids->first()) && Has(ids->last())) {
+                m_first = ids->first();
+                m_last = ids->last();
+                return;
+            }
+        }
         m_counts.clear();
         m_total = 0;
         if (ids)
             for (const AcDbObjectId& id : *ids)
                 Added(id);
+        if (length > 0) {
+            m_first = ids->first();
+            m_last = ids->last();
+        }
     }
     bool Has(const AcDbObjectId& id) const { return m_counts.count(id) != 0; }
+    int Count(const AcDbObjectId& id) const {
+        auto it = m_counts.find(id);
+        return it == m_counts.end() ? 0 : it->second;
+    }
     void Added(const AcDbObjectId& id) {
         ++m_counts[id];
         ++m_total;
@@ -62,10 +79,9 @@ public:
 private:
     std::unordered_map<AcDbObjectId, int> m_counts;
     int m_total = 0;
+    AcDbObjectId m_first, m_last;
 };
 
-// Removes every entry of the list that is in drop, in one pass; the
-// counts follow.
 IdSet SetOf(const AcDbObjectIdArray& ids) {
     IdSet set;
     set.reserve(static_cast<size_t>(ids.length()));
@@ -73,16 +89,29 @@ IdSet SetOf(const AcDbObjectIdArray& ids) {
     return set;
 }
 
+// Removes every entry of the list that is in drop, in one pass that stops
+// looking once all of them are found (entries taken off in the order they
+// were added sit at the front); the counts follow.
 void RemoveEvery(AcDbObjectIdArray& list, IdCounts& counts, const IdSet& drop) {
-    if (drop.empty()) return;
-    AcDbObjectIdArray kept(list.length());
-    for (const AcDbObjectId& id : list) {
-        if (drop.count(id))
+    int expected = 0;
+    for (const AcDbObjectId& id : drop)
+        expected += counts.Count(id);
+    if (expected == 0) return;
+    const int length = list.length();
+    int kept = 0;
+    int read = 0;
+    for (int removed = 0; read < length && removed < expected; ++read) {
+        const AcDbObjectId id = list[read];
+        if (drop.count(id)) {
             counts.Removed(id);
-        else
-            kept.append(id);
+            ++removed;
+        } else {
+            list[kept++] = id;
+        }
     }
-    list = std::move(kept);
+    for (; read < length; ++read)
+        list[kept++] = list[read];
+    list.setLogicalLength(kept);
 }
 
 void SetHighlight(const AcDbObjectId& id, bool on) {
