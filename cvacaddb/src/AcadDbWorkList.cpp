@@ -14,6 +14,7 @@
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "GroupManager.h"
+#include "SelectionSet.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbIdMapping.h"
@@ -229,31 +230,12 @@ void AcadDb::ClearWorkList(bool keepTmp) {
 }
 
 void AcadDb::TakePickfirstSet() {
-    // HOOK: SelectionSet::SelectPickfirstSet (which cuts to the actual group
-    // as every selection does) replaces these steps when the selection class
-    // joins; until then they run here with the same host calls.
-    AcDbObjectIdArray picked;
-    ads_name ss = {0, 0};
-    if (acedSSGet(L"_I", nullptr, nullptr, nullptr, ss) == RTNORM) {
-        Adesk::Int32 n = 0;
-        if (acedSSLength(ss, &n) == RTNORM) {
-            picked.setPhysicalLength(n);
-            for (Adesk::Int32 i = 0; i < n; ++i) {
-                ads_name ent;
-                AcDbObjectId id;
-                if (acedSSName(ss, i, ent) == RTNORM && acdbGetObjectId(id, ent) == Acad::eOk)
-                    picked.append(id);
-            }
-        }
-        acedSSFree(ss);
-        if (!picked.isEmpty() && DoesAcadDbExist(m_document))
-            TheGroupMgr(m_document)->IsInActualGroup(picked);
-    }
-    acedSSSetFirst(nullptr, nullptr);
-    acutPrintf(L"%d found\n", picked.length());
+    // The pickfirst set (cut to the actual group) is emptied, counted and
+    // highlighted by the selection; the work list takes it as it is.
+    SelectionSet selection;
+    selection.SelectPickfirstSet();
     ListIndex& index = Index();
-    for (const AcDbObjectId& id : picked) {
-        SetHighlight(id, true);
+    for (const AcDbObjectId& id : *selection.GetEntities()) {
         m_workList->append(id);
         index.work.Added(id);
     }

@@ -1,7 +1,8 @@
 // The work-list commands of the test module, as the engine's work-list and
 // grouping commands use the drawing access object:
-//   CVDBGROUP       a prompted selection into the work list, then a new group
-//                   from the list (the group manager asks its name);
+//   CVDBGROUP       a prompted selection (cut to the actual group) into the
+//                   work list, then a new group from the list (the group
+//                   manager asks its name);
 //   CVDBGROUPCOLOR  sets the drawing's setting GroupColor and shows the
 //                   actual group that way.
 // Each prints "<member>: <status>" for the members it calls.
@@ -11,30 +12,17 @@
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "GroupManager.h"
+#include "SelectionSet.h"
 #include "ed/aced.h"
 
 namespace cvdbworklist {
 
 inline void cvdbGroup() {
-    // HOOK: a SelectionSet with SelectByUser (multiple) makes this selection,
-    // cut to the actual group, when the selection class joins.
-    AcDbObjectIdArray ids;
-    ads_name ss = {0, 0};
-    const int rc = acedSSGet(nullptr, nullptr, nullptr, nullptr, ss);
-    if (rc == RTNORM) {
-        Adesk::Int32 n = 0;
-        acedSSLength(ss, &n);
-        for (Adesk::Int32 i = 0; i < n; ++i) {
-            ads_name ent;
-            AcDbObjectId id;
-            if (acedSSName(ss, i, ent) == RTNORM && acdbGetObjectId(id, ent) == Acad::eOk) ids.append(id);
-        }
-        acedSSFree(ss);
-        TheGroupMgr(nullptr)->IsInActualGroup(ids);
-    }
+    SelectionSet selection;
+    const int rc = selection.SelectByUser(1, L"\nSelect objects");
     acutPrintf(L"\nSelectByUser: %d\n", rc);
     AcadDb* adb = TheAcadDb(nullptr);
-    adb->AddToWorkList(&ids);
+    adb->AddToWorkList(selection.GetEntities());
     acutPrintf(L"NumWorkListEntities: %d\n", adb->NumWorkListEntities());
     const Acad::ErrorStatus es = adb->CreateGroupFromList();
     acutPrintf(L"\nCreateGroupFromList: %d\n", static_cast<int>(es));

@@ -11,8 +11,9 @@
 // CVDBTRIM, CVDBLENGTHEN, CVDBXDATA) for the curve and block scripts, and
 // those of CvdbGroupCommands.h (CVDBNEWGROUP, CVDBGROUPUP, CVDBJOIN,
 // CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) for the group scripts, CVDBHATCH
-// of CvdbHatchCommands.h for the hatch scripts, and those of
-// CvdbWorkListCommands.h (CVDBGROUP, CVDBGROUPCOLOR) for the work list. Like the
+// of CvdbHatchCommands.h for the hatch scripts, CVDBSELECT of
+// CvdbSelectCommands.h, and those of CvdbWorkListCommands.h (CVDBGROUP,
+// CVDBGROUPCOLOR) for the work list. Like the
 // group editor palette it registers a change callback, which prints each
 // change; it withdraws it when it is unloaded.
 #include <cmath>
@@ -29,6 +30,7 @@
 #include "CvdbGroupCommands.h"
 #include "CvdbHatchCommands.h"
 #include "CvdbProtoCommands.h"
+#include "CvdbSelectCommands.h"
 #include "CvdbWorkListCommands.h"
 #include "DimReactorPasses.h"
 #include "DimensionCvProto.h"
@@ -953,6 +955,8 @@ public:
                                 cvdbgroups::cvdbExpand);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBHATCH", L"CVDBHATCH", ACRX_CMD_MODAL,
                                 cvdbhatch::cvdbHatch);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBSELECT", L"CVDBSELECT", ACRX_CMD_MODAL,
+                                cvdbselect::CmdSelect);
         // As the group editor palette does when it loads: once, for all documents.
         GroupManager::RegisterGed(cvdbgroups::PrintGroupChange);
         return AcRx::kRetOK;
