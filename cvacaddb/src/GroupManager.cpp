@@ -4,8 +4,10 @@
 
 #include <unordered_set>
 
+#include "AcadDb.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
+#include "CvAccessors.h"
 #include "CvGroup.h"
 #include "CvIdList.h"
 #include "CvOpen.h"
@@ -225,10 +227,18 @@ Acad::ErrorStatus GroupManager::RemoveEntityFromGroup(AcDbObjectId entity, AcDbO
 // ---------------------------------------------------------------- actual group
 
 void GroupManager::SetNewActualGroup(AcDbObjectId group, bool notify) {
-    // Ending the attribute editing of the group that stops being actual and
-    // renewing the display marking join here with their parts.
+    // Ending the attribute editing of the group that stops being actual
+    // joins here with the group attribute part.
     m_actualGroup = group;
-    if (notify) SetGroupChanged(m_actualGroup, kActualGroupChanged);
+    if (!notify) return;
+    // The display marking follows the actual group.
+    if (m_document && DoesAcadDbExist(m_document)) {
+        CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, m_document);
+        const int mode = vars ? vars->GetGroupColor(false) : 0;
+        CloseTheCorvaneVars(m_document);
+        TheAcadDb(m_document)->SetEntityColor(mode);
+    }
+    SetGroupChanged(m_actualGroup, kActualGroupChanged);
 }
 
 void GroupManager::SetRootGroup(bool notify) {

@@ -9,10 +9,11 @@
 //   CVDBPASSES     runs the four dimension reactor passes;
 // the commands of CvdbProtoCommands.h (CVDBPROTO, CVDBMAKE, CVDBVARS,
 // CVDBTRIM, CVDBLENGTHEN, CVDBXDATA) for the curve and block scripts, and
-// those of CvdbGroupCommands.h (CVDBGROUP, CVDBGROUPUP, CVDBJOIN,
-// CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) for the group scripts, and
-// CVDBHATCH of CvdbHatchCommands.h for the hatch scripts and CVDBSELECT of
-// CvdbSelectCommands.h. Like the
+// those of CvdbGroupCommands.h (CVDBNEWGROUP, CVDBGROUPUP, CVDBJOIN,
+// CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) for the group scripts, CVDBHATCH
+// of CvdbHatchCommands.h for the hatch scripts, CVDBSELECT of
+// CvdbSelectCommands.h, and those of CvdbWorkListCommands.h (CVDBGROUP,
+// CVDBGROUPCOLOR) for the work list. Like the
 // group editor palette it registers a change callback, which prints each
 // change; it withdraws it when it is unloaded.
 #include <cmath>
@@ -31,6 +32,7 @@
 #include "CvdbPointCommands.h"
 #include "CvdbProtoCommands.h"
 #include "CvdbSelectCommands.h"
+#include "CvdbWorkListCommands.h"
 #include "DimReactorPasses.h"
 #include "DimensionCvProto.h"
 #include "db/AcDbArc.h"
@@ -937,8 +939,12 @@ public:
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBDIMMAKE", L"CVDBDIMMAKE", ACRX_CMD_MODAL, cvdbMake);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBDIMVARS", L"CVDBDIMVARS", ACRX_CMD_MODAL, cvdbVars);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBPASSES", L"CVDBPASSES", ACRX_CMD_MODAL, cvdbPasses);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBNEWGROUP", L"CVDBNEWGROUP", ACRX_CMD_MODAL,
+                                cvdbgroups::cvdbNewGroup);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBGROUP", L"CVDBGROUP", ACRX_CMD_MODAL,
-                                cvdbgroups::cvdbGroup);
+                                cvdbworklist::cvdbGroup);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBGROUPCOLOR", L"CVDBGROUPCOLOR", ACRX_CMD_MODAL,
+                                cvdbworklist::cvdbGroupColor);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBGROUPUP", L"CVDBGROUPUP", ACRX_CMD_MODAL,
                                 cvdbgroups::cvdbGroupUp);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBJOIN", L"CVDBJOIN", ACRX_CMD_MODAL, cvdbgroups::cvdbJoin);
