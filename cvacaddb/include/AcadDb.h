@@ -83,13 +83,58 @@ public:
     const AcDbObjectIdArray& GetErasedEntities() const;
     const AcDbObjectIdArray& GetErasedGroupArray() const;
 
-    // --- temporary entities (the database reactor's temporary mode) ---
+    // --- work list, temporary entities and the actual-group display ---
+    // None of the lists is stored in the drawing. The setting SelectMode 0
+    // makes the work list hold only temporary entities between operations
+    // and take the pickfirst set each time it is asked for.
+    //
+    // An empty work list takes the whole array (duplicates included); else
+    // each id not yet listed is appended.
+    void AddToWorkList(const AcDbObjectIdArray* ids);
+    // Unhighlights the work list, removes every occurrence of each id and
+    // erases the ids that are temporary entities.
+    void RemoveFromWorkList(const AcDbObjectIdArray* ids);
+    // keepTmp: only the temporary entities stay listed, nothing is erased;
+    // else the list is unhighlighted and emptied, the temporary entities erased.
+    void ClearWorkList(bool keepTmp);
+    // The work list itself (null before Open); with SelectMode 0 the
+    // pickfirst set is appended first (and emptied, counted, highlighted).
+    AcDbObjectIdArray* GetWorkListEntities();
+    int NumWorkListEntities() const;
+    bool IsInWorkList(const AcDbObjectId& id) const;
+    // With SelectMode 0 the non-temporary entries are unhighlighted and
+    // dropped first; the rest is highlighted (on) or unhighlighted.
+    void HighlightWorkList(bool on);
+    // With SelectMode not 0: the work list grows to whole groups.
+    void UpdateWorkList();
+    // Erases the work list's entities (registered), empties it and erases
+    // the temporary entities.
+    void EraseWorkList();
+    // A new group under the actual group from the work list (the group
+    // manager asks its name); the list is then emptied and the temporary
+    // entities erased. An empty list: 0; a failure keeps the list.
+    Acad::ErrorStatus CreateGroupFromList();
+    // Drops erased entities from the work list (it stays unhighlighted).
+    void RemoveErasedEntitiesFromWorkList();
+    Acad::ErrorStatus AddTmpEntitiesToWorkList();
+
+    // The temporary list (the database reactor's temporary mode) never
+    // holds an id twice.
     void AddToTmpEntities(const AcDbObjectId& id);
     // The object's id, when it is owned by model space.
     void AddToTmpEntities(const AcDbObject* obj);
     void RemoveFromTmpEntities(AcDbObjectId id);
     bool IsInTmpList(const AcDbObjectId& id) const;
     void GetTmpEntities(AcDbObjectIdArray& ids) const;
+    // Erase the temporary entities (unregistered), first to last.
+    void EraseTmpEntities();
+    void EraseTmpEntity(const AcDbObjectId& id);
+
+    // Shows the actual group as the setting GroupColor asks (0 plain, 1 the
+    // rest faded through a long transaction, 2 the rest hidden as well);
+    // -1 resets every model-space entity's display mode. The status of the
+    // last long-transaction call; 15 outside Open/Close.
+    Acad::ErrorStatus SetEntityColor(int mode);
 
     // --- points, limits, properties ---
     AcGePoint3d GetLastPoint() const;
@@ -190,6 +235,12 @@ public:
                                        int pen, int percent, bool constructionLayer);
     Acad::ErrorStatus CreateMarker(const AcGePoint3d& point, const AcGeVector3d& normal, int pen);
 
+    // --- the coordinate input point filter ---
+    // True registers the module's CRVNInputPointFilter with the document's
+    // input point manager, false reverts the document's point filter;
+    // nothing when no document is bound.
+    void InstallInputPointFilter(bool install);
+
     // --- the dictionary "CV_OBJREACTOR_DICT" of the persistent dimension reactors ---
     // Finds or makes it in the named-objects dictionary and remembers its id.
     Acad::ErrorStatus CreateDimReactorDict();
@@ -238,4 +289,17 @@ private:
     AcDbObjectId m_dummyLineId;
     AcDbObjectId m_dummyGroupBlockId;
     const AcDbObject* m_dummyLineBeingAppended = nullptr;
+
+    // --- work list, temporary entities and the actual-group display ---
+    struct ListIndex;
+    ListIndex& Index() const;
+    void ClearListIndex();
+    int SelectMode() const;
+    // Appends the pickfirst set to the work list (SelectMode 0).
+    void TakePickfirstSet();
+    // Removes every occurrence of the ids from the work list, one pass.
+    void DropFromWorkList(const AcDbObjectIdArray& ids);
+    void EmptyWorkList();
+    Acad::ErrorStatus ShowActualGroup(bool hide, const AcDbObjectIdArray& groupEntities);
+    mutable ListIndex* m_listIndex = nullptr;
 };

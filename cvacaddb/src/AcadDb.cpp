@@ -108,6 +108,7 @@ void AcadDb::Close() {
         delete *list;
         *list = nullptr;
     }
+    ClearListIndex();
     m_database = nullptr;
     m_modelSpaceId.setNull();
     m_constructionLayerId.setNull();
@@ -346,30 +347,6 @@ const AcDbObjectIdArray& AcadDb::GetErasedEntities() const {
 
 const AcDbObjectIdArray& AcadDb::GetErasedGroupArray() const {
     return m_erasedGroups ? *m_erasedGroups : NoIds();
-}
-
-// ---------------------------------------------------------------- temporary entities
-
-void AcadDb::AddToTmpEntities(const AcDbObjectId& id) {
-    if (m_tmpEntities && !cvidlist::Contains(*m_tmpEntities, id)) m_tmpEntities->append(id);
-}
-
-void AcadDb::AddToTmpEntities(const AcDbObject* obj) {
-    if (!obj || !m_tmpEntities) return;
-    if (obj->ownerId() != GetModelBlockId()) return;
-    AddToTmpEntities(obj->objectId());
-}
-
-void AcadDb::RemoveFromTmpEntities(AcDbObjectId id) {
-    if (m_tmpEntities) cvidlist::RemoveFirst(*m_tmpEntities, id);
-}
-
-bool AcadDb::IsInTmpList(const AcDbObjectId& id) const {
-    return m_tmpEntities && cvidlist::Contains(*m_tmpEntities, id);
-}
-
-void AcadDb::GetTmpEntities(AcDbObjectIdArray& ids) const {
-    if (m_tmpEntities) ids.append(*m_tmpEntities);
 }
 
 // ---------------------------------------------------------------- last point, limits, text size

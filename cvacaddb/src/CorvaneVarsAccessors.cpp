@@ -6,6 +6,7 @@
 #include <iterator>
 #include <cwchar>
 
+#include "CRVNInputPointFilter.h"
 #include "CorvaneVars.h"
 #include "CvFormat.h"
 #include "db/AcDbDatabase.h"
@@ -14,11 +15,6 @@
 #include "ed/aced.h"
 
 namespace {
-
-// Held for the whole process by the coordinate input point filter; the
-// settings object only passes them through.
-bool g_showCvCoordinates = false;
-bool g_showGroupNames = false;
 
 // A text handed out by a closing getter of an object that is in no drawing:
 // the close deletes the object, so the caller gets this copy instead.
@@ -39,8 +35,7 @@ bool UsableFactor(double v) {
 void CorvaneVars::ResetForTests() {
     deleteAcRxClass(acrxFindAcRxClass(L"CorvaneVars"));
     gpDesc = nullptr;
-    g_showCvCoordinates = false;
-    g_showGroupNames = false;
+    CRVNInputPointFilter::ResetForTests();
 }
 
 #define CV_GETTER(Type, Name, member)                                                                        \
@@ -382,15 +377,17 @@ void CorvaneVars::SetTextSizeAuto(Adesk::Int16 v, bool close) {
     if (v != 0 && db) db->setCecolor(db->cecolor());
 }
 
+// The two flags are the coordinate input point filter's, for the whole
+// process; the settings object only passes them through.
 Adesk::Int16 CorvaneVars::GetShowCvCoordinates(bool close) {
     assertReadEnabled();
     Done(close);
-    return g_showCvCoordinates ? 1 : 0;
+    return TheCRVNInputPointFilter()->GetShowCoordinates() ? 1 : 0;
 }
 
 void CorvaneVars::SetShowCvCoordinates(Adesk::Int16 v, bool close) {
     assertWriteEnabled();
-    g_showCvCoordinates = v != 0;
+    TheCRVNInputPointFilter()->SetShowCoordinates(v != 0);
     Changed(33);
     Done(close);
 }
@@ -398,12 +395,12 @@ void CorvaneVars::SetShowCvCoordinates(Adesk::Int16 v, bool close) {
 Adesk::Int16 CorvaneVars::GetShowGroupNames(bool close) {
     assertReadEnabled();
     Done(close);
-    return g_showGroupNames ? 1 : 0;
+    return TheCRVNInputPointFilter()->GetShowGroupNames() ? 1 : 0;
 }
 
 void CorvaneVars::SetShowGroupNames(Adesk::Int16 v, bool close) {
     assertWriteEnabled();
-    g_showGroupNames = v != 0;
+    TheCRVNInputPointFilter()->SetShowGroupNames(v != 0);
     Changed(34);
     Done(close);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "CRVNInputPointFilter.h"
 #include "ConvTreeKey.h"
 #include "CVMUtils.h"
 #include "CvMessages.h"
@@ -137,6 +138,9 @@ void CvAcadDbConfig::Init() {
     m_startFlags.groupAuditMode = ReadUserInt(nullptr, L"GroupAuditMode", 1);
     m_startFlags.showCoordinates = ReadUserInt(nullptr, L"ShowCorvaneCoordinates", 0) != 0 ? 1 : 0;
     m_startFlags.showGroupNames = ReadUserInt(nullptr, L"ShowCorvaneGroupnames", 0) != 0 ? 1 : 0;
+    // The cursor aid starts as the user left it.
+    TheCRVNInputPointFilter()->SetShowCoordinates(m_startFlags.showCoordinates != 0);
+    TheCRVNInputPointFilter()->SetShowGroupNames(m_startFlags.showGroupNames != 0);
 }
 
 // --- registry primitives -------------------------------------------------------------

@@ -4,8 +4,10 @@
 
 #include <unordered_set>
 
+#include "AcadDb.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
+#include "CvAccessors.h"
 #include "CvGroup.h"
 #include "CvIdList.h"
 #include "CvOpen.h"
@@ -227,10 +229,16 @@ Acad::ErrorStatus GroupManager::RemoveEntityFromGroup(AcDbObjectId entity, AcDbO
 void GroupManager::SetNewActualGroup(AcDbObjectId group, bool notify) {
     // Attribute editing ends on the group that stops being actual.
     EditActualGroupAttributes(false);
-    // Renewing the display marking (AcadDb::SetEntityColor with GroupColor)
-    // joins here with the work-list part.
     m_actualGroup = group;
-    if (notify) SetGroupChanged(m_actualGroup, kActualGroupChanged);
+    if (!notify) return;
+    // The display marking follows the actual group.
+    if (m_document && DoesAcadDbExist(m_document)) {
+        CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, m_document);
+        const int mode = vars ? vars->GetGroupColor(false) : 0;
+        CloseTheCorvaneVars(m_document);
+        TheAcadDb(m_document)->SetEntityColor(mode);
+    }
+    SetGroupChanged(m_actualGroup, kActualGroupChanged);
 }
 
 void GroupManager::SetRootGroup(bool notify) {

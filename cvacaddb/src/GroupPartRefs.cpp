@@ -317,9 +317,8 @@ Acad::ErrorStatus GroupManager::CreateBalloons(const AcDbObjectIdArray& groups) 
         if (!AskYes(CvMessageText(kMsgGroupColorOn) + L"\n" + CvMessageText(kMsgEndGroupColor)))
             return Acad::eOk;
         if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite, m_document)) vars->SetGroupColor(0, true);
-        // Ending the display (AcadDb::SetEntityColor with 0, which ends the
-        // long transaction and shows every entity) joins here with the
-        // work-list part.
+        // Ends the long transaction and shows every entity again.
+        TheAcadDb(m_document)->SetEntityColor(0);
     }
 
     std::wstring text = L"_amballoon _autoall";

@@ -6,6 +6,9 @@
 #include <string>
 #include <unordered_set>
 
+#include "AcadDb.h"
+#include "CorvaneVars.h"
+#include "CvAccessors.h"
 #include "CvGroup.h"
 #include "CvOpen.h"
 #include "GroupTrans.h"
@@ -80,8 +83,14 @@ Acad::ErrorStatus GroupManager::EnsureRootGroup() {
         CvClose(obj, viaTrans);
         m_rootGroup = root;
         m_actualGroup = root;
-        // The settings' ActGroupDictId decides whether the display marking of
-        // the drawing is reset; that marking joins with its own part.
+        // A drawing left with another group actual may still carry that
+        // group's display marking: every entity gets its own display back.
+        // (The settings of this document, which need not be the current one.)
+        CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, m_document);
+        const AcDbObjectId saved = vars ? vars->GetActGroupDictId(false) : AcDbObjectId();
+        CloseTheCorvaneVars(m_document);
+        if (!saved.isNull() && saved != root && DoesAcadDbExist(m_document))
+            TheAcadDb(m_document)->SetEntityColor(-1);
         return Acad::eOk;
     }
     if (!nod->isWriteEnabled()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CRVNInputPointFilter.h"
 #include "CorvaneInstall.h"
 #include "CvMessages.h"
 #include "CvdbTestRoot.h"
@@ -73,6 +74,9 @@ TEST_F(CvdbConfig, InstallationGivesTheCatalogueAndStartFlagsReadOnce) {
     EXPECT_EQ(config->StartFlags().groupAuditMode, 0);
     EXPECT_EQ(config->StartFlags().showCoordinates, 1);
     EXPECT_EQ(config->StartFlags().showGroupNames, 0);
+    // The cursor aid's two flags start from them.
+    EXPECT_TRUE(TheCRVNInputPointFilter()->GetShowCoordinates());
+    EXPECT_FALSE(TheCRVNInputPointFilter()->GetShowGroupNames());
 
     SetDword(HKEY_CURRENT_USER, kUserRoot, L"GroupAuditMode", 1);
     EXPECT_EQ(TheConfigMgr()->StartFlags().groupAuditMode, 0);

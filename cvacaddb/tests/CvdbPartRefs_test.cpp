@@ -6,6 +6,7 @@
 #include "CvAcadDbConfig.h"
 #include "CvMessages.h"
 #include "CvdbMechanical.h"
+#include "ed/AcApLongTransactionManager.h"
 #include "ed/DocState.h"
 #include "office/OfficePrograms.h"
 #include "ui/MessageBoxLog.h"
@@ -152,6 +153,29 @@ TEST_F(CvdbPartRefs, BalloonWindowsAndTheAddOnsCommands) {
     EXPECT_FALSE(q[2].echo);
     EXPECT_EQ(q[3].text, L"_ambom  ");
     EXPECT_FALSE(q[3].echo);
+}
+
+TEST_F(CvdbPartRefs, BalloonsAskToEndTheGroupColourDisplay) {
+    ASSERT_TRUE(LoadMechanical());
+    const AcDbObjectId g = GroupAt(L"Welle", 100, 50);
+    Join(g, {Line()});
+    m_input.push(L"W");
+    ASSERT_EQ(Gm()->CreatePartRef(g, AcDbObjectId()), Acad::eOk);
+    // The actual group shown in colour keeps a long transaction open.
+    TheCorvaneVars(AcDb::kForWrite, m_doc)->SetGroupColor(1, true);
+    Gm()->SetNewActualGroup(g, true);
+    ASSERT_FALSE(acapLongTransactionManager->currentLongTransactionFor(m_doc).isNull());
+    ui::ClearMessageBoxLog();
+    m_input.push(L"No");
+    ASSERT_EQ(Gm()->CreateBalloons({g}), Acad::eOk);
+    EXPECT_TRUE(Queued().empty());
+    ASSERT_EQ(ui::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(ui::MessageBoxLog()[0].text, CvMessageText(326) + L"\n" + CvMessageText(327));
+    m_input.push(L"Yes");
+    ASSERT_EQ(Gm()->CreateBalloons({g}), Acad::eOk);
+    EXPECT_EQ(Queued().size(), 1u);
+    EXPECT_EQ(TheCorvaneVars(AcDb::kForRead, m_doc)->GetGroupColor(true), 0);
+    EXPECT_TRUE(acapLongTransactionManager->currentLongTransactionFor(m_doc).isNull());
 }
 
 } // namespace

@@ -65,8 +65,8 @@ InputData::~InputData() {
         }
         if (!m_ids->isEmpty() && InsideCommandOf(m_document)) {
             acedCommandS(RTSTR, L"_redraw", RTNONE);
-            // The work list is highlighted again here once the drawing
-            // access object keeps it.
+            // The picked entities were unhighlighted: the work list shows again.
+            TheAcadDb(m_document)->HighlightWorkList(true);
         }
     }
     delete m_ids;

@@ -144,6 +144,19 @@ TEST_F(InputRecords, RedrawOnlyWithIdsAndInsideACommandOfItsDocument) {
     }
 }
 
+TEST_F(InputRecords, TheWorkListShowsAgainAfterThePickedEntitiesAreUnhighlighted) {
+    const AcDbObjectId listed = HighlightedLine();
+    const AcDbObjectId picked = HighlightedLine();
+    const AcDbObjectIdArray workList{listed};
+    TheAcadDb()->AddToWorkList(&workList);
+    gDoomed = new InputData;
+    gDoomed->m_ids->append(listed);
+    gDoomed->m_ids->append(picked);
+    Run(L"TESTDROP");
+    EXPECT_TRUE(Highlighted(listed));
+    EXPECT_FALSE(Highlighted(picked));
+}
+
 TEST_F(InputRecords, GroupDictionaryIdsAreHandledAndStillRedrawOnce) {
     gDoomed = new InputData;
     gDoomed->m_ids->append(Db()->namedObjectsDictionaryId());

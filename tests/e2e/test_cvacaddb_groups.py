@@ -20,17 +20,17 @@ class CvacaddbGroups(harness.E2ETest):
 
     def test_group_tree_saved_exported_and_purged_at_open(self):
         script = self.script("groups.scr", [
-            "CVDBGROUP", "Motor 1",
+            "CVDBNEWGROUP", "Motor 1",
             "_line", "0,0", "100,0", "",
             "_line", "0,10", "100,10", "",
             "CVDBGROUPUP",
-            "CVDBGROUP", "Pump",
+            "CVDBNEWGROUP", "Pump",
             "_line", "0,50", "100,50", "",
-            "CVDBGROUP", "Welle",
+            "CVDBNEWGROUP", "Welle",
             "_circle", "200,200", "10",
             "CVDBGROUPUP",
             "CVDBGROUPUP",
-            "CVDBGROUP", "Leer",
+            "CVDBNEWGROUP", "Leer",
             "CVDBGROUPUP",
             "CVDBSHOWGROUP", "50,10",
             "CVDBSHOWGROUP", "210,200",

@@ -1,7 +1,7 @@
 // The group commands of the test module, for scripts until the engine's
 // grouping commands exist; they reach the group tree through the group
 // manager as the engine will:
-//   CVDBGROUP      a named child of the actual group, made actual (the group
+//   CVDBNEWGROUP   a named child of the actual group, made actual (the group
 //                  editor is told);
 //   CVDBGROUPUP    the owner of the actual group becomes actual;
 //   CVDBJOIN       the entities made since the last join join the actual group;
@@ -37,7 +37,7 @@ inline long PrintGroupChange(AcApDocument* doc, AcDbObjectId* id, GroupManager::
     return 0;
 }
 
-inline void cvdbGroup() {
+inline void cvdbNewGroup() {
     ACHAR name[GroupManager::kKeyBufferLength] = {};
     if (acedGetString(1, L"\nGroup name: ", name, GroupManager::kMaxDisplayName + 1) != RTNORM) return;
     GroupManager* gm = TheGroupMgr(nullptr);

@@ -9,12 +9,13 @@
 //   CVDBPASSES     runs the four dimension reactor passes;
 // the commands of CvdbProtoCommands.h (CVDBPROTO, CVDBMAKE, CVDBVARS,
 // CVDBTRIM, CVDBLENGTHEN, CVDBXDATA) for the curve and block scripts, and
-// those of CvdbGroupCommands.h (CVDBGROUP, CVDBGROUPUP, CVDBJOIN,
+// those of CvdbGroupCommands.h (CVDBNEWGROUP, CVDBGROUPUP, CVDBJOIN,
 // CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) and CvdbGroupOpsCommands.h
 // (CVDBGRPWIN, CVDBGRPRENAME, CVDBGRPEXPLODE, CVDBGRP2BLK, CVDBBLK2GRP,
-// CVDBGRPZOOM, CVDBGRPLIST) for the group scripts, and
-// CVDBHATCH of CvdbHatchCommands.h for the hatch scripts and CVDBSELECT of
-// CvdbSelectCommands.h. Like the
+// CVDBGRPZOOM, CVDBGRPLIST) for the group scripts, CVDBHATCH
+// of CvdbHatchCommands.h for the hatch scripts, CVDBSELECT of
+// CvdbSelectCommands.h, and those of CvdbWorkListCommands.h (CVDBGROUP,
+// CVDBGROUPCOLOR) for the work list. Like the
 // group editor palette it registers a change callback, which prints each
 // change; it withdraws it when it is unloaded.
 #include <cmath>
@@ -31,8 +32,10 @@
 #include "CvdbGroupCommands.h"
 #include "CvdbGroupOpsCommands.h"
 #include "CvdbHatchCommands.h"
+#include "CvdbPointCommands.h"
 #include "CvdbProtoCommands.h"
 #include "CvdbSelectCommands.h"
+#include "CvdbWorkListCommands.h"
 #include "DimReactorPasses.h"
 #include "DimensionCvProto.h"
 #include "db/AcDbArc.h"
@@ -939,8 +942,12 @@ public:
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBDIMMAKE", L"CVDBDIMMAKE", ACRX_CMD_MODAL, cvdbMake);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBDIMVARS", L"CVDBDIMVARS", ACRX_CMD_MODAL, cvdbVars);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBPASSES", L"CVDBPASSES", ACRX_CMD_MODAL, cvdbPasses);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBNEWGROUP", L"CVDBNEWGROUP", ACRX_CMD_MODAL,
+                                cvdbgroups::cvdbNewGroup);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBGROUP", L"CVDBGROUP", ACRX_CMD_MODAL,
-                                cvdbgroups::cvdbGroup);
+                                cvdbworklist::cvdbGroup);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBGROUPCOLOR", L"CVDBGROUPCOLOR", ACRX_CMD_MODAL,
+                                cvdbworklist::cvdbGroupColor);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBGROUPUP", L"CVDBGROUPUP", ACRX_CMD_MODAL,
                                 cvdbgroups::cvdbGroupUp);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBJOIN", L"CVDBJOIN", ACRX_CMD_MODAL, cvdbgroups::cvdbJoin);
@@ -954,6 +961,8 @@ public:
                                 cvdbhatch::cvdbHatch);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBSELECT", L"CVDBSELECT", ACRX_CMD_MODAL,
                                 cvdbselect::CmdSelect);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBPOINT", L"CVDBPOINT", ACRX_CMD_MODAL, cvdbpoint::CmdPoint);
+        acedEditor->addReactor(&cvdbpoint::TheKmdWatch());
         struct GroupOp {
             const wchar_t* name;
             void (*fn)();
@@ -974,6 +983,7 @@ public:
         // The callback lives in this module: it must not outlive it.
         if (GroupManager::GetRegisteredGed() == cvdbgroups::PrintGroupChange)
             GroupManager::RegisterGed(nullptr);
+        acedEditor->removeReactor(&cvdbpoint::TheKmdWatch());
         acedRegCmds->removeGroup(L"CVDBTEST");
         return AcRx::kRetOK;
     }

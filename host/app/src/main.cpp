@@ -34,6 +34,7 @@
 #include "ed/AcadAppInfo.h"
 #include "ed/AppLoading.h"
 #include "ed/DocFiles.h"
+#include "ed/Display.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
 #include "ed/HostCommand.h"
@@ -146,6 +147,15 @@ int main(int argc, char** argv) {
     // own commands, then the commands of the dialog framework.
     ed::Session& session = ed::session();
     session.setStdout(true);
+    // The cursor aid of a point filter: what it drew next to the cursor and
+    // the tooltip it set, a line each, as the screen would show them.
+    ed::filterShown() = [&session] {
+        std::wstring lines;
+        for (const cvgi::Primitive& p : ed::filterDrawing())
+            if (p.kind == cvgi::Primitive::Kind::Text) lines += L"[cursor] " + p.text + L"\n";
+        if (!ed::filterTooltip().empty()) lines += L"[tooltip] " + ed::filterTooltip() + L"\n";
+        if (!lines.empty()) session.output((session.atLineStart() ? L"" : L"\n") + lines);
+    };
 #ifdef CVHOST_HAVE_UI
     ui::RegisterHostCommands();
 #endif

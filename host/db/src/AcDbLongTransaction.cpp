@@ -43,21 +43,25 @@ Acad::ErrorStatus AcDbLongTransaction::addToWorkSet(AcDbObjectId id) {
         if (!inBlock) return Acad::eInvalidOwnerObject;
     }
     assertWriteEnabled();
-    if (std::find(m_workSet.begin(), m_workSet.end(), id) == m_workSet.end()) m_workSet.push_back(id);
+    if (m_inWorkSet.insert(id).second) m_workSet.push_back(id);
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbLongTransaction::removeFromWorkSet(AcDbObjectId id) {
-    auto it = std::find(m_workSet.begin(), m_workSet.end(), id);
-    if (it == m_workSet.end()) return Acad::eKeyNotFound;
+    if (!m_inWorkSet.count(id)) return Acad::eKeyNotFound;
     assertWriteEnabled();
-    m_workSet.erase(it);
+    m_inWorkSet.erase(id);
+    m_workSet.erase(std::find(m_workSet.begin(), m_workSet.end(), id));
     return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbLongTransaction::syncWorkSet() {
     assertWriteEnabled();
-    std::erase_if(m_workSet, [](const AcDbObjectId& id) { return !id.isValid() || id.isErased(); });
+    std::erase_if(m_workSet, [this](const AcDbObjectId& id) {
+        const bool gone = !id.isValid() || id.isErased();
+        if (gone) m_inWorkSet.erase(id);
+        return gone;
+    });
     return Acad::eOk;
 }
 
@@ -72,10 +76,10 @@ AcDbLongTransWorkSetIterator* AcDbLongTransaction::newWorkSetIterator(bool incRe
 bool AcDbLongTransaction::workSetHas(AcDbObjectId id, bool bIncErased) const {
     assertReadEnabled();
     if (!bIncErased && id.isErased()) return false;
-    return std::find(m_workSet.begin(), m_workSet.end(), id) != m_workSet.end();
+    return m_inWorkSet.count(id) != 0;
 }
 
 AcDbObjectId AcDbLongTransaction::originObject(AcDbObjectId id) const {
     assertReadEnabled();
-    return std::find(m_workSet.begin(), m_workSet.end(), id) != m_workSet.end() ? id : AcDbObjectId::kNull;
+    return m_inWorkSet.count(id) ? id : AcDbObjectId::kNull;
 }

@@ -1,6 +1,7 @@
 #include "ed/AcApLongTransactionManager.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
@@ -52,6 +53,8 @@ Acad::ErrorStatus AcApLongTransactionManager::checkOut(AcDbObjectId& transId, Ac
     if (!doc || toBlock.isErased()) return Acad::eInvalidInput;
     if (!runningIn(doc).isNull()) return Acad::eNotAllowed;
     AcDbObjectIdArray origin;
+    std::unordered_set<AcDbObjectId> listed;
+    listed.reserve(static_cast<size_t>(objList.length()));
     for (const AcDbObjectId& id : objList) {
         if (id.isNull()) continue;
         AcDbEntity* ent = nullptr;
@@ -61,7 +64,7 @@ Acad::ErrorStatus AcApLongTransactionManager::checkOut(AcDbObjectId& transId, Ac
         ent->close();
         // Only editing in place: entities of another block would need a copy.
         if (!inBlock) return Acad::eInvalidOwnerObject;
-        if (!origin.contains(id)) origin.append(id);
+        if (listed.insert(id).second) origin.append(id);
     }
     auto* trans = new AcDbLongTransaction;
     trans->m_origin = toBlock;
@@ -74,6 +77,7 @@ Acad::ErrorStatus AcApLongTransactionManager::checkOut(AcDbObjectId& transId, Ac
     const std::vector<AcApLongTransactionReactor*> reactors = m_reactors;
     for (AcApLongTransactionReactor* r : reactors)
         r->beginCheckOut(*trans, origin);
+    trans->m_inWorkSet.reserve(static_cast<size_t>(origin.length()));
     for (const AcDbObjectId& id : origin)
         trans->addToWorkSet(id);
     ed::docState(doc).longTransaction = transId;

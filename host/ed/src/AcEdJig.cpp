@@ -137,6 +137,8 @@ AcEdJig::DragStatus AcEdJig::acquirePoint(AcGePoint3d& point) {
         if (s != kNormal) return s;
         AcGePoint3d ucsPt;
         if (ed::parsePoint(text, ed::lastPointUcs(), ucsPt)) {
+            // The cursor's point filter sees every sample and the pick.
+            ucsPt = ed::filterPoint(ucsPt);
             AcGePoint3d w = ed::currentUcs().toWcs(ucsPt);
             if (!sample) {
                 m_final = true;

@@ -13,6 +13,8 @@ struct DisplayState {
     std::vector<cvgi::Primitive> drag;
     AcDbEntity* dragEntity = nullptr;
     std::vector<cvgi::Primitive> filter;
+    std::wstring filterTooltip;
+    bool filterOsnapGlyph = false;
 };
 
 DisplayState& state() {
@@ -62,6 +64,19 @@ AcDbEntity*& dragEntity() {
 
 std::vector<cvgi::Primitive>& filterDrawing() {
     return state().filter;
+}
+
+std::wstring& filterTooltip() {
+    return state().filterTooltip;
+}
+
+bool& filterOsnapGlyph() {
+    return state().filterOsnapGlyph;
+}
+
+std::function<void()>& filterShown() {
+    static std::function<void()> listener;
+    return listener;
 }
 
 void clearDisplay() {

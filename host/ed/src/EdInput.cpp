@@ -10,6 +10,8 @@
 #include "ed/Display.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
+#include "ed/InputPointImp.h"
+#include "ed/SelectionSets.h"
 #include "ed/SysVars.h"
 #include "ed/Ucs.h"
 #include "ge/AcGeTypes.h"
@@ -52,29 +54,17 @@ const wchar_t* invalidMessage(Want w) {
     return L"";
 }
 
-// Applies the document's point filter to a point given in UCS.
-AcGePoint3d filterPoint(const AcGePoint3d& ucsPoint) {
-    AcApDocument* doc = acDocManager->curDocument();
-    if (!doc) return ucsPoint;
-    AcEdInputPointFilter* f = doc->inputPointManager()->currentPointFilter();
-    if (!f) return ucsPoint;
-    Ucs ucs = currentUcs();
-    AcEdInputPoint in;
-    in.computedPoint = in.rawPoint = ucs.toWcs(ucsPoint);
-    in.lastPoint = ucs.toWcs(lastPointUcs());
-    AcGePoint2d ll, ur;
-    viewCorners(ll, ur);
-    in.viewLowerLeft.set(ll.x, ll.y, 0);
-    in.viewUpperRight.set(ur.x, ur.y, 0);
-    // The filter may draw next to the cursor: what it draws is recorded.
-    cvgi::ViewportDraw context(ll, ur);
-    in.viewportDraw = &context;
-    AcEdInputPointFilterResult res;
-    res.newPoint = in.computedPoint;
-    const Acad::ErrorStatus es = f->processInputPoint(in, res);
-    filterDrawing() = context.primitives();
-    if (es == Acad::eOk && res.changedPoint) return ucs.toUcs(res.newPoint);
-    return ucsPoint;
+// The tooltip the host shows at an object snap marker.
+std::wstring snapTooltip(const std::wstring& mode) {
+    static const struct {
+        const wchar_t* mode;
+        const wchar_t* tip;
+    } tips[] = {{L"END", L"Endpoint"},     {L"MID", L"Midpoint"},      {L"CEN", L"Center"},
+                {L"INT", L"Intersection"}, {L"PER", L"Perpendicular"}, {L"NEA", L"Nearest"},
+                {L"QUA", L"Quadrant"},     {L"NOD", L"Node"}};
+    for (const auto& t : tips)
+        if (mode == t.mode) return t.tip;
+    return {};
 }
 
 int checkNumber(double v, int flags, std::wstring& msg) {
@@ -89,6 +79,41 @@ int checkNumber(double v, int flags, std::wstring& msg) {
 }
 
 } // namespace
+
+AcGePoint3d filterPoint(const AcGePoint3d& ucsPoint, const std::wstring& snapTooltip,
+                        const AcGePoint3d* rawUcsPoint) {
+    AcApDocument* doc = acDocManager->curDocument();
+    if (!doc) return ucsPoint;
+    AcEdInputPointFilter* f = doc->inputPointManager()->currentPointFilter();
+    if (!f) return ucsPoint;
+    Ucs ucs = currentUcs();
+    AcEdImpInputPoint in;
+    in.document = doc;
+    in.computedPoint = in.osnappedPoint = ucs.toWcs(ucsPoint);
+    in.rawPoint = in.cartesianPoint = in.grippedPoint =
+        rawUcsPoint ? ucs.toWcs(*rawUcsPoint) : in.computedPoint;
+    in.tooltip = snapTooltip;
+    in.lastPoint = ucs.toWcs(lastPointUcs());
+    // The entity under the cursor's aperture, as the host's object snap sees it.
+    const AcDbObjectId picked = pickEntity(in.rawPoint);
+    if (!picked.isNull()) in.pickedEntities.append(picked);
+    AcGePoint2d ll, ur;
+    viewCorners(ll, ur);
+    // The filter may draw next to the cursor: what it draws is recorded.
+    cvgi::ViewportDraw context(ll, ur);
+    in.drawContext = &context;
+    AcEdImpInputPointFilterResult res;
+    res.newPoint = in.computedPoint;
+    AcEdInputPoint view(in);
+    AcEdInputPointFilterResult out(res);
+    const Acad::ErrorStatus es = f->processInputPoint(view, out);
+    filterDrawing() = context.primitives();
+    filterTooltip() = es == Acad::eOk ? res.newTooltip : std::wstring();
+    filterOsnapGlyph() = es == Acad::eOk && res.displayOsnapGlyph;
+    if (filterShown()) filterShown()();
+    if (es == Acad::eOk && res.changedPoint) return ucs.toUcs(res.newPoint);
+    return ucsPoint;
+}
 
 InitGet takeInitGet() {
     InitGet ig = pending().set ? pending().ig : InitGet{};
@@ -116,6 +141,8 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
     Session& s = session();
     InputOutcome out;
     std::wstring shown = prompt;
+    // An object snap override typed before the point.
+    std::wstring snapMode;
     while (true) {
         Token t = s.ask(shown, blanks);
         if (t.kind == Token::Kind::End || t.kind == Token::Kind::Cancel) {
@@ -140,6 +167,14 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
             out.rc = RTNORM;
             out.text = text;
             return out;
+        }
+        if ((want == Want::Point || want == Want::Corner) && ig.keywords.match(text).empty()) {
+            const std::wstring mode = snapOverride(t);
+            // A tangent needs the other end, which only a command knows.
+            if (!mode.empty() && mode != L"TAN") {
+                snapMode = mode;
+                continue;
+            }
         }
         std::wstring msg = invalidMessage(want);
         switch (want) {
@@ -173,7 +208,20 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
             if (t.kind == Token::Kind::Point) p = t.point;
             if (t.kind == Token::Kind::Point || parsePoint(text, lastPointUcs(), p)) {
                 if (ig.flags & RSG_2D) p.z = 0;
-                p = filterPoint(p);
+                const AcGePoint3d cursor = p;
+                std::wstring tip;
+                if (!snapMode.empty() && snapMode != L"NON") {
+                    ads_point in = {p.x, p.y, p.z}, snapped;
+                    if (acedOsnap(in, (L"_" + snapMode).c_str(), snapped) != RTNORM) {
+                        s.noteError(L"No " + snapMode + L" found for specified point.\n");
+                        snapMode.clear();
+                        continue;
+                    }
+                    p.set(snapped[0], snapped[1], snapped[2]);
+                    tip = snapTooltip(snapMode);
+                }
+                snapMode.clear();
+                p = filterPoint(p, tip, &cursor);
                 setLastPointUcs(p);
                 out.rc = RTNORM;
                 out.point = p;

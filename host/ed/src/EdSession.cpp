@@ -181,8 +181,6 @@ std::wstring tokenText(const Token& t) {
     }
 }
 
-namespace {
-
 // Object snap overrides typed before a point ("_end", "cen" ...): the
 // mode for acedOsnap, or "" when the word is none.
 std::wstring snapOverride(const Token& t) {
@@ -197,8 +195,6 @@ std::wstring snapOverride(const Token& t) {
         if (w == m) return w.substr(0, 3);
     return {};
 }
-
-} // namespace
 
 bool Session::snapFilter(HostCommand* cmd, Token& t) {
     if (!cmd->wantsPoint()) {
@@ -587,6 +583,14 @@ void Session::reportUnknown(const std::wstring& name, bool countError) {
 
 bool Session::run(const ResolvedCommand& cmd, const std::wstring& typed) {
     if (!cmd) {
+        // A LISP function named C:<name> is a command as well: the host
+        // evaluates (C:<name>) as though it had been typed.
+        if (!cmd.name.empty() && document() && doc().lispFunctions.count(L"C:" + cmd.name)) {
+            doc().lastCommand = typed;
+            LispValue result;
+            if (lispEvalTopLevel(L"(C:" + cmd.name + L")", result)) output(lispPrint(result) + L"\n");
+            return true;
+        }
         if (!cmd.name.empty()) reportUnknown(cmd.name, true);
         return false;
     }

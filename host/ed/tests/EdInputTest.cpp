@@ -190,9 +190,8 @@ public:
 class SnapToTen : public AcEdInputPointFilter {
 public:
     Acad::ErrorStatus processInputPoint(const AcEdInputPoint& in, AcEdInputPointFilterResult& out) override {
-        out.newPoint.set(std::round(in.computedPoint.x / 10) * 10, std::round(in.computedPoint.y / 10) * 10,
-                         0);
-        out.changedPoint = true;
+        const AcGePoint3d& p = in.computedPoint();
+        out.setNewPoint(AcGePoint3d(std::round(p.x / 10) * 10, std::round(p.y / 10) * 10, 0));
         return Acad::eOk;
     }
 };

@@ -106,6 +106,16 @@ TEST_F(EdLisp, RegisteredFunctionsAndNotifications) {
     acutRelRb(args);
 }
 
+TEST_F(EdLisp, ACFunctionIsACommand) {
+    ASSERT_NE(acrxDynamicLinker->addBuiltinApp(L"edlisptest", lispApp), nullptr);
+    m_input.push(L"edtcmd").push(L"nosuchcmd");
+    run();
+    // Typed as a command, the function runs as the expression the host reports.
+    EXPECT_EQ(m_log.log, L"start:(C:EDTCMD);ended;");
+    EXPECT_NE(transcript().find(L"(1 \"done\")"), std::wstring::npos);
+    EXPECT_NE(transcript().find(L"Unknown command \"NOSUCHCMD\""), std::wstring::npos);
+}
+
 TEST_F(EdLisp, PutSymGetSymAndQueuedExpressions) {
     resbuf* v = acutBuildList(RTSTR, L"", 0);
     EXPECT_EQ(acedPutSym(L"cv_setgroupname", v), RTNORM);

@@ -112,4 +112,44 @@ TEST_F(EdLongTransactions, WorkSetIsCheckedOutAndInWithItsEvents) {
     EXPECT_TRUE(manager->currentLongTransactionFor(m_doc).isNull());
 }
 
+TEST_F(EdLongTransactions, WorkSetKeepsItsOrderAndAnswersAfterRemovals) {
+    AcApLongTransactionManager* manager = acapLongTransactionManager;
+    AcDbObjectIdArray list{m_circles[2], m_circles[0], m_circles[2], m_circles[1]};
+    AcDbObjectId transId;
+    AcDbIdMapping errors;
+    ASSERT_EQ(manager->checkOut(transId, list, db()->modelSpaceId(), errors), Acad::eOk);
+    EXPECT_EQ(m_events.log, L"beginCheckOut(3);endCheckOut(3);") << "a listed twice entity once";
+    AcDbLongTransaction* trans = nullptr;
+    ASSERT_EQ(acdbOpenObject(trans, transId, AcDb::kForWrite), Acad::eOk);
+    const auto order = [&] {
+        AcDbObjectIdArray ids;
+        AcDbLongTransWorkSetIterator* it = trans->newWorkSetIterator();
+        for (; !it->done(); it->step())
+            ids.append(it->objectId());
+        delete it;
+        return ids;
+    };
+    EXPECT_EQ(order(), (AcDbObjectIdArray{m_circles[2], m_circles[0], m_circles[1]}));
+    EXPECT_EQ(trans->removeFromWorkSet(m_circles[0]), Acad::eOk);
+    EXPECT_EQ(trans->removeFromWorkSet(m_circles[0]), Acad::eKeyNotFound);
+    EXPECT_FALSE(trans->workSetHas(m_circles[0]));
+    EXPECT_TRUE(trans->originObject(m_circles[0]).isNull());
+    EXPECT_EQ(trans->addToWorkSet(m_circles[0]), Acad::eOk);
+    EXPECT_EQ(order(), (AcDbObjectIdArray{m_circles[2], m_circles[1], m_circles[0]}));
+    // An erased entity leaves with the next sync and may join again after unerasing.
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(acdbOpenObject(ent, m_circles[1], AcDb::kForWrite), Acad::eOk);
+    ent->erase();
+    ent->close();
+    EXPECT_EQ(trans->syncWorkSet(), Acad::eOk);
+    EXPECT_FALSE(trans->workSetHas(m_circles[1], true));
+    ASSERT_EQ(acdbOpenObject(ent, m_circles[1], AcDb::kForWrite, true), Acad::eOk);
+    ent->erase(false);
+    ent->close();
+    EXPECT_EQ(trans->addToWorkSet(m_circles[1]), Acad::eOk);
+    EXPECT_EQ(order(), (AcDbObjectIdArray{m_circles[2], m_circles[0], m_circles[1]}));
+    trans->close();
+    EXPECT_EQ(manager->checkIn(transId, errors, true), Acad::eOk);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // the point filter's draw context record what they drew.
 #include "EdFixture.h"
 #include "db/AcDbEntity.h"
+#include "db/AcDbLine.h"
 #include "db/AcGi.h"
 #include "ed/AcEdInputPointManager.h"
 #include "ed/AcEdJig.h"
@@ -133,7 +134,7 @@ public:
         style.setFileName(L"txt.shx");
         style.loadStyleRec();
         style.setTextSize(h);
-        const AcGePoint3d p = in.computedPoint;
+        const AcGePoint3d p = in.computedPoint();
         dc->geometry().text(p + AcGeVector3d(h, h, 0), AcGeVector3d::kZAxis, AcGeVector3d::kXAxis, L"12%%d",
                             -1, false, style);
         return Acad::eOk;
@@ -147,6 +148,90 @@ TEST_F(EdWorldDraw, PointFilterDrawsWithItsTextStyle) {
     ads_point p;
     ASSERT_EQ(acedGetPoint(nullptr, L"P: ", p), RTNORM);
     EXPECT_EQ(cvgi::describe(ed::filterDrawing()), L"text 12,22,0 h2 \"12\u00B0\" txt.shx c256\n");
+    EXPECT_EQ(m_doc->inputPointManager()->revertPointFilter(), Acad::eOk);
+}
+
+// Names what lies under the cursor and asks for the object snap glyph.
+class NamingFilter : public AcEdInputPointFilter {
+public:
+    Acad::ErrorStatus processInputPoint(const AcEdInputPoint& in, AcEdInputPointFilterResult& out) override {
+        seen = in.pickedEntities();
+        document = in.document();
+        hostTooltip = in.tooltipString();
+        raw = in.rawPoint();
+        computed = in.computedPoint();
+        out.setNewTooltipString(seen.isEmpty() ? L"nothing" : L"an entity");
+        out.setDisplayOsnapGlyph(true);
+        return Acad::eOk;
+    }
+    AcDbObjectIdArray seen;
+    AcApDocument* document = nullptr;
+    std::wstring hostTooltip = L"?";
+    AcGePoint3d raw, computed;
+};
+
+TEST_F(EdWorldDraw, PointFilterSeesTheEntityUnderTheCursorAndSetsTheTooltip) {
+    const AcDbObjectId line = ed::appendEntity(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
+    NamingFilter f;
+    ASSERT_EQ(m_doc->inputPointManager()->registerPointFilter(&f), Acad::eOk);
+    int shown = 0;
+    ed::filterShown() = [&] { ++shown; };
+    struct Case {
+        const wchar_t* at;
+        int picked;
+        const wchar_t* tooltip;
+    } cases[] = {{L"5,0", 1, L"an entity"}, {L"40,40", 0, L"nothing"}};
+    for (const Case& c : cases) {
+        m_input.push(c.at);
+        ads_point p;
+        ASSERT_EQ(acedGetPoint(nullptr, L"P: ", p), RTNORM);
+        ASSERT_EQ(f.seen.length(), c.picked) << c.at;
+        if (c.picked) {
+            EXPECT_EQ(f.seen[0], line);
+        }
+        EXPECT_EQ(f.document, m_doc);
+        EXPECT_EQ(f.hostTooltip, L"");
+        EXPECT_EQ(ed::filterTooltip(), c.tooltip);
+        EXPECT_TRUE(ed::filterOsnapGlyph());
+    }
+    EXPECT_EQ(shown, 2);
+    // A jig's samples and its pick pass the filter too.
+    m_input.sample(L"5,5").push(L"5,0");
+    MarkJig jig;
+    ASSERT_EQ(jig.drag(), AcEdJig::kNormal);
+    EXPECT_GE(shown, 4);
+    EXPECT_EQ(ed::filterTooltip(), L"an entity");
+    ed::filterShown() = nullptr;
+    EXPECT_EQ(m_doc->inputPointManager()->revertPointFilter(), Acad::eOk);
+}
+
+TEST_F(EdWorldDraw, AnObjectSnapAtAPointPromptGivesTheFilterItsPointAndTooltip) {
+    ed::appendEntity(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
+    NamingFilter f;
+    ASSERT_EQ(m_doc->inputPointManager()->registerPointFilter(&f), Acad::eOk);
+    struct Case {
+        const wchar_t* snap;
+        const wchar_t* at;
+        AcGePoint3d raw, snapped;
+        const wchar_t* tooltip;
+    } cases[] = {{L"_end", L"9.9,0", {9.9, 0, 0}, {10, 0, 0}, L"Endpoint"},
+                 {L"mid", L"5.1,0", {5.1, 0, 0}, {5, 0, 0}, L"Midpoint"},
+                 {L"_non", L"9,0", {9, 0, 0}, {9, 0, 0}, L""}};
+    for (const Case& c : cases) {
+        m_input.push(c.snap).push(c.at);
+        ads_point p;
+        ASSERT_EQ(acedGetPoint(nullptr, L"P: ", p), RTNORM);
+        EXPECT_EQ(AcGePoint3d(p[0], p[1], p[2]), c.snapped) << c.snap;
+        EXPECT_EQ(f.computed, c.snapped);
+        EXPECT_EQ(f.raw, c.raw);
+        EXPECT_EQ(f.hostTooltip, c.tooltip);
+    }
+    EXPECT_EQ(ed::session().errorCount(), 0);
+    // A keyword of the prompt stays a keyword.
+    acedInitGet(0, L"Mid");
+    m_input.push(L"mid");
+    ads_point p;
+    EXPECT_EQ(acedGetPoint(nullptr, L"P [Mid]: ", p), RTKWORD);
     EXPECT_EQ(m_doc->inputPointManager()->revertPointFilter(), Acad::eOk);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "db/AcDbObject.h"
@@ -59,5 +60,7 @@ public:
 private:
     friend class AcApLongTransactionManager;
     AcDbObjectId m_origin, m_destination;
+    // The work set in the order of joining, and the same ids for look-ups.
     std::vector<AcDbObjectId> m_workSet;
+    std::unordered_set<AcDbObjectId> m_inWorkSet;
 };

@@ -1,47 +1,72 @@
 // Input point filters and input context reactors of a document: a filter
-// may change every point the user gives; context reactors hear when a
-// point request starts and ends.
+// may change every point the user gives, draw next to the cursor and set
+// the cursor's tooltip; context reactors hear when a point request starts
+// and ends.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "db/AcDbObjectId.h"
 #include "db/AcadErrorStatus.h"
 #include "db/Adesk.h"
 #include "ge/AcGePoint3d.h"
 
-class AcDbObjectId;
+class AcApDocument;
 class AcGiViewportDraw;
+class AcEdImpInputPoint;
+class AcEdImpInputPointFilterResult;
 
-// What the host hands a point filter for one point.
-struct AcEdInputPoint {
-    bool pointComputed = true;
-    AcGePoint3d computedPoint;                // WCS, after snapping
-    AcGePoint3d rawPoint;                     // WCS, as given
-    AcGePoint3d lastPoint;                    // WCS
-    std::vector<std::int64_t> pickedEntities; // object id values under the cursor
-    std::wstring tooltip;
-    // Draw context: the viewport's lower-left and upper-right corners (DCS).
-    AcGePoint3d viewLowerLeft, viewUpperRight;
-    AcGiViewportDraw* viewportDraw = nullptr;
+// What the host hands a point filter for one point (a view of the host's
+// own record of it).
+class AcEdInputPoint {
+public:
+    explicit AcEdInputPoint(const AcEdImpInputPoint& inputPoint);
 
+    AcApDocument* document() const;
+    // False while the host has no point (the cursor is outside the drawing).
+    bool pointComputed() const;
+    int history() const;
+    const AcGePoint3d& lastPoint() const;             // WCS
+    const AcGePoint3d& rawPoint() const;              // WCS, as given
+    const AcGePoint3d& grippedPoint() const;          // WCS
+    const AcGePoint3d& cartesianSnappedPoint() const; // WCS
+    const AcGePoint3d& osnappedPoint() const;         // WCS
+    const AcDbObjectIdArray& pickedEntities() const;  // under the cursor's aperture
+    const AcGePoint3d& computedPoint() const;         // WCS, after snapping
+    // The tooltip the host shows for the point so far ("" when none).
+    const ACHAR* tooltipString() const;
     // The draw context of the point: its viewport and geometry for drawing
     // next to the cursor.
-    AcGiViewportDraw* drawContext() const { return viewportDraw; }
+    AcGiViewportDraw* drawContext() const;
+
+private:
+    const AcEdImpInputPoint& m_inputPoint;
 };
 
-struct AcEdInputPointFilterResult {
-    AcGePoint3d newPoint;
-    bool changedPoint = false;
-    std::wstring newTooltip;
-    bool displayOsnapGlyph = false;
+// What a point filter gives back.
+class AcEdInputPointFilterResult {
+public:
+    explicit AcEdInputPointFilterResult(AcEdImpInputPointFilterResult& result);
+
+    void setNewPoint(const AcGePoint3d& newValue);
+    const AcGePoint3d& newPoint() const;
+    void setDisplayOsnapGlyph(bool newValue);
+    bool displayOsnapGlyph() const;
+    void setNewTooltipString(const ACHAR* newValue);
+    const ACHAR* newTooltipString() const;
+    void setRetry(bool newValue);
+    bool retry() const;
+
+private:
+    AcEdImpInputPointFilterResult& m_result;
 };
 
 class AcEdInputPointFilter {
 public:
     virtual ~AcEdInputPointFilter() = default;
     virtual Acad::ErrorStatus processInputPoint(const AcEdInputPoint& input,
-                                                AcEdInputPointFilterResult& result) = 0;
+                                                AcEdInputPointFilterResult& output) = 0;
 };
 
 class AcEdInputContextReactor {

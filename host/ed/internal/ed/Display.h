@@ -3,6 +3,8 @@
 // picture see what the host would have shown.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,8 +29,15 @@ const std::vector<EntityDrawing>& displayList();
 std::vector<cvgi::Primitive>& dragDrawing();
 // The entity of the running drag (null when none): the screen shows it.
 AcDbEntity*& dragEntity();
-// What the point filter drew into its draw context at the last point.
+// What the point filter drew into its draw context at the last point, the
+// tooltip it set there ("" when none) and whether it asked for the object
+// snap glyph.
 std::vector<cvgi::Primitive>& filterDrawing();
+std::wstring& filterTooltip();
+bool& filterOsnapGlyph();
+// Called after each filtered point, when set: the screen shows what the
+// filter drew and set (cvhost writes it on the command line).
+std::function<void()>& filterShown();
 // Forgets all of it (a new test, a closed drawing).
 void clearDisplay();
 

@@ -41,5 +41,10 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
 // The last point entered (UCS), the base of "@" entries.
 AcGePoint3d lastPointUcs();
 void setLastPointUcs(const AcGePoint3d& p);
+// Passes a point given in the UCS through the current document's point
+// filter (typed points and a jig's samples alike); the point to use. An
+// object snap gives the cursor's own point (raw) and its tooltip.
+AcGePoint3d filterPoint(const AcGePoint3d& ucsPoint, const std::wstring& snapTooltip = std::wstring(),
+                        const AcGePoint3d* rawUcsPoint = nullptr);
 
 } // namespace ed

@@ -50,4 +50,8 @@ struct Token {
 // The text a value token stands for when a prompt reads it as typed text.
 std::wstring tokenText(const Token& t);
 
+// An object snap override typed before a point ("_end", "cen" ...): its
+// three-letter mode ("END", "CEN", "NON" ...), or "" when the word is none.
+std::wstring snapOverride(const Token& t);
+
 } // namespace ed
