@@ -15,7 +15,7 @@ class CvacaddbPointFilter(harness.E2ETest):
 
     def test_coordinates_and_group_names_at_the_cursor(self):
         script = self.script("point.scr", [
-            "CVDBGROUP", "Motor 1",
+            "CVDBNEWGROUP", "Motor 1",
             "_line", "0,0", "100,0", "",
             "CVDBGROUPUP",
             "CVDBPOINT", "1", "10,20",
