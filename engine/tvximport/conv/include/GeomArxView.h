@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "ISComponent.h"
@@ -44,8 +43,24 @@ public:
             groupErrors = 0, emptyGroups = 0, hatches = 0, hatchErrors = 0, specialHatches = 0, areas = 0,
             areaErrors = 0, areasWithoutBoundary = 0, openAreas = 0, invalidAreas = 0, otherElements = 0;
     };
-    // Model element to the host entity made for it.
-    using ElementMap = std::unordered_map<const ISGeom*, AcDbObjectId>;
+    // Model element to the host entity made for it. Filled once in pass
+    // order and read after the pass: kept as a list, sorted on first read; a
+    // later entry for the same element wins. An absent key reads as null.
+    class ElementMap {
+    public:
+        void Set(const ISGeom* element, AcDbObjectId id);
+        AcDbObjectId Get(const ISGeom* element) const;
+        std::size_t Size() const { return m_entries.size(); }
+        void Reserve(std::size_t n) { m_entries.reserve(n); }
+
+    private:
+        struct Entry {
+            const ISGeom* element;
+            AcDbObjectId id;
+        };
+        mutable std::vector<Entry> m_entries;
+        mutable std::size_t m_sorted = 0; // entries sorted so far
+    };
 
     explicit GeomArxView(ISGeomModel* model);
     ~GeomArxView() override;

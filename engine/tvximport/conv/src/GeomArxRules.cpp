@@ -35,7 +35,7 @@ int GeomArxView::Append(AcDbEntity* entity, const ISGeom& element, AcDbBlockTabl
         ++errorCounter;
         return 1;
     }
-    map[&element] = id;
+    map.Set(&element, id);
     return 0;
 }
 

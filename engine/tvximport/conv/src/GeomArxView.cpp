@@ -120,6 +120,7 @@ void GeomArxView::Convert(double scaleFilter, bool newReport) {
     }
 
     ElementMap map;
+    map.Reserve(static_cast<std::size_t>(std::max(m_elementCount, 0)));
     {
         ISDListIterator it(model->elements.members);
         while (ISDNode* node = it.Next())
@@ -197,11 +198,11 @@ int GeomArxView::ConvertElement(ISGeom* element, AcDbBlockTableRecord* block, in
     case 24:
         return ConvertConstructionLine(static_cast<ISLineGeom&>(*element), block, map);
     case 15:
-    case 22:
         if (groupMode == 2) return ConvertGroup(static_cast<ISGroupGeom&>(*element), block, groupMode, map);
         // JOIN: groups of the system and group blocks (modes 0 and 1) come
-        // with the group rules; until then they are counted and dissolved.
+        // with the group rules; until then groups are dissolved as in mode 2.
         return ConvertGroup(static_cast<ISGroupGeom&>(*element), block, 2, map);
+    case 22: // JOIN: coordinate marks come with the group rules.
     case 7:  // JOIN: the dimension rule (it calls TvxConvProtocols::Apply).
     case 14: // JOIN: the text rules CreateDText / CreateMText.
     case 18: // JOIN: hatches and pattern hatches.
@@ -221,6 +222,23 @@ int GeomArxView::ConvertGroup(ISGroupGeom& group, AcDbBlockTableRecord* block, i
     while (ISDNode* node = it.Next())
         ConvertElement(static_cast<ISGeom*>(node), block, groupMode, map);
     return 0;
+}
+
+void GeomArxView::ElementMap::Set(const ISGeom* element, AcDbObjectId id) {
+    m_entries.push_back({element, id});
+}
+
+AcDbObjectId GeomArxView::ElementMap::Get(const ISGeom* element) const {
+    if (m_sorted != m_entries.size()) {
+        // Stable: of several entries for one element the last set stays last.
+        std::stable_sort(m_entries.begin(), m_entries.end(),
+                         [](const Entry& a, const Entry& b) { return std::less<>()(a.element, b.element); });
+        m_sorted = m_entries.size();
+    }
+    auto it = std::upper_bound(m_entries.begin(), m_entries.end(), element,
+                               [](const ISGeom* e, const Entry& x) { return std::less<>()(e, x.element); });
+    if (it == m_entries.begin() || (it - 1)->element != element) return AcDbObjectId::kNull;
+    return (it - 1)->id;
 }
 
 void GeomArxView::Reset() {

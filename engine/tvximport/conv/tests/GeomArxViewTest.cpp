@@ -122,9 +122,24 @@ TEST_F(ViewTest, ScaleFilterLooksIntoGroupsAndSkipsWithoutCounting) {
     EXPECT_EQ(stats.groups, 1);
     EXPECT_EQ(stats.lines, 1);
     EXPECT_EQ(ModelSpace().size(), 1u);
+    std::vector<double> scales;
+    GeomArxView(&m_model).CollectScales(scales, nullptr);
+    EXPECT_EQ(scales, (std::vector<double>{20.0, 50.0}));
     stats = Convert(7.0);
     EXPECT_EQ(stats.groups + stats.lines + stats.otherElements, 0);
     EXPECT_NE(ReportBytes().find("Unbekannte Elemente:\t0"), std::string::npos);
+}
+
+TEST_F(ViewTest, KindsOfLaterRulesAreCountedAsOther) {
+    m_model.elements.AddMember(std::make_unique<ISDimensionGeom>());
+    m_model.elements.AddMember(std::make_unique<ISHatchGeom>());
+    m_model.elements.AddMember(std::make_unique<ISHatchPatGeom>());
+    m_model.elements.AddMember(std::make_unique<ISContourGeom>());
+    m_model.elements.AddMember(std::make_unique<ISCoordinate>());
+    const GeomArxView::Statistics stats = Convert();
+    EXPECT_EQ(stats.otherElements, 5);
+    EXPECT_EQ(stats.groups + stats.dimensions + stats.hatches + stats.areas, 0);
+    EXPECT_TRUE(ModelSpace().empty());
 }
 
 TEST_F(ViewTest, GroupsAreDissolvedInOrder) {
@@ -358,6 +373,29 @@ TEST_F(ViewTest, TextStyleFailuresAreReportedOnceInARowAndWhole) {
     later.TextStyleForFont(L"C");
     later.CloseReport();
     EXPECT_EQ(ReportBytes(L"styles2.txt"), "AutoCAD Textstil C" + line);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ElementMap, LastEntryWinsAndAbsentIsNull) {
+    ISLineGeom a, b, c;
+    // Ids only compared here: they stand for four entities.
+    alignas(16) static char stubs[4][16];
+    AcDbObjectId ids[4];
+    for (int i = 0; i < 4; ++i)
+        ids[i] = AcDbObjectId(reinterpret_cast<AcDbStub*>(stubs[i]));
+    GeomArxView::ElementMap map;
+    map.Set(&a, ids[0]);
+    map.Set(&b, ids[1]);
+    map.Set(&a, ids[2]);
+    EXPECT_EQ(map.Get(&a), ids[2]);
+    EXPECT_EQ(map.Get(&b), ids[1]);
+    EXPECT_TRUE(map.Get(&c).isNull());
+    map.Set(&b, ids[3]);
+    EXPECT_EQ(map.Get(&b), ids[3]);
+    EXPECT_EQ(map.Get(&a), ids[2]);
 }
 
 } // namespace
