@@ -520,6 +520,26 @@ TEST_F(CvdbTables, UpdateDimArrowFollowsTheSettings) {
     }
 }
 
+TEST_F(CvdbTables, UpdateDimArrowChangesNothingWhenTheBlockCannotBeMade) {
+    Vars()->SetDimArrowType(CorvaneVars::kArrowBlock, true);
+    Vars()->SetDimArrowStyle(CorvaneVars::kArrowFilled, true);
+    Vars()->SetDimArrowAngle(CorvaneVars::kArrow30, true);
+    ASSERT_EQ(Db()->setDimblk1(L"_DOT"), Acad::eOk);
+    Db()->setDimasz(9.0);
+    // A reader holds the block table: no block can be added.
+    AcDbBlockTable* held = nullptr;
+    ASSERT_EQ(Db()->getBlockTable(held, AcDb::kForRead), Acad::eOk);
+    const Acad::ErrorStatus es = m_adb.UpdateDimArrow();
+    held->close();
+    EXPECT_NE(es, Acad::eOk);
+    EXPECT_NE(es, Acad::eDuplicateRecordName);
+    EXPECT_FALSE(HasBlock(L"_FILLED30"));
+    EXPECT_EQ(Db()->dimblk1Name(), L"_DOT");
+    EXPECT_EQ(Db()->dimasz(), 9.0);
+    EXPECT_EQ(m_adb.UpdateDimArrow(), Acad::eOk);
+    EXPECT_EQ(Db()->dimblk1Name(), L"_FILLED30");
+}
+
 TEST_F(CvdbTables, UpdateDimPrefixSuffixBuildsDimpost) {
     struct Case {
         double lfac;

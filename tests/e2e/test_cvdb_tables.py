@@ -33,6 +33,8 @@ class CvdbTables(harness.E2ETest):
             "CVDBSTYLE", "CV_ISO", "",
             "CVDBLTYPE", "ACAD_ISO04W100",
             "CVDBLTYPE", "KEINE",
+            "CVDBVPORTS", "CV4",
+            "CVDBVPORTS", "CV4",
             "",
         ])
         for line in ("Scale: 2", "GroupMode: 1", "SaveCvData: 0", "KMD2GroupMode: 0", "DimArrowType: 0",
@@ -46,6 +48,7 @@ class CvdbTables(harness.E2ETest):
         self.assertIn("CreateTextStyle: 0", out)
         self.assertIn("CreateLinetype: 0", out)
         self.assertIn("CreateLinetype: 22", out)
+        self.assertEqual(out.count("CreateViewportConfiguration: 0"), 2)
 
         header = doc.header
         self.assertEqual(header["$DIMBLK1"], "_CLOSED30")
@@ -60,6 +63,11 @@ class CvdbTables(harness.E2ETest):
         self.assertEqual(doc.styles.get("CV_ISO").dxf.font, "isoct.shx")
         self.assertIn("ACAD_ISO04W100", doc.linetypes)
         self.assertNotIn("KEINE", doc.linetypes)
+
+        # Four tiles under one name, made once.
+        tiles = doc.viewports.get_config("CV4")
+        self.assertEqual(sorted((tuple(v.dxf.lower_left)[:2], tuple(v.dxf.upper_right)[:2]) for v in tiles),
+                         [((0, 0), (0.5, 0.5)), ((0, 0.5), (0.5, 1)), ((0.5, 0), (1, 0.5)), ((0.5, 0.5), (1, 1))])
 
         # The arrow: a closed 30-degree triangle of three lines, tip at the base point.
         arrow = doc.blocks.get("_CLOSED30")

@@ -4,7 +4,8 @@
 //   CVDBLAYER   makes a layer by name (CreateLayer);
 //   CVDBSTYLE   makes a text style by name and font (CreateTextStyle; an
 //               empty font takes the default);
-//   CVDBLTYPE   loads a linetype from "acad.lin" (CreateLinetype).
+//   CVDBLTYPE   loads a linetype from "acad.lin" (CreateLinetype);
+//   CVDBVPORTS  makes a four-viewport configuration (CreateViewportConfiguration).
 // Each prints "<member>: <status>".
 #pragma once
 
@@ -53,6 +54,12 @@ inline void CmdLinetype() {
     if (!GetName(L"\nLinetype name: ", name)) return;
     AcDbObjectId id;
     Report(L"CreateLinetype", TheAcadDb(nullptr)->CreateLinetype(name.c_str(), L"acad.lin", id));
+}
+
+inline void CmdViewports() {
+    std::wstring name;
+    if (!GetName(L"\nConfiguration name: ", name)) return;
+    Report(L"CreateViewportConfiguration", TheAcadDb(nullptr)->CreateViewportConfiguration(name.c_str()));
 }
 
 } // namespace cvdbtables

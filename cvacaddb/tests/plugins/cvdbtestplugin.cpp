@@ -7,7 +7,7 @@
 //   CVDBDIMMAKE    appends a dimension (or a line, circle, arc) as the engine does;
 //   CVDBDIMVARS    sets drawing settings by name;
 //   CVDBPASSES     runs the four dimension reactor passes;
-//   CVDBARROWS, CVDBLAYER, CVDBSTYLE, CVDBLTYPE (CvdbTableCommands.h) for
+//   CVDBARROWS, CVDBLAYER, CVDBSTYLE, CVDBLTYPE, CVDBVPORTS (CvdbTableCommands.h) for
 //                  the drawing's named records;
 // the commands of CvdbProtoCommands.h (CVDBPROTO, CVDBMAKE, CVDBVARS,
 // CVDBTRIM, CVDBLENGTHEN, CVDBXDATA) for the curve and block scripts, and
@@ -943,6 +943,8 @@ public:
                                 cvdbtables::CmdStyle);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBLTYPE", L"CVDBLTYPE", ACRX_CMD_MODAL,
                                 cvdbtables::CmdLinetype);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBVPORTS", L"CVDBVPORTS", ACRX_CMD_MODAL,
+                                cvdbtables::CmdViewports);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBGROUP", L"CVDBGROUP", ACRX_CMD_MODAL,
                                 cvdbgroups::cvdbGroup);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBGROUPUP", L"CVDBGROUPUP", ACRX_CMD_MODAL,
