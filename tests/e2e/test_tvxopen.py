@@ -37,9 +37,9 @@ class TarvixFile:
         self.base()
         self.body += bytes([0, linetype, pen, 1]) + struct.pack(">d", scale)
 
-    def line(self, x1, y1, x2, y2, pen, code=11):
+    def line(self, x1, y1, x2, y2, pen, code=11, linetype=0):
         self.begin(code)
-        self.pen(pen)
+        self.pen(pen, linetype)
         self.body += struct.pack(">dddd", x1, y1, x2, y2)
         if code == 31:
             self.body += struct.pack(">dddd", 0, 0, 0, 0)
@@ -89,7 +89,7 @@ class TvxOpen(harness.E2ETest):
     def test_default_settings_conversion(self):
         t = TarvixFile()
         t.line(0, 0, 100, 0, pen=1)
-        t.line(0, 0, 0, 50, pen=2, code=31)
+        t.line(0, 0, 0, 50, pen=2, code=31, linetype=1)
         t.arc(50, 50, 10, 0.0, 1.5, pen=3)
         t.arc(80, 50, 5, 0.0, 6.5, pen=4)
         t.ellipse(20, 80, 10, 5, pen=1)
@@ -115,6 +115,11 @@ class TvxOpen(harness.E2ETest):
         tangent = next(e for e in lines if e.dxf.end.y == 50)
         self.assertEqual(tangent.dxf.color, 5)
         self.assertEqual(tangent.dxf.lineweight, 35)
+        # Layers by Tarvix layer number (no comments, nothing configured);
+        # linetype 1 is the host's ISO dashed line.
+        self.assertEqual(first.dxf.layer, "1")
+        self.assertEqual(tangent.dxf.linetype.upper(), "ACAD_ISO02W100")
+        self.assertIn("ACAD_ISO02W100", [lt.dxf.name.upper() for lt in doc.linetypes])
         arc = next(e for e in entities if e.dxftype() == "ARC")
         self.assertEqual(arc.dxf.color, 7)
         self.assertEqual(arc.dxf.lineweight, 50)

@@ -17,36 +17,27 @@
 
 namespace {
 
-// JOIN: the AcadDb members of the symbol tables and styles (CreateLayer,
-// CreateLinetype, CreateMLineStyle, CreateTextStyle, GetDimStyle,
-// GetConstructionLayer) are called here once they are on this branch; until
-// then no resource is made and entities keep what the host gives them.
-Acad::ErrorStatus DbCreateLayer(AcadDb*, const wchar_t*, AcDbObjectId& id) {
-    id = AcDbObjectId::kNull;
-    return Acad::eNotImplementedYet;
+// The drawing access object makes (or finds) each resource.
+Acad::ErrorStatus DbCreateLayer(AcadDb* db, const wchar_t* name, AcDbObjectId& id) {
+    return db->CreateLayer(name, id);
 }
-Acad::ErrorStatus DbCreateLinetype(AcadDb*, const wchar_t*, const wchar_t*, AcDbObjectId& id) {
-    id = AcDbObjectId::kNull;
-    return Acad::eNotImplementedYet;
+Acad::ErrorStatus DbCreateLinetype(AcadDb* db, const wchar_t* name, const wchar_t* file, AcDbObjectId& id) {
+    return db->CreateLinetype(name, file, id);
 }
-Acad::ErrorStatus DbCreateMLineStyle(AcadDb*, const wchar_t*, const wchar_t*, AcDbObjectId& id) {
-    id = AcDbObjectId::kNull;
-    return Acad::eNotImplementedYet;
+Acad::ErrorStatus DbCreateMLineStyle(AcadDb* db, const wchar_t* name, const wchar_t* file, AcDbObjectId& id) {
+    return db->CreateMLineStyle(name, file, id);
 }
-Acad::ErrorStatus DbCreateTextStyle(AcadDb*, const wchar_t*, const wchar_t*, AcDbObjectId& id) {
-    id = AcDbObjectId::kNull;
-    return Acad::eNotImplementedYet;
+Acad::ErrorStatus DbCreateTextStyle(AcadDb* db, const wchar_t* name, const wchar_t* font, AcDbObjectId& id) {
+    return db->CreateTextStyle(name, font, id);
 }
-Acad::ErrorStatus DbGetDimStyle(AcadDb*, AcDbDimStyleTableRecord*& style, const wchar_t*) {
-    style = nullptr;
-    return Acad::eNotImplementedYet;
+Acad::ErrorStatus DbGetDimStyle(AcadDb* db, AcDbDimStyleTableRecord*& style, const wchar_t* name) {
+    return db->GetDimStyle(style, name);
 }
-Acad::ErrorStatus DbGetCurrentDimStyle(AcadDb*, AcDbDimStyleTableRecord*& style) {
-    style = nullptr;
-    return Acad::eNotImplementedYet;
+Acad::ErrorStatus DbGetCurrentDimStyle(AcadDb* db, AcDbDimStyleTableRecord*& style) {
+    return db->GetDimStyle(style, -1);
 }
-AcDbObjectId DbGetConstructionLayer(AcadDb*) {
-    return AcDbObjectId::kNull;
+AcDbObjectId DbGetConstructionLayer(AcadDb* db) {
+    return db->GetConstructionLayer();
 }
 
 struct FixedLinetype {

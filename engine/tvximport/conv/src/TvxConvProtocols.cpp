@@ -164,11 +164,7 @@ void TvxConvDimProto::GetArrowBlock(ISDimensionGeom* e, AcDbDimStyleTableRecord*
         return;
     }
     if (family == 0 && form != 3 && name != ArrowMemory()) {
-        if (AcadDb* db = TheAcadDb()) {
-            // JOIN: AcadDb::CreateDimArrow (symbol tables and arrows) makes the
-            // arrow block here once that member is on this branch.
-            (void)db;
-        }
+        if (AcadDb* db = TheAcadDb()) db->CreateDimArrow(name.c_str());
         ArrowMemory() = name;
     }
 }

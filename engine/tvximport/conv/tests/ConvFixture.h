@@ -17,6 +17,31 @@
 #include "testsupport/TempRoot.h"
 #include "tvx/ISElements.h"
 #include "tvx/ISGeomModel.h"
+#include "win/Registry.h"
+
+namespace convtest {
+
+// Keys and values of the TVX2DWG tree, relative to its root ("" the root).
+inline HKEY CreateKey(const std::wstring& sub) {
+    const std::wstring root = L"Software\\Wexmoor Software Entwicklungs GmbH\\TVX2DWG";
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, (sub.empty() ? root : root + L"\\" + sub).c_str(), 0, nullptr, 0,
+                    KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    return key;
+}
+inline void SetText(const std::wstring& sub, const std::wstring& name, const std::wstring& text) {
+    HKEY key = CreateKey(sub);
+    RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+inline void SetDword(const std::wstring& sub, const std::wstring& name, DWORD value) {
+    HKEY key = CreateKey(sub);
+    RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    RegCloseKey(key);
+}
+
+} // namespace convtest
 
 class ConvTest : public cvtest::RootTest {
 protected:

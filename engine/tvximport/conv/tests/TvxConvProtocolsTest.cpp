@@ -111,6 +111,12 @@ TEST_F(ProtoTest, ArrowTableWithoutConfiguredArrows) {
         EXPECT_EQ(name, c.name) << c.code;
         EXPECT_DOUBLE_EQ(size, c.size == 0 ? 2.25 : c.size) << c.code;
         EXPECT_EQ(TvxConvDimProto::ArrowCache() == name, c.made) << c.code;
+        if (c.made) {
+            AcDbBlockTable* table = nullptr;
+            ASSERT_EQ(Db()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
+            EXPECT_TRUE(table->has(name.c_str())) << c.code;
+            table->close();
+        }
     }
     // The memory holds the block made last: a second use does not make it again.
     TvxConvDimProto::ResetArrowCache();

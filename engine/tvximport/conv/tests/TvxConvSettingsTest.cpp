@@ -6,6 +6,7 @@
 
 #include "CTVX2DWGSettings.h"
 #include "ConversionTree.h"
+#include "ConvFixture.h"
 #include "TvxConvSettings.h"
 #include "testsupport/ResetHooks.h"
 #include "testsupport/TempRoot.h"
@@ -16,29 +17,11 @@ namespace {
 
 const cvtest::Reset kSettings([] { TvxConvSettings::ResetForTests(); });
 
+using convtest::CreateKey;
+using convtest::SetDword;
+using convtest::SetText;
+
 const std::wstring kRoot(convtree::kRootW);
-
-HKEY CreateKey(const std::wstring& sub) {
-    HKEY key = nullptr;
-    const std::wstring path = sub.empty() ? kRoot : kRoot + L"\\" + sub;
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    return key;
-}
-
-void SetText(const std::wstring& sub, const std::wstring& name, const std::wstring& text) {
-    HKEY key = CreateKey(sub);
-    RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-}
-
-void SetDword(const std::wstring& sub, const std::wstring& name, DWORD value) {
-    HKEY key = CreateKey(sub);
-    RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
-    RegCloseKey(key);
-}
 
 void DeleteValue(const std::wstring& sub, const std::wstring& name) {
     HKEY key = CreateKey(sub);
