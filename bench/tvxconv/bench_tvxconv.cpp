@@ -100,14 +100,18 @@ void BM_ImportTarvix(benchmark::State& state) {
         acDocManager->closeAll();
         acDocManager->newDocument();
         state.ResumeTiming();
-        TvxConvSettings::Instance().Load();
-        ISGeomModel model;
-        if (model.Load(bytes) != 0) state.SkipWithError("load failed");
-        AcadDb* slot = nullptr;
-        GeomArxView view(&model);
-        view.SetDatabaseSlot(&slot);
-        view.Convert(-1.0, false);
-        if (view.Stats().lines == 0) state.SkipWithError("nothing converted");
+        {
+            TvxConvSettings::Instance().Load();
+            ISGeomModel model;
+            if (model.Load(bytes) != 0) state.SkipWithError("load failed");
+            AcadDb* slot = nullptr;
+            // The view holds the drawing's dimension styles open: it goes
+            // before the drawing.
+            GeomArxView view(&model);
+            view.SetDatabaseSlot(&slot);
+            view.Convert(-1.0, false);
+            if (view.Stats().lines == 0) state.SkipWithError("nothing converted");
+        }
         state.PauseTiming();
         acDocManager->closeAll();
         state.ResumeTiming();
@@ -129,6 +133,9 @@ int main(int argc, char** argv) {
     acDocManager->newDocument();
     if (!acrxDynamicLinker->loadModule(L"cvacaddb24", false)) return 1;
     RegisterTvxConvProtocols();
+    // Made once per process, as in the host: its construction writes the
+    // missing defaults of the settings tree, which no import repeats.
+    TvxConvSettings::Instance();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

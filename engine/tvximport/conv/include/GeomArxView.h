@@ -111,6 +111,9 @@ public:
     int TextMode();
     void ApplyPenProperties(AcDbEntity* entity, const ISPenGeom& element);
 
+    // The group mode of ConvertElement for a "TVXGruppen" setting: 0 groups
+    // become blocks, 1 groups of the system, 2 dissolved.
+    static int GroupModeFor(int setting);
     // The direction of (x, y) in [0, 2pi).
     static double DirectionAngle(double x, double y);
 

@@ -102,22 +102,7 @@ void GeomArxView::Convert(double scaleFilter, bool newReport) {
     m_elementIndex = 0;
     StartProgress();
 
-    int groupMode = 1;
-    switch (TvxConvSettings::Instance().GetGroupMode()) {
-    case 0:
-        groupMode = 1;
-        break;
-    case 1:
-    case 2:
-        groupMode = 0;
-        break;
-    case 3:
-        groupMode = 2;
-        break;
-    default:
-        groupMode = 1;
-        break;
-    }
+    const int groupMode = GroupModeFor(TvxConvSettings::Instance().GetGroupMode());
 
     ElementMap map;
     map.Reserve(static_cast<std::size_t>(std::max(m_elementCount, 0)));
@@ -138,6 +123,18 @@ void GeomArxView::Convert(double scaleFilter, bool newReport) {
     WriteStatistics();
     CloseReport();
     if (database) database->disableUndoRecording(false);
+}
+
+int GeomArxView::GroupModeFor(int setting) {
+    switch (setting) {
+    case 1:
+    case 2:
+        return 0; // blocks
+    case 3:
+        return 2; // dissolved
+    default:
+        return 1; // groups of the system
+    }
 }
 
 void GeomArxView::StartProgress() {

@@ -340,6 +340,12 @@ TEST_F(ViewTest, ResourceLookupsAreCachedPerView) {
     EXPECT_EQ(fresh.PenColor(2), 9);
 }
 
+TEST(GroupMode, SettingsToConversionModes) {
+    const int expected[][2] = {{0, 1}, {1, 0}, {2, 0}, {3, 2}, {4, 1}, {255, 1}};
+    for (const auto& [setting, mode] : expected)
+        EXPECT_EQ(GeomArxView::GroupModeFor(setting), mode) << setting;
+}
+
 TEST_F(ViewTest, DirectionAngleQuadrants) {
     struct Case {
         double x, y, angle;
