@@ -15,12 +15,14 @@
 #include "db/AcArray.h"
 #include "db/AcDbObjectId.h"
 #include "db/AcadErrorStatus.h"
+#include "ge/AcGeMatrix3d.h"
 #include "ge/AcGePlane.h"
 #include "ge/AcGePoint2d.h"
 #include "ge/AcGePoint3d.h"
 #include "ge/AcGeVector3d.h"
 
 class AcApDocument;
+class AcDbBlockReference;
 class AcDbBlockTableRecord;
 class AcDbDatabase;
 class AcDbDimStyleTableRecord;
@@ -121,6 +123,59 @@ public:
     Acad::ErrorStatus ExplodeBlock(AcDbObjectId block, AcDbVoidPtrArray& entities, bool copy, bool recurse,
                                    bool keepRefs, bool cloneGroups);
 
+    // Generated block names: "$CVB" + six digits + base (generate set) or
+    // base + number; name is a caller's buffer of kBlockNameLength
+    // characters holding the base or an earlier generated name. Fills it
+    // with a name the block table does not hold yet.
+    static constexpr int kBlockNameLength = 256;
+    void GetValidBlockName(ACHAR* name, int generate);
+    // New block with a generated "$CVB" name (or the given one) and the base
+    // point as origin; the pointer forms give it open for write. 95 when the
+    // name is taken.
+    Acad::ErrorStatus CreateBlock(AcDbBlockTableRecord*& block, AcGePoint3d base);
+    Acad::ErrorStatus CreateBlock(AcDbBlockTableRecord*& block, AcGePoint3d base, const ACHAR* name);
+    Acad::ErrorStatus CreateBlock(AcDbObjectId& id, AcGePoint3d base);
+    Acad::ErrorStatus CreateBlock(AcDbObjectId& id, AcGePoint3d base, const ACHAR* name);
+    bool BlockExists(const ACHAR* name, AcDbObjectId& id);
+    // An empty block of that name at the origin: unerased and emptied when
+    // it exists, else made.
+    Acad::ErrorStatus ReplaceBlock(AcDbObjectId& id, const ACHAR* name);
+    // Writes the entities to a drawing file, with a preview image when the
+    // host's block application makes one (365 without a file name).
+    Acad::ErrorStatus WblockWithPreview(const AcDbObjectIdArray& ids, AcGePoint3d base, const ACHAR* file);
+    // 1 and a direction when the block holds a line or arc (nested blocks
+    // too), else 0; kindSum adds up the kinds met.
+    int GetBlockDirection(AcDbObjectId block, AcGeVector3d& direction, int& kindSum);
+    bool BlockRefHasAttributes(AcDbObjectId ref);
+    // Replaces the block's attribute definitions by transformed copies.
+    Acad::ErrorStatus CloneAttributeDefinitions(AcDbObjectIdArray definitions, AcDbObjectId block,
+                                                AcGeMatrix3d& xform);
+    // The target gets copies of the source's attributes instead of its own.
+    Acad::ErrorStatus CloneAttributes(AcDbBlockReference* source, AcDbBlockReference* target);
+    // A new attribute definition in model space (337 without a tag).
+    Acad::ErrorStatus CreateAttributeDefinition(const AcGePoint3d& position, const ACHAR* text,
+                                                const ACHAR* tag, bool invisible, AcDbObjectId& id);
+    // Rebuilds the reference's attributes from its block's definitions.
+    Acad::ErrorStatus UpdateAttributes(AcDbBlockReference* ref);
+    // The dummy blocks that carry group attributes: the shared "CV_GRPBLK"
+    // or a per-group "CV_GRPATTBLK" + number.
+    AcDbObjectId GetDummyBlockId(AcDbObjectId block, bool unique);
+    void EraseDummyBlock(AcDbObjectId ref);
+
+    // --- associative hatches, made through the host's hatch editing ---
+    // Appends the boundary ids of the hatches among ids; how many were added.
+    int AppendAssocObjIds(AcDbObjectIdArray& ids);
+    // A hatch over the boundaries (made invisible). 0 when made; 3 when the
+    // host made none or refused the pattern (the drawing is left as it was).
+    Acad::ErrorStatus CreateHatch(AcDbObjectIdArray& boundaries, const ACHAR* pattern, double first,
+                                  double second, int value);
+    // Runs the host's hatch editing on a carrier reference.
+    Acad::ErrorStatus UpdateHatch(AcDbObjectId ref, AcDbObjectIdArray& boundaries, int notUserDefined);
+    // Erases invisible boundaries whose hatches are erased.
+    void CleanBoundaryList();
+    // The temporary entities stay in the drawing as ordinary entities.
+    void AddTmpEntitiesToBoundaryList();
+
     // --- geometry of the current UCS ---
     AcGeVector3d GetUcsNormal() const;
     AcGePlane GetUcsPlane() const;
@@ -210,6 +265,9 @@ private:
     Acad::ErrorStatus CreateCorvaneDimStyles();
     Acad::ErrorStatus ExplodeBlockAt(AcDbObjectId block, AcDbVoidPtrArray& entities, bool copy, bool recurse,
                                      bool keepRefs, bool cloneGroups, int depth);
+    // The block "CV_GRPATTBLK"/"CV_GRPBLK" content: a point at the origin on "DEFPOINTS".
+    Acad::ErrorStatus AddDummyPoint(AcDbObjectId block, bool byBlock);
+    int BlockDirectionAt(AcDbObjectId block, AcGeVector3d& direction, int& kindSum, int depth);
     void DropErasedGroupRecord(int at, AcDbObjectIdArray* members);
     void TrimErasedGroupArray();
 

@@ -119,23 +119,32 @@ bool IsPositiveFinite(double v) {
     return std::isfinite(v) && v > 0.0;
 }
 
-// Copies of the pieces that show the dimension, in world coordinates.
-// HOOK: AcadDb::ExplodeBlock (dimension block, copy, recurse) replaces the
-// host's explode here once the block services are in.
-Acad::ErrorStatus DimensionPieces(AcDbDimension* dim, AcDbVoidPtrArray& pieces) {
-    return dim->explode(pieces);
+// The pieces that show the dimension: the entities of its block, open for
+// read (nested arrow blocks stay references, as the host shows them). A
+// dimension outside a drawing has no block yet: its pieces are then new
+// entities made from its geometry, which `owned` tells the caller to delete.
+Acad::ErrorStatus DimensionPieces(AcDbDimension* dim, AcDbVoidPtrArray& pieces, bool& owned) {
+    const AcDbObjectId block = dim->dimBlockId();
+    owned = block.isNull() || !dim->database() || !DoesAcadDbExist(nullptr);
+    if (owned) return dim->explode(pieces);
+    return TheAcadDb(nullptr)->ExplodeBlock(block, pieces, false, false, false, false);
+}
+
+void ReleasePieces(AcDbVoidPtrArray& pieces, bool owned) {
+    for (void* p : pieces) {
+        auto* piece = static_cast<AcDbEntity*>(p);
+        if (owned)
+            delete piece;
+        else
+            piece->close();
+    }
+    pieces.setLogicalLength(0);
 }
 
 // A dimension of the drawing open for write gets its picture remade after
 // its overrides changed (the host remakes it for geometry changes itself).
 void RefreshPicture(AcDbDimension* dim) {
     if (dim && dim->database() && dim->isWriteEnabled() && !dim->isErased()) dim->recomputeDimBlock();
-}
-
-void DeletePieces(AcDbVoidPtrArray& pieces) {
-    for (void* p : pieces)
-        delete static_cast<AcDbEntity*>(p);
-    pieces.setLogicalLength(0);
 }
 
 } // namespace
@@ -518,8 +527,12 @@ Acad::ErrorStatus DimensionCvProto::IntersectWithEntity(AcDbEntity* ent, AcDbEnt
     AcDbDimension* dim = Dim(ent);
     if (!dim || !other) return Acad::eNullEntityPointer;
     AcDbVoidPtrArray pieces;
-    Acad::ErrorStatus es = DimensionPieces(dim, pieces);
-    if (es != Acad::eOk) return es;
+    bool owned = false;
+    Acad::ErrorStatus es = DimensionPieces(dim, pieces, owned);
+    if (es != Acad::eOk) {
+        ReleasePieces(pieces, owned);
+        return es;
+    }
     AcGePlane plane;
     AcGeVector3d normal(0, 0, 1);
     if (DoesAcadDbExist(nullptr)) {
@@ -543,7 +556,7 @@ Acad::ErrorStatus DimensionCvProto::IntersectWithEntity(AcDbEntity* ent, AcDbEnt
             es = piece->intersectWith(other, mode, plane, points);
         }
     }
-    DeletePieces(pieces);
+    ReleasePieces(pieces, owned);
     return es;
 }
 
@@ -553,8 +566,12 @@ Acad::ErrorStatus DimensionCvProto::GetClosestPoint(AcDbEntity* ent, const AcGeP
     AcDbDimension* dim = Dim(ent);
     if (!dim) return Acad::eNullEntityPointer;
     AcDbVoidPtrArray pieces;
-    Acad::ErrorStatus es = DimensionPieces(dim, pieces);
-    if (es != Acad::eOk) return es;
+    bool owned = false;
+    Acad::ErrorStatus es = DimensionPieces(dim, pieces, owned);
+    if (es != Acad::eOk) {
+        ReleasePieces(pieces, owned);
+        return es;
+    }
     Acad::ErrorStatus result = Acad::eNotImplemented;
     double best = 0.0;
     for (void* p : pieces) {
@@ -573,7 +590,7 @@ Acad::ErrorStatus DimensionCvProto::GetClosestPoint(AcDbEntity* ent, const AcGeP
             result = Acad::eOk;
         }
     }
-    DeletePieces(pieces);
+    ReleasePieces(pieces, owned);
     return result;
 }
 

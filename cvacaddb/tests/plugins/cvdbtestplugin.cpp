@@ -12,7 +12,8 @@
 // the commands of CvdbProtoCommands.h (CVDBPROTO, CVDBMAKE, CVDBVARS,
 // CVDBTRIM, CVDBLENGTHEN, CVDBXDATA) for the curve and block scripts, and
 // those of CvdbGroupCommands.h (CVDBGROUP, CVDBGROUPUP, CVDBJOIN,
-// CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) for the group scripts. Like the
+// CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) for the group scripts, and
+// CVDBHATCH of CvdbHatchCommands.h for the hatch scripts. Like the
 // group editor palette it registers a change callback, which prints each
 // change; it withdraws it when it is unloaded.
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "CvdbGroupCommands.h"
+#include "CvdbHatchCommands.h"
 #include "CvdbProtoCommands.h"
 #include "CvdbTableCommands.h"
 #include "DimReactorPasses.h"
@@ -956,6 +958,8 @@ public:
                                 cvdbgroups::cvdbShowGroup);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBEXPAND", L"CVDBEXPAND", ACRX_CMD_MODAL,
                                 cvdbgroups::cvdbExpand);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBHATCH", L"CVDBHATCH", ACRX_CMD_MODAL,
+                                cvdbhatch::cvdbHatch);
         // As the group editor palette does when it loads: once, for all documents.
         GroupManager::RegisterGed(cvdbgroups::PrintGroupChange);
         return AcRx::kRetOK;
