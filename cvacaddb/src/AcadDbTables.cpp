@@ -123,30 +123,6 @@ Acad::ErrorStatus EnsureDimStyle(AcDbDimStyleTable* table, const ACHAR* name, bo
     return es;
 }
 
-// An arrow block of that name with the base point as origin, open for write.
-// A name the block table holds already gives 95.
-// Joins AcadDb::CreateBlock (pointer form) once the block members are in.
-Acad::ErrorStatus NewArrowBlock(AcDbDatabase* db, const ACHAR* name, const AcGePoint3d& base,
-                                AcDbBlockTableRecord*& block) {
-    block = nullptr;
-    AcDbBlockTable* table = nullptr;
-    Acad::ErrorStatus es = db->getBlockTable(table, AcDb::kForWrite);
-    if (es != Acad::eOk) return es;
-    auto* rec = new AcDbBlockTableRecord;
-    es = rec->setName(name);
-    if (es == Acad::eOk) {
-        rec->setOrigin(base);
-        es = table->add(rec);
-    }
-    table->close();
-    if (es != Acad::eOk) {
-        delete rec;
-        return es;
-    }
-    block = rec;
-    return Acad::eOk;
-}
-
 // The arrow's opening angle from the name's last two characters; -1 when
 // they are no number.
 int ArrowAngle(const std::wstring& name) {
@@ -443,7 +419,7 @@ Acad::ErrorStatus AcadDb::CreateDimArrow(const ACHAR* name) {
 
     const AcGePoint3d tip(1, 0, 0);
     AcDbBlockTableRecord* block = nullptr;
-    Acad::ErrorStatus es = NewArrowBlock(m_database, name, tip, block);
+    Acad::ErrorStatus es = CreateBlock(block, tip, name);
     if (es != Acad::eOk) return es;
 
     const bool right = angle == 90;
