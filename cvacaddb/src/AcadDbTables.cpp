@@ -9,6 +9,7 @@
 #include "AcadDb.h"
 #include "CorvaneEntityProtocols.h"
 #include "CorvaneVars.h"
+#include "SelectionSet.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbDimension.h"
@@ -535,35 +536,14 @@ Acad::ErrorStatus AcadDb::UpdateDimPrefixSuffix() {
 
 Acad::ErrorStatus AcadDb::UpdateDimsUnitfac(double factor) {
     if (!m_database) return kNoDatabase;
-    // Every dimension of the drawing's spaces, whatever the group; the
-    // selection by filter of the whole drawing (SelectionSet with group
-    // select all) joins here once it is in.
+    // Every dimension of the drawing, whatever the actual group.
     AcDbObjectIdArray dims;
-    AcDbBlockTable* blocks = nullptr;
-    if (m_database->getBlockTable(blocks, AcDb::kForRead) != Acad::eOk) return Acad::eOk;
-    AcDbBlockTableIterator* it = nullptr;
-    if (blocks->newIterator(it) == Acad::eOk) {
-        for (; !it->done(); it->step()) {
-            AcDbBlockTableRecord* block = nullptr;
-            if (it->getRecord(block, AcDb::kForRead) != Acad::eOk) continue;
-            if (block->isLayout()) {
-                AcDbBlockTableRecordIterator* ents = nullptr;
-                if (block->newIterator(ents) == Acad::eOk) {
-                    for (; !ents->done(); ents->step()) {
-                        AcDbEntity* ent = nullptr;
-                        if (ents->getEntity(ent, AcDb::kForRead) != Acad::eOk) continue;
-                        if (AcDbDimension::cast(ent)) dims.append(ent->objectId());
-                        ent->close();
-                    }
-                    delete ents;
-                }
-            }
-            block->close();
-        }
-        delete it;
+    {
+        SelectionSet selection;
+        selection.SetEntityFilter(L"DIMENSION");
+        selection.SetGroupSelectAll(1);
+        if (selection.SelectByFilterOnly() == RTNORM) dims = *selection.GetEntities();
     }
-    blocks->close();
-
     for (const AcDbObjectId& id : dims) {
         AcDbDimension* dim = nullptr;
         if (acdbOpenObject(dim, id, AcDb::kForWrite) != Acad::eOk) continue;

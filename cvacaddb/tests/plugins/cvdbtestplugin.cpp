@@ -13,7 +13,8 @@
 // CVDBTRIM, CVDBLENGTHEN, CVDBXDATA) for the curve and block scripts, and
 // those of CvdbGroupCommands.h (CVDBGROUP, CVDBGROUPUP, CVDBJOIN,
 // CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) for the group scripts, and
-// CVDBHATCH of CvdbHatchCommands.h for the hatch scripts. Like the
+// CVDBHATCH of CvdbHatchCommands.h for the hatch scripts and CVDBSELECT of
+// CvdbSelectCommands.h. Like the
 // group editor palette it registers a change callback, which prints each
 // change; it withdraws it when it is unloaded.
 #include <cmath>
@@ -30,6 +31,7 @@
 #include "CvdbGroupCommands.h"
 #include "CvdbHatchCommands.h"
 #include "CvdbProtoCommands.h"
+#include "CvdbSelectCommands.h"
 #include "CvdbTableCommands.h"
 #include "DimReactorPasses.h"
 #include "DimensionCvProto.h"
@@ -960,6 +962,8 @@ public:
                                 cvdbgroups::cvdbExpand);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBHATCH", L"CVDBHATCH", ACRX_CMD_MODAL,
                                 cvdbhatch::cvdbHatch);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBSELECT", L"CVDBSELECT", ACRX_CMD_MODAL,
+                                cvdbselect::CmdSelect);
         // As the group editor palette does when it loads: once, for all documents.
         GroupManager::RegisterGed(cvdbgroups::PrintGroupChange);
         return AcRx::kRetOK;

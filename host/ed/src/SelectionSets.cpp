@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 #include "db/AcDbCurve.h"
 #include "db/AcDbDatabase.h"
@@ -33,9 +34,27 @@ namespace {
 // entity name.
 constexpr std::int64_t kSetMarker = 0x55530000;
 
+// A set keeps its order in a vector; the hash set of its members is made at
+// the first add, test or delete of one entity, so that those do not walk the
+// whole set while a set that is only read costs nothing more.
+struct SetEntry {
+    std::vector<AcDbObjectId> ids;
+    std::unordered_set<AcDbObjectId> members;
+    bool indexed = false;
+
+    std::unordered_set<AcDbObjectId>& index() {
+        if (!indexed) {
+            members.reserve(ids.size());
+            members.insert(ids.begin(), ids.end());
+            indexed = true;
+        }
+        return members;
+    }
+};
+
 struct SetTable {
     std::int64_t next = 1;
-    std::map<std::int64_t, std::vector<AcDbObjectId>> sets;
+    std::map<std::int64_t, SetEntry> sets;
 };
 
 SetTable& table() {
@@ -43,40 +62,15 @@ SetTable& table() {
     return t;
 }
 
+SetEntry* setEntry(const ads_name ss) {
+    if (!ss || ss[1] != kSetMarker) return nullptr;
+    auto it = table().sets.find(ss[0]);
+    return it == table().sets.end() ? nullptr : &it->second;
+}
+
+// Filter texts follow the host's wild-card rules (acutWcMatch), case ignored.
 bool wildMatch(const std::wstring& pattern, const std::wstring& text) {
-    // "*" any run, "?" one character, "," alternatives, "~" at the start negates.
-    size_t start = 0;
-    while (start <= pattern.size()) {
-        size_t comma = pattern.find(L',', start);
-        std::wstring alt =
-            pattern.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
-        bool neg = !alt.empty() && alt[0] == L'~';
-        if (neg) alt.erase(0, 1);
-        std::wstring p = upper(alt), t = upper(text);
-        // Iterative glob.
-        size_t pi = 0, ti = 0, star = std::wstring::npos, mark = 0;
-        bool ok;
-        while (true) {
-            if (ti < t.size() && pi < p.size() && (p[pi] == L'?' || p[pi] == t[ti])) {
-                ++pi, ++ti;
-            } else if (pi < p.size() && p[pi] == L'*') {
-                star = pi++;
-                mark = ti;
-            } else if (ti < t.size() && star != std::wstring::npos) {
-                pi = star + 1;
-                ti = ++mark;
-            } else {
-                break;
-            }
-        }
-        while (pi < p.size() && p[pi] == L'*')
-            ++pi;
-        ok = pi == p.size() && ti == t.size();
-        if (ok != neg) return true;
-        if (comma == std::wstring::npos) break;
-        start = comma + 1;
-    }
-    return false;
+    return acutWcMatch(upper(text).c_str(), upper(pattern).c_str()) == RTNORM;
 }
 
 double pointToBox(const AcGePoint3d& p, const AcDbExtents& e) {
@@ -129,15 +123,24 @@ bool insidePolygon(const std::vector<AcGePoint3d>& poly, double x, double y) {
 
 } // namespace
 
-std::vector<AcDbObjectId> currentSpaceEntities() {
-    std::vector<AcDbObjectId> out;
+namespace {
+
+// Every entity id of the current space, erased ones included.
+std::vector<AcDbObjectId> currentSpaceIds() {
     AcDbDatabase* db = workingDb();
-    if (!db) return out;
+    if (!db) return {};
     AcDbBlockTableRecord* space = nullptr;
-    if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForRead) != Acad::eOk) return out;
+    if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForRead) != Acad::eOk) return {};
     std::vector<AcDbObjectId> ids = space->entityIds();
     space->close();
-    for (const AcDbObjectId& id : ids) {
+    return ids;
+}
+
+} // namespace
+
+std::vector<AcDbObjectId> currentSpaceEntities() {
+    std::vector<AcDbObjectId> out;
+    for (const AcDbObjectId& id : currentSpaceIds()) {
         AcDbObject* obj = nullptr;
         if (acdbOpenObject(obj, id, AcDb::kForRead) != Acad::eOk) continue; // erased ones do not open
         obj->close();
@@ -172,22 +175,28 @@ AcDbObjectId pickEntity(const AcGePoint3d& wcs) {
     return best;
 }
 
-bool newSelectionSet(const std::vector<AcDbObjectId>& ids, ads_name out) {
+bool newSelectionSet(std::vector<AcDbObjectId> ids, ads_name out, bool knownUnique) {
     SetTable& t = table();
     std::int64_t n = t.next++;
-    std::vector<AcDbObjectId> unique;
-    for (const auto& id : ids)
-        if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.push_back(id);
-    t.sets[n] = std::move(unique);
+    SetEntry entry;
+    if (knownUnique) {
+        entry.ids = std::move(ids);
+    } else {
+        entry.ids.reserve(ids.size());
+        entry.members.reserve(ids.size());
+        for (const auto& id : ids)
+            if (entry.members.insert(id).second) entry.ids.push_back(id);
+        entry.indexed = true;
+    }
+    t.sets[n] = std::move(entry);
     out[0] = n;
     out[1] = kSetMarker;
     return true;
 }
 
-std::vector<AcDbObjectId>* selectionSet(const ads_name ss) {
-    if (!ss || ss[1] != kSetMarker) return nullptr;
-    auto it = table().sets.find(ss[0]);
-    return it == table().sets.end() ? nullptr : &it->second;
+const std::vector<AcDbObjectId>* selectionSet(const ads_name ss) {
+    SetEntry* entry = setEntry(ss);
+    return entry ? &entry->ids : nullptr;
 }
 
 bool freeSelectionSet(const ads_name ss) {
@@ -366,7 +375,8 @@ std::vector<AcDbObjectId> selectByWindow(const ads_point p1, const ads_point p2,
     std::vector<AcDbObjectId> out;
     double x0 = std::min(p1[0], p2[0]), x1 = std::max(p1[0], p2[0]);
     double y0 = std::min(p1[1], p2[1]), y1 = std::max(p1[1], p2[1]);
-    for (const auto& id : currentSpaceEntities()) {
+    // Erased entities do not open, so their extents are not had either.
+    for (const auto& id : currentSpaceIds()) {
         AcDbExtents e;
         if (!extentsOf(id, e)) continue;
         bool inside =
@@ -381,7 +391,7 @@ std::vector<AcDbObjectId> selectByWindow(const ads_point p1, const ads_point p2,
 std::vector<AcDbObjectId> selectByPolygon(const std::vector<AcGePoint3d>& poly, bool crossing) {
     std::vector<AcDbObjectId> out;
     if (poly.size() < 3) return out;
-    for (const auto& id : currentSpaceEntities()) {
+    for (const auto& id : currentSpaceIds()) {
         AcDbExtents e;
         if (!extentsOf(id, e)) continue;
         double xs[2] = {e.minPoint().x, e.maxPoint().x}, ys[2] = {e.minPoint().y, e.maxPoint().y};
@@ -452,7 +462,8 @@ int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* 
         if (ed::passesFilter(id, filter)) kept.push_back(id);
     if (kept.empty()) return RTERROR;
     ed::previousSelection() = kept;
-    ed::newSelectionSet(kept, ss);
+    // Every mode yields each entity once.
+    ed::newSelectionSet(std::move(kept), ss, true);
     return RTNORM;
 }
 
@@ -486,29 +497,28 @@ int acedSSAdd(const ads_name ename, const ads_name sname, ads_name result) {
         ed::newSelectionSet(ids, result);
         return RTNORM;
     }
-    auto* set = selectionSet(sname);
+    ed::SetEntry* set = ed::setEntry(sname);
     if (!set) return RTERROR;
-    if (hasEnt && std::find(set->begin(), set->end(), id) == set->end()) set->push_back(id);
+    if (hasEnt && set->index().insert(id).second) set->ids.push_back(id);
     result[0] = sname[0];
     result[1] = sname[1];
     return RTNORM;
 }
 
 int acedSSDel(const ads_name ename, const ads_name ss) {
-    auto* set = selectionSet(ss);
+    ed::SetEntry* set = ed::setEntry(ss);
     AcDbObjectId id;
     if (!set || !ename || acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
-    auto it = std::find(set->begin(), set->end(), id);
-    if (it == set->end()) return RTERROR;
-    set->erase(it);
+    if (!set->index().erase(id)) return RTERROR;
+    set->ids.erase(std::find(set->ids.begin(), set->ids.end(), id));
     return RTNORM;
 }
 
 int acedSSMemb(const ads_name ename, const ads_name ss) {
-    auto* set = selectionSet(ss);
+    ed::SetEntry* set = ed::setEntry(ss);
     AcDbObjectId id;
     if (!set || !ename || acdbGetObjectId(id, ename) != Acad::eOk) return RTERROR;
-    return std::find(set->begin(), set->end(), id) != set->end() ? RTNORM : RTERROR;
+    return set->index().count(id) ? RTNORM : RTERROR;
 }
 
 int acedSSSetFirst(const ads_name pset, const ads_name) {

@@ -80,6 +80,11 @@ void acutPolar(const ads_point pt, ads_real angle, ads_real dist, ads_point ptre
 // Object snap of a point (UCS) with a mode text such as "_END" or "_CEN".
 int acedOsnap(const ads_point pt, const ACHAR* mode, ads_point result);
 
+// --- wild-card matching ----------------------------------------------------
+// RTNORM when the text matches the pattern (LISP's wcmatch: case counts; ","
+// alternatives, "~" negation, "#" "@" "." "*" "?" "[...]" "`"), else RTERROR.
+int acutWcMatch(const ACHAR* string, const ACHAR* pattern);
+
 // --- system variables -----------------------------------------------------
 int acedGetVar(const ACHAR* sym, resbuf* result);
 int acedSetVar(const ACHAR* sym, const resbuf* val);

@@ -19,9 +19,9 @@ AcDbObjectId pickEntity(const AcGePoint3d& wcsPoint);
 // Half the side of the pick box in drawing units.
 double pickBoxSize();
 
-// Sets (ids kept in order, no duplicates).
-bool newSelectionSet(const std::vector<AcDbObjectId>& ids, ads_name out);
-std::vector<AcDbObjectId>* selectionSet(const ads_name ss);
+// Sets (ids kept in order, no duplicates; knownUnique skips the check).
+bool newSelectionSet(std::vector<AcDbObjectId> ids, ads_name out, bool knownUnique = false);
+const std::vector<AcDbObjectId>* selectionSet(const ads_name ss);
 bool freeSelectionSet(const ads_name ss);
 // Sets still allocated (tests check that commands free theirs).
 int selectionSetCount();
