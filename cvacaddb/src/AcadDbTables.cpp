@@ -9,6 +9,7 @@
 #include "AcadDb.h"
 #include "CorvaneEntityProtocols.h"
 #include "CorvaneVars.h"
+#include "SelectionSet.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbDimension.h"
@@ -121,30 +122,6 @@ Acad::ErrorStatus EnsureDimStyle(AcDbDimStyleTable* table, const ACHAR* name, bo
     else
         delete rec;
     return es;
-}
-
-// An arrow block of that name with the base point as origin, open for write.
-// A name the block table holds already gives 95.
-// Joins AcadDb::CreateBlock (pointer form) once the block members are in.
-Acad::ErrorStatus NewArrowBlock(AcDbDatabase* db, const ACHAR* name, const AcGePoint3d& base,
-                                AcDbBlockTableRecord*& block) {
-    block = nullptr;
-    AcDbBlockTable* table = nullptr;
-    Acad::ErrorStatus es = db->getBlockTable(table, AcDb::kForWrite);
-    if (es != Acad::eOk) return es;
-    auto* rec = new AcDbBlockTableRecord;
-    es = rec->setName(name);
-    if (es == Acad::eOk) {
-        rec->setOrigin(base);
-        es = table->add(rec);
-    }
-    table->close();
-    if (es != Acad::eOk) {
-        delete rec;
-        return es;
-    }
-    block = rec;
-    return Acad::eOk;
 }
 
 // The arrow's opening angle from the name's last two characters; -1 when
@@ -443,7 +420,7 @@ Acad::ErrorStatus AcadDb::CreateDimArrow(const ACHAR* name) {
 
     const AcGePoint3d tip(1, 0, 0);
     AcDbBlockTableRecord* block = nullptr;
-    Acad::ErrorStatus es = NewArrowBlock(m_database, name, tip, block);
+    Acad::ErrorStatus es = CreateBlock(block, tip, name);
     if (es != Acad::eOk) return es;
 
     const bool right = angle == 90;
@@ -559,35 +536,14 @@ Acad::ErrorStatus AcadDb::UpdateDimPrefixSuffix() {
 
 Acad::ErrorStatus AcadDb::UpdateDimsUnitfac(double factor) {
     if (!m_database) return kNoDatabase;
-    // Every dimension of the drawing's spaces, whatever the group; the
-    // selection by filter of the whole drawing (SelectionSet with group
-    // select all) joins here once it is in.
+    // Every dimension of the drawing, whatever the actual group.
     AcDbObjectIdArray dims;
-    AcDbBlockTable* blocks = nullptr;
-    if (m_database->getBlockTable(blocks, AcDb::kForRead) != Acad::eOk) return Acad::eOk;
-    AcDbBlockTableIterator* it = nullptr;
-    if (blocks->newIterator(it) == Acad::eOk) {
-        for (; !it->done(); it->step()) {
-            AcDbBlockTableRecord* block = nullptr;
-            if (it->getRecord(block, AcDb::kForRead) != Acad::eOk) continue;
-            if (block->isLayout()) {
-                AcDbBlockTableRecordIterator* ents = nullptr;
-                if (block->newIterator(ents) == Acad::eOk) {
-                    for (; !ents->done(); ents->step()) {
-                        AcDbEntity* ent = nullptr;
-                        if (ents->getEntity(ent, AcDb::kForRead) != Acad::eOk) continue;
-                        if (AcDbDimension::cast(ent)) dims.append(ent->objectId());
-                        ent->close();
-                    }
-                    delete ents;
-                }
-            }
-            block->close();
-        }
-        delete it;
+    {
+        SelectionSet selection;
+        selection.SetEntityFilter(L"DIMENSION");
+        selection.SetGroupSelectAll(1);
+        if (selection.SelectByFilterOnly() == RTNORM) dims = *selection.GetEntities();
     }
-    blocks->close();
-
     for (const AcDbObjectId& id : dims) {
         AcDbDimension* dim = nullptr;
         if (acdbOpenObject(dim, id, AcDb::kForWrite) != Acad::eOk) continue;
