@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cwchar>
 
 #include "ConversionTree.h"
 #include "MainDlg.h"
@@ -1091,6 +1092,13 @@ ON_EN_CHANGE(IDC_FACTOR_SINGLE, &CTextDlg::OnEdited)
 ON_BN_CLICKED(IDC_TEXT_MIXED, &CTextDlg::OnEdited)
 ON_BN_CLICKED(IDC_TEXT_SINGLE, &CTextDlg::OnEdited)
 ON_BN_CLICKED(IDC_TEXT_PARAGRAPH, &CTextDlg::OnEdited)
+ON_EN_KILLFOCUS(IDC_CHAR, &CTextDlg::OnCharLeft)
+ON_EN_KILLFOCUS(IDC_CHAR_CODE, &CTextDlg::OnCodeLeft)
+ON_EN_SETFOCUS(IDC_FONT_STYLE, &CTextDlg::OnFieldEntered)
+ON_EN_SETFOCUS(IDC_FONT_FILE, &CTextDlg::OnFieldEntered)
+ON_EN_SETFOCUS(IDC_CHAR_CODE, &CTextDlg::OnFieldEntered)
+ON_EN_SETFOCUS(IDC_CHAR, &CTextDlg::OnFieldEntered)
+ON_CBN_SETFOCUS(IDC_REPLACEMENT, &CTextDlg::OnFieldEntered)
 ON_COMMAND(ID_FONTSET_DELETE, &CTextDlg::OnDeleteFontSet)
 ON_COMMAND(ID_FONTSET_COPY, &CTextDlg::OnCopyFontSet)
 ON_COMMAND(ID_FONTSET_RENAME, &CTextDlg::OnRenameFontSet)
@@ -1243,6 +1251,42 @@ void CTextDlg::OnRowDeleted(int) {
     SetModified();
 }
 
+// Leaving the character field: the code field shows the character's code.
+void CTextDlg::OnCharLeft() {
+    CString text;
+    GetDlgItemText(IDC_CHAR, text);
+    if (text.IsEmpty()) return;
+    const std::string character = ToCodePage(text);
+    m_code = character.empty() ? 0 : static_cast<unsigned char>(character[0]);
+    SetDlgItemInt(IDC_CHAR_CODE, static_cast<UINT>(m_code));
+}
+
+// Leaving the code field: the character field shows the character of the
+// code. A code the page does not take stays for the check of the apply.
+void CTextDlg::OnCodeLeft() {
+    CString text;
+    GetDlgItemText(IDC_CHAR_CODE, text);
+    const std::wstring digits(static_cast<LPCTSTR>(text));
+    wchar_t* end = nullptr;
+    const long code = std::wcstol(digits.c_str(), &end, 10);
+    if (digits.empty() || !end || *end != L'\0' || code < 0 || code > 127) return;
+    m_code = static_cast<int>(code);
+    m_char = code == 0 ? CString() : FromCodePage(std::string(1, static_cast<char>(code)));
+    SetDlgItemText(IDC_CHAR, m_char);
+}
+
+// Entering a field of the shown set while the box names a set not yet made:
+// the page is applied, which makes it.
+void CTextDlg::OnFieldEntered() {
+    if (m_checking || !m_record) return;
+    CString text;
+    m_fontSets.GetWindowText(text);
+    if (text.IsEmpty() || FindItemNoCase(m_fontSets, text) >= 0) return;
+    m_checking = true;
+    if (UpdateData(TRUE)) Apply();
+    m_checking = false;
+}
+
 bool CTextDlg::CheckNewName(const CString& name) {
     if (!CConversionSettings::IsValidFontSetName(ToCodePage(name))) {
         Warn(L"Der Name des Schriftsatzes darf keinen \\ und keine Steuerzeichen enthalten!");
@@ -1255,9 +1299,20 @@ bool CTextDlg::CheckNewName(const CString& name) {
     return true;
 }
 
+// While the page reads its fields a refused one takes the focus back: that
+// is no entering of a field.
+BOOL CTextDlg::OnKillActive() {
+    m_checking = true;
+    const BOOL left = CConfigPage::OnKillActive();
+    m_checking = false;
+    return left;
+}
+
 BOOL CTextDlg::OnApply() {
-    if (!UpdateData(TRUE)) return FALSE;
-    if (!Apply()) return FALSE;
+    m_checking = true;
+    const bool applied = UpdateData(TRUE) && Apply();
+    m_checking = false;
+    if (!applied) return FALSE;
     return CConfigPage::OnApply();
 }
 
@@ -1323,10 +1378,9 @@ void CTextDlg::FontSetMenu(CPoint screen) {
     if (!menu.LoadMenu(IDR_FONTMAP_MENU)) return;
     CMenu* popup = menu.GetSubMenu(0);
     if (!popup) return;
-    CString text;
-    m_fontSets.GetWindowText(text);
-    // Grayed while the box's text field holds nothing to act on.
-    if (text.IsEmpty())
+    // Grayed while the selection in the box's text field ends at its first
+    // position (an empty text included).
+    if (HIWORD(m_fontSets.GetEditSel()) == 0)
         for (UINT id : {ID_FONTSET_DELETE, ID_FONTSET_COPY, ID_FONTSET_RENAME})
             popup->EnableMenuItem(id, MF_BYCOMMAND | MF_GRAYED);
     const UINT chosen = static_cast<UINT>(

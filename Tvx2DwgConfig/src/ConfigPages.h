@@ -303,12 +303,16 @@ public:
     void Collect() override;
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
     BOOL OnApply() override;
     void DoDataExchange(CDataExchange* dx) override;
 
     void OnFontSetChosen();
     void OnReplacementChosen();
     void OnEdited() { SetModified(); }
+    void OnCharLeft();
+    void OnCodeLeft();
+    void OnFieldEntered();
     void OnDeleteFontSet();
     void OnCopyFontSet();
     void OnRenameFontSet();
@@ -343,6 +347,7 @@ private:
     int m_code = 0;
     CString m_replacement;
     CString m_shownSet;
+    bool m_checking = false; // the page reads its fields: a refused one takes the focus back
     CListCtrl m_chars;
     CFontSetBox m_fontSets;
     CComboBox m_replacements;

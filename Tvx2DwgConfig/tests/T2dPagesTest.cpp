@@ -191,6 +191,8 @@ TEST_F(T2dPages, DimensionAndGroupPagesApplyTheirFields) {
         *this, cases, [this](const auto& l) { return Run(l); }, Data);
 }
 
+// The font-set menu works on the set the box names once the user has been
+// in the box's text (see the greying rule).
 TEST_F(T2dPages, TextPageMakesCopiesAndRenamesFontSets) {
     const std::vector<PageCase> cases = {
         {"a new set from the box",
@@ -206,19 +208,21 @@ TEST_F(T2dPages, TextPageMakesCopiesAndRenamesFontSets) {
          "@",
          "%%c"},
         {"copy DIN1 to DIN1",
-         {L"tab 6", L"mouse 1056 rdown 2 2", L"choose 32775", L"set 1003 DIN1", L"ok", L"OK"},
+         {L"tab 6", L"caret 1056 end", L"mouse 1056 rdown 2 2", L"choose 32775", L"set 1003 DIN1", L"ok",
+          L"OK"},
          L"Der Name für den neuen Schriftsatz existiert schon!",
          "Text\\DIN1",
          "FontDat",
          "isoct.shx"},
         {"copy DIN1 to Kopie",
-         {L"tab 6", L"mouse 1056 rdown 2 2", L"choose 32775", L"set 1003 Kopie", L"ok"},
+         {L"tab 6", L"caret 1056 end", L"mouse 1056 rdown 2 2", L"choose 32775", L"set 1003 Kopie", L"ok"},
          L"",
          "Text\\Kopie",
          "FontDat",
          "isoct.shx"},
         {"a backslash is refused",
-         {L"tab 6", L"mouse 1056 rdown 2 2", L"choose 32776", L"set 1003 \"a\\b\"", L"ok", L"OK"},
+         {L"tab 6", L"caret 1056 end", L"mouse 1056 rdown 2 2", L"choose 32776", L"set 1003 \"a\\b\"", L"ok",
+          L"OK"},
          L"Der Name des Schriftsatzes darf keinen \\ und keine Steuerzeichen enthalten!",
          "Text\\DIN1",
          "FontDat",
@@ -235,6 +239,80 @@ TEST_F(T2dPages, TextPageMakesCopiesAndRenamesFontSets) {
         *this, cases, [this](const auto& l) { return Run(l); }, Data);
     EXPECT_FALSE(Exists("Text\\mass"));
     EXPECT_TRUE(Exists("Text\\Masse"));
+}
+
+// Moving the focus: leaving the character or code field fills the other,
+// and entering a field of the set while the box names a new set makes it
+// (the new sets last: they change the order of the box).
+TEST_F(T2dPages, TextPageFollowsTheFocus) {
+    const std::vector<PageCase> cases = {
+        {"the code from the character",
+         {L"tab 6", L"select 1056 3", L"set 1001 @", L"key 1001 Tab", L"set 1060 %%c"},
+         L"",
+         "Text\\std",
+         "@",
+         "%%c"},
+        {"the character from the code",
+         {L"tab 6", L"select 1056 3", L"select 1031 0", L"set 1059 35", L"set 1060 X"},
+         L"",
+         "Text\\std",
+         "#",
+         "X"},
+        {"a new set when the focus moves on",
+         {L"tab 6", L"set 1056 XYZ", L"set 1057 MeinStil"},
+         L"",
+         "Text\\XYZ",
+         "AutoCADStil",
+         "MeinStil"},
+        {"then its font file",
+         {L"tab 6", L"set 1056 Neu", L"key 1056 Tab", L"set 1058 romans.shx"},
+         L"",
+         "Text\\Neu",
+         "FontDat",
+         "romans.shx"},
+    };
+    RunCases(
+        *this, cases, [this](const auto& l) { return Run(l); }, Data);
+    // A refused code takes the focus back during the apply: one message, and
+    // the box's new name is not made by that focus move.
+    const std::vector<std::wstring> texts =
+        Run({L"tab 6", L"set 1059 300", L"set 1056 Neu2", L"apply", L"OK"});
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), L"Please enter an integer between 0 and 127."), 1);
+    EXPECT_FALSE(Exists("Text\\Neu2"));
+}
+
+// The three commands of the "Fontmap" menu are grayed while the selection in
+// the box's text field ends at its first position: after the page shows a
+// set (the caret at the start) until the user clicks into the text or types.
+TEST_F(T2dPages, FontmapMenuIsGrayedByTheCaret) {
+    const struct {
+        std::vector<std::wstring> lines;
+        bool grayed;
+    } cases[] = {
+        {{L"tab 6"}, true},
+        {{L"tab 6", L"caret 1056 end"}, false},
+        {{L"tab 6", L"caret 1056 2"}, false},
+        {{L"tab 6", L"caret 1056 0 2"}, false},
+        {{L"tab 6", L"caret 1056 2", L"caret 1056 0"}, true},
+        {{L"tab 6", L"set 1056 ISO"}, false},
+        {{L"tab 6", L"set 1056 \"\""}, true},
+        {{L"tab 6", L"key 1055 Tab"}, false}, // Tab into the box selects its text
+        {{L"tab 6", L"select 1056 1"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::wstring> lines = c.lines;
+        lines.push_back(L"mouse 1056 rdown 2 2");
+        ed::session().clearTranscript();
+        Run(lines);
+        const std::wstring& shown = ed::session().transcript();
+        for (const wchar_t* item :
+             {L"32774  Aktuellen Schriftsatz löschen", L"32775  Aktuellen Schriftsatz kopieren",
+              L"32776  Aktuellen Schriftsatz umbenennen"}) {
+            EXPECT_NE(shown.find(std::wstring(item) + (c.grayed ? L" (disabled)\n" : L"\n")),
+                      std::wstring::npos)
+                << c.lines.back() << " " << item;
+        }
+    }
 }
 
 TEST_F(T2dPages, ProfileSaveAndLoadThroughTheMenuKeepTheTemplate) {

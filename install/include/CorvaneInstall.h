@@ -32,9 +32,13 @@ struct InstallResult {
 
 // On this machine: when HKEY_LOCAL_MACHINE has no product
 // key, copies the installation files into the default folder (files already
-// there are kept) and then writes the product values `Location`, `AcadVer`,
-// `ProductName`, `AcadProfileTemplate`, `AcadDrawingTemplate` and `Revision`.
-// The values are written last, so a failed copy is tried again at the next start.
+// there are kept), links the suite's programs built beside the running one
+// into its folder "bin" as the modules start them ("bin\tvx2dwgconfig.exe",
+// "bin\CreateCorvaneProfile.exe", "bin\CorvaneAppMgr.exe") and then writes
+// the product values `Location`, `AcadVer`, `ProductName`,
+// `AcadProfileTemplate`, `AcadDrawingTemplate` and `Revision`. The values are
+// written last, so a failed copy is tried again at the next start. An
+// installed machine only gets the links it lacks.
 InstallResult EnsureDefaultInstallation();
 
 // The installation's support folder for the host ("acad" under `Location`,

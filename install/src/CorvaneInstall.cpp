@@ -86,6 +86,56 @@ DWORD CopyFolder(const std::wstring& from, const std::wstring& to) {
     return result;
 }
 
+// The suite's programs as the installation holds them in its folder "bin"
+// (the names the modules start them by), and the built programs they are.
+struct InstalledProgram {
+    const wchar_t* built;
+    const wchar_t* installed;
+};
+constexpr InstalledProgram kPrograms[] = {
+    {L"Tvx2DwgConfig", L"tvx2dwgconfig.exe"},
+    {L"CreateCorvaneProfile", L"CreateCorvaneProfile.exe"},
+    {L"CorvaneAppMgr", L"CorvaneAppMgr.exe"},
+};
+
+// Links "<location>bin\<name>.exe" to each program built beside the running
+// one where that link is missing or leads nowhere; a link that leads to a
+// file stays as it is, so a laid-out machine is not written to.
+// ERROR_SUCCESS or the first failure.
+DWORD LinkPrograms(const std::wstring& location) {
+    const std::wstring from = ProgramFolder();
+    if (from.empty() || location.empty()) return ERROR_SUCCESS;
+    const std::wstring bin = location + (location.back() == L'\\' ? L"bin" : L"\\bin");
+    for (const InstalledProgram& program : kPrograms) {
+        const std::wstring built = from + program.built;
+        if (GetFileAttributesW(built.c_str()) == INVALID_FILE_ATTRIBUTES) continue; // not built here
+        const std::wstring link = bin + L"\\" + program.installed;
+        if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        if (!CreateDirectoryW(bin.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return GetLastError();
+        DeleteFileW(link.c_str()); // a link to a program that is gone
+        if (!CreateSymbolicLinkW(link.c_str(), built.c_str(), 0)) return GetLastError();
+    }
+    return ERROR_SUCCESS;
+}
+
+// The product value `Location`, or empty.
+std::wstring ProductLocation() {
+    Key key;
+    const std::wstring keyPath(kProductKey);
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS)
+        return std::wstring();
+    // The size in bytes, two per character, as the platform counts text data;
+    // it stays inside the buffer whatever the width of wchar_t.
+    wchar_t location[MAX_PATH] = {};
+    DWORD type = 0, size = (MAX_PATH - 1) * 2;
+    if (RegQueryValueExW(key.get(), L"Location", nullptr, &type, reinterpret_cast<BYTE*>(location), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
+        return std::wstring();
+    return location;
+}
+
 } // namespace
 
 fs::path InstallationSource() {
@@ -99,7 +149,11 @@ fs::path InstallationSource() {
 }
 
 InstallResult EnsureDefaultInstallation() {
-    if (HasProductKey()) return {InstallOutcome::AlreadyInstalled, std::wstring()};
+    if (HasProductKey()) {
+        // A machine laid out before its programs were linked gets the links.
+        LinkPrograms(ProductLocation());
+        return {InstallOutcome::AlreadyInstalled, std::wstring()};
+    }
 
     const fs::path source = InstallationSource();
     if (source.empty())
@@ -114,6 +168,10 @@ InstallResult EnsureDefaultInstallation() {
     if (error != ERROR_SUCCESS)
         return {InstallOutcome::Failed,
                 L"Installation files could not be copied to " + location + L": " + ErrorMessage(error)};
+    error = LinkPrograms(location);
+    if (error != ERROR_SUCCESS)
+        return {InstallOutcome::Failed,
+                L"The programs could not be linked into " + location + L"bin: " + ErrorMessage(error)};
 
     Key key;
     const std::wstring keyPath(kProductKey);
@@ -143,19 +201,7 @@ InstallResult EnsureDefaultInstallation() {
 }
 
 std::wstring SupportFolder() {
-    Key key;
-    const std::wstring keyPath(kProductKey);
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS)
-        return std::wstring();
-    // The size in bytes, two per character, as the platform counts text data;
-    // it stays inside the buffer whatever the width of wchar_t.
-    wchar_t location[MAX_PATH] = {};
-    DWORD type = 0, size = (MAX_PATH - 1) * 2;
-    if (RegQueryValueExW(key.get(), L"Location", nullptr, &type, reinterpret_cast<BYTE*>(location), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_SZ)
-        return std::wstring();
-    std::wstring folder(location);
+    std::wstring folder = ProductLocation();
     if (folder.empty()) return folder;
     if (folder.back() != L'\\') folder += L'\\';
     return folder + L"acad";

@@ -283,9 +283,11 @@ public:
     int m_nextTemp = 0;
 
     std::array<Cell, kStackCells> m_ds{};
-    int m_sp = 0, m_spMax = 0;
+    int m_sp = 0;
+    std::intptr_t m_spMax = 0; // as wide as the fast loop's stack pointers
     std::array<Cell, kReturnCells> m_rs{};
-    int m_rsp = 0, m_rspMax = 0;
+    int m_rsp = 0;
+    std::intptr_t m_rspMax = 0;
     std::array<Cell, kWalkbackEntries> m_ws{};
     int m_wsp = 0;
 

@@ -9,14 +9,19 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <unordered_map>
 
 #include "DbImpl.h"
 #include "entities/CurvePath.h"
 #include "entities/EntityGeometry.h"
+#include "entities/Nurbs2d.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbExtents.h"
+#include "db/AcDbMText.h"
+#include "db/AcDbSpline.h"
+#include "db/AcDbText.h"
 #include "db/AcDbSymbolTable.h"
 
 namespace cvdb {
@@ -197,9 +202,65 @@ void toBulges(const CurvePath& path, std::vector<AcGePoint2d>& pts, std::vector<
     }
 }
 
+// Where a spline meets the curve of a neighbouring piece, near the chord
+// cut v and the spline parameter t: alternately the spline's point nearest
+// the neighbour's and the neighbour's nearest the spline's. False when it
+// does not settle close to v.
+bool splineMeets(const Nurbs2d& spline, const CurvePiece& other, const AcGePoint3d& v, double& t,
+                 AcGePoint2d& at) {
+    const double lo = spline.startParam(), hi = spline.endParam(), h = (hi - lo) * 1e-7;
+    auto point = [&](double u) { return nurbsPoint(spline, std::clamp(u, lo, hi)); };
+    CurvePath one;
+    one.add(other);
+    AcGePoint2d q(v.x, v.y);
+    double scale = 0.0;
+    for (const AcGePoint2d& c : spline.ctrl)
+        scale = std::max({scale, std::fabs(c.x), std::fabs(c.y)});
+    const double eps = std::max(1e-12, 1e-14 * scale);
+    for (int iter = 0; iter < 100; ++iter) {
+        for (int j = 0; j < 8; ++j) { // Newton: (S(t) - q) . S'(t) = 0
+            const AcGePoint2d s = point(t);
+            const AcGeVector2d d = (point(t + h) - point(t - h)) / (2.0 * h);
+            const double dd = d.dotProduct(d);
+            if (!(dd > 0.0)) return false;
+            t = std::clamp(t - (s - q).dotProduct(d) / dd, lo, hi);
+        }
+        const AcGePoint2d s = point(t);
+        CurveHit hit;
+        if (!one.closest(AcGePoint3d(s.x, s.y, 0.0), true, hit)) return false;
+        q = AcGePoint2d(hit.point.x, hit.point.y);
+        if (s.distanceTo(q) <= eps) {
+            at = q;
+            // Close to the chord's cut (within the chords' distance from the spline).
+            return at.distanceTo(AcGePoint2d(v.x, v.y)) <= 1e-2 * std::max(1.0, scale);
+        }
+    }
+    return false;
+}
+
+// Moves the start or the end of a line or conic edge to p (on its curve).
+void moveEdgeEnd(LoopEdge& e, bool start, const AcGePoint2d& p) {
+    if (e.kind == LoopEdge::kLine) {
+        const AcGePoint2d a = e.c + e.u * e.t0, b = e.c + e.u * e.t1;
+        e.c = start ? p : a;
+        e.u = (start ? b : p) - e.c;
+        e.t0 = 0.0;
+        e.t1 = 1.0;
+    } else if (e.kind == LoopEdge::kConic) {
+        const AcGeVector2d w = p - e.c;
+        const double det = e.u.x * e.v.y - e.u.y * e.v.x;
+        if (det == 0.0) return;
+        const double c = (w.x * e.v.y - w.y * e.v.x) / det, s = (e.u.x * w.y - e.u.y * w.x) / det;
+        double& t = start ? e.t0 : e.t1;
+        const double u = std::atan2(s, c);
+        t = u + AcGe::kTwoPi * std::round((t - u) / AcGe::kTwoPi);
+    }
+}
+
 struct Curve {
     AcDbObjectId id;
     std::vector<CurvePiece> pieces;
+    std::shared_ptr<const Nurbs2d> spline; // a spline's own definition (its pieces are chords along it)
 };
 
 struct Source {
@@ -213,8 +274,30 @@ struct Edge {
     int v0, v1;
     CurvePiece piece; // from v0 to v1
     AcDbObjectId id;
+    size_t curve = 0;
     bool alive = true;
 };
+
+// An exact edge from a line or conic piece.
+LoopEdge pieceEdge(const CurvePiece& p) {
+    LoopEdge e;
+    if (p.kind == CurvePiece::kSeg) {
+        const AcGePoint3d a = p.at(p.t0), b = p.at(p.t1);
+        e.kind = LoopEdge::kLine;
+        e.c = AcGePoint2d(a.x, a.y);
+        e.u = AcGeVector2d(b.x - a.x, b.y - a.y);
+        e.t0 = 0.0;
+        e.t1 = 1.0;
+        return e;
+    }
+    e.kind = LoopEdge::kConic;
+    e.c = AcGePoint2d(p.c.x, p.c.y);
+    e.u = AcGeVector2d(p.u.x, p.u.y);
+    e.v = AcGeVector2d(p.v.x, p.v.y);
+    e.t0 = p.t0;
+    e.t1 = p.t1;
+    return e;
+}
 
 // The planar graph of a set of curves and the faces of it.
 class Arrangement {
@@ -228,8 +311,10 @@ public:
                 m_src.push_back({p, c, pieceBox(p), {}});
             }
         m_ids.reserve(curves.size());
-        for (const Curve* c : curves)
+        for (const Curve* c : curves) {
             m_ids.push_back(c->id);
+            m_splines.push_back(c->spline.get());
+        }
         split();
         build();
         prune();
@@ -323,12 +408,99 @@ private:
 
     void loopOf(const Face& face, BoundaryLoop& loop) const {
         CurvePath path;
-        for (int h : face.halfEdges) {
-            path.add(halfPiece(h));
+        const size_t n = face.halfEdges.size();
+        // A run of chords along one spline starts where the one before is of another curve.
+        size_t first = 0;
+        auto splineOf = [&](size_t k) { return m_splines[m_edges[face.halfEdges[k % n] / 2].curve]; };
+        auto sameRun = [&](size_t k) {
+            return splineOf(k) && m_edges[face.halfEdges[k % n] / 2].curve ==
+                                      m_edges[face.halfEdges[(k + n - 1) % n] / 2].curve;
+        };
+        while (first < n && sameRun(first))
+            ++first;
+        if (first == n) first = 0; // one closed spline
+        // Ends of spline edges moved onto the exact meeting points: the edge
+        // before (or after) the spline edge at this index.
+        struct Meet {
+            size_t spline;
+            bool before;
+            AcGePoint2d at;
+        };
+        std::vector<Meet> meets;
+        for (size_t k = 0; k < n; ++k) {
+            const int h = face.halfEdges[(first + k) % n];
+            const CurvePiece piece = halfPiece(h);
+            const size_t runStart = k;
+            path.add(piece);
             const AcDbObjectId id = m_edges[h / 2].id;
             if (std::find(loop.sources.begin(), loop.sources.end(), id) == loop.sources.end())
                 loop.sources.push_back(id);
+            const Nurbs2d* spline = splineOf(first + k);
+            if (spline == nullptr) {
+                // Pieces of one conic that follow each other are one edge (a whole ellipse one).
+                LoopEdge e = pieceEdge(piece);
+                if (!loop.edges.empty() && k > 0 && e.kind == LoopEdge::kConic) {
+                    LoopEdge& prev = loop.edges.back();
+                    const size_t prevCurve = m_edges[face.halfEdges[(first + k - 1) % n] / 2].curve;
+                    if (prevCurve == m_edges[h / 2].curve && prev.kind == LoopEdge::kConic && prev.c == e.c &&
+                        prev.u == e.u && prev.v == e.v && std::fabs(prev.t1 - e.t0) <= 1e-12) {
+                        prev.t1 = e.t1;
+                        continue;
+                    }
+                }
+                loop.edges.push_back(e);
+                continue;
+            }
+            const AcGePoint3d from = piece.at(piece.t0);
+            // The run of chords along the spline: one piece of the spline itself.
+            double pa = piece.p0, pb = piece.p1;
+            // (A closed spline's run ends where its parameter starts again.)
+            while (k + 1 < n && sameRun(first + k + 1)) {
+                const CurvePiece next = halfPiece(face.halfEdges[(first + k + 1) % n]);
+                if (std::fabs(next.p0 - pb) > 1e-9 * std::max(1.0, std::fabs(pb))) break;
+                ++k;
+                path.add(next);
+                pb = next.p1;
+            }
+            // The chords cut the spline a little off the curve: each end goes
+            // where the neighbouring edge's curve meets the spline itself (else,
+            // next to another spline, the clamped end moves onto the cut).
+            const CurvePiece& last = path.pieces.back();
+            const AcGePoint3d to = last.at(last.t1);
+            const CurvePiece before = halfPiece(face.halfEdges[(first + runStart + n - 1) % n]);
+            const CurvePiece after = halfPiece(face.halfEdges[(first + k + 1) % n]);
+            const bool closedRun = runStart == 0 && k + 1 == n && dist(from, to) <= m_tol;
+            AcGePoint2d atA(from.x, from.y), atB(to.x, to.y);
+            bool exactA = false, exactB = false;
+            if (!closedRun && !splineOf(first + runStart + n - 1))
+                exactA = splineMeets(*spline, before, from, pa, atA);
+            if (!closedRun && !splineOf(first + k + 1)) exactB = splineMeets(*spline, after, to, pb, atB);
+            Nurbs2d part;
+            if (nurbsPiece(*spline, std::min(pa, pb), std::max(pa, pb), part)) {
+                if (pa > pb) nurbsReverse(part);
+                if (!closedRun) {
+                    part.ctrl.front() = atA;
+                    part.ctrl.back() = atB;
+                }
+                if (exactA) meets.push_back({loop.edges.size(), true, atA});
+                if (exactB) meets.push_back({loop.edges.size(), false, atB});
+                LoopEdge e;
+                e.kind = LoopEdge::kSpline;
+                e.degree = part.degree;
+                e.t0 = part.startParam();
+                e.t1 = part.endParam();
+                e.knots = std::move(part.knots);
+                e.ctrl = std::move(part.ctrl);
+                e.weights = std::move(part.weights);
+                loop.edges.push_back(std::move(e));
+            }
         }
+        const size_t count = loop.edges.size();
+        for (const Meet& m : meets)
+            if (count > 1) {
+                LoopEdge& e = loop.edges[m.before ? (m.spline + count - 1) % count : (m.spline + 1) % count];
+                if (e.kind != LoopEdge::kSpline) moveEdgeEnd(e, !m.before, m.at);
+            }
         toBulges(path, loop.pts, loop.bulges);
         loop.area = face.area;
     }
@@ -434,13 +606,13 @@ private:
                 const CurvePiece sub = subPiece(p, keep[i], keep[i + 1]);
                 const int v0 = vertexAt(sub.at(sub.t0)), v1 = vertexAt(sub.at(sub.t1));
                 if (v0 == v1) continue;
-                addEdge(v0, v1, sub, m_ids[s.curve]);
+                addEdge(v0, v1, sub, s.curve);
             }
         }
     }
 
     // Overlapping pieces give the same edge twice: it is kept once.
-    void addEdge(int v0, int v1, const CurvePiece& piece, AcDbObjectId id) {
+    void addEdge(int v0, int v1, const CurvePiece& piece, size_t curve) {
         const long long k = static_cast<long long>(std::min(v0, v1)) * 1000003LL + std::max(v0, v1);
         const AcGePoint3d mid = piece.at((piece.t0 + piece.t1) / 2.0);
         auto& same = m_pairs[k];
@@ -449,7 +621,7 @@ private:
             if (dist(o.at((o.t0 + o.t1) / 2.0), mid) <= m_tol * 10.0) return;
         }
         same.push_back(static_cast<int>(m_edges.size()));
-        m_edges.push_back({v0, v1, piece, id});
+        m_edges.push_back({v0, v1, piece, m_ids[curve], curve});
     }
 
     // Edges that end in a vertex of degree 1 bound no face.
@@ -550,6 +722,7 @@ private:
 
     double m_tol;
     std::vector<AcDbObjectId> m_ids;
+    std::vector<const Nurbs2d*> m_splines; // per curve: its spline, or null
     std::vector<Source> m_src;
     std::vector<AcGePoint3d> m_verts;
     std::unordered_map<long long, std::vector<int>> m_grid;
@@ -566,7 +739,77 @@ bool curveOf(const AcDbEntity* ent, Curve& c) {
     if (!AcDbImpl::curvePath(curve, path) || path.empty()) return false;
     c.id = ent->objectId();
     c.pieces = std::move(path.pieces);
+    if (const AcDbSpline* sp = AcDbSpline::cast(ent)) {
+        int degree = 0;
+        Adesk::Boolean rational = false, closed = false, periodic = false;
+        AcGePoint3dArray ctrl;
+        AcGeDoubleArray knots, weights;
+        double tol1 = 0, tol2 = 0;
+        if (sp->getNurbsData(degree, rational, closed, periodic, ctrl, knots, weights, tol1, tol2) ==
+            Acad::eOk) {
+            auto n = std::make_shared<Nurbs2d>();
+            n->degree = degree;
+            for (const AcGePoint3d& q : ctrl)
+                n->ctrl.emplace_back(q.x, q.y);
+            n->knots.assign(knots.begin(), knots.end());
+            if (rational) n->weights.assign(weights.begin(), weights.end());
+            if (n->valid()) c.spline = std::move(n);
+        }
+    }
     return true;
+}
+
+bool isText(const AcDbEntity* ent) {
+    return AcDbText::cast(ent) != nullptr || AcDbMText::cast(ent) != nullptr;
+}
+
+// A loop's polygon (arcs sampled) for the point-in-loop tests.
+std::vector<AcGePoint2d> loopPolygon(const BoundaryLoop& loop) {
+    std::vector<CurvePiece> pieces;
+    const size_t n = loop.pts.size();
+    for (size_t i = 0; i < n; ++i) {
+        const AcGePoint2d& a = loop.pts[i];
+        const AcGePoint2d& b = loop.pts[(i + 1) % n];
+        pieces.push_back(bulgePiece(AcGePoint3d(a.x, a.y, 0.0), AcGePoint3d(b.x, b.y, 0.0), loop.bulges[i],
+                                    AcGeVector3d::kZAxis, 0.0, 1.0));
+    }
+    return polygonOf(pieces);
+}
+
+// The boxes of the texts whose middle lies inside the boundary and outside
+// its islands, as islands of their own.
+void addTextIslands(const std::vector<AcDbObjectId>& texts, Boundary& out) {
+    if (texts.empty()) return;
+    const std::vector<AcGePoint2d> outer = loopPolygon(out.outer);
+    std::vector<std::vector<AcGePoint2d>> holes;
+    for (const BoundaryLoop& isl : out.islands)
+        if (isl.depth == 1) holes.push_back(loopPolygon(isl));
+    for (const AcDbObjectId& id : texts) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        CurvePath path;
+        const bool ok = entityPath(ent, path) && path.pieces.size() >= 3;
+        ent->close();
+        if (!ok) continue;
+        for (CurvePiece& p : path.pieces)
+            p = flatten(p);
+        Box box;
+        for (const CurvePiece& p : path.pieces)
+            box.add(pieceBox(p));
+        if (!box.valid()) continue;
+        const AcGePoint2d mid((box.x0 + box.x1) / 2.0, (box.y0 + box.y1) / 2.0);
+        if (!insidePolygon(outer, mid)) continue;
+        if (std::any_of(holes.begin(), holes.end(), [&](const auto& h) { return insidePolygon(h, mid); }))
+            continue;
+        BoundaryLoop loop;
+        toBulges(path, loop.pts, loop.bulges);
+        for (const CurvePiece& p : path.pieces)
+            loop.edges.push_back(pieceEdge(p));
+        loop.sources.push_back(id);
+        loop.area = piecesArea(path.pieces);
+        loop.textBox = true;
+        out.islands.push_back(std::move(loop));
+    }
 }
 
 double tolFor(const Box& b) {
@@ -583,10 +826,12 @@ BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const Ac
                                   Boundary& out) {
     if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) return BoundaryStatus::kNone;
     std::vector<Curve> curves;
+    std::vector<AcDbObjectId> texts;
     Box all;
     for (const AcDbObjectId& id : ids) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (isText(ent)) texts.push_back(id);
         Curve c;
         if (curveOf(ent, c)) {
             for (const CurvePiece& p : c.pieces)
@@ -601,7 +846,9 @@ BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const Ac
         use.push_back(&c);
     Arrangement arr(use, tolFor(all));
     Box faceBox;
-    return arr.locate(pt, islands, out, faceBox);
+    const BoundaryStatus s = arr.locate(pt, islands, out, faceBox);
+    if (s == BoundaryStatus::kFound && islands) addTextIslands(texts, out);
+    return s;
 }
 
 BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool islands, Boundary& out,
@@ -617,21 +864,32 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
         Curve curve;
     };
     std::vector<Item> items;
+    std::vector<std::pair<AcDbObjectId, Box>> texts; // visible texts: islands of their own
     Box all;
     {
         AcDbBlockTableRecord* space = nullptr;
         if (acdbOpenObject(space, spaceId, AcDb::kForRead) != Acad::eOk) return BoundaryStatus::kNone;
         const std::vector<AcDbObjectId> ents = space->entityIds();
         space->close();
+        items.reserve(ents.size());
         for (const AcDbObjectId& id : ents) {
             AcDbEntity* ent = nullptr;
             if (id.isErased() || acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
             ++st.curvesScanned;
             AcDbExtents ext;
-            const bool use = AcDbCurve::cast(ent) != nullptr && ent->visibility() == AcDb::kVisible &&
+            const bool curve = AcDbCurve::cast(ent) != nullptr;
+            const bool text = !curve && islands && isText(ent);
+            const bool use = (curve || text) && ent->visibility() == AcDb::kVisible &&
                              !AcDbImpl::layerHidden(ent->layerId()) && ent->getGeomExtents(ext) == Acad::eOk;
             ent->close();
             if (!use) continue;
+            if (text) {
+                Box b;
+                b.add(ext.minPoint().x, ext.minPoint().y);
+                b.add(ext.maxPoint().x, ext.maxPoint().y);
+                if (b.valid()) texts.emplace_back(id, b);
+                continue;
+            }
             Box b;
             b.add(ext.minPoint().x, ext.minPoint().y);
             b.add(ext.maxPoint().x, ext.maxPoint().y);
@@ -684,6 +942,12 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
             // Curves outside the window cannot cut a face that lies inside it.
             if (s == BoundaryStatus::kFound && (everything || faceBox.inside(window, tol))) {
                 out = std::move(found);
+                if (islands) {
+                    std::vector<AcDbObjectId> inside;
+                    for (const auto& [id, box] : texts)
+                        if (faceBox.contains(box)) inside.push_back(id);
+                    addTextIslands(inside, out);
+                }
                 return s;
             }
         }
@@ -697,30 +961,53 @@ void settleAssociativeHatches(AcDbDatabase* db) {
     AcDbImpl::settleHatches(db);
 }
 
-PlaneIntegrals loopIntegrals(const std::vector<AcGePoint2d>& pts, const std::vector<double>& bulges) {
-    PlaneIntegrals in;
-    const size_t n = pts.size();
-    if (n < 2) return in;
-    // About the first vertex (no cancellation far from the origin), then moved back.
-    const double x0 = pts.front().x, y0 = pts.front().y;
-    Box box;
-    for (size_t i = 0; i < n; ++i) {
-        const AcGePoint2d& a = pts[i];
-        const AcGePoint2d& b = pts[(i + 1) % n];
-        const CurvePiece p =
-            bulgePiece(AcGePoint3d(a.x - x0, a.y - y0, 0.0), AcGePoint3d(b.x - x0, b.y - y0, 0.0),
-                       i < bulges.size() ? bulges[i] : 0.0, AcGeVector3d::kZAxis, 0.0, 1.0);
-        addPiece(p, in);
-        box.add(pieceBox(p));
-    }
+namespace {
+// Integrals taken about (x0, y0) moved back to the origin.
+void moveIntegrals(PlaneIntegrals& in, double x0, double y0) {
     const double a = in.area, sx = in.sx, sy = in.sy;
     in.sx = sx + a * x0;
     in.sy = sy + a * y0;
     in.iyy += 2.0 * x0 * sx + a * x0 * x0;
     in.ixx += 2.0 * y0 * sy + a * y0 * y0;
     in.ixy += x0 * sy + y0 * sx + a * x0 * y0;
-    in.lo = AcGePoint2d(box.x0 + x0, box.y0 + y0);
-    in.hi = AcGePoint2d(box.x1 + x0, box.y1 + y0);
+    in.lo = AcGePoint2d(in.lo.x + x0, in.lo.y + y0);
+    in.hi = AcGePoint2d(in.hi.x + x0, in.hi.y + y0);
+}
+} // namespace
+
+PlaneIntegrals loopIntegrals(const std::vector<AcGePoint2d>& pts, const std::vector<double>& bulges) {
+    const size_t n = pts.size();
+    if (n < 2) return PlaneIntegrals();
+    // About the first vertex (no cancellation far from the origin), then moved back.
+    const double x0 = pts.front().x, y0 = pts.front().y;
+    std::vector<CurvePiece> pieces;
+    for (size_t i = 0; i < n; ++i) {
+        const AcGePoint2d& a = pts[i];
+        const AcGePoint2d& b = pts[(i + 1) % n];
+        pieces.push_back(bulgePiece(AcGePoint3d(a.x - x0, a.y - y0, 0.0),
+                                    AcGePoint3d(b.x - x0, b.y - y0, 0.0), i < bulges.size() ? bulges[i] : 0.0,
+                                    AcGeVector3d::kZAxis, 0.0, 1.0));
+    }
+    PlaneIntegrals in = pieceIntegrals(pieces);
+    moveIntegrals(in, x0, y0);
+    return in;
+}
+
+PlaneIntegrals pieceIntegrals(const std::vector<CurvePiece>& pieces) {
+    PlaneIntegrals in;
+    if (pieces.empty()) return in;
+    const AcGePoint3d first = pieces.front().at(pieces.front().t0);
+    const double x0 = first.x, y0 = first.y;
+    Box box;
+    for (CurvePiece p : pieces) {
+        p = flatten(p);
+        p.c -= AcGeVector3d(x0, y0, 0.0);
+        addPiece(p, in);
+        box.add(pieceBox(p));
+    }
+    in.lo = AcGePoint2d(box.x0, box.y0);
+    in.hi = AcGePoint2d(box.x1, box.y1);
+    moveIntegrals(in, x0, y0);
     return in;
 }
 

@@ -25,6 +25,10 @@ class AcDbDwgFiler;
 class AcDbEntity;
 class AcDbHatch;
 class AcDbMText;
+class AcDbRegion;
+namespace cvdb {
+struct BoundaryLoop;
+}
 class AcDbSolid;
 class AcDbText;
 namespace cvdb {
@@ -167,6 +171,9 @@ public:
     static bool outline(const AcDbText* text, cvdb::CurvePath& path);
     static bool outline(const AcDbMText* text, cvdb::CurvePath& path);
     static bool outline(const AcDbHatch* hatch, cvdb::CurvePath& path);
+    static bool outline(const AcDbRegion* region, cvdb::CurvePath& path);
+    static Acad::ErrorStatus appendTracedLoop(AcDbHatch* hatch, int loopType, const cvdb::BoundaryLoop& loop);
+    static bool setRegionEdges(AcDbRegion* region, const cvdb::BoundaryLoop& loop);
     // Open-state bookkeeping shared by acdbOpenObject and the transaction manager.
     static Acad::ErrorStatus openCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openErased,
                                        const AcRxClass* cls);

@@ -1,4 +1,5 @@
-// DXF export (AC1032): HEADER, CLASSES, TABLES, BLOCKS, ENTITIES, OBJECTS.
+// DXF export (AC1032): HEADER, CLASSES, TABLES, BLOCKS, ENTITIES, OBJECTS,
+// and ACDSDATA with the modeller data of regions.
 // Objects write their own fields (dxfOutFields); the writer adds what DXF
 // needs around them: the entity/object type line, extended data after the
 // fields, BLOCK/ENDBLK markers and the layouts of model and paper space.
@@ -8,11 +9,14 @@
 #include <map>
 #include <unordered_map>
 
+#include "AcisBody.h"
 #include "DbImpl.h"
+#include "entities/EntityGeometry.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbDxfFiler.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbProxyObject.h"
+#include "db/AcDbRegion.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/DbDatabase.h"
 #include "db/DbDxfFiler.h"
@@ -43,6 +47,8 @@ struct Writer {
     std::unordered_map<const AcRxClass*, std::string> typeNames;
     DxfSink sink;
     bool sinkFailed = false;
+    // Regions written, whose modeller data follow in ACDSDATA.
+    std::vector<AcDbObjectId> regions;
 
     Writer(const AcDbDatabase* database, std::string& text, DxfSink blocks = {})
         : db(database), d(*AcDbImpl::of(database)), out(text), f(text, const_cast<AcDbDatabase*>(database)),
@@ -112,6 +118,7 @@ struct Writer {
         auto* e = AcDbEntity::cast(objOf(id));
         if (!e) return;
         writeObject(e);
+        if (AcDbRegion::cast(e)) regions.push_back(id);
         AcDbObjectIdArray subs;
         AcDbImpl::dxfSubEntities(e, subs);
         for (const AcDbObjectId& s : subs)
@@ -450,6 +457,79 @@ struct Writer {
         }
         f.writeAscii(0, "ENDSEC");
     }
+
+    // The modeller data of the regions: the section's schemas as the host
+    // writes them, then one record per region with its handle and its body
+    // in the binary ACIS format.
+    void acdsData() {
+        std::vector<std::pair<AcDbObjectId, std::vector<unsigned char>>> bodies;
+        for (const AcDbObjectId& id : regions) {
+            auto* r = AcDbRegion::cast(objOf(id));
+            cvdb::CurvePath path;
+            if (!r || !cvdb::entityPath(r, path)) continue;
+            std::vector<unsigned char> sab = cvdb::planarRegionSab({path}, r->normal());
+            if (!sab.empty()) bodies.emplace_back(id, std::move(sab));
+        }
+        if (bodies.empty()) return;
+        f.writeAscii(0, "SECTION");
+        f.writeAscii(2, "ACDSDATA");
+        f.writeInt16(70, 2);
+        f.writeInt16(71, 2);
+        auto schema = [&](int n, const char* name, const char* sub, int type, int data) {
+            f.writeAscii(0, "ACDSSCHEMA");
+            f.writeInt32(90, n);
+            f.writeAscii(1, name);
+            f.writeAscii(2, sub);
+            f.writeInt16(280, static_cast<Adesk::Int16>(type));
+            f.writeInt32(91, data);
+        };
+        // A data schema: its id and data subsections, then the four property records.
+        auto dataSchema = [&](int n, const char* name, const char* data) {
+            schema(n, name, "AcDbDs::ID", 10, 8);
+            f.writeAscii(2, data);
+            f.writeInt16(280, 15);
+            f.writeInt32(91, 0);
+            const struct {
+                int number;
+                const char* name;
+                int type;
+            } props[] = {{2, "AcDbDs::TreatedAsObjectData", 1},
+                         {3, "AcDbDs::Legacy", 1},
+                         {4, "AcDs:Indexable", 1},
+                         {5, "AcDbDs::HandleAttribute", 7}};
+            for (const auto& p : props) {
+                f.writeAscii(101, "ACDSRECORD");
+                if (p.number < 4)
+                    f.writeInt32(95, n);
+                else
+                    f.writeAscii(1, "AcDbDs::ID");
+                f.writeInt32(90, p.number);
+                f.writeAscii(2, p.name);
+                f.writeInt16(280, static_cast<Adesk::Int16>(p.type));
+                f.writeInt16(p.type == 7 ? 282 : 291, 1);
+            }
+        };
+        dataSchema(0, "AcDb_Thumbnail_Schema", "Thumbnail_Data");
+        dataSchema(1, "AcDb3DSolid_ASM_Data", "ASM_Data");
+        schema(2, "AcDbDs::TreatedAsObjectDataSchema", "AcDbDs::TreatedAsObjectData", 1, 0);
+        schema(3, "AcDbDs::LegacySchema", "AcDbDs::Legacy", 1, 0);
+        schema(4, "AcDbDs::IndexedPropertySchema", "AcDs:Indexable", 1, 0);
+        schema(5, "AcDbDs::HandleAttributeSchema", "AcDbDs::HandleAttribute", 7, 1);
+        f.writeInt16(284, 1);
+        for (const auto& [id, sab] : bodies) {
+            f.writeAscii(0, "ACDSRECORD");
+            f.writeInt32(90, 1); // the modeller data schema
+            f.writeAscii(2, "AcDbDs::ID");
+            f.writeInt16(280, 10);
+            f.writeObjectId(320, id);
+            f.writeAscii(2, "ASM_Data");
+            f.writeInt16(280, 15);
+            f.writeInt32(94, static_cast<Adesk::Int32>(sab.size()));
+            f.writeBytes(310, sab.data(), sab.size());
+            drain();
+        }
+        f.writeAscii(0, "ENDSEC");
+    }
 };
 
 } // namespace
@@ -468,6 +548,7 @@ Acad::ErrorStatus writeDxf(const AcDbDatabase* db, std::string& out, DxfSink sin
     w.blocks();
     w.entities();
     w.objects();
+    w.acdsData();
     w.f.writeAscii(0, "EOF");
     w.drain(true);
     if (w.sinkFailed) return Acad::eFileAccessErr;

@@ -2,14 +2,23 @@
 // file, pattern lines refused when too dense, user-defined line families,
 // and the area properties of regions against closed forms.
 #include <cmath>
+#include <cstring>
+#include <cwchar>
+#include <sstream>
+#include <string>
 
 #include "db/AcDbCircle.h"
+#include "db/AcDbEllipse.h"
+#include "db/AcDbExtents.h"
+#include "db/AcDbLine.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbPolyline.h"
 #include "db/AcDbRegion.h"
+#include "db/AcDbSpline.h"
 #include "db/DbDatabase.h"
 #include "db/HatchPatternFile.h"
 #include "ent_fixture.h"
+#include "ge/AcGePlane.h"
 #include "ge/AcGeTypes.h"
 
 namespace {
@@ -135,6 +144,205 @@ TEST_F(DbHatchRegion, AreaPropertiesOfRegions) {
         EXPECT_NEAR(axes[0].length(), 1.0, 1e-12);
         EXPECT_NEAR(axes[0].dotProduct(axes[1]), 0.0, 1e-12);
     }
+}
+
+TEST_F(DbHatchRegion, EllipticalLoopsStayExact) {
+    // A hatch of a whole ellipse and half an ellipse closed by its chord, and
+    // a region of the whole ellipse: areas in closed form through the drawing
+    // file and a uniform scaling (chords would miss them).
+    const double pi = AcGe::kPi;
+    const AcDbObjectId whole = add(new AcDbEllipse(AcGePoint3d(10, 0, 0), AcGeVector3d::kZAxis,
+                                                   AcGeVector3d(5, 0, 0), 0.6, 0.0, 2 * pi));
+    const AcDbObjectId half = add(
+        new AcDbEllipse(AcGePoint3d(30, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(0, 4, 0), 0.5, 0.0, pi));
+    const AcDbObjectId chord = add(new AcDbLine(AcGePoint3d(30, 4, 0), AcGePoint3d(30, -4, 0)));
+    auto* h = new AcDbHatch();
+    AcDbObjectIdArray loop;
+    loop.append(whole);
+    ASSERT_EQ(h->appendLoop(AcDbHatch::kExternal, loop), Acad::eOk);
+    loop.removeAll();
+    loop.append(half);
+    loop.append(chord);
+    ASSERT_EQ(h->appendLoop(AcDbHatch::kExternal, loop), Acad::eOk);
+    const double expected = 15 * pi + 4 * pi;
+    double area = 0;
+    ASSERT_EQ(h->getArea(area), Acad::eOk);
+    EXPECT_NEAR(area, expected, 1e-9);
+    const AcDbObjectId hid = add(h);
+    AcDbEntity* ell = nullptr;
+    ASSERT_EQ(acdbOpenObject(ell, whole, AcDb::kForRead), Acad::eOk);
+    AcDbVoidPtrArray curves, regions;
+    curves.append(ell);
+    ASSERT_EQ(AcDbRegion::createFromCurves(curves, regions), Acad::eOk);
+    ell->close();
+    ASSERT_EQ(regions.length(), 1);
+    const AcDbObjectId rid = add(static_cast<AcDbRegion*>(regions[0]));
+    std::vector<unsigned char> bytes;
+    ASSERT_EQ(cvdb::writeDwgBytes(db, bytes), Acad::eOk);
+    AcDbDatabase again(false);
+    ASSERT_EQ(cvdb::readDwgBytes(&again, bytes), Acad::eOk);
+    AcDbObjectId id;
+    ASSERT_EQ(again.getAcDbObjectId(id, false, hid.handle()), Acad::eOk);
+    AcDbHatch* r = nullptr;
+    ASSERT_EQ(acdbOpenObject(r, id, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(r->getArea(area), Acad::eOk);
+    EXPECT_NEAR(area, expected, 1e-9);
+    ASSERT_EQ(r->transformBy(AcGeMatrix3d::scaling(2.0, AcGePoint3d(1, 2, 0))), Acad::eOk);
+    ASSERT_EQ(r->getArea(area), Acad::eOk);
+    EXPECT_NEAR(area, 4 * expected, 1e-8);
+    AcDbExtents ext;
+    ASSERT_EQ(r->getGeomExtents(ext), Acad::eOk);
+    EXPECT_NEAR(ext.minPoint().x, 2 * 5 - 1, 1e-9); // the whole ellipse from x = 5, scaled about x = 1
+    r->close();
+    ASSERT_EQ(again.getAcDbObjectId(id, false, rid.handle()), Acad::eOk);
+    AcDbRegion* region = nullptr;
+    ASSERT_EQ(acdbOpenObject(region, id, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(region->getArea(area), Acad::eOk);
+    EXPECT_NEAR(area, 15 * pi, 1e-9);
+    ASSERT_EQ(region->transformBy(AcGeMatrix3d::scaling(2.0, AcGePoint3d(1, 2, 0))), Acad::eOk);
+    ASSERT_EQ(region->getArea(area), Acad::eOk);
+    EXPECT_NEAR(area, 60 * pi, 1e-8);
+    double perimeter = 0;
+    ASSERT_EQ(region->getPerimeter(perimeter), Acad::eOk);
+    EXPECT_NEAR(perimeter, 51.0539977268, 1e-9); // the ellipse of semi-axes 10 and 6
+    region->close();
+}
+
+TEST_F(DbHatchRegion, ASplineLoopFollowsTheSpline) {
+    // A spline over a box of lines, drawn against the loop's direction: it
+    // joins backwards. The area against the spline's own points.
+    AcGePoint3dArray fit;
+    fit.append(AcGePoint3d(10, 0, 0));
+    fit.append(AcGePoint3d(7, 3, 0));
+    fit.append(AcGePoint3d(3, 4, 0));
+    fit.append(AcGePoint3d(0, 0, 0));
+    const AcDbObjectId spline = add(new AcDbSpline(fit));
+    AcDbObjectIdArray loop;
+    loop.append(add(new AcDbLine(AcGePoint3d(0, -5, 0), AcGePoint3d(0, 0, 0))));
+    loop.append(spline);
+    loop.append(add(new AcDbLine(AcGePoint3d(10, 0, 0), AcGePoint3d(10, -5, 0))));
+    loop.append(add(new AcDbLine(AcGePoint3d(10, -5, 0), AcGePoint3d(0, -5, 0))));
+    auto* h = new AcDbHatch();
+    ASSERT_EQ(h->appendLoop(AcDbHatch::kExternal, loop), Acad::eOk);
+    ASSERT_EQ(h->evaluateHatch(), Acad::eOk);
+    double area = 0;
+    ASSERT_EQ(h->getArea(area), Acad::eOk);
+    delete h;
+    AcDbSpline* sp = nullptr;
+    ASSERT_EQ(acdbOpenObject(sp, spline, AcDb::kForRead), Acad::eOk);
+    double end = 0, under = 0;
+    sp->getEndParam(end);
+    AcGePoint3d prev;
+    sp->getPointAtParam(0.0, prev);
+    for (int k = 1; k <= 20000; ++k) { // trapezoids under the spline
+        AcGePoint3d q;
+        sp->getPointAtParam(end * k / 20000, q);
+        under += (prev.x - q.x) * (q.y + prev.y) / 2.0;
+        prev = q;
+    }
+    sp->close();
+    EXPECT_NEAR(area, 50.0 + under, 1e-3 * under);
+}
+
+// The records of binary modeller data: each its type and its vectors (the
+// positions and directions in it), read by the format's tags.
+struct SabRecord {
+    std::string type;
+    std::vector<AcGeVector3d> vectors;
+};
+
+bool readSab(const std::vector<unsigned char>& b, std::vector<SabRecord>& out) {
+    const std::string head = "ACIS BinaryFile";
+    if (b.size() < head.size() + 16 || std::string(b.begin(), b.begin() + head.size()) != head) return false;
+    size_t i = head.size() + 16; // then version, records, bodies and flags
+    auto need = [&](size_t n) { return i + n <= b.size(); };
+    SabRecord rec;
+    int headerTokens = 6; // product, version and date; units and the two tolerances
+    while (i < b.size()) {
+        const unsigned char tag = b[i++];
+        if (tag == 0x07 || tag == 0x0D || tag == 0x0E) {
+            if (!need(1) || !need(1 + b[i])) return false;
+            const std::string text(b.begin() + i + 1, b.begin() + i + 1 + b[i]);
+            i += 1 + b[i];
+            if (tag == 0x0E) rec.type += text + "-";
+            if (tag == 0x0D) rec.type += text;
+        } else if (tag == 0x04 || tag == 0x0C) {
+            if (!need(4)) return false;
+            i += 4;
+        } else if (tag == 0x06) {
+            if (!need(8)) return false;
+            i += 8;
+        } else if (tag == 0x13 || tag == 0x14) {
+            if (!need(24)) return false;
+            double v[3];
+            std::memcpy(v, &b[i], 24);
+            i += 24;
+            rec.vectors.emplace_back(v[0], v[1], v[2]);
+        } else if (tag == 0x11) {
+            out.push_back(rec);
+            rec = SabRecord();
+        } else if (tag != 0x0A && tag != 0x0B) {
+            return false;
+        }
+        if (headerTokens > 0 && --headerTokens == 0) rec = SabRecord();
+        if (rec.type == "End-of-ASM-data") { // the end marker has no record end
+            out.push_back(rec);
+            return i == b.size();
+        }
+    }
+    return false;
+}
+
+TEST_F(DbHatchRegion, ModellerDataOfARegionInTheDxf) {
+    // A square mirrored (its loop now clockwise about its normal): the loop
+    // runs counter-clockwise about the normal in the data.
+    auto* pl = new AcDbPolyline();
+    const AcGePoint2d corners[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    for (unsigned k = 0; k < 4; ++k)
+        pl->addVertexAt(k, corners[k]);
+    pl->setClosed(true);
+    AcDbVoidPtrArray curves, regions;
+    curves.append(pl);
+    ASSERT_EQ(AcDbRegion::createFromCurves(curves, regions), Acad::eOk);
+    delete pl;
+    ASSERT_EQ(regions.length(), 1);
+    auto* region = static_cast<AcDbRegion*>(regions[0]);
+    ASSERT_EQ(
+        region->transformBy(AcGeMatrix3d::mirroring(AcGePlane(AcGePoint3d(5, 0, 0), AcGeVector3d::kXAxis))),
+        Acad::eOk);
+    const AcGeVector3d normal = region->normal();
+    const AcDbObjectId rid = add(region);
+    std::string dxf;
+    ASSERT_EQ(cvdb::dxfOutString(db, dxf), Acad::eOk);
+    // The record of the region in ACDSDATA: its handle, then its bytes in 310 lines.
+    wchar_t handle[32];
+    rid.handle().getIntoAsciiBuffer(handle, 32);
+    const std::string key = "320\n" + std::string(handle, handle + std::wcslen(handle)) + "\n";
+    const size_t at = dxf.find(key, dxf.find("ACDSDATA"));
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream lines(dxf.substr(at + key.size()));
+    std::vector<unsigned char> bytes;
+    size_t size = 0;
+    for (std::string code, value; std::getline(lines, code) && std::getline(lines, value);) {
+        code.erase(0, code.find_first_not_of(' '));
+        if (code == "94") size = std::stoul(value);
+        if (code == "0") break;
+        if (code != "310") continue;
+        for (size_t k = 0; k + 1 < value.size(); k += 2)
+            bytes.push_back(static_cast<unsigned char>(std::stoi(value.substr(k, 2), nullptr, 16)));
+    }
+    ASSERT_EQ(bytes.size(), size);
+    std::vector<SabRecord> records;
+    ASSERT_TRUE(readSab(bytes, records));
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records.front().type, "asmheader");
+    EXPECT_EQ(records.back().type, "End-of-ASM-data");
+    std::vector<AcGeVector3d> directions;
+    for (const SabRecord& r : records)
+        if (r.type == "straight-curve" && r.vectors.size() == 2) directions.push_back(r.vectors[1]);
+    ASSERT_EQ(directions.size(), 4u);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_GT(directions[k].crossProduct(directions[(k + 1) % 4]).dotProduct(normal), 0.5) << k;
 }
 
 TEST_F(DbHatchRegion, AreaFollowsTheNestingOfTheLoops) {

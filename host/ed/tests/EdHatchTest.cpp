@@ -2,6 +2,7 @@
 // the BOUNDARY, BHATCH, HATCHEDIT and MASSPROP commands, associative hatches
 // following their boundaries, and the report file read back the way the
 // engine scans it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -16,10 +17,12 @@
 #include "db/AcDbEllipse.h"
 #include "db/AcDbExtents.h"
 #include "db/AcDbHatch.h"
+#include "db/AcDbIdMapping.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbPolyline.h"
 #include "db/AcDbRegion.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/AcDbText.h"
 #include "db/Boundary.h"
 #include "db/resbuf.h"
 #include "ed/EdText.h"
@@ -419,6 +422,168 @@ TEST_F(EdHatch, ErasingTheHatchDetachesItFromItsBoundaries) {
     EXPECT_NEAR(ext.maxPoint().x, 5.0, 1e-9);
     ed::eraseEntity(hid, true);
     EXPECT_FALSE(reactsTo(c, hid));
+}
+
+TEST_F(EdHatch, TracedEllipticalEdgesStayExact) {
+    // An ellipse in a square: inside it, and around it as an island.
+    const double pi = AcGe::kPi;
+    square(0, 0, 20);
+    ed::appendEntity(new AcDbEllipse(AcGePoint3d(10, 10, 0), AcGeVector3d::kZAxis, AcGeVector3d(3, 4, 0), 0.6,
+                                     0.0, 2 * pi));
+    const struct {
+        const wchar_t* point;
+        double area;
+    } cases[] = {{L"10,10", 15 * pi}, {L"1,1", 400 - 15 * pi}};
+    for (const auto& c : cases) {
+        m_input.push(L"_-bhatch").push(c.point).enter();
+        run();
+        EXPECT_NEAR(hatchArea(lastEntity()), c.area, 1e-9) << ed::toUtf8(c.point);
+    }
+    // A region inside the ellipse: its area properties in closed form
+    // (semi-axes 5 and 3, the major one along (3, 4)).
+    m_input.push(L"_-boundary").push(L"_a").push(L"_o").push(L"_r").enter().push(L"10,10").enter();
+    run();
+    AcDbRegion* r = nullptr;
+    ASSERT_EQ(acdbOpenObject(r, lastEntity(), AcDb::kForRead), Acad::eOk);
+    double per = 0, area = 0, mom[2], prod = 0, prin[2], gyr[2];
+    AcGePoint2d c, lo, hi;
+    AcGeVector2d axes[2];
+    EXPECT_EQ(r->getAreaProp(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis, AcGeVector3d::kYAxis, per, area, c,
+                             mom, prod, prin, axes, gyr, lo, hi),
+              Acad::eOk);
+    r->close();
+    EXPECT_NEAR(area, 15 * pi, 1e-9);
+    EXPECT_TRUE(c.isEqualTo(AcGePoint2d(10, 10), AcGeTol(1e-9, 1e-9)));
+    EXPECT_NEAR(prin[0], pi * 5 * 27 / 4, 1e-8); // about the major axis: pi a b^3 / 4
+    EXPECT_NEAR(prin[1], pi * 125 * 3 / 4, 1e-8);
+    // The larger moment about the minor axis, along (-4, 3).
+    EXPECT_NEAR(axes[1].x * 0.6 + axes[1].y * 0.8, 0.0, 1e-9);
+}
+
+TEST_F(EdHatch, BoundarySetsRayCastingAndTextIslands) {
+    // A square cut in two by a line that runs past it.
+    square(0, 0, 10);
+    line(5, -1, 5, 11);
+    // Everything: the half square (a region); the boundary set of the
+    // square's lines (a window that leaves the line out): the whole square.
+    m_input.push(L"_-boundary").push(L"_a").push(L"_o").push(L"_r").enter().push(L"2,5").enter();
+    m_input.push(L"_-boundary").push(L"_a").push(L"_b").push(L"_n").push(L"_w").push(L"-0.5,-0.5");
+    m_input.push(L"10.5,10.5").enter().push(L"_i").push(L"_n").push(L"_x").push(L"_a").push(L"30").enter();
+    m_input.push(L"2,5").enter();
+    m_input.push(L"_-bhatch").push(L"_a").push(L"_b").push(L"_n").push(L"_w").push(L"-0.5,-0.5");
+    m_input.push(L"10.5,10.5").enter().enter().push(L"2,5").enter();
+    run();
+    std::vector<double> areas;
+    for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        double a = -1;
+        if (auto* pl = AcDbPolyline::cast(e))
+            pl->getArea(a);
+        else if (auto* r = AcDbRegion::cast(e))
+            r->getArea(a);
+        else if (auto* h = AcDbHatch::cast(e))
+            h->getArea(a);
+        e->close();
+        if (a >= 0) areas.push_back(a);
+    }
+    ASSERT_EQ(areas.size(), 3u) << ed::toUtf8(transcript());
+    EXPECT_NEAR(areas[0], 50.0, 1e-9);
+    EXPECT_NEAR(areas[1], 100.0, 1e-9);
+    EXPECT_NEAR(areas[2], 100.0, 1e-9);
+    EXPECT_EQ(ed::session().errorCount(), 1); // "_x" is no ray
+    EXPECT_NE(transcript().find(L"Invalid option keyword."), std::wstring::npos);
+
+    // A text inside a boundary is kept clear of the hatch; a boundary does not go round it.
+    for (const AcDbObjectId& id : ed::currentSpaceEntities())
+        ed::eraseEntity(id);
+    square(0, 0, 20);
+    auto* text = new AcDbText(AcGePoint3d(8, 10, 0), L"ABC", AcDbObjectId::kNull, 2.0);
+    const AcDbObjectId tid = ed::appendEntity(text);
+    AcDbExtents box;
+    AcDbEntity* te = nullptr;
+    ASSERT_EQ(acdbOpenObject(te, tid, AcDb::kForRead), Acad::eOk);
+    ASSERT_EQ(te->getGeomExtents(box), Acad::eOk);
+    te->close();
+    const double boxArea = (box.maxPoint().x - box.minPoint().x) * (box.maxPoint().y - box.minPoint().y);
+    m_input.push(L"_-bhatch").push(L"1,1").enter();
+    run();
+    AcDbHatch* h = openHatch(lastEntity());
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->numLoops(), 2);
+    EXPECT_NE(h->loopTypeAt(1) & AcDbHatch::kTextbox, 0);
+    h->close();
+    EXPECT_NEAR(hatchArea(lastEntity()), 400.0 - boxArea, 1e-9);
+    const int before = entityCount();
+    m_input.push(L"_-boundary").push(L"1,1").enter();
+    run();
+    EXPECT_EQ(entityCount(), before + 1);
+}
+
+TEST_F(EdHatch, ACopyFollowsCopiedBoundariesOnly) {
+    const auto sq = square(0, 0, 10);
+    m_input.push(L"_-bhatch").push(L"5,5").enter();
+    run();
+    const AcDbObjectId hid = lastEntity();
+    // The hatch cloned alone, as a module copies it before moving it: the
+    // copy is not associative and names no boundary (moving it must not
+    // take the original's boundaries along).
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    AcDbObjectIdArray one;
+    one.append(hid);
+    AcDbIdMapping map;
+    ASSERT_EQ(db->deepCloneObjects(one, db->currentSpaceId(), map), Acad::eOk);
+    AcDbIdPair pair(hid, AcDbObjectId(), false);
+    ASSERT_TRUE(map.compute(pair));
+    const AcDbObjectId alone = pair.value();
+    AcDbHatch* h = openHatch(alone);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(h->associative());
+    AcDbObjectIdArray ids;
+    h->getAssocObjIds(ids);
+    h->close();
+    EXPECT_EQ(ids.length(), 0);
+    EXPECT_NEAR(hatchArea(alone), 100.0, 1e-9);
+    ed::eraseEntity(alone);
+
+    // The hatch with its boundaries: the copy follows the copied boundaries.
+    m_input.push(L"_copy").push(L"_all").enter().push(L"0,0").push(L"100,0").enter();
+    run();
+    AcDbObjectId copy;
+    for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+        AcDbHatch* c = openHatch(id);
+        if (!c) continue;
+        if (c->associative() && id != hid) copy = id;
+        c->close();
+    }
+    ASSERT_FALSE(copy.isNull());
+    h = openHatch(copy);
+    ASSERT_NE(h, nullptr);
+    ids.removeAll();
+    h->getAssocObjIds(ids);
+    h->close();
+    ASSERT_EQ(ids.length(), 4);
+    for (const AcDbObjectId& b : ids) {
+        EXPECT_TRUE(std::find(sq.begin(), sq.end(), b) == sq.end());
+        EXPECT_TRUE(reactsTo(b, copy));
+    }
+    // Its boundaries move it; the original stays as it was.
+    AcDbLine* right = nullptr;
+    for (const AcDbObjectId& b : ids) {
+        AcDbLine* l = nullptr;
+        if (acdbOpenObject(l, b, AcDb::kForRead) != Acad::eOk) continue;
+        const bool isRight = l->startPoint().x == 110.0 && l->endPoint().x == 110.0;
+        l->close();
+        if (isRight) {
+            ASSERT_EQ(acdbOpenObject(right, b, AcDb::kForWrite), Acad::eOk);
+        }
+    }
+    ASSERT_NE(right, nullptr);
+    right->setStartPoint(AcGePoint3d(108, -1, 0));
+    right->setEndPoint(AcGePoint3d(108, 11, 0));
+    right->close();
+    EXPECT_NEAR(hatchArea(copy), 80.0, 1e-9);
+    EXPECT_NEAR(hatchArea(hid), 100.0, 1e-9);
 }
 
 TEST_F(EdHatch, BadPatternValuesAreRefusedAndNothingIsMade) {

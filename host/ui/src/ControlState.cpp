@@ -49,6 +49,29 @@ int InsertSorted(std::vector<ListRow>& rows, ListRow row, bool sorted, int at) {
     return pos;
 }
 
+// The selection of a text field as EM_SETSEL gives it: -1 as the start
+// removes the selection (the caret stays), -1 as the end means the end of
+// the text; the two may come in either order.
+void SetSelection(HWND h, ControlState& s, int start, int end) {
+    const int length = GetWindowTextLengthW(h);
+    if (start == -1) {
+        s.selStart = s.selEnd = std::clamp(s.selEnd, 0, length);
+        return;
+    }
+    if (end == -1) end = length;
+    start = std::clamp(start, 0, length);
+    end = std::clamp(end, 0, length);
+    s.selStart = std::min(start, end);
+    s.selEnd = std::max(start, end);
+}
+
+LRESULT Selection(const ControlState& s, WPARAM startOut, LPARAM endOut) {
+    if (auto* p = reinterpret_cast<DWORD*>(startOut)) *p = static_cast<DWORD>(s.selStart);
+    if (auto* p = reinterpret_cast<DWORD*>(endOut)) *p = static_cast<DWORD>(s.selEnd);
+    return static_cast<LRESULT>((static_cast<DWORD>(std::min(s.selEnd, 0xFFFF)) << 16) |
+                                static_cast<DWORD>(std::min(s.selStart, 0xFFFF)));
+}
+
 LRESULT CopyText(const std::wstring& s, WPARAM max, LPARAM buf) {
     auto* out = reinterpret_cast<wchar_t*>(buf);
     if (!out) {
@@ -265,6 +288,39 @@ LRESULT DefControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case EM_LIMITTEXT:
         s->limitText = static_cast<int>(wp);
         return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        // Edit fields and combo boxes tell their parent that the focus came or went.
+        if (s->kind == ControlKind::Edit) {
+            NotifyCommand(h, msg == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
+        } else if (combo) {
+            NotifyCommand(h, msg == WM_SETFOCUS ? CBN_SETFOCUS : CBN_KILLFOCUS);
+        }
+        break;
+    case WM_SETTEXT:
+        if (s->kind == ControlKind::Edit || combo) {
+            // A new text puts the caret at its start.
+            const LRESULT r = DefWindowProcW(h, msg, wp, lp);
+            s->selStart = s->selEnd = 0;
+            return r;
+        }
+        break;
+    case EM_GETSEL:
+        if (s->kind != ControlKind::Edit) break;
+        return Selection(*s, wp, lp);
+    case EM_SETSEL:
+        if (s->kind != ControlKind::Edit) break;
+        SetSelection(h, *s, static_cast<int>(static_cast<std::intptr_t>(wp)),
+                     static_cast<int>(static_cast<std::intptr_t>(lp)));
+        return 0;
+    case CB_GETEDITSEL:
+    case CB_SETEDITSEL:
+        if (!combo) break;
+        if ((GetWindowLongW(h, GWL_STYLE) & 0x3) == CBS_DROPDOWNLIST) return CB_ERR;
+        if (msg == CB_GETEDITSEL) return Selection(*s, wp, lp);
+        SetSelection(h, *s, static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(lp))),
+                     static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(lp))));
+        return TRUE;
     case CB_ADDSTRING:
     case LB_ADDSTRING:
     case CB_INSERTSTRING:
@@ -315,7 +371,10 @@ LRESULT DefControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             st = i == idx ? (st | LVIS_SELECTED) : (st & ~LVIS_SELECTED);
         }
         if (combo) {
+            // The item's text fills the field, all of it selected while the box has the focus.
             DefWindowProcW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(rowText(idx).c_str()));
+            s->selStart = 0;
+            s->selEnd = GetFocus() == h ? GetWindowTextLengthW(h) : 0;
         }
         return idx;
     case LB_SETSEL: {

@@ -50,7 +50,26 @@ UINT CEdit::GetLimitText() const {
     return s && s->limitText > 0 ? static_cast<UINT>(s->limitText) : 30000;
 }
 
-void CEdit::SetSel(int, int, BOOL) {}
+void CEdit::SetSel(int start, int end, BOOL) {
+    SendMessage(EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
+}
+
+void CEdit::SetSel(DWORD selection, BOOL noScroll) {
+    SetSel(static_cast<int>(static_cast<SHORT>(LOWORD(selection))),
+           static_cast<int>(static_cast<SHORT>(HIWORD(selection))), noScroll);
+}
+
+DWORD CEdit::GetSel() const {
+    return static_cast<DWORD>(::SendMessageW(m_hWnd, EM_GETSEL, 0, 0));
+}
+
+void CEdit::GetSel(int& start, int& end) const {
+    DWORD s = 0;
+    DWORD e = 0;
+    ::SendMessageW(m_hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+    start = static_cast<int>(s);
+    end = static_cast<int>(e);
+}
 
 BOOL CEdit::SetReadOnly(BOOL readOnly) {
     return ModifyStyle(readOnly ? 0 : ES_READONLY, readOnly ? ES_READONLY : 0) || TRUE;
@@ -246,6 +265,12 @@ BOOL CComboBox::LimitText(int max) {
         s->limitText = max;
     }
     return TRUE;
+}
+DWORD CComboBox::GetEditSel() const {
+    return static_cast<DWORD>(SendMessage(CB_GETEDITSEL));
+}
+BOOL CComboBox::SetEditSel(int start, int end) {
+    return SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(start, end)) == CB_ERR ? FALSE : TRUE;
 }
 
 // --- slider / spin / tabs / tooltips ---------------------------------------------------

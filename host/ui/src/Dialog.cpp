@@ -147,6 +147,10 @@ HWND CDataExchange::PrepareEditCtrl(int id) {
 void CDataExchange::Fail() {
     if (m_hWndLastControl) {
         ::SetFocus(m_hWndLastControl);
+        if (m_bEditLastControl) {
+            // The refused text is selected, ready to be typed over.
+            ::SendMessageW(m_hWndLastControl, EM_SETSEL, 0, -1);
+        }
     }
     throw CUserException();
 }

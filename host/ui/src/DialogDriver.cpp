@@ -253,6 +253,8 @@ int VirtualKey(const std::wstring& word) {
     if (w == L"enter" || w == L"return") return VK_RETURN;
     if (w == L"escape" || w == L"esc") return VK_ESCAPE;
     if (w == L"f1") return VK_F1;
+    if (w == L"tab") return VK_TAB;
+    if (w == L"apps") return VK_APPS;
     long v = 0;
     return ParseInt(word, v) ? static_cast<int>(v) : -1;
 }
@@ -442,6 +444,8 @@ bool PressVerb(VerbCall& c, std::wstring& error) {
     case ControlKind::BitmapButton:
     case ControlKind::CheckBox:
     case ControlKind::RadioButton:
+        // A clicked button takes the focus first.
+        SetFocus(c.ctl);
         ClickButton(c.ctl);
         return true;
     default:
@@ -463,7 +467,78 @@ bool CheckVerb(VerbCall& c, std::wstring& error) {
         return false;
     }
     if ((s.check != 0) != want || s.kind == ControlKind::RadioButton) {
+        SetFocus(c.ctl);
         ClickButton(c.ctl);
+    }
+    return true;
+}
+
+// The control the Tab key moves to from `from`: the next (with shift the
+// previous) visible and enabled control of the window with WS_TABSTOP, round
+// the end; null when there is none.
+HWND NextTabStop(HWND window, HWND from, bool back) {
+    std::vector<HWND> stops;
+    for (HWND h : win::ChildWindows(window)) {
+        const bool stop =
+            (GetWindowLongW(h, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(h) && IsWindowEnabled(h);
+        if (stop || h == from) {
+            stops.push_back(h);
+        }
+    }
+    const auto at = std::find(stops.begin(), stops.end(), from);
+    if (at == stops.end()) {
+        return stops.empty() ? nullptr : stops.front();
+    }
+    const std::size_t n = stops.size();
+    const std::size_t i = static_cast<std::size_t>(at - stops.begin());
+    return n < 2 ? nullptr : stops[back ? (i + n - 1) % n : (i + 1) % n];
+}
+
+// The focus moved by the Tab key: an edit field's or combo box's whole text selected.
+void FocusAsByTab(HWND ctl) {
+    SetFocus(ctl);
+    if (ControlState* s = State(ctl)) {
+        if (s->kind == ControlKind::Edit) {
+            SendMessageW(ctl, EM_SETSEL, 0, -1);
+        } else if (s->kind == ControlKind::ComboBox) {
+            SendMessageW(ctl, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+        }
+    }
+}
+
+// focus <ctl>
+bool FocusVerb(VerbCall& c, std::wstring&) {
+    FocusAsByTab(c.ctl);
+    return true;
+}
+
+// caret <ctl> <n> [<m>]: a click into a text field puts the caret at n, a drag
+// selects n to m; "end" is after the last character.
+bool CaretVerb(VerbCall& c, std::wstring& error) {
+    const bool combo = c.s->kind == ControlKind::ComboBox && (c.style & 0x3) != CBS_DROPDOWNLIST;
+    if (c.s->kind != ControlKind::Edit && !combo) {
+        error = L"Control " + c.a.target + L" has no text field";
+        return false;
+    }
+    long pos[2] = {0, 0};
+    if (c.words.empty() || c.words.size() > 2) {
+        error = L"caret needs a position";
+        return false;
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::wstring& w = c.words[std::min(i, c.words.size() - 1)];
+        if (Lower(w) == L"end") {
+            pos[i] = GetWindowTextLengthW(c.ctl);
+        } else if (!ParseInt(w, pos[i]) || pos[i] < 0) {
+            error = L"Bad position " + w;
+            return false;
+        }
+    }
+    SetFocus(c.ctl);
+    if (combo) {
+        SendMessageW(c.ctl, CB_SETEDITSEL, 0, MAKELPARAM(static_cast<int>(pos[0]), static_cast<int>(pos[1])));
+    } else {
+        SendMessageW(c.ctl, EM_SETSEL, static_cast<WPARAM>(pos[0]), static_cast<LPARAM>(pos[1]));
     }
     return true;
 }
@@ -479,6 +554,8 @@ bool SetEditText(VerbCall& c, std::wstring& error) {
     }
     SetFocus(c.ctl);
     DefControlProc(c.ctl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    // Typed: the caret follows the last character.
+    c.s->selStart = c.s->selEnd = static_cast<int>(text.size());
     NotifyCommand(c.ctl, EN_UPDATE);
     NotifyCommand(c.ctl, EN_CHANGE);
     return true;
@@ -487,6 +564,7 @@ bool SetEditText(VerbCall& c, std::wstring& error) {
 bool SetComboText(VerbCall& c, std::wstring& error) {
     HWND ctl = c.ctl;
     const std::wstring& text = c.a.arg;
+    SetFocus(ctl);
     if ((c.style & 0x3) == CBS_DROPDOWNLIST) {
         const LRESULT i = SendMessageW(ctl, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                        reinterpret_cast<LPARAM>(text.c_str()));
@@ -499,6 +577,7 @@ bool SetComboText(VerbCall& c, std::wstring& error) {
         return true;
     }
     DefControlProc(ctl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    c.s->selStart = c.s->selEnd = static_cast<int>(text.size());
     c.s->current = static_cast<int>(SendMessageW(ctl, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                  reinterpret_cast<LPARAM>(text.c_str())));
     NotifyCommand(ctl, CBN_EDITCHANGE);
@@ -611,6 +690,7 @@ bool ClickTreeItem(VerbCall& c, bool dbl, bool right, std::wstring& error) {
         error = L"No tree item " + words[0];
         return false;
     }
+    SetFocus(c.ctl);
     PutCursorOn(c.ctl, item ? VisibleLine(s, item) : -1);
     if (!right && item) {
         SelectTreeItem(c.ctl, s, item);
@@ -644,6 +724,11 @@ bool RowVerb(VerbCall& c, std::wstring& error) {
     if (row < -1 || row >= static_cast<long>(s.rows.size()) || (words.empty() && !right)) {
         error = L"No row " + (words.empty() ? std::wstring() : words[0]) + L" in " + c.a.target;
         return false;
+    }
+    // A click on a list takes the focus first.
+    if (s.kind == ControlKind::ListBox || s.kind == ControlKind::ComboBox ||
+        s.kind == ControlKind::ListView) {
+        SetFocus(ctl);
     }
     switch (s.kind) {
     case ControlKind::ListBox:
@@ -704,6 +789,15 @@ bool KeyVerb(VerbCall& c, std::wstring& error) {
     if (vk < 0) {
         error = L"Unknown key";
         return false;
+    }
+    // A key goes to the control with the focus.
+    SetFocus(c.ctl);
+    if (vk == VK_TAB) {
+        const bool back = c.words.size() > 1 && Lower(c.words[1]) == L"shift";
+        if (HWND next = NextTabStop(c.window, c.ctl, back)) {
+            FocusAsByTab(next);
+        }
+        return true;
     }
     if (c.s->kind == ControlKind::ListView) {
         NMLVKEYDOWN nm{};
@@ -828,7 +922,8 @@ constexpr Verb kVerbs[] = {
     {L"uncheck", true, CheckVerb}, {L"set", true, SetVerb},          {L"select", true, RowVerb},
     {L"dblclick", true, RowVerb},  {L"rclick", true, RowVerb},       {L"key", true, KeyVerb},
     {L"expand", true, ExpandVerb}, {L"collapse", true, ExpandVerb},  {L"rename", true, RenameVerb},
-    {L"drag", true, DragVerb},     {L"sysmenu", false, SysMenuVerb},
+    {L"drag", true, DragVerb},     {L"sysmenu", false, SysMenuVerb}, {L"focus", true, FocusVerb},
+    {L"caret", true, CaretVerb},
 };
 
 const Verb* FindVerb(const std::wstring& name) {

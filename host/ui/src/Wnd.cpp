@@ -671,8 +671,14 @@ void CWnd::OnRButtonUp(UINT, CPoint) {}
 void CWnd::OnMouseMove(UINT, CPoint) {}
 void CWnd::OnNcMouseMove(UINT, CPoint) {}
 void CWnd::OnKeyDown(UINT, UINT, UINT) {}
-void CWnd::OnSetFocus(CWnd*) {}
-void CWnd::OnKillFocus(CWnd*) {}
+// The window's own procedure sees the focus move too: a control tells its
+// parent (EN_SETFOCUS, CBN_KILLFOCUS ...).
+void CWnd::OnSetFocus(CWnd*) {
+    Default();
+}
+void CWnd::OnKillFocus(CWnd*) {
+    Default();
+}
 void CWnd::OnActivate(UINT, CWnd*, BOOL) {}
 void CWnd::OnActivateApp(BOOL, DWORD) {}
 void CWnd::OnSysCommand(UINT, LPARAM) {

@@ -2,8 +2,10 @@
 // writes them, and the errors that stop a build.
 #include "UiFixture.h"
 
+#include "ui/CommCtrl.h"
 #include "ui/ResourceScript.h"
 #include "ui/ResourceTable.h"
+#include "ui/UiTypes.h"
 
 namespace {
 

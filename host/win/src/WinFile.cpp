@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -426,6 +427,35 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
     }
     if (::unlink(p.c_str()) != 0) {
         return Fail(FromErrno(errno, p));
+    }
+    return TRUE;
+}
+
+BOOLEAN CreateSymbolicLinkW(LPCWSTR lpSymlinkFileName, LPCWSTR lpTargetFileName, DWORD) {
+    if (!lpSymlinkFileName || !lpTargetFileName || !*lpSymlinkFileName || !*lpTargetFileName) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const fs::path link = Mapped(lpSymlinkFileName);
+    if (Exists(link)) {
+        return Fail(ERROR_ALREADY_EXISTS);
+    }
+    if (!IsDir(link.parent_path())) {
+        return Fail(ERROR_PATH_NOT_FOUND);
+    }
+    // A full path (drive, server or root folder) is mapped like any path; a
+    // relative one stays relative to the link's folder.
+    const std::wstring target(lpTargetFileName);
+    const bool full = target[0] == L'\\' || target[0] == L'/' || (target.size() > 1 && target[1] == L':');
+    fs::path to;
+    if (full) {
+        to = Mapped(lpTargetFileName);
+    } else {
+        std::wstring relative = target;
+        std::replace(relative.begin(), relative.end(), L'\\', L'/');
+        to = fs::path(win::WideToUtf8(relative));
+    }
+    if (::symlink(to.c_str(), link.c_str()) != 0) {
+        return Fail(FromErrno(errno, link));
     }
     return TRUE;
 }

@@ -310,3 +310,40 @@ TEST_F(WinFile, DescriptorFunctionsOfStreams) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WinFile, SymbolicLinksLeadToTheirTarget) {
+    { std::ofstream(Drive('c') / "temp" / "a.txt") << "A"; }
+    EXPECT_TRUE(CreateSymbolicLinkW(L"C:\\TEMP\\full.txt", L"c:\\temp\\a.txt", 0));
+    EXPECT_TRUE(CreateSymbolicLinkW(L"C:\\TEMP\\relative.txt", L"a.txt",
+                                    SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+    EXPECT_EQ(Read(Drive('c') / "temp" / "full.txt"), "A");
+    EXPECT_EQ(Read(Drive('c') / "temp" / "relative.txt"), "A");
+    EXPECT_EQ(fs::read_symlink(Drive('c') / "temp" / "relative.txt"), fs::path("a.txt"));
+
+    const struct {
+        const wchar_t* link;
+        const wchar_t* target;
+        DWORD error;
+    } refused[] = {
+        {L"C:\\temp\\full.txt", L"C:\\temp\\a.txt", ERROR_ALREADY_EXISTS},
+        {L"C:\\temp\\a.txt", L"C:\\temp\\b.txt", ERROR_ALREADY_EXISTS},
+        {L"C:\\missing\\l.txt", L"C:\\temp\\a.txt", ERROR_PATH_NOT_FOUND},
+        {L"", L"C:\\temp\\a.txt", ERROR_INVALID_PARAMETER},
+        {L"C:\\temp\\l.txt", L"", ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& r : refused) {
+        SetLastError(0);
+        EXPECT_FALSE(CreateSymbolicLinkW(r.link, r.target, 0)) << fs::path(r.link);
+        EXPECT_EQ(GetLastError(), r.error) << fs::path(r.link);
+    }
+
+    // A link whose target is gone leads nowhere, and can be deleted.
+    EXPECT_TRUE(DeleteFileW(L"C:\\temp\\a.txt"));
+    EXPECT_EQ(GetFileAttributesW(L"C:\\temp\\full.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(DeleteFileW(L"C:\\temp\\full.txt"));
+    EXPECT_FALSE(fs::is_symlink(Drive('c') / "temp" / "full.txt"));
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "db/AcadErrorStatus.h"
 #include "ge/AcGePoint2d.h"
 #include "ge/AcGePoint3d.h"
+#include "ge/AcGeVector2d.h"
 
 // Pieces and outlines of the entities: the library's own geometry.
 namespace cvdb {
@@ -125,15 +126,32 @@ private:
     friend class AcDbImpl; // the geometry of the library reaches the outline through it
     bool buildOutline(cvdb::CurvePath& path) const;
 
+    // An exact edge in the hatch plane: a line c + u*t, an arc or elliptical
+    // arc c + u cos t + v sin t (t from t0 to t1), or a spline.
+    struct Edge {
+        enum Kind : Adesk::Int16 { kLine, kConic, kSpline };
+        Kind kind = kLine;
+        AcGePoint2d c;
+        AcGeVector2d u, v;
+        double t0 = 0.0, t1 = 1.0;
+        int degree = 0;
+        std::vector<double> knots;
+        std::vector<AcGePoint2d> ctrl;
+        std::vector<double> weights; // empty: not rational
+    };
     struct Loop {
         Adesk::Int32 type = 0;
         std::vector<AcGePoint2d> pts;
         std::vector<double> bulges; // one per vertex
         bool closed = true;
         AcDbObjectIdArray ids;
+        // Exact edges when the loop has elliptical or spline edges (the
+        // vertices then follow them closely); empty when the vertices are exact.
+        std::vector<Edge> edges;
     };
     bool loopPath(const Loop& loop, cvdb::CurvePath& path) const;
     bool recomputeLoops();
+    Acad::ErrorStatus readFields(AcDbDwgFiler* filer);
     void dropAssociativity();
     void markPending();
 

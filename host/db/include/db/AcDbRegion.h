@@ -62,8 +62,20 @@ private:
     friend class AcDbImpl; // the geometry of the library reaches the outline through it
     bool buildOutline(cvdb::CurvePath& path) const;
 
+    // An exact edge in the region's plane: a line c + u*t or an arc or
+    // elliptical arc c + u cos t + v sin t (t from t0 to t1).
+    struct Edge {
+        bool conic = false;
+        AcGePoint2d c;
+        AcGeVector2d u, v;
+        double t0 = 0.0, t1 = 1.0;
+    };
+
     std::vector<AcGePoint2d> m_pts;
     std::vector<double> m_bulges;
+    // Exact edges when the loop has elliptical ones (the vertices then
+    // follow them closely); empty when the vertices are exact.
+    std::vector<Edge> m_edges;
     AcGeVector3d m_normal{0.0, 0.0, 1.0};
     double m_elevation = 0.0;
 };

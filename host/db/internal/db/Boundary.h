@@ -7,21 +7,45 @@
 #include <vector>
 
 #include "db/AcDbObjectId.h"
+#include "db/AcadErrorStatus.h"
 #include "ge/AcGePoint2d.h"
+#include "ge/AcGeVector2d.h"
 
 class AcDbDatabase;
+class AcDbHatch;
+class AcDbRegion;
 
 namespace cvdb {
 
+struct CurvePiece;
+
+// An edge of a loop in its exact form in the XY plane: a line c + u*t, a
+// circular or elliptical arc c + u cos t + v sin t (t from t0 to t1), or a
+// piece of a spline (degree, knots from t0 to t1, control points, weights:
+// empty when it is not rational).
+struct LoopEdge {
+    enum Kind { kLine, kConic, kSpline };
+    Kind kind = kLine;
+    AcGePoint2d c;
+    AcGeVector2d u, v;
+    double t0 = 0.0, t1 = 1.0;
+    int degree = 0;
+    std::vector<double> knots;
+    std::vector<AcGePoint2d> ctrl;
+    std::vector<double> weights;
+};
+
 // A closed loop as polyline vertices with bulges in the XY plane (an arc
-// edge keeps its arc; an elliptical edge becomes short chords), and the
-// entities its edges come from (each once, in loop order).
+// edge keeps its arc; elliptical and spline edges become short arcs), its
+// exact edges, and the entities its edges come from (each once, in loop order).
 struct BoundaryLoop {
     std::vector<AcGePoint2d> pts;
     std::vector<double> bulges;
+    std::vector<LoopEdge> edges;
     std::vector<AcDbObjectId> sources;
-    double area = 0.0; // signed: counter-clockwise positive
-    int depth = 1;     // islands: 1 directly inside the boundary, 2 inside another island ...
+    double area = 0.0;    // signed: counter-clockwise positive
+    int depth = 1;        // islands: 1 directly inside the boundary, 2 inside another island ...
+    bool textBox = false; // an island around a text (kept clear of the hatch)
 };
 
 struct Boundary {
@@ -45,14 +69,25 @@ struct BoundaryStats {
 // circles, ellipses, polylines, splines) of the block `spaceId` whose layer is
 // on. Curves are searched in growing windows around the point, so that the
 // work depends on the curves near it. With `islands`, loops inside the
-// boundary are returned as islands.
+// boundary are returned as islands, and so are the boxes of the texts inside
+// it (outside its islands), as the host keeps texts clear of a hatch.
 BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool islands, Boundary& out,
                              BoundaryStats* stats = nullptr);
 
-// The same among the given curves only, whatever their visibility (an
-// associative hatch recomputes its loops from its boundary objects).
+// The same among the given curves (and texts) only, whatever their
+// visibility (an associative hatch recomputes its loops from its boundary
+// objects; a boundary set chosen by the user).
 BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const AcGePoint2d& pt, bool islands,
                                   Boundary& out);
+
+// Appends a traced loop to a hatch in the XY plane: with its exact edges
+// when it has elliptical or spline edges, else as vertices with bulges.
+Acad::ErrorStatus appendTracedLoop(AcDbHatch* hatch, int loopType, const BoundaryLoop& loop);
+
+// Gives a region made from a traced loop's vertices the loop's exact
+// elliptical edges (a loop with spline edges keeps its vertices); false when
+// it keeps its vertices.
+bool setRegionEdges(AcDbRegion* region, const BoundaryLoop& loop);
 
 // Settles the associative hatches whose boundaries (or themselves) changed
 // since the last call: each is traced again from its boundary objects, and
@@ -71,5 +106,7 @@ struct PlaneIntegrals {
     AcGePoint2d lo, hi;
 };
 PlaneIntegrals loopIntegrals(const std::vector<AcGePoint2d>& pts, const std::vector<double>& bulges);
+// The same of a closed chain of pieces in plane coordinates (z ignored).
+PlaneIntegrals pieceIntegrals(const std::vector<CurvePiece>& pieces);
 
 } // namespace cvdb

@@ -5,9 +5,11 @@
 
 #include "DbImpl.h"
 #include "EntityGeometry.h"
+#include "Nurbs2d.h"
 #include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
+#include "db/AcDbSpline.h"
 #include "db/Boundary.h"
 #include "db/HatchPatternFile.h"
 #include "ge/AcGeVector2d.h"
@@ -15,8 +17,8 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbHatch, AcDbEntity, ACDB_MAKE_FN(AcDbHatch), L"HATCH")
 
 namespace {
-// 2: seed points after the loops.
-constexpr Adesk::UInt8 kVersion = 2;
+// 2: seed points after the loops; 3: exact edges of each loop after its ids.
+constexpr Adesk::UInt8 kVersion = 3;
 // The most pattern lines the host draws in a hatch (its HPMAXLINES default).
 constexpr double kMaxPatternLines = 1000000.0;
 
@@ -56,6 +58,141 @@ void reverseRun(Run& run) {
         r.bulges.push_back(-run.bulges[i]);
     r.end = run.pts.front();
     run = r;
+}
+
+// Exact edges (the hatch's own and those of traced loops share their fields).
+template <class E> E reversedEdge(E e) {
+    if (e.kind == E::kLine) {
+        e.c = e.c + e.u * e.t1;
+        e.u = -e.u;
+        e.t0 = 0.0;
+        e.t1 = e.t1 - e.t0;
+    } else if (e.kind == E::kConic) {
+        e.v = -e.v;
+        const double t0 = e.t0;
+        e.t0 = -e.t1;
+        e.t1 = -t0;
+    } else {
+        cvdb::Nurbs2d n{e.degree, e.knots, e.ctrl, e.weights};
+        if (!n.valid()) return e;
+        cvdb::nurbsReverse(n);
+        e.knots = n.knots;
+        e.ctrl = n.ctrl;
+        e.weights = n.weights;
+        e.t0 = n.startParam();
+        e.t1 = n.endParam();
+    }
+    return e;
+}
+
+template <class E> cvdb::Nurbs2d nurbsOf(const E& e) {
+    return cvdb::Nurbs2d{e.degree, e.knots, e.ctrl, e.weights};
+}
+
+template <class E> bool isCircular(const E& e) {
+    const double lu = e.u.length(), lv = e.v.length();
+    return std::fabs(lu - lv) <= 1e-9 * lu && std::fabs(e.u.dotProduct(e.v)) <= 1e-9 * lu * lv;
+}
+
+// Whether edges are needed: an elliptical arc or a spline among them.
+template <class E> bool needsEdges(const std::vector<E>& edges) {
+    for (const E& e : edges)
+        if (e.kind == E::kSpline || (e.kind == E::kConic && !isCircular(e))) return true;
+    return false;
+}
+
+template <class A, class B> void copyEdges(const std::vector<A>& from, std::vector<B>& to) {
+    to.clear();
+    for (const A& a : from) {
+        B b;
+        b.kind = static_cast<decltype(b.kind)>(static_cast<int>(a.kind));
+        b.c = a.c;
+        b.u = a.u;
+        b.v = a.v;
+        b.t0 = a.t0;
+        b.t1 = a.t1;
+        b.degree = a.degree;
+        b.knots = a.knots;
+        b.ctrl = a.ctrl;
+        b.weights = a.weights;
+        to.push_back(std::move(b));
+    }
+}
+
+// The pieces of an edge in the plane of normal at elevation; a spline as
+// chords, 64 per knot span (its area then within a few parts in 10000).
+template <class E>
+void addEdgePieces(const E& e, const AcGeVector3d& normal, double elevation, cvdb::CurvePath& path,
+                   double p0) {
+    auto wcs = [&](const AcGePoint2d& q) { return cvdb::ocsToWcs(AcGePoint3d(q.x, q.y, elevation), normal); };
+    auto vec = [&](const AcGeVector2d& v) { return cvdb::ocsToWcs(AcGeVector3d(v.x, v.y, 0.0), normal); };
+    if (e.kind == E::kLine) {
+        path.add(cvdb::CurvePiece::seg(wcs(e.c + e.u * e.t0), wcs(e.c + e.u * e.t1), p0, p0 + 1.0));
+    } else if (e.kind == E::kConic) {
+        path.add(cvdb::CurvePiece::conic(wcs(e.c), vec(e.u), vec(e.v), e.t0, e.t1, p0, p0 + 1.0));
+    } else {
+        const cvdb::Nurbs2d n = nurbsOf(e);
+        if (!n.valid()) return;
+        std::vector<double> ts;
+        for (size_t k = static_cast<size_t>(n.degree); k + 1 + n.degree < n.knots.size(); ++k) {
+            const double a = n.knots[k], b = n.knots[k + 1];
+            if (b <= a) continue;
+            for (int j = 0; j < 64; ++j)
+                ts.push_back(a + (b - a) * j / 64.0);
+        }
+        ts.push_back(n.endParam());
+        for (size_t k = 0; k + 1 < ts.size(); ++k)
+            path.add(cvdb::CurvePiece::seg(
+                wcs(cvdb::nurbsPoint(n, ts[k])), wcs(cvdb::nurbsPoint(n, ts[k + 1])),
+                p0 + static_cast<double>(k) / ts.size(), p0 + static_cast<double>(k + 1) / ts.size()));
+    }
+}
+
+// Exact edges of a path (lines and conics) in the plane of normal.
+template <class E>
+void pathEdges(const cvdb::CurvePath& path, const AcGeVector3d& normal, std::vector<E>& edges) {
+    for (const cvdb::CurvePiece& p : path.pieces) {
+        E e;
+        const AcGePoint3d c = cvdb::wcsToOcs(p.c, normal);
+        const AcGeVector3d u = cvdb::wcsToOcs(p.u, normal), v = cvdb::wcsToOcs(p.v, normal);
+        e.kind = p.kind == cvdb::CurvePiece::kSeg ? E::kLine : E::kConic;
+        e.c = AcGePoint2d(c.x, c.y);
+        e.u = AcGeVector2d(u.x, u.y);
+        e.v = AcGeVector2d(v.x, v.y);
+        e.t0 = p.t0;
+        e.t1 = p.t1;
+        edges.push_back(e);
+    }
+}
+
+// A spline entity as one edge in the plane of normal; false when it is none.
+template <class E> bool splineEdge(const AcDbEntity* ent, const AcGeVector3d& normal, E& e) {
+    const AcDbSpline* sp = AcDbSpline::cast(ent);
+    if (sp == nullptr) return false;
+    int degree = 0;
+    Adesk::Boolean rational = false, closed = false, periodic = false;
+    AcGePoint3dArray ctrl;
+    AcGeDoubleArray knots, weights;
+    double t1 = 0, t2 = 0;
+    if (sp->getNurbsData(degree, rational, closed, periodic, ctrl, knots, weights, t1, t2) != Acad::eOk)
+        return false;
+    cvdb::Nurbs2d n;
+    n.degree = degree;
+    for (const AcGePoint3d& q : ctrl) {
+        const AcGePoint3d o = cvdb::wcsToOcs(q, normal);
+        n.ctrl.emplace_back(o.x, o.y);
+    }
+    n.knots.assign(knots.begin(), knots.end());
+    if (rational) n.weights.assign(weights.begin(), weights.end());
+    if (!n.valid()) return false;
+    e.kind = E::kSpline;
+    e.degree = n.degree;
+    e.t0 = n.startParam();
+    e.t1 = n.endParam();
+    e.knots = std::move(n.knots);
+    e.ctrl = std::move(n.ctrl);
+    e.weights = std::move(n.weights);
+    return true;
 }
 } // namespace
 
@@ -208,15 +345,28 @@ Acad::ErrorStatus AcDbHatch::appendLoop(Adesk::Int32 loopType, const AcDbObjectI
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return Acad::eInvalidInput;
         cvdb::CurvePath path;
         const bool ok = cvdb::entityPath(ent, path);
+        // The exact edges beside the vertices: a spline whole, else the pieces.
+        std::vector<Edge> edges(1);
+        if (!splineEdge(ent, m_normal, edges.front())) {
+            edges.clear();
+            pathEdges(path, m_normal, edges);
+        }
         ent->close();
         Run run;
         if (!ok || !pathToRun(path, m_normal, run)) return Acad::eInvalidInput;
-        if (have && dist2d(run.end, endPt) < dist2d(run.pts.front(), endPt)) reverseRun(run);
+        if (have && dist2d(run.end, endPt) < dist2d(run.pts.front(), endPt)) {
+            reverseRun(run);
+            std::reverse(edges.begin(), edges.end());
+            for (Edge& e : edges)
+                e = reversedEdge(e);
+        }
         loop.pts.insert(loop.pts.end(), run.pts.begin(), run.pts.end());
         loop.bulges.insert(loop.bulges.end(), run.bulges.begin(), run.bulges.end());
+        loop.edges.insert(loop.edges.end(), edges.begin(), edges.end());
         endPt = run.end;
         have = true;
     }
+    if (!needsEdges(loop.edges)) loop.edges.clear();
     const double tol = std::max(AcGeContext::gTol.equalPoint(), 1e-9) * 10.0;
     loop.closed = dist2d(endPt, loop.pts.front()) <= tol;
     if (!loop.closed) {
@@ -438,13 +588,17 @@ bool AcDbHatch::recomputeLoops() {
                 l.type = type | kPolyline;
                 l.pts = bl.pts;
                 l.bulges = bl.bulges;
+                if (needsEdges(bl.edges)) {
+                    copyEdges(bl.edges, l.edges);
+                    l.type &= ~kPolyline;
+                }
                 for (const AcDbObjectId& id : bl.sources)
                     l.ids.append(id);
                 loops.push_back(std::move(l));
             };
             add(b.outer, kExternal | kDerived);
             for (const cvdb::BoundaryLoop& isl : b.islands)
-                if (m_style != kOuter || isl.depth == 1) add(isl, kDerived);
+                if (m_style != kOuter || isl.depth == 1) add(isl, kDerived | (isl.textBox ? kTextbox : 0));
         }
     } else {
         for (const Loop& old : m_loops) {
@@ -462,6 +616,27 @@ bool AcDbHatch::recomputeLoops() {
     m_loops = std::move(loops);
     m_evaluated = false;
     return true;
+}
+
+Acad::ErrorStatus AcDbImpl::appendTracedLoop(AcDbHatch* hatch, int loopType, const cvdb::BoundaryLoop& loop) {
+    if (hatch == nullptr || loop.pts.size() < 2 || loop.bulges.size() != loop.pts.size())
+        return Acad::eInvalidInput;
+    AcDbHatch::Loop l;
+    l.type = loopType | AcDbHatch::kPolyline;
+    l.pts = loop.pts;
+    l.bulges = loop.bulges;
+    if (needsEdges(loop.edges)) {
+        copyEdges(loop.edges, l.edges);
+        l.type &= ~AcDbHatch::kPolyline;
+    }
+    hatch->assertWriteEnabled();
+    hatch->m_loops.push_back(std::move(l));
+    hatch->m_evaluated = false;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus cvdb::appendTracedLoop(AcDbHatch* hatch, int loopType, const BoundaryLoop& loop) {
+    return AcDbImpl::appendTracedLoop(hatch, loopType, loop);
 }
 
 void AcDbHatch::dropAssociativity() {
@@ -546,6 +721,11 @@ Acad::ErrorStatus AcDbHatch::subErase(Adesk::Boolean erasing) {
 }
 
 bool AcDbHatch::loopPath(const Loop& loop, cvdb::CurvePath& path) const {
+    if (!loop.edges.empty()) {
+        for (size_t i = 0; i < loop.edges.size(); ++i)
+            addEdgePieces(loop.edges[i], m_normal, m_elevation, path, static_cast<double>(i));
+        return true;
+    }
     const size_t n = loop.pts.size();
     if (n < 2) return false;
     const size_t segs = loop.closed ? n : n - 1;
@@ -631,8 +811,24 @@ Acad::ErrorStatus AcDbHatch::transformBy(const AcGeMatrix3d& xform) {
     const AcGeVector3d n = cvdb::unitNormal(xform * m_normal);
     const AcGeVector3d patX = xform * cvdb::ocsDirection(m_angle, m_normal);
     double elev = cvdb::transformOcsPoint(xform, AcGePoint2d(0, 0), m_elevation, m_normal, n).z;
-    for (Loop& l : m_loops)
+    auto point = [&](const AcGePoint2d& p) {
+        const AcGePoint3d q = cvdb::transformOcsPoint(xform, p, m_elevation, m_normal, n);
+        return AcGePoint2d(q.x, q.y);
+    };
+    auto vector = [&](const AcGeVector2d& v) {
+        const AcGePoint2d o = point(AcGePoint2d(0.0, 0.0)), e = point(AcGePoint2d(v.x, v.y));
+        return e - o;
+    };
+    for (Loop& l : m_loops) {
+        for (Edge& e : l.edges) {
+            e.c = point(e.c);
+            e.u = vector(e.u);
+            e.v = vector(e.v);
+            for (AcGePoint2d& q : e.ctrl)
+                q = point(q);
+        }
         cvdb::transformBulgeLoop(xform, m_normal, m_elevation, n, l.pts, l.bulges, elev);
+    }
     for (AcGePoint2d& p : m_seeds) {
         const AcGePoint3d q = cvdb::transformOcsPoint(xform, p, m_elevation, m_normal, n);
         p = AcGePoint2d(q.x, q.y);
@@ -683,6 +879,9 @@ Acad::ErrorStatus AcDbHatch::moveStretchPointsAt(const AcDbIntArray& indices, co
             if (i >= 0 && i < static_cast<int>(l.pts.size())) {
                 l.pts[i].x += o.x;
                 l.pts[i].y += o.y;
+                // A stretched loop is its vertices from now on.
+                l.edges.clear();
+                l.type |= kPolyline;
                 break;
             }
             i -= static_cast<int>(l.pts.size());
@@ -727,6 +926,25 @@ Acad::ErrorStatus AcDbHatch::dwgOutFields(AcDbDwgFiler* filer) const {
         filer->writeUInt32(static_cast<Adesk::UInt32>(l.ids.length()));
         for (const AcDbObjectId& id : l.ids)
             filer->writeSoftPointerId(id);
+        filer->writeUInt32(static_cast<Adesk::UInt32>(l.edges.size()));
+        for (const Edge& e : l.edges) {
+            filer->writeInt16(e.kind);
+            filer->writePoint2d(e.c);
+            filer->writeVector2d(e.u);
+            filer->writeVector2d(e.v);
+            filer->writeDouble(e.t0);
+            filer->writeDouble(e.t1);
+            filer->writeInt16(static_cast<Adesk::Int16>(e.degree));
+            filer->writeUInt32(static_cast<Adesk::UInt32>(e.knots.size()));
+            for (double k : e.knots)
+                filer->writeDouble(k);
+            filer->writeUInt32(static_cast<Adesk::UInt32>(e.ctrl.size()));
+            for (const AcGePoint2d& q : e.ctrl)
+                filer->writePoint2d(q);
+            filer->writeUInt32(static_cast<Adesk::UInt32>(e.weights.size()));
+            for (double w : e.weights)
+                filer->writeDouble(w);
+        }
     }
     filer->writeUInt32(static_cast<Adesk::UInt32>(m_seeds.size()));
     for (const AcGePoint2d& p : m_seeds)
@@ -735,12 +953,34 @@ Acad::ErrorStatus AcDbHatch::dwgOutFields(AcDbDwgFiler* filer) const {
 }
 
 Acad::ErrorStatus AcDbHatch::dwgInFields(AcDbDwgFiler* filer) {
+    // A clone's ids being translated: the boundaries as they were before.
+    std::vector<AcDbObjectIdArray> before;
+    if (filer->filerType() == AcDb::kIdXlateFiler)
+        for (const Loop& l : m_loops)
+            before.push_back(l.ids);
+    Acad::ErrorStatus es = readFields(filer);
+    // A copy follows copied boundaries only: when one of them stayed behind
+    // (or is not in this drawing), the copy is not associative.
+    if (es == Acad::eOk && filer->filerType() == AcDb::kIdXlateFiler && m_associative) {
+        bool allCopied = before.size() == m_loops.size();
+        for (size_t i = 0; allCopied && i < m_loops.size(); ++i) {
+            const AcDbObjectIdArray& now = m_loops[i].ids;
+            allCopied = now.length() == before[i].length();
+            for (int k = 0; allCopied && k < now.length(); ++k)
+                allCopied = now[k] != before[i][k];
+        }
+        if (!allCopied) dropAssociativity();
+    }
+    return es;
+}
+
+Acad::ErrorStatus AcDbHatch::readFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    // Version 1 had no seed points.
+    // Version 1 had no seed points, 2 no exact edges.
     Adesk::UInt8 version = 0;
     filer->readUInt8(&version);
-    if (filer->filerStatus() == Acad::eOk && version != 1 && version != kVersion)
+    if (filer->filerStatus() == Acad::eOk && (version < 1 || version > kVersion))
         return Acad::eInvalidDwgVersion;
     filer->readVector3d(&m_normal);
     filer->readDouble(&m_elevation);
@@ -783,6 +1023,47 @@ Acad::ErrorStatus AcDbHatch::dwgInFields(AcDbDwgFiler* filer) {
             if (filer->readSoftPointerId(&id) == Acad::eOk && !id.isNull()) l.ids.append(id);
             if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
         }
+        l.edges.clear();
+        if (version < 3) continue;
+        Adesk::UInt32 ne = 0;
+        filer->readUInt32(&ne);
+        if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
+        // An edge takes at least 80 bytes, a knot or weight 8, a control point 16.
+        if (ne > filer->bytesLeft() / 80) return Acad::eFilerError;
+        l.edges.resize(ne);
+        for (Edge& e : l.edges) {
+            Adesk::Int16 kind = 0, degree = 0;
+            filer->readInt16(&kind);
+            filer->readPoint2d(&e.c);
+            filer->readVector2d(&e.u);
+            filer->readVector2d(&e.v);
+            filer->readDouble(&e.t0);
+            filer->readDouble(&e.t1);
+            filer->readInt16(&degree);
+            if (kind < Edge::kLine || kind > Edge::kSpline) return Acad::eFilerError;
+            e.kind = static_cast<Edge::Kind>(kind);
+            e.degree = degree;
+            auto readCount = [&](size_t unit, Adesk::UInt32& count) {
+                filer->readUInt32(&count);
+                return filer->filerStatus() == Acad::eOk && count <= filer->bytesLeft() / unit;
+            };
+            Adesk::UInt32 count = 0;
+            if (!readCount(8, count)) return Acad::eFilerError;
+            e.knots.resize(count);
+            for (double& k : e.knots)
+                filer->readDouble(&k);
+            if (!readCount(16, count)) return Acad::eFilerError;
+            e.ctrl.resize(count);
+            for (AcGePoint2d& q : e.ctrl)
+                filer->readPoint2d(&q);
+            if (!readCount(8, count)) return Acad::eFilerError;
+            e.weights.resize(count);
+            for (double& w : e.weights)
+                filer->readDouble(&w);
+            if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
+            // A spline that does not hold together is damage.
+            if (e.kind == Edge::kSpline && !nurbsOf(e).valid()) return Acad::eFilerError;
+        }
     }
     m_seeds.clear();
     if (version >= 2) {
@@ -797,6 +1078,71 @@ Acad::ErrorStatus AcDbHatch::dwgInFields(AcDbDwgFiler* filer) {
     return filer->filerStatus();
 }
 
+namespace {
+// An edge of a boundary path: 1 line, 2 circular arc, 3 elliptical arc, 4
+// spline. A clockwise arc keeps the flag 0 with its angles measured clockwise.
+template <class E> void dxfOutEdge(AcDbDxfFiler* filer, const E& e) {
+    if (e.kind == E::kLine) {
+        filer->writeInt16(72, 1);
+        filer->writePoint2d(10, e.c + e.u * e.t0);
+        filer->writePoint2d(11, e.c + e.u * e.t1);
+        return;
+    }
+    if (e.kind == E::kConic) {
+        // Principal axes: c + a cos s + b sin s with b a quarter turn from a
+        // (counter-clockwise: b = ratio * perp(a); clockwise: the other way).
+        const double s0 =
+            0.5 * std::atan2(2.0 * e.u.dotProduct(e.v), e.u.dotProduct(e.u) - e.v.dotProduct(e.v));
+        AcGeVector2d a = e.u * std::cos(s0) + e.v * std::sin(s0);
+        AcGeVector2d b = e.v * std::cos(s0) - e.u * std::sin(s0);
+        double shift = s0;
+        if (b.length() > a.length()) {
+            const AcGeVector2d na = b, nb = -a;
+            a = na;
+            b = nb;
+            shift += AcGe::kPi / 2.0;
+        }
+        const bool ccw = a.x * b.y - a.y * b.x >= 0.0;
+        // The start as a counter-clockwise angle: of a circle from the X
+        // axis, of an ellipse its own parameter from the major axis.
+        const bool circle = isCircular(e);
+        const AcGeVector2d p = e.u * std::cos(e.t0) + e.v * std::sin(e.t0);
+        const double start = circle ? std::atan2(p.y, p.x)
+                                    : std::atan2(ccw ? std::sin(e.t0 - shift) : -std::sin(e.t0 - shift),
+                                                 std::cos(e.t0 - shift));
+        const double sweep = cvdb::toDegrees(e.t1 - e.t0);
+        double from = cvdb::toDegrees(cvdb::normAngle(start));
+        if (!ccw) from = 360.0 - from;
+        if (from >= 360.0) from -= 360.0;
+        filer->writeInt16(72, circle ? 2 : 3);
+        filer->writePoint2d(10, e.c);
+        if (circle) {
+            filer->writeDouble(40, a.length());
+        } else {
+            filer->writePoint2d(11, AcGePoint2d(a.x, a.y));
+            filer->writeDouble(40, b.length() / a.length());
+        }
+        filer->writeDouble(50, from);
+        filer->writeDouble(51, from + sweep);
+        filer->writeInt16(73, ccw ? 1 : 0);
+        return;
+    }
+    filer->writeInt16(72, 4);
+    filer->writeInt32(94, e.degree);
+    filer->writeInt16(73, e.weights.empty() ? 0 : 1);
+    filer->writeInt16(74, 0);
+    filer->writeInt32(95, static_cast<Adesk::Int32>(e.knots.size()));
+    filer->writeInt32(96, static_cast<Adesk::Int32>(e.ctrl.size()));
+    for (double k : e.knots)
+        filer->writeDouble(40, k);
+    for (size_t i = 0; i < e.ctrl.size(); ++i) {
+        filer->writePoint2d(10, e.ctrl[i]);
+        if (!e.weights.empty()) filer->writeDouble(42, e.weights[i]);
+    }
+    filer->writeInt32(97, 0); // no fit points
+}
+} // namespace
+
 Acad::ErrorStatus AcDbHatch::dxfOutFields(AcDbDxfFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
@@ -809,6 +1155,16 @@ Acad::ErrorStatus AcDbHatch::dxfOutFields(AcDbDxfFiler* filer) const {
     filer->writeInt16(71, m_associative ? 1 : 0);
     filer->writeInt32(91, static_cast<Adesk::Int32>(m_loops.size()));
     for (const Loop& l : m_loops) {
+        if (!l.edges.empty()) {
+            filer->writeInt32(92, l.type & ~(kNotClosed | kPolyline));
+            filer->writeInt32(93, static_cast<Adesk::Int32>(l.edges.size()));
+            for (const Edge& e : l.edges)
+                dxfOutEdge(filer, e);
+            filer->writeInt32(97, static_cast<Adesk::Int32>(l.ids.length()));
+            for (const AcDbObjectId& id : l.ids)
+                filer->writeObjectId(330, id);
+            continue;
+        }
         bool hasBulge = false;
         for (double b : l.bulges)
             hasBulge = hasBulge || b != 0.0;

@@ -1,5 +1,6 @@
 #include "db/AcDbRegion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "DbImpl.h"
@@ -15,7 +16,13 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRegion, AcDbEntity, ACDB_MAKE_FN(AcDbRegion), L"REGION")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+// 2: exact edges after the vertices.
+constexpr Adesk::UInt8 kVersion = 2;
+
+bool isCircular(const AcGeVector2d& u, const AcGeVector2d& v) {
+    const double lu = u.length(), lv = v.length();
+    return std::fabs(lu - lv) <= 1e-9 * lu && std::fabs(u.dotProduct(v)) <= 1e-9 * lu * lv;
+}
 
 double dist2d(const AcGePoint2d& a, const AcGePoint2d& b) {
     return std::hypot(a.x - b.x, a.y - b.y);
@@ -58,6 +65,14 @@ Acad::ErrorStatus AcDbRegion::createFromCurves(const AcDbVoidPtrArray& curveSegm
         std::vector<double> bulges;
         AcGePoint2d e;
         if (!cvdb::pathToBulgeLoop(path, n, pts, bulges, e)) return fail(Acad::eInvalidInput);
+        // The pieces exactly, beside the vertices (kept when one is elliptical).
+        std::vector<Edge> edges;
+        for (const cvdb::CurvePiece& p : path.pieces) {
+            const AcGePoint3d c = cvdb::wcsToOcs(p.c, n);
+            const AcGeVector3d u = cvdb::wcsToOcs(p.u, n), v = cvdb::wcsToOcs(p.v, n);
+            edges.push_back({p.kind == cvdb::CurvePiece::kConic, AcGePoint2d(c.x, c.y),
+                             AcGeVector2d(u.x, u.y), AcGeVector2d(v.x, v.y), p.t0, p.t1});
+        }
         if (current == nullptr) {
             current = new AcDbRegion();
             current->m_normal = n;
@@ -68,9 +83,13 @@ Acad::ErrorStatus AcDbRegion::createFromCurves(const AcDbVoidPtrArray& curveSegm
         }
         current->m_pts.insert(current->m_pts.end(), pts.begin(), pts.end());
         current->m_bulges.insert(current->m_bulges.end(), bulges.begin(), bulges.end());
+        current->m_edges.insert(current->m_edges.end(), edges.begin(), edges.end());
         end = e;
         if (dist2d(end, current->m_pts.front()) <= 1e-9) {
             current->setPropertiesFrom(c);
+            if (std::none_of(current->m_edges.begin(), current->m_edges.end(),
+                             [](const Edge& x) { return x.conic && !isCircular(x.u, x.v); }))
+                current->m_edges.clear();
             current = nullptr; // the loop is closed
         }
     }
@@ -94,6 +113,23 @@ bool AcDbRegion::buildOutline(cvdb::CurvePath& path) const {
     assertReadEnabled();
     const size_t n = m_pts.size();
     if (n < 2) return false;
+    if (!m_edges.empty()) {
+        auto wcs = [&](const AcGePoint2d& q) {
+            return cvdb::ocsToWcs(AcGePoint3d(q.x, q.y, m_elevation), m_normal);
+        };
+        auto vec = [&](const AcGeVector2d& v) {
+            return cvdb::ocsToWcs(AcGeVector3d(v.x, v.y, 0.0), m_normal);
+        };
+        for (size_t i = 0; i < m_edges.size(); ++i) {
+            const Edge& e = m_edges[i];
+            const double p0 = static_cast<double>(i);
+            path.add(e.conic
+                         ? cvdb::CurvePiece::conic(wcs(e.c), vec(e.u), vec(e.v), e.t0, e.t1, p0, p0 + 1.0)
+                         : cvdb::CurvePiece::seg(wcs(e.c + e.u * e.t0), wcs(e.c + e.u * e.t1), p0, p0 + 1.0));
+        }
+        path.closed = true;
+        return true;
+    }
     for (size_t i = 0; i < n; ++i) {
         const AcGePoint2d& a = m_pts[i];
         const AcGePoint2d& b = m_pts[(i + 1) % n];
@@ -144,6 +180,18 @@ Acad::ErrorStatus AcDbRegion::getAreaProp(const AcGePoint3d& origin, const AcGeV
         bulges.push_back(flip * m_bulges[i]);
     }
     cvdb::PlaneIntegrals in = cvdb::loopIntegrals(pts, bulges);
+    if (!m_edges.empty()) {
+        // Elliptical edges: their pieces in the plane's coordinates.
+        cvdb::CurvePath path;
+        buildOutline(path);
+        for (cvdb::CurvePiece& p : path.pieces) {
+            const AcGeVector3d c = p.c - origin;
+            p.c = AcGePoint3d(c.dotProduct(ex), c.dotProduct(ey), 0.0);
+            p.u = AcGeVector3d(p.u.dotProduct(ex), p.u.dotProduct(ey), 0.0);
+            p.v = AcGeVector3d(p.v.dotProduct(ex), p.v.dotProduct(ey), 0.0);
+        }
+        in = cvdb::pieceIntegrals(path.pieces);
+    }
     if (in.area < 0.0) {
         in.area = -in.area;
         in.sx = -in.sx;
@@ -188,6 +236,16 @@ Acad::ErrorStatus AcDbRegion::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
     const AcGeVector3d n = cvdb::unitNormal(xform * m_normal);
     double elev = cvdb::transformOcsPoint(xform, AcGePoint2d(0, 0), m_elevation, m_normal, n).z;
+    auto point = [&](const AcGePoint2d& p) {
+        const AcGePoint3d q = cvdb::transformOcsPoint(xform, p, m_elevation, m_normal, n);
+        return AcGePoint2d(q.x, q.y);
+    };
+    for (Edge& e : m_edges) {
+        const AcGePoint2d o = point(AcGePoint2d(0.0, 0.0));
+        e.u = point(AcGePoint2d(e.u.x, e.u.y)) - o;
+        e.v = point(AcGePoint2d(e.v.x, e.v.y)) - o;
+        e.c = point(e.c);
+    }
     cvdb::transformBulgeLoop(xform, m_normal, m_elevation, n, m_pts, m_bulges, elev);
     m_normal = n;
     m_elevation = elev;
@@ -245,13 +303,26 @@ Acad::ErrorStatus AcDbRegion::dwgOutFields(AcDbDwgFiler* filer) const {
         filer->writePoint2d(m_pts[i]);
         filer->writeDouble(m_bulges[i]);
     }
+    filer->writeUInt32(static_cast<Adesk::UInt32>(m_edges.size()));
+    for (const Edge& e : m_edges) {
+        filer->writeBool(e.conic);
+        filer->writePoint2d(e.c);
+        filer->writeVector2d(e.u);
+        filer->writeVector2d(e.v);
+        filer->writeDouble(e.t0);
+        filer->writeDouble(e.t1);
+    }
     return filer->filerStatus();
 }
 
 Acad::ErrorStatus AcDbRegion::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    // Version 1 had no exact edges.
+    Adesk::UInt8 version = 0;
+    filer->readUInt8(&version);
+    if (filer->filerStatus() == Acad::eOk && (version < 1 || version > kVersion))
+        return Acad::eInvalidDwgVersion;
     filer->readVector3d(&m_normal);
     filer->readDouble(&m_elevation);
     Adesk::UInt32 count = 0;
@@ -264,15 +335,52 @@ Acad::ErrorStatus AcDbRegion::dwgInFields(AcDbDwgFiler* filer) {
         filer->readPoint2d(&m_pts[i]);
         filer->readDouble(&m_bulges[i]);
     }
+    m_edges.clear();
+    if (version < 2) return filer->filerStatus();
+    Adesk::UInt32 edges = 0;
+    filer->readUInt32(&edges);
+    if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
+    if (edges > filer->bytesLeft() / 65) return Acad::eFilerError;
+    m_edges.resize(edges);
+    for (Edge& e : m_edges) {
+        filer->readBool(&e.conic);
+        filer->readPoint2d(&e.c);
+        filer->readVector2d(&e.u);
+        filer->readVector2d(&e.v);
+        filer->readDouble(&e.t0);
+        filer->readDouble(&e.t1);
+    }
     return filer->filerStatus();
+}
+
+bool AcDbImpl::setRegionEdges(AcDbRegion* region, const cvdb::BoundaryLoop& loop) {
+    std::vector<AcDbRegion::Edge> edges;
+    bool elliptical = false;
+    for (const cvdb::LoopEdge& e : loop.edges) {
+        if (e.kind == cvdb::LoopEdge::kSpline) return false;
+        const bool conic = e.kind == cvdb::LoopEdge::kConic;
+        elliptical = elliptical || (conic && !isCircular(e.u, e.v));
+        edges.push_back({conic, e.c, e.u, e.v, e.t0, e.t1});
+    }
+    if (!elliptical || region == nullptr) return false;
+    region->assertWriteEnabled();
+    region->m_edges = std::move(edges);
+    return true;
+}
+
+bool cvdb::setRegionEdges(AcDbRegion* region, const BoundaryLoop& loop) {
+    return AcDbImpl::setRegionEdges(region, loop);
 }
 
 Acad::ErrorStatus AcDbRegion::dxfOutFields(AcDbDxfFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbEntity::dxfOutFields(filer);
     if (es != Acad::eOk) return es;
-    // No modeller data: the version of the (empty) body only.
+    // The modeller data itself goes to the file's ACDSDATA section, under
+    // this entity's handle (release 2013 and later).
     filer->writeString(AcDb::kDxfSubclass, L"AcDbModelerGeometry");
     filer->writeInt16(70, 1);
+    filer->writeBool(290, false);
+    filer->writeString(2, L"{00000000-0000-0000-0000-000000000000}");
     return filer->filerStatus();
 }

@@ -15,6 +15,7 @@
 #include "db/AcDbLine.h"
 #include "db/AcDbMText.h"
 #include "db/AcDbPoint.h"
+#include "db/AcDbRegion.h"
 #include "db/AcDbPolyline.h"
 #include "db/AcDbSolid.h"
 #include "db/AcDbSpline.h"
@@ -105,6 +106,7 @@ bool entityPath(const AcDbEntity* entity, CurvePath& path, int depth) {
     if (const AcDbText* t = AcDbText::cast(entity)) return AcDbImpl::outline(t, path);
     if (const AcDbMText* t = AcDbMText::cast(entity)) return AcDbImpl::outline(t, path);
     if (const AcDbHatch* h = AcDbHatch::cast(entity)) return AcDbImpl::outline(h, path);
+    if (const AcDbRegion* r = AcDbRegion::cast(entity)) return AcDbImpl::outline(r, path);
     if (AcDbPoint::cast(entity)) return false;
     // Anything else: the outline of what it explodes into.
     const AcDbBlockReference* ref = AcDbBlockReference::cast(entity);
@@ -456,4 +458,7 @@ bool AcDbImpl::outline(const AcDbMText* text, cvdb::CurvePath& path) {
 }
 bool AcDbImpl::outline(const AcDbHatch* hatch, cvdb::CurvePath& path) {
     return hatch->buildOutline(path);
+}
+bool AcDbImpl::outline(const AcDbRegion* region, cvdb::CurvePath& path) {
+    return region->buildOutline(path);
 }

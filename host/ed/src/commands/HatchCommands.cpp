@@ -87,7 +87,26 @@ AcDbObjectId appendRegion(const cvdb::BoundaryLoop& loop) {
         return AcDbObjectId();
     for (int i = 1; i < regions.length(); ++i)
         delete static_cast<AcDbRegion*>(regions[i]);
-    return appendEntity(static_cast<AcDbRegion*>(regions[0]));
+    auto* region = static_cast<AcDbRegion*>(regions[0]);
+    cvdb::setRegionEdges(region, loop); // elliptical edges exactly
+    return appendEntity(region);
+}
+
+// The boundary around a point: among the visible curves of the current
+// space, or among the boundary set the user chose.
+bool traceAround(const AcGePoint3d& wcs, bool islands, const std::vector<AcDbObjectId>* set,
+                 cvdb::Boundary& b) {
+    const AcGePoint2d pt(wcs.x, wcs.y);
+    const cvdb::BoundaryStatus s = set ? cvdb::traceBoundaryAmong(*set, pt, islands, b)
+                                       : cvdb::traceBoundary(currentSpace(), pt, islands, b);
+    return s == cvdb::BoundaryStatus::kFound;
+}
+
+// The ray-casting answers (the stand-in finds the smallest loop around the
+// point, which is what every ray finds where the loop is closed).
+bool isRayKeyword(const std::wstring& w) {
+    return isKeyword(w, L"N", L"NEAREST") || w == L"+X" || w == L"-X" || w == L"+Y" || w == L"-Y" ||
+           isKeyword(w, L"A", L"ANGLE");
 }
 
 // ------------------------------------------------------------------ BOUNDARY
@@ -108,6 +127,10 @@ public:
                    L">: ";
         case Stage::RayCasting:
             return L"\nEnter type of ray casting [Nearest/+X/-X/+Y/-Y/Angle] <Nearest>: ";
+        case Stage::RayAngle:
+            return L"\nSpecify ray casting angle <0>: ";
+        case Stage::SelectSet:
+            return m_sel.prompt();
         case Stage::ObjectType:
             return std::wstring(L"\nEnter type of boundary object [Region/Polyline] <") +
                    (m_regions ? L"Region" : L"Polyline") + L">: ";
@@ -152,13 +175,28 @@ public:
                 invalid(L"Invalid option keyword.");
             return Step::More;
         case Stage::BoundarySet:
-            if (t.kind != Token::Kind::Enter && !isKeyword(w, L"E", L"EVERYTHING") &&
-                !isKeyword(w, L"N", L"NEW")) {
+            if (isKeyword(w, L"N", L"NEW")) {
+                m_sel = SelectionCollector();
+                m_stage = Stage::SelectSet;
+                return Step::More;
+            }
+            if (t.kind != Token::Kind::Enter && !isKeyword(w, L"E", L"EVERYTHING")) {
                 invalid(L"Invalid option keyword.");
                 return Step::More;
             }
+            m_useSet = false; // everything visible in the current space
             m_stage = Stage::Advanced;
             return Step::More;
+        case Stage::SelectSet: {
+            if (Step s; !selectionDone(m_sel, t, s)) return s;
+            // An empty selection keeps the set there was.
+            if (!m_sel.ids().empty()) {
+                m_set = m_sel.ids();
+                m_useSet = true;
+            }
+            m_stage = Stage::Advanced;
+            return Step::More;
+        }
         case Stage::Islands:
             if (t.kind == Token::Kind::Enter) {
             } else if (isKeyword(w, L"Y", L"YES")) {
@@ -172,9 +210,21 @@ public:
             m_stage = m_islands ? Stage::Advanced : Stage::RayCasting;
             return Step::More;
         case Stage::RayCasting:
-            // The stand-in traces the smallest loop around the point whatever the ray.
+            if (t.kind != Token::Kind::Enter && !isRayKeyword(w)) {
+                invalid(L"Invalid option keyword.");
+                return Step::More;
+            }
+            m_stage = isKeyword(w, L"A", L"ANGLE") ? Stage::RayAngle : Stage::Advanced;
+            return Step::More;
+        case Stage::RayAngle: {
+            double a = 0;
+            if (t.kind != Token::Kind::Enter && !angleAnswer(t, a)) {
+                invalid(L"Requires a valid angle.");
+                return Step::More;
+            }
             m_stage = Stage::Advanced;
             return Step::More;
+        }
         case Stage::ObjectType:
             if (t.kind == Token::Kind::Enter) {
             } else if (isKeyword(w, L"R", L"REGION")) {
@@ -192,18 +242,18 @@ public:
     }
 
 private:
-    enum class Stage { Point, Advanced, BoundarySet, Islands, RayCasting, ObjectType };
+    enum class Stage { Point, Advanced, BoundarySet, SelectSet, Islands, RayCasting, RayAngle, ObjectType };
 
     void trace(const AcGePoint3d& wcs) {
         cvdb::Boundary b;
-        if (cvdb::traceBoundary(currentSpace(), AcGePoint2d(wcs.x, wcs.y), m_islands, b) !=
-            cvdb::BoundaryStatus::kFound) {
+        if (!traceAround(wcs, m_islands, m_useSet ? &m_set : nullptr, b)) {
             print(L"\nBoundary definition error: no boundary found around the point.\n");
             return;
         }
+        // Texts are kept clear of hatches only: a boundary does not go round them.
         std::vector<const cvdb::BoundaryLoop*> loops{&b.outer};
         for (const cvdb::BoundaryLoop& l : b.islands)
-            loops.push_back(&l);
+            if (!l.textBox) loops.push_back(&l);
         for (const cvdb::BoundaryLoop* l : loops)
             if (!(m_regions ? appendRegion(*l) : appendPolyline(*l)).isNull()) ++m_made;
         print(L"\n" + std::to_wstring(loops.size()) + (loops.size() == 1 ? L" loop" : L" loops") +
@@ -214,6 +264,9 @@ private:
     bool m_islands = true;
     bool m_regions = false;
     int m_made = 0;
+    SelectionCollector m_sel;
+    std::vector<AcDbObjectId> m_set;
+    bool m_useSet = false;
 };
 
 // ------------------------------------------------------------------ hatch settings
@@ -443,13 +496,7 @@ AcDbObjectId makeHatch(const Pattern& pattern, const HatchBoundaries& bounds, Ac
         return AcDbObjectId();
     }
     auto addLoop = [&](const cvdb::BoundaryLoop& l, Adesk::Int32 type) {
-        AcGePoint2dArray pts;
-        AcGeDoubleArray bulges;
-        for (size_t i = 0; i < l.pts.size(); ++i) {
-            pts.append(l.pts[i]);
-            bulges.append(l.bulges[i]);
-        }
-        if (h->appendLoop(type, pts, bulges) != Acad::eOk) return;
+        if (cvdb::appendTracedLoop(h, type, l) != Acad::eOk) return;
         if (!associative) return;
         AcDbObjectIdArray ids;
         for (const AcDbObjectId& id : l.sources)
@@ -460,7 +507,8 @@ AcDbObjectId makeHatch(const Pattern& pattern, const HatchBoundaries& bounds, Ac
         addLoop(b.outer, AcDbHatch::kExternal | AcDbHatch::kDerived);
         // The outer style hatches only up to the outermost islands.
         for (const cvdb::BoundaryLoop& isl : b.islands)
-            if (style != AcDbHatch::kOuter || isl.depth == 1) addLoop(isl, AcDbHatch::kDerived);
+            if (style != AcDbHatch::kOuter || isl.depth == 1)
+                addLoop(isl, AcDbHatch::kDerived | (isl.textBox ? AcDbHatch::kTextbox : 0));
         h->appendSeedPoint(seed);
     }
     for (const AcDbObjectIdArray& ids : bounds.objectLoops)
@@ -501,9 +549,12 @@ public:
         case Stage::Pattern:
             return m_dialog.prompt();
         case Stage::Select:
+        case Stage::SelectSet:
             return m_sel.prompt();
         case Stage::Advanced:
-            return L"\nEnter an option [Island detection/Style/Associativity]: ";
+            return L"\nEnter an option [Boundary set/Island detection/Style/Associativity]: ";
+        case Stage::BoundarySet:
+            return L"\nSpecify candidate set for boundary [New/Everything] <Everything>: ";
         case Stage::Islands:
             return std::wstring(L"\nDo you want island detection? [Yes/No] <") + (m_islands ? L"Y" : L"N") +
                    L">: ";
@@ -539,8 +590,7 @@ public:
                 }
                 const AcGePoint3d wcs = currentUcs().toWcs(p);
                 cvdb::Boundary b;
-                if (cvdb::traceBoundary(currentSpace(), AcGePoint2d(wcs.x, wcs.y), m_islands, b) !=
-                    cvdb::BoundaryStatus::kFound)
+                if (!traceAround(wcs, m_islands, m_useSet ? &m_set : nullptr, b))
                     print(L"\nValid hatch boundary not found.\n");
                 else
                     m_bounds.traced.emplace_back(AcGePoint2d(wcs.x, wcs.y), std::move(b));
@@ -565,6 +615,8 @@ public:
         case Stage::Advanced:
             if (t.kind == Token::Kind::Enter)
                 m_stage = Stage::Point;
+            else if (isKeyword(w, L"B", L"BOUNDARY"))
+                m_stage = Stage::BoundarySet;
             else if (isKeyword(w, L"I", L"ISLAND"))
                 m_stage = Stage::Islands;
             else if (isKeyword(w, L"S", L"STYLE"))
@@ -574,6 +626,27 @@ public:
             else
                 invalid(L"Invalid option keyword.");
             return Step::More;
+        case Stage::BoundarySet:
+            if (isKeyword(w, L"N", L"NEW")) {
+                m_sel = SelectionCollector();
+                m_stage = Stage::SelectSet;
+            } else if (t.kind == Token::Kind::Enter || isKeyword(w, L"E", L"EVERYTHING")) {
+                m_useSet = false;
+                m_stage = Stage::Advanced;
+            } else {
+                invalid(L"Invalid option keyword.");
+            }
+            return Step::More;
+        case Stage::SelectSet: {
+            if (Step s; !selectionDone(m_sel, t, s)) return s;
+            if (!m_sel.ids().empty()) {
+                m_set = m_sel.ids();
+                m_useSet = true;
+            }
+            m_sel = SelectionCollector();
+            m_stage = Stage::Advanced;
+            return Step::More;
+        }
         case Stage::Islands:
         case Stage::Assoc: {
             bool& flag = m_stage == Stage::Islands ? m_islands : m_assoc;
@@ -607,7 +680,7 @@ public:
     }
 
 private:
-    enum class Stage { Point, Pattern, Select, Advanced, Islands, Style, Assoc };
+    enum class Stage { Point, Pattern, Select, Advanced, BoundarySet, SelectSet, Islands, Style, Assoc };
     Stage m_stage = Stage::Point;
     PatternDialog m_dialog{Pattern::current()};
     SelectionCollector m_sel;
@@ -615,6 +688,8 @@ private:
     AcDbHatch::HatchStyle m_style = AcDbHatch::kNormal;
     bool m_islands = true;
     bool m_assoc = true;
+    std::vector<AcDbObjectId> m_set; // the boundary set chosen, when m_useSet
+    bool m_useSet = false;
 };
 
 // ------------------------------------------------------------------ HATCHEDIT

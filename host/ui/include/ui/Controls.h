@@ -22,6 +22,9 @@ public:
     void SetLimitText(UINT max) { LimitText(static_cast<int>(max)); }
     UINT GetLimitText() const;
     void SetSel(int start, int end, BOOL noScroll = FALSE);
+    void SetSel(DWORD selection, BOOL noScroll = FALSE);
+    DWORD GetSel() const;
+    void GetSel(int& start, int& end) const;
     BOOL SetReadOnly(BOOL readOnly = TRUE);
 };
 
@@ -73,6 +76,9 @@ public:
     DWORD_PTR GetItemData(int index) const;
     int SetItemData(int index, DWORD_PTR data);
     BOOL LimitText(int max);
+    // The selection in the text field: start in the low word, end in the high word.
+    DWORD GetEditSel() const;
+    BOOL SetEditSel(int start, int end);
 };
 
 class CSliderCtrl : public CWnd {

@@ -53,6 +53,8 @@ struct ControlState {
     int rangeMax = 100;
     int pos = 0;
     int limitText = 0;                                     // edit: 0 = no limit
+    int selStart = 0;                                      // edit / combo text field: the selection,
+    int selEnd = 0;                                        // the caret at its end
     DWORD extendedStyle = 0;                               // list view
     std::vector<std::pair<HTREEITEM, TreeNode>> treeNodes; // insertion order
     std::vector<HTREEITEM> roots;

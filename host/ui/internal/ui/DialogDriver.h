@@ -17,7 +17,12 @@
 //                          tree item by index path ("0/2/1"); -1 clears
 //   dblclick <ctl> <n>     double-click a row or tree item
 //   rclick <ctl> [<n>]     right-click (a popup menu may follow: see choose)
-//   key <ctl> <vk>         a key on a list or tree (number or Delete, Enter, Escape, F1)
+//   key <ctl> <vk>         a key on a control, which takes the focus (number or Delete,
+//                          Enter, Escape, F1, Apps; Tab [shift] moves the focus on)
+//   focus <ctl>            move the focus to a control (an edit's text all selected, as
+//                          by the Tab key)
+//   caret <ctl> <n> [<m>]  click into an edit's or combo box's text: the caret at n, or
+//                          n to m selected ("end": after the last character)
 //   expand <ctl> <path> | collapse <ctl> <path>
 //   rename <ctl> <path> <text>   edit a tree item's label
 //   drag <ctl> <path>      start dragging a tree item
@@ -26,6 +31,9 @@
 //   mouse <ctl|.> <down|up|dblclk|rdown|rup|move> <x> <y> [ctrl] [shift]
 //   close                  the window's close box
 //   show                   print the text form
+// Typing into a field, clicking a button and choosing from a list move the
+// focus there first; edit fields and combo boxes tell their parent
+// (EN_SETFOCUS / EN_KILLFOCUS, CBN_SETFOCUS / CBN_KILLFOCUS).
 // Enter presses the default button, Esc (a "^C" line) cancels, and the end of
 // the input cancels (a window that refuses to close is closed with Cancel).
 // Message boxes take a button name ("Yes", "answer No"), popup menus a

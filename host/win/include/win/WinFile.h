@@ -148,6 +148,13 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
 BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 BOOL DeleteFileW(LPCWSTR lpFileName);
+// A symbolic link at lpSymlinkFileName to lpTargetFileName (a full path, or one
+// relative to the link's folder; the target need not exist). Fails with
+// ERROR_ALREADY_EXISTS when the link's name is taken, ERROR_PATH_NOT_FOUND when
+// its folder is missing.
+inline constexpr DWORD SYMBOLIC_LINK_FLAG_DIRECTORY = 0x1;
+inline constexpr DWORD SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE = 0x2;
+BOOLEAN CreateSymbolicLinkW(LPCWSTR lpSymlinkFileName, LPCWSTR lpTargetFileName, DWORD dwFlags);
 
 // Enumeration of "folder\pattern" (* and ?, without regard to case; "*.*"
 // matches every name). Entries come in name order, "." and ".." first for a
