@@ -10,6 +10,8 @@
 // delete it. Members called before Open or after Close act on empty lists.
 #pragma once
 
+#include <string>
+
 #include "db/AcArray.h"
 #include "db/AcDbObjectId.h"
 #include "db/AcadErrorStatus.h"
@@ -23,6 +25,7 @@ class AcApDocument;
 class AcDbBlockReference;
 class AcDbBlockTableRecord;
 class AcDbDatabase;
+class AcDbDimStyleTableRecord;
 class AcDbEntity;
 class AcDbObject;
 
@@ -241,6 +244,54 @@ public:
     // nothing when no document is bound.
     void InstallInputPointFilter(bool install);
 
+    // --- symbol tables, styles and dimension arrows (AcadDbTables.cpp) ---
+    // Status when CreateLayer finds a layer of that name.
+    static constexpr Acad::ErrorStatus kLayerExists = Acad::eDuplicateKey;
+    // The construction layer for auxiliary points and lines.
+    static constexpr const ACHAR* kConstructionLayerName = L"CV_HILFSELEMENTE";
+    // A layer of the cleaned name (see CleanLayerName): not current, colour 7,
+    // CONTINUOUS; 26 and the existing layer's id when it is there.
+    Acad::ErrorStatus CreateLayer(const ACHAR* name, AcDbObjectId& id);
+    // The name cut to 255 characters, each character a layer name may not
+    // hold replaced by an underscore.
+    static std::wstring CleanLayerName(const ACHAR* name);
+    // "CV_HILFSELEMENTE", made switched off when missing; the current layer
+    // when it cannot be made.
+    AcDbObjectId GetConstructionLayer();
+    bool IsConstructionLayerCurrent();
+    // restore with a remembered layer: back to it; otherwise the
+    // construction layer becomes current, the current one remembered.
+    void SetConstructionLayerCurrent(bool restore);
+    void TurnConstructionLayerOff(bool off);
+    // True only when the named layer's state changed.
+    bool TurnLayerOff(const ACHAR* name, bool off);
+    // Puts each entity on its type layer through the entity protocol.
+    void SetDefaultLayer(AcDbObjectIdArray& ids);
+    // The linetype's id, loaded from the file when the drawing lacks it.
+    Acad::ErrorStatus CreateLinetype(const ACHAR* name, const ACHAR* file, AcDbObjectId& id);
+    // The text style's id; a new style with the font ("isoct.shx" when null)
+    // when missing. A null name: 0 and nothing.
+    Acad::ErrorStatus CreateTextStyle(const ACHAR* name, const ACHAR* font, AcDbObjectId& id);
+    // The multiline style's id, loaded from the file when missing.
+    Acad::ErrorStatus CreateMLineStyle(const ACHAR* name, const ACHAR* file, AcDbObjectId& id);
+    // The four-viewport configuration of that name, made when missing.
+    Acad::ErrorStatus CreateViewportConfiguration(const ACHAR* name);
+    // The current dimension style open for read, or its child "<name>$<child>"
+    // when child >= 0 and it exists; the caller closes the record.
+    Acad::ErrorStatus GetDimStyle(AcDbDimStyleTableRecord*& rec, int child);
+    // The named dimension style open for read (null: the current one).
+    Acad::ErrorStatus GetDimStyle(AcDbDimStyleTableRecord*& rec, const ACHAR* name);
+    // The arrow block "_OPEN", "_CLOSED" or "_FILLED" with a two-digit angle;
+    // 95 when the block exists, 0 for the host's own "_OPEN90".
+    Acad::ErrorStatus CreateDimArrow(const ACHAR* name);
+    // DIMBLK1, DIMBLK2 and DIMASZ from the arrow settings; 95 when the arrow
+    // block existed already.
+    Acad::ErrorStatus UpdateDimArrow();
+    // DIMPOST from the prefix, suffix and unit suffix settings.
+    Acad::ErrorStatus UpdateDimPrefixSuffix();
+    // The unit factor applied to every dimension of the drawing.
+    Acad::ErrorStatus UpdateDimsUnitfac(double factor);
+
     // --- the dictionary "CV_OBJREACTOR_DICT" of the persistent dimension reactors ---
     // Finds or makes it in the named-objects dictionary and remembers its id.
     Acad::ErrorStatus CreateDimReactorDict();
@@ -261,9 +312,8 @@ private:
     AcGeVector3d UcsXDir() const;
     AcGeVector3d UcsYDir() const;
     AcGePoint3d UcsOrigin() const;
-    // The layer for markers and optional circle axes: "CV_HILFSELEMENTE",
-    // made (switched off) when the drawing lacks it.
-    AcDbObjectId ConstructionLayer();
+    // The dimension styles "corvane" and "corvane$4", made when missing.
+    Acad::ErrorStatus CreateCorvaneDimStyles();
     Acad::ErrorStatus ExplodeBlockAt(AcDbObjectId block, AcDbVoidPtrArray& entities, bool copy, bool recurse,
                                      bool keepRefs, bool cloneGroups, int depth);
     // The block "CV_GRPATTBLK"/"CV_GRPBLK" content: a point at the origin on "DEFPOINTS".

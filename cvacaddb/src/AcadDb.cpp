@@ -93,7 +93,10 @@ Acad::ErrorStatus AcadDb::Open(AcApDocument* doc) {
         m_tmpEntities = new AcDbObjectIdArray;
     }
 
-    // Reactors whose watched objects are gone are dropped with each open.
+    // The suite's dimension styles; the current style stays as it is.
+    CreateCorvaneDimStyles();
+    // Reactors whose watched objects are gone are dropped with each open
+    // (this also makes their dictionary when the drawing lacks it).
     PurgeDimReactorDict();
 
     // Markers are points: show them the suite's way on every open.

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const ACHAR* kConstructionLayer = L"CV_HILFSELEMENTE";
 constexpr const ACHAR* kAxisLinetype = L"ACAD_ISO04W100";
 constexpr const ACHAR* kLinetypeFile = L"acad.lin";
 
@@ -135,39 +134,6 @@ bool AcadDb::IsInside(const AcGePoint3dArray& polygon, const AcGePoint3d& point)
 
 // ---------------------------------------------------------------- suite entities
 
-AcDbObjectId AcadDb::ConstructionLayer() {
-    AcDbObject* obj = nullptr;
-    if (!m_constructionLayerId.isNull() && acdbOpenObject(obj, m_constructionLayerId, AcDb::kForRead, false,
-                                                          AcDbLayerTableRecord::desc()) == Acad::eOk) {
-        obj->close();
-        return m_constructionLayerId;
-    }
-    if (!m_database) return AcDbObjectId();
-    AcDbLayerTable* layers = nullptr;
-    if (m_database->getLayerTable(layers, AcDb::kForWrite) != Acad::eOk) return m_database->clayer();
-    AcDbObjectId id;
-    if (layers->getAt(kConstructionLayer, id) != Acad::eOk) {
-        // Auxiliary points and lines stay out of sight until the user shows them.
-        auto* layer = new AcDbLayerTableRecord;
-        layer->setName(kConstructionLayer);
-        AcCmColor color;
-        color.setColorIndex(7);
-        layer->setColor(color);
-        layer->setLinetypeObjectId(m_database->continuousLinetype());
-        layer->setIsOff(true);
-        if (layers->add(id, layer) == Acad::eOk) {
-            layer->close();
-        } else {
-            delete layer;
-            id.setNull();
-        }
-    }
-    layers->close();
-    if (id.isNull()) return m_database->clayer();
-    m_constructionLayerId = id;
-    return id;
-}
-
 Acad::ErrorStatus AcadDb::AppendCreatedEntity(AcDbEntity* ent) {
     if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) proto->InitNewEntity(ent);
     AcDbObjectId id;
@@ -185,7 +151,7 @@ Acad::ErrorStatus AcadDb::CreateCircleAxis(const AcGePoint3d& center, double rad
     line->setDatabaseDefaults(m_database);
     // The mechanical companion's centre-line layer is used only where the
     // companion is present; the stand-in host has none.
-    if (constructionLayer) line->setLayer(ConstructionLayer());
+    if (constructionLayer) line->setLayer(GetConstructionLayer());
     AcDbLinetypeTable* linetypes = nullptr;
     bool haveLinetype = false;
     if (m_database->getLinetypeTable(linetypes, AcDb::kForRead) == Acad::eOk) {
@@ -204,7 +170,7 @@ Acad::ErrorStatus AcadDb::CreateMarker(const AcGePoint3d& point, const AcGeVecto
     auto* marker = new AcDbPoint(point);
     marker->setDatabaseDefaults(m_database);
     if (!normal.isZeroLength()) marker->setNormal(normal);
-    marker->setLayer(ConstructionLayer());
+    marker->setLayer(GetConstructionLayer());
     ApplyPen(marker, pen);
     return AppendCreatedEntity(marker);
 }

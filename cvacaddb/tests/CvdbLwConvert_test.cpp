@@ -96,18 +96,22 @@ TEST_F(CvdbLwConvert, ConvertsModelSpaceBlocksAttributesDimensionsAndStyles) {
     dim->setDimclrt(green);
     const AcDbObjectId dimId = Append(ms, dim, 1);
 
-    // The program's dimension style, the other one missing.
+    // The program's dimension style (made when the drawing was opened), the
+    // other one missing.
     AcDbDimStyleTable* styles = nullptr;
     ASSERT_EQ(Db()->getDimStyleTable(styles, AcDb::kForWrite), Acad::eOk);
-    auto* style = new AcDbDimStyleTableRecord;
-    style->setName(L"corvane");
+    AcDbDimStyleTableRecord* style = nullptr;
+    ASSERT_EQ(styles->getAt(L"corvane", style, AcDb::kForWrite), Acad::eOk);
     AcCmColor red1;
     red1.setColorIndex(1);
     style->setDimclrd(red1);
     style->setDimclre(green);
-    AcDbObjectId styleId;
-    ASSERT_EQ(styles->add(styleId, style), Acad::eOk);
+    const AcDbObjectId styleId = style->objectId();
     style->close();
+    AcDbDimStyleTableRecord* child = nullptr;
+    ASSERT_EQ(styles->getAt(L"corvane$4", child, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(child->erase(), Acad::eOk);
+    child->close();
     styles->close();
 
     ed::session().clearTranscript();

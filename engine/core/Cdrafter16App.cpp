@@ -11,8 +11,13 @@
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
 #include "CvErrorLog.h"
+#include "DaTvxConv.h"
 #include "EngineCatalog.h"
+#include "GeomArxView.h"
 #include "MessageCatalog.h"
+#include "TvxConvProtocols.h"
+#include "TvxConvSettings.h"
+#include "ed/AcApDocManager.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/aced.h"
 
@@ -58,8 +63,10 @@ AcRx::AppRetCode Cdrafter16App::On_kInitAppMsg(void* pkt) {
         }
         SetDrafterCatalog(new MessageCatalog(path.c_str()));
     }
-    // The conversion protocols of the foreign import are registered here
-    // once the import is part of the module.
+    // The foreign import: its progress text from this catalogue and the
+    // conversion protocols of the host's dimension classes.
+    SetTvxConvMessageSource(DrafterText);
+    RegisterTvxConvProtocols();
     acedRegCmds->addCommand(kDrafterCommandGroup, L"CV", L"CV", ACRX_CMD_REDRAW, CvCommand);
     return AcRx::kRetOK;
 }
@@ -69,6 +76,11 @@ AcRx::AppRetCode Cdrafter16App::On_kUnloadAppMsg(void*) {
     acedRegCmds->removeGroup(kDrafterCommandGroup);
     // Every dispatcher (and its charts) goes while the host still runs.
     AcApdrafterDocManagerReactor::Destroy();
+    // The conversion settings go; made first when no conversion ran, so the
+    // missing defaults of the settings tree are written at least once.
+    TvxConvSettings::Instance();
+    TvxConvSettings::DeleteInstance();
+    SetTvxConvMessageSource(nullptr);
     SetDrafterCatalog(nullptr);
     return AcRx::kRetOK;
 }
@@ -146,7 +158,18 @@ void TvxOpenCommand() {
     const int rc = acedGetString(1, L"\nTarvix Zeichnung: ", name);
     // A cancelled prompt ends the command; no open request without a name.
     if (rc == RTCAN || rc == RTERROR) return;
-    CurrentDispatcher()->Dispatch(13, 2, name);
+    // The foreign drawing service, when the document's dispatcher has one,
+    // opens the drawing as request 13/2. JOIN: until the service arrives the
+    // engine converts the drawing into the current document itself (with its
+    // catalogue loaded; without it the request reports what is missing).
+    CommandDispatcher* dispatcher = CurrentDispatcher();
+    if (dispatcher->GetService(1) || !DrafterCatalog()) {
+        dispatcher->Dispatch(13, 2, name);
+        return;
+    }
+    if (DaTvxConv::CheckFile(name) != 0) return;
+    TvxConvSettings::Instance().Load();
+    DaTvxConv::ConvertIntoDocument(acDocManager->curDocument(), name);
 }
 
 void CvSetScaleCommand() {

@@ -43,6 +43,10 @@ CommandDispatcher::~CommandDispatcher() {
     delete[] m_services;
 }
 
+DirectAction* CommandDispatcher::GetService(int slot) const {
+    return slot >= 1 && slot < kServiceSlots ? m_services[slot] : nullptr;
+}
+
 void CommandDispatcher::SetService(int slot, DirectAction* service) {
     if (slot < 1 || slot >= kServiceSlots) {
         delete service;

@@ -30,6 +30,8 @@ public:
     // Puts a service into its slot (ExeId - 1000); the slot's previous
     // service is deleted. The services arrive with their subsystems.
     void SetService(int slot, DirectAction* service);
+    // The service of a slot (1 to 8), null when the slot is empty.
+    DirectAction* GetService(int slot) const;
 
 private:
     // Remember, run, destroy, resume.

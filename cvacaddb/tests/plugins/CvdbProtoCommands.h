@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -869,6 +870,13 @@ AcDbObjectId LayerNamed(const std::wstring& name) {
     return id;
 }
 
+// An enumeration setting from its number; numbers it does not have become 0,
+// as when the settings are read from a drawing.
+template <typename Enum> Enum EnumSetting(const std::wstring& value, int last) {
+    const long n = std::wcstol(value.c_str(), nullptr, 10);
+    return static_cast<Enum>(n >= 0 && n <= last ? n : 0);
+}
+
 void CmdVars() {
     for (;;) {
         std::wstring name, value;
@@ -876,13 +884,23 @@ void CmdVars() {
         if (!GetText(L"\nValue: ", value)) return;
         CorvaneVars* v = TheCorvaneVars(AcDb::kForWrite);
         const auto i16 = static_cast<Adesk::Int16>(std::wcstol(value.c_str(), nullptr, 10));
+        const double real = std::wcstod(value.c_str(), nullptr);
+        // What the getter gives back afterwards, printed as "<setting>: <value>".
+        std::optional<std::wstring> now;
+        auto number = [](double d) {
+            wchar_t buf[64];
+            std::swprintf(buf, 64, L"%g", d);
+            return std::wstring(buf);
+        };
+        auto text = [](const ACHAR* t) { return std::wstring(t ? t : L""); };
         if (name == L"TrimMode")
             v->SetTrimMode(i16, true);
         else if (name == L"RotateHatch")
             v->SetRotateHatch(i16 != 0, true);
-        else if (name == L"Scale")
-            v->SetScale(std::wcstod(value.c_str(), nullptr), true);
-        else if (name == L"HatchLayer")
+        else if (name == L"Scale") {
+            v->SetScale(real, true);
+            now = number(TheCorvaneVars(AcDb::kForRead)->GetScale(true));
+        } else if (name == L"HatchLayer")
             v->SetHatchLayer(LayerNamed(value), true);
         else if (name == L"TextLayer")
             v->SetTextLayer(LayerNamed(value), true);
@@ -894,12 +912,39 @@ void CmdVars() {
             v->SetDimToleranced(i16, true);
         else if (name == L"DimBow")
             v->SetDimBow(i16, true);
-        else if (name == L"DimunitSuffix")
+        else if (name == L"DimunitSuffix") {
             v->SetDimunitSuffix(value.c_str(), true);
-        else {
+            now = text(TheCorvaneVars(AcDb::kForRead)->GetDimunitSuffix(true));
+        } else if (name == L"GroupMode") {
+            v->SetGroupMode(i16, true);
+            now = number(TheCorvaneVars(AcDb::kForRead)->GetGroupMode(true));
+        } else if (name == L"SaveCvData") {
+            v->SetSaveCvData(i16 != 0, true);
+            now = number(TheCorvaneVars(AcDb::kForRead)->GetSaveCvData(true));
+        } else if (name == L"KMD2GroupMode") {
+            v->SetKMD2GroupMode(i16, true);
+            now = number(TheCorvaneVars(AcDb::kForRead)->GetKMD2GroupMode(true));
+        } else if (name == L"DimArrowType") {
+            v->SetDimArrowType(EnumSetting<CorvaneVars::DimArrowType>(value, 3), true);
+            now = number(TheCorvaneVars(AcDb::kForRead)->GetDimArrowType(true));
+        } else if (name == L"DimArrowStyle") {
+            v->SetDimArrowStyle(EnumSetting<CorvaneVars::DimArrowStyle>(value, 2), true);
+            now = number(TheCorvaneVars(AcDb::kForRead)->GetDimArrowStyle(true));
+        } else if (name == L"DimArrowAngle") {
+            v->SetDimArrowAngle(EnumSetting<CorvaneVars::DimArrowAngle>(value, 3), true);
+            now = number(TheCorvaneVars(AcDb::kForRead)->GetDimArrowAngle(true));
+        } else if (name == L"DimPrefix") {
+            v->SetDimPrefix(value.c_str(), true);
+            now = text(TheCorvaneVars(AcDb::kForRead)->GetDimPrefix(true));
+        } else if (name == L"DimSuffix") {
+            v->SetDimSuffix(value.c_str(), true);
+            now = text(TheCorvaneVars(AcDb::kForRead)->GetDimSuffix(true));
+        } else {
             CloseTheCorvaneVars();
             acutPrintf(L"\nCVDBVARS: unknown setting %s\n", name.c_str());
+            continue;
         }
+        if (now) acutPrintf(L"\n%s: %s\n", name.c_str(), now->c_str());
     }
 }
 

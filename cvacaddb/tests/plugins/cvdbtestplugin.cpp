@@ -7,6 +7,8 @@
 //   CVDBDIMMAKE    appends a dimension (or a line, circle, arc) as the engine does;
 //   CVDBDIMVARS    sets drawing settings by name;
 //   CVDBPASSES     runs the four dimension reactor passes;
+//   CVDBARROWS, CVDBLAYER, CVDBSTYLE, CVDBLTYPE, CVDBVPORTS (CvdbTableCommands.h) for
+//                  the drawing's named records;
 // the commands of CvdbProtoCommands.h (CVDBPROTO, CVDBMAKE, CVDBVARS,
 // CVDBTRIM, CVDBLENGTHEN, CVDBXDATA) for the curve and block scripts, and
 // those of CvdbGroupCommands.h (CVDBNEWGROUP, CVDBGROUPUP, CVDBJOIN,
@@ -36,6 +38,7 @@
 #include "CvdbProtoCommands.h"
 #include "CvdbSelectCommands.h"
 #include "CvdbWorkListCommands.h"
+#include "CvdbTableCommands.h"
 #include "DimReactorPasses.h"
 #include "DimensionCvProto.h"
 #include "db/AcDbArc.h"
@@ -944,6 +947,16 @@ public:
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBPASSES", L"CVDBPASSES", ACRX_CMD_MODAL, cvdbPasses);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBNEWGROUP", L"CVDBNEWGROUP", ACRX_CMD_MODAL,
                                 cvdbgroups::cvdbNewGroup);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBARROWS", L"CVDBARROWS", ACRX_CMD_MODAL,
+                                cvdbtables::CmdArrows);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBLAYER", L"CVDBLAYER", ACRX_CMD_MODAL,
+                                cvdbtables::CmdLayer);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBSTYLE", L"CVDBSTYLE", ACRX_CMD_MODAL,
+                                cvdbtables::CmdStyle);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBLTYPE", L"CVDBLTYPE", ACRX_CMD_MODAL,
+                                cvdbtables::CmdLinetype);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBVPORTS", L"CVDBVPORTS", ACRX_CMD_MODAL,
+                                cvdbtables::CmdViewports);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBGROUP", L"CVDBGROUP", ACRX_CMD_MODAL,
                                 cvdbworklist::cvdbGroup);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBGROUPCOLOR", L"CVDBGROUPCOLOR", ACRX_CMD_MODAL,

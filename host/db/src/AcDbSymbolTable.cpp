@@ -130,7 +130,9 @@ Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& recordId, AcDbSymbolTableRe
     if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
     std::wstring name = pRecord->m_name;
     const bool blockTable = AcDbBlockTable::cast(this) != nullptr;
-    if (!AcDbSymbolTableRecord::isValidName(name.c_str(), blockTable || AcDbViewportTable::cast(this)))
+    // A viewport configuration is several records under one name (one per tile).
+    const bool viewportTable = AcDbViewportTable::cast(this) != nullptr;
+    if (!AcDbSymbolTableRecord::isValidName(name.c_str(), blockTable || viewportTable))
         return Acad::eInvalidSymbolTableName;
     if (blockTable && name.size() == 2 && name[0] == L'*' && dbFold(name) != L"*A") {
         // Anonymous block: "*U" and the like get the next free number.
@@ -140,7 +142,7 @@ Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& recordId, AcDbSymbolTableRe
         } while (!findByName(dbFold(candidate), true).isNull());
         name = candidate;
         pRecord->m_name = name;
-    } else if (!findByName(dbFold(name), false).isNull()) {
+    } else if (!viewportTable && !findByName(dbFold(name), false).isNull()) {
         return Acad::eDuplicateRecordName;
     }
     assertWriteEnabled();

@@ -168,6 +168,22 @@ TEST_F(DbDictionary, SymbolTableDefaultsDuplicatesAndAnonymousBlocks) {
     AcDbViewportTable* vps = nullptr;
     ASSERT_EQ(db->getViewportTable(vps), Acad::eOk);
     EXPECT_TRUE(vps->has(L"*ACTIVE"));
+    // A viewport configuration holds one record per tile, all of one name.
+    ASSERT_EQ(vps->upgradeOpen(), Acad::eOk);
+    for (int tile = 0; tile < 2; ++tile) {
+        auto* vp = new AcDbViewportTableRecord;
+        vp->setName(L"TILES");
+        ASSERT_EQ(vps->add(vp), Acad::eOk) << tile;
+        vp->close();
+    }
+    int tiles = 0;
+    for (AcDbObjectId id : vps->recordIds()) {
+        AcDbViewportTableRecord* vp = nullptr;
+        ASSERT_EQ(acdbOpenObject(vp, id, AcDb::kForRead), Acad::eOk);
+        tiles += vp->name() == L"TILES";
+        vp->close();
+    }
+    EXPECT_EQ(tiles, 2);
     vps->close();
 
     AcDbBlockTable* blocks = nullptr;

@@ -139,7 +139,20 @@ TEST_F(DbSaveSafety, KilledSavesLeaveWholeFilesAndNoTemporaries) {
     std::ofstream(m_dir / (".part.bak.tmp-" + std::to_string(gone) + "-4")) << "half a backup";
     const std::string live = ".part.dwg.tmp-" + std::to_string(::getppid()) + "-0";
     std::ofstream(m_dir / live) << "in progress";
+    // An id given to a new process since the temporary was written: the
+    // running process cannot be its writer.
+    const pid_t reused = ::fork();
+    ASSERT_GE(reused, 0);
+    if (reused == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const fs::path old = m_dir / (".part.dwg.tmp-" + std::to_string(reused) + "-5");
+    std::ofstream(old) << "half a drawing of an earlier process";
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(1));
     ASSERT_EQ(m_db->saveAs(m_path.c_str()), Acad::eOk);
+    ::kill(reused, SIGKILL);
+    ::waitpid(reused, nullptr, 0);
     EXPECT_EQ(namesIn(m_dir), (std::vector<std::string>{live, "part.bak", "part.dwg"}));
 }
 

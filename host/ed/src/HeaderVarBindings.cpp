@@ -190,6 +190,26 @@ std::map<std::wstring, Binding>& bindings() {
                 AcDbObjectId id = recordId<AcDbTextStyleTable>(db, db->textStyleTableId(), v.s);
                 return !id.isNull() && db->setDimtxsty(id) == Acad::eOk;
             }};
+        // Arrow blocks by name ("" for the default arrow; a name the drawing
+        // lacks makes the block, as the database's setters do).
+#define ARROW(NAME, getter, Setter)                                                                          \
+    m[NAME] = Binding{                                                                                       \
+        [](AcDbDatabase* db, SysValue& v) {                                                                  \
+            v.s = db->getter##Name();                                                                        \
+            if (v.s == L".") v.s.clear();                                                                    \
+            return true;                                                                                     \
+        },                                                                                                   \
+        [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(v.s.c_str()) == Acad::eOk; }};
+        ARROW(L"DIMBLK", dimblk, Dimblk)
+        ARROW(L"DIMBLK1", dimblk1, Dimblk1)
+        ARROW(L"DIMBLK2", dimblk2, Dimblk2)
+#undef ARROW
+        m[L"DIMPOST"] = Binding{
+            [](AcDbDatabase* db, SysValue& v) {
+                v.s = db->dimpost();
+                return true;
+            },
+            [](AcDbDatabase* db, const SysValue& v) { return db->setDimpost(v.s.c_str()) == Acad::eOk; }};
         m[L"DIMSTYLE"] = Binding{
             [](AcDbDatabase* db, SysValue& v) { return recordName<AcDbDimStyleTable>(db->dimstyle(), v); },
             [](AcDbDatabase* db, const SysValue& v) {

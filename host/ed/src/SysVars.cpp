@@ -169,6 +169,7 @@ SysVars::SysVars() {
     add(L"DIMCLRT", S, DWG, false, 0, 256, sv(0));
     add(L"DIMDEC", S, DWG, false, 0, 8, sv(2));
     add(L"DIMLFAC", R, DWG, false, -kBig, kBig, rv(1));
+    add(L"DIMPOST", T, DWG, false, 0, 0, tv(L""));
     add(L"DIMSAH", S, DWG, false, 0, 1, sv(0));
     add(L"DIMSCALE", R, DWG, false, 0, kBig, rv(1));
     add(L"DIMSTYLE", T, DWG, true, 0, 0, tv(L"Standard"));

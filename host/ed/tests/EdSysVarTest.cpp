@@ -176,6 +176,29 @@ TEST_F(EdSysVars, HeaderVariablesLiveInTheDatabase) {
     layer = acutBuildList(RTSTR, L"0", 0);
     EXPECT_EQ(acedSetVar(L"CLAYER", layer), RTNORM);
     acutRelRb(layer);
+
+    // Arrow blocks and the dimension text's pattern: what the database holds.
+    auto text = [](const ACHAR* name) {
+        resbuf value{};
+        std::wstring t =
+            acedGetVar(name, &value) == RTNORM && value.restype == RTSTR ? value.resval.rstring : L"<none>";
+        if (value.restype == RTSTR) {
+            resbuf* own = acutNewRb(RTSTR);
+            own->resval.rstring = value.resval.rstring;
+            acutRelRb(own);
+        }
+        return t;
+    };
+    EXPECT_EQ(text(L"DIMBLK1"), L"");
+    ASSERT_EQ(db()->setDimblk1(L"_DOT"), Acad::eOk);
+    ASSERT_EQ(db()->setDimpost(L"<>mm"), Acad::eOk);
+    EXPECT_EQ(text(L"DIMBLK1"), L"_DOT");
+    EXPECT_EQ(text(L"DIMPOST"), L"<>mm");
+    resbuf* arrow = acutBuildList(RTSTR, L"_OBLIQUE", 0);
+    EXPECT_EQ(acedSetVar(L"DIMBLK2", arrow), RTNORM);
+    acutRelRb(arrow);
+    EXPECT_EQ(db()->dimblk2Name(), L"_OBLIQUE");
+    EXPECT_EQ(text(L"DIMBLK"), L"");
 }
 
 } // namespace

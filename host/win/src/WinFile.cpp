@@ -15,6 +15,8 @@
 #include <vector>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "TextStreams.h"
 #include "win/CodePage.h"
@@ -561,8 +563,35 @@ fs::path NextTemporary(const fs::path& folder, const fs::path& target) {
     return folder / name;
 }
 
+// Seconds since the epoch at which process `pid` started, or -1 when it
+// cannot be read (/proc's start time in clock ticks after the boot time).
+double ProcessStartTime(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return -1;
+    // The command name is in parentheses and may hold blanks: fields count
+    // from the last ')'; the start time is the 22nd field.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22) ticks = std::strtoull(field.c_str(), nullptr, 10);
+    if (ticks == 0) return -1;
+    std::ifstream procStat("/proc/stat");
+    unsigned long long boot = 0;
+    while (std::getline(procStat, line))
+        if (line.compare(0, 6, "btime ") == 0) boot = std::strtoull(line.c_str() + 6, nullptr, 10);
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    if (boot == 0 || hz <= 0) return -1;
+    return static_cast<double>(boot) + static_cast<double>(ticks) / static_cast<double>(hz);
+}
+
 // Temporaries of `target` left by writers that were killed: their process
-// no longer runs. Those of running processes (this one included) stay.
+// no longer runs, or its id now belongs to a process that started after the
+// temporary was last written. Those of running writers (this one included)
+// stay.
 void RemoveStaleTemporaries(const fs::path& folder, const fs::path& target) {
     const std::string prefix = TempPrefix(target);
     std::error_code ec;
@@ -576,8 +605,18 @@ void RemoveStaleTemporaries(const fs::path& folder, const fs::path& target) {
             continue;
         const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
         if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        ::unlink(it->path().c_str());
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            ::unlink(it->path().c_str());
+            continue;
+        }
+        // The id may have been given to a new process since: one that started
+        // after the file was last written cannot be its writer (a second of
+        // slack for the coarse boot time).
+        struct stat st {};
+        const double started = ProcessStartTime(pid);
+        if (started > 0 && ::stat(it->path().c_str(), &st) == 0 &&
+            started > static_cast<double>(st.st_mtim.tv_sec) + 1.0)
+            ::unlink(it->path().c_str());
     }
 }
 

@@ -16,7 +16,9 @@ class AcDbSymbolTableRecord;
 
 // Symbol tables: named records (layers, linetypes, blocks ...), looked up by
 // name without regard to case; names are unique among the records that are
-// not erased (eDuplicateRecordName). Records keep the order they were added in.
+// not erased (eDuplicateRecordName), except in the viewport table, where a
+// configuration is one record per tile under one name. Records keep the
+// order they were added in.
 class AcDbSymbolTable : public AcDbObject {
 public:
     ACRX_DECLARE_MEMBERS(AcDbSymbolTable);

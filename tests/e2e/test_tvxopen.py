@@ -1,0 +1,160 @@
+"""The Tarvix import end to end: a script runs TVXOPEN on a Tarvix drawing in
+cvhost; the DXF export shows the converted entities with the colours and
+lineweights of the default conversion settings, the German report
+tvxconv.txt lands in the current folder, a bad file gives its alert and
+changes nothing, and unloading the engine leaves the default settings tree."""
+
+import os
+import struct
+import subprocess
+
+import harness
+
+MODULES = ["--load", "cvacaddb24", "--load", "drafter24"]
+
+
+class TarvixFile:
+    """Writes a Tarvix drawing of version 607: big-endian numbers, records
+    framed by runs of four 0xCC bytes."""
+
+    def __init__(self):
+        self.body = bytearray()
+        self.next_id = 1
+        self.begin(6)       # end of the layer records
+        self.begin(30)      # section marker
+
+    def begin(self, code):
+        self.body += b"\xcc" * 4 + bytes([code])
+
+    def base(self):
+        self.body += struct.pack(">ii", self.next_id, 0x5EED5EED)
+        self.next_id += 1
+        self.body += struct.pack(">h", 0)               # no references
+        self.body += struct.pack(">h", 0) + b"\x00"     # reserved text, flags
+        self.body += struct.pack(">h", 0)               # no name
+
+    def pen(self, pen, linetype=0, scale=1.0):
+        self.base()
+        self.body += bytes([0, linetype, pen, 1]) + struct.pack(">d", scale)
+
+    def line(self, x1, y1, x2, y2, pen, code=11, linetype=0):
+        self.begin(code)
+        self.pen(pen, linetype)
+        self.body += struct.pack(">dddd", x1, y1, x2, y2)
+        if code == 31:
+            self.body += struct.pack(">dddd", 0, 0, 0, 0)
+
+    def arc(self, cx, cy, r, start, sweep, pen):
+        self.begin(12)
+        self.pen(pen)
+        self.body += struct.pack(">ddddd", cx, cy, r, start, sweep)
+
+    def ellipse(self, cx, cy, rx, ry, pen):
+        self.begin(13)
+        self.pen(pen)
+        self.body += struct.pack(">ddddddd", cx, cy, rx, ry, 0.0, 0.0, 7.0)
+
+    def marker(self, x, y):
+        self.begin(8)
+        self.pen(3)
+        self.body += struct.pack(">ddhd", x, y, 1, 0.0) + struct.pack(">h", 0)
+
+    def group(self):
+        self.begin(15)
+        self.base()
+        self.body += struct.pack(">dddd", 0, 0, 10, 10)
+
+    def end_list(self):
+        self.begin(0xAA)
+
+    def save(self, path):
+        header = ("Tarvix Drawing 8\n6.0 7\nDIN 3\n1:1\nWelle\n24.12.98 10:30\n1.1.99\n0 0\n")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(header.encode("ascii") + bytes(self.body))
+
+
+class TvxOpen(harness.E2ETest):
+    prefix = "cv-e2e-tvxopen-"
+
+    def cvhost_here(self, args):
+        """cvhost on the test's root with the test's folder as current folder."""
+        return subprocess.run([harness.program("cvhost"), "--root", self.root] + args,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=harness.TIMEOUT, cwd=self.dir)
+
+    def drawing_path(self, name):
+        return os.path.join(self.root, "drives", "c", "zeichnungen", name)
+
+    def test_default_settings_conversion(self):
+        t = TarvixFile()
+        t.line(0, 0, 100, 0, pen=1)
+        t.line(0, 0, 0, 50, pen=2, code=31, linetype=1)
+        t.arc(50, 50, 10, 0.0, 1.5, pen=3)
+        t.arc(80, 50, 5, 0.0, 6.5, pen=4)
+        t.ellipse(20, 80, 10, 5, pen=1)
+        t.marker(5, 5)
+        t.group()
+        t.line(1, 1, 9, 9, pen=2)
+        t.end_list()
+        t.end_list()
+        t.save(self.drawing_path("welle.tvx"))
+        dxf = self.path("out.dxf")
+        r = self.cvhost_here(MODULES + ["--script", self.script("open.scr", [
+            "TVXOPEN", "c:\\zeichnungen\\welle.tvx"]), "--dxf", dxf])
+        self.assertRan(r)
+        doc = harness.read_dxf(dxf)
+        entities = list(doc.modelspace())
+        kinds = sorted(e.dxftype() for e in entities)
+        self.assertEqual(kinds, ["ARC", "CIRCLE", "ELLIPSE", "LINE", "LINE", "LINE", "POINT"], r.stdout)
+        lines = [e for e in entities if e.dxftype() == "LINE"]
+        # Pen 1: colour 1 and 0.25 mm; pen 2: colour 5 and 0.35 mm.
+        first = next(e for e in lines if e.dxf.end.x == 100)
+        self.assertEqual(first.dxf.color, 1)
+        self.assertEqual(first.dxf.lineweight, 25)
+        tangent = next(e for e in lines if e.dxf.end.y == 50)
+        self.assertEqual(tangent.dxf.color, 5)
+        self.assertEqual(tangent.dxf.lineweight, 35)
+        # Layers by Tarvix layer number (no comments, nothing configured);
+        # linetype 1 is the host's ISO dashed line.
+        self.assertEqual(first.dxf.layer, "1")
+        self.assertEqual(tangent.dxf.linetype.upper(), "ACAD_ISO02W100")
+        self.assertIn("ACAD_ISO02W100", [lt.dxf.name.upper() for lt in doc.linetypes])
+        arc = next(e for e in entities if e.dxftype() == "ARC")
+        self.assertEqual(arc.dxf.color, 7)
+        self.assertEqual(arc.dxf.lineweight, 50)
+        # The marker takes pen 1.
+        point = next(e for e in entities if e.dxftype() == "POINT")
+        self.assertEqual(point.dxf.color, 1)
+        with open(self.path("tvxconv.txt"), "rb") as f:
+            report = f.read()
+        self.assertTrue(report.startswith(b"Tarvix-Zeichnung: c:\\zeichnungen\\welle.tvx\r\n"), report)
+        self.assertIn(b"Linien\t\t3\t0\tTangenten: 1\r\n", report)
+        self.assertIn(b"Kreisb\xf6gen\t1\t0\tEckenrundungen: 0\r\n", report)
+        self.assertIn(b"Gruppen\t\t1\t0\tLeer: 0\r\n", report)
+        self.assertIn(b"Gesamt:\t\t8\t0\r\n", report)
+
+    def test_bad_file_and_defaults_at_unload(self):
+        path = self.drawing_path("fremd.tvx")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(b"Kein Tarvix\n")
+        dxf = self.path("out.dxf")
+        r = self.cvhost_here(MODULES + ["--script", self.script("bad.scr", [
+            "TVXOPEN", "c:\\zeichnungen\\fremd.tvx",
+            "_arx", "_u", "drafter24"]), "--dxf", dxf])
+        self.assertRan(r)
+        self.assertIn("Huhu Die Datei ist keine Tarvix Zeichnung:", r.stdout)
+        self.assertIn("errno = -3", r.stdout)
+        self.assertEqual(len(list(harness.read_dxf(dxf).modelspace())), 0)
+        self.assertFalse(os.path.exists(self.path("tvxconv.txt")))
+        with open(os.path.join(self.root, "registry", "HKLM.reg"), encoding="utf-8") as f:
+            hive = f.read()
+        linestyles = hive[hive.index("TVX2DWG\\Linestyle]"):]
+        linestyles = linestyles[:linestyles.index("\n\n")]
+        self.assertIn('"37"=', linestyles)
+        self.assertNotIn('"36"=', linestyles)
+
+
+if __name__ == "__main__":
+    harness.main()
