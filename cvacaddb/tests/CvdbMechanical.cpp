@@ -13,15 +13,16 @@ const cvtest::Reset kBridge([] { CCVMUtils::ResetForTests(); });
 } // namespace
 
 void CvdbMechanical::SetUp() {
-    ASSERT_EQ(OleInitialize(nullptr), S_OK);
     CvdbGroups::SetUp();
+    ASSERT_EQ(OleInitialize(nullptr), S_OK);
+    m_ole = true;
 }
 
 void CvdbMechanical::TearDown() {
     // The companion's object goes before its module.
     CCVMUtils::ResetForTests();
     CvdbGroups::TearDown();
-    OleUninitialize();
+    if (m_ole) OleUninitialize();
     com::ResetForTests();
     office::ResetForTests();
 }

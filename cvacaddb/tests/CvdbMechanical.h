@@ -16,4 +16,7 @@ protected:
     // The add-on's call log holds the line.
     static bool Logged(const std::wstring& line);
     void Run() { ed::session().runCommandLoop(); }
+
+private:
+    bool m_ole = false;
 };
