@@ -102,18 +102,7 @@ public:
 
 // Signed area of a closed path about n (counter-clockwise positive).
 double signedArea(const CurvePath& path, const AcGeVector3d& n) {
-    AcGeVector3d sum;
-    for (const CurvePiece& p : path.pieces) {
-        if (p.kind == CurvePiece::kSeg) {
-            sum += p.at(p.t0).asVector().crossProduct(p.at(p.t1).asVector());
-        } else {
-            const AcGeVector3d c = p.c.asVector();
-            const double a = p.t0, b = p.t1;
-            sum += c.crossProduct(p.v) * (std::sin(b) - std::sin(a)) +
-                   c.crossProduct(p.u) * (std::cos(b) - std::cos(a)) + p.u.crossProduct(p.v) * (b - a);
-        }
-    }
-    return 0.5 * sum.dotProduct(n);
+    return 0.5 * path.doubleAreaVector().dotProduct(n);
 }
 
 CurvePiece reversedPiece(const CurvePiece& p) {

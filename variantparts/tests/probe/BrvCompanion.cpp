@@ -8,6 +8,8 @@
 #include "ed/aced.h"
 #include "kmd/BrvBridge.h"
 
+#include "ProbeApp.h"
+
 namespace {
 
 const wchar_t* const kName = BRV_COMPANION_NAME;
@@ -48,13 +50,8 @@ void Define() {
 
 } // namespace
 
-class BrvCompanionApp : public AcRxArxApp {
+class BrvCompanionApp : public ProbeArxApp {
 public:
-    AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
-        acrxDynamicLinker->unlockApplication(pkt);
-        acrxDynamicLinker->registerAppMDIAware(pkt);
-        return AcRx::kRetOK;
-    }
     AcRx::AppRetCode On_kLoadDwgMsg(void*) override {
         Define();
         return AcRx::kRetOK;

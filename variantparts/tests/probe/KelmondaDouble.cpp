@@ -12,8 +12,9 @@
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/resbuf.h"
-#include "ed/AcRxApp.h"
 #include "ed/aced.h"
+
+#include "ProbeApp.h"
 
 namespace {
 
@@ -102,13 +103,8 @@ int Edit() {
 
 } // namespace
 
-class KelmondaDoubleApp : public AcRxArxApp {
+class KelmondaDoubleApp : public ProbeArxApp {
 public:
-    AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
-        acrxDynamicLinker->unlockApplication(pkt);
-        acrxDynamicLinker->registerAppMDIAware(pkt);
-        return AcRx::kRetOK;
-    }
     AcRx::AppRetCode On_kLoadDwgMsg(void*) override {
         acedDefun(L"C:FKELMONDA", kPlace);
         acedRegFunc(Place, kPlace);

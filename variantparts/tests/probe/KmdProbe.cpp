@@ -13,6 +13,8 @@
 #include "kmd/TypedInput.h"
 #include "kmd/XData.h"
 
+#include "ProbeApp.h"
+
 namespace {
 
 // The arguments of the running call as a tree of values.
@@ -288,13 +290,8 @@ constexpr ProbeFunction kFunctions[] = {
 
 } // namespace
 
-class KmdProbeApp : public AcRxArxApp {
+class KmdProbeApp : public ProbeArxApp {
 public:
-    AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
-        acrxDynamicLinker->unlockApplication(pkt);
-        acrxDynamicLinker->registerAppMDIAware(pkt);
-        return AcRx::kRetOK;
-    }
     AcRx::AppRetCode On_kLoadDwgMsg(void*) override {
         LispRegistryClear();
         for (const ProbeFunction& f : kFunctions)

@@ -25,6 +25,14 @@ AcGePoint3d P3(const ISPoint& p) {
     return AcGePoint3d(p.x, p.y, 0.0);
 }
 
+// The host arc of an arc element: host arcs run counter-clockwise, so a
+// clockwise sweep starts at its other end.
+AcDbArc* NewArc(const ISArcGeom& arc) {
+    const double start = arc.sweep >= 0 ? arc.startAngle : arc.startAngle + arc.sweep;
+    const double end = arc.sweep >= 0 ? arc.startAngle + arc.sweep : arc.startAngle;
+    return new AcDbArc(P3(arc.center), arc.radius, start, end);
+}
+
 } // namespace
 
 int GeomArxView::Append(AcDbEntity* entity, const ISGeom& element, AcDbBlockTableRecord* block,
@@ -89,9 +97,7 @@ int GeomArxView::ConvertArc(ISArcGeom& arc, AcDbBlockTableRecord* block, Element
         return ConvertCircle(arc, block, map, appended);
     }
     ++m_stats.arcs;
-    const double start = arc.sweep >= 0 ? arc.startAngle : arc.startAngle + arc.sweep;
-    const double end = arc.sweep >= 0 ? arc.startAngle + arc.sweep : arc.startAngle;
-    auto* hostArc = new AcDbArc(P3(arc.center), arc.radius, start, end);
+    auto* hostArc = NewArc(arc);
     ApplyPenProperties(hostArc, arc);
     return Append(hostArc, arc, block, map, m_stats.arcErrors);
 }
@@ -99,9 +105,7 @@ int GeomArxView::ConvertArc(ISArcGeom& arc, AcDbBlockTableRecord* block, Element
 int GeomArxView::ConvertArcCross(ISArcCrossGeom& arc, AcDbBlockTableRecord* block, ElementMap& map) {
     if (std::fabs(arc.sweep) < 2 * kPi) {
         ++m_stats.arcs;
-        const double start = arc.sweep >= 0 ? arc.startAngle : arc.startAngle + arc.sweep;
-        const double end = arc.sweep >= 0 ? arc.startAngle + arc.sweep : arc.startAngle;
-        auto* hostArc = new AcDbArc(P3(arc.center), arc.radius, start, end);
+        auto* hostArc = NewArc(arc);
         ApplyPenProperties(hostArc, arc);
         return Append(hostArc, arc, block, map, m_stats.arcErrors);
     }

@@ -541,4 +541,19 @@ double CurvePath::length() const {
     return s;
 }
 
+AcGeVector3d CurvePath::doubleAreaVector() const {
+    AcGeVector3d sum;
+    for (const CurvePiece& p : pieces) {
+        if (p.kind == CurvePiece::kSeg) {
+            sum += p.at(p.t0).asVector().crossProduct(p.at(p.t1).asVector());
+        } else {
+            const AcGeVector3d c = p.c.asVector();
+            const double a = p.t0, b = p.t1;
+            sum += c.crossProduct(p.v) * (std::sin(b) - std::sin(a)) +
+                   c.crossProduct(p.u) * (std::cos(b) - std::cos(a)) + p.u.crossProduct(p.v) * (b - a);
+        }
+    }
+    return sum;
+}
+
 } // namespace cvdb

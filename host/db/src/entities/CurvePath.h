@@ -78,6 +78,9 @@ public:
     // Piece holding an entity parameter (the last piece whose range contains it).
     bool pieceAtParam(double param, unsigned& piece, double& t) const;
     double length() const;
+    // Twice the vector area swept about the origin by the pieces (Green's
+    // theorem, per piece); a closed path's area is half its length.
+    AcGeVector3d doubleAreaVector() const;
 };
 
 // Small helpers shared by the entity classes.

@@ -358,19 +358,9 @@ Acad::ErrorStatus transformedCurveCopy(const AcDbCurve* curve, const AcGeMatrix3
 
 double pathArea(const CurvePath& path) {
     if (path.pieces.empty()) return 0.0;
-    // Twice the vector area by Green's theorem, summed per piece, then closed
-    // by the chord from the end back to the start.
-    AcGeVector3d sum;
-    for (const CurvePiece& p : path.pieces) {
-        if (p.kind == CurvePiece::kSeg) {
-            sum += p.at(p.t0).asVector().crossProduct(p.at(p.t1).asVector());
-        } else {
-            const AcGeVector3d c = p.c.asVector();
-            const double a = p.t0, b = p.t1;
-            sum += c.crossProduct(p.v) * (std::sin(b) - std::sin(a)) +
-                   c.crossProduct(p.u) * (std::cos(b) - std::cos(a)) + p.u.crossProduct(p.v) * (b - a);
-        }
-    }
+    // Twice the vector area of the pieces, closed by the chord from the end
+    // back to the start.
+    AcGeVector3d sum = path.doubleAreaVector();
     const CurvePiece& f = path.pieces.front();
     const CurvePiece& l = path.pieces.back();
     sum += l.at(l.t1).asVector().crossProduct(f.at(f.t0).asVector());

@@ -109,9 +109,64 @@ bool isRayKeyword(const std::wstring& w) {
            isKeyword(w, L"A", L"ANGLE");
 }
 
+// A Yes/No answer; Enter keeps `flag`. False for any other answer.
+bool yesNoAnswer(const Token& t, const std::wstring& w, bool& flag) {
+    if (isKeyword(w, L"Y", L"YES"))
+        flag = true;
+    else if (isKeyword(w, L"N", L"NO"))
+        flag = false;
+    else if (t.kind != Token::Kind::Enter)
+        return false;
+    return true;
+}
+
+// What BOUNDARY and BHATCH share: the candidate set of their advanced options
+// (everything visible in the current space, or a new selection) and the
+// island detection, both of which the tracing around a point uses.
+class TracingCommand : public CommandBase {
+protected:
+    bool traceAt(const AcGePoint3d& wcs, cvdb::Boundary& b) const {
+        return traceAround(wcs, m_islands, m_useSet ? &m_set : nullptr, b);
+    }
+    // The answer to "[New/Everything]": false (reported) when it is neither;
+    // else `selecting` tells whether a new selection in m_sel begins.
+    bool candidateSetAnswer(const Token& t, const std::wstring& w, bool& selecting) {
+        selecting = isKeyword(w, L"N", L"NEW");
+        if (selecting) {
+            m_sel = SelectionCollector();
+            return true;
+        }
+        if (t.kind != Token::Kind::Enter && !isKeyword(w, L"E", L"EVERYTHING")) {
+            invalid(L"Invalid option keyword.");
+            return false;
+        }
+        m_useSet = false; // everything visible in the current space
+        return true;
+    }
+    // Feeds the selection of a new candidate set; true once it is complete
+    // (an empty selection keeps the set there was), else `step` is the
+    // command's answer for now.
+    bool candidateSetSelected(const Token& t, Step& step) {
+        if (!selectionDone(m_sel, t, step)) return false;
+        if (!m_sel.ids().empty()) {
+            m_set = m_sel.ids();
+            m_useSet = true;
+        }
+        m_sel = SelectionCollector();
+        return true;
+    }
+
+    SelectionCollector m_sel;
+    bool m_islands = true;
+
+private:
+    std::vector<AcDbObjectId> m_set; // the candidate set chosen, when m_useSet
+    bool m_useSet = false;
+};
+
 // ------------------------------------------------------------------ BOUNDARY
 
-class BoundaryCommand : public CommandBase {
+class BoundaryCommand : public TracingCommand {
 public:
     bool wantsPoint() const override { return m_stage == Stage::Point; }
     std::wstring prompt() const override {
@@ -175,35 +230,16 @@ public:
                 invalid(L"Invalid option keyword.");
             return Step::More;
         case Stage::BoundarySet:
-            if (isKeyword(w, L"N", L"NEW")) {
-                m_sel = SelectionCollector();
-                m_stage = Stage::SelectSet;
-                return Step::More;
-            }
-            if (t.kind != Token::Kind::Enter && !isKeyword(w, L"E", L"EVERYTHING")) {
-                invalid(L"Invalid option keyword.");
-                return Step::More;
-            }
-            m_useSet = false; // everything visible in the current space
-            m_stage = Stage::Advanced;
+            if (bool selecting; candidateSetAnswer(t, w, selecting))
+                m_stage = selecting ? Stage::SelectSet : Stage::Advanced;
             return Step::More;
         case Stage::SelectSet: {
-            if (Step s; !selectionDone(m_sel, t, s)) return s;
-            // An empty selection keeps the set there was.
-            if (!m_sel.ids().empty()) {
-                m_set = m_sel.ids();
-                m_useSet = true;
-            }
+            if (Step s; !candidateSetSelected(t, s)) return s;
             m_stage = Stage::Advanced;
             return Step::More;
         }
         case Stage::Islands:
-            if (t.kind == Token::Kind::Enter) {
-            } else if (isKeyword(w, L"Y", L"YES")) {
-                m_islands = true;
-            } else if (isKeyword(w, L"N", L"NO")) {
-                m_islands = false;
-            } else {
+            if (!yesNoAnswer(t, w, m_islands)) {
                 invalid(L"Invalid option keyword.");
                 return Step::More;
             }
@@ -246,7 +282,7 @@ private:
 
     void trace(const AcGePoint3d& wcs) {
         cvdb::Boundary b;
-        if (!traceAround(wcs, m_islands, m_useSet ? &m_set : nullptr, b)) {
+        if (!traceAt(wcs, b)) {
             print(L"\nBoundary definition error: no boundary found around the point.\n");
             return;
         }
@@ -261,12 +297,8 @@ private:
     }
 
     Stage m_stage = Stage::Point;
-    bool m_islands = true;
     bool m_regions = false;
     int m_made = 0;
-    SelectionCollector m_sel;
-    std::vector<AcDbObjectId> m_set;
-    bool m_useSet = false;
 };
 
 // ------------------------------------------------------------------ hatch settings
@@ -403,14 +435,7 @@ public:
             m_stage = Stage::Double;
             return true;
         case Stage::Double:
-            if (t.kind == Token::Kind::Enter) {
-            } else if (isKeyword(w, L"Y", L"YES")) {
-                m_p.isDouble = true;
-            } else if (isKeyword(w, L"N", L"NO")) {
-                m_p.isDouble = false;
-            } else {
-                return false;
-            }
+            if (!yesNoAnswer(t, w, m_p.isDouble)) return false;
             m_stage = Stage::Done;
             return true;
         case Stage::Done:
@@ -539,7 +564,7 @@ AcDbObjectId makeHatch(const Pattern& pattern, const HatchBoundaries& bounds, Ac
 
 // ------------------------------------------------------------------ BHATCH
 
-class BhatchCommand : public CommandBase {
+class BhatchCommand : public TracingCommand {
 public:
     bool wantsPoint() const override { return m_stage == Stage::Point; }
     std::wstring prompt() const override {
@@ -590,7 +615,7 @@ public:
                 }
                 const AcGePoint3d wcs = currentUcs().toWcs(p);
                 cvdb::Boundary b;
-                if (!traceAround(wcs, m_islands, m_useSet ? &m_set : nullptr, b))
+                if (!traceAt(wcs, b))
                     print(L"\nValid hatch boundary not found.\n");
                 else
                     m_bounds.traced.emplace_back(AcGePoint2d(wcs.x, wcs.y), std::move(b));
@@ -627,34 +652,17 @@ public:
                 invalid(L"Invalid option keyword.");
             return Step::More;
         case Stage::BoundarySet:
-            if (isKeyword(w, L"N", L"NEW")) {
-                m_sel = SelectionCollector();
-                m_stage = Stage::SelectSet;
-            } else if (t.kind == Token::Kind::Enter || isKeyword(w, L"E", L"EVERYTHING")) {
-                m_useSet = false;
-                m_stage = Stage::Advanced;
-            } else {
-                invalid(L"Invalid option keyword.");
-            }
+            if (bool selecting; candidateSetAnswer(t, w, selecting))
+                m_stage = selecting ? Stage::SelectSet : Stage::Advanced;
             return Step::More;
         case Stage::SelectSet: {
-            if (Step s; !selectionDone(m_sel, t, s)) return s;
-            if (!m_sel.ids().empty()) {
-                m_set = m_sel.ids();
-                m_useSet = true;
-            }
-            m_sel = SelectionCollector();
+            if (Step s; !candidateSetSelected(t, s)) return s;
             m_stage = Stage::Advanced;
             return Step::More;
         }
         case Stage::Islands:
         case Stage::Assoc: {
-            bool& flag = m_stage == Stage::Islands ? m_islands : m_assoc;
-            if (isKeyword(w, L"Y", L"YES"))
-                flag = true;
-            else if (isKeyword(w, L"N", L"NO"))
-                flag = false;
-            else if (t.kind != Token::Kind::Enter) {
+            if (!yesNoAnswer(t, w, m_stage == Stage::Islands ? m_islands : m_assoc)) {
                 invalid(L"Invalid option keyword.");
                 return Step::More;
             }
@@ -683,13 +691,9 @@ private:
     enum class Stage { Point, Pattern, Select, Advanced, BoundarySet, SelectSet, Islands, Style, Assoc };
     Stage m_stage = Stage::Point;
     PatternDialog m_dialog{Pattern::current()};
-    SelectionCollector m_sel;
     HatchBoundaries m_bounds;
     AcDbHatch::HatchStyle m_style = AcDbHatch::kNormal;
-    bool m_islands = true;
     bool m_assoc = true;
-    std::vector<AcDbObjectId> m_set; // the boundary set chosen, when m_useSet
-    bool m_useSet = false;
 };
 
 // ------------------------------------------------------------------ HATCHEDIT
