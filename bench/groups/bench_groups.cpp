@@ -1,7 +1,9 @@
 // The group tree of large drawings, as the engine and the group editor use
 // it: trees of 1k and 10k groups (two levels, at most 100 children each, 10
 // lines per group) made, looked up entity by entity, expanded, walked and
-// purged; and one group of 100k lines joined and read.
+// purged, made into group blocks and back, redrawn and listed; one group of
+// 100k lines joined and read; and the draw order of two groups among 100k
+// lines.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "CvAccessors.h"
 #include "CvGroup.h"
 #include "GroupManager.h"
+#include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbLine.h"
@@ -187,12 +190,81 @@ void BM_BigGroup(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Every top-level group of the tree into a group block reference (its
+// children as nested references), then every reference back into groups.
+void BM_GroupToBlockAndBack(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        GroupManager* gm = NewDrawing();
+        BuildTree(gm, n);
+        AcDbObjectIdArray tops;
+        AcDbDictionary* root = nullptr;
+        if (acdbOpenObject(root, gm->GetRootGroupDictId(), AcDb::kForRead) == Acad::eOk) {
+            int members = 0;
+            gm->GetChildGroups(root, tops, members);
+            root->close();
+        }
+        state.ResumeTiming();
+        for (const AcDbObjectId& top : tops)
+            gm->Group2BlockRef(top);
+        for (const AcDbObjectId& id : AllEntities())
+            if (id.objectClass() == AcDbBlockReference::desc()) gm->BlockRef2Group(id);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_RedrawWholeTree(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    GroupManager* gm = NewDrawing();
+    BuildTree(gm, n);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gm->RedrawGroups(nullptr));
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_ListWholeTree(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    GroupManager* gm = NewDrawing();
+    BuildTree(gm, n);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gm->ListGroups(nullptr, 0));
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// Two groups of 1000 lines among n lines, moved below and above each other.
+void BM_ChangeDrawOrder(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    GroupManager* gm = NewDrawing();
+    AcDbObjectId groups[2];
+    for (AcDbObjectId& g : groups) {
+        gm->SetRootGroup(false);
+        gm->CreateNewGroup(L"G", nullptr, false);
+        g = gm->GetActualGroupDictId();
+        AppendLines(1000);
+        gm->AddNewEntitiesToActualGroup(false);
+    }
+    gm->SetRootGroup(false);
+    AppendLines(n - 2000);
+    gm->ClearNewEntities();
+    bool below = true;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gm->ChangeDrawOrder(groups[0], groups[1], below));
+        below = !below;
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 BENCHMARK(BM_CreateTree)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupPerEntity)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkAllGroups)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PurgeAtOpen)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigGroup)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupToBlockAndBack)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RedrawWholeTree)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListWholeTree)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeDrawOrder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,6 +18,10 @@
 #include "ge/AcGeMatrix3d.h"
 #include "ge/AcGePoint3d.h"
 
+class AcDbBlockReference;
+class AcDbBlockTableRecord;
+class AcDbEntity;
+
 class CvGroup : public AcDbObject {
 public:
     ACRX_DECLARE_MEMBERS(CvGroup);
@@ -63,6 +67,24 @@ public:
     bool GetOrigin(AcGePoint3d& point) const;
     void GetOriginData(AcDbObjectId& origin, ACHAR* blockName, size_t blockNameLength,
                        AcGeMatrix3d& transform, resbuf*& xdata, double& scale) const;
+    // --- the origin block reference ---
+    // A non-null name replaces the stored block name; then the origin block
+    // reference is made as a copy of ref's placement (when there is none yet).
+    void SetBlockNameAndOrigin(const ACHAR* name, AcDbBlockReference* ref);
+    // Makes the origin block reference in space (null: model space) when
+    // there is none, then moves it to the point.
+    Acad::ErrorStatus SetOriginPosition(const AcGePoint3d& point, AcDbBlockTableRecord* space);
+    // Makes the origin block reference when the record has none: a copy of
+    // model's placement, properties, extended data and drawing scale, or the
+    // first member's properties and scale at the world origin; it references
+    // block (null: the shared marker block) and is not a new entity.
+    void CreateOriginBlockRef(AcDbEntity* model, AcDbBlockTableRecord* space, AcDbObjectId block);
+    // Replaces the origin block reference by a fresh copy without attributes.
+    void RenewOriginBlockRef();
+    // Points the origin block reference at the group's attribute block (or the
+    // shared marker block) and gives it the source's attributes, or those of
+    // its block.
+    void UpdateOriginAttributes(AcDbBlockReference* source);
     bool HasAttributeDefinitions() const;
     int SetAttributeDefinitionsVisible(bool visible);
     void EraseAttributeDefinitions();

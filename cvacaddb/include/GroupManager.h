@@ -14,10 +14,14 @@
 #include "db/AcDb.h"
 #include "db/AcDbObjectId.h"
 #include "db/AcadErrorStatus.h"
+#include "ge/AcGeMatrix3d.h"
 #include "ge/AcGePoint3d.h"
 
 class AcApDocument;
+class AcDbBlockReference;
+class AcDbBlockTableRecord;
 class AcDbDictionary;
+class AcDbExtents;
 class CvGroup;
 
 class GroupManager {
@@ -143,6 +147,116 @@ public:
     // Makes an empty child of the actual group, which becomes actual.
     Acad::ErrorStatus CreateNewGroup(const ACHAR* name, AcGePoint3d* origin, bool notify);
 
+    // --- structure ---
+    // Renews the name (asks for it when null); reason 2 is sent in any case.
+    Acad::ErrorStatus SetNewGroupName(AcDbObjectId group, const ACHAR* name);
+    // Dissolves a child of the actual group into the actual group (its child
+    // groups too when recursive); the dissolved group leaves the drawing. The
+    // root and the actual group's ancestors are refused (eInvalidInput).
+    Acad::ErrorStatus ExplodeGroup(AcDbObjectId group, bool recursive);
+    // Moves the groups under target; nothing moves (eInvalidInput) when one of
+    // them is the root, an ancestor of the actual group, or target or one of
+    // its ancestors.
+    Acad::ErrorStatus MoveGroupDicts(AcDbObjectIdArray groups, AcDbObjectId target);
+    // Erases (true) or unerases the root group dictionary.
+    Acad::ErrorStatus EraseRootGroup(bool erase);
+
+    // --- display, origin, draw order ---
+    void HighlightGroup(AcDbObjectId group, bool on);
+    // Marks the entities (markOn) or gives them back the display of the
+    // setting GroupColor, without undo records. 15 without an array.
+    Acad::ErrorStatus BlinkEntities(AcDbObjectIdArray* entities, bool markOn);
+    // Redraws the members of the open dictionary (closed here) and below, in
+    // member order; null: the whole tree (a second such call meanwhile
+    // returns at once).
+    Acad::ErrorStatus RedrawGroups(AcDbDictionary* dict);
+    // Adds the extents of every member to extents.
+    Acad::ErrorStatus GetGroupExtents(AcDbDictionary* group, AcDbExtents& extents);
+    // Zooms the current view to the group's extents with a margin.
+    Acad::ErrorStatus ZoomGroup(AcDbDictionary* group, int margin);
+    // Moves the members of group above or below those of other (null: the
+    // actual group's, or the whole drawing's order while the root is actual).
+    Acad::ErrorStatus ChangeDrawOrder(AcDbObjectId group, AcDbObjectId other, bool below);
+    Acad::ErrorStatus GetGroupOrigin(AcDbDictionary* group, AcGePoint3d& point);
+    Acad::ErrorStatus GetGroupOrigin(AcDbObjectId group, AcGePoint3d& point);
+    Acad::ErrorStatus GetGroupOriginAsUCS(AcDbDictionary* group, AcGePoint3d& point);
+    // Places the origin marker (null group: the actual group); without a
+    // point, at the start of the group's first curve (eNoCurveFound without).
+    Acad::ErrorStatus SetGroupOrigin(AcDbObjectId group, AcGePoint3d* point, AcDbBlockTableRecord* block);
+    Acad::ErrorStatus GetGroupBlockRef(AcDbObjectId group, AcDbObjectId& out);
+
+    // --- order, listing, clones, symbol files ---
+    // Reorders sibling groups (the topmost groups below the actual group that
+    // hold A and B) by exchanging key prefixes: A null moves B's group to the
+    // front, B null moves A's to the end, both exchange.
+    Acad::ErrorStatus TransferGroups(AcDbObjectId a, AcDbObjectId b);
+    // Reorders the members of one group the same way (the draw order of
+    // RedrawGroups).
+    Acad::ErrorStatus TransferGroupEntities(AcDbObjectId a, AcDbObjectId b);
+    // Prints the tree below the open dictionary (closed here; null: the
+    // root) with its members on the command line.
+    Acad::ErrorStatus ListGroups(AcDbDictionary* dict, int depth);
+    // After a deep clone: trims the cloned group's member lists to the
+    // cloned ids (reason 1 when it lies in the actual group).
+    Acad::ErrorStatus KeepClonedIds(AcDbObjectId group, AcDbObjectIdArray& clonedIds,
+                                    AcDb::DeepCloneType type);
+    // Writes all members of the group to a drawing file with a preview.
+    Acad::ErrorStatus StoreDWGSym(AcDbObjectId group, AcGePoint3d base, const ACHAR* file);
+
+    // --- groups and block references ---
+    // Replaces the group by a reference of a group block (nested groups as
+    // nested references); the group leaves the drawing. The root and the
+    // actual group's ancestors are refused (eInvalidInput).
+    Acad::ErrorStatus Group2BlockRef(AcDbObjectId group);
+    // Replaces the reference by a group of its block's entities (nested
+    // references as child groups), a child of the actual group.
+    Acad::ErrorStatus BlockRef2Group(AcDbObjectId ref);
+    // Explodes or blocks the group as the setting GroupConvertMode says.
+    Acad::ErrorStatus ConvertGroup(AcDbObjectId group);
+    // Converts every top-level group (only while the root is actual).
+    Acad::ErrorStatus ConvertGroups();
+    // The last new entity, a placed variant part, gets the drawing scale and
+    // becomes a group when convert is set.
+    Acad::ErrorStatus CreateKMDGroup(bool convert);
+    bool IsKMDGroup(AcDbObjectId group);
+    // Gives the group (null: the root) and, as configured, its descendants
+    // the default group attributes; out: the last origin marker given them.
+    Acad::ErrorStatus CreateDefaultAttributes(AcDbObjectId group, AcDbObjectId& out, bool force);
+    // Removes the attributes of the group (null: the root) and, as
+    // configured, of its descendants.
+    Acad::ErrorStatus RemoveAttributes(AcDbObjectId group);
+
+    // --- attributes ---
+    // Rebuilds the group's attribute block and hides its definitions.
+    Acad::ErrorStatus CreateGroupAttributes(AcDbObjectId group);
+    // Starts or ends the editing of the actual group's attribute definitions
+    // (the setting EditAttributeMode).
+    Acad::ErrorStatus EditActualGroupAttributes(bool edit);
+
+    // --- part references and balloons ---
+    // 1 when the mechanical companion is there; else 0 (with prompt 1 after
+    // catalogue message 323).
+    int IsCVMAvailable(int prompt);
+    // The group's part reference (out null when none); false without the
+    // companion or a record.
+    bool HasPartRef(const AcDbObjectId& group, AcDbObjectId& out);
+    // A part reference at the group's origin named after the group, standing
+    // for the part of existing when given (else the user enters its data).
+    // 2 without the companion.
+    Acad::ErrorStatus CreatePartRef(const AcDbObjectId& group, const AcDbObjectId& existing);
+    Acad::ErrorStatus EditPartRef(const AcDbObjectId& group);
+    Acad::ErrorStatus ErasePartRef(const AcDbObjectId& group);
+    // Part references for a tree (null: the root, written back), as the
+    // registry's PartReferences flags say.
+    Acad::ErrorStatus CreatePartRefs(AcDbObjectId& group);
+    Acad::ErrorStatus ErasePartRefs(AcDbObjectId& group);
+    // The add-on's balloons for the groups' part references.
+    Acad::ErrorStatus CreateBalloons(const AcDbObjectIdArray& groups);
+    Acad::ErrorStatus CreatePartList();
+    Acad::ErrorStatus ShowCurrentBOM();
+    // The add-on's editor on the entity (a parts list) picked at the point.
+    Acad::ErrorStatus EditPartList(const AcGePoint3d& point, const AcDbObjectId& entity);
+
     // --- repair ---
     // Repairs the tree, converts old group objects and removes empty groups,
     // with a report on the command line.
@@ -177,6 +291,21 @@ public:
     static void ResetForTests();
 
 private:
+    // The group block of D and its reference in owner (Group2BlockRef).
+    Acad::ErrorStatus BuildGroupBlock(AcDbDictionary* dict, AcDbObjectId owner, const AcGeMatrix3d& parent,
+                                      int depth);
+    // A block reference into a new child of the actual group; path holds the
+    // blocks being converted above it.
+    Acad::ErrorStatus ConvertBlockRef(AcDbBlockReference* ref, AcDbObjectId& made, AcDbObjectIdArray& path);
+    Acad::ErrorStatus DefaultAttributesWalk(AcDbDictionary* dict, AcDbObjectId& out, bool leavesOnly,
+                                            bool recursive, int depth);
+    Acad::ErrorStatus RemoveAttributesWalk(AcDbDictionary* dict, bool recursive, int depth);
+    void CollectPartRefsByName(AcDbDictionary* dict, int depth);
+    Acad::ErrorStatus CreatePartRefsInTree(AcDbDictionary* dict, bool recursive, bool leafsOnly,
+                                           bool useExisting, int depth);
+    Acad::ErrorStatus ErasePartRefsInTree(AcDbDictionary* dict, bool recursive, int depth);
+    Acad::ErrorStatus CollectPartRefs(AcDbDictionary* dict, bool recursive, AcDbObjectIdArray& out,
+                                      int depth);
     // Purge walk of a dictionary open for write; true when it is empty.
     bool PurgeWalk(AcDbDictionary* dict, int mode, unsigned& repairs, int& removed);
     void LogTree(AcDbDictionary* dict, const std::wstring& path, unsigned& problems);

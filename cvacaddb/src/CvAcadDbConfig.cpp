@@ -6,6 +6,7 @@
 
 #include "CRVNInputPointFilter.h"
 #include "ConvTreeKey.h"
+#include "CVMUtils.h"
 #include "CvMessages.h"
 #include "MessageCatalog.h"
 #include "ed/AcadAppInfo.h"
@@ -30,7 +31,6 @@ constexpr const wchar_t* kPartReferences = L"PartReferences";
 constexpr int kMsgKMDJointName = 136;
 constexpr int kMsgKMDAttElementName = 137;
 constexpr int kMsgKMDElementName = 138;
-constexpr int kMsgCompanionMissing = 323;
 
 class Key {
 public:
@@ -684,10 +684,5 @@ int CvAcadDbConfig::ReadLineWeight(const wchar_t* penName) {
 // --- mechanical companion --------------------------------------------------------------------------
 
 int CvAcadDbConfig::IsCVMAvailable(int showMessage) {
-    // Not connected yet: the companion bridge CCVMUtils joins here (connect
-    // once: "acadm.arx" among acedArxLoaded, then the application object's
-    // LoadArx "CRVNcvm.arx" and GetInterfaceObject
-    // "CRVNcvm.CRVNMechanicalApp.1", queried for the companion interface).
-    if (showMessage == 1) AfxMessageBox(CvMessageText(kMsgCompanionMissing).c_str(), MB_OK);
-    return 0;
+    return TheCVMUtils()->IsAvailable(showMessage);
 }

@@ -100,63 +100,65 @@ Acad::ErrorStatus GroupManager::MoveGroupDictionary(AcDbObjectId group, AcDbObje
 Acad::ErrorStatus GroupManager::CreateNewGroup(AcDbObjectIdArray& entities) {
     Acad::ErrorStatus es = EnsureRootGroup();
     if (es != Acad::eOk) return es;
-    GroupTrans tr(m_document);
-    if (!tr) return Acad::eNoActiveTransactions;
-    AcDbObject* obj = nullptr;
-    es = tr.get(obj, m_actualGroup, AcDb::kForWrite);
-    auto* actual = AcDbDictionary::cast(obj);
-    if (!actual) return es;
+    AcDbObjectId groupId;
+    {
+        GroupTrans tr(m_document);
+        if (!tr) return Acad::eNoActiveTransactions;
+        AcDbObject* obj = nullptr;
+        es = tr.get(obj, m_actualGroup, AcDb::kForWrite);
+        auto* actual = AcDbDictionary::cast(obj);
+        if (!actual) return es;
 
-    acutPrintf(L"\n");
-    ACHAR name[kKeyBufferLength] = {};
-    if (acedGetString(1, CvMessageText(30).c_str(), name, kMaxDisplayName + 1) != RTNORM)
-        return Acad::eUserBreak;
+        acutPrintf(L"\n");
+        ACHAR name[kKeyBufferLength] = {};
+        if (acedGetString(1, CvMessageText(30).c_str(), name, kMaxDisplayName + 1) != RTNORM)
+            return Acad::eUserBreak;
 
-    AcDbDictionary* newGroup = nullptr;
-    CvGroup* newRecord = nullptr;
-    es = AddGroupDictionary(actual, name, newGroup, newRecord);
-    if (es != Acad::eOk) return es;
-    const AcDbObjectId groupId = newGroup->objectId();
-    const AcDbObjectId recordId = newRecord->objectId();
-    // Closed at once: the moves below open them again.
-    newRecord->close();
-    newGroup->close();
+        AcDbDictionary* newGroup = nullptr;
+        CvGroup* newRecord = nullptr;
+        es = AddGroupDictionary(actual, name, newGroup, newRecord);
+        if (es != Acad::eOk) return es;
+        groupId = newGroup->objectId();
+        const AcDbObjectId recordId = newRecord->objectId();
+        // Closed at once: the moves below open them again.
+        newRecord->close();
+        newGroup->close();
 
-    const bool groupMode = TheCorvaneVars(AcDb::kForRead, m_document)->GetGroupMode(true) != 0;
-    for (const AcDbObjectId& id : entities) {
-        AcDbObject* entObj = nullptr;
-        es = tr.get(entObj, id, AcDb::kForWrite);
-        auto* ent = AcDbEntity::cast(entObj);
-        if (!ent) continue;
-        const AcDbObjectId present = CvFirstGroupReactor(ent);
-        if (!groupMode) {
-            es = MoveEntityBetweenRecords(id, present, recordId);
-            continue;
+        const bool groupMode = TheCorvaneVars(AcDb::kForRead, m_document)->GetGroupMode(true) != 0;
+        for (const AcDbObjectId& id : entities) {
+            AcDbObject* entObj = nullptr;
+            es = tr.get(entObj, id, AcDb::kForWrite);
+            auto* ent = AcDbEntity::cast(entObj);
+            if (!ent) continue;
+            const AcDbObjectId present = CvFirstGroupReactor(ent);
+            if (!groupMode) {
+                es = MoveEntityBetweenRecords(id, present, recordId);
+                continue;
+            }
+            const AcDbObjectId g = GetGroupOfRecord(present);
+            if (g == m_actualGroup) {
+                es = MoveEntityBetweenRecords(id, present, recordId);
+                continue;
+            }
+            const AcDbObjectId top = GetTopGroupBelow(g);
+            if (top.isNull() || top == groupId) continue;
+            // The root and the ancestors of the new group stay where they are:
+            // an entity lying in one of them joins the new group alone.
+            if (top == m_rootGroup || IsAncestorOfGroup(top, groupId)) {
+                es = MoveEntityBetweenRecords(id, present, recordId);
+                continue;
+            }
+            es = MoveGroupDictionary(top, groupId);
+            if (es == Acad::eOk) SetGroupChanged(top, kGroupChanged);
         }
-        const AcDbObjectId g = GetGroupOfRecord(present);
-        if (g == m_actualGroup) {
-            es = MoveEntityBetweenRecords(id, present, recordId);
-            continue;
-        }
-        const AcDbObjectId top = GetTopGroupBelow(g);
-        if (top.isNull() || top == groupId) continue;
-        // The root and the ancestors of the new group stay where they are:
-        // an entity lying in one of them joins the new group alone.
-        if (top == m_rootGroup || IsAncestorOfGroup(top, groupId)) {
-            es = MoveEntityBetweenRecords(id, present, recordId);
-            continue;
-        }
-        es = MoveGroupDictionary(top, groupId);
-        if (es == Acad::eOk) SetGroupChanged(top, kGroupChanged);
     }
-    // The origin from the members and the group's attribute block join
-    // here with the group block part.
+    SetGroupOrigin(groupId, nullptr, nullptr);
+    CreateGroupAttributes(groupId);
     SetGroupChanged(groupId, kGroupCreated);
     return es;
 }
 
 Acad::ErrorStatus GroupManager::CreateNewGroup(const ACHAR* name, AcGePoint3d* origin, bool notify) {
-    (void)origin; // the origin marker comes with the group block part
     Acad::ErrorStatus es = EnsureRootGroup();
     if (es != Acad::eOk) return es;
     GroupTrans running(m_document, false);
@@ -184,9 +186,10 @@ Acad::ErrorStatus GroupManager::CreateNewGroup(const ACHAR* name, AcGePoint3d* o
     const AcDbObjectId groupId = newGroup->objectId();
     newGroup->close();
     newRecord->close();
+    if (origin) SetGroupOrigin(groupId, origin, nullptr);
     if (notify) SetGroupChanged(groupId, kGroupCreated);
-    // Ending the attribute editing of the old actual group joins here with
-    // the group attribute part; no reason 4 is sent.
+    // The new group becomes actual without reason 4.
+    EditActualGroupAttributes(false);
     m_actualGroup = groupId;
     return Acad::eOk;
 }

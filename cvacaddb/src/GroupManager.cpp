@@ -227,8 +227,8 @@ Acad::ErrorStatus GroupManager::RemoveEntityFromGroup(AcDbObjectId entity, AcDbO
 // ---------------------------------------------------------------- actual group
 
 void GroupManager::SetNewActualGroup(AcDbObjectId group, bool notify) {
-    // Ending the attribute editing of the group that stops being actual
-    // joins here with the group attribute part.
+    // Attribute editing ends on the group that stops being actual.
+    EditActualGroupAttributes(false);
     m_actualGroup = group;
     if (!notify) return;
     // The display marking follows the actual group.

@@ -198,7 +198,10 @@ TEST_F(CvdbGroupMembers, CreatingAGroupFromEntitiesMovesTheirGroups) {
     EXPECT_EQ(Gm()->GetActualGroupDictId(), actual);
     const AcDbObjectId made = Gm()->GetGroup(l1);
     EXPECT_EQ(KeyOf(made), L"$CV$AAABNeu_1");
-    EXPECT_EQ(Members(made), (AcDbObjectIdArray{l1, l2, loose}));
+    // The new group's origin marker stands at its first curve's start.
+    const AcDbObjectId origin = OriginOf(made);
+    ASSERT_FALSE(origin.isNull());
+    EXPECT_EQ(Members(made), (AcDbObjectIdArray{l1, l2, loose, origin}));
     EXPECT_EQ(Keys(made), (std::vector<std::wstring>{L"$CV$AAAAB", L"CV_GRPMEMBERS"}));
     EXPECT_EQ(Gm()->GetGroup(l3), c);
     const std::vector<GedCall> expected = {{m_doc, b, 3}, {m_doc, made, 1}};

@@ -1,6 +1,8 @@
 #include "CvdbGroups.h"
 
 #include "CorvaneVars.h"
+#include "db/AcDbAttribute.h"
+#include "db/AcDbBlockReference.h"
 #include "testsupport/ResetHooks.h"
 
 namespace {
@@ -102,4 +104,55 @@ std::vector<std::wstring> CvdbGroups::Keys(AcDbObjectId dictId) const {
 
 void CvdbGroups::SetGroupMode(int mode) {
     TheCorvaneVars(AcDb::kForWrite, m_doc)->SetGroupMode(static_cast<Adesk::Int16>(mode), true);
+}
+
+std::wstring CvdbGroups::BlockNameOf(AcDbObjectId refId) const {
+    AcDbBlockReference* ref = nullptr;
+    std::wstring name;
+    if (acdbOpenObject(ref, refId, AcDb::kForRead) != Acad::eOk) return name;
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
+        name = block->getName();
+        block->close();
+    }
+    ref->close();
+    return name;
+}
+
+std::vector<std::wstring> CvdbGroups::AttributesOf(AcDbObjectId refId) const {
+    std::vector<std::wstring> out;
+    AcDbBlockReference* ref = nullptr;
+    if (acdbOpenObject(ref, refId, AcDb::kForRead) != Acad::eOk) return out;
+    std::unique_ptr<AcDbObjectIterator> it(ref->attributeIterator());
+    for (it->start(); !it->done(); it->step()) {
+        AcDbAttribute* att = nullptr;
+        if (acdbOpenObject(att, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
+        ACHAR* tag = att->tag();
+        out.push_back(std::wstring(tag) + L"=" + att->textStringConst());
+        delete[] tag;
+        att->close();
+    }
+    ref->close();
+    return out;
+}
+
+AcDbObjectId CvdbGroups::Insert(AcDbObjectId block, const AcGePoint3d& at, const AcGeScale3d& scale) {
+    AcDbBlockTableRecord* ms = nullptr;
+    AcDbObjectId id;
+    if (acdbOpenObject(ms, Db()->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return id;
+    auto* ref = new AcDbBlockReference(at, block);
+    ref->setScaleFactors(scale);
+    EXPECT_EQ(ms->appendAcDbEntity(id, ref), Acad::eOk);
+    ref->close();
+    ms->close();
+    return id;
+}
+
+AcDbObjectId CvdbGroups::OriginOf(AcDbObjectId group) const {
+    CvGroup* rec = nullptr;
+    AcDbObjectId id;
+    if (acdbOpenObject(rec, RecordOf(group), AcDb::kForRead) != Acad::eOk) return id;
+    id = rec->GetOriginId();
+    rec->close();
+    return id;
 }

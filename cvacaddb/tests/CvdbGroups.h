@@ -13,6 +13,7 @@
 #include "db/AcDbDictionary.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
+#include "ge/AcGeScale3d.h"
 #include "win/WinTypes.h"
 
 // One call of the group editor's callback.
@@ -50,5 +51,14 @@ protected:
     // The keys of a dictionary in order.
     std::vector<std::wstring> Keys(AcDbObjectId dict) const;
     void SetGroupMode(int mode);
+    // The name of the block an INSERT references ("" when it does not open).
+    std::wstring BlockNameOf(AcDbObjectId ref) const;
+    // The attributes of an INSERT as "TAG=text" in order.
+    std::vector<std::wstring> AttributesOf(AcDbObjectId ref) const;
+    // An INSERT of the block in model space.
+    AcDbObjectId Insert(AcDbObjectId block, const AcGePoint3d& at,
+                        const AcGeScale3d& scale = AcGeScale3d(1.0));
+    // The group's origin block reference (null when none).
+    AcDbObjectId OriginOf(AcDbObjectId group) const;
     AcDbObjectId Root() const { return Gm()->GetRootGroupDictId(); }
 };

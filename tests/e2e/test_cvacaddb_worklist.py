@@ -43,7 +43,10 @@ class CvacaddbWorkList(harness.E2ETest):
         record = root["$CV$AAAAPumpe_1"]["CV_GRPMEMBERS"]
         members = [e for e in doc.modelspace()
                    if record.dxf.handle in (e.reactors.get() if e.reactors else [])]
-        self.assertEqual(sorted((e.dxftype(), e.dxf.start.y) for e in members),
+        # Besides the two lines, the group's origin marker at the first line's start.
+        markers = [e for e in members if e.dxftype() == "INSERT"]
+        self.assertEqual([(e.dxf.name, tuple(e.dxf.insert)[:2]) for e in markers], [("CV_GRPBLK", (0.0, 0.0))])
+        self.assertEqual(sorted((e.dxftype(), e.dxf.start.y) for e in members if e.dxftype() != "INSERT"),
                          [("LINE", 0.0), ("LINE", 10.0)])
         # "Welle" is shown alone: everything else is hidden.
         shown = [(e.dxftype(), e.dxf.start.y) for e in doc.modelspace()
@@ -51,6 +54,7 @@ class CvacaddbWorkList(harness.E2ETest):
         self.assertEqual(shown, [("LINE", 50.0)])
         hidden = sorted((e.dxftype(), e.dxf.center.y if e.dxftype() == "CIRCLE" else e.dxf.start.y)
                         for e in doc.modelspace() if e.dxf.get("invisible", 0) == 1
+                        and e.dxftype() in ("LINE", "CIRCLE")
                         and (e.dxftype() == "CIRCLE" or e.dxf.start != e.dxf.end))
         self.assertEqual(hidden, [("CIRCLE", 200.0), ("LINE", 0.0), ("LINE", 10.0)])
         self.assertAuditClean(doc)

@@ -12,7 +12,9 @@
 // the commands of CvdbProtoCommands.h (CVDBPROTO, CVDBMAKE, CVDBVARS,
 // CVDBTRIM, CVDBLENGTHEN, CVDBXDATA) for the curve and block scripts, and
 // those of CvdbGroupCommands.h (CVDBNEWGROUP, CVDBGROUPUP, CVDBJOIN,
-// CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) for the group scripts, CVDBHATCH
+// CVDBGROUPMODE, CVDBSHOWGROUP, CVDBEXPAND) and CvdbGroupOpsCommands.h
+// (CVDBGRPWIN, CVDBGRPRENAME, CVDBGRPEXPLODE, CVDBGRP2BLK, CVDBBLK2GRP,
+// CVDBGRPZOOM, CVDBGRPLIST) for the group scripts, CVDBHATCH
 // of CvdbHatchCommands.h for the hatch scripts, CVDBSELECT of
 // CvdbSelectCommands.h, and those of CvdbWorkListCommands.h (CVDBGROUP,
 // CVDBGROUPCOLOR) for the work list. Like the
@@ -30,6 +32,7 @@
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "CvdbGroupCommands.h"
+#include "CvdbGroupOpsCommands.h"
 #include "CvdbHatchCommands.h"
 #include "CvdbPointCommands.h"
 #include "CvdbProtoCommands.h"
@@ -973,6 +976,18 @@ public:
                                 cvdbselect::CmdSelect);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBPOINT", L"CVDBPOINT", ACRX_CMD_MODAL, cvdbpoint::CmdPoint);
         acedEditor->addReactor(&cvdbpoint::TheKmdWatch());
+        struct GroupOp {
+            const wchar_t* name;
+            void (*fn)();
+        };
+        for (const GroupOp& op : {GroupOp{L"CVDBGRPWIN", cvdbgroupops::cvdbGrpWin},
+                                  GroupOp{L"CVDBGRPRENAME", cvdbgroupops::cvdbGrpRename},
+                                  GroupOp{L"CVDBGRPEXPLODE", cvdbgroupops::cvdbGrpExplode},
+                                  GroupOp{L"CVDBGRP2BLK", cvdbgroupops::cvdbGrp2Blk},
+                                  GroupOp{L"CVDBBLK2GRP", cvdbgroupops::cvdbBlk2Grp},
+                                  GroupOp{L"CVDBGRPZOOM", cvdbgroupops::cvdbGrpZoom},
+                                  GroupOp{L"CVDBGRPLIST", cvdbgroupops::cvdbGrpList}})
+            acedRegCmds->addCommand(L"CVDBTEST", op.name, op.name, ACRX_CMD_MODAL, op.fn);
         // As the group editor palette does when it loads: once, for all documents.
         GroupManager::RegisterGed(cvdbgroups::PrintGroupChange);
         return AcRx::kRetOK;
