@@ -8,6 +8,7 @@
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
+#include "win/TextCodec.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbSymbolTable, AcDbObject, nullptr, L"TABLE")
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbSymbolTableRecord, AcDbObject, nullptr, L"")
@@ -61,6 +62,18 @@ AcRxClass* AcDbSymbolTable::recordClass() const {
     return AcDbSymbolTableRecord::desc();
 }
 
+namespace {
+// Whether name folds to `folded`, compared character by character: every
+// lookup checks its candidates, so no folded copy is made.
+bool foldsTo(const std::wstring& name, const std::wstring& folded) {
+    if (name.size() != folded.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (win::FoldUpper(name[i]) != folded[i]) return false;
+    }
+    return true;
+}
+} // namespace
+
 AcDbObjectId AcDbSymbolTable::findByName(const std::wstring& folded, bool getErased) const {
     auto [b, e] = m_byName.equal_range(folded);
     AcDbObjectId erasedOne;
@@ -69,7 +82,7 @@ AcDbObjectId AcDbSymbolTable::findByName(const std::wstring& folded, bool getEra
         if (!id.isValid()) continue;
         // The index may be stale after a rename undone: check the record's name.
         auto* rec = AcDbSymbolTableRecord::cast(id.stub()->obj);
-        if (!rec || dbFold(rec->name()) != folded || rec->ownerId() != objectId()) continue;
+        if (!rec || !foldsTo(rec->name(), folded) || rec->ownerId() != objectId()) continue;
         if (!id.isErased()) return id;
         if (erasedOne.isNull()) erasedOne = id;
     }

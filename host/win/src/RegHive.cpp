@@ -8,7 +8,14 @@
 namespace win {
 
 RegKey* RegKey::FindSubkey(std::wstring_view keyName) const {
-    auto it = subkeys.find(FoldUpper(keyName));
+    // Looked up on every registry call: the folded name goes into a buffer
+    // kept per thread instead of a new string each time.
+    thread_local std::wstring folded;
+    folded.assign(keyName);
+    for (wchar_t& c : folded) {
+        c = FoldUpper(c);
+    }
+    auto it = subkeys.find(folded);
     return it == subkeys.end() ? nullptr : it->second.get();
 }
 

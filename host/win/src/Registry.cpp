@@ -84,8 +84,10 @@ void StampTree(RegKey& key, const FILETIME& t) {
 
 struct Hive {
     std::unique_ptr<RegKey> tree;
-    FileStamp stamp;      // of the file as last loaded or written
-    bool damaged = false; // the file could not be read: keep it as *.bad before writing
+    std::string fileRoot;       // the machine root the file name below was made for
+    std::filesystem::path file; // made once per root: every call checks the file
+    FileStamp stamp;            // of the file as last loaded or written
+    bool damaged = false;       // the file could not be read: keep it as *.bad before writing
 };
 
 struct OpenKey {
@@ -123,7 +125,7 @@ public:
     // (another program of the suite wrote it).
     RegKey& Refresh(std::size_t hive) {
         Hive& h = m_hives[hive];
-        const std::filesystem::path file = HiveFile(hive);
+        const std::filesystem::path& file = CachedHiveFile(hive);
         const FileStamp now = StampOf(file);
         if (h.tree && now == h.stamp) {
             return *h.tree;
@@ -153,11 +155,22 @@ public:
         return *h.tree;
     }
 
+    // The hive's file name, made again only when the machine root moved.
+    const std::filesystem::path& CachedHiveFile(std::size_t hive) {
+        Hive& h = m_hives[hive];
+        const std::string& root = win::Root().native();
+        if (h.file.empty() || h.fileRoot != root) {
+            h.fileRoot = root;
+            h.file = HiveFile(hive);
+        }
+        return h.file;
+    }
+
     // Writes the hive after a change. On failure the change is dropped (the hive
     // is read again from its file) so memory and disk agree.
     LONG Persist(std::size_t hive) {
         Hive& h = m_hives[hive];
-        const std::filesystem::path file = HiveFile(hive);
+        const std::filesystem::path file = CachedHiveFile(hive);
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
         if (h.damaged) {
@@ -191,9 +204,12 @@ public:
         LONG status = ERROR_SUCCESS;
         std::size_t hive = 0;
         RegKey* key = nullptr;
-        std::vector<std::wstring> path;
+        // The handle's key path (empty for a predefined key); valid while the
+        // handle stays open and the registry's lock is held.
+        const std::vector<std::wstring>* path = &kNoPath;
         REGSAM access = 0;
     };
+    static inline const std::vector<std::wstring> kNoPath{};
 
     Resolved Resolve(HKEY hKey) {
         Resolved r;
@@ -210,9 +226,9 @@ public:
         }
         r.hive = it->second.hive;
         r.access = it->second.access;
-        r.path = it->second.path;
+        r.path = &it->second.path;
         RegKey* key = &Refresh(r.hive);
-        for (const std::wstring& part : r.path) {
+        for (const std::wstring& part : *r.path) {
             key = key->FindSubkey(part);
             if (!key) {
                 r.status = ERROR_KEY_DELETED;
@@ -295,7 +311,7 @@ REGSAM NormaliseAccess(REGSAM sam) {
 }
 
 // A subkey path split at backslashes; empty parts are skipped.
-bool SplitPath(std::wstring_view path, std::vector<std::wstring>& parts, LONG& status) {
+template <typename Part> bool SplitPath(std::wstring_view path, std::vector<Part>& parts, LONG& status) {
     parts.clear();
     while (!path.empty()) {
         const std::size_t sep = path.find(L'\\');
@@ -463,14 +479,17 @@ LONG OpenKeyImpl(HKEY hKey, const std::wstring& subKey, REGSAM sam, PHKEY result
     if (base.status != ERROR_SUCCESS) {
         return base.status;
     }
-    std::vector<std::wstring> parts;
+    // Split into views of subKey: opening is the registry's most frequent call.
+    std::vector<std::wstring_view> parts;
     LONG status = ERROR_SUCCESS;
     if (!SplitPath(subKey, parts, status)) {
         return status;
     }
     RegKey* key = base.key;
-    std::vector<std::wstring> path = base.path;
-    for (const std::wstring& part : parts) {
+    std::vector<std::wstring> path;
+    path.reserve(base.path->size() + parts.size());
+    path.assign(base.path->begin(), base.path->end());
+    for (const std::wstring_view part : parts) {
         key = key->FindSubkey(part);
         if (!key) {
             return ERROR_FILE_NOT_FOUND;
@@ -498,7 +517,7 @@ LONG CreateKeyImpl(HKEY hKey, const std::wstring& subKey, REGSAM sam, const SECU
     if (base.status != ERROR_SUCCESS) {
         return base.status;
     }
-    if (base.path.size() + parts.size() > win::kRegMaxDepth) {
+    if (base.path->size() + parts.size() > win::kRegMaxDepth) {
         return ERROR_INVALID_PARAMETER;
     }
     // Opening what exists needs no rights on the parent; creating does.
@@ -516,7 +535,7 @@ LONG CreateKeyImpl(HKEY hKey, const std::wstring& subKey, REGSAM sam, const SECU
     if (creating && !(base.access & KEY_CREATE_SUB_KEY)) {
         return ERROR_ACCESS_DENIED;
     }
-    std::vector<std::wstring> path = base.path;
+    std::vector<std::wstring> path = *base.path;
     key = base.key;
     const std::wstring security = Describe(sa);
     const FILETIME now = Now();
@@ -614,7 +633,7 @@ LONG DeleteKeyImpl(HKEY hKey, const std::wstring& subKey) {
         return r.status;
     }
     // The parent of the key to delete and the key itself.
-    std::vector<std::wstring> full = r.path;
+    std::vector<std::wstring> full = *r.path;
     full.insert(full.end(), parts.begin(), parts.end());
     if (full.empty()) {
         return ERROR_ACCESS_DENIED; // a hive's root cannot be deleted
