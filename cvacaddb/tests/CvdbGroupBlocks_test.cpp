@@ -241,6 +241,20 @@ TEST(CvdbKmdName, TemplatesFilledFromTheAttributes) {
         EXPECT_EQ(BuildKmdPartName(c.tmpl, c.atts), c.name) << c.tmpl;
 }
 
+// Each text holding the next tag twice doubles the name: 40 such attributes
+// would make 2^40 characters. The expansion stops at a bound and ends quickly.
+TEST(CvdbKmdName, TextsThatMultiplyTheNameStopAtABound) {
+    std::vector<std::pair<std::wstring, std::wstring>> atts;
+    for (int i = 0; i < 40; ++i) {
+        const std::wstring next = L"<T" + std::to_wstring(i + 1) + L">";
+        atts.emplace_back(L"T" + std::to_wstring(i), L"x" + next + next);
+    }
+    const std::wstring name = BuildKmdPartName(L"<T0>", atts);
+    EXPECT_FALSE(name.empty());
+    EXPECT_LE(name.size(), 64u * 1024u);
+    EXPECT_EQ(name.find(L'<'), std::wstring::npos);
+}
+
 TEST_F(CvdbGroupBlocks, PlacedPartsNamedByTheTemplateAndScaledToTheDrawing) {
     RegApp(kKelmondaElemApp);
     TheConfigMgr()->SetKMDAttElementName(L"<NAME> <SIZE> <REST>");
