@@ -61,6 +61,34 @@ std::wstring ShownName(GroupManager& gm, AcDbDictionary* dict) {
     return text;
 }
 
+// The group's dictionary open for read and its record for write; when
+// either cannot be had the dictionary is closed again and `record` is null.
+Acad::ErrorStatus OpenGroupForPartRef(GroupManager& gm, const AcDbObjectId& group, AcDbDictionary*& dict,
+                                      CvGroup*& record) {
+    record = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(dict, group, AcDb::kForRead);
+    if (es != Acad::eOk) return es;
+    es = gm.GetGroupRecord(dict, record, AcDb::kForWrite);
+    if (es != Acad::eOk || !record) {
+        dict->close();
+        record = nullptr;
+    }
+    return es;
+}
+
+// Asks the companion for a part reference (or to take `existing` over) at
+// the group's origin under its shown name; the record keeps what was made.
+// `es` becomes the record's status when the companion made one.
+bool MakePartRef(GroupManager& gm, AcDbDictionary* dict, CvGroup* record, const AcDbObjectId& existing,
+                 AcDbObjectId& made, Acad::ErrorStatus& es) {
+    AcGePoint3d origin(0, 0, 0);
+    record->GetOrigin(origin);
+    const std::wstring name = ShownName(gm, dict);
+    if (FAILED(TheCVMUtils()->CreatePartRef(origin, name.c_str(), existing, made))) return false;
+    es = record->SetPartRef(made);
+    return true;
+}
+
 } // namespace
 
 int GroupManager::IsCVMAvailable(int prompt) {
@@ -85,24 +113,14 @@ bool GroupManager::HasPartRef(const AcDbObjectId& group, AcDbObjectId& out) {
 Acad::ErrorStatus GroupManager::CreatePartRef(const AcDbObjectId& group, const AcDbObjectId& existing) {
     if (!TheCVMUtils()->IsAvailable(1)) return kNoCompanion;
     AcDbDictionary* dict = nullptr;
-    Acad::ErrorStatus es = acdbOpenObject(dict, group, AcDb::kForRead);
-    if (es != Acad::eOk) return es;
     CvGroup* record = nullptr;
-    es = GetGroupRecord(dict, record, AcDb::kForWrite);
-    if (es != Acad::eOk || !record) {
-        dict->close();
-        return es;
-    }
+    Acad::ErrorStatus es = OpenGroupForPartRef(*this, group, dict, record);
+    if (!record) return es;
     AcDbObjectId present;
     if (!record->GetPartRef(present) || AskYes(CvMessageText(kMsgReplacePartRef))) {
-        AcGePoint3d origin(0, 0, 0);
-        record->GetOrigin(origin);
-        const std::wstring name = ShownName(*this, dict);
         AcDbObjectId made;
-        if (SUCCEEDED(TheCVMUtils()->CreatePartRef(origin, name.c_str(), existing, made))) {
-            es = record->SetPartRef(made);
-            if (existing.isNull()) TheCVMUtils()->EditPartRef(made);
-        }
+        if (MakePartRef(*this, dict, record, existing, made, es) && existing.isNull())
+            TheCVMUtils()->EditPartRef(made);
     }
     record->close();
     dict->close();
@@ -112,22 +130,13 @@ Acad::ErrorStatus GroupManager::CreatePartRef(const AcDbObjectId& group, const A
 Acad::ErrorStatus GroupManager::EditPartRef(const AcDbObjectId& group) {
     if (!TheCVMUtils()->IsAvailable(1)) return kNoCompanion;
     AcDbDictionary* dict = nullptr;
-    Acad::ErrorStatus es = acdbOpenObject(dict, group, AcDb::kForRead);
-    if (es != Acad::eOk) return es;
     CvGroup* record = nullptr;
-    es = GetGroupRecord(dict, record, AcDb::kForWrite);
-    if (es != Acad::eOk || !record) {
-        dict->close();
-        return es;
-    }
+    Acad::ErrorStatus es = OpenGroupForPartRef(*this, group, dict, record);
+    if (!record) return es;
     AcDbObjectId ref;
     if (!record->GetPartRef(ref) && AskYes(CvMessageText(kMsgCreatePartRef))) {
-        AcGePoint3d origin(0, 0, 0);
-        record->GetOrigin(origin);
-        const std::wstring name = ShownName(*this, dict);
         AcDbObjectId made;
-        if (SUCCEEDED(TheCVMUtils()->CreatePartRef(origin, name.c_str(), AcDbObjectId(), made)))
-            es = record->SetPartRef(made);
+        MakePartRef(*this, dict, record, AcDbObjectId(), made, es);
     }
     if (record->GetPartRef(ref)) TheCVMUtils()->EditPartRef(ref);
     record->close();
@@ -138,14 +147,11 @@ Acad::ErrorStatus GroupManager::EditPartRef(const AcDbObjectId& group) {
 Acad::ErrorStatus GroupManager::ErasePartRef(const AcDbObjectId& group) {
     if (!TheCVMUtils()->IsAvailable(1)) return kNoCompanion;
     AcDbDictionary* dict = nullptr;
-    Acad::ErrorStatus es = acdbOpenObject(dict, group, AcDb::kForRead);
-    if (es != Acad::eOk) return es;
     CvGroup* record = nullptr;
-    es = GetGroupRecord(dict, record, AcDb::kForWrite);
-    if (es == Acad::eOk && record) {
-        record->ErasePartRef();
-        record->close();
-    }
+    const Acad::ErrorStatus es = OpenGroupForPartRef(*this, group, dict, record);
+    if (!record) return es;
+    record->ErasePartRef();
+    record->close();
     dict->close();
     return es;
 }
