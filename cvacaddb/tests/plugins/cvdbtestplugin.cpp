@@ -975,7 +975,6 @@ public:
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBSELECT", L"CVDBSELECT", ACRX_CMD_MODAL,
                                 cvdbselect::CmdSelect);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBPOINT", L"CVDBPOINT", ACRX_CMD_MODAL, cvdbpoint::CmdPoint);
-        acedEditor->addReactor(&cvdbpoint::TheKmdWatch());
         struct GroupOp {
             const wchar_t* name;
             void (*fn)();
@@ -996,7 +995,6 @@ public:
         // The callback lives in this module: it must not outlive it.
         if (GroupManager::GetRegisteredGed() == cvdbgroups::PrintGroupChange)
             GroupManager::RegisterGed(nullptr);
-        acedEditor->removeReactor(&cvdbpoint::TheKmdWatch());
         acedRegCmds->removeGroup(L"CVDBTEST");
         return AcRx::kRetOK;
     }
