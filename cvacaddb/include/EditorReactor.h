@@ -83,6 +83,9 @@ public:
     // its four counter letters, else the whole key.
     static const ACHAR* GroupDisplayName(const ACHAR* key);
 
+    // Test hook: the instance leaves the editor and is deleted.
+    static void ResetForTests();
+
 private:
     // The part of commandEnded, commandCancelled and commandFailed that
     // switches collecting for the drawing scale off.

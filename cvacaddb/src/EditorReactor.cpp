@@ -64,6 +64,12 @@ EditorReactor::~EditorReactor() {
     if (_theEditorReactor == this) _theEditorReactor = nullptr;
 }
 
+void EditorReactor::ResetForTests() {
+    if (!_theEditorReactor) return;
+    acedEditor->removeReactor(_theEditorReactor);
+    delete _theEditorReactor;
+}
+
 // ---------------------------------------------------------------- commands
 
 void EditorReactor::commandWillStart(const ACHAR* cmdStr) {
