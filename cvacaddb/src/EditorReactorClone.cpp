@@ -281,15 +281,17 @@ void EditorReactor::endDeepClone(AcDbIdMapping& idMap) {
     for (const AcDbObjectId& id : m_clonedChainReactors) {
         DimensionReactor* reactor = nullptr;
         if (acdbOpenObject(reactor, id, AcDb::kForWrite) != Acad::eOk) continue;
-        reactor->TranslateIds(idMap);
+        reactor->TranslateIds(clones);
         reactor->close();
     }
     m_clonedChainReactors.setLogicalLength(0);
     const AcDb::DeepCloneType context = idMap.deepCloneContext();
     if (ShouldCloneGroups(context)) {
         GroupManager* mgr = TheGroupMgr();
+        // One set for all groups: a set per group would cost groups times clones.
+        const std::unordered_set<AcDbObjectId> cloneSet(clones.begin(), clones.end());
         for (const AcDbObjectId& id : m_clonedGroups)
-            mgr->KeepClonedIds(id, clones, context);
+            mgr->KeepClonedIds(id, cloneSet, context);
     } else {
         for (const AcDbObjectId& id : clones) {
             AcDbEntity* ent = nullptr;

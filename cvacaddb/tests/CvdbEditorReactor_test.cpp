@@ -63,6 +63,19 @@ protected:
         Gm()->AddToNewEntities(ref);
         return ref;
     }
+    // A reactor in the drawing's dictionary, watching the entities.
+    static AcDbObjectId Watch(AcDbObject* reactor, const AcDbObjectIdArray& on) {
+        AcDbObjectId id;
+        EXPECT_EQ(TheAcadDb()->AddDimReactorToDict(reactor, id), Acad::eOk);
+        for (const AcDbObjectId& e : on) {
+            AcDbEntity* ent = nullptr;
+            EXPECT_EQ(acdbOpenObject(ent, e, AcDb::kForWrite), Acad::eOk);
+            if (!ent) continue;
+            ent->addPersistentReactor(id);
+            ent->close();
+        }
+        return id;
+    }
     static bool IsErased(AcDbObjectId id) { return id.isNull() || id.isErased(); }
     // The group records among the entity's persistent reactors.
     static AcDbObjectIdArray GroupRecordsOf(AcDbObjectId ent) {
@@ -486,6 +499,23 @@ TEST_F(CvdbEditorReactor, CopiedDimensionReactorsWatchTheCopiesOfWhatWasCopiedWi
     Copy({line});
     EXPECT_EQ(reactorCount(), 3u);
     EXPECT_TRUE(watched(CloneOf(line)).isNull());
+
+    // A chain copied in part: the copy's chain is the copies of the copied links.
+    const AcDbObjectId d1 = Line(10), d2 = Line(11), d3 = Line(12);
+    auto* chain = new ContDimReactor;
+    chain->SetIds({d1, d2, d3});
+    Watch(chain, {d1, d2, d3});
+    Copy({d1, d3});
+    AcDbEntity* copy = nullptr;
+    ASSERT_EQ(acdbOpenObject(copy, CloneOf(d1), AcDb::kForRead), Acad::eOk);
+    const AcDbObjectIdArray reactors = copy->getPersistentReactors();
+    copy->close();
+    ASSERT_EQ(reactors.length(), 1);
+    ContDimReactor* copied = nullptr;
+    ASSERT_EQ(acdbOpenObject(copied, reactors[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(copied->GetIds(), (AcDbObjectIdArray{CloneOf(d1), CloneOf(d3)}));
+    copied->close();
+    EXPECT_TRUE(m_reactor->GetClonedChainReactors().isEmpty());
 }
 
 TEST_F(CvdbEditorReactor, BlockWriteTakesGroupsDimensionReactorsAndSettingsAlong) {
@@ -493,7 +523,8 @@ TEST_F(CvdbEditorReactor, BlockWriteTakesGroupsDimensionReactorsAndSettingsAlong
     const AcDbObjectId g = Group(L"Motor"), g2 = Group(L"Other");
     Join(g, {a, b});
     Join(g2, {other});
-    ASSERT_EQ(TheAcadDb()->CreateDimReactorDict(), Acad::eOk);
+    Watch(new EntDimReactor(b, 1, 1), {a});
+    Watch(new EntDimReactor(other, 1, 1), {other});
     SetGroupMode(1);
     TheCorvaneVars(AcDb::kForWrite)->SetScale(5.0, true);
     AcDbDatabase* out = nullptr;
@@ -507,7 +538,11 @@ TEST_F(CvdbEditorReactor, BlockWriteTakesGroupsDimensionReactorsAndSettingsAlong
     ASSERT_EQ(acdbOpenObject(copiedVars, vars, AcDb::kForRead), Acad::eOk);
     EXPECT_DOUBLE_EQ(copiedVars->GetScale(false), 5.0);
     copiedVars->close();
-    EXPECT_FALSE(NamedEntry(out, L"CV_OBJREACTOR_DICT").isNull());
+    // The reactors of the written entities, and no other.
+    AcDbDictionary* reactors = nullptr;
+    ASSERT_EQ(acdbOpenObject(reactors, NamedEntry(out, L"CV_OBJREACTOR_DICT"), AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(reactors->numEntries(), 1u);
+    reactors->close();
 
     const AcDbObjectId root = NamedEntry(out, GroupManager::kRootKey);
     ASSERT_FALSE(root.isNull());
