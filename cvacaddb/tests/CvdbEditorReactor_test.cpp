@@ -613,3 +613,45 @@ TEST_F(CvdbEditorReactor, StyleCommandsAndTextStyleChangesRenewTheTextSettings) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CvdbEditorReactor, PastedDrawingsBringTheirGroupsWhenAsked) {
+    const AcDbObjectId a = Line(), b = Line(1);
+    const AcDbObjectId g = Group(L"Motor");
+    Join(g, {a, b});
+    SetGroupMode(1);
+    m_input.push(L"._copyclip").push(L"ALL").enter();
+    ed::session().runCommandLoop();
+    const std::vector<std::wstring> before = GroupKeys(Root());
+    ASSERT_EQ(before.size(), 1u);
+
+    // Without the request the pasted lines join no group.
+    m_input.push(L"._pasteclip").push(L"0,100");
+    ed::session().runCommandLoop();
+    EXPECT_EQ(GroupKeys(Root()), before);
+
+    m_reactor->SetDeepCloneGroups(true);
+    m_input.push(L"._pasteclip").push(L"0,200");
+    ed::session().runCommandLoop();
+    m_reactor->SetDeepCloneGroups(false);
+    const std::vector<std::wstring> after = GroupKeys(Root());
+    ASSERT_EQ(after.size(), 2u) << Transcript();
+    const std::wstring pasted = after[0] == before[0] ? after[1] : after[0];
+    EXPECT_EQ(pasted.substr(8), L"Motor");
+    AcDbDictionary* root = nullptr;
+    AcDbObjectId copy;
+    ASSERT_EQ(acdbOpenObject(root, Root(), AcDb::kForRead), Acad::eOk);
+    root->getAt(pasted.c_str(), copy);
+    root->close();
+    const AcDbObjectIdArray members = Members(copy);
+    ASSERT_EQ(members.length(), 2);
+    for (const AcDbObjectId& id : members) {
+        AcDbLine* line = nullptr;
+        ASSERT_EQ(acdbOpenObject(line, id, AcDb::kForRead), Acad::eOk);
+        EXPECT_GE(line->startPoint().y, 200.0);
+        line->close();
+    }
+}
+
+} // namespace
