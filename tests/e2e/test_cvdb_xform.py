@@ -49,11 +49,14 @@ class CvdbXform(harness.E2ETest):
         # Without the add-on the user is told (the message box is answered
         # with Enter) and there is no layer.
         out, doc = self.run_script("nomech", ["CVDBMECH", "AM_CL", "", ""])
-        self.assertIn("IsAvailable: 0\nGetMechanicalLayer: null", out)
+        self.assertIn("IsAvailable: 0\n", out)
+        self.assertIn("\nGetMechanicalLayer: null\n", out)
         self.assertNotIn("AM_CL", [layer.dxf.name for layer in doc.layers])
 
         out, doc = self.run_script("mech", ["CVDBMECH", "am_cl", ""], extra=("--load", "acadm"))
-        self.assertIn("IsAvailable: 1\nGetMechanicalLayer: AM_CL", out)
+        # The add-on's layer command talks in between.
+        self.assertIn("IsAvailable: 1\n", out)
+        self.assertIn("\nGetMechanicalLayer: AM_CL\n", out)
         self.assertIn("AM_CL", [layer.dxf.name for layer in doc.layers])
         # The current layer is the one before.
         self.assertEqual(doc.header.get("$CLAYER"), "0")

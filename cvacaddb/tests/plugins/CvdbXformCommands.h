@@ -48,7 +48,7 @@ inline void CmdMech() {
         if (layer->getName(text) != Acad::eOk) text = L"?";
         layer->close();
     }
-    acutPrintf(L"GetMechanicalLayer: %s\n", text.c_str());
+    acutPrintf(L"\nGetMechanicalLayer: %s\n", text.c_str());
 }
 
 } // namespace cvdbxform
