@@ -2,6 +2,7 @@
 // hatch boundaries, block references and temporary entities; mirroring 2D
 // polylines with arcs; copies that become the selection or not, that join
 // the created list by group, and a source entry that does not open.
+#include <algorithm>
 #include <vector>
 
 #include "CvdbGroups.h"
@@ -167,6 +168,33 @@ TEST_F(CvdbTransform, MoveReportsTheLastFailureAndTurnsTemporaryEntitiesOrdinary
     EXPECT_FALSE(Adb()->IsInTmpList(tmp));
     Adb()->EraseTmpEntities();
     EXPECT_FALSE(Erased(tmp)) << "a moved temporary entity is an ordinary one";
+}
+
+TEST_F(CvdbTransform, CopyTakesTheBoundaryOfAHatchBlockAlongOnce) {
+    // An old hatch block: a reference whose "ACAD" data names its boundary.
+    const AcDbObjectId edge = Line(0), other = Line(5);
+    const AcDbObjectId ref = Insert(NewBlock(L"HATCHBLK"), AcGePoint3d(0, 0, 0));
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, ref, AcDb::kForWrite), Acad::eOk);
+    resbuf* data =
+        acutBuildList(1001, L"ACAD", 1000, L"HATCH", 1000, L"ANSI31", 1005, edge.handle().text().c_str(), 0);
+    EXPECT_EQ(e->setXData(data), Acad::eOk);
+    acutRelRb(data);
+    e->close();
+    SetSetting(&CorvaneVars::SetCopyMode, 1);
+    // The boundary picked as well is copied once.
+    for (const AcDbObjectIdArray& given : {AcDbObjectIdArray{ref, other}, AcDbObjectIdArray{ref, edge}}) {
+        AcDbObjectIdArray ids = given;
+        AcGeMatrix3d m = Move(0, 40);
+        ASSERT_EQ(Adb()->TransformEntities(&ids, m, 1, 0), Acad::eOk);
+        std::vector<double> starts;
+        for (const AcDbObjectId& id : ids)
+            if (With<AcDbEntity>(id, [](AcDbEntity* x) { return AcDbLine::cast(x) != nullptr; }))
+                starts.push_back(Start(id).y);
+        std::sort(starts.begin(), starts.end());
+        EXPECT_EQ(starts, given.contains(other) ? std::vector<double>({40, 45}) : std::vector<double>({40}));
+        EXPECT_EQ(ids.length(), static_cast<int>(starts.size()) + 1);
+    }
 }
 
 TEST_F(CvdbTransform, BlockReferenceKeepsTheExactProductOfTheTransforms) {
