@@ -151,8 +151,10 @@ Acad::ErrorStatus AcadDb::CopyTransformed(AcDbObjectIdArray& ids, const AcGeMatr
     const Acad::ErrorStatus cloned = m_database->deepCloneObjects(ids, m_modelSpaceId, map);
 
     const bool select = ReadSetting(m_document, &CorvaneVars::GetCopyMode) != 0;
-    AcDbObjectIdArray* workList = GetWorkListEntities();
-    const bool replaceWorkList = select && workList && !workList->isEmpty() && workList != &ids;
+    // The work list is fetched only for a copy that becomes the selection
+    // (with SelectMode 0 the fetch takes the pickfirst set in).
+    AcDbObjectIdArray* workList = select ? GetWorkListEntities() : nullptr;
+    const bool replaceWorkList = workList && !workList->isEmpty() && workList != &ids;
     if (select) {
         if (!replaceWorkList) {
             // The sources leave the selection. An entry that does not open
