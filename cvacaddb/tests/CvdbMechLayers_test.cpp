@@ -79,6 +79,9 @@ TEST_F(CvdbMechLayers, CompanionMakesTheConfiguredLayersAndKeepsTheCurrentOne) {
     EXPECT_EQ(NameOf(cl), L"AM_CL");
     EXPECT_EQ(CurrentLayer(), L"0") << "the current layer comes back";
     EXPECT_TRUE(Logged(L"-AMLAYER l KLIN -> AM_CL"));
+    // A key the add-on does not know makes no layer: none, nothing changed.
+    EXPECT_TRUE(Adb()->GetMechanicalLayer(L"Kontur").isNull());
+    EXPECT_EQ(CurrentLayer(), L"0");
 
     // The hatch layer the registry names, looked up first.
     TheConfigMgr()->SetHatchLayer(L"AM_4");
