@@ -223,11 +223,13 @@ TEST_F(CvdbEditorReactor, SaveAsWithoutTheSuitesDataErasesItAndReleaseOneConvert
     ASSERT_FALSE(vars.isNull());
     const AcDbObjectId dimDict = TheAcadDb()->GetDimReactorDictId();
 
-    // Release 1: the groups become what the convert mode says; nothing is erased.
+    // Release 1: the groups become what the convert mode says (here: they
+    // dissolve); nothing is erased.
+    TheCorvaneVars(AcDb::kForWrite)->SetGroupConvertMode(1, true);
     TheCorvaneVars(AcDb::kForWrite)->SetSaveAsReleaseId(1, true);
     m_reactor->commandWillStart(L"SAVEAS");
     m_reactor->commandEnded(L"SAVEAS");
-    EXPECT_TRUE(IsErased(g) || Keys(Root()).size() == 1u) << "the group was converted";
+    EXPECT_TRUE(IsErased(g)) << "the group was converted";
     EXPECT_FALSE(IsErased(vars));
 
     TheCorvaneVars(AcDb::kForWrite)->SetSaveCvData(false, true);
