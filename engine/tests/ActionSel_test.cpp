@@ -10,6 +10,7 @@
 
 #include "AcadDb.h"
 #include "ActionSelEntity.h"
+#include "ChartTestKit.h"
 #include "CommandDispatcher.h"
 #include "CorvaneEntityProtocols.h"
 #include "CorvaneVars.h"
@@ -25,6 +26,7 @@
 #include "db/AcDbDatabase.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbMline.h"
+#include "ed/SelectionSets.h"
 
 namespace {
 
@@ -363,6 +365,37 @@ TEST_F(Picking, SetScaleChartAsksOnceAndTakesThePickedScale) {
     EXPECT_EQ(DrawingScale(), 5.0);
     EXPECT_EQ(Count(DrafterText(140)), 1);
     EXPECT_EQ(Dispatcher()->GetRepeatChart(), nullptr) << "it runs once";
+    EXPECT_EQ(m_input.remaining(), 0u);
+}
+
+TEST_F(Picking, SetScaleChartRunsOnceAndResumesTheRememberedChart) {
+    Line(0, 0, 10, 0);
+    enginetest::CallLog log;
+    Dispatcher()->RunChart(
+        enginetest::MakeChart(&log, 1, {{-1}}, {{GetPointBase::kCancelled, GetPointBase::kCancelled}}));
+    ASSERT_NE(Dispatcher()->GetRepeatChart(), nullptr);
+    log.calls.clear();
+    m_input.push(L"5,0");
+    Dispatcher()->Dispatch(1000, 49, L"x");
+    EXPECT_EQ(m_input.remaining(), 0u);
+    EXPECT_EQ(log.Joined(), "s0.begin s0.acquire2 s0.end") << "resumed once after the pick";
+    Dispatcher()->DropRepeatChart(); // its actions write to the log
+}
+
+TEST_F(Picking, CvSetScaleSetsThePickFirstOrSelectedEntities) {
+    const AcDbObjectId a = Line(0, 0, 10, 0);
+    const AcDbObjectId b = Line(0, 5, 10, 5);
+    ed::setPickfirst({b});
+    Run(L"CVSETSCALE", {L"3"});
+    EXPECT_EQ(EntityScale(a), 1.0);
+    EXPECT_EQ(EntityScale(b), 3.0);
+    // Without a pick-first set the user selects; a cancel changes nothing.
+    Run(L"CVSETSCALE", {L"5,0", L"", L"4"});
+    EXPECT_EQ(EntityScale(a), 4.0);
+    Run(L"CVSETSCALE", {L"^C"});
+    Run(L"CVSETSCALE", {L"5,0", L"", L"^C"});
+    EXPECT_EQ(EntityScale(a), 4.0);
+    EXPECT_EQ(EntityScale(b), 3.0);
     EXPECT_EQ(m_input.remaining(), 0u);
 }
 
