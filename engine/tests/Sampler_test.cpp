@@ -1,6 +1,7 @@
 // The drag samplers: which entities a drag shows, the callback through the
 // active sampler, the rubber bands and the trim drag.
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "AcadDb.h"
@@ -182,6 +183,51 @@ TEST_F(Samplers, MoveConstrainedByTheRecordsOption) {
         AcGeMatrix3d xform;
         ASSERT_EQ(sampler.CursorToTransform(c.cursor, xform), RTNORM);
         EXPECT_TRUE(xform.translation().isEqualTo(c.move)) << c.option;
+    }
+}
+
+TEST_F(Samplers, MoveRotateAndSymbolTransforms) {
+    struct Case {
+        const char* name;
+        Sampler* sampler;
+        std::vector<AcGePoint3d> points;
+        short ortho;
+        AcGePoint3d cursor;
+        AcGePoint3d from, to; // a point of the dragged entities and where it shows
+    };
+    const Case cases[] = {
+        // Moved by (second - first), then turned about the second point.
+        {"moverot",
+         new SamplerMoveRotEntities,
+         {{0, 0, 0}, {10, 0, 0}},
+         0,
+         {10, 5, 0},
+         {1, 0, 0},
+         {10, 1, 0}},
+        {"moverot ortho",
+         new SamplerMoveRotEntities,
+         {{0, 0, 0}, {10, 0, 0}},
+         1,
+         {13, 4, 0},
+         {1, 0, 0},
+         {10, 1, 0}},
+        // The symbol waits at (-1000, -1000) and turns about the one point.
+        {"moverotsym", new SamplerMoveRotSym, {{2, 3, 0}}, 0, {2, 8, 0}, {-999, -1000, 0}, {2, 4, 0}},
+        {"movesym", new SamplerMoveSym, {}, 0, {4, 5, 0}, {-1000, -1000, 0}, {4, 5, 0}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Sampler> sampler(c.sampler);
+        InputData record;
+        for (const AcGePoint3d& p : c.points)
+            record.m_points->append(p);
+        sampler->SetInput(&record, L"mb2", L"\nZiel: ");
+        m_input.enter();
+        ASSERT_EQ(sampler->Drag(), RTNONE) << c.name;
+        SetVar(L"ORTHOMODE", c.ortho);
+        AcGeMatrix3d xform;
+        ASSERT_EQ(sampler->CursorToTransform(c.cursor, xform), RTNORM) << c.name;
+        const AcGePoint3d shown = xform * c.from;
+        EXPECT_TRUE(shown.isEqualTo(c.to)) << c.name << ": " << shown.x << "," << shown.y;
     }
 }
 
