@@ -140,7 +140,13 @@ void GetLogicalPoint::SetPromptText(std::wstring text) {
 int GetLogicalPoint::DragForPoint(InputData* input, bool dragEntities) {
     m_sampler->SetInput(input, m_keywords.c_str(), m_promptBuffer.c_str());
     if (dragEntities) m_sampler->m_dragEntities = 1;
+    // The options measure from the last accepted point; a pick must not
+    // move it before the getter has applied them (the getter sets it
+    // itself once the point is accepted).
+    resbuf last{};
+    const bool haveLast = acedGetVar(L"LASTPOINT", &last) == RTNORM && last.restype == RT3DPOINT;
     const int rc = m_sampler->Drag();
+    if (haveLast) acedSetVar(L"LASTPOINT", &last);
     m_point = m_sampler->m_cursorPoint;
     return rc;
 }
