@@ -21,6 +21,7 @@
 #include "InputData.h"
 #include "Sampler.h"
 #include "db/AcDbLine.h"
+#include "ed/Ucs.h"
 #include "ed/aced.h"
 #include "testsupport/ResetHooks.h"
 
@@ -198,6 +199,37 @@ TEST_F(LogicalPoint, OptionArithmeticWithUnitFactor) {
         EXPECT_EQ(getter->GetPromptBuffer(), L"Punkt") << c.name;
     }
     EXPECT_EQ(m_input.remaining(), 0u);
+}
+
+// In a rotated and moved UCS the options work in user coordinates and the
+// record gets world points; ORTHOMODE holds a length to the UCS axes.
+TEST_F(LogicalPoint, OptionsInRotatedUcs) {
+    ed::Ucs turned;
+    turned.origin.set(100, 0, 0);
+    turned.xdir.set(0, 1, 0);
+    turned.ydir.set(-1, 0, 0);
+    ed::setCurrentUcs(turned);
+    SetShort(L"ORTHOMODE", 1);
+    struct Case {
+        const char* name;
+        std::initializer_list<std::wstring> answers;
+        AcGePoint3d world;
+        AcGePoint3d ucs;
+    };
+    const Case cases[] = {
+        {"dx two", {L"X", L"10", L"5"}, {93, 11, 0}, {11, 7, 0}},
+        {"w one", {L"W", L"90", L"", L"5,6"}, {94, 1, 0}, {1, 6, 0}},
+        {"l one ortho", {L"L", L"2", L"", L"4,3"}, {98, 3, 0}, {3, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SetLast(AcGePoint3d(1, 2, 0));
+        GetLogicalPoint getter(new Sampler(0), L"P");
+        InputData record;
+        EXPECT_EQ(Acquire(getter, record, c.answers).back(), GetPointBase::kAccepted) << c.name;
+        ASSERT_EQ(record.m_points->length(), 1) << c.name;
+        ExpectPoint((*record.m_points)[0], c.world, c.name);
+        ExpectPoint(LastPoint(), c.ucs, c.name);
+    }
 }
 
 // The half-axes measure on the axes of the record's first two points: the
