@@ -171,6 +171,7 @@ int GetLogicalPoint::Acquire(InputData* input) {
     switch (rc) {
     case RTKWORD: {
         std::wstring text = TypedKeyword();
+        if (text.empty()) return kInputError;
         if (text == L"mb2") return AcceptPoint();
         KeywordToOption(text);
         code = AskOptionValue(text);
