@@ -25,7 +25,7 @@
 #include "ed/aced.h"
 #include "testsupport/ResetHooks.h"
 
-namespace {
+namespace lptest {
 
 const cvtest::Reset kEnterSnap([] { EnterSnapMode = 9; });
 
@@ -525,4 +525,4 @@ TEST(EnterSnapModeStrings, TableAndDefault) {
     EXPECT_EQ(EnterSnapMode, 9);
 }
 
-} // namespace
+} // namespace lptest
