@@ -105,7 +105,7 @@ GetLogicalPoint::GetLogicalPoint(Sampler* sampler, const wchar_t* prompt, std::i
 double GetLogicalPoint::UnitFactor() {
     double k = 1.0;
     if (DoesAcadDbExist()) {
-        k = TheCorvaneVars(AcDb::kForRead)->GetScale(true);
+        if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead)) k = vars->GetScale(true);
         if (AcDbDatabase* db = TheAcadDb()->GetAcDbDatabase()) k *= db->dimlfac();
     }
     // A factor that cannot divide would put infinite points into the drawing.
@@ -365,7 +365,7 @@ int GetLogicalPoint::OnEmptyInput() {
     m_point = lpgeo::ToWcs(AcGePoint3d(snapped[0], snapped[1], snapped[2]));
     PickEntityAtPoint(pickPoint, m_point);
 
-    if (mode >= 0 && mode <= 8) return kAccepted;
+    if (mode != 9) return kAccepted;
     if (m_tmFlag && m_input && m_input->m_ids->length() >= 1) {
         // The extended intersection with the entity picked before, nearest
         // to the snapped point.
@@ -399,6 +399,6 @@ void GetLogicalPoint::PickEntityAtPoint(const AcGePoint3d& pickPoint, const AcGe
     ent->close();
     // A scale of 0, a negative or a NaN read from a drawing would become a
     // divisor of every typed length.
-    if (std::isfinite(scale) && scale > 0.0 && DoesAcadDbExist())
-        TheCorvaneVars(AcDb::kForWrite)->SetScale(scale, true);
+    if (!std::isfinite(scale) || scale <= 0.0 || !DoesAcadDbExist()) return;
+    if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite)) vars->SetScale(scale, true);
 }
