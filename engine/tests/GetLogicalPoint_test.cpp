@@ -287,6 +287,9 @@ TEST_F(LogicalPoint, ValuePromptsShowTheTypedValue) {
     EXPECT_EQ(Acquire(getter, record, {L"9,9"}), std::vector<int>{1});
     EXPECT_EQ(prompts.back(), L" " + longPrompt + L": l: 12.500000 w: ");
     EXPECT_EQ(getter.GetPromptBuffer(), longPrompt);
+    // The sampler (which a picking action may ask for its prompt) sees the
+    // getter's current text, never a freed one.
+    EXPECT_EQ(std::wstring(getter.GetSampler()->GetPrompt()), longPrompt);
 }
 
 // The keys come from the registry at each call; a member's own keys win
