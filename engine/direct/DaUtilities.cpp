@@ -253,17 +253,18 @@ void DaUtilities::NoChart() {
 
 bool DaUtilities::FormatMassProps(std::wstring& text, bool multilineText) {
     AcDbDatabase* db = CurrentDb();
-    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead);
     AcadDb* adb = TheAcadDb();
-    if (!db || !vars || !adb) return false;
+    // Each getter closes the settings object again, so each read opens it.
+    auto vars = [] { return TheCorvaneVars(AcDb::kForRead); };
+    if (!db || !adb || !vars()) return false;
     const wchar_t* sep = multilineText ? L"\\P" : L"\n";
     const int d = db->dimdec();
     const double dimlfac = db->dimlfac();
     const wchar_t* u = UnitOf(dimlfac);
-    const double k = vars->GetScale(true) * dimlfac;
+    const double k = vars()->GetScale(true) * dimlfac;
     const double k2 = k * k;
     const double k4 = k2 * k2;
-    const int mode = vars->GetMassPropMode(true);
+    const int mode = vars()->GetMassPropMode(true);
     MassPropRecord* rec = MassPropRecord::Instance();
     CvAcadDbConfig* cfg = TheConfigMgr();
     const int pen1 = cfg ? cfg->GetPenColor(1) : 7;
@@ -282,7 +283,7 @@ bool DaUtilities::FormatMassProps(std::wstring& text, bool multilineText) {
         const std::wstring f = Format(L"%%s: X: %%.%df Y: %%.%df %s", d, d, sep);
         text += Format(f.c_str(), DrafterText(304).c_str(), rec->centroid.x * k, rec->centroid.y * k);
         any = true;
-        if (rec->markerPending && vars->GetCreateMarkerMode(true) != 0) {
+        if (rec->markerPending && vars()->GetCreateMarkerMode(true) != 0) {
             adb->CreateMarker(ToWcs(rec->centroid), adb->GetUcsNormal(), pen1);
             rec->markerPending = false;
         }
@@ -296,7 +297,7 @@ bool DaUtilities::FormatMassProps(std::wstring& text, bool multilineText) {
         const std::wstring f = Format(L"%%s: I: %%.%df %s^4%s    J: %%.%df %s^4%s", d, u, sep, d, u, sep);
         text += Format(f.c_str(), DrafterText(306).c_str(), rec->principalI * k4, rec->principalJ * k4);
         any = true;
-        if (rec->axesPending && vars->GetCreateAxisMode(true) != 0) {
+        if (rec->axesPending && vars()->GetCreateAxisMode(true) != 0) {
             const AcGePoint3d c = ToWcs(rec->centroid);
             const AcGePoint3d tip = ToWcs(AcGePoint3d::kOrigin + rec->principalAxis, true);
             AcGeVector3d a(tip.x, tip.y, tip.z);
@@ -324,9 +325,10 @@ int DaUtilities::PlaceMassPropText() {
         height = style->textSize();
         if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead)) {
             const double oblique = vars->GetTextOblique(true);
+            vars = TheCorvaneVars(AcDb::kForRead);
             if (oblique != style->obliquingAngle())
                 text += AcDbMText::obliqueChange() + Format(L"%.2f;", oblique * 180.0 / kPi);
-            const double width = vars->GetTextWidth(true);
+            const double width = vars ? vars->GetTextWidth(true) : style->xScale();
             if (width != style->xScale()) text += AcDbMText::widthChange() + Format(L"%.2f;", width);
         }
         style->close();
