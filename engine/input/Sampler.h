@@ -15,6 +15,7 @@
 #include "ge/AcGeVector3d.h"
 
 class AcDbCurve;
+class CommandDispatcher;
 class InputData;
 
 class Sampler {
