@@ -10,6 +10,7 @@
 #include "AcApdrafterDocManagerReactor.h"
 #include "ChartAction.h"
 #include "CommandDispatcher.h"
+#include "GetLogicalPoint.h"
 #include "GetPoint.h"
 #include "GetPointBase.h"
 #include "ISList.h"
@@ -84,7 +85,19 @@ struct GetterRow {
 const GetterRow kGetters[] = {
     {L"GetPoint", [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetPoint(s, p); }},
     {L"GetEntities", [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetEntities(s, p); }},
-    // The logical point getters (GetLogicalPoint and its members) join here.
+    {L"GetLogicalPoint",
+     [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetLogicalPoint(s, p); }},
+    {L"GetLogicalPointTM",
+     [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetLogicalPointTM(s, p); }},
+    {L"GetPointDrag", [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetPointDrag(s, p); }},
+    {L"GetPointDragRot",
+     [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetPointDragRot(s, p); }},
+    {L"GetCirclePoint",
+     [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetCirclePoint(s, p); }},
+    {L"GetEllipsePoint",
+     [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetEllipsePoint(s, p); }},
+    {L"GetDimPoint", [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetDimPoint(s, p); }},
+    {L"GetTrimPoint", [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetTrimPoint(s, p); }},
 };
 
 struct SamplerRow {
