@@ -15,6 +15,8 @@
 #include "ed/AcEdCommandStack.h"
 #include "testsupport/ResetHooks.h"
 #include "ui/MessageBoxLog.h"
+#include "ui/ResourceTable.h"
+#include "ui/Resources.h"
 #include "ui/UiHostCommands.h"
 #include "win/Registry.h"
 #include "win/WinFile.h"
@@ -106,6 +108,42 @@ TEST_F(CvdbOptionsTab, CommandsFollowCvLwConvertInOrder) {
         EXPECT_EQ(std::wstring(commands[i]->globalName()), names[i]);
         EXPECT_EQ(std::wstring(commands[i]->localName()), std::wstring(L"_") + names[i]);
         EXPECT_EQ(commands[i]->commandFlags(), 3);
+    }
+}
+
+// The templates are kept under the instance the module was attached with.
+TEST_F(CvdbOptionsTab, TemplatesLiveUnderTheModulesInstance) {
+    ASSERT_TRUE(LoadModule());
+    ASSERT_NE(CvModuleInstance(), nullptr);
+    CAcModuleResourceOverride use(CvModuleInstance());
+    struct Expected {
+        UINT id;
+        int cx, cy;
+        bool child;
+        std::size_t controls;
+    };
+    for (const Expected& e : {Expected{2003, 401, 232, true, 24}, Expected{2004, 177, 111, false, 8},
+                              Expected{2009, 287, 166, false, 8}, Expected{2010, 227, 141, false, 27},
+                              Expected{2011, 177, 135, false, 11}}) {
+        const ui::DialogTemplate* t = ui::FindDialog(e.id);
+        ASSERT_NE(t, nullptr) << e.id;
+        EXPECT_EQ(t->cx, e.cx) << e.id;
+        EXPECT_EQ(t->cy, e.cy) << e.id;
+        EXPECT_EQ(t->child, e.child) << e.id;
+        EXPECT_EQ(t->font, L"MS Sans Serif");
+        EXPECT_EQ(t->controls.size(), e.controls) << e.id;
+    }
+    // The tab's hidden box and its Tarvix path box.
+    for (const ui::ControlTemplate& c : ui::FindDialog(2003)->controls) {
+        if (c.id == 1038) {
+            EXPECT_EQ(c.kind, ui::ControlKind::CheckBox);
+            EXPECT_TRUE(c.hidden);
+            EXPECT_EQ(c.text, L"!DWG-Datei erzeugen");
+        }
+        if (c.id == 1037) {
+            EXPECT_EQ(c.kind, ui::ControlKind::Edit);
+            EXPECT_EQ(std::vector<int>({c.x, c.y, c.cx, c.cy}), std::vector<int>({15, 132, 180, 14}));
+        }
     }
 }
 
