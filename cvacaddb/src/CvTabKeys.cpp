@@ -46,7 +46,7 @@ void CCvTabKeys::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
     for (int i = 0; i < kKeyCount; ++i) {
         DDX_Text(dx, kKeys[i].edit, m_keys[i]);
-        DDV_MaxChars(dx, m_keys[i], 2);
+        if (!dx->m_bSaveAndValidate || m_read[i] != m_keys[i].GetString()) DDV_MaxChars(dx, m_keys[i], 2);
     }
 }
 
@@ -55,7 +55,8 @@ BOOL CCvTabKeys::OnInitDialog() {
     for (int i = 0; i < kKeyCount; ++i) {
         const Getter get = kKeys[i].get;
         const wchar_t* text = (cfg->*get)();
-        m_keys[i] = text ? text : L"";
+        m_read[i] = text ? text : L"";
+        m_keys[i] = m_read[i].c_str();
     }
     SetWindowText(CvMessageText(303).c_str());
     for (const Key& k : kKeys)

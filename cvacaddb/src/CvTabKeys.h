@@ -2,6 +2,8 @@
 // Options tab: twelve texts of at most two characters.
 #pragma once
 
+#include <string>
+
 #include "ui/Dialog.h"
 
 class CCvTabKeys : public CDialog {
@@ -15,4 +17,9 @@ public:
     void OnOK() override;
 
     CString m_keys[kKeyCount];
+
+private:
+    // The texts as read: a stored text longer than a box takes is kept
+    // unless the user edits it.
+    std::wstring m_read[kKeyCount];
 };

@@ -268,8 +268,11 @@ TEST_F(CvdbOptionsTab, ConfiguratorStartsBelowTheInstallation) {
 TEST_F(CvdbOptionsTab, KeysDialogKeepsAndLimitsTheLetters) {
     WriteText(HKEY_CURRENT_USER, Key(L"Keys"), L"TrimAbsolute", L"TA");
     WriteText(HKEY_CURRENT_USER, Key(L"Keys"), L"TrimRelative", L"TR");
+    WriteText(HKEY_CURRENT_USER, Key(L"Keys"), L"Length", L"LEN"); // longer than the box takes
     ASSERT_TRUE(LoadModule());
     Run({L"CVOPTIONS", L"press 1057", L"ok", L"cancel"});
+    EXPECT_TRUE(ui::MessageBoxLog().empty()) << LastBoxText();
+    EXPECT_EQ(ReadText(HKEY_CURRENT_USER, Key(L"Keys"), L"Length"), L"LEN");
     EXPECT_EQ(ReadText(HKEY_CURRENT_USER, Key(L"Keys"), L"TrimAbsolute"), L"TA");
     EXPECT_EQ(ReadText(HKEY_CURRENT_USER, Key(L"Keys"), L"TrimRelative"), L"TR");
     EXPECT_EQ(ReadText(HKEY_CURRENT_USER, Key(L"Keys"), L"Angle"), L"W");
