@@ -83,12 +83,24 @@ CCvTab::CCvTab() : CAcUiTabChildDialog(IDD) {}
 
 void CCvTab::DoDataExchange(CDataExchange* dx) {
     CAcUiTabChildDialog::DoDataExchange(dx);
-    DDX_Text(dx, kLtScalePatterns.id, m_ltScalePatterns);
-    DDV_MinMaxUInt(dx, m_ltScalePatterns, kLtScalePatterns.low, kLtScalePatterns.high);
-    DDX_Text(dx, kCenterAxisPct.id, m_centerAxisPct);
-    DDV_MinMaxUInt(dx, m_centerAxisPct, kCenterAxisPct.low, kCenterAxisPct.high);
-    DDX_Text(dx, kMaxEchoEntities.id, m_maxEchoEntities);
-    DDV_MinMaxUInt(dx, m_maxEchoEntities, kMaxEchoEntities.low, kMaxEchoEntities.high);
+    // Every number is checked, so that each one out of range is reported;
+    // the exchange fails on the first of them.
+    int firstFailed = 0;
+    const auto number = [&](const Limits& limits, UINT& value) {
+        try {
+            DDX_Text(dx, limits.id, value);
+            DDV_MinMaxUInt(dx, value, limits.low, limits.high);
+        } catch (const CUserException&) {
+            if (!firstFailed) firstFailed = limits.id;
+        }
+    };
+    number(kLtScalePatterns, m_ltScalePatterns);
+    number(kCenterAxisPct, m_centerAxisPct);
+    number(kMaxEchoEntities, m_maxEchoEntities);
+    if (firstFailed) {
+        dx->PrepareEditCtrl(firstFailed);
+        dx->Fail();
+    }
     DDX_Check(dx, IDC_TAB_USESCALE, m_useScale);
     DDX_Check(dx, IDC_TAB_AUTODWGSAVE, m_autoDwgSave);
     DDX_Check(dx, IDC_TAB_SHOWCOORDS, m_showCoordinates);

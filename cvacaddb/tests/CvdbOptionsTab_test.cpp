@@ -198,9 +198,12 @@ TEST_F(CvdbOptionsTab, OkStoresTheValuesCancelNothing) {
 // other values are, and the dialog closes.
 TEST_F(CvdbOptionsTab, OutOfRangeAtOkIsReportedAndNotStored) {
     ASSERT_TRUE(LoadModule());
-    Run({L"CVOPTIONS", L"set 1043 9", L"set 1045 20", L"set 1047 x", L"ok", L""});
-    ASSERT_EQ(ui::MessageBoxLog().size(), 1u);
-    EXPECT_NE(LastBoxText().find(L"0 and 5"), std::wstring::npos) << LastBoxText();
+    Run({L"CVOPTIONS", L"set 1043 9", L"set 1045 20", L"set 1047 x", L"ok", L"", L""});
+    // Each number out of range is reported.
+    ASSERT_EQ(ui::MessageBoxLog().size(), 2u);
+    EXPECT_NE(ui::MessageBoxLog()[0].text.find(L"0 and 5"), std::wstring::npos)
+        << ui::MessageBoxLog()[0].text;
+    EXPECT_NE(LastBoxText().find(L"positive integer"), std::wstring::npos) << LastBoxText();
     EXPECT_EQ(ReadDword(nullptr, L"LTScalePatterns"), std::nullopt);
     EXPECT_EQ(ReadDword(nullptr, L"CenterAxisPct"), 20u);
     EXPECT_EQ(ReadDword(nullptr, L"MaxEchoEntities"), std::nullopt);
