@@ -22,7 +22,7 @@
 #include "win/WinFile.h"
 #include "win/WinPath.h"
 
-namespace {
+namespace optionstab {
 
 const cvtest::Reset kOptionsFlag([] { CvResetOptionsTabForTests(); });
 
@@ -312,4 +312,4 @@ TEST_F(CvdbOptionsTab, LoadDialogSetsOnlyTheProxyBit) {
     EXPECT_EQ(ReadDword(nullptr, L"LOADCTRLS"), 9u);
 }
 
-} // namespace
+} // namespace optionstab

@@ -7,7 +7,7 @@
 #include "ui/UiHostCommands.h"
 #include "win/Registry.h"
 
-namespace {
+namespace propsettings {
 
 constexpr const wchar_t* kUserKey = L"Software\\Wexmoor Software Entwicklungs GmbH\\Q9Z4\\5.30";
 
@@ -81,4 +81,4 @@ TEST_F(CvdbPropSettings, TheDialogShowsTheCatalogueTexts) {
     EXPECT_EQ(out.find(L"!"), std::wstring::npos) << out;
 }
 
-} // namespace
+} // namespace propsettings
