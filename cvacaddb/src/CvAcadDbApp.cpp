@@ -13,6 +13,7 @@
 #include "CvLwConvert.h"
 #include "CvTab.h"
 #include "DimensionReactors.h"
+#include "EditorReactor.h"
 #include "PropSettings.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcadAppInfo.h"
@@ -93,6 +94,7 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kInitAppMsg(void* pkt) {
     InitCvDimensionReactors();
     InitCvGroups();
 
+    acedEditor->addReactor(EditorReactor::TheEditorReactor());
     TheConfigMgr();
 
     AcadAppInfo info;
@@ -113,6 +115,10 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kUnloadAppMsg(void*) {
     delete s_docManagerReactor;
     s_docManagerReactor = nullptr;
     UnregisterCorvaneEntityProtocols();
+    if (EditorReactor* reactor = EditorReactor::_theEditorReactor) {
+        acedEditor->removeReactor(reactor);
+        delete reactor;
+    }
     return AcRx::kRetOK;
 }
 

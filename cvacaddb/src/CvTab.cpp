@@ -12,6 +12,7 @@
 #include "CvTabKeys.h"
 #include "CvTabLoad.h"
 #include "CvTabIds.h"
+#include "EditorReactor.h"
 #include "com/ShlObj.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
@@ -59,13 +60,13 @@ std::optional<UINT> NumberIn(const CWnd& page, const Limits& limits) {
     return static_cast<UINT>(v);
 }
 
-// The editor reactor's use of the drawing scale for host commands: the
-// value it took at start. (The editor reactor's EditorReactor::UseCorvaneScale
-// joins here once the reactor is part of the module.)
+// The editor reactor's use of the drawing scale for host commands.
 int ReactorUseScale() {
-    return TheConfigMgr()->StartFlags().useCorvaneScale != 0 ? 1 : 0;
+    return EditorReactor::TheEditorReactor()->GetUseCorvaneScale() != 0 ? 1 : 0;
 }
-void SetReactorUseScale(int) {}
+void SetReactorUseScale(int use) {
+    EditorReactor::TheEditorReactor()->UseCorvaneScale(use);
+}
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "CvAcadDbConfig.h"
 #include "CvTab.h"
 #include "CvdbFixture.h"
+#include "EditorReactor.h"
 #include "ed/AcEdCommandStack.h"
 #include "testsupport/ResetHooks.h"
 #include "ui/MessageBoxLog.h"
@@ -178,6 +179,7 @@ TEST_F(CvdbOptionsTab, OkStoresTheValuesCancelNothing) {
     EXPECT_EQ(ReadDword(nullptr, L"LTScalePatterns"), 3u);
     EXPECT_EQ(ReadDword(nullptr, L"CenterAxisPct"), std::nullopt);
     EXPECT_FALSE(TheCRVNInputPointFilter()->GetShowGroupNames());
+    EXPECT_EQ(EditorReactor::TheEditorReactor()->GetUseCorvaneScale(), 0);
 
     for (const wchar_t* l : edits)
         m_input.push(l);
@@ -186,6 +188,7 @@ TEST_F(CvdbOptionsTab, OkStoresTheValuesCancelNothing) {
     EXPECT_EQ(ReadDword(nullptr, L"CenterAxisPct"), 20u);
     EXPECT_EQ(ReadDword(nullptr, L"MaxEchoEntities"), 100u);
     EXPECT_EQ(ReadDword(nullptr, L"UseCorvaneScaleForACAD"), 1u);
+    EXPECT_EQ(EditorReactor::TheEditorReactor()->GetUseCorvaneScale(), 1);
     EXPECT_EQ(ReadDword(nullptr, L"AutoDwgSave"), 0u);
     // The cursor aid's flags change at once and are not written.
     EXPECT_TRUE(TheCRVNInputPointFilter()->GetShowGroupNames());
