@@ -10,6 +10,8 @@
 #include "CvGroup.h"
 #include "CvLwConvert.h"
 #include "DimensionReactors.h"
+#include "GrpAttSettings.h"
+#include "InventorImportDlg.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcadAppInfo.h"
 #include "ed/aced.h"
@@ -41,6 +43,9 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kInitAppMsg(void* pkt) {
     m_appId = pkt;
 
     AddCommand(L"CVLWCONVERT", CvLwConvertCommand);
+    // The two group dialogs follow the Options commands (CVOPTIONS, CVPROPSETTINGS).
+    AddCommand(L"CVGRPATTSETTINGS", CvGrpAttSettingsCommand);
+    AddCommand(L"CVINVIMPSETTINGS", CvInvImpSettingsCommand);
 
     CorvaneVars::RegisterClass();
     InitCorvaneEntityProtocols();

@@ -46,7 +46,7 @@ TEST_F(CvdbModule, StartUpRegistersCommandClassDemandLoadAndRecords) {
     EXPECT_EQ(std::wstring(cmd->localName()), L"_CVLWCONVERT");
     EXPECT_EQ(cmd->commandFlags(), 3);
     // The dialog commands come with their dialogs.
-    EXPECT_EQ(acedRegCmds->commands(L"CRVNACADDB").size(), 1u);
+    EXPECT_EQ(acedRegCmds->commands(L"CRVNACADDB").size(), 3u);
 
     AcRxClass* cls = acrxFindAcRxClass(L"CorvaneVars");
     ASSERT_NE(cls, nullptr);
