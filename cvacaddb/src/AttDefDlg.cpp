@@ -2,6 +2,8 @@
 
 #include "CvMessages.h"
 #include "GroupDialogsRes.h"
+#include "ui/MessageBox.h"
+#include "win/WinCrt.h"
 
 CAttDefDlg::CAttDefDlg(CWnd* parent) : CDialog(IDD, parent) {}
 
@@ -29,5 +31,24 @@ BOOL CAttDefDlg::OnInitDialog() {
 
 void CAttDefDlg::OnOK() {
     if (!UpdateData(TRUE)) return;
+    const std::wstring name = m_name.GetString();
+    std::wstring problem;
+    if (name.empty()) {
+        problem = L"Bitte eine Bezeichnung eingeben.";
+    } else if (name.find(L'\\') != std::wstring::npos) {
+        problem = L"Eine Bezeichnung darf keinen \"\\\" enthalten.";
+    } else {
+        for (const std::wstring& taken : m_takenNames) {
+            if (_wcsicmp(taken.c_str(), name.c_str()) == 0) {
+                problem = L"Ein Attribut \"" + name + L"\" gibt es schon.";
+                break;
+            }
+        }
+    }
+    if (!problem.empty()) {
+        MessageBox(problem.c_str(), CvMessageText(279).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        GotoDlgCtrl(GetDlgItem(IDC_ATTDEF_NAME));
+        return;
+    }
     EndDialog(IDOK);
 }

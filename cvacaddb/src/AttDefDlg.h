@@ -2,6 +2,9 @@
 // whether it is invisible (template 2008).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ui/CString.h"
 #include "ui/Dialog.h"
 
@@ -20,6 +23,11 @@ public:
     CString m_name;
     CString m_value;
     int m_invisible = 0;
+    // The names of the other attributes of the list. Each attribute is kept
+    // under its name as a registry key, so OK refuses a name that one of them
+    // has already (in any case), an empty name and one with a backslash: the
+    // attribute would be lost or split when it is stored.
+    std::vector<std::wstring> m_takenNames;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

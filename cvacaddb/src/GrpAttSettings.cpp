@@ -135,8 +135,16 @@ void CGrpAttSettings::OnKeyDownAttList(NMHDR* hdr, LRESULT* result) {
     if (result) *result = 0;
 }
 
+std::vector<std::wstring> CGrpAttSettings::NamesBut(int row) const {
+    std::vector<std::wstring> names;
+    for (int other = 0; other < m_attList.GetItemCount(); ++other)
+        if (other != row) names.push_back(m_attList.GetItemText(other, 0).GetString());
+    return names;
+}
+
 void CGrpAttSettings::OnNewAttribute() {
     CAttDefDlg dlg(this);
+    dlg.m_takenNames = NamesBut(-1);
     if (dlg.DoModal() != IDOK) return;
     CAttDef def;
     def.name = dlg.m_name.GetString();
@@ -158,6 +166,7 @@ void CGrpAttSettings::OnEditAttribute() {
     dlg.m_name = current.name.c_str();
     dlg.m_value = current.value.c_str();
     dlg.m_invisible = current.invisible;
+    dlg.m_takenNames = NamesBut(row);
     if (dlg.DoModal() != IDOK) return;
     CAttDef def;
     def.name = dlg.m_name.GetString();

@@ -5,6 +5,9 @@
 // the Options tab's group settings button.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ui/CString.h"
 #include "ui/Dialog.h"
 #include "ui/ListCtrl.h"
@@ -37,6 +40,8 @@ private:
     int InsertRow(const CAttDef& def);
     void SetRow(int row, const CAttDef& def);
     CAttDef Row(int row) const;
+    // The names of every row but that one.
+    std::vector<std::wstring> NamesBut(int row) const;
     // The first selected row, -1 when none.
     int SelectedRow() const;
 

@@ -10,6 +10,7 @@
 #include "CvdbFixture.h"
 #include "GrpAttSettings.h"
 #include "ed/AcEdCommandStack.h"
+#include "ui/MessageBoxLog.h"
 #include "win/Registry.h"
 
 namespace grpattdlg {
@@ -179,6 +180,27 @@ TEST_F(CvdbGrpAttDialogs, DeletingEveryRowLeavesNoAttributeKeys) {
     Run({L"select 1028 0", L"key 1028 Delete", L"select 1028 0", L"rclick 1028", L"choose 1030", L"ok"});
     EXPECT_TRUE(StoredAttributes().empty());
     EXPECT_EQ(Flags(), L"0 1 1"); // the key and its switches stay
+}
+
+// Each attribute is stored as a registry key of its name: a name that cannot
+// be one, or that another row has in any case, is refused and the attribute
+// dialog stays open.
+TEST_F(CvdbGrpAttDialogs, NamesThatCannotBeStoredAreRefused) {
+    for (const wchar_t* name : {L"", L"A\\B", L"alpha"}) {
+        SCOPED_TRACE(name);
+        ui::ClearMessageBoxLog();
+        Run({L"rclick 1028", L"choose 1029", std::wstring(L"set 1032 ") + name, L"set 1033 x", L"ok", L"OK",
+             L"cancel", L"ok"});
+        ASSERT_EQ(ui::MessageBoxLog().size(), 1u);
+        EXPECT_EQ(ui::MessageBoxLog()[0].caption, L"Attributsdefinition");
+        EXPECT_EQ(StoredAttributes(), (std::vector<std::wstring>{L"ALPHA=a/1", L"ZETA=z/0"}));
+    }
+    // A row keeps its own name when it is edited; renaming onto another row is refused.
+    ui::ClearMessageBoxLog();
+    Run({L"select 1028 0", L"rclick 1028", L"choose 1031", L"set 1033 b", L"ok", L"select 1028 1",
+         L"rclick 1028", L"choose 1031", L"set 1032 Alpha", L"ok", L"OK", L"set 1032 BETA", L"ok", L"ok"});
+    EXPECT_EQ(ui::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(StoredAttributes(), (std::vector<std::wstring>{L"ALPHA=b/1", L"BETA=z/0"}));
 }
 
 TEST_F(CvdbGrpAttDialogs, NamesStopAt128TypedCharactersAndLongerStoredOnesSurvive) {
