@@ -3,7 +3,7 @@
 #include "AttDefDlg.h"
 #include "CvAcadDbConfig.h"
 #include "CvMessages.h"
-#include "CvModuleInstance.h"
+#include "CvDialogInstance.h"
 #include "GroupDialogsRes.h"
 #include "ui/Menu.h"
 
@@ -195,7 +195,7 @@ void CGrpAttSettings::OnOK() {
 }
 
 void CvGrpAttSettingsCommand() {
-    CAcModuleResourceOverride resources(CvModuleInstance());
+    CAcModuleResourceOverride resources(CvDialogInstance());
     CGrpAttSettings dlg;
     dlg.DoModal();
 }

@@ -4,7 +4,7 @@
 
 #include "CvAcadDbConfig.h"
 #include "CvMessages.h"
-#include "CvModuleInstance.h"
+#include "CvDialogInstance.h"
 #include "GroupDialogsRes.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
@@ -90,7 +90,7 @@ void CInventorImportDlg::OnOK() {
 }
 
 void CvInvImpSettingsCommand() {
-    CAcModuleResourceOverride resources(CvModuleInstance());
+    CAcModuleResourceOverride resources(CvDialogInstance());
     CInventorImportDlg dlg;
     dlg.DoModal();
 }

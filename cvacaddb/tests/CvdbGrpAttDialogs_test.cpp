@@ -110,6 +110,12 @@ protected:
 };
 
 TEST_F(CvdbGrpAttDialogs, CommandsFollowTheConversionCommand) {
+    // CVLWCONVERT first, the two group dialogs last (the Options commands between).
+    const std::vector<AcEdCommand*> all = acedRegCmds->commands(L"CRVNACADDB");
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(std::wstring(all.front()->globalName()), L"CVLWCONVERT");
+    EXPECT_EQ(std::wstring(all[all.size() - 2]->globalName()), L"CVGRPATTSETTINGS");
+    EXPECT_EQ(std::wstring(all.back()->globalName()), L"CVINVIMPSETTINGS");
     const std::vector<std::wstring> names = {L"CVGRPATTSETTINGS", L"CVINVIMPSETTINGS"};
     for (const std::wstring& name : names) {
         SCOPED_TRACE(name);
