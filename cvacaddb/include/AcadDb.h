@@ -238,6 +238,28 @@ public:
                                        int pen, int percent, bool constructionLayer);
     Acad::ErrorStatus CreateMarker(const AcGePoint3d& point, const AcGeVector3d& normal, int pen);
 
+    // --- transformation and copying (AcadDbTransform.cpp) ---
+    // copy 0: transforms the entities in place (hatch boundaries appended to
+    // ids and moved along; moved temporary entities become ordinary ones);
+    // the status of the last entity that failed to open, else 0.
+    // copy not 0: transformed deep clones in model space, registered as
+    // created (a copied group once); with the setting CopyMode the copies
+    // replace the ids (and a work list that is not ids). The clone's status.
+    // mirror not 0: the arcs of transformed 2D polylines turn the other way.
+    Acad::ErrorStatus TransformEntities(AcDbObjectIdArray* ids, AcGeMatrix3d& xform, int copy, int mirror);
+
+    // --- the mechanical add-on's layers (AcadDbMechanical.cpp) ---
+    // Null without the mechanical companion or for a null or empty name;
+    // otherwise the add-on's layer of that name, made by its layer command
+    // when missing (the current layer and properties restored).
+    AcDbObjectId GetMechanicalLayer(const ACHAR* name);
+    // The layer named by the registry value HatchLayer, as GetMechanicalLayer.
+    AcDbObjectId GetMechanicalHatchLayer();
+    Acad::ErrorStatus GetMechanicalHatchLayer(AcDbObjectId& id);
+    // With the companion: the add-on makes its hatch layer current (no
+    // look-up first); whether that gave a layer. False without the companion.
+    bool UseMechanicalHatchLayer();
+
     // --- the coordinate input point filter ---
     // True registers the module's CRVNInputPointFilter with the document's
     // input point manager, false reverts the document's point filter;
@@ -312,6 +334,8 @@ private:
     AcGeVector3d UcsXDir() const;
     AcGeVector3d UcsYDir() const;
     AcGePoint3d UcsOrigin() const;
+    Acad::ErrorStatus MoveEntities(AcDbObjectIdArray& ids, const AcGeMatrix3d& xform, bool mirror);
+    Acad::ErrorStatus CopyTransformed(AcDbObjectIdArray& ids, const AcGeMatrix3d& xform, bool mirror);
     // The dimension styles "corvane" and "corvane$4", made when missing.
     Acad::ErrorStatus CreateCorvaneDimStyles();
     Acad::ErrorStatus ExplodeBlockAt(AcDbObjectId block, AcDbVoidPtrArray& entities, bool copy, bool recurse,

@@ -54,6 +54,12 @@ public:
     // (always run with keepCurrent, which leaves the command's layer current).
     // eOk with the id; eKeyNotFound when the layer is still missing.
     Acad::ErrorStatus GetMechanicalLayer(AcDbObjectId& layer, const ACHAR* name, bool keepCurrent);
+    // The same for the layers the configuration names (registry key
+    // "Mechanical"): the centre-line layer of circle axes, the construction
+    // layer of markers, the hatch layer (keepCurrent passed through).
+    Acad::ErrorStatus GetCenterlineLayer(AcDbObjectId& layer);
+    Acad::ErrorStatus GetConstructionLayer(AcDbObjectId& layer);
+    Acad::ErrorStatus GetHatchLayer(AcDbObjectId& layer, bool keepCurrent);
 
     // The key the layer command takes for a layer name: the rest after "AM_"
     // ("KLIN" for "CL"), else the whole name.

@@ -74,6 +74,8 @@ public:
     void AddToNewEntities(AcDbObjectId id);
     // Removes the first occurrence of the id, if any.
     void RemoveFromNewEntities(AcDbObjectId id);
+    // The same for each id of the array (an id given twice: two occurrences), in one pass.
+    void RemoveFromNewEntities(const AcDbObjectIdArray& ids);
     // The caller's array becomes a copy of the list.
     void GetNewEntities(AcDbObjectIdArray& out) const;
     // The last id of the list; null when it is empty.

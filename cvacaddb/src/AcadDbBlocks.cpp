@@ -468,19 +468,9 @@ Acad::ErrorStatus AcadDb::UpdateAttributes(AcDbBlockReference* ref) {
 
 Acad::ErrorStatus AcadDb::AddDummyPoint(AcDbObjectId block, bool byBlock) {
     if (!m_database) return kNoDatabase;
-    // HOOK: the symbol-table services' CreateLayer makes the layer once they are in.
-    AcDbLayerTable* layers = nullptr;
-    if (m_database->getLayerTable(layers, AcDb::kForRead) == Acad::eOk) {
-        if (!layers->has(kDefpointsLayer) && layers->upgradeOpen() == Acad::eOk) {
-            auto* layer = new AcDbLayerTableRecord;
-            layer->setName(kDefpointsLayer);
-            if (layers->add(layer) == Acad::eOk)
-                layer->close();
-            else
-                delete layer;
-        }
-        layers->close();
-    }
+    // The layer is made when missing (an existing one is kept as it is).
+    AcDbObjectId defpoints;
+    CreateLayer(kDefpointsLayer, defpoints);
     auto* point = new AcDbPoint(AcGePoint3d::kOrigin);
     point->setDatabaseDefaults(m_database);
     point->setLayer(kDefpointsLayer);

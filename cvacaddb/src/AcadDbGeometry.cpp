@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "AcadDb.h"
+#include "CVMUtils.h"
 #include "CorvaneEntityProtocols.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
@@ -35,6 +36,20 @@ void ApplyPen(AcDbEntity* ent, int pen) {
     ent->setColorIndex(static_cast<Adesk::UInt16>(pen));
     int lw = 0;
     if (TheConfigMgr()->LookupLW(pen, lw)) ent->setLineWeight(static_cast<AcDb::LineWeight>(lw));
+}
+
+// Linetype, colour and lineweight as the entity's layer has them.
+void ByLayer(AcDbEntity* ent) {
+    ent->setLinetype(L"BYLAYER");
+    ent->setColorIndex(256);
+    ent->setLineWeight(AcDb::kLnWtByLayer);
+}
+
+// The add-on's layer that the bridge member gives; null without the companion.
+AcDbObjectId MechanicalLayerOf(Acad::ErrorStatus (CCVMUtils::*layerOf)(AcDbObjectId&)) {
+    AcDbObjectId layer;
+    if (TheCVMUtils()->IsAvailable(0) && (TheCVMUtils()->*layerOf)(layer) != Acad::eOk) layer.setNull();
+    return layer;
 }
 
 } // namespace
@@ -149,8 +164,14 @@ Acad::ErrorStatus AcadDb::CreateCircleAxis(const AcGePoint3d& center, double rad
     if (!direction.isZeroLength()) direction = direction.normal() * half;
     auto* line = new AcDbLine(center + direction, center - direction);
     line->setDatabaseDefaults(m_database);
-    // The mechanical companion's centre-line layer is used only where the
-    // companion is present; the stand-in host has none.
+    // With the mechanical add-on the axis takes its centre-line layer's
+    // properties; otherwise the suite's own linetype and pen.
+    const AcDbObjectId mechanical = MechanicalLayerOf(&CCVMUtils::GetCenterlineLayer);
+    if (!mechanical.isNull()) {
+        line->setLayer(mechanical);
+        ByLayer(line);
+        return AppendCreatedEntity(line);
+    }
     if (constructionLayer) line->setLayer(GetConstructionLayer());
     AcDbLinetypeTable* linetypes = nullptr;
     bool haveLinetype = false;
@@ -170,7 +191,13 @@ Acad::ErrorStatus AcadDb::CreateMarker(const AcGePoint3d& point, const AcGeVecto
     auto* marker = new AcDbPoint(point);
     marker->setDatabaseDefaults(m_database);
     if (!normal.isZeroLength()) marker->setNormal(normal);
-    marker->setLayer(GetConstructionLayer());
-    ApplyPen(marker, pen);
+    const AcDbObjectId mechanical = MechanicalLayerOf(&CCVMUtils::GetConstructionLayer);
+    if (!mechanical.isNull()) {
+        marker->setLayer(mechanical);
+        ByLayer(marker);
+    } else {
+        marker->setLayer(GetConstructionLayer());
+        ApplyPen(marker, pen);
+    }
     return AppendCreatedEntity(marker);
 }

@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "CVMPoint.h"
+#include "CvAcadDbConfig.h"
 #include "CvMessages.h"
 #include "com/AcadAutomation.h"
 #include "db/AcDbDatabase.h"
@@ -186,4 +187,26 @@ Acad::ErrorStatus CCVMUtils::GetMechanicalLayer(AcDbObjectId& layer, const ACHAR
     }
     layer = LayerNamed(db, name);
     return layer.isNull() ? Acad::eKeyNotFound : Acad::eOk;
+}
+
+// The configuration's texts share one buffer: each name is copied first.
+namespace {
+std::wstring Text(const wchar_t* t) {
+    return t ? t : L"";
+}
+} // namespace
+
+Acad::ErrorStatus CCVMUtils::GetCenterlineLayer(AcDbObjectId& layer) {
+    const std::wstring name = Text(TheConfigMgr()->GetCenterlineLayer());
+    return GetMechanicalLayer(layer, name.c_str(), false);
+}
+
+Acad::ErrorStatus CCVMUtils::GetConstructionLayer(AcDbObjectId& layer) {
+    const std::wstring name = Text(TheConfigMgr()->GetConstructionLayer());
+    return GetMechanicalLayer(layer, name.c_str(), false);
+}
+
+Acad::ErrorStatus CCVMUtils::GetHatchLayer(AcDbObjectId& layer, bool keepCurrent) {
+    const std::wstring name = Text(TheConfigMgr()->GetHatchLayer());
+    return GetMechanicalLayer(layer, name.c_str(), keepCurrent);
 }

@@ -3,6 +3,7 @@
 #include "GroupManager.h"
 
 #include <unordered_set>
+#include <unordered_map>
 
 #include "AcadDb.h"
 #include "CorvaneVars.h"
@@ -86,6 +87,25 @@ void GroupManager::AddToNewEntities(AcDbObjectId id) {
 
 void GroupManager::RemoveFromNewEntities(AcDbObjectId id) {
     if (m_newEntities) cvidlist::RemoveFirst(*m_newEntities, id);
+}
+
+void GroupManager::RemoveFromNewEntities(const AcDbObjectIdArray& ids) {
+    if (!m_newEntities || ids.isEmpty()) return;
+    // How many occurrences of each id go, counted down as they are met.
+    std::unordered_map<AcDbObjectId, int> doomed;
+    for (const AcDbObjectId& id : ids)
+        ++doomed[id];
+    AcDbObjectIdArray& list = *m_newEntities;
+    int kept = 0;
+    for (int i = 0; i < list.length(); ++i) {
+        const auto it = doomed.find(list[i]);
+        if (it != doomed.end() && it->second > 0) {
+            --it->second;
+            continue;
+        }
+        list[kept++] = list[i];
+    }
+    list.setLogicalLength(kept);
 }
 
 void GroupManager::GetNewEntities(AcDbObjectIdArray& out) const {

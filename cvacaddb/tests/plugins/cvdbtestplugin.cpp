@@ -17,7 +17,8 @@
 // CVDBGRPZOOM, CVDBGRPLIST) for the group scripts, CVDBHATCH
 // of CvdbHatchCommands.h for the hatch scripts, CVDBSELECT of
 // CvdbSelectCommands.h, and those of CvdbWorkListCommands.h (CVDBGROUP,
-// CVDBGROUPCOLOR) for the work list. Like the
+// CVDBGROUPCOLOR) for the work list, and those of CvdbXformCommands.h
+// (CVDBXFORM, CVDBMECH) for transformation and the mechanical layers. Like the
 // group editor palette it registers a change callback, which prints each
 // change; it withdraws it when it is unloaded.
 #include <cmath>
@@ -38,6 +39,7 @@
 #include "CvdbProtoCommands.h"
 #include "CvdbSelectCommands.h"
 #include "CvdbWorkListCommands.h"
+#include "CvdbXformCommands.h"
 #include "CvdbTableCommands.h"
 #include "DimReactorPasses.h"
 #include "DimensionCvProto.h"
@@ -975,6 +977,8 @@ public:
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBSELECT", L"CVDBSELECT", ACRX_CMD_MODAL,
                                 cvdbselect::CmdSelect);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBPOINT", L"CVDBPOINT", ACRX_CMD_MODAL, cvdbpoint::CmdPoint);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBXFORM", L"CVDBXFORM", ACRX_CMD_MODAL, cvdbxform::CmdXform);
+        acedRegCmds->addCommand(L"CVDBTEST", L"CVDBMECH", L"CVDBMECH", ACRX_CMD_MODAL, cvdbxform::CmdMech);
         acedEditor->addReactor(&cvdbpoint::TheKmdWatch());
         struct GroupOp {
             const wchar_t* name;
