@@ -2,23 +2,28 @@
 // the request command CV, and the LISP functions.
 #include "Cdrafter16App.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "AcApdrafterDocManagerReactor.h"
 #include "CVersionDialog.h"
 #include "CommandDispatcher.h"
+#include "CorvaneEntityProtocols.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
 #include "CvErrorLog.h"
 #include "DaTvxConv.h"
 #include "EngineCatalog.h"
+#include "EngineUtilities.h"
 #include "GeomArxView.h"
 #include "MessageCatalog.h"
+#include "SelectionSet.h"
 #include "TvxConvProtocols.h"
 #include "TvxConvSettings.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEdCommandStack.h"
+#include "db/AcDbEntity.h"
 #include "ed/aced.h"
 
 namespace {
@@ -173,9 +178,23 @@ void TvxOpenCommand() {
 }
 
 void CvSetScaleCommand() {
-    // Sets the scale of the pick-first or selected entities; the selection
-    // comes from the library's selection set once it has one, and until then
-    // the command asks nothing and changes nothing.
+    // The pick-first set, else a selection; then the new scale for each.
+    SelectionSet selection;
+    selection.SelectPickfirstSet();
+    if (selection.GetNumEntities() == 0) {
+        const int rc = selection.SelectByUser(1, DrafterText(140).c_str());
+        if (rc != RTNORM && rc != RTERROR) return;
+    }
+    acedInitGet(7, nullptr);
+    double scale = 0.0;
+    const int rc = acedGetReal(DrafterText(137).c_str(), &scale);
+    if (rc == RTCAN || rc == RTERROR || !(scale > 0.0) || !std::isfinite(scale)) return;
+    for (const AcDbObjectId& id : *selection.GetEntities()) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) continue;
+        if (CorvaneEntityProtocols* proto = EngineProtocolsOf(ent)) proto->SetEntityScale(ent, scale);
+        ent->close();
+    }
 }
 
 void CvVersionCommand() {

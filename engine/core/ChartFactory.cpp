@@ -1,5 +1,7 @@
 #include "ChartFactory.h"
 
+#include "SelectionCharts.h"
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -7,6 +9,10 @@
 namespace {
 
 using ChartBuilder = ChartAction* (*)();
+
+template <typename Chart> ChartAction* Build() {
+    return new Chart;
+}
 
 struct ChartRow {
     int subId;
@@ -16,6 +22,8 @@ struct ChartRow {
 // SubId -> builder, one row per chart class that exists.
 constexpr ChartRow kChartRows[] = {
     {0, nullptr}, // SubId 0 has no chart; the row keeps the table non-empty.
+    {49, Build<SetScaleChart>},
+    {96, Build<DestroyMLineChart>},
 };
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "db/AcDbEllipse.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbMText.h"
+#include "db/AcDbMline.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
 #include "ge/AcGeCurve3d.h"
@@ -823,12 +824,26 @@ AcDbEntity* MakeHatch() {
 }
 
 // Kinds of other subsystems (dimensions) join this table.
+// A multiline of the standard style through the vertices given (Enter ends).
+AcDbEntity* MakeMline() {
+    auto* m = new AcDbMline;
+    for (;;) {
+        ads_point r;
+        const int rc = acedGetPoint(nullptr, L"\nVertex: ", r);
+        if (rc == RTNONE) break;
+        if (rc != RTNORM) {
+            delete m;
+            return nullptr;
+        }
+        m->appendSeg(AcGePoint3d(r[0], r[1], r[2]));
+    }
+    return m;
+}
+
 const std::map<std::wstring, AcDbEntity* (*)()>& MakeKinds() {
     static const std::map<std::wstring, AcDbEntity* (*)()> kinds = {
-        {L"Ellipse", MakeEllipse},
-        {L"Polyline2d", MakePolyline2d},
-        {L"MText", MakeMText},
-        {L"Hatch", MakeHatch},
+        {L"Ellipse", MakeEllipse}, {L"Polyline2d", MakePolyline2d}, {L"MText", MakeMText},
+        {L"Hatch", MakeHatch},     {L"Mline", MakeMline},
     };
     return kinds;
 }

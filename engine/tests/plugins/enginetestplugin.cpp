@@ -1,15 +1,21 @@
 // A test module beside drafter24: CVTESTCHART hands the current document's
 // dispatcher a repeating chart of two point states, so that scripts drive the
-// chart machine, the remembered chart and "cv last" from the command line.
+// chart machine, the remembered chart and "cv last" from the command line;
+// CVTESTINPUT runs one state of any getter with any sampler on a record
+// filled as a service fills it.
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 #include "AcApdrafterDocManagerReactor.h"
 #include "ChartAction.h"
 #include "CommandDispatcher.h"
+#include "GetLogicalPoint.h"
+#include "GetPoint.h"
 #include "GetPointBase.h"
 #include "ISList.h"
 #include "InputData.h"
+#include "Sampler.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcRxApp.h"
 #include "ed/aced.h"
@@ -67,12 +73,139 @@ void TestChartCommand() {
     AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(MakeTestChart());
 }
 
+// --- CVTESTINPUT ------------------------------------------------------------
+
+constexpr const wchar_t* kTestInputPrompt = L"\nTestpunkt: ";
+
+// The getters CVTESTINPUT knows, by class name: one row per class.
+struct GetterRow {
+    const wchar_t* name;
+    GetPointBase* (*make)(Sampler* sampler, const wchar_t* prompt);
+};
+const GetterRow kGetters[] = {
+    {L"GetPoint", [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetPoint(s, p); }},
+    {L"GetEntities", [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetEntities(s, p); }},
+    {L"GetLogicalPoint",
+     [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetLogicalPoint(s, p); }},
+    {L"GetLogicalPointTM",
+     [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetLogicalPointTM(s, p); }},
+    {L"GetPointDrag", [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetPointDrag(s, p); }},
+    {L"GetPointDragRot",
+     [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetPointDragRot(s, p); }},
+    {L"GetCirclePoint",
+     [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetCirclePoint(s, p); }},
+    {L"GetEllipsePoint",
+     [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetEllipsePoint(s, p); }},
+    {L"GetDimPoint", [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetDimPoint(s, p); }},
+    {L"GetTrimPoint", [](Sampler* s, const wchar_t* p) -> GetPointBase* { return new GetTrimPoint(s, p); }},
+};
+
+struct SamplerRow {
+    const wchar_t* name;
+    Sampler* (*make)();
+};
+const SamplerRow kSamplers[] = {
+    {L"Sampler", []() -> Sampler* { return new Sampler(0); }},
+    {L"SamplerMoveEntities", []() -> Sampler* { return new SamplerMoveEntities; }},
+    {L"SamplerMoveRotEntities", []() -> Sampler* { return new SamplerMoveRotEntities; }},
+    {L"SamplerMoveRotSym", []() -> Sampler* { return new SamplerMoveRotSym; }},
+    {L"SamplerMoveSym", []() -> Sampler* { return new SamplerMoveSym; }},
+    {L"SamplerRotateEntities", []() -> Sampler* { return new SamplerRotateEntities; }},
+    {L"SamplerSelectPoly", []() -> Sampler* { return new SamplerSelectPoly; }},
+    {L"SamplerSelectRect", []() -> Sampler* { return new SamplerSelectRect; }},
+    {L"SamplerSimpleLine", []() -> Sampler* { return new SamplerSimpleLine; }},
+    {L"SamplerTrim", []() -> Sampler* { return new SamplerTrim; }},
+};
+
+template <class Row, std::size_t N> const Row* FindRow(const Row (&rows)[N], const wchar_t* name) {
+    for (const Row& row : rows)
+        if (std::wcscmp(row.name, name) == 0) return &row;
+    return nullptr;
+}
+
+// Prints the whole record (points in world coordinates) and goes on.
+class TestRecordAction : public Action {
+public:
+    int Perform(InputData* input) override {
+        wchar_t buf[160];
+        std::swprintf(buf, 160, L"\nTESTREC option=%lc value=%g ids=%d points=",
+                      static_cast<wint_t>(input->m_option), input->m_optionValue, input->m_ids->length());
+        std::wstring line = buf;
+        bool first = true;
+        for (const AcGePoint3d& p : *input->m_points) {
+            std::swprintf(buf, 160, L"%ls%g,%g,%g", first ? L"" : L" ", p.x, p.y, p.z);
+            line += buf;
+            first = false;
+        }
+        line += L"\n";
+        acutPrintf(L"%ls", line.c_str());
+        return kNextState;
+    }
+};
+
+void TestInputCommand() {
+    wchar_t name[64] = L"";
+    if (acedGetString(0, L"\nGetter: ", name) != RTNORM) return;
+    const GetterRow* getter = FindRow(kGetters, name);
+    if (!getter) {
+        acutPrintf(L"\nUnknown getter \"%ls\".\n", name);
+        return;
+    }
+    if (acedGetString(0, L"\nSampler: ", name) != RTNORM) return;
+    const SamplerRow* sampler = FindRow(kSamplers, name);
+    if (!sampler) {
+        acutPrintf(L"\nUnknown sampler \"%ls\".\n", name);
+        return;
+    }
+    // The selection and the base point: Enter gives none.
+    ads_name ss = {0, 0};
+    const int selected = acedSSGet(nullptr, nullptr, nullptr, nullptr, ss);
+    if (selected == RTCAN) return;
+    ads_point base = {0, 0, 0};
+    const int based = acedGetPoint(nullptr, L"\nBasispunkt: ", base);
+    if (based == RTCAN) {
+        if (selected == RTNORM) acedSSFree(ss);
+        return;
+    }
+
+    InputData* record = std::wcscmp(name, L"SamplerTrim") == 0 ? new InputDataTrim : new InputData;
+    if (selected == RTNORM) {
+        Adesk::Int32 length = 0;
+        acedSSLength(ss, &length);
+        for (Adesk::Int32 i = 0; i < length; ++i) {
+            ads_name ent = {0, 0};
+            AcDbObjectId id;
+            if (acedSSName(ss, i, ent) == RTNORM && acdbGetObjectId(id, ent) == Acad::eOk)
+                record->m_ids->append(id);
+        }
+        acedSSFree(ss);
+    }
+    if (based == RTNORM) {
+        resbuf last{};
+        last.restype = RT3DPOINT;
+        last.resval.rpoint[0] = base[0];
+        last.resval.rpoint[1] = base[1];
+        last.resval.rpoint[2] = base[2];
+        acedSetVar(L"LASTPOINT", &last);
+        ads_point world = {0, 0, 0};
+        acdbUcs2Wcs(base, world, false);
+        record->m_points->append(AcGePoint3d(world[0], world[1], world[2]));
+    }
+    Sampler* made = sampler->make();
+    ISList states;
+    states.Append(new ChartState{getter->make(made, kTestInputPrompt), new TestRecordAction});
+    AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(
+        new ChartAction(0, record, &states));
+}
+
 class EngineTestApp : public AcRxArxApp {
 public:
     AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
         acrxDynamicLinker->unlockApplication(pkt);
         acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTCHART", L"CVTESTCHART", ACRX_CMD_MODAL,
                                 TestChartCommand);
+        acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTINPUT", L"CVTESTINPUT", ACRX_CMD_MODAL,
+                                TestInputCommand);
         return AcRx::kRetOK;
     }
     AcRx::AppRetCode On_kUnloadAppMsg(void*) override {

@@ -19,9 +19,22 @@
 #include "ed/Ucs.h"
 #include "ed/aced.h"
 
+namespace {
+std::vector<AcDbObjectId>& dragSet() {
+    static std::vector<AcDbObjectId> ids;
+    return ids;
+}
+} // namespace
+
+const std::vector<AcDbObjectId>& ed::lastDragSet() {
+    return dragSet();
+}
+
 int acedDragGen(const ads_name ss, const ACHAR* pmt, int, int (*scnf)(ads_point pt, ads_matrix mt),
                 ads_point p) {
-    if (!ed::selectionSet(ss) || !scnf || !p) return RTERROR;
+    const std::vector<AcDbObjectId>* set = ed::selectionSet(ss);
+    if (!set || !scnf || !p) return RTERROR;
+    dragSet() = *set;
     ed::InitGet ig = ed::takeInitGet();
     ed::Session& ses = ed::session();
     std::wstring prompt = pmt ? pmt : L"";

@@ -212,8 +212,9 @@ bool acdbWcs2Ucs(const ads_point p, ads_point q, bool vec) {
 }
 
 namespace {
-// A coordinate system code of acedTrans: 0 WCS, 1 UCS, 2 DCS (the view is
-// plan to the world here, so DCS = WCS), 3 PSDCS likewise.
+// A coordinate system code of acedTrans: 0 WCS, 1 UCS, 2 DCS (the view's
+// frame: Z along VIEWDIR, X and Y by the arbitrary-axis rule, the target at
+// the origin, no twist), 3 PSDCS (paper space is plan: as WCS).
 bool csCode(const resbuf* rb, int& code) {
     if (!rb) return false;
     if (rb->restype == RTSHORT)
@@ -226,18 +227,37 @@ bool csCode(const resbuf* rb, int& code) {
         return false;
     return code >= 0 && code <= 3;
 }
+
+// The display frame of the current view; translations are not in it, so it
+// serves points and displacements alike.
+struct ViewFrame {
+    AcGeMatrix3d toWorld;
+    AcGeMatrix3d toView;
+};
+ViewFrame viewFrame() {
+    AcGeVector3d dir = AcGeVector3d::kZAxis;
+    resbuf rb{};
+    if (acedGetVar(L"VIEWDIR", &rb) == RTNORM && rb.restype == RT3DPOINT)
+        dir = AcGeVector3d(rb.resval.rpoint[0], rb.resval.rpoint[1], rb.resval.rpoint[2]);
+    return ViewFrame{AcGeMatrix3d::planeToWorld(dir), AcGeMatrix3d::worldToPlane(dir)};
+}
 } // namespace
 
 int acedTrans(const ads_point pt, const resbuf* from, const resbuf* to, int disp, ads_point result) {
     int f = 0, t = 0;
     if (!pt || !result || !csCode(from, f) || !csCode(to, t)) return RTERROR;
     ads_point w;
-    if (f == AC_UCS)
+    if (f == AC_UCS) {
         acdbUcs2Wcs(pt, w, disp != 0);
-    else
+    } else if (f == AC_DCS) {
+        toAds(viewFrame().toWorld * fromAds(pt), w);
+    } else {
         w[0] = pt[0], w[1] = pt[1], w[2] = pt[2];
+    }
     if (t == AC_UCS)
         acdbWcs2Ucs(w, result, disp != 0);
+    else if (t == AC_DCS)
+        toAds(viewFrame().toView * fromAds(w), result);
     else
         result[0] = w[0], result[1] = w[1], result[2] = w[2];
     return RTNORM;

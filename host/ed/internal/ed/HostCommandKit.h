@@ -65,5 +65,7 @@ struct GrVector {
     int highlight;
 };
 std::vector<GrVector>& transientGraphics();
+// The entities of the set that the last acedDragGen dragged, in set order.
+const std::vector<AcDbObjectId>& lastDragSet();
 
 } // namespace ed

@@ -1,0 +1,103 @@
+// The drag of a large selection: Sampler::Drag builds the set of the
+// record's ids (each entity and its layer looked at), runs the drag with one
+// cursor pick, and frees everything again. 1k, 10k and 100k ids: the time
+// should grow with the count, not its square.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "CorvaneInstall.h"
+#include "InputData.h"
+#include "Sampler.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbSymbolTable.h"
+#include "ed/AcApDocManager.h"
+#include "ed/AcRxApp.h"
+#include "ed/EdSession.h"
+#include "ed/InputSource.h"
+#include "win/WinPath.h"
+
+namespace {
+
+// A machine of its own in a temporary folder with the default installation
+// and both modules loaded as the host loads them, made on first use.
+class BenchHost {
+public:
+    static bool Ready() {
+        static BenchHost host;
+        return host.m_ready;
+    }
+
+private:
+    BenchHost() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "corvane-bench-engine-input-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return;
+        m_folder = pattern;
+        win::ResetForTests(pattern);
+        cvinstall::EnsureDefaultInstallation();
+        acDocManager->newDocument();
+        m_ready = acrxDynamicLinker->loadModule(L"cvacaddb24", false) &&
+                  acrxDynamicLinker->loadModule(L"drafter24", false);
+    }
+    // Runs among the static destructors: only the folder goes.
+    ~BenchHost() {
+        std::error_code ec;
+        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
+    }
+
+    std::string m_folder;
+    bool m_ready = false;
+};
+
+// A new drawing with n lines; their ids go into the record.
+void DrawingOfLines(int n, InputData& record) {
+    acDocManager->closeAll();
+    AcApDocument* doc = acDocManager->newDocument();
+    AcDbBlockTableRecord* ms = nullptr;
+    if (acdbOpenObject(ms, doc->database()->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return;
+    for (int i = 0; i < n; ++i) {
+        auto* line = new AcDbLine(AcGePoint3d(0, i, 0), AcGePoint3d(10, i + 1, 0));
+        AcDbObjectId id;
+        ms->appendAcDbEntity(id, line);
+        line->close();
+        record.m_ids->append(id);
+    }
+    ms->close();
+}
+
+void BM_SamplerDrag(benchmark::State& state) {
+    if (!BenchHost::Ready()) {
+        state.SkipWithError("host not ready");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    auto* record = new InputData;
+    DrawingOfLines(n, *record);
+    record->m_points->append(AcGePoint3d(0, 0, 0));
+    SamplerMoveEntities sampler;
+    sampler.m_dragEntities = 1;
+    sampler.SetInput(record, L"mb2", L"\nZielpunkt: ");
+    for (auto _ : state) {
+        ed::QueueInput input;
+        input.push(L"5,5");
+        ed::session().pushInput(&input);
+        benchmark::DoNotOptimize(sampler.Drag());
+        ed::session().popInput(&input);
+        ed::session().clearTranscript();
+    }
+    state.SetComplexityN(n);
+    state.counters["ids"] = n;
+    delete record;
+}
+BENCHMARK(BM_SamplerDrag)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The entity-picking half (an ActionSelEntity pick that highlights a record
+// of 100k ids) joins this program as a source of its own.
+
+} // namespace
