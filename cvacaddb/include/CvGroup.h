@@ -9,6 +9,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "db/AcArray.h"
 #include "db/AcDb.h"
@@ -99,6 +100,9 @@ public:
     // After a deep clone into this drawing: keeps the (redirected) members
     // that are among the kept ids.
     Acad::ErrorStatus KeepClonedMembers(const AcDbObjectIdArray& kept, AcDb::DeepCloneType type);
+    // The same with the kept ids as a set (made once for many records).
+    Acad::ErrorStatus KeepClonedMembersIn(const std::unordered_set<AcDbObjectId>& kept,
+                                          AcDb::DeepCloneType type);
     // Repairs the list: mode 0 drops null and duplicate ids, mode 1 also
     // returns the origin block reference to this group, mode 2 also checks
     // each member's reactors. Each repair is logged and counted.

@@ -30,6 +30,9 @@ public:
     virtual void RetainIds(const AcDbObjectIdArray& ids);
     // After a deep clone: stored ids become the ids of their clones.
     virtual void TranslateIds(const AcDbIdMapping& idMap);
+    // After a deep clone whose translation has run: keeps the stored ids
+    // (redirected) that are among the clone ids, each once.
+    virtual void TranslateIds(const AcDbObjectIdArray& cloneIds);
     // Drops null ids; true when the reactor has nothing left to watch.
     virtual bool PurgeNullIds();
 
@@ -119,6 +122,7 @@ public:
 
     void RetainIds(const AcDbObjectIdArray& ids) override;
     void TranslateIds(const AcDbIdMapping& idMap) override;
+    void TranslateIds(const AcDbObjectIdArray& cloneIds) override;
     bool PurgeNullIds() override;
 
 private:
@@ -150,6 +154,7 @@ public:
 
     void RetainIds(const AcDbObjectIdArray& ids) override;
     void TranslateIds(const AcDbIdMapping& idMap) override;
+    void TranslateIds(const AcDbObjectIdArray& cloneIds) override;
     bool PurgeNullIds() override;
 
 private:

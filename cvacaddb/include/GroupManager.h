@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_set>
 
 #include "db/AcArray.h"
 #include "db/AcDb.h"
@@ -201,6 +202,9 @@ public:
     // After a deep clone: trims the cloned group's member lists to the
     // cloned ids (reason 1 when it lies in the actual group).
     Acad::ErrorStatus KeepClonedIds(AcDbObjectId group, AcDbObjectIdArray& clonedIds,
+                                    AcDb::DeepCloneType type);
+    // The same with the cloned ids as a set (made once for many groups).
+    Acad::ErrorStatus KeepClonedIds(AcDbObjectId group, const std::unordered_set<AcDbObjectId>& clonedIds,
                                     AcDb::DeepCloneType type);
     // Writes all members of the group to a drawing file with a preview.
     Acad::ErrorStatus StoreDWGSym(AcDbObjectId group, AcGePoint3d base, const ACHAR* file);

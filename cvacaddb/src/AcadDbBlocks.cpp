@@ -6,6 +6,7 @@
 
 #include "AcadDb.h"
 #include "CorvaneEntityProtocols.h"
+#include "EditorReactor.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbAttributeDefinition.h"
@@ -99,12 +100,12 @@ Acad::ErrorStatus AcadDb::ExplodeBlockAt(AcDbObjectId block, AcDbVoidPtrArray& e
 
     AcDbDatabase* db = block.database();
     if (!db) return Acad::eOk;
-    // Copies join no group: the editor reactor's deep-clone handling is
-    // switched off around this clone unless cloneGroups is set, and on again
-    // afterwards, once the editor reactor has it.
-    (void)cloneGroups;
+    // Copies join no group unless asked: the editor reactor stands aside.
+    EditorReactor* reactor = EditorReactor::TheEditorReactor();
+    if (!cloneGroups) reactor->SetDeepCloneOn(false);
     AcDbIdMapping map;
     db->deepCloneObjects(toClone, db->modelSpaceId(), map);
+    reactor->SetDeepCloneOn(true);
     AcDbIdMappingIter iter(map);
     for (iter.start(); !iter.done(); iter.next()) {
         AcDbIdPair pair;

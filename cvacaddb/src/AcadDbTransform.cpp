@@ -12,6 +12,7 @@
 #include "CvAccessors.h"
 #include "CvIdList.h"
 #include "DocumentData.h"
+#include "EditorReactor.h"
 #include "GroupManager.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbBlockReference.h"
@@ -144,11 +145,12 @@ Acad::ErrorStatus AcadDb::CopyTransformed(AcDbObjectIdArray& ids, const AcGeMatr
         if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite, m_document)) vars->SetCopyMode(0, true);
     }
 
-    // HOOK: the editor reactor copies the groups of the entities along while
-    // its deep-clone-groups switch is on: EditorReactor::SetDeepCloneGroups
-    // (true) joins here, and (false) after the clone.
+    // The editor reactor copies the groups of the entities along.
+    EditorReactor* reactor = EditorReactor::TheEditorReactor();
+    reactor->SetDeepCloneGroups(true);
     AcDbIdMapping map;
     const Acad::ErrorStatus cloned = m_database->deepCloneObjects(ids, m_modelSpaceId, map);
+    reactor->SetDeepCloneGroups(false);
 
     const bool select = ReadSetting(m_document, &CorvaneVars::GetCopyMode) != 0;
     // The work list is fetched only for a copy that becomes the selection

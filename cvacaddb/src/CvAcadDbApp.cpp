@@ -10,6 +10,7 @@
 #include "CvGroup.h"
 #include "CvLwConvert.h"
 #include "DimensionReactors.h"
+#include "EditorReactor.h"
 #include "GrpAttSettings.h"
 #include "InventorImportDlg.h"
 #include "ed/AcEdCommandStack.h"
@@ -52,6 +53,7 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kInitAppMsg(void* pkt) {
     InitCvDimensionReactors();
     InitCvGroups();
 
+    acedEditor->addReactor(EditorReactor::TheEditorReactor());
     TheConfigMgr();
 
     AcadAppInfo info;
@@ -72,6 +74,10 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kUnloadAppMsg(void*) {
     delete s_docManagerReactor;
     s_docManagerReactor = nullptr;
     UnregisterCorvaneEntityProtocols();
+    if (EditorReactor* reactor = EditorReactor::_theEditorReactor) {
+        acedEditor->removeReactor(reactor);
+        delete reactor;
+    }
     return AcRx::kRetOK;
 }
 

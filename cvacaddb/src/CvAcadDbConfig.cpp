@@ -8,6 +8,7 @@
 #include "ConvTreeKey.h"
 #include "CVMUtils.h"
 #include "CvMessages.h"
+#include "EditorReactor.h"
 #include "MessageCatalog.h"
 #include "ed/AcadAppInfo.h"
 #include "ed/aced.h"
@@ -138,6 +139,9 @@ void CvAcadDbConfig::Init() {
     m_startFlags.groupAuditMode = ReadUserInt(nullptr, L"GroupAuditMode", 1);
     m_startFlags.showCoordinates = ReadUserInt(nullptr, L"ShowCorvaneCoordinates", 0) != 0 ? 1 : 0;
     m_startFlags.showGroupNames = ReadUserInt(nullptr, L"ShowCorvaneGroupnames", 0) != 0 ? 1 : 0;
+    EditorReactor* reactor = EditorReactor::TheEditorReactor();
+    reactor->UseCorvaneScale(m_startFlags.useCorvaneScale);
+    reactor->SetAuditGroupMode(m_startFlags.groupAuditMode);
     // The cursor aid starts as the user left it.
     TheCRVNInputPointFilter()->SetShowCoordinates(m_startFlags.showCoordinates != 0);
     TheCRVNInputPointFilter()->SetShowGroupNames(m_startFlags.showGroupNames != 0);

@@ -347,10 +347,14 @@ bool CvGroup::EraseMarkersIfEmpty() {
 // ---------------------------------------------------------------- clones, repair
 
 Acad::ErrorStatus CvGroup::KeepClonedMembers(const AcDbObjectIdArray& kept, AcDb::DeepCloneType type) {
+    return KeepClonedMembersIn(std::unordered_set<AcDbObjectId>(kept.begin(), kept.end()), type);
+}
+
+Acad::ErrorStatus CvGroup::KeepClonedMembersIn(const std::unordered_set<AcDbObjectId>& keep,
+                                               AcDb::DeepCloneType type) {
     assertWriteEnabled();
     const AcDbObjectIdArray old = m_members;
     Assign(AcDbObjectIdArray());
-    const std::unordered_set<AcDbObjectId> keep(kept.begin(), kept.end());
     for (AcDbObjectId id : old) {
         id.convertToRedirectedId();
         if (keep.count(id) && !Has(id)) Append(id);

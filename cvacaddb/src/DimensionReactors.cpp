@@ -94,6 +94,16 @@ void TranslateIn(AcDbObjectIdArray& list, const AcDbIdMapping& idMap) {
     list = translated;
 }
 
+void KeepClonesIn(AcDbObjectIdArray& list, const std::unordered_set<AcDbObjectId>& clones) {
+    AcDbObjectIdArray kept(0, kIdGrowLength);
+    std::unordered_set<AcDbObjectId> present;
+    for (AcDbObjectId id : list) {
+        id.convertToRedirectedId();
+        if (clones.count(id) && present.insert(id).second) kept.append(id);
+    }
+    list = kept;
+}
+
 void DropNull(AcDbObjectIdArray& list) {
     AcDbObjectIdArray kept(0, kIdGrowLength);
     for (const AcDbObjectId& id : list)
@@ -231,6 +241,8 @@ Acad::ErrorStatus DimensionReactor::dwgInFields(AcDbDwgFiler* filer) {
 
 void DimensionReactor::RetainIds(const AcDbObjectIdArray&) {}
 void DimensionReactor::TranslateIds(const AcDbIdMapping&) {}
+
+void DimensionReactor::TranslateIds(const AcDbObjectIdArray&) {}
 bool DimensionReactor::PurgeNullIds() {
     return false;
 }
@@ -396,6 +408,11 @@ void ContDimReactor::TranslateIds(const AcDbIdMapping& idMap) {
     TranslateIn(m_ids, idMap);
 }
 
+void ContDimReactor::TranslateIds(const AcDbObjectIdArray& cloneIds) {
+    assertWriteEnabled();
+    KeepClonesIn(m_ids, SetOf(cloneIds));
+}
+
 bool ContDimReactor::PurgeNullIds() {
     if (cvidlist::Contains(m_ids, AcDbObjectId())) {
         assertWriteEnabled();
@@ -465,6 +482,13 @@ void NCDimReactor::TranslateIds(const AcDbIdMapping& idMap) {
     assertWriteEnabled();
     TranslateIn(m_first, idMap);
     TranslateIn(m_second, idMap);
+}
+
+void NCDimReactor::TranslateIds(const AcDbObjectIdArray& cloneIds) {
+    assertWriteEnabled();
+    const std::unordered_set<AcDbObjectId> clones = SetOf(cloneIds);
+    KeepClonesIn(m_first, clones);
+    KeepClonesIn(m_second, clones);
 }
 
 bool NCDimReactor::PurgeNullIds() {

@@ -7,9 +7,9 @@
 
 #include "AcadDb.h"
 #include "CorvaneVars.h"
-#include "CvAcadDbConfig.h"
 #include "CvAccessors.h"
 #include "CvGroup.h"
+#include "EditorReactor.h"
 #include "CvIdList.h"
 #include "CvOpen.h"
 #include "GroupTrans.h"
@@ -62,10 +62,8 @@ Acad::ErrorStatus GroupManager::Init(AcApDocument* doc) {
     if (!m_newEntities) m_newEntities = new AcDbObjectIdArray(kNewEntitiesRoom, kNewEntitiesGrowth);
     if (!m_textMap) m_textMap = new std::map<std::wstring, std::wstring>;
     m_document = doc;
-    // The editor reactor, which carries the audit mode, joins here with its
-    // own part; the mode is the configuration's start flag.
-    const CvAcadDbConfig* config = CvAcadDbConfig::_theConfigMgr;
-    const int auditMode = config ? config->StartFlags().groupAuditMode : 1;
+    // The editor reactor carries the audit mode (the start flag GroupAuditMode).
+    const int auditMode = EditorReactor::TheEditorReactor()->GetAuditGroupMode();
     return PurgeEmptyGroups(auditMode == 2 ? 2 : 1);
 }
 

@@ -202,6 +202,12 @@ Acad::ErrorStatus GroupManager::ListGroups(AcDbDictionary* dict, int depth) {
 
 Acad::ErrorStatus GroupManager::KeepClonedIds(AcDbObjectId group, AcDbObjectIdArray& clonedIds,
                                               AcDb::DeepCloneType type) {
+    return KeepClonedIds(group, std::unordered_set<AcDbObjectId>(clonedIds.begin(), clonedIds.end()), type);
+}
+
+Acad::ErrorStatus GroupManager::KeepClonedIds(AcDbObjectId group,
+                                              const std::unordered_set<AcDbObjectId>& clonedIds,
+                                              AcDb::DeepCloneType type) {
     AcDbObject* obj = nullptr;
     bool viaTrans = false;
     Acad::ErrorStatus es = CvOpen(obj, group, AcDb::kForRead, viaTrans);
@@ -220,7 +226,7 @@ Acad::ErrorStatus GroupManager::KeepClonedIds(AcDbObjectId group, AcDbObjectIdAr
             if (es != Acad::eOk) continue;
             if (auto* rec = CvGroup::cast(entry)) {
                 if (entryTrans || rec->upgradeOpen() == Acad::eOk)
-                    es = rec->KeepClonedMembers(clonedIds, type);
+                    es = rec->KeepClonedMembersIn(clonedIds, type);
                 CvClose(entry, entryTrans);
             } else if (AcDbDictionary::cast(entry)) {
                 CvClose(entry, entryTrans);

@@ -12,6 +12,7 @@
 #include "CvAccessors.h"
 #include "CvHatchXData.h"
 #include "CvMessages.h"
+#include "EditorReactor.h"
 #include "GroupManager.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbArc.h"
@@ -317,10 +318,12 @@ int SelectionSet::AddToPickfirstSet(AcDbObjectIdArray& ids, int keepCurrent, int
         acedSSAdd(ent, m_hostSet, m_hostSet);
     }
     if (notify) return acedSSSetFirst(m_hostSet, nullptr);
-    // Joins with the editor reactor: its pick-first handling goes off around
-    // this call (EditorReactor::TheEditorReactor(), made first when missing),
-    // so that it does not widen this set to whole groups, and on again after.
-    return acedSSSetFirst(m_hostSet, nullptr);
+    // The editor reactor must not widen this set to whole groups.
+    EditorReactor* reactor = EditorReactor::TheEditorReactor();
+    reactor->SetPickfirstOn(false);
+    rc = acedSSSetFirst(m_hostSet, nullptr);
+    reactor->SetPickfirstOn(true);
+    return rc;
 }
 
 int SelectionSet::RemoveFromPickfirstSet(AcDbObjectIdArray& ids) {

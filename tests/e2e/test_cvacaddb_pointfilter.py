@@ -76,7 +76,8 @@ class CvacaddbPointFilter(harness.E2ETest):
 
     def test_variant_parts_follow_the_cursor_in_drawing_units(self):
         out, doc, inserts = self.place([
-            "CVDBVARS", "Scale", "2", "",
+            # The parts stay block references: no group is made of them.
+            "CVDBVARS", "Scale", "2", "KMD2GroupMode", "0", "",
             "_line", "0,0", "10,10", "",
             "(C:FKELMONDA)", "20,10",
             "FKELMONDAEDIT", "40,10",
@@ -91,7 +92,7 @@ class CvacaddbPointFilter(harness.E2ETest):
 
     def test_variant_parts_at_scale_1_are_placed_where_given(self):
         out, _, inserts = self.place([
-            "CVDBVARS", "Scale", "1", "",
+            "CVDBVARS", "Scale", "1", "KMD2GroupMode", "0", "",
             "_line", "0,0", "10,10", "",
             "(C:FKELMONDA)", "20,10",
         ], ["cvacaddb24", "cvdbtestplugin", "kmdplacedouble"])

@@ -4,19 +4,11 @@
 //              the coordinates, bit 2 the group names, set through the
 //              settings object), then one point with the coordinate input point
 //              filter installed; prints the point and both flags.
-// KmdWatch stands in for the module's editor reactor around the variant-parts
-// commands until that reactor is in the library: it makes a
-// KMDInputContextReactor when "(C:FKELMONDA)" or "(C:FKELMONDAEDIT)" starts and
-// deletes it when the evaluation ends or is cancelled.
 #pragma once
-
-#include <cwchar>
 
 #include "AcadDb.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
-#include "KMDInputContextReactor.h"
-#include "ed/AcEditorReactor.h"
 #include "ed/aced.h"
 
 namespace cvdbpoint {
@@ -40,31 +32,6 @@ inline void CmdPoint() {
     const int coordinates = TheCorvaneVars(AcDb::kForRead)->GetShowCvCoordinates(true);
     const int groupNames = TheCorvaneVars(AcDb::kForRead)->GetShowGroupNames(true);
     acutPrintf(L"ShowCvCoordinates: %d\nShowGroupNames: %d\n", coordinates, groupNames);
-}
-
-class KmdWatch : public AcEditorReactor {
-public:
-    ~KmdWatch() override { Drop(); }
-    void lispWillStart(const ACHAR* firstLine) override {
-        if (!firstLine || m_reactor) return;
-        if (std::wcscmp(firstLine, L"(C:FKELMONDA)") == 0 ||
-            std::wcscmp(firstLine, L"(C:FKELMONDAEDIT)") == 0)
-            m_reactor = new KMDInputContextReactor;
-    }
-    void lispEnded() override { Drop(); }
-    void lispCancelled() override { Drop(); }
-
-private:
-    void Drop() {
-        delete m_reactor;
-        m_reactor = nullptr;
-    }
-    KMDInputContextReactor* m_reactor = nullptr;
-};
-
-inline KmdWatch& TheKmdWatch() {
-    static KmdWatch watch;
-    return watch;
 }
 
 } // namespace cvdbpoint

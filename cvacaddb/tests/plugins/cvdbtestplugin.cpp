@@ -979,7 +979,6 @@ public:
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBPOINT", L"CVDBPOINT", ACRX_CMD_MODAL, cvdbpoint::CmdPoint);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBXFORM", L"CVDBXFORM", ACRX_CMD_MODAL, cvdbxform::CmdXform);
         acedRegCmds->addCommand(L"CVDBTEST", L"CVDBMECH", L"CVDBMECH", ACRX_CMD_MODAL, cvdbxform::CmdMech);
-        acedEditor->addReactor(&cvdbpoint::TheKmdWatch());
         struct GroupOp {
             const wchar_t* name;
             void (*fn)();
@@ -1000,7 +999,6 @@ public:
         // The callback lives in this module: it must not outlive it.
         if (GroupManager::GetRegisteredGed() == cvdbgroups::PrintGroupChange)
             GroupManager::RegisterGed(nullptr);
-        acedEditor->removeReactor(&cvdbpoint::TheKmdWatch());
         acedRegCmds->removeGroup(L"CVDBTEST");
         return AcRx::kRetOK;
     }

@@ -108,6 +108,13 @@ Acad::ErrorStatus cloneInto(const AcDbObject* src, AcDbObject* owner, AcDbIdMapp
         return es;
     }
     idMap.assign(AcDbIdPair(src->objectId(), cloneId, true, isPrimary, true));
+    // A wblock takes a dictionary's entries along only when the dictionary
+    // treats them as hard references; an extension dictionary always does.
+    if (auto* dict = AcDbDictionary::cast(src);
+        dict && type == AcDb::kWblockCloneFiler && !dict->isTreatElementsAsHard()) {
+        const AcDbObject* owner = objOf(src->ownerId());
+        if (!owner || owner->extensionDictionary() != src->objectId()) refs.clear();
+    }
     for (auto& [id, kind] : refs) {
         if (kind != AcDb::kHardOwnershipRef) continue;
         AcDbObject* sub = objOf(id);
@@ -169,6 +176,11 @@ Acad::ErrorStatus AcDbObject::deepClone(AcDbObject* pOwner, AcDbObject*& pCloned
 
 Acad::ErrorStatus AcDbObject::wblockClone(AcRxObject* pOwnerObject, AcDbObject*& pClonedObject,
                                           AcDbIdMapping& idMap, Adesk::Boolean isPrimary) const {
+    // With a database as owner the object is a root object of that drawing:
+    // it goes into its named-objects dictionary under the key it has here.
+    if (auto* db = AcDbDatabase::cast(pOwnerObject))
+        return cloneInto(this, objOf(db->namedObjectsDictionaryId()), idMap, isPrimary,
+                         AcDb::kWblockCloneFiler, pClonedObject);
     return cloneInto(this, AcDbObject::cast(pOwnerObject), idMap, isPrimary, AcDb::kWblockCloneFiler,
                      pClonedObject);
 }

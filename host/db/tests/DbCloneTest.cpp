@@ -247,3 +247,48 @@ TEST_F(DbClone, ClonedIdsAreNotRedirected) {
     EXPECT_FALSE(null.convertToRedirectedId());
     EXPECT_TRUE(null.isNull());
 }
+
+TEST_F(DbClone, WblockCloneIntoADrawingRootsTheObjectAndTakesHardEntriesOnly) {
+    // "TREE" in the named objects, holding one custom object.
+    AcDbObjectId tree;
+    {
+        AcDbDictionary* nod = nullptr;
+        ASSERT_EQ(db->getNamedObjectsDictionary(nod, AcDb::kForWrite), Acad::eOk);
+        auto* dict = new AcDbDictionary;
+        ASSERT_EQ(nod->setAt(L"TREE", dict, tree), Acad::eOk);
+        AcDbObjectId leaf;
+        ASSERT_EQ(dict->setAt(L"LEAF", new DbTestCustom, leaf), Acad::eOk);
+        dict->close();
+        nod->close();
+    }
+    auto cloneTree = [&](bool hard) {
+        AcDbDictionary* dict = nullptr;
+        EXPECT_EQ(acdbOpenObject(dict, tree, AcDb::kForWrite), Acad::eOk);
+        dict->setTreatElementsAsHard(hard);
+        auto dest = std::make_unique<AcDbDatabase>(true);
+        AcDbIdMapping map;
+        map.setDeepCloneContext(AcDb::kDcWblock);
+        map.setDestDb(dest.get());
+        map.setOrigDb(db);
+        AcDbObject* clone = nullptr;
+        EXPECT_EQ(dict->wblockClone(dest.get(), clone, map, false), Acad::eOk);
+        dict->close();
+        std::vector<std::wstring> keys;
+        if (!clone) return keys;
+        clone->close();
+        AcDbDictionary* nod = nullptr;
+        EXPECT_EQ(dest->getNamedObjectsDictionary(nod, AcDb::kForRead), Acad::eOk);
+        AcDbObjectId there;
+        EXPECT_EQ(nod->getAt(L"TREE", there), Acad::eOk) << "rooted under its own key";
+        nod->close();
+        EXPECT_EQ(there, clone->objectId());
+        AcDbDictionary* copy = nullptr;
+        EXPECT_EQ(acdbOpenObject(copy, there, AcDb::kForRead), Acad::eOk);
+        for (const auto& [folded, entry] : copy->entries())
+            keys.push_back(entry.key);
+        copy->close();
+        return keys;
+    };
+    EXPECT_EQ(cloneTree(false), std::vector<std::wstring>{});
+    EXPECT_EQ(cloneTree(true), std::vector<std::wstring>{L"LEAF"});
+}

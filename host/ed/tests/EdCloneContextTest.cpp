@@ -95,4 +95,19 @@ TEST_F(EdCloneContexts, CommandsCloneWithTheirContexts) {
     EXPECT_EQ(ed::currentSpaceEntities().size(), 2u) << "the reference is gone";
 }
 
+TEST_F(EdCloneContexts, ClipboardCopiesWriteABlockAndPastesInsert) {
+    m_input.push(L"_circle").push(L"0,0").push(L"1");
+    run();
+    m_events.log.clear();
+    m_input.push(L"._copyclip").push(L"ALL").enter();
+    run();
+    EXPECT_EQ(m_events.log,
+              L"wblockNotice;beginWblock;beginDeepClone(7);xlation(7);endDeepClone(7);endWblock;");
+    m_events.log.clear();
+    m_input.push(L"._pasteclip").push(L"50,0");
+    run();
+    EXPECT_EQ(m_events.log, L"beginDeepClone(6);xlation(6);endDeepClone(6);");
+    EXPECT_EQ(ed::currentSpaceEntities().size(), 2u);
+}
+
 } // namespace

@@ -1,0 +1,109 @@
+// EditorReactor: the one process-wide editor reactor of the suite. It ties
+// the host's command, LISP, save, block-write and deep-clone events to the
+// suite's per-drawing data: after ordinary commands it runs the deferred
+// dimension-reactor passes and keeps sheet format, text variables and
+// coordinate scale in step; it gives entities that host commands make the
+// drawing scale when that option is on; it copies groups, dimension reactors
+// and the settings object along when entities are copied, inserted or
+// written out; it prepares or strips the suite's data before SAVEAS; it
+// watches the variant-parts commands; and it widens the pick-first set to
+// whole groups.
+#pragma once
+
+#include "db/AcArray.h"
+#include "db/AcDb.h"
+#include "db/AcDbObjectId.h"
+#include "ed/AcEditorReactor.h"
+
+class AcDbDatabase;
+class AcDbIdMapping;
+class KMDInputContextReactor;
+
+class EditorReactor : public AcEditorReactor {
+public:
+    // The expressions the host reports when the variant-parts commands start.
+    static constexpr const ACHAR* kKmdPlace = L"(C:FKELMONDA)";
+    static constexpr const ACHAR* kKmdEdit = L"(C:FKELMONDAEDIT)";
+
+    // The instance; made with the start values when there is none.
+    static EditorReactor* _theEditorReactor;
+    static EditorReactor* TheEditorReactor() {
+        if (!_theEditorReactor) _theEditorReactor = new EditorReactor;
+        return _theEditorReactor;
+    }
+
+    EditorReactor();
+    ~EditorReactor() override;
+    EditorReactor(const EditorReactor&) = delete;
+    EditorReactor& operator=(const EditorReactor&) = delete;
+
+    // --- host notifications ---
+    void beginSave(AcDbDatabase* db, const ACHAR* intendedName) override;
+    void dxfInComplete(AcDbDatabase* db) override;
+    void wblockNotice(AcDbDatabase* db) override;
+    void abortWblock(AcDbDatabase* to) override;
+    void endWblock(AcDbDatabase* to) override;
+    void beginDeepCloneXlation(AcDbIdMapping& idMap, Acad::ErrorStatus* status) override;
+    void endDeepClone(AcDbIdMapping& idMap) override;
+    void commandWillStart(const ACHAR* cmdStr) override;
+    void commandEnded(const ACHAR* cmdStr) override;
+    void commandCancelled(const ACHAR* cmdStr) override;
+    void commandFailed(const ACHAR* cmdStr) override;
+    void lispWillStart(const ACHAR* firstLine) override;
+    void lispEnded() override;
+    void lispCancelled() override;
+    void sysVarChanged(const ACHAR* varName, bool success) override;
+    void pickfirstModified() override;
+
+    // --- accessors ---
+    int GetAuditGroupMode() const { return m_auditGroupMode; }
+    void SetAuditGroupMode(int mode) { m_auditGroupMode = mode; }
+    bool GetLispActive() const { return m_lispActive; }
+    // The engine sets it around inserting a drawing, AcadDb around its copy
+    // of entities: insert and object clones then copy groups too.
+    void SetDeepCloneGroups(bool on) { m_deepCloneGroups = on; }
+    bool GetDeepCloneGroups() const { return m_deepCloneGroups; }
+    void UseCorvaneScale(int use) { m_useCorvaneScale = use; }
+    int GetUseCorvaneScale() const { return m_useCorvaneScale; }
+    // Off around the suite's own deep clones that are to copy no groups.
+    void SetDeepCloneOn(bool on) { m_deepCloneOn = on; }
+    bool IsDeepCloneOn() const { return m_deepCloneOn; }
+    // Off while the suite changes the pick-first set itself.
+    void SetPickfirstOn(bool on) { m_pickfirstOn = on; }
+    bool IsPickfirstOn() const { return m_pickfirstOn; }
+    bool IsKmdCommandRunning() const { return m_kmdRunning; }
+    // The variant-parts input reactor while such a command runs, else null.
+    KMDInputContextReactor* GetKmdInputReactor() const { return m_kmdInputReactor; }
+    const AcDbObjectIdArray& GetClonedChainReactors() const { return m_clonedChainReactors; }
+    const AcDbObjectIdArray& GetClonedGroups() const { return m_clonedGroups; }
+
+    // Whether groups are copied along in a deep clone of that context.
+    bool ShouldCloneGroups(AcDb::DeepCloneType context) const;
+    // The display name of a group held under key: what follows "$CV$" and
+    // its four counter letters, else the whole key.
+    static const ACHAR* GroupDisplayName(const ACHAR* key);
+
+    // Test hook: the instance leaves the editor and is deleted.
+    static void ResetForTests();
+
+private:
+    // The part of commandEnded, commandCancelled and commandFailed that
+    // switches collecting for the drawing scale off.
+    void EndScaleCollecting(const ACHAR* cmdStr);
+    void EndCommand(const ACHAR* cmdStr);
+    void EndKmdCommand(bool makeGroup);
+    void CloneDimReactors(AcDbIdMapping& idMap, AcDb::DeepCloneType context, const AcDbObjectIdArray& ids);
+    void CloneGroups(AcDbIdMapping& idMap, AcDb::DeepCloneType context, const AcDbObjectIdArray& ids);
+    void WblockCloneSettings(AcDbIdMapping& idMap);
+
+    bool m_deepCloneOn = true;
+    bool m_pickfirstOn = true;
+    bool m_kmdRunning = false;
+    bool m_lispActive = false;
+    AcDbObjectIdArray m_clonedChainReactors = AcDbObjectIdArray(0, 8);
+    AcDbObjectIdArray m_clonedGroups = AcDbObjectIdArray(0, 8);
+    bool m_deepCloneGroups = false;
+    int m_useCorvaneScale = 0;
+    int m_auditGroupMode = 1;
+    KMDInputContextReactor* m_kmdInputReactor = nullptr;
+};

@@ -1,0 +1,659 @@
+// The editor reactor: what host commands, LISP, saves, block writes and deep
+// clones do to the suite's data of the current drawing.
+#include <string>
+#include <vector>
+
+#include "CRVNInputPointFilter.h"
+#include "CorvaneEntityProtocols.h"
+#include "CvAcadDbConfig.h"
+#include "CvMessages.h"
+#include "CvdbGroups.h"
+#include "CvdbTestRoot.h"
+#include "DatabaseReactor.h"
+#include "DimensionReactors.h"
+#include "DocumentData.h"
+#include "EditorReactor.h"
+#include "KMDInputContextReactor.h"
+#include "SelectionSet.h"
+#include "db/AcDbIdMapping.h"
+#include "ed/AcEdInputPointManager.h"
+#include "testsupport/ResetHooks.h"
+#include "win/Registry.h"
+
+namespace {
+
+const cvtest::Reset kEditorReactor([] { EditorReactor::ResetForTests(); });
+
+class CvdbEditorReactor : public CvdbGroups {
+protected:
+    void SetUp() override {
+        CvdbGroups::SetUp();
+        m_reactor = EditorReactor::_theEditorReactor;
+        ASSERT_NE(m_reactor, nullptr) << "added at start-up";
+        Gm()->ClearNewEntities();
+    }
+    DocumentData* Data() const { return CvDocumentDataOrAbort(m_doc); }
+    // Copies in model space as the host's COPY does (context 0).
+    AcDbIdMapping& Copy(const AcDbObjectIdArray& ids) {
+        m_map = std::make_unique<AcDbIdMapping>();
+        EXPECT_EQ(Db()->deepCloneObjects(ids, Db()->modelSpaceId(), *m_map), Acad::eOk);
+        return *m_map;
+    }
+    AcDbObjectId CloneOf(AcDbObjectId id) const { return m_map->translate(id); }
+    // The keys of the groups directly below the dictionary.
+    std::vector<std::wstring> GroupKeys(AcDbObjectId dict) const {
+        std::vector<std::wstring> keys;
+        for (const std::wstring& k : Keys(dict))
+            if (k.rfind(L"$CV$", 0) == 0) keys.push_back(k);
+        return keys;
+    }
+    // A reference of a new block holding one line, as a placed part.
+    AcDbObjectId Part(const ACHAR* name) {
+        const AcDbObjectId block = NewBlock(name);
+        AcDbBlockTableRecord* rec = nullptr;
+        EXPECT_EQ(acdbOpenObject(rec, block, AcDb::kForWrite), Acad::eOk);
+        if (rec) {
+            AcDbObjectId id;
+            auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0));
+            EXPECT_EQ(rec->appendAcDbEntity(id, line), Acad::eOk);
+            line->close();
+            rec->close();
+        }
+        const AcDbObjectId ref = Insert(block, AcGePoint3d(5, 5, 0));
+        Gm()->AddToNewEntities(ref);
+        return ref;
+    }
+    // A reactor in the drawing's dictionary, watching the entities.
+    static AcDbObjectId Watch(AcDbObject* reactor, const AcDbObjectIdArray& on) {
+        AcDbObjectId id;
+        EXPECT_EQ(TheAcadDb()->AddDimReactorToDict(reactor, id), Acad::eOk);
+        for (const AcDbObjectId& e : on) {
+            AcDbEntity* ent = nullptr;
+            EXPECT_EQ(acdbOpenObject(ent, e, AcDb::kForWrite), Acad::eOk);
+            if (!ent) continue;
+            ent->addPersistentReactor(id);
+            ent->close();
+        }
+        return id;
+    }
+    static bool IsErased(AcDbObjectId id) { return id.isNull() || id.isErased(); }
+    // The group records among the entity's persistent reactors.
+    static AcDbObjectIdArray GroupRecordsOf(AcDbObjectId ent) {
+        AcDbObjectIdArray out;
+        AcDbObject* obj = nullptr;
+        if (acdbOpenObject(obj, ent, AcDb::kForRead) != Acad::eOk) return out;
+        for (const AcDbObjectId& id : obj->getPersistentReactors())
+            if (!id.isNull() && CvGroup::desc() && id.objectClass() &&
+                id.objectClass()->isDerivedFrom(CvGroup::desc()))
+                out.append(id);
+        obj->close();
+        return out;
+    }
+    static AcDbObjectId NamedEntry(AcDbDatabase* db, const ACHAR* key) {
+        AcDbDictionary* named = nullptr;
+        AcDbObjectId id;
+        if (db->getNamedObjectsDictionary(named, AcDb::kForRead) != Acad::eOk) return id;
+        named->getAt(key, id);
+        named->close();
+        return id;
+    }
+
+    EditorReactor* m_reactor = nullptr;
+    std::unique_ptr<AcDbIdMapping> m_map;
+};
+
+// ---------------------------------------------------------------- start and flags
+
+TEST_F(CvdbEditorReactor, StartFlagsReachTheReactorAndTheFilterAndUnloadRemovesIt) {
+    // A fresh start with the flags in the registry.
+    acDocManager->closeAll();
+    acrxDynamicLinker->unloadAll();
+    EXPECT_EQ(EditorReactor::_theEditorReactor, nullptr) << "removed and deleted at unload";
+    m_doc = acDocManager->newDocument();
+    CvAcadDbConfig::ResetForTests();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, cvdbtest::kUserRoot.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (auto [name, value] : {std::pair<const wchar_t*, DWORD>{L"UseCorvaneScaleForACAD", 3},
+                               {L"GroupAuditMode", 2},
+                               {L"ShowCorvaneCoordinates", 7},
+                               {L"ShowCorvaneGroupnames", 1}})
+        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+    ASSERT_TRUE(LoadModule());
+    EditorReactor* reactor = EditorReactor::_theEditorReactor;
+    ASSERT_NE(reactor, nullptr);
+    EXPECT_EQ(reactor->GetUseCorvaneScale(), 3);
+    EXPECT_EQ(reactor->GetAuditGroupMode(), 2);
+    EXPECT_EQ(TheCorvaneVars(AcDb::kForRead)->GetShowCvCoordinates(true), 1);
+    EXPECT_EQ(TheCorvaneVars(AcDb::kForRead)->GetShowGroupNames(true), 1);
+    // The group manager purges by the reactor's audit mode.
+    reactor->SetAuditGroupMode(1);
+    EXPECT_EQ(reactor->GetAuditGroupMode(), 1);
+    EXPECT_FALSE(reactor->GetLispActive());
+}
+
+// ---------------------------------------------------------------- commands
+
+TEST_F(CvdbEditorReactor, CommandEndRunsTheFourPassesExceptAfterFileAndSessionCommands) {
+    struct Case {
+        const ACHAR* command;
+        bool passes;
+    };
+    const Case cases[] = {
+        {L"QUIT", false},    {L"NEW", false},        {L"OPEN", false},      {L"REDRAW", false},
+        {L"DOCINIT", false}, {L"s::startup", false}, {L"QSAVE", false},     {L"SAVEAS", false},
+        {L"LINE", true},     {L"qsave", true},       {L"S::STARTUP", true}, {L"ZOOM", true},
+    };
+    const AcDbObjectId line = Line();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::wstring(c.command));
+        Data()->ClearQueues();
+        Data()->QueueEntDimReactor(line);
+        Data()->QueueDimEntReactor(line);
+        Data()->QueueContDimReactor(line);
+        Data()->QueueNCDimReactor(line);
+        m_reactor->commandEnded(c.command);
+        const int left = c.passes ? 0 : 1;
+        EXPECT_EQ(Data()->GetEntDimReactorQueue().length(), left);
+        EXPECT_EQ(Data()->GetDimEntReactorQueue().length(), left);
+        EXPECT_EQ(Data()->GetContDimReactorQueue().length(), left);
+        EXPECT_EQ(Data()->GetNCDimReactorQueue().length(), left);
+    }
+    Data()->ClearQueues();
+}
+
+TEST_F(CvdbEditorReactor, UndoOffsetAndBlockWritesSwitchTheDimensionReactors) {
+    GroupManager::RegisterGed(GedGroupChanged);
+    for (const ACHAR* cmd : {L"U", L"REDO", L"OFFSET"}) {
+        SCOPED_TRACE(std::wstring(cmd));
+        GedCalls().clear();
+        m_reactor->commandWillStart(cmd);
+        EXPECT_FALSE(Data()->GetDimReactorsOn());
+        m_reactor->commandEnded(cmd);
+        EXPECT_TRUE(Data()->GetDimReactorsOn());
+        // U and REDO tell the group editor that the whole tree changed.
+        const std::vector<GedCall> tree{{m_doc, AcDbObjectId(), GroupManager::kTreeChanged}};
+        EXPECT_EQ(GedCalls(), std::wstring(cmd) == L"OFFSET" ? std::vector<GedCall>{} : tree);
+    }
+    m_reactor->commandWillStart(L"u");
+    EXPECT_TRUE(Data()->GetDimReactorsOn()) << "names compare case-sensitively";
+    m_reactor->wblockNotice(Db());
+    EXPECT_FALSE(Data()->GetDimReactorsOn());
+    m_reactor->abortWblock(nullptr);
+    EXPECT_TRUE(Data()->GetDimReactorsOn());
+    m_reactor->wblockNotice(Db());
+    m_reactor->endWblock(nullptr);
+    EXPECT_TRUE(Data()->GetDimReactorsOn());
+}
+
+TEST_F(CvdbEditorReactor, OffsetCopiesLeaveTheReactorsTheyWereCopiedWith) {
+    const AcDbObjectId line = Line();
+    AcDbObjectId reactor;
+    ASSERT_EQ(TheAcadDb()->AddDimReactorToDict(new EntDimReactor(Line(5), 1, 1), reactor), Acad::eOk);
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(acdbOpenObject(ent, line, AcDb::kForWrite), Acad::eOk);
+    ent->addPersistentReactor(reactor);
+    ent->close();
+    Gm()->ClearNewEntities();
+    Gm()->AddToNewEntities(line);
+    m_reactor->commandEnded(L"OFFSET");
+    ASSERT_EQ(acdbOpenObject(ent, line, AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(ent->getPersistentReactors().isEmpty());
+    ent->close();
+}
+
+TEST_F(CvdbEditorReactor, SaveAsSwitchesTheDatabaseReactorOffUntilItsEndCancelOrFailure) {
+    using Notify = void (EditorReactor::*)(const ACHAR*);
+    for (Notify end :
+         {&EditorReactor::commandEnded, &EditorReactor::commandCancelled, &EditorReactor::commandFailed}) {
+        m_reactor->commandWillStart(L"SAVEAS");
+        EXPECT_FALSE(TheDatabaseReactor()->IsReactorOn());
+        (m_reactor->*end)(L"SAVEAS");
+        EXPECT_TRUE(TheDatabaseReactor()->IsReactorOn());
+    }
+}
+
+TEST_F(CvdbEditorReactor, SaveAsWithoutTheSuitesDataErasesItAndReleaseOneConvertsTheGroups) {
+    const AcDbObjectId g = Group(L"Motor");
+    Join(g, {Line()});
+    ASSERT_EQ(TheAcadDb()->CreateDimReactorDict(), Acad::eOk);
+    const AcDbObjectId vars = TheCorvaneVarsId();
+    ASSERT_FALSE(vars.isNull());
+    const AcDbObjectId dimDict = TheAcadDb()->GetDimReactorDictId();
+
+    // Release 1: the groups become what the convert mode says (here: they
+    // dissolve); nothing is erased.
+    TheCorvaneVars(AcDb::kForWrite)->SetGroupConvertMode(1, true);
+    TheCorvaneVars(AcDb::kForWrite)->SetSaveAsReleaseId(1, true);
+    m_reactor->commandWillStart(L"SAVEAS");
+    m_reactor->commandEnded(L"SAVEAS");
+    EXPECT_TRUE(IsErased(g)) << "the group was converted";
+    EXPECT_FALSE(IsErased(vars));
+
+    TheCorvaneVars(AcDb::kForWrite)->SetSaveCvData(false, true);
+    m_reactor->commandWillStart(L"SAVEAS");
+    EXPECT_TRUE(IsErased(vars));
+    EXPECT_TRUE(IsErased(dimDict));
+    EXPECT_TRUE(IsErased(Root()));
+    m_reactor->commandCancelled(L"SAVEAS");
+    EXPECT_TRUE(TheDatabaseReactor()->IsReactorOn());
+}
+
+TEST_F(CvdbEditorReactor, HostCommandsGiveTheirEntitiesTheDrawingScaleUnlessTheEngineOrAPartMakesThem) {
+    TheCorvaneVars(AcDb::kForWrite)->SetScale(2.0, true);
+    m_reactor->UseCorvaneScale(1);
+    auto scaleOf = [](AcDbObjectId id) {
+        AcDbEntity* ent = nullptr;
+        double scale = -1.0;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return scale;
+        scale = CvEntityProtocolsOf(ent)->GetEntityScale(ent);
+        ent->close();
+        return scale;
+    };
+    struct Case {
+        const ACHAR* command;
+        bool kmd;
+        double scale;
+    };
+    const Case cases[] = {{L"LINE", false, 2.0}, {L"CV", false, 1.0}, {L"LINE", true, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::wstring(c.command) + (c.kmd ? L" during a part" : L""));
+        if (c.kmd) m_reactor->lispWillStart(EditorReactor::kKmdPlace);
+        m_reactor->commandWillStart(c.command);
+        const AcDbObjectId made = Line();
+        m_reactor->commandEnded(c.command);
+        EXPECT_FALSE(TheDatabaseReactor()->IsCollectingAppended());
+        EXPECT_DOUBLE_EQ(scaleOf(made), c.scale);
+        if (c.kmd) m_reactor->lispCancelled();
+    }
+    // A cancelled or failed command gives the scale too, and stops collecting.
+    m_reactor->commandWillStart(L"COPY");
+    const AcDbObjectId made = Line();
+    m_reactor->commandFailed(L"COPY");
+    EXPECT_FALSE(TheDatabaseReactor()->IsCollectingAppended());
+    EXPECT_DOUBLE_EQ(scaleOf(made), 2.0);
+}
+
+// ---------------------------------------------------------------- LISP
+
+TEST_F(CvdbEditorReactor, VariantPartCommandsWatchTheirPointsAndBecomeGroups) {
+    AcEdInputPointManager* points = m_doc->inputPointManager();
+    m_reactor->lispWillStart(L"(c:fkelmonda)");
+    EXPECT_TRUE(m_reactor->GetLispActive());
+    EXPECT_FALSE(m_reactor->IsKmdCommandRunning()) << "lower case is not the command";
+    EXPECT_EQ(m_reactor->GetKmdInputReactor(), nullptr);
+    m_reactor->lispEnded();
+    EXPECT_FALSE(m_reactor->GetLispActive());
+
+    // At scale 2 the prompts with texts 100 to 102 get the part filter.
+    TheCorvaneVars(AcDb::kForWrite)->SetScale(2.0, true);
+    m_reactor->lispWillStart(EditorReactor::kKmdPlace);
+    KMDInputContextReactor* watch = m_reactor->GetKmdInputReactor();
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(points->contextReactors().size(), 1u);
+    for (int text : {100, 101, 102}) {
+        const std::wstring prompt = L"\n" + CvMessageText(text) + L" ";
+        watch->beginGetPoint(nullptr, prompt.c_str(), 0, nullptr);
+        EXPECT_TRUE(watch->IsFilterRegistered()) << text;
+        watch->endGetPoint(RTNORM, AcGePoint3d(), nullptr);
+    }
+    watch->beginGetPoint(nullptr, L"\nSpecify next point: ", 0, nullptr);
+    EXPECT_FALSE(watch->IsFilterRegistered());
+
+    // A second start before the end: the first watch goes, only one stays.
+    m_reactor->lispWillStart(EditorReactor::kKmdEdit);
+    EXPECT_EQ(points->contextReactors().size(), 1u);
+    EXPECT_EQ(points->currentPointFilter(), nullptr);
+
+    // The end makes the placed part (the last new entity) a group.
+    Gm()->ClearNewEntities();
+    const AcDbObjectId part = Part(L"$KELMON000001");
+    TheCorvaneVars(AcDb::kForWrite)->SetKMD2GroupMode(1, true);
+    m_reactor->lispEnded();
+    EXPECT_EQ(m_reactor->GetKmdInputReactor(), nullptr);
+    EXPECT_TRUE(points->contextReactors().empty());
+    EXPECT_FALSE(m_reactor->GetLispActive());
+    EXPECT_TRUE(IsErased(part)) << "the reference became a group";
+    EXPECT_EQ(GroupKeys(Root()).size(), 1u);
+
+    // At scale 1 nothing is filtered; a cancel makes no group.
+    TheCorvaneVars(AcDb::kForWrite)->SetScale(1.0, true);
+    m_reactor->lispWillStart(EditorReactor::kKmdPlace);
+    m_reactor->GetKmdInputReactor()->beginGetPoint(nullptr, CvMessageText(100).c_str(), 0, nullptr);
+    EXPECT_FALSE(m_reactor->GetKmdInputReactor()->IsFilterRegistered());
+    const AcDbObjectId cancelled = Part(L"$KELMON000002");
+    m_reactor->lispCancelled();
+    EXPECT_TRUE(points->contextReactors().empty());
+    EXPECT_FALSE(IsErased(cancelled));
+    EXPECT_EQ(GroupKeys(Root()).size(), 1u);
+}
+
+// ---------------------------------------------------------------- pick-first
+
+TEST_F(CvdbEditorReactor, PickfirstGrowsToWholeGroupsUnlessTheSuiteSetsIt) {
+    const AcDbObjectId a = Line(), b = Line(1);
+    const AcDbObjectId g = Group(L"Pair");
+    Join(g, {a, b});
+    auto pickfirst = [] {
+        AcDbObjectIdArray ids;
+        resbuf* rb = nullptr;
+        ads_name set = {0, 0};
+        if (acedSSGet(L"_I", nullptr, nullptr, nullptr, set) != RTNORM) return ids;
+        Adesk::Int32 n = 0;
+        acedSSLength(set, &n);
+        for (Adesk::Int32 i = 0; i < n; ++i) {
+            ads_name ent;
+            AcDbObjectId id;
+            if (acedSSName(set, i, ent) == RTNORM && acdbGetObjectId(id, ent) == Acad::eOk) ids.append(id);
+        }
+        acedSSFree(set);
+        (void)rb;
+        return ids;
+    };
+    SetGroupMode(1);
+    AcDbObjectIdArray one{a};
+    {
+        SelectionSet quiet;
+        quiet.AddToPickfirstSet(one, 0, 0);
+    }
+    EXPECT_EQ(pickfirst().length(), 1) << "notify 0: left as the suite set it";
+    EXPECT_TRUE(m_reactor->IsPickfirstOn());
+    AcDbObjectIdArray other{b};
+    {
+        SelectionSet loud;
+        loud.AddToPickfirstSet(other, 0, 1);
+    }
+    EXPECT_EQ(pickfirst().length(), 2) << "widened to the whole group";
+    // Group mode 0 at the root: the host's set stays.
+    SetGroupMode(0);
+    {
+        SelectionSet loud;
+        loud.AddToPickfirstSet(one, 0, 1);
+    }
+    EXPECT_EQ(pickfirst().length(), 1);
+}
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(CvdbEditorReactor, BeginSaveHandsNewEntitiesToTheActualGroupAndUnmarksIt) {
+    const AcDbObjectId g = Group(L"Work");
+    Gm()->SetNewActualGroup(g, false);
+    const AcDbObjectId made = Line();
+    Gm()->AddToNewEntities(made);
+    TheCorvaneVars(AcDb::kForWrite)->SetGroupColor(2, true);
+    ed::session().clearTranscript();
+    m_reactor->beginSave(Db(), L"x.dwg");
+    EXPECT_EQ(Members(g), AcDbObjectIdArray{made});
+    EXPECT_EQ(Gm()->GetLastNewEntity(), made) << "the list stays";
+    EXPECT_EQ(TheCorvaneVars(AcDb::kForRead)->GetGroupColor(true), 1);
+    EXPECT_NE(Transcript().find(CvMessageText(321) + L"\n" + CvMessageText(322)), std::wstring::npos);
+    // Another drawing's save changes nothing here.
+    TheCorvaneVars(AcDb::kForWrite)->SetGroupColor(2, true);
+    AcDbDatabase other(true);
+    m_reactor->beginSave(&other, L"y.dwg");
+    EXPECT_EQ(TheCorvaneVars(AcDb::kForRead)->GetGroupColor(true), 2);
+}
+
+// ---------------------------------------------------------------- deep clones
+
+TEST_F(CvdbEditorReactor, GroupDisplayNamesNeverReadPastAShortKey) {
+    struct Case {
+        const ACHAR* key;
+        const ACHAR* name;
+    };
+    const Case cases[] = {{L"$CV$AAAAMotor", L"Motor"}, {L"$CV$AB", L""},   {L"$CV$AAAA", L""},
+                          {L"Motor", L"Motor"},         {L"$CVG", L"$CVG"}, {L"", L""}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(EditorReactor::GroupDisplayName(c.key), c.name) << c.key;
+    EXPECT_STREQ(EditorReactor::GroupDisplayName(nullptr), L"");
+}
+
+TEST_F(CvdbEditorReactor, CopyingGroupedEntitiesCopiesTheirGroupsUnderFreshKeys) {
+    const AcDbObjectId a = Line(), b = Line(1), loose = Line(2);
+    const AcDbObjectId g = Group(L"Motor");
+    Join(g, {a, b});
+    const std::wstring key = KeyOf(g);
+    ASSERT_EQ(key.substr(0, 4), L"$CV$");
+    SetGroupMode(1);
+    Copy({a, b, loose});
+    const std::vector<std::wstring> keys = GroupKeys(Root());
+    ASSERT_EQ(keys.size(), 2u) << "the group and its copy";
+    AcDbObjectId copy;
+    for (const std::wstring& k : keys)
+        if (k != key && k.substr(0, 4) == L"$CV$") {
+            EXPECT_EQ(k.substr(8), L"Motor") << "a fresh key from the name alone";
+            AcDbDictionary* root = nullptr;
+            ASSERT_EQ(acdbOpenObject(root, Root(), AcDb::kForRead), Acad::eOk);
+            root->getAt(k.c_str(), copy);
+            root->close();
+        }
+    ASSERT_FALSE(copy.isNull());
+    EXPECT_EQ(Members(copy), (AcDbObjectIdArray{CloneOf(a), CloneOf(b)}));
+    EXPECT_EQ(Members(g), (AcDbObjectIdArray{a, b})) << "the original keeps its members";
+    EXPECT_EQ(GroupRecordsOf(CloneOf(a)), AcDbObjectIdArray{RecordOf(copy)});
+
+    // With group mode 0 the copies leave every group.
+    SetGroupMode(0);
+    Copy({a});
+    EXPECT_TRUE(GroupRecordsOf(CloneOf(a)).isEmpty());
+    EXPECT_EQ(GroupKeys(Root()).size(), 2u);
+
+    // The suite's own clones that are to copy no groups pass untouched.
+    SetGroupMode(1);
+    m_reactor->SetDeepCloneOn(false);
+    Copy({a});
+    m_reactor->SetDeepCloneOn(true);
+    EXPECT_EQ(GroupRecordsOf(CloneOf(a)), AcDbObjectIdArray{RecordOf(g)});
+    EXPECT_EQ(GroupKeys(Root()).size(), 2u);
+}
+
+TEST_F(CvdbEditorReactor, TheGroupEditorsGroupIsCopiedAloneAndForgottenAfterCopy) {
+    const AcDbObjectId a = Line(), b = Line(1);
+    const AcDbObjectId g1 = Group(L"One"), g2 = Group(L"Two");
+    Join(g1, {a});
+    Join(g2, {b});
+    SetGroupMode(1);
+    Gm()->SetEditorGroupDictId(g2);
+    Copy({a, b});
+    std::vector<std::wstring> names;
+    for (const std::wstring& k : Keys(Root()))
+        if (k.substr(0, 4) == L"$CV$") names.push_back(k.substr(8));
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"One", L"Two", L"Two"}));
+    m_reactor->commandEnded(L"COPY");
+    EXPECT_TRUE(Gm()->GetEditorGroupDictId().isNull());
+}
+
+TEST_F(CvdbEditorReactor, CopiedDimensionReactorsWatchTheCopiesOfWhatWasCopiedWithThem) {
+    const AcDbObjectId line = Line(), dim = Line(5);
+    AcDbObjectId reactor;
+    ASSERT_EQ(TheAcadDb()->AddDimReactorToDict(new EntDimReactor(dim, 1, 1), reactor), Acad::eOk);
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(acdbOpenObject(ent, line, AcDb::kForWrite), Acad::eOk);
+    ent->addPersistentReactor(reactor);
+    ent->close();
+    auto watched = [](AcDbObjectId copyOfLine) {
+        AcDbEntity* e = nullptr;
+        AcDbObjectId out;
+        if (acdbOpenObject(e, copyOfLine, AcDb::kForRead) != Acad::eOk) return out;
+        const AcDbObjectIdArray reactors = e->getPersistentReactors();
+        e->close();
+        for (const AcDbObjectId& r : reactors) {
+            EntDimReactor* er = nullptr;
+            if (acdbOpenObject(er, r, AcDb::kForRead) != Acad::eOk) continue;
+            out = er->GetDimensionId();
+            er->close();
+        }
+        return out;
+    };
+    auto reactorCount = [&] {
+        AcDbDictionary* dict = nullptr;
+        if (acdbOpenObject(dict, TheAcadDb()->GetDimReactorDictId(), AcDb::kForRead) != Acad::eOk) return 0u;
+        const unsigned n = dict->numEntries();
+        dict->close();
+        return n;
+    };
+    Copy({line, dim});
+    EXPECT_EQ(reactorCount(), 2u);
+    EXPECT_EQ(watched(CloneOf(line)), CloneOf(dim));
+    // Copied without the dimension, the copy's reactor watches nothing.
+    Copy({line});
+    EXPECT_EQ(reactorCount(), 3u);
+    EXPECT_TRUE(watched(CloneOf(line)).isNull());
+
+    // A chain copied in part: the copy's chain is the copies of the copied links.
+    const AcDbObjectId d1 = Line(10), d2 = Line(11), d3 = Line(12);
+    auto* chain = new ContDimReactor;
+    chain->SetIds({d1, d2, d3});
+    Watch(chain, {d1, d2, d3});
+    Copy({d1, d3});
+    AcDbEntity* copy = nullptr;
+    ASSERT_EQ(acdbOpenObject(copy, CloneOf(d1), AcDb::kForRead), Acad::eOk);
+    const AcDbObjectIdArray reactors = copy->getPersistentReactors();
+    copy->close();
+    ASSERT_EQ(reactors.length(), 1);
+    ContDimReactor* copied = nullptr;
+    ASSERT_EQ(acdbOpenObject(copied, reactors[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(copied->GetIds(), (AcDbObjectIdArray{CloneOf(d1), CloneOf(d3)}));
+    copied->close();
+    EXPECT_TRUE(m_reactor->GetClonedChainReactors().isEmpty());
+}
+
+TEST_F(CvdbEditorReactor, BlockWriteTakesGroupsDimensionReactorsAndSettingsAlong) {
+    const AcDbObjectId a = Line(), b = Line(1), other = Line(2);
+    const AcDbObjectId g = Group(L"Motor"), g2 = Group(L"Other");
+    Join(g, {a, b});
+    Join(g2, {other});
+    Watch(new EntDimReactor(b, 1, 1), {a});
+    Watch(new EntDimReactor(other, 1, 1), {other});
+    SetGroupMode(1);
+    TheCorvaneVars(AcDb::kForWrite)->SetScale(5.0, true);
+    AcDbDatabase* out = nullptr;
+    ASSERT_EQ(Db()->wblock(out, AcDbObjectIdArray{a, b}, AcGePoint3d::kOrigin), Acad::eOk);
+    std::unique_ptr<AcDbDatabase> written(out);
+    EXPECT_TRUE(Data()->GetDimReactorsOn());
+
+    const AcDbObjectId vars = NamedEntry(out, L"CV_VARS");
+    ASSERT_FALSE(vars.isNull());
+    CorvaneVars* copiedVars = nullptr;
+    ASSERT_EQ(acdbOpenObject(copiedVars, vars, AcDb::kForRead), Acad::eOk);
+    EXPECT_DOUBLE_EQ(copiedVars->GetScale(false), 5.0);
+    copiedVars->close();
+    // The reactors of the written entities, and no other.
+    AcDbDictionary* reactors = nullptr;
+    ASSERT_EQ(acdbOpenObject(reactors, NamedEntry(out, L"CV_OBJREACTOR_DICT"), AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(reactors->numEntries(), 1u);
+    reactors->close();
+
+    const AcDbObjectId root = NamedEntry(out, GroupManager::kRootKey);
+    ASSERT_FALSE(root.isNull());
+    const std::vector<std::wstring> keys = Keys(root);
+    ASSERT_EQ(keys, std::vector<std::wstring>{KeyOf(g)}) << "only the group of the written entities";
+    AcDbDictionary* rootDict = nullptr;
+    AcDbObjectId copy;
+    ASSERT_EQ(acdbOpenObject(rootDict, root, AcDb::kForRead), Acad::eOk);
+    rootDict->getAt(keys[0].c_str(), copy);
+    rootDict->close();
+    const AcDbObjectIdArray members = Members(copy);
+    ASSERT_EQ(members.length(), 2);
+    for (const AcDbObjectId& id : members)
+        EXPECT_EQ(id.database(), out) << "members are the written copies";
+    // The source tree is left as it was: not hard, its members kept.
+    AcDbDictionary* src = nullptr;
+    ASSERT_EQ(acdbOpenObject(src, g, AcDb::kForRead), Acad::eOk);
+    EXPECT_FALSE(src->isTreatElementsAsHard());
+    src->close();
+    EXPECT_EQ(Members(g), (AcDbObjectIdArray{a, b}));
+}
+
+TEST_F(CvdbEditorReactor, ExplodeAndBlockClonesLeaveTheirGroups) {
+    const AcDbObjectId a = Line();
+    const AcDbObjectId g = Group(L"Motor");
+    Join(g, {a});
+    SetGroupMode(1);
+    for (AcDb::DeepCloneType context :
+         {AcDb::kDcExplode, AcDb::kDcBlock, AcDb::kDcInsert, AcDb::kDcObjects}) {
+        SCOPED_TRACE(static_cast<int>(context));
+        m_map = std::make_unique<AcDbIdMapping>();
+        m_map->setDeepCloneContext(context);
+        ASSERT_EQ(Db()->deepCloneObjects({a}, Db()->modelSpaceId(), *m_map), Acad::eOk);
+        EXPECT_TRUE(GroupRecordsOf(CloneOf(a)).isEmpty());
+    }
+    // Object clones copy groups while the caller asks for it.
+    m_reactor->SetDeepCloneGroups(true);
+    m_map = std::make_unique<AcDbIdMapping>();
+    m_map->setDeepCloneContext(AcDb::kDcObjects);
+    ASSERT_EQ(Db()->deepCloneObjects({a}, Db()->modelSpaceId(), *m_map), Acad::eOk);
+    m_reactor->SetDeepCloneGroups(false);
+    EXPECT_EQ(GroupRecordsOf(CloneOf(a)).length(), 1);
+    EXPECT_NE(GroupRecordsOf(CloneOf(a))[0], RecordOf(g));
+}
+
+TEST_F(CvdbEditorReactor, StyleCommandsAndTextStyleChangesRenewTheTextSettings) {
+    // A narrow text style made current behind the settings' back.
+    AcDbTextStyleTable* table = nullptr;
+    ASSERT_EQ(Db()->getTextStyleTable(table, AcDb::kForWrite), Acad::eOk);
+    auto* style = new AcDbTextStyleTableRecord;
+    style->setName(L"NARROW");
+    style->setXScale(0.7);
+    AcDbObjectId styleId;
+    ASSERT_EQ(table->add(styleId, style), Acad::eOk);
+    style->close();
+    table->close();
+    Db()->setTextstyle(styleId);
+    TheCorvaneVars(AcDb::kForWrite)->SetTextWidth(1.0, true);
+    m_reactor->sysVarChanged(L"TEXTSTYLE", false);
+    EXPECT_DOUBLE_EQ(TheCorvaneVars(AcDb::kForRead)->GetTextWidth(true), 1.0) << "a failed change";
+    m_reactor->sysVarChanged(L"TEXTSTYLE", true);
+    EXPECT_DOUBLE_EQ(TheCorvaneVars(AcDb::kForRead)->GetTextWidth(true), 0.7);
+    for (const ACHAR* cmd : {L"STYLE", L"DDSTYLE"}) {
+        TheCorvaneVars(AcDb::kForWrite)->SetTextWidth(1.0, true);
+        m_reactor->commandEnded(cmd);
+        EXPECT_DOUBLE_EQ(TheCorvaneVars(AcDb::kForRead)->GetTextWidth(true), 0.7) << cmd;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CvdbEditorReactor, PastedDrawingsBringTheirGroupsWhenAsked) {
+    const AcDbObjectId a = Line(), b = Line(1);
+    const AcDbObjectId g = Group(L"Motor");
+    Join(g, {a, b});
+    SetGroupMode(1);
+    m_input.push(L"._copyclip").push(L"ALL").enter();
+    ed::session().runCommandLoop();
+    const std::vector<std::wstring> before = GroupKeys(Root());
+    ASSERT_EQ(before.size(), 1u);
+
+    // Without the request the pasted lines join no group.
+    m_input.push(L"._pasteclip").push(L"0,100");
+    ed::session().runCommandLoop();
+    EXPECT_EQ(GroupKeys(Root()), before);
+
+    m_reactor->SetDeepCloneGroups(true);
+    m_input.push(L"._pasteclip").push(L"0,200");
+    ed::session().runCommandLoop();
+    m_reactor->SetDeepCloneGroups(false);
+    const std::vector<std::wstring> after = GroupKeys(Root());
+    ASSERT_EQ(after.size(), 2u) << Transcript();
+    const std::wstring pasted = after[0] == before[0] ? after[1] : after[0];
+    EXPECT_EQ(pasted.substr(8), L"Motor");
+    AcDbDictionary* root = nullptr;
+    AcDbObjectId copy;
+    ASSERT_EQ(acdbOpenObject(root, Root(), AcDb::kForRead), Acad::eOk);
+    root->getAt(pasted.c_str(), copy);
+    root->close();
+    const AcDbObjectIdArray members = Members(copy);
+    ASSERT_EQ(members.length(), 2);
+    for (const AcDbObjectId& id : members) {
+        AcDbLine* line = nullptr;
+        ASSERT_EQ(acdbOpenObject(line, id, AcDb::kForRead), Acad::eOk);
+        EXPECT_GE(line->startPoint().y, 200.0);
+        line->close();
+    }
+}
+
+} // namespace
