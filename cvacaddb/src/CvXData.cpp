@@ -78,6 +78,11 @@ resbuf* Brace(const ACHAR* text) {
 
 resbuf* GetAppXData(const AcDbObject* obj, const ACHAR* appName) {
     if (!obj || !appName) return nullptr;
+    // The host finds the group by name without regard to case and copies
+    // only it; the suite wants the name as written.
+    resbuf* own = obj->xData(appName);
+    if (!own || IsText(own, 1001, appName)) return own;
+    acutRelRb(own);
     resbuf* all = obj->xData(nullptr);
     resbuf* prev = nullptr;
     resbuf* rb = all;

@@ -6,7 +6,11 @@
 
 namespace {
 
-thread_local ISGeomArena* t_current = nullptr;
+// Initial-exec: a plug-in that compiles the reader in gets this slot in the
+// static TLS block when it is loaded, rather than a block allocated on the
+// first look (the sanitizers' leak checker misjudges such blocks by where
+// they happen to lie on their page).
+__attribute__((tls_model("initial-exec"))) thread_local ISGeomArena* t_current = nullptr;
 
 constexpr std::size_t kAlign = alignof(std::max_align_t);
 

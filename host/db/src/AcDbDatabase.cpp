@@ -122,6 +122,17 @@ bool AcDbImpl::layerHidden(AcDbObjectId id) {
 
 void AcDbImpl::fireAppended(AcDbObject* obj) {
     touched();
+    // Every new object comes here: the reactors are copied (a reactor may
+    // remove itself) onto the stack while they are few.
+    constexpr std::size_t kFew = 8;
+    if (reactors.size() <= kFew) {
+        AcDbDatabaseReactor* rs[kFew];
+        const std::size_t n = reactors.size();
+        std::copy(reactors.begin(), reactors.end(), rs);
+        for (std::size_t i = 0; i < n; ++i)
+            rs[i]->objectAppended(db, obj);
+        return;
+    }
     auto rs = reactors;
     for (AcDbDatabaseReactor* r : rs)
         r->objectAppended(db, obj);

@@ -17,7 +17,27 @@ int g_dbInternalAccess = 0;
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbObject, AcRxObject, nullptr, L"")
 
 AcDbObjectExtras::~AcDbObjectExtras() {
-    acutRelRb(xdata);
+    releaseXData();
+}
+
+void AcDbObjectExtras::releaseXData() {
+    if (xdataPacked)
+        dbFreePackedRbChain(xdata);
+    else
+        acutRelRb(xdata);
+    xdata = nullptr;
+    xdataPacked = false;
+}
+
+resbuf* AcDbObjectExtras::detachXData() {
+    resbuf* chain = xdata;
+    if (xdataPacked) {
+        chain = acutDupRb(xdata);
+        dbFreePackedRbChain(xdata);
+    }
+    xdata = nullptr;
+    xdataPacked = false;
+    return chain;
 }
 
 AcDbObject::AcDbObject() = default;
@@ -298,9 +318,11 @@ Acad::ErrorStatus AcDbObject::handOverTo(AcDbObject* newObject, Adesk::Boolean k
         AcDbObjectExtras& nx = newObject->extras();
         nx.persistentReactors = m_extras->persistentReactors;
         if (keepXData) {
-            acutRelRb(nx.xdata);
+            nx.releaseXData();
             nx.xdata = m_extras->xdata;
+            nx.xdataPacked = m_extras->xdataPacked;
             m_extras->xdata = nullptr;
+            m_extras->xdataPacked = false;
         }
     }
     newObject->m_writer = true;
@@ -405,8 +427,12 @@ Acad::ErrorStatus AcDbObject::releaseExtensionDictionary() {
 
 namespace {
 bool sameApp(const resbuf* rb, const ACHAR* app) {
-    return rb && rb->restype == 1001 && rb->resval.rstring && app &&
-           dbFold(rb->resval.rstring) == dbFold(app);
+    if (!rb || rb->restype != 1001 || !rb->resval.rstring || !app) return false;
+    // Compared character by character without folded copies.
+    const ACHAR* a = rb->resval.rstring;
+    for (; *a && *app; ++a, ++app)
+        if (dbFoldChar(*a) != dbFoldChar(*app)) return false;
+    return *a == *app;
 }
 // Splits a chain into its application groups (each from its 1001 item on).
 std::vector<resbuf*> splitGroups(resbuf* chain) {
@@ -440,9 +466,26 @@ bool regAppKnown(AcDbDatabase* db, const ACHAR* app) {
     AcDbObjectId tableId = db->regAppTableId();
     AcDbStub* s = tableId.stub();
     if (!s || !s->obj) return true;
+    // Extended data is set for many objects in a row with the same
+    // application: the record found last still answers while it is a live
+    // record of this table under that name (the look-up's own conditions).
+    AcDbImpl* impl = AcDbImpl::of(db);
+    if (AcDbStub* last = impl ? impl->lastRegApp : nullptr; last && last->obj && !last->erased) {
+        const auto* rec = AcDbSymbolTableRecord::cast(last->obj);
+        if (rec && rec->ownerId() == tableId) {
+            const std::wstring& name = rec->name();
+            std::size_t i = 0;
+            for (; i < name.size() && app[i] && dbFoldChar(name[i]) == dbFoldChar(app[i]); ++i) {
+            }
+            if (i == name.size() && !app[i]) return true;
+        }
+    }
     auto* table = static_cast<AcDbSymbolTable*>(s->obj);
     DbInternalAccess access;
-    return table->has(app);
+    AcDbObjectId id;
+    if (table->getAt(app, id, false) != Acad::eOk) return false;
+    if (impl) impl->lastRegApp = id.stub();
+    return true;
 }
 } // namespace
 
@@ -470,8 +513,10 @@ resbuf* AcDbObject::xData(const ACHAR* regappName) const {
 Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
     if (!xdata) return Acad::eOk;
     if (xdata->restype != 1001) return Acad::eInvalidResBuf;
+    int groupCount = 0;
     for (const resbuf* rb = xdata; rb; rb = rb->rbnext) {
         if (rb->restype == 1001) {
+            ++groupCount;
             if (!rb->resval.rstring || !*rb->resval.rstring) return Acad::eInvalidResBuf;
             if (!regAppKnown(databaseToUse(), rb->resval.rstring)) return Acad::eRegappIdNotFound;
         } else if (rb->restype < 1000 || rb->restype > 1071) {
@@ -480,8 +525,25 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
     }
     assertWriteEnabled();
     AcDbObjectExtras& x = extras();
-    std::vector<resbuf*> groups = splitGroups(x.xdata);
-    x.xdata = nullptr;
+    const auto notifyModifiedXData = [this] {
+        if (m_extras->transientReactors.size()) {
+            auto reactors = m_extras->transientReactors;
+            for (AcDbObjectReactor* r : reactors)
+                r->modifiedXData(this);
+        }
+    };
+    if (!x.xdata && groupCount == 1) {
+        // The first data of an object, of one application: it is the copy
+        // (the application's name alone removes nothing), kept in one block.
+        if (xdata->rbnext) {
+            x.xdata = dbPackRbChain(xdata);
+            x.xdataPacked = x.xdata != nullptr;
+            if (!x.xdata) x.xdata = acutDupRb(xdata);
+        }
+        notifyModifiedXData();
+        return Acad::eOk;
+    }
+    std::vector<resbuf*> groups = splitGroups(x.detachXData());
     std::vector<resbuf*> incoming = splitGroups(acutDupRb(xdata));
     for (resbuf* g : incoming) {
         const ACHAR* app = g->resval.rstring;
@@ -500,11 +562,7 @@ Acad::ErrorStatus AcDbObject::setXData(const resbuf* xdata) {
         }
     }
     x.xdata = joinGroups(groups);
-    if (m_extras->transientReactors.size()) {
-        auto reactors = m_extras->transientReactors;
-        for (AcDbObjectReactor* r : reactors)
-            r->modifiedXData(this);
-    }
+    notifyModifiedXData();
     return Acad::eOk;
 }
 
@@ -583,7 +641,7 @@ Acad::ErrorStatus AcDbObject::dwgInFields(AcDbDwgFiler* filer) {
     if (m_extras || !reactors.empty() || xd) {
         AcDbObjectExtras& x = extras();
         x.persistentReactors = keepRefs ? reactors : std::vector<AcDbObjectId>();
-        acutRelRb(x.xdata);
+        x.releaseXData();
         x.xdata = xd;
     }
     return filer->filerStatus();

@@ -68,7 +68,7 @@ namespace {
 bool foldsTo(const std::wstring& name, const std::wstring& folded) {
     if (name.size() != folded.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (win::FoldUpper(name[i]) != folded[i]) return false;
+        if (dbFoldChar(name[i]) != folded[i]) return false;
     }
     return true;
 }

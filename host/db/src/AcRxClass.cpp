@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
-#include <map>
+#include <unordered_map>
+#include <string_view>
 
 #include "RxClassRegistry.h"
 #include "db/AcRxAbortException.h"
@@ -14,7 +15,13 @@
 namespace {
 // The class dictionary: process-wide, as on the host.
 struct ClassRegistry {
-    std::map<std::wstring, AcRxClass*> byName;
+    // Hashed and transparent: modules look up their protocol classes for
+    // every entity they touch, by a text that needs no string made of it.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>{}(name); }
+    };
+    std::unordered_map<std::wstring, AcRxClass*, NameHash, std::equal_to<>> byName;
     std::vector<AcRxClass*> order;
 };
 ClassRegistry& registry() {
@@ -157,7 +164,7 @@ void acrxBuildClassHierarchy() {
 AcRxClass* acrxFindAcRxClass(const ACHAR* className) {
     if (!className) return nullptr;
     ClassRegistry& r = registry();
-    auto it = r.byName.find(className);
+    auto it = r.byName.find(std::wstring_view(className));
     return it == r.byName.end() ? nullptr : it->second;
 }
 

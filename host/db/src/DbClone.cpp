@@ -216,6 +216,8 @@ Acad::ErrorStatus AcDbDatabase::translateIds(AcDbIdMapping& idMap) {
         clone->dwgInFields(&in);
         // Handles in extended data (1005) follow their objects too.
         if (AcDbObjectExtras* x = AcDbImpl::extrasOf(clone)) {
+            // Texts are replaced below: the chain must be of separate items.
+            if (x->xdataPacked) x->xdata = x->detachXData();
             for (resbuf* rb = x->xdata; rb; rb = rb->rbnext) {
                 if (rb->restype != 1005 || !rb->resval.rstring) continue;
                 AcDbObjectId srcId;

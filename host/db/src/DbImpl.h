@@ -18,6 +18,7 @@
 #include "db/AcDbObject.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbTransactionManager.h"
+#include "win/TextCodec.h"
 
 class AcDbCurve;
 class AcDbDatabaseReactor;
@@ -78,7 +79,20 @@ public:
     std::vector<AcDbObjectId> persistentReactors;
     std::vector<AcDbObjectReactor*> transientReactors;
     resbuf* xdata = nullptr; // owned chain of every application's group
+    // The chain lies in one block (an object's first extended data is kept
+    // so): its items are neither relinked nor released one by one.
+    bool xdataPacked = false;
+
+    // Frees the chain, however it is kept.
+    void releaseXData();
+    // The chain as items of their own, now the caller's; none is left here.
+    resbuf* detachXData();
 };
+
+// A copy of a chain in one block (null when it holds binary chunks or is
+// empty), and its release.
+resbuf* dbPackRbChain(const resbuf* chain);
+void dbFreePackedRbChain(resbuf* chain);
 
 struct UndoRecord {
     enum Kind { kModify, kAppend, kErase, kHeader, kReplace };
@@ -111,7 +125,9 @@ public:
     ~AcDbImpl();
 
     AcDbDatabase* db;
-    Adesk::UInt32 serial = 0;   // number of this database in the process (id values)
+    Adesk::UInt32 serial = 0; // number of this database in the process (id values)
+    // The application record that extended data named last (see setXData).
+    AcDbStub* lastRegApp = nullptr;
     std::deque<AcDbStub> stubs; // the handle table, in handle order
     // Object tables replaced by readDwgFile: their stubs stay allocated so that old ids are harmless.
     std::vector<std::unique_ptr<AcDbImpl>> retired;
@@ -218,6 +234,11 @@ namespace cvdb {
 bool validThumbnail(const std::vector<unsigned char>& packed);
 } // namespace cvdb
 std::wstring dbFold(const ACHAR* s);
+// One character folded as dbFold does; plain ASCII without a call.
+inline wchar_t dbFoldChar(wchar_t c) {
+    if (c < 0x80) return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 0x20) : c;
+    return win::FoldUpper(c);
+}
 
 // Duplicates a string with new[] (host convention for returned names).
 ACHAR* dbDupString(const std::wstring& s);

@@ -10,10 +10,11 @@ namespace win {
 RegKey* RegKey::FindSubkey(std::wstring_view keyName) const {
     // Looked up on every registry call: the folded name goes into a buffer
     // kept per thread instead of a new string each time.
-    thread_local std::wstring folded;
+    thread_local std::wstring buffer;
+    std::wstring& folded = buffer; // the thread's buffer found once
     folded.assign(keyName);
     for (wchar_t& c : folded) {
-        c = FoldUpper(c);
+        c = c < 0x80 ? ((c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 0x20) : c) : FoldUpper(c);
     }
     auto it = subkeys.find(folded);
     return it == subkeys.end() ? nullptr : it->second.get();

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <cstdio>
 #include <cstring>
@@ -82,18 +86,75 @@ void StampTree(RegKey& key, const FILETIME& t) {
     }
 }
 
+// Every program of the suite raises a counter of its machine root after it
+// wrote a hive file; a reader that sees the counter unchanged knows that no
+// program of the suite wrote since its last look. The counters live in
+// memory shared by the user's processes (a root picks its slot by hash; two
+// roots on one slot only cost a look too many). Without shared memory every
+// call looks at the file.
+class HiveChangeCounters {
+public:
+    static constexpr std::size_t kSlots = 8192;
+
+    // The counter of a machine root, or null without shared memory.
+    static std::uint64_t* Slot(const std::string& root) {
+        std::uint64_t* table = Table();
+        return table ? table + std::hash<std::string>{}(root) % kSlots : nullptr;
+    }
+    static std::uint64_t Load(std::uint64_t* slot) {
+        return std::atomic_ref<std::uint64_t>(*slot).load(std::memory_order_acquire);
+    }
+    static void Raise(std::uint64_t* slot) {
+        if (slot) std::atomic_ref<std::uint64_t>(*slot).fetch_add(1, std::memory_order_acq_rel);
+    }
+
+private:
+    static std::uint64_t* Table() {
+        static std::uint64_t* table = Map();
+        return table;
+    }
+    static std::uint64_t* Map() {
+        const std::string name = "/corvane-registry-" + std::to_string(::getuid());
+        const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return nullptr;
+        constexpr std::size_t bytes = kSlots * sizeof(std::uint64_t);
+        struct stat st {};
+        void* map = MAP_FAILED;
+        if (::fstat(fd, &st) == 0 &&
+            (static_cast<std::size_t>(st.st_size) >= bytes || ::ftruncate(fd, bytes) == 0))
+            map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        return map == MAP_FAILED ? nullptr : static_cast<std::uint64_t*>(map);
+    }
+};
+
+// The coarse clock: a hive file changed by something outside the suite is
+// looked at again once the clock moved on (a few milliseconds).
+struct timespec CoarseNow() {
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return ts;
+}
+
 struct Hive {
     std::unique_ptr<RegKey> tree;
-    std::string fileRoot;       // the machine root the file name below was made for
-    std::filesystem::path file; // made once per root: every call checks the file
-    FileStamp stamp;            // of the file as last loaded or written
-    bool damaged = false;       // the file could not be read: keep it as *.bad before writing
+    std::uint64_t* changes = nullptr; // the root's change counter (null: none)
+    std::uint64_t changesSeen = 0;    // its value at the last look at the file
+    struct timespec lookedAt {};      // the coarse clock at that look
+    std::uint64_t version = 0;        // raised when the tree is replaced or loses a key
+    std::string fileRoot;             // the machine root the file name below was made for
+    std::filesystem::path file;       // made once per root: every call checks the file
+    FileStamp stamp;                  // of the file as last loaded or written
+    bool damaged = false;             // the file could not be read: keep it as *.bad before writing
 };
 
 struct OpenKey {
     std::size_t hive;
     std::vector<std::wstring> path;
     REGSAM access;
+    // The key found at the last call, valid while the hive's version stays.
+    RegKey* key = nullptr;
+    std::uint64_t version = 0;
 };
 
 // Which interface a call came through: decides how string data and names convert.
@@ -112,10 +173,15 @@ public:
 
     void Reset() {
         for (Hive& h : m_hives) {
+            const std::uint64_t version = h.version;
             h = Hive{};
+            h.version = version + 1;
         }
         m_handles.clear();
     }
+
+    // A key of the hive went away: keys found before are looked up again.
+    void KeyRemoved(std::size_t hive) { ++m_hives[hive].version; }
 
     static std::filesystem::path HiveFile(std::size_t hive) {
         return win::Root() / "registry" / (std::string(kHives[hive].shortName) + ".reg");
@@ -125,11 +191,22 @@ public:
     // (another program of the suite wrote it).
     RegKey& Refresh(std::size_t hive) {
         Hive& h = m_hives[hive];
+        // No program of the suite wrote and the clock did not move: the file
+        // is as it was (a look at the file is a system call; this is read
+        // for every setting that modules read).
+        const struct timespec tick = CoarseNow();
+        if (h.tree && h.changes && HiveChangeCounters::Load(h.changes) == h.changesSeen &&
+            tick.tv_sec == h.lookedAt.tv_sec && tick.tv_nsec == h.lookedAt.tv_nsec) {
+            return *h.tree;
+        }
         const std::filesystem::path& file = CachedHiveFile(hive);
+        if (h.changes) h.changesSeen = HiveChangeCounters::Load(h.changes);
+        h.lookedAt = tick;
         const FileStamp now = StampOf(file);
         if (h.tree && now == h.stamp) {
             return *h.tree;
         }
+        ++h.version;
         h.tree = std::make_unique<RegKey>();
         h.tree->name = kHives[hive].name;
         h.damaged = false;
@@ -162,6 +239,7 @@ public:
         if (h.file.empty() || h.fileRoot != root) {
             h.fileRoot = root;
             h.file = HiveFile(hive);
+            h.changes = HiveChangeCounters::Slot(root);
         }
         return h.file;
     }
@@ -224,10 +302,15 @@ public:
             r.status = ERROR_INVALID_HANDLE;
             return r;
         }
-        r.hive = it->second.hive;
-        r.access = it->second.access;
-        r.path = &it->second.path;
+        OpenKey& open = it->second;
+        r.hive = open.hive;
+        r.access = open.access;
+        r.path = &open.path;
         RegKey* key = &Refresh(r.hive);
+        if (open.key && open.version == m_hives[r.hive].version) {
+            r.key = open.key;
+            return r;
+        }
         for (const std::wstring& part : *r.path) {
             key = key->FindSubkey(part);
             if (!key) {
@@ -236,6 +319,8 @@ public:
             }
         }
         r.key = key;
+        open.key = key;
+        open.version = m_hives[r.hive].version;
         return r;
     }
 
@@ -249,10 +334,10 @@ public:
         return r;
     }
 
-    HKEY NewHandle(std::size_t hive, std::vector<std::wstring> path, REGSAM access) {
+    HKEY NewHandle(std::size_t hive, std::vector<std::wstring> path, REGSAM access, RegKey* key = nullptr) {
         const std::uintptr_t id = m_nextHandle;
         m_nextHandle += 4;
-        m_handles.emplace(id, OpenKey{hive, std::move(path), access});
+        m_handles.emplace(id, OpenKey{hive, std::move(path), access, key, m_hives[hive].version});
         return reinterpret_cast<HKEY>(id);
     }
 
@@ -310,6 +395,19 @@ REGSAM NormaliseAccess(REGSAM sam) {
     return sam;
 }
 
+// Whether a key name may stand in a path: not too long, no control characters.
+bool ValidKeyPart(std::wstring_view part) {
+    if (part.size() > win::kRegMaxKeyNameLength) {
+        return false;
+    }
+    for (wchar_t c : part) {
+        if (c < 0x20) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A subkey path split at backslashes; empty parts are skipped.
 template <typename Part> bool SplitPath(std::wstring_view path, std::vector<Part>& parts, LONG& status) {
     parts.clear();
@@ -317,15 +415,9 @@ template <typename Part> bool SplitPath(std::wstring_view path, std::vector<Part
         const std::size_t sep = path.find(L'\\');
         const std::wstring_view part = path.substr(0, sep);
         if (!part.empty()) {
-            if (part.size() > win::kRegMaxKeyNameLength) {
+            if (!ValidKeyPart(part)) {
                 status = ERROR_INVALID_PARAMETER;
                 return false;
-            }
-            for (wchar_t c : part) {
-                if (c < 0x20) {
-                    status = ERROR_INVALID_PARAMETER;
-                    return false;
-                }
             }
             parts.emplace_back(part);
         }
@@ -469,7 +561,7 @@ std::wstring Describe(const SECURITY_ATTRIBUTES* sa) {
     return text;
 }
 
-LONG OpenKeyImpl(HKEY hKey, const std::wstring& subKey, REGSAM sam, PHKEY result) {
+LONG OpenKeyImpl(HKEY hKey, std::wstring_view subKey, REGSAM sam, PHKEY result) {
     Guard guard(Registry::Instance().Mutex());
     if (!result) {
         return ERROR_INVALID_PARAMETER;
@@ -479,24 +571,48 @@ LONG OpenKeyImpl(HKEY hKey, const std::wstring& subKey, REGSAM sam, PHKEY result
     if (base.status != ERROR_SUCCESS) {
         return base.status;
     }
-    // Split into views of subKey: opening is the registry's most frequent call.
-    std::vector<std::wstring_view> parts;
-    LONG status = ERROR_SUCCESS;
-    if (!SplitPath(subKey, parts, status)) {
-        return status;
-    }
+    // The path is walked part by part as it is read: opening is the
+    // registry's most frequent call, and a key that is not there costs no
+    // allocation. A bad part anywhere in the path still counts before a
+    // missing key, as when the path is split first.
     RegKey* key = base.key;
-    std::vector<std::wstring> path;
-    path.reserve(base.path->size() + parts.size());
-    path.assign(base.path->begin(), base.path->end());
-    for (const std::wstring_view part : parts) {
-        key = key->FindSubkey(part);
-        if (!key) {
-            return ERROR_FILE_NOT_FOUND;
+    std::size_t count = 0;
+    for (std::wstring_view rest = subKey; !rest.empty();) {
+        const std::size_t sep = rest.find(L'\\');
+        const std::wstring_view part = rest.substr(0, sep);
+        if (!part.empty()) {
+            if (!ValidKeyPart(part)) {
+                return ERROR_INVALID_PARAMETER;
+            }
+            if (key) {
+                key = key->FindSubkey(part);
+            }
+            ++count;
         }
-        path.push_back(key->name);
+        if (sep == std::wstring_view::npos) {
+            break;
+        }
+        rest.remove_prefix(sep + 1);
     }
-    *result = reg.NewHandle(base.hive, std::move(path), NormaliseAccess(sam));
+    if (!key) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    std::vector<std::wstring> path;
+    path.reserve(base.path->size() + count);
+    path.assign(base.path->begin(), base.path->end());
+    RegKey* walk = base.key;
+    for (std::wstring_view rest = subKey; !rest.empty();) {
+        const std::size_t sep = rest.find(L'\\');
+        if (const std::wstring_view part = rest.substr(0, sep); !part.empty()) {
+            walk = walk->FindSubkey(part);
+            path.push_back(walk->name);
+        }
+        if (sep == std::wstring_view::npos) {
+            break;
+        }
+        rest.remove_prefix(sep + 1);
+    }
+    *result = reg.NewHandle(base.hive, std::move(path), NormaliseAccess(sam), key);
     return ERROR_SUCCESS;
 }
 
@@ -562,7 +678,7 @@ LONG CreateKeyImpl(HKEY hKey, const std::wstring& subKey, REGSAM sam, const SECU
     return ERROR_SUCCESS;
 }
 
-LONG QueryValueImpl(Api api, HKEY hKey, const std::wstring& name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+LONG QueryValueImpl(Api api, HKEY hKey, std::wstring_view name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                     LPDWORD cbData) {
     Guard guard(Registry::Instance().Mutex());
     if (reserved || (data && !cbData)) {
@@ -653,6 +769,7 @@ LONG DeleteKeyImpl(HKEY hKey, const std::wstring& subKey) {
         return ERROR_ACCESS_DENIED;
     }
     parent->subkeys.erase(it);
+    reg.KeyRemoved(r.hive);
     parent->lastWrite = Now();
     return reg.Persist(r.hive);
 }
@@ -763,7 +880,8 @@ LONG QueryInfoImpl(HKEY hKey, Char* cls, LPDWORD cchClass, LPDWORD reserved, LPD
 } // namespace
 
 LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired, PHKEY phkResult) {
-    return OpenKeyImpl(hKey, FromWide(lpSubKey), samDesired, phkResult);
+    return OpenKeyImpl(hKey, lpSubKey ? std::wstring_view(lpSubKey) : std::wstring_view(), samDesired,
+                       phkResult);
 }
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired, PHKEY phkResult) {
@@ -796,7 +914,8 @@ LONG RegCloseKey(HKEY hKey) {
 
 LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                       LPDWORD lpcbData) {
-    return QueryValueImpl(Api::Wide, hKey, FromWide(lpValueName), lpReserved, lpType, lpData, lpcbData);
+    return QueryValueImpl(Api::Wide, hKey, lpValueName ? std::wstring_view(lpValueName) : std::wstring_view(),
+                          lpReserved, lpType, lpData, lpcbData);
 }
 
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
@@ -883,6 +1002,11 @@ namespace win {
 void RegistryReload() {
     Guard guard(Registry::Instance().Mutex());
     Registry::Instance().Reset();
+}
+
+void RegistryNoteHiveWritten(const std::filesystem::path& folder) {
+    if (folder.filename() != "registry" || folder.parent_path() != Root()) return;
+    HiveChangeCounters::Raise(HiveChangeCounters::Slot(Root().native()));
 }
 
 std::filesystem::path RegistryHiveFile(HKEY root) {

@@ -25,6 +25,7 @@
 #include "win/TextCodec.h"
 #include "win/EnvVars.h"
 #include "win/FileBytes.h"
+#include "win/RegistryStore.h"
 
 namespace fs = std::filesystem;
 
@@ -769,6 +770,7 @@ std::error_code AtomicFileWriter::Commit() {
         ::fsync(dir);
         ::close(dir);
     }
+    RegistryNoteHiveWritten(m_folder);
     return {};
 }
 

@@ -1,4 +1,10 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <thread>
 #include <vector>
 
 #include "WinTestRoot.h"
@@ -396,6 +402,57 @@ TEST_F(WinRegistry, ChangesByAnotherProgramAreSeen) {
     DWORD v = 0;
     DWORD cb = sizeof v;
     ASSERT_EQ(RegQueryValueExW(key, L"n", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb), ERROR_SUCCESS);
+    EXPECT_EQ(v, 2u);
+    RegCloseKey(key);
+}
+
+// Another process of the suite on the same root changes a value: the next
+// call here sees it, through a handle opened before.
+TEST_F(WinRegistry, ChangesByAnotherProcessOfTheSuiteAreSeenAtOnce) {
+    HKEY key = Create(HKEY_CURRENT_USER, L"Software\\Shared");
+    ASSERT_EQ(SetDword(key, L"n", 1), ERROR_SUCCESS);
+    DWORD v = 0;
+    DWORD cb = sizeof v;
+    ASSERT_EQ(RegQueryValueExW(key, L"n", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb), ERROR_SUCCESS);
+    ASSERT_EQ(v, 1u);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HKEY own = nullptr;
+        const bool ok =
+            RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Shared", 0, KEY_SET_VALUE, &own) == ERROR_SUCCESS &&
+            SetDword(own, L"n", 2) == ERROR_SUCCESS;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    cb = sizeof v;
+    ASSERT_EQ(RegQueryValueExW(key, L"n", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb), ERROR_SUCCESS);
+    EXPECT_EQ(v, 2u);
+    RegCloseKey(key);
+}
+
+// A hive file edited by something outside the suite (a text editor) is read
+// again once the clock has moved on.
+TEST_F(WinRegistry, AHiveEditedOutsideTheSuiteIsReadAgain) {
+    HKEY key = Create(HKEY_CURRENT_USER, L"Software\\Edited");
+    ASSERT_EQ(SetDword(key, L"n", 1), ERROR_SUCCESS);
+    const fs::path file = win::RegistryHiveFile(HKEY_CURRENT_USER);
+    std::string text = Read(file);
+    text.replace(text.find("dword:00000001"), 14, "dword:00000002");
+    text += "\"m\"=dword:00000003\r\n";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    DWORD v = 0;
+    for (int i = 0; i < 2000 && v != 2; ++i) {
+        DWORD cb = sizeof v;
+        ASSERT_EQ(RegQueryValueExW(key, L"n", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb),
+                  ERROR_SUCCESS);
+        if (v != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(v, 2u);
     RegCloseKey(key);
 }

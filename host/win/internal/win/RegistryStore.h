@@ -15,6 +15,11 @@ namespace win {
 // the registry is concerned (tests use it; SetRoot calls it).
 void RegistryReload();
 
+// A file was written atomically into `folder`: when that is the registry
+// folder of the current root, the processes of the suite look at the hive
+// files again at their next registry call.
+void RegistryNoteHiveWritten(const std::filesystem::path& folder);
+
 // The hive file of a predefined root key (HKCU.reg, HKLM.reg, HKCR.reg under
 // <root>/registry/); empty for any other handle.
 std::filesystem::path RegistryHiveFile(HKEY root);
