@@ -11,6 +11,7 @@
 #include "GrpAttSettings.h"
 #include "ed/AcEdCommandStack.h"
 #include "ui/MessageBoxLog.h"
+#include "ui/UiHostCommands.h"
 #include "win/Registry.h"
 
 namespace grpattdlg {
@@ -99,6 +100,14 @@ protected:
         m_input.push(L"CVGRPATTSETTINGS");
         for (const std::wstring& a : actions)
             m_input.push(a);
+        ed::session().runCommandLoop();
+        EXPECT_EQ(m_input.remaining(), 0u);
+    }
+
+    // Runs these lines (a command and its dialogs' actions).
+    void Run0(const std::vector<std::wstring>& lines) {
+        for (const std::wstring& l : lines)
+            m_input.push(l);
         ed::session().runCommandLoop();
         EXPECT_EQ(m_input.remaining(), 0u);
     }
@@ -207,6 +216,18 @@ TEST_F(CvdbGrpAttDialogs, NamesThatCannotBeStoredAreRefused) {
          L"rclick 1028", L"choose 1031", L"set 1032 Alpha", L"ok", L"OK", L"set 1032 BETA", L"ok", L"ok"});
     EXPECT_EQ(ui::MessageBoxLog().size(), 1u);
     EXPECT_EQ(StoredAttributes(), (std::vector<std::wstring>{L"ALPHA=b/1", L"BETA=z/0"}));
+}
+
+// The Options tab's group attribute button opens the dialog that edits and
+// stores the settings, its Inventor button the import settings.
+TEST_F(CvdbGrpAttDialogs, OptionsTabButtonsOpenTheSettingsDialogs) {
+    ui::RegisterHostCommands();
+    Run0({L"CVOPTIONS", L"press 1054", L"check 1018", L"set 1026 Teil %s", L"ok", L"press 1060",
+          L"set 1069 C:\\tab.ini", L"ok", L"cancel"});
+    EXPECT_EQ(Flags(), L"1 1 1");
+    EXPECT_EQ(Text(kUser, L"KMDAttElementName"), L"Teil %s");
+    EXPECT_EQ(Text(kUser, L"InventorImportIniFile"), L"C:\\tab.ini");
+    EXPECT_EQ(StoredAttributes(), (std::vector<std::wstring>{L"ALPHA=a/1", L"ZETA=z/0"}));
 }
 
 TEST_F(CvdbGrpAttDialogs, NamesStopAt128TypedCharactersAndLongerStoredOnesSurvive) {
