@@ -3,7 +3,7 @@
 #include "AttDefDlg.h"
 #include "CvAcadDbConfig.h"
 #include "CvMessages.h"
-#include "CvDialogInstance.h"
+#include "CvAcadDbApp.h"
 #include "GroupDialogsRes.h"
 #include "ui/Menu.h"
 
@@ -195,7 +195,7 @@ void CGrpAttSettings::OnOK() {
 }
 
 void CvGrpAttSettingsCommand() {
-    CAcModuleResourceOverride resources(CvDialogInstance());
+    CAcModuleResourceOverride resources(CvModuleInstance());
     CGrpAttSettings dlg;
     dlg.DoModal();
 }

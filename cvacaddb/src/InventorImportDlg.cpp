@@ -4,7 +4,7 @@
 
 #include "CvAcadDbConfig.h"
 #include "CvMessages.h"
-#include "CvDialogInstance.h"
+#include "CvAcadDbApp.h"
 #include "GroupDialogsRes.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
@@ -90,7 +90,7 @@ void CInventorImportDlg::OnOK() {
 }
 
 void CvInvImpSettingsCommand() {
-    CAcModuleResourceOverride resources(CvDialogInstance());
+    CAcModuleResourceOverride resources(CvModuleInstance());
     CInventorImportDlg dlg;
     dlg.DoModal();
 }
