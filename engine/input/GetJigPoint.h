@@ -53,7 +53,7 @@ public:
 
 protected:
     // Reads one number with the given acedInitGet flags; the host status.
-    int ReadReal(int initFlags, double* value);
+    virtual int ReadReal(int initFlags, double* value);
     // "\n <prompt>: <c>: " into the prompt buffer.
     void SingleValuePrompt(char option);
     static double UnitFactor();

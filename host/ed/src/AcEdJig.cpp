@@ -43,12 +43,21 @@ void AcEdJig::setDispPrompt(const ACHAR* fmt, ...) {
         m_prompt.clear();
         return;
     }
+    // The buffer grows until the text fits: prompts may be of any length.
     std::vector<wchar_t> buf(512);
-    va_list ap;
-    va_start(ap, fmt);
-    int n = std::vswprintf(buf.data(), buf.size(), fmt, ap);
-    va_end(ap);
-    m_prompt = n >= 0 ? std::wstring(buf.data(), static_cast<size_t>(n)) : std::wstring(fmt);
+    while (true) {
+        va_list ap;
+        va_start(ap, fmt);
+        int n = std::vswprintf(buf.data(), buf.size(), fmt, ap);
+        va_end(ap);
+        if (n >= 0) {
+            m_prompt.assign(buf.data(), static_cast<size_t>(n));
+            return;
+        }
+        if (buf.size() >= (1u << 20)) break;
+        buf.resize(buf.size() * 2);
+    }
+    m_prompt = fmt;
 }
 
 AcEdJig::DragStatus AcEdJig::drag() {

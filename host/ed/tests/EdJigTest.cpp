@@ -184,3 +184,14 @@ TEST_F(EdJig, OnePointOrthoHoldsToTheAxesThroughLastPoint) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EdJig, LongPromptIsKeptWhole) {
+    const std::wstring text = L"\n" + std::wstring(3000, L'p') + L": ";
+    CircleJig jig;
+    jig.setDispPrompt(text.c_str());
+    EXPECT_EQ(std::wstring(jig.dispPrompt()), text);
+}
+
+} // namespace
