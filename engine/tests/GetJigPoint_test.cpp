@@ -403,3 +403,47 @@ TEST_F(JigPoint, PickedEntityScale) {
 }
 
 } // namespace
+
+namespace {
+
+// Keyword numbers become option letters per member; any other number is
+// no option, which ends the input as an error and withdraws the preview.
+TEST_F(JigPoint, KeywordNumbers) {
+    struct Case {
+        Kind kind;
+        const char* letters; // numbers 0 to 9
+    };
+    const Case cases[] = {
+        {Kind::Plain, "0xyXYwl000"},  {Kind::TM, "0xyXYwl000"},      {Kind::Dim, "0xyXYwl000"},
+        {Kind::Circle, "0xyXYwlrd0"}, {Kind::Ellipse, "0xyXYwlab0"}, {Kind::Trim, "0xyXYwlar0"},
+    };
+    for (const Case& c : cases) {
+        Calls calls;
+        std::unique_ptr<GetJigPoint> getter(MakeGetter(c.kind, new LineJig(0, 0, &calls), L"P"));
+        for (int n = 0; n <= 9; ++n)
+            EXPECT_EQ(getter->KeywordToOption(n), c.letters[n]) << static_cast<int>(c.kind) << " " << n;
+        EXPECT_EQ(getter->HandleOption('0'), GetPointBase::kInputError);
+    }
+}
+
+// A jig entity governed by ORTHOMODE gets its point held to the UCS axes
+// through the last point; others do not.
+TEST_F(JigPoint, OrthoGovernedJig) {
+    resbuf on{};
+    on.restype = RTSHORT;
+    on.resval.rint = 1;
+    ASSERT_EQ(acedSetVar(L"ORTHOMODE", &on), RTNORM);
+    for (bool governed : {true, false}) {
+        SetLast(AcGePoint3d(1, 2, 0));
+        Calls calls;
+        GetJigPoint getter(new LineJig(1, 1, &calls, governed), L"P");
+        InputData record;
+        record.m_points->append(AcGePoint3d(1, 2, 0));
+        EXPECT_EQ(Acquire(getter, record, {L"~10,4", L"20,3"}), std::vector<int>{1});
+        const AcGePoint3d want = governed ? AcGePoint3d(20, 2, 0) : AcGePoint3d(20, 3, 0);
+        ExpectPoint(record.m_points->last(), want, governed ? "governed" : "free");
+        ExpectPoint(EndOf((*record.m_ids)[0]), want, "the preview");
+    }
+}
+
+} // namespace
