@@ -100,3 +100,11 @@ AcGePoint3d JigEntity::ConstrainedCursor(const AcGePoint3d& cursor) {
     if (m_input && m_input->m_option != '0') ApplyConstraint(p, lpgeo::LastPoint());
     return p;
 }
+
+void JigEntity::RecordForUndo(AcDbObjectId id) {
+    AcDbEntity* ent = nullptr;
+    if (id.isNull() || acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) return;
+    // Unchanged, but its state goes into the undo history now.
+    ent->assertWriteEnabled(true, false);
+    ent->close();
+}

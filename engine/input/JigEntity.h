@@ -51,6 +51,12 @@ protected:
     // the record's option applied from LASTPOINT when one was typed.
     AcGePoint3d ConstrainedCursor(const AcGePoint3d& cursor);
 
+    // For members that reshape an entity of the user during the drag (the
+    // trim preview): records the entity's present state for undo. Called
+    // from Start, before the getter switches undo recording off, so that
+    // undo after the command gives the original shape back.
+    static void RecordForUndo(AcDbObjectId id);
+
     AcDbObjectId m_previewId;
     InputData* m_input = nullptr;
     int m_minPoints = 0;

@@ -13,8 +13,10 @@
 #include "JigEntity.h"
 #include "JigTestKit.h"
 #include "db/AcDbLine.h"
+#include "ed/AcEdCommandStack.h"
 #include "ed/HostCommandKit.h"
 #include "ed/aced.h"
+#include "testsupport/ResetHooks.h"
 
 namespace {
 
@@ -173,6 +175,53 @@ TEST_F(JigEntityTest, NothingToMakeRefuses) {
     EXPECT_EQ(record.m_ids->length(), 0);
     EXPECT_FALSE(plain.IsOrthoGoverned());
     EXPECT_EQ(plain.isA(), AcDbEntity::desc());
+}
+
+// A jig that reshapes the user's entity during the drag records its state
+// for undo first: undo after the command gives the original shape back.
+class ReshapingJig : public JigEntity {
+public:
+    ReshapingJig() : JigEntity(0, 0) {}
+    using JigEntity::RecordForUndo;
+};
+
+AcDbObjectId gReshaped;
+bool gRecordFirst = false;
+const cvtest::Reset kReshapeReset([] {
+    gReshaped = AcDbObjectId();
+    gRecordFirst = false;
+});
+
+void MakeLineCommand() {
+    TheAcadDb()->AppendEntity(gReshaped, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)), false);
+}
+
+void ReshapeCommand() {
+    if (gRecordFirst) ReshapingJig::RecordForUndo(gReshaped);
+    AcDbDatabase* db = TheAcadDb()->GetAcDbDatabase();
+    const bool was = db->undoRecording();
+    db->disableUndoRecording(true);
+    AcDbLine* line = nullptr;
+    if (acdbOpenObject(line, gReshaped, AcDb::kForWrite) == Acad::eOk) {
+        line->setEndPoint(AcGePoint3d(20, 20, 0));
+        line->close();
+    }
+    db->disableUndoRecording(!was);
+}
+
+TEST_F(JigEntityTest, UndoAfterADragGivesTheOriginalBack) {
+    acedRegCmds->addCommand(L"ENGINETESTS", L"TESTMAKELINE", L"TESTMAKELINE", ACRX_CMD_MODAL,
+                            MakeLineCommand);
+    acedRegCmds->addCommand(L"ENGINETESTS", L"TESTRESHAPE", L"TESTRESHAPE", ACRX_CMD_MODAL, ReshapeCommand);
+    Run(L"TESTMAKELINE");
+    gRecordFirst = true;
+    Run(L"TESTRESHAPE");
+    Run(L"_u");
+    AcDbLine* line = nullptr;
+    ASSERT_EQ(acdbOpenObject(line, gReshaped, AcDb::kForRead), Acad::eOk) << "only the reshaping is undone";
+    ExpectPoint(line->endPoint(), AcGePoint3d(10, 0, 0), "the original shape");
+    line->close();
+    acedRegCmds->removeGroup(L"ENGINETESTS");
 }
 
 } // namespace
