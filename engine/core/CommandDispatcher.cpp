@@ -1,5 +1,8 @@
 #include "CommandDispatcher.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "ChartAction.h"
 #include "ChartFactory.h"
 #include "CorvaneVars.h"
@@ -25,6 +28,12 @@ int SelectMode() {
     return vars ? vars->GetSelectMode(true) : 1;
 }
 
+// The dispatchers alive, one per open document, for ForgetSampler.
+std::vector<CommandDispatcher*>& LiveDispatchers() {
+    static std::vector<CommandDispatcher*> live;
+    return live;
+}
+
 } // namespace
 
 int DirectAction::Execute(int, const wchar_t*) {
@@ -37,14 +46,23 @@ CommandDispatcher::CommandDispatcher() {
     m_services = new DirectAction*[kServiceSlots]();
     m_services[4] = new DaTransform(this);
     m_services[7] = new DaHatch();
+    LiveDispatchers().push_back(this);
 }
 
 CommandDispatcher::~CommandDispatcher() {
+    std::vector<CommandDispatcher*>& live = LiveDispatchers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     delete m_currentChart;
     if (m_repeatChart != m_currentChart) delete m_repeatChart;
     for (int i = 0; i < kServiceSlots; ++i)
         delete m_services[i];
     delete[] m_services;
+}
+
+void CommandDispatcher::ForgetSampler(const Sampler* sampler) {
+    if (!sampler) return;
+    for (CommandDispatcher* dispatcher : LiveDispatchers())
+        if (dispatcher->m_activeSampler == sampler) dispatcher->m_activeSampler = nullptr;
 }
 
 DirectAction* CommandDispatcher::GetService(int slot) const {
