@@ -7,6 +7,8 @@
 #include "ChartFactory.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
+#include "DaHatch.h"
+#include "DaTransform.h"
 #include "DaUtilities.h"
 #include "DirectAction.h"
 #include "GroupManager.h"
@@ -43,7 +45,9 @@ CommandDispatcher::CommandDispatcher() {
     // The services of slots 1 to 8 join the table with their subsystems; an
     // empty slot answers like a service without the code.
     m_services = new DirectAction*[kServiceSlots]();
+    m_services[4] = new DaTransform(this);
     m_services[5] = new DaUtilities(this);
+    m_services[7] = new DaHatch();
     LiveDispatchers().push_back(this);
 }
 
