@@ -27,21 +27,21 @@ namespace {
 using jigtest::Calls;
 using jigtest::LineJig;
 
-enum class Kind { Plain, TM, Dim, Circle, Ellipse, Trim };
+enum class JigKind { Plain, TM, Dim, Circle, Ellipse, Trim };
 
-GetJigPoint* MakeGetter(Kind kind, JigEntity* jig, const wchar_t* prompt) {
+GetJigPoint* MakeGetter(JigKind kind, JigEntity* jig, const wchar_t* prompt) {
     switch (kind) {
-    case Kind::Plain:
+    case JigKind::Plain:
         return new GetJigPoint(jig, prompt);
-    case Kind::TM:
+    case JigKind::TM:
         return new GetJigPointTM(jig, prompt);
-    case Kind::Dim:
+    case JigKind::Dim:
         return new GetJigDimPoint(jig, prompt);
-    case Kind::Circle:
+    case JigKind::Circle:
         return new GetJigCirclePoint(jig, prompt);
-    case Kind::Ellipse:
+    case JigKind::Ellipse:
         return new GetJigEllipsePoint(jig, prompt);
-    case Kind::Trim:
+    case JigKind::Trim:
         return new GetJigTrimPoint(jig, prompt);
     }
     return nullptr;
@@ -186,7 +186,7 @@ TEST_F(JigPoint, OptionsWithUnitFactor) {
     const double c30 = std::cos(std::numbers::pi / 6), s30 = std::sin(std::numbers::pi / 6);
     struct Case {
         const char* name;
-        Kind kind;
+        JigKind kind;
         std::initializer_list<std::wstring> answers;
         std::vector<int> codes;
         AcGePoint3d point;
@@ -195,24 +195,30 @@ TEST_F(JigPoint, OptionsWithUnitFactor) {
     };
     const double any = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {"AX 50 Enter", Kind::Plain, {L"AX", L"50", L"", L"~7,7", L"7,7"}, {0, 1}, {5, 7, 0}, 'X', 5},
-        {"AY 30 Enter", Kind::Plain, {L"AY", L"30", L"", L"7,7"}, {0, 1}, {7, 3, 0}, 'Y', 3},
-        {"X 10 Enter", Kind::Plain, {L"X", L"10", L"", L"7,7"}, {0, 1}, {2, 7, 0}, 'x', 2},
-        {"L 20 Enter", Kind::Plain, {L"L", L"20", L"", L"4,6"}, {0, 1}, {2.2, 3.6, 0}, 'l', 2},
-        {"W 90 Enter", Kind::Plain, {L"W", L"90", L"", L"5,6"}, {0, 1}, {1, 6, 0}, 'w', std::numbers::pi / 2},
-        {"X 10 5", Kind::Plain, {L"X", L"10", L"5"}, {1}, {2, 2.5, 0}, '0', any},
-        {"Y 10 5", Kind::Plain, {L"Y", L"10", L"5"}, {1}, {1.5, 3, 0}, '0', any},
-        {"AX 10 5", Kind::Plain, {L"AX", L"10", L"5"}, {1}, {1, 0.5, 0}, '0', any},
-        {"AY 10 5", Kind::Plain, {L"AY", L"10", L"5"}, {1}, {0.5, 1, 0}, '0', any},
-        {"L 20 90", Kind::Plain, {L"L", L"20", L"90"}, {1}, {1, 4, 0}, '0', any},
-        {"W 30 40", Kind::Plain, {L"W", L"30", L"40"}, {1}, {1 + 4 * c30, 2 + 4 * s30, 0}, '0', any},
-        {"circle D 20", Kind::Circle, {L"D", L"20"}, {1}, {2, 2, 0}, '0', any},
-        {"circle R 20", Kind::Circle, {L"R", L"20"}, {1}, {3, 2, 0}, '0', any},
-        {"ellipse A 20 Enter", Kind::Ellipse, {L"A", L"20", L"", L"7,7"}, {0, 1}, {7, 2, 0}, 'a', 2},
-        {"ellipse A 20 10", Kind::Ellipse, {L"A", L"20", L"10"}, {1}, {-1, 2, 0}, '0', any},
-        {"ellipse B 10 20", Kind::Ellipse, {L"B", L"10", L"20"}, {1}, {-1, 2, 0}, '0', any},
-        {"trim A 7.5", Kind::Trim, {L"~3,4", L"A", L"7.5"}, {1}, {3, 4, 0}, 'a', 7.5},
-        {"trim R -2", Kind::Trim, {L"~3,4", L"R", L"-2"}, {1}, {3, 4, 0}, 'r', -2},
+        {"AX 50 Enter", JigKind::Plain, {L"AX", L"50", L"", L"~7,7", L"7,7"}, {0, 1}, {5, 7, 0}, 'X', 5},
+        {"AY 30 Enter", JigKind::Plain, {L"AY", L"30", L"", L"7,7"}, {0, 1}, {7, 3, 0}, 'Y', 3},
+        {"X 10 Enter", JigKind::Plain, {L"X", L"10", L"", L"7,7"}, {0, 1}, {2, 7, 0}, 'x', 2},
+        {"L 20 Enter", JigKind::Plain, {L"L", L"20", L"", L"4,6"}, {0, 1}, {2.2, 3.6, 0}, 'l', 2},
+        {"W 90 Enter",
+         JigKind::Plain,
+         {L"W", L"90", L"", L"5,6"},
+         {0, 1},
+         {1, 6, 0},
+         'w',
+         std::numbers::pi / 2},
+        {"X 10 5", JigKind::Plain, {L"X", L"10", L"5"}, {1}, {2, 2.5, 0}, '0', any},
+        {"Y 10 5", JigKind::Plain, {L"Y", L"10", L"5"}, {1}, {1.5, 3, 0}, '0', any},
+        {"AX 10 5", JigKind::Plain, {L"AX", L"10", L"5"}, {1}, {1, 0.5, 0}, '0', any},
+        {"AY 10 5", JigKind::Plain, {L"AY", L"10", L"5"}, {1}, {0.5, 1, 0}, '0', any},
+        {"L 20 90", JigKind::Plain, {L"L", L"20", L"90"}, {1}, {1, 4, 0}, '0', any},
+        {"W 30 40", JigKind::Plain, {L"W", L"30", L"40"}, {1}, {1 + 4 * c30, 2 + 4 * s30, 0}, '0', any},
+        {"circle D 20", JigKind::Circle, {L"D", L"20"}, {1}, {2, 2, 0}, '0', any},
+        {"circle R 20", JigKind::Circle, {L"R", L"20"}, {1}, {3, 2, 0}, '0', any},
+        {"ellipse A 20 Enter", JigKind::Ellipse, {L"A", L"20", L"", L"7,7"}, {0, 1}, {7, 2, 0}, 'a', 2},
+        {"ellipse A 20 10", JigKind::Ellipse, {L"A", L"20", L"10"}, {1}, {-1, 2, 0}, '0', any},
+        {"ellipse B 10 20", JigKind::Ellipse, {L"B", L"10", L"20"}, {1}, {-1, 2, 0}, '0', any},
+        {"trim A 7.5", JigKind::Trim, {L"~3,4", L"A", L"7.5"}, {1}, {3, 4, 0}, 'a', 7.5},
+        {"trim R -2", JigKind::Trim, {L"~3,4", L"R", L"-2"}, {1}, {3, 4, 0}, 'r', -2},
     };
     for (const Case& c : cases) {
         SetLast(AcGePoint3d(1, 2, 0));
@@ -220,7 +226,7 @@ TEST_F(JigPoint, OptionsWithUnitFactor) {
         std::unique_ptr<GetJigPoint> getter(MakeGetter(c.kind, new LineJig(0, 0, &calls), L"Punkt"));
         InputData record;
         // The ellipse's axis runs from (0, 0) to (0, 10).
-        if (c.kind == Kind::Ellipse) {
+        if (c.kind == JigKind::Ellipse) {
             record.m_points->append(AcGePoint3d(0, 0, 0));
             record.m_points->append(AcGePoint3d(0, 10, 0));
         }
@@ -258,15 +264,15 @@ TEST_F(JigPoint, EnterOnEntityAndIntersection) {
     const AcDbObjectId crossing = Line(AcGePoint3d(5, 1, 0), AcGePoint3d(5, 10, 0));
     struct Case {
         const char* name;
-        Kind kind;
+        JigKind kind;
         int ids;
         AcGePoint3d point;
         char option;
     };
     const Case cases[] = {
-        {"TM one id", Kind::TM, 1, {5, 0, 0}, 'p'},
-        {"TM two ids", Kind::TM, 2, {5, 3, 0}, 'n'},
-        {"plain one id", Kind::Plain, 1, {5, 3, 0}, 'n'},
+        {"TM one id", JigKind::TM, 1, {5, 0, 0}, 'p'},
+        {"TM two ids", JigKind::TM, 2, {5, 3, 0}, 'n'},
+        {"plain one id", JigKind::Plain, 1, {5, 3, 0}, 'n'},
     };
     for (const Case& c : cases) {
         Calls calls;
@@ -410,12 +416,12 @@ namespace {
 // no option, which ends the input as an error and withdraws the preview.
 TEST_F(JigPoint, KeywordNumbers) {
     struct Case {
-        Kind kind;
+        JigKind kind;
         const char* letters; // numbers 0 to 9
     };
     const Case cases[] = {
-        {Kind::Plain, "0xyXYwl000"},  {Kind::TM, "0xyXYwl000"},      {Kind::Dim, "0xyXYwl000"},
-        {Kind::Circle, "0xyXYwlrd0"}, {Kind::Ellipse, "0xyXYwlab0"}, {Kind::Trim, "0xyXYwlar0"},
+        {JigKind::Plain, "0xyXYwl000"},  {JigKind::TM, "0xyXYwl000"},      {JigKind::Dim, "0xyXYwl000"},
+        {JigKind::Circle, "0xyXYwlrd0"}, {JigKind::Ellipse, "0xyXYwlab0"}, {JigKind::Trim, "0xyXYwlar0"},
     };
     for (const Case& c : cases) {
         Calls calls;
