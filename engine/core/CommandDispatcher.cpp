@@ -9,6 +9,7 @@
 #include "CvAccessors.h"
 #include "DaHatch.h"
 #include "DaTransform.h"
+#include "DaUtilities.h"
 #include "DirectAction.h"
 #include "GroupManager.h"
 #include "LegacyRequests.h"
@@ -45,6 +46,7 @@ CommandDispatcher::CommandDispatcher() {
     // empty slot answers like a service without the code.
     m_services = new DirectAction*[kServiceSlots]();
     m_services[4] = new DaTransform(this);
+    m_services[5] = new DaUtilities(this);
     m_services[7] = new DaHatch();
     LiveDispatchers().push_back(this);
 }
