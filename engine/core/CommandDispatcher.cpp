@@ -4,6 +4,7 @@
 #include "ChartFactory.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
+#include "DaCorvaneVar.h"
 #include "DirectAction.h"
 #include "GroupManager.h"
 #include "LegacyRequests.h"
@@ -33,6 +34,7 @@ CommandDispatcher::CommandDispatcher() {
     // The services of slots 1 to 8 join the table with their subsystems; an
     // empty slot answers like a service without the code.
     m_services = new DirectAction*[kServiceSlots]();
+    m_services[6] = new DaCorvaneVar(this);
 }
 
 CommandDispatcher::~CommandDispatcher() {
