@@ -66,8 +66,12 @@ enum Msg {
     kMsgUnitSuffix = 345,
 };
 
+// The settings object open for write; the document's record may still hold
+// it open for read from an earlier getter.
 CorvaneVars* Vars() {
-    return TheCorvaneVars(AcDb::kForWrite);
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite);
+    if (!vars->isWriteEnabled()) vars->upgradeOpen();
+    return vars;
 }
 
 AcDbDatabase* Db() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AcadDb.h"
+#include "ChartTestKit.h"
 #include "CommandDispatcher.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
@@ -451,6 +452,10 @@ TEST_F(SettingsService, ArgumentRules) {
     EXPECT_TRUE(Read()->GetDimLayer(false).isNull());
     EXPECT_TRUE(Read()->GetHatchLayer(false).isNull());
     EXPECT_TRUE(Read()->GetTextLayer(true).isNull());
+    // A unit factor of 0 would make every dimension value infinite: kept.
+    Exec(32, L"arg", {L"2", L"", L""});
+    Exec(32, L"arg", {L"0", L"", L""});
+    EXPECT_EQ(Db()->dimlfac(), 0.5);
     // Arrow blocks without an argument: done without resume, nothing changed.
     EXPECT_EQ(Exec(109, nullptr), DaCorvaneVar::kDoneNoResume);
     // Justification letters keep the other letter.
@@ -543,7 +548,7 @@ TEST_F(SettingsService, SelectModeTakesAndGivesBackThePickFirstSet) {
     const AcDbObjectId a = NewLine();
     const AcDbObjectId b = NewLine();
     const AcDbObjectId tmp = NewLine();
-    Read()->SetSelectMode(0, true);
+    TheCorvaneVars(AcDb::kForWrite)->SetSelectMode(0, true);
     ed::setPickfirst({a, b});
     // On: the pick-first set (outside the actual group too) joins the work list.
     EXPECT_EQ(Exec(87, L"arg"), DirectAction::kDone);
@@ -567,6 +572,35 @@ TEST_F(SettingsService, SelectModeTakesAndGivesBackThePickFirstSet) {
     EXPECT_TRUE(TheAcadDb()->IsInWorkList(tmp));
     // Off while off: nothing, result 0.
     EXPECT_EQ(Exec(87, L"0"), DirectAction::kDone);
+}
+
+// The remembered chart after the request: group mode on puts it back to its
+// first state; select mode off does not resume it.
+TEST_F(SettingsService, GroupModeResetsTheRememberedChart) {
+    enginetest::CallLog log; // outlives the chart, which the test drops
+    struct Case {
+        int code;
+        const wchar_t* args;
+        const char* first; // first call of the chart after the request
+    };
+    for (const Case& c :
+         {Case{39, L"1", "s0.begin"}, Case{39, L"0", "s1.begin"}, Case{1, L"1", "s1.begin"}}) {
+        SCOPED_TRACE(c.code);
+        Dispatcher()->RunChart(enginetest::MakeChart(&log, 1, {{-1}, {-1}}, {{1, 2, 2}, {2}}));
+        ASSERT_EQ(Dispatcher()->GetRepeatChart()->StateIndex(), 1);
+        log.calls.clear();
+        Dispatcher()->Dispatch(1006, c.code, c.args);
+        ASSERT_FALSE(log.calls.empty());
+        EXPECT_EQ(log.calls.front(), c.first);
+        Dispatcher()->DropRepeatChart();
+    }
+    CloseTheCorvaneVars();
+    TheCorvaneVars(AcDb::kForWrite)->SetSelectMode(1, true);
+    Dispatcher()->RunChart(enginetest::MakeChart(&log, 1, {{-1}, {-1}}, {{1, 2, 2}, {2}}));
+    log.calls.clear();
+    Dispatcher()->Dispatch(1006, 87, L"0");
+    EXPECT_TRUE(log.calls.empty());
+    Dispatcher()->DropRepeatChart();
 }
 
 TEST_F(SettingsService, TemporaryInstanceAsksNumbersWithoutDispatcher) {
