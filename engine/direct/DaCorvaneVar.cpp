@@ -347,10 +347,14 @@ void MultilineStyle(const wchar_t* args) {
         text.erase(0, colon + 1);
     }
     const std::wstring& style = text;
+    // The style's linetypes are numbered from 1 without gaps: the first one
+    // the file lacks ends the loop, so a wild count cannot keep it going.
     for (int i = 1; i <= count; ++i) {
         const std::wstring linetype = style + L"-" + std::to_wstring(i);
         AcDbObjectId ltId;
-        acadDb->CreateLinetype(linetype.c_str(), (file + L".lin").c_str(), ltId);
+        if (acadDb->CreateLinetype(linetype.c_str(), (file + L".lin").c_str(), ltId) != Acad::eOk ||
+            ltId.isNull())
+            break;
     }
     AcDbObjectId id;
     acadDb->CreateMLineStyle(style.c_str(), (file + L".mln").c_str(), id);

@@ -538,6 +538,10 @@ TEST_F(SettingsService, NumericRows) {
     EXPECT_TRUE(HasLinetype(L"DOUBLE-1"));
     EXPECT_TRUE(HasLinetype(L"DOUBLE-2"));
     const AcDbObjectId dbl = db->cmlstyleID();
+    // A wild count ends at the first linetype the file lacks.
+    Exec(105, L"lines:DOUBLE|2000000000");
+    EXPECT_EQ(db->cmlstyleID(), dbl);
+    EXPECT_FALSE(HasLinetype(L"DOUBLE-3"));
     Exec(105, L"missing:NONE");
     EXPECT_EQ(db->cmlstyleID(), dbl);
     Exec(105, L"0");
