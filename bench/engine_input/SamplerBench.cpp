@@ -98,6 +98,6 @@ void BM_SamplerDrag(benchmark::State& state) {
 BENCHMARK(BM_SamplerDrag)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The entity-picking half (an ActionSelEntity pick that highlights a record
-// of 100k ids) joins this program as a source of its own.
+// of 100k ids) is bench_engine_select.
 
 } // namespace

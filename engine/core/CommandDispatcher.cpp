@@ -1,5 +1,8 @@
 #include "CommandDispatcher.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "ChartAction.h"
 #include "ChartFactory.h"
 #include "CorvaneVars.h"
@@ -24,6 +27,12 @@ int SelectMode() {
     return vars ? vars->GetSelectMode(true) : 1;
 }
 
+// The dispatchers alive, one per open document, for ForgetSampler.
+std::vector<CommandDispatcher*>& LiveDispatchers() {
+    static std::vector<CommandDispatcher*> live;
+    return live;
+}
+
 } // namespace
 
 int DirectAction::Execute(int, const wchar_t*) {
@@ -35,14 +44,23 @@ CommandDispatcher::CommandDispatcher() {
     // empty slot answers like a service without the code.
     m_services = new DirectAction*[kServiceSlots]();
     m_services[6] = new DaCorvaneVar(this);
+    LiveDispatchers().push_back(this);
 }
 
 CommandDispatcher::~CommandDispatcher() {
+    std::vector<CommandDispatcher*>& live = LiveDispatchers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     delete m_currentChart;
     if (m_repeatChart != m_currentChart) delete m_repeatChart;
     for (int i = 0; i < kServiceSlots; ++i)
         delete m_services[i];
     delete[] m_services;
+}
+
+void CommandDispatcher::ForgetSampler(const Sampler* sampler) {
+    if (!sampler) return;
+    for (CommandDispatcher* dispatcher : LiveDispatchers())
+        if (dispatcher->m_activeSampler == sampler) dispatcher->m_activeSampler = nullptr;
 }
 
 DirectAction* CommandDispatcher::GetService(int slot) const {

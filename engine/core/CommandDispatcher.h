@@ -25,6 +25,9 @@ public:
 
     Sampler* GetActiveSampler() const { return m_activeSampler; }
     void SetActiveSampler(Sampler* sampler) { m_activeSampler = sampler; }
+    // A sampler that is destroyed stops being the active one of every
+    // dispatcher that has it.
+    static void ForgetSampler(const Sampler* sampler);
 
     ChartAction* GetRepeatChart() const { return m_repeatChart; }
     // Puts a service into its slot (ExeId - 1000); the slot's previous

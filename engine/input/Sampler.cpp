@@ -121,7 +121,7 @@ Sampler::Sampler(std::int32_t pointMarkers) : m_pointMarkers(pointMarkers) {}
 
 Sampler::~Sampler() {
     // A later picking action must not read the prompt of a sampler that is gone.
-    if (m_activeIn && m_activeIn->GetActiveSampler() == this) m_activeIn->SetActiveSampler(nullptr);
+    CommandDispatcher::ForgetSampler(this);
 }
 
 int Sampler::UsesPlainPoint() {
@@ -139,7 +139,6 @@ void Sampler::MakeActive() {
     CommandDispatcher* dispatcher = docs ? docs->GetCurrentDispatcher() : nullptr;
     if (!dispatcher) return;
     dispatcher->SetActiveSampler(this);
-    m_activeIn = dispatcher;
 }
 
 void Sampler::TrackCursor(const AcGePoint3d& ucsCursor) {

@@ -22,7 +22,7 @@ class Sampler {
 public:
     // pointMarkers non-zero: crosses at the record's points during the drag.
     explicit Sampler(std::int32_t pointMarkers);
-    // Stops being the active sampler of the dispatcher it registered with.
+    // Stops being the active sampler of every dispatcher.
     virtual ~Sampler();
     Sampler(const Sampler&) = delete;
     Sampler& operator=(const Sampler&) = delete;
@@ -70,10 +70,6 @@ protected:
     std::int32_t m_plainPoint = 1;
     const wchar_t* m_prompt = nullptr;
     const wchar_t* m_keywords = nullptr;
-
-private:
-    // Where this sampler registered as active; cleared on destruction.
-    CommandDispatcher* m_activeIn = nullptr;
 };
 
 // The callback given to acedDragGen: the active sampler's CursorToTransform.

@@ -155,6 +155,12 @@ TEST_F(Samplers, CallbackReachesTheActiveSamplerAndADestroyedOneStopsBeingActive
     delete sampler;
     EXPECT_EQ(Dispatcher()->GetActiveSampler(), nullptr);
     EXPECT_EQ(SamplerDragCallback(cursor, m), RTNONE);
+
+    // Also one made active directly by whoever holds it.
+    sampler = new SamplerMoveEntities;
+    Dispatcher()->SetActiveSampler(sampler);
+    delete sampler;
+    EXPECT_EQ(Dispatcher()->GetActiveSampler(), nullptr);
 }
 
 TEST_F(Samplers, MoveConstrainedByTheRecordsOption) {
