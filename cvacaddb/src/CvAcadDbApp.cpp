@@ -3,18 +3,25 @@
 // group CRVNACADDB.
 #include "CvAcadDbApp.h"
 
+#include <optional>
+
 #include "AcApcvacaddbDocManagerReactor.h"
 #include "CorvaneEntityProtocols.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
 #include "CvGroup.h"
 #include "CvLwConvert.h"
+#include "CvTab.h"
 #include "DimensionReactors.h"
 #include "EditorReactor.h"
+#include "PropSettings.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcadAppInfo.h"
 #include "ed/aced.h"
+#include "ui/AdUi.h"
+#include "ui/Resources.h"
 #include "win/Registry.h"
+#include "win/WinProcess.h"
 
 namespace {
 
@@ -28,9 +35,44 @@ void AddCommand(const ACHAR* globalName, AcRxFunctionPtr fn) {
                             ACRX_CMD_TRANSPARENT | ACRX_CMD_USEPICKSET, fn, nullptr, -1, nullptr);
 }
 
+HINSTANCE s_moduleInstance = nullptr;
+AFX_EXTENSION_MODULE s_extensionModule;
+// The module's entry in the resource chain while it is attached.
+std::optional<CDynLinkLibrary> s_resourceChain;
+
+// The product's Options tab, one for the process, and whether a CVOPTIONS ran.
+CCvTab s_cvTab;
+int s_optionsCommandRan = 0;
+
+void CvOptionsCommand() {
+    s_optionsCommandRan = 1;
+    acedCommandS(RTSTR, L"_options", RTNONE);
+}
+
 } // namespace
 
 AcApcvacaddbDocManagerReactor* CCRVNAcadDbApp::s_docManagerReactor = nullptr;
+
+HINSTANCE CvModuleInstance() {
+    return s_moduleInstance;
+}
+
+void CvResetOptionsTabForTests() {
+    s_optionsCommandRan = 0;
+}
+
+extern "C" __attribute__((visibility("default"))) BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        s_moduleInstance = instance;
+        // The module's dialogs are found through the resource chain.
+        if (!s_extensionModule.bInitialized && AfxInitExtensionModule(s_extensionModule, instance))
+            s_resourceChain.emplace(instance);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        s_resourceChain.reset();
+        if (s_extensionModule.bInitialized) AfxTermExtensionModule(s_extensionModule);
+    }
+    return TRUE;
+}
 
 int CvReadLoadCtrls() {
     return TheConfigMgr()->ReadRegistryInt(HKEY_CURRENT_USER, kProductKey, L"LOADCTRLS", kDefaultLoadCtrls);
@@ -42,6 +84,10 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kInitAppMsg(void* pkt) {
     m_appId = pkt;
 
     AddCommand(L"CVLWCONVERT", CvLwConvertCommand);
+    AddCommand(L"CVOPTIONS", CvOptionsCommand);
+    AddCommand(L"CVPROPSETTINGS", CvPropSettingsCommand);
+
+    acedRegisterExtendedTab(L"CVACADDB19.ARX", L"OptionsDialog");
 
     CorvaneVars::RegisterClass();
     InitCorvaneEntityProtocols();
@@ -73,6 +119,18 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kUnloadAppMsg(void*) {
         acedEditor->removeReactor(reactor);
         delete reactor;
     }
+    return AcRx::kRetOK;
+}
+
+AcRx::AppRetCode CCRVNAcadDbApp::On_kInitDialogMsg(void* pkt) {
+    auto* manager = static_cast<CAdUiTabExtensionManager*>(pkt);
+    if (!manager) return AcRx::kRetOK;
+    CAcModuleResourceOverride use(s_moduleInstance);
+    manager->AddTab(s_moduleInstance, CCvTab::IDD, L"Corvane 2024", &s_cvTab);
+    // After a CVOPTIONS the dialog opens on the product's tab, until the host ends.
+    std::wstring start = L"0";
+    if (s_optionsCommandRan == 1) start = std::to_wstring(manager->GetTabIndex(&s_cvTab));
+    manager->GetMainDialog()->SetStartTab(start.c_str());
     return AcRx::kRetOK;
 }
 

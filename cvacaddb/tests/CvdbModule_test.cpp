@@ -45,8 +45,8 @@ TEST_F(CvdbModule, StartUpRegistersCommandClassDemandLoadAndRecords) {
     EXPECT_EQ(std::wstring(cmd->groupName()), L"CRVNACADDB");
     EXPECT_EQ(std::wstring(cmd->localName()), L"_CVLWCONVERT");
     EXPECT_EQ(cmd->commandFlags(), 3);
-    // The dialog commands come with their dialogs.
-    EXPECT_EQ(acedRegCmds->commands(L"CRVNACADDB").size(), 1u);
+    // The dialog commands follow it (their order is checked with the Options tab).
+    EXPECT_EQ(acedRegCmds->commands(L"CRVNACADDB").front(), cmd);
 
     AcRxClass* cls = acrxFindAcRxClass(L"CorvaneVars");
     ASSERT_NE(cls, nullptr);

@@ -49,6 +49,19 @@ private:
     void* m_saved;
 };
 
+// A module's DllMain, called with its instance: the address it is mapped at,
+// the handle under which the dialog framework keeps its resources.
+using DllMainFn = int (*)(void* instance, unsigned int reason, void* reserved);
+constexpr unsigned int kProcessDetach = 0;
+constexpr unsigned int kProcessAttach = 1;
+
+void callDllMain(void* handle, AcRxEntryPointFn entry, unsigned int reason) {
+    auto fn = reinterpret_cast<DllMainFn>(dlsym(handle, "DllMain"));
+    Dl_info info{};
+    if (!fn || !dladdr(reinterpret_cast<const void*>(entry), &info) || !info.dli_fbase) return;
+    fn(info.dli_fbase, reason, nullptr);
+}
+
 std::wstring baseName(const std::wstring& name) {
     std::wstring base = name;
     auto slash = base.find_last_of(L"/\\");
@@ -213,6 +226,7 @@ bool AcRxDynamicLinker::loadModule(const std::wstring& name, bool printIt, bool)
     app->handle = handle;
     app->entry = entry;
     m_apps.push_back(app);
+    callDllMain(handle, entry, kProcessAttach);
     return initApp(app, printIt);
 }
 
@@ -247,7 +261,10 @@ bool AcRxDynamicLinker::unloadModule(const std::wstring& name, bool) {
     }
     if (AcApDocManager* dm = acDocManager) dm->forgetApp(app);
     m_apps.erase(std::find(m_apps.begin(), m_apps.end(), app));
-    if (app->handle) dlclose(app->handle);
+    if (app->handle) {
+        callDllMain(app->handle, app->entry, kProcessDetach);
+        dlclose(app->handle);
+    }
     delete app;
     return true;
 }

@@ -18,6 +18,8 @@ TEST_F(EdModules, LoadMessagesCommandsAndRefusedUnload) {
     EXPECT_TRUE(acrxDynamicLinker->loadModule(L"edtestplugin.arx", false)) << "loaded already: fine";
     std::wstring title = m_doc->docTitle();
     EXPECT_LT(at(L"[edtestplugin] kInitAppMsg"), at(L"[edtestplugin] kLoadDwgMsg " + title));
+    // The loader attaches the module with its instance before its start.
+    EXPECT_LT(at(L"[edtestplugin] DllMain attach instance"), at(L"[edtestplugin] kInitAppMsg"));
     EXPECT_TRUE(acrxDynamicLinker->isAppMDIAware(L"edtestplugin"));
 
     resbuf* apps = acedArxLoaded();
@@ -65,6 +67,8 @@ TEST_F(EdModules, UnlockedModuleUnloadsAndPicksAnEntity) {
     EXPECT_EQ(ed::entityTypeName(ed::currentSpaceEntities()[0]), L"LINE");
     EXPECT_TRUE(acrxDynamicLinker->unloadModule(L"edtestplugin"));
     EXPECT_NE(at(L"[edtestplugin] kUnloadAppMsg"), std::wstring::npos);
+    EXPECT_LT(at(L"[edtestplugin] kUnloadAppMsg"), at(L"[edtestplugin] DllMain detach instance"));
+    EXPECT_NE(at(L"[edtestplugin] DllMain detach instance"), std::wstring::npos);
     EXPECT_FALSE(acrxDynamicLinker->unloadModule(L"edtestplugin"));
 }
 

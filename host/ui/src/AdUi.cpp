@@ -407,9 +407,11 @@ INT_PTR CAdUiTabMainDialog::DoModal() {
 }
 
 void CAdUiTabMainDialog::PressOK() {
+    // The shown tab's check reports what it finds; the dialog closes all the
+    // same, and each tab decides what it keeps.
     CAdUiTabChildDialog* act = GetTab(m_active);
-    if (act && act->m_hWnd && !act->UpdateData(TRUE)) {
-        return;
+    if (act && act->m_hWnd) {
+        act->UpdateData(TRUE);
     }
     for (Tab& t : m_tabs) {
         if (t.dialog->m_hWnd) {

@@ -9,6 +9,7 @@
 #include "ui/MessageBox.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
+#include "win/WinShell.h"
 
 namespace {
 
@@ -230,6 +231,34 @@ namespace {
 constexpr unsigned int kPidlMarker = 0x50494446; // "PIDF"
 }
 
+namespace {
+
+PIDLIST_ABSOLUTE MakeItemList(const std::wstring& path) {
+    const std::size_t bytes = sizeof(ITEMIDLIST) + path.size() * sizeof(wchar_t);
+    auto* p = static_cast<ITEMIDLIST*>(std::malloc(bytes));
+    if (!p) {
+        return nullptr;
+    }
+    p->marker = kPidlMarker;
+    std::wmemcpy(p->path, path.c_str(), path.size() + 1);
+    return p;
+}
+
+} // namespace
+
+HRESULT SHGetSpecialFolderLocation(HWND, int csidl, PIDLIST_ABSOLUTE* ppidl) {
+    if (!ppidl) {
+        return E_INVALIDARG;
+    }
+    *ppidl = nullptr;
+    wchar_t path[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE)) {
+        return E_INVALIDARG;
+    }
+    *ppidl = MakeItemList(path);
+    return *ppidl ? S_OK : E_OUTOFMEMORY;
+}
+
 PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW bi) {
     ui::FileRequest r;
     r.title = bi && bi->lpszTitle ? bi->lpszTitle : L"Browse for Folder";
@@ -238,13 +267,10 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW bi) {
     if (!chosen) {
         return nullptr;
     }
-    const std::size_t bytes = sizeof(ITEMIDLIST) + chosen->size() * sizeof(wchar_t);
-    auto* p = static_cast<ITEMIDLIST*>(std::malloc(bytes));
+    PIDLIST_ABSOLUTE p = MakeItemList(*chosen);
     if (!p) {
         return nullptr;
     }
-    p->marker = kPidlMarker;
-    std::wmemcpy(p->path, chosen->c_str(), chosen->size() + 1);
     if (bi && bi->pszDisplayName) {
         ui::CopyTruncated(NameOf(*chosen), bi->pszDisplayName, MAX_PATH);
     }

@@ -2,6 +2,7 @@
 // menus and file dialogs, each driven from a queue of user actions.
 #include "UiFixture.h"
 
+#include "com/ShlObj.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "ui/AdUi.h"
@@ -16,6 +17,7 @@
 #include "win/WinFile.h"
 #include "win/GuidText.h"
 #include "win/WindowRecords.h"
+#include "win/WinShell.h"
 
 namespace {
 
@@ -210,7 +212,7 @@ TEST_F(UiTest, OptionsDialogExtensionTab) {
         added = true;
     }
     gShowFirst = true;
-    for (const wchar_t* l : {L"set 1043 9", L"ok", L"", L"set 1043 4", L"help", L"ok"}) {
+    for (const wchar_t* l : {L"set 1043 9", L"tab 0", L"", L"set 1043 4", L"help", L"ok"}) {
         m_input.push(l);
     }
     EXPECT_EQ(ui::RunOptionsDialog(), IDOK);
@@ -234,6 +236,14 @@ TEST_F(UiTest, OptionsDialogExtensionTab) {
     ed::session().runCommandLoop();
     EXPECT_EQ(tab.cancelCalls, 1);
     acDocManager->closeAll();
+
+    // A failed check at OK is reported, and the dialog closes all the same.
+    for (const wchar_t* l : {L"set 1043 9", L"ok", L""}) {
+        m_input.push(l);
+    }
+    EXPECT_EQ(ui::RunOptionsDialog(), IDOK);
+    EXPECT_EQ(tab.okCalls, 2);
+    EXPECT_EQ(ui::MessageBoxLog().size(), 2u);
     gTab = nullptr;
 }
 
@@ -293,6 +303,21 @@ TEST_F(UiTest, FileDialogsAndFolderBrowser) {
     EXPECT_STREQ(path, L"C:\\work");
     EXPECT_STREQ(display, L"work");
     ILFree(pidl);
+
+    // The desktop as the browser's root, freed with the shell's allocator.
+    IMalloc* allocator = nullptr;
+    ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+    PIDLIST_ABSOLUTE root = nullptr;
+    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &root), S_OK);
+    EXPECT_TRUE(SHGetPathFromIDListW(root, path));
+    wchar_t desktop[MAX_PATH];
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOP, FALSE));
+    EXPECT_STREQ(path, desktop);
+    allocator->Free(root);
+    allocator->Release();
+    EXPECT_EQ(SHGetSpecialFolderLocation(nullptr, 0x7F, &root), E_INVALIDARG);
+    EXPECT_EQ(root, nullptr);
+    EXPECT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, nullptr), E_INVALIDARG);
 }
 
 TEST_F(UiTest, UiActionCommandDrivesAModelessWindow) {

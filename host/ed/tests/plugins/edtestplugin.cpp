@@ -2,7 +2,8 @@
 // reports every application message on the command line, registers the
 // commands EDTESTDRAW (a point, a keyword, an entity) and EDTESTJIG (a
 // highlighted entity and a dragged ring of its own entity class), defines the LISP
-// function EDTEST-HELLO in every drawing and watches commands.
+// function EDTEST-HELLO in every drawing and watches commands; its DllMain
+// reports the loader's attach and detach.
 #include "db/AcDbCircle.h"
 #include "db/AcGi.h"
 #include "db/AcDbDatabase.h"
@@ -143,6 +144,17 @@ void edTestJig() {
     setHighlight(picked, false);
     acutPrintf(L"\n[edtestplugin] ring %s\n", status == AcEdJig::kNormal ? L"placed" : L"cancelled");
 }
+
+} // namespace
+
+// The loader's attach and detach, with the instance the module is mapped at.
+extern "C" __attribute__((visibility("default"))) int DllMain(void* instance, unsigned int reason, void*) {
+    acutPrintf(L"[edtestplugin] DllMain %s %s\n", reason == 1 ? L"attach" : L"detach",
+               instance ? L"instance" : L"null");
+    return 1;
+}
+
+namespace {
 
 class EdTestApp : public AcRxArxApp {
 public:

@@ -12,8 +12,9 @@
 // module that registered with acedRegisterExtendedTab. Each registered module
 // gets kInitDialogMsg with the dialog's CAdUiTabExtensionManager and adds its
 // tabs; the tab shown first is the main dialog's start tab text (a decimal
-// index or a tab name). OK validates the shown tab and calls
-// OnMainDialogOK on every tab that was shown; Cancel calls
+// index or a tab name). OK validates the shown tab (a failed check shows its
+// message) and then, whatever the check found, calls OnMainDialogOK on every
+// tab that was shown and closes; Cancel calls
 // OnMainDialogCancel; Help asks the shown tab's OnMainDialogHelp.
 #pragma once
 

@@ -106,6 +106,10 @@ inline constexpr UINT BIF_EDITBOX = 0x0010;
 PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW bi);
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR path);
 void ILFree(PIDLIST_ABSOLUTE pidl);
+// The item list of a special folder (CSIDL_DESKTOP: the desktop, the root of
+// the folder browser); free it with ILFree or the shell allocator's Free.
+// E_INVALIDARG for a folder the machine does not have or a null result.
+HRESULT SHGetSpecialFolderLocation(HWND hwnd, int csidl, PIDLIST_ABSOLUTE* ppidl);
 
 // The host's file dialogs. Flags of acedGetFileD: 1 save (a new file; the
 // overwrite question unless 32), 4 any extension, 16 the proposal is a folder.

@@ -98,3 +98,9 @@ HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
 BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phModule);
+
+// The reasons a module's exported DllMain (instance, reason, reserved) is
+// called with: the host's module loader calls it with the module's instance
+// when it maps a plug-in and before it frees it.
+inline constexpr DWORD DLL_PROCESS_DETACH = 0;
+inline constexpr DWORD DLL_PROCESS_ATTACH = 1;
