@@ -14,6 +14,8 @@
 #include "CvTab.h"
 #include "DimensionReactors.h"
 #include "EditorReactor.h"
+#include "GrpAttSettings.h"
+#include "InventorImportDlg.h"
 #include "PropSettings.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcadAppInfo.h"
@@ -86,6 +88,8 @@ AcRx::AppRetCode CCRVNAcadDbApp::On_kInitAppMsg(void* pkt) {
     AddCommand(L"CVLWCONVERT", CvLwConvertCommand);
     AddCommand(L"CVOPTIONS", CvOptionsCommand);
     AddCommand(L"CVPROPSETTINGS", CvPropSettingsCommand);
+    AddCommand(L"CVGRPATTSETTINGS", CvGrpAttSettingsCommand);
+    AddCommand(L"CVINVIMPSETTINGS", CvInvImpSettingsCommand);
 
     acedRegisterExtendedTab(L"CVACADDB19.ARX", L"OptionsDialog");
 

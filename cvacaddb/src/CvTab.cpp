@@ -1,6 +1,9 @@
 // The product's tab of the host's Options dialog.
 #include "CvTab.h"
 
+#include "GrpAttSettings.h"
+#include "InventorImportDlg.h"
+
 #include <cwchar>
 #include <cwctype>
 #include <optional>
@@ -207,8 +210,9 @@ void CCvTab::OnLoad() {
 }
 
 void CCvTab::OnGroupAttributes() {
-    // The group attribute settings dialog (CGrpAttSettings) opens here once it
-    // is part of the module.
+    // The dialog that edits and stores the group attribute settings.
+    CGrpAttSettings dlg(this);
+    dlg.DoModal();
 }
 
 void CCvTab::OnCoordTable() {
@@ -222,6 +226,6 @@ void CCvTab::OnKeys() {
 }
 
 void CCvTab::OnInventor() {
-    // The Inventor import settings dialog (CInventorImportDlg) opens here once
-    // it is part of the module.
+    CInventorImportDlg dlg(this);
+    dlg.DoModal();
 }

@@ -8,6 +8,8 @@
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "DaCorvaneVar.h"
+#include "DaHatch.h"
+#include "DaTransform.h"
 #include "DirectAction.h"
 #include "GroupManager.h"
 #include "LegacyRequests.h"
@@ -43,7 +45,9 @@ CommandDispatcher::CommandDispatcher() {
     // The services of slots 1 to 8 join the table with their subsystems; an
     // empty slot answers like a service without the code.
     m_services = new DirectAction*[kServiceSlots]();
+    m_services[4] = new DaTransform(this);
     m_services[6] = new DaCorvaneVar(this);
+    m_services[7] = new DaHatch();
     LiveDispatchers().push_back(this);
 }
 

@@ -103,13 +103,7 @@ GetLogicalPoint::GetLogicalPoint(Sampler* sampler, const wchar_t* prompt, std::i
 }
 
 double GetLogicalPoint::UnitFactor() {
-    double k = 1.0;
-    if (DoesAcadDbExist()) {
-        if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead)) k = vars->GetScale(true);
-        if (AcDbDatabase* db = TheAcadDb()->GetAcDbDatabase()) k *= db->dimlfac();
-    }
-    // A factor that cannot divide would put infinite points into the drawing.
-    return std::isfinite(k) && k != 0.0 ? k : 1.0;
+    return lpgeo::UnitFactor();
 }
 
 char GetLogicalPoint::OptionLetter(const std::wstring& option) {
@@ -221,34 +215,10 @@ bool GetLogicalPoint::UsesDrag() {
 
 void GetLogicalPoint::ApplyOption() {
     const AcGePoint3d last = lpgeo::LastPoint();
-    const double v = m_input->m_optionValue;
     AcGePoint3d p = lpgeo::ToUcs(m_point);
-    switch (m_input->m_option) {
-    case 'X':
-    case 'x':
-        p.x = v;
-        p.z = last.z;
-        break;
-    case 'Y':
-    case 'y':
-        p.y = v;
-        p.z = last.z;
-        break;
-    case 'l': {
-        if (ReadShortVar(L"ORTHOMODE", 0) != 0) p = lpgeo::OrthoPointUcs(last, p);
-        p.z = last.z;
-        const double angle = lpgeo::AngleFromX(p - last);
-        p = last + AcGeVector3d(v * std::cos(angle), v * std::sin(angle), 0.0);
-        break;
-    }
-    case 'w': {
-        const AcGeVector3d d(std::cos(v), std::sin(v), 0.0);
-        if (!p.isEqualTo(last)) p = last + d * d.dotProduct(p - last);
-        break;
-    }
-    default:
-        return;
-    }
+    // A length keeps the cursor's direction, held to the axes with ORTHOMODE.
+    if (m_input->m_option == 'l' && ReadShortVar(L"ORTHOMODE", 0) != 0) p = lpgeo::OrthoPointUcs(last, p);
+    if (!lpgeo::ConstrainUcs(m_input->m_option, m_input->m_optionValue, last, p)) return;
     m_point = lpgeo::ToWcs(p);
 }
 
@@ -392,13 +362,5 @@ void GetLogicalPoint::PickEntityAtPoint(const AcGePoint3d& pickPoint, const AcGe
         if (set.GetNumEntities() > 0) picked = set.GetClosestEntity(pickPoint, referencePoint);
     }
     m_pickedEntity = picked;
-    AcDbEntity* ent = nullptr;
-    if (picked.isNull() || acdbOpenObject(ent, picked, AcDb::kForRead) != Acad::eOk) return;
-    double scale = 0.0;
-    if (CorvaneEntityProtocols* proto = EngineProtocolsOf(ent)) scale = proto->GetEntityScale(ent);
-    ent->close();
-    // A scale of 0, a negative or a NaN read from a drawing would become a
-    // divisor of every typed length.
-    if (!std::isfinite(scale) || scale <= 0.0 || !DoesAcadDbExist()) return;
-    if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite)) vars->SetScale(scale, true);
+    lpgeo::FollowEntityScale(picked);
 }

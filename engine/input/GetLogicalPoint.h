@@ -128,11 +128,6 @@ public:
     void ApplyOption() override;
     void ValuePrompt(const std::wstring& option, double& value) override;
     void StoreValue(const std::wstring& option, double first, double second) override;
-
-private:
-    // The centre and the projected second point (user coordinates); false
-    // unless the record holds exactly two points.
-    bool EllipseAxes(AcGePoint3d& centre, AcGePoint3d& second) const;
 };
 
 // After an accepted point, appends the entity identified there (also a

@@ -153,35 +153,14 @@ void GetEllipsePoint::KeywordToOption(std::wstring& text) {
         GetLogicalPoint::KeywordToOption(text);
 }
 
-bool GetEllipsePoint::EllipseAxes(AcGePoint3d& centre, AcGePoint3d& second) const {
-    if (!m_input || m_input->m_points->length() != 2 || !DoesAcadDbExist()) return false;
-    AcadDb* adb = TheAcadDb();
-    const AcGePoint3d c = (*m_input->m_points)[0];
-    const AcGePoint3d s =
-        adb->GetOrthoProjectPoint((*m_input->m_points)[1], AcGePlane(c, adb->GetUcsNormal()));
-    centre = lpgeo::ToUcs(c);
-    second = lpgeo::ToUcs(s);
-    return true;
-}
-
 void GetEllipsePoint::ApplyOption() {
     const char option = m_input->m_option;
     if (option != 'a' && option != 'b') {
         GetLogicalPoint::ApplyOption();
         return;
     }
-    AcGePoint3d centre, second;
-    if (!EllipseAxes(centre, second)) return;
-    AcGeVector3d u = second - centre;
-    const double length = u.length();
-    // Two equal points give no axis to measure on.
-    if (length == 0.0) return;
-    if (option == 'b') u = AcGeVector3d(-u.y, u.x, u.z);
-    const AcGePoint3d q = centre + u * (m_input->m_optionValue / length);
-    u = AcGeVector3d(-u.y, u.x, u.z);
     AcGePoint3d p = lpgeo::ToUcs(m_point);
-    if (!p.isEqualTo(q)) p = q + u * (u.dotProduct(p - q) / (length * length));
-    m_point = lpgeo::ToWcs(p);
+    if (lpgeo::EllipseConstrainUcs(m_input, option, m_input->m_optionValue, p)) m_point = lpgeo::ToWcs(p);
 }
 
 void GetEllipsePoint::ValuePrompt(const std::wstring& option, double& value) {
@@ -204,11 +183,7 @@ void GetEllipsePoint::StoreValue(const std::wstring& option, double first, doubl
     double b = second / k;
     // The first number is always the half-axis along the first axis.
     if (option == L"b") std::swap(a, b);
-    AcGePoint3d centre, through;
-    if (!EllipseAxes(centre, through)) return;
-    const double angle = lpgeo::AngleFromX(through - centre);
-    const double c = std::cos(angle), s = std::sin(angle);
-    m_point = centre + AcGeVector3d(a * c - b * s, a * s + b * c, 0.0);
+    lpgeo::EllipsePointUcs(m_input, a, b, m_point);
 }
 
 // --- GetDimPoint --------------------------------------------------------------

@@ -87,6 +87,8 @@ TEST_F(Requests, ServiceResultsDecideTheResume) {
         RememberCancellingChart();
         if (c.serviceResult >= 0)
             Dispatcher()->SetService(c.exeId - 1000, new TestService(&m_log, c.serviceResult));
+        else if (c.exeId <= 1008)
+            Dispatcher()->SetService(c.exeId - 1000, nullptr); // the slot is emptied for the case
         ed::session().clearTranscript();
         Dispatcher()->Dispatch(c.exeId, 3, L"arg");
         EXPECT_EQ(Resumes(), c.resumes);

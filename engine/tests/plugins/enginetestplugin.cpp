@@ -2,13 +2,15 @@
 // dispatcher a repeating chart of two point states, so that scripts drive the
 // chart machine, the remembered chart and "cv last" from the command line;
 // CVTESTINPUT runs one state of any getter with any sampler on a record
-// filled as a service fills it.
+// filled as a service fills it; CVTESTREPEAT stores a repeat transform and
+// the select mode, as the transform commands and the settings service do.
 #include <cstdio>
 #include <cwchar>
 #include <string>
 
 #include "AcApdrafterDocManagerReactor.h"
 #include "ChartAction.h"
+#include "CorvaneVars.h"
 #include "CommandDispatcher.h"
 #include "GetLogicalPoint.h"
 #include "GetPoint.h"
@@ -198,6 +200,23 @@ void TestInputCommand() {
         new ChartAction(0, record, &states));
 }
 
+// --- CVTESTREPEAT -----------------------------------------------------------
+// Step displacement, copy flag, signed count, then the select mode.
+void TestRepeatCommand() {
+    ads_point step = {0, 0, 0};
+    int copy = 0, count = 1, selectMode = 1;
+    if (acedGetPoint(nullptr, L"\nSchritt: ", step) != RTNORM) return;
+    if (acedGetInt(L"\nKopieren (0/1): ", &copy) != RTNORM) return;
+    if (acedGetInt(L"\nAnzahl: ", &count) != RTNORM) return;
+    if (acedGetInt(L"\nSelectMode: ", &selectMode) != RTNORM) return;
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite);
+    if (!vars) return;
+    vars->SetRepeatTransform(AcGeMatrix3d::translation(AcGeVector3d(step[0], step[1], step[2])),
+                             static_cast<Adesk::Int16>(copy), count, true);
+    vars = TheCorvaneVars(AcDb::kForWrite);
+    if (vars) vars->SetSelectMode(static_cast<Adesk::Int16>(selectMode), true);
+}
+
 class EngineTestApp : public AcRxArxApp {
 public:
     AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
@@ -206,6 +225,8 @@ public:
                                 TestChartCommand);
         acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTINPUT", L"CVTESTINPUT", ACRX_CMD_MODAL,
                                 TestInputCommand);
+        acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTREPEAT", L"CVTESTREPEAT", ACRX_CMD_MODAL,
+                                TestRepeatCommand);
         return AcRx::kRetOK;
     }
     AcRx::AppRetCode On_kUnloadAppMsg(void*) override {

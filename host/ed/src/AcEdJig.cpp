@@ -43,12 +43,21 @@ void AcEdJig::setDispPrompt(const ACHAR* fmt, ...) {
         m_prompt.clear();
         return;
     }
+    // The buffer grows until the text fits: prompts may be of any length.
     std::vector<wchar_t> buf(512);
-    va_list ap;
-    va_start(ap, fmt);
-    int n = std::vswprintf(buf.data(), buf.size(), fmt, ap);
-    va_end(ap);
-    m_prompt = n >= 0 ? std::wstring(buf.data(), static_cast<size_t>(n)) : std::wstring(fmt);
+    while (true) {
+        va_list ap;
+        va_start(ap, fmt);
+        int n = std::vswprintf(buf.data(), buf.size(), fmt, ap);
+        va_end(ap);
+        if (n >= 0) {
+            m_prompt.assign(buf.data(), static_cast<size_t>(n));
+            return;
+        }
+        if (buf.size() >= (1u << 20)) break;
+        buf.resize(buf.size() * 2);
+    }
+    m_prompt = fmt;
 }
 
 AcEdJig::DragStatus AcEdJig::drag() {
@@ -88,7 +97,9 @@ AcEdJig::DragStatus AcEdJig::drag() {
         } else if (s != kNoChange) {
             return s;
         }
-        if (m_final) return kNormal;
+        // A final pick that the sampler answers with no change (the cursor
+        // did not move since the last sample) is reported as such.
+        if (m_final) return s == kNoChange ? kNoChange : kNormal;
     }
 }
 
@@ -130,6 +141,24 @@ int keywordIndex(const std::wstring& list, const std::wstring& text) {
 } // namespace
 
 AcEdJig::DragStatus AcEdJig::acquirePoint(AcGePoint3d& point) {
+    // A jig governed by ORTHOMODE holds the point to the UCS axes through
+    // the last point as it was before this input.
+    const AcGePoint3d base = ed::currentUcs().toWcs(ed::lastPointUcs());
+    return acquirePointFrom(point, base, true);
+}
+
+void AcEdJig::applyOrtho(AcGePoint3d& point, const AcGePoint3d& basePoint) const {
+    if (!(m_controls & kGovernedByOrthoMode) || ed::SysVars::instance().integer(L"ORTHOMODE") == 0) return;
+    ed::Ucs u = ed::currentUcs();
+    AcGePoint3d b = u.toUcs(basePoint), p = u.toUcs(point);
+    if (std::fabs(p.x - b.x) >= std::fabs(p.y - b.y))
+        p.y = b.y;
+    else
+        p.x = b.x;
+    point = u.toWcs(p);
+}
+
+AcEdJig::DragStatus AcEdJig::acquirePointFrom(AcGePoint3d& point, const AcGePoint3d& base, bool ortho) {
     while (true) {
         std::wstring text;
         bool sample = false;
@@ -140,6 +169,10 @@ AcEdJig::DragStatus AcEdJig::acquirePoint(AcGePoint3d& point) {
             // The cursor's point filter sees every sample and the pick.
             ucsPt = ed::filterPoint(ucsPt);
             AcGePoint3d w = ed::currentUcs().toWcs(ucsPt);
+            if (ortho) {
+                applyOrtho(w, base);
+                ucsPt = ed::currentUcs().toUcs(w);
+            }
             if (!sample) {
                 m_final = true;
                 if (!(m_controls & kDontUpdateLastPoint)) ed::setLastPointUcs(ucsPt);
@@ -164,19 +197,10 @@ AcEdJig::DragStatus AcEdJig::acquirePoint(AcGePoint3d& point) {
 }
 
 AcEdJig::DragStatus AcEdJig::acquirePoint(AcGePoint3d& point, const AcGePoint3d& basePoint) {
-    DragStatus s = acquirePoint(point);
+    DragStatus s = acquirePointFrom(point, basePoint, false);
     // With ORTHOMODE on, a jig governed by it moves only along the UCS axes
     // through the base point.
-    if ((s == kNormal || s == kNoChange) && (m_controls & kGovernedByOrthoMode) &&
-        ed::SysVars::instance().integer(L"ORTHOMODE") != 0) {
-        ed::Ucs u = ed::currentUcs();
-        AcGePoint3d b = u.toUcs(basePoint), p = u.toUcs(point);
-        if (std::fabs(p.x - b.x) >= std::fabs(p.y - b.y))
-            p.y = b.y;
-        else
-            p.x = b.x;
-        point = u.toWcs(p);
-    }
+    if (s == kNormal || s == kNoChange) applyOrtho(point, basePoint);
     return s;
 }
 

@@ -11,6 +11,7 @@
 #include "ed/DocState.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
+#include "ed/LispSelection.h"
 #include "ed/RbUtil.h"
 #include "ed/SysVars.h"
 
@@ -249,12 +250,13 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         return form.items().size() > 3 ? eval(form.items()[3], depth + 1) : LispValue::nil();
     }
     std::vector<LispValue> a;
-    static const wchar_t* known[] = {L"LIST",          L"+",       L"-",       L"*",         L"/",
-                                     L"STRCAT",        L"PRINC",   L"PRINT",   L"PRIN1",     L"GETVAR",
-                                     L"SETVAR",        L"COMMAND", L"CAR",     L"CDR",       L"CADR",
-                                     L"NOT",           L"NULL",    L"=",       L"ITOA",      L"RTOS",
-                                     L"ATOI",          L"ATOF",    L"STRLEN",  L"TERPRI",    L"EVAL",
-                                     L"ACAD_COLORDLG", L"GRDRAW",  L"ARXLOAD", L"ARXUNLOAD", L"ARX"};
+    static const wchar_t* known[] = {L"LIST",          L"+",         L"-",       L"*",         L"/",
+                                     L"STRCAT",        L"PRINC",     L"PRINT",   L"PRIN1",     L"GETVAR",
+                                     L"SETVAR",        L"COMMAND",   L"CAR",     L"CDR",       L"CADR",
+                                     L"NOT",           L"NULL",      L"=",       L"ITOA",      L"RTOS",
+                                     L"ATOI",          L"ATOF",      L"STRLEN",  L"TERPRI",    L"EVAL",
+                                     L"ACAD_COLORDLG", L"GRDRAW",    L"ARXLOAD", L"ARXUNLOAD", L"ARX",
+                                     L"SSGET",         L"SSSETFIRST"};
     bool isKnown = false;
     for (const wchar_t* k : known)
         if (f == k) isKnown = true;
@@ -263,6 +265,13 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         return {};
     }
     a = evalArgs(form, depth);
+    if (isLispSelectionFunction(f)) {
+        try {
+            return lispSelectionCall(f, a);
+        } catch (const std::invalid_argument& e) {
+            throw LispError(e.what());
+        }
+    }
     auto need = [&](size_t n) {
         if (a.size() < n) throw LispError("too few arguments");
     };

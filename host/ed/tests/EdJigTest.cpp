@@ -138,3 +138,60 @@ TEST_F(EdJig, OrthoModeGovernsThePoint) {
 }
 
 } // namespace
+
+namespace {
+
+class OnePointOrthoJig : public AcEdJig {
+public:
+    DragStatus sampler() override {
+        setUserInputControls(UserInputControls(kGovernedByOrthoMode | kAccept3dCoordinates));
+        return acquirePoint(at);
+    }
+    AcGePoint3d at;
+};
+
+TEST_F(EdJig, FinalPickWithoutMovingIsNoChange) {
+    m_input.sample(L"3,4").push(L"3,4");
+    CircleJig jig;
+    EXPECT_EQ(jig.drag(), AcEdJig::kNoChange);
+    EXPECT_TRUE(jig.m_at.isEqualTo(AcGePoint3d(3, 4, 0)));
+}
+
+TEST_F(EdJig, OnePointOrthoHoldsToTheAxesThroughLastPoint) {
+    resbuf rb{};
+    rb.restype = RTSHORT;
+    rb.resval.rint = 1;
+    ASSERT_EQ(acedSetVar(L"ORTHOMODE", &rb), RTNORM);
+    rb.restype = RT3DPOINT;
+    rb.resval.rpoint[0] = 10;
+    rb.resval.rpoint[1] = 10;
+    rb.resval.rpoint[2] = 0;
+    ASSERT_EQ(acedSetVar(L"LASTPOINT", &rb), RTNORM);
+    m_input.sample(L"15,11").push(L"20,12");
+    OnePointOrthoJig jig;
+    ASSERT_EQ(jig.drag(), AcEdJig::kNormal);
+    EXPECT_TRUE(jig.at.isEqualTo(AcGePoint3d(20, 10, 0)));
+    ASSERT_EQ(acedGetVar(L"LASTPOINT", &rb), RTNORM);
+    EXPECT_DOUBLE_EQ(rb.resval.rpoint[1], 10) << "the held point becomes the last point";
+    // Without ORTHOMODE the point is free.
+    rb.restype = RTSHORT;
+    rb.resval.rint = 0;
+    ASSERT_EQ(acedSetVar(L"ORTHOMODE", &rb), RTNORM);
+    m_input.push(L"11,30");
+    OnePointOrthoJig free;
+    ASSERT_EQ(free.drag(), AcEdJig::kNormal);
+    EXPECT_TRUE(free.at.isEqualTo(AcGePoint3d(11, 30, 0)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EdJig, LongPromptIsKeptWhole) {
+    const std::wstring text = L"\n" + std::wstring(3000, L'p') + L": ";
+    CircleJig jig;
+    jig.setDispPrompt(text.c_str());
+    EXPECT_EQ(std::wstring(jig.dispPrompt()), text);
+}
+
+} // namespace

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "ui/ResourceTable.h"
 #include "win/CodePage.h"
@@ -141,6 +143,47 @@ const void* ProgramBase() {
 
 } // namespace
 
+HINSTANCE ResourceKey(HINSTANCE module) {
+    if (!module || module == HostInstance() || R().modules.count(module) != 0) {
+        return module;
+    }
+    Dl_info info{};
+    if (::dladdr(module, &info) && info.dli_fbase == module) {
+        return module; // a load address already
+    }
+    static void* const program = ::dlopen(nullptr, RTLD_NOW);
+    if (module == program) {
+        return HostInstance();
+    }
+    // A loader handle (GetModuleHandleExW, LoadLibraryW): the loaded object
+    // it stands for. The loader is asked only after the list is taken, so
+    // that no lock of the list is held meanwhile.
+    struct Object {
+        std::string name;
+        const void* header;
+    };
+    std::vector<Object> objects;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* i, std::size_t, void* out) {
+            if (i->dlpi_name && *i->dlpi_name) {
+                static_cast<std::vector<Object>*>(out)->push_back(Object{i->dlpi_name, i->dlpi_phdr});
+            }
+            return 0;
+        },
+        &objects);
+    for (const Object& o : objects) {
+        void* handle = ::dlopen(o.name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (!handle) {
+            continue;
+        }
+        ::dlclose(handle);
+        if (handle == module && ::dladdr(o.header, &info) && info.dli_fbase) {
+            return reinterpret_cast<HINSTANCE>(info.dli_fbase);
+        }
+    }
+    return module;
+}
+
 HINSTANCE ModuleInstance(const void* address) {
     Dl_info info{};
     // The program's own resources are the host's (cvhost, or a dialog program of the suite).
@@ -220,7 +263,7 @@ HINSTANCE AfxGetResourceHandle() {
 }
 
 void AfxSetResourceHandle(HINSTANCE hInst) {
-    ui::R().current = hInst;
+    ui::R().current = ui::ResourceKey(hInst);
 }
 
 HINSTANCE AfxGetInstanceHandle() {
@@ -233,7 +276,7 @@ HINSTANCE AfxFindResourceHandle(const wchar_t*, const wchar_t*) {
 
 BOOL AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HINSTANCE module) {
     state.hModule = module;
-    state.hResource = module;
+    state.hResource = ui::ResourceKey(module);
     state.bInitialized = TRUE;
     return TRUE;
 }
@@ -245,8 +288,8 @@ void AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL) {
     }
 }
 
-CDynLinkLibrary::CDynLinkLibrary(HINSTANCE module) : m_hResource(module) {
-    ui::AddToResourceChain(module);
+CDynLinkLibrary::CDynLinkLibrary(HINSTANCE module) : m_hResource(ui::ResourceKey(module)) {
+    ui::AddToResourceChain(m_hResource);
 }
 
 CDynLinkLibrary::~CDynLinkLibrary() {

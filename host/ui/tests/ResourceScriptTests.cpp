@@ -6,6 +6,7 @@
 #include "ui/ResourceScript.h"
 #include "ui/ResourceTable.h"
 #include "ui/UiTypes.h"
+#include "win/WinProcess.h"
 
 namespace {
 
@@ -159,6 +160,39 @@ TEST_F(ResourceScripts, UnsoundScriptsNameTheirLine) {
         EXPECT_EQ(error, c.error);
     }
     EXPECT_EQ(ui::FindDialog(100), nullptr) << "nothing of a failed script is registered";
+}
+
+// A module passes the loader's handle of itself (GetModuleHandleExW from one
+// of its addresses) where its resources are registered under its load address.
+TEST_F(ResourceScripts, TheLoadersModuleHandleFindsTheModulesResources) {
+    const void* address = reinterpret_cast<const void*>(&AfxGetResourceHandle); // in host_ui
+    const HINSTANCE key = ui::ModuleInstance(address);
+    ASSERT_NE(key, ui::HostInstance());
+    HMODULE handle = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                       GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   static_cast<LPCWSTR>(address), &handle));
+    std::string error;
+    ASSERT_TRUE(ui::LoadResourceScript(key, "7301 DIALOG 0,0,10,10\nCAPTION \"Keyed\"\nBEGIN\nEND\n", error))
+        << error;
+    EXPECT_EQ(ui::FindDialog(7301), nullptr) << "not current, not in the chain";
+    {
+        CAcModuleResourceOverride use(handle);
+        EXPECT_EQ(AfxGetResourceHandle(), key);
+        ASSERT_NE(ui::FindDialog(7301), nullptr);
+        EXPECT_EQ(ui::FindDialog(7301)->caption, L"Keyed");
+    }
+    {
+        CDynLinkLibrary chain(handle);
+        EXPECT_EQ(chain.m_hResource, key);
+        EXPECT_NE(ui::FindDialog(7301), nullptr);
+    }
+    EXPECT_EQ(ui::FindDialog(7301), nullptr);
+    // Other handles stay as they are.
+    AfxSetResourceHandle(reinterpret_cast<HINSTANCE>(0x5252));
+    EXPECT_EQ(AfxGetResourceHandle(), reinterpret_cast<HINSTANCE>(0x5252));
+    AfxSetResourceHandle(nullptr);
+    ui::UnregisterResources(key);
 }
 
 } // namespace

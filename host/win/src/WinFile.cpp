@@ -659,6 +659,10 @@ int KeepBackup(const fs::path& source, const fs::path& backup) {
         ::unlink(temp.c_str());
         return err;
     }
+    // When the backup already is a link to the same file (a writer killed
+    // after keeping its backup and before replacing the target), rename does
+    // nothing and the temporary link is still there.
+    ::unlink(temp.c_str());
     return 0;
 }
 

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cwchar>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "WinTestRoot.h"
 #include "win/CodePage.h"
@@ -124,6 +126,25 @@ TEST_F(WinFile, AtomicWriteKeepsTheOldFileWhenTheWriteFails) {
     EXPECT_EQ(entries, 1u); // no temporary file left behind
     ASSERT_FALSE(win::WriteFileAtomic(file, "new"));
     EXPECT_EQ(Read(file), "new");
+}
+
+// A writer killed after keeping its backup and before replacing the target
+// leaves backup and target as one file: the next write keeps the backup
+// without a stray temporary link.
+TEST_F(WinFile, AtomicWriteWithTheBackupLinkedToTheTargetLeavesNoTemporary) {
+    const fs::path folder = Drive('c') / "temp";
+    const fs::path file = folder / "drawing.dwg";
+    const fs::path backup = folder / "drawing.bak";
+    ASSERT_FALSE(win::WriteFileAtomic(file, "old content"));
+    fs::create_hard_link(file, backup);
+    ASSERT_FALSE(win::WriteFileAtomic(file, "new content", backup));
+    EXPECT_EQ(Read(file), "new content");
+    EXPECT_EQ(Read(backup), "old content");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"drawing.bak", "drawing.dwg"}));
 }
 
 TEST_F(WinFile, FolderAndFileOperationsReportThePlatformsErrors) {

@@ -102,6 +102,10 @@ public:
 private:
     // Reads one answer; `sample` tells a cursor sample from a final answer.
     DragStatus acquire(std::wstring& text, bool& sample);
+    // Reads a point; with `ortho` a jig governed by ORTHOMODE holds it to
+    // the UCS axes through `base` (WCS) before it is compared and kept.
+    DragStatus acquirePointFrom(AcGePoint3d& point, const AcGePoint3d& base, bool ortho);
+    void applyOrtho(AcGePoint3d& point, const AcGePoint3d& basePoint) const;
     std::wstring m_prompt;
     std::wstring m_keywords;
     UserInputControls m_controls = UserInputControls(0);

@@ -78,6 +78,12 @@ HINSTANCE HostInstance();
 // passes one of its own functions); HostInstance for the host program.
 HINSTANCE ModuleInstance(const void* address);
 
+// The key under which a module's resources are registered for a handle a
+// module passes in: its load address for the loader's handle of the module
+// (GetModuleHandleExW, LoadLibraryW), which on the platform is the same
+// value; any other handle as it is.
+HINSTANCE ResourceKey(HINSTANCE module);
+
 void RegisterDialog(HINSTANCE module, UINT id, DialogTemplate tmpl);
 void RegisterString(HINSTANCE module, UINT id, std::wstring text);
 void RegisterBitmap(HINSTANCE module, UINT id, std::shared_ptr<const win::Dib> dib);

@@ -1,0 +1,131 @@
+// The direct-action services on large work lists, each request sent through
+// the document's dispatcher as "CV" sends it.
+//
+// BM_RepeatTransform: "CV 1004 7" with the stored transform repeated three
+// times, copying, on a work list of 1k, 10k and 100k lines (three copies of
+// every line). The time should grow with the count, not its square.
+// (More requests of the services join here as their own benchmarks.)
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "AcApdrafterDocManagerReactor.h"
+#include "AcadDb.h"
+#include "CommandDispatcher.h"
+#include "CorvaneInstall.h"
+#include "CorvaneVars.h"
+#include "CvAccessors.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbSymbolTable.h"
+#include "ed/AcApDocManager.h"
+#include "ed/AcRxApp.h"
+#include "win/WinPath.h"
+
+namespace {
+
+// A machine of its own in a temporary folder with the default installation
+// and both modules loaded as the host loads them, made on first use.
+class BenchHost {
+public:
+    static bool Ready() {
+        static BenchHost host;
+        return host.m_ready;
+    }
+
+private:
+    BenchHost() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "corvane-bench-services-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return;
+        m_folder = pattern;
+        win::ResetForTests(pattern);
+        cvinstall::EnsureDefaultInstallation();
+        acDocManager->newDocument();
+        m_ready = acrxDynamicLinker->loadModule(L"cvacaddb24", false) &&
+                  acrxDynamicLinker->loadModule(L"drafter24", false);
+    }
+    // Runs among the static destructors: only the folder goes.
+    ~BenchHost() {
+        std::error_code ec;
+        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
+    }
+
+    std::string m_folder;
+    bool m_ready = false;
+};
+
+// A new drawing with n short lines, ten units apart, all in the work list.
+bool DrawingWithWorkList(int n) {
+    acDocManager->closeAll();
+    AcApDocument* doc = acDocManager->newDocument();
+    AcDbBlockTableRecord* ms = nullptr;
+    if (!doc || acdbOpenObject(ms, doc->database()->modelSpaceId(), AcDb::kForWrite) != Acad::eOk)
+        return false;
+    AcDbObjectIdArray ids;
+    for (int i = 0; i < n; ++i) {
+        auto* line = new AcDbLine(AcGePoint3d(0, 10.0 * i, 0), AcGePoint3d(1, 10.0 * i, 0));
+        AcDbObjectId id;
+        ms->appendAcDbEntity(id, line);
+        line->close();
+        ids.append(id);
+    }
+    ms->close();
+    AcadDb* db = TheAcadDb();
+    if (!db) return false;
+    db->AddToWorkList(&ids);
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite);
+    if (!vars) return false;
+    vars->SetRepeatTransform(AcGeMatrix3d::translation(AcGeVector3d(5, 0, 0)), 1, 3, true);
+    return db->NumWorkListEntities() == n;
+}
+
+int ModelSpaceCount() {
+    AcDbBlockTableRecord* ms = nullptr;
+    if (acdbOpenObject(ms, acDocManager->curDocument()->database()->modelSpaceId(), AcDb::kForRead) !=
+        Acad::eOk)
+        return -1;
+    int count = 0;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    ms->newIterator(it);
+    for (; !it->done(); it->step())
+        ++count;
+    delete it;
+    ms->close();
+    return count;
+}
+
+void BM_RepeatTransform(benchmark::State& state) {
+    if (!BenchHost::Ready()) {
+        state.SkipWithError("host not ready");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool made = DrawingWithWorkList(n);
+        CommandDispatcher* dispatcher = AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher();
+        state.ResumeTiming();
+        if (!made || !dispatcher) {
+            state.SkipWithError("drawing not made");
+            break;
+        }
+        dispatcher->Dispatch(1004, 7, L"arg");
+        state.PauseTiming();
+        const bool copied = ModelSpaceCount() == 4 * n;
+        state.ResumeTiming();
+        if (!copied) {
+            state.SkipWithError("not three copies of each line");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    acDocManager->closeAll();
+}
+
+BENCHMARK(BM_RepeatTransform)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
