@@ -7,6 +7,7 @@
 #include "ChartFactory.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
+#include "DaCorvaneVar.h"
 #include "DaHatch.h"
 #include "DaTransform.h"
 #include "DaUtilities.h"
@@ -47,6 +48,7 @@ CommandDispatcher::CommandDispatcher() {
     m_services = new DirectAction*[kServiceSlots]();
     m_services[4] = new DaTransform(this);
     m_services[5] = new DaUtilities(this);
+    m_services[6] = new DaCorvaneVar(this);
     m_services[7] = new DaHatch();
     LiveDispatchers().push_back(this);
 }

@@ -40,15 +40,15 @@ protected:
     }
 };
 
-enum class Kind { kPlain, kRect, kTrim };
+enum class SamplerKind { kPlain, kRect, kTrim };
 
-Sampler* MakeSampler(Kind kind) {
+Sampler* MakeSampler(SamplerKind kind) {
     switch (kind) {
-    case Kind::kPlain:
+    case SamplerKind::kPlain:
         return new Sampler(0);
-    case Kind::kRect:
+    case SamplerKind::kRect:
         return new SamplerSelectRect;
-    case Kind::kTrim:
+    case SamplerKind::kTrim:
         return new SamplerTrim;
     }
     return nullptr;
@@ -60,7 +60,7 @@ TEST_F(Getters, GetPointResultTable) {
     Run(L"_ucs", {L"_z", L"90"});
     struct Case {
         const char* name;
-        Kind kind;
+        SamplerKind kind;
         std::function<void(ed::QueueInput&)> answer;
         int result;
         std::vector<AcGePoint3d> points;
@@ -68,43 +68,47 @@ TEST_F(Getters, GetPointResultTable) {
     const AcGePoint3d last(-2, 1, 0); // LASTPOINT (1, 2, 0) in the UCS
     const std::vector<Case> cases = {
         {"plain pick",
-         Kind::kPlain,
+         SamplerKind::kPlain,
          [](ed::QueueInput& in) { in.push(L"3,4"); },
          GetPointBase::kAccepted,
          {{-4, 3, 0}}},
         {"plain Enter",
-         Kind::kPlain,
+         SamplerKind::kPlain,
          [](ed::QueueInput& in) { in.enter(); },
          GetPointBase::kAccepted,
          {last, last}},
         {"plain mb2",
-         Kind::kPlain,
+         SamplerKind::kPlain,
          [](ed::QueueInput& in) { in.push(L"mb2"); },
          GetPointBase::kAccepted,
          {last}},
-        {"plain Esc", Kind::kPlain, [](ed::QueueInput& in) { in.cancel(); }, GetPointBase::kCancelled, {}},
+        {"plain Esc",
+         SamplerKind::kPlain,
+         [](ed::QueueInput& in) { in.cancel(); },
+         GetPointBase::kCancelled,
+         {}},
         {"drag pick",
-         Kind::kRect,
+         SamplerKind::kRect,
          [](ed::QueueInput& in) { in.sample(L"5,5").push(L"3,4"); },
          GetPointBase::kAccepted,
          {{-4, 3, 0}}},
         {"drag Enter",
-         Kind::kRect,
+         SamplerKind::kRect,
          [](ed::QueueInput& in) { in.sample(L"5,6").enter(); },
          GetPointBase::kAccepted,
          {{-6, 5, 0}, {-6, 5, 0}}},
         {"drag mb2",
-         Kind::kRect,
+         SamplerKind::kRect,
          [](ed::QueueInput& in) { in.sample(L"5,6").push(L"mb2"); },
          GetPointBase::kAccepted,
          {{-6, 5, 0}}},
         {"drag Esc",
-         Kind::kRect,
+         SamplerKind::kRect,
          [](ed::QueueInput& in) { in.sample(L"5,6").cancel(); },
          GetPointBase::kCancelled,
          {}},
         // The trim sampler refuses a record that is no trim record.
-        {"drag error", Kind::kTrim, [](ed::QueueInput&) {}, GetPointBase::kInputError, {}},
+        {"drag error", SamplerKind::kTrim, [](ed::QueueInput&) {}, GetPointBase::kInputError, {}},
     };
     for (const Case& c : cases) {
         SetLastPoint(AcGePoint3d(1, 2, 0));
