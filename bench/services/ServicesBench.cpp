@@ -4,6 +4,9 @@
 // BM_RepeatTransform: "CV 1004 7" with the stored transform repeated three
 // times, copying, on a work list of 1k, 10k and 100k lines (three copies of
 // every line). The time should grow with the count, not its square.
+// BM_UnitFactorUpdate: "CV 1006 29" (dimension unit metre) answered "Ja" on a
+// drawing of 1k and 10k dimensions: every dimension gets the new unit
+// factor and suffix. The time should grow with the count.
 // (More requests of the services join here as their own benchmarks.)
 #include <benchmark/benchmark.h>
 
@@ -20,9 +23,12 @@
 #include "CvAccessors.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbLine.h"
+#include "db/AcDbRotatedDimension.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
+#include "ed/EdSession.h"
+#include "ed/InputSource.h"
 #include "win/WinPath.h"
 
 namespace {
@@ -127,5 +133,58 @@ void BM_RepeatTransform(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RepeatTransform)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A new drawing with n rotated dimensions, ten units apart.
+bool DrawingWithDimensions(int n) {
+    acDocManager->closeAll();
+    AcApDocument* doc = acDocManager->newDocument();
+    AcDbBlockTableRecord* ms = nullptr;
+    if (!doc || acdbOpenObject(ms, doc->database()->modelSpaceId(), AcDb::kForWrite) != Acad::eOk)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        auto* dim = new AcDbRotatedDimension(0.0, AcGePoint3d(0, 10.0 * i, 0), AcGePoint3d(20, 10.0 * i, 0),
+                                             AcGePoint3d(10, 10.0 * i + 5, 0), L"", AcDbObjectId());
+        AcDbObjectId id;
+        ms->appendAcDbEntity(id, dim);
+        dim->close();
+    }
+    ms->close();
+    return true;
+}
+
+void BM_UnitFactorUpdate(benchmark::State& state) {
+    if (!BenchHost::Ready()) {
+        state.SkipWithError("host not ready");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    ed::QueueInput input;
+    ed::session().pushInput(&input);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool made = DrawingWithDimensions(n);
+        CommandDispatcher* dispatcher = AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher();
+        input.push(L"Ja");
+        state.ResumeTiming();
+        if (!made || !dispatcher) {
+            state.SkipWithError("drawing not made");
+            break;
+        }
+        dispatcher->Dispatch(1006, 29, L"arg");
+        state.PauseTiming();
+        const bool answered =
+            input.remaining() == 0 && acDocManager->curDocument()->database()->dimlfac() == 0.001;
+        state.ResumeTiming();
+        if (!answered) {
+            state.SkipWithError("the question was not asked or the factor not set");
+            break;
+        }
+    }
+    ed::session().popInput(&input);
+    state.SetItemsProcessed(state.iterations() * n);
+    acDocManager->closeAll();
+}
+
+BENCHMARK(BM_UnitFactorUpdate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
