@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CvAcadDbConfig.h"
+#include "DialogTemplateWriter.h"
 #include "ui/CommCtrl.h"
 #include "ui/DlgTemplate.h"
 #include "ui/Resources.h"
@@ -12,55 +13,11 @@ namespace {
 
 // Dialog resource 200, kept in the module as a template in the platform's
 // binary layout.
-class TemplateWriter {
-public:
-    TemplateWriter(DWORD style, short cx, short cy, const wchar_t* caption, WORD pointSize,
-                   const wchar_t* font) {
-        const DLGTEMPLATE head{style, 0, 0, 0, 0, cx, cy};
-        Put(head);
-        m_words.push_back(0); // no menu
-        m_words.push_back(0); // the dialog class
-        Text(caption);
-        m_words.push_back(pointSize);
-        Text(font);
-    }
-    void Control(WORD atom, DWORD style, short x, short y, short cx, short cy, WORD id, const wchar_t* text) {
-        if (m_words.size() % 2) m_words.push_back(0); // DWORD alignment
-        const DLGITEMTEMPLATE item{style | WS_CHILD | WS_VISIBLE, 0, x, y, cx, cy, id};
-        Put(item);
-        m_words.push_back(0xFFFF);
-        m_words.push_back(atom);
-        Text(text);
-        m_words.push_back(0); // no creation data
-        ++m_count;
-    }
-    LPCDLGTEMPLATE Finish() {
-        DLGTEMPLATE head{};
-        std::memcpy(&head, m_words.data(), sizeof head);
-        head.cdit = m_count;
-        std::memcpy(m_words.data(), &head, sizeof head);
-        return reinterpret_cast<LPCDLGTEMPLATE>(m_words.data());
-    }
-
-private:
-    template <class T> void Put(const T& t) {
-        const std::size_t at = m_words.size();
-        m_words.resize(at + sizeof t / sizeof(WORD));
-        std::memcpy(m_words.data() + at, &t, sizeof t);
-    }
-    void Text(const wchar_t* text) {
-        for (; *text; ++text)
-            m_words.push_back(static_cast<WORD>(*text));
-        m_words.push_back(0);
-    }
-    std::vector<WORD> m_words;
-    WORD m_count = 0;
-};
-
-constexpr WORD kButton = 0x0080;
-constexpr WORD kEdit = 0x0081;
-constexpr WORD kStatic = 0x0082;
-constexpr WORD kNoId = 0xFFFF;
+using TemplateWriter = DialogTemplateWriter;
+constexpr WORD kButton = DialogTemplateWriter::kButton;
+constexpr WORD kEdit = DialogTemplateWriter::kEdit;
+constexpr WORD kStatic = DialogTemplateWriter::kStatic;
+constexpr WORD kNoId = DialogTemplateWriter::kNoId;
 constexpr DWORD kReadOnlyEdit = ES_READONLY | ES_AUTOHSCROLL | WS_BORDER;
 
 } // namespace
