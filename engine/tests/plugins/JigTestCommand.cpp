@@ -25,8 +25,8 @@ namespace {
 
 constexpr const wchar_t* kJigNamePrompt = L"\nJig: ";
 constexpr const wchar_t* kPickPrompt = L"\nTestobjekt: ";
-constexpr const wchar_t* kPointPrompt = L"Testpunkt";
-constexpr const wchar_t* kJigPrompt = L"Jigpunkt";
+constexpr const wchar_t* kPointPrompt = L"Testpunkt: ";
+constexpr const wchar_t* kJigPrompt = L"Jigpunkt: ";
 
 // The getter of the jig's own state, as its commands' charts name it.
 enum class JigGetter { Point, PointTM, CirclePoint, EllipsePoint, TrimPoint };
