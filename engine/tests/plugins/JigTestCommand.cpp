@@ -16,6 +16,7 @@
 #include "ISList.h"
 #include "InputData.h"
 #include "JigEntity.h"
+#include "JigLines.h"
 #include "Sampler.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/aced.h"
@@ -48,14 +49,18 @@ template <class Jig> JigEntity* Make() {
 }
 
 const JigRow kJigs[] = {
-    // The line construction jigs join here, the marker and trim jigs and the
-    // curve jigs after them.
-    {L"", nullptr, JigGetter::Point, 0, 0, false},
+    {L"JigLine", Make<JigLine>, JigGetter::PointTM, 0, 1, false},
+    {L"JigXLine", Make<JigXLine>, JigGetter::PointTM, 0, 1, false},
+    {L"JigBisector", Make<JigBisector>, JigGetter::PointTM, 2, 1, false},
+    {L"JigCenterAxis", Make<JigCenterAxis>, JigGetter::PointTM, 1, 0, false},
+    {L"JigPerpendicular", Make<JigPerpendicular>, JigGetter::PointTM, 1, 0, false},
+    {L"JigTangent", Make<JigTangent>, JigGetter::PointTM, 1, 0, false},
+    // The marker and trim jigs and the curve jigs join here.
 };
 
 const JigRow* FindJig(const wchar_t* name) {
     for (const JigRow& row : kJigs)
-        if (row.make && std::wcscmp(row.name, name) == 0) return &row;
+        if (std::wcscmp(row.name, name) == 0) return &row;
     return nullptr;
 }
 

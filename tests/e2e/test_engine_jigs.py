@@ -1,0 +1,97 @@
+"""The construction jigs end to end: CVTESTJIG of enginetestplugin builds the
+chart that gives a jig the record its commands give it (entity picks, further
+points), runs the jig's own state with its getter and prints the record. The
+previews that the jigs leave in the drawing are checked in the DXF export;
+what the marker and curve jigs only draw is checked by the engine's tests
+(JigTestCommand_test.cpp), since cvhost does not show a drag."""
+
+import math
+import re
+
+import harness
+
+MODULES = ["--load", "cvacaddb24", "--load", "drafter24", "--load", "enginetestplugin"]
+
+
+def xy(point):
+    return tuple(round(c, 6) for c in tuple(point)[:2])
+
+
+class EngineJigs(harness.E2ETest):
+    prefix = "cv-e2e-engine-jigs-"
+
+    def run_script(self, lines):
+        dxf = self.path("out.dxf")
+        r = self.cvhost(MODULES + ["--script", self.script("jigs.scr", lines), "--dxf", dxf])
+        return r.stdout, re.findall(r"TESTREC [^\n]*", r.stdout), harness.read_dxf(dxf)
+
+    def entities(self, doc, kind):
+        return [e for e in doc.modelspace() if e.dxftype() == kind]
+
+    def test_line_with_options_cancel_and_ortho(self):
+        out, records, doc = self.run_script([
+            # AX 50 and Enter hold X at 50 for the rest of the state
+            "CVTESTJIG", "JigLine", "0,0", "AX", "50", "", "~30,20", "30,20",
+            # cancelled: the preview goes again
+            "CVTESTJIG", "JigLine", "0,5", "~7,9", "^C",
+            # ortho: the end is held to the UCS X axis through the first point
+            "_setvar", "ORTHOMODE", "1",
+            "CVTESTJIG", "JigLine", "0,-10", "~12,-8", "12,-7",
+            "CVTESTJIG", "JigNothing",
+        ])
+        self.assertEqual(records, [
+            "TESTREC option=X value=50 ids=1 points=0,0,0 50,20,0",
+            "TESTREC option=0 value=0 ids=1 points=0,-10,0 12,-10,0",
+        ], out)
+        self.assertIn('Unknown jig "JigNothing".', out)
+        lines = sorted((xy(e.dxf.start), xy(e.dxf.end)) for e in self.entities(doc, "LINE"))
+        self.assertEqual(lines, [((0, -10), (12, -10)), ((0, 0), (50, 20))])
+
+    def test_construction_line(self):
+        out, records, doc = self.run_script([
+            "CVTESTJIG", "JigXLine", "-5,-5", "~-4,-3", "-3,-1",
+        ])
+        self.assertEqual(records, ["TESTREC option=p value=0 ids=1 points=-5,-5,0 -3,-1,0"], out)
+        xlines = self.entities(doc, "XLINE")
+        self.assertEqual(len(xlines), 1)
+        self.assertEqual(xy(xlines[0].dxf.start), (-5, -5))
+        d = xlines[0].dxf.unit_vector
+        self.assertAlmostEqual(d[0], 1 / math.sqrt(5), places=6)
+        self.assertAlmostEqual(d[1], 2 / math.sqrt(5), places=6)
+        self.assertEqual(xlines[0].dxf.layer, "CV_HILFSELEMENTE")
+        self.assertIn(xlines[0].dxf.linetype, ("ACAD_ISO07W100", "DOT"))
+
+    def test_jigs_on_picked_entities(self):
+        out, records, doc = self.run_script([
+            "_line", "0,0", "10,0", "",
+            "_line", "0,0", "0,10", "",
+            "_line", "0,20", "10,20", "",
+            "_circle", "50,0", "5",
+            "_line", "20,0", "30,0", "",
+            # two lines picked and their intersection: the bisector slides to the cursor
+            "CVTESTJIG", "JigBisector", "5,0", "0,5", "0,0", "~3,3", "4,4",
+            # the perpendicular from the cursor onto the picked line
+            "CVTESTJIG", "JigPerpendicular", "5,20", "~3,24", "3,25",
+            # the tangent from the cursor to the picked circle, nearer the pick point
+            "CVTESTJIG", "JigTangent", "55,0", "~50,9", "50,10",
+            # the centre axis of the picked line, its end slid to the cursor's height
+            "CVTESTJIG", "JigCenterAxis", "22,0", "~25,3", "24,2",
+        ])
+        self.assertEqual(records, [
+            "TESTREC option=p value=0 ids=3 points=5,0,0 0,5,0 0,0,0 4,4,0",
+            "TESTREC option=p value=0 ids=2 points=5,20,0 3,25,0",
+            "TESTREC option=p value=0 ids=2 points=55,0,0 50,10,0",
+            "TESTREC option=p value=0 ids=2 points=22,0,0 24,2,0",
+        ], out)
+        lines = [(xy(e.dxf.start), xy(e.dxf.end)) for e in self.entities(doc, "LINE")]
+        self.assertEqual(lines[4:], [
+            ((0, 0), (4, 4)),
+            ((3, 25), (3, 20)),
+            ((50, 10), (round(50 + 5 * math.sqrt(3) / 2, 6), 2.5)),
+            ((25, 0), (25, 2)),
+        ])
+
+
+
+if __name__ == "__main__":
+    harness.main()
