@@ -91,7 +91,15 @@ class EngineJigs(harness.E2ETest):
             ((25, 0), (25, 2)),
         ])
 
-
+    def test_circle_leaves_its_placeholder(self):
+        out, records, doc = self.run_script([
+            "CVTESTJIG", "JigCircle", "3,4", "~6,4", "8,4",
+            "CVTESTJIG", "JigCircle", "3,4", "~6,4", "^C",
+        ])
+        self.assertEqual(records, ["TESTREC option=p value=0 ids=1 points=3,4,0 8,4,0"], out)
+        # the empty placeholder that the circle command gives its geometry
+        circles = self.entities(doc, "CIRCLE")
+        self.assertEqual(len(circles), 1, out)
 
 if __name__ == "__main__":
     harness.main()

@@ -15,6 +15,7 @@
 #include "GetPoint.h"
 #include "ISList.h"
 #include "InputData.h"
+#include "JigCurves.h"
 #include "JigEntity.h"
 #include "JigLines.h"
 #include "Sampler.h"
@@ -55,7 +56,12 @@ const JigRow kJigs[] = {
     {L"JigCenterAxis", Make<JigCenterAxis>, JigGetter::PointTM, 1, 0, false},
     {L"JigPerpendicular", Make<JigPerpendicular>, JigGetter::PointTM, 1, 0, false},
     {L"JigTangent", Make<JigTangent>, JigGetter::PointTM, 1, 0, false},
-    // The marker and trim jigs and the curve jigs join here.
+    // The marker and trim jigs join here.
+    {L"JigCircle", Make<JigCircle>, JigGetter::CirclePoint, 0, 1, false},
+    {L"JigCircle3P", Make<JigCircle3P>, JigGetter::Point, 0, 2, false},
+    {L"JigArc", Make<JigArc>, JigGetter::PointTM, 0, 2, false},
+    {L"JigArc3P", Make<JigArc3P>, JigGetter::PointTM, 0, 2, false},
+    {L"JigEllipse", Make<JigEllipse>, JigGetter::EllipsePoint, 0, 2, false},
 };
 
 const JigRow* FindJig(const wchar_t* name) {
