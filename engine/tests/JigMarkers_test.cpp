@@ -19,6 +19,7 @@
 #include "db/AcDbText.h"
 #include "db/GiRecorder.h"
 #include "ed/AcEdCommandStack.h"
+#include "ed/Display.h"
 #include "ed/aced.h"
 #include "testsupport/ResetHooks.h"
 
@@ -127,6 +128,25 @@ TEST_F(JigMarkersTest, PositionNumberBalloon) {
         EXPECT_EQ(drawn[0].kind, cvgi::Primitive::Kind::Circle);
         ExpectPoint(drawn[0].center, inside, "only the circle");
     }
+}
+
+// Through the jig point input the host draws the balloon at each sample;
+// the accepted point joins the record and nothing enters the drawing.
+TEST_F(JigMarkersTest, BalloonDrawnInTheDrag) {
+    SetTextHeight(2);
+    GetJigPoint getter(new JigPosNr, L"Position");
+    InputData record;
+    record.m_points->append(AcGePoint3d(0, 0, 0));
+    m_input.sample(L"0,10");
+    m_input.push(L"0,10");
+    ASSERT_EQ(getter.Acquire(&record), GetPointBase::kAccepted);
+    const auto& drawn = ed::dragDrawing();
+    ASSERT_EQ(drawn.size(), 2u);
+    ExpectPoint(drawn[0].points.back(), AcGePoint3d(0, 7, 0), "leader");
+    EXPECT_EQ(drawn[1].kind, cvgi::Primitive::Kind::Circle);
+    ExpectPoint(drawn[1].center, AcGePoint3d(0, 10, 0), "balloon");
+    EXPECT_EQ(record.m_points->length(), 2);
+    EXPECT_EQ(record.m_ids->length(), 0);
 }
 
 // The pick point chooses the end (the start only when strictly nearer);
