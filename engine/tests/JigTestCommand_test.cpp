@@ -32,6 +32,47 @@ protected:
     double Dimtxt() const { return Db()->dimtxt(); }
 };
 
+void JigCmdExpectPoints(const cvgi::Primitive& p, std::initializer_list<AcGePoint3d> points) {
+    ASSERT_EQ(p.points.size(), points.size());
+    std::size_t i = 0;
+    for (const AcGePoint3d& q : points) {
+        EXPECT_TRUE(p.points[i].isEqualTo(q))
+            << i << ": " << p.points[i].x << "," << p.points[i].y << "," << p.points[i].z;
+        ++i;
+    }
+}
+
+TEST_F(JigTestCommandTest, CoordLeaderTurnsItsShoulderToTheCursorSide) {
+    const double s = 2.5 * Dimtxt();
+    // Left of the point the shoulder points left.
+    std::vector<cvgi::Primitive> drawn = Drawn({L"JigCoord", L"1,1", L"~-5,3", L"-5,3"});
+    ASSERT_EQ(drawn.size(), 1u) << cvgi::describe(drawn).c_str();
+    EXPECT_EQ(drawn[0].kind, JigCmdKind::Polyline);
+    JigCmdExpectPoints(drawn[0], {AcGePoint3d(1, 1, 0), AcGePoint3d(-5, 3, 0), AcGePoint3d(-5 - s, 3, 0)});
+    // Straight above it (a quarter turn) it points right.
+    drawn = Drawn({L"JigCoord", L"1,1", L"~1,6", L"1,6"});
+    ASSERT_EQ(drawn.size(), 1u);
+    JigCmdExpectPoints(drawn[0], {AcGePoint3d(1, 1, 0), AcGePoint3d(1, 6, 0), AcGePoint3d(1 + s, 6, 0)});
+    // Nothing made: the record holds no id.
+    EXPECT_EQ(Count(L"ids=0 points=1,1,0 1,6,0\n"), 1);
+}
+
+TEST_F(JigTestCommandTest, PosNrBalloonHasALeaderOnlyOutsideItsCircle) {
+    const double r = 1.5 * Dimtxt();
+    std::vector<cvgi::Primitive> drawn = Drawn({L"JigPosNr", L"0,0", L"~30,40", L"30,40"});
+    ASSERT_EQ(drawn.size(), 2u) << cvgi::describe(drawn).c_str();
+    EXPECT_EQ(drawn[0].kind, JigCmdKind::Polyline);
+    // The leader ends where it meets the balloon.
+    JigCmdExpectPoints(drawn[0], {AcGePoint3d(0, 0, 0), AcGePoint3d(30 - 0.6 * r, 40 - 0.8 * r, 0)});
+    EXPECT_EQ(drawn[1].kind, JigCmdKind::Circle);
+    EXPECT_TRUE(drawn[1].center.isEqualTo(AcGePoint3d(30, 40, 0)));
+    EXPECT_DOUBLE_EQ(drawn[1].radius, r);
+
+    drawn = Drawn({L"JigPosNr", L"0,0", L"~0.5,0.5", L"0.5,0.5"});
+    ASSERT_EQ(drawn.size(), 1u) << cvgi::describe(drawn).c_str();
+    EXPECT_EQ(drawn[0].kind, JigCmdKind::Circle);
+}
+
 TEST_F(JigTestCommandTest, CurveJigsDrawTheirMemberNotThePlaceholder) {
     std::vector<cvgi::Primitive> drawn = Drawn({L"JigCircle", L"3,4", L"~8,4", L"8,4"});
     ASSERT_EQ(drawn.size(), 1u) << cvgi::describe(drawn).c_str();

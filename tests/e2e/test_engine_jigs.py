@@ -61,6 +61,27 @@ class EngineJigs(harness.E2ETest):
         self.assertEqual(xlines[0].dxf.layer, "CV_HILFSELEMENTE")
         self.assertIn(xlines[0].dxf.linetype, ("ACAD_ISO07W100", "DOT"))
 
+    def test_rectangle_and_polygon(self):
+        out, records, doc = self.run_script([
+            "CVTESTJIG", "JigRect", "1,1", "~4,4", "5,3",
+            "_setvar", "POLYSIDES", "6",
+            "CVTESTJIG", "JigPolygon", "20,0", "~28,0", "30,0",
+        ])
+        self.assertEqual(records, [
+            "TESTREC option=p value=0 ids=4 points=1,1,0 5,3,0",
+            "TESTREC option=p value=0 ids=6 points=20,0,0 30,0,0",
+        ], out)
+        lines = [(xy(e.dxf.start), xy(e.dxf.end)) for e in self.entities(doc, "LINE")]
+        self.assertEqual(lines[:4], [((1, 1), (5, 1)), ((5, 1), (5, 3)), ((5, 3), (1, 3)), ((1, 3), (1, 1))])
+        hexagon = lines[4:]
+        self.assertEqual(len(hexagon), 6)
+        for i, (start, end) in enumerate(hexagon):
+            # polygon type 0: the cursor is a vertex, the sides follow at 60 degrees
+            a = math.radians(60 * i)
+            self.assertAlmostEqual(start[0], 20 + 10 * math.cos(a), places=5)
+            self.assertAlmostEqual(start[1], 10 * math.sin(a), places=5)
+            self.assertEqual(end, hexagon[(i + 1) % 6][0])
+
     def test_jigs_on_picked_entities(self):
         out, records, doc = self.run_script([
             "_line", "0,0", "10,0", "",
@@ -100,6 +121,23 @@ class EngineJigs(harness.E2ETest):
         # the empty placeholder that the circle command gives its geometry
         circles = self.entities(doc, "CIRCLE")
         self.assertEqual(len(circles), 1, out)
+
+    def test_trim_drag_is_undone_as_a_whole(self):
+        out, records, doc = self.run_script([
+            "_line", "0,0", "10,0", "",
+            "_line", "0,5", "10,5", "",
+            "CVTESTJIG", "JigTrim", "9,0", "~12,0", "7,0",
+            "CVTESTJIG", "JigTrim", "1,5", "~-3,5", "2,5",
+            "_u",
+        ])
+        self.assertEqual(records, [
+            "TESTREC option=p value=0 ids=1 points=9,0,0 7,0,0",
+            "TESTREC option=p value=0 ids=1 points=1,5,0 2,5,0",
+        ], out)
+        lines = sorted((xy(e.dxf.start), xy(e.dxf.end)) for e in self.entities(doc, "LINE"))
+        # the first trim stays; undo gives the second line its shape before the drag
+        self.assertEqual(lines, [((0, 0), (7, 0)), ((0, 5), (10, 5))])
+
 
 if __name__ == "__main__":
     harness.main()

@@ -17,7 +17,9 @@
 #include "InputData.h"
 #include "JigCurves.h"
 #include "JigEntity.h"
+#include "JigLineEntities.h"
 #include "JigLines.h"
+#include "JigMarkers.h"
 #include "Sampler.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/aced.h"
@@ -56,7 +58,12 @@ const JigRow kJigs[] = {
     {L"JigCenterAxis", Make<JigCenterAxis>, JigGetter::PointTM, 1, 0, false},
     {L"JigPerpendicular", Make<JigPerpendicular>, JigGetter::PointTM, 1, 0, false},
     {L"JigTangent", Make<JigTangent>, JigGetter::PointTM, 1, 0, false},
-    // The marker and trim jigs join here.
+    {L"JigLineEntities", Make<JigLineEntities>, JigGetter::Point, 0, 1, false},
+    {L"JigRect", Make<JigRect>, JigGetter::Point, 0, 1, false},
+    {L"JigPolygon", Make<JigPolygon>, JigGetter::CirclePoint, 0, 1, false},
+    {L"JigCoord", Make<JigCoord>, JigGetter::Point, 0, 1, false},
+    {L"JigPosNr", Make<JigPosNr>, JigGetter::Point, 0, 1, false},
+    {L"JigTrim", Make<JigTrim>, JigGetter::TrimPoint, 1, 0, true},
     {L"JigCircle", Make<JigCircle>, JigGetter::CirclePoint, 0, 1, false},
     {L"JigCircle3P", Make<JigCircle3P>, JigGetter::Point, 0, 2, false},
     {L"JigArc", Make<JigArc>, JigGetter::PointTM, 0, 2, false},
