@@ -3,6 +3,7 @@
 // host's drag record, which cvhost does not show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -91,7 +92,25 @@ TEST_F(JigTestCommandTest, CurveJigsDrawTheirMemberNotThePlaceholder) {
     ASSERT_EQ(drawn.size(), 1u) << cvgi::describe(drawn).c_str();
     EXPECT_TRUE(drawn[0].center.isEqualTo(AcGePoint3d(5, 0, 0)));
     EXPECT_NEAR(drawn[0].radius, 5, 1e-9);
-    EXPECT_EQ(Count(L"TESTREC option=p value=0 ids=1 points="), 3);
+    // The cursor at 45 degrees to the first axis: the ellipse is a circle.
+    drawn = Drawn({L"JigEllipse", L"0,0", L"10,0", L"~3,3", L"3,3"});
+    ASSERT_EQ(drawn.size(), 1u) << cvgi::describe(drawn).c_str();
+    ASSERT_EQ(drawn[0].kind, JigCmdKind::Polyline);
+    for (const AcGePoint3d& p : drawn[0].points)
+        EXPECT_NEAR(p.distanceTo(AcGePoint3d::kOrigin), 3, 1e-9);
+    // Half-axis A of 20 (A, 20, Enter): the extent along the first axis
+    // stays 20 wherever the cursor is.
+    drawn = Drawn({L"JigEllipse", L"0,0", L"10,0", L"A", L"20", L"", L"~5,7", L"5,7"});
+    ASSERT_EQ(drawn.size(), 1u) << cvgi::describe(drawn).c_str();
+    double maxX = 0, maxY = 0;
+    for (const AcGePoint3d& p : drawn[0].points) {
+        maxX = std::max(maxX, std::fabs(p.x));
+        maxY = std::max(maxY, std::fabs(p.y));
+    }
+    EXPECT_NEAR(maxX, 20, 1e-9);
+    EXPECT_NEAR(maxY, 7, 1e-9);
+    EXPECT_EQ(Count(L"TESTREC option=a value=20 ids=1 points=0,0,0 10,0,0 20,7,0\n"), 1);
+    EXPECT_EQ(Count(L"TESTREC option=p value=0 ids=1 points="), 4);
 }
 
 } // namespace

@@ -32,6 +32,10 @@ class EngineJigs(harness.E2ETest):
         out, records, doc = self.run_script([
             # AX 50 and Enter hold X at 50 for the rest of the state
             "CVTESTJIG", "JigLine", "0,0", "AX", "50", "", "~30,20", "30,20",
+            # W 30 40: 40 from the first point at 30 degrees, accepted at once;
+            # the preview stays where the last sample left it (the line
+            # command's action gives it the accepted end)
+            "CVTESTJIG", "JigLine", "0,30", "~5,5", "W", "30", "40",
             # cancelled: the preview goes again
             "CVTESTJIG", "JigLine", "0,5", "~7,9", "^C",
             # ortho: the end is held to the UCS X axis through the first point
@@ -41,11 +45,13 @@ class EngineJigs(harness.E2ETest):
         ])
         self.assertEqual(records, [
             "TESTREC option=X value=50 ids=1 points=0,0,0 50,20,0",
+            "TESTREC option=0 value=0 ids=1 points=0,30,0 34.641,50,0",
             "TESTREC option=0 value=0 ids=1 points=0,-10,0 12,-10,0",
         ], out)
         self.assertIn('Unknown jig "JigNothing".', out)
         lines = sorted((xy(e.dxf.start), xy(e.dxf.end)) for e in self.entities(doc, "LINE"))
-        self.assertEqual(lines, [((0, -10), (12, -10)), ((0, 0), (50, 20))])
+        self.assertEqual(lines, [((0, -10), (12, -10)), ((0, 0), (50, 20)),
+                                 ((0, 30), (5, 5))])
 
     def test_construction_line(self):
         out, records, doc = self.run_script([
