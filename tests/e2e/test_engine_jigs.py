@@ -118,6 +118,36 @@ class EngineJigs(harness.E2ETest):
             ((25, 0), (25, 2)),
         ])
 
+    def test_every_jig_runs(self):
+        # name, answers after the name, ids in the record when the jig's point is accepted
+        cases = [
+            ("JigLine", ["0,0", "5,5"], 1),
+            ("JigXLine", ["0,0", "5,5"], 1),
+            ("JigBisector", ["5,0", "0,5", "0,0", "3,3"], 3),
+            ("JigCenterAxis", ["22,0", "25,2"], 2),
+            ("JigPerpendicular", ["5,20", "3,25"], 2),
+            ("JigTangent", ["55,0", "50,10"], 2),
+            ("JigLineEntities", ["1,1", "2,2"], 0),
+            ("JigRect", ["1,1", "2,2"], 4),
+            ("JigPolygon", ["1,1", "2,2"], 5),
+            ("JigCoord", ["1,1", "2,2"], 0),
+            ("JigPosNr", ["1,1", "2,2"], 0),
+            ("JigTrim", ["9,0", "7,0"], 1),
+            ("JigCircle", ["1,1", "2,2"], 1),
+            ("JigCircle3P", ["0,0", "4,0", "2,3"], 1),
+            ("JigArc", ["0,0", "4,0", "0,4"], 1),
+            ("JigArc3P", ["0,0", "4,0", "2,3"], 1),
+            ("JigEllipse", ["0,0", "4,0", "2,3"], 1),
+        ]
+        script = ["_line", "0,0", "10,0", "", "_line", "0,0", "0,10", "", "_line", "0,20", "10,20", "",
+                  "_line", "20,0", "30,0", "", "_circle", "50,0", "5", "_setvar", "POLYSIDES", "5"]
+        for name, answers, _ in cases:
+            script += ["CVTESTJIG", name] + answers
+        out, records, _ = self.run_script(script)
+        self.assertEqual([int(re.search(r"ids=(\d+)", r).group(1)) for r in records],
+                         [ids for _, _, ids in cases], out)
+        self.assertNotIn("Unknown jig", out)
+
     def test_circle_leaves_its_placeholder(self):
         out, records, doc = self.run_script([
             "CVTESTJIG", "JigCircle", "3,4", "~6,4", "8,4",
