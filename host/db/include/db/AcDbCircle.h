@@ -42,6 +42,8 @@ public:
     Acad::ErrorStatus dxfOutFields(AcDbDxfFiler* filer) const override;
 
 protected:
+    // Draws itself as a circle, an arc or a polyline through its points.
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* mode) override;
     bool buildPath(cvdb::CurvePath& path) const override;
     AcDbCurve* subCurve(double a, double b) const override;
 

@@ -64,6 +64,8 @@ public:
                                     double endParam);
 
 protected:
+    // Draws itself as a circle, an arc or a polyline through its points.
+    Adesk::Boolean subWorldDraw(AcGiWorldDraw* mode) override;
     bool buildPath(cvdb::CurvePath& path) const override;
     AcDbCurve* subCurve(double a, double b) const override;
 

@@ -5,6 +5,7 @@
 #include "EntityGeometry.h"
 #include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
+#include "db/AcGi.h"
 #include "db/AcDbDxfFiler.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbArc, AcDbCurve, ACDB_MAKE_FN(AcDbArc), L"ARC")
@@ -22,6 +23,14 @@ AcDbArc::AcDbArc(const AcGePoint3d& center, const AcGeVector3d& normal, double r
     : m_center(center), m_normal(cvdb::unitNormal(normal)), m_radius(radius),
       m_start(cvdb::normAngle(startAngle)), m_end(cvdb::normAngle(endAngle)) {}
 AcDbArc::~AcDbArc() = default;
+
+Adesk::Boolean AcDbArc::subWorldDraw(AcGiWorldDraw* mode) {
+    assertReadEnabled();
+    if (mode && m_radius > 0.0)
+        mode->geometry().circularArc(m_center, m_radius, m_normal, cvdb::ocsDirection(m_start, m_normal),
+                                     totalAngle(), kAcGiArcSimple);
+    return true;
+}
 
 AcGePoint3d AcDbArc::center() const {
     assertReadEnabled();

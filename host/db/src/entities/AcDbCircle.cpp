@@ -6,6 +6,7 @@
 #include "RxClassRegistry.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbDwgFiler.h"
+#include "db/AcGi.h"
 #include "db/AcDbDxfFiler.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbCircle, AcDbCurve, ACDB_MAKE_FN(AcDbCircle), L"CIRCLE")
@@ -18,6 +19,12 @@ AcDbCircle::AcDbCircle() = default;
 AcDbCircle::AcDbCircle(const AcGePoint3d& center, const AcGeVector3d& normal, double radius)
     : m_center(center), m_normal(cvdb::unitNormal(normal)), m_radius(radius) {}
 AcDbCircle::~AcDbCircle() = default;
+
+Adesk::Boolean AcDbCircle::subWorldDraw(AcGiWorldDraw* mode) {
+    assertReadEnabled();
+    if (mode && m_radius > 0.0) mode->geometry().circle(m_center, m_radius, m_normal);
+    return true;
+}
 
 AcGePoint3d AcDbCircle::center() const {
     assertReadEnabled();

@@ -1,10 +1,13 @@
 #include "db/AcDbEllipse.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "EntityGeometry.h"
 #include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
+#include "db/AcGi.h"
 #include "db/AcDbDxfFiler.h"
 #include "db/AcDbSpline.h"
 
@@ -35,6 +38,22 @@ AcDbEllipse::AcDbEllipse(const AcGePoint3d& center, const AcGeVector3d& unitNorm
     set(center, unitNormal, majorAxis, radiusRatio, startAngle, endAngle);
 }
 AcDbEllipse::~AcDbEllipse() = default;
+
+Adesk::Boolean AcDbEllipse::subWorldDraw(AcGiWorldDraw* mode) {
+    assertReadEnabled();
+    if (!mode || m_major.isZeroLength()) return true;
+    // 64 chords for a full turn, at least 8 for an arc.
+    const double sweep = m_endParam - m_startParam;
+    const int n = std::max(8, static_cast<int>(std::ceil(sweep / AcGe::kTwoPi * 64.0)));
+    const AcGeVector3d minor = m_normal.crossProduct(m_major) * m_ratio;
+    std::vector<AcGePoint3d> points(static_cast<std::size_t>(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+        const double p = m_startParam + sweep * i / n;
+        points[static_cast<std::size_t>(i)] = m_center + m_major * std::cos(p) + minor * std::sin(p);
+    }
+    mode->geometry().polyline(static_cast<Adesk::UInt32>(points.size()), points.data(), &m_normal);
+    return true;
+}
 
 AcGePoint3d AcDbEllipse::center() const {
     assertReadEnabled();
