@@ -312,13 +312,52 @@ TEST_F(JigCurvesTest, EllipseHalfAxisOptionHoldsTheFirstAxis) {
         {'X', 7, {3, 4, 0}, {7, 4, 0}},
         {'a', 20, {1, 21, 0}, {1, 21, 0}},
     };
-    for (const Case& c : cases) {
-        record.m_option = c.option;
-        record.m_optionValue = c.value;
-        AcGePoint3d p = c.cursor, centre(1, 1, 0), axisEnd(1, 11, 0);
-        probe->ApplyAxisConstraint(p, centre, axisEnd);
-        ExpectPoint(p, c.want, std::string(1, c.option));
+    // The half-axis options give the same world points from a moved and
+    // turned UCS; the centre is left in user coordinates.
+    ed::Ucs turned;
+    turned.origin.set(100, 0, 0);
+    turned.xdir.set(0, 1, 0);
+    turned.ydir.set(-1, 0, 0);
+    for (const ed::Ucs& ucs : {ed::Ucs{}, turned}) {
+        ed::setCurrentUcs(ucs);
+        for (const Case& c : cases) {
+            if (c.option == 'X' && ucs.origin.x != 0) continue; // the user's X differs
+            record.m_option = c.option;
+            record.m_optionValue = c.value;
+            AcGePoint3d p = c.cursor, centre(1, 1, 0), axisEnd(1, 11, 0);
+            probe->ApplyAxisConstraint(p, centre, axisEnd);
+            ExpectPoint(p, c.want, std::string(1, c.option));
+            if (c.option != 'X') ExpectPoint(centre, ucs.toUcs(AcGePoint3d(1, 1, 0)), "centre in UCS");
+        }
     }
+}
+
+// In a UCS whose plane does not hold the world X axis the start ellipse
+// lies in that plane all the same (the world X axis would be refused).
+TEST_F(JigCurvesTest, EllipseStartsInATurnedUcsPlane) {
+    ed::Ucs upright;
+    upright.xdir.set(0, 1, 0);
+    upright.ydir.set(0, 0, 1); // normal along world X
+    ed::setCurrentUcs(upright);
+    JigEllipse jig;
+    InputData record;
+    Points(record, {AcGePoint3d(0, 2, 3), AcGePoint3d(0, 12, 3)});
+    ASSERT_EQ(jig.Start(&record), 1);
+    const AcDbEllipse* e = jig.GetMember();
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->normal().isParallelTo(AcGeVector3d::kXAxis));
+    ExpectPoint(e->center(), AcGePoint3d(0, 2, 3), "centre");
+    EXPECT_NEAR(e->radiusRatio(), 1e-5, 1e-12);
+    AcDbEllipse* placeholder = nullptr;
+    ASSERT_EQ(acdbOpenObject(placeholder, (*record.m_ids)[0], AcDb::kForRead), Acad::eOk);
+    ExpectPoint(placeholder->center(), AcGePoint3d(0, 2, 3), "placeholder centre");
+    EXPECT_TRUE(placeholder->normal().isParallelTo(AcGeVector3d::kXAxis));
+    placeholder->close();
+    // The cursor in that plane shapes the member.
+    jig.UpdatePreview(AcGePoint3d(0, 6, 6));
+    EXPECT_NEAR(e->majorAxis().length(), 4, 1e-9);
+    EXPECT_NEAR(e->radiusRatio(), 0.75, 1e-9);
+    jig.End();
 }
 
 } // namespace

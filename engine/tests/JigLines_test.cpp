@@ -2,6 +2,8 @@
 // host session with queued input and drag samples: what each makes when it
 // starts, how it follows the cursor and the edge cases of each geometry.
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -14,12 +16,14 @@
 #include "GetJigPoint.h"
 #include "InputData.h"
 #include "JigLines.h"
+#include "db/AcDb2dPolyline.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSpline.h"
 #include "db/AcDbXline.h"
 #include "ed/SupportPath.h"
 #include "ed/aced.h"
+#include "win/WinPath.h"
 
 namespace {
 
@@ -176,6 +180,35 @@ TEST_F(JigLinesTest, XLineTurnsAndKeepsItsDirection) {
     ExpectLine((*record.m_ids)[0], AcGePoint3d(2, 2, 0), AcGePoint3d(2, 3, 0), "turned");
 }
 
+// The construction line's linetype: ACAD_ISO07W100, else DOT, else as the
+// defaults set it. A linetype file in the current folder is found first.
+TEST_F(JigLinesTest, XLineLinetypeFallback) {
+    struct Case {
+        const char* name;
+        const char* file; // null: none in the current folder
+        const wchar_t* linetype;
+    };
+    const Case cases[] = {
+        {"neither", "*DASHED,Dashed\r\nA,12.7,-6.35\r\n", L"ByLayer"},
+        {"only DOT", "*DOT,Dot\r\nA,0,-6.35\r\n", L"DOT"},
+        {"the installed file", nullptr, L"ACAD_ISO07W100"},
+    };
+    const std::string path = win::MapPath(L"acad.lin");
+    for (const Case& c : cases) {
+        std::remove(path.c_str());
+        if (c.file) std::ofstream(path, std::ios::binary) << c.file;
+        JigXLine jig;
+        InputData record;
+        record.m_points->append(AcGePoint3d(0, 0, 0));
+        ASSERT_EQ(jig.Start(&record), 1) << c.name;
+        AcDbEntity* ent = nullptr;
+        ASSERT_EQ(acdbOpenObject(ent, jig.GetPreviewId(), AcDb::kForRead), Acad::eOk) << c.name;
+        EXPECT_EQ(ent->linetypeName(), c.linetype) << c.name;
+        ent->close();
+    }
+    std::remove(path.c_str());
+}
+
 // The bisector runs from the intersection through the ends the picks chose,
 // as long as the distance to the first line's end; its end slides along it
 // and stays where the cursor gives no direction.
@@ -293,17 +326,34 @@ TEST_F(JigLinesTest, PerpendicularFoot) {
     fit.append(AcGePoint3d(10, 0, 5));
     const AcDbObjectId spline = Append(new AcDbSpline(fit));
     const AcDbObjectId line = Line(AcGePoint3d(0, -20, 0), AcGePoint3d(10, -20, 0));
-
-    {
+    AcGePoint3dArray vertices;
+    vertices.append(AcGePoint3d(0, -30, 0));
+    vertices.append(AcGePoint3d(10, -30, 0));
+    vertices.append(AcGePoint3d(10, -40, 0));
+    const AcDbObjectId poly = Append(new AcDb2dPolyline(AcDb::k2dSimplePoly, vertices, 3.0));
+    const AcDbObjectId circle = Append(new AcDbCircle(AcGePoint3d(30, 0, 0), AcGeVector3d::kZAxis, 5));
+    struct Case {
+        const char* name;
+        AcDbObjectId curve;
+        const wchar_t* cursor;
+        AcGePoint3d start, foot;
+    };
+    const Case cases[] = {
+        {"line", line, L"3,-14", {3, -14, 0}, {3, -20, 0}},
+        {"beyond the line's end", line, L"15,-10", {15, -10, 0}, {15, -20, 0}},
+        {"raised 2d polyline", poly, L"4,-27", {4, -27, 3}, {4, -30, 3}},
+        {"2d polyline's second segment", poly, L"13,-35", {13, -35, 3}, {10, -35, 3}},
+        {"circle", circle, L"40,0", {40, 0, 0}, {35, 0, 0}},
+    };
+    for (const Case& c : cases) {
         GetJigPointTM getter(new JigPerpendicular(), L"Punkt");
         InputData record;
-        record.m_ids->append(line);
-        EXPECT_EQ(JigLinesDrag(getter, record, {L"~3,-14", L"3,-14"}), GetPointBase::kAccepted);
-        ASSERT_EQ(record.m_ids->length(), 2);
-        ExpectLine((*record.m_ids)[1], AcGePoint3d(3, -14, 0), AcGePoint3d(3, -20, 0), "on the line");
-        // Beyond the line's end the foot lies on its extension.
-        EXPECT_EQ(JigLinesDrag(getter, record, {L"~15,-10", L"15,-10"}), GetPointBase::kAccepted);
-        ExpectLine((*record.m_ids)[1], AcGePoint3d(15, -10, 0), AcGePoint3d(15, -20, 0), "extended");
+        record.m_ids->append(c.curve);
+        EXPECT_EQ(JigLinesDrag(getter, record, {std::wstring(L"~") + c.cursor, c.cursor}),
+                  GetPointBase::kAccepted)
+            << c.name;
+        ASSERT_EQ(record.m_ids->length(), 2) << c.name;
+        ExpectLine((*record.m_ids)[1], c.start, c.foot, c.name, 1e-9);
     }
 
     GetJigPointTM getter(new JigPerpendicular(), L"Punkt");
