@@ -54,6 +54,7 @@ template <class Jig> JigEntity* Make() {
 const JigRow kJigs[] = {
     {L"JigLine", Make<JigLine>, JigGetter::PointTM, 0, 1, false},
     {L"JigXLine", Make<JigXLine>, JigGetter::PointTM, 0, 1, false},
+    // The apex is typed here; the bisector chart's second pick computes it.
     {L"JigBisector", Make<JigBisector>, JigGetter::PointTM, 2, 1, false},
     {L"JigCenterAxis", Make<JigCenterAxis>, JigGetter::PointTM, 1, 0, false},
     {L"JigPerpendicular", Make<JigPerpendicular>, JigGetter::PointTM, 1, 0, false},
