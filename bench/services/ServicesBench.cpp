@@ -185,6 +185,6 @@ void BM_UnitFactorUpdate(benchmark::State& state) {
     acDocManager->closeAll();
 }
 
-BENCHMARK(BM_UnitFactorUpdate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnitFactorUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
