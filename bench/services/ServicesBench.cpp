@@ -5,8 +5,9 @@
 // times, copying, on a work list of 1k, 10k and 100k lines (three copies of
 // every line). The time should grow with the count, not its square.
 // BM_UnitFactorUpdate: "CV 1006 29" (dimension unit metre) answered "Ja" on a
-// drawing of 1k and 10k dimensions: every dimension gets the new unit
-// factor and suffix. The time should grow with the count.
+// drawing of 1k, 10k and 100k dimensions: every dimension gets the new unit
+// factor and suffix and its picture remade. Time and memory (the drawing and
+// its undo records included) should grow with the count.
 // (More requests of the services join here as their own benchmarks.)
 #include <benchmark/benchmark.h>
 
@@ -185,6 +186,6 @@ void BM_UnitFactorUpdate(benchmark::State& state) {
     acDocManager->closeAll();
 }
 
-BENCHMARK(BM_UnitFactorUpdate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnitFactorUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

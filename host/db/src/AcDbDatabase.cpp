@@ -340,6 +340,19 @@ int cvdb::undoStepCount(const AcDbDatabase* db) {
     const AcDbImpl& d = *AcDbImpl::of(db);
     return static_cast<int>(d.undoSteps.size()) + (d.openStep.records.empty() ? 0 : 1);
 }
+std::size_t cvdb::undoByteCount(const AcDbDatabase* db) {
+    const AcDbImpl& d = *AcDbImpl::of(db);
+    auto bytesOf = [](const UndoStep& step) {
+        std::size_t n = 0;
+        for (const UndoRecord& r : step.records)
+            n += r.bytes.size();
+        return n;
+    };
+    std::size_t total = bytesOf(d.openStep);
+    for (const UndoStep& step : d.undoSteps)
+        total += bytesOf(step);
+    return total;
+}
 int cvdb::redoStepCount(const AcDbDatabase* db) {
     return static_cast<int>(AcDbImpl::of(db)->redoSteps.size());
 }

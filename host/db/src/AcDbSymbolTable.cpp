@@ -180,6 +180,10 @@ Acad::ErrorStatus AcDbSymbolTable::newIterator(AcDbSymbolTableIterator*& pIterat
 Acad::ErrorStatus AcDbSymbolTable::dwgOutFields(AcDbDwgFiler* filer) const {
     if (Acad::ErrorStatus es = AcDbObject::dwgOutFields(filer); es != Acad::eOk) return es;
     filer->writeUInt32(m_anonCounter);
+    // The record list is not part of an undo snapshot: an added record is
+    // undone by erasing it, and copying the whole list at each add would make
+    // filling a table (one anonymous block per dimension) grow with its square.
+    if (filer->filerType() == AcDb::kUndoFiler) return filer->filerStatus();
     dbWriteOwnedIds(filer, m_records);
     return filer->filerStatus();
 }
@@ -188,6 +192,10 @@ Acad::ErrorStatus AcDbSymbolTable::dwgInFields(AcDbDwgFiler* filer) {
     if (Acad::ErrorStatus es = AcDbObject::dwgInFields(filer); es != Acad::eOk) return es;
     Adesk::UInt32 anon = 0;
     filer->readUInt32(&anon);
+    if (filer->filerType() == AcDb::kUndoFiler) {
+        if (filer->filerStatus() == Acad::eOk) m_anonCounter = anon;
+        return filer->filerStatus();
+    }
     std::vector<AcDbObjectId> ids;
     if (Acad::ErrorStatus es = dbReadOwnedIds(filer, ids); es != Acad::eOk) return es;
     m_anonCounter = anon;

@@ -1,5 +1,7 @@
 #include "DbTestClasses.h"
 
+#include <algorithm>
+
 #include "db/DbDatabase.h"
 
 using DbUndo = DbTest;
@@ -143,4 +145,79 @@ TEST_F(DbUndo, NewRecordsGoAndComeBack) {
     ASSERT_EQ(cvdb::redo(db), Acad::eOk);
     EXPECT_TRUE(has());
     EXPECT_FALSE(id.isErased());
+}
+
+namespace {
+// Adds one anonymous block as a dimension does for its picture: the table
+// opened for write, one record added, the table closed.
+AcDbObjectId addAnonymousBlock(AcDbDatabase* db) {
+    AcDbBlockTable* t = nullptr;
+    EXPECT_EQ(db->getBlockTable(t, AcDb::kForWrite), Acad::eOk);
+    if (!t) return {};
+    auto* r = new AcDbBlockTableRecord;
+    r->setName(L"*D");
+    AcDbObjectId id;
+    EXPECT_EQ(t->add(id, r), Acad::eOk);
+    r->close();
+    t->close();
+    return id;
+}
+
+std::vector<std::wstring> anonymousBlockNames(AcDbDatabase* db) {
+    std::vector<std::wstring> names;
+    AcDbBlockTable* t = nullptr;
+    EXPECT_EQ(db->getBlockTable(t, AcDb::kForRead), Acad::eOk);
+    if (!t) return names;
+    AcDbBlockTableIterator* it = nullptr;
+    t->newIterator(it);
+    for (; !it->done(); it->step()) {
+        AcDbBlockTableRecord* r = nullptr;
+        if (it->getRecord(r, AcDb::kForRead) != Acad::eOk) continue;
+        const ACHAR* name = nullptr;
+        r->getName(name);
+        if (name && name[0] == L'*' && name[1] == L'D') names.emplace_back(name);
+        r->close();
+    }
+    delete it;
+    t->close();
+    return names;
+}
+} // namespace
+
+// Each add records the table's state for undo; what it records must not hold
+// the whole record list, or filling a table costs memory with its square.
+TEST_F(DbUndo, TableAddsRecordLittleAndUndoByErasing) {
+    cvdb::clearUndo(db);
+    cvdb::beginUndoGroup(db);
+    std::vector<AcDbObjectId> ids;
+    for (int i = 0; i < 300; ++i)
+        ids.push_back(addAnonymousBlock(db));
+    const std::size_t first = cvdb::undoByteCount(db);
+    for (int i = 0; i < 300; ++i)
+        ids.push_back(addAnonymousBlock(db));
+    const std::size_t second = cvdb::undoByteCount(db) - first;
+    cvdb::endUndoGroup(db);
+    EXPECT_LE(second, first + first / 10);
+    const std::vector<std::wstring> made = anonymousBlockNames(db);
+    ASSERT_EQ(made.size(), 600u);
+
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+    EXPECT_TRUE(anonymousBlockNames(db).empty());
+    for (const AcDbObjectId& id : ids)
+        EXPECT_TRUE(id.isErased());
+    AcDbBlockTable* t = nullptr;
+    ASSERT_EQ(db->getBlockTable(t, AcDb::kForRead), Acad::eOk);
+    AcDbObjectId found;
+    EXPECT_EQ(t->getAt(made.front().c_str(), found), Acad::eKeyNotFound);
+    t->close();
+
+    ASSERT_EQ(cvdb::redo(db), Acad::eOk);
+    EXPECT_EQ(anonymousBlockNames(db), made);
+
+    // After undo a new anonymous block takes a name none of the undone has.
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+    addAnonymousBlock(db);
+    const std::vector<std::wstring> later = anonymousBlockNames(db);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(std::find(made.begin(), made.end(), later.front()), made.end());
 }

@@ -4,6 +4,7 @@
 // the drawing file and the DXF export in memory, the undo steps that the
 // editor's commands make, and the count of graphics requests.
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ void endUndoGroup(AcDbDatabase* db);
 int undoGroupDepth(const AcDbDatabase* db);
 int undoStepCount(const AcDbDatabase* db);
 int redoStepCount(const AcDbDatabase* db);
+// The bytes of object state the undo steps hold (the open step included).
+std::size_t undoByteCount(const AcDbDatabase* db);
 Acad::ErrorStatus undo(AcDbDatabase* db, int steps = 1);
 Acad::ErrorStatus redo(AcDbDatabase* db, int steps = 1);
 void clearUndo(AcDbDatabase* db);
