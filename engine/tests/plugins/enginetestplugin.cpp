@@ -2,7 +2,8 @@
 // dispatcher a repeating chart of two point states, so that scripts drive the
 // chart machine, the remembered chart and "cv last" from the command line;
 // CVTESTINPUT runs one state of any getter with any sampler on a record
-// filled as a service fills it; CVTESTREPEAT stores a repeat transform and
+// filled as a service fills it; CVTESTJIG runs one jig on the record its
+// chart gives it (JigTestCommand.cpp); CVTESTREPEAT stores a repeat transform and
 // the select mode, as the transform commands and the settings service do.
 #include <cstdio>
 #include <cwchar>
@@ -12,6 +13,7 @@
 #include "ChartAction.h"
 #include "CorvaneVars.h"
 #include "CommandDispatcher.h"
+#include "EngineTestPlugin.h"
 #include "GetLogicalPoint.h"
 #include "GetPoint.h"
 #include "GetPointBase.h"
@@ -125,25 +127,7 @@ template <class Row, std::size_t N> const Row* FindRow(const Row (&rows)[N], con
     return nullptr;
 }
 
-// Prints the whole record (points in world coordinates) and goes on.
-class TestRecordAction : public Action {
-public:
-    int Perform(InputData* input) override {
-        wchar_t buf[160];
-        std::swprintf(buf, 160, L"\nTESTREC option=%lc value=%g ids=%d points=",
-                      static_cast<wint_t>(input->m_option), input->m_optionValue, input->m_ids->length());
-        std::wstring line = buf;
-        bool first = true;
-        for (const AcGePoint3d& p : *input->m_points) {
-            std::swprintf(buf, 160, L"%ls%g,%g,%g", first ? L"" : L" ", p.x, p.y, p.z);
-            line += buf;
-            first = false;
-        }
-        line += L"\n";
-        acutPrintf(L"%ls", line.c_str());
-        return kNextState;
-    }
-};
+using enginetest::TestRecordAction;
 
 void TestInputCommand() {
     wchar_t name[64] = L"";
@@ -227,6 +211,7 @@ public:
                                 TestInputCommand);
         acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTREPEAT", L"CVTESTREPEAT", ACRX_CMD_MODAL,
                                 TestRepeatCommand);
+        enginetest::RegisterJigTestCommand();
         return AcRx::kRetOK;
     }
     AcRx::AppRetCode On_kUnloadAppMsg(void*) override {

@@ -1,0 +1,175 @@
+// One cursor sample of a construction jig: UpdatePreview moves the preview
+// and the jig's world draw draws it, as the host's drag does at every cursor
+// move. JigLine (one line) and JigPolygon with POLYSIDES 1024 (1024 lines),
+// each in drawings of 10k and 1M other entities: the time must not grow
+// with the drawing. The counter "live_allocs" is the number of allocations
+// (operator new, which this program replaces for the whole process) still
+// alive after the samples, summed over all samples: it must stay 0;
+// "allocs_per_sample" shows what a sample allocates meanwhile.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "CorvaneInstall.h"
+#include "InputData.h"
+#include "JigLineEntities.h"
+#include "JigLines.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbSymbolTable.h"
+#include "db/GiRecorder.h"
+#include "ed/AcApDocManager.h"
+#include "ed/AcRxApp.h"
+#include "ed/EdSession.h"
+#include "ed/aced.h"
+#include "win/WinPath.h"
+
+namespace {
+std::atomic<long long> g_liveAllocs{0};
+std::atomic<long long> g_allocs{0};
+} // namespace
+
+// Every allocation of the process, the host's and the modules' included,
+// goes through these.
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    g_liveAllocs.fetch_add(1, std::memory_order_relaxed);
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    g_liveAllocs.fetch_sub(1, std::memory_order_relaxed);
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+
+namespace {
+
+// A machine of its own in a temporary folder with the default installation
+// and both modules loaded as the host loads them, made on first use.
+class BenchHost {
+public:
+    static bool Ready() {
+        static BenchHost host;
+        return host.m_ready;
+    }
+
+private:
+    BenchHost() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "corvane-bench-engine-jigs-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return;
+        m_folder = pattern;
+        win::ResetForTests(pattern);
+        cvinstall::EnsureDefaultInstallation();
+        acDocManager->newDocument();
+        m_ready = acrxDynamicLinker->loadModule(L"cvacaddb24", false) &&
+                  acrxDynamicLinker->loadModule(L"drafter24", false);
+    }
+    // Runs among the static destructors: only the folder goes.
+    ~BenchHost() {
+        std::error_code ec;
+        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
+    }
+
+    std::string m_folder;
+    bool m_ready = false;
+};
+
+// The current drawing holds n lines besides what the jigs made. A drawing of
+// a million lines is kept while n stays (it takes a while to make); the
+// small one is made new for every run, so that the previews of earlier runs
+// do not add up in it.
+void DrawingOfLines(int n) {
+    static int current = -1;
+    if (current == n && n >= 1000000) return;
+    acDocManager->closeAll();
+    AcApDocument* doc = acDocManager->newDocument();
+    AcDbBlockTableRecord* ms = nullptr;
+    if (acdbOpenObject(ms, doc->database()->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return;
+    for (int i = 0; i < n; ++i) {
+        auto* line = new AcDbLine(AcGePoint3d(0, i, 0), AcGePoint3d(10, i + 1, 0));
+        AcDbObjectId id;
+        ms->appendAcDbEntity(id, line);
+        line->close();
+    }
+    ms->close();
+    current = n;
+}
+
+// Samples the jig on a record whose first point is the origin, with undo
+// recording off as during the getter's drag.
+void SampleJig(benchmark::State& state, JigEntity* jig) {
+    InputData record;
+    record.m_points->append(AcGePoint3d(0, 0, 0));
+    if (!jig->Start(&record)) {
+        state.SkipWithError("the jig did not start");
+        delete jig;
+        return;
+    }
+    AcDbDatabase* db = acDocManager->curDocument()->database();
+    db->disableUndoRecording(true);
+    auto sample = [&](double t) {
+        jig->UpdatePreview(AcGePoint3d(50 + t, 30 - t, 0));
+        cvgi::WorldDraw world(true);
+        jig->worldDraw(&world);
+        benchmark::DoNotOptimize(world.primitives().data());
+    };
+    sample(0); // what the first sample sets up once is not the sample's cost
+    long long live = 0;
+    const long long allocsBefore = g_allocs.load(std::memory_order_relaxed);
+    double t = 0;
+    for (auto _ : state) {
+        const long long before = g_liveAllocs.load(std::memory_order_relaxed);
+        sample(t);
+        live += g_liveAllocs.load(std::memory_order_relaxed) - before;
+        t = t > 20 ? 0 : t + 0.25;
+    }
+    db->disableUndoRecording(false);
+    jig->Cancel();
+    jig->End();
+    delete jig;
+    state.counters["entities"] = static_cast<double>(state.range(0));
+    state.counters["live_allocs"] = static_cast<double>(live);
+    state.counters["allocs_per_sample"] =
+        benchmark::Counter(static_cast<double>(g_allocs.load(std::memory_order_relaxed) - allocsBefore),
+                           benchmark::Counter::kAvgIterations);
+}
+
+void BM_JigLineSample(benchmark::State& state) {
+    if (!BenchHost::Ready()) {
+        state.SkipWithError("host not ready");
+        return;
+    }
+    DrawingOfLines(static_cast<int>(state.range(0)));
+    SampleJig(state, new JigLine);
+}
+
+void BM_JigPolygonSample(benchmark::State& state) {
+    if (!BenchHost::Ready()) {
+        state.SkipWithError("host not ready");
+        return;
+    }
+    DrawingOfLines(static_cast<int>(state.range(0)));
+    resbuf sides{};
+    sides.restype = RTSHORT;
+    sides.resval.rint = 1024;
+    acedSetVar(L"POLYSIDES", &sides);
+    SampleJig(state, new JigPolygon);
+}
+
+// Both sizes of one jig after the other, so that each drawing is made once.
+BENCHMARK(BM_JigLineSample)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JigPolygonSample)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

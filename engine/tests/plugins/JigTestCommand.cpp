@@ -1,0 +1,126 @@
+// CVTESTJIG: runs one construction jig from the command line. The chart
+// gives the jig the record its commands give it: one entity pick per
+// entity the jig needs (each keeps its pick point), one plain jig point per
+// further point, then the jig's own state with the getter its commands use
+// and the action that prints the record. An accepted preview stays in the
+// drawing as the jig left it; a cancelled one is withdrawn by the jig.
+#include <cwchar>
+
+#include "AcApdrafterDocManagerReactor.h"
+#include "ActionSelEntity.h"
+#include "ChartAction.h"
+#include "CommandDispatcher.h"
+#include "EngineTestPlugin.h"
+#include "GetJigPoint.h"
+#include "GetPoint.h"
+#include "ISList.h"
+#include "InputData.h"
+#include "JigCurves.h"
+#include "JigEntity.h"
+#include "JigLineEntities.h"
+#include "JigLines.h"
+#include "JigMarkers.h"
+#include "Sampler.h"
+#include "ed/AcEdCommandStack.h"
+#include "ed/aced.h"
+
+namespace enginetest {
+namespace {
+
+constexpr const wchar_t* kJigNamePrompt = L"\nJig: ";
+constexpr const wchar_t* kPickPrompt = L"\nTestobjekt: ";
+constexpr const wchar_t* kPointPrompt = L"Testpunkt: ";
+constexpr const wchar_t* kJigPrompt = L"Jigpunkt: ";
+
+// The getter of the jig's own state, as its commands' charts name it.
+enum class JigGetter { Point, PointTM, CirclePoint, EllipsePoint, TrimPoint };
+
+// One row per jig class: how to make it, its getter, the entities picked
+// before it (each with its pick point), the points given before it besides
+// those pick points, and whether its record is a trim record.
+struct JigRow {
+    const wchar_t* name;
+    JigEntity* (*make)();
+    JigGetter getter;
+    int entities;
+    int points;
+    bool trimRecord;
+};
+
+template <class Jig> JigEntity* Make() {
+    return new Jig;
+}
+
+const JigRow kJigs[] = {
+    {L"JigLine", Make<JigLine>, JigGetter::PointTM, 0, 1, false},
+    {L"JigXLine", Make<JigXLine>, JigGetter::PointTM, 0, 1, false},
+    // The apex is typed here; the bisector chart's second pick computes it.
+    {L"JigBisector", Make<JigBisector>, JigGetter::PointTM, 2, 1, false},
+    {L"JigCenterAxis", Make<JigCenterAxis>, JigGetter::PointTM, 1, 0, false},
+    {L"JigPerpendicular", Make<JigPerpendicular>, JigGetter::PointTM, 1, 0, false},
+    {L"JigTangent", Make<JigTangent>, JigGetter::PointTM, 1, 0, false},
+    {L"JigLineEntities", Make<JigLineEntities>, JigGetter::Point, 0, 1, false},
+    {L"JigRect", Make<JigRect>, JigGetter::Point, 0, 1, false},
+    {L"JigPolygon", Make<JigPolygon>, JigGetter::CirclePoint, 0, 1, false},
+    {L"JigCoord", Make<JigCoord>, JigGetter::Point, 0, 1, false},
+    {L"JigPosNr", Make<JigPosNr>, JigGetter::Point, 0, 1, false},
+    {L"JigTrim", Make<JigTrim>, JigGetter::TrimPoint, 1, 0, true},
+    {L"JigCircle", Make<JigCircle>, JigGetter::CirclePoint, 0, 1, false},
+    {L"JigCircle3P", Make<JigCircle3P>, JigGetter::Point, 0, 2, false},
+    {L"JigArc", Make<JigArc>, JigGetter::PointTM, 0, 2, false},
+    {L"JigArc3P", Make<JigArc3P>, JigGetter::PointTM, 0, 2, false},
+    {L"JigEllipse", Make<JigEllipse>, JigGetter::EllipsePoint, 0, 2, false},
+};
+
+const JigRow* FindJig(const wchar_t* name) {
+    for (const JigRow& row : kJigs)
+        if (std::wcscmp(row.name, name) == 0) return &row;
+    return nullptr;
+}
+
+GetPointBase* MakeGetter(JigGetter kind, JigEntity* jig) {
+    switch (kind) {
+    case JigGetter::PointTM:
+        return new GetJigPointTM(jig, kJigPrompt);
+    case JigGetter::CirclePoint:
+        return new GetJigCirclePoint(jig, kJigPrompt);
+    case JigGetter::EllipsePoint:
+        return new GetJigEllipsePoint(jig, kJigPrompt);
+    case JigGetter::TrimPoint:
+        return new GetJigTrimPoint(jig, kJigPrompt);
+    case JigGetter::Point:
+        break;
+    }
+    return new GetJigPoint(jig, kJigPrompt);
+}
+
+ChartAction* MakeJigChart(const JigRow& row) {
+    ISList states;
+    for (int i = 0; i < row.entities; ++i)
+        states.Append(new ChartState{new GetEntities(new Sampler(0), kPickPrompt),
+                                     new ActionSelEntity(L"", 1, 0, 0, 1)});
+    for (int i = 0; i < row.points; ++i)
+        states.Append(new ChartState{new GetJigPoint(new JigEntity(0, 0), kPointPrompt), new Action});
+    states.Append(new ChartState{MakeGetter(row.getter, row.make()), new TestRecordAction});
+    InputData* record = row.trimRecord ? new InputDataTrim : new InputData;
+    return new ChartAction(0, record, &states);
+}
+
+void TestJigCommand() {
+    wchar_t name[133] = L"";
+    if (acedGetString(0, kJigNamePrompt, name) != RTNORM) return;
+    const JigRow* row = FindJig(name);
+    if (!row) {
+        acutPrintf(L"\nUnknown jig \"%ls\".\n", name);
+        return;
+    }
+    AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(MakeJigChart(*row));
+}
+
+} // namespace
+
+void RegisterJigTestCommand() {
+    acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTJIG", L"CVTESTJIG", ACRX_CMD_MODAL, TestJigCommand);
+}
+
+} // namespace enginetest
