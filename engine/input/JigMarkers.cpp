@@ -103,6 +103,7 @@ int JigTrim::Start(InputData* input) {
         curve->close();
         return 0;
     }
+    m_savedLinetypeScale = curve->linetypeScale();
     const AcGePoint3d pick = trim->m_points->at(0);
     // A pick at the exact middle trims the end.
     trim->m_trimAtStart = pick.distanceTo(m_savedStart) < pick.distanceTo(m_savedEnd) ? 1 : 0;
@@ -157,5 +158,6 @@ void JigTrim::RestoreEnds() {
         proto->ExtendToPoint(curve, true, m_savedStart);
         proto->ExtendToPoint(curve, false, m_savedEnd);
     }
+    curve->setLinetypeScale(m_savedLinetypeScale);
     curve->close();
 }

@@ -59,6 +59,13 @@ protected:
         return world.primitives();
     }
     void SetTextHeight(double h) { Db()->setDimtxt(h); }
+    static double LinetypeScale(AcDbObjectId id) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return -1;
+        const double scale = ent->linetypeScale();
+        ent->close();
+        return scale;
+    }
 };
 
 // The leader runs from the point to the cursor, then 2.5 x DIMTXT along X
@@ -168,7 +175,9 @@ TEST_F(JigMarkersTest, TrimMovesTheNearerEndAndCancelRestores) {
     };
     for (const Case& c : cases) {
         TheCorvaneVars(AcDb::kForWrite)->SetTrimMode(c.trimMode, true);
-        const AcDbObjectId id = Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
+        auto* made = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0));
+        made->setLinetypeScale(7);
+        const AcDbObjectId id = Add(made);
         JigTrim jig;
         InputDataTrim record;
         record.m_ids->append(id);
@@ -184,8 +193,10 @@ TEST_F(JigMarkersTest, TrimMovesTheNearerEndAndCancelRestores) {
 
         jig.UpdatePreview(AcGePoint3d(7, 3, 0));
         ExpectEnds(id, c.start, c.end, c.name);
+        EXPECT_NE(LinetypeScale(id), 7) << c.name << ": fitted to the dragged length";
         jig.Cancel();
         ExpectEnds(id, AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), std::string(c.name) + " cancelled");
+        EXPECT_EQ(LinetypeScale(id), 7) << c.name << ": the linetype scale comes back too";
     }
 
     TheCorvaneVars(AcDb::kForWrite)->SetTrimMode(0, true);
