@@ -59,6 +59,12 @@ protected:
         return world.primitives();
     }
     void SetTextHeight(double h) { Db()->setDimtxt(h); }
+    static void SetLinetypeScale(AcDbObjectId id, double scale) {
+        AcDbEntity* ent = nullptr;
+        ASSERT_EQ(acdbOpenObject(ent, id, AcDb::kForWrite), Acad::eOk);
+        ent->setLinetypeScale(scale);
+        ent->close();
+    }
     static double LinetypeScale(AcDbObjectId id) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return -1;
@@ -175,9 +181,8 @@ TEST_F(JigMarkersTest, TrimMovesTheNearerEndAndCancelRestores) {
     };
     for (const Case& c : cases) {
         TheCorvaneVars(AcDb::kForWrite)->SetTrimMode(c.trimMode, true);
-        auto* made = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0));
-        made->setLinetypeScale(7);
-        const AcDbObjectId id = Add(made);
+        const AcDbObjectId id = Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
+        SetLinetypeScale(id, 7);
         JigTrim jig;
         InputDataTrim record;
         record.m_ids->append(id);
