@@ -14,13 +14,14 @@
 #include "GroupManager.h"
 #include "InputData.h"
 #include "JigLineEntities.h"
+#include "PointInputKit.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbLine.h"
 #include "ed/aced.h"
 
 namespace {
 
-class JigLineEntitiesTest : public EngineTest {
+class JigLineEntitiesTest : public PointInputTest {
 protected:
     struct Segment {
         AcGePoint3d from, to;
@@ -35,23 +36,11 @@ protected:
         line->close();
         return s;
     }
-    static bool IsNew(AcDbObjectId id) {
-        AcDbObjectIdArray ids;
-        TheGroupMgr()->GetNewEntities(ids);
-        for (int i = 0; i < ids.length(); ++i)
-            if (ids[i] == id) return true;
-        return false;
-    }
     static void SetSides(int sides) {
         resbuf rb{};
         rb.restype = RTSHORT;
         rb.resval.rint = static_cast<short>(sides);
         ASSERT_EQ(acedSetVar(L"POLYSIDES", &rb), RTNORM);
-    }
-    static void ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what) {
-        EXPECT_NEAR(got.x, want.x, 1e-9) << what;
-        EXPECT_NEAR(got.y, want.y, 1e-9) << what;
-        EXPECT_NEAR(got.z, want.z, 1e-9) << what;
     }
     static AcGePoint3d Wcs(double x, double y) {
         const ads_point in = {x, y, 0};

@@ -1,0 +1,97 @@
+// The engine fixture with what the point input tests share: queued answers
+// and drag samples, Acquire until the input is final, lines in the drawing
+// and what became of them, and the drawing's last point and unit factor.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AcadDb.h"
+#include "CorvaneVars.h"
+#include "CvAccessors.h"
+#include "EngineFixture.h"
+#include "GetPointBase.h"
+#include "GroupManager.h"
+#include "InputData.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbXline.h"
+
+class PointInputTest : public EngineTest {
+protected:
+    // Queues the answers: "~p" a drag sample at p, "^C" a cancel, anything
+    // else typed.
+    void QueueAnswers(std::initializer_list<std::wstring> answers) {
+        for (const std::wstring& a : answers) {
+            if (a == L"^C")
+                m_input.cancel();
+            else if (!a.empty() && a[0] == L'~')
+                m_input.sample(a.substr(1));
+            else
+                m_input.push(a);
+        }
+    }
+    // Queues the answers, then calls Acquire until it gives something final
+    // (at most `calls` times); the codes in order.
+    std::vector<int> Acquire(GetPointBase& getter, InputData& record,
+                             std::initializer_list<std::wstring> answers, int calls = 4) {
+        QueueAnswers(answers);
+        std::vector<int> codes;
+        for (int i = 0; i < calls; ++i) {
+            codes.push_back(getter.Acquire(&record));
+            if (codes.back() != GetPointBase::kAskAgain) break;
+        }
+        return codes;
+    }
+
+    static AcDbObjectId Append(AcDbEntity* ent) {
+        AcDbObjectId id;
+        EXPECT_EQ(TheAcadDb()->AppendEntity(id, ent, false), Acad::eOk);
+        return id;
+    }
+    static AcDbObjectId Line(const AcGePoint3d& a, const AcGePoint3d& b) {
+        return Append(new AcDbLine(a, b));
+    }
+    // Start and end of a line, or of a construction line its base point and
+    // base point + direction; (-999, -999, -999) twice for anything else.
+    static std::pair<AcGePoint3d, AcGePoint3d> EndsOf(AcDbObjectId id) {
+        AcDbEntity* ent = nullptr;
+        std::pair<AcGePoint3d, AcGePoint3d> ends{AcGePoint3d(-999, -999, -999),
+                                                 AcGePoint3d(-999, -999, -999)};
+        if (acdbOpenObject(ent, id, AcDb::kForRead, true) != Acad::eOk) return ends;
+        if (AcDbLine* line = AcDbLine::cast(ent)) ends = {line->startPoint(), line->endPoint()};
+        if (AcDbXline* xline = AcDbXline::cast(ent)) ends = {xline->basePoint(), xline->secondPoint()};
+        ent->close();
+        return ends;
+    }
+    static bool IsErased(AcDbObjectId id) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead, true) != Acad::eOk) return false;
+        const bool erased = ent->isErased();
+        ent->close();
+        return erased;
+    }
+    // Whether the group manager lists the entity as new.
+    static bool IsNew(AcDbObjectId id) {
+        AcDbObjectIdArray ids;
+        TheGroupMgr()->GetNewEntities(ids);
+        for (int i = 0; i < ids.length(); ++i)
+            if (ids[i] == id) return true;
+        return false;
+    }
+    static void ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what,
+                            double tol = 1e-9) {
+        EXPECT_NEAR(got.x, want.x, tol) << what;
+        EXPECT_NEAR(got.y, want.y, tol) << what;
+        EXPECT_NEAR(got.z, want.z, tol) << what;
+    }
+
+    static void SetLast(const AcGePoint3d& p) { TheAcadDb()->SetLastPoint(p); }
+    static AcGePoint3d LastPoint() { return TheAcadDb()->GetLastPoint(); }
+    static void SetUnitFactor(double scale, double dimlfac) {
+        TheCorvaneVars(AcDb::kForWrite)->SetScale(scale, true);
+        TheAcadDb()->GetAcDbDatabase()->setDimlfac(dimlfac);
+    }
+    static double DrawingScale() { return TheCorvaneVars(AcDb::kForRead)->GetScale(true); }
+};
