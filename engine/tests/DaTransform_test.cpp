@@ -49,9 +49,7 @@ protected:
         gHanded = Handed{};
     }
     AcDbObjectId NewLine(const AcGePoint3d& a, const AcGePoint3d& b) {
-        AcDbObjectId id;
-        EXPECT_EQ(TheAcadDb()->AppendEntity(id, new AcDbLine(a, b), true), Acad::eOk);
-        return id;
+        return Append(new AcDbLine(a, b), true);
     }
     void WorkList(const AcDbObjectIdArray& ids) { TheAcadDb()->AddToWorkList(&ids); }
     void StoreRepeat(const AcGeMatrix3d& m, int copy, int num) {

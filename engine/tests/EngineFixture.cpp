@@ -4,6 +4,8 @@
 #include "CorvaneInstall.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
+#include "CvAccessors.h"
+#include "AcadDb.h"
 #include "CvErrorLog.h"
 #include "EngineCatalog.h"
 #include "EngineUtilities.h"
@@ -78,6 +80,27 @@ void EngineTest::Run(const std::wstring& command, std::initializer_list<std::wst
             m_input.push(a);
     }
     ed::session().runCommand(command);
+}
+
+AcDbObjectId EngineTest::Append(AcDbEntity* ent, bool registerIt) {
+    AcDbObjectId id;
+    EXPECT_EQ(TheAcadDb()->AppendEntity(id, ent, registerIt), Acad::eOk);
+    return id;
+}
+
+bool EngineTest::IsErased(AcDbObjectId id) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead, true) != Acad::eOk) return false;
+    const bool erased = ent->isErased();
+    ent->close();
+    return erased;
+}
+
+void EngineTest::ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what,
+                             double tol) {
+    EXPECT_NEAR(got.x, want.x, tol) << what;
+    EXPECT_NEAR(got.y, want.y, tol) << what;
+    EXPECT_NEAR(got.z, want.z, tol) << what;
 }
 
 CommandLog::CommandLog() {

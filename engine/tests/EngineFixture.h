@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/AcDbDatabase.h"
+#include "db/AcDbEntity.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
 #include "ed/EdSession.h"
@@ -29,6 +30,13 @@ protected:
     AcDbDatabase* Db() const { return acDocManager->curDocument()->database(); }
     // Runs a command with the given answers ("^C" cancels).
     void Run(const std::wstring& command, std::initializer_list<std::wstring> answers = {});
+
+    // Appends the entity to model space (expecting success); its id.
+    static AcDbObjectId Append(AcDbEntity* ent, bool registerIt = false);
+    // Whether the entity is erased; false when it cannot be opened.
+    static bool IsErased(AcDbObjectId id);
+    static void ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what,
+                            double tol = 1e-9);
 
     AcApDocument* m_doc = nullptr;
     ed::QueueInput m_input;

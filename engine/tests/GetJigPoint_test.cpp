@@ -325,15 +325,7 @@ TEST_F(JigPoint, UndoRecordingOnlyOffDuringTheDrag) {
 // The drawing scale follows the picked entity's scale only when that is a
 // finite positive number.
 TEST_F(JigPoint, PickedEntityScale) {
-    auto scaledLine = [](double y, double scale) {
-        const AcDbObjectId id = Line(AcGePoint3d(0, y, 0), AcGePoint3d(10, y, 0));
-        AcDbEntity* ent = nullptr;
-        EXPECT_EQ(acdbOpenObject(ent, id, AcDb::kForWrite), Acad::eOk);
-        EngineProtocolsOf(ent)->SetEntityScale(ent, scale);
-        ent->close();
-        return id;
-    };
-    const AcDbObjectId two = scaledLine(0, 2.0);
+    const AcDbObjectId two = ScaledLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), 2.0);
     Calls calls;
     GetJigDimPoint getter(new LineJig(0, 0, &calls), L"P");
     InputData record;
@@ -347,7 +339,7 @@ TEST_F(JigPoint, PickedEntityScale) {
     for (double bad :
          {0.0, -4.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         y += 10;
-        const AcDbObjectId id = scaledLine(y, bad);
+        const AcDbObjectId id = ScaledLine(AcGePoint3d(0, y, 0), AcGePoint3d(10, y, 0), bad);
         GetJigPoint pick(new LineJig(0, 0, &calls), L"P");
         InputData r;
         EXPECT_EQ(Acquire(pick, r, {L"~4," + std::to_wstring(y), L"5," + std::to_wstring(y)}),

@@ -98,16 +98,6 @@ protected:
         PointInputTest::SetUp();
         SetLast(AcGePoint3d(1, 2, 0));
     }
-
-    // A line drawn at the given scale (as a drawing may hold it).
-    static AcDbObjectId ScaledLine(const AcGePoint3d& a, const AcGePoint3d& b, double scale) {
-        const AcDbObjectId id = Line(a, b);
-        AcDbEntity* ent = nullptr;
-        EXPECT_EQ(acdbOpenObject(ent, id, AcDb::kForWrite), Acad::eOk);
-        EngineProtocolsOf(ent)->SetEntityScale(ent, scale);
-        ent->close();
-        return id;
-    }
 };
 
 // Every typed option with k = drawing scale 5 x DIMLFAC 2 = 10, from the

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "AcadDb.h"
+#include "CorvaneEntityProtocols.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "EngineFixture.h"
+#include "EngineUtilities.h"
 #include "GetPointBase.h"
 #include "GroupManager.h"
 #include "InputData.h"
@@ -45,13 +47,17 @@ protected:
         return codes;
     }
 
-    static AcDbObjectId Append(AcDbEntity* ent) {
-        AcDbObjectId id;
-        EXPECT_EQ(TheAcadDb()->AppendEntity(id, ent, false), Acad::eOk);
-        return id;
-    }
     static AcDbObjectId Line(const AcGePoint3d& a, const AcGePoint3d& b) {
         return Append(new AcDbLine(a, b));
+    }
+    // A line drawn at the given scale (as a drawing may hold it).
+    static AcDbObjectId ScaledLine(const AcGePoint3d& a, const AcGePoint3d& b, double scale) {
+        const AcDbObjectId id = Line(a, b);
+        AcDbEntity* ent = nullptr;
+        EXPECT_EQ(acdbOpenObject(ent, id, AcDb::kForWrite), Acad::eOk);
+        EngineProtocolsOf(ent)->SetEntityScale(ent, scale);
+        ent->close();
+        return id;
     }
     // Start and end of a line, or of a construction line its base point and
     // base point + direction; (-999, -999, -999) twice for anything else.
@@ -65,13 +71,6 @@ protected:
         ent->close();
         return ends;
     }
-    static bool IsErased(AcDbObjectId id) {
-        AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead, true) != Acad::eOk) return false;
-        const bool erased = ent->isErased();
-        ent->close();
-        return erased;
-    }
     // Whether the group manager lists the entity as new.
     static bool IsNew(AcDbObjectId id) {
         AcDbObjectIdArray ids;
@@ -79,12 +78,6 @@ protected:
         for (int i = 0; i < ids.length(); ++i)
             if (ids[i] == id) return true;
         return false;
-    }
-    static void ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what,
-                            double tol = 1e-9) {
-        EXPECT_NEAR(got.x, want.x, tol) << what;
-        EXPECT_NEAR(got.y, want.y, tol) << what;
-        EXPECT_NEAR(got.z, want.z, tol) << what;
     }
 
     static void SetLast(const AcGePoint3d& p) { TheAcadDb()->SetLastPoint(p); }
