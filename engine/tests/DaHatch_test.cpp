@@ -32,9 +32,7 @@ protected:
         pl->addVertexAt(2, AcGePoint2d(x + size, size));
         pl->addVertexAt(3, AcGePoint2d(x, size));
         pl->setClosed(closed);
-        AcDbObjectId id;
-        EXPECT_EQ(TheAcadDb()->AppendEntity(id, pl, true), Acad::eOk);
-        return id;
+        return Append(pl, true);
     }
     void WorkList(std::initializer_list<AcDbObjectId> list) {
         AcDbObjectIdArray ids;

@@ -134,12 +134,12 @@ TEST_F(JigCurvesTest, ArcKeepsRadiusEndAngleFollows) {
     ed::Ucs moved;
     moved.origin.set(10, 0, 0);
     ed::setCurrentUcs(moved);
-    TheAcadDb()->SetLastPoint(AcGePoint3d(50, 50, 0));
+    SetLast(AcGePoint3d(50, 50, 0));
     JigArc jig;
     InputData record;
     Points(record, {AcGePoint3d(1, 1, 0), AcGePoint3d(6, 1, 0)});
     ASSERT_EQ(jig.Start(&record), 1);
-    ExpectPoint(TheAcadDb()->GetLastPoint(), AcGePoint3d(-9, 1, 0), "LASTPOINT in UCS");
+    ExpectPoint(LastPoint(), AcGePoint3d(-9, 1, 0), "LASTPOINT in UCS");
     const AcDbArc* arc = jig.GetMember();
     ASSERT_NE(arc, nullptr);
     EXPECT_DOUBLE_EQ(arc->radius(), 5.0);

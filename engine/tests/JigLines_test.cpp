@@ -111,7 +111,7 @@ TEST_F(JigLinesTest, LineFollowsTheCursor) {
         {"typed length", {L"L", L"5", L"", L"~4,5", L"4,5"}, {4, 5, 0}},
     };
     for (const Case& c : cases) {
-        TheAcadDb()->SetLastPoint(AcGePoint3d(1, 1, 0));
+        SetLast(AcGePoint3d(1, 1, 0));
         GetJigPointTM getter(new JigLine(), L"Endpunkt");
         InputData record;
         record.m_points->append(AcGePoint3d(1, 1, 0));

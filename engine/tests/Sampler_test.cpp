@@ -36,9 +36,7 @@ protected:
     AcDbObjectId NewLine(const AcGePoint3d& from, const AcGePoint3d& to, AcDbObjectId layer = {}) {
         auto* line = new AcDbLine(from, to);
         if (!layer.isNull()) line->setLayer(layer);
-        AcDbObjectId id;
-        EXPECT_EQ(TheAcadDb()->AppendEntity(id, line, false), Acad::eOk);
-        return id;
+        return Append(line);
     }
     AcDbObjectId LockedLayer() {
         AcDbObjectId id;
