@@ -90,12 +90,7 @@ protected:
     AcDbObjectId NewLine() { return Append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)), true); }
     // Runs a code with the prompts' answers, the object closed around it.
     int Exec(int code, const wchar_t* args, const std::vector<std::wstring>& answers = {}) {
-        for (const std::wstring& a : answers) {
-            if (a == L"^C")
-                m_input.cancel();
-            else
-                m_input.push(a);
-        }
+        QueueAnswers(answers, false);
         const int result = Service()->Execute(code, args);
         CloseTheCorvaneVars();
         return result;

@@ -72,13 +72,19 @@ CommandDispatcher* EngineTest::Dispatcher() const {
     return AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher();
 }
 
-void EngineTest::Run(const std::wstring& command, std::initializer_list<std::wstring> answers) {
+void EngineTest::QueueAnswers(const std::vector<std::wstring>& answers, bool samples) {
     for (const std::wstring& a : answers) {
         if (a == L"^C")
             m_input.cancel();
+        else if (samples && !a.empty() && a[0] == L'~')
+            m_input.sample(a.substr(1));
         else
             m_input.push(a);
     }
+}
+
+void EngineTest::Run(const std::wstring& command, std::initializer_list<std::wstring> answers) {
+    QueueAnswers(answers, false);
     ed::session().runCommand(command);
 }
 

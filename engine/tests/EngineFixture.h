@@ -28,7 +28,10 @@ protected:
     int Count(const std::wstring& text) const;
     CommandDispatcher* Dispatcher() const;
     AcDbDatabase* Db() const { return acDocManager->curDocument()->database(); }
-    // Runs a command with the given answers ("^C" cancels).
+    // Queues the answers: "^C" a cancel, "~p" a drag sample at p (with
+    // `samples`; else it is typed as it stands), anything else typed.
+    void QueueAnswers(const std::vector<std::wstring>& answers, bool samples = true);
+    // Runs a command with the given answers ("^C" cancels, the rest typed).
     void Run(const std::wstring& command, std::initializer_list<std::wstring> answers = {});
 
     // Appends the entity to model space (expecting success); its id.

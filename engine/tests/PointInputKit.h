@@ -1,6 +1,6 @@
-// The engine fixture with what the point input tests share: queued answers
-// and drag samples, Acquire until the input is final, lines in the drawing
-// and what became of them, and the drawing's last point and unit factor.
+// The engine fixture with what the point input tests share: Acquire with
+// queued answers until the input is final, lines in the drawing and what
+// became of them, and the drawing's last point and unit factor.
 #pragma once
 
 #include <initializer_list>
@@ -22,18 +22,6 @@
 
 class PointInputTest : public EngineTest {
 protected:
-    // Queues the answers: "~p" a drag sample at p, "^C" a cancel, anything
-    // else typed.
-    void QueueAnswers(std::initializer_list<std::wstring> answers) {
-        for (const std::wstring& a : answers) {
-            if (a == L"^C")
-                m_input.cancel();
-            else if (!a.empty() && a[0] == L'~')
-                m_input.sample(a.substr(1));
-            else
-                m_input.push(a);
-        }
-    }
     // Queues the answers, then calls Acquire until it gives something final
     // (at most `calls` times); the codes in order.
     std::vector<int> Acquire(GetPointBase& getter, InputData& record,
