@@ -42,18 +42,10 @@ protected:
     }
     std::vector<AcDbObjectId> Hatches() {
         std::vector<AcDbObjectId> out;
-        AcDbBlockTableRecord* ms = nullptr;
-        EXPECT_EQ(TheAcadDb()->OpenModelBlock(ms), Acad::eOk);
-        AcDbBlockTableRecordIterator* it = nullptr;
-        ms->newIterator(it);
-        for (; !it->done(); it->step()) {
-            AcDbEntity* ent = nullptr;
-            if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk) continue;
-            if (AcDbHatch::cast(ent)) out.push_back(ent->objectId());
-            ent->close();
-        }
-        delete it;
-        ms->close();
+        EXPECT_EQ(ForEachModelEntity([&](AcDbEntity* ent) {
+                      if (AcDbHatch::cast(ent)) out.push_back(ent->objectId());
+                  }),
+                  Acad::eOk);
         return out;
     }
     static std::wstring Text(const wchar_t* name) {

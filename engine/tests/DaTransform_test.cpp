@@ -60,18 +60,10 @@ protected:
     // Start points of every line of model space, sorted by x then y.
     std::vector<AcGePoint3d> LineStarts() {
         std::vector<AcGePoint3d> out;
-        AcDbBlockTableRecord* ms = nullptr;
-        EXPECT_EQ(TheAcadDb()->OpenModelBlock(ms), Acad::eOk);
-        AcDbBlockTableRecordIterator* it = nullptr;
-        ms->newIterator(it);
-        for (; !it->done(); it->step()) {
-            AcDbEntity* ent = nullptr;
-            if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk) continue;
-            if (auto* line = AcDbLine::cast(ent)) out.push_back(line->startPoint());
-            ent->close();
-        }
-        delete it;
-        ms->close();
+        EXPECT_EQ(ForEachModelEntity([&](AcDbEntity* ent) {
+                      if (auto* line = AcDbLine::cast(ent)) out.push_back(line->startPoint());
+                  }),
+                  Acad::eOk);
         std::sort(out.begin(), out.end(), [](const AcGePoint3d& a, const AcGePoint3d& b) {
             return a.x != b.x ? a.x < b.x : a.y < b.y;
         });

@@ -1,14 +1,15 @@
 #include "EngineFixture.h"
 
 #include "AcApdrafterDocManagerReactor.h"
+#include "AcadDb.h"
 #include "CorvaneInstall.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
 #include "CvAccessors.h"
-#include "AcadDb.h"
 #include "CvErrorLog.h"
 #include "EngineCatalog.h"
 #include "EngineUtilities.h"
+#include "db/AcDbSymbolTable.h"
 #include "db/AcRxAbortException.h"
 #include "ed/AcRxApp.h"
 #include "testsupport/ResetHooks.h"
@@ -100,6 +101,23 @@ bool EngineTest::IsErased(AcDbObjectId id) {
     const bool erased = ent->isErased();
     ent->close();
     return erased;
+}
+
+Acad::ErrorStatus EngineTest::ForEachModelEntity(const std::function<void(AcDbEntity*)>& visit) {
+    AcDbBlockTableRecord* ms = nullptr;
+    const Acad::ErrorStatus es = TheAcadDb()->OpenModelBlock(ms);
+    if (es != Acad::eOk) return es;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    ms->newIterator(it);
+    for (; !it->done(); it->step()) {
+        AcDbEntity* ent = nullptr;
+        if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk) continue;
+        visit(ent);
+        ent->close();
+    }
+    delete it;
+    ms->close();
+    return Acad::eOk;
 }
 
 void EngineTest::ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ protected:
     static AcDbObjectId Append(AcDbEntity* ent, bool registerIt = false);
     // Whether the entity is erased; false when it cannot be opened.
     static bool IsErased(AcDbObjectId id);
+    // Calls `visit` with every entity of model space, each open for read;
+    // the status of opening model space (nothing is visited unless eOk).
+    static Acad::ErrorStatus ForEachModelEntity(const std::function<void(AcDbEntity*)>& visit);
     static void ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what,
                             double tol = 1e-9);
 
