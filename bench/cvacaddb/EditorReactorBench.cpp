@@ -5,12 +5,10 @@
 // which must not depend on n.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "BenchHost.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "EditorReactor.h"
@@ -20,41 +18,10 @@
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
-#include "ed/AcRxApp.h"
-#include "win/WinPath.h"
 
 namespace {
 
 constexpr int kGroups = 100;
-
-class HostForReactor {
-public:
-    static bool Ready() {
-        static HostForReactor host;
-        return host.m_ready;
-    }
-
-private:
-    HostForReactor() {
-        for (const std::wstring& name : acrxDynamicLinker->loadedAppNames())
-            if (name.rfind(L"cvacaddb24", 0) == 0) m_ready = true;
-        if (m_ready) return;
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvane-bench-edreactor-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return;
-        m_folder = pattern;
-        win::ResetForTests(pattern);
-        acDocManager->newDocument();
-        m_ready = acrxDynamicLinker->loadModule(L"cvacaddb24", false);
-    }
-    ~HostForReactor() {
-        std::error_code ec;
-        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
-    }
-
-    std::string m_folder;
-    bool m_ready = false;
-};
 
 // A new current drawing with n lines; with groups, the lines fill 100 groups
 // below the root and group mode is 1.
@@ -90,7 +57,7 @@ AcDbObjectIdArray NewDrawing(int n, bool grouped) {
 }
 
 void BM_CopyGroupedEntities(benchmark::State& state) {
-    if (!HostForReactor::Ready()) {
+    if (!benchhost::Ready(benchhost::Modules::DrawingAccess)) {
         state.SkipWithError("cvacaddb24 did not load");
         return;
     }
@@ -116,7 +83,7 @@ BENCHMARK(BM_CopyGroupedEntities)
     ->Iterations(3);
 
 void BM_WblockGroupedEntities(benchmark::State& state) {
-    if (!HostForReactor::Ready()) {
+    if (!benchhost::Ready(benchhost::Modules::DrawingAccess)) {
         state.SkipWithError("cvacaddb24 did not load");
         return;
     }
@@ -142,7 +109,7 @@ BENCHMARK(BM_WblockGroupedEntities)
 // The reactor's share of an ordinary command on an idle drawing: start and
 // end of LINE with nothing queued.
 void BM_CommandEndOnIdleDrawing(benchmark::State& state) {
-    if (!HostForReactor::Ready()) {
+    if (!benchhost::Ready(benchhost::Modules::DrawingAccess)) {
         state.SkipWithError("cvacaddb24 did not load");
         return;
     }

@@ -4,12 +4,9 @@
 // 100k entities: the time should grow with the count, not its square.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
+#include "BenchHost.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "GroupManager.h"
@@ -18,41 +15,8 @@
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
-#include "ed/AcRxApp.h"
-#include "win/WinPath.h"
 
 namespace {
-
-// A machine of its own in a temporary folder and the module loaded as the
-// host loads it, made on first use (the program's main is the benchmark
-// library's, shared with the other parts).
-class BenchHost {
-public:
-    static bool Ready() {
-        static BenchHost host;
-        return host.m_ready;
-    }
-
-private:
-    BenchHost() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvane-bench-selection-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return;
-        m_folder = pattern;
-        win::ResetForTests(pattern);
-        acDocManager->newDocument();
-        m_ready = acrxDynamicLinker->loadModule(L"cvacaddb24", false);
-    }
-    // Runs among the static destructors, after the host's own may have gone:
-    // the drawings stay open and the module loaded; only the folder goes.
-    ~BenchHost() {
-        std::error_code ec;
-        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
-    }
-
-    std::string m_folder;
-    bool m_ready = false;
-};
 
 // Appends lines, one a unit above the other from row first on, in pairs at
 // the same distance from the left end.
@@ -84,7 +48,7 @@ void DrawingOfLines(int n, bool halfInGroup) {
 }
 
 void BM_SelectByBoxWithGroupCut(benchmark::State& state) {
-    if (!BenchHost::Ready()) {
+    if (!benchhost::Ready(benchhost::Modules::DrawingAccess)) {
         state.SkipWithError("no host");
         return;
     }
@@ -102,7 +66,7 @@ void BM_SelectByBoxWithGroupCut(benchmark::State& state) {
 }
 
 void BM_GetClosestEntitySorted(benchmark::State& state) {
-    if (!BenchHost::Ready()) {
+    if (!benchhost::Ready(benchhost::Modules::DrawingAccess)) {
         state.SkipWithError("no host");
         return;
     }

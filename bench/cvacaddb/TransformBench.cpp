@@ -6,11 +6,9 @@
 // are erased with the timer stopped, so every round copies the same drawing.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
+#include "BenchHost.h"
 #include "AcadDb.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
@@ -20,42 +18,10 @@
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
-#include "ed/AcRxApp.h"
-#include "win/WinPath.h"
 
 namespace {
 
 constexpr int kGroupSize = 100;
-
-// The machine and the module, made by the first part that runs.
-class HostForTransform {
-public:
-    static bool Ready() {
-        static HostForTransform host;
-        return host.m_ready;
-    }
-
-private:
-    HostForTransform() {
-        for (const std::wstring& name : acrxDynamicLinker->loadedAppNames())
-            if (name.rfind(L"cvacaddb24", 0) == 0) m_ready = true;
-        if (m_ready) return;
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvane-bench-transform-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return;
-        m_folder = pattern;
-        win::ResetForTests(pattern);
-        acDocManager->newDocument();
-        m_ready = acrxDynamicLinker->loadModule(L"cvacaddb24", false);
-    }
-    ~HostForTransform() {
-        std::error_code ec;
-        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
-    }
-
-    std::string m_folder;
-    bool m_ready = false;
-};
 
 // A new current drawing with n lines in groups of kGroupSize.
 AcDbObjectIdArray GroupedDrawing(int n) {
@@ -89,7 +55,7 @@ AcDbObjectIdArray GroupedDrawing(int n) {
 }
 
 void BM_TransformEntitiesCopyGrouped(benchmark::State& state) {
-    if (!HostForTransform::Ready()) {
+    if (!benchhost::Ready(benchhost::Modules::DrawingAccess)) {
         state.SkipWithError("cvacaddb24 not loaded");
         return;
     }

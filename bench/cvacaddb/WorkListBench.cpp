@@ -6,12 +6,9 @@
 // the objects no longer fit the caches, which sets the floor of the scaling.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <string>
 #include <vector>
 
+#include "BenchHost.h"
 #include "AcadDb.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
@@ -21,45 +18,10 @@
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
-#include "ed/AcRxApp.h"
-#include "win/WinPath.h"
 
 namespace {
 
 constexpr int kBatches = 100;
-
-// The machine and the module for every part of the program: made by the
-// first part that runs (the program's main is the benchmark library's), on a
-// temporary folder of its own that goes at the end.
-class HostForWorkList {
-public:
-    static bool Ready() {
-        static HostForWorkList host;
-        return host.m_ready;
-    }
-
-private:
-    HostForWorkList() {
-        for (const std::wstring& name : acrxDynamicLinker->loadedAppNames())
-            if (name.rfind(L"cvacaddb24", 0) == 0) m_ready = true;
-        if (m_ready) return;
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvane-bench-worklist-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return;
-        m_folder = pattern;
-        win::ResetForTests(pattern);
-        acDocManager->newDocument();
-        m_ready = acrxDynamicLinker->loadModule(L"cvacaddb24", false);
-    }
-    // Among the static destructors: the drawings and the module stay.
-    ~HostForWorkList() {
-        std::error_code ec;
-        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
-    }
-
-    std::string m_folder;
-    bool m_ready = false;
-};
 
 // A new current drawing with n lines in model space.
 AcDbObjectIdArray NewDrawing(int n) {
@@ -89,7 +51,7 @@ std::vector<AcDbObjectIdArray> Batches(const AcDbObjectIdArray& ids) {
 }
 
 void BM_WorkListAddRemove(benchmark::State& state) {
-    if (!HostForWorkList::Ready()) {
+    if (!benchhost::Ready(benchhost::Modules::DrawingAccess)) {
         state.SkipWithError("cvacaddb24 not loaded");
         return;
     }
@@ -107,7 +69,7 @@ void BM_WorkListAddRemove(benchmark::State& state) {
 }
 
 void BM_SetEntityColorHideThenShow(benchmark::State& state) {
-    if (!HostForWorkList::Ready()) {
+    if (!benchhost::Ready(benchhost::Modules::DrawingAccess)) {
         state.SkipWithError("cvacaddb24 not loaded");
         return;
     }
@@ -133,7 +95,7 @@ BENCHMARK(BM_SetEntityColorHideThenShow)->Arg(10000)->Arg(100000)->Unit(benchmar
 // The floor under both: every entity of the drawing opened for read and
 // closed, as often as the work-list case opens them (50 times each).
 void BM_OpenEveryEntityBaseline(benchmark::State& state) {
-    if (!HostForWorkList::Ready()) {
+    if (!benchhost::Ready(benchhost::Modules::DrawingAccess)) {
         state.SkipWithError("cvacaddb24 not loaded");
         return;
     }

@@ -4,56 +4,19 @@
 // should grow with the count, not its square.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
-#include "CorvaneInstall.h"
+#include "BenchHost.h"
 #include "InputData.h"
 #include "Sampler.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
-#include "ed/AcRxApp.h"
 #include "ed/EdSession.h"
 #include "ed/InputSource.h"
-#include "win/WinPath.h"
 
 namespace {
-
-// A machine of its own in a temporary folder with the default installation
-// and both modules loaded as the host loads them, made on first use.
-class BenchHost {
-public:
-    static bool Ready() {
-        static BenchHost host;
-        return host.m_ready;
-    }
-
-private:
-    BenchHost() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvane-bench-engine-input-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return;
-        m_folder = pattern;
-        win::ResetForTests(pattern);
-        cvinstall::EnsureDefaultInstallation();
-        acDocManager->newDocument();
-        m_ready = acrxDynamicLinker->loadModule(L"cvacaddb24", false) &&
-                  acrxDynamicLinker->loadModule(L"drafter24", false);
-    }
-    // Runs among the static destructors: only the folder goes.
-    ~BenchHost() {
-        std::error_code ec;
-        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
-    }
-
-    std::string m_folder;
-    bool m_ready = false;
-};
 
 // A new drawing with n lines; their ids go into the record.
 void DrawingOfLines(int n, InputData& record) {
@@ -72,7 +35,7 @@ void DrawingOfLines(int n, InputData& record) {
 }
 
 void BM_SamplerDrag(benchmark::State& state) {
-    if (!BenchHost::Ready()) {
+    if (!benchhost::Ready(benchhost::Modules::Engine)) {
         state.SkipWithError("host not ready");
         return;
     }

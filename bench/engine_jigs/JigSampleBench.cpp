@@ -8,15 +8,11 @@
 // "allocs_per_sample" shows what a sample allocates meanwhile.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
-#include <string>
 
-#include "CorvaneInstall.h"
+#include "BenchHost.h"
 #include "InputData.h"
 #include "JigLineEntities.h"
 #include "JigLines.h"
@@ -25,10 +21,8 @@
 #include "db/AcDbSymbolTable.h"
 #include "db/GiRecorder.h"
 #include "ed/AcApDocManager.h"
-#include "ed/AcRxApp.h"
 #include "ed/EdSession.h"
 #include "ed/aced.h"
-#include "win/WinPath.h"
 
 namespace {
 std::atomic<long long> g_liveAllocs{0};
@@ -54,37 +48,6 @@ void operator delete(void* p, std::size_t) noexcept {
 }
 
 namespace {
-
-// A machine of its own in a temporary folder with the default installation
-// and both modules loaded as the host loads them, made on first use.
-class BenchHost {
-public:
-    static bool Ready() {
-        static BenchHost host;
-        return host.m_ready;
-    }
-
-private:
-    BenchHost() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvane-bench-engine-jigs-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return;
-        m_folder = pattern;
-        win::ResetForTests(pattern);
-        cvinstall::EnsureDefaultInstallation();
-        acDocManager->newDocument();
-        m_ready = acrxDynamicLinker->loadModule(L"cvacaddb24", false) &&
-                  acrxDynamicLinker->loadModule(L"drafter24", false);
-    }
-    // Runs among the static destructors: only the folder goes.
-    ~BenchHost() {
-        std::error_code ec;
-        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
-    }
-
-    std::string m_folder;
-    bool m_ready = false;
-};
 
 // The current drawing holds n lines besides what the jigs made. A drawing of
 // a million lines is kept while n stays (it takes a while to make); the
@@ -147,7 +110,7 @@ void SampleJig(benchmark::State& state, JigEntity* jig) {
 }
 
 void BM_JigLineSample(benchmark::State& state) {
-    if (!BenchHost::Ready()) {
+    if (!benchhost::Ready(benchhost::Modules::Engine)) {
         state.SkipWithError("host not ready");
         return;
     }
@@ -156,7 +119,7 @@ void BM_JigLineSample(benchmark::State& state) {
 }
 
 void BM_JigPolygonSample(benchmark::State& state) {
-    if (!BenchHost::Ready()) {
+    if (!benchhost::Ready(benchhost::Modules::Engine)) {
         state.SkipWithError("host not ready");
         return;
     }

@@ -11,15 +11,10 @@
 // (More requests of the services join here as their own benchmarks.)
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <string>
-
+#include "BenchHost.h"
 #include "AcApdrafterDocManagerReactor.h"
 #include "AcadDb.h"
 #include "CommandDispatcher.h"
-#include "CorvaneInstall.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "db/AcDbDatabase.h"
@@ -27,43 +22,10 @@
 #include "db/AcDbRotatedDimension.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
-#include "ed/AcRxApp.h"
 #include "ed/EdSession.h"
 #include "ed/InputSource.h"
-#include "win/WinPath.h"
 
 namespace {
-
-// A machine of its own in a temporary folder with the default installation
-// and both modules loaded as the host loads them, made on first use.
-class BenchHost {
-public:
-    static bool Ready() {
-        static BenchHost host;
-        return host.m_ready;
-    }
-
-private:
-    BenchHost() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvane-bench-services-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return;
-        m_folder = pattern;
-        win::ResetForTests(pattern);
-        cvinstall::EnsureDefaultInstallation();
-        acDocManager->newDocument();
-        m_ready = acrxDynamicLinker->loadModule(L"cvacaddb24", false) &&
-                  acrxDynamicLinker->loadModule(L"drafter24", false);
-    }
-    // Runs among the static destructors: only the folder goes.
-    ~BenchHost() {
-        std::error_code ec;
-        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
-    }
-
-    std::string m_folder;
-    bool m_ready = false;
-};
 
 // A new drawing with n short lines, ten units apart, all in the work list.
 bool DrawingWithWorkList(int n) {
@@ -106,7 +68,7 @@ int ModelSpaceCount() {
 }
 
 void BM_RepeatTransform(benchmark::State& state) {
-    if (!BenchHost::Ready()) {
+    if (!benchhost::Ready(benchhost::Modules::Engine)) {
         state.SkipWithError("host not ready");
         return;
     }
@@ -154,7 +116,7 @@ bool DrawingWithDimensions(int n) {
 }
 
 void BM_UnitFactorUpdate(benchmark::State& state) {
-    if (!BenchHost::Ready()) {
+    if (!benchhost::Ready(benchhost::Modules::Engine)) {
         state.SkipWithError("host not ready");
         return;
     }

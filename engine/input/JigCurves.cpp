@@ -203,8 +203,10 @@ void JigEllipse::UpdatePreview(const AcGePoint3d& cursor) {
     } else {
         ratio = across / along;
     }
-    // A ratio the host refuses (cursor straight across the axis) keeps the
-    // last shape.
+    // Straight across the axis (within the tolerance, as on the axis line
+    // above) the ratio is no more than rounding: the ellipse would be flat,
+    // so it keeps its last shape, as it does when the host refuses the set.
+    if (!(ratio >= AcGeContext::gTol.equalVector())) return;
     if (m_ellipse->set(c, n, major * length, ratio, 0.0, kTwoPi) != Acad::eOk) return;
     jiggeo::ApplyCurrentProperties(m_ellipse.get());
 }

@@ -215,7 +215,8 @@ TEST_F(JigCurvesTest, ThreePointPreviewsFreezeOnTheLine) {
 
 // The ellipse about (0,0) with its first axis towards (10,0): the cursor
 // is the corner of the axes' box and the larger extent the major axis; on
-// the axis line it keeps its shape, at 45 degrees the ratio is 1.
+// the axis line or straight across it it keeps its shape, at 45 degrees the
+// ratio is 1.
 TEST_F(JigCurvesTest, EllipseBoxFromCursor) {
     ed::Ucs moved;
     moved.origin.set(0, 100, 0);
@@ -241,6 +242,8 @@ TEST_F(JigCurvesTest, EllipseBoxFromCursor) {
         {"tall", {3, 4, 0}, {0, 4, 0}, 0.75},
         {"tall, folded", {-3, 4, 5}, {0, 4, 0}, 0.75},
         {"45 degrees", {5, 5, 0}, {5, 0, 0}, 1.0},
+        // Straight across the axis the ratio would be mere rounding (6e-17).
+        {"straight across keeps", {0, 5, 0}, {5, 0, 0}, 1.0},
     };
     for (const Case& c : cases) {
         jig.UpdatePreview(c.cursor);

@@ -1,0 +1,48 @@
+#include "BenchHost.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "CorvaneInstall.h"
+#include "ed/AcApDocManager.h"
+#include "ed/AcRxApp.h"
+#include "win/WinPath.h"
+
+namespace benchhost {
+namespace {
+
+class Machine {
+public:
+    explicit Machine(Modules modules) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return;
+        m_folder = pattern;
+        win::ResetForTests(pattern);
+        cvinstall::EnsureDefaultInstallation();
+        acDocManager->newDocument();
+        m_ready = acrxDynamicLinker->loadModule(L"cvacaddb24", false) &&
+                  (modules != Modules::Engine || acrxDynamicLinker->loadModule(L"drafter24", false));
+    }
+    // Runs among the static destructors: only the folder goes.
+    ~Machine() {
+        std::error_code ec;
+        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
+    }
+
+    bool m_ready = false;
+
+private:
+    std::string m_folder;
+};
+
+} // namespace
+
+bool Ready(Modules modules) {
+    static Machine machine(modules);
+    return machine.m_ready;
+}
+
+} // namespace benchhost
