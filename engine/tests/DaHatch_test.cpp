@@ -69,12 +69,6 @@ protected:
         rb.resval.rreal = v;
         ASSERT_EQ(acedSetVar(name, &rb), RTNORM) << name;
     }
-    static void SetShort(const wchar_t* name, int v) {
-        resbuf rb{};
-        rb.restype = RTSHORT;
-        rb.resval.rint = static_cast<short>(v);
-        ASSERT_EQ(acedSetVar(name, &rb), RTNORM) << name;
-    }
     std::vector<ed::QueuedString> Queued() const { return ed::DocAccess::state(*m_doc).queued; }
 };
 

@@ -12,6 +12,7 @@
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxAbortException.h"
 #include "ed/AcRxApp.h"
+#include "ed/aced.h"
 #include "testsupport/ResetHooks.h"
 
 namespace {
@@ -101,6 +102,13 @@ bool EngineTest::IsErased(AcDbObjectId id) {
     const bool erased = ent->isErased();
     ent->close();
     return erased;
+}
+
+void EngineTest::SetShort(const wchar_t* name, int value) {
+    resbuf rb{};
+    rb.restype = RTSHORT;
+    rb.resval.rint = static_cast<short>(value);
+    ASSERT_EQ(acedSetVar(name, &rb), RTNORM) << name;
 }
 
 Acad::ErrorStatus EngineTest::ForEachModelEntity(const std::function<void(AcDbEntity*)>& visit) {

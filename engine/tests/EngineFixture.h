@@ -39,6 +39,8 @@ protected:
     static AcDbObjectId Append(AcDbEntity* ent, bool registerIt = false);
     // Whether the entity is erased; false when it cannot be opened.
     static bool IsErased(AcDbObjectId id);
+    // Sets a system variable of type short (expecting success).
+    static void SetShort(const wchar_t* name, int value);
     // Calls `visit` with every entity of model space, each open for read;
     // the status of opening model space (nothing is visited unless eOk).
     static Acad::ErrorStatus ForEachModelEntity(const std::function<void(AcDbEntity*)>& visit);

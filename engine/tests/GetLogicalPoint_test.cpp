@@ -55,13 +55,6 @@ GetLogicalPoint* MakeGetter(Kind kind, const wchar_t* prompt) {
     return nullptr;
 }
 
-void SetShort(const wchar_t* name, int value) {
-    resbuf rb{};
-    rb.restype = RTSHORT;
-    rb.resval.rint = static_cast<short>(value);
-    ASSERT_EQ(acedSetVar(name, &rb), RTNORM) << name;
-}
-
 int GetShort(const wchar_t* name) {
     resbuf rb{};
     EXPECT_EQ(acedGetVar(name, &rb), RTNORM);

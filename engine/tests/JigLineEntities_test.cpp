@@ -36,12 +36,6 @@ protected:
         line->close();
         return s;
     }
-    static void SetSides(int sides) {
-        resbuf rb{};
-        rb.restype = RTSHORT;
-        rb.resval.rint = static_cast<short>(sides);
-        ASSERT_EQ(acedSetVar(L"POLYSIDES", &rb), RTNORM);
-    }
     static AcGePoint3d Wcs(double x, double y) {
         const ads_point in = {x, y, 0};
         ads_point out = {0, 0, 0};
@@ -156,7 +150,7 @@ TEST_F(JigLineEntitiesTest, PolygonSideCount) {
     EXPECT_EQ(JigPolygon::SidesFrom(RTERROR, shortSix), 3) << "unreadable";
     EXPECT_EQ(JigPolygon::SidesFrom(RTNORM, real), 3) << "not a short";
 
-    SetSides(7);
+    SetShort(L"POLYSIDES", 7);
     JigPolygon jig;
     EXPECT_EQ(jig.LineCount(), 7);
     EXPECT_TRUE(jig.IsOrthoGoverned());
@@ -167,7 +161,7 @@ TEST_F(JigLineEntitiesTest, PolygonSideCount) {
 // cursor, or with the polygon type set the middle of a side, the vertices
 // then at 10 / cos 30 degrees.
 TEST_F(JigLineEntitiesTest, HexagonByPolygonType) {
-    SetSides(6);
+    SetShort(L"POLYSIDES", 6);
     const AcGePoint3d c(1, 1, 0);
     for (Adesk::Int16 type : {0, 1}) {
         TheCorvaneVars(AcDb::kForWrite)->SetPolygonType(type, true);

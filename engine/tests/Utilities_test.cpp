@@ -15,12 +15,6 @@ protected:
         EXPECT_EQ(acedGetVar(name, &rb), RTNORM);
         return rb.resval.rint;
     }
-    static void SetShort(const wchar_t* name, int value) {
-        resbuf rb{};
-        rb.restype = RTSHORT;
-        rb.resval.rint = static_cast<short>(value);
-        ASSERT_EQ(acedSetVar(name, &rb), RTNORM);
-    }
 };
 
 TEST_F(Utilities, IsArxAppLoadedMatchesWholeNamesExactly) {
