@@ -32,11 +32,6 @@ namespace {
 
 class Picking : public EngineTest {
 protected:
-    AcDbObjectId Append(AcDbEntity* ent) {
-        AcDbObjectId id;
-        EXPECT_EQ(TheAcadDb()->AppendEntity(id, ent, false), Acad::eOk);
-        return id;
-    }
     AcDbObjectId Line(double x1, double y1, double x2, double y2) {
         return Append(new AcDbLine(AcGePoint3d(x1, y1, 0), AcGePoint3d(x2, y2, 0)));
     }
@@ -66,13 +61,6 @@ protected:
         const bool on = ent->isHighlighted();
         ent->close();
         return on;
-    }
-    bool Erased(AcDbObjectId id) {
-        AcDbObject* obj = nullptr;
-        if (acdbOpenObject(obj, id, AcDb::kForRead, true) != Acad::eOk) return false;
-        const bool erased = obj->isErased();
-        obj->close();
-        return erased;
     }
     double DrawingScale() { return TheCorvaneVars(AcDb::kForRead)->GetScale(true); }
     void SetDrawingScale(double s) { TheCorvaneVars(AcDb::kForWrite)->SetScale(s, true); }
@@ -350,7 +338,7 @@ TEST_F(Picking, PostProcessingGivesNewEntitiesTheCurrentPropertiesByPropMode) {
         EXPECT_TRUE(listed.isEmpty());
         EXPECT_EQ(TheGroupMgr()->GetGroup(id), group);
         EXPECT_EQ(TheAcadDb()->EraseLastCreatedEntity(), Acad::eOk);
-        EXPECT_TRUE(Erased(id)) << "registered as created";
+        EXPECT_TRUE(IsErased(id)) << "registered as created";
     }
 }
 
@@ -419,8 +407,8 @@ TEST_F(Picking, DestroyMLineReplacesItByItsLinesInItsGroup) {
     EXPECT_EQ(m_input.remaining(), 0u);
     EXPECT_EQ(Count(DrafterText(312)), 2);
     EXPECT_NE(Dispatcher()->GetRepeatChart(), nullptr);
-    EXPECT_TRUE(Erased(mline));
-    EXPECT_FALSE(Erased(keptId));
+    EXPECT_TRUE(IsErased(mline));
+    EXPECT_FALSE(IsErased(keptId));
     EXPECT_FALSE(Highlighted(keptId)) << "unhighlighted after no";
     TheCorvaneVars(AcDb::kForWrite)->SetGroupMode(1, true);
     AcDbObjectIdArray members;

@@ -87,21 +87,10 @@ protected:
         return has;
     }
     DirectAction* Service() { return Dispatcher()->GetService(6); }
-    AcDbObjectId NewLine() {
-        AcDbObjectId id;
-        EXPECT_EQ(
-            TheAcadDb()->AppendEntity(id, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)), true),
-            Acad::eOk);
-        return id;
-    }
+    AcDbObjectId NewLine() { return Append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)), true); }
     // Runs a code with the prompts' answers, the object closed around it.
     int Exec(int code, const wchar_t* args, const std::vector<std::wstring>& answers = {}) {
-        for (const std::wstring& a : answers) {
-            if (a == L"^C")
-                m_input.cancel();
-            else
-                m_input.push(a);
-        }
+        QueueAnswers(answers, false);
         const int result = Service()->Execute(code, args);
         CloseTheCorvaneVars();
         return result;

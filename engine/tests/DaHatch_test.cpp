@@ -32,9 +32,7 @@ protected:
         pl->addVertexAt(2, AcGePoint2d(x + size, size));
         pl->addVertexAt(3, AcGePoint2d(x, size));
         pl->setClosed(closed);
-        AcDbObjectId id;
-        EXPECT_EQ(TheAcadDb()->AppendEntity(id, pl, true), Acad::eOk);
-        return id;
+        return Append(pl, true);
     }
     void WorkList(std::initializer_list<AcDbObjectId> list) {
         AcDbObjectIdArray ids;
@@ -44,18 +42,10 @@ protected:
     }
     std::vector<AcDbObjectId> Hatches() {
         std::vector<AcDbObjectId> out;
-        AcDbBlockTableRecord* ms = nullptr;
-        EXPECT_EQ(TheAcadDb()->OpenModelBlock(ms), Acad::eOk);
-        AcDbBlockTableRecordIterator* it = nullptr;
-        ms->newIterator(it);
-        for (; !it->done(); it->step()) {
-            AcDbEntity* ent = nullptr;
-            if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk) continue;
-            if (AcDbHatch::cast(ent)) out.push_back(ent->objectId());
-            ent->close();
-        }
-        delete it;
-        ms->close();
+        EXPECT_EQ(ForEachModelEntity([&](AcDbEntity* ent) {
+                      if (AcDbHatch::cast(ent)) out.push_back(ent->objectId());
+                  }),
+                  Acad::eOk);
         return out;
     }
     static std::wstring Text(const wchar_t* name) {
@@ -77,12 +67,6 @@ protected:
         resbuf rb{};
         rb.restype = RTREAL;
         rb.resval.rreal = v;
-        ASSERT_EQ(acedSetVar(name, &rb), RTNORM) << name;
-    }
-    static void SetShort(const wchar_t* name, int v) {
-        resbuf rb{};
-        rb.restype = RTSHORT;
-        rb.resval.rint = static_cast<short>(v);
         ASSERT_EQ(acedSetVar(name, &rb), RTNORM) << name;
     }
     std::vector<ed::QueuedString> Queued() const { return ed::DocAccess::state(*m_doc).queued; }

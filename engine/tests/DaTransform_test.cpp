@@ -49,9 +49,7 @@ protected:
         gHanded = Handed{};
     }
     AcDbObjectId NewLine(const AcGePoint3d& a, const AcGePoint3d& b) {
-        AcDbObjectId id;
-        EXPECT_EQ(TheAcadDb()->AppendEntity(id, new AcDbLine(a, b), true), Acad::eOk);
-        return id;
+        return Append(new AcDbLine(a, b), true);
     }
     void WorkList(const AcDbObjectIdArray& ids) { TheAcadDb()->AddToWorkList(&ids); }
     void StoreRepeat(const AcGeMatrix3d& m, int copy, int num) {
@@ -62,18 +60,10 @@ protected:
     // Start points of every line of model space, sorted by x then y.
     std::vector<AcGePoint3d> LineStarts() {
         std::vector<AcGePoint3d> out;
-        AcDbBlockTableRecord* ms = nullptr;
-        EXPECT_EQ(TheAcadDb()->OpenModelBlock(ms), Acad::eOk);
-        AcDbBlockTableRecordIterator* it = nullptr;
-        ms->newIterator(it);
-        for (; !it->done(); it->step()) {
-            AcDbEntity* ent = nullptr;
-            if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk) continue;
-            if (auto* line = AcDbLine::cast(ent)) out.push_back(line->startPoint());
-            ent->close();
-        }
-        delete it;
-        ms->close();
+        EXPECT_EQ(ForEachModelEntity([&](AcDbEntity* ent) {
+                      if (auto* line = AcDbLine::cast(ent)) out.push_back(line->startPoint());
+                  }),
+                  Acad::eOk);
         std::sort(out.begin(), out.end(), [](const AcGePoint3d& a, const AcGePoint3d& b) {
             return a.x != b.x ? a.x < b.x : a.y < b.y;
         });

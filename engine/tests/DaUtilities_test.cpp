@@ -44,19 +44,10 @@ protected:
     }
     // Entities of model space, counted by class name.
     int CountEntities(const wchar_t* className) {
-        AcDbBlockTableRecord* ms = nullptr;
-        EXPECT_EQ(TheAcadDb()->OpenModelBlock(ms), Acad::eOk);
         int n = 0;
-        AcDbBlockTableRecordIterator* it = nullptr;
-        ms->newIterator(it);
-        for (; !it->done(); it->step()) {
-            AcDbEntity* ent = nullptr;
-            if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk) continue;
-            n += std::wstring(ent->isA()->name()) == className;
-            ent->close();
-        }
-        delete it;
-        ms->close();
+        EXPECT_EQ(
+            ForEachModelEntity([&](AcDbEntity* ent) { n += std::wstring(ent->isA()->name()) == className; }),
+            Acad::eOk);
         return n;
     }
 };
@@ -188,24 +179,14 @@ TEST_F(UtilitiesService, MassPropTextIsAppendedWhole) {
     EXPECT_EQ(CountEntities(L"AcDbMText"), before + 1);
     EXPECT_EQ(Count(L"** Not implemented yet **"), 1) << "the drag chart comes with the editing commands";
     std::wstring contents;
-    {
-        AcDbBlockTableRecord* ms = nullptr;
-        ASSERT_EQ(TheAcadDb()->OpenModelBlock(ms), Acad::eOk);
-        AcDbBlockTableRecordIterator* it = nullptr;
-        ms->newIterator(it);
-        for (; !it->done(); it->step()) {
-            AcDbEntity* ent = nullptr;
-            if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk) continue;
-            if (auto* m = AcDbMText::cast(ent)) {
-                ACHAR* text = m->contents();
-                contents = text;
-                delete[] text;
-            }
-            ent->close();
-        }
-        delete it;
-        ms->close();
-    }
+    ASSERT_EQ(ForEachModelEntity([&](AcDbEntity* ent) {
+                  if (auto* m = AcDbMText::cast(ent)) {
+                      ACHAR* text = m->contents();
+                      contents = text;
+                      delete[] text;
+                  }
+              }),
+              Acad::eOk);
     EXPECT_GT(contents.size(), 512u);
     EXPECT_EQ(contents.substr(contents.size() - 4), L"^4\\P") << contents;
     EXPECT_NE(contents.find(L"Principal moments"), std::wstring::npos);

@@ -51,13 +51,7 @@ protected:
             n += c == "s0.acquire2";
         return n;
     }
-    AcDbObjectId NewLine() {
-        AcDbObjectId id;
-        EXPECT_EQ(
-            TheAcadDb()->AppendEntity(id, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)), true),
-            Acad::eOk);
-        return id;
-    }
+    AcDbObjectId NewLine() { return Append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 1, 0)), true); }
     void SetSelectMode(int mode) {
         CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite);
         ASSERT_NE(vars, nullptr);

@@ -1,14 +1,18 @@
 #include "EngineFixture.h"
 
 #include "AcApdrafterDocManagerReactor.h"
+#include "AcadDb.h"
 #include "CorvaneInstall.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
+#include "CvAccessors.h"
 #include "CvErrorLog.h"
 #include "EngineCatalog.h"
 #include "EngineUtilities.h"
+#include "db/AcDbSymbolTable.h"
 #include "db/AcRxAbortException.h"
 #include "ed/AcRxApp.h"
+#include "ed/aced.h"
 #include "testsupport/ResetHooks.h"
 
 namespace {
@@ -70,14 +74,65 @@ CommandDispatcher* EngineTest::Dispatcher() const {
     return AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher();
 }
 
-void EngineTest::Run(const std::wstring& command, std::initializer_list<std::wstring> answers) {
+void EngineTest::QueueAnswers(const std::vector<std::wstring>& answers, bool samples) {
     for (const std::wstring& a : answers) {
         if (a == L"^C")
             m_input.cancel();
+        else if (samples && !a.empty() && a[0] == L'~')
+            m_input.sample(a.substr(1));
         else
             m_input.push(a);
     }
+}
+
+void EngineTest::Run(const std::wstring& command, std::initializer_list<std::wstring> answers) {
+    QueueAnswers(answers, false);
     ed::session().runCommand(command);
+}
+
+AcDbObjectId EngineTest::Append(AcDbEntity* ent, bool registerIt) {
+    AcDbObjectId id;
+    EXPECT_EQ(TheAcadDb()->AppendEntity(id, ent, registerIt), Acad::eOk);
+    return id;
+}
+
+bool EngineTest::IsErased(AcDbObjectId id) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead, true) != Acad::eOk) return false;
+    const bool erased = ent->isErased();
+    ent->close();
+    return erased;
+}
+
+void EngineTest::SetShort(const wchar_t* name, int value) {
+    resbuf rb{};
+    rb.restype = RTSHORT;
+    rb.resval.rint = static_cast<short>(value);
+    ASSERT_EQ(acedSetVar(name, &rb), RTNORM) << name;
+}
+
+Acad::ErrorStatus EngineTest::ForEachModelEntity(const std::function<void(AcDbEntity*)>& visit) {
+    AcDbBlockTableRecord* ms = nullptr;
+    const Acad::ErrorStatus es = TheAcadDb()->OpenModelBlock(ms);
+    if (es != Acad::eOk) return es;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    ms->newIterator(it);
+    for (; !it->done(); it->step()) {
+        AcDbEntity* ent = nullptr;
+        if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk) continue;
+        visit(ent);
+        ent->close();
+    }
+    delete it;
+    ms->close();
+    return Acad::eOk;
+}
+
+void EngineTest::ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what,
+                             double tol) {
+    EXPECT_NEAR(got.x, want.x, tol) << what;
+    EXPECT_NEAR(got.y, want.y, tol) << what;
+    EXPECT_NEAR(got.z, want.z, tol) << what;
 }
 
 CommandLog::CommandLog() {

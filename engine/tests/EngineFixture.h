@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "db/AcDbDatabase.h"
+#include "db/AcDbEntity.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
 #include "ed/EdSession.h"
@@ -27,8 +29,23 @@ protected:
     int Count(const std::wstring& text) const;
     CommandDispatcher* Dispatcher() const;
     AcDbDatabase* Db() const { return acDocManager->curDocument()->database(); }
-    // Runs a command with the given answers ("^C" cancels).
+    // Queues the answers: "^C" a cancel, "~p" a drag sample at p (with
+    // `samples`; else it is typed as it stands), anything else typed.
+    void QueueAnswers(const std::vector<std::wstring>& answers, bool samples = true);
+    // Runs a command with the given answers ("^C" cancels, the rest typed).
     void Run(const std::wstring& command, std::initializer_list<std::wstring> answers = {});
+
+    // Appends the entity to model space (expecting success); its id.
+    static AcDbObjectId Append(AcDbEntity* ent, bool registerIt = false);
+    // Whether the entity is erased; false when it cannot be opened.
+    static bool IsErased(AcDbObjectId id);
+    // Sets a system variable of type short (expecting success).
+    static void SetShort(const wchar_t* name, int value);
+    // Calls `visit` with every entity of model space, each open for read;
+    // the status of opening model space (nothing is visited unless eOk).
+    static Acad::ErrorStatus ForEachModelEntity(const std::function<void(AcDbEntity*)>& visit);
+    static void ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what,
+                            double tol = 1e-9);
 
     AcApDocument* m_doc = nullptr;
     ed::QueueInput m_input;

@@ -19,6 +19,7 @@
 #include "GetJigPoint.h"
 #include "InputData.h"
 #include "JigTestKit.h"
+#include "PointInputKit.h"
 #include "db/AcDbLine.h"
 #include "ed/aced.h"
 
@@ -76,63 +77,11 @@ public:
     bool m_recordingDuringDrag = true;
 };
 
-class JigPoint : public EngineTest {
+class JigPoint : public PointInputTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        PointInputTest::SetUp();
         SetLast(AcGePoint3d(1, 2, 0));
-    }
-    static void SetLast(const AcGePoint3d& p) { TheAcadDb()->SetLastPoint(p); }
-    static AcGePoint3d LastPoint() { return TheAcadDb()->GetLastPoint(); }
-    static void SetUnitFactor(double scale, double dimlfac) {
-        TheCorvaneVars(AcDb::kForWrite)->SetScale(scale, true);
-        TheAcadDb()->GetAcDbDatabase()->setDimlfac(dimlfac);
-    }
-    static double DrawingScale() { return TheCorvaneVars(AcDb::kForRead)->GetScale(true); }
-
-    // Queues the answers ("~p" a sample, "^C" a cancel), then calls Acquire
-    // until it gives something final (at most `calls` times).
-    std::vector<int> Acquire(GetPointBase& getter, InputData& record,
-                             std::initializer_list<std::wstring> answers, int calls = 4) {
-        for (const std::wstring& a : answers) {
-            if (a == L"^C")
-                m_input.cancel();
-            else if (!a.empty() && a[0] == L'~')
-                m_input.sample(a.substr(1));
-            else
-                m_input.push(a);
-        }
-        std::vector<int> codes;
-        for (int i = 0; i < calls; ++i) {
-            codes.push_back(getter.Acquire(&record));
-            if (codes.back() != GetPointBase::kAskAgain) break;
-        }
-        return codes;
-    }
-
-    static AcDbObjectId Line(const AcGePoint3d& a, const AcGePoint3d& b) {
-        AcDbObjectId id;
-        EXPECT_EQ(TheAcadDb()->AppendEntity(id, new AcDbLine(a, b), false), Acad::eOk);
-        return id;
-    }
-    static AcGePoint3d EndOf(AcDbObjectId id) {
-        AcDbLine* line = nullptr;
-        if (acdbOpenObject(line, id, AcDb::kForRead, true) != Acad::eOk) return AcGePoint3d(-999, -999, -999);
-        const AcGePoint3d p = line->endPoint();
-        line->close();
-        return p;
-    }
-    static bool IsErased(AcDbObjectId id) {
-        AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead, true) != Acad::eOk) return false;
-        const bool erased = ent->isErased();
-        ent->close();
-        return erased;
-    }
-    static void ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what) {
-        EXPECT_NEAR(got.x, want.x, 1e-9) << what;
-        EXPECT_NEAR(got.y, want.y, 1e-9) << what;
-        EXPECT_NEAR(got.z, want.z, 1e-9) << what;
     }
 };
 
@@ -171,7 +120,7 @@ TEST_F(JigPoint, DragStatuses) {
         EXPECT_EQ(calls.end, 1) << c.name;
         if (c.points == 2) {
             ExpectPoint((*record.m_points)[1], c.point, c.name);
-            ExpectPoint(EndOf(preview), c.point, std::string(c.name) + ": the preview followed");
+            ExpectPoint(EndsOf(preview).second, c.point, std::string(c.name) + ": the preview followed");
             ExpectPoint(LastPoint(), c.point, std::string(c.name) + ": LASTPOINT");
         }
         EXPECT_EQ(m_input.remaining(), 0u) << c.name;
@@ -251,7 +200,7 @@ TEST_F(JigPoint, PreviewFollowsTheConstraint) {
     InputData record;
     record.m_points->append(AcGePoint3d(0, 0, 0));
     EXPECT_EQ(Acquire(getter, record, {L"AX", L"50", L"", L"~9,8", L"^C"}), (std::vector<int>{0, 2}));
-    ExpectPoint(EndOf((*record.m_ids)[0]), AcGePoint3d(5, 8, 0), "constrained preview");
+    ExpectPoint(EndsOf((*record.m_ids)[0]).second, AcGePoint3d(5, 8, 0), "constrained preview");
     EXPECT_EQ(calls.start, 2);
     EXPECT_EQ(calls.finish, 1) << "the second Start takes the preview back";
     EXPECT_EQ(calls.end, 2);
@@ -376,15 +325,7 @@ TEST_F(JigPoint, UndoRecordingOnlyOffDuringTheDrag) {
 // The drawing scale follows the picked entity's scale only when that is a
 // finite positive number.
 TEST_F(JigPoint, PickedEntityScale) {
-    auto scaledLine = [](double y, double scale) {
-        const AcDbObjectId id = Line(AcGePoint3d(0, y, 0), AcGePoint3d(10, y, 0));
-        AcDbEntity* ent = nullptr;
-        EXPECT_EQ(acdbOpenObject(ent, id, AcDb::kForWrite), Acad::eOk);
-        EngineProtocolsOf(ent)->SetEntityScale(ent, scale);
-        ent->close();
-        return id;
-    };
-    const AcDbObjectId two = scaledLine(0, 2.0);
+    const AcDbObjectId two = ScaledLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), 2.0);
     Calls calls;
     GetJigDimPoint getter(new LineJig(0, 0, &calls), L"P");
     InputData record;
@@ -398,7 +339,7 @@ TEST_F(JigPoint, PickedEntityScale) {
     for (double bad :
          {0.0, -4.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         y += 10;
-        const AcDbObjectId id = scaledLine(y, bad);
+        const AcDbObjectId id = ScaledLine(AcGePoint3d(0, y, 0), AcGePoint3d(10, y, 0), bad);
         GetJigPoint pick(new LineJig(0, 0, &calls), L"P");
         InputData r;
         EXPECT_EQ(Acquire(pick, r, {L"~4," + std::to_wstring(y), L"5," + std::to_wstring(y)}),
@@ -448,7 +389,7 @@ TEST_F(JigPoint, OrthoGovernedJig) {
         EXPECT_EQ(Acquire(getter, record, {L"~10,4", L"20,3"}), std::vector<int>{1});
         const AcGePoint3d want = governed ? AcGePoint3d(20, 2, 0) : AcGePoint3d(20, 3, 0);
         ExpectPoint(record.m_points->last(), want, governed ? "governed" : "free");
-        ExpectPoint(EndOf((*record.m_ids)[0]), want, "the preview");
+        ExpectPoint(EndsOf((*record.m_ids)[0]).second, want, "the preview");
     }
 }
 

@@ -19,6 +19,7 @@
 #include "EngineUtilities.h"
 #include "GetLogicalPoint.h"
 #include "InputData.h"
+#include "PointInputKit.h"
 #include "Sampler.h"
 #include "db/AcDbLine.h"
 #include "ed/Ucs.h"
@@ -54,13 +55,6 @@ GetLogicalPoint* MakeGetter(Kind kind, const wchar_t* prompt) {
     return nullptr;
 }
 
-void SetShort(const wchar_t* name, int value) {
-    resbuf rb{};
-    rb.restype = RTSHORT;
-    rb.resval.rint = static_cast<short>(value);
-    ASSERT_EQ(acedSetVar(name, &rb), RTNORM) << name;
-}
-
 int GetShort(const wchar_t* name) {
     resbuf rb{};
     EXPECT_EQ(acedGetVar(name, &rb), RTNORM);
@@ -71,12 +65,6 @@ double ViewSize() {
     resbuf rb{};
     EXPECT_EQ(acedGetVar(L"VIEWSIZE", &rb), RTNORM);
     return rb.resval.rreal;
-}
-
-void ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what) {
-    EXPECT_NEAR(got.x, want.x, 1e-9) << what;
-    EXPECT_NEAR(got.y, want.y, 1e-9) << what;
-    EXPECT_NEAR(got.z, want.z, 1e-9) << what;
 }
 
 // A getter whose value prompts fail as scripted before they ask the host.
@@ -97,56 +85,12 @@ private:
     std::size_t m_calls = 0;
 };
 
-class LogicalPoint : public EngineTest {
+class LogicalPoint : public PointInputTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        PointInputTest::SetUp();
         SetLast(AcGePoint3d(1, 2, 0));
     }
-
-    static void SetLast(const AcGePoint3d& p) { TheAcadDb()->SetLastPoint(p); }
-    static void SetUnitFactor(double scale, double dimlfac) {
-        TheCorvaneVars(AcDb::kForWrite)->SetScale(scale, true);
-        TheAcadDb()->GetAcDbDatabase()->setDimlfac(dimlfac);
-    }
-    static double DrawingScale() { return TheCorvaneVars(AcDb::kForRead)->GetScale(true); }
-
-    // Queues the answers, then calls Acquire until it gives something final
-    // (at most `calls` times); the codes in order.
-    std::vector<int> Acquire(GetPointBase& getter, InputData& record,
-                             std::initializer_list<std::wstring> answers, int calls = 4) {
-        for (const std::wstring& a : answers) {
-            if (a == L"^C")
-                m_input.cancel();
-            else if (!a.empty() && a[0] == L'~')
-                m_input.sample(a.substr(1));
-            else
-                m_input.push(a);
-        }
-        std::vector<int> codes;
-        for (int i = 0; i < calls; ++i) {
-            codes.push_back(getter.Acquire(&record));
-            if (codes.back() != GetPointBase::kAskAgain) break;
-        }
-        return codes;
-    }
-
-    static AcDbObjectId Line(const AcGePoint3d& a, const AcGePoint3d& b) {
-        AcDbObjectId id;
-        EXPECT_EQ(TheAcadDb()->AppendEntity(id, new AcDbLine(a, b), false), Acad::eOk);
-        return id;
-    }
-    // A line drawn at the given scale (as a drawing may hold it).
-    static AcDbObjectId ScaledLine(const AcGePoint3d& a, const AcGePoint3d& b, double scale) {
-        const AcDbObjectId id = Line(a, b);
-        AcDbEntity* ent = nullptr;
-        EXPECT_EQ(acdbOpenObject(ent, id, AcDb::kForWrite), Acad::eOk);
-        EngineProtocolsOf(ent)->SetEntityScale(ent, scale);
-        ent->close();
-        return id;
-    }
-
-    static AcGePoint3d LastPoint() { return TheAcadDb()->GetLastPoint(); }
 };
 
 // Every typed option with k = drawing scale 5 x DIMLFAC 2 = 10, from the

@@ -21,12 +21,6 @@ protected:
         EXPECT_EQ(acedGetVar(L"OSMODE", &rb), RTNORM);
         return rb.resval.rint;
     }
-    static void SetOsmode(short value) {
-        resbuf rb{};
-        rb.restype = RTSHORT;
-        rb.resval.rint = value;
-        ASSERT_EQ(acedSetVar(L"OSMODE", &rb), RTNORM);
-    }
     static void SetLastPoint(const AcGePoint3d& ucs) {
         resbuf rb{};
         rb.restype = RT3DPOINT;
@@ -112,7 +106,7 @@ TEST_F(Getters, GetPointResultTable) {
     };
     for (const Case& c : cases) {
         SetLastPoint(AcGePoint3d(1, 2, 0));
-        SetOsmode(0x4000 | 0x25);
+        SetShort(L"OSMODE", 0x4000 | 0x25);
         InputData record;
         GetPoint getter(MakeSampler(c.kind), L"\nPunkt: ");
         c.answer(m_input);

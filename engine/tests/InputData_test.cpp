@@ -41,10 +41,7 @@ protected:
         EngineTest::TearDown();
     }
     AcDbObjectId HighlightedLine() {
-        AcDbObjectId id;
-        EXPECT_EQ(
-            TheAcadDb()->AppendEntity(id, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(2, 0, 0)), false),
-            Acad::eOk);
+        const AcDbObjectId id = Append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(2, 0, 0)));
         AcDbEntity* ent = nullptr;
         EXPECT_EQ(acdbOpenObject(ent, id, AcDb::kForRead), Acad::eOk);
         ent->highlight();

@@ -16,6 +16,7 @@
 #include "GetJigPoint.h"
 #include "InputData.h"
 #include "JigCurves.h"
+#include "PointInputKit.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbEllipse.h"
@@ -41,44 +42,13 @@ public:
     std::vector<double> m_extents;
 };
 
-class JigCurvesTest : public EngineTest {
+class JigCurvesTest : public PointInputTest {
 protected:
-    // Queues the answers ("~p" a sample, "^C" a cancel), then calls Acquire
-    // until it gives something final.
-    std::vector<int> Acquire(GetPointBase& getter, InputData& record,
-                             std::initializer_list<std::wstring> answers, int calls = 3) {
-        for (const std::wstring& a : answers) {
-            if (a == L"^C")
-                m_input.cancel();
-            else if (!a.empty() && a[0] == L'~')
-                m_input.sample(a.substr(1));
-            else
-                m_input.push(a);
-        }
-        std::vector<int> codes;
-        for (int i = 0; i < calls; ++i) {
-            codes.push_back(getter.Acquire(&record));
-            if (codes.back() != GetPointBase::kAskAgain) break;
-        }
-        return codes;
-    }
     static void Points(InputData& record, std::initializer_list<AcGePoint3d> points) {
         for (const AcGePoint3d& p : points)
             record.m_points->append(p);
     }
-    static bool IsErased(AcDbObjectId id) {
-        AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead, true) != Acad::eOk) return false;
-        const bool erased = ent->isErased();
-        ent->close();
-        return erased;
-    }
     static std::wstring DrawnByDrag() { return cvgi::describe(ed::dragDrawing()); }
-    static void ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what) {
-        EXPECT_NEAR(got.x, want.x, 1e-9) << what;
-        EXPECT_NEAR(got.y, want.y, 1e-9) << what;
-        EXPECT_NEAR(got.z, want.z, 1e-9) << what;
-    }
 };
 
 // Each jig appends an empty placeholder of its member's kind; the member
@@ -107,7 +77,7 @@ TEST_F(JigCurvesTest, PlaceholderAppendedMemberDrawnCancelErases) {
         EXPECT_EQ(jig->Start(&empty), 0) << c.name;
         EXPECT_EQ(empty.m_ids->length(), 0) << c.name;
 
-        EXPECT_EQ(Acquire(getter, record, {L"~4,3", L"^C"}), std::vector<int>{GetPointBase::kCancelled})
+        EXPECT_EQ(Acquire(getter, record, {L"~4,3", L"^C"}, 3), std::vector<int>{GetPointBase::kCancelled})
             << c.name;
         ASSERT_EQ(record.m_ids->length(), 1) << c.name;
         const AcDbObjectId placeholder = (*record.m_ids)[0];
@@ -120,7 +90,7 @@ TEST_F(JigCurvesTest, PlaceholderAppendedMemberDrawnCancelErases) {
         EXPECT_FALSE(ed::dragDrawing().empty()) << c.name;
 
         // Asked again, Start takes the placeholder back; an accepted point keeps it.
-        EXPECT_EQ(Acquire(getter, record, {L"~4,3", L"4,3"}), std::vector<int>{GetPointBase::kAccepted})
+        EXPECT_EQ(Acquire(getter, record, {L"~4,3", L"4,3"}, 3), std::vector<int>{GetPointBase::kAccepted})
             << c.name;
         EXPECT_EQ(record.m_ids->length(), 1) << c.name;
         EXPECT_FALSE(IsErased(placeholder)) << c.name;
@@ -153,7 +123,7 @@ TEST_F(JigCurvesTest, CircleRadiusFollowsCursor) {
     GetJigCirclePoint getter(new JigCircle(), L"Radius");
     InputData dragged;
     Points(dragged, {AcGePoint3d(2, 3, 0)});
-    EXPECT_EQ(Acquire(getter, dragged, {L"~5,7", L"5,7"}), std::vector<int>{GetPointBase::kAccepted});
+    EXPECT_EQ(Acquire(getter, dragged, {L"~5,7", L"5,7"}, 3), std::vector<int>{GetPointBase::kAccepted});
     EXPECT_EQ(DrawnByDrag(), L"circle 2,3,0 r5 c256\n");
 }
 
@@ -164,12 +134,12 @@ TEST_F(JigCurvesTest, ArcKeepsRadiusEndAngleFollows) {
     ed::Ucs moved;
     moved.origin.set(10, 0, 0);
     ed::setCurrentUcs(moved);
-    TheAcadDb()->SetLastPoint(AcGePoint3d(50, 50, 0));
+    SetLast(AcGePoint3d(50, 50, 0));
     JigArc jig;
     InputData record;
     Points(record, {AcGePoint3d(1, 1, 0), AcGePoint3d(6, 1, 0)});
     ASSERT_EQ(jig.Start(&record), 1);
-    ExpectPoint(TheAcadDb()->GetLastPoint(), AcGePoint3d(-9, 1, 0), "LASTPOINT in UCS");
+    ExpectPoint(LastPoint(), AcGePoint3d(-9, 1, 0), "LASTPOINT in UCS");
     const AcDbArc* arc = jig.GetMember();
     ASSERT_NE(arc, nullptr);
     EXPECT_DOUBLE_EQ(arc->radius(), 5.0);
@@ -197,7 +167,7 @@ TEST_F(JigCurvesTest, ArcKeepsRadiusEndAngleFollows) {
     GetJigPointTM getter(new JigArc(), L"Endpunkt");
     InputData dragged;
     Points(dragged, {AcGePoint3d(0, 0, 0), AcGePoint3d(5, 0, 0)});
-    EXPECT_EQ(Acquire(getter, dragged, {L"~0,9", L"0,9"}), std::vector<int>{GetPointBase::kAccepted});
+    EXPECT_EQ(Acquire(getter, dragged, {L"~0,9", L"0,9"}, 3), std::vector<int>{GetPointBase::kAccepted});
     EXPECT_EQ(DrawnByDrag(), L"arc 0,0,0 r5 sweep1.5707963267948966 c256\n");
 }
 
@@ -294,7 +264,7 @@ TEST_F(JigCurvesTest, EllipseHalfAxisOptionHoldsTheFirstAxis) {
     GetJigEllipsePoint getter(probe, L"Halbachse");
     InputData record;
     Points(record, {AcGePoint3d(1, 1, 0), AcGePoint3d(1, 11, 0)}); // first axis along Y
-    EXPECT_EQ(Acquire(getter, record, {L"A", L"20", L"", L"~3,4", L"~-7,30", L"~9,-2", L"5,-9"}),
+    EXPECT_EQ(Acquire(getter, record, {L"A", L"20", L"", L"~3,4", L"~-7,30", L"~9,-2", L"5,-9"}, 3),
               (std::vector<int>{GetPointBase::kAskAgain, GetPointBase::kAccepted}));
     EXPECT_EQ(record.m_option, 'a');
     ASSERT_EQ(probe->m_extents.size(), 4u); // three samples and the pick

@@ -12,6 +12,7 @@
 #include "InputData.h"
 #include "JigEntity.h"
 #include "JigTestKit.h"
+#include "PointInputKit.h"
 #include "db/AcDbLine.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/HostCommandKit.h"
@@ -23,33 +24,10 @@ namespace {
 using jigtest::Calls;
 using jigtest::LineJig;
 
-class JigEntityTest : public EngineTest {
+class JigEntityTest : public PointInputTest {
 protected:
     static AcDbObjectId Line(double y) {
-        AcDbObjectId id;
-        EXPECT_EQ(
-            TheAcadDb()->AppendEntity(id, new AcDbLine(AcGePoint3d(0, y, 0), AcGePoint3d(1, y, 0)), false),
-            Acad::eOk);
-        return id;
-    }
-    static bool IsErased(AcDbObjectId id) {
-        AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead, true) != Acad::eOk) return false;
-        const bool erased = ent->isErased();
-        ent->close();
-        return erased;
-    }
-    static bool IsNew(AcDbObjectId id) {
-        AcDbObjectIdArray ids;
-        TheGroupMgr()->GetNewEntities(ids);
-        for (int i = 0; i < ids.length(); ++i)
-            if (ids[i] == id) return true;
-        return false;
-    }
-    static void ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what) {
-        EXPECT_NEAR(got.x, want.x, 1e-9) << what;
-        EXPECT_NEAR(got.y, want.y, 1e-9) << what;
-        EXPECT_NEAR(got.z, want.z, 1e-9) << what;
+        return Append(new AcDbLine(AcGePoint3d(0, y, 0), AcGePoint3d(1, y, 0)));
     }
 };
 

@@ -14,13 +14,14 @@
 #include "GroupManager.h"
 #include "InputData.h"
 #include "JigLineEntities.h"
+#include "PointInputKit.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbLine.h"
 #include "ed/aced.h"
 
 namespace {
 
-class JigLineEntitiesTest : public EngineTest {
+class JigLineEntitiesTest : public PointInputTest {
 protected:
     struct Segment {
         AcGePoint3d from, to;
@@ -34,24 +35,6 @@ protected:
         s = {line->startPoint(), line->endPoint(), line->isErased(), true};
         line->close();
         return s;
-    }
-    static bool IsNew(AcDbObjectId id) {
-        AcDbObjectIdArray ids;
-        TheGroupMgr()->GetNewEntities(ids);
-        for (int i = 0; i < ids.length(); ++i)
-            if (ids[i] == id) return true;
-        return false;
-    }
-    static void SetSides(int sides) {
-        resbuf rb{};
-        rb.restype = RTSHORT;
-        rb.resval.rint = static_cast<short>(sides);
-        ASSERT_EQ(acedSetVar(L"POLYSIDES", &rb), RTNORM);
-    }
-    static void ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what) {
-        EXPECT_NEAR(got.x, want.x, 1e-9) << what;
-        EXPECT_NEAR(got.y, want.y, 1e-9) << what;
-        EXPECT_NEAR(got.z, want.z, 1e-9) << what;
     }
     static AcGePoint3d Wcs(double x, double y) {
         const ads_point in = {x, y, 0};
@@ -167,7 +150,7 @@ TEST_F(JigLineEntitiesTest, PolygonSideCount) {
     EXPECT_EQ(JigPolygon::SidesFrom(RTERROR, shortSix), 3) << "unreadable";
     EXPECT_EQ(JigPolygon::SidesFrom(RTNORM, real), 3) << "not a short";
 
-    SetSides(7);
+    SetShort(L"POLYSIDES", 7);
     JigPolygon jig;
     EXPECT_EQ(jig.LineCount(), 7);
     EXPECT_TRUE(jig.IsOrthoGoverned());
@@ -178,7 +161,7 @@ TEST_F(JigLineEntitiesTest, PolygonSideCount) {
 // cursor, or with the polygon type set the middle of a side, the vertices
 // then at 10 / cos 30 degrees.
 TEST_F(JigLineEntitiesTest, HexagonByPolygonType) {
-    SetSides(6);
+    SetShort(L"POLYSIDES", 6);
     const AcGePoint3d c(1, 1, 0);
     for (Adesk::Int16 type : {0, 1}) {
         TheCorvaneVars(AcDb::kForWrite)->SetPolygonType(type, true);

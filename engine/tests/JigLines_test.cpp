@@ -16,6 +16,7 @@
 #include "GetJigPoint.h"
 #include "InputData.h"
 #include "JigLines.h"
+#include "PointInputKit.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbLine.h"
@@ -28,63 +29,30 @@
 
 namespace {
 
-class JigLinesTest : public EngineTest {
+class JigLinesTest : public PointInputTest {
 protected:
     // As cvhost does: acad.lin is found on the support path.
     void SetUp() override {
-        EngineTest::SetUp();
+        PointInputTest::SetUp();
         ed::supportPath().push_back(cvinstall::SupportFolder());
     }
     void TearDown() override {
         ed::supportPath().pop_back();
-        EngineTest::TearDown();
+        PointInputTest::TearDown();
     }
     // Queues the answers ("~p" a sample, "^C" a cancel) and acquires until
     // the input is final (a typed option asks again).
     int JigLinesDrag(GetPointBase& getter, InputData& record, std::initializer_list<std::wstring> answers) {
-        for (const std::wstring& a : answers) {
-            if (a == L"^C")
-                m_input.cancel();
-            else if (!a.empty() && a[0] == L'~')
-                m_input.sample(a.substr(1));
-            else
-                m_input.push(a);
-        }
+        QueueAnswers(answers);
         int code = getter.Acquire(&record);
         for (int i = 0; i < 3 && code == GetPointBase::kAskAgain && m_input.remaining() > 0; ++i)
             code = getter.Acquire(&record);
         EXPECT_EQ(m_input.remaining(), 0u);
         return code;
     }
-    static AcDbObjectId Append(AcDbEntity* ent) {
-        AcDbObjectId id;
-        EXPECT_EQ(TheAcadDb()->AppendEntity(id, ent, false), Acad::eOk);
-        return id;
-    }
-    static AcDbObjectId Line(const AcGePoint3d& a, const AcGePoint3d& b) {
-        return Append(new AcDbLine(a, b));
-    }
-    // Start and end of a line, or of a construction line its base point and
-    // base point + direction.
-    static std::pair<AcGePoint3d, AcGePoint3d> Ends(AcDbObjectId id) {
-        AcDbEntity* ent = nullptr;
-        std::pair<AcGePoint3d, AcGePoint3d> ends{AcGePoint3d(-999, -999, -999),
-                                                 AcGePoint3d(-999, -999, -999)};
-        if (acdbOpenObject(ent, id, AcDb::kForRead, true) != Acad::eOk) return ends;
-        if (AcDbLine* line = AcDbLine::cast(ent)) ends = {line->startPoint(), line->endPoint()};
-        if (AcDbXline* xline = AcDbXline::cast(ent)) ends = {xline->basePoint(), xline->secondPoint()};
-        ent->close();
-        return ends;
-    }
-    static void ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what,
-                            double tol = 1e-9) {
-        EXPECT_NEAR(got.x, want.x, tol) << what;
-        EXPECT_NEAR(got.y, want.y, tol) << what;
-        EXPECT_NEAR(got.z, want.z, tol) << what;
-    }
     static void ExpectLine(AcDbObjectId id, const AcGePoint3d& start, const AcGePoint3d& end,
                            const std::string& what, double tol = 1e-9) {
-        const auto ends = Ends(id);
+        const auto ends = EndsOf(id);
         ExpectPoint(ends.first, start, what + ": start", tol);
         ExpectPoint(ends.second, end, what + ": end", tol);
     }
@@ -144,7 +112,7 @@ TEST_F(JigLinesTest, LineFollowsTheCursor) {
         {"typed length", {L"L", L"5", L"", L"~4,5", L"4,5"}, {4, 5, 0}},
     };
     for (const Case& c : cases) {
-        TheAcadDb()->SetLastPoint(AcGePoint3d(1, 1, 0));
+        SetLast(AcGePoint3d(1, 1, 0));
         GetJigPointTM getter(new JigLine(), L"Endpunkt");
         InputData record;
         record.m_points->append(AcGePoint3d(1, 1, 0));
@@ -362,7 +330,7 @@ TEST_F(JigLinesTest, PerpendicularFoot) {
     record.m_ids->append(spline);
     EXPECT_EQ(JigLinesDrag(getter, record, {L"~5,8", L"5,8"}), GetPointBase::kAccepted);
     ASSERT_EQ(record.m_ids->length(), 2);
-    const auto ends = Ends((*record.m_ids)[1]);
+    const auto ends = EndsOf((*record.m_ids)[1]);
     EXPECT_NEAR(ends.second.z, 5, 1e-6) << "the foot is on the spline";
     AcDbSpline* s = nullptr;
     ASSERT_EQ(acdbOpenObject(s, spline, AcDb::kForRead), Acad::eOk);

@@ -13,6 +13,7 @@
 #include "GetJigPoint.h"
 #include "InputData.h"
 #include "JigMarkers.h"
+#include "PointInputKit.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbLine.h"
@@ -25,24 +26,14 @@
 
 namespace {
 
-class JigMarkersTest : public EngineTest {
+class JigMarkersTest : public PointInputTest {
 protected:
-    static AcDbObjectId Add(AcDbEntity* ent) {
-        AcDbObjectId id;
-        EXPECT_EQ(TheAcadDb()->AppendEntity(id, ent, false), Acad::eOk);
-        return id;
-    }
     static void Ends(AcDbObjectId id, AcGePoint3d& start, AcGePoint3d& end) {
         AcDbCurve* curve = nullptr;
         ASSERT_EQ(acdbOpenObject(curve, id, AcDb::kForRead), Acad::eOk);
         curve->getStartPoint(start);
         curve->getEndPoint(end);
         curve->close();
-    }
-    static void ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what) {
-        EXPECT_NEAR(got.x, want.x, 1e-9) << what;
-        EXPECT_NEAR(got.y, want.y, 1e-9) << what;
-        EXPECT_NEAR(got.z, want.z, 1e-9) << what;
     }
     static void ExpectEnds(AcDbObjectId id, const AcGePoint3d& start, const AcGePoint3d& end,
                            const std::string& what) {
@@ -181,7 +172,7 @@ TEST_F(JigMarkersTest, TrimMovesTheNearerEndAndCancelRestores) {
     };
     for (const Case& c : cases) {
         TheCorvaneVars(AcDb::kForWrite)->SetTrimMode(c.trimMode, true);
-        const AcDbObjectId id = Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
+        const AcDbObjectId id = Append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
         SetLinetypeScale(id, 7);
         JigTrim jig;
         InputDataTrim record;
@@ -207,7 +198,7 @@ TEST_F(JigMarkersTest, TrimMovesTheNearerEndAndCancelRestores) {
     TheCorvaneVars(AcDb::kForWrite)->SetTrimMode(0, true);
 
     // An arc dragged at its end and cancelled gets both ends back.
-    const AcDbObjectId arc = Add(new AcDbArc(AcGePoint3d(0, 0, 0), 5, 0, 3.14159265358979323846 / 2));
+    const AcDbObjectId arc = Append(new AcDbArc(AcGePoint3d(0, 0, 0), 5, 0, 3.14159265358979323846 / 2));
     JigTrim jig;
     InputDataTrim record;
     record.m_ids->append(arc);
@@ -225,10 +216,10 @@ TEST_F(JigMarkersTest, TrimMovesTheNearerEndAndCancelRestores) {
 // Start refuses unless the trim record holds exactly one curve that opens
 // and one point.
 TEST_F(JigMarkersTest, TrimStartRefusals) {
-    const AcDbObjectId line = Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
-    const AcDbObjectId other = Add(new AcDbLine(AcGePoint3d(0, 5, 0), AcGePoint3d(10, 5, 0)));
-    const AcDbObjectId text = Add(new AcDbText(AcGePoint3d(0, 9, 0), L"A", AcDbObjectId(), 2.5, 0));
-    const AcDbObjectId erased = Add(new AcDbLine(AcGePoint3d(0, 7, 0), AcGePoint3d(10, 7, 0)));
+    const AcDbObjectId line = Append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
+    const AcDbObjectId other = Append(new AcDbLine(AcGePoint3d(0, 5, 0), AcGePoint3d(10, 5, 0)));
+    const AcDbObjectId text = Append(new AcDbText(AcGePoint3d(0, 9, 0), L"A", AcDbObjectId(), 2.5, 0));
+    const AcDbObjectId erased = Append(new AcDbLine(AcGePoint3d(0, 7, 0), AcGePoint3d(10, 7, 0)));
     AcDbEntity* ent = nullptr;
     ASSERT_EQ(acdbOpenObject(ent, erased, AcDb::kForWrite), Acad::eOk);
     ent->erase();
@@ -261,7 +252,7 @@ TEST_F(JigMarkersTest, TrimStartRefusals) {
     jig.Cancel();
     ExpectEnds(line, AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), "a refused cancel changes nothing");
     // Nor for a line away from the origin: no ends were saved to restore.
-    const AcDbObjectId away = Add(new AcDbLine(AcGePoint3d(2, 3, 0), AcGePoint3d(10, 3, 0)));
+    const AcDbObjectId away = Append(new AcDbLine(AcGePoint3d(2, 3, 0), AcGePoint3d(10, 3, 0)));
     JigTrim refused;
     InputData plainAway;
     plainAway.m_ids->append(away);
@@ -275,7 +266,7 @@ TEST_F(JigMarkersTest, TrimStartRefusals) {
 // start still saves and copies the curve as it was before the drag, so a
 // cancel then restores the user's curve.
 TEST_F(JigMarkersTest, TrimAskedAgainAfterAnOption) {
-    const AcDbObjectId line = Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
+    const AcDbObjectId line = Append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
     GetJigTrimPoint getter(new JigTrim, L"Endpunkt");
     InputDataTrim record;
     record.m_ids->append(line);

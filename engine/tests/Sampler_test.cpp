@@ -36,9 +36,7 @@ protected:
     AcDbObjectId NewLine(const AcGePoint3d& from, const AcGePoint3d& to, AcDbObjectId layer = {}) {
         auto* line = new AcDbLine(from, to);
         if (!layer.isNull()) line->setLayer(layer);
-        AcDbObjectId id;
-        EXPECT_EQ(TheAcadDb()->AppendEntity(id, line, false), Acad::eOk);
-        return id;
+        return Append(line);
     }
     AcDbObjectId LockedLayer() {
         AcDbObjectId id;
@@ -48,12 +46,6 @@ protected:
         layer->setIsLocked(true);
         layer->close();
         return id;
-    }
-    static void SetVar(const wchar_t* name, short value) {
-        resbuf rb{};
-        rb.restype = RTSHORT;
-        rb.resval.rint = value;
-        ASSERT_EQ(acedSetVar(name, &rb), RTNORM);
     }
     static AcGePoint3d Wcs(const AcGePoint3d& ucs) {
         const ads_point p = {ucs.x, ucs.y, ucs.z};
@@ -229,7 +221,7 @@ TEST_F(Samplers, MoveRotateAndSymbolTransforms) {
         sampler->SetInput(&record, L"mb2", L"\nZiel: ");
         m_input.enter();
         ASSERT_EQ(sampler->Drag(), RTNONE) << c.name;
-        SetVar(L"ORTHOMODE", c.ortho);
+        SetShort(L"ORTHOMODE", c.ortho);
         AcGeMatrix3d xform;
         ASSERT_EQ(sampler->CursorToTransform(c.cursor, xform), RTNORM) << c.name;
         const AcGePoint3d shown = xform * c.from;
@@ -255,7 +247,7 @@ TEST_F(Samplers, OrthoHoldsTheRotationToTheUcsAxesSeenFromTheCentre) {
         {1, {2, -9, 0}, 270}, {0, {3, 3, 0}, 45}, {0, {0, 5, 0}, 90},
     };
     for (const Case& c : cases) {
-        SetVar(L"ORTHOMODE", c.ortho);
+        SetShort(L"ORTHOMODE", c.ortho);
         AcGeMatrix3d xform;
         ASSERT_EQ(sampler.CursorToTransform(c.cursor, xform), RTNORM);
         const AcGeVector3d turned = xform * AcGeVector3d(1, 1, 0);

@@ -15,12 +15,6 @@ protected:
         EXPECT_EQ(acedGetVar(name, &rb), RTNORM);
         return rb.resval.rint;
     }
-    static void SetShort(const wchar_t* name, int value) {
-        resbuf rb{};
-        rb.restype = RTSHORT;
-        rb.resval.rint = static_cast<short>(value);
-        ASSERT_EQ(acedSetVar(name, &rb), RTNORM);
-    }
 };
 
 TEST_F(Utilities, IsArxAppLoadedMatchesWholeNamesExactly) {
@@ -54,10 +48,7 @@ TEST_F(Utilities, AskYesNoAnswers) {
     for (const Case& c : {Case{L"", 1, 1}, Case{L"", 0, 0}, Case{L"", 7, 0}, Case{L"Ja", 0, 1},
                           Case{L"nein", 1, 0}, Case{L"^C", 1, 0}}) {
         SCOPED_TRACE(c.answer);
-        if (std::wstring(c.answer) == L"^C")
-            m_input.cancel();
-        else
-            m_input.push(c.answer);
+        QueueAnswers({c.answer}, false);
         EXPECT_EQ(AskYesNo(309, c.defaultAnswer), c.result);
         EXPECT_EQ(m_input.prompts().back(), L"Fläche berechnen? [Ja/Nein] <Ja>: ");
     }
