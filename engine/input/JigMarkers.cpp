@@ -84,18 +84,26 @@ Adesk::Boolean JigPosNr::subWorldDraw(AcGiWorldDraw* mode) {
 JigTrim::JigTrim() : JigEntity(0, 0) {}
 
 int JigTrim::Start(InputData* input) {
+    // Asked again on the same record after an option: the earlier drag left
+    // the curve changed.
+    const bool resumed = m_dragging && input == m_input;
+    m_dragging = false;
     m_input = input;
     // Only a trim record has room for the flag and the copy.
     auto* trim = dynamic_cast<InputDataTrim*>(input);
     if (!trim || !trim->m_points || !trim->m_ids) return 0;
     if (trim->m_ids->length() != 1 || trim->m_points->length() != 1) return 0;
     const AcDbObjectId id = trim->m_ids->at(0);
+    // The curve first gets back the ends it had before that drag, so that
+    // the saved ends, the flag and the copy are those of the user's curve.
+    if (resumed && id == m_previewId) RestoreEnds();
     AcDbCurve* curve = nullptr;
     if (acdbOpenObject(curve, id, AcDb::kForRead) != Acad::eOk) return 0;
     if (curve->getStartPoint(m_savedStart) != Acad::eOk || curve->getEndPoint(m_savedEnd) != Acad::eOk) {
         curve->close();
         return 0;
     }
+    m_savedLinetypeScale = curve->linetypeScale();
     const AcGePoint3d pick = trim->m_points->at(0);
     // A pick at the exact middle trims the end.
     trim->m_trimAtStart = pick.distanceTo(m_savedStart) < pick.distanceTo(m_savedEnd) ? 1 : 0;
@@ -110,7 +118,15 @@ int JigTrim::Start(InputData* input) {
     // present shape goes into the undo history first, so that undo after
     // the command gives it back.
     RecordForUndo(id);
+    m_dragging = true;
     return 1;
+}
+
+void JigTrim::End() {
+    // An accepted point has joined the record: the drag is over and the
+    // curve keeps its shape for the trim action.
+    if (m_input && m_input->m_points && m_input->m_points->length() > 1) m_dragging = false;
+    JigEntity::End();
 }
 
 void JigTrim::UpdatePreview(const AcGePoint3d& cursor) {
@@ -127,6 +143,13 @@ void JigTrim::UpdatePreview(const AcGePoint3d& cursor) {
 }
 
 void JigTrim::Cancel() {
+    // Without a started drag no ends were saved: nothing to restore.
+    if (!m_dragging) return;
+    m_dragging = false;
+    RestoreEnds();
+}
+
+void JigTrim::RestoreEnds() {
     if (!m_input || !m_input->m_ids || m_input->m_ids->isEmpty()) return;
     AcDbCurve* curve = nullptr;
     if (acdbOpenObject(curve, m_input->m_ids->last(), AcDb::kForWrite) != Acad::eOk) return;
@@ -135,5 +158,6 @@ void JigTrim::Cancel() {
         proto->ExtendToPoint(curve, true, m_savedStart);
         proto->ExtendToPoint(curve, false, m_savedEnd);
     }
+    curve->setLinetypeScale(m_savedLinetypeScale);
     curve->close();
 }

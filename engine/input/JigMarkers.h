@@ -41,11 +41,21 @@ class JigTrim : public JigEntity {
 public:
     JigTrim();
     int Start(InputData* input) override;
+    // Notes whether the acquisition ended with an accepted point.
+    void End() override;
     void Cancel() override;
     void UpdatePreview(const AcGePoint3d& cursor) override;
 
 protected:
+    // The record's curve gets the saved ends and linetype scale back.
+    void RestoreEnds();
+
     // The curve's ends before the drag.
     AcGePoint3d m_savedStart;
     AcGePoint3d m_savedEnd;
+    // The drag fits the linetype scale to the changing length.
+    double m_savedLinetypeScale = 1.0;
+    // Start saved the ends and the drag since was neither accepted nor
+    // cancelled (a typed option asks again): the curve may be changed.
+    bool m_dragging = false;
 };

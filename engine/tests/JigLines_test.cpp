@@ -21,6 +21,7 @@
 #include "db/AcDbCircle.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSpline.h"
+#include "db/AcDbText.h"
 #include "db/AcDbXline.h"
 #include "ed/SupportPath.h"
 #include "ed/aced.h"
@@ -401,6 +402,35 @@ TEST_F(JigLinesTest, CancelAndMissingIds) {
         jig->UpdatePreview(AcGePoint3d(1, 1, 0));
     }
     EXPECT_EQ(Count(L"Die Linie ist nicht m\u00f6glich."), 0);
+
+    // Ids of the wrong type: a text is neither a line nor a curve; the
+    // centre axis finds no middle on it and says so.
+    const AcDbObjectId text = Append(new AcDbText(AcGePoint3d(0, 9, 0), L"A", AcDbObjectId(), 2.5, 0));
+    struct Case {
+        const char* name;
+        std::unique_ptr<JigEntity> jig;
+        int alerts;
+    };
+    Case cases[] = {
+        {"centre axis", std::make_unique<JigCenterAxis>(), 1},
+        {"perpendicular", std::make_unique<JigPerpendicular>(), 0},
+        {"tangent", std::make_unique<JigTangent>(), 0},
+        {"bisector", std::make_unique<JigBisector>(), 0},
+    };
+    for (Case& c : cases) {
+        InputData wrong;
+        wrong.m_ids->append(text);
+        wrong.m_ids->append(text);
+        for (int i = 0; i < 3; ++i)
+            wrong.m_points->append(AcGePoint3d(i, 0, 0));
+        // The bisector needs two lines; the others take the first id.
+        if (std::string(c.name) != "bisector") wrong.m_ids->removeLast();
+        const int before = Count(L"Die Linie ist nicht m\u00f6glich.");
+        EXPECT_EQ(c.jig->Start(&wrong), 0) << c.name;
+        EXPECT_EQ(wrong.m_ids->length(), std::string(c.name) == "bisector" ? 2 : 1) << c.name;
+        EXPECT_EQ(Count(L"Die Linie ist nicht m\u00f6glich.") - before, c.alerts) << c.name;
+        c.jig->UpdatePreview(AcGePoint3d(1, 1, 0));
+    }
 }
 
 } // namespace

@@ -50,6 +50,19 @@ protected:
         return world.primitives();
     }
     void SetTextHeight(double h) { Db()->setDimtxt(h); }
+    static void SetLinetypeScale(AcDbObjectId id, double scale) {
+        AcDbEntity* ent = nullptr;
+        ASSERT_EQ(acdbOpenObject(ent, id, AcDb::kForWrite), Acad::eOk);
+        ent->setLinetypeScale(scale);
+        ent->close();
+    }
+    static double LinetypeScale(AcDbObjectId id) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return -1;
+        const double scale = ent->linetypeScale();
+        ent->close();
+        return scale;
+    }
 };
 
 // The leader runs from the point to the cursor, then 2.5 x DIMTXT along X
@@ -160,6 +173,7 @@ TEST_F(JigMarkersTest, TrimMovesTheNearerEndAndCancelRestores) {
     for (const Case& c : cases) {
         TheCorvaneVars(AcDb::kForWrite)->SetTrimMode(c.trimMode, true);
         const AcDbObjectId id = Append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
+        SetLinetypeScale(id, 7);
         JigTrim jig;
         InputDataTrim record;
         record.m_ids->append(id);
@@ -175,8 +189,10 @@ TEST_F(JigMarkersTest, TrimMovesTheNearerEndAndCancelRestores) {
 
         jig.UpdatePreview(AcGePoint3d(7, 3, 0));
         ExpectEnds(id, c.start, c.end, c.name);
+        EXPECT_NE(LinetypeScale(id), 7) << c.name << ": fitted to the dragged length";
         jig.Cancel();
         ExpectEnds(id, AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), std::string(c.name) + " cancelled");
+        EXPECT_EQ(LinetypeScale(id), 7) << c.name << ": the linetype scale comes back too";
     }
 
     TheCorvaneVars(AcDb::kForWrite)->SetTrimMode(0, true);
@@ -235,6 +251,56 @@ TEST_F(JigMarkersTest, TrimStartRefusals) {
     EXPECT_EQ(jig.Start(&plain), 0);
     jig.Cancel();
     ExpectEnds(line, AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), "a refused cancel changes nothing");
+    // Nor for a line away from the origin: no ends were saved to restore.
+    const AcDbObjectId away = Append(new AcDbLine(AcGePoint3d(2, 3, 0), AcGePoint3d(10, 3, 0)));
+    JigTrim refused;
+    InputData plainAway;
+    plainAway.m_ids->append(away);
+    plainAway.m_points->append(AcGePoint3d(9, 3, 0));
+    EXPECT_EQ(refused.Start(&plainAway), 0);
+    refused.Cancel();
+    ExpectEnds(away, AcGePoint3d(2, 3, 0), AcGePoint3d(10, 3, 0), "a refused cancel away from the origin");
+}
+
+// A typed option asks again with the curve as the drag left it; the next
+// start still saves and copies the curve as it was before the drag, so a
+// cancel then restores the user's curve.
+TEST_F(JigMarkersTest, TrimAskedAgainAfterAnOption) {
+    const AcDbObjectId line = Append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
+    GetJigTrimPoint getter(new JigTrim, L"Endpunkt");
+    InputDataTrim record;
+    record.m_ids->append(line);
+    record.m_points->append(AcGePoint3d(8, 0, 0));
+    m_input.sample(L"6,2");
+    m_input.push(L"L");
+    m_input.push(L"5");
+    m_input.push(L"");
+    ASSERT_EQ(getter.Acquire(&record), GetPointBase::kAskAgain);
+    ExpectEnds(line, AcGePoint3d(0, 0, 0), AcGePoint3d(6, 0, 0), "dragged before the option");
+
+    m_input.sample(L"3,1");
+    m_input.cancel();
+    EXPECT_EQ(getter.Acquire(&record), GetPointBase::kCancelled);
+    ExpectEnds(line, AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), "cancelled after the option");
+    auto* copy = AcDbLine::cast(record.m_entityCopy);
+    ASSERT_NE(copy, nullptr);
+    ExpectPoint(copy->endPoint(), AcGePoint3d(10, 0, 0), "the copy is the curve before the drag");
+    EXPECT_EQ(record.m_trimAtStart, 0);
+
+    // An accepted drag ends it: a new pick of the trimmed line starts from
+    // its new shape.
+    record.m_option = '0';
+    m_input.sample(L"6,0");
+    m_input.push(L"6,0");
+    ASSERT_EQ(getter.Acquire(&record), GetPointBase::kAccepted);
+    ExpectEnds(line, AcGePoint3d(0, 0, 0), AcGePoint3d(6, 0, 0), "accepted");
+    record.ResetAll();
+    record.m_ids->append(line);
+    record.m_points->append(AcGePoint3d(5, 0, 0));
+    m_input.sample(L"4,0");
+    m_input.cancel();
+    EXPECT_EQ(getter.Acquire(&record), GetPointBase::kCancelled);
+    ExpectEnds(line, AcGePoint3d(0, 0, 0), AcGePoint3d(6, 0, 0), "the trimmed line stays trimmed");
 }
 
 // The trim drag runs inside a command; undo after it gives the line its
