@@ -25,18 +25,9 @@ constexpr int kGroupSize = 100;
 
 // A new current drawing with n lines in groups of kGroupSize.
 AcDbObjectIdArray GroupedDrawing(int n) {
-    acDocManager->closeAll();
-    AcApDocument* doc = acDocManager->newDocument();
-    AcDbObjectIdArray ids(n);
-    AcDbBlockTableRecord* ms = nullptr;
-    if (acdbOpenObject(ms, doc->database()->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return ids;
-    for (int i = 0; i < n; ++i) {
-        auto* line = new AcDbLine(AcGePoint3d(0, i, 0), AcGePoint3d(10, i, 0));
-        AcDbObjectId id;
-        if (ms->appendAcDbEntity(id, line) == Acad::eOk) ids.append(id);
-        line->close();
-    }
-    ms->close();
+    AcDbObjectIdArray ids = benchhost::NewDrawing(
+        n, [](int i) { return new AcDbLine(AcGePoint3d(0, i, 0), AcGePoint3d(10, i, 0)); });
+    AcApDocument* doc = acDocManager->curDocument();
     GroupManager* gm = TheGroupMgr(doc);
     for (int first = 0; first < ids.length(); first += kGroupSize) {
         const std::wstring name = L"G" + std::to_wstring(first / kGroupSize);

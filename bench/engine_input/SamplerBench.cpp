@@ -20,18 +20,8 @@ namespace {
 
 // A new drawing with n lines; their ids go into the record.
 void DrawingOfLines(int n, InputData& record) {
-    acDocManager->closeAll();
-    AcApDocument* doc = acDocManager->newDocument();
-    AcDbBlockTableRecord* ms = nullptr;
-    if (acdbOpenObject(ms, doc->database()->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return;
-    for (int i = 0; i < n; ++i) {
-        auto* line = new AcDbLine(AcGePoint3d(0, i, 0), AcGePoint3d(10, i + 1, 0));
-        AcDbObjectId id;
-        ms->appendAcDbEntity(id, line);
-        line->close();
-        record.m_ids->append(id);
-    }
-    ms->close();
+    *record.m_ids = benchhost::NewDrawing(
+        n, [](int i) { return new AcDbLine(AcGePoint3d(0, i, 0), AcGePoint3d(10, i + 1, 0)); });
 }
 
 void BM_SamplerDrag(benchmark::State& state) {

@@ -56,17 +56,8 @@ namespace {
 void DrawingOfLines(int n) {
     static int current = -1;
     if (current == n && n >= 1000000) return;
-    acDocManager->closeAll();
-    AcApDocument* doc = acDocManager->newDocument();
-    AcDbBlockTableRecord* ms = nullptr;
-    if (acdbOpenObject(ms, doc->database()->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return;
-    for (int i = 0; i < n; ++i) {
-        auto* line = new AcDbLine(AcGePoint3d(0, i, 0), AcGePoint3d(10, i + 1, 0));
-        AcDbObjectId id;
-        ms->appendAcDbEntity(id, line);
-        line->close();
-    }
-    ms->close();
+    benchhost::NewDrawing(
+        n, [](int i) { return new AcDbLine(AcGePoint3d(0, i, 0), AcGePoint3d(10, i + 1, 0)); });
     current = n;
 }
 

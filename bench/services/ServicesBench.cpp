@@ -29,20 +29,9 @@ namespace {
 
 // A new drawing with n short lines, ten units apart, all in the work list.
 bool DrawingWithWorkList(int n) {
-    acDocManager->closeAll();
-    AcApDocument* doc = acDocManager->newDocument();
-    AcDbBlockTableRecord* ms = nullptr;
-    if (!doc || acdbOpenObject(ms, doc->database()->modelSpaceId(), AcDb::kForWrite) != Acad::eOk)
-        return false;
-    AcDbObjectIdArray ids;
-    for (int i = 0; i < n; ++i) {
-        auto* line = new AcDbLine(AcGePoint3d(0, 10.0 * i, 0), AcGePoint3d(1, 10.0 * i, 0));
-        AcDbObjectId id;
-        ms->appendAcDbEntity(id, line);
-        line->close();
-        ids.append(id);
-    }
-    ms->close();
+    const AcDbObjectIdArray ids = benchhost::NewDrawing(
+        n, [](int i) { return new AcDbLine(AcGePoint3d(0, 10.0 * i, 0), AcGePoint3d(1, 10.0 * i, 0)); });
+    if (ids.length() != n) return false;
     AcadDb* db = TheAcadDb();
     if (!db) return false;
     db->AddToWorkList(&ids);
@@ -99,20 +88,10 @@ BENCHMARK(BM_RepeatTransform)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 
 // A new drawing with n rotated dimensions, ten units apart.
 bool DrawingWithDimensions(int n) {
-    acDocManager->closeAll();
-    AcApDocument* doc = acDocManager->newDocument();
-    AcDbBlockTableRecord* ms = nullptr;
-    if (!doc || acdbOpenObject(ms, doc->database()->modelSpaceId(), AcDb::kForWrite) != Acad::eOk)
-        return false;
-    for (int i = 0; i < n; ++i) {
-        auto* dim = new AcDbRotatedDimension(0.0, AcGePoint3d(0, 10.0 * i, 0), AcGePoint3d(20, 10.0 * i, 0),
-                                             AcGePoint3d(10, 10.0 * i + 5, 0), L"", AcDbObjectId());
-        AcDbObjectId id;
-        ms->appendAcDbEntity(id, dim);
-        dim->close();
-    }
-    ms->close();
-    return true;
+    return benchhost::NewDrawing(n, [](int i) {
+               return new AcDbRotatedDimension(0.0, AcGePoint3d(0, 10.0 * i, 0), AcGePoint3d(20, 10.0 * i, 0),
+                                               AcGePoint3d(10, 10.0 * i + 5, 0), L"", AcDbObjectId());
+           }).length() == n;
 }
 
 void BM_UnitFactorUpdate(benchmark::State& state) {

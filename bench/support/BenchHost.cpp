@@ -7,6 +7,9 @@
 #include <system_error>
 
 #include "CorvaneInstall.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "win/WinPath.h"
@@ -43,6 +46,26 @@ private:
 bool Ready(Modules modules) {
     static Machine machine(modules);
     return machine.m_ready;
+}
+
+AcDbObjectIdArray NewDrawing(int n, const std::function<AcDbEntity*(int)>& make) {
+    acDocManager->closeAll();
+    AcApDocument* doc = acDocManager->newDocument();
+    AcDbObjectIdArray ids(n);
+    AcDbBlockTableRecord* ms = nullptr;
+    if (!doc || acdbOpenObject(ms, doc->database()->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return ids;
+    for (int i = 0; i < n; ++i) {
+        AcDbEntity* ent = make(i);
+        AcDbObjectId id;
+        if (ms->appendAcDbEntity(id, ent) == Acad::eOk) {
+            ids.append(id);
+            ent->close();
+        } else {
+            delete ent;
+        }
+    }
+    ms->close();
+    return ids;
 }
 
 } // namespace benchhost

@@ -4,6 +4,12 @@
 // program shares it, and its folder goes when the program ends.
 #pragma once
 
+#include <functional>
+
+#include "db/AcDbObjectId.h"
+
+class AcDbEntity;
+
 namespace benchhost {
 
 enum class Modules {
@@ -13,5 +19,9 @@ enum class Modules {
 
 // Whether the machine is up with the modules the first call asked for.
 bool Ready(Modules modules);
+
+// Closes every drawing and makes a new current one whose model space holds
+// the n entities that make(i) gives; the ids of those appended, in order.
+AcDbObjectIdArray NewDrawing(int n, const std::function<AcDbEntity*(int)>& make);
 
 } // namespace benchhost
