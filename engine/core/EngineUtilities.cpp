@@ -18,6 +18,37 @@ int gFileDiaDepth = 0;
 AcRxClass* gProtocolClass = nullptr;
 bool gVersionReported = false;
 
+} // namespace
+
+double RealVar(const wchar_t* name, double fallback) {
+    resbuf rb{};
+    if (acedGetVar(name, &rb) != RTNORM || rb.restype != RTREAL) return fallback;
+    return rb.resval.rreal;
+}
+
+int ShortVar(const wchar_t* name, int fallback) {
+    resbuf rb{};
+    if (acedGetVar(name, &rb) != RTNORM || rb.restype != RTSHORT) return fallback;
+    return rb.resval.rint;
+}
+
+std::wstring TextVar(const wchar_t* name) {
+    // The host fills a text value into a list node of its own making.
+    resbuf* rb = acutNewRb(RTSTR);
+    std::wstring text;
+    if (acedGetVar(name, rb) == RTNORM && rb->restype == RTSTR && rb->resval.rstring)
+        text = rb->resval.rstring;
+    acutRelRb(rb);
+    return text;
+}
+
+void SetRealVar(const wchar_t* name, double value) {
+    resbuf rb{};
+    rb.restype = RTREAL;
+    rb.resval.rreal = value;
+    acedSetVar(name, &rb);
+}
+
 void SetShortVar(const wchar_t* name, short value) {
     resbuf rb{};
     rb.restype = RTSHORT;
@@ -25,7 +56,12 @@ void SetShortVar(const wchar_t* name, short value) {
     acedSetVar(name, &rb);
 }
 
-} // namespace
+void SetTextVar(const wchar_t* name, const wchar_t* value) {
+    resbuf rb{};
+    rb.restype = RTSTR;
+    rb.resval.rstring = const_cast<wchar_t*>(value);
+    acedSetVar(name, &rb);
+}
 
 bool IsArxAppLoaded(const wchar_t* appName) {
     if (!appName) return false;

@@ -1,6 +1,8 @@
 // Small helpers that many actions, getters and services of the engine share.
 #pragma once
 
+#include <string>
+
 #include "db/AcDb.h"
 
 class AcDbEntity;
@@ -19,6 +21,15 @@ void RestoreFileDia();
 int AskYesNo(int number, int defaultAnswer);
 // Writes OSMODE back from a saved value with running snaps switched on.
 void RestoreOsmode(const resbuf* saved);
+
+// System variables: the value, or `fallback` when the variable cannot be
+// read or has another type; writing ignores a refusal.
+double RealVar(const wchar_t* name, double fallback);
+int ShortVar(const wchar_t* name, int fallback);
+std::wstring TextVar(const wchar_t* name);
+void SetRealVar(const wchar_t* name, double value);
+void SetShortVar(const wchar_t* name, short value);
+void SetTextVar(const wchar_t* name, const wchar_t* value);
 
 // The protocol class when cvacaddb24 has registered it with the interface
 // this engine was built for; null otherwise (treated as not loaded).

@@ -11,6 +11,7 @@
 #include "CvAcadDbConfig.h"
 #include "CvAccessors.h"
 #include "EngineCatalog.h"
+#include "EngineUtilities.h"
 #include "SelectionSet.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbSymbolTable.h"
@@ -152,49 +153,15 @@ bool GetVar(const wchar_t* name, resbuf& rb) {
     return acedGetVar(name, &rb) == RTNORM;
 }
 
-double RealVar(const wchar_t* name) {
-    resbuf rb{};
-    return GetVar(name, rb) && rb.restype == RTREAL ? rb.resval.rreal : 0.0;
-}
-
-void SetRealVar(const wchar_t* name, double value) {
-    resbuf rb{};
-    rb.restype = RTREAL;
-    rb.resval.rreal = value;
-    acedSetVar(name, &rb);
-}
-
-void SetShortVar(const wchar_t* name, short value) {
-    resbuf rb{};
-    rb.restype = RTSHORT;
-    rb.resval.rint = value;
-    acedSetVar(name, &rb);
-}
-
-std::wstring TextVar(const wchar_t* name) {
-    resbuf* rb = acutNewRb(RTSHORT);
-    std::wstring value;
-    if (acedGetVar(name, rb) == RTNORM && rb->restype == RTSTR && rb->resval.rstring)
-        value = rb->resval.rstring;
-    acutRelRb(rb);
-    return value;
-}
-
-void SetTextVar(const wchar_t* name, const std::wstring& value) {
-    resbuf* rb = acutBuildList(RTSTR, value.c_str(), 0);
-    if (rb) acedSetVar(name, rb);
-    acutRelRb(rb);
-}
-
 // A system variable asked as a real (angles in degrees, stored in radians).
 void AskRealVar(const wchar_t* name, int msg, bool angle) {
-    double value = RealVar(name);
+    double value = RealVar(name, 0.0);
     if (angle ? AskAngle(msg, value) : AskReal(msg, value)) SetRealVar(name, value);
 }
 
 void AskTextVar(const wchar_t* name, int msg) {
     std::wstring value;
-    if (AskName(msg, TextVar(name), 63, value)) SetTextVar(name, value);
+    if (AskName(msg, TextVar(name), 63, value)) SetTextVar(name, value.c_str());
 }
 
 // Replaces letter `at` (1 vertical, 2 horizontal) of the justification text.

@@ -20,48 +20,6 @@ namespace {
 constexpr double kAngle45 = 0.7853981633974483;
 constexpr double kAngle135 = 2.356194490192345;
 
-double RealVar(const wchar_t* name, double fallback) {
-    resbuf rb{};
-    if (acedGetVar(name, &rb) != RTNORM || rb.restype != RTREAL) return fallback;
-    return rb.resval.rreal;
-}
-
-int ShortVar(const wchar_t* name, int fallback) {
-    resbuf rb{};
-    if (acedGetVar(name, &rb) != RTNORM || rb.restype != RTSHORT) return fallback;
-    return rb.resval.rint;
-}
-
-std::wstring TextVar(const wchar_t* name) {
-    resbuf* rb = acutNewRb(RTSTR);
-    std::wstring text;
-    if (acedGetVar(name, rb) == RTNORM && rb->restype == RTSTR && rb->resval.rstring)
-        text = rb->resval.rstring;
-    acutRelRb(rb);
-    return text;
-}
-
-void SetRealVar(const wchar_t* name, double value) {
-    resbuf rb{};
-    rb.restype = RTREAL;
-    rb.resval.rreal = value;
-    acedSetVar(name, &rb);
-}
-
-void SetShortVar(const wchar_t* name, int value) {
-    resbuf rb{};
-    rb.restype = RTSHORT;
-    rb.resval.rint = static_cast<short>(value);
-    acedSetVar(name, &rb);
-}
-
-void SetTextVar(const wchar_t* name, const wchar_t* value) {
-    resbuf rb{};
-    rb.restype = RTSTR;
-    rb.resval.rstring = const_cast<wchar_t*>(value);
-    acedSetVar(name, &rb);
-}
-
 // Pen 1's colour index and, when configured, its lineweight.
 int PenOneColor(int& lineWeight, bool& haveWeight) {
     CvAcadDbConfig* config = TheConfigMgr();
