@@ -27,21 +27,42 @@ function(corvane_host_library name)
   target_link_libraries(${name}_internal INTERFACE ${name} ${ARG_INTERNAL_DEPS})
 endfunction()
 
-# corvane_plugin(name SOURCES ... [DEPS ...])
+# corvane_plugin(name [SUITE] SOURCES ... [DEPS ...])
 # A plug-in module that cvhost loads with dlopen; it exports acrxEntryPoint.
-# A module of the suite (not one of the tests' small plug-ins under a tests
-# folder) is listed in the build's corvane-modules.txt, which scripts/run
-# loads, and is installed beside cvhost.
+# It is installed beside cvhost. A module of the suite says SUITE: it is
+# listed in the build's corvane-modules.txt, which scripts/run loads; the
+# stand-in host's own plug-ins (acblock) are loaded only when asked.
 function(corvane_plugin name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SUITE" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES PREFIX "")
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
-  if(NOT "${ARG_SOURCES}" MATCHES "(^|/)tests/")
+  install(TARGETS ${name} LIBRARY DESTINATION bin)
+  if(ARG_SUITE)
     set_property(GLOBAL APPEND PROPERTY CORVANE_SUITE_MODULES ${name})
-    install(TARGETS ${name} LIBRARY DESTINATION bin)
+  endif()
+endfunction()
+
+# corvane_test_plugin(name SOURCES ... [DEPS ...] [INCLUDES ...] [DEFINITIONS ...])
+# A small plug-in that the tests load into cvhost or beside a module. Built
+# only with the tests (CORVANE_TESTS), never installed or listed.
+function(corvane_test_plugin name)
+  if(NOT CORVANE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;INCLUDES;DEFINITIONS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+  if(ARG_INCLUDES)
+    target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
+  endif()
+  if(ARG_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   endif()
 endfunction()
 
@@ -77,27 +98,39 @@ function(corvane_write_module_list)
   file(WRITE ${CMAKE_BINARY_DIR}/corvane-modules.txt "${lines}")
 endfunction()
 
-# corvane_test(name SOURCES ... [DEPS ...])
+# corvane_test(name SOURCES ... [DEPS ...] [INCLUDES ...] [DEFINITIONS ...] [NEEDS ...])
 # One GoogleTest binary; each test case becomes a CTest test. Every binary
 # links the test-support library (tests/support: temporary roots, resets of
 # process-wide state, main()) and sees the internal headers of each host
-# library it names in DEPS. The binary is listed in the build's
-# corvane-test-binaries.txt, from which scripts/test runs each binary once
-# more as a whole.
+# library it names in DEPS. INCLUDES are private include folders (a module's
+# sources, fixtures), NEEDS the programs and plug-ins the tests run or load,
+# built before the binary. Everything about a test binary is said here, so
+# that a build without tests (CORVANE_TESTS off) has nothing left to name.
+# The binary is listed in the build's corvane-test-binaries.txt, from which
+# scripts/test runs each binary once more as a whole.
 function(corvane_test name)
   if(NOT CORVANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;INCLUDES;DEFINITIONS;NEEDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set(internal_deps)
   foreach(dep IN LISTS ARG_DEPS)
-    if(dep MATCHES "^host_[a-z]+$" AND TARGET ${dep}_internal)
+    if(dep MATCHES "^host_[a-z]+$")
       list(APPEND internal_deps ${dep}_internal)
     endif()
   endforeach()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${internal_deps} corvane_test_support
                         GTest::gtest GTest::gmock)
+  if(ARG_INCLUDES)
+    target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
+  endif()
+  if(ARG_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+  endif()
+  if(ARG_NEEDS)
+    add_dependencies(${name} ${ARG_NEEDS})
+  endif()
   # Test files are many and small and each parses the test framework's
   # headers: compiled in batches and with those headers precompiled they
   # build in about half the time.

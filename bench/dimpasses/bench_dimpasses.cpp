@@ -22,9 +22,7 @@
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "win/WinPath.h"
-#ifdef CORVANE_BENCH_INSTALL
 #include "CorvaneInstall.h"
-#endif
 
 namespace {
 
@@ -39,9 +37,7 @@ void Session() {
         (std::filesystem::temp_directory_path() / "corvane-bench-dimpasses-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
     win::ResetForTests(pattern);
-#ifdef CORVANE_BENCH_INSTALL
     cvinstall::EnsureDefaultInstallation();
-#endif
     acDocManager->newDocument();
     if (!acrxDynamicLinker->loadModule(L"cvacaddb24", false)) std::abort();
 }

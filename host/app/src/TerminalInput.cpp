@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -18,10 +17,8 @@
 #include <csignal>
 #include <unistd.h>
 
-#ifdef CVHOST_HAVE_READLINE
 #include <readline/history.h>
 #include <readline/readline.h>
-#endif
 
 namespace {
 
@@ -31,7 +28,6 @@ void onInterrupt(int) {
     gInterrupted = 1;
 }
 
-#ifdef CVHOST_HAVE_READLINE
 // Command names for completion: registered commands and the host's own,
 // matched without regard to case.
 std::vector<std::string> gCandidates;
@@ -127,7 +123,6 @@ char** completion(const char* text, int start, int) {
     if (start != 0) return nullptr;
     return rl_completion_matches(text, completeCommand);
 }
-#endif
 
 } // namespace
 
@@ -138,7 +133,6 @@ TerminalInput::TerminalInput() {
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
-#ifdef CVHOST_HAVE_READLINE
     rl_catch_signals = 0;
     rl_getc_function = readKey;
     rl_readline_name = "cvhost";
@@ -149,19 +143,15 @@ TerminalInput::TerminalInput() {
     stifle_history(500);
     m_history = historyFile();
     if (!m_history.empty()) read_history(m_history.c_str());
-#endif
 }
 
 TerminalInput::~TerminalInput() {
-#ifdef CVHOST_HAVE_READLINE
     if (!m_history.empty()) write_history(m_history.c_str());
-#endif
     std::signal(SIGINT, SIG_DFL);
 }
 
 std::optional<ed::InputLine> TerminalInput::next(const std::wstring& prompt) {
     std::string p = ed::toUtf8(prompt);
-#ifdef CVHOST_HAVE_READLINE
     gInterrupted = 0;
     gEscaped = false;
     char* raw = readline(p.c_str());
@@ -180,20 +170,5 @@ std::optional<ed::InputLine> TerminalInput::next(const std::wstring& prompt) {
     std::free(raw);
     // Commands are kept, answers are not.
     if (!line.empty() && p.ends_with("Command: ")) add_history(line.c_str());
-#else
-    std::fputs(p.c_str(), stdout);
-    std::fflush(stdout);
-    std::string line;
-    gInterrupted = 0;
-    if (!std::getline(std::cin, line)) {
-        if (gInterrupted) {
-            std::cin.clear();
-            gInterrupted = 0;
-            return ed::InputLine{ed::InputLine::Kind::Cancel, {}};
-        }
-        return std::nullopt;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-#endif
     return ed::classifyLine(ed::fromUtf8(line));
 }

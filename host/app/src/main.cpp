@@ -14,21 +14,13 @@
 
 #include "CvhostOptions.h"
 #include "DrawingPicture.h"
-#ifdef CVHOST_HAVE_INSTALL
 #include "CorvaneInstall.h"
-#endif
 #include "HostRegistration.h"
 #include "TerminalInput.h"
-#ifdef CVHOST_HAVE_UI
 #include "ui/UiHostCommands.h"
-#endif
-#ifdef CVHOST_HAVE_COM
 #include "com/HostAutomation.h"
 #include "com/PropertyPalette.h"
-#endif
-#ifdef CVHOST_HAVE_OFFICE
 #include "office/OfficePrograms.h"
-#endif
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "ed/AcadAppInfo.h"
@@ -109,9 +101,7 @@ int main(int argc, char** argv) {
     if (opt.commands) {
         // The command table, with the dialog framework's commands wired in.
         ed::session();
-#ifdef CVHOST_HAVE_UI
         ui::RegisterHostCommands();
-#endif
         picture::RegisterPictureCommand();
         std::vector<std::wstring> names = ed::hostCommandNames();
         std::sort(names.begin(), names.end());
@@ -122,7 +112,6 @@ int main(int argc, char** argv) {
 
     // A root that is no usable folder stops cvhost before anything runs.
     if (!win::CheckRoot(win::ResolveRoot(opt.root), error)) return fail(error);
-#ifdef CVHOST_HAVE_INSTALL
     // A new stand-in machine gets the suite's default installation; without
     // it the modules report their missing files themselves.
     cvinstall::InstallResult installed = cvinstall::EnsureDefaultInstallation();
@@ -132,7 +121,6 @@ int main(int argc, char** argv) {
     // profile sets it: the host's linetype and pattern files lie there.
     if (const std::wstring support = cvinstall::SupportFolder(); !support.empty())
         ed::supportPath().push_back(support);
-#endif
     // The host's own registration, as its set-up leaves it: the suite's
     // set-up programs find the host and start it through it.
     if (std::wstring regError; !hostreg::EnsureHostRegistration(regError))
@@ -156,17 +144,12 @@ int main(int argc, char** argv) {
         if (!ed::filterTooltip().empty()) lines += L"[tooltip] " + ed::filterTooltip() + L"\n";
         if (!lines.empty()) session.output((session.atLineStart() ? L"" : L"\n") + lines);
     };
-#ifdef CVHOST_HAVE_UI
     ui::RegisterHostCommands();
-#endif
     picture::RegisterPictureCommand();
-#ifdef CVHOST_HAVE_COM
     // The application's automation object, found by other programs in the
     // running object table, and the property palette's PROPERTIES command.
     if (SUCCEEDED(OleInitialize(nullptr))) com::RegisterHostAutomation();
     com::RegisterPropertiesCommand();
-#endif
-#ifdef CVHOST_HAVE_OFFICE
     // The outside programs the modules drive by automation: served here,
     // installed on the root and started when the options ask for it.
     office::RegisterOfficePrograms();
@@ -177,7 +160,6 @@ int main(int argc, char** argv) {
         return fail("cannot install the modeller");
     if (opt.modeller == "running" || opt.modeller == "sketch")
         office::StartModeller(opt.modeller == "sketch");
-#endif
 
     AcApDocManager* dm = acDocManager;
 
