@@ -2,7 +2,6 @@
 // entity or a few: lines and tangents (or multilines), arcs, fillets and
 // circles, cross-marked arcs, ellipses, splines, markers, construction lines.
 #include <cmath>
-#include <numbers>
 
 #include "AcadDb.h"
 #include "GeomArxView.h"
@@ -19,7 +18,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using AcGe::kPi;
 
 AcGePoint3d P3(const ISPoint& p) {
     return AcGePoint3d(p.x, p.y, 0.0);

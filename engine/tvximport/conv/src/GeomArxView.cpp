@@ -279,12 +279,12 @@ void GeomArxView::CollectScales(std::vector<double>& scales, const ISGroupGeom* 
 }
 
 double GeomArxView::DirectionAngle(double x, double y) {
-    constexpr double pi = 3.14159265358979323846;
-    if (x == 0) return y > 0 ? pi / 2 : 3 * pi / 2;
-    if (y == 0) return x > 0 ? 0.0 : pi;
+    using AcGe::kPi;
+    if (x == 0) return y > 0 ? kPi / 2 : 3 * kPi / 2;
+    if (y == 0) return x > 0 ? 0.0 : kPi;
     const double t = std::atan(std::fabs(y) / std::fabs(x));
     if (x > 0 && y > 0) return t;
-    if (x < 0 && y > 0) return pi - t;
-    if (x < 0 && y < 0) return pi + t;
-    return 2 * pi - t;
+    if (x < 0 && y > 0) return kPi - t;
+    if (x < 0 && y < 0) return kPi + t;
+    return 2 * kPi - t;
 }
