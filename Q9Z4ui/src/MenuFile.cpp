@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "ButtonComp.h"
-#include "CvAcadDbConfig.h"
+#include "cvacaddb/CvAcadDbConfig.h"
 #include "ISErrorHandler.h"
 #include "UIConfiguration.h"
 #include "win/CodePage.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "CvAcadDbConfig.h"
+#include "cvacaddb/CvAcadDbConfig.h"
 #include "F83.h"
 #include "UIConfiguration.h"
 #include "win/WinFile.h"

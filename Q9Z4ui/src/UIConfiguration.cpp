@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "CvAcadDbConfig.h"
+#include "cvacaddb/CvAcadDbConfig.h"
 #include "ISErrorHandler.h"
 #include "MessageCatalog.h"
 #include "win/Environment.h"

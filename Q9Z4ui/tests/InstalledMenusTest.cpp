@@ -1,5 +1,5 @@
 #include "CDib.h"
-#include "CvAcadDbConfig.h"
+#include "cvacaddb/CvAcadDbConfig.h"
 #include "MenuFile.h"
 #include "ModelMenuPanel.h"
 #include "PanelFixture.h"

@@ -5,7 +5,7 @@
 
 #include "ButtonComp.h"
 #include "CommandSender.h"
-#include "CvAcadDbConfig.h"
+#include "cvacaddb/CvAcadDbConfig.h"
 #include "UIConfiguration.h"
 #include "testsupport/ResetHooks.h"
 #include "win/WinPath.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAccessors.h"
-#include "DimReactorPasses.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/DimReactorPasses.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDimension.h"

@@ -1,12 +1,12 @@
-#include "AcApcvacaddbDocManagerReactor.h"
+#include "cvacaddb/AcApcvacaddbDocManagerReactor.h"
 
 #include <memory>
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "DatabaseReactor.h"
-#include "GroupManager.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/DatabaseReactor.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcRxClass.h"
 
 AcApcvacaddbDocManagerReactor* AcApcvacaddbDocManagerReactor::s_instance = nullptr;

@@ -4,9 +4,9 @@
 #include <cwchar>
 #include <memory>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "EditorReactor.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/EditorReactor.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbAttributeDefinition.h"

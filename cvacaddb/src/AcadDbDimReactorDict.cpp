@@ -2,10 +2,10 @@
 // reactor object; the watched entities only list them as persistent reactors.
 #include <vector>
 
-#include "AcadDb.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
 #include "DimReactorInternal.h"
-#include "DimensionReactors.h"
+#include "cvacaddb/DimensionReactors.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 

@@ -3,13 +3,13 @@
 // and markers).
 #include <algorithm>
 
-#include "AcadDb.h"
-#include "CVMUtils.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
-#include "CvRayCasting.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CVMUtils.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvRayCasting.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbPoint.h"

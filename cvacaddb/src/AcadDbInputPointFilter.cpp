@@ -1,7 +1,7 @@
 // AcadDb's switch of the coordinate input point filter, which the engine
 // turns on around its point input.
-#include "AcadDb.h"
-#include "CRVNInputPointFilter.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CRVNInputPointFilter.h"
 #include "ed/AcApDocManager.h"
 
 void AcadDb::InstallInputPointFilter(bool install) {

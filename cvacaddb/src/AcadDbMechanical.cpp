@@ -1,8 +1,8 @@
 // AcadDb: the standard layers of the mechanical add-on, reached through the
 // companion bridge. Without the companion every member answers "none", and
 // the callers fall back to the suite's own layers and pens.
-#include "AcadDb.h"
-#include "CVMUtils.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CVMUtils.h"
 
 AcDbObjectId AcadDb::GetMechanicalLayer(const ACHAR* name) {
     AcDbObjectId layer;

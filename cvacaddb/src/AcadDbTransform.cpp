@@ -6,14 +6,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "CvIdList.h"
-#include "DocumentData.h"
-#include "EditorReactor.h"
-#include "GroupManager.h"
+#include "cvacaddb/DocumentData.h"
+#include "cvacaddb/EditorReactor.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"

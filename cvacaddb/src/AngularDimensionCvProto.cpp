@@ -1,11 +1,11 @@
-#include "AngularDimensionCvProto.h"
+#include "cvacaddb/AngularDimensionCvProto.h"
 
 #include <cmath>
 #include <memory>
 
-#include "CvMessages.h"
+#include "cvacaddb/CvMessages.h"
 #include "DimGeometry.h"
-#include "DimensionReactors.h"
+#include "cvacaddb/DimensionReactors.h"
 #include "DimensionText.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCurve.h"

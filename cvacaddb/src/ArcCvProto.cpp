@@ -1,7 +1,7 @@
 #include <cmath>
 #include <limits>
 
-#include "CurveCvProtos.h"
+#include "cvacaddb/CurveCvProtos.h"
 #include "CvCurveProto.h"
 #include "db/AcDbArc.h"
 #include "ed/aced.h"

@@ -1,6 +1,6 @@
 #include "AttDefDlg.h"
 
-#include "CvMessages.h"
+#include "cvacaddb/CvMessages.h"
 #include "GroupDialogsRes.h"
 #include "ui/MessageBox.h"
 #include "win/WinCrt.h"

@@ -1,12 +1,12 @@
-#include "BlockReferenceCvProto.h"
+#include "cvacaddb/BlockReferenceCvProto.h"
 
 #include <cwchar>
 #include <limits>
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "CvXData.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvXData.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"

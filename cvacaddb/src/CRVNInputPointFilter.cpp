@@ -1,15 +1,15 @@
 // The coordinate input point filter: the coordinates next to the cursor and
 // the group name in its tooltip.
-#include "CRVNInputPointFilter.h"
+#include "cvacaddb/CRVNInputPointFilter.h"
 
 #include <memory>
 
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "CvFormat.h"
-#include "CvMessages.h"
-#include "GroupManager.h"
-#include "SelectionSet.h"
+#include "cvacaddb/CvMessages.h"
+#include "cvacaddb/GroupManager.h"
+#include "cvacaddb/SelectionSet.h"
 #include "db/AcDbDatabase.h"
 #include "ed/AcApDocManager.h"
 #include "ed/aced.h"

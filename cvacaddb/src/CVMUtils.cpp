@@ -1,13 +1,13 @@
 // The mechanical companion bridge: connecting once through the host
 // application's automation object, the four companion calls the suite makes,
 // and the add-on's standard layers through its layer command.
-#include "CVMUtils.h"
+#include "cvacaddb/CVMUtils.h"
 
 #include <cwctype>
 
 #include "CVMPoint.h"
-#include "CvAcadDbConfig.h"
-#include "CvMessages.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvMessages.h"
 #include "com/AcadAutomation.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"

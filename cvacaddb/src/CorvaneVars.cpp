@@ -1,17 +1,17 @@
 // The settings object itself: registration, filing, its life cycle in the
 // document's record and the status-line text.
-#include "CorvaneVars.h"
+#include "cvacaddb/CorvaneVars.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
-#include "CvAccessors.h"
+#include "cvacaddb/CvAccessors.h"
 #include "CvFormat.h"
-#include "CvAcadDbConfig.h"
-#include "CvErrorLog.h"
-#include "CvMessages.h"
-#include "DocumentData.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvErrorLog.h"
+#include "cvacaddb/CvMessages.h"
+#include "cvacaddb/DocumentData.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbDwgFiler.h"

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <cwchar>
 
-#include "CRVNInputPointFilter.h"
-#include "CorvaneVars.h"
+#include "cvacaddb/CRVNInputPointFilter.h"
+#include "cvacaddb/CorvaneVars.h"
 #include "CvFormat.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcRxClass.h"

@@ -1,19 +1,19 @@
 // The module frame of cvacaddb24: its entry point, the start-up order that
 // every other part of the library relies on, the shutdown and the command
 // group CRVNACADDB.
-#include "CvAcadDbApp.h"
+#include "cvacaddb/CvAcadDbApp.h"
 
 #include <optional>
 
-#include "AcApcvacaddbDocManagerReactor.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvAcadDbConfig.h"
-#include "CvGroup.h"
-#include "CvLwConvert.h"
+#include "cvacaddb/AcApcvacaddbDocManagerReactor.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvGroup.h"
+#include "cvacaddb/CvLwConvert.h"
 #include "CvTab.h"
-#include "DimensionReactors.h"
-#include "EditorReactor.h"
+#include "cvacaddb/DimensionReactors.h"
+#include "cvacaddb/EditorReactor.h"
 #include "GrpAttSettings.h"
 #include "InventorImportDlg.h"
 #include "PropSettings.h"

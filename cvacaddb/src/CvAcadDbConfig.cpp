@@ -1,14 +1,14 @@
-#include "CvAcadDbConfig.h"
+#include "cvacaddb/CvAcadDbConfig.h"
 
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
-#include "CRVNInputPointFilter.h"
+#include "cvacaddb/CRVNInputPointFilter.h"
 #include "ConvTreeKey.h"
-#include "CVMUtils.h"
-#include "CvMessages.h"
-#include "EditorReactor.h"
+#include "cvacaddb/CVMUtils.h"
+#include "cvacaddb/CvMessages.h"
+#include "cvacaddb/EditorReactor.h"
 #include "MessageCatalog.h"
 #include "ed/AcadAppInfo.h"
 #include "ed/aced.h"

@@ -1,9 +1,9 @@
-#include "CvGroup.h"
+#include "cvacaddb/CvGroup.h"
 
 #include <unordered_set>
 
-#include "CorvaneEntityProtocols.h"
-#include "CvErrorLog.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvErrorLog.h"
 #include "CvOpen.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"

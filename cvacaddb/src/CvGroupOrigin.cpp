@@ -3,13 +3,13 @@
 // references the shared marker block or the group's attribute block.
 #include <memory>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAccessors.h"
-#include "CvGroup.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvGroup.h"
 #include "CvOpen.h"
-#include "DatabaseReactor.h"
-#include "DocumentData.h"
+#include "cvacaddb/DatabaseReactor.h"
+#include "cvacaddb/DocumentData.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbEntity.h"

@@ -1,4 +1,4 @@
-#include "CvHatchXData.h"
+#include "cvacaddb/CvHatchXData.h"
 
 #include <cwchar>
 #include <cwctype>

@@ -1,10 +1,10 @@
-#include "CvLwConvert.h"
+#include "cvacaddb/CvLwConvert.h"
 
 #include <vector>
 
-#include "AcadDb.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"

@@ -1,4 +1,4 @@
-#include "CvMessages.h"
+#include "cvacaddb/CvMessages.h"
 
 #include <memory>
 

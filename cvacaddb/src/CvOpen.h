@@ -3,7 +3,7 @@
 // persistent reactors.
 #pragma once
 
-#include "CvGroup.h"
+#include "cvacaddb/CvGroup.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbObject.h"
 #include "db/AcDbTransactionManager.h"

@@ -8,14 +8,14 @@
 #include <cwctype>
 #include <optional>
 
-#include "CRVNInputPointFilter.h"
-#include "CvAcadDbConfig.h"
-#include "CvMessages.h"
+#include "cvacaddb/CRVNInputPointFilter.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvTabCoord.h"
 #include "CvTabKeys.h"
 #include "CvTabLoad.h"
 #include "CvTabIds.h"
-#include "EditorReactor.h"
+#include "cvacaddb/EditorReactor.h"
 #include "com/ShlObj.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"

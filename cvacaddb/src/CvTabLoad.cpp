@@ -1,8 +1,8 @@
 // The demand-loading dialog.
 #include "CvTabLoad.h"
 
-#include "CvAcadDbConfig.h"
-#include "CvMessages.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvTabIds.h"
 
 namespace {

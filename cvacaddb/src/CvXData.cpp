@@ -1,4 +1,4 @@
-#include "CvXData.h"
+#include "cvacaddb/CvXData.h"
 
 #include <cwchar>
 

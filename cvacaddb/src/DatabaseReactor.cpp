@@ -1,12 +1,12 @@
-#include "DatabaseReactor.h"
+#include "cvacaddb/DatabaseReactor.h"
 
 #include <cwchar>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "GroupManager.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbEntity.h"
 
 namespace {

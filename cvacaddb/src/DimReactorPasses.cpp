@@ -1,17 +1,17 @@
 // The four passes over the current document's reactor queues. A pass takes
 // the ids in queue order; the chain passes take the members they align out
 // of the queue, so that each chain is handled once per pass.
-#include "DimReactorPasses.h"
+#include "cvacaddb/DimReactorPasses.h"
 
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "CorvaneEntityProtocols.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
 #include "DimReactorInternal.h"
-#include "DimensionReactors.h"
-#include "DocumentData.h"
+#include "cvacaddb/DimensionReactors.h"
+#include "cvacaddb/DocumentData.h"
 #include "db/AcDbDimension.h"
 #include "db/AcDbEntity.h"
 

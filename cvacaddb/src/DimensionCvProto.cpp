@@ -1,16 +1,16 @@
-#include "DimensionCvProto.h"
+#include "cvacaddb/DimensionCvProto.h"
 
 #include <cmath>
 #include <cwchar>
 #include <memory>
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
-#include "CvXData.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvXData.h"
 #include "DimReactorInternal.h"
-#include "DimensionReactors.h"
+#include "cvacaddb/DimensionReactors.h"
 #include "DimensionText.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbCurve.h"

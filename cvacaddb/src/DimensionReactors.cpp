@@ -1,11 +1,11 @@
-#include "DimensionReactors.h"
+#include "cvacaddb/DimensionReactors.h"
 
 #include <unordered_set>
 
-#include "CvAccessors.h"
+#include "cvacaddb/CvAccessors.h"
 #include "CvIdList.h"
 #include "DimReactorInternal.h"
-#include "DocumentData.h"
+#include "cvacaddb/DocumentData.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbIdMapping.h"
 

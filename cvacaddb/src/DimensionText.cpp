@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "CvMessages.h"
+#include "cvacaddb/CvMessages.h"
 #include "ed/aced.h"
 
 namespace cvdimtext {

@@ -1,10 +1,10 @@
-#include "DocumentData.h"
+#include "cvacaddb/DocumentData.h"
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
 #include "CvIdList.h"
-#include "DatabaseReactor.h"
-#include "GroupManager.h"
+#include "cvacaddb/DatabaseReactor.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbDatabase.h"
 
 DocumentData::DocumentData()

@@ -1,19 +1,19 @@
 // The editor reactor's command, LISP, system-variable, pick-first, save and
 // block-write notifications. The deep clones are in EditorReactorClone.cpp.
-#include "EditorReactor.h"
+#include "cvacaddb/EditorReactor.h"
 
 #include <cwchar>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "CvMessages.h"
-#include "DatabaseReactor.h"
-#include "DimReactorPasses.h"
-#include "GroupManager.h"
-#include "KMDInputContextReactor.h"
-#include "SelectionSet.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvMessages.h"
+#include "cvacaddb/DatabaseReactor.h"
+#include "cvacaddb/DimReactorPasses.h"
+#include "cvacaddb/GroupManager.h"
+#include "cvacaddb/KMDInputContextReactor.h"
+#include "cvacaddb/SelectionSet.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "ed/AcApDocManager.h"

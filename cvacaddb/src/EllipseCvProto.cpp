@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "CurveCvProtos.h"
+#include "cvacaddb/CurveCvProtos.h"
 #include "CvCurveProto.h"
 #include "db/AcDbEllipse.h"
 #include "ge/AcGeEllipArc3d.h"

@@ -1,16 +1,16 @@
-#include "EntityCvProto.h"
+#include "cvacaddb/EntityCvProto.h"
 #include "CvIdList.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "CvAccessors.h"
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvXData.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvXData.h"
 #include "DimReactorInternal.h"
-#include "DimensionReactors.h"
+#include "cvacaddb/DimensionReactors.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbDatabase.h"

@@ -1,11 +1,11 @@
 // Group attributes: attribute definitions among a group's members, shown by
 // its origin marker through the group's attribute block, and edited as
 // entities while the setting EditAttributeMode is 1.
-#include "CorvaneVars.h"
-#include "CvGroup.h"
-#include "CvMessages.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvGroup.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvOpen.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbDictionary.h"
 #include "ed/aced.h"
 

@@ -1,13 +1,13 @@
 // Making groups: a named, empty child of the actual group, or a child made
 // from a selection of entities (and the groups they lie in), and moving a
 // group under another one.
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 
 #include <string>
 
-#include "CorvaneVars.h"
-#include "CvGroup.h"
-#include "CvMessages.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvGroup.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvOpen.h"
 #include "GroupTrans.h"
 #include "db/AcDbDictionary.h"

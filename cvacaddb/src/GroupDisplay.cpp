@@ -4,13 +4,13 @@
 #include <cwchar>
 #include <unordered_set>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "CvGroup.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvGroup.h"
 #include "CvOpen.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "GroupTrans.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbDictionary.h"

@@ -1,15 +1,15 @@
 // The group manager's life cycle, its list of new entities, the actual
 // group, membership and the change notification.
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 
 #include <unordered_set>
 #include <unordered_map>
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "CvGroup.h"
-#include "EditorReactor.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvGroup.h"
+#include "cvacaddb/EditorReactor.h"
 #include "CvIdList.h"
 #include "CvOpen.h"
 #include "GroupTrans.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CvAccessors.h"
-#include "CvGroup.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvGroup.h"
 #include "CvOpen.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "GroupTrans.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"

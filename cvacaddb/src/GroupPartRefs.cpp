@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CVMUtils.h"
-#include "CorvaneVars.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
-#include "CvGroup.h"
-#include "CvMessages.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CVMUtils.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvGroup.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvOpen.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbExtents.h"
 #include "ed/AcApDocManager.h"

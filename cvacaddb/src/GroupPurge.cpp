@@ -2,14 +2,14 @@
 // group objects of the older layout converted, empty groups removed, with a
 // report on the command line and, at a higher error-log level, a listing of
 // the tree in the log.
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 
 #include <memory>
 #include <string>
 
-#include "CvErrorLog.h"
-#include "CvGroup.h"
-#include "CvMessages.h"
+#include "cvacaddb/CvErrorLog.h"
+#include "cvacaddb/CvGroup.h"
+#include "cvacaddb/CvMessages.h"
 #include "GroupTrans.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbGroup.h"

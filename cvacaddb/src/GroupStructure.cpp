@@ -3,10 +3,10 @@
 #include <cwchar>
 #include <string>
 
-#include "CvGroup.h"
-#include "CvMessages.h"
+#include "cvacaddb/CvGroup.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvOpen.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "GroupTrans.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"

@@ -1,15 +1,15 @@
 // The group tree of a drawing: the root, the keys of group dictionaries,
 // display names and the walks up and down the tree.
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 
 #include <cwchar>
 #include <string>
 #include <unordered_set>
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "CvGroup.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvGroup.h"
 #include "CvOpen.h"
 #include "GroupTrans.h"
 #include "db/AcDbDatabase.h"

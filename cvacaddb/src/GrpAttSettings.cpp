@@ -1,9 +1,9 @@
 #include "GrpAttSettings.h"
 
 #include "AttDefDlg.h"
-#include "CvAcadDbConfig.h"
-#include "CvMessages.h"
-#include "CvAcadDbApp.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvMessages.h"
+#include "cvacaddb/CvAcadDbApp.h"
 #include "GroupDialogsRes.h"
 #include "ui/Menu.h"
 

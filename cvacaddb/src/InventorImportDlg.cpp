@@ -2,9 +2,9 @@
 
 #include <cwchar>
 
-#include "CvAcadDbConfig.h"
-#include "CvMessages.h"
-#include "CvAcadDbApp.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvMessages.h"
+#include "cvacaddb/CvAcadDbApp.h"
 #include "GroupDialogsRes.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"

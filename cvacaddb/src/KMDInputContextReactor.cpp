@@ -1,11 +1,11 @@
 // The variant-parts point filter and the input context reactor that
 // registers it for the prompts of the parts' points.
-#include "KMDInputContextReactor.h"
+#include "cvacaddb/KMDInputContextReactor.h"
 
 #include <cwchar>
 
-#include "CorvaneVars.h"
-#include "CvMessages.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvMessages.h"
 #include "ed/AcApDocManager.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "CurveCvProtos.h"
+#include "cvacaddb/CurveCvProtos.h"
 #include "CvCurveProto.h"
 #include "db/AcDbLine.h"
 #include "ge/AcGeLineSeg3d.h"

@@ -1,12 +1,12 @@
-#include "LinearDimensionCvProto.h"
+#include "cvacaddb/LinearDimensionCvProto.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AcadDb.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
 #include "DimGeometry.h"
-#include "DimensionReactors.h"
+#include "cvacaddb/DimensionReactors.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbDimension.h"
 #include "db/AcDbSymbolTable.h"

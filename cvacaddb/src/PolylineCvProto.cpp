@@ -1,8 +1,8 @@
 #include <memory>
 
-#include "CurveCvProtos.h"
+#include "cvacaddb/CurveCvProtos.h"
 #include "CvCurveProto.h"
-#include "CvRayCasting.h"
+#include "cvacaddb/CvRayCasting.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbExtents.h"
 #include "db/AcDbLine.h"

@@ -1,9 +1,9 @@
 // The property settings dialog.
 #include "PropSettings.h"
 
-#include "CvAcadDbApp.h"
-#include "CvAcadDbConfig.h"
-#include "CvMessages.h"
+#include "cvacaddb/CvAcadDbApp.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvMessages.h"
 #include "PropSettingsIds.h"
 #include "ui/Resources.h"
 

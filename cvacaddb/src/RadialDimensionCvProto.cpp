@@ -1,4 +1,4 @@
-#include "RadialDimensionCvProto.h"
+#include "cvacaddb/RadialDimensionCvProto.h"
 
 #include "DimGeometry.h"
 #include "db/AcDbArc.h"

@@ -1,4 +1,4 @@
-#include "SelectionSet.h"
+#include "cvacaddb/SelectionSet.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAccessors.h"
-#include "CvHatchXData.h"
-#include "CvMessages.h"
-#include "EditorReactor.h"
-#include "GroupManager.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvHatchXData.h"
+#include "cvacaddb/CvMessages.h"
+#include "cvacaddb/EditorReactor.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"

@@ -1,11 +1,11 @@
 // The database reactor: which appended entities become new entities of
 // the group manager, the temporary mode, the collection for the drawing
 // scale, LIMMAX, and where it stands among the host's own notifications.
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
 #include "CvdbFixture.h"
-#include "DatabaseReactor.h"
-#include "GroupManager.h"
+#include "cvacaddb/DatabaseReactor.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbObjectReactor.h"

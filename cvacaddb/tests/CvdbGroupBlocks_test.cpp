@@ -7,11 +7,11 @@
 #include <cmath>
 #include <limits>
 
-#include "CorvaneEntityProtocols.h"
-#include "CvAcadDbConfig.h"
-#include "CvMessages.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvdbGroups.h"
-#include "KelmondaNames.h"
+#include "cvacaddb/KelmondaNames.h"
 #include "KmdPartName.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbAttributeDefinition.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "AttDefDlg.h"
-#include "CvAcadDbConfig.h"
-#include "CvMessages.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvdbFixture.h"
 #include "GrpAttSettings.h"
 #include "ed/AcEdCommandStack.h"

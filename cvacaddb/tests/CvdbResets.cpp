@@ -2,10 +2,10 @@
 // in a process of its own: the configuration manager with its message
 // catalogue and its pen-to-lineweight map, the error log, and the settings
 // class in the host's class dictionary.
-#include "CorvaneVars.h"
-#include "CvAcadDbConfig.h"
-#include "CvErrorLog.h"
-#include "DimensionReactors.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvErrorLog.h"
+#include "cvacaddb/DimensionReactors.h"
 #include "testsupport/ResetHooks.h"
 
 namespace {

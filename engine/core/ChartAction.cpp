@@ -1,6 +1,6 @@
 #include "ChartAction.h"
 
-#include "DimReactorPasses.h"
+#include "cvacaddb/DimReactorPasses.h"
 #include "GetPointBase.h"
 #include "InputData.h"
 #include "db/AcDbDatabase.h"

@@ -5,14 +5,14 @@
 
 #include "ChartAction.h"
 #include "ChartFactory.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "DaCorvaneVar.h"
 #include "DaHatch.h"
 #include "DaTransform.h"
 #include "DaUtilities.h"
 #include "DirectAction.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "LegacyRequests.h"
 #include "ed/aced.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "AnsiText.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineCatalog.h"
 #include "GeomArxView.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "ed/aced.h"
 #include "tvx/ISGeomModel.h"
 

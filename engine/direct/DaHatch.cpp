@@ -1,9 +1,9 @@
 #include "DaHatch.h"
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineCatalog.h"
 #include "EngineUtilities.h"
 #include "db/AcCmColor.h"

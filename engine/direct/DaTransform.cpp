@@ -1,10 +1,10 @@
 #include "DaTransform.h"
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "ChartAction.h"
 #include "CommandDispatcher.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "InputData.h"
 #include "ed/aced.h"
 

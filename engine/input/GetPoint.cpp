@@ -1,8 +1,8 @@
 #include "GetPoint.h"
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "InputData.h"
 #include "Sampler.h"
 #include "ed/aced.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "AcadDb.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
 #include "GetLogicalPointGeometry.h"
 #include "InputData.h"
 #include "JigGeometry.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "GroupManager.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
 #include "InputData.h"
 #include "JigGeometry.h"
 #include "db/AcDbDatabase.h"

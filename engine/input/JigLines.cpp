@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineCatalog.h"
 #include "EngineUtilities.h"
 #include "InputData.h"

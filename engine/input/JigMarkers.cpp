@@ -1,8 +1,8 @@
 #include "JigMarkers.h"
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineUtilities.h"
 #include "InputData.h"
 #include "JigGeometry.h"

@@ -4,11 +4,11 @@
 #include <unordered_map>
 
 #include "AcApdrafterDocManagerReactor.h"
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "CommandDispatcher.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineCatalog.h"
 #include "EngineUtilities.h"
 #include "InputData.h"

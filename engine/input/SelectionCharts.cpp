@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineCatalog.h"
 #include "EngineUtilities.h"
 #include "GetPoint.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "ISList.h"
 #include "InputData.h"
 #include "Sampler.h"

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "ActionSelEntity.h"
 #include "ChartTestKit.h"
 #include "CommandDispatcher.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineCatalog.h"
 #include "EngineFixture.h"
 #include "EngineUtilities.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "InputData.h"
 #include "Sampler.h"
 #include "SelectionCharts.h"

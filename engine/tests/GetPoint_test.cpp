@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CommandDispatcher.h"
-#include "CorvaneVars.h"
+#include "cvacaddb/CorvaneVars.h"
 #include "EngineFixture.h"
 #include "GetPoint.h"
 #include "InputData.h"

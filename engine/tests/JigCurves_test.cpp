@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineFixture.h"
 #include "GetJigPoint.h"
 #include "InputData.h"

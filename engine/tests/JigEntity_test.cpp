@@ -5,10 +5,10 @@
 #include <numbers>
 #include <string>
 
-#include "AcadDb.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineFixture.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "InputData.h"
 #include "JigEntity.h"
 #include "JigTestKit.h"

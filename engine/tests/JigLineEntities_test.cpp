@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineFixture.h"
 #include "GetJigPoint.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "InputData.h"
 #include "JigLineEntities.h"
 #include "PointInputKit.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "CorvaneInstall.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineFixture.h"
 #include "GetJigPoint.h"
 #include "InputData.h"

@@ -28,10 +28,10 @@
 #include <map>
 #include <string>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "CvdbGroupCommands.h"
 #include "CvdbGroupOpsCommands.h"
 #include "CvdbHatchCommands.h"
@@ -41,8 +41,8 @@
 #include "CvdbWorkListCommands.h"
 #include "CvdbXformCommands.h"
 #include "CvdbTableCommands.h"
-#include "DimReactorPasses.h"
-#include "DimensionCvProto.h"
+#include "cvacaddb/DimReactorPasses.h"
+#include "cvacaddb/DimensionCvProto.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbDatabase.h"

@@ -11,7 +11,7 @@
 
 #include "AcApdrafterDocManagerReactor.h"
 #include "ChartAction.h"
-#include "CorvaneVars.h"
+#include "cvacaddb/CorvaneVars.h"
 #include "CommandDispatcher.h"
 #include "EngineTestPlugin.h"
 #include "GetLogicalPoint.h"

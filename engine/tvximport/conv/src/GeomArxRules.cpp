@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "GeomArxView.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <ctime>
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "GroupManager.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
 #include "MessageCatalog.h"
 #include "TvxConvProtocols.h"
 #include "TvxConvSettings.h"

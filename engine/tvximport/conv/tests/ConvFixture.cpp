@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "CorvaneInstall.h"
-#include "CorvaneVars.h"
-#include "CvAcadDbConfig.h"
-#include "CvErrorLog.h"
-#include "DimensionReactors.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvErrorLog.h"
+#include "cvacaddb/DimensionReactors.h"
 #include "TvxConvProtocols.h"
 #include "TvxConvSettings.h"
 #include "db/AcDbSymbolTable.h"

@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "ConvFixture.h"
-#include "CorvaneEntityProtocols.h"
-#include "DimensionCvProto.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/DimensionCvProto.h"
 #include "TvxConvProtocols.h"
 #include "TvxConvSettings.h"
 #include "db/AcDb2LineAngularDimension.h"

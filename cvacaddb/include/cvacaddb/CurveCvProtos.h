@@ -4,7 +4,7 @@
 // Stateless, one object per process, attached at registration.
 #pragma once
 
-#include "EntityCvProto.h"
+#include "cvacaddb/EntityCvProto.h"
 
 class LineCvProto : public EntityCvProto {
 public:

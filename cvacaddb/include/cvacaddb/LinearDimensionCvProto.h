@@ -4,7 +4,7 @@
 // everything.
 #pragma once
 
-#include "DimensionCvProto.h"
+#include "cvacaddb/DimensionCvProto.h"
 
 class AlignedDimensionCvProto : public DimensionCvProto {
 public:

@@ -7,7 +7,7 @@
 
 #include "ed/AcApDocManager.h"
 
-#include "DocumentData.h"
+#include "cvacaddb/DocumentData.h"
 
 class AcApcvacaddbDocManagerReactor : public AcApDocManagerReactor {
 public:

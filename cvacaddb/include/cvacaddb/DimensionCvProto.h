@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "EntityCvProto.h"
+#include "cvacaddb/EntityCvProto.h"
 #include "db/resbuf.h"
 
 class AcDbDimension;

@@ -2,7 +2,7 @@
 // radius and follows the arc it is linked to.
 #pragma once
 
-#include "DimensionCvProto.h"
+#include "cvacaddb/DimensionCvProto.h"
 
 class RadialDimensionCvProto : public DimensionCvProto {
 public:

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ProductInfo.h"
+#include "cvacaddb/ProductInfo.h"
 #include "win/WinTypes.h"
 
 // One default group attribute: its name (the registry subkey), its value and

@@ -4,7 +4,7 @@
 // object per process, made at registration.
 #pragma once
 
-#include "CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
 
 class EntityCvProto : public CorvaneEntityProtocols {
 public:

@@ -5,7 +5,7 @@
 // multiline texts. Stateless, one object per process.
 #pragma once
 
-#include "EntityCvProto.h"
+#include "cvacaddb/EntityCvProto.h"
 
 class BlockReferenceCvProto : public EntityCvProto {
 public:

@@ -3,7 +3,7 @@
 // the arc length and writes its text as a number.
 #pragma once
 
-#include "DimensionCvProto.h"
+#include "cvacaddb/DimensionCvProto.h"
 
 class Angular2LineDimensionCvProto : public DimensionCvProto {
 public:
