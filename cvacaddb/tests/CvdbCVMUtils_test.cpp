@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "CVMPoint.h"
+#include "cvacaddb/CVMPoint.h"
 #include "cvacaddb/CVMUtils.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvMessages.h"

@@ -154,13 +154,13 @@ TEST_F(CvdbReactor, CollectedEntitiesGetTheDrawingScale) {
 }
 
 TEST_F(CvdbReactor, LimmaxChangesAreNoticed) {
-    m_reactor->m_limitsChanged = 0;
+    m_reactor->SetLimitsChanged(0);
     Db()->setLimmin(AcGePoint2d(1, 1));
-    EXPECT_EQ(m_reactor->m_limitsChanged, 0);
+    EXPECT_EQ(m_reactor->GetLimitsChanged(), 0);
     m_reactor->headerSysVarChanged(Db(), L"LIMMAX", false);
-    EXPECT_EQ(m_reactor->m_limitsChanged, 0) << "a failed change";
+    EXPECT_EQ(m_reactor->GetLimitsChanged(), 0) << "a failed change";
     Db()->setLimmax(AcGePoint2d(841, 594));
-    EXPECT_EQ(m_reactor->m_limitsChanged, 1);
+    EXPECT_EQ(m_reactor->GetLimitsChanged(), 1);
 }
 
 // The host tells an object's own reactors of an erasure before the database

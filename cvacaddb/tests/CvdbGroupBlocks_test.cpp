@@ -12,7 +12,7 @@
 #include "cvacaddb/CvMessages.h"
 #include "CvdbGroups.h"
 #include "cvacaddb/KelmondaNames.h"
-#include "KmdPartName.h"
+#include "cvacaddb/KmdPartName.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"

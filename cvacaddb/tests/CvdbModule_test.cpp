@@ -6,6 +6,7 @@
 
 #include "cvacaddb/AcApcvacaddbDocManagerReactor.h"
 #include "cvacaddb/CvAcadDbApp.h"
+#include "cvacaddb/DatabaseReactor.h"
 #include "CvdbFixture.h"
 #include "cvacaddb/DimReactorPasses.h"
 #include "cvacaddb/GroupManager.h"

@@ -10,7 +10,7 @@
 #include "cvacaddb/CRVNInputPointFilter.h"
 #include "cvacaddb/CvAcadDbApp.h"
 #include "cvacaddb/CvAcadDbConfig.h"
-#include "CvTab.h"
+#include "cvacaddb/CvTab.h"
 #include "CvdbFixture.h"
 #include "cvacaddb/EditorReactor.h"
 #include "ed/AcEdCommandStack.h"

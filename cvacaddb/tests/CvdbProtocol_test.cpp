@@ -9,6 +9,7 @@
 #include "cvacaddb/CvXData.h"
 #include "CvdbFixture.h"
 #include "cvacaddb/EntityCvProto.h"
+#include "cvacaddb/EntityProtocolRegistration.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbAttributeDefinition.h"
