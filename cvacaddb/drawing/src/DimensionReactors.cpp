@@ -359,25 +359,61 @@ bool DimEntReactor::PurgeNullIds() {
     return GetErasedFlag() || (m_first.isNull() && m_second.isNull());
 }
 
+// ---------------------------------------------------------------- the chains
+
+ChainDimReactor::ChainDimReactor() : m_first(0, kIdGrowLength), m_second(0, kIdGrowLength) {}
+ChainDimReactor::~ChainDimReactor() = default;
+
+void ChainDimReactor::AppendId(AcDbObjectId id) {
+    assertWriteEnabled();
+    m_first.append(id);
+}
+
+void ChainDimReactor::erased(const AcDbObject*, Adesk::Boolean) {}
+
+void ChainDimReactor::RetainIds(const AcDbObjectIdArray& ids) {
+    assertWriteEnabled();
+    const auto keep = SetOf(ids);
+    RetainIn(m_first, keep);
+    RetainIn(m_second, keep);
+}
+
+void ChainDimReactor::TranslateIds(const AcDbIdMapping& idMap) {
+    assertWriteEnabled();
+    TranslateIn(m_first, idMap);
+    TranslateIn(m_second, idMap);
+}
+
+void ChainDimReactor::TranslateIds(const AcDbObjectIdArray& cloneIds) {
+    assertWriteEnabled();
+    const std::unordered_set<AcDbObjectId> clones = SetOf(cloneIds);
+    KeepClonesIn(m_first, clones);
+    KeepClonesIn(m_second, clones);
+}
+
+bool ChainDimReactor::PurgeNullIds() {
+    if (cvidlist::Contains(m_first, AcDbObjectId()) || cvidlist::Contains(m_second, AcDbObjectId())) {
+        assertWriteEnabled();
+        DropNull(m_first);
+        DropNull(m_second);
+    }
+    return m_first.isEmpty() && m_second.isEmpty();
+}
+
 // ---------------------------------------------------------------- ContDimReactor
 
-ContDimReactor::ContDimReactor() : m_ids(0, kIdGrowLength) {}
+ContDimReactor::ContDimReactor() = default;
 ContDimReactor::~ContDimReactor() = default;
 
 void ContDimReactor::SetIds(const AcDbObjectIdArray& ids) {
     assertWriteEnabled();
-    m_ids = ids;
-}
-
-void ContDimReactor::AppendId(AcDbObjectId id) {
-    assertWriteEnabled();
-    m_ids.append(id);
+    m_first = ids;
 }
 
 Acad::ErrorStatus ContDimReactor::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = DimensionReactor::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    WriteCountedIds(filer, m_ids);
+    WriteCountedIds(filer, m_first);
     return filer->filerStatus();
 }
 
@@ -388,42 +424,17 @@ Acad::ErrorStatus ContDimReactor::dwgInFields(AcDbDwgFiler* filer) {
     // The first version kept exactly two members and no count.
     es = FiledVersion() < 2 ? ReadIds(filer, 2, ids) : ReadCountedIds(filer, ids);
     if (es != Acad::eOk) return es;
-    m_ids = ids;
+    m_first = ids;
     return filer->filerStatus();
 }
-
-void ContDimReactor::erased(const AcDbObject*, Adesk::Boolean) {}
 
 void ContDimReactor::modified(const AcDbObject* obj) {
     if (DocumentData* data = RecordIfOn()) data->QueueContDimReactor(obj->objectId());
 }
 
-void ContDimReactor::RetainIds(const AcDbObjectIdArray& ids) {
-    assertWriteEnabled();
-    RetainIn(m_ids, SetOf(ids));
-}
-
-void ContDimReactor::TranslateIds(const AcDbIdMapping& idMap) {
-    assertWriteEnabled();
-    TranslateIn(m_ids, idMap);
-}
-
-void ContDimReactor::TranslateIds(const AcDbObjectIdArray& cloneIds) {
-    assertWriteEnabled();
-    KeepClonesIn(m_ids, SetOf(cloneIds));
-}
-
-bool ContDimReactor::PurgeNullIds() {
-    if (cvidlist::Contains(m_ids, AcDbObjectId())) {
-        assertWriteEnabled();
-        DropNull(m_ids);
-    }
-    return m_ids.isEmpty();
-}
-
 // ---------------------------------------------------------------- NCDimReactor
 
-NCDimReactor::NCDimReactor() : m_first(0, kIdGrowLength), m_second(0, kIdGrowLength) {}
+NCDimReactor::NCDimReactor() = default;
 NCDimReactor::~NCDimReactor() = default;
 
 void NCDimReactor::SetFirstIds(const AcDbObjectIdArray& ids) {
@@ -433,11 +444,6 @@ void NCDimReactor::SetFirstIds(const AcDbObjectIdArray& ids) {
 void NCDimReactor::SetSecondIds(const AcDbObjectIdArray& ids) {
     assertWriteEnabled();
     m_second = ids;
-}
-
-void NCDimReactor::AppendId(AcDbObjectId id) {
-    assertWriteEnabled();
-    m_first.append(id);
 }
 
 void NCDimReactor::RemoveId(AcDbObjectId id) {
@@ -465,37 +471,6 @@ Acad::ErrorStatus NCDimReactor::dwgInFields(AcDbDwgFiler* filer) {
     return filer->filerStatus();
 }
 
-void NCDimReactor::erased(const AcDbObject*, Adesk::Boolean) {}
-
 void NCDimReactor::modified(const AcDbObject* obj) {
     if (DocumentData* data = RecordIfOn()) data->QueueNCDimReactor(obj->objectId());
-}
-
-void NCDimReactor::RetainIds(const AcDbObjectIdArray& ids) {
-    assertWriteEnabled();
-    const auto keep = SetOf(ids);
-    RetainIn(m_first, keep);
-    RetainIn(m_second, keep);
-}
-
-void NCDimReactor::TranslateIds(const AcDbIdMapping& idMap) {
-    assertWriteEnabled();
-    TranslateIn(m_first, idMap);
-    TranslateIn(m_second, idMap);
-}
-
-void NCDimReactor::TranslateIds(const AcDbObjectIdArray& cloneIds) {
-    assertWriteEnabled();
-    const std::unordered_set<AcDbObjectId> clones = SetOf(cloneIds);
-    KeepClonesIn(m_first, clones);
-    KeepClonesIn(m_second, clones);
-}
-
-bool NCDimReactor::PurgeNullIds() {
-    if (cvidlist::Contains(m_first, AcDbObjectId()) || cvidlist::Contains(m_second, AcDbObjectId())) {
-        assertWriteEnabled();
-        DropNull(m_first);
-        DropNull(m_second);
-    }
-    return m_first.isEmpty() && m_second.isEmpty();
 }

@@ -147,6 +147,37 @@ void RefreshPicture(AcDbDimension* dim) {
     if (dim && dim->database() && dim->isWriteEnabled() && !dim->isErased()) dim->recomputeDimBlock();
 }
 
+// The kinds of chain OpenChainReactor finds.
+constexpr int kContinuedChain = 0;
+constexpr int kNCChain = 1;
+
+// A new chain of its kind with the dimension as its first member.
+template <class Chain> void CreateChain(AcDbDimension* dim) {
+    if (!dim || !Chain::desc()) return;
+    auto* chain = new Chain;
+    chain->AppendId(dim->objectId());
+    StoreAndAttachDimReactor(chain, dim);
+}
+
+// The dimension joins the chain (of kind) of one of its members.
+template <class Chain> void JoinChain(AcDbDimension* dim, AcDbDimension* chainMember, int kind) {
+    if (!dim || !chainMember) return;
+    CorvaneEntityProtocols* proto = CvEntityProtocolsOf(chainMember);
+    AcDbObject* opened = proto ? proto->OpenChainReactor(chainMember, kind) : nullptr;
+    if (Chain* chain = Chain::cast(opened)) {
+        chain->AppendId(dim->objectId());
+        dim->addPersistentReactor(chain->objectId());
+    }
+    if (opened) opened->close();
+}
+
+// Whether the dimension is in a chain of that kind.
+bool InChain(CorvaneEntityProtocols* proto, AcDbEntity* ent, int kind) {
+    AcDbObject* r = proto->OpenChainReactor(ent, kind);
+    if (r) r->close();
+    return r != nullptr;
+}
+
 } // namespace
 
 DimensionCvProto::~DimensionCvProto() = default;
@@ -612,49 +643,25 @@ void DimensionCvProto::AttachDimEntReactor(AcDbEntity* ent, AcDbObjectId first, 
 }
 
 void DimensionCvProto::CreateContDimChain(AcDbEntity* ent) {
-    AcDbDimension* dim = Dim(ent);
-    if (!dim || !ContDimReactor::desc()) return;
-    auto* chain = new ContDimReactor;
-    chain->AppendId(dim->objectId());
-    StoreAndAttachDimReactor(chain, dim);
+    CreateChain<ContDimReactor>(Dim(ent));
 }
 
 void DimensionCvProto::JoinContDimChain(AcDbEntity* ent, AcDbDimension* chainMember) {
-    AcDbDimension* dim = Dim(ent);
-    if (!dim || !chainMember) return;
-    CorvaneEntityProtocols* proto = CvEntityProtocolsOf(chainMember);
-    AcDbObject* opened = proto ? proto->OpenChainReactor(chainMember, 0) : nullptr;
-    if (ContDimReactor* chain = ContDimReactor::cast(opened)) {
-        chain->AppendId(dim->objectId());
-        dim->addPersistentReactor(chain->objectId());
-    }
-    if (opened) opened->close();
+    JoinChain<ContDimReactor>(Dim(ent), chainMember, kContinuedChain);
 }
 
 void DimensionCvProto::CreateNCDimChain(AcDbEntity* ent) {
-    AcDbDimension* dim = Dim(ent);
-    if (!dim || !NCDimReactor::desc()) return;
-    auto* chain = new NCDimReactor;
-    chain->AppendId(dim->objectId());
-    StoreAndAttachDimReactor(chain, dim);
+    CreateChain<NCDimReactor>(Dim(ent));
 }
 
 void DimensionCvProto::JoinNCDimChain(AcDbEntity* ent, AcDbDimension* chainMember) {
-    AcDbDimension* dim = Dim(ent);
-    if (!dim || !chainMember) return;
-    CorvaneEntityProtocols* proto = CvEntityProtocolsOf(chainMember);
-    AcDbObject* opened = proto ? proto->OpenChainReactor(chainMember, 1) : nullptr;
-    if (NCDimReactor* chain = NCDimReactor::cast(opened)) {
-        chain->AppendId(dim->objectId());
-        dim->addPersistentReactor(chain->objectId());
-    }
-    if (opened) opened->close();
+    JoinChain<NCDimReactor>(Dim(ent), chainMember, kNCChain);
 }
 
 void DimensionCvProto::LeaveNCDimChain(AcDbEntity* ent) {
     AcDbDimension* dim = Dim(ent);
     if (!dim) return;
-    AcDbObject* opened = OpenChainReactor(dim, 1);
+    AcDbObject* opened = OpenChainReactor(dim, kNCChain);
     if (NCDimReactor* chain = NCDimReactor::cast(opened)) {
         chain->RemoveId(dim->objectId());
         dim->removePersistentReactor(chain->objectId());
@@ -709,20 +716,18 @@ void DimensionCvProto::GetLinkedEntityPoints(AcDbEntity* ent, int& firstLinked, 
 }
 
 bool DimensionCvProto::HasContDimChain(AcDbEntity* ent) {
-    AcDbObject* r = OpenChainReactor(ent, 0);
-    if (r) r->close();
-    return r != nullptr;
+    return InChain(this, ent, kContinuedChain);
 }
 
 bool DimensionCvProto::HasNCDimChain(AcDbEntity* ent) {
-    AcDbObject* r = OpenChainReactor(ent, 1);
-    if (r) r->close();
-    return r != nullptr;
+    return InChain(this, ent, kNCChain);
 }
 
 AcDbObject* DimensionCvProto::OpenChainReactor(AcDbEntity* ent, int kind) {
     AcDbDimension* dim = Dim(ent);
-    AcRxClass* wanted = kind == 0 ? ContDimReactor::desc() : kind == 1 ? NCDimReactor::desc() : nullptr;
+    AcRxClass* wanted = kind == kContinuedChain ? ContDimReactor::desc()
+                        : kind == kNCChain      ? NCDimReactor::desc()
+                                                : nullptr;
     if (!dim || !wanted) return nullptr;
     for (const AcDbObjectId& id : dim->getPersistentReactors()) {
         AcDbObject* r = nullptr;

@@ -127,13 +127,6 @@ void RestorePlace(AcDbDimension* dim, const TextPlace& place, const AcGePoint3d&
     setDimLine(dim, base + n * place.hD);
 }
 
-void SetAlignedDimLine(AcDbDimension* dim, const AcGePoint3d& p) {
-    static_cast<AcDbAlignedDimension*>(dim)->setDimLinePoint(p);
-}
-void SetRotatedDimLine(AcDbDimension* dim, const AcGePoint3d& p) {
-    static_cast<AcDbRotatedDimension*>(dim)->setDimLinePoint(p);
-}
-
 // The points that the changed entity gives through its own implementation.
 void DefPointsOf(AcDbEntity* entity, AcGePoint3d& first, AcGePoint3d& second, int kind, int index) {
     if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(entity))
@@ -154,10 +147,43 @@ void MoveListed(const AcDbIntArray& indices, const AcGeVector3d& offset, Get get
 
 } // namespace
 
-// ================================================================ aligned
+// ================================================================ aligned and rotated
 
-Acad::ErrorStatus AlignedDimensionCvProto::GetDefiningPoints(AcDbEntity* ent, AcGePoint3dArray& points) {
-    auto* dim = AcDbAlignedDimension::cast(ent);
+namespace {
+
+constexpr bool IsRotated(const AcDbAlignedDimension*) {
+    return false;
+}
+constexpr bool IsRotated(const AcDbRotatedDimension*) {
+    return true;
+}
+
+// The second measured point: the aligned kind measures to its second
+// extension line point, the rotated kind to that point brought onto its
+// measuring line.
+AcGePoint3d SecondMeasured(const AcDbAlignedDimension* dim) {
+    return dim->xLine2Point();
+}
+AcGePoint3d SecondMeasured(const AcDbRotatedDimension* dim) {
+    return MeasuredSecond(dim);
+}
+
+// The direction of the extension lines through the given origins: square to
+// the line through them for the aligned kind, square to the rotation for the
+// rotated kind.
+AcGeVector3d ExtensionDirFor(const AcDbAlignedDimension* dim, const AcGePoint3d& first,
+                             const AcGePoint3d& second) {
+    return Turned(second - first, kPi / 2, dim->normal());
+}
+AcGeVector3d ExtensionDirFor(const AcDbRotatedDimension* dim, const AcGePoint3d&, const AcGePoint3d&) {
+    return ExtensionDir(dim);
+}
+
+} // namespace
+
+template <class Dim>
+Acad::ErrorStatus LinearDimensionCvProto<Dim>::GetDefiningPoints(AcDbEntity* ent, AcGePoint3dArray& points) {
+    auto* dim = Dim::cast(ent);
     if (!dim) return Acad::eNullEntityPointer;
     points.append(dim->xLine1Point());
     points.append(dim->xLine2Point());
@@ -165,9 +191,11 @@ Acad::ErrorStatus AlignedDimensionCvProto::GetDefiningPoints(AcDbEntity* ent, Ac
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AlignedDimensionCvProto::MoveDefiningPoints(AcDbEntity* ent, const AcDbIntArray& indices,
-                                                              const AcGeVector3d& offset) {
-    auto* dim = AcDbAlignedDimension::cast(ent);
+template <class Dim>
+Acad::ErrorStatus LinearDimensionCvProto<Dim>::MoveDefiningPoints(AcDbEntity* ent,
+                                                                  const AcDbIntArray& indices,
+                                                                  const AcGeVector3d& offset) {
+    auto* dim = Dim::cast(ent);
     if (!dim) return Acad::eNullEntityPointer;
     MoveListed(
         indices, offset,
@@ -179,159 +207,41 @@ Acad::ErrorStatus AlignedDimensionCvProto::MoveDefiningPoints(AcDbEntity* ent, c
                 dim->setXLine1Point(p);
             else if (i == 1)
                 dim->setXLine2Point(p);
-            else
+            // The rotated kind leaves a text at its default place there.
+            else if (!IsRotated(dim) || !dim->isUsingDefaultTextPosition())
                 dim->setTextPosition(p);
         });
     return Acad::eOk;
 }
 
-Acad::ErrorStatus AlignedDimensionCvProto::StretchDefiningPoints(AcDbEntity* ent, const AcDbIntArray& indices,
-                                                                 const AcGeVector3d& offset) {
-    auto* dim = AcDbAlignedDimension::cast(ent);
+template <class Dim>
+Acad::ErrorStatus LinearDimensionCvProto<Dim>::StretchDefiningPoints(AcDbEntity* ent,
+                                                                     const AcDbIntArray& indices,
+                                                                     const AcGeVector3d& offset) {
+    auto* dim = Dim::cast(ent);
     if (!dim) return Acad::eNullEntityPointer;
     if (indices.isEmpty() || offset.isZeroLength()) return Acad::eOk;
     if (indices.length() < 3) return MoveDefiningPoints(ent, indices, offset);
+    // The rotated kind moves through its own transformation and reports it.
+    if (IsRotated(dim)) return TransformEntity(ent, AcGeMatrix3d::translation(offset));
     dim->transformBy(AcGeMatrix3d::translation(offset));
     return Acad::eOk;
 }
 
-int AlignedDimensionCvProto::GetStretchVectorForValue(AcDbEntity* ent, const AcGePoint3dArray& polygon,
-                                                      double value, AcGeVector3d& offset) {
-    auto* dim = AcDbAlignedDimension::cast(ent);
+template <class Dim>
+int LinearDimensionCvProto<Dim>::GetStretchVectorForValue(AcDbEntity* ent, const AcGePoint3dArray& polygon,
+                                                          double value, AcGeVector3d& offset) {
+    auto* dim = Dim::cast(ent);
     if (!dim) return 0;
-    const AcGePoint3d p1 = dim->xLine1Point(), p2 = dim->xLine2Point();
-    const bool in1 = Inside(polygon, p1), in2 = Inside(polygon, p2);
-    if (in1 == in2) return 0;
-    return StretchTo(in1 ? p1 : p2, in1 ? p2 : p1, value, GetDimLfac(dim), offset) ? 1 : 0;
-}
-
-double AlignedDimensionCvProto::GetMeasuredValue(AcDbEntity* ent) {
-    auto* dim = AcDbAlignedDimension::cast(ent);
-    if (!dim) return 0.0;
-    return dim->xLine1Point().distanceTo(dim->xLine2Point()) * GetDimLfac(dim);
-}
-
-AcGePoint3d AlignedDimensionCvProto::GetDimLinePoint(AcDbEntity* ent) {
-    auto* dim = AcDbAlignedDimension::cast(ent);
-    return dim ? dim->dimLinePoint() : AcGePoint3d::kOrigin;
-}
-
-void AlignedDimensionCvProto::SetDimLinePoint(AcDbEntity* ent, const AcGePoint3d& point) {
-    if (auto* dim = AcDbAlignedDimension::cast(ent)) dim->setDimLinePoint(point);
-}
-
-AcGePoint3d AlignedDimensionCvProto::GetDimLineCenter(AcDbEntity* ent) {
-    auto* dim = AcDbAlignedDimension::cast(ent);
-    if (!dim) return AcGePoint3d::kOrigin;
-    const AcGePoint3d p1 = dim->xLine1Point();
-    return LineCenter(p1, dim->xLine2Point() - p1, dim->dimLinePoint(), dim->normal());
-}
-
-void AlignedDimensionCvProto::SetExtLineOrigins(AcDbEntity* ent, const AcGePoint3d& first,
-                                                const AcGePoint3d& second, bool placeNear, bool setFlag) {
-    auto* dim = AcDbAlignedDimension::cast(ent);
-    if (!dim) return;
-    if (!placeNear) {
-        dim->setXLine1Point(first);
-        dim->setXLine2Point(second);
-        if (setFlag) SetDimLinkFlag(dim, false);
-        return;
-    }
-    if (setFlag) SetDimLinkFlag(dim, true);
-    const double exo = GetDimExo(dim);
-    const AcGeVector3d x = Turned(second - first, kPi / 2, dim->normal());
-    AcGePoint3d foot = OntoSpan(dim->dimLinePoint(), first, dim->normal(), x);
-    dim->setXLine1Point(NearOrigin(first, foot, exo));
-    foot = OntoSpan(foot, second, dim->normal(), x);
-    dim->setXLine2Point(NearOrigin(second, foot, exo));
-}
-
-void AlignedDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d&, AcDbEntity*,
-                                                          AcDbEntity*) {
-    auto* dim = AcDbAlignedDimension::cast(ent);
-    if (!dim) return;
-    const AcGePoint3d old1 = dim->xLine1Point(), old2 = dim->xLine2Point();
-    AcGePoint3d q1 = old1, q2 = old2;
-    int linked1 = 0, linked2 = 0;
-    GetLinkedEntityPoints(dim, linked1, linked2, q1, q2);
-    if (!linked1)
-        q1 += q2 - old2;
-    else if (!linked2)
-        q2 += q1 - old1;
-    SetExtLineOrigins(dim, q1, q2, IsDimLinked(dim), false);
-}
-
-void AlignedDimensionCvProto::UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* entity, int, int) {
-    auto* dim = AcDbAlignedDimension::cast(ent);
-    if (!dim || !entity) return;
-    SetDimScaleKeepFactor(dim, ScaleOf(entity));
-    const AcGeVector3d normal = dim->normal();
-    const AcGePoint3d p1 = dim->xLine1Point();
-    const TextPlace place =
-        RecordPlace(p1, dim->xLine2Point() - p1, dim->textPosition(), dim->dimLinePoint(), normal);
-    AcGePoint3d text = dim->textPosition();
-    UpdateDimFromLinkedEntities(dim, text, nullptr, nullptr);
-    const AcGePoint3d n1 = dim->xLine1Point();
-    RestorePlace(dim, place, n1, dim->xLine2Point() - n1, normal, SetAlignedDimLine);
-}
-
-// ================================================================ rotated
-
-Acad::ErrorStatus RotatedDimensionCvProto::TransformEntity(AcDbEntity* ent, const AcGeMatrix3d& xform) {
-    if (!ent) return Acad::eNullEntityPointer;
-    return ent->transformBy(xform);
-}
-
-Acad::ErrorStatus RotatedDimensionCvProto::GetDefiningPoints(AcDbEntity* ent, AcGePoint3dArray& points) {
-    auto* dim = AcDbRotatedDimension::cast(ent);
-    if (!dim) return Acad::eNullEntityPointer;
-    points.append(dim->xLine1Point());
-    points.append(dim->xLine2Point());
-    points.append(dim->textPosition());
-    return Acad::eOk;
-}
-
-Acad::ErrorStatus RotatedDimensionCvProto::MoveDefiningPoints(AcDbEntity* ent, const AcDbIntArray& indices,
-                                                              const AcGeVector3d& offset) {
-    auto* dim = AcDbRotatedDimension::cast(ent);
-    if (!dim) return Acad::eNullEntityPointer;
-    MoveListed(
-        indices, offset,
-        [&](int i) {
-            return i == 0 ? dim->xLine1Point() : i == 1 ? dim->xLine2Point() : dim->textPosition();
-        },
-        [&](int i, const AcGePoint3d& p) {
-            if (i == 0)
-                dim->setXLine1Point(p);
-            else if (i == 1)
-                dim->setXLine2Point(p);
-            else if (!dim->isUsingDefaultTextPosition())
-                dim->setTextPosition(p);
-        });
-    return Acad::eOk;
-}
-
-Acad::ErrorStatus RotatedDimensionCvProto::StretchDefiningPoints(AcDbEntity* ent, const AcDbIntArray& indices,
-                                                                 const AcGeVector3d& offset) {
-    if (!AcDbRotatedDimension::cast(ent)) return Acad::eNullEntityPointer;
-    if (indices.isEmpty() || offset.isZeroLength()) return Acad::eOk;
-    if (indices.length() < 3) return MoveDefiningPoints(ent, indices, offset);
-    return TransformEntity(ent, AcGeMatrix3d::translation(offset));
-}
-
-int RotatedDimensionCvProto::GetStretchVectorForValue(AcDbEntity* ent, const AcGePoint3dArray& polygon,
-                                                      double value, AcGeVector3d& offset) {
-    auto* dim = AcDbRotatedDimension::cast(ent);
-    if (!dim) return 0;
-    const AcGePoint3d p1 = dim->xLine1Point(), p2 = dim->xLine2Point(), p2m = MeasuredSecond(dim);
+    const AcGePoint3d p1 = dim->xLine1Point(), p2 = dim->xLine2Point(), p2m = SecondMeasured(dim);
     const bool in1 = Inside(polygon, p1), in2 = Inside(polygon, p2);
     if (in1 == in2) return 0;
     AcGeVector3d found = offset;
     if (!StretchTo(in1 ? p1 : p2m, in1 ? p2m : p1, value, GetDimLfac(dim), found)) return 0;
 
-    // A dimension across a whole circle grows on both sides: half on each.
+    // A rotated dimension across a whole circle grows on both sides: half on each.
     AcDbObjectIdArray linked;
-    GetDimEntReactorEntities(dim, linked);
+    if (IsRotated(dim)) GetDimEntReactorEntities(dim, linked);
     if (linked.length() == 2 && linked[1].isNull()) {
         AcDbCircle* circle = nullptr;
         if (acdbOpenObject(circle, linked[0], AcDb::kForRead) == Acad::eOk) {
@@ -352,10 +262,97 @@ int RotatedDimensionCvProto::GetStretchVectorForValue(AcDbEntity* ent, const AcG
     return 1;
 }
 
-double RotatedDimensionCvProto::GetMeasuredValue(AcDbEntity* ent) {
-    auto* dim = AcDbRotatedDimension::cast(ent);
+template <class Dim> double LinearDimensionCvProto<Dim>::GetMeasuredValue(AcDbEntity* ent) {
+    auto* dim = Dim::cast(ent);
     if (!dim) return 0.0;
-    return dim->xLine1Point().distanceTo(MeasuredSecond(dim)) * GetDimLfac(dim);
+    return dim->xLine1Point().distanceTo(SecondMeasured(dim)) * GetDimLfac(dim);
+}
+
+template <class Dim> AcGePoint3d LinearDimensionCvProto<Dim>::GetDimLinePoint(AcDbEntity* ent) {
+    auto* dim = Dim::cast(ent);
+    return dim ? dim->dimLinePoint() : AcGePoint3d::kOrigin;
+}
+
+template <class Dim>
+void LinearDimensionCvProto<Dim>::SetDimLinePoint(AcDbEntity* ent, const AcGePoint3d& point) {
+    if (auto* dim = Dim::cast(ent)) dim->setDimLinePoint(point);
+}
+
+template <class Dim> AcGePoint3d LinearDimensionCvProto<Dim>::GetDimLineCenter(AcDbEntity* ent) {
+    auto* dim = Dim::cast(ent);
+    if (!dim) return AcGePoint3d::kOrigin;
+    const AcGePoint3d p1 = dim->xLine1Point();
+    return LineCenter(p1, SecondMeasured(dim) - p1, dim->dimLinePoint(), dim->normal());
+}
+
+template <class Dim>
+void LinearDimensionCvProto<Dim>::SetExtLineOrigins(AcDbEntity* ent, const AcGePoint3d& first,
+                                                    const AcGePoint3d& second, bool placeNear, bool setFlag) {
+    auto* dim = Dim::cast(ent);
+    if (!dim) return;
+    if (!placeNear) {
+        dim->setXLine1Point(first);
+        dim->setXLine2Point(second);
+        if (setFlag) SetDimLinkFlag(dim, false);
+        return;
+    }
+    if (setFlag) SetDimLinkFlag(dim, true);
+    const double exo = GetDimExo(dim);
+    const AcGeVector3d x = ExtensionDirFor(dim, first, second);
+    AcGePoint3d foot = OntoSpan(dim->dimLinePoint(), first, dim->normal(), x);
+    dim->setXLine1Point(NearOrigin(first, foot, exo));
+    foot = OntoSpan(foot, second, dim->normal(), x);
+    dim->setXLine2Point(NearOrigin(second, foot, exo));
+}
+
+template <class Dim>
+void LinearDimensionCvProto<Dim>::UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* entity, int kind,
+                                                      int index) {
+    auto* dim = Dim::cast(ent);
+    if (!dim || !entity) return;
+    SetDimScaleKeepFactor(dim, ScaleOf(entity));
+    const AcGeVector3d normal = dim->normal();
+    const AcGePoint3d p1 = dim->xLine1Point();
+    const TextPlace place =
+        RecordPlace(p1, SecondMeasured(dim) - p1, dim->textPosition(), dim->dimLinePoint(), normal);
+    if (IsRotated(dim)) {
+        // The changed entity gives the new origins.
+        AcGePoint3d q1 = dim->xLine1Point(), q2 = dim->xLine2Point();
+        DefPointsOf(entity, q1, q2, kind, index);
+        SetExtLineOrigins(dim, q1, q2, IsDimLinked(dim), false);
+    } else {
+        // The linked entities give them, the text position standing for the line.
+        AcGePoint3d text = dim->textPosition();
+        UpdateDimFromLinkedEntities(dim, text, nullptr, nullptr);
+    }
+    const AcGePoint3d n1 = dim->xLine1Point();
+    RestorePlace(dim, place, n1, SecondMeasured(dim) - n1, normal,
+                 [](AcDbDimension* d, const AcGePoint3d& p) { static_cast<Dim*>(d)->setDimLinePoint(p); });
+}
+
+template class LinearDimensionCvProto<AcDbAlignedDimension>;
+template class LinearDimensionCvProto<AcDbRotatedDimension>;
+
+void AlignedDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d&, AcDbEntity*,
+                                                          AcDbEntity*) {
+    auto* dim = AcDbAlignedDimension::cast(ent);
+    if (!dim) return;
+    const AcGePoint3d old1 = dim->xLine1Point(), old2 = dim->xLine2Point();
+    AcGePoint3d q1 = old1, q2 = old2;
+    int linked1 = 0, linked2 = 0;
+    GetLinkedEntityPoints(dim, linked1, linked2, q1, q2);
+    if (!linked1)
+        q1 += q2 - old2;
+    else if (!linked2)
+        q2 += q1 - old1;
+    SetExtLineOrigins(dim, q1, q2, IsDimLinked(dim), false);
+}
+
+// ================================================================ rotated only
+
+Acad::ErrorStatus RotatedDimensionCvProto::TransformEntity(AcDbEntity* ent, const AcGeMatrix3d& xform) {
+    if (!ent) return Acad::eNullEntityPointer;
+    return ent->transformBy(xform);
 }
 
 void RotatedDimensionCvProto::ApplyContinuedDimStyle(AcDbEntity* ent, bool flag) {
@@ -389,22 +386,6 @@ void RotatedDimensionCvProto::ApplyRunningDimStyle(AcDbEntity* ent, bool isFirst
     if (dim->database() && dim->isWriteEnabled()) dim->recomputeDimBlock();
 }
 
-AcGePoint3d RotatedDimensionCvProto::GetDimLinePoint(AcDbEntity* ent) {
-    auto* dim = AcDbRotatedDimension::cast(ent);
-    return dim ? dim->dimLinePoint() : AcGePoint3d::kOrigin;
-}
-
-void RotatedDimensionCvProto::SetDimLinePoint(AcDbEntity* ent, const AcGePoint3d& point) {
-    if (auto* dim = AcDbRotatedDimension::cast(ent)) dim->setDimLinePoint(point);
-}
-
-AcGePoint3d RotatedDimensionCvProto::GetDimLineCenter(AcDbEntity* ent) {
-    auto* dim = AcDbRotatedDimension::cast(ent);
-    if (!dim) return AcGePoint3d::kOrigin;
-    const AcGePoint3d p1 = dim->xLine1Point();
-    return LineCenter(p1, MeasuredSecond(dim) - p1, dim->dimLinePoint(), dim->normal());
-}
-
 void RotatedDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d&, AcDbEntity*,
                                                           AcDbEntity*) {
     auto* dim = AcDbRotatedDimension::cast(ent);
@@ -432,40 +413,6 @@ void RotatedDimensionCvProto::ExtendExtLineToPoint(AcDbEntity* ent, const AcGePo
     if (suppressed) SetDimVarReal(dim, 44, style->dimexe(), ext);
     style->close();
     if (dim->database() && dim->isWriteEnabled()) dim->recomputeDimBlock();
-}
-
-void RotatedDimensionCvProto::SetExtLineOrigins(AcDbEntity* ent, const AcGePoint3d& first,
-                                                const AcGePoint3d& second, bool placeNear, bool setFlag) {
-    auto* dim = AcDbRotatedDimension::cast(ent);
-    if (!dim) return;
-    if (!placeNear) {
-        dim->setXLine1Point(first);
-        dim->setXLine2Point(second);
-        if (setFlag) SetDimLinkFlag(dim, false);
-        return;
-    }
-    if (setFlag) SetDimLinkFlag(dim, true);
-    const double exo = GetDimExo(dim);
-    const AcGeVector3d x = ExtensionDir(dim);
-    AcGePoint3d foot = OntoSpan(dim->dimLinePoint(), first, dim->normal(), x);
-    dim->setXLine1Point(NearOrigin(first, foot, exo));
-    foot = OntoSpan(foot, second, dim->normal(), x);
-    dim->setXLine2Point(NearOrigin(second, foot, exo));
-}
-
-void RotatedDimensionCvProto::UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* entity, int kind, int index) {
-    auto* dim = AcDbRotatedDimension::cast(ent);
-    if (!dim || !entity) return;
-    SetDimScaleKeepFactor(dim, ScaleOf(entity));
-    const AcGeVector3d normal = dim->normal();
-    const AcGePoint3d p1 = dim->xLine1Point();
-    const TextPlace place =
-        RecordPlace(p1, MeasuredSecond(dim) - p1, dim->textPosition(), dim->dimLinePoint(), normal);
-    AcGePoint3d q1 = dim->xLine1Point(), q2 = dim->xLine2Point();
-    DefPointsOf(entity, q1, q2, kind, index);
-    SetExtLineOrigins(dim, q1, q2, IsDimLinked(dim), false);
-    const AcGePoint3d n1 = dim->xLine1Point();
-    RestorePlace(dim, place, n1, MeasuredSecond(dim) - n1, normal, SetRotatedDimLine);
 }
 
 void RotatedDimensionCvProto::AlignContinuedDim(AcDbEntity* ent, AcDbDimension* changed) {

@@ -102,36 +102,48 @@ private:
     AcDbObjectId m_first, m_second;
 };
 
+// What the two chain reactors share: the ids of the chain's members in a
+// first list (the NC chain keeps a second one beside it), appended to, kept,
+// translated and purged alike. Each chain is a class of its own to the host.
+class ChainDimReactor : public DimensionReactor {
+public:
+    ~ChainDimReactor() override;
+
+    // Appends to the first list without a duplicate test (the deferred pass
+    // cleans the list).
+    void AppendId(AcDbObjectId id);
+
+    void erased(const AcDbObject* obj, Adesk::Boolean erasing = true) override;
+    void RetainIds(const AcDbObjectIdArray& ids) override;
+    void TranslateIds(const AcDbIdMapping& idMap) override;
+    void TranslateIds(const AcDbObjectIdArray& cloneIds) override;
+    bool PurgeNullIds() override;
+
+protected:
+    ChainDimReactor();
+
+    AcDbObjectIdArray m_first, m_second;
+};
+
 // One per chain of continued dimensions: its members in order.
-class ContDimReactor : public DimensionReactor {
+class ContDimReactor : public ChainDimReactor {
 public:
     ACRX_DECLARE_MEMBERS(ContDimReactor);
 
     ContDimReactor();
     ~ContDimReactor() override;
 
-    const AcDbObjectIdArray& GetIds() const { return m_ids; }
+    const AcDbObjectIdArray& GetIds() const { return m_first; }
     void SetIds(const AcDbObjectIdArray& ids);
-    // Appends without a duplicate test (the deferred pass cleans the list).
-    void AppendId(AcDbObjectId id);
 
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
-    void erased(const AcDbObject* obj, Adesk::Boolean erasing = true) override;
     void modified(const AcDbObject* obj) override;
-
-    void RetainIds(const AcDbObjectIdArray& ids) override;
-    void TranslateIds(const AcDbIdMapping& idMap) override;
-    void TranslateIds(const AcDbObjectIdArray& cloneIds) override;
-    bool PurgeNullIds() override;
-
-private:
-    AcDbObjectIdArray m_ids;
 };
 
 // One per chain of NC (running) dimensions: members are appended to the
 // first list; the second list is filed, translated and purged alike.
-class NCDimReactor : public DimensionReactor {
+class NCDimReactor : public ChainDimReactor {
 public:
     ACRX_DECLARE_MEMBERS(NCDimReactor);
 
@@ -142,23 +154,12 @@ public:
     const AcDbObjectIdArray& GetSecondIds() const { return m_second; }
     void SetFirstIds(const AcDbObjectIdArray& ids);
     void SetSecondIds(const AcDbObjectIdArray& ids);
-    // Appends to the first list (no duplicate test).
-    void AppendId(AcDbObjectId id);
     // Removes the first occurrence from each list.
     void RemoveId(AcDbObjectId id);
 
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
     Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
-    void erased(const AcDbObject* obj, Adesk::Boolean erasing = true) override;
     void modified(const AcDbObject* obj) override;
-
-    void RetainIds(const AcDbObjectIdArray& ids) override;
-    void TranslateIds(const AcDbIdMapping& idMap) override;
-    void TranslateIds(const AcDbObjectIdArray& cloneIds) override;
-    bool PurgeNullIds() override;
-
-private:
-    AcDbObjectIdArray m_first, m_second;
 };
 
 // Registers the five classes (module start-up, after the entity protocols).

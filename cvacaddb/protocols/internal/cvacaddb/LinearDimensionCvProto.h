@@ -6,7 +6,13 @@
 
 #include "cvacaddb/DimensionCvProto.h"
 
-class AlignedDimensionCvProto : public DimensionCvProto {
+class AcDbAlignedDimension;
+class AcDbRotatedDimension;
+
+// What the aligned and the rotated dimension do alike, over the kind (Dim):
+// both measure between their two extension line points, the aligned one
+// along the line through them, the rotated one along its rotation.
+template <class Dim> class LinearDimensionCvProto : public DimensionCvProto {
 public:
     Acad::ErrorStatus GetDefiningPoints(AcDbEntity* ent, AcGePoint3dArray& points) override;
     Acad::ErrorStatus MoveDefiningPoints(AcDbEntity* ent, const AcDbIntArray& indices,
@@ -19,35 +25,29 @@ public:
     AcGePoint3d GetDimLinePoint(AcDbEntity* ent) override;
     void SetDimLinePoint(AcDbEntity* ent, const AcGePoint3d& point) override;
     AcGePoint3d GetDimLineCenter(AcDbEntity* ent) override;
-    void UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d& dimLinePoint, AcDbEntity* first,
-                                     AcDbEntity* second) override;
     void SetExtLineOrigins(AcDbEntity* ent, const AcGePoint3d& first, const AcGePoint3d& second,
                            bool placeNear, bool setFlag) override;
     void UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* entity, int kind, int index) override;
 };
 
-class RotatedDimensionCvProto : public DimensionCvProto {
+extern template class LinearDimensionCvProto<AcDbAlignedDimension>;
+extern template class LinearDimensionCvProto<AcDbRotatedDimension>;
+
+class AlignedDimensionCvProto : public LinearDimensionCvProto<AcDbAlignedDimension> {
+public:
+    void UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d& dimLinePoint, AcDbEntity* first,
+                                     AcDbEntity* second) override;
+};
+
+// The rotated one also styles continued and running chains.
+class RotatedDimensionCvProto : public LinearDimensionCvProto<AcDbRotatedDimension> {
 public:
     Acad::ErrorStatus TransformEntity(AcDbEntity* ent, const AcGeMatrix3d& xform) override;
-    Acad::ErrorStatus GetDefiningPoints(AcDbEntity* ent, AcGePoint3dArray& points) override;
-    Acad::ErrorStatus MoveDefiningPoints(AcDbEntity* ent, const AcDbIntArray& indices,
-                                         const AcGeVector3d& offset) override;
-    Acad::ErrorStatus StretchDefiningPoints(AcDbEntity* ent, const AcDbIntArray& indices,
-                                            const AcGeVector3d& offset) override;
-    int GetStretchVectorForValue(AcDbEntity* ent, const AcGePoint3dArray& polygon, double value,
-                                 AcGeVector3d& offset) override;
-    double GetMeasuredValue(AcDbEntity* ent) override;
     void ApplyContinuedDimStyle(AcDbEntity* ent, bool flag) override;
     void ApplyRunningDimStyle(AcDbEntity* ent, bool isFirst) override;
-    AcGePoint3d GetDimLinePoint(AcDbEntity* ent) override;
-    void SetDimLinePoint(AcDbEntity* ent, const AcGePoint3d& point) override;
-    AcGePoint3d GetDimLineCenter(AcDbEntity* ent) override;
     void UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d& dimLinePoint, AcDbEntity* first,
                                      AcDbEntity* second) override;
     void ExtendExtLineToPoint(AcDbEntity* ent, const AcGePoint3d& point) override;
-    void SetExtLineOrigins(AcDbEntity* ent, const AcGePoint3d& first, const AcGePoint3d& second,
-                           bool placeNear, bool setFlag) override;
-    void UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* entity, int kind, int index) override;
     void AlignContinuedDim(AcDbEntity* ent, AcDbDimension* changed) override;
     void AlignNCDim(AcDbEntity* ent, AcDbDimension* changed) override;
 };
