@@ -1,4 +1,4 @@
-#include "UIConfiguration.h"
+#include "q9z4ui/UIConfiguration.h"
 
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "PanelFixture.h"

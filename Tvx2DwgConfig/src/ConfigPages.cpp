@@ -4,7 +4,7 @@
 #include <array>
 #include <cwchar>
 
-#include "ConversionTree.h"
+#include "common/ConversionTree.h"
 #include "MainDlg.h"
 #include "resource.h"
 #include "ui/Menu.h"

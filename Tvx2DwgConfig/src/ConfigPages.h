@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ConversionSettings.h"
+#include "tvx2dwgconfig/ConversionSettings.h"
 #include "ui/Controls.h"
 #include "ui/ListCtrl.h"
 #include "ui/OleControl.h"

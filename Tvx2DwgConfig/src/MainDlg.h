@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ConfigPages.h"
-#include "ProfileDoc.h"
+#include "tvx2dwgconfig/ProfileDoc.h"
 #include "ui/WinApp.h"
 
 class CMainDlg : public CPropertySheet {

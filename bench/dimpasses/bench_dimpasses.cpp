@@ -22,7 +22,7 @@
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "win/WinPath.h"
-#include "CorvaneInstall.h"
+#include "install/CorvaneInstall.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cvacaddb/CRVNInputPointFilter.h"
-#include "CorvaneInstall.h"
+#include "install/CorvaneInstall.h"
 #include "cvacaddb/CvMessages.h"
 #include "CvdbTestRoot.h"
 #include "ed/AcadAppInfo.h"

@@ -17,7 +17,7 @@
 #include "EngineCatalog.h"
 #include "EngineUtilities.h"
 #include "GeomArxView.h"
-#include "MessageCatalog.h"
+#include "common/MessageCatalog.h"
 #include "cvacaddb/SelectionSet.h"
 #include "TvxConvProtocols.h"
 #include "TvxConvSettings.h"

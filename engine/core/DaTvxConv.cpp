@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "AnsiText.h"
+#include "common/AnsiText.h"
 #include "cvacaddb/CvAccessors.h"
 #include "EngineCatalog.h"
 #include "GeomArxView.h"

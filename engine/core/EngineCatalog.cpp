@@ -1,6 +1,6 @@
 #include "EngineCatalog.h"
 
-#include "MessageCatalog.h"
+#include "common/MessageCatalog.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "EngineUtilities.h"
 #include "GetPoint.h"
 #include "cvacaddb/GroupManager.h"
-#include "ISList.h"
+#include "common/ISList.h"
 #include "InputData.h"
 #include "Sampler.h"
 #include "db/AcDbEntity.h"

@@ -8,7 +8,7 @@
 
 #include "ChartAction.h"
 #include "GetPointBase.h"
-#include "ISList.h"
+#include "common/ISList.h"
 #include "InputData.h"
 
 namespace enginetest {

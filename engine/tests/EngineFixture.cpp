@@ -2,7 +2,7 @@
 
 #include "AcApdrafterDocManagerReactor.h"
 #include "cvacaddb/AcadDb.h"
-#include "CorvaneInstall.h"
+#include "install/CorvaneInstall.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvAccessors.h"

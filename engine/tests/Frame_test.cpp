@@ -17,7 +17,7 @@
 #include "EngineFixture.h"
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CvAccessors.h"
-#include "MessageCatalog.h"
+#include "common/MessageCatalog.h"
 #include "db/AcDbLine.h"
 #include "ed/AcEdCommandStack.h"
 #include "win/WinPath.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cvacaddb/AcadDb.h"
-#include "CorvaneInstall.h"
+#include "install/CorvaneInstall.h"
 #include "cvacaddb/CvAccessors.h"
 #include "EngineFixture.h"
 #include "GetJigPoint.h"

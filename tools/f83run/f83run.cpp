@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "F83.h"
+#include "f83/F83.h"
 #include "ToolInput.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "ISComponent.h"
-#include "ISList.h"
+#include "common/ISComponent.h"
+#include "common/ISList.h"
 
 class RadioButtonFamComp;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "MenuPanel.h"
+#include "q9z4ui/MenuPanel.h"
 
 // The shape token of a Tarvix button.
 struct TvxButtonType {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "F83.h"
+#include "f83/F83.h"
 #include "win/WinTypes.h"
 
 class UIConfiguration {

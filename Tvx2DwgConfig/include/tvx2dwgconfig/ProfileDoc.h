@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ConversionSettings.h"
+#include "tvx2dwgconfig/ConversionSettings.h"
 
 class CProfileArchive;
 

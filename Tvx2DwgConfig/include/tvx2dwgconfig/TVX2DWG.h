@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ConvKeySecurity.h"
-#include "ConversionSettings.h"
-#include "RegistryMessages.h"
+#include "common/ConvKeySecurity.h"
+#include "tvx2dwgconfig/ConversionSettings.h"
+#include "tvx2dwgconfig/RegistryMessages.h"
 #include "win/WinTypes.h"
 
 class CTVX2DWG {

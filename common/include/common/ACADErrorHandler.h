@@ -3,7 +3,7 @@
 // line, messages and traces on the command line.
 #pragma once
 
-#include "ISErrorHandler.h"
+#include "common/ISErrorHandler.h"
 
 class ACADErrorHandler : public ISErrorHandler {
 public:

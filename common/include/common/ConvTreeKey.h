@@ -15,7 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "ConversionTree.h"
+#include "common/ConversionTree.h"
 #include "win/WinTypes.h"
 
 namespace convtree {

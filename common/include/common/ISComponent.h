@@ -5,7 +5,7 @@
 // destroyed first cuts the link, so neither side ever touches a dead object.
 #pragma once
 
-#include "ISList.h"
+#include "common/ISList.h"
 
 class ISComponentView;
 

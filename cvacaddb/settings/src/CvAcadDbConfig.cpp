@@ -4,10 +4,10 @@
 #include <cstring>
 #include <utility>
 
-#include "ConvTreeKey.h"
+#include "common/ConvTreeKey.h"
 #include "cvacaddb/CvMessages.h"
 #include "cvacaddb/SessionModes.h"
-#include "MessageCatalog.h"
+#include "common/MessageCatalog.h"
 #include "ed/AcadAppInfo.h"
 #include "ed/aced.h"
 #include "ui/MessageBox.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "MessageCatalog.h"
+#include "common/MessageCatalog.h"
 
 namespace {
 

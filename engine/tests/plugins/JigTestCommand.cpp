@@ -13,7 +13,7 @@
 #include "EngineTestPlugin.h"
 #include "GetJigPoint.h"
 #include "GetPoint.h"
-#include "ISList.h"
+#include "common/ISList.h"
 #include "InputData.h"
 #include "JigCurves.h"
 #include "JigEntity.h"

@@ -17,7 +17,7 @@
 #include "GetLogicalPoint.h"
 #include "GetPoint.h"
 #include "GetPointBase.h"
-#include "ISList.h"
+#include "common/ISList.h"
 #include "InputData.h"
 #include "Sampler.h"
 #include "ed/AcEdCommandStack.h"

@@ -14,7 +14,7 @@
 
 #include "CvhostOptions.h"
 #include "DrawingPicture.h"
-#include "CorvaneInstall.h"
+#include "install/CorvaneInstall.h"
 #include "HostRegistration.h"
 #include "TerminalInput.h"
 #include "ui/UiHostCommands.h"

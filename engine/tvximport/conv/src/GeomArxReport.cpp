@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "AnsiText.h"
+#include "common/AnsiText.h"
 #include "GeomArxView.h"
 #include "TvxConvSettings.h"
 #include "tvx/ISGeomModel.h"

@@ -10,7 +10,7 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/GroupManager.h"
-#include "MessageCatalog.h"
+#include "common/MessageCatalog.h"
 #include "TvxConvProtocols.h"
 #include "TvxConvSettings.h"
 #include "db/AcDbDatabase.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "CorvaneInstall.h"
+#include "install/CorvaneInstall.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvErrorLog.h"

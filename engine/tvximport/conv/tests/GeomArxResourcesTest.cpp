@@ -5,7 +5,7 @@
 
 #include "cvacaddb/AcadDb.h"
 #include "ConvFixture.h"
-#include "CorvaneInstall.h"
+#include "install/CorvaneInstall.h"
 #include "cvacaddb/CvAccessors.h"
 #include "TvxConvSettings.h"
 #include "db/AcDbLine.h"
