@@ -8,7 +8,7 @@
 
 #include "cvacaddb/AcadDb.h"
 #include "ChartTestKit.h"
-#include "CommandDispatcher.h"
+#include "engine/core/CommandDispatcher.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvAccessors.h"

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "cvacaddb/AcadDb.h"
-#include "CommandDispatcher.h"
+#include "engine/core/CommandDispatcher.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
 #include "DaUtilities.h"
 #include "EngineFixture.h"
-#include "GetLogicalPoint.h"
+#include "engine/input/GetLogicalPoint.h"
 #include "MassPropRecord.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxClass.h"

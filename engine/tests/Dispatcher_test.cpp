@@ -4,10 +4,10 @@
 
 #include "cvacaddb/AcadDb.h"
 #include "ChartTestKit.h"
-#include "CommandDispatcher.h"
+#include "engine/core/CommandDispatcher.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
-#include "DirectAction.h"
+#include "engine/core/DirectAction.h"
 #include "EngineFixture.h"
 #include "cvacaddb/GroupManager.h"
 #include "LegacyRequests.h"

@@ -7,7 +7,7 @@
 #include "ConvFixture.h"
 #include "install/CorvaneInstall.h"
 #include "cvacaddb/CvAccessors.h"
-#include "TvxConvSettings.h"
+#include "engine/tvxconv/TvxConvSettings.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbMline.h"
 #include "db/AcDbMlineStyle.h"

@@ -1,0 +1,259 @@
+// The frame of the conversion: the two entry operations, the per-element
+// dispatch with progress and scale filter, and the auxiliary operations. The
+// other parts of GeomArxView, each using only those after it: the element
+// rules (GeomArxRules.cpp), the host resources (GeomArxResources.cpp) and
+// the report (GeomArxReport.cpp).
+#include "engine/tvxconv/GeomArxView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
+#include "common/MessageCatalog.h"
+#include "engine/tvxconv/TvxConvProtocols.h"
+#include "engine/tvxconv/TvxConvSettings.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbSymbolTable.h"
+#include "db/AcDbTransactionManager.h"
+#include "ed/AcApDocManager.h"
+#include "ed/aced.h"
+#include "tvx/ISElements.h"
+#include "tvx/ISGeomModel.h"
+
+namespace {
+
+TvxConvMessageSource gMessageSource = nullptr;
+
+const std::wstring& MessageText(int number) {
+    return gMessageSource ? gMessageSource(number) : MessageCatalog::MissingText(number);
+}
+
+bool IsGroupLike(int code) {
+    return code == 15 || code == 18 || code == 19 || code == 22 || code == 27;
+}
+
+} // namespace
+
+void SetTvxConvMessageSource(TvxConvMessageSource source) {
+    gMessageSource = source;
+}
+
+void GeomArxView::ResetForTests() {
+    ForgetLastReportLine();
+    SetTvxConvMessageSource(nullptr);
+}
+
+GeomArxView::GeomArxView(ISGeomModel* model) : ISComponentView(model) {
+    m_penColors.fill(-1);
+    m_fillColors.fill(-1);
+    double drawingScale = 1.0;
+    if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead)) drawingScale = vars->GetScale(true);
+    // A model without a usable scale converts at the drawing's scale rather
+    // than giving every entity an infinite one.
+    const double modelScale = model ? model->scale : 1.0;
+    m_scaleFactor = (std::isfinite(modelScale) && modelScale > 0) ? drawingScale / modelScale : drawingScale;
+    TvxConvDimProto::ResetArrowCache();
+}
+
+GeomArxView::~GeomArxView() {
+    CloseDimStyles();
+    CloseReport();
+}
+
+int GeomArxView::ClockMs() {
+    return static_cast<int>(static_cast<long long>(std::clock()) * 1000 / CLOCKS_PER_SEC);
+}
+
+bool GeomArxView::FillDatabaseSlot() {
+    if (!m_dbSlot) return false;
+    if (!*m_dbSlot) *m_dbSlot = TheAcadDb();
+    return *m_dbSlot != nullptr;
+}
+
+void GeomArxView::Convert(double scaleFilter, bool newReport) {
+    ISGeomModel* model = Model();
+    if (!model || !FillDatabaseSlot()) return;
+    AcDbBlockTableRecord* modelSpace = nullptr;
+    if (Db()->OpenModelBlock(modelSpace) != Acad::eOk || !modelSpace) return;
+
+    m_scaleFilter = scaleFilter;
+    AcDbDatabase* database = Db()->GetAcDbDatabase();
+    if (database) database->disableUndoRecording(true);
+
+    if (scaleFilter == -1.0) {
+        OpenReport("w");
+        WriteConfiguration();
+    } else {
+        if (newReport) {
+            OpenReport("w");
+            WriteConfiguration();
+        } else {
+            OpenReport("a");
+        }
+        if (m_report) WriteScaleHeader(scaleFilter);
+    }
+    m_convStart = ClockMs();
+
+    InitLinetypes();
+    InitLayers();
+    OpenDimStyles();
+
+    m_elementCount = model->recordCount;
+    m_elementIndex = 0;
+    StartProgress();
+
+    const int groupMode = GroupModeFor(TvxConvSettings::Instance().GetGroupMode());
+
+    ElementMap map;
+    map.Reserve(static_cast<std::size_t>(std::max(m_elementCount, 0)));
+    {
+        ISDListIterator it(model->elements.members);
+        while (ISDNode* node = it.Next())
+            ConvertElement(static_cast<ISGeom*>(node), modelSpace, groupMode, map);
+    }
+    modelSpace->close();
+    // JOIN: the group tree (groups of the system) moves the new entities into
+    // the actual group here: GroupManager::AddNewEntitiesToActualGroup(false).
+    // Until the group rules arrive the entities stay in the new-entity list.
+    SetProgress(0.9);
+    // JOIN: AssociateDimensions (dimension association) walks the elements here.
+    acedRestoreStatusBar();
+    m_convEnd = ClockMs();
+    m_hatchEnd = ClockMs();
+    WriteStatistics();
+    CloseReport();
+    if (database) database->disableUndoRecording(false);
+}
+
+int GeomArxView::GroupModeFor(int setting) {
+    switch (setting) {
+    case 1:
+    case 2:
+        return 0; // blocks
+    case 3:
+        return 2; // dissolved
+    default:
+        return 1; // groups of the system
+    }
+}
+
+void GeomArxView::StartProgress() {
+    acedSetStatusBarProgressMeter(MessageText(234).c_str(), 0, 10);
+    m_progress = 0;
+    SetProgress(0.1);
+}
+
+void GeomArxView::SetProgress(double fraction) {
+    const int position = static_cast<int>(fraction * 10);
+    if (position <= m_progress) return;
+    acedSetStatusBarProgressMeterPos(position);
+    if (AcApDocument* doc = acDocManager ? acDocManager->curDocument() : nullptr)
+        if (AcDbTransactionManager* tm = doc->transactionManager()) tm->flushGraphics();
+    acedUpdateDisplay();
+    m_progress = position;
+}
+
+bool GeomArxView::PassesScaleFilter(const ISGeom& element) const {
+    if (m_scaleFilter == -1.0) return true;
+    if (IsGroupLike(element.TypeCode())) {
+        const auto& group = static_cast<const ISGroupGeom&>(element);
+        bool passes = false;
+        ISDListIterator it(group.members);
+        while (!passes)
+            if (ISDNode* node = it.Next())
+                passes = PassesScaleFilter(*static_cast<const ISGeom*>(static_cast<ISGeom*>(node)));
+            else
+                break;
+        return passes;
+    }
+    const auto* pen = dynamic_cast<const ISPenGeom*>(&element);
+    return pen && pen->scale == m_scaleFilter;
+}
+
+int GeomArxView::ConvertElement(ISGeom* element, AcDbBlockTableRecord* block, int groupMode,
+                                ElementMap& map) {
+    if (!Db() || !element) return 1;
+    if (m_elementCount > 0) SetProgress(0.1 + 0.8 * m_elementIndex / m_elementCount);
+    ++m_elementIndex;
+    if (!PassesScaleFilter(*element)) return 1;
+    switch (element->TypeCode()) {
+    case 8:
+        return ConvertMarker(static_cast<ISMarkerGeom&>(*element), block, map);
+    case 11:
+    case 31:
+        return ConvertLine(static_cast<ISLineGeom&>(*element), block, map);
+    case 12:
+    case 26:
+        return ConvertArc(static_cast<ISArcGeom&>(*element), block, map);
+    case 16:
+        return ConvertArcCross(static_cast<ISArcCrossGeom&>(*element), block, map);
+    case 13:
+    case 17:
+        return ConvertEllipse(static_cast<ISEllipsisGeom&>(*element), block, map);
+    case 23:
+        return ConvertSpline(static_cast<ISSplineGeom&>(*element), block, map);
+    case 24:
+        return ConvertConstructionLine(static_cast<ISLineGeom&>(*element), block, map);
+    case 15:
+        if (groupMode == 2) return ConvertGroup(static_cast<ISGroupGeom&>(*element), block, groupMode, map);
+        // JOIN: groups of the system and group blocks (modes 0 and 1) come
+        // with the group rules; until then groups are dissolved as in mode 2.
+        return ConvertGroup(static_cast<ISGroupGeom&>(*element), block, 2, map);
+    case 22: // JOIN: coordinate marks come with the group rules.
+    case 7:  // JOIN: the dimension rule (it calls TvxConvProtocols::Apply).
+    case 14: // JOIN: the text rules CreateDText / CreateMText.
+    case 18: // JOIN: hatches and pattern hatches.
+    case 19:
+    case 27: // JOIN: contours.
+    default:
+        ++m_stats.otherElements;
+        return 1;
+    }
+}
+
+int GeomArxView::ConvertGroup(ISGroupGeom& group, AcDbBlockTableRecord* block, int groupMode,
+                              ElementMap& map) {
+    // Mode 2: the group is dissolved; its members are converted one by one.
+    ++m_stats.groups;
+    ISDListIterator it(group.members);
+    while (ISDNode* node = it.Next())
+        ConvertElement(static_cast<ISGeom*>(node), block, groupMode, map);
+    return 0;
+}
+
+void GeomArxView::Reset() {
+    CloseDimStyles();
+    m_stdTextStyle = AcDbObjectId::kNull;
+    m_massTextStyle = AcDbObjectId::kNull;
+    m_stats = Statistics{};
+    TvxConvDimProto::ResetArrowCache();
+}
+
+void GeomArxView::SetReportFile(const wchar_t* name) {
+    if (name) m_reportFileName = name;
+}
+
+void GeomArxView::CollectScales(std::vector<double>& scales, const ISGroupGeom* group) const {
+    if (!group) {
+        ISGeomModel* model = Model();
+        if (!model) return;
+        group = &model->elements;
+    }
+    ISDListIterator it(group->members);
+    while (ISDNode* node = it.Next()) {
+        const ISGeom& element = *static_cast<ISGeom*>(node);
+        const int code = element.TypeCode();
+        if (code == 15) {
+            CollectScales(scales, &static_cast<const ISGroupGeom&>(element));
+            continue;
+        }
+        if (code == 18 || code == 19 || code == 22 || code == 27) continue;
+        const auto* pen = dynamic_cast<const ISPenGeom*>(&element);
+        if (!pen) continue;
+        if (std::find(scales.begin(), scales.end(), pen->scale) == scales.end()) scales.push_back(pen->scale);
+    }
+}
