@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,20 @@
 
 namespace {
 
+// A text entry: as stored (transliterated) and as handed to callers. A deque keeps
+// every entry in place while the list grows, so a returned text stays valid until
+// the list is emptied by the next write, read or clear.
+struct TextEntry {
+    std::wstring stored;
+    std::wstring shown;
+
+    explicit TextEntry(const std::wstring& text)
+        : stored(text), shown(Transliterate(text.c_str(), kTranslitIn)) {}
+};
+
 // One value list with its read cursor.
-template <typename T> struct ValueList {
-    std::vector<T> items;
+template <typename T, typename Store = std::vector<T>> struct ValueList {
+    Store items;
     std::size_t cursor = 0;
 
     int add(const T& value, int start) {
@@ -36,12 +48,10 @@ template <typename T> struct ValueList {
 
 struct Lists {
     ValueList<short> ints;
-    ValueList<std::wstring> texts; // as stored (transliterated)
-    ValueList<std::wstring> handles;
+    ValueList<TextEntry, std::deque<TextEntry>> texts;
+    ValueList<TextEntry, std::deque<TextEntry>> handles;
     ValueList<double> reals;
     ValueList<std::int32_t> longs;
-    // The texts turned back for display, valid until the next change.
-    std::wstring shown;
     std::wstring app = L"NoName" + std::wstring(kXDataAppSuffix);
 
     void clear() {
@@ -58,10 +68,8 @@ Lists& State() {
     return lists;
 }
 
-const wchar_t* Shown(const std::wstring* stored) {
-    if (!stored) return nullptr;
-    State().shown = Transliterate(stored->c_str(), kTranslitIn);
-    return State().shown.c_str();
+const wchar_t* Shown(const TextEntry* entry) {
+    return entry ? entry->shown.c_str() : nullptr;
 }
 
 constexpr const wchar_t* kStems[][2] = {
@@ -118,12 +126,12 @@ resbuf* BuildTag(const Lists& l) {
         if (resbuf* rb = NewNode(1070); (add(rb), rb)) rb->resval.rint = v;
     close();
     open();
-    for (const std::wstring& t : l.texts.items)
-        add(NewText(1000, t.c_str()));
+    for (const TextEntry& t : l.texts.items)
+        add(NewText(1000, t.stored.c_str()));
     close();
     open();
-    for (const std::wstring& t : l.handles.items)
-        add(NewText(1005, t.c_str()));
+    for (const TextEntry& t : l.handles.items)
+        add(NewText(1005, t.stored.c_str()));
     close();
     open();
     for (double v : l.reals.items)
@@ -191,14 +199,14 @@ int XDataAddText(const wchar_t* key, const wchar_t* value, int start) {
     if (stored.size() > room) stored.resize(room);
     // The host keeps no longer text in one group.
     if (stored.size() > kXDataTextLimit) stored.resize(kXDataTextLimit);
-    return State().texts.add(stored, start);
+    return State().texts.add(TextEntry(stored), start);
 }
 
 int XDataAddHandle(const wchar_t* text, int start) {
     if (!text) return 1;
     std::wstring h(text);
     if (h.size() > kXDataTextLimit) h.resize(kXDataTextLimit);
-    return State().handles.add(h, start);
+    return State().handles.add(TextEntry(h), start);
 }
 
 void XDataClear() {
@@ -298,10 +306,10 @@ int XDataReadChain(const resbuf* data) {
                 l.ints.add(rb->resval.rint, start);
                 break;
             case 1:
-                l.texts.add(rb->resval.rstring ? rb->resval.rstring : L"", start);
+                l.texts.add(TextEntry(rb->resval.rstring ? rb->resval.rstring : L""), start);
                 break;
             case 2:
-                l.handles.add(rb->resval.rstring ? rb->resval.rstring : L"", start);
+                l.handles.add(TextEntry(rb->resval.rstring ? rb->resval.rstring : L""), start);
                 break;
             case 3:
                 l.reals.add(rb->resval.rreal, start);

@@ -79,6 +79,33 @@ TEST_F(XDataTest, ElementTagRoundTrip) {
     EXPECT_EQ(XDataNextInt(&i, 1), 0);
 }
 
+TEST_F(XDataTest, ReturnedTextsStayValidUntilTheListsChange) {
+    // The placement reads library, variant and selection together.
+    XDataClear();
+    for (const wchar_t* key : {L"Bibliothek", L"Variante", L"Ansicht", L"Selektor"})
+        XDataAddText(key, L"Größe", 0);
+    XDataAddHandle(L"1A", 0);
+    XDataAddHandle(L"2B", 0);
+    ASSERT_EQ(XDataWriteElem(Ent()), 1);
+    ASSERT_EQ(XDataReadElem(Ent()), 1);
+    const wchar_t* lib = XDataGetText(0);
+    const wchar_t* var = XDataGetText(1);
+    const wchar_t* sel = XDataGetText(3);
+    const wchar_t* first = XDataNextText(1);
+    const wchar_t* second = XDataNextText(0);
+    const wchar_t* h1 = XDataGetHandle(0);
+    const wchar_t* h2 = XDataNextHandle(1);
+    const wchar_t* h3 = XDataNextHandle(0);
+    EXPECT_EQ(std::wstring(lib), L"Bibliothek : Größe");
+    EXPECT_EQ(std::wstring(var), L"Variante : Größe");
+    EXPECT_EQ(std::wstring(sel), L"Selektor : Größe");
+    EXPECT_EQ(std::wstring(first), L"Bibliothek : Größe");
+    EXPECT_EQ(std::wstring(second), L"Variante : Größe");
+    EXPECT_EQ(std::wstring(h1), L"1A");
+    EXPECT_EQ(std::wstring(h2), L"1A");
+    EXPECT_EQ(std::wstring(h3), L"2B");
+}
+
 TEST_F(XDataTest, ListLimitsAndKeptFamilies) {
     XDataClear();
     for (int k = 0; k < 251; ++k)
