@@ -314,7 +314,10 @@ const wchar_t* GetRunningModuleFolder() {
 }
 
 int LtypeModuleSetClass(int lineClass, double value) {
-    return LtypeShort(acutBuildList(RTSTR, L"BRVLTYPE", RTSHORT, lineClass, RTREAL, value, 0)) > 0 ? 1 : 0;
+    return LtypeShort(acutBuildList(RTSTR, L"BRVLTYPE", RTSHORT, 100, RTSHORT, lineClass, RTREAL, value, 0)) >
+                   0
+               ? 1
+               : 0;
 }
 
 int LtypeModuleLoadDefs(const wchar_t* definitions) {

@@ -74,6 +74,9 @@ TEST_F(BrvBridgeTest, LineTypeModuleLoadedOnDemandFromTheBaseFolder) {
     EXPECT_EQ(ArxIsLoaded(L"BRVLTYPE.ARX"), 0);
     EXPECT_EQ(LtypeModuleSetClass(3, 1.0), 0); // loaded; its reply to 100 is nil
     EXPECT_EQ(ArxIsLoaded(L"BRVLTYPE.ARX"), 1);
+    // Request 100 carries its number in front of the class.
+    SetReply(L"BRVLTYPE", 100, acutBuildList(RTSHORT, 1, 0));
+    EXPECT_EQ(LtypeModuleSetClass(3, 1.0), 1);
     SetReply(L"BRVLTYPE", 102,
              acutBuildList(RTSHORT, 1, RTSTR, L"KONTUR", RTSTR, L"CONTINUOUS", RTSHORT, 7, 0));
     wchar_t layer[kBrvPathChars], linetype[kBrvPathChars];
