@@ -68,6 +68,19 @@ int SetReal(const wchar_t* name, double value) {
     return acedSetVar(name, &rb) == RTNORM ? 1 : 0;
 }
 
+// Whether `end` is the SEQEND behind the attributes of the block reference
+// `reference`: the entity that follows its last attribute.
+bool OwnsSequenceEnd(const ads_name reference, const ads_name end) {
+    ads_name n, next;
+    ads_name_set(reference, n);
+    if (KindOf(n) != kCadSysInsert) return false;
+    while (acdbEntNext(n, next) == RTNORM) {
+        if (KindOf(next) != kCadSysAttrib) return ads_name_equal(next, end);
+        ads_name_set(next, n);
+    }
+    return false;
+}
+
 // Makes a line class current through the line-type module with the command
 // echo off.
 void UseLineClass(int lineClass) {
@@ -254,9 +267,10 @@ int CadSysEntity::NextBlockEntity(CadSysEntity& out) {
         ads_name_clear(m_blockEntity);
         return 0;
     }
-    // A SEQEND of the block reference ends the walk.
+    // Only the SEQEND of the held reference ends the walk; that of a nested
+    // reference with attributes is one more entity of the definition.
     resbuf* data = acdbEntGet(n);
-    const bool end = TextOf(Find(data, 0)) == L"SEQEND";
+    const bool end = TextOf(Find(data, 0)) == L"SEQEND" && OwnsSequenceEnd(m_name, n);
     acutRelRb(data);
     if (end) {
         ads_name_clear(m_blockEntity);

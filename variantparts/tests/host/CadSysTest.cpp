@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include "KmdHostFixture.h"
 #include "db/AcDbMText.h"
@@ -204,6 +205,21 @@ TEST_F(CadSysTest, InsertDataAttributesAndBlockWalk) {
     EXPECT_EQ(CadSysGetInsertData(ref, nullptr, p, nullptr, &rotation), 1);
     EXPECT_DOUBLE_EQ(p[0], 20);
     EXPECT_DOUBLE_EQ(rotation, 0.5);
+
+    // A block holding that reference (with its attribute) and then a line: the
+    // nested reference's SEQEND does not end the walk, the line is reached.
+    ads_point c = {0, 5, 0}, e = {4, 5, 0};
+    ASSERT_EQ(line.MakeLine(1, c, e), 1);
+    m_input.push(L"_block").push(L"B2").push(L"0,0").push(L"_all").push(L"");
+    m_input.push(L"_insert").push(L"B2").push(L"0,0").push(L"1").push(L"1").push(L"0");
+    run();
+    CadSysEntity outer;
+    ASSERT_EQ(outer.Last(), 1);
+    ASSERT_EQ(outer.Kind(), kCadSysInsert) << transcript();
+    std::vector<int> kinds;
+    for (int ok = outer.FirstBlockEntity(inner); ok && kinds.size() < 10; ok = outer.NextBlockEntity(inner))
+        kinds.push_back(inner.Kind());
+    EXPECT_EQ(kinds, (std::vector<int>{kCadSysInsert, kCadSysAttrib, kCadSysOther, kCadSysLine}));
 }
 
 TEST_F(CadSysTest, DimensionTextParts) {
