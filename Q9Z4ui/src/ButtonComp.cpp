@@ -81,20 +81,27 @@ void ButtonComp::Press() {
     // The text last built or popped: what the stack-check alert names.
     std::wstring text = Format(L"%d_%d", m_exeId, m_subId);
     AD_Sender* sender = GetCommandSender();
-    int missingFlag = 0;
+    // Cells the word owed and that were therefore not popped: they count in
+    // the alert's difference as if they had been taken from below.
+    int missing = 0;
     if (forth.FindWordW(text.c_str())) {
         const F83::Cell entry = forth.PopCell();
         forth.PushString(m_args.c_str());
         forth.PushCell(entry);
         forth.Execute();
-        // A word that leaves not even its flag sends nothing; the check
-        // below reports and repairs the stack.
+        // A word that leaves not even its flag, or a flag without its text,
+        // sends nothing: popping would reach below the press's own stack. The
+        // check below reports and repairs the stack.
         if (forth.GetStackPointer() <= before) {
-            missingFlag = 1;
+            missing = 1;
         } else if (forth.PopInt() != 0) {
-            text = forth.PopString();
-            sender->Send(text.c_str());
-            sender->Send(L" ");
+            if (forth.GetStackPointer() <= before) {
+                missing = 1;
+            } else {
+                text = forth.PopString();
+                sender->Send(text.c_str());
+                sender->Send(L" ");
+            }
         }
     } else if (m_exeId == 0) {
         text = m_args + L"\n";
@@ -118,9 +125,9 @@ void ButtonComp::Press() {
     // Whatever the word left or took is put right, so that the next press
     // starts on the same stack.
     const F83::Cell* after = forth.GetStackPointer();
-    if (after != before || missingFlag) {
+    if (after != before || missing) {
         ReportError(L"Forth word %ls not stack clean (diff = %d)", text.c_str(),
-                    static_cast<int>(after - before) - missingFlag);
+                    static_cast<int>(after - before) - missing);
         while (forth.GetStackPointer() > before)
             forth.PopInt();
         while (forth.GetStackPointer() < before)

@@ -130,11 +130,13 @@ TEST_F(ButtonTest, OverrideWords) {
     silent.Press();
     EXPECT_TRUE(m_sent.empty());
 
-    // An override that leaves too little: nothing is sent, the stack is
-    // repaired, and the alert names the word.
-    Forth(": 20_4 DROP ;\n: 20_5 DUP 0 ;");
+    // An override that leaves too little or too much (no flag, a flag 0 over
+    // an extra cell, a flag 1 without its text): nothing is sent, the stack
+    // is repaired without touching what lay below, and the alert shows.
+    Forth(": 20_4 DROP ;\n: 20_5 DUP 0 ;\n: 20_6 DROP 1 ;");
+    ASSERT_EQ(m_forth.PushInt(77), F83::kOk);
     F83::Cell* before = m_forth.GetStackPointer();
-    for (int sub : {4, 5}) {
+    for (int sub : {4, 5, 6}) {
         m_reports.clear();
         ButtonComp button(20, sub, L"arg");
         button.Press();
@@ -145,6 +147,7 @@ TEST_F(ButtonTest, OverrideWords) {
         EXPECT_TRUE(alerted) << sub;
     }
     EXPECT_TRUE(m_sent.empty());
+    EXPECT_EQ(m_forth.PopInt(), 77);
 }
 
 TEST_F(ButtonTest, WindowsSenderTypesIntoTheDrawingOrAlerts) {
