@@ -392,11 +392,19 @@ int ReadTvxMenu(MenuPanel* panel, const wchar_t* /*fileName*/, MenuText& text) {
         ParseGeometry(geometry, x, y, width, height);
         image.clear();
         bool readError = false;
+        // The image words belong to the button whatever its size: a picture
+        // of no sane size is read past (each word takes at least one byte, so
+        // the end of the file bounds the loop) and the default one shown.
+        const long long words = static_cast<long long>((width + 15) / 16) * height;
         if (width >= 1 && width <= kMaxTvxImageSide && height >= 1 && height <= kMaxTvxImageSide) {
-            const std::size_t words = static_cast<std::size_t>((width + 15) / 16) * height;
-            image.resize(words, 0);
-            for (std::size_t i = 0; i < words && !readError; ++i)
+            image.resize(static_cast<std::size_t>(words), 0);
+            for (std::size_t i = 0; i < image.size() && !readError; ++i)
                 readError = !text.ReadHexWord(image[i]);
+        } else if ((width + 15) / 16 > 0 && height > 0) {
+            unsigned short skipped = 0;
+            for (long long i = 0; i < words && !readError; ++i)
+                readError = !text.ReadHexWord(skipped);
+            image.clear();
         }
         ButtonComp* comp = CreateButton(type.type, type.familyId, exeId, subId, args, true);
         const RECT rect{x, y, x + width, y + height};

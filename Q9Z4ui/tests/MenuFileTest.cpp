@@ -159,12 +159,18 @@ TEST_F(MenuFileTest, TarvixButtonsImagesAndSizes) {
     std::string words;
     for (int i = 0; i < 48; ++i)
         words += "ffff ";
+    // A picture wider than 1024 still brings its ((1100 + 15) / 16) * 2 words.
+    std::string wide;
+    for (int i = 0; i < 69 * 2; ++i)
+        wide += "0 ";
     const std::string full = "Tarvix Menu\n4.20 A xyz\n-\n-\n-\n"
                              "R5-2,0,0,2 1006 6 Pfeil\t1\t17x2+3+4\t0001 8000 0 0x1\n"
                              "G+ 20 5 Ortho\t\t24x24\t" +
                              words +
                              "\n"
-                             "T 30 1 Gross\tx\t2000x2000\t\n"
+                             "T 30 1 Gross\tx\t1100x2+0+0\t" +
+                             wide +
+                             "\n"
                              "r5+ 1006 6 Pfeil2\t2\t\t";
     ModelMenuPanel panel;
     Load(full, panel);
@@ -189,8 +195,9 @@ TEST_F(MenuFileTest, TarvixButtonsImagesAndSizes) {
     EXPECT_EQ(panel.Buttons()[1]->image.size(), 48u);
     EXPECT_STREQ(panel.Buttons()[1]->comp->GetArgs(), L"");
     EXPECT_EQ(panel.Buttons()[1]->comp->TypeCode(), 0x10000003);
-    // Beyond 1024: no image words read, the default picture.
+    // Beyond 1024: the image words read past, the default picture.
     EXPECT_TRUE(panel.Buttons()[2]->image.empty());
+    EXPECT_EQ(panel.Buttons()[2]->rect.right, 1100);
     EXPECT_EQ(panel.Buttons()[3]->comp->TypeCode(), 0x10000004);
     EXPECT_EQ(static_cast<RadioButtonComp*>(panel.Buttons()[3]->comp)->GetFamilyId(), 5);
 }
