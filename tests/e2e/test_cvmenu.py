@@ -33,6 +33,14 @@ class Cvmenu(harness.E2ETest):
         sends = [l for l in r.stdout.splitlines() if l.startswith("send ")]
         self.assertEqual(sends, ["send cv 1006 6 arg ", "send cv 1006 57 1 ", "send cv 1006 57 0 "])
 
+    def test_escapes_only_when_cmdactive_is_exactly_1(self):
+        for active, sent in [("1", "send \\e\\ecv 1006 6 arg "), ("2", "send cv 1006 6 arg "),
+                             ("3", "send cv 1006 6 arg "), ("36", "send cv 1006 6 arg ")]:
+            r = self.cvmenu(["--cmdactive", active, "--press", "5", "P_DIM2.cvm"])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            sends = [l for l in r.stdout.splitlines() if l.startswith("send ")]
+            self.assertEqual(sends, [sent], active)
+
     def test_tarvix_menu_and_override_word(self):
         words = " ".join(["ffff"] * 48)
         menu = self.path("t.mnu")

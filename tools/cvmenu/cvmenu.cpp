@@ -215,8 +215,10 @@ int main(int argc, char** argv) {
     if (!presses.empty()) {
         AcApDocument* doc = acDocManager->newDocument();
         if (doc) {
-            // CMDACTIVE as asked: a running command (1), a script (4), a LISP expression (32).
+            // CMDACTIVE as asked: a running command (1), a transparent one (2), a script (4),
+            // a LISP expression (32).
             if (cmdActive & 1) ed::docState(doc).commandStack.push_back(L"LINE");
+            if (cmdActive & 2) session.setTransparentRunning(true);
             if (cmdActive & 4) session.setScriptRunning(true);
             if (cmdActive & 32) ed::docState(doc).lispDepth += 1;
         }
@@ -230,6 +232,7 @@ int main(int argc, char** argv) {
         }
         if (doc) {
             ed::docState(doc).commandStack.clear();
+            if (cmdActive & 2) session.setTransparentRunning(false);
             if (cmdActive & 4) session.setScriptRunning(false);
             if (cmdActive & 32) ed::docState(doc).lispDepth -= 1;
         }

@@ -97,6 +97,9 @@ public:
     void setAskSaveChanges(bool on) { m_askSave = on; }
     bool scriptRunning() const { return m_scriptDepth > 0; }
     void setScriptRunning(bool on) { m_scriptDepth += on ? 1 : -1; }
+    // As while a transparent command runs (CMDACTIVE bit 2), for tools that
+    // show what the modules do then.
+    void setTransparentRunning(bool on) { m_transparentDepth += on ? 1 : -1; }
 
     // Closes a document once no command runs any more (CLOSE from inside a
     // command).
