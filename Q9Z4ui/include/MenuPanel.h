@@ -14,6 +14,13 @@ struct TvxButtonType;
 
 enum MenuFormat { NoMenu = 0, OwnMenu = 1, TarvixMenu = 2 };
 
+// The title of a panel window: "Tarvix Menu: [<file><mark>]" for a Tarvix
+// menu, else "CV2007 Menu (<application>): [<file><mark>]"; the mark is " *"
+// while the menu is modified. Other programs find a running host by the
+// beginning "CV2007 Menu (" and the application name.
+std::wstring MenuPanelTitle(const std::wstring& appName, const std::wstring& menuFile, MenuFormat format,
+                            bool modified);
+
 class MenuPanel {
 public:
     virtual ~MenuPanel() = default;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ButtonComp.h"
+#include "CVApplicationManager.h"
 #include "MenuFile.h"
 #include "MenuPanel.h"
 
@@ -25,6 +26,9 @@ public:
         std::unique_ptr<ButtonView> view;
     };
 
+    // The application whose name the title shows: the default one when the
+    // panels have no profile.
+    explicit ModelMenuPanel(std::wstring appName = CVApplicationManager::kDefaultAppName);
     ~ModelMenuPanel() override;
 
     void SetMenuFile(const wchar_t* path) override { m_menuFile = path ? path : L""; }
@@ -32,9 +36,10 @@ public:
                              int bitmapNumber) override;
     ButtonView* AddTarvixButton(ButtonComp* comp, const wchar_t* text, const RECT& rect,
                                 const std::vector<unsigned short>& image, const TvxButtonType& type) override;
-    void SetModified(bool modified) override { m_modified = modified; }
+    // A change of the mark rebuilds the title, as the panel window does.
+    void SetModified(bool modified) override;
     void SetFormat(MenuFormat format) override { m_format = format; }
-    void UpdateTitle() override {}
+    void UpdateTitle() override;
     void UpdatePanelView() override {}
     void ShowPanel() override { m_shown = true; }
 
@@ -45,9 +50,12 @@ public:
     MenuFormat Format() const { return m_format; }
     bool Modified() const { return m_modified; }
     bool Shown() const { return m_shown; }
+    const std::wstring& Title() const { return m_title; }
     const std::vector<std::unique_ptr<Button>>& Buttons() const { return m_buttons; }
 
 private:
+    std::wstring m_appName;
+    std::wstring m_title;
     std::wstring m_menuFile;
     MenuFormat m_format = NoMenu;
     bool m_modified = true;

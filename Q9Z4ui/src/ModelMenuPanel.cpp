@@ -1,6 +1,7 @@
 #include "ModelMenuPanel.h"
 
 #include <cwchar>
+#include <utility>
 
 namespace {
 
@@ -12,8 +13,20 @@ public:
 
 } // namespace
 
+ModelMenuPanel::ModelMenuPanel(std::wstring appName) : m_appName(std::move(appName)) {}
+
 ModelMenuPanel::~ModelMenuPanel() {
     Clear();
+}
+
+void ModelMenuPanel::SetModified(bool modified) {
+    const bool changed = modified != m_modified;
+    m_modified = modified;
+    if (changed) UpdateTitle();
+}
+
+void ModelMenuPanel::UpdateTitle() {
+    m_title = MenuPanelTitle(m_appName, m_menuFile, m_format, m_modified);
 }
 
 void ModelMenuPanel::Clear() {

@@ -130,6 +130,26 @@ TEST_F(MenuFileTest, ReadsOwnLinesAsTheyAre) {
     EXPECT_EQ(static_cast<RadioButtonComp*>(panel.Buttons()[1]->comp)->GetFamilyId(), 0);
 }
 
+TEST_F(MenuFileTest, PanelTitles) {
+    struct Row {
+        const char* bytes;
+        const wchar_t* app; // null: no profile
+        bool modified;
+        const wchar_t* title;
+    } rows[] = {
+        {"Corvane Q9Z4 Menu\n", nullptr, false, L"CV2007 Menu (Corvane 2024): [C:\\m\\x.cvm]"},
+        {"Corvane Q9Z4 Menu\n", L"Werkstatt", true, L"CV2007 Menu (Werkstatt): [C:\\m\\x.cvm *]"},
+        {"Tarvix Menu\n5.6 A\n", L"Werkstatt", false, L"Tarvix Menu: [C:\\m\\x.cvm]"},
+        {"Tarvix Menu\n5.6 A\n", nullptr, true, L"Tarvix Menu: [C:\\m\\x.cvm *]"},
+    };
+    for (const Row& r : rows) {
+        ModelMenuPanel panel = r.app ? ModelMenuPanel(r.app) : ModelMenuPanel();
+        Load(r.bytes, panel);
+        if (r.modified) panel.SetModified(true);
+        EXPECT_EQ(panel.Title(), r.title);
+    }
+}
+
 TEST_F(MenuFileTest, RecognitionWarnings) {
     struct Row {
         std::string bytes;
