@@ -109,8 +109,14 @@ void CCreateCorvaneProfileDlg::OnOK() {
             return;
         }
     }
+    const bool createProfile = IsDlgButtonChecked(IDC_CREATE_PROFILE) == BST_CHECKED;
+    // A profile is asked for but has no name: nothing could be written.
+    if (createProfile && profileName.IsEmpty()) {
+        MessageBox(L"Bitte geben Sie einen Profilnamen an.", m_title, MB_OK | MB_ICONWARNING);
+        return;
+    }
     if (ConfirmOverwrite(profileName) != IDYES) return;
-    if (IsDlgButtonChecked(IDC_CREATE_PROFILE) != BST_CHECKED || profileName.IsEmpty()) {
+    if (!createProfile) {
         EndDialog(IDOK);
         return;
     }

@@ -81,6 +81,10 @@ class CreateProfile(harness.E2ETest):
             (["mouse . rdown 10 10 ctrl", "set 1003 ..\\..\\x", "ok", "cancel"], 0,
              "kann kein Dateiname sein", False, False),
             (["mouse . rdown 10 10 ctrl", "set 1003 Neu", "ok"], 0, "", False, True),
+            # A profile asked for without a name is refused; the dialog stays open.
+            (["mouse . rdown 10 10 ctrl", "set 1003 \"\"", "ok", "ok", "cancel"], 0,
+             "Profilnamen an.\nAnswer (OK): ok\nDialog \"Corvane 2024 (5.30) Profile erzeugen\" action: cancel",
+             False, False),
         ]
         for script, code, text, profile, links in cases:
             with self.subTest(script=script):
