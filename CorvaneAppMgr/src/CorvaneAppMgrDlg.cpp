@@ -2,6 +2,7 @@
 
 #include "resource.h"
 #include "ui/Menu.h"
+#include "ui/MessageBox.h"
 
 namespace {
 
@@ -19,6 +20,19 @@ void CNewAppDlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
     DDX_Text(dx, IDC_APP_NAME, m_name);
     DDV_MaxChars(dx, m_name, 128);
+}
+
+void CNewAppDlg::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    // The name becomes a registry key below the profiles: a backslash would
+    // make nested keys that the list shows cut and that cannot be deleted.
+    if (m_name.Find(L'\\') >= 0) {
+        MessageBox(L"Der Name \"" + m_name +
+                       L"\" kann kein Applikationsname sein. Bitte geben Sie einen Namen ohne \\ an.",
+                   L"Neue Corvane 2024 Applikation", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    EndDialog(IDOK);
 }
 
 CModifyMenuDlg::CModifyMenuDlg() : CDialog(IDD_MODIFYMENU) {}
@@ -49,8 +63,9 @@ END_MESSAGE_MAP()
 void CCorvaneAppMgrDlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
     DDX_Control(dx, IDC_APP_LIST, m_list);
+    // The current application is only shown: its name may be of any length
+    // the store holds, so it is not measured.
     DDX_Text(dx, IDC_CURRENT_APP, m_current);
-    DDV_MaxChars(dx, m_current, 128);
 }
 
 BOOL CCorvaneAppMgrDlg::OnInitDialog() {
@@ -131,12 +146,17 @@ void CCorvaneAppMgrDlg::OnEditApplication() {
     dlg.m_subWidth = static_cast<UINT>(w);
     dlg.m_subHeight = static_cast<UINT>(h);
     if (dlg.DoModal() != IDOK) return;
-    // The heights shown include the title bar; the stored ones do not.
+    // The heights shown include the title bar; the stored ones do not. A
+    // height below the bar's is stored as 0, not wrapped round.
     const int bar = m_manager.GetMenuBarHeight(name);
+    auto stored = [bar](UINT shown) {
+        const long long height = static_cast<long long>(shown) - bar;
+        return height < 0 ? 0 : static_cast<int>(height);
+    };
     m_manager.SetMenuPosition(name, dlg.m_mainX, dlg.m_mainY, static_cast<int>(dlg.m_mainWidth),
-                              static_cast<int>(dlg.m_mainHeight) - bar, false);
+                              stored(dlg.m_mainHeight), false);
     m_manager.SetMenuPosition(name, dlg.m_subX, dlg.m_subY, static_cast<int>(dlg.m_subWidth),
-                              static_cast<int>(dlg.m_subHeight) - bar, true);
+                              stored(dlg.m_subHeight), true);
 }
 
 void CCorvaneAppMgrDlg::OnDeleteApplication() {

@@ -18,6 +18,9 @@ class CNewAppDlg : public CDialog {
 public:
     CNewAppDlg();
     void DoDataExchange(CDataExchange* dx) override;
+    // Refuses a name that cannot be a profile's key, with a message; the
+    // dialog stays open.
+    void OnOK() override;
     CString m_name;
 };
 

@@ -163,6 +163,35 @@ class AppManager(harness.E2ETest):
         self.assertIn('1000   edit           = "Mechanik"', out)
         self.assertIn("CorvaneAppMgr Version 1.0", out)
 
+    def edit_hive(self, old, new):
+        hive = os.path.join(self.root, "registry", "HKCU.reg")
+        with open(hive, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn(old, text)
+        with open(hive, "w", encoding="utf-8") as f:
+            f.write(text.replace(old, new))
+
+    def test_unsound_names_and_heights(self):
+        # A name with a backslash is refused with a message; the dialog stays open.
+        out = self.manager(["press 4", "set 1002 Werk\\Halle", "ok", "ok", "?", "cancel", "ok"])
+        self.assertIn("kann kein Applikationsname sein", out)
+        self.assertIn("1002   edit           = \"Werk\\Halle\"", out)
+        self.assertNotIn(self.KEY + "\\Werk", self.registry("HKCU"))
+
+        # A height below the title bar's is stored as 0.
+        self.manager(["press 4", "set 1002 Mechanik", "ok", "ok"])
+        self.edit_hive('"SubMenuHeight"=dword:00000089',
+                       '"SubMenuHeight"=dword:00000089\n"MenuBarHeight"=dword:00000014')
+        self.manager(["select 1001 0", "press 5", "set 1007 5", "ok", "ok"])
+        self.assertEqual(self.profile_values("Mechanik")["MainMenuHeight"], 0)
+
+        # A current application longer than a new name may be does not keep OK from closing.
+        long_name = "Applikation" * 13
+        self.edit_hive('"CurrentAppName"="Corvane 2024"', '"CurrentAppName"="' + long_name + '"')
+        out = self.manager(["?", "ok"])
+        self.assertIn('1000   edit           = "' + long_name + '"', out)
+        self.assertNotIn("no more than", out)
+
 
 if __name__ == "__main__":
     harness.main()
