@@ -116,7 +116,7 @@ void SelectColour(CAcadColor& picker, SHORT colour) {
 
 // --- the shared page behaviour ----------------------------------------------------------
 
-BOOL CConfigPage::OnCommand(WPARAM wp, LPARAM lp) {
+BOOL CSheetPage::OnCommand(WPARAM wp, LPARAM lp) {
     if (CPropertyPage::OnCommand(wp, lp)) return TRUE;
     // The framework gives the application the last chance at a command.
     if (lp == 0 && HIWORD(wp) == 0) {
@@ -129,7 +129,7 @@ void CConfigPage::NotifyChanged() {
     if (CConfiguratorApp* app = ConfiguratorApp()) app->OnAppCommand(ID_EDIT_DELETE);
 }
 
-void CConfigPage::OnRButtonDown(UINT, CPoint p) {
+void CSheetPage::OnRButtonDown(UINT, CPoint p) {
     CMenu menu;
     if (!menu.LoadMenu(IDR_PROFILE_MENU)) return;
     CMenu* popup = menu.GetSubMenu(0);
@@ -140,12 +140,7 @@ void CConfigPage::OnRButtonDown(UINT, CPoint p) {
     if (id != 0) SendMessage(WM_COMMAND, id, 0);
 }
 
-BOOL CConfigPage::OnQueryCancel() {
-    CMainDlg* sheet = dynamic_cast<CMainDlg*>(Sheet());
-    return sheet ? sheet->QueryClose() : TRUE;
-}
-
-BOOL CBeginDlg::OnQueryCancel() {
+BOOL CSheetPage::OnQueryCancel() {
     CMainDlg* sheet = dynamic_cast<CMainDlg*>(Sheet());
     return sheet ? sheet->QueryClose() : TRUE;
 }
@@ -179,7 +174,7 @@ BOOL CConfigPage::OnNotify(WPARAM wp, LPARAM lp, LRESULT* result) {
             return TRUE;
         }
     }
-    return CPropertyPage::OnNotify(wp, lp, result);
+    return CSheetPage::OnNotify(wp, lp, result);
 }
 
 void CConfigPage::DeleteSelectedRow(int listId) {
@@ -202,7 +197,7 @@ int CConfigPage::FindOrAppendRow(CListCtrl& list, int number) {
 
 // --- Info -------------------------------------------------------------------------------
 
-CBeginDlg::CBeginDlg() : CPropertyPage(IDD_BEGIN) {}
+CBeginDlg::CBeginDlg() : CSheetPage(IDD_BEGIN) {}
 
 // --- Farben -----------------------------------------------------------------------------
 

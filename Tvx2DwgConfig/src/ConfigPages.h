@@ -38,19 +38,27 @@ public:
     void SetCurrentLineweight(LONG lineweight);
 };
 
-// The base of the settings pages: the profile menu on a right click, the
-// commands the application handles, and the deletable lists.
-class CConfigPage : public CPropertyPage {
+// The base of every page of the sheet: the profile menu on a right click,
+// the commands the application handles, and the sheet's closing question.
+class CSheetPage : public CPropertyPage {
 public:
-    explicit CConfigPage(UINT templateId) : CPropertyPage(templateId) {}
+    explicit CSheetPage(UINT templateId) : CPropertyPage(templateId) {}
+
+    BOOL OnCommand(WPARAM wp, LPARAM lp) override;
+    void OnRButtonDown(UINT flags, CPoint p) override;
+    BOOL OnQueryCancel() override;
+};
+
+// The base of the settings pages: a section of the record, and the
+// deletable lists.
+class CConfigPage : public CSheetPage {
+public:
+    explicit CConfigPage(UINT templateId) : CSheetPage(templateId) {}
     virtual void Bind(CConversionSettings* record) = 0;
     virtual void Unbind() = 0;
     virtual void Collect() = 0;
 
-    BOOL OnCommand(WPARAM wp, LPARAM lp) override;
     BOOL OnNotify(WPARAM wp, LPARAM lp, LRESULT* result) override;
-    void OnRButtonDown(UINT flags, CPoint p) override;
-    BOOL OnQueryCancel() override;
 
 protected:
     // The changed notification, handled by the application.
@@ -69,10 +77,9 @@ private:
     std::vector<std::pair<int, CListCtrl*>> m_deletable;
 };
 
-class CBeginDlg : public CPropertyPage {
+class CBeginDlg : public CSheetPage {
 public:
     CBeginDlg();
-    BOOL OnQueryCancel() override;
 };
 
 class CColorDlg : public CConfigPage {

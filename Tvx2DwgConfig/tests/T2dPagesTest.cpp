@@ -329,4 +329,16 @@ TEST_F(T2dPages, ProfileSaveAndLoadThroughTheMenuKeepTheTemplate) {
     EXPECT_NE(ed::session().transcript().find(L"1022   edit           = \"\""), std::wstring::npos);
 }
 
+TEST_F(T2dPages, InfoPageOffersTheProfileMenuToo) {
+    Run({L"tab 4", L"set 1008 5", L"set 1007 KONTUR", L"apply", L"tab 4", L"mouse . rdown 3 3",
+         L"choose 57604", L"C:\\p.t2a", L"ok"});
+    ASSERT_EQ(Data("Layer\\Pen2Layer", "5"), "<none>");
+    // From the Info page: the file loaded, then written to the registry.
+    ed::session().clearTranscript();
+    Run({L"tab 0", L"mouse . rdown 3 3", L"choose 57601", L"C:\\p.t2a", L"tab 0", L"mouse . rdown 3 3",
+         L"choose 32772", L"Yes", L"ok"});
+    EXPECT_EQ(ed::session().transcript().find(L"No control"), std::wstring::npos);
+    EXPECT_EQ(Data("Layer\\Pen2Layer", "5"), "KONTUR");
+}
+
 } // namespace
