@@ -3,7 +3,14 @@
 // the document and handles the profile commands.
 #pragma once
 
-#include "ConfigPages.h"
+#include "BeginDlg.h"
+#include "ColorDlg.h"
+#include "DimensionDlg.h"
+#include "GroupDlg.h"
+#include "LayerDlg.h"
+#include "LinestyleDlg.h"
+#include "TemplateDialog.h"
+#include "TextDlg.h"
 #include "ProfileDoc.h"
 #include "ui/WinApp.h"
 

@@ -1,0 +1,5 @@
+#include "BeginDlg.h"
+
+#include "resource.h"
+
+CBeginDlg::CBeginDlg() : CSheetPage(IDD_BEGIN) {}
