@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "BenchHost.h"
-#include "InputData.h"
-#include "Sampler.h"
+#include "engine/core/InputData.h"
+#include "engine/input/Sampler.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"

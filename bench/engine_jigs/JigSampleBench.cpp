@@ -13,9 +13,9 @@
 #include <new>
 
 #include "BenchHost.h"
-#include "InputData.h"
-#include "JigLineEntities.h"
-#include "JigLines.h"
+#include "engine/core/InputData.h"
+#include "engine/input/JigLineEntities.h"
+#include "engine/input/JigLines.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"

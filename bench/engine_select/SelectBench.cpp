@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "BenchHost.h"
-#include "ActionSelEntity.h"
-#include "InputData.h"
+#include "engine/input/ActionSelEntity.h"
+#include "engine/core/InputData.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"

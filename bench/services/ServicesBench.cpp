@@ -12,9 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchHost.h"
-#include "AcApdrafterDocManagerReactor.h"
+#include "engine/core/AcApdrafterDocManagerReactor.h"
 #include "AcadDb.h"
-#include "CommandDispatcher.h"
+#include "engine/core/CommandDispatcher.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "db/AcDbDatabase.h"

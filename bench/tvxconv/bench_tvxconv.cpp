@@ -11,9 +11,9 @@
 #include <map>
 #include <vector>
 
-#include "GeomArxView.h"
-#include "TvxConvProtocols.h"
-#include "TvxConvSettings.h"
+#include "engine/tvxconv/GeomArxView.h"
+#include "engine/tvxconv/TvxConvProtocols.h"
+#include "engine/tvxconv/TvxConvSettings.h"
 #include "TvxFixture.h"
 #include "db/AcDbDatabase.h"
 #include "ed/AcApDocManager.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ChartAction.h"
-#include "GetPointBase.h"
+#include "engine/core/ChartAction.h"
+#include "engine/core/GetPointBase.h"
 #include "ISList.h"
-#include "InputData.h"
+#include "engine/core/InputData.h"
 
 namespace enginetest {
 

@@ -8,7 +8,7 @@
 
 #include "AcadDb.h"
 #include "ChartTestKit.h"
-#include "CommandDispatcher.h"
+#include "engine/core/CommandDispatcher.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
 #include "CvAccessors.h"

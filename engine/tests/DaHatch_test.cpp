@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "AcadDb.h"
-#include "CommandDispatcher.h"
+#include "engine/core/CommandDispatcher.h"
 #include "CvAccessors.h"
 #include "CvAcadDbConfig.h"
 #include "DaHatch.h"
-#include "EngineCatalog.h"
+#include "engine/core/EngineCatalog.h"
 #include "EngineFixture.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbLine.h"

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "AcadDb.h"
-#include "ChartAction.h"
-#include "CommandDispatcher.h"
+#include "engine/core/ChartAction.h"
+#include "engine/core/CommandDispatcher.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "DaTransform.h"
 #include "EngineFixture.h"
-#include "InputData.h"
+#include "engine/core/InputData.h"
 #include "db/AcDbSymbolTable.h"
 #include "ge/AcGeLine3d.h"
 #include "db/AcDbLine.h"

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "AcadDb.h"
-#include "CommandDispatcher.h"
+#include "engine/core/CommandDispatcher.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "DaUtilities.h"
 #include "EngineFixture.h"
-#include "GetLogicalPoint.h"
+#include "engine/input/GetLogicalPoint.h"
 #include "MassPropRecord.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxClass.h"

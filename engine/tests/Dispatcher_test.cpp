@@ -4,10 +4,10 @@
 
 #include "AcadDb.h"
 #include "ChartTestKit.h"
-#include "CommandDispatcher.h"
+#include "engine/core/CommandDispatcher.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
-#include "DirectAction.h"
+#include "engine/core/DirectAction.h"
 #include "EngineFixture.h"
 #include "GroupManager.h"
 #include "LegacyRequests.h"

@@ -4,16 +4,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "AcApdrafterDocManagerReactor.h"
+#include "engine/core/AcApdrafterDocManagerReactor.h"
 #include "Cdrafter16App.h"
 #include "ChartTestKit.h"
 #include "CVersionDialog.h"
-#include "CommandDispatcher.h"
+#include "engine/core/CommandDispatcher.h"
 #include "CorvaneVars.h"
 #include "CvAcadDbConfig.h"
 #include "CvErrorLog.h"
-#include "DirectAction.h"
-#include "EngineCatalog.h"
+#include "engine/core/DirectAction.h"
+#include "engine/core/EngineCatalog.h"
 #include "EngineFixture.h"
 #include "AcadDb.h"
 #include "CvAccessors.h"

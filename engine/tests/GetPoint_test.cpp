@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "CommandDispatcher.h"
+#include "engine/core/CommandDispatcher.h"
 #include "CorvaneVars.h"
 #include "EngineFixture.h"
-#include "GetPoint.h"
-#include "InputData.h"
-#include "Sampler.h"
+#include "engine/input/GetPoint.h"
+#include "engine/core/InputData.h"
+#include "engine/input/Sampler.h"
 #include "ed/aced.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "AcadDb.h"
 #include "CvAccessors.h"
 #include "EngineFixture.h"
-#include "InputData.h"
+#include "engine/core/InputData.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbLine.h"

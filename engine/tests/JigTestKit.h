@@ -3,8 +3,8 @@
 // and counts the calls of its slots.
 #pragma once
 
-#include "InputData.h"
-#include "JigEntity.h"
+#include "engine/core/InputData.h"
+#include "engine/input/JigEntity.h"
 #include "db/AcDbLine.h"
 
 namespace jigtest {

@@ -13,10 +13,10 @@
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
 #include "EngineFixture.h"
-#include "EngineUtilities.h"
-#include "GetPointBase.h"
+#include "engine/core/EngineUtilities.h"
+#include "engine/core/GetPointBase.h"
 #include "GroupManager.h"
-#include "InputData.h"
+#include "engine/core/InputData.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbXline.h"
 

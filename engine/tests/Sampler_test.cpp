@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "AcadDb.h"
-#include "CommandDispatcher.h"
+#include "engine/core/CommandDispatcher.h"
 #include "CvAcadDbConfig.h"
 #include "CvAccessors.h"
 #include "EngineFixture.h"
-#include "InputData.h"
-#include "Sampler.h"
+#include "engine/core/InputData.h"
+#include "engine/input/Sampler.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"

@@ -3,10 +3,10 @@
 #include "AcadDb.h"
 #include "CDinDialog.h"
 #include "CFormatDialog.h"
-#include "CommandDispatcher.h"
+#include "engine/core/CommandDispatcher.h"
 #include "CorvaneVars.h"
 #include "CvAccessors.h"
-#include "DirectAction.h"
+#include "engine/core/DirectAction.h"
 #include "EngineFixture.h"
 
 namespace {

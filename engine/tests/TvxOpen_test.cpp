@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "AcApdrafterDocManagerReactor.h"
-#include "CommandDispatcher.h"
+#include "engine/core/AcApdrafterDocManagerReactor.h"
+#include "engine/core/CommandDispatcher.h"
 #include "EngineFixture.h"
 #include "TvxFixture.h"
 #include "db/AcDbLine.h"

@@ -2,7 +2,7 @@
 // yes/no question, OSMODE restore and the protocol class look-up.
 #include "CorvaneEntityProtocols.h"
 #include "EngineFixture.h"
-#include "EngineUtilities.h"
+#include "engine/core/EngineUtilities.h"
 #include "db/AcDbLine.h"
 #include "ed/aced.h"
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
-#include "GeomArxView.h"
-#include "TvxConvProtocols.h"
-#include "TvxConvSettings.h"
+#include "engine/tvxconv/GeomArxView.h"
+#include "engine/tvxconv/TvxConvProtocols.h"
+#include "engine/tvxconv/TvxConvSettings.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "tvx/ISGeomModel.h"

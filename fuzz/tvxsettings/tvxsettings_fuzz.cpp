@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "TvxConvSettings.h"
+#include "engine/tvxconv/TvxConvSettings.h"
 #include "win/Registry.h"
 #include "win/RegistryStore.h"
 #include "win/WinPath.h"

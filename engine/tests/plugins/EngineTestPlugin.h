@@ -6,8 +6,8 @@
 #include <cwchar>
 #include <string>
 
-#include "ChartAction.h"
-#include "InputData.h"
+#include "engine/core/ChartAction.h"
+#include "engine/core/InputData.h"
 #include "ed/aced.h"
 
 namespace enginetest {

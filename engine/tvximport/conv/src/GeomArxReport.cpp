@@ -6,8 +6,8 @@
 #include <string>
 
 #include "AnsiText.h"
-#include "GeomArxView.h"
-#include "TvxConvSettings.h"
+#include "engine/tvxconv/GeomArxView.h"
+#include "engine/tvxconv/TvxConvSettings.h"
 #include "tvx/ISGeomModel.h"
 #include "win/WinFile.h"
 

@@ -8,8 +8,8 @@
 
 #include "AcadDb.h"
 #include "CorvaneEntityProtocols.h"
-#include "GeomArxView.h"
-#include "TvxConvSettings.h"
+#include "engine/tvxconv/GeomArxView.h"
+#include "engine/tvxconv/TvxConvSettings.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbSymbolTable.h"
 #include "tvx/ISGeomModel.h"

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "AcadDb.h"
-#include "GeomArxView.h"
+#include "engine/tvxconv/GeomArxView.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbEllipse.h"

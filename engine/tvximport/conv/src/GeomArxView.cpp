@@ -1,6 +1,6 @@
 // The frame of the conversion: the two entry operations, the per-element
 // dispatch with progress and scale filter, and the auxiliary operations.
-#include "GeomArxView.h"
+#include "engine/tvxconv/GeomArxView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include "CvAccessors.h"
 #include "GroupManager.h"
 #include "MessageCatalog.h"
-#include "TvxConvProtocols.h"
-#include "TvxConvSettings.h"
+#include "engine/tvxconv/TvxConvProtocols.h"
+#include "engine/tvxconv/TvxConvSettings.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbTransactionManager.h"

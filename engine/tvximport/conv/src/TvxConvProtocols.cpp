@@ -1,4 +1,4 @@
-#include "TvxConvProtocols.h"
+#include "engine/tvxconv/TvxConvProtocols.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "AcadDb.h"
 #include "CorvaneEntityProtocols.h"
 #include "CvAccessors.h"
-#include "TvxConvSettings.h"
+#include "engine/tvxconv/TvxConvSettings.h"
 #include "db/AcDb2LineAngularDimension.h"
 #include "db/AcDb3PointAngularDimension.h"
 #include "db/AcDbAlignedDimension.h"

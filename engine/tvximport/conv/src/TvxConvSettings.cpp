@@ -1,4 +1,4 @@
-#include "TvxConvSettings.h"
+#include "engine/tvxconv/TvxConvSettings.h"
 
 #include <algorithm>
 #include <memory>

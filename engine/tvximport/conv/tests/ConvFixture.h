@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "GeomArxView.h"
+#include "engine/tvxconv/GeomArxView.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "ed/AcApDocManager.h"

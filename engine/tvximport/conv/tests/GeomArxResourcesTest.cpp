@@ -7,7 +7,7 @@
 #include "ConvFixture.h"
 #include "CorvaneInstall.h"
 #include "CvAccessors.h"
-#include "TvxConvSettings.h"
+#include "engine/tvxconv/TvxConvSettings.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbMline.h"
 #include "db/AcDbMlineStyle.h"

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "ConvFixture.h"
-#include "TvxConvSettings.h"
+#include "engine/tvxconv/TvxConvSettings.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbEllipse.h"

@@ -7,7 +7,7 @@
 #include "CTVX2DWGSettings.h"
 #include "ConversionTree.h"
 #include "ConvFixture.h"
-#include "TvxConvSettings.h"
+#include "engine/tvxconv/TvxConvSettings.h"
 #include "testsupport/ResetHooks.h"
 #include "testsupport/TempRoot.h"
 #include "win/Registry.h"

@@ -1,0 +1,106 @@
+#include "engine/core/ChartAction.h"
+
+#include "DimReactorPasses.h"
+#include "engine/core/GetPointBase.h"
+#include "engine/core/InputData.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbTransactionManager.h"
+#include "ed/AcApDocManager.h"
+
+int Action::Perform(InputData*) {
+    return kNextState;
+}
+
+ChartAction::ChartAction(int repeat, InputData* input, ISList* states) : m_input(input), m_repeat(repeat) {
+    TakeStates(states);
+}
+
+ChartAction::ChartAction(int repeat, ISList* states) : m_repeat(repeat) {
+    TakeStates(states);
+}
+
+void ChartAction::TakeStates(ISList* states) {
+    m_states = new ISList;
+    if (!states) return;
+    ISListIter it(*states);
+    while (void* pair = it.Next())
+        m_states->Append(pair);
+}
+
+ChartAction::~ChartAction() {
+    delete m_input;
+    while (!m_states->IsEmpty()) {
+        auto* pair = static_cast<ChartState*>(m_states->PopFront());
+        if (!pair) continue;
+        delete pair->getter;
+        delete pair->action;
+        delete pair;
+    }
+    delete m_states;
+}
+
+void ChartAction::Reset() {
+    if (m_input) m_input->ResetAll();
+    m_stateIndex = 0;
+}
+
+namespace {
+
+// After every action: dimensions follow the changed geometry, then the
+// screen catches up.
+void AfterAction() {
+    ExecuteEntDimReactors();
+    ExecuteDimEntReactors();
+    ExecuteContDimReactors();
+    ExecuteNCDimReactors();
+    if (AcApDocument* doc = acDocManager->curDocument()) {
+        if (AcDbTransactionManager* tm = doc->transactionManager()) {
+            tm->queueForGraphicsFlush();
+            tm->flushGraphics();
+        }
+    }
+}
+
+} // namespace
+
+int ChartAction::Run() {
+    const int count = m_states->Count();
+    for (;;) {
+        if (m_stateIndex >= count || m_stateIndex < 0) return 0;
+        ISListIter it(*m_states);
+        auto* pair = static_cast<ChartState*>(it.Next());
+        for (int i = 0; i < m_stateIndex; ++i)
+            pair = static_cast<ChartState*>(it.Next());
+
+        if (m_input) m_input->m_option = '0';
+        pair->getter->Begin();
+        int got = GetPointBase::kAskAgain;
+        while ((got = pair->getter->Acquire(m_input)) == GetPointBase::kAskAgain) {
+        }
+        if (got != GetPointBase::kAccepted) {
+            pair->getter->End();
+            return 1;
+        }
+        const int code = pair->action ? pair->action->Perform(m_input) : kNextState;
+        pair->getter->End();
+        AfterAction();
+
+        switch (code) {
+        case kAbortChart:
+            return 1;
+        case kNextState:
+            ++m_stateIndex;
+            if (m_stateIndex == count) m_stateIndex = 0;
+            break;
+        case kStayState:
+            break;
+        case kPreviousState:
+            if (m_stateIndex > 0) --m_stateIndex;
+            break;
+        default:
+            m_stateIndex = code;
+            break;
+        }
+        if (m_stateIndex == 0 && m_repeat != 1) return 0;
+    }
+}

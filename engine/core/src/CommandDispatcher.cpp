@@ -1,0 +1,157 @@
+#include "engine/core/CommandDispatcher.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/ChartAction.h"
+#include "engine/core/RequestTable.h"
+#include "CorvaneVars.h"
+#include "CvAccessors.h"
+#include "engine/core/DirectAction.h"
+#include "GroupManager.h"
+#include "LegacyRequests.h"
+#include "ed/aced.h"
+
+// Slot 0 stays empty; slots 1 to 8 serve ExeId 1001 to 1008.
+static_assert(CommandDispatcher::kServiceSlots == EngineRequest::kLastService - EngineRequest::kChart + 1);
+
+namespace {
+
+constexpr const wchar_t* kNotImplemented = L"Not implemented yet";
+
+void ClearPickFirst() {
+    acedSSSetFirst(nullptr, nullptr);
+}
+
+// The select mode of the current drawing; 0 lets the pick-first set serve.
+int SelectMode() {
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, nullptr, true);
+    return vars ? vars->GetSelectMode(true) : 1;
+}
+
+// The dispatchers alive, one per open document, for ForgetSampler.
+std::vector<CommandDispatcher*>& LiveDispatchers() {
+    static std::vector<CommandDispatcher*> live;
+    return live;
+}
+
+} // namespace
+
+int DirectAction::Execute(int, const wchar_t*) {
+    return kDone;
+}
+
+CommandDispatcher::CommandDispatcher() {
+    // One service per slot 1 to 8 from the request table, as the families
+    // registered them at start-up; an empty slot answers like a service
+    // without the code.
+    m_services = new DirectAction*[kServiceSlots]();
+    for (int slot = 1; slot < kServiceSlots; ++slot)
+        m_services[slot] = CreateService(EngineRequest::kChart + slot, this);
+    LiveDispatchers().push_back(this);
+}
+
+CommandDispatcher::~CommandDispatcher() {
+    std::vector<CommandDispatcher*>& live = LiveDispatchers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    delete m_currentChart;
+    if (m_repeatChart != m_currentChart) delete m_repeatChart;
+    for (int i = 0; i < kServiceSlots; ++i)
+        delete m_services[i];
+    delete[] m_services;
+}
+
+void CommandDispatcher::ForgetSampler(const Sampler* sampler) {
+    if (!sampler) return;
+    for (CommandDispatcher* dispatcher : LiveDispatchers())
+        if (dispatcher->m_activeSampler == sampler) dispatcher->m_activeSampler = nullptr;
+}
+
+DirectAction* CommandDispatcher::GetService(int slot) const {
+    return slot >= 1 && slot < kServiceSlots ? m_services[slot] : nullptr;
+}
+
+void CommandDispatcher::SetService(int slot, DirectAction* service) {
+    if (slot < 1 || slot >= kServiceSlots) {
+        delete service;
+        return;
+    }
+    delete m_services[slot];
+    m_services[slot] = service;
+}
+
+void CommandDispatcher::Dispatch(int exeId, int subId, const wchar_t* args) {
+    using namespace EngineRequest;
+    if (exeId < kChart) {
+        if (!FindLegacyRequest(exeId, subId, exeId, subId) || exeId < kChart) {
+            acedAlert(kNotImplemented);
+            return;
+        }
+    }
+    if (!(exeId == kAcadDb && subId == kSymbolInsertionSubId)) {
+        if (GroupManager* groups = TheGroupMgr(nullptr)) groups->AddNewEntitiesToActualGroup(false);
+    }
+    if (exeId == kChart) {
+        if (IsResetSubId(subId)) ResetRepeatChart();
+        m_currentChart = CreateChart(subId);
+        if (!m_currentChart) acedAlert(kNotImplemented);
+        if (SelectMode() != 0 || !IsPickFirstSubId(subId)) ClearPickFirst();
+        if (!m_currentChart) {
+            Resume();
+            return;
+        }
+        RunCurrentChart();
+        return;
+    }
+    if (exeId <= kLastService) {
+        DirectAction* service = m_services[exeId - kChart];
+        const int result = service ? service->Execute(subId, args ? args : L"") : DirectAction::kNoSuchCode;
+        if (result == DirectAction::kNoSuchCode) acedAlert(kNotImplemented);
+        if (result == DirectAction::kDone || result == DirectAction::kNoSuchCode) Resume();
+        return;
+    }
+    acedAlert(kNotImplemented);
+    Resume();
+}
+
+void CommandDispatcher::RunChart(ChartAction* chart) {
+    if (!chart) return;
+    // A service may hand over a chart while a chart of this dispatcher runs
+    // (never in this system's flows); that chart is then not lost.
+    ChartAction* outer = m_currentChart;
+    m_currentChart = chart;
+    RunCurrentChart();
+    m_currentChart = outer;
+}
+
+void CommandDispatcher::RunCurrentChart() {
+    ChartAction* chart = m_currentChart;
+    if (chart->RepeatFlag() == 1 && m_repeatChart != chart) {
+        delete m_repeatChart;
+        m_repeatChart = chart;
+    }
+    const int cancelled = chart->Run();
+    if (chart != m_repeatChart) delete chart;
+    m_currentChart = nullptr;
+    if (cancelled == 1) return;
+    Resume();
+}
+
+void CommandDispatcher::Resume() {
+    if (!m_repeatChart) return;
+    ClearPickFirst();
+    m_repeatChart->Run();
+}
+
+void CommandDispatcher::RunRepeatChart() {
+    Resume();
+}
+
+void CommandDispatcher::ResetRepeatChart() {
+    if (m_repeatChart) m_repeatChart->Reset();
+}
+
+void CommandDispatcher::DropRepeatChart() {
+    delete m_repeatChart;
+    m_repeatChart = nullptr;
+}

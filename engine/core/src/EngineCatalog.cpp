@@ -1,0 +1,23 @@
+#include "engine/core/EngineCatalog.h"
+
+#include "MessageCatalog.h"
+
+namespace {
+
+MessageCatalog* gCatalog = nullptr;
+
+} // namespace
+
+MessageCatalog* DrafterCatalog() {
+    return gCatalog;
+}
+
+void SetDrafterCatalog(MessageCatalog* catalog) {
+    if (catalog == gCatalog) return;
+    delete gCatalog;
+    gCatalog = catalog;
+}
+
+const std::wstring& DrafterText(int number) {
+    return gCatalog ? gCatalog->GetMessageText(number) : MessageCatalog::MissingText(number);
+}

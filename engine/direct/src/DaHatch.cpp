@@ -1,0 +1,176 @@
+#include "DaHatch.h"
+
+#include "AcadDb.h"
+#include "CorvaneEntityProtocols.h"
+#include "CvAcadDbConfig.h"
+#include "CvAccessors.h"
+#include "engine/core/EngineCatalog.h"
+#include "engine/core/EngineUtilities.h"
+#include "db/AcCmColor.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbHatch.h"
+#include "db/resbuf.h"
+#include "ed/AcApDocManager.h"
+#include "ed/aced.h"
+
+#include <string>
+
+namespace {
+
+constexpr double kAngle45 = 0.7853981633974483;
+constexpr double kAngle135 = 2.356194490192345;
+
+// Pen 1's colour index and, when configured, its lineweight.
+int PenOneColor(int& lineWeight, bool& haveWeight) {
+    CvAcadDbConfig* config = TheConfigMgr();
+    const int color = config ? config->GetPenColor(1) : 7;
+    haveWeight = config && config->LookupLW(color, lineWeight) == 1;
+    return color;
+}
+
+void AlertHatchFailed() {
+    std::wstring text = DrafterText(275);
+    text += L"\n";
+    text += DrafterText(276);
+    acedAlert(text.c_str());
+}
+
+// The interactive road: the host's settings for the preset, then its own
+// boundary hatch command after this request.
+int StartHostHatch(int preset, AcadDb* db) {
+    if (preset == DaHatch::kCurrentPattern) {
+        db->UseMechanicalHatchLayer();
+    } else {
+        SetTextVar(L"hpname", preset == DaHatch::kSolid ? L"_SOLID" : L"_U");
+    }
+    if (preset == DaHatch::kLines45 || preset == DaHatch::kLines135) {
+        SetShortVar(L"hpdouble", 0);
+        SetRealVar(L"hpang", preset == DaHatch::kLines45 ? kAngle45 : kAngle135);
+        if (!db->UseMechanicalHatchLayer()) {
+            AcDbDatabase* database = db->GetAcDbDatabase();
+            int weight = 0;
+            bool haveWeight = false;
+            AcCmColor color;
+            color.setColorIndex(static_cast<Adesk::UInt16>(PenOneColor(weight, haveWeight)));
+            if (database) {
+                database->setCecolor(color);
+                if (haveWeight) database->setCelweight(static_cast<AcDb::LineWeight>(weight));
+                AcDbObjectId continuous;
+                db->CreateLinetype(L"CONTINUOUS", nullptr, continuous);
+                if (!continuous.isNull()) database->setCeltype(continuous);
+            }
+        }
+    }
+    acDocManager->sendStringToExecute(acDocManager->curDocument(), L"_-bhatch ", true, false, true);
+    return 1;
+}
+
+// Layer, colour, linetype and lineweight of the preset's hatch.
+void ApplyPenOne(AcDbHatch* hatch, AcadDb* db) {
+    AcDbObjectId layer;
+    db->GetMechanicalHatchLayer(layer);
+    if (!layer.isNull()) {
+        hatch->setLayer(layer);
+        hatch->setLinetype(L"BYLAYER");
+        hatch->setColorIndex(256);
+        hatch->setLineWeight(AcDb::kLnWtByLayer);
+        return;
+    }
+    int weight = 0;
+    bool haveWeight = false;
+    hatch->setColorIndex(static_cast<Adesk::UInt16>(PenOneColor(weight, haveWeight)));
+    if (haveWeight) hatch->setLineWeight(static_cast<AcDb::LineWeight>(weight));
+    hatch->setLinetype(L"CONTINUOUS");
+}
+
+} // namespace
+
+int DaHatch::Execute(int code, const wchar_t*) {
+    switch (code) {
+    case kCurrentPattern:
+    case kLines45:
+    case kLines135:
+    case kCurrentLines:
+    case kSolid:
+        return HatchWorkList(code);
+    default:
+        return kNoSuchCode;
+    }
+}
+
+int DaHatch::HatchWorkList(int preset) {
+    AcadDb* db = TheAcadDb();
+    AcDbObjectIdArray* work = db ? db->GetWorkListEntities() : nullptr;
+    if (!work) return 0;
+    if (work->isEmpty()) return StartHostHatch(preset, db);
+
+    auto* hatch = new AcDbHatch;
+    hatch->setDatabaseDefaults(db->GetAcDbDatabase());
+    hatch->setNormal(db->GetUcsNormal());
+    hatch->setElevation(0.0);
+    hatch->setAssociative(true);
+    hatch->setHatchStyle(AcDbHatch::kNormal);
+    switch (preset) {
+    case kSolid:
+        hatch->setPattern(AcDbHatch::kPreDefined, L"_SOLID");
+        break;
+    case kLines45:
+    case kLines135:
+        ApplyPenOne(hatch, db);
+        hatch->setPatternAngle(preset == kLines45 ? kAngle45 : kAngle135);
+        break;
+    case kCurrentLines:
+        hatch->setPatternAngle(RealVar(L"hpang", 0.0));
+        hatch->setPatternDouble(ShortVar(L"hpdouble", 0) != 0);
+        break;
+    default: {
+        AcDbObjectId layer;
+        db->GetMechanicalHatchLayer(layer);
+        if (!layer.isNull()) {
+            hatch->setLayer(layer);
+            hatch->setLinetype(L"BYLAYER");
+            hatch->setColorIndex(256);
+            hatch->setLineWeight(AcDb::kLnWtByLayer);
+        }
+        hatch->setPatternScale(RealVar(L"hpscale", 1.0));
+        hatch->setPatternAngle(RealVar(L"hpang", 0.0));
+        hatch->setPattern(AcDbHatch::kPreDefined, TextVar(L"hpname").c_str());
+        break;
+    }
+    }
+    if (preset == kLines45 || preset == kLines135 || preset == kCurrentLines) {
+        hatch->setPatternSpace(RealVar(L"hpspace", 1.0));
+        hatch->setPattern(AcDbHatch::kUserDefined, L"_U");
+    }
+    for (const AcDbObjectId& id : *work) {
+        AcDbObjectIdArray loop;
+        loop.append(id);
+        hatch->appendLoop(AcDbHatch::kDefault, loop);
+    }
+    if (hatch->evaluateHatch() != Acad::eOk) {
+        delete hatch;
+        AlertHatchFailed();
+        return 0;
+    }
+    if (CorvaneEntityProtocols* protocols = EngineProtocolsOf(hatch)) protocols->InitNewEntity(hatch);
+    AcDbObjectIdArray boundaries;
+    hatch->getAssocObjIds(boundaries);
+    AcDbObjectId hatchId;
+    if (db->AppendEntity(hatchId, hatch, true) != Acad::eOk) {
+        // Nothing is lost: the work list and its temporary boundaries stay
+        // for another try, and the user hears why nothing was made.
+        delete hatch;
+        AlertHatchFailed();
+        return 0;
+    }
+    for (const AcDbObjectId& id : boundaries) {
+        AcDbEntity* boundary = nullptr;
+        if (acdbOpenObject(boundary, id, AcDb::kForWrite) != Acad::eOk) continue;
+        boundary->addPersistentReactor(hatchId);
+        if (db->IsInTmpList(id)) boundary->setVisibility(AcDb::kInvisible);
+        boundary->close();
+    }
+    db->AddTmpEntitiesToBoundaryList();
+    db->ClearWorkList(false);
+    return 0;
+}

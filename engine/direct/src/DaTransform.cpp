@@ -1,0 +1,116 @@
+#include "DaTransform.h"
+
+#include "AcadDb.h"
+#include "engine/core/ChartAction.h"
+#include "engine/core/CommandDispatcher.h"
+#include "CorvaneVars.h"
+#include "CvAccessors.h"
+#include "engine/core/InputData.h"
+#include "ed/aced.h"
+
+#include <cstdlib>
+
+namespace {
+
+// The transform charts of the editing commands join here when they are
+// built; until then every kind answers "not there".
+ChartAction* NoTransformChart(TransformChart, InputDataTrans*) {
+    return nullptr;
+}
+
+TransformChartBuilder gChartBuilder = NoTransformChart;
+
+struct TransformRow {
+    int copyFlag;
+    TransformChart listChart;
+    TransformChart pickChart;
+};
+
+// Codes 0 to 8; code 7 (repeat) has its own road.
+constexpr TransformRow kTransforms[] = {
+    {0, TransformChart::kMoveList, TransformChart::kMoveEnt},
+    {1, TransformChart::kMoveList, TransformChart::kMoveEnt},
+    {0, TransformChart::kRotateList, TransformChart::kRotateEnt},
+    {1, TransformChart::kRotateList, TransformChart::kRotateEnt},
+    {0, TransformChart::kMirrorList, TransformChart::kMirrorEnt},
+    {1, TransformChart::kMirrorList, TransformChart::kMirrorEnt},
+    {1, TransformChart::kNCopyList, TransformChart::kNCopy},
+    {0, TransformChart::kRepeat, TransformChart::kRepeat},
+    {0, TransformChart::kScaleList, TransformChart::kScale},
+};
+
+bool HasEntities(const AcDbObjectIdArray* ids) {
+    return ids && ids->length() > 0;
+}
+
+} // namespace
+
+TransformChartBuilder DaTransform::SetChartBuilder(TransformChartBuilder builder) {
+    TransformChartBuilder previous = gChartBuilder;
+    gChartBuilder = builder ? builder : NoTransformChart;
+    return previous;
+}
+
+int DaTransform::Execute(int code, const wchar_t*) {
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead);
+    if (vars && vars->GetSelectMode(true) != 0) acedSSSetFirst(nullptr, nullptr);
+    if (code < 0 || code > 8) return kNoSuchCode;
+    return code == 7 ? Repeat() : StartTransform(code);
+}
+
+int DaTransform::StartTransform(int code) {
+    if (code < 0 || code > 8 || code == 7) return kNoSuchCode;
+    const TransformRow& row = kTransforms[code];
+    AcadDb* db = TheAcadDb();
+    AcDbObjectIdArray* work = db ? db->GetWorkListEntities() : nullptr;
+    auto* input = new InputDataTrans(row.copyFlag, 0);
+    if (HasEntities(work)) {
+        input->m_ids->append(*work);
+        RunTransformChart(row.listChart, input);
+    } else {
+        RunTransformChart(row.pickChart, input);
+    }
+    return 1;
+}
+
+int DaTransform::Repeat() {
+    AcadDb* db = TheAcadDb();
+    AcDbObjectIdArray* work = db ? db->GetWorkListEntities() : nullptr;
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead);
+    const Adesk::Int16 copy = vars ? vars->GetRepeatCopy(true) : 0;
+    if (!HasEntities(work)) {
+        RunTransformChart(TransformChart::kRepeat, new InputDataTrans(copy, 0));
+        return 1;
+    }
+    vars = TheCorvaneVars(AcDb::kForRead);
+    const Adesk::Int32 count = vars ? vars->GetRepeatNum(true) : 1;
+    vars = TheCorvaneVars(AcDb::kForRead);
+    const AcGeMatrix3d step = vars ? vars->GetRepeatMatrix(true) : AcGeMatrix3d::kIdentity;
+    const int mirror = count < 0 ? 1 : 0;
+    // Step i applies the step transform i times: copies land i steps away,
+    // moved entities go on by i steps.
+    // Each step starts from the work list as it was: a copy that becomes
+    // the selection (CopyMode) must not be the source of the next step.
+    const AcDbObjectIdArray sources = *work;
+    AcGeMatrix3d xform = step;
+    const long steps = std::labs(static_cast<long>(count));
+    for (long i = 0; i < steps; ++i) {
+        AcDbObjectIdArray ids = sources;
+        db->TransformEntities(&ids, xform, copy, mirror);
+        xform = xform * step;
+    }
+    return kDone;
+}
+
+void DaTransform::RunTransformChart(TransformChart kind, InputDataTrans* input) {
+    ChartAction* chart = gChartBuilder(kind, input);
+    if (!chart) {
+        acedAlert(L"Not implemented yet");
+        delete input;
+        return;
+    }
+    if (m_dispatcher)
+        m_dispatcher->RunChart(chart);
+    else
+        delete chart;
+}

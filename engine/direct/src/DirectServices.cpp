@@ -1,0 +1,28 @@
+#include "engine/direct/DirectServices.h"
+
+#include "DaCorvaneVar.h"
+#include "DaHatch.h"
+#include "DaTransform.h"
+#include "DaUtilities.h"
+#include "engine/core/RequestTable.h"
+
+namespace {
+
+// A service that calls back into its dispatcher.
+template <typename Service> DirectAction* NewService(CommandDispatcher* dispatcher) {
+    return new Service(dispatcher);
+}
+
+// The hatch service needs no dispatcher.
+DirectAction* NewHatch(CommandDispatcher*) {
+    return new DaHatch();
+}
+
+} // namespace
+
+void RegisterDirectServices() {
+    RegisterService(EngineRequest::kTransform, NewService<DaTransform>);
+    RegisterService(EngineRequest::kUtilities, NewService<DaUtilities>);
+    RegisterService(EngineRequest::kCorvaneVar, NewService<DaCorvaneVar>);
+    RegisterService(EngineRequest::kHatch, NewHatch);
+}

@@ -1,0 +1,104 @@
+#include "engine/input/GetPoint.h"
+
+#include "AcadDb.h"
+#include "CorvaneVars.h"
+#include "CvAccessors.h"
+#include "engine/core/InputData.h"
+#include "engine/input/Sampler.h"
+#include "ed/aced.h"
+
+namespace {
+
+// The keyword every point prompt of the engine offers: accept the cursor.
+constexpr const wchar_t* kMb2 = L"mb2";
+
+AcGePoint3d UcsToWcs(const ads_point p) {
+    ads_point q = {p[0], p[1], p[2]};
+    acdbUcs2Wcs(p, q, false);
+    return AcGePoint3d(q[0], q[1], q[2]);
+}
+
+} // namespace
+
+GetPoint::GetPoint(Sampler* sampler, const wchar_t* prompt) : m_sampler(sampler), m_prompt(prompt) {}
+
+GetPoint::~GetPoint() {
+    delete m_sampler;
+}
+
+void GetPoint::Begin() {
+    if (AcadDb* db = TheAcadDb()) db->InstallInputPointFilter(true);
+}
+
+void GetPoint::End() {
+    if (AcadDb* db = TheAcadDb()) db->InstallInputPointFilter(false);
+}
+
+int GetPoint::AskPoint(InputData* input, const wchar_t* keywords) {
+    // Running object snaps suspended, so that the pick stays at the cursor.
+    resbuf osmode{};
+    const bool haveOsmode = acedGetVar(L"OSMODE", &osmode) == RTNORM && osmode.restype == RTSHORT;
+    if (haveOsmode) {
+        osmode.resval.rint = static_cast<short>(osmode.resval.rint | 0x4000);
+        acedSetVar(L"OSMODE", &osmode);
+    }
+
+    int status = RTERROR;
+    if (!m_sampler) {
+        status = RTERROR;
+    } else if (m_sampler->UsesPlainPoint()) {
+        acutPrintf(L"\n");
+        acedInitGet(0, keywords);
+        ads_point picked = {0, 0, 0};
+        status = acedGetPoint(nullptr, m_prompt, picked);
+        if (status == RTNORM) {
+            m_point = UcsToWcs(picked);
+        } else if (status == RTNONE || status == RTKWORD) {
+            // The host gives no point for Enter or "mb2": the last point stands.
+            resbuf last{};
+            if (acedGetVar(L"LASTPOINT", &last) == RTNORM && last.restype == RT3DPOINT)
+                m_point = UcsToWcs(last.resval.rpoint);
+        }
+    } else {
+        m_sampler->SetInput(input, keywords, m_prompt);
+        status = m_sampler->Drag();
+        m_point = m_sampler->m_cursorPoint;
+    }
+
+    // Written back with running snaps on, whatever the user had before.
+    if (haveOsmode) {
+        osmode.resval.rint = static_cast<short>(osmode.resval.rint & 0x3FFF);
+        acedSetVar(L"OSMODE", &osmode);
+    }
+    return status;
+}
+
+int GetPoint::MapStatus(int status, InputData* input) {
+    if (status == RTCAN) return kCancelled;
+    if (status == RTERROR) return kInputError;
+    if (!input || !input->m_points) return kInputError;
+    input->m_points->append(m_point);
+    // Enter: the point twice tells the command that a sequence is complete.
+    if (status == RTNONE) input->m_points->append(m_point);
+    return kAccepted;
+}
+
+int GetPoint::Acquire(InputData* input) {
+    return MapStatus(AskPoint(input, kMb2), input);
+}
+
+GetEntities::GetEntities(Sampler* sampler, const wchar_t* prompt) : GetPoint(sampler, prompt) {}
+
+int GetEntities::Acquire(InputData* input) {
+    if (m_sampler) {
+        // The picking action takes its prompt from the active sampler.
+        m_sampler->SetInput(input, L"", m_prompt);
+        m_sampler->MakeActive();
+    }
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, nullptr, true);
+    const int selectMode = vars ? vars->GetSelectMode(true) : 1;
+    if (input) input->m_selectAtPoint = selectMode;
+    // Select mode 0: the action lets the user select; no point here.
+    if (selectMode == 0) return kAccepted;
+    return GetPoint::Acquire(input);
+}
