@@ -54,9 +54,8 @@ const std::wstring& GeomArxView::LastReportLine() {
     return LastLine();
 }
 
-void GeomArxView::ResetForTests() {
+void GeomArxView::ForgetLastReportLine() {
     LastLine().clear();
-    SetTvxConvMessageSource(nullptr);
 }
 
 void GeomArxView::OpenReport(const char* mode) {
@@ -106,6 +105,23 @@ void GeomArxView::WriteScaleHeader(double scale) {
     else
         WriteRawNarrow(Ansi(L"\n\nKonvertierung der Elemente mit Maßstab ") + Format("%.0f:1", 1 / scale) +
                        rule);
+}
+
+// The text factors of the settings, read once per view; the report's
+// configuration lists them.
+double GeomArxView::SingleLineTextFactor() {
+    if (m_singleLineFactor == 0) m_singleLineFactor = TvxConvSettings::Instance().GetSingleLineFactor();
+    return m_singleLineFactor > 0 ? m_singleLineFactor : 1.0;
+}
+
+double GeomArxView::ParagraphTextFactor() {
+    if (m_paragraphFactor == 0) m_paragraphFactor = TvxConvSettings::Instance().GetParagraphFactor();
+    return m_paragraphFactor > 0 ? m_paragraphFactor : 1.0;
+}
+
+double GeomArxView::LineSpacingFactor() {
+    if (m_lineSpacingFactor == 0) m_lineSpacingFactor = TvxConvSettings::Instance().GetLineSpacingFactor();
+    return m_lineSpacingFactor > 0 ? m_lineSpacingFactor : 1.0;
 }
 
 void GeomArxView::WriteConfiguration() {

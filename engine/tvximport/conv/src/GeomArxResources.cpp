@@ -87,6 +87,13 @@ void GeomArxView::OpenDimStyles() {
         m_radialDimStyle = m_mainDimStyle;
 }
 
+void GeomArxView::CloseDimStyles() {
+    if (m_radialDimStyle && m_radialDimStyle != m_mainDimStyle) m_radialDimStyle->close();
+    if (m_mainDimStyle) m_mainDimStyle->close();
+    m_mainDimStyle = nullptr;
+    m_radialDimStyle = nullptr;
+}
+
 int GeomArxView::PenColor(int pen) {
     if (pen < 0 || pen >= 256) return 7;
     if (m_penColors[pen] == -1) m_penColors[pen] = TvxConvSettings::Instance().GetPenColor(pen);
@@ -210,21 +217,6 @@ AcDbObjectId GeomArxView::TextStyleForFont(const wchar_t* fontSet) {
     }
     if (cached) *cached = id;
     return id;
-}
-
-double GeomArxView::SingleLineTextFactor() {
-    if (m_singleLineFactor == 0) m_singleLineFactor = TvxConvSettings::Instance().GetSingleLineFactor();
-    return m_singleLineFactor > 0 ? m_singleLineFactor : 1.0;
-}
-
-double GeomArxView::ParagraphTextFactor() {
-    if (m_paragraphFactor == 0) m_paragraphFactor = TvxConvSettings::Instance().GetParagraphFactor();
-    return m_paragraphFactor > 0 ? m_paragraphFactor : 1.0;
-}
-
-double GeomArxView::LineSpacingFactor() {
-    if (m_lineSpacingFactor == 0) m_lineSpacingFactor = TvxConvSettings::Instance().GetLineSpacingFactor();
-    return m_lineSpacingFactor > 0 ? m_lineSpacingFactor : 1.0;
 }
 
 int GeomArxView::TextMode() {

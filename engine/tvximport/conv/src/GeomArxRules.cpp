@@ -1,7 +1,10 @@
 // The element rules of the conversion for the kinds that become one host
 // entity or a few: lines and tangents (or multilines), arcs, fillets and
-// circles, cross-marked arcs, ellipses, splines, markers, construction lines.
+// circles, cross-marked arcs, ellipses, splines, markers, construction lines;
+// and the map of element to entity that they fill.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "AcadDb.h"
@@ -34,6 +37,23 @@ AcDbArc* NewArc(const ISArcGeom& arc) {
 }
 
 } // namespace
+
+void GeomArxView::ElementMap::Set(const ISGeom* element, AcDbObjectId id) {
+    m_entries.push_back({element, id});
+}
+
+AcDbObjectId GeomArxView::ElementMap::Get(const ISGeom* element) const {
+    if (m_sorted != m_entries.size()) {
+        // Stable: of several entries for one element the last set stays last.
+        std::stable_sort(m_entries.begin(), m_entries.end(),
+                         [](const Entry& a, const Entry& b) { return std::less<>()(a.element, b.element); });
+        m_sorted = m_entries.size();
+    }
+    auto it = std::upper_bound(m_entries.begin(), m_entries.end(), element,
+                               [](const ISGeom* e, const Entry& x) { return std::less<>()(e, x.element); });
+    if (it == m_entries.begin() || (it - 1)->element != element) return AcDbObjectId::kNull;
+    return (it - 1)->id;
+}
 
 int GeomArxView::Append(AcDbEntity* entity, const ISGeom& element, AcDbBlockTableRecord* block,
                         ElementMap& map, int& errorCounter) {
@@ -243,4 +263,15 @@ int GeomArxView::ConvertConstructionLine(ISLineGeom& line, AcDbBlockTableRecord*
     ApplyPenProperties(xline, line);
     if (!m_linetypes[63].isNull()) xline->setLinetype(m_linetypes[63]);
     return Append(xline, line, block, map, m_stats.constructionLineErrors);
+}
+
+double GeomArxView::DirectionAngle(double x, double y) {
+    constexpr double pi = 3.14159265358979323846;
+    if (x == 0) return y > 0 ? pi / 2 : 3 * pi / 2;
+    if (y == 0) return x > 0 ? 0.0 : pi;
+    const double t = std::atan(std::fabs(y) / std::fabs(x));
+    if (x > 0 && y > 0) return t;
+    if (x < 0 && y > 0) return pi - t;
+    if (x < 0 && y < 0) return pi + t;
+    return 2 * pi - t;
 }

@@ -11,13 +11,13 @@
 
 #include "ISComponent.h"
 #include "db/AcDbObjectId.h"
+#include "tvx/ISGeomModel.h"
 
 class AcadDb;
 class AcDbBlockTableRecord;
 class AcDbDimStyleTableRecord;
 class AcDbEntity;
 class ISGeom;
-class ISGeomModel;
 class ISGroupGeom;
 class ISPenGeom;
 class ISArcGeom;
@@ -131,7 +131,8 @@ public:
     static void ResetForTests();
 
 private:
-    ISGeomModel* Model() const;
+    // The model observed; null once the model is gone.
+    ISGeomModel* Model() const { return static_cast<ISGeomModel*>(GetComponent()); }
     AcadDb* Db() const { return m_dbSlot ? *m_dbSlot : nullptr; }
     bool FillDatabaseSlot();
     void SetProgress(double fraction);
@@ -141,6 +142,7 @@ private:
     void WriteRawNarrow(const std::string& bytes);
     // Writes the line unless it equals the last line written this way.
     void WriteOnce(const std::wstring& line);
+    static void ForgetLastReportLine();
 
     // Appends the entity into the block; on failure deletes it and counts
     // an error. 0 made, 1 not.

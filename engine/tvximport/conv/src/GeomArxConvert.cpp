@@ -1,5 +1,8 @@
 // The frame of the conversion: the two entry operations, the per-element
-// dispatch with progress and scale filter, and the auxiliary operations.
+// dispatch with progress and scale filter, and the auxiliary operations. The
+// other parts of GeomArxView, each using only those after it: the element
+// rules (GeomArxRules.cpp), the host resources (GeomArxResources.cpp) and
+// the report (GeomArxReport.cpp).
 #include "engine/tvxconv/GeomArxView.h"
 
 #include <algorithm>
@@ -39,6 +42,11 @@ void SetTvxConvMessageSource(TvxConvMessageSource source) {
     gMessageSource = source;
 }
 
+void GeomArxView::ResetForTests() {
+    ForgetLastReportLine();
+    SetTvxConvMessageSource(nullptr);
+}
+
 GeomArxView::GeomArxView(ISGeomModel* model) : ISComponentView(model) {
     m_penColors.fill(-1);
     m_fillColors.fill(-1);
@@ -54,10 +62,6 @@ GeomArxView::GeomArxView(ISGeomModel* model) : ISComponentView(model) {
 GeomArxView::~GeomArxView() {
     CloseDimStyles();
     CloseReport();
-}
-
-ISGeomModel* GeomArxView::Model() const {
-    return static_cast<ISGeomModel*>(GetComponent());
 }
 
 int GeomArxView::ClockMs() {
@@ -221,36 +225,12 @@ int GeomArxView::ConvertGroup(ISGroupGeom& group, AcDbBlockTableRecord* block, i
     return 0;
 }
 
-void GeomArxView::ElementMap::Set(const ISGeom* element, AcDbObjectId id) {
-    m_entries.push_back({element, id});
-}
-
-AcDbObjectId GeomArxView::ElementMap::Get(const ISGeom* element) const {
-    if (m_sorted != m_entries.size()) {
-        // Stable: of several entries for one element the last set stays last.
-        std::stable_sort(m_entries.begin(), m_entries.end(),
-                         [](const Entry& a, const Entry& b) { return std::less<>()(a.element, b.element); });
-        m_sorted = m_entries.size();
-    }
-    auto it = std::upper_bound(m_entries.begin(), m_entries.end(), element,
-                               [](const ISGeom* e, const Entry& x) { return std::less<>()(e, x.element); });
-    if (it == m_entries.begin() || (it - 1)->element != element) return AcDbObjectId::kNull;
-    return (it - 1)->id;
-}
-
 void GeomArxView::Reset() {
     CloseDimStyles();
     m_stdTextStyle = AcDbObjectId::kNull;
     m_massTextStyle = AcDbObjectId::kNull;
     m_stats = Statistics{};
     TvxConvDimProto::ResetArrowCache();
-}
-
-void GeomArxView::CloseDimStyles() {
-    if (m_radialDimStyle && m_radialDimStyle != m_mainDimStyle) m_radialDimStyle->close();
-    if (m_mainDimStyle) m_mainDimStyle->close();
-    m_mainDimStyle = nullptr;
-    m_radialDimStyle = nullptr;
 }
 
 void GeomArxView::SetReportFile(const wchar_t* name) {
@@ -276,15 +256,4 @@ void GeomArxView::CollectScales(std::vector<double>& scales, const ISGroupGeom* 
         if (!pen) continue;
         if (std::find(scales.begin(), scales.end(), pen->scale) == scales.end()) scales.push_back(pen->scale);
     }
-}
-
-double GeomArxView::DirectionAngle(double x, double y) {
-    constexpr double pi = 3.14159265358979323846;
-    if (x == 0) return y > 0 ? pi / 2 : 3 * pi / 2;
-    if (y == 0) return x > 0 ? 0.0 : pi;
-    const double t = std::atan(std::fabs(y) / std::fabs(x));
-    if (x > 0 && y > 0) return t;
-    if (x < 0 && y > 0) return pi - t;
-    if (x < 0 && y < 0) return pi + t;
-    return 2 * pi - t;
 }
