@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "ConversionTree.h"
+#include "common/RegKey.h"
 #include "win/WinTypes.h"
 
 namespace convtree {
@@ -35,13 +36,12 @@ public:
     // Opens root + "\" + subkey (the root itself for an empty subkey) under
     // HKEY_LOCAL_MACHINE for reading.
     explicit ConvTreeKey(std::wstring_view subkey, std::wstring_view root = kRootW);
-    ~ConvTreeKey();
     ConvTreeKey(const ConvTreeKey&) = delete;
     ConvTreeKey& operator=(const ConvTreeKey&) = delete;
 
-    bool IsOpen() const { return m_key != nullptr; }
+    bool IsOpen() const { return m_key.IsOpen(); }
     LONG Status() const { return m_status; }
-    HKEY Handle() const { return m_key; }
+    HKEY Handle() const { return m_key.get(); }
 
     // The REG_SZ value of that name; nullopt when the key or the value is
     // missing, the value is of another type or longer than maxChars characters.
@@ -59,7 +59,7 @@ public:
     LONG ForEachSubkey(const std::function<bool(std::wstring_view)>& visit) const;
 
 private:
-    HKEY m_key = nullptr;
+    cvreg::RegKey m_key;
     LONG m_status = ERROR_INVALID_HANDLE;
 };
 

@@ -31,55 +31,37 @@ ConvTreeKey::ConvTreeKey(std::wstring_view subkey, std::wstring_view root) {
         path += L'\\';
         path += subkey;
     }
-    HKEY key = nullptr;
-    m_status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key);
-    if (m_status == ERROR_SUCCESS) m_key = key;
-}
-
-ConvTreeKey::~ConvTreeKey() {
-    if (m_key) RegCloseKey(m_key);
+    m_status = m_key.Open(HKEY_LOCAL_MACHINE, path);
 }
 
 std::optional<std::wstring> ConvTreeKey::QueryText(std::wstring_view name, std::size_t maxChars) const {
-    if (!m_key) return std::nullopt;
-    const std::wstring valueName(name);
-    for (int attempt = 0; attempt < kEnumRetries; ++attempt) {
-        DWORD type = 0;
-        DWORD size = 0;
-        if (RegQueryValueExW(m_key, valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-            return std::nullopt;
-        if (type != REG_SZ) return std::nullopt;
-        std::vector<BYTE> data(size);
-        const LONG rc = RegQueryValueExW(m_key, valueName.c_str(), nullptr, &type, data.data(), &size);
-        if (rc == ERROR_MORE_DATA) continue;
-        if (rc != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
-        data.resize(size);
-        std::wstring text(TextFromData(WideFromBytes(data)));
-        if (text.size() > maxChars) return std::nullopt;
-        return text;
-    }
-    return std::nullopt;
+    std::wstring text;
+    if (cvreg::QueryText(m_key.get(), std::wstring(name).c_str(), text,
+                         {.expandable = false, .maxChars = maxChars}) != cvreg::TextRead::Text)
+        return std::nullopt;
+    return text;
 }
 
 std::optional<int> ConvTreeKey::QueryFirstByte(std::wstring_view name) const {
-    if (!m_key) return std::nullopt;
+    if (!m_key.IsOpen()) return std::nullopt;
     const std::wstring valueName(name);
     DWORD size = 0;
-    if (RegQueryValueExW(m_key, valueName.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(m_key.get(), valueName.c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
         return std::nullopt;
     std::vector<BYTE> data(size);
-    if (RegQueryValueExW(m_key, valueName.c_str(), nullptr, nullptr, data.data(), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(m_key.get(), valueName.c_str(), nullptr, nullptr, data.data(), &size) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     data.resize(size);
     return FirstByte(data);
 }
 
 LONG ConvTreeKey::ForEachValue(const std::function<bool(const Value&)>& visit) const {
-    if (!m_key) return m_status == ERROR_SUCCESS ? ERROR_INVALID_HANDLE : m_status;
+    if (!m_key.IsOpen()) return m_status == ERROR_SUCCESS ? ERROR_INVALID_HANDLE : m_status;
     DWORD maxName = 0;
     DWORD maxData = 0;
-    LONG rc = RegQueryInfoKeyW(m_key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
-                               &maxData, nullptr, nullptr);
+    LONG rc = RegQueryInfoKeyW(m_key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               &maxName, &maxData, nullptr, nullptr);
     if (rc != ERROR_SUCCESS) return rc;
     std::vector<wchar_t> name(maxName + 1);
     std::vector<BYTE> data(maxData + 1);
@@ -90,9 +72,10 @@ LONG ConvTreeKey::ForEachValue(const std::function<bool(const Value&)>& visit) c
         for (int attempt = 0;; ++attempt) {
             nameLength = static_cast<DWORD>(name.size());
             size = static_cast<DWORD>(data.size());
-            rc = RegEnumValueW(m_key, index, name.data(), &nameLength, nullptr, &type, data.data(), &size);
+            rc = RegEnumValueW(m_key.get(), index, name.data(), &nameLength, nullptr, &type, data.data(),
+                               &size);
             if (rc != ERROR_MORE_DATA || attempt + 1 == kEnumRetries) break;
-            if (RegQueryInfoKeyW(m_key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+            if (RegQueryInfoKeyW(m_key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                  &maxName, &maxData, nullptr, nullptr) != ERROR_SUCCESS)
                 break;
             name.resize(std::max<std::size_t>(name.size(), maxName + 1));
@@ -107,16 +90,16 @@ LONG ConvTreeKey::ForEachValue(const std::function<bool(const Value&)>& visit) c
 }
 
 LONG ConvTreeKey::ForEachSubkey(const std::function<bool(std::wstring_view)>& visit) const {
-    if (!m_key) return m_status == ERROR_SUCCESS ? ERROR_INVALID_HANDLE : m_status;
+    if (!m_key.IsOpen()) return m_status == ERROR_SUCCESS ? ERROR_INVALID_HANDLE : m_status;
     DWORD maxSubkey = 0;
-    LONG rc = RegQueryInfoKeyW(m_key, nullptr, nullptr, nullptr, nullptr, &maxSubkey, nullptr, nullptr,
+    LONG rc = RegQueryInfoKeyW(m_key.get(), nullptr, nullptr, nullptr, nullptr, &maxSubkey, nullptr, nullptr,
                                nullptr, nullptr, nullptr, nullptr);
     if (rc != ERROR_SUCCESS) return rc;
     // Key names are at most 255 characters.
     std::vector<wchar_t> name(std::max<DWORD>(maxSubkey, 255) + 1);
     for (DWORD index = 0;; ++index) {
         DWORD length = static_cast<DWORD>(name.size());
-        rc = RegEnumKeyExW(m_key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        rc = RegEnumKeyExW(m_key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
         if (rc != ERROR_SUCCESS) return rc;
         if (!visit(std::wstring_view(name.data(), length))) return ERROR_SUCCESS;

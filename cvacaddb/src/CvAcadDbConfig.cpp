@@ -6,6 +6,7 @@
 
 #include "CRVNInputPointFilter.h"
 #include "ConvTreeKey.h"
+#include "common/RegKey.h"
 #include "CVMUtils.h"
 #include "CvMessages.h"
 #include "EditorReactor.h"
@@ -33,54 +34,13 @@ constexpr int kMsgKMDJointName = 136;
 constexpr int kMsgKMDAttElementName = 137;
 constexpr int kMsgKMDElementName = 138;
 
-class Key {
-public:
-    Key() = default;
-    ~Key() {
-        if (m_key) RegCloseKey(m_key);
-    }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    LONG Open(HKEY hive, const wchar_t* path, REGSAM access) {
-        return RegOpenKeyExW(hive, path, 0, access, &m_key);
-    }
-    LONG Create(HKEY hive, const wchar_t* path) {
-        return RegCreateKeyExW(hive, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                               &m_key, nullptr);
-    }
-    HKEY get() const { return m_key; }
+using cvreg::TextRead;
 
-private:
-    HKEY m_key = nullptr;
-};
-
-enum class TextRead { Missing, OtherType, Text };
-
-// A text value of any length: REG_SZ or REG_EXPAND_SZ, ending at its length
-// or its first terminator.
+// A text value of any length of the key `keyPath` (see common/RegKey.h).
 TextRead QueryText(HKEY hive, const wchar_t* keyPath, const wchar_t* name, std::wstring& text) {
-    Key key;
-    if (!keyPath || key.Open(hive, keyPath, KEY_READ) != ERROR_SUCCESS) return TextRead::Missing;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        DWORD type = REG_NONE;
-        DWORD size = 0;
-        if (RegQueryValueExW(key.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-            return TextRead::Missing;
-        if (type != REG_SZ && type != REG_EXPAND_SZ) return TextRead::OtherType;
-        std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
-        DWORD got = static_cast<DWORD>(data.size() * sizeof(wchar_t));
-        const LONG status =
-            RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got);
-        if (status == ERROR_MORE_DATA) continue; // it grew meanwhile
-        if (status != ERROR_SUCCESS) return TextRead::Missing;
-        if (type != REG_SZ && type != REG_EXPAND_SZ) return TextRead::OtherType;
-        const std::size_t chars = got / sizeof(wchar_t);
-        text.assign(data.data(), chars);
-        const std::size_t end = text.find(L'\0');
-        if (end != std::wstring::npos) text.resize(end);
-        return TextRead::Text;
-    }
-    return TextRead::Missing;
+    cvreg::RegKey key;
+    if (!keyPath || key.Open(hive, keyPath) != ERROR_SUCCESS) return TextRead::Missing;
+    return cvreg::QueryText(key.get(), name, text);
 }
 
 // The user's temporary folder, ending with a backslash ("" when none is known).
@@ -159,7 +119,7 @@ const wchar_t* CvAcadDbConfig::Buffer(const std::wstring* text) {
 
 int CvAcadDbConfig::ReadRegistryInt(HKEY hive, const wchar_t* keyPath, const wchar_t* name,
                                     int defaultValue) {
-    Key key;
+    cvreg::RegKey key;
     if (!keyPath || key.Open(hive, keyPath, KEY_READ) != ERROR_SUCCESS) return defaultValue;
     DWORD type = REG_NONE;
     BYTE data[4] = {};
@@ -182,7 +142,7 @@ const wchar_t* CvAcadDbConfig::ReadRegistryString(HKEY hive, const wchar_t* keyP
 }
 
 LONG CvAcadDbConfig::WriteRegistryInt(HKEY hive, const wchar_t* keyPath, const wchar_t* name, int value) {
-    Key key;
+    cvreg::RegKey key;
     if (!keyPath) return ERROR_INVALID_PARAMETER;
     const LONG status = key.Create(hive, keyPath);
     if (status != ERROR_SUCCESS) return status;
@@ -194,11 +154,10 @@ LONG CvAcadDbConfig::WriteRegistryInt(HKEY hive, const wchar_t* keyPath, const w
 LONG CvAcadDbConfig::WriteRegistryString(HKEY hive, const wchar_t* keyPath, const wchar_t* name,
                                          const wchar_t* text) {
     if (!keyPath || !name || !text) return ERROR_INVALID_PARAMETER;
-    Key key;
+    cvreg::RegKey key;
     const LONG status = key.Create(hive, keyPath);
     if (status != ERROR_SUCCESS) return status;
-    const DWORD bytes = static_cast<DWORD>((std::wcslen(text) + 1) * sizeof(wchar_t));
-    RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes);
+    cvreg::SetText(key.get(), name, text);
     return ERROR_SUCCESS;
 }
 
@@ -603,7 +562,7 @@ LONG CvAcadDbConfig::SetLoadCtrls(int reasons) {
 void CvAcadDbConfig::LoadDefaultGroupAttributes() {
     m_defaultGroupAttributes.clear();
     const std::wstring keyPath = UserKey(kDefaultGroupAttributes);
-    Key key;
+    cvreg::RegKey key;
     if (key.Open(HKEY_CURRENT_USER, keyPath.c_str(), KEY_READ) != ERROR_SUCCESS) return;
     for (DWORD index = 0;; ++index) {
         wchar_t name[256] = {};
@@ -632,7 +591,7 @@ void CvAcadDbConfig::SaveDefaultGroupAttributes() {
 }
 
 LONG CvAcadDbConfig::ClearDefaultGroupAttributes() {
-    Key key;
+    cvreg::RegKey key;
     const LONG status = key.Open(HKEY_CURRENT_USER, UserKey(kDefaultGroupAttributes).c_str(), KEY_ALL_ACCESS);
     if (status != ERROR_SUCCESS) return status;
     while (true) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/RegKey.h"
 #include "ed/aced.h"
 #include "kmd/KmdEngine.h"
 #include "win/Environment.h"
@@ -10,26 +11,9 @@
 
 namespace {
 
-// Values are read into 1024 bytes of UTF-16: 511 characters and the terminator.
-constexpr DWORD kValueChars = 512;
-
-bool ReadText(HKEY key, const wchar_t* name, std::wstring& text) {
-    wchar_t buffer[kValueChars] = {};
-    DWORD type = REG_NONE;
-    DWORD size = sizeof buffer;
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
-        return false;
-    if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
-    if (size % sizeof(wchar_t) != 0) return false;
-    const DWORD chars = size / sizeof(wchar_t);
-    if (chars == 0) {
-        text.clear();
-        return true;
-    }
-    if (buffer[chars - 1] != L'\0') return false;
-    text.assign(buffer, chars - 1);
-    return true;
-}
+// Values are read as into 1024 bytes of UTF-16: at most 511 characters and
+// the terminator, which must be there.
+constexpr cvreg::TextRules kProductText{.expandable = true, .maxChars = 511, .needsTerminator = true};
 
 struct EnvState {
     std::unique_ptr<AppEnv> env;
@@ -61,8 +45,8 @@ AppEnv::AppEnv() {
     }
 
     const std::wstring prefix = L"HKEY_LOCAL_MACHINE\\" + m_keyPath + L"\n";
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    cvreg::RegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, m_keyPath) != ERROR_SUCCESS)
         throw Error{prefix + L"Key kann nicht geöffnet werden."};
     struct Field {
         const wchar_t* name;
@@ -73,12 +57,9 @@ AppEnv::AppEnv() {
                             {L"ProductName", &m_productName},
                             {L"AcadProfileTemplate", &m_acadProfileTemplate}};
     for (const Field& field : fields) {
-        if (!ReadText(key, field.name, *field.target)) {
-            RegCloseKey(key);
+        if (cvreg::QueryText(key.get(), field.name, *field.target, kProductText) != cvreg::TextRead::Text)
             throw Error{prefix + field.name + L": Value kann nicht gelesen werden."};
-        }
     }
-    RegCloseKey(key);
     m_libraryFolder = m_location + L"lib\\" + m_product + L"\\";
     m_helpFolder = m_libraryFolder + L"help\\";
 }
