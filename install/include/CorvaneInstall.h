@@ -2,8 +2,8 @@
 // values under HKEY_LOCAL_MACHINE that the modules read to find their files,
 // and the installation folder with those files.
 //
-// cvhost lays it out when it starts on a root without one; tests do the same
-// on a temporary root.
+// The program cvinstall lays it out; the host starts it, as the set-up of a
+// new machine, on a root without one. Tests do the same on a temporary root.
 #pragma once
 
 #include <filesystem>
@@ -34,11 +34,15 @@ struct InstallResult {
 // key, copies the installation files into the default folder (files already
 // there are kept), links the suite's programs built beside the running one
 // into its folder "bin" as the modules start them ("bin\tvx2dwgconfig.exe",
-// "bin\CreateCorvaneProfile.exe", "bin\CorvaneAppMgr.exe") and then writes
-// the product values `Location`, `AcadVer`, `ProductName`,
+// "bin\CreateCorvaneProfile.exe", "bin\CorvaneAppMgr.exe"), adds the support
+// folder (SupportFolder) to the support path of the host's current profile
+// (value "ACAD" of HKEY_CURRENT_USER
+// "Software\Autodesk\AutoCAD\<AcadVer>\<CurVer>\Profiles\<profile>\General";
+// only where the host is registered) and then
+// writes the product values `Location`, `AcadVer`, `ProductName`,
 // `AcadProfileTemplate`, `AcadDrawingTemplate` and `Revision`. The values are
-// written last, so a failed copy is tried again at the next start. An
-// installed machine only gets the links it lacks.
+// written last, so a failed step is tried again at the next start. An
+// installed machine only gets the links and the profile's folder it lacks.
 InstallResult EnsureDefaultInstallation();
 
 // The installation's support folder for the host ("acad" under `Location`,

@@ -1,7 +1,10 @@
 #include "CorvaneInstall.h"
 
+#include <algorithm>
 #include <string>
 
+#include "common/RegKey.h"
+#include "win/CodePage.h"
 #include "win/Registry.h"
 #include "win/WinFile.h"
 #include "win/WinShell.h"
@@ -12,27 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Key {
-public:
-    ~Key() {
-        if (m_key) RegCloseKey(m_key);
-    }
-    HKEY* out() { return &m_key; }
-    HKEY get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
-
-LONG SetText(HKEY key, const wchar_t* name, const std::wstring& text) {
-    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-}
-
 bool HasProductKey() {
-    Key key;
-    const std::wstring path(kProductKey);
-    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.out()) == ERROR_SUCCESS;
+    cvreg::RegKey key;
+    return key.Open(HKEY_LOCAL_MACHINE, std::wstring(kProductKey)) == ERROR_SUCCESS;
 }
 
 bool IsFolder(const std::wstring& path) {
@@ -121,19 +106,46 @@ DWORD LinkPrograms(const std::wstring& location) {
 
 // The product value `Location`, or empty.
 std::wstring ProductLocation() {
-    Key key;
-    const std::wstring keyPath(kProductKey);
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS)
-        return std::wstring();
-    // The size in bytes, two per character, as the platform counts text data;
-    // it stays inside the buffer whatever the width of wchar_t.
-    wchar_t location[MAX_PATH] = {};
-    DWORD type = 0, size = (MAX_PATH - 1) * 2;
-    if (RegQueryValueExW(key.get(), L"Location", nullptr, &type, reinterpret_cast<BYTE*>(location), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_SZ)
-        return std::wstring();
+    cvreg::RegKey key;
+    std::wstring location;
+    if (key.Open(HKEY_LOCAL_MACHINE, std::wstring(kProductKey)) == ERROR_SUCCESS)
+        cvreg::QueryText(key.get(), L"Location", location, {.expandable = false, .maxChars = MAX_PATH - 1});
     return location;
+}
+
+// The support path of the host's current profile, as the host reads it at
+// its start: value "ACAD" of HKEY_CURRENT_USER
+// "Software\Autodesk\AutoCAD\<release>\<CurVer>\Profiles\<profile>\General",
+// folders separated by ";" (the profile named by the default value of
+// "Profiles", else "<<Unnamed Profile>>"). The
+// installation's support folder is added to it when it lacks it; a machine
+// without the host's registration has no profile to add it to.
+LONG AddSupportFolderToHostProfile(const std::wstring& folder) {
+    const std::wstring release = L"Software\\Autodesk\\AutoCAD\\" + std::wstring(kAcadVersion);
+    cvreg::RegKey releaseKey;
+    std::wstring curVer;
+    if (releaseKey.Open(HKEY_CURRENT_USER, release) != ERROR_SUCCESS ||
+        cvreg::QueryText(releaseKey.get(), L"CurVer", curVer) != cvreg::TextRead::Text || curVer.empty())
+        return ERROR_SUCCESS;
+    const std::wstring profiles = release + L"\\" + curVer + L"\\Profiles";
+    cvreg::RegKey profilesKey;
+    std::wstring profile;
+    if (profilesKey.Open(HKEY_CURRENT_USER, profiles) == ERROR_SUCCESS)
+        cvreg::QueryText(profilesKey.get(), nullptr, profile);
+    if (profile.empty()) profile = L"<<Unnamed Profile>>";
+    cvreg::RegKey general;
+    const LONG status = general.Create(HKEY_CURRENT_USER, profiles + L"\\" + profile + L"\\General");
+    if (status != ERROR_SUCCESS) return status;
+    std::wstring path;
+    cvreg::QueryText(general.get(), L"ACAD", path);
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t end = std::min(path.find(L';', start), path.size());
+        if (CompareStringOrdinal(path.c_str() + start, static_cast<int>(end - start), folder.c_str(),
+                                 static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL)
+            return ERROR_SUCCESS;
+        start = end + 1;
+    }
+    return cvreg::SetText(general.get(), L"ACAD", path.empty() ? folder : path + L";" + folder);
 }
 
 } // namespace
@@ -150,8 +162,11 @@ fs::path InstallationSource() {
 
 InstallResult EnsureDefaultInstallation() {
     if (HasProductKey()) {
-        // A machine laid out before its programs were linked gets the links.
+        // A machine laid out before its programs were linked, or before the
+        // host's profile knew its support folder, gets what it lacks.
         LinkPrograms(ProductLocation());
+        if (const std::wstring support = SupportFolder(); !support.empty())
+            AddSupportFolderToHostProfile(support);
         return {InstallOutcome::AlreadyInstalled, std::wstring()};
     }
 
@@ -172,25 +187,29 @@ InstallResult EnsureDefaultInstallation() {
     if (error != ERROR_SUCCESS)
         return {InstallOutcome::Failed,
                 L"The programs could not be linked into " + location + L"bin: " + ErrorMessage(error)};
+    LONG status = AddSupportFolderToHostProfile(location + L"acad");
+    if (status != ERROR_SUCCESS)
+        return {InstallOutcome::Failed, L"The host's profile could not be given the support folder " +
+                                            location + L"acad, error " + std::to_wstring(status) + L"."};
 
-    Key key;
+    cvreg::RegKey key;
     const std::wstring keyPath(kProductKey);
-    LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_ALL_ACCESS, nullptr, key.out(), nullptr);
+    status = key.Create(HKEY_LOCAL_MACHINE, keyPath);
     if (status == ERROR_SUCCESS) {
         const DWORD revision = 0;
         const LONG results[] = {
-            SetText(key.get(), L"Location", location),
-            SetText(key.get(), L"AcadVer", std::wstring(kAcadVersion)),
-            SetText(key.get(), L"ProductName", std::wstring(kProductName)),
-            SetText(key.get(), L"AcadProfileTemplate", location + L"acad\\corvane2024.arg"),
-            SetText(key.get(), L"AcadDrawingTemplate", location + L"template\\corvane2024.dwt"),
+            cvreg::SetText(key.get(), L"Location", location),
+            cvreg::SetText(key.get(), L"AcadVer", std::wstring(kAcadVersion)),
+            cvreg::SetText(key.get(), L"ProductName", std::wstring(kProductName)),
+            cvreg::SetText(key.get(), L"AcadProfileTemplate", location + L"acad\\corvane2024.arg"),
+            cvreg::SetText(key.get(), L"AcadDrawingTemplate", location + L"template\\corvane2024.dwt"),
             RegSetValueExW(key.get(), L"Revision", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&revision),
                            sizeof revision),
         };
         for (LONG result : results)
             if (result != ERROR_SUCCESS) status = result;
     }
+    key.Close();
     if (status != ERROR_SUCCESS) {
         // A half-written key would count as an installation at the next start.
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());

@@ -89,8 +89,8 @@ TEST_F(CvdbInstall, ExistingInstallationIsLeftAlone) {
     EXPECT_EQ(ProductText(L"Location"), L"C:\\Program Files\\Wexmoor\\Corvane 2024\\");
 }
 
-// The host's support files lie in the support folder that cvhost puts on
-// the support path, with the names the modules load by.
+// The host's support files lie in the support folder that the set-up puts
+// on the support path of the host's profile, with the names the modules load by.
 TEST_F(CvdbInstall, SupportFolderHoldsLinetypeAndPatternFiles) {
     EXPECT_EQ(cvinstall::SupportFolder(), L"");
     ASSERT_EQ(cvinstall::EnsureDefaultInstallation().outcome, cvinstall::InstallOutcome::LaidOut);
@@ -107,6 +107,48 @@ TEST_F(CvdbInstall, SupportFolderHoldsLinetypeAndPatternFiles) {
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find(std::string("\r\n") + c.entry), std::string::npos) << c.entry;
     }
+}
+
+// The support folder goes into the support path of the host's current
+// profile, once, where the host is registered; elsewhere there is no profile.
+TEST_F(CvdbInstall, SupportFolderJoinsTheHostProfile) {
+    const std::wstring profiles = L"Software\\Autodesk\\AutoCAD\\R24.0\\ACAD-7101:407\\Profiles";
+    auto profileText = [&](const std::wstring& profile) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, (profiles + L"\\" + profile + L"\\General").c_str(), 0, KEY_READ,
+                          &key) != ERROR_SUCCESS)
+            return std::wstring(L"<no key>");
+        wchar_t buffer[512] = {};
+        DWORD type = 0, size = sizeof buffer - sizeof(wchar_t);
+        RegQueryValueExW(key, L"ACAD", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+        RegCloseKey(key);
+        return std::wstring(buffer);
+    };
+    auto setText = [](const std::wstring& path, const wchar_t* name, const std::wstring& text) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    };
+    const std::wstring folder = L"C:\\Program Files\\Wexmoor\\Corvane 2024\\acad";
+
+    // No host on the machine: the installation is made without a profile.
+    ASSERT_EQ(cvinstall::EnsureDefaultInstallation().outcome, cvinstall::InstallOutcome::LaidOut);
+    EXPECT_EQ(profileText(L"<<Unnamed Profile>>"), L"<no key>");
+
+    // The host registered, with a current profile of its own that has a
+    // support path: the folder is added once, at the end.
+    setText(L"Software\\Autodesk\\AutoCAD\\R24.0", L"CurVer", L"ACAD-7101:407");
+    setText(profiles, nullptr, L"Mine");
+    setText(profiles + L"\\Mine\\General", L"ACAD", L"D:\\Own");
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(cvinstall::EnsureDefaultInstallation().outcome,
+                  cvinstall::InstallOutcome::AlreadyInstalled);
+    EXPECT_EQ(profileText(L"Mine"), L"D:\\Own;" + folder);
+    EXPECT_EQ(profileText(L"<<Unnamed Profile>>"), L"<no key>");
 }
 
 } // namespace

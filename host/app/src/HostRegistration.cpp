@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "win/Registry.h"
 #include "win/TextCodec.h"
@@ -15,20 +17,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const wchar_t* kSuiteKey = L"SOFTWARE\\Wexmoor Software Entwicklungs GmbH\\Q9Z4\\5.30";
-constexpr const wchar_t* kDefaultRelease = L"R24.0";
-
-// A text value, or `fallback` when it is missing.
+// A text value of any length (up to its first null), or `fallback` when it
+// is missing, empty or not text.
 std::wstring ReadText(HKEY root, const std::wstring& path, const wchar_t* name, const wchar_t* fallback) {
     HKEY key = nullptr;
     std::wstring value = fallback;
     if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
-    wchar_t buffer[260] = {};
-    DWORD type = 0, size = sizeof buffer - sizeof(wchar_t);
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) ==
-            ERROR_SUCCESS &&
-        type == REG_SZ && buffer[0])
-        value = buffer;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
+        std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
+        size = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));
+        if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_SZ && buffer[0])
+            value = buffer.data();
+    }
     RegCloseKey(key);
     return value;
 }
@@ -47,13 +50,14 @@ LONG WriteText(HKEY root, const std::wstring& path, const wchar_t* name, const s
 } // namespace
 
 bool EnsureHostRegistration(std::wstring& error) {
-    const std::wstring release = ReadText(HKEY_LOCAL_MACHINE, kSuiteKey, L"AcadVer", kDefaultRelease);
-    const std::wstring releaseKey = L"Software\\Autodesk\\AutoCAD\\" + release;
+    const std::wstring releaseKey = L"Software\\Autodesk\\AutoCAD\\" + std::wstring(kRelease);
+    // The machine's keys are below "SOFTWARE", as the platform writes it.
+    const std::wstring machineKey = L"SOFTWARE\\Autodesk\\AutoCAD\\" + std::wstring(kRelease);
     HKEY existing = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, releaseKey.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS) {
         RegCloseKey(existing);
     } else {
-        const std::wstring productKey = releaseKey + L"\\" + kCurVer;
+        const std::wstring productKey = machineKey + L"\\" + kCurVer;
         for (LONG status : {WriteText(HKEY_LOCAL_MACHINE, productKey, L"Location", kLocation),
                             WriteText(HKEY_LOCAL_MACHINE, productKey, L"ProductName", kProductName),
                             // The user's key last: it marks the registration as done.
@@ -67,7 +71,7 @@ bool EnsureHostRegistration(std::wstring& error) {
     // The program at the host's folder is this one.
     const std::wstring curVer = ReadText(HKEY_CURRENT_USER, releaseKey, L"CurVer", kCurVer);
     const std::wstring location =
-        ReadText(HKEY_LOCAL_MACHINE, releaseKey + L"\\" + curVer, L"Location", kLocation);
+        ReadText(HKEY_LOCAL_MACHINE, machineKey + L"\\" + curVer, L"Location", kLocation);
     const fs::path folder = win::MapPath(location);
     std::error_code ec;
     fs::create_directories(folder / "UserDataCache", ec);
@@ -87,6 +91,22 @@ bool EnsureHostRegistration(std::wstring& error) {
         }
     }
     return true;
+}
+
+std::vector<std::wstring> ProfileSupportFolders() {
+    const std::wstring releaseKey = L"Software\\Autodesk\\AutoCAD\\" + std::wstring(kRelease);
+    const std::wstring curVer = ReadText(HKEY_CURRENT_USER, releaseKey, L"CurVer", kCurVer);
+    const std::wstring profiles = releaseKey + L"\\" + curVer + L"\\Profiles";
+    const std::wstring profile = ReadText(HKEY_CURRENT_USER, profiles, nullptr, kDefaultProfile);
+    const std::wstring path =
+        ReadText(HKEY_CURRENT_USER, profiles + L"\\" + profile + L"\\General", L"ACAD", L"");
+    std::vector<std::wstring> folders;
+    for (std::size_t start = 0; start < path.size();) {
+        const std::size_t end = std::min(path.find(L';', start), path.size());
+        if (end > start) folders.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return folders;
 }
 
 } // namespace hostreg

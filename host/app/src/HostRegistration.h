@@ -1,22 +1,34 @@
 // What the host's own set-up leaves on a machine and the suite's set-up
 // programs read: the host's release and product keys, and the program at
-// its folder ("acad.exe") that starts it.
+// its folder ("acad.exe") that starts it; and the support path of the
+// host's profile, which those set-up programs extend.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace hostreg {
 
-// The host's product key below "Software\Autodesk\AutoCAD\<release>" and its folder.
+// The host's release, its product key below "Software\Autodesk\AutoCAD\<release>"
+// and its folder.
+inline constexpr const wchar_t* kRelease = L"R24.0";
 inline constexpr const wchar_t* kCurVer = L"ACAD-7101:407";
 inline constexpr const wchar_t* kLocation = L"C:\\Program Files\\Autodesk\\AutoCAD 2024";
 inline constexpr const wchar_t* kProductName = L"AutoCAD 2024";
 
 // On the first start on a root: HKCU "Software\Autodesk\AutoCAD\<release>"
-// `CurVer`, HKLM "...\<release>\<CurVer>" `Location` and `ProductName`,
-// the release being the one the suite was installed for (its `AcadVer`).
+// `CurVer`, HKLM "...\<release>\<CurVer>" `Location` and `ProductName`.
 // At every start: "<Location>\acad.exe" starts this program, and the
 // folder "<Location>\UserDataCache" exists. False with the reason.
 bool EnsureHostRegistration(std::wstring& error);
+
+// The profile the host starts with when none is current.
+inline constexpr const wchar_t* kDefaultProfile = L"<<Unnamed Profile>>";
+
+// The folders of the current profile's support path: the value "ACAD" of
+// HKCU "...\<release>\<CurVer>\Profiles\<profile>\General", separated by ";"
+// (the profile named by the default value of "...\Profiles", else
+// kDefaultProfile). Empty when there is none.
+std::vector<std::wstring> ProfileSupportFolders();
 
 } // namespace hostreg

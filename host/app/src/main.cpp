@@ -14,8 +14,8 @@
 
 #include "CvhostOptions.h"
 #include "DrawingPicture.h"
-#include "CorvaneInstall.h"
 #include "HostRegistration.h"
+#include "MachineSetup.h"
 #include "TerminalInput.h"
 #include "ui/UiHostCommands.h"
 #include "com/HostAutomation.h"
@@ -112,19 +112,21 @@ int main(int argc, char** argv) {
 
     // A root that is no usable folder stops cvhost before anything runs.
     if (!win::CheckRoot(win::ResolveRoot(opt.root), error)) return fail(error);
-    // A new stand-in machine gets the suite's default installation; without
-    // it the modules report their missing files themselves.
-    cvinstall::InstallResult installed = cvinstall::EnsureDefaultInstallation();
-    if (installed.outcome == cvinstall::InstallOutcome::Failed)
-        std::fprintf(stderr, "cvhost: %s\n", ed::toUtf8(installed.message).c_str());
-    // The installation's "acad" folder is on the host's support path, as its
-    // profile sets it: the host's linetype and pattern files lie there.
-    if (const std::wstring support = cvinstall::SupportFolder(); !support.empty())
-        ed::supportPath().push_back(support);
     // The host's own registration, as its set-up leaves it: the suite's
     // set-up programs find the host and start it through it.
     if (std::wstring regError; !hostreg::EnsureHostRegistration(regError))
         std::fprintf(stderr, "cvhost: %s\n", ed::toUtf8(regError).c_str());
+    // A new stand-in machine runs the set-up programs the build listed beside
+    // cvhost (the suite's default installation); without it the modules
+    // report their missing files themselves.
+    std::vector<std::string> setupErrors;
+    machine::RunMachineSetup(win::ExecutableFolder() / "machine-setup.txt", setupErrors);
+    for (const std::string& e : setupErrors)
+        std::fprintf(stderr, "cvhost: %s\n", e.c_str());
+    // The support path of the host's profile, where the set-up put the
+    // folders of the host's linetype and pattern files.
+    for (const std::wstring& folder : hostreg::ProfileSupportFolders())
+        ed::supportPath().push_back(folder);
 
     // Everything that decides whether there is any work is checked before the
     // first output file could be written.

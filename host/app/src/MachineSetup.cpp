@@ -1,0 +1,137 @@
+#include "MachineSetup.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "win/Registry.h"
+#include "win/TextCodec.h"
+#include "win/WinPath.h"
+
+extern char** environ;
+
+namespace machine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Hive {
+    std::wstring_view name;
+    HKEY key;
+};
+
+bool SplitKey(const std::wstring& full, HKEY& hive, std::wstring& path) {
+    for (const Hive& h : {Hive{L"HKEY_LOCAL_MACHINE\\", HKEY_LOCAL_MACHINE},
+                          Hive{L"HKEY_CURRENT_USER\\", HKEY_CURRENT_USER}}) {
+        if (full.size() > h.name.size() && full.starts_with(h.name)) {
+            hive = h.key;
+            path = full.substr(h.name.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+// Starts `program` with no arguments and its input from /dev/null; waits for
+// it. Empty when it ended with exit code 0, else what went wrong.
+std::string Run(const fs::path& program, unsigned long timeoutMs) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    std::string path = program.string();
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return "cannot start " + path + ": " + std::strerror(rc);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0) return "lost " + path;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return program.filename().string() + " did not end in time and was stopped";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    if (WIFEXITED(status))
+        return program.filename().string() + " ended with exit code " + std::to_string(WEXITSTATUS(status));
+    return program.filename().string() + " ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+} // namespace
+
+bool ParseSetupList(const std::string& text, std::vector<SetupStep>& steps, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const auto fail = [&](const char* why) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        };
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos || space + 1 == line.size())
+            return fail("no registry key after the program");
+        SetupStep step{win::Utf8ToWide(line.substr(0, space)), win::Utf8ToWide(line.substr(space + 1))};
+        if (step.program.find_first_of(L"/\\") != std::wstring::npos || step.program == L"." ||
+            step.program == L"..")
+            return fail("the program is not a file name");
+        HKEY hive = nullptr;
+        std::wstring path;
+        if (!SplitKey(step.key, hive, path))
+            return fail("the key is not below HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER");
+        steps.push_back(std::move(step));
+    }
+    return true;
+}
+
+bool HasKey(const std::wstring& key) {
+    HKEY hive = nullptr;
+    std::wstring path;
+    if (!SplitKey(key, hive, path)) return false;
+    HKEY open = nullptr;
+    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS) return false;
+    RegCloseKey(open);
+    return true;
+}
+
+void RunMachineSetup(const fs::path& list, std::vector<std::string>& errors, unsigned long timeoutMs) {
+    std::error_code ec;
+    if (!fs::exists(list, ec)) return;
+    std::ifstream in(list, std::ios::binary);
+    if (!in) {
+        errors.push_back("machine set-up: cannot read " + list.string());
+        return;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<SetupStep> steps;
+    std::string error;
+    if (!ParseSetupList(text, steps, error)) {
+        errors.push_back("machine set-up: " + list.string() + ": " + error);
+        return;
+    }
+    for (const SetupStep& step : steps) {
+        if (HasKey(step.key)) continue;
+        if (std::string why = Run(list.parent_path() / win::WideToUtf8(step.program), timeoutMs);
+            !why.empty())
+            errors.push_back("machine set-up: " + why);
+    }
+}
+
+} // namespace machine

@@ -1,0 +1,44 @@
+// cvinstall [--root DIR]: lays out the suite's default installation on a
+// machine that has none (see CorvaneInstall.h); on an installed machine it
+// only adds what is missing. The host's set-up list starts it on a new
+// machine. Exit status: 0 installed (now or before), 1 the installation
+// failed (the reason on the error output) or wrong arguments.
+#include <cstdio>
+#include <string>
+
+#include "CorvaneInstall.h"
+#include "win/CodePage.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: cvinstall [--root DIR]\n";
+
+std::string Utf8(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string bytes(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size,
+                            nullptr, nullptr);
+    return bytes;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring arg = argv[i];
+        if (arg == L"--help" || arg == L"-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    const cvinstall::InstallResult result = cvinstall::EnsureDefaultInstallation();
+    if (result.outcome == cvinstall::InstallOutcome::Failed) {
+        std::fprintf(stderr, "cvinstall: %s\n", Utf8(result.message).c_str());
+        return 1;
+    }
+    return 0;
+}
