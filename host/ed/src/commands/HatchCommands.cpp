@@ -120,46 +120,137 @@ bool yesNoAnswer(const Token& t, const std::wstring& w, bool& flag) {
     return true;
 }
 
-// What BOUNDARY and BHATCH share: the candidate set of their advanced options
-// (everything visible in the current space, or a new selection) and the
-// island detection, both of which the tracing around a point uses.
+// The hatching styles' prompt of BHATCH and HATCHEDIT.
+constexpr const wchar_t* kStylePrompt = L"\nEnter hatching style [Ignore/Outer/Normal] <Normal>: ";
+
+// An answer to kStylePrompt (Enter is Normal); false for any other answer.
+bool styleAnswer(const Token& t, const std::wstring& w, AcDbHatch::HatchStyle& style) {
+    if (isKeyword(w, L"I", L"IGNORE"))
+        style = AcDbHatch::kIgnore;
+    else if (isKeyword(w, L"O", L"OUTER"))
+        style = AcDbHatch::kOuter;
+    else if (isKeyword(w, L"N", L"NORMAL") || t.kind == Token::Kind::Enter)
+        style = AcDbHatch::kNormal;
+    else
+        return false;
+    return true;
+}
+
+// What BOUNDARY and BHATCH share: their advanced options, a menu from which
+// each answer leads to an option and back. Two options are the same in both,
+// the candidate set (everything visible in the current space, or a new
+// selection) and the island detection, which the tracing around a point
+// uses; the command's own options have stages of the command, from which it
+// comes back to the menu with toMenu(). Enter at the menu leaves it. While
+// the options are asked, the command's own stages wait.
 class TracingCommand : public CommandBase {
+public:
+    bool wantsPoint() const final { return !inOptions() && atPoint(); }
+    std::wstring prompt() const final { return inOptions() ? optionsPrompt() : stagePrompt(); }
+    Step feed(const Token& t) final {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        const std::wstring w = answerWord(t);
+        return inOptions() ? feedOptions(t, w) : feedStage(t, w);
+    }
+
 protected:
+    explicit TracingCommand(const wchar_t* menuPrompt) : m_menuPrompt(menuPrompt) {}
+
+    // The command's own stages: whether it asks for a point, its prompt and
+    // an answer (`w` the answer's word).
+    virtual bool atPoint() const = 0;
+    virtual std::wstring stagePrompt() const = 0;
+    virtual Step feedStage(const Token& t, const std::wstring& w) = 0;
+    // A word at the menu that names neither shared option: true when it is
+    // one of the command's own (the command has gone to its stage).
+    virtual bool ownOption(const std::wstring& w) = 0;
+    // After the island answer: back to the menu, unless the command asks more.
+    virtual void islandsAnswered() { toMenu(); }
+
     bool traceAt(const AcGePoint3d& wcs, cvdb::Boundary& b) const {
         return traceAround(wcs, m_islands, m_useSet ? &m_set : nullptr, b);
     }
-    // The answer to "[New/Everything]": false (reported) when it is neither;
-    // else `selecting` tells whether a new selection in m_sel begins.
-    bool candidateSetAnswer(const Token& t, const std::wstring& w, bool& selecting) {
-        selecting = isKeyword(w, L"N", L"NEW");
-        if (selecting) {
-            m_sel = SelectionCollector();
-            return true;
-        }
-        if (t.kind != Token::Kind::Enter && !isKeyword(w, L"E", L"EVERYTHING")) {
-            invalid(L"Invalid option keyword.");
-            return false;
-        }
-        m_useSet = false; // everything visible in the current space
-        return true;
-    }
-    // Feeds the selection of a new candidate set; true once it is complete
-    // (an empty selection keeps the set there was), else `step` is the
-    // command's answer for now.
-    bool candidateSetSelected(const Token& t, Step& step) {
-        if (!selectionDone(m_sel, t, step)) return false;
-        if (!m_sel.ids().empty()) {
-            m_set = m_sel.ids();
-            m_useSet = true;
-        }
-        m_sel = SelectionCollector();
-        return true;
-    }
+    void toMenu() { m_options = Options::Menu; }
 
     SelectionCollector m_sel;
     bool m_islands = true;
 
 private:
+    enum class Options { Off, Menu, BoundarySet, SelectSet, Islands };
+
+    // Whether the answer goes to the shared options (the menu, or one of the
+    // two shared options).
+    bool inOptions() const { return m_options != Options::Off; }
+
+    std::wstring optionsPrompt() const {
+        switch (m_options) {
+        case Options::Menu:
+            return m_menuPrompt;
+        case Options::BoundarySet:
+            return L"\nSpecify candidate set for boundary [New/Everything] <Everything>: ";
+        case Options::SelectSet:
+            return m_sel.prompt();
+        case Options::Islands:
+            return std::wstring(L"\nDo you want island detection? [Yes/No] <") + (m_islands ? L"Y" : L"N") +
+                   L">: ";
+        case Options::Off:
+            break;
+        }
+        return L"";
+    }
+
+    Step feedOptions(const Token& t, const std::wstring& w) {
+        switch (m_options) {
+        case Options::Menu:
+            if (t.kind == Token::Kind::Enter)
+                m_options = Options::Off;
+            else if (isKeyword(w, L"B", L"BOUNDARY"))
+                m_options = Options::BoundarySet;
+            else if (isKeyword(w, L"I", L"ISLAND"))
+                m_options = Options::Islands;
+            else if (ownOption(w))
+                m_options = Options::Off;
+            else
+                invalid(L"Invalid option keyword.");
+            return Step::More;
+        case Options::BoundarySet:
+            if (isKeyword(w, L"N", L"NEW")) {
+                m_sel = SelectionCollector();
+                m_options = Options::SelectSet;
+            } else if (t.kind != Token::Kind::Enter && !isKeyword(w, L"E", L"EVERYTHING")) {
+                invalid(L"Invalid option keyword.");
+            } else {
+                m_useSet = false; // everything visible in the current space
+                m_options = Options::Menu;
+            }
+            return Step::More;
+        case Options::SelectSet: {
+            // An empty selection keeps the set there was.
+            if (Step s; !selectionDone(m_sel, t, s)) return s;
+            if (!m_sel.ids().empty()) {
+                m_set = m_sel.ids();
+                m_useSet = true;
+            }
+            m_sel = SelectionCollector();
+            m_options = Options::Menu;
+            return Step::More;
+        }
+        case Options::Islands:
+            if (!yesNoAnswer(t, w, m_islands)) {
+                invalid(L"Invalid option keyword.");
+                return Step::More;
+            }
+            m_options = Options::Off;
+            islandsAnswered();
+            return Step::More;
+        case Options::Off:
+            break;
+        }
+        return Step::Failed;
+    }
+
+    const wchar_t* m_menuPrompt;
+    Options m_options = Options::Off;
     std::vector<AcDbObjectId> m_set; // the candidate set chosen, when m_useSet
     bool m_useSet = false;
 };
@@ -168,33 +259,25 @@ private:
 
 class BoundaryCommand : public TracingCommand {
 public:
-    bool wantsPoint() const override { return m_stage == Stage::Point; }
-    std::wstring prompt() const override {
+    BoundaryCommand() : TracingCommand(L"\nEnter an option [Boundary set/Island detection/Object type]: ") {}
+
+protected:
+    bool atPoint() const override { return m_stage == Stage::Point; }
+    std::wstring stagePrompt() const override {
         switch (m_stage) {
         case Stage::Point:
             return L"\nSpecify internal point or [Advanced options]: ";
-        case Stage::Advanced:
-            return L"\nEnter an option [Boundary set/Island detection/Object type]: ";
-        case Stage::BoundarySet:
-            return L"\nSpecify candidate set for boundary [New/Everything] <Everything>: ";
-        case Stage::Islands:
-            return std::wstring(L"\nDo you want island detection? [Yes/No] <") + (m_islands ? L"Y" : L"N") +
-                   L">: ";
         case Stage::RayCasting:
             return L"\nEnter type of ray casting [Nearest/+X/-X/+Y/-Y/Angle] <Nearest>: ";
         case Stage::RayAngle:
             return L"\nSpecify ray casting angle <0>: ";
-        case Stage::SelectSet:
-            return m_sel.prompt();
         case Stage::ObjectType:
             return std::wstring(L"\nEnter type of boundary object [Region/Polyline] <") +
                    (m_regions ? L"Region" : L"Polyline") + L">: ";
         }
         return L"";
     }
-    Step feed(const Token& t) override {
-        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-        const std::wstring w = answerWord(t);
+    Step feedStage(const Token& t, const std::wstring& w) override {
         switch (m_stage) {
         case Stage::Point: {
             if (t.kind == Token::Kind::Enter) {
@@ -206,7 +289,7 @@ public:
                 return Step::Done;
             }
             if (isKeyword(w, L"A", L"ADVANCED")) {
-                m_stage = Stage::Advanced;
+                toMenu();
                 return Step::More;
             }
             AcGePoint3d p;
@@ -217,40 +300,15 @@ public:
             trace(currentUcs().toWcs(p));
             return Step::More;
         }
-        case Stage::Advanced:
-            if (t.kind == Token::Kind::Enter)
-                m_stage = Stage::Point;
-            else if (isKeyword(w, L"B", L"BOUNDARY"))
-                m_stage = Stage::BoundarySet;
-            else if (isKeyword(w, L"I", L"ISLAND"))
-                m_stage = Stage::Islands;
-            else if (isKeyword(w, L"O", L"OBJECT"))
-                m_stage = Stage::ObjectType;
-            else
-                invalid(L"Invalid option keyword.");
-            return Step::More;
-        case Stage::BoundarySet:
-            if (bool selecting; candidateSetAnswer(t, w, selecting))
-                m_stage = selecting ? Stage::SelectSet : Stage::Advanced;
-            return Step::More;
-        case Stage::SelectSet: {
-            if (Step s; !candidateSetSelected(t, s)) return s;
-            m_stage = Stage::Advanced;
-            return Step::More;
-        }
-        case Stage::Islands:
-            if (!yesNoAnswer(t, w, m_islands)) {
-                invalid(L"Invalid option keyword.");
-                return Step::More;
-            }
-            m_stage = m_islands ? Stage::Advanced : Stage::RayCasting;
-            return Step::More;
         case Stage::RayCasting:
             if (t.kind != Token::Kind::Enter && !isRayKeyword(w)) {
                 invalid(L"Invalid option keyword.");
                 return Step::More;
             }
-            m_stage = isKeyword(w, L"A", L"ANGLE") ? Stage::RayAngle : Stage::Advanced;
+            if (isKeyword(w, L"A", L"ANGLE"))
+                m_stage = Stage::RayAngle;
+            else
+                backToMenu();
             return Step::More;
         case Stage::RayAngle: {
             double a = 0;
@@ -258,7 +316,7 @@ public:
                 invalid(L"Requires a valid angle.");
                 return Step::More;
             }
-            m_stage = Stage::Advanced;
+            backToMenu();
             return Step::More;
         }
         case Stage::ObjectType:
@@ -271,14 +329,31 @@ public:
                 invalid(L"Invalid option keyword.");
                 return Step::More;
             }
-            m_stage = Stage::Advanced;
+            backToMenu();
             return Step::More;
         }
         return Step::Failed;
     }
+    bool ownOption(const std::wstring& w) override {
+        if (!isKeyword(w, L"O", L"OBJECT")) return false;
+        m_stage = Stage::ObjectType;
+        return true;
+    }
+    // Without island detection the ray casting is asked for.
+    void islandsAnswered() override {
+        if (m_islands)
+            toMenu();
+        else
+            m_stage = Stage::RayCasting;
+    }
 
 private:
-    enum class Stage { Point, Advanced, BoundarySet, SelectSet, Islands, RayCasting, RayAngle, ObjectType };
+    enum class Stage { Point, RayCasting, RayAngle, ObjectType };
+
+    void backToMenu() {
+        m_stage = Stage::Point;
+        toMenu();
+    }
 
     void trace(const AcGePoint3d& wcs) {
         cvdb::Boundary b;
@@ -566,34 +641,28 @@ AcDbObjectId makeHatch(const Pattern& pattern, const HatchBoundaries& bounds, Ac
 
 class BhatchCommand : public TracingCommand {
 public:
-    bool wantsPoint() const override { return m_stage == Stage::Point; }
-    std::wstring prompt() const override {
+    BhatchCommand()
+        : TracingCommand(L"\nEnter an option [Boundary set/Island detection/Style/Associativity]: ") {}
+
+protected:
+    bool atPoint() const override { return m_stage == Stage::Point; }
+    std::wstring stagePrompt() const override {
         switch (m_stage) {
         case Stage::Point:
             return L"\nSpecify internal point or [Properties/Select objects/Advanced]: ";
         case Stage::Pattern:
             return m_dialog.prompt();
         case Stage::Select:
-        case Stage::SelectSet:
             return m_sel.prompt();
-        case Stage::Advanced:
-            return L"\nEnter an option [Boundary set/Island detection/Style/Associativity]: ";
-        case Stage::BoundarySet:
-            return L"\nSpecify candidate set for boundary [New/Everything] <Everything>: ";
-        case Stage::Islands:
-            return std::wstring(L"\nDo you want island detection? [Yes/No] <") + (m_islands ? L"Y" : L"N") +
-                   L">: ";
         case Stage::Style:
-            return L"\nEnter hatching style [Ignore/Outer/Normal] <Normal>: ";
+            return kStylePrompt;
         case Stage::Assoc:
             return std::wstring(L"\nDo you want associativity? [Yes/No] <") + (m_assoc ? L"Y" : L"N") +
                    L">: ";
         }
         return L"";
     }
-    Step feed(const Token& t) override {
-        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-        const std::wstring w = answerWord(t);
+    Step feedStage(const Token& t, const std::wstring& w) override {
         switch (m_stage) {
         case Stage::Point: {
             if (t.kind == Token::Kind::Enter) {
@@ -606,7 +675,7 @@ public:
             } else if (isKeyword(w, L"S", L"SELECT")) {
                 m_stage = Stage::Select;
             } else if (isKeyword(w, L"A", L"ADVANCED")) {
-                m_stage = Stage::Advanced;
+                toMenu();
             } else {
                 AcGePoint3d p;
                 if (!answerPoint(t, p)) {
@@ -637,58 +706,42 @@ public:
             m_stage = Stage::Point;
             return Step::More;
         }
-        case Stage::Advanced:
-            if (t.kind == Token::Kind::Enter)
-                m_stage = Stage::Point;
-            else if (isKeyword(w, L"B", L"BOUNDARY"))
-                m_stage = Stage::BoundarySet;
-            else if (isKeyword(w, L"I", L"ISLAND"))
-                m_stage = Stage::Islands;
-            else if (isKeyword(w, L"S", L"STYLE"))
-                m_stage = Stage::Style;
-            else if (isKeyword(w, L"A", L"ASSOCIATIVITY"))
-                m_stage = Stage::Assoc;
-            else
-                invalid(L"Invalid option keyword.");
-            return Step::More;
-        case Stage::BoundarySet:
-            if (bool selecting; candidateSetAnswer(t, w, selecting))
-                m_stage = selecting ? Stage::SelectSet : Stage::Advanced;
-            return Step::More;
-        case Stage::SelectSet: {
-            if (Step s; !candidateSetSelected(t, s)) return s;
-            m_stage = Stage::Advanced;
-            return Step::More;
-        }
-        case Stage::Islands:
-        case Stage::Assoc: {
-            if (!yesNoAnswer(t, w, m_stage == Stage::Islands ? m_islands : m_assoc)) {
+        case Stage::Assoc:
+            if (!yesNoAnswer(t, w, m_assoc)) {
                 invalid(L"Invalid option keyword.");
                 return Step::More;
             }
-            m_stage = Stage::Advanced;
+            backToMenu();
             return Step::More;
-        }
         case Stage::Style:
-            if (isKeyword(w, L"I", L"IGNORE"))
-                m_style = AcDbHatch::kIgnore;
-            else if (isKeyword(w, L"O", L"OUTER"))
-                m_style = AcDbHatch::kOuter;
-            else if (isKeyword(w, L"N", L"NORMAL") || t.kind == Token::Kind::Enter)
-                m_style = AcDbHatch::kNormal;
-            else {
+            if (!styleAnswer(t, w, m_style)) {
                 invalid(L"Invalid option keyword.");
                 return Step::More;
             }
             m_islands = m_style != AcDbHatch::kIgnore;
-            m_stage = Stage::Advanced;
+            backToMenu();
             return Step::More;
         }
         return Step::Failed;
     }
+    bool ownOption(const std::wstring& w) override {
+        if (isKeyword(w, L"S", L"STYLE"))
+            m_stage = Stage::Style;
+        else if (isKeyword(w, L"A", L"ASSOCIATIVITY"))
+            m_stage = Stage::Assoc;
+        else
+            return false;
+        return true;
+    }
 
 private:
-    enum class Stage { Point, Pattern, Select, Advanced, BoundarySet, SelectSet, Islands, Style, Assoc };
+    enum class Stage { Point, Pattern, Select, Style, Assoc };
+
+    void backToMenu() {
+        m_stage = Stage::Point;
+        toMenu();
+    }
+
     Stage m_stage = Stage::Point;
     PatternDialog m_dialog{Pattern::current()};
     HatchBoundaries m_bounds;
@@ -763,7 +816,7 @@ public:
         case Stage::Option:
             return L"\nEnter hatch option [Disassociate/Style/Properties] <Properties>: ";
         case Stage::Style:
-            return L"\nEnter hatching style [Ignore/Outer/Normal] <Normal>: ";
+            return kStylePrompt;
         case Stage::Pattern:
             return m_dialog.prompt();
         }
@@ -805,12 +858,7 @@ public:
             m_stage = Stage::Pattern;
             return Step::More;
         case Stage::Style:
-            if (isKeyword(w, L"I", L"IGNORE"))
-                m_style = AcDbHatch::kIgnore;
-            else if (isKeyword(w, L"O", L"OUTER"))
-                m_style = AcDbHatch::kOuter;
-            else if (isKeyword(w, L"N", L"NORMAL") || t.kind == Token::Kind::Enter)
-                m_style = AcDbHatch::kNormal;
+            styleAnswer(t, w, m_style); // any other answer keeps the style
             return finish(false);
         case Stage::Pattern:
             m_dialog.feed(t);
