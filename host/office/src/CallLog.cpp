@@ -64,4 +64,15 @@ void ResetLogs() {
     Lines(Program::Mechanical).clear();
 }
 
+HRESULT GiveObject(com::DispCall& call, IDispatch* object) {
+    const HRESULT hr = call.ReturnObject(object);
+    object->Release();
+    return hr;
+}
+
+HRESULT FailCall(com::DispCall& call, Program program, HRESULT code, const std::wstring& text) {
+    LogCall(program, L"  error: " + text);
+    return call.Fail(code, text);
+}
+
 } // namespace office

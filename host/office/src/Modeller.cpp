@@ -57,15 +57,8 @@ void Log(const std::wstring& line) {
     LogCall(Program::Modeller, line);
 }
 
-HRESULT Give(com::DispCall& call, IDispatch* object) {
-    const HRESULT hr = call.ReturnObject(object);
-    object->Release();
-    return hr;
-}
-
 HRESULT Error(com::DispCall& call, const std::wstring& text) {
-    Log(L"  error: " + text);
-    return call.Fail(kModellerError, text);
+    return FailCall(call, Program::Modeller, kModellerError, text);
 }
 
 // The version the installation recorded (9.0 when it recorded none).
@@ -183,8 +176,8 @@ public:
     explicit DocumentObject(DocumentPtr doc) : DispatchObject(kSource), m_doc(std::move(doc)) {
         m_table.Add(L"ActivatedObject", 0x03000230, DISPATCH_PROPERTYGET, {}, [this](com::DispCall& call) {
             Log(L"Document.ActivatedObject");
-            if (m_doc->sketchInEdit) return Give(call, new Sketch);
-            return Give(call, new DocumentObject(m_doc));
+            if (m_doc->sketchInEdit) return GiveObject(call, new Sketch);
+            return GiveObject(call, new DocumentObject(m_doc));
         });
         m_table.Add(L"FullFileName", 0x03000202, DISPATCH_PROPERTYGET, {},
                     [this](com::DispCall& call) { return call.ReturnString(m_doc->fullName); });
@@ -217,7 +210,7 @@ public:
                         doc->fullName = win::ToWindowsPath(win::MapPath(path));
                         Running().docs.push_back(doc);
                         Running().active = doc;
-                        return Give(call, new DocumentObject(doc));
+                        return GiveObject(call, new DocumentObject(doc));
                     });
     }
 };
@@ -243,7 +236,7 @@ public:
                         Log(L"ControlDefinitions.Item \"" + name + L"\"");
                         if (name != L"SketchInsertAutoCADFileCmd")
                             return Error(call, L"No control definition \"" + name + L"\"");
-                        return Give(call, new ControlDefinition);
+                        return GiveObject(call, new ControlDefinition);
                     });
     }
 };
@@ -271,7 +264,7 @@ public:
             return id == kInsertCommand ? InsertIntoSketch(call) : S_OK;
         });
         m_table.Add(L"ControlDefinitions", 0x0300311D, DISPATCH_PROPERTYGET, {},
-                    [](com::DispCall& call) { return Give(call, new ControlDefinitions); });
+                    [](com::DispCall& call) { return GiveObject(call, new ControlDefinitions); });
     }
 };
 
@@ -292,13 +285,13 @@ public:
         m_table.Add(L"SoftwareVersion", 0x03000134, DISPATCH_PROPERTYGET, {}, [](com::DispCall& call) {
             Log(L"Application.SoftwareVersion " + std::to_wstring(Running().major) + L"." +
                 std::to_wstring(Running().minor));
-            return Give(call, new SoftwareVersion);
+            return GiveObject(call, new SoftwareVersion);
         });
         m_table.Add(L"Documents", 0x03000103, DISPATCH_PROPERTYGET, {},
-                    [](com::DispCall& call) { return Give(call, new Documents); });
+                    [](com::DispCall& call) { return GiveObject(call, new Documents); });
         m_table.Add(L"ActiveDocument", 0x03000101, DISPATCH_PROPERTYGET, {}, [](com::DispCall& call) {
             const DocumentPtr& doc = Running().active;
-            return doc ? Give(call, new DocumentObject(doc)) : call.ReturnObject(nullptr);
+            return doc ? GiveObject(call, new DocumentObject(doc)) : call.ReturnObject(nullptr);
         });
         m_table.Add(L"MainFrameHWND", 0x0300012A, DISPATCH_PROPERTYGET, {}, [](com::DispCall& call) {
             State& s = Running();
@@ -309,7 +302,7 @@ public:
             return call.ReturnLong(static_cast<LONG>(reinterpret_cast<std::intptr_t>(s.frame)));
         });
         m_table.Add(L"CommandManager", 0x0300012D, DISPATCH_PROPERTYGET, {},
-                    [](com::DispCall& call) { return Give(call, new CommandManager); });
+                    [](com::DispCall& call) { return GiveObject(call, new CommandManager); });
     }
 
 protected:

@@ -50,15 +50,8 @@ void Log(const std::wstring& line) {
     LogCall(Program::Spreadsheet, line);
 }
 
-HRESULT Give(com::DispCall& call, IDispatch* object) {
-    const HRESULT hr = call.ReturnObject(object);
-    object->Release();
-    return hr;
-}
-
 HRESULT Error(com::DispCall& call, const std::wstring& text) {
-    Log(L"  error: " + text);
-    return call.Fail(kAutomationError, text);
+    return FailCall(call, Program::Spreadsheet, kAutomationError, text);
 }
 
 std::wstring FolderOf(const std::wstring& full) {
@@ -172,7 +165,7 @@ public:
                     VariantText(call.PutValue()) + L" [" + SheetRef().name + L"]");
                 return PutValue(SheetRef(), row, column, call.PutValue()) ? S_OK : DISP_E_TYPEMISMATCH;
             }
-            return Give(call, new Range(m_book, m_sheet, row, column));
+            return GiveObject(call, new Range(m_book, m_sheet, row, column));
         };
         m_table.Add(L"Item", 0xAA, DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT, {L"RowIndex", L"ColumnIndex"},
                     item);
@@ -212,7 +205,7 @@ public:
                     [this](com::DispCall& call) { return call.ReturnString(m_book->sheets[m_sheet].name); });
         m_table.Add(L"Cells", 0xEE, DISPATCH_PROPERTYGET, {}, [this](com::DispCall& call) {
             Log(L"Worksheet.Cells [" + m_book->sheets[m_sheet].name + L"]");
-            return Give(call, new Range(m_book, m_sheet));
+            return GiveObject(call, new Range(m_book, m_sheet));
         });
         m_table.Add(L"Range", 0xC5, DISPATCH_PROPERTYGET, {L"Cell1"}, [this](com::DispCall& call) {
             std::wstring ref;
@@ -227,7 +220,7 @@ public:
             if (!column || row < 1 || row > kMaxRow ||
                 ref.find_first_not_of(L"0123456789", i) != std::wstring::npos)
                 return Error(call, L"The range \"" + ref + L"\" is not valid");
-            return Give(call, new Range(m_book, m_sheet, row, column));
+            return GiveObject(call, new Range(m_book, m_sheet, row, column));
         });
         m_table.Add(L"Activate", 0x130, DISPATCH_METHOD, {}, [this](com::DispCall&) {
             m_book->activeSheet = m_sheet;
@@ -254,7 +247,7 @@ public:
                 Log(L"Worksheets.Item \"" + name + L"\"");
                 for (std::size_t i = 0; i < m_book->sheets.size(); ++i)
                     if (win::EqualNoCase(m_book->sheets[i].name, name))
-                        return Give(call, new Worksheet(m_book, i));
+                        return GiveObject(call, new Worksheet(m_book, i));
                 return call.Fail(DISP_E_BADINDEX, L"The workbook has no sheet \"" + name + L"\"");
             }
             LONG i = 0;
@@ -263,7 +256,7 @@ public:
             Log(L"Worksheets.Item " + std::to_wstring(i));
             if (i < 1 || static_cast<std::size_t>(i) > m_book->sheets.size())
                 return call.Fail(DISP_E_BADINDEX, L"Index out of range");
-            return Give(call, new Worksheet(m_book, static_cast<std::size_t>(i - 1)));
+            return GiveObject(call, new Worksheet(m_book, static_cast<std::size_t>(i - 1)));
         };
         m_table.Add(L"Item", 0xAA, DISPATCH_PROPERTYGET | DISPATCH_METHOD, {L"Index"}, item);
         m_table.Add(L"_Default", DISPID_VALUE, DISPATCH_PROPERTYGET | DISPATCH_METHOD, {L"Index"}, item);
@@ -291,11 +284,11 @@ public:
         m_table.Add(L"FullName", 0x121, DISPATCH_PROPERTYGET, {}, [this](com::DispCall& call) {
             return call.ReturnString(m_book->fullName.empty() ? m_book->name : m_book->fullName);
         });
-        auto sheets = [this](com::DispCall& call) { return Give(call, new Worksheets(m_book)); };
+        auto sheets = [this](com::DispCall& call) { return GiveObject(call, new Worksheets(m_book)); };
         m_table.Add(L"Worksheets", 0x1EE, DISPATCH_PROPERTYGET, {}, sheets);
         m_table.Add(L"Sheets", 0x1E5, DISPATCH_PROPERTYGET, {}, sheets);
         m_table.Add(L"ActiveSheet", 0x133, DISPATCH_PROPERTYGET, {}, [this](com::DispCall& call) {
-            return Give(call, new Worksheet(m_book, m_book->activeSheet));
+            return GiveObject(call, new Worksheet(m_book, m_book->activeSheet));
         });
         m_table.Add(L"SaveAs", 0x11C, DISPATCH_METHOD,
                     {L"Filename", L"FileFormat", L"Password", L"WriteResPassword", L"ReadOnlyRecommended",
@@ -339,7 +332,7 @@ private:
 };
 
 HRESULT ReturnBook(com::DispCall& call, const WorkbookPtr& book) {
-    return Give(call, new WorkbookObject(book));
+    return GiveObject(call, new WorkbookObject(book));
 }
 
 // A template or file name as the program looks it up: as given, then with
@@ -448,12 +441,12 @@ public:
             });
         m_table.Add(L"Workbooks", 0x23C, DISPATCH_PROPERTYGET, {}, [](com::DispCall& call) {
             Log(L"Application.Workbooks");
-            return Give(call, new WorkbooksObject);
+            return GiveObject(call, new WorkbooksObject);
         });
         m_table.Add(L"Worksheets", 0x1EE, DISPATCH_PROPERTYGET, {}, [](com::DispCall& call) {
             Log(L"Application.Worksheets");
             if (!Running().active) return Error(call, L"No workbook is open");
-            return Give(call, new Worksheets(Running().active));
+            return GiveObject(call, new Worksheets(Running().active));
         });
         m_table.Add(L"ActiveWorkbook", 0x134, DISPATCH_PROPERTYGET, {}, [](com::DispCall& call) {
             return Running().active ? ReturnBook(call, Running().active) : call.ReturnObject(nullptr);
@@ -461,7 +454,8 @@ public:
         m_table.Add(L"ActiveSheet", 0x133, DISPATCH_PROPERTYGET, {}, [](com::DispCall& call) {
             Log(L"Application.ActiveSheet");
             const WorkbookPtr& book = Running().active;
-            return book ? Give(call, new Worksheet(book, book->activeSheet)) : call.ReturnObject(nullptr);
+            return book ? GiveObject(call, new Worksheet(book, book->activeSheet))
+                        : call.ReturnObject(nullptr);
         });
         m_table.Add(L"Quit", 0x12E, DISPATCH_METHOD, {}, [](com::DispCall&) {
             Log(L"Application.Quit");
