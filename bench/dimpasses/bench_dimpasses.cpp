@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using AcGe::kPi;
 
 // One stand-in machine and one drawing with the module loaded, for the run.
 void Session() {

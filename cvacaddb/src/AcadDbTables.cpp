@@ -25,7 +25,7 @@ constexpr const ACHAR* kDefaultFont = L"isoct.shx";
 constexpr const ACHAR* kDimStyle = L"corvane";
 constexpr const ACHAR* kRadiusDimStyle = L"corvane$4";
 constexpr const ACHAR* kHostOpen90 = L"_OPEN90";
-constexpr double kPi = 3.14159265358979323846;
+using AcGe::kPi;
 
 bool IsForbiddenInLayerName(wchar_t c) {
     return std::wcschr(L" \"*,/:;<=>?\\|`", c) != nullptr && c != L'\0';

@@ -20,8 +20,8 @@ using namespace cvdimgeo;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
+using AcGe::kPi;
+using AcGe::kTwoPi;
 
 double Tol() {
     return AcGeContext::gTol.equalPoint();

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kHalfPi = 1.5707963267948966;
+using AcGe::kHalfPi;
+using AcGe::kPi;
+using AcGe::kTwoPi;
 constexpr double kDegree = 0.017453292519943295;
 
 double IncludedAngle(const AcDbArc* arc) {

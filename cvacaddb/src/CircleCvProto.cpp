@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kHalfPi = 1.5707963267948966;
+using AcGe::kHalfPi;
+using AcGe::kTwoPi;
 
 // Definition point k: 0 to 3 the quadrant points counter-clockwise from the
 // circle's own x direction, 4 the centre.

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kHalfPi = 1.5707963267948966;
+using AcGe::kHalfPi;
+using AcGe::kTwoPi;
 
 // The point halfway along the curve; the centre when the end cannot be read.
 AcGePoint3d Middle(const AcDbEllipse* ellipse) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
+using AcGe::kHalfPi;
 
 AcGePoint3d Middle(const AcDbLine* line) {
     return line->startPoint() + (line->endPoint() - line->startPoint()) * 0.5;

@@ -16,7 +16,7 @@ using namespace cvdimgeo;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using AcGe::kPi;
 
 // The reference direction of a dimension's plane.
 AcGeVector3d RefDir(const AcDbDimension* dim) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kDegree = 3.141592653589793 / 180.0;
+constexpr double kDegree = AcGe::kPi / 180.0;
 
 class CvdbBlocks : public CvdbTest {
 protected:

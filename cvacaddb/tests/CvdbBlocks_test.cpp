@@ -198,10 +198,10 @@ TEST_F(CvdbBlockDefs, BlockDirectionFromLinesArcsAndNestedBlocks) {
     Append(new AcDbPoint(AcGePoint3d(0, 0, 0)), lineBlock);
     Append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(2, 0, 0)), lineBlock);
     ASSERT_EQ(m_adb.CreateBlock(arcBlock, AcGePoint3d::kOrigin, L"A"), Acad::eOk);
-    Append(new AcDbArc(AcGePoint3d(0, 0, 0), 1, M_PI / 2, M_PI), arcBlock);
+    Append(new AcDbArc(AcGePoint3d(0, 0, 0), 1, AcGe::kPi / 2, AcGe::kPi), arcBlock);
     ASSERT_EQ(m_adb.CreateBlock(outer, AcGePoint3d::kOrigin, L"O"), Acad::eOk);
     auto* ref = new AcDbBlockReference(AcGePoint3d(5, 5, 0), lineBlock);
-    ref->setRotation(M_PI / 2);
+    ref->setRotation(AcGe::kPi / 2);
     Append(ref, outer);
     ASSERT_EQ(m_adb.CreateBlock(empty, AcGePoint3d::kOrigin, L"E"), Acad::eOk);
 
@@ -261,7 +261,7 @@ TEST_F(CvdbBlockDefs, AttributesAreMadeRefreshedAndCopied) {
     mirr.resval.rint = 0;
     acedSetVar(L"MIRRTEXT", &mirr);
     auto* ref = new AcDbBlockReference(AcGePoint3d(100, 0, 0), block);
-    ref->setRotation(M_PI / 2);
+    ref->setRotation(AcGe::kPi / 2);
     const AcDbObjectId refId = Append(ref);
     EXPECT_FALSE(m_adb.BlockRefHasAttributes(refId));
     AcDbBlockReference* open = nullptr;

@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr double kDeg = 3.141592653589793 / 180.0;
+constexpr double kDeg = AcGe::kPi / 180.0;
 
 class CvdbCurves : public CvdbTest {
 protected:
@@ -263,7 +263,7 @@ TEST_F(CvdbCurves, LinetypeScaleKeepsTwoPatternsOnShortCurves) {
         {new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(15, 0, 0)), 15.0 / 21.0},
         {new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(25, 0, 0)), 1.0},
         {new AcDbArc(AcGePoint3d(0, 0, 0), 10.0, 0.0, 1.5), 15.0 / 21.0},
-        {new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0), 4.0 * 3.141592653589793 / 21.0},
+        {new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0), 4.0 * AcGe::kPi / 21.0},
         // Without length there is nothing to fit: the scale stays, never 0.
         {new AcDbLine(AcGePoint3d(1, 1, 0), AcGePoint3d(1, 1, 0)), 0.5},
     };
@@ -516,7 +516,7 @@ TEST_F(CvdbCurves, EllipseTrimsOpenAndClosed) {
     AcDbEllipse* left = Open<AcDbEllipse>(live[0], AcDb::kForWrite);
     AcGePoint3d mid;
     double len = 0.0;
-    left->getDistAtParam(3 * 3.141592653589793 / 2 - 3.141592653589793 / 2, len);
+    left->getDistAtParam(3 * AcGe::kPi / 2 - AcGe::kPi / 2, len);
     AcGePoint3d ls, le;
     left->getStartPoint(ls);
     left->getEndPoint(le);

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using AcGe::kPi;
 
 // Until the curve implementations are in, lines and circles give their
 // points through this one: index 1 the start (the centre for a circle),

@@ -439,8 +439,8 @@ TEST_F(CvdbTables, GetDimStyleFindsTheCurrentStyleOrItsChild) {
 // ---------------------------------------------------------------- dimension arrows
 
 TEST_F(CvdbTables, ArrowBlocksHaveTheirShapeOnLayerZeroByBlock) {
-    const double t20 = std::tan(10.0 * 3.14159265358979323846 / 180.0);
-    const double t30 = std::tan(15.0 * 3.14159265358979323846 / 180.0);
+    const double t20 = std::tan(10.0 * AcGe::kPi / 180.0);
+    const double t30 = std::tan(15.0 * AcGe::kPi / 180.0);
     const AcGePoint3d o(0, 0, 0), tip(1, 0, 0);
     struct Case {
         const ACHAR* name;

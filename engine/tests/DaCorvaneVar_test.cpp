@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using AcGe::kPi;
 constexpr int kUntouched = -7; // change code planted before each row
 
 CorvaneVars* Read() {

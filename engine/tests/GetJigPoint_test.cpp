@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -132,7 +131,7 @@ TEST_F(JigPoint, DragStatuses) {
 // point (1, 2).
 TEST_F(JigPoint, OptionsWithUnitFactor) {
     SetUnitFactor(5, 2);
-    const double c30 = std::cos(std::numbers::pi / 6), s30 = std::sin(std::numbers::pi / 6);
+    const double c30 = std::cos(AcGe::kPi / 6), s30 = std::sin(AcGe::kPi / 6);
     struct Case {
         const char* name;
         JigKind kind;
@@ -148,13 +147,7 @@ TEST_F(JigPoint, OptionsWithUnitFactor) {
         {"AY 30 Enter", JigKind::Plain, {L"AY", L"30", L"", L"7,7"}, {0, 1}, {7, 3, 0}, 'Y', 3},
         {"X 10 Enter", JigKind::Plain, {L"X", L"10", L"", L"7,7"}, {0, 1}, {2, 7, 0}, 'x', 2},
         {"L 20 Enter", JigKind::Plain, {L"L", L"20", L"", L"4,6"}, {0, 1}, {2.2, 3.6, 0}, 'l', 2},
-        {"W 90 Enter",
-         JigKind::Plain,
-         {L"W", L"90", L"", L"5,6"},
-         {0, 1},
-         {1, 6, 0},
-         'w',
-         std::numbers::pi / 2},
+        {"W 90 Enter", JigKind::Plain, {L"W", L"90", L"", L"5,6"}, {0, 1}, {1, 6, 0}, 'w', AcGe::kPi / 2},
         {"X 10 5", JigKind::Plain, {L"X", L"10", L"5"}, {1}, {2, 2.5, 0}, '0', any},
         {"Y 10 5", JigKind::Plain, {L"Y", L"10", L"5"}, {1}, {1.5, 3, 0}, '0', any},
         {"AX 10 5", JigKind::Plain, {L"AX", L"10", L"5"}, {1}, {1, 0.5, 0}, '0', any},

@@ -6,7 +6,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -98,7 +97,7 @@ protected:
 // following pick.
 TEST_F(LogicalPoint, OptionArithmeticWithUnitFactor) {
     SetUnitFactor(5, 2);
-    constexpr double kDeg = std::numbers::pi / 180.0;
+    constexpr double kDeg = AcGe::kPi / 180.0;
     struct Case {
         const char* name;
         Kind kind;
@@ -434,7 +433,7 @@ TEST_F(LogicalPoint, Mb2AndRotation) {
     InputData r;
     EXPECT_EQ(Acquire(rot, r, {L"Winkel", L"30"}), std::vector<int>{1});
     EXPECT_EQ(r.m_option, 'w');
-    EXPECT_NEAR(r.m_optionValue, 30 * std::numbers::pi / 180, 1e-12);
+    EXPECT_NEAR(r.m_optionValue, 30 * AcGe::kPi / 180, 1e-12);
     // The last point as it is, and LASTPOINT untouched.
     ExpectPoint((*r.m_points)[0], AcGePoint3d(1, 2, 0), "angle");
     ExpectPoint(LastPoint(), AcGePoint3d(1, 2, 0), "angle LASTPOINT");

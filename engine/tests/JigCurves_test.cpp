@@ -6,7 +6,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,7 @@
 
 namespace {
 
-constexpr double kJigCurvesPi = std::numbers::pi;
+using AcGe::kPi;
 
 // Records the member's extent along the first axis after every sample.
 class JigCurvesEllipseProbe : public JigEllipse {
@@ -149,10 +148,10 @@ TEST_F(JigCurvesTest, ArcKeepsRadiusEndAngleFollows) {
         double end;
     };
     const Case cases[] = {
-        {{1, 3, 0}, kJigCurvesPi / 2},
-        {{-99, 1, 0}, kJigCurvesPi},
-        {{1, 1, 0}, kJigCurvesPi}, // on the centre
-        {{2, 0, 4}, 7 * kJigCurvesPi / 4},
+        {{1, 3, 0}, kPi / 2},
+        {{-99, 1, 0}, kPi},
+        {{1, 1, 0}, kPi}, // on the centre
+        {{2, 0, 4}, 7 * kPi / 4},
     };
     for (const Case& c : cases) {
         jig.UpdatePreview(c.cursor);
@@ -183,7 +182,7 @@ TEST_F(JigCurvesTest, ThreePointPreviewsFreezeOnTheLine) {
         double radius;
         double start, end; // arc only
     };
-    const double pi = kJigCurvesPi;
+    const double pi = kPi;
     const Case cases[] = {
         {"above", {5, 5, 0}, {5, 0, 0}, 5, pi, pi / 2},
         {"on the line beyond", {20, 0, 0}, {5, 0, 0}, 5, pi, pi / 2},

@@ -2,7 +2,6 @@
 // back or leaves the preview, the point markers, the cursor constraints and
 // the cancel.
 #include <cmath>
-#include <numbers>
 #include <string>
 
 #include "AcadDb.h"
@@ -128,7 +127,7 @@ TEST_F(JigEntityTest, ApplyConstraint) {
     const Case cases[] = {
         {'X', 5, {7, 7, 0}, {5, 7, 3}},      {'x', 5, {7, 7, 0}, {5, 7, 3}},
         {'Y', -1, {7, 7, 0}, {7, -1, 3}},    {'l', 10, {4, 6, 0}, {7, 10, 3}},
-        {'l', 10, {-2, -2, 0}, {-5, -6, 3}}, {'w', std::numbers::pi / 2, {5, 6, 3}, {1, 6, 3}},
+        {'l', 10, {-2, -2, 0}, {-5, -6, 3}}, {'w', AcGe::kPi / 2, {5, 6, 3}, {1, 6, 3}},
         {'w', 0, {-3, 9, 3}, {-3, 2, 3}},    {'w', 1, {1, 2, 3}, {1, 2, 3}},
         {'p', 4, {7, 7, 0}, {7, 7, 0}},
     };

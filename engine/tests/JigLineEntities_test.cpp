@@ -2,7 +2,6 @@
 // makes, takes back after a cancel or loses when the drawing refuses one,
 // the rectangle along a rotated UCS, the polygon's side count and type.
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -171,11 +170,11 @@ TEST_F(JigLineEntitiesTest, HexagonByPolygonType) {
         ASSERT_EQ(jig.Start(&record), 1);
         ASSERT_EQ(jig.GetLineIds().length(), 6);
         jig.UpdatePreview(AcGePoint3d(11, 1, 0));
-        const double radius = type ? 10 / std::cos(std::numbers::pi / 6) : 10;
-        const double first = type ? std::numbers::pi / 6 : 0;
+        const double radius = type ? 10 / std::cos(AcGe::kPi / 6) : 10;
+        const double first = type ? AcGe::kPi / 6 : 0;
         for (int i = 0; i < 6; ++i) {
             const Segment s = LineAt(jig.GetLineIds()[i]);
-            const double a = first + i * std::numbers::pi / 3, b = a + std::numbers::pi / 3;
+            const double a = first + i * AcGe::kPi / 3, b = a + AcGe::kPi / 3;
             const std::string what = "type " + std::to_string(type) + " line " + std::to_string(i);
             ExpectPoint(s.from, c + AcGeVector3d(std::cos(a), std::sin(a), 0) * radius, what);
             ExpectPoint(s.to, c + AcGeVector3d(std::cos(b), std::sin(b), 0) * radius, what);

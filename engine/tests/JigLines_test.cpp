@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -235,7 +234,7 @@ TEST_F(JigLinesTest, BisectorEndsAndSlide) {
         record.m_points->append(c.pick1);
         record.m_points->append(c.apex);
         // Square to the bisector through the apex: no slide, the end stays.
-        const AcGeVector3d side = (c.end - c.apex).rotateBy(std::numbers::pi / 2, AcGeVector3d::kZAxis);
+        const AcGeVector3d side = (c.end - c.apex).rotateBy(AcGe::kPi / 2, AcGeVector3d::kZAxis);
         const AcGePoint3d across = c.apex + side * 0.3;
         const std::wstring at = std::to_wstring(across.x) + L"," + std::to_wstring(across.y);
         EXPECT_EQ(JigLinesDrag(getter, record, {L"~" + at, at}), GetPointBase::kAccepted) << c.name;
@@ -346,7 +345,7 @@ TEST_F(JigLinesTest, PerpendicularFoot) {
 // the circle it is a line of no length at the cursor.
 TEST_F(JigLinesTest, TangentFromOutsideAndInside) {
     const AcDbObjectId circle = Append(new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 5));
-    const double y = 5 * std::sin(std::numbers::pi / 3);
+    const double y = 5 * std::sin(AcGe::kPi / 3);
     struct Case {
         const char* name;
         AcGePoint3d pick;

@@ -198,7 +198,7 @@ TEST_F(JigMarkersTest, TrimMovesTheNearerEndAndCancelRestores) {
     TheCorvaneVars(AcDb::kForWrite)->SetTrimMode(0, true);
 
     // An arc dragged at its end and cancelled gets both ends back.
-    const AcDbObjectId arc = Append(new AcDbArc(AcGePoint3d(0, 0, 0), 5, 0, 3.14159265358979323846 / 2));
+    const AcDbObjectId arc = Append(new AcDbArc(AcGePoint3d(0, 0, 0), 5, 0, AcGe::kPi / 2));
     JigTrim jig;
     InputDataTrim record;
     record.m_ids->append(arc);

@@ -86,7 +86,7 @@ TEST_F(JigTestCommandTest, CurveJigsDrawTheirMemberNotThePlaceholder) {
     ASSERT_EQ(drawn.size(), 1u) << cvgi::describe(drawn).c_str();
     EXPECT_EQ(drawn[0].kind, JigCmdKind::Arc);
     EXPECT_DOUBLE_EQ(drawn[0].radius, 5);
-    EXPECT_NEAR(drawn[0].sweep, M_PI / 2, 1e-9);
+    EXPECT_NEAR(drawn[0].sweep, AcGe::kPi / 2, 1e-9);
 
     drawn = Drawn({L"JigCircle3P", L"0,0", L"10,0", L"~5,5", L"5,5"});
     ASSERT_EQ(drawn.size(), 1u) << cvgi::describe(drawn).c_str();

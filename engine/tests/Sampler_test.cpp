@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using AcGe::kPi;
 
 // The vectors drawn in exclusive-or ink that are on the screen.
 std::vector<ed::GrVector> XorVectors() {

@@ -48,7 +48,7 @@ void buildSampleEntities(AcDbDatabase* db) {
     appendToBlock(ms, new AcDbArc(AcGePoint3d(150, 50, 0), 20, 0.0, 3.0));
     auto* ellipse = new AcDbEllipse;
     ellipse->set(AcGePoint3d(200, 50, 0), AcGeVector3d(0, 0, 1), AcGeVector3d(30, 0, 0), 0.5, 0.0,
-                 6.283185307179586);
+                 AcGe::kTwoPi);
     appendToBlock(ms, ellipse);
     appendToBlock(ms, new AcDbPoint(AcGePoint3d(10, 10, 0)));
     appendToBlock(ms, new AcDbSolid(AcGePoint3d(0, 100, 0), AcGePoint3d(10, 100, 0), AcGePoint3d(5, 110, 0)));

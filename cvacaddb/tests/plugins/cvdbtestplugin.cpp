@@ -58,7 +58,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using AcGe::kPi;
 
 void cvdbAppend() {
     int count = 0;

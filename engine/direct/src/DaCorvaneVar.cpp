@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using AcGe::kPi;
 constexpr double kToRadians = kPi / 180.0;
 
 // The message numbers of the prompts and alerts.

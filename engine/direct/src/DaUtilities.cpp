@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using AcGe::kPi;
 constexpr int kOsmodeSuppress = 16384;
 
 AcDbDatabase* CurrentDb() {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "AcadDb.h"
 #include "CorvaneEntityProtocols.h"
@@ -44,7 +43,7 @@ AcGePoint3d OrthoPointUcs(const AcGePoint3d& base, const AcGePoint3d& point) {
 
 double AngleFromX(const AcGeVector3d& v) {
     const double a = std::atan2(v.y, v.x);
-    return a < 0.0 ? a + 2.0 * std::numbers::pi : a;
+    return a < 0.0 ? a + AcGe::kTwoPi : a;
 }
 
 AcGeVector3d Polar(double length, double angle) {

@@ -1,7 +1,6 @@
 #include "engine/input/JigCurves.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "AcadDb.h"
 #include "CvAccessors.h"
@@ -17,8 +16,8 @@
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kHalfPi = std::numbers::pi / 2.0;
+using AcGe::kHalfPi;
+using AcGe::kTwoPi;
 
 AcGePoint3d RecordPoint(const InputData* input, int i) {
     return input->m_points->at(i);
@@ -190,7 +189,7 @@ void JigEllipse::UpdatePreview(const AcGePoint3d& cursor) {
     const AcGeVector3d u = axisEnd - c, w = p - c;
     if (u.isZeroLength() || w.isZeroLength()) return;
     double theta = u.angleTo(w);
-    if (theta > kHalfPi) theta = std::numbers::pi - theta;
+    if (theta > kHalfPi) theta = AcGe::kPi - theta;
     if (theta < AcGeContext::gTol.equalVector()) return;
 
     const double along = w.length() * std::cos(theta), across = w.length() * std::sin(theta);

@@ -1,7 +1,6 @@
 #include "engine/input/JigLineEntities.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "AcadDb.h"
 #include "CorvaneVars.h"
@@ -131,7 +130,7 @@ void JigPolygon::UpdatePreview(const AcGePoint3d& cursor) {
     const AcGePoint3d c = m_input->m_points->at(0);
     const AcGePoint3d p = jiggeo::ProjectOnPlane(ConstrainedCursor(cursor), c, m_normal);
     AcGeVector3d v = p - c;
-    const double half = std::numbers::pi / n;
+    const double half = AcGe::kPi / n;
     Adesk::Int16 type = 0;
     if (DoesAcadDbExist())
         if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead)) type = vars->GetPolygonType(true);

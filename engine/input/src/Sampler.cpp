@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using AcGe::kPi;
 
 AcGePoint3d ToWcs(const AcGePoint3d& ucs) {
     const ads_point p = {ucs.x, ucs.y, ucs.z};

@@ -315,7 +315,7 @@ void AmAutoDim() {
         const bool horizontal = type != L"SHAFT";
         if (horizontal && hi.x > lo.x) dim(lo, AcGePoint3d(hi.x, lo.y, 0), lo - AcGeVector3d(0, 10, 0), 0.0);
         if ((bothAxes || !horizontal) && hi.y > lo.y)
-            dim(lo, AcGePoint3d(lo.x, hi.y, 0), lo - AcGeVector3d(10, 0, 0), M_PI / 2);
+            dim(lo, AcGePoint3d(lo.x, hi.y, 0), lo - AcGeVector3d(10, 0, 0), AcGe::kPi / 2);
     }
     AcmLog(L"AMAUTODIM " + type + options + L": " + std::to_wstring(n) + L" objects, " +
            std::to_wstring(made) + L" dimensions");

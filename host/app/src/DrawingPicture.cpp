@@ -165,7 +165,7 @@ public:
             switch (p.kind) {
             case cvgi::Primitive::Kind::Circle:
                 cairo_new_sub_path(m_cr);
-                cairo_arc(m_cr, x(p.center.x), y(p.center.y), p.radius * m_scale, 0, 2 * M_PI);
+                cairo_arc(m_cr, x(p.center.x), y(p.center.y), p.radius * m_scale, 0, AcGe::kTwoPi);
                 filled ? cairo_fill(m_cr) : cairo_stroke(m_cr);
                 break;
             case cvgi::Primitive::Kind::Arc: {
@@ -287,7 +287,7 @@ private:
         if (auto* h = AcDbHatch::cast(e)) return hatch(h);
         if (auto* p = AcDbPoint::cast(e)) {
             AcGePoint3d q = p->position();
-            cairo_arc(m_cr, x(q.x), y(q.y), 1.5, 0, 2 * M_PI);
+            cairo_arc(m_cr, x(q.x), y(q.y), 1.5, 0, AcGe::kTwoPi);
             cairo_fill(m_cr);
             return;
         }

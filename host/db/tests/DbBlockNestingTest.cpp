@@ -136,7 +136,7 @@ TEST_F(DbBlockNestingTest, NestedExtentsAreComputedOncePerBlock) {
     EXPECT_DOUBLE_EQ(ext.maxPoint().y, 1);
 
     // A turned reference stays right (a quarter turn exactly).
-    const AcDbObjectId turned = append(m_db->currentSpaceId(), insert(inner, 0, 0, M_PI / 2));
+    const AcDbObjectId turned = append(m_db->currentSpaceId(), insert(inner, 0, 0, AcGe::kPi / 2));
     ext = extentsOf(turned);
     EXPECT_NEAR(ext.minPoint().x, -1, 1e-9);
     EXPECT_NEAR(ext.maxPoint().x, 0, 1e-9);

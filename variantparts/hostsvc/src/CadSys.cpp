@@ -13,7 +13,7 @@
 namespace {
 
 constexpr double kTiny = 1e-60;
-constexpr double kPi = 3.14159265358979323846;
+using AcGe::kPi;
 
 const resbuf* Find(const resbuf* rb, int code) {
     for (; rb; rb = rb->rbnext)

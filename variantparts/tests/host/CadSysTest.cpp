@@ -154,7 +154,7 @@ TEST_F(CadSysTest, VariableDefaultsAndSmallOperations) {
     EXPECT_NE(transcript().find(L"failed to read variable NOSUCHVAR"), std::wstring::npos);
 
     ads_point o = {0, 0, 0}, down = {0, -1, 0};
-    EXPECT_NEAR(CadSysAngle(o, down), 3 * M_PI / 2, 1e-12);
+    EXPECT_NEAR(CadSysAngle(o, down), 3 * AcGe::kPi / 2, 1e-12);
     EXPECT_EQ(CadSysAngle(o, o), 0.0);
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <numbers>
 
 #include "AcadDb.h"
 #include "engine/tvxconv/GeomArxView.h"
@@ -22,7 +21,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using AcGe::kPi;
 
 AcGePoint3d P3(const ISPoint& p) {
     return AcGePoint3d(p.x, p.y, 0.0);
@@ -266,12 +265,11 @@ int GeomArxView::ConvertConstructionLine(ISLineGeom& line, AcDbBlockTableRecord*
 }
 
 double GeomArxView::DirectionAngle(double x, double y) {
-    constexpr double pi = 3.14159265358979323846;
-    if (x == 0) return y > 0 ? pi / 2 : 3 * pi / 2;
-    if (y == 0) return x > 0 ? 0.0 : pi;
+    if (x == 0) return y > 0 ? kPi / 2 : 3 * kPi / 2;
+    if (y == 0) return x > 0 ? 0.0 : kPi;
     const double t = std::atan(std::fabs(y) / std::fabs(x));
     if (x > 0 && y > 0) return t;
-    if (x < 0 && y > 0) return pi - t;
-    if (x < 0 && y < 0) return pi + t;
-    return 2 * pi - t;
+    if (x < 0 && y > 0) return kPi - t;
+    if (x < 0 && y < 0) return kPi + t;
+    return 2 * kPi - t;
 }

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <numbers>
 #include <string>
 
 #include "AcadDb.h"
@@ -197,7 +196,7 @@ void TvxConvDimProto::SetDimFormat(AcDbDimension* dim, ISDimensionGeom* e, AcDbD
         if (settings.GetDimOrdinate() == 0) {
             OverrideInt(dim, 289, style->dimatfit(), 2);
             OverrideInt(dim, 280, style->dimjust(), 4);
-            dim->setTextRotation(e->orientation == 1 ? std::numbers::pi / 2 : 0.000001);
+            dim->setTextRotation(e->orientation == 1 ? AcGe::kPi / 2 : 0.000001);
         }
     } else {
         dim->useSetTextPosition();
@@ -372,11 +371,11 @@ void TvxConvRotDimProto::Apply(AcDbDimension* d, ISDimensionGeom* e, AcDbDimStyl
     dim->setDimLinePoint(P3(r));
     double rotation = e->angle;
     if (e->kind == ISDimensionGeom::kRotated)
-        rotation = e->angle - std::numbers::pi / 2;
+        rotation = e->angle - AcGe::kPi / 2;
     else if (e->orientation == 1)
         rotation = 0.0;
     else if (e->orientation == 2)
-        rotation = std::numbers::pi / 2;
+        rotation = AcGe::kPi / 2;
     dim->setRotation(rotation);
     if (e->IsRunning()) {
         std::wstring name;

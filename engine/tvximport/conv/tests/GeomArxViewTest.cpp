@@ -1,7 +1,6 @@
 // The conversion frame, the report and the element rules of lines, arcs,
 // circles, cross marks, ellipses, splines, markers and construction lines.
 #include <cmath>
-#include <numbers>
 
 #include "ConvFixture.h"
 #include "engine/tvxconv/TvxConvSettings.h"
@@ -16,7 +15,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using AcGe::kPi;
 
 const std::string kHead = "Tarvix-Zeichnung: c:\\zeichnungen\\probe.tvx\r\n"
                           "Version: 4.C A\r\n"

@@ -4,7 +4,6 @@
 #include <clocale>
 #include <cstring>
 #include <map>
-#include <numbers>
 
 #include "ConvFixture.h"
 #include "CorvaneEntityProtocols.h"
@@ -260,7 +259,7 @@ TEST_F(ProtoTest, ZeroSuppressionDecimalsAndGap) {
     EXPECT_FALSE(m_recorder.Has(147));
     EXPECT_EQ(Number(289), 2);
     EXPECT_EQ(Number(280), 4);
-    EXPECT_DOUBLE_EQ(running.textRotation(), std::numbers::pi / 2);
+    EXPECT_DOUBLE_EQ(running.textRotation(), AcGe::kPi / 2);
     EXPECT_TRUE(running.isUsingDefaultTextPosition());
 }
 

@@ -12,7 +12,7 @@ public:
 
     AcDbEllipse();
     AcDbEllipse(const AcGePoint3d& center, const AcGeVector3d& unitNormal, const AcGeVector3d& majorAxis,
-                double radiusRatio, double startAngle = 0.0, double endAngle = 6.28318530717958647692);
+                double radiusRatio, double startAngle = 0.0, double endAngle = AcGe::kTwoPi);
     ~AcDbEllipse() override;
 
     AcGePoint3d center() const;
@@ -35,7 +35,7 @@ public:
     // Everything at once, with angles.
     Acad::ErrorStatus set(const AcGePoint3d& center, const AcGeVector3d& unitNormal,
                           const AcGeVector3d& majorAxis, double radiusRatio, double startAngle = 0.0,
-                          double endAngle = 6.28318530717958647692);
+                          double endAngle = AcGe::kTwoPi);
     Acad::ErrorStatus setAxes(const AcGeVector3d& majorAxis, const AcGeVector3d& minorAxis);
     bool isNull() const;
 
@@ -74,5 +74,5 @@ private:
     AcGeVector3d m_normal{0.0, 0.0, 1.0};
     AcGeVector3d m_major{1.0, 0.0, 0.0};
     double m_ratio = 1.0;
-    double m_startParam = 0.0, m_endParam = 6.28318530717958647692;
+    double m_startParam = 0.0, m_endParam = AcGe::kTwoPi;
 };
