@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "testsupport/RegText.h"
 #include "testsupport/TempRoot.h"
 #include "win/Registry.h"
 #include "win/WinPath.h"
@@ -124,15 +125,6 @@ TEST_F(CvdbInstall, SupportFolderJoinsTheHostProfile) {
         RegCloseKey(key);
         return std::wstring(buffer);
     };
-    auto setText = [](const std::wstring& path, const wchar_t* name, const std::wstring& text) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-    };
     const std::wstring folder = L"C:\\Program Files\\Wexmoor\\Corvane 2024\\acad";
 
     // No host on the machine: the installation is made without a profile.
@@ -141,9 +133,10 @@ TEST_F(CvdbInstall, SupportFolderJoinsTheHostProfile) {
 
     // The host registered, with a current profile of its own that has a
     // support path: the folder is added once, at the end.
-    setText(L"Software\\Autodesk\\AutoCAD\\R24.0", L"CurVer", L"ACAD-7101:407");
-    setText(profiles, nullptr, L"Mine");
-    setText(profiles + L"\\Mine\\General", L"ACAD", L"D:\\Own");
+    ASSERT_TRUE(cvtest::SetRegText(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD\\R24.0", L"CurVer",
+                                   L"ACAD-7101:407"));
+    ASSERT_TRUE(cvtest::SetRegText(HKEY_CURRENT_USER, profiles, nullptr, L"Mine"));
+    ASSERT_TRUE(cvtest::SetRegText(HKEY_CURRENT_USER, profiles + L"\\Mine\\General", L"ACAD", L"D:\\Own"));
     for (int run = 0; run < 2; ++run)
         EXPECT_EQ(cvinstall::EnsureDefaultInstallation().outcome,
                   cvinstall::InstallOutcome::AlreadyInstalled);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "HostRegistration.h"
+#include "testsupport/RegText.h"
 #include "testsupport/TempRoot.h"
 #include "win/Registry.h"
 
@@ -125,21 +126,13 @@ TEST_F(MachineSetup, FailuresAreReportedAndTheOtherStepsRun) {
 TEST_F(MachineSetup, SupportPathOfTheCurrentProfile) {
     EXPECT_TRUE(hostreg::ProfileSupportFolders().empty());
     const std::wstring profiles = L"Software\\Autodesk\\AutoCAD\\R24.0\\ACAD-7101:407\\Profiles";
-    auto set = [](const std::wstring& path, const wchar_t* name, const std::wstring& text) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-    };
     const std::wstring longFolder = L"C:\\" + std::wstring(300, L'x');
-    set(profiles + L"\\<<Unnamed Profile>>\\General", L"ACAD", L"C:\\One;;" + longFolder + L";");
+    ASSERT_TRUE(cvtest::SetRegText(HKEY_CURRENT_USER, profiles + L"\\<<Unnamed Profile>>\\General", L"ACAD",
+                                   L"C:\\One;;" + longFolder + L";"));
     EXPECT_EQ(hostreg::ProfileSupportFolders(), (std::vector<std::wstring>{L"C:\\One", longFolder}));
     // The current profile is the one the profiles' default value names.
-    set(profiles + L"\\Mine\\General", L"ACAD", L"D:\\Two");
-    set(profiles, nullptr, L"Mine");
+    ASSERT_TRUE(cvtest::SetRegText(HKEY_CURRENT_USER, profiles + L"\\Mine\\General", L"ACAD", L"D:\\Two"));
+    ASSERT_TRUE(cvtest::SetRegText(HKEY_CURRENT_USER, profiles, nullptr, L"Mine"));
     EXPECT_EQ(hostreg::ProfileSupportFolders(), std::vector<std::wstring>{L"D:\\Two"});
 }
 
