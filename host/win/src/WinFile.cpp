@@ -446,16 +446,17 @@ BOOLEAN CreateSymbolicLinkW(LPCWSTR lpSymlinkFileName, LPCWSTR lpTargetFileName,
         return Fail(ERROR_PATH_NOT_FOUND);
     }
     // A full path (drive, server or root folder) is mapped like any path; a
-    // relative one stays relative to the link's folder.
+    // relative one stays relative to the link's folder, as far as the mapping
+    // of the same path beside the link goes (".." stops at the drive).
     const std::wstring target(lpTargetFileName);
     const bool full = target[0] == L'\\' || target[0] == L'/' || (target.size() > 1 && target[1] == L':');
     fs::path to;
     if (full) {
         to = Mapped(lpTargetFileName);
     } else {
-        std::wstring relative = target;
-        std::replace(relative.begin(), relative.end(), L'\\', L'/');
-        to = fs::path(win::WideToUtf8(relative));
+        const fs::path beside = win::MapPath(win::ToWindowsPath(link.parent_path()) + L"\\" + target);
+        to = beside.lexically_relative(link.parent_path());
+        if (to.empty()) to = beside;
     }
     if (::symlink(to.c_str(), link.c_str()) != 0) {
         return Fail(FromErrno(errno, link));

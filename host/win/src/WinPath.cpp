@@ -63,6 +63,20 @@ std::optional<std::filesystem::path> DriveOf(const std::filesystem::path& p) {
     return std::nullopt;
 }
 
+// Whether `p` names the stand-in's own files: the hives and the call logs in
+// the root, the registry's change counters in shared memory.
+bool IsOwnState(const std::filesystem::path& p) {
+    const std::filesystem::path normal = std::filesystem::path(p.c_str()).lexically_normal();
+    const std::filesystem::path rel = normal.lexically_relative(Root());
+    if (!rel.empty() && rel.begin() != rel.end()) {
+        const std::string first = rel.begin()->string();
+        if (first == "registry" || first == "office") {
+            return true;
+        }
+    }
+    return normal.parent_path() == "/dev/shm" && normal.filename().string().starts_with("corvane-");
+}
+
 std::vector<std::wstring> SplitComponents(std::wstring_view rest) {
     std::vector<std::wstring> parts;
     std::size_t i = 0;
@@ -129,6 +143,128 @@ std::filesystem::path Walk(std::filesystem::path base, const std::vector<std::ws
         cur /= utf8;
     }
     return cur;
+}
+
+// "X:" or "X:rest" at the start of a component: the drive letter.
+std::optional<wchar_t> DrivePrefix(std::wstring_view part) {
+    if (part.size() >= 2 && IsDriveLetter(part[0]) && part[1] == L':') {
+        return part[0];
+    }
+    return std::nullopt;
+}
+
+// "\\server\share\rest" after the two separators. "." and ".." never climb
+// above the share: among the server and share they are dropped, below the
+// share they stop at it. Server and share are kept as written; what lies
+// below is matched.
+std::filesystem::path MapShare(std::vector<std::wstring> parts) {
+    std::vector<std::wstring> clean;
+    for (std::wstring& part : parts) {
+        if (part == L".") {
+            continue;
+        }
+        if (part == L"..") {
+            if (clean.size() > 2) {
+                clean.pop_back();
+            }
+            continue;
+        }
+        clean.push_back(std::move(part));
+    }
+    std::filesystem::path base = Root() / "unc";
+    std::size_t i = 0;
+    for (; i < 2 && i < clean.size(); ++i) {
+        base /= WideToUtf8(clean[i]);
+    }
+    return Walk(base, std::vector<std::wstring>(clean.begin() + static_cast<std::ptrdiff_t>(i), clean.end()),
+                true);
+}
+
+// What follows "\\.\" or "\\?\": a drive ("\\.\C:\x"), a share
+// ("\\?\UNC\server\share") or another device, which gets a folder of its
+// own under <root>/devices.
+std::filesystem::path MapDevice(std::wstring_view rest) {
+    std::vector<std::wstring> parts = SplitComponents(rest);
+    if (parts.empty()) {
+        return Root() / "devices";
+    }
+    if (const std::optional<wchar_t> letter = DrivePrefix(parts.front())) {
+        parts.front().erase(0, 2);
+        if (parts.front().empty()) {
+            parts.erase(parts.begin());
+        }
+        return Walk(DriveFolder(*letter), parts, true);
+    }
+    if (EqualNoCase(parts.front(), L"UNC")) {
+        parts.erase(parts.begin());
+        return MapShare(std::move(parts));
+    }
+    return Walk(Root() / "devices", parts, true);
+}
+
+// The folder that ".." in a relative path stops at: the drive, share or
+// device of the current directory; the current directory itself elsewhere
+// in the root; the file system's top outside it.
+std::filesystem::path RelativeFloor(const std::filesystem::path& cwd) {
+    if (const std::optional<std::filesystem::path> drive = DriveOf(cwd)) {
+        return *drive;
+    }
+    const std::filesystem::path rel = cwd.lexically_relative(Root());
+    if (rel.empty() || *rel.begin() == "..") {
+        return std::filesystem::path("/");
+    }
+    std::vector<std::string> parts;
+    for (const auto& part : rel) {
+        if (!part.empty() && part != ".") {
+            parts.push_back(part.string());
+        }
+    }
+    const std::size_t keep = !parts.empty() && parts[0] == "unc"       ? 3
+                             : !parts.empty() && parts[0] == "devices" ? 2
+                                                                       : 0;
+    if (keep == 0 || parts.size() < keep) {
+        return cwd;
+    }
+    std::filesystem::path floor = Root();
+    for (std::size_t i = 0; i < keep; ++i) {
+        floor /= parts[i];
+    }
+    return floor;
+}
+
+// Every form of Windows-style path, before the check for the stand-in's own files.
+std::filesystem::path MapForm(std::wstring_view p) {
+    const bool twoSeparators = p.size() >= 2 && IsSep(p[0]) && IsSep(p[1]);
+    if (twoSeparators && p.size() >= 4 && (p[2] == L'?' || p[2] == L'.') && IsSep(p[3])) {
+        return MapDevice(p.substr(4));
+    }
+    if (const std::optional<wchar_t> letter = DrivePrefix(p)) {
+        return Walk(DriveFolder(*letter), SplitComponents(p.substr(2)), true);
+    }
+    if (twoSeparators) {
+        return MapShare(SplitComponents(p));
+    }
+    if (!p.empty() && p[0] == L'/') {
+        // A Linux path, taken as it is (backslashes appended by Windows-style code still separate).
+        return Walk(std::filesystem::path("/"), SplitComponents(p), false);
+    }
+    if (!p.empty() && p[0] == L'\\') {
+        const std::optional<std::filesystem::path> drive = DriveOf(CurrentDir());
+        return Walk(drive ? *drive : DriveFolder(L'c'), SplitComponents(p), true);
+    }
+    // Relative: against the current directory; ".." may climb above it, as on
+    // the platform, but not above its drive or share.
+    const std::filesystem::path cwd = CurrentDir();
+    std::vector<std::wstring> parts = SplitComponents(p);
+    std::filesystem::path base = cwd;
+    const std::filesystem::path floor = RelativeFloor(cwd);
+    while (!parts.empty() && parts.front() == L"..") {
+        if (base != floor && base.has_relative_path()) {
+            base = base.parent_path();
+        }
+        parts.erase(parts.begin());
+    }
+    return Walk(base, parts, true);
 }
 
 } // namespace
@@ -198,47 +334,18 @@ std::filesystem::path ResolveRoot(std::string_view given) {
 }
 
 std::filesystem::path MapPath(std::wstring_view p) {
-    // "\\?\C:\x" and "\\?\UNC\server\share" are long-path spellings of the same.
-    if (p.starts_with(L"\\\\?\\UNC\\")) {
-        return MapPath(L"\\\\" + std::wstring(p.substr(8)));
+    // The platform's paths end at the first NUL; a name cut there must not
+    // become ".." after the mapping.
+    p = p.substr(0, p.find(L'\0'));
+    std::filesystem::path mapped = MapForm(p);
+    // The stand-in's own files (hives, call logs, shared memory) are named by
+    // no path a drawing, script or setting holds: such a path lands in a
+    // folder of its own, away from them.
+    if (IsOwnState(mapped)) {
+        const std::filesystem::path rel = mapped.lexically_relative(Root());
+        return Root() / "refused" / (rel.empty() || *rel.begin() == ".." ? mapped.relative_path() : rel);
     }
-    if (p.starts_with(L"\\\\?\\")) {
-        p.remove_prefix(4);
-    }
-    if (p.size() >= 2 && IsDriveLetter(p[0]) && p[1] == L':') {
-        return Walk(DriveFolder(p[0]), SplitComponents(p.substr(2)), true);
-    }
-    if (p.size() >= 2 && IsSep(p[0]) && IsSep(p[1])) {
-        std::vector<std::wstring> parts = SplitComponents(p);
-        std::filesystem::path base = Root() / "unc";
-        // Server and share are kept as written; what lies below is matched.
-        for (std::size_t i = 0; i < 2 && !parts.empty(); ++i) {
-            base /= WideToUtf8(parts.front());
-            parts.erase(parts.begin());
-        }
-        return Walk(base, parts, true);
-    }
-    if (!p.empty() && p[0] == L'/') {
-        // A Linux path, taken as it is (backslashes appended by Windows-style code still separate).
-        return Walk(std::filesystem::path("/"), SplitComponents(p), false);
-    }
-    if (!p.empty() && p[0] == L'\\') {
-        const std::optional<std::filesystem::path> drive = DriveOf(CurrentDir());
-        return Walk(drive ? *drive : DriveFolder(L'c'), SplitComponents(p), true);
-    }
-    // Relative: against the current directory; ".." may climb above it, as on the platform.
-    const std::filesystem::path cwd = CurrentDir();
-    std::vector<std::wstring> parts = SplitComponents(p);
-    std::filesystem::path base = cwd;
-    const std::optional<std::filesystem::path> drive = DriveOf(cwd);
-    const std::filesystem::path floor = drive ? *drive : std::filesystem::path("/");
-    while (!parts.empty() && parts.front() == L"..") {
-        if (base != floor && base.has_relative_path()) {
-            base = base.parent_path();
-        }
-        parts.erase(parts.begin());
-    }
-    return Walk(base, parts, true);
+    return mapped;
 }
 
 std::wstring ToWindowsPath(const std::filesystem::path& path) {

@@ -360,6 +360,10 @@ TEST_F(WinFile, SymbolicLinksLeadToTheirTarget) {
         EXPECT_EQ(GetLastError(), r.error) << fs::path(r.link);
     }
 
+    // A relative target climbs no higher than the link's drive.
+    EXPECT_TRUE(CreateSymbolicLinkW(L"C:\\temp\\up", L"..\\..\\..\\registry", 0));
+    EXPECT_EQ(fs::read_symlink(Drive('c') / "temp" / "up"), fs::path("../registry"));
+
     // A link whose target is gone leads nowhere, and can be deleted.
     EXPECT_TRUE(DeleteFileW(L"C:\\temp\\a.txt"));
     EXPECT_EQ(GetFileAttributesW(L"C:\\temp\\full.txt"), INVALID_FILE_ATTRIBUTES);

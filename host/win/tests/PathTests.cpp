@@ -44,6 +44,43 @@ TEST_F(WinPath, MapsWindowsPathsOntoTheRoot) {
     }
 }
 
+TEST_F(WinPath, NoPathLeavesTheRootOrReachesItsOwnFiles) {
+    const fs::path c = Drive('c');
+    const fs::path unc = win::Root() / "unc";
+    fs::create_directories(c / "temp");
+    const std::wstring root = win::Utf8ToWide(win::Root().string());
+    const struct {
+        std::wstring in;
+        fs::path out;
+    } cases[] = {
+        {L"\\\\..\\..\\x", unc / "x"},
+        {L"\\\\?\\UNC\\..\\..\\x", unc / "x"},
+        {L"\\\\srv\\share\\..\\..\\..\\x", unc / "srv" / "share" / "x"},
+        {L"//srv/./share/x", unc / "srv" / "share" / "x"},
+        {L"\\\\.\\..\\registry\\HKCU.reg", win::Root() / "devices" / "registry" / "HKCU.reg"},
+        {L"\\\\?\\..\\..\\x", win::Root() / "devices" / "x"},
+        {L"\\\\.\\C:\\temp\\x", c / "temp" / "x"},
+        {L"\\\\?\\c:\\..\\temp", c / "temp"},
+        {L"\\\\?\\unc\\srv\\share", unc / "srv" / "share"},
+        {std::wstring(L"\\\\srv\\..\0\\..\\registry", 20), unc / "srv"},
+        {root + L"/registry/HKCU.reg", win::Root() / "refused" / "registry" / "HKCU.reg"},
+        {root + L"/drives/c/../../registry", win::Root() / "refused" / "registry"},
+        {root + L"/drives/c/temp", c / "temp"},
+        {root + L"/office/../x.dwg", win::Root() / "x.dwg"},
+        {L"/dev/shm/corvane-registry-0", win::Root() / "refused" / "dev" / "shm" / "corvane-registry-0"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(win::MapPath(k.in), k.out) << win::WideToUtf8(k.in);
+    }
+    // From a current directory in the root but outside a drive, a relative
+    // path does not climb to the hives either.
+    fs::create_directories(unc);
+    fs::current_path(unc);
+    EXPECT_EQ(win::MapPath(L"..\\registry\\HKCU.reg"), unc / "registry" / "HKCU.reg");
+    fs::current_path(win::Root());
+    EXPECT_EQ(win::MapPath(L"registry\\HKCU.reg"), win::Root() / "refused" / "registry" / "HKCU.reg");
+}
+
 TEST_F(WinPath, WindowsFormOfMappedPaths) {
     EXPECT_EQ(win::ToWindowsPath(Drive('c')), L"C:\\");
     EXPECT_EQ(win::ToWindowsPath(Drive('c') / "Users" / "x.txt"), L"C:\\Users\\x.txt");

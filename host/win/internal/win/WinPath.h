@@ -5,6 +5,8 @@
 //   drives/<letter>/   one folder per drive letter (lower case), "C:\" = drives/c/
 //   registry/          the hive files (see Registry.h)
 //   unc/<server>/...   "\\server\share\..." paths
+//   devices/<name>/... "\\.\<name>\..." device paths
+//   refused/...        where paths that name the stand-in's own files land
 //
 // Code that sets up or resets the machine (programs, tests) also finds here,
 // through the headers below, the state that belongs to it: files written
@@ -46,16 +48,23 @@ bool CheckRoot(const std::filesystem::path& root, std::string& error);
 
 // Windows-style path -> Linux path:
 //  * "X:\a\b" and "X:/a/b" -> <root>/drives/x/a/b ("X:" alone and "X:rel" are taken
-//    from the drive's top folder); "\\?\" prefixes are dropped;
-//  * "\\server\share\x" -> <root>/unc/server/share/x;
+//    from the drive's top folder);
+//  * "\\server\share\x" and "\\?\UNC\server\share\x" -> <root>/unc/server/share/x;
+//  * "\\.\X:\a" and "\\?\X:\a" -> the drive's folder as above; any other
+//    device name ("\\.\PIPE\x") -> <root>/devices/PIPE/x;
 //  * "\a\b" (rooted, no drive) -> on the drive of the current directory, else C:;
 //  * a Linux absolute path ("/home/u/x") is taken as it is;
 //  * anything else is relative to the current directory.
-// Backslashes and slashes both separate; empty components (a doubled backslash)
-// and "." are dropped, ".." goes up (never above the drive's top folder). Below
-// the drive folder, the current directory or a UNC share, each component that
-// exists with another case is replaced by the existing name; the first
-// component that does not exist and everything after it are kept as written.
+// Backslashes and slashes both separate; the text ends at a NUL; empty
+// components (a doubled backslash) and "." are dropped, ".." goes up but
+// never above a drive's top folder or a share (nor above the drive or share
+// of the current directory for a relative path). Below the drive folder, the
+// current directory or a UNC share, each component that exists with another
+// case is replaced by the existing name; the first component that does not
+// exist and everything after it are kept as written.
+// No path reaches the stand-in's own files (the hives and call logs in the
+// root, the registry's shared memory): a Linux or relative path that would
+// lands in <root>/refused/ instead, where nothing of the stand-in lives.
 std::filesystem::path MapPath(std::wstring_view windowsPath);
 
 // Linux path -> the Windows-style text module code expects: inside
