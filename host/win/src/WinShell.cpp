@@ -294,7 +294,12 @@ void ResetShellForTests() {
 
 using namespace win;
 
-HINSTANCE ShellExecuteW(HWND, LPCWSTR op, LPCWSTR file, LPCWSTR params, LPCWSTR dir, INT show) {
+namespace {
+
+// Links followed from one to the next before a chain counts as a cycle.
+constexpr int kMaxLinkHops = 8;
+
+HINSTANCE ShellExecuteHops(LPCWSTR op, LPCWSTR file, LPCWSTR params, LPCWSTR dir, INT show, int hops) {
     auto code = [](int v) { return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(v)); };
     if (!file || !*file) {
         return code(SE_ERR_FNF);
@@ -310,13 +315,18 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR op, LPCWSTR file, LPCWSTR params, LPCWSTR 
         if (link->path.empty()) {
             return code(SE_ERR_FNF);
         }
+        // A link to itself, or a ring of links, leads nowhere.
+        if (hops >= kMaxLinkHops) {
+            SetLastError(static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
+            return code(SE_ERR_FNF);
+        }
         const std::wstring arguments =
             link->arguments +
             (r.parameters.empty() ? L"" : (link->arguments.empty() ? L"" : L" ") + r.parameters);
         S().requests.push_back(r);
-        return ShellExecuteW(nullptr, L"open", link->path.c_str(), arguments.c_str(),
-                             link->workingDirectory.empty() ? nullptr : link->workingDirectory.c_str(),
-                             link->showCmd);
+        return ShellExecuteHops(L"open", link->path.c_str(), arguments.c_str(),
+                                link->workingDirectory.empty() ? nullptr : link->workingDirectory.c_str(),
+                                link->showCmd, hops + 1);
     }
     const DWORD attrs = GetFileAttributesW(file);
     const bool isUrl = r.file.find(L"://") != std::wstring::npos;
@@ -349,6 +359,12 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR op, LPCWSTR file, LPCWSTR params, LPCWSTR 
         return handler->second(r) ? code(42) : code(SE_ERR_NOASSOC);
     }
     return code(42);
+}
+
+} // namespace
+
+HINSTANCE ShellExecuteW(HWND, LPCWSTR op, LPCWSTR file, LPCWSTR params, LPCWSTR dir, INT show) {
+    return ShellExecuteHops(op, file, params, dir, show, 0);
 }
 
 BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL create) {

@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "WinTestRoot.h"
+#include "win/ShellState.h"
 #include "win/WinShell.h"
 
 namespace fs = std::filesystem;
@@ -59,6 +60,26 @@ TEST(WinShellPath, FindFileName) {
         EXPECT_TRUE(name >= c.path && name <= c.path + std::wcslen(c.path)); // a pointer into the path
     }
     EXPECT_EQ(PathFindFileNameW(nullptr), nullptr);
+}
+
+TEST_F(WinShell, LinksThatLeadBackToThemselvesFail) {
+    fs::create_directories(Drive('c') / "links");
+    win::ShellLink self;
+    self.path = L"C:\\links\\self.lnk";
+    ASSERT_TRUE(win::SaveShellLink(self.path, self));
+    win::ShellLink a;
+    a.path = L"C:\\links\\b.lnk";
+    win::ShellLink b;
+    b.path = L"C:\\links\\a.lnk";
+    ASSERT_TRUE(win::SaveShellLink(b.path, a));
+    ASSERT_TRUE(win::SaveShellLink(a.path, b));
+    for (const wchar_t* link : {L"C:\\links\\self.lnk", L"C:\\links\\a.lnk"}) {
+        SetLastError(0);
+        EXPECT_EQ(reinterpret_cast<std::intptr_t>(ShellExecuteW(nullptr, L"open", link, nullptr, nullptr, 1)),
+                  SE_ERR_FNF)
+            << fs::path(link);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
+    }
 }
 
 } // namespace

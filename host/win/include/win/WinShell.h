@@ -36,7 +36,8 @@
 #include "win/WinWindow.h"
 
 // ShellExecuteW: a value above 32 on success; else SE_ERR_FNF (2), SE_ERR_PNF (3),
-// SE_ERR_NOASSOC (31).
+// SE_ERR_NOASSOC (31). A shell link opens its target; a chain of more than a few links
+// (a link to itself, a ring) fails with SE_ERR_FNF and ERROR_CANT_RESOLVE_FILENAME.
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
                         LPCWSTR lpDirectory, INT nShowCmd);
 inline constexpr int SE_ERR_FNF = 2;

@@ -121,6 +121,7 @@ inline constexpr LONG ERROR_CANTOPEN = 1011;
 inline constexpr LONG ERROR_CANTREAD = 1012;
 inline constexpr LONG ERROR_CANTWRITE = 1013;
 inline constexpr LONG ERROR_KEY_DELETED = 1018;
+inline constexpr LONG ERROR_CANT_RESOLVE_FILENAME = 1921;
 
 // HRESULT values.
 inline constexpr HRESULT S_OK = 0;
