@@ -12,6 +12,7 @@
 #include "ed/AcApDocManager.h"
 #include "ed/EdText.h"
 #include "win/WinPath.h"
+#include "win/WinProcess.h"
 
 struct AcRxDynamicLinker::LoadedApp {
     std::wstring name; // "base.arx"
@@ -49,17 +50,18 @@ private:
     void* m_saved;
 };
 
-// A module's DllMain, called with its instance: the address it is mapped at,
-// the handle under which the dialog framework keeps its resources.
-using DllMainFn = int (*)(void* instance, unsigned int reason, void* reserved);
-constexpr unsigned int kProcessDetach = 0;
-constexpr unsigned int kProcessAttach = 1;
+// A module's DllMain, called through its declared type with its instance:
+// the address it is mapped at, the handle under which the dialog framework
+// keeps its resources.
+using DllMainFn = decltype(&DllMain);
+constexpr DWORD kProcessDetach = DLL_PROCESS_DETACH;
+constexpr DWORD kProcessAttach = DLL_PROCESS_ATTACH;
 
-void callDllMain(void* handle, AcRxEntryPointFn entry, unsigned int reason) {
+void callDllMain(void* handle, AcRxEntryPointFn entry, DWORD reason) {
     auto fn = reinterpret_cast<DllMainFn>(dlsym(handle, "DllMain"));
     Dl_info info{};
     if (!fn || !dladdr(reinterpret_cast<const void*>(entry), &info) || !info.dli_fbase) return;
-    fn(info.dli_fbase, reason, nullptr);
+    fn(static_cast<HINSTANCE>(info.dli_fbase), reason, nullptr);
 }
 
 std::wstring baseName(const std::wstring& name) {

@@ -16,6 +16,7 @@
 #include "ed/AcEditorReactor.h"
 #include "ed/AcRxApp.h"
 #include "ed/aced.h"
+#include "win/WinProcess.h"
 
 namespace {
 
@@ -148,10 +149,10 @@ void edTestJig() {
 } // namespace
 
 // The loader's attach and detach, with the instance the module is mapped at.
-extern "C" __attribute__((visibility("default"))) int DllMain(void* instance, unsigned int reason, void*) {
-    acutPrintf(L"[edtestplugin] DllMain %s %s\n", reason == 1 ? L"attach" : L"detach",
+extern "C" __attribute__((visibility("default"))) BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    acutPrintf(L"[edtestplugin] DllMain %s %s\n", reason == DLL_PROCESS_ATTACH ? L"attach" : L"detach",
                instance ? L"instance" : L"null");
-    return 1;
+    return TRUE;
 }
 
 namespace {
