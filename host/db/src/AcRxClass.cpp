@@ -208,8 +208,10 @@ void acrx_abort(const ACHAR* format, ...) {
 // Event reactors.
 namespace {
 std::vector<AcRxEventReactor*>& eventReactors() {
-    static std::vector<AcRxEventReactor*> v;
-    return v;
+    // Never destroyed: databases that live until the process ends announce
+    // their end to it.
+    static auto* v = new std::vector<AcRxEventReactor*>;
+    return *v;
 }
 } // namespace
 void AcRxEvent::addReactor(AcRxEventReactor* r) {

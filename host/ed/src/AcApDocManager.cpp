@@ -80,8 +80,11 @@ void ed::DocAccess::setFileName(AcApDocument& doc, const std::wstring& path) {
 }
 
 AcApDocManager* acDocManagerPtr() {
-    static AcApDocManager mgr;
-    return &mgr;
+    // Never destroyed: at exit the drawings would go after the process-wide
+    // tables (reactors, services) that their teardown calls, and after the
+    // modules whose reactors watch them. The process ends with them open.
+    static AcApDocManager* mgr = new AcApDocManager;
+    return mgr;
 }
 
 AcApDocument* curDoc() {
@@ -90,7 +93,7 @@ AcApDocument* curDoc() {
 
 AcApDocManager::AcApDocManager() = default;
 AcApDocManager::~AcApDocManager() {
-    // The process ends: documents go without notifications.
+    // Documents go without notifications.
     for (AcApDocument* d : m_docs)
         delete d;
     m_docs.clear();

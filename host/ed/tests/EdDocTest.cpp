@@ -168,4 +168,15 @@ TEST_F(EdDocs, WithoutADrawingOnlyFileCommandsRun) {
     EXPECT_EQ(acedCommandS(RTSTR, L"_line", RTNONE), RTREJ);
 }
 
+// Ending the process with drawings open tears nothing down twice: the
+// sanitizer build reports a use after free as a failed exit.
+TEST_F(EdDocs, ProcessEndsWithDrawingsOpen) {
+    EXPECT_EXIT(
+        {
+            acDocManager->newDocument();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 } // namespace
