@@ -20,6 +20,14 @@ namespace ed {
 namespace {
 
 constexpr int kMaxDepth = 64;
+// What evaluation may build: lists nested this deep at most, and holding at
+// most this many values when shared parts are counted each time (a list put
+// into itself over and over doubles each time without taking memory, until
+// it is printed or handed to a function).
+constexpr std::uint32_t kMaxValueDepth = 1000;
+constexpr std::uint64_t kMaxValueSize = std::uint64_t{1} << 24;
+// The printed form stops after this many characters.
+constexpr std::size_t kMaxPrinted = std::size_t{1} << 22;
 
 struct LispError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -478,6 +486,12 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
     return {};
 }
 
+const LispValue& bounded(const LispValue& v) {
+    if (v.depth() > kMaxValueDepth) throw LispError("too deeply nested");
+    if (v.expandedSize() > kMaxValueSize) throw LispError("list too large");
+    return v;
+}
+
 LispValue eval(const LispValue& v, int depth) {
     if (depth > kMaxDepth) throw LispError("too deeply nested");
     if (v.type == LispValue::Type::Sym) {
@@ -490,9 +504,9 @@ LispValue eval(const LispValue& v, int depth) {
     if (head.type != LispValue::Type::Sym) throw LispError("bad function: " + toUtf8(lispPrint(head)));
     bool found = false;
     LispValue r = builtin(head.str(), v, depth, found);
-    if (found) return r;
+    if (found) return bounded(r);
     std::vector<LispValue> args = evalArgs(v, depth);
-    if (callRegistered(head.str(), args, r)) return r;
+    if (callRegistered(head.str(), args, r)) return bounded(r);
     throw LispError("no function definition: " + toUtf8(head.str()));
 }
 
@@ -579,7 +593,9 @@ void lispSetResult(LispValue v) {
     if (!frames().empty()) frames().back().result = std::move(v);
 }
 
-std::wstring lispPrint(const LispValue& v) {
+namespace {
+
+std::wstring printAtom(const LispValue& v) {
     switch (v.type) {
     case LispValue::Type::Nil:
         return L"nil";
@@ -592,6 +608,7 @@ std::wstring lispPrint(const LispValue& v) {
     case LispValue::Type::Sym:
         return v.str();
     case LispValue::Type::Void:
+    case LispValue::Type::List:
         return L"";
     case LispValue::Type::Str: {
         std::wstring s = L"\"";
@@ -614,14 +631,46 @@ std::wstring lispPrint(const LispValue& v) {
         return L"<Entity name: " + std::to_wstring(v.ename()[0]) + L">";
     case LispValue::Type::PickSet:
         return L"<Selection set: " + std::to_wstring(v.ename()[0]) + L">";
-    case LispValue::Type::List: {
-        std::wstring s = L"(";
-        for (size_t i = 0; i < v.items().size(); ++i)
-            s += (i ? L" " : L"") + lispPrint(v.items()[i]);
-        return s + L")";
-    }
     }
     return L"";
+}
+
+} // namespace
+
+std::wstring lispPrint(const LispValue& v) {
+    // Lists are walked with a stack of their own, not by recursion, and the
+    // text stops at its ceiling however large the value is.
+    struct Open {
+        const LispValue* list;
+        std::size_t next;
+    };
+    std::vector<Open> open;
+    std::wstring out;
+    const LispValue* cur = &v;
+    while (true) {
+        if (cur) {
+            if (cur->type == LispValue::Type::List) {
+                out += L'(';
+                open.push_back({cur, 0});
+            } else {
+                out += printAtom(*cur);
+            }
+            cur = nullptr;
+        }
+        if (out.size() > kMaxPrinted) {
+            out.resize(kMaxPrinted);
+            return out + L" ...";
+        }
+        if (open.empty()) return out;
+        Open& top = open.back();
+        if (top.next < top.list->items().size()) {
+            if (top.next > 0) out += L' ';
+            cur = &top.list->items()[top.next++];
+        } else {
+            out += L')';
+            open.pop_back();
+        }
+    }
 }
 
 } // namespace ed

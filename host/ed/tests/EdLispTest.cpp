@@ -62,6 +62,33 @@ TEST(EdLispReader, MalformedTextIsRefused) {
     EXPECT_EQ(ed::lispPrint(v), L"(F \"a\\\"b\\n\" (QUOTE X) 1 2.5 nil)");
 }
 
+TEST_F(EdLisp, ValuesBuiltByEvaluationStayBounded) {
+    ed::LispValue r;
+    ASSERT_TRUE(ed::lispEvalTopLevel(L"(setq a nil)", r));
+    ASSERT_TRUE(ed::lispEvalTopLevel(L"(setq b '(1 2 3 4))", r));
+    int deeper = 0;
+    while (deeper < 1500 && ed::lispEvalTopLevel(L"(setq a (list a))", r))
+        ++deeper;
+    EXPECT_EQ(deeper, 1000);
+    EXPECT_NE(transcript().find(L"; error: too deeply nested"), std::wstring::npos);
+    ASSERT_TRUE(ed::lispEvalTopLevel(L"a", r));
+    const std::wstring deep = ed::lispPrint(r);
+    EXPECT_EQ(deep, std::wstring(1000, L'(') + L"nil" + std::wstring(1000, L')'));
+
+    // A list put into itself doubles each time without taking memory: what
+    // it would print to is bounded as well, and its printed form stops.
+    int doubled = 0;
+    while (doubled < 64 && ed::lispEvalTopLevel(L"(setq b (list b b))", r))
+        ++doubled;
+    ASSERT_LT(doubled, 30);
+    EXPECT_NE(transcript().find(L"; error: list too large"), std::wstring::npos);
+    ASSERT_TRUE(ed::lispEvalTopLevel(L"b", r));
+    const std::wstring printed = ed::lispPrint(r);
+    EXPECT_EQ(printed.substr(0, 8), L"((((((((");
+    EXPECT_EQ(printed.substr(printed.size() - 4), L" ...");
+    EXPECT_LT(printed.size(), std::size_t{5} << 20);
+}
+
 TEST_F(EdLisp, RegisteredFunctionsAndNotifications) {
     void* app = acrxDynamicLinker->addBuiltinApp(L"edlisptest", lispApp);
     ASSERT_NE(app, nullptr);

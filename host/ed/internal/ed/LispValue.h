@@ -2,6 +2,7 @@
 // and return.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -76,6 +77,14 @@ public:
         if (items.empty()) return nil();
         items.shrink_to_fit();
         LispValue v = withHeap(Type::List);
+        std::uint32_t depth = 0;
+        std::uint64_t size = items.size();
+        for (const LispValue& item : items) {
+            depth = std::max(depth, item.depth());
+            size += std::min(item.expandedSize(), kSizeCeiling - size);
+        }
+        v.m_heap->depth = depth + 1;
+        v.m_heap->size = size;
         v.m_heap->list = std::move(items);
         return v;
     }
@@ -106,13 +115,22 @@ public:
     const AcGePoint3d& point() const { return onHeap() ? m_heap->p : empty().p; }
     // EName, PickSet: the two words of the name.
     const std::int64_t* ename() const { return onHeap() ? m_heap->name : empty().name; }
+    // List: how deep lists lie in it (1 for a list of atoms); 0 for other values.
+    std::uint32_t depth() const { return type == Type::List ? m_heap->depth : 0; }
+    // List: how many values it holds with every shared part counted each time
+    // it occurs (what printing it writes out); 0 for other values.
+    std::uint64_t expandedSize() const { return type == Type::List ? m_heap->size : 0; }
 
     // Read freely; set only by the makers above.
     Type type = Type::Nil;
 
 private:
+    static constexpr std::uint64_t kSizeCeiling = std::uint64_t{1} << 62;
+
     struct Heap {
         std::size_t refs = 1;
+        std::uint32_t depth = 0;
+        std::uint64_t size = 0;
         std::wstring s;
         std::vector<LispValue> list;
         AcGePoint3d p;
