@@ -32,17 +32,41 @@ RegKey& RegKey::AddSubkey(std::wstring_view keyName, bool* created) {
     return *it->second;
 }
 
-RegValue* RegKey::FindValue(std::wstring_view valueName) {
-    for (RegValue& v : values) {
-        if (EqualNoCase(v.name, valueName)) {
-            return &v;
+namespace {
+
+// Keys with up to this many values are scanned; beyond it they are indexed.
+constexpr std::size_t kIndexFrom = 16;
+
+} // namespace
+
+std::size_t RegKey::Find(std::wstring_view valueName) const {
+    if (values.size() <= kIndexFrom) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (EqualNoCase(values[i].name, valueName)) {
+                return i;
+            }
+        }
+        return values.size();
+    }
+    if (m_valueIndex.size() != values.size()) {
+        m_valueIndex.clear();
+        m_valueIndex.reserve(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            m_valueIndex.emplace(FoldUpper(values[i].name), i);
         }
     }
-    return nullptr;
+    auto it = m_valueIndex.find(FoldUpper(valueName));
+    return it == m_valueIndex.end() ? values.size() : it->second;
+}
+
+RegValue* RegKey::FindValue(std::wstring_view valueName) {
+    const std::size_t i = Find(valueName);
+    return i < values.size() ? &values[i] : nullptr;
 }
 
 const RegValue* RegKey::FindValue(std::wstring_view valueName) const {
-    return const_cast<RegKey*>(this)->FindValue(valueName);
+    const std::size_t i = Find(valueName);
+    return i < values.size() ? &values[i] : nullptr;
 }
 
 void RegKey::SetValue(std::wstring_view valueName, DWORD type, std::string data) {
@@ -52,16 +76,20 @@ void RegKey::SetValue(std::wstring_view valueName, DWORD type, std::string data)
         return;
     }
     values.push_back(RegValue{std::wstring(valueName), type, std::move(data)});
+    if (!m_valueIndex.empty()) {
+        m_valueIndex.emplace(FoldUpper(valueName), values.size() - 1);
+    }
 }
 
 bool RegKey::DeleteValue(std::wstring_view valueName) {
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (EqualNoCase(it->name, valueName)) {
-            values.erase(it);
-            return true;
-        }
+    const std::size_t i = Find(valueName);
+    if (i >= values.size()) {
+        return false;
     }
-    return false;
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(i));
+    // The places after it moved: the index is made again when next needed.
+    m_valueIndex.clear();
+    return true;
 }
 
 namespace {
@@ -166,11 +194,19 @@ std::string Utf16Bytes(std::wstring_view text, bool terminate) {
     return out;
 }
 
-bool DecodeText(std::span<const std::uint8_t> bytes, std::wstring& text, std::string& error) {
+std::string LineError(std::size_t line, std::string_view what);
+
+// The text of a hive file. With `badLines`, lines that are not text are left
+// out and noted there instead of failing the whole.
+bool DecodeText(std::span<const std::uint8_t> bytes, std::wstring& text, std::string& error,
+                std::vector<std::string>* badLines) {
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
         if (bytes.size() % 2 != 0) {
-            error = "UTF-16 text with an odd number of bytes";
-            return false;
+            if (!badLines) {
+                error = "UTF-16 text with an odd number of bytes";
+                return false;
+            }
+            badLines->push_back("UTF-16 text with an odd number of bytes: the last byte is left out");
         }
         std::u16string units;
         units.reserve(bytes.size() / 2);
@@ -185,9 +221,33 @@ bool DecodeText(std::span<const std::uint8_t> bytes, std::wstring& text, std::st
         raw.remove_prefix(3);
     }
     text = Utf8ToWide(raw);
-    if (WideToUtf8(text) != raw) {
+    if (WideToUtf8(text) == raw) {
+        return true;
+    }
+    if (!badLines) {
         error = "the file is not valid UTF-8 text";
         return false;
+    }
+    // Line by line: a line that is not UTF-8 is left empty and noted.
+    text.clear();
+    std::size_t lineNo = 0;
+    for (std::size_t pos = 0; pos <= raw.size();) {
+        std::size_t end = raw.find('\n', pos);
+        if (end == std::string_view::npos) {
+            end = raw.size();
+        }
+        const std::string_view line = raw.substr(pos, end - pos);
+        ++lineNo;
+        const std::wstring wide = Utf8ToWide(line);
+        if (WideToUtf8(wide) == line) {
+            text += wide;
+        } else {
+            badLines->push_back(LineError(lineNo, "not valid UTF-8 text"));
+        }
+        if (end < raw.size()) {
+            text += L'\n';
+        }
+        pos = end + 1;
     }
     return true;
 }
@@ -200,7 +260,10 @@ std::string LineError(std::size_t line, std::string_view what) {
 
 class Parser {
 public:
-    Parser(std::wstring_view rootName, RegKey& root) : m_rootName(rootName), m_root(root) {}
+    // With `skipped`, a line that does not read is noted there and left out
+    // (with the values of a key line that does not read); else it fails the whole.
+    Parser(std::wstring_view rootName, RegKey& root, std::vector<std::string>* skipped)
+        : m_rootName(rootName), m_root(root), m_skipped(skipped) {}
 
     bool Run(std::wstring_view text, std::string& error) {
         std::size_t pos = 0;
@@ -219,12 +282,15 @@ public:
                 continue;
             }
             if (!sawHeader) {
+                sawHeader = true;
                 if (body != kHeader5 && body != kHeader4) {
                     error = LineError(startLine, "not a registry file (header missing)");
-                    return false;
+                    if (!Skip(error)) return false;
+                    // The line may be a key or value of its own.
+                    if (body.front() != L'[' && body.front() != L'"' && body.front() != L'@') continue;
+                } else {
+                    continue;
                 }
-                sawHeader = true;
-                continue;
             }
             if (body.front() == L';') {
                 if (body.starts_with(kSecurityTag) && m_current) {
@@ -234,8 +300,10 @@ public:
             }
             if (body.front() == L'[') {
                 if (!Section(body, error)) {
+                    m_current = nullptr;
+                    m_inBadSection = true;
                     error = LineError(startLine, error);
-                    return false;
+                    if (!Skip(error)) return false;
                 }
                 continue;
             }
@@ -259,16 +327,16 @@ public:
                 }
                 if (!Value(valueLine, error)) {
                     error = LineError(startLine, error);
-                    return false;
+                    if (!Skip(error)) return false;
                 }
                 continue;
             }
             error = LineError(startLine, "unexpected text");
-            return false;
+            if (!Skip(error)) return false;
         }
         if (!sawHeader) {
             error = "empty file (header missing)";
-            return false;
+            return Skip(error);
         }
         return true;
     }
@@ -312,12 +380,13 @@ private:
             key = &key->AddSubkey(part);
         }
         m_current = key;
+        m_inBadSection = false;
         return true;
     }
 
     bool Value(std::wstring_view body, std::string& error) {
         if (!m_current) {
-            error = "value before the first key";
+            error = m_inBadSection ? "value of a key line that does not read" : "value before the first key";
             return false;
         }
         std::wstring name;
@@ -384,9 +453,18 @@ private:
         return true;
     }
 
+    // Notes a line that does not read; false when that fails the whole.
+    bool Skip(const std::string& error) {
+        if (!m_skipped) return false;
+        m_skipped->push_back(error);
+        return true;
+    }
+
     std::wstring_view m_rootName;
     RegKey& m_root;
+    std::vector<std::string>* m_skipped;
     RegKey* m_current = nullptr;
+    bool m_inBadSection = false;
     std::size_t m_lineNo = 0;
 };
 
@@ -494,14 +572,14 @@ void AppendKey(std::string& out, const RegKey& key, const std::wstring& path) {
 } // namespace
 
 bool ParseRegFile(std::span<const std::uint8_t> bytes, std::wstring_view rootName, RegKey& root,
-                  std::string& error) {
+                  std::string& error, std::vector<std::string>* skipped) {
     root = RegKey{};
     root.name = std::wstring(rootName);
     std::wstring text;
-    if (!DecodeText(bytes, text, error)) {
+    if (!DecodeText(bytes, text, error, skipped)) {
         return false;
     }
-    Parser parser(rootName, root);
+    Parser parser(rootName, root, skipped);
     if (!parser.Run(text, error)) {
         root = RegKey{};
         root.name = std::wstring(rootName);

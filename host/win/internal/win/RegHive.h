@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "win/WinTypes.h"
@@ -45,7 +46,7 @@ struct RegKey {
     std::wstring name;     // as created (case kept)
     std::wstring security; // recorded security attributes, "" = none
     FILETIME lastWrite{};
-    std::vector<RegValue> values;                            // creation order
+    std::vector<RegValue> values;                            // creation order; changed only below
     std::map<std::wstring, std::unique_ptr<RegKey>> subkeys; // by FoldUpper(name): enumeration order
 
     RegKey* FindSubkey(std::wstring_view keyName) const;
@@ -56,13 +57,21 @@ struct RegKey {
     // Replaces the data of an existing value (keeping its place) or appends one.
     void SetValue(std::wstring_view valueName, DWORD type, std::string data);
     bool DeleteValue(std::wstring_view valueName);
+
+private:
+    // Place in `values` by FoldUpper(name), made once a key holds more than
+    // a few values: a key of many values is found without a scan.
+    mutable std::unordered_map<std::wstring, std::size_t> m_valueIndex;
+    std::size_t Find(std::wstring_view valueName) const;
 };
 
 // Reads a hive file. `rootName` is the hive's full name ("HKEY_CURRENT_USER");
 // every section must lie below it. On failure `root` is left empty and
-// `error` says where and why ("line 12: ...").
+// `error` says where and why ("line 12: ..."). With `skipped`, what does not
+// read is left out instead (a bad line, the values below a bad key line) and
+// each is noted there ("line 12: ..."); everything else is kept.
 bool ParseRegFile(std::span<const std::uint8_t> bytes, std::wstring_view rootName, RegKey& root,
-                  std::string& error);
+                  std::string& error, std::vector<std::string>* skipped = nullptr);
 
 // The file form of a hive.
 std::string WriteRegFile(const RegKey& root, std::wstring_view rootName);
