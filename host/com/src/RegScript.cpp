@@ -5,6 +5,7 @@
 
 #include "com/ObjBase.h"
 #include "win/Registry.h"
+#include "win/RegistryStore.h"
 #include "win/TextCodec.h"
 
 namespace com {
@@ -469,7 +470,9 @@ bool ParseRegScriptBytes(std::span<const std::uint8_t> bytes, const RegReplaceme
     return ParseRegScript(win::Utf8ToWide(view), replacements, out, error);
 }
 
-HRESULT ApplyRegScript(const std::vector<RegScriptRoot>& script, bool registering) {
+namespace {
+
+HRESULT ApplyRegScriptKeys(const std::vector<RegScriptRoot>& script, bool registering) {
     HRESULT first = S_OK;
     for (auto& root : script) {
         for (auto& key : root.keys) {
@@ -483,6 +486,16 @@ HRESULT ApplyRegScript(const std::vector<RegScriptRoot>& script, bool registerin
         }
     }
     return first;
+}
+
+} // namespace
+
+HRESULT ApplyRegScript(const std::vector<RegScriptRoot>& script, bool registering) {
+    // The script's keys and values reach each hive file in one write.
+    win::RegistryBatch batch;
+    const HRESULT applied = ApplyRegScriptKeys(script, registering);
+    const LONG written = batch.Commit();
+    return FAILED(applied) || written == ERROR_SUCCESS ? applied : FromWin32(written);
 }
 
 LONG DeleteKeyTree(HKEY parent, const std::wstring& name) {

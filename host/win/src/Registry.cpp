@@ -172,6 +172,7 @@ public:
     std::recursive_mutex& Mutex() { return m_mutex; }
 
     void Reset() {
+        m_dirty = {};
         for (Hive& h : m_hives) {
             const std::uint64_t version = h.version;
             h = Hive{};
@@ -191,6 +192,11 @@ public:
     // (another program of the suite wrote it).
     RegKey& Refresh(std::size_t hive) {
         Hive& h = m_hives[hive];
+        // In a batch the tree holds changes not yet written; the lock keeps
+        // the other programs of the suite from writing meanwhile.
+        if (h.tree && m_dirty[hive]) {
+            return *h.tree;
+        }
         // No program of the suite wrote and the clock did not move: the file
         // is as it was (a look at the file is a system call; this is read
         // for every setting that modules read).
@@ -217,12 +223,27 @@ public:
         }
         std::string bytes;
         std::string error;
+        std::vector<std::string> skipped;
         if (std::error_code ec = win::ReadFileBytes(file, bytes)) {
             error = ec.message();
         } else if (win::ParseRegFile(
                        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                       kHives[hive].name, *h.tree, error)) {
+                       kHives[hive].name, *h.tree, error, &skipped)) {
             StampTree(*h.tree, FileTimeOf(now));
+            if (!skipped.empty()) {
+                // What reads is kept; the file stays as it is until the next
+                // change, which keeps it beside as *.bad.
+                std::string lines;
+                for (std::size_t i = 0; i < skipped.size() && i < 5; ++i) {
+                    lines += (i ? "; " : "") + skipped[i];
+                }
+                if (skipped.size() > 5) lines += "; and " + std::to_string(skipped.size() - 5) + " more";
+                std::fprintf(stderr,
+                             "registry: %s: %zu part(s) could not be read and are left out (%s); the rest is "
+                             "kept, the file is kept as %s.bad at the next change\n",
+                             file.c_str(), skipped.size(), lines.c_str(), file.filename().c_str());
+                h.damaged = true;
+            }
             return *h.tree;
         }
         std::fprintf(stderr, "registry: cannot read %s (%s); %s starts empty, the file is kept as %s.bad\n",
@@ -247,17 +268,39 @@ public:
     // Writes the hive after a change. On failure the change is dropped (the hive
     // is read again from its file) so memory and disk agree.
     LONG Persist(std::size_t hive) {
+        if (m_batch > 0) {
+            m_dirty[hive] = true;
+            return ERROR_SUCCESS;
+        }
+        return Write(hive);
+    }
+
+    // A batch of changes: each hive it changes is written once, at its end.
+    void BeginBatch() { ++m_batch; }
+    LONG EndBatch() {
+        if (m_batch == 0 || --m_batch > 0) return ERROR_SUCCESS;
+        LONG status = ERROR_SUCCESS;
+        for (std::size_t hive = 0; hive < m_hives.size(); ++hive) {
+            if (!m_dirty[hive]) continue;
+            m_dirty[hive] = false;
+            if (const LONG rc = Write(hive); rc != ERROR_SUCCESS) status = rc;
+        }
+        return status;
+    }
+
+    LONG Write(std::size_t hive) {
         Hive& h = m_hives[hive];
         const std::filesystem::path file = CachedHiveFile(hive);
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
+        // A file that did not read whole is kept beside as *.bad, once the
+        // new one is complete.
+        std::filesystem::path bad;
         if (h.damaged) {
-            std::filesystem::path bad = file;
+            bad = file;
             bad += ".bad";
-            std::filesystem::rename(file, bad, ec);
-            h.damaged = false;
         }
-        ec = win::WriteFileAtomic(file, win::WriteRegFile(*h.tree, kHives[hive].name));
+        ec = win::WriteFileAtomic(file, win::WriteRegFile(*h.tree, kHives[hive].name), bad);
         if (ec) {
             std::fprintf(stderr, "registry: cannot write %s (%s); the change is dropped\n", file.c_str(),
                          ec.message().c_str());
@@ -265,6 +308,7 @@ public:
             Refresh(hive);
             return ERROR_CANTWRITE;
         }
+        h.damaged = false;
         h.stamp = StampOf(file);
         return ERROR_SUCCESS;
     }
@@ -350,6 +394,8 @@ public:
 
 private:
     std::array<Hive, 3> m_hives;
+    std::size_t m_batch = 0;
+    std::array<bool, 3> m_dirty{};
     std::unordered_map<std::uintptr_t, OpenKey> m_handles;
     std::uintptr_t m_nextHandle = 0x1000;
     std::recursive_mutex m_mutex;
@@ -358,28 +404,34 @@ private:
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 // Serialises changes between the programs of the suite that share a root.
+// Taken under the registry's mutex; a lock inside a held one (a change in a
+// batch) only counts.
 class HiveLock {
 public:
     HiveLock() {
+        if (s_depth++ > 0) return;
         const std::filesystem::path dir = win::Root() / "registry";
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
-        m_fd = ::open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd >= 0) {
-            ::flock(m_fd, LOCK_EX);
+        s_fd = ::open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (s_fd >= 0) {
+            ::flock(s_fd, LOCK_EX);
         }
     }
     ~HiveLock() {
-        if (m_fd >= 0) {
-            ::flock(m_fd, LOCK_UN);
-            ::close(m_fd);
+        if (--s_depth > 0) return;
+        if (s_fd >= 0) {
+            ::flock(s_fd, LOCK_UN);
+            ::close(s_fd);
+            s_fd = -1;
         }
     }
     HiveLock(const HiveLock&) = delete;
     HiveLock& operator=(const HiveLock&) = delete;
 
 private:
-    int m_fd = -1;
+    static inline int s_depth = 0;
+    static inline int s_fd = -1;
 };
 
 REGSAM NormaliseAccess(REGSAM sam) {
@@ -1002,6 +1054,26 @@ namespace win {
 void RegistryReload() {
     Guard guard(Registry::Instance().Mutex());
     Registry::Instance().Reset();
+}
+
+struct RegistryBatch::Held {
+    Guard guard{Registry::Instance().Mutex()};
+    HiveLock lock;
+};
+
+RegistryBatch::RegistryBatch() : m_held(std::make_unique<Held>()) {
+    Registry::Instance().BeginBatch();
+}
+
+RegistryBatch::~RegistryBatch() {
+    if (m_held) Commit();
+}
+
+LONG RegistryBatch::Commit() {
+    if (!m_held) return ERROR_SUCCESS;
+    const LONG status = Registry::Instance().EndBatch();
+    m_held.reset();
+    return status;
 }
 
 void RegistryNoteHiveWritten(const std::filesystem::path& folder) {

@@ -373,24 +373,108 @@ TEST_F(WinRegistry, SecurityAttributesAreRecorded) {
     RegCloseKey(key);
 }
 
-TEST_F(WinRegistry, DamagedHiveStartsEmptyAndIsKeptAsBad) {
+// A hive with damaged lines keeps every key and value that reads; the lines
+// that do not are named, and the file stays as it was until the next change
+// keeps it beside as *.bad.
+TEST_F(WinRegistry, DamagedHiveKeepsWhatReads) {
     const fs::path file = win::RegistryHiveFile(HKEY_LOCAL_MACHINE);
     fs::create_directories(file.parent_path());
-    const std::string garbage =
-        "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\X]\n\"v\"=hex:zz\n";
-    ASSERT_FALSE(win::WriteFileAtomic(file, garbage));
+    const std::string damaged = "Windows Registry Editor Version 5.00\n"
+                                "[HKEY_LOCAL_MACHINE\\X]\n"
+                                "\"a\"=dword:00000001\n"
+                                "\"v\"=hex:zz\n"
+                                "\"M\xFCller\"=\"x\"\n"
+                                "\"b\"=\"kept\"\n"
+                                "[HKEY_LOCAL_MACHINE\\Y\n"
+                                "\"lost\"=dword:00000002\n"
+                                "[HKEY_LOCAL_MACHINE\\Z]\n"
+                                "\"c\"=dword:00000003\n";
+    ASSERT_FALSE(win::WriteFileAtomic(file, damaged));
 
     testing::internal::CaptureStderr();
-    HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"X", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    HKEY x = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"X", 0, KEY_READ, &x), ERROR_SUCCESS);
     const std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("line 3"), std::string::npos) << message;
-    EXPECT_EQ(Read(file), garbage); // reading changes nothing
+    for (const char* line : {"line 4", "line 5", "line 7", "line 8"}) {
+        EXPECT_NE(message.find(line), std::string::npos) << line << " in " << message;
+    }
+    EXPECT_EQ(message.find("line 3"), std::string::npos) << message;
+    const std::vector<Value> kept = AllValues(x);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].name, L"a");
+    EXPECT_EQ(kept[1].name, L"b");
+    RegCloseKey(x);
+    HKEY z = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Z", 0, KEY_READ, &z), ERROR_SUCCESS);
+    EXPECT_EQ(AllValues(z).size(), 1u);
+    RegCloseKey(z);
+    EXPECT_EQ(Read(file), damaged); // reading changes nothing
+    EXPECT_FALSE(fs::exists(file.string() + ".bad"));
 
-    key = Create(HKEY_LOCAL_MACHINE, L"Y");
+    HKEY w = Create(HKEY_LOCAL_MACHINE, L"W");
+    RegCloseKey(w);
+    EXPECT_EQ(Read(fs::path(file.string() + ".bad")), damaged);
+    const std::string written = Read(file);
+    for (const char* part : {"[HKEY_LOCAL_MACHINE\\W]", "\"b\"=\"kept\"", "[HKEY_LOCAL_MACHINE\\Z]"}) {
+        EXPECT_NE(written.find(part), std::string::npos) << part;
+    }
+}
+
+// A file that is no hive at all starts empty and is kept the same way.
+TEST_F(WinRegistry, FileThatIsNoHiveStartsEmptyAndIsKeptAsBad) {
+    const fs::path file = win::RegistryHiveFile(HKEY_CURRENT_USER);
+    fs::create_directories(file.parent_path());
+    const std::string garbage = "\x7f"
+                                "ELF\x01\x02 not a hive";
+    ASSERT_FALSE(win::WriteFileAtomic(file, garbage));
+    testing::internal::CaptureStderr();
+    HKEY key = Create(HKEY_CURRENT_USER, L"Software\\New");
+    testing::internal::GetCapturedStderr();
     RegCloseKey(key);
     EXPECT_EQ(Read(fs::path(file.string() + ".bad")), garbage);
-    EXPECT_NE(Read(file).find("[HKEY_LOCAL_MACHINE\\Y]"), std::string::npos);
+    EXPECT_NE(Read(file).find("[HKEY_CURRENT_USER\\Software\\New]"), std::string::npos);
+}
+
+// A batch of changes reaches the hive file in one write at its end; a write
+// that fails then drops the batch, and what was there before stays.
+TEST_F(WinRegistry, BatchWritesTheHiveOnce) {
+    HKEY key = Create(HKEY_CURRENT_USER, L"Software\\Batch");
+    ASSERT_EQ(SetDword(key, L"before", 1), ERROR_SUCCESS);
+    const fs::path file = win::RegistryHiveFile(HKEY_CURRENT_USER);
+    const std::string before = Read(file);
+    {
+        win::RegistryBatch batch;
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_EQ(SetDword(key, (L"n" + std::to_wstring(i)).c_str(), static_cast<DWORD>(i)),
+                      ERROR_SUCCESS);
+        }
+        // Found again without regard to case among many values, and after one goes.
+        EXPECT_EQ(RegDeleteValueW(key, L"N100"), ERROR_SUCCESS);
+        DWORD v = 0;
+        DWORD cb = sizeof v;
+        EXPECT_EQ(RegQueryValueExW(key, L"N150", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(v, 150u);
+        EXPECT_EQ(Read(file), before);
+        EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+    }
+    win::RegistryReload();
+    key = Create(HKEY_CURRENT_USER, L"Software\\Batch");
+    EXPECT_EQ(AllValues(key).size(), 200u);
+
+    const std::string full = Read(file);
+    {
+        win::RegistryBatch batch;
+        ASSERT_EQ(SetDword(key, L"lost", 7), ERROR_SUCCESS);
+        win::FailNextAtomicWriteForTests(10);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(batch.Commit(), ERROR_CANTWRITE);
+        testing::internal::GetCapturedStderr();
+    }
+    DWORD cb = 0;
+    EXPECT_EQ(RegQueryValueExW(key, L"lost", nullptr, nullptr, nullptr, &cb), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Read(file), full);
+    RegCloseKey(key);
 }
 
 TEST_F(WinRegistry, ChangesByAnotherProgramAreSeen) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "win/Registry.h"
@@ -14,6 +15,26 @@ namespace win {
 // loads the hives again from their files. This is a process restart as far as
 // the registry is concerned (tests use it; SetRoot calls it).
 void RegistryReload();
+
+// Changes made while a batch is open (in any thread: the registry waits for
+// the batch) are written once per hive when it closes, instead of once per
+// change; the other programs of the suite wait for it before they change a
+// hive, and see all of it or nothing. Batches nest: the outermost writes.
+// A failed write drops the batch's changes (the hive is read again from its
+// file) and is what Commit returns.
+class RegistryBatch {
+public:
+    RegistryBatch();
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+    // Ends the batch now: ERROR_SUCCESS, or ERROR_CANTWRITE.
+    LONG Commit();
+
+private:
+    struct Held;
+    std::unique_ptr<Held> m_held;
+};
 
 // A file was written atomically into `folder`: when that is the registry
 // folder of the current root, the processes of the suite look at the hive
