@@ -106,9 +106,16 @@ private:
     mutable zip_uint64_t m_total = 0;
 };
 
+// A part's XML; false when it is missing, unreadable or holds more tags than
+// any file the reader takes (each becomes a node of some 70 bytes).
 bool ParsePart(const ZipReader& zip, const std::string& name, pugi::xml_document& doc) {
     std::string bytes;
-    return zip.read(name, bytes) && doc.load_buffer(bytes.data(), bytes.size());
+    if (!zip.read(name, bytes)) return false;
+    std::size_t tags = 0;
+    for (const char c : bytes) {
+        if (c == '<' && ++tags > kMaxPartTags) return false;
+    }
+    return doc.load_buffer(bytes.data(), bytes.size());
 }
 
 // The part a relationship points to, as a name in the container.
@@ -165,8 +172,10 @@ bool ParseReference(const char* ref, long& row, long& column) {
     return row >= 1 && row <= kMaxRow;
 }
 
-bool ReadSheet(const ZipReader& zip, const std::string& part, const std::vector<std::wstring>& shared,
-               Sheet& sheet) {
+// Adds the sheet's cells; `cells` counts those of the whole file, which may
+// hold kMaxFileCells at most.
+bool ReadSheet(const ZipReader& zip, const std::string& part, const std::vector<CellText>& shared,
+               Sheet& sheet, std::size_t& cells) {
     pugi::xml_document doc;
     if (!ParsePart(zip, part, doc)) return false;
     long nextRow = 1;
@@ -196,7 +205,9 @@ bool ReadSheet(const ZipReader& zip, const std::string& part, const std::vector<
                 cell.number = true;
             }
             if (cell.text.empty() && cell.formula.empty()) continue;
-            sheet.cells[{cr, cc}] = std::move(cell);
+            auto [at, added] = sheet.cells.insert_or_assign({cr, cc}, std::move(cell));
+            (void)at;
+            if (added && ++cells > kMaxFileCells) return false;
         }
     }
     return true;
@@ -342,12 +353,15 @@ bool LoadWorkbookBytes(std::span<const std::uint8_t> bytes, std::vector<Sheet>& 
             if (EndsWith(r.attribute("Type").value(), "/sharedStrings")) sharedPart = target;
         }
     }
-    std::vector<std::wstring> shared;
-    pugi::xml_document sst;
-    if (!sharedPart.empty() && ParsePart(zip, sharedPart, sst)) {
-        for (pugi::xml_node si : sst.child("sst").children("si"))
-            shared.push_back(StringItemText(si));
+    std::vector<CellText> shared;
+    {
+        pugi::xml_document sst;
+        if (!sharedPart.empty() && ParsePart(zip, sharedPart, sst)) {
+            for (pugi::xml_node si : sst.child("sst").children("si"))
+                shared.emplace_back(StringItemText(si));
+        }
     }
+    std::size_t cells = 0;
     for (pugi::xml_node s : workbook.child("workbook").child("sheets").children("sheet")) {
         Sheet sheet;
         sheet.name = Wide(s.attribute("name").value());
@@ -357,8 +371,10 @@ bool LoadWorkbookBytes(std::span<const std::uint8_t> bytes, std::vector<Sheet>& 
                 if (EndsWith(a.name(), ":id")) id = a;
         }
         auto target = targets.find(id.value());
-        if (target == targets.end() || !ReadSheet(zip, target->second, shared, sheet)) {
-            error = L"The sheet \"" + sheet.name + L"\" cannot be read";
+        if (target == targets.end() || !ReadSheet(zip, target->second, shared, sheet, cells)) {
+            sheets.clear();
+            error = cells > kMaxFileCells ? L"The file holds more cells than can be read"
+                                          : L"The sheet \"" + sheet.name + L"\" cannot be read";
             return false;
         }
         sheets.push_back(std::move(sheet));

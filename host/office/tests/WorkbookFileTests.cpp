@@ -88,12 +88,64 @@ TEST(WorkbookFile, CellsOutsideTheSheetAndBadReferencesAreLeftOut) {
     EXPECT_EQ(sheets[0].name, L"Blatt");
     std::vector<std::wstring> cells;
     for (const auto& [at, cell] : sheets[0].cells)
-        cells.push_back(office::ColumnLetters(at.second) + std::to_wstring(at.first) + L"=" + cell.text);
+        cells.push_back(office::ColumnLetters(at.second) + std::to_wstring(at.first) + L"=" +
+                        cell.text.str());
     // B1 names a shared string that is not there: an empty cell.
     EXPECT_EQ(cells, (std::vector<std::wstring>{L"A1=zweite",
                                                 L"A2=a\x01"
                                                 L"b",
                                                 L"B2=7"}));
+}
+
+// Files that would take far more memory than their size: cells that show one
+// large shared string refer to it, and a sheet or a file beyond what the
+// reader takes is refused.
+TEST(WorkbookFile, FilesDoNotAmplifyIntoMemory) {
+    const std::string large(18000, 'x');
+    std::string sheet =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1">)";
+    for (int i = 0; i < 16; ++i)
+        sheet += R"(<c t="s"><v>0</v></c>)";
+    sheet += "</row></sheetData></worksheet>";
+    const std::string strings =
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)" + large +
+        "</t></si></sst>";
+    auto book = [](const std::string& sheetXml, const std::string& sst) {
+        return Zip({{"_rels/.rels", kRels},
+                    {"xl/workbook.xml", kWorkbook},
+                    {"xl/_rels/workbook.xml.rels", kWorkbookRels},
+                    {"xl/worksheets/sheet1.xml", sheetXml},
+                    {"xl/sharedStrings.xml", sst}});
+    };
+    std::vector<office::Sheet> sheets;
+    std::wstring error;
+    ASSERT_TRUE(office::LoadWorkbookBytes(book(sheet, strings), sheets, error));
+    ASSERT_EQ(sheets[0].cells.size(), 16u);
+    const office::CellText& first = sheets[0].cells.begin()->second.text;
+    EXPECT_EQ(first.size(), large.size());
+    for (const auto& [at, cell] : sheets[0].cells)
+        EXPECT_TRUE(cell.text.SharesWith(first)) << at.second;
+
+    const std::string head =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1">)";
+    const std::string tail = "</row></sheetData></worksheet>";
+    std::string empties = head;
+    for (std::size_t i = 0; i <= office::kMaxPartTags; ++i)
+        empties += "<c/>";
+    EXPECT_FALSE(office::LoadWorkbookBytes(book(empties + tail, strings), sheets, error));
+    EXPECT_TRUE(sheets.empty());
+
+    std::string many =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    for (std::size_t row = 1; row <= office::kMaxFileCells / 4 + 1; ++row) {
+        many += "<row>";
+        for (int c = 0; c < 4; ++c)
+            many += R"(<c t="s"><v>0</v></c>)";
+        many += "</row>";
+    }
+    many += "</sheetData></worksheet>";
+    EXPECT_FALSE(office::LoadWorkbookBytes(book(many, strings), sheets, error));
+    EXPECT_EQ(error, L"The file holds more cells than can be read");
 }
 
 TEST(WorkbookFile, ColumnLetters) {
