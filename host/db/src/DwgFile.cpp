@@ -388,8 +388,11 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
     std::filesystem::path path = win::MapPath(fileName);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return Acad::eFileNotFound;
+    // A file that is no drawing is known by its first bytes, before the rest is read.
     std::string bytes;
-    if (win::ReadFileBytes(path, bytes)) return Acad::eFileAccessErr;
+    if (win::ReadFileWithSignature(
+            path, std::string_view(reinterpret_cast<const char*>(kMagic), sizeof kMagic), bytes))
+        return Acad::eFileAccessErr;
     Acad::ErrorStatus es = cvdb::readDwgBytes(
         this,
         std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));

@@ -1,6 +1,12 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "DbTestClasses.h"
 #include "SampleDrawing.h"
@@ -268,6 +274,34 @@ TEST_F(DbFile, DamagedOrTruncatedFilesAreRefused) {
     EXPECT_EQ(target.readDwgFile(missing.c_str()), Acad::eFileNotFound);
     EXPECT_EQ(cvdb::readDwgBytes(&target, good), Acad::eOk);
     EXPECT_FALSE(keep.isValid()); // replaced: the old id names nothing now
+}
+
+// A file that is no drawing is known by its first bytes: nothing after them
+// is read. Here the file is a pipe whose writer learns how much was taken.
+TEST_F(DbFile, FileThatIsNoDrawingIsRefusedAfterItsFirstBytes) {
+    const fs::path pipe = fs::path(tempDir()) / "endless.dwg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    bool restWasRead = true;
+    std::thread writer([&] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        const std::string head = "NOTADWG!";
+        ssize_t n = ::write(fd, head.data(), head.size());
+        // Far more than the pipe holds: the write ends early once the reader is gone.
+        const std::string rest(1 << 22, 'x');
+        std::size_t written = 0;
+        while (n > 0 && written < rest.size()) {
+            n = ::write(fd, rest.data() + written, rest.size() - written);
+            if (n > 0) written += static_cast<std::size_t>(n);
+        }
+        restWasRead = written == rest.size();
+        ::close(fd);
+    });
+    AcDbDatabase target(true);
+    EXPECT_EQ(target.readDwgFile(pipe.wstring().c_str()), Acad::eNotADrawingFile);
+    writer.join();
+    EXPECT_FALSE(restWasRead);
 }
 
 TEST_F(DbFile, UnknownClassesBecomeProxiesAndWriteBackUnchanged) {

@@ -780,6 +780,10 @@ std::error_code AtomicFileWriter::Commit() {
 }
 
 std::error_code ReadFileBytes(const fs::path& path, std::string& bytes) {
+    return ReadFileWithSignature(path, {}, bytes);
+}
+
+std::error_code ReadFileWithSignature(const fs::path& path, std::string_view signature, std::string& bytes) {
     SyncTextFiles();
     bytes.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -793,7 +797,10 @@ std::error_code ReadFileBytes(const fs::path& path, std::string& bytes) {
     }
     char chunk[65536];
     while (true) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        // The signature's bytes first, then the rest only when they match.
+        const std::size_t want =
+            bytes.size() < signature.size() ? signature.size() - bytes.size() : sizeof chunk;
+        const ssize_t n = ::read(fd, chunk, want);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
@@ -802,6 +809,7 @@ std::error_code ReadFileBytes(const fs::path& path, std::string& bytes) {
         }
         if (n == 0) break;
         bytes.append(chunk, static_cast<std::size_t>(n));
+        if (bytes.size() == signature.size() && bytes != signature) break;
     }
     ::close(fd);
     return {};

@@ -53,6 +53,11 @@ private:
 
 // Reads a whole file.
 std::error_code ReadFileBytes(const std::filesystem::path& path, std::string& bytes);
+// Reads a whole file that starts with `signature`; of a file that starts
+// otherwise only the signature's length is read (`bytes` then holds that much
+// or less, and differs from the signature).
+std::error_code ReadFileWithSignature(const std::filesystem::path& path, std::string_view signature,
+                                      std::string& bytes);
 
 // Test hook: the next WriteFileAtomic (or AtomicFileWriter) writes `bytesBeforeFailure` bytes of its
 // temporary file and then fails as a full disk would.
