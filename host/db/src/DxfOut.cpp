@@ -4,6 +4,7 @@
 // needs around them: the entity/object type line, extended data after the
 // fields, BLOCK/ENDBLK markers and the layouts of model and paper space.
 
+#include <cerrno>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -563,16 +564,25 @@ Acad::ErrorStatus cvdb::dxfOutString(const AcDbDatabase* db, std::string& out) {
     return writeDxf(db, out, {});
 }
 
-// Streams the text to the file in blocks: the whole text is never held.
+// Streams the text to the file in blocks: the whole text is never held. A
+// full disk is told apart from other failures, as saving does.
 Acad::ErrorStatus AcDbDatabase::dxfOut(const ACHAR* fileName, int, AcDb::AcDbDwgVersion, bool) {
     if (!fileName || !*fileName) return Acad::eNoFileName;
+    auto status = [](const std::error_code& ec) {
+        return ec == std::errc::no_space_on_device || ec.value() == EDQUOT ? Acad::eOutOfDisk
+                                                                           : Acad::eFileAccessErr;
+    };
     win::AtomicFileWriter file;
-    if (file.Open(win::MapPath(fileName))) return Acad::eFileAccessErr;
+    if (const std::error_code ec = file.Open(win::MapPath(fileName))) return status(ec);
     std::string block;
     block.reserve(kDxfBlockBytes + 65536);
-    const Acad::ErrorStatus es =
-        writeDxf(this, block, [&file](std::string_view bytes) { return !file.Write(bytes); });
+    std::error_code written;
+    const Acad::ErrorStatus es = writeDxf(this, block, [&file, &written](std::string_view bytes) {
+        written = file.Write(bytes);
+        return !written;
+    });
+    if (written) return status(written);
     if (es != Acad::eOk) return es;
-    if (file.Commit()) return Acad::eFileAccessErr;
+    if (const std::error_code ec = file.Commit()) return status(ec);
     return Acad::eOk;
 }
