@@ -69,14 +69,20 @@ bool readFile(const std::string& path, std::string& bytes, std::string& error) {
     return true;
 }
 
-// Runs a script (a file's or standard input's bytes) on the session.
-void runScript(ed::Session& session, const std::string& bytes) {
+// Runs a script (a file's or standard input's bytes) on the session; false
+// with the reason, and nothing run, when the bytes are no script.
+bool runScript(ed::Session& session, const std::string& bytes, std::string& error) {
     ed::ScriptInput input(bytes);
+    if (!input.error().empty()) {
+        error = input.error();
+        return false;
+    }
     session.pushInput(&input);
     session.setScriptRunning(true);
     session.runCommandLoop();
     session.setScriptRunning(false);
     session.popInput(&input);
+    return true;
 }
 
 } // namespace
@@ -200,7 +206,10 @@ int main(int argc, char** argv) {
     // for saving by QUIT and CLOSE.
     session.setAskSaveChanges(opt.save.empty() && opt.dxf.empty());
     if (!opt.script.empty()) {
-        runScript(session, script);
+        if (!runScript(session, script, error)) {
+            std::fprintf(stderr, "cvhost: %s: %s\n", opt.script.c_str(), error.c_str());
+            failed = true;
+        }
     } else if (isatty(STDIN_FILENO)) {
         session.output(L"Corvane 2024 stand-in host. Commands at \"Command:\"; Ctrl-C cancels, QUIT ends.\n");
         TerminalInput term;
@@ -214,8 +223,9 @@ int main(int argc, char** argv) {
         if (!ed::readInputStream(std::cin, piped)) {
             std::fprintf(stderr, "cvhost: standard input: script too large\n");
             failed = true;
-        } else {
-            runScript(session, piped);
+        } else if (!runScript(session, piped, error)) {
+            std::fprintf(stderr, "cvhost: standard input: %s\n", error.c_str());
+            failed = true;
         }
     }
     // The last line is ended, without adding an empty one.

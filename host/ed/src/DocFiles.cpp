@@ -150,6 +150,10 @@ bool runScriptFile(const std::wstring& path, std::string& error) {
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ScriptInput script(bytes);
+    if (!script.error().empty()) {
+        error = script.error();
+        return false;
+    }
     Session& s = session();
     s.pushInput(&script);
     s.setScriptRunning(true);

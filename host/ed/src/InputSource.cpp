@@ -1,6 +1,7 @@
 #include "ed/InputSource.h"
 
 #include <istream>
+#include <string>
 
 #include "win/CodePage.h"
 #include "win/TextCodec.h"
@@ -64,18 +65,71 @@ bool readInputStream(std::istream& in, std::string& bytes) {
     return true;
 }
 
+namespace {
+
+// UTF-16 text after its byte-order mark; false when it is none (an odd
+// number of bytes, a surrogate without its partner).
+bool decodeUtf16(std::string_view bytes, bool bigEndian, std::wstring& text) {
+    if (bytes.size() % 2 != 0) return false;
+    text.clear();
+    text.reserve(bytes.size() / 2);
+    auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 3 >= bytes.size()) return false;
+            const char32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            text.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00)));
+            i += 2;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            return false;
+        } else {
+            text.push_back(static_cast<wchar_t>(u));
+        }
+    }
+    return true;
+}
+
+// The script's text by the rule of single-byte files; false when it is none.
+bool decodeScript(std::string_view bytes, std::wstring& text, std::string& error) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) {
+        if (!decodeUtf16(bytes.substr(2), at(0) == 0xFE, text)) {
+            error = "not valid UTF-16 text";
+            return false;
+        }
+        return true;
+    }
+    if (bytes.size() >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) bytes.remove_prefix(3);
+    text = win::Utf8ToWide(bytes);
+    if (win::WideToUtf8(text) != bytes) text = win::Cp1252ToWide(bytes);
+    return true;
+}
+
+} // namespace
+
 ScriptInput::ScriptInput(std::string_view bytes) {
-    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
-        static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF)
-        bytes.remove_prefix(3);
+    std::wstring text;
+    if (!decodeScript(bytes, text, m_error)) return;
     size_t start = 0;
-    while (start < bytes.size()) {
-        size_t nl = bytes.find('\n', start);
-        size_t end = nl == std::string_view::npos ? bytes.size() : nl;
-        std::string_view line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        m_lines.push_back(win::Utf8ToWide(line));
-        if (nl == std::string_view::npos) break;
+    while (start < text.size()) {
+        size_t nl = text.find(L'\n', start);
+        size_t end = nl == std::wstring::npos ? text.size() : nl;
+        std::wstring_view line = std::wstring_view(text).substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
+        if (line.size() > kMaxInputLine) {
+            m_error = "line " + std::to_string(m_lines.size() + 1) + " is longer than " +
+                      std::to_string(kMaxInputLine) + " characters";
+            m_lines.clear();
+            return;
+        }
+        m_lines.emplace_back(line);
+        if (nl == std::wstring::npos) break;
         start = nl + 1;
     }
 }

@@ -237,6 +237,53 @@ TEST(EdScriptInput, LinesMarkersAndEncoding) {
     EXPECT_EQ(s.lineNumber(), 6);
 }
 
+// Scripts in other encodings: Windows-1252 when the bytes are no UTF-8,
+// UTF-16 by its byte-order mark; what cannot be taken as text, and lines
+// beyond the bound, are refused whole.
+TEST(EdScriptInput, EncodingsAndRefusals) {
+    const std::string utf16le("\xFF\xFE"
+                              "M\0\xFC\0l\0\n\0=\0>\0 \0=\xD8\0\xDE",
+                              20);
+    const std::string utf16be("\xFE\xFF"
+                              "\0M\0\xFC\0l",
+                              8);
+    struct Case {
+        std::string bytes;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {"M\xFCller\r\n\x80 5", {L"M\u00fcller", L"\u20ac 5"}},
+        {utf16le, {L"M\u00fcl", L"=> \U0001F600"}},
+        {utf16be, {L"M\u00fcl"}},
+    };
+    for (const Case& c : cases) {
+        ed::ScriptInput s(c.bytes);
+        EXPECT_EQ(s.error(), "");
+        for (const std::wstring& want : c.lines) {
+            auto line = s.next(L"");
+            ASSERT_TRUE(line.has_value());
+            EXPECT_EQ(line->text, want);
+        }
+        EXPECT_FALSE(s.next(L"").has_value());
+    }
+    const std::string lone("\xFF\xFE"
+                           "a\0\x00\xD8",
+                           6);
+    const std::string longLine = "_line\n" + std::string(ed::kMaxInputLine + 1, 'x') + "\n";
+    const std::pair<std::string, std::string> refused[] = {
+        {lone, "not valid UTF-16 text"},
+        {std::string("\xFF\xFE"
+                     "a",
+                     3),
+         "not valid UTF-16 text"},
+        {longLine, "line 2 is longer than 1048576 characters"},
+    };
+    for (const auto& [bytes, why] : refused) {
+        ed::ScriptInput s(bytes);
+        EXPECT_EQ(s.error(), why);
+        EXPECT_FALSE(s.next(L"").has_value());
+    }
+}
+
 } // namespace
 
 namespace {

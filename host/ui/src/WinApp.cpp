@@ -139,6 +139,11 @@ int RunWinApp(int argc, char** argv) {
     } else {
         const std::string all((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
         script = std::make_unique<ed::ScriptInput>(all);
+        if (!script->error().empty()) {
+            std::fprintf(stderr, "%s: standard input: %s\n", argc > 0 ? argv[0] : "program",
+                         script->error().c_str());
+            return 1;
+        }
         s.pushInput(script.get());
     }
     // A dialog program shows its dialog in InitInstance and answers FALSE to

@@ -67,18 +67,28 @@ private:
     std::vector<std::wstring> m_prompts;
 };
 
+// Lines of input beyond this many characters are refused: one line is
+// copied several times on its way through the command line.
+inline constexpr std::size_t kMaxInputLine = 1u << 20;
+
 // The host's script format: one input per line; an empty line is Enter; a
 // line holding only "^C" (or an ESC character) cancels; a line starting
-// with "~" is a cursor sample during a drag ("~10,5"). Bytes are UTF-8; a
-// byte-order mark and CR line ends are accepted.
+// with "~" is a cursor sample during a drag ("~10,5"). CR line ends are
+// accepted. The bytes are UTF-16 when they start with its byte-order mark
+// (either order), else UTF-8 when they are valid UTF-8 (a byte-order mark is
+// dropped), else Windows-1252, as single-byte files are.
 class ScriptInput : public InputSource {
 public:
     explicit ScriptInput(std::string_view bytes);
     std::optional<InputLine> next(const std::wstring& prompt) override;
     int lineNumber() const override { return m_line; }
+    // Why the bytes are no script ("line 3 is longer than ... characters",
+    // "not valid UTF-16 text"); empty when they are. A refused script has no lines.
+    const std::string& error() const { return m_error; }
 
 private:
     std::vector<std::wstring> m_lines;
+    std::string m_error;
     size_t m_pos = 0;
     int m_line = 0;
 };
