@@ -209,7 +209,7 @@ TEST_F(DbFile, DxfExportStreamsInBlocks) {
     EXPECT_TRUE(written == text);
     addPoint(0.5, 0.5);
     win::FailNextAtomicWriteForTests(1500000);
-    EXPECT_EQ(db->dxfOut(path.c_str()), Acad::eFileAccessErr);
+    EXPECT_EQ(db->dxfOut(path.c_str()), Acad::eOutOfDisk); // a full disk, as saving reports it
     EXPECT_TRUE(readAll(dir + "/big.dxf") == written);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

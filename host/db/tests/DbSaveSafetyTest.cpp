@@ -93,10 +93,6 @@ TEST_F(DbSaveSafety, FailedSavesChangeNeitherTheDrawingNorTheBackup) {
     EXPECT_EQ(m_db->saveAs(m_path.c_str()), Acad::eOutOfDisk);
     EXPECT_EQ(readAll(m_dir / "part.dwg"), drawing);
     EXPECT_EQ(readAll(m_dir / "part.bak"), backup);
-    // Exporting on a full disk reports the same cause.
-    win::FailNextAtomicWriteForTests(100);
-    EXPECT_EQ(m_db->dxfOut((m_dir / "part.dxf").wstring().c_str()), Acad::eOutOfDisk);
-    EXPECT_FALSE(fs::exists(m_dir / "part.dxf"));
 
     fs::permissions(m_dir / "part.dwg",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
