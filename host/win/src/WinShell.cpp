@@ -299,35 +299,39 @@ namespace {
 // Links followed from one to the next before a chain counts as a cycle.
 constexpr int kMaxLinkHops = 8;
 
-HINSTANCE ShellExecuteHops(LPCWSTR op, LPCWSTR file, LPCWSTR params, LPCWSTR dir, INT show, int hops) {
-    auto code = [](int v) { return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(v)); };
-    if (!file || !*file) {
-        return code(SE_ERR_FNF);
-    }
-    ShellRequest r{op ? op : L"open", file, params ? params : L"", dir ? dir : L"", show};
-    const std::wstring verb = FoldUpper(r.verb);
-    // A shell link opens its target with its arguments in its working folder.
-    if (verb == L"OPEN" && FoldUpper(std::wstring(Extension(r.file))) == L".LNK") {
+} // namespace
+
+int win::FollowShellLinks(ShellRequest& r) {
+    for (int hops = 0;; ++hops) {
+        if (FoldUpper(r.verb) != L"OPEN" || FoldUpper(std::wstring(Extension(r.file))) != L".LNK") return 0;
         const std::optional<ShellLink> link = LoadShellLink(r.file);
         if (!link) {
-            return code(GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES ? SE_ERR_FNF : SE_ERR_NOASSOC);
+            return GetFileAttributesW(r.file.c_str()) == INVALID_FILE_ATTRIBUTES ? SE_ERR_FNF
+                                                                                 : SE_ERR_NOASSOC;
         }
-        if (link->path.empty()) {
-            return code(SE_ERR_FNF);
-        }
-        // A link to itself, or a ring of links, leads nowhere.
+        if (link->path.empty()) return SE_ERR_FNF;
         if (hops >= kMaxLinkHops) {
             SetLastError(static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
-            return code(SE_ERR_FNF);
+            return SE_ERR_FNF;
         }
-        const std::wstring arguments =
+        std::wstring arguments =
             link->arguments +
             (r.parameters.empty() ? L"" : (link->arguments.empty() ? L"" : L" ") + r.parameters);
         S().requests.push_back(r);
-        return ShellExecuteHops(L"open", link->path.c_str(), arguments.c_str(),
-                                link->workingDirectory.empty() ? nullptr : link->workingDirectory.c_str(),
-                                link->showCmd, hops + 1);
+        r = ShellRequest{L"open", link->path, std::move(arguments), link->workingDirectory, link->showCmd};
     }
+}
+
+HINSTANCE ShellExecuteW(HWND, LPCWSTR op, LPCWSTR fileName, LPCWSTR params, LPCWSTR dir, INT show) {
+    auto code = [](int v) { return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(v)); };
+    if (!fileName || !*fileName) {
+        return code(SE_ERR_FNF);
+    }
+    ShellRequest r{op ? op : L"open", fileName, params ? params : L"", dir ? dir : L"", show};
+    // A shell link opens its target with its arguments in its working folder.
+    if (const int failed = FollowShellLinks(r)) return code(failed);
+    const wchar_t* file = r.file.c_str();
+    const std::wstring verb = FoldUpper(r.verb);
     const DWORD attrs = GetFileAttributesW(file);
     const bool isUrl = r.file.find(L"://") != std::wstring::npos;
     if (attrs == INVALID_FILE_ATTRIBUTES && !isUrl) {
@@ -359,12 +363,6 @@ HINSTANCE ShellExecuteHops(LPCWSTR op, LPCWSTR file, LPCWSTR params, LPCWSTR dir
         return handler->second(r) ? code(42) : code(SE_ERR_NOASSOC);
     }
     return code(42);
-}
-
-} // namespace
-
-HINSTANCE ShellExecuteW(HWND, LPCWSTR op, LPCWSTR file, LPCWSTR params, LPCWSTR dir, INT show) {
-    return ShellExecuteHops(op, file, params, dir, show, 0);
 }
 
 BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL create) {

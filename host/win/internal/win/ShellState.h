@@ -45,6 +45,12 @@ struct ShellLink {
 bool SaveShellLink(std::wstring_view linkFile, const ShellLink& link);
 std::optional<ShellLink> ReadShellLink(std::span<const std::uint8_t> bytes);
 std::optional<ShellLink> LoadShellLink(std::wstring_view linkFile);
+// Follows an "open" of a shell link (and of the links it leads to, a few at
+// most) to what it opens: the request becomes the final target's, with the
+// links' arguments before its own. 0 when done (also when the request names
+// no link); else SE_ERR_FNF or SE_ERR_NOASSOC, and for a chain of too many
+// links (a link to itself, a ring) the last error ERROR_CANT_RESOLVE_FILENAME.
+int FollowShellLinks(ShellRequest& request);
 
 // A block of data in several formats, as a drag source offers it.
 class DataBlock {

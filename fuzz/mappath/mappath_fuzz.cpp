@@ -1,0 +1,62 @@
+// Maps arbitrary text as a Windows-style path, from a current directory on
+// drive C of a stand-in machine in a temporary folder. Whatever the text, a
+// path that is not a Linux one lands inside the root, and no path names the
+// stand-in's own files (the hives, the call logs).
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "win/TextCodec.h"
+#include "win/WinPath.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The path as the system calls see it: up to its first NUL, normalised.
+fs::path AsOpened(const fs::path& p) {
+    return fs::path(p.c_str()).lexically_normal();
+}
+
+bool Below(const fs::path& p, const fs::path& folder) {
+    const fs::path rel = p.lexically_relative(folder);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string pattern = (fs::temp_directory_path() / "corvane-fuzz-mappath-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    win::ResetForTests(pattern);
+    fs::create_directories(win::Root() / "drives" / "c" / "Program Files" / "Corvane");
+    fs::create_directories(win::Root() / "unc" / "srv" / "share");
+    fs::create_directories(win::Root() / "registry");
+    fs::create_directories(win::Root() / "office");
+    fs::current_path(win::Root() / "drives" / "c" / "Program Files");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Two readings of the bytes: UTF-8 text, and UTF-16 units as a wide API gets them.
+    const std::wstring utf8 = win::Utf8ToWide(std::string_view(reinterpret_cast<const char*>(data), size));
+    std::wstring units;
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        units.push_back(static_cast<wchar_t>(data[i] | (data[i + 1] << 8)));
+    const fs::path root = win::Root();
+    for (const std::wstring& text : {utf8, units}) {
+        const fs::path mapped = AsOpened(win::MapPath(text));
+        const bool linuxPath = !text.empty() && text[0] == L'/';
+        if (!linuxPath && !Below(mapped, root) && mapped != root) std::abort();
+        if (Below(mapped, root / "registry") || mapped == root / "registry" ||
+            Below(mapped, root / "office") || mapped == root / "office")
+            std::abort();
+        if (mapped.parent_path() == "/dev/shm" && mapped.filename().string().starts_with("corvane-"))
+            std::abort();
+    }
+    return 0;
+}
