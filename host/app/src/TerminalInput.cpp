@@ -101,6 +101,11 @@ void bindKeys() {
         for (char c : std::string("0123456789-"))
             rl_bind_key_in_map(c, cancelByEscape, meta);
         rl_bind_key_in_map(27, cancelByEscape, meta); // Esc Esc
+        // Esc Ctrl-J and Esc Enter would switch readline to its vi mode,
+        // whose keys this command line does not know (and in which
+        // readline can loop on some bytes): they cancel too.
+        rl_bind_key_in_map('\n', cancelByEscape, meta);
+        rl_bind_key_in_map('\r', cancelByEscape, meta);
     }
 }
 
