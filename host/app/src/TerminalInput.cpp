@@ -1,5 +1,6 @@
 #include "TerminalInput.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,8 +93,29 @@ int redrawLine(int, int) {
     return 0;
 }
 
+// Ctrl-Y and Esc Y put back what was cut, as readline does, but a typed
+// line stays within this many bytes: a line yanked into itself again and
+// again would double each time, and readline redraws all of it at each key.
+constexpr int kMaxTypedLine = 1 << 16;
+int boundedYank(int count, int key, rl_command_func_t* yank) {
+    const int status = yank(count, key);
+    if (rl_end > kMaxTypedLine) {
+        rl_delete_text(kMaxTypedLine, rl_end);
+        rl_point = std::min(rl_point, rl_end);
+        rl_ding();
+    }
+    return status;
+}
+int yankBounded(int count, int key) {
+    return boundedYank(count, key, rl_yank);
+}
+int yankPopBounded(int count, int key) {
+    return boundedYank(count, key, rl_yank_pop);
+}
+
 void bindKeys() {
     rl_bind_key(12, redrawLine);
+    rl_bind_key(25, yankBounded); // Ctrl-Y
     Keymap meta = rl_get_keymap_by_name("emacs-meta");
     if (meta) {
         meta[ANYOTHERKEY].type = ISFUNC;
@@ -106,6 +128,7 @@ void bindKeys() {
         // readline can loop on some bytes): they cancel too.
         rl_bind_key_in_map('\n', cancelByEscape, meta);
         rl_bind_key_in_map('\r', cancelByEscape, meta);
+        rl_bind_key_in_map('y', yankPopBounded, meta);
     }
 }
 
