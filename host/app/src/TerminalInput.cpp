@@ -93,7 +93,8 @@ int redrawLine(int, int) {
     return 0;
 }
 
-// Ctrl-Y and Esc Y put back what was cut, as readline does, but a typed
+// Ctrl-Y and Esc Y put back what was cut, Esc . and Esc Ctrl-Y words of the
+// history, as readline does, but a typed
 // line stays within this many bytes: a line yanked into itself again and
 // again would double each time, and readline redraws all of it at each key.
 constexpr int kMaxTypedLine = 1 << 16;
@@ -112,6 +113,12 @@ int yankBounded(int count, int key) {
 int yankPopBounded(int count, int key) {
     return boundedYank(count, key, rl_yank_pop);
 }
+int yankLastArgBounded(int count, int key) {
+    return boundedYank(count, key, rl_yank_last_arg);
+}
+int yankNthArgBounded(int count, int key) {
+    return boundedYank(count, key, rl_yank_nth_arg);
+}
 
 void bindKeys() {
     rl_bind_key(12, redrawLine);
@@ -129,6 +136,9 @@ void bindKeys() {
         rl_bind_key_in_map('\n', cancelByEscape, meta);
         rl_bind_key_in_map('\r', cancelByEscape, meta);
         rl_bind_key_in_map('y', yankPopBounded, meta);
+        rl_bind_key_in_map('.', yankLastArgBounded, meta);
+        rl_bind_key_in_map('_', yankLastArgBounded, meta);
+        rl_bind_key_in_map(25, yankNthArgBounded, meta); // Esc Ctrl-Y
     }
 }
 
