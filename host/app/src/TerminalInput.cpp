@@ -206,7 +206,8 @@ std::optional<ed::InputLine> TerminalInput::next(const std::wstring& prompt) {
     }
     std::string line(raw);
     std::free(raw);
-    // Commands are kept, answers are not.
-    if (!line.empty() && p.ends_with("Command: ")) add_history(line.c_str());
+    // Commands are kept, answers are not; nor a line too long to be a command
+    // (readline takes words of history entries apart slowly).
+    if (!line.empty() && line.size() <= 1024 && p.ends_with("Command: ")) add_history(line.c_str());
     return ed::classifyLine(ed::fromUtf8(line));
 }
