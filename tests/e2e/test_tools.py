@@ -13,6 +13,7 @@ class Tools(harness.E2ETest):
     def test_answers_and_exit_codes(self):
         forth = self.write("ok.f83", "1 2 + DROP\n")
         bad_forth = self.write("bad.f83", "NO-SUCH-WORD\n")
+        long_forth = self.write("long.f83", ": COUNT-UP 0 1000 0 DO 1+ LOOP DROP ; COUNT-UP\n")
         garbage = self.write("garbage.bin", "not a library at all\n")
         unreadable = self.write("secret.bin", "x")
         os.chmod(unreadable, 0)
@@ -33,6 +34,9 @@ class Tools(harness.E2ETest):
             (["Tvx2DwgConfig", "--bogus"], 1, "stderr", "usage: Tvx2DwgConfig"),
             (["f83run", forth], 0, "stderr", ""),
             (["f83run", bad_forth], 1, "stdout", "NO-SUCH-WORD"),
+            (["f83run", "--max-steps", "100", long_forth], 1, "stdout", "Step limit exceeded"),
+            (["f83run", "--max-steps", "0", long_forth], 0, "stderr", ""),
+            (["f83run", "--max-steps", "many", forth], 1, "stderr", "f83run: --max-steps needs a count"),
             (["f83run", missing], 1, "stderr", f"f83run: cannot read {missing}: file not found"),
             (["f83run", self.dir], 1, "stderr", f"f83run: cannot read {self.dir}: it is a folder"),
             (["tvxload", self.dir], 1, "stderr", f"tvxload: cannot read {self.dir}: it is a folder"),

@@ -1,9 +1,13 @@
 // f83run: loads each Forth file named on the command line into a fresh
 // process machine; exits 0 when every load succeeded, else 1. Apart from a
-// file it cannot read, it prints nothing of its own: all output is the
-// interpreter's. LOAD ( name -- ) loads a further file, as the panel
-// plug-in's host word does.
+// file it cannot read or a bad option, it prints nothing of its own: all
+// output is the interpreter's. LOAD ( name -- ) loads a further file, as the
+// panel plug-in's host word does. --max-steps N sets how many
+// inner-interpreter steps each file may take (0: no limit), for runs longer
+// than the panels allow.
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "F83.h"
@@ -26,21 +30,47 @@ std::wstring Widen(const char* text) {
     return out;
 }
 
+// The whole text of a decimal count, or false.
+bool ParseCount(const char* text, std::uint64_t& value) {
+    if (!*text) return false;
+    value = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        const std::uint64_t digit = static_cast<std::uint64_t>(*p - '0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
 } // namespace
 
-constexpr const char* kUsage = "usage: f83run FILE...\n"
-                               "Loads each Forth file into the panels' interpreter, in order; exits 0 when\n"
-                               "every load succeeded, 1 when one failed or a file cannot be read.\n";
+constexpr const char* kUsage =
+    "usage: f83run FILE...\n"
+    "       f83run --max-steps N FILE...\n"
+    "Loads each Forth file into the panels' interpreter, in order; exits 0 when\n"
+    "every load succeeded, 1 when one failed or a file cannot be read.\n"
+    "--max-steps N: inner-interpreter steps each file may take (default 1000000000, 0: no limit).\n";
 
 int main(int argc, char** argv) {
     if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
-    if (argc < 2) {
+    std::uint64_t maxSteps = F83::kDefaultStepLimit;
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--max-steps") == 0) {
+        if (argc < 3 || !ParseCount(argv[2], maxSteps)) {
+            std::fputs("f83run: --max-steps needs a count of steps (0: no limit)\n", stderr);
+            return 1;
+        }
+        first = 3;
+    }
+    if (argc <= first) {
         std::fputs(kUsage, stderr);
         return 1;
     }
-    for (int i = 1; i < argc; ++i)
+    for (int i = first; i < argc; ++i)
         if (!tools::CheckReadable("f83run", argv[i])) return 1;
     F83 forth;
+    forth.SetStepLimit(maxSteps);
     if (!forth.IsReady()) {
         std::fputs("f83run: the interpreter cannot start: out of memory\n", stderr);
         return 1;
@@ -50,7 +80,7 @@ int main(int argc, char** argv) {
         forth.LoadFile(name.c_str());
     });
     bool failed = false;
-    for (int i = 1; i < argc; ++i)
+    for (int i = first; i < argc; ++i)
         if (forth.LoadFile(Widen(argv[i]).c_str()) != 0) failed = true;
     std::fflush(stdout);
     return failed ? 1 : 0;
