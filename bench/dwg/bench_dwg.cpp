@@ -1,21 +1,36 @@
-// Save + reopen and DXF export of drawings of 10k, 100k and 1M entities
-// (half lines, half circles).
+// Saving, opening and exporting drawings of 10k, 100k and 1M entities (half
+// lines, half circles).
+//
+// Warm runs repeat the operation in this process, where memory freed by the
+// round before is used again. Cold runs do it once in a fresh child process
+// (see ChildRun.h); their counters say what the operation costs there:
+//   cpu_s       user + system seconds of the operation (also the time shown),
+//   x_read      those seconds against reading the same file through a 128 KiB
+//               buffer in another fresh child, as `cat` does (open only),
+//   peak_MB     the highest resident set above the start,
+//   kept_MB     the resident set above the start that remains (the drawing
+//               an open makes),
+//   peak_kept   peak over kept (open), or
+//   peak_file   peak over the file's size (save, DXF export).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "ChildRun.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
 
 namespace {
+
+constexpr double kMB = 1e6;
 
 std::unique_ptr<AcDbDatabase> makeDrawing(long n) {
     auto db = std::make_unique<AcDbDatabase>(true);
@@ -37,22 +52,32 @@ std::unique_ptr<AcDbDatabase> makeDrawing(long n) {
     return db;
 }
 
-// Resident memory of the process in bytes: now ("VmRSS") or its peak
-// ("VmHWM"), which resetPeak starts again from the present.
-double residentBytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::stod(line.substr(line.find(':') + 1)) * 1024.0;
-    return 0;
-}
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
+std::filesystem::path tempPath(const char* what) {
+    return std::filesystem::temp_directory_path() / ("bench_dwg_" + std::to_string(::getpid()) + what);
 }
 
-std::wstring tempPath(const char* ext) {
-    auto p = std::filesystem::temp_directory_path() / ("bench_dwg_" + std::to_string(::getpid()) + ext);
-    return p.wstring();
+// The drawing of n entities saved once, for the open cases.
+const std::filesystem::path& savedDrawing(long n) {
+    static std::map<long, std::filesystem::path> files;
+    auto found = files.find(n);
+    if (found != files.end()) return found->second;
+    const auto path = tempPath(("_" + std::to_string(n) + ".dwg").c_str());
+    makeDrawing(n)->saveAs(path.wstring().c_str(), false);
+    return files.emplace(n, path).first->second;
+}
+
+struct RemoveFiles {
+    ~RemoveFiles() {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ec))
+            if (e.path().filename().string().rfind("bench_dwg_" + std::to_string(::getpid()), 0) == 0)
+                std::filesystem::remove(e.path(), ec);
+    }
+} removeFiles;
+
+void fileCounters(benchmark::State& state, const std::filesystem::path& path) {
+    std::error_code ec;
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path, ec)) / kMB;
 }
 
 void BM_BuildDrawing(benchmark::State& state) {
@@ -63,52 +88,121 @@ void BM_BuildDrawing(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_SaveAndReopen(benchmark::State& state) {
+void BM_SaveWarm(benchmark::State& state) {
     auto db = makeDrawing(state.range(0));
-    std::wstring path = tempPath(".dwg");
-    size_t bytes = 0;
-    for (auto _ : state) {
-        if (db->saveAs(path.c_str(), false) != Acad::eOk) state.SkipWithError("save failed");
-        AcDbDatabase reopened(false);
-        if (reopened.readDwgFile(path.c_str()) != Acad::eOk) state.SkipWithError("reopen failed");
-        bytes = std::filesystem::file_size(path);
-    }
-    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    std::filesystem::remove(path);
-}
-
-void BM_Save(benchmark::State& state) {
-    auto db = makeDrawing(state.range(0));
-    std::wstring path = tempPath(".dwg");
+    const std::wstring path = tempPath(".dwg").wstring();
+    db->saveAs(path.c_str(), false); // the round that warms the memory
     for (auto _ : state)
         if (db->saveAs(path.c_str(), false) != Acad::eOk) state.SkipWithError("save failed");
+    fileCounters(state, path);
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    std::filesystem::remove(path);
 }
 
-void BM_DxfOut(benchmark::State& state) {
+void BM_SaveCold(benchmark::State& state) {
     auto db = makeDrawing(state.range(0));
-    std::wstring path = tempPath(".dxf");
-    size_t bytes = 0;
-    resetPeak();
-    const double before = residentBytes("VmRSS:");
+    const auto path = tempPath(".dwg");
+    benchchild::Figures f;
     for (auto _ : state) {
-        if (db->dxfOut(path.c_str()) != Acad::eOk) state.SkipWithError("DXF export failed");
-        bytes = std::filesystem::file_size(path);
+        f = benchchild::Run([&] { return db->saveAs(path.wstring().c_str(), false) == Acad::eOk; });
+        if (!f.ok) state.SkipWithError("save failed");
+        state.SetIterationTime(f.cpuSeconds);
     }
-    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
-    // What the export needs beyond the drawing, against the file it writes.
-    state.counters["peak_per_file"] = (residentBytes("VmHWM:") - before) / static_cast<double>(bytes);
+    const double file = static_cast<double>(std::filesystem::file_size(path));
+    fileCounters(state, path);
+    state.counters["cpu_s"] = f.cpuSeconds;
+    state.counters["peak_MB"] = f.peakAbove() / kMB;
+    state.counters["peak_file"] = f.peakAbove() / file;
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    std::filesystem::remove(path);
+}
+
+void BM_OpenWarm(benchmark::State& state) {
+    const auto& path = savedDrawing(state.range(0));
+    // Each round opens into a new database and closes it untimed: the next
+    // one gets the memory of the drawing before.
+    auto open = [&] {
+        auto db = std::make_unique<AcDbDatabase>(false, true);
+        return db->readDwgFile(path.wstring().c_str()) == Acad::eOk ? std::move(db) : nullptr;
+    };
+    open(); // the round that warms the memory
+    for (auto _ : state) {
+        auto db = open();
+        if (!db) state.SkipWithError("open failed");
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+    fileCounters(state, path);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_OpenCold(benchmark::State& state) {
+    const auto& path = savedDrawing(state.range(0));
+    benchchild::Figures f, read;
+    double ratio = 0;
+    for (auto _ : state) {
+        // The yardstick and the open in turn, so that both see the same machine.
+        read = benchchild::Run([&] { return benchchild::ReadThrough(path.c_str()); });
+        f = benchchild::Run([&] {
+            // Kept to the end of the child: what stays resident is the drawing.
+            auto* db = new AcDbDatabase(false, true);
+            return db->readDwgFile(path.wstring().c_str()) == Acad::eOk;
+        });
+        if (!f.ok || !read.ok) state.SkipWithError("open failed");
+        state.SetIterationTime(f.cpuSeconds);
+        ratio += f.cpuSeconds / read.cpuSeconds;
+    }
+    fileCounters(state, path);
+    state.counters["cpu_s"] = f.cpuSeconds;
+    state.counters["x_read"] = ratio / static_cast<double>(state.iterations());
+    state.counters["peak_MB"] = f.peakAbove() / kMB;
+    state.counters["kept_MB"] = f.keptAbove() / kMB;
+    state.counters["peak_kept"] = f.peakAbove() / f.keptAbove();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_DxfOutWarm(benchmark::State& state) {
+    auto db = makeDrawing(state.range(0));
+    const std::wstring path = tempPath(".dxf").wstring();
+    db->dxfOut(path.c_str());
+    for (auto _ : state)
+        if (db->dxfOut(path.c_str()) != Acad::eOk) state.SkipWithError("DXF export failed");
+    fileCounters(state, path);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_DxfOutCold(benchmark::State& state) {
+    auto db = makeDrawing(state.range(0));
+    const auto path = tempPath(".dxf");
+    benchchild::Figures f;
+    for (auto _ : state) {
+        f = benchchild::Run([&] { return db->dxfOut(path.wstring().c_str()) == Acad::eOk; });
+        if (!f.ok) state.SkipWithError("DXF export failed");
+        state.SetIterationTime(f.cpuSeconds);
+    }
+    const double file = static_cast<double>(std::filesystem::file_size(path));
+    fileCounters(state, path);
+    state.counters["cpu_s"] = f.cpuSeconds;
+    state.counters["peak_MB"] = f.peakAbove() / kMB;
+    state.counters["peak_file"] = f.peakAbove() / file;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+}
+void ColdSizes(benchmark::internal::Benchmark* b) {
+    Sizes(b);
+    b->UseManualTime()->Iterations(3);
 }
 
 } // namespace
 
-BENCHMARK(BM_BuildDrawing)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Save)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveAndReopen)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DxfOut)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildDrawing)->Apply(Sizes);
+BENCHMARK(BM_SaveWarm)->Apply(Sizes);
+BENCHMARK(BM_SaveCold)->Apply(ColdSizes);
+BENCHMARK(BM_OpenWarm)->Apply(Sizes);
+BENCHMARK(BM_OpenCold)->Apply(ColdSizes);
+BENCHMARK(BM_DxfOutWarm)->Apply(Sizes);
+BENCHMARK(BM_DxfOutCold)->Apply(ColdSizes);
 
 BENCHMARK_MAIN();

@@ -15,8 +15,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "DbFiler.h"
 #include "DbImpl.h"
@@ -36,11 +41,14 @@ namespace {
 
 constexpr unsigned char kMagic[8] = {'C', 'V', 'D', 'W', 'G', '\r', '\n', 0x1A};
 constexpr Adesk::UInt32 kFormat = 1;
+// How much of a drawing file a save holds before it writes it out.
+constexpr size_t kSaveBlock = size_t(1) << 20;
 using cvdb::kMaxHandle;
 
 // CRC-32 (the zlib polynomial), eight bytes a step: the check runs over
-// every byte of a drawing, so it has to keep up with the writer.
-Adesk::UInt32 crc32(const unsigned char* p, size_t n) {
+// every byte of a drawing, so it has to keep up with the writer. `c` is the
+// running value (start 0xFFFFFFFF, the check is its complement).
+Adesk::UInt32 crc32Update(Adesk::UInt32 c, const unsigned char* p, size_t n) {
     static const auto tables = [] {
         std::array<std::array<Adesk::UInt32, 256>, 8> t{};
         for (Adesk::UInt32 i = 0; i < 256; ++i) {
@@ -54,7 +62,6 @@ Adesk::UInt32 crc32(const unsigned char* p, size_t n) {
                 t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
-    Adesk::UInt32 c = 0xFFFFFFFFu;
     while (n >= 8) {
         Adesk::UInt32 lo = c ^ (Adesk::UInt32(p[0]) | Adesk::UInt32(p[1]) << 8 | Adesk::UInt32(p[2]) << 16 |
                                 Adesk::UInt32(p[3]) << 24);
@@ -68,7 +75,7 @@ Adesk::UInt32 crc32(const unsigned char* p, size_t n) {
     }
     while (n--)
         c = tables[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return c;
 }
 
 struct ClassKey {
@@ -134,16 +141,49 @@ void deleteObjects(AcDbImpl& d) {
     }
 }
 
-} // namespace
+// Where the writer's bytes go. They gather in `bytes`; once more than
+// `flushAt` have gathered, the writer hands them to `flush` between two
+// objects, so that a save never holds more than about that much of the file.
+// Without `flush` every byte stays in `bytes` (writeDwgBytes).
+struct DwgOut {
+    explicit DwgOut(std::vector<unsigned char>& b) : bytes(b) {}
+    std::vector<unsigned char>& bytes;
+    std::function<Acad::ErrorStatus(std::span<const unsigned char>)> flush;
+    size_t flushAt = SIZE_MAX;
+    Adesk::UInt32 crc = 0xFFFFFFFFu; // over the bytes handed on so far
 
-Acad::ErrorStatus cvdb::writeDwgBytes(const AcDbDatabase* db, std::vector<unsigned char>& out,
-                                      AcDb::AcDbDwgVersion dwgVer) {
+    Acad::ErrorStatus pass() {
+        crc = crc32Update(crc, bytes.data(), bytes.size());
+        Acad::ErrorStatus es = flush(bytes);
+        bytes.clear();
+        return es;
+    }
+    Acad::ErrorStatus passIfFull() { return flush && bytes.size() >= flushAt ? pass() : Acad::eOk; }
+    // The closing CRC-32 after the last byte, and everything still held handed on.
+    Acad::ErrorStatus finish() {
+        Adesk::UInt32 c = crc32Update(crc, bytes.data(), bytes.size()) ^ 0xFFFFFFFFu;
+        if (!flush) {
+            putU32(bytes, c);
+            return Acad::eOk;
+        }
+        if (Acad::ErrorStatus es = pass(); es != Acad::eOk) return es;
+        putU32(bytes, c);
+        return flush(bytes);
+    }
+};
+
+void patchU64(std::vector<unsigned char>& bytes, size_t at, Adesk::UInt64 v) {
+    for (int i = 0; i < 8; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+Acad::ErrorStatus writeDwg(const AcDbDatabase* db, AcDb::AcDbDwgVersion dwgVer, DwgOut& sink) {
     AcDbImpl& d = *AcDbImpl::of(db);
     DbInternalAccess access;
+    std::vector<unsigned char>& out = sink.bytes;
     out.clear();
     // Handles beyond what the reader takes: the file could never be opened again.
     if (d.handseed > kMaxHandle + 1) return Acad::eHandleExists;
-    out.reserve(d.stubs.size() * 192 + 4096); // one allocation for typical objects
     out.insert(out.end(), std::begin(kMagic), std::end(kMagic));
     putU32(out, kFormat);
     putU32(out, static_cast<Adesk::UInt32>(dwgVer));
@@ -154,9 +194,7 @@ Acad::ErrorStatus cvdb::writeDwgBytes(const AcDbDatabase* db, std::vector<unsign
     size_t lenPos = out.size();
     putU64(out, 0);
     if (Acad::ErrorStatus es = writeHeaderBlock(d, &f); es != Acad::eOk) return es;
-    Adesk::UInt64 headerLen = out.size() - lenPos - 8;
-    for (int i = 0; i < 8; ++i)
-        out[lenPos + static_cast<size_t>(i)] = static_cast<unsigned char>(headerLen >> (8 * i));
+    patchU64(out, lenPos, out.size() - lenPos - 8);
 
     // A running long transaction belongs to the session, not to the file.
     auto filed = [](const AcDbStub& s) { return s.obj && !s.erased && !AcDbLongTransaction::cast(s.obj); };
@@ -189,9 +227,8 @@ Acad::ErrorStatus cvdb::writeDwgBytes(const AcDbDatabase* db, std::vector<unsign
         size_t start = out.size();
         Acad::ErrorStatus es = s.obj->dwgOutFields(&f);
         if (es != Acad::eOk) return es;
-        Adesk::UInt64 len = out.size() - start;
-        for (int i = 0; i < 8; ++i)
-            out[dataLenPos + static_cast<size_t>(i)] = static_cast<unsigned char>(len >> (8 * i));
+        patchU64(out, dataLenPos, out.size() - start);
+        if (es = sink.passIfFull(); es != Acad::eOk) return es;
     }
     putU32(out, static_cast<Adesk::UInt32>(classes.size()));
     for (const ClassKey& c : classes) {
@@ -202,68 +239,198 @@ Acad::ErrorStatus cvdb::writeDwgBytes(const AcDbDatabase* db, std::vector<unsign
         f.writeUInt8(c.entity ? 1 : 0);
     }
     if (f.filerStatus() != Acad::eOk) return f.filerStatus();
-    putU32(out, crc32(out.data(), out.size()));
-    return Acad::eOk;
+    return sink.finish();
 }
 
-Acad::ErrorStatus cvdb::readDwgBytes(AcDbDatabase* db, std::span<const unsigned char> bytes) {
-    // Layout checks first: nothing is built from a file that does not hold together.
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), kMagic, 8) != 0) return Acad::eNotADrawingFile;
-    if (bytes.size() < 8 + 4 + 4 + 8 + 8 + 8 + 4 + 4) return Acad::eDwgObjectImproperlyRead;
-    const unsigned char* p = bytes.data();
-    size_t size = bytes.size();
-    if (crc32(p, size - 4) != getU32(p + size - 4)) return Acad::eDwgCRCDoesNotMatch;
-    size_t end = size - 4;
-    size_t pos = 8;
-    Adesk::UInt32 format = getU32(p + pos);
-    pos += 4;
-    if (format != kFormat) return Acad::eInvalidDwgVersion;
-    Adesk::UInt32 version = getU32(p + pos);
-    pos += 4;
-    if (version > AcDb::kDHL_Max) return Acad::eInvalidDwgVersion;
-    Adesk::UInt64 handseed = getU64(p + pos);
-    pos += 8;
-    if (handseed == 0 || handseed > kMaxHandle + 1) return Acad::eDwgObjectImproperlyRead;
-    Adesk::UInt64 headerLen = getU64(p + pos);
-    pos += 8;
-    if (headerLen > end - pos) return Acad::eDwgObjectImproperlyRead;
-    std::span<const unsigned char> headerBytes(p + pos, static_cast<size_t>(headerLen));
-    pos += static_cast<size_t>(headerLen);
-    if (end - pos < 8) return Acad::eDwgObjectImproperlyRead;
-    Adesk::UInt64 count = getU64(p + pos);
-    pos += 8;
-    if (count > (end - pos) / 21) return Acad::eDwgObjectImproperlyRead; // 21 bytes: the smallest record
+} // namespace
 
-    struct Record {
-        Adesk::UInt64 handle;
-        Adesk::UInt32 cls;
-        std::span<const unsigned char> data;
-    };
-    std::vector<Record> records;
-    records.reserve(static_cast<size_t>(count));
-    Adesk::UInt64 lastHandle = 0;
-    for (Adesk::UInt64 i = 0; i < count; ++i) {
-        if (end - pos < 21) return Acad::eDwgObjectImproperlyRead;
-        Record r;
-        r.handle = getU64(p + pos);
-        r.cls = getU32(p + pos + 8);
-        Adesk::UInt64 len = getU64(p + pos + 13);
-        pos += 21;
-        if (r.handle <= lastHandle || r.handle >= handseed || len > end - pos)
-            return Acad::eDwgObjectImproperlyRead;
-        lastHandle = r.handle;
-        r.data = std::span<const unsigned char>(p + pos, static_cast<size_t>(len));
-        pos += static_cast<size_t>(len);
-        records.push_back(r);
+Acad::ErrorStatus cvdb::writeDwgBytes(const AcDbDatabase* db, std::vector<unsigned char>& out,
+                                      AcDb::AcDbDwgVersion dwgVer) {
+    out.reserve(AcDbImpl::of(db)->stubs.size() * 128 + 4096); // one allocation for typical objects
+    DwgOut sink(out);
+    return writeDwg(db, dwgVer, sink);
+}
+
+namespace {
+
+// The bytes of a drawing file, taken front to back: from memory, or from the
+// file itself through a buffer of its own.
+class DwgSource {
+public:
+    virtual ~DwgSource() = default;
+    size_t size() const { return m_size; }
+    size_t tell() const { return m_pos; }
+    // The next n bytes in one piece (n at most `contiguous()`), valid until
+    // the next call; null when they cannot be had.
+    virtual const unsigned char* take(size_t n) = 0;
+    // Between 1 and `most` of the next bytes (their count in `got`); null at the end.
+    virtual const unsigned char* takeSome(size_t most, size_t& got) = 0;
+    virtual bool seek(size_t offset) = 0;
+    virtual size_t contiguous() const = 0;
+    // The file could not be read as its size promised.
+    bool failed() const { return m_failed; }
+
+protected:
+    size_t m_size = 0;
+    size_t m_pos = 0;
+    bool m_failed = false;
+};
+
+class SpanSource : public DwgSource {
+public:
+    explicit SpanSource(std::span<const unsigned char> bytes) : m_bytes(bytes) { m_size = bytes.size(); }
+    const unsigned char* take(size_t n) override {
+        if (n > m_size - m_pos) return nullptr;
+        const unsigned char* p = m_bytes.data() + m_pos;
+        m_pos += n;
+        return p;
+    }
+    const unsigned char* takeSome(size_t most, size_t& got) override {
+        got = std::min(most, m_size - m_pos);
+        return got ? take(got) : nullptr;
+    }
+    bool seek(size_t offset) override {
+        if (offset > m_size) return false;
+        m_pos = offset;
+        return true;
+    }
+    size_t contiguous() const override { return m_size; }
+
+private:
+    std::span<const unsigned char> m_bytes;
+};
+
+class FileSource : public DwgSource {
+public:
+    static constexpr size_t kBuffer = size_t(256) << 10;
+    FileSource(int fd, size_t size) : m_fd(fd), m_buffer(kBuffer) { m_size = size; }
+    ~FileSource() override { ::close(m_fd); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    const unsigned char* take(size_t n) override {
+        if (n > m_size - m_pos || n > kBuffer || !fill(n)) return nullptr;
+        const unsigned char* p = m_buffer.data() + m_at;
+        m_at += n;
+        m_pos += n;
+        return p;
+    }
+    const unsigned char* takeSome(size_t most, size_t& got) override {
+        got = 0;
+        if (m_pos == m_size || !fill(1)) return nullptr;
+        got = std::min({most, m_held - m_at, m_size - m_pos});
+        return take(got);
+    }
+    bool seek(size_t offset) override {
+        if (offset > m_size || ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) return false;
+        m_pos = offset;
+        m_at = m_held = 0;
+        return true;
+    }
+    size_t contiguous() const override { return kBuffer; }
+
+private:
+    // At least n bytes held past the read position.
+    bool fill(size_t n) {
+        if (m_held - m_at >= n) return true;
+        std::memmove(m_buffer.data(), m_buffer.data() + m_at, m_held - m_at);
+        m_held -= m_at;
+        m_at = 0;
+        while (m_held < n) {
+            const ssize_t got = ::read(m_fd, m_buffer.data() + m_held, kBuffer - m_held);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                m_failed = true; // an error, or a file shorter than its size
+                return false;
+            }
+            m_held += static_cast<size_t>(got);
+        }
+        return true;
     }
 
-    // Class table.
-    DbBinaryFiler cf(AcDb::kFileFiler, db, std::span<const unsigned char>(p + pos, end - pos));
+    int m_fd;
+    std::vector<unsigned char> m_buffer;
+    size_t m_at = 0;   // read position in the buffer
+    size_t m_held = 0; // bytes in the buffer
+};
+
+// Copies the next n bytes of `src` into `out`, adding them to the CRC.
+bool takeInto(DwgSource& src, size_t n, std::vector<unsigned char>& out, Adesk::UInt32& crc) {
+    out.clear();
+    out.reserve(n);
+    while (out.size() < n) {
+        size_t got = 0;
+        const unsigned char* p = src.takeSome(n - out.size(), got);
+        if (!p) return false;
+        crc = crc32Update(crc, p, got);
+        out.insert(out.end(), p, p + got);
+    }
+    return true;
+}
+
+// What the first pass learns of a drawing file.
+struct DwgLayout {
+    Adesk::UInt32 version = 0;
+    Adesk::UInt64 handseed = 0;
+    std::vector<unsigned char> header;
+    size_t firstRecord = 0;
+    std::vector<Adesk::UInt32> classOf; // each record's class index, in file order
+    std::vector<ClassKey> classes;
+};
+
+// The first pass: the layout checked up to the class table, the handle table
+// made in `d`, and every byte added to `crc`. Stops at the first fault.
+Acad::ErrorStatus scanDwg(DwgSource& src, size_t end, AcDbImpl& d, DwgLayout& out, Adesk::UInt32& crc) {
+    auto take = [&](size_t n) {
+        const unsigned char* p = n <= end - src.tell() ? src.take(n) : nullptr;
+        if (p) crc = crc32Update(crc, p, n);
+        return p;
+    };
+    const unsigned char* p = take(4 + 4 + 8 + 8);
+    if (!p) return Acad::eDwgObjectImproperlyRead;
+    if (getU32(p) != kFormat) return Acad::eInvalidDwgVersion;
+    out.version = getU32(p + 4);
+    if (out.version > AcDb::kDHL_Max) return Acad::eInvalidDwgVersion;
+    out.handseed = getU64(p + 8);
+    if (out.handseed == 0 || out.handseed > kMaxHandle + 1) return Acad::eDwgObjectImproperlyRead;
+    const Adesk::UInt64 headerLen = getU64(p + 16);
+    if (headerLen > end - src.tell()) return Acad::eDwgObjectImproperlyRead;
+    if (!takeInto(src, static_cast<size_t>(headerLen), out.header, crc))
+        return Acad::eDwgObjectImproperlyRead;
+    if (!(p = take(8))) return Acad::eDwgObjectImproperlyRead;
+    const Adesk::UInt64 count = getU64(p);
+    // 21 bytes: the smallest record.
+    if (count > (end - src.tell()) / 21) return Acad::eDwgObjectImproperlyRead;
+    out.firstRecord = src.tell();
+    out.classOf.reserve(static_cast<size_t>(count));
+    Adesk::UInt64 lastHandle = 0;
+    for (Adesk::UInt64 i = 0; i < count; ++i) {
+        if (!(p = take(21))) return Acad::eDwgObjectImproperlyRead;
+        const Adesk::UInt64 handle = getU64(p);
+        const Adesk::UInt64 len = getU64(p + 13);
+        if (handle <= lastHandle || handle >= out.handseed || len > end - src.tell())
+            return Acad::eDwgObjectImproperlyRead;
+        out.classOf.push_back(getU32(p + 8));
+        lastHandle = handle;
+        d.newStub(handle);
+        for (size_t left = static_cast<size_t>(len); left > 0;) {
+            size_t got = 0;
+            const unsigned char* data = src.takeSome(left, got);
+            if (!data) return Acad::eDwgObjectImproperlyRead;
+            crc = crc32Update(crc, data, got);
+            left -= got;
+        }
+    }
+
+    // Class table: the rest up to the CRC.
+    std::vector<unsigned char> table;
+    if (!takeInto(src, end - src.tell(), table, crc)) return Acad::eDwgObjectImproperlyRead;
+    DbBinaryFiler cf(AcDb::kFileFiler, d.db, std::span<const unsigned char>(table));
     Adesk::UInt32 nClasses = 0;
     if (cf.readUInt32(&nClasses) != Acad::eOk || static_cast<size_t>(nClasses) * 17 > cf.bytesLeft())
         return Acad::eDwgObjectImproperlyRead;
-    std::vector<ClassKey> classes(nClasses);
-    for (ClassKey& c : classes) {
+    out.classes.resize(nClasses);
+    for (ClassKey& c : out.classes) {
         Adesk::UInt8 ent = 0;
         cf.readString(c.name);
         cf.readString(c.dxf);
@@ -274,54 +441,102 @@ Acad::ErrorStatus cvdb::readDwgBytes(AcDbDatabase* db, std::span<const unsigned 
         if (cf.filerStatus() != Acad::eOk || c.name.empty()) return Acad::eDwgObjectImproperlyRead;
     }
     if (cf.bytesLeft() != 0) return Acad::eDwgObjectImproperlyRead;
-    for (const Record& r : records)
-        if (r.cls >= nClasses) return Acad::eDwgObjectImproperlyRead;
+    for (Adesk::UInt32 cls : out.classOf)
+        if (cls >= nClasses) return Acad::eDwgObjectImproperlyRead;
+    return Acad::eOk;
+}
+
+// Reads a drawing in two passes over `src`: the first checks the layout and
+// the CRC and makes the handle table, the second reads each object's data.
+// Nothing of the file is held whole.
+Acad::ErrorStatus readDwg(AcDbDatabase* db, DwgSource& src) {
+    // Layout checks first: nothing is built from a file that does not hold together.
+    const unsigned char* magic = src.size() >= 8 ? src.take(8) : nullptr;
+    if (!magic) return src.failed() ? Acad::eFileAccessErr : Acad::eNotADrawingFile;
+    if (std::memcmp(magic, kMagic, 8) != 0) return Acad::eNotADrawingFile;
+    if (src.size() < 8 + 4 + 4 + 8 + 8 + 8 + 4 + 4) return Acad::eDwgObjectImproperlyRead;
+    const size_t end = src.size() - 4;
+    Adesk::UInt32 crc = crc32Update(0xFFFFFFFFu, kMagic, 8);
 
     // Build a fresh object table; it replaces the present one only when all of it reads.
     auto fresh = std::make_unique<AcDbImpl>(db);
     std::unique_ptr<AcDbImpl>& slot = AcDbImpl::slotOf(db);
     AcDbImpl& d = *fresh;
-    d.fileVersion = static_cast<AcDb::AcDbDwgVersion>(version);
-    std::vector<AcRxClass*> resolved(nClasses);
-    for (size_t i = 0; i < nClasses; ++i) {
+    DwgLayout layout;
+    Acad::ErrorStatus es = scanDwg(src, end, d, layout, crc);
+    // A file whose CRC does not match says so, whatever else is wrong with it.
+    while (src.tell() < end) {
+        size_t got = 0;
+        const unsigned char* p = src.takeSome(end - src.tell(), got);
+        if (!p) break;
+        crc = crc32Update(crc, p, got);
+    }
+    const unsigned char* stored = src.tell() == end ? src.take(4) : nullptr;
+    if (!stored) return src.failed() ? Acad::eFileAccessErr : Acad::eDwgObjectImproperlyRead;
+    if ((crc ^ 0xFFFFFFFFu) != getU32(stored)) return Acad::eDwgCRCDoesNotMatch;
+    if (es != Acad::eOk) return es;
+
+    d.fileVersion = static_cast<AcDb::AcDbDwgVersion>(layout.version);
+    const std::vector<ClassKey>& classes = layout.classes;
+    std::vector<AcRxClass*> resolved(classes.size());
+    for (size_t i = 0; i < classes.size(); ++i) {
         AcRxClass* c = acrxFindAcRxClass(classes[i].name.c_str());
         resolved[i] = c && c->constructor() ? c : nullptr;
     }
-    Acad::ErrorStatus es = Acad::eOk;
-    for (const Record& r : records) {
-        const ClassKey& key = classes[r.cls];
-        AcDbObject* obj = nullptr;
-        if (AcRxClass* c = resolved[r.cls]) {
-            obj = AcDbObject::cast(c->create());
-            if (obj && key.entity != obj->isKindOf(AcDbEntity::desc())) {
-                delete obj;
-                obj = nullptr;
-                es = Acad::eDwgObjectImproperlyRead;
-                break;
-            }
-        }
-        if (!obj) {
-            // Not registered here: kept as a proxy with its bytes.
-            if (key.entity) {
-                auto* proxy = new AcDbProxyEntity;
-                AcDbImpl::setProxyClass(proxy, key.name, key.dxf, key.app, static_cast<int>(key.flags));
-                obj = proxy;
-            } else {
-                auto* proxy = new AcDbProxyObject;
-                AcDbImpl::setProxyClass(proxy, key.name, key.dxf, key.app, static_cast<int>(key.flags));
-                obj = proxy;
-            }
-        }
-        AcDbStub* s = d.newStub(r.handle);
-        s->obj = obj;
-        AcDbImpl::setStub(obj, s);
-    }
-    d.handseed = handseed;
-    if (es == Acad::eOk) {
-        DbInternalAccess access;
+    {
         size_t i = 0;
         for (AcDbStub& s : d.stubs) {
-            DbBinaryFiler f(AcDb::kFileFiler, db, records[i++].data);
+            const Adesk::UInt32 cls = layout.classOf[i++];
+            const ClassKey& key = classes[cls];
+            AcDbObject* obj = nullptr;
+            if (AcRxClass* c = resolved[cls]) {
+                obj = AcDbObject::cast(c->create());
+                if (obj && key.entity != obj->isKindOf(AcDbEntity::desc())) {
+                    delete obj;
+                    obj = nullptr;
+                    es = Acad::eDwgObjectImproperlyRead;
+                    break;
+                }
+            }
+            if (!obj) {
+                // Not registered here: kept as a proxy with its bytes.
+                if (key.entity) {
+                    auto* proxy = new AcDbProxyEntity;
+                    AcDbImpl::setProxyClass(proxy, key.name, key.dxf, key.app, static_cast<int>(key.flags));
+                    obj = proxy;
+                } else {
+                    auto* proxy = new AcDbProxyObject;
+                    AcDbImpl::setProxyClass(proxy, key.name, key.dxf, key.app, static_cast<int>(key.flags));
+                    obj = proxy;
+                }
+            }
+            s.obj = obj;
+            AcDbImpl::setStub(obj, &s);
+        }
+    }
+    layout.classOf = {};
+    d.handseed = layout.handseed;
+    if (es == Acad::eOk) {
+        // The second pass: each object's data, in one piece.
+        DbInternalAccess access;
+        std::vector<unsigned char> large;
+        if (!src.seek(layout.firstRecord)) es = Acad::eFileAccessErr;
+        for (AcDbStub& s : d.stubs) {
+            if (es != Acad::eOk) break;
+            const unsigned char* head = src.take(21);
+            const size_t len = head ? static_cast<size_t>(getU64(head + 13)) : 0;
+            const unsigned char* data = nullptr;
+            if (head && len <= src.contiguous()) {
+                data = src.take(len);
+            } else if (head) {
+                Adesk::UInt32 unused = 0;
+                if (takeInto(src, len, large, unused)) data = large.data();
+            }
+            if (!head || (!data && len > 0)) {
+                es = src.failed() ? Acad::eFileAccessErr : Acad::eDwgObjectImproperlyRead;
+                break;
+            }
+            DbBinaryFiler f(AcDb::kFileFiler, db, std::span<const unsigned char>(data, len));
             f.setVersion(d.fileVersion);
             // The object table being built is reached through this database while reading.
             std::swap(slot, fresh);
@@ -336,7 +551,7 @@ Acad::ErrorStatus cvdb::readDwgBytes(AcDbDatabase* db, std::span<const unsigned 
         }
     }
     if (es == Acad::eOk) {
-        DbBinaryFiler hf(AcDb::kFileFiler, db, headerBytes);
+        DbBinaryFiler hf(AcDb::kFileFiler, db, std::span<const unsigned char>(layout.header));
         std::swap(slot, fresh);
         Acad::ErrorStatus hs = readHeaderBlock(d, &hf);
         std::swap(slot, fresh);
@@ -383,19 +598,43 @@ Acad::ErrorStatus cvdb::readDwgBytes(AcDbDatabase* db, std::span<const unsigned 
     return Acad::eOk;
 }
 
+} // namespace
+
+Acad::ErrorStatus cvdb::readDwgBytes(AcDbDatabase* db, std::span<const unsigned char> bytes) {
+    SpanSource src(bytes);
+    return readDwg(db, src);
+}
+
 Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, const wchar_t*) {
     if (!fileName || !*fileName) return Acad::eNoFileName;
     std::filesystem::path path = win::MapPath(fileName);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return Acad::eFileNotFound;
-    // A file that is no drawing is known by its first bytes, before the rest is read.
-    std::string bytes;
-    if (win::ReadFileWithSignature(
-            path, std::string_view(reinterpret_cast<const char*>(kMagic), sizeof kMagic), bytes))
+    win::SyncTextFiles();
+    Acad::ErrorStatus es;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Acad::eFileAccessErr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
         return Acad::eFileAccessErr;
-    Acad::ErrorStatus es = cvdb::readDwgBytes(
-        this,
-        std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    }
+    if (S_ISREG(st.st_mode)) {
+        // Parsed as it is read: the file is never held whole, and one that is
+        // no drawing is refused at its first block.
+        FileSource src(fd, static_cast<size_t>(st.st_size));
+        es = readDwg(this, src);
+    } else {
+        // A pipe or device has no size to go by: read to its end first, but
+        // of one that is no drawing only its first bytes.
+        ::close(fd);
+        std::string bytes;
+        if (win::ReadFileWithSignature(
+                path, std::string_view(reinterpret_cast<const char*>(kMagic), sizeof kMagic), bytes))
+            return Acad::eFileAccessErr;
+        es = cvdb::readDwgBytes(this, std::span<const unsigned char>(
+                                          reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    }
     if (es != Acad::eOk) return es;
     m_impl->filename = fileName;
     for (AcRxEventReactor* r : dbEventReactors())
@@ -408,18 +647,35 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName, bool bBakAndRename
     if (!fileName || !*fileName) return Acad::eNoFileName;
     for (AcRxEventReactor* r : dbEventReactors())
         r->beginSave(this, fileName);
-    std::vector<unsigned char> bytes;
-    if (Acad::ErrorStatus es = cvdb::writeDwgBytes(this, bytes, dwgVer); es != Acad::eOk) return es;
     std::filesystem::path path = win::MapPath(fileName);
     // The previous file becomes the ".bak" only once the new one is complete,
     // and each is replaced whole: a failure at any point keeps both as they were.
     std::filesystem::path bak;
     if (bBakAndRename) bak = std::filesystem::path(path).replace_extension(".bak");
-    const std::error_code ec = win::WriteFileAtomic(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), bak);
-    if (ec)
+    // The file is written as it is made, a block at a time, into a temporary
+    // that replaces the drawing only once complete. It is made only when the
+    // first block is ready: a drawing the writer refuses leaves no trace.
+    win::AtomicFileWriter file;
+    bool opened = false;
+    auto failed = [](const std::error_code& ec) {
         return ec == std::errc::no_space_on_device || ec.value() == EDQUOT ? Acad::eOutOfDisk
                                                                            : Acad::eFileAccessErr;
+    };
+    std::vector<unsigned char> block;
+    block.reserve(kSaveBlock + kSaveBlock / 4);
+    DwgOut sink(block);
+    sink.flushAt = kSaveBlock;
+    sink.flush = [&](std::span<const unsigned char> bytes) {
+        std::error_code ec;
+        if (!opened) {
+            opened = true;
+            ec = file.Open(path, bak);
+        }
+        if (!ec) ec = file.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return ec ? failed(ec) : Acad::eOk;
+    };
+    if (Acad::ErrorStatus es = writeDwg(this, dwgVer, sink); es != Acad::eOk) return es;
+    if (const std::error_code ec = file.Commit()) return failed(ec);
     m_impl->filename = fileName;
     for (AcRxEventReactor* r : dbEventReactors())
         r->saveComplete(this, fileName);

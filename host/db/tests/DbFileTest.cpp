@@ -10,6 +10,7 @@
 
 #include "DbTestClasses.h"
 #include "SampleDrawing.h"
+#include "db/AcDbPolyline.h"
 #include "db/AcDbProxyObject.h"
 #include "db/AcDbXrecord.h"
 #include "db/DbDatabase.h"
@@ -239,6 +240,50 @@ TEST_F(DbFile, InterruptedSaveLeavesThePreviousFile) {
     // A good save keeps the old file as .bak.
     ASSERT_EQ(db->saveAs(path.c_str(), true), Acad::eOk);
     EXPECT_EQ(readAll(dir + "/keep.bak"), before);
+}
+
+// Saves write the file a block at a time and opens read it through a buffer:
+// a drawing of many blocks, with an object larger than the reader's buffer,
+// gives the bytes the whole-file writer makes and reads back to them; a
+// damaged file is refused as its bytes are.
+TEST_F(DbFile, LargeDrawingsAreSavedAndOpenedAsTheyStream) {
+    fillDrawing(db);
+    auto* outline = new AcDbPolyline;
+    for (unsigned i = 0; i < 20000; ++i)
+        outline->addVertexAt(i, AcGePoint2d(i, i % 7));
+    addEntity(outline);
+    for (int i = 0; i < 40000; ++i)
+        addPoint(i, -i);
+    const std::vector<unsigned char> whole = bytesOf(db);
+    ASSERT_GT(whole.size(), 4u << 20);
+    const std::string dir = tempDir();
+    const std::wstring path = fs::path(dir + "/large.dwg").wstring();
+    ASSERT_EQ(db->saveAs(path.c_str(), false), Acad::eOk);
+    const std::string saved = readAll(dir + "/large.dwg");
+    EXPECT_TRUE(saved == std::string(whole.begin(), whole.end()));
+
+    AcDbDatabase reopened(false);
+    ASSERT_EQ(reopened.readDwgFile(path.c_str()), Acad::eOk);
+    EXPECT_TRUE(bytesOf(&reopened) == whole);
+
+    AcDbDatabase target(true);
+    const AcDbObjectId keep = target.modelSpaceId();
+    const std::wstring bad = fs::path(dir + "/bad.dwg").wstring();
+    for (size_t pos : {size_t(0), size_t(12), size_t(40), whole.size() / 3, whole.size() - 20,
+                       whole.size() - 2, size_t(~0)}) {
+        std::vector<unsigned char> damaged = whole;
+        if (pos == size_t(~0))
+            damaged.resize(whole.size() / 2);
+        else
+            damaged[pos] ^= 0x5A;
+        std::ofstream(fs::path(bad), std::ios::binary)
+            .write(reinterpret_cast<const char*>(damaged.data()),
+                   static_cast<std::streamsize>(damaged.size()));
+        const Acad::ErrorStatus fromBytes = cvdb::readDwgBytes(&target, damaged);
+        EXPECT_NE(fromBytes, Acad::eOk) << pos;
+        EXPECT_EQ(target.readDwgFile(bad.c_str()), fromBytes) << pos;
+        EXPECT_EQ(target.modelSpaceId(), keep) << pos;
+    }
 }
 
 TEST_F(DbFile, DamagedOrTruncatedFilesAreRefused) {
