@@ -163,6 +163,51 @@ TEST(KmdFormula, WithoutVariables) {
     EXPECT_EQ(result, 12.0);
 }
 
+// A formula evaluated again runs its kept parsed form: as its variables'
+// values and names change, it gives the value and the error that a first
+// evaluation of the same text gives (leading blanks make a text of its own,
+// parsed afresh), and so after many other formulas have taken the places.
+TEST(KmdFormula, AFormulaEvaluatedAgainGivesWhatAFreshParseGives) {
+    const wchar_t* formulas[] = {
+        L"d*0.8+x/2",
+        L"(d>10)?(x-2*d):(x-d)",
+        L"sqrt(sqr(d)+sqr(x))",
+        L"asin(d/20)+acos(x/20)",
+        L"x>0&&1/d>0",
+        L"x<0||sqrt(d)>1",
+        L"1/d+1/x",
+        L"sin(d)*1e34*x",
+        L"d?x:1/0",
+        L"(d)+(lenA)*2",
+        L"big*10",
+        L"2sqrt(d)",
+        L"d=x||d<=x-1",
+        L"tan(d)-atan(x)",
+    };
+    const wchar_t* values[] = {L"12", L"-3", L"0", L"abc", L"", L"1e40", L"7.25", L"12"};
+    Vars vars;
+    std::wstring buffer;
+    int fresh = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const wchar_t* value : values) {
+            *vars.values[1].text = value;                      // d
+            *vars.values[0].text = std::wstring(value) + L"1"; // x
+            // The second round: names that no longer match.
+            vars.names[5].text = round == 0 ? L"lenA" : L"lenB";
+            for (const wchar_t* formula : formulas) {
+                double again = -1, first = -1;
+                const int againError = EvaluateFormula(formula, vars.view(), buffer, again);
+                EXPECT_EQ(buffer, formula) << "the cleaned text";
+                const std::wstring blanks(static_cast<std::size_t>(++fresh), L' ');
+                const int firstError = EvaluateFormula(blanks + formula, vars.view(), buffer, first);
+                const std::string label(formula, formula + std::wcslen(formula));
+                EXPECT_EQ(againError, firstError) << label << " d=" << value;
+                EXPECT_EQ(again, first) << label;
+            }
+        }
+    }
+}
+
 TEST(KmdDecimalText, LeadingAndWholeNumbers) {
     EXPECT_EQ(LeadingDecimal(L"  12.5mm"), 12.5);
     EXPECT_EQ(LeadingDecimal(L"5-3"), 5.0);
