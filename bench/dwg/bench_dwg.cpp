@@ -89,6 +89,7 @@ void BM_BuildDrawing(benchmark::State& state) {
 }
 
 void BM_SaveWarm(benchmark::State& state) {
+    benchchild::KeepFreedMemory();
     auto db = makeDrawing(state.range(0));
     const std::wstring path = tempPath(".dwg").wstring();
     db->saveAs(path.c_str(), false); // the round that warms the memory
@@ -116,6 +117,7 @@ void BM_SaveCold(benchmark::State& state) {
 }
 
 void BM_OpenWarm(benchmark::State& state) {
+    benchchild::KeepFreedMemory();
     const auto& path = savedDrawing(state.range(0));
     // Each round opens into a new database and closes it untimed: the next
     // one gets the memory of the drawing before.
@@ -161,6 +163,7 @@ void BM_OpenCold(benchmark::State& state) {
 }
 
 void BM_DxfOutWarm(benchmark::State& state) {
+    benchchild::KeepFreedMemory();
     auto db = makeDrawing(state.range(0));
     const std::wstring path = tempPath(".dxf").wstring();
     db->dxfOut(path.c_str());

@@ -31,6 +31,15 @@ struct Figures {
     double keptAbove() const { return endBytes - startBytes; }
 };
 
+// Warm runs: memory the program frees stays with it (no block of its own
+// from the kernel, none given back), so that each round reuses what the
+// round before touched. Without this a large block is mapped afresh and
+// given back every round, and a round is as cold as a new process.
+inline void KeepFreedMemory() {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
 // Resident bytes of this process ("VmRSS:") or their peak ("VmHWM:").
 inline double Resident(const char* field) {
     std::ifstream status("/proc/self/status");

@@ -14,7 +14,8 @@
 #include "engine/tvxconv/GeomArxView.h"
 #include "engine/tvxconv/TvxConvProtocols.h"
 #include "engine/tvxconv/TvxConvSettings.h"
-#include "TvxFixture.h"
+#include "ChildRun.h"
+#include "TvxBenchDrawing.h"
 #include "db/AcDbDatabase.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
@@ -23,68 +24,26 @@
 
 namespace {
 
-const std::vector<std::uint8_t>& Drawing(int elements) {
-    static std::map<int, std::vector<std::uint8_t>> cache;
-    auto found = cache.find(elements);
-    if (found != cache.end()) return found->second;
-    using namespace tvxtest;
-    Writer w(700);
-    for (int layer = 0; layer < 16; ++layer)
-        w.Layer(static_cast<std::uint8_t>(layer), 1, 2, "layer");
-    w.EndLayers().SectionMarker();
-    int id = 1;
-    int made = 0;
-    while (made < elements) {
-        const double x = made % 1000;
-        const double y = made / 1000;
-        const Pen pen{
-            .linetype = 0, .pen = static_cast<std::uint8_t>(1 + made % 8), .layer = 1, .scale = 1.0};
-        switch (made % 10) {
-        case 0:
-            w.Group({.id = id++}, x, y, x + 1, y + 1);
-            ++made;
-            for (int k = 0; k < 5 && made < elements; ++k, ++made)
-                w.Line({.id = id++}, x, y + k, x + 1, y + k, 11, pen);
-            w.EndList();
-            break;
-        case 1:
-            w.Line({.id = id++}, x, y, x + 5, y + 3, 11, pen), ++made;
-            break;
-        case 2:
-            w.Line({.id = id++}, x, y, x + 2, y + 7, 31, pen), ++made;
-            break;
-        case 3:
-            w.Arc({.id = id++}, x, y, 2.5, 0.0, 1.5, 12, 0.0, pen), ++made;
-            break;
-        case 4:
-            w.Arc({.id = id++}, x, y, 1.5, 0.5, -1.0, 26, 0.0, pen), ++made;
-            break;
-        case 5:
-            w.Arc({.id = id++}, x, y, 3.0, 0.0, 7.0, 16, 0.3, pen), ++made;
-            break;
-        case 6:
-            w.Ellipse({.id = id++}, x, y, 4.0, 2.0, 0.3, 0.0, 2.0, 13, pen), ++made;
-            break;
-        case 7:
-            w.Spline({.id = id++}, 0, 0, {{x, y}, {3, 0}, {0, 3}, {x + 4, y + 3}}, {}, pen);
-            ++made;
-            break;
-        case 8:
-            w.Marker({.id = id++}, x, y, 1, 0.0, "", pen), ++made;
-            break;
-        default:
-            w.Line({.id = id++}, x, y, x + 1, y + 1, 24, pen), ++made;
-            break;
-        }
-    }
-    Header header;
-    header.version = VersionLine(700);
-    header.scale = "1:1";
-    return cache.emplace(elements, w.File(header)).first->second;
+// One whole import: settings, reader, conversion into a fresh drawing, report.
+bool Import(const std::vector<std::uint8_t>& bytes) {
+    TvxConvSettings::Instance().Load();
+    ISGeomModel model;
+    if (model.Load(bytes) != 0) return false;
+    AcadDb* slot = nullptr;
+    // The view holds the drawing's dimension styles open: it goes before the drawing.
+    GeomArxView view(&model);
+    view.SetDatabaseSlot(&slot);
+    view.Convert(-1.0, false);
+    return view.Stats().lines != 0;
 }
 
-void BM_ReadTarvix(benchmark::State& state) {
-    const std::vector<std::uint8_t>& bytes = Drawing(static_cast<int>(state.range(0)));
+void BM_ReadTarvixWarm(benchmark::State& state) {
+    benchchild::KeepFreedMemory();
+    const std::vector<std::uint8_t>& bytes = benchtvx::Drawing(static_cast<int>(state.range(0)));
+    {
+        ISGeomModel warmUp;
+        warmUp.Load(bytes);
+    }
     for (auto _ : state) {
         ISGeomModel model;
         if (model.Load(bytes) != 0) state.SkipWithError("load failed");
@@ -93,25 +52,23 @@ void BM_ReadTarvix(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_ImportTarvix(benchmark::State& state) {
-    const std::vector<std::uint8_t>& bytes = Drawing(static_cast<int>(state.range(0)));
+void BM_ImportTarvixWarm(benchmark::State& state) {
+    benchchild::KeepFreedMemory();
+    const std::vector<std::uint8_t>& bytes = benchtvx::Drawing(static_cast<int>(state.range(0)));
+    bool warmedUp = false;
     for (auto _ : state) {
         state.PauseTiming();
         acDocManager->closeAll();
         acDocManager->newDocument();
-        state.ResumeTiming();
-        {
-            TvxConvSettings::Instance().Load();
-            ISGeomModel model;
-            if (model.Load(bytes) != 0) state.SkipWithError("load failed");
-            AcadDb* slot = nullptr;
-            // The view holds the drawing's dimension styles open: it goes
-            // before the drawing.
-            GeomArxView view(&model);
-            view.SetDatabaseSlot(&slot);
-            view.Convert(-1.0, false);
-            if (view.Stats().lines == 0) state.SkipWithError("nothing converted");
+        if (!warmedUp) {
+            // The round that warms the memory, untimed.
+            warmedUp = true;
+            Import(bytes);
+            acDocManager->closeAll();
+            acDocManager->newDocument();
         }
+        state.ResumeTiming();
+        if (!Import(bytes)) state.SkipWithError("nothing converted");
         state.PauseTiming();
         acDocManager->closeAll();
         state.ResumeTiming();
@@ -119,8 +76,45 @@ void BM_ImportTarvix(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_ReadTarvix)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportTarvix)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Cold: the reader alone and the whole import, each once in a fresh child,
+// in turn; x_read is the import's seconds against the reader's.
+void BM_ImportTarvixCold(benchmark::State& state) {
+    const std::vector<std::uint8_t>& bytes = benchtvx::Drawing(static_cast<int>(state.range(0)));
+    benchchild::Figures read, import;
+    double ratio = 0;
+    for (auto _ : state) {
+        read = benchchild::Run([&] {
+            auto* model = new ISGeomModel; // kept to the end of the child
+            return model->Load(bytes) == 0;
+        });
+        import = benchchild::Run([&] {
+            acDocManager->closeAll();
+        acDocManager->newDocument();
+        return Import(bytes);
+    });
+    if (!read.ok || !import.ok) state.SkipWithError("import failed");
+    state.SetIterationTime(import.cpuSeconds);
+    ratio += import.cpuSeconds / read.cpuSeconds;
+}
+const double file = static_cast<double>(bytes.size());
+state.counters["cpu_s"] = import.cpuSeconds;
+state.counters["read_cpu_s"] = read.cpuSeconds;
+state.counters["x_read"] = ratio / static_cast<double>(state.iterations());
+state.counters["peak_MB"] = import.peakAbove() / 1e6;
+state.counters["peak_file"] = import.peakAbove() / file;
+state.counters["read_peak_file"] = read.peakAbove() / file;
+state.SetItemsProcessed(state.iterations() * state.range(0));
+} // namespace
+
+BENCHMARK(BM_ReadTarvixWarm)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportTarvixWarm)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportTarvixCold)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace
 
