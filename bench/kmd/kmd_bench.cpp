@@ -28,7 +28,8 @@ struct Variables {
     }
 };
 
-// The evaluator with the variables of a selected value.
+// The evaluator with the variables of a selected value: the same formulas
+// again and again, as code programs evaluate them (their parsed forms are kept).
 void BM_FormulaWithVariables(benchmark::State& state) {
     const Variables vars;
     std::wstring buffer;
@@ -44,6 +45,30 @@ void BM_FormulaWithVariables(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFormulas.size()));
 }
 BENCHMARK(BM_FormulaWithVariables);
+
+// Every formula text new (a term "+<n>" added, n up to 500): each
+// evaluation parses its text first.
+void BM_FormulaParsedEachTime(benchmark::State& state) {
+    const Variables vars;
+    std::vector<std::wstring> texts;
+    for (int n = 0; n < 500; ++n)
+        for (const auto& f : kFormulas)
+            texts.push_back(L"(" + f + L")+" + std::to_wstring(n));
+    std::wstring buffer;
+    double sum = 0.0;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < kFormulas.size(); ++k) {
+            double r = 0.0;
+            kmd::EvaluateFormula(texts[next], {&vars.names, &vars.values}, buffer, r);
+            next = next + 1 == texts.size() ? 0 : next + 1;
+            sum += r;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFormulas.size()));
+}
+BENCHMARK(BM_FormulaParsedEachTime);
 
 // The plug-in's FormulaEvaluate (no value selected: constant formulas only).
 void BM_FormulaEvaluate(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 #include <cmath>
@@ -70,7 +71,9 @@ std::size_t MatchingClose(wstring_view t) {
 
 // The operator that splits `t` and its position: the first operator of the
 // search order that occurs outside parentheses, at its right-most occurrence.
-bool FindSplit(wstring_view t, Op& op, std::size_t& at) {
+// Kept inline in both of its callers: the evaluation of a new text runs it at
+// every level.
+__attribute__((always_inline)) inline bool FindSplit(wstring_view t, Op& op, std::size_t& at) {
     std::array<std::size_t, kOpCount> found;
     found.fill(npos);
     int depth = 0; // ")" minus "(" to the right of the position
@@ -137,7 +140,7 @@ bool FindSplit(wstring_view t, Op& op, std::size_t& at) {
 }
 
 // Right-most occurrence of `name` directly followed by "(" outside parentheses.
-std::size_t FindFunction(wstring_view t, wstring_view name) {
+__attribute__((always_inline)) inline std::size_t FindFunction(wstring_view t, wstring_view name) {
     int depth = 0;
     for (std::size_t i = t.size(); i-- > 0;) {
         const wchar_t c = t[i];
@@ -178,11 +181,55 @@ bool Same(const std::wstring& a, wstring_view b) {
     return true;
 }
 
+// Equal formula texts: longer, compared a block at a time.
+bool SameFormula(const std::wstring& a, wstring_view b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size() * sizeof(wchar_t)) == 0;
+}
+
 // Brings radians into 0 to 2 pi.
 double ReduceAngle(double radians) {
     double r = std::fmod(radians, 2.0 * std::numbers::pi);
     if (r < 0.0) r += 2.0 * std::numbers::pi;
     return r;
+}
+
+// A function of the language; an error in `error` (the value is then 0).
+double Function(Fn f, double x, int& error) {
+    auto fail = [&error](int code) { error = code; };
+    switch (f) {
+    case kSqrt:
+        if (x < 0.0) {
+            fail(formulaerr::kRootNegative);
+            return 0.0;
+        }
+        return std::sqrt(x);
+    case kSqr:
+        return x * x;
+    case kAsin:
+    case kAcos: {
+        const bool isAsin = f == kAsin;
+        if (x < -1.0 || x > 1.0) {
+            if (isAsin)
+                fail(x < -1.0 ? formulaerr::kAsinLow : formulaerr::kAsinHigh);
+            else
+                fail(x < -1.0 ? formulaerr::kAcosLow : formulaerr::kAcosHigh);
+            return 0.0;
+        }
+        return (isAsin ? std::asin(x) : std::acos(x)) / kDegree;
+    }
+    case kSin:
+        return std::sin(ReduceAngle(x * kDegree));
+    case kCos:
+        return std::cos(ReduceAngle(x * kDegree));
+    case kTan: {
+        const double r = ReduceAngle(x * kDegree);
+        return std::sin(r) / std::cos(r);
+    }
+    case kAtan:
+        return std::atan(x) / kDegree;
+    default:
+        return 0.0;
+    }
 }
 
 // A formula's parsed form: the decisions the text evaluation takes from the
@@ -207,6 +254,31 @@ struct ValueCache {
     bool set = false;
 };
 
+// The nodes as one straight list of steps on a stack of values, in the order
+// the nodes run: operands first, jumps past the operand a condition, "&&" or
+// "||" does not take.
+struct Step {
+    enum Code : std::uint8_t {
+        kPush,       // value
+        kFail,       // stops with the error `arg`
+        kVariable,   // the variable of node `arg`
+        kArith,      // the Op `arg` (+, -, *, /) on the top two, the result in range
+        kCompare,    // the Op `arg` (<=, <, >=, >, =) on the top two
+        kArithValue, // the same two with `value` as the right operand (a constant)
+        kCompareValue,
+        kFunction,    // the Fn `arg` on the top, the result in range
+        kUnlessAbove, // pops; jumps to `arg` unless the value is above 0 ("?")
+        kJump,        // to `arg`
+        kAndTest,     // pops; when 0, pushes 0 and jumps to `arg`
+        kOrTest,      // pops; when not 0, pushes 1 and jumps to `arg`
+        kTruth,       // the top becomes 1 when not 0, else 0
+        kEnd,
+    };
+    Code code = kEnd;
+    std::int32_t arg = 0;
+    double value = 0.0;
+};
+
 struct Program {
     std::wstring formula; // as given (the key)
     std::wstring cleaned; // without blanks, cut at the length limit
@@ -214,7 +286,10 @@ struct Program {
     std::vector<Node> nodes;
     std::vector<ValueCache> values; // one per variable node
     std::int32_t root = -1;
+    bool noted = false; // met once: `formula` is set
     bool parsed = false;
+    std::vector<Step> steps;
+    std::size_t depth = 0; // the most values on the stack at once
 };
 
 class Compiler {
@@ -293,9 +368,11 @@ private:
     Program& m_p;
 };
 
+// Runs nodes one by one, as the text evaluation did: what folds constants
+// (a node of variables is never folded, so none is met here).
 class Evaluator {
 public:
-    Evaluator(Program& p, const FormulaVariables& vars) : m_p(p), m_vars(vars) {}
+    explicit Evaluator(Program& p) : m_p(p) {}
 
     int error() const { return m_error; }
 
@@ -312,9 +389,8 @@ public:
             return range(apply(n));
         case Node::kFunction:
             return range(function(static_cast<Fn>(n.code), run(n.a)));
-        case Node::kVariable:
-            return range(variable(n));
         default:
+            post(formulaerr::kUndefinedVariable);
             return 0.0;
         }
     }
@@ -378,75 +454,20 @@ private:
     }
 
     double function(Fn f, double x) {
-        switch (f) {
-        case kSqrt:
-            if (x < 0.0) {
-                post(formulaerr::kRootNegative);
-                return 0.0;
-            }
-            return std::sqrt(x);
-        case kSqr:
-            return x * x;
-        case kAsin:
-        case kAcos: {
-            const bool isAsin = f == kAsin;
-            if (x < -1.0 || x > 1.0) {
-                if (isAsin)
-                    post(x < -1.0 ? formulaerr::kAsinLow : formulaerr::kAsinHigh);
-                else
-                    post(x < -1.0 ? formulaerr::kAcosLow : formulaerr::kAcosHigh);
-                return 0.0;
-            }
-            return (isAsin ? std::asin(x) : std::acos(x)) / kDegree;
-        }
-        case kSin:
-            return std::sin(ReduceAngle(x * kDegree));
-        case kCos:
-            return std::cos(ReduceAngle(x * kDegree));
-        case kTan: {
-            const double r = ReduceAngle(x * kDegree);
-            return std::sin(r) / std::cos(r);
-        }
-        case kAtan:
-            return std::atan(x) / kDegree;
-        default:
-            return 0.0;
-        }
-    }
-
-    // The first variable of that name; its value text read as a number.
-    double variable(const Node& n) {
-        const wstring_view name(m_p.cleaned.data() + n.nameAt, n.nameSize);
-        if (m_vars.names) {
-            for (std::size_t i = 0; i < m_vars.names->size(); ++i) {
-                const auto& text = (*m_vars.names)[i].text;
-                if (!text || !Same(*text, name)) continue;
-                if (!m_vars.values || i >= m_vars.values->size() || !(*m_vars.values)[i].text) return 0.0;
-                const std::wstring& valueText = *(*m_vars.values)[i].text;
-                ValueCache& cache = m_p.values[static_cast<std::size_t>(n.c)];
-                if (!cache.set || !Same(cache.text, valueText)) {
-                    const double v = LeadingDecimal(valueText);
-                    cache.value = (v > -kFormulaLimit && v < kFormulaLimit) ? v : 0.0;
-                    cache.text = valueText;
-                    cache.set = true;
-                }
-                return cache.value;
-            }
-        }
-        post(formulaerr::kUndefinedVariable);
-        return 0.0;
+        int error = 0;
+        const double v = Function(f, x, error);
+        if (error != 0) post(error);
+        return v;
     }
 
     Program& m_p;
-    const FormulaVariables& m_vars;
     int m_error = 0;
 };
 
 std::int32_t Compiler::fold(const Node& n) {
     const std::int32_t at = add(n);
     if (!constant(n.a) || !constant(n.b) || !constant(n.c)) return at;
-    const FormulaVariables none;
-    Evaluator once(m_p, none);
+    Evaluator once(m_p);
     const double value = once.run(at);
     Node& folded = m_p.nodes[static_cast<std::size_t>(at)];
     folded = Node();
@@ -466,6 +487,237 @@ std::int32_t Compiler::fold(const Node& n) {
     }
     return at;
 }
+
+// Lays the nodes out as steps.
+class Emitter {
+public:
+    explicit Emitter(Program& p) : m_p(p) {}
+
+    void emit(std::int32_t index) {
+        const Node& n = m_p.nodes[static_cast<std::size_t>(index)];
+        switch (n.kind) {
+        case Node::kZero:
+            push(0.0);
+            return;
+        case Node::kConst:
+            push(n.value);
+            return;
+        case Node::kFailing:
+            step(Step::kFail, n.code);
+            return;
+        case Node::kVariable:
+            step(Step::kVariable, index);
+            grow(1);
+            return;
+        case Node::kFunction:
+            emit(n.a);
+            step(Step::kFunction, n.code);
+            return;
+        case Node::kBinary:
+            break;
+        }
+        const Op op = static_cast<Op>(n.code);
+        emit(n.a);
+        if (op == kCond) {
+            const std::size_t unless = step(Step::kUnlessAbove, 0);
+            grow(-1);
+            emit(n.b);
+            const std::size_t jump = step(Step::kJump, 0);
+            grow(-1); // the other branch starts without the value of this one
+            patch(unless);
+            if (n.c < 0)
+                push(0.0);
+            else
+                emit(n.c);
+            patch(jump);
+            return;
+        }
+        if (op == kAnd || op == kOr) {
+            const std::size_t test = step(op == kAnd ? Step::kAndTest : Step::kOrTest, 0);
+            grow(-1);
+            emit(n.b);
+            step(Step::kTruth, 0);
+            patch(test);
+            return;
+        }
+        const Node& right = m_p.nodes[static_cast<std::size_t>(n.b)];
+        if (right.kind == Node::kConst || right.kind == Node::kZero) {
+            // A constant right operand rides on the step.
+            const std::size_t at = step(op <= kEq ? Step::kCompareValue : Step::kArithValue, op);
+            m_p.steps[at].value = right.kind == Node::kConst ? right.value : 0.0;
+            return;
+        }
+        emit(n.b);
+        step(op <= kEq ? Step::kCompare : Step::kArith, op);
+        grow(-1);
+    }
+
+    void finish() { step(Step::kEnd, 0); }
+
+private:
+    std::size_t step(Step::Code code, std::int32_t arg) {
+        m_p.steps.push_back({code, arg, 0.0});
+        return m_p.steps.size() - 1;
+    }
+    void push(double value) {
+        m_p.steps.push_back({Step::kPush, 0, value});
+        grow(1);
+    }
+    void grow(int by) {
+        m_depth += by;
+        m_p.depth = std::max(m_p.depth, static_cast<std::size_t>(m_depth));
+    }
+    void patch(std::size_t at) { m_p.steps[at].arg = static_cast<std::int32_t>(m_p.steps.size()); }
+
+    Program& m_p;
+    int m_depth = 0;
+};
+
+// Runs the steps: the value, or the first error (where the node evaluation
+// would post it; what follows an error does not change the outcome).
+class Machine {
+public:
+    Machine(Program& p, const FormulaVariables& vars) : m_p(p), m_vars(vars) {}
+
+    int run(double& result) {
+        constexpr std::size_t kLocal = 32;
+        double local[kLocal];
+        double* stack = local;
+        if (m_p.depth > kLocal) {
+            thread_local std::vector<double> large;
+            large.resize(m_p.depth);
+            stack = large.data();
+        }
+        double* top = stack; // one past the top value
+        const Step* steps = m_p.steps.data();
+        for (std::size_t pc = 0;;) {
+            const Step& s = steps[pc++];
+            switch (s.code) {
+            case Step::kPush:
+                *top++ = s.value;
+                break;
+            case Step::kFail:
+                return s.arg;
+            case Step::kVariable: {
+                int error = 0;
+                *top++ = variable(m_p.nodes[static_cast<std::size_t>(s.arg)], error);
+                if (error != 0) return error;
+                break;
+            }
+            case Step::kArith:
+            case Step::kArithValue: {
+                const double b = s.code == Step::kArith ? *--top : s.value;
+                const double a = top[-1];
+                double v = 0.0;
+                switch (s.arg) {
+                case kAdd:
+                    v = a + b;
+                    break;
+                case kSub:
+                    v = a - b;
+                    break;
+                case kMul:
+                    v = a * b;
+                    break;
+                default:
+                    if (b == 0.0) return formulaerr::kDivisionByZero;
+                    v = a / b;
+                    break;
+                }
+                if (std::isnan(v) || std::fabs(v) > kFormulaLimit) return formulaerr::kOverflow;
+                top[-1] = std::fabs(v) < kTiny ? 0.0 : v;
+                break;
+            }
+            case Step::kCompare:
+            case Step::kCompareValue: {
+                const double b = s.code == Step::kCompare ? *--top : s.value;
+                const double a = top[-1];
+                bool r = false;
+                switch (s.arg) {
+                case kLe:
+                    r = a <= b;
+                    break;
+                case kLt:
+                    r = a < b;
+                    break;
+                case kGe:
+                    r = a >= b;
+                    break;
+                case kGt:
+                    r = a > b;
+                    break;
+                default:
+                    r = a == b;
+                    break;
+                }
+                top[-1] = r ? 1.0 : 0.0;
+                break;
+            }
+            case Step::kFunction: {
+                int error = 0;
+                const double v = Function(static_cast<Fn>(s.arg), top[-1], error);
+                if (error != 0) return error;
+                if (std::isnan(v) || std::fabs(v) > kFormulaLimit) return formulaerr::kOverflow;
+                top[-1] = std::fabs(v) < kTiny ? 0.0 : v;
+                break;
+            }
+            case Step::kUnlessAbove:
+                if (!(*--top > 0.0)) pc = static_cast<std::size_t>(s.arg);
+                break;
+            case Step::kJump:
+                pc = static_cast<std::size_t>(s.arg);
+                break;
+            case Step::kAndTest:
+                if (*--top == 0.0) {
+                    *top++ = 0.0;
+                    pc = static_cast<std::size_t>(s.arg);
+                }
+                break;
+            case Step::kOrTest:
+                if (*--top != 0.0) {
+                    *top++ = 1.0;
+                    pc = static_cast<std::size_t>(s.arg);
+                }
+                break;
+            case Step::kTruth:
+                top[-1] = top[-1] != 0.0 ? 1.0 : 0.0;
+                break;
+            case Step::kEnd:
+                result = top[-1];
+                return 0;
+            }
+        }
+    }
+
+private:
+    // The first variable of that name, its value in range.
+    double variable(const Node& n, int& error) {
+        const wstring_view name(m_p.cleaned.data() + n.nameAt, n.nameSize);
+        if (m_vars.names) {
+            const LibEntityList& names = *m_vars.names;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const auto& text = names[i].text;
+                if (!text || !Same(*text, name)) continue;
+                if (!m_vars.values || i >= m_vars.values->size() || !(*m_vars.values)[i].text) return 0.0;
+                const std::wstring& valueText = *(*m_vars.values)[i].text;
+                ValueCache& cache = m_p.values[static_cast<std::size_t>(n.c)];
+                if (!cache.set || !Same(cache.text, valueText)) {
+                    const double v = LeadingDecimal(valueText);
+                    const double clipped = (v > -kFormulaLimit && v < kFormulaLimit) ? v : 0.0;
+                    cache.value = std::fabs(clipped) < kTiny ? 0.0 : clipped;
+                    cache.text = valueText;
+                    cache.set = true;
+                }
+                return cache.value;
+            }
+        }
+        error = formulaerr::kUndefinedVariable;
+        return 0.0;
+    }
+
+    Program& m_p;
+    const FormulaVariables& m_vars;
+};
 
 // Parses a formula: blanks dropped, the length cut, the parentheses counted,
 // then the nodes.
@@ -495,20 +747,171 @@ void Parse(std::wstring_view formula, Program& p) {
         p.error = formulaerr::kEmpty;
     else
         p.root = Compiler(p).compile(p.cleaned);
+    p.steps.clear();
+    p.depth = 0;
+    if (p.root >= 0) {
+        Emitter emitter(p);
+        emitter.emit(p.root);
+        emitter.finish();
+    }
+}
+
+// Evaluation straight from the text, for a formula met the first time.
+class TextEvaluator {
+public:
+    explicit TextEvaluator(const FormulaVariables& vars) : m_vars(vars) {}
+
+    int error() const { return m_error; }
+
+    double eval(wstring_view t) {
+        if (m_error != 0 || t.empty()) return 0.0;
+        while (t.front() == L'(' && MatchingClose(t) == t.size() - 1) {
+            t = t.substr(1, t.size() - 2);
+            if (t.empty()) return 0.0;
+        }
+        double value = 0.0;
+        if (WholeDecimal(t, value)) return range(value);
+
+        Op op = kCond;
+        std::size_t at = 0;
+        if (FindSplit(t, op, at)) return range(apply(op, t.substr(0, at), t.substr(at + kOpText[op].size())));
+
+        for (int f = 0; f < kFnCount; ++f) {
+            const wstring_view name = kFnText[static_cast<std::size_t>(f)];
+            const std::size_t pos = FindFunction(t, name);
+            if (pos != npos) return range(function(static_cast<Fn>(f), eval(t.substr(pos + name.size()))));
+        }
+        return range(variable(t));
+    }
+
+private:
+    void post(int code) {
+        if (m_error == 0) m_error = code;
+    }
+
+    double range(double v) {
+        if (std::isnan(v) || std::fabs(v) > kFormulaLimit) {
+            post(formulaerr::kOverflow);
+            return 0.0;
+        }
+        return std::fabs(v) < kTiny ? 0.0 : v;
+    }
+
+    double apply(Op op, wstring_view left, wstring_view right) {
+        switch (op) {
+        case kCond: {
+            const std::size_t colon = FindColon(right);
+            if (eval(left) > 0.0) return eval(colon == npos ? right : right.substr(0, colon));
+            return colon == npos ? 0.0 : eval(right.substr(colon + 1));
+        }
+        case kAnd:
+            if (eval(left) == 0.0) return 0.0;
+            return eval(right) != 0.0 ? 1.0 : 0.0;
+        case kOr:
+            if (eval(left) != 0.0) return 1.0;
+            return eval(right) != 0.0 ? 1.0 : 0.0;
+        default:
+            break;
+        }
+        const double a = eval(left);
+        const double b = eval(right);
+        switch (op) {
+        case kLe:
+            return a <= b ? 1.0 : 0.0;
+        case kLt:
+            return a < b ? 1.0 : 0.0;
+        case kGe:
+            return a >= b ? 1.0 : 0.0;
+        case kGt:
+            return a > b ? 1.0 : 0.0;
+        case kEq:
+            return a == b ? 1.0 : 0.0;
+        case kAdd:
+            return a + b;
+        case kSub:
+            return a - b;
+        case kMul:
+            return a * b;
+        case kDiv:
+            if (b == 0.0) {
+                post(formulaerr::kDivisionByZero);
+                return kFormulaLimit;
+            }
+            return a / b;
+        default:
+            return 0.0;
+        }
+    }
+
+    double function(Fn f, double x) {
+        int error = 0;
+        const double v = Function(f, x, error);
+        if (error != 0) post(error);
+        return v;
+    }
+    double variable(wstring_view name) {
+        if (m_vars.names) {
+            for (std::size_t i = 0; i < m_vars.names->size(); ++i) {
+                const auto& text = (*m_vars.names)[i].text;
+                if (!text || *text != name) continue;
+                if (!m_vars.values || i >= m_vars.values->size() || !(*m_vars.values)[i].text) return 0.0;
+                const double v = LeadingDecimal(*(*m_vars.values)[i].text);
+                return (v > -kFormulaLimit && v < kFormulaLimit) ? v : 0.0;
+            }
+        }
+        post(formulaerr::kUndefinedVariable);
+        return 0.0;
+    }
+
+    const FormulaVariables& m_vars;
+    int m_error = 0;
+};
+
+int EvaluateText(std::wstring_view formula, const FormulaVariables& variables, std::wstring& buffer,
+                 double& result) {
+    buffer.clear();
+    int balance = 0;
+    for (const wchar_t c : formula) {
+        if (buffer.size() >= kMaxFormulaChars) break;
+        if (c == L' ') continue;
+        buffer.push_back(c);
+        if (c == L'(')
+            ++balance;
+        else if (c == L')')
+            --balance;
+    }
+    if (balance > 0) return formulaerr::kMoreOpen;
+    if (balance < 0) return formulaerr::kMoreClosed;
+    if (buffer.empty()) return formulaerr::kEmpty;
+
+    TextEvaluator evaluator(variables);
+    const double value = evaluator.eval(buffer);
+    if (evaluator.error() != 0) return evaluator.error();
+    result = value;
+    return 0;
 }
 
 // The parsed forms of the formulas evaluated last, by a cheap hash of their
-// text: a formula evaluated again is not parsed again. A slot holds one
-// formula; another one of the same hash takes its place.
+// text. A text met the first time is only noted (and evaluated from its
+// text, as ever); met again, it is parsed and its parsed form kept. A slot
+// holds one formula; another one of the same hash takes its place.
 class ProgramCache {
 public:
-    Program& get(std::wstring_view formula) {
-        if (m_last && Same(m_last->formula, formula)) return *m_last;
+    // The kept form of the formula, or null when it is new.
+    Program* find(std::wstring_view formula) {
+        if (m_last && SameFormula(m_last->formula, formula)) return m_last;
         std::unique_ptr<Program>& slot = m_slots[Hash(formula) % m_slots.size()];
         if (!slot) slot = std::make_unique<Program>();
-        if (!slot->parsed || !Same(slot->formula, formula)) Parse(formula, *slot);
-        m_last = slot.get();
-        return *slot;
+        if (slot->noted && SameFormula(slot->formula, formula)) {
+            if (!slot->parsed) Parse(formula, *slot);
+            m_last = slot.get();
+            return m_last;
+        }
+        if (m_last == slot.get()) m_last = nullptr;
+        slot->formula.assign(formula);
+        slot->parsed = false;
+        slot->noted = true;
+        return nullptr;
     }
 
 private:
@@ -525,7 +928,7 @@ private:
     Program* m_last = nullptr;
 };
 
-// Texts longer than this are parsed each time rather than kept.
+// Texts longer than this are evaluated from their text each time, never kept.
 constexpr std::size_t kMaxKeptChars = 2 * kMaxFormulaChars;
 
 } // namespace
@@ -533,13 +936,13 @@ constexpr std::size_t kMaxKeptChars = 2 * kMaxFormulaChars;
 int EvaluateFormula(std::wstring_view formula, const FormulaVariables& variables, std::wstring& buffer,
                     double& result) {
     thread_local ProgramCache cache;
-    thread_local Program once;
-    Program& p = formula.size() <= kMaxKeptChars ? cache.get(formula) : (Parse(formula, once), once);
-    buffer.assign(p.cleaned);
+    Program* kept = formula.size() <= kMaxKeptChars ? cache.find(formula) : nullptr;
+    if (!kept) return EvaluateText(formula, variables, buffer, result);
+    Program& p = *kept;
+    if (!SameFormula(p.cleaned, buffer)) buffer.assign(p.cleaned);
     if (p.error != 0) return p.error;
-    Evaluator evaluator(p, variables);
-    const double value = evaluator.run(p.root);
-    if (evaluator.error() != 0) return evaluator.error();
+    double value = 0.0;
+    if (const int error = Machine(p, variables).run(value); error != 0) return error;
     result = value;
     return 0;
 }

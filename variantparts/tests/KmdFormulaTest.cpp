@@ -166,7 +166,7 @@ TEST(KmdFormula, WithoutVariables) {
 // A formula evaluated again runs its kept parsed form: as its variables'
 // values and names change, it gives the value and the error that a first
 // evaluation of the same text gives (leading blanks make a text of its own,
-// parsed afresh), and so after many other formulas have taken the places.
+// evaluated from its text), and so after many other texts have come.
 TEST(KmdFormula, AFormulaEvaluatedAgainGivesWhatAFreshParseGives) {
     const wchar_t* formulas[] = {
         L"d*0.8+x/2",
@@ -196,6 +196,9 @@ TEST(KmdFormula, AFormulaEvaluatedAgainGivesWhatAFreshParseGives) {
             vars.names[5].text = round == 0 ? L"lenA" : L"lenB";
             for (const wchar_t* formula : formulas) {
                 double again = -1, first = -1;
+                // Twice: the second evaluation runs the kept form.
+                EvaluateFormula(formula, vars.view(), buffer, again);
+                again = -1;
                 const int againError = EvaluateFormula(formula, vars.view(), buffer, again);
                 EXPECT_EQ(buffer, formula) << "the cleaned text";
                 const std::wstring blanks(static_cast<std::size_t>(++fresh), L' ');
