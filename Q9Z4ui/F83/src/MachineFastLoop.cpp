@@ -390,8 +390,15 @@ L_Execute : {
     if (sp < 1) goto slow;
     const Cell x = ds[sp - 1];
     if (static_cast<UCell>(x) - static_cast<UCell>(heapBase) > kHeapBytes - kBodyOffset ||
-        load(x + kCodeField) != kNest || !IsEntry(x) || !rroom(1))
+        load(x + kCodeField) != kNest)
         goto slow;
+    // An entry's name cell names its word: the common case of IsEntry, here
+    // without a call.
+    if (const Cell hint = load(x + kNameField);
+        !(static_cast<UCell>(hint) < m_words.size() && m_words[static_cast<std::size_t>(hint)].entry == x) &&
+        !IsEntry(x))
+        goto slow;
+    if (!rroom(1)) goto slow;
     --sp;
     m_current = x;
     rpush(ip);
