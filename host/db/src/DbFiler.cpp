@@ -1,5 +1,6 @@
 #include "DbFiler.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "DbImpl.h"
@@ -84,13 +85,12 @@ Adesk::UInt64 getU64(const unsigned char* p) {
 }
 
 void dbWriteOwnedIds(AcDbDwgFiler* f, const std::vector<AcDbObjectId>& ids) {
+    // Counted first, then written: no copy of a list that may hold a whole drawing.
     const bool file = f->filerType() == AcDb::kFileFiler;
-    std::vector<AcDbObjectId> written;
+    auto written = [file](const AcDbObjectId& id) { return !file || (id.isValid() && !id.isErased()); };
+    f->writeUInt32(static_cast<Adesk::UInt32>(std::count_if(ids.begin(), ids.end(), written)));
     for (const AcDbObjectId& id : ids)
-        if (!file || (id.isValid() && !id.isErased())) written.push_back(id);
-    f->writeUInt32(static_cast<Adesk::UInt32>(written.size()));
-    for (const AcDbObjectId& id : written)
-        f->writeHardOwnershipId(id);
+        if (written(id)) f->writeHardOwnershipId(id);
 }
 
 Acad::ErrorStatus dbReadOwnedIds(AcDbDwgFiler* f, std::vector<AcDbObjectId>& ids) {
