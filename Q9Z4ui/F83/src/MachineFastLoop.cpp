@@ -34,6 +34,8 @@ void Machine::RunFast() {
     auto& rs = m_rs;
     // The high-water marks stay in the machine: a register each costs more.
     std::intptr_t sp = m_sp, rsp = m_rsp;
+    // The walkback's depth changes at every call and return: a register.
+    int wsp = m_wsp;
     Cell ip = m_ip;
     std::uint64_t steps = m_stepsLeft;
 
@@ -64,6 +66,7 @@ void Machine::RunFast() {
     auto save = [&] {
         m_sp = static_cast<int>(sp);
         m_rsp = static_cast<int>(rsp);
+        m_wsp = wsp;
         m_ip = ip;
         m_stepsLeft = steps;
     };
@@ -208,14 +211,14 @@ void Machine::RunFast() {
 L_Nest:
     if (!rroom(1)) goto slow;
     rpush(ip);
-    if (m_wsp < kWalkbackEntries) m_ws[m_wsp++] = w;
+    if (wsp < kWalkbackEntries) m_ws[wsp++] = w;
     ip = w + kBodyOffset;
     if (steps < kFastReserve) [[unlikely]]
         goto leave;
     F83_NEXT;
 L_Exit:
     if (rsp == 0) goto slow;
-    if (m_wsp > 0) --m_wsp;
+    if (wsp > 0) --wsp;
     ip = rs[--rsp];
     if (!fetchable(ip) || steps < kFastReserve) [[unlikely]]
         goto leave;
@@ -402,7 +405,7 @@ L_Execute : {
     --sp;
     m_current = x;
     rpush(ip);
-    if (m_wsp < kWalkbackEntries) m_ws[m_wsp++] = x;
+    if (wsp < kWalkbackEntries) m_ws[wsp++] = x;
     ip = x + kBodyOffset;
     F83_JUMPED;
 }
@@ -647,7 +650,7 @@ L_Does:
     rroom(1);
     push(w + kBodyOffset);
     rpush(ip);
-    if (m_wsp < kWalkbackEntries) m_ws[m_wsp++] = w;
+    if (wsp < kWalkbackEntries) m_ws[wsp++] = w;
     ip = load(w - 8);
     F83_JUMPED;
 
@@ -675,6 +678,7 @@ slow : {
     }
     sp = m_sp;
     rsp = m_rsp;
+    wsp = m_wsp;
     ip = m_ip;
     steps = m_stepsLeft;
     if (m_trace || !fetchable(ip) || steps < kFastReserve) return;
