@@ -3,7 +3,7 @@
 // program's information.
 #pragma once
 
-#include "CVApplicationManager.h"
+#include "common/CVApplicationManager.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 #include "ui/ListBox.h"

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "ProfileFile.h"
+#include "createprofile/ProfileFile.h"
 #include "com/ObjBase.h"
 #include "resource.h"
 #include "ui/Controls.h"

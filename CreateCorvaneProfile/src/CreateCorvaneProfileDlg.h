@@ -2,7 +2,7 @@
 // the two shortcuts; "Start" writes them.
 #pragma once
 
-#include "RegConfig.h"
+#include "createprofile/RegConfig.h"
 #include "ui/Dialog.h"
 
 class CCreateCorvaneProfileDlg : public CDialog {

@@ -1,4 +1,4 @@
-#include "ProfileFile.h"
+#include "createprofile/ProfileFile.h"
 
 #include <cstdio>
 #include <cwchar>

@@ -1,4 +1,4 @@
-#include "RegConfig.h"
+#include "createprofile/RegConfig.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ProfileFile.h"
+#include "createprofile/ProfileFile.h"
 #include "com/ObjBase.h"
 #include "testsupport/TempRoot.h"
 #include "win/FileBytes.h"

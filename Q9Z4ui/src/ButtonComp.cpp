@@ -1,13 +1,13 @@
-#include "ButtonComp.h"
+#include "q9z4ui/ButtonComp.h"
 
 #include <cwchar>
 #include <memory>
 #include <string>
 
-#include "CommandSender.h"
-#include "F83.h"
-#include "ISErrorHandler.h"
-#include "UIConfiguration.h"
+#include "q9z4ui/CommandSender.h"
+#include "f83/F83.h"
+#include "common/ISErrorHandler.h"
+#include "q9z4ui/UIConfiguration.h"
 #include "ed/AcApDocManager.h"
 #include "ed/aced.h"
 

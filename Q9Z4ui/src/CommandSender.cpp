@@ -1,10 +1,10 @@
-#include "CommandSender.h"
+#include "q9z4ui/CommandSender.h"
 
 #include <cwchar>
 #include <memory>
 
-#include "ISErrorHandler.h"
-#include "UIConfiguration.h"
+#include "common/ISErrorHandler.h"
+#include "q9z4ui/UIConfiguration.h"
 #include "ed/AcApDocManager.h"
 #include "ed/aced.h"
 

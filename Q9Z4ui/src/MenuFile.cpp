@@ -1,13 +1,13 @@
-#include "MenuFile.h"
+#include "q9z4ui/MenuFile.h"
 
 #include <cwchar>
 #include <cwctype>
 #include <limits>
 
-#include "ButtonComp.h"
-#include "CvAcadDbConfig.h"
-#include "ISErrorHandler.h"
-#include "UIConfiguration.h"
+#include "q9z4ui/ButtonComp.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "common/ISErrorHandler.h"
+#include "q9z4ui/UIConfiguration.h"
 #include "win/CodePage.h"
 #include "win/WinFile.h"
 

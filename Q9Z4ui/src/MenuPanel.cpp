@@ -1,4 +1,4 @@
-#include "MenuPanel.h"
+#include "q9z4ui/MenuPanel.h"
 
 std::wstring MenuPanelTitle(const std::wstring& appName, const std::wstring& menuFile, MenuFormat format,
                             bool modified) {

@@ -1,4 +1,4 @@
-#include "ModelMenuPanel.h"
+#include "q9z4ui/ModelMenuPanel.h"
 
 #include <cwchar>
 #include <utility>

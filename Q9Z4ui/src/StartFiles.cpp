@@ -1,10 +1,10 @@
-#include "StartFiles.h"
+#include "q9z4ui/StartFiles.h"
 
 #include <cstdio>
 
-#include "CvAcadDbConfig.h"
-#include "F83.h"
-#include "UIConfiguration.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "f83/F83.h"
+#include "q9z4ui/UIConfiguration.h"
 #include "win/WinFile.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "UIConfiguration.h"
+#include "q9z4ui/UIConfiguration.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "CvAcadDbConfig.h"
-#include "ISErrorHandler.h"
-#include "MessageCatalog.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "common/ISErrorHandler.h"
+#include "common/MessageCatalog.h"
 #include "win/Environment.h"
 #include "win/WinFile.h"
 

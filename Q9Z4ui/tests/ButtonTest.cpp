@@ -1,6 +1,6 @@
-#include "ButtonComp.h"
+#include "q9z4ui/ButtonComp.h"
 
-#include "CommandSender.h"
+#include "q9z4ui/CommandSender.h"
 #include "PanelFixture.h"
 #include "ed/AcApDocManager.h"
 #include "ed/DocState.h"

@@ -1,4 +1,4 @@
-#include "CDib.h"
+#include "q9z4ui/CDib.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "CDib.h"
-#include "CvAcadDbConfig.h"
-#include "MenuFile.h"
-#include "ModelMenuPanel.h"
+#include "q9z4ui/CDib.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "q9z4ui/MenuFile.h"
+#include "q9z4ui/ModelMenuPanel.h"
 #include "PanelFixture.h"
-#include "StartFiles.h"
-#include "UIConfiguration.h"
+#include "q9z4ui/StartFiles.h"
+#include "q9z4ui/UIConfiguration.h"
 #include "ui/File.h"
 
 namespace {

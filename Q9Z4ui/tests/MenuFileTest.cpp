@@ -1,9 +1,9 @@
-#include "MenuFile.h"
+#include "q9z4ui/MenuFile.h"
 
-#include "ButtonComp.h"
-#include "ModelMenuPanel.h"
+#include "q9z4ui/ButtonComp.h"
+#include "q9z4ui/ModelMenuPanel.h"
 #include "PanelFixture.h"
-#include "UIConfiguration.h"
+#include "q9z4ui/UIConfiguration.h"
 #include "win/WinFile.h"
 
 namespace {

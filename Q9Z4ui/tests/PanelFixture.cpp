@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ButtonComp.h"
-#include "CommandSender.h"
-#include "CvAcadDbConfig.h"
-#include "UIConfiguration.h"
+#include "q9z4ui/ButtonComp.h"
+#include "q9z4ui/CommandSender.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "q9z4ui/UIConfiguration.h"
 #include "testsupport/ResetHooks.h"
 #include "win/WinPath.h"
 

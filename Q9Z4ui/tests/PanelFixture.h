@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneInstall.h"
-#include "F83.h"
+#include "install/CorvaneInstall.h"
+#include "f83/F83.h"
 #include "ed/AcApDocManager.h"
 #include "ed/EdSession.h"
-#include "ISErrorHandler.h"
+#include "common/ISErrorHandler.h"
 #include "testsupport/TempRoot.h"
 
 namespace paneltest {

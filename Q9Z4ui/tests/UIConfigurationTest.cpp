@@ -1,6 +1,6 @@
-#include "UIConfiguration.h"
+#include "q9z4ui/UIConfiguration.h"
 
-#include "CvAcadDbConfig.h"
+#include "cvacaddb/CvAcadDbConfig.h"
 #include "PanelFixture.h"
 #include "win/Environment.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "ConversionSettings.h"
+#include "tvx2dwgconfig/ConversionSettings.h"
 #include "SheetPage.h"
 #include "ui/ListCtrl.h"
 

@@ -1,8 +1,8 @@
-#include "ConversionSettings.h"
+#include "tvx2dwgconfig/ConversionSettings.h"
 
 #include <algorithm>
 
-#include "ProfileArchive.h"
+#include "tvx2dwgconfig/ProfileArchive.h"
 
 namespace {
 

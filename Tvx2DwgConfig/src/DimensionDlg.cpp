@@ -3,7 +3,7 @@
 #include <array>
 
 #include "ArrowDlg.h"
-#include "ConversionTree.h"
+#include "common/ConversionTree.h"
 #include "PageHelpers.h"
 #include "resource.h"
 

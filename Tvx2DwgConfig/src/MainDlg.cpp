@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "ConversionTree.h"
-#include "TVX2DWG.h"
+#include "common/ConversionTree.h"
+#include "tvx2dwgconfig/TVX2DWG.h"
 #include "com/ObjBase.h"
 #include "resource.h"
 #include "ui/FileDialog.h"

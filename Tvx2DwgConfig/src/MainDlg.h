@@ -11,7 +11,7 @@
 #include "LinestyleDlg.h"
 #include "TemplateDialog.h"
 #include "TextDlg.h"
-#include "ProfileDoc.h"
+#include "tvx2dwgconfig/ProfileDoc.h"
 #include "ui/WinApp.h"
 
 class CMainDlg : public CPropertySheet {

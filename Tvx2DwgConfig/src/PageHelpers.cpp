@@ -1,6 +1,6 @@
 #include "PageHelpers.h"
 
-#include "ConversionTree.h"
+#include "common/ConversionTree.h"
 #include "ui/Dialog.h"
 #include "ui/MessageBox.h"
 #include "win/CodePage.h"

@@ -1,4 +1,4 @@
-#include "ProfileArchive.h"
+#include "tvx2dwgconfig/ProfileArchive.h"
 
 #include <bit>
 

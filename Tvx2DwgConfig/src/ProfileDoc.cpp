@@ -1,9 +1,9 @@
-#include "ProfileDoc.h"
+#include "tvx2dwgconfig/ProfileDoc.h"
 
 #include <cstdio>
 #include <string>
 
-#include "ProfileArchive.h"
+#include "tvx2dwgconfig/ProfileArchive.h"
 #include "win/Environment.h"
 #include "win/WinCrt.h"
 #include "win/WinFile.h"

@@ -1,6 +1,6 @@
-#include "RegistryMessages.h"
+#include "tvx2dwgconfig/RegistryMessages.h"
 
-#include "ConversionTree.h"
+#include "common/ConversionTree.h"
 
 ConfigMessage MakeRegistryMessage(RegistryMessage id, std::wstring_view keyPath, LONG status) {
     const std::wstring path(keyPath);

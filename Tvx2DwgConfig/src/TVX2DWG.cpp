@@ -1,11 +1,11 @@
-#include "TVX2DWG.h"
+#include "tvx2dwgconfig/TVX2DWG.h"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
-#include "AnsiText.h"
-#include "ConversionTree.h"
+#include "common/AnsiText.h"
+#include "common/ConversionTree.h"
 #include "win/CodePage.h"
 #include "win/Registry.h"
 

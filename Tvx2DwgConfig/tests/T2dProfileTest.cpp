@@ -1,7 +1,7 @@
-#include "ConversionSettings.h"
-#include "ProfileArchive.h"
-#include "ProfileDoc.h"
-#include "TVX2DWG.h"
+#include "tvx2dwgconfig/ConversionSettings.h"
+#include "tvx2dwgconfig/ProfileArchive.h"
+#include "tvx2dwgconfig/ProfileDoc.h"
+#include "tvx2dwgconfig/TVX2DWG.h"
 
 #include <cstdint>
 #include <string>

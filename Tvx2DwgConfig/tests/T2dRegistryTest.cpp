@@ -1,5 +1,5 @@
-#include "ConversionSettings.h"
-#include "TVX2DWG.h"
+#include "tvx2dwgconfig/ConversionSettings.h"
+#include "tvx2dwgconfig/TVX2DWG.h"
 
 #include <algorithm>
 #include <cstdlib>

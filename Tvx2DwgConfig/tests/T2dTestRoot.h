@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ConversionTree.h"
-#include "RegistryMessages.h"
+#include "common/ConversionTree.h"
+#include "tvx2dwgconfig/RegistryMessages.h"
 #include "testsupport/TempRoot.h"
 #include "win/Registry.h"
 #include "win/WinPath.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "BenchHost.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "EditorReactor.h"
-#include "GroupManager.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/EditorReactor.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbLine.h"

@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "BenchHost.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "GroupManager.h"
-#include "SelectionSet.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
+#include "cvacaddb/SelectionSet.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"

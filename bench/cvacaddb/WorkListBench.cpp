@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "BenchHost.h"
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "GroupManager.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbLine.h"

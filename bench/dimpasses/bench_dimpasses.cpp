@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAccessors.h"
-#include "DimReactorPasses.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/DimReactorPasses.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDimension.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "win/WinPath.h"
-#include "CorvaneInstall.h"
+#include "install/CorvaneInstall.h"
 
 namespace {
 

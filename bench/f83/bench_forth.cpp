@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "F83.h"
+#include "f83/F83.h"
 #include "Machine.h"
 
 namespace {

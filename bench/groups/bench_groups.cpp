@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "CvGroup.h"
-#include "GroupManager.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvGroup.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"

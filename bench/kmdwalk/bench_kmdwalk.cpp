@@ -13,7 +13,7 @@
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
-#include "kmd/CadSys.h"
+#include "kmdhost/CadSys.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 
 #include "BenchHost.h"
 #include "engine/core/AcApdrafterDocManagerReactor.h"
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "engine/core/CommandDispatcher.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbRotatedDimension.h"

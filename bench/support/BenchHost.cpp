@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "CorvaneInstall.h"
+#include "install/CorvaneInstall.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbSymbolTable.h"

@@ -1,4 +1,4 @@
-#include "ACADErrorHandler.h"
+#include "common/ACADErrorHandler.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "AnsiText.h"
+#include "common/AnsiText.h"
 
 #include <algorithm>
 #include <climits>

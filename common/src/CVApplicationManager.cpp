@@ -1,4 +1,4 @@
-#include "CVApplicationManager.h"
+#include "common/CVApplicationManager.h"
 
 #include <cwchar>
 

@@ -1,4 +1,4 @@
-#include "ConvKeySecurity.h"
+#include "common/ConvKeySecurity.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ConvTreeKey.h"
+#include "common/ConvTreeKey.h"
 
 #include <cstring>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ConversionTree.h"
+#include "common/ConversionTree.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "AnsiText.h"
-#include "ConvKeySecurity.h"
+#include "common/AnsiText.h"
+#include "common/ConvKeySecurity.h"
 #include "win/Registry.h"
 
 namespace convtree {

@@ -1,4 +1,4 @@
-#include "ISComponent.h"
+#include "common/ISComponent.h"
 
 void ISComponent::NotifyViews() {
     // A view may detach itself or others while updating: walk a copy and

@@ -1,10 +1,10 @@
-#include "ISErrorHandler.h"
+#include "common/ISErrorHandler.h"
 
 #include <cstdarg>
 #include <cwchar>
 #include <vector>
 
-#include "ACADErrorHandler.h"
+#include "common/ACADErrorHandler.h"
 
 namespace {
 

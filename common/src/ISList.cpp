@@ -1,4 +1,4 @@
-#include "ISList.h"
+#include "common/ISList.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "MessageCatalog.h"
+#include "common/MessageCatalog.h"
 
 #include <climits>
 #include <cstdio>
 #include <string>
 
-#include "AnsiText.h"
+#include "common/AnsiText.h"
 #include "win/WinFile.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The host's error handler, where the editor library is linked in.
 #if __has_include("ed/EdSession.h")
 
-#include "ACADErrorHandler.h"
+#include "common/ACADErrorHandler.h"
 
 #include "ed/EdSession.h"
 

@@ -1,4 +1,4 @@
-#include "ISComponent.h"
+#include "common/ISComponent.h"
 
 #include <gtest/gtest.h>
 

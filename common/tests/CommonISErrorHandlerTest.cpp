@@ -1,9 +1,9 @@
-#include "ISErrorHandler.h"
+#include "common/ISErrorHandler.h"
 
 #include <gtest/gtest.h>
 
 #if __has_include("ed/aced.h")
-#include "ACADErrorHandler.h"
+#include "common/ACADErrorHandler.h"
 #define COMMON_TEST_HOST_HANDLER 1
 #endif
 

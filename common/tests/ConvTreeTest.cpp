@@ -1,6 +1,6 @@
-#include "ConvKeySecurity.h"
-#include "ConvTreeKey.h"
-#include "ConversionTree.h"
+#include "common/ConvKeySecurity.h"
+#include "common/ConvTreeKey.h"
+#include "common/ConversionTree.h"
 
 #include <gtest/gtest.h>
 

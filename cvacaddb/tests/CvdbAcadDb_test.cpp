@@ -1,8 +1,8 @@
 // The drawing access object: the open step, append and erase with the
 // histories and their caps, take-back and restore, erased groups, last
 // point and limits, the dummy line, and members used outside Open/Close.
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
 #include "CvdbFixture.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbLine.h"

@@ -1,8 +1,8 @@
 // A separate module appends entities through cvacaddb24's drawing access
 // object; they reach the group manager's list of new entities.
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "CvdbFixture.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbEntity.h"
 #include "ed/AcRxApp.h"
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "AcadDb.h"
-#include "BlockReferenceCvProto.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvXData.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/BlockReferenceCvProto.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvXData.h"
 #include "CvdbFixture.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "CvdbFixture.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbAttribute.h"

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "CVMPoint.h"
-#include "CVMUtils.h"
-#include "CvAcadDbConfig.h"
-#include "CvMessages.h"
+#include "cvacaddb/CVMPoint.h"
+#include "cvacaddb/CVMUtils.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvdbMechanical.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "office/OfficePrograms.h"

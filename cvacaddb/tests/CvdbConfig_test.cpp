@@ -1,4 +1,4 @@
-#include "CvAcadDbConfig.h"
+#include "cvacaddb/CvAcadDbConfig.h"
 
 #include <cstring>
 #include <filesystem>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "CRVNInputPointFilter.h"
-#include "CorvaneInstall.h"
-#include "CvMessages.h"
+#include "cvacaddb/CRVNInputPointFilter.h"
+#include "install/CorvaneInstall.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvdbTestRoot.h"
 #include "ed/AcadAppInfo.h"
 #include "ui/MessageBoxLog.h"

@@ -5,13 +5,13 @@
 #include <memory>
 #include <typeinfo>
 
-#include "AcadDb.h"
-#include "BlockReferenceCvProto.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CurveCvProtos.h"
-#include "CvRayCasting.h"
-#include "CvXData.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/BlockReferenceCvProto.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CurveCvProtos.h"
+#include "cvacaddb/CvRayCasting.h"
+#include "cvacaddb/CvXData.h"
 #include "CvdbFixture.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbArc.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "CvErrorLog.h"
+#include "cvacaddb/CvErrorLog.h"
 #include "CvdbGroups.h"
 #include "CvdbMemFiler.h"
 #include "db/AcDbAttributeDefinition.h"

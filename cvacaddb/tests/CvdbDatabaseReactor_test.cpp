@@ -1,11 +1,11 @@
 // The database reactor: which appended entities become new entities of
 // the group manager, the temporary mode, the collection for the drawing
 // scale, LIMMAX, and where it stands among the host's own notifications.
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
 #include "CvdbFixture.h"
-#include "DatabaseReactor.h"
-#include "GroupManager.h"
+#include "cvacaddb/DatabaseReactor.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbObjectReactor.h"
@@ -154,13 +154,13 @@ TEST_F(CvdbReactor, CollectedEntitiesGetTheDrawingScale) {
 }
 
 TEST_F(CvdbReactor, LimmaxChangesAreNoticed) {
-    m_reactor->m_limitsChanged = 0;
+    m_reactor->SetLimitsChanged(0);
     Db()->setLimmin(AcGePoint2d(1, 1));
-    EXPECT_EQ(m_reactor->m_limitsChanged, 0);
+    EXPECT_EQ(m_reactor->GetLimitsChanged(), 0);
     m_reactor->headerSysVarChanged(Db(), L"LIMMAX", false);
-    EXPECT_EQ(m_reactor->m_limitsChanged, 0) << "a failed change";
+    EXPECT_EQ(m_reactor->GetLimitsChanged(), 0) << "a failed change";
     Db()->setLimmax(AcGePoint2d(841, 594));
-    EXPECT_EQ(m_reactor->m_limitsChanged, 1);
+    EXPECT_EQ(m_reactor->GetLimitsChanged(), 1);
 }
 
 // The host tells an object's own reactors of an erasure before the database

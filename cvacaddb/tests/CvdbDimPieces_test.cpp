@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
 #include "CvdbFixture.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbCurve.h"

@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
 #include "CvdbFixture.h"
 #include "CvdbMemFiler.h"
-#include "DimReactorPasses.h"
-#include "DimensionReactors.h"
-#include "LinearDimensionCvProto.h"
+#include "cvacaddb/DimReactorPasses.h"
+#include "cvacaddb/DimensionReactors.h"
+#include "cvacaddb/LinearDimensionCvProto.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbDimension.h"

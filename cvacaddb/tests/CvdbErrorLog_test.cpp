@@ -1,4 +1,4 @@
-#include "CvErrorLog.h"
+#include "cvacaddb/CvErrorLog.h"
 
 #include <filesystem>
 #include <string>

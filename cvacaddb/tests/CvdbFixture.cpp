@@ -1,6 +1,6 @@
 #include "CvdbFixture.h"
 
-#include "CorvaneInstall.h"
+#include "install/CorvaneInstall.h"
 #include "db/AcRxAbortException.h"
 #include "db/AcRxClass.h"
 #include "db/AcDbSymbolTable.h"

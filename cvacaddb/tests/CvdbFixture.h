@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "DocumentData.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/DocumentData.h"
 #include "db/AcDbDatabase.h"
 #include "ed/AcApDocManager.h"
 #include "ed/EdSession.h"

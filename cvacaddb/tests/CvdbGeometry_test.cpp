@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvRayCasting.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvRayCasting.h"
 #include "CvdbFixture.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbPoint.h"

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <limits>
 
-#include "CorvaneEntityProtocols.h"
-#include "CvAcadDbConfig.h"
-#include "CvMessages.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvdbGroups.h"
-#include "KelmondaNames.h"
-#include "KmdPartName.h"
+#include "cvacaddb/KelmondaNames.h"
+#include "cvacaddb/KmdPartName.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"

@@ -1,6 +1,6 @@
 // The group manager's list of new entities.
 #include "CvdbFixture.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbLine.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The group manager with a drawing: new entities joining the actual group,
 // direct assignment, the expansion of selections to whole groups, change
 // notification, the purge and the take-back of groups.
-#include "AcadDb.h"
-#include "CvErrorLog.h"
-#include "CvMessages.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvErrorLog.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvdbGroups.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbGroup.h"

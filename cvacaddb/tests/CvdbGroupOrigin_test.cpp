@@ -4,7 +4,7 @@
 // definitions.
 #include <gtest/gtest.h>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "CvdbGroups.h"
 #include "db/AcDbBlockReference.h"
 

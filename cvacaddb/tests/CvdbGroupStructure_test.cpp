@@ -3,7 +3,7 @@
 // refusals that keep the tree in one piece.
 #include <gtest/gtest.h>
 
-#include "CvMessages.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvdbGroups.h"
 #include "db/AcDbBlockReference.h"
 

@@ -1,6 +1,6 @@
 #include "CvdbGroups.h"
 
-#include "CorvaneVars.h"
+#include "cvacaddb/CorvaneVars.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbBlockReference.h"
 #include "testsupport/ResetHooks.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "CvGroup.h"
+#include "cvacaddb/CvGroup.h"
 #include "CvdbFixture.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"

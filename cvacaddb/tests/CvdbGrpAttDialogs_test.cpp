@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "AttDefDlg.h"
-#include "CvAcadDbConfig.h"
-#include "CvMessages.h"
+#include "cvacaddb/AttDefDlg.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvdbFixture.h"
-#include "GrpAttSettings.h"
+#include "cvacaddb/GrpAttSettings.h"
 #include "ed/AcEdCommandStack.h"
 #include "ui/MessageBoxLog.h"
 #include "ui/UiHostCommands.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvHatchXData.h"
-#include "CvMessages.h"
-#include "CvXData.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvHatchXData.h"
+#include "cvacaddb/CvMessages.h"
+#include "cvacaddb/CvXData.h"
 #include "CvdbFixture.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbHatch.h"

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "CRVNInputPointFilter.h"
-#include "CvMessages.h"
+#include "cvacaddb/CRVNInputPointFilter.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvdbGroups.h"
-#include "KMDInputContextReactor.h"
+#include "cvacaddb/KMDInputContextReactor.h"
 #include "db/GiRecorder.h"
 #include "ed/Display.h"
 #include "ed/InputPointImp.h"

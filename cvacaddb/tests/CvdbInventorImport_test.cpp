@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "CvdbFixture.h"
-#include "InventorImportDlg.h"
+#include "cvacaddb/InventorImportDlg.h"
 #include "ui/MessageBoxLog.h"
 #include "win/Registry.h"
 #include "win/ShellState.h"

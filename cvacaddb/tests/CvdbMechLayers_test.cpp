@@ -4,8 +4,8 @@
 // the centre axes and markers take them with the layer's properties.
 #include <string>
 
-#include "CVMUtils.h"
-#include "CvAcadDbConfig.h"
+#include "cvacaddb/CVMUtils.h"
+#include "cvacaddb/CvAcadDbConfig.h"
 #include "CvdbMechanical.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbLine.h"

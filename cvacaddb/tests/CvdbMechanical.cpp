@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "CVMUtils.h"
+#include "cvacaddb/CVMUtils.h"
 #include "com/ComRuntime.h"
 #include "ed/AcRxApp.h"
 #include "office/OfficePrograms.h"

@@ -4,11 +4,12 @@
 #include <functional>
 #include <fstream>
 
-#include "AcApcvacaddbDocManagerReactor.h"
-#include "CvAcadDbApp.h"
+#include "cvacaddb/AcApcvacaddbDocManagerReactor.h"
+#include "cvacaddb/CvAcadDbApp.h"
+#include "cvacaddb/DatabaseReactor.h"
 #include "CvdbFixture.h"
-#include "DimReactorPasses.h"
-#include "GroupManager.h"
+#include "cvacaddb/DimReactorPasses.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxAbortException.h"

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "CRVNInputPointFilter.h"
-#include "CvAcadDbApp.h"
-#include "CvAcadDbConfig.h"
-#include "CvTab.h"
+#include "cvacaddb/CRVNInputPointFilter.h"
+#include "cvacaddb/CvAcadDbApp.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvTab.h"
 #include "CvdbFixture.h"
-#include "EditorReactor.h"
+#include "cvacaddb/EditorReactor.h"
 #include "ed/AcEdCommandStack.h"
 #include "testsupport/ResetHooks.h"
 #include "ui/MessageBoxLog.h"

@@ -2,9 +2,9 @@
 // of materials, against the host's mechanical add-on and its companion.
 #include <gtest/gtest.h>
 
-#include "CVMUtils.h"
-#include "CvAcadDbConfig.h"
-#include "CvMessages.h"
+#include "cvacaddb/CVMUtils.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvdbMechanical.h"
 #include "ed/AcApLongTransactionManager.h"
 #include "ed/DocState.h"

@@ -1,4 +1,4 @@
-#include "ProductInfo.h"
+#include "cvacaddb/ProductInfo.h"
 
 #include <functional>
 #include <string>

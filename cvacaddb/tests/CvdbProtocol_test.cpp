@@ -3,12 +3,13 @@
 #include <functional>
 #include <memory>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CurveCvProtos.h"
-#include "CvXData.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CurveCvProtos.h"
+#include "cvacaddb/CvXData.h"
 #include "CvdbFixture.h"
-#include "EntityCvProto.h"
+#include "cvacaddb/EntityCvProto.h"
+#include "cvacaddb/EntityProtocolRegistration.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbAttributeDefinition.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "CvdbGroups.h"
-#include "CvMessages.h"
-#include "SelectionSet.h"
+#include "cvacaddb/CvMessages.h"
+#include "cvacaddb/SelectionSet.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbPoint.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
 #include "CvdbFixture.h"
-#include "DimensionCvProto.h"
+#include "cvacaddb/DimensionCvProto.h"
 #include "db/AcDbAlignedDimension.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbLine.h"

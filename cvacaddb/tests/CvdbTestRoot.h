@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CvAcadDbConfig.h"
+#include "cvacaddb/CvAcadDbConfig.h"
 #include "ed/EdSession.h"
 #include "testsupport/TempRoot.h"
 #include "win/Registry.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CvdbGroups.h"
-#include "DocumentData.h"
+#include "cvacaddb/DocumentData.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDictionary.h"

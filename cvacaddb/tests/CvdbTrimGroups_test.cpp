@@ -1,7 +1,7 @@
 // A trimmed curve's pieces stay in its group.
 #include <algorithm>
 
-#include "CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
 #include "CvdbGroups.h"
 
 namespace {

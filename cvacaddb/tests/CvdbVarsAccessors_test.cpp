@@ -5,8 +5,8 @@
 #include <functional>
 #include <limits>
 
-#include "CvErrorLog.h"
-#include "CvMessages.h"
+#include "cvacaddb/CvErrorLog.h"
+#include "cvacaddb/CvMessages.h"
 #include "CvdbFixture.h"
 #include "CvdbMemFiler.h"
 #include "db/AcDbDictionary.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "CvdbGroups.h"
-#include "CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
 #include "db/AcDbLongTransaction.h"
 #include "ed/AcApLongTransactionManager.h"
 #include "ed/LongTransactions.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CvXData.h"
+#include "cvacaddb/CvXData.h"
 #include "CvdbFixture.h"
 #include "db/AcDbLine.h"
 #include "db/DbResbuf.h"

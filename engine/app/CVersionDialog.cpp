@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "CvAcadDbConfig.h"
+#include "cvacaddb/CvAcadDbConfig.h"
 #include "engine/core/DialogTemplateWriter.h"
 #include "ui/CommCtrl.h"
 #include "ui/DlgTemplate.h"

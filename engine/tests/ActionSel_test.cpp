@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "engine/input/ActionSelEntity.h"
 #include "ChartTestKit.h"
 #include "engine/core/CommandDispatcher.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/EngineCatalog.h"
 #include "EngineFixture.h"
 #include "engine/core/EngineUtilities.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "engine/core/InputData.h"
 #include "engine/input/Sampler.h"
 #include "engine/input/SelectionCharts.h"

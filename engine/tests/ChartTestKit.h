@@ -8,7 +8,7 @@
 
 #include "engine/core/ChartAction.h"
 #include "engine/core/GetPointBase.h"
-#include "ISList.h"
+#include "common/ISList.h"
 #include "engine/core/InputData.h"
 
 namespace enginetest {

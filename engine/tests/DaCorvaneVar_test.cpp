@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "ChartTestKit.h"
 #include "engine/core/CommandDispatcher.h"
-#include "CorvaneVars.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
 #include "DaCorvaneVar.h"
 #include "EngineFixture.h"
 #include "db/AcDbLine.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "engine/core/CommandDispatcher.h"
-#include "CvAccessors.h"
-#include "CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvAcadDbConfig.h"
 #include "DaHatch.h"
 #include "engine/core/EngineCatalog.h"
 #include "EngineFixture.h"

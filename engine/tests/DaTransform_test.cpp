@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "engine/core/ChartAction.h"
 #include "engine/core/CommandDispatcher.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "DaTransform.h"
 #include "EngineFixture.h"
 #include "engine/core/InputData.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "engine/core/CommandDispatcher.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "DaUtilities.h"
 #include "EngineFixture.h"
 #include "engine/input/GetLogicalPoint.h"

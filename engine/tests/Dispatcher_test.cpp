@@ -2,14 +2,14 @@
 // remembered chart and when it resumes, and the pick-first rule.
 #include <memory>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "ChartTestKit.h"
 #include "engine/core/CommandDispatcher.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/DirectAction.h"
 #include "EngineFixture.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "LegacyRequests.h"
 #include "db/AcDbLine.h"
 #include "ed/SelectionSets.h"

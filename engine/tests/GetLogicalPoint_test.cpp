@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineFixture.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/input/GetLogicalPoint.h"

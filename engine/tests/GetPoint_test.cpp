@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/CommandDispatcher.h"
-#include "CorvaneVars.h"
+#include "cvacaddb/CorvaneVars.h"
 #include "EngineFixture.h"
 #include "engine/input/GetPoint.h"
 #include "engine/core/InputData.h"

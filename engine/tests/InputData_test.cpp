@@ -2,8 +2,8 @@
 // picked entities in which document and when.
 #include <algorithm>
 
-#include "AcadDb.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineFixture.h"
 #include "engine/core/InputData.h"
 #include "db/AcDbDatabase.h"

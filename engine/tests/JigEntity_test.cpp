@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "AcadDb.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineFixture.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "engine/core/InputData.h"
 #include "engine/input/JigEntity.h"
 #include "JigTestKit.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineFixture.h"
 #include "engine/input/GetJigPoint.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "engine/core/InputData.h"
 #include "engine/input/JigLineEntities.h"
 #include "PointInputKit.h"

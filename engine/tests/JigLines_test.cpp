@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneInstall.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "install/CorvaneInstall.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineFixture.h"
 #include "engine/input/GetJigPoint.h"
 #include "engine/core/InputData.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineFixture.h"
 #include "engine/input/GetJigPoint.h"
 #include "engine/core/InputData.h"

@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineFixture.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/GetPointBase.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "engine/core/InputData.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbXline.h"

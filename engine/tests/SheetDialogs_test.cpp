@@ -1,11 +1,11 @@
 // The sheet-size dialogs driven by the user's actions, alone and through the
 // utilities service (codes 0 and 1).
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "CDinDialog.h"
 #include "CFormatDialog.h"
 #include "engine/core/CommandDispatcher.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/DirectAction.h"
 #include "EngineFixture.h"
 

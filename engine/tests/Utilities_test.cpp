@@ -1,6 +1,6 @@
 // The shared helpers: loaded-application test, FILEDIA suppression, the
 // yes/no question, OSMODE restore and the protocol class look-up.
-#include "CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
 #include "EngineFixture.h"
 #include "engine/core/EngineUtilities.h"
 #include "db/AcDbLine.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CDib.h"
+#include "q9z4ui/CDib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CDib dib;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "CvGroup.h"
+#include "cvacaddb/CvGroup.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbLine.h"

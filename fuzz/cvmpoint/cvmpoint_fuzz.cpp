@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CVMPoint.h"
+#include "cvacaddb/CVMPoint.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "CvXData.h"
+#include "cvacaddb/CvXData.h"
 #include "db/AcDbLine.h"
 
 namespace {

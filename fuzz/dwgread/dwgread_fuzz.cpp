@@ -12,7 +12,7 @@
 #ifdef CORVANE_FUZZ_DIM_REACTORS
 // The variant with the dimension reactor classes of cvacaddb24 registered,
 // so that their readers see the fuzzer's bytes.
-#include "DimensionReactors.h"
+#include "cvacaddb/DimensionReactors.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     InitCvDimensionReactors();

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "F83.h"
+#include "f83/F83.h"
 #include "Machine.h"
 
 namespace {

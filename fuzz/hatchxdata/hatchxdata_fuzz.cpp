@@ -9,7 +9,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "CvHatchXData.h"
+#include "cvacaddb/CvHatchXData.h"
 
 namespace {
 

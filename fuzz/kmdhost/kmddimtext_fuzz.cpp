@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "kmd/CadSys.h"
+#include "kmdhost/CadSys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The first byte says where the override ends and the shown text begins.

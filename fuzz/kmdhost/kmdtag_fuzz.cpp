@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "kmd/XData.h"
+#include "kmdhost/XData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static constexpr short kCodes[] = {-3, 1001, 1002, 1070, 1000, 1005, 1040, 1071, 1002, 1002, 8, 10};

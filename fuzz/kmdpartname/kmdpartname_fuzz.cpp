@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "KmdPartName.h"
+#include "cvacaddb/KmdPartName.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::wstring> fields(1);

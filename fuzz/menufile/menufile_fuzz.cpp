@@ -2,10 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ButtonComp.h"
-#include "CommandSender.h"
-#include "MenuFile.h"
-#include "ModelMenuPanel.h"
+#include "q9z4ui/ButtonComp.h"
+#include "q9z4ui/CommandSender.h"
+#include "q9z4ui/MenuFile.h"
+#include "q9z4ui/ModelMenuPanel.h"
 
 namespace {
 

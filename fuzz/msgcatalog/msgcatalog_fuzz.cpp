@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "MessageCatalog.h"
+#include "common/MessageCatalog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const MessageCatalog catalog =

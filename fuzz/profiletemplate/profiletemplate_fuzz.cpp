@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ProfileFile.h"
+#include "createprofile/ProfileFile.h"
 #include "win/TextCodec.h"
 #include "win/WinPath.h"
 

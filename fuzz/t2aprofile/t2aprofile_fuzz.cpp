@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "ProfileDoc.h"
+#include "tvx2dwgconfig/ProfileDoc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CProfileDoc document;

@@ -1,4 +1,4 @@
-#include "CorvaneInstall.h"
+#include "install/CorvaneInstall.h"
 
 #include <algorithm>
 #include <string>

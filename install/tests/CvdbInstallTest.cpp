@@ -1,4 +1,4 @@
-#include "CorvaneInstall.h"
+#include "install/CorvaneInstall.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The installation's folder "bin": the suite's programs as the modules start
 // them ("<Location>bin\tvx2dwgconfig.exe"), linked to the built programs.
-#include "CorvaneInstall.h"
+#include "install/CorvaneInstall.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

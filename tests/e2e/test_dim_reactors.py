@@ -19,21 +19,21 @@ class DimReactors(harness.E2ETest):
 
     def test_link_move_and_refit(self):
         script = self.script("dims.scr", [
-            "CVDBDIMMAKE", "Arc", "100,0", "10", "0", "90",
-            "CVDBDIMMAKE", "Radial", "100,0", DIM_PICK, "5",
-            "CVDBDIMPROTO", "AttachEntDimReactor", ARC_PICK, DIM_PICK, "0", "1",
-            "CVDBDIMPROTO", "AttachDimEntReactor", DIM_PICK, ARC_PICK, "",
-            "CVDBDIMMAKE", "Rotated", "0", "0,0", "10,0", "0,5",
-            "CVDBDIMMAKE", "Rotated", "0", "10,0", "20,0", "10,8",
-            "CVDBDIMPROTO", "CreateContDimChain", "5,5",
-            "CVDBDIMPROTO", "JoinContDimChain", "15,8", "5,5",
-            "CVDBDIMPROTO", "HasContDimChain", "15,8",
+            "CVDBMAKE", "Arc", "100,0", "10", "0", "90",
+            "CVDBMAKE", "Radial", "100,0", DIM_PICK, "5",
+            "CVDBPROTO", "AttachEntDimReactor", ARC_PICK, DIM_PICK, "0", "1",
+            "CVDBPROTO", "AttachDimEntReactor", DIM_PICK, ARC_PICK, "",
+            "CVDBMAKE", "Rotated", "0", "0,0", "10,0", "0,5",
+            "CVDBMAKE", "Rotated", "0", "10,0", "20,0", "10,8",
+            "CVDBPROTO", "CreateContDimChain", "5,5",
+            "CVDBPROTO", "JoinContDimChain", "15,8", "5,5",
+            "CVDBPROTO", "HasContDimChain", "15,8",
             "MOVE", ARC_PICK, "", "0,0", "20,0",
-            "CVDBDIMPROTO", "SetDimLinePoint", "5,5", "0,12",
+            "CVDBPROTO", "SetDimLinePoint", "5,5", "0,12",
             "CVDBPASSES",
-            "CVDBDIMPROTO", "GetMeasuredValue", MOVED_DIM_PICK,
-            "CVDBDIMPROTO", "GetDimLinePoint", "15,12",
-            "CVDBDIMPROTO", "GetDimEntReactorEntities", MOVED_DIM_PICK,
+            "CVDBPROTO", "GetMeasuredValue", MOVED_DIM_PICK,
+            "CVDBPROTO", "GetDimLinePoint", "15,12",
+            "CVDBPROTO", "GetDimEntReactorEntities", MOVED_DIM_PICK,
         ])
         dxf = self.path("dims.dxf")
         r = self.cvhost(["--load", "cvacaddb24", "--load", "cvdbtestplugin", "--script", script,
@@ -69,8 +69,8 @@ class DimReactors(harness.E2ETest):
 
         # The reactors live on in the saved drawing: opened again, the link still works.
         again = self.script("again.scr", [
-            "CVDBDIMPROTO", "GetLinkedEntityPoints", MOVED_DIM_PICK,
-            "CVDBDIMPROTO", "HasContDimChain", "5,12",
+            "CVDBPROTO", "GetLinkedEntityPoints", MOVED_DIM_PICK,
+            "CVDBPROTO", "HasContDimChain", "5,12",
         ])
         r = self.cvhost(["--load", "cvacaddb24", "--load", "cvdbtestplugin", "--open", self.path("dims.dwg"),
                          "--script", again])

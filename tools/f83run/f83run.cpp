@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "F83.h"
+#include "f83/F83.h"
 #include "ToolInput.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The host's handle on the Forth machine.
-#include "F83.h"
+#include "f83/F83.h"
 
 #include <bit>
 #include <new>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "F83.h"
+#include "f83/F83.h"
 
 namespace f83 {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "F83.h"
+#include "f83/F83.h"
 #include "Machine.h"
 
 class ForthTest : public ::testing::Test {

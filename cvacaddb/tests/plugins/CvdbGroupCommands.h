@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "GroupManager.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
 #include "ed/aced.h"
 #include "win/WinTypes.h"
 

@@ -11,7 +11,7 @@
 //   CVDBGRPLIST     lists the group tree.
 #pragma once
 
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbDictionary.h"
 #include "ed/aced.h"
 

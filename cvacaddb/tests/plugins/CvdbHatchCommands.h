@@ -4,8 +4,8 @@
 //              and the integer of AcadDb::CreateHatch; prints its status.
 #pragma once
 
-#include "AcadDb.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
 #include "ed/aced.h"
 
 namespace cvdbhatch {

@@ -6,9 +6,9 @@
 //              filter installed; prints the point and both flags.
 #pragma once
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "ed/aced.h"
 
 namespace cvdbpoint {

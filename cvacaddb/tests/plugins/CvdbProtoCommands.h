@@ -1,9 +1,13 @@
 // Commands of the test module through which a script reaches the entity
-// protocol as the engine does: CVDBPROTO calls one operation by name,
-// CVDBMAKE appends an entity as the engine appends it, CVDBVARS sets
-// drawing settings, CVDBTRIM and CVDBLENGTHEN run the engine's trim and
-// lengthen sequences, and CVDBXDATA writes extended data exactly as given
-// (as a damaged drawing could hold it). Included by cvdbtestplugin.cpp only.
+// protocol and the drawing access as the engine does: CVDBPROTO calls one
+// operation of the protocol by name on a picked entity and prints its
+// result and outputs, CVDBMAKE appends an entity (curves, hatches, texts,
+// multilines, dimensions) as the engine appends it, CVDBVARS sets drawing
+// settings, CVDBTRIM and CVDBLENGTHEN run the engine's trim and lengthen
+// sequences, and CVDBXDATA writes extended data exactly as given (as a
+// damaged drawing could hold it). Every input is one line of text: a point
+// is "x,y[,z]", an entity a pick point, a list ends with an empty line.
+// Included by cvdbtestplugin.cpp only.
 #pragma once
 
 #include <cmath>
@@ -13,132 +17,162 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/DimensionCvProto.h"
 #include "db/AcDb2dPolyline.h"
+#include "db/AcDbArc.h"
+#include "db/AcDbCircle.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDimension.h"
 #include "db/AcDbEllipse.h"
 #include "db/AcDbHatch.h"
+#include "db/AcDbLine.h"
 #include "db/AcDbMText.h"
 #include "db/AcDbMline.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
 #include "ge/AcGeCurve3d.h"
+#include "ge/AcGeMatrix3d.h"
 #include "ge/AcGePlane.h"
+#include "ge/AcGeTypes.h"
 
 namespace cvdbproto {
 
-constexpr double kDegree = 0.017453292519943295;
+using AcGe::kPi;
 
 // ---------------------------------------------------------------- input
 
-bool GetPt(const wchar_t* prompt, AcGePoint3d& p) {
-    ads_point r;
-    if (acedGetPoint(nullptr, prompt, r) != RTNORM) return false;
-    p.set(r[0], r[1], r[2]);
-    return true;
-}
+// Reads the inputs of one call; the first input that fails stops the call.
+struct Input {
+    bool ok = true;
 
-bool GetVec(const wchar_t* prompt, AcGeVector3d& v) {
-    AcGePoint3d p;
-    if (!GetPt(prompt, p)) return false;
-    v.set(p.x, p.y, p.z);
-    return true;
-}
-
-bool GetNum(const wchar_t* prompt, double& v) {
-    return acedGetReal(prompt, &v) == RTNORM;
-}
-
-bool GetInt(const wchar_t* prompt, int& v) {
-    return acedGetInt(prompt, &v) == RTNORM;
-}
-
-bool GetText(const wchar_t* prompt, std::wstring& text) {
-    wchar_t buf[512] = {};
-    if (acedGetString(1, prompt, buf) != RTNORM) return false;
-    text = buf;
-    return true;
-}
-
-bool GetFlag(const wchar_t* prompt, bool& flag) {
-    std::wstring t;
-    if (!GetText(prompt, t)) return false;
-    flag = !t.empty() && (t[0] == L'Y' || t[0] == L'y');
-    return true;
-}
-
-// An entity by pick point; an empty answer is the null id.
-bool GetEntityId(const wchar_t* prompt, AcDbObjectId& id) {
-    ads_name name;
-    ads_point at;
-    id = AcDbObjectId();
-    const int rc = acedEntSel(prompt, name, at);
-    if (rc == RTNONE) return true;
-    return rc == RTNORM && acdbGetObjectId(id, name) == Acad::eOk;
-}
-
-bool GetPoints(const wchar_t* prompt, AcGePoint3dArray& pts) {
-    for (;;) {
-        ads_point r;
-        const int rc = acedGetPoint(nullptr, prompt, r);
-        if (rc == RTNONE) return true;
-        if (rc != RTNORM) return false;
-        pts.append(AcGePoint3d(r[0], r[1], r[2]));
+    std::wstring Text(const wchar_t* what) {
+        if (!ok) return L"";
+        ACHAR buf[512] = {};
+        const std::wstring prompt = std::wstring(L"\n") + what + L": ";
+        if (acedGetString(1, prompt.c_str(), buf) != RTNORM) ok = false;
+        return buf;
     }
-}
-
-bool GetInts(const wchar_t* prompt, AcDbIntArray& values) {
-    for (;;) {
-        int v = 0;
-        const int rc = acedGetInt(prompt, &v);
-        if (rc == RTNONE) return true;
-        if (rc != RTNORM) return false;
-        values.append(v);
+    // Up to three numbers separated by commas.
+    bool Numbers(const wchar_t* what, double v[3], int& count) {
+        const std::wstring t = Text(what);
+        count = 0;
+        v[0] = v[1] = v[2] = 0.0;
+        const wchar_t* p = t.c_str();
+        while (ok && *p && count < 3) {
+            wchar_t* end = nullptr;
+            v[count++] = std::wcstod(p, &end);
+            if (end == p) break;
+            p = *end == L',' ? end + 1 : end;
+        }
+        if (count == 0) ok = false;
+        return ok;
     }
-}
-
-bool GetIds(const wchar_t* prompt, AcDbObjectIdArray& ids) {
-    for (;;) {
+    AcGePoint3d Point(const wchar_t* what = L"Point") {
+        double v[3];
+        int n = 0;
+        Numbers(what, v, n);
+        return AcGePoint3d(v[0], v[1], v[2]);
+    }
+    AcGeVector3d Vector(const wchar_t* what = L"Vector") {
+        double v[3];
+        int n = 0;
+        Numbers(what, v, n);
+        return AcGeVector3d(v[0], v[1], v[2]);
+    }
+    double Number(const wchar_t* what = L"Number") {
+        double v[3];
+        int n = 0;
+        Numbers(what, v, n);
+        return v[0];
+    }
+    int Int(const wchar_t* what = L"Integer") { return static_cast<int>(Number(what)); }
+    bool Flag(const wchar_t* what = L"Flag (Y/N)") {
+        const std::wstring t = Text(what);
+        return !t.empty() && (t[0] == L'Y' || t[0] == L'y' || t[0] == L'1');
+    }
+    // An entity by pick point; an empty answer is the null id.
+    AcDbObjectId Id(const wchar_t* what = L"Entity") {
+        if (!ok) return AcDbObjectId();
+        ads_name name = {0, 0};
+        ads_point at;
+        const std::wstring prompt = std::wstring(L"\n") + what + L": ";
+        const int rc = acedEntSel(prompt.c_str(), name, at);
+        if (rc == RTNONE) return AcDbObjectId();
         AcDbObjectId id;
-        if (!GetEntityId(prompt, id)) return false;
-        if (id.isNull()) return true;
-        ids.append(id);
+        if (rc != RTNORM || acdbGetObjectId(id, name) != Acad::eOk) ok = false;
+        return id;
     }
-}
-
-// `Move` d, `Rotate` base degrees, `Mirror` p1 p2.
-bool GetMatrix(AcGeMatrix3d& m) {
-    std::wstring kind;
-    if (!GetText(L"\nMove/Rotate/Mirror: ", kind)) return false;
-    if (kind == L"Move") {
-        AcGeVector3d d;
-        if (!GetVec(L"\nOffset: ", d)) return false;
-        m = AcGeMatrix3d::translation(d);
+    // The next point of a list; false at the Enter that ends it.
+    bool NextPoint(const wchar_t* what, AcGePoint3d& pt) {
+        const std::wstring t = Text(what);
+        if (!ok || t.empty()) return false;
+        double v[3] = {0, 0, 0};
+        int n = 0;
+        const wchar_t* p = t.c_str();
+        while (*p && n < 3) {
+            wchar_t* end = nullptr;
+            v[n++] = std::wcstod(p, &end);
+            if (end == p) break;
+            p = *end == L',' ? end + 1 : end;
+        }
+        pt.set(v[0], v[1], v[2]);
         return true;
     }
-    if (kind == L"Rotate") {
-        AcGePoint3d base;
-        double deg = 0;
-        if (!GetPt(L"\nBase: ", base) || !GetNum(L"\nDegrees: ", deg)) return false;
-        m = AcGeMatrix3d::rotation(deg * kDegree, AcGeVector3d::kZAxis, base);
-        return true;
+    AcGePoint3dArray Points(const wchar_t* what = L"Point (Enter ends)") {
+        AcGePoint3dArray pts;
+        AcGePoint3d pt;
+        while (NextPoint(what, pt))
+            pts.append(pt);
+        return pts;
     }
-    if (kind == L"Mirror") {
-        AcGePoint3d a, b;
-        if (!GetPt(L"\nFirst point: ", a) || !GetPt(L"\nSecond point: ", b)) return false;
-        // The mirror of the drawing plane: about the plane through the line
-        // and the z axis.
-        m = AcGeMatrix3d::mirroring(AcGePlane(a, (b - a).crossProduct(AcGeVector3d::kZAxis)));
-        return true;
+    AcDbIntArray Ints() {
+        AcDbIntArray ints;
+        while (ok) {
+            const std::wstring t = Text(L"Index (Enter ends)");
+            if (t.empty()) break;
+            ints.append(static_cast<int>(std::wcstol(t.c_str(), nullptr, 10)));
+        }
+        return ints;
     }
-    return false;
-}
+    // Move d, Rotate base degrees, Mirror p1 p2.
+    AcGeMatrix3d Matrix() {
+        const std::wstring kind = Text(L"Matrix [Move/Rotate/Mirror]");
+        if (kind == L"Move") return AcGeMatrix3d::translation(Vector(L"Displacement"));
+        if (kind == L"Rotate") {
+            const AcGePoint3d base = Point(L"Base point");
+            return AcGeMatrix3d::rotation(Number(L"Degrees") * kPi / 180, AcGeVector3d::kZAxis, base);
+        }
+        if (kind == L"Mirror") {
+            const AcGePoint3d a = Point(L"First point"), b = Point(L"Second point");
+            const AcGeVector3d along = b - a;
+            if (along.isZeroLength()) ok = false;
+            return ok ? AcGeMatrix3d::mirroring(AcGePlane(a, along.crossProduct(AcGeVector3d::kZAxis)))
+                      : AcGeMatrix3d();
+        }
+        ok = false;
+        return AcGeMatrix3d();
+    }
+    AcGePlane Plane() {
+        const AcGePoint3d origin = Point(L"Plane point");
+        const AcGeVector3d normal = Vector(L"Plane normal");
+        if (normal.isZeroLength()) ok = false;
+        return ok ? AcGePlane(origin, normal) : AcGePlane();
+    }
+    AcDbObjectId TextStyle() {
+        const std::wstring name = Text(L"Text style");
+        AcDbObjectId id;
+        AcDbTextStyleTable* table = nullptr;
+        if (!ok || TheAcadDb(nullptr)->GetAcDbDatabase()->getTextStyleTable(table) != Acad::eOk) return id;
+        table->getAt(name.c_str(), id);
+        table->close();
+        return id;
+    }
+};
 
 // ---------------------------------------------------------------- output
 
@@ -147,718 +181,715 @@ std::wstring Num(double v) {
     std::swprintf(buf, 64, L"%.10g", v);
     return buf;
 }
-
 std::wstring Pt(const AcGePoint3d& p) {
     return Num(p.x) + L"," + Num(p.y) + L"," + Num(p.z);
 }
-
 std::wstring Vec(const AcGeVector3d& v) {
     return Num(v.x) + L"," + Num(v.y) + L"," + Num(v.z);
 }
-
-std::wstring Handle(AcDbObjectId id) {
-    if (id.isNull()) return L"0";
-    ACHAR buf[32] = {};
-    id.handle().getIntoAsciiBuffer(buf, 32);
-    return buf;
-}
-
-std::wstring Pts(const AcGePoint3dArray& pts) {
-    std::wstring out;
-    for (int i = 0; i < pts.length(); ++i)
-        out += (i ? L";" : L"") + Pt(pts[i]);
-    return out;
-}
-
-std::wstring Ids(const AcDbObjectIdArray& ids) {
-    std::wstring out;
-    for (int i = 0; i < ids.length(); ++i)
-        out += (i ? L";" : L"") + Handle(ids[i]);
-    return out;
-}
-
 std::wstring Flag(bool b) {
     return b ? L"1" : L"0";
 }
-
-std::wstring Status(Acad::ErrorStatus es) {
-    return std::to_wstring(static_cast<int>(es));
+std::wstring Handle(const AcDbObjectId& id) {
+    if (id.isNull()) return L"0";
+    return id.handle().text();
 }
-
+std::wstring Pts(const AcGePoint3dArray& pts) {
+    std::wstring s;
+    for (int i = 0; i < pts.length(); ++i)
+        s += (i ? L";" : L"") + Pt(pts[i]);
+    return s;
+}
+std::wstring Ids(const AcDbObjectIdArray& ids) {
+    std::wstring s;
+    for (int i = 0; i < ids.length(); ++i)
+        s += (i ? L";" : L"") + Handle(ids[i]);
+    return s;
+}
+// Pieces made by an operation: their count; they are deleted.
 std::wstring Pieces(AcDbVoidPtrArray& pieces) {
     const int n = pieces.length();
     for (void* p : pieces)
-        delete static_cast<AcRxObject*>(p);
+        delete static_cast<AcDbEntity*>(p);
     pieces.setLogicalLength(0);
     return std::to_wstring(n);
+}
+std::wstring Join(std::initializer_list<std::wstring> parts) {
+    std::wstring s;
+    bool first = true;
+    for (const std::wstring& p : parts) {
+        s += (first ? L"" : L" | ") + p;
+        first = false;
+    }
+    return s;
 }
 
 // ---------------------------------------------------------------- CVDBPROTO
 
-// An operation: how it opens the entity and what it does with the inputs;
-// it returns the result and its outputs, or false when an input is missing.
-struct Operation {
-    bool write;
-    std::function<bool(CorvaneEntityProtocols*, AcDbEntity*, std::vector<std::wstring>&)> call;
-};
-
-// Another entity given by pick, opened for the call and closed after it.
+// Another entity an operation takes, open for read (the picked entity
+// itself when it is the same).
 struct Other {
     AcDbEntity* ent = nullptr;
-    ~Other() {
-        if (ent) ent->close();
+    bool opened = false;
+    Other(AcDbObjectId id, AcDbEntity* self) {
+        if (id.isNull()) return;
+        if (self && id == self->objectId()) {
+            ent = self;
+            return;
+        }
+        opened = acdbOpenObject(ent, id, AcDb::kForRead) == Acad::eOk;
+        if (!opened) ent = nullptr;
     }
-    bool get(const wchar_t* prompt) {
-        AcDbObjectId id;
-        if (!GetEntityId(prompt, id)) return false;
-        if (!id.isNull() && acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk)
-            acdbOpenObject(ent, id, AcDb::kForRead);
-        return true;
+    ~Other() {
+        if (opened) ent->close();
     }
 };
 
-using Out = std::vector<std::wstring>;
-using P = CorvaneEntityProtocols*;
-using E = AcDbEntity*;
+struct Call {
+    AcDbEntity* ent;
+    CorvaneEntityProtocols* p;
+    Input& in;
+};
 
-const std::map<std::wstring, Operation>& Operations() {
-    static const std::map<std::wstring, Operation> ops = {
-        {L"InitNewEntity", {true, [](P p, E e, Out& o) { return p->InitNewEntity(e), o.push_back(L"-"), true; }}},
-        {L"RemoveEntityPen", {true, [](P p, E e, Out& o) { return p->RemoveEntityPen(e), o.push_back(L"-"), true; }}},
-        {L"ApplyTypeLayer", {true, [](P p, E e, Out& o) { return p->ApplyTypeLayer(e), o.push_back(L"-"), true; }}},
-        {L"GetEntityPen", {false,
-                           [](P p, E e, Out& o) {
-                               int pen = 0;
-                               o = {Flag(p->GetEntityPen(e, pen)), std::to_wstring(pen)};
-                               return true;
-                           }}},
-        {L"SetDisplayMode", {true,
-                             [](P p, E e, Out& o) {
-                                 int mode = 0;
-                                 bool flag = false;
-                                 if (!GetInt(L"\nMode: ", mode) || !GetFlag(L"\nFlag: ", flag)) return false;
-                                 p->SetDisplayMode(e, mode, flag);
-                                 o.push_back(L"-");
-                                 return true;
-                             }}},
-        {L"SetEntityScale", {true,
-                             [](P p, E e, Out& o) {
-                                 double s = 0;
-                                 if (!GetNum(L"\nScale: ", s)) return false;
-                                 p->SetEntityScale(e, s);
-                                 o.push_back(L"-");
-                                 return true;
-                             }}},
+using OpFn = std::function<std::wstring(Call&)>;
+struct Op {
+    bool write;
+    OpFn fn;
+};
+
+const std::map<std::wstring, Op>& Operations() {
+    static const std::map<std::wstring, Op> ops = {
+        {L"InitNewEntity", {true, [](Call& c) { return c.p->InitNewEntity(c.ent), std::wstring(L"-"); }}},
+        {L"RemoveEntityPen", {true, [](Call& c) { return c.p->RemoveEntityPen(c.ent), std::wstring(L"-"); }}},
+        {L"ApplyTypeLayer", {true, [](Call& c) { return c.p->ApplyTypeLayer(c.ent), std::wstring(L"-"); }}},
+        {L"GetEntityPen",
+         {false,
+          [](Call& c) {
+              int pen = 0;
+              const bool found = c.p->GetEntityPen(c.ent, pen);
+              return Join({Flag(found), std::to_wstring(pen)});
+          }}},
+        {L"SetDisplayMode",
+         {true,
+          [](Call& c) {
+              const int mode = c.in.Int(L"Mode");
+              const bool flag = c.in.Flag();
+              if (c.in.ok) c.p->SetDisplayMode(c.ent, mode, flag);
+              return std::wstring(L"-");
+          }}},
+        {L"SetEntityScale",
+         {true,
+          [](Call& c) {
+              const double s = c.in.Number(L"Scale");
+              if (c.in.ok) c.p->SetEntityScale(c.ent, s);
+              return std::wstring(L"-");
+          }}},
         {L"AdjustLinetypeScale",
-         {true, [](P p, E e, Out& o) { return p->AdjustLinetypeScale(e), o.push_back(L"-"), true; }}},
-        {L"GetEntityScale", {false, [](P p, E e, Out& o) { return o.push_back(Num(p->GetEntityScale(e))), true; }}},
-        {L"GetEntityGroup", {false, [](P p, E e, Out& o) { return o.push_back(Handle(p->GetEntityGroup(e))), true; }}},
-        {L"GetEntityGroups", {false,
-                              [](P p, E e, Out& o) {
-                                  AcDbObjectIdArray ids;
-                                  p->GetEntityGroups(e, ids);
-                                  o = {L"-", Ids(ids)};
-                                  return true;
-                              }}},
-        {L"TransformEntity", {true,
-                              [](P p, E e, Out& o) {
-                                  AcGeMatrix3d m;
-                                  if (!GetMatrix(m)) return false;
-                                  o.push_back(Status(p->TransformEntity(e, m)));
-                                  return true;
-                              }}},
-        {L"GetDefiningPoints", {false,
-                                [](P p, E e, Out& o) {
-                                    AcGePoint3dArray pts;
-                                    o.push_back(Status(p->GetDefiningPoints(e, pts)));
-                                    o.push_back(Pts(pts));
-                                    return true;
-                                }}},
-        {L"CollectDefiningPoints", {false,
-                                    [](P p, E e, Out& o) {
-                                        AcGePoint3dArray pts;
-                                        o.push_back(Status(p->CollectDefiningPoints(e, pts)));
-                                        o.push_back(Pts(pts));
-                                        return true;
-                                    }}},
-        {L"MoveDefiningPoints", {true,
-                                 [](P p, E e, Out& o) {
-                                     AcDbIntArray idx;
-                                     AcGeVector3d v;
-                                     if (!GetInts(L"\nIndex: ", idx) || !GetVec(L"\nOffset: ", v)) return false;
-                                     o.push_back(Status(p->MoveDefiningPoints(e, idx, v)));
-                                     return true;
-                                 }}},
-        {L"StretchDefiningPoints", {true,
-                                    [](P p, E e, Out& o) {
-                                        AcDbIntArray idx;
-                                        AcGeVector3d v;
-                                        if (!GetInts(L"\nIndex: ", idx) || !GetVec(L"\nOffset: ", v)) return false;
-                                        o.push_back(Status(p->StretchDefiningPoints(e, idx, v)));
-                                        return true;
-                                    }}},
-        {L"GetStretchVectorForValue", {false,
-                                       [](P p, E e, Out& o) {
-                                           AcGePoint3dArray poly;
-                                           double value = 0;
-                                           AcGeVector3d v;
-                                           if (!GetPoints(L"\nPolygon point: ", poly) || !GetNum(L"\nValue: ", value))
-                                               return false;
-                                           const int r = p->GetStretchVectorForValue(e, poly, value, v);
-                                           o = {std::to_wstring(r), Vec(v)};
-                                           return true;
-                                       }}},
-        {L"GetMeasuredValue", {false, [](P p, E e, Out& o) { return o.push_back(Num(p->GetMeasuredValue(e))), true; }}},
-        {L"GetLengthenPoint", {false,
-                               [](P p, E e, Out& o) {
-                                   bool atStart = false;
-                                   std::wstring mode;
-                                   double value = 0;
-                                   if (!GetFlag(L"\nAt start: ", atStart) || !GetText(L"\nMode: ", mode) ||
-                                       !GetNum(L"\nValue: ", value))
-                                       return false;
-                                   AcGePoint3d pt;
-                                   p->GetLengthenPoint(e, atStart, mode.empty() ? L' ' : mode[0], value, pt);
-                                   o = {L"-", Pt(pt)};
-                                   return true;
-                               }}},
-        {L"ExtendToPoint", {true,
-                            [](P p, E e, Out& o) {
-                                bool atStart = false;
-                                AcGePoint3d pt;
-                                if (!GetFlag(L"\nAt start: ", atStart) || !GetPt(L"\nPoint: ", pt)) return false;
-                                p->ExtendToPoint(e, atStart, pt);
-                                o.push_back(L"-");
-                                return true;
-                            }}},
-        {L"GetMidPerpendicular", {false,
-                                  [](P p, E e, Out& o) {
-                                      AcGePoint3d a, b;
-                                      o.push_back(Status(p->GetMidPerpendicular(e, a, b)));
-                                      o.push_back(Pt(a));
-                                      o.push_back(Pt(b));
-                                      return true;
-                                  }}},
-        {L"GetTangentPoints", {false,
-                               [](P p, E e, Out& o) {
-                                   AcGePoint3d from, nearTo, t;
-                                   if (!GetPt(L"\nFrom: ", from) || !GetPt(L"\nNear: ", nearTo)) return false;
-                                   const bool r = p->GetTangentPoints(e, from, nearTo, t);
-                                   o = {Flag(r), Pt(from), Pt(nearTo), Pt(t)};
-                                   return true;
-                               }}},
-        {L"GetIntersectionPoints", {false,
-                                    [](P p, E e, Out& o) {
-                                        AcGePoint3dArray pts;
-                                        p->GetIntersectionPoints(e, pts);
-                                        o = {L"-", Pts(pts)};
-                                        return true;
-                                    }}},
-        {L"SplitAtPoints", {false,
-                            [](P p, E e, Out& o) {
-                                AcGePoint3dArray pts;
-                                if (!GetPoints(L"\nSplit point: ", pts)) return false;
-                                AcDbVoidPtrArray pieces;
-                                p->SplitAtPoints(e, pts, pieces);
-                                o = {L"-", Pts(pts), Pieces(pieces)};
-                                return true;
-                            }}},
-        {L"TrimAtPoint", {false,
-                          [](P p, E e, Out& o) {
-                              AcGePoint3d pick;
-                              if (!GetPt(L"\nPick: ", pick)) return false;
-                              AcDbVoidPtrArray pieces;
-                              o.push_back(Status(p->TrimAtPoint(e, pick, pieces)));
-                              return true;
-                          }}},
-        {L"ProjectToPlane", {true,
-                             [](P p, E e, Out& o) {
-                                 AcGePoint3d at;
-                                 AcGeVector3d n;
-                                 if (!GetPt(L"\nPlane point: ", at) || !GetVec(L"\nPlane normal: ", n)) return false;
-                                 o.push_back(Status(p->ProjectToPlane(e, AcGePlane(at, n))));
-                                 return true;
-                             }}},
-        {L"IntersectWithEntity", {false,
-                                  [](P p, E e, Out& o) {
-                                      Other other;
-                                      int mode = 0;
-                                      if (!other.get(L"\nOther entity: ") || !GetInt(L"\nIntersect mode: ", mode))
-                                          return false;
-                                      AcGePoint3dArray pts;
-                                      o.push_back(Status(p->IntersectWithEntity(
-                                          e, other.ent, static_cast<AcDb::Intersect>(mode), pts)));
-                                      o.push_back(Pts(pts));
-                                      return true;
-                                  }}},
-        {L"GetClosestPoint", {false,
-                              [](P p, E e, Out& o) {
-                                  AcGePoint3d pick, c;
-                                  AcGeVector3d dir;
-                                  bool extend = false;
-                                  if (!GetPt(L"\nPick: ", pick) || !GetVec(L"\nView direction: ", dir) ||
-                                      !GetFlag(L"\nExtend: ", extend))
-                                      return false;
-                                  o.push_back(Status(p->GetClosestPoint(e, pick, dir, c, extend)));
-                                  o.push_back(Pt(c));
-                                  return true;
-                              }}},
-        {L"IsPointInside", {false,
-                            [](P p, E e, Out& o) {
-                                AcGePoint3d pt;
-                                if (!GetPt(L"\nPoint: ", pt)) return false;
-                                o.push_back(Flag(p->IsPointInside(e, pt)));
-                                return true;
-                            }}},
-        {L"FreeVertexObjects", {false, [](P p, E e, Out& o) { return p->FreeVertexObjects(e), o.push_back(L"-"), true; }}},
-        {L"GetHatchBlockData", {false,
-                                [](P p, E e, Out& o) {
-                                    AcDbObjectIdArray ids;
-                                    int flag = 0;
-                                    const bool r = p->GetHatchBlockData(e, ids, flag);
-                                    o = {Flag(r), Ids(ids), std::to_wstring(flag)};
-                                    return true;
-                                }}},
-        {L"GetErasedAssocHatches", {false,
-                                    [](P p, E e, Out& o) {
-                                        AcDbObjectIdArray ids;
-                                        const bool r = p->GetErasedAssocHatches(e, ids);
-                                        o = {Flag(r), Ids(ids)};
-                                        return true;
-                                    }}},
+         {true, [](Call& c) { return c.p->AdjustLinetypeScale(c.ent), std::wstring(L"-"); }}},
+        {L"GetEntityScale", {false, [](Call& c) { return Num(c.p->GetEntityScale(c.ent)); }}},
+        {L"GetEntityGroup", {false, [](Call& c) { return Handle(c.p->GetEntityGroup(c.ent)); }}},
+        {L"GetEntityGroups",
+         {false,
+          [](Call& c) {
+              AcDbObjectIdArray ids;
+              c.p->GetEntityGroups(c.ent, ids);
+              return Join({L"-", Ids(ids)});
+          }}},
+        {L"TransformEntity",
+         {true,
+          [](Call& c) {
+              const AcGeMatrix3d m = c.in.Matrix();
+              if (!c.in.ok) return std::wstring(L"-");
+              return std::to_wstring(c.p->TransformEntity(c.ent, m));
+          }}},
+        {L"GetDefiningPoints",
+         {false,
+          [](Call& c) {
+              AcGePoint3dArray pts;
+              const int es = c.p->GetDefiningPoints(c.ent, pts);
+              return Join({std::to_wstring(es), Pts(pts)});
+          }}},
+        {L"CollectDefiningPoints",
+         {false,
+          [](Call& c) {
+              AcGePoint3dArray pts;
+              const int es = c.p->CollectDefiningPoints(c.ent, pts);
+              return Join({std::to_wstring(es), Pts(pts)});
+          }}},
+        {L"MoveDefiningPoints",
+         {true,
+          [](Call& c) {
+              const AcDbIntArray idx = c.in.Ints();
+              const AcGeVector3d v = c.in.Vector(L"Offset");
+              if (!c.in.ok) return std::wstring(L"-");
+              return std::to_wstring(c.p->MoveDefiningPoints(c.ent, idx, v));
+          }}},
+        {L"StretchDefiningPoints",
+         {true,
+          [](Call& c) {
+              const AcDbIntArray idx = c.in.Ints();
+              const AcGeVector3d v = c.in.Vector(L"Offset");
+              if (!c.in.ok) return std::wstring(L"-");
+              return std::to_wstring(c.p->StretchDefiningPoints(c.ent, idx, v));
+          }}},
+        {L"GetStretchVectorForValue",
+         {false,
+          [](Call& c) {
+              const AcGePoint3dArray poly = c.in.Points();
+              const double value = c.in.Number(L"Value");
+              AcGeVector3d offset = c.in.Vector(L"Offset");
+              if (!c.in.ok) return std::wstring(L"-");
+              const int r = c.p->GetStretchVectorForValue(c.ent, poly, value, offset);
+              return Join({std::to_wstring(r), Vec(offset)});
+          }}},
+        {L"GetMeasuredValue", {false, [](Call& c) { return Num(c.p->GetMeasuredValue(c.ent)); }}},
+        {L"GetLengthenPoint",
+         {false,
+          [](Call& c) {
+              const bool atStart = c.in.Flag(L"At start");
+              const std::wstring mode = c.in.Text(L"Mode (r/a)");
+              const double length = c.in.Number(L"Length");
+              AcGePoint3d pt = c.in.Point();
+              if (!c.in.ok) return std::wstring(L"-");
+              c.p->GetLengthenPoint(c.ent, atStart, mode.empty() ? L'r' : mode[0], length, pt);
+              return Join({L"-", Pt(pt)});
+          }}},
+        {L"ExtendToPoint",
+         {true,
+          [](Call& c) {
+              const bool atStart = c.in.Flag(L"At start");
+              const AcGePoint3d pt = c.in.Point();
+              if (c.in.ok) c.p->ExtendToPoint(c.ent, atStart, pt);
+              return std::wstring(L"-");
+          }}},
+        {L"GetMidPerpendicular",
+         {false,
+          [](Call& c) {
+              AcGePoint3d mid, on;
+              const int es = c.p->GetMidPerpendicular(c.ent, mid, on);
+              return Join({std::to_wstring(es), Pt(mid), Pt(on)});
+          }}},
+        {L"GetTangentPoints",
+         {false,
+          [](Call& c) {
+              AcGePoint3d from = c.in.Point(L"From"), nearTo = c.in.Point(L"Near"), tangent;
+              if (!c.in.ok) return std::wstring(L"-");
+              const bool r = c.p->GetTangentPoints(c.ent, from, nearTo, tangent);
+              return Join({Flag(r), Pt(from), Pt(nearTo), Pt(tangent)});
+          }}},
+        {L"GetIntersectionPoints",
+         {false,
+          [](Call& c) {
+              AcGePoint3dArray pts;
+              c.p->GetIntersectionPoints(c.ent, pts);
+              return Join({L"-", Pts(pts)});
+          }}},
+        {L"SplitAtPoints",
+         {false,
+          [](Call& c) {
+              AcGePoint3dArray pts = c.in.Points();
+              if (!c.in.ok) return std::wstring(L"-");
+              AcDbVoidPtrArray pieces;
+              c.p->SplitAtPoints(c.ent, pts, pieces);
+              return Join({L"-", Pts(pts), Pieces(pieces)});
+          }}},
+        {L"TrimAtPoint",
+         {false,
+          [](Call& c) {
+              const AcGePoint3d pick = c.in.Point(L"Pick");
+              if (!c.in.ok) return std::wstring(L"-");
+              AcDbVoidPtrArray pieces;
+              const int es = c.p->TrimAtPoint(c.ent, pick, pieces);
+              return Join({std::to_wstring(es), Pieces(pieces)});
+          }}},
+        {L"ProjectToPlane",
+         {true,
+          [](Call& c) {
+              const AcGePlane plane = c.in.Plane();
+              if (!c.in.ok) return std::wstring(L"-");
+              return std::to_wstring(c.p->ProjectToPlane(c.ent, plane));
+          }}},
+        {L"IntersectWithEntity",
+         {false,
+          [](Call& c) {
+              const AcDbObjectId id = c.in.Id(L"Other entity");
+              const int mode = c.in.Int(L"Intersect mode");
+              if (!c.in.ok) return std::wstring(L"-");
+              Other other(id, c.ent);
+              AcGePoint3dArray pts;
+              const int es =
+                  c.p->IntersectWithEntity(c.ent, other.ent, static_cast<AcDb::Intersect>(mode), pts);
+              return Join({std::to_wstring(es), Pts(pts)});
+          }}},
+        {L"GetClosestPoint",
+         {false,
+          [](Call& c) {
+              const AcGePoint3d pick = c.in.Point(L"Pick");
+              const AcGeVector3d dir = c.in.Vector(L"View direction");
+              const bool extend = c.in.Flag(L"Extend");
+              if (!c.in.ok) return std::wstring(L"-");
+              AcGePoint3d closest;
+              const int es = c.p->GetClosestPoint(c.ent, pick, dir, closest, extend);
+              return Join({std::to_wstring(es), Pt(closest)});
+          }}},
+        {L"IsPointInside",
+         {false,
+          [](Call& c) {
+              const AcGePoint3d pt = c.in.Point();
+              return c.in.ok ? Flag(c.p->IsPointInside(c.ent, pt)) : std::wstring(L"-");
+          }}},
+        {L"FreeVertexObjects",
+         {true, [](Call& c) { return c.p->FreeVertexObjects(c.ent), std::wstring(L"-"); }}},
+        {L"GetHatchBlockData",
+         {false,
+          [](Call& c) {
+              AcDbObjectIdArray ids;
+              int flag = 0;
+              const bool r = c.p->GetHatchBlockData(c.ent, ids, flag);
+              return Join({Flag(r), Ids(ids), std::to_wstring(flag)});
+          }}},
+        {L"GetErasedAssocHatches",
+         {false,
+          [](Call& c) {
+              AcDbObjectIdArray ids;
+              const bool r = c.p->GetErasedAssocHatches(c.ent, ids);
+              return Join({Flag(r), Ids(ids)});
+          }}},
         {L"ApplyCurrentDimSettings",
-         {true, [](P p, E e, Out& o) { return p->ApplyCurrentDimSettings(e), o.push_back(L"-"), true; }}},
-        {L"ApplyContinuedDimStyle", {true,
-                                     [](P p, E e, Out& o) {
-                                         bool f = false;
-                                         if (!GetFlag(L"\nFlag: ", f)) return false;
-                                         p->ApplyContinuedDimStyle(e, f);
-                                         o.push_back(L"-");
-                                         return true;
-                                     }}},
-        {L"ApplyRunningDimStyle", {true,
-                                   [](P p, E e, Out& o) {
-                                       bool f = false;
-                                       if (!GetFlag(L"\nIs first: ", f)) return false;
-                                       p->ApplyRunningDimStyle(e, f);
-                                       o.push_back(L"-");
-                                       return true;
-                                   }}},
-        {L"SetDimVarInt", {true,
-                           [](P p, E e, Out& o) {
-                               int code = 0, style = 0, value = 0;
-                               if (!GetInt(L"\nCode: ", code) || !GetInt(L"\nStyle value: ", style) ||
-                                   !GetInt(L"\nValue: ", value))
-                                   return false;
-                               p->SetDimVarInt(e, code, style, value);
-                               o.push_back(L"-");
-                               return true;
-                           }}},
-        {L"SetDimVarReal", {true,
-                            [](P p, E e, Out& o) {
-                                int code = 0;
-                                double style = 0, value = 0;
-                                if (!GetInt(L"\nCode: ", code) || !GetNum(L"\nStyle value: ", style) ||
-                                    !GetNum(L"\nValue: ", value))
-                                    return false;
-                                p->SetDimVarReal(e, code, style, value);
-                                o.push_back(L"-");
-                                return true;
-                            }}},
-        {L"SetDimVarString", {true,
-                              [](P p, E e, Out& o) {
-                                  int code = 0;
-                                  std::wstring style, value;
-                                  if (!GetInt(L"\nCode: ", code) || !GetText(L"\nStyle value: ", style) ||
-                                      !GetText(L"\nValue: ", value))
-                                      return false;
-                                  p->SetDimVarString(e, code, style.c_str(), value.c_str());
-                                  o.push_back(L"-");
-                                  return true;
-                              }}},
-        {L"SetDimUnitFactor", {true,
-                               [](P p, E e, Out& o) {
-                                   double f = 0;
-                                   if (!GetNum(L"\nFactor: ", f)) return false;
-                                   p->SetDimUnitFactor(e, f);
-                                   o.push_back(L"-");
-                                   return true;
-                               }}},
-        {L"UpdateDimUnitSuffix", {true,
-                                  [](P p, E e, Out& o) {
-                                      double f = 0;
-                                      if (!GetNum(L"\nFactor: ", f)) return false;
-                                      p->UpdateDimUnitSuffix(e, f);
-                                      o.push_back(L"-");
-                                      return true;
-                                  }}},
-        {L"ApplyDimTextMode", {true, [](P p, E e, Out& o) { return p->ApplyDimTextMode(e), o.push_back(L"-"), true; }}},
-        {L"GetDimTextMove",
-         {false, [](P p, E e, Out& o) { return o.push_back(std::to_wstring(p->GetDimTextMove(e))), true; }}},
-        {L"SetDimTextMove", {true,
-                             [](P p, E e, Out& o) {
-                                 int m = 0;
-                                 if (!GetInt(L"\nMode: ", m)) return false;
-                                 p->SetDimTextMove(e, m);
-                                 o.push_back(L"-");
-                                 return true;
-                             }}},
-        {L"SetDimTextStyle", {true,
-                              [](P p, E e, Out& o) {
-                                  std::wstring name;
-                                  if (!GetText(L"\nText style: ", name)) return false;
-                                  AcDbObjectId style;
-                                  AcDbTextStyleTable* table = nullptr;
-                                  if (e->database() &&
-                                      e->database()->getTextStyleTable(table, AcDb::kForRead) == Acad::eOk) {
-                                      table->getAt(name.c_str(), style);
-                                      table->close();
-                                  }
-                                  p->SetDimTextStyle(e, style, nullptr);
-                                  o.push_back(L"-");
-                                  return true;
-                              }}},
-        {L"GetDimLinePoint", {false, [](P p, E e, Out& o) { return o.push_back(Pt(p->GetDimLinePoint(e))), true; }}},
-        {L"SetDimLinePoint", {true,
-                              [](P p, E e, Out& o) {
-                                  AcGePoint3d pt;
-                                  if (!GetPt(L"\nPoint: ", pt)) return false;
-                                  p->SetDimLinePoint(e, pt);
-                                  o.push_back(L"-");
-                                  return true;
-                              }}},
-        {L"GetDimLineCenter", {false, [](P p, E e, Out& o) { return o.push_back(Pt(p->GetDimLineCenter(e))), true; }}},
-        {L"UpdateDimFromLinkedEntities", {true,
-                                          [](P p, E e, Out& o) {
-                                              AcGePoint3d pt;
-                                              Other a, b;
-                                              if (!GetPt(L"\nDimension line point: ", pt) ||
-                                                  !a.get(L"\nFirst entity: ") || !b.get(L"\nSecond entity: "))
-                                                  return false;
-                                              p->UpdateDimFromLinkedEntities(e, pt, a.ent, b.ent);
-                                              o = {L"-", Pt(pt)};
-                                              return true;
-                                          }}},
-        {L"ExtendExtLineToPoint", {true,
-                                   [](P p, E e, Out& o) {
-                                       AcGePoint3d pt;
-                                       if (!GetPt(L"\nPoint: ", pt)) return false;
-                                       p->ExtendExtLineToPoint(e, pt);
-                                       o.push_back(L"-");
-                                       return true;
-                                   }}},
-        {L"SetExtLineOrigins", {true,
-                                [](P p, E e, Out& o) {
-                                    AcGePoint3d a, b;
-                                    bool placeNear = false, setFlag = false;
-                                    if (!GetPt(L"\nFirst: ", a) || !GetPt(L"\nSecond: ", b) ||
-                                        !GetFlag(L"\nPlace near: ", placeNear) || !GetFlag(L"\nSet flag: ", setFlag))
-                                        return false;
-                                    p->SetExtLineOrigins(e, a, b, placeNear, setFlag);
-                                    o.push_back(L"-");
-                                    return true;
-                                }}},
-        {L"SetDimLinkFlag", {true,
-                             [](P p, E e, Out& o) {
-                                 bool f = false;
-                                 if (!GetFlag(L"\nLinked: ", f)) return false;
-                                 p->SetDimLinkFlag(e, f);
-                                 o.push_back(L"-");
-                                 return true;
-                             }}},
-        {L"AttachEntDimReactor", {true,
-                                  [](P p, E e, Out& o) {
-                                      AcDbObjectId dim;
-                                      int kind = 0, index = 0;
-                                      if (!GetEntityId(L"\nDimension: ", dim) || !GetInt(L"\nKind: ", kind) ||
-                                          !GetInt(L"\nIndex: ", index))
-                                          return false;
-                                      p->AttachEntDimReactor(e, dim, kind, index);
-                                      o.push_back(L"-");
-                                      return true;
-                                  }}},
-        {L"AttachDimEntReactor", {true,
-                                  [](P p, E e, Out& o) {
-                                      AcDbObjectId a, b;
-                                      if (!GetEntityId(L"\nFirst: ", a) || !GetEntityId(L"\nSecond: ", b)) return false;
-                                      p->AttachDimEntReactor(e, a, b);
-                                      o.push_back(L"-");
-                                      return true;
-                                  }}},
+         {true, [](Call& c) { return c.p->ApplyCurrentDimSettings(c.ent), std::wstring(L"-"); }}},
+        {L"ApplyContinuedDimStyle",
+         {true,
+          [](Call& c) {
+              const bool f = c.in.Flag();
+              if (c.in.ok) c.p->ApplyContinuedDimStyle(c.ent, f);
+              return std::wstring(L"-");
+          }}},
+        {L"ApplyRunningDimStyle",
+         {true,
+          [](Call& c) {
+              const bool f = c.in.Flag(L"Is first");
+              if (c.in.ok) c.p->ApplyRunningDimStyle(c.ent, f);
+              return std::wstring(L"-");
+          }}},
+        {L"SetDimVarInt",
+         {true,
+          [](Call& c) {
+              const int code = c.in.Int(L"Code"), sv = c.in.Int(L"Style value"), v = c.in.Int(L"Value");
+              if (c.in.ok) c.p->SetDimVarInt(c.ent, code, sv, v);
+              return std::wstring(L"-");
+          }}},
+        {L"SetDimVarReal",
+         {true,
+          [](Call& c) {
+              const int code = c.in.Int(L"Code");
+              const double sv = c.in.Number(L"Style value"), v = c.in.Number(L"Value");
+              if (c.in.ok) c.p->SetDimVarReal(c.ent, code, sv, v);
+              return std::wstring(L"-");
+          }}},
+        {L"SetDimVarString",
+         {true,
+          [](Call& c) {
+              const int code = c.in.Int(L"Code");
+              const std::wstring sv = c.in.Text(L"Style value"), v = c.in.Text(L"Value");
+              if (c.in.ok) c.p->SetDimVarString(c.ent, code, sv.c_str(), v.c_str());
+              return std::wstring(L"-");
+          }}},
+        {L"SetDimUnitFactor",
+         {true,
+          [](Call& c) {
+              const double f = c.in.Number(L"Factor");
+              if (c.in.ok) c.p->SetDimUnitFactor(c.ent, f);
+              return std::wstring(L"-");
+          }}},
+        {L"UpdateDimUnitSuffix",
+         {true,
+          [](Call& c) {
+              const double f = c.in.Number(L"Factor");
+              if (c.in.ok) c.p->UpdateDimUnitSuffix(c.ent, f);
+              return std::wstring(L"-");
+          }}},
+        {L"ApplyDimTextMode",
+         {true, [](Call& c) { return c.p->ApplyDimTextMode(c.ent), std::wstring(L"-"); }}},
+        {L"GetDimTextMove", {false, [](Call& c) { return std::to_wstring(c.p->GetDimTextMove(c.ent)); }}},
+        {L"SetDimTextMove",
+         {true,
+          [](Call& c) {
+              const int m = c.in.Int(L"Mode");
+              if (c.in.ok) c.p->SetDimTextMove(c.ent, m);
+              return std::wstring(L"-");
+          }}},
+        {L"SetDimTextStyle",
+         {true,
+          [](Call& c) {
+              const AcDbObjectId style = c.in.TextStyle();
+              auto* dim = AcDbDimension::cast(c.ent);
+              AcDbDimStyleTableRecord* rec = nullptr;
+              if (!c.in.ok || !dim || acdbOpenObject(rec, dim->dimensionStyle(), AcDb::kForRead) != Acad::eOk)
+                  return std::wstring(L"-");
+              c.p->SetDimTextStyle(c.ent, style, rec);
+              rec->close();
+              return std::wstring(L"-");
+          }}},
+        {L"GetDimLinePoint", {false, [](Call& c) { return Pt(c.p->GetDimLinePoint(c.ent)); }}},
+        {L"SetDimLinePoint",
+         {true,
+          [](Call& c) {
+              const AcGePoint3d pt = c.in.Point();
+              if (c.in.ok) c.p->SetDimLinePoint(c.ent, pt);
+              return std::wstring(L"-");
+          }}},
+        {L"GetDimLineCenter", {false, [](Call& c) { return Pt(c.p->GetDimLineCenter(c.ent)); }}},
+        {L"UpdateDimFromLinkedEntities",
+         {true,
+          [](Call& c) {
+              AcGePoint3d pt = c.in.Point(L"Dimension line point");
+              const AcDbObjectId a = c.in.Id(L"First entity");
+              const AcDbObjectId b = c.in.Id(L"Second entity");
+              if (!c.in.ok) return std::wstring(L"-");
+              Other first(a, c.ent), second(b, c.ent);
+              c.p->UpdateDimFromLinkedEntities(c.ent, pt, first.ent, second.ent);
+              return Join({L"-", Pt(pt)});
+          }}},
+        {L"ExtendExtLineToPoint",
+         {true,
+          [](Call& c) {
+              const AcGePoint3d pt = c.in.Point();
+              if (c.in.ok) c.p->ExtendExtLineToPoint(c.ent, pt);
+              return std::wstring(L"-");
+          }}},
+        {L"SetExtLineOrigins",
+         {true,
+          [](Call& c) {
+              const AcGePoint3d a = c.in.Point(L"First"), b = c.in.Point(L"Second");
+              const bool nearLine = c.in.Flag(L"Place near"), setFlag = c.in.Flag(L"Set flag");
+              if (c.in.ok) c.p->SetExtLineOrigins(c.ent, a, b, nearLine, setFlag);
+              return std::wstring(L"-");
+          }}},
+        {L"SetDimLinkFlag",
+         {true,
+          [](Call& c) {
+              const bool f = c.in.Flag(L"Linked");
+              if (c.in.ok) c.p->SetDimLinkFlag(c.ent, f);
+              return std::wstring(L"-");
+          }}},
+        {L"AttachEntDimReactor",
+         {true,
+          [](Call& c) {
+              const AcDbObjectId dim = c.in.Id(L"Dimension");
+              const int kind = c.in.Int(L"Kind"), index = c.in.Int(L"Index");
+              if (c.in.ok) c.p->AttachEntDimReactor(c.ent, dim, kind, index);
+              return std::wstring(L"-");
+          }}},
+        {L"AttachDimEntReactor",
+         {true,
+          [](Call& c) {
+              const AcDbObjectId a = c.in.Id(L"First entity"), b = c.in.Id(L"Second entity");
+              if (c.in.ok) c.p->AttachDimEntReactor(c.ent, a, b);
+              return std::wstring(L"-");
+          }}},
         {L"CreateContDimChain",
-         {true, [](P p, E e, Out& o) { return p->CreateContDimChain(e), o.push_back(L"-"), true; }}},
-        {L"JoinContDimChain", {true,
-                               [](P p, E e, Out& o) {
-                                   Other m;
-                                   if (!m.get(L"\nChain member: ")) return false;
-                                   p->JoinContDimChain(e, AcDbDimension::cast(m.ent));
-                                   o.push_back(L"-");
-                                   return true;
-                               }}},
-        {L"CreateNCDimChain", {true, [](P p, E e, Out& o) { return p->CreateNCDimChain(e), o.push_back(L"-"), true; }}},
-        {L"JoinNCDimChain", {true,
-                             [](P p, E e, Out& o) {
-                                 Other m;
-                                 if (!m.get(L"\nChain member: ")) return false;
-                                 p->JoinNCDimChain(e, AcDbDimension::cast(m.ent));
-                                 o.push_back(L"-");
-                                 return true;
-                             }}},
-        {L"LeaveNCDimChain", {true, [](P p, E e, Out& o) { return p->LeaveNCDimChain(e), o.push_back(L"-"), true; }}},
+         {true, [](Call& c) { return c.p->CreateContDimChain(c.ent), std::wstring(L"-"); }}},
+        {L"JoinContDimChain",
+         {true,
+          [](Call& c) {
+              const AcDbObjectId id = c.in.Id(L"Chain member");
+              if (!c.in.ok) return std::wstring(L"-");
+              Other member(id, c.ent);
+              c.p->JoinContDimChain(c.ent, AcDbDimension::cast(member.ent));
+              return std::wstring(L"-");
+          }}},
+        {L"CreateNCDimChain",
+         {true, [](Call& c) { return c.p->CreateNCDimChain(c.ent), std::wstring(L"-"); }}},
+        {L"JoinNCDimChain",
+         {true,
+          [](Call& c) {
+              const AcDbObjectId id = c.in.Id(L"Chain member");
+              if (!c.in.ok) return std::wstring(L"-");
+              Other member(id, c.ent);
+              c.p->JoinNCDimChain(c.ent, AcDbDimension::cast(member.ent));
+              return std::wstring(L"-");
+          }}},
+        {L"LeaveNCDimChain", {true, [](Call& c) { return c.p->LeaveNCDimChain(c.ent), std::wstring(L"-"); }}},
         {L"EraseEntDimReactors",
-         {true, [](P p, E e, Out& o) { return p->EraseEntDimReactors(e), o.push_back(L"-"), true; }}},
+         {true, [](Call& c) { return c.p->EraseEntDimReactors(c.ent), std::wstring(L"-"); }}},
         {L"RemoveAllPersistentReactors",
-         {true, [](P p, E e, Out& o) { return p->RemoveAllPersistentReactors(e), o.push_back(L"-"), true; }}},
-        {L"DetachFromGroups", {true,
-                               [](P p, E e, Out& o) {
-                                   bool keep = false;
-                                   if (!GetFlag(L"\nKeep: ", keep)) return false;
-                                   p->DetachFromGroups(e, keep);
-                                   o.push_back(L"-");
-                                   return true;
-                               }}},
-        {L"GetDefPointKind", {false,
-                              [](P p, E e, Out& o) {
-                                  AcGePoint3d pt;
-                                  if (!GetPt(L"\nPoint: ", pt)) return false;
-                                  o.push_back(std::to_wstring(p->GetDefPointKind(e, pt)));
-                                  return true;
-                              }}},
-        {L"UpdateDimFromEntity", {true,
-                                  [](P p, E e, Out& o) {
-                                      Other ent;
-                                      int kind = 0, index = 0;
-                                      if (!ent.get(L"\nEntity: ") || !GetInt(L"\nKind: ", kind) ||
-                                          !GetInt(L"\nIndex: ", index))
-                                          return false;
-                                      p->UpdateDimFromEntity(e, ent.ent, kind, index);
-                                      o.push_back(L"-");
-                                      return true;
-                                  }}},
-        {L"AlignContinuedDim", {true,
-                                [](P p, E e, Out& o) {
-                                    Other m;
-                                    if (!m.get(L"\nChanged dimension: ")) return false;
-                                    p->AlignContinuedDim(e, AcDbDimension::cast(m.ent));
-                                    o.push_back(L"-");
-                                    return true;
-                                }}},
-        {L"AlignNCDim", {true,
-                         [](P p, E e, Out& o) {
-                             Other m;
-                             if (!m.get(L"\nChanged dimension: ")) return false;
-                             p->AlignNCDim(e, AcDbDimension::cast(m.ent));
-                             o.push_back(L"-");
-                             return true;
-                         }}},
-        {L"GetDefPoint", {false,
-                          [](P p, E e, Out& o) {
-                              AcGePoint3d a, b;
-                              int kind = 0, index = 0;
-                              if (!GetPt(L"\nFirst: ", a) || !GetPt(L"\nSecond: ", b) || !GetInt(L"\nKind: ", kind) ||
-                                  !GetInt(L"\nIndex: ", index))
-                                  return false;
-                              p->GetDefPoint(e, a, b, kind, index);
-                              o = {L"-", Pt(a), Pt(b)};
-                              return true;
-                          }}},
-        {L"GetLinkedEntityPoints", {false,
-                                    [](P p, E e, Out& o) {
-                                        int f = -1, s = -1;
-                                        AcGePoint3d a, b;
-                                        p->GetLinkedEntityPoints(e, f, s, a, b);
-                                        o = {L"-", std::to_wstring(f), std::to_wstring(s), Pt(a), Pt(b)};
-                                        return true;
-                                    }}},
-        {L"GetDimEntReactorEntities", {false,
-                                       [](P p, E e, Out& o) {
-                                           AcDbObjectIdArray ids;
-                                           p->GetDimEntReactorEntities(e, ids);
-                                           o = {L"-", Ids(ids)};
-                                           return true;
-                                       }}},
-        {L"HasContDimChain", {false, [](P p, E e, Out& o) { return o.push_back(Flag(p->HasContDimChain(e))), true; }}},
-        {L"HasNCDimChain", {false, [](P p, E e, Out& o) { return o.push_back(Flag(p->HasNCDimChain(e))), true; }}},
-        {L"OpenChainReactor", {false,
-                               [](P p, E e, Out& o) {
-                                   int kind = 0;
-                                   if (!GetInt(L"\nKind: ", kind)) return false;
-                                   AcDbObject* r = p->OpenChainReactor(e, kind);
-                                   o.push_back(r ? Handle(r->objectId()) : L"0");
-                                   if (r) r->close();
-                                   return true;
-                               }}},
-        {L"GetDimReactorObjects", {false,
-                                   [](P p, E e, Out& o) {
-                                       AcDbVoidPtrArray objs;
-                                       p->GetDimReactorObjects(e, objs);
-                                       AcDbObjectIdArray ids;
-                                       for (void* r : objs) {
-                                           ids.append(static_cast<AcDbObject*>(r)->objectId());
-                                           static_cast<AcDbObject*>(r)->close();
-                                       }
-                                       o = {L"-", Ids(ids)};
-                                       return true;
-                                   }}},
-        {L"GetGeCurve", {false,
-                         [](P p, E e, Out& o) {
-                             AcGeCurve3d* c = p->GetGeCurve(e);
-                             o.push_back(Flag(c != nullptr));
-                             delete c;
-                             return true;
-                         }}},
+         {true, [](Call& c) { return c.p->RemoveAllPersistentReactors(c.ent), std::wstring(L"-"); }}},
+        {L"DetachFromGroups",
+         {true,
+          [](Call& c) {
+              const bool keep = c.in.Flag(L"Keep");
+              if (c.in.ok) c.p->DetachFromGroups(c.ent, keep);
+              return std::wstring(L"-");
+          }}},
+        {L"GetDefPointKind",
+         {false,
+          [](Call& c) {
+              const AcGePoint3d pt = c.in.Point();
+              return c.in.ok ? std::to_wstring(c.p->GetDefPointKind(c.ent, pt)) : std::wstring(L"-");
+          }}},
+        {L"UpdateDimFromEntity",
+         {true,
+          [](Call& c) {
+              const AcDbObjectId id = c.in.Id(L"Changed entity");
+              const int kind = c.in.Int(L"Kind"), index = c.in.Int(L"Index");
+              if (!c.in.ok) return std::wstring(L"-");
+              Other entity(id, c.ent);
+              c.p->UpdateDimFromEntity(c.ent, entity.ent, kind, index);
+              return std::wstring(L"-");
+          }}},
+        {L"AlignContinuedDim",
+         {true,
+          [](Call& c) {
+              const AcDbObjectId id = c.in.Id(L"Changed dimension");
+              if (!c.in.ok) return std::wstring(L"-");
+              Other changed(id, c.ent);
+              c.p->AlignContinuedDim(c.ent, AcDbDimension::cast(changed.ent));
+              return std::wstring(L"-");
+          }}},
+        {L"AlignNCDim",
+         {true,
+          [](Call& c) {
+              const AcDbObjectId id = c.in.Id(L"Changed dimension");
+              if (!c.in.ok) return std::wstring(L"-");
+              Other changed(id, c.ent);
+              c.p->AlignNCDim(c.ent, AcDbDimension::cast(changed.ent));
+              return std::wstring(L"-");
+          }}},
+        {L"GetDefPoint",
+         {false,
+          [](Call& c) {
+              AcGePoint3d a = c.in.Point(L"First"), b = c.in.Point(L"Second");
+              const int kind = c.in.Int(L"Kind"), index = c.in.Int(L"Index");
+              if (!c.in.ok) return std::wstring(L"-");
+              c.p->GetDefPoint(c.ent, a, b, kind, index);
+              return Join({L"-", Pt(a), Pt(b)});
+          }}},
+        {L"GetLinkedEntityPoints",
+         {false,
+          [](Call& c) {
+              int l1 = 0, l2 = 0;
+              AcGePoint3d a, b;
+              c.p->GetLinkedEntityPoints(c.ent, l1, l2, a, b);
+              return Join({L"-", std::to_wstring(l1), std::to_wstring(l2), Pt(a), Pt(b)});
+          }}},
+        {L"GetDimEntReactorEntities",
+         {false,
+          [](Call& c) {
+              AcDbObjectIdArray ids;
+              c.p->GetDimEntReactorEntities(c.ent, ids);
+              return Join({L"-", Ids(ids)});
+          }}},
+        {L"HasContDimChain", {false, [](Call& c) { return Flag(c.p->HasContDimChain(c.ent)); }}},
+        {L"HasNCDimChain", {false, [](Call& c) { return Flag(c.p->HasNCDimChain(c.ent)); }}},
+        {L"OpenChainReactor",
+         {false,
+          [](Call& c) {
+              const int kind = c.in.Int(L"Kind");
+              if (!c.in.ok) return std::wstring(L"-");
+              AcDbObject* r = c.p->OpenChainReactor(c.ent, kind);
+              if (!r) return Handle(AcDbObjectId());
+              const std::wstring h = Handle(r->objectId());
+              r->close();
+              return h;
+          }}},
+        {L"GetDimReactorObjects",
+         {false,
+          [](Call& c) {
+              AcDbVoidPtrArray objs;
+              c.p->GetDimReactorObjects(c.ent, objs);
+              AcDbObjectIdArray ids;
+              for (void* o : objs) {
+                  ids.append(static_cast<AcDbObject*>(o)->objectId());
+                  static_cast<AcDbObject*>(o)->close();
+              }
+              return Join({L"-", Ids(ids)});
+          }}},
+        {L"GetGeCurve",
+         {false,
+          [](Call& c) {
+              AcGeCurve3d* curve = c.p->GetGeCurve(c.ent);
+              const bool made = curve != nullptr;
+              delete curve;
+              return Flag(made);
+          }}},
+        {L"HasLengthUnits",
+         {false,
+          [](Call& c) {
+              // Only dimensions have operation 73; callers check first.
+              auto* dimProto = dynamic_cast<DimensionCvProto*>(c.p);
+              if (!dimProto || !AcDbDimension::cast(c.ent)) return std::wstring(L"-");
+              return std::to_wstring(dimProto->HasLengthUnits(c.ent));
+          }}},
     };
     return ops;
 }
 
-void Print(const std::wstring& name, const Out& out) {
-    std::wstring line = name + L": ";
-    for (size_t i = 0; i < out.size(); ++i)
-        line += (i ? L" | " : L"") + out[i];
-    acutPrintf(L"\n%s\n", line.c_str());
-}
-
 void CmdProto() {
-    std::wstring name;
-    if (!GetText(L"\nOperation: ", name)) return;
-    auto op = Operations().find(name);
-    if (op == Operations().end()) {
-        acutPrintf(L"\n%s: unknown operation\n", name.c_str());
+    Input in;
+    const std::wstring name = in.Text(L"Operation");
+    if (!in.ok) return;
+    const auto& ops = Operations();
+    const auto op = ops.find(name);
+    if (op == ops.end()) {
+        acutPrintf(L"\nUnknown operation: %s", name.c_str());
         return;
     }
-    AcDbObjectId id;
-    if (!GetEntityId(L"\nSelect entity: ", id) || id.isNull()) {
-        acutPrintf(L"\n%s: no entity\n", name.c_str());
+    const AcDbObjectId id = in.Id(L"Entity");
+    if (!in.ok || id.isNull()) {
+        acutPrintf(L"\n%s: no entity", name.c_str());
         return;
     }
     AcDbEntity* ent = nullptr;
-    if (acdbOpenObject(ent, id, op->second.write ? AcDb::kForWrite : AcDb::kForRead) != Acad::eOk) {
-        acutPrintf(L"\n%s: the entity does not open\n", name.c_str());
+    const Acad::ErrorStatus es = acdbOpenObject(ent, id, op->second.write ? AcDb::kForWrite : AcDb::kForRead);
+    if (es != Acad::eOk) {
+        acutPrintf(L"\n%s: cannot open the entity (%d)", name.c_str(), static_cast<int>(es));
         return;
     }
     CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent);
-    Out out;
-    const bool ok = proto && op->second.call(proto, ent, out);
-    ent->close();
-    if (!ok) {
-        acutPrintf(L"\n%s: %s\n", name.c_str(), proto ? L"input missing" : L"unsupported entity");
+    if (!proto) {
+        ent->close();
+        acutPrintf(L"\n%s: unsupported entity", name.c_str());
         return;
     }
-    Print(name, out);
+    Call call{ent, proto, in};
+    const std::wstring result = op->second.fn(call);
+    ent->close();
+    if (!in.ok) {
+        acutPrintf(L"\n%s: input cancelled", name.c_str());
+        return;
+    }
+    acutPrintf(L"\n%s: %s", name.c_str(), result.c_str());
 }
 
 // ---------------------------------------------------------------- CVDBMAKE
 
 // Appends as the engine does: database defaults, the protocol's
-// initialisation, the drawing access object's append.
-bool AppendAsEngine(AcDbEntity* ent) {
+// initialisation, the access object's append; dimensions then take the
+// drawing's current dimension settings.
+void AppendAsEngine(AcDbEntity* ent) {
     AcadDb* adb = TheAcadDb(nullptr);
     ent->setDatabaseDefaults(adb->GetAcDbDatabase());
     if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) proto->InitNewEntity(ent);
     AcDbObjectId id;
     if (adb->AppendEntity(id, ent, true) != Acad::eOk) {
         delete ent;
-        acutPrintf(L"\nCVDBMAKE: not appended\n");
-        return false;
+        acutPrintf(L"\nCVDBMAKE: not appended");
+        return;
     }
-    acutPrintf(L"\nCVDBMAKE: %s\n", Handle(id).c_str());
-    return true;
-}
-
-AcDbEntity* MakeEllipse() {
-    AcGePoint3d c, end;
-    double ratio = 1, a0 = 0, a1 = 360;
-    if (!GetPt(L"\nCentre: ", c) || !GetPt(L"\nEnd of major axis: ", end) ||
-        !GetNum(L"\nRadius ratio: ", ratio) || !GetNum(L"\nStart angle: ", a0) ||
-        !GetNum(L"\nEnd angle: ", a1))
-        return nullptr;
-    return new AcDbEllipse(c, AcGeVector3d::kZAxis, end - c, ratio, a0 * kDegree, a1 * kDegree);
-}
-
-AcDbEntity* MakePolyline2d() {
-    bool closed = false;
-    if (!GetFlag(L"\nClosed: ", closed)) return nullptr;
-    AcGePoint3dArray pts;
-    AcGeDoubleArray bulges;
-    for (;;) {
-        ads_point r;
-        const int rc = acedGetPoint(nullptr, L"\nVertex: ", r);
-        if (rc == RTNONE) break;
-        double bulge = 0;
-        if (rc != RTNORM || !GetNum(L"\nBulge: ", bulge)) return nullptr;
-        pts.append(AcGePoint3d(r[0], r[1], r[2]));
-        bulges.append(bulge);
-    }
-    return new AcDb2dPolyline(AcDb::k2dSimplePoly, pts, 0.0, closed, 0.0, 0.0, &bulges);
-}
-
-AcDbEntity* MakeMText() {
-    AcGePoint3d at;
-    std::wstring text;
-    if (!GetPt(L"\nLocation: ", at) || !GetText(L"\nText: ", text)) return nullptr;
-    auto* m = new AcDbMText;
-    m->setLocation(at);
-    m->setContents(text.c_str());
-    return m;
-}
-
-AcDbEntity* MakeHatch() {
-    std::wstring pattern;
-    double angle = 0;
-    AcGePoint3dArray pts;
-    if (!GetText(L"\nPattern: ", pattern) || !GetNum(L"\nAngle: ", angle) ||
-        !GetPoints(L"\nBoundary point: ", pts))
-        return nullptr;
-    auto* h = new AcDbHatch;
-    h->setPattern(AcDbHatch::kPreDefined, pattern.c_str());
-    h->setPatternAngle(angle * kDegree);
-    AcGePoint2dArray loop;
-    AcGeDoubleArray bulges;
-    for (const AcGePoint3d& p : pts) {
-        loop.append(AcGePoint2d(p.x, p.y));
-        bulges.append(0.0);
-    }
-    h->appendLoop(AcDbHatch::kExternal, loop, bulges);
-    h->evaluateHatch();
-    return h;
-}
-
-// Kinds of other subsystems (dimensions) join this table.
-// A multiline of the standard style through the vertices given (Enter ends).
-AcDbEntity* MakeMline() {
-    auto* m = new AcDbMline;
-    for (;;) {
-        ads_point r;
-        const int rc = acedGetPoint(nullptr, L"\nVertex: ", r);
-        if (rc == RTNONE) break;
-        if (rc != RTNORM) {
-            delete m;
-            return nullptr;
+    if (AcDbDimension::cast(ent)) {
+        AcDbEntity* dim = nullptr;
+        if (acdbOpenObject(dim, id, AcDb::kForWrite) == Acad::eOk) {
+            if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim)) proto->ApplyCurrentDimSettings(dim);
+            dim->close();
         }
-        m->appendSeg(AcGePoint3d(r[0], r[1], r[2]));
     }
-    return m;
-}
-
-const std::map<std::wstring, AcDbEntity* (*)()>& MakeKinds() {
-    static const std::map<std::wstring, AcDbEntity* (*)()> kinds = {
-        {L"Ellipse", MakeEllipse}, {L"Polyline2d", MakePolyline2d}, {L"MText", MakeMText},
-        {L"Hatch", MakeHatch},     {L"Mline", MakeMline},
-    };
-    return kinds;
+    acutPrintf(L"\nCVDBMAKE: %s", Handle(id).c_str());
 }
 
 void CmdMake() {
-    std::wstring kind;
-    if (!GetText(L"\nKind: ", kind)) return;
-    auto make = MakeKinds().find(kind);
-    if (make == MakeKinds().end()) {
-        acutPrintf(L"\nCVDBMAKE: unknown kind %s\n", kind.c_str());
+    Input in;
+    const std::wstring kind = in.Text(L"Kind");
+    AcDbEntity* ent = nullptr;
+    if (kind == L"Aligned") {
+        const AcGePoint3d a = in.Point(L"First point"), b = in.Point(L"Second point"),
+                          d = in.Point(L"Line point");
+        if (in.ok) ent = new AcDbAlignedDimension(a, b, d);
+    } else if (kind == L"Rotated") {
+        const double deg = in.Number(L"Degrees");
+        const AcGePoint3d a = in.Point(L"First point"), b = in.Point(L"Second point"),
+                          d = in.Point(L"Line point");
+        if (in.ok) ent = new AcDbRotatedDimension(deg * kPi / 180, a, b, d);
+    } else if (kind == L"Ordinate") {
+        const std::wstring axis = in.Text(L"Axis [X/Y]");
+        const AcGePoint3d o = in.Point(L"Origin"), d = in.Point(L"Defining point"),
+                          l = in.Point(L"Leader end");
+        if (in.ok) {
+            auto* dim = new AcDbOrdinateDimension(axis != L"Y", d, l);
+            dim->setOrigin(o);
+            ent = dim;
+        }
+    } else if (kind == L"Radial") {
+        const AcGePoint3d c = in.Point(L"Centre"), p = in.Point(L"Chord point");
+        const double leader = in.Number(L"Leader length");
+        if (in.ok) ent = new AcDbRadialDimension(c, p, leader);
+    } else if (kind == L"Angular2Line") {
+        const AcGePoint3d a = in.Point(L"Line 1 start"), b = in.Point(L"Line 1 end"),
+                          c = in.Point(L"Line 2 start"), d = in.Point(L"Line 2 end"),
+                          e = in.Point(L"Arc point");
+        if (in.ok) ent = new AcDb2LineAngularDimension(a, b, c, d, e);
+    } else if (kind == L"Angular3Point") {
+        const AcGePoint3d c = in.Point(L"Centre"), a = in.Point(L"First point"),
+                          b = in.Point(L"Second point"), e = in.Point(L"Arc point");
+        if (in.ok) ent = new AcDb3PointAngularDimension(c, a, b, e);
+    } else if (kind == L"Line") {
+        const AcGePoint3d a = in.Point(L"Start"), b = in.Point(L"End");
+        if (in.ok) ent = new AcDbLine(a, b);
+    } else if (kind == L"Circle") {
+        const AcGePoint3d c = in.Point(L"Centre");
+        const double r = in.Number(L"Radius");
+        if (in.ok) ent = new AcDbCircle(c, AcGeVector3d::kZAxis, r);
+    } else if (kind == L"Arc") {
+        const AcGePoint3d c = in.Point(L"Centre");
+        const double r = in.Number(L"Radius"), s = in.Number(L"Start degrees"), e = in.Number(L"End degrees");
+        if (in.ok) ent = new AcDbArc(c, r, s * kPi / 180, e * kPi / 180);
+    } else if (kind == L"Ellipse") {
+        const AcGePoint3d c = in.Point(L"Centre"), end = in.Point(L"End of major axis");
+        const double ratio = in.Number(L"Radius ratio"), a0 = in.Number(L"Start angle"),
+                     a1 = in.Number(L"End angle");
+        if (in.ok)
+            ent = new AcDbEllipse(c, AcGeVector3d::kZAxis, end - c, ratio, a0 * kPi / 180, a1 * kPi / 180);
+    } else if (kind == L"Polyline2d") {
+        const bool closed = in.Flag(L"Closed");
+        AcGePoint3dArray pts;
+        AcGeDoubleArray bulges;
+        AcGePoint3d pt;
+        while (in.NextPoint(L"Vertex (Enter ends)", pt)) {
+            pts.append(pt);
+            bulges.append(in.Number(L"Bulge"));
+        }
+        if (in.ok) ent = new AcDb2dPolyline(AcDb::k2dSimplePoly, pts, 0.0, closed, 0.0, 0.0, &bulges);
+    } else if (kind == L"MText") {
+        const AcGePoint3d at = in.Point(L"Location");
+        const std::wstring text = in.Text(L"Text");
+        if (in.ok) {
+            auto* m = new AcDbMText;
+            m->setLocation(at);
+            m->setContents(text.c_str());
+            ent = m;
+        }
+    } else if (kind == L"Hatch") {
+        const std::wstring pattern = in.Text(L"Pattern");
+        const double angle = in.Number(L"Angle");
+        const AcGePoint3dArray pts = in.Points(L"Boundary point (Enter ends)");
+        if (in.ok) {
+            auto* h = new AcDbHatch;
+            h->setPattern(AcDbHatch::kPreDefined, pattern.c_str());
+            h->setPatternAngle(angle * kPi / 180);
+            AcGePoint2dArray loop;
+            AcGeDoubleArray bulges;
+            for (const AcGePoint3d& p : pts) {
+                loop.append(AcGePoint2d(p.x, p.y));
+                bulges.append(0.0);
+            }
+            h->appendLoop(AcDbHatch::kExternal, loop, bulges);
+            h->evaluateHatch();
+            ent = h;
+        }
+    } else if (kind == L"Mline") {
+        // A multiline of the standard style through the vertices.
+        const AcGePoint3dArray pts = in.Points(L"Vertex (Enter ends)");
+        if (in.ok) {
+            auto* m = new AcDbMline;
+            for (const AcGePoint3d& p : pts)
+                m->appendSeg(p);
+            ent = m;
+        }
+    } else if (in.ok) {
+        acutPrintf(L"\nCVDBMAKE: unknown kind %s", kind.c_str());
         return;
     }
-    AcDbEntity* ent = make->second();
     if (!ent) {
-        acutPrintf(L"\nCVDBMAKE: input missing\n");
+        acutPrintf(L"\nCVDBMAKE: input missing");
         return;
     }
     AppendAsEngine(ent);
@@ -893,10 +924,12 @@ template <typename Enum> Enum EnumSetting(const std::wstring& value, int last) {
 }
 
 void CmdVars() {
+    Input in;
     for (;;) {
-        std::wstring name, value;
-        if (!GetText(L"\nSetting: ", name) || name.empty()) return;
-        if (!GetText(L"\nValue: ", value)) return;
+        const std::wstring name = in.Text(L"Setting (Enter ends)");
+        if (!in.ok || name.empty()) return;
+        const std::wstring value = in.Text(L"Value");
+        if (!in.ok) return;
         CorvaneVars* v = TheCorvaneVars(AcDb::kForWrite);
         const auto i16 = static_cast<Adesk::Int16>(std::wcstol(value.c_str(), nullptr, 10));
         const double real = std::wcstod(value.c_str(), nullptr);
@@ -993,17 +1026,12 @@ void CmdTrim() {
 // The engine's lengthen: the new end point, the extension to it, the
 // linetype scale fitted to the new length.
 void CmdLengthen() {
-    ads_name name;
-    ads_point at;
-    AcDbObjectId id;
-    if (acedEntSel(L"\nSelect curve to lengthen: ", name, at) != RTNORM ||
-        acdbGetObjectId(id, name) != Acad::eOk)
-        return;
-    std::wstring end, mode;
-    double value = 0;
-    if (!GetText(L"\nStart/End: ", end) || !GetText(L"\nRelative/Absolute: ", mode) ||
-        !GetNum(L"\nValue: ", value))
-        return;
+    Input in;
+    const AcDbObjectId id = in.Id(L"Select curve to lengthen");
+    if (!in.ok || id.isNull()) return;
+    const std::wstring end = in.Text(L"Start/End"), mode = in.Text(L"Relative/Absolute");
+    const double value = in.Number(L"Value");
+    if (!in.ok) return;
     const bool atStart = end == L"Start";
     const wchar_t m = mode == L"Absolute" ? L'a' : L'r';
     AcDbEntity* ent = nullptr;
@@ -1023,16 +1051,18 @@ void CmdLengthen() {
 // Extended data written as given: an application, then code and value
 // pairs (1005 a handle text) until an empty code.
 void CmdXData() {
-    AcDbObjectId id;
-    if (!GetEntityId(L"\nSelect entity: ", id) || id.isNull()) return;
-    std::wstring app;
-    if (!GetText(L"\nApplication: ", app) || app.empty()) return;
+    Input in;
+    const AcDbObjectId id = in.Id(L"Select entity");
+    if (!in.ok || id.isNull()) return;
+    const std::wstring app = in.Text(L"Application");
+    if (!in.ok || app.empty()) return;
     resbuf* head = acutBuildList(1001, app.c_str(), 0);
     resbuf* tail = head;
     for (;;) {
-        std::wstring code, value;
-        if (!GetText(L"\nCode: ", code) || code.empty()) break;
-        if (!GetText(L"\nValue: ", value)) break;
+        const std::wstring code = in.Text(L"Code");
+        if (!in.ok || code.empty()) break;
+        const std::wstring value = in.Text(L"Value");
+        if (!in.ok) break;
         const int c = static_cast<int>(std::wcstol(code.c_str(), nullptr, 10));
         resbuf* rb = nullptr;
         if (c == 1040 || c == 1041 || c == 1042)

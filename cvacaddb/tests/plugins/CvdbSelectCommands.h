@@ -6,7 +6,7 @@
 //               number of entities selected.
 #pragma once
 
-#include "SelectionSet.h"
+#include "cvacaddb/SelectionSet.h"
 #include "ed/aced.h"
 
 namespace cvdbselect {

@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "AcadDb.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
 #include "ed/aced.h"
 
 namespace cvdbtables {

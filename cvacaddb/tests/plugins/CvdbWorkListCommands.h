@@ -8,11 +8,11 @@
 // Each prints "<member>: <status>" for the members it calls.
 #pragma once
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "GroupManager.h"
-#include "SelectionSet.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
+#include "cvacaddb/SelectionSet.h"
 #include "ed/aced.h"
 
 namespace cvdbworklist {

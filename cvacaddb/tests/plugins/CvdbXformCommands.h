@@ -9,10 +9,10 @@
 
 #include <string>
 
-#include "AcadDb.h"
-#include "CVMUtils.h"
-#include "CvAccessors.h"
-#include "SelectionSet.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CVMUtils.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/SelectionSet.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
 

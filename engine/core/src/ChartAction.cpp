@@ -1,6 +1,6 @@
 #include "engine/core/ChartAction.h"
 
-#include "DimReactorPasses.h"
+#include "cvacaddb/DimReactorPasses.h"
 #include "engine/core/GetPointBase.h"
 #include "engine/core/InputData.h"
 #include "db/AcDbDatabase.h"

@@ -5,10 +5,10 @@
 
 #include "engine/core/ChartAction.h"
 #include "engine/core/RequestTable.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/DirectAction.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "LegacyRequests.h"
 #include "ed/aced.h"
 

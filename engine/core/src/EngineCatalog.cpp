@@ -1,6 +1,6 @@
 #include "engine/core/EngineCatalog.h"
 
-#include "MessageCatalog.h"
+#include "common/MessageCatalog.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
 #include "engine/core/EngineCatalog.h"
 #include "db/AcDbEntity.h"
 #include "db/AcRxClass.h"

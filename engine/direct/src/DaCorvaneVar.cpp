@@ -5,14 +5,14 @@
 #include <cwchar>
 #include <string>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "engine/core/CommandDispatcher.h"
-#include "CorvaneVars.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
-#include "SelectionSet.h"
+#include "cvacaddb/SelectionSet.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"

@@ -1,9 +1,9 @@
 #include "DaHatch.h"
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "db/AcCmColor.h"

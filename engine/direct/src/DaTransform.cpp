@@ -1,10 +1,10 @@
 #include "DaTransform.h"
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "engine/core/ChartAction.h"
 #include "engine/core/CommandDispatcher.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/InputData.h"
 #include "ed/aced.h"
 

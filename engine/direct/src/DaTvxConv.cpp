@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "AnsiText.h"
-#include "CvAccessors.h"
+#include "common/AnsiText.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/tvxconv/GeomArxView.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "ed/aced.h"
 #include "tvx/ISGeomModel.h"
 

@@ -4,13 +4,13 @@
 #include <cwchar>
 #include <vector>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "CDinDialog.h"
 #include "CFormatDialog.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/input/GetLogicalPoint.h"

@@ -4,17 +4,17 @@
 #include <cstdlib>
 #include <utility>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "CRVNJig.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "GetLogicalPointGeometry.h"
 #include "engine/core/InputData.h"
 #include "engine/input/JigEntity.h"
-#include "SelectionSet.h"
+#include "cvacaddb/SelectionSet.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbDatabase.h"

@@ -6,16 +6,16 @@
 #include <limits>
 #include <utility>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
 #include "engine/input/Sampler.h"
-#include "SelectionSet.h"
+#include "cvacaddb/SelectionSet.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDimension.h"

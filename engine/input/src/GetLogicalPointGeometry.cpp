@@ -3,11 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CorvaneVars.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
 #include "db/AcDbDatabase.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/EngineUtilities.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDimension.h"

@@ -1,9 +1,9 @@
 // The members of the logical point family: each overrides a few slots.
 #include <cmath>
 
-#include "AcadDb.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/input/GetLogicalPoint.h"
 #include "GetLogicalPointGeometry.h"
 #include "engine/core/InputData.h"

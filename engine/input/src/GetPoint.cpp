@@ -1,8 +1,8 @@
 #include "engine/input/GetPoint.h"
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/InputData.h"
 #include "engine/input/Sampler.h"
 #include "ed/aced.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "AcadDb.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
 #include "GetLogicalPointGeometry.h"
 #include "engine/core/InputData.h"
 #include "JigGeometry.h"

@@ -1,9 +1,9 @@
 #include "engine/input/JigEntity.h"
 
-#include "AcadDb.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
 #include "GetLogicalPointGeometry.h"
-#include "GroupManager.h"
+#include "cvacaddb/GroupManager.h"
 #include "engine/core/InputData.h"
 #include "db/AcDbObject.h"
 #include "ed/aced.h"

@@ -1,8 +1,8 @@
 #include "JigGeometry.h"
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/EngineUtilities.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "GroupManager.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
 #include "engine/core/InputData.h"
 #include "JigGeometry.h"
 #include "db/AcDbDatabase.h"

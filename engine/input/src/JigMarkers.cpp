@@ -1,8 +1,8 @@
 #include "engine/input/JigMarkers.h"
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
 #include "JigGeometry.h"

@@ -4,11 +4,11 @@
 #include <unordered_map>
 
 #include "engine/core/AcApdrafterDocManagerReactor.h"
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "engine/core/CommandDispatcher.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAcadDbConfig.h"
-#include "CvAccessors.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"

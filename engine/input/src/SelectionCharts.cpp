@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/input/GetPoint.h"
-#include "GroupManager.h"
-#include "ISList.h"
+#include "cvacaddb/GroupManager.h"
+#include "common/ISList.h"
 #include "engine/core/InputData.h"
 #include "engine/core/RequestTable.h"
 #include "engine/input/Sampler.h"

@@ -13,7 +13,7 @@
 #include "EngineTestPlugin.h"
 #include "engine/input/GetJigPoint.h"
 #include "engine/input/GetPoint.h"
-#include "ISList.h"
+#include "common/ISList.h"
 #include "engine/core/InputData.h"
 #include "engine/input/JigCurves.h"
 #include "engine/input/JigEntity.h"

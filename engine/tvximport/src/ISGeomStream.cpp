@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "AnsiText.h"
+#include "common/AnsiText.h"
 #include "win/WinFile.h"
 
 int FileVersion = 0;

@@ -1,4 +1,4 @@
-#include "kmd/AppEnv.h"
+#include "kmdhost/AppEnv.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "kmd/BrvBridge.h"
+#include "kmdhost/BrvBridge.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ed/aced.h"
-#include "kmd/AppEnv.h"
+#include "kmdhost/AppEnv.h"
 #include "win/WinFile.h"
 #include "win/WinProcess.h"
 

@@ -1,4 +1,4 @@
-#include "kmd/CadSys.h"
+#include "kmdhost/CadSys.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ed/aced.h"
-#include "kmd/BrvBridge.h"
-#include "kmd/LispRegistry.h"
+#include "kmdhost/BrvBridge.h"
+#include "kmdhost/LispRegistry.h"
 
 namespace {
 

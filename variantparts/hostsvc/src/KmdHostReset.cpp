@@ -1,9 +1,9 @@
 // Test hook: every piece of module state of the host services back to its start.
-#include "kmd/AppEnv.h"
-#include "kmd/BrvBridge.h"
+#include "kmdhost/AppEnv.h"
+#include "kmdhost/BrvBridge.h"
 #include "kmd/KmdEngine.h"
-#include "kmd/LispRegistry.h"
-#include "kmd/XData.h"
+#include "kmdhost/LispRegistry.h"
+#include "kmdhost/XData.h"
 
 void AppEnvResetForTests();
 

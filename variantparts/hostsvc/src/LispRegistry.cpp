@@ -1,4 +1,4 @@
-#include "kmd/LispRegistry.h"
+#include "kmdhost/LispRegistry.h"
 
 #include <cstdio>
 #include <cwchar>

@@ -1,4 +1,4 @@
-#include "kmd/Transliterate.h"
+#include "kmdhost/Transliterate.h"
 
 #include <cwchar>
 

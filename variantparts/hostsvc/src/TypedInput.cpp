@@ -1,11 +1,11 @@
-#include "kmd/TypedInput.h"
+#include "kmdhost/TypedInput.h"
 
 #include <cwchar>
 #include <string>
 
 #include "ed/aced.h"
-#include "kmd/CadSys.h"
-#include "kmd/LispRegistry.h"
+#include "kmdhost/CadSys.h"
+#include "kmdhost/LispRegistry.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The element tag: five value lists written to and read from an entity's
 // extended data under one application name.
-#include "kmd/XData.h"
+#include "kmdhost/XData.h"
 
 #include <cstdint>
 #include <cwchar>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ed/aced.h"
-#include "kmd/Transliterate.h"
+#include "kmdhost/Transliterate.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "KmdHostFixture.h"
-#include "kmd/AppEnv.h"
-#include "kmd/BrvBridge.h"
+#include "kmdhost/AppEnv.h"
+#include "kmdhost/BrvBridge.h"
 #include "kmd/KmdEngine.h"
 #include "win/WinFile.h"
 

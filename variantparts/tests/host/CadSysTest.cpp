@@ -6,9 +6,9 @@
 #include "db/AcDbPolyline.h"
 #include "db/AcDbRotatedDimension.h"
 #include "db/AcDbSymbolTable.h"
-#include "kmd/CadSys.h"
-#include "kmd/TypedInput.h"
-#include "kmd/LispRegistry.h"
+#include "kmdhost/CadSys.h"
+#include "kmdhost/TypedInput.h"
+#include "kmdhost/LispRegistry.h"
 
 namespace {
 

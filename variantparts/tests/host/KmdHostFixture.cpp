@@ -1,6 +1,6 @@
 #include "KmdHostFixture.h"
 
-#include "kmd/AppEnv.h"
+#include "kmdhost/AppEnv.h"
 #include "testsupport/ResetHooks.h"
 #include "win/Registry.h"
 

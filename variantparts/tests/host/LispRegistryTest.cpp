@@ -1,8 +1,8 @@
 #include <string>
 
 #include "KmdHostFixture.h"
-#include "kmd/AppEnv.h"
-#include "kmd/LispRegistry.h"
+#include "kmdhost/AppEnv.h"
+#include "kmdhost/LispRegistry.h"
 #include "kmd/KmdEngine.h"
 #include "win/WinFile.h"
 #include "ui/adsdlg.h"

@@ -1,9 +1,9 @@
 #include <string>
 
 #include "KmdHostFixture.h"
-#include "kmd/CadSys.h"
-#include "kmd/Transliterate.h"
-#include "kmd/XData.h"
+#include "kmdhost/CadSys.h"
+#include "kmdhost/Transliterate.h"
+#include "kmdhost/XData.h"
 
 class XDataTest : public KmdHostTest {
 protected:

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ed/aced.h"
-#include "kmd/BrvBridge.h"
+#include "kmdhost/BrvBridge.h"
 
 #include "ProbeApp.h"
 

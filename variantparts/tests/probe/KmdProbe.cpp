@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "ed/aced.h"
-#include "kmd/AppEnv.h"
-#include "kmd/BrvBridge.h"
-#include "kmd/CadSys.h"
+#include "kmdhost/AppEnv.h"
+#include "kmdhost/BrvBridge.h"
+#include "kmdhost/CadSys.h"
 #include "kmd/KmdEngine.h"
-#include "kmd/LispRegistry.h"
-#include "kmd/TypedInput.h"
-#include "kmd/XData.h"
+#include "kmdhost/LispRegistry.h"
+#include "kmdhost/TypedInput.h"
+#include "kmdhost/XData.h"
 
 #include "ProbeApp.h"
 

@@ -1,7 +1,7 @@
 #include "CTVX2DWGSettings.h"
 
-#include "ConvKeySecurity.h"
-#include "ConversionTree.h"
+#include "common/ConvKeySecurity.h"
+#include "common/ConversionTree.h"
 #include "win/Registry.h"
 
 void CTVX2DWGSettings::WriteDefaults(const wchar_t* rootPath) {

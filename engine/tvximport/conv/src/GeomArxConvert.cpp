@@ -9,11 +9,11 @@
 #include <cmath>
 #include <ctime>
 
-#include "AcadDb.h"
-#include "CorvaneVars.h"
-#include "CvAccessors.h"
-#include "GroupManager.h"
-#include "MessageCatalog.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
+#include "common/MessageCatalog.h"
 #include "engine/tvxconv/TvxConvProtocols.h"
 #include "engine/tvxconv/TvxConvSettings.h"
 #include "db/AcDbDatabase.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "AnsiText.h"
+#include "common/AnsiText.h"
 #include "engine/tvxconv/GeomArxView.h"
 #include "engine/tvxconv/TvxConvSettings.h"
 #include "tvx/ISGeomModel.h"

@@ -6,8 +6,8 @@
 #include <cwchar>
 #include <string>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
 #include "engine/tvxconv/GeomArxView.h"
 #include "engine/tvxconv/TvxConvSettings.h"
 #include "db/AcDbEntity.h"

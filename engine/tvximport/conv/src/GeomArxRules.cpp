@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "engine/tvxconv/GeomArxView.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "AcadDb.h"
-#include "CorvaneEntityProtocols.h"
-#include "CvAccessors.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/tvxconv/TvxConvSettings.h"
 #include "db/AcDb2LineAngularDimension.h"
 #include "db/AcDb3PointAngularDimension.h"

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "CTVX2DWGSettings.h"
-#include "ConvTreeKey.h"
-#include "ConversionTree.h"
+#include "common/ConvTreeKey.h"
+#include "common/ConversionTree.h"
 
 namespace {
 

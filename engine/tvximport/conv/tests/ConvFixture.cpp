@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "CorvaneInstall.h"
-#include "CorvaneVars.h"
-#include "CvAcadDbConfig.h"
-#include "CvErrorLog.h"
-#include "DimensionReactors.h"
+#include "install/CorvaneInstall.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvErrorLog.h"
+#include "cvacaddb/DimensionReactors.h"
 #include "engine/tvxconv/TvxConvProtocols.h"
 #include "engine/tvxconv/TvxConvSettings.h"
 #include "db/AcDbSymbolTable.h"

@@ -3,10 +3,10 @@
 // once per view; and multilines for lines with a multiline style.
 #include <fstream>
 
-#include "AcadDb.h"
+#include "cvacaddb/AcadDb.h"
 #include "ConvFixture.h"
-#include "CorvaneInstall.h"
-#include "CvAccessors.h"
+#include "install/CorvaneInstall.h"
+#include "cvacaddb/CvAccessors.h"
 #include "engine/tvxconv/TvxConvSettings.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbMline.h"

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "ConvFixture.h"
-#include "CorvaneEntityProtocols.h"
-#include "DimensionCvProto.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/DimensionCvProto.h"
 #include "engine/tvxconv/TvxConvProtocols.h"
 #include "engine/tvxconv/TvxConvSettings.h"
 #include "db/AcDb2LineAngularDimension.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "CTVX2DWGSettings.h"
-#include "ConversionTree.h"
+#include "common/ConversionTree.h"
 #include "ConvFixture.h"
 #include "engine/tvxconv/TvxConvSettings.h"
 #include "testsupport/ResetHooks.h"

@@ -3,7 +3,7 @@
 // and a node of its group's owning member list.
 #pragma once
 
-#include "ISComponent.h"
+#include "common/ISComponent.h"
 #include "tvx/ISDList.h"
 #include "tvx/ISMatrix.h"
 #include "tvx/ISPoint.h"

@@ -3,7 +3,7 @@
 // drawing service) read the fields directly.
 #pragma once
 
-#include "ISComponent.h"
+#include "common/ISComponent.h"
 #include "tvx/ISGeomArena.h"
 #include "tvx/ISGroupGeom.h"
 #include "tvx/ISRect.h"

@@ -2,7 +2,7 @@
 // of states, each an input getter and an action, sharing one input record.
 #pragma once
 
-#include "ISList.h"
+#include "common/ISList.h"
 
 class GetPointBase;
 class InputData;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ISComponent.h"
+#include "common/ISComponent.h"
 #include "db/AcDbObjectId.h"
 #include "tvx/ISGeomModel.h"
 

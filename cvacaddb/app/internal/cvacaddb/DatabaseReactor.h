@@ -1,0 +1,60 @@
+// DatabaseReactor: the reactor on each document's database that feeds the
+// group system. Every entity appended to the current drawing's model space
+// (or to one further block a caller names) goes to the group manager's list
+// of new entities; in temporary mode appended entities go to the temporary
+// list of AcadDb instead; while collecting, appended entities are kept so
+// that the drawing scale can be given to what host commands create. It also
+// notices a change of LIMMAX for the editor reactor. Its switches are its
+// document's record (DocumentModes), where other code turns them.
+#pragma once
+
+#include "db/AcArray.h"
+#include "db/AcDbDatabaseReactor.h"
+#include "db/AcDbObjectId.h"
+
+#include "cvacaddb/DocumentData.h"
+
+class DatabaseReactor : public AcDbDatabaseReactor {
+public:
+    static constexpr int kAppendedRoom = 100;
+    static constexpr int kAppendedGrowth = 500;
+
+    // Reads and turns the switches of modes, its document's record.
+    explicit DatabaseReactor(DocumentModes& modes);
+    ~DatabaseReactor() override;
+    DatabaseReactor(const DatabaseReactor&) = delete;
+    DatabaseReactor& operator=(const DatabaseReactor&) = delete;
+
+    void objectAppended(const AcDbDatabase* db, const AcDbObject* obj) override;
+    void objectErased(const AcDbDatabase* db, const AcDbObject* obj, Adesk::Boolean erased = true) override;
+    void headerSysVarChanged(const AcDbDatabase* db, const ACHAR* name, Adesk::Boolean success) override;
+    void objectUnAppended(const AcDbDatabase*, const AcDbObject*) override {}
+    void objectReAppended(const AcDbDatabase*, const AcDbObject*) override {}
+    void objectOpenedForModify(const AcDbDatabase*, const AcDbObject*) override {}
+    void objectModified(const AcDbDatabase*, const AcDbObject*) override {}
+    void headerSysVarWillChange(const AcDbDatabase*, const ACHAR*) override {}
+    void proxyResurrectionCompleted(const AcDbDatabase*, const ACHAR*, AcDbObjectIdArray&) override {}
+    void goodbye(const AcDbDatabase*) override {}
+
+    bool IsReactorOn() const { return m_modes.databaseReactorOn; }
+    void TurnReactorOn(bool on) { m_modes.databaseReactorOn = on; }
+    void SetToTmpEnts(bool toTmp) { m_modes.toTmpEntities = toTmp; }
+    bool IsToTmpEnts() const { return m_modes.toTmpEntities; }
+    void SetBlockId(AcDbObjectId blockId) { m_modes.extraBlockId = blockId; }
+    AcDbObjectId GetBlockId() const { return m_modes.extraBlockId; }
+    void SetCollectAppended(bool collect) { m_modes.collectAppended = collect; }
+    bool IsCollectingAppended() const { return m_modes.collectAppended; }
+    int GetLimitsChanged() const { return m_modes.limitsChanged; }
+    void SetLimitsChanged(int changed) { m_modes.limitsChanged = changed; }
+    const AcDbObjectIdArray& GetAppendedEntities() const { return m_appended; }
+    // Gives the collected entities the drawing scale and empties the list.
+    void ApplyScaleToAppended();
+
+private:
+    DocumentModes& m_modes;
+    AcDbObjectIdArray m_appended;
+};
+
+// The current document's database reactor; stops the host with
+// "Corvane 2024 Error" when the document has no record.
+DatabaseReactor* TheDatabaseReactor();

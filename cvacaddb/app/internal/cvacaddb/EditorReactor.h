@@ -1,0 +1,107 @@
+// EditorReactor: the one process-wide editor reactor of the suite. It ties
+// the host's command, LISP, save, block-write and deep-clone events to the
+// suite's per-drawing data: after ordinary commands it runs the deferred
+// dimension-reactor passes and keeps sheet format, text variables and
+// coordinate scale in step; it gives entities that host commands make the
+// drawing scale when that option is on; it copies groups, dimension reactors
+// and the settings object along when entities are copied, inserted or
+// written out; it prepares or strips the suite's data before SAVEAS; it
+// watches the variant-parts commands; and it widens the pick-first set to
+// whole groups.
+#pragma once
+
+#include "db/AcArray.h"
+#include "db/AcDb.h"
+#include "db/AcDbObjectId.h"
+#include "ed/AcEditorReactor.h"
+
+#include "cvacaddb/SessionModes.h"
+
+class AcDbDatabase;
+class AcDbIdMapping;
+class KMDInputContextReactor;
+
+class EditorReactor : public AcEditorReactor {
+public:
+    // The expressions the host reports when the variant-parts commands start.
+    static constexpr const ACHAR* kKmdPlace = L"(C:FKELMONDA)";
+    static constexpr const ACHAR* kKmdEdit = L"(C:FKELMONDAEDIT)";
+
+    // The instance, made when there is none. The process's switches go back
+    // to their start values when the instance is deleted.
+    static EditorReactor* _theEditorReactor;
+    static EditorReactor* TheEditorReactor() {
+        if (!_theEditorReactor) _theEditorReactor = new EditorReactor;
+        return _theEditorReactor;
+    }
+
+    EditorReactor();
+    ~EditorReactor() override;
+    EditorReactor(const EditorReactor&) = delete;
+    EditorReactor& operator=(const EditorReactor&) = delete;
+
+    // --- host notifications ---
+    void beginSave(AcDbDatabase* db, const ACHAR* intendedName) override;
+    void dxfInComplete(AcDbDatabase* db) override;
+    void wblockNotice(AcDbDatabase* db) override;
+    void abortWblock(AcDbDatabase* to) override;
+    void endWblock(AcDbDatabase* to) override;
+    void beginDeepCloneXlation(AcDbIdMapping& idMap, Acad::ErrorStatus* status) override;
+    void endDeepClone(AcDbIdMapping& idMap) override;
+    void commandWillStart(const ACHAR* cmdStr) override;
+    void commandEnded(const ACHAR* cmdStr) override;
+    void commandCancelled(const ACHAR* cmdStr) override;
+    void commandFailed(const ACHAR* cmdStr) override;
+    void lispWillStart(const ACHAR* firstLine) override;
+    void lispEnded() override;
+    void lispCancelled() override;
+    void sysVarChanged(const ACHAR* varName, bool success) override;
+    void pickfirstModified() override;
+
+    // --- accessors ---
+    // The switches are the process's record (SessionModes), which the code
+    // below the reactor sets; the reactor reads them there.
+    int GetAuditGroupMode() const { return Modes().auditGroupMode; }
+    void SetAuditGroupMode(int mode) { Modes().auditGroupMode = mode; }
+    bool GetLispActive() const { return m_lispActive; }
+    void SetDeepCloneGroups(bool on) { Modes().deepCloneGroups = on; }
+    bool GetDeepCloneGroups() const { return Modes().deepCloneGroups; }
+    void UseCorvaneScale(int use) { Modes().useCorvaneScale = use; }
+    int GetUseCorvaneScale() const { return Modes().useCorvaneScale; }
+    void SetDeepCloneOn(bool on) { Modes().deepCloneOn = on; }
+    bool IsDeepCloneOn() const { return Modes().deepCloneOn; }
+    void SetPickfirstOn(bool on) { Modes().pickfirstOn = on; }
+    bool IsPickfirstOn() const { return Modes().pickfirstOn; }
+    bool IsKmdCommandRunning() const { return m_kmdRunning; }
+    // The variant-parts input reactor while such a command runs, else null.
+    KMDInputContextReactor* GetKmdInputReactor() const { return m_kmdInputReactor; }
+    const AcDbObjectIdArray& GetClonedChainReactors() const { return m_clonedChainReactors; }
+    const AcDbObjectIdArray& GetClonedGroups() const { return m_clonedGroups; }
+
+    // Whether groups are copied along in a deep clone of that context.
+    bool ShouldCloneGroups(AcDb::DeepCloneType context) const;
+    // The display name of a group held under key: what follows "$CV$" and
+    // its four counter letters, else the whole key.
+    static const ACHAR* GroupDisplayName(const ACHAR* key);
+
+    // Test hook: the instance leaves the editor and is deleted.
+    static void ResetForTests();
+
+private:
+    static EditorModes& Modes() { return TheSessionModes().editor; }
+
+    // The part of commandEnded, commandCancelled and commandFailed that
+    // switches collecting for the drawing scale off.
+    void EndScaleCollecting(const ACHAR* cmdStr);
+    void EndCommand(const ACHAR* cmdStr);
+    void EndKmdCommand(bool makeGroup);
+    void CloneDimReactors(AcDbIdMapping& idMap, AcDb::DeepCloneType context, const AcDbObjectIdArray& ids);
+    void CloneGroups(AcDbIdMapping& idMap, AcDb::DeepCloneType context, const AcDbObjectIdArray& ids);
+    void WblockCloneSettings(AcDbIdMapping& idMap);
+
+    bool m_kmdRunning = false;
+    bool m_lispActive = false;
+    AcDbObjectIdArray m_clonedChainReactors = AcDbObjectIdArray(0, 8);
+    AcDbObjectIdArray m_clonedGroups = AcDbObjectIdArray(0, 8);
+    KMDInputContextReactor* m_kmdInputReactor = nullptr;
+};

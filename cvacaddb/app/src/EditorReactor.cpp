@@ -1,0 +1,257 @@
+// The editor reactor's command, LISP, system-variable, pick-first, save and
+// block-write notifications. The deep clones are in EditorReactorClone.cpp.
+#include "cvacaddb/EditorReactor.h"
+
+#include <cwchar>
+
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvMessages.h"
+#include "cvacaddb/DatabaseReactor.h"
+#include "cvacaddb/DimReactorPasses.h"
+#include "cvacaddb/DocumentData.h"
+#include "cvacaddb/GroupManager.h"
+#include "cvacaddb/KMDInputContextReactor.h"
+#include "cvacaddb/SelectionSet.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbEntity.h"
+#include "ed/AcApDocManager.h"
+#include "ed/aced.h"
+
+EditorReactor* EditorReactor::_theEditorReactor = nullptr;
+
+namespace {
+
+// Catalogue texts of the alert before a save while the actual group is marked.
+constexpr int kMsgGroupColorSave1 = 321;
+constexpr int kMsgGroupColorSave2 = 322;
+
+bool Is(const ACHAR* cmd, const ACHAR* name) {
+    return cmd && std::wcscmp(cmd, name) == 0;
+}
+
+// The per-document steps need a current document: without one (between
+// drawings) the host has nothing of the suite to keep in step.
+bool HaveDocument() {
+    return acDocManager->curDocument() != nullptr;
+}
+
+// The switches of the current document's database reactor.
+DocumentModes& CurrentModes() {
+    return CvDocumentDataOrAbort(nullptr)->Modes();
+}
+
+// Commands after which no dimension-reactor passes run.
+bool SkipsPasses(const ACHAR* cmd) {
+    for (const ACHAR* name :
+         {L"QUIT", L"NEW", L"OPEN", L"REDRAW", L"DOCINIT", L"s::startup", L"QSAVE", L"SAVEAS"})
+        if (Is(cmd, name)) return true;
+    return false;
+}
+
+void SetCmdDiaOn() {
+    resbuf rb{};
+    if (acedGetVar(L"CMDDIA", &rb) != RTNORM) return;
+    rb.restype = RTSHORT;
+    rb.resval.rint = 1;
+    acedSetVar(L"CMDDIA", &rb);
+}
+
+} // namespace
+
+EditorReactor::EditorReactor() = default;
+
+EditorReactor::~EditorReactor() {
+    // An input reactor still registered must not outlive its owner.
+    delete m_kmdInputReactor;
+    m_kmdInputReactor = nullptr;
+    if (_theEditorReactor == this) {
+        _theEditorReactor = nullptr;
+        // The next instance starts with the start values, as this one did.
+        Modes() = EditorModes();
+    }
+}
+
+void EditorReactor::ResetForTests() {
+    Modes() = EditorModes();
+    if (!_theEditorReactor) return;
+    acedEditor->removeReactor(_theEditorReactor);
+    delete _theEditorReactor;
+}
+
+// ---------------------------------------------------------------- commands
+
+void EditorReactor::commandWillStart(const ACHAR* cmdStr) {
+    if (!cmdStr || !HaveDocument()) return;
+    if (Is(cmdStr, L"U") || Is(cmdStr, L"REDO")) TurnDimReactorsOn(false);
+    if (Is(cmdStr, L"INSERT") || Is(cmdStr, L"PASTECLIP")) TheAcadDb(acDocManager->curDocument());
+    if (Is(cmdStr, L"SAVEAS")) {
+        CurrentModes().databaseReactorOn = false;
+        if (!TheCorvaneVars(AcDb::kForRead)->GetSaveCvData(true)) {
+            EraseTheCorvaneVars(true);
+            TheAcadDb()->EraseDimReactorDict(true);
+            TheGroupMgr()->EraseRootGroup(true);
+        } else if (TheCorvaneVars(AcDb::kForRead)->GetSaveAsReleaseId(true) == 1) {
+            TheGroupMgr()->ConvertGroups();
+        }
+    }
+    if (Is(cmdStr, L"OFFSET")) TurnDimReactorsOn(false);
+    if (Modes().useCorvaneScale && !Is(cmdStr, L"CV") && !m_kmdRunning) CurrentModes().collectAppended = true;
+}
+
+void EditorReactor::EndScaleCollecting(const ACHAR* cmdStr) {
+    if (!Modes().useCorvaneScale || Is(cmdStr, L"CV") || m_kmdRunning) return;
+    TheDatabaseReactor()->ApplyScaleToAppended();
+    CurrentModes().collectAppended = false;
+}
+
+void EditorReactor::commandEnded(const ACHAR* cmdStr) {
+    if (!cmdStr || !HaveDocument()) return;
+    if (Is(cmdStr, L"SAVEAS")) CurrentModes().databaseReactorOn = true;
+    if (!SkipsPasses(cmdStr)) {
+        ExecuteEntDimReactors();
+        ExecuteDimEntReactors();
+        ExecuteContDimReactors();
+        ExecuteNCDimReactors();
+        DocumentModes& modes = CurrentModes();
+        if (modes.limitsChanged || Is(cmdStr, L"LIMITS")) {
+            TheCorvaneVars(AcDb::kForWrite)->UpdateDINFormat();
+            TheCorvaneVars(AcDb::kForRead)->DisplayScaleAndFormat(true);
+            modes.limitsChanged = 0;
+        }
+    }
+    if (Is(cmdStr, L"UCS")) {
+        const AcGePoint3d origin = acDocManager->curDocument()->database()->ucsorg();
+        SelectionSet selection;
+        selection.SetEntityFilter(L"LINE,POLYLINE,ARC,CIRCLE,ELLIPSE,SPLINE,TEXT,MTEXT");
+        selection.SelectByPoint(origin, 0);
+        const AcDbObjectId closest = selection.GetClosestEntity(origin, nullptr);
+        double scale = 0.0;
+        AcDbEntity* ent = nullptr;
+        if (!closest.isNull() && acdbOpenObject(ent, closest, AcDb::kForRead) == Acad::eOk) {
+            if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) scale = proto->GetEntityScale(ent);
+            ent->close();
+        }
+        TheCorvaneVars(AcDb::kForWrite)->SetCoordScale(scale, true);
+    }
+    if (Is(cmdStr, L"U") || Is(cmdStr, L"REDO")) {
+        TurnDimReactorsOn(true);
+        TheGroupMgr()->SetGroupChanged(AcDbObjectId(), GroupManager::kTreeChanged);
+    }
+    if (Is(cmdStr, L"STYLE") || Is(cmdStr, L"DDSTYLE")) TheCorvaneVars(AcDb::kForWrite)->UpdateTextVars(true);
+    if (Is(cmdStr, L"COPY")) TheGroupMgr()->SetEditorGroupDictId(AcDbObjectId());
+    if (Is(cmdStr, L"OFFSET")) {
+        TurnDimReactorsOn(true);
+        AcDbObjectIdArray made;
+        TheGroupMgr()->GetNewEntities(made);
+        for (const AcDbObjectId& id : made) {
+            AcDbEntity* ent = nullptr;
+            if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) continue;
+            if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent))
+                proto->RemoveAllPersistentReactors(ent);
+            ent->close();
+        }
+    }
+    EndScaleCollecting(cmdStr);
+    if (Is(cmdStr, L"AMAUTODIM")) SetCmdDiaOn();
+}
+
+void EditorReactor::EndCommand(const ACHAR* cmdStr) {
+    if (!cmdStr || !HaveDocument()) return;
+    if (Is(cmdStr, L"SAVEAS")) CurrentModes().databaseReactorOn = true;
+    EndScaleCollecting(cmdStr);
+    if (Is(cmdStr, L"AMAUTODIM")) SetCmdDiaOn();
+}
+
+void EditorReactor::commandCancelled(const ACHAR* cmdStr) {
+    EndCommand(cmdStr);
+}
+
+void EditorReactor::commandFailed(const ACHAR* cmdStr) {
+    EndCommand(cmdStr);
+}
+
+// ---------------------------------------------------------------- LISP
+
+void EditorReactor::lispWillStart(const ACHAR* firstLine) {
+    m_lispActive = true;
+    if (!Is(firstLine, kKmdPlace) && !Is(firstLine, kKmdEdit)) return;
+    m_kmdRunning = true;
+    // A second start before the end would leave the first input reactor
+    // registered and lost: it goes first.
+    delete m_kmdInputReactor;
+    m_kmdInputReactor = new KMDInputContextReactor;
+}
+
+void EditorReactor::EndKmdCommand(bool makeGroup) {
+    m_lispActive = false;
+    if (!m_kmdRunning) return;
+    m_kmdRunning = false;
+    delete m_kmdInputReactor;
+    m_kmdInputReactor = nullptr;
+    if (!makeGroup || !HaveDocument()) return;
+    const bool convert = TheCorvaneVars(AcDb::kForRead)->GetKMD2GroupMode(true) != 0;
+    TheGroupMgr()->CreateKMDGroup(convert);
+}
+
+void EditorReactor::lispEnded() {
+    EndKmdCommand(true);
+}
+
+void EditorReactor::lispCancelled() {
+    EndKmdCommand(false);
+}
+
+// ---------------------------------------------------------------- variables, pick-first
+
+void EditorReactor::sysVarChanged(const ACHAR* varName, bool success) {
+    if (!success || !Is(varName, L"TEXTSTYLE") || !HaveDocument()) return;
+    TheCorvaneVars(AcDb::kForWrite)->UpdateTextVars(true);
+}
+
+void EditorReactor::pickfirstModified() {
+    if (!Modes().pickfirstOn || !HaveDocument()) return;
+    if (TheCorvaneVars(AcDb::kForRead)->GetGroupMode(true) == 0 && TheGroupMgr()->RootGroupIsActual()) return;
+    Modes().pickfirstOn = false;
+    {
+        SelectionSet selection;
+        selection.UpdatePickfirstSet();
+    }
+    Modes().pickfirstOn = true;
+}
+
+// ---------------------------------------------------------------- saving, block writes
+
+void EditorReactor::beginSave(AcDbDatabase* db, const ACHAR*) {
+    AcApDocument* doc = acDocManager->curDocument();
+    if (!doc || !db || doc->database() != db) return;
+    TheGroupMgr()->AddNewEntitiesToActualGroup(true);
+    AcadDb* adb = TheAcadDb();
+    adb->EraseDummyLine();
+    adb->CleanBoundaryList();
+    if (TheCorvaneVars(AcDb::kForRead)->GetGroupColor(true) == 2 && !TheGroupMgr()->RootGroupIsActual()) {
+        wchar_t text[1024];
+        std::swprintf(text, sizeof text / sizeof text[0], L"%s\n%s",
+                      CvMessageText(kMsgGroupColorSave1).c_str(), CvMessageText(kMsgGroupColorSave2).c_str());
+        acedAlert(text);
+        TheCorvaneVars(AcDb::kForWrite)->SetGroupColor(1, true);
+        adb->SetEntityColor(1);
+    }
+    CloseTheCorvaneVars(doc);
+}
+
+void EditorReactor::dxfInComplete(AcDbDatabase*) {}
+
+void EditorReactor::wblockNotice(AcDbDatabase*) {
+    if (HaveDocument()) TurnDimReactorsOn(false);
+}
+
+void EditorReactor::abortWblock(AcDbDatabase*) {
+    if (HaveDocument()) TurnDimReactorsOn(true);
+}
+
+void EditorReactor::endWblock(AcDbDatabase*) {
+    if (HaveDocument()) TurnDimReactorsOn(true);
+}

@@ -1,0 +1,227 @@
+// AcadDb: moving, rotating, scaling and mirroring entities in place, or
+// making transformed copies of them. Every transform command of the engine
+// comes through here, so the side data travels along: hatch boundaries,
+// exact block transforms, the sense of polyline arcs, groups and the created
+// list, the work list and its highlighting.
+#include <unordered_set>
+#include <vector>
+
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvIdList.h"
+#include "cvacaddb/DocumentData.h"
+#include "cvacaddb/GroupManager.h"
+#include "cvacaddb/SessionModes.h"
+#include "db/AcDb2dPolyline.h"
+#include "db/AcDbBlockReference.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbIdMapping.h"
+#include "db/AcDbObjectIterator.h"
+#include "ed/aced.h"
+
+namespace {
+
+// The bulges of a 2D polyline's vertices in order (open for read or write).
+std::vector<double> VertexBulges(AcDb2dPolyline* pline) {
+    std::vector<double> bulges;
+    AcDbObjectIterator* it = pline->vertexIterator();
+    if (!it) return bulges;
+    for (it->start(); !it->done(); it->step()) {
+        AcDb2dVertex* vertex = nullptr;
+        if (pline->openVertex(vertex, it->objectId(), AcDb::kForRead) != Acad::eOk) {
+            bulges.push_back(0.0);
+            continue;
+        }
+        bulges.push_back(vertex->bulge());
+        vertex->close();
+    }
+    delete it;
+    return bulges;
+}
+
+// Every arc of the polyline turns the other way round than before the
+// transform: each bulge other than 0 becomes the negative of its old value.
+// The old values are the reference, so a transform that turned the arcs
+// already is not undone.
+void NegateBulges(AcDb2dPolyline* pline, const std::vector<double>& before) {
+    AcDbObjectIterator* it = pline->vertexIterator();
+    if (!it) return;
+    size_t i = 0;
+    for (it->start(); !it->done() && i < before.size(); it->step(), ++i) {
+        if (before[i] == 0.0) continue;
+        AcDb2dVertex* vertex = nullptr;
+        if (pline->openVertex(vertex, it->objectId(), AcDb::kForWrite) != Acad::eOk) continue;
+        vertex->setBulge(-before[i]);
+        vertex->close();
+    }
+    delete it;
+}
+
+// The shared step of both modes on an entity open for write. A block
+// reference keeps the exact product of the matrix and its block transform
+// (the reference's own transform may round it); everything else goes
+// through the protocol.
+void TransformOne(AcDbEntity* ent, const AcGeMatrix3d& xform, bool mirror) {
+    if (auto* ref = AcDbBlockReference::cast(ent)) {
+        const AcGeMatrix3d kept = xform * ref->blockTransform();
+        ref->transformBy(xform);
+        ref->setBlockTransform(kept);
+        return;
+    }
+    auto* pline = mirror ? AcDb2dPolyline::cast(ent) : nullptr;
+    const std::vector<double> before = pline ? VertexBulges(pline) : std::vector<double>();
+    if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent))
+        proto->TransformEntity(ent, xform);
+    else
+        ent->transformBy(xform);
+    if (pline) NegateBulges(pline, before);
+}
+
+Adesk::Int16 ReadSetting(AcApDocument* doc, Adesk::Int16 (CorvaneVars::*get)(bool)) {
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, doc);
+    return vars ? (vars->*get)(true) : 0;
+}
+
+} // namespace
+
+Acad::ErrorStatus AcadDb::TransformEntities(AcDbObjectIdArray* ids, AcGeMatrix3d& xform, int copy,
+                                            int mirror) {
+    if (!m_database) return kNoDatabase;
+    if (!ids) return Acad::eNullObjectId;
+    return copy ? CopyTransformed(*ids, xform, mirror != 0) : MoveEntities(*ids, xform, mirror != 0);
+}
+
+Acad::ErrorStatus AcadDb::MoveEntities(AcDbObjectIdArray& ids, const AcGeMatrix3d& xform, bool mirror) {
+    AppendAssocObjIds(ids);
+    // Everything stays open until all are transformed, so that an entity
+    // listed twice (a boundary picked with its hatch) moves once: its second
+    // open fails and is skipped.
+    Acad::ErrorStatus result = Acad::eOk;
+    std::vector<AcDbEntity*> opened;
+    opened.reserve(static_cast<size_t>(ids.length()));
+    std::unordered_set<AcDbObjectId> seen;
+    for (const AcDbObjectId& id : ids) {
+        AcDbEntity* ent = nullptr;
+        const Acad::ErrorStatus es = acdbOpenObject(ent, id, AcDb::kForWrite);
+        if (es != Acad::eOk) {
+            // A repeat of an id this call holds open is no failure.
+            if (!seen.count(id)) result = es;
+            continue;
+        }
+        seen.insert(id);
+        TransformOne(ent, xform, mirror);
+        RemoveFromTmpEntities(id);
+        opened.push_back(ent);
+    }
+    for (AcDbEntity* ent : opened)
+        ent->close();
+    acedCommandS(RTSTR, L"_redraw", RTNONE);
+    HighlightWorkList(true);
+    return result;
+}
+
+Acad::ErrorStatus AcadDb::CopyTransformed(AcDbObjectIdArray& ids, const AcGeMatrix3d& xform, bool mirror) {
+    // The boundaries of associative hatches and of hatch blocks go along.
+    AppendAssocObjIds(ids);
+    std::unordered_set<AcDbObjectId> listed(ids.begin(), ids.end());
+    for (int i = 0; i < ids.length(); ++i) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, ids[i], AcDb::kForRead) != Acad::eOk) continue;
+        AcDbObjectIdArray boundary;
+        int patternFlag = 0;
+        CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent);
+        const bool isHatchBlock = proto && proto->GetHatchBlockData(ent, boundary, patternFlag);
+        ent->close();
+        if (!isHatchBlock) continue;
+        for (const AcDbObjectId& b : boundary)
+            if (listed.insert(b).second) ids.append(b);
+    }
+
+    GroupManager* groups = TheGroupMgr(m_document);
+    // A copy asked for by the group editor never becomes the selection.
+    if (!groups->GetEditorGroupDictId().isNull()) {
+        if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite, m_document)) vars->SetCopyMode(0, true);
+    }
+
+    // The editor reactor copies the groups of the entities along.
+    EditorModes& modes = TheSessionModes().editor;
+    modes.deepCloneGroups = true;
+    AcDbIdMapping map;
+    const Acad::ErrorStatus cloned = m_database->deepCloneObjects(ids, m_modelSpaceId, map);
+    modes.deepCloneGroups = false;
+
+    const bool select = ReadSetting(m_document, &CorvaneVars::GetCopyMode) != 0;
+    // The work list is fetched only for a copy that becomes the selection
+    // (with SelectMode 0 the fetch takes the pickfirst set in).
+    AcDbObjectIdArray* workList = select ? GetWorkListEntities() : nullptr;
+    const bool replaceWorkList = workList && !workList->isEmpty() && workList != &ids;
+    if (select) {
+        if (!replaceWorkList) {
+            // The sources leave the selection. An entry that does not open
+            // leaves it too: the array then holds only the copies.
+            for (const AcDbObjectId& id : ids) {
+                AcDbEntity* ent = nullptr;
+                if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+                ent->unhighlight();
+                ent->close();
+            }
+        }
+        ids.setLogicalLength(0);
+    }
+
+    DocumentData* data = CvDocumentDataOrAbort(m_document);
+    const bool dimReactorsWereOn = data->GetDimReactorsOn();
+    data->SetDimReactorsOn(false);
+
+    const bool byGroups = ReadSetting(m_document, &CorvaneVars::GetGroupMode) != 0;
+    AcDbObjectIdArray leaveNewEntities;
+    AcDbIdMappingIter iter(map);
+    for (iter.start(); !iter.done(); iter.next()) {
+        AcDbIdPair pair;
+        if (!iter.getMap(pair) || !pair.isCloned()) continue;
+        const AcDbObjectId cloneId = pair.value();
+        // The group is asked before the clone is opened: the group manager
+        // reads the clone itself.
+        const AcDbObjectId top = byGroups ? groups->GetTopGroup(cloneId) : AcDbObjectId();
+        AcDbEntity* clone = nullptr;
+        if (acdbOpenObject(clone, cloneId, AcDb::kForWrite) != Acad::eOk) continue;
+        if (clone->ownerId() != m_modelSpaceId) {
+            clone->close();
+            continue;
+        }
+        TransformOne(clone, xform, mirror);
+        if (AcDbBlockReference::cast(clone) && clone->downgradeOpen() == Acad::eOk) {
+            clone->draw();
+            clone->upgradeOpen();
+        }
+        if (!byGroups) {
+            RegisterCreatedEntity(cloneId);
+        } else {
+            if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(clone))
+                proto->SetDisplayMode(clone, 0, true);
+            if (top.isNull()) {
+                RegisterCreatedEntity(cloneId);
+            } else {
+                // The copied group is taken back as a whole, not entity by entity.
+                leaveNewEntities.append(cloneId);
+                if (!m_created || !cvidlist::Contains(*m_created, top)) RegisterCreatedEntity(top);
+            }
+        }
+        if (select) {
+            ids.append(cloneId);
+            if (clone->downgradeOpen() == Acad::eOk) clone->highlight();
+        }
+        clone->close();
+    }
+    groups->RemoveFromNewEntities(leaveNewEntities);
+
+    data->SetDimReactorsOn(dimReactorsWereOn);
+
+    if (replaceWorkList) {
+        ClearWorkList(false);
+        AddToWorkList(&ids);
+    }
+    return cloned;
+}

@@ -1,0 +1,621 @@
+#include "cvacaddb/CvGroup.h"
+
+#include <unordered_set>
+
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvErrorLog.h"
+#include "CvOpen.h"
+#include "db/AcDbAttributeDefinition.h"
+#include "db/AcDbBlockReference.h"
+#include "db/AcDbDwgFiler.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbPolyFaceMesh.h"
+#include "db/AcDbSymbolTable.h"
+#include "db/AcRxClass.h"
+
+namespace {
+
+constexpr Acad::ErrorStatus kUnreadable = Acad::eInvalidDwgVersion; // 37
+
+AcRxObject* MakeCvGroup() {
+    return new CvGroup();
+}
+
+// Opens for write, erases and closes; false when it does not open.
+bool EraseObject(AcDbObjectId id) {
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    if (CvOpen(obj, id, AcDb::kForWrite, viaTrans) != Acad::eOk) return false;
+    obj->erase();
+    CvClose(obj, viaTrans);
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- class
+
+AcRxClass* CvGroup::gpDesc = nullptr;
+
+AcRxClass* CvGroup::desc() {
+    if (!gpDesc) gpDesc = acrxFindAcRxClass(L"CvGroup");
+    return gpDesc;
+}
+
+AcRxClass* CvGroup::isA() const {
+    return desc();
+}
+
+void CvGroup::rxInit() {
+    InitCvGroups();
+}
+
+void InitCvGroups() {
+    AcRxClass* registered = acrxFindAcRxClass(L"CvGroup");
+    if (CvGroup::gpDesc && registered) {
+        if (registered != CvGroup::gpDesc) acrx_abort(L"Class mismatch");
+        acrxBuildClassHierarchy();
+        return;
+    }
+    CvGroup::gpDesc =
+        newAcRxClass(L"CvGroup", L"AcDbObject", 21, 0, 0, MakeCvGroup, L"CV_GROUP", L"CORVANEQ9Z4");
+    acrxBuildClassHierarchy();
+}
+
+void CvGroup::ResetForTests() {
+    deleteAcRxClass(acrxFindAcRxClass(L"CvGroup"));
+    gpDesc = nullptr;
+}
+
+CvGroup::CvGroup() = default;
+CvGroup::~CvGroup() = default;
+
+// ---------------------------------------------------------------- list
+
+void CvGroup::Append(AcDbObjectId id) {
+    m_members.append(id);
+    ++m_counts[id];
+}
+
+void CvGroup::RemoveAt(int index) {
+    const AcDbObjectId id = m_members[index];
+    m_members.removeAt(index);
+    auto it = m_counts.find(id);
+    if (it != m_counts.end() && --it->second == 0) m_counts.erase(it);
+}
+
+void CvGroup::Assign(const AcDbObjectIdArray& ids) {
+    m_members = ids;
+    m_counts.clear();
+    for (const AcDbObjectId& id : ids)
+        ++m_counts[id];
+}
+
+int CvGroup::GetMembers(AcDbObjectIdArray& out, bool withMarkers) {
+    assertReadEnabled();
+    unsigned problems = 0;
+    CleanMemberIds(0, problems);
+    if (m_modelSpace) {
+        out = m_members;
+        if (!withMarkers) {
+            if (!m_originId.isNull()) {
+                const int at = out.find(m_originId);
+                if (at >= 0) out.removeAt(at);
+            }
+            if (!m_partRefId.isNull()) {
+                const int at = out.find(m_partRefId);
+                if (at >= 0) out.removeAt(at);
+            }
+        }
+    }
+    return out.length();
+}
+
+int CvGroup::GetMemberCount() const {
+    assertReadEnabled();
+    return m_members.length();
+}
+
+bool CvGroup::IsModelSpaceGroup() const {
+    assertReadEnabled();
+    return m_modelSpace;
+}
+
+Acad::ErrorStatus CvGroup::IndexOfMember(AcDbObjectId id, unsigned& index) const {
+    assertReadEnabled();
+    if (!Has(id)) return Acad::eNotAMember;
+    index = static_cast<unsigned>(m_members.find(id));
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus CvGroup::SetMembers(const AcDbObjectIdArray& ids) {
+    assertWriteEnabled();
+    if (!database()) return Acad::eNotInDatabase;
+    Assign(ids);
+    const AcDbObjectId self = objectId();
+    for (const AcDbObjectId& id : ids) {
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        if (CvOpen(obj, id, AcDb::kForWrite, viaTrans) != Acad::eOk) continue;
+        if (!obj->hasPersistentReactor(self)) obj->addPersistentReactor(self);
+        CvClose(obj, viaTrans);
+    }
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus CvGroup::SetMembersFromEntities(const AcArray<AcDbObject*>& objects) {
+    assertWriteEnabled();
+    if (!database()) return Acad::eNotInDatabase;
+    m_members.setPhysicalLength(m_members.length() + objects.length());
+    const AcDbObjectId self = objectId();
+    for (AcDbObject* obj : objects) {
+        auto* ent = AcDbEntity::cast(obj);
+        if (!ent) continue;
+        Append(ent->objectId());
+        if (!ent->hasPersistentReactor(self)) ent->addPersistentReactor(self);
+        ent->close();
+    }
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus CvGroup::AddMember(AcDbObjectId id) {
+    assertWriteEnabled();
+    if (!database()) return Acad::eNotInDatabase;
+    if (Has(id)) return Acad::eAlreadyPresent;
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    Acad::ErrorStatus es = CvOpen(obj, id, AcDb::kForWrite, viaTrans);
+    if (es != Acad::eOk) return es;
+    const AcDbObjectId self = objectId();
+    if (!obj->hasPersistentReactor(self)) obj->addPersistentReactor(self);
+    CvClose(obj, viaTrans);
+    Append(id);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus CvGroup::RemoveMember(AcDbObjectId id) {
+    assertWriteEnabled();
+    if (!database()) return Acad::eNotInDatabase;
+    const int at = Has(id) ? m_members.find(id) : -1;
+    if (at >= 0) RemoveAt(at);
+    if (m_originId == id) m_originId.setNull();
+    if (m_partRefId == id) m_partRefId.setNull();
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    Acad::ErrorStatus es = CvOpen(obj, id, AcDb::kForWrite, viaTrans);
+    if (es != Acad::eOk) return es;
+    es = obj->removePersistentReactor(objectId());
+    CvClose(obj, viaTrans);
+    return es;
+}
+
+Acad::ErrorStatus CvGroup::MoveMembers(unsigned from, unsigned to, unsigned count) {
+    assertReadEnabled();
+    const unsigned length = static_cast<unsigned>(m_members.length());
+    if (from > length || count > length - from || from == to) return Acad::eInvalidInput;
+    AcDbObjectIdArray run;
+    for (unsigned i = 0; i < count; ++i)
+        run.append(m_members[static_cast<int>(from + i)]);
+    if (count > 0) m_members.removeSubArray(static_cast<int>(from), static_cast<int>(from + count - 1));
+    if (from < to) to = to + 1 - count;
+    const unsigned rest = static_cast<unsigned>(m_members.length());
+    for (unsigned i = 0; i < count; ++i) {
+        if (to + i >= rest + i)
+            m_members.append(run[static_cast<int>(i)]);
+        else
+            m_members.insertAt(static_cast<int>(to + i), run[static_cast<int>(i)]);
+    }
+    return Acad::eOk;
+}
+
+// ---------------------------------------------------------------- markers
+
+const ACHAR* CvGroup::GetBlockName() const {
+    return m_hasBlockName ? m_blockName.c_str() : nullptr;
+}
+
+AcDbObjectId CvGroup::GetOriginId() const {
+    return m_originId;
+}
+
+bool CvGroup::GetOrigin(AcGePoint3d& point) const {
+    point = AcGePoint3d(0, 0, 0);
+    AcDbBlockReference* ref = nullptr;
+    bool viaTrans = false;
+    AcDbObject* obj = nullptr;
+    if (m_originId.isNull() || CvOpen(obj, m_originId, AcDb::kForRead, viaTrans) != Acad::eOk) return false;
+    ref = AcDbBlockReference::cast(obj);
+    if (ref) point = ref->position();
+    CvClose(obj, viaTrans);
+    return ref != nullptr;
+}
+
+void CvGroup::GetOriginData(AcDbObjectId& origin, ACHAR* blockName, size_t blockNameLength,
+                            AcGeMatrix3d& transform, resbuf*& xdata, double& scale) const {
+    origin = m_originId;
+    // The caller's buffer takes what fits of the name, always terminated.
+    if (m_hasBlockName && blockName && blockNameLength > 0) {
+        const size_t n = std::min(m_blockName.size(), blockNameLength - 1);
+        m_blockName.copy(blockName, n);
+        blockName[n] = L'\0';
+    }
+    transform = AcGeMatrix3d::kIdentity;
+    xdata = nullptr;
+    scale = 1.0;
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    if (m_originId.isNull() || CvOpen(obj, m_originId, AcDb::kForRead, viaTrans) != Acad::eOk) return;
+    if (auto* ref = AcDbBlockReference::cast(obj)) {
+        transform = ref->blockTransform();
+        xdata = ref->xData();
+        if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ref)) scale = proto->GetEntityScale(ref);
+    }
+    CvClose(obj, viaTrans);
+}
+
+bool CvGroup::HasAttributeDefinitions() const {
+    for (const AcDbObjectId& id : m_members) {
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        if (CvOpen(obj, id, AcDb::kForRead, viaTrans) != Acad::eOk) continue;
+        const bool isDef = AcDbAttributeDefinition::cast(obj) != nullptr;
+        CvClose(obj, viaTrans);
+        if (isDef) return true;
+    }
+    return false;
+}
+
+int CvGroup::SetAttributeDefinitionsVisible(bool visible) {
+    int changed = 0;
+    for (const AcDbObjectId& id : AcDbObjectIdArray(m_members)) {
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        if (CvOpen(obj, id, AcDb::kForWrite, viaTrans) != Acad::eOk) continue;
+        if (auto* def = AcDbAttributeDefinition::cast(obj)) {
+            def->setInvisible(!visible);
+            ++changed;
+        }
+        CvClose(obj, viaTrans);
+    }
+    return changed;
+}
+
+void CvGroup::EraseAttributeDefinitions() {
+    // The erasure tells this record, which may drop the id: look at the same
+    // index again after each one.
+    int i = 0;
+    while (i < m_members.length()) {
+        const AcDbObjectId id = m_members[i];
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        bool erased = false;
+        if (CvOpen(obj, id, AcDb::kForWrite, viaTrans) == Acad::eOk) {
+            if (AcDbAttributeDefinition::cast(obj)) erased = obj->erase() == Acad::eOk;
+            CvClose(obj, viaTrans);
+        }
+        if (!erased || (i < m_members.length() && m_members[i] == id)) ++i;
+    }
+}
+
+bool CvGroup::GetPartRef(AcDbObjectId& out) const {
+    if (m_partRefId.isNull() || !m_partRefId.isValid()) return false;
+    out = m_partRefId;
+    return true;
+}
+
+Acad::ErrorStatus CvGroup::SetPartRef(const AcDbObjectId& id) {
+    assertWriteEnabled();
+    if (id.isNull() || !id.isValid() || id == m_partRefId) return Acad::eInvalidInput;
+    if (!m_partRefId.isNull()) EraseObject(m_partRefId);
+    m_partRefId = id;
+    return AddMember(id);
+}
+
+Acad::ErrorStatus CvGroup::ErasePartRef() {
+    assertWriteEnabled();
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    Acad::ErrorStatus es =
+        m_partRefId.isNull() ? Acad::eNullObjectId : CvOpen(obj, m_partRefId, AcDb::kForWrite, viaTrans);
+    if (es == Acad::eOk) {
+        obj->erase();
+        CvClose(obj, viaTrans);
+    }
+    m_partRefId.setNull();
+    return es;
+}
+
+bool CvGroup::EraseMarkersIfEmpty() {
+    const int length = m_members.length();
+    if (length >= 3) return false;
+    int markers = 0;
+    for (const AcDbObjectId& marker : {m_originId, m_partRefId})
+        if (!marker.isNull()) markers += static_cast<int>(m_members.contains(marker) ? 1 : 0);
+    if (markers != length) return false;
+    assertWriteEnabled();
+    while (!m_members.isEmpty()) {
+        const AcDbObjectId id = m_members.first();
+        // The erasure notification may take the id out already.
+        EraseObject(id);
+        if (!m_members.isEmpty() && m_members.first() == id) RemoveAt(0);
+    }
+    m_originId.setNull();
+    m_partRefId.setNull();
+    return true;
+}
+
+// ---------------------------------------------------------------- clones, repair
+
+Acad::ErrorStatus CvGroup::KeepClonedMembers(const AcDbObjectIdArray& kept, AcDb::DeepCloneType type) {
+    return KeepClonedMembersIn(std::unordered_set<AcDbObjectId>(kept.begin(), kept.end()), type);
+}
+
+Acad::ErrorStatus CvGroup::KeepClonedMembersIn(const std::unordered_set<AcDbObjectId>& keep,
+                                               AcDb::DeepCloneType type) {
+    assertWriteEnabled();
+    const AcDbObjectIdArray old = m_members;
+    Assign(AcDbObjectIdArray());
+    for (AcDbObjectId id : old) {
+        id.convertToRedirectedId();
+        if (keep.count(id) && !Has(id)) Append(id);
+    }
+    if ((type == AcDb::kDcExplode || type == AcDb::kDcBlock) && !m_members.isEmpty()) {
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        if (CvOpen(obj, m_members.first(), AcDb::kForRead, viaTrans) == Acad::eOk) {
+            AcDbDatabase* db = obj->database();
+            m_modelSpace = db && obj->ownerId() == db->modelSpaceId();
+            CvClose(obj, viaTrans);
+        }
+    }
+    return Acad::eOk;
+}
+
+void CvGroup::CleanMemberIds(int mode, unsigned& problems) {
+    const AcDbObjectId self = objectId();
+    const unsigned selfLog = CvLogId(self);
+
+    // The origin block reference belongs to this group and no other.
+    if ((mode == 1 || mode == 2) && !m_originId.isNull()) {
+        AcDbObject* origin = nullptr;
+        bool viaTrans = false;
+        if (CvOpen(origin, m_originId, AcDb::kForRead, viaTrans) == Acad::eOk) {
+            const bool isEntity = AcDbEntity::cast(origin) != nullptr;
+            AcDbObjectIdArray records;
+            if (isEntity) CvGroupReactors(origin, records);
+            CvClose(origin, viaTrans);
+            if (isEntity) {
+                for (int i = 0; i < records.length();) {
+                    AcDbObject* other = nullptr;
+                    bool otherTrans = false;
+                    if (records[i] != self &&
+                        CvOpen(other, records[i], AcDb::kForWrite, otherTrans) == Acad::eOk) {
+                        if (auto* rec = CvGroup::cast(other)) {
+                            LogCvError(1,
+                                       L"CleanMemberIds(): remove origin block ref %x from wrong group %x\n",
+                                       CvLogId(m_originId), CvLogId(records[i]));
+                            ++problems;
+                            rec->RemoveMember(m_originId);
+                            CvClose(other, otherTrans);
+                            records.removeAt(i);
+                            continue;
+                        }
+                        CvClose(other, otherTrans);
+                    }
+                    ++i;
+                }
+                if (records.isEmpty()) {
+                    LogCvError(1, L"CleanMemberIds(): add origin block ref %x to group %x\n",
+                               CvLogId(m_originId), selfLog);
+                    ++problems;
+                    if (isWriteEnabled()) AddMember(m_originId);
+                }
+            }
+        }
+    }
+
+    // Walk the list into a new one. Mode 0 runs on every read: while the list
+    // has no duplicates and no null id it stays as it is.
+    bool clean = mode == 0 && m_counts.size() == static_cast<size_t>(m_members.length());
+    if (clean)
+        for (const AcDbObjectId& id : m_members)
+            if (id.isNull() || !id.isValid()) {
+                clean = false;
+                break;
+            }
+    if (clean) return;
+
+    AcDbObjectIdArray kept;
+    kept.setPhysicalLength(m_members.length());
+    std::unordered_set<AcDbObjectId> seen;
+    int polyfaces = 0;
+    for (const AcDbObjectId& id : AcDbObjectIdArray(m_members)) {
+        if (id.isNull() || !id.isValid()) {
+            LogCvError(1, L"CleanMemberIds(): object id 0 removed from group %x\n", selfLog);
+            ++problems;
+            continue;
+        }
+        if (seen.count(id)) {
+            LogCvError(1, L"CleanMemberIds(): duplicate %x removed from group %x\n", CvLogId(id), selfLog);
+            ++problems;
+            continue;
+        }
+        if (mode != 2) {
+            seen.insert(id);
+            kept.append(id);
+            continue;
+        }
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        if (CvOpen(obj, id, AcDb::kForRead, viaTrans) != Acad::eOk) continue; // erased: dropped silently
+        auto* ent = AcDbEntity::cast(obj);
+        bool keep = false;
+        if (!ent) {
+            LogCvError(1, L"CleanMemberIds(): object %x of group %x is not an entity\n", CvLogId(id),
+                       selfLog);
+            ++problems;
+            if (viaTrans || obj->upgradeOpen() == Acad::eOk) obj->removePersistentReactor(self);
+        } else {
+            AcDbObjectIdArray records;
+            CvGroupReactors(ent, records);
+            if (records.isEmpty() || records.first() != self) {
+                LogCvError(1, L"CleanMemberIds(): object %x is not member of group %x\n", CvLogId(id),
+                           selfLog);
+                ++problems;
+                if (viaTrans || ent->upgradeOpen() == Acad::eOk) ent->removePersistentReactor(self);
+            } else {
+                for (int i = 1; i < records.length(); ++i) {
+                    if (!viaTrans && ent->upgradeOpen() != Acad::eOk) continue;
+                    ent->removePersistentReactor(records[i]);
+                    if (!viaTrans) ent->downgradeOpen();
+                    LogCvError(1, L"CleanMemberIds(): remove object %x from additional group %x\n",
+                               CvLogId(id), CvLogId(records[i]));
+                    ++problems;
+                }
+                if (AcDbBlockBegin::cast(ent) || AcDbBlockEnd::cast(ent)) {
+                    LogCvError(1, L"CleanMemberIds(): object %x of group %x is not a valid entity\n",
+                               CvLogId(id), selfLog);
+                    ++problems;
+                    if (viaTrans || ent->upgradeOpen() == Acad::eOk) ent->removePersistentReactor(self);
+                } else {
+                    keep = true;
+                    if (AcDbPolyFaceMesh::cast(ent)) ++polyfaces;
+                }
+            }
+        }
+        CvClose(obj, viaTrans);
+        if (keep) {
+            seen.insert(id);
+            kept.append(id);
+        }
+    }
+
+    // A group of nothing but polyface meshes (and its origin) is a leftover
+    // of a failed import: its meshes go.
+    if (mode == 2 && polyfaces > 0 && polyfaces == kept.length() - (m_originId.isNull() ? 0 : 1)) {
+        LogCvError(1,
+                   L"CleanMemberIds(): group %x contains nothing else than AcDbPolyFaceMeshes; erase all\n",
+                   selfLog);
+        ++problems;
+        for (int i = 0; i < kept.length();) {
+            AcDbObject* obj = nullptr;
+            bool viaTrans = false;
+            if (CvOpen(obj, kept[i], AcDb::kForWrite, viaTrans) == Acad::eOk) {
+                if (AcDbPolyFaceMesh::cast(obj)) {
+                    obj->erase();
+                    CvClose(obj, viaTrans);
+                    kept.removeAt(i);
+                    continue;
+                }
+                CvClose(obj, viaTrans);
+            }
+            ++i;
+        }
+    }
+    Assign(kept);
+}
+
+void CvGroup::LogMembers(const ACHAR* groupName, unsigned& problems) {
+    const AcDbObjectId self = objectId();
+    LogCvError(2, L"\nGroup %ls (%x):\n", groupName ? groupName : L"", CvLogId(self));
+    LogCvError(2, L"Origin: %x\n", CvLogId(m_originId));
+    LogCvError(2, L"PartRef: %x\nMembers:", CvLogId(m_partRefId));
+    for (const AcDbObjectId& id : AcDbObjectIdArray(m_members)) {
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        Acad::ErrorStatus es = CvOpen(obj, id, AcDb::kForRead, viaTrans);
+        if (es != Acad::eOk) {
+            LogCvError(2, L"\n!!!ERROR!!! Can't open object %x; es = %ls\n", CvLogId(id),
+                       acadErrorStatusText(es));
+            ++problems;
+            continue;
+        }
+        LogCvError(2, L"\n%ls (%x): ", obj->isA() ? obj->isA()->name() : L"", CvLogId(id));
+        if (auto* ent = AcDbEntity::cast(obj)) {
+            AcDbObjectIdArray records;
+            CvGroupReactors(ent, records);
+            for (int i = 0; i < records.length(); ++i) {
+                if ((i == 0 && records[i] != self) || i == 1) {
+                    LogCvError(2, L"!!!ERROR!!! %x, ", CvLogId(records[i]));
+                    ++problems;
+                } else {
+                    LogCvError(2, L"%x, ", CvLogId(records[i]));
+                }
+            }
+        } else {
+            LogCvError(2, L"!!!ERROR!!! not an entity");
+            ++problems;
+        }
+        CvClose(obj, viaTrans);
+    }
+    LogCvError(2, L"\nEnd of Group %x\n", CvLogId(self));
+}
+
+// ---------------------------------------------------------------- host protocol
+
+Acad::ErrorStatus CvGroup::dwgInFields(AcDbDwgFiler* filer) {
+    assertWriteEnabled();
+    Acad::ErrorStatus es = AcDbObject::dwgInFields(filer);
+    if (es != Acad::eOk) return es;
+    Adesk::UInt8 version = 0;
+    if (filer->readUInt8(&version) != Acad::eOk || version == 0) return kUnreadable;
+    // Undo and copies restore the whole state; a drawing read appends to
+    // what the record holds (the next read of the list drops duplicates).
+    if (filer->filerType() == AcDb::kUndoFiler || filer->filerType() == AcDb::kCopyFiler)
+        Assign(AcDbObjectIdArray());
+    Adesk::UInt32 count = 0;
+    if (filer->readUInt32(&count) != Acad::eOk) return filer->filerStatus();
+    // The count comes from the file: nothing is reserved for it, and reading
+    // stops at the first failure of the filer.
+    for (Adesk::UInt32 i = 0; i < count; ++i) {
+        AcDbObjectId id;
+        es = filer->readSoftPointerId(&id);
+        if (es == Acad::eOk) {
+            Append(id);
+        } else if (es == Acad::eUnknownHandle && filer->filerStatus() == Acad::eOk) {
+            continue;
+        } else {
+            return filer->filerStatus() != Acad::eOk ? filer->filerStatus() : es;
+        }
+    }
+    Adesk::Boolean modelSpace = true;
+    filer->readBoolean(&modelSpace);
+    m_modelSpace = modelSpace;
+    std::wstring name;
+    filer->readString(name);
+    m_blockName = name;
+    m_hasBlockName = !name.empty();
+    filer->readSoftPointerId(&m_originId);
+    if (version >= 2)
+        filer->readSoftPointerId(&m_partRefId);
+    else
+        m_partRefId.setNull();
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus CvGroup::dwgOutFields(AcDbDwgFiler* filer) const {
+    assertReadEnabled();
+    Acad::ErrorStatus es = AcDbObject::dwgOutFields(filer);
+    if (es != Acad::eOk) return es;
+    filer->writeUInt8(kVersion);
+    filer->writeUInt32(static_cast<Adesk::UInt32>(m_members.length()));
+    for (const AcDbObjectId& id : m_members)
+        filer->writeSoftPointerId(id);
+    filer->writeBoolean(m_modelSpace);
+    filer->writeString(m_hasBlockName ? m_blockName.c_str() : L"");
+    filer->writeSoftPointerId(m_originId);
+    filer->writeSoftPointerId(m_partRefId);
+    return filer->filerStatus();
+}
+
+void CvGroup::erased(const AcDbObject* obj, Adesk::Boolean erasing) {
+    if (!obj) return;
+    assertWriteEnabled();
+    const AcDbObjectId id = obj->objectId();
+    if (erasing) {
+        const int at = Has(id) ? m_members.find(id) : -1;
+        if (at >= 0) RemoveAt(at);
+    } else {
+        Append(id);
+    }
+}

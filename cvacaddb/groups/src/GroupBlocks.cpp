@@ -1,0 +1,597 @@
+// Groups and block references: a group replaced by a reference of a block
+// holding copies of its members (nested groups as nested references), a
+// block reference replaced by a group of its block's entities, the
+// conversion of all groups, and the groups of placed variant parts.
+#include <cmath>
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvGroup.h"
+#include "cvacaddb/CvMessages.h"
+#include "CvOpen.h"
+#include "cvacaddb/GroupManager.h"
+#include "GroupTrans.h"
+#include "cvacaddb/KelmondaNames.h"
+#include "cvacaddb/KmdPartName.h"
+#include "db/AcDbAttribute.h"
+#include "db/AcDbBlockReference.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbDictionary.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbIdMapping.h"
+#include "db/AcDbSymbolTable.h"
+#include "ed/aced.h"
+
+namespace {
+
+constexpr int kMsgConvertRootOnly = 132;
+constexpr int kMsgDissolving = 133;
+constexpr int kMsgToBlock = 134;
+constexpr int kMsgToBlockReplacing = 135;
+constexpr const ACHAR* kSharedMarkerBlock = L"CV_GRPBLK";
+constexpr const ACHAR* kAttributeBlockPrefix = L"CV_GRPATTBLK";
+// Nesting deeper than this is a damaged drawing.
+constexpr int kMaxNesting = 1000;
+
+// A drawing scale that something is divided by: 0 and what is not finite
+// count as 1.
+double Divisor(double scale) {
+    return scale == 0.0 || !std::isfinite(scale) ? 1.0 : scale;
+}
+
+double ScaleOf(AcDbEntity* ent) {
+    CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent);
+    return proto ? proto->GetEntityScale(ent) : 1.0;
+}
+
+void SetScale(AcDbEntity* ent, double scale) {
+    if (!std::isfinite(scale)) scale = 1.0;
+    if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) proto->SetEntityScale(ent, scale);
+}
+
+void Transform(AcDbEntity* ent, const AcGeMatrix3d& xform) {
+    if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent))
+        proto->TransformEntity(ent, xform);
+    else
+        ent->transformBy(xform);
+}
+
+std::wstring BlockNameOf(AcDbObjectId block, bool* anonymous = nullptr) {
+    AcDbBlockTableRecord* record = nullptr;
+    std::wstring name;
+    if (acdbOpenObject(record, block, AcDb::kForRead) != Acad::eOk) return name;
+    name = record->getName();
+    if (anonymous) *anonymous = record->isAnonymous();
+    record->close();
+    return name;
+}
+
+struct GroupModeOff {
+    explicit GroupModeOff(AcApDocument* doc) : m_doc(doc) {
+        if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, m_doc)) m_mode = vars->GetGroupMode(true);
+        Set(0);
+    }
+    ~GroupModeOff() { Set(m_mode); }
+    void Set(int mode) {
+        CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, m_doc);
+        if (!vars || vars->GetGroupMode(true) == mode) return;
+        if (CorvaneVars* w = TheCorvaneVars(AcDb::kForWrite, m_doc))
+            w->SetGroupMode(static_cast<Adesk::Int16>(mode), true);
+    }
+    AcApDocument* m_doc;
+    int m_mode = 1;
+};
+
+// The variant-part name of a reference ("" when it is none).
+std::wstring VariantPartName(AcDbBlockReference* ref) {
+    resbuf* xdata = ref->xData(nullptr);
+    std::wstring app;
+    if (xdata && xdata->restype == 1001 && xdata->resval.rstring) app = xdata->resval.rstring;
+    if (xdata) acutRelRb(xdata);
+    CvAcadDbConfig* config = TheConfigMgr();
+    if (!config) return L"";
+    if (app.rfind(kKelmondaJointPrefix, 0) == 0) {
+        const wchar_t* joint = config->GetKMDJointName();
+        return joint ? joint : L"";
+    }
+    if (app.rfind(kKelmondaElemPrefix, 0) != 0) return L"";
+    std::vector<std::pair<std::wstring, std::wstring>> attributes;
+    std::unique_ptr<AcDbObjectIterator> it(ref->attributeIterator());
+    for (it->start(); !it->done(); it->step()) {
+        AcDbAttribute* att = nullptr;
+        if (acdbOpenObject(att, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
+        ACHAR* tag = att->tag();
+        attributes.emplace_back(tag ? tag : L"", att->textStringConst());
+        delete[] tag;
+        att->close();
+    }
+    const wchar_t* tmpl = attributes.empty() ? config->GetKMDElementName() : config->GetKMDAttElementName();
+    return BuildKmdPartName(tmpl ? tmpl : L"", attributes);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- group to block
+
+Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObjectId owner,
+                                                const AcGeMatrix3d& parent, int depth) {
+    if (depth > kMaxNesting) return Acad::eInvalidInput;
+    AcadDb* adb = TheAcadDb(m_document);
+    AcDbDatabase* db = m_document->database();
+    AcDbObjectIdArray members;
+    AcDbObjectId origin;
+    ACHAR name[AcadDb::kBlockNameLength] = {};
+    AcGeMatrix3d placement;
+    resbuf* xdata = nullptr;
+    double scale = 1.0;
+    CvGroup* record = nullptr;
+    if (GetGroupRecord(dict, record, AcDb::kForRead) == Acad::eOk && record) {
+        record->GetMembers(members, false);
+        record->GetOriginData(origin, name, AcadDb::kBlockNameLength, placement, xdata, scale);
+        record->SetAttributeDefinitionsVisible(true);
+        record->close();
+    }
+    // A marker scale from the drawing may be 0 or not finite.
+    scale = Divisor(scale);
+    if (name[0] == L'\0') {
+        if (ACHAR* shown = GetGroupName(dict)) {
+            wcsncpy(name, shown, AcadDb::kBlockNameLength - 1);
+            delete[] shown;
+        }
+    }
+
+    AcDbObjectId block;
+    AcDbObjectId existing;
+    Acad::ErrorStatus es;
+    if (name[0] != L'\0' && (!adb->BlockExists(name, existing) || m_replaceBlockMode == 1)) {
+        es = adb->ReplaceBlock(block, name);
+    } else {
+        adb->GetValidBlockName(name, 1);
+        es = adb->CreateBlock(block, AcGePoint3d::kOrigin, name);
+    }
+    if (es != Acad::eOk) {
+        if (xdata) acutRelRb(xdata);
+        return es;
+    }
+
+    AcDbIdMapping map;
+    {
+        GroupModeOff off(m_document);
+        es = db->deepCloneObjects(members, block, map);
+    }
+    const AcGeMatrix3d toBlock = placement.inverse();
+    AcDbIdMappingIter iter(map);
+    for (iter.start(); !iter.done(); iter.next()) {
+        AcDbIdPair pair;
+        iter.getMap(pair);
+        if (!pair.isCloned()) continue;
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        if (CvOpen(obj, pair.value(), AcDb::kForWrite, viaTrans) != Acad::eOk) continue;
+        auto* ent = AcDbEntity::cast(obj);
+        if (ent && ent->ownerId() == block) {
+            Transform(ent, toBlock);
+            SetScale(ent, ScaleOf(ent) / scale);
+        }
+        CvClose(obj, viaTrans);
+    }
+
+    // Nested groups become nested references.
+    {
+        std::vector<AcDbObjectId> entries;
+        for (const auto& [folded, entry] : dict->entries()) {
+            (void)folded;
+            entries.push_back(entry.id);
+        }
+        for (const AcDbObjectId& id : entries) {
+            AcDbObject* obj = nullptr;
+            bool viaTrans = false;
+            es = CvOpen(obj, id, AcDb::kForRead, viaTrans);
+            if (es != Acad::eOk) continue;
+            if (auto* child = AcDbDictionary::cast(obj)) BuildGroupBlock(child, block, placement, depth + 1);
+            CvClose(obj, viaTrans);
+        }
+    }
+
+    auto* ref = new AcDbBlockReference;
+    AcDbObject* markerObj = nullptr;
+    bool markerTrans = false;
+    auto* marker = origin.isNull() || CvOpen(markerObj, origin, AcDb::kForRead, markerTrans) != Acad::eOk
+                       ? nullptr
+                       : AcDbBlockReference::cast(markerObj);
+    if (marker) {
+        ref->setPropertiesFrom(marker);
+        ref->setNormal(marker->normal());
+    } else {
+        ref->setDatabaseDefaults(db);
+    }
+    CvClose(markerObj, markerTrans);
+    ref->setBlockTransform(placement);
+    ref->transformBy(parent.inverse());
+    ref->setBlockTableRecord(block);
+    if (xdata) {
+        ref->setXData(xdata);
+        acutRelRb(xdata);
+    }
+    SetScale(ref, scale);
+    AcDbObjectId refId;
+    if (adb->AppendEntity(refId, ref, owner, false) != Acad::eOk) {
+        delete ref;
+    } else if (!origin.isNull()) {
+        AcDbBlockReference* from = nullptr;
+        AcDbBlockReference* to = nullptr;
+        if (acdbOpenObject(from, origin, AcDb::kForRead) == Acad::eOk) {
+            if (acdbOpenObject(to, refId, AcDb::kForWrite) == Acad::eOk) {
+                adb->CloneAttributes(from, to);
+                to->close();
+            }
+            from->close();
+        }
+    }
+    if (!origin.isNull()) adb->EraseDummyBlock(origin);
+    for (const AcDbObjectId& id : members) {
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        if (CvOpen(obj, id, AcDb::kForWrite, viaTrans) != Acad::eOk) continue;
+        obj->erase();
+        CvClose(obj, viaTrans);
+    }
+    return es;
+}
+
+Acad::ErrorStatus GroupManager::Group2BlockRef(AcDbObjectId group) {
+    if (group.isNull()) return Acad::eOk;
+    Acad::ErrorStatus es = EnsureRootGroup();
+    if (es != Acad::eOk) return es;
+    // The root and the groups above the actual group stay in the tree.
+    if (group == m_rootGroup || IsAncestorOfActualGroup(group)) return Acad::eInvalidInput;
+    {
+        GroupTrans tr(m_document);
+        if (!tr) return Acad::eNoActiveTransactions;
+        CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, m_document);
+        m_replaceBlockMode = vars && vars->GetReplaceBlock(true) == 1 ? 1 : 0;
+        AcDbObject* obj = nullptr;
+        tr.get(obj, group, AcDb::kForRead);
+        auto* dict = AcDbDictionary::cast(obj);
+        if (!dict || !IsAGroupDict(dict)) return Acad::eOk;
+        AcDbObjectId model = TheAcadDb(m_document)->GetModelBlockId();
+        es = BuildGroupBlock(dict, model, AcGeMatrix3d::kIdentity, 0);
+        if (es != Acad::eOk) {
+            m_replaceBlockMode = 0;
+            return es;
+        }
+        AcDbObject* ownerObj = nullptr;
+        if (tr.get(ownerObj, dict->ownerId(), AcDb::kForWrite) == Acad::eOk)
+            if (auto* owner = AcDbDictionary::cast(ownerObj)) owner->remove(group);
+        SetGroupChanged(group, kGroupChanged);
+    }
+    m_replaceBlockMode = 0;
+    // Out of the tree, the group, its record and its nested groups would stay
+    // without owner.
+    AcDbObject* obj = nullptr;
+    if (acdbOpenObject(obj, group, AcDb::kForWrite) == Acad::eOk) {
+        obj->erase();
+        obj->close();
+    }
+    return Acad::eOk;
+}
+
+// ---------------------------------------------------------------- block to group
+
+Acad::ErrorStatus GroupManager::ConvertBlockRef(AcDbBlockReference* ref, AcDbObjectId& made,
+                                                AcDbObjectIdArray& path) {
+    made.setNull();
+    const AcDbObjectId block = ref->blockTableRecord();
+    bool anonymous = false;
+    const std::wstring blockName = BlockNameOf(block, &anonymous);
+    if (!ref->scaleFactors().isProportional() || anonymous || blockName == kSharedMarkerBlock ||
+        blockName.rfind(kAttributeBlockPrefix, 0) == 0)
+        return Acad::eInvalidInput;
+    // A block that holds itself (a damaged drawing) is not converted again.
+    if (path.contains(block) || path.length() > kMaxNesting) return Acad::eInvalidInput;
+
+    AcadDb* adb = TheAcadDb(m_document);
+    AcDbVoidPtrArray pieces;
+    {
+        GroupModeOff off(m_document);
+        adb->ExplodeBlock(block, pieces, true, false, true, true);
+    }
+    const double refScale = ScaleOf(ref);
+    const AcGeMatrix3d placement = ref->blockTransform();
+    AcArray<AcDbObject*> entities;
+    std::vector<AcDbBlockReference*> nested;
+    std::unordered_set<AcDbObjectId> pieceIds;
+    for (void* p : pieces) {
+        auto* ent = static_cast<AcDbEntity*>(p);
+        pieceIds.insert(ent->objectId());
+        SetScale(ent, ScaleOf(ent) * refScale);
+        Transform(ent, placement);
+        if (auto* inner = AcDbBlockReference::cast(ent))
+            nested.push_back(inner);
+        else
+            entities.append(ent);
+    }
+    // The pieces are the new group's, not new entities of the actual group.
+    if (m_newEntities && !pieceIds.empty()) {
+        AcDbObjectIdArray kept;
+        for (const AcDbObjectId& id : *m_newEntities)
+            if (!pieceIds.count(id)) kept.append(id);
+        *m_newEntities = kept;
+    }
+
+    std::wstring name = VariantPartName(ref);
+    if (name.empty()) {
+        name = blockName;
+        // The generated prefix and counter; a shorter name is taken whole.
+        if (name.rfind(L"$CVB", 0) == 0 && name.size() >= 10) name = name.substr(10);
+    }
+
+    Acad::ErrorStatus es = Acad::eOk;
+    AcDbObject* actualObj = nullptr;
+    bool actualTrans = false;
+    es = CvOpen(actualObj, m_actualGroup, AcDb::kForWrite, actualTrans);
+    auto* actual = es == Acad::eOk ? AcDbDictionary::cast(actualObj) : nullptr;
+    if (!actual) {
+        CvClose(actualObj, actualTrans);
+        for (AcDbObject* e : entities)
+            e->close();
+        for (AcDbBlockReference* r : nested)
+            r->close();
+        return es == Acad::eOk ? Acad::eNotThatKindOfClass : es;
+    }
+    ACHAR key[kKeyBufferLength] = {};
+    name.copy(key, std::min(name.size(), static_cast<size_t>(kKeyBufferLength - 1)));
+    AcDbDictionary* newGroup = nullptr;
+    CvGroup* newRecord = nullptr;
+    es = AddGroupDictionary(actual, key, newGroup, newRecord);
+    CvClose(actualObj, actualTrans);
+    if (es == Acad::eOk) {
+        newRecord->SetMembersFromEntities(entities);
+        newRecord->SetBlockNameAndOrigin(blockName.c_str(), ref);
+        newRecord->UpdateOriginAttributes(ref);
+        newRecord->SetAttributeDefinitionsVisible(false);
+        made = newGroup->objectId();
+        newRecord->close();
+        newGroup->close();
+        SetNewActualGroup(made, false);
+    } else {
+        for (AcDbObject* e : entities)
+            e->close();
+    }
+
+    path.append(block);
+    for (AcDbBlockReference* inner : nested) {
+        AcDbObjectId child;
+        if (es == Acad::eOk && ConvertBlockRef(inner, child, path) == Acad::eOk) inner->erase();
+        inner->close();
+    }
+    path.removeLast();
+    if (!made.isNull()) SetGroupUp(false);
+    return es;
+}
+
+Acad::ErrorStatus GroupManager::BlockRef2Group(AcDbObjectId refId) {
+    Acad::ErrorStatus es = EnsureRootGroup();
+    if (es != Acad::eOk) return es;
+    GroupTrans tr(m_document);
+    if (!tr) return Acad::eNoActiveTransactions;
+    AcDbObject* obj = nullptr;
+    if (tr.get(obj, refId, AcDb::kForWrite) != Acad::eOk) return Acad::eOk;
+    auto* ref = AcDbBlockReference::cast(obj);
+    if (!ref) return Acad::eOk;
+    AcDbObjectId made;
+    AcDbObjectIdArray path;
+    if (ConvertBlockRef(ref, made, path) != Acad::eOk || made.isNull()) {
+        ref->unhighlight();
+        return Acad::eOk;
+    }
+    SetGroupChanged(made, kGroupCreated);
+    ref->erase();
+    return Acad::eOk;
+}
+
+// ---------------------------------------------------------------- all groups
+
+Acad::ErrorStatus GroupManager::ConvertGroup(AcDbObjectId group) {
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, m_document);
+    if (!vars) return Acad::eOk;
+    const int mode = vars->GetGroupConvertMode(false);
+    const int replace = vars->GetReplaceBlock(true);
+    if (mode == 0) return Acad::eOk;
+    acutPrintf(L"\n");
+    if (mode == 1) {
+        acutPrintf(L"%s", CvMessageText(kMsgDissolving).c_str());
+        return ExplodeGroup(group, true);
+    }
+    const int wanted = mode == 2 ? 0 : 1;
+    acutPrintf(L"%s", CvMessageText(mode == 2 ? kMsgToBlock : kMsgToBlockReplacing).c_str());
+    auto setReplace = [&](int value) {
+        if (CorvaneVars* w = TheCorvaneVars(AcDb::kForWrite, m_document))
+            w->SetReplaceBlock(static_cast<Adesk::Int16>(value), true);
+    };
+    if (replace != wanted) setReplace(wanted);
+    const Acad::ErrorStatus es = Group2BlockRef(group);
+    if (replace != wanted) setReplace(replace);
+    return es;
+}
+
+Acad::ErrorStatus GroupManager::ConvertGroups() {
+    Acad::ErrorStatus es = EnsureRootGroup();
+    if (es != Acad::eOk) return es;
+    if (!RootGroupIsActual()) {
+        acedAlert(CvMessageText(kMsgConvertRootOnly).c_str());
+        return Acad::eOk;
+    }
+    AcDbObjectIdArray children;
+    AcDbDictionary* root = nullptr;
+    es = acdbOpenObject(root, m_rootGroup, AcDb::kForRead);
+    if (es != Acad::eOk) return es;
+    int members = 0;
+    GetChildGroups(root, children, members);
+    root->close();
+    const bool mode = m_editorUpdateMode;
+    m_editorUpdateMode = false;
+    for (const AcDbObjectId& child : children)
+        es = ConvertGroup(child);
+    m_editorUpdateMode = mode;
+    SetGroupChanged(AcDbObjectId(), kTreeChanged);
+    return es;
+}
+
+// ---------------------------------------------------------------- variant parts
+
+Acad::ErrorStatus GroupManager::CreateKMDGroup(bool convert) {
+    const AcDbObjectId last = GetLastNewEntity();
+    AcDbBlockReference* ref = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(ref, last, AcDb::kForWrite);
+    if (es == Acad::eOk) {
+        CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, m_document);
+        const double scale = vars ? vars->GetScale(true) : 1.0;
+        // The setting comes from the drawing: never stored as inf or NaN, and
+        // 0 divides as 1.
+        SetScale(ref, scale);
+        ref->transformBy(AcGeMatrix3d::scaling(1.0 / Divisor(scale), ref->position()));
+        ref->close();
+    }
+    if (convert) return BlockRef2Group(last);
+    return es;
+}
+
+bool GroupManager::IsKMDGroup(AcDbObjectId group) {
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    if (CvOpen(obj, group, AcDb::kForRead, viaTrans) != Acad::eOk) return false;
+    bool kmd = false;
+    CvGroup* record = nullptr;
+    if (auto* dict = AcDbDictionary::cast(obj);
+        dict && GetGroupRecord(dict, record, AcDb::kForRead) == Acad::eOk) {
+        const ACHAR* name = record->GetBlockName();
+        kmd = name && wcsncmp(name, kKelmondaBlockPrefix, kKelmondaBlockPrefixLength) == 0;
+        record->close();
+    }
+    CvClose(obj, viaTrans);
+    return kmd;
+}
+
+// ---------------------------------------------------------------- default attributes
+
+Acad::ErrorStatus GroupManager::DefaultAttributesWalk(AcDbDictionary* dict, AcDbObjectId& out,
+                                                      bool leavesOnly, bool recursive, int depth) {
+    bool hasChildren = false;
+    if (depth < kMaxNesting) {
+        std::vector<AcDbObjectId> entries;
+        for (const auto& [folded, entry] : dict->entries()) {
+            (void)folded;
+            entries.push_back(entry.id);
+        }
+        for (const AcDbObjectId& id : entries) {
+            AcDbObject* obj = nullptr;
+            bool viaTrans = false;
+            if (CvOpen(obj, id, AcDb::kForRead, viaTrans) != Acad::eOk) continue;
+            auto* child = AcDbDictionary::cast(obj);
+            if (child) {
+                hasChildren = true;
+                if (recursive) DefaultAttributesWalk(child, out, leavesOnly, recursive, depth + 1);
+            }
+            CvClose(obj, viaTrans);
+            if (child && !recursive) break;
+        }
+    }
+    if ((leavesOnly && hasChildren) || dict->objectId() == m_rootGroup) return Acad::eOk;
+    CvGroup* record = nullptr;
+    Acad::ErrorStatus es = GetGroupRecord(dict, record, AcDb::kForWrite);
+    if (es != Acad::eOk || !record) return es;
+    ACHAR* shown = GetGroupName(dict);
+    const std::wstring groupName = shown ? shown : L"";
+    delete[] shown;
+    if (record->HasAttributeDefinitions()) {
+        record->close();
+        return Acad::eAlreadyPresent;
+    }
+    const std::vector<CAttDef>* defaults = TheConfigMgr()->GetDefaultGroupAttributes();
+    if (!defaults || defaults->empty()) {
+        record->close();
+        return Acad::eNoDefaultAttributes;
+    }
+    AcGePoint3d at;
+    record->GetOrigin(at);
+    AcadDb* adb = TheAcadDb(m_document);
+    for (const CAttDef& def : *defaults) {
+        const std::wstring value = def.value == L"CV_GROUPNAME" ? groupName : def.value;
+        AcDbObjectId id;
+        es = adb->CreateAttributeDefinition(at, value.c_str(), def.name.c_str(), def.invisible != 0, id);
+        if (es == Acad::eOk) record->AddMember(id);
+    }
+    record->UpdateOriginAttributes(nullptr);
+    record->SetAttributeDefinitionsVisible(false);
+    out = record->GetOriginId();
+    record->close();
+    return es;
+}
+
+Acad::ErrorStatus GroupManager::CreateDefaultAttributes(AcDbObjectId group, AcDbObjectId& out, bool force) {
+    out.setNull();
+    if (group.isNull()) {
+        Acad::ErrorStatus es = EnsureRootGroup();
+        if (es != Acad::eOk) return es;
+        group = m_rootGroup;
+    }
+    AcDbDictionary* dict = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(dict, group, AcDb::kForRead);
+    if (es != Acad::eOk) return es;
+    CvAcadDbConfig* config = TheConfigMgr();
+    config->LoadDefaultGroupAttributes();
+    const bool leavesOnly = force ? false : config->GetGrpCreateAttLeafs() != 0;
+    const bool recursive = force ? false : config->GetGrpCreateAttRecursive() != 0;
+    es = DefaultAttributesWalk(dict, out, leavesOnly, recursive, 0);
+    dict->close();
+    return es;
+}
+
+Acad::ErrorStatus GroupManager::RemoveAttributesWalk(AcDbDictionary* dict, bool recursive, int depth) {
+    if (recursive && depth < kMaxNesting) {
+        std::vector<AcDbObjectId> entries;
+        for (const auto& [folded, entry] : dict->entries()) {
+            (void)folded;
+            entries.push_back(entry.id);
+        }
+        for (const AcDbObjectId& id : entries) {
+            AcDbObject* obj = nullptr;
+            bool viaTrans = false;
+            if (CvOpen(obj, id, AcDb::kForRead, viaTrans) != Acad::eOk) continue;
+            if (auto* child = AcDbDictionary::cast(obj)) RemoveAttributesWalk(child, true, depth + 1);
+            CvClose(obj, viaTrans);
+        }
+    }
+    CvGroup* record = nullptr;
+    Acad::ErrorStatus es = GetGroupRecord(dict, record, AcDb::kForWrite);
+    if (es != Acad::eOk || !record) return es;
+    record->EraseAttributeDefinitions();
+    record->RenewOriginBlockRef();
+    record->UpdateOriginAttributes(nullptr);
+    record->close();
+    return es;
+}
+
+Acad::ErrorStatus GroupManager::RemoveAttributes(AcDbObjectId group) {
+    if (group.isNull()) {
+        Acad::ErrorStatus es = EnsureRootGroup();
+        if (es != Acad::eOk) return es;
+        group = m_rootGroup;
+    }
+    AcDbDictionary* dict = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(dict, group, AcDb::kForRead);
+    if (es != Acad::eOk) return es;
+    es = RemoveAttributesWalk(dict, TheConfigMgr()->GetGrpRemoveAttRecursive() != 0, 0);
+    dict->close();
+    return es;
+}

@@ -1,0 +1,479 @@
+// The group manager's life cycle, its list of new entities, the actual
+// group, membership and the change notification.
+#include "cvacaddb/GroupManager.h"
+
+#include <unordered_set>
+#include <unordered_map>
+
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvGroup.h"
+#include "cvacaddb/CvIdList.h"
+#include "cvacaddb/DocumentData.h"
+#include "cvacaddb/DocumentGroups.h"
+#include "cvacaddb/SessionModes.h"
+#include "CvOpen.h"
+#include "GroupTrans.h"
+#include "db/AcDbAttributeDefinition.h"
+#include "db/AcDbDictionary.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbLongTransaction.h"
+#include "db/AcDbPolyFaceMesh.h"
+#include "ed/AcApDocManager.h"
+#include "ed/AcApLongTransactionManager.h"
+
+namespace {
+
+// The group editor's function, one for the process.
+GroupManager::GedCallback g_ged = nullptr;
+
+// The group's settings value GroupMode of the document (1 without settings).
+int GroupModeOf(AcApDocument* doc) {
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, doc);
+    return vars ? vars->GetGroupMode(true) : 1;
+}
+
+// The document's current long transaction opened for write, or null.
+AcDbLongTransaction* OpenLongTransaction(AcApDocument* doc) {
+    if (!doc) return nullptr;
+    const AcDbObjectId lt = acapLongTransactionManager->currentLongTransactionFor(doc);
+    if (lt.isNull()) return nullptr;
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    if (CvOpen(obj, lt, AcDb::kForWrite, viaTrans) != Acad::eOk) return nullptr;
+    if (auto* trans = AcDbLongTransaction::cast(obj)) return trans;
+    CvClose(obj, viaTrans);
+    return nullptr;
+}
+
+} // namespace
+
+GroupManager::GroupManager() = default;
+
+GroupManager::~GroupManager() {
+    delete m_newEntities;
+    m_newEntities = nullptr;
+    m_rootGroup.setNull();
+    m_actualGroup.setNull();
+    delete m_textMap;
+    m_textMap = nullptr;
+}
+
+Acad::ErrorStatus GroupManager::Init(AcApDocument* doc) {
+    if (!m_newEntities) m_newEntities = new AcDbObjectIdArray(kNewEntitiesRoom, kNewEntitiesGrowth);
+    if (!m_textMap) m_textMap = new std::map<std::wstring, std::wstring>;
+    m_document = doc;
+    // The audit mode is the editor reactor's (the start flag GroupAuditMode).
+    const int auditMode = TheSessionModes().editor.auditGroupMode;
+    return PurgeEmptyGroups(auditMode == 2 ? 2 : 1);
+}
+
+GroupManager* MakeDocumentGroupManager(DocumentData* rec, AcApDocument* doc) {
+    auto* groups = new GroupManager;
+    rec->SetGroupManager(groups, [](GroupManager* made) { delete made; });
+    groups->Init(doc);
+    return groups;
+}
+
+GroupManager* TheGroupMgr(AcApDocument* doc) {
+    if (!doc) doc = acDocManager->curDocument();
+    DocumentData* rec = CvDocumentDataOrAbort(doc);
+    if (!rec->GetGroupManager()) MakeDocumentGroupManager(rec, doc);
+    return rec->GetGroupManager();
+}
+
+void GroupManager::ResetForTests() {
+    g_ged = nullptr;
+}
+
+// ---------------------------------------------------------------- new entities
+
+void GroupManager::AddToNewEntities(AcDbObjectId id) {
+    if (!m_newEntities) return;
+    m_newEntities->append(id);
+    // Entities made during a reference edit belong to the edit.
+    if (AcDbLongTransaction* trans = OpenLongTransaction(m_document)) {
+        trans->addToWorkSet(id);
+        trans->close();
+    }
+}
+
+void GroupManager::RemoveFromNewEntities(AcDbObjectId id) {
+    if (m_newEntities) cvidlist::RemoveFirst(*m_newEntities, id);
+}
+
+void GroupManager::RemoveFromNewEntities(const AcDbObjectIdArray& ids) {
+    if (!m_newEntities || ids.isEmpty()) return;
+    // How many occurrences of each id go, counted down as they are met.
+    std::unordered_map<AcDbObjectId, int> doomed;
+    for (const AcDbObjectId& id : ids)
+        ++doomed[id];
+    AcDbObjectIdArray& list = *m_newEntities;
+    int kept = 0;
+    for (int i = 0; i < list.length(); ++i) {
+        const auto it = doomed.find(list[i]);
+        if (it != doomed.end() && it->second > 0) {
+            --it->second;
+            continue;
+        }
+        list[kept++] = list[i];
+    }
+    list.setLogicalLength(kept);
+}
+
+void GroupManager::GetNewEntities(AcDbObjectIdArray& out) const {
+    if (m_newEntities)
+        out = *m_newEntities;
+    else
+        out.removeAll();
+}
+
+AcDbObjectId GroupManager::GetLastNewEntity() const {
+    if (!m_newEntities || m_newEntities->isEmpty()) return AcDbObjectId();
+    return m_newEntities->last();
+}
+
+void GroupManager::ClearNewEntities() {
+    if (!m_newEntities) return;
+    // A fresh array gives the storage of a long list back.
+    delete m_newEntities;
+    m_newEntities = new AcDbObjectIdArray(kNewEntitiesRoom, kNewEntitiesGrowth);
+}
+
+Acad::ErrorStatus GroupManager::AddNewEntitiesToActualGroup(bool keepList) {
+    if (!m_newEntities || m_newEntities->isEmpty()) return Acad::eOk;
+    Acad::ErrorStatus es = Acad::eOk;
+    // While the root is actual the entities stay without a record: they
+    // belong to the root.
+    if (!RootGroupIsActual()) {
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        if (CvOpen(obj, m_actualGroup, AcDb::kForRead, viaTrans) == Acad::eOk) {
+            if (auto* dict = AcDbDictionary::cast(obj)) {
+                CvGroup* record = nullptr;
+                es = GetGroupRecord(dict, record, AcDb::kForWrite);
+                if (es == Acad::eOk) {
+                    // Listed, erased or locked entities are refused; the rest join.
+                    for (const AcDbObjectId& id : *m_newEntities)
+                        record->AddMember(id);
+                    record->close();
+                }
+            }
+            CvClose(obj, viaTrans);
+        }
+    }
+    if (!keepList) ClearNewEntities();
+    return es;
+}
+
+Acad::ErrorStatus GroupManager::AddNewEntitiesToGroup(AcDbObjectId record) {
+    if (!m_newEntities || m_newEntities->isEmpty()) return Acad::eOk;
+    Acad::ErrorStatus es = Acad::eOk;
+    if (!record.isNull()) {
+        CvGroup* rec = nullptr;
+        es = acdbOpenObject(rec, record, AcDb::kForWrite);
+        if (es == Acad::eOk) {
+            for (const AcDbObjectId& id : *m_newEntities)
+                rec->AddMember(id);
+            rec->close();
+        }
+    }
+    ClearNewEntities();
+    return es;
+}
+
+Acad::ErrorStatus GroupManager::AssignEntitiesToGroup(AcDbObjectIdArray& entities, AcDbObjectId group) {
+    Acad::ErrorStatus es = EnsureRootGroup();
+    if (es != Acad::eOk) return es;
+    GroupTrans tr(m_document);
+    if (!tr) return Acad::eNoActiveTransactions;
+    if (group.isNull()) group = m_actualGroup;
+    AcDbObject* obj = nullptr;
+    es = tr.get(obj, group, AcDb::kForRead);
+    auto* dict = AcDbDictionary::cast(obj);
+    if (!dict) return es;
+    AcDbObjectId target;
+    es = dict->getAt(CvGroup::kRecordKey, target);
+    if (es == Acad::eKeyNotFound) {
+        CvGroup* record = nullptr;
+        es = GetGroupRecord(dict, record, AcDb::kForRead);
+        if (record) {
+            target = record->objectId();
+            record->close();
+        }
+    }
+    if (target.isNull()) return es;
+    AcDbLongTransaction* longTrans = OpenLongTransaction(m_document);
+    for (const AcDbObjectId& id : entities) {
+        AcDbObject* entObj = nullptr;
+        es = tr.get(entObj, id, AcDb::kForWrite);
+        auto* ent = AcDbEntity::cast(entObj);
+        if (!ent) continue;
+        const AcDbObjectId present = CvFirstGroupReactor(ent);
+        if (present == target) continue;
+        es = MoveEntityBetweenRecords(id, present, target);
+        if (es == Acad::eOk && longTrans) longTrans->addToWorkSet(id);
+    }
+    if (longTrans) longTrans->close();
+    return es;
+}
+
+Acad::ErrorStatus GroupManager::MoveEntityBetweenRecords(AcDbObjectId entity, AcDbObjectId oldRecord,
+                                                         AcDbObjectId newRecord) {
+    Acad::ErrorStatus es = Acad::eOk;
+    if (!oldRecord.isNull()) {
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        es = CvOpen(obj, oldRecord, AcDb::kForWrite, viaTrans);
+        if (es == Acad::eOk) {
+            if (auto* rec = CvGroup::cast(obj)) {
+                // The origin marker stays with its group.
+                if (rec->GetOriginId() == entity) {
+                    CvClose(obj, viaTrans);
+                    return Acad::eOk;
+                }
+                rec->RemoveMember(entity);
+            }
+            CvClose(obj, viaTrans);
+        }
+    }
+    if (newRecord.isNull()) return es;
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    es = CvOpen(obj, newRecord, AcDb::kForWrite, viaTrans);
+    if (es != Acad::eOk) return es;
+    if (auto* rec = CvGroup::cast(obj)) rec->AddMember(entity);
+    CvClose(obj, viaTrans);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus GroupManager::RemoveEntityFromGroup(AcDbObjectId entity, AcDbObjectId record) {
+    if (record.isNull()) return Acad::eOk;
+    CvGroup* rec = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(rec, record, AcDb::kForWrite);
+    if (es != Acad::eOk) return es;
+    es = rec->RemoveMember(entity);
+    rec->close();
+    return es;
+}
+
+// ---------------------------------------------------------------- actual group
+
+void GroupManager::SetNewActualGroup(AcDbObjectId group, bool notify) {
+    // Attribute editing ends on the group that stops being actual.
+    EditActualGroupAttributes(false);
+    m_actualGroup = group;
+    if (!notify) return;
+    // The display marking follows the actual group.
+    if (m_document && DoesAcadDbExist(m_document)) {
+        CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, m_document);
+        const int mode = vars ? vars->GetGroupColor(false) : 0;
+        CloseTheCorvaneVars(m_document);
+        TheAcadDb(m_document)->SetEntityColor(mode);
+    }
+    SetGroupChanged(m_actualGroup, kActualGroupChanged);
+}
+
+void GroupManager::SetRootGroup(bool notify) {
+    SetNewActualGroup(m_rootGroup, notify);
+}
+
+Acad::ErrorStatus GroupManager::SetGroupUp(bool notify) {
+    Acad::ErrorStatus es = EnsureRootGroup();
+    if (es != Acad::eOk) return es;
+    if (RootGroupIsActual()) return Acad::eOk;
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    AcDbObjectId parent;
+    es = CvOpen(obj, m_actualGroup, AcDb::kForRead, viaTrans);
+    if (es == Acad::eOk) {
+        parent = obj->ownerId();
+        CvClose(obj, viaTrans);
+    }
+    SetNewActualGroup(parent, notify);
+    return es;
+}
+
+// ---------------------------------------------------------------- members of groups
+
+Acad::ErrorStatus GroupManager::CollectGroupMembers(AcDbDictionary* group, AcDbObjectIdArray& out,
+                                                    bool withMarkers) {
+    if (!group) return Acad::eNullObjectPointer;
+    Acad::ErrorStatus es = Acad::eOk;
+    AcDbDictionaryIterator* it = group->newIterator();
+    for (; !it->done(); it->next()) {
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        es = CvOpen(obj, it->objectId(), AcDb::kForRead, viaTrans);
+        if (es != Acad::eOk) continue;
+        if (auto* rec = CvGroup::cast(obj)) {
+            AcDbObjectIdArray members;
+            rec->GetMembers(members, withMarkers);
+            out.append(members);
+        } else if (auto* child = AcDbDictionary::cast(obj)) {
+            es = CollectGroupMembers(child, out, withMarkers);
+        }
+        CvClose(obj, viaTrans);
+    }
+    delete it;
+    return es;
+}
+
+Acad::ErrorStatus GroupManager::GetGroupEntities(AcDbDictionary* group, AcDbObjectIdArray& out) {
+    GroupTrans tr(m_document);
+    if (!tr) return Acad::eOk;
+    return CollectGroupMembers(group, out, true);
+}
+
+Acad::ErrorStatus GroupManager::GetGroupEntities(AcDbObjectId entityOrGroup, AcDbObjectIdArray& out) {
+    EnsureRootGroup();
+    if (entityOrGroup.isNull()) return Acad::eOk;
+    if (GroupModeOf(m_document) == 0) {
+        out.append(entityOrGroup);
+        return Acad::eOk;
+    }
+    GroupTrans tr(m_document);
+    if (!tr) return Acad::eOk;
+    AcDbObject* obj = nullptr;
+    Acad::ErrorStatus es = tr.get(obj, entityOrGroup, AcDb::kForRead);
+    if (es != Acad::eOk) return es;
+    if (auto* ent = AcDbEntity::cast(obj)) {
+        const AcDbObjectId g = GetGroupOfRecord(CvFirstGroupReactor(ent));
+        if (g == m_actualGroup) {
+            out.append(entityOrGroup);
+            return Acad::eOk;
+        }
+        const AcDbObjectId top = GetTopGroupBelow(g);
+        if (top.isNull()) return es;
+        AcDbObject* topObj = nullptr;
+        es = tr.get(topObj, top, AcDb::kForRead);
+        if (auto* dict = AcDbDictionary::cast(topObj)) es = CollectGroupMembers(dict, out, true);
+    } else if (auto* dict = AcDbDictionary::cast(obj)) {
+        es = CollectGroupMembers(dict, out, true);
+    }
+    return es;
+}
+
+Acad::ErrorStatus GroupManager::GetActualGroupEntities(AcDbObjectIdArray& out) {
+    Acad::ErrorStatus es = EnsureRootGroup();
+    if (es != Acad::eOk) return es;
+    if (RootGroupIsActual()) return Acad::eNotAMember;
+    GroupTrans tr(m_document);
+    if (!tr) return Acad::eOk;
+    AcDbObject* obj = nullptr;
+    es = tr.get(obj, m_actualGroup, AcDb::kForRead);
+    if (auto* dict = AcDbDictionary::cast(obj)) es = CollectGroupMembers(dict, out, true);
+    return es;
+}
+
+Acad::ErrorStatus GroupManager::GetGroupEntities(AcDbObjectIdArray& selection, AcDbObjectIdArray& out,
+                                                 bool wholeGroupsOnly) {
+    Acad::ErrorStatus es = EnsureRootGroup();
+    if (es != Acad::eOk) return es;
+    if (GroupModeOf(m_document) == 0) {
+        if (&selection != &out) out = selection;
+        return Acad::eOk;
+    }
+    GroupTrans tr(m_document);
+    if (!tr) return Acad::eOk;
+    // What is left of the selection, as a set: the picks are consumed in
+    // order, whole groups at a time.
+    std::unordered_set<AcDbObjectId> pending(selection.begin(), selection.end());
+    const AcDbObjectIdArray picks = selection;
+    AcDbObjectIdArray expanded;
+    for (const AcDbObjectId& pick : picks) {
+        if (!pending.count(pick)) continue;
+        AcDbObject* obj = nullptr;
+        es = tr.get(obj, pick, AcDb::kForRead);
+        auto* ent = AcDbEntity::cast(obj);
+        // An id that does not open or is no entity is dropped.
+        if (!ent) {
+            pending.erase(pick);
+            continue;
+        }
+        const AcDbObjectId g = GetGroupOfRecord(CvFirstGroupReactor(ent));
+        if (g == m_actualGroup) {
+            expanded.append(pick);
+            pending.erase(pick);
+            continue;
+        }
+        const AcDbObjectId top = GetTopGroupBelow(g);
+        AcDbObject* topObj = nullptr;
+        auto* dict =
+            top.isNull() ? nullptr : (tr.get(topObj, top, AcDb::kForRead), AcDbDictionary::cast(topObj));
+        AcDbObjectIdArray all;
+        if (dict) es = CollectGroupMembers(dict, all, true);
+        // A group that cannot be expanded (or does not hold the pick) leaves
+        // the pick alone.
+        if (!dict || !all.contains(pick)) {
+            expanded.append(pick);
+            pending.erase(pick);
+            continue;
+        }
+        bool take = true;
+        if (wholeGroupsOnly) {
+            AcDbObjectIdArray plain;
+            CollectGroupMembers(dict, plain, false);
+            for (const AcDbObjectId& id : plain) {
+                if (pending.count(id)) continue;
+                // Members the window could not catch do not count.
+                AcDbObject* m = nullptr;
+                if (tr.get(m, id, AcDb::kForRead) != Acad::eOk) continue;
+                auto* e = AcDbEntity::cast(m);
+                if (!e || e->visibility() != AcDb::kVisible || AcDbPolyFaceMesh::cast(e)) continue;
+                if (auto* def = AcDbAttributeDefinition::cast(e); def && def->isInvisible()) continue;
+                take = false;
+                break;
+            }
+        }
+        if (take) expanded.append(all);
+        for (const AcDbObjectId& id : all)
+            pending.erase(id);
+        pending.erase(pick);
+    }
+    selection.removeAll();
+    out.append(expanded);
+    return es;
+}
+
+void GroupManager::IsInActualGroup(AcDbObjectIdArray& entities) {
+    AcDbObjectIdArray members;
+    if (GetActualGroupEntities(members) != Acad::eOk) return;
+    const std::unordered_set<AcDbObjectId> in(members.begin(), members.end());
+    AcDbObjectIdArray kept;
+    for (const AcDbObjectId& id : entities)
+        if (in.count(id)) kept.append(id);
+    entities = kept;
+}
+
+bool GroupManager::IsInActualGroup(AcDbObjectId entity) {
+    if (EnsureRootGroup() != Acad::eOk || RootGroupIsActual()) return true;
+    GroupTrans tr(m_document, false);
+    if (!tr) return true;
+    AcDbObject* obj = nullptr;
+    if (tr.get(obj, entity, AcDb::kForRead) != Acad::eOk) return true;
+    auto* ent = AcDbEntity::cast(obj);
+    if (!ent) return true;
+    const AcDbObjectId top = GetTopGroupBelow(GetGroupOfRecord(CvFirstGroupReactor(ent)));
+    if (top == m_actualGroup) return true;
+    AcDbObject* topObj = nullptr;
+    if (tr.get(topObj, top, AcDb::kForRead) != Acad::eOk) return false;
+    return topObj->ownerId() == m_actualGroup;
+}
+
+// ---------------------------------------------------------------- notification
+
+void GroupManager::RegisterGed(GedCallback callback) {
+    g_ged = callback;
+}
+
+GroupManager::GedCallback GroupManager::GetRegisteredGed() {
+    return g_ged;
+}
+
+void GroupManager::SetGroupChanged(AcDbObjectId group, ChangeReason reason) {
+    if (!m_editorUpdateMode || !g_ged) return;
+    AcDbObjectId copy = group;
+    g_ged(m_document, &copy, reason);
+}

@@ -1,0 +1,479 @@
+#include "cvacaddb/SelectionSet.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvHatchXData.h"
+#include "cvacaddb/CvMessages.h"
+#include "cvacaddb/GroupManager.h"
+#include "cvacaddb/SessionModes.h"
+#include "db/AcDb2dPolyline.h"
+#include "db/AcDbArc.h"
+#include "db/AcDbCircle.h"
+#include "db/AcDbCurve.h"
+#include "db/AcDbEllipse.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbHatch.h"
+#include "db/AcDbPoint.h"
+#include "ed/aced.h"
+#include "ge/AcGePlane.h"
+
+namespace {
+
+void ToAds(const AcGePoint3d& p, ads_point out) {
+    out[X] = p.x;
+    out[Y] = p.y;
+    out[Z] = p.z;
+}
+
+AcGePoint3d WcsToUcs(const AcGePoint3d& p) {
+    ads_point w, u;
+    ToAds(p, w);
+    acdbWcs2Ucs(w, u, false);
+    return AcGePoint3d(u[X], u[Y], u[Z]);
+}
+
+std::wstring Upper(std::wstring text) {
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(towupper(static_cast<wint_t>(c)));
+    return text;
+}
+
+// The closest point of an open entity to a point, seen along the normal:
+// curves (not old-style 2D polylines) by the host, points by their position,
+// everything else through the entity protocols. False when there is none.
+bool ClosestPointOf(AcDbEntity* ent, const AcGePoint3d& to, const AcGeVector3d& normal, AcGePoint3d& out) {
+    auto* curve = AcDbCurve::cast(ent);
+    if (curve && !AcDb2dPolyline::cast(ent))
+        return curve->getClosestPointTo(to, normal, out, false) == Acad::eOk;
+    if (auto* point = AcDbPoint::cast(ent)) {
+        out = point->position();
+        return true;
+    }
+    CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent);
+    return proto && proto->GetClosestPoint(ent, to, normal, out, false) == Acad::eOk;
+}
+
+// The centre of a circle, arc or ellipse.
+bool CentreOf(AcDbEntity* ent, AcGePoint3d& out) {
+    if (auto* c = AcDbCircle::cast(ent)) {
+        out = c->center();
+        return true;
+    }
+    if (auto* a = AcDbArc::cast(ent)) {
+        out = a->center();
+        return true;
+    }
+    if (auto* e = AcDbEllipse::cast(ent)) {
+        out = e->center();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+SelectionSet::SelectionSet() : SelectionSet(L'C') {}
+
+SelectionSet::SelectionSet(wchar_t selectionType) : m_selectionType(selectionType) {
+    // Neither whole host groups nor associative hatches with their
+    // boundaries while this object lives.
+    if (acedGetVar(L"PICKSTYLE", &m_savedPickStyle) != RTNORM) m_savedPickStyle.restype = RTNONE;
+    resbuf off{};
+    off.restype = RTSHORT;
+    off.resval.rint = 0;
+    acedSetVar(L"PICKSTYLE", &off);
+}
+
+SelectionSet::~SelectionSet() {
+    FreeHostSet();
+    acutRelRb(m_filter);
+    m_filter = nullptr;
+    if (m_savedPickStyle.restype == RTSHORT) acedSetVar(L"PICKSTYLE", &m_savedPickStyle);
+}
+
+// ---------------------------------------------------------------- filter
+
+void SelectionSet::AppendFilter(resbuf* items) {
+    if (!items) return;
+    if (!m_filter) {
+        m_filter = items;
+        return;
+    }
+    resbuf* tail = m_filter;
+    while (tail->rbnext)
+        tail = tail->rbnext;
+    tail->rbnext = items;
+}
+
+void SelectionSet::SetEntityFilter(const wchar_t* typeList) {
+    // Group 0 holds text; RTDXF0 is how a chain is built with it.
+    resbuf* item = acutBuildList(RTDXF0, typeList ? typeList : L"", 0);
+    if (!item) return;
+    item->restype = 0;
+    AppendFilter(item);
+}
+
+void SelectionSet::SetFilter(resbuf* item) {
+    if (!item) return;
+    item->rbnext = nullptr;
+    AppendFilter(item);
+}
+
+void SelectionSet::SetAcadFilter() {
+    resbuf* value = nullptr;
+    if (acedGetSym(L"newtmp", &value) != RTNORM || !value) return;
+    if (value->restype == RTNIL && !value->rbnext) {
+        acutRelRb(value);
+        return;
+    }
+    // The list brackets go; what remains joins the filter.
+    m_filter = CvAppendFilterChain(m_filter, value);
+}
+
+bool SelectionSet::PassesTypeTest(const ads_name ent) const {
+    // Only a type list in front is a type test; without one every entity passes.
+    if (!m_filter || (m_filter->restype != 0 && m_filter->restype != RTDXF0) || !m_filter->resval.rstring ||
+        !*m_filter->resval.rstring)
+        return true;
+    resbuf* data = acdbEntGet(ent);
+    if (!data) return false;
+    bool accepted = false;
+    for (const resbuf* rb = data; rb; rb = rb->rbnext) {
+        if (rb->restype != 0) continue;
+        // Whole names of the list, case ignored, as the host's own filter
+        // compares them: "LWPOLYLINE" does not take a LINE.
+        if (rb->resval.rstring) {
+            const std::wstring type = Upper(rb->resval.rstring);
+            const std::wstring list = Upper(m_filter->resval.rstring);
+            accepted = acutWcMatch(type.c_str(), list.c_str()) == RTNORM;
+        }
+        break;
+    }
+    acutRelRb(data);
+    return accepted;
+}
+
+// ---------------------------------------------------------------- host set
+
+void SelectionSet::FreeHostSet() {
+    if (!ads_name_nil(m_hostSet)) acedSSFree(m_hostSet);
+    ads_name_clear(m_hostSet);
+}
+
+void SelectionSet::TakeHostSet(const ads_name fresh) {
+    if (fresh[0] == m_hostSet[0] && fresh[1] == m_hostSet[1]) return;
+    FreeHostSet();
+    ads_name_set(fresh, m_hostSet);
+}
+
+int SelectionSet::SelectInMode(const wchar_t* mode, const void* pt1, const void* pt2) {
+    ads_name fresh = {0, 0};
+    const int rc = acedSSGet(mode, pt1, pt2, m_filter, fresh);
+    if (rc == RTNORM) TakeHostSet(fresh);
+    return rc;
+}
+
+void SelectionSet::CollectIds() {
+    m_ids.removeAll();
+    Adesk::Int32 length = 0;
+    if (acedSSLength(m_hostSet, &length) != RTNORM) return;
+    m_ids.setPhysicalLength(length);
+    for (Adesk::Int32 i = 0; i < length; ++i) {
+        ads_name ent;
+        AcDbObjectId id;
+        if (acedSSName(m_hostSet, i, ent) != RTNORM || acdbGetObjectId(id, ent) != Acad::eOk) continue;
+        m_ids.append(id);
+    }
+    if (!m_groupSelectAll && acDocManager->curDocument()) TheGroupMgr()->IsInActualGroup(m_ids);
+}
+
+// ---------------------------------------------------------------- selecting
+
+int SelectionSet::SelectByUser(int multiple, const wchar_t* prompt) {
+    const std::wstring text = prompt ? prompt : L"";
+    if (multiple) {
+        const std::wstring add = text + L" (" + CvMessageText(kMsgAdd) + L")";
+        const std::wstring remove = text + L" (" + CvMessageText(kMsgRemove) + L")";
+        const ACHAR* prompts[2] = {add.c_str(), remove.c_str()};
+        const int rc = SelectInMode(L":$", prompts, nullptr);
+        if (rc == RTNORM) CollectIds();
+        return rc;
+    }
+    ads_name ent;
+    ads_point pick;
+    for (;;) {
+        acutPrintf(L"\n");
+        const int rc = acedEntSel(prompt, ent, pick);
+        if (rc != RTNORM) return rc;
+        if (PassesTypeTest(ent)) break;
+    }
+    ads_point wcs;
+    acdbUcs2Wcs(pick, wcs, false);
+    m_lastPickPoint.set(wcs[X], wcs[Y], wcs[Z]);
+    ads_name fresh = {0, 0};
+    int rc = acedSSAdd(nullptr, nullptr, fresh);
+    if (rc != RTNORM) return rc;
+    TakeHostSet(fresh);
+    rc = acedSSAdd(ent, m_hostSet, m_hostSet);
+    if (rc == RTNORM) CollectIds();
+    return rc;
+}
+
+int SelectionSet::SelectByPoint(const AcGePoint3d& point, int minCount) {
+    resbuf view{};
+    const double viewSize = acedGetVar(L"VIEWSIZE", &view) == RTNORM ? view.resval.rreal : 0.0;
+    const AcGePoint3d ucs = WcsToUcs(point);
+    double h = viewSize * m_pickFactor;
+    ads_point c1 = {ucs.x - h, ucs.y - h, 0.0};
+    ads_point c2 = {ucs.x + h, ucs.y + h, 0.0};
+    auto count = [this](int rc) {
+        Adesk::Int32 n = 0;
+        if (rc != RTNORM || acedSSLength(m_hostSet, &n) != RTNORM) return 0;
+        return static_cast<int>(n);
+    };
+    // Whatever the selection type: a pick box catches what it touches.
+    int rc = SelectInMode(L"_C", c1, c2);
+    int found = count(rc);
+    for (int widen = 0; minCount != 0 && widen < 4 && found < minCount; ++widen) {
+        c1[X] -= h;
+        c1[Y] -= h;
+        c2[X] += h;
+        c2[Y] += h;
+        h *= 2.0;
+        FreeHostSet();
+        rc = SelectInMode(L"_C", c1, c2);
+        found = count(rc);
+    }
+    if (rc == RTNORM) CollectIds();
+    return rc;
+}
+
+int SelectionSet::SelectByBox(const AcGePoint3d& corner1, const AcGePoint3d& corner2) {
+    ads_point c1, c2;
+    ToAds(WcsToUcs(corner1), c1);
+    ToAds(WcsToUcs(corner2), c2);
+    const int rc = SelectInMode(m_selectionType == L'W' ? L"_W" : L"_C", c1, c2);
+    if (rc == RTNORM) CollectIds();
+    return rc;
+}
+
+int SelectionSet::SelectByPoly(AcGePoint3dArray& polygon) {
+    resbuf* points = nullptr;
+    resbuf** link = &points;
+    for (const AcGePoint3d& p : polygon) {
+        resbuf* item = acutNewRb(RT3DPOINT);
+        ToAds(WcsToUcs(p), item->resval.rpoint);
+        *link = item;
+        link = &item->rbnext;
+    }
+    const int rc = SelectInMode(m_selectionType == L'W' ? L"_WP" : L"_CP", points, nullptr);
+    acutRelRb(points);
+    if (rc == RTNORM) CollectIds();
+    return rc;
+}
+
+int SelectionSet::SelectByFilterOnly() {
+    const int rc = SelectInMode(L"_X", nullptr, nullptr);
+    if (rc == RTNORM) CollectIds();
+    return rc;
+}
+
+int SelectionSet::SelectPickfirstSet() {
+    const int rc = SelectInMode(L"_I", nullptr, nullptr);
+    if (rc == RTNORM) CollectIds();
+    acedSSSetFirst(nullptr, nullptr);
+    acutPrintf(L"%d found\n", GetNumEntities());
+    HighlightEntities();
+    return rc;
+}
+
+// ---------------------------------------------------------------- pick-first set
+
+int SelectionSet::SetPickfirstSet() {
+    return acedSSSetFirst(m_hostSet, nullptr);
+}
+
+int SelectionSet::AddToPickfirstSet(AcDbObjectIdArray& ids, int keepCurrent, int notify) {
+    ads_name fresh = {0, 0};
+    int rc = keepCurrent ? acedSSGet(L"_I", nullptr, nullptr, nullptr, fresh) : RTERROR;
+    if (rc != RTNORM) {
+        ads_name_clear(fresh);
+        rc = acedSSAdd(nullptr, nullptr, fresh);
+        if (rc != RTNORM) return rc;
+    }
+    TakeHostSet(fresh);
+    for (const AcDbObjectId& id : ids) {
+        ads_name ent;
+        if (acdbGetAdsName(ent, id) != Acad::eOk) continue;
+        acedSSAdd(ent, m_hostSet, m_hostSet);
+    }
+    if (notify) return acedSSSetFirst(m_hostSet, nullptr);
+    // The editor reactor must not widen this set to whole groups.
+    EditorModes& modes = TheSessionModes().editor;
+    modes.pickfirstOn = false;
+    rc = acedSSSetFirst(m_hostSet, nullptr);
+    modes.pickfirstOn = true;
+    return rc;
+}
+
+int SelectionSet::RemoveFromPickfirstSet(AcDbObjectIdArray& ids) {
+    const int rc = SelectInModeNoFilter(L"_I");
+    if (rc != RTNORM) return rc;
+    for (const AcDbObjectId& id : ids) {
+        ads_name ent;
+        if (acdbGetAdsName(ent, id) != Acad::eOk) continue;
+        acedSSDel(ent, m_hostSet);
+    }
+    return acedSSSetFirst(m_hostSet, nullptr);
+}
+
+int SelectionSet::UpdatePickfirstSet() {
+    const int rc = SelectInModeNoFilter(L"_I");
+    if (rc != RTNORM) return rc;
+    CollectIds();
+    FreeHostSet();
+    // The expansion consumes the ids it has processed.
+    AcDbObjectIdArray whole;
+    if (acDocManager->curDocument()) TheGroupMgr()->GetGroupEntities(m_ids, whole, false);
+    ads_name fresh = {0, 0};
+    if (acedSSAdd(nullptr, nullptr, fresh) == RTNORM) {
+        TakeHostSet(fresh);
+        for (const AcDbObjectId& id : whole) {
+            ads_name ent;
+            if (acdbGetAdsName(ent, id) != Acad::eOk) continue;
+            acedSSAdd(ent, m_hostSet, m_hostSet);
+        }
+    }
+    return acedSSSetFirst(m_hostSet, nullptr);
+}
+
+int SelectionSet::SelectInModeNoFilter(const wchar_t* mode) {
+    ads_name fresh = {0, 0};
+    const int rc = acedSSGet(mode, nullptr, nullptr, nullptr, fresh);
+    if (rc == RTNORM) TakeHostSet(fresh);
+    return rc;
+}
+
+// ---------------------------------------------------------------- results
+
+void SelectionSet::HighlightEntities() {
+    for (const AcDbObjectId& id : m_ids) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        ent->highlight(kNullSubent, false);
+        ent->close();
+    }
+}
+
+AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObjectIdArray* sorted) {
+    if (sorted) sorted->removeAll();
+    if (m_ids.length() == 1) {
+        if (sorted) sorted->append(m_ids[0]);
+        return m_ids[0];
+    }
+    AcadDb* adb = TheAcadDb();
+    const AcGeVector3d normal = adb->GetUcsNormal();
+    const AcGePlane plane(point, normal);
+    // Distances with the place in the selection: sorted by both, equal
+    // distances keep the selection order, as inserting one by one would.
+    std::vector<std::pair<double, int>> measured;
+    if (sorted) measured.reserve(static_cast<size_t>(m_ids.length()));
+    AcDbObjectId best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < m_ids.length(); ++i) {
+        const AcDbObjectId id = m_ids[i];
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        AcGePoint3d closest;
+        const bool found = ClosestPointOf(ent, point, normal, closest);
+        ent->close();
+        if (!found) continue;
+        const double d = adb->GetOrthoProjectPoint(closest, plane).distanceTo(point);
+        if (sorted) {
+            measured.emplace_back(d, i);
+        } else if (d < bestDistance) {
+            bestDistance = d;
+            best = id;
+        }
+    }
+    if (!sorted) return best;
+    std::sort(measured.begin(), measured.end());
+    sorted->setPhysicalLength(static_cast<int>(measured.size()));
+    for (const auto& [d, at] : measured)
+        sorted->append(m_ids[at]);
+    return sorted->isEmpty() ? AcDbObjectId() : (*sorted)[0];
+}
+
+AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const AcGePoint3d& throughPoint) {
+    if (m_ids.length() == 1) return m_ids[0];
+    if (m_ids.isEmpty()) return AcDbObjectId();
+    AcadDb* adb = TheAcadDb();
+    const AcGeVector3d normal = adb->GetUcsNormal();
+    const AcGePlane throughPlane(throughPoint, normal);
+    auto passesThrough = [&](const AcGePoint3d& p) {
+        return adb->GetOrthoProjectPoint(p, throughPlane).isEqualTo(throughPoint, AcGeContext::gTol);
+    };
+    // First pass: the entities through the second point, or with their
+    // centre there. A curve is a candidate only by a point it really has
+    // there, wherever the second point lies.
+    std::vector<AcDbObjectId> candidates;
+    for (const AcDbObjectId& id : m_ids) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        AcGePoint3d reference;
+        bool through = false;
+        if (ClosestPointOf(ent, throughPoint, normal, reference)) {
+            through = passesThrough(reference);
+            AcGePoint3d centre;
+            if (!through && AcDbCurve::cast(ent) && CentreOf(ent, centre)) through = passesThrough(centre);
+        }
+        ent->close();
+        if (through) candidates.push_back(id);
+    }
+    // Second pass: the candidate nearest to the pick point; hatches are not
+    // measured.
+    const AcGePlane pickPlane(pickPoint, normal);
+    AcDbObjectId best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    bool hatchSeen = false;
+    for (const AcDbObjectId& id : candidates) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (AcDbHatch::cast(ent)) {
+            hatchSeen = true;
+            ent->close();
+            continue;
+        }
+        AcGePoint3d closest;
+        const bool found = ClosestPointOf(ent, pickPoint, normal, closest);
+        ent->close();
+        if (!found) continue;
+        const double d = adb->GetOrthoProjectPoint(closest, pickPlane).distanceTo(pickPoint);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = id;
+        }
+    }
+    // Through a hatch the point should be a characteristic point of the
+    // entity found; the user is told when it is not.
+    if (hatchSeen && !best.isNull()) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, best, AcDb::kForRead) == Acad::eOk) {
+            CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent);
+            const bool alert = proto && proto->GetDefPointKind(ent, throughPoint) == kCvDefWhole;
+            ent->close();
+            if (alert) acedAlert(CvMessageText(kMsgNoDefPoint).c_str());
+        }
+    }
+    return best;
+}

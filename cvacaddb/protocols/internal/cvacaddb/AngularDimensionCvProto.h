@@ -1,0 +1,34 @@
+// The protocol implementations of the angular dimensions. The three-point
+// kind also serves as an arc-length dimension: with DIMAUNIT 3 it measures
+// the arc length and writes its text as a number.
+#pragma once
+
+#include "cvacaddb/DimensionCvProto.h"
+
+class Angular2LineDimensionCvProto : public DimensionCvProto {
+public:
+    int HasLengthUnits(AcDbEntity* ent) override;
+    double GetMeasuredValue(AcDbEntity* ent) override;
+    AcGePoint3d GetDimLinePoint(AcDbEntity* ent) override;
+    void SetDimLinePoint(AcDbEntity* ent, const AcGePoint3d& point) override;
+    AcGePoint3d GetDimLineCenter(AcDbEntity* ent) override;
+    void UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* entity, int kind, int index) override;
+};
+
+class Angular3PointDimensionCvProto : public DimensionCvProto {
+public:
+    int HasLengthUnits(AcDbEntity* ent) override;
+    double GetMeasuredValue(AcDbEntity* ent) override;
+    void UpdateDimUnitSuffix(AcDbEntity* ent, double factor) override;
+    void ApplyDimTextMode(AcDbEntity* ent) override;
+    AcGePoint3d GetDimLinePoint(AcDbEntity* ent) override;
+    void SetDimLinePoint(AcDbEntity* ent, const AcGePoint3d& point) override;
+    AcGePoint3d GetDimLineCenter(AcDbEntity* ent) override;
+    void UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d& dimLinePoint, AcDbEntity* first,
+                                     AcDbEntity* second) override;
+    void UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* entity, int kind, int index) override;
+
+private:
+    // The arc-length text (DIMAUNIT 3 only; a fixed text stays).
+    void ApplyArcLengthText(AcDbDimension* dim);
+};

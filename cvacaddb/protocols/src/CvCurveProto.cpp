@@ -1,0 +1,147 @@
+#include "CvCurveProto.h"
+
+#include <cmath>
+#include <limits>
+
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
+#include "db/AcDbCurve.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbHostApplicationServices.h"
+#include "db/AcDbSymbolTable.h"
+#include "ge/AcGeTol.h"
+
+namespace cvcurve {
+
+int TrimMode() {
+    if (!DoesAcadDbExist(nullptr)) return 0;
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead);
+    return vars ? vars->GetTrimMode(true) : 0;
+}
+
+AcGeVector3d UcsNormal() {
+    if (!DoesAcadDbExist(nullptr)) return AcGeVector3d::kZAxis;
+    return TheAcadDb(nullptr)->GetUcsNormal();
+}
+
+AcGePlane UcsPlane() {
+    if (!DoesAcadDbExist(nullptr)) return AcGePlane(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis);
+    return TheAcadDb(nullptr)->GetUcsPlane();
+}
+
+double PointTol() {
+    return AcGeContext::gTol.equalPoint();
+}
+
+bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b) {
+    return a.distanceTo(b) < PointTol();
+}
+
+void FitLinetypeScale(AcDbEntity* ent, double length) {
+    // A curve without length has nothing to fit, and a linetype scale of 0
+    // is none.
+    if (!ent || !(length >= PointTol())) return;
+    CvAcadDbConfig* config = TheConfigMgr();
+    const int patterns = config ? config->GetLTScalePatterns() : 2;
+    if (patterns == 0) return;
+    AcDbLinetypeTableRecord* lt = nullptr;
+    if (acdbOpenObject(lt, ent->linetypeId(), AcDb::kForRead) != Acad::eOk) return;
+    AcDbDatabase* db = ent->database() ? ent->database() : acdbHostApplicationServices()->workingDatabase();
+    const double ltscale = db ? db->ltscale() : 1.0;
+    const double celtscale = db ? db->celtscale() : 1.0;
+    const double least = ltscale * celtscale * lt->patternLength() * patterns;
+    ent->setLinetypeScale(least >= length ? length / (least + 1.0) : celtscale, true);
+    lt->close();
+}
+
+AcDbCurve* TakeNearestPiece(AcDbVoidPtrArray& pieces, AcRxClass* cls, const AcGePoint3d& pick) {
+    const AcGeVector3d n = UcsNormal();
+    AcDbCurve* best = nullptr;
+    double bestDist = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < pieces.length(); ++i) {
+        auto* obj = static_cast<AcRxObject*>(pieces[i]);
+        if (!obj || !obj->isKindOf(cls)) continue;
+        auto* piece = static_cast<AcDbCurve*>(obj);
+        pieces[i] = nullptr;
+        AcGePoint3d c;
+        double d = std::numeric_limits<double>::infinity();
+        if (piece->getClosestPointTo(pick, n, c, false) == Acad::eOk)
+            d = AcGePlane(c, n).closestPointTo(pick).distanceTo(c);
+        if (d < bestDist) {
+            delete best;
+            best = piece;
+            bestDist = d;
+        } else {
+            delete piece;
+        }
+    }
+    return best;
+}
+
+bool AppendNew(AcDbEntity* ent, AcDbObjectId* idOut) {
+    if (!ent) return false;
+    AcDbObjectId id;
+    if (!DoesAcadDbExist(nullptr) || TheAcadDb(nullptr)->AppendEntity(id, ent, true) != Acad::eOk) {
+        delete ent;
+        return false;
+    }
+    TheGroupMgr(nullptr)->AddToNewEntities(id);
+    if (idOut) *idOut = id;
+    return true;
+}
+
+int DefPointKindAt(const AcDbCurve* curve, const AcGePoint3d& centre, const AcGePoint3d& middle,
+                   const AcGePoint3d& p) {
+    if (Coincide(p, centre)) return kCvDefCenter;
+    AcGePoint3d q;
+    if (curve->getStartPoint(q) == Acad::eOk && Coincide(p, q)) return kCvDefStart;
+    if (curve->getEndPoint(q) == Acad::eOk && Coincide(p, q)) return kCvDefEnd;
+    if (Coincide(p, middle)) return kCvDefMiddle;
+    return kCvDefWhole;
+}
+
+bool DefPointOfKind(const AcDbCurve* curve, const AcGePoint3d& centre, const AcGePoint3d& middle, int kind,
+                    AcGePoint3d& p) {
+    AcGePoint3d s, e;
+    if (curve->getStartPoint(s) != Acad::eOk || curve->getEndPoint(e) != Acad::eOk) return false;
+    switch (kind) {
+    case kCvDefStart:
+        p = s;
+        return true;
+    case kCvDefEnd:
+        p = e;
+        return true;
+    case kCvDefCenter:
+        p = centre;
+        return true;
+    case kCvDefMiddle:
+        p = middle;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FinishTrim(AcDbEntity* piece, AcDbObjectId group) {
+    AcDbObjectId pieceId;
+    const bool appended = AppendNew(piece, &pieceId);
+    // The new entities (the rest of the curve) join the trimmed entity's group.
+    if (!group.isNull() && DoesAcadDbExist(nullptr)) TheGroupMgr(nullptr)->AddNewEntitiesToGroup(group);
+    if (appended) TheAcadDb(nullptr)->EraseEntity(pieceId, true);
+}
+
+Acad::ErrorStatus EraseTrimmed(AcDbEntity* ent, bool registerIt) {
+    if (!ent) return Acad::eNullEntityPointer;
+    const bool wasWrite = ent->isWriteEnabled();
+    Acad::ErrorStatus es = wasWrite ? Acad::eOk : ent->upgradeOpen();
+    if (es != Acad::eOk) return es;
+    es = DoesAcadDbExist(nullptr) ? TheAcadDb(nullptr)->EraseEntity(ent, registerIt) : ent->erase();
+    if (!wasWrite) ent->downgradeOpen();
+    return es;
+}
+
+} // namespace cvcurve

@@ -1,0 +1,172 @@
+// The four passes over the current document's reactor queues. A pass takes
+// the ids in queue order; the chain passes take the members they align out
+// of the queue, so that each chain is handled once per pass.
+#include "cvacaddb/DimReactorPasses.h"
+
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/DimReactorInternal.h"
+#include "cvacaddb/DimensionReactors.h"
+#include "cvacaddb/DocumentData.h"
+#include "db/AcDbDimension.h"
+#include "db/AcDbEntity.h"
+
+namespace {
+
+// Ids the running pass has taken out of its queue.
+using Taken = std::unordered_set<AcDbObjectId>;
+
+// The common frame: nothing at all for an empty queue; otherwise the
+// reactors are off while the ids are processed and on afterwards.
+template <class Process> void RunPass(AcDbObjectIdArray& (DocumentData::*queueOf)(), Process process) {
+    DocumentData* data = CvDocumentDataOrAbort(nullptr);
+    AcDbObjectIdArray& queue = (data->*queueOf)();
+    if (queue.isEmpty()) return;
+    data->SetDimReactorsOn(false);
+    Taken taken;
+    while (!queue.isEmpty()) {
+        AcDbObjectIdArray work;
+        std::swap(work, queue);
+        for (const AcDbObjectId& id : work) {
+            if (!taken.insert(id).second) continue;
+            process(id, taken);
+        }
+    }
+    data->SetDimReactorsOn(true);
+}
+
+// The members of a chain list in order, without null, dead and repeated
+// ids (the first occurrence stays).
+AcDbObjectIdArray CleanChain(const AcDbObjectIdArray& ids) {
+    AcDbObjectIdArray clean(0, 8);
+    std::unordered_set<AcDbObjectId> seen;
+    for (const AcDbObjectId& id : ids)
+        if (!id.isNull() && id.isValid() && seen.insert(id).second) clean.append(id);
+    return clean;
+}
+
+void FollowCurve(AcDbObjectId id) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
+    if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) {
+        // The links are read and their reactors closed first, so that a
+        // dimension may re-point the reactor of the curve it follows.
+        struct Link {
+            AcDbObjectId dimension;
+            int kind, index;
+        };
+        std::vector<Link> links;
+        AcDbVoidPtrArray reactors;
+        proto->GetDimReactorObjects(ent, reactors);
+        for (void* p : reactors) {
+            auto* reactor = static_cast<AcDbObject*>(p);
+            if (EntDimReactor* edr = EntDimReactor::cast(reactor))
+                links.push_back({edr->GetDimensionId(), edr->GetKind(), edr->GetIndex()});
+            reactor->close();
+        }
+        for (const Link& link : links) {
+            AcDbDimension* dim = nullptr;
+            if (acdbOpenObject(dim, link.dimension, AcDb::kForWrite) != Acad::eOk) continue;
+            if (CorvaneEntityProtocols* dimProto = CvEntityProtocolsOf(dim))
+                dimProto->UpdateDimFromEntity(dim, ent, link.kind, link.index);
+            dim->close();
+        }
+    }
+    ent->close();
+}
+
+void FollowLinkedEntities(AcDbObjectId id) {
+    AcDbDimension* dim = nullptr;
+    if (acdbOpenObject(dim, id, AcDb::kForWrite) != Acad::eOk) return;
+    if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim)) {
+        AcGePoint3d point = dim->textPosition();
+        proto->UpdateDimFromLinkedEntities(dim, point, nullptr, nullptr);
+    }
+    dim->close();
+}
+
+void AlignContinuedChain(AcDbObjectId id, Taken& taken) {
+    AcDbDimension* changed = nullptr;
+    if (acdbOpenObject(changed, id, AcDb::kForWrite) != Acad::eOk) return;
+    CorvaneEntityProtocols* proto = CvEntityProtocolsOf(changed);
+    AcDbObject* opened = proto ? proto->OpenChainReactor(changed, 0) : nullptr;
+    if (ContDimReactor* chain = ContDimReactor::cast(opened)) {
+        const AcDbObjectIdArray members = CleanChain(chain->GetIds());
+        if (members.length() != chain->GetIds().length()) chain->SetIds(members);
+        for (const AcDbObjectId& memberId : members) {
+            taken.insert(memberId);
+            AcDbDimension* member = nullptr;
+            // The changed dimension is open already and is skipped here.
+            if (acdbOpenObject(member, memberId, AcDb::kForWrite) != Acad::eOk) continue;
+            if (CorvaneEntityProtocols* memberProto = CvEntityProtocolsOf(member))
+                memberProto->AlignContinuedDim(member, changed);
+            member->close();
+        }
+    }
+    if (opened) opened->close();
+    changed->close();
+}
+
+void AlignNCChain(AcDbObjectId id, Taken& taken) {
+    AcDbDimension* changed = nullptr;
+    if (acdbOpenObject(changed, id, AcDb::kForWrite) != Acad::eOk) return;
+    CorvaneEntityProtocols* proto = CvEntityProtocolsOf(changed);
+    AcDbObject* opened = proto ? proto->OpenChainReactor(changed, 1) : nullptr;
+    bool isFirst = false;
+    if (NCDimReactor* chain = NCDimReactor::cast(opened)) {
+        const AcDbObjectIdArray first = CleanChain(chain->GetFirstIds());
+        const AcDbObjectIdArray second = CleanChain(chain->GetSecondIds());
+        if (first.length() != chain->GetFirstIds().length()) chain->SetFirstIds(first);
+        if (second.length() != chain->GetSecondIds().length()) chain->SetSecondIds(second);
+        AcDbObjectIdArray members = first;
+        members.append(second);
+        isFirst = !members.isEmpty() && members[0] == id;
+        for (int i = 0; i < members.length(); ++i) {
+            taken.insert(members[i]);
+            AcDbDimension* member = nullptr;
+            if (acdbOpenObject(member, members[i], AcDb::kForWrite) != Acad::eOk) continue;
+            if (CorvaneEntityProtocols* memberProto = CvEntityProtocolsOf(member)) {
+                memberProto->AlignNCDim(member, changed);
+                memberProto->ApplyRunningDimStyle(member, i == 0);
+            }
+            member->close();
+        }
+    }
+    if (opened) opened->close();
+    if (proto) proto->ApplyRunningDimStyle(changed, isFirst);
+    changed->close();
+}
+
+} // namespace
+
+bool AreDimReactorsOn() {
+    return CvDocumentDataOrAbort(nullptr)->GetDimReactorsOn();
+}
+
+void TurnDimReactorsOn(bool on) {
+    CvDocumentDataOrAbort(nullptr)->SetDimReactorsOn(on);
+}
+
+void AppendNCDimReactorId(AcDbObjectId id) {
+    CvDocumentDataOrAbort(nullptr)->QueueNCDimReactor(id);
+}
+
+void ExecuteEntDimReactors() {
+    RunPass(&DocumentData::GetEntDimReactorQueue, [](AcDbObjectId id, Taken&) { FollowCurve(id); });
+}
+
+void ExecuteDimEntReactors() {
+    RunPass(&DocumentData::GetDimEntReactorQueue, [](AcDbObjectId id, Taken&) { FollowLinkedEntities(id); });
+}
+
+void ExecuteContDimReactors() {
+    RunPass(&DocumentData::GetContDimReactorQueue, AlignContinuedChain);
+}
+
+void ExecuteNCDimReactors() {
+    RunPass(&DocumentData::GetNCDimReactorQueue, AlignNCChain);
+}

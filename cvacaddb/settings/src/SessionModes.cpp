@@ -1,0 +1,6 @@
+#include "cvacaddb/SessionModes.h"
+
+SessionModes& TheSessionModes() {
+    static SessionModes modes;
+    return modes;
+}
