@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "CorvaneInstall.h"
+#include "install/CorvaneInstall.h"
 #include "win/CodePage.h"
 
 namespace {
