@@ -632,8 +632,9 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
         if (win::ReadFileWithSignature(
                 path, std::string_view(reinterpret_cast<const char*>(kMagic), sizeof kMagic), bytes))
             return Acad::eFileAccessErr;
-        es = cvdb::readDwgBytes(this, std::span<const unsigned char>(
-                                          reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        es =
+            cvdb::readDwgBytes(this, std::span<const unsigned char>(
+                                         reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     }
     if (es != Acad::eOk) return es;
     m_impl->filename = fileName;
