@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ButtonComp.h"
 #include "common/CVApplicationManager.h"
-#include "MenuFile.h"
-#include "MenuPanel.h"
+#include "q9z4ui/ButtonComp.h"
+#include "q9z4ui/MenuFile.h"
+#include "q9z4ui/MenuPanel.h"
 
 class ModelMenuPanel : public MenuPanel {
 public:
