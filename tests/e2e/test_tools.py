@@ -66,6 +66,7 @@ class Tools(harness.E2ETest):
             (["cvmenu", "--press", "x", "std.cvm"], 1, "stderr", "usage: cvmenu"),
             (["cvmenu", "--root", afile, "std.cvm"], 1, "stderr", f"the root {afile} is not a folder"),
             (["cvmenu", "--root", self.root, "missing.cvm"], 1, "stderr", "cvmenu: missing.cvm: no menu read"),
+            (["cvmenu", "--root", self.root, "missing.cvm"], 1, "stdout", "werden: missing.cvm"),
             (["cvmenu", "--root", self.root, "--profile", "Nichtda"], 1, "stderr", "cvmenu: no profile Nichtda"),
             (["cvmenu", "--root", self.root, "--press", "99", "std.cvm"], 1, "stderr", "cvmenu: no button 99"),
         ]
