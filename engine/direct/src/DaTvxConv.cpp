@@ -9,11 +9,11 @@
 #include "engine/core/EngineCatalog.h"
 #include "engine/tvxconv/GeomArxView.h"
 #include "GroupManager.h"
+#include "ed/aced.h"
+#include "tvx/ISGeomModel.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
-#include "ed/aced.h"
-#include "tvx/ISGeomModel.h"
 
 namespace {
 
