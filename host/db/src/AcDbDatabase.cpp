@@ -353,6 +353,16 @@ std::size_t cvdb::undoByteCount(const AcDbDatabase* db) {
         total += bytesOf(step);
     return total;
 }
+std::vector<unsigned char> cvdb::objectState(const AcDbObject* obj) {
+    return AcDbImpl::snapshot(obj, AcDb::kUndoFiler);
+}
+std::vector<unsigned char> cvdb::headerState(const AcDbDatabase* db) {
+    std::vector<unsigned char> bytes;
+    DbInternalAccess access;
+    DbBinaryFiler f(AcDb::kFileFiler, const_cast<AcDbDatabase*>(db), &bytes);
+    fileOutHeader(&f, AcDbImpl::of(db)->header);
+    return bytes;
+}
 int cvdb::redoStepCount(const AcDbDatabase* db) {
     return static_cast<int>(AcDbImpl::of(db)->redoSteps.size());
 }
