@@ -9,6 +9,7 @@
 #include "AcadDb.h"
 #include "CorvaneEntityProtocols.h"
 #include "CorvaneVars.h"
+#include "DimensionCvProto.h"
 #include "SelectionSet.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
@@ -548,6 +549,8 @@ Acad::ErrorStatus AcadDb::UpdateDimsUnitfac(double factor) {
         AcDbDimension* dim = nullptr;
         if (acdbOpenObject(dim, id, AcDb::kForWrite) != Acad::eOk) continue;
         if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim)) {
+            // Suffix and factor change the picture once.
+            DimensionCvProto::PictureBatch batch;
             proto->UpdateDimUnitSuffix(dim, factor);
             proto->SetDimUnitFactor(dim, factor);
         }
