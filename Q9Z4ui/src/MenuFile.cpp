@@ -295,7 +295,9 @@ int LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
     std::vector<std::uint8_t> bytes;
     FILE* file = resolved.empty() ? nullptr : _wfopen(resolved.c_str(), L"rb");
     if (!file) {
-        ReportWarning(L"Fatal: %ls: %ls\n", UIMessage(23).c_str(), resolved.c_str());
+        // A name that resolved to nothing is shown as it was given.
+        ReportWarning(L"Fatal: %ls: %ls\n", UIMessage(23).c_str(),
+                      (resolved.empty() ? std::wstring(fileName ? fileName : L"") : resolved).c_str());
         return 0;
     }
     std::uint8_t chunk[8192];

@@ -171,7 +171,7 @@ TEST_F(MenuFileTest, RecognitionWarnings) {
     ModelMenuPanel panel;
     Forth(": MENU_PATH \"C:\\\\m\\\\\" ;");
     CV_Application::LoadMenuFile(&panel, L"missing.cvm");
-    EXPECT_TRUE(Warned(L"Fatal: "));
+    EXPECT_TRUE(Warned(L"missing.cvm")) << "the file the user named";
 }
 
 TEST_F(MenuFileTest, TarvixButtonsImagesAndSizes) {

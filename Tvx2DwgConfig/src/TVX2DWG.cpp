@@ -102,6 +102,7 @@ int CTVX2DWG::CreateKey(std::string_view subkey) {
     CloseKey();
     m_written.clear();
     m_keyFailed = false;
+    m_keyChanged = false;
     SetKeyPath(subkey);
     HKEY key = nullptr;
     DWORD disposition = 0;
@@ -351,6 +352,7 @@ bool CTVX2DWG::WriteValue(std::string_view name, DWORD type, std::string_view da
             storedType == type && stored.size() == storedSize && stored == data)
             return true;
     }
+    m_keyChanged = true;
     const LONG rc =
         RegSetValueExA(m_key, valueName.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
                        static_cast<DWORD>(data.size()));
@@ -373,6 +375,20 @@ bool CTVX2DWG::WriteDword(std::string_view name, int setting) {
 }
 
 bool CTVX2DWG::WriteReal(std::string_view name, float value) {
+    // A stored text that reads as the same number stays as it is ("1.0").
+    const std::string valueName(name);
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(m_key, valueName.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        type == REG_SZ && size > 0 && size < 64) {
+        std::string stored(size, '\0');
+        if (RegQueryValueExA(m_key, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(stored.data()),
+                             &size) == ERROR_SUCCESS &&
+            type == REG_SZ && size <= stored.size()) {
+            stored.resize(size);
+            if (convtree::LeadingReal(stored) == value) return WriteText(name, stored);
+        }
+    }
     return WriteText(name, convtree::FormatReal(value));
 }
 
@@ -392,8 +408,13 @@ bool CTVX2DWG::TidyKey() {
     // Values the record no longer holds.
     std::vector<std::string> names;
     if (!valueNames(names)) return false;
-    for (const std::string& name : names)
-        if (!wasWritten(name) && RegDeleteValueA(m_key, name.c_str()) != ERROR_SUCCESS) return false;
+    for (const std::string& name : names) {
+        if (wasWritten(name)) continue;
+        if (RegDeleteValueA(m_key, name.c_str()) != ERROR_SUCCESS) return false;
+        m_keyChanged = true;
+    }
+    // A key that already held every value as written keeps its order.
+    if (!m_keyChanged) return true;
 
     // The order of writing: each name at its first write, with its last data.
     std::vector<Written> order;

@@ -57,6 +57,9 @@ TEST_F(CvdbGroupTree, KeyRules) {
         // After ZZZZ the counter starts again, past every prefix taken.
         {{L"$CV$ZZZZz"}, L"w", true, L"$CV$AAAAw"},
         {{L"$CV$AAAAa", L"$CV$AAABb", L"$CV$ZZZZz"}, L"w", true, L"$CV$AAACw"},
+        // Prefixes compare without regard to case; small letters count as past Z.
+        {{L"$CV$AAAaa", L"$CV$ZZZZz"}, L"w", true, L"$CV$AAABw"},
+        {{L"$CV$AAAzz", L"Other"}, L"w", true, L"$CV$AABAw"},
         // A short key that begins with the marker is a display name.
         {{}, L"$CV$AB", true, L"$CV$AAAA$CV$AB"},
     };

@@ -304,7 +304,7 @@ TEST_F(CvdbSelection, PickfirstAddRemoveAndSelect) {
     ent->close();
     SelectionSet empty;
     EXPECT_EQ(empty.SelectPickfirstSet(), RTERROR);
-    EXPECT_NE(Transcript().find(L"0 found\n"), std::wstring::npos);
+    EXPECT_EQ(Transcript().find(L"0 found\n"), std::wstring::npos) << "no implied selection, no count";
     EXPECT_EQ(empty.RemoveFromPickfirstSet(ids), RTERROR) << "no pick-first set to take";
 }
 

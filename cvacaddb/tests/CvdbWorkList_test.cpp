@@ -154,9 +154,9 @@ TEST_F(CvdbWorkList, SelectModeZeroKeepsOnlyTemporaryEntitiesAndTakesThePickfirs
     EXPECT_TRUE(ed::pickfirst().empty());
     EXPECT_NE(Transcript().find(L"2 found"), std::wstring::npos) << Transcript();
     EXPECT_TRUE(Highlighted(l[2]));
-    // Nothing picked still counts.
+    // Nothing picked: no count.
     adb->GetWorkListEntities();
-    EXPECT_NE(Transcript().find(L"0 found"), std::wstring::npos);
+    EXPECT_EQ(Transcript().find(L"0 found"), std::wstring::npos);
 
     // Erasing takes the pickfirst set first and registers the erasures.
     ed::setPickfirst({l[3]});

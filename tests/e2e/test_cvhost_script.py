@@ -119,6 +119,32 @@ class CvhostScript(harness.E2ETest):
         r = self.cvhost(["--load", "no_such_module", "--script", self.write("empty.scr", "")])
         self.assertNotEqual(r.returncode, 0)
 
+    def test_lisp_for_scripts_that_select_and_count(self):
+        script = self.script("count.scr", [
+            "_line 0,0 10,0", "", "_circle 5,5 2",
+            '(setq ss (ssget "_X"))',
+            '(princ (strcat "N=" (itoa (sslength ss))))',
+            '(if (ssname ss 0) (princ "HAS0") (princ "NO0"))',
+            '(if (ssname ss 9) (princ "HAS9") (princ "NO9"))',
+            '(command "_erase" (entlast) "")',
+            '(princ (strcat "HD=" (getenv "HOMEDRIVE")))',
+            '(if (getenv "CV_NO_SUCH_VARIABLE") (princ "ENV?") (princ "NOENV"))',
+            '(princ (strcat "V=" (getvar "acadver")))',
+        ])
+        dxf = self.path("count.dxf")
+        r = self.cvhost(["--script", script, "--dxf", dxf])
+        self.assertRan(r)
+        for shown in ("N=2", "HAS0", "NO9", "HD=C:", "NOENV", "V=24.0"):
+            self.assertIn(shown, r.stdout)
+        # The last entity, the circle, is gone.
+        self.assertEqual([e.dxftype() for e in read_dxf(dxf).modelspace()], ["LINE"])
+
+        bad = self.script("bad.scr", ["(sslength 5)", "(ssname)", "(getenv 1)"])
+        r = self.cvhost(["--script", bad])
+        self.assertEqual(r.returncode, 1)
+        for message in ("bad argument type: lselsetp", "too few arguments", "bad argument type: stringp"):
+            self.assertIn(message, r.stdout)
+
     def test_help_and_version(self):
         r = run(["cvhost", "--help"], timeout=60)
         self.assertEqual(r.returncode, 0)

@@ -145,7 +145,7 @@ class CommandLine(harness.E2ETest):
         self.assertNotIn("DBMOD", r.stdout)
         self.assertIn("\n42\n", r.stdout)
         self.assertEqual(r.stderr.splitlines()[0],
-                         'cvhost: script line 7: Unknown command "NOSUCHCOMMAND".  Press F1 for help.')
+                         'cvhost: script line 7: Unknown command "NOSUCHCOMMAND".')
         # The run ends its last line without an empty one.
         self.assertFalse(r.stdout.endswith("\n\n"), repr(r.stdout[-40:]))
 
@@ -161,6 +161,17 @@ class CommandList(harness.E2ETest):
         with open(readme, encoding="utf-8") as f:
             words = set(re.findall(r"[-A-Z]+", f.read()))
         self.assertEqual([n for n in names if n not in words], [])
+        self.assertIn("PROPERTIES", names)
+
+    def test_module_commands_are_listed_with_their_module(self):
+        r = harness.run(["cvhost", "--root", self.root, "--load", "cvacaddb24", "--load", "drafter24",
+                         "--commands"])
+        self.assertRan(r)
+        lines = r.stdout.splitlines()
+        for line in ("LINE", "PROPERTIES", "TVXOPEN (drafter24)", "CVSETSCALE (drafter24)",
+                     "CVOPTIONS (cvacaddb24)"):
+            self.assertIn(line, lines)
+        self.assertNotIn("loaded", r.stdout)
 
 
 class Installed(harness.E2ETest):

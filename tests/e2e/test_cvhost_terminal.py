@@ -1,6 +1,6 @@
 """cvhost on a terminal (a pseudo-terminal here): Esc cancels the prompt and
 never starts a numeric argument, an open LISP expression goes on with the
-next line, and the history of commands (not answers) is kept between
+next line (Esc drops it whole), and the history of commands (not answers) is kept between
 sessions in the root's user profile folder."""
 
 import os
@@ -60,12 +60,18 @@ class TerminalSession(harness.E2ETest):
             self.assertTrue(t.type("\x1b5", "*Cancel*"), t.out)
             self.assertTrue(t.type("(setq a\r", "(_> "), t.out)
             self.assertTrue(t.type("(+ 40 2))\r", "42"), t.out)
+            # Esc in an open expression drops it whole: none of its words runs.
+            self.assertTrue(t.type("(list _erase\r", "(_> "), t.out)
+            self.assertTrue(t.type("_all\r", "(_> "), t.out)
+            self.assertTrue(t.type("\x1b", "unfinished LISP expression dropped"), t.out)
+            self.assertTrue(t.read_until("Command: ", t.out.rindex("dropped")), t.out)
+            self.assertNotIn("Select objects", t.out)
             self.assertTrue(t.type("_quit\r", "\n"), t.out)
         finally:
             self.assertEqual(t.close(), 0, t.out)
         history = os.path.join(self.root, "drives", "c", "Users", "corvane", ".cvhost_history")
         with open(history, encoding="utf-8") as f:
-            self.assertEqual(f.read().split("\n")[:3], ["_circle", "(setq a", "_quit"])
+            self.assertEqual(f.read().split("\n")[:4], ["_circle", "(setq a", "(list _erase", "_quit"])
 
         # The next session recalls the last command with the up arrow.
         t = Terminal(self.root)

@@ -62,9 +62,13 @@ class Cvmenu(harness.E2ETest):
     def test_profile(self):
         r = self.cvmenu(["--profile"])
         self.assertEqual(r.stdout.splitlines(), ["main 0 0 656 137", "sub 656 0 396 137"])
-        r = self.cvmenu(["--profile", "Zweite"])
+        r = self.cvmenu(["--profile", "Corvane 2024"])
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertIn("Zweite", self.registry("HKCU"))
+        self.assertEqual(r.stdout.splitlines(), ["main 0 0 656 137", "sub 656 0 396 137"])
+        # A profile that is not there is named, and nothing is made for it.
+        r = self.cvmenu(["--profile", "Nichtda"])
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (1, "", "cvmenu: no profile Nichtda\n"))
+        self.assertNotIn("Nichtda", self.registry("HKCU"))
 
 
 if __name__ == "__main__":

@@ -34,7 +34,7 @@ class RegsvrTest(harness.E2ETest):
         self.assertEqual(self.regsvr(self.dir).returncode, 1)
         garbage = self.regsvr(self.write("garbage.so", "not a library"))
         self.assertEqual(garbage.returncode, 3)
-        self.assertIn("failed to load", garbage.stdout)
+        self.assertIn("failed to load", garbage.stderr)
         # A library without the entry point.
         self.assertEqual(self.regsvr("/s", harness.program("libhost_win.so")).returncode, 4)
 

@@ -1,6 +1,7 @@
-"""The developer tools and Tvx2DwgConfig from the command line: --help gives
-the usage and exit 0; a missing file, a folder or an unreadable file gives one
-line on the error output and exit 1; failures say what happened."""
+"""The developer tools and the dialog programs from the command line: --help
+gives the usage and exit 0; a missing file, a folder or an unreadable file
+gives one line on the error output and exit 1; an unknown option gives the
+usage and exit 2; failures say what happened, with an ended last line."""
 
 import os
 import stat
@@ -12,7 +13,7 @@ import harness
 class Tools(harness.E2ETest):
     def test_answers_and_exit_codes(self):
         forth = self.write("ok.f83", "1 2 + DROP\n")
-        bad_forth = self.write("bad.f83", "NO-SUCH-WORD\n")
+        bad_forth = self.write("bad.f83", "1 DROP\nNO-SUCH-WORD\n")
         long_forth = self.write("long.f83", ": COUNT-UP 0 1000 0 DO 1+ LOOP DROP ; COUNT-UP\n")
         garbage = self.write("garbage.bin", "not a library at all\n")
         unreadable = self.write("secret.bin", "x")
@@ -31,9 +32,18 @@ class Tools(harness.E2ETest):
             (["f83run"], 1, "stderr", "usage: f83run"),
             (["tvxload"], 1, "stderr", "usage: tvxload"),
             (["kmdlib"], 1, "stderr", "usage: kmdlib"),
-            (["Tvx2DwgConfig", "--bogus"], 1, "stderr", "usage: Tvx2DwgConfig"),
+            (["Tvx2DwgConfig", "--bogus"], 2, "stderr", "usage: Tvx2DwgConfig"),
+            (["CreateCorvaneProfile", "--help"], 0, "stdout", "usage: CreateCorvaneProfile [--root DIR]"),
+            (["CorvaneAppMgr", "--bogus"], 2, "stderr", "CorvaneAppMgr: unknown argument --bogus"),
+            (["CorvaneAppMgr", "--root"], 2, "stderr", "usage: CorvaneAppMgr"),
+            (["dbsample", "--help"], 0, "stdout", "usage: dbsample DRAWING.dwg DRAWING.dxf"),
+            (["dbsample"], 1, "stderr", "usage: dbsample"),
+            (["dbsample", "--bogus", "a.dwg", "a.dxf"], 2, "stderr", "usage: dbsample"),
+            (["regsvr", "nosuch"], 1, "stderr", "regsvr: cannot read nosuch: file not found"),
+            (["regsvr", "--bogus", "x"], 2, "stderr", "usage: regsvr"),
             (["f83run", forth], 0, "stderr", ""),
             (["f83run", bad_forth], 1, "stdout", "NO-SUCH-WORD"),
+            (["f83run", bad_forth], 1, "stderr", f"f83run: {bad_forth}:2: "),
             (["f83run", "--max-steps", "100", long_forth], 1, "stdout", "Step limit exceeded"),
             (["f83run", "--max-steps", "0", long_forth], 0, "stderr", ""),
             (["f83run", "--max-steps", "many", forth], 1, "stderr", "f83run: --max-steps needs a count"),
@@ -56,6 +66,8 @@ class Tools(harness.E2ETest):
             (["cvmenu", "--press", "x", "std.cvm"], 1, "stderr", "usage: cvmenu"),
             (["cvmenu", "--root", afile, "std.cvm"], 1, "stderr", f"the root {afile} is not a folder"),
             (["cvmenu", "--root", self.root, "missing.cvm"], 1, "stderr", "cvmenu: missing.cvm: no menu read"),
+            (["cvmenu", "--root", self.root, "missing.cvm"], 1, "stdout", "werden: missing.cvm"),
+            (["cvmenu", "--root", self.root, "--profile", "Nichtda"], 1, "stderr", "cvmenu: no profile Nichtda"),
             (["cvmenu", "--root", self.root, "--press", "99", "std.cvm"], 1, "stderr", "cvmenu: no button 99"),
         ]
         if os.geteuid() != 0:
@@ -72,6 +84,8 @@ class Tools(harness.E2ETest):
                 self.assertIn(text, out)
                 if code == 1 and stream == "stderr" and "usage" not in text:
                     self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+                if code != 0:
+                    self.assertTrue(r.stdout.endswith("\n") or not r.stdout, repr(r.stdout))
 
 
 def run_env(args, env):

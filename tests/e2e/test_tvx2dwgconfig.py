@@ -42,6 +42,19 @@ class Tvx2DwgConfigScript(harness.E2ETest):
         self.assertEqual(values(hive, "\\TVX2DWG\\Color\\Pen")["12"], "3")
         self.assertEqual(values(hive, "\\TVX2DWG\\Color\\LineWeight")["12"], "ByBlock")
 
+    def test_a_piped_run_shows_what_the_user_would_see(self):
+        script = "\n".join(["tab 4", "frobnicate", "press", "check 99999", "cancel"])
+        r = harness.run(["Tvx2DwgConfig", "--root", self.root], stdin_text=script)
+        self.assertRan(r)
+        out = r.stdout
+        # The form when the sheet opens and after the change of page, not after other actions.
+        self.assertEqual(out.count("[Tvx2Dwg Konfigurator]"), 2, out)
+        self.assertLess(out.index("[Tvx2Dwg Konfigurator]"), out.index("action: tab 4"))
+        self.assertIn("[Ebenen]", out[out.index("action: tab 4"):])
+        for message in ('** Unknown dialog action "frobnicate" **', "** The action press needs a control **",
+                        "** No control 99999 **"):
+            self.assertIn(message, out)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -133,6 +133,49 @@ class TvxOpen(harness.E2ETest):
         self.assertIn(b"Kreisb\xf6gen\t1\t0\tEckenrundungen: 0\r\n", report)
         self.assertIn(b"Gruppen\t\t1\t0\tLeer: 0\r\n", report)
         self.assertIn(b"Gesamt:\t\t8\t0\r\n", report)
+        self.assertIn("Tarvix-Import: 8 Elemente, 7 Objekte erzeugt, 0 übersprungen, 0 Fehler; Protokoll: "
+                      + os.path.join(os.path.realpath(self.dir), "tvxconv.txt") + "\n", r.stdout)
+        self.assertNotIn("Warnung", r.stdout)
+
+    def test_a_cut_file_and_an_unwritable_report_are_warnings(self):
+        t = TarvixFile()
+        t.line(0, 0, 100, 0, pen=1)
+        t.line(0, 0, 0, 50, pen=2)
+        t.end_list()
+        whole = bytes(t.body)
+        t.save(self.drawing_path("ganz.tvx"))
+        # The second line's record cut in the middle of its coordinates.
+        t.body = bytearray(whole[:whole.rindex(b"\xcc" * 4) - 20])
+        t.save(self.drawing_path("kurz.tvx"))
+        if os.geteuid() == 0:
+            locked = "/proc"  # no file can be made there, even by root
+        else:
+            locked = self.path("locked")
+            os.mkdir(locked)
+            os.chmod(locked, 0o500)
+        # (file, current folder, lines at least, warnings)
+        cases = [
+            ("kurz.tvx", self.dir, 1, ["endet mitten in einem Element"]),
+            ("ganz.tvx", locked, 2,
+             [f"Das Protokoll {os.path.join(locked, 'tvxconv.txt')} konnte nicht geschrieben werden"]),
+        ]
+        for name, cwd, kinds, warnings in cases:
+            with self.subTest(name=name, cwd=cwd):
+                dxf = self.path("out.dxf")
+                script = self.script("open.scr", ["TVXOPEN", "c:\\zeichnungen\\" + name])
+                r = subprocess.run([harness.program("cvhost"), "--root", self.root] + MODULES +
+                                   ["--script", script, "--dxf", dxf], stdin=subprocess.DEVNULL,
+                                   capture_output=True, text=True, timeout=harness.TIMEOUT, cwd=cwd)
+                self.assertRan(r)
+                # What was read before the cut is converted.
+                lines = harness.read_dxf(dxf).modelspace().query("LINE")
+                self.assertGreaterEqual(len(lines), kinds)
+                self.assertIn((100.0, 0.0), [(l.dxf.end.x, l.dxf.end.y) for l in lines])
+                self.assertIn("Tarvix-Import: ", r.stdout)
+                shown = [l for l in r.stdout.splitlines() if l.startswith("Warnung: ")]
+                self.assertEqual(len(shown), len(warnings), r.stdout)
+                for line, part in zip(shown, warnings):
+                    self.assertIn(part, line)
 
     def test_bad_file_and_defaults_at_unload(self):
         path = self.drawing_path("fremd.tvx")

@@ -89,7 +89,19 @@ bool ParseInt(const char* text, int& value) {
 
 int Profile(const std::wstring& name, bool named) {
     CVApplicationManager manager;
-    if (named) manager.SetAppName(name);
+    if (named) {
+        // Only a profile that is there: an unknown name would show defaults.
+        std::vector<std::wstring> names;
+        manager.GetApplications(names);
+        bool found = false;
+        for (const std::wstring& n : names)
+            found = found || n == name;
+        if (!found) {
+            std::fprintf(stderr, "cvmenu: no profile %s\n", Utf8(name).c_str());
+            return 1;
+        }
+        manager.SetAppName(name);
+    }
     int x, y, w, h;
     manager.GetMenuGeometry(x, y, w, h, CVApplicationManager::kMainMenu);
     std::printf("main %d %d %d %d\n", x, y, w, h);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SampleDrawing.h"
+#include "ToolInput.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbHostApplicationServices.h"
@@ -121,10 +122,21 @@ void addExtras(AcDbDatabase& db) {
 }
 } // namespace
 
+constexpr const char* kUsage = "usage: dbsample DRAWING.dwg DRAWING.dxf\n"
+                               "Writes a drawing with one object of every class of the drawing database, "
+                               "and its DXF export.\n";
+
 int main(int argc, char** argv) {
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "dbsample: unknown option %s\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: dbsample DRAWING.dwg DRAWING.dxf\n");
-        return 2;
+        std::fputs(kUsage, stderr);
+        return 1;
     }
     CvSampleObject::rxInit();
     CvSampleEntity::rxInit();

@@ -1,14 +1,14 @@
 // f83run: loads each Forth file named on the command line into a fresh
-// process machine; exits 0 when every load succeeded, else 1. Apart from a
-// file it cannot read or a bad option, it prints nothing of its own: all
-// output is the interpreter's. LOAD ( name -- ) loads a further file, as the
-// panel plug-in's host word does. --max-steps N sets how many
-// inner-interpreter steps each file may take (0: no limit), for runs longer
-// than the panels allow.
+// process machine; exits 0 when every load succeeded, else 1. The output is
+// the interpreter's; a failed load is named on the error output with its
+// file and line, and a file it cannot read or a bad option in one line. LOAD ( name -- ) loads a further
+// file, as the panel plug-in's host word does. --max-steps N sets how many inner-interpreter steps each file
+// may take (0: no limit), for runs longer than the panels allow.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "f83/F83.h"
 #include "ToolInput.h"
@@ -26,6 +26,30 @@ std::wstring Widen(const char* text) {
         for (; extra > 0 && (*p & 0xC0) == 0x80; --extra)
             c = (c << 6) | (*p++ & 0x3F);
         out.push_back(static_cast<wchar_t>(c));
+    }
+    return out;
+}
+
+// A file name back to UTF-8 for messages.
+std::string Narrow(const std::wstring& text) {
+    std::string out;
+    for (wchar_t wc : text) {
+        const auto c = static_cast<char32_t>(wc);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
     }
     return out;
 }
@@ -79,9 +103,29 @@ int main(int argc, char** argv) {
         const std::wstring name = forth.PopString();
         forth.LoadFile(name.c_str());
     });
+    // The interpreter's output goes on; its last line is ended before a
+    // failure is named with its file and line.
+    bool atLineStart = true;
+    forth.SetOutput([&atLineStart](std::string_view text) {
+        if (text.empty()) return;
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        atLineStart = text.back() == '\n';
+    });
     bool failed = false;
-    for (int i = first; i < argc; ++i)
-        if (forth.LoadFile(Widen(argv[i]).c_str()) != 0) failed = true;
+    for (int i = first; i < argc; ++i) {
+        const int status = forth.LoadFile(Widen(argv[i]).c_str());
+        if (status == 0) continue;
+        failed = true;
+        if (!atLineStart) std::fputc('\n', stdout);
+        atLineStart = true;
+        std::fflush(stdout);
+        std::wstring file;
+        int line = 0;
+        if (forth.LoadErrorPlace(file, line))
+            std::fprintf(stderr, "f83run: %s:%d: %s\n", Narrow(file).c_str(), line, F83::ErrorText(status));
+        else
+            std::fprintf(stderr, "f83run: %s: %s\n", argv[i], F83::ErrorText(status));
+    }
     std::fflush(stdout);
     return failed ? 1 : 0;
 }

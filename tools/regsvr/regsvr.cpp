@@ -2,10 +2,13 @@
 //
 // Loads a server library and calls its DllRegisterServer, or with /u its
 // DllUnregisterServer, with COM initialised, as developers register servers
-// on the platform. /s prints nothing. Exit status: 0 done (and for --help),
-// 1 wrong arguments or a library file that cannot be read (one line on the
-// error output), 2 COM could not start, 3 the library did not load, 4 it
-// lacks the entry point, 5 the entry point failed.
+// on the platform. /s prints nothing but failures. What it did goes to the
+// standard output, failures to the error output. Exit status: 0 done (and
+// for --help), 1 no library named (with the usage) or a library file that
+// is not there or cannot be read (one line), 2 an unknown option (with the
+// usage), 3 the library did not load,
+// 4 it lacks the entry point, 5 the entry point failed, 6 COM could not
+// start.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,6 +25,10 @@ void Say(bool silent, const std::wstring& text) {
     if (!silent) {
         std::printf("%s\n", win::WideToUtf8(text).c_str());
     }
+}
+
+void Fail(const std::wstring& text) {
+    std::fprintf(stderr, "regsvr: %s\n", win::WideToUtf8(text).c_str());
 }
 
 std::wstring Hex(HRESULT hr) {
@@ -50,11 +57,11 @@ int wmain(int argc, wchar_t* argv[]) {
             unregister = true;
         } else if (arg == L"/s" || arg == L"/S" || arg == L"-s") {
             silent = true;
-        } else if (library.empty() && !arg.empty()) {
+        } else if (library.empty() && !arg.empty() && arg.rfind(L"--", 0) != 0) {
             library = arg; // also a Linux path, which starts with "/"
         } else {
-            library.clear();
-            break;
+            std::fprintf(stderr, "regsvr: unexpected argument %s\n%s", win::WideToUtf8(arg).c_str(), kUsage);
+            return 2;
         }
     }
     if (library.empty()) {
@@ -67,23 +74,26 @@ int wmain(int argc, wchar_t* argv[]) {
         return 1;
     }
     if (FAILED(OleInitialize(nullptr))) {
-        Say(silent, L"COM could not be initialised.");
-        return 2;
+        Fail(L"COM could not be initialised.");
+        return 6;
     }
     int status = 0;
     HMODULE module = LoadLibraryW(library.c_str());
-    if (!module) {
-        Say(silent, L"The module \"" + library + L"\" failed to load.");
+    if (!module && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        // A bare name found neither beside the program nor on the search path.
+        Fail(L"cannot read " + library + L": file not found");
+        status = 1;
+    } else if (!module) {
+        Fail(L"The module \"" + library + L"\" failed to load.");
         status = 3;
     } else {
         const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
         auto call = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, entry));
         if (!call) {
-            Say(silent,
-                L"The module \"" + library + L"\" has no entry point " + win::Utf8ToWide(entry) + L".");
+            Fail(L"The module \"" + library + L"\" has no entry point " + win::Utf8ToWide(entry) + L".");
             status = 4;
         } else if (const HRESULT hr = call(); FAILED(hr)) {
-            Say(silent, win::Utf8ToWide(entry) + L" in \"" + library + L"\" failed with " + Hex(hr) + L".");
+            Fail(win::Utf8ToWide(entry) + L" in \"" + library + L"\" failed with " + Hex(hr) + L".");
             status = 5;
         } else {
             Say(silent, win::Utf8ToWide(entry) + L" in \"" + library + L"\" succeeded.");

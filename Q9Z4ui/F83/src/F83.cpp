@@ -35,6 +35,13 @@ int F83::LoadFile(const wchar_t* path) {
     return IsReady() ? m_machine->LoadFile(path) : kHeapOverflow;
 }
 
+bool F83::LoadErrorPlace(std::wstring& file, int& line) const {
+    if (!IsReady() || m_machine->LoadErrorLine() == 0) return false;
+    file = m_machine->LoadErrorFile();
+    line = m_machine->LoadErrorLine();
+    return true;
+}
+
 int F83::Evaluate(const char* line) {
     return IsReady() ? m_machine->Evaluate(line ? line : "") : kHeapOverflow;
 }

@@ -100,6 +100,9 @@ public:
 
     // Host interface (see F83).
     int LoadFile(const wchar_t* path);
+    // Where the last failed load stopped (the innermost file and its line).
+    const std::wstring& LoadErrorFile() const { return m_loadErrorFile; }
+    int LoadErrorLine() const { return m_loadErrorLine; }
     int Evaluate(std::string_view line);
     bool FindWord(std::string_view name);
     int Execute();
@@ -316,6 +319,9 @@ public:
     std::uint64_t m_stepLimit = F83::kDefaultStepLimit;
     std::uint64_t m_stepsLeft = F83::kDefaultStepLimit;
     int m_hostDepth = 0;
+    int m_loadDepth = 0;
+    std::wstring m_loadErrorFile;
+    int m_loadErrorLine = 0;
 
     // Input.
     std::string_view m_in;

@@ -421,13 +421,25 @@ int Machine::LoadFile(const wchar_t* path) {
     std::string line;
     line.reserve(kLineChars + 1);
     int status = 0;
+    int lineNumber = 0;
+    if (m_loadDepth++ == 0) {
+        m_loadErrorFile.clear();
+        m_loadErrorLine = 0;
+    }
     while (reader.Next(line)) {
+        ++lineNumber;
         status = EvaluateLine(line);
         if (status != 0) break;
     }
     if (status == 0 && m_comment) {
         Out("\nRunaway `(' comment.\n");
         status = m_status = F83::kRunawayComment;
+    }
+    --m_loadDepth;
+    // The innermost failure is kept: a nested load reports its own place first.
+    if (status != 0 && m_loadErrorLine == 0) {
+        m_loadErrorFile = path;
+        m_loadErrorLine = std::max(lineNumber, 1);
     }
     if (status != 0) Unwind(*mark);
 

@@ -118,5 +118,6 @@ private:
     // What was written into the open key, and whether a write failed.
     std::vector<Written> m_written;
     bool m_keyFailed = false;
+    bool m_keyChanged = false; // a value of the open key was set or deleted
     convtree::ConvKeySecurity m_security;
 };

@@ -4,7 +4,6 @@
 
 #include <cwchar>
 #include <string>
-#include <unordered_set>
 
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneVars.h"
@@ -200,22 +199,47 @@ void GroupManager::GetValidGroupDictName(AcDbDictionary* parent, ACHAR* buffer, 
         // Start from the highest counter among the siblings and count on past
         // every prefix a sibling already has; when all are taken the text
         // stays empty, so that adding fails instead of replacing a sibling.
+        // Keys are kept in the order of their upper-case fold: those of the
+        // marker lie together, so the highest prefix and a taken one are
+        // found by looking there instead of collecting every sibling.
         std::wstring last = std::wstring(kKeyMarker) + L"AAA@";
-        std::unordered_set<std::wstring> taken;
+        std::wstring folded = last; // the prefix as the dictionary folds it
+        auto isPrefixed = [](const std::wstring& key) {
+            return BeginsWithMarker(key) && key.size() >= static_cast<size_t>(kPrefixLength);
+        };
+        const std::wstring marker(kKeyMarker);
+        const std::wstring pastMarker = marker.substr(0, 3) + static_cast<wchar_t>(marker[3] + 1);
         if (parent) {
-            for (const auto& [folded, entry] : parent->entries()) {
-                (void)folded;
-                if (!BeginsWithMarker(entry.key) || entry.key.size() < static_cast<size_t>(kPrefixLength))
-                    continue;
-                last = entry.key.substr(0, kPrefixLength);
-                taken.insert(Upper(last));
+            const auto& entries = parent->entries();
+            const auto first = entries.lower_bound(marker);
+            for (auto it = entries.lower_bound(pastMarker); it != first;) {
+                --it;
+                if (isPrefixed(it->second.key)) {
+                    last = it->second.key.substr(0, kPrefixLength);
+                    folded = it->first.substr(0, kPrefixLength);
+                    break;
+                }
             }
         }
+        auto taken = [&]() {
+            if (!parent) return false;
+            const std::wstring upper = Upper(prefix);
+            const auto& entries = parent->entries();
+            for (auto it = entries.lower_bound(folded);
+                 it != entries.end() && it->first.compare(0, folded.size(), folded) == 0; ++it)
+                if (isPrefixed(it->second.key) && Upper(it->second.key.substr(0, kPrefixLength)) == upper)
+                    return true;
+            return false;
+        };
         prefix = last;
         bool found = false;
         for (int step = 0; step <= kCounterSpace + 4 * 128; ++step) {
+            const std::wstring before = prefix;
             CountUp(prefix);
-            if (!taken.count(Upper(prefix))) {
+            // Counting leaves letters up to Z, which fold to themselves.
+            for (size_t i = 0; i < prefix.size(); ++i)
+                if (prefix[i] != before[i]) folded[i] = prefix[i];
+            if (!taken()) {
                 found = true;
                 break;
             }

@@ -292,7 +292,9 @@ int SelectionSet::SelectPickfirstSet() {
     const int rc = SelectInMode(L"_I", nullptr, nullptr);
     if (rc == RTNORM) CollectIds();
     acedSSSetFirst(nullptr, nullptr);
-    acutPrintf(L"%d found\n", GetNumEntities());
+    // Without an implied selection there is nothing to count: no "0 found"
+    // before the selection prompt that usually follows.
+    if (rc == RTNORM) acutPrintf(L"%d found\n", GetNumEntities());
     HighlightEntities();
     return rc;
 }

@@ -1,5 +1,6 @@
 #include "cvacaddb/DimensionCvProto.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <memory>
@@ -144,6 +145,7 @@ void ReleasePieces(AcDbVoidPtrArray& pieces, bool owned) {
 // A dimension of the drawing open for write gets its picture remade after
 // its overrides changed (the host remakes it for geometry changes itself).
 void RefreshPicture(AcDbDimension* dim) {
+    if (DimensionCvProto::PictureBatch::Hold(dim)) return;
     if (dim && dim->database() && dim->isWriteEnabled() && !dim->isErased()) dim->recomputeDimBlock();
 }
 
@@ -178,7 +180,32 @@ bool InChain(CorvaneEntityProtocols* proto, AcDbEntity* ent, int kind) {
     return r != nullptr;
 }
 
+DimensionCvProto::PictureBatch* g_pictureBatch = nullptr;
+
 } // namespace
+
+DimensionCvProto::PictureBatch::PictureBatch() : m_outer(g_pictureBatch) {
+    g_pictureBatch = this;
+}
+
+DimensionCvProto::PictureBatch::~PictureBatch() {
+    g_pictureBatch = m_outer;
+    if (m_outer) {
+        for (AcDbDimension* dim : m_dims)
+            if (std::find(m_outer->m_dims.begin(), m_outer->m_dims.end(), dim) == m_outer->m_dims.end())
+                m_outer->m_dims.push_back(dim);
+        return;
+    }
+    for (AcDbDimension* dim : m_dims)
+        RefreshPicture(dim);
+}
+
+bool DimensionCvProto::PictureBatch::Hold(AcDbDimension* dim) {
+    if (!g_pictureBatch || !dim) return false;
+    auto& dims = g_pictureBatch->m_dims;
+    if (std::find(dims.begin(), dims.end(), dim) == dims.end()) dims.push_back(dim);
+    return true;
+}
 
 DimensionCvProto::~DimensionCvProto() = default;
 

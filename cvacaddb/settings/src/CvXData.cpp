@@ -169,15 +169,27 @@ void SetXDataPair(AcDbObject* obj, resbuf* pair, const ACHAR* appName, const ACH
             }
         }
     } else {
-        group = acutBuildList(1001, appName, 0);
-        resbuf* tail = group;
-        if (subGroup) {
-            tail->rbnext = acutBuildList(1000, subGroup, 0);
-            tail = tail->rbnext;
-        }
-        tail->rbnext = Brace(L"{");
-        tail->rbnext->rbnext = pair;
-        pair->rbnext->rbnext = Brace(L"}");
+        // The first data of the application (every entity an import makes):
+        // the group is put together in place around the pair, as setXData
+        // copies it, instead of being built item by item and freed again.
+        auto item = [](short type, const ACHAR* text) {
+            resbuf rb{};
+            rb.restype = type;
+            rb.resval.rstring = const_cast<ACHAR*>(text);
+            return rb;
+        };
+        resbuf head = item(1001, appName);
+        resbuf sub = item(1000, subGroup);
+        resbuf open = item(1002, L"{");
+        resbuf close = item(1002, L"}");
+        head.rbnext = subGroup ? &sub : &open;
+        sub.rbnext = &open;
+        open.rbnext = pair;
+        pair->rbnext->rbnext = &close;
+        obj->setXData(&head);
+        pair->rbnext->rbnext = nullptr;
+        acutRelRb(pair);
+        return;
     }
     obj->setXData(group);
     acutRelRb(group);

@@ -34,13 +34,15 @@ void ISGeom::ReadBase(ISGeomStream& stream, ISGeomIdHash& hash) {
         if (stream.AtEnd()) break;
     }
     // Each entry goes to the front: the list ends up in reverse file order.
-    references.insert(references.begin(), read.rbegin(), read.rend());
+    references.prepend(read.rbegin(), read.rend());
 
     // The reserved string: its length taken as unsigned, then its bytes.
     std::int16_t reserved = 0;
     if (stream.ReadInt16(reserved)) stream.Skip(static_cast<std::uint16_t>(reserved));
     stream.ReadByte(flags);
-    stream.ReadString16(name);
+    std::wstring text;
+    stream.ReadString16(text);
+    if (!text.empty()) name = std::move(text);
 }
 
 void ISGeom::ResolveReferences(const ISGeomIdHash& hash) {

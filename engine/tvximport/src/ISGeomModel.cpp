@@ -292,6 +292,7 @@ int ISGeomModel::LoadFrom(ISGeomStream& stream) {
     elements.ResolveReferences(hash);
 
     const bool failed = stream.HasError();
+    endedEarly = stream.EndedEarly();
     recordCount = stream.RecordCount();
     recordCodeCounts = stream.CodeCounts();
     return failed ? kReadError : kOk;

@@ -81,6 +81,7 @@ bool ISGeomStream::Take(std::size_t n, const std::uint8_t*& bytes) {
     if (m_data.size() - m_pos < n) {
         m_pos = m_data.size();
         m_eof = true;
+        m_cut = true;
         return false;
     }
     bytes = m_data.data() + m_pos;
@@ -192,6 +193,7 @@ bool ISGeomStream::CheckCount(std::uint64_t count, std::size_t itemSize) {
     if (itemSize != 0 && count > left / itemSize) {
         m_pos = m_data.size();
         m_eof = true;
+        m_cut = true;
         return false;
     }
     return true;

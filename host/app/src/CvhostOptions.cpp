@@ -136,7 +136,7 @@ const char* cvhostUsage() {
            "  --modeller installed|running|sketch[:MAJOR.MINOR]\n"
            "                  the 3D modeller (\"Inventor.Application\", version 9.0 unless given); sketch:\n"
            "                  started with a sketch in edit; its calls go to ROOT/office/modeller.log\n"
-           "  --commands      list the host's own commands and end\n"
+           "  --commands      list the host's commands, then those of the modules of --load, and end\n"
            "  --version       print the version\n"
            "  --help          print this help\n"
            "\n"

@@ -190,6 +190,8 @@ TerminalInput::~TerminalInput() {
 
 std::optional<ed::InputLine> TerminalInput::next(const std::wstring& prompt) {
     std::string p = ed::toUtf8(prompt);
+    // A prompt that ends in a word gets a blank, so that typing does not run into it.
+    if (!p.empty() && p.back() != ' ' && p.back() != '\n' && p.back() != '\t') p += ' ';
     gInterrupted = 0;
     gEscaped = false;
     char* raw = readline(p.c_str());

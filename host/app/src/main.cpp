@@ -1,10 +1,13 @@
 // cvhost: starts like the CAD host, loads plug-in modules, opens or creates
 // a drawing and runs the command line, interactively or from a script;
 // saves and exports the drawing at the end.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -22,6 +25,7 @@
 #include "com/PropertyPalette.h"
 #include "office/OfficePrograms.h"
 #include "ed/AcApDocManager.h"
+#include "ed/AcEdCommandStack.h"
 #include "ed/AcRxApp.h"
 #include "ed/AcadAppInfo.h"
 #include "ed/AppLoading.h"
@@ -69,6 +73,41 @@ bool readFile(const std::string& path, std::string& bytes, std::string& error) {
     return true;
 }
 
+// Whether an output file can be written where it is asked for: its folder
+// exists and takes a new file (tried with a probe file that goes at once),
+// and the file itself, when there, is no folder and takes writing. Checked
+// before the script runs, so that its work is not lost at the end.
+bool checkOutputTarget(const std::string& path, std::string& error) {
+    std::error_code ec;
+    std::filesystem::path p = win::MapPath(win::Utf8ToWide(path));
+    std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
+    if (std::filesystem::is_directory(p, ec)) {
+        error = "cannot write " + path + ": it is a folder";
+        return false;
+    }
+    if (!std::filesystem::is_directory(folder, ec)) {
+        error = "cannot write " + path + ": the folder does not exist";
+        return false;
+    }
+    if (std::filesystem::exists(p, ec)) {
+        int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0) {
+            error = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        ::close(fd);
+    }
+    std::string probe = (folder / (".cvhost-probe-" + std::to_string(::getpid()))).string();
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot write " + path + ": the folder cannot be written (" + std::strerror(errno) + ")";
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 // Runs a script (a file's or standard input's bytes) on the session; false
 // with the reason, and nothing run, when the bytes are no script.
 bool runScript(ed::Session& session, const std::string& bytes, std::string& error) {
@@ -83,6 +122,32 @@ bool runScript(ed::Session& session, const std::string& bytes, std::string& erro
     session.setScriptRunning(false);
     session.popInput(&input);
     return true;
+}
+
+// The host's own commands beyond the editor's: the dialog framework's, the
+// picture command and the property palette's PROPERTIES.
+void wireHostCommands() {
+    ed::session();
+    ui::RegisterHostCommands();
+    picture::RegisterPictureCommand();
+    com::RegisterPropertiesCommand();
+}
+
+// Every command a user can type: the host's own, then those the loaded
+// modules registered, each with its module's name.
+void listCommands() {
+    std::vector<std::wstring> names = ed::hostCommandNames();
+    std::sort(names.begin(), names.end());
+    for (const std::wstring& n : names)
+        std::printf("%s\n", ed::toUtf8(n).c_str());
+    std::vector<std::pair<std::wstring, std::wstring>> registered;
+    for (AcEdCommand* c : acedRegCmds->commands()) {
+        std::wstring module = std::filesystem::path(acrxDynamicLinker->appPath(c->appId())).stem().wstring();
+        registered.emplace_back(c->globalName(), module.empty() ? std::wstring(c->groupName()) : module);
+    }
+    std::sort(registered.begin(), registered.end());
+    for (const auto& [name, module] : registered)
+        std::printf("%s (%s)\n", ed::toUtf8(name).c_str(), ed::toUtf8(module).c_str());
 }
 
 } // namespace
@@ -104,15 +169,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (opt.commands) {
-        // The command table, with the dialog framework's commands wired in.
-        ed::session();
-        ui::RegisterHostCommands();
-        picture::RegisterPictureCommand();
-        std::vector<std::wstring> names = ed::hostCommandNames();
-        std::sort(names.begin(), names.end());
-        for (const std::wstring& n : names)
-            std::printf("%s\n", ed::toUtf8(n).c_str());
+    if (opt.commands && opt.modules.empty()) {
+        // The host's own command table, wired as for a run; without modules
+        // no root is needed.
+        wireHostCommands();
+        listCommands();
         return 0;
     }
 
@@ -138,11 +199,14 @@ int main(int argc, char** argv) {
     // first output file could be written.
     std::string script;
     if (!opt.script.empty() && !readFile(opt.script, script, error)) return fail(error);
+    for (const std::string* out : {&opt.save, &opt.dxf, &opt.png, &opt.svg})
+        if (!out->empty() && !checkOutputTarget(*out, error)) return fail(error);
 
     // The areas are wired here, once: the editor's session with the host's
     // own commands, then the commands of the dialog framework.
     ed::Session& session = ed::session();
-    session.setStdout(true);
+    // A command listing shows only the list, not what the modules say while loading.
+    session.setStdout(!opt.commands);
     // The cursor aid of a point filter: what it drew next to the cursor and
     // the tooltip it set, a line each, as the screen would show them.
     ed::filterShown() = [&session] {
@@ -152,12 +216,10 @@ int main(int argc, char** argv) {
         if (!ed::filterTooltip().empty()) lines += L"[tooltip] " + ed::filterTooltip() + L"\n";
         if (!lines.empty()) session.output((session.atLineStart() ? L"" : L"\n") + lines);
     };
-    ui::RegisterHostCommands();
-    picture::RegisterPictureCommand();
+    wireHostCommands();
     // The application's automation object, found by other programs in the
-    // running object table, and the property palette's PROPERTIES command.
+    // running object table.
     if (SUCCEEDED(OleInitialize(nullptr))) com::RegisterHostAutomation();
-    com::RegisterPropertiesCommand();
     // The outside programs the modules drive by automation: served here,
     // installed on the root and started when the options ask for it.
     office::RegisterOfficePrograms();
@@ -190,6 +252,12 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (opt.commands) {
+        listCommands();
+        acrxDynamicLinker->unloadAll();
+        return failed ? 1 : 0;
+    }
+
     AcApDocument* doc = nullptr;
     if (!opt.open.empty()) {
         doc = dm->openDocument(win::Utf8ToWide(opt.open), opt.readOnly);
@@ -211,7 +279,8 @@ int main(int argc, char** argv) {
             failed = true;
         }
     } else if (isatty(STDIN_FILENO)) {
-        session.output(L"Corvane 2024 stand-in host. Commands at \"Command:\"; Ctrl-C cancels, QUIT ends.\n");
+        session.output(std::wstring(session.atLineStart() ? L"" : L"\n") +
+                       L"Corvane 2024 stand-in host. Commands at \"Command:\"; Ctrl-C cancels, QUIT ends.\n");
         TerminalInput term;
         session.pushInput(&term);
         session.runCommandLoop();

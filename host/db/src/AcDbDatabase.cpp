@@ -1,6 +1,8 @@
 #include "db/AcDbDatabase.h"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 #include <unordered_map>
 
 #include "DbFiler.h"
@@ -249,6 +251,50 @@ void AcDbImpl::recordModify(AcDbObject* obj) {
     record(std::move(r));
 }
 
+void AcDbImpl::recordEntry(AcDbDictionary* dict, const std::wstring& folded) {
+    UndoRecord r;
+    r.kind = UndoRecord::kEntry;
+    r.stub = stubOf(dict);
+    r.entry = std::make_unique<DictEntryUndo>();
+    r.entry->folded = folded;
+    r.entry->anonCounter = dict->m_anonCounter;
+    if (auto it = dict->m_entries.find(folded); it != dict->m_entries.end()) {
+        r.entry->present = true;
+        r.entry->key = it->second.key;
+        r.entry->id = it->second.id;
+    }
+    record(std::move(r));
+}
+
+namespace {
+// A run of a picture record: the piece's stub, its snapshot's length, the snapshot.
+constexpr size_t kPictureRunHead = sizeof(AcDbStub*) + sizeof(Adesk::UInt32);
+
+void appendPictureRun(std::vector<unsigned char>& out, AcDbObject* piece) {
+    AcDbStub* s = AcDbImpl::stubOf(piece);
+    const size_t head = out.size();
+    out.resize(head + kPictureRunHead);
+    std::memcpy(out.data() + head, &s, sizeof s);
+    {
+        DbInternalAccess access;
+        DbBinaryFiler f(AcDb::kUndoFiler, piece->database(), &out);
+        piece->dwgOutFields(&f);
+    }
+    const auto n = static_cast<Adesk::UInt32>(out.size() - head - kPictureRunHead);
+    std::memcpy(out.data() + head + sizeof s, &n, sizeof n);
+}
+} // namespace
+
+void AcDbImpl::recordPicture(AcDbObject* owner, const std::vector<AcDbObject*>& pieces) {
+    UndoRecord r;
+    r.kind = UndoRecord::kPicture;
+    r.stub = stubOf(owner);
+    for (AcDbObject* piece : pieces)
+        appendPictureRun(r.bytes, piece);
+    r.bytes.shrink_to_fit();
+    record(std::move(r));
+}
+
 void AcDbImpl::recordHeader() {
     if (!recording()) return;
     UndoRecord r;
@@ -293,6 +339,61 @@ void AcDbImpl::applyRecord(UndoRecord& r) {
         s->erased = r.flag;
         r.flag = now;
         if (now != s->erased) fireErased(s->obj, s->erased);
+        break;
+    }
+    case UndoRecord::kEntry: {
+        auto* dict = s ? AcDbDictionary::cast(s->obj) : nullptr;
+        if (!dict || !r.entry) break;
+        DictEntryUndo& e = *r.entry;
+        DictEntryUndo now;
+        now.folded = e.folded;
+        now.anonCounter = dict->m_anonCounter;
+        if (auto it = dict->m_entries.find(e.folded); it != dict->m_entries.end()) {
+            now.present = true;
+            now.key = std::move(it->second.key);
+            now.id = it->second.id;
+            if (auto b = dict->m_byId.find(now.id); b != dict->m_byId.end() && b->second == e.folded)
+                dict->m_byId.erase(b);
+            dict->m_entries.erase(it);
+        }
+        if (e.present) {
+            dict->m_entries.emplace(e.folded, AcDbDictionary::Entry{e.key, e.id});
+            dict->m_byId[e.id] = e.folded;
+        }
+        dict->m_anonCounter = e.anonCounter;
+        e = std::move(now);
+        fireModified(dict);
+        break;
+    }
+    case UndoRecord::kPicture: {
+        // Each piece takes its recorded state; the present states make the
+        // record's new bytes.
+        std::vector<unsigned char> now;
+        now.reserve(r.bytes.size());
+        std::vector<AcDbObject*> changed;
+        size_t at = 0;
+        while (at + kPictureRunHead <= r.bytes.size()) {
+            AcDbStub* piece = nullptr;
+            Adesk::UInt32 n = 0;
+            std::memcpy(&piece, r.bytes.data() + at, sizeof piece);
+            std::memcpy(&n, r.bytes.data() + at + sizeof piece, sizeof n);
+            at += kPictureRunHead;
+            if (n > r.bytes.size() - at) break;
+            if (piece && piece->obj) {
+                appendPictureRun(now, piece->obj);
+                DbInternalAccess access;
+                DbBinaryFiler f(AcDb::kUndoFiler, piece->obj->database(),
+                                std::span<const unsigned char>(r.bytes.data() + at, n));
+                setUndoing(piece->obj, true);
+                piece->obj->dwgInFields(&f);
+                setUndoing(piece->obj, false);
+                changed.push_back(piece->obj);
+            }
+            at += n;
+        }
+        r.bytes = std::move(now);
+        for (AcDbObject* piece : changed)
+            fireModified(piece);
         break;
     }
     case UndoRecord::kReplace: {
@@ -352,6 +453,16 @@ std::size_t cvdb::undoByteCount(const AcDbDatabase* db) {
     for (const UndoStep& step : d.undoSteps)
         total += bytesOf(step);
     return total;
+}
+std::vector<unsigned char> cvdb::objectState(const AcDbObject* obj) {
+    return AcDbImpl::snapshot(obj, AcDb::kUndoFiler);
+}
+std::vector<unsigned char> cvdb::headerState(const AcDbDatabase* db) {
+    std::vector<unsigned char> bytes;
+    DbInternalAccess access;
+    DbBinaryFiler f(AcDb::kFileFiler, const_cast<AcDbDatabase*>(db), &bytes);
+    fileOutHeader(&f, AcDbImpl::of(db)->header);
+    return bytes;
 }
 int cvdb::redoStepCount(const AcDbDatabase* db) {
     return static_cast<int>(AcDbImpl::of(db)->redoSteps.size());

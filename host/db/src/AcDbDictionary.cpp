@@ -11,6 +11,17 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDbDictionary, AcDbObject, ACDB_MAKE_FN(AcDbDiction
 AcDbDictionary::AcDbDictionary() = default;
 AcDbDictionary::~AcDbDictionary() = default;
 
+void AcDbDictionary::willChangeEntries(std::initializer_list<const std::wstring*> folded) {
+    AcDbImpl* impl = AcDbImpl::of(database());
+    if (!impl || !impl->wantsPartialUndo(this)) {
+        assertWriteEnabled();
+        return;
+    }
+    assertWriteEnabled(false, true);
+    for (const std::wstring* key : folded)
+        if (key) impl->recordEntry(this, *key);
+}
+
 bool AcDbDictionary::isValidKey(const ACHAR* key) {
     if (!key || !*key) return false;
     std::wstring_view k(key);
@@ -87,7 +98,12 @@ Acad::ErrorStatus AcDbDictionary::setAt(const ACHAR* srchKey, AcDbObject* newVal
         } while (m_entries.count(dbFold(key)));
     }
     std::wstring folded = dbFold(key);
-    assertWriteEnabled();
+    // The object's present key, when it is an entry here under another one.
+    const std::wstring* movedFrom = nullptr;
+    if (auto prev = m_byId.find(newValue->objectId());
+        !newValue->objectId().isNull() && prev != m_byId.end() && prev->second != folded)
+        movedFrom = &prev->second;
+    willChangeEntries({movedFrom, &folded});
     AcDbObjectId id = newValue->objectId();
     if (id.isNull()) {
         AcDbImpl* impl = AcDbImpl::of(db);
@@ -133,7 +149,7 @@ Acad::ErrorStatus AcDbDictionary::remove(const ACHAR* key, AcDbObjectId& returnI
     auto it = m_entries.find(dbFold(key));
     if (it == m_entries.end()) return Acad::eKeyNotFound;
     if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
-    assertWriteEnabled();
+    willChangeEntries({&it->first});
     returnId = it->second.id;
     m_byId.erase(returnId);
     m_entries.erase(it);
@@ -161,7 +177,7 @@ Acad::ErrorStatus AcDbDictionary::setNameStatus(const ACHAR* oldName, const ACHA
     std::wstring folded = dbFold(newName);
     if (folded != it->first && m_entries.count(folded)) return Acad::eDuplicateKey;
     if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
-    assertWriteEnabled();
+    willChangeEntries({&it->first, folded != it->first ? &folded : nullptr});
     AcDbObjectId id = it->second.id;
     m_entries.erase(it);
     m_entries.emplace(folded, Entry{newName, id});

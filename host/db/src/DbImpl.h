@@ -21,6 +21,7 @@
 #include "win/TextCodec.h"
 
 class AcDbCurve;
+class AcDbDictionary;
 class AcDbDatabaseReactor;
 class AcDbDwgFiler;
 class AcDbEntity;
@@ -94,14 +95,27 @@ public:
 resbuf* dbPackRbChain(const resbuf* chain);
 void dbFreePackedRbChain(resbuf* chain);
 
+// One entry of a dictionary as it was (or will be again): a change of a
+// large dictionary is recorded by the entry it touched, not by a copy of
+// every entry.
+struct DictEntryUndo {
+    std::wstring folded;       // the entry's folded key
+    bool present = false;      // whether the key had an entry
+    std::wstring key;          // its key as given
+    AcDbObjectId id;           // its object
+    Adesk::UInt32 anonCounter; // the dictionary's counter of anonymous keys
+};
 struct UndoRecord {
-    enum Kind { kModify, kAppend, kErase, kHeader, kReplace };
+    // kEntry: one entry of a dictionary. kPicture: the states of several
+    // entities at once, kept in bytes as (stub, length, snapshot) runs.
+    enum Kind { kModify, kAppend, kErase, kHeader, kReplace, kEntry, kPicture };
     Kind kind = kModify;
     AcDbStub* stub = nullptr;
     bool flag = false;                    // kErase: the other erase state
     AcRxClass* cls = nullptr;             // kReplace: class of the object in bytes
-    std::vector<unsigned char> bytes;     // kModify/kReplace: the other state
+    std::vector<unsigned char> bytes;     // kModify/kReplace/kPicture: the other state
     std::unique_ptr<HeaderValues> header; // kHeader: the other values
+    std::unique_ptr<DictEntryUndo> entry; // kEntry: the other entry
 };
 struct UndoStep {
     std::vector<UndoRecord> records;
@@ -208,6 +222,15 @@ public:
     void record(UndoRecord&& r);
     void recordModify(AcDbObject* obj);
     void recordHeader();
+    // Whether a change of the object opened for write is to be recorded
+    // piece by piece (no snapshot of it taken yet in this opening).
+    bool wantsPartialUndo(const AcDbObject* obj) const {
+        return recording() && obj->m_stub && !obj->m_undoTaken && !obj->m_new && !obj->m_undoDisabled;
+    }
+    // The entry of the dictionary under the folded key, before it changes.
+    void recordEntry(AcDbDictionary* dict, const std::wstring& folded);
+    // The states of the entities before they change, in one record.
+    void recordPicture(AcDbObject* owner, const std::vector<AcDbObject*>& pieces);
     static std::vector<unsigned char> snapshot(const AcDbObject* obj, AcDb::FilerType type);
     static Acad::ErrorStatus restore(AcDbObject* obj, const std::vector<unsigned char>& bytes,
                                      AcDb::FilerType type);

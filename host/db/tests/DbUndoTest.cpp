@@ -1,7 +1,13 @@
 #include "DbTestClasses.h"
 
 #include <algorithm>
+#include <sstream>
 
+#include "db/AcDbAlignedDimension.h"
+#include "db/AcDbDictionary.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbText.h"
+#include "db/AcDbXrecord.h"
 #include "db/DbDatabase.h"
 
 using DbUndo = DbTest;
@@ -220,4 +226,153 @@ TEST_F(DbUndo, TableAddsRecordLittleAndUndoByErasing) {
     const std::vector<std::wstring> later = anonymousBlockNames(db);
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(std::find(made.begin(), made.end(), later.front()), made.end());
+}
+
+namespace {
+// Every entry of the dictionary: key and object.
+std::vector<std::pair<std::wstring, AcDbObjectId>> entriesOf(AcDbObjectId dictId) {
+    std::vector<std::pair<std::wstring, AcDbObjectId>> out;
+    AcDbDictionary* dict = nullptr;
+    if (acdbOpenObject(dict, dictId, AcDb::kForRead) != Acad::eOk) return out;
+    for (const auto& [folded, entry] : dict->entries())
+        out.emplace_back(entry.key, entry.id);
+    dict->close();
+    return out;
+}
+
+AcDbObjectId newXrecord(AcDbDictionary* dict, const ACHAR* key) {
+    auto* x = new AcDbXrecord;
+    AcDbObjectId id;
+    EXPECT_EQ(dict->setAt(key, x, id), Acad::eOk) << key;
+    x->close();
+    return id;
+}
+} // namespace
+
+// Changes of a dictionary are recorded entry by entry: every kind of change
+// in one step comes back exactly, forwards and backwards.
+TEST_F(DbUndo, DictionaryEntriesComeBackOneByOne) {
+    AcDbDictionary* nod = nullptr;
+    ASSERT_EQ(db->getNamedObjectsDictionary(nod, AcDb::kForWrite), Acad::eOk);
+    auto* made = new AcDbDictionary;
+    AcDbObjectId dictId;
+    ASSERT_EQ(nod->setAt(L"UNDO_ENTRIES", made, dictId), Acad::eOk);
+    nod->close();
+    const AcDbObjectId a = newXrecord(made, L"a");
+    newXrecord(made, L"b");
+    const AcDbObjectId c = newXrecord(made, L"c");
+    newXrecord(made, L"*");
+    made->close();
+    const auto before = entriesOf(dictId);
+
+    cvdb::clearUndo(db);
+    cvdb::beginUndoGroup(db);
+    AcDbDictionary* dict = nullptr;
+    ASSERT_EQ(acdbOpenObject(dict, dictId, AcDb::kForWrite), Acad::eOk);
+    newXrecord(dict, L"d");
+    newXrecord(dict, L"A"); // replaces (and erases) the object of "a"
+    EXPECT_TRUE(dict->setName(L"b", L"e"));
+    EXPECT_EQ(dict->remove(c), Acad::eOk);
+    newXrecord(dict, L"*");
+    AcDbObjectId moved;
+    ASSERT_EQ(dict->getAt(L"d", moved), Acad::eOk);
+    AcDbObject* obj = nullptr;
+    ASSERT_EQ(acdbOpenObject(obj, moved, AcDb::kForWrite), Acad::eOk);
+    AcDbObjectId same;
+    EXPECT_EQ(dict->setAt(L"f", obj, same), Acad::eOk); // an entry moves to another key
+    obj->close();
+    dict->close();
+    cvdb::endUndoGroup(db);
+    const auto after = entriesOf(dictId);
+    ASSERT_NE(after, before);
+    EXPECT_TRUE(a.isErased());
+
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+    EXPECT_EQ(entriesOf(dictId), before);
+    EXPECT_FALSE(a.isErased());
+    AcDbObject* back = nullptr;
+    ASSERT_EQ(acdbOpenObject(back, c, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(back->ownerId(), dictId);
+    back->close();
+    ASSERT_EQ(acdbOpenObject(dict, dictId, AcDb::kForRead), Acad::eOk);
+    std::wstring key;
+    EXPECT_EQ(dict->nameAt(c, key), Acad::eOk);
+    EXPECT_EQ(key, L"c");
+    dict->close();
+
+    ASSERT_EQ(cvdb::redo(db), Acad::eOk);
+    EXPECT_EQ(entriesOf(dictId), after);
+    EXPECT_TRUE(a.isErased());
+}
+
+namespace {
+// The live pieces of a dimension's picture, each as its id, class and what
+// it shows.
+std::vector<std::pair<AcDbObjectId, std::wstring>> pictureOf(AcDbObjectId dimId) {
+    std::vector<std::pair<AcDbObjectId, std::wstring>> out;
+    AcDbDimension* dim = nullptr;
+    if (acdbOpenObject(dim, dimId, AcDb::kForRead) != Acad::eOk) return out;
+    const AcDbObjectId block = dim->dimBlockId();
+    dim->close();
+    AcDbBlockTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, block, AcDb::kForRead) != Acad::eOk) return out;
+    for (const AcDbObjectId& id : rec->entityIds()) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        std::wostringstream shown;
+        shown << e->isA()->name();
+        if (auto* t = AcDbText::cast(e))
+            shown << L" " << t->textStringConst() << L" " << t->position().x << L"," << t->position().y;
+        if (auto* l = AcDbLine::cast(e))
+            shown << L" " << l->startPoint().x << L"," << l->startPoint().y << L" " << l->endPoint().x << L","
+                  << l->endPoint().y;
+        out.emplace_back(id, shown.str());
+        e->close();
+    }
+    rec->close();
+    return out;
+}
+
+void changeDimension(AcDbObjectId id, const ACHAR* text, const AcGePoint3d& linePoint) {
+    AcDbAlignedDimension* dim = nullptr;
+    ASSERT_EQ(acdbOpenObject(dim, id, AcDb::kForWrite), Acad::eOk);
+    dim->setDimensionText(text);
+    dim->setDimLinePoint(linePoint);
+    dim->recomputeDimBlock();
+    dim->close();
+}
+} // namespace
+
+// A picture remade with the same pieces keeps its entities and records their
+// old states together: undo and redo give each piece back exactly.
+TEST_F(DbUndo, RemadeDimensionPictureComesBackExactly) {
+    const AcDbObjectId id = addEntity(
+        new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(40, 0, 0), AcGePoint3d(0, 10, 0)));
+    const auto before = pictureOf(id);
+    ASSERT_GE(before.size(), 3u);
+
+    cvdb::clearUndo(db);
+    cvdb::beginUndoGroup(db);
+    changeDimension(id, L"D <> mm", AcGePoint3d(0, 25, 0));
+    changeDimension(id, L"<> m", AcGePoint3d(0, -5, 0)); // twice in one step
+    cvdb::endUndoGroup(db);
+    const auto after = pictureOf(id);
+    ASSERT_EQ(after.size(), before.size()); // nothing erased stays in the block
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].first, before[i].first) << i;
+    EXPECT_NE(after, before);
+
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+    EXPECT_EQ(pictureOf(id), before);
+    ASSERT_EQ(cvdb::redo(db), Acad::eOk);
+    EXPECT_EQ(pictureOf(id), after);
+
+    // A picture of other pieces (no text) is remade as new entities, and
+    // undone as before.
+    cvdb::beginUndoGroup(db);
+    changeDimension(id, L" ", AcGePoint3d(0, 10, 0));
+    cvdb::endUndoGroup(db);
+    EXPECT_EQ(pictureOf(id).size(), after.size() - 1);
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+    EXPECT_EQ(pictureOf(id), after);
 }

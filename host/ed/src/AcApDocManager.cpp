@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
+#include <vector>
 
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbHostApplicationServices.h"
+#include "db/DbDatabase.h"
 #include "ed/AcEdInputPointManager.h"
 #include "ed/DocFiles.h"
 #include "ed/DocState.h"
@@ -19,23 +22,48 @@
 
 namespace {
 
-// Marks the document modified on every change of its drawing (DBMOD).
+// Marks the document modified on every change of its drawing (DBMOD). While
+// the drawing is unchanged, an object opened for write or a variable about
+// to be set is remembered as filed, and a write that leaves it as it was
+// (a value set to what it had, a purge that finds nothing) changes nothing.
 class ModifiedWatcher : public AcDbDatabaseReactor {
 public:
     explicit ModifiedWatcher(ed::DocState& state) : m_state(state) {}
-    void objectAppended(const AcDbDatabase*, const AcDbObject*) override { m_state.modified = true; }
-    void objectUnAppended(const AcDbDatabase*, const AcDbObject*) override { m_state.modified = true; }
-    void objectReAppended(const AcDbDatabase*, const AcDbObject*) override { m_state.modified = true; }
-    void objectModified(const AcDbDatabase*, const AcDbObject*) override { m_state.modified = true; }
-    void objectErased(const AcDbDatabase*, const AcDbObject*, Adesk::Boolean) override {
-        m_state.modified = true;
+    void objectAppended(const AcDbDatabase*, const AcDbObject*) override { changed(); }
+    void objectUnAppended(const AcDbDatabase*, const AcDbObject*) override { changed(); }
+    void objectReAppended(const AcDbDatabase*, const AcDbObject*) override { changed(); }
+    void objectOpenedForModify(const AcDbDatabase*, const AcDbObject* obj) override {
+        if (!m_state.modified) m_before[obj] = cvdb::objectState(obj);
     }
-    void headerSysVarChanged(const AcDbDatabase*, const ACHAR*, Adesk::Boolean ok) override {
-        if (ok) m_state.modified = true;
+    void objectModified(const AcDbDatabase*, const AcDbObject* obj) override {
+        if (m_state.modified) return;
+        auto it = m_before.find(obj);
+        if (it != m_before.end() && it->second == cvdb::objectState(obj)) {
+            m_before.erase(it);
+            return;
+        }
+        changed();
+    }
+    void objectErased(const AcDbDatabase*, const AcDbObject*, Adesk::Boolean) override { changed(); }
+    void headerSysVarWillChange(const AcDbDatabase* db, const ACHAR*) override {
+        if (!m_state.modified) m_header = cvdb::headerState(db);
+    }
+    void headerSysVarChanged(const AcDbDatabase* db, const ACHAR*, Adesk::Boolean ok) override {
+        if (!ok || m_state.modified) return;
+        if (!m_header.empty() && m_header == cvdb::headerState(db)) return;
+        changed();
     }
 
 private:
+    void changed() {
+        m_state.modified = true;
+        m_before.clear();
+        m_header.clear();
+    }
+
     ed::DocState& m_state;
+    std::unordered_map<const AcDbObject*, std::vector<unsigned char>> m_before;
+    std::vector<unsigned char> m_header;
 };
 
 } // namespace
@@ -142,6 +170,7 @@ AcApDocument* AcApDocManager::adopt(std::unique_ptr<AcApDocument> owned) {
     m_docs.push_back(doc);
     fire([&](AcApDocManagerReactor* r) { r->documentCreated(doc); });
     makeCurrent(doc);
+    ed::restoreViewFromDrawing(doc);
     // Every application hears of the new drawing with it current.
     acrxDynamicLinker->sendToAll(AcRx::kLoadDwgMsg, nullptr);
     return doc;

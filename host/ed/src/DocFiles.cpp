@@ -4,16 +4,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "db/AcDbDatabase.h"
+#include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
 #include "ed/DocState.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
+#include "ed/HostCommandKit.h"
 #include "ed/InputSource.h"
 #include "ed/SysVars.h"
 #include "win/CodePage.h"
@@ -74,6 +77,54 @@ std::wstring fileErrorText(Acad::ErrorStatus es, const std::wstring& path) {
     return words + L" [" + acadErrorStatusText(es) + L"]";
 }
 
+void storeViewInDrawing(AcApDocument* doc) {
+    if (!doc || doc != acDocManager->curDocument() || !doc->database()) return;
+    AcDbDatabase* db = doc->database();
+    // Kept out of the undo steps: a U after a save takes back a command.
+    const bool recording = db->undoRecording();
+    db->disableUndoRecording(true);
+    SysVars& sv = SysVars::instance();
+    const AcGePoint3d ctr = sv.point(L"VIEWCTR");
+    const double h = sv.real(L"VIEWSIZE");
+    AcDbViewportTable* table = nullptr;
+    if (acdbOpenObject(table, db->viewportTableId(), AcDb::kForRead) == Acad::eOk) {
+        AcDbObjectId id;
+        const bool found = table->getAt(L"*Active", id) == Acad::eOk;
+        table->close();
+        AcDbViewportTableRecord* vp = nullptr;
+        if (found && acdbOpenObject(vp, id, AcDb::kForWrite) == Acad::eOk) {
+            if (vp->centerPoint() != AcGePoint2d(ctr.x, ctr.y)) vp->setCenterPoint(AcGePoint2d(ctr.x, ctr.y));
+            if (vp->height() != h) vp->setHeight(h);
+            if (vp->width() != h * 1.5) vp->setWidth(h * 1.5);
+            vp->close();
+        }
+    }
+    // The extents of what is drawn, as the file's readers expect them.
+    AcGePoint3d mn(1e20, 1e20, 1e20), mx(-1e20, -1e20, -1e20);
+    drawingExtents(mn, mx);
+    if (db->extmin() != mn) db->setExtmin(mn);
+    if (db->extmax() != mx) db->setExtmax(mx);
+    db->disableUndoRecording(!recording);
+}
+
+void restoreViewFromDrawing(AcApDocument* doc) {
+    if (!doc || doc != acDocManager->curDocument() || !doc->database()) return;
+    AcDbViewportTable* table = nullptr;
+    if (acdbOpenObject(table, doc->database()->viewportTableId(), AcDb::kForRead) != Acad::eOk) return;
+    AcDbViewportTableRecord* vp = nullptr;
+    if (table->getAt(L"*Active", vp, AcDb::kForRead) == Acad::eOk) {
+        const double h = vp->height();
+        if (h > 0 && std::isfinite(h) && std::isfinite(vp->centerPoint().x) &&
+            std::isfinite(vp->centerPoint().y)) {
+            SysVars& sv = SysVars::instance();
+            sv.setPoint(L"VIEWCTR", AcGePoint3d(vp->centerPoint().x, vp->centerPoint().y, 0));
+            sv.setReal(L"VIEWSIZE", h);
+        }
+        vp->close();
+    }
+    table->close();
+}
+
 bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& error) {
     if (!doc || !doc->database()) {
         error = L"no drawing";
@@ -93,6 +144,7 @@ bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& err
         return false;
     }
     std::wstring wide = win::Utf8ToWide(std::filesystem::absolute(target, ec).string());
+    storeViewInDrawing(doc);
     Acad::ErrorStatus es = doc->database()->saveAs(wide.c_str());
     if (es != Acad::eOk) {
         error = fileErrorText(es, path);
@@ -117,6 +169,11 @@ bool exportDxf(AcApDocument* doc, const std::wstring& path, std::wstring& error)
         return false;
     }
     std::wstring wide = win::Utf8ToWide(std::filesystem::absolute(target, ec).string());
+    // The view and extents go into the export; an export alone leaves the
+    // drawing as unchanged as it was.
+    const bool modified = docState(doc).modified;
+    storeViewInDrawing(doc);
+    docState(doc).modified = modified;
     acedEditor->fire([&](AcEditorReactor* r) { r->beginDxfOut(doc->database()); });
     Acad::ErrorStatus es = doc->database()->dxfOut(wide.c_str());
     if (es != Acad::eOk) {

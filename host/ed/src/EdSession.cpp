@@ -3,6 +3,7 @@
 #include "ed/EdSession.h"
 
 #include <cstdio>
+#include <cwctype>
 #include <deque>
 #include <exception>
 
@@ -327,11 +328,14 @@ bool Session::inputInteractive() const {
 }
 
 void Session::noteError(const std::wstring& message) {
+    noteErrorAt(m_sources.empty() ? 0 : m_sources.back().src->lineNumber(), message);
+}
+
+void Session::noteErrorAt(int line, const std::wstring& message) {
     if (!message.empty()) output(message);
     if (inputInteractive()) return;
     ++m_errors;
     // A script's error is kept with the number of the line it came from.
-    const int line = m_sources.empty() ? 0 : m_sources.back().src->lineNumber();
     if (line > 0) {
         std::wstring text = message;
         while (!text.empty() && (text.back() == L'\n' || text.front() == L'\n'))
@@ -350,14 +354,18 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
     if (nl != std::wstring::npos) promptLine.erase(0, nl + 1);
 
     auto finish = [&](Token t, bool echo) {
+        // An answer never runs into a prompt that ends in a word.
+        std::wstring answer = tokenText(t);
+        if (!shown.empty() && !answer.empty() && !std::iswspace(static_cast<wint_t>(shown.back())))
+            answer.insert(0, 1, L' ');
         if (echo) {
-            output(shown + tokenText(t) + L"\n");
+            output(shown + answer + L"\n");
         } else {
             // An interactive source showed prompt and typing itself: only the
             // transcripts get them.
             bool saved = m_stdout;
             m_stdout = false;
-            output(shown + tokenText(t) + L"\n");
+            output(shown + answer + L"\n");
             m_stdout = saved;
         }
         if (t.kind == Token::Kind::Text) m_lastInput = t.text;
@@ -395,40 +403,52 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
     if (m_sources.empty()) return Token::of(Token::Kind::End);
     SourceEntry& e = m_sources.back();
     bool echo = !e.src->interactive();
+    std::wstring text;
     if (e.hasRest) {
-        bool terminated = false;
-        std::wstring answer = takeAnswer(e.rest, blanks, terminated);
-        e.hasRest = terminated;
-        return finish(Token::ofText(answer), true);
+        text = std::move(e.rest);
+        e.rest.clear();
+        e.hasRest = false;
+        echo = true;
+    } else {
+        if (!echo) {
+            // The terminal shows the last line of the prompt itself; the lines
+            // above it go out as command-line text.
+            if (nl != std::wstring::npos) output(shown.substr(0, nl + 1));
+            shown = promptLine;
+        }
+        std::optional<InputLine> line = e.src->next(promptLine);
+        if (!line) return Token::of(Token::Kind::End);
+        if (line->kind == InputLine::Kind::Cancel) return finish(Token::of(Token::Kind::Cancel), echo);
+        if (line->kind == InputLine::Kind::Sample) {
+            Token t = Token::of(Token::Kind::Sample);
+            t.text = line->text;
+            return t; // cursor motion is not echoed
+        }
+        if (line->kind == InputLine::Kind::Entity) {
+            Token t = Token::of(Token::Kind::EName);
+            t.name[0] = line->name[0];
+            t.name[1] = line->name[1];
+            parsePoint(line->text, AcGePoint3d(), t.point);
+            return finish(t, echo);
+        }
+        text = std::move(line->text);
     }
-    if (!echo) {
-        // The terminal shows the last line of the prompt itself; the lines
-        // above it go out as command-line text.
-        if (nl != std::wstring::npos) output(shown.substr(0, nl + 1));
-        shown = promptLine;
-    }
-    std::optional<InputLine> line = e.src->next(promptLine);
-    if (!line) return Token::of(Token::Kind::End);
-    if (line->kind == InputLine::Kind::Cancel) return finish(Token::of(Token::Kind::Cancel), echo);
-    if (line->kind == InputLine::Kind::Sample) {
-        Token t = Token::of(Token::Kind::Sample);
-        t.text = line->text;
-        return t; // cursor motion is not echoed
-    }
-    if (line->kind == InputLine::Kind::Entity) {
-        Token t = Token::of(Token::Kind::EName);
-        t.name[0] = line->name[0];
-        t.name[1] = line->name[1];
-        parsePoint(line->text, AcGePoint3d(), t.point);
-        return finish(t, echo);
-    }
-    std::wstring text = line->text;
     // A LISP expression left open goes on with the next line, as on the
-    // host: the lines are joined until its parentheses close.
+    // host: the lines are joined until its parentheses close. A cancel or
+    // the end of the input drops the whole expression: none of its words
+    // may run as commands.
+    const int startLine = e.src->lineNumber();
     while (!blanks && openLispDepth(text) > 0) {
         std::optional<InputLine> more = e.src->next(L"(_> ");
-        if (!more || more->kind != InputLine::Kind::Text) break;
-        text += L"\n" + more->text;
+        if (more && more->kind == InputLine::Kind::Text) {
+            text += L"\n" + more->text;
+            continue;
+        }
+        finish(Token::ofText(text), echo);
+        m_lastInput.clear();
+        std::wstring where = startLine > 0 ? L" (from line " + std::to_wstring(startLine) + L")" : L"";
+        noteErrorAt(startLine, L"; error: unfinished LISP expression" + where + L" dropped\n");
+        return Token::of(more ? Token::Kind::Cancel : Token::Kind::End);
     }
     bool terminated = false;
     std::wstring answer = takeAnswer(text, blanks, terminated);
@@ -574,7 +594,7 @@ void Session::runRegistered(AcEdCommand* cmd) {
 
 void Session::reportUnknown(const std::wstring& name, bool countError) {
     acedEditor->fire([&](AcEditorReactor* r) { r->unknownCommand(name.c_str()); });
-    std::wstring message = L"Unknown command \"" + name + L"\".  Press F1 for help.\n";
+    std::wstring message = L"Unknown command \"" + name + L"\".\n";
     if (countError)
         noteError(message);
     else

@@ -258,13 +258,14 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         return form.items().size() > 3 ? eval(form.items()[3], depth + 1) : LispValue::nil();
     }
     std::vector<LispValue> a;
-    static const wchar_t* known[] = {L"LIST",          L"+",         L"-",       L"*",         L"/",
-                                     L"STRCAT",        L"PRINC",     L"PRINT",   L"PRIN1",     L"GETVAR",
-                                     L"SETVAR",        L"COMMAND",   L"CAR",     L"CDR",       L"CADR",
-                                     L"NOT",           L"NULL",      L"=",       L"ITOA",      L"RTOS",
-                                     L"ATOI",          L"ATOF",      L"STRLEN",  L"TERPRI",    L"EVAL",
-                                     L"ACAD_COLORDLG", L"GRDRAW",    L"ARXLOAD", L"ARXUNLOAD", L"ARX",
-                                     L"SSGET",         L"SSSETFIRST"};
+    static const wchar_t* known[] = {L"LIST",          L"+",          L"-",        L"*",         L"/",
+                                     L"STRCAT",        L"PRINC",      L"PRINT",    L"PRIN1",     L"GETVAR",
+                                     L"SETVAR",        L"COMMAND",    L"CAR",      L"CDR",       L"CADR",
+                                     L"NOT",           L"NULL",       L"=",        L"ITOA",      L"RTOS",
+                                     L"ATOI",          L"ATOF",       L"STRLEN",   L"TERPRI",    L"EVAL",
+                                     L"ACAD_COLORDLG", L"GRDRAW",     L"ARXLOAD",  L"ARXUNLOAD", L"ARX",
+                                     L"SSGET",         L"SSSETFIRST", L"SSLENGTH", L"SSNAME",    L"ENTLAST",
+                                     L"GETENV"};
     bool isKnown = false;
     for (const wchar_t* k : known)
         if (f == k) isKnown = true;

@@ -4,6 +4,7 @@
 
 #include "db/resbuf.h"
 #include "ed/aced.h"
+#include "win/Environment.h"
 
 namespace ed {
 
@@ -65,13 +66,70 @@ LispValue sssetfirst(const std::vector<LispValue>& a) {
     return LispValue::of({a[0], a.size() > 1 ? a[1] : LispValue::nil()});
 }
 
+// The selection set of an argument, or the error the host names.
+void pickSetArg(const std::vector<LispValue>& a, ads_name ss) {
+    if (a.empty()) throw std::invalid_argument("too few arguments");
+    if (a[0].type != LispValue::Type::PickSet) throw std::invalid_argument("bad argument type: lselsetp");
+    ss[0] = a[0].ename()[0];
+    ss[1] = a[0].ename()[1];
+}
+
+LispValue sslength(const std::vector<LispValue>& a) {
+    if (a.size() > 1) throw std::invalid_argument("too many arguments");
+    ads_name ss;
+    pickSetArg(a, ss);
+    Adesk::Int32 n = 0;
+    if (acedSSLength(ss, &n) != RTNORM) throw std::invalid_argument("bad argument type: lselsetp");
+    return LispValue::integer(n);
+}
+
+LispValue ssname(const std::vector<LispValue>& a) {
+    if (a.size() > 2) throw std::invalid_argument("too many arguments");
+    ads_name ss;
+    pickSetArg(a, ss);
+    if (a.size() < 2) throw std::invalid_argument("too few arguments");
+    if (!a[1].isNumber()) throw std::invalid_argument("bad argument type: numberp");
+    const double index = a[1].number();
+    // A negative or too large index answers nil, as on the host.
+    if (!(index >= 0) || index > 2147483647.0) return LispValue::nil();
+    ads_name ent;
+    if (acedSSName(ss, static_cast<Adesk::Int32>(index), ent) != RTNORM) return LispValue::nil();
+    return LispValue::ename(ent[0], ent[1], false);
+}
+
+LispValue entlast(const std::vector<LispValue>& a) {
+    if (!a.empty()) throw std::invalid_argument("too many arguments");
+    ads_name ent;
+    if (acdbEntLast(ent) != RTNORM) return LispValue::nil();
+    return LispValue::ename(ent[0], ent[1], false);
+}
+
+// An environment variable of the machine (the root's own ones included).
+LispValue getenvValue(const std::vector<LispValue>& a) {
+    if (a.empty()) throw std::invalid_argument("too few arguments");
+    if (a.size() > 1) throw std::invalid_argument("too many arguments");
+    if (a[0].type != LispValue::Type::Str) throw std::invalid_argument("bad argument type: stringp");
+    const DWORD size = GetEnvironmentVariableW(a[0].str().c_str(), nullptr, 0);
+    if (size == 0) return LispValue::nil();
+    std::wstring value(size, L'\0');
+    const DWORD got = GetEnvironmentVariableW(a[0].str().c_str(), value.data(), size);
+    if (got == 0 || got >= size) return LispValue::nil();
+    value.resize(got);
+    return LispValue::str(value);
+}
+
 } // namespace
 
 bool isLispSelectionFunction(const std::wstring& name) {
-    return name == L"SSGET" || name == L"SSSETFIRST";
+    return name == L"SSGET" || name == L"SSSETFIRST" || name == L"SSLENGTH" || name == L"SSNAME" ||
+           name == L"ENTLAST" || name == L"GETENV";
 }
 
 LispValue lispSelectionCall(const std::wstring& name, const std::vector<LispValue>& args) {
+    if (name == L"SSLENGTH") return sslength(args);
+    if (name == L"SSNAME") return ssname(args);
+    if (name == L"ENTLAST") return entlast(args);
+    if (name == L"GETENV") return getenvValue(args);
     return name == L"SSGET" ? ssget(args) : sssetfirst(args);
 }
 

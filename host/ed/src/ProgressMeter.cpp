@@ -48,6 +48,8 @@ bool ProgressMeter::setPos(int pos) {
 }
 
 void ProgressMeter::restore() {
+    // The work is over: the last line shows it whole, wherever the last step left the bar.
+    m_pos = m_max;
     if (m_active) draw(bar(), true);
     m_active = false;
     m_label.clear();

@@ -136,6 +136,8 @@ SysVars::SysVars() {
     const auto S = VarType::Short, R = VarType::Real, T = VarType::Str, P2 = VarType::Point2d,
                P3 = VarType::Point3d;
     const auto SES = VarStore::Session, DWG = VarStore::Drawing;
+    // The release as the host's own version word: a number first, as scripts read it.
+    add(L"ACADVER", T, SES, true, 0, 0, tv(L"24.0s (cvhost)"));
     add(L"ANGBASE", R, DWG, false, -kBig, kBig, rv(0));
     add(L"ANGDIR", S, DWG, false, 0, 1, sv(0));
     add(L"APERTURE", S, SES, false, 1, 50, sv(10));

@@ -81,7 +81,7 @@ TEST_F(EdCommands, DispatchByPrefixesWithNotificationsInOrder) {
     // The document is locked for each command with its global name and
     // unlocked with "#" before it.
     EXPECT_EQ(m_locks.log, L"lock:1:HELLO;lock:2:#HELLO;lock:1:HELLO;lock:2:#HELLO;");
-    EXPECT_NE(transcript().find(L"Unknown command \"HELLO\".  Press F1 for help."), std::wstring::npos);
+    EXPECT_NE(transcript().find(L"Unknown command \"HELLO\"."), std::wstring::npos);
     EXPECT_EQ(ed::session().errorCount(), 1);
 }
 

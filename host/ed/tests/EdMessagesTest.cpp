@@ -45,7 +45,9 @@ TEST_F(EdMessages, ProgressMeterClampsAndRestores) {
     EXPECT_EQ(m.bar(), L"Loading [##########          ] 50%");
     acedSetStatusBarProgressMeterPos(99);
     EXPECT_EQ(m.position(), 10);
+    acedSetStatusBarProgressMeterPos(3);
     acedRestoreStatusBar();
+    EXPECT_EQ(m.position(), 10) << "the last line shows the work whole";
     EXPECT_FALSE(m.active());
     EXPECT_EQ(acedSetStatusBarProgressMeterPos(1), -1);
 }

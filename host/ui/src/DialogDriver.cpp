@@ -943,7 +943,14 @@ bool PerformControlAction(HWND window, const Action& a, std::wstring& error) {
     if (verb && !verb->onControl) {
         return verb->handler(c, error);
     }
-    // A control's verbs, and an unknown verb, need the control first.
+    // An unknown action names itself, whatever follows it.
+    if (!verb) {
+        return UnknownVerb(a, error);
+    }
+    if (a.target.empty()) {
+        error = L"The action " + a.verb + L" needs a control";
+        return false;
+    }
     c.ctl = a.target == L"." ? window : FindControl(window, a.target);
     if (!c.ctl) {
         error = L"No control " + a.target;
@@ -957,9 +964,6 @@ bool PerformControlAction(HWND window, const Action& a, std::wstring& error) {
     if (!c.s) {
         error = L"No control " + a.target;
         return false;
-    }
-    if (!verb) {
-        return UnknownVerb(a, error);
     }
     c.words = Words(a.arg);
     c.style = static_cast<DWORD>(GetWindowLongW(c.ctl, GWL_STYLE));
@@ -1083,9 +1087,9 @@ bool Perform(HWND window, const std::wstring& line, std::wstring* error) {
 // --- modal loop ----------------------------------------------------------------------
 
 void RunModalLoop(ModalTarget& target) {
-    if (InputInteractive()) {
-        ShowText(target.Form());
-    }
+    // The form as it opens, also in a piped run, so that a log shows what the
+    // user would have seen.
+    ShowText(target.Form());
     // A window that refuses every cancel cannot hold the host: after the
     // input ends it is closed by force.
     while (!target.Ended()) {
@@ -1122,6 +1126,9 @@ void RunModalLoop(ModalTarget& target) {
             std::wstring error;
             if (!target.Perform(l.text, error)) {
                 ReportError(error);
+            } else if (a.verb == L"tab" && !target.Ended()) {
+                // Another page: shown as it now is.
+                ShowText(target.Form());
             }
             break;
         }

@@ -73,6 +73,14 @@ int RunMessageBox(const std::wstring& text, const std::wstring& caption, UINT ty
     if ((type & MB_TYPEMASK) == MB_OK) {
         escAnswer = IDOK;
     }
+    // Input that runs out leaves a question unanswered: it counts as Cancel,
+    // or where the box has none, as the answer that changes nothing.
+    int endAnswer = escAnswer;
+    for (const auto& b : buttons) {
+        if (endAnswer == 0 && (b.first == IDNO || b.first == IDABORT)) {
+            endAnswer = b.first;
+        }
+    }
     std::wstring names;
     for (const auto& b : buttons) {
         names += (names.empty() ? L"" : L"/") + std::wstring(b.second);
@@ -82,7 +90,7 @@ int RunMessageBox(const std::wstring& text, const std::wstring& caption, UINT ty
     while (answer == 0) {
         UserLine l = AskUser(L"Answer (" + names + L"): ");
         if (l.kind == UserLine::Kind::End) {
-            answer = escAnswer ? escAnswer : buttons[defIndex].first;
+            answer = endAnswer ? endAnswer : buttons[defIndex].first;
         } else if (l.kind == UserLine::Kind::Enter) {
             answer = buttons[defIndex].first;
         } else if (l.kind == UserLine::Kind::Cancel) {

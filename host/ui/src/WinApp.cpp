@@ -107,24 +107,39 @@ int RunWinApp(int argc, char** argv) {
     if (!app) {
         return 1;
     }
+    std::string program = argc > 0 ? argv[0] : "program";
+    program = program.substr(program.find_last_of('/') + 1);
+    // The dialog programs take the root and nothing else: --help answers with
+    // the usage, anything else is refused with it (exit 2).
+    const std::string usage = "usage: " + program +
+                              " [--root DIR]\n"
+                              "Shows its dialog on the terminal, or takes its actions, one a line, from "
+                              "standard input;\ninput that runs out cancels.\n";
     std::string root;
-    std::wstring rest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(usage.c_str(), stdout);
+            return 0;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--root" && i + 1 < argc) {
             root = argv[++i];
             continue;
         }
-        rest += (rest.empty() ? L"" : L" ") + win::Utf8ToWide(a);
+        std::fprintf(stderr, "%s: %s %s\n%s", program.c_str(),
+                     a == "--root" ? "a folder must follow" : "unknown argument", a.c_str(), usage.c_str());
+        return 2;
     }
     // A root that is no usable folder ends the program, as the C runtime's start does.
     std::string error;
     if (!win::CheckRoot(win::ResolveRoot(root), error)) {
-        std::string program = argc > 0 ? argv[0] : "program";
-        program = program.substr(program.find_last_of('/') + 1);
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return 1;
     }
+    const std::wstring rest;
     app->m_lpCmdLine = rest;
     if (app->m_pszAppName.IsEmpty()) {
         app->m_pszAppName = L"Corvane";

@@ -311,11 +311,15 @@ TEST_F(UiDialogTest, DisabledControlsRefuseAndTheFormShowsState) {
     EXPECT_EQ(inputErrors(), 2);
 }
 
-// Each refused action names its reason; the control is looked for before the
-// verb, and the tree's verbs are unknown to other controls.
+// Each refused action names its reason; an unknown action names itself
+// before any control is looked for, and the tree's verbs are unknown to other
+// controls.
 TEST_F(UiDialogTest, RefusedActionsSayWhy) {
     const std::vector<std::pair<std::wstring, std::wstring>> cases = {
-        {L"bogus 9999", L"No control 9999"},
+        {L"bogus 9999", L"Unknown dialog action \"bogus\""},
+        {L"frobnicate", L"Unknown dialog action \"frobnicate\""},
+        {L"press", L"The action press needs a control"},
+        {L"check 9999", L"No control 9999"},
         {L"expand 1008 0", L"Unknown dialog action \"expand\""},
         {L"drag 1009 0", L"Unknown dialog action \"drag\""},
         {L"expand 1010 5", L"No tree item 5"},
@@ -355,7 +359,8 @@ TEST_F(UiDialogTest, MessageBoxAnswers) {
         {{L"^C", L"y"}, MB_YESNO, IDYES}, // no Cancel: Esc does nothing
         {{L"maybe", L"No"}, MB_YESNO, IDNO},
         {{}, MB_YESNOCANCEL, IDCANCEL}, // end of input
-        {{}, MB_YESNO, IDYES},          // end of input, no Cancel: the default
+        {{}, MB_YESNO, IDNO},           // end of input, no Cancel: the answer that changes nothing
+        {{}, MB_ABORTRETRYIGNORE, IDABORT},
         {{}, MB_OK, IDOK},
     };
     for (const Case& c : cases) {

@@ -57,6 +57,9 @@ public:
     bool IsReady() const;
 
     int LoadFile(const wchar_t* path);
+    // Where the last failed LoadFile stopped: the file (a nested load's own)
+    // and its line counted from 1; false when the last load succeeded.
+    bool LoadErrorPlace(std::wstring& file, int& line) const;
     int Evaluate(const char* line);
     // 1 and the entry pushed when the word exists, else 0.
     int FindWord(const char* name);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cvacaddb/EntityCvProto.h"
 #include "db/resbuf.h"
@@ -17,6 +18,24 @@ class DimensionCvProto : public EntityCvProto {
 public:
     DimensionCvProto() = default;
     ~DimensionCvProto() override;
+
+    // While one lives, a dimension whose overrides these operations change
+    // gets its picture remade once, when the batch ends, instead of after
+    // each operation (the dimensions must stay open for write till then).
+    class PictureBatch {
+    public:
+        PictureBatch();
+        ~PictureBatch();
+        PictureBatch(const PictureBatch&) = delete;
+        PictureBatch& operator=(const PictureBatch&) = delete;
+        // Whether a batch takes the dimension's picture over (true: it is
+        // remade when the outermost batch ends).
+        static bool Hold(AcDbDimension* dim);
+
+    private:
+        PictureBatch* m_outer;
+        std::vector<AcDbDimension*> m_dims;
+    };
 
     // Operation 73, the first virtual operation this class adds: it must stay
     // the first one declared here, right after the 72 of the protocol.

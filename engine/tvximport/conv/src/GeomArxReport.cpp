@@ -58,12 +58,17 @@ void GeomArxView::ForgetLastReportLine() {
     LastLine().clear();
 }
 
+std::wstring GeomArxView::ReportFileName() const {
+    return m_reportFileName.empty() ? std::wstring(L"tvxconv.txt") : m_reportFileName;
+}
+
 void GeomArxView::OpenReport(const char* mode) {
     CloseReport();
-    const std::wstring name = m_reportFileName.empty() ? std::wstring(L"tvxconv.txt") : m_reportFileName;
+    const std::wstring name = ReportFileName();
     // Binary: the line ends are written as CR LF here.
     const wchar_t* wideMode = (mode && mode[0] == 'a') ? L"ab" : L"wb";
     m_report = _wfopen(name.c_str(), wideMode);
+    m_reportFailed = m_report == nullptr;
 }
 
 void GeomArxView::CloseReport() {

@@ -28,6 +28,86 @@ struct ISGeomRef {
     class ISGeom* target = nullptr;
 };
 
+// The references of an element: most elements have none, so the list is
+// kept outside the element and made on the first one (an element of a large
+// drawing then carries a pointer, not an empty vector).
+class ISGeomRefList {
+public:
+    using iterator = std::vector<ISGeomRef>::iterator;
+    using const_iterator = std::vector<ISGeomRef>::const_iterator;
+
+    ISGeomRefList() = default;
+    ISGeomRefList(const ISGeomRefList& other)
+        : m_refs(other.m_refs ? std::make_unique<std::vector<ISGeomRef>>(*other.m_refs) : nullptr) {}
+    ISGeomRefList& operator=(const ISGeomRefList& other) {
+        if (this != &other)
+            m_refs = other.m_refs ? std::make_unique<std::vector<ISGeomRef>>(*other.m_refs) : nullptr;
+        return *this;
+    }
+    ISGeomRefList(ISGeomRefList&&) noexcept = default;
+    ISGeomRefList& operator=(ISGeomRefList&&) noexcept = default;
+
+    bool empty() const { return !m_refs || m_refs->empty(); }
+    std::size_t size() const { return m_refs ? m_refs->size() : 0; }
+    ISGeomRef& operator[](std::size_t i) { return (*m_refs)[i]; }
+    const ISGeomRef& operator[](std::size_t i) const { return (*m_refs)[i]; }
+    iterator begin() { return m_refs ? m_refs->begin() : iterator(); }
+    iterator end() { return m_refs ? m_refs->end() : iterator(); }
+    const_iterator begin() const { return m_refs ? m_refs->cbegin() : const_iterator(); }
+    const_iterator end() const { return m_refs ? m_refs->cend() : const_iterator(); }
+    void push_back(const ISGeomRef& ref) { Refs().push_back(ref); }
+    void clear() { m_refs.reset(); }
+    // Puts the entries in front of those there already.
+    template <class It> void prepend(It first, It last) {
+        if (first == last) return;
+        std::vector<ISGeomRef>& refs = Refs();
+        refs.insert(refs.begin(), first, last);
+    }
+
+private:
+    std::vector<ISGeomRef>& Refs() {
+        if (!m_refs) m_refs = std::make_unique<std::vector<ISGeomRef>>();
+        return *m_refs;
+    }
+    std::unique_ptr<std::vector<ISGeomRef>> m_refs;
+};
+
+// The name of an element: most have none, so it is kept outside the
+// element and made when one is given.
+class ISGeomName {
+public:
+    ISGeomName() = default;
+    ISGeomName(const ISGeomName& other)
+        : m_text(other.m_text ? std::make_unique<std::wstring>(*other.m_text) : nullptr) {}
+    ISGeomName& operator=(const ISGeomName& other) {
+        if (this != &other) m_text = other.m_text ? std::make_unique<std::wstring>(*other.m_text) : nullptr;
+        return *this;
+    }
+    ISGeomName(ISGeomName&&) noexcept = default;
+    ISGeomName& operator=(ISGeomName&&) noexcept = default;
+    ISGeomName& operator=(std::wstring text) {
+        if (text.empty())
+            m_text.reset();
+        else
+            m_text = std::make_unique<std::wstring>(std::move(text));
+        return *this;
+    }
+
+    const std::wstring& str() const {
+        static const std::wstring none;
+        return m_text ? *m_text : none;
+    }
+    operator const std::wstring&() const { return str(); }
+    bool empty() const { return !m_text; }
+    const wchar_t* c_str() const { return str().c_str(); }
+    friend bool operator==(const ISGeomName& a, const ISGeomName& b) { return a.str() == b.str(); }
+    friend bool operator==(const ISGeomName& a, const std::wstring& b) { return a.str() == b; }
+    friend bool operator==(const ISGeomName& a, const wchar_t* b) { return a.str() == b; }
+
+private:
+    std::unique_ptr<std::wstring> m_text;
+};
+
 // Results of an intersection: the points on both elements, and candidates
 // that failed the segment (or, for ellipses, the angle) test.
 struct ISIntersectionLists {
@@ -71,10 +151,11 @@ public:
     bool IsAuxiliary() const { return (flags & kAuxiliaryFlag) != 0; }
 
     // In reverse file order, as the reader puts each at the front.
-    std::vector<ISGeomRef> references;
-    std::uint8_t flags = 0;
-    std::wstring name; // empty when the file gives none
+    ISGeomRefList references;
+    ISGeomName name; // empty when the file gives none
     ISRect extents;
+    // Last, so that the small fields of the kinds share its padding.
+    std::uint8_t flags = 0;
 
 protected:
     ISGeom() = default;

@@ -74,6 +74,8 @@ private:
 public:
     ISGroupGeom elements;
     int recordCount = 0;
+    // The file ended inside a record: what came before it was read.
+    bool endedEarly = false;
     // Beyond the fields the conversion reads: the number of layer records
     // read and how often the record factory met each code.
     int layerRecordCount = 0;

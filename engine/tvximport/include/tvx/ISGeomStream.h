@@ -45,6 +45,8 @@ public:
     bool HasError() const { return !m_open || m_error; }
     bool AtEnd() const { return !m_open || m_eof; }
     void SetError() { m_error = true; }
+    // True when a record was cut off: the data ended inside it.
+    bool EndedEarly() const { return m_cut; }
 
     // Reads at most size - 1 characters, up to and including a line feed,
     // and terminates them. Null when nothing could be read.
@@ -97,6 +99,7 @@ private:
     std::size_t m_pos = 0;
     bool m_open = false;
     bool m_eof = false;
+    bool m_cut = false;
     bool m_error = false;
     int m_nesting = 0;
     int m_recordCount = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,6 +68,12 @@ public:
     const Map& entries() const { return m_entries; }
 
 private:
+    friend class AcDbImpl; // undo puts single entries back
+    // Opens the change of the entries under these folded keys: each is
+    // recorded for undo on its own, so that a large dictionary is not copied
+    // whole for each change.
+    void willChangeEntries(std::initializer_list<const std::wstring*> folded);
+
     Map m_entries;
     std::unordered_map<AcDbObjectId, std::wstring> m_byId; // id -> folded key
     Adesk::UInt32 m_anonCounter = 0;

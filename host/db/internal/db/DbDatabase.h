@@ -13,6 +13,7 @@
 #include "db/AcadErrorStatus.h"
 
 class AcDbDatabase;
+class AcDbObject;
 
 namespace cvdb {
 
@@ -46,6 +47,11 @@ std::size_t undoByteCount(const AcDbDatabase* db);
 Acad::ErrorStatus undo(AcDbDatabase* db, int steps = 1);
 Acad::ErrorStatus redo(AcDbDatabase* db, int steps = 1);
 void clearUndo(AcDbDatabase* db);
+
+// The filed state of an object and of the database's variables, as bytes:
+// equal bytes mean that nothing a save would write has changed.
+std::vector<unsigned char> objectState(const AcDbObject* obj);
+std::vector<unsigned char> headerState(const AcDbDatabase* db);
 
 // Graphics requests of objects of the database (counted; the editor regenerates).
 int graphicsRequestCount(const AcDbDatabase* db);

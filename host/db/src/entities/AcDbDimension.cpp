@@ -615,7 +615,54 @@ void AcDbDimension::buildGeometry(std::vector<AcDbEntity*>& out) const {
     }
 }
 
+namespace {
+bool refillInPlace(AcDbBlockTableRecord* rec, const std::vector<AcDbEntity*>& parts) {
+    // A picture of the same pieces as before (the usual case when a text, a
+    // unit or a position changes) keeps its entities: each takes the state
+    // of its new piece, and undo keeps the old states in one record instead
+    // of an erased and an appended entity for every piece.
+    std::vector<AcDbObject*> live;
+    live.reserve(parts.size());
+    for (const AcDbObjectId& id : rec->entityIds()) {
+        if (!id.isValid() || id.isErased()) continue;
+        AcDbObject* piece = id.stub()->obj;
+        if (live.size() == parts.size() || piece->isA() != parts[live.size()]->isA()) return false;
+        if (piece->openMode() != AcDb::kNotOpen || !piece->extensionDictionary().isNull() ||
+            piece->isUndoRecordingDisabled())
+            return false;
+        live.push_back(piece);
+    }
+    if (live.size() != parts.size() || live.empty()) return false;
+    AcDbImpl* impl = AcDbImpl::of(rec->database());
+    if (impl->recording()) impl->recordPicture(rec, live);
+    AcDbDatabase* db = rec->database();
+    for (size_t i = 0; i < live.size(); ++i) {
+        // The defaults an appended entity would take.
+        if (parts[i]->layerId().isNull()) parts[i]->setLayer(db->layerZero(), false, true);
+        if (parts[i]->linetypeId().isNull()) parts[i]->setLinetype(db->byLayerLinetype(), false);
+        DbInternalAccess access;
+        live[i]->copyFrom(parts[i]);
+    }
+    for (AcDbObject* piece : live)
+        impl->fireModified(piece);
+    return true;
+}
+} // namespace
+
 Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool) {
+    // The text position a default placement gives, and the picture current.
+    auto finishRecompute = [this] {
+        if (m_defaultTextPos) {
+            std::vector<AcDbEntity*> tmp;
+            AcGePoint3d pos = m_textPos;
+            double angle = 0.0;
+            kindGeometry(tmp, pos, angle);
+            for (AcDbEntity* e : tmp)
+                delete e;
+            m_textPos = pos;
+        }
+        m_blockStale = false;
+    };
     assertWriteEnabled();
     AcDbDatabase* db = database();
     if (db == nullptr) return Acad::eNoDatabase;
@@ -625,6 +672,13 @@ Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool) {
     Acad::ErrorStatus es = Acad::eOk;
     if (!m_dimBlock.isNull() && !m_dimBlock.isErased() &&
         acdbOpenObject(rec, m_dimBlock, AcDb::kForWrite) == Acad::eOk) {
+        if (refillInPlace(rec, parts)) {
+            rec->close();
+            for (AcDbEntity* e : parts)
+                delete e;
+            finishRecompute();
+            return Acad::eOk;
+        }
         // Empty the old block, then refill it.
         const std::vector<AcDbObjectId> old = rec->entityIds();
         for (const AcDbObjectId& id : old) {
@@ -662,16 +716,7 @@ Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool) {
             delete e;
     }
     rec->close();
-    if (m_defaultTextPos) {
-        std::vector<AcDbEntity*> tmp;
-        AcGePoint3d pos = m_textPos;
-        double angle = 0.0;
-        kindGeometry(tmp, pos, angle);
-        for (AcDbEntity* e : tmp)
-            delete e;
-        m_textPos = pos;
-    }
-    m_blockStale = false;
+    finishRecompute();
     return Acad::eOk;
 }
 

@@ -15,6 +15,11 @@ namespace ed {
 bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& error);
 // Writes the drawing as ASCII DXF.
 bool exportDxf(AcApDocument* doc, const std::wstring& path, std::wstring& error);
+// The current view (VIEWCTR, VIEWSIZE) kept in the drawing's active viewport
+// record, and the drawing's extents in its header (both before a write); the
+// view taken back from the record when a drawing is opened.
+void storeViewInDrawing(AcApDocument* doc);
+void restoreViewFromDrawing(AcApDocument* doc);
 // Runs a script file in the host's script format on the current document
 // (nested scripts allowed up to a small depth). False when the file cannot
 // be read.

@@ -58,6 +58,8 @@ public:
     // Errors in non-interactive input (unknown commands, answers that did not
     // parse): counted so that cvhost can end with a failure status.
     void noteError(const std::wstring& message);
+    // The same for an error that belongs to an earlier line of the input.
+    void noteErrorAt(int line, const std::wstring& message);
     int errorCount() const { return m_errors; }
     void resetErrors() {
         m_errors = 0;

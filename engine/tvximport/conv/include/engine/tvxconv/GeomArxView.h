@@ -88,6 +88,9 @@ public:
     void OpenReport(const char* mode);
     void CloseReport();
     bool HasReport() const { return m_report != nullptr; }
+    // The report's file name, and whether the last pass could not open it.
+    std::wstring ReportFileName() const;
+    bool ReportFailed() const { return m_reportFailed; }
     void WriteConfiguration();
     void WriteScaleHeader(double scale);
     void WriteStatistics();
@@ -182,6 +185,7 @@ private:
     int m_elementIndex = 0;
     int m_progress = 0;
     std::FILE* m_report = nullptr;
+    bool m_reportFailed = false;
     std::wstring m_reportFileName; // empty: "tvxconv.txt"
     Statistics m_stats;
     int m_readStart = 0;

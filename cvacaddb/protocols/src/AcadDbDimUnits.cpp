@@ -1,8 +1,11 @@
 // AcadDb's change of the unit factor of every dimension of the drawing: the
-// dimensions are found through the selection, past the actual group.
+// dimensions are found through the selection, past the actual group, and each
+// dimension's picture is remade once for its new suffix and factor (which is
+// why this lives beside the protocols' implementation).
 #include "cvacaddb/AcadDb.h"
 
 #include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/DimensionCvProto.h"
 #include "cvacaddb/SelectionSet.h"
 #include "db/AcDbDimension.h"
 #include "ed/aced.h"
@@ -21,6 +24,8 @@ Acad::ErrorStatus AcadDb::UpdateDimsUnitfac(double factor) {
         AcDbDimension* dim = nullptr;
         if (acdbOpenObject(dim, id, AcDb::kForWrite) != Acad::eOk) continue;
         if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim)) {
+            // Suffix and factor change the picture once.
+            DimensionCvProto::PictureBatch batch;
             proto->UpdateDimUnitSuffix(dim, factor);
             proto->SetDimUnitFactor(dim, factor);
         }
