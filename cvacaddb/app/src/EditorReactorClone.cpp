@@ -244,7 +244,14 @@ void EditorReactor::CloneGroups(AcDbIdMapping& idMap, AcDb::DeepCloneType contex
     }
 
     m_clonedGroups.setLogicalLength(0);
+    // The target is open: its chain is walked from its owner.
+    const AcDbObjectId targetId = target->objectId(), targetOwner = target->ownerId();
     for (const AcDbObjectId& groupId : groups) {
+        // A group is never cloned into itself or into a group inside it: the
+        // clone would hold its own source and the copy would never end.
+        if (!wblock &&
+            (groupId == rootId || groupId == targetId || mgr->IsAncestorOfGroup(groupId, targetOwner)))
+            continue;
         AcDbDictionary* group = nullptr;
         if (acdbOpenObject(group, groupId, AcDb::kForWrite) != Acad::eOk) continue;
         const std::wstring key = KeyOfGroup(group, target);
