@@ -12,6 +12,7 @@
 #include "cvacaddb/DimensionReactors.h"
 #include "cvacaddb/EditorReactor.h"
 #include "cvacaddb/GroupManager.h"
+#include "cvacaddb/SessionModes.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
