@@ -147,7 +147,6 @@ TEST_F(CvdbPartRefs, BalloonWindowsAndTheAddOnsCommands) {
     ASSERT_EQ(Gm()->CreateBalloons({g, h}), Acad::eOk);
     EXPECT_EQ(Queued().back().text, L"_amballoon _autoall _w 97.000000,47.000000 123.000000,83.000000  ");
 
-
     EXPECT_EQ(Gm()->CreatePartList(), Acad::eOk);
     EXPECT_EQ(Gm()->ShowCurrentBOM(), Acad::eOk);
     const std::vector<ed::QueuedString> q = Queued();
