@@ -65,10 +65,10 @@ bool TangentPoints(InputData* input, int count, AcGePoint3d* out) {
     return ok;
 }
 
-// Steps 1 to 3 of the tangent circles: the pick; -2 drops the missed pick
-// point, other codes than -1 go back to the chart. 0 means: go on.
-int PickTangentCurve(ActionSelEntity& self, int (ActionSelEntity::*perform)(InputData*), InputData* input) {
-    const int r = (self.*perform)(input);
+// Steps 2 and 3 of the tangent circles after the pick with result r: -2
+// drops the missed pick point, other codes than -1 go back to the chart.
+// 0 means: go on.
+int AfterTangentPick(int r, InputData* input) {
     if (r == kStayState) {
         if (!input->m_points->isEmpty()) input->m_points->removeLast();
         return kStayState;
@@ -214,7 +214,7 @@ ActionCircle3Ent::ActionCircle3Ent() : ActionSelEntity(kTangentCurves, 1, 0, 0, 
 
 int ActionCircle3Ent::Perform(InputData* input) {
     m_keepPickPoint = 1;
-    const int r = PickTangentCurve(*this, &ActionSelEntity::Perform, input);
+    const int r = AfterTangentPick(ActionSelEntity::Perform(input), input);
     if (r != 0) return r;
     if (input->m_ids->length() != 3 || input->m_points->length() != 3) return kStayState;
     AcGePoint3d t[3];
@@ -233,7 +233,7 @@ ActionCircle2EntRad::ActionCircle2EntRad() : ActionSelEntity(kTangentCurves, 1, 
 
 int ActionCircle2EntRad::Perform(InputData* input) {
     m_keepPickPoint = 1;
-    const int r = PickTangentCurve(*this, &ActionSelEntity::Perform, input);
+    const int r = AfterTangentPick(ActionSelEntity::Perform(input), input);
     if (r != 0) return r;
     if (input->m_ids->length() != 2 || input->m_points->length() != 2) return kStayState;
     AcGePoint3d t[2];

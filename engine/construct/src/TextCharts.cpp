@@ -170,11 +170,13 @@ int ActionMText::Perform(InputData* input) {
             style->close();
         }
         if (!prefix.empty()) text->setContents(prefix.c_str());
-        acedEditMTextInteractive(text, TheCorvaneVars(AcDb::kForRead)->GetMTextUseNewUI(true),
-                                 TheCorvaneVars(AcDb::kForRead)->GetMTextAllowTabs(true));
+        const bool useNewUI = TheCorvaneVars(AcDb::kForRead)->GetMTextUseNewUI(true);
+        const bool allowTabs = TheCorvaneVars(AcDb::kForRead)->GetMTextAllowTabs(true);
+        // A cancelled editor keeps nothing, not even the format prefix.
+        const bool cancelled = acedEditMTextInteractive(text, useNewUI, allowTabs) == RTCAN;
         if (CorvaneEntityProtocols* proto = EngineProtocolsOf(text)) proto->InitNewEntity(text);
         ACHAR* contents = text->contents();
-        const bool empty = !contents || !*contents;
+        const bool empty = cancelled || !contents || !*contents;
         delete[] contents;
         AcDbObjectId id;
         if (empty || TheAcadDb()->AppendEntity(id, text, true) != Acad::eOk) delete text;

@@ -777,6 +777,22 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
         if (s == HostCommand::Step::Cancelled) return RTCAN;
         if (s == HostCommand::Step::Failed) return RTERROR;
     }
+    // The tokens end at a prompt the command takes from the user (the text
+    // lines of DTEXT): read them now, so the caller sees what was made.
+    while (ds.pendingHost && ds.pendingHost->readsUserWhenDriven()) {
+        Token t = readToken(ds.pendingHost->prompt(), ds.pendingHost->blanksAllowed());
+        if (t.kind == Token::Kind::End) t = Token::of(Token::Kind::Cancel);
+        HostCommand::Step s = feedGuarded(ds.pendingHost.get(), t);
+        if (s == HostCommand::Step::More) continue;
+        std::wstring name = ds.pendingHostName;
+        ds.pendingHost.reset();
+        ds.pendingHostName.clear();
+        if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
+        const HostCommandDef* def = findHostCommand(name);
+        endCommand(name, outcomeOf(s), def && def->ownUndo);
+        if (s == HostCommand::Step::Cancelled) return RTCAN;
+        if (s == HostCommand::Step::Failed) return RTERROR;
+    }
     return RTNORM;
 }
 

@@ -160,12 +160,17 @@ double pickBoxSize() {
 }
 
 AcDbObjectId pickEntity(const AcGePoint3d& wcs) {
+    return pickEntity(wcs, nullptr);
+}
+
+AcDbObjectId pickEntity(const AcGePoint3d& wcs, const std::function<bool(const AcDbObjectId&)>& accept) {
     double limit = pickBoxSize();
     AcDbObjectId best;
     double bestD = 0;
     for (const AcDbObjectId& id : currentSpaceEntities()) {
         double d;
         if (!distanceTo(id, wcs, d) || d > limit) continue;
+        if (accept && !accept(id)) continue;
         // The nearest wins; of equals, the one drawn last (on top).
         if (best.isNull() || d <= bestD) {
             best = id;
