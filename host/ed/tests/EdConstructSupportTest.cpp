@@ -125,10 +125,17 @@ TEST_F(EdConstructSupport, DtextFromCodeReadsItsLinesInTheStylesLook) {
     }
     EXPECT_EQ(acedCommandS(RTNONE), RTNORM) << "nothing left pending";
 
-    // Other commands still wait for the next call.
+    // Other commands, and a DTEXT fed one token a call, still wait for the
+    // next call.
     EXPECT_EQ(acedCommandS(RTSTR, L"_line", RT3DPOINT, at, RTNONE), RTNORM);
     EXPECT_EQ(ed::currentSpaceEntities().size(), 2u);
     EXPECT_EQ(acedCommandS(RTNONE), RTCAN);
+    EXPECT_EQ(acedCommandS(RTSTR, L"_dtext", RTNONE), RTNORM);
+    for (const wchar_t* answer : {L"0,10", L"2.5", L"0", L"Drei"})
+        EXPECT_EQ(acedCommandS(RTSTR, answer, RTNONE), RTNORM) << answer;
+    EXPECT_EQ(ed::currentSpaceEntities().size(), 3u);
+    EXPECT_EQ(acedCommandS(RTSTR, L"", RTNONE), RTNORM);
+    EXPECT_EQ(acedCommandS(RTNONE), RTNORM) << "Enter ended it";
 }
 
 // The editor keeps the format codes at the start of the contents and

@@ -25,7 +25,7 @@ public:
     virtual bool blanksAllowed() const { return false; }
     // True when the next answer is a point (object snap overrides apply).
     virtual bool wantsPoint() const { return false; }
-    // True when, driven from code whose answers have run out, the command
+    // True when, started from code whose answers have run out, the command
     // reads its further answers from the user before the call returns (the
     // text lines of DTEXT). Other commands wait for the next call.
     virtual bool readsUserWhenDriven() const { return false; }
