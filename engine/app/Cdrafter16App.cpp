@@ -14,6 +14,7 @@
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvErrorLog.h"
 #include "cvacaddb/EditorReactor.h"
+#include "engine/construct/ConstructCharts.h"
 #include "engine/direct/DaTvxConv.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
@@ -68,6 +69,7 @@ AcRx::AppRetCode Cdrafter16App::On_kInitAppMsg(void* pkt) {
     // made: the services of ExeId 1001 to 1008 and the charts of 1000.
     RegisterDirectServices();
     RegisterSelectionCharts();
+    RegisterConstructCharts();
     for (const StaticCommand& c : kStaticCommands)
         acedRegCmds->addCommand(kDrafterCommandGroup, c.name, c.name, c.flags, c.fn);
     // The documents open before the module loaded get their dispatchers on

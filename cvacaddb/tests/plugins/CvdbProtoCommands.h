@@ -952,7 +952,11 @@ void CmdVars() {
             v->SetHatchLayer(LayerNamed(value), true);
         else if (name == L"TextLayer")
             v->SetTextLayer(LayerNamed(value), true);
-        else if (name == L"DimLayer")
+        else if (name == L"TextJustification") {
+            // "_l" too, which no code of the settings service sets.
+            v->SetTextJustification(value.c_str(), true);
+            now = text(TheCorvaneVars(AcDb::kForRead)->GetTextJustification(true));
+        } else if (name == L"DimLayer")
             v->SetDimLayer(LayerNamed(value), true);
         else if (name == L"DimFreeText")
             v->SetDimFreeText(i16, true);

@@ -692,6 +692,9 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
         if (!ds.pendingHost) return RTNORM;
     }
     std::vector<Token> work = tokens;
+    // Whether this call started the pending command (a caller that feeds a
+    // started one token by token keeps it waiting).
+    bool startedHere = false;
     // The end-of-list code alone cancels a pending command, as (command)
     // without arguments does.
     if (work.empty()) work.push_back(Token::of(Token::Kind::Cancel));
@@ -747,6 +750,7 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
             std::wstring global = def->name;
             ds.pendingHost = def->make();
             ds.pendingHostName = global;
+            startedHere = true;
             beginCommand(global, def->flags, def->ownUndo);
             HostCommand::Step s = startGuarded(ds.pendingHost.get());
             if (s != HostCommand::Step::More) {
@@ -766,6 +770,22 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
             output(ds.pendingHost->prompt() + tokenText(t) + L"\n");
         }
         if (!snapFilter(ds.pendingHost.get(), t)) continue;
+        HostCommand::Step s = feedGuarded(ds.pendingHost.get(), t);
+        if (s == HostCommand::Step::More) continue;
+        std::wstring name = ds.pendingHostName;
+        ds.pendingHost.reset();
+        ds.pendingHostName.clear();
+        if (s == HostCommand::Step::Cancelled) output(L"*Cancel*\n");
+        const HostCommandDef* def = findHostCommand(name);
+        endCommand(name, outcomeOf(s), def && def->ownUndo);
+        if (s == HostCommand::Step::Cancelled) return RTCAN;
+        if (s == HostCommand::Step::Failed) return RTERROR;
+    }
+    // The tokens end at a prompt the command takes from the user (the text
+    // lines of DTEXT): read them now, so the caller sees what was made.
+    while (startedHere && ds.pendingHost && ds.pendingHost->readsUserWhenDriven()) {
+        Token t = readToken(ds.pendingHost->prompt(), ds.pendingHost->blanksAllowed());
+        if (t.kind == Token::Kind::End) t = Token::of(Token::Kind::Cancel);
         HostCommand::Step s = feedGuarded(ds.pendingHost.get(), t);
         if (s == HostCommand::Step::More) continue;
         std::wstring name = ds.pendingHostName;

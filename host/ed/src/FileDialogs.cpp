@@ -1,5 +1,7 @@
 // acedGetFileD and acedGetFileNavDialog: the file dialog's choice comes from
 // the input source as a typed file name.
+#include <cwctype>
+#include <string>
 #include <filesystem>
 
 #include "db/AcDbMText.h"
@@ -88,10 +90,27 @@ int acedGetFileNavDialog(const ACHAR* title, const ACHAR* defawlt, const ACHAR* 
     return RTNORM;
 }
 
+namespace {
+
+// The format codes at the start of multiline contents ("\\Q12.00;\\W0.80;"):
+// the editor keeps them in front of what is typed.
+std::wstring LeadingFormatCodes(const std::wstring& contents) {
+    std::size_t end = 0;
+    while (end + 2 < contents.size() && contents[end] == L'\\' && std::iswalpha(contents[end + 1])) {
+        const std::size_t semicolon = contents.find(L';', end + 2);
+        if (semicolon == std::wstring::npos) break;
+        end = semicolon + 1;
+    }
+    return contents.substr(0, end);
+}
+
+} // namespace
+
 int acedEditMTextInteractive(AcDbMText* mtext, bool, bool) {
     if (!mtext) return RTERROR;
     ed::Token t = ed::session().ask(L"\nMText <" + mtext->contentsConst() + L">: ", true);
     if (t.kind == ed::Token::Kind::Cancel || t.kind == ed::Token::Kind::End) return RTCAN;
     if (t.kind == ed::Token::Kind::Enter) return RTNORM;
-    return mtext->setContents(ed::tokenText(t).c_str()) == Acad::eOk ? RTNORM : RTERROR;
+    const std::wstring typed = LeadingFormatCodes(mtext->contentsConst()) + ed::tokenText(t);
+    return mtext->setContents(typed.c_str()) == Acad::eOk ? RTNORM : RTERROR;
 }

@@ -10,6 +10,7 @@
 #include "db/AcDbCurve.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
+#include "db/AcDbXline.h"
 #include "db/AcDbExtents.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxClass.h"
@@ -111,6 +112,24 @@ bool extentsOf(const AcDbObjectId& id, AcDbExtents& ext) {
     return ok;
 }
 
+// Whether the construction line runs through the box: its corners do not
+// all lie on one side of it.
+bool xlineCrossesBox(const AcDbObjectId& id, double x0, double y0, double x1, double y1) {
+    AcDbXline* xline = nullptr;
+    if (acdbOpenObject(xline, id, AcDb::kForRead) != Acad::eOk) return false;
+    const AcGePoint3d b = xline->basePoint();
+    const AcGeVector3d d = xline->unitDir();
+    xline->close();
+    int below = 0, above = 0;
+    for (double x : {x0, x1})
+        for (double y : {y0, y1}) {
+            const double side = d.x * (y - b.y) - d.y * (x - b.x);
+            if (side <= 0) ++below;
+            if (side >= 0) ++above;
+        }
+    return below > 0 && above > 0;
+}
+
 bool insidePolygon(const std::vector<AcGePoint3d>& poly, double x, double y) {
     bool in = false;
     for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
@@ -160,12 +179,17 @@ double pickBoxSize() {
 }
 
 AcDbObjectId pickEntity(const AcGePoint3d& wcs) {
+    return pickEntity(wcs, nullptr);
+}
+
+AcDbObjectId pickEntity(const AcGePoint3d& wcs, const std::function<bool(const AcDbObjectId&)>& accept) {
     double limit = pickBoxSize();
     AcDbObjectId best;
     double bestD = 0;
     for (const AcDbObjectId& id : currentSpaceEntities()) {
         double d;
         if (!distanceTo(id, wcs, d) || d > limit) continue;
+        if (accept && !accept(id)) continue;
         // The nearest wins; of equals, the one drawn last (on top).
         if (best.isNull() || d <= bestD) {
             best = id;
@@ -378,7 +402,12 @@ std::vector<AcDbObjectId> selectByWindow(const ads_point p1, const ads_point p2,
     // Erased entities do not open, so their extents are not had either.
     for (const auto& id : currentSpaceIds()) {
         AcDbExtents e;
-        if (!extentsOf(id, e)) continue;
+        if (!extentsOf(id, e)) {
+            // A construction line has no extents; a crossing catches it where
+            // it runs through the box.
+            if (crossing && xlineCrossesBox(id, x0, y0, x1, y1)) out.push_back(id);
+            continue;
+        }
         bool inside =
             e.minPoint().x >= x0 && e.maxPoint().x <= x1 && e.minPoint().y >= y0 && e.maxPoint().y <= y1;
         bool touches =

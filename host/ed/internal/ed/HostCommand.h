@@ -25,6 +25,10 @@ public:
     virtual bool blanksAllowed() const { return false; }
     // True when the next answer is a point (object snap overrides apply).
     virtual bool wantsPoint() const { return false; }
+    // True when, started from code whose answers have run out, the command
+    // reads its further answers from the user before the call returns (the
+    // text lines of DTEXT). Other commands wait for the next call.
+    virtual bool readsUserWhenDriven() const { return false; }
     // Called once before the first answer; commands without prompts finish here.
     virtual Step start() { return Step::More; }
     virtual Step feed(const Token& t) = 0;

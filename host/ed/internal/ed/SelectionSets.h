@@ -2,6 +2,7 @@
 // entity at a point.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ namespace ed {
 std::vector<AcDbObjectId> currentSpaceEntities();
 // The entity nearest to a point (WCS) within the pick box; null id when none.
 AcDbObjectId pickEntity(const AcGePoint3d& wcsPoint);
+// The same among the entities that `accept` takes (a snap that needs a
+// certain kind of curve passes over the others).
+AcDbObjectId pickEntity(const AcGePoint3d& wcsPoint, const std::function<bool(const AcDbObjectId&)>& accept);
 // Half the side of the pick box in drawing units.
 double pickBoxSize();
 

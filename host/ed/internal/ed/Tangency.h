@@ -34,4 +34,14 @@ std::optional<std::pair<AcGePoint3d, AcGePoint3d>> tangentLine(const TangentTarg
                                                                const TangentTarget& b,
                                                                const AcGePoint3d& pickB);
 
+// The circle touching three targets (a point is a circle of radius 0):
+// centre and radius of the solution whose touching points lie nearest the
+// picks (UCS); nothing when none exists.
+std::optional<std::pair<AcGePoint3d, double>> tangentCircle3(const TangentTarget (&targets)[3],
+                                                             const AcGePoint3d (&picks)[3]);
+
+// The nearest entity at the pick (WCS) that gives a tangent target, lines
+// only when `lines`.
+AcDbObjectId pickTangentEntity(const AcGePoint3d& wcsPick, bool lines);
+
 } // namespace ed

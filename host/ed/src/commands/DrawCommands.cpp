@@ -98,7 +98,8 @@ public:
 
 private:
     static bool tanTarget(const AcGePoint3d& pick, TangentTarget& out) {
-        AcDbObjectId id = pickEntity(currentUcs().toWcs(pick));
+        // Only an arc or circle can be touched by a line from here.
+        AcDbObjectId id = pickTangentEntity(currentUcs().toWcs(pick), false);
         auto t = id.isNull() ? std::nullopt : tangentTarget(id);
         if (!t || t->isLine) {
             invalid(L"No tangent found for specified point.");
@@ -225,7 +226,7 @@ public:
                 invalid(L"Invalid point.");
                 return Step::More;
             }
-            id = m_pendingEntity.isNull() ? pickEntity(currentUcs().toWcs(p)) : m_pendingEntity;
+            id = m_pendingEntity.isNull() ? pickTangentEntity(currentUcs().toWcs(p), true) : m_pendingEntity;
             m_pendingEntity = AcDbObjectId();
             auto target = id.isNull() ? std::nullopt : tangentTarget(id);
             if (!target) {
@@ -259,7 +260,33 @@ public:
                 invalid(L"Invalid point.");
                 return Step::More;
             }
+            if (m_mode == Mode::ThreeP) {
+                // A tangent pick: the circle touches the line, arc or circle there.
+                TangentTarget target{false, {}, p, {}, 0};
+                if (t.kind == Token::Kind::TanPick) {
+                    const AcDbObjectId id = pickTangentEntity(currentUcs().toWcs(p), true);
+                    auto picked = id.isNull() ? std::nullopt : tangentTarget(id);
+                    if (!picked) {
+                        invalid(L"Circle does not exist.");
+                        return Step::Failed;
+                    }
+                    target = *picked;
+                    m_anyTan = true;
+                }
+                m_targets.push_back(target);
+            }
             m_pts.push_back(p);
+            if (m_mode == Mode::ThreeP && m_pts.size() == 3 && m_anyTan) {
+                const TangentTarget targets[3] = {m_targets[0], m_targets[1], m_targets[2]};
+                const AcGePoint3d picks[3] = {m_pts[0], m_pts[1], m_pts[2]};
+                auto c = tangentCircle3(targets, picks);
+                if (!c) {
+                    invalid(L"Circle does not exist.");
+                    return Step::Failed;
+                }
+                m_center = c->first;
+                return make(c->second);
+            }
             if (m_mode == Mode::TwoP && m_pts.size() == 2) {
                 m_center = m_pts[0] + (m_pts[1] - m_pts[0]) * 0.5;
                 return make((m_pts[1] - m_pts[0]).length() / 2);
@@ -308,6 +335,7 @@ private:
     std::vector<AcGePoint3d> m_picks;
     std::vector<TangentTarget> m_targets;
     AcDbObjectId m_pendingEntity;
+    bool m_anyTan = false;
 };
 
 // --- ARC (three points, or centre start end) -------------------------------------------------

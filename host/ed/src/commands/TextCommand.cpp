@@ -49,6 +49,19 @@ double styleHeight() {
     return h;
 }
 
+// The width factor and obliquing angle of the current text style, which
+// new texts take.
+void styleLook(double& widthFactor, double& oblique) {
+    widthFactor = 1;
+    oblique = 0;
+    AcDbDatabase* db = workingDb();
+    AcDbTextStyleTableRecord* rec = nullptr;
+    if (!db || acdbOpenObject(rec, db->textstyle(), AcDb::kForRead) != Acad::eOk) return;
+    widthFactor = rec->xScale();
+    oblique = rec->obliquingAngle();
+    rec->close();
+}
+
 class TextCommand : public CommandBase {
 public:
     explicit TextCommand(bool dynamic) : m_dynamic(dynamic) {}
@@ -134,6 +147,8 @@ public:
         return Step::Failed;
     }
 
+    bool readsUserWhenDriven() const override { return m_dynamic && m_stage == Stage::Text; }
+
 protected:
     // After the rotation: the text's own line (TEXT, DTEXT), or the end.
     virtual Step afterRotation() {
@@ -146,6 +161,10 @@ protected:
         AcGePoint3d w = u.toWcs(m_at);
         t->setPosition(w);
         t->setHeight(m_fixedHeight > 0 ? m_fixedHeight : m_height);
+        double widthFactor = 1, oblique = 0;
+        styleLook(widthFactor, oblique);
+        t->setWidthFactor(widthFactor);
+        t->setOblique(oblique);
         // The rotation is measured in the UCS; the text lies in its plane.
         double ucsAngle = std::atan2(u.xdir.y, u.xdir.x);
         t->setRotation(m_rotation + ucsAngle);

@@ -1,0 +1,236 @@
+// The basic construction commands, each a repeating chart of ExeId 1000:
+// lines, rectangles and chains; circles; arcs and ellipses; polygons,
+// texts and markers; construction lines; tangents and bisectors; centre
+// axes. RegisterConstructCharts puts them into the request table.
+#pragma once
+
+#include "engine/core/ChartAction.h"
+#include "engine/input/ActionSelEntity.h"
+
+// Puts every chart of this family into the request table by its SubId.
+void RegisterConstructCharts();
+
+// ---------------------------------------------------------------- lines
+class ActionLine : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionPolyLine : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionRect : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+
+class LineChart : public ChartAction {
+public:
+    LineChart();
+};
+class RectChart : public ChartAction {
+public:
+    RectChart();
+};
+class PolyLineChart : public ChartAction {
+public:
+    PolyLineChart();
+};
+
+// ---------------------------------------------------------------- circles
+class ActionCircle : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionCircle2PointRad : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionCircle3Point : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+// The second point of a three-point circle or arc: refused (alert 10, the
+// point dropped, -2) on the first point.
+class ActionArc3PointTest : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionCircle3Ent : public ActionSelEntity {
+public:
+    ActionCircle3Ent();
+    int Perform(InputData* input) override;
+};
+class ActionCircle2EntRad : public ActionSelEntity {
+public:
+    ActionCircle2EntRad();
+    int Perform(InputData* input) override;
+};
+
+class CircleChart : public ChartAction {
+public:
+    CircleChart();
+};
+class Circle2PointRadChart : public ChartAction {
+public:
+    Circle2PointRadChart();
+};
+class Circle3PointChart : public ChartAction {
+public:
+    Circle3PointChart();
+};
+class Circle3EntChart : public ChartAction {
+public:
+    Circle3EntChart();
+};
+class Circle2EntRadChart : public ChartAction {
+public:
+    Circle2EntRadChart();
+};
+
+// ---------------------------------------------------------------- arcs and ellipses
+class ActionArc : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionArc3Point : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionEllipseOrtho : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionEllipse : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+
+class ArcChart : public ChartAction {
+public:
+    ArcChart();
+};
+class Arc3PointChart : public ChartAction {
+public:
+    Arc3PointChart();
+};
+class EllipseChart : public ChartAction {
+public:
+    EllipseChart();
+};
+
+// ---------------------------------------------------------------- polygons, texts, markers
+class ActionPolygon : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionText : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionMText : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionMarker : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+
+class PolygonChart : public ChartAction {
+public:
+    PolygonChart();
+};
+class TextChart : public ChartAction {
+public:
+    TextChart();
+};
+class MarkerChart : public ChartAction {
+public:
+    MarkerChart();
+};
+class MTextChart : public ChartAction {
+public:
+    MTextChart();
+};
+class MText2Chart : public ChartAction {
+public:
+    MText2Chart();
+};
+
+// ---------------------------------------------------------------- construction lines
+class ActionXLine : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionLineFromXLine : public ActionSelEntity {
+public:
+    ActionLineFromXLine();
+    int Perform(InputData* input) override;
+};
+
+class XLineChart : public ChartAction {
+public:
+    XLineChart();
+};
+class LineFromXLineChart : public ChartAction {
+public:
+    LineFromXLineChart();
+};
+
+// ---------------------------------------------------------------- tangents and bisectors
+class ActionTangent1 : public ActionSelEntity {
+public:
+    ActionTangent1();
+    int Perform(InputData* input) override;
+};
+class ActionTangent2 : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionTangent2Ent : public ActionSelEntity {
+public:
+    ActionTangent2Ent();
+    int Perform(InputData* input) override;
+};
+class ActionBisector1 : public ActionSelEntity {
+public:
+    ActionBisector1();
+    int Perform(InputData* input) override;
+};
+class ActionBisector2 : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionBisector3 : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+
+class TangentChart : public ChartAction {
+public:
+    TangentChart();
+};
+class Tangent2EntChart : public ChartAction {
+public:
+    Tangent2EntChart();
+};
+class BisectorChart : public ChartAction {
+public:
+    BisectorChart();
+};
+
+// ---------------------------------------------------------------- centre axis
+class ActionCenterAxis1 : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionCenterAxis2 : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+
+class CenterAxisChart : public ChartAction {
+public:
+    CenterAxisChart();
+};
