@@ -165,8 +165,9 @@ set(CORVANE_STD_PCH <algorithm> <array> <cmath> <cstdint> <cstdio> <cstring> <fu
 
 # corvane_precompile_std_headers()
 # Gives every C++ target of the tree with at least four sources the standard
-# headers precompiled (tests keep their test framework's headers beside them).
-# Called once, after every folder is added.
+# headers precompiled (tests keep their test framework's headers beside them),
+# and compiles the sources of every library, plug-in and program in batches
+# (see CORVANE_UNITY_BATCH). Called once, after every folder is added.
 function(corvane_precompile_std_headers)
   set(dirs ${CMAKE_SOURCE_DIR})
   while(dirs)
@@ -185,6 +186,34 @@ function(corvane_precompile_std_headers)
       if(count GREATER_EQUAL 4)
         target_precompile_headers(${target} PRIVATE ${CORVANE_STD_PCH})
       endif()
+      corvane_batch_sources(${target} ${count})
     endforeach()
   endwhile()
+endfunction()
+
+# Sources of a library or program compiled together in one unit. A unit
+# spends about two thirds of its time parsing the host's and the standard
+# headers and instantiating the same templates; a batch does that once for
+# all its files. Measured on the sanitizer tree (host_db, 75 sources):
+# batches of 8 and 16 against single files, see docs/architecture.md.
+set(CORVANE_UNITY_BATCH 8)
+
+# corvane_batch_sources(target source-count)
+# Turns on batches for a target with two sources or more, unless the target
+# chose its own (the test binaries do). A file that cannot share a unit says
+# so with SKIP_UNITY_BUILD_INCLUSION where its folder lists it.
+function(corvane_batch_sources target count)
+  if(count LESS 2)
+    return()
+  endif()
+  get_target_property(unity ${target} UNITY_BUILD)
+  if(unity)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_BATCH})
+  # In a batch GCC sees the sources as headers of the unit and warns of
+  # types in unnamed namespaces used by types of a header.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
