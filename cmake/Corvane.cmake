@@ -166,8 +166,8 @@ set(CORVANE_STD_PCH <algorithm> <array> <cmath> <cstdint> <cstdio> <cstring> <fu
 # corvane_precompile_std_headers()
 # Gives every C++ target of the tree with at least four sources the standard
 # headers precompiled (tests keep their test framework's headers beside them),
-# and compiles the sources of every library, plug-in and program in batches
-# (see CORVANE_UNITY_BATCH). Called once, after every folder is added.
+# and compiles the sources of every shared library, plug-in, object library and
+# program in batches (see CORVANE_UNITY_BATCH). Called once, after every folder is added.
 function(corvane_precompile_std_headers)
   set(dirs ${CMAKE_SOURCE_DIR})
   while(dirs)
@@ -186,7 +186,13 @@ function(corvane_precompile_std_headers)
       if(count GREATER_EQUAL 4)
         target_precompile_headers(${target} PRIVATE ${CORVANE_STD_PCH})
       endif()
-      corvane_batch_sources(${target} ${count})
+      # A static library's objects are its archive's members, and a module
+      # links only the members it uses: batched, a module that uses one file
+      # would take its whole batch, and two modules would each carry state of
+      # files (globals, singletons) that only one of them had before.
+      if(NOT type STREQUAL "STATIC_LIBRARY")
+        corvane_batch_sources(${target} ${count})
+      endif()
     endforeach()
   endwhile()
 endfunction()
@@ -196,11 +202,14 @@ endfunction()
 # headers and instantiating the same templates; a batch does that once for
 # all its files. Measured on the sanitizer tree (host_db, 75 sources):
 # batches of 8 and 16 against single files, see docs/architecture.md.
-set(CORVANE_UNITY_BATCH 8)
+if(NOT DEFINED CORVANE_UNITY_BATCH)
+  set(CORVANE_UNITY_BATCH 8)
+endif()
 
 # corvane_batch_sources(target source-count)
 # Turns on batches for a target with two sources or more, unless the target
-# chose its own (the test binaries do). A file that cannot share a unit says
+# chose its own (the test binaries do). Static libraries are left alone (see
+# corvane_precompile_std_headers). A file that cannot share a unit says
 # so with SKIP_UNITY_BUILD_INCLUSION where its folder lists it.
 function(corvane_batch_sources target count)
   if(count LESS 2)
