@@ -200,8 +200,8 @@ endfunction()
 # Sources of a library or program compiled together in one unit. A unit
 # spends about two thirds of its time parsing the host's and the standard
 # headers and instantiating the same templates; a batch does that once for
-# all its files. Measured on the sanitizer tree (host_db, 75 sources):
-# batches of 8 and 16 against single files, see docs/architecture.md.
+# all its files. 16 builds host_db a third faster than 8 but makes long
+# units and rebuilds 16 files for one change (docs/architecture.md).
 if(NOT DEFINED CORVANE_UNITY_BATCH)
   set(CORVANE_UNITY_BATCH 8)
 endif()
