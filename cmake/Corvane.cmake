@@ -165,8 +165,9 @@ set(CORVANE_STD_PCH <algorithm> <array> <cmath> <cstdint> <cstdio> <cstring> <fu
 
 # corvane_precompile_std_headers()
 # Gives every C++ target of the tree with at least four sources the standard
-# headers precompiled (tests keep their test framework's headers beside them).
-# Called once, after every folder is added.
+# headers precompiled (tests keep their test framework's headers beside them),
+# and compiles the sources of every shared library, plug-in, object library and
+# program in batches (see CORVANE_UNITY_BATCH). Called once, after every folder is added.
 function(corvane_precompile_std_headers)
   set(dirs ${CMAKE_SOURCE_DIR})
   while(dirs)
@@ -185,6 +186,43 @@ function(corvane_precompile_std_headers)
       if(count GREATER_EQUAL 4)
         target_precompile_headers(${target} PRIVATE ${CORVANE_STD_PCH})
       endif()
+      # A static library's objects are its archive's members, and a module
+      # links only the members it uses: batched, a module that uses one file
+      # would take its whole batch, and two modules would each carry state of
+      # files (globals, singletons) that only one of them had before.
+      if(NOT type STREQUAL "STATIC_LIBRARY")
+        corvane_batch_sources(${target} ${count})
+      endif()
     endforeach()
   endwhile()
+endfunction()
+
+# Sources of a library or program compiled together in one unit. A unit
+# spends about two thirds of its time parsing the host's and the standard
+# headers and instantiating the same templates; a batch does that once for
+# all its files. 16 builds host_db a third faster than 8 but makes long
+# units and rebuilds 16 files for one change (docs/architecture.md).
+if(NOT DEFINED CORVANE_UNITY_BATCH)
+  set(CORVANE_UNITY_BATCH 8)
+endif()
+
+# corvane_batch_sources(target source-count)
+# Turns on batches for a target with two sources or more, unless the target
+# chose its own (the test binaries do). Static libraries are left alone (see
+# corvane_precompile_std_headers). A file that cannot share a unit says
+# so with SKIP_UNITY_BUILD_INCLUSION where its folder lists it.
+function(corvane_batch_sources target count)
+  if(count LESS 2)
+    return()
+  endif()
+  get_target_property(unity ${target} UNITY_BUILD)
+  if(unity)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_BATCH})
+  # In a batch GCC sees the sources as headers of the unit and warns of
+  # types in unnamed namespaces used by types of a header.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()

@@ -4,6 +4,7 @@
 // script; the platform's own headers (windows.h, afxres.h) are skipped.
 //
 //   cvrc SCRIPT.rc OUTPUT.cpp
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", script.string().c_str(), error.c_str());
         return 1;
     }
+    // The names the source defines sit in a namespace of the script's own, so
+    // that the sources of two scripts can be compiled in one unit.
+    std::string scope = "rc_";
+    for (const char c : script.stem().string())
+        scope += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out << "// Made by the resource compiler from " << script.filename().string() << "; do not edit.\n"
         << "#include <string>\n#include <string_view>\n\n#include \"win/WinTypes.h\"\n\n"
@@ -112,7 +118,7 @@ int main(int argc, char** argv) {
         << "HINSTANCE ModuleInstance(const void* address);\n"
         << "void UnregisterResources(HINSTANCE module);\n"
         << "} // namespace ui\n\n"
-        << "namespace {\n\n"
+        << "namespace " << scope << " {\nnamespace {\n\n"
         << "const char kResourceScript[] =\n    \"" << Escaped(text) << "\";\n\n"
         << "// The module's resources while it is loaded.\n"
         << "struct ModuleResources {\n"
@@ -124,7 +130,8 @@ int main(int argc, char** argv) {
         << "    }\n"
         << "    ~ModuleResources() { ui::UnregisterResources(ui::ModuleInstance(kResourceScript)); }\n"
         << "} theModuleResources;\n\n"
-        << "} // namespace\n";
+        << "} // namespace\n"
+        << "} // namespace " << scope << "\n";
     if (!out) {
         std::fprintf(stderr, "cvrc: cannot write %s\n", argv[2]);
         return 1;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kTexts[][2] = {
+constexpr int kCoordTexts[][2] = {
     {IDC_COORD_LBL_LINES, 317},
     {IDC_COORD_LBL_HEIGHT, 318},
     {IDC_COORD_LBL_WIDTH, 319},
@@ -38,7 +38,7 @@ BOOL CCvTabCoord::OnInitDialog() {
     m_widthFac = cfg->GetCoordTableIntWidthFac();
     m_floatWidthFac = cfg->GetCoordTableFloatWidthFac();
     SetWindowText(CvMessageText(316).c_str());
-    for (const auto& t : kTexts)
+    for (const auto& t : kCoordTexts)
         SetDlgItemText(t[0], CvMessageText(t[1]).c_str());
     CDialog::OnInitDialog();
     return TRUE;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kTexts[][2] = {
+constexpr int kPropTexts[][2] = {
     {IDC_PROPS_GROUP, 255},
     {IDC_PROPS_PEN, 256},
     {IDC_PROPS_LAYER, 257},
@@ -33,7 +33,7 @@ void CPropSettings::DoDataExchange(CDataExchange* dx) {
 
 BOOL CPropSettings::OnInitDialog() {
     SetWindowText(CvMessageText(254).c_str());
-    for (const auto& t : kTexts)
+    for (const auto& t : kPropTexts)
         SetDlgItemText(t[0], CvMessageText(t[1]).c_str());
     const int mask = TheConfigMgr()->GetActPropsMask();
     m_pen = (mask & 1) ? 1 : 0;

@@ -22,7 +22,7 @@ AcRxObject* MakeCvGroup() {
 }
 
 // Opens for write, erases and closes; false when it does not open.
-bool EraseObject(AcDbObjectId id) {
+bool EraseGroupObject(AcDbObjectId id) {
     AcDbObject* obj = nullptr;
     bool viaTrans = false;
     if (CvOpen(obj, id, AcDb::kForWrite, viaTrans) != Acad::eOk) return false;
@@ -306,7 +306,7 @@ bool CvGroup::GetPartRef(AcDbObjectId& out) const {
 Acad::ErrorStatus CvGroup::SetPartRef(const AcDbObjectId& id) {
     assertWriteEnabled();
     if (id.isNull() || !id.isValid() || id == m_partRefId) return Acad::eInvalidInput;
-    if (!m_partRefId.isNull()) EraseObject(m_partRefId);
+    if (!m_partRefId.isNull()) EraseGroupObject(m_partRefId);
     m_partRefId = id;
     return AddMember(id);
 }
@@ -336,7 +336,7 @@ bool CvGroup::EraseMarkersIfEmpty() {
     while (!m_members.isEmpty()) {
         const AcDbObjectId id = m_members.first();
         // The erasure notification may take the id out already.
-        EraseObject(id);
+        EraseGroupObject(id);
         if (!m_members.isEmpty() && m_members.first() == id) RemoveAt(0);
     }
     m_originId.setNull();

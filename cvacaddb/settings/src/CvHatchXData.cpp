@@ -9,7 +9,7 @@ constexpr const ACHAR* kAcad = L"ACAD";
 constexpr const ACHAR* kAscBounds = L"ASC_BOUNDS";
 constexpr int kHatchDataVersion = 19;
 
-bool IsText(const resbuf* rb, int type, const ACHAR* text) {
+bool IsHatchText(const resbuf* rb, int type, const ACHAR* text) {
     return rb && rb->restype == type && rb->resval.rstring && std::wcscmp(rb->resval.rstring, text) == 0;
 }
 
@@ -19,7 +19,7 @@ bool IsText(const resbuf* rb, int type, const ACHAR* text) {
 const resbuf* GroupItems(const resbuf* chain) {
     if (!chain) return nullptr;
     if (chain->restype != 1001) return chain;
-    return IsText(chain, 1001, kAcad) ? chain->rbnext : nullptr;
+    return IsHatchText(chain, 1001, kAcad) ? chain->rbnext : nullptr;
 }
 
 resbuf* Last(resbuf* chain) {
@@ -32,7 +32,7 @@ resbuf* Last(resbuf* chain) {
 
 bool CvHasAscBounds(const resbuf* acadChain) {
     for (const resbuf* rb = GroupItems(acadChain); rb && rb->restype != 1001; rb = rb->rbnext)
-        if (IsText(rb, 1000, kAscBounds)) return true;
+        if (IsHatchText(rb, 1000, kAscBounds)) return true;
     return false;
 }
 

@@ -24,12 +24,12 @@
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kJigDegToRad = 0.017453292519943295;
 // Without the viewport's pixel extents the pick box per aperture pixel is
 // this fraction of VIEWSIZE.
-constexpr double kPickFactorPerPixel = 0.00122;
+constexpr double kJigPickFactorPerPixel = 0.00122;
 
-int ReadShortVar(const wchar_t* name, int fallback) {
+int ReadJigShortVar(const wchar_t* name, int fallback) {
     resbuf rb{};
     if (acedGetVar(name, &rb) != RTNORM || rb.restype != RTSHORT) return fallback;
     return rb.resval.rint;
@@ -195,7 +195,7 @@ void GetJigPoint::ValuePrompt(char option, double& value) {
     const double typed = value;
     const wchar_t* secondKey = nullptr;
     if (option == 'w') {
-        value *= kDegToRad;
+        value *= kJigDegToRad;
         secondKey = L"l";
     } else {
         value /= UnitFactor();
@@ -248,10 +248,10 @@ void GetJigPoint::StoreValue(char option, double a, double b) {
         p.set(base.x + b, base.y + a, base.z);
         break;
     case 'l':
-        p = base + lpgeo::Polar(a, b * kDegToRad);
+        p = base + lpgeo::Polar(a, b * kJigDegToRad);
         break;
     case 'w':
-        p = base + lpgeo::Polar(b, a * kDegToRad);
+        p = base + lpgeo::Polar(b, a * kJigDegToRad);
         break;
     default:
         return;
@@ -297,10 +297,10 @@ int GetJigPoint::OnEmptyInput(InputData* input) {
 }
 
 void GetJigPoint::PickEntityAtPoint() {
-    const int aperture = ReadShortVar(L"APERTURE", 10);
-    double factor = aperture * kPickFactorPerPixel;
+    const int aperture = ReadJigShortVar(L"APERTURE", 10);
+    double factor = aperture * kJigPickFactorPerPixel;
     int left = 0, bottom = 0, right = 0, top = 0;
-    if (acgsGetViewportInfo(ReadShortVar(L"CVPORT", 2), left, bottom, right, top) && top != bottom)
+    if (acgsGetViewportInfo(ReadJigShortVar(L"CVPORT", 2), left, bottom, right, top) && top != bottom)
         factor = aperture / static_cast<double>(std::abs(top - bottom));
     AcDbObjectId picked;
     {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kMemberDegToRad = 0.017453292519943295;
 
 std::wstring KeyText(const wchar_t* text) {
     return text ? text : L"";
@@ -76,7 +76,7 @@ int GetPointDragRot::Acquire(InputData* input) {
         if (got == RTCAN) return kCancelled;
         if (got != RTNORM) return kAskAgain;
         input->m_option = 'w';
-        input->m_optionValue = degrees * kDegToRad;
+        input->m_optionValue = degrees * kMemberDegToRad;
         // The rotation actions take the last point as it is, in user
         // coordinates.
         input->m_points->append(lpgeo::LastPoint());

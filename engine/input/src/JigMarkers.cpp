@@ -13,7 +13,7 @@
 
 namespace {
 
-AcDbDatabase* DrawingDb() {
+AcDbDatabase* MarkerDrawingDb() {
     if (DoesAcadDbExist())
         if (AcDbDatabase* db = TheAcadDb()->GetAcDbDatabase()) return db;
     return acdbHostApplicationServices()->workingDatabase();
@@ -21,12 +21,12 @@ AcDbDatabase* DrawingDb() {
 
 // The drawing's dimension text height, read anew at every draw.
 double TextHeight() {
-    AcDbDatabase* db = DrawingDb();
+    AcDbDatabase* db = MarkerDrawingDb();
     return db ? db->dimtxt() : 2.5;
 }
 
 AcGeVector3d UcsXDir() {
-    AcDbDatabase* db = DrawingDb();
+    AcDbDatabase* db = MarkerDrawingDb();
     return db ? db->ucsxdir().normal() : AcGeVector3d::kXAxis;
 }
 

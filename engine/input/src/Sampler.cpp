@@ -83,7 +83,7 @@ AcGePoint3d FirstUcsPoint(const InputData* input) {
     return ToUcs((*input->m_points)[0]);
 }
 
-int PointCount(const InputData* input) {
+int SampledPointCount(const InputData* input) {
     return input && input->m_points ? input->m_points->length() : 0;
 }
 
@@ -289,7 +289,7 @@ SamplerMoveEntities::SamplerMoveEntities() : Sampler(0) {
 }
 
 int SamplerMoveEntities::Drag() {
-    if (PointCount(m_input) > 0) m_basePoint = (*m_input->m_points)[0];
+    if (SampledPointCount(m_input) > 0) m_basePoint = (*m_input->m_points)[0];
     return Sampler::Drag();
 }
 
@@ -306,7 +306,7 @@ SamplerMoveRotEntities::SamplerMoveRotEntities() : Sampler(0) {
 }
 
 int SamplerMoveRotEntities::Drag() {
-    if (PointCount(m_input) == 2) {
+    if (SampledPointCount(m_input) == 2) {
         const AcGePoint3d first = (*m_input->m_points)[0];
         m_pivot = (*m_input->m_points)[1];
         m_baseTransform = AcGeMatrix3d::translation(m_pivot - first);
@@ -331,7 +331,7 @@ int SamplerMoveRotEntities::CursorToTransform(const AcGePoint3d& ucsCursor, AcGe
 SamplerMoveRotSym::SamplerMoveRotSym() = default;
 
 int SamplerMoveRotSym::Drag() {
-    if (PointCount(m_input) == 1) {
+    if (SampledPointCount(m_input) == 1) {
         m_pivot = (*m_input->m_points)[0];
         m_baseTransform =
             AcGeMatrix3d::translation(AcGeVector3d(m_pivot.x + 1000.0, m_pivot.y + 1000.0, m_pivot.z));
@@ -360,7 +360,7 @@ SamplerRotateEntities::SamplerRotateEntities() : Sampler(0) {
 }
 
 int SamplerRotateEntities::Drag() {
-    if (PointCount(m_input) == 2) {
+    if (SampledPointCount(m_input) == 2) {
         m_center = (*m_input->m_points)[0];
         m_reference = AcGePlane(m_center, UcsNormal()).closestPointTo((*m_input->m_points)[1]) - m_center;
     }
@@ -521,7 +521,8 @@ SamplerTrim::SamplerTrim() : Sampler(0) {
 
 int SamplerTrim::Drag() {
     auto* record = dynamic_cast<InputDataTrim*>(m_input);
-    if (!record || PointCount(record) < 1 || !record->m_ids || record->m_ids->length() != 1) return RTERROR;
+    if (!record || SampledPointCount(record) < 1 || !record->m_ids || record->m_ids->length() != 1)
+        return RTERROR;
     const AcGePoint3d picked = record->m_points->last();
     record->m_points->setLogicalLength(0);
     record->m_points->append(picked);

@@ -270,7 +270,7 @@ struct Source {
     std::vector<double> cuts;
 };
 
-struct Edge {
+struct GraphEdge {
     int v0, v1;
     CurvePiece piece; // from v0 to v1
     AcDbObjectId id;
@@ -323,7 +323,7 @@ public:
 
     BoundaryStatus locate(const AcGePoint2d& pt, bool islands, Boundary& out, Box& faceBox) const {
         const AcGePoint3d p3(pt.x, pt.y, 0.0);
-        for (const Edge& e : m_edges) {
+        for (const GraphEdge& e : m_edges) {
             const Box eb = pieceBox(e.piece);
             if (pt.x < eb.x0 - m_tol || pt.x > eb.x1 + m_tol || pt.y < eb.y0 - m_tol || pt.y > eb.y1 + m_tol)
                 continue;
@@ -400,7 +400,7 @@ private:
     }
 
     CurvePiece halfPiece(int h) const {
-        const Edge& e = m_edges[h / 2];
+        const GraphEdge& e = m_edges[h / 2];
         return (h % 2) ? reversed(e.piece) : e.piece;
     }
     int origin(int h) const { return (h % 2) ? m_edges[h / 2].v1 : m_edges[h / 2].v0; }
@@ -641,7 +641,7 @@ private:
             const int v = work.back();
             work.pop_back();
             for (int e : at[v]) {
-                Edge& edge = m_edges[e];
+                GraphEdge& edge = m_edges[e];
                 if (!edge.alive) continue;
                 edge.alive = false;
                 const int other = edge.v0 == v ? edge.v1 : edge.v0;
@@ -688,7 +688,7 @@ private:
                 v = parent[v] = parent[parent[v]];
             return v;
         };
-        for (const Edge& e : m_edges)
+        for (const GraphEdge& e : m_edges)
             if (e.alive) parent[find(e.v0)] = find(e.v1);
         std::unordered_map<int, int> comp;
         std::vector<bool> seen(nh, false);
@@ -727,7 +727,7 @@ private:
     std::vector<AcGePoint3d> m_verts;
     std::unordered_map<long long, std::vector<int>> m_grid;
     std::unordered_map<long long, std::vector<int>> m_pairs;
-    std::vector<Edge> m_edges;
+    std::vector<GraphEdge> m_edges;
     std::vector<Face> m_faces;
     int m_componentCount = 0;
 };

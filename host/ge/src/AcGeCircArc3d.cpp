@@ -2,19 +2,11 @@
 
 #include <cmath>
 
+#include "AcGeEllipseMath.h"
 #include "ge/AcGeEllipArc3d.h"
 #include "ge/AcGeLinearEnt3d.h"
 
-namespace {
-
-double reduceAngle(double a) {
-    a = std::fmod(a, AcGe::kTwoPi);
-    if (a < 0.0) a += AcGe::kTwoPi;
-    if (a >= AcGe::kTwoPi) a = 0.0;
-    return a;
-}
-
-} // namespace
+using acge_detail::reduceAngle;
 
 AcGeCircArc3d& AcGeCircArc3d::set(const AcGePoint3d& center, const AcGeVector3d& normal, double radius) {
     const AcGeVector3d n = normal.isZeroLength() ? AcGeVector3d::kZAxis : normal.normal();

@@ -23,6 +23,9 @@ const CLSID office::CLSID_ModellerApplication = {
     0x7A1C5B21, 0x44D1, 0x4C6B, {0x9E, 0x3A, 0x51, 0x0B, 0x7D, 0x20, 0xC4, 0x11}};
 
 namespace office {
+// File-local, and named too so that the file shares a batch with the other
+// programs' files.
+namespace modeller {
 namespace {
 
 constexpr const wchar_t* kSource = L"Inventor";
@@ -313,15 +316,16 @@ protected:
 };
 
 } // namespace
+} // namespace modeller
 
 IDispatch* NewModellerApplication() {
-    return new Application;
+    return new modeller::Application;
 }
 
 HRESULT StartModeller(bool sketchInEdit) {
-    State& s = Running();
+    modeller::State& s = modeller::Running();
     if (sketchInEdit && !s.active) {
-        auto doc = std::make_shared<Document>();
+        auto doc = std::make_shared<modeller::Document>();
         doc->fullName = L"C:\\Parts\\Part1.ipt";
         doc->sketchInEdit = true;
         s.docs.push_back(doc);
@@ -343,15 +347,15 @@ HRESULT StartModeller(bool sketchInEdit) {
 
 std::vector<std::wstring> SketchInsertions() {
     std::vector<std::wstring> all;
-    for (const DocumentPtr& d : Running().docs)
+    for (const modeller::DocumentPtr& d : modeller::Running().docs)
         all.insert(all.end(), d->sketchFiles.begin(), d->sketchFiles.end());
     return all;
 }
 
 void ResetModeller() {
-    State& s = Running();
+    modeller::State& s = modeller::Running();
     if (s.frame && IsWindow(s.frame)) DestroyWindow(s.frame);
-    s = State();
+    s = modeller::State();
 }
 
 } // namespace office

@@ -21,6 +21,9 @@ const CLSID office::CLSID_SpreadsheetApplication = {
     0x00024500, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 namespace office {
+// File-local, and named too so that the file shares a batch with the other
+// programs' files.
+namespace spreadsheet {
 namespace {
 
 constexpr const wchar_t* kSource = L"Microsoft Excel";
@@ -468,13 +471,14 @@ public:
 };
 
 } // namespace
+} // namespace spreadsheet
 
 IDispatch* NewSpreadsheetApplication() {
-    return new Application;
+    return new spreadsheet::Application;
 }
 
 void ResetSpreadsheet() {
-    Running() = State();
+    spreadsheet::Running() = spreadsheet::State();
 }
 
 } // namespace office

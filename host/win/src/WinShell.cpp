@@ -39,14 +39,14 @@ struct ShellState {
     std::map<HWND, DropTarget> dropTargets;
 };
 
-ShellState& S() {
+ShellState& ShellData() {
     static ShellState* s = new ShellState; // used by static objects while the process ends
     return *s;
 }
 
 GlobalBlock* Block(HGLOBAL h) {
     auto* b = static_cast<GlobalBlock*>(h);
-    return S().blocks.count(b) ? b : nullptr;
+    return ShellData().blocks.count(b) ? b : nullptr;
 }
 
 std::wstring Extension(const std::wstring& file) {
@@ -70,19 +70,19 @@ std::wstring OneLine(std::wstring s) {
 } // namespace
 
 void RegisterShellHandler(const std::wstring& extension, ShellHandler handler) {
-    S().handlers[FoldUpper(extension)] = std::move(handler);
+    ShellData().handlers[FoldUpper(extension)] = std::move(handler);
 }
 
 const std::vector<ShellRequest>& ShellRequests() {
-    return S().requests;
+    return ShellData().requests;
 }
 
 void RecordShellRequest(const ShellRequest& request) {
-    S().requests.push_back(request);
+    ShellData().requests.push_back(request);
 }
 
 void ClearShellRequests() {
-    S().requests.clear();
+    ShellData().requests.clear();
 }
 
 std::optional<std::wstring> SpecialFolder(int csidl) {
@@ -246,16 +246,16 @@ std::vector<UINT> DataBlock::Formats() const {
 }
 
 void RegisterDropTarget(HWND hwnd, DropTarget target) {
-    S().dropTargets[hwnd] = std::move(target);
+    ShellData().dropTargets[hwnd] = std::move(target);
 }
 
 void RevokeDropTarget(HWND hwnd) {
-    S().dropTargets.erase(hwnd);
+    ShellData().dropTargets.erase(hwnd);
 }
 
 DROPEFFECT DragAndDrop(const DataBlock& data, DROPEFFECT allowed, HWND target, POINT point, DWORD keyState) {
-    auto it = S().dropTargets.find(target);
-    if (it == S().dropTargets.end() || !IsWindow(target)) {
+    auto it = ShellData().dropTargets.find(target);
+    if (it == ShellData().dropTargets.end() || !IsWindow(target)) {
         return DROPEFFECT_NONE;
     }
     DropTarget t = it->second;
@@ -276,7 +276,7 @@ DROPEFFECT DragAndDrop(const DataBlock& data, DROPEFFECT allowed, HWND target, P
 }
 
 void ResetShellForTests() {
-    ShellState& s = S();
+    ShellState& s = ShellData();
     for (auto& [f, h] : s.clipboard) {
         GlobalFree(h);
     }
@@ -317,7 +317,7 @@ int win::FollowShellLinks(ShellRequest& r) {
         std::wstring arguments =
             link->arguments +
             (r.parameters.empty() ? L"" : (link->arguments.empty() ? L"" : L" ") + r.parameters);
-        S().requests.push_back(r);
+        ShellData().requests.push_back(r);
         r = ShellRequest{L"open", link->path, std::move(arguments), link->workingDirectory, link->showCmd};
     }
 }
@@ -353,13 +353,13 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR op, LPCWSTR fileName, LPCWSTR params, LPCW
             }
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
-            S().requests.push_back(r);
+            ShellData().requests.push_back(r);
             return code(42);
         }
     }
-    S().requests.push_back(r);
-    auto handler = S().handlers.find(isUrl ? std::wstring(L"URL") : std::wstring(Extension(r.file)));
-    if (handler != S().handlers.end() && handler->second) {
+    ShellData().requests.push_back(r);
+    auto handler = ShellData().handlers.find(isUrl ? std::wstring(L"URL") : std::wstring(Extension(r.file)));
+    if (handler != ShellData().handlers.end() && handler->second) {
         return handler->second(r) ? code(42) : code(SE_ERR_NOASSOC);
     }
     return code(42);
@@ -448,7 +448,7 @@ HGLOBAL GlobalAlloc(UINT, SIZE_T bytes) {
     }
     auto* b = new GlobalBlock;
     b->bytes.assign(bytes, 0);
-    S().blocks.insert(b);
+    ShellData().blocks.insert(b);
     return b;
 }
 
@@ -483,7 +483,7 @@ HGLOBAL GlobalFree(HGLOBAL h) {
     if (!b) {
         return h;
     }
-    S().blocks.erase(b);
+    ShellData().blocks.erase(b);
     delete b;
     return nullptr;
 }
@@ -493,19 +493,19 @@ UINT RegisterClipboardFormatW(LPCWSTR name) {
         return 0;
     }
     const std::wstring key = FoldUpper(name);
-    auto it = S().formatsByName.find(key);
-    if (it != S().formatsByName.end()) {
+    auto it = ShellData().formatsByName.find(key);
+    if (it != ShellData().formatsByName.end()) {
         return it->second;
     }
-    const UINT f = S().nextFormat++;
-    S().formatsByName[key] = f;
-    S().formatNames[f] = name;
+    const UINT f = ShellData().nextFormat++;
+    ShellData().formatsByName[key] = f;
+    ShellData().formatNames[f] = name;
     return f;
 }
 
 int GetClipboardFormatNameW(UINT format, LPWSTR buf, int max) {
-    auto it = S().formatNames.find(format);
-    if (it == S().formatNames.end() || !buf || max <= 0) {
+    auto it = ShellData().formatNames.find(format);
+    if (it == ShellData().formatNames.end() || !buf || max <= 0) {
         return 0;
     }
     const std::size_t n = std::min<std::size_t>(it->second.size(), static_cast<std::size_t>(max - 1));
@@ -515,37 +515,37 @@ int GetClipboardFormatNameW(UINT format, LPWSTR buf, int max) {
 }
 
 BOOL OpenClipboard(HWND) {
-    if (S().clipboardOpen) {
+    if (ShellData().clipboardOpen) {
         return FALSE;
     }
-    S().clipboardOpen = true;
+    ShellData().clipboardOpen = true;
     return TRUE;
 }
 
 BOOL CloseClipboard() {
-    if (!S().clipboardOpen) {
+    if (!ShellData().clipboardOpen) {
         return FALSE;
     }
-    S().clipboardOpen = false;
+    ShellData().clipboardOpen = false;
     return TRUE;
 }
 
 BOOL EmptyClipboard() {
-    if (!S().clipboardOpen) {
+    if (!ShellData().clipboardOpen) {
         return FALSE;
     }
-    for (auto& [f, h] : S().clipboard) {
+    for (auto& [f, h] : ShellData().clipboard) {
         GlobalFree(h);
     }
-    S().clipboard.clear();
+    ShellData().clipboard.clear();
     return TRUE;
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE mem) {
-    if (!S().clipboardOpen || !Block(mem)) {
+    if (!ShellData().clipboardOpen || !Block(mem)) {
         return nullptr;
     }
-    auto& slot = S().clipboard[format];
+    auto& slot = ShellData().clipboard[format];
     if (slot && slot != mem) {
         GlobalFree(slot);
     }
@@ -554,13 +554,13 @@ HANDLE SetClipboardData(UINT format, HANDLE mem) {
 }
 
 HANDLE GetClipboardData(UINT format) {
-    if (!S().clipboardOpen) {
+    if (!ShellData().clipboardOpen) {
         return nullptr;
     }
-    auto it = S().clipboard.find(format);
-    return it == S().clipboard.end() ? nullptr : it->second;
+    auto it = ShellData().clipboard.find(format);
+    return it == ShellData().clipboard.end() ? nullptr : it->second;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
-    return S().clipboard.count(format) ? TRUE : FALSE;
+    return ShellData().clipboard.count(format) ? TRUE : FALSE;
 }

@@ -20,7 +20,7 @@ struct EnvState {
     bool alerted = false;
 };
 
-EnvState& State() {
+EnvState& Env() {
     static EnvState state;
     return state;
 }
@@ -69,7 +69,7 @@ AppEnv::~AppEnv() {
 }
 
 AppEnv* TheAppEnv() {
-    EnvState& s = State();
+    EnvState& s = Env();
     if (s.env) return s.env.get();
     try {
         s.env = std::make_unique<AppEnv>();
@@ -94,6 +94,6 @@ int ShowEngineError(ads_hdlg dialog) {
 }
 
 void AppEnvResetForTests() {
-    State().env.reset();
-    State().alerted = false;
+    Env().env.reset();
+    Env().alerted = false;
 }

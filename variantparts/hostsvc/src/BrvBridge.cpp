@@ -23,7 +23,7 @@ struct BridgeState {
     std::wstring blockName;
 };
 
-BridgeState& State() {
+BridgeState& Bridge() {
     static BridgeState state;
     return state;
 }
@@ -195,7 +195,7 @@ int BrvCall(const wchar_t* name, int code) {
 }
 
 int BaseModuleMissing() {
-    BridgeState& s = State();
+    BridgeState& s = Bridge();
     if (s.base != BaseState::Undecided) return s.base == BaseState::Missing ? 1 : 0;
     resbuf* request = acutBuildList(RTSTR, L"BRVBASE", RTSHORT, 0, 0);
     if (!request) return 1;
@@ -264,15 +264,15 @@ const wchar_t* PathFromBase(int id, std::wstring& kept) {
 } // namespace
 
 const wchar_t* GetBasePath() {
-    return PathFromBase(100, State().basePath);
+    return PathFromBase(100, Bridge().basePath);
 }
 
 const wchar_t* GetJointPath() {
-    return PathFromBase(104, State().jointPath);
+    return PathFromBase(104, Bridge().jointPath);
 }
 
 const wchar_t* GetBasePath105() {
-    BridgeState& s = State();
+    BridgeState& s = Bridge();
     if (BaseModuleMissing()) {
         s.path105 = L"C:\\";
         return s.path105.c_str();
@@ -284,13 +284,13 @@ const wchar_t* GetBasePath105() {
 }
 
 const wchar_t* GetModulePath(const wchar_t* name) {
-    BridgeState& s = State();
+    BridgeState& s = Bridge();
     s.modulePath = std::wstring(GetBasePath()) + (name ? name : L"") + L".ARX";
     return s.modulePath.c_str();
 }
 
 const wchar_t* GetRunningModuleFolder() {
-    BridgeState& s = State();
+    BridgeState& s = Bridge();
     if (s.runningKnown) return s.runningFolder.c_str();
     HMODULE module = nullptr;
     for (const wchar_t* file : kFamily) {
@@ -432,7 +432,7 @@ bool MakeName(const std::wstring& prefix, const std::wstring& text, std::wstring
 } // namespace
 
 const wchar_t* MakeUniqueBlockName(int type) {
-    BridgeState& s = State();
+    BridgeState& s = Bridge();
     if (!MakeName(GetBlockPrefix(type), L"", s.blockName)) return nullptr;
     return s.blockName.c_str();
 }
@@ -447,5 +447,5 @@ int MakeTaggedBlockName(int type, const wchar_t* text, wchar_t* out) {
 }
 
 void BrvBridgeResetForTests() {
-    State() = BridgeState();
+    Bridge() = BridgeState();
 }

@@ -26,12 +26,12 @@ struct RegistryState {
     const StrList* listCursor = nullptr;
 };
 
-RegistryState& State() {
+RegistryState& Registry() {
     static RegistryState state;
     return state;
 }
 
-void Copy(wchar_t* out, std::size_t length, const std::wstring& text) {
+void CopyText(wchar_t* out, std::size_t length, const std::wstring& text) {
     if (!out || length == 0) return;
     const std::size_t n = text.size() < length - 1 ? text.size() : length - 1;
     std::wmemcpy(out, text.data(), n);
@@ -39,7 +39,7 @@ void Copy(wchar_t* out, std::size_t length, const std::wstring& text) {
 }
 
 bool Define(const wchar_t* name, CadSysLispFunction function, const wchar_t* help, bool listing) {
-    RegistryState& s = State();
+    RegistryState& s = Registry();
     // The listing function always has its code; the others count upward
     // without reuse.
     const int code = listing ? kLispListingCode : s.lastCode + 1;
@@ -74,7 +74,7 @@ PlacementMatrix Identity() {
 
 int CadSysRegisterLispFunction(const wchar_t* name, CadSysLispFunction function, const wchar_t* help) {
     bool ok = name && *name && function;
-    if (ok && State().entries.empty()) ok = Define(L"Dorvanqualist", &Dorvanqualist, L"", true);
+    if (ok && Registry().entries.empty()) ok = Define(L"Dorvanqualist", &Dorvanqualist, L"", true);
     if (ok) ok = Define(name, function, help, false);
     if (!ok) {
         // The host's fatal-error call would end the host; the failure is
@@ -86,51 +86,51 @@ int CadSysRegisterLispFunction(const wchar_t* name, CadSysLispFunction function,
 }
 
 int LispRegistryName(int code, wchar_t* out, std::size_t length) {
-    for (const Entry& e : State().entries)
+    for (const Entry& e : Registry().entries)
         if (e.code == code) {
-            Copy(out, length < kLispNameChars + 1 ? length : kLispNameChars + 1, e.name);
+            CopyText(out, length < kLispNameChars + 1 ? length : kLispNameChars + 1, e.name);
             return 1;
         }
-    Copy(out, length, L"");
+    CopyText(out, length, L"");
     return 0;
 }
 
 int LispRegistryCode(CadSysLispFunction function) {
-    for (const Entry& e : State().entries)
+    for (const Entry& e : Registry().entries)
         if (e.function == function) return e.code;
     return 0;
 }
 
 int LispRegistryCall(int code) {
-    for (const Entry& e : State().entries)
+    for (const Entry& e : Registry().entries)
         if (e.code == code) return e.function ? e.function() : 0;
     return 0;
 }
 
 CadSysLispFunction LispRegistryNext(int restart, int* code, wchar_t* name, wchar_t* help,
                                     std::size_t length) {
-    RegistryState& s = State();
+    RegistryState& s = Registry();
     if (restart > 0) s.cursor = 0;
     if (s.cursor >= s.entries.size()) return nullptr;
     const Entry& e = s.entries[s.cursor++];
     if (code) *code = e.code;
-    Copy(name, length, e.name);
-    Copy(help, length, e.help);
+    CopyText(name, length, e.name);
+    CopyText(help, length, e.help);
     return e.function;
 }
 
 int LispRegistryEmpty() {
-    return State().entries.empty() ? 1 : 0;
+    return Registry().entries.empty() ? 1 : 0;
 }
 
 void LispRegistryClear() {
-    State().entries.clear();
-    State().cursor = 0;
+    Registry().entries.clear();
+    Registry().cursor = 0;
 }
 
 int Dorvanqualist() {
     acutPrintf(L"\n<CommandList>");
-    for (const Entry& e : State().entries)
+    for (const Entry& e : Registry().entries)
         acutPrintf(L"\n<%5d>%30s --> %s", e.code, e.name.c_str(), e.help.c_str());
     acutPrintf(L"\n<EndOfCommandList>\n");
     acedRetVoid();
@@ -138,7 +138,7 @@ int Dorvanqualist() {
 }
 
 const wchar_t* StripLispExpression(const wchar_t* text) {
-    std::wstring& out = State().expression;
+    std::wstring& out = Registry().expression;
     out = text ? text : L"";
     if (!out.empty() && out.front() == L'(') {
         out.erase(0, 1);
@@ -202,21 +202,21 @@ int EvalLispEntity(const wchar_t* text, ads_name out) {
 }
 
 int MatrixListAppend(const PlacementMatrix& matrix) {
-    State().matrices.push_back(matrix);
+    Registry().matrices.push_back(matrix);
     return 1;
 }
 
 int MatrixListGet(int i, PlacementMatrix& out) {
     out = Identity();
     if (i <= 0) return 1;
-    const auto& list = State().matrices;
+    const auto& list = Registry().matrices;
     if (static_cast<std::size_t>(i) > list.size()) return 0;
     out = list[static_cast<std::size_t>(i) - 1];
     return 1;
 }
 
 void MatrixListClear() {
-    State().matrices.clear();
+    Registry().matrices.clear();
 }
 
 int StrListAppend(StrList** list, const wchar_t* text, const wchar_t* suffix, int start) {
@@ -250,7 +250,7 @@ void StrListFree(StrList** list) {
     StrList* node = *list;
     while (node) {
         StrList* next = node->next;
-        if (State().listCursor == node) State().listCursor = nullptr;
+        if (Registry().listCursor == node) Registry().listCursor = nullptr;
         delete[] node->text;
         delete node;
         node = next;
@@ -265,7 +265,7 @@ const wchar_t* StrListGet(const StrList* list, int i) {
 }
 
 const wchar_t* StrListNext(const StrList* list) {
-    RegistryState& s = State();
+    RegistryState& s = Registry();
     if (list) {
         s.listCursor = list;
         return list->text;
@@ -287,5 +287,5 @@ int ShowPrint(const wchar_t* format, const wchar_t* a, const wchar_t* b, const w
 }
 
 void LispRegistryResetForTests() {
-    State() = RegistryState();
+    Registry() = RegistryState();
 }

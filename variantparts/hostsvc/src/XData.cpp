@@ -63,7 +63,7 @@ struct Lists {
     }
 };
 
-Lists& State() {
+Lists& AllLists() {
     static Lists lists;
     return lists;
 }
@@ -158,11 +158,11 @@ void XDataSetApp(const wchar_t* app) {
     if (!app || std::wcslen(app) <= 5) return;
     std::wstring a(app);
     if (a.size() > 250) a.resize(250);
-    State().app = a;
+    AllLists().app = a;
 }
 
 const wchar_t* XDataGetApp() {
-    return State().app.c_str();
+    return AllLists().app.c_str();
 }
 
 const wchar_t* XDataAppOf(const wchar_t* shortName) {
@@ -175,15 +175,15 @@ const wchar_t* XDataAppOf(const wchar_t* shortName) {
 }
 
 int XDataAddInt(int value, int start) {
-    return State().ints.add(static_cast<short>(value), start);
+    return AllLists().ints.add(static_cast<short>(value), start);
 }
 
 int XDataAddLong(long value, int start) {
-    return State().longs.add(static_cast<std::int32_t>(value), start);
+    return AllLists().longs.add(static_cast<std::int32_t>(value), start);
 }
 
 int XDataAddReal(double value, int start) {
-    return State().reals.add(value, start);
+    return AllLists().reals.add(value, start);
 }
 
 int XDataAddText(const wchar_t* key, const wchar_t* value, int start) {
@@ -199,63 +199,63 @@ int XDataAddText(const wchar_t* key, const wchar_t* value, int start) {
     if (stored.size() > room) stored.resize(room);
     // The host keeps no longer text in one group.
     if (stored.size() > kXDataTextLimit) stored.resize(kXDataTextLimit);
-    return State().texts.add(TextEntry(stored), start);
+    return AllLists().texts.add(TextEntry(stored), start);
 }
 
 int XDataAddHandle(const wchar_t* text, int start) {
     if (!text) return 1;
     std::wstring h(text);
     if (h.size() > kXDataTextLimit) h.resize(kXDataTextLimit);
-    return State().handles.add(TextEntry(h), start);
+    return AllLists().handles.add(TextEntry(h), start);
 }
 
 void XDataClear() {
-    State().clear();
+    AllLists().clear();
 }
 
 int XDataNextInt(short* out, int restart) {
-    const short* v = State().ints.next(restart);
+    const short* v = AllLists().ints.next(restart);
     if (!v) return 0;
     if (out) *out = *v;
     return 1;
 }
 
 int XDataNextLong(long* out, int restart) {
-    const std::int32_t* v = State().longs.next(restart);
+    const std::int32_t* v = AllLists().longs.next(restart);
     if (!v) return 0;
     if (out) *out = *v;
     return 1;
 }
 
 int XDataNextReal(double* out, int restart) {
-    const double* v = State().reals.next(restart);
+    const double* v = AllLists().reals.next(restart);
     if (!v) return 0;
     if (out) *out = *v;
     return 1;
 }
 
 const wchar_t* XDataNextText(int restart) {
-    return Shown(State().texts.next(restart));
+    return Shown(AllLists().texts.next(restart));
 }
 
 const wchar_t* XDataNextHandle(int restart) {
-    return Shown(State().handles.next(restart));
+    return Shown(AllLists().handles.next(restart));
 }
 
 const wchar_t* XDataGetText(int i) {
-    const auto& items = State().texts.items;
+    const auto& items = AllLists().texts.items;
     if (i < 0 || static_cast<std::size_t>(i) >= items.size()) return L"";
     return Shown(&items[static_cast<std::size_t>(i)]);
 }
 
 const wchar_t* XDataGetHandle(int i) {
-    const auto& items = State().handles.items;
+    const auto& items = AllLists().handles.items;
     if (i < 0 || static_cast<std::size_t>(i) >= items.size()) return L"";
     return Shown(&items[static_cast<std::size_t>(i)]);
 }
 
 int XDataWriteApp(const wchar_t* app, const ads_name entity, bool keepLists) {
-    Lists& l = State();
+    Lists& l = AllLists();
     XDataSetApp(app);
     int result = 0;
     if (EnsureRegistered(l.app.c_str())) {
@@ -279,12 +279,12 @@ int XDataWriteApp(const wchar_t* app, const ads_name entity, bool keepLists) {
 }
 
 int XDataResetApp(const wchar_t* app, const ads_name entity) {
-    State().clear();
+    AllLists().clear();
     return XDataWriteApp(app, entity, false);
 }
 
 int XDataReadChain(const resbuf* data) {
-    Lists& l = State();
+    Lists& l = AllLists();
     l.clear();
     const resbuf* rb = data;
     while (rb && rb->restype != -3)
@@ -332,9 +332,9 @@ int XDataReadChain(const resbuf* data) {
 
 int XDataReadApp(const wchar_t* app, const ads_name entity) {
     XDataSetApp(app);
-    State().clear();
-    if (!EnsureRegistered(State().app.c_str()) || !entity) return 0;
-    resbuf* apps = acutBuildList(RTSTR, State().app.c_str(), 0);
+    AllLists().clear();
+    if (!EnsureRegistered(AllLists().app.c_str()) || !entity) return 0;
+    resbuf* apps = acutBuildList(RTSTR, AllLists().app.c_str(), 0);
     resbuf* data = acdbEntGetX(entity, apps);
     acutRelRb(apps);
     if (!data) return 0;
@@ -345,7 +345,7 @@ int XDataReadApp(const wchar_t* app, const ads_name entity) {
 
 int XDataHasApp(const wchar_t* app, const ads_name entity) {
     const int result = XDataReadApp(app, entity);
-    State().clear();
+    AllLists().clear();
     return result;
 }
 

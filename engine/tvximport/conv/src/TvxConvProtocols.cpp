@@ -32,7 +32,7 @@ std::wstring& ArrowMemory() {
     return name;
 }
 
-AcGePoint3d P3(const ISPoint& p) {
+AcGePoint3d ProtocolPoint(const ISPoint& p) {
     return AcGePoint3d(p.x, p.y, 0.0);
 }
 
@@ -208,7 +208,7 @@ void TvxConvDimProto::SetDimFormat(AcDbDimension* dim, ISDimensionGeom* e, AcDbD
             at = e->TextPoint();
         else
             at = e->RefPoint();
-        dim->setTextPosition(P3(at));
+        dim->setTextPosition(ProtocolPoint(at));
         if (e->layoutFlags & 0x02) dim->useDefaultTextPosition();
     }
     OverrideReal(dim, 140, style->dimtxt(), e->textHeight);
@@ -341,9 +341,9 @@ void TvxConvAlignDimProto::Apply(AcDbDimension* d, ISDimensionGeom* e, AcDbDimSt
             p2 = {p1.x + (e->defPoint2.x - p1.x) * f, p1.y + (e->defPoint2.y - p1.y) * f};
         }
     }
-    dim->setXLine1Point(P3(p1));
-    dim->setXLine2Point(P3(p2));
-    dim->setDimLinePoint(P3(e->RefPoint()));
+    dim->setXLine1Point(ProtocolPoint(p1));
+    dim->setXLine2Point(ProtocolPoint(p2));
+    dim->setDimLinePoint(ProtocolPoint(e->RefPoint()));
     SetArrows(dim, e, style);
     SetExtLines(dim, e, style);
     SetDimFormat(dim, e, style);
@@ -366,9 +366,9 @@ void TvxConvRotDimProto::Apply(AcDbDimension* d, ISDimensionGeom* e, AcDbDimStyl
         else if ((e->extFlags & 0x02) && e->textRatio > 1)
             p2 = {2 * r.x - p2.x, 2 * r.y - p2.y};
     }
-    dim->setXLine1Point(P3(p1));
-    dim->setXLine2Point(P3(p2));
-    dim->setDimLinePoint(P3(r));
+    dim->setXLine1Point(ProtocolPoint(p1));
+    dim->setXLine2Point(ProtocolPoint(p2));
+    dim->setDimLinePoint(ProtocolPoint(r));
     double rotation = e->angle;
     if (e->kind == ISDimensionGeom::kRotated)
         rotation = e->angle - AcGe::kPi / 2;
@@ -406,9 +406,9 @@ void TvxConvOrdinateDimProto::Apply(AcDbDimension* d, ISDimensionGeom* e, AcDbDi
         dim->useXAxis();
     else
         dim->useYAxis();
-    dim->setOrigin(P3(e->defPoint1));
-    dim->setDefiningPoint(P3(e->defPoint2));
-    dim->setLeaderEndPoint(P3(e->TextPoint()));
+    dim->setOrigin(ProtocolPoint(e->defPoint1));
+    dim->setDefiningPoint(ProtocolPoint(e->defPoint2));
+    dim->setLeaderEndPoint(ProtocolPoint(e->TextPoint()));
     SetDimFormat(dim, e, style);
     SetDimText(dim, e, style);
     SetLfac(dim, e, style);
@@ -420,8 +420,8 @@ void TvxConvRadDimProto::Apply(AcDbDimension* d, ISDimensionGeom* e, AcDbDimStyl
     if (!dim) return;
     dim->setDimensionStyle(style->objectId());
     if (CorvaneEntityProtocols* p = EntityProto(dim)) p->SetDimTextMove(dim, 1);
-    dim->setCenter(P3(e->defPoint1));
-    dim->setChordPoint(P3(e->defPoint2));
+    dim->setCenter(ProtocolPoint(e->defPoint1));
+    dim->setChordPoint(ProtocolPoint(e->defPoint2));
     SetArrows(dim, e, style);
     SetDimFormat(dim, e, style);
     SetDimText(dim, e, style);
@@ -448,12 +448,12 @@ void TvxConvAng2LDimProto::Apply(AcDbDimension* d, ISDimensionGeom* e, AcDbDimSt
     ISPoint s1, e1, s2, e2;
     leg(e->refElem1, e->defPoint1, s1, e1);
     leg(e->refElem2, e->defPoint2, s2, e2);
-    dim->setXLine1Start(P3(s1));
-    dim->setXLine1End(P3(e1));
-    dim->setXLine2Start(P3(s2));
-    dim->setXLine2End(P3(e2));
+    dim->setXLine1Start(ProtocolPoint(s1));
+    dim->setXLine1End(ProtocolPoint(e1));
+    dim->setXLine2Start(ProtocolPoint(s2));
+    dim->setXLine2End(ProtocolPoint(e2));
     if (e->textRatio < 0 || e->textRatio > 1) e->textRatio = 0.5;
-    dim->setArcPoint(P3(e->ArcTextPoint()));
+    dim->setArcPoint(ProtocolPoint(e->ArcTextPoint()));
     SetArrows(dim, e, style);
     AngularTextRule(e);
     SetDimFormat(dim, e, style);
@@ -482,24 +482,24 @@ void TvxConvAng3PDimProto::Apply(AcDbDimension* d, ISDimensionGeom* e, AcDbDimSt
     ISPoint p1, n1, p2, n2;
     leg(e->refElem1, e->defPoint1, p1, n1);
     leg(e->refElem2, e->defPoint2, p2, n2);
-    dim->setXLine1Point(P3(p1));
-    dim->setXLine2Point(P3(p2));
-    dim->setCenterPoint(P3(e->centre));
+    dim->setXLine1Point(ProtocolPoint(p1));
+    dim->setXLine2Point(ProtocolPoint(p2));
+    dim->setCenterPoint(ProtocolPoint(e->centre));
     if (e->textRatio < 0 || e->textRatio > 1) e->textRatio = 0.5;
     AcGePoint3d arcPoint;
     if (e->orientation == 16) {
-        arcPoint = P3(e->RefPoint());
+        arcPoint = ProtocolPoint(e->RefPoint());
         OverrideInt(dim, 275, style->dimaunit(), 3);
     } else {
-        arcPoint = P3(e->ArcTextPoint());
+        arcPoint = ProtocolPoint(e->ArcTextPoint());
     }
     dim->setArcPoint(arcPoint);
     SetArrows(dim, e, style);
     AngularTextRule(e);
     SetDimFormat(dim, e, style);
     SetDimText(dim, e, style);
-    AcDbLine first(P3(p1), P3(n1));
-    AcDbLine second(P3(n2), P3(p2));
+    AcDbLine first(ProtocolPoint(p1), ProtocolPoint(n1));
+    AcDbLine second(ProtocolPoint(n2), ProtocolPoint(p2));
     if (CorvaneEntityProtocols* p = EntityProto(dim))
         p->UpdateDimFromLinkedEntities(dim, arcPoint, &first, &second);
 }

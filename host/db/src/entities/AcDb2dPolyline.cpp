@@ -16,7 +16,7 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDb2dPolyline, AcDbCurve, ACDB_MAKE_FN(AcDb2dPolyli
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDb2dVertex, AcDbEntity, ACDB_MAKE_FN(AcDb2dVertex), L"VERTEX")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 k2dPolylineVersion = 1;
 
 // A vertex of a polyline in a database, read without opening it (the
 // polyline is open; its vertices belong to it).
@@ -429,7 +429,7 @@ Acad::ErrorStatus AcDb2dPolyline::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(k2dPolylineVersion);
     filer->writeInt16(m_type);
     filer->writeDouble(m_elevation);
     filer->writeVector3d(m_normal);
@@ -444,7 +444,7 @@ Acad::ErrorStatus AcDb2dPolyline::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDb2dPolyline::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbCurve::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, k2dPolylineVersion)) return Acad::eInvalidDwgVersion;
     filer->readInt16(&m_type);
     filer->readDouble(&m_elevation);
     filer->readVector3d(&m_normal);
@@ -578,7 +578,7 @@ Acad::ErrorStatus AcDb2dVertex::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(k2dPolylineVersion);
     filer->writePoint3d(m_position);
     filer->writeDouble(m_bulge);
     filer->writeDouble(m_startWidth);
@@ -592,7 +592,7 @@ Acad::ErrorStatus AcDb2dVertex::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDb2dVertex::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, k2dPolylineVersion)) return Acad::eInvalidDwgVersion;
     filer->readPoint3d(&m_position);
     filer->readDouble(&m_bulge);
     filer->readDouble(&m_startWidth);

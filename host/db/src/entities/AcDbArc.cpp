@@ -11,7 +11,7 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbArc, AcDbCurve, ACDB_MAKE_FN(AcDbArc), L"ARC")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kArcVersion = 1;
 }
 
 AcDbArc::AcDbArc() = default;
@@ -248,7 +248,7 @@ Acad::ErrorStatus AcDbArc::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kArcVersion);
     filer->writePoint3d(m_center);
     filer->writeVector3d(m_normal);
     filer->writeDouble(m_radius);
@@ -261,7 +261,7 @@ Acad::ErrorStatus AcDbArc::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbArc::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbCurve::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kArcVersion)) return Acad::eInvalidDwgVersion;
     filer->readPoint3d(&m_center);
     filer->readVector3d(&m_normal);
     filer->readDouble(&m_radius);

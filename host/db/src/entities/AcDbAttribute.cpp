@@ -9,7 +9,7 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbAttribute, AcDbText, ACDB_MAKE_FN(AcDbAttribute), L"ATTRIB")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kAttributeVersion = 1;
 }
 
 AcDbAttribute::AcDbAttribute() = default;
@@ -96,7 +96,7 @@ Acad::ErrorStatus AcDbAttribute::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbText::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kAttributeVersion);
     filer->writeString(m_tag);
     filer->writeUInt8(m_flags);
     filer->writeUInt16(m_fieldLength);
@@ -106,7 +106,7 @@ Acad::ErrorStatus AcDbAttribute::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbAttribute::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbText::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kAttributeVersion)) return Acad::eInvalidDwgVersion;
     filer->readString(m_tag);
     filer->readUInt8(&m_flags);
     filer->readUInt16(&m_fieldLength);

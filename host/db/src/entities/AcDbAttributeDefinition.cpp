@@ -9,7 +9,7 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDbAttributeDefinition, AcDbText, ACDB_MAKE_FN(AcDb
                             L"ATTDEF")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kAttributeDefinitionVersion = 1;
 }
 
 AcDbAttributeDefinition::AcDbAttributeDefinition() = default;
@@ -85,7 +85,7 @@ Acad::ErrorStatus AcDbAttributeDefinition::dwgOutFields(AcDbDwgFiler* filer) con
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbText::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kAttributeDefinitionVersion);
     filer->writeString(m_tag);
     filer->writeString(m_prompt);
     filer->writeUInt8(m_flags);
@@ -96,7 +96,7 @@ Acad::ErrorStatus AcDbAttributeDefinition::dwgOutFields(AcDbDwgFiler* filer) con
 Acad::ErrorStatus AcDbAttributeDefinition::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbText::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kAttributeDefinitionVersion)) return Acad::eInvalidDwgVersion;
     filer->readString(m_tag);
     filer->readString(m_prompt);
     filer->readUInt8(&m_flags);

@@ -20,7 +20,7 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDbBlockReference, AcDbEntity, ACDB_MAKE_FN(AcDbBlo
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbMInsertBlock, AcDbBlockReference, ACDB_MAKE_FN(AcDbMInsertBlock), L"INSERT")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kBlockReferenceVersion = 1;
 
 const AcDbAttribute* peek(const AcDbObjectId& id) {
     return cvdb::peekOwned<AcDbAttribute>(id);
@@ -464,7 +464,7 @@ Acad::ErrorStatus AcDbBlockReference::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kBlockReferenceVersion);
     filer->writeHardPointerId(m_block);
     filer->writePoint3d(m_position);
     filer->writeScale3d(m_scale);
@@ -477,7 +477,7 @@ Acad::ErrorStatus AcDbBlockReference::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbBlockReference::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kBlockReferenceVersion)) return Acad::eInvalidDwgVersion;
     filer->readHardPointerId(&m_block);
     filer->readPoint3d(&m_position);
     filer->readScale3d(&m_scale);
@@ -607,7 +607,7 @@ Acad::ErrorStatus AcDbMInsertBlock::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbBlockReference::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kBlockReferenceVersion);
     filer->writeUInt16(m_columns);
     filer->writeUInt16(m_rows);
     filer->writeDouble(m_columnSpacing);
@@ -618,7 +618,7 @@ Acad::ErrorStatus AcDbMInsertBlock::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbMInsertBlock::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbBlockReference::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kBlockReferenceVersion)) return Acad::eInvalidDwgVersion;
     filer->readUInt16(&m_columns);
     filer->readUInt16(&m_rows);
     filer->readDouble(&m_columnSpacing);

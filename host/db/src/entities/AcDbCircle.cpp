@@ -12,7 +12,7 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbCircle, AcDbCurve, ACDB_MAKE_FN(AcDbCircle), L"CIRCLE")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kCircleVersion = 1;
 }
 
 AcDbCircle::AcDbCircle() = default;
@@ -172,7 +172,7 @@ Acad::ErrorStatus AcDbCircle::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kCircleVersion);
     const Adesk::UInt8 flags = cvdb::normalThicknessFlags(m_normal, m_thickness);
     filer->writeUInt8(flags);
     filer->writePoint3d(m_center);
@@ -184,7 +184,7 @@ Acad::ErrorStatus AcDbCircle::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbCircle::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbCurve::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kCircleVersion)) return Acad::eInvalidDwgVersion;
     Adesk::UInt8 flags = 0;
     filer->readUInt8(&flags);
     filer->readPoint3d(&m_center);

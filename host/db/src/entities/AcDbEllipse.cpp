@@ -14,7 +14,7 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbEllipse, AcDbCurve, ACDB_MAKE_FN(AcDbEllipse), L"ELLIPSE")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kEllipseVersion = 1;
 
 // Start and end of a range: the end above the start, a full turn when they
 // are (nearly) a whole turn apart or equal.
@@ -331,7 +331,7 @@ Acad::ErrorStatus AcDbEllipse::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kEllipseVersion);
     filer->writePoint3d(m_center);
     filer->writeVector3d(m_normal);
     filer->writeVector3d(m_major);
@@ -344,7 +344,7 @@ Acad::ErrorStatus AcDbEllipse::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbEllipse::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbCurve::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kEllipseVersion)) return Acad::eInvalidDwgVersion;
     filer->readPoint3d(&m_center);
     filer->readVector3d(&m_normal);
     filer->readVector3d(&m_major);

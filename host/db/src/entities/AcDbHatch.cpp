@@ -18,7 +18,7 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDbHatch, AcDbEntity, ACDB_MAKE_FN(AcDbHatch), L"HA
 
 namespace {
 // 2: seed points after the loops; 3: exact edges of each loop after its ids.
-constexpr Adesk::UInt8 kVersion = 3;
+constexpr Adesk::UInt8 kHatchVersion = 3;
 // The most pattern lines the host draws in a hatch (its HPMAXLINES default).
 constexpr double kMaxPatternLines = 1000000.0;
 
@@ -902,7 +902,7 @@ Acad::ErrorStatus AcDbHatch::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kHatchVersion);
     filer->writeVector3d(m_normal);
     filer->writeDouble(m_elevation);
     filer->writeString(m_patternName);
@@ -980,7 +980,7 @@ Acad::ErrorStatus AcDbHatch::readFields(AcDbDwgFiler* filer) {
     // Version 1 had no seed points, 2 no exact edges.
     Adesk::UInt8 version = 0;
     filer->readUInt8(&version);
-    if (filer->filerStatus() == Acad::eOk && (version < 1 || version > kVersion))
+    if (filer->filerStatus() == Acad::eOk && (version < 1 || version > kHatchVersion))
         return Acad::eInvalidDwgVersion;
     filer->readVector3d(&m_normal);
     filer->readDouble(&m_elevation);

@@ -11,7 +11,7 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDbCurve, AcDbEntity, nullptr, nullptr)
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbLine, AcDbCurve, ACDB_MAKE_FN(AcDbLine), L"LINE")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kLineVersion = 1;
 }
 
 AcDbLine::AcDbLine() = default;
@@ -199,7 +199,7 @@ Acad::ErrorStatus AcDbLine::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kLineVersion);
     const Adesk::UInt8 flags = cvdb::normalThicknessFlags(m_normal, m_thickness);
     filer->writeUInt8(flags);
     filer->writePoint3d(m_start);
@@ -211,7 +211,7 @@ Acad::ErrorStatus AcDbLine::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbLine::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbCurve::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kLineVersion)) return Acad::eInvalidDwgVersion;
     Adesk::UInt8 flags = 0;
     filer->readUInt8(&flags);
     filer->readPoint3d(&m_start);

@@ -12,7 +12,7 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbMText, AcDbEntity, ACDB_MAKE_FN(AcDbMText), L"MTEXT")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kMTextVersion = 1;
 }
 
 AcDbMText::AcDbMText() = default;
@@ -265,7 +265,7 @@ Acad::ErrorStatus AcDbMText::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kMTextVersion);
     filer->writePoint3d(m_location);
     filer->writeVector3d(m_normal);
     filer->writeVector3d(m_direction);
@@ -283,7 +283,7 @@ Acad::ErrorStatus AcDbMText::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbMText::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kMTextVersion)) return Acad::eInvalidDwgVersion;
     filer->readPoint3d(&m_location);
     filer->readVector3d(&m_normal);
     filer->readVector3d(&m_direction);

@@ -17,7 +17,7 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbMline, AcDbEntity, ACDB_MAKE_FN(AcDbMline), L"MLINE")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kMlineVersion = 1;
 }
 
 AcDbMline::AcDbMline() = default;
@@ -276,7 +276,7 @@ Acad::ErrorStatus AcDbMline::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kMlineVersion);
     filer->writeHardPointerId(m_style);
     filer->writeVector3d(m_normal);
     filer->writeDouble(m_scale);
@@ -293,7 +293,7 @@ Acad::ErrorStatus AcDbMline::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbMline::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kMlineVersion)) return Acad::eInvalidDwgVersion;
     filer->readHardPointerId(&m_style);
     filer->readVector3d(&m_normal);
     filer->readDouble(&m_scale);

@@ -10,7 +10,7 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbPoint, AcDbEntity, ACDB_MAKE_FN(AcDbPoint), L"POINT")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kPointVersion = 1;
 }
 
 AcDbPoint::AcDbPoint() = default;
@@ -119,7 +119,7 @@ Acad::ErrorStatus AcDbPoint::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kPointVersion);
     filer->writePoint3d(m_position);
     filer->writeVector3d(m_normal);
     filer->writeDouble(m_thickness);
@@ -130,7 +130,7 @@ Acad::ErrorStatus AcDbPoint::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbPoint::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kPointVersion)) return Acad::eInvalidDwgVersion;
     filer->readPoint3d(&m_position);
     filer->readVector3d(&m_normal);
     filer->readDouble(&m_thickness);

@@ -13,7 +13,7 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbPolyline, AcDbCurve, ACDB_MAKE_FN(AcDbPolyline), L"LWPOLYLINE")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kPolylineVersion = 1;
 }
 
 AcDbPolyline::AcDbPolyline() = default;
@@ -336,7 +336,7 @@ Acad::ErrorStatus AcDbPolyline::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kPolylineVersion);
     filer->writeVector3d(m_normal);
     filer->writeDouble(m_elevation);
     filer->writeDouble(m_thickness);
@@ -355,7 +355,7 @@ Acad::ErrorStatus AcDbPolyline::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbPolyline::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbCurve::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kPolylineVersion)) return Acad::eInvalidDwgVersion;
     filer->readVector3d(&m_normal);
     filer->readDouble(&m_elevation);
     filer->readDouble(&m_thickness);

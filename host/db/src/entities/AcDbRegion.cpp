@@ -17,7 +17,7 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRegion, AcDbEntity, ACDB_MAKE_FN(AcDbRegion), L"
 
 namespace {
 // 2: exact edges after the vertices.
-constexpr Adesk::UInt8 kVersion = 2;
+constexpr Adesk::UInt8 kRegionVersion = 2;
 
 bool isCircular(const AcGeVector2d& u, const AcGeVector2d& v) {
     const double lu = u.length(), lv = v.length();
@@ -295,7 +295,7 @@ Acad::ErrorStatus AcDbRegion::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kRegionVersion);
     filer->writeVector3d(m_normal);
     filer->writeDouble(m_elevation);
     filer->writeUInt32(static_cast<Adesk::UInt32>(m_pts.size()));
@@ -321,7 +321,7 @@ Acad::ErrorStatus AcDbRegion::dwgInFields(AcDbDwgFiler* filer) {
     // Version 1 had no exact edges.
     Adesk::UInt8 version = 0;
     filer->readUInt8(&version);
-    if (filer->filerStatus() == Acad::eOk && (version < 1 || version > kVersion))
+    if (filer->filerStatus() == Acad::eOk && (version < 1 || version > kRegionVersion))
         return Acad::eInvalidDwgVersion;
     filer->readVector3d(&m_normal);
     filer->readDouble(&m_elevation);

@@ -8,7 +8,7 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbSolid, AcDbEntity, ACDB_MAKE_FN(AcDbSolid), L"SOLID")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kSolidVersion = 1;
 }
 
 AcDbSolid::AcDbSolid() = default;
@@ -122,7 +122,7 @@ Acad::ErrorStatus AcDbSolid::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kSolidVersion);
     for (const AcGePoint3d& p : m_pt)
         filer->writePoint3d(p);
     filer->writeVector3d(m_normal);
@@ -133,7 +133,7 @@ Acad::ErrorStatus AcDbSolid::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbSolid::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kSolidVersion)) return Acad::eInvalidDwgVersion;
     for (AcGePoint3d& p : m_pt)
         filer->readPoint3d(&p);
     filer->readVector3d(&m_normal);

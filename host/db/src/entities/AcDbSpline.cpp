@@ -11,7 +11,7 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbSpline, AcDbCurve, ACDB_MAKE_FN(AcDbSpline), L"SPLINE")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kSplineVersion = 1;
 constexpr int kMaxDegree = 11;
 
 int findSpan(int n, int p, double u, const std::vector<double>& U) {
@@ -502,7 +502,7 @@ Acad::ErrorStatus AcDbSpline::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kSplineVersion);
     filer->writeInt16(static_cast<Adesk::Int16>(m_degree));
     filer->writeBool(m_closed);
     filer->writeBool(m_periodic);
@@ -525,7 +525,7 @@ Acad::ErrorStatus AcDbSpline::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbSpline::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbCurve::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kSplineVersion)) return Acad::eInvalidDwgVersion;
     Adesk::Int16 degree = 3;
     filer->readInt16(&degree);
     filer->readBool(&m_closed);

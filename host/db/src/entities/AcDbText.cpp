@@ -11,7 +11,7 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbText, AcDbEntity, ACDB_MAKE_FN(AcDbText), L"TEXT")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kTextVersion = 1;
 }
 
 AcDbText::AcDbText() = default;
@@ -315,7 +315,7 @@ Acad::ErrorStatus AcDbText::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kTextVersion);
     filer->writePoint3d(m_position);
     filer->writePoint3d(m_alignment);
     filer->writeVector3d(m_normal);
@@ -335,7 +335,7 @@ Acad::ErrorStatus AcDbText::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbText::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kTextVersion)) return Acad::eInvalidDwgVersion;
     filer->readPoint3d(&m_position);
     filer->readPoint3d(&m_alignment);
     filer->readVector3d(&m_normal);

@@ -11,7 +11,7 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbViewport, AcDbEntity, ACDB_MAKE_FN(AcDbViewport), L"VIEWPORT")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kViewportVersion = 1;
 }
 
 AcDbViewport::AcDbViewport() = default;
@@ -151,7 +151,7 @@ Acad::ErrorStatus AcDbViewport::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbEntity::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kViewportVersion);
     filer->writePoint3d(m_center);
     filer->writePoint3d(m_target);
     filer->writeVector3d(m_viewDir);
@@ -168,7 +168,7 @@ Acad::ErrorStatus AcDbViewport::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbViewport::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kViewportVersion)) return Acad::eInvalidDwgVersion;
     filer->readPoint3d(&m_center);
     filer->readPoint3d(&m_target);
     filer->readVector3d(&m_viewDir);

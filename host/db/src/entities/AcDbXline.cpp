@@ -12,7 +12,7 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDbXline, AcDbCurve, ACDB_MAKE_FN(AcDbXline), L"XLI
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbRay, AcDbXline, ACDB_MAKE_FN(AcDbRay), L"RAY")
 
 namespace {
-constexpr Adesk::UInt8 kVersion = 1;
+constexpr Adesk::UInt8 kXlineVersion = 1;
 }
 
 AcDbXline::AcDbXline() = default;
@@ -200,7 +200,7 @@ Acad::ErrorStatus AcDbXline::dwgOutFields(AcDbDwgFiler* filer) const {
     assertReadEnabled();
     Acad::ErrorStatus es = AcDbCurve::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
-    filer->writeUInt8(kVersion);
+    filer->writeUInt8(kXlineVersion);
     filer->writePoint3d(m_base);
     filer->writeVector3d(m_dir);
     return filer->filerStatus();
@@ -209,7 +209,7 @@ Acad::ErrorStatus AcDbXline::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus AcDbXline::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbCurve::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    if (cvdb::isOtherVersion(filer, kVersion)) return Acad::eInvalidDwgVersion;
+    if (cvdb::isOtherVersion(filer, kXlineVersion)) return Acad::eInvalidDwgVersion;
     filer->readPoint3d(&m_base);
     filer->readVector3d(&m_dir);
     if (filer->filerStatus() == Acad::eOk && m_dir.isZeroLength()) m_dir = AcGeVector3d::kXAxis;
