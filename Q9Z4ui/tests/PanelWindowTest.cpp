@@ -96,6 +96,16 @@ TEST_F(OwnMenuTest, ButtonsTakeTheirPlacePicturesAndFrames) {
     EXPECT_NE(PixelOf(m_touch->m_bitmapSel, 0, 0), PixelOf(m_touch->m_bitmap, 0, 0)); // pushed, not raised
 }
 
+TEST_F(OwnMenuTest, GridCells) {
+    m_toggle->MoveToCell(3, 2);
+    const RECT r = ClientRectOf(m_toggle);
+    EXPECT_EQ(std::vector<long>({r.left, r.top, r.right - r.left, r.bottom - r.top}),
+              std::vector<long>({52, 26, 26, 26}));
+    // Cells count from the panel window's outer edges.
+    const POINT cell = m_toggle->GridCell();
+    EXPECT_EQ(std::vector<long>({cell.x, cell.y}), std::vector<long>({3, 2}));
+}
+
 TEST_F(OwnMenuTest, LooksFollowTheComponent) {
     m_toggle->Comp()->SetState(0);
     m_toggle->Comp()->NotifyViews();
