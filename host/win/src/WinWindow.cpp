@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "win/CodePage.h"
+#include "win/GdiSurface.h"
 #include "win/TextCodec.h"
 #include "win/WindowRecords.h"
 
@@ -322,6 +323,7 @@ BOOL DestroyWindow(HWND hWnd) {
         s.focus = nullptr;
     }
     s.windows.erase(hWnd);
+    win::WindowSurface(hWnd); // a gone window's surface is dropped
     return TRUE;
 }
 
