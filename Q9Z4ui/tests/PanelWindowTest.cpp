@@ -360,6 +360,15 @@ TEST_F(WindowTest, BitmapFilesOfTheDataModel) {
     }
 }
 
+TEST_F(WindowTest, FarOutPositionsStayInTheWindowRange) {
+    MFCButtonPanelView* panel =
+        Load(L"C:\\m\\f.cvm", OwnMenuFile("T\t3\t0\t\"x\"\t\"\"\t0\t2147483647\t-2147483648\n"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->Buttons().size(), 1u);
+    const RECT r = ClientRectOf(panel->Buttons()[0]);
+    EXPECT_EQ(std::vector<long>({r.left, r.top}), std::vector<long>({32767, -32768}));
+}
+
 TEST_F(WindowTest, UnreadableDefaultPicturesGiveABlankOne) {
     const std::wstring lib = TheConfigMgr()->ProductLibPath();
     WriteFile(lib + L"defbutof.bmp", "not a picture");

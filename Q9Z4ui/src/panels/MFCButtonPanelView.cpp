@@ -196,6 +196,9 @@ ButtonView* MFCButtonPanelView::AddOwnButton(ButtonComp* comp, const wchar_t* me
     button->LoadImages(menuFile, off, on);
     SIZE size = off.GetSize();
     if (size.cy < 0) size.cy = -size.cy;
+    // Positions from the file are kept within the window coordinate range.
+    x = std::clamp(x, -32768, 32767);
+    y = std::clamp(y, -32768, 32767);
     const RECT r{x, y, x + size.cx + 2, y + size.cy + 2};
     wchar_t text[48];
     std::swprintf(text, 48, L"%d_%d", comp ? comp->GetExeId() : 0, comp ? comp->GetSubId() : 0);
