@@ -66,17 +66,18 @@ function(corvane_test_plugin name)
   endif()
 endfunction()
 
-# corvane_resources(target SCRIPT.rc [HEADERS ...])
+# corvane_resources(target SCRIPT.rc [HEADERS ...] [FILES ...])
 # A module's resource script, as the platform's resource compiler takes it:
 # the stand-in's compiler (tools/cvrc) checks it at build time and makes a
 # source that registers its dialogs, strings and menus with the module.
+# FILES are the bitmaps and icons that its BITMAP and ICON statements name.
 function(corvane_resources target script)
-  cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "HEADERS;FILES" ${ARGN})
   get_filename_component(stem ${script} NAME_WE)
   set(source ${CMAKE_CURRENT_SOURCE_DIR}/${script})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${stem}_rc.cpp)
   set(headers)
-  foreach(h IN LISTS ARG_HEADERS)
+  foreach(h IN LISTS ARG_HEADERS ARG_FILES)
     list(APPEND headers ${CMAKE_CURRENT_SOURCE_DIR}/${h})
   endforeach()
   add_custom_command(OUTPUT ${out}

@@ -288,9 +288,7 @@ int ParseGeometry(const std::wstring& text, int& x, int& y, int& width, int& hei
     return flags;
 }
 
-namespace CV_Application {
-
-int LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
+int CV_Application::LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
     const std::wstring resolved = UIConfiguration::Instance().ResolveMenuFile(fileName);
     std::vector<std::uint8_t> bytes;
     FILE* file = resolved.empty() ? nullptr : _wfopen(resolved.c_str(), L"rb");
@@ -308,7 +306,8 @@ int LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
     return LoadMenuBytes(panel, resolved.c_str(), bytes.data(), bytes.size());
 }
 
-int LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName, const std::uint8_t* data, std::size_t size) {
+int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName, const std::uint8_t* data,
+                                  std::size_t size) {
     std::wstring wide(size, L'\0');
     if (size > 0)
         MultiByteToWideChar(1252, 0, reinterpret_cast<const char*>(data), static_cast<int>(size), wide.data(),
@@ -339,7 +338,7 @@ int LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName, const std::uint
     return 0;
 }
 
-int ReadMenu(MenuPanel* panel, const wchar_t* resolvedName, MenuText& text) {
+int CV_Application::ReadMenu(MenuPanel* panel, const wchar_t* resolvedName, MenuText& text) {
     std::wstring line;
     for (int i = 0; i < 5; ++i)
         text.ReadLine(line);
@@ -378,7 +377,7 @@ int ReadMenu(MenuPanel* panel, const wchar_t* resolvedName, MenuText& text) {
     return 0;
 }
 
-int ReadTvxMenu(MenuPanel* panel, const wchar_t* /*fileName*/, MenuText& text) {
+int CV_Application::ReadTvxMenu(MenuPanel* panel, const wchar_t* /*fileName*/, MenuText& text) {
     std::wstring line;
     for (int i = 0; i < 3; ++i)
         text.ReadLine(line);
@@ -420,7 +419,7 @@ int ReadTvxMenu(MenuPanel* panel, const wchar_t* /*fileName*/, MenuText& text) {
     return 0;
 }
 
-void WriteMenuHeader(FILE* file, int buttonCount, int x, int width, int height) {
+void CV_Application::WriteMenuHeader(FILE* file, int buttonCount, int x, int width, int height) {
     CvAcadDbConfig* config = TheConfigMgr();
     fwprintf(file, L"Corvane Q9Z4 Menu\n");
     fwprintf(file, L"%ls.%d\n", config->ProductVersion().c_str(), config->ProductRevision());
@@ -428,5 +427,3 @@ void WriteMenuHeader(FILE* file, int buttonCount, int x, int width, int height) 
     fwprintf(file, L"%d %d %d %d\n", x, 0, width, height);
     fwprintf(file, L"\n\n");
 }
-
-} // namespace CV_Application

@@ -18,9 +18,7 @@ bool Exists(const std::wstring& path) {
 
 } // namespace
 
-namespace CV_Application {
-
-std::vector<std::wstring> InstalledStartFiles() {
+std::vector<std::wstring> CV_Application::InstalledStartFiles() {
     std::vector<std::wstring> files;
     CvAcadDbConfig* config = TheConfigMgr();
     for (const wchar_t* name : {L"Q9Z4ui-x64.f83", L"Q9Z4uint.f83"}) {
@@ -35,11 +33,9 @@ std::vector<std::wstring> InstalledStartFiles() {
     return files;
 }
 
-void LoadStartFiles(const std::vector<std::wstring>& files) {
+void CV_Application::LoadStartFiles(const std::vector<std::wstring>& files) {
     UIConfiguration::Instance(); // its variables must exist before any start file runs
     F83 forth;
     for (const std::wstring& file : files)
         if (Exists(file)) forth.LoadFile(file.c_str());
 }
-
-} // namespace CV_Application

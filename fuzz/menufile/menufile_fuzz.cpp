@@ -1,9 +1,11 @@
-// Reads arbitrary bytes as a menu file into a panel without windows.
+// Reads arbitrary bytes as a menu file into a panel without windows, then
+// into a panel window (button pictures loaded, Tarvix images painted).
 #include <cstddef>
 #include <cstdint>
 
 #include "q9z4ui/ButtonComp.h"
 #include "q9z4ui/CommandSender.h"
+#include "q9z4ui/MFCButtonPanelView.h"
 #include "q9z4ui/MenuFile.h"
 #include "q9z4ui/ModelMenuPanel.h"
 
@@ -26,6 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         ModelMenuPanel panel;
         CV_Application::LoadMenuBytes(&panel, L"C:\\fuzz.cvm", data, size);
+    }
+    {
+        MFCButtonPanelView window;
+        if (window.Create(nullptr)) {
+            CV_Application::LoadMenuBytes(&window, L"C:\\fuzz.cvm", data, size);
+            window.ClearButtons();
+        }
     }
     // Components live for the process; start each input with none.
     ResetButtonPanelCompForTests();

@@ -1,7 +1,9 @@
 // The resource compiler: checks a module's resource script (".rc") and writes
 // a C++ source that embeds it and registers its resources when the module
 // is loaded. Included headers ("resource.h") are taken in, found beside the
-// script; the platform's own headers (windows.h, afxres.h) are skipped.
+// script; the platform's own headers (windows.h, afxres.h) are skipped. The
+// files of BITMAP and ICON statements, beside the script too, are checked
+// and embedded.
 //
 //   cvrc SCRIPT.rc OUTPUT.cpp
 #include <cctype>
@@ -11,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ui/ResourceScript.h"
 
@@ -101,7 +104,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cvrc: %s\n", error.c_str());
         return 1;
     }
-    if (!ui::LoadResourceScript(nullptr, text, error)) {
+    std::vector<std::string> names;
+    if (!ui::ResourceScriptFiles(text, names, error)) {
+        std::fprintf(stderr, "%s: %s\n", script.string().c_str(), error.c_str());
+        return 1;
+    }
+    std::vector<std::string> contents(names.size());
+    std::vector<ui::ResourceFile> files;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!ReadFile(script.parent_path() / names[i], contents[i])) {
+            std::fprintf(stderr, "cvrc: cannot read %s\n",
+                         (script.parent_path() / names[i]).string().c_str());
+            return 1;
+        }
+        files.push_back({names[i].c_str(), reinterpret_cast<const unsigned char*>(contents[i].data()),
+                         contents[i].size()});
+    }
+    if (!ui::LoadResourceScript(nullptr, text, error, files.data(), files.size())) {
         std::fprintf(stderr, "%s: %s\n", script.string().c_str(), error.c_str());
         return 1;
     }
@@ -112,21 +131,38 @@ int main(int argc, char** argv) {
         scope += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out << "// Made by the resource compiler from " << script.filename().string() << "; do not edit.\n"
-        << "#include <string>\n#include <string_view>\n\n#include \"win/WinTypes.h\"\n\n"
+        << "#include <cstddef>\n#include <string>\n#include <string_view>\n\n#include \"win/WinTypes.h\"\n\n"
+        // Declared once in a unit that holds several scripts' sources.
+        << "#ifndef CVRC_RESOURCE_DECLARATIONS\n#define CVRC_RESOURCE_DECLARATIONS\n"
         << "namespace ui {\n"
-        << "bool LoadResourceScript(HINSTANCE module, std::string_view script, std::string& error);\n"
+        << "struct ResourceFile {\n    const char* name;\n    const unsigned char* data;\n    std::size_t "
+           "size;\n};\n"
+        << "bool LoadResourceScript(HINSTANCE module, std::string_view script, std::string& error,\n"
+        << "                        const ResourceFile* files, std::size_t fileCount);\n"
         << "HINSTANCE ModuleInstance(const void* address);\n"
         << "void UnregisterResources(HINSTANCE module);\n"
-        << "} // namespace ui\n\n"
+        << "} // namespace ui\n#endif\n\n"
         << "namespace " << scope << " {\nnamespace {\n\n"
-        << "const char kResourceScript[] =\n    \"" << Escaped(text) << "\";\n\n"
+        << "const char kResourceScript[] =\n    \"" << Escaped(text) << "\";\n\n";
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        out << "const unsigned char kFile" << i << "[] = {";
+        for (std::size_t b = 0; b < contents[i].size(); ++b)
+            out << (b % 24 == 0 ? "\n    " : "")
+                << static_cast<unsigned>(static_cast<unsigned char>(contents[i][b])) << ",";
+        out << "0};\n";
+    }
+    out << "const ui::ResourceFile kFiles[] = {";
+    for (std::size_t i = 0; i < contents.size(); ++i)
+        out << "\n    {\"" << Escaped(names[i]) << "\", kFile" << i << ", " << contents[i].size() << "},";
+    out << "\n    {nullptr, nullptr, 0}};\n\n"
         << "// The module's resources while it is loaded.\n"
         << "struct ModuleResources {\n"
         << "    ModuleResources() {\n"
         << "        std::string error;\n"
         << "        ui::LoadResourceScript(ui::ModuleInstance(kResourceScript),\n"
         << "                               std::string_view(kResourceScript, sizeof kResourceScript - 1), "
-           "error);\n"
+           "error,\n"
+        << "                               kFiles, " << contents.size() << ");\n"
         << "    }\n"
         << "    ~ModuleResources() { ui::UnregisterResources(ui::ModuleInstance(kResourceScript)); }\n"
         << "} theModuleResources;\n\n"

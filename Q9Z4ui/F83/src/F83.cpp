@@ -2,6 +2,7 @@
 #include "f83/F83.h"
 
 #include <bit>
+#include <cwchar>
 #include <new>
 
 #include "HostText.h"
@@ -134,6 +135,15 @@ const wchar_t* F83::PopString() {
     if (IsReady() && m_machine->PopHostText(text))
         f83::NarrowToWide(text, m_popBuffer, std::size(m_popBuffer));
     return m_popBuffer;
+}
+
+std::wstring F83::PopWholeString() {
+    std::string text;
+    if (!IsReady() || !m_machine->PopHostText(text)) return {};
+    std::wstring wide(text.size() + 1, L'\0');
+    f83::NarrowToWide(text, wide.data(), wide.size());
+    wide.resize(std::wcslen(wide.c_str()));
+    return wide;
 }
 
 F83::Cell* F83::GetStackBottom() {

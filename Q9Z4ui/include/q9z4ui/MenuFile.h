@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "q9z4ui/CV_Application.h"
 #include "q9z4ui/MenuPanel.h"
 
 // The shape token of a Tarvix button.
@@ -57,14 +58,3 @@ private:
 
 // Width and height of a Tarvix button image that the reader accepts.
 inline constexpr int kMaxTvxImageSide = 1024;
-
-namespace CV_Application {
-// Resolves the name along the menu path, recognises the file and reads it into the panel.
-int LoadMenuFile(MenuPanel* panel, const wchar_t* fileName);
-// The same on the bytes of a file already resolved.
-int LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName, const std::uint8_t* data, std::size_t size);
-int ReadMenu(MenuPanel* panel, const wchar_t* resolvedName, MenuText& text);
-int ReadTvxMenu(MenuPanel* panel, const wchar_t* fileName, MenuText& text);
-// Lines 1 to 6 of an own menu file.
-void WriteMenuHeader(FILE* file, int buttonCount, int x, int width, int height);
-} // namespace CV_Application

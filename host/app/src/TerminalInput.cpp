@@ -13,6 +13,7 @@
 #include "ed/HostCommand.h"
 #include "win/TextCodec.h"
 #include "win/WinPath.h"
+#include "win/WindowRecords.h"
 
 #include <cerrno>
 #include <csignal>
@@ -189,6 +190,8 @@ TerminalInput::~TerminalInput() {
 }
 
 std::optional<ed::InputLine> TerminalInput::next(const std::wstring& prompt) {
+    // Timers fire between inputs: those whose time has come, before the prompt.
+    win::FireDueTimers();
     std::string p = ed::toUtf8(prompt);
     // A prompt that ends in a word gets a blank, so that typing does not run into it.
     if (!p.empty() && p.back() != ' ' && p.back() != '\n' && p.back() != '\t') p += ' ';

@@ -124,6 +124,17 @@ BOOL CButton::OnChildNotify(UINT msg, WPARAM, LPARAM lp, LRESULT* result) {
     return FALSE;
 }
 
+BOOL CButton::Create(LPCTSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (m_hWnd) {
+        return FALSE;
+    }
+    const ui::ControlKind kind =
+        (style & BS_TYPEMASK) == BS_OWNERDRAW ? ui::ControlKind::BitmapButton : ui::ControlKind::Button;
+    CreateWindowRecord(kind, L"Button", caption, style, 0, rect, parent ? parent->m_hWnd : nullptr,
+                       static_cast<int>(id));
+    return m_hWnd != nullptr;
+}
+
 BOOL CBitmapButton::LoadBitmaps(UINT up, UINT down, UINT focus, UINT disabled) {
     return LoadFaces(*this, up, down, focus, disabled);
 }

@@ -355,14 +355,23 @@ bool UnknownVerb(const Action& a, std::wstring& error) {
     return false;
 }
 
-// timer <id>
+// timer <id>: the window's timer, else the first child window's with that id.
 bool TimerVerb(VerbCall& c, std::wstring& error) {
     long id = 0;
-    if (!ParseInt(c.a.target, id) || !win::FireTimer(c.window, static_cast<UINT_PTR>(id))) {
-        error = L"No timer " + c.a.target;
-        return false;
+    if (ParseInt(c.a.target, id)) {
+        if (win::FireTimer(c.window, static_cast<UINT_PTR>(id))) {
+            return true;
+        }
+        for (const win::TimerRecord& t : win::ActiveTimers()) {
+            for (HWND up = GetParent(t.hwnd); up; up = GetParent(up)) {
+                if (t.id == static_cast<UINT_PTR>(id) && up == c.window) {
+                    return win::FireTimer(t.hwnd, t.id);
+                }
+            }
+        }
     }
-    return true;
+    error = L"No timer " + c.a.target;
+    return false;
 }
 
 // sysmenu <id|text>: an entry of the window's system menu, as the user chooses it.

@@ -172,7 +172,8 @@ CFileDialog::CFileDialog(BOOL open, LPCTSTR defExt, LPCTSTR fileName, DWORD flag
       m_proposal(fileName ? fileName : L"") {
     m_pParentWnd = parent;
     m_ofn.lStructSize = sizeof(m_ofn);
-    m_ofn.Flags = flags | (open ? OFN_FILEMUSTEXIST : 0);
+    // An open dialog refuses a missing file only when the flags ask for it.
+    m_ofn.Flags = flags;
 }
 
 INT_PTR CFileDialog::DoModal() {

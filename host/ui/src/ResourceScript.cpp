@@ -2,10 +2,13 @@
 // ".rc" script into the module's resource table.
 #include "ui/ResourceScript.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cwctype>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <span>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "ui/DlgTemplate.h"
 #include "ui/UiTypes.h"
 #include "ui/ResourceTable.h"
+#include "win/Dib.h"
 #include "win/TextCodec.h"
 #include "win/WinWindow.h"
 
@@ -375,6 +379,42 @@ struct Style {
     DWORD cleared = 0;
 };
 
+// The first picture of an icon file (a device-independent bitmap whose
+// height counts its mask rows too): made a bitmap file of its colour rows
+// and read as one. Icons stored as PNG are not taken.
+win::BmpError ReadIcon(std::span<const std::uint8_t> bytes, win::Dib& out) {
+    auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(bytes[at] | (bytes[at + 1] << 8)); };
+    auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    if (bytes.size() < 6 + 16 || u16(0) != 0 || u16(2) != 1 || u16(4) == 0)
+        return win::BmpError::BadSignature;
+    const std::uint32_t size = u32(6 + 8);
+    const std::uint32_t offset = u32(6 + 12);
+    if (offset > bytes.size() || size > bytes.size() - offset || size < 40) return win::BmpError::TooShort;
+    const std::span<const std::uint8_t> dib = bytes.subspan(offset, size);
+    auto d32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(dib[at] | (dib[at + 1] << 8) | (dib[at + 2] << 16) |
+                                          (dib[at + 3] << 24));
+    };
+    const std::uint32_t headerSize = d32(0);
+    if (headerSize != 40) return win::BmpError::BadHeaderSize;
+    const std::uint32_t bits = dib[14] | (dib[15] << 8);
+    std::uint32_t colours = d32(32);
+    if (colours == 0 && bits <= 8) colours = 1u << bits;
+    std::vector<std::uint8_t> file(14, 0);
+    file.insert(file.end(), dib.begin(), dib.end());
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(file.size()));
+    put32(10, 14 + headerSize + colours * 4);
+    const std::int32_t height = static_cast<std::int32_t>(d32(8));
+    put32(14 + 8, static_cast<std::uint32_t>(height / 2));
+    return win::ReadBmp(file, out);
+}
+
 class Parser {
 public:
     explicit Parser(std::string_view script) : m_in(script) {}
@@ -404,6 +444,15 @@ public:
     std::vector<std::pair<UINT, DialogTemplate>> dialogs;
     std::vector<std::pair<UINT, std::wstring>> strings;
     std::vector<std::pair<UINT, std::vector<MenuItem>>> menus;
+    // BITMAP and ICON statements: the id (or the name when not numeric) and the file.
+    struct FileResource {
+        bool icon = false;
+        UINT id = 0;
+        std::string name;
+        std::string file;
+        int line = 0;
+    };
+    std::vector<FileResource> files;
 
 private:
     bool Is(const char* punct) {
@@ -545,6 +594,30 @@ private:
             std::vector<MenuItem> bar = MenuItems();
             End();
             menus.emplace_back(id, std::move(bar));
+            return;
+        }
+        if (type.text == "BITMAP" || type.text == "ICON") {
+            FileResource r;
+            r.icon = type.text == "ICON";
+            r.line = type.line;
+            long long v = 0;
+            if (name.kind == Token::Number)
+                r.id = static_cast<UINT>(name.number);
+            else if (m_in.Value(name.text, v))
+                r.id = static_cast<UINT>(v);
+            else
+                r.name = name.text;
+            while (m_in.Peek().kind == Token::Word) // load options (DISCARDABLE, MOVEABLE ...)
+                m_in.Next();
+            const Token file = m_in.Next();
+            if (file.kind != Token::Text) {
+                m_in.Fail(file.line,
+                          "expected the file name of " + type.text + " " +
+                              (name.kind == Token::Number ? std::to_string(name.number) : name.text));
+                return;
+            }
+            r.file = file.text;
+            files.push_back(std::move(r));
             return;
         }
         // Anything else: a file resource on one line, or a block.
@@ -842,10 +915,54 @@ private:
 
 } // namespace
 
-bool LoadResourceScript(HINSTANCE module, std::string_view script, std::string& error) {
+bool ResourceScriptFiles(std::string_view script, std::vector<std::string>& files, std::string& error) {
     Parser p(script);
     if (!p.Run(error)) return false;
+    files.clear();
+    for (const Parser::FileResource& r : p.files)
+        if (std::find(files.begin(), files.end(), r.file) == files.end()) files.push_back(r.file);
+    return true;
+}
+
+bool LoadResourceScript(HINSTANCE module, std::string_view script, std::string& error) {
+    return LoadResourceScript(module, script, error, nullptr, 0);
+}
+
+bool LoadResourceScript(HINSTANCE module, std::string_view script, std::string& error,
+                        const ResourceFile* files, std::size_t fileCount) {
+    Parser p(script);
+    if (!p.Run(error)) return false;
+    // Every bitmap and icon file must be given and sound (a module without
+    // files only checks the script).
+    std::vector<std::pair<const Parser::FileResource*, std::shared_ptr<const win::Dib>>> pictures;
+    if (files) {
+        for (const Parser::FileResource& r : p.files) {
+            const ResourceFile* f = nullptr;
+            for (std::size_t i = 0; i < fileCount && !f; ++i)
+                if (r.file == files[i].name) f = &files[i];
+            const std::string where = "line " + std::to_string(r.line) + ": ";
+            if (!f) {
+                error = where + "no file " + r.file;
+                return false;
+            }
+            auto dib = std::make_shared<win::Dib>();
+            const std::span<const std::uint8_t> bytes(f->data, f->size);
+            const win::BmpError e = r.icon ? ReadIcon(bytes, *dib) : win::ReadBmp(bytes, *dib);
+            if (e != win::BmpError::None) {
+                error = where + r.file + ": " + win::BmpErrorText(e);
+                return false;
+            }
+            pictures.emplace_back(&r, std::move(dib));
+        }
+    }
     if (!module) return true;
+    for (auto& [r, dib] : pictures) {
+        const std::wstring name(r->name.begin(), r->name.end());
+        if (r->icon)
+            r->name.empty() ? RegisterIcon(module, r->id, dib) : RegisterIcon(module, name, dib);
+        else
+            r->name.empty() ? RegisterBitmap(module, r->id, dib) : RegisterBitmap(module, name, dib);
+    }
     for (auto& [id, d] : p.dialogs)
         RegisterDialog(module, id, std::move(d));
     for (auto& [id, s] : p.strings)

@@ -4,6 +4,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -24,6 +25,8 @@ struct ModuleResources {
     std::map<UINT, std::shared_ptr<const win::Dib>> bitmaps;
     std::map<std::wstring, std::shared_ptr<const win::Dib>> namedBitmaps;
     std::map<UINT, std::vector<MenuItem>> menus;
+    std::map<UINT, std::shared_ptr<const win::Dib>> icons;
+    std::map<std::wstring, std::shared_ptr<const win::Dib>> namedIcons;
 };
 
 struct Registry {
@@ -210,6 +213,26 @@ void RegisterBitmap(HINSTANCE module, const std::wstring& name, std::shared_ptr<
     R().modules[module].namedBitmaps[win::FoldUpper(name)] = std::move(dib);
 }
 
+void RegisterIcon(HINSTANCE module, UINT id, std::shared_ptr<const win::Dib> dib) {
+    R().modules[module].icons[id] = std::move(dib);
+}
+
+void RegisterIcon(HINSTANCE module, const std::wstring& name, std::shared_ptr<const win::Dib> dib) {
+    R().modules[module].namedIcons[win::FoldUpper(name)] = std::move(dib);
+}
+
+const win::Dib* FindIcon(HINSTANCE module, const wchar_t* name) {
+    auto mod = R().modules.find(module ? ResourceKey(module) : HostInstance());
+    if (mod == R().modules.end() || !name) return nullptr;
+    const auto raw = reinterpret_cast<std::uintptr_t>(name);
+    if (raw < 0x10000) {
+        auto it = mod->second.icons.find(static_cast<UINT>(raw));
+        return it == mod->second.icons.end() ? nullptr : it->second.get();
+    }
+    auto it = mod->second.namedIcons.find(win::FoldUpper(name));
+    return it == mod->second.namedIcons.end() ? nullptr : it->second.get();
+}
+
 void RegisterMenu(HINSTANCE module, UINT id, std::vector<MenuItem> bar) {
     R().modules[module].menus[id] = std::move(bar);
 }
@@ -302,4 +325,13 @@ CAcModuleResourceOverride::CAcModuleResourceOverride(HINSTANCE module) : m_previ
 
 CAcModuleResourceOverride::~CAcModuleResourceOverride() {
     AfxSetResourceHandle(m_previous);
+}
+
+HICON LoadIconW(HINSTANCE module, LPCWSTR name) {
+    // The handle is the module's picture, valid while the module is loaded.
+    return reinterpret_cast<HICON>(const_cast<win::Dib*>(ui::FindIcon(module, name)));
+}
+
+BOOL DestroyIcon(HICON icon) {
+    return icon ? TRUE : FALSE;
 }

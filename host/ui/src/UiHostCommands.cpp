@@ -1,6 +1,7 @@
 // The dialog framework's host commands, added to the host's command table
 // when cvhost wires the areas together.
 #include "ui/UiHostCommands.h"
+#include "ui/WindowImage.h"
 
 #include "UiInternal.h"
 #include "ed/HostCommand.h"
@@ -24,12 +25,30 @@ public:
     Step feed(const ed::Token&) override { return Step::Done; }
 };
 
+// The visible window with that title; a title ending in "*" is a prefix
+// (the first such window in creation order).
+HWND FindTitledWindow(const std::wstring& title) {
+    const bool prefix = !title.empty() && title.back() == L'*';
+    const std::wstring wanted = prefix ? title.substr(0, title.size() - 1) : title;
+    for (HWND h : win::AllWindows()) {
+        const std::wstring text = win::WindowText(h);
+        if ((prefix ? text.compare(0, wanted.size(), wanted) == 0 : text == wanted) && IsWindowVisible(h)) {
+            return h;
+        }
+    }
+    return nullptr;
+}
+
 // UIACTION: drives a window that is not modal (a panel, a modeless dialog,
 // a dock bar) from the command line or a script: the window's title, then
-// one action line.
-class UiActionCommand : public ed::HostCommand {
+// one action line. UIPICTURE: the window's title, then a PNG file that gets
+// its picture (ui::WindowImage).
+class UiWindowCommand : public ed::HostCommand {
 public:
-    std::wstring prompt() const override { return m_title.empty() ? L"Window title: " : L"Action: "; }
+    explicit UiWindowCommand(bool picture) : m_picture(picture) {}
+    std::wstring prompt() const override {
+        return m_title.empty() ? L"Window title: " : (m_picture ? L"PNG file: " : L"Action: ");
+    }
     bool blanksAllowed() const override { return true; }
     Step feed(const ed::Token& t) override {
         if (t.kind != ed::Token::Kind::Text) {
@@ -37,17 +56,19 @@ public:
         }
         if (m_title.empty()) {
             m_title = t.text;
-            for (HWND h : win::AllWindows()) {
-                if (win::WindowText(h) == m_title && IsWindowVisible(h)) {
-                    m_window = h;
-                    break;
-                }
-            }
+            m_window = FindTitledWindow(m_title);
             if (!m_window) {
                 ui::ReportError(L"No window \"" + m_title + L"\"");
                 return Step::Failed;
             }
             return Step::More;
+        }
+        if (m_picture) {
+            if (!ui::SaveWindowPng(m_window, t.text)) {
+                ui::ReportError(L"Cannot write " + t.text);
+                return Step::Failed;
+            }
+            return Step::Done;
         }
         std::wstring error;
         if (!ui::Perform(m_window, t.text, &error)) {
@@ -58,6 +79,7 @@ public:
     }
 
 private:
+    bool m_picture;
     std::wstring m_title;
     HWND m_window = nullptr;
 };
@@ -77,8 +99,12 @@ void RegisterHostCommands() {
                              .transparent = true,
                              .needsDrawing = false});
     ed::registerHostCommand({.name = L"UIACTION",
-                             .make = [] { return std::make_unique<UiActionCommand>(); },
+                             .make = [] { return std::make_unique<UiWindowCommand>(false); },
                              .transparent = true});
+    ed::registerHostCommand({.name = L"UIPICTURE",
+                             .make = [] { return std::make_unique<UiWindowCommand>(true); },
+                             .transparent = true,
+                             .needsDrawing = false});
 }
 
 } // namespace ui

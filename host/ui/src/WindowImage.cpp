@@ -113,7 +113,9 @@ void Compose(HWND h, win::Dib& canvas, POINT at, int depth) {
     for (HWND child : win::ChildWindows(h)) {
         RECT r{};
         GetWindowRect(child, &r);
-        Compose(child, canvas, POINT{at.x + r.left, at.y + r.top}, depth + 1);
+        POINT corner{r.left, r.top};
+        ScreenToClient(h, &corner);
+        Compose(child, canvas, POINT{at.x + corner.x, at.y + corner.y}, depth + 1);
     }
 }
 

@@ -510,8 +510,10 @@ TEST_F(UiDialogTest, WindowPictureShowsControlsAndSavesAsPng) {
     ASSERT_FALSE(img.empty());
     RECT r{};
     ::GetWindowRect(::GetDlgItem(panel.m_hWnd, 1003), &r);
+    panel.ScreenToClient(&r);
     EXPECT_EQ(img.pixel(r.left + 6, r.top + 6), GetSysColor(COLOR_WINDOWTEXT)); // the check mark
     ::GetWindowRect(::GetDlgItem(panel.m_hWnd, 1001), &r);
+    panel.ScreenToClient(&r);
     EXPECT_EQ(img.pixel(r.left + 5, r.top + 5), GetSysColor(COLOR_WINDOW)); // an edit is white
     EXPECT_TRUE(ui::SaveWindowPng(panel.m_hWnd, L"C:\\panel.png"));
     std::string bytes;

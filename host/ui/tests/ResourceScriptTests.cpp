@@ -3,9 +3,11 @@
 #include "UiFixture.h"
 
 #include "ui/CommCtrl.h"
+#include "ui/UiGdi.h"
 #include "ui/ResourceScript.h"
 #include "ui/ResourceTable.h"
 #include "ui/UiTypes.h"
+#include "win/Dib.h"
 #include "win/WinProcess.h"
 
 namespace {
@@ -160,6 +162,62 @@ TEST_F(ResourceScripts, UnsoundScriptsNameTheirLine) {
         EXPECT_EQ(error, c.error);
     }
     EXPECT_EQ(ui::FindDialog(100), nullptr) << "nothing of a failed script is registered";
+}
+
+// BITMAP and ICON statements: the files the compiler embeds are registered
+// by id or name; a missing or unsound file stops the build with its line.
+TEST_F(ResourceScripts, BitmapAndIconFilesAreEmbedded) {
+    win::Dib picture(3, 2, 24);
+    picture.setPixel(0, 0, RGB(255, 0, 0));
+    const std::string bmp = win::WriteBmp(picture);
+    // An icon: its directory, then the picture's information header (height
+    // doubled for the mask) and pixels.
+    std::string ico("\0\0\1\0\1\0", 6);
+    std::string entry(16, '\0');
+    const std::string dib = bmp.substr(14);
+    entry[8] = static_cast<char>(dib.size());
+    entry[12] = 22;
+    std::string icoDib = dib;
+    icoDib[8] = 4; // height 2, counted twice
+    ico += entry + icoDib + std::string(8, '\0');
+    const auto bytes = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); };
+    const ui::ResourceFile files[] = {{"pic.bmp", bytes(bmp), bmp.size()},
+                                      {"app.ico", bytes(ico), ico.size()}};
+    const char* script =
+        "#define IDB_PIC 143\nIDB_PIC BITMAP \"pic.bmp\"\nLOGO BITMAP DISCARDABLE \"pic.bmp\"\n"
+        "7 ICON \"app.ico\"\n";
+    const HINSTANCE module = reinterpret_cast<HINSTANCE>(0x5353);
+    std::string error;
+    ASSERT_TRUE(ui::LoadResourceScript(module, script, error, files, 2)) << error;
+    std::vector<std::string> names;
+    ASSERT_TRUE(ui::ResourceScriptFiles(script, names, error));
+    EXPECT_EQ(names, (std::vector<std::string>{"pic.bmp", "app.ico"}));
+    {
+        CAcModuleResourceOverride use(module);
+        CBitmap byId, byName;
+        ASSERT_TRUE(byId.LoadBitmap(143));
+        ASSERT_TRUE(byName.LoadBitmap(L"logo"));
+        BITMAP bm{};
+        byId.GetBitmap(&bm);
+        EXPECT_EQ(std::vector<int>({bm.bmWidth, bm.bmHeight}), std::vector<int>({3, 2}));
+    }
+    HICON icon = LoadIconW(module, MAKEINTRESOURCEW(7));
+    ASSERT_NE(icon, nullptr);
+    const win::Dib* iconPicture = ui::FindIcon(module, MAKEINTRESOURCEW(7));
+    ASSERT_NE(iconPicture, nullptr);
+    EXPECT_EQ(std::vector<int>({iconPicture->width(), iconPicture->height()}), std::vector<int>({3, 2}));
+    EXPECT_EQ(iconPicture->pixel(0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(LoadIconW(module, MAKEINTRESOURCEW(8)), nullptr);
+    ui::UnregisterResources(module);
+
+    const ui::ResourceFile broken[] = {{"pic.bmp", bytes(ico), ico.size()},
+                                       {"app.ico", bytes(ico), ico.size()}};
+    EXPECT_FALSE(ui::LoadResourceScript(module, script, error, broken, 2));
+    EXPECT_EQ(error, "line 2: pic.bmp: " + std::string(win::BmpErrorText(win::BmpError::BadSignature)));
+    EXPECT_FALSE(ui::LoadResourceScript(module, script, error, files, 1));
+    EXPECT_EQ(error, "line 4: no file app.ico");
+    EXPECT_FALSE(ui::LoadResourceScript(module, "1 BITMAP\n", error, files, 2));
+    EXPECT_EQ(error, "line 2: expected the file name of BITMAP 1");
 }
 
 // A module passes the loader's handle of itself (GetModuleHandleExW from one

@@ -186,6 +186,48 @@ BOOL CollectTitles(HWND h, LPARAM) {
 
 } // namespace
 
+// A child's window rectangle is in screen coordinates; a pop-up's rectangle
+// is its own whatever its owner. Timers whose time has come fire when asked.
+int gTimerCalls = 0;
+void CountTimer(HWND, UINT, std::uintptr_t, DWORD) {
+    ++gTimerCalls;
+}
+
+TEST_F(UiTest, ChildRectanglesAndDueTimers) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = RawProc;
+    wc.lpszClassName = L"CrvnFrame";
+    RegisterClassW(&wc);
+    HWND frame = CreateWindowExW(0, L"CrvnFrame", L"Frame", WS_OVERLAPPED | WS_CAPTION, 100, 50, 300, 200,
+                                 nullptr, nullptr, nullptr, nullptr);
+    HWND child =
+        CreateWindowExW(0, L"CrvnFrame", L"", WS_CHILD, 10, 20, 30, 10, frame, nullptr, nullptr, nullptr);
+    HWND popup =
+        CreateWindowExW(0, L"CrvnFrame", L"", WS_POPUP, 5, 6, 50, 40, frame, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(frame && child && popup);
+    POINT origin{0, 0};
+    ClientToScreen(frame, &origin);
+    EXPECT_NE(origin.y, 50); // below the caption
+    RECT r{};
+    GetWindowRect(child, &r);
+    EXPECT_EQ(std::vector<LONG>({r.left, r.top, r.right, r.bottom}),
+              std::vector<LONG>({origin.x + 10, origin.y + 20, origin.x + 40, origin.y + 30}));
+    GetWindowRect(popup, &r);
+    EXPECT_EQ(std::vector<LONG>({r.left, r.top, r.right, r.bottom}), std::vector<LONG>({5, 6, 55, 46}));
+    POINT p{0, 0};
+    ClientToScreen(popup, &p);
+    EXPECT_EQ(std::vector<LONG>({p.x, p.y}), std::vector<LONG>({5, 6}));
+
+    gTimerCalls = 0;
+    SetTimer(child, 9, 0, CountTimer);
+    SetTimer(child, 10, 600000, CountTimer);
+    EXPECT_EQ(win::FireDueTimers(), 1);
+    EXPECT_EQ(gTimerCalls, 1);
+    KillTimer(child, 9);
+    EXPECT_EQ(win::FireDueTimers(), 0);
+    DestroyWindow(frame);
+}
+
 TEST_F(UiTest, WindowListAndCopyData) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = RawProc;

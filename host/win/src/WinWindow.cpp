@@ -1,6 +1,7 @@
 #include "win/WinWindow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <cwchar>
 #include <deque>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "win/CodePage.h"
+#include "win/GdiSurface.h"
 #include "win/TextCodec.h"
 #include "win/WindowRecords.h"
 
@@ -186,6 +188,29 @@ std::vector<TimerRecord> ActiveTimers() {
     return S().timers;
 }
 
+namespace {
+std::uint64_t NowMs() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+} // namespace
+
+int FireDueTimers() {
+    const std::uint64_t now = NowMs();
+    std::vector<TimerRecord> due;
+    for (TimerRecord& t : S().timers) {
+        if (t.dueMs <= now) {
+            t.dueMs = now + t.elapse;
+            due.push_back(t);
+        }
+    }
+    int fired = 0;
+    for (const TimerRecord& t : due) // a handler may kill or set timers meanwhile
+        fired += FireTimer(t.hwnd, t.id) ? 1 : 0;
+    return fired;
+}
+
 bool FireTimer(HWND hwnd, UINT_PTR id) {
     for (const TimerRecord& t : S().timers) {
         if (t.hwnd == hwnd && t.id == id) {
@@ -298,6 +323,7 @@ BOOL DestroyWindow(HWND hWnd) {
         s.focus = nullptr;
     }
     s.windows.erase(hWnd);
+    win::WindowSurface(hWnd); // a gone window's surface is dropped
     return TRUE;
 }
 
@@ -529,6 +555,13 @@ void FrameInsets(const win::Window& w, LONG& top, LONG& side) {
 
 } // namespace
 
+namespace {
+POINT Origin(HWND h);
+bool PlacedInParent(const win::Window& w);
+} // namespace
+
+// In screen coordinates, child windows too (their rectangle is kept in the
+// client coordinates of their parent).
 BOOL GetWindowRect(HWND hWnd, LPRECT r) {
     if (hWnd == GetDesktopWindow() && r) {
         *r = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -539,6 +572,10 @@ BOOL GetWindowRect(HWND hWnd, LPRECT r) {
         return FALSE;
     }
     *r = w->rect;
+    if (PlacedInParent(*w)) {
+        const POINT o = Origin(w->parent);
+        OffsetRect(r, o.x, o.y);
+    }
     return TRUE;
 }
 
@@ -777,9 +814,16 @@ HWND GetDesktopWindow() {
 
 namespace {
 
+// Whether the window's rectangle is kept in its parent's client coordinates:
+// a window with a parent that is not a pop-up (a pop-up's parent is its
+// owner, and its rectangle is in screen coordinates).
+bool PlacedInParent(const win::Window& w) {
+    return w.parent && !(w.style & WS_POPUP) && Find(w.parent);
+}
+
 POINT Origin(HWND h) {
     POINT p{0, 0};
-    for (win::Window* w = Find(h); w; w = w->parent ? Find(w->parent) : nullptr) {
+    for (win::Window* w = Find(h); w; w = PlacedInParent(*w) ? Find(w->parent) : nullptr) {
         LONG top = 0;
         LONG side = 0;
         FrameInsets(*w, top, side);
@@ -864,10 +908,11 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
         if (t.hwnd == hWnd && t.id == id) {
             t.elapse = elapse;
             t.proc = proc;
+            t.dueMs = win::NowMs() + elapse;
             return id == 0 ? 1 : id;
         }
     }
-    timers.push_back(win::TimerRecord{hWnd, id, elapse, proc});
+    timers.push_back(win::TimerRecord{hWnd, id, elapse, proc, win::NowMs() + elapse});
     return id == 0 ? 1 : id;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace f83 {
@@ -84,6 +85,8 @@ public:
     std::int32_t PopInt();
     double PopReal();
     const wchar_t* PopString();
+    // The whole text, however long (PopString keeps 511 characters).
+    std::wstring PopWholeString();
 
     Cell* GetStackBottom();
     Cell* GetStackPointer();

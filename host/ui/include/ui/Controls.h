@@ -30,6 +30,9 @@ public:
 
 class CButton : public CWnd {
 public:
+    // A button child window (an owner-drawn one with BS_OWNERDRAW).
+    using CWnd::Create;
+    virtual BOOL Create(LPCTSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int GetCheck() const;
     void SetCheck(int check);
     UINT GetState() const;

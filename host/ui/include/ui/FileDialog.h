@@ -3,7 +3,7 @@
 // (Windows-style or Linux; "file <path>" is accepted too). Enter takes the
 // proposal, Esc or the end of the input cancels. A relative name is taken in
 // the initial folder (else the proposal's folder); a name without extension
-// gets the default extension. Opening a missing file, or saving over an
+// gets the default extension. Opening a missing file (with OFN_FILEMUSTEXIST), or saving over an
 // existing one with the overwrite prompt, shows the platform's message box
 // and asks again.
 #pragma once

@@ -5,7 +5,19 @@
 // (CDynLinkLibrary), then in the host's own resources.
 #pragma once
 
+#include <cstdint>
+
 #include "win/WinTypes.h"
+
+// Icons of a module's resources (ICON statements of its script). The
+// handle stays valid while the module is loaded.
+inline LPCWSTR MAKEINTRESOURCEW(unsigned id) {
+    return reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(id & 0xFFFF));
+}
+struct HICON__;
+using HICON = HICON__*;
+HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
+BOOL DestroyIcon(HICON hIcon);
 
 HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE hInst);

@@ -89,6 +89,10 @@ void RegisterString(HINSTANCE module, UINT id, std::wstring text);
 void RegisterBitmap(HINSTANCE module, UINT id, std::shared_ptr<const win::Dib> dib);
 void RegisterBitmap(HINSTANCE module, const std::wstring& name, std::shared_ptr<const win::Dib> dib);
 void RegisterMenu(HINSTANCE module, UINT id, std::vector<MenuItem> bar);
+void RegisterIcon(HINSTANCE module, UINT id, std::shared_ptr<const win::Dib> dib);
+void RegisterIcon(HINSTANCE module, const std::wstring& name, std::shared_ptr<const win::Dib> dib);
+// The icon of that module (null: the host's) by id (MAKEINTRESOURCE) or name; null when missing.
+const win::Dib* FindIcon(HINSTANCE module, const wchar_t* name);
 // Drops every resource of a module (at unload).
 void UnregisterResources(HINSTANCE module);
 

@@ -3,6 +3,8 @@
 // state a driver sets (see WinWindow.h).
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,10 +51,14 @@ struct TimerRecord {
     UINT_PTR id;
     UINT elapse;
     TIMERPROC proc;
+    std::uint64_t dueMs = 0; // steady-clock milliseconds when it fires next
 };
 std::vector<TimerRecord> ActiveTimers();
 // Sends the timer's WM_TIMER (or calls its procedure); false when no such timer runs.
 bool FireTimer(HWND hwnd, UINT_PTR id);
+// Fires every timer whose time has come (each once; its next time is set
+// from now); the terminal calls it before each prompt. Returns how many fired.
+int FireDueTimers();
 
 // The state mouse messages carry: cursor position (screen) and Ctrl / Shift.
 void SetModifierKeys(bool ctrl, bool shift);

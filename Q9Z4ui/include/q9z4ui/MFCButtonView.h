@@ -1,0 +1,119 @@
+// MFCButtonView: the window of one menu button, an owner-drawn push button
+// that shows its "off" or "on" picture inside a one-pixel push-button frame
+// (raised for off, pushed for on) and follows the state of its component.
+// Pressing it runs the component's press, or in edit mode selects it. It
+// writes its part of a menu line and its two bitmap files, shows the
+// tooltip after a delay, and on Shift + Ctrl + right click an information box.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "q9z4ui/ButtonComp.h"
+#include "ui/Controls.h"
+
+class CDib;
+class MFCButtonPanelView;
+
+// Geometry of all panels and buttons.
+inline constexpr int kButtonFrame = 1;
+inline constexpr int kGridPitch = 26;
+
+// The timer of the tooltip's show delay on a button.
+inline constexpr UINT_PTR kTooltipDelayTimer = 144;
+
+class MFCButtonView : public CBitmapButton, public ButtonView {
+public:
+    explicit MFCButtonView(int bitmapNumber = 0);
+    // A copy for pasting: both framed images, the picture size; no number,
+    // no component, no window.
+    explicit MFCButtonView(const MFCButtonView& other);
+    MFCButtonView& operator=(const MFCButtonView&) = delete;
+    ~MFCButtonView() override;
+
+    void ShowUpLook() override;
+    void ShowDownLook() override;
+
+    // The two bitmap files (into the bitmap folder of menuFile) and the
+    // button's part of the line.
+    virtual void WriteMenuLine(FILE* file, const wchar_t* menuFile);
+    virtual void Press();
+
+    // Creates the owner-drawn button child of the panel.
+    BOOL CreateButton(const wchar_t* text, const RECT& rect, CWnd* panel, UINT id);
+    BOOL DestroyWindow() override;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override;
+
+    // Pictures of the bitmap folder of menuFile; the default pictures where these fail.
+    void LoadImages(const wchar_t* menuFile, CDib& off, CDib& on);
+    void LoadImagesFromBase(const wchar_t* base, CDib& off, CDib& on);
+    void BuildFramedImages(CDib& off, CDib& on, CWnd* window = nullptr);
+    // Both framed images of a Tarvix button: W x H one-bit rows of 16-bit
+    // words, bit 0 the leftmost pixel, coloured by four colour-table indices.
+    void PaintOneBitImage(const RECT& geometry, const std::vector<unsigned short>& bits,
+                          const int colours[4]);
+    void ReloadImages(const wchar_t* base = nullptr);
+    // Writes the bitmap files when the button has a new number or force is
+    // set. A button without number draws a free one first; when none is
+    // free it keeps 0, writes nothing and warns.
+    void SaveImages(const wchar_t* menuFile, int force);
+    void SaveImagesToBase(const wchar_t* base);
+    void MakeScaledImage(CBitmap& source, CBitmap& target, int width, int height);
+    void MakeScaledOffImage(CBitmap& target, int width = 0, int height = 0) {
+        MakeScaledImage(m_bitmap, target, width, height);
+    }
+    void MakeScaledOnImage(CBitmap& target, int width = 0, int height = 0) {
+        MakeScaledImage(m_bitmapSel, target, width, height);
+    }
+
+    std::wstring ImageFileName(bool on) const;
+    const wchar_t* GetOffName();
+    const wchar_t* GetOnName();
+    void SetBitmapNumber(int number);
+    int GetBitmapNumber() const { return m_bitmapNumber; }
+    int GetImageWidth() const { return m_imageWidth; }
+    int GetImageHeight() const { return m_imageHeight; }
+    int ReleaseBitmapNumber();
+    POINT GridCell() const;
+    void MoveToCell(int column, int row);
+    bool IsCursorInside() const;
+    bool IsHeld() const { return m_held != 0; }
+    ButtonComp* Comp() const { return static_cast<ButtonComp*>(GetComponent()); }
+    // The framed image drawn normally and while held (the looks).
+    CBitmap* NormalImage() const { return m_normalImage; }
+    CBitmap* HeldImage() const { return m_heldImage; }
+
+    // The text of the tooltip: the comment, else the kind's text and the argument.
+    std::wstring TooltipText() const;
+
+    // The unframed picture of a framed image as a 24-bit bitmap file.
+    static std::string BitmapFileBytes(CBitmap& framed, int width, int height);
+
+    void OnRButtonDown(UINT flags, CPoint p) override;
+    void OnMouseMove(UINT flags, CPoint p) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnLButtonDown(UINT flags, CPoint p) override;
+    void OnLButtonUp(UINT flags, CPoint p) override;
+    void OnKillFocus(CWnd* next) override;
+
+    MFCButtonPanelView* Panel() const;
+
+private:
+    void InvalidateLook();
+
+    int m_imageWidth = 0;
+    int m_imageHeight = 0;
+    CBitmap* m_normalImage = &m_bitmap;
+    CBitmap* m_heldImage = &m_bitmapSel;
+    int m_bitmapNumber = 0;
+    std::wstring m_offName;
+    std::wstring m_onName;
+    int m_held = 0;
+};
+
+// Buttons whose window went while they were being pressed: deleted at the next press.
+void DeleteButtonLater(MFCButtonView* button);
+void DeleteLaterButtons();
+// True (and forgotten) when the button's press is running.
+bool TakePressingButton(MFCButtonView* button);

@@ -1,0 +1,94 @@
+"""The panel windows end to end: CVUISTART makes the application and loads
+the start menus (a user's start file names its own), a button pressed with
+UIACTION draws a line, a toggle's look is seen in a UIPICTURE (stable facts
+only: the colour inside its frame), and CVUISAVE writes a new menu file that
+cvmenu reads back."""
+
+import os
+import re
+import struct
+
+import harness
+from harness import run
+from test_cvhost_picture import read_png
+
+C = os.path.join("drives", "c")
+
+
+def bmp24(width, height, rgb):
+    row = (width * 3 + 3) // 4 * 4
+    pixels = b"".join(bytes((rgb[2], rgb[1], rgb[0])) * width + b"\0" * (row - width * 3)
+                      for _ in range(height))
+    return (b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
+            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 0, 0, 0, 0) + pixels)
+
+
+class Panels(harness.E2ETest):
+    def put(self, relative, data):
+        path = os.path.join(self.root, C, *relative.split("\\"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+    def setUp(self):
+        super().setUp()
+        menu = ("Corvane Q9Z4 Menu\n5.30.0\n2\n0 0 200 60\n\n\n"
+                "T\t0\t0\t\"_line 0,0 10,10 \"\t\"Linie\"\t0\t0\t0\n"
+                "G\t21\t1\t\"arg\"\t\"Schalter\"\t5\t26\t0\n")
+        self.put("m\\a.cvm", menu.encode("cp1252"))
+        tarvix = ("Tarvix Menu\n4.4 A\n-\n-\n-\n"
+                  "G+ 20 2 Ortho\targ\t24x24+24+0\t" + " ".join(["ffff"] * 48) + "\n")
+        self.put("m\\t.mnu", tarvix.encode("cp1252"))
+        self.put("m\\a.cvm_bitmaps\\0005_off.bmp", bmp24(24, 24, (255, 0, 0)))
+        self.put("m\\a.cvm_bitmaps\\0005_on.bmp", bmp24(24, 24, (0, 0, 255)))
+        # Forth texts take a backslash doubled.
+        start = ': START_MAIN_MENU "C:\\\\m\\\\a.cvm" ;\n: 21_1 DROP "_redraw" 1 ;\n'
+        self.put("Users\\corvane\\.Q9Z4ui-x64.f83", start.encode("cp1252"))
+
+    def start(self, lines, png=None):
+        script = self.script("s.scr", ["CVUISTART"] + lines)
+        args = ["--load", "q9z4uitestplugin", "--script", script, "--dxf", self.path("out.dxf")]
+        return self.cvhost(args)
+
+    def test_start_press_look_and_save(self):
+        png_off, png_on = self.path("off.png"), self.path("on.png")
+        r = self.start(["CVUIPANELS",
+                        "UIPICTURE", "CV2007 Menu*", png_off,
+                        "UIACTION", "CV2007 Menu*", "mouse 1001 down 5 5",
+                        "UIACTION", "CV2007 Menu*", "mouse 1001 up 5 5",
+                        "UIACTION", "CV2007 Menu*", "mouse 1002 down 5 5",
+                        "UIACTION", "CV2007 Menu*", "mouse 1002 up 5 5",
+                        "UIPICTURE", "CV2007 Menu*", png_on,
+                        "CVUIFORTH", "\"C:\\\\m\\\\t.mnu\" LOAD_SUB_MENU",
+                        "CVUISAVE", "sub", "C:\\m\\neu.cvm",
+                        "CVUIPANELS"])
+        self.assertRan(r)
+        out = r.stdout
+        self.assertRegex(out, r'panel main "CV2007 Menu \(Corvane 2024\): \[C:\\m\\a\.cvm\]" -?\d+ -?\d+ \d+ \d+ 2')
+        self.assertIn('button 1001 "0_0" 0 0 26 26 up bitmap 0', out)
+        self.assertIn('button 1002 "21_1" 26 0 26 26 up bitmap 5', out)
+        self.assertIn('button 1002 "21_1" 26 0 26 26 down bitmap 5', out)
+        # A Tarvix menu, saved, is an own menu under its new name.
+        self.assertIn('panel sub "CV2007 Menu (Corvane 2024): [C:\\m\\neu.cvm]"', out)
+        # The pressed button drew its line.
+        doc = harness.read_dxf(self.path("out.dxf"))
+        lines = [(tuple(e.dxf.start)[:2], tuple(e.dxf.end)[:2]) for e in doc.modelspace().query("LINE")]
+        self.assertEqual(lines, [((0.0, 0.0), (10.0, 10.0))])
+        # The toggle showed its off picture, then, pressed, its on picture.
+        for path, colour in [(png_off, (255, 0, 0)), (png_on, (0, 0, 255))]:
+            width, height, rows = read_png(path)
+            inside = [rows[y][x] for y in range(height) for x in range(width) if rows[y][x] == colour]
+            self.assertEqual(len(inside), 24 * 24, path)
+        # The saved menu reads back: its button, with pictures under a number it drew.
+        r = run(["cvmenu", "--root", self.root, "C:\\m\\neu.cvm"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        buttons = [l for l in r.stdout.splitlines() if l.startswith("button ")]
+        self.assertEqual(len(buttons), 1, r.stdout)
+        found = re.search(r'button 1 G 20 2 "arg" "" (\d+) 24 0 (\d{4,5})_off\.bmp (\d{4,5})_on\.bmp', buttons[0])
+        self.assertTrue(found, buttons[0])
+        folder = os.path.join(self.root, C, "m", "neu.cvm_bitmaps")
+        self.assertEqual(sorted(os.listdir(folder)), [found.group(2) + "_off.bmp", found.group(2) + "_on.bmp"])
+
+
+if __name__ == "__main__":
+    harness.main()
