@@ -192,7 +192,7 @@ void JigDim::Finish() {
         else
             replacement->useSetTextPosition();
         replacement->setDimensionStyle(dim->dimensionStyle());
-        if (dim->handOverTo(replacement, true, true) == Acad::eObjectToBeDeleted) {
+        if (HandOver(dim, replacement) == Acad::eObjectToBeDeleted) {
             // The new object holds the id now; the old one is ours to free.
             delete dim;
             dim = replacement;
@@ -202,6 +202,10 @@ void JigDim::Finish() {
         }
     }
     dim->close();
+}
+
+Acad::ErrorStatus JigDim::HandOver(AcDbDimension* old, AcDbDimension* replacement) {
+    return old->handOverTo(replacement, true, true);
 }
 
 // ---- Jig2PointDim1 -----------------------------------------------------------
@@ -338,7 +342,9 @@ void JigOrdDim::UpdatePreview(const AcGePoint3d& cursor) {
     const AcGePoint3d d = dim->definingPoint();
     const AcGePoint3d leader = jiggeo::ProjectOnPlane(c, d, n);
     AcGeVector3d h = n.perpVector();
-    h.rotateBy(kTwoPi - dim->horizontalRotation(), n);
+    // Turned back by the horizontal rotation (the same as 2 pi minus it,
+    // without the rounding of 2 pi that would move the 45 degree border).
+    h.rotateBy(-dim->horizontalRotation(), n);
     const AcGeVector3d v = leader - d;
     // The leader's angle counter-clockwise from h about the normal.
     double alpha = std::atan2(v.dotProduct(n.crossProduct(h)), v.dotProduct(h));

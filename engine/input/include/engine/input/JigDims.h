@@ -45,6 +45,11 @@ public:
     static double UcsDimAngle();
     // Point i of the record projected on the UCS plane.
     AcGePoint3d ProjectedPoint(int i) const;
+
+protected:
+    // The new dimension takes the old one's place (id, extended data,
+    // extension dictionary); the host's answer.
+    virtual Acad::ErrorStatus HandOver(AcDbDimension* old, AcDbDimension* replacement);
 };
 
 // While the second measured point is picked: a rubber band from point 0 to
