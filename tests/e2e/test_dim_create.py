@@ -2,7 +2,7 @@
 angular dimensions by SubId and by their old pairs, each repeating until Esc.
 Points picked on characteristic points of lines, circles and arcs link the
 dimension; a later MOVE of the measured geometry carries the dimension
-along. The DXF holds the DIMENSION kinds, their points and measurements,
+along (no CVDBPASSES needed). The DXF holds the DIMENSION kinds, their points and measurements,
 and the reactor objects in the reactor lists."""
 
 import math
@@ -53,6 +53,47 @@ class DimCreate(harness.E2ETest):
         self.assertIn("CV_ENTDIMREACTOR", reactor_kinds(doc, line), out)
         self.assertIn("CV_ENTDIMREACTOR", reactor_kinds(doc, circle), out)
         self.assertIn("CV_DIMENTREACTOR", reactor_kinds(doc, dim), out)
+
+        self.assertEqual(dim.dxf.dimtype & 0xF, 1, out)  # aligned by default
+        self.assertAlmostEqual(dim.dxf.actual_measurement, math.hypot(30, 5), 6)
+
+    def test_legacy_pairs_settings_and_moves(self):
+        out, doc = self.run_script([
+            "_line", "0,0", "10,0", "",
+            "_line", "0,0", "0,10", "",
+            "_circle", "30,0", "5",
+            "_arc", "C", "60,0", "65,0", "60,5",
+            # rotated at 0 degrees with DIMUPT on: the text where the line was placed
+            "setvar", "DIMUPT", "1",
+            "cv 1006 2 arg",
+            "cv 20 41 x", "0,0", "10,0", "5,-6", "^C",
+            "setvar", "DIMUPT", "0",
+            # the circle's diameter, then the arc's radius
+            "cv 20 40 x", "35,0", "30,9", "65,0", "68,4", "^C",
+            # the right angle between the two lines, by both charts
+            "cv 20 104 x", "5,0", "0,7", "3,3", "^C",
+            "cv 20 54 x", "5,0", "0,7", "4,4", "^C",
+            "_move", "35,0", "", "0,0", "0,20",
+        ])
+        dims = self.dims(doc)
+        self.assertEqual([d.dxf.dimtype & 0xF for d in dims], [0, 0, 4, 2, 5], out)
+        rotated, diameter, radius, two_line, three_point = dims
+        # user-set text position with DIMUPT, the default one without
+        self.assertTrue(rotated.dxf.dimtype & 128, out)
+        self.assertFalse(diameter.dxf.dimtype & 128, out)
+        self.assertAlmostEqual(rotated.dxf.actual_measurement, 10, 6)
+        # the circle moved up by 20: its diameter went along
+        self.assertAlmostEqual(diameter.dxf.actual_measurement, 10, 6)
+        self.assertEqual(sorted([xy(diameter.dxf.defpoint2)[1], xy(diameter.dxf.defpoint3)[1]]), [20, 20], out)
+        self.assertAlmostEqual(radius.dxf.actual_measurement, 5, 6)
+        self.assertAlmostEqual(two_line.dxf.actual_measurement, math.pi / 2, 6)
+        # the far ends of both lines on the extension lines, the apex in the centre
+        self.assertAlmostEqual(three_point.dxf.actual_measurement, math.pi / 2, 6)
+        self.assertEqual(xy(three_point.dxf.defpoint4), (0, 0), out)
+        for dim in dims[1:]:
+            self.assertIn("CV_DIMENTREACTOR", reactor_kinds(doc, dim), out)
+        circle = doc.modelspace().query("CIRCLE")[0]
+        self.assertIn("CV_ENTDIMREACTOR", reactor_kinds(doc, circle), out)
 
 
 if __name__ == "__main__":
