@@ -135,10 +135,12 @@ void BM_Jig2PointDim2Sample(benchmark::State& state) {
         return;
     }
     DrawingOfLines(static_cast<int>(state.range(0)));
-    // Two measured points on nothing, as the dimension point getter leaves them.
+    // Two measured points on nothing, as the dimension point getter leaves
+    // them; the cursor stays above and between them, so the text stays
+    // inside (the host remakes the block's parts when the text moves out).
     SampleJig(state, new Jig2PointDim2, [](InputData& record) {
         record.m_points->append(AcGePoint3d(0, 0, 0));
-        record.m_points->append(AcGePoint3d(40, 10, 0));
+        record.m_points->append(AcGePoint3d(100, 0, 0));
         record.m_ids->append(AcDbObjectId());
         record.m_ids->append(AcDbObjectId());
     });
