@@ -365,7 +365,11 @@ bool CTVX2DWG::WriteValue(std::string_view name, DWORD type, std::string_view da
 }
 
 bool CTVX2DWG::WriteText(std::string_view name, std::string_view text) {
-    return WriteValue(name, REG_SZ, text);
+    // Stored with the terminating null (REG_SZ as the platform has it); a
+    // text read back with or without one is written with exactly one.
+    std::string data(convtree::TextFromData(text));
+    data += '\0';
+    return WriteValue(name, REG_SZ, data);
 }
 
 bool CTVX2DWG::WriteDword(std::string_view name, int setting) {

@@ -176,6 +176,8 @@ TEST_F(T2dRegistry, WriteAllThenReadAllRoundTrips) {
     EXPECT_EQ(Data("Dimension", "Stil"), "<missing>");
     EXPECT_EQ(Data("Group", "Abstand"), "2.5");
     EXPECT_EQ(Data("Dimension", "TolDezimal"), std::string("\x03\x00\x00\x00", 4));
+    for (const char* key : {"", "Group", "Color\\Pen", "Linestyle", "Text\\XYZ", "Layer\\Layer2Layer"})
+        EXPECT_TRUE(TextsEndInOneNull(key)) << key;
     // Font-set values in writing order: replacements, then style and font file.
     EXPECT_EQ(Names("Text\\XYZ"), (std::vector<std::string>{"@", "#", "AutoCADStil", "FontDat"}));
     HKEY created = Open("Text\\XYZ");

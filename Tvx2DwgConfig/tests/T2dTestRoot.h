@@ -67,10 +67,20 @@ protected:
         return names;
     }
 
+    // The data; a text without its terminating null.
     static std::string Data(const std::string& sub, const std::string& name) {
         for (const Value& v : Values(sub))
-            if (v.name == name) return v.data;
+            if (v.name == name)
+                return v.type == REG_SZ && !v.data.empty() && v.data.back() == '\0'
+                           ? v.data.substr(0, v.data.size() - 1)
+                           : v.data;
         return "<missing>";
+    }
+    // True when every text of the key holds exactly one null, at its end.
+    static bool TextsEndInOneNull(const std::string& sub) {
+        for (const Value& v : Values(sub))
+            if (v.type == REG_SZ && (v.data.empty() || v.data.find('\0') != v.data.size() - 1)) return false;
+        return true;
     }
 
     static void Set(const std::string& sub, const std::string& name, DWORD type, const std::string& data) {

@@ -262,8 +262,11 @@ bool WriteIfMissing(HKEY key, const DefaultValue& value, DefaultsWriter writer) 
             const auto bytes = DwordBytes(static_cast<int>(value.number));
             return RegSetValueExA(key, name.c_str(), 0, REG_DWORD, bytes.data(), 4) == ERROR_SUCCESS;
         }
-        return RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.text.data()),
-                              static_cast<DWORD>(value.text.size())) == ERROR_SUCCESS;
+        // Texts are stored with their terminating null, as the platform's
+        // readers expect of REG_SZ.
+        const std::string text(value.text);
+        return RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
     }
     const std::wstring wideName = AnsiToWide(value.name);
     if (RegQueryValueExW(key, wideName.c_str(), nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND)
@@ -273,8 +276,8 @@ bool WriteIfMissing(HKEY key, const DefaultValue& value, DefaultsWriter writer) 
         return RegSetValueExW(key, wideName.c_str(), 0, REG_DWORD, bytes.data(), 4) == ERROR_SUCCESS;
     }
     const std::wstring text = AnsiToWide(value.text);
-    return RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                          static_cast<DWORD>(text.size() * sizeof(WCHAR))) == ERROR_SUCCESS;
+    return RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR))) == ERROR_SUCCESS;
 }
 
 } // namespace

@@ -37,10 +37,15 @@ protected:
         std::wstring name;
         DWORD type;
         std::vector<BYTE> data;
-        std::wstring Text() const {
+        // The stored characters, the terminating null included when stored.
+        std::wstring Raw() const {
             std::wstring t(data.size() / sizeof(WCHAR), L'\0');
             if (!t.empty()) std::memcpy(t.data(), data.data(), t.size() * sizeof(WCHAR));
             return t;
+        }
+        std::wstring Text() const {
+            const std::wstring t = Raw();
+            return t.substr(0, t.find(L'\0'));
         }
     };
 
@@ -103,6 +108,14 @@ TEST_F(ConvTree, FreshRegistryGetsEveryDefaultFromEitherWriter) {
 
         EXPECT_EQ(Text(L"", L"Template"),
                   writer == DefaultsWriter::Configurator ? L"corvane2006.dwt" : L"corvane2007.dwt");
+        // Every text is stored with exactly one terminating null.
+        for (const wchar_t* sub : {L"", L"Color\\Pen", L"Color\\LineWeight", L"Linestyle", L"Group"})
+            for (const Value& v : Values(sub))
+                if (v.type == REG_SZ) {
+                    const std::wstring raw = v.Raw();
+                    EXPECT_TRUE(!raw.empty() && raw.back() == L'\0' && raw.find(L'\0') == raw.size() - 1)
+                        << sub << "\\" << v.name;
+                }
         EXPECT_EQ(Values(L"Color\\Pen").size(), 8u);
         EXPECT_EQ(Values(L"Color\\LineWeight").size(), 8u);
         EXPECT_EQ(Values(L"Color\\Fill").size(), 9u);

@@ -449,6 +449,33 @@ TEST_F(CvdbEditorReactor, CopyingGroupedEntitiesCopiesTheirGroupsUnderFreshKeys)
     EXPECT_EQ(GroupKeys(Root()).size(), 2u);
 }
 
+TEST_F(CvdbEditorReactor, CopyingWhileAnInnerGroupIsActualNeverClonesAGroupIntoItself) {
+    // An entity of the root, and one of the actual group's parent, copied
+    // while a group inside them is actual; and the group editor naming the
+    // root or the actual group's parent. Each copy leaves the tree as it was.
+    const AcDbObjectId rootLine = Line();
+    const AcDbObjectId outer = Group(L"Outer");
+    const AcDbObjectId inner = Group(L"Inner", outer);
+    const AcDbObjectId outerLine = Line(10);
+    Join(outer, {outerLine});
+    Gm()->SetNewActualGroup(inner, false);
+    SetGroupMode(1);
+    const auto rootKeys = Keys(Root()), outerKeys = Keys(outer), innerKeys = Keys(inner);
+    struct Case {
+        AcDbObjectId entity;
+        AcDbObjectId editorGroup;
+    } cases[] = {{rootLine, {}}, {outerLine, {}}, {rootLine, Root()}, {outerLine, outer}};
+    for (const Case& c : cases) {
+        Gm()->SetEditorGroupDictId(c.editorGroup);
+        Copy({c.entity});
+        EXPECT_FALSE(CloneOf(c.entity).isNull());
+        EXPECT_EQ(Keys(Root()), rootKeys);
+        EXPECT_EQ(Keys(outer), outerKeys);
+        EXPECT_EQ(Keys(inner), innerKeys);
+    }
+    Gm()->SetEditorGroupDictId(AcDbObjectId());
+}
+
 TEST_F(CvdbEditorReactor, TheGroupEditorsGroupIsCopiedAloneAndForgottenAfterCopy) {
     const AcDbObjectId a = Line(), b = Line(1);
     const AcDbObjectId g1 = Group(L"One"), g2 = Group(L"Two");

@@ -201,6 +201,23 @@ TEST_F(CvdbGroupBlocks, ReferencesThatCannotBecomeGroupsStay) {
     EXPECT_FALSE(a.isErased());
 }
 
+TEST_F(CvdbGroupBlocks, ABlockNamedLikeAGroupsKeyReplacesNoGroup) {
+    const AcDbObjectId motor = Group(L"Motor 1");
+    const AcDbObjectId member = Line(7);
+    Join(motor, {member});
+    ASSERT_EQ(KeyOf(motor), L"$CV$AAAAMotor_1");
+    const AcDbObjectId block = NewBlock(L"$CV$AAAAMotor_1");
+    AddTo(block, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));
+    const AcDbObjectId ref = Insert(block, AcGePoint3d(0, 0, 0));
+    const std::vector<std::wstring> modelBefore = Contents(Db()->modelSpaceId());
+    EXPECT_EQ(Gm()->BlockRef2Group(ref), Acad::eOk);
+    EXPECT_FALSE(ref.isErased());
+    EXPECT_FALSE(motor.isErased());
+    EXPECT_EQ(Keys(Root()), std::vector<std::wstring>{L"$CV$AAAAMotor_1"});
+    EXPECT_EQ(Gm()->GetGroup(member), motor);
+    EXPECT_EQ(Contents(Db()->modelSpaceId()), modelBefore) << "no pieces left beside the reference";
+}
+
 TEST_F(CvdbGroupBlocks, BlockNamesAndABlockHoldingItself) {
     // A short generated-looking name is taken whole.
     const AcDbObjectId shortName = NewBlock(L"$CVB12");

@@ -140,6 +140,33 @@ TEST_F(CvdbGroupStructure, TheRootAndTheActualGroupsAncestorsStay) {
     EXPECT_TRUE(Gm()->IsAncestorOfGroup(other, c));
 }
 
+TEST_F(CvdbGroupStructure, AKeyThatExistsIsRefusedNeverReplaced) {
+    // A name that brings its own prefix meets the key of "Motor 1": made
+    // anew, moved up, or left by exploding its parent.
+    const AcDbObjectId motor = Group(L"Motor 1");
+    const AcDbObjectId member = Line(1);
+    Join(motor, {member});
+    ASSERT_EQ(KeyOf(motor), L"$CV$AAAAMotor_1");
+    const AcDbObjectId outer = Group(L"Outer");
+    const AcDbObjectId inner = Group(L"$CV$AAAA$CV$AAAAMotor_1", outer);
+    ASSERT_EQ(KeyOf(inner), L"$CV$AAAA$CV$AAAAMotor_1");
+    const std::vector<std::wstring> rootKeys = Keys(Root()), outerKeys = Keys(outer);
+
+    EXPECT_EQ(Gm()->CreateNewGroup(L"$CV$AAAAMotor_1", nullptr, false), Acad::eInvalidKey);
+    EXPECT_EQ(Gm()->CreateNewGroup(L"$CV$aaaamotor_1", nullptr, false), Acad::eInvalidKey);
+    EXPECT_EQ(Gm()->MoveGroupDicts({inner}, Root()), Acad::eInvalidKey);
+    EXPECT_EQ(Gm()->ExplodeGroup(outer, false), Acad::eInvalidKey);
+
+    EXPECT_EQ(Gm()->GetActualGroupDictId(), Root());
+    EXPECT_EQ(Keys(Root()), rootKeys);
+    EXPECT_EQ(Keys(outer), outerKeys);
+    EXPECT_FALSE(motor.isErased());
+    EXPECT_FALSE(inner.isErased());
+    EXPECT_EQ(Gm()->GetGroup(member), motor);
+    // A free key still works.
+    EXPECT_EQ(Gm()->CreateNewGroup(L"$CV$AAAZWelle", nullptr, false), Acad::eOk);
+}
+
 TEST_F(CvdbGroupStructure, RootErasedAndBack) {
     ASSERT_EQ(Gm()->EraseRootGroup(true), Acad::eOk);
     EXPECT_TRUE(Root().isErased());

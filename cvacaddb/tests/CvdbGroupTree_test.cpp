@@ -120,10 +120,11 @@ TEST_F(CvdbGroupTree, RootIsFoundOrMadeOnceAndTheWalksStopAtIt) {
     Gm()->SetNewActualGroup(d, false);
     EXPECT_TRUE(Gm()->GetTopGroup(line).isNull());
     Gm()->SetRootGroup(false);
-    // An entity of the root while another group is actual: the root.
+    // An entity of the root while another group is actual lies in an
+    // ancestor of the actual group: no group.
     const AcDbObjectId loose = Line(5);
     Gm()->SetNewActualGroup(c, false);
-    EXPECT_EQ(Gm()->GetTopGroup(loose), root);
+    EXPECT_TRUE(Gm()->GetTopGroup(loose).isNull());
     Gm()->SetRootGroup(false);
 
     EXPECT_TRUE(Gm()->IsAncestorOfGroup(c, c));

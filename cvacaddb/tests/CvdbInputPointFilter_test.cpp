@@ -190,6 +190,9 @@ TEST_F(CvdbPointFilter, TheTooltipNamesTheGroupBelowTheActualGroup) {
     Gm()->SetNewActualGroup(motor, false);
     EXPECT_EQ(Filter(AcGePoint3d(5, 20, 0), deepLine, L"").newTooltip, L"Gruppe: Welle");
     EXPECT_EQ(Filter(AcGePoint3d(5, 10, 0), motorLine, L"").newTooltip, L"");
+    // An entity of the root lies above the actual group: no group name, and
+    // never a piece of the root's own key.
+    EXPECT_EQ(Filter(AcGePoint3d(5, 0, 0), loose, L"").newTooltip, L"");
 }
 
 TEST_F(CvdbPointFilter, TheHostHandsTheEntityUnderTheCursor) {

@@ -2,6 +2,8 @@
 // of materials, against the host's mechanical add-on and its companion.
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 #include "cvacaddb/CVMUtils.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvMessages.h"
@@ -153,6 +155,24 @@ TEST_F(CvdbPartRefs, BalloonWindowsAndTheAddOnsCommands) {
     EXPECT_FALSE(q[2].echo);
     EXPECT_EQ(q[3].text, L"_ambom  ");
     EXPECT_FALSE(q[3].echo);
+
+    // A part far out: its numbers take hundreds of digits, and all are sent.
+    const AcDbObjectId far = GroupAt(L"Fern", 1e200, 50);
+    m_input.push(L"F");
+    ASSERT_EQ(Gm()->CreatePartRef(far, AcDbObjectId()), Acad::eOk);
+    const size_t before = Queued().size();
+    ASSERT_EQ(Gm()->CreateBalloons({far}), Acad::eOk);
+    ASSERT_EQ(Queued().size(), before + 1);
+    const std::wstring farText = Queued().back().text;
+    double n[6] = {};
+    ASSERT_EQ(swscanf(farText.c_str(), L"_amballoon _autoall _w %lf,%lf %lf,%lf %lf,%lf", &n[0], &n[1], &n[2],
+                      &n[3], &n[4], &n[5]),
+              6)
+        << farText;
+    EXPECT_DOUBLE_EQ(n[0], 1e200);
+    EXPECT_EQ(n[1], 53.0);
+    EXPECT_EQ(n[5], 50.0);
+    EXPECT_EQ(farText.back(), L' ');
 }
 
 TEST_F(CvdbPartRefs, BalloonsAskToEndTheGroupColourDisplay) {

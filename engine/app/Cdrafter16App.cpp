@@ -13,6 +13,7 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvErrorLog.h"
+#include "cvacaddb/EditorReactor.h"
 #include "engine/construct/ConstructCharts.h"
 #include "engine/dimension/DimensionCharts.h"
 #include "engine/direct/DaTvxConv.h"
@@ -58,6 +59,12 @@ CommandDispatcher* CurrentDispatcher() {
 } // namespace
 
 AcRx::AppRetCode Cdrafter16App::On_kInitAppMsg(void* pkt) {
+    // The library the engine imports from starts first, as the platform
+    // loads a module's imports; without it the engine does not load.
+    if (!acrxDynamicLinker->loadModule(L"cvacaddb24.arx", false)) {
+        acutPrintf(L"\ndrafter24: cvacaddb24.arx kann nicht geladen werden.\n");
+        return AcRx::kRetError;
+    }
     acrxDynamicLinker->unlockApplication(pkt);
     // The families fill the request table before the first dispatcher is
     // made: the services of ExeId 1001 to 1008 and the charts of 1000.
@@ -166,8 +173,9 @@ void CvCommand() {
         return;
     }
     CurrentDispatcher()->RunRepeatChart();
-    // The editor reactor's convert counter is increased here once the
-    // library's editor reactor keeps it.
+    // Each repeat counts as one conversion in the library's editor reactor,
+    // which is made (not attached) when there is none yet.
+    EditorReactor::TheEditorReactor()->IncreaseConvertCounter();
 }
 
 void TvxOpenCommand() {
@@ -200,7 +208,9 @@ void CvSetScaleCommand() {
     }
     acedInitGet(7, nullptr);
     double scale = 0.0;
-    const int rc = acedGetReal(DrafterText(137).c_str(), &scale);
+    // Text 137 is also the start of a longer prompt: the ending is added here.
+    const std::wstring prompt = L"\n" + DrafterText(137) + L": ";
+    const int rc = acedGetReal(prompt.c_str(), &scale);
     if (rc == RTCAN || rc == RTERROR || !(scale > 0.0) || !std::isfinite(scale)) return;
     for (const AcDbObjectId& id : *selection.GetEntities()) {
         AcDbEntity* ent = nullptr;

@@ -377,6 +377,7 @@ TEST_F(Picking, CvSetScaleSetsThePickFirstOrSelectedEntities) {
     Run(L"CVSETSCALE", {L"3"});
     EXPECT_EQ(EntityScale(a), 1.0);
     EXPECT_EQ(EntityScale(b), 3.0);
+    EXPECT_NE(Transcript().find(L"\n" + DrafterText(137) + L": 3"), std::wstring::npos) << Transcript();
     // Without a pick-first set the user selects; a cancel changes nothing.
     Run(L"CVSETSCALE", {L"5,0", L"", L"4"});
     EXPECT_EQ(EntityScale(a), 4.0);

@@ -12,6 +12,7 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvErrorLog.h"
+#include "cvacaddb/EditorReactor.h"
 #include "engine/core/DirectAction.h"
 #include "engine/core/EngineCatalog.h"
 #include "EngineFixture.h"
@@ -112,6 +113,20 @@ TEST_F(Frame, CvLastAndZeroRunTheRememberedChart) {
         Run(L"CV", answers);
         EXPECT_EQ(log.Joined(), "s0.begin s0.acquire2 s0.end");
     }
+}
+
+TEST_F(Frame, CvLastCountsOneConversionInTheEditorReactorMadeWhenMissing) {
+    ASSERT_NE(EditorReactor::_theEditorReactor, nullptr) << "made at the library's start";
+    const int before = EditorReactor::_theEditorReactor->GetConvertCounter();
+    Run(L"CV", {L"last"});
+    Run(L"CV", {L"0", L"7", L"ignored"});
+    EXPECT_EQ(EditorReactor::_theEditorReactor->GetConvertCounter(), before + 2);
+    // Without a reactor the count makes one (the unload deletes it).
+    EditorReactor::ResetForTests();
+    ASSERT_EQ(EditorReactor::_theEditorReactor, nullptr);
+    Run(L"CV", {L"last"});
+    ASSERT_NE(EditorReactor::_theEditorReactor, nullptr);
+    EXPECT_EQ(EditorReactor::_theEditorReactor->GetConvertCounter(), 1);
 }
 
 TEST_F(Frame, EachDocumentHasItsDispatcherUntilItIsDestroyed) {
@@ -263,6 +278,18 @@ TEST_F(FrameWithoutCatalogue, NoCvButTheOtherCommandsStillWork) {
     // TVXOPEN still reaches the dispatcher.
     Run(L"TVXOPEN", {L"x.tvx"});
     EXPECT_EQ(Count(L"** Not implemented yet **"), 1);
+}
+
+TEST_F(FrameWithoutCatalogue, LoadedAloneTheEngineStartsItsLibraryFirst) {
+    ASSERT_TRUE(acrxDynamicLinker->loadModule(L"drafter24", false));
+    EXPECT_EQ(acrxDynamicLinker->loadedAppNames(),
+              (std::vector<std::wstring>{L"cvacaddb24.arx", L"drafter24.arx"}));
+    Run(L"TVXOPEN", {L"x.tvx"});
+    EXPECT_EQ(Count(L"Corvane 2024 Error"), 0) << Transcript();
+    EXPECT_EQ(Count(L"Command failed"), 0) << Transcript();
+    // The engine is told of the end before its library.
+    EXPECT_TRUE(acrxDynamicLinker->unloadModule(L"drafter24"));
+    EXPECT_EQ(acrxDynamicLinker->loadedAppNames(), std::vector<std::wstring>{L"cvacaddb24.arx"});
 }
 
 } // namespace

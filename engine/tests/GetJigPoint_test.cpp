@@ -48,16 +48,16 @@ GetJigPoint* MakeGetter(JigKind kind, JigEntity* jig, const wchar_t* prompt) {
 }
 
 // Value prompts that fail with the given statuses (RTNORM: ask the host).
-class FailingJigPrompts : public GetJigPoint {
+template <class Getter> class FailingPrompts : public Getter {
 public:
-    FailingJigPrompts(JigEntity* jig, std::vector<int> statuses)
-        : GetJigPoint(jig, L"Punkt"), m_statuses(std::move(statuses)) {}
+    FailingPrompts(JigEntity* jig, std::vector<int> statuses)
+        : Getter(jig, L"Punkt"), m_statuses(std::move(statuses)) {}
 
 protected:
     int ReadReal(int flags, double* value) override {
         if (m_calls < m_statuses.size() && m_statuses[m_calls] != RTNORM) return m_statuses[m_calls++];
         ++m_calls;
-        return GetJigPoint::ReadReal(flags, value);
+        return Getter::ReadReal(flags, value);
     }
 
 private:
@@ -254,6 +254,7 @@ TEST_F(JigPoint, ValuePromptStatuses) {
         std::initializer_list<std::wstring> answers;
         int code;
         char option;
+        bool trim = false;
     };
     const Case cases[] = {
         {"cancel first", {}, {L"X", L"^C"}, GetPointBase::kCancelled, '0'},
@@ -261,11 +262,19 @@ TEST_F(JigPoint, ValuePromptStatuses) {
         {"error first", {RTERROR}, {L"X"}, GetPointBase::kAskAgain, '0'},
         {"error second", {RTNORM, RTERROR}, {L"X", L"10"}, GetPointBase::kAskAgain, 'x'},
         {"enter second", {}, {L"X", L"10", L""}, GetPointBase::kAskAgain, 'x'},
+        {"trim length error", {RTERROR}, {L"A"}, GetPointBase::kAskAgain, '0', true},
+        {"trim length none", {RTNONE}, {L"R"}, GetPointBase::kAskAgain, '0', true},
+        {"trim length cancel", {}, {L"A", L"^C"}, GetPointBase::kCancelled, '0', true},
     };
     for (const Case& c : cases) {
         SetLast(AcGePoint3d(1, 2, 0));
         Calls calls;
-        FailingJigPrompts getter(new LineJig(1, 1, &calls), c.failures);
+        std::unique_ptr<GetJigPoint> made;
+        if (c.trim)
+            made = std::make_unique<FailingPrompts<GetJigTrimPoint>>(new LineJig(1, 1, &calls), c.failures);
+        else
+            made = std::make_unique<FailingPrompts<GetJigPoint>>(new LineJig(1, 1, &calls), c.failures);
+        GetJigPoint& getter = *made;
         InputData record;
         record.m_points->append(AcGePoint3d(0, 0, 0));
         EXPECT_EQ(Acquire(getter, record, c.answers, 1), std::vector<int>{c.code}) << c.name;
@@ -311,8 +320,10 @@ TEST_F(JigPoint, UndoRecordingOnlyOffDuringTheDrag) {
         EXPECT_EQ(Acquire(getter, record, {L"~3,4", L"5,5"}), std::vector<int>{1});
         EXPECT_FALSE(jig->m_recordingDuringDrag);
         EXPECT_EQ(Db()->undoRecording(), recording);
+        // The caller's own switch, put back, leaves recording on again.
+        if (!recording) Db()->disableUndoRecording(false);
+        EXPECT_TRUE(Db()->undoRecording()) << recording;
     }
-    Db()->disableUndoRecording(false);
 }
 
 // The drawing scale follows the picked entity's scale only when that is a

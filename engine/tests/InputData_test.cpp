@@ -4,6 +4,7 @@
 
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
 #include "EngineFixture.h"
 #include "engine/core/InputData.h"
 #include "db/AcDbDatabase.h"
@@ -154,13 +155,25 @@ TEST_F(InputRecords, TheWorkListShowsAgainAfterThePickedEntitiesAreUnhighlighted
     EXPECT_FALSE(Highlighted(picked));
 }
 
-TEST_F(InputRecords, GroupDictionaryIdsAreHandledAndStillRedrawOnce) {
+TEST_F(InputRecords, PickedGroupsAreUnhighlightedAndStillRedrawOnce) {
+    GroupManager* groups = TheGroupMgr(nullptr);
+    ASSERT_EQ(groups->CreateNewGroup(L"Welle", nullptr, false), Acad::eOk);
+    const AcDbObjectId group = groups->GetActualGroupDictId();
+    groups->SetRootGroup(false);
+    const AcDbObjectId member = HighlightedLine();
+    AcDbObjectIdArray members{member};
+    ASSERT_EQ(groups->AssignEntitiesToGroup(members, group), Acad::eOk);
+    groups->HighlightGroup(group, true);
+    ASSERT_TRUE(Highlighted(member));
+
     gDoomed = new InputData;
-    gDoomed->m_ids->append(Db()->namedObjectsDictionaryId());
-    gDoomed->m_ids->append(AcDbObjectId()); // an id that opens as nothing is skipped
+    gDoomed->m_ids->append(group);
+    gDoomed->m_ids->append(Db()->namedObjectsDictionaryId()); // a dictionary that is no group
+    gDoomed->m_ids->append(AcDbObjectId());                   // an id that opens as nothing is skipped
     CommandLog log;
     Run(L"TESTDROP");
     EXPECT_EQ(Redraws(log), 1);
+    EXPECT_FALSE(Highlighted(member));
 }
 
 TEST_F(InputRecords, ARecordCleansUpOnlyItsOwnLiveDocument) {

@@ -53,6 +53,15 @@ class EngineJigs(harness.E2ETest):
         self.assertEqual(lines, [((0, -10), (12, -10)), ((0, 0), (50, 20)),
                                  ((0, 30), (5, 5))])
 
+    def test_the_coordinates_follow_the_drag(self):
+        out, records, _ = self.run_script([
+            # the coordinates at the cursor on, as the settings service sets them
+            "CV", "1006", "106", "1",
+            "CVTESTJIG", "JigLine", "0,0", "~30,20", "30,20",
+        ])
+        self.assertEqual(records, ["TESTREC option=0 value=0 ids=1 points=0,0,0 30,20,0"], out)
+        self.assertRegex(out, r"(?m)^\[cursor\] 30\.00, 20\.00$")
+
     def test_construction_line(self):
         out, records, doc = self.run_script([
             "CVTESTJIG", "JigXLine", "-5,-5", "~-4,-3", "-3,-1",

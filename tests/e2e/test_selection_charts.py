@@ -31,7 +31,7 @@ class SelectionCharts(harness.E2ETest):
         self.assertEqual(out.count("Elemente wählen: "), 2 * 2 + 3, out)
         self.assertEqual(out.count("Neuer Maßstab"), 2, out)
         # The answer stands apart from its prompt; no count comes before the selection prompt.
-        self.assertIn("Neuer Maßstab 2\n", out)
+        self.assertIn("Neuer Maßstab: 2\n", out)
         self.assertNotIn("0 found", out)
         texts = [line for line in out.splitlines() if line.startswith('"')]
         self.assertEqual(texts, ['"1:2"', '"2:1"', '"2:1"'], out)

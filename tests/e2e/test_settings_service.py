@@ -25,6 +25,8 @@ class SettingsService(harness.E2ETest):
             "cv 1006 117 arg",            # no row
             "(getvar \"HPSPACE\")",
             "(getvar \"TRIMMODE\")",
+            "(getvar \"DIMTDEC\")",
+            "(getvar \"DIMZIN\")",
         ])
         dxf = self.path("out.dxf")
         r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
@@ -35,6 +37,9 @@ class SettingsService(harness.E2ETest):
         self.assertEqual(out.count("** Not implemented yet **"), 1, out)
         self.assertIn("(getvar \"HPSPACE\")\n4", out)
         self.assertIn("(getvar \"TRIMMODE\")\n0", out)
+        # every dimension variable of the header is a system variable
+        self.assertIn("(getvar \"DIMTDEC\")\n3", out)
+        self.assertIn("(getvar \"DIMZIN\")\n0", out)
         self.assertTrue(os.path.isfile(dxf))
         header = harness.read_dxf(dxf).header
         self.assertAlmostEqual(header["$DIMTXT"], 3.5)

@@ -15,6 +15,11 @@ def values(hive, key):
             section = line[1:-1]
             continue
         if section and section.endswith(key):
+            # a text with its one terminating null is written quoted, any other as hex(1)
+            m = re.match(r'"([^"]*)"="((?:[^"\\]|\\.)*)"$', line)
+            if m:
+                out[m.group(1)] = re.sub(r"\\(.)", r"\1", m.group(2))
+                continue
             m = re.match(r'"([^"]*)"=hex\(1\):([0-9a-f,]*)', line)
             if m:
                 data = bytes(int(b, 16) for b in m.group(2).split(",") if b)

@@ -15,6 +15,7 @@
 #include "cvacaddb/GroupManager.h"
 #include "cvacaddb/KMDInputContextReactor.h"
 #include "cvacaddb/SelectionSet.h"
+#include "cvacaddb/SessionModes.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "ed/AcApDocManager.h"
@@ -62,6 +63,43 @@ void SetCmdDiaOn() {
 } // namespace
 
 EditorReactor::EditorReactor() = default;
+
+EditorModes& EditorReactor::Modes() {
+    return TheSessionModes().editor;
+}
+
+// The switches live in the process's record, where the code below the frame
+// sets them.
+int EditorReactor::GetAuditGroupMode() const {
+    return Modes().auditGroupMode;
+}
+void EditorReactor::SetAuditGroupMode(int mode) {
+    Modes().auditGroupMode = mode;
+}
+void EditorReactor::SetDeepCloneGroups(bool on) {
+    Modes().deepCloneGroups = on;
+}
+bool EditorReactor::GetDeepCloneGroups() const {
+    return Modes().deepCloneGroups;
+}
+void EditorReactor::UseCorvaneScale(int use) {
+    Modes().useCorvaneScale = use;
+}
+int EditorReactor::GetUseCorvaneScale() const {
+    return Modes().useCorvaneScale;
+}
+void EditorReactor::SetDeepCloneOn(bool on) {
+    Modes().deepCloneOn = on;
+}
+bool EditorReactor::IsDeepCloneOn() const {
+    return Modes().deepCloneOn;
+}
+void EditorReactor::SetPickfirstOn(bool on) {
+    Modes().pickfirstOn = on;
+}
+bool EditorReactor::IsPickfirstOn() const {
+    return Modes().pickfirstOn;
+}
 
 EditorReactor::~EditorReactor() {
     // An input reactor still registered must not outlive its owner.

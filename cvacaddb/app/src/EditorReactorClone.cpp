@@ -12,6 +12,7 @@
 #include "cvacaddb/DimensionReactors.h"
 #include "cvacaddb/EditorReactor.h"
 #include "cvacaddb/GroupManager.h"
+#include "cvacaddb/SessionModes.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
@@ -244,7 +245,14 @@ void EditorReactor::CloneGroups(AcDbIdMapping& idMap, AcDb::DeepCloneType contex
     }
 
     m_clonedGroups.setLogicalLength(0);
+    // The target is open: its chain is walked from its owner.
+    const AcDbObjectId targetId = target->objectId(), targetOwner = target->ownerId();
     for (const AcDbObjectId& groupId : groups) {
+        // A group is never cloned into itself or into a group inside it: the
+        // clone would hold its own source and the copy would never end.
+        if (!wblock &&
+            (groupId == rootId || groupId == targetId || mgr->IsAncestorOfGroup(groupId, targetOwner)))
+            continue;
         AcDbDictionary* group = nullptr;
         if (acdbOpenObject(group, groupId, AcDb::kForWrite) != Acad::eOk) continue;
         const std::wstring key = KeyOfGroup(group, target);

@@ -364,14 +364,17 @@ Acad::ErrorStatus GroupManager::ConvertBlockRef(AcDbBlockReference* ref, AcDbObj
         newGroup->close();
         SetNewActualGroup(made, false);
     } else {
-        for (AcDbObject* e : entities)
+        // No group (a refused key): the reference stays, so its pieces go.
+        for (AcDbObject* e : entities) {
+            e->erase();
             e->close();
+        }
     }
 
     path.append(block);
     for (AcDbBlockReference* inner : nested) {
         AcDbObjectId child;
-        if (es == Acad::eOk && ConvertBlockRef(inner, child, path) == Acad::eOk) inner->erase();
+        if (es != Acad::eOk || ConvertBlockRef(inner, child, path) == Acad::eOk) inner->erase();
         inner->close();
     }
     path.removeLast();

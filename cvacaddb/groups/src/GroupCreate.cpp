@@ -9,6 +9,7 @@
 #include "cvacaddb/CvGroup.h"
 #include "cvacaddb/CvMessages.h"
 #include "CvOpen.h"
+#include "GroupKeys.h"
 #include "GroupTrans.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
@@ -20,9 +21,11 @@ Acad::ErrorStatus GroupManager::AddGroupDictionary(AcDbDictionary* parent, ACHAR
     newRecord = nullptr;
     if (!parent || !name) return Acad::eInvalidInput;
     GetValidGroupDictName(parent, name, true);
+    // A typed or block name may carry a prefix of its own: a key that exists
+    // is refused, never replaced (that would drop a group and its members).
     auto* dict = new AcDbDictionary;
     AcDbObjectId id;
-    Acad::ErrorStatus es = parent->setAt(name, dict, id);
+    Acad::ErrorStatus es = parent->has(name) ? Acad::eInvalidKey : parent->setAt(name, dict, id);
     if (es != Acad::eOk) {
         if (es == Acad::eInvalidKey) {
             const std::wstring text = CvMessageText(128) + name;
@@ -75,18 +78,13 @@ Acad::ErrorStatus GroupManager::MoveGroupDictionary(AcDbObjectId group, AcDbObje
     es = from->nameAt(group, key);
     if (es == Acad::eOk) es = from->remove(group);
     if (es == Acad::eOk) {
-        std::wstring name =
-            key.size() >= 4 && key.compare(0, 4, kKeyMarker) == 0 && key.size() >= kPrefixLength
-                ? key.substr(kPrefixLength)
-                : key;
-        ACHAR buffer[kKeyBufferLength] = {};
-        name.copy(buffer, std::min(name.size(), static_cast<size_t>(kKeyBufferLength - 1)));
-        GetValidGroupDictName(parent, buffer, true);
+        const std::wstring newKey = MovedGroupKey(*this, parent, key);
         AcDbObject* moved = nullptr;
         bool movedTrans = false;
         if (CvOpen(moved, group, AcDb::kForWrite, movedTrans) == Acad::eOk) {
             AcDbObjectId id;
-            es = parent->setAt(buffer, moved, id);
+            // A name that keeps a prefix of its own may meet a sibling's key.
+            es = parent->has(newKey.c_str()) ? Acad::eInvalidKey : parent->setAt(newKey.c_str(), moved, id);
             // A refused key puts the group back where it was.
             if (es != Acad::eOk) from->setAt(key.c_str(), moved, id);
             CvClose(moved, movedTrans);

@@ -2,12 +2,14 @@
 // highlighting and marking, redrawing in member order, extents and zoom,
 // draw order, and the group's origin.
 #include <cwchar>
+#include <string>
 #include <unordered_set>
 
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvFormat.h"
 #include "cvacaddb/CvGroup.h"
 #include "CvOpen.h"
 #include "cvacaddb/GroupManager.h"
@@ -215,10 +217,11 @@ Acad::ErrorStatus GroupManager::ZoomGroup(AcDbDictionary* group, int margin) {
     if (!(extents.minPoint().distanceTo(extents.maxPoint()) < kNoExtents)) return Acad::eOk;
     AcGePoint3d lo = WcsToUcs(extents.minPoint());
     AcGePoint3d hi = WcsToUcs(extents.maxPoint());
-    ACHAR text[256] = {};
-    swprintf(text, 256, L"'_zoom _w %f,%f %f,%f ", lo.x - margin, lo.y - margin, hi.x + margin,
-             hi.y + margin);
-    acDocManager->sendStringToExecute(acDocManager->curDocument(), text, true, false, true);
+    // Six decimals as "%f" gives them, in a text that grows with the numbers.
+    auto f = [](double v) { return CvFormatFixed(v, 6); };
+    const std::wstring text = L"'_zoom _w " + f(lo.x - margin) + L"," + f(lo.y - margin) + L" " +
+                              f(hi.x + margin) + L"," + f(hi.y + margin) + L" ";
+    acDocManager->sendStringToExecute(acDocManager->curDocument(), text.c_str(), true, false, true);
     return Acad::eOk;
 }
 

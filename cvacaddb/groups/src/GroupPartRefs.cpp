@@ -9,6 +9,7 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvFormat.h"
 #include "cvacaddb/CvGroup.h"
 #include "cvacaddb/CvMessages.h"
 #include "CvOpen.h"
@@ -340,21 +341,19 @@ Acad::ErrorStatus GroupManager::CreateBalloons(const AcDbObjectIdArray& groups) 
             haveFirst = true;
         }
     }
-    ACHAR part[160] = {};
+    // Six decimals as "%f" gives them, in a text that grows with the numbers.
+    auto point = [](double x, double y) { return CvFormatFixed(x, 6) + L"," + CvFormatFixed(y, 6); };
     if (refs.length() == 1) {
         if (!haveFirst) return Acad::eOk;
-        swprintf(part, 160, L" _w %f,%f %f,%f", first.x - kBalloonMargin, first.y + kBalloonMargin,
-                 first.x + kBalloonMargin, first.y - kBalloonMargin);
-        text += part;
+        text += L" _w " + point(first.x - kBalloonMargin, first.y + kBalloonMargin) + L" " +
+                point(first.x + kBalloonMargin, first.y - kBalloonMargin);
         text += L"  ";
-        swprintf(part, 160, L"%f,%f ", first.x, first.y);
-        text += part;
+        text += point(first.x, first.y) + L" ";
     } else {
         if (box.minPoint().distanceTo(box.maxPoint()) >= 1e10) return Acad::eOk;
         const AcGePoint3d lo = ToUcs(box.minPoint()), hi = ToUcs(box.maxPoint());
-        swprintf(part, 160, L" _w %f,%f %f,%f", lo.x - kBalloonMargin, lo.y - kBalloonMargin,
-                 hi.x + kBalloonMargin, hi.y + kBalloonMargin);
-        text += part;
+        text += L" _w " + point(lo.x - kBalloonMargin, lo.y - kBalloonMargin) + L" " +
+                point(hi.x + kBalloonMargin, hi.y + kBalloonMargin);
         text += L"  ";
     }
     return acDocManager->sendStringToExecute(acDocManager->curDocument(), text.c_str(), true, false, true);

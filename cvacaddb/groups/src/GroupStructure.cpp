@@ -1,11 +1,14 @@
 // Changing the shape of the group tree: renaming, dissolving a group into the
 // actual group, moving groups under another one and erasing the root.
 #include <cwchar>
+#include <cwctype>
+#include <set>
 #include <string>
 
 #include "cvacaddb/CvGroup.h"
 #include "cvacaddb/CvMessages.h"
 #include "CvOpen.h"
+#include "GroupKeys.h"
 #include "cvacaddb/GroupManager.h"
 #include "GroupTrans.h"
 #include "db/AcDbDictionary.h"
@@ -93,6 +96,30 @@ Acad::ErrorStatus GroupManager::ExplodeGroup(AcDbObjectId group, bool recursive)
         es = tr.get(obj, m_actualGroup, AcDb::kForWrite);
         auto* actual = AcDbDictionary::cast(obj);
         if (!actual) return es;
+        // Every child group must find a free key in the actual group before
+        // anything moves: a child left behind would be erased with the group.
+        {
+            AcDbObject* groupObj = nullptr;
+            tr.get(groupObj, group, AcDb::kForRead);
+            std::set<std::wstring> planned; // upper case, as the dictionary compares keys
+            if (auto* dict = AcDbDictionary::cast(groupObj)) {
+                AcDbDictionaryIterator* it = dict->newIterator();
+                bool free = true;
+                for (; free && !it->done(); it->next()) {
+                    AcRxClass* cls = it->objectId().objectClass();
+                    if (!cls || !cls->isDerivedFrom(AcDbDictionary::desc())) continue;
+                    std::wstring key = MovedGroupKey(*this, actual, it->name());
+                    if (key.empty() || actual->has(key.c_str())) free = false;
+                    // A fresh prefix is free; a kept one may meet another child's.
+                    if (!free || !MovedKeyIsKept(it->name())) continue;
+                    for (wchar_t& c : key)
+                        c = static_cast<wchar_t>(std::towupper(c));
+                    free = planned.insert(key).second;
+                }
+                delete it;
+                if (!free) return Acad::eInvalidKey;
+            }
+        }
         SetGroupChanged(group, kGroupToBeExploded);
 
         AcDbObjectId target;

@@ -315,7 +315,9 @@ AcDbObjectId GroupManager::GetTopGroup(AcDbObjectId entity) {
     auto* ent = AcDbEntity::cast(obj);
     if (!ent) return AcDbObjectId();
     const AcDbObjectId g = GetGroupOfRecord(CvFirstGroupReactor(ent));
-    if (g == m_actualGroup || IsAncestorOfGroup(g, m_actualGroup)) return AcDbObjectId();
+    // The root is an ancestor of every group: its entities lie above the
+    // actual group as much as those of any other ancestor.
+    if (g == m_actualGroup || g == m_rootGroup || IsAncestorOfGroup(g, m_actualGroup)) return AcDbObjectId();
     return GetTopGroupBelow(g);
 }
 

@@ -130,7 +130,9 @@ void FinishTrim(AcDbEntity* piece, AcDbObjectId group) {
     AcDbObjectId pieceId;
     const bool appended = AppendNew(piece, &pieceId);
     // The new entities (the rest of the curve) join the trimmed entity's group.
-    if (!group.isNull() && DoesAcadDbExist(nullptr)) TheGroupMgr(nullptr)->AddNewEntitiesToGroup(group);
+    // A curve without a group leaves the list empty as well: its pieces must
+    // not join the next group that takes the new entities.
+    if (DoesAcadDbExist(nullptr)) TheGroupMgr(nullptr)->AddNewEntitiesToGroup(group);
     if (appended) TheAcadDb(nullptr)->EraseEntity(pieceId, true);
 }
 

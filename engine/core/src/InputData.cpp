@@ -2,6 +2,7 @@
 
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbObject.h"
@@ -58,9 +59,11 @@ InputData::~InputData() {
             }
             AcDbDictionary* dict = nullptr;
             if (acdbOpenObject(dict, id, AcDb::kForRead) == Acad::eOk) {
+                // A picked group: its entities are unhighlighted as a whole.
+                GroupManager* groups = TheGroupMgr(m_document);
+                const bool isGroup = groups->IsAGroupDict(dict) != 0;
                 dict->close();
-                // The group's entities are unhighlighted by the group
-                // manager's group highlighting once the group tree has it.
+                if (isGroup) groups->HighlightGroup(id, false);
             }
         }
         if (!m_ids->isEmpty() && InsideCommandOf(m_document)) {

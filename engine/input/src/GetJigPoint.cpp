@@ -77,6 +77,14 @@ GetJigPoint::~GetJigPoint() {
     delete m_jigEntity;
 }
 
+void GetJigPoint::Begin() {
+    if (AcadDb* db = TheAcadDb()) db->InstallInputPointFilter(true);
+}
+
+void GetJigPoint::End() {
+    if (AcadDb* db = TheAcadDb()) db->InstallInputPointFilter(false);
+}
+
 double GetJigPoint::UnitFactor() {
     return lpgeo::UnitFactor();
 }
@@ -96,12 +104,12 @@ int GetJigPoint::Acquire(InputData* input) {
         CRVNJig jig(m_jigEntity, keywords);
         jig.setDispPrompt(AsFormat(L"\n" + std::wstring(m_prompt ? m_prompt : L"")).c_str());
         // The preview's changes during the drag stay out of the undo
-        // history; the recording state the user had comes back afterwards.
+        // history. The switch nests: one call on and one off give back the
+        // state the drawing had, whoever else has switched it off.
         AcDbDatabase* db = DoesAcadDbExist() ? TheAcadDb()->GetAcDbDatabase() : nullptr;
-        const bool wasRecording = db && db->undoRecording();
         if (db) db->disableUndoRecording(true);
         status = jig.drag();
-        if (db) db->disableUndoRecording(!wasRecording);
+        if (db) db->disableUndoRecording(false);
         m_point = jig.CurrentPoint();
         m_previousPoint = jig.PreviousPoint();
     }
@@ -425,7 +433,9 @@ int GetJigTrimPoint::HandleOption(char option) {
     double value = 0.0;
     const int rc = ReadReal(RSG_NONULL, &value);
     if (rc == RTCAN) return kCancelled;
-    if (rc != RTNORM) value = 0.0;
+    // No length read: the drag runs again without a constraint, never with
+    // a length of 0 taken as typed.
+    if (rc != RTNORM) return kAskAgain;
     m_input->m_option = option;
     m_input->m_optionValue = value;
     return kAccepted;

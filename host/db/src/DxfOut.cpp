@@ -16,6 +16,7 @@
 #include "db/AcDbDictionary.h"
 #include "db/AcDbDxfFiler.h"
 #include "db/AcDbEntity.h"
+#include "db/AcDbMlineStyle.h"
 #include "db/AcDbProxyObject.h"
 #include "db/AcDbRegion.h"
 #include "db/AcDbSymbolTable.h"
@@ -210,10 +211,10 @@ struct Writer {
     void var(const char* name, int code, const AcDbObjectId& v) {
         std::wstring n = recordName(v);
         if (n.empty()) {
-            if (std::string_view(name) == "$CMLSTYLE")
-                n = L"Standard";
-            else
-                return;
+            if (std::string_view(name) != "$CMLSTYLE") return;
+            // The current multiline style is a dictionary entry, not a record.
+            auto* style = AcDbMlineStyle::cast(objOf(v));
+            n = style && style->name() && *style->name() ? style->name() : L"Standard";
         }
         f.writeAscii(9, name);
         f.writeString(code, n);

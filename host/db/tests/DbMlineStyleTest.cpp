@@ -113,6 +113,12 @@ TEST_F(DbMlineStyle, StyleFromFileShapesTheMultiline) {
     EXPECT_NE(dxf.find("AcDbMlineStyle\n  2\nTRIPLE\n 70\n18\n"), std::string::npos);
     EXPECT_NE(dxf.find("AcDbMline\n  2\nTRIPLE\n"), std::string::npos);
     EXPECT_NE(dxf.find(" 73\n3\n"), std::string::npos);
+
+    // The header names the current style: "Standard" until one is set.
+    EXPECT_NE(dxf.find("$CMLSTYLE\n  2\nStandard\n"), std::string::npos);
+    ASSERT_EQ(db->setCmlstyleID(styleId), Acad::eOk);
+    ASSERT_EQ(cvdb::dxfOutString(db, dxf), Acad::eOk);
+    EXPECT_NE(dxf.find("$CMLSTYLE\n  2\nTRIPLE\n"), std::string::npos);
 }
 
 } // namespace

@@ -178,6 +178,10 @@ bool AcRxDynamicLinker::initApp(LoadedApp* app, bool printIt) {
         return false;
     }
     app->initialised = true;
+    // Modules it loaded while it started are what it builds on: it comes after
+    // them in the load order, so it is told of the end before they are.
+    m_apps.erase(std::find(m_apps.begin(), m_apps.end(), app));
+    m_apps.push_back(app);
     // Every document already open is "loaded" for the new application.
     if (AcApDocManager* dm = acDocManager) dm->sendLoadDwgToApp(app);
     if (printIt) ed::printLine(L"\n" + app->name + L" loaded.");

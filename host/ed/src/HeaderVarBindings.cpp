@@ -6,6 +6,7 @@
 #include <map>
 
 #include "db/AcDbDatabase.h"
+#include "db/AcDbDimVars.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/EdText.h"
 #include "ed/HeaderVarBindings.h"
@@ -41,6 +42,12 @@ AcDbObjectId recordId(AcDbDatabase* db, AcDbObjectId tableId, const std::wstring
     table->close();
     (void)db;
     return id;
+}
+
+// The name of a record, "" for none.
+bool nameOrEmpty(AcDbObjectId id, SysValue& v) {
+    v.s.clear();
+    return id.isNull() || recordName<AcDbSymbolTable>(id, v);
 }
 
 std::map<std::wstring, Binding>& bindings() {
@@ -210,6 +217,102 @@ std::map<std::wstring, Binding>& bindings() {
                 return true;
             },
             [](AcDbDatabase* db, const SysValue& v) { return db->setDimpost(v.s.c_str()) == Acad::eOk; }};
+        // Every other dimension variable of the header, by its kind: texts,
+        // colour numbers, lineweights and the names of blocks, text styles
+        // and linetypes ("" for none).
+#define CV_BIND_D(getter, Setter)                                                                            \
+    Binding {                                                                                                \
+        [](AcDbDatabase* db, SysValue& v) {                                                                  \
+            v.r = db->getter();                                                                              \
+            return true;                                                                                     \
+        },                                                                                                   \
+            [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(v.r) == Acad::eOk; }            \
+    }
+#define CV_BIND_I(getter, Setter)                                                                            \
+    Binding {                                                                                                \
+        [](AcDbDatabase* db, SysValue& v) {                                                                  \
+            v.i = static_cast<long>(db->getter());                                                           \
+            return true;                                                                                     \
+        },                                                                                                   \
+            [](AcDbDatabase* db, const SysValue& v) {                                                        \
+                return db->set##Setter(static_cast<int>(v.i)) == Acad::eOk;                                  \
+            }                                                                                                \
+    }
+#define CV_BIND_B(getter, Setter)                                                                            \
+    Binding {                                                                                                \
+        [](AcDbDatabase* db, SysValue& v) {                                                                  \
+            v.i = db->getter() ? 1 : 0;                                                                      \
+            return true;                                                                                     \
+        },                                                                                                   \
+            [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(v.i != 0) == Acad::eOk; }       \
+    }
+#define CV_BIND_S(getter, Setter)                                                                            \
+    Binding {                                                                                                \
+        [](AcDbDatabase* db, SysValue& v) {                                                                  \
+            const ACHAR* text = db->getter();                                                                \
+            v.s = text ? text : L"";                                                                         \
+            return true;                                                                                     \
+        },                                                                                                   \
+            [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(v.s.c_str()) == Acad::eOk; }    \
+    }
+#define CV_BIND_C(getter, Setter)                                                                            \
+    Binding {                                                                                                \
+        [](AcDbDatabase* db, SysValue& v) {                                                                  \
+            v.i = db->getter().colorIndex();                                                                 \
+            return true;                                                                                     \
+        },                                                                                                   \
+            [](AcDbDatabase* db, const SysValue& v) {                                                        \
+                AcCmColor c;                                                                                 \
+                c.setColorIndex(static_cast<Adesk::UInt16>(v.i));                                            \
+                return db->set##Setter(c) == Acad::eOk;                                                      \
+            }                                                                                                \
+    }
+#define CV_BIND_W(getter, Setter)                                                                            \
+    Binding {                                                                                                \
+        [](AcDbDatabase* db, SysValue& v) {                                                                  \
+            v.i = static_cast<long>(db->getter());                                                           \
+            return true;                                                                                     \
+        },                                                                                                   \
+            [](AcDbDatabase* db, const SysValue& v) {                                                        \
+                return db->set##Setter(static_cast<AcDb::LineWeight>(v.i)) == Acad::eOk;                     \
+            }                                                                                                \
+    }
+#define CV_BIND_BLK(getter, Setter)                                                                          \
+    Binding {                                                                                                \
+        [](AcDbDatabase* db, SysValue& v) { return nameOrEmpty(db->getter(), v); },                          \
+            [](AcDbDatabase* db, const SysValue& v) { return db->set##Setter(v.s.c_str()) == Acad::eOk; }    \
+    }
+#define CV_BIND_TXS(getter, Setter)                                                                          \
+    Binding {                                                                                                \
+        [](AcDbDatabase* db, SysValue& v) { return nameOrEmpty(db->getter(), v); },                          \
+            [](AcDbDatabase* db, const SysValue& v) {                                                        \
+                AcDbObjectId id = recordId<AcDbTextStyleTable>(db, db->textStyleTableId(), v.s);             \
+                return !id.isNull() && db->set##Setter(id) == Acad::eOk;                                     \
+            }                                                                                                \
+    }
+#define CV_BIND_LT(getter, Setter)                                                                           \
+    Binding {                                                                                                \
+        [](AcDbDatabase* db, SysValue& v) { return nameOrEmpty(db->getter(), v); },                          \
+            [](AcDbDatabase* db, const SysValue& v) {                                                        \
+                AcDbObjectId id;                                                                             \
+                if (!v.s.empty()) id = recordId<AcDbLinetypeTable>(db, db->linetypeTableId(), v.s);          \
+                return (v.s.empty() || !id.isNull()) && db->set##Setter(id) == Acad::eOk;                    \
+            }                                                                                                \
+    }
+#define CV_BIND(getter, Setter, code, kind, dflt)                                                            \
+    if (const std::wstring name = upper(fromUtf8(#getter)); !m.count(name))                                  \
+        m[name] = CV_BIND_##kind(getter, Setter);
+        ACDB_DIMVARS(CV_BIND)
+#undef CV_BIND
+#undef CV_BIND_D
+#undef CV_BIND_I
+#undef CV_BIND_B
+#undef CV_BIND_S
+#undef CV_BIND_C
+#undef CV_BIND_W
+#undef CV_BIND_BLK
+#undef CV_BIND_TXS
+#undef CV_BIND_LT
         m[L"DIMSTYLE"] = Binding{
             [](AcDbDatabase* db, SysValue& v) { return recordName<AcDbDimStyleTable>(db->dimstyle(), v); },
             [](AcDbDatabase* db, const SysValue& v) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "db/AcDbDimVars.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
 #include "ed/DocState.h"
@@ -229,6 +230,33 @@ SysVars::SysVars() {
     add(L"VIEWDIR", P3, DWG, true, 0, 0, pv(0, 0, 1));
     add(L"VIEWSIZE", R, DWG, true, 0, kBig, rv(297));
     add(L"WORLDUCS", S, DWG, true, 0, 1, sv(1));
+    // Every other dimension variable of the drawing's header, typed by its
+    // kind (those above keep their own ranges).
+    auto addDim = [&](const char* getter, VarType t, double mn, double mx, SysValue def) {
+        const std::wstring name = upper(fromUtf8(getter));
+        if (!m_defs.count(name)) add(name.c_str(), t, DWG, false, mn, mx, def);
+    };
+#define CV_DIM_KIND_D(dflt) R, -kBig, kBig, rv(dflt)
+#define CV_DIM_KIND_I(dflt) S, kShortMin, kShortMax, sv(dflt)
+#define CV_DIM_KIND_B(dflt) S, 0, 1, sv((dflt) ? 1 : 0)
+#define CV_DIM_KIND_S(dflt) T, 0, 0, tv(dflt)
+#define CV_DIM_KIND_C(dflt) S, 0, 256, sv(dflt)
+#define CV_DIM_KIND_W(dflt) S, -3, 211, sv(dflt)
+#define CV_DIM_KIND_BLK(dflt) T, 0, 0, tv(L"")
+#define CV_DIM_KIND_TXS(dflt) T, 0, 0, tv(L"Standard")
+#define CV_DIM_KIND_LT(dflt) T, 0, 0, tv(L"")
+#define CV_DIM_DEF(getter, Setter, code, kind, dflt) addDim(#getter, CV_DIM_KIND_##kind(dflt));
+    ACDB_DIMVARS(CV_DIM_DEF)
+#undef CV_DIM_DEF
+#undef CV_DIM_KIND_D
+#undef CV_DIM_KIND_I
+#undef CV_DIM_KIND_B
+#undef CV_DIM_KIND_S
+#undef CV_DIM_KIND_C
+#undef CV_DIM_KIND_W
+#undef CV_DIM_KIND_BLK
+#undef CV_DIM_KIND_TXS
+#undef CV_DIM_KIND_LT
     for (int i = 1; i <= 5; ++i) {
         std::wstring n = std::to_wstring(i);
         add((L"USERI" + n).c_str(), S, DWG, false, kShortMin, kShortMax, sv(0));

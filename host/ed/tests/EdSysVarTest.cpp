@@ -201,4 +201,45 @@ TEST_F(EdSysVars, HeaderVariablesLiveInTheDatabase) {
     EXPECT_EQ(text(L"DIMBLK"), L"");
 }
 
+TEST_F(EdSysVars, EveryDimensionVariableOfTheHeaderIsOne) {
+    // One of each kind: read from the database, written back into it.
+    ASSERT_EQ(db()->setDimtdec(4), Acad::eOk);
+    resbuf out{};
+    ASSERT_EQ(acedGetVar(L"DIMTDEC", &out), RTNORM);
+    EXPECT_EQ(out.restype, RTSHORT);
+    EXPECT_EQ(out.resval.rint, 4);
+
+    resbuf value = shortRb(1);
+    EXPECT_EQ(acedSetVar(L"DIMTOL", &value), RTNORM);
+    EXPECT_TRUE(db()->dimtol());
+    value = shortRb(2);
+    EXPECT_EQ(acedSetVar(L"DIMTOL", &value), RTERROR) << "a switch is 0 or 1";
+    value = shortRb(3);
+    EXPECT_EQ(acedSetVar(L"DIMCLRE", &value), RTNORM);
+    EXPECT_EQ(db()->dimclre().colorIndex(), 3);
+    value = shortRb(50);
+    EXPECT_EQ(acedSetVar(L"DIMLWD", &value), RTNORM);
+    EXPECT_EQ(db()->dimlwd(), AcDb::kLnWt050);
+
+    resbuf real{};
+    real.restype = RTREAL;
+    real.resval.rreal = 1.75;
+    EXPECT_EQ(acedSetVar(L"DIMGAP", &real), RTNORM);
+    EXPECT_EQ(db()->dimgap(), 1.75);
+
+    resbuf* text = acutBuildList(RTSTR, L"mm", 0);
+    EXPECT_EQ(acedSetVar(L"DIMAPOST", text), RTNORM);
+    acutRelRb(text);
+    EXPECT_STREQ(db()->dimapost(), L"mm");
+    text = acutBuildList(RTSTR, L"NO_SUCH_LINETYPE", 0);
+    EXPECT_EQ(acedSetVar(L"DIMLTYPE", text), RTERROR);
+    acutRelRb(text);
+    ASSERT_EQ(acedGetVar(L"DIMLTYPE", &out), RTNORM);
+    ASSERT_EQ(out.restype, RTSTR);
+    EXPECT_STREQ(out.resval.rstring, L"");
+    resbuf* own = acutNewRb(RTSTR);
+    own->resval.rstring = out.resval.rstring;
+    acutRelRb(own);
+}
+
 } // namespace

@@ -116,9 +116,9 @@ void GeomArxView::Convert(double scaleFilter, bool newReport) {
             ConvertElement(static_cast<ISGeom*>(node), modelSpace, groupMode, map);
     }
     modelSpace->close();
-    // JOIN: the group tree (groups of the system) moves the new entities into
-    // the actual group here: GroupManager::AddNewEntitiesToActualGroup(false).
-    // Until the group rules arrive the entities stay in the new-entity list.
+    // The entities made since the last hand-over join the actual group; none
+    // stays in the new-entity list for the next group that takes it.
+    if (GroupManager* groups = TheGroupMgr()) groups->AddNewEntitiesToActualGroup(false);
     SetProgress(0.9);
     // JOIN: AssociateDimensions (dimension association) walks the elements here.
     acedRestoreStatusBar();

@@ -1,8 +1,10 @@
 // The conversion frame, the report and the element rules of lines, arcs,
 // circles, cross marks, ellipses, splines, markers and construction lines.
+#include <algorithm>
 #include <cmath>
 
 #include "ConvFixture.h"
+#include "cvacaddb/GroupManager.h"
 #include "engine/tvxconv/TvxConvSettings.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
@@ -82,6 +84,26 @@ TEST_F(ViewTest, LinesAndTangentsAreCountedAndPenPropertiesApplied) {
     EXPECT_EQ(line->colorIndex(), 5);
     EXPECT_EQ(line->lineWeight(), 35);
     EXPECT_EQ(line->endPoint(), AcGePoint3d(10, 0, 0));
+}
+
+TEST_F(ViewTest, TheConvertedEntitiesJoinTheActualGroup) {
+    GroupManager* groups = TheGroupMgr();
+    ASSERT_EQ(groups->CreateNewGroup(L"Import", nullptr, false), Acad::eOk); // actual from now on
+    groups->ClearNewEntities();
+    Add<ISLineGeom>(1).end = {1, 0};
+    Add<ISLineGeom>(1).end = {2, 0};
+    Convert();
+    AcDbObjectIdArray left;
+    groups->GetNewEntities(left);
+    EXPECT_TRUE(left.isEmpty()) << "none waits for the next group";
+    AcDbObjectIdArray members;
+    ASSERT_EQ(groups->GetActualGroupEntities(members), Acad::eOk);
+    std::vector<AcDbObjectId> joined(members.begin(), members.end());
+    std::vector<AcDbObjectId> made = ModelSpace();
+    std::sort(joined.begin(), joined.end());
+    std::sort(made.begin(), made.end());
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(joined, made);
 }
 
 TEST_F(ViewTest, PassesByScaleShareOneReport) {

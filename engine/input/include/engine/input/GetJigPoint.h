@@ -24,9 +24,10 @@ public:
     GetJigPoint(const GetJigPoint&) = delete;
     GetJigPoint& operator=(const GetJigPoint&) = delete;
 
-    void Begin() override {}
+    // The document's input point filter is on while the state lasts.
+    void Begin() override;
     int Acquire(InputData* input) override;
-    void End() override {}
+    void End() override;
 
     // Enter: the point moves onto the entity under the cursor.
     virtual int OnEmptyInput(InputData* input);

@@ -15,9 +15,8 @@
 #include "db/AcDbObjectId.h"
 #include "ed/AcEditorReactor.h"
 
-#include "cvacaddb/SessionModes.h"
-
 class AcDbDatabase;
+struct EditorModes;
 class AcDbIdMapping;
 class KMDInputContextReactor;
 
@@ -61,17 +60,17 @@ public:
     // --- accessors ---
     // The switches are the process's record (SessionModes), which the code
     // below the reactor sets; the reactor reads them there.
-    int GetAuditGroupMode() const { return Modes().auditGroupMode; }
-    void SetAuditGroupMode(int mode) { Modes().auditGroupMode = mode; }
+    int GetAuditGroupMode() const;
+    void SetAuditGroupMode(int mode);
     bool GetLispActive() const { return m_lispActive; }
-    void SetDeepCloneGroups(bool on) { Modes().deepCloneGroups = on; }
-    bool GetDeepCloneGroups() const { return Modes().deepCloneGroups; }
-    void UseCorvaneScale(int use) { Modes().useCorvaneScale = use; }
-    int GetUseCorvaneScale() const { return Modes().useCorvaneScale; }
-    void SetDeepCloneOn(bool on) { Modes().deepCloneOn = on; }
-    bool IsDeepCloneOn() const { return Modes().deepCloneOn; }
-    void SetPickfirstOn(bool on) { Modes().pickfirstOn = on; }
-    bool IsPickfirstOn() const { return Modes().pickfirstOn; }
+    void SetDeepCloneGroups(bool on);
+    bool GetDeepCloneGroups() const;
+    void UseCorvaneScale(int use);
+    int GetUseCorvaneScale() const;
+    void SetDeepCloneOn(bool on);
+    bool IsDeepCloneOn() const;
+    void SetPickfirstOn(bool on);
+    bool IsPickfirstOn() const;
     bool IsKmdCommandRunning() const { return m_kmdRunning; }
     // The variant-parts input reactor while such a command runs, else null.
     KMDInputContextReactor* GetKmdInputReactor() const { return m_kmdInputReactor; }
@@ -84,11 +83,23 @@ public:
     // its four counter letters, else the whole key.
     static const ACHAR* GroupDisplayName(const ACHAR* key);
 
+    // --- conversions ---
+    // The count of repeated conversions (the engine's CV "last" raises it)
+    // and the state of the conversion at the next save: DoConvert moves it
+    // from 1 (asked) to 2 (converted).
+    void IncreaseConvertCounter() { ++m_convertCounter; }
+    int GetConvertCounter() const { return m_convertCounter; }
+    void DoConvert() {
+        if (m_convertState == 1) m_convertState = 2;
+    }
+    int GetConvertState() const { return m_convertState; }
+    void SetConvertState(int state) { m_convertState = state; }
+
     // Test hook: the instance leaves the editor and is deleted.
     static void ResetForTests();
 
 private:
-    static EditorModes& Modes() { return TheSessionModes().editor; }
+    static EditorModes& Modes();
 
     // The part of commandEnded, commandCancelled and commandFailed that
     // switches collecting for the drawing scale off.
@@ -99,6 +110,8 @@ private:
     void CloneGroups(AcDbIdMapping& idMap, AcDb::DeepCloneType context, const AcDbObjectIdArray& ids);
     void WblockCloneSettings(AcDbIdMapping& idMap);
 
+    int m_convertCounter = 0;
+    int m_convertState = 0;
     bool m_kmdRunning = false;
     bool m_lispActive = false;
     AcDbObjectIdArray m_clonedChainReactors = AcDbObjectIdArray(0, 8);
