@@ -1,7 +1,8 @@
 // One cursor sample of a construction jig: UpdatePreview moves the preview
 // and the jig's world draw draws it, as the host's drag does at every cursor
-// move. JigLine (one line) and JigPolygon with POLYSIDES 1024 (1024 lines),
-// each in drawings of 10k and 1M other entities: the time must not grow
+// move. JigLine (one line), JigPolygon with POLYSIDES 1024 (1024 lines), the
+// two-point dimension Jig2PointDim2 and the entity dimension JigEntityDim on
+// a circle, each in drawings of 10k and 1M other entities: the time must not grow
 // with the drawing. The counter "live_allocs" is the number of allocations
 // (operator new, which this program replaces for the whole process) still
 // alive after the samples, summed over all samples: it must stay 0;
@@ -10,12 +11,15 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #include "BenchHost.h"
 #include "engine/core/InputData.h"
+#include "engine/input/JigDims.h"
 #include "engine/input/JigLineEntities.h"
 #include "engine/input/JigLines.h"
+#include "db/AcDbCircle.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
@@ -61,11 +65,14 @@ void DrawingOfLines(int n) {
     current = n;
 }
 
-// Samples the jig on a record whose first point is the origin, with undo
-// recording off as during the getter's drag.
-void SampleJig(benchmark::State& state, JigEntity* jig) {
+// Samples the jig on a record that `fill` gives (by default the origin as
+// the first point), with undo recording off as during the getter's drag.
+void SampleJig(benchmark::State& state, JigEntity* jig, const std::function<void(InputData&)>& fill = {}) {
     InputData record;
-    record.m_points->append(AcGePoint3d(0, 0, 0));
+    if (fill)
+        fill(record);
+    else
+        record.m_points->append(AcGePoint3d(0, 0, 0));
     if (!jig->Start(&record)) {
         state.SkipWithError("the jig did not start");
         delete jig;
@@ -122,8 +129,49 @@ void BM_JigPolygonSample(benchmark::State& state) {
     SampleJig(state, new JigPolygon);
 }
 
+void BM_Jig2PointDim2Sample(benchmark::State& state) {
+    if (!benchhost::Ready(benchhost::Modules::Engine)) {
+        state.SkipWithError("host not ready");
+        return;
+    }
+    DrawingOfLines(static_cast<int>(state.range(0)));
+    // Two measured points on nothing, as the dimension point getter leaves
+    // them; the cursor stays above and between them, so the text stays
+    // inside (the host remakes the block's parts when the text moves out).
+    SampleJig(state, new Jig2PointDim2, [](InputData& record) {
+        record.m_points->append(AcGePoint3d(0, 0, 0));
+        record.m_points->append(AcGePoint3d(100, 0, 0));
+        record.m_ids->append(AcDbObjectId());
+        record.m_ids->append(AcDbObjectId());
+    });
+}
+
+void BM_JigEntityDimCircleSample(benchmark::State& state) {
+    if (!benchhost::Ready(benchhost::Modules::Engine)) {
+        state.SkipWithError("host not ready");
+        return;
+    }
+    DrawingOfLines(static_cast<int>(state.range(0)));
+    AcDbObjectId circle;
+    AcDbBlockTableRecord* space = nullptr;
+    AcDbDatabase* db = acDocManager->curDocument()->database();
+    if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForWrite) != Acad::eOk) {
+        state.SkipWithError("no model space");
+        return;
+    }
+    auto* made = new AcDbCircle(AcGePoint3d(-40, 0, 0), AcGeVector3d::kZAxis, 15);
+    if (space->appendAcDbEntity(circle, made) == Acad::eOk)
+        made->close();
+    else
+        delete made;
+    space->close();
+    SampleJig(state, new JigEntityDim, [circle](InputData& record) { record.m_ids->append(circle); });
+}
+
 // Both sizes of one jig after the other, so that each drawing is made once.
 BENCHMARK(BM_JigLineSample)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JigPolygonSample)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Jig2PointDim2Sample)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JigEntityDimCircleSample)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

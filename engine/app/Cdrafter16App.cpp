@@ -15,6 +15,7 @@
 #include "cvacaddb/CvErrorLog.h"
 #include "cvacaddb/EditorReactor.h"
 #include "engine/construct/ConstructCharts.h"
+#include "engine/dimension/DimensionCharts.h"
 #include "engine/direct/DaTvxConv.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
@@ -70,6 +71,7 @@ AcRx::AppRetCode Cdrafter16App::On_kInitAppMsg(void* pkt) {
     RegisterDirectServices();
     RegisterSelectionCharts();
     RegisterConstructCharts();
+    RegisterDimensionCharts();
     for (const StaticCommand& c : kStaticCommands)
         acedRegCmds->addCommand(kDrafterCommandGroup, c.name, c.name, c.flags, c.fn);
     // The documents open before the module loaded get their dispatchers on

@@ -353,6 +353,23 @@ TEST_F(JigPoint, PickedEntityScale) {
     }
 }
 
+// A point accepted where the last sample was (no change) identifies the
+// entity at that point: null on empty space, never the entity of the
+// getter's earlier pick.
+TEST_F(JigPoint, NoChangeAcceptanceIdentifiesAtTheAcceptedPoint) {
+    const AcDbObjectId line = Line(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0));
+    Calls calls;
+    GetJigDimPoint getter(new LineJig(0, 0, &calls), L"P");
+    InputData record;
+    EXPECT_EQ(Acquire(getter, record, {L"~4,0", L"5,0"}), std::vector<int>{1});
+    EXPECT_EQ(Acquire(getter, record, {L"~50,50", L"50,50"}), std::vector<int>{1});
+    EXPECT_EQ(Acquire(getter, record, {L"~6,0", L"6,0"}), std::vector<int>{1});
+    ASSERT_EQ(record.m_ids->length(), 3);
+    EXPECT_EQ((*record.m_ids)[0], line);
+    EXPECT_TRUE((*record.m_ids)[1].isNull());
+    EXPECT_EQ((*record.m_ids)[2], line);
+}
+
 } // namespace
 
 namespace {

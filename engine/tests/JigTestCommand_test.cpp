@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
 #include "EngineFixture.h"
 #include "db/AcDbDatabase.h"
 #include "db/GiRecorder.h"
@@ -111,6 +113,35 @@ TEST_F(JigTestCommandTest, CurveJigsDrawTheirMemberNotThePlaceholder) {
     EXPECT_NEAR(maxY, 7, 1e-9);
     EXPECT_EQ(Count(L"TESTREC option=a value=20 ids=1 points=0,0,0 10,0,0 20,7,0\n"), 1);
     EXPECT_EQ(Count(L"TESTREC option=p value=0 ids=1 points="), 4);
+}
+
+// The rubber band of the second measured point: straight for an aligned
+// dimension; for a rotated one along the extension line first, then the
+// dimension line (the UCS dimension angle 0 here). The record holds one id
+// per point.
+TEST_F(JigTestCommandTest, TwoPointRubberBandFollowsDimType) {
+    struct Case {
+        CorvaneVars::DimType type;
+        AcGePoint3d cursor;
+        std::vector<AcGePoint3d> points;
+    };
+    const Case cases[] = {
+        {CorvaneVars::kDimAligned, {10, 5, 0}, {{0, 0, 0}, {10, 5, 0}}},
+        {CorvaneVars::kDimRotated, {10, 5, 0}, {{0, 0, 0}, {0, 5, 0}, {10, 5, 0}}},
+        {CorvaneVars::kDimRotated, {-4, -3, 0}, {{0, 0, 0}, {0, -3, 0}, {-4, -3, 0}}},
+    };
+    for (const Case& c : cases) {
+        TheCorvaneVars(AcDb::kForWrite)->SetDimType(c.type, true);
+        const std::wstring at = std::to_wstring(static_cast<int>(c.cursor.x)) + L"," +
+                                std::to_wstring(static_cast<int>(c.cursor.y));
+        std::vector<cvgi::Primitive> drawn = Drawn({L"Jig2PointDim1", L"0,0", L"~" + at, at});
+        ASSERT_EQ(drawn.size(), 1u) << c.cursor.x << "," << c.cursor.y;
+        EXPECT_EQ(drawn[0].kind, JigCmdKind::Polyline);
+        ASSERT_EQ(drawn[0].points.size(), c.points.size()) << cvgi::describe(drawn).c_str();
+        for (std::size_t i = 0; i < c.points.size(); ++i)
+            EXPECT_TRUE(drawn[0].points[i].isEqualTo(c.points[i])) << cvgi::describe(drawn).c_str();
+    }
+    EXPECT_EQ(Count(L"ids=2 points=0,0,0 10,5,0\n"), 2);
 }
 
 } // namespace

@@ -147,9 +147,20 @@ class EngineJigs(harness.E2ETest):
             ("JigArc", ["0,0", "4,0", "0,4"], 1),
             ("JigArc3P", ["0,0", "4,0", "2,3"], 1),
             ("JigEllipse", ["0,0", "4,0", "2,3"], 1),
+            # the dimension jigs: one id per measured point, then the dimension
+            ("Jig2PointDim1", ["0,40", "5,45"], 2),
+            ("Jig2PointDim2", ["0,40", "10,40", "5,45"], 3),
+            ("JigContinueDim", ["0,40", "10,40", "5,45"], 3),
+            ("JigNCDim", ["0,40", "10,40", "5,45"], 3),
+            ("JigOrdDim", ["0,40", "5,48"], 2),
+            ("JigEntityDim", ["5,0", "5,5"], 2),
+            ("Jig2LineAngDim", ["5,0", "0,5", "3,3"], 3),
+            ("Jig3PointAngDim", ["5,0", "0,5", "3,3"], 3),
+            ("Jig3PointAngDimArc", ["80,20", "80,25"], 2),
         ]
         script = ["_line", "0,0", "10,0", "", "_line", "0,0", "0,10", "", "_line", "0,20", "10,20", "",
-                  "_line", "20,0", "30,0", "", "_circle", "50,0", "5", "_setvar", "POLYSIDES", "5"]
+                  "_line", "20,0", "30,0", "", "_circle", "50,0", "5", "_setvar", "POLYSIDES", "5",
+                  "_arc", "90,10", "80,20", "70,10"]
         for name, answers, _ in cases:
             script += ["CVTESTJIG", name] + answers
         out, records, _ = self.run_script(script)

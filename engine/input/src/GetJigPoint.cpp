@@ -123,6 +123,10 @@ int GetJigPoint::Acquire(InputData* input) {
         code = kAccepted;
         break;
     case AcEdJig::kNoChange:
+        // Accepted where the last sample was: the entity is identified at
+        // that point, never taken over from an earlier pick.
+        m_previousPoint = m_point;
+        PickEntityAtPoint();
         code = kAccepted;
         break;
     case AcEdJig::kCancel:

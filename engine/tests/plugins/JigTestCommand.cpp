@@ -2,7 +2,9 @@
 // gives the jig the record its commands give it: one entity pick per
 // entity the jig needs (each keeps its pick point), one plain jig point per
 // further point, then the jig's own state with the getter its commands use
-// and the action that prints the record. An accepted preview stays in the
+// and the action that prints the record. For the dimension jigs the points
+// come from the dimension point getter (one id per point, null when nothing
+// was snapped) and the picks keep no point. An accepted preview stays in the
 // drawing as the jig left it; a cancelled one is withdrawn by the jig.
 #include <cwchar>
 
@@ -16,6 +18,7 @@
 #include "common/ISList.h"
 #include "engine/core/InputData.h"
 #include "engine/input/JigCurves.h"
+#include "engine/input/JigDims.h"
 #include "engine/input/JigEntity.h"
 #include "engine/input/JigLineEntities.h"
 #include "engine/input/JigLines.h"
@@ -33,11 +36,12 @@ constexpr const wchar_t* kPointPrompt = L"Testpunkt: ";
 constexpr const wchar_t* kJigPrompt = L"Jigpunkt: ";
 
 // The getter of the jig's own state, as its commands' charts name it.
-enum class JigGetter { Point, PointTM, CirclePoint, EllipsePoint, TrimPoint };
+enum class JigGetter { Point, PointTM, CirclePoint, EllipsePoint, TrimPoint, DimPoint };
 
 // One row per jig class: how to make it, its getter, the entities picked
 // before it (each with its pick point), the points given before it besides
-// those pick points, and whether its record is a trim record.
+// those pick points, whether its record is a trim record and whether it is
+// a dimension jig.
 struct JigRow {
     const wchar_t* name;
     JigEntity* (*make)();
@@ -45,6 +49,7 @@ struct JigRow {
     int entities;
     int points;
     bool trimRecord;
+    bool dimension = false;
 };
 
 template <class Jig> JigEntity* Make() {
@@ -70,6 +75,16 @@ const JigRow kJigs[] = {
     {L"JigArc", Make<JigArc>, JigGetter::PointTM, 0, 2, false},
     {L"JigArc3P", Make<JigArc3P>, JigGetter::PointTM, 0, 2, false},
     {L"JigEllipse", Make<JigEllipse>, JigGetter::EllipsePoint, 0, 2, false},
+    {L"Jig2PointDim1", Make<Jig2PointDim1>, JigGetter::DimPoint, 0, 1, false, true},
+    {L"Jig2PointDim2", Make<Jig2PointDim2>, JigGetter::Point, 0, 2, false, true},
+    {L"JigContinueDim", Make<JigContinueDim>, JigGetter::Point, 0, 2, false, true},
+    {L"JigNCDim", Make<JigNCDim>, JigGetter::Point, 0, 2, false, true},
+    {L"JigOrdDim", Make<JigOrdDim>, JigGetter::Point, 0, 1, false, true},
+    {L"JigEntityDim", Make<JigEntityDim>, JigGetter::Point, 1, 0, false, true},
+    {L"Jig2LineAngDim", Make<Jig2LineAngDim>, JigGetter::Point, 2, 0, false, true},
+    // Two lines, or (the second row) one arc.
+    {L"Jig3PointAngDim", Make<Jig3PointAngDim>, JigGetter::Point, 2, 0, false, true},
+    {L"Jig3PointAngDimArc", Make<Jig3PointAngDim>, JigGetter::Point, 1, 0, false, true},
 };
 
 const JigRow* FindJig(const wchar_t* name) {
@@ -88,6 +103,8 @@ GetPointBase* MakeGetter(JigGetter kind, JigEntity* jig) {
         return new GetJigEllipsePoint(jig, kJigPrompt);
     case JigGetter::TrimPoint:
         return new GetJigTrimPoint(jig, kJigPrompt);
+    case JigGetter::DimPoint:
+        return new GetJigDimPoint(jig, kJigPrompt);
     case JigGetter::Point:
         break;
     }
@@ -98,9 +115,13 @@ ChartAction* MakeJigChart(const JigRow& row) {
     ISList states;
     for (int i = 0; i < row.entities; ++i)
         states.Append(new ChartState{new GetEntities(new Sampler(0), kPickPrompt),
-                                     new ActionSelEntity(L"", 1, 0, 0, 1)});
-    for (int i = 0; i < row.points; ++i)
-        states.Append(new ChartState{new GetJigPoint(new JigEntity(0, 0), kPointPrompt), new Action});
+                                     new ActionSelEntity(L"", 1, 0, 0, row.dimension ? 0 : 1)});
+    for (int i = 0; i < row.points; ++i) {
+        JigEntity* plain = new JigEntity(0, 0);
+        GetPointBase* getter =
+            row.dimension ? new GetJigDimPoint(plain, kPointPrompt) : new GetJigPoint(plain, kPointPrompt);
+        states.Append(new ChartState{getter, new Action});
+    }
     states.Append(new ChartState{MakeGetter(row.getter, row.make()), new TestRecordAction});
     InputData* record = row.trimRecord ? new InputDataTrim : new InputData;
     return new ChartAction(0, record, &states);

@@ -1,5 +1,7 @@
 #include "DbTestClasses.h"
+#include "db/AcDbAlignedDimension.h"
 #include "db/AcDbDxfFiler.h"
+#include "db/AcDbRotatedDimension.h"
 #include "db/DbDatabase.h"
 #include "db/DbDxfFiler.h"
 #include "ge/AcGeTypes.h"
@@ -44,4 +46,49 @@ TEST_F(DbDxf, EntitiesCarryTheirExtendedDataAfterTheirFields) {
     EXPECT_LT(point, app);
     EXPECT_EQ(dxf.rfind("  0\nEOF\n"), dxf.size() - 8);
     EXPECT_NE(dxf.find("$HANDSEED"), std::string::npos);
+}
+
+// An aligned dimension that hands its place to a rotated one: the id, the
+// extended data and the extension dictionary stay; the drawing exports the
+// rotated kind under the same handle.
+TEST_F(DbDxf, AlignedDimensionHandedOverToRotatedKeepsItsPlace) {
+    auto* aligned =
+        new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), AcGePoint3d(5, 5, 0));
+    resbuf* xd = acutBuildList(1001, L"ACAD", 1000, L"kept", 0);
+    ASSERT_EQ(aligned->setXData(xd), Acad::eOk);
+    acutRelRb(xd);
+    const AcDbObjectId id = addEntity(aligned);
+    AcDbDimension* old = nullptr;
+    ASSERT_EQ(acdbOpenObject(old, id, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(old->createExtensionDictionary(), Acad::eOk);
+    const AcDbObjectId dict = old->extensionDictionary();
+    ASSERT_FALSE(dict.isNull());
+    auto* rotated = new AcDbRotatedDimension(AcGe::kPi / 2, AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0),
+                                             AcGePoint3d(5, 5, 0));
+    ASSERT_EQ(old->handOverTo(rotated, true, true), Acad::eObjectToBeDeleted);
+    delete old;
+    rotated->close();
+
+    AcDbDimension* now = nullptr;
+    ASSERT_EQ(acdbOpenObject(now, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(now->isA(), AcDbRotatedDimension::desc());
+    EXPECT_EQ(now->extensionDictionary(), dict);
+    resbuf* kept = now->xData(L"ACAD");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->rbnext, nullptr);
+    EXPECT_STREQ(kept->rbnext->resval.rstring, L"kept");
+    acutRelRb(kept);
+    now->close();
+
+    std::string dxf;
+    ASSERT_EQ(cvdb::dxfOutString(db, dxf), Acad::eOk);
+    std::string handle = "  5\n";
+    for (wchar_t c : id.handle().text())
+        handle.push_back(static_cast<char>(c));
+    const size_t at = dxf.find("DIMENSION\n" + handle);
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = dxf.find("  0\n", at);
+    const size_t kind = dxf.find("AcDbRotatedDimension", at);
+    ASSERT_NE(kind, std::string::npos);
+    EXPECT_LT(kind, end);
 }

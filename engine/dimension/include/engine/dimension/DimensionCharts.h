@@ -1,0 +1,121 @@
+// The dimension commands, each a repeating chart of ExeId 1000: the jig of
+// the last state appends the dimension while the user drags; the state's
+// action finishes it from the picked points, links it to what it measures
+// (reactors on the entities and on the dimension, so that the dimension
+// passes refit it when the geometry changes) and registers it as created.
+// RegisterDimensionCharts puts them into the request table. The shared
+// pieces (projection, the new rotated dimension, the scale check and the
+// link operations) serve the chain and ordinate commands as well.
+#pragma once
+
+#include "engine/core/ChartAction.h"
+#include "engine/input/ActionSelEntity.h"
+#include "db/AcDbObjectId.h"
+#include "ge/AcGePoint3d.h"
+#include "ge/AcGeVector3d.h"
+
+class AcDbLine;
+class AcDbRotatedDimension;
+class AcDb2LineAngularDimension;
+class AcDb3PointAngularDimension;
+
+// Puts every chart of this family into the request table by its SubId.
+void RegisterDimensionCharts();
+
+namespace dimension {
+// Orthogonal projection on the UCS plane through the UCS origin.
+AcGePoint3d ProjectToUcs(const AcGePoint3d& point);
+// Orthogonal projection on the plane through `origin` with `normal`.
+AcGePoint3d ProjectOnPlane(const AcGePoint3d& point, const AcGePoint3d& origin, const AcGeVector3d& normal);
+} // namespace dimension
+
+// The two-point dimension's action and the shared operations of the linear
+// dimensions.
+class Action2PointDim : public Action {
+public:
+    // Three points (first, second, dimension line) and three ids (the
+    // entities under the points or null, the dimension): the dimension
+    // line, the extension line origins, the links; the record is reset.
+    int Perform(InputData* input) override;
+
+    // Links the entity at a characteristic point (start, end, centre,
+    // middle) of it to the dimension's extension line `index`; the entity's
+    // id when linked, else null.
+    static AcDbObjectId LinkEntityAtPoint(AcDbObjectId entity, const AcGePoint3d& point, int index,
+                                          AcDbObjectId dimension);
+    // Whether both entities carry the same drawing scale (one that does not
+    // open counts with the drawing's); exact equality, a NaN never equals.
+    static bool HaveSameScale(AcDbObjectId first, AcDbObjectId second);
+    // A new rotated dimension outside the database, with the style, the
+    // default text position, the drawing scale and the current settings.
+    static AcDbRotatedDimension* NewRotatedDim(const AcGePoint3d& first, const AcGePoint3d& second,
+                                               const AcGePoint3d& dimLine, const AcGeVector3d& normal,
+                                               double rotation);
+};
+
+// Between the second point and the dimension line: entities of different
+// scales under the two points restart the chart (alert 81); the last point
+// becomes the first point.
+class Action2PointDimScale : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+
+// The entity dimension's action: the dimension line (or arc point, or
+// radius leader) at the third point; the entity is linked as a whole when
+// both definition points lie on it.
+class ActionEntityDim : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+
+// The first pick of the three-point angle: an arc goes straight to the jig
+// (state 2).
+class ActionSelEntAngDim : public ActionSelEntity {
+public:
+    ActionSelEntAngDim();
+    int Perform(InputData* input) override;
+};
+
+// The second line of an angle: lines without a single intersection in the
+// UCS plane give alert 87 and restart.
+class ActionSelEntAngDim2 : public ActionSelEntity {
+public:
+    ActionSelEntAngDim2();
+    int Perform(InputData* input) override;
+};
+
+class Action2LineAngDim : public Action {
+public:
+    int Perform(InputData* input) override;
+    // Links the line as a whole to extension line `index` (1 or 2) of the
+    // dimension when it holds both ends of that extension line; the line's
+    // id when linked, else null.
+    static AcDbObjectId LinkLine(AcDbObjectId line, int index, AcDb2LineAngularDimension* dim);
+};
+
+class Action3PointAngDim : public Action {
+public:
+    int Perform(InputData* input) override;
+    // Links the line (open for read; upgraded, not closed) at its end on an
+    // extension line point of the dimension: index 1 for the first, else 2;
+    // the line's id when linked, else null.
+    static AcDbObjectId LinkLine(AcDbLine* line, AcDb3PointAngularDimension* dim);
+};
+
+class Create2PointDimChart : public ChartAction {
+public:
+    Create2PointDimChart();
+};
+class CreateEntityDimChart : public ChartAction {
+public:
+    CreateEntityDimChart();
+};
+class Create2LineAngDimChart : public ChartAction {
+public:
+    Create2LineAngDimChart();
+};
+class Create3PointAngDimChart : public ChartAction {
+public:
+    Create3PointAngDimChart();
+};

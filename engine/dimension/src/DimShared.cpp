@@ -1,0 +1,77 @@
+#include "DimShared.h"
+
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "engine/core/ChartAction.h"
+#include "engine/core/EngineCatalog.h"
+#include "engine/core/EngineUtilities.h"
+#include "engine/dimension/DimensionCharts.h"
+#include "engine/input/GetJigPoint.h"
+#include "engine/input/GetPoint.h"
+#include "engine/input/JigEntity.h"
+#include "engine/input/Sampler.h"
+#include "db/AcDbDimension.h"
+#include "ed/aced.h"
+#include "ge/AcGePlane.h"
+
+namespace dimension {
+
+AcGePoint3d ProjectToUcs(const AcGePoint3d& point) {
+    return DoesAcadDbExist() ? TheAcadDb()->GetOrthoProjectPoint(point) : point;
+}
+
+AcGePoint3d ProjectOnPlane(const AcGePoint3d& point, const AcGePoint3d& origin, const AcGeVector3d& normal) {
+    const AcGePlane plane(origin, normal);
+    return DoesAcadDbExist() ? TheAcadDb()->GetOrthoProjectPoint(point, plane) : plane.closestPointTo(point);
+}
+
+CorvaneEntityProtocols* Protocols(AcDbEntity* ent) {
+    return EngineProtocolsOf(ent);
+}
+
+void Alert(int number) {
+    acedAlert(DrafterText(number).c_str());
+}
+
+void FinishDimension(AcDbDimension* dim) {
+    if (CorvaneEntityProtocols* proto = Protocols(dim)) proto->ApplyDimTextMode(dim);
+    if (DoesAcadDbExist()) TheAcadDb()->RegisterCreatedEntity(dim->objectId());
+}
+
+void AttachLinks(AcDbDimension* dim, AcDbObjectId first, AcDbObjectId second) {
+    if (first.isNull() && second.isNull()) return;
+    if (CorvaneEntityProtocols* proto = Protocols(dim)) proto->AttachDimEntReactor(dim, first, second);
+}
+
+bool ConstExtLines() {
+    if (!DoesAcadDbExist()) return false;
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead);
+    return vars && vars->GetDimConstExtLines(true) != 0;
+}
+
+namespace {
+JigEntity* OrPlain(JigEntity* jig) {
+    return jig ? jig : new JigEntity(0, 0);
+}
+const wchar_t* Prompt(int n) {
+    return DrafterText(n).c_str();
+}
+} // namespace
+
+States& States::Add(GetPointBase* getter, Action* action) {
+    m_list.Append(new ChartState{getter, action});
+    return *this;
+}
+States& States::DimPoint(Action* action, JigEntity* jig, int prompt) {
+    return Add(new GetJigDimPoint(OrPlain(jig), Prompt(prompt)), action);
+}
+States& States::Jig(Action* action, JigEntity* jig, int prompt) {
+    return Add(new GetJigPoint(OrPlain(jig), Prompt(prompt), 0), action);
+}
+States& States::Pick(Action* action, int prompt) {
+    return Add(new GetEntities(new Sampler(0), Prompt(prompt)), action);
+}
+
+} // namespace dimension

@@ -1,0 +1,50 @@
+// What the dimension actions share inside the family: the protocols of an
+// entity, the alert, the common end of a finishing action and the state
+// lists of the charts.
+#pragma once
+
+#include "common/ISList.h"
+#include "db/AcDbObjectId.h"
+#include "ge/AcGePoint3d.h"
+
+class Action;
+class AcDbDimension;
+class AcDbEntity;
+class CorvaneEntityProtocols;
+class GetPointBase;
+class InputData;
+class JigEntity;
+
+namespace dimension {
+
+CorvaneEntityProtocols* Protocols(AcDbEntity* ent);
+// Alerts catalogue text n.
+void Alert(int number);
+// The text mode and the registration as created.
+void FinishDimension(AcDbDimension* dim);
+// The DimEntReactor of the two links, none when both are null.
+void AttachLinks(AcDbDimension* dim, AcDbObjectId first, AcDbObjectId second);
+// The DimConstExtLines setting of the current document.
+bool ConstExtLines();
+
+// The state list of a chart: each state a getter with a catalogue prompt
+// and its action.
+class States {
+public:
+    States() = default;
+    States(const States&) = delete;
+    States& operator=(const States&) = delete;
+    // GetJigDimPoint over the jig (a plain JigEntity when null).
+    States& DimPoint(Action* action, JigEntity* jig, int prompt);
+    // GetJigPoint over the jig, TM flag 0.
+    States& Jig(Action* action, JigEntity* jig, int prompt);
+    // GetEntities with a plain sampler.
+    States& Pick(Action* action, int prompt);
+    ISList* List() { return &m_list; }
+
+private:
+    States& Add(GetPointBase* getter, Action* action);
+    ISList m_list;
+};
+
+} // namespace dimension
