@@ -38,7 +38,7 @@ double ScaleOf(AcDbObjectId id, double fallback) {
     return scale;
 }
 
-bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b) {
+bool LinearCoincide(const AcGePoint3d& a, const AcGePoint3d& b) {
     return (a - b).length() < AcGeContext::gTol.equalPoint();
 }
 
@@ -171,7 +171,8 @@ int ActionEntityDim::Perform(InputData* input) {
         if (acdbOpenObject(curve, input->m_ids->at(0), AcDb::kForWrite) == Acad::eOk) {
             AcGePoint3d c1, c2;
             if (curve->getClosestPointTo(a1, c1) == Acad::eOk &&
-                curve->getClosestPointTo(a2, c2) == Acad::eOk && Coincide(c1, a1) && Coincide(c2, a2))
+                curve->getClosestPointTo(a2, c2) == Acad::eOk && LinearCoincide(c1, a1) &&
+                LinearCoincide(c2, a2))
                 if (CorvaneEntityProtocols* curveProto = dimension::Protocols(curve)) {
                     curveProto->AttachEntDimReactor(curve, dim->objectId(), 0, 0);
                     linked = true;

@@ -32,7 +32,7 @@ namespace {
 using AcGe::kPi;
 using AcGe::kTwoPi;
 
-AcDbDatabase* DrawingDb() {
+AcDbDatabase* DimDrawingDb() {
     if (DoesAcadDbExist())
         if (AcDbDatabase* db = TheAcadDb()->GetAcDbDatabase()) return db;
     return acdbHostApplicationServices()->workingDatabase();
@@ -126,7 +126,7 @@ AcGePoint3d JigDim::ProjectedPoint(int i) const {
 }
 
 void JigDim::ApplyDimupt(AcDbDimension* dim) {
-    AcDbDatabase* db = DrawingDb();
+    AcDbDatabase* db = DimDrawingDb();
     if (db && db->dimupt())
         dim->useSetTextPosition();
     else
@@ -143,7 +143,7 @@ void JigDim::FinishNewDimension(AcDbDimension* dim, int styleKind, TextMode text
     if (DoesAcadDbExist() && TheAcadDb()->GetDimStyle(rec, styleKind) == Acad::eOk && rec) {
         style = rec->objectId();
         rec->close();
-    } else if (AcDbDatabase* db = DrawingDb()) {
+    } else if (AcDbDatabase* db = DimDrawingDb()) {
         style = db->dimstyle();
     }
     dim->setDimensionStyle(style);
