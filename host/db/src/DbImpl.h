@@ -118,7 +118,9 @@ struct UndoRecord {
     std::unique_ptr<DictEntryUndo> entry; // kEntry: the other entry
 };
 struct UndoStep {
-    std::vector<UndoRecord> records;
+    // A deque: one command can record a million pieces, and a doubling
+    // array would move every record each time it grows.
+    std::deque<UndoRecord> records;
 };
 
 namespace cvdb {
@@ -172,7 +174,7 @@ public:
     int undoDisabled = 0; // database-wide switch (disableUndoRecording)
     int groupDepth = 0;
     UndoStep openStep;
-    std::vector<UndoStep> undoSteps, redoSteps;
+    std::deque<UndoStep> undoSteps, redoSteps;
     bool replaying = false;
 
     // Handle table.
