@@ -4,6 +4,7 @@
 // record and reactor lists. Only the library's sources include this.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -231,8 +232,11 @@ public:
     }
     // The entry of the dictionary under the folded key, before it changes.
     void recordEntry(AcDbDictionary* dict, const std::wstring& folded);
-    // The states of the entities before they change, in one record.
-    void recordPicture(AcDbObject* owner, const std::vector<AcDbObject*>& pieces);
+    // Changes each piece by change(i) and keeps, in one record, the states
+    // before of the pieces that change (none when none does); records
+    // nothing while recording is off.
+    void changePicture(AcDbObject* owner, const std::vector<AcDbObject*>& pieces,
+                       const std::function<void(size_t)>& change);
     static std::vector<unsigned char> snapshot(const AcDbObject* obj, AcDb::FilerType type);
     static Acad::ErrorStatus restore(AcDbObject* obj, const std::vector<unsigned char>& bytes,
                                      AcDb::FilerType type);
