@@ -142,7 +142,11 @@ function(corvane_test name)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  # Each case in a process of its own skips the leak check at its exit (about
+  # a fifth of such a process's time): scripts/test checks for leaks when it
+  # runs each test binary as a whole, over every case at once.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
   set_property(GLOBAL APPEND PROPERTY CORVANE_TEST_BINARIES ${name})
 endfunction()
 
