@@ -15,6 +15,7 @@
 #include "db/AcDbDimension.h"
 #include "ed/aced.h"
 #include "ge/AcGePlane.h"
+#include "ge/AcGeTol.h"
 
 namespace dimension {
 
@@ -43,6 +44,10 @@ void FinishDimension(AcDbDimension* dim) {
 void AttachLinks(AcDbDimension* dim, AcDbObjectId first, AcDbObjectId second) {
     if (first.isNull() && second.isNull()) return;
     if (CorvaneEntityProtocols* proto = Protocols(dim)) proto->AttachDimEntReactor(dim, first, second);
+}
+
+bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b) {
+    return (a - b).length() < AcGeContext::gTol.equalPoint();
 }
 
 bool ConstExtLines() {

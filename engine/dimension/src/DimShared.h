@@ -24,6 +24,8 @@ void Alert(int number);
 void FinishDimension(AcDbDimension* dim);
 // The DimEntReactor of the two links, none when both are null.
 void AttachLinks(AcDbDimension* dim, AcDbObjectId first, AcDbObjectId second);
+// Whether two points are one within the point tolerance.
+bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b);
 // The DimConstExtLines setting of the current document.
 bool ConstExtLines();
 

@@ -19,7 +19,6 @@
 #include "db/AcDbRadialDimension.h"
 #include "db/AcDbRotatedDimension.h"
 #include "db/AcDbSymbolTable.h"
-#include "ge/AcGeTol.h"
 
 namespace {
 
@@ -36,10 +35,6 @@ double ScaleOf(AcDbObjectId id, double fallback) {
     if (CorvaneEntityProtocols* proto = dimension::Protocols(ent)) scale = proto->GetEntityScale(ent);
     ent->close();
     return scale;
-}
-
-bool LinearCoincide(const AcGePoint3d& a, const AcGePoint3d& b) {
-    return (a - b).length() < AcGeContext::gTol.equalPoint();
 }
 
 } // namespace
@@ -171,8 +166,8 @@ int ActionEntityDim::Perform(InputData* input) {
         if (acdbOpenObject(curve, input->m_ids->at(0), AcDb::kForWrite) == Acad::eOk) {
             AcGePoint3d c1, c2;
             if (curve->getClosestPointTo(a1, c1) == Acad::eOk &&
-                curve->getClosestPointTo(a2, c2) == Acad::eOk && LinearCoincide(c1, a1) &&
-                LinearCoincide(c2, a2))
+                curve->getClosestPointTo(a2, c2) == Acad::eOk && dimension::Coincide(c1, a1) &&
+                dimension::Coincide(c2, a2))
                 if (CorvaneEntityProtocols* curveProto = dimension::Protocols(curve)) {
                     curveProto->AttachEntDimReactor(curve, dim->objectId(), 0, 0);
                     linked = true;
