@@ -3,6 +3,8 @@
 // lists of the charts.
 #pragma once
 
+#include <string>
+
 #include "common/ISList.h"
 #include "db/AcDbObjectId.h"
 #include "ge/AcGePoint3d.h"
@@ -26,6 +28,12 @@ void FinishDimension(AcDbDimension* dim);
 void AttachLinks(AcDbDimension* dim, AcDbObjectId first, AcDbObjectId second);
 // Whether two points are one within the point tolerance.
 bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b);
+// The drawing scale of the current document (1 without one).
+double DrawingScale();
+// What a new dimension outside the database gets after its geometry: the
+// current dimension style, the database defaults, linetype "CONTINUOUS",
+// the drawing scale, the text mode and the current dimension settings.
+void SettleNewDimension(AcDbDimension* dim);
 // The DimConstExtLines setting of the current document.
 bool ConstExtLines();
 
@@ -49,4 +57,10 @@ private:
     ISList m_list;
 };
 
+} // namespace dimension
+
+namespace dimension {
+// The measure alert: catalogue text 177, two blanks and the value with the
+// given decimal places (kept within 0 to 8).
+std::wstring MeasureMessage(double value, int decimals);
 } // namespace dimension

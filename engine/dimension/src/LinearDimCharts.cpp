@@ -22,12 +22,6 @@
 
 namespace {
 
-double DrawingScale() {
-    if (!DoesAcadDbExist()) return 1.0;
-    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead);
-    return vars ? vars->GetScale(true) : 1.0;
-}
-
 double ScaleOf(AcDbObjectId id, double fallback) {
     AcDbEntity* ent = nullptr;
     if (id.isNull() || acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return fallback;
@@ -58,7 +52,7 @@ AcDbObjectId Action2PointDim::LinkEntityAtPoint(AcDbObjectId entity, const AcGeP
 }
 
 bool Action2PointDim::HaveSameScale(AcDbObjectId first, AcDbObjectId second) {
-    const double s = DrawingScale();
+    const double s = dimension::DrawingScale();
     return ScaleOf(first, s) == ScaleOf(second, s);
 }
 
@@ -72,23 +66,8 @@ AcDbRotatedDimension* Action2PointDim::NewRotatedDim(const AcGePoint3d& first, c
     dim->setDimLinePoint(dimLine);
     dim->setTextPosition(dimLine);
     dim->setRotation(rotation);
-    AcDbObjectId style;
-    AcDbDimStyleTableRecord* rec = nullptr;
-    if (DoesAcadDbExist() && TheAcadDb()->GetDimStyle(rec, -1) == Acad::eOk && rec) {
-        style = rec->objectId();
-        rec->close();
-    } else if (AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase()) {
-        style = db->dimstyle();
-    }
-    dim->setDimensionStyle(style);
-    dim->setDatabaseDefaults();
-    dim->setLinetype(L"CONTINUOUS", true);
     dim->useDefaultTextPosition();
-    if (CorvaneEntityProtocols* proto = dimension::Protocols(dim)) {
-        proto->SetEntityScale(dim, DrawingScale());
-        proto->ApplyDimTextMode(dim);
-        proto->ApplyCurrentDimSettings(dim);
-    }
+    dimension::SettleNewDimension(dim);
     return dim;
 }
 
