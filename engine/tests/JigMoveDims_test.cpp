@@ -11,6 +11,7 @@
 #include "engine/input/JigMoveDims.h"
 #include "db/AcDbOrdinateDimension.h"
 #include "db/AcDbRotatedDimension.h"
+#include "db/AcDbSymbolTable.h"
 
 namespace {
 
@@ -170,13 +171,23 @@ TEST_F(JigMoveDimsTest, OrdinateLeaderSnapsWithOrthomode) {
 }
 
 // The text follows the cursor, user-set, moved with a leader (DIMTMOVE 1)
-// or freely (2) after DimTextLeader; Cancel restores position, mode and
-// movement. In a running chain the extension line follows instead and the
-// text keeps its place.
+// or freely (2) after DimTextLeader; Cancel restores position, mode,
+// movement and DIMTAD. In a running chain the extension line follows
+// instead and the text keeps its place.
 TEST_F(JigMoveDimsTest, MoveDimTextStartUpdateCancel) {
+    // A style with the text centred on the line, so that the DIMTAD which
+    // the text movement brings differs from the style's.
+    AcDbDimStyleTableRecord* style = nullptr;
+    ASSERT_EQ(acdbOpenObject(style, Db()->dimstyle(), AcDb::kForWrite), Acad::eOk);
+    style->setDimtad(0);
+    style->close();
     for (int leader : {1, 0}) {
         TheCorvaneVars(AcDb::kForWrite)->SetDimTextLeader(static_cast<Adesk::Int16>(leader), true);
         const AcDbObjectId id = Rotated(0, nullptr);
+        // No DIMTAD of its own: the drag's text movement must not leave one.
+        AcDbDimension* plain = OpenWrite(id);
+        plain->removeDimVarOverride(77);
+        plain->close();
         const State before = StateOf(id);
         JigMoveDimText jig;
         InputData record;
@@ -192,6 +203,12 @@ TEST_F(JigMoveDimsTest, MoveDimTextStartUpdateCancel) {
         ASSERT_EQ(jig.Start(&record), 1);
         jig.Cancel();
         ExpectState(StateOf(id), before, "leader " + std::to_string(leader));
+        AcDbDimension* dim = nullptr;
+        ASSERT_EQ(acdbOpenObject(dim, id, AcDb::kForRead), Acad::eOk);
+        resbuf* tad = dim->dimVarOverride(77);
+        EXPECT_EQ(tad, nullptr) << leader;
+        if (tad) acutRelRb(tad);
+        dim->close();
     }
 
     const AcDbObjectId member = Rotated(0, nullptr);

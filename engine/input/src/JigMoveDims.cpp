@@ -201,6 +201,11 @@ int JigMoveDimText::Start(InputData* input) {
     m_savedText = dim->textPosition();
     m_savedTextMove = proto ? proto->GetDimTextMove(dim) : 0;
     m_inNCChain = proto && proto->HasNCDimChain(dim);
+    m_savedTad = -1;
+    if (resbuf* tad = dim->dimVarOverride(77)) {
+        m_savedTad = tad->resval.rint;
+        acutRelRb(tad);
+    }
     if (!m_inNCChain && !AcDbRadialDimension::cast(dim) && dim->upgradeOpen() == Acad::eOk) {
         {
             EditQuietUndo quiet;
@@ -243,6 +248,11 @@ void JigMoveDimText::Cancel() {
         proto->UpdateDimFromLinkedEntities(dim, text, nullptr, nullptr);
         proto->SetDimTextMove(dim, m_savedTextMove);
     }
+    // The text movement brought its own DIMTAD: the dimension's returns.
+    if (m_savedTad < 0)
+        dim->removeDimVarOverride(77);
+    else
+        dim->setDimtad(m_savedTad);
     JigDim::KeepTextAt(dim, m_savedText);
     dim->close();
 }

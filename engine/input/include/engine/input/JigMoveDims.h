@@ -65,6 +65,9 @@ public:
 
 protected:
     bool m_inNCChain = false;
+    // The DIMTAD override before the drag (setting the text movement sets
+    // it too): -1 for none.
+    int m_savedTad = -1;
 };
 
 namespace jigdims {
