@@ -2,6 +2,7 @@
 #include "kmdhost/AppEnv.h"
 #include "kmdhost/BrvBridge.h"
 #include "kmd/KmdEngine.h"
+#include "kmdhost/LangText.h"
 #include "kmdhost/LispRegistry.h"
 #include "kmdhost/XData.h"
 
@@ -14,5 +15,6 @@ void KmdHostResetForTests() {
     MatrixListClear();
     BrvBridgeResetForTests();
     AppEnvResetForTests();
+    LangResetForTests();
     RegSetBaseFolder(L"");
 }
