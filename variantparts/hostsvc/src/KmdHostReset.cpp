@@ -1,5 +1,6 @@
 // Test hook: every piece of module state of the host services back to its start.
 #include "kmdhost/AppEnv.h"
+#include "kmdhost/AttrNames.h"
 #include "kmdhost/BrvBridge.h"
 #include "kmd/KmdEngine.h"
 #include "kmdhost/LangText.h"
@@ -16,5 +17,6 @@ void KmdHostResetForTests() {
     BrvBridgeResetForTests();
     AppEnvResetForTests();
     LangResetForTests();
+    AttrNamesResetForTests();
     RegSetBaseFolder(L"");
 }
