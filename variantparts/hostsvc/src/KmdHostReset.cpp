@@ -2,8 +2,10 @@
 #include "kmdhost/AppEnv.h"
 #include "kmdhost/AttrNames.h"
 #include "kmdhost/BrvBridge.h"
+#include "kmdhost/ColorDialog.h"
 #include "kmd/KmdEngine.h"
 #include "kmdhost/LangText.h"
+#include "kmdhost/LineDefs.h"
 #include "kmdhost/LispRegistry.h"
 #include "kmdhost/XData.h"
 
@@ -18,5 +20,7 @@ void KmdHostResetForTests() {
     AppEnvResetForTests();
     LangResetForTests();
     AttrNamesResetForTests();
+    ColorDialogResetForTests();
+    LineDefsResetForTests();
     RegSetBaseFolder(L"");
 }
