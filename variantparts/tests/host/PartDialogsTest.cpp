@@ -76,6 +76,7 @@ TEST_F(PartDialogsTest, ManagementAndOptionStatuses) {
     EXPECT_EQ(OptionsDialog(), 2);
     EXPECT_NE(transcript().find(L"Tile ltypes is disabled"), std::wstring::npos);
     EXPECT_NE(transcript().find(L"Tile language is disabled"), std::wstring::npos);
+    ASSERT_EQ(acedArxUnload(L"BRVBASE"), RTNORM);
 }
 
 TEST_F(PartDialogsTest, InformationDialog) {
