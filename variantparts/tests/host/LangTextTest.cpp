@@ -1,11 +1,18 @@
 // Language texts: compiling the source, staleness and damaged compiled files,
 // lookups with defaults and slash sequences, and the language dialog.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "KmdHostFixture.h"
 #include "kmdhost/LangText.h"
+#include "kmdhost/Transliterate.h"
+#include "win/TextCodec.h"
 #include "win/WinFile.h"
 
 namespace {
@@ -268,4 +275,60 @@ TEST_F(LangTextTest, DialogListsAtMostFiftyLanguages) {
     LangResetForTests();
     EXPECT_EQ(LangSelectDialog(), 0);
     EXPECT_NE(transcript().find(L"No Languages found!"), std::wstring::npos);
+}
+
+namespace {
+
+std::string SourceFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// The shipped language file: two sections of texts 0..141, ASCII only, and the
+// German line of every number the plug-in asks for is that call's default.
+TEST(LangShippedFile, DefaultsMatchTheGermanTexts) {
+    std::string bytes = SourceFile(std::filesystem::path(KMD_INSTALL_DIR) / "Kelmonda" / "KMD2ACAD.LNG");
+    ASSERT_FALSE(bytes.empty());
+    for (const char c : bytes)
+        ASSERT_TRUE(static_cast<unsigned char>(c) < 128) << "ASCII only";
+    std::erase(bytes, '\r');
+    const std::vector<LangSourceLanguage> languages =
+        LangParseSource({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    ASSERT_EQ(languages.size(), 2u);
+    EXPECT_EQ(languages[0].name, "DEUTSCH");
+    EXPECT_EQ(languages[1].name, "ENGLISH");
+    ASSERT_EQ(languages[0].texts.size(), 142u);
+    ASSERT_EQ(languages[1].texts.size(), 142u);
+    auto line = [&](int language, int id) {
+        std::string t = languages[static_cast<std::size_t>(language)].texts[static_cast<std::size_t>(id)];
+        if (!t.empty() && t.back() == '\n') t.pop_back();
+        return t;
+    };
+    for (int id = 0; id < 142; ++id)
+        EXPECT_EQ(line(0, id).empty(), line(1, id).empty()) << "every text translated: " << id;
+    EXPECT_EQ(line(1, 0), "Kelmonda");
+    EXPECT_EQ(line(1, 22), "Cancel");
+    EXPECT_EQ(line(1, 25), "OK");
+
+    // Every (number, default) pair written in the plug-in's sources.
+    const std::regex pair(
+        R"re((?:KmdTextRef\{|LangGetText\()\s*(\d+)\s*,\s*(?:(?:nullptr|L"(?:[^"\\]|\\.)*")\s*,\s*)?L"((?:[^"\\]|\\.)*)")re");
+    std::set<int> seen;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(KMD_SOURCE_DIR) / "hostsvc" / "src")) {
+        const std::string text = SourceFile(entry.path());
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), pair); it != std::sregex_iterator();
+             ++it) {
+            const int id = std::stoi((*it)[1].str());
+            ASSERT_LT(id, 142) << entry.path();
+            const std::wstring fallback = Transliterate(win::Utf8ToWide((*it)[2].str()).c_str(), kTranslitIn);
+            const std::wstring shipped = Transliterate(win::Utf8ToWide(line(0, id)).c_str(), kTranslitIn);
+            EXPECT_EQ(fallback, shipped) << "text " << id << " in " << entry.path().filename();
+            seen.insert(id);
+        }
+    }
+    // Both forms of a call site were found.
+    EXPECT_TRUE(seen.count(83) && seen.count(27) && seen.count(76));
 }
