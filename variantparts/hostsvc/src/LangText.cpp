@@ -334,7 +334,9 @@ int LangLoad(const wchar_t* name) {
 
 int LangEnsure() {
     if (IsStale() && !LangCompile()) return 0;
-    return LangSelect(Wide(Lang().current).c_str());
+    // A header without a name leaves the choice to the file's flags.
+    const std::wstring current = LangCurrent();
+    return LangSelect(current.c_str());
 }
 
 int LangCompile() {

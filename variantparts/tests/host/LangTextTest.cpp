@@ -1,5 +1,6 @@
 // Language texts: compiling the source, staleness and damaged compiled files,
 // lookups with defaults and slash sequences, and the language dialog.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -248,6 +249,13 @@ TEST_F(LangTextTest, DialogChoosesAndKeepsTheLanguage) {
     ASSERT_EQ(LangLoad(L"KMD2ACAD"), 1);
     EXPECT_FALSE(Compiled());
     EXPECT_STREQ(LangCurrent(), L"ENGLISH");
+    EXPECT_EQ(Text(0), L"Word 0");
+    // A header without a name: the language flagged current is loaded.
+    std::string bytes = ReadBytes(kCompiled);
+    std::fill(bytes.begin() + 4, bytes.begin() + 104, '\0');
+    WriteBytes(kCompiled, bytes);
+    LangResetForTests();
+    ASSERT_EQ(LangLoad(L"KMD2ACAD"), 1);
     EXPECT_EQ(Text(0), L"Word 0");
     // The dialog's file is gone.
     WIN32_FIND_DATAW found;
