@@ -186,7 +186,8 @@ std::vector<Pt> OutlinePolygon(const std::vector<OutlineItem>& items) {
             const double a0 = it.q[3], a1 = it.q[4];
             if (!std::isfinite(a0) || !std::isfinite(a1)) break;
             out.push_back(OnCircle(it.q[0], it.q[1], it.q[2], a0));
-            const int steps = static_cast<int>(std::min(std::fabs(a1 - a0) / step, 1e6));
+            // Angles from the engine span at most one turn; more is not flattened.
+            const int steps = static_cast<int>(std::min(std::fabs(a1 - a0) / step, double(kTurnSteps)));
             const double dir = a0 < a1 ? step : -step;
             for (int i = 1; i <= steps; ++i) {
                 const double a = a0 + dir * i;

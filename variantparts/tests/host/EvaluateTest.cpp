@@ -425,3 +425,26 @@ TEST_F(EvaluateTest, PreviewMapsTheViewIntoTheTile) {
     EXPECT_LE(far.c, w) << "a vector far outside the extents is clipped to the tile";
     EXPECT_EQ(far.b, far.d);
 }
+
+TEST(FaceGeometry, DegenerateOutlinesEndWithoutCrash) {
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    const std::vector<std::vector<Pt>> polygons = {
+        {{0, 0}, {nan, 0}, {1, 1}, {0, 1}},       {{0, 0}, {0, 0}, {0, 0}, {0, 0}},
+        {{0, 0}, {1, 0}, {2, 0}, {3, 0}},         {{0, 0}, {inf, 0}, {1, 1}},
+        {{0, 0}, {4, 0}, {4, 4}, {4, 0}, {0, 4}},
+    };
+    for (const auto& p : polygons) {
+        const auto tri = kmdface::Triangulate(p);
+        EXPECT_EQ(tri.size() % 3, 0u);
+        EXPECT_LE(tri.size(), 3 * (p.size() - 2));
+    }
+    // Items with NaN ends are still chained, each once.
+    std::vector<OutlineItem> items = {LineItem(nan, 0, 1, 1), LineItem(0, 0, nan, nan), LineItem(1, 1, 0, 0)};
+    g_printed.clear();
+    kmdface::ChainOutline(items, Print);
+    EXPECT_EQ(items.size(), 3u);
+    OutlineItem arc;
+    ASSERT_TRUE(kmdface::MakeOutlineItem(kOutlineArc, 0, 0, 1, 0, 1e300, arc));
+    EXPECT_LE(kmdface::OutlinePolygon({arc}).size(), 51u) << "no more than one turn is flattened";
+}
