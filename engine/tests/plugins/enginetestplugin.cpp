@@ -4,7 +4,9 @@
 // CVTESTINPUT runs one state of any getter with any sampler on a record
 // filled as a service fills it; CVTESTJIG runs one jig on the record its
 // chart gives it (JigTestCommand.cpp); CVTESTREPEAT stores a repeat transform and
-// the select mode, as the transform commands and the settings service do.
+// the select mode, as the transform commands and the settings service do;
+// CVTESTDIMOVR runs the dimension override chart as the work-list service
+// runs it.
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -19,6 +21,7 @@
 #include "engine/core/GetPointBase.h"
 #include "common/ISList.h"
 #include "engine/core/InputData.h"
+#include "engine/dimension/DimensionCharts.h"
 #include "engine/input/Sampler.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcRxApp.h"
@@ -201,6 +204,14 @@ void TestRepeatCommand() {
     if (vars) vars->SetSelectMode(static_cast<Adesk::Int16>(selectMode), true);
 }
 
+// --- CVTESTDIMOVR -----------------------------------------------------------
+// What the work-list service does when it runs the chart itself: no
+// pick-first set, the chart built without arguments and run like its own.
+void TestDimOverrideCommand() {
+    acedSSSetFirst(nullptr, nullptr);
+    AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(new DimOverrideChart);
+}
+
 class EngineTestApp : public AcRxArxApp {
 public:
     AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
@@ -211,6 +222,8 @@ public:
                                 TestInputCommand);
         acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTREPEAT", L"CVTESTREPEAT", ACRX_CMD_MODAL,
                                 TestRepeatCommand);
+        acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTDIMOVR", L"CVTESTDIMOVR", ACRX_CMD_MODAL,
+                                TestDimOverrideCommand);
         enginetest::RegisterJigTestCommand();
         return AcRx::kRetOK;
     }
