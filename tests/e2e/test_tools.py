@@ -22,6 +22,8 @@ class Tools(harness.E2ETest):
         afile = self.write("afile", "x")
         bad_rc = self.write("bad.rc", "100 DIALOG 0, 0, 10, 10\nBEGIN SLIDER 1, 0, 0, 1, 1\nEND\n")
         env = {"CORVANE_ROOT": self.root}
+        sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "kmdlib", "seeds",
+                              "kmdlib_fuzz", "sample.kmd")
 
         # (arguments, exit code, stream, text it holds)
         cases = [
@@ -57,6 +59,10 @@ class Tools(harness.E2ETest):
             (["Tvx2DwgConfig", "--root", afile], 1, "stderr", f"the root {afile} is not a folder"),
             (["Tvx2DwgConfig", "--root", self.root], 0, "stderr", ""),
             (["kmdlib", "--formula", "1/0"], 1, "stdout", "error "),
+            (["kmdlib", "--elements", sample, "0", "0", "0"], 0, "stdout",
+             'element 10500 0 0 0 0 0 class 1 face 0 text "" tag ""\n'
+             'element 10000 8 0 8 40 0 class 1 face 0 text "" tag ""\nend 0 0\n'),
+            (["kmdlib", "--elements", sample, "0", "x", "0"], 1, "stderr", "usage: kmdlib"),
             (["cvmenu", "--help"], 0, "stdout", "usage: cvmenu [--root DIR]"),
             (["cvrc", "--help"], 0, "stdout", "usage: cvrc SCRIPT.rc OUTPUT.cpp"),
             (["cvrc"], 1, "stderr", "usage: cvrc"),

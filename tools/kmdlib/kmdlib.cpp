@@ -2,6 +2,16 @@
 //                         or "error <code> <text>" when it does not open;
 // kmdlib --formula TEXT   evaluates TEXT without variables ("value <result>"
 //                         in %.10g, or "error <code> <text>").
+// kmdlib --elements LIBRARY VARIANT VALUE VIEW [ANSWER...]
+//                         runs the code program of a view (indexes from 0):
+//                         a request prints 'request input "<prompt>"' or
+//                         'request choice "<title>"' and takes the next ANSWER
+//                         (a number, or an option index; none left: left
+//                         unanswered); each element prints 'element <kind>
+//                         <v1> ... <v5> class <c> face <f> text "<t>" tag "<t>"',
+//                         an assembly then one 'component <kind> <number>
+//                         <e1> ... <e6>' per component; last 'end <library
+//                         error> <formula error>'.
 // The text is the engine's message for the code.
 #include <charconv>
 #include <cstdio>
@@ -31,9 +41,12 @@ std::string Number(long long n) {
     return std::string(buf, end);
 }
 
-constexpr const char* kUsage = "usage: kmdlib LIBRARY | kmdlib --formula TEXT\n"
-                               "Lists the variants of a part library, or evaluates a formula without\n"
-                               "variables; a failure prints the engine's error code and text, exit 1.\n";
+constexpr const char* kUsage = "usage: kmdlib LIBRARY | kmdlib --formula TEXT |\n"
+                               "       kmdlib --elements LIBRARY VARIANT VALUE VIEW [ANSWER...]\n"
+                               "Lists the variants of a part library, evaluates a formula without\n"
+                               "variables, or lists the elements of a variant's view (requests answered\n"
+                               "by the ANSWERs in turn); a failure prints the engine's error code and\n"
+                               "text, exit 1.\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -45,6 +58,87 @@ void PrintError(int code, const wchar_t* text) {
     std::string value = Number(code);
     if (text && *text) value += " " + win::WideToUtf8(text);
     PrintLine("error", value);
+}
+
+std::string Real(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
+std::string Quoted(const wchar_t* text) {
+    return "\"" + (text ? win::WideToUtf8(text) : std::string()) + "\"";
+}
+
+bool ParseIndex(const char* text, int& out) {
+    const std::string_view s(text);
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && out >= 0;
+}
+
+// Opens the library, or prints why not; false on failure.
+bool OpenLibrary(const char* arg) {
+    win::ResolveRoot("");
+    const std::wstring path = win::Utf8ToWide(arg);
+    // A Windows-style name is looked for on the stand-in machine's drives.
+    const std::string why = tools::UnreadableReason(win::MapPath(path).string());
+    if (!why.empty()) {
+        std::fprintf(stderr, "kmdlib: cannot read %s: %s\n", arg, why.c_str());
+        return false;
+    }
+    if (LibOpenFile(path.c_str()) <= 0) {
+        PrintError(LibGetError(), LibErrorText(LibGetError()));
+        return false;
+    }
+    return true;
+}
+
+int Elements(int argc, char** argv) {
+    int variant = 0, value = 0, view = 0;
+    if (!ParseIndex(argv[3], variant) || !ParseIndex(argv[4], value) || !ParseIndex(argv[5], view))
+        return Usage();
+    if (!OpenLibrary(argv[2])) return 1;
+    LibSelectVariant(variant);
+    LibSelectValue(value);
+    int next = 6;
+    // Safety net against a program that never ends.
+    constexpr long kMaxSteps = 10000000;
+    long steps = 0;
+    for (int kind = ElemFirst(view); kind != 0 && steps < kMaxSteps; kind = ElemNext(), ++steps) {
+        if (kind == kElemRequestInput || kind == kElemRequestChoice) {
+            PrintLine("request", kind == kElemRequestInput ? "input " + Quoted(InputGetPrompt())
+                                                           : "choice " + Quoted(ChoiceGetTitle()));
+            if (next < argc) {
+                const char* answer = argv[next++];
+                if (kind == kElemRequestInput) {
+                    InputSetValue(win::Utf8ToWide(answer).c_str());
+                } else {
+                    int index = -1;
+                    ChoiceSetIndex(ParseIndex(answer, index) ? index : -1);
+                }
+            }
+            continue;
+        }
+        std::string line = Number(kind);
+        for (const double v :
+             {ElemGetValue1(), ElemGetValue2(), ElemGetValue3(), ElemGetValue4(), ElemGetValue5()})
+            line += " " + Real(v);
+        line += " class " + Number(ElemGetLineClass()) + " face " + Number(ElemIsFaceEdge());
+        line += " text " + Quoted(ElemGetText()) + " tag " + Quoted(ElemGetTag());
+        PrintLine("element", line);
+        if (kind == kElemAssembly) {
+            int ck = 0, cn = 0;
+            double e[6] = {};
+            for (int i = 0; ElemGetComponent(i, &ck, &cn, e) > 0; ++i) {
+                std::string c = Number(ck) + " " + Number(cn);
+                for (const double v : e)
+                    c += " " + Real(v);
+                PrintLine("component", c);
+            }
+        }
+    }
+    PrintLine("end", Number(LibGetError()) + " " + Number(FormulaGetError()));
+    return 0;
 }
 
 } // namespace
@@ -64,20 +158,9 @@ int main(int argc, char** argv) {
         PrintLine("value", std::string_view(buf, static_cast<std::size_t>(end - buf)));
         return 0;
     }
+    if (argc >= 6 && std::string_view(argv[1]) == "--elements") return Elements(argc, argv);
     if (argc != 2 || std::string_view(argv[1]).starts_with("--")) return Usage();
-
-    win::ResolveRoot("");
-    const std::wstring path = win::Utf8ToWide(argv[1]);
-    // A Windows-style name is looked for on the stand-in machine's drives.
-    const std::string why = tools::UnreadableReason(win::MapPath(path).string());
-    if (!why.empty()) {
-        std::fprintf(stderr, "kmdlib: cannot read %s: %s\n", argv[1], why.c_str());
-        return 1;
-    }
-    if (LibOpenFile(path.c_str()) <= 0) {
-        PrintError(LibGetError(), LibErrorText(LibGetError()));
-        return 1;
-    }
+    if (!OpenLibrary(argv[1])) return 1;
     for (const wchar_t* name = VariantFirstName(); name; name = VariantNextName())
         PrintLine("variant", win::WideToUtf8(name));
     return 0;

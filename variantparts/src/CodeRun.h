@@ -5,8 +5,12 @@
 
 namespace kmd {
 
-// Starts the program of the current view (pen, flags, line class).
-void StartCodeRun(EngineState& s);
+// Starts the program in `s.run.codes` (pen, flags, line class); a preview
+// program runs without text substitution.
+void StartCodeRun(EngineState& s, bool preview);
+// The first element of a program once its codes are read: the line class
+// change to class 1 (or the hidden class), 0 for a program without lines.
+int FirstLineClass(EngineState& s);
 // Runs the program on to its next element: the element's kind, 0 at the end.
 int CodeRunStep(EngineState& s);
 

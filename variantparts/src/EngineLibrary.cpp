@@ -238,6 +238,7 @@ int LibReleaseAll() {
     ClearErrors(s);
     CloseLibrary(s);
     s.lineClassSkip.fill(false);
+    s.hiddenMode = false;
     return 1;
 }
 

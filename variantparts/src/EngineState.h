@@ -32,6 +32,8 @@ struct ElementOutput {
     std::array<double, 5> values{};
     std::wstring text;
     std::wstring tag;
+    LibEntityList components; // the assembly line's component entries
+    int faceFlag = 0;
 };
 
 struct WalkState {
@@ -48,14 +50,31 @@ struct WalkState {
     bool first = true;
 };
 
+// The internal class of hidden lines; reported as class 3.
+inline constexpr int kHiddenLineClass = 8;
+
+struct BlockEntry {
+    bool executing = true;
+    bool begin = false;
+    bool skipped = false;
+    double penX = 0.0, penY = 0.0;
+};
+
 struct CodeRunState {
     LibEntityList codes;
     std::size_t cursor = 0;
+    bool leaveLine = false; // the cursor's line gave the current element
+    bool ended = false;
+    bool preview = false;
     double penX = 0.0, penY = 0.0, penZ = 0.0;
     bool executing = true;
     int lineClass = 1;
+    bool skipMode = false;
     bool textSubstitution = false;
-    std::size_t blockDepth = 0; // the block stack of the code program
+    int region = 0;
+    std::vector<BlockEntry> blocks; // the block stack of the code program
+    // The variables a preview program sees when no value is selected.
+    LibEntityList previewNames, previewValues;
 };
 
 struct EngineState {

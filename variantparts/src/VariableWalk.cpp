@@ -130,14 +130,14 @@ int ElemFirst(int view) {
                 s.libError.post(52);
                 return 0;
             }
-            StartCodeRun(s);
+            StartCodeRun(s, false);
             s.walk.first = true;
             s.walk.complete = false;
             s.walk.lastResult = kWalkFailed;
             s.walk.pendingChoice = -1;
             s.walk.pendingInput.reset();
             ReadSection(s, Section::Codes, {ViewEntity(view), 0}, s.run.codes);
-            return s.run.codes.empty() ? 0 : kElemLineClass;
+            return FirstLineClass(s);
         },
         0);
 }

@@ -352,7 +352,7 @@ TEST_F(KmdEngine, WalkWithChoicesInputsAndDependentValue) {
     ASSERT_EQ(ElemNext(), kElemRequestInput);
     EXPECT_EQ(Str(InputGetPrompt()), L"Prompt G");
     InputSetValue(L"2.5");
-    EXPECT_EQ(ElemNext(), 0) << "the walk completes; no drawing program yet";
+    EXPECT_EQ(ElemNext(), 0) << "the walk completes; its line names l, which this variant lacks";
     EXPECT_EQ(LibGetError(), 0);
     EXPECT_EQ(Eval(L"a+b+c+e+g"), 5 + 30 + 7 + 4 + 2.5);
     EXPECT_EQ(Eval(L"f"), 130);

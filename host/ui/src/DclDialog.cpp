@@ -881,7 +881,10 @@ int ads_fill_image(short x1, short y1, short w, short h, short color) {
     }
     if (x1 <= 0 && y1 <= 0 && x1 + w >= img.width() && y1 + h >= img.height()) {
         t->image.slides.clear(); // the whole picture is painted over
+        t->image.fills.clear();
+        t->image.vectors.clear();
     }
+    t->image.fills.push_back({x1, y1, w, h, color});
     return RTNORM;
 }
 
@@ -898,6 +901,7 @@ int ads_vector_image(short x1, short y1, short x2, short y2, short color) {
         const int y = n ? y1 + (y2 - y1) * i / n : y1;
         img.setPixel(x, y, c);
     }
+    t->image.vectors.push_back({x1, y1, x2, y2, color});
     return RTNORM;
 }
 

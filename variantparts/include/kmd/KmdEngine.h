@@ -55,6 +55,47 @@ int ChoiceSetIndex(int index);
 const wchar_t* InputGetPrompt();
 int InputSetValue(const wchar_t* value);
 
+// Element run: the code program after the walk. Element kinds, and what the
+// values of the current element mean, per kind.
+inline constexpr int kElemLine = 10000;      // start x, y, end x, y
+inline constexpr int kElemRectangle = 10001; // corner x, y, width, height, rotation
+inline constexpr int kElemCircle = 10002;    // centre x, y, radius
+inline constexpr int kElemArc = 10003;       // centre x, y, radius, start and end angle
+inline constexpr int kElemEllipse = 10004;   // centre x, y, half axes a, b, 0
+inline constexpr int kElemText = 10050;      // insertion x, y, height, rotation; text
+inline constexpr int kElemAttribute = 10051; // insertion x, y, 0, 0; value text, tag
+inline constexpr int kElemAssembly = 10055;  // pen x, y, z; components
+inline constexpr int kElemLineClassChange = 10500;
+// The preview program of a view: no walk, no text substitution.
+int PreviewFirst(int view);
+int PreviewNext();
+double ElemGetValue1();
+double ElemGetValue2();
+double ElemGetValue3();
+double ElemGetValue4();
+double ElemGetValue5();
+int ElemGetLineClass();
+const wchar_t* ElemGetText();
+const wchar_t* ElemGetTag();
+// Component `index` (from 0) of the current assembly element: kind, number
+// and six values; 0 when there is no such component.
+int ElemGetComponent(int index, int* kind, int* number, double values[6]);
+int ElemIsFaceEdge();
+double PenGetX();
+double PenGetY();
+double PenGetZ();
+int VariantGetRegion();
+// Argument > 0: hidden mode on (line classes 1 and 2 draw hidden).
+int SetHiddenMode(int on);
+// Argument > 0 switches that line class off.
+int LineClassSkip1(int off);
+int LineClassSkip2(int off);
+int LineClassSkip3(int off);
+int LineClassSkip4(int off);
+int LineClassSkip5(int off);
+int LineClassSkip6(int off);
+int LineClassSkip7(int off);
+
 // Formulas.
 // 1 and the value in `result`, or 0 (result untouched; see FormulaGetError).
 int FormulaEvaluate(const wchar_t* formula, double* result);

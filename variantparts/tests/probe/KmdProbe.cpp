@@ -18,6 +18,11 @@
 #include "kmdhost/ManageDialogs.h"
 #include "kmdhost/TypedInput.h"
 #include "kmdhost/XData.h"
+#include "kmdhost/DclGen.h"
+#include "kmdhost/ElementList.h"
+#include "kmdhost/Evaluate.h"
+#include "kmdhost/FaceTrace.h"
+#include "ui/DclDialog.h"
 
 #include "ProbeApp.h"
 
@@ -353,6 +358,120 @@ int Props() {
     return Result(PropertiesRun(last));
 }
 
+// (kmdp_select LIB VARIANT): opens a library (a bare name lies in the base
+// folder) and selects a variant by index or name.
+int Select() {
+    const std::vector<Arg> a = Args();
+    if (a.size() < 2 || a[0].type != RTSTR) return Result(0);
+    std::wstring file = a[0].text;
+    if (file.find_first_of(L"\\/:") == std::wstring::npos) file = GetBasePath() + file;
+    if (LibOpenFile(file.c_str()) <= 0) return Result(0);
+    int index = static_cast<int>(a[1].integer);
+    if (a[1].type == RTSTR) {
+        index = -1;
+        int i = 0;
+        for (const wchar_t* n = VariantFirstName(); n; n = VariantNextName(), ++i)
+            if (a[1].text == n) {
+                index = i;
+                break;
+            }
+    }
+    return Result(index >= 0 ? LibSelectVariant(index) : 0);
+}
+
+// (kmdp_evaluate VIEW SELECTION GROUP REGIONSOFF [LENGTH])
+int Evaluate() {
+    const std::vector<Arg> a = Args();
+    if (a.size() < 4) return Result(0);
+    const int selection = static_cast<int>(a[1].integer);
+    std::wstring value;
+    int i = 0;
+    for (const wchar_t* n = ValueFirstName(); n; n = ValueNextName(), ++i)
+        if (i == selection) value = n;
+    const std::wstring library = LibGetName() ? LibGetName() : L"";
+    const std::wstring variant = VariantGetName() ? VariantGetName() : L"";
+    double length = 0;
+    const bool given = a.size() > 4 && (a[4].type == RTREAL || a[4].type == RTSHORT || a[4].type == RTLONG);
+    if (given) length = a[4].real;
+    return Result(EvaluateVariant(library.empty() ? nullptr : library.c_str(), variant.c_str(),
+                                  value.empty() ? nullptr : value.c_str(), static_cast<int>(a[0].integer),
+                                  static_cast<int>(a[2].integer), static_cast<int>(a[3].integer), selection,
+                                  0, given ? &length : nullptr));
+}
+
+// (kmdp_elements): one (kind class face compkind compid v1 ... v6 text tag) per record.
+int Elements() {
+    Reply r;
+    InserterListRewind();
+    int kind = 0, cls = 0, face = 0, ck = 0, ci = 0;
+    double v[6];
+    const wchar_t* text = nullptr;
+    const wchar_t* tag = nullptr;
+    while (InserterListNext(&kind, &cls, &face, v, &text, &tag, &ck, &ci)) {
+        r.Open();
+        for (const int n : {kind, cls, face, ck, ci})
+            r.Int(n);
+        for (const double x : v)
+            r.Real(x);
+        r.Text(text ? text : L"");
+        r.Text(tag ? tag : L"");
+        r.Close();
+    }
+    return r.Return();
+}
+
+// (kmdp_face X Y)
+int Face() {
+    const std::vector<Arg> a = Args();
+    if (a.size() < 2) return Result(0);
+    const ads_point base = {a[0].real, a[1].real, 0};
+    ads_name built = {0, 0};
+    return Result(FaceBuild(base, built));
+}
+
+const wchar_t* const kPreviewDialog[] = {
+    L"kmdppreview : dialog {",
+    L"  label = 'Preview';",
+    L"  : image { key = 'icon1'; width = 30; height = 10; color = -2; }",
+    L"  ok_only;",
+    L"}",
+    nullptr,
+};
+
+// (kmdp_preview VIEW): draws the view into a probe dialog's image tile; the
+// script closes the dialog. (width height fills vectors) of the picture.
+int Preview() {
+    const std::vector<Arg> a = Args();
+    if (a.empty()) return acedRetNil();
+    int dcl = -1;
+    if (!DclLoadDefinition(nullptr, kPreviewDialog, &dcl)) return acedRetNil();
+    ads_hdlg dialog = nullptr;
+    short w = 0, h = 0;
+    if (ads_new_dialog(L"kmdppreview", dcl, NULLCB, &dialog) == RTNORM && dialog) {
+        ads_dimensions_tile(dialog, L"icon1", &w, &h);
+        PreviewDraw(dialog, L"icon1", static_cast<int>(a[0].integer));
+        int status = 0;
+        ads_start_dialog(dialog, &status);
+    }
+    ads_unload_dialog(dcl);
+    const ui::dcl::ImageRecord* image = ui::dcl::LastImage(L"icon1");
+    if (!image) return acedRetNil();
+    Reply r;
+    r.Int(w);
+    r.Int(h);
+    for (const auto* strokes : {&image->fills, &image->vectors}) {
+        r.Open();
+        for (const ui::dcl::ImageStroke& s : *strokes) {
+            r.Open();
+            for (const short n : {s.a, s.b, s.c, s.d, s.colour})
+                r.Int(n);
+            r.Close();
+        }
+        r.Close();
+    }
+    return r.Return();
+}
+
 struct ProbeFunction {
     const wchar_t* name;
     CadSysLispFunction function;
@@ -382,6 +501,11 @@ constexpr ProbeFunction kFunctions[] = {
     {L"kmdp_options", &Options, L"OptionsDialog"},
     {L"kmdp_info", &Info, L"InfoDialog"},
     {L"kmdp_props", &Props, L"PropertiesRun"},
+    {L"kmdp_select", &Select, L"LibSelectVariant"},
+    {L"kmdp_evaluate", &Evaluate, L"EvaluateVariant"},
+    {L"kmdp_elements", &Elements, L"InserterListNext"},
+    {L"kmdp_face", &Face, L"FaceBuild"},
+    {L"kmdp_preview", &Preview, L"PreviewDraw"},
 };
 
 } // namespace
