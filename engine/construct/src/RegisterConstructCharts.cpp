@@ -24,4 +24,10 @@ void RegisterConstructCharts() {
     RegisterChart(66, NewChart<Tangent2EntChart>);
     RegisterChart(32, NewChart<BisectorChart>);
     RegisterChart(35, NewChart<CenterAxisChart>);
+    RegisterChart(36, NewChart<PerpendicularChart>);
+    RegisterChart(37, NewChart<ParallelChart>);
+    RegisterChart(38, NewChart<ParallelThruPointChart>);
+    RegisterChart(39, NewChart<ChamferChart>);
+    RegisterChart(40, NewChart<Fillet2EntChart>);
+    RegisterChart(41, NewChart<FilletChart>);
 }

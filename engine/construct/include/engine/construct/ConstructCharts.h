@@ -234,3 +234,94 @@ class CenterAxisChart : public ChartAction {
 public:
     CenterAxisChart();
 };
+
+// ---------------------------------------------------------------- parallels and perpendiculars
+// The offsets hand the curve and the side point to the host's offset
+// command with the distance (OFFSETDIST, real-world units) divided by the
+// length factor; the equidistants work on the single entity of the work
+// list and leave the result there, so that they can be chained.
+class ActionParallel : public ActionSelEntity {
+public:
+    ActionParallel();
+    int Perform(InputData* input) override;
+};
+class ActionParallelThruPoint : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionPerpendicular : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionEquidistant : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionEquidistantThruPoint : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+
+class PerpendicularChart : public ChartAction {
+public:
+    PerpendicularChart();
+};
+// Asks for the distance once, when built.
+class ParallelChart : public ChartAction {
+public:
+    ParallelChart();
+};
+class ParallelThruPointChart : public ChartAction {
+public:
+    ParallelThruPointChart();
+};
+// Built by the work-list service, which leaves exactly one entity in the
+// work list first; asks for the distance once, when built.
+class EquidistantChart : public ChartAction {
+public:
+    EquidistantChart();
+};
+class EquidistantThruPointChart : public ChartAction {
+public:
+    EquidistantThruPointChart();
+};
+
+// ---------------------------------------------------------------- chamfers and fillets
+// The curves go to the host's chamfer and fillet commands with the points
+// on them nearest the picks; the distances and the radius (real-world
+// units) are divided by the length factor for the one command only.
+class ActionChamfer : public ActionSelEntity {
+public:
+    ActionChamfer();
+    int Perform(InputData* input) override;
+};
+class ActionFillet2Ent1 : public ActionSelEntity {
+public:
+    ActionFillet2Ent1();
+    int Perform(InputData* input) override;
+};
+class ActionFillet2Ent2 : public ActionSelEntity {
+public:
+    ActionFillet2Ent2();
+    int Perform(InputData* input) override;
+};
+// One pick at a corner: the two curves nearest the point.
+class ActionFillet : public ActionSelEntity {
+public:
+    ActionFillet();
+    int Perform(InputData* input) override;
+};
+
+// Each asks for its settings once, when built.
+class ChamferChart : public ChartAction {
+public:
+    ChamferChart();
+};
+class Fillet2EntChart : public ChartAction {
+public:
+    Fillet2EntChart();
+};
+class FilletChart : public ChartAction {
+public:
+    FilletChart();
+};
