@@ -237,14 +237,20 @@ private:
         return ok;
     }
 
-    // Moves the end of a line or arc to t, keeping the part on the side of
-    // the pick; a circle stays whole.
-    static void trimTo(const AcDbObjectId& id, const filletgeo::Curve& k, const AcGePoint3d& t) {
+    // Moves the end of a line or arc to t; a circle stays whole. The part
+    // kept lies on the side of t away from `other` (the fillet's other
+    // touching point); for radius 0 (other = t) on the side of the pick.
+    static void trimTo(const AcDbObjectId& id, const filletgeo::Curve& k, const AcGePoint3d& t,
+                       const AcGePoint3d& other) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) return;
+        const AcGeVector3d away = filletgeo::flat(t - other);
+        const bool byPick = away.length() < 1e-12;
         if (AcDbLine* l = AcDbLine::cast(ent)) {
             const double tt = filletgeo::flat(t - k.p).dotProduct(k.d);
-            const double side = filletgeo::flat(k.pick - k.p).dotProduct(k.d) >= tt ? 1.0 : -1.0;
+            const double toward =
+                byPick ? filletgeo::flat(k.pick - k.p).dotProduct(k.d) - tt : away.dotProduct(k.d);
+            const double side = toward >= 0 ? 1.0 : -1.0;
             const double ts = (filletgeo::flat(l->startPoint() - k.p).dotProduct(k.d) - tt) * side;
             const double te = (filletgeo::flat(l->endPoint() - k.p).dotProduct(k.d) - tt) * side;
             const AcGePoint3d at(t.x, t.y, l->startPoint().z);
@@ -254,12 +260,23 @@ private:
                 l->setEndPoint(at);
         } else if (AcDbArc* a = AcDbArc::cast(ent)) {
             const double s = a->startAngle(), e = a->endAngle();
-            const double at = filletgeo::angleOf(k.p, t), ap = filletgeo::angleOf(k.p, k.pick);
-            // From t to the end, or from the start to t: the one holding the
-            // pick, the shorter when both or neither do.
-            const double sweepA = filletgeo::ccw(at, e), sweepB = filletgeo::ccw(s, at);
-            const bool holdsA = filletgeo::ccw(at, ap) <= sweepA, holdsB = filletgeo::ccw(s, ap) <= sweepB;
-            const bool moveStart = holdsA != holdsB ? holdsA : sweepA <= sweepB;
+            const double at = filletgeo::angleOf(k.p, t);
+            bool moveStart = false;
+            if (byPick) {
+                // From t to the end, or from the start to t: the one holding
+                // the pick, the shorter when both or neither do.
+                const double ap = filletgeo::angleOf(k.p, k.pick);
+                const double sweepA = filletgeo::ccw(at, e), sweepB = filletgeo::ccw(s, at);
+                const bool holdsA = filletgeo::ccw(at, ap) <= sweepA,
+                           holdsB = filletgeo::ccw(s, ap) <= sweepB;
+                moveStart = holdsA != holdsB ? holdsA : sweepA <= sweepB;
+            } else {
+                // The arc goes on counter-clockwise from t when the fillet
+                // leaves t clockwise.
+                const AcGeVector3d radial = filletgeo::flat(t - k.p);
+                const AcGeVector3d forward(-radial.y, radial.x, 0);
+                moveStart = away.dotProduct(forward) > 0;
+            }
             if (moveStart)
                 a->setStartAngle(at);
             else
@@ -298,8 +315,8 @@ private:
             invalid(r > 0 ? L"Radius is too large." : L"The objects do not meet.");
             return false;
         }
-        trimTo(m_picks[0].id, k[0], t0);
-        trimTo(m_picks[1].id, k[1], t1);
+        trimTo(m_picks[0].id, k[0], t0, t1);
+        trimTo(m_picks[1].id, k[1], t1, t0);
         if (r > 0) {
             const double sa = filletgeo::angleOf(centre, t0), sb = filletgeo::angleOf(centre, t1);
             // Counter-clockwise through the short way between the touching points.
