@@ -175,4 +175,95 @@ TEST_F(HostConstruct, Perpendiculars) {
     EXPECT_EQ(Alerts(10), 1);
 }
 
+// Fillets: the host gets FILLETRAD / (scale x DIMLFAC) and FILLETRAD reads
+// the real-world radius afterwards, APERTURE as it was; by two picks or by
+// one pick at a corner, which takes the two nearest of three lines.
+TEST_F(HostConstruct, FilletsInRealWorldUnits) {
+    SetShort(L"APERTURE", 7);
+    const struct {
+        int subId;
+        const wchar_t* radius;
+        std::vector<std::wstring> picks;
+        double drawn, stored;
+    } kCases[] = {
+        {41, L"10", {L"2,1.5"}, 20, 10},       // scale 0.5: the host rounds with 20
+        {40, L"4", {L"50,0", L"0,50"}, 8, 4},  // two picks
+        {41, L"0", {L"2,1.5"}, 0, 0},          // radius 0 is taken
+        {40, L"-3", {L"50,0", L"0,50"}, 8, 4}, // refused: FILLETRAD as it was
+    };
+    SetRealVar(L"FILLETRAD", 4);
+    for (const auto& c : kCases) {
+        EraseAll();
+        SetRealVar(L"FILLETRAD", c.stored == 0 ? 4 : c.stored);
+        ScaledLine(P(0, 0), P(100, 0), 0.5);
+        ScaledLine(P(0, 0), P(0, 100), 0.5);
+        const AcDbObjectId third = ScaledLine(P(0, 6), P(100, 6), 0.5);
+        std::vector<std::wstring> answers = {c.radius};
+        answers.insert(answers.end(), c.picks.begin(), c.picks.end());
+        Cv(c.subId, answers);
+        EXPECT_EQ(RealVar(L"FILLETRAD", -1), c.stored) << c.subId << " " << c.radius;
+        EXPECT_EQ(ShortVar(L"APERTURE", 0), 7);
+        EXPECT_EQ(EndsOf(third).first, P(0, 6)) << "the third line is left alone";
+        const std::vector<Segment> lines = Lines();
+        ASSERT_EQ(lines.size(), 3u) << Transcript();
+        ExpectPoint(lines[0].a, P(c.drawn, 0), "first line trimmed", 1e-9);
+        ExpectPoint(lines[1].a, P(0, c.drawn), "second line trimmed", 1e-9);
+        EXPECT_EQ(Alerts(112), 0) << Transcript();
+        ed::session().clearTranscript();
+    }
+}
+
+// A fillet the host refuses (an ellipse), a corner pick that finds one
+// curve, and a pick at nothing: text 112, the settings back as they were.
+TEST_F(HostConstruct, FilletRefusals) {
+    SetShort(L"APERTURE", 7);
+    SetUnitFactor(2, 1);
+    SetRealVar(L"FILLETRAD", 3);
+    Line(P(0, 0), P(100, 0));
+    Append(new AcDbEllipse(P(50, 20), AcGeVector3d::kZAxis, AcGeVector3d(10, 0, 0), 0.5));
+    Cv(40, {L"", L"50,0", L"60,20"});
+    EXPECT_EQ(Alerts(112), 1) << Transcript();
+    Cv(41, {L"", L"90,1"});
+    EXPECT_EQ(Alerts(112), 2) << Transcript();
+    EXPECT_EQ(RealVar(L"FILLETRAD", 0), 3);
+    EXPECT_EQ(ShortVar(L"APERTURE", 0), 7);
+    EXPECT_EQ(Lines().size(), 1u);
+    ExpectPoint(Lines()[0].b, P(100, 0), "untouched", 1e-12);
+}
+
+// Chamfers: with CHAMMODE 1 the length and angle are asked (the angle in
+// degrees, stored in radians) and only the length goes to the host divided
+// by the factor; with CHAMMODE 0 the two distances. The settings read
+// their real-world values afterwards.
+TEST_F(HostConstruct, Chamfers) {
+    const struct {
+        int mode;
+        std::vector<std::wstring> answers;
+        AcGePoint3d a, b; // the chamfer line
+    } kCases[] = {
+        {1, {L"2", L"45"}, P(1, 0), P(0, 1)}, // scale 2: length 1 at 45 degrees
+        {0, {L"2", L"6"}, P(1, 0), P(0, 3)},  // distances 1 and 3
+    };
+    SetShort(L"CHAMMODE", 1);
+    for (const auto& c : kCases) {
+        EraseAll();
+        SetShort(L"CHAMMODE", c.mode);
+        ScaledLine(P(0, 0), P(100, 0), 2);
+        ScaledLine(P(0, 0), P(0, 100), 2);
+        std::vector<std::wstring> answers = c.answers;
+        answers.insert(answers.end(), {L"50,0", L"0,50"});
+        Cv(39, answers);
+        const std::vector<Segment> lines = Lines();
+        ASSERT_EQ(lines.size(), 3u) << Transcript();
+        ExpectPoint(lines[2].a, c.a, "chamfer start", 1e-9);
+        ExpectPoint(lines[2].b, c.b, "chamfer end", 1e-9);
+    }
+    EXPECT_EQ(RealVar(L"CHAMFERC", 0), 2);
+    EXPECT_NEAR(RealVar(L"CHAMFERD", 0), M_PI / 4, 1e-12);
+    EXPECT_EQ(RealVar(L"CHAMFERA", 0), 2);
+    EXPECT_EQ(RealVar(L"CHAMFERB", 0), 6);
+    for (int n : {98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 240, 241, 242})
+        EXPECT_FALSE(DrafterText(n).empty()) << n;
+}
+
 } // namespace
