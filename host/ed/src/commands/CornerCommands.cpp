@@ -197,7 +197,8 @@ public:
         const bool isEllipse = AcDbEllipse::cast(ent) != nullptr;
         ent->close();
         if (m_fillet && isEllipse) {
-            invalid(L"Cannot fillet an ellipse.");
+            // The command fails; the input itself was fine, so no script error.
+            printLine(L"Cannot fillet an ellipse.");
             return Step::Failed;
         }
         if (!isLine && !(m_fillet && isRound)) {
@@ -312,7 +313,7 @@ private:
             if (score < best) best = score, centre = c, t0 = a, t1 = b;
         }
         if (!std::isfinite(best)) {
-            invalid(r > 0 ? L"Radius is too large." : L"The objects do not meet.");
+            printLine(r > 0 ? L"Radius is too large." : L"The objects do not meet.");
             return false;
         }
         trimTo(m_picks[0].id, k[0], t0, t1);
