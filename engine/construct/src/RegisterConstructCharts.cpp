@@ -30,4 +30,8 @@ void RegisterConstructCharts() {
     RegisterChart(39, NewChart<ChamferChart>);
     RegisterChart(40, NewChart<Fillet2EntChart>);
     RegisterChart(41, NewChart<FilletChart>);
+    RegisterChart(94, NewChart<MassPropPlusChart>);
+    RegisterChart(95, NewChart<MassPropMinusChart>);
+    RegisterChart(48, NewChart<CreateBoundaryChart>);
+    RegisterChart(68, NewChart<ChangeSolidHatchColorChart>);
 }

@@ -128,6 +128,10 @@ public:
     void RemoveErasedEntitiesFromWorkList();
     Acad::ErrorStatus AddTmpEntitiesToWorkList();
 
+    // Switches the database reactor's temporary mode for this drawing: while
+    // on, appended entities go to the temporary list instead of the new
+    // entities of the actual group.
+    void SetToTmpEnts(bool toTmp);
     // The temporary list (the database reactor's temporary mode) never
     // holds an id twice.
     void AddToTmpEntities(const AcDbObjectId& id);

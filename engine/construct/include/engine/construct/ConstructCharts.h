@@ -325,3 +325,46 @@ class FilletChart : public ChartAction {
 public:
     FilletChart();
 };
+
+// ---------------------------------------------------------------- areas
+// The mass properties of the area around a picked point, added (+1) to or
+// subtracted (-1) from the running total of the process.
+class ActionMassProp : public Action {
+public:
+    explicit ActionMassProp(int sign);
+    int Perform(InputData* input) override;
+
+private:
+    int m_sign;
+};
+class MassPropPlusChart : public ChartAction {
+public:
+    MassPropPlusChart();
+};
+class MassPropMinusChart : public ChartAction {
+public:
+    MassPropMinusChart();
+};
+
+// The host traces a closed polyline around the picked point; the
+// boundaries are temporary entities and join the work list, which the
+// chart empties when built.
+class ActionCreateBoundary : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class CreateBoundaryChart : public ChartAction {
+public:
+    CreateBoundaryChart();
+};
+
+// Steps the colour of a picked solid-filled hatch through 1 to 9.
+class ActionChangeSolidHatchColor : public ActionSelEntity {
+public:
+    ActionChangeSolidHatchColor();
+    int Perform(InputData* input) override;
+};
+class ChangeSolidHatchColorChart : public ChartAction {
+public:
+    ChangeSolidHatchColorChart();
+};
