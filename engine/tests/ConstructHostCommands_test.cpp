@@ -72,7 +72,7 @@ protected:
 
 // The charts by their SubIds, each repeating.
 TEST_F(HostConstruct, ChartsByTheirRequests) {
-    for (int subId : {36, 37, 38, 39, 40, 41}) {
+    for (int subId : {36, 37, 38, 39, 40, 41, 84, 85, 94, 95, 48, 68}) {
         QueueAnswers({L"^C", L"^C"}, false);
         ChartAction* chart = CreateChart(subId);
         ASSERT_NE(chart, nullptr) << subId;

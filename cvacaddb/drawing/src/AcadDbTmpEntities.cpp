@@ -22,6 +22,13 @@ void AcadDb::SetToTmpEnts(bool toTmp) {
     CvDocumentDataOrAbort(m_document)->Modes().toTmpEntities = toTmp;
 }
 
+bool AcadDb::SetDatabaseReactorOn(bool on) {
+    DocumentModes& modes = CvDocumentDataOrAbort(m_document)->Modes();
+    const bool was = modes.databaseReactorOn;
+    modes.databaseReactorOn = on;
+    return was;
+}
+
 void AcadDb::AddToTmpEntities(const AcDbObjectId& id) {
     if (!m_tmpEntities) return;
     ListIndex& index = Index();

@@ -122,6 +122,9 @@ const wchar_t* Prompt(int n) {
 States& States::Jig(Action* action, JigEntity* jig, int prompt) {
     return Add(new GetJigPoint(OrPlain(jig), Prompt(prompt), 0), action);
 }
+States& States::DimJig(Action* action, JigEntity* jig, int prompt) {
+    return Add(new GetJigDimPoint(OrPlain(jig), Prompt(prompt)), action);
+}
 States& States::JigTM(Action* action, JigEntity* jig, int prompt) {
     return Add(new GetJigPointTM(OrPlain(jig), Prompt(prompt)), action);
 }

@@ -6,6 +6,10 @@
 
 #include "engine/core/ChartAction.h"
 #include "engine/input/ActionSelEntity.h"
+#include "ge/AcGePoint3d.h"
+
+class AcDbBlockReference;
+class AcDbBlockTableRecord;
 
 // Puts every chart of this family into the request table by its SubId.
 void RegisterConstructCharts();
@@ -367,4 +371,42 @@ public:
 class ChangeSolidHatchColorChart : public ChartAction {
 public:
     ChangeSolidHatchColorChart();
+};
+
+// ---------------------------------------------------------------- coordinate markers
+// What the labelled-point commands share: the attribute definitions of a
+// marker's block and the attributes of its reference, in the dimension
+// text colour and style.
+class ActionPosNr : public Action {
+public:
+    static void AddAttributeDefinition(const AcGePoint3d& position, const wchar_t* tag, const wchar_t* prompt,
+                                       AcDbBlockTableRecord* block, bool visible);
+    static void AddAttribute(const AcGePoint3d& position, const wchar_t* value, const wchar_t* tag,
+                             AcDbBlockReference* reference, bool visible);
+};
+// Opens the attribute dialog of a picked block reference.
+class ActionChangePosNr : public ActionSelEntity {
+public:
+    ActionChangePosNr();
+    int Perform(InputData* input) override;
+};
+
+// A running number at a point with the point's real-world coordinates in
+// invisible attributes; only in a UCS parallel to the world axes and on
+// entities drawn at the coordinate scale.
+class ActionCoordListFirstPoint : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionCoordList : public ActionPosNr {
+public:
+    int Perform(InputData* input) override;
+};
+class CoordListChart : public ChartAction {
+public:
+    CoordListChart();
+};
+class ChangeCoordNrChart : public ChartAction {
+public:
+    ChangeCoordNrChart();
 };

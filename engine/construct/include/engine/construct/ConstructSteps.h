@@ -63,6 +63,8 @@ public:
     States& operator=(const States&) = delete;
     // A GetJigPoint over `jig` (a plain JigEntity when null) with prompt n.
     States& Jig(Action* action, JigEntity* jig, int prompt);
+    // GetJigDimPoint over `jig` (a plain JigEntity when null).
+    States& DimJig(Action* action, JigEntity* jig, int prompt);
     // The same with the TM flag: GetJigPointTM.
     States& JigTM(Action* action, JigEntity* jig, int prompt);
     // GetJigCirclePoint / GetJigEllipsePoint over the jig.
