@@ -106,7 +106,7 @@ TEST(MassPropScanner, PartialReportsAndLabels) {
     }
 }
 
-MassPropValues Square(double side, double cx, double cy) {
+MassPropValues SquareValues(double side, double cx, double cy) {
     MassPropValues v;
     v.area = side * side;
     v.perimeter = 4 * side;
@@ -124,7 +124,7 @@ MassPropValues Square(double side, double cx, double cy) {
 // leaves area 0 with the centroid kept and no NaN anywhere.
 TEST(MassPropTotal, Accumulates) {
     MassPropRecord r;
-    const MassPropValues big = Square(10, 5, 5);
+    const MassPropValues big = SquareValues(10, 5, 5);
     AccumulateMassProp(r, true, big, 1);
     AccumulateMassProp(r, false, big, 1);
     EXPECT_EQ(r.area, 200);
@@ -141,7 +141,7 @@ TEST(MassPropTotal, Accumulates) {
 
     MassPropRecord holed;
     AccumulateMassProp(holed, true, big, 1);
-    const MassPropValues hole = Square(2, 8, 5);
+    const MassPropValues hole = SquareValues(2, 8, 5);
     AccumulateMassProp(holed, false, hole, -1);
     EXPECT_EQ(holed.area, 96);
     EXPECT_NEAR(holed.centroid.x, (500.0 - 32.0) / 96, 1e-12);

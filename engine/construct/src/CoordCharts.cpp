@@ -31,7 +31,7 @@
 
 namespace {
 
-AcDbDatabase* WorkingDb() {
+AcDbDatabase* MarkerDb() {
     return acdbHostApplicationServices()->workingDatabase();
 }
 
@@ -65,8 +65,8 @@ void SetHighlight(const AcDbObjectId& id, bool on) {
 void AddBlockLine(AcDbBlockTableRecord* block, const AcGePoint3d& from, const AcGePoint3d& to, double scale) {
     auto* line = new AcDbLine(from, to);
     line->setNormal(construct::UcsNormal());
-    line->setDatabaseDefaults(WorkingDb());
-    line->setColor(WorkingDb()->dimclrd());
+    line->setDatabaseDefaults(MarkerDb());
+    line->setColor(MarkerDb()->dimclrd());
     line->setLinetype(L"CONTINUOUS");
     SetScaleOf(line, scale);
     AcDbObjectId id;
@@ -86,8 +86,8 @@ void ActionPosNr::AddAttributeDefinition(const AcGePoint3d& position, const wcha
     auto* def = new AcDbAttributeDefinition(position, L"", tag, prompt, AcDbObjectId::kNull);
     def->setNormal(construct::UcsNormal());
     def->setInvisible(!visible);
-    def->setDatabaseDefaults(WorkingDb());
-    def->setColor(WorkingDb()->dimclrt());
+    def->setDatabaseDefaults(MarkerDb());
+    def->setColor(MarkerDb()->dimclrt());
     AcDbObjectId id;
     if (TheAcadDb()->FastAppendEntity(id, def, block, false) != Acad::eOk) {
         delete def;
@@ -99,7 +99,7 @@ void ActionPosNr::AddAttributeDefinition(const AcGePoint3d& position, const wcha
 void ActionPosNr::AddAttribute(const AcGePoint3d& position, const wchar_t* value, const wchar_t* tag,
                                AcDbBlockReference* reference, bool visible) {
     auto* att = new AcDbAttribute(position, value, tag, AcDbObjectId::kNull);
-    AcDbDatabase* db = WorkingDb();
+    AcDbDatabase* db = MarkerDb();
     att->setNormal(construct::UcsNormal());
     att->setInvisible(!visible);
     att->setHeight(db->dimtxt());
@@ -131,7 +131,7 @@ int ActionChangePosNr::Perform(InputData* input) {
 // ---------------------------------------------------------------- coordinate markers
 
 int ActionCoordListFirstPoint::Perform(InputData* input) {
-    AcDbDatabase* db = WorkingDb();
+    AcDbDatabase* db = MarkerDb();
     if (!db || !db->ucsxdir().isEqualTo(AcGeVector3d::kXAxis, AcGeContext::gTol) ||
         !db->ucsydir().isEqualTo(AcGeVector3d::kYAxis, AcGeContext::gTol)) {
         construct::Alert(253);
@@ -157,7 +157,7 @@ int ActionCoordList::Perform(InputData* input) {
         input->ResetAll();
         return kNextState;
     }
-    AcDbDatabase* db = WorkingDb();
+    AcDbDatabase* db = MarkerDb();
     const AcGeVector3d normal = construct::UcsNormal();
     const AcGePoint3d p = input->m_points->first();
     const AcGePoint3d q = construct::Project(input->m_points->last(), p, normal);
