@@ -30,6 +30,8 @@ void RegisterConstructCharts() {
     RegisterChart(39, NewChart<ChamferChart>);
     RegisterChart(40, NewChart<Fillet2EntChart>);
     RegisterChart(41, NewChart<FilletChart>);
+    RegisterChart(75, NewChart<PosNrChart>);
+    RegisterChart(76, NewChart<ChangePosNrChart>);
     RegisterChart(84, NewChart<CoordListChart>);
     RegisterChart(85, NewChart<ChangeCoordNrChart>);
     RegisterChart(94, NewChart<MassPropPlusChart>);

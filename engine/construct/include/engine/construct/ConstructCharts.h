@@ -379,6 +379,8 @@ public:
 // text colour and style.
 class ActionPosNr : public Action {
 public:
+    // The balloon of a position number (see PosNrChart).
+    int Perform(InputData* input) override;
     static void AddAttributeDefinition(const AcGePoint3d& position, const wchar_t* tag, const wchar_t* prompt,
                                        AcDbBlockTableRecord* block, bool visible);
     static void AddAttribute(const AcGePoint3d& position, const wchar_t* value, const wchar_t* tag,
@@ -409,4 +411,21 @@ public:
 class ChangeCoordNrChart : public ChartAction {
 public:
     ChangeCoordNrChart();
+};
+
+// ---------------------------------------------------------------- position numbers
+// A numbered balloon with a leader from the part, its invisible attributes
+// defined by the layout file "cvposnr.txt" (home folder first, then the
+// library); the part's group name fills the attribute "CV_POS_ARTNR".
+class ActionPosNrFirstPoint : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class PosNrChart : public ChartAction {
+public:
+    PosNrChart();
+};
+class ChangePosNrChart : public ChartAction {
+public:
+    ChangePosNrChart();
 };
