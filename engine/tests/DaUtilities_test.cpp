@@ -11,7 +11,7 @@
 #include "DaUtilities.h"
 #include "EngineFixture.h"
 #include "engine/input/GetLogicalPoint.h"
-#include "MassPropRecord.h"
+#include "engine/core/MassPropRecord.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxClass.h"
 #include "db/AcDbMText.h"

@@ -2,6 +2,7 @@
 // reactor's temporary mode is on, in their order, with the counts beside it
 // that it shares with the work list (AcadDbLists.h).
 #include "cvacaddb/AcadDbLists.h"
+#include "cvacaddb/DocumentData.h"
 
 #include "db/AcDbObject.h"
 
@@ -15,6 +16,17 @@ AcadDb::ListIndex& AcadDb::Index() const {
 void AcadDb::ClearListIndex() {
     delete m_listIndex;
     m_listIndex = nullptr;
+}
+
+void AcadDb::SetToTmpEnts(bool toTmp) {
+    CvDocumentDataOrAbort(m_document)->Modes().toTmpEntities = toTmp;
+}
+
+bool AcadDb::SetDatabaseReactorOn(bool on) {
+    DocumentModes& modes = CvDocumentDataOrAbort(m_document)->Modes();
+    const bool was = modes.databaseReactorOn;
+    modes.databaseReactorOn = on;
+    return was;
 }
 
 void AcadDb::AddToTmpEntities(const AcDbObjectId& id) {

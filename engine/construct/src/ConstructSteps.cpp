@@ -1,6 +1,8 @@
 #include "engine/construct/ConstructSteps.h"
 
 #include <cmath>
+#include <cwchar>
+#include <string>
 
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
@@ -85,6 +87,24 @@ void Alert(int number) {
     acedAlert(DrafterText(number).c_str());
 }
 
+AcGePoint3d WcsToUcs(const AcGePoint3d& point) {
+    const ads_point w = {point.x, point.y, point.z};
+    ads_point u = {0, 0, 0};
+    acdbWcs2Ucs(w, u, false);
+    return AcGePoint3d(u[0], u[1], u[2]);
+}
+
+int AskReal(int text, double shown, double& answer) {
+    wchar_t number[64];
+    std::swprintf(number, 64, L"%f", shown);
+    const std::wstring prompt = L"\n" + DrafterText(text) + L" <" + number + L">: ";
+    acedInitGet(0, nullptr);
+    double value = 0.0;
+    const int rc = acedGetReal(prompt.c_str(), &value);
+    if (rc == RTNORM) answer = value;
+    return rc;
+}
+
 States& States::Add(GetPointBase* getter, Action* action) {
     m_list.Append(new ChartState{getter, action});
     return *this;
@@ -101,6 +121,9 @@ const wchar_t* Prompt(int n) {
 
 States& States::Jig(Action* action, JigEntity* jig, int prompt) {
     return Add(new GetJigPoint(OrPlain(jig), Prompt(prompt), 0), action);
+}
+States& States::DimJig(Action* action, JigEntity* jig, int prompt) {
+    return Add(new GetJigDimPoint(OrPlain(jig), Prompt(prompt)), action);
 }
 States& States::JigTM(Action* action, JigEntity* jig, int prompt) {
     return Add(new GetJigPointTM(OrPlain(jig), Prompt(prompt)), action);

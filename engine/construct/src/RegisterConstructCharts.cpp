@@ -24,4 +24,18 @@ void RegisterConstructCharts() {
     RegisterChart(66, NewChart<Tangent2EntChart>);
     RegisterChart(32, NewChart<BisectorChart>);
     RegisterChart(35, NewChart<CenterAxisChart>);
+    RegisterChart(36, NewChart<PerpendicularChart>);
+    RegisterChart(37, NewChart<ParallelChart>);
+    RegisterChart(38, NewChart<ParallelThruPointChart>);
+    RegisterChart(39, NewChart<ChamferChart>);
+    RegisterChart(40, NewChart<Fillet2EntChart>);
+    RegisterChart(41, NewChart<FilletChart>);
+    RegisterChart(75, NewChart<PosNrChart>);
+    RegisterChart(76, NewChart<ChangePosNrChart>);
+    RegisterChart(84, NewChart<CoordListChart>);
+    RegisterChart(85, NewChart<ChangeCoordNrChart>);
+    RegisterChart(94, NewChart<MassPropPlusChart>);
+    RegisterChart(95, NewChart<MassPropMinusChart>);
+    RegisterChart(48, NewChart<CreateBoundaryChart>);
+    RegisterChart(68, NewChart<ChangeSolidHatchColorChart>);
 }

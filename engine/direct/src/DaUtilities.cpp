@@ -15,7 +15,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/input/GetLogicalPoint.h"
 #include "engine/core/InputData.h"
-#include "MassPropRecord.h"
+#include "engine/core/MassPropRecord.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbMText.h"

@@ -6,11 +6,16 @@
 // chart gives it (JigTestCommand.cpp); CVTESTREPEAT stores a repeat transform and
 // the select mode, as the transform commands and the settings service do;
 // CVTESTDIMOVR runs the dimension override chart as the work-list service
-// runs it.
+// runs it; CVTESTEQUI runs an equidistant chart on a selection made the
+// work list, as the work-list service runs it.
 #include <cstdio>
 #include <cwchar>
 #include <string>
 
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
+#include "engine/construct/ConstructCharts.h"
 #include "engine/core/AcApdrafterDocManagerReactor.h"
 #include "engine/core/ChartAction.h"
 #include "cvacaddb/CorvaneVars.h"
@@ -212,6 +217,33 @@ void TestDimOverrideCommand() {
     AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(new DimOverrideChart);
 }
 
+// --- CVTESTEQUI -------------------------------------------------------------
+// Code 14 (at a distance) or 15 (through a point), then the entities: they
+// become the highlighted work list and the chart runs on it.
+void TestEquidistantCommand() {
+    int code = 0;
+    if (acedGetInt(L"\nCode: ", &code) != RTNORM || (code != 14 && code != 15)) return;
+    ads_name ss = {0, 0};
+    if (acedSSGet(nullptr, nullptr, nullptr, nullptr, ss) != RTNORM) return;
+    AcDbObjectIdArray ids;
+    Adesk::Int32 n = 0;
+    acedSSLength(ss, &n);
+    for (Adesk::Int32 i = 0; i < n; ++i) {
+        ads_name e = {0, 0};
+        AcDbObjectId id;
+        if (acedSSName(ss, i, e) == RTNORM && acdbGetObjectId(id, e) == Acad::eOk) ids.append(id);
+    }
+    acedSSFree(ss);
+    if (GroupManager* groups = TheGroupMgr(nullptr)) groups->AddNewEntitiesToActualGroup(false);
+    AcadDb* adb = TheAcadDb();
+    adb->ClearWorkList(false);
+    adb->AddToWorkList(&ids);
+    adb->HighlightWorkList(true);
+    ChartAction* chart =
+        code == 14 ? static_cast<ChartAction*>(new EquidistantChart) : new EquidistantThruPointChart;
+    AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(chart);
+}
+
 class EngineTestApp : public AcRxArxApp {
 public:
     AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
@@ -224,6 +256,8 @@ public:
                                 TestRepeatCommand);
         acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTDIMOVR", L"CVTESTDIMOVR", ACRX_CMD_MODAL,
                                 TestDimOverrideCommand);
+        acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTEQUI", L"CVTESTEQUI", ACRX_CMD_MODAL,
+                                TestEquidistantCommand);
         enginetest::RegisterJigTestCommand();
         return AcRx::kRetOK;
     }

@@ -1,5 +1,7 @@
 // The host's commands: from typed input, from acedCommandS, undo and redo.
+#include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "EdFixture.h"
 #include "db/AcDbArc.h"
@@ -7,6 +9,7 @@
 #include "db/AcDbPoint.h"
 #include "db/AcDbSolid.h"
 #include "db/AcDbCircle.h"
+#include "db/AcDbEllipse.h"
 #include "db/AcDbLine.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/HostCommandKit.h"
@@ -988,6 +991,152 @@ TEST_F(EdHostCommands, CopyCutAndPasteThroughTheClipboard) {
     run();
     EXPECT_EQ(circles(), (std::vector<std::wstring>{L"110,60", L"2,2"}));
     EXPECT_EQ(ed::session().errorCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// FILLET on lines, arcs and circles as a command from code passes them:
+// (name point) twice, the points on the curves nearest the picks.
+struct FilletCase {
+    const char* what;
+    double radius;
+    std::function<AcDbEntity*()> first, second;
+    AcGePoint3d pick0, pick1;
+    std::function<void(AcDbEntity*)> checkFirst, checkSecond;
+    AcGePoint3d centre; // of the new arc (radius > 0)
+};
+
+void expectLine(AcDbEntity* e, AcGePoint3d s, AcGePoint3d t) {
+    AcDbLine* l = AcDbLine::cast(e);
+    ASSERT_NE(l, nullptr);
+    EXPECT_TRUE(l->startPoint().isEqualTo(s, AcGeTol(1e-9, 1e-9)))
+        << l->startPoint().x << "," << l->startPoint().y;
+    EXPECT_TRUE(l->endPoint().isEqualTo(t, AcGeTol(1e-9, 1e-9))) << l->endPoint().x << "," << l->endPoint().y;
+}
+
+void expectRound(AcDbEntity* e, double start, double end) {
+    if (AcDbArc* a = AcDbArc::cast(e)) {
+        EXPECT_NEAR(a->startAngle(), start, 1e-9);
+        EXPECT_NEAR(a->endAngle(), end, 1e-9);
+    } else {
+        EXPECT_NE(AcDbCircle::cast(e), nullptr) << "a circle stays whole";
+    }
+}
+
+int filletPair(AcDbObjectId a, AcDbObjectId b, AcGePoint3d p0, AcGePoint3d p1) {
+    ads_name n0, n1;
+    acdbGetAdsName(n0, a);
+    acdbGetAdsName(n1, b);
+    ads_point u0 = {p0.x, p0.y, 0}, u1 = {p1.x, p1.y, 0};
+    return acedCommandS(RTSTR, L"_fillet", RTLB, RTENAME, n0, RT3DPOINT, u0, RTLE, RTLB, RTENAME, n1,
+                        RT3DPOINT, u1, RTLE, RTNONE);
+}
+
+TEST_F(EdHostCommands, FilletLinesArcsAndCircles) {
+    using P = AcGePoint3d;
+    constexpr double deg = AcGe::kPi / 180;
+    const double xAngle = std::atan2(-8.0, -6.0) + AcGe::kTwoPi;
+    const FilletCase kCases[] = {
+        {"two lines, radius 0: both end at the corner", 0,
+         [] { return new AcDbLine(P(0, 0, 0), P(10, 0, 0)); },
+         [] { return new AcDbLine(P(12, 2, 0), P(12, 10, 0)); }, P(5, 0, 0), P(12, 8, 0),
+         [](AcDbEntity* e) { expectLine(e, P(0, 0, 0), P(12, 0, 0)); },
+         [](AcDbEntity* e) { expectLine(e, P(12, 0, 0), P(12, 10, 0)); }, P()},
+        {"line and circle: the line trimmed, the circle whole", 2,
+         [] { return new AcDbLine(P(0, 0, 0), P(20, 0, 0)); },
+         [] { return new AcDbCircle(P(10, 5, 0), AcGeVector3d::kZAxis, 3); }, P(2, 0, 0), P(7, 5, 0),
+         [](AcDbEntity* e) { expectLine(e, P(0, 0, 0), P(6, 0, 0)); },
+         [](AcDbEntity* e) { expectRound(e, 0, 0); }, P(6, 2, 0)},
+        {"arc and line, radius 0: both extended to their crossing", 0,
+         [] { return new AcDbArc(P(0, 0, 0), 10, 0, 60 * deg); },
+         [] { return new AcDbLine(P(-6, -20, 0), P(-6, -15, 0)); }, P(10 * std::cos(30 * deg), 5, 0),
+         P(-6, -18, 0), [&](AcDbEntity* e) { expectRound(e, xAngle, 60 * deg); },
+         [](AcDbEntity* e) { expectLine(e, P(-6, -20, 0), P(-6, -8, 0)); }, P()},
+        {"a corner picked between the corner and the touching points keeps the long parts", 5,
+         [] { return new AcDbLine(P(0, 0, 0), P(100, 0, 0)); },
+         [] { return new AcDbLine(P(0, 10, 0), P(0, 100, 0)); }, P(2, 0, 0), P(0, 2, 0),
+         [](AcDbEntity* e) { expectLine(e, P(5, 0, 0), P(100, 0, 0)); },
+         [](AcDbEntity* e) { expectLine(e, P(0, 5, 0), P(0, 100, 0)); }, P(5, 5, 0)},
+        {"arc and line: the arc trimmed at its touching point", 2,
+         [] { return new AcDbArc(P(0, 0, 0), 10, 0, 90 * deg); },
+         [] { return new AcDbLine(P(12, -20, 0), P(12, 20, 0)); }, P(5, 10 * std::sin(60 * deg), 0),
+         P(12, 10, 0), [&](AcDbEntity* e) { expectRound(e, std::atan2(std::sqrt(44.0), 10.0), 90 * deg); },
+         [](AcDbEntity* e) { expectLine(e, P(12, std::sqrt(44.0), 0), P(12, 20, 0)); },
+         P(10, std::sqrt(44.0), 0)},
+        {"two circles: both whole, the arc on the side of the picks", 2,
+         [] { return new AcDbCircle(P(0, 0, 0), AcGeVector3d::kZAxis, 3); },
+         [] { return new AcDbCircle(P(8, 0, 0), AcGeVector3d::kZAxis, 3); }, P(0, 3, 0), P(8, 3, 0),
+         [](AcDbEntity* e) { expectRound(e, 0, 0); }, [](AcDbEntity* e) { expectRound(e, 0, 0); },
+         P(4, 3, 0)},
+    };
+    for (const FilletCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ed::SysVars::instance().setReal(L"FILLETRAD", c.radius);
+        const AcDbObjectId a = ed::appendEntity(c.first()), b = ed::appendEntity(c.second());
+        EXPECT_EQ(filletPair(a, b, c.pick0, c.pick1), RTNORM);
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(acdbOpenObject(e, a, AcDb::kForRead), Acad::eOk);
+        c.checkFirst(e);
+        e->close();
+        ASSERT_EQ(acdbOpenObject(e, b, AcDb::kForRead), Acad::eOk);
+        c.checkSecond(e);
+        e->close();
+        if (c.radius > 0) {
+            AcDbArc* arc = nullptr;
+            ASSERT_EQ(acdbOpenObject(arc, lastEntity(), AcDb::kForRead), Acad::eOk);
+            EXPECT_TRUE(arc->center().isEqualTo(c.centre, AcGeTol(1e-9, 1e-9)));
+            EXPECT_NEAR(arc->radius(), c.radius, 1e-12);
+            EXPECT_LT(arc->totalAngle(), AcGe::kPi);
+            arc->close();
+        } else {
+            EXPECT_EQ(lastEntity(), b) << "no arc for radius 0";
+        }
+    }
+
+    // An ellipse: the command fails and nothing changes.
+    const AcDbObjectId line = ed::appendEntity(new AcDbLine(P(0, 100, 0), P(10, 100, 0)));
+    const AcDbObjectId ellipse =
+        ed::appendEntity(new AcDbEllipse(P(5, 110, 0), AcGeVector3d::kZAxis, AcGeVector3d(4, 0, 0), 0.5));
+    EXPECT_EQ(filletPair(line, ellipse, P(5, 100, 0), P(5, 108, 0)), RTERROR);
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenObject(e, line, AcDb::kForRead), Acad::eOk);
+    expectLine(e, P(0, 100, 0), P(10, 100, 0));
+    e->close();
+    EXPECT_EQ(lastEntity(), ellipse);
+}
+
+// CHAMMODE 1: CHAMFERC along the first line, CHAMFERD from it.
+TEST_F(EdHostCommands, ChamferByLengthAndAngle) {
+    const struct {
+        double angleDeg, along;
+    } kCases[] = {{45, 2}, {30, 2 * 0.5 / std::sin(120 * AcGe::kPi / 180)}};
+    ed::SysVars& sv = ed::SysVars::instance();
+    resbuf mode;
+    mode.restype = RTSHORT;
+    mode.resval.rint = 1;
+    ASSERT_EQ(acedSetVar(L"CHAMMODE", &mode), RTNORM);
+    sv.setReal(L"CHAMFERC", 2);
+    sv.setReal(L"CHAMFERA", 7); // not used in this mode
+    for (const auto& c : kCases) {
+        sv.setReal(L"CHAMFERD", c.angleDeg * AcGe::kPi / 180);
+        const AcDbObjectId a = ed::appendEntity(new AcDbLine(AcGePoint3d(-10, 50, 0), AcGePoint3d(5, 50, 0)));
+        const AcDbObjectId b = ed::appendEntity(new AcDbLine(AcGePoint3d(0, 40, 0), AcGePoint3d(0, 60, 0)));
+        ads_name n0, n1;
+        acdbGetAdsName(n0, a);
+        acdbGetAdsName(n1, b);
+        ads_point u0 = {-5, 50, 0}, u1 = {0, 45, 0};
+        EXPECT_EQ(acedCommandS(RTSTR, L"_chamfer", RTLB, RTENAME, n0, RT3DPOINT, u0, RTLE, RTLB, RTENAME, n1,
+                               RT3DPOINT, u1, RTLE, RTNONE),
+                  RTNORM);
+        AcDbLine* ch = nullptr;
+        ASSERT_EQ(acdbOpenObject(ch, lastEntity(), AcDb::kForRead), Acad::eOk);
+        EXPECT_TRUE(ch->startPoint().isEqualTo(AcGePoint3d(-2, 50, 0), AcGeTol(1e-9, 1e-9))) << c.angleDeg;
+        EXPECT_TRUE(ch->endPoint().isEqualTo(AcGePoint3d(0, 50 - c.along, 0), AcGeTol(1e-9, 1e-9)))
+            << c.angleDeg;
+        ch->close();
+    }
 }
 
 } // namespace

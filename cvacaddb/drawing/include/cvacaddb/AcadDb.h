@@ -128,6 +128,13 @@ public:
     void RemoveErasedEntitiesFromWorkList();
     Acad::ErrorStatus AddTmpEntitiesToWorkList();
 
+    // Switches the database reactor's temporary mode for this drawing: while
+    // on, appended entities go to the temporary list instead of the new
+    // entities of the actual group.
+    void SetToTmpEnts(bool toTmp);
+    // Switches the database reactor of this drawing on or off (off: appended
+    // and erased objects go unnoticed); the previous state.
+    bool SetDatabaseReactorOn(bool on);
     // The temporary list (the database reactor's temporary mode) never
     // holds an id twice.
     void AddToTmpEntities(const AcDbObjectId& id);

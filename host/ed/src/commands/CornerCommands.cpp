@@ -1,11 +1,21 @@
-// FILLET and CHAMFER of two lines: the lines are trimmed or extended to the
-// corner and joined by an arc of FILLETRAD, or by a line at the distances
-// CHAMFERA and CHAMFERB from the corner. The kept part of each line is the
-// one on the side of its pick point.
+// FILLET of two lines, arcs or circles in any pair and CHAMFER of two lines.
+// A fillet joins the curves by an arc of FILLETRAD touching both; lines and
+// arcs are trimmed or extended to the touching points, circles stay whole,
+// and radius 0 trims both to their intersection. Of several possible
+// fillets the one whose touching points lie nearest the picks is made; the
+// kept part of each curve is the one on the side of its pick point. An
+// ellipse cannot be filleted (the command fails). A chamfer joins two lines
+// by a line at the distances CHAMFERA and CHAMFERB from the corner, or with
+// CHAMMODE 1 at the length CHAMFERC along the first line and the angle
+// CHAMFERD from it.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "db/AcDbArc.h"
+#include "db/AcDbCircle.h"
+#include "db/AcDbEllipse.h"
 #include "db/AcDbLine.h"
 #include "ed/CommandBase.h"
 #include "ed/EdSession.h"
@@ -17,6 +27,97 @@
 #include "ge/AcGeTypes.h"
 
 namespace ed {
+
+// Plane geometry of the fillet (WCS, the XY plane).
+namespace filletgeo {
+namespace {
+
+struct Curve {
+    bool line = false;
+    bool arc = false; // an arc (trimmed or extended); else a whole circle
+    AcGePoint3d p;    // line: a point of it; round: the centre
+    AcGeVector3d d;   // line: unit direction
+    double r = 0;     // round: radius
+    AcGePoint3d pick;
+};
+
+double cross(const AcGeVector3d& a, const AcGeVector3d& b) {
+    return a.x * b.y - a.y * b.x;
+}
+
+AcGeVector3d flat(const AcGeVector3d& v) {
+    return AcGeVector3d(v.x, v.y, 0);
+}
+
+// Points of the line p + t d (d unit) at distance rho from c.
+void lineCircle(const AcGePoint3d& p, const AcGeVector3d& d, const AcGePoint3d& c, double rho,
+                std::vector<AcGePoint3d>& out) {
+    if (rho < 0) return;
+    const AcGePoint3d f = p + d * flat(c - p).dotProduct(d);
+    const double h2 = rho * rho - flat(c - f).lengthSqrd();
+    if (h2 < -1e-9 * std::max(1.0, rho * rho)) return;
+    const double h = std::sqrt(std::max(0.0, h2));
+    out.push_back(f + d * h);
+    if (h > 0) out.push_back(f - d * h);
+}
+
+// Points at distance r1 from c1 and r2 from c2.
+void circleCircle(const AcGePoint3d& c1, double r1, const AcGePoint3d& c2, double r2,
+                  std::vector<AcGePoint3d>& out) {
+    if (r1 < 0 || r2 < 0) return;
+    const AcGeVector3d v = flat(c2 - c1);
+    const double dist = v.length();
+    if (dist < 1e-12) return;
+    const double a = (r1 * r1 - r2 * r2 + dist * dist) / (2 * dist);
+    const double h2 = r1 * r1 - a * a;
+    if (h2 < -1e-9 * std::max(1.0, r1 * r1)) return;
+    const double h = std::sqrt(std::max(0.0, h2));
+    const AcGeVector3d u = v / dist, n(-u.y, u.x, 0);
+    out.push_back(c1 + u * a + n * h);
+    if (h > 0) out.push_back(c1 + u * a - n * h);
+}
+
+// The points at distance s1 from curve 1 and s2 from curve 2 (signed for
+// lines: the side of the left normal; added to the radius for rounds).
+void meeting(const Curve& a, double s1, const Curve& b, double s2, std::vector<AcGePoint3d>& out) {
+    auto shifted = [](const Curve& c, double s) { return c.p + AcGeVector3d(-c.d.y, c.d.x, 0) * s; };
+    if (a.line && b.line) {
+        const double den = cross(a.d, b.d);
+        if (std::fabs(den) < 1e-12) return;
+        const AcGePoint3d pa = shifted(a, s1), pb = shifted(b, s2);
+        out.push_back(pa + a.d * (cross(flat(pb - pa), b.d) / den));
+    } else if (a.line) {
+        lineCircle(shifted(a, s1), a.d, b.p, b.r + s2, out);
+    } else if (b.line) {
+        lineCircle(shifted(b, s2), b.d, a.p, a.r + s1, out);
+    } else {
+        circleCircle(a.p, a.r + s1, b.p, b.r + s2, out);
+    }
+}
+
+// Where a circle about c touches the curve.
+bool touch(const Curve& k, const AcGePoint3d& c, AcGePoint3d& t) {
+    if (k.line) {
+        t = k.p + k.d * flat(c - k.p).dotProduct(k.d);
+        return true;
+    }
+    const AcGeVector3d v = flat(c - k.p);
+    if (v.length() < 1e-12) return false;
+    t = k.p + v.normal() * k.r;
+    return true;
+}
+
+double ccw(double from, double to) {
+    double a = std::fmod(to - from, AcGe::kTwoPi);
+    return a < 0 ? a + AcGe::kTwoPi : a;
+}
+
+double angleOf(const AcGePoint3d& c, const AcGePoint3d& p) {
+    return std::atan2(p.y - c.y, p.x - c.x);
+}
+
+} // namespace
+} // namespace filletgeo
 
 namespace {
 
@@ -86,23 +187,152 @@ public:
         Pick pick{m_pendingId, currentUcs().toWcs(p)};
         m_pendingId = AcDbObjectId();
         if (pick.id.isNull()) pick.id = pickEntity(pick.point);
-        AcDbLine* line = nullptr;
-        if (pick.id.isNull() || acdbOpenObject(line, pick.id, AcDb::kForRead) != Acad::eOk) {
-            invalid(L"Select a line.");
+        AcDbEntity* ent = nullptr;
+        if (pick.id.isNull() || acdbOpenObject(ent, pick.id, AcDb::kForRead) != Acad::eOk) {
+            invalid(m_fillet ? L"Select a line, arc or circle." : L"Select a line.");
             return Step::More;
         }
-        line->close();
+        const bool isLine = AcDbLine::cast(ent) != nullptr;
+        const bool isRound = AcDbArc::cast(ent) != nullptr || AcDbCircle::cast(ent) != nullptr;
+        const bool isEllipse = AcDbEllipse::cast(ent) != nullptr;
+        ent->close();
+        if (m_fillet && isEllipse) {
+            // The command fails; the input itself was fine, so no script error.
+            printLine(L"Cannot fillet an ellipse.");
+            return Step::Failed;
+        }
+        if (!isLine && !(m_fillet && isRound)) {
+            invalid(m_fillet ? L"Select a line, arc or circle." : L"Select a line.");
+            return Step::More;
+        }
         m_picks.push_back(pick);
         if (m_picks.size() < 2) return Step::More;
+        if (m_fillet) return filletCurves() ? Step::Done : Step::Failed;
         return corner() ? Step::Done : Step::Failed;
     }
 
 private:
+    // The curve of a pick, read for the fillet; false for other types.
+    static bool readCurve(const Pick& pick, filletgeo::Curve& out) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, pick.id, AcDb::kForRead) != Acad::eOk) return false;
+        bool ok = true;
+        out.pick = pick.point;
+        if (AcDbLine* l = AcDbLine::cast(ent)) {
+            const AcGeVector3d d = filletgeo::flat(l->endPoint() - l->startPoint());
+            ok = d.length() > 1e-12;
+            out.line = true;
+            out.p = l->startPoint();
+            if (ok) out.d = d.normal();
+        } else if (AcDbArc* a = AcDbArc::cast(ent)) {
+            out.arc = true;
+            out.p = a->center();
+            out.r = a->radius();
+        } else if (AcDbCircle* c = AcDbCircle::cast(ent)) {
+            out.p = c->center();
+            out.r = c->radius();
+        } else {
+            ok = false;
+        }
+        ent->close();
+        return ok;
+    }
+
+    // Moves the end of a line or arc to t; a circle stays whole. The part
+    // kept lies on the side of t away from `other` (the fillet's other
+    // touching point); for radius 0 (other = t) on the side of the pick.
+    static void trimTo(const AcDbObjectId& id, const filletgeo::Curve& k, const AcGePoint3d& t,
+                       const AcGePoint3d& other) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) return;
+        const AcGeVector3d away = filletgeo::flat(t - other);
+        const bool byPick = away.length() < 1e-12;
+        if (AcDbLine* l = AcDbLine::cast(ent)) {
+            const double tt = filletgeo::flat(t - k.p).dotProduct(k.d);
+            const double toward =
+                byPick ? filletgeo::flat(k.pick - k.p).dotProduct(k.d) - tt : away.dotProduct(k.d);
+            const double side = toward >= 0 ? 1.0 : -1.0;
+            const double ts = (filletgeo::flat(l->startPoint() - k.p).dotProduct(k.d) - tt) * side;
+            const double te = (filletgeo::flat(l->endPoint() - k.p).dotProduct(k.d) - tt) * side;
+            const AcGePoint3d at(t.x, t.y, l->startPoint().z);
+            if (ts < te)
+                l->setStartPoint(at);
+            else
+                l->setEndPoint(at);
+        } else if (AcDbArc* a = AcDbArc::cast(ent)) {
+            const double s = a->startAngle(), e = a->endAngle();
+            const double at = filletgeo::angleOf(k.p, t);
+            bool moveStart = false;
+            if (byPick) {
+                // From t to the end, or from the start to t: the one holding
+                // the pick, the shorter when both or neither do.
+                const double ap = filletgeo::angleOf(k.p, k.pick);
+                const double sweepA = filletgeo::ccw(at, e), sweepB = filletgeo::ccw(s, at);
+                const bool holdsA = filletgeo::ccw(at, ap) <= sweepA,
+                           holdsB = filletgeo::ccw(s, ap) <= sweepB;
+                moveStart = holdsA != holdsB ? holdsA : sweepA <= sweepB;
+            } else {
+                // The arc goes on counter-clockwise from t when the fillet
+                // leaves t clockwise.
+                const AcGeVector3d radial = filletgeo::flat(t - k.p);
+                const AcGeVector3d forward(-radial.y, radial.x, 0);
+                moveStart = away.dotProduct(forward) > 0;
+            }
+            if (moveStart)
+                a->setStartAngle(at);
+            else
+                a->setEndAngle(at);
+        }
+        ent->close();
+    }
+
+    bool filletCurves() {
+        if (m_picks[0].id == m_picks[1].id) {
+            invalid(L"Cannot fillet an object with itself.");
+            return false;
+        }
+        filletgeo::Curve k[2];
+        if (!readCurve(m_picks[0], k[0]) || !readCurve(m_picks[1], k[1])) {
+            invalid(L"Cannot fillet these objects.");
+            return false;
+        }
+        const double r = SysVars::instance().real(L"FILLETRAD");
+        std::vector<AcGePoint3d> centres;
+        for (double s1 : {-1.0, 1.0})
+            for (double s2 : {-1.0, 1.0}) {
+                filletgeo::meeting(k[0], s1 * r, k[1], s2 * r, centres);
+                if (r == 0) break;
+            }
+        // The fillet whose touching points lie nearest the picks.
+        double best = std::numeric_limits<double>::infinity();
+        AcGePoint3d centre, t0, t1;
+        for (const AcGePoint3d& c : centres) {
+            AcGePoint3d a, b;
+            if (!filletgeo::touch(k[0], c, a) || !filletgeo::touch(k[1], c, b)) continue;
+            const double score = (a - k[0].pick).length() + (b - k[1].pick).length();
+            if (score < best) best = score, centre = c, t0 = a, t1 = b;
+        }
+        if (!std::isfinite(best)) {
+            printLine(r > 0 ? L"Radius is too large." : L"The objects do not meet.");
+            return false;
+        }
+        trimTo(m_picks[0].id, k[0], t0, t1);
+        trimTo(m_picks[1].id, k[1], t1, t0);
+        if (r > 0) {
+            const double sa = filletgeo::angleOf(centre, t0), sb = filletgeo::angleOf(centre, t1);
+            // Counter-clockwise through the short way between the touching points.
+            appendEntity(filletgeo::ccw(sa, sb) <= AcGe::kPi ? new AcDbArc(centre, r, sa, sb)
+                                                             : new AcDbArc(centre, r, sb, sa));
+        }
+        return true;
+    }
+
+    // The chamfer of two lines.
     bool corner() {
         AcDbLine* a = nullptr;
         AcDbLine* b = nullptr;
         if (m_picks[0].id == m_picks[1].id) {
-            invalid(L"Cannot " + std::wstring(m_fillet ? L"fillet" : L"chamfer") + L" a line with itself.");
+            invalid(L"Cannot chamfer a line with itself.");
             return false;
         }
         Acad::ErrorStatus es = acdbOpenObject(a, m_picks[0].id, AcDb::kForWrite);
@@ -134,20 +364,22 @@ private:
             AcGePoint3d ta, tb;
             SysVars& sv = SysVars::instance();
             AcDbEntity* joint = nullptr;
-            if (m_fillet) {
-                double r = sv.real(L"FILLETRAD");
-                double half = std::acos(std::clamp(ua.dotProduct(ub), -1.0, 1.0)) / 2;
-                double along = r > 0 ? r / std::tan(half) : 0;
-                ta = x + ua * along;
-                tb = x + ub * along;
-                if (r > 0) {
-                    AcGeVector3d bis = (ua + ub).normal();
-                    AcGePoint3d c = x + bis * (r / std::sin(half));
-                    double sa = std::atan2(ta.y - c.y, ta.x - c.x), sb = std::atan2(tb.y - c.y, tb.x - c.x);
-                    // Counter-clockwise through the short way between the tangent points.
-                    double sweep = std::fmod(sb - sa + 2 * AcGe::kTwoPi, AcGe::kTwoPi);
-                    joint = sweep <= AcGe::kPi ? new AcDbArc(c, r, sa, sb) : new AcDbArc(c, r, sb, sa);
+            if (sv.integer(L"CHAMMODE") != 0) {
+                // Length along the first line, angle from it: the triangle of
+                // the corner, ta and tb by the law of sines.
+                const double length = sv.real(L"CHAMFERC"), angle = sv.real(L"CHAMFERD");
+                const double corner = std::acos(std::clamp(ua.dotProduct(ub), -1.0, 1.0));
+                const double across = std::sin(angle + corner);
+                const double along = across > 1e-12 ? length * std::sin(angle) / across : -1.0;
+                if (!(along >= 0.0) || !std::isfinite(along)) {
+                    a->close();
+                    b->close();
+                    invalid(L"The chamfer angle does not meet the second line.");
+                    return false;
                 }
+                ta = x + ua * length;
+                tb = x + ub * along;
+                if (!ta.isEqualTo(tb)) joint = new AcDbLine(ta, tb);
             } else {
                 ta = x + ua * sv.real(L"CHAMFERA");
                 tb = x + ub * sv.real(L"CHAMFERB");

@@ -6,6 +6,10 @@
 
 #include "engine/core/ChartAction.h"
 #include "engine/input/ActionSelEntity.h"
+#include "ge/AcGePoint3d.h"
+
+class AcDbBlockReference;
+class AcDbBlockTableRecord;
 
 // Puts every chart of this family into the request table by its SubId.
 void RegisterConstructCharts();
@@ -233,4 +237,195 @@ public:
 class CenterAxisChart : public ChartAction {
 public:
     CenterAxisChart();
+};
+
+// ---------------------------------------------------------------- parallels and perpendiculars
+// The offsets hand the curve and the side point to the host's offset
+// command with the distance (OFFSETDIST, real-world units) divided by the
+// length factor; the equidistants work on the single entity of the work
+// list and leave the result there, so that they can be chained.
+class ActionParallel : public ActionSelEntity {
+public:
+    ActionParallel();
+    int Perform(InputData* input) override;
+};
+class ActionParallelThruPoint : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionPerpendicular : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionEquidistant : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionEquidistantThruPoint : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+
+class PerpendicularChart : public ChartAction {
+public:
+    PerpendicularChart();
+};
+// Asks for the distance once, when built.
+class ParallelChart : public ChartAction {
+public:
+    ParallelChart();
+};
+class ParallelThruPointChart : public ChartAction {
+public:
+    ParallelThruPointChart();
+};
+// Built by the work-list service, which leaves exactly one entity in the
+// work list first; asks for the distance once, when built.
+class EquidistantChart : public ChartAction {
+public:
+    EquidistantChart();
+};
+class EquidistantThruPointChart : public ChartAction {
+public:
+    EquidistantThruPointChart();
+};
+
+// ---------------------------------------------------------------- chamfers and fillets
+// The curves go to the host's chamfer and fillet commands with the points
+// on them nearest the picks; the distances and the radius (real-world
+// units) are divided by the length factor for the one command only.
+class ActionChamfer : public ActionSelEntity {
+public:
+    ActionChamfer();
+    int Perform(InputData* input) override;
+};
+class ActionFillet2Ent1 : public ActionSelEntity {
+public:
+    ActionFillet2Ent1();
+    int Perform(InputData* input) override;
+};
+class ActionFillet2Ent2 : public ActionSelEntity {
+public:
+    ActionFillet2Ent2();
+    int Perform(InputData* input) override;
+};
+// One pick at a corner: the two curves nearest the point.
+class ActionFillet : public ActionSelEntity {
+public:
+    ActionFillet();
+    int Perform(InputData* input) override;
+};
+
+// Each asks for its settings once, when built.
+class ChamferChart : public ChartAction {
+public:
+    ChamferChart();
+};
+class Fillet2EntChart : public ChartAction {
+public:
+    Fillet2EntChart();
+};
+class FilletChart : public ChartAction {
+public:
+    FilletChart();
+};
+
+// ---------------------------------------------------------------- areas
+// The mass properties of the area around a picked point, added (+1) to or
+// subtracted (-1) from the running total of the process.
+class ActionMassProp : public Action {
+public:
+    explicit ActionMassProp(int sign);
+    int Perform(InputData* input) override;
+
+private:
+    int m_sign;
+};
+class MassPropPlusChart : public ChartAction {
+public:
+    MassPropPlusChart();
+};
+class MassPropMinusChart : public ChartAction {
+public:
+    MassPropMinusChart();
+};
+
+// The host traces a closed polyline around the picked point; the
+// boundaries are temporary entities and join the work list, which the
+// chart empties when built.
+class ActionCreateBoundary : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class CreateBoundaryChart : public ChartAction {
+public:
+    CreateBoundaryChart();
+};
+
+// Steps the colour of a picked solid-filled hatch through 1 to 9.
+class ActionChangeSolidHatchColor : public ActionSelEntity {
+public:
+    ActionChangeSolidHatchColor();
+    int Perform(InputData* input) override;
+};
+class ChangeSolidHatchColorChart : public ChartAction {
+public:
+    ChangeSolidHatchColorChart();
+};
+
+// ---------------------------------------------------------------- coordinate markers
+// What the labelled-point commands share: the attribute definitions of a
+// marker's block and the attributes of its reference, in the dimension
+// text colour and style.
+class ActionPosNr : public Action {
+public:
+    // The balloon of a position number (see PosNrChart).
+    int Perform(InputData* input) override;
+    static void AddAttributeDefinition(const AcGePoint3d& position, const wchar_t* tag, const wchar_t* prompt,
+                                       AcDbBlockTableRecord* block, bool visible);
+    static void AddAttribute(const AcGePoint3d& position, const wchar_t* value, const wchar_t* tag,
+                             AcDbBlockReference* reference, bool visible);
+};
+// Opens the attribute dialog of a picked block reference.
+class ActionChangePosNr : public ActionSelEntity {
+public:
+    ActionChangePosNr();
+    int Perform(InputData* input) override;
+};
+
+// A running number at a point with the point's real-world coordinates in
+// invisible attributes; only in a UCS parallel to the world axes and on
+// entities drawn at the coordinate scale.
+class ActionCoordListFirstPoint : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class ActionCoordList : public ActionPosNr {
+public:
+    int Perform(InputData* input) override;
+};
+class CoordListChart : public ChartAction {
+public:
+    CoordListChart();
+};
+class ChangeCoordNrChart : public ChartAction {
+public:
+    ChangeCoordNrChart();
+};
+
+// ---------------------------------------------------------------- position numbers
+// A numbered balloon with a leader from the part, its invisible attributes
+// defined by the layout file "cvposnr.txt" (home folder first, then the
+// library); the part's group name fills the attribute "CV_POS_ARTNR".
+class ActionPosNrFirstPoint : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+class PosNrChart : public ChartAction {
+public:
+    PosNrChart();
+};
+class ChangePosNrChart : public ChartAction {
+public:
+    ChangePosNrChart();
 };

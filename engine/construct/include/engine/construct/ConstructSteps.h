@@ -47,6 +47,13 @@ AcGePoint3d Project(const AcGePoint3d& point, const AcGePoint3d& origin, const A
 // Alerts catalogue text n.
 void Alert(int number);
 
+// A world point in the current UCS, as host commands take points.
+AcGePoint3d WcsToUcs(const AcGePoint3d& point);
+
+// Asks "\n<text> <shown>: " for a real (no init flags, no keywords); the
+// host's answer code, `answer` set only on RTNORM.
+int AskReal(int text, double shown, double& answer);
+
 // The state list of a chart under construction: each state's action is made
 // first, then its getter with the catalogue prompt.
 class States {
@@ -56,6 +63,8 @@ public:
     States& operator=(const States&) = delete;
     // A GetJigPoint over `jig` (a plain JigEntity when null) with prompt n.
     States& Jig(Action* action, JigEntity* jig, int prompt);
+    // GetJigDimPoint over `jig` (a plain JigEntity when null).
+    States& DimJig(Action* action, JigEntity* jig, int prompt);
     // The same with the TM flag: GetJigPointTM.
     States& JigTM(Action* action, JigEntity* jig, int prompt);
     // GetJigCirclePoint / GetJigEllipsePoint over the jig.

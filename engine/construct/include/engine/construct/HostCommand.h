@@ -18,4 +18,21 @@ private:
     int m_saved;
 };
 
+// Writes a real system variable back to the value it held when the scope
+// began (or to the value given), on every way out: the host commands get
+// drawing lengths while the variables keep real-world ones.
+class RealVarScope {
+public:
+    explicit RealVarScope(const wchar_t* name);
+    RealVarScope(const wchar_t* name, double restore);
+    ~RealVarScope();
+    RealVarScope(const RealVarScope&) = delete;
+    RealVarScope& operator=(const RealVarScope&) = delete;
+    double Saved() const { return m_saved; }
+
+private:
+    const wchar_t* m_name;
+    double m_saved;
+};
+
 } // namespace construct

@@ -1,4 +1,4 @@
-#include "MassPropRecord.h"
+#include "engine/core/MassPropRecord.h"
 
 #include <memory>
 
