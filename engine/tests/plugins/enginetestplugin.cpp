@@ -4,7 +4,9 @@
 // CVTESTINPUT runs one state of any getter with any sampler on a record
 // filled as a service fills it; CVTESTJIG runs one jig on the record its
 // chart gives it (JigTestCommand.cpp); CVTESTREPEAT stores a repeat transform and
-// the select mode, as the transform commands and the settings service do.
+// the select mode, as the transform commands and the settings service do;
+// CVTESTSYMBOL hands picked entities and a base point to the symbol
+// placement, as the symbol insertions do.
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/core/AcApdrafterDocManagerReactor.h"
 #include "engine/core/ChartAction.h"
 #include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/SelectionSet.h"
 #include "engine/core/CommandDispatcher.h"
 #include "EngineTestPlugin.h"
 #include "engine/input/GetLogicalPoint.h"
@@ -19,6 +22,7 @@
 #include "engine/core/GetPointBase.h"
 #include "common/ISList.h"
 #include "engine/core/InputData.h"
+#include "engine/edit/EditCharts.h"
 #include "engine/input/Sampler.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcRxApp.h"
@@ -201,6 +205,26 @@ void TestRepeatCommand() {
     if (vars) vars->SetSelectMode(static_cast<Adesk::Int16>(selectMode), true);
 }
 
+// --- CVTESTSYMBOL -----------------------------------------------------------
+// The entities, then the base point at which they lie.
+void TestSymbolCommand() {
+    AcDbObjectIdArray ids;
+    {
+        SelectionSet selection;
+        const int rc = selection.SelectByUser(1, L"\nSymbolelemente");
+        if (rc != RTNORM) return;
+        ids = *selection.GetEntities();
+    }
+    ads_point base = {0, 0, 0};
+    if (ids.isEmpty() || acedGetPoint(nullptr, L"\nBasispunkt: ", base) != RTNORM) return;
+    ads_point world = {0, 0, 0};
+    acdbUcs2Wcs(base, world, false);
+    auto* record = new InputDataSymbol(0);
+    record->m_ids->append(ids);
+    record->m_points->append(AcGePoint3d(world[0], world[1], world[2]));
+    AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(new SymbolChart(record));
+}
+
 class EngineTestApp : public AcRxArxApp {
 public:
     AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
@@ -211,6 +235,8 @@ public:
                                 TestInputCommand);
         acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTREPEAT", L"CVTESTREPEAT", ACRX_CMD_MODAL,
                                 TestRepeatCommand);
+        acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTSYMBOL", L"CVTESTSYMBOL", ACRX_CMD_MODAL,
+                                TestSymbolCommand);
         enginetest::RegisterJigTestCommand();
         return AcRx::kRetOK;
     }
