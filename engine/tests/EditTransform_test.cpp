@@ -22,12 +22,9 @@
 
 namespace {
 
-AcGePoint3d P(double x, double y, double z = 0) {
-    return AcGePoint3d(x, y, z);
-}
-
 class EditTransform : public PointInputTest {
 protected:
+    static AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
     static CorvaneVars* Vars() { return TheCorvaneVars(AcDb::kForWrite); }
     static void SetCopyMode(int on) { Vars()->SetCopyMode(static_cast<Adesk::Int16>(on), true); }
     static int CopyMode() { return TheCorvaneVars(AcDb::kForRead)->GetCopyMode(true); }

@@ -10,12 +10,18 @@ struct ChartRow {
 
 // The charts of ExeId 1000 that build their own record.
 constexpr ChartRow kChartRows[] = {
-    {0, nullptr},
+    {StretchBoxChart::kSubId, NewChart<StretchBoxChart>},
+    {StretchPolyChart::kSubId, NewChart<StretchPolyChart>},
+    {StretchDimBoxChart::kSubId, NewChart<StretchDimBoxChart>},
+    {StretchDimPolyChart::kSubId, NewChart<StretchDimPolyChart>},
+    {TrimChart::kSubId, NewChart<TrimChart>},
+    {BreakEntChart::kSubId, NewChart<BreakEntChart>},
+    {DivideEntChart::kSubId, NewChart<DivideEntChart>},
 };
 
 } // namespace
 
 void RegisterEditCharts() {
     for (const ChartRow& row : kChartRows)
-        if (row.factory) RegisterChart(row.subId, row.factory);
+        RegisterChart(row.subId, row.factory);
 }
