@@ -49,14 +49,20 @@ ChartAction* BuildPlaceChart(InputDataTrans* input) {
     return new MoveSingleEntChart(input);
 }
 
+ChartAction* BuildSymbolChart(InputDataSymbol* input) {
+    return new SymbolChart(input);
+}
+
 } // namespace
 
 void InstallEditChartHooks() {
     SetTransformChartBuilder(BuildTransformChart);
     SetPlaceEntitiesChartBuilder(BuildPlaceChart);
+    SetSymbolChartBuilder(BuildSymbolChart);
 }
 
 void RemoveEditChartHooks() {
     SetTransformChartBuilder(nullptr);
     SetPlaceEntitiesChartBuilder(nullptr);
+    SetSymbolChartBuilder(nullptr);
 }

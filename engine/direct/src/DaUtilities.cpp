@@ -28,8 +28,6 @@
 
 namespace {
 
-PlaceEntitiesChartBuilder gPlaceBuilder = nullptr;
-
 using AcGe::kPi;
 constexpr int kOsmodeSuppress = 16384;
 
@@ -252,12 +250,6 @@ int DaUtilities::QueueLispCall(const wchar_t* function, const wchar_t* args) {
     return 1;
 }
 
-PlaceEntitiesChartBuilder SetPlaceEntitiesChartBuilder(PlaceEntitiesChartBuilder builder) {
-    PlaceEntitiesChartBuilder previous = gPlaceBuilder;
-    gPlaceBuilder = builder;
-    return previous;
-}
-
 void DaUtilities::NoChart() {
     acedAlert(L"Not implemented yet");
 }
@@ -364,7 +356,7 @@ int DaUtilities::PlaceMassPropText() {
     // editing commands, when the module frame gave one.
     auto* record = new InputDataTrans(0, 0);
     record->m_ids->append(id);
-    ChartAction* chart = gPlaceBuilder ? gPlaceBuilder(record) : nullptr;
+    ChartAction* chart = NewPlaceEntitiesChart(record);
     if (!chart) {
         delete record;
         NoChart();

@@ -22,7 +22,7 @@
 #include "engine/core/GetPointBase.h"
 #include "common/ISList.h"
 #include "engine/core/InputData.h"
-#include "engine/edit/EditCharts.h"
+#include "engine/direct/ChartHooks.h"
 #include "engine/input/Sampler.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcRxApp.h"
@@ -222,7 +222,14 @@ void TestSymbolCommand() {
     auto* record = new InputDataSymbol(0);
     record->m_ids->append(ids);
     record->m_points->append(AcGePoint3d(world[0], world[1], world[2]));
-    AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(new SymbolChart(record));
+    // Built as the inserting services build it, through the frame's builder.
+    ChartAction* chart = NewSymbolChart(record);
+    if (!chart) {
+        delete record;
+        acutPrintf(L"\nkeine Symbolplatzierung\n");
+        return;
+    }
+    AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(chart);
 }
 
 class EngineTestApp : public AcRxArxApp {

@@ -5,6 +5,7 @@
 #pragma once
 
 class ChartAction;
+class InputDataSymbol;
 class InputDataTrans;
 
 // The transform charts of the transform service; the list charts take the
@@ -29,7 +30,16 @@ using TransformChartBuilder = ChartAction* (*)(TransformChart kind, InputDataTra
 // Builds the chart that drags the record's entities from the world origin
 // to their place (the mass-property text of the utilities service).
 using PlaceEntitiesChartBuilder = ChartAction* (*)(InputDataTrans* input);
+// Builds the placement of entities a service has just inserted (symbols,
+// converted foreign symbols): the record holds them and their base point.
+using SymbolChartBuilder = ChartAction* (*)(InputDataSymbol* input);
 
 // Each returns the builder registered before; null restores "not there".
 TransformChartBuilder SetTransformChartBuilder(TransformChartBuilder builder);
 PlaceEntitiesChartBuilder SetPlaceEntitiesChartBuilder(PlaceEntitiesChartBuilder builder);
+SymbolChartBuilder SetSymbolChartBuilder(SymbolChartBuilder builder);
+
+// The chart of the registered builder on the record (which it takes over);
+// null without a builder (the record stays the caller's).
+ChartAction* NewPlaceEntitiesChart(InputDataTrans* input);
+ChartAction* NewSymbolChart(InputDataSymbol* input);
