@@ -7,6 +7,9 @@
 
 #include "PointInputKit.h"
 #include "engine/core/EngineCatalog.h"
+#include "engine/core/RequestTable.h"
+#include "common/MessageCatalog.h"
+#include "LegacyRequests.h"
 #include "engine/core/InputData.h"
 #include "engine/edit/EditCharts.h"
 #include "db/AcDbAlignedDimension.h"
@@ -73,6 +76,29 @@ protected:
         return n;
     }
 };
+
+// Every chart of ExeId 1000 by its SubId and its old pair; the catalogue
+// holds every prompt of the editing charts.
+TEST_F(EditGeometry, EveryChartByItsSubIdAndOldPairAndItsTexts) {
+    const struct {
+        int subId, oldSubId;
+    } kCharts[] = {{18, 34}, {43, 35}, {19, 110}, {44, 108}, {42, 37}, {86, 92}, {69, 117}};
+    for (const auto& c : kCharts) {
+        ChartAction* chart = CreateChart(c.subId);
+        ASSERT_NE(chart, nullptr) << c.subId;
+        EXPECT_EQ(chart->RepeatFlag(), 1) << c.subId;
+        delete chart;
+        int exeId = 0, subId = 0;
+        EXPECT_TRUE(FindLegacyRequest(20, c.oldSubId, exeId, subId)) << c.oldSubId;
+        EXPECT_EQ(exeId, EngineRequest::kChart);
+        EXPECT_EQ(subId, c.subId) << "20/" << c.oldSubId;
+    }
+    for (int n :
+         {6,   35,  36,  37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  47,  48,  49,  50,  51,  52,
+          113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 141, 142, 143, 193, 194, 265, 266}) {
+        EXPECT_NE(DrafterText(n), MessageCatalog::MissingText(n)) << n;
+    }
+}
 
 // ---------------------------------------------------------------- stretch
 
@@ -311,6 +337,23 @@ TEST_F(EditGeometry, BreakAgainstCircles) {
     ExpectPoint(lines[1].first, P(0, 60), "left piece");
     ExpectPoint(lines[1].second, P(15, 60), "to the outer offset");
     EXPECT_EQ(lines.size(), 4u) << "15..17 goes, 17..25 and 25..40 stay";
+}
+
+// An ellipse cuts with the curves offset from it; with a width beyond its
+// minor radius only the outer one is left.
+TEST_F(EditGeometry, BreakAgainstAnEllipse) {
+    Append(new AcDbEllipse(P(20, 20), AcGeVector3d::kZAxis, AcGeVector3d(10, 0, 0), 0.5));
+    Line(P(0, 20), P(40, 20));
+    Vars()->SetBreakWidth(1.0, true);
+    Cv(BreakEntChart::kSubId, {L"20,25", L"5,20"});
+    ExpectLines({{P(0, 20), P(9, 20)}, {P(11, 20), P(40, 20)}});
+
+    Append(new AcDbEllipse(P(20, 60), AcGeVector3d::kZAxis, AcGeVector3d(10, 0, 0), 0.5));
+    Line(P(0, 60), P(40, 60));
+    Vars()->SetBreakWidth(6.0, true);
+    Cv(BreakEntChart::kSubId, {L"20,65", L"5,60"});
+    // No inner side: the whole inside goes, as for a small circle.
+    ExpectLines({{P(0, 20), P(9, 20)}, {P(0, 60), P(4, 60)}, {P(11, 20), P(40, 20)}, {P(36, 60), P(40, 60)}});
 }
 
 // An entity that ends in the gap zone without reaching the cutter loses
