@@ -217,12 +217,23 @@ TEST_F(EditGeometry, StretchByADimensionsValue) {
     // Enter: picked again, then 15.
     run({L"5,5", L"", L"5,5", L"15"});
     ExpectPoint(EndsOf(line).second, P(15, 0), "stretched to 15");
+    // By a polygon closed with its last vertex given twice: to 20.
+    Cv(StretchDimPolyChart::kSubId, {L"7,5", L"20", L"13,-2", L"17,-2", L"17,7", L"13,7", L"13,7"});
+    ExpectPoint(EndsOf(line).second, P(20, 0), "stretched to 20");
 
+    // The value prompt answered with Enter refuses the dimension, with Esc
+    // goes on with the measured value.
     auto* record = new InputDataStretchDim;
-    record->m_points->append(P(5, 5));
+    record->m_targetValue = 99.0;
+    record->m_points->append(P(7, 5));
     QueueAnswers({L""});
     EXPECT_EQ(ActionSelDimToStretch().Perform(record), kStayState);
     EXPECT_TRUE(record->m_ids->isEmpty()) << "the refused dimension is not kept";
+    record->m_points->append(P(7, 5));
+    QueueAnswers({L"^C"});
+    EXPECT_EQ(ActionSelDimToStretch().Perform(record), kNextState);
+    EXPECT_EQ(record->m_ids->length(), 1);
+    EXPECT_DOUBLE_EQ(record->m_targetValue, 20.0);
     delete record;
 }
 
