@@ -8,10 +8,15 @@
 // drawing of 1k, 10k and 100k dimensions: every dimension gets the new unit
 // factor and suffix and its picture remade. Time and memory (the drawing and
 // its undo records included) should grow with the count.
+// BM_UnitFactorUpdateCold: the same request once in a child process on
+// memory it has never touched (its cpu_s includes the copy-on-write faults
+// on the drawing the parent made); peak_per_dim and kept_per_dim are the bytes
+// the request needs at most and keeps (its undo records) per dimension.
 // (More requests of the services join here as their own benchmarks.)
 #include <benchmark/benchmark.h>
 
 #include "BenchHost.h"
+#include "ChildRun.h"
 #include "engine/core/AcApdrafterDocManagerReactor.h"
 #include "cvacaddb/AcadDb.h"
 #include "engine/core/CommandDispatcher.h"
@@ -128,5 +133,49 @@ void BM_UnitFactorUpdate(benchmark::State& state) {
 }
 
 BENCHMARK(BM_UnitFactorUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_UnitFactorUpdateCold(benchmark::State& state) {
+    if (!benchhost::Ready(benchhost::Modules::Engine)) {
+        state.SkipWithError("host not ready");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    ed::QueueInput input;
+    ed::session().pushInput(&input);
+    benchchild::Figures f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool made = DrawingWithDimensions(n);
+        CommandDispatcher* dispatcher = AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher();
+        state.ResumeTiming();
+        if (!made || !dispatcher) {
+            state.SkipWithError("drawing not made");
+            break;
+        }
+        f = benchchild::Run([&] {
+            input.push(L"Ja");
+            dispatcher->Dispatch(1006, 29, L"arg");
+            return input.remaining() == 0 && acDocManager->curDocument()->database()->dimlfac() == 0.001;
+        });
+        if (!f.ok) {
+            state.SkipWithError("the question was not asked or the factor not set");
+            break;
+        }
+        state.SetIterationTime(f.cpuSeconds);
+    }
+    ed::session().popInput(&input);
+    state.counters["cpu_s"] = f.cpuSeconds;
+    state.counters["peak_per_dim"] = f.peakAbove() / n;
+    state.counters["kept_per_dim"] = f.keptAbove() / n;
+    state.SetItemsProcessed(state.iterations() * n);
+    acDocManager->closeAll();
+}
+
+BENCHMARK(BM_UnitFactorUpdateCold)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 } // namespace

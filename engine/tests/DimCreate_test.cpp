@@ -8,12 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "cvacaddb/DimensionReactors.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/RequestTable.h"
 #include "engine/dimension/DimensionCharts.h"
 #include "LegacyRequests.h"
-#include "PointInputKit.h"
+#include "DimTestKit.h"
 #include "db/AcDb2LineAngularDimension.h"
 #include "db/AcDb3PointAngularDimension.h"
 #include "db/AcDbAlignedDimension.h"
@@ -26,70 +25,10 @@ namespace {
 
 using AcGe::kPi;
 
-// One reactor on a measured entity: its kind and extension line index.
-struct DimCreateLink {
-    int kind, index;
-    bool operator==(const DimCreateLink&) const = default;
-};
+class DimCreate : public dimtest::DimChartTest {};
 
-class DimCreate : public PointInputTest {
-protected:
-    // CV 1000 <subId> with the answers; a cancel ends the chart.
-    void Cv(int subId, std::vector<std::wstring> answers) {
-        std::vector<std::wstring> all = {std::to_wstring(EngineRequest::kChart), std::to_wstring(subId),
-                                         L"x"};
-        all.insert(all.end(), answers.begin(), answers.end());
-        all.push_back(L"^C");
-        QueueAnswers(all);
-        ed::session().runCommand(L"CV");
-    }
-    int Alerts(int number) const { return Count(L"** " + DrafterText(number) + L" **"); }
-
-    // The live dimensions of model space, in drawing order.
-    static std::vector<AcDbObjectId> Dimensions() {
-        std::vector<AcDbObjectId> out;
-        ForEachModelEntity([&](AcDbEntity* ent) {
-            if (AcDbDimension::cast(ent) && !ent->isErased()) out.push_back(ent->objectId());
-        });
-        return out;
-    }
-    // The links of `entity` to `dim`.
-    static std::vector<DimCreateLink> LinksTo(AcDbObjectId entity, AcDbObjectId dim) {
-        std::vector<DimCreateLink> out;
-        for (EntDimReactor* r : Reactors<EntDimReactor>(entity)) {
-            if (r->GetDimensionId() == dim) out.push_back({r->GetKind(), r->GetIndex()});
-            r->close();
-        }
-        return out;
-    }
-    // The entities the dimension's DimEntReactors name; none when it has none.
-    static std::vector<std::pair<AcDbObjectId, AcDbObjectId>> DimLinks(AcDbObjectId dim) {
-        std::vector<std::pair<AcDbObjectId, AcDbObjectId>> out;
-        for (DimEntReactor* r : Reactors<DimEntReactor>(dim)) {
-            out.emplace_back(r->GetFirstId(), r->GetSecondId());
-            r->close();
-        }
-        return out;
-    }
-    template <typename T> static std::vector<T*> Reactors(AcDbObjectId id) {
-        std::vector<T*> out;
-        AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return out;
-        const AcDbObjectIdArray ids = ent->getPersistentReactors();
-        ent->close();
-        for (int i = 0; i < ids.length(); ++i) {
-            T* r = nullptr;
-            if (acdbOpenObject(r, ids[i], AcDb::kForRead) == Acad::eOk) out.push_back(r);
-        }
-        return out;
-    }
-    static AcDbObjectId Circle(const AcGePoint3d& c, double r) {
-        return Append(new AcDbCircle(c, AcGeVector3d::kZAxis, r));
-    }
-};
-
-using Links = std::vector<DimCreateLink>;
-using Pair = std::pair<AcDbObjectId, AcDbObjectId>;
+using dimtest::Links;
+using dimtest::Pair;
 
 // The four charts by SubId and by their old pairs, repeating.
 TEST_F(DimCreate, ChartsBySubIdAndOldPair) {

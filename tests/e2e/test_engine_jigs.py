@@ -157,11 +157,17 @@ class EngineJigs(harness.E2ETest):
             ("Jig2LineAngDim", ["5,0", "0,5", "3,3"], 3),
             ("Jig3PointAngDim", ["5,0", "0,5", "3,3"], 3),
             ("Jig3PointAngDimArc", ["80,20", "80,25"], 2),
+            # the editing jigs: the picked dimension only; the dimension chart
+            # made before them resumes after each and is cancelled
+            ("JigMoveDimLine", ["5,-30", "5,-35", "^C"], 1),
+            ("JigMoveDimText", ["5,-35", "7,-38", "^C"], 1),
         ]
         script = ["_line", "0,0", "10,0", "", "_line", "0,0", "0,10", "", "_line", "0,20", "10,20", "",
                   "_line", "20,0", "30,0", "", "_circle", "50,0", "5", "_setvar", "POLYSIDES", "5",
                   "_arc", "90,10", "80,20", "70,10"]
         for name, answers, _ in cases:
+            if name == "JigMoveDimLine":
+                script += ["cv 1000 24 x", "0,-20", "10,-20", "5,-30", "^C"]
             script += ["CVTESTJIG", name] + answers
         out, records, _ = self.run_script(script)
         self.assertEqual([int(re.search(r"ids=(\d+)", r).group(1)) for r in records],
@@ -194,6 +200,25 @@ class EngineJigs(harness.E2ETest):
         # the first trim stays; undo gives the second line its shape before the drag
         self.assertEqual(lines, [((0, 0), (7, 0)), ((0, 5), (10, 5))])
 
+    def test_dimension_drags_are_undone_as_a_whole(self):
+        out, records, doc = self.run_script([
+            "cv 1000 24 x", "0,0", "10,0", "5,10", "^C",
+            "CVTESTJIG", "JigMoveDimLine", "5,10", "~5,25", "^C",
+            # the dimension chart resumes after each accepted drag: cancelled
+            "CVTESTJIG", "JigMoveDimLine", "5,10", "~5,14", "5,20", "^C",
+            "CVTESTJIG", "JigMoveDimText", "5,20", "~9,30", "8,31", "^C",
+            "_u", "_u",
+        ])
+        # the line drag leaves the old dimension line point and the text offset
+        self.assertEqual(len(records), 2, out)
+        self.assertRegex(records[0], r"ids=1 points=5,10,0 [-0-9.e]+,[-0-9.e]+,0 5,20,0$")
+        self.assertRegex(records[1], r"ids=1 points=8,31,0$")
+        dims = self.entities(doc, "DIMENSION")
+        self.assertEqual(len(dims), 1, out)
+        dim = dims[0]
+        # undo gives the dimension back as it was before either drag
+        self.assertEqual(xy(dim.dxf.defpoint), (5, 10), out)
+        self.assertFalse(dim.dxf.dimtype & 128, out)
 
 if __name__ == "__main__":
     harness.main()

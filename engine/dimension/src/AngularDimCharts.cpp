@@ -13,15 +13,6 @@
 #include "db/AcDbArc.h"
 #include "db/AcDbLine.h"
 #include "ge/AcGePlane.h"
-#include "ge/AcGeTol.h"
-
-namespace {
-
-bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b) {
-    return (a - b).length() < AcGeContext::gTol.equalPoint();
-}
-
-} // namespace
 
 // ---- picks --------------------------------------------------------------------------
 
@@ -72,8 +63,9 @@ AcDbObjectId Action2LineAngDim::LinkLine(AcDbObjectId lineId, int index, AcDb2Li
     const AcGePoint3d start = index == 1 ? dim->xLine1Start() : dim->xLine2Start();
     const AcGePoint3d end = index == 1 ? dim->xLine1End() : dim->xLine2End();
     AcGePoint3d closest;
-    bool onLine = line->getClosestPointTo(start, closest) == Acad::eOk && Coincide(closest, start);
-    onLine = onLine && line->getClosestPointTo(end, closest) == Acad::eOk && Coincide(closest, end);
+    bool onLine = line->getClosestPointTo(start, closest) == Acad::eOk && dimension::Coincide(closest, start);
+    onLine =
+        onLine && line->getClosestPointTo(end, closest) == Acad::eOk && dimension::Coincide(closest, end);
     AcDbObjectId linked;
     if (onLine)
         if (CorvaneEntityProtocols* proto = dimension::Protocols(line)) {
@@ -92,7 +84,8 @@ AcDbObjectId Action3PointAngDim::LinkLine(AcDbLine* line, AcDb3PointAngularDimen
         return AcDbObjectId();
     int index = 1;
     AcGePoint3d reference = dim->xLine1Point();
-    if (!Coincide(line->startPoint(), reference) && !Coincide(line->endPoint(), reference)) {
+    if (!dimension::Coincide(line->startPoint(), reference) &&
+        !dimension::Coincide(line->endPoint(), reference)) {
         index = 2;
         reference = dim->xLine2Point();
     }
@@ -154,7 +147,7 @@ int Action3PointAngDim::Perform(InputData* input) {
             AcDbArc* arc = nullptr;
             if (acdbOpenObject(arc, input->m_ids->at(0), AcDb::kForWrite) == Acad::eOk) {
                 bool linked = false;
-                if (Coincide(arc->center(), dim->centerPoint()))
+                if (dimension::Coincide(arc->center(), dim->centerPoint()))
                     if (CorvaneEntityProtocols* proto = dimension::Protocols(arc)) {
                         proto->AttachEntDimReactor(arc, dim->objectId(), 0, 0);
                         linked = true;

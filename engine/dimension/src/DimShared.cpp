@@ -12,9 +12,13 @@
 #include "engine/input/GetPoint.h"
 #include "engine/input/JigEntity.h"
 #include "engine/input/Sampler.h"
+#include "db/AcDbDatabase.h"
 #include "db/AcDbDimension.h"
+#include "db/AcDbHostApplicationServices.h"
+#include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
 #include "ge/AcGePlane.h"
+#include "ge/AcGeTol.h"
 
 namespace dimension {
 
@@ -43,6 +47,35 @@ void FinishDimension(AcDbDimension* dim) {
 void AttachLinks(AcDbDimension* dim, AcDbObjectId first, AcDbObjectId second) {
     if (first.isNull() && second.isNull()) return;
     if (CorvaneEntityProtocols* proto = Protocols(dim)) proto->AttachDimEntReactor(dim, first, second);
+}
+
+double DrawingScale() {
+    if (!DoesAcadDbExist()) return 1.0;
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead);
+    return vars ? vars->GetScale(true) : 1.0;
+}
+
+void SettleNewDimension(AcDbDimension* dim) {
+    AcDbObjectId style;
+    AcDbDimStyleTableRecord* rec = nullptr;
+    if (DoesAcadDbExist() && TheAcadDb()->GetDimStyle(rec, -1) == Acad::eOk && rec) {
+        style = rec->objectId();
+        rec->close();
+    } else if (AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase()) {
+        style = db->dimstyle();
+    }
+    dim->setDimensionStyle(style);
+    dim->setDatabaseDefaults();
+    dim->setLinetype(L"CONTINUOUS", true);
+    if (CorvaneEntityProtocols* proto = Protocols(dim)) {
+        proto->SetEntityScale(dim, DrawingScale());
+        proto->ApplyDimTextMode(dim);
+        proto->ApplyCurrentDimSettings(dim);
+    }
+}
+
+bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b) {
+    return (a - b).length() < AcGeContext::gTol.equalPoint();
 }
 
 bool ConstExtLines() {

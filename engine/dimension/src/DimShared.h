@@ -3,6 +3,8 @@
 // lists of the charts.
 #pragma once
 
+#include <string>
+
 #include "common/ISList.h"
 #include "db/AcDbObjectId.h"
 #include "ge/AcGePoint3d.h"
@@ -24,6 +26,14 @@ void Alert(int number);
 void FinishDimension(AcDbDimension* dim);
 // The DimEntReactor of the two links, none when both are null.
 void AttachLinks(AcDbDimension* dim, AcDbObjectId first, AcDbObjectId second);
+// Whether two points are one within the point tolerance.
+bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b);
+// The drawing scale of the current document (1 without one).
+double DrawingScale();
+// What a new dimension outside the database gets after its geometry: the
+// current dimension style, the database defaults, linetype "CONTINUOUS",
+// the drawing scale, the text mode and the current dimension settings.
+void SettleNewDimension(AcDbDimension* dim);
 // The DimConstExtLines setting of the current document.
 bool ConstExtLines();
 
@@ -47,4 +57,10 @@ private:
     ISList m_list;
 };
 
+} // namespace dimension
+
+namespace dimension {
+// The measure alert: catalogue text 177, two blanks and the value with the
+// given decimal places (kept within 0 to 8).
+std::wstring MeasureMessage(double value, int decimals);
 } // namespace dimension

@@ -19,15 +19,8 @@
 #include "db/AcDbRadialDimension.h"
 #include "db/AcDbRotatedDimension.h"
 #include "db/AcDbSymbolTable.h"
-#include "ge/AcGeTol.h"
 
 namespace {
-
-double DrawingScale() {
-    if (!DoesAcadDbExist()) return 1.0;
-    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead);
-    return vars ? vars->GetScale(true) : 1.0;
-}
 
 double ScaleOf(AcDbObjectId id, double fallback) {
     AcDbEntity* ent = nullptr;
@@ -36,10 +29,6 @@ double ScaleOf(AcDbObjectId id, double fallback) {
     if (CorvaneEntityProtocols* proto = dimension::Protocols(ent)) scale = proto->GetEntityScale(ent);
     ent->close();
     return scale;
-}
-
-bool LinearCoincide(const AcGePoint3d& a, const AcGePoint3d& b) {
-    return (a - b).length() < AcGeContext::gTol.equalPoint();
 }
 
 } // namespace
@@ -63,7 +52,7 @@ AcDbObjectId Action2PointDim::LinkEntityAtPoint(AcDbObjectId entity, const AcGeP
 }
 
 bool Action2PointDim::HaveSameScale(AcDbObjectId first, AcDbObjectId second) {
-    const double s = DrawingScale();
+    const double s = dimension::DrawingScale();
     return ScaleOf(first, s) == ScaleOf(second, s);
 }
 
@@ -77,23 +66,8 @@ AcDbRotatedDimension* Action2PointDim::NewRotatedDim(const AcGePoint3d& first, c
     dim->setDimLinePoint(dimLine);
     dim->setTextPosition(dimLine);
     dim->setRotation(rotation);
-    AcDbObjectId style;
-    AcDbDimStyleTableRecord* rec = nullptr;
-    if (DoesAcadDbExist() && TheAcadDb()->GetDimStyle(rec, -1) == Acad::eOk && rec) {
-        style = rec->objectId();
-        rec->close();
-    } else if (AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase()) {
-        style = db->dimstyle();
-    }
-    dim->setDimensionStyle(style);
-    dim->setDatabaseDefaults();
-    dim->setLinetype(L"CONTINUOUS", true);
     dim->useDefaultTextPosition();
-    if (CorvaneEntityProtocols* proto = dimension::Protocols(dim)) {
-        proto->SetEntityScale(dim, DrawingScale());
-        proto->ApplyDimTextMode(dim);
-        proto->ApplyCurrentDimSettings(dim);
-    }
+    dimension::SettleNewDimension(dim);
     return dim;
 }
 
@@ -171,8 +145,8 @@ int ActionEntityDim::Perform(InputData* input) {
         if (acdbOpenObject(curve, input->m_ids->at(0), AcDb::kForWrite) == Acad::eOk) {
             AcGePoint3d c1, c2;
             if (curve->getClosestPointTo(a1, c1) == Acad::eOk &&
-                curve->getClosestPointTo(a2, c2) == Acad::eOk && LinearCoincide(c1, a1) &&
-                LinearCoincide(c2, a2))
+                curve->getClosestPointTo(a2, c2) == Acad::eOk && dimension::Coincide(c1, a1) &&
+                dimension::Coincide(c2, a2))
                 if (CorvaneEntityProtocols* curveProto = dimension::Protocols(curve)) {
                     curveProto->AttachEntDimReactor(curve, dim->objectId(), 0, 0);
                     linked = true;

@@ -32,12 +32,6 @@ namespace {
 using AcGe::kPi;
 using AcGe::kTwoPi;
 
-AcDbDatabase* DimDrawingDb() {
-    if (DoesAcadDbExist())
-        if (AcDbDatabase* db = TheAcadDb()->GetAcDbDatabase()) return db;
-    return acdbHostApplicationServices()->workingDatabase();
-}
-
 // Orthogonal projection on the UCS plane through UCSORG.
 AcGePoint3d Projected(const AcGePoint3d& p) {
     return DoesAcadDbExist() ? TheAcadDb()->GetOrthoProjectPoint(p) : p;
@@ -126,7 +120,7 @@ AcGePoint3d JigDim::ProjectedPoint(int i) const {
 }
 
 void JigDim::ApplyDimupt(AcDbDimension* dim) {
-    AcDbDatabase* db = DimDrawingDb();
+    AcDbDatabase* db = jiggeo::DrawingDb();
     if (db && db->dimupt())
         dim->useSetTextPosition();
     else
@@ -143,7 +137,7 @@ void JigDim::FinishNewDimension(AcDbDimension* dim, int styleKind, TextMode text
     if (DoesAcadDbExist() && TheAcadDb()->GetDimStyle(rec, styleKind) == Acad::eOk && rec) {
         style = rec->objectId();
         rec->close();
-    } else if (AcDbDatabase* db = DimDrawingDb()) {
+    } else if (AcDbDatabase* db = jiggeo::DrawingDb()) {
         style = db->dimstyle();
     }
     dim->setDimensionStyle(style);

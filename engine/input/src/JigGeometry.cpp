@@ -12,6 +12,12 @@
 
 namespace jiggeo {
 
+AcDbDatabase* DrawingDb() {
+    if (DoesAcadDbExist())
+        if (AcDbDatabase* db = TheAcadDb()->GetAcDbDatabase()) return db;
+    return acdbHostApplicationServices()->workingDatabase();
+}
+
 void ApplyCurrentProperties(AcDbEntity* ent) {
     if (!ent) return;
     AcDbDatabase* db = ent->database();

@@ -3,3 +3,13 @@
 #pragma once
 
 #include "engine/input/JigGeometry.h"
+
+class AcDbDatabase;
+
+namespace jiggeo {
+
+// The drawing the jigs work in: the current document's, else the host's
+// working database.
+AcDbDatabase* DrawingDb();
+
+} // namespace jiggeo

@@ -13,16 +13,6 @@
 #include "db/AcDbLine.h"
 #include "ed/aced.h"
 
-namespace {
-
-AcDbDatabase* DrawingDb() {
-    if (DoesAcadDbExist())
-        if (AcDbDatabase* db = TheAcadDb()->GetAcDbDatabase()) return db;
-    return acdbHostApplicationServices()->workingDatabase();
-}
-
-} // namespace
-
 JigLineEntities::JigLineEntities() : JigEntity(0, 0), m_lineIds(0, 8) {}
 
 int JigLineEntities::Start(InputData* input) {
@@ -99,7 +89,7 @@ void JigRect::UpdatePreview(const AcGePoint3d& cursor) {
     const AcGePoint3d p0 = m_input->m_points->at(0);
     const AcGePoint3d p = jiggeo::ProjectOnPlane(ConstrainedCursor(cursor), p0, m_normal);
     AcGeVector3d xdir = AcGeVector3d::kXAxis, ydir = AcGeVector3d::kYAxis;
-    if (AcDbDatabase* db = DrawingDb()) {
+    if (AcDbDatabase* db = jiggeo::DrawingDb()) {
         xdir = db->ucsxdir().normal();
         ydir = db->ucsydir().normal();
     }

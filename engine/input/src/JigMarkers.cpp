@@ -13,20 +13,14 @@
 
 namespace {
 
-AcDbDatabase* MarkerDrawingDb() {
-    if (DoesAcadDbExist())
-        if (AcDbDatabase* db = TheAcadDb()->GetAcDbDatabase()) return db;
-    return acdbHostApplicationServices()->workingDatabase();
-}
-
 // The drawing's dimension text height, read anew at every draw.
 double TextHeight() {
-    AcDbDatabase* db = MarkerDrawingDb();
+    AcDbDatabase* db = jiggeo::DrawingDb();
     return db ? db->dimtxt() : 2.5;
 }
 
 AcGeVector3d UcsXDir() {
-    AcDbDatabase* db = MarkerDrawingDb();
+    AcDbDatabase* db = jiggeo::DrawingDb();
     return db ? db->ucsxdir().normal() : AcGeVector3d::kXAxis;
 }
 

@@ -23,6 +23,7 @@
 #include "engine/input/JigLineEntities.h"
 #include "engine/input/JigLines.h"
 #include "engine/input/JigMarkers.h"
+#include "engine/input/JigMoveDims.h"
 #include "engine/input/Sampler.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/aced.h"
@@ -85,6 +86,9 @@ const JigRow kJigs[] = {
     // Two lines, or (the second row) one arc.
     {L"Jig3PointAngDim", Make<Jig3PointAngDim>, JigGetter::Point, 2, 0, false, true},
     {L"Jig3PointAngDimArc", Make<Jig3PointAngDim>, JigGetter::Point, 1, 0, false, true},
+    // A picked dimension, dragged: its dimension line or its text.
+    {L"JigMoveDimLine", Make<JigMoveDimLine>, JigGetter::Point, 1, 0, false, true},
+    {L"JigMoveDimText", Make<JigMoveDimText>, JigGetter::Point, 1, 0, false, true},
 };
 
 const JigRow* FindJig(const wchar_t* name) {

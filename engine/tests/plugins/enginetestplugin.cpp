@@ -6,7 +6,9 @@
 // chart gives it (JigTestCommand.cpp); CVTESTREPEAT stores a repeat transform and
 // the select mode, as the transform commands and the settings service do;
 // CVTESTSYMBOL hands picked entities and a base point to the symbol
-// placement, as the symbol insertions do.
+// placement, as the symbol insertions do;
+// CVTESTDIMOVR runs the dimension override chart as the work-list service
+// runs it.
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -23,6 +25,7 @@
 #include "common/ISList.h"
 #include "engine/core/InputData.h"
 #include "engine/direct/ChartHooks.h"
+#include "engine/dimension/DimensionCharts.h"
 #include "engine/input/Sampler.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcRxApp.h"
@@ -232,6 +235,14 @@ void TestSymbolCommand() {
     AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(chart);
 }
 
+// --- CVTESTDIMOVR -----------------------------------------------------------
+// What the work-list service does when it runs the chart itself: no
+// pick-first set, the chart built without arguments and run like its own.
+void TestDimOverrideCommand() {
+    acedSSSetFirst(nullptr, nullptr);
+    AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(new DimOverrideChart);
+}
+
 class EngineTestApp : public AcRxArxApp {
 public:
     AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
@@ -244,6 +255,8 @@ public:
                                 TestRepeatCommand);
         acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTSYMBOL", L"CVTESTSYMBOL", ACRX_CMD_MODAL,
                                 TestSymbolCommand);
+        acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTDIMOVR", L"CVTESTDIMOVR", ACRX_CMD_MODAL,
+                                TestDimOverrideCommand);
         enginetest::RegisterJigTestCommand();
         return AcRx::kRetOK;
     }

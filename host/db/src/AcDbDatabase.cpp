@@ -285,12 +285,34 @@ void appendPictureRun(std::vector<unsigned char>& out, AcDbObject* piece) {
 }
 } // namespace
 
-void AcDbImpl::recordPicture(AcDbObject* owner, const std::vector<AcDbObject*>& pieces) {
+void AcDbImpl::changePicture(AcDbObject* owner, const std::vector<AcDbObject*>& pieces,
+                             const std::function<void(size_t)>& change) {
+    if (!recording()) {
+        for (size_t i = 0; i < pieces.size(); ++i)
+            change(i);
+        return;
+    }
+    // A piece whose state comes out byte for byte as before (the lines and
+    // arrows of a dimension whose text alone changed) needs no run.
     UndoRecord r;
     r.kind = UndoRecord::kPicture;
     r.stub = stubOf(owner);
-    for (AcDbObject* piece : pieces)
-        appendPictureRun(r.bytes, piece);
+    std::vector<unsigned char> after;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const size_t head = r.bytes.size();
+        appendPictureRun(r.bytes, pieces[i]);
+        change(i);
+        after.clear();
+        {
+            DbInternalAccess access;
+            DbBinaryFiler f(AcDb::kUndoFiler, pieces[i]->database(), &after);
+            pieces[i]->dwgOutFields(&f);
+        }
+        const size_t n = r.bytes.size() - head - kPictureRunHead;
+        if (after.size() == n && std::memcmp(after.data(), r.bytes.data() + head + kPictureRunHead, n) == 0)
+            r.bytes.resize(head);
+    }
+    if (r.bytes.empty()) return;
     r.bytes.shrink_to_fit();
     record(std::move(r));
 }

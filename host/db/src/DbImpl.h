@@ -4,6 +4,7 @@
 // record and reactor lists. Only the library's sources include this.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -118,7 +119,9 @@ struct UndoRecord {
     std::unique_ptr<DictEntryUndo> entry; // kEntry: the other entry
 };
 struct UndoStep {
-    std::vector<UndoRecord> records;
+    // A deque: one command can record a million pieces, and a doubling
+    // array would move every record each time it grows.
+    std::deque<UndoRecord> records;
 };
 
 namespace cvdb {
@@ -172,7 +175,7 @@ public:
     int undoDisabled = 0; // database-wide switch (disableUndoRecording)
     int groupDepth = 0;
     UndoStep openStep;
-    std::vector<UndoStep> undoSteps, redoSteps;
+    std::deque<UndoStep> undoSteps, redoSteps;
     bool replaying = false;
 
     // Handle table.
@@ -229,8 +232,11 @@ public:
     }
     // The entry of the dictionary under the folded key, before it changes.
     void recordEntry(AcDbDictionary* dict, const std::wstring& folded);
-    // The states of the entities before they change, in one record.
-    void recordPicture(AcDbObject* owner, const std::vector<AcDbObject*>& pieces);
+    // Changes each piece by change(i) and keeps, in one record, the states
+    // before of the pieces that change (none when none does); records
+    // nothing while recording is off.
+    void changePicture(AcDbObject* owner, const std::vector<AcDbObject*>& pieces,
+                       const std::function<void(size_t)>& change);
     static std::vector<unsigned char> snapshot(const AcDbObject* obj, AcDb::FilerType type);
     static Acad::ErrorStatus restore(AcDbObject* obj, const std::vector<unsigned char>& bytes,
                                      AcDb::FilerType type);

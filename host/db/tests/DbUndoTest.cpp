@@ -367,6 +367,23 @@ TEST_F(DbUndo, RemadeDimensionPictureComesBackExactly) {
     ASSERT_EQ(cvdb::redo(db), Acad::eOk);
     EXPECT_EQ(pictureOf(id), after);
 
+    // Only the text changes: the unchanged lines and arrows are left out of
+    // the record, and undo still gives back the whole picture.
+    cvdb::beginUndoGroup(db);
+    changeDimension(id, L"<> cm", AcGePoint3d(0, -5, 0));
+    cvdb::endUndoGroup(db);
+    const auto textOnly = pictureOf(id);
+    ASSERT_EQ(textOnly.size(), after.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        differ += textOnly[i] != after[i];
+    EXPECT_EQ(differ, 1u);
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+    EXPECT_EQ(pictureOf(id), after);
+    ASSERT_EQ(cvdb::redo(db), Acad::eOk);
+    EXPECT_EQ(pictureOf(id), textOnly);
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+
     // A picture of other pieces (no text) is remade as new entities, and
     // undone as before.
     cvdb::beginUndoGroup(db);

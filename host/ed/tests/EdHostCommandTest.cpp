@@ -641,6 +641,41 @@ TEST_F(EdHostCommands, ChangePropertiesOfASelection) {
     EXPECT_EQ(ed::session().errorCount(), 1) << "an unknown layer is refused and asked again";
 }
 
+TEST_F(EdHostCommands, ChangeElevationOfReferencesAndOfObjectsThatAreNotFlat) {
+    // A block whose contents rise (a raised centre line): its reference takes the
+    // elevation as the z of its insertion point.
+    m_input.push(L"_line").push(L"0,0,0").push(L"10,0,2").enter();
+    m_input.push(L"._block").push(L"RAISED").push(L"0,0").push(L"ALL").enter();
+    m_input.push(L"._-insert").push(L"RAISED").push(L"5,5,1").enter().enter().enter();
+    run();
+    ads_name ref;
+    acdbEntLast(ref);
+    EXPECT_EQ(acedCommandS(RTSTR, L"._change", RTENAME, ref, RTSTR, L"", RTSTR, L"_prop", RTSTR, L"_elev",
+                           RTREAL, -0.05, RTSTR, L"", RTNONE),
+              RTNORM);
+    AcDbBlockReference* r = nullptr;
+    ASSERT_EQ(acdbOpenObject(r, lastEntity(), AcDb::kForRead), Acad::eOk);
+    EXPECT_DOUBLE_EQ(r->position().z, -0.05);
+    EXPECT_DOUBLE_EQ(r->position().x, 5);
+    r->close();
+
+    // Any other object that is not flat is refused, and the command says so.
+    m_input.push(L"_line").push(L"0,0,0").push(L"10,0,2").enter();
+    run();
+    ads_name line;
+    acdbEntLast(line);
+    ed::session().clearTranscript();
+    EXPECT_EQ(acedCommandS(RTSTR, L"._change", RTENAME, line, RTSTR, L"", RTSTR, L"_prop", RTSTR, L"_elev",
+                           RTREAL, 3.0, RTSTR, L"", RTNONE),
+              RTNORM);
+    EXPECT_NE(transcript().find(L"1 object(s) not flat: elevation not changed."), std::wstring::npos);
+    AcDbLine* l = nullptr;
+    ASSERT_EQ(acdbOpenObject(l, lastEntity(), AcDb::kForRead), Acad::eOk);
+    EXPECT_DOUBLE_EQ(l->startPoint().z, 0);
+    EXPECT_DOUBLE_EQ(l->endPoint().z, 2);
+    l->close();
+}
+
 } // namespace
 
 namespace {

@@ -148,6 +148,72 @@ DWORD GetFileSize(HANDLE h, LPDWORD high) {
     return static_cast<DWORD>(size & 0xFFFFFFFFu);
 }
 
+BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
+    if (read) {
+        *read = 0;
+    }
+    auto file = ObjectOf<FileObject>(h);
+    if (!file || overlapped || (!buffer && size > 0)) {
+        SetLastError(static_cast<DWORD>(file ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE));
+        return FALSE;
+    }
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(file->fd, static_cast<char*>(buffer) + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            SetLastError(ErrorOf(errno));
+            return FALSE;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (read) {
+        *read = static_cast<DWORD>(done);
+    }
+    SetLastError(0);
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+    if (written) {
+        *written = 0;
+    }
+    auto file = ObjectOf<FileObject>(h);
+    if (!file || overlapped || (!buffer && size > 0)) {
+        SetLastError(static_cast<DWORD>(file ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE));
+        return FALSE;
+    }
+    if (!file->writable) {
+        SetLastError(static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        return FALSE;
+    }
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(file->fd, static_cast<const char*>(buffer) + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            SetLastError(ErrorOf(n < 0 ? errno : ENOSPC));
+            if (written) {
+                *written = static_cast<DWORD>(done);
+            }
+            return FALSE;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (written) {
+        *written = static_cast<DWORD>(done);
+    }
+    SetLastError(0);
+    return TRUE;
+}
+
 HANDLE CreateFileMappingW(HANDLE h, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD sizeHigh, DWORD sizeLow,
                           LPCWSTR /*name*/) {
     auto file = ObjectOf<FileObject>(h);

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include "WinTestRoot.h"
 #include "win/WinProcess.h"
@@ -91,6 +92,31 @@ TEST_F(FileMapping, OpeningFailuresGiveThePlatformCodes) {
     }
     EXPECT_EQ(GetFileSize(nullptr, nullptr), INVALID_FILE_SIZE);
     EXPECT_EQ(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
+}
+
+TEST_F(FileMapping, ReadAndWriteThroughHandles) {
+    HANDLE out = CreateFileW(L"C:\\data\\new.bin", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    DWORD n = 99;
+    ASSERT_TRUE(WriteFile(out, "abc", 3, &n, nullptr));
+    EXPECT_EQ(n, 3u);
+    ASSERT_TRUE(WriteFile(out, "de", 2, &n, nullptr));
+    char buffer[8] = {};
+    EXPECT_FALSE(ReadFile(out, buffer, 8, &n, nullptr)) << "opened for writing only";
+    CloseHandle(out);
+
+    HANDLE in = CreateFileW(L"C:\\data\\new.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(in, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(ReadFile(in, buffer, 8, &n, nullptr));
+    EXPECT_EQ(n, 5u);
+    EXPECT_EQ(std::string(buffer, n), "abcde");
+    ASSERT_TRUE(ReadFile(in, buffer, 8, &n, nullptr));
+    EXPECT_EQ(n, 0u) << "at the end";
+    EXPECT_FALSE(WriteFile(in, "x", 1, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    CloseHandle(in);
+    EXPECT_FALSE(WriteFile(INVALID_HANDLE_VALUE, "x", 1, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 } // namespace

@@ -31,16 +31,17 @@ AppEnv::AppEnv() {
     m_keyPath = L"SOFTWARE\\" + m_maker + L"\\" + m_product + L"\\" + m_version;
 
     // The temporary dialog file: in the folder of TMP or TEMP, named after
-    // the process so that two hosts do not share it.
+    // the process so that two hosts do not share it. The drive's root serves
+    // only when neither variable is set; a value of any length is taken.
     m_dialogFile = L"C:\\TMP_TMP_TMP_040_TMP_TMP_TMP.DCL";
     for (const wchar_t* variable : {L"TMP", L"TEMP"}) {
-        wchar_t value[1024] = {};
         SetLastError(ERROR_SUCCESS);
-        const DWORD n = GetEnvironmentVariableW(variable, value, 1024);
-        if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) continue;
-        if (n > 0 && n < 1024)
-            m_dialogFile =
-                std::wstring(value) + L"\\kmd-tmp-" + std::to_wstring(GetCurrentProcessId()) + L".dcl";
+        const DWORD size = GetEnvironmentVariableW(variable, nullptr, 0);
+        if (size == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) continue;
+        std::wstring value(size > 0 ? size : 1, L'\0');
+        const DWORD n = size > 0 ? GetEnvironmentVariableW(variable, value.data(), size) : 0;
+        value.resize(n < size ? n : 0);
+        m_dialogFile = value + L"\\kmd-tmp-" + std::to_wstring(GetCurrentProcessId()) + L".dcl";
         break;
     }
 
@@ -66,6 +67,12 @@ AppEnv::AppEnv() {
 
 AppEnv::~AppEnv() {
     DeleteFileW(m_dialogFile.c_str());
+    for (const std::wstring& file : m_keptFiles)
+        DeleteFileW(file.c_str());
+}
+
+void AppEnv::KeepDialogFile(const std::wstring& path) {
+    if (path != m_dialogFile) m_keptFiles.push_back(path);
 }
 
 AppEnv* TheAppEnv() {

@@ -1,7 +1,11 @@
 // Test hook: every piece of module state of the host services back to its start.
 #include "kmdhost/AppEnv.h"
+#include "kmdhost/AttrNames.h"
 #include "kmdhost/BrvBridge.h"
+#include "kmdhost/ColorDialog.h"
 #include "kmd/KmdEngine.h"
+#include "kmdhost/LangText.h"
+#include "kmdhost/LineDefs.h"
 #include "kmdhost/LispRegistry.h"
 #include "kmdhost/XData.h"
 
@@ -14,5 +18,9 @@ void KmdHostResetForTests() {
     MatrixListClear();
     BrvBridgeResetForTests();
     AppEnvResetForTests();
+    LangResetForTests();
+    AttrNamesResetForTests();
+    ColorDialogResetForTests();
+    LineDefsResetForTests();
     RegSetBaseFolder(L"");
 }

@@ -6,10 +6,16 @@
 
 #include "ed/aced.h"
 #include "kmdhost/AppEnv.h"
+#include "kmdhost/AttrNames.h"
 #include "kmdhost/BrvBridge.h"
 #include "kmdhost/CadSys.h"
+#include "kmdhost/ColorDialog.h"
+#include "kmdhost/InfoDialogs.h"
+#include "kmdhost/LangText.h"
+#include "kmdhost/LineDefs.h"
 #include "kmd/KmdEngine.h"
 #include "kmdhost/LispRegistry.h"
+#include "kmdhost/ManageDialogs.h"
 #include "kmdhost/TypedInput.h"
 #include "kmdhost/XData.h"
 
@@ -270,6 +276,83 @@ int RealValue() {
     return acedRetReal(42.5);
 }
 
+int TextOf() {
+    const std::vector<Arg> a = Args();
+    if (a.empty()) return acedRetNil();
+    const bool hasDefault = a.size() > 1 && a[1].type == RTSTR;
+    return acedRetStr(LangGetText(static_cast<int>(a[0].integer), nullptr,
+                                  hasDefault ? a[1].text.c_str() : nullptr, nullptr));
+}
+
+int Language() {
+    return acedRetStr(LangCurrent());
+}
+
+int LanguageDialog() {
+    return Result(LangSelectDialog());
+}
+
+int Colour() {
+    const std::vector<Arg> a = Args();
+    int colour = a.empty() ? 0 : static_cast<int>(a[0].integer);
+    Reply r;
+    r.Int(ColorDialog(a.empty() ? nullptr : &colour));
+    r.Int(colour);
+    return r.Return();
+}
+
+int AttrDialog() {
+    return Result(AttrNamesDialog());
+}
+
+int AttrMap() {
+    const std::vector<Arg> a = Args();
+    if (a.empty() || a[0].type != RTSTR) return acedRetNil();
+    return acedRetStr(AttrNamesMap(a[0].text.c_str()));
+}
+
+int LineDefinitions() {
+    return Result(LineDefinitionsDialog());
+}
+
+int LineClass() {
+    const std::vector<Arg> a = Args();
+    std::wstring layer;
+    std::wstring linetype;
+    int colour = 0;
+    const int result =
+        LineClassGetLocal(a.empty() ? 0 : static_cast<int>(a[0].integer), layer, linetype, colour);
+    Reply r;
+    r.Int(result);
+    r.Text(layer);
+    r.Text(linetype);
+    r.Int(colour);
+    return r.Return();
+}
+
+int SetLayer() {
+    const std::vector<Arg> a = Args();
+    return Result(SetCurrentLayer(!a.empty() && a[0].type == RTSTR ? a[0].text.c_str() : nullptr));
+}
+
+int Manage() {
+    return Result(ManageDialog());
+}
+
+int Options() {
+    return Result(OptionsDialog());
+}
+
+int Info() {
+    return Result(InfoDialog());
+}
+
+int Props() {
+    ads_name last;
+    if (!LastEntity(last)) return Result(0);
+    return Result(PropertiesRun(last));
+}
+
 struct ProbeFunction {
     const wchar_t* name;
     CadSysLispFunction function;
@@ -286,6 +369,19 @@ constexpr ProbeFunction kFunctions[] = {
     {L"kmdp_attribs", &Attribs, L"FirstAttribute"},
     {L"kmdp_input", &Input, L"GetDistanceOrKeyword"},
     {L"kmdp_real", &RealValue, L"EvalLispReal"},
+    {L"kmdp_text", &TextOf, L"LangGetText"},
+    {L"kmdp_lang", &Language, L"LangCurrent"},
+    {L"kmdp_langdialog", &LanguageDialog, L"LangSelectDialog"},
+    {L"kmdp_color", &Colour, L"ColorDialog"},
+    {L"kmdp_attrdialog", &AttrDialog, L"AttrNamesDialog"},
+    {L"kmdp_attrmap", &AttrMap, L"AttrNamesMap"},
+    {L"kmdp_linedefs", &LineDefinitions, L"LineDefinitionsDialog"},
+    {L"kmdp_lineclass", &LineClass, L"LineClassGetLocal"},
+    {L"kmdp_setlayer", &SetLayer, L"SetCurrentLayer"},
+    {L"kmdp_manage", &Manage, L"ManageDialog"},
+    {L"kmdp_options", &Options, L"OptionsDialog"},
+    {L"kmdp_info", &Info, L"InfoDialog"},
+    {L"kmdp_props", &Props, L"PropertiesRun"},
 };
 
 } // namespace
@@ -294,6 +390,9 @@ class KmdProbeApp : public ProbeArxApp {
 public:
     AcRx::AppRetCode On_kLoadDwgMsg(void*) override {
         LispRegistryClear();
+        // The language texts and the attribute-name file, as the plug-in sets them up.
+        LangLoad(L"KMD2ACAD");
+        AttrNamesSetDir(GetBasePath());
         for (const ProbeFunction& f : kFunctions)
             CadSysRegisterLispFunction(f.name, f.function, f.help);
         return AcRx::kRetOK;

@@ -634,15 +634,14 @@ bool refillInPlace(AcDbBlockTableRecord* rec, const std::vector<AcDbEntity*>& pa
     }
     if (live.size() != parts.size() || live.empty()) return false;
     AcDbImpl* impl = AcDbImpl::of(rec->database());
-    if (impl->recording()) impl->recordPicture(rec, live);
     AcDbDatabase* db = rec->database();
-    for (size_t i = 0; i < live.size(); ++i) {
+    impl->changePicture(rec, live, [&](size_t i) {
         // The defaults an appended entity would take.
         if (parts[i]->layerId().isNull()) parts[i]->setLayer(db->layerZero(), false, true);
         if (parts[i]->linetypeId().isNull()) parts[i]->setLinetype(db->byLayerLinetype(), false);
         DbInternalAccess access;
         live[i]->copyFrom(parts[i]);
-    }
+    });
     for (AcDbObject* piece : live)
         impl->fireModified(piece);
     return true;

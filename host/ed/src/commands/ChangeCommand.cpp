@@ -2,6 +2,7 @@
 // layer, linetype and linetype scale.
 #include <cmath>
 
+#include "db/AcDbBlockReference.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbExtents.h"
 #include "ed/AcEdCommandStack.h"
@@ -91,6 +92,7 @@ private:
 
     bool apply(const Token& t) {
         std::wstring text = tokenText(t), w = upper(text);
+        int refused = 0;
         for (const auto& id : m_sel.ids()) {
             AcDbEntity* e = nullptr;
             if (acdbOpenObject(e, id, AcDb::kForWrite) != Acad::eOk) continue;
@@ -107,11 +109,22 @@ private:
             } else if (m_prop == L"E") {
                 double z = 0;
                 AcDbExtents ext;
-                if (!answerReal(t, z))
+                if (!answerReal(t, z)) {
                     es = Acad::eInvalidInput;
-                else if (e->getGeomExtents(ext) == Acad::eOk &&
-                         std::fabs(ext.maxPoint().z - ext.minPoint().z) < 1e-9)
-                    es = e->transformBy(AcGeMatrix3d::translation(AcGeVector3d(0, 0, z - ext.minPoint().z)));
+                } else if (auto* ref = AcDbBlockReference::cast(e)) {
+                    // A block reference's elevation is the z of its insertion point,
+                    // whatever its contents; its attributes move along.
+                    // The point is then set exactly, free of the rounding of the move.
+                    const AcGePoint3d at = ref->position();
+                    es = e->transformBy(AcGeMatrix3d::translation(AcGeVector3d(0, 0, z - at.z)));
+                    if (es == Acad::eOk) es = ref->setPosition(AcGePoint3d(at.x, at.y, z));
+                } else if (e->getGeomExtents(ext) == Acad::eOk) {
+                    if (std::fabs(ext.maxPoint().z - ext.minPoint().z) < 1e-9)
+                        es = e->transformBy(
+                            AcGeMatrix3d::translation(AcGeVector3d(0, 0, z - ext.minPoint().z)));
+                    else
+                        ++refused;
+                }
             } else if (m_prop == L"LA") {
                 es = e->setLayer(text.c_str());
             } else if (m_prop == L"LT") {
@@ -126,6 +139,10 @@ private:
                 return false;
             }
         }
+        // An object that is not flat has no one elevation: it is left as it is, and said so.
+        if (refused > 0)
+            session().output(L"\n" + std::to_wstring(refused) +
+                             L" object(s) not flat: elevation not changed.");
         return true;
     }
 

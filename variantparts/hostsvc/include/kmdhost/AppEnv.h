@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ui/adsdlg.h"
 
@@ -30,6 +31,9 @@ public:
     const std::wstring& LibraryFolder() const { return m_libraryFolder; }
     const std::wstring& HelpFolder() const { return m_helpFolder; }
     const std::wstring& DialogFile() const { return m_dialogFile; }
+    // A dialog file that stayed after a failed load (its name may differ from
+    // DialogFile() when that was taken); deleted with the environment.
+    void KeepDialogFile(const std::wstring& path);
 
 private:
     std::wstring m_maker = L"Wexmoor Software Entwicklungs GmbH";
@@ -43,6 +47,7 @@ private:
     std::wstring m_libraryFolder;
     std::wstring m_helpFolder;
     std::wstring m_dialogFile;
+    std::vector<std::wstring> m_keptFiles;
 };
 
 // The environment of the process: made on the first call, which also appends

@@ -119,3 +119,161 @@ class Create3PointAngDimChart : public ChartAction {
 public:
     Create3PointAngDimChart();
 };
+
+// ---- chains: continued (each member from the previous one's end) and
+// running (every member from one base point) --------------------------------
+
+// The first member of a continued chain: finished and linked, a new chain
+// reactor; the record keeps [second point] and [entity there, member].
+class ActionContinueDim1 : public Action2PointDim {
+public:
+    int Perform(InputData* input) override;
+};
+// Each further member on the previous member's dimension line; the record
+// keeps [new point] and [entity there, new member].
+class ActionContinueDim2 : public Action2PointDim {
+public:
+    int Perform(InputData* input) override;
+};
+// The first member of a running chain; the record keeps [base point] and
+// [entity there, member].
+class ActionNCDim1 : public Action2PointDim {
+public:
+    int Perform(InputData* input) override;
+};
+// Each further member from the base point on the chain member's dimension
+// line; the record keeps its base and member.
+class ActionNCDim2 : public Action2PointDim {
+public:
+    int Perform(InputData* input) override;
+};
+// Picks a member of a running chain (or ordinate set) with links: the
+// record becomes [its base point] and [the entity at the base, member];
+// -2 and a reset when it has no chain or no links.
+class ActionSelNCDim : public ActionSelEntity {
+public:
+    ActionSelNCDim();
+    int Perform(InputData* input) override;
+};
+// Picks a dimension and, when it belongs to a running chain and the user
+// agrees, takes it out of the chain.
+class ActionRemoveNCDim : public ActionSelEntity {
+public:
+    ActionRemoveNCDim();
+    int Perform(InputData* input) override;
+};
+
+class CreateContinueDimChart : public ChartAction {
+public:
+    CreateContinueDimChart();
+};
+class CreateNCDimChart : public ChartAction {
+public:
+    CreateNCDimChart();
+};
+class AddNCDimChart : public ChartAction {
+public:
+    AddNCDimChart();
+};
+class RemoveNCDimChart : public ChartAction {
+public:
+    RemoveNCDimChart();
+};
+
+// ---- ordinate dimensions from one origin, held as a running chain ------------
+
+// The origin dimension: the leader end, the entity at the origin linked at
+// both indexes, a new chain; the record keeps [origin] and [entity, it].
+class ActionOrdDim1 : public Action2PointDim {
+public:
+    int Perform(InputData* input) override;
+};
+// Each further ordinate dimension, measured from the first member's origin
+// with its leader end aligned; the record keeps its origin and member.
+class ActionOrdDim2 : public Action2PointDim {
+public:
+    int Perform(InputData* input) override;
+};
+
+class CreateOrdDimChart : public ChartAction {
+public:
+    CreateOrdDimChart();
+};
+class AddOrdDimChart : public ChartAction {
+public:
+    AddOrdDimChart();
+};
+
+// ---- editing existing dimensions and measuring ----------------------------------
+
+// Places the dragged dimension line: 3 points (the line point before the
+// drag, the text offset from the line's centre, the new point), 1 id.
+class ActionMoveDimLine : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+// Places the dragged text: 1 point, 1 id.
+class ActionMoveDimText : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+// The picked dimension's text back to its default place.
+class ActionSetDimTextHome : public ActionSelEntity {
+public:
+    ActionSetDimTextHome();
+    int Perform(InputData* input) override;
+};
+// Asks the picked dimension's text as with free text on.
+class ActionSetDimText : public ActionSelEntity {
+public:
+    ActionSetDimText();
+    int Perform(InputData* input) override;
+};
+// Alerts the distance of two points (scaled as a dimension measures it).
+class ActionMeasure : public Action {
+public:
+    int Perform(InputData* input) override;
+};
+// The picked dimension's arrow blocks from the current dimension settings.
+class ActionUpdateDimArrow : public ActionSelEntity {
+public:
+    ActionUpdateDimArrow();
+    int Perform(InputData* input) override;
+};
+// Hands the picked dimensions to the host's dimension override command as
+// the pick-first set; -4 when the command was started.
+class ActionDimOverride : public ActionSelEntity {
+public:
+    ActionDimOverride();
+    int Perform(InputData* input) override;
+};
+
+class MoveDimLineChart : public ChartAction {
+public:
+    MoveDimLineChart();
+};
+class MoveDimTextChart : public ChartAction {
+public:
+    MoveDimTextChart();
+};
+class SetDimTextHomeChart : public ChartAction {
+public:
+    SetDimTextHomeChart();
+};
+class SetDimTextChart : public ChartAction {
+public:
+    SetDimTextChart();
+};
+class MeasureChart : public ChartAction {
+public:
+    MeasureChart();
+};
+class UpdateDimArrowChart : public ChartAction {
+public:
+    UpdateDimArrowChart();
+};
+// Reached through the work-list service, not by a SubId.
+class DimOverrideChart : public ChartAction {
+public:
+    DimOverrideChart();
+};
