@@ -167,7 +167,7 @@ TEST_F(EditTransform, OrthoTypedAndDegenerateAngles) {
         // the option is used up.
         InputDataTrans* record = Record(0, Ids({line}), {P(10, 0), P(10, 0), P(50, 0)});
         record->m_option = 'w';
-        record->m_optionValue = kPi / 2;
+        record->m_optionValue = AcGe::kPi / 2;
         ActionMoveRotEntities().Perform(record);
         EXPECT_EQ(record->m_option, '0');
         ExpectLines({{P(10, 0), P(9, 0)}});
