@@ -8,10 +8,6 @@ namespace kmd {
 
 namespace {
 
-bool IsDigit(wchar_t c) {
-    return c >= L'0' && c <= L'9';
-}
-
 // End of the longest decimal number that starts at `begin`; `begin` when none.
 std::size_t DecimalEnd(std::wstring_view s, std::size_t begin) {
     std::size_t i = begin;

@@ -6,6 +6,11 @@
 
 namespace kmd {
 
+// An ASCII decimal digit (no other script's digits).
+inline bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
 // The standard decimal conversion: leading white space, then the longest
 // leading decimal number; 0 when there is none. Too large magnitudes give
 // +-infinity, too small ones 0.

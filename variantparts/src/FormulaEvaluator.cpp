@@ -33,10 +33,6 @@ enum Fn { kSqrt, kSqr, kAsin, kSin, kAcos, kCos, kAtan, kTan, kFnCount };
 constexpr std::array<wstring_view, kFnCount> kFnText = {L"sqrt", L"sqr", L"asin", L"sin",
                                                         L"acos", L"cos", L"atan", L"tan"};
 
-bool IsDigit(wchar_t c) {
-    return c >= L'0' && c <= L'9';
-}
-
 bool IsOperatorChar(wchar_t c) {
     return c == L'(' || c == L'?' || c == L':' || c == L'&' || c == L'|' || c == L'<' || c == L'>' ||
            c == L'=' || c == L'+' || c == L'-' || c == L'*' || c == L'/';

@@ -2,18 +2,16 @@
 // 64 bits, as two's complement cells do.
 #include <limits>
 
+#include "FastWords.h"
 #include "Words.h"
 
 namespace f83 {
 
 namespace {
 
-Cell Add(Cell a, Cell b) {
-    return static_cast<Cell>(static_cast<UCell>(a) + static_cast<UCell>(b));
-}
-Cell Sub(Cell a, Cell b) {
-    return static_cast<Cell>(static_cast<UCell>(a) - static_cast<UCell>(b));
-}
+using fast::Add;
+using fast::Flag;
+using fast::Sub;
 Cell Mul(Cell a, Cell b) {
     return static_cast<Cell>(static_cast<UCell>(a) * static_cast<UCell>(b));
 }
@@ -44,10 +42,6 @@ template <typename Op> void Binary(Machine& m, Op op) {
 template <typename Op> void Unary(Machine& m, Op op) {
     if (!m.Need(1)) return;
     m.Top() = op(m.Top());
-}
-
-Cell Flag(bool f) {
-    return f ? -1 : 0;
 }
 
 } // namespace

@@ -1,14 +1,13 @@
 // Compiled code at run time, control structures, the compiler, dictionary
 // and interpreter words.
+#include "FastWords.h"
 #include "Words.h"
 
 namespace f83 {
 
 namespace {
 
-Cell Add(Cell a, Cell b) {
-    return static_cast<Cell>(static_cast<UCell>(a) + static_cast<UCell>(b));
-}
+using fast::Add;
 
 // An open end of a control structure: an offset cell in the heap.
 bool OffsetCell(Machine& m, Cell p) {

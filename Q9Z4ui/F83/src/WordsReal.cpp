@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 
+#include "FastWords.h"
 #include "Words.h"
 
 namespace f83 {
@@ -14,17 +15,15 @@ double R(Cell c) {
 Cell C(double x) {
     return std::bit_cast<Cell>(x);
 }
-Cell Flag(bool f) {
-    return f ? -1 : 0;
-}
+using fast::Flag;
 
-template <typename Op> void Binary(Machine& m, Op op) {
+template <typename Op> void RealBinary(Machine& m, Op op) {
     if (!m.Need(2)) return;
     const double y = R(m.PopUnchecked());
     m.Top() = op(R(m.Top()), y);
 }
 
-template <typename Op> void Unary(Machine& m, Op op) {
+template <typename Op> void RealUnary(Machine& m, Op op) {
     if (!m.Need(1)) return;
     m.Top() = C(op(R(m.Top())));
 }
@@ -40,13 +39,13 @@ void Words::FLit(Machine& m, Cell) {
 }
 
 void Words::FPlus(Machine& m, Cell) {
-    Binary(m, [](double x, double y) { return C(x + y); });
+    RealBinary(m, [](double x, double y) { return C(x + y); });
 }
 void Words::FMinus(Machine& m, Cell) {
-    Binary(m, [](double x, double y) { return C(x - y); });
+    RealBinary(m, [](double x, double y) { return C(x - y); });
 }
 void Words::FTimes(Machine& m, Cell) {
-    Binary(m, [](double x, double y) { return C(x * y); });
+    RealBinary(m, [](double x, double y) { return C(x * y); });
 }
 
 void Words::FDivide(Machine& m, Cell) {
@@ -55,38 +54,38 @@ void Words::FDivide(Machine& m, Cell) {
         m.Fail(F83::kDivideByZero);
         return;
     }
-    Binary(m, [](double x, double y) { return C(x / y); });
+    RealBinary(m, [](double x, double y) { return C(x / y); });
 }
 
 void Words::FMin(Machine& m, Cell) {
-    Binary(m, [](double x, double y) { return C(std::fmin(x, y)); });
+    RealBinary(m, [](double x, double y) { return C(std::fmin(x, y)); });
 }
 void Words::FMax(Machine& m, Cell) {
-    Binary(m, [](double x, double y) { return C(std::fmax(x, y)); });
+    RealBinary(m, [](double x, double y) { return C(std::fmax(x, y)); });
 }
 void Words::FNegate(Machine& m, Cell) {
-    Unary(m, [](double x) { return -x; });
+    RealUnary(m, [](double x) { return -x; });
 }
 void Words::FAbs(Machine& m, Cell) {
-    Unary(m, [](double x) { return std::fabs(x); });
+    RealUnary(m, [](double x) { return std::fabs(x); });
 }
 void Words::FEqual(Machine& m, Cell) {
-    Binary(m, [](double x, double y) { return Flag(x == y); });
+    RealBinary(m, [](double x, double y) { return Flag(x == y); });
 }
 void Words::FNotEqual(Machine& m, Cell) {
-    Binary(m, [](double x, double y) { return Flag(!(x == y)); });
+    RealBinary(m, [](double x, double y) { return Flag(!(x == y)); });
 }
 void Words::FGreater(Machine& m, Cell) {
-    Binary(m, [](double x, double y) { return Flag(x > y); });
+    RealBinary(m, [](double x, double y) { return Flag(x > y); });
 }
 void Words::FLess(Machine& m, Cell) {
-    Binary(m, [](double x, double y) { return Flag(x < y); });
+    RealBinary(m, [](double x, double y) { return Flag(x < y); });
 }
 void Words::FGreaterEqual(Machine& m, Cell) {
-    Binary(m, [](double x, double y) { return Flag(x >= y); });
+    RealBinary(m, [](double x, double y) { return Flag(x >= y); });
 }
 void Words::FLessEqual(Machine& m, Cell) {
-    Binary(m, [](double x, double y) { return Flag(x <= y); });
+    RealBinary(m, [](double x, double y) { return Flag(x <= y); });
 }
 
 void Words::FDot(Machine& m, Cell) {
@@ -107,37 +106,37 @@ void Words::Fix(Machine& m, Cell) {
 }
 
 void Words::ACos(Machine& m, Cell) {
-    Unary(m, [](double x) { return std::acos(x); });
+    RealUnary(m, [](double x) { return std::acos(x); });
 }
 void Words::ASin(Machine& m, Cell) {
-    Unary(m, [](double x) { return std::asin(x); });
+    RealUnary(m, [](double x) { return std::asin(x); });
 }
 void Words::ATan(Machine& m, Cell) {
-    Unary(m, [](double x) { return std::atan(x); });
+    RealUnary(m, [](double x) { return std::atan(x); });
 }
 void Words::ATan2(Machine& m, Cell) {
-    Binary(m, [](double x, double y) { return C(std::atan2(x, y)); });
+    RealBinary(m, [](double x, double y) { return C(std::atan2(x, y)); });
 }
 void Words::Cos(Machine& m, Cell) {
-    Unary(m, [](double x) { return std::cos(x); });
+    RealUnary(m, [](double x) { return std::cos(x); });
 }
 void Words::Exp(Machine& m, Cell) {
-    Unary(m, [](double x) { return std::exp(x); });
+    RealUnary(m, [](double x) { return std::exp(x); });
 }
 void Words::Log(Machine& m, Cell) {
-    Unary(m, [](double x) { return std::log(x); });
+    RealUnary(m, [](double x) { return std::log(x); });
 }
 void Words::Pow(Machine& m, Cell) {
-    Binary(m, [](double x, double y) { return C(std::pow(x, y)); });
+    RealBinary(m, [](double x, double y) { return C(std::pow(x, y)); });
 }
 void Words::Sin(Machine& m, Cell) {
-    Unary(m, [](double x) { return std::sin(x); });
+    RealUnary(m, [](double x) { return std::sin(x); });
 }
 void Words::Sqrt(Machine& m, Cell) {
-    Unary(m, [](double x) { return std::sqrt(x); });
+    RealUnary(m, [](double x) { return std::sqrt(x); });
 }
 void Words::Tan(Machine& m, Cell) {
-    Unary(m, [](double x) { return std::tan(x); });
+    RealUnary(m, [](double x) { return std::tan(x); });
 }
 
 } // namespace f83
