@@ -16,6 +16,8 @@
 #include "cvacaddb/EditorReactor.h"
 #include "engine/construct/ConstructCharts.h"
 #include "engine/dimension/DimensionCharts.h"
+#include "engine/edit/EditCharts.h"
+#include "EditChartHooks.h"
 #include "engine/direct/DaTvxConv.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
@@ -72,6 +74,8 @@ AcRx::AppRetCode Cdrafter16App::On_kInitAppMsg(void* pkt) {
     RegisterSelectionCharts();
     RegisterConstructCharts();
     RegisterDimensionCharts();
+    RegisterEditCharts();
+    InstallEditChartHooks();
     for (const StaticCommand& c : kStaticCommands)
         acedRegCmds->addCommand(kDrafterCommandGroup, c.name, c.name, c.flags, c.fn);
     // The documents open before the module loaded get their dispatchers on
@@ -100,6 +104,7 @@ AcRx::AppRetCode Cdrafter16App::On_kUnloadAppMsg(void*) {
     // Every dispatcher (and its charts) goes while the host still runs.
     AcApdrafterDocManagerReactor::Destroy();
     ClearRequestTable();
+    RemoveEditChartHooks();
     // The conversion settings go; made first when no conversion ran, so the
     // missing defaults of the settings tree are written at least once.
     TvxConvSettings::Instance();

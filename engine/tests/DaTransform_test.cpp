@@ -166,6 +166,7 @@ TEST_F(Transform, CodesHandTheirChartAndCopyFlag) {
 TEST_F(Transform, MissingChartAndUnknownCodesSayNotImplemented) {
     // The charts are not there: each code says so, and nothing is left over
     // (the sanitizer sees a record that is not freed).
+    DaTransform::SetChartBuilder(nullptr);
     Dispatcher()->Dispatch(1004, 0, L"arg");
     EXPECT_EQ(Count(L"Not implemented yet"), 1);
     EXPECT_EQ(Service()->Execute(0, L"arg"), 1);

@@ -177,7 +177,8 @@ TEST_F(UtilitiesService, MassPropTextIsAppendedWhole) {
     ed::session().clearTranscript();
     EXPECT_EQ(Execute(21), 1);
     EXPECT_EQ(CountEntities(L"AcDbMText"), before + 1);
-    EXPECT_EQ(Count(L"** Not implemented yet **"), 1) << "the drag chart comes with the editing commands";
+    // The text is dragged into place by the editing commands' chart (here cancelled).
+    EXPECT_EQ(Count(L"** Not implemented yet **"), 0);
     std::wstring contents;
     ASSERT_EQ(ForEachModelEntity([&](AcDbEntity* ent) {
                   if (auto* m = AcDbMText::cast(ent)) {

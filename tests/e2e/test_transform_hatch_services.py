@@ -30,9 +30,12 @@ class TransformHatchServices(harness.E2ETest):
                         for line in doc.modelspace().query("LINE"))
         self.assertEqual(starts, [(x, y) for x in (0, 20, 40, 60) for y in (0, 5)], out)
 
-    def test_chart_code_without_its_chart(self):
-        out, doc = self.run_script(["_line", "0,0", "10,0", "", "cv 1004 0 x", "cv 1004 9 x"])
-        self.assertEqual(out.count("Not implemented yet"), 2, out)
+    def test_chart_code_and_code_without_a_chart(self):
+        # Code 0 starts the move chart on picked entities (cancelled at
+        # once); code 9 has no chart.
+        out, doc = self.run_script(["_line", "0,0", "10,0", "", "cv 1004 0 x", "^C", "cv 1004 9 x"])
+        self.assertIn("Elemente zum Verschieben w", out)
+        self.assertEqual(out.count("Not implemented yet"), 1, out)
         self.assertEqual(len(doc.modelspace().query("LINE")), 1)
 
     def test_work_list_hatch_and_interactive_hatch(self):

@@ -31,14 +31,15 @@ class UtilitiesService(harness.E2ETest):
             "(getvar \"OSMODE\")",
             "cv 1005 10 x",                              # and back to world Z
             "cv 1005 8 x",
-            "cv 1005 21 x",
+            "cv 1005 21 x", "^C",                        # the text's drag cancelled: it stays
         ])
         dxf = self.path("out.dxf")
         r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
         self.assertRan(r)
         out = r.stdout
         self.assertIn("16391", out)
-        self.assertIn("Not implemented yet", out)
+        self.assertNotIn("Not implemented yet", out)
+        self.assertIn("Zielpunkt", out)
         doc = harness.read_dxf(dxf)
         x = doc.header["$UCSXDIR"]
         y = doc.header["$UCSYDIR"]

@@ -12,8 +12,7 @@
 
 namespace {
 
-// The transform charts of the editing commands join here when they are
-// built; until then every kind answers "not there".
+// Without a builder every kind answers "not there".
 ChartAction* NoTransformChart(TransformChart, InputDataTrans*) {
     return nullptr;
 }
@@ -49,6 +48,10 @@ TransformChartBuilder DaTransform::SetChartBuilder(TransformChartBuilder builder
     TransformChartBuilder previous = gChartBuilder;
     gChartBuilder = builder ? builder : NoTransformChart;
     return previous;
+}
+
+TransformChartBuilder SetTransformChartBuilder(TransformChartBuilder builder) {
+    return DaTransform::SetChartBuilder(builder);
 }
 
 int DaTransform::Execute(int code, const wchar_t*) {

@@ -4,29 +4,7 @@
 #pragma once
 
 #include "engine/core/DirectAction.h"
-
-class ChartAction;
-class InputDataTrans;
-
-// The transform charts this service starts; the list charts take the
-// entities of their record, the others let the user pick first.
-enum class TransformChart {
-    kMoveList,
-    kMoveEnt,
-    kRotateList,
-    kRotateEnt,
-    kMirrorList,
-    kMirrorEnt,
-    kNCopyList,
-    kNCopy,
-    kScaleList,
-    kScale,
-    kRepeat,
-};
-
-// Builds the chart of a kind on the record (the chart takes it over); null
-// while the kind's chart class is not there.
-using TransformChartBuilder = ChartAction* (*)(TransformChart kind, InputDataTrans* input);
+#include "engine/direct/ChartHooks.h"
 
 class DaTransform : public DirectAction {
 public:

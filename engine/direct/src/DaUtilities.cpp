@@ -11,7 +11,10 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvAccessors.h"
+#include "engine/core/ChartAction.h"
+#include "engine/core/CommandDispatcher.h"
 #include "engine/core/EngineCatalog.h"
+#include "engine/direct/ChartHooks.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/input/GetLogicalPoint.h"
 #include "engine/core/InputData.h"
@@ -349,12 +352,19 @@ int DaUtilities::PlaceMassPropText() {
         delete mtext;
         return 0;
     }
-    // JOIN: the text is dragged to its place by MoveSingleEntChart of the
-    // editing commands, handed to m_dispatcher->RunChart with this record,
-    // once that chart exists; until then the text stays at the origin.
+    // The text is dragged from the origin to its place by the chart of the
+    // editing commands, when the module frame gave one.
     auto* record = new InputDataTrans(0, 0);
     record->m_ids->append(id);
-    delete record;
-    NoChart();
+    ChartAction* chart = NewPlaceEntitiesChart(record);
+    if (!chart) {
+        delete record;
+        NoChart();
+        return 1;
+    }
+    if (m_dispatcher)
+        m_dispatcher->RunChart(chart);
+    else
+        delete chart;
     return 1;
 }

@@ -5,6 +5,8 @@
 // filled as a service fills it; CVTESTJIG runs one jig on the record its
 // chart gives it (JigTestCommand.cpp); CVTESTREPEAT stores a repeat transform and
 // the select mode, as the transform commands and the settings service do;
+// CVTESTSYMBOL hands picked entities and a base point to the symbol
+// placement, as the symbol insertions do;
 // CVTESTDIMOVR runs the dimension override chart as the work-list service
 // runs it; CVTESTEQUI runs an equidistant chart on a selection made the
 // work list, as the work-list service runs it.
@@ -19,6 +21,7 @@
 #include "engine/core/AcApdrafterDocManagerReactor.h"
 #include "engine/core/ChartAction.h"
 #include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/SelectionSet.h"
 #include "engine/core/CommandDispatcher.h"
 #include "EngineTestPlugin.h"
 #include "engine/input/GetLogicalPoint.h"
@@ -26,6 +29,7 @@
 #include "engine/core/GetPointBase.h"
 #include "common/ISList.h"
 #include "engine/core/InputData.h"
+#include "engine/direct/ChartHooks.h"
 #include "engine/dimension/DimensionCharts.h"
 #include "engine/input/Sampler.h"
 #include "ed/AcEdCommandStack.h"
@@ -209,6 +213,33 @@ void TestRepeatCommand() {
     if (vars) vars->SetSelectMode(static_cast<Adesk::Int16>(selectMode), true);
 }
 
+// --- CVTESTSYMBOL -----------------------------------------------------------
+// The entities, then the base point at which they lie.
+void TestSymbolCommand() {
+    AcDbObjectIdArray ids;
+    {
+        SelectionSet selection;
+        const int rc = selection.SelectByUser(1, L"\nSymbolelemente");
+        if (rc != RTNORM) return;
+        ids = *selection.GetEntities();
+    }
+    ads_point base = {0, 0, 0};
+    if (ids.isEmpty() || acedGetPoint(nullptr, L"\nBasispunkt: ", base) != RTNORM) return;
+    ads_point world = {0, 0, 0};
+    acdbUcs2Wcs(base, world, false);
+    auto* record = new InputDataSymbol(0);
+    record->m_ids->append(ids);
+    record->m_points->append(AcGePoint3d(world[0], world[1], world[2]));
+    // Built as the inserting services build it, through the frame's builder.
+    ChartAction* chart = NewSymbolChart(record);
+    if (!chart) {
+        delete record;
+        acutPrintf(L"\nkeine Symbolplatzierung\n");
+        return;
+    }
+    AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(chart);
+}
+
 // --- CVTESTDIMOVR -----------------------------------------------------------
 // What the work-list service does when it runs the chart itself: no
 // pick-first set, the chart built without arguments and run like its own.
@@ -254,6 +285,8 @@ public:
                                 TestInputCommand);
         acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTREPEAT", L"CVTESTREPEAT", ACRX_CMD_MODAL,
                                 TestRepeatCommand);
+        acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTSYMBOL", L"CVTESTSYMBOL", ACRX_CMD_MODAL,
+                                TestSymbolCommand);
         acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTDIMOVR", L"CVTESTDIMOVR", ACRX_CMD_MODAL,
                                 TestDimOverrideCommand);
         acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTEQUI", L"CVTESTEQUI", ACRX_CMD_MODAL,

@@ -1,6 +1,7 @@
 // Curve interface of the entity classes: parameters, points, distances,
 // closest points, derivatives, splitting, offsets, areas and extents.
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -344,6 +345,30 @@ TEST(DbEntCurve, OffsetCurves) {
     sp->getClosestPointTo(AcGePoint3d(0, 10, 0), onSp);
     EXPECT_NEAR(onSp.y, 3.0, 1e-3);
     owned.take(out);
+
+    // Inwards: a 10 by 5 half-axis ellipse (smallest radius of curvature
+    // 2.5). At 4 the raw offset points near the ends of the major axis fold
+    // over into loops reaching x = +-6; the offset keeps none of them and
+    // meets the major axis where the points at distance 4 do, at
+    // +-sqrt(27). At the minor radius nothing is left.
+    AcDbEllipse wide(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(10, 0, 0), 0.5);
+    const struct { double d, reach; } inward[] = {{1.0, 9.0}, {4.0, std::sqrt(27.0)}};
+    for (const auto& c : inward) {
+        SCOPED_TRACE(c.d);
+        ASSERT_EQ(wide.getOffsetCurves(-c.d, out), Acad::eOk);
+        ASSERT_EQ(out.length(), 1);
+        auto* inner = AcDbSpline::cast(static_cast<AcDbEntity*>(out[0]));
+        ASSERT_NE(inner, nullptr);
+        ASSERT_GT(inner->numFitPoints(), 8);
+        for (int i = 0; i < inner->numFitPoints(); ++i) {
+            AcGePoint3d p;
+            inner->getFitPointAt(i, p);
+            EXPECT_LE(std::fabs(p.x), c.reach + 1e-6) << i;
+        }
+        owned.take(out);
+    }
+    EXPECT_NE(wide.getOffsetCurves(-5.0, out), Acad::eOk);
+    EXPECT_TRUE(out.isEmpty());
 }
 
 TEST(DbEntCurve, AreaAndExtents) {

@@ -249,11 +249,45 @@ AcDbCurve* AcDbEllipse::subCurve(double a, double b) const {
     return e;
 }
 
+namespace {
+
+// The distance of p from the whole ellipse through centre + major cos t +
+// minor sin t.
+double DistanceToFullEllipse(const AcGePoint3d& center, const AcGeVector3d& major, const AcGeVector3d& minor,
+                             const AcGePoint3d& p) {
+    auto at = [&](double t) { return (center + major * std::cos(t) + minor * std::sin(t)).distanceTo(p); };
+    // The nearest of a coarse ring of samples, then narrowed down around it.
+    constexpr int kSamples = 256;
+    const double step = AcGe::kTwoPi / kSamples;
+    double best = 0.0;
+    double bestDist = at(0.0);
+    for (int i = 1; i < kSamples; ++i) {
+        const double d = at(step * i);
+        if (d < bestDist) {
+            bestDist = d;
+            best = step * i;
+        }
+    }
+    double lo = best - step, hi = best + step;
+    for (int i = 0; i < 60; ++i) {
+        const double m1 = lo + (hi - lo) / 3.0, m2 = hi - (hi - lo) / 3.0;
+        if (at(m1) < at(m2))
+            hi = m2;
+        else
+            lo = m1;
+    }
+    return std::min(bestDist, at(0.5 * (lo + hi)));
+}
+
+} // namespace
+
 Acad::ErrorStatus AcDbEllipse::getOffsetCurves(double offsetDist, AcDbVoidPtrArray& offsetCurves) const {
     assertReadEnabled();
     if (isNull()) return cvdb::kErrDegenerate;
     // The offset of an ellipse is no ellipse: a spline through offset points.
     const AcGeVector3d minor = minorAxis();
+    // Inwards by the minor radius or more nothing is left.
+    if (offsetDist < 0.0 && -offsetDist >= minor.length()) return Acad::eInvalidInput;
     const bool closed = isClosed();
     const int n =
         closed ? 64 : std::max(8, static_cast<int>(64.0 * (m_endParam - m_startParam) / AcGe::kTwoPi));
@@ -263,6 +297,19 @@ Acad::ErrorStatus AcDbEllipse::getOffsetCurves(double offsetDist, AcDbVoidPtrArr
         const AcGeVector3d d = minor * std::cos(t) - m_major * std::sin(t);
         const AcGeVector3d out = d.crossProduct(m_normal).normal();
         fit.append(m_center + m_major * std::cos(t) + minor * std::sin(t) + out * offsetDist);
+    }
+    if (offsetDist < 0.0) {
+        // Inwards beyond the smallest radius of curvature the offset points
+        // fold over into loops near the ends of the major axis; a point of
+        // such a loop lies nearer to the ellipse than the distance, and the
+        // offset keeps only the others.
+        AcGePoint3dArray kept;
+        for (const AcGePoint3d& p : fit)
+            if (DistanceToFullEllipse(m_center, m_major, minor, p) >= -offsetDist * (1.0 - 1e-6))
+                kept.append(p);
+        if (closed && !kept.isEmpty() && !kept.first().isEqualTo(kept.last())) kept.append(kept.first());
+        if (kept.length() < 3) return Acad::eInvalidInput;
+        fit = kept;
     }
     AcDbSpline* s = new AcDbSpline(fit, 4, 0.0);
     s->setPropertiesFrom(this);

@@ -1,0 +1,45 @@
+// The charts of other command families that the direct-action services
+// start. A service never names such a chart: the module frame gives it a
+// builder at start-up, and without one the service answers that the
+// request is not implemented yet.
+#pragma once
+
+class ChartAction;
+class InputDataSymbol;
+class InputDataTrans;
+
+// The transform charts of the transform service; the list charts take the
+// entities of their record, the others let the user pick first.
+enum class TransformChart {
+    kMoveList,
+    kMoveEnt,
+    kRotateList,
+    kRotateEnt,
+    kMirrorList,
+    kMirrorEnt,
+    kNCopyList,
+    kNCopy,
+    kScaleList,
+    kScale,
+    kRepeat,
+};
+
+// Builds the chart of a kind on the record (the chart takes it over); null
+// while the kind's chart class is not there (the record stays the caller's).
+using TransformChartBuilder = ChartAction* (*)(TransformChart kind, InputDataTrans* input);
+// Builds the chart that drags the record's entities from the world origin
+// to their place (the mass-property text of the utilities service).
+using PlaceEntitiesChartBuilder = ChartAction* (*)(InputDataTrans* input);
+// Builds the placement of entities a service has just inserted (symbols,
+// converted foreign symbols): the record holds them and their base point.
+using SymbolChartBuilder = ChartAction* (*)(InputDataSymbol* input);
+
+// Each returns the builder registered before; null restores "not there".
+TransformChartBuilder SetTransformChartBuilder(TransformChartBuilder builder);
+PlaceEntitiesChartBuilder SetPlaceEntitiesChartBuilder(PlaceEntitiesChartBuilder builder);
+SymbolChartBuilder SetSymbolChartBuilder(SymbolChartBuilder builder);
+
+// The chart of the registered builder on the record (which it takes over);
+// null without a builder (the record stays the caller's).
+ChartAction* NewPlaceEntitiesChart(InputDataTrans* input);
+ChartAction* NewSymbolChart(InputDataSymbol* input);

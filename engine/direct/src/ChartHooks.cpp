@@ -1,0 +1,28 @@
+#include "engine/direct/ChartHooks.h"
+
+namespace {
+
+PlaceEntitiesChartBuilder gPlaceBuilder = nullptr;
+SymbolChartBuilder gSymbolBuilder = nullptr;
+
+} // namespace
+
+PlaceEntitiesChartBuilder SetPlaceEntitiesChartBuilder(PlaceEntitiesChartBuilder builder) {
+    PlaceEntitiesChartBuilder previous = gPlaceBuilder;
+    gPlaceBuilder = builder;
+    return previous;
+}
+
+SymbolChartBuilder SetSymbolChartBuilder(SymbolChartBuilder builder) {
+    SymbolChartBuilder previous = gSymbolBuilder;
+    gSymbolBuilder = builder;
+    return previous;
+}
+
+ChartAction* NewPlaceEntitiesChart(InputDataTrans* input) {
+    return gPlaceBuilder ? gPlaceBuilder(input) : nullptr;
+}
+
+ChartAction* NewSymbolChart(InputDataSymbol* input) {
+    return gSymbolBuilder ? gSymbolBuilder(input) : nullptr;
+}

@@ -1,0 +1,57 @@
+"""The geometry edits end to end through "cv 1000": a window stretch, a
+trim, a break at a crossing line and a division in split mode; the DXF holds
+the changed lines and the group of the divided parts."""
+
+import harness
+
+MODULES = ["--load", "cvacaddb24", "--load", "drafter24"]
+
+
+def segments(msp):
+    return sorted((tuple(round(c, 6) + 0.0 for c in l.dxf.start)[:2], tuple(round(c, 6) + 0.0 for c in l.dxf.end)[:2])
+                  for l in msp.query("LINE"))
+
+
+class EditGeometry(harness.E2ETest):
+    prefix = "cv-e2e-geometry-"
+
+    def run_script(self, lines):
+        script = self.script("s.scr", lines)
+        dxf = self.path("out.dxf")
+        r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
+        self.assertRan(r)
+        return r.stdout, harness.read_dxf(dxf)
+
+    def test_stretch_and_trim(self):
+        out, doc = self.run_script([
+            "cv 1000 1 x", "0,0", "10,0", "^C",
+            "cv 1000 1 x", "0,20", "10,20", "^C",
+            "cv 1000 18 x", "8,-2", "12,2", "0,0", "3,0", "^C",       # the end in the window
+            "cv 1000 42 x", "1,20", "-4,20", "^C",                     # the start, picked near it
+        ])
+        self.assertEqual(segments(doc.modelspace()), [((-4, 20), (10, 20)), ((0, 0), (13, 0))], out)
+        self.assertNotIn("Not implemented yet", out)
+
+    def test_break_and_divide(self):
+        out, doc = self.run_script([
+            "cv 1000 1 x", "20,0", "20,40", "^C",
+            "cv 1000 1 x", "0,20", "40,20", "^C",
+            "cv 1000 86 x", "20,30", "5,20", "^C",                     # break width 5: a gap of 10
+            "cv 1000 1 x", "0,60", "30,60", "^C",
+            "cv 1000 69 x", "10,60", "3", "^C",                        # split mode: three parts
+        ])
+        self.assertEqual(segments(doc.modelspace()), [
+            ((0, 20), (15, 20)), ((0, 60), (10, 60)), ((10, 60), (20, 60)),
+            ((20, 0), (20, 40)), ((20, 60), (30, 60)), ((25, 20), (40, 20))], out)
+        # The parts are the members of the new group below the root.
+        root = doc.rootdict["CV_ROOTGROUP_DICT"]
+        keys = [k for k in root.keys() if k.endswith("CV_TEILE")]
+        self.assertEqual(len(keys), 1, list(root.keys()))
+        record = root[keys[0]]["CV_GRPMEMBERS"]
+        parts = [l for l in doc.modelspace().query("LINE")
+                 if l.reactors and record.dxf.handle in l.reactors.get()]
+        self.assertEqual(sorted(round(l.dxf.start[0]) for l in parts), [0, 10, 20])
+
+
+if __name__ == "__main__":
+    harness.main()
