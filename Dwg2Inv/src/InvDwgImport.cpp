@@ -181,8 +181,8 @@ std::wstring RegistryVersion() {
 // key cannot be made or a value cannot be written.
 bool WriteTranslatorValues(const wchar_t* tail, std::initializer_list<const wchar_t*> names,
                            const std::wstring& data) {
-    wchar_t name[512];
-    std::swprintf(name, 512, L"%s\\%s\\%s", kInventorKey, RegistryVersion().c_str(), tail);
+    // "%s\%s\%s" of the modeller's key, its registry version and the tail.
+    const std::wstring name = std::wstring(kInventorKey) + L"\\" + RegistryVersion() + L"\\" + tail;
     cvreg::RegKey key;
     if (key.Create(HKEY_CURRENT_USER, name, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY) != ERROR_SUCCESS)
         return false;
@@ -262,11 +262,11 @@ HRESULT InvDwgImport::DoIt(AcDbObjectIdArray& ids, AcGePoint3d basePoint, double
     const bool transform =
         !scaling.isEqualTo(AcGeMatrix3d::kIdentity) || !translation.isEqualTo(AcGeMatrix3d::kIdentity);
     if (!WriteDrawing(ids, scaling, translation, transform, m_tmpDwgFile)) {
-        wchar_t text[1024];
-        std::swprintf(text, 1024, L"%s %s %s", static_cast<const wchar_t*>(Text(IDS_TMP_DWG)),
-                      static_cast<const wchar_t*>(m_tmpDwgFile),
-                      static_cast<const wchar_t*>(Text(IDS_CANNOT_CREATE)));
-        Box(text, MB_OK | MB_ICONEXCLAMATION);
+        // "%s %s %s": the path is the user's, of any length.
+        const std::wstring text = std::wstring(static_cast<const wchar_t*>(Text(IDS_TMP_DWG))) + L" " +
+                                  static_cast<const wchar_t*>(m_tmpDwgFile) + L" " +
+                                  static_cast<const wchar_t*>(Text(IDS_CANNOT_CREATE));
+        Box(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
         return E_FAIL;
     }
 
