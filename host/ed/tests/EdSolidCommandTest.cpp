@@ -6,6 +6,7 @@
 #include "db/AcDb3dSolid.h"
 #include "db/AcDbExtents.h"
 #include "db/AcDbPolyFaceMesh.h"
+#include "db/GiRecorder.h"
 #include "ed/SelectionSets.h"
 
 namespace {
@@ -149,12 +150,27 @@ TEST_F(EdSolidCommands, PfaceBuildsAMeshWithHiddenEdges) {
               std::wstring::npos)
         << transcript();
 
-    // A vertex number beyond the vertices is refused and asked again.
-    m_input.push(L"_pface").push(L"0,0").push(L"1,0").push(L"1,1").enter();
-    m_input.push(L"1").push(L"7").push(L"2").push(L"3").enter().enter();
+    // A pentagon (a vertex number beyond the vertices refused on the way) and
+    // a quadrilateral: the pentagon becomes three records, its inner edges hidden.
+    m_input.push(L"_pface");
+    for (const wchar_t* p : {L"0,0", L"2,0", L"3,1", L"1,2", L"-1,1"})
+        m_input.push(p);
+    m_input.enter();
+    for (const wchar_t* n : {L"1", L"7", L"2", L"3", L"4", L"5"})
+        m_input.push(n);
+    m_input.enter();
+    for (const wchar_t* n : {L"1", L"2", L"3", L"4"})
+        m_input.push(n);
+    m_input.enter().enter();
     run();
     EXPECT_NE(transcript().find(L"Vertex number out of range."), std::wstring::npos);
-    EXPECT_EQ(ed::currentSpaceEntities().size(), 2u);
+    ASSERT_EQ(ed::currentSpaceEntities().size(), 2u);
+    ASSERT_EQ(acdbOpenObject(mesh, ed::currentSpaceEntities()[1], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(mesh->numFaces(), 4);
+    cvgi::WorldDraw world;
+    mesh->worldDraw(&world);
+    EXPECT_EQ(world.primitives().size(), 5u + 4u) << "the outlines only";
+    mesh->close();
 }
 
 TEST_F(EdSolidCommands, XformSsRefusesNonUniformScaleOnSolids) {

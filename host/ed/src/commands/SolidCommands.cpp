@@ -380,12 +380,11 @@ public:
             invalid(L"Vertex number out of range.");
             return Step::More;
         }
-        m_current.push_back(static_cast<Adesk::Int16>(n));
-        // A record holds four corners; a longer face goes on in the next one.
-        if (m_current.size() == 4) {
-            m_faces.push_back(m_current);
-            m_current.clear();
+        if (m_current.size() >= kMaxPfaceVertices) {
+            invalid(L"Too many vertices.");
+            return Step::Failed;
         }
+        m_current.push_back(static_cast<Adesk::Int16>(n));
         return Step::More;
     }
 
@@ -396,10 +395,22 @@ private:
         for (const AcGePoint3d& p : m_points)
             mesh->appendVertex(new AcDbPolyFaceMeshVertex(p));
         for (const std::vector<Adesk::Int16>& f : m_faces) {
-            Adesk::Int16 v[4] = {0, 0, 0, 0};
-            for (std::size_t i = 0; i < f.size() && i < 4; ++i)
-                v[i] = f[i];
-            mesh->appendFaceRecord(new AcDbFaceRecord(v[0], v[1], v[2], v[3]));
+            if (f.size() <= 4) {
+                Adesk::Int16 v[4] = {0, 0, 0, 0};
+                for (std::size_t i = 0; i < f.size(); ++i)
+                    v[i] = f[i];
+                mesh->appendFaceRecord(new AcDbFaceRecord(v[0], v[1], v[2], v[3]));
+                continue;
+            }
+            // A record holds four corners: a longer face becomes a fan of
+            // triangles from its first vertex, the edges inside it hidden.
+            const std::size_t n = f.size();
+            auto hidden = [](Adesk::Int16 v) { return static_cast<Adesk::Int16>(-std::abs(v)); };
+            for (std::size_t i = 1; i + 1 < n; ++i) {
+                const Adesk::Int16 a = i == 1 ? f[0] : hidden(f[0]);
+                const Adesk::Int16 c = i + 2 == n ? f[i + 1] : hidden(f[i + 1]);
+                mesh->appendFaceRecord(new AcDbFaceRecord(a, f[i], c, 0));
+            }
         }
         return appendEntity(mesh.release()).isNull() ? Step::Failed : Step::Done;
     }
