@@ -8,6 +8,7 @@
 #include "BlockConfig.h"
 #include "IniEx.h"
 #include "SheetlinkConfig.h"
+#include "SheetlinkTestKit.h"
 #include "ed/EdSession.h"
 #include "testsupport/TempRoot.h"
 
