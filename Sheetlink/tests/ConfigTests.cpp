@@ -10,6 +10,7 @@
 #include "SheetlinkConfig.h"
 #include "SheetlinkTestKit.h"
 #include "ed/EdSession.h"
+#include "office/WorkbookFile.h"
 #include "testsupport/TempRoot.h"
 
 namespace config_tests {
@@ -245,6 +246,35 @@ TEST(SheetlinkPattern, LeadingNumbers) {
                  {L"-99999999999", -2147483647 - 1}};
     for (const Case& c : cases)
         EXPECT_EQ(LeadingNumber(c.text), c.value) << c.text;
+}
+
+} // namespace config_tests
+
+namespace config_tests {
+
+// The default installation's INI file names its template workbook, whose
+// sheets are the worksheets its configuration writes.
+TEST(SheetlinkInstallation, DefaultIniAndTemplateBelongTogether) {
+    const std::filesystem::path acad = std::filesystem::path(SHEETLINK_INSTALL_DIR) / "acad";
+    std::ifstream in(acad / "WexmoorSheetlink.ini", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(bytes.empty());
+    auto config = CSheetlinkConfig::FromText(bytes);
+    EXPECT_EQ(config->GetTemplate(),
+              CString(L"C:\\Program Files\\Wexmoor\\Corvane 2024\\acad\\WexmoorSheetlink.xltx"));
+    ASSERT_EQ(config->GetPosListConfigs().size(), 1u);
+    ASSERT_EQ(config->GetPartListConfigs().size(), 1u);
+    const BlockConfigPartlist& part = *config->GetPartListConfigs()[0];
+    EXPECT_EQ(part.GetWorksheet(), CString(L"Stückliste"));
+    EXPECT_EQ(part.GetDifferenceFields(), CString(L"BEZ,NORM"));
+    EXPECT_EQ(part.GetSumRow(), CString(L"C"));
+
+    std::vector<office::Sheet> sheets;
+    std::wstring why;
+    ASSERT_TRUE(office::LoadWorkbook(acad / "WexmoorSheetlink.xltx", sheets, why)) << why;
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].name, config->GetPosListConfigs()[0]->GetWorksheet().str());
+    EXPECT_EQ(sheets[1].name, part.GetWorksheet().str());
 }
 
 } // namespace config_tests
