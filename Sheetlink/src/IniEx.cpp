@@ -193,9 +193,12 @@ bool CIniEx::Save(bool makeBackup) {
 
     std::string text;
     for (const Section& s : m_sections) {
-        if (!s.name.IsEmpty()) text += "[" + ToAnsi(s.name) + "]\n";
-        for (std::size_t i = 0; i < s.keys.size(); ++i)
-            text += ToAnsi(s.keys[i]) + (s.keys[i].IsEmpty() ? "" : "=") + ToAnsi(s.values[i]) + "\n";
+        if (!s.name.IsEmpty()) text.append("[").append(ToAnsi(s.name)).append("]\n");
+        for (std::size_t i = 0; i < s.keys.size(); ++i) {
+            text.append(ToAnsi(s.keys[i]));
+            if (!s.keys[i].IsEmpty()) text.push_back('=');
+            text.append(ToAnsi(s.values[i])).push_back('\n');
+        }
     }
     FILE* file = _wfopen(m_path, L"wb");
     if (!file) {
