@@ -1,0 +1,61 @@
+"""The engine's group commands end to end: a script builds a small tree of
+groups with the test module's commands ("[ged]" lines show what the group
+editor is told) and works on it with "cv 1000 <SubId> x" and picks; the DXF
+shows the tree's keys and the member records in the entities' reactors."""
+
+import harness
+from harness import read_dxf
+
+MODULES = ["--load", "cvacaddb24", "--load", "drafter24", "--load", "cvdbtestplugin"]
+
+# Motor (the line at y=0) with its child Welle (y=20); Pumpe (x 200..300);
+# a loose line at y=50; the root group actual at the end.
+TREE = [
+    "CVDBNEWGROUP", "Motor", "_line", "0,0", "100,0", "",
+    "CVDBNEWGROUP", "Welle", "_line", "0,20", "100,20", "",
+    "CVDBJOIN", "CVDBGROUPUP", "CVDBGROUPUP",
+    "_line", "0,50", "100,50", "",
+    "CVDBNEWGROUP", "Pumpe", "_line", "200,0", "300,0", "",
+    "CVDBJOIN", "CVDBGROUPUP",
+]
+
+
+def members(doc, record):
+    """The start points (y) of the lines whose reactors name the member record."""
+    return sorted(e.dxf.start[1] for e in doc.modelspace().query("LINE")
+                  if e.reactors and record.dxf.handle in e.reactors.get())
+
+
+class EngineGroups(harness.E2ETest):
+    prefix = "cv-e2e-groups-"
+
+    def test_group_tree_commands(self):
+        script = self.script("tree.scr", TREE + [
+            "cv 1000 100 x", "50,20", "^C",             # find: the group below the root
+            "cv 1000 47 x", "250,0", "Antrieb", "^C",   # rename Pumpe
+            "cv 1000 45 x", "50,20",                    # step down into Motor, once
+            "cv 1000 99 x", "50,50", "^C",              # the loose line joins Motor
+            "cv 1000 17 x", "50,20", "", "^C",          # dissolve Welle into Motor
+            "CVDBGROUPUP",
+        ])
+        dxf = self.path("tree.dxf")
+        r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
+        self.assertRan(r)
+        out = r.stdout
+        for line in ["[ged] 8 Motor", "[ged] 9 Pumpe", "[ged] 2 Antrieb", "[ged] 4 Motor",
+                     "[ged] 9 Welle", "[ged] 6 Welle"]:
+            self.assertIn(line, out)
+        self.assertEqual(out.count("\nGruppe wählen: "), 1, "step down asks once")
+
+        doc = read_dxf(dxf)
+        root = doc.rootdict["CV_ROOTGROUP_DICT"]
+        self.assertEqual(sorted(root.keys()), ["$CV$AAAAMotor", "$CV$AAABAntrieb"])
+        motor = root["$CV$AAAAMotor"]
+        self.assertEqual(list(motor.keys()), ["CV_GRPMEMBERS"], "Welle is dissolved")
+        self.assertEqual(members(doc, motor["CV_GRPMEMBERS"]), [0.0, 20.0, 50.0])
+        self.assertEqual(members(doc, root["$CV$AAABAntrieb"]["CV_GRPMEMBERS"]), [0.0])
+        self.assertAuditClean(doc)
+
+
+if __name__ == "__main__":
+    harness.main()
