@@ -16,6 +16,20 @@ constexpr GroupChartRow kGroupChartRows[] = {
     {FindGroupChart::kSubId, NewChart<FindGroupChart>},
     {GroupNameChart::kSubId, NewChart<GroupNameChart>},
     {ExplodeGroupChart::kSubId, NewChart<ExplodeGroupChart>},
+    {GroupAttrChangeChart::kSubId, NewChart<GroupAttrChangeChart>},
+    {GroupSetOriginChart::kSubId, NewChart<GroupSetOriginChart>},
+    {EditKMDGroupChart::kSubId, NewChart<EditKMDGroupChart>},
+    {CreatePartRefChart::kSubId, NewChart<CreatePartRefChart>},
+    {CreatePartRefChart2::kSubId, NewChart<CreatePartRefChart2>},
+    {EditPartRefChart::kSubId, NewChart<EditPartRefChart>},
+    {ErasePartRefChart::kSubId, NewChart<ErasePartRefChart>},
+    {EditPartListChart::kSubId, NewChart<EditPartListChart>},
+    {EditBalloonChart::kSubId, NewChart<EditBalloonChart>},
+    {BringToTopChart::kSubId, NewChart<BringToTopChart>},
+    {SendToBackChart::kSubId, NewChart<SendToBackChart>},
+    {BringAboveObjectChart::kSubId, NewChart<BringAboveObjectChart>},
+    {SendUnderObjectChart::kSubId, NewChart<SendUnderObjectChart>},
+    {DWGSymStoreChart::kSubId, NewChart<DWGSymStoreChart>},
 };
 
 } // namespace
