@@ -56,6 +56,55 @@ class EngineGroups(harness.E2ETest):
         self.assertEqual(members(doc, root["$CV$AAABAntrieb"]["CV_GRPMEMBERS"]), [0.0])
         self.assertAuditClean(doc)
 
+    def edit_part(self, group_mode, answer, unload=False, scale=2, pick="202,0"):
+        """Places a variant part at 1:scale (at 1:2 at 200,0: the point filter
+        doubles the cursor's distance), as a group or as the reference, and
+        edits it with "cv 1000 101"; the output and the DXF."""
+        lines = ["CVDBVARS", "KMD2GroupMode", str(group_mode), "Scale", str(scale), "",
+                 "(C:FKELMONDA)", "100,0"]
+        if unload:
+            lines += ['(arxunload "kmdplacedouble")']
+        lines += ["cv 1000 101 x", pick, answer, "^C"]
+        script = self.script("edit.scr", lines)
+        dxf = self.path("edit.dxf")
+        r = self.cvhost(MODULES + ["--load", "kmdplacedouble", "--script", script, "--dxf", dxf])
+        self.assertRan(r)
+        doc = read_dxf(dxf)
+        self.assertAuditClean(doc)
+        return r.stdout, doc
+
+    def test_variant_part_edit(self):
+        # A variant part held as a group goes to the edit as a group block;
+        # the edited part comes back as a group.
+        out, doc = self.edit_part(1, "300,0")
+        self.assertIn("Neuer Einf\u00fcgepunkt: 300,0", out)
+        root = doc.rootdict["CV_ROOTGROUP_DICT"]
+        self.assertEqual(len(root.keys()), 1, out)
+        record = root[list(root.keys())[0]]["CV_GRPMEMBERS"]
+        grouped = [e for e in doc.modelspace().query("LINE") if record.dxf.handle in e.reactors.get()]
+        self.assertEqual([tuple(e.dxf.start)[:2] for e in grouped], [(300.0, 0.0)])
+
+        # An edit that places nothing, a cancelled one, or no edit command at
+        # all: the part is a group again, at its size (10 at 1:2).
+        for answer, unload in [("", False), ("^C", False), ("", True)]:
+            with self.subTest(answer=answer, unload=unload):
+                out, doc = self.edit_part(1, answer, unload)
+                lines = doc.modelspace().query("LINE")
+                self.assertEqual([(tuple(e.dxf.start)[:2], tuple(e.dxf.end)[:2]) for e in lines],
+                                 [((200.0, 0.0), (205.0, 0.0))], out)
+                root = doc.rootdict["CV_ROOTGROUP_DICT"]
+                self.assertEqual(len(root.keys()), 1)
+                record = root[list(root.keys())[0]]["CV_GRPMEMBERS"]
+                self.assertIn(record.dxf.handle, lines[0].reactors.get())
+                self.assertEqual([i.dxf.name for i in doc.modelspace().query("INSERT")], ["CV_GRPBLK"])
+
+        # A part held as its reference goes to the edit as it is; the new
+        # reference is no group.
+        out, doc = self.edit_part(0, "300,0", scale=1, pick="105,0")
+        inserts = [(i.dxf.name, tuple(i.dxf.insert)[:2]) for i in doc.modelspace().query("INSERT")]
+        self.assertEqual(inserts, [("$KELMON000001", (100.0, 0.0)), ("$KELMON000001", (300.0, 0.0))], out)
+        self.assertEqual(list(doc.rootdict["CV_ROOTGROUP_DICT"].keys()), [])
+
 
 if __name__ == "__main__":
     harness.main()

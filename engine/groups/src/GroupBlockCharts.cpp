@@ -154,7 +154,7 @@ int ActionEditKMDGroup::Perform(InputData* input) {
         ads_name name = {0, 0};
         if (!target.isNull() && acdbGetAdsName(name, target) == Acad::eOk) {
             const AcDbObjectId before = groups->GetLastNewEntity();
-            resbuf* args = acutBuildList(RTSTR, L"C:FKELMONDAEDIT", RTENAME, name, RTNONE);
+            resbuf* args = acutBuildList(RTSTR, L"C:FKELMONDAEDIT", RTENAME, name, 0);
             resbuf* result = nullptr;
             acedInvoke(args, &result);
             acutRelRb(args);
