@@ -105,6 +105,57 @@ class EngineGroups(harness.E2ETest):
         self.assertEqual(inserts, [("$KELMON000001", (100.0, 0.0)), ("$KELMON000001", (300.0, 0.0))], out)
         self.assertEqual(list(doc.rootdict["CV_ROOTGROUP_DICT"].keys()), [])
 
+    def test_part_references_without_the_companion(self):
+        # Each pick asks the group manager, which says that the mechanical
+        # add-on is missing; the charts go on. A group without a part
+        # reference cannot be the first of the attaching chart.
+        script = self.script("noparts.scr", TREE + [
+            "cv 1000 104 x", "50,0", "OK", "250,0", "OK", "^C",
+            "cv 1000 107 x", "50,0", "250,0", "^C",
+            "cv 1000 106 x", "50,0", "OK", "^C",
+        ])
+        r = self.cvhost(MODULES + ["--script", script])
+        self.assertRan(r)
+        out = r.stdout
+        self.assertEqual(out.count("Mechanik-Zusatzmodul ist nicht verf\u00fcgbar"), 3, out)
+        self.assertEqual(out.count("** Die Gruppe hat keine Teilereferenz. **"), 2, out)
+        self.assertEqual(out.count("Gruppe f\u00fcr die Teilereferenz w\u00e4hlen: "), 3)
+        self.assertEqual(out.count("Gruppe mit Teilereferenz w\u00e4hlen: "), 3)
+
+    def test_part_references_and_balloons(self):
+        script = self.script("parts.scr", TREE + [
+            "cv 1000 104 x", "50,0", "", "^C",            # Motor: a new part (its name asked)
+            # Pumpe, then Motor again (declined), for Motor's part; a miss
+            # stays, a pick in the root starts over.
+            "cv 1000 107 x", "50,0", "250,0", "50,20", "No", "500,500", "50,50", "^C",
+            "cv 1000 105 x", "250,0", "", "^C",           # its edit
+            "CVTESTGROUPCHART", "CreateBalloonChart", "50,0",   # ends after the request
+            "cv 1000 108 x", "0,0", "^C",                 # a balloon is no part list
+            "cv 1000 109 x", "50,0", "0,0",               # the balloon's edit ends the chart
+        ])
+        dxf = self.path("parts.dxf")
+        r = self.cvhost(MODULES + ["--load", "acadm", "--load", "enginetestplugin", "--script", script,
+                                   "--dxf", dxf])
+        self.assertRan(r)
+        out = r.stdout
+        with open(self.path("root/office/mechanical.log"), encoding="utf-8") as f:
+            log = f.read()
+        self.assertIn('CreatePartRef 0,0 "Motor" existing 0', log)
+        self.assertEqual(log.count('"Antrieb"'), 0)
+        self.assertEqual(log.count('CreatePartRef 0,0 "Pumpe" existing '), 1, log)
+        self.assertIn("Soll sie ersetzt werden?", out)
+        # The pick in the root let the first group go: the chart asked for one again.
+        self.assertEqual(out.count("Gruppe mit Teilereferenz w\u00e4hlen: "), 2, out)
+        self.assertEqual(log.count("CreatePartRef"), 2, "declined: the old one stays")
+        self.assertIn("Command: _amballoon", out)
+        self.assertIn("AMEDIT ACMBALLOON", log)
+        self.assertEqual(out.count("St\u00fcckliste w\u00e4hlen: "), 2, out)
+        self.assertEqual(out.count("\nPositionsnummer w\u00e4hlen: "), 2, out)
+        doc = read_dxf(dxf)
+        self.assertEqual(len(doc.modelspace().query("ACMPARTREF")), 2)
+        self.assertEqual(len(doc.modelspace().query("ACMBALLOON")), 1)
+        self.assertAuditClean(doc)
+
 
 if __name__ == "__main__":
     harness.main()
