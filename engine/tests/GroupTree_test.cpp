@@ -5,6 +5,8 @@
 
 #include "GroupChartKit.h"
 #include "common/MessageCatalog.h"
+#include "engine/core/InputData.h"
+#include "engine/core/RequestTable.h"
 #include "engine/groups/GroupCharts.h"
 
 namespace {
@@ -146,6 +148,34 @@ TEST_F(GroupTree, DissolveQuestionTakesLongKeywords) {
         ent->erase();
         ent->close();
     }
+}
+
+// Every group chart of ExeId 1000: whether it repeats and what it asks
+// first; the charts that services build exist with their own flags.
+TEST_F(GroupTree, ChartTable) {
+    struct Row {
+        int subId, repeat, prompt;
+    };
+    const Row rows[] = {
+        {99, 1, 327},  {46, 0, 127},  {45, 0, 125},  {100, 1, 328}, {47, 1, 129},
+        {17, 1, 31},   {91, 1, 287},  {92, 1, 289},  {101, 1, 329}, {104, 1, 336},
+        {107, 1, 339}, {105, 1, 337}, {106, 1, 338}, {108, 1, 341}, {109, 1, 343},
+        {72, 1, 212},  {74, 1, 214},  {73, 1, 212},  {90, 1, 214},  {51, 1, 147},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.subId);
+        std::unique_ptr<ChartAction> chart(CreateChart(row.subId));
+        ASSERT_NE(chart, nullptr);
+        EXPECT_EQ(chart->RepeatFlag(), row.repeat);
+        const int before = Count(DrafterText(row.prompt));
+        Cv(row.subId, {L"^C"});
+        EXPECT_EQ(Count(DrafterText(row.prompt)), before + 1);
+        EXPECT_EQ(m_input.remaining(), 0u);
+    }
+    EXPECT_EQ(BlockRef2GroupChart().RepeatFlag(), 1);
+    EXPECT_EQ(Group2BlockRefChart().RepeatFlag(), 1);
+    EXPECT_EQ(CreateBalloonChart().RepeatFlag(), 1);
+    EXPECT_EQ(GroupSetOriginChart2(new InputData).RepeatFlag(), 0);
 }
 
 } // namespace
