@@ -156,6 +156,50 @@ class EngineGroups(harness.E2ETest):
         self.assertEqual(len(doc.modelspace().query("ACMBALLOON")), 1)
         self.assertAuditClean(doc)
 
+    def test_origin_draw_order_symbol_and_group_block(self):
+        script = self.script("blocks.scr", TREE + [
+            "cv 1000 92 x", "50,20", "100,50", "^C",     # Motor's origin, picked through Welle
+            "cv 1000 74 x", "250,0", "^C",               # Pumpe to the back
+            # As the drawing-access service builds it; the remembered chart
+            # comes back after it and is cancelled.
+            "CVTESTGROUPCHART", "GroupSetOriginChart2", "250,0", "300,10", "^C",
+            # Pumpe as a symbol, then again: the folder used last is
+            # proposed; the dialog cancelled, then the chart.
+            "cv 1000 51 x", "250,0", "200,0", "C:\\Pumpe.dwg", "250,0", "200,0", "^C", "^C",
+            "CVTESTGROUPCHART", "Group2BlockRefChart", "50,0", "", "^C",
+        ])
+        dxf = self.path("blocks.dxf")
+        r = self.cvhost(MODULES + ["--load", "enginetestplugin", "--script", script, "--dxf", dxf])
+        self.assertRan(r)
+        out = r.stdout
+        self.assertIn("[Symbol speichern] *.dwg <Pumpe.dwg>", out)
+        self.assertIn("[Symbol speichern] *.dwg <C:\\Pumpe.dwg>", out)
+        self.assertIn("[ged] 9 Motor", out)
+        self.assertIn("[ged] 3", out)
+
+        doc = read_dxf(dxf)
+        root = doc.rootdict["CV_ROOTGROUP_DICT"]
+        self.assertEqual(list(root.keys()), ["$CV$AAABPumpe"], "Motor is a group block now")
+        pumpe = root["$CV$AAABPumpe"]["CV_GRPMEMBERS"]
+        inserts = {(e.dxf.name, tuple(e.dxf.insert)[:2]): e for e in doc.modelspace().query("INSERT")}
+        self.assertEqual(sorted(inserts), [("CV_GRPBLK", (300.0, 10.0)), ("Motor", (100.0, 50.0))],
+                         "Motor's origin carried into its group block")
+        self.assertIn(pumpe.dxf.handle, inserts[("CV_GRPBLK", (300.0, 10.0))].reactors.get())
+        # Pumpe's line is the first (bottom) of the sort table.
+        order = sorted(doc.modelspace().get_redraw_order(), key=lambda pair: int(pair[1], 16))
+        pumpe_line = [e for e in doc.modelspace().query("LINE") if e.dxf.start[0] == 200.0][0]
+        self.assertEqual(order[0][0], pumpe_line.dxf.handle)
+        self.assertAuditClean(doc)
+
+        # The symbol drawing holds Pumpe's line, with the base point given.
+        symbol_dxf = self.path("symbol.dxf")
+        r = self.cvhost(["--open", "C:\\Pumpe.dwg", "--dxf", symbol_dxf])
+        self.assertRan(r)
+        symbol = read_dxf(symbol_dxf)
+        lines = symbol.modelspace().query("LINE")
+        self.assertEqual([(tuple(e.dxf.start)[:2], tuple(e.dxf.end)[:2]) for e in lines],
+                         [((200.0, 0.0), (300.0, 0.0))])
+        self.assertEqual(tuple(symbol.header["$INSBASE"])[:2], (200.0, 0.0))
 
 if __name__ == "__main__":
     harness.main()
