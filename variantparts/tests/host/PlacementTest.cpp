@@ -145,3 +145,74 @@ TEST_F(PlacementTest, GroupOnMakesOneTaggedReferenceGroupOffLooseEntities) {
         e->close();
     }
 }
+
+TEST_F(PlacementTest, CentreLinesRaisedOnlyWhenAskedFor) {
+    for (int raised : {1, 0}) {
+        KmdSettings().exaggerated = raised;
+        InserterListClear();
+        Append(kElemLineClassChange, 0, 0, 0, 0, nullptr, nullptr, 4);
+        Append(kElemLine, 0, 0, 10, 0);
+        Append(kElemLineClassChange, 0, 0, 0, 0, nullptr, nullptr, 1);
+        Append(kElemLine, 0, 1, 10, 1);
+        InsertRequest r;
+        ASSERT_EQ(InsertElements(r), 1) << transcript();
+        const std::vector<AcDbObjectId> ids = ModelIds(db());
+        const std::vector<AcDbObjectId> inside = BlockIds(Ref(ids.back()).block);
+        ASSERT_EQ(inside.size(), 2u);
+        std::vector<double> z;
+        for (AcDbObjectId id : inside) {
+            AcDbLine* line = nullptr;
+            ASSERT_EQ(acdbOpenObject(line, id, AcDb::kForRead), Acad::eOk);
+            z.push_back(line->startPoint().z);
+            line->close();
+        }
+        EXPECT_EQ(z, (std::vector<double>{raised ? 10.0 : 0.0, 0.0})) << "only class 4 is raised";
+    }
+}
+
+TEST_F(PlacementTest, EditReplacesThePartOnlyWhenTheNewOneStands) {
+    SmallPart();
+    InsertRequest r;
+    ASSERT_EQ(InsertElements(r), 1) << transcript();
+    AcDbObjectId oldId = ModelIds(db()).back();
+    {
+        AcDbBlockReference* ref = nullptr;
+        ASSERT_EQ(acdbOpenObject(ref, oldId, AcDb::kForWrite), Acad::eOk);
+        ref->setPosition(AcGePoint3d(5, 6, 0));
+        ref->setRotation(0.5);
+        ref->close();
+    }
+    ads_name old = {0, 0};
+    acdbGetAdsName(old, oldId);
+
+    // A build that makes nothing (an attribute with the group off) fails
+    // and leaves the old part as it was.
+    InserterListClear();
+    Append(kElemAttribute, 0, 0, 0, 0, L"x", L"TAG");
+    InsertRequest edit;
+    edit.editMode = 1;
+    edit.group = 0;
+    edit.point[0] = 5;
+    edit.point[1] = 6;
+    edit.point[2] = 0;
+    edit.rotation = 0.5;
+    ads_name_set(old, edit.edited);
+    EXPECT_EQ(InsertElements(edit), 0);
+    ASSERT_EQ(ModelIds(db()), std::vector<AcDbObjectId>{oldId}) << "the old part stays";
+
+    // A real edit: the new reference takes the old one's place and turn.
+    SmallPart();
+    edit.group = 1;
+    edit.variant = 4;
+    ASSERT_EQ(InsertElements(edit), 1) << transcript();
+    const std::vector<AcDbObjectId> ids = ModelIds(db());
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_NE(ids[0], oldId);
+    const RefInfo ref = Ref(ids[0]);
+    EXPECT_NEAR(ref.position.x, 5, 1e-9);
+    EXPECT_NEAR(ref.position.y, 6, 1e-9);
+    EXPECT_NEAR(ref.rotation, 0.5, 1e-9);
+    const std::vector<short> tag = TagInts(ids[0]);
+    ASSERT_GE(tag.size(), 2u);
+    EXPECT_EQ(tag[1], 4) << "the new part carries the new tag";
+}
