@@ -411,6 +411,9 @@ int MainDialogPrepare() {
     DclSetLabel(labels, kDclLabelCount, 1, library.c_str());
     DclSetLabel(labels, kDclLabelCount, 43, KmdText({25, L"OK"}));
     DclSetLabel(labels, kDclLabelCount, 44, KmdText({141, L"\u00fcberh\u00f6hte Mittellinie"}));
+    // A label is found only when every one before it is set: the unused ones are empty.
+    for (int i = 0; i < 44; ++i)
+        if (!labels[i]) DclSetLabel(labels, kDclLabelCount, i, L"");
     const int ok = DclPrepareDialog(labels, kMainDialog, &s.dcl);
     DclFreeLabels(labels, kDclLabelCount);
     s.loaded = ok != 0;

@@ -68,8 +68,39 @@ protected:
         const auto bytes = BuildLibrary({a, b});
         WriteFile(std::wstring(kBase) + L"Normteile\\T.KMD", std::string(bytes.begin(), bytes.end()));
         std::string reg = "Teile;Normteile\\T.KMD;\n";
-        if (withJoint) reg = "Verbindung;Normteile\\T.KMD;Joint\n" + reg;
+        if (withJoint) {
+            WriteFile(std::wstring(kBase) + L"Normteile\\J.KMD", std::string(bytes.begin(), bytes.end()));
+            WriteFile(std::wstring(kBase) + L"Normteile\\J.KML", "joint table\n");
+            reg = "Verbindung;Normteile\\J.KMD;\n" + reg;
+        }
         WriteFile(std::wstring(kBase) + L"KELMONDA.REG", reg);
+        KmdSettings().registerPath = std::wstring(kBase) + L"KELMONDA.REG";
+        RegLoad(KmdSettings().registerPath.c_str());
+    }
+    // Runs the main dialog with the actions (each followed by a "show") and
+    // the closing action; its result.
+    int RunDialog(const std::vector<const wchar_t*>& actions, const wchar_t* close = L"cancel") {
+        EXPECT_EQ(MainDialogLoad(), 1);
+        // The form is shown as the dialog opens, then after each action.
+        for (const wchar_t* a : actions)
+            m_input.push(a).push(L"show");
+        m_input.push(close);
+        const int result = MainDialogRun();
+        MainDialogUnload();
+        return result;
+    }
+    // The line of a tile in the n-th form shown (0-based; -1 the last).
+    std::wstring Tile(const wchar_t* key, int form = -1) const {
+        const std::wstring& t = transcript();
+        std::vector<std::size_t> starts;
+        for (std::size_t at = t.find(L"[Kelmonda]"); at != std::wstring::npos;
+             at = t.find(L"[Kelmonda]", at + 1))
+            starts.push_back(at);
+        if (starts.empty()) return L"<no form>";
+        const std::size_t start = form < 0 ? starts.back() : starts.at(static_cast<std::size_t>(form));
+        const std::size_t at = t.find(std::wstring(L" ") + key + L"  ", start);
+        if (at == std::wstring::npos) return L"<no tile>";
+        return t.substr(at + 1, t.find(L'\n', at) - at - 1);
     }
 };
 
@@ -281,4 +312,77 @@ TEST_F(PartCommandsTest, CancelledRunRestoresTheHostAndWritesTheSettings) {
     ASSERT_TRUE(Exists(std::wstring(kBase) + L"KELMONDA.CFG"));
     EXPECT_NE(ReadFile(std::wstring(kBase) + L"KELMONDA.CFG").find("1002 1\n"), std::string::npos)
         << "the settings shown at the cancel are kept";
+}
+
+TEST_F(PartCommandsTest, MainDialogStartsFreshAndKeepsRegionTilesInStep) {
+    Library();
+    PartSettings& s = KmdSettings();
+    for (int& c : s.lineClass)
+        c = 0;
+    s.hidden = 1;
+    s.region = 40;
+    EXPECT_EQ(
+        RunDialog({L"uncheck tog2", L"check tog2", L"uncheck regiontog", L"check regiontog",
+                   L"set regionedb 12x", L"set regionedb abc", L"set regionedb 150", L"set regionedb -7"}),
+        -1);
+    for (const wchar_t* key : {L"lttog1", L"lttog7"})
+        EXPECT_NE(Tile(key, 0).find(L"= \"1\""), std::wstring::npos) << Tile(key, 0);
+    EXPECT_NE(Tile(L"vdtog1", 0).find(L"= \"0\""), std::wstring::npos);
+    EXPECT_NE(Tile(L"regionedb", 0).find(L"= \"0\""), std::wstring::npos) << "the variant's own region";
+
+    struct Step {
+        int form;
+        bool toggle, slider, edit;
+    };
+    const Step steps[] = {{0, true, true, true},
+                          {1, false, false, false},
+                          {2, true, true, true},
+                          {3, true, false, false},
+                          {4, true, true, true}};
+    for (const Step& st : steps) {
+        EXPECT_EQ(Tile(L"regiontog", st.form).find(L"(disabled)") == std::wstring::npos, st.toggle)
+            << st.form;
+        EXPECT_EQ(Tile(L"regionsld", st.form).find(L"(disabled)") == std::wstring::npos, st.slider)
+            << st.form;
+        EXPECT_EQ(Tile(L"regionedb", st.form).find(L"(disabled)") == std::wstring::npos, st.edit) << st.form;
+    }
+    // Typed regions: a non-number keeps the region, numbers are clamped.
+    const wchar_t* shown[] = {L"= \"0\"", L"= \"0\"", L"= \"99\"", L"= \"-7\""};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(Tile(L"regionedb", 5 + i).find(shown[i]), std::wstring::npos) << Tile(L"regionedb", 5 + i);
+    EXPECT_EQ(s.region, -7);
+    EXPECT_NE(Tile(L"help", 0).find(L"(disabled)"), std::wstring::npos) << "no data file line";
+}
+
+TEST_F(PartCommandsTest, MainDialogEditRegionsDoubleClickAndJointLibrary) {
+    Library(true);
+    KmdCommand().editMode = 1;
+    const struct {
+        double z;
+        const wchar_t* region;
+    } cases[] = {{0.123, L"= \"12\""}, {5, L"= \"99\""}, {-0.5, L"= \"-50\""}};
+    for (const auto& c : cases) {
+        KmdCommand().point[2] = c.z;
+        EXPECT_EQ(RunDialog({}), -1);
+        EXPECT_NE(Tile(L"regionedb").find(c.region), std::wstring::npos) << c.z << Tile(L"regionedb");
+        EXPECT_EQ(Tile(L"editdata").find(L"(disabled)"), std::wstring::npos) << "edit data in edit mode";
+    }
+    // Double-clicking a value is OK.
+    EXPECT_EQ(RunDialog({L"select libralist 1"}, L"dblclick valuelist 1"), 1);
+    EXPECT_EQ(KmdSettings().selection, 1);
+
+    // Outside edit mode a joint library closes the dialog (or never opens it).
+    KmdCommand().editMode = 0;
+    KmdSettings().library = 1;
+    ed::session().clearTranscript();
+    EXPECT_EQ(RunDialog({L"select libralist 0"}, L"cancel"), -1);
+    EXPECT_EQ(KmdCommand().jointFlag, 1);
+    KmdCommand().jointFlag = 0;
+    KmdSettings().library = 0;
+    ed::session().clearTranscript();
+    EXPECT_EQ(MainDialogLoad(), 1);
+    EXPECT_EQ(MainDialogRun(), -1);
+    MainDialogUnload();
+    EXPECT_EQ(KmdCommand().jointFlag, 1);
+    EXPECT_EQ(transcript().find(L"[Kelmonda]"), std::wstring::npos) << "not shown";
 }
