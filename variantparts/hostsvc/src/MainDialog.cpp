@@ -303,14 +303,14 @@ void OnRegionToggle(ads_callback_packet* p) {
     ApplyRegionTilesMode(p->dialog);
 }
 
-void OnRegionEdit(ads_callback_packet* p) {
+void OnMainRegionEdit(ads_callback_packet* p) {
     if (p->reason != 1 && p->reason != 2) return;
     // A text that is no number keeps the region; numbers are clamped.
     KmdSettings().region = RegionOfText(p->value, KmdSettings().region);
     SetRegionTiles(p->dialog);
 }
 
-void OnRegionSlider(ads_callback_packet* p) {
+void OnMainRegionSlider(ads_callback_packet* p) {
     KmdSettings().region = RegionOfText(p->value, KmdSettings().region);
     SetRegionTiles(p->dialog);
 }
@@ -368,15 +368,15 @@ void OnInfo(ads_callback_packet*) {
     InfoDialog();
 }
 
-void OnEditData(ads_callback_packet*) {
+void OnMainEditData(ads_callback_packet*) {
     DataListDialog();
 }
 
-void OnOk(ads_callback_packet* p) {
+void OnMainOk(ads_callback_packet* p) {
     ads_done_dialog(p->dialog, 1);
 }
 
-void OnCancel(ads_callback_packet* p) {
+void OnMainCancel(ads_callback_packet* p) {
     ClearElementLists();
     ads_done_dialog(p->dialog, 0);
 }
@@ -478,8 +478,8 @@ int MainDialogRun() {
         ads_action_tile(d, key, OnSwitch);
     ads_action_tile(d, L"tog2", OnGroup);
     ads_action_tile(d, L"regiontog", OnRegionToggle);
-    ads_action_tile(d, L"regionedb", OnRegionEdit);
-    ads_action_tile(d, L"regionsld", OnRegionSlider);
+    ads_action_tile(d, L"regionedb", OnMainRegionEdit);
+    ads_action_tile(d, L"regionsld", OnMainRegionSlider);
     ads_client_data_tile(d, L"regionedb", &st.regionBuffer);
     ads_client_data_tile(d, L"regionsld", &st.regionBuffer);
     ads_action_tile(d, L"exorbtog", OnExaggerated);
@@ -487,9 +487,9 @@ int MainDialogRun() {
     ads_action_tile(d, L"file", OnFile);
     ads_action_tile(d, L"help", OnHelp);
     ads_action_tile(d, L"info", OnInfo);
-    ads_action_tile(d, L"editdata", OnEditData);
-    ads_action_tile(d, L"ok", OnOk);
-    ads_action_tile(d, L"cancel", OnCancel);
+    ads_action_tile(d, L"editdata", OnMainEditData);
+    ads_action_tile(d, L"ok", OnMainOk);
+    ads_action_tile(d, L"cancel", OnMainCancel);
 
     ads_set_tile(d, L"tog1", s.preview ? L"1" : L"0");
     ads_set_tile(d, L"tog2", s.group ? L"1" : L"0");

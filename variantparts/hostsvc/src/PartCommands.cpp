@@ -36,7 +36,7 @@ struct EntryState {
     // The text lists of the main dialog are freed after each run.
 };
 
-EntryState& Entry() {
+EntryState& PluginEntry() {
     static EntryState state;
     return state;
 }
@@ -154,7 +154,7 @@ int BaseModuleMissingCached() {
 
 void MenuLoadUnload(int load) {
     if (!BaseModuleMissingCached()) return;
-    EntryState& s = Entry();
+    EntryState& s = PluginEntry();
     const void* doc = curDoc();
     const std::wstring path = MenuPath();
     if (load) {
@@ -420,5 +420,5 @@ int PartRun(int first) {
 }
 
 void PartCommandsResetForTests() {
-    Entry() = EntryState{};
+    PluginEntry() = EntryState{};
 }
