@@ -55,13 +55,14 @@ int main() {
             const int placed = InsertElements(r);
             ClearElementLists();
             if (!placed) break;
-            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         if (ms.size() == static_cast<std::size_t>(kParts)) {
             const double first = Mean(ms, 0);
             const double last = Mean(ms, kParts - kWindow);
-            std::printf("kmdplace: %d parts; first %d %.3f ms a part, last %d %.3f ms a part (ratio %.2f)\n", kParts,
-                        kWindow, first, kWindow, last, last / first);
+            std::printf("kmdplace: %d parts; first %d %.3f ms a part, last %d %.3f ms a part (ratio %.2f)\n",
+                        kParts, kWindow, first, kWindow, last, last / first);
             rc = last <= 1.5 * first ? 0 : 1;
             if (rc) std::printf("kmdplace: the time per part grows with the drawing\n");
         } else {

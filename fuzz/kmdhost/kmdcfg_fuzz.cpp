@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A path with a line feed or a semicolon cannot come back whole; others must.
     PartSettings again;
     ConfigParse(ConfigText(read), again);
-    if (read.registerPath.find_first_of(L";\n\r") == std::wstring::npos && ConfigText(again) != ConfigText(read))
+    if (read.registerPath.find_first_of(L";\n\r") == std::wstring::npos &&
+        ConfigText(again) != ConfigText(read))
         std::abort();
     return 0;
 }

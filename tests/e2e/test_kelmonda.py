@@ -65,7 +65,7 @@ class Kelmonda(harness.E2ETest):
         self.assertIn("(0)", out)
         self.assertIn("Enter name of customization file to load: "
                       "C:\\Program Files\\Wexmoor\\Corvane 2024\\Kelmonda\\KELMONDA", out)
-        self.assertIn("Customization Group to unload: KELMONDA", out)
+        self.assertNotIn("Customization Group to unload", out, "no command while a drawing closes")
 
         kelmonda = os.path.join(self.root, INSTALL, "Kelmonda")
         with open(os.path.join(kelmonda, "KELMONDA.CFG"), "rb") as f:
@@ -94,6 +94,35 @@ class Kelmonda(harness.E2ETest):
         self.assertEqual(texts["NORM"], "ISO 4017")
         self.assertEqual(len(list(doc.modelspace().query("LINE"))), 0, "nothing left loose")
         self.assertAuditClean(doc)
+
+    def test_suite_reactor_scales_and_groups_the_part(self):
+        # With the suite's module loaded, the placement is watched: the new
+        # reference takes the drawing scale and, with KMD2GroupMode on,
+        # becomes a group of loose entities.
+        for mode in (0, 1):
+            script = self.script("suite.scr", [
+                "CVDBVARS", "Scale", "2", "KMD2GroupMode", str(mode), "",
+                "(C:FKELMONDA)",
+                "select varialist 2", "select valuelist 1", "ok",
+                "20,10", "0",
+                "",
+            ])
+            dxf = self.path(f"suite{mode}.dxf")
+            r = self.cvhost(["--load", "cvacaddb24", "--load", "cvdbtestplugin", "--load", "brvKmd24",
+                             "--script", script, "--dxf", dxf])
+            self.assertRan(r)
+            doc = harness.read_dxf(dxf)
+            parts = [e for e in doc.modelspace().query("INSERT") if e.dxf.name.startswith("$KELMON")]
+            if mode == 0:
+                self.assertEqual(len(parts), 1, r.stdout)
+                self.assertAlmostEqual(parts[0].dxf.xscale, 0.5)
+                self.assertTrue(parts[0].has_xdata(APP))
+            else:
+                self.assertEqual(parts, [], "the reference became a group")
+                ys = [p.y for e in doc.modelspace().query("LINE") for p in (e.dxf.start, e.dxf.end)]
+                self.assertAlmostEqual(min(ys), 6)
+                self.assertAlmostEqual(max(ys), 14)
+            self.assertAuditClean(doc)
 
 
 if __name__ == "__main__":

@@ -29,8 +29,7 @@
 namespace {
 
 struct EntryState {
-    // The drawings that had the menu group loaded when they loaded; the
-    // group is unloaded with the last of them.
+    // The open drawings that found the menu group loaded.
     std::set<const void*> menuDrawings;
     bool menuLoaded = false;
     // The text lists of the main dialog are freed after each run.
@@ -156,20 +155,22 @@ void MenuLoadUnload(int load) {
     if (!BaseModuleMissingCached()) return;
     EntryState& s = PluginEntry();
     const void* doc = curDoc();
-    const std::wstring path = MenuPath();
-    if (load) {
-        FILE* f = _wfopen(path.c_str(), L"r");
-        if (!f) return;
-        std::fclose(f);
-        if (!s.menuLoaded) {
-            if (acedCommandS(RTSTR, L"._menuload", RTSTR, path.c_str(), RTNONE) != RTNORM) return;
-            s.menuLoaded = true;
-        }
-        s.menuDrawings.insert(doc);
+    if (!load) {
+        // No command can run while a drawing closes (the suite's reactors
+        // have let go of it), so the group is not unloaded here: it stays
+        // loaded once for the process and no later drawing loads it again.
+        s.menuDrawings.erase(doc);
         return;
     }
-    if (!s.menuLoaded || s.menuDrawings.erase(doc) == 0 || !s.menuDrawings.empty()) return;
-    if (acedCommandS(RTSTR, L"._menuunload", RTSTR, L"KELMONDA", RTNONE) == RTNORM) s.menuLoaded = false;
+    const std::wstring path = MenuPath();
+    FILE* f = _wfopen(path.c_str(), L"r");
+    if (!f) return;
+    std::fclose(f);
+    if (!s.menuLoaded) {
+        if (acedCommandS(RTSTR, L"._menuload", RTSTR, path.c_str(), RTNONE) != RTNORM) return;
+        s.menuLoaded = true;
+    }
+    s.menuDrawings.insert(doc);
 }
 
 int RegisterLispFunctions() {

@@ -13,8 +13,8 @@ void KmdUnloadDrawing();
 void KmdInvoke();
 
 int RegisterLispFunctions();
-// load 1 loads the menu group KELMONDA (once for all drawings that load it),
-// load 0 unloads it with the last of them.
+// load 1 loads the menu group KELMONDA once for the process; load 0 (a
+// drawing closing) runs no command and leaves the group loaded.
 void MenuLoadUnload(int load);
 int BaseModuleMissingCached();
 
