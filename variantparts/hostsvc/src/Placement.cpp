@@ -24,6 +24,7 @@
 #include "kmdhost/LineDefs.h"
 #include "kmdhost/PartCommands.h"
 #include "kmdhost/PartSettings.h"
+#include "kmdhost/TypedInput.h"
 #include "kmdhost/XData.h"
 #include "win/WinFile.h"
 
@@ -289,6 +290,8 @@ void BuildElements(const InsertRequest& r, const ads_point base, ads_name geomet
             break;
         }
         case 10055: {
+            // The opening record of an assembly; its components follow up to the closing one.
+            if (ck != kAssemblyMarkKind) break;
             ads_point p = {bx + v[0], by + v[1], bz + v[2]};
             AssemblyBuild(p, geometry);
             break;
@@ -331,7 +334,16 @@ int InsertBlock(const InsertRequest& r, const wchar_t* block, ads_name out) {
         const std::wstring angle = Number(r.rotation * 180.0 / 3.14159265358979323846);
         rc = acedCommandS(RTSTR, L"._insert", RTSTR, block, RT3DPOINT, p, RTSTR, L"1.0", RTSTR, L"1.0", RTSTR,
                           angle.c_str(), RTNONE);
-    } else if (Place().nonInteractive || r.assembly) {
+    } else if (r.assembly) {
+        // Solids are placed by a point asked (or the origin), unturned.
+        ads_point p = {0, 0, 0};
+        if (!Place().nonInteractive) {
+            const std::wstring prompt = LangGetText(40, L"\n", L"Einf/uegepunkt", L": ");
+            if (GetPointOrExpression(nullptr, prompt.c_str(), nullptr, p) != 1) return 0;
+        }
+        rc = acedCommandS(RTSTR, L"._insert", RTSTR, block, RT3DPOINT, p, RTSTR, L"1.0", RTSTR, L"1.0", RTSTR,
+                          L"0", RTNONE);
+    } else if (Place().nonInteractive) {
         ads_point p = {0, 0, 0};
         rc = acedCommandS(RTSTR, L"._insert", RTSTR, block, RTSTR, L"_X", RTSTR, L"1.0", RTSTR, L"_Y", RTSTR,
                           L"1.0", RTSTR, L"_Z", RTSTR, L"1.0", RT3DPOINT, p, RTSTR, L"0", RTNONE);

@@ -387,3 +387,48 @@ TEST_F(PartCommandsTest, MainDialogEditRegionsDoubleClickAndJointLibrary) {
     EXPECT_EQ(KmdCommand().jointFlag, 1);
     EXPECT_EQ(transcript().find(L"[Kelmonda]"), std::wstring::npos) << "not shown";
 }
+
+TEST_F(PartCommandsTest, ApiRunsTheCommandsWithoutPreselection) {
+    Library();
+    ASSERT_EQ(RegisterLispFunctions(), 1);
+    // Code 100 is no library number: the dialog opens on the settings.
+    m_input.push(L"cancel");
+    resbuf* request = acutBuildList(RTSTR, L"KMD2AC13", RTSHORT, 100, 0);
+    resbuf* result = nullptr;
+    ASSERT_EQ(acedInvoke(request, &result), RTNORM);
+    acutRelRb(request);
+    const resbuf* value = result;
+    while (value && value->restype == RTLB)
+        value = value->rbnext;
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->resval.rint, 1);
+    acutRelRb(result);
+    EXPECT_NE(transcript().find(L"Kelmonda - Elemente"), std::wstring::npos);
+    EXPECT_EQ(KmdSettings().library, 0) << "not library 100 - 1";
+    EXPECT_EQ(KmdCommand().preLibrary, -1);
+}
+
+TEST_F(PartCommandsTest, MissingInstallationIsAlertedOnceAndTheCommandsFail) {
+    KmdHostResetForTests();
+    RemoveProductValue(nullptr);
+    ed::session().clearTranscript();
+    KmdLoadDrawing();
+    KmdLoadDrawing();
+    const std::wstring t = transcript();
+    const std::size_t first = t.find(L"kann nicht ge\u00f6ffnet werden");
+    EXPECT_NE(first, std::wstring::npos) << t;
+    EXPECT_EQ(t.find(L"kann nicht ge\u00f6ffnet werden", first + 1), std::wstring::npos)
+        << "alerted once: " << t;
+    EXPECT_EQ(PlaceCommand(), 0);
+    EXPECT_EQ(EditCommand(), 0);
+    Args place;
+    place.head = acutBuildList(RTSHORT, 100, 0);
+    EXPECT_EQ(ApiCommand(place.head), 0);
+    Args presence;
+    presence.head = acutBuildList(RTSHORT, 0, 0);
+    EXPECT_EQ(ApiCommand(presence.head), kKmdPresenceAnswer) << "the companions still find the plug-in";
+    // The functions are defined: a call ends quietly.
+    m_input.push(L"(C:fKelmonda)");
+    run();
+    EXPECT_EQ(transcript().find(L"Kelmonda - Elemente"), std::wstring::npos);
+}

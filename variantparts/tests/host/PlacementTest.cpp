@@ -216,3 +216,34 @@ TEST_F(PlacementTest, EditReplacesThePartOnlyWhenTheNewOneStands) {
     ASSERT_GE(tag.size(), 2u);
     EXPECT_EQ(tag[1], 4) << "the new part carries the new tag";
 }
+
+TEST_F(PlacementTest, AssemblyPlacedWithoutElevationTaggedEvenWhenExploded) {
+    for (int group : {1, 0}) {
+        InserterListClear();
+        ASSERT_EQ(InserterListAppend(kElemAssembly, 1, kAssemblyMarkKind, kAssemblyMarkId, 0, 0, 0, 0, 0, 0,
+                                     nullptr, nullptr, 0),
+                  1);
+        ASSERT_EQ(InserterListAppend(kElemAssembly, 1, 102, 0, 0, 0, 0, 4, 20, 0, nullptr, nullptr, 0), 1);
+        ASSERT_EQ(InserterListAppend(kElemAssembly, 1, kAssemblyMarkKind, kAssemblyMarkId, 0, 0, 0, 0, 0, 0,
+                                     nullptr, nullptr, 0),
+                  1);
+        InsertRequest r;
+        r.assembly = 1;
+        r.group = group;
+        r.region = 30;
+        r.view = 4;
+        ASSERT_EQ(InsertElements(r), 1) << transcript();
+        const std::vector<AcDbObjectId> ids = ModelIds(db());
+        ASSERT_FALSE(ids.empty());
+        const RefInfo ref = Ref(ids.back());
+        EXPECT_EQ(ref.isRef, group == 1);
+        if (group) {
+            EXPECT_DOUBLE_EQ(ref.position.z, 0.0) << "no elevation for solids";
+        }
+        const std::vector<short> tag = TagInts(ids.back());
+        ASSERT_GE(tag.size(), 3u) << "the tag sits on the last entity";
+        EXPECT_EQ(tag[2], 4);
+        acDocManager->closeAll();
+        m_doc = acDocManager->newDocument();
+    }
+}
