@@ -627,6 +627,34 @@ TEST_F(EdHostCommands, AttributesAskedOnInsertAndEditedInTheDialog) {
 
 namespace {
 
+TEST_F(EdHostCommands, EllipseByAxisOrCentre) {
+    struct Case {
+        std::vector<const wchar_t*> answers;
+        AcGePoint3d centre;
+        AcGeVector3d major;
+        double ratio;
+    };
+    const Case cases[] = {
+        {{L"0,0", L"10,0", L"3"}, {5, 0, 0}, {5, 0, 0}, 0.6},
+        {{L"_C", L"0,0", L"0,8", L"2,0"}, {0, 0, 0}, {0, 8, 0}, 0.25},
+        {{L"_C", L"1,1", L"3,1", L"5"}, {1, 1, 0}, {0, 5, 0}, 0.4},
+        {{L"_A", L"0,0", L"4,0", L"0", L"-1"}, {2, 0, 0}, {2, 0, 0}, 0.5},
+    };
+    for (const Case& c : cases) {
+        m_input.push(L"._ellipse");
+        for (const wchar_t* a : c.answers)
+            m_input.push(a);
+        run();
+        AcDbEllipse* e = nullptr;
+        ASSERT_EQ(acdbOpenObject(e, lastEntity(), AcDb::kForRead), Acad::eOk) << transcript();
+        EXPECT_TRUE(e->center().isEqualTo(c.centre)) << c.answers[1];
+        EXPECT_TRUE(e->majorAxis().isEqualTo(c.major)) << c.answers[1];
+        EXPECT_NEAR(e->radiusRatio(), c.ratio, 1e-12);
+        e->close();
+    }
+    EXPECT_NE(transcript().find(L"Specify distance to other axis or [Rotation]: "), std::wstring::npos);
+}
+
 TEST_F(EdHostCommands, InsertAxisScalesAndPresetAttributes) {
     // A preset attribute takes its default unasked; the line after the
     // command stays a command of its own.
