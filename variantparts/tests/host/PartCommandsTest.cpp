@@ -432,3 +432,39 @@ TEST_F(PartCommandsTest, MissingInstallationIsAlertedOnceAndTheCommandsFail) {
     run();
     EXPECT_EQ(transcript().find(L"Kelmonda - Elemente"), std::wstring::npos);
 }
+
+TEST_F(PartCommandsTest, EditTakesTheFirstOfThePickFirstSetAndRefusesOtherBlocks) {
+    Library();
+    auto line = [](double y) {
+        ads_point a = {0, y, 0}, b = {10, y, 0};
+        acedCommandS(RTSTR, L"._line", RT3DPOINT, a, RT3DPOINT, b, RTSTR, L"", RTNONE);
+        ads_name n = {0, 0};
+        acdbEntLast(n);
+        return std::vector<std::int64_t>{n[0], n[1]};
+    };
+    const auto first = line(0);
+    const auto second = line(5);
+    ads_name set = {0, 0};
+    ads_name a = {first[0], first[1]}, b = {second[0], second[1]};
+    acedSSAdd(a, nullptr, set);
+    acedSSAdd(b, set, set);
+    ASSERT_EQ(acedSSSetFirst(set, nullptr), RTNORM);
+    acedSSFree(set);
+    ed::session().clearTranscript();
+    // A line has no insertion data: the command ends after the warning.
+    EXPECT_EQ(EditCommand(), 1);
+    EXPECT_NE(transcript().find(L"\nWarning: Using first of 2 elements!"), std::wstring::npos)
+        << transcript();
+
+    // A picked reference of a block without the part prefix is refused.
+    acedSSSetFirst(nullptr, nullptr);
+    ads_point origin = {0, 0, 0};
+    acedCommandS(RTSTR, L"._block", RTSTR, L"FREMD", RT3DPOINT, origin, RTENAME, a, RTSTR, L"", RTNONE);
+    acedCommandS(RTSTR, L"._-insert", RTSTR, L"FREMD", RTSTR, L"20,20", RTSTR, L"", RTSTR, L"", RTSTR, L"",
+                 RTNONE);
+    ed::session().clearTranscript();
+    m_input.push(L"20,20");
+    EXPECT_EQ(EditCommand(), 1);
+    EXPECT_NE(transcript().find(L"\nunzul/aessiges Element!"), std::wstring::npos) << transcript();
+    EXPECT_EQ(transcript().find(L"[Kelmonda]"), std::wstring::npos);
+}
