@@ -2,6 +2,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "EdFixture.h"
 #include "db/AcDbArc.h"
@@ -641,6 +642,84 @@ TEST_F(EdHostCommands, AttributesAskedOnInsertAndEditedInTheDialog) {
 } // namespace
 
 namespace {
+
+TEST_F(EdHostCommands, EllipseByAxisOrCentre) {
+    struct Case {
+        std::vector<const wchar_t*> answers;
+        AcGePoint3d centre;
+        AcGeVector3d major;
+        double ratio;
+    };
+    const Case cases[] = {
+        {{L"0,0", L"10,0", L"3"}, {5, 0, 0}, {5, 0, 0}, 0.6},
+        {{L"_C", L"0,0", L"0,8", L"2,0"}, {0, 0, 0}, {0, 8, 0}, 0.25},
+        {{L"_C", L"1,1", L"3,1", L"5"}, {1, 1, 0}, {0, 5, 0}, 0.4},
+        {{L"_A", L"0,0", L"4,0", L"0", L"-1"}, {2, 0, 0}, {2, 0, 0}, 0.5},
+    };
+    for (const Case& c : cases) {
+        m_input.push(L"._ellipse");
+        for (const wchar_t* a : c.answers)
+            m_input.push(a);
+        run();
+        AcDbEllipse* e = nullptr;
+        ASSERT_EQ(acdbOpenObject(e, lastEntity(), AcDb::kForRead), Acad::eOk) << transcript();
+        EXPECT_TRUE(e->center().isEqualTo(c.centre)) << c.answers[1];
+        EXPECT_TRUE(e->majorAxis().isEqualTo(c.major)) << c.answers[1];
+        EXPECT_NEAR(e->radiusRatio(), c.ratio, 1e-12);
+        e->close();
+    }
+    EXPECT_NE(transcript().find(L"Specify distance to other axis or [Rotation]: "), std::wstring::npos);
+}
+
+TEST_F(EdHostCommands, InsertAxisScalesAndPresetAttributes) {
+    // A preset attribute takes its default unasked; the line after the
+    // command stays a command of its own.
+    auto* preset = new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"M8", L"SIZE", L"");
+    preset->setPreset(true);
+    ed::appendEntity(preset);
+    ed::appendEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 1, 0), L"none", L"PART", L"Part number"));
+    m_input.push(L"._block").push(L"AXES").push(L"0,0").push(L"ALL").enter();
+    struct Case {
+        std::vector<const wchar_t*> answers;
+        double sx, sy, sz;
+    };
+    const Case cases[] = {
+        {{L"_X", L"2", L"_Y", L"3", L"_Z", L"4", L"5,5", L"0"}, 2, 3, 4},
+        {{L"_Z", L"-1", L"5,5", L"0"}, 1, 1, -1},
+        {{L"5,5", L"", L"", L""}, 1, 1, 1},
+    };
+    run();
+    for (const Case& c : cases) {
+        m_input.push(L"._-insert").push(L"AXES");
+        for (const wchar_t* a : c.answers)
+            m_input.push(a);
+        m_input.push(L"P-1").push(L"_line").push(L"0,0").push(L"1,1").enter();
+        run();
+        auto ids = ed::currentSpaceEntities();
+        ASSERT_GE(ids.size(), 2u);
+        AcDbBlockReference* r = nullptr;
+        ASSERT_EQ(acdbOpenObject(r, ids[ids.size() - 2], AcDb::kForRead), Acad::eOk);
+        const AcGeScale3d scale = r->scaleFactors();
+        EXPECT_DOUBLE_EQ(scale.sx, c.sx);
+        EXPECT_DOUBLE_EQ(scale.sy, c.sy);
+        EXPECT_DOUBLE_EQ(scale.sz, c.sz);
+        std::map<std::wstring, std::wstring> values;
+        AcDbObjectIterator* it = r->attributeIterator();
+        for (it->start(); !it->done(); it->step()) {
+            AcDbAttribute* a = nullptr;
+            if (acdbOpenObject(a, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
+            values[a->tagConst()] = a->textStringConst();
+            a->close();
+        }
+        delete it;
+        r->close();
+        EXPECT_EQ(values[L"SIZE"], L"M8");
+        EXPECT_EQ(values[L"PART"], L"P-1") << "only the other attribute is asked";
+        AcDbLine* line = nullptr;
+        ASSERT_EQ(acdbOpenObject(line, ids.back(), AcDb::kForRead), Acad::eOk) << transcript();
+        line->close();
+    }
+}
 
 TEST_F(EdHostCommands, ChangePropertiesOfASelection) {
     m_input.push(L"_line").push(L"0,0").push(L"10,0").enter();

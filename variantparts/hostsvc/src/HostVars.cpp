@@ -14,3 +14,21 @@ void HostVarSetShort(const wchar_t* name, short value) {
     rb.resval.rint = value;
     acedSetVar(name, &rb);
 }
+
+bool HostVarGetText(const wchar_t* name, std::wstring& out) {
+    resbuf rb{};
+    if (acedGetVar(name, &rb) != RTNORM || rb.restype != RTSTR) return false;
+    out = rb.resval.rstring ? rb.resval.rstring : L"";
+    // The host allocated the text; a holder frees it.
+    resbuf* holder = acutNewRb(RTSTR);
+    holder->resval.rstring = rb.resval.rstring;
+    acutRelRb(holder);
+    return true;
+}
+
+void HostVarSetText(const wchar_t* name, const std::wstring& value) {
+    resbuf rb{};
+    rb.restype = RTSTR;
+    rb.resval.rstring = const_cast<wchar_t*>(value.c_str());
+    acedSetVar(name, &rb);
+}

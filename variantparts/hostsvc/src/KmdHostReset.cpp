@@ -7,6 +7,9 @@
 #include "kmdhost/LangText.h"
 #include "kmdhost/LineDefs.h"
 #include "kmdhost/LispRegistry.h"
+#include "kmdhost/PartCommands.h"
+#include "kmdhost/PartSettings.h"
+#include "kmdhost/Placement.h"
 #include "kmdhost/XData.h"
 
 void AppEnvResetForTests();
@@ -22,5 +25,8 @@ void KmdHostResetForTests() {
     AttrNamesResetForTests();
     ColorDialogResetForTests();
     LineDefsResetForTests();
+    PartSettingsResetForTests();
+    PartCommandsResetForTests();
+    PlacementResetForTests();
     RegSetBaseFolder(L"");
 }

@@ -5,6 +5,7 @@
 
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
+#include "db/AcDbEllipse.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbPoint.h"
 #include "db/AcDbSolid.h"
@@ -338,6 +339,109 @@ private:
     bool m_anyTan = false;
 };
 
+// --- ELLIPSE (axis end points, or _Center) ------------------------------------------------------
+// The first axis by its two end points or by the centre and one end point;
+// the other axis as a distance from the centre or a point at that distance.
+class EllipseCommand : public CommandBase {
+public:
+    bool wantsPoint() const override { return true; }
+    std::wstring prompt() const override {
+        switch (m_mode) {
+        case Mode::Start:
+            return L"\nSpecify axis endpoint of ellipse or [Arc/Center]: ";
+        case Mode::OtherEnd:
+            return L"\nSpecify other endpoint of axis: ";
+        case Mode::Center:
+            return L"\nSpecify center of ellipse: ";
+        case Mode::AxisEnd:
+            return L"\nSpecify endpoint of axis: ";
+        case Mode::Distance:
+            return L"\nSpecify distance to other axis or [Rotation]: ";
+        }
+        return L"";
+    }
+    Step feed(const Token& t) override {
+        if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
+        const std::wstring w = answerWord(t);
+        AcGePoint3d p;
+        switch (m_mode) {
+        case Mode::Start:
+            if (t.kind == Token::Kind::Enter) return Step::Cancelled;
+            if (isKeyword(w, L"C", L"CENTER")) {
+                m_mode = Mode::Center;
+                return Step::More;
+            }
+            if (!answerPoint(t, p)) {
+                invalid(isKeyword(w, L"A", L"ARC") ? L"Elliptical arcs are not available here."
+                                                   : L"Point or option keyword required.");
+                return Step::More;
+            }
+            m_first = p;
+            m_mode = Mode::OtherEnd;
+            return Step::More;
+        case Mode::OtherEnd:
+            if (!answerPoint(t, p) || p.isEqualTo(m_first)) {
+                invalid(L"Invalid point.");
+                return Step::More;
+            }
+            m_center = m_first + (p - m_first) / 2;
+            m_axisEnd = p;
+            m_mode = Mode::Distance;
+            return Step::More;
+        case Mode::Center:
+            if (!answerPoint(t, p)) {
+                invalid(L"Invalid point.");
+                return Step::More;
+            }
+            m_center = p;
+            m_mode = Mode::AxisEnd;
+            return Step::More;
+        case Mode::AxisEnd:
+            if (!answerPoint(t, p) || p.isEqualTo(m_center)) {
+                invalid(L"Invalid point.");
+                return Step::More;
+            }
+            m_axisEnd = p;
+            m_mode = Mode::Distance;
+            return Step::More;
+        case Mode::Distance: {
+            double d = 0;
+            if (answerReal(t, d)) return make(std::fabs(d));
+            if (answerPoint(t, p)) return make((p - m_center).length());
+            invalid(L"Requires numeric distance or second point.");
+            return Step::More;
+        }
+        }
+        return Step::Failed;
+    }
+
+private:
+    enum class Mode { Start, OtherEnd, Center, AxisEnd, Distance };
+
+    Step make(double other) {
+        AcGeVector3d axis = m_axisEnd - m_center;
+        axis.z = 0;
+        double half = axis.length();
+        if (!(other > 0) || !std::isfinite(other) || !(half > 0)) {
+            invalid(L"Value must be positive and nonzero.");
+            return Step::More;
+        }
+        // The longer axis is the major one.
+        if (other > half) {
+            axis = AcGeVector3d(-axis.y, axis.x, 0) * (other / half);
+            std::swap(other, half);
+        }
+        const Ucs u = currentUcs();
+        const AcGePoint3d centre = u.toWcs(m_center);
+        const AcGeVector3d major = u.toWcs(m_center + axis) - centre;
+        appendEntity(new AcDbEllipse(centre, u.zdir(), major, other / half));
+        return Step::Done;
+    }
+
+    Mode m_mode = Mode::Start;
+    AcGePoint3d m_first, m_center, m_axisEnd;
+};
+
 // --- ARC (three points, or centre start end) -------------------------------------------------
 class ArcCommand : public CommandBase {
 public:
@@ -535,6 +639,7 @@ void registerDrawCommands() {
     registerHostCommand(L"LINE", factory<LineCommand>());
     registerHostCommand(L"CIRCLE", factory<CircleCommand>());
     registerHostCommand(L"ARC", factory<ArcCommand>());
+    registerHostCommand(L"ELLIPSE", factory<EllipseCommand>());
     registerHostCommand(L"POINT", factory<PointCommand>());
     registerHostCommand(L"SOLID", factory<SolidCommand>());
     registerHostCommand({.name = L"ERASE", .make = factory<EraseCommand>(), .flags = ACRX_CMD_USEPICKSET});

@@ -1,6 +1,7 @@
 // INSERT / -INSERT: a block reference of a block of the drawing, or of a
 // drawing file inserted as a block ("name=file" or a path), with scale,
 // rotation and attribute values asked as on the host's command line.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -88,6 +89,8 @@ public:
             return L"\nSpecify scale factor for XYZ axes <1>: ";
         case Mode::PreRotation:
             return L"\nSpecify rotation angle <0>: ";
+        case Mode::PreAxis:
+            return std::wstring(L"\nSpecify ") + L"XYZ"[m_axis] + L" scale factor <1>: ";
         }
         return L"";
     }
@@ -136,6 +139,15 @@ public:
                 m_mode = Mode::PreRotation;
                 return Step::More;
             }
+            // One axis's scale before the point: _X, _Y, _Z.
+            for (int axis = 0; axis < 3; ++axis) {
+                const wchar_t name[2] = {L"XYZ"[axis], L'\0'};
+                if (w == name) {
+                    m_axis = axis;
+                    m_mode = Mode::PreAxis;
+                    return Step::More;
+                }
+            }
             AcGePoint3d p;
             if (!answerPoint(t, p)) {
                 invalid(L"Point or option keyword required.");
@@ -144,6 +156,17 @@ public:
             m_position = p;
             if (m_scaleGiven && m_rotationGiven) return finish();
             m_mode = m_scaleGiven ? Mode::Rotation : Mode::XScale;
+            return Step::More;
+        }
+        case Mode::PreAxis: {
+            double f = 1;
+            if (t.kind != Token::Kind::Enter && (!answerReal(t, f) || f == 0)) {
+                invalid(L"Requires numeric value.");
+                return Step::More;
+            }
+            (m_axis == 0 ? m_sx : m_axis == 1 ? m_sy : m_sz) = f;
+            m_scaleGiven = true;
+            m_mode = Mode::Point;
             return Step::More;
         }
         case Mode::PreScale:
@@ -197,16 +220,18 @@ public:
     }
 
 private:
-    enum class Mode { Name, Point, XScale, YScale, Rotation, Attribute, PreScale, PreRotation };
+    enum class Mode { Name, Point, XScale, YScale, Rotation, Attribute, PreScale, PreRotation, PreAxis };
 
     Step finish() {
-        // The block's attribute definitions: asked for when ATTREQ is on.
+        // The block's attribute definitions: asked for when ATTREQ is on,
+        // except preset ones, which take their default.
         AcDbBlockTableRecord* btr = nullptr;
         if (acdbOpenObject(btr, m_block, AcDb::kForRead) != Acad::eOk) return Step::Failed;
         for (const AcDbObjectId& id : btr->entityIds()) {
             AcDbAttributeDefinition* def = nullptr;
             if (acdbOpenObject(def, id, AcDb::kForRead) != Acad::eOk) continue;
             if (!def->isConstant()) {
+                if (def->isPreset()) m_presets.push_back(m_defs.size());
                 m_defs.push_back(id);
                 m_attPrompts.push_back(def->promptConst().empty() ? def->tagConst() : def->promptConst());
                 m_attDefaults.push_back(def->textStringConst());
@@ -215,17 +240,23 @@ private:
             def->close();
         }
         btr->close();
-        if (!m_defs.empty() && SysVars::instance().integer(L"ATTREQ") != 0) {
+        if (m_defs.size() > m_presets.size() && SysVars::instance().integer(L"ATTREQ") != 0) {
             session().output(L"\nEnter attribute values");
             m_mode = Mode::Attribute;
             m_attIndex = 0;
+            if (isPresetIndex(0)) return nextAttribute();
             return Step::More;
         }
         return create();
     }
 
+    bool isPresetIndex(size_t i) const {
+        return std::find(m_presets.begin(), m_presets.end(), i) != m_presets.end();
+    }
+
     Step nextAttribute() {
-        if (++m_attIndex < m_defs.size()) return Step::More;
+        while (++m_attIndex < m_defs.size())
+            if (!isPresetIndex(m_attIndex)) return Step::More;
         return create();
     }
 
@@ -262,7 +293,9 @@ private:
     AcGePoint3d m_position;
     double m_sx = 1, m_sy = 1, m_sz = 1, m_rotation = 0;
     bool m_scaleGiven = false, m_rotationGiven = false;
+    int m_axis = 0;
     std::vector<AcDbObjectId> m_defs;
+    std::vector<size_t> m_presets;
     std::vector<std::wstring> m_attPrompts, m_attDefaults, m_attValues;
     size_t m_attIndex = 0;
 };

@@ -5,3 +5,9 @@
 // The variable's value; 0 when it cannot be read.
 short HostVarGetShort(const wchar_t* name);
 void HostVarSetShort(const wchar_t* name, short value);
+
+#include <string>
+
+// A text variable's value; false (and `out` unchanged) when it cannot be read.
+bool HostVarGetText(const wchar_t* name, std::wstring& out);
+void HostVarSetText(const wchar_t* name, const std::wstring& value);

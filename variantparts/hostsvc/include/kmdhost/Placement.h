@@ -1,0 +1,51 @@
+// Placing an evaluated variant: the main dialog normkmd01, the whole flow of
+// choosing and placing a part, and the build-and-insert step that makes the
+// part's block and its tagged reference.
+#pragma once
+
+#include "db/resbuf.h"
+
+// Loads the main dialog's definition on the first call, unloads it on the next.
+int MainDialogPrepare();
+int MainDialogLoad();
+int MainDialogUnload();
+// 1 closed with OK; -1 cancelled, not shown, or a joint library chosen.
+int MainDialogRun();
+// The library, variant and value names of the last run (null past the end).
+const wchar_t* MainDialogName(int list, int index);
+void MainDialogFreeLists();
+// The register file chosen in the host's file dialog; 1 when one was chosen.
+int PickRegisterFile();
+// The dialog's region of an edited part's elevation.
+int RegionOfEditedZ(double z);
+
+// The flow of choosing and placing; 0 when no register file can be opened.
+int PlaceVariant();
+
+// The insertion options of one build.
+struct InsertRequest {
+    int library = 0, variant = 0, view = 0, value = 0;
+    int regionsOff = 0, region = 0, hidden = 0;
+    int lineClass[7] = {1, 1, 1, 1, 1, 1, 1};
+    int group = 1;
+    int initialClass = 0;
+    int editMode = 0;
+    double point[3] = {-123456789.0, -123456789.0, -123456789.0};
+    ads_name edited = {0, 0};
+    double rotation = 0; // radians
+    int assembly = 0;
+};
+// Builds the element list's elements into a new part block and inserts it;
+// 1 when the part was placed (the new reference is the last entity).
+int InsertElements(const InsertRequest& request);
+// Insert at the origin with rotation 0 instead of asking (tests).
+void InsertSetNonInteractive(int on);
+
+// The edited part's tag and names into the dialog settings.
+int ReadPartTag(const ads_name entity);
+int LocatePartEntry(const long long entity[2]);
+int FindPartInRegister();
+void AlertNotFound(const wchar_t* text, const wchar_t* name);
+
+void PlacementResetForTests();
+void MainDialogResetForTests();

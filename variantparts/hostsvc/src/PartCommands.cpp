@@ -1,0 +1,425 @@
+#include "kmdhost/PartCommands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+#include <set>
+#include <string>
+
+#include "ed/AcApDocManager.h"
+#include "ed/aced.h"
+#include "kmd/KmdEngine.h"
+#include "kmdhost/AppEnv.h"
+#include "kmdhost/BrvBridge.h"
+#include "kmdhost/CadSys.h"
+#include "kmdhost/ElementList.h"
+#include "kmdhost/HostVars.h"
+#include "kmdhost/Evaluate.h"
+#include "kmdhost/InfoDialogs.h"
+#include "kmdhost/LangText.h"
+#include "kmdhost/LineDefs.h"
+#include "kmdhost/LispRegistry.h"
+#include "kmdhost/ManageDialogs.h"
+#include "kmdhost/PartSettings.h"
+#include "kmdhost/Placement.h"
+#include "kmdhost/TypedInput.h"
+#include "kmdhost/XData.h"
+#include "win/WinFile.h"
+
+namespace {
+
+struct EntryState {
+    // The open drawings that found the menu group loaded.
+    std::set<const void*> menuDrawings;
+    bool menuLoaded = false;
+    // The text lists of the main dialog are freed after each run.
+};
+
+EntryState& PluginEntry() {
+    static EntryState state;
+    return state;
+}
+
+// True when the application environment could be made; its failure has
+// then been alerted once and the plug-in runs on with built-in texts.
+bool EnvironmentReady() {
+    return TheAppEnv() != nullptr;
+}
+
+std::wstring MenuPath() {
+    return std::wstring(GetBasePath()) + L"KELMONDA";
+}
+
+// The first argument after an optional leading text.
+const resbuf* SkipLeadingText(const resbuf* args) {
+    if (args && args->restype == RTSTR) return args->rbnext;
+    return args;
+}
+
+void FreeRunLists() {
+    ClearElementLists();
+    DataListClear();
+    XDataClear();
+    MainDialogFreeLists();
+}
+
+// System variables of the placement run, in the order they are set.
+struct ShortVar {
+    const wchar_t* name;
+    short wanted;
+};
+constexpr ShortVar kRunVars[] = {
+    {L"CMDECHO", 0},  {L"DRAGMODE", 2}, {L"EXPERT", 0},   {L"HIGHLIGHT", 0}, {L"LIMCHECK", 0},
+    {L"MENUECHO", 7}, {L"SNAPMODE", 0}, {L"BLIPMODE", 0}, {L"REGENMODE", 0},
+};
+constexpr int kRunVarCount = sizeof kRunVars / sizeof kRunVars[0];
+constexpr const wchar_t* kRunTextVars[] = {L"CLAYER", L"CELTYPE", L"CECOLOR"};
+
+int GetPartEntity(ads_name out);
+
+int PickPartEntity(ads_name out) {
+    const std::wstring prompt = LangGetText(52, L"\n", L"KelmondaElement", L": ");
+    ads_name picked = {0, 0};
+    if (PickEntityOfType(prompt.c_str(), L"INSERT", nullptr, picked) != 1) return 0;
+    std::wstring block;
+    CadSysEntity entity(picked);
+    ads_point p = {0, 0, 0};
+    const wchar_t* prefix = GetBlockPrefix(2);
+    const std::size_t n = prefix ? std::wcslen(prefix) : 0;
+    if (!entity.GetInsertData(p, &block) || n == 0 || block.compare(0, n, prefix) != 0) {
+        LangPrint(LangGetText(53, L"\n", L"unzul/aessiges Element", L"!"));
+        return 0;
+    }
+    ads_name_set(picked, out);
+    return 1;
+}
+
+int GetPartEntity(ads_name out) {
+    const resbuf* arg = SkipLeadingText(acedGetArgs());
+    if (arg && arg->restype == RTENAME) {
+        ads_name_set(arg->resval.rlname, out);
+        return 1;
+    }
+    ads_name set = {0, 0};
+    if (acedSSGet(L"_I", nullptr, nullptr, nullptr, set) == RTNORM) {
+        Adesk::Int32 count = 0;
+        acedSSLength(set, &count);
+        const bool got = count > 0 && acedSSName(set, 0, out) == RTNORM;
+        if (count > 1) {
+            wchar_t text[80];
+            std::swprintf(text, 80, L"\nWarning: Using first of %ld elements!", static_cast<long>(count));
+            LangPrint(text);
+        }
+        acedSSFree(set);
+        if (got) return 1;
+    }
+    return PickPartEntity(out);
+}
+
+// Reads the edited part's insertion data into the command state.
+int ReadEditedInsert(const ads_name entity) {
+    PartCommandState& c = KmdCommand();
+    std::wstring name;
+    ads_point p = {0, 0, 0};
+    ads_point n = {0, 0, 1};
+    double r = 0;
+    if (!CadSysGetInsertData(CadSysEntity(entity), &name, p, n, &r)) return 0;
+    for (int i = 0; i < 3; ++i) {
+        c.point[i] = p[i];
+        c.normal[i] = n[i];
+    }
+    c.rotation = r;
+    c.entity[0] = entity[0];
+    c.entity[1] = entity[1];
+    c.hasEntity = true;
+    return 1;
+}
+
+void ClearEditedPart() {
+    PartCommandState& c = KmdCommand();
+    c.hasEntity = false;
+    c.entity[0] = c.entity[1] = 0;
+    for (double& v : c.point)
+        v = -123456789.0;
+}
+
+} // namespace
+
+// --- entry -----------------------------------------------------------------------------------------
+
+int BaseModuleMissingCached() {
+    return BaseModuleMissing();
+}
+
+void MenuLoadUnload(int load) {
+    if (!BaseModuleMissingCached()) return;
+    EntryState& s = PluginEntry();
+    const void* doc = curDoc();
+    if (!load) {
+        // No command can run while a drawing closes (the suite's reactors
+        // have let go of it), so the group is not unloaded here: it stays
+        // loaded once for the process and no later drawing loads it again.
+        s.menuDrawings.erase(doc);
+        return;
+    }
+    const std::wstring path = MenuPath();
+    FILE* f = _wfopen(path.c_str(), L"r");
+    if (!f) return;
+    std::fclose(f);
+    if (!s.menuLoaded) {
+        if (acedCommandS(RTSTR, L"._menuload", RTSTR, path.c_str(), RTNONE) != RTNORM) return;
+        s.menuLoaded = true;
+    }
+    s.menuDrawings.insert(doc);
+}
+
+int RegisterLispFunctions() {
+    int ok = 1;
+    ok &= CadSysRegisterLispFunction(L"KMD2AC13", &LispApi, L"");
+    ok &= CadSysRegisterLispFunction(L"C:fKMD", &LispManage, L"");
+    ok &= CadSysRegisterLispFunction(L"C:fKelmonda", &LispPlace, L"");
+    ok &= CadSysRegisterLispFunction(L"C:fKelmondaEdit", &LispEdit, L"");
+    ok &= CadSysRegisterLispFunction(L"C:fKelmondaProp", &LispProp, L"");
+    return ok;
+}
+
+void KmdLoadDrawing() {
+    LispRegistryClear();
+    // A missing product installation is alerted once here; the plug-in goes
+    // on with its built-in texts and its commands do nothing.
+    if (EnvironmentReady()) LangLoad(L"KMD2ACAD");
+    RegisterLispFunctions();
+    if (!EnvironmentReady()) return;
+    MenuLoadUnload(1);
+    if (BaseModuleMissingCached())
+        LangPrint3(L"\n!! ", LangGetText(58, nullptr, L"Aufruf-Syntax", nullptr), L": fKMD !!");
+}
+
+void KmdUnloadDrawing() {
+    LispRegistryClear();
+    MenuLoadUnload(0);
+    LangPrint(L"Unloading.\n");
+}
+
+void KmdInvoke() {
+    const int code = acedGetFunCode();
+    if (code >= 0) LispRegistryCall(code);
+}
+
+short ApiCommand(const resbuf* args) {
+    if (!args || args->restype != RTSHORT) return 0;
+    switch (args->resval.rint) {
+    case 0:
+        return kKmdPresenceAnswer;
+    case 100:
+        return static_cast<short>(PlaceCommand());
+    case 101:
+        return static_cast<short>(EditCommand());
+    case 102:
+        return static_cast<short>(PropCommand());
+    case 103:
+        return static_cast<short>(HideCommand());
+    case 104:
+        return static_cast<short>(ManageCommand());
+    case 666:
+        if (EnvironmentReady()) LangSelectDialog();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int LispApi() {
+    const resbuf* args = acedGetArgs();
+    // The code is no preselection of the place command it may run.
+    KmdCommand().preLibrary = -1;
+    const short result = ApiCommand(args);
+    resbuf* list = acutBuildList(RTSHORT, result, 0);
+    acedRetList(list);
+    acutRelRb(list);
+    return RTNORM;
+}
+
+int LispManage() {
+    ManageCommand();
+    return RTNORM;
+}
+
+int LispPlace() {
+    const resbuf* args = acedGetArgs();
+    ParsePlaceArgs(args);
+    PlaceCommand();
+    acedRetVoid();
+    return RTNORM;
+}
+
+int LispEdit() {
+    EditCommand();
+    acedRetVoid();
+    return RTNORM;
+}
+
+int LispProp() {
+    PropCommand();
+    acedRetVoid();
+    return RTNORM;
+}
+
+// --- commands --------------------------------------------------------------------------------------
+
+void ParsePlaceArgs(const resbuf* args) {
+    PartCommandState& c = KmdCommand();
+    c.preLibrary = -1;
+    const resbuf* arg = SkipLeadingText(args);
+    if (!arg || arg->restype != RTSHORT) return;
+    c.preLibrary = arg->resval.rint - 1;
+    c.preVariant = 0;
+    c.preSelection = 0;
+    if (arg->rbnext && arg->rbnext->restype == RTSHORT) c.preVariant = arg->rbnext->resval.rint - 1;
+}
+
+bool NamesEqual(const wchar_t* a, const wchar_t* b) {
+    if (!a || !b) return false;
+    for (;;) {
+        while (*a == L' ')
+            ++a;
+        while (*b == L' ')
+            ++b;
+        if (!*a || !*b) return !*a && !*b;
+        const bool wild = *a < 32 || *a > 126;
+        if (!wild && *a != *b) return false;
+        ++a;
+        ++b;
+    }
+}
+
+int PlaceCommand() {
+    if (!EnvironmentReady()) return 0;
+    LangPrint(LangGetText(54, L"\n", L"Kelmonda - Elemente", nullptr));
+    PartCommandState& c = KmdCommand();
+    c.editMode = 0;
+    ClearEditedPart();
+    c.jointFlag = 0;
+    PartRun(1);
+    FreeRunLists();
+    // A joint library hands over to the joint flow, which this plug-in does
+    // not have: the run ends there.
+    c.preLibrary = -1;
+    return 1;
+}
+
+int EditCommand() {
+    if (!EnvironmentReady()) return 0;
+    LangPrint(LangGetText(55, L"\n", L"Kelmonda - Editor", nullptr));
+    PartCommandState& c = KmdCommand();
+    c.editMode = 1;
+    c.preLibrary = -1;
+    ClearEditedPart();
+    ads_name entity = {0, 0};
+    if (GetPartEntity(entity) && ReadEditedInsert(entity)) {
+        c.jointFlag = 0;
+        PartRun(1);
+        FreeRunLists();
+    }
+    c.editMode = 0;
+    return 1;
+}
+
+int PropCommand() {
+    if (!EnvironmentReady()) return 0;
+    LangPrint(LangGetText(56, L"\n", L"Kelmonda - Eigenschaften", nullptr));
+    PartCommandState& c = KmdCommand();
+    c.editMode = 1;
+    ClearEditedPart();
+    ads_name entity = {0, 0};
+    if (GetPartEntity(entity) && ReadEditedInsert(entity)) PropertiesRun(entity);
+    FreeRunLists();
+    c.editMode = 0;
+    return 1;
+}
+
+int HideCommand() {
+    if (!EnvironmentReady()) return 0;
+    LangPrint(LangGetText(57, L"\n", L"Kelmonda - Verdecken", nullptr));
+    acedCommandS(RTSTR, L"._hide", RTNONE);
+    return 1;
+}
+
+int ManageCommand() {
+    if (!EnvironmentReady()) return 0;
+    switch (ManageDialog()) {
+    case 1:
+        KmdCommand().preLibrary = -1;
+        return PlaceCommand();
+    case 2:
+        return EditCommand();
+    case 3:
+        return PropCommand();
+    case 4:
+        return HideCommand();
+    default:
+        return 1;
+    }
+}
+
+int PartRun(int first) {
+    PartCommandState& c = KmdCommand();
+    PartSettings& s = KmdSettings();
+    // 1. The quiet state; only what could be read is put back.
+    short saved[kRunVarCount] = {};
+    bool read[kRunVarCount] = {};
+    for (int i = 0; i < kRunVarCount; ++i) {
+        read[i] = CadSysGetVarShort(kRunVars[i].name, &saved[i]) == 1;
+        if (read[i] && saved[i] != kRunVars[i].wanted)
+            CadSysSetVarShort(kRunVars[i].name, kRunVars[i].wanted);
+    }
+    // 2. Stand-alone: the current layer is kept in the local line definitions.
+    if (first && BaseModuleMissingCached()) {
+        std::wstring layer;
+        if (HostVarGetText(L"CLAYER", layer)) SetCurrentLayer(layer.c_str());
+    }
+    // 3. Layer, linetype and colour.
+    std::wstring texts[3];
+    bool textRead[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        textRead[i] = HostVarGetText(kRunTextVars[i], texts[i]);
+        if (textRead[i]) texts[i] = texts[i].substr(0, 256);
+    }
+    // 4. and 5.
+    int result = 0;
+    if (MainDialogLoad()) {
+        if (first) ConfigReadWrite(0);
+        bool run = true;
+        if (c.editMode) {
+            c.jointFlag = 0;
+            if (!LocatePartEntry(c.entity)) {
+                c.jointFlag = 1;
+                run = false;
+            }
+        } else if (c.preLibrary >= 0) {
+            s.library = c.preLibrary;
+            s.variant = c.preVariant;
+            s.selection = c.preSelection;
+        }
+        if (run && !c.jointFlag) {
+            if (PlaceVariant()) {
+                ConfigReadWrite(1);
+                result = 1;
+            } else {
+                LangPrint(LangGetText(51, L"\n", L"Kelmonda abgebrochen", L"!"));
+            }
+        }
+        MainDialogUnload();
+    }
+    // 6. Back as it was.
+    for (int i = 0; i < 3; ++i) {
+        if (textRead[i]) HostVarSetText(kRunTextVars[i], texts[i]);
+    }
+    for (int i = kRunVarCount - 1; i >= 0; --i)
+        if (read[i]) CadSysSetVarShort(kRunVars[i].name, saved[i]);
+    return result;
+}
+
+void PartCommandsResetForTests() {
+    PluginEntry() = EntryState{};
+}
