@@ -277,6 +277,13 @@ TEST_F(EntityCharts, CurrentPropertiesOntoAndFromEntities) {
     EXPECT_EQ(Db()->cecolor().colorIndex(), 3) << Transcript();
     RunBuilt(new GetActualPropsChart, {L"5,0", L""});
     With<AcDbEntity>(a, [](AcDbEntity* e) { EXPECT_EQ(e->colorIndex(), 3); });
+
+    // The linetype scale fitted anew: a continuous line gets the current one.
+    ASSERT_EQ(acdbOpenObject(ent, a, AcDb::kForWrite), Acad::eOk);
+    ent->setLinetypeScale(7);
+    ent->close();
+    RunBuilt(new SetLTScaleChart, {L"5,0", L""});
+    With<AcDbEntity>(a, [&](AcDbEntity* e) { EXPECT_EQ(e->linetypeScale(), Db()->celtscale()); });
 }
 
 // ---------------------------------------------------------------- text edit
