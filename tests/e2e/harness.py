@@ -36,6 +36,13 @@ def read_dxf(path):
     return ezdxf.readfile(path)
 
 
+def line_segments(msp):
+    """The LINEs of a layout as sorted ((x1, y1), (x2, y2)) pairs, rounded
+    to 6 places (-0.0 shown as 0.0)."""
+    return sorted((tuple(round(c, 6) + 0.0 for c in l.dxf.start)[:2], tuple(round(c, 6) + 0.0 for c in l.dxf.end)[:2])
+                  for l in msp.query("LINE"))
+
+
 def audit_report(doc):
     """The reader's audit of a document: (has errors, its errors and fixes as text)."""
     auditor = doc.audit()
@@ -49,6 +56,7 @@ class E2ETest(unittest.TestCase):
     that cvhost creates at its first start; both go at the end."""
 
     prefix = "cv-e2e-"
+    modules = []  # the module arguments ("--load", name) run_script gives cvhost
 
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory(prefix=self.prefix)
@@ -75,6 +83,15 @@ class E2ETest(unittest.TestCase):
         """cvhost on the test's root with the arguments given (and a script
         piped to it when `stdin_text` is given)."""
         return run(["cvhost", "--root", self.root] + list(args), timeout, stdin_text)
+
+    def run_script(self, lines):
+        """Runs a script with the class's modules and writes the drawing out:
+        cvhost's output and the drawing as read back."""
+        script = self.script("s.scr", lines)
+        dxf = self.path("out.dxf")
+        r = self.cvhost(self.modules + ["--script", script, "--dxf", dxf])
+        self.assertRan(r)
+        return r.stdout, read_dxf(dxf)
 
     def assertRan(self, result):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)

@@ -12,13 +12,7 @@ MODULES = ["--load", "cvacaddb24", "--load", "drafter24"]
 
 class ConstructCorners(harness.E2ETest):
     prefix = "cv-e2e-corners-"
-
-    def run_script(self, lines):
-        script = self.script("s.scr", lines)
-        dxf = self.path("out.dxf")
-        r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, harness.read_dxf(dxf)
+    modules = MODULES
 
     def test_fillets_and_chamfer(self):
         out, doc = self.run_script([

@@ -23,13 +23,11 @@ def close(a, b, tol=1e-6):
 
 class ConstructCurves(harness.E2ETest):
     prefix = "cv-e2e-construct-curves-"
+    modules = MODULES
 
     def run_script(self, lines):
-        script = self.script("s.scr", lines)
-        dxf = self.path("out.dxf")
-        r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, harness.read_dxf(dxf).modelspace()
+        out, doc = super().run_script(lines)
+        return out, doc.modelspace()
 
     def test_circles_with_marks_at_the_drawing_scale(self):
         out, msp = self.run_script([

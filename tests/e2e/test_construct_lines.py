@@ -19,13 +19,7 @@ def segments(msp):
 
 class ConstructLines(harness.E2ETest):
     prefix = "cv-e2e-construct-"
-
-    def run_script(self, lines):
-        script = self.script("s.scr", lines)
-        dxf = self.path("out.dxf")
-        r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, harness.read_dxf(dxf)
+    modules = MODULES
 
     def test_rectangle_by_legacy_pair(self):
         out, doc = self.run_script(["SETVAR", "CECOLOR", "3", "cv 20 4 x", "100,300", "140,330", "^C"])

@@ -15,13 +15,7 @@ def ys(msp):
 
 class ConstructOffsets(harness.E2ETest):
     prefix = "cv-e2e-offsets-"
-
-    def run_script(self, lines):
-        script = self.script("s.scr", lines)
-        dxf = self.path("out.dxf")
-        r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, harness.read_dxf(dxf)
+    modules = MODULES
 
     def test_parallels_and_perpendicular(self):
         out, doc = self.run_script([

@@ -31,13 +31,10 @@ def chain(doc, entity, kind):
 
 class DimChains(harness.E2ETest):
     prefix = "cv-e2e-dim-chains-"
+    modules = MODULES
 
     def run_script(self, lines):
-        script = self.script("s.scr", VIEW + lines)
-        dxf = self.path("out.dxf")
-        r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, harness.read_dxf(dxf)
+        return super().run_script(VIEW + lines)
 
     def dims(self, doc):
         return list(doc.modelspace().query("DIMENSION"))

@@ -24,13 +24,7 @@ def reactor_kinds(doc, entity):
 
 class DimCreate(harness.E2ETest):
     prefix = "cv-e2e-dim-create-"
-
-    def run_script(self, lines):
-        script = self.script("s.scr", lines)
-        dxf = self.path("out.dxf")
-        r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, harness.read_dxf(dxf)
+    modules = MODULES
 
     def dims(self, doc):
         return list(doc.modelspace().query("DIMENSION"))

@@ -7,20 +7,9 @@ import harness
 MODULES = ["--load", "cvacaddb24", "--load", "drafter24"]
 
 
-def segments(msp):
-    return sorted((tuple(round(c, 6) + 0.0 for c in l.dxf.start)[:2], tuple(round(c, 6) + 0.0 for c in l.dxf.end)[:2])
-                  for l in msp.query("LINE"))
-
-
 class EditGeometry(harness.E2ETest):
     prefix = "cv-e2e-geometry-"
-
-    def run_script(self, lines):
-        script = self.script("s.scr", lines)
-        dxf = self.path("out.dxf")
-        r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, harness.read_dxf(dxf)
+    modules = MODULES
 
     def test_stretch_and_trim(self):
         out, doc = self.run_script([
@@ -29,7 +18,7 @@ class EditGeometry(harness.E2ETest):
             "cv 1000 18 x", "8,-2", "12,2", "0,0", "3,0", "^C",       # the end in the window
             "cv 1000 42 x", "1,20", "-4,20", "^C",                     # the start, picked near it
         ])
-        self.assertEqual(segments(doc.modelspace()), [((-4, 20), (10, 20)), ((0, 0), (13, 0))], out)
+        self.assertEqual(harness.line_segments(doc.modelspace()), [((-4, 20), (10, 20)), ((0, 0), (13, 0))], out)
         self.assertNotIn("Not implemented yet", out)
 
     def test_break_and_divide(self):
@@ -40,7 +29,7 @@ class EditGeometry(harness.E2ETest):
             "cv 1000 1 x", "0,60", "30,60", "^C",
             "cv 1000 69 x", "10,60", "3", "^C",                        # split mode: three parts
         ])
-        self.assertEqual(segments(doc.modelspace()), [
+        self.assertEqual(harness.line_segments(doc.modelspace()), [
             ((0, 20), (15, 20)), ((0, 60), (10, 60)), ((10, 60), (20, 60)),
             ((20, 0), (20, 40)), ((20, 60), (30, 60)), ((25, 20), (40, 20))], out)
         # The parts are the members of the new group below the root.

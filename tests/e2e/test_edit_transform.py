@@ -8,20 +8,9 @@ import harness
 MODULES = ["--load", "cvacaddb24", "--load", "drafter24", "--load", "enginetestplugin"]
 
 
-def segments(msp):
-    return sorted((tuple(round(c, 6) + 0.0 for c in l.dxf.start)[:2], tuple(round(c, 6) + 0.0 for c in l.dxf.end)[:2])
-                  for l in msp.query("LINE"))
-
-
 class EditTransform(harness.E2ETest):
     prefix = "cv-e2e-transform-"
-
-    def run_script(self, lines):
-        script = self.script("s.scr", lines)
-        dxf = self.path("out.dxf")
-        r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, harness.read_dxf(dxf)
+    modules = MODULES
 
     def test_move_rotate_copy_and_repeat(self):
         out, doc = self.run_script([
@@ -30,7 +19,7 @@ class EditTransform(harness.E2ETest):
             "cv 1004 3 x", "25,20", "20,20", "30,20", "20,30", "^C",     # a turned copy
             "cv 1004 6 x", "20,25", "20,20", "40,20", "", "2", "^C",     # two more in a row
         ])
-        self.assertEqual(segments(doc.modelspace()), sorted([
+        self.assertEqual(harness.line_segments(doc.modelspace()), sorted([
             ((20, 20), (30, 20)), ((20, 20), (20, 30)),
             ((40, 20), (40, 30)), ((60, 20), (60, 30))]), out)
         self.assertNotIn("Not implemented yet", out)
@@ -43,7 +32,7 @@ class EditTransform(harness.E2ETest):
             "cv 1000 1 x", "10,30", "20,30", "^C",
             "cv 1004 7 x", "15,30", "^C",                                # the mirror again, as a copy
         ])
-        self.assertEqual(segments(doc.modelspace()), sorted([
+        self.assertEqual(harness.line_segments(doc.modelspace()), sorted([
             ((10, 0), (20, 0)), ((0, -50), (0, 50)), ((-10, 0), (-20, 0)),
             ((10, 30), (20, 30)), ((-10, 30), (-20, 30))]), out)
 
@@ -53,7 +42,7 @@ class EditTransform(harness.E2ETest):
             "CVSETSCALE", "15,0", "", "4",                              # drawn at 1:4
             "cv 1004 8 x", "15,0", "0,0", "Ja", "^C",                   # now at 1:1
         ])
-        self.assertEqual(segments(doc.modelspace()), [((40, 0), (80, 0))], out)
+        self.assertEqual(harness.line_segments(doc.modelspace()), [((40, 0), (80, 0))], out)
 
     def test_symbol_placement_moves_then_copies(self):
         out, doc = self.run_script([
@@ -65,7 +54,7 @@ class EditTransform(harness.E2ETest):
             "cv 1000 1 x", "^C",
             "(princ (strcat \"[\" cv_setgroupname \"]\"))",
         ])
-        self.assertEqual(segments(doc.modelspace()), sorted([
+        self.assertEqual(harness.line_segments(doc.modelspace()), sorted([
             ((0, 0), (10, 0)), ((0, 50), (0, 60))]), out)
         self.assertIn("[]", out)
 

@@ -10,13 +10,10 @@ MODULES = ["--load", "cvacaddb24", "--load", "drafter24", "--load", "enginetestp
 
 class TransformHatchServices(harness.E2ETest):
     prefix = "cv-e2e-services-"
+    modules = MODULES
 
     def run_script(self, lines):
-        script = self.script("services.scr", lines + [""])
-        dxf = self.path("out.dxf")
-        r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, harness.read_dxf(dxf)
+        return super().run_script(lines + [""])
 
     def test_repeat_with_copies(self):
         out, doc = self.run_script([

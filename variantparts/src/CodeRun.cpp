@@ -12,7 +12,7 @@ namespace kmd {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kTiny = 1e-35;
+constexpr double kTinyValue = 1e-35;
 constexpr double kOnArcTolerance = 1e-4;
 constexpr double kCentreTolerance = 0.001;
 constexpr std::size_t kMaxSubstitutedChars = 2000;
@@ -36,7 +36,7 @@ double NormAngle(double a) {
 // The direction from `a` to `b` in 0 to 2π; 0 for points that coincide.
 double Direction(Point a, Point b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
-    if (std::fabs(dx) + std::fabs(dy) < kTiny) return 0.0;
+    if (std::fabs(dx) + std::fabs(dy) < kTinyValue) return 0.0;
     return NormAngle(std::atan2(dy, dx));
 }
 
@@ -66,7 +66,7 @@ bool TangentArc(Point s, Point e, double t, Arc& arc) {
     const double nx = -std::sin(t), ny = std::cos(t);
     const double along = nx * dx + ny * dy;
     const double chord2 = dx * dx + dy * dy;
-    if (!(std::fabs(along) > 1e-12 * std::sqrt(chord2)) || chord2 < kTiny) return false;
+    if (!(std::fabs(along) > 1e-12 * std::sqrt(chord2)) || chord2 < kTinyValue) return false;
     const double a = chord2 / 2.0 / along;
     arc.centre = {s.x + a * nx, s.y + a * ny};
     arc.radius = Distance(arc.centre, s);
@@ -88,8 +88,8 @@ bool TangentArc(Point s, Point e, double t, Arc& arc) {
 bool RadiusArc(Point s, Point e, double r, bool d, bool size, Arc& arc) {
     const double chord = Distance(s, e);
     const double under = r * r - chord * chord / 4.0;
-    if (r == 0.0 || !(under >= -kTiny)) return false;
-    const double h = under < kTiny ? 0.0 : std::sqrt(under);
+    if (r == 0.0 || !(under >= -kTinyValue)) return false;
+    const double h = under < kTinyValue ? 0.0 : std::sqrt(under);
     const double dir = Direction(s, e);
     const double ux = std::cos(dir), uy = std::sin(dir);
     const Point m{(s.x + e.x) / 2.0, (s.y + e.y) / 2.0};
@@ -121,9 +121,9 @@ bool BisectorCross(Point a, Point b, Point c, Point d, Point& out) {
     return std::isfinite(out.x) && std::isfinite(out.y);
 }
 
-class Step {
+class CodeStep {
 public:
-    explicit Step(EngineState& s) : m_s(s), m_run(s.run) {}
+    explicit CodeStep(EngineState& s) : m_s(s), m_run(s.run) {}
 
     int run();
 
@@ -237,7 +237,7 @@ bool ListedOpcode(int op) {
     }
 }
 
-std::wstring Step::substitute(const std::optional<std::wstring>* text) {
+std::wstring CodeStep::substitute(const std::optional<std::wstring>* text) {
     if (!text) return {};
     const std::wstring in = (**text).substr(0, kMaxSubstitutedChars);
     if (!m_run.textSubstitution) return in;
@@ -287,7 +287,7 @@ std::wstring Step::substitute(const std::optional<std::wstring>* text) {
     return out;
 }
 
-int Step::arc(int op) {
+int CodeStep::arc(int op) {
     const Point s = pen();
     Arc a;
     Point e;
@@ -344,7 +344,7 @@ int Step::arc(int op) {
     return emitArc(a, e);
 }
 
-int Step::lineClass() {
+int CodeStep::lineClass() {
     double v = 0.0;
     const bool ok = single(0, v) && v >= 1.0 && v < 7.0;
     if (!ok) {
@@ -362,7 +362,7 @@ int Step::lineClass() {
     return kElemLineClassChange;
 }
 
-int Step::execute(int op) {
+int CodeStep::execute(int op) {
     CodeRunState& r = m_run;
     switch (op) {
     case 140: {
@@ -476,7 +476,7 @@ int Step::execute(int op) {
     }
 }
 
-int Step::run() {
+int CodeStep::run() {
     CodeRunState& r = m_run;
     if (r.ended) return 0;
     if (r.leaveLine) {
@@ -526,7 +526,7 @@ int FirstLineClass(EngineState& s) {
 }
 
 int CodeRunStep(EngineState& s) {
-    return Step(s).run();
+    return CodeStep(s).run();
 }
 
 } // namespace kmd

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cvacaddb/AcadDb.h"
+#include "Conversions.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CvHatchXData.h"
@@ -50,12 +51,6 @@ bool SetTextVar(const ACHAR* name, const std::wstring& value) {
     const bool ok = rb && acedSetVar(name, rb) == RTNORM;
     acutRelRb(rb);
     return ok;
-}
-
-std::wstring HandleText(const AcDbObjectId& id) {
-    ACHAR text[kCvHandleTextLength + 1] = {};
-    id.handle().getIntoAsciiBuffer(text, kCvHandleTextLength + 1);
-    return text;
 }
 
 void AppendChain(resbuf*& head, resbuf* more) {

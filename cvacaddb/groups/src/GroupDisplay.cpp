@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "cvacaddb/AcadDb.h"
+#include "Conversions.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
@@ -28,13 +29,6 @@ namespace {
 constexpr const ACHAR* kSortentsKey = L"ACAD_SORTENTS";
 // Extents that no member widened stay this far apart.
 constexpr double kNoExtents = 1e10;
-
-AcGePoint3d WcsToUcs(const AcGePoint3d& p) {
-    ads_point in = {p.x, p.y, p.z};
-    ads_point out = {p.x, p.y, p.z};
-    acdbWcs2Ucs(in, out, false);
-    return AcGePoint3d(out[0], out[1], out[2]);
-}
 
 // The first curve among the group's own members, then its children's in key
 // order, depth first; its start point.

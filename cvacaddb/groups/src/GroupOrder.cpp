@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cvacaddb/AcadDb.h"
+#include "Conversions.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CvGroup.h"
 #include "CvOpen.h"
@@ -52,12 +53,6 @@ Acad::ErrorStatus Reprefix(AcDbDictionary* dict, const std::vector<std::wstring>
         if (!dict->setName(temporary[i].c_str(), (prefixes[i] + keys[i].substr(n)).c_str()))
             es = Acad::eInvalidKey;
     return es;
-}
-
-std::wstring HandleText(AcDbObjectId id) {
-    ACHAR text[32] = {};
-    id.handle().getIntoAsciiBuffer(text, 32);
-    return text;
 }
 
 } // namespace

@@ -51,7 +51,7 @@ void CountUp(std::wstring& prefix) {
     }
 }
 
-std::wstring Upper(std::wstring s) {
+std::wstring AsciiUpper(std::wstring s) {
     for (wchar_t& c : s)
         if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
     return s;
@@ -223,11 +223,12 @@ void GroupManager::GetValidGroupDictName(AcDbDictionary* parent, ACHAR* buffer, 
         }
         auto taken = [&]() {
             if (!parent) return false;
-            const std::wstring upper = Upper(prefix);
+            const std::wstring upper = AsciiUpper(prefix);
             const auto& entries = parent->entries();
             for (auto it = entries.lower_bound(folded);
                  it != entries.end() && it->first.compare(0, folded.size(), folded) == 0; ++it)
-                if (isPrefixed(it->second.key) && Upper(it->second.key.substr(0, kPrefixLength)) == upper)
+                if (isPrefixed(it->second.key) &&
+                    AsciiUpper(it->second.key.substr(0, kPrefixLength)) == upper)
                     return true;
             return false;
         };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cvacaddb/AcadDb.h"
+#include "Conversions.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CvHatchXData.h"
@@ -31,13 +32,6 @@ void ToAds(const AcGePoint3d& p, ads_point out) {
     out[X] = p.x;
     out[Y] = p.y;
     out[Z] = p.z;
-}
-
-AcGePoint3d WcsToUcs(const AcGePoint3d& p) {
-    ads_point w, u;
-    ToAds(p, w);
-    acdbWcs2Ucs(w, u, false);
-    return AcGePoint3d(u[X], u[Y], u[Z]);
 }
 
 std::wstring Upper(std::wstring text) {

@@ -15,6 +15,7 @@
 #include "ed/aced.h"
 #include "ge/AcGeLine3d.h"
 #include "ge/AcGePlane.h"
+#include "ProtocolCommon.h"
 
 using namespace cvdimgeo;
 
@@ -25,11 +26,6 @@ using AcGe::kTwoPi;
 
 double Tol() {
     return AcGeContext::gTol.equalPoint();
-}
-
-double ScaleOf(AcDbEntity* entity) {
-    CorvaneEntityProtocols* proto = CvEntityProtocolsOf(entity);
-    return proto ? proto->GetEntityScale(entity) : 1.0;
 }
 
 // Two-line kind: the vertex, the legs and the arc point's vector.

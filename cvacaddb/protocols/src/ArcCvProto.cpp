@@ -32,7 +32,7 @@ AcGePoint3d Middle(const AcDbArc* arc) {
     return c + v;
 }
 
-AcGePoint3d Turned(const AcGePoint3d& c, const AcGePoint3d& p, double angle, const AcGeVector3d& axis) {
+AcGePoint3d TurnedAbout(const AcGePoint3d& c, const AcGePoint3d& p, double angle, const AcGeVector3d& axis) {
     AcGeVector3d v = p - c;
     v.rotateBy(angle, axis);
     return c + v;
@@ -104,8 +104,8 @@ void ArcCvProto::GetLengthenPoint(AcDbEntity* ent, bool atStart, wchar_t mode, d
     AcGePoint3d s, e;
     arc->getStartPoint(s);
     arc->getEndPoint(e);
-    point =
-        atStart ? Turned(arc->center(), s, -a, arc->normal()) : Turned(arc->center(), e, a, arc->normal());
+    point = atStart ? TurnedAbout(arc->center(), s, -a, arc->normal())
+                    : TurnedAbout(arc->center(), e, a, arc->normal());
 }
 
 void ArcCvProto::ExtendToPoint(AcDbEntity* ent, bool atStart, const AcGePoint3d& p) {

@@ -19,12 +19,11 @@
 #include "db/AcDbRasterImage.h"
 #include "db/AcDbText.h"
 #include "ge/AcGePlane.h"
+#include "ProtocolCommon.h"
 
 namespace {
 
-constexpr int kMarkColor = 6;
 constexpr int kByBlock = 0;
-constexpr int kHiddenOffset = 1000;
 
 AcGeVector3d UcsNormal() {
     return DoesAcadDbExist(nullptr) ? TheAcadDb(nullptr)->GetUcsNormal() : AcGeVector3d::kZAxis;

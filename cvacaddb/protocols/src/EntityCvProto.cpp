@@ -24,14 +24,13 @@
 #include "db/AcDbSymbolTable.h"
 #include "ge/AcGePlane.h"
 #include "ge/AcGeTol.h"
+#include "ProtocolCommon.h"
 
 namespace {
 
 // Colours of the display modes: 6 marks an entity, 255 is the other marking
 // colour a stored pen must not be overwritten from.
-constexpr int kMarkColor = 6;
 constexpr int kOtherMarkColor = 255;
-constexpr int kHiddenOffset = 1000;
 
 // Classes of later subsystems are found by name: while one is not
 // registered, no persistent reactor is of that class.

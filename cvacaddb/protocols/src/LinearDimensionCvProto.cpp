@@ -11,6 +11,7 @@
 #include "db/AcDbDimension.h"
 #include "db/AcDbSymbolTable.h"
 #include "ge/AcGeMatrix3d.h"
+#include "ProtocolCommon.h"
 
 using namespace cvdimgeo;
 
@@ -131,11 +132,6 @@ void RestorePlace(AcDbDimension* dim, const TextPlace& place, const AcGePoint3d&
 void DefPointsOf(AcDbEntity* entity, AcGePoint3d& first, AcGePoint3d& second, int kind, int index) {
     if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(entity))
         proto->GetDefPoint(entity, first, second, kind, index);
-}
-
-double ScaleOf(AcDbEntity* entity) {
-    CorvaneEntityProtocols* proto = CvEntityProtocolsOf(entity);
-    return proto ? proto->GetEntityScale(entity) : 1.0;
 }
 
 // Moves the listed points of a dimension, each by the offset.

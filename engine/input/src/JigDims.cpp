@@ -45,6 +45,17 @@ void Alert(int number) {
     acedAlert(DrafterText(number).c_str());
 }
 
+// The first two ids of a record as lines open for read; false (nothing
+// left open) when either is no line or does not open.
+bool OpenLinePair(const AcDbObjectIdArray& ids, AcDbLine*& l1, AcDbLine*& l2) {
+    if (acdbOpenObject(l1, ids.at(0), AcDb::kForRead) != Acad::eOk) return false;
+    if (acdbOpenObject(l2, ids.at(1), AcDb::kForRead) != Acad::eOk) {
+        l1->close();
+        return false;
+    }
+    return true;
+}
+
 // The preview dimension open for write, null when it does not open.
 AcDbDimension* OpenPreview(AcDbObjectId id) {
     AcDbDimension* dim = nullptr;
@@ -501,11 +512,7 @@ AcDbEntity* Jig2LineAngDim::MakeEntity() {
     if (!m_input || !m_input->m_ids || m_input->m_ids->length() < 2) return nullptr;
     AcDbLine* l1 = nullptr;
     AcDbLine* l2 = nullptr;
-    if (acdbOpenObject(l1, m_input->m_ids->at(0), AcDb::kForRead) != Acad::eOk) return nullptr;
-    if (acdbOpenObject(l2, m_input->m_ids->at(1), AcDb::kForRead) != Acad::eOk) {
-        l1->close();
-        return nullptr;
-    }
+    if (!OpenLinePair(*m_input->m_ids, l1, l2)) return nullptr;
     const AcGePoint3d s1 = Projected(l1->startPoint()), e1 = Projected(l1->endPoint());
     const AcGePoint3d s2 = Projected(l2->startPoint()), e2 = Projected(l2->endPoint());
     l1->close();
@@ -569,11 +576,7 @@ AcDbEntity* Jig3PointAngDim::MakeEntity() {
     } else if (m_input->m_ids->length() == 2) {
         AcDbLine* l1 = nullptr;
         AcDbLine* l2 = nullptr;
-        if (acdbOpenObject(l1, m_input->m_ids->at(0), AcDb::kForRead) != Acad::eOk) return nullptr;
-        if (acdbOpenObject(l2, m_input->m_ids->at(1), AcDb::kForRead) != Acad::eOk) {
-            l1->close();
-            return nullptr;
-        }
+        if (!OpenLinePair(*m_input->m_ids, l1, l2)) return nullptr;
         AcGePoint3dArray meet;
         const AcGePlane plane = DoesAcadDbExist() ? TheAcadDb()->GetUcsPlane() : AcGePlane::kXYPlane;
         l1->intersectWith(l2, AcDb::kExtendBoth, plane, meet);

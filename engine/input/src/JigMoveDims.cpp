@@ -100,6 +100,16 @@ bool JigEditDim::Begin(InputData* input, bool& resumed) {
     return true;
 }
 
+AcDbDimension* JigEditDim::OpenAndSaveText(CorvaneEntityProtocols*& proto) {
+    AcDbDimension* dim = nullptr;
+    if (acdbOpenObject(dim, m_previewId, AcDb::kForRead) != Acad::eOk) return nullptr;
+    proto = EngineProtocolsOf(dim);
+    m_userText = !dim->isUsingDefaultTextPosition();
+    m_savedText = dim->textPosition();
+    m_savedTextMove = proto ? proto->GetDimTextMove(dim) : 0;
+    return dim;
+}
+
 AcDbDimension* JigEditDim::OpenForWrite() const {
     AcDbDimension* dim = nullptr;
     if (m_previewId.isNull() || acdbOpenObject(dim, m_previewId, AcDb::kForWrite) != Acad::eOk)
@@ -120,16 +130,13 @@ int JigMoveDimLine::Start(InputData* input) {
     bool resumed = false;
     if (!Begin(input, resumed)) return 0;
     if (resumed) return 1;
-    AcDbDimension* dim = nullptr;
-    if (acdbOpenObject(dim, m_previewId, AcDb::kForRead) != Acad::eOk) return 0;
-    CorvaneEntityProtocols* proto = EngineProtocolsOf(dim);
-    m_userText = !dim->isUsingDefaultTextPosition();
-    m_savedText = dim->textPosition();
+    CorvaneEntityProtocols* proto = nullptr;
+    AcDbDimension* dim = OpenAndSaveText(proto);
+    if (!dim) return 0;
     m_savedLine = proto ? proto->GetDimLinePoint(dim) : dim->textPosition();
     const AcGePoint3d center = proto ? proto->GetDimLineCenter(dim) : m_savedLine;
     input->m_points->append(m_savedLine);
     input->m_points->append(AcGePoint3d::kOrigin + (m_savedText - center));
-    m_savedTextMove = proto ? proto->GetDimTextMove(dim) : 0;
 
     const bool chained = proto && (proto->HasContDimChain(dim) || proto->HasNCDimChain(dim));
     const bool radial = AcDbRadialDimension::cast(dim) != nullptr;
@@ -194,12 +201,9 @@ int JigMoveDimText::Start(InputData* input) {
     bool resumed = false;
     if (!Begin(input, resumed)) return 0;
     if (resumed) return 1;
-    AcDbDimension* dim = nullptr;
-    if (acdbOpenObject(dim, m_previewId, AcDb::kForRead) != Acad::eOk) return 0;
-    CorvaneEntityProtocols* proto = EngineProtocolsOf(dim);
-    m_userText = !dim->isUsingDefaultTextPosition();
-    m_savedText = dim->textPosition();
-    m_savedTextMove = proto ? proto->GetDimTextMove(dim) : 0;
+    CorvaneEntityProtocols* proto = nullptr;
+    AcDbDimension* dim = OpenAndSaveText(proto);
+    if (!dim) return 0;
     m_inNCChain = proto && proto->HasNCDimChain(dim);
     m_savedTad = -1;
     if (resbuf* tad = dim->dimVarOverride(77)) {

@@ -28,8 +28,6 @@ namespace cvdb {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
 struct Box {
     double x0 = kInf, y0 = kInf, x1 = -kInf, y1 = -kInf;
     void add(double x, double y) {
@@ -102,12 +100,6 @@ CurvePiece flatten(CurvePiece p) {
 double dist(const AcGePoint3d& a, const AcGePoint3d& b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
-
-// Gauss-Legendre 8 points on [-1, 1].
-constexpr double kGx[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290, -0.1834346424956498,
-                           0.1834346424956498,  0.5255324099163290,  0.7966664774136267,  0.9602898564975363};
-constexpr double kGw[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873, 0.3626837833783620,
-                           0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
 
 // Adds the Green's-theorem integrals of one piece (in its direction); the
 // integrands are polynomials in t or in cos t, sin t, which the quadrature

@@ -58,15 +58,15 @@ struct SetTable {
     std::map<std::int64_t, SetEntry> sets;
 };
 
-SetTable& table() {
+SetTable& selectionSets() {
     static SetTable t;
     return t;
 }
 
 SetEntry* setEntry(const ads_name ss) {
     if (!ss || ss[1] != kSetMarker) return nullptr;
-    auto it = table().sets.find(ss[0]);
-    return it == table().sets.end() ? nullptr : &it->second;
+    auto it = selectionSets().sets.find(ss[0]);
+    return it == selectionSets().sets.end() ? nullptr : &it->second;
 }
 
 // Filter texts follow the host's wild-card rules (acutWcMatch), case ignored.
@@ -200,7 +200,7 @@ AcDbObjectId pickEntity(const AcGePoint3d& wcs, const std::function<bool(const A
 }
 
 bool newSelectionSet(std::vector<AcDbObjectId> ids, ads_name out, bool knownUnique) {
-    SetTable& t = table();
+    SetTable& t = selectionSets();
     std::int64_t n = t.next++;
     SetEntry entry;
     if (knownUnique) {
@@ -225,11 +225,11 @@ const std::vector<AcDbObjectId>* selectionSet(const ads_name ss) {
 
 bool freeSelectionSet(const ads_name ss) {
     if (!ss || ss[1] != kSetMarker) return false;
-    return table().sets.erase(ss[0]) > 0;
+    return selectionSets().sets.erase(ss[0]) > 0;
 }
 
 int selectionSetCount() {
-    return static_cast<int>(table().sets.size());
+    return static_cast<int>(selectionSets().sets.size());
 }
 
 std::vector<AcDbObjectId> pickfirst() {

@@ -21,7 +21,7 @@ std::set<MenuData*>& Menus() {
     return menus;
 }
 
-MenuData* Data(HMENU h) {
+MenuData* MenuDataOf(HMENU h) {
     auto* d = reinterpret_cast<MenuData*>(h);
     return Menus().count(d) ? d : nullptr;
 }
@@ -48,7 +48,7 @@ ui::MenuItem* ItemOf(MenuData* d, UINT id, UINT flags) {
             return &d->items[i];
         }
         if (d->subs[i]) {
-            if (ui::MenuItem* m = ItemOf(Data(d->subs[i]), id, flags)) {
+            if (ui::MenuItem* m = ItemOf(MenuDataOf(d->subs[i]), id, flags)) {
                 return m;
             }
         }
@@ -80,7 +80,7 @@ void Describe(const MenuData* d, int depth, std::wstring& out) {
         }
         if (d->subs[i]) {
             out += Plain(it.text) + L" >\n";
-            Describe(Data(d->subs[i]), depth + 1, out);
+            Describe(MenuDataOf(d->subs[i]), depth + 1, out);
             continue;
         }
         out += std::to_wstring(it.id) + L"  " + Plain(it.text) + (it.checked ? L" [x]" : L"") +
@@ -93,7 +93,7 @@ UINT Match(const MenuData* d, const std::wstring& answer) {
     for (std::size_t i = 0; i < d->items.size(); ++i) {
         const ui::MenuItem& it = d->items[i];
         if (d->subs[i]) {
-            if (UINT id = Match(Data(d->subs[i]), answer)) {
+            if (UINT id = Match(MenuDataOf(d->subs[i]), answer)) {
                 return id;
             }
             continue;
@@ -136,7 +136,7 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
         }
     }
     auto it = menus.find(hWnd);
-    if (it != menus.end() && (bRevert || !Data(it->second))) {
+    if (it != menus.end() && (bRevert || !MenuDataOf(it->second))) {
         DestroyMenu(it->second);
         menus.erase(it);
         it = menus.end();
@@ -165,13 +165,13 @@ void DropSystemMenu(HWND window) {
 
 HMENU ExistingSystemMenu(HWND window) {
     auto it = SystemMenus().find(window);
-    if (it == SystemMenus().end() || !Data(it->second) || !IsWindow(window)) return nullptr;
+    if (it == SystemMenus().end() || !MenuDataOf(it->second) || !IsWindow(window)) return nullptr;
     return it->second;
 }
 
 std::vector<std::pair<UINT, std::wstring>> MenuEntries(HMENU menu) {
     std::vector<std::pair<UINT, std::wstring>> out;
-    if (MenuData* d = Data(menu)) {
+    if (MenuData* d = MenuDataOf(menu)) {
         for (const MenuItem& item : d->items)
             if (!item.text.empty() && item.popup.empty()) out.emplace_back(item.id, item.text);
     }
@@ -181,7 +181,7 @@ std::vector<std::pair<UINT, std::wstring>> MenuEntries(HMENU menu) {
 } // namespace ui
 
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text) {
-    MenuData* d = Data(menu);
+    MenuData* d = MenuDataOf(menu);
     if (!d) {
         return FALSE;
     }
@@ -194,7 +194,7 @@ BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text) {
     HMENU sub = nullptr;
     if (flags & MF_POPUP) {
         sub = reinterpret_cast<HMENU>(idOrPopup);
-        if (!Data(sub)) {
+        if (!MenuDataOf(sub)) {
             return FALSE;
         }
     } else {
@@ -206,7 +206,7 @@ BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text) {
 }
 
 BOOL DestroyMenu(HMENU menu) {
-    MenuData* d = Data(menu);
+    MenuData* d = MenuDataOf(menu);
     if (!d) {
         return FALSE;
     }
@@ -219,19 +219,19 @@ BOOL DestroyMenu(HMENU menu) {
 }
 
 HMENU GetSubMenu(HMENU menu, int pos) {
-    MenuData* d = Data(menu);
+    MenuData* d = MenuDataOf(menu);
     return d && pos >= 0 && static_cast<std::size_t>(pos) < d->subs.size()
                ? d->subs[static_cast<std::size_t>(pos)]
                : nullptr;
 }
 
 int GetMenuItemCount(HMENU menu) {
-    MenuData* d = Data(menu);
+    MenuData* d = MenuDataOf(menu);
     return d ? static_cast<int>(d->items.size()) : -1;
 }
 
 UINT GetMenuItemID(HMENU menu, int pos) {
-    MenuData* d = Data(menu);
+    MenuData* d = MenuDataOf(menu);
     if (!d || pos < 0 || static_cast<std::size_t>(pos) >= d->items.size()) {
         return 0;
     }
@@ -240,7 +240,7 @@ UINT GetMenuItemID(HMENU menu, int pos) {
 }
 
 UINT EnableMenuItem(HMENU menu, UINT id, UINT enable) {
-    ui::MenuItem* it = ItemOf(Data(menu), id, enable);
+    ui::MenuItem* it = ItemOf(MenuDataOf(menu), id, enable);
     if (!it) {
         return static_cast<UINT>(-1);
     }
@@ -250,7 +250,7 @@ UINT EnableMenuItem(HMENU menu, UINT id, UINT enable) {
 }
 
 DWORD CheckMenuItem(HMENU menu, UINT id, UINT check) {
-    ui::MenuItem* it = ItemOf(Data(menu), id, check);
+    ui::MenuItem* it = ItemOf(MenuDataOf(menu), id, check);
     if (!it) {
         return static_cast<DWORD>(-1);
     }
@@ -260,7 +260,7 @@ DWORD CheckMenuItem(HMENU menu, UINT id, UINT check) {
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const RECT*) {
-    MenuData* d = Data(menu);
+    MenuData* d = MenuDataOf(menu);
     if (!d) {
         return FALSE;
     }

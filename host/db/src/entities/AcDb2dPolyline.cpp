@@ -20,7 +20,7 @@ constexpr Adesk::UInt8 k2dPolylineVersion = 1;
 
 // A vertex of a polyline in a database, read without opening it (the
 // polyline is open; its vertices belong to it).
-const AcDb2dVertex* peek(const AcDbObjectId& id) {
+const AcDb2dVertex* peekVertex(const AcDbObjectId& id) {
     return cvdb::peekOwned<AcDb2dVertex>(id);
 }
 } // namespace
@@ -169,7 +169,7 @@ Acad::ErrorStatus AcDb2dPolyline::subErase(Adesk::Boolean erasing) {
 void AcDb2dPolyline::getDxfSubEntities(AcDbObjectIdArray& ids) const {
     // Only what really is a vertex (a damaged drawing may name anything).
     for (const AcDbObjectId& id : m_vertexIds)
-        if (peek(id) != nullptr) ids.append(id);
+        if (peekVertex(id) != nullptr) ids.append(id);
     if (cvdb::isSequenceEnd(m_seqEnd)) ids.append(m_seqEnd);
 }
 
@@ -210,7 +210,7 @@ bool AcDb2dPolyline::collect(std::vector<VertexData>& out, bool curveOnly) const
         verts.push_back(v);
     for (const AcDbObjectId& id : m_vertexIds) {
         if (id.isErased()) continue;
-        const AcDb2dVertex* v = peek(id);
+        const AcDb2dVertex* v = peekVertex(id);
         if (v == nullptr) return false;
         verts.push_back(v);
     }

@@ -22,7 +22,7 @@ ACDB_BUILTIN_DEFINE_MEMBERS(AcDbMInsertBlock, AcDbBlockReference, ACDB_MAKE_FN(A
 namespace {
 constexpr Adesk::UInt8 kBlockReferenceVersion = 1;
 
-const AcDbAttribute* peek(const AcDbObjectId& id) {
+const AcDbAttribute* peekAttribute(const AcDbObjectId& id) {
     return cvdb::peekOwned<AcDbAttribute>(id);
 }
 
@@ -308,7 +308,7 @@ void AcDbBlockReference::getDxfSubEntities(AcDbObjectIdArray& ids) const {
     // Only what really is an attribute (a damaged drawing may name anything).
     bool any = false;
     for (const AcDbObjectId& id : m_attrIds)
-        if (peek(id) != nullptr) {
+        if (peekAttribute(id) != nullptr) {
             ids.append(id);
             any = true;
         }

@@ -24,7 +24,7 @@ bool isCircular(const AcGeVector2d& u, const AcGeVector2d& v) {
     return std::fabs(lu - lv) <= 1e-9 * lu && std::fabs(u.dotProduct(v)) <= 1e-9 * lu * lv;
 }
 
-double dist2d(const AcGePoint2d& a, const AcGePoint2d& b) {
+double loopGap(const AcGePoint2d& a, const AcGePoint2d& b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
@@ -78,14 +78,14 @@ Acad::ErrorStatus AcDbRegion::createFromCurves(const AcDbVoidPtrArray& curveSegm
             current->m_normal = n;
             current->m_elevation = cvdb::wcsToOcs(path.pieces.front().at(path.pieces.front().t0), n).z;
             made.push_back(current);
-        } else if (dist2d(end, pts.front()) > 1e-9) {
+        } else if (loopGap(end, pts.front()) > 1e-9) {
             return fail(Acad::eInvalidInput); // the chain does not continue here
         }
         current->m_pts.insert(current->m_pts.end(), pts.begin(), pts.end());
         current->m_bulges.insert(current->m_bulges.end(), bulges.begin(), bulges.end());
         current->m_edges.insert(current->m_edges.end(), edges.begin(), edges.end());
         end = e;
-        if (dist2d(end, current->m_pts.front()) <= 1e-9) {
+        if (loopGap(end, current->m_pts.front()) <= 1e-9) {
             current->setPropertiesFrom(c);
             if (std::none_of(current->m_edges.begin(), current->m_edges.end(),
                              [](const Edge& x) { return x.conic && !isCircular(x.u, x.v); }))

@@ -10,8 +10,6 @@ namespace cvdb {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
 double tolPt() {
     return std::max(AcGeContext::gTol.equalPoint(), 1e-12);
 }
@@ -27,12 +25,6 @@ bool planeCoords(const AcGeVector3d& u, const AcGeVector3d& v, const AcGeVector3
     y = (a * r2 - b * r1) / det;
     return true;
 }
-
-// Gauss-Legendre 8-point nodes and weights on [-1, 1].
-constexpr double kGx[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290, -0.1834346424956498,
-                           0.1834346424956498,  0.5255324099163290,  0.7966664774136267,  0.9602898564975363};
-constexpr double kGw[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873, 0.3626837833783620,
-                           0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
 
 bool isCircle(const CurvePiece& p) {
     const double lu = p.u.length(), lv = p.v.length();

@@ -7,6 +7,7 @@
 // arc is again such an arc with the same parameters, which is what the
 // projected intersection and the projected closest point rely on.
 
+#include <limits>
 #include <vector>
 
 #include "ge/AcGePoint3d.h"
@@ -15,6 +16,16 @@
 #include "ge/AcGeTypes.h"
 
 namespace cvdb {
+
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Gauss-Legendre 8-point nodes and weights on [-1, 1].
+inline constexpr double kGx[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                                  -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                                  0.7966664774136267,  0.9602898564975363};
+inline constexpr double kGw[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                  0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                  0.2223810344533745, 0.1012285362903763};
 
 struct CurvePiece {
     enum Kind : unsigned char { kSeg, kConic };

@@ -9,6 +9,7 @@
 #include "ge/AcGePoint3d.h"
 
 class AcDbDimension;
+class CorvaneEntityProtocols;
 
 // What both editing previews share: the dimension of the record, saved
 // once per picked dimension, and the undo record of its first state.
@@ -24,6 +25,9 @@ protected:
     // true when the same record asks again after a typed option: the state
     // saved at the first Start stays the one Cancel restores.
     bool Begin(InputData* input, bool& resumed);
+    // The preview dimension open for read with its text state saved (text
+    // mode, text position, text movement); null when it does not open.
+    AcDbDimension* OpenAndSaveText(CorvaneEntityProtocols*& proto);
     // The preview dimension open for write; null when it does not open.
     AcDbDimension* OpenForWrite() const;
     // The text mode and text position as saved.
