@@ -6,7 +6,7 @@ import harness
 from harness import read_dxf, run
 
 EXPECTED_KINDS = {"LINE", "CIRCLE", "ARC", "ELLIPSE", "POINT", "SOLID", "LWPOLYLINE", "POLYLINE", "SPLINE",
-                  "TEXT", "MTEXT", "XLINE", "RAY", "INSERT", "HATCH", "DIMENSION"}
+                  "TEXT", "MTEXT", "XLINE", "RAY", "INSERT", "HATCH", "DIMENSION", "3DSOLID"}
 
 
 class DxfAudit(harness.E2ETest):

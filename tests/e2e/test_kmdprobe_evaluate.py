@@ -1,7 +1,8 @@
 """A variant evaluated end to end: cvhost loads the probe plug-in, a script
 selects a variant of a library written here word by word, evaluates it
-through the input and choice dialogs, lists the element list and draws its
-preview into a dialog's image tile; ezdxf reads the drawing."""
+through the input and choice dialogs, lists the element list, fills its face
+with a polyface mesh and draws its preview into a dialog's image tile; a
+second variant's assembly becomes a solid; ezdxf reads the drawing."""
 
 import os
 import re
@@ -95,6 +96,20 @@ PLATE = ("Platte", [
     (15070, [[op("3", "200", "50")], [op("1", "-200", "0")], [op("3", "100000", "0")]]),
 ])
 
+# An assembly: a box 30 x 20 x 10 placed by matrix 1 (moved 5 along X), a
+# sphere of the diameter d, and their union.
+BLOCK = ("Block", [
+    (15020, [["d"], ["Durchmesser"], ["0"], [None]]),
+    (15030, [["B8"]]),
+    (15040, [["8"]]),
+    (15050, [[op("333", ("100", ["1", "0", "0", "0", "20", "30", "10"]),
+                  ("101", ["0", "0", "0", "0", "d", "0", "0"]),
+                  ("550", ["0", "1", "2", "0", "0", "0", "0"]))]]),
+    (15060, [["0"], ["0"], ["30"], ["20"]]),
+    (15070, []),
+    (15100, [[(None, [(None, ["1", "0", "0", "0", "0", "1", "0", "0", "0", "0", "1", "0", "5", "0", "0", "1"])])]]),
+])
+
 
 class KmdProbeEvaluate(harness.E2ETest):
     prefix = "cv-e2e-kmdeval-"
@@ -104,14 +119,18 @@ class KmdProbeEvaluate(harness.E2ETest):
         kelmonda = os.path.join(self.root, INSTALL, "Kelmonda")
         os.makedirs(kelmonda, exist_ok=True)
         with open(os.path.join(kelmonda, "PLATTE.KMD"), "wb") as f:
-            f.write(Library().build([PLATE]))
+            f.write(Library().build([PLATE, BLOCK]))
 
         script = self.script("evaluate.scr", [
             '(kmdp_select "PLATTE.KMD" "Platte")',
             "(kmdp_evaluate 0 0 1 0)", "set edb1 40", "ok", "select list1 1",
             "(kmdp_elements)",
+            "(kmdp_face 100 0)",
             "(kmdp_evaluate 0 0 1 0)", "press cancel",
             "(kmdp_preview 0)", "ok",
+            '(kmdp_select "PLATTE.KMD" "Block")',
+            "(kmdp_evaluate 0 0 1 0)",
+            "(kmdp_assembly 200 0 0)",
         ])
         dxf = self.path("out.dxf")
         r = self.cvhost(["--load", "kmdprobe", "--script", script, "--dxf", dxf])
@@ -134,8 +153,20 @@ class KmdProbeEvaluate(harness.E2ETest):
         self.assertEqual(int(m.group(5)), int(200 * s))
         self.assertLessEqual(int(m.group(9)), w)
 
+        # The assembly: one solid, the box and the sphere united.
+        m = re.search(r"\(1 \(([-\d. ]+)\)\)", out)
+        self.assertIsNotNone(m, out)
+        self.assertEqual([float(v) for v in m.group(1).split()], [192, -8, -8, 235, 20, 10])
+
         doc = harness.read_dxf(dxf)
         self.assertAuditClean(doc)
+        # The face: two triangles over the 40 x 30 rectangle at (100, 0), every edge hidden.
+        meshes = [p for p in doc.modelspace().query("POLYLINE") if p.is_poly_face_mesh]
+        self.assertEqual(len(meshes), 1)
+        vertices, faces = (list(x) for x in meshes[0].indexed_faces())
+        self.assertEqual(len(faces), 2)
+        self.assertEqual(sorted({(v.dxf.location.x, v.dxf.location.y) for v in vertices}), [(100, 0), (100, 30), (140, 0), (140, 30)])
+        self.assertEqual(len(doc.modelspace().query("3DSOLID")), 1)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "SampleDrawing.h"
 
 #include "db/AcDb2dPolyline.h"
+#include "db/AcDb3dSolid.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbAttributeDefinition.h"
@@ -16,6 +17,7 @@
 #include "db/AcDbMText.h"
 #include "db/AcDbPoint.h"
 #include "db/AcDbPolyline.h"
+#include "db/AcDbPolyFaceMesh.h"
 #include "db/AcDbSolid.h"
 #include "db/AcDbSortentsTable.h"
 #include "db/AcDbSpline.h"
@@ -95,6 +97,18 @@ void buildSampleEntities(AcDbDatabase* db) {
     ray->setBasePoint(AcGePoint3d(0, 520, 0));
     ray->setUnitDir(AcGeVector3d(1, 0, 0));
     appendToBlock(ms, ray);
+    // A polyface of two triangles with the diagonal hidden, and a solid box.
+    auto* mesh = new AcDbPolyFaceMesh;
+    for (const AcGePoint3d& p : {AcGePoint3d(200, 200, 0), AcGePoint3d(240, 200, 0), AcGePoint3d(240, 230, 0),
+                                 AcGePoint3d(200, 230, 0)})
+        mesh->appendVertex(new AcDbPolyFaceMeshVertex(p));
+    mesh->appendFaceRecord(new AcDbFaceRecord(1, 2, -3, 0));
+    mesh->appendFaceRecord(new AcDbFaceRecord(3, 4, -1, 0));
+    appendToBlock(ms, mesh);
+    auto* box = new AcDb3dSolid;
+    box->createBox(20, 10, 5);
+    box->transformBy(AcGeMatrix3d::translation(AcGeVector3d(260, 205, 2.5)));
+    appendToBlock(ms, box);
 
     // A block with an attribute definition, and a reference to it with its attribute.
     AcDbBlockTable* table = nullptr;

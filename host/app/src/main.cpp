@@ -125,12 +125,14 @@ bool runScript(ed::Session& session, const std::string& bytes, std::string& erro
 }
 
 // The host's own commands beyond the editor's: the dialog framework's, the
-// picture command and the property palette's PROPERTIES.
+// picture command, the property palette's PROPERTIES and the spreadsheet
+// program's XLSAVE.
 void wireHostCommands() {
     ed::session();
     ui::RegisterHostCommands();
     picture::RegisterPictureCommand();
     com::RegisterPropertiesCommand();
+    office::RegisterSpreadsheetCommands();
 }
 
 // Every command a user can type: the host's own, then those the loaded

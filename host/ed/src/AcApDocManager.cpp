@@ -102,9 +102,11 @@ void ed::DocAccess::setReadOnly(AcApDocument& doc, bool readOnly) {
 }
 
 void ed::DocAccess::setFileName(AcApDocument& doc, const std::wstring& path) {
-    doc.m_fileName = path;
-    auto slash = path.find_last_of(L"/\\");
-    doc.m_title = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    // Kept in the Windows form the host gives its modules ("C:\proj\Welle.dwg")
+    // when the file lies on a drive of the stand-in machine.
+    doc.m_fileName = path.empty() ? path : win::ToWindowsPath(win::MapPath(path));
+    auto slash = doc.m_fileName.find_last_of(L"/\\");
+    doc.m_title = slash == std::wstring::npos ? doc.m_fileName : doc.m_fileName.substr(slash + 1);
 }
 
 AcApDocManager* acDocManagerPtr() {

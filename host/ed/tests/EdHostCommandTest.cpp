@@ -243,6 +243,22 @@ TEST_F(EdHostCommands, ZoomUcsAndLimits) {
     EXPECT_NEAR(w[0], 1, 1e-12);
 }
 
+TEST_F(EdHostCommands, DrawingOnADriveKeepsItsWindowsName) {
+    std::filesystem::create_directories(Drive('c') / "proj");
+    m_input.push(L"_saveas").push(win::ToWindowsPath(Drive('c') / "proj" / "Welle.dwg"));
+    run();
+    EXPECT_STREQ(m_doc->fileName(), L"C:\\proj\\Welle.dwg");
+    resbuf rb;
+    ASSERT_EQ(acedGetVar(L"DWGPREFIX", &rb), RTNORM);
+    EXPECT_STREQ(rb.resval.rstring, L"C:\\proj\\");
+    resbuf* own = acutNewRb(RTSTR);
+    own->resval.rstring = rb.resval.rstring;
+    acutRelRb(own);
+    AcApDocument* reopened = acDocManager->openDocument((Drive('c') / "proj" / "Welle.dwg").wstring());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_STREQ(reopened->fileName(), L"C:\\proj\\Welle.dwg");
+}
+
 TEST_F(EdHostCommands, SaveAsAndDxfOutWriteFiles) {
     std::filesystem::path dwg = m_root / "out" / "a.dwg";
     std::filesystem::create_directories(dwg.parent_path());

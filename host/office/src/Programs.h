@@ -1,6 +1,9 @@
 // Hooks between the programs' source files.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "com/OleAuto.h"
 
 namespace office {
@@ -9,6 +12,10 @@ namespace office {
 // program's one running state.
 IDispatch* NewSpreadsheetApplication();
 IDispatch* NewModellerApplication();
+
+// Saves every workbook open in the spreadsheet program to its file: one
+// line for each (saved, not saved and why, or that none is open).
+std::vector<std::wstring> SaveOpenWorkbooks();
 
 void ResetSpreadsheet();
 void ResetModeller();

@@ -2,8 +2,9 @@
 // ranges by the dispatch ids of its object model. Workbooks are files in the
 // Office Open XML form (WorkbookFile). Values put into cells are kept as they
 // come: a text stays a text even when it starts with "=", nothing is ever
-// evaluated. Failures are automation errors with the program's code
-// 0x800A03EC and a description.
+// evaluated; a leading apostrophe marks a literal text, as in the program,
+// and is not part of the cell. Failures are automation errors with the
+// program's code 0x800A03EC and a description.
 #include <memory>
 #include <vector>
 
@@ -111,7 +112,13 @@ bool PutValue(Sheet& sheet, long row, long column, const VARIANT* value) {
     }
     Cell cell;
     if (value->vt == VT_BSTR) {
-        cell.text.assign(value->bstrVal ? value->bstrVal : L"", SysStringLen(value->bstrVal));
+        const wchar_t* text = value->bstrVal ? value->bstrVal : L"";
+        std::size_t length = SysStringLen(value->bstrVal);
+        if (length > 0 && text[0] == L'\'') { // the literal-text mark
+            ++text;
+            --length;
+        }
+        cell.text.assign(text, length);
         if (cell.text.empty()) {
             sheet.cells.erase({row, column});
             return true;
@@ -472,6 +479,26 @@ public:
 
 } // namespace
 } // namespace spreadsheet
+
+std::vector<std::wstring> SaveOpenWorkbooks() {
+    std::vector<std::wstring> lines;
+    const spreadsheet::State& s = spreadsheet::Running();
+    if (s.books.empty()) lines.push_back(L"No workbook is open.");
+    for (const spreadsheet::WorkbookPtr& book : s.books) {
+        if (book->fullName.empty()) {
+            lines.push_back(book->name + L" has no file yet and is not saved.");
+            continue;
+        }
+        std::wstring why;
+        if (SaveWorkbook(win::MapPath(book->fullName), book->sheets, why))
+            lines.push_back(L"Saved " + book->fullName);
+        else
+            lines.push_back(book->fullName + L" is not saved: " + why);
+    }
+    for (const std::wstring& line : lines)
+        spreadsheet::Log(L"XLSAVE: " + line);
+    return lines;
+}
 
 IDispatch* NewSpreadsheetApplication() {
     return new spreadsheet::Application;

@@ -6,6 +6,8 @@
 
 #include "office/WorkbookFile.h"
 #include "OfficeTestFixture.h"
+#include "ed/EdSession.h"
+#include "ed/InputSource.h"
 #include "testsupport/ResetHooks.h"
 
 namespace spreadsheet_tests {
@@ -225,6 +227,37 @@ TEST_F(Spreadsheet, RunningProgramIsFoundAndItsOpenWorkbookReused) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), L"started by the user");
     EXPECT_TRUE(std::filesystem::exists(office::CallLogPath(office::Program::Spreadsheet)));
+}
+
+TEST_F(Spreadsheet, ApostropheMarksLiteralTextAndXlsaveSavesWhatHasAFile) {
+    office::RegisterSpreadsheetCommands();
+    IDispatch* app = Create(L"Excel.Application");
+    ASSERT_NE(app, nullptr);
+    IDispatch* saved = AddBook(app, L"");
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(SaveAs(saved, L"C:\\Liste.xls"), S_OK);
+    for (auto [row, text] :
+         {std::pair{1, L"'=A1+1"}, {2, L"'0815"}, {3, L"''doppelt"}, {4, L"'"}, {5, L"a'b"}})
+        EXPECT_EQ(WriteCell(app, L"Tabelle1", I4(row), Str(L"A"), text), S_OK) << text;
+    IDispatch* unnamed = AddBook(app, L"");
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(WriteCell(app, L"", I4(1), Str(L"A"), L"nie gespeichert"), S_OK);
+
+    ed::QueueInput input{L"XLSAVE"};
+    ed::session().clearTranscript();
+    ed::session().pushInput(&input);
+    ed::session().runCommandLoop();
+    ed::session().popInput(&input);
+    const std::wstring& out = ed::session().transcript();
+    EXPECT_NE(out.find(L"Saved C:\\Liste.xls"), std::wstring::npos) << out;
+    EXPECT_NE(out.find(L"Mappe2 has no file yet and is not saved."), std::wstring::npos) << out;
+    unnamed->Release();
+    saved->Release();
+    app->Release();
+
+    // The cells hold the texts without their mark; an apostrophe alone leaves the cell empty.
+    EXPECT_EQ(ReadWithOpenpyxl(C("Liste.xls")),
+              "Tabelle1!A1=s:=A1+1\nTabelle1!A2=s:0815\nTabelle1!A3=s:'doppelt\nTabelle1!A5=s:a'b\n");
 }
 
 } // namespace spreadsheet_tests

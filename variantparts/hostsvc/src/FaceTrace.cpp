@@ -9,6 +9,7 @@
 #include "ed/aced.h"
 #include "kmd/KmdEngine.h"
 #include "kmdhost/BrvBridge.h"
+#include "kmdhost/HostVars.h"
 #include "kmdhost/LineDefs.h"
 
 namespace kmdface {
@@ -253,19 +254,6 @@ FaceState& Face() {
     return *state;
 }
 
-short GetShortVar(const wchar_t* name) {
-    resbuf rb{};
-    if (acedGetVar(name, &rb) != RTNORM) return 0;
-    return rb.resval.rint;
-}
-
-void SetShortVar(const wchar_t* name, short value) {
-    resbuf rb{};
-    rb.restype = RTSHORT;
-    rb.resval.rint = value;
-    acedSetVar(name, &rb);
-}
-
 } // namespace
 
 int FaceOutlineAdd(int type, int lineClass, double q1, double q2, double q3, double q4, double q5) {
@@ -309,10 +297,10 @@ int FaceBuild(const ads_point base, ads_name out) {
 
     ads_name before = {0, 0};
     const bool hadLast = acdbEntLast(before) == RTNORM;
-    const short echo = GetShortVar(L"CMDECHO");
-    const short osmode = GetShortVar(L"OSMODE");
-    SetShortVar(L"CMDECHO", 0);
-    SetShortVar(L"OSMODE", 0);
+    const short echo = HostVarGetShort(L"CMDECHO");
+    const short osmode = HostVarGetShort(L"OSMODE");
+    HostVarSetShort(L"CMDECHO", 0);
+    HostVarSetShort(L"OSMODE", 0);
 
     // "._pface", every vertex, an empty answer, then each triangle's vertex
     // numbers as invisible edges, an empty answer after each, and one to end.
@@ -353,8 +341,8 @@ int FaceBuild(const ads_point base, ads_name out) {
         }
     }
     if (head && acutRelRb(head) != RTNORM) acutPrintf(L"pface rb release failed!");
-    SetShortVar(L"CMDECHO", echo);
-    SetShortVar(L"OSMODE", osmode);
+    HostVarSetShort(L"CMDECHO", echo);
+    HostVarSetShort(L"OSMODE", osmode);
     return result;
 }
 

@@ -16,6 +16,9 @@
 #include "kmdhost/FaceTrace.h"
 #include "kmdhost/LispRegistry.h"
 #include "kmdhost/XData.h"
+#include "db/AcDbExtents.h"
+#include "db/AcDbPolyFaceMesh.h"
+#include "db/GiRecorder.h"
 #include "ui/DclDialog.h"
 #include "win/WinPath.h"
 
@@ -370,11 +373,56 @@ TEST_F(EvaluateTest, ArcAcrossZeroIsTracedInTwoPieces) {
     EmitElement(kElemLine, 2, c60, s60, c60, -s60, 0, 1, nullptr, nullptr);
     EXPECT_EQ(FaceGetLineClass(), 2);
     EXPECT_EQ(ReadList().size(), 2u) << "one record for the arc";
+    resbuf osmode{};
+    osmode.restype = RTSHORT;
+    osmode.resval.rint = 33;
+    acedSetVar(L"OSMODE", &osmode);
     ads_name face = {0, 0};
     const ads_point base = {10, 0, 0};
-    if (FaceBuild(base, face) == 1) SUCCEED();
-    // Whatever the host did with the mesh, the outline was chained from three pieces.
+    ASSERT_EQ(FaceBuild(base, face), 1) << transcript();
+    // The outline was chained from three pieces without a second trace.
     EXPECT_EQ(transcript().find(L"Second trace required"), std::wstring::npos) << transcript();
+    AcDbObjectId id;
+    ASSERT_EQ(acdbGetObjectId(id, face), Acad::eOk);
+    AcDbPolyFaceMesh* mesh = nullptr;
+    ASSERT_EQ(acdbOpenObject(mesh, id, AcDb::kForRead), Acad::eOk);
+    // Nine points on each piece of the arc and the chord's start: seventeen
+    // triangles, each with vertices of its own, every edge hidden.
+    EXPECT_EQ(mesh->numFaces(), 17);
+    EXPECT_EQ(mesh->numVertices(), 3 * 17);
+    AcDbExtents ext;
+    ASSERT_EQ(mesh->getGeomExtents(ext), Acad::eOk);
+    EXPECT_NEAR(ext.minPoint().x, 10.5, 1e-9) << "the chord, moved to the base point";
+    EXPECT_NEAR(ext.maxPoint().x, 11.0, 1e-9);
+    cvgi::WorldDraw world;
+    mesh->worldDraw(&world);
+    EXPECT_TRUE(world.primitives().empty());
+    mesh->close();
+    ASSERT_EQ(acedGetVar(L"OSMODE", &osmode), RTNORM);
+    EXPECT_EQ(osmode.resval.rint, 33) << "restored";
+}
+
+TEST_F(EvaluateTest, RectangleFaceIsAMeshOfTwoTriangles) {
+    FaceOutlineClear();
+    EmitElement(kElemRectangle, 1, 0, 0, 4, 2, 0, 1, nullptr, nullptr);
+    ads_name face = {0, 0};
+    const ads_point base = {100, 50, 0};
+    ASSERT_EQ(FaceBuild(base, face), 1) << transcript();
+    AcDbObjectId id;
+    ASSERT_EQ(acdbGetObjectId(id, face), Acad::eOk);
+    AcDbPolyFaceMesh* mesh = nullptr;
+    ASSERT_EQ(acdbOpenObject(mesh, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(mesh->numVertices(), 6);
+    EXPECT_EQ(mesh->numFaces(), 2);
+    AcDbExtents ext;
+    ASSERT_EQ(mesh->getGeomExtents(ext), Acad::eOk);
+    EXPECT_TRUE(ext.minPoint().isEqualTo(AcGePoint3d(100, 50, 0)));
+    EXPECT_TRUE(ext.maxPoint().isEqualTo(AcGePoint3d(104, 52, 0)));
+    mesh->close();
+    // Nothing traced: nothing built, and no mesh command run.
+    FaceOutlineClear();
+    EXPECT_EQ(FaceBuild(base, face), 0);
+    EXPECT_EQ(transcript().find(L"pface failed!"), std::wstring::npos) << transcript();
 }
 
 // ----- preview -----

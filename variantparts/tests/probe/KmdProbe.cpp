@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "ed/aced.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbExtents.h"
 #include "kmdhost/AppEnv.h"
+#include "kmdhost/Assembly.h"
 #include "kmdhost/AttrNames.h"
 #include "kmdhost/BrvBridge.h"
 #include "kmdhost/CadSys.h"
@@ -472,6 +475,46 @@ int Preview() {
     return r.Return();
 }
 
+// (kmdp_assembly X Y Z): builds the list's first assembly at that point;
+// (count (minx miny minz maxx maxy maxz) ...) of the entities collected.
+int Assembly() {
+    const std::vector<Arg> a = Args();
+    if (a.size() < 3) return Result(0);
+    const ads_point p = {a[0].real, a[1].real, a[2].real};
+    InserterListRewind();
+    int compKind = 0;
+    bool found = false;
+    while (!found &&
+           InserterListNext(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &compKind, nullptr))
+        found = compKind == kAssemblyMarkKind;
+    if (!found) return Result(0);
+    ads_name set = {0, 0};
+    AssemblyBuild(p, set);
+    Adesk::Int32 count = 0;
+    if (set[0] || set[1]) acedSSLength(set, &count);
+    Reply r;
+    r.Int(count);
+    for (Adesk::Int32 i = 0; i < count; ++i) {
+        ads_name e;
+        AcDbObjectId id;
+        AcDbEntity* entity = nullptr;
+        if (acedSSName(set, i, e) != RTNORM || acdbGetObjectId(id, e) != Acad::eOk ||
+            acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk)
+            continue;
+        AcDbExtents ext;
+        const bool has = entity->getGeomExtents(ext) == Acad::eOk;
+        entity->close();
+        if (!has) continue;
+        r.Open();
+        for (const double v : {ext.minPoint().x, ext.minPoint().y, ext.minPoint().z, ext.maxPoint().x,
+                               ext.maxPoint().y, ext.maxPoint().z})
+            r.Real(v);
+        r.Close();
+    }
+    if (set[0] || set[1]) acedSSFree(set);
+    return r.Return();
+}
+
 struct ProbeFunction {
     const wchar_t* name;
     CadSysLispFunction function;
@@ -506,6 +549,7 @@ constexpr ProbeFunction kFunctions[] = {
     {L"kmdp_elements", &Elements, L"InserterListNext"},
     {L"kmdp_face", &Face, L"FaceBuild"},
     {L"kmdp_preview", &Preview, L"PreviewDraw"},
+    {L"kmdp_assembly", &Assembly, L"AssemblyBuild"},
 };
 
 } // namespace

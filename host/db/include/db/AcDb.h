@@ -125,6 +125,9 @@ enum MeasurementValue { kEnglish = 0, kMetric = 1 };
 // Reference kinds in filers.
 enum ReferenceType { kHardOwnershipRef = 0, kSoftOwnershipRef = 1, kHardPointerRef = 2, kSoftPointerRef = 3 };
 
+// Boolean operations of solids and regions.
+enum BoolOperType { kBoolUnite = 0, kBoolIntersect = 1, kBoolSubtract = 2 };
+
 // Standard colour indices.
 inline constexpr Adesk::UInt16 kByBlockColor = 0;
 inline constexpr Adesk::UInt16 kByLayerColor = 256;

@@ -24,6 +24,7 @@ void registerDimOverrideCommand();
 void registerStyleCommands();
 void registerClipboardCommands();
 void registerHatchCommands();
+void registerSolidCommands();
 
 void registerBuiltinHostCommands() {
     registerDrawCommands();
@@ -47,6 +48,7 @@ void registerBuiltinHostCommands() {
     registerStyleCommands();
     registerClipboardCommands();
     registerHatchCommands();
+    registerSolidCommands();
 }
 
 } // namespace ed

@@ -32,6 +32,10 @@ extern const CLSID CLSID_ModellerApplication;
 // the COM runtime: they outlive CoUninitialize).
 void RegisterOfficePrograms();
 
+// The host command XLSAVE: saves every workbook open in the spreadsheet
+// program to its file, as the user does in the program itself.
+void RegisterSpreadsheetCommands();
+
 // Registers the spreadsheet program on the root (ProgIDs "Excel.Application"
 // and "Excel.Application.16").
 HRESULT InstallSpreadsheet();
