@@ -85,6 +85,43 @@ TEST_F(CvdbGroupMembers, NewEntitiesJoinTheActualGroupOnce) {
     EXPECT_TRUE(gm->RootGroupIsActual());
 }
 
+// One assignment from several groups: each old record keeps the rest in its
+// order, the new one gets the entities in the order given, each entity names
+// only its new record, and an origin marker stays with its group.
+TEST_F(CvdbGroupMembers, AssignmentFromSeveralGroupsAtOnce) {
+    GroupManager* gm = Gm();
+    const AcDbObjectId a1 = Line(1), a2 = Line(2), a3 = Line(3), b1 = Line(4), b2 = Line(5);
+    const AcDbObjectId g = Group(L"G"), h = Group(L"H"), target = Group(L"T");
+    Join(g, AcDbObjectIdArray{a1, a2, a3});
+    Join(h, AcDbObjectIdArray{b1, b2});
+    AcGePoint3d at(0, 0, 0);
+    ASSERT_EQ(gm->SetGroupOrigin(g, &at, nullptr), Acad::eOk);
+    AcDbObjectId marker;
+    gm->GetGroupBlockRef(g, marker);
+    ASSERT_FALSE(marker.isNull());
+    const AcDbObjectIdArray before = Members(g);
+
+    AcDbObjectIdArray move{b2, a3, marker, a1, b1};
+    EXPECT_EQ(gm->AssignEntitiesToGroup(move, target), Acad::eOk);
+    EXPECT_EQ(Members(target), (AcDbObjectIdArray{b2, a3, a1, b1}));
+    AcDbObjectIdArray rest;
+    for (const AcDbObjectId& id : before)
+        if (id != a1 && id != a3) rest.append(id);
+    EXPECT_EQ(Members(g), rest);
+    EXPECT_TRUE(Members(h).isEmpty());
+    for (const AcDbObjectId& id : {b2, a3, a1, b1}) {
+        EXPECT_EQ(gm->GetGroup(id), target);
+        AcDbEntity* ent = nullptr;
+        ASSERT_EQ(acdbOpenObject(ent, id, AcDb::kForRead), Acad::eOk);
+        EXPECT_TRUE(ent->hasPersistentReactor(RecordOf(target)));
+        EXPECT_FALSE(ent->hasPersistentReactor(RecordOf(g)));
+        EXPECT_FALSE(ent->hasPersistentReactor(RecordOf(h)));
+        ent->close();
+    }
+    EXPECT_EQ(gm->GetGroup(marker), g);
+    EXPECT_EQ(gm->GetGroup(a2), g);
+}
+
 TEST_F(CvdbGroupMembers, NewAndAssignedEntitiesJoinTheRunningReferenceEdit) {
     const AcDbObjectId checked = Line(1), assigned = Line(3);
     AcDbObjectIdArray list{checked};

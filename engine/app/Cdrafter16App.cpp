@@ -17,6 +17,7 @@
 #include "engine/construct/ConstructCharts.h"
 #include "engine/dimension/DimensionCharts.h"
 #include "engine/edit/EditCharts.h"
+#include "engine/groups/GroupCharts.h"
 #include "EditChartHooks.h"
 #include "engine/direct/DaTvxConv.h"
 #include "engine/core/EngineCatalog.h"
@@ -75,6 +76,7 @@ AcRx::AppRetCode Cdrafter16App::On_kInitAppMsg(void* pkt) {
     RegisterConstructCharts();
     RegisterDimensionCharts();
     RegisterEditCharts();
+    RegisterGroupCharts();
     InstallEditChartHooks();
     for (const StaticCommand& c : kStaticCommands)
         acedRegCmds->addCommand(kDrafterCommandGroup, c.name, c.name, c.flags, c.fn);

@@ -163,18 +163,22 @@ TEST_F(Requests, ANewRepeatingChartReplacesTheOldBeforeItRuns) {
 }
 
 TEST_F(Requests, GroupChartsResetTheRememberedChartFirst) {
-    for (int subId : {45, 46, 47}) {
+    // 45 and 46 put it back to state 0 (and empty its record) before their
+    // own chart runs, here ended by its pick finding no input; a SubId
+    // without a chart resumes it where it was.
+    for (int subId : {45, 46, 999}) {
         SCOPED_TRACE(subId);
         Dispatcher()->RunChart(MakeChart(&m_log, 1, {{-1}, {-1}}, {{1, 2, 2}, {2}}));
         ASSERT_EQ(Dispatcher()->GetRepeatChart()->StateIndex(), 1);
         m_log.calls.clear();
         Dispatcher()->Dispatch(1000, subId, L"x");
-        // 45 and 46 put it back to state 0 (and empty its record) before the
-        // resume; another SubId resumes it where it was.
-        const bool reset = subId != 47;
-        EXPECT_EQ(m_log.calls.front(), reset ? "s0.begin" : "s1.begin");
-        if (reset) {
+        ASSERT_NE(Dispatcher()->GetRepeatChart(), nullptr);
+        if (subId != 999) {
+            EXPECT_EQ(Dispatcher()->GetRepeatChart()->StateIndex(), 0);
             EXPECT_EQ(Dispatcher()->GetRepeatChart()->Input()->m_points->length(), 0);
+        } else {
+            ASSERT_FALSE(m_log.calls.empty());
+            EXPECT_EQ(m_log.calls.front(), "s1.begin");
         }
         Dispatcher()->DropRepeatChart();
     }

@@ -80,7 +80,7 @@ class CvacaddbPointFilter(harness.E2ETest):
             "CVDBVARS", "Scale", "2", "KMD2GroupMode", "0", "",
             "_line", "0,0", "10,10", "",
             "(C:FKELMONDA)", "20,10",
-            "FKELMONDAEDIT", "40,10",
+            "(C:FKELMONDA)", "40,10",
         ], ["cvacaddb24", "cvdbtestplugin", "kmdplacedouble"])
         # Twice the cursor's distance from the last point.
         self.assertEqual(inserts, [("$KELMON000001", 30, 10), ("$KELMON000002", 50, 10)], out)

@@ -189,6 +189,34 @@ Acad::ErrorStatus CvGroup::RemoveMember(AcDbObjectId id) {
     return es;
 }
 
+Acad::ErrorStatus CvGroup::RemoveMembers(const std::unordered_set<AcDbObjectId>& ids) {
+    assertWriteEnabled();
+    if (!database()) return Acad::eNotInDatabase;
+    AcDbObjectIdArray kept(m_members.length());
+    std::unordered_set<AcDbObjectId> removed;
+    for (const AcDbObjectId& id : m_members) {
+        // The first occurrence of each goes, as RemoveMember takes it.
+        if (ids.count(id) && removed.insert(id).second) continue;
+        kept.append(id);
+    }
+    Assign(kept);
+    if (ids.count(m_originId)) m_originId.setNull();
+    if (ids.count(m_partRefId)) m_partRefId.setNull();
+    Acad::ErrorStatus result = Acad::eOk;
+    const AcDbObjectId self = objectId();
+    for (const AcDbObjectId& id : ids) {
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        Acad::ErrorStatus es = CvOpen(obj, id, AcDb::kForWrite, viaTrans);
+        if (es == Acad::eOk) {
+            es = obj->removePersistentReactor(self);
+            CvClose(obj, viaTrans);
+        }
+        if (es != Acad::eOk) result = es;
+    }
+    return result;
+}
+
 Acad::ErrorStatus CvGroup::MoveMembers(unsigned from, unsigned to, unsigned count) {
     assertReadEnabled();
     const unsigned length = static_cast<unsigned>(m_members.length());

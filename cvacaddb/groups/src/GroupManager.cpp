@@ -205,6 +205,16 @@ Acad::ErrorStatus GroupManager::AssignEntitiesToGroup(AcDbObjectIdArray& entitie
     }
     if (target.isNull()) return es;
     AcDbLongTransaction* longTrans = OpenLongTransaction(m_document);
+    // Each record is opened once for the whole list and left in one pass: a
+    // record opened per entity was copied for undo each time and searched
+    // per entity, quadratic in the entities moved.
+    struct Leaving {
+        CvGroup* record = nullptr;
+        bool viaTrans = false;
+        std::unordered_set<AcDbObjectId> ids;
+    };
+    std::unordered_map<AcDbObjectId, Leaving> leaving;
+    AcDbObjectIdArray moving;
     for (const AcDbObjectId& id : entities) {
         AcDbObject* entObj = nullptr;
         es = tr.get(entObj, id, AcDb::kForWrite);
@@ -212,8 +222,39 @@ Acad::ErrorStatus GroupManager::AssignEntitiesToGroup(AcDbObjectIdArray& entitie
         if (!ent) continue;
         const AcDbObjectId present = CvFirstGroupReactor(ent);
         if (present == target) continue;
-        es = MoveEntityBetweenRecords(id, present, target);
-        if (es == Acad::eOk && longTrans) longTrans->addToWorkSet(id);
+        if (!present.isNull()) {
+            auto it = leaving.find(present);
+            if (it == leaving.end()) {
+                Leaving old;
+                AcDbObject* obj = nullptr;
+                if (CvOpen(obj, present, AcDb::kForWrite, old.viaTrans) == Acad::eOk) {
+                    old.record = CvGroup::cast(obj);
+                    if (!old.record) CvClose(obj, old.viaTrans);
+                }
+                it = leaving.emplace(present, std::move(old)).first;
+            }
+            // The origin marker stays with its group.
+            if (it->second.record && it->second.record->GetOriginId() == id) continue;
+            it->second.ids.insert(id);
+        }
+        moving.append(id);
+    }
+    for (auto& [record, old] : leaving) {
+        if (!old.record) continue;
+        if (!old.ids.empty()) old.record->RemoveMembers(old.ids);
+        CvClose(old.record, old.viaTrans);
+    }
+    AcDbObject* targetObj = nullptr;
+    bool viaTrans = false;
+    es = moving.isEmpty() ? es : CvOpen(targetObj, target, AcDb::kForWrite, viaTrans);
+    if (targetObj) {
+        if (auto* record = CvGroup::cast(targetObj)) {
+            for (const AcDbObjectId& id : moving) {
+                record->AddMember(id);
+                if (longTrans) longTrans->addToWorkSet(id);
+            }
+        }
+        CvClose(targetObj, viaTrans);
     }
     if (longTrans) longTrans->close();
     return es;

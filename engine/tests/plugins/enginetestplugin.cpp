@@ -10,7 +10,10 @@
 // CVTESTDIMOVR runs the dimension override chart as the work-list service
 // runs it; CVTESTEQUI runs an equidistant chart on a selection made the
 // work list, as the work-list service runs it; CVTESTLISTCHART runs one of
-// the single-entity charts the work-list service builds, as it builds them.
+// the single-entity charts the work-list service builds, as it builds them;
+// CVTESTGROUPCHART runs one of the group charts that services build (a group
+// block, a block to groups, an origin for a picked group, balloons) as they
+// build it.
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -33,6 +36,7 @@
 #include "engine/direct/ChartHooks.h"
 #include "engine/dimension/DimensionCharts.h"
 #include "engine/edit/EntityCharts.h"
+#include "engine/groups/GroupCharts.h"
 #include "engine/input/Sampler.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcRxApp.h"
@@ -301,6 +305,46 @@ void TestListChartCommand() {
     AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(built);
 }
 
+// --- CVTESTGROUPCHART -------------------------------------------------------
+// The chart's class name. GroupSetOriginChart2 then takes a pick: its group
+// below the actual group is highlighted and goes with its origin into the
+// record, as the drawing-access service fills it from a group id.
+void TestGroupChartCommand() {
+    wchar_t name[64] = L"";
+    if (acedGetString(0, L"\nChart: ", name) != RTNORM) return;
+    ChartAction* chart = nullptr;
+    if (std::wcscmp(name, L"BlockRef2GroupChart") == 0) {
+        chart = new BlockRef2GroupChart;
+    } else if (std::wcscmp(name, L"Group2BlockRefChart") == 0) {
+        chart = new Group2BlockRefChart;
+    } else if (std::wcscmp(name, L"CreateBalloonChart") == 0) {
+        chart = new CreateBalloonChart;
+    } else if (std::wcscmp(name, L"GroupSetOriginChart2") == 0) {
+        ads_name picked = {0, 0};
+        ads_point at = {0, 0, 0};
+        AcDbObjectId id;
+        if (acedEntSel(L"\nGruppe: ", picked, at) != RTNORM || acdbGetObjectId(id, picked) != Acad::eOk)
+            return;
+        GroupManager* groups = TheGroupMgr(nullptr);
+        const AcDbObjectId group = groups->GetTopGroup(id);
+        if (group.isNull()) {
+            acutPrintf(L"\nkeine Gruppe\n");
+            return;
+        }
+        groups->HighlightGroup(group, true);
+        auto* record = new InputData;
+        AcGePoint3d origin = AcGePoint3d::kOrigin;
+        groups->GetGroupOrigin(group, origin);
+        record->m_ids->append(group);
+        record->m_points->append(origin);
+        chart = new GroupSetOriginChart2(record);
+    } else {
+        acutPrintf(L"\nUnknown chart \"%ls\".\n", name);
+        return;
+    }
+    AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(chart);
+}
+
 class EngineTestApp : public AcRxArxApp {
 public:
     AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
@@ -319,6 +363,8 @@ public:
                                 TestEquidistantCommand);
         acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTLISTCHART", L"CVTESTLISTCHART", ACRX_CMD_MODAL,
                                 TestListChartCommand);
+        acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTGROUPCHART", L"CVTESTGROUPCHART", ACRX_CMD_MODAL,
+                                TestGroupChartCommand);
         enginetest::RegisterJigTestCommand();
         return AcRx::kRetOK;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "AcDbStub.h"
 #include "RxClassRegistry.h"
@@ -27,7 +28,33 @@ bool isLive(AcDbObjectId id) {
     return id.isValid() && !id.isErased() && id.stub()->obj;
 }
 
+std::unordered_set<AcDbStub*> stubsOf(const AcDbObjectIdArray& ids) {
+    std::unordered_set<AcDbStub*> out;
+    out.reserve(static_cast<size_t>(ids.length()));
+    for (const AcDbObjectId& id : ids)
+        out.insert(id.stub());
+    return out;
+}
+
 } // namespace
+
+// The sort handles of the table's entries by entity, for the walks over a
+// whole block: one look-up each instead of a scan of the entries.
+class AcDbSortentsTable::SortIndex {
+public:
+    explicit SortIndex(const std::vector<Entry>& entries) {
+        m_handles.reserve(entries.size());
+        for (const Entry& e : entries)
+            m_handles.emplace(e.id.stub(), e.sortHandle);
+    }
+    AcDbHandle of(AcDbObjectId id) const {
+        const auto it = m_handles.find(id.stub());
+        return it == m_handles.end() ? id.handle() : it->second;
+    }
+
+private:
+    std::unordered_map<AcDbStub*, AcDbHandle> m_handles;
+};
 
 AcDbSortentsTable::AcDbSortentsTable() = default;
 AcDbSortentsTable::~AcDbSortentsTable() = default;
@@ -60,9 +87,10 @@ Acad::ErrorStatus AcDbSortentsTable::getFullDrawOrder(AcDbObjectIdArray& ents, A
     assertReadEnabled();
     const AcDbBlockTableRecord* block = blockOf(m_block);
     if (!block) return Acad::eNullObjectId;
+    const SortIndex index(m_entries);
     std::vector<std::pair<AcDbHandle, AcDbObjectId>> order;
     for (const AcDbObjectId& id : block->entityIds())
-        if (isLive(id)) order.emplace_back(sortHandleOf(id), id);
+        if (isLive(id)) order.emplace_back(index.of(id), id);
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     ents.removeAll();
@@ -73,9 +101,10 @@ Acad::ErrorStatus AcDbSortentsTable::getFullDrawOrder(AcDbObjectIdArray& ents, A
 
 Acad::ErrorStatus AcDbSortentsTable::getRelativeDrawOrder(AcDbObjectIdArray& ar, Adesk::UInt8) const {
     assertReadEnabled();
+    const SortIndex index(m_entries);
     std::vector<std::pair<AcDbHandle, AcDbObjectId>> order;
     for (const AcDbObjectId& id : ar)
-        order.emplace_back(sortHandleOf(id), id);
+        order.emplace_back(index.of(id), id);
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (int i = 0; i < ar.length(); ++i)
@@ -84,10 +113,11 @@ Acad::ErrorStatus AcDbSortentsTable::getRelativeDrawOrder(AcDbObjectIdArray& ar,
 }
 
 void AcDbSortentsTable::assignInOrder(const std::vector<AcDbObjectId>& order) {
+    const SortIndex index(m_entries);
     std::vector<AcDbHandle> handles;
     handles.reserve(order.size());
     for (const AcDbObjectId& id : order)
-        handles.push_back(sortHandleOf(id));
+        handles.push_back(index.of(id));
     std::sort(handles.begin(), handles.end());
     std::unordered_map<AcDbStub*, AcDbHandle> assigned;
     for (size_t i = 0; i < order.size(); ++i)
@@ -116,13 +146,14 @@ Acad::ErrorStatus AcDbSortentsTable::moveTo(const AcDbObjectIdArray& ar, AcDbObj
                                             bool end) {
     AcDbObjectIdArray full;
     if (Acad::ErrorStatus es = getFullDrawOrder(full); es != Acad::eOk) return es;
+    const std::unordered_set<AcDbStub*> inFull = stubsOf(full), inMoved = stubsOf(ar);
     for (const AcDbObjectId& id : ar)
-        if (!full.contains(id)) return Acad::eInvalidInput;
-    if (!end && (!full.contains(target) || ar.contains(target))) return Acad::eInvalidInput;
+        if (!inFull.count(id.stub())) return Acad::eInvalidInput;
+    if (!end && (!inFull.count(target.stub()) || inMoved.count(target.stub()))) return Acad::eInvalidInput;
     assertWriteEnabled();
     std::vector<AcDbObjectId> moved, rest;
     for (const AcDbObjectId& id : full)
-        (ar.contains(id) ? moved : rest).push_back(id);
+        (inMoved.count(id.stub()) ? moved : rest).push_back(id);
     auto at = rest.end();
     if (end)
         at = above ? rest.end() : rest.begin();

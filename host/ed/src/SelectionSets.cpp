@@ -323,6 +323,7 @@ bool passesFilter(const AcDbObjectId& id, const resbuf* filter) {
 std::vector<AcDbObjectId> selectInteractively(const std::wstring& addPrompt, const std::wstring& removePrompt,
                                               bool single, int& rc) {
     std::vector<AcDbObjectId> sel;
+    std::unordered_set<AcDbObjectId> inSel;
     bool removing = false;
     Session& s = session();
     rc = RTNORM;
@@ -384,10 +385,14 @@ std::vector<AcDbObjectId> selectInteractively(const std::wstring& addPrompt, con
             s.noteError(L"*Invalid selection*\n");
             continue;
         }
+        // The set mirrors sel: "ALL" of a large drawing adds each id once
+        // without searching the selection for it.
         for (const auto& id : found) {
-            auto it = std::find(sel.begin(), sel.end(), id);
-            if (removing && it != sel.end()) sel.erase(it);
-            if (!removing && it == sel.end()) sel.push_back(id);
+            if (removing) {
+                if (inSel.erase(id)) sel.erase(std::find(sel.begin(), sel.end(), id));
+            } else if (inSel.insert(id).second) {
+                sel.push_back(id);
+            }
         }
         if (!found.empty()) s.output(std::to_wstring(found.size()) + L" found\n");
         if (single && !sel.empty()) break;

@@ -1,10 +1,15 @@
 // A double of the variant-parts plug-in's placement commands, for the tests
-// of what other modules see of them: the LISP commands C:FKELMONDA and
-// C:FKELMONDAEDIT ask for an insertion point with the plug-in's prompt and
-// append there a reference to a new one-line part block ("$KELMON" and a
-// number), tagged as a placed part, as the last entity of the command.
+// of what other modules see of them. C:FKELMONDA asks for an insertion point
+// with the plug-in's prompt and appends there a reference to a new one-line
+// part block ("$KELMON" and a number), tagged as a placed part, as the last
+// entity of the command. C:FKELMONDAEDIT takes the placed part as the entity
+// name of its call (as acedInvoke passes it), asks for the new insertion
+// point and appends a new reference to the same block with the same
+// attributes and extended data; without a block reference it fails
+// (RTERROR), and Enter or a cancel appends nothing.
 #include <string>
 
+#include "db/AcDbAttribute.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDxfFiler.h"
@@ -76,11 +81,11 @@ Acad::ErrorStatus AppendReference(AcDbDatabase* db, const AcGePoint3d& at, AcDbO
     return es;
 }
 
-// Places (or, for the edit, places again) one part; the host's result code
+// Places one part; the host's result code
 // (RTCAN when the point was cancelled, which cancels the LISP command).
-int PlacePart(bool edit) {
+int Place() {
     ads_point p = {0, 0, 0};
-    const int rc = acedGetPoint(nullptr, edit ? L"\nNeuer Einf\u00fcgepunkt: " : L"\nEinf\u00fcgepunkt: ", p);
+    const int rc = acedGetPoint(nullptr, L"\nEinf\u00fcgepunkt: ", p);
     if (rc != RTNORM) return rc;
     ads_point wcs = {p[0], p[1], p[2]};
     acdbUcs2Wcs(p, wcs, false);
@@ -93,12 +98,74 @@ int PlacePart(bool edit) {
     return RTNORM;
 }
 
-int Place() {
-    return PlacePart(false);
+// A new reference like `ref` (block, scale, rotation, normal, properties,
+// extended data, attributes) at `at`, appended to model space.
+Acad::ErrorStatus AppendCopy(AcDbDatabase* db, const AcDbBlockReference* ref, const AcGePoint3d& at) {
+    AcDbBlockTable* blocks = nullptr;
+    Acad::ErrorStatus es = db->getBlockTable(blocks, AcDb::kForRead);
+    if (es != Acad::eOk) return es;
+    AcDbBlockTableRecord* model = nullptr;
+    es = blocks->getAt(ACDB_MODEL_SPACE, model, AcDb::kForWrite);
+    blocks->close();
+    if (es != Acad::eOk) return es;
+    auto* copy = new AcDbBlockReference(at, ref->blockTableRecord());
+    copy->setPropertiesFrom(ref);
+    copy->setNormal(ref->normal());
+    copy->setRotation(ref->rotation());
+    copy->setScaleFactors(ref->scaleFactors());
+    if (resbuf* xdata = ref->xData()) {
+        copy->setXData(xdata);
+        acutRelRb(xdata);
+    }
+    es = model->appendAcDbEntity(copy);
+    model->close();
+    if (es != Acad::eOk) {
+        delete copy;
+        return es;
+    }
+    const AcGeMatrix3d shift = AcGeMatrix3d::translation(at - ref->position());
+    AcDbObjectIterator* it = ref->attributeIterator();
+    for (; it && !it->done(); it->step()) {
+        AcDbAttribute* attribute = nullptr;
+        if (acdbOpenObject(attribute, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
+        auto* moved = AcDbAttribute::cast(attribute->clone());
+        attribute->close();
+        if (!moved) continue;
+        moved->transformBy(shift);
+        if (copy->appendAttribute(moved) == Acad::eOk)
+            moved->close();
+        else
+            delete moved;
+    }
+    delete it;
+    copy->close();
+    return Acad::eOk;
 }
 
 int Edit() {
-    return PlacePart(true);
+    const resbuf* args = acedGetArgs();
+    AcDbObjectId refId;
+    if (!args || args->restype != RTENAME || acdbGetObjectId(refId, args->resval.rlname) != Acad::eOk)
+        return RTERROR;
+    AcDbBlockReference* ref = nullptr;
+    if (acdbOpenObject(ref, refId, AcDb::kForRead) != Acad::eOk) return RTERROR;
+    ads_point p = {0, 0, 0};
+    const int rc = acedGetPoint(nullptr, L"\nNeuer Einf\u00fcgepunkt: ", p);
+    if (rc != RTNORM) {
+        ref->close();
+        // Enter keeps the part as it is; a cancel cancels.
+        if (rc == RTNONE) acedRetNil();
+        return rc == RTNONE ? RTNORM : rc;
+    }
+    ads_point wcs = {p[0], p[1], p[2]};
+    acdbUcs2Wcs(p, wcs, false);
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    const Acad::ErrorStatus es =
+        db ? AppendCopy(db, ref, AcGePoint3d(wcs[0], wcs[1], wcs[2])) : Acad::eNoDatabase;
+    ref->close();
+    if (es != Acad::eOk) return RTERROR;
+    acedRetVoid();
+    return RTNORM;
 }
 
 } // namespace

@@ -55,6 +55,8 @@ public:
     // Removes the first occurrence (and the markers equal to it) and takes the
     // record off the object's reactors.
     Acad::ErrorStatus RemoveMember(AcDbObjectId id);
+    // RemoveMember for each id of the set, in one pass over the list.
+    Acad::ErrorStatus RemoveMembers(const std::unordered_set<AcDbObjectId>& ids);
     // Moves count ids from index from to index to (eInvalidInput when the run
     // leaves the list or from equals to).
     Acad::ErrorStatus MoveMembers(unsigned from, unsigned to, unsigned count);

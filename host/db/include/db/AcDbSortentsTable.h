@@ -45,6 +45,7 @@ private:
         AcDbObjectId id;
         AcDbHandle sortHandle;
     };
+    class SortIndex;
     AcDbHandle sortHandleOf(AcDbObjectId id) const;
     // Gives the entities of order the sort handles of the same entities in
     // ascending order, so that they draw in the order of the list.

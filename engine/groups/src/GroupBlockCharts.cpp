@@ -1,0 +1,191 @@
+// Group blocks and back, the group's origin, the attributes of its block
+// reference, and the edit of a placed variant part through the variant-parts
+// plug-in's edit command.
+#include "engine/groups/GroupCharts.h"
+
+#include <cwchar>
+
+#include "GroupSteps.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
+#include "engine/core/EngineCatalog.h"
+#include "engine/core/EngineUtilities.h"
+#include "engine/core/InputData.h"
+#include "db/AcDbBlockReference.h"
+#include "db/AcDbSymbolTable.h"
+#include "db/resbuf.h"
+#include "ed/aced.h"
+
+namespace {
+
+// The name of the block a block reference inserts begins with "$KELMON":
+// a placed variant part.
+bool IsVariantPartReference(const AcDbObjectId& id) {
+    AcDbBlockReference* ref = nullptr;
+    if (acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) return false;
+    const AcDbObjectId blockId = ref->blockTableRecord();
+    ref->close();
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) return false;
+    const ACHAR* name = nullptr;
+    block->getName(name);
+    const bool part = name && std::wcsncmp(name, L"$KELMON", 7) == 0;
+    block->close();
+    return part;
+}
+
+} // namespace
+
+ActionBlockRef2Group::ActionBlockRef2Group() : ActionSelEntity(L"INSERT", 1, 1, 0, 0) {}
+
+int ActionBlockRef2Group::Perform(InputData* input) {
+    const int picked = ActionSelEntity::Perform(input);
+    if (picked == kNextState && !input->m_ids->isEmpty()) {
+        const AcDbObjectIdArray ids = *input->m_ids;
+        if (AskYesNo(282, 1) == 1) {
+            GroupManager* groups = grpsteps::Groups();
+            for (const AcDbObjectId& id : ids)
+                groups->BlockRef2Group(id);
+        } else {
+            for (const AcDbObjectId& id : ids)
+                grpsteps::HighlightEntity(id, false);
+        }
+    }
+    input->ResetAll();
+    return picked;
+}
+
+ActionGroup2BlockRef::ActionGroup2BlockRef() : ActionSelEntity(L"", 0, 0, 0, 0) {}
+
+int ActionGroup2BlockRef::Perform(InputData* input) {
+    AcDbObjectId top;
+    const int picked = grpsteps::PickTopGroup(*this, input, top);
+    if (!top.isNull()) {
+        GroupManager* groups = grpsteps::Groups();
+        groups->HighlightGroup(top, true);
+        groups->SetGroupChanged(top, GroupManager::kGroupPicked);
+        if (AskYesNo(284, 1) == 1)
+            groups->Group2BlockRef(top);
+        else
+            groups->HighlightGroup(top, false);
+    }
+    input->ResetAll();
+    return picked;
+}
+
+ActionGroupAttrChange::ActionGroupAttrChange() : ActionSelEntity(L"", 0, 0, 0, 0) {}
+
+int ActionGroupAttrChange::Perform(InputData* input) {
+    AcDbObjectId top;
+    const int picked = grpsteps::PickTopGroup(*this, input, top);
+    if (!top.isNull()) {
+        AcDbObjectId block;
+        grpsteps::Groups()->GetGroupBlockRef(top, block);
+        AcadDb* adb = TheAcadDb();
+        ads_name name = {0, 0};
+        if (!adb || !adb->BlockRefHasAttributes(block))
+            acedAlert(DrafterText(288).c_str());
+        else if (acdbGetAdsName(name, block) == Acad::eOk)
+            acedCommandS(RTSTR, L"_ddatte", RTENAME, name, RTNONE);
+    }
+    input->ResetAll();
+    return picked;
+}
+
+ActionGroupSetOrigin1::ActionGroupSetOrigin1() : ActionSelEntity(L"", 0, 0, 0, 0) {}
+
+int ActionGroupSetOrigin1::Perform(InputData* input) {
+    grpsteps::GroupModeOn();
+    const int picked = ActionSelEntity::Perform(input);
+    if (picked != kNextState) {
+        input->ResetAll();
+        return picked;
+    }
+    if (input->m_ids->isEmpty()) return kNextState;
+    const AcDbObjectId last = input->m_ids->last();
+    GroupManager* groups = grpsteps::Groups();
+    const AcDbObjectId top = last.isNull() ? AcDbObjectId() : groups->GetTopGroup(last);
+    if (top.isNull()) {
+        input->ResetAll();
+        return kStayState;
+    }
+    groups->HighlightGroup(top, true);
+    groups->SetGroupChanged(top, GroupManager::kGroupPicked);
+    AcGePoint3d origin = AcGePoint3d::kOrigin;
+    groups->GetGroupOrigin(top, origin);
+    input->m_ids->append(top);
+    input->m_points->append(origin);
+    return kNextState;
+}
+
+int ActionGroupSetOrigin2::Perform(InputData* input) {
+    if (input->m_points->length() > 1 && !input->m_ids->isEmpty()) {
+        const AcDbObjectId group = input->m_ids->last();
+        AcGePoint3d origin = input->m_points->last();
+        GroupManager* groups = grpsteps::Groups();
+        groups->SetGroupOrigin(group, &origin, nullptr);
+        groups->HighlightGroup(group, false);
+    }
+    input->ResetAll();
+    return kNextState;
+}
+
+ActionEditKMDGroup::ActionEditKMDGroup() : ActionSelEntity(L"", 0, 0, 0, 0) {}
+
+int ActionEditKMDGroup::Perform(InputData* input) {
+    grpsteps::GroupModeOn();
+    const int picked = ActionSelEntity::Perform(input);
+    if (picked == kNextState && !input->m_ids->isEmpty()) {
+        GroupManager* groups = grpsteps::Groups();
+        const AcDbObjectId first = input->m_ids->first();
+        AcDbObjectId target;
+        bool converted = false;
+        if (IsVariantPartReference(first)) {
+            target = first;
+        } else {
+            const AcDbObjectId top = groups->GetTopGroup(first);
+            if (!top.isNull() && groups->IsKMDGroup(top)) {
+                converted = true;
+                // The part goes to the edit as the group block made of it.
+                if (groups->Group2BlockRef(top) == Acad::eOk) target = groups->GetLastNewEntity();
+            }
+        }
+        ads_name name = {0, 0};
+        if (!target.isNull() && acdbGetAdsName(name, target) == Acad::eOk) {
+            const AcDbObjectId before = groups->GetLastNewEntity();
+            resbuf* args = acutBuildList(RTSTR, L"C:FKELMONDAEDIT", RTENAME, name, 0);
+            resbuf* result = nullptr;
+            acedInvoke(args, &result);
+            acutRelRb(args);
+            if (result) acutRelRb(result);
+            // Only a part the edit placed anew is scaled (and grouped); after
+            // a cancelled or failed edit the converted part is a group again,
+            // at its size.
+            const AcDbObjectId after = groups->GetLastNewEntity();
+            if (!after.isNull() && after != before)
+                groups->CreateKMDGroup(converted);
+            else if (converted)
+                groups->BlockRef2Group(target);
+        }
+    }
+    input->ResetAll();
+    return picked;
+}
+
+BlockRef2GroupChart::BlockRef2GroupChart()
+    : ChartAction(1, new InputData, grpsteps::StateList().Pick(new ActionBlockRef2Group, 285).List()) {}
+Group2BlockRefChart::Group2BlockRefChart()
+    : ChartAction(1, new InputData, grpsteps::StateList().Pick(new ActionGroup2BlockRef, 286).List()) {}
+GroupAttrChangeChart::GroupAttrChangeChart()
+    : ChartAction(1, new InputData, grpsteps::StateList().Pick(new ActionGroupAttrChange, 287).List()) {}
+GroupSetOriginChart::GroupSetOriginChart()
+    : ChartAction(1, new InputData,
+                  grpsteps::StateList()
+                      .Pick(new ActionGroupSetOrigin1, 289)
+                      .Jig(new ActionGroupSetOrigin2, 290)
+                      .List()) {}
+GroupSetOriginChart2::GroupSetOriginChart2(InputData* input)
+    : ChartAction(0, input, grpsteps::StateList().Jig(new ActionGroupSetOrigin2, 290).List()) {}
+EditKMDGroupChart::EditKMDGroupChart()
+    : ChartAction(1, new InputData, grpsteps::StateList().Pick(new ActionEditKMDGroup, 329).List()) {}

@@ -1,0 +1,65 @@
+// What the group commands share: the building of a chart's state list, the
+// group pick, the dissolve question and small display steps.
+#pragma once
+
+#include <string>
+
+#include "common/ISList.h"
+#include "db/AcDbObjectId.h"
+
+class Action;
+class ActionSelEntity;
+class GetPointBase;
+class GroupManager;
+class InputData;
+
+namespace grpsteps {
+
+// The catalogue text n as a prompt (it lives as long as the catalogue).
+const wchar_t* Prompt(int n);
+
+// The state list of a chart under construction.
+class StateList {
+public:
+    StateList() = default;
+    StateList(const StateList&) = delete;
+    StateList& operator=(const StateList&) = delete;
+    // GetEntities with a plain sampler.
+    StateList& Pick(Action* action, int prompt);
+    // GetJigPoint over the plain preview entity.
+    StateList& Jig(Action* action, int prompt);
+    ISList* List() { return &m_list; }
+
+private:
+    ISList m_list;
+};
+
+// The document's group manager (never null while a drawing is open).
+GroupManager* Groups();
+
+// Selections take whole groups from now on: the drawing's GroupMode is set
+// on and stays on.
+void GroupModeOn();
+
+// The group pick: group mode on, the action's own selection, then the group
+// directly below the actual group that holds the first picked id (null
+// when the pick lies in the actual group itself, in none below it, or
+// nothing was picked). Returns the selection's result.
+int PickTopGroup(ActionSelEntity& action, InputData* input, AcDbObjectId& top);
+
+// Highlights or unhighlights one entity (opened for read and closed).
+void HighlightEntity(const AcDbObjectId& id, bool on);
+
+// The host command "_redraw".
+void Redraw();
+
+// The dissolve question (catalogue text 34 with the keywords 32 and 33):
+// 1 dissolve (Enter or any keyword but the second), 0 keep (exactly the
+// second keyword), -1 cancelled or failed. The answer's room grows with
+// the keywords.
+int AskDissolve();
+
+// The text into a new std::wstring, empty for null.
+std::wstring Text(const wchar_t* text);
+
+} // namespace grpsteps
