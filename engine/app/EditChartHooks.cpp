@@ -5,6 +5,7 @@
 #include "engine/core/InputData.h"
 #include "engine/direct/ChartHooks.h"
 #include "engine/edit/EditCharts.h"
+#include "engine/edit/EntityCharts.h"
 
 namespace {
 
@@ -53,16 +54,22 @@ ChartAction* BuildSymbolChart(InputDataSymbol* input) {
     return new SymbolChart(input);
 }
 
+ChartAction* BuildUcsRotateChart() {
+    return new UCSRotateChart;
+}
+
 } // namespace
 
 void InstallEditChartHooks() {
     SetTransformChartBuilder(BuildTransformChart);
     SetPlaceEntitiesChartBuilder(BuildPlaceChart);
     SetSymbolChartBuilder(BuildSymbolChart);
+    SetUcsRotateChartBuilder(BuildUcsRotateChart);
 }
 
 void RemoveEditChartHooks() {
     SetTransformChartBuilder(nullptr);
     SetPlaceEntitiesChartBuilder(nullptr);
     SetSymbolChartBuilder(nullptr);
+    SetUcsRotateChartBuilder(nullptr);
 }

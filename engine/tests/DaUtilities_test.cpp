@@ -14,6 +14,7 @@
 #include "engine/core/MassPropRecord.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxClass.h"
+#include "db/AcDbLine.h"
 #include "db/AcDbMText.h"
 #include "db/resbuf.h"
 #include "ed/DocState.h"
@@ -142,10 +143,13 @@ TEST_F(UtilitiesService, UcsBackToTheStandardXDirection) {
     EXPECT_FALSE(Db()->ucsxdir().isEqualTo(AcGeVector3d(1, 0, 0)));
     EXPECT_EQ(Execute(13, L"0"), 0);
     EXPECT_TRUE(Db()->ucsxdir().isEqualTo(AcGeVector3d(1, 0, 0)));
-    // Any other text asks for the rotating chart, which this engine lacks.
+    // Any other text runs the chart that turns the UCS by a picked line.
+    Append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 10, 0)));
     ed::session().clearTranscript();
+    QueueAnswers({L"0,5"}, false);
     EXPECT_EQ(Execute(13, L"1"), 0);
-    EXPECT_EQ(Count(L"** Not implemented yet **"), 1);
+    EXPECT_EQ(Count(L"** Not implemented yet **"), 0);
+    EXPECT_TRUE(Db()->ucsxdir().isEqualTo(AcGeVector3d(0, 1, 0))) << Transcript();
 }
 
 TEST_F(UtilitiesService, LispHandOverEscapesTheFileName) {

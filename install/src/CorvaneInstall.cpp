@@ -148,6 +148,13 @@ LONG AddSupportFolderToHostProfile(const std::wstring& folder) {
     return cvreg::SetText(general.get(), L"ACAD", path.empty() ? folder : path + L";" + folder);
 }
 
+// The folder of the default file names of the settings (the cut-and-paste
+// drawing, the modeller's temporary drawing, the log); a failure is left
+// to the command that writes there, which reports it.
+void MakeTempFolder() {
+    CreateDirectoryW(L"C:\\temp", nullptr);
+}
+
 } // namespace
 
 fs::path InstallationSource() {
@@ -165,6 +172,7 @@ InstallResult EnsureDefaultInstallation() {
         // A machine laid out before its programs were linked, or before the
         // host's profile knew its support folder, gets what it lacks.
         LinkPrograms(ProductLocation());
+        MakeTempFolder();
         if (const std::wstring support = SupportFolder(); !support.empty())
             AddSupportFolderToHostProfile(support);
         return {InstallOutcome::AlreadyInstalled, std::wstring()};
@@ -184,6 +192,7 @@ InstallResult EnsureDefaultInstallation() {
         return {InstallOutcome::Failed,
                 L"Installation files could not be copied to " + location + L": " + ErrorMessage(error)};
     error = LinkPrograms(location);
+    MakeTempFolder();
     if (error != ERROR_SUCCESS)
         return {InstallOutcome::Failed,
                 L"The programs could not be linked into " + location + L"bin: " + ErrorMessage(error)};

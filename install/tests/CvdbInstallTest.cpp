@@ -52,6 +52,8 @@ TEST_F(CvdbInstall, FreshRootGetsProductValuesAndFiles) {
     EXPECT_TRUE(fs::is_regular_file(catalogue));
     EXPECT_EQ(fs::file_size(catalogue),
               fs::file_size(cvinstall::InstallationSource() / "lib" / "Q9Z4" / "cvacaddb.txt"));
+    // The folder the default file names of the settings use.
+    EXPECT_TRUE(fs::is_directory(win::MapPath(L"C:\\temp")));
 }
 
 // The catalogue is German throughout, in code page 1252.
@@ -78,8 +80,10 @@ TEST_F(CvdbInstall, ExistingInstallationIsLeftAlone) {
         win::MapPath(L"C:\\Program Files\\Wexmoor\\Corvane 2024\\lib\\Q9Z4\\cvacaddb.txt");
     std::ofstream(catalogue, std::ios::binary | std::ios::trunc) << "1 \"mine\"";
 
+    fs::remove(win::MapPath(L"C:\\temp"));
     EXPECT_EQ(cvinstall::EnsureDefaultInstallation().outcome, cvinstall::InstallOutcome::AlreadyInstalled);
     EXPECT_EQ(fs::file_size(catalogue), 8u);
+    EXPECT_TRUE(fs::is_directory(win::MapPath(L"C:\\temp"))) << "made again";
 
     // A machine whose product key was removed gets the values again; files the
     // user changed are kept.

@@ -4,6 +4,7 @@ namespace {
 
 PlaceEntitiesChartBuilder gPlaceBuilder = nullptr;
 SymbolChartBuilder gSymbolBuilder = nullptr;
+UcsRotateChartBuilder gUcsRotateBuilder = nullptr;
 
 } // namespace
 
@@ -25,4 +26,14 @@ ChartAction* NewPlaceEntitiesChart(InputDataTrans* input) {
 
 ChartAction* NewSymbolChart(InputDataSymbol* input) {
     return gSymbolBuilder ? gSymbolBuilder(input) : nullptr;
+}
+
+UcsRotateChartBuilder SetUcsRotateChartBuilder(UcsRotateChartBuilder builder) {
+    UcsRotateChartBuilder previous = gUcsRotateBuilder;
+    gUcsRotateBuilder = builder;
+    return previous;
+}
+
+ChartAction* NewUcsRotateChart() {
+    return gUcsRotateBuilder ? gUcsRotateBuilder() : nullptr;
 }

@@ -120,9 +120,13 @@ int DaUtilities::Execute(int code, const wchar_t* args) {
     case 13:
         if (args[0] == L'0') {
             UcsToStandardX();
+        } else if (ChartAction* chart = NewUcsRotateChart()) {
+            // The UCS turns by a line the user picks.
+            if (m_dispatcher)
+                m_dispatcher->RunChart(chart);
+            else
+                delete chart;
         } else {
-            // JOIN: UCSRotateChart of the editing commands is handed to
-            // m_dispatcher->RunChart here once it exists.
             NoChart();
         }
         return 0;

@@ -10,6 +10,7 @@
 #include "cvacaddb/CvAccessors.h"
 #include "engine/core/ChartAction.h"
 #include "engine/core/EngineCatalog.h"
+#include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
 #include "engine/input/GetJigPoint.h"
 #include "engine/input/GetLogicalPoint.h"
@@ -19,6 +20,8 @@
 #include "engine/input/Sampler.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
+#include "db/resbuf.h"
+#include "ed/aced.h"
 #include "ge/AcGePlane.h"
 #include "ge/AcGeTol.h"
 
@@ -109,6 +112,24 @@ double AngleAbout(const AcGeVector3d& from, const AcGeVector3d& to, const AcGeVe
     if (!(from.length() > tol) || !(to.length() > tol)) return 0.0;
     const double angle = from.angleTo(to, normal);
     return std::isfinite(angle) ? angle : 0.0;
+}
+
+SnapsOff::SnapsOff() : m_saved(static_cast<short>(ShortVar(L"OSMODE", 0))) {
+    SetShortVar(L"OSMODE", static_cast<short>(m_saved | 0x4000));
+}
+
+SnapsOff::~SnapsOff() {
+    resbuf saved{};
+    saved.restype = RTSHORT;
+    saved.resval.rint = m_saved;
+    RestoreOsmode(&saved);
+}
+
+AcGePoint3d ToUcs(const AcGePoint3d& world) {
+    const ads_point p = {world.x, world.y, world.z};
+    ads_point q = {world.x, world.y, world.z};
+    if (!acdbWcs2Ucs(p, q, false)) return world;
+    return AcGePoint3d(q[0], q[1], q[2]);
 }
 
 bool IsFinite(const AcGeMatrix3d& m) {

@@ -65,6 +65,23 @@ double AngleAbout(const AcGeVector3d& from, const AcGeVector3d& to, const AcGeVe
 // Whether every element of the matrix is finite.
 bool IsFinite(const AcGeMatrix3d& m);
 
+// Running object snaps are off while one lives (OSMODE bit 0x4000): around
+// a host command that gets picked points. The saved modes come back after
+// with the bit cleared, also when an exception leaves the command.
+class SnapsOff {
+public:
+    SnapsOff();
+    ~SnapsOff();
+    SnapsOff(const SnapsOff&) = delete;
+    SnapsOff& operator=(const SnapsOff&) = delete;
+
+private:
+    short m_saved = 0;
+};
+
+// A world point in user coordinates, as host commands take points.
+AcGePoint3d ToUcs(const AcGePoint3d& world);
+
 // The copy flag of a transform record; 0 for any other record.
 int CopyFlagOf(const InputData* input);
 

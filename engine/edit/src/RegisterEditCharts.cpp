@@ -1,5 +1,6 @@
 #include "engine/core/RequestTable.h"
 #include "engine/edit/EditCharts.h"
+#include "engine/edit/EntityCharts.h"
 
 namespace {
 
@@ -17,6 +18,19 @@ constexpr ChartRow kChartRows[] = {
     {TrimChart::kSubId, NewChart<TrimChart>},
     {BreakEntChart::kSubId, NewChart<BreakEntChart>},
     {DivideEntChart::kSubId, NewChart<DivideEntChart>},
+    {ZoomWinChart::kSubId, NewChart<ZoomWinChart>},
+    {ZoomCenterChart::kSubId, NewChart<ZoomCenterChart>},
+    {UCSOriginChart::kSubId, NewChart<UCSOriginChart>},
+    {UCSRotateChart::kSubId, NewChart<UCSRotateChart>},
+    {TextAngleChart::kSubId, NewChart<TextAngleChart>},
+    {DimAngleChart::kSubId, NewChart<DimAngleChart>},
+    {UCS3PointChart::kSubId, NewChart<UCS3PointChart>},
+    {EraseEntChart::kSubId, NewChart<EraseEntChart>},
+    {ErasePartEntChart::kSubId, NewChart<ErasePartEntChart>},
+    {SetActualPropsChart::kSubId, NewChart<SetActualPropsChart>},
+    {ProjectEntToUCSPlaneChart::kSubId, NewChart<ProjectEntToUCSPlaneChart>},
+    {TextEditChart::kSubId, NewChart<TextEditChart>},
+    {Line2TangentChart::kSubId, NewChart<Line2TangentChart>},
 };
 
 } // namespace

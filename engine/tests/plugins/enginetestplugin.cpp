@@ -9,9 +9,11 @@
 // placement, as the symbol insertions do;
 // CVTESTDIMOVR runs the dimension override chart as the work-list service
 // runs it; CVTESTEQUI runs an equidistant chart on a selection made the
-// work list, as the work-list service runs it; CVTESTGROUPCHART runs one of
-// the group charts that services build (a group block, a block to groups, an
-// origin for a picked group, balloons) as they build it.
+// work list, as the work-list service runs it; CVTESTLISTCHART runs one of
+// the single-entity charts the work-list service builds, as it builds them;
+// CVTESTGROUPCHART runs one of the group charts that services build (a group
+// block, a block to groups, an origin for a picked group, balloons) as they
+// build it.
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -33,6 +35,7 @@
 #include "engine/core/InputData.h"
 #include "engine/direct/ChartHooks.h"
 #include "engine/dimension/DimensionCharts.h"
+#include "engine/edit/EntityCharts.h"
 #include "engine/groups/GroupCharts.h"
 #include "engine/input/Sampler.h"
 #include "ed/AcEdCommandStack.h"
@@ -278,6 +281,30 @@ void TestEquidistantCommand() {
     AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(chart);
 }
 
+// --- CVTESTLISTCHART ---------------------------------------------------------
+// The chart by its class name, built without arguments after the pick-first
+// set is cleared, and run like the dispatcher's own.
+void TestListChartCommand() {
+    wchar_t name[64] = {};
+    if (acedGetString(0, L"\nChart: ", name, 64) != RTNORM) return;
+    const std::wstring chart = name;
+    ChartAction* built = nullptr;
+    if (chart == L"GetActualPropsChart")
+        built = new GetActualPropsChart;
+    else if (chart == L"SetLTScaleChart")
+        built = new SetLTScaleChart;
+    else if (chart == L"ProjectEntToUCSPlaneChart")
+        built = new ProjectEntToUCSPlaneChart;
+    else if (chart == L"ZoomObjectChart")
+        built = new ZoomObjectChart;
+    if (!built) {
+        acutPrintf(L"\nunbekannte Tafel\n");
+        return;
+    }
+    acedSSSetFirst(nullptr, nullptr);
+    AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(built);
+}
+
 // --- CVTESTGROUPCHART -------------------------------------------------------
 // The chart's class name. GroupSetOriginChart2 then takes a pick: its group
 // below the actual group is highlighted and goes with its origin into the
@@ -334,6 +361,8 @@ public:
                                 TestDimOverrideCommand);
         acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTEQUI", L"CVTESTEQUI", ACRX_CMD_MODAL,
                                 TestEquidistantCommand);
+        acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTLISTCHART", L"CVTESTLISTCHART", ACRX_CMD_MODAL,
+                                TestListChartCommand);
         acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTGROUPCHART", L"CVTESTGROUPCHART", ACRX_CMD_MODAL,
                                 TestGroupChartCommand);
         enginetest::RegisterJigTestCommand();

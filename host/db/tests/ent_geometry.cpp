@@ -2,6 +2,7 @@
 // (mirroring, refused non-uniform scaling), stretch points.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "db/AcDb2dPolyline.h"
@@ -365,4 +366,44 @@ TEST(DbEntGeometry, SplineCrossingsLieOnTheSpline) {
     EXPECT_EQ(pieces.length(), 4);
     enttest::Owned owned;
     owned.take(pieces);
+}
+
+// A closed simple 2D polyline made only for a computation (never in a
+// database), as a cut boundary: its crossings with lines, arcs, circles and
+// ellipses, neither extended.
+TEST(DbEntGeometry, Boundary2dPolylineCrossings) {
+    AcGePoint3dArray square;
+    for (const AcGePoint3d& p :
+         {AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), AcGePoint3d(10, 10, 0), AcGePoint3d(0, 10, 0)})
+        square.append(p);
+    AcDb2dPolyline boundary(AcDb::k2dSimplePoly, square, 0.0, Adesk::kTrue);
+    const struct {
+        std::string name;
+        Maker other;
+        std::vector<AcGePoint3d> expected;
+    } kCases[] = {
+        {"line through", [] { return line(-5, 5, 15, 5); }, {AcGePoint3d(0, 5, 0), AcGePoint3d(10, 5, 0)}},
+        {"line ending inside", [] { return line(5, 5, 15, 5); }, {AcGePoint3d(10, 5, 0)}},
+        {"line outside, touching when extended", [] { return line(11, 0, 11, 10); }, {}},
+        {"circle at a corner",
+         [] { return new AcDbCircle(AcGePoint3d(10, 10, 0), AcGeVector3d::kZAxis, 2); },
+         {AcGePoint3d(8, 10, 0), AcGePoint3d(10, 8, 0)}},
+        {"upper half arc over the bottom edge",
+         [] { return new AcDbArc(AcGePoint3d(5, 0, 0), 3, 0, kPi); },
+         {AcGePoint3d(2, 0, 0), AcGePoint3d(8, 0, 0)}},
+        {"ellipse across the left edge",
+         [] {
+             return new AcDbEllipse(AcGePoint3d(0, 5, 0), AcGeVector3d::kZAxis, AcGeVector3d(4, 0, 0), 0.5);
+         },
+         {AcGePoint3d(0, 7, 0), AcGePoint3d(0, 3, 0)}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<AcDbEntity> other(c.other());
+        AcGePoint3dArray points;
+        ASSERT_EQ(boundary.intersectWith(other.get(), AcDb::kOnBothOperands, points), Acad::eOk);
+        EXPECT_EQ(points.length(), static_cast<int>(c.expected.size()));
+        for (const AcGePoint3d& p : c.expected)
+            EXPECT_TRUE(hasPoint(points, p)) << p.x << "," << p.y;
+    }
 }

@@ -85,7 +85,9 @@ BOOL Fail(DWORD code) {
 }
 
 DWORD AttributesOf(const fs::path& p, const struct stat& st) {
-    DWORD attrs = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    DWORD attrs = S_ISDIR(st.st_mode)   ? FILE_ATTRIBUTE_DIRECTORY
+                  : S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_ARCHIVE
+                                        : FILE_ATTRIBUTE_DEVICE;
     if (!(st.st_mode & S_IWUSR)) {
         attrs |= FILE_ATTRIBUTE_READONLY;
     }

@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "WinTestRoot.h"
 #include "win/CodePage.h"
 #include "win/FileBytes.h"
@@ -145,6 +147,18 @@ TEST_F(WinFile, AtomicWriteWithTheBackupLinkedToTheTargetLeavesNoTemporary) {
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"drawing.bak", "drawing.dwg"}));
+}
+
+// What is neither a file nor a folder (a pipe, a device reached through a
+// link) reports itself as a device.
+TEST_F(WinFile, SpecialFilesAreDevices) {
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\temp\\dev", nullptr));
+    const fs::path folder = Drive('c') / "temp" / "dev";
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", folder / "null");
+    EXPECT_EQ(GetFileAttributesW(L"c:\\temp\\dev\\pipe") & FILE_ATTRIBUTE_DEVICE, FILE_ATTRIBUTE_DEVICE);
+    EXPECT_EQ(GetFileAttributesW(L"c:\\temp\\dev\\null") & FILE_ATTRIBUTE_DEVICE, FILE_ATTRIBUTE_DEVICE);
+    EXPECT_EQ(GetFileAttributesW(L"c:\\temp\\dev") & FILE_ATTRIBUTE_DEVICE, 0u);
 }
 
 TEST_F(WinFile, FolderAndFileOperationsReportThePlatformsErrors) {

@@ -34,12 +34,18 @@ using PlaceEntitiesChartBuilder = ChartAction* (*)(InputDataTrans* input);
 // converted foreign symbols): the record holds them and their base point.
 using SymbolChartBuilder = ChartAction* (*)(InputDataSymbol* input);
 
+// Builds the UCS rotation by a picked line (the utilities service, code 13).
+using UcsRotateChartBuilder = ChartAction* (*)();
+
 // Each returns the builder registered before; null restores "not there".
 TransformChartBuilder SetTransformChartBuilder(TransformChartBuilder builder);
 PlaceEntitiesChartBuilder SetPlaceEntitiesChartBuilder(PlaceEntitiesChartBuilder builder);
 SymbolChartBuilder SetSymbolChartBuilder(SymbolChartBuilder builder);
+UcsRotateChartBuilder SetUcsRotateChartBuilder(UcsRotateChartBuilder builder);
 
 // The chart of the registered builder on the record (which it takes over);
 // null without a builder (the record stays the caller's).
 ChartAction* NewPlaceEntitiesChart(InputDataTrans* input);
 ChartAction* NewSymbolChart(InputDataSymbol* input);
+// The UCS rotation chart; null without a builder.
+ChartAction* NewUcsRotateChart();
