@@ -182,7 +182,7 @@ int MacroDelete(int position) {
 namespace {
 
 constexpr KmdTextRef kMacroLabels[] = {
-    KmdTextRef{136, L"macro"}, KmdTextRef{25, L"ok"},   KmdTextRef{22, L"cancel"},
+    KmdTextRef{136, L"Macro"}, KmdTextRef{25, L"OK"},   KmdTextRef{22, L"Abbruch"},
     KmdTextRef{138, L"save"},  KmdTextRef{139, L"set"}, KmdTextRef{140, L"erase"},
 };
 
