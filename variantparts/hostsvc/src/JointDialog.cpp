@@ -592,22 +592,9 @@ int JointDialogShow() {
     ads_action_tile(d, L"info", OnJointInfo);
     ads_action_tile(d, L"help", OnJointHelp);
     if (s.editMode || RegIsJointLibrary(s.library)) {
+        // A fresh table has seen nothing yet: every list is filled.
         JointLock(d, true);
-        for (int k = 0; k < kJointComponents; ++k)
-            JointTableListChanged(k), JointTableListChanged(k);
-        // Every list is filled at the start, whatever the change check says.
         RefreshLists(d);
-        for (int k = 0; k < kJointComponents; ++k) {
-            const wchar_t* tile = JointComponentListTile(k);
-            ads_start_list(d, tile, LIST_NEW, 0);
-            for (const wchar_t* name = JointTableEntryName(k, 1); name; name = JointTableEntryName(k, 0))
-                ads_add_list(name);
-            ads_end_list();
-            if (JointTableAvailableCount(k) > 0)
-                ads_set_tile(d, tile, std::to_wstring(JointTableSelectedPosition(k)).c_str());
-        }
-        DrawAllComponents(d);
-        FillSizeList(d);
         JointLock(d, false);
     } else {
         s.stay = 0;
