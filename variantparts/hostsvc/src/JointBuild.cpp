@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kJointFullTurn = 2.0 * std::numbers::pi;
 
 struct ComponentSnapshot {
     std::wstring variant, name;
@@ -224,9 +224,9 @@ void WriteRecord(const ads_name entity) {
 
 double JointNormalizeAngle(double a) {
     if (!std::isfinite(a)) return 0;
-    a = std::fmod(a, kTwoPi);
-    if (a < 0) a += kTwoPi;
-    return a >= kTwoPi ? 0 : a;
+    a = std::fmod(a, kJointFullTurn);
+    if (a < 0) a += kJointFullTurn;
+    return a >= kJointFullTurn ? 0 : a;
 }
 
 double JointVectorAngle(double dx, double dy) {
@@ -399,7 +399,7 @@ int JointBuild(const JointBuildRequest& q) {
         } else if (acedCommandS(RTSTR, L"._block", RTSTR, name.c_str(), RT3DPOINT, base, RTPICKS, set, RTSTR,
                                 L"", RTNONE) != RTNORM ||
                    acedCommandS(RTSTR, L"._insert", RTSTR, name.c_str(), RT3DPOINT, base, RTREAL, 1.0, RTREAL,
-                                1.0, RTREAL, angle / kTwoPi * 360.0, RTNONE) != RTNORM) {
+                                1.0, RTREAL, angle / kJointFullTurn * 360.0, RTNONE) != RTNORM) {
             PrintBuildFailure(L"a command failed");
         } else if (acdbEntLast(last) != RTNORM || (hadLast && SameEntity(before, last))) {
             PrintBuildFailure(L"no block reference");

@@ -40,7 +40,7 @@ struct JointDialogRun {
     std::wstring lastVariant; // the variant selected last, for help
 };
 
-JointDialogRun& Run() {
+JointDialogRun& JointRun() {
     static JointDialogRun run;
     return run;
 }
@@ -190,7 +190,7 @@ void JointSelectByName(int component, const wchar_t* name) {
 
 void JointBuildSizeList() {
     JointDialogState& s = JointDialog();
-    std::vector<std::wstring>& sizes = Run().sizes;
+    std::vector<std::wstring>& sizes = JointRun().sizes;
     sizes.clear();
     std::vector<std::wstring> names[kJointComponents];
     for (int k = 0; k < kJointComponents; ++k) {
@@ -219,8 +219,8 @@ void JointBuildSizeList() {
 }
 
 const std::wstring* JointSizeList(int* count) {
-    if (count) *count = static_cast<int>(Run().sizes.size());
-    return Run().sizes.data();
+    if (count) *count = static_cast<int>(JointRun().sizes.size());
+    return JointRun().sizes.data();
 }
 
 // --- the dialog ---------------------------------------------------------------------------------
@@ -312,7 +312,7 @@ int JointDialogPrepare() {
     for (const std::wstring& l : text)
         lines.push_back(l.c_str());
     lines.push_back(nullptr);
-    const int ok = DclPrepareDialog(labels, lines.data(), &Run().dcl);
+    const int ok = DclPrepareDialog(labels, lines.data(), &JointRun().dcl);
     DclFreeLabels(labels, kDclLabelCount);
     return ok;
 }
@@ -329,7 +329,7 @@ void JointLock(ads_hdlg d, bool lock) {
         ads_mode_tile(d, key, lock ? MODE_DISABLE : MODE_ENABLE);
     if (lock) return;
     ads_mode_tile(d, L"editdata", JointDialog().editMode ? MODE_ENABLE : MODE_DISABLE);
-    const std::wstring& variant = Run().lastVariant;
+    const std::wstring& variant = JointRun().lastVariant;
     const bool help = !variant.empty() && DataFileFindVariant(LibGetPath(), variant.c_str(), 1) != nullptr;
     ads_mode_tile(d, L"help", help ? MODE_ENABLE : MODE_DISABLE);
 }
@@ -351,7 +351,7 @@ void DrawComponent(ads_hdlg d, int k) {
         if (!selected)
             acutPrintf(L"\nFailed to open variant!");
         else
-            Run().lastVariant = variant;
+            JointRun().lastVariant = variant;
     }
     if (!s.preview || !variant || !selected) {
         PreviewClear(d, icon);
@@ -373,10 +373,10 @@ void DrawAllComponents(ads_hdlg d) {
 void FillSizeList(ads_hdlg d) {
     JointBuildSizeList();
     ads_start_list(d, L"sizelist", LIST_NEW, 0);
-    for (const std::wstring& size : Run().sizes)
+    for (const std::wstring& size : JointRun().sizes)
         ads_add_list(size.c_str());
     ads_end_list();
-    if (!Run().sizes.empty())
+    if (!JointRun().sizes.empty())
         ads_set_tile(d, L"sizelist", std::to_wstring(JointDialog().sizePosition).c_str());
 }
 
@@ -547,7 +547,7 @@ void OnJointInfo(ads_callback_packet*) {
 }
 
 void OnJointHelp(ads_callback_packet* p) {
-    const std::wstring& variant = Run().lastVariant;
+    const std::wstring& variant = JointRun().lastVariant;
     if (variant.empty() || !DataFileFindVariant(LibGetPath(), variant.c_str(), 0)) return;
     if (!DataProgramRunning()) DataProgramStart();
     if (DataFileGetFlag() > 0) ads_done_dialog(p->dialog, 0);
@@ -563,7 +563,7 @@ void OnJointClose(ads_callback_packet* p) {
 int JointDialogShow() {
     JointDialogState& s = JointDialog();
     ads_hdlg d = nullptr;
-    if (ads_new_dialog(L"normjoint", Run().dcl, NULLCB, &d) != RTNORM || !d) return -1;
+    if (ads_new_dialog(L"normjoint", JointRun().dcl, NULLCB, &d) != RTNORM || !d) return -1;
     ads_start_list(d, L"libralist", LIST_NEW, 0);
     for (const wchar_t* name = RegFirstName(); name; name = RegNextName())
         ads_add_list(name);
@@ -669,15 +669,15 @@ int JointFlow(const wchar_t* registerPath, const std::wstring* texts, int record
                 q.shank2 = s.lengths[2];
                 result = JointBuild(q);
             }
-            ads_unload_dialog(Run().dcl);
-            Run().dcl = -1;
+            ads_unload_dialog(JointRun().dcl);
+            JointRun().dcl = -1;
         }
     }
     JointTableFree();
     MacrosDetach();
     LibReleaseAll();
-    Run().sizes.clear();
-    Run().lastVariant.clear();
+    JointRun().sizes.clear();
+    JointRun().lastVariant.clear();
     return result;
 }
 
@@ -740,7 +740,7 @@ int JointEdit(const wchar_t* registerPath, const ads_name entity, const double p
 
 void JointDialogResetForTests() {
     JointDialog() = JointDialogState{};
-    Run().sizes.clear();
-    Run().lastVariant.clear();
-    Run().dcl = -1;
+    JointRun().sizes.clear();
+    JointRun().lastVariant.clear();
+    JointRun().dcl = -1;
 }

@@ -33,19 +33,19 @@ namespace {
 
 constexpr const wchar_t* kKelmonda = L"C:\\Corvane\\Kelmonda\\";
 
-std::string ReadBytes(const std::filesystem::path& p) {
+std::string ReadJointFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
+void WriteJointFile(const std::wstring& path, const std::string& bytes) {
     const std::filesystem::path p = win::MapPath(path);
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string Shipped(const char* name) {
-    return ReadBytes(std::filesystem::path(KMD_INSTALL_DIR) / "Kelmonda" / name);
+    return ReadJointFile(std::filesystem::path(KMD_INSTALL_DIR) / "Kelmonda" / name);
 }
 
 struct JointRef {
@@ -109,14 +109,15 @@ protected:
             std::wstring to = std::wstring(kKelmonda) + std::wstring(name, name + std::strlen(name));
             for (wchar_t& c : to)
                 if (c == L'/') c = L'\\';
-            WriteBytes(to, Shipped(name));
+            WriteJointFile(to, Shipped(name));
         }
         // A library with the screws only.
-        WriteBytes(std::wstring(kKelmonda) + L"Normteile\\ALONE.KMD", Shipped("Normteile/VERSCHR.KMD"));
-        WriteBytes(std::wstring(kKelmonda) + L"Normteile\\ALONE.KML",
-                   "[S1] [Sechskantschraube ISO 4017] [Sechskantschraube] [0] [] [] [] [] [] [] [] [] []\n");
-        WriteBytes(std::wstring(kKelmonda) + L"REG2.REG",
-                   Shipped("KELMONDA.REG") + "Alleine;Normteile\\ALONE.KMD;\n");
+        WriteJointFile(std::wstring(kKelmonda) + L"Normteile\\ALONE.KMD", Shipped("Normteile/VERSCHR.KMD"));
+        WriteJointFile(
+            std::wstring(kKelmonda) + L"Normteile\\ALONE.KML",
+            "[S1] [Sechskantschraube ISO 4017] [Sechskantschraube] [0] [] [] [] [] [] [] [] [] []\n");
+        WriteJointFile(std::wstring(kKelmonda) + L"REG2.REG",
+                       Shipped("KELMONDA.REG") + "Alleine;Normteile\\ALONE.KMD;\n");
         KmdSettings().registerPath = std::wstring(kKelmonda) + L"REG2.REG";
     }
     void TearDown() override {
@@ -321,7 +322,7 @@ TEST_F(JointTest, ConfigFileAndRegions) {
     // Written in the joint folder, read back the same.
     JointConfigParse("KMDJOINTCONFIGFILE\n1000 4\n1001 2\n1002 0\n1051 4\n1052 1\n");
     ASSERT_EQ(JointConfigWrite(), 1);
-    const std::string written = ReadBytes(win::MapPath(JointConfigPath()));
+    const std::string written = ReadJointFile(win::MapPath(JointConfigPath()));
     EXPECT_EQ(written, "KMDJOINTCONFIGFILE\n1000 4\n1001 2\n1002 0\n1050 0\n1051 4\n1052 1\n1053 0\n1054 0\n"
                        "1055 0\n1056 0\n1057 0\n1058 0\n");
     JointSelectionsReset();
@@ -347,11 +348,12 @@ TEST_F(JointTest, SizeListIsTheScrewsSizesEveryOtherPartHas) {
     VariantDesc nut = SampleVariant(L"Nut");
     nut.sections[kValnames].table = {{L"M12"}, {L"M10"}};
     const auto bytes = BuildLibrary({screw, disk, nut});
-    WriteBytes(std::wstring(kKelmonda) + L"S.KMD", std::string(bytes.begin(), bytes.end()));
-    WriteBytes(std::wstring(kKelmonda) + L"S.KML", "[S] [Screw] [Screw] [] [] [] [] [] [] [] [] [] []\n\\2\n"
-                                                   "[D] [Disk] [Disk] [] [] [] [] [] [] [] [] [] []\n\\8\n"
-                                                   "[N] [Nut] [Nut] [] [] [] [] [] [] [] [] [] []\n");
-    WriteBytes(std::wstring(kKelmonda) + L"S.REG", "Sizes;S.KMD;\n");
+    WriteJointFile(std::wstring(kKelmonda) + L"S.KMD", std::string(bytes.begin(), bytes.end()));
+    WriteJointFile(std::wstring(kKelmonda) + L"S.KML",
+                   "[S] [Screw] [Screw] [] [] [] [] [] [] [] [] [] []\n\\2\n"
+                   "[D] [Disk] [Disk] [] [] [] [] [] [] [] [] [] []\n\\8\n"
+                   "[N] [Nut] [Nut] [] [] [] [] [] [] [] [] [] []\n");
+    WriteJointFile(std::wstring(kKelmonda) + L"S.REG", "Sizes;S.KMD;\n");
     KmdSettings().registerPath = std::wstring(kKelmonda) + L"S.REG";
     Open(0);
     JointBuildSizeList();
@@ -401,7 +403,7 @@ TEST_F(JointTest, PlacedThroughTheDialogAndEditedByTheEditCommand) {
     std::wstring texts[15];
     ASSERT_EQ(JointRecordRead(joint, nullptr, texts), 1);
     EXPECT_EQ(texts[1], L"M10");
-    EXPECT_EQ(ReadBytes(win::MapPath(JointConfigPath())).substr(0, 27), "KMDJOINTCONFIGFILE\n1000 0\n1");
+    EXPECT_EQ(ReadJointFile(win::MapPath(JointConfigPath())).substr(0, 27), "KMDJOINTCONFIGFILE\n1000 0\n1");
 
     // The edit command on the joint: the dialog opens on the record's choices.
     m_input.push(L"select sizelist 2").push(L"ok");

@@ -32,8 +32,8 @@ protected:
 };
 
 // An entry line: tag, name, variant, rotation and the nine case fields.
-std::string Entry(const std::string& tag, const std::string& name, const std::string& variant,
-                  const std::vector<std::string>& cases = {}, const std::string& rotation = "0") {
+std::string TableLine(const std::string& tag, const std::string& name, const std::string& variant,
+                      const std::vector<std::string>& cases = {}, const std::string& rotation = "0") {
     std::string line = "[" + tag + "] [" + name + "] [" + variant + "] [" + rotation + "]";
     for (std::size_t k = 0; k < 9; ++k)
         line += " [" + (k < cases.size() ? cases[k] : std::string()) + "]";
@@ -51,13 +51,14 @@ TEST_F(JointTableTest, RejectedLinesAreReportedWithTheirLineAndTheFile) {
         {"\\\n", "Error in line 1: <field id lower zero>!"},
         {"\\-3\n", "Error in line 1: <field id lower zero>!"},
         {twelve, "Error in line 1: <missing one cases field, searched for 9 ones>!"},
-        {Entry("S", "n", "v") + "\n", "Error in line 2: <no tag field found, missing <[]>>!"},
+        {TableLine("S", "n", "v") + "\n", "Error in line 2: <no tag field found, missing <[]>>!"},
         {"[S] [name\n", "Error in line 1: <no name field found, missing <[]>>!"},
         {"[S] [n] [v\n", "Error in line 1: <no variant field found, missing <[]>>!"},
         {"[S] [n] [v] [0\n", "Error in line 1: <no rotation field found, missing <[]>>!"},
         {"just text\n", "Error in line 1: <no tag field found, missing <[]>>!"},
         // A case naming a tag that only the screw list holds, in the nut's field.
-        {Entry("S1", "screw", "V") + "\\2\n" + Entry("D1", "disk", "V", {"", "", "", "", "", "", "", "S1"}),
+        {TableLine("S1", "screw", "V") + "\\2\n" +
+             TableLine("D1", "disk", "V", {"", "", "", "", "", "", "", "S1"}),
          "Error in list 2, line 1, case 8: <case <S1> not found!>!"},
     };
     for (const Case& c : cases) {
@@ -89,11 +90,11 @@ TEST_F(JointTableTest, FieldTextsAndCaseLists) {
     for (int c = 0; c < kJointComponents; ++c)
         EXPECT_EQ(JointTableAvailableCount(c), 0);
 
-    const std::string bytes = Entry("S1", "  Screw a[b]c  ", "HEX", {}, " 90 ") +
-                              Entry("S2", "Screw 2", "CYL") + Entry("S3", "", "CYL") +
-                              "xx [S4] [Gr/oe/sse /SS /x] [] [] [] [] [] [] [] [] [] [] []\n" + "\\2\n" +
-                              Entry("D1", "Disk 1", "D", {" S1 | S2 "}) +
-                              Entry("D2", "Disk 2", "D", {"S3||S1"}) + Entry("D3", "Disk 3", "D", {"|S1"});
+    const std::string bytes =
+        TableLine("S1", "  Screw a[b]c  ", "HEX", {}, " 90 ") + TableLine("S2", "Screw 2", "CYL") +
+        TableLine("S3", "", "CYL") + "xx [S4] [Gr/oe/sse /SS /x] [] [] [] [] [] [] [] [] [] [] []\n" +
+        "\\2\n" + TableLine("D1", "Disk 1", "D", {" S1 | S2 "}) + TableLine("D2", "Disk 2", "D", {"S3||S1"}) +
+        TableLine("D3", "Disk 3", "D", {"|S1"});
     ASSERT_EQ(Load(bytes), 1);
     EXPECT_EQ(Names(0),
               (std::vector<std::wstring>{L"Screw a[b]c", L"Screw 2", L"  ", L"Gr\u201D\u00E1e \u00E1 /x"}));
@@ -116,9 +117,10 @@ TEST_F(JointTableTest, FieldTextsAndCaseLists) {
 }
 
 TEST_F(JointTableTest, SelectionsFilterTheOtherListsOnly) {
-    const std::string bytes = Entry("S1", "S1", "V") + Entry("S2", "S2", "V") + Entry("S2", "S2 again", "V") +
-                              "\\2\n" + Entry("D1", "D1", "V", {"S1"}) + Entry("D2", "D2", "V", {"S2"}) +
-                              Entry("D3", "D3", "V", {"S1"}) + "\\1\n" + Entry("S4", "S4", "V", {"", "D2"});
+    const std::string bytes =
+        TableLine("S1", "S1", "V") + TableLine("S2", "S2", "V") + TableLine("S2", "S2 again", "V") + "\\2\n" +
+        TableLine("D1", "D1", "V", {"S1"}) + TableLine("D2", "D2", "V", {"S2"}) +
+        TableLine("D3", "D3", "V", {"S1"}) + "\\1\n" + TableLine("S4", "S4", "V", {"", "D2"});
     ASSERT_EQ(Load(bytes), 1);
     EXPECT_EQ(JointTableAvailableCount(0), 4);
     // The third disk selected, then the second screw: the disk is gone from the list.
@@ -142,8 +144,8 @@ TEST_F(JointTableTest, SelectionsFilterTheOtherListsOnly) {
 }
 
 TEST_F(JointTableTest, ListChangedSeesSelectionThenSequence) {
-    const std::string bytes = Entry("S1", "S1", "V") + Entry("S2", "S2", "V") + "\\2\n" +
-                              Entry("D1", "D1", "V", {"S1"}) + Entry("D2", "D2", "V");
+    const std::string bytes = TableLine("S1", "S1", "V") + TableLine("S2", "S2", "V") + "\\2\n" +
+                              TableLine("D1", "D1", "V", {"S1"}) + TableLine("D2", "D2", "V");
     ASSERT_EQ(Load(bytes), 1);
     // First calls: nothing seen yet.
     EXPECT_EQ(JointTableListChanged(1), 0);
