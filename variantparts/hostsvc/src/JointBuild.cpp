@@ -306,7 +306,10 @@ int JointBuild(const JointBuildRequest& q) {
     }
     const wchar_t* library = LibGetName();
     s.library = library ? library : L"";
-    if (s.library.empty() || s.size.empty()) return 0;
+    if (s.library.empty() || s.size.empty()) {
+        PrintBuildFailure(s.library.empty() ? L"no library" : L"no size");
+        return 0;
+    }
     TakeSnapshot(s);
     s.assembly = 0;
     if (s.parts[0].hasVariant) {

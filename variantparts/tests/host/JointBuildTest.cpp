@@ -262,6 +262,9 @@ TEST_F(JointTest, EditRebuildsAtTheStoredPlaceAndKeepsTheJointWhenTheRebuildFail
     EXPECT_EQ(Live(second), 1);
     EXPECT_NE(transcript().find(L"Joint not built: no component!"), std::wstring::npos);
     EXPECT_NE(transcript().find(L"Selektor M99 nicht gefunden!"), std::wstring::npos);
+    EXPECT_EQ(BuildAt(20, 30, 40, 0, 0.5, L"", second), 0);
+    EXPECT_NE(transcript().find(L"Joint not built: no size!"), std::wstring::npos);
+    EXPECT_EQ(Live(second), 1);
 }
 
 TEST_F(JointTest, SolidJointStacksAlongZAndTurnsTheWasherUnderTheHead) {
