@@ -4,6 +4,10 @@
 #include "kmdhost/BrvBridge.h"
 #include "kmdhost/ColorDialog.h"
 #include "kmd/KmdEngine.h"
+#include "kmdhost/JointBuild.h"
+#include "kmdhost/JointDialog.h"
+#include "kmdhost/JointMacros.h"
+#include "kmdhost/JointTable.h"
 #include "kmdhost/LangText.h"
 #include "kmdhost/LineDefs.h"
 #include "kmdhost/LispRegistry.h"
@@ -28,5 +32,9 @@ void KmdHostResetForTests() {
     PartSettingsResetForTests();
     PartCommandsResetForTests();
     PlacementResetForTests();
+    JointTableFree();
+    MacrosDetach();
+    JointBuildResetForTests();
+    JointDialogResetForTests();
     RegSetBaseFolder(L"");
 }

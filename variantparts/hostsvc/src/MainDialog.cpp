@@ -246,6 +246,8 @@ void OnLibrary(ads_callback_packet* p) {
     if (p->reason != 1 && p->reason != 4) return;
     const int index = FirstToken(p->value);
     if (!KmdCommand().editMode && RegIsJointLibrary(index)) {
+        // The joint flow starts with the library chosen here.
+        KmdSettings().library = index;
         JointChosen(p->dialog);
         return;
     }

@@ -16,6 +16,7 @@
 #include "kmdhost/HostVars.h"
 #include "kmdhost/Evaluate.h"
 #include "kmdhost/InfoDialogs.h"
+#include "kmdhost/JointDialog.h"
 #include "kmdhost/LangText.h"
 #include "kmdhost/LineDefs.h"
 #include "kmdhost/LispRegistry.h"
@@ -299,11 +300,21 @@ int PlaceCommand() {
     PartCommandState& c = KmdCommand();
     c.editMode = 0;
     ClearEditedPart();
-    c.jointFlag = 0;
-    PartRun(1);
-    FreeRunLists();
-    // A joint library hands over to the joint flow, which this plug-in does
-    // not have: the run ends there.
+    // A joint library hands over to the joint flow; a library without a
+    // joint table chosen there brings the main dialog back with it.
+    PartSettings& s = KmdSettings();
+    for (int first = 1;; first = 0) {
+        c.jointFlag = 0;
+        PartRun(first);
+        FreeRunLists();
+        if (!c.jointFlag) break;
+        const int before = s.library;
+        int library = before;
+        if (JointPlace(s.registerPath.c_str(), &library) > 0) break;
+        c.preLibrary = -1;
+        if (library == before) break;
+        s.library = library;
+    }
     c.preLibrary = -1;
     return 1;
 }
@@ -320,6 +331,8 @@ int EditCommand() {
         c.jointFlag = 0;
         PartRun(1);
         FreeRunLists();
+        // Not a part: the joint flow reads it as a joint.
+        if (c.jointFlag) JointEdit(KmdSettings().registerPath.c_str(), entity, c.point, c.rotation);
     }
     c.editMode = 0;
     return 1;
