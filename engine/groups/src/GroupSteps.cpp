@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/GroupManager.h"
@@ -24,6 +25,11 @@ const wchar_t* Prompt(int n) {
 
 StateList& StateList::Pick(Action* action, int prompt) {
     m_list.Append(new ChartState{new GetEntities(new Sampler(0), Prompt(prompt)), action});
+    return *this;
+}
+
+StateList& StateList::Point(Action* action, int prompt, Sampler* sampler) {
+    m_list.Append(new ChartState{new GetPoint(sampler ? sampler : new Sampler(0), Prompt(prompt)), action});
     return *this;
 }
 
@@ -76,6 +82,25 @@ int AskDissolve() {
     answer.resize(std::min(answer.find(L'\0'), answer.size()));
     if (answer.empty()) return 1;
     return answer == no ? 0 : 1;
+}
+
+void EmptyWorkList() {
+    if (AcadDb* adb = TheAcadDb()) adb->ClearWorkList(false);
+    Redraw();
+}
+
+void AlertTwo(int first, int second) {
+    const std::wstring text = DrafterText(first) + L"\n" + DrafterText(second);
+    acedAlert(text.c_str());
+}
+
+void AlertWriteFailure(Acad::ErrorStatus status) {
+    // The host's status of a file it may not write over.
+    constexpr int kReadOnlyStatus = 303;
+    const std::wstring second =
+        static_cast<int>(status) == kReadOnlyStatus ? DrafterText(335) : Text(acadErrorStatusText(status));
+    const std::wstring text = DrafterText(334) + L"\n" + second;
+    acedAlert(text.c_str());
 }
 
 std::wstring Text(const wchar_t* text) {

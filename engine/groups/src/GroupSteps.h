@@ -6,12 +6,14 @@
 
 #include "common/ISList.h"
 #include "db/AcDbObjectId.h"
+#include "db/AcadErrorStatus.h"
 
 class Action;
 class ActionSelEntity;
 class GetPointBase;
 class GroupManager;
 class InputData;
+class Sampler;
 
 namespace grpsteps {
 
@@ -26,6 +28,8 @@ public:
     StateList& operator=(const StateList&) = delete;
     // GetEntities with a plain sampler.
     StateList& Pick(Action* action, int prompt);
+    // GetPoint with the sampler (a plain one when null).
+    StateList& Point(Action* action, int prompt, Sampler* sampler = nullptr);
     // GetJigPoint over the plain preview entity.
     StateList& Jig(Action* action, int prompt);
     ISList* List() { return &m_list; }
@@ -58,6 +62,16 @@ void Redraw();
 // second keyword), -1 cancelled or failed. The answer's room grows with
 // the keywords.
 int AskDissolve();
+
+// Empties the work list (its temporary entities erased) and redraws.
+void EmptyWorkList();
+
+// The two catalogue texts as one alert of two lines.
+void AlertTwo(int first, int second);
+
+// A drawing that could not be written: catalogue text 334 over, for a file
+// that cannot be written over, text 335, else the host's text for status.
+void AlertWriteFailure(Acad::ErrorStatus status);
 
 // The text into a new std::wstring, empty for null.
 std::wstring Text(const wchar_t* text);
