@@ -28,6 +28,9 @@
 #include "ed/EdSession.h"
 #include "ed/SelectionSets.h"
 #include "ed/aced.h"
+#include "office/OfficePrograms.h"
+#include "cvacaddb/CvAcadDbConfig.h"
+#include "com/ComRuntime.h"
 #include "win/WinPath.h"
 
 namespace {
@@ -377,6 +380,63 @@ TEST_F(WorkListCharts, TransferNeedsCutPieces) {
     EXPECT_EQ(Count(DrafterText(346) + L"\n" + DrafterText(347)), 1) << Transcript();
     EXPECT_TRUE(List().empty());
     EXPECT_FALSE(IsErased(line));
+}
+
+// A cut cancelled at its base point, then the transfer: the modeller double
+// gets the temporary drawing with exactly the cut copies moved to the base
+// point and scaled by the first copy's scale (ordinary work-list entities
+// stay out); the copies are erased. Mixed drawing scales are reported once
+// and the transfer still takes place.
+TEST_F(WorkListCharts, TransferOfCutPiecesToTheModeller) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    office::RegisterOfficePrograms();
+    ASSERT_EQ(office::InstallModeller(9, 0), S_OK);
+    const fs::path tmpDwg = win::MapPath(L"c:\\temp\\inv.dwg");
+    TheConfigMgr()->SetInventorImportTmpDwgFile(L"c:\\temp\\inv.dwg");
+    const struct {
+        double insideScale;
+        int scaleAlerts;
+    } kCases[] = {{1.0, 0}, {2.0, 1}};
+    for (const auto& c : kCases) {
+        ed::session().clearTranscript();
+        fs::remove(tmpDwg);
+        const AcDbObjectId inside = ScaledLine(P(2, 2), P(8, 2), c.insideScale);
+        const AcDbObjectId crossing = Line(P(-5, 5), P(15, 5));
+        const AcDbObjectId listed = Line(P(50, 50), P(60, 50));
+        Cv(52, {L"0,0", L"10,10", L"^C"});
+        AcDbObjectIdArray ids;
+        ids.append(listed);
+        TheAcadDb()->AddToWorkList(&ids);
+        const int before = LiveEntities();
+        Cv(103, {L"1,1"});
+        EXPECT_EQ(Alerts(348), c.scaleAlerts) << Transcript();
+        EXPECT_EQ(LiveEntities(), before - 2) << "the cut copies are erased";
+        EXPECT_EQ(TheAcadDb()->NumWorkListEntities(), 0);
+        AcDbObjectIdArray tmp;
+        TheAcadDb()->GetTmpEntities(tmp);
+        EXPECT_TRUE(tmp.isEmpty());
+        const auto lines = FileLines(tmpDwg.wstring().c_str());
+        ASSERT_EQ(lines.size(), 2u) << Transcript();
+        // Moved to the base point and scaled by the first copy's scale.
+        const double k = c.insideScale;
+        ExpectPoint(lines[0].first, P(-1 * k, 4 * k), "piece");
+        ExpectPoint(lines[0].second, P(9 * k, 4 * k), "piece");
+        ExpectPoint(lines[1].first, P(1 * k, 1 * k), "whole copy");
+        const std::vector<std::wstring> log = office::CallLog(office::Program::Modeller);
+        EXPECT_FALSE(log.empty());
+        ExpectPoint(EndsOf(crossing).first, P(-5, 5), "the cut entity stays");
+        for (const AcDbObjectId id : {inside, crossing, listed})
+            EXPECT_FALSE(IsErased(id));
+        TheAcadDb()->ClearWorkList(false);
+        for (const AcDbObjectId id : {inside, crossing, listed}) {
+            AcDbEntity* ent = nullptr;
+            ASSERT_EQ(acdbOpenObject(ent, id, AcDb::kForWrite), Acad::eOk);
+            ent->erase();
+            ent->close();
+        }
+    }
+    CoUninitialize();
+    office::ResetForTests();
 }
 
 } // namespace
