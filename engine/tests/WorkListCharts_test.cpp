@@ -39,10 +39,6 @@ namespace fs = std::filesystem;
 
 class WorkListCharts : public PointInputTest {
 protected:
-    void SetUp() override {
-        PointInputTest::SetUp();
-        fs::create_directories(win::MapPath(L"c:\\temp"));
-    }
     static AcGePoint3d P(double x, double y, double z = 0) { return AcGePoint3d(x, y, z); }
     static CorvaneVars* Vars() { return TheCorvaneVars(AcDb::kForWrite); }
     // CV 1000 <subId> with the answers (a chart that repeats needs a "^C").
@@ -218,6 +214,26 @@ TEST_F(WorkListCharts, PartPieceAsATemporaryEntity) {
     // Emptying the list erases the piece.
     TheAcadDb()->ClearWorkList(false);
     EXPECT_EQ(LiveEntities(), 3);
+
+    // A circle that crosses nothing gives no piece; one crossed twice by a
+    // line gives the arc on the side of the pick.
+    const AcDbObjectId lonely = Append(new AcDbCircle(P(100, 100), AcGeVector3d::kZAxis, 5));
+    Cv(83, {L"105,100", L"^C"});
+    EXPECT_TRUE(List().empty()) << Transcript();
+    EXPECT_FALSE(IsErased(lonely));
+    Append(new AcDbCircle(P(200, 100), AcGeVector3d::kZAxis, 5));
+    Line(P(190, 100), P(210, 100));
+    Cv(83, {L"200,94.9", L"^C"});
+    ASSERT_EQ(List().size(), 1u) << Transcript();
+    AcDbArc* arc = nullptr;
+    ASSERT_EQ(acdbOpenObject(arc, List()[0], AcDb::kForRead), Acad::eOk);
+    AcGePoint3d middle;
+    double start = 0, end = 0;
+    arc->getStartParam(start);
+    arc->getEndParam(end);
+    arc->getPointAtParam((start + end) / 2, middle);
+    arc->close();
+    ExpectPoint(middle, P(200, 95), "the lower half", 1e-6);
 }
 
 // A box cut, drawn either way: lines inside whole, a line crossing twice by
