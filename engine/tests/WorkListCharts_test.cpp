@@ -20,6 +20,7 @@
 #include "db/AcDbArc.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
+#include "db/AcDbCurve.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEllipse.h"
 #include "db/AcDbExtents.h"
@@ -315,6 +316,43 @@ TEST_F(WorkListCharts, EachPieceByItsOwnMidPoint) {
     }
     EXPECT_EQ(ellipses, 1) << Transcript();
     EXPECT_EQ(tmp.length(), 2);
+}
+
+// Curves crossing the box leave their inside pieces: a circle, an arc and
+// an ellipse over the right edge each give one piece, inside the box.
+TEST_F(WorkListCharts, CrossingCurvesByTheirInsidePieces) {
+    const struct {
+        const char* what;
+        AcDbEntity* (*make)();
+    } kCases[] = {
+        {"circle",
+         [] { return static_cast<AcDbEntity*>(new AcDbCircle(P(10, 5), AcGeVector3d::kZAxis, 2)); }},
+        {"arc", [] { return static_cast<AcDbEntity*>(new AcDbArc(P(10, 5), 2, 0, 3.141592653589793)); }},
+        {"ellipse",
+         [] {
+             return static_cast<AcDbEntity*>(
+                 new AcDbEllipse(P(10, 5), AcGeVector3d::kZAxis, AcGeVector3d(3, 0, 0), 0.5));
+         }},
+    };
+    for (const auto& c : kCases) {
+        const AcDbObjectId whole = Append(c.make());
+        Cv(52, {L"0,0", L"10,10", L"^C"});
+        AcDbObjectIdArray tmp;
+        TheAcadDb()->GetTmpEntities(tmp);
+        ASSERT_EQ(tmp.length(), 1) << c.what << Transcript();
+        AcDbCurve* piece = nullptr;
+        ASSERT_EQ(acdbOpenObject(piece, tmp[0], AcDb::kForRead), Acad::eOk) << c.what;
+        AcDbExtents box;
+        EXPECT_EQ(piece->getGeomExtents(box), Acad::eOk) << c.what;
+        piece->close();
+        EXPECT_LE(box.maxPoint().x, 10 + 1e-6) << c.what;
+        EXPECT_LT(box.minPoint().x, 9.5) << c.what;
+        TheAcadDb()->ClearWorkList(false);
+        AcDbEntity* ent = nullptr;
+        ASSERT_EQ(acdbOpenObject(ent, whole, AcDb::kForWrite), Acad::eOk);
+        ent->erase();
+        ent->close();
+    }
 }
 
 // A write that fails is alerted with the host's reason; the copies go anyway.
