@@ -55,6 +55,23 @@ int PickTopGroup(ActionSelEntity& action, InputData* input, AcDbObjectId& top) {
     return picked;
 }
 
+int AskedTopGroup(ActionSelEntity& action, InputData* input, const std::function<int()>& ask,
+                  const std::function<void(GroupManager*, const AcDbObjectId&)>& act) {
+    AcDbObjectId top;
+    const int picked = PickTopGroup(action, input, top);
+    if (!top.isNull()) {
+        GroupManager* groups = Groups();
+        groups->HighlightGroup(top, true);
+        groups->SetGroupChanged(top, GroupManager::kGroupPicked);
+        if (ask() == 1)
+            act(groups, top);
+        else
+            groups->HighlightGroup(top, false);
+    }
+    input->ResetAll();
+    return picked;
+}
+
 void HighlightEntity(const AcDbObjectId& id, bool on) {
     AcDbEntity* ent = nullptr;
     if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;

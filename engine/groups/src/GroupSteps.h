@@ -2,6 +2,7 @@
 // group pick, the dissolve question and small display steps.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/ISList.h"
@@ -50,6 +51,13 @@ void GroupModeOn();
 // when the pick lies in the actual group itself, in none below it, or
 // nothing was picked). Returns the selection's result.
 int PickTopGroup(ActionSelEntity& action, InputData* input, AcDbObjectId& top);
+
+// The group pick with a question: the group directly below the actual group
+// is highlighted and marked as picked; when `ask` answers 1, `act` gets it,
+// else it is unhighlighted again. The record is emptied; returns the
+// selection's result.
+int AskedTopGroup(ActionSelEntity& action, InputData* input, const std::function<int()>& ask,
+                  const std::function<void(GroupManager*, const AcDbObjectId&)>& act);
 
 // Highlights or unhighlights one entity (opened for read and closed).
 void HighlightEntity(const AcDbObjectId& id, bool on);
