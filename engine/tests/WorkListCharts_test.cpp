@@ -175,6 +175,14 @@ TEST_F(WorkListCharts, SelectModeZeroWorksOnThePickfirstSet) {
     ed::session().runCommand(L"CV");
     EXPECT_EQ(Pickfirst(), std::vector<AcDbObjectId>{a});
     EXPECT_EQ(TheAcadDb()->NumWorkListEntities(), 0);
+    // The list cut takes the pick-first set as its work list.
+    Cv(54, {L"3,3"});
+    EXPECT_TRUE(Pickfirst().empty());
+    AcGePoint3d base;
+    const auto lines = FileLines(L"c:/temp/CandP.dwg", nullptr, &base);
+    ASSERT_EQ(lines.size(), 1u) << Transcript();
+    ExpectPoint(lines[0].second, P(10, 0), "the picked line");
+    ExpectPoint(base, P(3, 3), "base point");
 }
 
 // Windows and polygons add and remove; removing at a spot where a listed
