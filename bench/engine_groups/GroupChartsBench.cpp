@@ -57,16 +57,25 @@ AcDbObjectIdArray GroupDrawing(int groups) {
     return made;
 }
 
-void BM_BringToTop(benchmark::State& state) {
+// The host with the engine and a drawing of state.range(0) groups; false
+// (the run marked skipped) when either cannot be had.
+bool PrepareGroups(benchmark::State& state, AcDbObjectIdArray& made) {
     if (!benchhost::Ready(benchhost::Modules::Engine)) {
         state.SkipWithError("host not ready");
-        return;
+        return false;
     }
-    const int groups = static_cast<int>(state.range(0));
-    if (GroupDrawing(groups).length() != groups) {
+    made = GroupDrawing(static_cast<int>(state.range(0)));
+    if (made.length() != state.range(0)) {
         state.SkipWithError("drawing not made");
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_BringToTop(benchmark::State& state) {
+    AcDbObjectIdArray made;
+    if (!PrepareGroups(state, made)) return;
+    const int groups = made.length();
     ActionChangeDrawOrder action(0);
     InputData record;
     int g = 0;
@@ -84,15 +93,9 @@ void BM_BringToTop(benchmark::State& state) {
 }
 
 void BM_SendUnderObject(benchmark::State& state) {
-    if (!benchhost::Ready(benchhost::Modules::Engine)) {
-        state.SkipWithError("host not ready");
-        return;
-    }
-    const int groups = static_cast<int>(state.range(0));
-    if (GroupDrawing(groups).length() != groups) {
-        state.SkipWithError("drawing not made");
-        return;
-    }
+    AcDbObjectIdArray made;
+    if (!PrepareGroups(state, made)) return;
+    const int groups = made.length();
     ActionSelEntity pickGroup(L"", 1, 0, 1, 0);
     ActionChangeDrawOrder under(1);
     InputData record;
@@ -113,16 +116,9 @@ void BM_SendUnderObject(benchmark::State& state) {
 }
 
 void BM_AssignAll(benchmark::State& state) {
-    if (!benchhost::Ready(benchhost::Modules::Engine)) {
-        state.SkipWithError("host not ready");
-        return;
-    }
-    const int groups = static_cast<int>(state.range(0));
-    const AcDbObjectIdArray made = GroupDrawing(groups);
-    if (made.length() != groups) {
-        state.SkipWithError("drawing not made");
-        return;
-    }
+    AcDbObjectIdArray made;
+    if (!PrepareGroups(state, made)) return;
+    const int groups = made.length();
     ed::QueueInput input;
     ed::session().pushInput(&input);
     GroupManager* gm = TheGroupMgr();

@@ -39,6 +39,13 @@ bool FormatReport(wchar_t (&buffer)[kReportBufferSize], const wchar_t* format, v
     return false;
 }
 
+// Formats the text and hands it to the handler's channel, if there is a handler.
+void Report(void (ISErrorHandler::*channel)(const wchar_t*), const wchar_t* format, va_list args) {
+    if (g_errorHandler == nullptr) return;
+    wchar_t buffer[kReportBufferSize];
+    if (FormatReport(buffer, format, args)) (g_errorHandler->*channel)(buffer);
+}
+
 } // namespace
 
 ISErrorHandler* GetErrorHandler() {
@@ -52,41 +59,30 @@ void SetErrorHandler(ISErrorHandler* handler) {
 }
 
 void ReportError(const wchar_t* format, ...) {
-    if (g_errorHandler == nullptr) return;
-    wchar_t buffer[kReportBufferSize];
     va_list args;
     va_start(args, format);
-    bool ok = FormatReport(buffer, format, args);
+    Report(&ISErrorHandler::Error, format, args);
     va_end(args);
-    if (ok) g_errorHandler->Error(buffer);
 }
 
 void ReportWarning(const wchar_t* format, ...) {
-    if (g_errorHandler == nullptr) return;
-    wchar_t buffer[kReportBufferSize];
     va_list args;
     va_start(args, format);
-    bool ok = FormatReport(buffer, format, args);
+    Report(&ISErrorHandler::Warning, format, args);
     va_end(args);
-    if (ok) g_errorHandler->Warning(buffer);
 }
 
 void ReportMessage(const wchar_t* format, ...) {
-    if (g_errorHandler == nullptr) return;
-    wchar_t buffer[kReportBufferSize];
     va_list args;
     va_start(args, format);
-    bool ok = FormatReport(buffer, format, args);
+    Report(&ISErrorHandler::Message, format, args);
     va_end(args);
-    if (ok) g_errorHandler->Message(buffer);
 }
 
 void ReportTrace(unsigned level, const wchar_t* format, ...) {
-    if (level > g_traceThreshold || g_errorHandler == nullptr) return;
-    wchar_t buffer[kReportBufferSize];
+    if (level > g_traceThreshold) return;
     va_list args;
     va_start(args, format);
-    bool ok = FormatReport(buffer, format, args);
+    Report(&ISErrorHandler::Trace, format, args);
     va_end(args);
-    if (ok) g_errorHandler->Trace(buffer);
 }

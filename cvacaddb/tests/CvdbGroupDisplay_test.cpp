@@ -24,18 +24,12 @@ protected:
         AcDbObjectIdArray order = ids;
         AcDbBlockTableRecord* ms = nullptr;
         EXPECT_EQ(acdbOpenObject(ms, Db()->modelSpaceId(), AcDb::kForRead), Acad::eOk);
-        AcDbDictionary* ext = nullptr;
-        AcDbObjectId tableId;
-        if (ms && acdbOpenObject(ext, ms->extensionDictionary(), AcDb::kForRead) == Acad::eOk) {
-            ext->getAt(L"ACAD_SORTENTS", tableId);
-            ext->close();
-        }
-        if (ms) ms->close();
         AcDbSortentsTable* table = nullptr;
-        if (acdbOpenObject(table, tableId, AcDb::kForRead) == Acad::eOk) {
+        if (ms && ms->getSortentsTable(table, AcDb::kForRead, false) == Acad::eOk) {
             table->getRelativeDrawOrder(order);
             table->close();
         }
+        if (ms) ms->close();
         return order;
     }
     AcDbObjectId LineFrom(const AcGePoint3d& a, const AcGePoint3d& b) {

@@ -42,34 +42,18 @@ protected:
             AcDbBlockReference* ref = AcDbBlockReference::cast(ent);
             if (!ref) return;
             Marker m;
-            AcDbBlockTableRecord* block = nullptr;
-            if (acdbOpenObject(block, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
-                const ACHAR* name = nullptr;
-                block->getName(name);
-                m.block = name ? name : L"";
-                AcDbBlockTableRecordIterator* it = nullptr;
-                block->newIterator(it);
-                for (; it && !it->done(); it->step()) {
-                    AcDbEntity* e = nullptr;
-                    if (it->getEntity(e, AcDb::kForRead) != Acad::eOk) continue;
+            m.block = VisitReference(
+                ref,
+                [&](AcDbEntity* e) {
                     if (AcDbLine* l = AcDbLine::cast(e)) m.lines.emplace_back(l->startPoint(), l->endPoint());
-                    e->close();
-                }
-                delete it;
-                block->close();
-            }
-            AcDbObjectIterator* atts = ref->attributeIterator();
-            for (; atts && !atts->done(); atts->step()) {
-                AcDbAttribute* a = nullptr;
-                if (acdbOpenObject(a, atts->objectId(), AcDb::kForRead) != Acad::eOk) continue;
-                ACHAR* tag = a->tag();
-                ACHAR* text = a->textString();
-                m.values[tag] = text;
-                delete[] tag;
-                delete[] text;
-                a->close();
-            }
-            delete atts;
+                },
+                [&](AcDbAttribute* a) {
+                    ACHAR* tag = a->tag();
+                    ACHAR* text = a->textString();
+                    m.values[tag] = text;
+                    delete[] tag;
+                    delete[] text;
+                });
             out.push_back(m);
         });
         return out;

@@ -72,36 +72,20 @@ protected:
             AcDbBlockReference* ref = AcDbBlockReference::cast(ent);
             if (!ref) return;
             Balloon b;
-            AcDbBlockTableRecord* block = nullptr;
-            if (acdbOpenObject(block, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
-                const ACHAR* name = nullptr;
-                block->getName(name);
-                b.block = name ? name : L"";
-                AcDbBlockTableRecordIterator* it = nullptr;
-                block->newIterator(it);
-                for (; it && !it->done(); it->step()) {
-                    AcDbEntity* e = nullptr;
-                    if (it->getEntity(e, AcDb::kForRead) != Acad::eOk) continue;
+            b.block = VisitReference(
+                ref,
+                [&](AcDbEntity* e) {
                     if (AcDbLine* l = AcDbLine::cast(e)) {
                         ++b.lines;
                         b.leaderEnd = l->endPoint();
                     }
                     if (AcDbCircle* c = AcDbCircle::cast(e)) b.radius = c->radius();
-                    e->close();
-                }
-                delete it;
-                block->close();
-            }
-            AcDbObjectIterator* atts = ref->attributeIterator();
-            for (; atts && !atts->done(); atts->step()) {
-                AcDbAttribute* a = nullptr;
-                if (acdbOpenObject(a, atts->objectId(), AcDb::kForRead) != Acad::eOk) continue;
-                ACHAR* tag = a->tag();
-                b.tags.push_back(tag);
-                delete[] tag;
-                a->close();
-            }
-            delete atts;
+                },
+                [&](AcDbAttribute* a) {
+                    ACHAR* tag = a->tag();
+                    b.tags.push_back(tag);
+                    delete[] tag;
+                });
             out.push_back(b);
         });
         return out;

@@ -128,6 +128,37 @@ Acad::ErrorStatus EngineTest::ForEachModelEntity(const std::function<void(AcDbEn
     return Acad::eOk;
 }
 
+std::wstring EngineTest::VisitReference(AcDbBlockReference* ref,
+                                        const std::function<void(AcDbEntity*)>& entity,
+                                        const std::function<void(AcDbAttribute*)>& attribute) {
+    std::wstring name;
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
+        const ACHAR* text = nullptr;
+        block->getName(text);
+        name = text ? text : L"";
+        AcDbBlockTableRecordIterator* it = nullptr;
+        block->newIterator(it);
+        for (; entity && it && !it->done(); it->step()) {
+            AcDbEntity* e = nullptr;
+            if (it->getEntity(e, AcDb::kForRead) != Acad::eOk) continue;
+            entity(e);
+            e->close();
+        }
+        delete it;
+        block->close();
+    }
+    AcDbObjectIterator* atts = attribute ? ref->attributeIterator() : nullptr;
+    for (; atts && !atts->done(); atts->step()) {
+        AcDbAttribute* a = nullptr;
+        if (acdbOpenObject(a, atts->objectId(), AcDb::kForRead) != Acad::eOk) continue;
+        attribute(a);
+        a->close();
+    }
+    delete atts;
+    return name;
+}
+
 void EngineTest::ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what,
                              double tol) {
     EXPECT_NEAR(got.x, want.x, tol) << what;

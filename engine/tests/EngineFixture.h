@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "ed/AcApDocManager.h"
@@ -44,6 +45,12 @@ protected:
     // Calls `visit` with every entity of model space, each open for read;
     // the status of opening model space (nothing is visited unless eOk).
     static Acad::ErrorStatus ForEachModelEntity(const std::function<void(AcDbEntity*)>& visit);
+    // Calls `entity` with every entity of the reference's block and
+    // `attribute` with each of its attributes, all open for read (either may
+    // be empty); the block's name.
+    static std::wstring VisitReference(AcDbBlockReference* ref,
+                                       const std::function<void(AcDbEntity*)>& entity,
+                                       const std::function<void(AcDbAttribute*)>& attribute);
     static void ExpectPoint(const AcGePoint3d& got, const AcGePoint3d& want, const std::string& what,
                             double tol = 1e-9);
 

@@ -22,18 +22,12 @@ protected:
             order.append(id);
         AcDbBlockTableRecord* ms = nullptr;
         EXPECT_EQ(acdbOpenObject(ms, Db()->modelSpaceId(), AcDb::kForRead), Acad::eOk);
-        AcDbDictionary* ext = nullptr;
-        AcDbObjectId tableId;
-        if (ms && acdbOpenObject(ext, ms->extensionDictionary(), AcDb::kForRead) == Acad::eOk) {
-            ext->getAt(L"ACAD_SORTENTS", tableId);
-            ext->close();
-        }
-        if (ms) ms->close();
         AcDbSortentsTable* table = nullptr;
-        if (acdbOpenObject(table, tableId, AcDb::kForRead) == Acad::eOk) {
+        if (ms && ms->getSortentsTable(table, AcDb::kForRead, false) == Acad::eOk) {
             table->getRelativeDrawOrder(order);
             table->close();
         }
+        if (ms) ms->close();
         std::string out;
         for (const AcDbObjectId& id : order)
             for (const auto& [known, name] : m_names)

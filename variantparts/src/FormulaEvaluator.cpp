@@ -228,6 +228,64 @@ double Function(Fn f, double x, int& error) {
     }
 }
 
+// What the two tree walkers share: the first error wins, results are kept in
+// range, operators and functions give the same values and errors.
+class FormulaRun {
+public:
+    int error() const { return m_error; }
+
+protected:
+    void post(int code) {
+        if (m_error == 0) m_error = code;
+    }
+
+    double range(double v) {
+        if (std::isnan(v) || std::fabs(v) > kFormulaLimit) {
+            post(formulaerr::kOverflow);
+            return 0.0;
+        }
+        return std::fabs(v) < kTiny ? 0.0 : v;
+    }
+
+    double function(Fn f, double x) {
+        int error = 0;
+        const double v = Function(f, x, error);
+        if (error != 0) post(error);
+        return v;
+    }
+
+    double Binary(Op op, double a, double b) {
+        switch (op) {
+        case kLe:
+            return a <= b ? 1.0 : 0.0;
+        case kLt:
+            return a < b ? 1.0 : 0.0;
+        case kGe:
+            return a >= b ? 1.0 : 0.0;
+        case kGt:
+            return a > b ? 1.0 : 0.0;
+        case kEq:
+            return a == b ? 1.0 : 0.0;
+        case kAdd:
+            return a + b;
+        case kSub:
+            return a - b;
+        case kMul:
+            return a * b;
+        case kDiv:
+            if (b == 0.0) {
+                post(formulaerr::kDivisionByZero);
+                return kFormulaLimit;
+            }
+            return a / b;
+        default:
+            return 0.0;
+        }
+    }
+
+    int m_error = 0;
+};
+
 // A formula's parsed form: the decisions the text evaluation takes from the
 // text alone (how it splits, which function, which literal), made once. The
 // nodes run in the order the text evaluation would, with the same checks, so
@@ -366,11 +424,9 @@ private:
 
 // Runs nodes one by one, as the text evaluation did: what folds constants
 // (a node of variables is never folded, so none is met here).
-class Evaluator {
+class Evaluator : public FormulaRun {
 public:
     explicit Evaluator(Program& p) : m_p(p) {}
-
-    int error() const { return m_error; }
 
     double run(std::int32_t index) {
         if (m_error != 0) return 0.0;
@@ -392,18 +448,6 @@ public:
     }
 
 private:
-    void post(int code) {
-        if (m_error == 0) m_error = code;
-    }
-
-    double range(double v) {
-        if (std::isnan(v) || std::fabs(v) > kFormulaLimit) {
-            post(formulaerr::kOverflow);
-            return 0.0;
-        }
-        return std::fabs(v) < kTiny ? 0.0 : v;
-    }
-
     double apply(const Node& n) {
         const Op op = static_cast<Op>(n.code);
         switch (op) {
@@ -421,43 +465,10 @@ private:
         }
         const double a = run(n.a);
         const double b = run(n.b);
-        switch (op) {
-        case kLe:
-            return a <= b ? 1.0 : 0.0;
-        case kLt:
-            return a < b ? 1.0 : 0.0;
-        case kGe:
-            return a >= b ? 1.0 : 0.0;
-        case kGt:
-            return a > b ? 1.0 : 0.0;
-        case kEq:
-            return a == b ? 1.0 : 0.0;
-        case kAdd:
-            return a + b;
-        case kSub:
-            return a - b;
-        case kMul:
-            return a * b;
-        case kDiv:
-            if (b == 0.0) {
-                post(formulaerr::kDivisionByZero);
-                return kFormulaLimit;
-            }
-            return a / b;
-        default:
-            return 0.0;
-        }
-    }
-
-    double function(Fn f, double x) {
-        int error = 0;
-        const double v = Function(f, x, error);
-        if (error != 0) post(error);
-        return v;
+        return Binary(op, a, b);
     }
 
     Program& m_p;
-    int m_error = 0;
 };
 
 std::int32_t Compiler::fold(const Node& n) {
@@ -753,11 +764,9 @@ void Parse(std::wstring_view formula, Program& p) {
 }
 
 // Evaluation straight from the text, for a formula met the first time.
-class TextEvaluator {
+class TextEvaluator : public FormulaRun {
 public:
     explicit TextEvaluator(const FormulaVariables& vars) : m_vars(vars) {}
-
-    int error() const { return m_error; }
 
     double eval(wstring_view t) {
         if (m_error != 0 || t.empty()) return 0.0;
@@ -781,18 +790,6 @@ public:
     }
 
 private:
-    void post(int code) {
-        if (m_error == 0) m_error = code;
-    }
-
-    double range(double v) {
-        if (std::isnan(v) || std::fabs(v) > kFormulaLimit) {
-            post(formulaerr::kOverflow);
-            return 0.0;
-        }
-        return std::fabs(v) < kTiny ? 0.0 : v;
-    }
-
     double apply(Op op, wstring_view left, wstring_view right) {
         switch (op) {
         case kCond: {
@@ -811,40 +808,9 @@ private:
         }
         const double a = eval(left);
         const double b = eval(right);
-        switch (op) {
-        case kLe:
-            return a <= b ? 1.0 : 0.0;
-        case kLt:
-            return a < b ? 1.0 : 0.0;
-        case kGe:
-            return a >= b ? 1.0 : 0.0;
-        case kGt:
-            return a > b ? 1.0 : 0.0;
-        case kEq:
-            return a == b ? 1.0 : 0.0;
-        case kAdd:
-            return a + b;
-        case kSub:
-            return a - b;
-        case kMul:
-            return a * b;
-        case kDiv:
-            if (b == 0.0) {
-                post(formulaerr::kDivisionByZero);
-                return kFormulaLimit;
-            }
-            return a / b;
-        default:
-            return 0.0;
-        }
+        return Binary(op, a, b);
     }
 
-    double function(Fn f, double x) {
-        int error = 0;
-        const double v = Function(f, x, error);
-        if (error != 0) post(error);
-        return v;
-    }
     double variable(wstring_view name) {
         if (m_vars.names) {
             for (std::size_t i = 0; i < m_vars.names->size(); ++i) {
@@ -860,7 +826,6 @@ private:
     }
 
     const FormulaVariables& m_vars;
-    int m_error = 0;
 };
 
 int EvaluateText(std::wstring_view formula, const FormulaVariables& variables, std::wstring& buffer,
