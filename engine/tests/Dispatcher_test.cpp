@@ -200,13 +200,15 @@ TEST_F(Requests, PickFirstSurvivesOnlyForWorkListChartsInSelectMode0) {
         Dispatcher()->Dispatch(1000, c.subId, L"x");
         EXPECT_EQ(ed::pickfirst().size(), c.kept ? 3u : 0u);
     }
-    // Every resume of the remembered chart clears it.
+    // Every resume of the remembered chart clears it (here after a service).
     SetSelectMode(0);
     RememberCancellingChart();
+    Dispatcher()->SetService(2, new TestService(&m_log, DirectAction::kDone));
     ed::setPickfirst(std::vector<AcDbObjectId>(ids.begin(), ids.end()));
-    Dispatcher()->Dispatch(1000, 5, L"x");
+    Dispatcher()->Dispatch(1002, 3, L"x");
     EXPECT_EQ(Resumes(), 1);
     EXPECT_TRUE(ed::pickfirst().empty());
+    Dispatcher()->SetService(2, nullptr);
 }
 
 TEST_F(Requests, DestructionDeletesTheServicesThroughTheirBase) {

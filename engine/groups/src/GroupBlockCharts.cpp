@@ -59,19 +59,9 @@ int ActionBlockRef2Group::Perform(InputData* input) {
 ActionGroup2BlockRef::ActionGroup2BlockRef() : ActionSelEntity(L"", 0, 0, 0, 0) {}
 
 int ActionGroup2BlockRef::Perform(InputData* input) {
-    AcDbObjectId top;
-    const int picked = grpsteps::PickTopGroup(*this, input, top);
-    if (!top.isNull()) {
-        GroupManager* groups = grpsteps::Groups();
-        groups->HighlightGroup(top, true);
-        groups->SetGroupChanged(top, GroupManager::kGroupPicked);
-        if (AskYesNo(284, 1) == 1)
-            groups->Group2BlockRef(top);
-        else
-            groups->HighlightGroup(top, false);
-    }
-    input->ResetAll();
-    return picked;
+    return grpsteps::AskedTopGroup(
+        *this, input, [] { return AskYesNo(284, 1); },
+        [](GroupManager* groups, const AcDbObjectId& top) { groups->Group2BlockRef(top); });
 }
 
 ActionGroupAttrChange::ActionGroupAttrChange() : ActionSelEntity(L"", 0, 0, 0, 0) {}

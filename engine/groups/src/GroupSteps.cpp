@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/GroupManager.h"
@@ -27,6 +28,11 @@ StateList& StateList::Pick(Action* action, int prompt) {
     return *this;
 }
 
+StateList& StateList::Point(Action* action, int prompt, Sampler* sampler) {
+    m_list.Append(new ChartState{new GetPoint(sampler ? sampler : new Sampler(0), Prompt(prompt)), action});
+    return *this;
+}
+
 StateList& StateList::Jig(Action* action, int prompt) {
     m_list.Append(new ChartState{new GetJigPoint(new JigEntity(0, 0), Prompt(prompt), 0), action});
     return *this;
@@ -46,6 +52,23 @@ int PickTopGroup(ActionSelEntity& action, InputData* input, AcDbObjectId& top) {
     const int picked = action.ActionSelEntity::Perform(input);
     if (picked != kNextState || input->m_ids->isEmpty() || input->m_ids->first().isNull()) return picked;
     if (GroupManager* groups = Groups()) top = groups->GetTopGroup(input->m_ids->first());
+    return picked;
+}
+
+int AskedTopGroup(ActionSelEntity& action, InputData* input, const std::function<int()>& ask,
+                  const std::function<void(GroupManager*, const AcDbObjectId&)>& act) {
+    AcDbObjectId top;
+    const int picked = PickTopGroup(action, input, top);
+    if (!top.isNull()) {
+        GroupManager* groups = Groups();
+        groups->HighlightGroup(top, true);
+        groups->SetGroupChanged(top, GroupManager::kGroupPicked);
+        if (ask() == 1)
+            act(groups, top);
+        else
+            groups->HighlightGroup(top, false);
+    }
+    input->ResetAll();
     return picked;
 }
 
@@ -76,6 +99,25 @@ int AskDissolve() {
     answer.resize(std::min(answer.find(L'\0'), answer.size()));
     if (answer.empty()) return 1;
     return answer == no ? 0 : 1;
+}
+
+void EmptyWorkList() {
+    if (AcadDb* adb = TheAcadDb()) adb->ClearWorkList(false);
+    Redraw();
+}
+
+void AlertTwo(int first, int second) {
+    const std::wstring text = DrafterText(first) + L"\n" + DrafterText(second);
+    acedAlert(text.c_str());
+}
+
+void AlertWriteFailure(Acad::ErrorStatus status) {
+    // The host's status of a file it may not write over.
+    constexpr int kReadOnlyStatus = 303;
+    const std::wstring second =
+        static_cast<int>(status) == kReadOnlyStatus ? DrafterText(335) : Text(acadErrorStatusText(status));
+    const std::wstring text = DrafterText(334) + L"\n" + second;
+    acedAlert(text.c_str());
 }
 
 std::wstring Text(const wchar_t* text) {

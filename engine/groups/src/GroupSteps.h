@@ -2,16 +2,19 @@
 // group pick, the dissolve question and small display steps.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/ISList.h"
 #include "db/AcDbObjectId.h"
+#include "db/AcadErrorStatus.h"
 
 class Action;
 class ActionSelEntity;
 class GetPointBase;
 class GroupManager;
 class InputData;
+class Sampler;
 
 namespace grpsteps {
 
@@ -26,6 +29,8 @@ public:
     StateList& operator=(const StateList&) = delete;
     // GetEntities with a plain sampler.
     StateList& Pick(Action* action, int prompt);
+    // GetPoint with the sampler (a plain one when null).
+    StateList& Point(Action* action, int prompt, Sampler* sampler = nullptr);
     // GetJigPoint over the plain preview entity.
     StateList& Jig(Action* action, int prompt);
     ISList* List() { return &m_list; }
@@ -47,6 +52,13 @@ void GroupModeOn();
 // nothing was picked). Returns the selection's result.
 int PickTopGroup(ActionSelEntity& action, InputData* input, AcDbObjectId& top);
 
+// The group pick with a question: the group directly below the actual group
+// is highlighted and marked as picked; when `ask` answers 1, `act` gets it,
+// else it is unhighlighted again. The record is emptied; returns the
+// selection's result.
+int AskedTopGroup(ActionSelEntity& action, InputData* input, const std::function<int()>& ask,
+                  const std::function<void(GroupManager*, const AcDbObjectId&)>& act);
+
 // Highlights or unhighlights one entity (opened for read and closed).
 void HighlightEntity(const AcDbObjectId& id, bool on);
 
@@ -58,6 +70,16 @@ void Redraw();
 // second keyword), -1 cancelled or failed. The answer's room grows with
 // the keywords.
 int AskDissolve();
+
+// Empties the work list (its temporary entities erased) and redraws.
+void EmptyWorkList();
+
+// The two catalogue texts as one alert of two lines.
+void AlertTwo(int first, int second);
+
+// A drawing that could not be written: catalogue text 334 over, for a file
+// that cannot be written over, text 335, else the host's text for status.
+void AlertWriteFailure(Acad::ErrorStatus status);
 
 // The text into a new std::wstring, empty for null.
 std::wstring Text(const wchar_t* text);

@@ -76,19 +76,9 @@ int ActionGroupName::Perform(InputData* input) {
 ActionExplodeGroup::ActionExplodeGroup() : ActionSelEntity(L"", 0, 0, 0, 0) {}
 
 int ActionExplodeGroup::Perform(InputData* input) {
-    AcDbObjectId top;
-    const int picked = grpsteps::PickTopGroup(*this, input, top);
-    if (!top.isNull()) {
-        GroupManager* groups = grpsteps::Groups();
-        groups->HighlightGroup(top, true);
-        groups->SetGroupChanged(top, GroupManager::kGroupPicked);
-        if (grpsteps::AskDissolve() == 1)
-            groups->ExplodeGroup(top, false);
-        else
-            groups->HighlightGroup(top, false);
-    }
-    input->ResetAll();
-    return picked;
+    return grpsteps::AskedTopGroup(
+        *this, input, grpsteps::AskDissolve,
+        [](GroupManager* groups, const AcDbObjectId& top) { groups->ExplodeGroup(top, false); });
 }
 
 AssignToGroupChart::AssignToGroupChart()

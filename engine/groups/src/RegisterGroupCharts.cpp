@@ -1,5 +1,6 @@
 #include "engine/core/RequestTable.h"
 #include "engine/groups/GroupCharts.h"
+#include "engine/groups/WorkListCharts.h"
 
 namespace {
 
@@ -30,6 +31,21 @@ constexpr GroupChartRow kGroupChartRows[] = {
     {BringAboveObjectChart::kSubId, NewChart<BringAboveObjectChart>},
     {SendUnderObjectChart::kSubId, NewChart<SendUnderObjectChart>},
     {DWGSymStoreChart::kSubId, NewChart<DWGSymStoreChart>},
+    {WorkListAddChart::kSubId, NewChart<WorkListAddChart>},
+    {WorkListChart::kSubId, NewChart<WorkListChart>},
+    {WorkListAddBoxChart::kSubId, NewChart<WorkListAddBoxChart>},
+    {WorkListBoxChart::kSubId, NewChart<WorkListBoxChart>},
+    {WorkListAddPolyChart::kSubId, NewChart<WorkListAddPolyChart>},
+    {WorkListPolyChart::kSubId, NewChart<WorkListPolyChart>},
+    {WorkListAddPartEntChart::kSubId, NewChart<WorkListAddPartEntChart>},
+    {WorkListRemoveChart::kSubId, NewChart<WorkListRemoveChart>},
+    {WorkListRemoveBoxChart::kSubId, NewChart<WorkListRemoveBoxChart>},
+    {WorkListRemovePolyChart::kSubId, NewChart<WorkListRemovePolyChart>},
+    {BoxCutChart::kSubId, NewChart<BoxCutChart>},
+    {PolyCutChart::kSubId, NewChart<PolyCutChart>},
+    {ListCutChart::kSubId, NewChart<ListCutChart>},
+    {ListCompassContourChart::kSubId, NewChart<ListCompassContourChart>},
+    {Dwg2InvChart::kSubId, NewChart<Dwg2InvChart>},
 };
 
 } // namespace

@@ -140,6 +140,39 @@ bool insidePolygon(const std::vector<AcGePoint3d>& poly, double x, double y) {
     return in;
 }
 
+// Whether segment a-b and segment c-d share a point (touching included).
+bool segmentsMeet(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+    auto side = [](double px, double py, double qx, double qy, double rx, double ry) {
+        const double cross = (qx - px) * (ry - py) - (qy - py) * (rx - px);
+        return cross > 1e-12 ? 1 : (cross < -1e-12 ? -1 : 0);
+    };
+    auto within = [](double p, double q, double r) {
+        return std::min(p, q) - 1e-12 <= r && r <= std::max(p, q) + 1e-12;
+    };
+    const int s1 = side(ax, ay, bx, by, cx, cy), s2 = side(ax, ay, bx, by, dx, dy);
+    const int s3 = side(cx, cy, dx, dy, ax, ay), s4 = side(cx, cy, dx, dy, bx, by);
+    if (s1 * s2 < 0 && s3 * s4 < 0) return true;
+    if (s1 == 0 && within(ax, bx, cx) && within(ay, by, cy)) return true;
+    if (s2 == 0 && within(ax, bx, dx) && within(ay, by, dy)) return true;
+    if (s3 == 0 && within(cx, dx, ax) && within(cy, dy, ay)) return true;
+    return s4 == 0 && within(cx, dx, bx) && within(cy, dy, by);
+}
+
+// Whether an extents box that has no corner inside the polygon still meets
+// it: a polygon vertex inside the box, or an edge of one crossing an edge of
+// the other. A line through a polygon has its box cross the polygon's edges.
+bool boxMeetsPolygon(const std::vector<AcGePoint3d>& poly, const double xs[2], const double ys[2]) {
+    for (const AcGePoint3d& p : poly)
+        if (p.x >= xs[0] && p.x <= xs[1] && p.y >= ys[0] && p.y <= ys[1]) return true;
+    const double bx[5] = {xs[0], xs[1], xs[1], xs[0], xs[0]};
+    const double by[5] = {ys[0], ys[0], ys[1], ys[1], ys[0]};
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+        for (int k = 0; k < 4; ++k)
+            if (segmentsMeet(poly[j].x, poly[j].y, poly[i].x, poly[i].y, bx[k], by[k], bx[k + 1], by[k + 1]))
+                return true;
+    return false;
+}
+
 } // namespace
 
 namespace {
@@ -433,7 +466,7 @@ std::vector<AcDbObjectId> selectByPolygon(const std::vector<AcGePoint3d>& poly, 
         for (double x : xs)
             for (double y : ys)
                 in += insidePolygon(poly, x, y) ? 1 : 0;
-        if (in == 4 || (crossing && in > 0)) out.push_back(id);
+        if (in == 4 || (crossing && (in > 0 || boxMeetsPolygon(poly, xs, ys)))) out.push_back(id);
     }
     return out;
 }

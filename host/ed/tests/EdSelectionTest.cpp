@@ -60,6 +60,46 @@ TEST_F(EdSelection, ModesAndFilters) {
     EXPECT_EQ(ed::selectionSetCount(), 0);
 }
 
+// Polygon selections: a window polygon takes what lies inside; a crossing
+// polygon also what runs through it with no end inside (the line (0,0)-(10,0)
+// through a square whose corners are all off the line).
+TEST_F(EdSelection, PolygonWindowAndCrossing) {
+    auto select = [](const wchar_t* mode, std::initializer_list<std::pair<double, double>> corners) {
+        resbuf* points = nullptr;
+        resbuf** link = &points;
+        for (const auto& [x, y] : corners) {
+            resbuf* item = acutNewRb(RT3DPOINT);
+            item->resval.rpoint[0] = x;
+            item->resval.rpoint[1] = y;
+            item->resval.rpoint[2] = 0;
+            *link = item;
+            link = &item->rbnext;
+        }
+        ads_name ss;
+        Adesk::Int32 n = 0;
+        if (acedSSGet(mode, points, nullptr, nullptr, ss) == RTNORM) {
+            acedSSLength(ss, &n);
+            acedSSFree(ss);
+        }
+        acutRelRb(points);
+        return n;
+    };
+    const struct {
+        const wchar_t* mode;
+        std::initializer_list<std::pair<double, double>> corners;
+        int found;
+    } kCases[] = {
+        {L"_WP", {{2, -2}, {8, -2}, {8, 2}, {2, 2}}, 0},
+        {L"_CP", {{2, -2}, {8, -2}, {8, 2}, {2, 2}}, 1},
+        {L"_CP", {{2, 1}, {8, 1}, {8, 3}, {2, 3}}, 0},
+        {L"_WP", {{-1, -1}, {60, -1}, {60, 60}, {-1, 60}}, 2},
+        {L"_CP", {{20, 20}, {52, 20}, {52, 52}, {20, 52}}, 1},
+    };
+    int row = 0;
+    for (const auto& c : kCases)
+        EXPECT_EQ(select(c.mode, c.corners), c.found) << "row " << row++;
+}
+
 TEST_F(EdSelection, InteractiveSelectionWithRemove) {
     m_input.push(L"all").push(L"r").push(L"55,50").enter();
     ads_name ss;

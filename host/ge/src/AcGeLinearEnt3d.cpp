@@ -92,9 +92,14 @@ bool AcGeLinearEnt3d::intersectWith(const AcGeLinearEnt3d& other, AcGePoint3d& i
     if (m_dir.isZeroLength(tol) || other.m_dir.isZeroLength(tol) || isParallelTo(other, tol)) return false;
     double s, t;
     if (!lineLineParams(m_point, m_dir, other.m_point, other.m_dir, s, t)) return false;
-    const AcGePoint3d a = evalPoint(s), b = other.evalPoint(t);
-    if (a.distanceTo(b) > tol.equalPoint()) return false; // skew
+    // Skew lines miss each other. Their distance is measured along the common
+    // normal: comparing the two nearest points would mistake rounding, which
+    // grows as the lines near parallel far from the origin, for skewness.
+    const AcGeVector3d across = m_dir.crossProduct(other.m_dir);
+    if (std::fabs((other.m_point - m_point).dotProduct(across)) > tol.equalPoint() * across.length())
+        return false;
     if (!isInRange(s, tol) || !other.isInRange(t, tol)) return false;
+    const AcGePoint3d a = evalPoint(s), b = other.evalPoint(t);
     intPt = a + (b - a) * 0.5;
     return true;
 }

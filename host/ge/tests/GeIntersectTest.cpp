@@ -58,6 +58,11 @@ TEST(GeIntersect, LinearTable) {
          std::make_shared<Seg>(AcGePoint3d(0, 0, 0), AcGePoint3d(1.9, 0, 0)),
          std::make_shared<Seg>(AcGePoint3d(2, -1, 0), AcGePoint3d(2, 5, 0)),
          {}},
+        // Far from the origin and nearly parallel: rounding is no skewness.
+        {"shallow crossing far out",
+         std::make_shared<Seg>(AcGePoint3d(0.1, 5, 0), AcGePoint3d(1101.2, 11.1, 0)),
+         std::make_shared<Seg>(AcGePoint3d(1001, 10, 0), AcGePoint3d(-1, 10, 0)),
+         {{902.6409836065574, 10, 0}}},
         {"skew lines",
          std::make_shared<Line>(AcGePoint3d(0, 0, 0), AcGeVector3d::kXAxis),
          std::make_shared<Line>(AcGePoint3d(0, 0, 1), AcGeVector3d::kYAxis),

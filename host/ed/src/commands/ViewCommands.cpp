@@ -2,6 +2,7 @@
 #include <cmath>
 #include <map>
 
+#include "ed/AcEdCommandStack.h"
 #include "ed/CommandBase.h"
 #include "ed/Display.h"
 #include "ed/EdSession.h"
@@ -489,8 +490,13 @@ void registerViewCommands() {
     registerHostCommand({.name = L"ZOOM", .make = factory<ZoomCommand>(), .transparent = true});
     registerHostCommand(L"UCS", factory<UcsCommand>());
     registerHostCommand({.name = L"LIMITS", .make = factory<LimitsCommand>(), .transparent = true});
-    registerHostCommand({.name = L"REDRAW", .make = factory<RedrawCommand>(), .transparent = true});
-    registerHostCommand({.name = L"REDRAWALL", .make = factory<RedrawCommand>(), .transparent = true});
+    // A redraw keeps the pick-first selection, as the host's own does.
+    registerHostCommand(
+        {.name = L"REDRAW", .make = factory<RedrawCommand>(), .transparent = true, .flags = ACRX_CMD_REDRAW});
+    registerHostCommand({.name = L"REDRAWALL",
+                         .make = factory<RedrawCommand>(),
+                         .transparent = true,
+                         .flags = ACRX_CMD_REDRAW});
     registerHostCommand(L"REGEN", factory<RedrawCommand>(true));
     registerHostCommand(L"REGENALL", factory<RedrawCommand>(true));
 }
