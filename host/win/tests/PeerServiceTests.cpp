@@ -1,0 +1,290 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "WinTestRoot.h"
+#include "testsupport/ResetHooks.h"
+#include "win/PeerService.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+namespace ipc = win::ipc;
+
+namespace {
+
+// The second process of the tests (win_peer_child), killed if still running at the end.
+class PeerChild {
+public:
+    PeerChild() {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string program = (win::ExecutableFolder() / "win_peer_child").string();
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        // Its first line says it serves; no line within ten seconds is a failure.
+        std::string line;
+        pollfd p{out[0], POLLIN, 0};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_pid && line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char c[64];
+            const ssize_t n = ::read(out[0], c, sizeof c);
+            if (n <= 0) break;
+            line.append(c, static_cast<std::size_t>(n));
+        }
+        ::close(out[0]);
+        m_ready = line.rfind("ready ", 0) == 0;
+        EXPECT_TRUE(m_ready) << line;
+    }
+    ~PeerChild() {
+        if (m_pid) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    PeerChild(const PeerChild&) = delete;
+    PeerChild& operator=(const PeerChild&) = delete;
+
+    std::uint32_t pid() const { return static_cast<std::uint32_t>(m_pid); }
+    bool ready() const { return m_ready; }
+    // Waits at most five seconds for it to end; its exit code, or -1.
+    int Reap() {
+        for (int i = 0; i < 500 && m_pid; ++i) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+private:
+    pid_t m_pid = 0;
+    bool m_ready = false;
+};
+
+class PeerService : public WinTestRoot {
+protected:
+    void SetUp() override {
+        WinTestRoot::SetUp();
+        std::string error;
+        ASSERT_TRUE(ipc::Start(error)) << error;
+        // Method 1 of this process echoes, for the child's callbacks.
+        ipc::Serve(1, [](const ipc::Incoming&, ipc::Reader& in, ipc::Writer& out, std::uint32_t&) {
+            std::wstring text;
+            if (!in.Text(text)) return false;
+            out.Text(text);
+            return true;
+        });
+    }
+
+    static ipc::Bytes TextPayload(std::wstring_view text) {
+        ipc::Writer w;
+        w.Text(text);
+        return w.take();
+    }
+
+    static std::wstring TextOf(const ipc::Bytes& bytes) {
+        ipc::Reader r(bytes);
+        std::wstring text;
+        EXPECT_TRUE(r.Text(text));
+        return text;
+    }
+};
+
+TEST_F(PeerService, RecordsAreTakenOnlyWhenWhole) {
+    ipc::Record record{ipc::kRequest, 7, 42, {1, 2, 3}};
+    const ipc::Bytes bytes = ipc::EncodeRecord(record);
+    ipc::Record got;
+    std::size_t used = 0;
+    std::string reason;
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        EXPECT_EQ(ipc::TakeRecord(std::span(bytes.data(), n), got, used, reason), ipc::FrameResult::kNeedMore)
+            << n;
+    }
+    ipc::Bytes two = bytes;
+    two.insert(two.end(), bytes.begin(), bytes.end());
+    ASSERT_EQ(ipc::TakeRecord(two, got, used, reason), ipc::FrameResult::kComplete);
+    EXPECT_EQ(used, bytes.size());
+    EXPECT_EQ(got.code, 7u);
+    EXPECT_EQ(got.id, 42u);
+    EXPECT_EQ(got.payload, record.payload);
+}
+
+TEST_F(PeerService, TwoProcessesCallEachOtherAndCallbacksReachTheWaitingCaller) {
+    PeerChild child;
+    ASSERT_TRUE(child.ready());
+    EXPECT_EQ(ipc::Peers(), std::vector<std::uint32_t>{child.pid()});
+    EXPECT_TRUE(fs::exists(m_root / "ipc" / std::to_string(::getpid())));
+
+    ipc::Bytes reply;
+    std::uint32_t status = 1;
+    ASSERT_EQ(ipc::Call(child.pid(), 1, TextPayload(L"grüß"), reply, status, 5000), ipc::CallResult::kOk);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(TextOf(reply), L"grüß");
+
+    // The child calls this process back while it waits for the reply.
+    ASSERT_EQ(ipc::Call(child.pid(), 2, TextPayload(L"x"), reply, status, 5000), ipc::CallResult::kOk);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(TextOf(reply), L"back:x");
+
+    ASSERT_EQ(ipc::Call(child.pid(), 77, {}, reply, status, 5000), ipc::CallResult::kOk);
+    EXPECT_EQ(status, ipc::kStatusNotImplemented);
+
+    ASSERT_EQ(ipc::Call(child.pid(), 9, {}, reply, status, 5000), ipc::CallResult::kOk);
+    EXPECT_EQ(child.Reap(), 0);
+    EXPECT_TRUE(ipc::Peers().empty());
+    EXPECT_FALSE(fs::exists(m_root / "ipc" / std::to_string(child.pid())));
+}
+
+TEST_F(PeerService, AKilledPeerIsForgottenAndItsCallsEnd) {
+    PeerChild child;
+    ASSERT_TRUE(child.ready());
+    ipc::Bytes reply;
+    std::uint32_t status = 0;
+    ASSERT_EQ(ipc::Call(child.pid(), 1, TextPayload(L"a"), reply, status, 5000), ipc::CallResult::kOk);
+    ipc::Writer slow;
+    slow.U32(3000);
+    // Killed while it serves: the waiting call ends at once, not at its time.
+    std::thread killer([pid = child.pid()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ipc::Call(child.pid(), 3, slow.bytes(), reply, status, 20000), ipc::CallResult::kDisconnected);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    killer.join();
+    const std::uint32_t pid = child.pid();
+    child.Reap();
+    ASSERT_TRUE(fs::exists(m_root / "ipc" / std::to_string(pid))); // it had no time to go
+    EXPECT_TRUE(ipc::Peers().empty());
+    EXPECT_FALSE(fs::exists(m_root / "ipc" / std::to_string(pid)));
+    EXPECT_FALSE(fs::exists(ipc::SocketFolder(m_root) / (std::to_string(pid) + ".sock")));
+    EXPECT_EQ(ipc::Call(pid, 1, TextPayload(L"a"), reply, status, 5000), ipc::CallResult::kNoPeer);
+}
+
+TEST_F(PeerService, ASlowReplyTimesOutAndComesTooLateForTheNextCall) {
+    PeerChild child;
+    ASSERT_TRUE(child.ready());
+    ipc::Writer slow;
+    slow.U32(500);
+    ipc::Bytes reply;
+    std::uint32_t status = 0;
+    EXPECT_EQ(ipc::Call(child.pid(), 3, slow.bytes(), reply, status, 50), ipc::CallResult::kTimeout);
+    ASSERT_EQ(ipc::Call(child.pid(), 1, TextPayload(L"next"), reply, status, 5000), ipc::CallResult::kOk);
+    EXPECT_EQ(TextOf(reply), L"next");
+}
+
+// Raw bytes sent on a connection of their own: the child closes it and serves on.
+TEST_F(PeerService, ABadRecordClosesOnlyItsConnection) {
+    PeerChild child;
+    ASSERT_TRUE(child.ready());
+    auto record = [](std::uint8_t kind, std::uint32_t method, const ipc::Bytes& payload) {
+        return ipc::EncodeRecord(ipc::Record{kind, method, 1, payload});
+    };
+    ipc::Writer pastEnd; // a text of 1000 characters with one there
+    pastEnd.U32(1000);
+    pastEnd.U32('a');
+    ipc::Writer surrogate;
+    surrogate.U32(1);
+    surrogate.U32(0xD800);
+    ipc::Writer trailing;
+    trailing.Text(L"ab");
+    trailing.U8(0);
+    struct Case {
+        const char* what;
+        ipc::Bytes bytes;
+    };
+    const Case cases[] = {
+        {"length above the cap", {0xFF, 0xFF, 0xFF, 0x7F, 1}},
+        {"length below the head", {3, 0, 0, 0, 1, 0, 0}},
+        {"unknown kind", {13, 0, 0, 0, 9}},
+        {"a reply where requests come", record(ipc::kReply, 0, {})},
+        {"a count past the end", record(ipc::kRequest, 4, pastEnd.bytes())},
+        {"a character outside Unicode", record(ipc::kRequest, 4, surrogate.bytes())},
+        {"bytes after the text", record(ipc::kRequest, 4, trailing.bytes())},
+    };
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = (ipc::SocketFolder(m_root) / (std::to_string(child.pid()) + ".sock")).string();
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    for (const Case& c : cases) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0) << c.what;
+        ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(c.bytes.size()));
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 5000), 1) << c.what;
+        char byte = 0;
+        EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << c.what; // closed without a reply
+        ::close(fd);
+    }
+    ipc::Bytes reply;
+    std::uint32_t status = 0;
+    ASSERT_EQ(ipc::Call(child.pid(), 4, TextPayload(L"abc"), reply, status, 5000), ipc::CallResult::kOk);
+    ipc::Reader r(reply);
+    std::uint32_t length = 0;
+    EXPECT_TRUE(r.U32(length));
+    EXPECT_EQ(length, 3u);
+}
+
+TEST_F(PeerService, TheSocketFolderMustBeThisUsersAlone) {
+    ipc::Stop();
+    const fs::path folder = ipc::SocketFolder(m_root);
+    const fs::path elsewhere = m_root / "elsewhere";
+    fs::create_directories(elsewhere);
+    ::chmod(elsewhere.c_str(), 0700);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"open to the group", [&] { fs::create_directory(folder), ::chmod(folder.c_str(), 0750); },
+         "mode 750"},
+        {"open to all", [&] { fs::create_directory(folder), ::chmod(folder.c_str(), 0777); }, "mode 777"},
+        {"a link", [&] { fs::create_directory_symlink(elsewhere, folder); }, "is not a folder"},
+        {"a file", [&] { std::fclose(std::fopen(folder.c_str(), "w")); }, "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        std::error_code ec;
+        fs::remove(folder, ec);
+        c.make();
+        std::string error;
+        EXPECT_FALSE(ipc::Start(error)) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_FALSE(ipc::Running());
+    }
+    std::error_code ec;
+    fs::remove(folder, ec);
+    std::string error;
+    EXPECT_TRUE(ipc::Start(error)) << error;
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+const cvtest::Reset kPeerReset([] { ipc::ResetForTests(); });
+
+} // namespace
