@@ -19,6 +19,7 @@
 
 #include "win/FileBytes.h"
 #include "win/WinPath.h"
+#include "WindowsAcross.h"
 
 namespace win::ipc {
 
@@ -429,6 +430,7 @@ bool Start(std::string& error) {
         ::unlink(socketPath.c_str());
         return false;
     }
+    across::ServeWindowMethods();
     s.running = true;
     s.root = Root();
     s.socketPath = socketPath;

@@ -12,6 +12,9 @@
 #include "win/GdiSurface.h"
 #include "win/TextCodec.h"
 #include "win/WindowRecords.h"
+#include "WindowsAcross.h"
+
+#include <unistd.h>
 
 namespace win {
 
@@ -110,7 +113,8 @@ std::vector<HWND> Existing(const std::vector<HWND>& list) {
 HWND CreateWindowRecord(const WindowDesc& desc) {
     State& s = S();
     auto w = std::make_unique<Window>();
-    w->hwnd = reinterpret_cast<HWND>(s.nextHandle);
+    // The process id in the upper half makes handles unique among the processes of a root.
+    w->hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(::getpid()) << 32 | s.nextHandle);
     s.nextHandle += 0x10;
     static_cast<WindowDesc&>(*w) = desc;
     w->showState = (desc.style & WS_VISIBLE) ? 1 : 0;
@@ -328,6 +332,7 @@ BOOL DestroyWindow(HWND hWnd) {
 }
 
 BOOL IsWindow(HWND hWnd) {
+    if (win::across::IsRemote(hWnd)) return win::across::RemoteIsWindow(hWnd);
     return Find(hWnd) ? TRUE : FALSE;
 }
 
@@ -379,6 +384,12 @@ BOOL EnumWindows(WNDENUMPROC fn, LPARAM lp) {
     }
     for (HWND h : win::TopLevelWindows()) {
         if (Find(h) && !fn(h, lp)) {
+            return TRUE;
+        }
+    }
+    // Then the windows of the other processes of the root.
+    for (HWND h : win::across::PeerTopLevelWindows()) {
+        if (!fn(h, lp)) {
             break;
         }
     }
@@ -419,6 +430,13 @@ int GetWindowTextW(HWND hWnd, LPWSTR buf, int max) {
         return 0;
     }
     buf[0] = L'\0';
+    if (win::across::IsRemote(hWnd)) {
+        const std::wstring text = win::across::RemoteText(hWnd);
+        const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(max - 1));
+        std::wmemcpy(buf, text.data(), n);
+        buf[n] = L'\0';
+        return static_cast<int>(n);
+    }
     if (!Find(hWnd)) {
         SetLastError(1400);
         return 0;
@@ -428,6 +446,7 @@ int GetWindowTextW(HWND hWnd, LPWSTR buf, int max) {
 }
 
 int GetWindowTextLengthW(HWND hWnd) {
+    if (win::across::IsRemote(hWnd)) return static_cast<int>(win::across::RemoteText(hWnd).size());
     return Find(hWnd) ? static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0)) : 0;
 }
 
@@ -450,6 +469,7 @@ int GetClassNameW(HWND hWnd, LPWSTR buf, int max) {
 }
 
 HWND GetParent(HWND hWnd) {
+    if (win::across::IsRemote(hWnd)) return win::across::RemoteParent(hWnd);
     win::Window* w = Find(hWnd);
     return w ? w->parent : nullptr;
 }
@@ -655,6 +675,7 @@ BOOL MoveWindow(HWND hWnd, int x, int y, int w, int h, BOOL) {
 }
 
 BOOL ShowWindow(HWND hWnd, int cmd) {
+    if (win::across::IsRemote(hWnd)) return win::across::RemoteShowWindow(hWnd, cmd);
     win::Window* w = Find(hWnd);
     if (!w) {
         return FALSE;
@@ -717,6 +738,7 @@ BOOL IsWindowVisible(HWND hWnd) {
 }
 
 BOOL IsIconic(HWND hWnd) {
+    if (win::across::IsRemote(hWnd)) return win::across::RemoteIsIconic(hWnd);
     win::Window* w = Find(hWnd);
     return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
 }
@@ -757,6 +779,7 @@ BOOL BringWindowToTop(HWND hWnd) {
 }
 
 BOOL SetForegroundWindow(HWND hWnd) {
+    if (win::across::IsRemote(hWnd)) return win::across::RemoteSetForeground(hWnd);
     if (!Find(hWnd)) {
         return FALSE;
     }
@@ -868,6 +891,11 @@ BOOL UpdateWindow(HWND hWnd) {
 }
 
 LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (win::across::IsRemote(hWnd)) {
+        LRESULT result = 0;
+        win::across::RemoteSend(hWnd, msg, wp, lp, win::across::kSendWaitMs, result);
+        return result;
+    }
     win::Window* w = nullptr;
     auto it = S().windows.find(hWnd);
     if (it != S().windows.end()) {
@@ -881,6 +909,35 @@ LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
         return h(hWnd, msg, wp, lp);
     }
     return DefWindowProcW(hWnd, msg, wp, lp);
+}
+
+LRESULT SendMessageTimeoutW(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp, UINT, UINT timeout,
+                            PDWORD_PTR result) {
+    if (result) {
+        *result = 0;
+    }
+    LRESULT value = 0;
+    if (win::across::IsRemote(hWnd)) {
+        if (!win::across::RemoteSend(hWnd, msg, wp, lp, static_cast<int>(std::min<UINT>(timeout, 1u << 30)),
+                                     value)) {
+            SetLastError(ERROR_TIMEOUT);
+            return 0;
+        }
+        if (!win::across::RemoteIsWindow(hWnd)) {
+            SetLastError(1400);
+            return 0;
+        }
+    } else {
+        if (!Find(hWnd)) {
+            SetLastError(1400);
+            return 0;
+        }
+        value = SendMessageW(hWnd, msg, wp, lp);
+    }
+    if (result) {
+        *result = static_cast<DWORD_PTR>(value);
+    }
+    return 1;
 }
 
 BOOL PostMessageW(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -17,6 +17,8 @@
 #include "WinTestRoot.h"
 #include "testsupport/ResetHooks.h"
 #include "win/PeerService.h"
+#include "win/WinWindow.h"
+#include "win/WindowRecords.h"
 
 extern char** environ;
 
@@ -53,6 +55,12 @@ public:
         }
         ::close(out[0]);
         m_ready = line.rfind("ready ", 0) == 0;
+        unsigned long long top = 0;
+        unsigned long long inner = 0;
+        if (m_ready && std::sscanf(line.c_str(), "ready %*d %llu %llu", &top, &inner) == 2) {
+            m_top = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(top));
+            m_inner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(inner));
+        }
         EXPECT_TRUE(m_ready) << line;
     }
     ~PeerChild() {
@@ -66,6 +74,8 @@ public:
 
     std::uint32_t pid() const { return static_cast<std::uint32_t>(m_pid); }
     bool ready() const { return m_ready; }
+    HWND top() const { return m_top; }
+    HWND inner() const { return m_inner; }
     // Waits at most five seconds for it to end; its exit code, or -1.
     int Reap() {
         for (int i = 0; i < 500 && m_pid; ++i) {
@@ -82,6 +92,8 @@ public:
 private:
     pid_t m_pid = 0;
     bool m_ready = false;
+    HWND m_top = nullptr;
+    HWND m_inner = nullptr;
 };
 
 class PeerService : public WinTestRoot {
@@ -283,6 +295,71 @@ TEST_F(PeerService, TheSocketFolderMustBeThisUsersAlone) {
     std::string error;
     EXPECT_TRUE(ipc::Start(error)) << error;
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+BOOL CollectWindow(HWND hwnd, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    return TRUE;
+}
+
+TEST_F(PeerService, WindowsOfAnotherProcessAnswerThere) {
+    HWND own = CreateWindowExW(0, L"Static", L"own", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+    PeerChild child;
+    ASSERT_TRUE(child.ready());
+    std::vector<HWND> listed;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&listed));
+    EXPECT_EQ(listed, (std::vector<HWND>{own, child.top()})); // this process's own first
+    EXPECT_NE(own, child.top());
+
+    wchar_t text[64];
+    EXPECT_EQ(GetWindowTextW(child.top(), text, 64), 10);
+    EXPECT_STREQ(text, L"peer child");
+    EXPECT_EQ(GetWindowTextW(child.top(), text, 5), 4); // cut to the buffer
+    EXPECT_STREQ(text, L"peer");
+    EXPECT_EQ(GetParent(child.inner()), child.top());
+    EXPECT_EQ(GetParent(child.top()), nullptr);
+    EXPECT_TRUE(IsWindow(child.inner()));
+    EXPECT_FALSE(IsIconic(child.top()));
+    ShowWindow(child.top(), SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(child.top()));
+    EXPECT_TRUE(SetForegroundWindow(child.top()));
+
+    // The data is copied into the other process, which makes it its title.
+    const std::wstring title = L"grüß dich";
+    COPYDATASTRUCT cds{1, static_cast<DWORD>(title.size() * sizeof(wchar_t)),
+                       const_cast<wchar_t*>(title.data())};
+    EXPECT_EQ(
+        SendMessageW(child.top(), WM_COPYDATA, reinterpret_cast<WPARAM>(own), reinterpret_cast<LPARAM>(&cds)),
+        static_cast<LRESULT>(cds.cbData));
+    EXPECT_EQ(GetWindowTextW(child.top(), text, 64), static_cast<int>(title.size()));
+    EXPECT_EQ(std::wstring(text), title);
+    DWORD_PTR result = 0;
+    EXPECT_NE(SendMessageTimeoutW(child.top(), WM_USER + 1, 40, 2, SMTO_NORMAL, 5000, &result), 0);
+    EXPECT_EQ(result, 42u);
+    // Pointers of this process mean nothing there: not sent.
+    EXPECT_EQ(SendMessageW(child.top(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"x")), 0);
+
+    // A peer that does not answer in time.
+    COPYDATASTRUCT slow{99, 0, nullptr};
+    SetLastError(0);
+    EXPECT_EQ(SendMessageTimeoutW(child.top(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&slow),
+                                  SMTO_ABORTIFHUNG, 100, &result),
+              0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+
+    const HWND gone = child.top();
+    ipc::Bytes reply;
+    std::uint32_t status = 0;
+    ipc::Call(child.pid(), 9, {}, reply, status, 5000);
+    EXPECT_EQ(child.Reap(), 0);
+    EXPECT_FALSE(IsWindow(gone));
+    EXPECT_EQ(GetWindowTextW(gone, text, 64), 0);
+    EXPECT_EQ(SendMessageTimeoutW(gone, WM_USER + 1, 1, 1, SMTO_NORMAL, 100, &result), 0);
+    listed.clear();
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&listed));
+    EXPECT_EQ(listed, std::vector<HWND>{own});
+    DestroyWindow(own);
 }
 
 const cvtest::Reset kPeerReset([] { ipc::ResetForTests(); });

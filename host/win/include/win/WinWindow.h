@@ -300,6 +300,14 @@ BOOL UpdateWindow(HWND hWnd);
 // Synchronous: the target's procedure runs before SendMessageW returns (0 for a
 // window that does not exist).
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// The same with a bound on the wait (a window of another process of the root
+// that does not answer in time: 0 with ERROR_TIMEOUT); nonzero when the
+// message was delivered, its result in *lpdwResult.
+inline constexpr UINT SMTO_NORMAL = 0x0000;
+inline constexpr UINT SMTO_BLOCK = 0x0001;
+inline constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
+LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
+                            PDWORD_PTR lpdwResult);
 // Queued until the host delivers posted messages. A null window posts to the thread (dropped).
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 

@@ -1,5 +1,7 @@
 // A second process for the peer service's tests. It starts the service on the
-// root of CORVANE_ROOT, prints "ready <pid>" and serves until asked to quit,
+// root of CORVANE_ROOT, makes the top-level window "peer child" (class
+// PeerChildWnd) with the child window "inner", prints "ready <pid> <top>
+// <inner>" (the handles in decimal) and serves until asked to quit,
 // its parent goes away or twenty seconds have passed (a test never hangs on it).
 // Its methods:
 //   1 echo: the reply is the request's payload
@@ -8,6 +10,9 @@
 //   3 slow: replies only after the milliseconds the request names
 //   4 text length: reads a text and replies its length
 //   9 quit: replies, then ends
+// Its window takes WM_COPYDATA text (wide characters) as its title and answers
+// the number of bytes, except for dwData 99, which it answers only after 1.5 s;
+// WM_USER + 1 answers wParam + lParam.
 #include <unistd.h>
 
 #include <chrono>
@@ -16,9 +21,29 @@
 #include <thread>
 
 #include "win/PeerService.h"
+#include "win/WinWindow.h"
 #include "win/WinPath.h"
 
 namespace ipc = win::ipc;
+
+namespace {
+
+LRESULT ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COPYDATA) {
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+        if (cds->dwData == 99) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            return 1;
+        }
+        std::wstring text(static_cast<const wchar_t*>(cds->lpData), cds->cbData / sizeof(wchar_t));
+        SetWindowTextW(hwnd, text.c_str());
+        return static_cast<LRESULT>(cds->cbData);
+    }
+    if (msg == WM_USER + 1) return static_cast<LRESULT>(wp + static_cast<WPARAM>(lp));
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+} // namespace
 
 int main() {
     win::ResolveRoot("");
@@ -68,7 +93,17 @@ int main() {
         quit = true;
         return true;
     });
-    std::printf("ready %d\n", static_cast<int>(::getpid()));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ChildProc;
+    wc.lpszClassName = L"PeerChildWnd";
+    RegisterClassW(&wc);
+    HWND top = CreateWindowExW(0, L"PeerChildWnd", L"peer child", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+    HWND inner =
+        CreateWindowExW(0, L"PeerChildWnd", L"inner", WS_CHILD, 0, 0, 10, 10, top, nullptr, nullptr, nullptr);
+    std::printf("ready %d %llu %llu\n", static_cast<int>(::getpid()),
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(top)),
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(inner)));
     std::fflush(stdout);
     const pid_t parent = ::getppid();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
