@@ -51,6 +51,7 @@ struct PeerState {
     // Requests still waited for, with their connection.
     std::map<std::uint64_t, std::uint64_t> waiting;
     std::uint64_t refused = 0;
+    bool stopped = false; // by Stop: not started again on demand
 };
 
 PeerState& P() {
@@ -432,6 +433,7 @@ bool Start(std::string& error) {
     }
     across::ServeWindowMethods();
     s.running = true;
+    s.stopped = false;
     s.root = Root();
     s.socketPath = socketPath;
     s.entryPath = entry;
@@ -441,6 +443,10 @@ bool Start(std::string& error) {
 
 bool Running() {
     return P().running;
+}
+
+bool Stopped() {
+    return P().stopped;
 }
 
 void Stop() {
@@ -453,6 +459,7 @@ void Stop() {
     s.replies.clear();
     s.waiting.clear();
     if (!s.running) return;
+    s.stopped = true;
     ::close(s.listenFd);
     s.listenFd = -1;
     std::error_code ec;
@@ -558,6 +565,7 @@ void ResetForTests() {
     Stop();
     P().handlers.clear();
     P().refused = 0;
+    P().stopped = false;
 }
 
 } // namespace win::ipc

@@ -918,14 +918,19 @@ LRESULT SendMessageTimeoutW(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp, UINT, UIN
     }
     LRESULT value = 0;
     if (win::across::IsRemote(hWnd)) {
-        if (!win::across::RemoteSend(hWnd, msg, wp, lp, static_cast<int>(std::min<UINT>(timeout, 1u << 30)),
-                                     value)) {
+        switch (win::across::RemoteSend(hWnd, msg, wp, lp,
+                                        static_cast<int>(std::min<UINT>(timeout, 1u << 30)), value)) {
+        case win::across::SendResult::kTimeout:
             SetLastError(ERROR_TIMEOUT);
             return 0;
-        }
-        if (!win::across::RemoteIsWindow(hWnd)) {
+        case win::across::SendResult::kNoWindow:
             SetLastError(1400);
             return 0;
+        case win::across::SendResult::kNotSent:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        case win::across::SendResult::kDelivered:
+            break;
         }
     } else {
         if (!Find(hWnd)) {

@@ -145,12 +145,16 @@ std::uint32_t OwnerOf(HWND hwnd) {
 }
 
 bool IsRemote(HWND hwnd) {
+    // Process ids stay below 2^22; the special handles (HWND_TOPMOST = -1 ...)
+    // have all bits of the upper half set.
+    constexpr std::uint32_t kPidLimit = 1u << 22;
     const std::uint32_t owner = OwnerOf(hwnd);
-    return owner != 0 && owner != static_cast<std::uint32_t>(::getpid());
+    return owner != 0 && owner <= kPidLimit && owner != static_cast<std::uint32_t>(::getpid());
 }
 
 bool EnsureService() {
     if (ipc::Running()) return true;
+    if (ipc::Stopped()) return false;
     std::string error;
     if (ipc::Start(error)) return true;
     static std::string told;
@@ -222,14 +226,14 @@ BOOL RemoteSetForeground(HWND hwnd) {
     return AskValue(hwnd, WindowOp::kForeground) ? TRUE : FALSE;
 }
 
-bool RemoteSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, int timeoutMs, LRESULT& result) {
+SendResult RemoteSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, int timeoutMs, LRESULT& result) {
     ipc::Writer args;
     WindowOp op = WindowOp::kSend;
     if (msg == WM_COPYDATA) {
         const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
         if (!cds || (cds->cbData > 0 && !cds->lpData) || cds->cbData > ipc::kMaxRecordBytes / 2) {
             result = 0;
-            return true;
+            return SendResult::kNotSent;
         }
         op = WindowOp::kCopyData;
         args.U64(static_cast<std::uint64_t>(wp));
@@ -241,14 +245,14 @@ bool RemoteSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, int timeoutMs, LRESUL
         args.U64(static_cast<std::uint64_t>(lp));
     } else {
         result = 0; // its pointers mean nothing in another process
-        return true;
+        return SendResult::kNotSent;
     }
     std::int64_t value = 0;
     bool timedOut = false;
     const bool answered = Ask(hwnd, op, args, timeoutMs, value, nullptr, &timedOut);
-    if (timedOut) return false;
+    if (timedOut) return SendResult::kTimeout;
     result = answered ? static_cast<LRESULT>(value) : 0;
-    return true;
+    return answered ? SendResult::kDelivered : SendResult::kNoWindow;
 }
 
 } // namespace win::across

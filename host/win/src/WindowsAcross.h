@@ -34,8 +34,13 @@ HWND RemoteParent(HWND hwnd);
 BOOL RemoteIsIconic(HWND hwnd);
 BOOL RemoteShowWindow(HWND hwnd, int cmd);
 BOOL RemoteSetForeground(HWND hwnd);
-// False when no answer came in time (result untouched).
-bool RemoteSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, int timeoutMs, LRESULT& result);
+enum class SendResult {
+    kDelivered, // the window's procedure ran; result is its answer
+    kNoWindow,  // no such window (or its process went away)
+    kTimeout,   // no answer in time
+    kNotSent,   // a message whose pointers cannot cross (or copied data too large)
+};
+SendResult RemoteSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, int timeoutMs, LRESULT& result);
 
 // How long a plain SendMessageW waits for another process.
 inline constexpr int kSendWaitMs = 30000;

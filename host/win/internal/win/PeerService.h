@@ -60,6 +60,9 @@ bool Start(std::string& error);
 bool Running();
 // Stops listening, closes every connection and removes the announcement.
 void Stop();
+// Whether Stop ended a running service (a process that ends stops it; what
+// would start it on demand then leaves it stopped).
+bool Stopped();
 
 // The handler of a method (replacing any earlier one); an empty one removes it.
 void Serve(std::uint32_t method, Handler handler);

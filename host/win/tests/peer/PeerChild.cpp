@@ -13,14 +13,20 @@
 // Its window takes WM_COPYDATA text (wide characters) as its title and answers
 // the number of bytes, except for dwData 99, which it answers only after 1.5 s;
 // WM_USER + 1 answers wParam + lParam.
+//
+// "win_peer_child send TITLE TEXT" instead sends TEXT (wide characters with
+// their null) with WM_COPYDATA and dwData 1 to the first top-level window of
+// the root titled TITLE, prints the answer and ends (2: no such window).
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "win/PeerService.h"
+#include "win/TextCodec.h"
 #include "win/WinWindow.h"
 #include "win/WinPath.h"
 
@@ -45,8 +51,35 @@ LRESULT ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 } // namespace
 
-int main() {
+BOOL FindTitled(HWND hwnd, LPARAM lp) {
+    auto* want = reinterpret_cast<std::pair<std::wstring, HWND>*>(lp);
+    wchar_t text[256];
+    GetWindowTextW(hwnd, text, 256);
+    if (want->first != text) return TRUE;
+    want->second = hwnd;
+    return FALSE;
+}
+
+int Send(const std::wstring& title, const std::wstring& text) {
+    std::pair<std::wstring, HWND> want{title, nullptr};
+    EnumWindows(FindTitled, reinterpret_cast<LPARAM>(&want));
+    if (!want.second) return 2;
+    COPYDATASTRUCT cds{1, static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)),
+                       const_cast<wchar_t*>(text.c_str())};
+    DWORD_PTR result = 0;
+    const LRESULT ok = SendMessageTimeoutW(want.second, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds),
+                                           SMTO_NORMAL, 10000, &result);
+    std::printf("sent %d %llu\n", ok ? 1 : 0, static_cast<unsigned long long>(result));
+    return ok ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
     win::ResolveRoot("");
+    if (argc == 4 && std::string(argv[1]) == "send") {
+        const int rc = Send(win::Utf8ToWide(argv[2]), win::Utf8ToWide(argv[3]));
+        ipc::Stop();
+        return rc;
+    }
     std::string error;
     if (!ipc::Start(error)) {
         std::printf("error %s\n", error.c_str());
