@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <deque>
@@ -12,8 +13,12 @@
 #include "win/GdiSurface.h"
 #include "win/TextCodec.h"
 #include "win/WindowRecords.h"
+#include "KernelObjects.h"
 #include "WindowsAcross.h"
+#include "win/PeerService.h"
+#include "win/WinProcess.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace win {
@@ -50,6 +55,8 @@ struct State {
     bool ctrl = false;
     bool shift = false;
     std::vector<UINT> beeps;
+    bool quitPosted = false;
+    int quitCode = 0;
 };
 
 // Lives as long as the process: windows of static objects may still be
@@ -251,6 +258,7 @@ void ResetWindowsForTests() {
     s.cursor = POINT{0, 0};
     s.ctrl = s.shift = false;
     s.beeps.clear();
+    s.quitPosted = false;
 }
 
 } // namespace win
@@ -1085,4 +1093,125 @@ BOOL InflateRect(LPRECT r, int dx, int dy) {
     r->top -= dy;
     r->bottom += dy;
     return TRUE;
+}
+
+namespace {
+
+// What other processes ask and the timers that are due: served before a look
+// at the queue, as the platform runs sent messages inside the loop's calls.
+void ServeWaiting() {
+    win::ipc::Pump(0);
+    win::FireDueTimers();
+}
+
+bool Matches(const win::Posted& p, HWND hwnd, UINT low, UINT high) {
+    return (!hwnd || p.hwnd == hwnd) && ((low == 0 && high == 0) || (p.msg >= low && p.msg <= high));
+}
+
+bool TakePosted(LPMSG out, HWND hwnd, UINT low, UINT high, bool remove) {
+    auto& q = S().posted;
+    for (auto it = q.begin(); it != q.end(); ++it) {
+        if (!Matches(*it, hwnd, low, high)) continue;
+        *out = MSG{it->hwnd, it->msg, it->wp, it->lp, static_cast<DWORD>(win::NowMs()), S().cursor};
+        if (remove) q.erase(it);
+        return true;
+    }
+    if (S().quitPosted && (low == 0 || (WM_QUIT >= low && WM_QUIT <= high))) {
+        *out = MSG{nullptr,   WM_QUIT, static_cast<WPARAM>(S().quitCode), 0, static_cast<DWORD>(win::NowMs()),
+                   S().cursor};
+        if (remove) S().quitPosted = false;
+        return true;
+    }
+    return false;
+}
+
+// Sleeps until a request of another process may wait or `ms` have passed.
+void WaitForInput(int ms) {
+    std::vector<pollfd> fds;
+    for (int fd : win::ipc::WaitDescriptors())
+        fds.push_back({fd, POLLIN, 0});
+    ::poll(fds.data(), fds.size(), ms);
+}
+
+// How long until the next timer is due (at most `cap`).
+int UntilNextTimer(int cap) {
+    const std::uint64_t now = win::NowMs();
+    std::uint64_t next = now + static_cast<std::uint64_t>(cap);
+    for (const win::TimerRecord& t : S().timers)
+        next = std::min(next, std::max(t.dueMs, now));
+    return static_cast<int>(next - now);
+}
+
+} // namespace
+
+BOOL PeekMessageW(LPMSG msg, HWND hWnd, UINT low, UINT high, UINT remove) {
+    if (!msg) {
+        return FALSE;
+    }
+    ServeWaiting();
+    return TakePosted(msg, hWnd, low, high, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL GetMessageW(LPMSG msg, HWND hWnd, UINT low, UINT high) {
+    if (!msg) {
+        return -1;
+    }
+    for (;;) {
+        ServeWaiting();
+        if (TakePosted(msg, hWnd, low, high, true)) {
+            return msg->message == WM_QUIT ? FALSE : TRUE;
+        }
+        WaitForInput(UntilNextTimer(100));
+    }
+}
+
+BOOL TranslateMessage(const MSG*) {
+    return FALSE; // no keyboard messages to translate
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+    if (!msg || !msg->hwnd) {
+        return 0;
+    }
+    return SendMessageW(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+void PostQuitMessage(int code) {
+    S().quitPosted = true;
+    S().quitCode = code;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms, DWORD wakeMask) {
+    std::vector<std::shared_ptr<win::kernel::Object>> objects;
+    for (DWORD i = 0; i < count; ++i) {
+        auto o = handles ? win::kernel::Get(handles[i]) : nullptr;
+        if (!o) {
+            SetLastError(6); // ERROR_INVALID_HANDLE
+            return WAIT_FAILED;
+        }
+        objects.push_back(std::move(o));
+    }
+    const std::uint64_t end = ms == INFINITE ? UINT64_MAX : win::NowMs() + ms;
+    for (;;) {
+        bool all = count > 0;
+        for (DWORD i = 0; i < count; ++i) {
+            // An auto-reset event is reset by a wait that sees it: with
+            // fWaitAll the others are only looked at once all are known set.
+            const bool set = objects[i]->Wait(0);
+            if (set && !waitAll) return WAIT_OBJECT_0 + i;
+            all = all && set;
+        }
+        if (waitAll && all) return WAIT_OBJECT_0;
+        if (wakeMask & (QS_SENDMESSAGE | QS_POSTMESSAGE | QS_TIMER)) {
+            MSG m;
+            if (((wakeMask & QS_POSTMESSAGE) && TakePosted(&m, nullptr, 0, 0, false)) ||
+                ((wakeMask & QS_SENDMESSAGE) && win::ipc::Pump(0) > 0) ||
+                ((wakeMask & QS_TIMER) && UntilNextTimer(1) == 0 && !S().timers.empty())) {
+                return WAIT_OBJECT_0 + count;
+            }
+        }
+        const std::uint64_t now = win::NowMs();
+        if (now >= end) return WAIT_TIMEOUT;
+        WaitForInput(static_cast<int>(std::min<std::uint64_t>(end - now, 10)));
+    }
 }

@@ -17,6 +17,7 @@
 #include "WinTestRoot.h"
 #include "testsupport/ResetHooks.h"
 #include "win/PeerService.h"
+#include "win/WinProcess.h"
 #include "win/WinWindow.h"
 #include "win/WindowRecords.h"
 
@@ -360,6 +361,83 @@ TEST_F(PeerService, WindowsOfAnotherProcessAnswerThere) {
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&listed));
     EXPECT_EQ(listed, std::vector<HWND>{own});
     DestroyWindow(own);
+}
+
+LRESULT CountingProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    static std::wstring* copied = nullptr;
+    if (msg == WM_USER) copied = reinterpret_cast<std::wstring*>(lp);
+    if (msg == WM_COPYDATA && copied) {
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+        copied->assign(static_cast<const wchar_t*>(cds->lpData), cds->cbData / sizeof(wchar_t));
+        PostQuitMessage(7);
+        return 1;
+    }
+    if (msg >= WM_USER + 1 && msg <= WM_USER + 9) return static_cast<LRESULT>(msg - WM_USER);
+    return DefWindowProcW(h, msg, wp, lp);
+}
+
+TEST_F(PeerService, TheMessageLoopTakesPostedMessagesThenQuit) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CountingProc;
+    wc.lpszClassName = L"LoopTest";
+    RegisterClassW(&wc);
+    HWND h = CreateWindowExW(0, L"LoopTest", L"loop", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    PostMessageW(h, WM_USER + 1, 0, 0);
+    PostMessageW(h, WM_USER + 2, 0, 0);
+    PostQuitMessage(3);
+    MSG m{};
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_USER + 2, WM_USER + 2, PM_NOREMOVE));
+    EXPECT_EQ(m.message, WM_USER + 2);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0);
+    ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, WM_USER + 1);
+    EXPECT_EQ(DispatchMessageW(&m), 1);
+    ASSERT_TRUE(GetMessageW(&m, h, 0, 0));
+    EXPECT_EQ(m.message, WM_USER + 2);
+    EXPECT_FALSE(GetMessageW(&m, nullptr, 0, 0)); // the quit message comes last
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 3u);
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
+    SetEvent(event);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 20, QS_ALLINPUT), WAIT_OBJECT_0);
+    CloseHandle(event);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 20, QS_ALLINPUT), WAIT_FAILED);
+    DestroyWindow(h);
+    UnregisterClassW(L"LoopTest", nullptr);
+}
+
+// Another process sends while this one waits in its message loop.
+TEST_F(PeerService, TheMessageLoopServesAnotherProcess) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CountingProc;
+    wc.lpszClassName = L"LoopTest";
+    RegisterClassW(&wc);
+    HWND h = CreateWindowExW(0, L"LoopTest", L"loop", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    std::wstring copied;
+    SendMessageW(h, WM_USER, 0, reinterpret_cast<LPARAM>(&copied));
+    PeerChild child;
+    ASSERT_TRUE(child.ready());
+    ipc::Writer later;
+    later.U64(reinterpret_cast<std::uintptr_t>(h));
+    later.Text(L"hallo");
+    ipc::Bytes reply;
+    std::uint32_t status = 0;
+    ASSERT_EQ(ipc::Call(child.pid(), 6, later.bytes(), reply, status, 5000), ipc::CallResult::kOk);
+    MSG m{};
+    bool quit = false;
+    for (int i = 0; i < 50 && !quit; ++i) {
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0)
+            quit = PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE) && m.message == WM_QUIT;
+    }
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(m.wParam, 7u);
+    EXPECT_EQ(copied, L"hallo");
+    SendMessageW(h, WM_USER, 0, 0);
+    DestroyWindow(h);
+    UnregisterClassW(L"LoopTest", nullptr);
 }
 
 const cvtest::Reset kPeerReset([] { ipc::ResetForTests(); });

@@ -9,6 +9,8 @@
 //     replies with what came back
 //   3 slow: replies only after the milliseconds the request names
 //   4 text length: reads a text and replies its length
+//   6 later: reads a window handle and a text, replies, and then sends the
+//     text with WM_COPYDATA (dwData 1) to that window
 //   9 quit: replies, then ends
 // Its window takes WM_COPYDATA text (wide characters) as its title and answers
 // the number of bytes, except for dwData 99, which it answers only after 1.5 s;
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool quit = false;
+    std::pair<HWND, std::wstring> later{nullptr, L""};
     ipc::Serve(1, [](const ipc::Incoming&, ipc::Reader& in, ipc::Writer& out, std::uint32_t&) {
         ipc::Bytes rest;
         while (in.left() > 0) {
@@ -122,6 +125,12 @@ int main(int argc, char** argv) {
         out.U32(static_cast<std::uint32_t>(text.size()));
         return true;
     });
+    ipc::Serve(6, [&later](const ipc::Incoming&, ipc::Reader& in, ipc::Writer&, std::uint32_t&) {
+        std::uint64_t h = 0;
+        if (!in.U64(h) || !in.Text(later.second)) return false;
+        later.first = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(h));
+        return true;
+    });
     ipc::Serve(9, [&quit](const ipc::Incoming&, ipc::Reader&, ipc::Writer&, std::uint32_t&) {
         quit = true;
         return true;
@@ -140,8 +149,18 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const pid_t parent = ::getppid();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!quit && ::getppid() == parent && std::chrono::steady_clock::now() < end)
+    while (!quit && ::getppid() == parent && std::chrono::steady_clock::now() < end) {
         ipc::Pump(100);
+        if (later.first) {
+            const std::wstring& text = later.second;
+            COPYDATASTRUCT cds{1, static_cast<DWORD>(text.size() * sizeof(wchar_t)),
+                               const_cast<wchar_t*>(text.data())};
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(later.first, WM_COPYDATA, reinterpret_cast<WPARAM>(top),
+                                reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &result);
+            later.first = nullptr;
+        }
+    }
     ipc::Stop();
     return 0;
 }
