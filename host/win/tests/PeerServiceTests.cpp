@@ -1,11 +1,7 @@
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,83 +11,35 @@
 #include <thread>
 
 #include "WinTestRoot.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/ResetHooks.h"
 #include "win/PeerService.h"
 #include "win/WinProcess.h"
 #include "win/WinWindow.h"
 #include "win/WindowRecords.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 namespace ipc = win::ipc;
 
 namespace {
 
-// The second process of the tests (win_peer_child), killed if still running at the end.
-class PeerChild {
+// The second process of the tests (win_peer_child) with the handles of its windows.
+class PeerChild : public cvtest::ChildProcess {
 public:
-    PeerChild() {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string program = (win::ExecutableFolder() / "win_peer_child").string();
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) m_pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        // Its first line says it serves; no line within ten seconds is a failure.
-        std::string line;
-        pollfd p{out[0], POLLIN, 0};
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (m_pid && line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char c[64];
-            const ssize_t n = ::read(out[0], c, sizeof c);
-            if (n <= 0) break;
-            line.append(c, static_cast<std::size_t>(n));
-        }
-        ::close(out[0]);
-        m_ready = line.rfind("ready ", 0) == 0;
+    PeerChild() : ChildProcess("win_peer_child") {
         unsigned long long top = 0;
         unsigned long long inner = 0;
-        if (m_ready && std::sscanf(line.c_str(), "ready %*d %llu %llu", &top, &inner) == 2) {
-            m_top = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(top));
-            m_inner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(inner));
-        }
-        EXPECT_TRUE(m_ready) << line;
+        m_ready = std::sscanf(firstLine().c_str(), "ready %*d %llu %llu", &top, &inner) == 2;
+        EXPECT_TRUE(m_ready) << firstLine();
+        m_top = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(top));
+        m_inner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(inner));
     }
-    ~PeerChild() {
-        if (m_pid) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    PeerChild(const PeerChild&) = delete;
-    PeerChild& operator=(const PeerChild&) = delete;
 
-    std::uint32_t pid() const { return static_cast<std::uint32_t>(m_pid); }
     bool ready() const { return m_ready; }
     HWND top() const { return m_top; }
     HWND inner() const { return m_inner; }
-    // Waits at most five seconds for it to end; its exit code, or -1.
-    int Reap() {
-        for (int i = 0; i < 500 && m_pid; ++i) {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
 
 private:
-    pid_t m_pid = 0;
     bool m_ready = false;
     HWND m_top = nullptr;
     HWND m_inner = nullptr;
@@ -165,10 +113,11 @@ TEST_F(PeerService, TwoProcessesCallEachOtherAndCallbacksReachTheWaitingCaller) 
     ASSERT_EQ(ipc::Call(child.pid(), 77, {}, reply, status, 5000), ipc::CallResult::kOk);
     EXPECT_EQ(status, ipc::kStatusNotImplemented);
 
-    ASSERT_EQ(ipc::Call(child.pid(), 9, {}, reply, status, 5000), ipc::CallResult::kOk);
+    const std::uint32_t pid = child.pid();
+    ASSERT_EQ(ipc::Call(pid, 9, {}, reply, status, 5000), ipc::CallResult::kOk);
     EXPECT_EQ(child.Reap(), 0);
     EXPECT_TRUE(ipc::Peers().empty());
-    EXPECT_FALSE(fs::exists(m_root / "ipc" / std::to_string(child.pid())));
+    EXPECT_FALSE(fs::exists(m_root / "ipc" / std::to_string(pid)));
 }
 
 TEST_F(PeerService, AKilledPeerIsForgottenAndItsCallsEnd) {
