@@ -1,10 +1,13 @@
 // Arbitrary bytes as the stream of records a peer sends: each whole record is
-// taken, and its payload read as the fields its first byte picks.
+// taken, and its payload read as the fields its first byte picks, or as
+// automation values (VARIANTs, SAFEARRAYs, nesting) when its code is odd.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "com/OleAuto.h"
+#include "com/RemoteObjects.h"
 #include "win/IpcRecord.h"
 
 namespace {
@@ -46,7 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t used = 0;
     std::string reason;
     while (win::ipc::TakeRecord(rest, record, used, reason) == win::ipc::FrameResult::kComplete) {
-        ReadFields(record.payload);
+        if (record.code % 2) {
+            win::ipc::Reader in(record.payload);
+            VARIANT v;
+            // Values from a process that is not there: their objects are proxies that reach nobody.
+            while (com::remote::ReadVariant(in, 1, v))
+                VariantClear(&v);
+        } else {
+            ReadFields(record.payload);
+        }
         rest = rest.subspan(used);
     }
     return 0;

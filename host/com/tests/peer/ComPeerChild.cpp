@@ -1,7 +1,8 @@
 // A second process for the tests of objects across processes. On the root of
 // CORVANE_ROOT it registers an object in the running object table under the
-// item moniker "!peer" (and the argument, when given, as a second name
-// "!<argument>"), prints "ready <pid>" and serves until its parent goes,
+// item moniker "!peer" (and the argument, when given, as a second name:
+// a display name with a colon, such as "Instance:<name>", parsed; any other as
+// the item "!<argument>"), prints "ready <pid>" and serves until its parent goes,
 // the object's Quit is called or twenty seconds have passed.
 // The object's members (late-bound):
 //   Echo(v)      returns v
@@ -124,7 +125,21 @@ int main(int argc, char** argv) {
     GetRunningObjectTable(0, &rot);
     auto* object = new PeerObject;
     RegisterAs(rot, object->Identity(), L"peer");
-    if (argc > 1) RegisterAs(rot, object->Identity(), win::Utf8ToWide(argv[1]));
+    if (argc > 1 && std::strchr(argv[1], ':')) {
+        IBindCtx* pbc = nullptr;
+        IMoniker* named = nullptr;
+        ULONG eaten = 0;
+        DWORD cookie = 0;
+        CreateBindCtx(0, &pbc);
+        const std::wstring text = win::Utf8ToWide(argv[1]);
+        if (SUCCEEDED(MkParseDisplayName(pbc, text.c_str(), &eaten, &named))) {
+            rot->Register(0, object->Identity(), named, &cookie);
+            named->Release();
+        }
+        pbc->Release();
+    } else if (argc > 1) {
+        RegisterAs(rot, object->Identity(), win::Utf8ToWide(argv[1]));
+    }
     object->Release();
     std::printf("ready %d\n", static_cast<int>(::getpid()));
     std::fflush(stdout);
