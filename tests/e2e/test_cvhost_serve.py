@@ -57,6 +57,16 @@ class Serve(harness.E2ETest):
         self.assertEqual(kinds, ["CIRCLE", "LINE"])
         self.assertFalse(os.path.exists(os.path.join(self.root, "ipc", str(p.pid))))
 
+    def test_another_program_drives_the_running_application(self):
+        dxf = self.path("out.dxf")
+        p, env = self.start(["--dxf", dxf])
+        r = subprocess.run([harness.program("com_peer_child"), "app", "_circle 0,0 3\nQUIT\n"], env=env,
+                           capture_output=True, text=True, timeout=harness.TIMEOUT)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("name cvhost", r.stdout)
+        self.assertEqual(p.wait(timeout=harness.TIMEOUT), 0)
+        self.assertEqual([e.dxftype() for e in read_dxf(dxf).modelspace()], ["CIRCLE"])
+
     def test_sigterm_ends_it_and_the_end_of_input_does_not(self):
         p, env = self.start([])
         p.stdin.close()

@@ -11,6 +11,10 @@
 //   CallBack(o)  calls o.Ping("ping") and returns its result
 //   Fail()       DISP_E_EXCEPTION with the description "refused"
 //   Quit()       ends the process after the reply
+//
+// "com_peer_child app COMMAND" instead finds the host's running application
+// (GetActiveObject), prints its Name, sends COMMAND to its active document
+// (SendCommand) and ends: 0 when every call succeeded.
 #include <unistd.h>
 
 #include <chrono>
@@ -18,7 +22,9 @@
 #include <cstring>
 #include <string>
 
+#include "com/AcadAutomation.h"
 #include "com/ComObject.h"
+#include "com/DispatchTable.h"
 #include "com/ObjBase.h"
 #include "com/ObjIdl.h"
 #include "com/OleAuto.h"
@@ -118,9 +124,43 @@ DWORD RegisterAs(IRunningObjectTable* rot, IUnknown* object, const std::wstring&
 
 } // namespace
 
+int DriveTheHost(const std::wstring& command) {
+    IUnknown* unknown = nullptr;
+    HRESULT hr = GetActiveObject(CLSID_AcadApplication, nullptr, &unknown);
+    IDispatch* app = nullptr;
+    if (SUCCEEDED(hr)) {
+        hr = unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&app));
+        unknown->Release();
+    }
+    VARIANT name;
+    VariantInit(&name);
+    VARIANT doc;
+    VariantInit(&doc);
+    if (SUCCEEDED(hr)) hr = com::CallByName(app, L"Name", DISPATCH_PROPERTYGET, {}, &name);
+    if (SUCCEEDED(hr) && name.vt == VT_BSTR) std::printf("name %s\n", win::WideToUtf8(name.bstrVal).c_str());
+    if (SUCCEEDED(hr)) hr = com::CallByName(app, L"ActiveDocument", DISPATCH_PROPERTYGET, {}, &doc);
+    if (SUCCEEDED(hr) && doc.vt == VT_DISPATCH) {
+        VARIANT text;
+        text.vt = VT_BSTR;
+        text.bstrVal = SysAllocString(command.c_str());
+        hr = com::CallByName(doc.pdispVal, L"SendCommand", DISPATCH_METHOD, {text}, nullptr);
+    }
+    std::printf("result %08X\n", static_cast<unsigned>(hr));
+    VariantClear(&name);
+    VariantClear(&doc);
+    if (app) app->Release();
+    return SUCCEEDED(hr) ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     win::ResolveRoot("");
     if (FAILED(CoInitialize(nullptr))) return 1;
+    if (argc == 3 && std::string(argv[1]) == "app") {
+        const int rc = DriveTheHost(win::Utf8ToWide(argv[2]));
+        CoUninitialize();
+        win::ipc::Stop();
+        return rc;
+    }
     IRunningObjectTable* rot = nullptr;
     GetRunningObjectTable(0, &rot);
     auto* object = new PeerObject;
