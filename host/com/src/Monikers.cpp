@@ -526,7 +526,7 @@ void ServeTableMethods() {
                    return true;
                });
     ipc::Serve(kMethodTableObject,
-               [](const ipc::Incoming&, ipc::Reader& in, ipc::Writer& out, std::uint32_t& status) {
+               [](const ipc::Incoming& call, ipc::Reader& in, ipc::Writer& out, std::uint32_t& status) {
                    std::uint32_t cookie = 0;
                    if (!in.U32(cookie) || !in.atEnd()) {
                        return false;
@@ -536,7 +536,7 @@ void ServeTableMethods() {
                        status = static_cast<std::uint32_t>(MK_E_UNAVAILABLE);
                        return true;
                    }
-                   remote::WriteObject(out, object);
+                   remote::WriteObject(out, object, call.peerPid);
                    return true;
                });
 }

@@ -27,8 +27,13 @@ constexpr std::uint32_t kMaxNames = 256;
 constexpr std::uint32_t kMaxArguments = 256;
 constexpr std::uint32_t kMaxArrayDims = 8;
 
+struct Export {
+    IUnknown* object = nullptr;
+    std::uint32_t holder = 0; // the process whose proxy holds it
+};
+
 struct Exports {
-    std::map<std::uint64_t, IUnknown*> objects;
+    std::map<std::uint64_t, Export> objects;
     std::uint64_t next = 1;
 };
 
@@ -43,7 +48,23 @@ std::uint32_t SelfPid() {
 
 IUnknown* Exported(std::uint64_t id) {
     auto it = E().objects.find(id);
-    return it == E().objects.end() ? nullptr : it->second;
+    return it == E().objects.end() ? nullptr : it->second.object;
+}
+
+// A process that has gone releases nothing itself: what it held goes now.
+void ReleaseHeldBy(std::uint32_t pid) {
+    std::vector<IUnknown*> gone;
+    auto& objects = E().objects;
+    for (auto it = objects.begin(); it != objects.end();) {
+        if (it->second.holder == pid) {
+            gone.push_back(it->second.object);
+            it = objects.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (IUnknown* o : gone)
+        o->Release();
 }
 
 void WriteGuid(ipc::Writer& w, const GUID& g) {
@@ -243,7 +264,7 @@ void StoreByRef(const VARIANT& target, VARIANT& value) {
     VariantClear(&value);
 }
 
-HRESULT WriteArray(ipc::Writer& out, SAFEARRAY* array, VARTYPE element) {
+HRESULT WriteArray(ipc::Writer& out, SAFEARRAY* array, VARTYPE element, std::uint32_t to) {
     if (!array) {
         out.U8(0);
         return S_OK;
@@ -270,7 +291,7 @@ HRESULT WriteArray(ipc::Writer& out, SAFEARRAY* array, VARTYPE element) {
         if (element == VT_R8) {
             out.F64(static_cast<const double*>(data)[i]);
         } else {
-            hr = WriteVariant(out, static_cast<const VARIANT*>(data)[i]);
+            hr = WriteVariant(out, static_cast<const VARIANT*>(data)[i], to);
         }
     }
     SafeArrayUnaccessData(array);
@@ -461,17 +482,17 @@ bool ServeInvoke(const ipc::Incoming& call, ipc::Reader& in, ipc::Writer& out, s
         dispatch->Release();
     }
     status = static_cast<std::uint32_t>(hr);
-    if (WriteVariant(out, result) != S_OK) {
+    if (WriteVariant(out, result, call.peerPid) != S_OK) {
         VARIANT empty;
         VariantInit(&empty);
-        WriteVariant(out, empty);
+        WriteVariant(out, empty, call.peerPid);
     }
     // Values of BYREF arguments as the callee left them.
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (byref[i] && WriteVariant(out, holders[i]) != S_OK) {
+        if (byref[i] && WriteVariant(out, holders[i], call.peerPid) != S_OK) {
             VARIANT empty;
             VariantInit(&empty);
-            WriteVariant(out, empty);
+            WriteVariant(out, empty, call.peerPid);
         }
     }
     out.U32(argErr);
@@ -503,7 +524,7 @@ HRESULT Proxy::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* param
         VARIANT plain;
         if (IsByRef(a) && !Deref(a, plain)) return DISP_E_BADVARTYPE;
         w.U8(!IsByRef(a) ? kRefNone : (a.vt == (VT_BYREF | VT_VARIANT) ? kRefVariant : kRefTyped));
-        const HRESULT hr = WriteVariant(w, IsByRef(a) ? plain : a);
+        const HRESULT hr = WriteVariant(w, IsByRef(a) ? plain : a, m_owner);
         if (FAILED(hr)) return hr;
     }
     w.U32(named);
@@ -563,7 +584,7 @@ void ServeObjectMethods() {
         if (!in.U64(id) || !in.atEnd()) return false;
         auto it = E().objects.find(id);
         if (it != E().objects.end()) {
-            IUnknown* object = it->second;
+            IUnknown* object = it->second.object;
             E().objects.erase(it);
             object->Release();
         }
@@ -596,6 +617,7 @@ void ServeObjectMethods() {
             return true;
         });
     ipc::Serve(kMethodInvoke, ServeInvoke);
+    ipc::OnPeerGone(ReleaseHeldBy);
 }
 
 } // namespace
@@ -610,7 +632,7 @@ bool EnsureServing() {
     return true;
 }
 
-HRESULT WriteVariant(ipc::Writer& out, const VARIANT& v) {
+HRESULT WriteVariant(ipc::Writer& out, const VARIANT& v, std::uint32_t to) {
     switch (v.vt) {
     case VT_EMPTY:
     case VT_NULL:
@@ -636,12 +658,12 @@ HRESULT WriteVariant(ipc::Writer& out, const VARIANT& v) {
         return S_OK;
     case VT_DISPATCH:
     case VT_UNKNOWN:
-        out.U16(v.vt), WriteObject(out, v.punkVal);
+        out.U16(v.vt), WriteObject(out, v.punkVal, to);
         return S_OK;
     case VT_ARRAY | VT_VARIANT:
     case VT_ARRAY | VT_R8: {
         ipc::Writer inner;
-        const HRESULT hr = WriteArray(inner, v.parray, static_cast<VARTYPE>(v.vt & VT_TYPEMASK));
+        const HRESULT hr = WriteArray(inner, v.parray, static_cast<VARTYPE>(v.vt & VT_TYPEMASK), to);
         if (FAILED(hr)) return hr;
         out.U16(v.vt);
         for (std::uint8_t b : inner.bytes())
@@ -657,7 +679,7 @@ bool ReadVariant(ipc::Reader& in, std::uint32_t from, VARIANT& value) {
     return ReadVariantAt(in, from, value, 0);
 }
 
-void WriteObject(ipc::Writer& out, IUnknown* object) {
+void WriteObject(ipc::Writer& out, IUnknown* object, std::uint32_t to) {
     if (!object || !EnsureServing()) {
         out.U8(0);
         return;
@@ -666,7 +688,7 @@ void WriteObject(ipc::Writer& out, IUnknown* object) {
     Exports& e = E();
     const std::uint64_t id = e.next++;
     object->AddRef();
-    e.objects[id] = object;
+    e.objects[id] = Export{object, to};
     out.U32(SelfPid());
     out.U64(id);
 }

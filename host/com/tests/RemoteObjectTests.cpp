@@ -265,6 +265,28 @@ TEST_F(RemoteObjects, AnObjectHandedOverIsCalledBackWhileTheCallerWaits) {
     d->Release();
 }
 
+// What a process held of this one's objects is let go when it ends without releasing it.
+TEST_F(RemoteObjects, AnObjectHeldByAProcessThatEndsIsReleased) {
+    cvtest::ChildProcess child("com_peer_child");
+    ASSERT_EQ(child.firstLine().rfind("ready", 0), 0u) << child.firstLine();
+    IDispatch* d = nullptr;
+    ASSERT_EQ(Bind(L"peer", &d), S_OK);
+    auto* kept = new Pinged;
+    VARIANT arg;
+    arg.vt = VT_DISPATCH;
+    arg.pdispVal = kept;
+    kept->AddRef();
+    ASSERT_EQ(Call(d, L"Keep", {arg}, nullptr), S_OK);
+    EXPECT_EQ(com::remote::ExportedObjects(), 1u);
+    child.Kill();
+    // The next wait finds its connection closed.
+    for (int i = 0; i < 50 && com::remote::ExportedObjects() > 0; ++i)
+        win::ipc::Pump(100);
+    EXPECT_EQ(com::remote::ExportedObjects(), 0u);
+    EXPECT_EQ(kept->Release(), 0u);
+    d->Release();
+}
+
 // Bytes from another process that break a bound give no value and no crash.
 TEST_F(RemoteObjects, MalformedValuesAreRefused) {
     auto bytes = [](std::initializer_list<std::uint8_t> b) { return win::ipc::Bytes(b); };

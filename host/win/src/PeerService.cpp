@@ -52,6 +52,8 @@ struct PeerState {
     std::map<std::uint64_t, std::uint64_t> waiting;
     std::uint64_t refused = 0;
     bool stopped = false; // by Stop: not started again on demand
+    std::function<void(std::uint32_t)> goneHook;
+    std::vector<std::uint32_t> gone; // peers found gone, told after the wait
 };
 
 PeerState& P() {
@@ -145,6 +147,7 @@ void CloseConnection(std::uint64_t key) {
     if (c.fd >= 0) ::close(c.fd);
     c.fd = -1;
     c.closed = true;
+    s.gone.push_back(c.peerPid);
     if (c.outgoing) {
         auto o = s.outgoingByPid.find(c.peerPid);
         if (o != s.outgoingByPid.end() && o->second == key) s.outgoingByPid.erase(o);
@@ -303,6 +306,18 @@ void Accept() {
     }
 }
 
+bool ProcessAlive(std::uint32_t pid);
+
+// Tells the hook of the peers whose connections closed and whose processes have ended.
+void TellGone() {
+    PeerState& s = P();
+    std::vector<std::uint32_t> closed;
+    closed.swap(s.gone);
+    for (std::uint32_t pid : closed) {
+        if (pid != 0 && !ProcessAlive(pid) && s.goneHook) s.goneHook(pid);
+    }
+}
+
 // One wait for anything to read (at most timeoutMs), then everything read
 // and served. Returns the requests served.
 int WaitOnce(int timeoutMs) {
@@ -331,6 +346,7 @@ int WaitOnce(int timeoutMs) {
         }
     }
     DropClosed();
+    TellGone();
     return served;
 }
 
@@ -458,6 +474,7 @@ void Stop() {
     s.outgoingByPid.clear();
     s.replies.clear();
     s.waiting.clear();
+    s.gone.clear();
     if (!s.running) return;
     s.stopped = true;
     ::close(s.listenFd);
@@ -467,6 +484,10 @@ void Stop() {
     std::filesystem::remove(s.socketPath, ec);
     ::rmdir(s.socketPath.parent_path().c_str()); // when no other process of the root uses it
     s.running = false;
+}
+
+void OnPeerGone(std::function<void(std::uint32_t pid)> hook) {
+    P().goneHook = std::move(hook);
 }
 
 void Serve(std::uint32_t method, Handler handler) {
@@ -564,6 +585,8 @@ std::uint64_t RefusedRecords() {
 void ResetForTests() {
     Stop();
     P().handlers.clear();
+    P().goneHook = nullptr;
+    P().gone.clear();
     P().refused = 0;
     P().stopped = false;
 }

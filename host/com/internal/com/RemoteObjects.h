@@ -23,15 +23,16 @@ inline constexpr int kMaxVariantDepth = 8;
 // when the service cannot run.
 bool EnsureServing();
 
-// Writes a value; its interfaces are exported (held until the receiver's
-// proxy is released). DISP_E_BADVARTYPE for a type that does not cross.
-HRESULT WriteVariant(win::ipc::Writer& out, const VARIANT& value);
+// Writes a value for process `to`; its interfaces are exported (held until
+// that process's proxy is released, or the process goes).
+// DISP_E_BADVARTYPE for a type that does not cross.
+HRESULT WriteVariant(win::ipc::Writer& out, const VARIANT& value, std::uint32_t to);
 // Reads a value written by process `from`; its interfaces become proxies.
 // False (and `value` empty) when the bytes break a bound.
 bool ReadVariant(win::ipc::Reader& in, std::uint32_t from, VARIANT& value);
 
 // An exported reference to `object` (AddRef'd) for process `to`.
-void WriteObject(win::ipc::Writer& out, IUnknown* object);
+void WriteObject(win::ipc::Writer& out, IUnknown* object, std::uint32_t to);
 // The proxy of an exported reference (null for a null one); false when the
 // bytes break a bound.
 bool ReadObject(win::ipc::Reader& in, std::uint32_t from, IUnknown** object);

@@ -11,6 +11,7 @@
 //   CallBack(o)  calls o.Ping("ping") and returns its result
 //   Fail()       DISP_E_EXCEPTION with the description "refused"
 //   Quit()       ends the process after the reply
+//   Keep(o)      holds on to o until the process ends
 //
 // "com_peer_child app COMMAND" instead finds the host's running application
 // (GetActiveObject), prints its Name, sends COMMAND to its active document
@@ -41,11 +42,11 @@ public:
     HRESULT GetTypeInfoCount(UINT* n) override { return *n = 0, S_OK; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        static const wchar_t* const kNames[] = {L"Echo", L"Twice", L"CallBack", L"Fail", L"Quit"};
+        static const wchar_t* const kNames[] = {L"Echo", L"Twice", L"CallBack", L"Fail", L"Quit", L"Keep"};
         HRESULT hr = S_OK;
         for (UINT i = 0; i < count; ++i) {
             ids[i] = DISPID_UNKNOWN;
-            for (int k = 0; k < 5; ++k)
+            for (int k = 0; k < 6; ++k)
                 if (i == 0 && std::wcscmp(names[i], kNames[k]) == 0) ids[i] = k + 1;
             if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
         }
@@ -100,6 +101,11 @@ public:
             return DISP_E_EXCEPTION;
         case 5:
             g_quit = true;
+            return S_OK;
+        case 6:
+            if (p->cArgs != 1 || p->rgvarg[0].vt != VT_DISPATCH || !p->rgvarg[0].pdispVal)
+                return DISP_E_TYPEMISMATCH;
+            p->rgvarg[0].pdispVal->AddRef(); // never released: the process ends holding it
             return S_OK;
         default:
             return DISP_E_MEMBERNOTFOUND;

@@ -67,6 +67,11 @@ bool Stopped();
 // The handler of a method (replacing any earlier one); an empty one removes it.
 void Serve(std::uint32_t method, Handler handler);
 
+// Called with the id of a peer process that has gone (a connection with it
+// closed and the process no longer runs), after the wait that found it; one
+// hook, replacing any earlier one.
+void OnPeerGone(std::function<void(std::uint32_t pid)> hook);
+
 // The ids of the live peers of this root (this process left out), lowest first.
 std::vector<std::uint32_t> Peers();
 
