@@ -1,12 +1,15 @@
 #include "install/CorvaneInstall.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <string>
 
+#include "com/ObjBase.h"
 #include "common/RegKey.h"
 #include "win/CodePage.h"
 #include "win/Registry.h"
 #include "win/WinFile.h"
+#include "win/WinProcess.h"
 #include "win/WinShell.h"
 
 namespace cvinstall {
@@ -104,6 +107,30 @@ DWORD LinkPrograms(const std::wstring& location) {
     return ERROR_SUCCESS;
 }
 
+// The in-process servers of the suite that the installation registers.
+constexpr const wchar_t* kServers[] = {L"Setwatch.dll"};
+
+// Registers each server built beside the running program (its
+// DllRegisterServer writes its classes to HKEY_CLASSES_ROOT); a server not
+// built here is passed over. The first failure's code, or S_OK.
+HRESULT RegisterServers() {
+    const std::wstring from = ProgramFolder();
+    if (from.empty()) return S_OK;
+    const HRESULT init = CoInitialize(nullptr);
+    HRESULT result = S_OK;
+    for (const wchar_t* server : kServers) {
+        const std::wstring path = from + server;
+        HMODULE module = LoadLibraryW(path.c_str());
+        if (!module) continue;
+        auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
+        const HRESULT hr = reg ? reg() : E_NOTIMPL;
+        if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+        FreeLibrary(module);
+    }
+    if (SUCCEEDED(init)) CoUninitialize();
+    return result;
+}
+
 // The product value `Location`, or empty.
 std::wstring ProductLocation() {
     cvreg::RegKey key;
@@ -172,6 +199,7 @@ InstallResult EnsureDefaultInstallation() {
         // A machine laid out before its programs were linked, or before the
         // host's profile knew its support folder, gets what it lacks.
         LinkPrograms(ProductLocation());
+        RegisterServers();
         MakeTempFolder();
         if (const std::wstring support = SupportFolder(); !support.empty())
             AddSupportFolderToHostProfile(support);
@@ -196,6 +224,12 @@ InstallResult EnsureDefaultInstallation() {
     if (error != ERROR_SUCCESS)
         return {InstallOutcome::Failed,
                 L"The programs could not be linked into " + location + L"bin: " + ErrorMessage(error)};
+    if (const HRESULT hr = RegisterServers(); FAILED(hr)) {
+        wchar_t code[16];
+        swprintf(code, 16, L"0x%08X", static_cast<unsigned>(hr));
+        return {InstallOutcome::Failed,
+                std::wstring(L"The servers of the suite could not be registered, error ") + code + L"."};
+    }
     LONG status = AddSupportFolderToHostProfile(location + L"acad");
     if (status != ERROR_SUCCESS)
         return {InstallOutcome::Failed, L"The host's profile could not be given the support folder " +

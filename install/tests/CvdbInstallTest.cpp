@@ -54,6 +54,13 @@ TEST_F(CvdbInstall, FreshRootGetsProductValuesAndFiles) {
               fs::file_size(cvinstall::InstallationSource() / "lib" / "Q9Z4" / "cvacaddb.txt"));
     // The folder the default file names of the settings use.
     EXPECT_TRUE(fs::is_directory(win::MapPath(L"C:\\temp")));
+    // The instance moniker's server, registered where COM finds it.
+    HKEY server = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT,
+                            L"CLSID\\{C4779BF0-1C54-11D3-A3EE-000000000000}\\InprocServer32", 0, KEY_READ,
+                            &server),
+              ERROR_SUCCESS);
+    RegCloseKey(server);
 }
 
 // The catalogue is German throughout, in code page 1252.

@@ -49,6 +49,8 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
             out.help = true;
         } else if (a == "--version") {
             out.version = true;
+        } else if (a == "--serve") {
+            out.serve = true;
         } else if (a == "--commands") {
             out.commands = true;
         } else if (a == "--root") {
@@ -112,6 +114,7 @@ bool parseCvhostOptions(const std::vector<std::string>& args, CvhostOptions& out
 const char* cvhostUsage() {
     return "Usage: cvhost [--root DIR] [--load MODULE]... [--open FILE | FILE] [--read-only]\n"
            "              [--script FILE] [--save FILE] [--dxf FILE] [--png FILE] [--svg FILE] [--commands]\n"
+           "              [--serve]\n"
            "              [--spreadsheet installed|running] [--modeller "
            "installed|running|sketch[:MAJOR.MINOR]]\n"
            "\n"
@@ -136,6 +139,8 @@ const char* cvhostUsage() {
            "  --modeller installed|running|sketch[:MAJOR.MINOR]\n"
            "                  the 3D modeller (\"Inventor.Application\", version 9.0 unless given); sketch:\n"
            "                  started with a sketch in edit; its calls go to ROOT/office/modeller.log\n"
+           "  --serve         after the script, serve the other programs of the root (windows, messages,\n"
+           "                  automation) and read commands from standard input until QUIT or SIGTERM\n"
            "  --commands      list the host's commands, then those of the modules of --load, and end\n"
            "  --version       print the version\n"
            "  --help          print this help\n"

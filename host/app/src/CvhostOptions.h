@@ -8,6 +8,7 @@ struct CvhostOptions {
     bool help = false;
     bool version = false;
     bool commands = false; // list the host commands and end
+    bool serve = false;    // after the script, serve other programs and read input until QUIT or SIGTERM
     std::string root;
     std::vector<std::string> modules;
     std::string open, script, save, dxf;

@@ -19,8 +19,10 @@
 #include "DrawingPicture.h"
 #include "HostRegistration.h"
 #include "MachineSetup.h"
+#include "ServeInput.h"
 #include "TerminalInput.h"
 #include "ui/UiHostCommands.h"
+#include "ui/WinApp.h"
 #include "com/HostAutomation.h"
 #include "com/PropertyPalette.h"
 #include "office/OfficePrograms.h"
@@ -37,7 +39,9 @@
 #include "ed/InputSource.h"
 #include "ed/SupportPath.h"
 #include "win/CodePage.h"
+#include "win/PeerService.h"
 #include "win/WinPath.h"
+#include "win/WindowRecords.h"
 #include "win/TextCodec.h"
 
 namespace {
@@ -219,6 +223,14 @@ int main(int argc, char** argv) {
         if (!lines.empty()) session.output((session.atLineStart() ? L"" : L"\n") + lines);
     };
     wireHostCommands();
+    // Other programs of the root find cvhost's main window and call it
+    // through the peer service; without it cvhost still works alone.
+    if (std::string ipcError; !win::ipc::Start(ipcError)) {
+        std::fprintf(stderr, "cvhost: %s\n", ipcError.c_str());
+        if (opt.serve) return fail("cannot serve other programs");
+    }
+    if (opt.serve) ServeInput::InstallTermHandler();
+    adsw_acadMainWnd();
     // The application's automation object, found by other programs in the
     // running object table.
     if (SUCCEEDED(OleInitialize(nullptr))) com::RegisterHostAutomation();
@@ -280,6 +292,19 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cvhost: %s: %s\n", opt.script.c_str(), error.c_str());
             failed = true;
         }
+    }
+    if (opt.serve) {
+        // Serves until QUIT or SIGTERM, with or without a drawing open.
+        ServeInput input(true);
+        WireMainWindow(adsw_acadMainWnd(), input);
+        if (!session.quitRequested()) {
+            session.pushInput(&input);
+            session.runCommandLoop();
+            session.popInput(&input);
+        }
+        win::SetWindowHandler(adsw_acadMainWnd(), nullptr);
+    } else if (!opt.script.empty()) {
+        // The script was the whole work.
     } else if (isatty(STDIN_FILENO)) {
         session.output(std::wstring(session.atLineStart() ? L"" : L"\n") +
                        L"Corvane 2024 stand-in host. Commands at \"Command:\"; Ctrl-C cancels, QUIT ends.\n");
@@ -341,5 +366,6 @@ int main(int argc, char** argv) {
     // Host end: drawings close, then every module gets kUnloadAppMsg.
     dm->closeAll();
     acrxDynamicLinker->unloadAll();
+    win::ipc::Stop();
     return failed ? 1 : 0;
 }

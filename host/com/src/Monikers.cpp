@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "RuntimeState.h"
 #include "com/ComObject.h"
 #include "com/ComRuntime.h"
 #include "com/ObjIdl.h"
 #include "com/OleAuto.h"
+#include "com/RemoteObjects.h"
 #include "win/GuidText.h"
+#include "win/PeerService.h"
 
 namespace com {
 namespace {
@@ -121,6 +125,182 @@ bool ComparisonKey(IMoniker* pmk, std::vector<BYTE>& key) {
     return true;
 }
 
+namespace ipc = win::ipc;
+
+constexpr std::uint32_t kMethodTableEntries = 0x201;
+constexpr std::uint32_t kMethodTableObject = 0x202;
+constexpr int kTableWaitMs = 5000;
+
+// When an entry was registered: the system's monotonic clock, the same in
+// every process, so that the entries of all processes keep one order.
+std::uint64_t RegistrationTime() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(t.tv_nsec);
+}
+
+// An entry of another process's table, as that process reported it.
+struct PeerEntry {
+    std::uint32_t pid = 0;
+    DWORD cookie = 0;
+    std::uint64_t when = 0;
+    CLSID clsid = CLSID_NULL;
+    std::wstring name;
+    std::vector<BYTE> key;
+};
+
+// The entries of every other process of the root, each process's in its order.
+std::vector<PeerEntry> PeerEntries() {
+    std::vector<PeerEntry> out;
+    const std::vector<std::uint32_t> peers = ipc::Peers();
+    if (peers.empty() || !remote::EnsureServing()) {
+        return out;
+    }
+    for (std::uint32_t pid : peers) {
+        ipc::Bytes reply;
+        std::uint32_t status = 0;
+        if (ipc::Call(pid, kMethodTableEntries, {}, reply, status, kTableWaitMs) != ipc::CallResult::kOk) {
+            continue;
+        }
+        ipc::Reader in(reply);
+        std::uint32_t count = 0;
+        if (!in.Count(count, 4 + 8 + 16 + 8)) {
+            continue;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            PeerEntry e;
+            e.pid = pid;
+            std::uint32_t cookie = 0;
+            ipc::Bytes key;
+            bool ok = in.U32(cookie) && in.U64(e.when) && in.U32(e.clsid.Data1) && in.U16(e.clsid.Data2) &&
+                      in.U16(e.clsid.Data3);
+            for (BYTE& b : e.clsid.Data4) {
+                ok = ok && in.U8(b);
+            }
+            ok = ok && in.Text(e.name) && in.Blob(key) && key.size() <= kMaxComparison;
+            if (!ok) {
+                break;
+            }
+            e.cookie = cookie;
+            e.key.assign(key.begin(), key.end());
+            out.push_back(std::move(e));
+        }
+    }
+    return out;
+}
+
+// A moniker of another process's table, by value: its class, display name
+// and comparison data; nothing else of it crosses.
+class PeerMoniker final : public ComObject<IMoniker, IROTData> {
+public:
+    explicit PeerMoniker(PeerEntry entry) : m_entry(std::move(entry)) {}
+
+    HRESULT GetClassID(CLSID* pClassID) override {
+        if (!pClassID) {
+            return E_POINTER;
+        }
+        *pClassID = m_entry.clsid;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return E_NOTIMPL; }
+    HRESULT Load(IStream*) override { return E_NOTIMPL; }
+    HRESULT Save(IStream*, BOOL) override { return E_NOTIMPL; }
+    HRESULT GetSizeMax(ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID, void** ppv) override { return Out(ppv); }
+    HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID, void** ppv) override { return Out(ppv); }
+    HRESULT Reduce(IBindCtx*, DWORD, IMoniker**, IMoniker** ppmkReduced) override { return Out(ppmkReduced); }
+    HRESULT ComposeWith(IMoniker*, BOOL, IMoniker** ppmk) override { return Out(ppmk); }
+    HRESULT Enum(BOOL, IEnumMoniker** ppenum) override { return Out(ppenum); }
+    HRESULT IsEqual(IMoniker*) override { return E_NOTIMPL; }
+    HRESULT Hash(DWORD*) override { return E_NOTIMPL; }
+    HRESULT IsRunning(IBindCtx*, IMoniker*, IMoniker*) override { return E_NOTIMPL; }
+    HRESULT GetTimeOfLastChange(IBindCtx*, IMoniker*, FILETIME*) override { return E_NOTIMPL; }
+    HRESULT Inverse(IMoniker** ppmk) override { return Out(ppmk); }
+    HRESULT CommonPrefixWith(IMoniker*, IMoniker** ppmk) override { return Out(ppmk); }
+    HRESULT RelativePathTo(IMoniker*, IMoniker** ppmk) override { return Out(ppmk); }
+    HRESULT GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR* ppszDisplayName) override {
+        if (!ppszDisplayName) {
+            return E_POINTER;
+        }
+        const std::size_t bytes = (m_entry.name.size() + 1) * sizeof(wchar_t);
+        *ppszDisplayName = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+        if (!*ppszDisplayName) {
+            return E_OUTOFMEMORY;
+        }
+        std::memcpy(*ppszDisplayName, m_entry.name.c_str(), bytes);
+        return S_OK;
+    }
+    HRESULT ParseDisplayName(IBindCtx*, IMoniker*, LPOLESTR, ULONG* pchEaten, IMoniker** ppmkOut) override {
+        if (pchEaten) {
+            *pchEaten = 0;
+        }
+        return Out(ppmkOut);
+    }
+    HRESULT IsSystemMoniker(DWORD* pdwMksys) override {
+        if (!pdwMksys) {
+            return E_POINTER;
+        }
+        *pdwMksys = MKSYS_NONE;
+        return S_FALSE;
+    }
+    HRESULT GetComparisonData(BYTE* pbData, ULONG cbMax, ULONG* pcbData) override {
+        if (!pbData || !pcbData) {
+            return E_INVALIDARG;
+        }
+        *pcbData = 0;
+        if (m_entry.key.size() > cbMax) {
+            return E_OUTOFMEMORY;
+        }
+        std::memcpy(pbData, m_entry.key.data(), m_entry.key.size());
+        *pcbData = static_cast<ULONG>(m_entry.key.size());
+        return S_OK;
+    }
+
+protected:
+    void* FindInterface(REFIID riid) override {
+        if (riid == IID_IMoniker || riid == IID_IPersistStream || riid == IID_IPersist) {
+            return static_cast<IMoniker*>(this);
+        }
+        if (riid == IID_IROTData) {
+            return static_cast<IROTData*>(this);
+        }
+        return ComObject::FindInterface(riid);
+    }
+
+private:
+    template <class T> static HRESULT Out(T** p) {
+        if (p) {
+            *p = nullptr;
+        }
+        return E_NOTIMPL;
+    }
+
+    PeerEntry m_entry;
+};
+
+// The object of another process's entry, as a proxy; MK_E_UNAVAILABLE when
+// that entry or its process has gone.
+HRESULT PeerObject(const PeerEntry& e, IUnknown** ppunk) {
+    ipc::Writer w;
+    w.U32(e.cookie);
+    ipc::Bytes reply;
+    std::uint32_t status = 0;
+    if (ipc::Call(e.pid, kMethodTableObject, w.bytes(), reply, status, kTableWaitMs) !=
+            ipc::CallResult::kOk ||
+        static_cast<HRESULT>(status) != S_OK) {
+        return MK_E_UNAVAILABLE;
+    }
+    ipc::Reader in(reply);
+    IUnknown* object = nullptr;
+    if (!remote::ReadObject(in, e.pid, &object) || !object) {
+        return MK_E_UNAVAILABLE;
+    }
+    *ppunk = object;
+    return S_OK;
+}
+
+void ServeTableMethods();
+
 class RunningObjectTable final : public ComObject<IRunningObjectTable> {
 public:
     HRESULT Register(DWORD grfFlags, IUnknown* punkObject, IMoniker* pmkObjectName,
@@ -136,6 +316,21 @@ public:
         Entry entry;
         if (!ComparisonKey(pmkObjectName, entry.key)) {
             return E_INVALIDARG;
+        }
+        // What other processes see of it: class, display name, comparison data.
+        pmkObjectName->GetClassID(&entry.clsid);
+        IBindCtx* pbc = nullptr;
+        if (SUCCEEDED(CreateBindCtx(0, &pbc))) {
+            LPOLESTR name = nullptr;
+            if (SUCCEEDED(pmkObjectName->GetDisplayName(pbc, nullptr, &name)) && name) {
+                entry.name = name;
+                CoTaskMemFree(name);
+            }
+            pbc->Release();
+        }
+        entry.when = RegistrationTime();
+        if (remote::EnsureServing()) {
+            ServeTableMethods();
         }
         const bool already = Find(entry.key) != m_entries.end();
         entry.cookie = m_nextCookie++;
@@ -164,7 +359,15 @@ public:
         if (!pmkObjectName || !ComparisonKey(pmkObjectName, key)) {
             return pmkObjectName ? S_FALSE : E_INVALIDARG;
         }
-        return Find(key) != m_entries.end() ? S_OK : S_FALSE;
+        if (Find(key) != m_entries.end()) {
+            return S_OK;
+        }
+        for (const PeerEntry& e : PeerEntries()) {
+            if (e.key == key) {
+                return S_OK;
+            }
+        }
+        return S_FALSE;
     }
     HRESULT GetObject(IMoniker* pmkObjectName, IUnknown** ppunkObject) override {
         if (!ppunkObject) {
@@ -179,12 +382,21 @@ public:
             return MK_E_UNAVAILABLE;
         }
         auto it = Find(key);
-        if (it == m_entries.end()) {
-            return MK_E_UNAVAILABLE;
+        if (it != m_entries.end()) {
+            *ppunkObject = it->object;
+            it->object->AddRef();
+            return S_OK;
         }
-        *ppunkObject = it->object;
-        it->object->AddRef();
-        return S_OK;
+        // The first registration of the other processes, by time.
+        std::vector<PeerEntry> peers = PeerEntries();
+        std::stable_sort(peers.begin(), peers.end(),
+                         [](const PeerEntry& a, const PeerEntry& b) { return a.when < b.when; });
+        for (const PeerEntry& e : peers) {
+            if (e.key == key && PeerObject(e, ppunkObject) == S_OK) {
+                return S_OK;
+            }
+        }
+        return MK_E_UNAVAILABLE;
     }
     HRESULT NoteChangeTime(DWORD dwRegister, FILETIME* pfiletime) override {
         auto it = std::find_if(m_entries.begin(), m_entries.end(),
@@ -214,12 +426,53 @@ public:
         if (!ppenumMoniker) {
             return E_INVALIDARG;
         }
-        std::vector<IMoniker*> monikers;
+        // This process's entries and those of the others, in the order they were registered.
+        std::vector<std::pair<std::uint64_t, IMoniker*>> all;
         for (auto& e : m_entries) {
-            monikers.push_back(e.moniker);
+            e.moniker->AddRef();
+            all.emplace_back(e.when, e.moniker);
         }
-        *ppenumMoniker = new MonikerEnum(std::move(monikers));
+        for (PeerEntry& e : PeerEntries()) {
+            const std::uint64_t when = e.when;
+            all.emplace_back(when, new PeerMoniker(std::move(e)));
+        }
+        std::stable_sort(all.begin(), all.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<IMoniker*> monikers;
+        for (auto& [when, m] : all) {
+            monikers.push_back(m);
+        }
+        *ppenumMoniker = new MonikerEnum(monikers);
+        for (IMoniker* m : monikers) {
+            m->Release();
+        }
         return S_OK;
+    }
+
+    // This process's entries for another process.
+    void WriteEntries(ipc::Writer& out) const {
+        out.U32(static_cast<std::uint32_t>(m_entries.size()));
+        for (const Entry& e : m_entries) {
+            out.U32(e.cookie);
+            out.U64(e.when);
+            out.U32(e.clsid.Data1);
+            out.U16(e.clsid.Data2);
+            out.U16(e.clsid.Data3);
+            for (BYTE b : e.clsid.Data4) {
+                out.U8(b);
+            }
+            out.Text(e.name);
+            out.Blob(e.key);
+        }
+    }
+
+    IUnknown* ObjectOf(DWORD cookie) const {
+        for (const Entry& e : m_entries) {
+            if (e.cookie == cookie) {
+                return e.object;
+            }
+        }
+        return nullptr;
     }
 
     // Revokes every entry (the last CoUninitialize).
@@ -245,6 +498,9 @@ private:
         IMoniker* moniker = nullptr;
         std::vector<BYTE> key;
         FILETIME changed{0, 0};
+        std::uint64_t when = 0;
+        CLSID clsid = CLSID_NULL;
+        std::wstring name;
     };
     std::vector<Entry>::iterator Find(const std::vector<BYTE>& key) {
         return std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.key == key; });
@@ -255,6 +511,35 @@ private:
 };
 
 RunningObjectTable* g_table = nullptr;
+
+void ServeTableMethods() {
+    ipc::Serve(kMethodTableEntries,
+               [](const ipc::Incoming&, ipc::Reader& in, ipc::Writer& out, std::uint32_t&) {
+                   if (!in.atEnd()) {
+                       return false;
+                   }
+                   if (g_table) {
+                       g_table->WriteEntries(out);
+                   } else {
+                       out.U32(0);
+                   }
+                   return true;
+               });
+    ipc::Serve(kMethodTableObject,
+               [](const ipc::Incoming& call, ipc::Reader& in, ipc::Writer& out, std::uint32_t& status) {
+                   std::uint32_t cookie = 0;
+                   if (!in.U32(cookie) || !in.atEnd()) {
+                       return false;
+                   }
+                   IUnknown* object = g_table ? g_table->ObjectOf(cookie) : nullptr;
+                   if (!object) {
+                       status = static_cast<std::uint32_t>(MK_E_UNAVAILABLE);
+                       return true;
+                   }
+                   remote::WriteObject(out, object, call.peerPid);
+                   return true;
+               });
+}
 
 class BindCtx final : public ComObject<IBindCtx> {
 public:

@@ -13,6 +13,7 @@
 #include "win/TextCodec.h"
 #include "win/EnvVars.h"
 #include "win/RegistryStore.h"
+#include "win/PeerService.h"
 
 namespace win {
 
@@ -411,6 +412,7 @@ std::filesystem::path ModuleFolderOf(const void* address) {
 }
 
 void ResetForTests(const std::filesystem::path& root) {
+    ipc::ResetForTests();
     SetRoot(root);
     RegistryReload();
     ApplyEnvironmentDefaults(Root(), true);

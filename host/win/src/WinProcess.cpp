@@ -673,3 +673,27 @@ BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module) {
     *module = reinterpret_cast<HMODULE>(h);
     return TRUE;
 }
+
+BOOL DisableThreadLibraryCalls(HMODULE hLibModule) {
+    return hLibModule ? TRUE : FALSE;
+}
+
+void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
+    *cs = CRITICAL_SECTION{};
+    cs->DebugInfo = new std::recursive_mutex;
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION cs) {
+    static_cast<std::recursive_mutex*>(cs->DebugInfo)->lock();
+    ++cs->RecursionCount;
+}
+
+void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+    --cs->RecursionCount;
+    static_cast<std::recursive_mutex*>(cs->DebugInfo)->unlock();
+}
+
+void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
+    delete static_cast<std::recursive_mutex*>(cs->DebugInfo);
+    cs->DebugInfo = nullptr;
+}

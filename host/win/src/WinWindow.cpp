@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <deque>
@@ -12,6 +13,13 @@
 #include "win/GdiSurface.h"
 #include "win/TextCodec.h"
 #include "win/WindowRecords.h"
+#include "KernelObjects.h"
+#include "WindowsAcross.h"
+#include "win/PeerService.h"
+#include "win/WinProcess.h"
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace win {
 
@@ -47,6 +55,8 @@ struct State {
     bool ctrl = false;
     bool shift = false;
     std::vector<UINT> beeps;
+    bool quitPosted = false;
+    int quitCode = 0;
 };
 
 // Lives as long as the process: windows of static objects may still be
@@ -110,7 +120,8 @@ std::vector<HWND> Existing(const std::vector<HWND>& list) {
 HWND CreateWindowRecord(const WindowDesc& desc) {
     State& s = S();
     auto w = std::make_unique<Window>();
-    w->hwnd = reinterpret_cast<HWND>(s.nextHandle);
+    // The process id in the upper half makes handles unique among the processes of a root.
+    w->hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(::getpid()) << 32 | s.nextHandle);
     s.nextHandle += 0x10;
     static_cast<WindowDesc&>(*w) = desc;
     w->showState = (desc.style & WS_VISIBLE) ? 1 : 0;
@@ -247,6 +258,7 @@ void ResetWindowsForTests() {
     s.cursor = POINT{0, 0};
     s.ctrl = s.shift = false;
     s.beeps.clear();
+    s.quitPosted = false;
 }
 
 } // namespace win
@@ -328,6 +340,7 @@ BOOL DestroyWindow(HWND hWnd) {
 }
 
 BOOL IsWindow(HWND hWnd) {
+    if (win::across::IsRemote(hWnd)) return win::across::RemoteIsWindow(hWnd);
     return Find(hWnd) ? TRUE : FALSE;
 }
 
@@ -379,6 +392,12 @@ BOOL EnumWindows(WNDENUMPROC fn, LPARAM lp) {
     }
     for (HWND h : win::TopLevelWindows()) {
         if (Find(h) && !fn(h, lp)) {
+            return TRUE;
+        }
+    }
+    // Then the windows of the other processes of the root.
+    for (HWND h : win::across::PeerTopLevelWindows()) {
+        if (!fn(h, lp)) {
             break;
         }
     }
@@ -419,6 +438,13 @@ int GetWindowTextW(HWND hWnd, LPWSTR buf, int max) {
         return 0;
     }
     buf[0] = L'\0';
+    if (win::across::IsRemote(hWnd)) {
+        const std::wstring text = win::across::RemoteText(hWnd);
+        const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(max - 1));
+        std::wmemcpy(buf, text.data(), n);
+        buf[n] = L'\0';
+        return static_cast<int>(n);
+    }
     if (!Find(hWnd)) {
         SetLastError(1400);
         return 0;
@@ -428,6 +454,7 @@ int GetWindowTextW(HWND hWnd, LPWSTR buf, int max) {
 }
 
 int GetWindowTextLengthW(HWND hWnd) {
+    if (win::across::IsRemote(hWnd)) return static_cast<int>(win::across::RemoteText(hWnd).size());
     return Find(hWnd) ? static_cast<int>(SendMessageW(hWnd, WM_GETTEXTLENGTH, 0, 0)) : 0;
 }
 
@@ -450,6 +477,7 @@ int GetClassNameW(HWND hWnd, LPWSTR buf, int max) {
 }
 
 HWND GetParent(HWND hWnd) {
+    if (win::across::IsRemote(hWnd)) return win::across::RemoteParent(hWnd);
     win::Window* w = Find(hWnd);
     return w ? w->parent : nullptr;
 }
@@ -655,6 +683,7 @@ BOOL MoveWindow(HWND hWnd, int x, int y, int w, int h, BOOL) {
 }
 
 BOOL ShowWindow(HWND hWnd, int cmd) {
+    if (win::across::IsRemote(hWnd)) return win::across::RemoteShowWindow(hWnd, cmd);
     win::Window* w = Find(hWnd);
     if (!w) {
         return FALSE;
@@ -717,6 +746,7 @@ BOOL IsWindowVisible(HWND hWnd) {
 }
 
 BOOL IsIconic(HWND hWnd) {
+    if (win::across::IsRemote(hWnd)) return win::across::RemoteIsIconic(hWnd);
     win::Window* w = Find(hWnd);
     return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
 }
@@ -757,6 +787,7 @@ BOOL BringWindowToTop(HWND hWnd) {
 }
 
 BOOL SetForegroundWindow(HWND hWnd) {
+    if (win::across::IsRemote(hWnd)) return win::across::RemoteSetForeground(hWnd);
     if (!Find(hWnd)) {
         return FALSE;
     }
@@ -868,6 +899,11 @@ BOOL UpdateWindow(HWND hWnd) {
 }
 
 LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (win::across::IsRemote(hWnd)) {
+        LRESULT result = 0;
+        win::across::RemoteSend(hWnd, msg, wp, lp, win::across::kSendWaitMs, result);
+        return result;
+    }
     win::Window* w = nullptr;
     auto it = S().windows.find(hWnd);
     if (it != S().windows.end()) {
@@ -881,6 +917,40 @@ LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
         return h(hWnd, msg, wp, lp);
     }
     return DefWindowProcW(hWnd, msg, wp, lp);
+}
+
+LRESULT SendMessageTimeoutW(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp, UINT, UINT timeout,
+                            PDWORD_PTR result) {
+    if (result) {
+        *result = 0;
+    }
+    LRESULT value = 0;
+    if (win::across::IsRemote(hWnd)) {
+        switch (win::across::RemoteSend(hWnd, msg, wp, lp,
+                                        static_cast<int>(std::min<UINT>(timeout, 1u << 30)), value)) {
+        case win::across::SendResult::kTimeout:
+            SetLastError(ERROR_TIMEOUT);
+            return 0;
+        case win::across::SendResult::kNoWindow:
+            SetLastError(1400);
+            return 0;
+        case win::across::SendResult::kNotSent:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        case win::across::SendResult::kDelivered:
+            break;
+        }
+    } else {
+        if (!Find(hWnd)) {
+            SetLastError(1400);
+            return 0;
+        }
+        value = SendMessageW(hWnd, msg, wp, lp);
+    }
+    if (result) {
+        *result = static_cast<DWORD_PTR>(value);
+    }
+    return 1;
 }
 
 BOOL PostMessageW(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -1023,4 +1093,125 @@ BOOL InflateRect(LPRECT r, int dx, int dy) {
     r->top -= dy;
     r->bottom += dy;
     return TRUE;
+}
+
+namespace {
+
+// What other processes ask and the timers that are due: served before a look
+// at the queue, as the platform runs sent messages inside the loop's calls.
+void ServeWaiting() {
+    win::ipc::Pump(0);
+    win::FireDueTimers();
+}
+
+bool Matches(const win::Posted& p, HWND hwnd, UINT low, UINT high) {
+    return (!hwnd || p.hwnd == hwnd) && ((low == 0 && high == 0) || (p.msg >= low && p.msg <= high));
+}
+
+bool TakePosted(LPMSG out, HWND hwnd, UINT low, UINT high, bool remove) {
+    auto& q = S().posted;
+    for (auto it = q.begin(); it != q.end(); ++it) {
+        if (!Matches(*it, hwnd, low, high)) continue;
+        *out = MSG{it->hwnd, it->msg, it->wp, it->lp, static_cast<DWORD>(win::NowMs()), S().cursor};
+        if (remove) q.erase(it);
+        return true;
+    }
+    if (S().quitPosted && (low == 0 || (WM_QUIT >= low && WM_QUIT <= high))) {
+        *out = MSG{nullptr,   WM_QUIT, static_cast<WPARAM>(S().quitCode), 0, static_cast<DWORD>(win::NowMs()),
+                   S().cursor};
+        if (remove) S().quitPosted = false;
+        return true;
+    }
+    return false;
+}
+
+// Sleeps until a request of another process may wait or `ms` have passed.
+void WaitForInput(int ms) {
+    std::vector<pollfd> fds;
+    for (int fd : win::ipc::WaitDescriptors())
+        fds.push_back({fd, POLLIN, 0});
+    ::poll(fds.data(), fds.size(), ms);
+}
+
+// How long until the next timer is due (at most `cap`).
+int UntilNextTimer(int cap) {
+    const std::uint64_t now = win::NowMs();
+    std::uint64_t next = now + static_cast<std::uint64_t>(cap);
+    for (const win::TimerRecord& t : S().timers)
+        next = std::min(next, std::max(t.dueMs, now));
+    return static_cast<int>(next - now);
+}
+
+} // namespace
+
+BOOL PeekMessageW(LPMSG msg, HWND hWnd, UINT low, UINT high, UINT remove) {
+    if (!msg) {
+        return FALSE;
+    }
+    ServeWaiting();
+    return TakePosted(msg, hWnd, low, high, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL GetMessageW(LPMSG msg, HWND hWnd, UINT low, UINT high) {
+    if (!msg) {
+        return -1;
+    }
+    for (;;) {
+        ServeWaiting();
+        if (TakePosted(msg, hWnd, low, high, true)) {
+            return msg->message == WM_QUIT ? FALSE : TRUE;
+        }
+        WaitForInput(UntilNextTimer(100));
+    }
+}
+
+BOOL TranslateMessage(const MSG*) {
+    return FALSE; // no keyboard messages to translate
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+    if (!msg || !msg->hwnd) {
+        return 0;
+    }
+    return SendMessageW(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+void PostQuitMessage(int code) {
+    S().quitPosted = true;
+    S().quitCode = code;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms, DWORD wakeMask) {
+    std::vector<std::shared_ptr<win::kernel::Object>> objects;
+    for (DWORD i = 0; i < count; ++i) {
+        auto o = handles ? win::kernel::Get(handles[i]) : nullptr;
+        if (!o) {
+            SetLastError(6); // ERROR_INVALID_HANDLE
+            return WAIT_FAILED;
+        }
+        objects.push_back(std::move(o));
+    }
+    const std::uint64_t end = ms == INFINITE ? UINT64_MAX : win::NowMs() + ms;
+    for (;;) {
+        bool all = count > 0;
+        for (DWORD i = 0; i < count; ++i) {
+            // An auto-reset event is reset by a wait that sees it: with
+            // fWaitAll the others are only looked at once all are known set.
+            const bool set = objects[i]->Wait(0);
+            if (set && !waitAll) return WAIT_OBJECT_0 + i;
+            all = all && set;
+        }
+        if (waitAll && all) return WAIT_OBJECT_0;
+        if (wakeMask & (QS_SENDMESSAGE | QS_POSTMESSAGE | QS_TIMER)) {
+            MSG m;
+            if (((wakeMask & QS_POSTMESSAGE) && TakePosted(&m, nullptr, 0, 0, false)) ||
+                ((wakeMask & QS_SENDMESSAGE) && win::ipc::Pump(0) > 0) ||
+                ((wakeMask & QS_TIMER) && UntilNextTimer(1) == 0 && !S().timers.empty())) {
+                return WAIT_OBJECT_0 + count;
+            }
+        }
+        const std::uint64_t now = win::NowMs();
+        if (now >= end) return WAIT_TIMEOUT;
+        WaitForInput(static_cast<int>(std::min<std::uint64_t>(end - now, 10)));
+    }
 }

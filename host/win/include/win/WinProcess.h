@@ -104,6 +104,24 @@ BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phModule);
 // when it maps a plug-in and before it frees it.
 inline constexpr DWORD DLL_PROCESS_DETACH = 0;
 inline constexpr DWORD DLL_PROCESS_ATTACH = 1;
+// Thread notifications are not sent here (one thread): the call only succeeds.
+BOOL DisableThreadLibraryCalls(HMODULE hLibModule);
+
+// Critical sections: a lock its owning thread may take again.
+struct CRITICAL_SECTION {
+    PVOID DebugInfo; // the lock itself
+    LONG LockCount;
+    LONG RecursionCount;
+    HANDLE OwningThread;
+    HANDLE LockSemaphore;
+    ULONG_PTR SpinCount;
+};
+using LPCRITICAL_SECTION = CRITICAL_SECTION*;
+void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
+
 // The one type a module's DllMain has: the loader calls it through this type,
 // so a definition of another type does not compile beside this declaration.
 extern "C" BOOL DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved);

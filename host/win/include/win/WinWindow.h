@@ -300,8 +300,50 @@ BOOL UpdateWindow(HWND hWnd);
 // Synchronous: the target's procedure runs before SendMessageW returns (0 for a
 // window that does not exist).
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// The same with a bound on the wait (a window of another process of the root
+// that does not answer in time: 0 with ERROR_TIMEOUT); nonzero when the
+// message was delivered, its result in *lpdwResult.
+inline constexpr UINT SMTO_NORMAL = 0x0000;
+inline constexpr UINT SMTO_BLOCK = 0x0001;
+inline constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
+LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
+                            PDWORD_PTR lpdwResult);
 // Queued until the host delivers posted messages. A null window posts to the thread (dropped).
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+
+// The message loop. A process has no thread queue of its own beyond what is
+// posted to its windows and the quit message: PeekMessageW and GetMessageW
+// first serve what other processes of the root ask (calls and sent messages,
+// as the platform runs sent messages inside them) and fire the timers that
+// are due, then take the first posted message that matches the window and
+// range (0, 0: any); WM_QUIT comes when nothing else is posted. GetMessageW
+// waits for one (FALSE for WM_QUIT); DispatchMessageW sends it to its window.
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+using LPMSG = MSG*;
+inline constexpr UINT PM_NOREMOVE = 0x0000;
+inline constexpr UINT PM_REMOVE = 0x0001;
+inline constexpr DWORD QS_POSTMESSAGE = 0x0008;
+inline constexpr DWORD QS_TIMER = 0x0010;
+inline constexpr DWORD QS_SENDMESSAGE = 0x0040;
+inline constexpr DWORD QS_ALLINPUT = 0x04FF;
+BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
+BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+BOOL TranslateMessage(const MSG* lpMsg);
+LRESULT DispatchMessageW(const MSG* lpMsg);
+void PostQuitMessage(int nExitCode);
+// Waits for one of the handles (all, with fWaitAll) or, when the wake mask
+// asks for it, for a posted message or a request of another process:
+// WAIT_OBJECT_0 + i for a handle, WAIT_OBJECT_0 + nCount for input,
+// WAIT_TIMEOUT, or WAIT_FAILED for a handle that is not open.
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
+                                DWORD dwWakeMask);
 
 // Timers: recorded per window and id (SetTimer again with the same id resets
 // it). The driver fires them: WM_TIMER, or a call of the timer procedure.

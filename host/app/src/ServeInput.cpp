@@ -1,0 +1,113 @@
+#include "ServeInput.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
+#include "ed/EdSession.h"
+#include "win/PeerService.h"
+#include "win/TextCodec.h"
+#include "win/WindowRecords.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_terminated = 0;
+
+void OnTerm(int) {
+    g_terminated = 1;
+}
+
+// Timers of windows fire at least this often while nothing else happens.
+constexpr int kIdleMs = 200;
+
+} // namespace
+
+ServeInput::ServeInput(bool readStdin) : m_stdinOpen(readStdin) {}
+
+ServeInput::~ServeInput() = default;
+
+void ServeInput::InstallTermHandler() {
+    struct sigaction sa {};
+    sa.sa_handler = OnTerm;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+void ServeInput::Type(const std::wstring& text) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(L'\n', start);
+        std::wstring line = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        if (end == std::wstring::npos) {
+            if (!line.empty()) m_pending.push_back(line);
+            return;
+        }
+        m_pending.push_back(line);
+        start = end + 1;
+    }
+}
+
+void ServeInput::ReadStdin() {
+    char buffer[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+        m_stdinOpen = false;
+        if (!m_partial.empty()) m_pending.push_back(win::Utf8ToWide(m_partial));
+        m_partial.clear();
+        return;
+    }
+    m_partial.append(buffer, static_cast<std::size_t>(n));
+    std::size_t newline;
+    while ((newline = m_partial.find('\n')) != std::string::npos) {
+        std::string line = m_partial.substr(0, newline);
+        m_partial.erase(0, newline + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        m_pending.push_back(win::Utf8ToWide(line));
+    }
+    if (m_partial.size() > ed::kMaxInputLine) { // no line end in sight: taken as it is
+        m_pending.push_back(win::Utf8ToWide(m_partial));
+        m_partial.clear();
+    }
+}
+
+std::optional<ed::InputLine> ServeInput::next(const std::wstring&) {
+    for (;;) {
+        if (g_terminated || ed::session().quitRequested()) return std::nullopt;
+        if (!m_pending.empty()) {
+            std::wstring line = std::move(m_pending.front());
+            m_pending.pop_front();
+            ++m_line;
+            return ed::classifyLine(std::move(line));
+        }
+        std::vector<pollfd> fds;
+        if (m_stdinOpen) fds.push_back({STDIN_FILENO, POLLIN, 0});
+        for (int fd : win::ipc::WaitDescriptors())
+            fds.push_back({fd, POLLIN, 0});
+        const int n = ::poll(fds.data(), fds.size(), kIdleMs);
+        if (n > 0 && m_stdinOpen && fds[0].revents != 0) ReadStdin();
+        win::ipc::Pump(0);
+        win::DispatchPostedMessages();
+        win::FireDueTimers();
+    }
+}
+
+void WireMainWindow(HWND main, ServeInput& input) {
+    win::SetWindowHandler(main, [&input](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg == WM_COPYDATA) {
+            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+            if (!cds || cds->dwData != 1 || (cds->cbData > 0 && !cds->lpData)) return FALSE;
+            const auto* chars = static_cast<const wchar_t*>(cds->lpData);
+            std::wstring text(chars, cds->cbData / sizeof(wchar_t));
+            text.resize(std::min(text.find(L'\0'), text.size()));
+            input.Type(text);
+            return TRUE;
+        }
+        return DefWindowProcW(h, msg, wp, lp);
+    });
+}

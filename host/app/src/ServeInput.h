@@ -1,0 +1,43 @@
+// The command line of `cvhost --serve`: lines typed on standard input (when
+// it is open) and texts other processes of the root send to the main window
+// (WM_COPYDATA with dwData 1, wide characters up to the first null; each line
+// of the text is one input). While it waits for the next line it serves the
+// calls and messages of those processes, posted messages and timers. It ends
+// only at QUIT (the session's quit request, which Application.Quit also
+// makes) or SIGTERM: the end of standard input leaves it serving.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "ed/InputSource.h"
+#include "win/WinWindow.h"
+
+class ServeInput : public ed::InputSource {
+public:
+    explicit ServeInput(bool readStdin);
+    ~ServeInput() override;
+    ServeInput(const ServeInput&) = delete;
+    ServeInput& operator=(const ServeInput&) = delete;
+
+    std::optional<ed::InputLine> next(const std::wstring& prompt) override;
+    int lineNumber() const override { return m_line; }
+
+    // Queues the lines of a text as if typed.
+    void Type(const std::wstring& text);
+
+    // SIGTERM's handler sets it; the wait ends at the next look.
+    static void InstallTermHandler();
+
+private:
+    void ReadStdin();
+
+    std::deque<std::wstring> m_pending;
+    std::string m_partial;
+    bool m_stdinOpen;
+    int m_line = 0;
+};
+
+// The main window's procedure in serve mode: WM_COPYDATA with dwData 1 types
+// its text into `input`.
+void WireMainWindow(HWND main, ServeInput& input);

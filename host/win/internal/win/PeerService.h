@@ -1,0 +1,100 @@
+// The peer service: how the processes of one root call each other.
+//
+// Each process that starts it listens on a Unix-domain socket in a short
+// runtime folder of its own user, keyed by a hash of the root
+// ($XDG_RUNTIME_DIR or /tmp, then "corvane-<uid>-<hash>/<pid>.sock"; socket
+// paths hold 107 bytes), and announces itself with the file <root>/ipc/<pid>.
+// Peers are found by listing that folder; an entry whose process is gone is
+// removed by whoever finds it.
+//
+// Who may connect: the runtime folder must be a real folder owned by this
+// user with no rights for others (checked on every start, else the start is
+// refused); an accepted connection is served only when its peer credentials
+// show the same user, and a connection made is used only when the listening
+// side is this user's process of the announced id. Nothing listens on a
+// network address. A record that breaks a bound (length, kind, a count in its
+// payload) closes that connection with one line on the error output; the
+// process carries on.
+//
+// One thread, as the host: requests are served only while the process waits
+// here — in Call (so a callback reaches a caller that waits for its reply),
+// in Pump (the message loop, cvhost's wait for input).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "win/IpcRecord.h"
+
+namespace win::ipc {
+
+// What a request's handler sees of it.
+struct Incoming {
+    std::uint32_t peerPid = 0; // from the connection's credentials
+    std::uint32_t method = 0;
+};
+
+// Reads the request from `in`, writes the reply's payload to `out` and sets
+// its status (an HRESULT, S_OK unless set). False when the payload is
+// malformed: the connection is then closed.
+using Handler = std::function<bool(const Incoming& call, Reader& in, Writer& out, std::uint32_t& status)>;
+
+enum class CallResult {
+    kOk,           // a reply came (its status may still be a failure)
+    kNoPeer,       // no live process of that id serves on this root
+    kDisconnected, // the peer went away before it replied
+    kTimeout,      // no reply within the time
+    kNotStarted,   // this process has no service
+};
+
+// The status of a reply to a request whose method nobody serves.
+inline constexpr std::uint32_t kStatusNotImplemented = 0x80004001u; // E_NOTIMPL
+
+// Starts the service on the current root (win::Root()): makes and checks the
+// runtime folder, listens and announces. True when it runs (also when it ran
+// already on this root); else false with one line saying why.
+bool Start(std::string& error);
+bool Running();
+// Stops listening, closes every connection and removes the announcement.
+void Stop();
+// Whether Stop ended a running service (a process that ends stops it; what
+// would start it on demand then leaves it stopped).
+bool Stopped();
+
+// The handler of a method (replacing any earlier one); an empty one removes it.
+void Serve(std::uint32_t method, Handler handler);
+
+// Called with the id of a peer process that has gone (a connection with it
+// closed and the process no longer runs), after the wait that found it; one
+// hook, replacing any earlier one.
+void OnPeerGone(std::function<void(std::uint32_t pid)> hook);
+
+// The ids of the live peers of this root (this process left out), lowest first.
+std::vector<std::uint32_t> Peers();
+
+// Sends a request to process `pid` and waits for its reply at most
+// `timeoutMs`, serving requests that come in meanwhile. A reply that comes
+// after its call gave up is dropped.
+CallResult Call(std::uint32_t pid, std::uint32_t method, const Bytes& payload, Bytes& reply,
+                std::uint32_t& status, int timeoutMs);
+
+// Serves the requests that come within `timeoutMs` (0: only those waiting
+// now), returning after the first batch; how many were served.
+int Pump(int timeoutMs);
+
+// The descriptors that become readable when a request may be waiting (for a
+// wait that also watches other things, such as standard input).
+std::vector<int> WaitDescriptors();
+
+// The runtime folder for `root` (made or not).
+std::filesystem::path SocketFolder(const std::filesystem::path& root);
+// Records refused since the start (for tests and the log).
+std::uint64_t RefusedRecords();
+
+// Test hook: Stop, every handler dropped, the count of refusals back to 0.
+void ResetForTests();
+
+} // namespace win::ipc

@@ -1,0 +1,594 @@
+#include "win/PeerService.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "win/FileBytes.h"
+#include "win/WinPath.h"
+#include "WindowsAcross.h"
+
+namespace win::ipc {
+
+namespace {
+
+struct Connection {
+    int fd = -1;
+    std::uint32_t peerPid = 0;
+    bool outgoing = false; // made by Call: carries our requests and their replies
+    bool closed = false;
+    Bytes input;
+};
+
+struct PeerState {
+    bool running = false;
+    std::filesystem::path root;
+    std::filesystem::path socketPath;
+    std::filesystem::path entryPath;
+    int listenFd = -1;
+    // By a number of their own, so that a connection found again after a
+    // handler ran (which may have closed or added some) is the same one.
+    std::map<std::uint64_t, std::unique_ptr<Connection>> connections;
+    std::uint64_t nextConnection = 1;
+    std::map<std::uint32_t, std::uint64_t> outgoingByPid;
+    std::map<std::uint32_t, Handler> handlers;
+    std::uint64_t nextRequestId = 1;
+    // Replies read while waiting for another one, by request id.
+    std::map<std::uint64_t, Record> replies;
+    // Requests still waited for, with their connection.
+    std::map<std::uint64_t, std::uint64_t> waiting;
+    std::uint64_t refused = 0;
+    bool stopped = false; // by Stop: not started again on demand
+    std::function<void(std::uint32_t)> goneHook;
+    std::vector<std::uint32_t> gone; // peers found gone, told after the wait
+};
+
+PeerState& P() {
+    static PeerState* s = new PeerState; // outlives static objects that stop it
+    return *s;
+}
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+void LogLine(const std::string& text) {
+    std::fprintf(stderr, "ipc[%d]: %s\n", static_cast<int>(::getpid()), text.c_str());
+}
+
+std::uint64_t HashOf(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::filesystem::path SocketOf(const std::filesystem::path& folder, std::uint32_t pid) {
+    return folder / (std::to_string(pid) + ".sock");
+}
+
+bool FillAddress(const std::filesystem::path& path, sockaddr_un& addr) {
+    const std::string text = path.string();
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    if (text.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, text.c_str(), text.size() + 1);
+    return true;
+}
+
+// Makes the folder if missing and checks that it is this user's alone.
+bool PrivateFolder(const std::filesystem::path& folder, std::string& error) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot make the socket folder " + folder.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        error = "cannot look at the socket folder " + folder.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = "the socket folder " + folder.string() + " is not a folder";
+        return false;
+    }
+    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(st.st_mode & 0777));
+        error = "the socket folder " + folder.string() + " is not private to this user (owner " +
+                std::to_string(st.st_uid) + ", mode " + mode + ")";
+        return false;
+    }
+    return true;
+}
+
+bool SameUser(int fd, std::uint32_t& pid) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    pid = static_cast<std::uint32_t>(cred.pid);
+    return cred.uid == ::geteuid();
+}
+
+void SetNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL, 0);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+Connection* ConnectionOf(std::uint64_t key) {
+    auto& c = P().connections;
+    auto it = c.find(key);
+    return it == c.end() || it->second->closed ? nullptr : it->second.get();
+}
+
+void CloseConnection(std::uint64_t key) {
+    PeerState& s = P();
+    auto it = s.connections.find(key);
+    if (it == s.connections.end()) return;
+    Connection& c = *it->second;
+    if (c.fd >= 0) ::close(c.fd);
+    c.fd = -1;
+    c.closed = true;
+    s.gone.push_back(c.peerPid);
+    if (c.outgoing) {
+        auto o = s.outgoingByPid.find(c.peerPid);
+        if (o != s.outgoingByPid.end() && o->second == key) s.outgoingByPid.erase(o);
+    }
+    // Closed connections stay until no call waits on them, so that the
+    // waiting call learns that its peer went away.
+    bool waitedFor = false;
+    for (const auto& w : s.waiting)
+        waitedFor = waitedFor || w.second == key;
+    if (!waitedFor) s.connections.erase(it);
+}
+
+void DropClosed() {
+    PeerState& s = P();
+    for (auto it = s.connections.begin(); it != s.connections.end();) {
+        bool waitedFor = false;
+        for (const auto& w : s.waiting)
+            waitedFor = waitedFor || w.second == it->first;
+        if (it->second->closed && !waitedFor) {
+            it = s.connections.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Refuse(std::uint64_t key, const std::string& why) {
+    PeerState& s = P();
+    ++s.refused;
+    const Connection* c = ConnectionOf(key);
+    LogLine("record from process " + std::to_string(c ? c->peerPid : 0) + " refused (" + why +
+            "); its connection is closed");
+    CloseConnection(key);
+}
+
+// Writes all of `bytes`, waiting for room at most until the deadline.
+bool WriteAll(int fd, const Bytes& bytes, Clock::time_point deadline) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            const int left = MsLeft(deadline);
+            if (left == 0 || ::poll(&p, 1, left) <= 0) return false;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// Bounds how long a reply to a request may take to leave.
+constexpr int kReplyWriteMs = 10000;
+
+void ServeRequest(std::uint64_t key, Record request) {
+    PeerState& s = P();
+    Connection* c = ConnectionOf(key);
+    if (!c) return;
+    Incoming call{c->peerPid, request.code};
+    Record reply;
+    reply.kind = kReply;
+    reply.id = request.id;
+    auto h = s.handlers.find(request.code);
+    if (h == s.handlers.end()) {
+        reply.code = kStatusNotImplemented;
+    } else {
+        Handler handler = h->second; // a handler may replace itself
+        Reader in(request.payload);
+        Writer out;
+        std::uint32_t status = 0;
+        if (!handler(call, in, out, status)) {
+            Refuse(key, "malformed request of method " + std::to_string(request.code));
+            return;
+        }
+        reply.code = status;
+        reply.payload = out.take();
+    }
+    c = ConnectionOf(key);
+    if (!c) return;
+    if (!WriteAll(c->fd, EncodeRecord(reply), Clock::now() + std::chrono::milliseconds(kReplyWriteMs))) {
+        CloseConnection(key);
+    }
+}
+
+// Reads what a connection has; serves complete requests and keeps complete
+// replies. Returns the number of requests served.
+int ReadConnection(std::uint64_t key) {
+    Connection* c = ConnectionOf(key);
+    if (!c) return 0;
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            c->input.insert(c->input.end(), buffer, buffer + n);
+            if (static_cast<std::size_t>(n) < sizeof buffer) break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        CloseConnection(key); // the peer closed it or went away
+        return 0;
+    }
+    int served = 0;
+    for (;;) {
+        c = ConnectionOf(key);
+        if (!c) return served;
+        Record record;
+        std::size_t used = 0;
+        std::string reason;
+        const FrameResult r = TakeRecord(c->input, record, used, reason);
+        if (r == FrameResult::kNeedMore) return served;
+        if (r == FrameResult::kBad) {
+            Refuse(key, reason);
+            return served;
+        }
+        c->input.erase(c->input.begin(), c->input.begin() + static_cast<std::ptrdiff_t>(used));
+        if (c->outgoing != (record.kind == kReply)) {
+            Refuse(key,
+                   c->outgoing ? "a request where only replies come" : "a reply where only requests come");
+            return served;
+        }
+        if (record.kind == kReply) {
+            PeerState& s = P();
+            auto w = s.waiting.find(record.id);
+            if (w != s.waiting.end() && w->second == key) s.replies[record.id] = std::move(record);
+            // else: the reply of a call that gave up
+            continue;
+        }
+        ServeRequest(key, std::move(record));
+        ++served;
+    }
+}
+
+void Accept() {
+    PeerState& s = P();
+    for (;;) {
+        const int fd = ::accept(s.listenFd, nullptr, nullptr);
+        if (fd < 0) return;
+        std::uint32_t pid = 0;
+        if (!SameUser(fd, pid)) {
+            ++s.refused;
+            LogLine("connection of another user refused");
+            ::close(fd);
+            continue;
+        }
+        SetNonBlocking(fd);
+        auto c = std::make_unique<Connection>();
+        c->fd = fd;
+        c->peerPid = pid;
+        s.connections[s.nextConnection++] = std::move(c);
+    }
+}
+
+bool ProcessAlive(std::uint32_t pid);
+
+// Tells the hook of the peers whose connections closed and whose processes have ended.
+void TellGone() {
+    PeerState& s = P();
+    std::vector<std::uint32_t> closed;
+    closed.swap(s.gone);
+    for (std::uint32_t pid : closed) {
+        if (pid != 0 && !ProcessAlive(pid) && s.goneHook) s.goneHook(pid);
+    }
+}
+
+// One wait for anything to read (at most timeoutMs), then everything read
+// and served. Returns the requests served.
+int WaitOnce(int timeoutMs) {
+    PeerState& s = P();
+    std::vector<pollfd> fds;
+    std::vector<std::uint64_t> keys;
+    if (s.listenFd >= 0) {
+        fds.push_back({s.listenFd, POLLIN, 0});
+        keys.push_back(0);
+    }
+    for (const auto& [key, c] : s.connections) {
+        if (c->closed) continue;
+        fds.push_back({c->fd, POLLIN, 0});
+        keys.push_back(key);
+    }
+    if (fds.empty()) return 0;
+    int n = ::poll(fds.data(), fds.size(), timeoutMs);
+    if (n <= 0) return 0;
+    int served = 0;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].revents == 0) continue;
+        if (keys[i] == 0) {
+            Accept();
+        } else {
+            served += ReadConnection(keys[i]);
+        }
+    }
+    DropClosed();
+    TellGone();
+    return served;
+}
+
+// The announcement of a process that is gone, and its socket, are removed.
+void ForgetPeer(std::uint32_t pid) {
+    PeerState& s = P();
+    std::error_code ec;
+    std::filesystem::remove(Root() / "ipc" / std::to_string(pid), ec);
+    std::filesystem::remove(SocketOf(SocketFolder(Root()), pid), ec);
+    auto o = s.outgoingByPid.find(pid);
+    if (o != s.outgoingByPid.end()) CloseConnection(o->second);
+}
+
+bool ProcessAlive(std::uint32_t pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// The connection to `pid`, made if needed; 0 when there is none to have.
+std::uint64_t OutgoingTo(std::uint32_t pid) {
+    PeerState& s = P();
+    auto o = s.outgoingByPid.find(pid);
+    if (o != s.outgoingByPid.end() && ConnectionOf(o->second)) return o->second;
+    if (!std::filesystem::exists(Root() / "ipc" / std::to_string(pid))) return 0;
+    sockaddr_un addr{};
+    if (!FillAddress(SocketOf(SocketFolder(Root()), pid), addr)) return 0;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == ECONNREFUSED || err == ENOENT || !ProcessAlive(pid)) ForgetPeer(pid);
+        return 0;
+    }
+    std::uint32_t listener = 0;
+    if (!SameUser(fd, listener) || listener != pid) {
+        LogLine("the socket of process " + std::to_string(pid) + " is served by another process or user");
+        ::close(fd);
+        return 0;
+    }
+    SetNonBlocking(fd);
+    auto c = std::make_unique<Connection>();
+    c->fd = fd;
+    c->peerPid = pid;
+    c->outgoing = true;
+    const std::uint64_t key = s.nextConnection++;
+    s.connections[key] = std::move(c);
+    s.outgoingByPid[pid] = key;
+    return key;
+}
+
+} // namespace
+
+std::filesystem::path SocketFolder(const std::filesystem::path& root) {
+    std::filesystem::path base = "/tmp";
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        // Only where a socket path of ours still fits.
+        if (std::strlen(runtime) < 48) base = runtime;
+    }
+    char hash[17];
+    std::snprintf(
+        hash, sizeof hash, "%016llx",
+        static_cast<unsigned long long>(HashOf(std::filesystem::absolute(root).lexically_normal().string())));
+    return base / ("corvane-" + std::to_string(::geteuid()) + "-" + hash);
+}
+
+bool Start(std::string& error) {
+    PeerState& s = P();
+    if (s.running && s.root == Root()) return true;
+    Stop();
+    const std::filesystem::path folder = SocketFolder(Root());
+    if (!PrivateFolder(folder, error)) return false;
+    const auto pid = static_cast<std::uint32_t>(::getpid());
+    const std::filesystem::path socketPath = SocketOf(folder, pid);
+    sockaddr_un addr{};
+    if (!FillAddress(socketPath, addr)) {
+        error = "the socket path " + socketPath.string() + " is too long";
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        error = std::string("cannot make a socket: ") + std::strerror(errno);
+        return false;
+    }
+    ::unlink(socketPath.c_str()); // left by an earlier process of the same id
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+        error = "cannot listen on " + socketPath.string() + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path entries = Root() / "ipc";
+    std::filesystem::create_directories(entries, ec);
+    const std::filesystem::path entry = entries / std::to_string(pid);
+    const std::string text = socketPath.string() + "\n";
+    if (WriteFileAtomic(entry, text)) {
+        error = "cannot announce this process in " + entries.string();
+        ::close(fd);
+        ::unlink(socketPath.c_str());
+        return false;
+    }
+    across::ServeWindowMethods();
+    s.running = true;
+    s.stopped = false;
+    s.root = Root();
+    s.socketPath = socketPath;
+    s.entryPath = entry;
+    s.listenFd = fd;
+    return true;
+}
+
+bool Running() {
+    return P().running;
+}
+
+bool Stopped() {
+    return P().stopped;
+}
+
+void Stop() {
+    PeerState& s = P();
+    for (auto& [key, c] : s.connections) {
+        if (c->fd >= 0) ::close(c->fd);
+    }
+    s.connections.clear();
+    s.outgoingByPid.clear();
+    s.replies.clear();
+    s.waiting.clear();
+    s.gone.clear();
+    if (!s.running) return;
+    s.stopped = true;
+    ::close(s.listenFd);
+    s.listenFd = -1;
+    std::error_code ec;
+    std::filesystem::remove(s.entryPath, ec);
+    std::filesystem::remove(s.socketPath, ec);
+    ::rmdir(s.socketPath.parent_path().c_str()); // when no other process of the root uses it
+    s.running = false;
+}
+
+void OnPeerGone(std::function<void(std::uint32_t pid)> hook) {
+    P().goneHook = std::move(hook);
+}
+
+void Serve(std::uint32_t method, Handler handler) {
+    if (handler) {
+        P().handlers[method] = std::move(handler);
+    } else {
+        P().handlers.erase(method);
+    }
+}
+
+std::vector<std::uint32_t> Peers() {
+    std::vector<std::uint32_t> out;
+    std::error_code ec;
+    const auto self = static_cast<std::uint32_t>(::getpid());
+    for (const auto& e : std::filesystem::directory_iterator(Root() / "ipc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.size() > 10 ||
+            !std::all_of(name.begin(), name.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+            continue;
+        const unsigned long long pid = std::strtoull(name.c_str(), nullptr, 10);
+        if (pid == 0 || pid > 0xFFFFFFFFull || pid == self) continue;
+        if (!ProcessAlive(static_cast<std::uint32_t>(pid))) {
+            ForgetPeer(static_cast<std::uint32_t>(pid));
+            continue;
+        }
+        out.push_back(static_cast<std::uint32_t>(pid));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+CallResult Call(std::uint32_t pid, std::uint32_t method, const Bytes& payload, Bytes& reply,
+                std::uint32_t& status, int timeoutMs) {
+    PeerState& s = P();
+    reply.clear();
+    status = 0;
+    if (!s.running) return CallResult::kNotStarted;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    const std::uint64_t key = OutgoingTo(pid);
+    if (key == 0) return CallResult::kNoPeer;
+    Record request;
+    request.kind = kRequest;
+    request.code = method;
+    request.id = s.nextRequestId++;
+    request.payload = payload;
+    const std::uint64_t id = request.id;
+    if (!WriteAll(ConnectionOf(key)->fd, EncodeRecord(request), deadline)) {
+        const bool gone = !ProcessAlive(pid);
+        CloseConnection(key);
+        return gone ? CallResult::kDisconnected : CallResult::kTimeout;
+    }
+    s.waiting[id] = key;
+    CallResult result = CallResult::kTimeout;
+    for (;;) {
+        auto r = s.replies.find(id);
+        if (r != s.replies.end()) {
+            status = r->second.code;
+            reply = std::move(r->second.payload);
+            s.replies.erase(r);
+            result = CallResult::kOk;
+            break;
+        }
+        if (!ConnectionOf(key)) {
+            result = CallResult::kDisconnected;
+            break;
+        }
+        const int left = MsLeft(deadline);
+        if (left == 0) break;
+        WaitOnce(left);
+    }
+    s.waiting.erase(id);
+    DropClosed();
+    return result;
+}
+
+int Pump(int timeoutMs) {
+    if (!P().running) return 0;
+    return WaitOnce(std::max(0, timeoutMs));
+}
+
+std::vector<int> WaitDescriptors() {
+    std::vector<int> out;
+    PeerState& s = P();
+    if (s.listenFd >= 0) out.push_back(s.listenFd);
+    for (const auto& [key, c] : s.connections) {
+        if (!c->closed) out.push_back(c->fd);
+    }
+    return out;
+}
+
+std::uint64_t RefusedRecords() {
+    return P().refused;
+}
+
+void ResetForTests() {
+    Stop();
+    P().handlers.clear();
+    P().goneHook = nullptr;
+    P().gone.clear();
+    P().refused = 0;
+    P().stopped = false;
+}
+
+} // namespace win::ipc

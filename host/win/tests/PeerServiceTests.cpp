@@ -1,0 +1,394 @@
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "WinTestRoot.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/ResetHooks.h"
+#include "win/PeerService.h"
+#include "win/WinProcess.h"
+#include "win/WinWindow.h"
+#include "win/WindowRecords.h"
+
+namespace fs = std::filesystem;
+namespace ipc = win::ipc;
+
+namespace {
+
+// The second process of the tests (win_peer_child) with the handles of its windows.
+class PeerChild : public cvtest::ChildProcess {
+public:
+    PeerChild() : ChildProcess("win_peer_child") {
+        unsigned long long top = 0;
+        unsigned long long inner = 0;
+        m_ready = std::sscanf(firstLine().c_str(), "ready %*d %llu %llu", &top, &inner) == 2;
+        EXPECT_TRUE(m_ready) << firstLine();
+        m_top = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(top));
+        m_inner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(inner));
+    }
+
+    bool ready() const { return m_ready; }
+    HWND top() const { return m_top; }
+    HWND inner() const { return m_inner; }
+
+private:
+    bool m_ready = false;
+    HWND m_top = nullptr;
+    HWND m_inner = nullptr;
+};
+
+class PeerService : public WinTestRoot {
+protected:
+    void SetUp() override {
+        WinTestRoot::SetUp();
+        std::string error;
+        ASSERT_TRUE(ipc::Start(error)) << error;
+        // Method 1 of this process echoes, for the child's callbacks.
+        ipc::Serve(1, [](const ipc::Incoming&, ipc::Reader& in, ipc::Writer& out, std::uint32_t&) {
+            std::wstring text;
+            if (!in.Text(text)) return false;
+            out.Text(text);
+            return true;
+        });
+    }
+
+    static ipc::Bytes TextPayload(std::wstring_view text) {
+        ipc::Writer w;
+        w.Text(text);
+        return w.take();
+    }
+
+    static std::wstring TextOf(const ipc::Bytes& bytes) {
+        ipc::Reader r(bytes);
+        std::wstring text;
+        EXPECT_TRUE(r.Text(text));
+        return text;
+    }
+};
+
+TEST_F(PeerService, RecordsAreTakenOnlyWhenWhole) {
+    ipc::Record record{ipc::kRequest, 7, 42, {1, 2, 3}};
+    const ipc::Bytes bytes = ipc::EncodeRecord(record);
+    ipc::Record got;
+    std::size_t used = 0;
+    std::string reason;
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        EXPECT_EQ(ipc::TakeRecord(std::span(bytes.data(), n), got, used, reason), ipc::FrameResult::kNeedMore)
+            << n;
+    }
+    ipc::Bytes two = bytes;
+    two.insert(two.end(), bytes.begin(), bytes.end());
+    ASSERT_EQ(ipc::TakeRecord(two, got, used, reason), ipc::FrameResult::kComplete);
+    EXPECT_EQ(used, bytes.size());
+    EXPECT_EQ(got.code, 7u);
+    EXPECT_EQ(got.id, 42u);
+    EXPECT_EQ(got.payload, record.payload);
+}
+
+TEST_F(PeerService, TwoProcessesCallEachOtherAndCallbacksReachTheWaitingCaller) {
+    PeerChild child;
+    ASSERT_TRUE(child.ready());
+    EXPECT_EQ(ipc::Peers(), std::vector<std::uint32_t>{child.pid()});
+    EXPECT_TRUE(fs::exists(m_root / "ipc" / std::to_string(::getpid())));
+
+    ipc::Bytes reply;
+    std::uint32_t status = 1;
+    ASSERT_EQ(ipc::Call(child.pid(), 1, TextPayload(L"grüß"), reply, status, 5000), ipc::CallResult::kOk);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(TextOf(reply), L"grüß");
+
+    // The child calls this process back while it waits for the reply.
+    ASSERT_EQ(ipc::Call(child.pid(), 2, TextPayload(L"x"), reply, status, 5000), ipc::CallResult::kOk);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(TextOf(reply), L"back:x");
+
+    ASSERT_EQ(ipc::Call(child.pid(), 77, {}, reply, status, 5000), ipc::CallResult::kOk);
+    EXPECT_EQ(status, ipc::kStatusNotImplemented);
+
+    const std::uint32_t pid = child.pid();
+    ASSERT_EQ(ipc::Call(pid, 9, {}, reply, status, 5000), ipc::CallResult::kOk);
+    EXPECT_EQ(child.Reap(), 0);
+    EXPECT_TRUE(ipc::Peers().empty());
+    EXPECT_FALSE(fs::exists(m_root / "ipc" / std::to_string(pid)));
+}
+
+TEST_F(PeerService, AKilledPeerIsForgottenAndItsCallsEnd) {
+    PeerChild child;
+    ASSERT_TRUE(child.ready());
+    ipc::Bytes reply;
+    std::uint32_t status = 0;
+    ASSERT_EQ(ipc::Call(child.pid(), 1, TextPayload(L"a"), reply, status, 5000), ipc::CallResult::kOk);
+    ipc::Writer slow;
+    slow.U32(3000);
+    // Killed while it serves: the waiting call ends at once, not at its time.
+    std::thread killer([pid = child.pid()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ipc::Call(child.pid(), 3, slow.bytes(), reply, status, 20000), ipc::CallResult::kDisconnected);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    killer.join();
+    const std::uint32_t pid = child.pid();
+    child.Reap();
+    ASSERT_TRUE(fs::exists(m_root / "ipc" / std::to_string(pid))); // it had no time to go
+    EXPECT_TRUE(ipc::Peers().empty());
+    EXPECT_FALSE(fs::exists(m_root / "ipc" / std::to_string(pid)));
+    EXPECT_FALSE(fs::exists(ipc::SocketFolder(m_root) / (std::to_string(pid) + ".sock")));
+    EXPECT_EQ(ipc::Call(pid, 1, TextPayload(L"a"), reply, status, 5000), ipc::CallResult::kNoPeer);
+}
+
+TEST_F(PeerService, ASlowReplyTimesOutAndComesTooLateForTheNextCall) {
+    PeerChild child;
+    ASSERT_TRUE(child.ready());
+    ipc::Writer slow;
+    slow.U32(500);
+    ipc::Bytes reply;
+    std::uint32_t status = 0;
+    EXPECT_EQ(ipc::Call(child.pid(), 3, slow.bytes(), reply, status, 50), ipc::CallResult::kTimeout);
+    ASSERT_EQ(ipc::Call(child.pid(), 1, TextPayload(L"next"), reply, status, 5000), ipc::CallResult::kOk);
+    EXPECT_EQ(TextOf(reply), L"next");
+}
+
+// Raw bytes sent on a connection of their own: the child closes it and serves on.
+TEST_F(PeerService, ABadRecordClosesOnlyItsConnection) {
+    PeerChild child;
+    ASSERT_TRUE(child.ready());
+    auto record = [](std::uint8_t kind, std::uint32_t method, const ipc::Bytes& payload) {
+        return ipc::EncodeRecord(ipc::Record{kind, method, 1, payload});
+    };
+    ipc::Writer pastEnd; // a text of 1000 characters with one there
+    pastEnd.U32(1000);
+    pastEnd.U32('a');
+    ipc::Writer surrogate;
+    surrogate.U32(1);
+    surrogate.U32(0xD800);
+    ipc::Writer trailing;
+    trailing.Text(L"ab");
+    trailing.U8(0);
+    struct Case {
+        const char* what;
+        ipc::Bytes bytes;
+    };
+    const Case cases[] = {
+        {"length above the cap", {0xFF, 0xFF, 0xFF, 0x7F, 1}},
+        {"length below the head", {3, 0, 0, 0, 1, 0, 0}},
+        {"unknown kind", {13, 0, 0, 0, 9}},
+        {"a reply where requests come", record(ipc::kReply, 0, {})},
+        {"a count past the end", record(ipc::kRequest, 4, pastEnd.bytes())},
+        {"a character outside Unicode", record(ipc::kRequest, 4, surrogate.bytes())},
+        {"bytes after the text", record(ipc::kRequest, 4, trailing.bytes())},
+    };
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = (ipc::SocketFolder(m_root) / (std::to_string(child.pid()) + ".sock")).string();
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    for (const Case& c : cases) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0) << c.what;
+        ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(c.bytes.size()));
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 5000), 1) << c.what;
+        char byte = 0;
+        EXPECT_EQ(::recv(fd, &byte, 1, 0), 0) << c.what; // closed without a reply
+        ::close(fd);
+    }
+    ipc::Bytes reply;
+    std::uint32_t status = 0;
+    ASSERT_EQ(ipc::Call(child.pid(), 4, TextPayload(L"abc"), reply, status, 5000), ipc::CallResult::kOk);
+    ipc::Reader r(reply);
+    std::uint32_t length = 0;
+    EXPECT_TRUE(r.U32(length));
+    EXPECT_EQ(length, 3u);
+}
+
+TEST_F(PeerService, TheSocketFolderMustBeThisUsersAlone) {
+    ipc::Stop();
+    const fs::path folder = ipc::SocketFolder(m_root);
+    const fs::path elsewhere = m_root / "elsewhere";
+    fs::create_directories(elsewhere);
+    ::chmod(elsewhere.c_str(), 0700);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"open to the group", [&] { fs::create_directory(folder), ::chmod(folder.c_str(), 0750); },
+         "mode 750"},
+        {"open to all", [&] { fs::create_directory(folder), ::chmod(folder.c_str(), 0777); }, "mode 777"},
+        {"a link", [&] { fs::create_directory_symlink(elsewhere, folder); }, "is not a folder"},
+        {"a file", [&] { std::fclose(std::fopen(folder.c_str(), "w")); }, "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        std::error_code ec;
+        fs::remove(folder, ec);
+        c.make();
+        std::string error;
+        EXPECT_FALSE(ipc::Start(error)) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_FALSE(ipc::Running());
+    }
+    std::error_code ec;
+    fs::remove(folder, ec);
+    std::string error;
+    EXPECT_TRUE(ipc::Start(error)) << error;
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+BOOL CollectWindow(HWND hwnd, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    return TRUE;
+}
+
+TEST_F(PeerService, WindowsOfAnotherProcessAnswerThere) {
+    HWND own = CreateWindowExW(0, L"Static", L"own", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+    PeerChild child;
+    ASSERT_TRUE(child.ready());
+    std::vector<HWND> listed;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&listed));
+    EXPECT_EQ(listed, (std::vector<HWND>{own, child.top()})); // this process's own first
+    EXPECT_NE(own, child.top());
+
+    wchar_t text[64];
+    EXPECT_EQ(GetWindowTextW(child.top(), text, 64), 10);
+    EXPECT_STREQ(text, L"peer child");
+    EXPECT_EQ(GetWindowTextW(child.top(), text, 5), 4); // cut to the buffer
+    EXPECT_STREQ(text, L"peer");
+    EXPECT_EQ(GetParent(child.inner()), child.top());
+    EXPECT_EQ(GetParent(child.top()), nullptr);
+    EXPECT_TRUE(IsWindow(child.inner()));
+    EXPECT_FALSE(IsIconic(child.top()));
+    ShowWindow(child.top(), SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(child.top()));
+    EXPECT_TRUE(SetForegroundWindow(child.top()));
+
+    // The data is copied into the other process, which makes it its title.
+    const std::wstring title = L"grüß dich";
+    COPYDATASTRUCT cds{1, static_cast<DWORD>(title.size() * sizeof(wchar_t)),
+                       const_cast<wchar_t*>(title.data())};
+    EXPECT_EQ(
+        SendMessageW(child.top(), WM_COPYDATA, reinterpret_cast<WPARAM>(own), reinterpret_cast<LPARAM>(&cds)),
+        static_cast<LRESULT>(cds.cbData));
+    EXPECT_EQ(GetWindowTextW(child.top(), text, 64), static_cast<int>(title.size()));
+    EXPECT_EQ(std::wstring(text), title);
+    DWORD_PTR result = 0;
+    EXPECT_NE(SendMessageTimeoutW(child.top(), WM_USER + 1, 40, 2, SMTO_NORMAL, 5000, &result), 0);
+    EXPECT_EQ(result, 42u);
+    // Pointers of this process mean nothing there: not sent.
+    EXPECT_EQ(SendMessageW(child.top(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"x")), 0);
+
+    // A peer that does not answer in time.
+    COPYDATASTRUCT slow{99, 0, nullptr};
+    SetLastError(0);
+    EXPECT_EQ(SendMessageTimeoutW(child.top(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&slow),
+                                  SMTO_ABORTIFHUNG, 100, &result),
+              0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+
+    const HWND gone = child.top();
+    ipc::Bytes reply;
+    std::uint32_t status = 0;
+    ipc::Call(child.pid(), 9, {}, reply, status, 5000);
+    EXPECT_EQ(child.Reap(), 0);
+    EXPECT_FALSE(IsWindow(gone));
+    EXPECT_EQ(GetWindowTextW(gone, text, 64), 0);
+    EXPECT_EQ(SendMessageTimeoutW(gone, WM_USER + 1, 1, 1, SMTO_NORMAL, 100, &result), 0);
+    listed.clear();
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&listed));
+    EXPECT_EQ(listed, std::vector<HWND>{own});
+    DestroyWindow(own);
+}
+
+LRESULT CountingProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    static std::wstring* copied = nullptr;
+    if (msg == WM_USER) copied = reinterpret_cast<std::wstring*>(lp);
+    if (msg == WM_COPYDATA && copied) {
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+        copied->assign(static_cast<const wchar_t*>(cds->lpData), cds->cbData / sizeof(wchar_t));
+        PostQuitMessage(7);
+        return 1;
+    }
+    if (msg >= WM_USER + 1 && msg <= WM_USER + 9) return static_cast<LRESULT>(msg - WM_USER);
+    return DefWindowProcW(h, msg, wp, lp);
+}
+
+TEST_F(PeerService, TheMessageLoopTakesPostedMessagesThenQuit) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CountingProc;
+    wc.lpszClassName = L"LoopTest";
+    RegisterClassW(&wc);
+    HWND h = CreateWindowExW(0, L"LoopTest", L"loop", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    PostMessageW(h, WM_USER + 1, 0, 0);
+    PostMessageW(h, WM_USER + 2, 0, 0);
+    PostQuitMessage(3);
+    MSG m{};
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_USER + 2, WM_USER + 2, PM_NOREMOVE));
+    EXPECT_EQ(m.message, WM_USER + 2);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0);
+    ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, WM_USER + 1);
+    EXPECT_EQ(DispatchMessageW(&m), 1);
+    ASSERT_TRUE(GetMessageW(&m, h, 0, 0));
+    EXPECT_EQ(m.message, WM_USER + 2);
+    EXPECT_FALSE(GetMessageW(&m, nullptr, 0, 0)); // the quit message comes last
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 3u);
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
+    SetEvent(event);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 20, QS_ALLINPUT), WAIT_OBJECT_0);
+    CloseHandle(event);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 20, QS_ALLINPUT), WAIT_FAILED);
+    DestroyWindow(h);
+    UnregisterClassW(L"LoopTest", nullptr);
+}
+
+// Another process sends while this one waits in its message loop.
+TEST_F(PeerService, TheMessageLoopServesAnotherProcess) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CountingProc;
+    wc.lpszClassName = L"LoopTest";
+    RegisterClassW(&wc);
+    HWND h = CreateWindowExW(0, L"LoopTest", L"loop", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    std::wstring copied;
+    SendMessageW(h, WM_USER, 0, reinterpret_cast<LPARAM>(&copied));
+    PeerChild child;
+    ASSERT_TRUE(child.ready());
+    ipc::Writer later;
+    later.U64(reinterpret_cast<std::uintptr_t>(h));
+    later.Text(L"hallo");
+    ipc::Bytes reply;
+    std::uint32_t status = 0;
+    ASSERT_EQ(ipc::Call(child.pid(), 6, later.bytes(), reply, status, 5000), ipc::CallResult::kOk);
+    MSG m{};
+    bool quit = false;
+    for (int i = 0; i < 50 && !quit; ++i) {
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0)
+            quit = PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE) && m.message == WM_QUIT;
+    }
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(m.wParam, 7u);
+    EXPECT_EQ(copied, L"hallo");
+    SendMessageW(h, WM_USER, 0, 0);
+    DestroyWindow(h);
+    UnregisterClassW(L"LoopTest", nullptr);
+}
+
+const cvtest::Reset kPeerReset([] { ipc::ResetForTests(); });
+
+} // namespace

@@ -1,0 +1,82 @@
+"""cvhost --serve: after its script it takes commands from standard input and
+from other programs of the root (WM_COPYDATA to its main window "cvhost"),
+serving them while it waits, and ends only at QUIT or SIGTERM."""
+
+import os
+import signal
+import subprocess
+import time
+
+import harness
+from harness import read_dxf
+
+
+class Serve(harness.E2ETest):
+    def setUp(self):
+        super().setUp()
+        self.started = []
+
+    def tearDown(self):
+        # Before the root goes: a server still running is killed.
+        for p in self.started:
+            if p.poll() is None:
+                p.kill()
+            p.wait()
+            for f in (p.stdin, p.stdout, p.stderr):
+                f.close()
+        super().tearDown()
+
+    def start(self, args):
+        env = dict(os.environ, CORVANE_ROOT=self.root)
+        p = subprocess.Popen([harness.program("cvhost"), "--root", self.root, "--serve"] + args,
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        self.started.append(p)
+        entry = os.path.join(self.root, "ipc", str(p.pid))
+        deadline = time.monotonic() + 20
+        while not os.path.exists(entry) and p.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(os.path.exists(entry), "cvhost did not announce itself")
+        return p, env
+
+    def send(self, env, text):
+        return subprocess.run([harness.program("win_peer_child"), "send", "cvhost", text], env=env,
+                              capture_output=True, text=True, timeout=harness.TIMEOUT)
+
+    def test_input_and_copied_text_reach_the_command_line_until_quit(self):
+        dxf = self.path("out.dxf")
+        p, env = self.start(["--dxf", dxf])
+        p.stdin.write(b"_line\n0,0\n10,0\n\n")
+        p.stdin.flush()
+        # The line is drawn before the text arrives: each waits its turn at the prompt.
+        sent = self.send(env, "_circle\n0,0\n5\nQUIT")
+        self.assertEqual(sent.returncode, 0, sent.stdout + sent.stderr)
+        self.assertEqual(sent.stdout.strip(), "sent 1 1")
+        out, err = p.communicate(timeout=harness.TIMEOUT)
+        self.assertEqual(p.returncode, 0, out.decode() + err.decode())
+        kinds = sorted(e.dxftype() for e in read_dxf(dxf).modelspace())
+        self.assertEqual(kinds, ["CIRCLE", "LINE"])
+        self.assertFalse(os.path.exists(os.path.join(self.root, "ipc", str(p.pid))))
+
+    def test_another_program_drives_the_running_application(self):
+        dxf = self.path("out.dxf")
+        p, env = self.start(["--dxf", dxf])
+        r = subprocess.run([harness.program("com_peer_child"), "app", "_circle 0,0 3\nQUIT\n"], env=env,
+                           capture_output=True, text=True, timeout=harness.TIMEOUT)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("name cvhost", r.stdout)
+        self.assertEqual(p.wait(timeout=harness.TIMEOUT), 0)
+        self.assertEqual([e.dxftype() for e in read_dxf(dxf).modelspace()], ["CIRCLE"])
+
+    def test_sigterm_ends_it_and_the_end_of_input_does_not(self):
+        p, env = self.start([])
+        p.stdin.close()
+        time.sleep(0.3)
+        self.assertIsNone(p.poll())
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(p.wait(timeout=harness.TIMEOUT), 0)
+        # No such window on the root any more.
+        self.assertEqual(self.send(env, "QUIT").returncode, 2)
+
+
+if __name__ == "__main__":
+    harness.main()
