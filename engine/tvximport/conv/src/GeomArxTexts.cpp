@@ -315,7 +315,10 @@ int GeomArxView::ConvertDimension(ISDimensionGeom& element, AcDbBlockTableRecord
             if (!std::isfinite(scale) || scale == 0) scale = 1.0;
             proto->SetEntityScale(dim, scale);
         }
-        if (TvxConvProtocols* proto = TvxConvProtocolsOf(dim)) proto->Apply(dim, &element, style);
+        // The protocols place the dimension by its style record; a drawing
+        // without one keeps the dimension as made.
+        if (TvxConvProtocols* proto = style ? TvxConvProtocolsOf(dim) : nullptr)
+            proto->Apply(dim, &element, style);
         const AcDbObjectId textStyle = TextStyleForFont(element.fontName.c_str());
         if (!textStyle.isNull())
             if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim))
