@@ -275,9 +275,11 @@ int GeomArxView::ConvertElement(ISGeom* element, AcDbBlockTableRecord* block, in
         return ConvertDimension(static_cast<ISDimensionGeom&>(*element), block, map);
     case 14:
         return ConvertText(static_cast<ISTextGeom&>(*element), block, map);
-    case 18: // JOIN: hatches and pattern hatches.
+    case 18:
     case 19:
-    case 27: // JOIN: contours.
+        return ConvertHatchElement(static_cast<ISHatchGeom&>(*element), block, groupMode, map);
+    case 27:
+        return ConvertContour(static_cast<ISContourGeom&>(*element), block, groupMode, map);
     default:
         ++m_stats.otherElements;
         return 1;

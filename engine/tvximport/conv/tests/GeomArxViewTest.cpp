@@ -151,13 +151,22 @@ TEST_F(ViewTest, ScaleFilterLooksIntoGroupsAndSkipsWithoutCounting) {
     EXPECT_NE(ReportBytes().find("Unbekannte Elemente:\t0"), std::string::npos);
 }
 
-TEST_F(ViewTest, KindsOfLaterRulesAreCountedAsOther) {
-    m_model.elements.AddMember(std::make_unique<ISHatchGeom>());
-    m_model.elements.AddMember(std::make_unique<ISHatchPatGeom>());
-    m_model.elements.AddMember(std::make_unique<ISContourGeom>());
+// An element of a kind no rule knows.
+class UnknownGeom : public ISGeom {
+public:
+    int TypeCode() const override { return 99; }
+    void Scale(double) override {}
+    void Transform(const ISMatrix&) override {}
+    std::unique_ptr<ISGeom> Clone() const override { return nullptr; }
+    ISPoint ClosestPoint(const ISPoint& p) const override { return p; }
+    ISPoint ClosestCarrierPoint(const ISPoint& p) const override { return p; }
+};
+
+TEST_F(ViewTest, UnknownKindsAreCountedAsOther) {
+    m_model.elements.AddMember(std::make_unique<UnknownGeom>());
+    m_model.elements.AddMember(std::make_unique<UnknownGeom>());
     const GeomArxView::Statistics stats = Convert();
-    EXPECT_EQ(stats.otherElements, 3);
-    EXPECT_EQ(stats.groups + stats.hatches + stats.areas, 0);
+    EXPECT_EQ(stats.otherElements, 2);
     EXPECT_TRUE(ModelSpace().empty());
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/ISComponent.h"
 #include "db/AcDbObjectId.h"
+#include "engine/tvxconv/HatchPatternDialog.h"
 #include "tvx/ISDimensionGeom.h"
 #include "tvx/ISGeomModel.h"
 
@@ -29,6 +30,8 @@ class ISLineGeom;
 class ISMarkerGeom;
 class ISSplineGeom;
 class ISTextGeom;
+class ISHatchGeom;
+class ISContourGeom;
 class AcGeMatrix3d;
 
 // Where the conversion finds its numbered texts (the engine's catalogue);
@@ -154,6 +157,19 @@ public:
     // The group name InsertAsGroup takes from a model's file name: the base
     // name without its extension, at most 20 characters.
     static std::wstring GroupNameForModel(const std::wstring& fileName);
+    // A hatch, pattern hatch or contour: the boundary from the converted
+    // members, as an associative hatch. 0 made, 1 not.
+    int ConvertHatch(AcDbBlockTableRecord* block, ISGroupGeom& element, ElementMap& map);
+    // Closed chains of the curves (taken off the list in order), with lines
+    // closing small gaps; a chain that does not close gives no loop.
+    void BuildBoundaryLoops(AcDbBlockTableRecord* block, std::vector<AcDbObjectId>& curveIds,
+                            std::vector<std::vector<AcDbObjectId>>& loops);
+    // A remembered answer for an equal pattern element, or the hatch pattern
+    // dialog over a preview; values the dialog does not give stay as passed.
+    void ChooseHatchPattern(AcDbBlockTableRecord* block, const AcDbObjectIdArray& boundary, ISGeom& pattern,
+                            std::wstring& name, double& scale, double& angle, int& isDouble, int& colour);
+    const std::vector<HatchAnswer>& HatchAnswerList() const { return m_hatchAnswers; }
+
     // The block name of a group name: at most 20 characters, each other than a
     // letter, digit, "$", "-" or "_" replaced by "_".
     static std::wstring BlockNameForGroup(const std::wstring& name);
@@ -201,6 +217,10 @@ private:
     int ConvertDimension(ISDimensionGeom& dim, AcDbBlockTableRecord* block, ElementMap& map);
     // A group or coordinate mark in the given group mode.
     int ConvertGroupElement(ISGroupGeom& group, AcDbBlockTableRecord* block, int groupMode, ElementMap& map);
+    int ConvertHatchElement(ISHatchGeom& hatch, AcDbBlockTableRecord* block, int groupMode, ElementMap& map);
+    int ConvertContour(ISContourGeom& contour, AcDbBlockTableRecord* block, int groupMode, ElementMap& map);
+    int ConvertHatchWithReactorBlock(ISGroupGeom& element, AcDbBlockTableRecord* block, int groupMode,
+                                     ElementMap& map);
     // A group made into a block and placed by a block reference.
     int ConvertGroupAsBlockReference(ISGroupGeom& group, AcDbBlockTableRecord* block, ElementMap& map);
 
@@ -237,4 +257,6 @@ private:
     int m_hatchEnd = 0;
     // The running chain of dimensions evaluated into plain elements.
     ISDimensionChain m_dimChain;
+    // The hatch pattern answers given to be remembered, for the view's life.
+    std::vector<HatchAnswer> m_hatchAnswers;
 };
