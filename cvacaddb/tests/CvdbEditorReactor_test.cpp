@@ -164,6 +164,34 @@ TEST_F(CvdbEditorReactor, CommandEndRunsTheFourPassesExceptAfterFileAndSessionCo
     Data()->ClearQueues();
 }
 
+TEST_F(CvdbEditorReactor, ACommandRunWhileTheDrawingClosesPassesTheReactorBy) {
+    // A module that runs a command as the drawing closes (a menu unloaded
+    // with its drawing, say) meets a drawing whose record is already gone: the
+    // reactor lets the command through instead of stopping the host.
+    struct UnloadMenu : AcApDocManagerReactor {
+        int ran = 0;
+        int rc = 0;
+        AcApDocument* cur = nullptr;
+        void documentToBeDestroyed(AcApDocument*) override {
+            const ads_point from{0, 0, 0}, to{5, 5, 0};
+            rc = acedCommandS(RTSTR, L"._line", RTPOINT, from, RTPOINT, to, RTSTR, L"", RTNONE);
+            cur = acDocManager->curDocument();
+            ++ran;
+        }
+    } unload;
+    acDocManager->addReactor(&unload);
+    AcApDocument* closing = m_doc;
+    EXPECT_NO_THROW(acDocManager->closeDocument(closing));
+    acDocManager->removeReactor(&unload);
+    EXPECT_EQ(unload.ran, 1);
+    EXPECT_EQ(unload.rc, RTNORM) << "the command ran";
+    EXPECT_EQ(unload.cur, closing);
+    EXPECT_FALSE(DoesAcadDbExist(closing));
+    m_doc = acDocManager->newDocument();
+    ASSERT_NE(m_doc, nullptr);
+    EXPECT_TRUE(DoesAcadDbExist(m_doc)) << "the next drawing gets its record";
+}
+
 TEST_F(CvdbEditorReactor, UndoOffsetAndBlockWritesSwitchTheDimensionReactors) {
     GroupManager::RegisterGed(GedGroupChanged);
     for (const ACHAR* cmd : {L"U", L"REDO", L"OFFSET"}) {

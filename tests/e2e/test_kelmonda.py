@@ -65,7 +65,7 @@ class Kelmonda(harness.E2ETest):
         self.assertIn("(0)", out)
         self.assertIn("Enter name of customization file to load: "
                       "C:\\Program Files\\Wexmoor\\Corvane 2024\\Kelmonda\\KELMONDA", out)
-        self.assertNotIn("Customization Group to unload", out, "no command while a drawing closes")
+        self.assertEqual(out.count("Customization Group to unload: KELMONDA"), 1, "unloaded with the last drawing")
 
         kelmonda = os.path.join(self.root, INSTALL, "Kelmonda")
         with open(os.path.join(kelmonda, "KELMONDA.CFG"), "rb") as f:
@@ -111,6 +111,8 @@ class Kelmonda(harness.E2ETest):
             r = self.cvhost(["--load", "cvacaddb24", "--load", "cvdbtestplugin", "--load", "brvKmd24",
                              "--script", script, "--dxf", dxf])
             self.assertRan(r)
+            # The menu goes with the closing drawing, past the suite's reactors.
+            self.assertIn("Customization Group to unload: KELMONDA", r.stdout)
             doc = harness.read_dxf(dxf)
             parts = [e for e in doc.modelspace().query("INSERT") if e.dxf.name.startswith("$KELMON")]
             if mode == 0:

@@ -33,10 +33,11 @@ bool Is(const ACHAR* cmd, const ACHAR* name) {
     return cmd && std::wcscmp(cmd, name) == 0;
 }
 
-// The per-document steps need a current document: without one (between
-// drawings) the host has nothing of the suite to keep in step.
+// The per-document steps need a current document with the suite's record:
+// without one (between drawings, or a drawing that is closing and has let go
+// of its record) the host has nothing of the suite to keep in step.
 bool HaveDocument() {
-    return acDocManager->curDocument() != nullptr;
+    return DoesAcadDbExist(acDocManager->curDocument());
 }
 
 // The switches of the current document's database reactor.

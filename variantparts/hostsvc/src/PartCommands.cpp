@@ -156,10 +156,10 @@ void MenuLoadUnload(int load) {
     EntryState& s = PluginEntry();
     const void* doc = curDoc();
     if (!load) {
-        // No command can run while a drawing closes (the suite's reactors
-        // have let go of it), so the group is not unloaded here: it stays
-        // loaded once for the process and no later drawing loads it again.
-        s.menuDrawings.erase(doc);
+        // The group stays while another drawing that loaded it is open; the
+        // last one to close unloads it.
+        if (s.menuDrawings.erase(doc) == 0 || !s.menuDrawings.empty() || !s.menuLoaded) return;
+        if (acedCommandS(RTSTR, L"._menuunload", RTSTR, L"KELMONDA", RTNONE) == RTNORM) s.menuLoaded = false;
         return;
     }
     const std::wstring path = MenuPath();

@@ -258,7 +258,7 @@ TEST_F(PartCommandsTest, ApiCodes) {
     }
 }
 
-TEST_F(PartCommandsTest, MenuLoadedOnceForAllDrawings) {
+TEST_F(PartCommandsTest, MenuLoadedOnceAndUnloadedWithTheLastDrawing) {
     WriteFile(std::wstring(kBase) + L"KELMONDA", "***MENUGROUP=KELMONDA\n");
     auto count = [this](const wchar_t* text) {
         std::size_t n = 0;
@@ -276,15 +276,16 @@ TEST_F(PartCommandsTest, MenuLoadedOnceForAllDrawings) {
     ASSERT_NE(acDocManager->newDocument(), nullptr);
     KmdLoadDrawing();
     EXPECT_EQ(count(load), 1u) << "the second drawing finds the group loaded";
-    // Closing drawings runs no command: the suite's reactors have let go of
-    // a closing drawing.
     KmdUnloadDrawing();
+    EXPECT_EQ(count(unload), 0u) << "the first drawing still holds the group";
     acDocManager->activateDocument(first);
     KmdUnloadDrawing();
-    EXPECT_EQ(count(unload), 0u) << transcript();
+    EXPECT_EQ(count(unload), 1u) << transcript();
     EXPECT_NE(transcript().find(L"Unloading."), std::wstring::npos);
+    KmdUnloadDrawing();
+    EXPECT_EQ(count(unload), 1u) << "a drawing unloads only once";
     KmdLoadDrawing();
-    EXPECT_EQ(count(load), 1u) << "still loaded for the next drawing";
+    EXPECT_EQ(count(load), 2u) << "the next drawing loads it again";
 }
 
 TEST_F(PartCommandsTest, CancelledRunRestoresTheHostAndWritesTheSettings) {
