@@ -259,6 +259,10 @@ int GeomArxView::ConvertHatch(AcDbBlockTableRecord* block, ISGroupGeom& element,
     if (hatch->evaluateHatch(false) != Acad::eOk) return 1;
     AcDbObjectIdArray associated;
     hatch->getAssocObjIds(associated);
+    // Associative only once its boundary holds it as reactor: an associative
+    // hatch would follow each boundary entity as it is changed here, which
+    // makes the time grow with the square of the boundary's size.
+    hatch->setAssociative(false);
     AcDbObjectId hatchId;
     if (db->FastAppendEntity(hatchId, hatch.get(), block, false) != Acad::eOk) return 1;
     hatch.release();
@@ -268,6 +272,11 @@ int GeomArxView::ConvertHatch(AcDbBlockTableRecord* block, ISGroupGeom& element,
         object->addPersistentReactor(hatchId);
         if (AcDbEntity* entity = AcDbEntity::cast(object)) entity->setVisibility(AcDb::kInvisible, true);
         object->close();
+    }
+    AcDbObject* appended = nullptr;
+    if (acdbOpenObject(appended, hatchId, AcDb::kForWrite, false) == Acad::eOk && appended) {
+        if (auto* made = AcDbHatch::cast(appended)) made->setAssociative(true);
+        appended->close();
     }
     return 0;
 }
