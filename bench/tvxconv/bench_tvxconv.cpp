@@ -6,7 +6,10 @@
 // fresh drawing with its report), so that the two can be compared.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "db/AcDbDatabase.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
+#include "tvx/ISElements.h"
 #include "tvx/ISGeomModel.h"
 #include "win/WinPath.h"
 
@@ -106,8 +110,47 @@ state.counters["read_peak_file"] = read.peakAbove() / file;
 state.SetItemsProcessed(state.iterations() * state.range(0));
 } // namespace
 
+// One contour whose boundary is a polygon of n lines given in a scrambled
+// order, every other one reversed: the chain is found through the end point
+// index, so the time grows with n, not n squared.
+void BM_ContourBoundary(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        acDocManager->closeAll();
+        acDocManager->newDocument();
+        TvxConvSettings::Instance().Load();
+        ISGeomModel model;
+        auto contour = std::make_unique<ISContourGeom>();
+        const double step = 2 * 3.14159265358979323846 / n;
+        for (int k = 0; k < n; ++k) {
+            // A stride coprime to n scrambles the order.
+            const int i = static_cast<int>((static_cast<long long>(k) * 7919) % n);
+            ISPoint a{1000 * std::cos(i * step), 1000 * std::sin(i * step)};
+            ISPoint b{1000 * std::cos((i + 1) * step), 1000 * std::sin((i + 1) * step)};
+            if (k % 2) std::swap(a, b);
+            contour->AddMember(std::make_unique<ISLineGeom>(a, b));
+        }
+        model.elements.AddMember(std::move(contour));
+        model.recordCount = n + 1;
+        AcadDb* slot = nullptr;
+        GeomArxView view(&model);
+        view.SetDatabaseSlot(&slot);
+        state.ResumeTiming();
+        view.Convert(-1.0, false);
+        if (view.Stats().areaErrors != 0) state.SkipWithError("the boundary did not close");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_ReadTarvixWarm)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportTarvixWarm)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContourBoundary)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_ImportTarvixCold)
     ->Arg(10000)
     ->Arg(100000)

@@ -50,7 +50,7 @@ TEST_F(Frame, StartUpRegistersTheGroupWithCvLast) {
     EXPECT_NE(DrafterCatalog(), nullptr);
     EXPECT_EQ(DrafterText(32), L"Ja");
     EXPECT_EQ(DrafterText(33), L"Nein");
-    EXPECT_EQ(DrafterCatalog()->Size(), 289u); // every number the engine's commands name
+    EXPECT_EQ(DrafterCatalog()->Size(), 294u); // every number the engine's commands name
     struct Row {
         const wchar_t* name;
         int flags;
@@ -275,9 +275,10 @@ TEST_F(FrameWithoutCatalogue, NoCvButTheOtherCommandsStillWork) {
     EXPECT_EQ(acedRegCmds->lookupGlobalCmd(L"CV"), nullptr);
     EXPECT_NE(acedRegCmds->lookupGlobalCmd(L"TVXOPEN"), nullptr);
     EXPECT_EQ(DrafterText(137), MessageCatalog::MissingText(137));
-    // TVXOPEN still reaches the dispatcher.
+    // TVXOPEN still reaches the foreign drawing service, which names the
+    // file it cannot open.
     Run(L"TVXOPEN", {L"x.tvx"});
-    EXPECT_EQ(Count(L"** Not implemented yet **"), 1);
+    EXPECT_EQ(Count(L":\nx.tvx\nerrno = -2 **"), 1);
 }
 
 TEST_F(FrameWithoutCatalogue, LoadedAloneTheEngineStartsItsLibraryFirst) {

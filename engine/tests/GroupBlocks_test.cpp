@@ -5,6 +5,7 @@
 
 #include "GroupChartKit.h"
 #include "cvacaddb/AcadDb.h"
+#include "engine/core/InputData.h"
 #include "engine/groups/GroupCharts.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbBlockReference.h"

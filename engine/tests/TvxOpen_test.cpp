@@ -1,6 +1,6 @@
-// TVXOPEN converts a Tarvix drawing into the current drawing, with the header
-// check's alerts and the report in the current folder; the engine's unload
-// leaves the default conversion settings behind.
+// TVXOPEN opens a Tarvix drawing as a new drawing made from the conversion
+// template, with the header check's alerts and the report in the current
+// folder; the engine's unload leaves the default conversion settings behind.
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +11,8 @@
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcRxApp.h"
+#include "ed/SupportPath.h"
+#include "install/CorvaneInstall.h"
 #include "win/Registry.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
@@ -21,6 +23,15 @@ const std::wstring kTreeRoot = L"Software\\Wexmoor Software Entwicklungs GmbH\\T
 
 class TvxOpen : public EngineTest {
 protected:
+    // The conversion template lies in the installation's support folder.
+    void SetUp() override {
+        EngineTest::SetUp();
+        ed::supportPath().push_back(cvinstall::SupportFolder());
+    }
+    void TearDown() override {
+        ed::supportPath().pop_back();
+        EngineTest::TearDown();
+    }
     // Writes a Tarvix file (Windows name) from a header and element records.
     static void WriteDrawing(const std::wstring& name, const tvxtest::Header& header, tvxtest::Writer& w) {
         const std::filesystem::path path = win::MapPath(name);
@@ -57,7 +68,7 @@ protected:
     }
 };
 
-TEST_F(TvxOpen, ConvertsIntoTheCurrentDrawingWithReport) {
+TEST_F(TvxOpen, OpensANewDrawingWithReport) {
     tvxtest::Writer w = tvxtest::ElementWriter(607);
     w.Line({.id = 1}, 0, 0, 10, 0, 11, {.pen = 1});
     w.Line({.id = 2}, 0, 0, 0, 10, 31, {.pen = 2});
@@ -66,8 +77,14 @@ TEST_F(TvxOpen, ConvertsIntoTheCurrentDrawingWithReport) {
     w.EndList();
     w.EndList();
     WriteDrawing(L"c:\\zeichnungen\\welle.tvx", tvxtest::Header{}, w);
+    AcApDocument* before = acDocManager->curDocument();
     Run(L"TVXOPEN", {L"c:\\zeichnungen\\welle.tvx"});
-    EXPECT_EQ(ModelSpaceCount(), 3);
+    // The host makes the new drawing once the command has ended.
+    acDocManager->runApplicationContextQueue();
+    ASSERT_NE(acDocManager->curDocument(), before) << Transcript();
+    // Two lines and the arc, and the origin mark of the group the Tarvix
+    // group became.
+    EXPECT_EQ(ModelSpaceCount(), 4);
     const std::string report = Report();
     EXPECT_EQ(report.rfind("Tarvix-Zeichnung: c:\\zeichnungen\\welle.tvx\r\n", 0), 0u) << report;
     EXPECT_NE(report.find("Linien\t\t2\t0\tTangenten: 1\r\n"), std::string::npos) << report;
@@ -95,6 +112,7 @@ TEST_F(TvxOpen, BadFilesAlertAndLeaveTheDrawingAlone) {
     badOrigin.origin = "x";
     WriteDrawing(L"c:\\zeichnungen\\kaputt.tvx", badOrigin, w);
     Run(L"TVXOPEN", {L"c:\\zeichnungen\\kaputt.tvx"});
+    acDocManager->runApplicationContextQueue();
     EXPECT_EQ(Count(L"TVX-Model c:\\zeichnungen\\kaputt.tvx\nkann nicht geoeffnet werden.\nerrno = -6"), 1);
 
     // A cancelled prompt ends quietly.

@@ -216,6 +216,13 @@ InstallResult EnsureDefaultInstallation() {
     DWORD error = static_cast<DWORD>(SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr));
     if (error == ERROR_ALREADY_EXISTS) error = ERROR_SUCCESS;
     if (error == ERROR_SUCCESS) error = CopyFolder(source.wstring(), folder);
+#ifdef CORVANE_INSTALL_GENERATED_DIR
+    // In the build tree the files the build makes lie in a folder of their own.
+    if (const std::wstring generated(L"" CORVANE_INSTALL_GENERATED_DIR);
+        error == ERROR_SUCCESS && source.wstring() != ProgramFolder() + L"corvane-install" &&
+        IsFolder(generated))
+        error = CopyFolder(generated, folder);
+#endif
     if (error != ERROR_SUCCESS)
         return {InstallOutcome::Failed,
                 L"Installation files could not be copied to " + location + L": " + ErrorMessage(error)};

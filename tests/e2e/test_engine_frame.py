@@ -54,7 +54,9 @@ class EngineFrame(harness.E2ETest):
         r = self.cvhost(MODULES + ["--script", self.script("cv.scr", ["CV", "TVXOPEN", "x.tvx"])])
         self.assertIn('Datei "drafter.txt" nicht gefunden.', r.stdout)
         self.assertRegex(r.stdout, r'Unknown command "CV"')
-        self.assertIn("** Not implemented yet **", r.stdout)
+        # TVXOPEN still reaches the foreign drawing service, which names the
+        # file it cannot open.
+        self.assertIn("x.tvx\nerrno = -2 **", r.stdout)
 
 
 if __name__ == "__main__":

@@ -106,7 +106,8 @@ class TvxOpen(harness.E2ETest):
         doc = harness.read_dxf(dxf)
         entities = list(doc.modelspace())
         kinds = sorted(e.dxftype() for e in entities)
-        self.assertEqual(kinds, ["ARC", "CIRCLE", "ELLIPSE", "LINE", "LINE", "LINE", "POINT"], r.stdout)
+        # The Tarvix group became a group of the system with its origin mark.
+        self.assertEqual(kinds, ["ARC", "CIRCLE", "ELLIPSE", "INSERT", "LINE", "LINE", "LINE", "POINT"], r.stdout)
         lines = [e for e in entities if e.dxftype() == "LINE"]
         # Pen 1: colour 1 and 0.25 mm; pen 2: colour 5 and 0.35 mm.
         first = next(e for e in lines if e.dxf.end.x == 100)
@@ -133,7 +134,9 @@ class TvxOpen(harness.E2ETest):
         self.assertIn(b"Kreisb\xf6gen\t1\t0\tEckenrundungen: 0\r\n", report)
         self.assertIn(b"Gruppen\t\t1\t0\tLeer: 0\r\n", report)
         self.assertIn(b"Gesamt:\t\t8\t0\r\n", report)
-        self.assertIn("Tarvix-Import: 8 Elemente, 7 Objekte erzeugt, 0 übersprungen, 0 Fehler; Protokoll: "
+        # A new drawing set up from the sheet: the zoom to its limits is queued.
+        self.assertIn("Specify opposite corner: 420.000000,297.000000", r.stdout)
+        self.assertIn("Tarvix-Import: 8 Elemente, 8 Objekte erzeugt, 0 übersprungen, 0 Fehler; Protokoll: "
                       + os.path.join(os.path.realpath(self.dir), "tvxconv.txt") + "\n", r.stdout)
         self.assertNotIn("Warnung", r.stdout)
 

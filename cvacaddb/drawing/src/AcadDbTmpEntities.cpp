@@ -29,6 +29,10 @@ bool AcadDb::SetDatabaseReactorOn(bool on) {
     return was;
 }
 
+void AcadDb::SetDatabaseReactorBlock(AcDbObjectId block) {
+    CvDocumentDataOrAbort(m_document)->Modes().extraBlockId = block;
+}
+
 void AcadDb::AddToTmpEntities(const AcDbObjectId& id) {
     if (!m_tmpEntities) return;
     ListIndex& index = Index();

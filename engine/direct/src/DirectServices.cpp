@@ -4,6 +4,7 @@
 #include "DaHatch.h"
 #include "DaTransform.h"
 #include "DaUtilities.h"
+#include "engine/direct/DaTvxConv.h"
 #include "engine/core/RequestTable.h"
 
 namespace {
@@ -25,4 +26,5 @@ void RegisterDirectServices() {
     RegisterService(EngineRequest::kUtilities, NewService<DaUtilities>);
     RegisterService(EngineRequest::kCorvaneVar, NewService<DaCorvaneVar>);
     RegisterService(EngineRequest::kHatch, NewHatch);
+    RegisterService(EngineRequest::kForeignDrawing, NewService<DaTvxConv>);
 }

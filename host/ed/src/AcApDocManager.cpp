@@ -15,6 +15,7 @@
 #include "ed/DocState.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
+#include "ed/SupportPath.h"
 #include "ed/SysVars.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
@@ -182,8 +183,16 @@ AcApDocument* AcApDocManager::newDocument(const std::wstring& templateName) {
     m_lastError.clear();
     std::unique_ptr<AcApDocument> doc(new AcApDocument);
     fire([&](AcApDocManagerReactor* r) { r->documentCreateStarted(doc.get()); });
-    std::filesystem::path tpl = templateName.empty() ? std::filesystem::path() : win::MapPath(templateName);
-    if (!templateName.empty() && std::filesystem::is_regular_file(tpl)) {
+    if (!templateName.empty()) {
+        // A template is looked for as any support file: a bare name along the
+        // support path. One that is not there makes no drawing.
+        std::wstring found;
+        if (!ed::findSupportFile(templateName, found)) {
+            m_lastError = L"cannot find the template " + templateName;
+            fire([&](AcApDocManagerReactor* r) { r->documentCreateCanceled(doc.get()); });
+            return nullptr;
+        }
+        const std::filesystem::path tpl = win::MapPath(found);
         doc->m_db = std::make_unique<AcDbDatabase>(false, false);
         if (doc->m_db->readDwgFile(win::Utf8ToWide(tpl.string()).c_str()) != Acad::eOk) {
             m_lastError = L"cannot read the template " + templateName;

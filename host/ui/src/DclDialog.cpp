@@ -9,6 +9,7 @@
 #include <set>
 
 #include "UiInternal.h"
+#include "ed/SupportPath.h"
 #include "ui/DclDialog.h"
 #include "ui/DclParser.h"
 #include "ui/DialogDriver.h"
@@ -546,6 +547,13 @@ std::optional<std::wstring> FindDclFile(const std::wstring& name) {
                 break;
             }
             start = semi + 1;
+        }
+        // Then the host's support path, as for every other support file.
+        for (const std::wstring& c : candidates) {
+            std::wstring found;
+            if (ed::findSupportFile(c, found)) {
+                return found;
+            }
         }
     }
     return std::nullopt;

@@ -135,6 +135,9 @@ public:
     // Switches the database reactor of this drawing on or off (off: appended
     // and erased objects go unnoticed); the previous state.
     bool SetDatabaseReactorOn(bool on);
+    // One further block (besides model space) whose appended entities the
+    // database reactor hands to the group manager; null: none.
+    void SetDatabaseReactorBlock(AcDbObjectId block);
     // The temporary list (the database reactor's temporary mode) never
     // holds an id twice.
     void AddToTmpEntities(const AcDbObjectId& id);

@@ -20,6 +20,7 @@
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbTransactionManager.h"
 #include "ed/AcApDocManager.h"
+#include "db/resbuf.h"
 #include "ed/aced.h"
 #include "tvx/ISElements.h"
 #include "tvx/ISGeomModel.h"
@@ -31,6 +32,9 @@ TvxConvMessageSource gMessageSource = nullptr;
 const std::wstring& MessageText(int number) {
     return gMessageSource ? gMessageSource(number) : MessageCatalog::MissingText(number);
 }
+
+// Longest group name taken from a model's file name.
+constexpr std::size_t kModelGroupNameLength = 20;
 
 bool IsGroupLike(int code) {
     return code == 15 || code == 18 || code == 19 || code == 22 || code == 27;
@@ -104,6 +108,7 @@ void GeomArxView::Convert(double scaleFilter, bool newReport) {
 
     m_elementCount = model->recordCount;
     m_elementIndex = 0;
+    m_dimChain = ISDimensionChain{};
     StartProgress();
 
     const int groupMode = GroupModeFor(TvxConvSettings::Instance().GetGroupMode());
@@ -120,13 +125,78 @@ void GeomArxView::Convert(double scaleFilter, bool newReport) {
     // stays in the new-entity list for the next group that takes it.
     if (GroupManager* groups = TheGroupMgr()) groups->AddNewEntitiesToActualGroup(false);
     SetProgress(0.9);
-    // JOIN: AssociateDimensions (dimension association) walks the elements here.
+    {
+        ISDListIterator it(model->elements.members);
+        while (ISDNode* node = it.Next())
+            AssociateDimensions(static_cast<ISGeom*>(node), nullptr, map);
+    }
     acedRestoreStatusBar();
     m_convEnd = ClockMs();
     m_hatchEnd = ClockMs();
     WriteStatistics();
     CloseReport();
     if (database) database->disableUndoRecording(false);
+}
+
+std::wstring GeomArxView::GroupNameForModel(const std::wstring& fileName) {
+    std::size_t slash = fileName.rfind(L'\\');
+    if (slash == std::wstring::npos) slash = fileName.rfind(L'/');
+    const std::wstring base = slash == std::wstring::npos ? fileName : fileName.substr(slash + 1);
+    const std::size_t dot = base.rfind(L'.');
+    if (dot == std::wstring::npos || dot > kModelGroupNameLength)
+        return base.substr(0, kModelGroupNameLength);
+    return base.substr(0, dot);
+}
+
+void GeomArxView::InsertAsGroup(AcDbObjectId& groupId) {
+    ISGeomModel* model = Model();
+    if (!model || !FillDatabaseSlot()) return;
+    AcDbBlockTableRecord* modelSpace = nullptr;
+    if (Db()->OpenModelBlock(modelSpace) != Acad::eOk || !modelSpace) return;
+    if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead))
+        m_symbolLayerMode = vars->GetSymbolLayerMode(true);
+    InitLinetypes();
+    InitLayers();
+    OpenDimStyles();
+
+    ISGroupGeom* source = &model->elements;
+    if (source->MemberCount() == 1) {
+        ISDListIterator it(source->members);
+        auto* only = static_cast<ISGeom*>(it.Next());
+        if (only && only->TypeCode() == 15) source = static_cast<ISGroupGeom*>(only);
+    }
+    std::wstring name;
+    resbuf* value = nullptr;
+    if (acedGetSym(L"cv_setgroupname", &value) == RTNORM && value) {
+        if (value->restype == RTSTR && value->resval.rstring) name = value->resval.rstring;
+        acutRelRb(value);
+    }
+    if (name.empty()) name = source->name.str();
+    if (name.empty()) name = GroupNameForModel(model->fileName);
+
+    GroupManager* groups = TheGroupMgr();
+    if (!groups || groups->CreateNewGroup(name.c_str(), nullptr, true) != Acad::eOk) {
+        modelSpace->close();
+        return;
+    }
+    const AcDbObjectId created = groups->GetActualGroupDictId();
+    Db()->RegisterCreatedEntity(created);
+    ElementMap map;
+    {
+        ISDListIterator it(source->members);
+        while (ISDNode* node = it.Next())
+            ConvertElement(static_cast<ISGeom*>(node), modelSpace, 1, map);
+    }
+    groups->AddNewEntitiesToActualGroup(false);
+    groups->SetGroupOrigin(AcDbObjectId::kNull, nullptr, modelSpace);
+    groups->SetGroupUp(false);
+    {
+        ISDListIterator it(source->members);
+        while (ISDNode* node = it.Next())
+            AssociateDimensions(static_cast<ISGeom*>(node), modelSpace, map);
+    }
+    modelSpace->close();
+    groupId = created;
 }
 
 int GeomArxView::GroupModeFor(int setting) {
@@ -199,30 +269,21 @@ int GeomArxView::ConvertElement(ISGeom* element, AcDbBlockTableRecord* block, in
     case 24:
         return ConvertConstructionLine(static_cast<ISLineGeom&>(*element), block, map);
     case 15:
-        if (groupMode == 2) return ConvertGroup(static_cast<ISGroupGeom&>(*element), block, groupMode, map);
-        // JOIN: groups of the system and group blocks (modes 0 and 1) come
-        // with the group rules; until then groups are dissolved as in mode 2.
-        return ConvertGroup(static_cast<ISGroupGeom&>(*element), block, 2, map);
-    case 22: // JOIN: coordinate marks come with the group rules.
-    case 7:  // JOIN: the dimension rule (it calls TvxConvProtocols::Apply).
-    case 14: // JOIN: the text rules CreateDText / CreateMText.
-    case 18: // JOIN: hatches and pattern hatches.
+    case 22:
+        return ConvertGroupElement(static_cast<ISGroupGeom&>(*element), block, groupMode, map);
+    case 7:
+        return ConvertDimension(static_cast<ISDimensionGeom&>(*element), block, map);
+    case 14:
+        return ConvertText(static_cast<ISTextGeom&>(*element), block, map);
+    case 18:
     case 19:
-    case 27: // JOIN: contours.
+        return ConvertHatchElement(static_cast<ISHatchGeom&>(*element), block, groupMode, map);
+    case 27:
+        return ConvertContour(static_cast<ISContourGeom&>(*element), block, groupMode, map);
     default:
         ++m_stats.otherElements;
         return 1;
     }
-}
-
-int GeomArxView::ConvertGroup(ISGroupGeom& group, AcDbBlockTableRecord* block, int groupMode,
-                              ElementMap& map) {
-    // Mode 2: the group is dissolved; its members are converted one by one.
-    ++m_stats.groups;
-    ISDListIterator it(group.members);
-    while (ISDNode* node = it.Next())
-        ConvertElement(static_cast<ISGeom*>(node), block, groupMode, map);
-    return 0;
 }
 
 void GeomArxView::Reset() {

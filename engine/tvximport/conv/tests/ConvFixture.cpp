@@ -7,6 +7,7 @@
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvErrorLog.h"
 #include "cvacaddb/DimensionReactors.h"
+#include "engine/tvxconv/HatchPatternDialog.h"
 #include "engine/tvxconv/TvxConvProtocols.h"
 #include "engine/tvxconv/TvxConvSettings.h"
 #include "db/AcDbSymbolTable.h"
@@ -26,6 +27,7 @@ const cvtest::Reset kConvSettings([] { TvxConvSettings::ResetForTests(); });
 const cvtest::Reset kConvView([] {
     GeomArxView::ResetForTests();
     TvxConvDimProto::ResetArrowCache();
+    HatchPatternDialog::ResetForTests();
 });
 
 } // namespace

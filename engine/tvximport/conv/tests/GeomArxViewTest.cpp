@@ -72,9 +72,8 @@ TEST_F(ViewTest, LinesAndTangentsAreCountedAndPenPropertiesApplied) {
         line.start = {0.0, double(i)};
         line.end = {10.0, double(i)};
     }
-    Add<ISTextGeom>();
     Convert();
-    EXPECT_EQ(ReportBytes(), kHead + Statistics(10, 2, 0, 1));
+    EXPECT_EQ(ReportBytes(), kHead + Statistics(10, 2, 0, 0));
     const std::vector<AcDbObjectId> ids = ModelSpace();
     ASSERT_EQ(ids.size(), 10u);
     auto first = Open(ids[0]);
@@ -128,6 +127,7 @@ TEST_F(ViewTest, PassesByScaleShareOneReport) {
 }
 
 TEST_F(ViewTest, ScaleFilterLooksIntoGroupsAndSkipsWithoutCounting) {
+    convtest::SetDword(L"Group", L"TVXGruppen", 3);
     Add<ISLineGeom>(1, 20.0);
     auto group = std::make_unique<ISGroupGeom>();
     auto member = std::make_unique<ISLineGeom>(ISPoint{0, 0}, ISPoint{5, 5});
@@ -151,19 +151,27 @@ TEST_F(ViewTest, ScaleFilterLooksIntoGroupsAndSkipsWithoutCounting) {
     EXPECT_NE(ReportBytes().find("Unbekannte Elemente:\t0"), std::string::npos);
 }
 
-TEST_F(ViewTest, KindsOfLaterRulesAreCountedAsOther) {
-    m_model.elements.AddMember(std::make_unique<ISDimensionGeom>());
-    m_model.elements.AddMember(std::make_unique<ISHatchGeom>());
-    m_model.elements.AddMember(std::make_unique<ISHatchPatGeom>());
-    m_model.elements.AddMember(std::make_unique<ISContourGeom>());
-    m_model.elements.AddMember(std::make_unique<ISCoordinate>());
+// An element of a kind no rule knows.
+class UnknownGeom : public ISGeom {
+public:
+    int TypeCode() const override { return 99; }
+    void Scale(double) override {}
+    void Transform(const ISMatrix&) override {}
+    std::unique_ptr<ISGeom> Clone() const override { return nullptr; }
+    ISPoint ClosestPoint(const ISPoint& p) const override { return p; }
+    ISPoint ClosestCarrierPoint(const ISPoint& p) const override { return p; }
+};
+
+TEST_F(ViewTest, UnknownKindsAreCountedAsOther) {
+    m_model.elements.AddMember(std::make_unique<UnknownGeom>());
+    m_model.elements.AddMember(std::make_unique<UnknownGeom>());
     const GeomArxView::Statistics stats = Convert();
-    EXPECT_EQ(stats.otherElements, 5);
-    EXPECT_EQ(stats.groups + stats.dimensions + stats.hatches + stats.areas, 0);
+    EXPECT_EQ(stats.otherElements, 2);
     EXPECT_TRUE(ModelSpace().empty());
 }
 
 TEST_F(ViewTest, GroupsAreDissolvedInOrder) {
+    convtest::SetDword(L"Group", L"TVXGruppen", 3);
     auto group = std::make_unique<ISGroupGeom>();
     for (int i = 1; i <= 3; ++i)
         group->AddMember(std::make_unique<ISLineGeom>(ISPoint{0, 0}, ISPoint{double(i), 0}));

@@ -124,8 +124,9 @@ public:
     bool isOpen(const AcApDocument* doc) const;
     bool isApplicationContext() const { return m_appContext > 0; }
 
-    // A new empty drawing (template ignored when it does not exist) or a
-    // drawing read from a file; the new document becomes current. Null on
+    // A new drawing (empty, or a copy of the template, which a bare name finds
+    // along the support path; a template that is not there is a failure) or
+    // a drawing read from a file; the new document becomes current. Null on
     // failure, with the reason in lastError().
     AcApDocument* newDocument(const std::wstring& templateName = L"");
     AcApDocument* openDocument(const std::wstring& path, bool readOnly = false);

@@ -2,7 +2,8 @@
 // (ui/DclParser.h); a file that does not read is reported on the command line
 // ("Error in dialog file ...") and ads_load_dialog fails with RTERROR.
 // ads_load_dialog finds a file by its name or path, then in the folders of
-// the environment variable ACAD (separated by ';').
+// the environment variable ACAD (separated by ';'), then along the host's
+// support path.
 //
 // ads_start_dialog is modal: the user's actions come from the input source
 // (see ui/DialogDriver.h), with tile keys as the targets:

@@ -11,6 +11,8 @@
 
 #include "common/ISComponent.h"
 #include "db/AcDbObjectId.h"
+#include "engine/tvxconv/HatchPatternDialog.h"
+#include "tvx/ISDimensionGeom.h"
 #include "tvx/ISGeomModel.h"
 
 class AcadDb;
@@ -22,10 +24,15 @@ class ISGroupGeom;
 class ISPenGeom;
 class ISArcGeom;
 class ISArcCrossGeom;
+class ISDimensionGeom;
 class ISEllipsisGeom;
 class ISLineGeom;
 class ISMarkerGeom;
 class ISSplineGeom;
+class ISTextGeom;
+class ISHatchGeom;
+class ISContourGeom;
+class AcGeMatrix3d;
 
 // Where the conversion finds its numbered texts (the engine's catalogue);
 // without a source the catalogue's missing-number text is used.
@@ -65,6 +72,10 @@ public:
     explicit GeomArxView(ISGeomModel* model);
     ~GeomArxView() override;
 
+    // Converts the whole model into one new group of the system (no report,
+    // no progress, no scale filter); on success the group's dictionary id is
+    // written to groupId, else it is left as it was.
+    virtual void InsertAsGroup(AcDbObjectId& groupId);
     // One full conversion pass with report; filter -1 converts every element.
     virtual void Convert(double scaleFilter, bool newReport);
     // 0 converted, 1 not (failure, filtered out, no entity of its own), 2 a
@@ -120,6 +131,49 @@ public:
     // The direction of (x, y) in [0, 2pi).
     static double DirectionAngle(double x, double y);
 
+    // A text as single-line texts (one per line) or as one paragraph text,
+    // with the text already mapped to the host's fonts. 0 made, 1 not.
+    int CreateDText(ISTextGeom& text, const std::wstring& mapped, AcDbBlockTableRecord* block,
+                    ElementMap& map);
+    int CreateMText(ISTextGeom& text, const std::wstring& mapped, AcDbBlockTableRecord* block,
+                    ElementMap& map);
+
+    // A group as a group of the system: 0 made, 1 failed, 2 made but empty.
+    int ConvertGroupToGroup(AcDbBlockTableRecord* block, ISGroupGeom& group, ElementMap& map);
+    // A group as a block definition (made, or an equal one reused) with the
+    // transform and drawing scale its reference needs. 0 made or reused, 1 not.
+    int ConvertGroupToBlock(AcDbObjectId& blockId, ISGroupGeom& group, ElementMap& map, AcGeMatrix3d& xform,
+                            double& scale);
+    // Links of the dimensions made from the element (a group: from its
+    // members) to the chains and entities they belong to.
+    void AssociateDimensions(ISGeom* element, AcDbBlockTableRecord* block, ElementMap& map);
+    void LinkContinuedChain(ISDimensionGeom& element, ElementMap& map, AcDbObjectId dimId);
+    void LinkNCChain(ISDimensionGeom& element, AcDbBlockTableRecord* block, ElementMap& map,
+                     AcDbObjectId dimId);
+    // Ties the entity to the dimension's first (1) or second (2) point.
+    bool LinkDimensionPoint(AcDbObjectId entityId, AcDbObjectId dimId, int index);
+    bool LinkDimensionToCurve(AcDbObjectId entityId, AcDbObjectId dimId);
+
+    // The group name InsertAsGroup takes from a model's file name: the base
+    // name without its extension, at most 20 characters.
+    static std::wstring GroupNameForModel(const std::wstring& fileName);
+    // A hatch, pattern hatch or contour: the boundary from the converted
+    // members, as an associative hatch. 0 made, 1 not.
+    int ConvertHatch(AcDbBlockTableRecord* block, ISGroupGeom& element, ElementMap& map);
+    // Closed chains of the curves (taken off the list in order), with lines
+    // closing small gaps; a chain that does not close gives no loop.
+    void BuildBoundaryLoops(AcDbBlockTableRecord* block, std::vector<AcDbObjectId>& curveIds,
+                            std::vector<std::vector<AcDbObjectId>>& loops);
+    // A remembered answer for an equal pattern element, or the hatch pattern
+    // dialog over a preview; values the dialog does not give stay as passed.
+    void ChooseHatchPattern(AcDbBlockTableRecord* block, const AcDbObjectIdArray& boundary, ISGeom& pattern,
+                            std::wstring& name, double& scale, double& angle, int& isDouble, int& colour);
+    const std::vector<HatchAnswer>& HatchAnswerList() const { return m_hatchAnswers; }
+
+    // The block name of a group name: at most 20 characters, each other than a
+    // letter, digit, "$", "-" or "_" replaced by "_".
+    static std::wstring BlockNameForGroup(const std::wstring& name);
+
     const Statistics& Stats() const { return m_stats; }
     Statistics& Stats() { return m_stats; }
     double ScaleFactor() const { return m_scaleFactor; }
@@ -158,8 +212,17 @@ private:
     int ConvertSpline(ISSplineGeom& spline, AcDbBlockTableRecord* block, ElementMap& map);
     int ConvertMarker(ISMarkerGeom& marker, AcDbBlockTableRecord* block, ElementMap& map);
     int ConvertConstructionLine(ISLineGeom& line, AcDbBlockTableRecord* block, ElementMap& map);
-    int ConvertGroup(ISGroupGeom& group, AcDbBlockTableRecord* block, int groupMode, ElementMap& map);
     int ConvertCircle(const ISArcGeom& arc, AcDbBlockTableRecord* block, ElementMap& map, bool& appended);
+    int ConvertText(ISTextGeom& text, AcDbBlockTableRecord* block, ElementMap& map);
+    int ConvertDimension(ISDimensionGeom& dim, AcDbBlockTableRecord* block, ElementMap& map);
+    // A group or coordinate mark in the given group mode.
+    int ConvertGroupElement(ISGroupGeom& group, AcDbBlockTableRecord* block, int groupMode, ElementMap& map);
+    int ConvertHatchElement(ISHatchGeom& hatch, AcDbBlockTableRecord* block, int groupMode, ElementMap& map);
+    int ConvertContour(ISContourGeom& contour, AcDbBlockTableRecord* block, int groupMode, ElementMap& map);
+    int ConvertHatchWithReactorBlock(ISGroupGeom& element, AcDbBlockTableRecord* block, int groupMode,
+                                     ElementMap& map);
+    // A group made into a block and placed by a block reference.
+    int ConvertGroupAsBlockReference(ISGroupGeom& group, AcDbBlockTableRecord* block, ElementMap& map);
 
     AcadDb** m_dbSlot = nullptr;
     AcadDb* m_ownSlot = nullptr;
@@ -192,4 +255,8 @@ private:
     int m_convStart = 0;
     int m_convEnd = 0;
     int m_hatchEnd = 0;
+    // The running chain of dimensions evaluated into plain elements.
+    ISDimensionChain m_dimChain;
+    // The hatch pattern answers given to be remembered, for the view's life.
+    std::vector<HatchAnswer> m_hatchAnswers;
 };

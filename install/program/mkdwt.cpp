@@ -1,0 +1,25 @@
+// mkdwt FILE: writes an empty drawing (the host's defaults, nothing drawn),
+// the template the installation offers for new drawings.
+#include <cstdio>
+#include <string>
+
+#include "db/AcDbDatabase.h"
+#include "db/AcDbHostApplicationServices.h"
+#include "win/TextCodec.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs("usage: mkdwt FILE\n  writes an empty drawing to FILE\n", stderr);
+        return 2;
+    }
+    AcDbDatabase db(true);
+    acdbHostApplicationServices()->setWorkingDatabase(&db);
+    const std::wstring file = win::Utf8ToWide(argv[1]);
+    const Acad::ErrorStatus es = db.saveAs(file.c_str(), false);
+    acdbHostApplicationServices()->setWorkingDatabase(nullptr);
+    if (es != Acad::eOk) {
+        std::fprintf(stderr, "mkdwt: %s cannot be written: %ls\n", argv[1], acadErrorStatusText(es));
+        return 1;
+    }
+    return 0;
+}
