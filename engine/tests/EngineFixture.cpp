@@ -9,6 +9,7 @@
 #include "cvacaddb/CvErrorLog.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
+#include "db/AcDbAttribute.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxAbortException.h"
 #include "ed/AcRxApp.h"
