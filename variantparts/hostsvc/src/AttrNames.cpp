@@ -1,5 +1,7 @@
 #include "kmdhost/AttrNames.h"
 
+#include "Cp1252Text.h"
+
 #include <cstdio>
 #include <cwchar>
 
@@ -30,25 +32,6 @@ struct AttrState {
 AttrState& Attr() {
     static AttrState state;
     return state;
-}
-
-std::wstring FromCp1252(const std::string& bytes) {
-    if (bytes.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-    return out;
-}
-
-std::string ToCp1252(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int n = WideCharToMultiByte(1252, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(1252, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                            nullptr);
-    return out;
 }
 
 bool IsAsciiLetter(wchar_t c) {
@@ -178,7 +161,7 @@ std::vector<std::pair<std::wstring, std::wstring>> AttrNamesParse(std::span<cons
             if (c == '\n') break;
             raw += c;
         }
-        line = FromCp1252(raw);
+        line = WideOfCp1252(raw);
         return true;
     };
     std::wstring from;
@@ -227,7 +210,7 @@ int AttrNamesWrite() {
     std::string text;
     for (const AttrPair& pair : Attr().pairs)
         if (!pair.from.empty() && !pair.to.empty())
-            text += ToCp1252(pair.from) + "\n" + ToCp1252(pair.to) + "\n";
+            text += Cp1252OfWide(pair.from) + "\n" + Cp1252OfWide(pair.to) + "\n";
     FILE* f = _wfopen(Attr().path.c_str(), L"wt");
     if (!f) return 0;
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "JointFileText.h"
+#include "Cp1252Text.h"
 #include "ed/aced.h"
 #include "kmd/KmdEngine.h"
 #include "kmdhost/AttrNames.h"

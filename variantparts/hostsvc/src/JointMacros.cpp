@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "JointFileText.h"
+#include "Cp1252Text.h"
 #include "kmdhost/DclGen.h"
 #include "ui/adsdlg.h"
 #include "win/WinFile.h"
@@ -62,7 +62,7 @@ void MacrosParse(std::string_view bytes) {
         pos = end;
         piece = piece.substr(0, piece.find('\n'));
         const std::size_t lead = piece.find_first_not_of(' ');
-        out = lead == std::string_view::npos ? std::wstring() : JointWideOfBytes(piece.substr(lead));
+        out = lead == std::string_view::npos ? std::wstring() : WideOfCp1252(piece.substr(lead));
         return true;
     };
     Macro m;
@@ -81,7 +81,7 @@ std::string MacrosText() {
         for (const std::wstring& t : m.texts)
             text += L"  " + FitLine(t, kMacroLineChars - 3) + L"\n";
     }
-    return JointBytesOfWide(text);
+    return Cp1252OfWide(text);
 }
 
 int MacrosAttach(const wchar_t* libraryPath) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "JointFileText.h"
+#include "Cp1252Text.h"
 #include "ed/aced.h"
 #include "kmdhost/LangText.h"
 #include "win/CodePage.h"
@@ -276,7 +276,7 @@ int JointTableLoadBytes(std::string_view bytes, const wchar_t* path) {
         ++lineNumber;
         const std::size_t lf = piece.find('\n');
         if (lf != std::string_view::npos) piece = piece.substr(0, lf);
-        std::wstring line = JointWideOfBytes(piece);
+        std::wstring line = WideOfCp1252(piece);
         ReplaceSlashSequences(line);
         if (!line.empty() && line[0] == L'\\') {
             const long n = FieldNumber(std::wstring_view(line).substr(1));
@@ -436,23 +436,4 @@ const wchar_t* JointComponentIconTile(int component) {
     static const wchar_t* const kTiles[kJointComponents] = {L"icon1", L"icon2", L"icon3", L"icon4", L"icon5",
                                                             L"icon6", L"icon7", L"icon8", L"icon9"};
     return ValidComponent(component) ? kTiles[component] : L"";
-}
-
-std::wstring JointWideOfBytes(std::string_view bytes) {
-    if (bytes.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-    return out;
-}
-
-std::string JointBytesOfWide(std::wstring_view text) {
-    if (text.empty()) return std::string();
-    const int n = WideCharToMultiByte(1252, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(1252, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                            nullptr);
-    return out;
 }

@@ -1,5 +1,7 @@
 #include "kmdhost/LangText.h"
 
+#include "Cp1252Text.h"
+
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -40,20 +42,11 @@ LangState& Lang() {
 }
 
 std::wstring Wide(const std::string& bytes) {
-    if (bytes.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-    return out;
+    return WideOfCp1252(bytes);
 }
 
 std::string Narrow(const wchar_t* text) {
-    if (!text || !*text) return std::string();
-    const int length = static_cast<int>(std::wcslen(text));
-    const int n = WideCharToMultiByte(1252, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(1252, 0, text, length, out.data(), n, nullptr, nullptr);
-    return out;
+    return text ? Cp1252OfWide(text) : std::string();
 }
 
 std::int32_t ReadI32(std::span<const std::uint8_t> b, std::size_t at) {

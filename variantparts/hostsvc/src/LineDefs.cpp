@@ -1,5 +1,7 @@
 #include "kmdhost/LineDefs.h"
 
+#include "Cp1252Text.h"
+
 #include <cstdio>
 #include <cwchar>
 
@@ -28,23 +30,8 @@ LineState& Lines() {
 }
 
 std::string Narrow100(const wchar_t* text) {
-    std::wstring cut = std::wstring(text ? text : L"").substr(0, kLineClassTextChars);
-    if (cut.empty()) return std::string();
-    const int n =
-        WideCharToMultiByte(1252, 0, cut.data(), static_cast<int>(cut.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(1252, 0, cut.data(), static_cast<int>(cut.size()), out.data(), n, nullptr,
-                            nullptr);
-    return out.substr(0, kLineClassTextChars);
-}
-
-std::wstring WideOf(const std::string& bytes) {
-    if (bytes.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-    return out;
+    const std::wstring cut = std::wstring(text ? text : L"").substr(0, kLineClassTextChars);
+    return Cp1252OfWide(cut).substr(0, kLineClassTextChars);
 }
 
 std::int32_t LtyI32(std::span<const std::uint8_t> b, std::size_t at) {
@@ -195,8 +182,8 @@ void LineClassSelect(ads_hdlg dialog, int slot) {
     if (slot < 0 || slot >= kLineClassSlots) return;
     s.currentSlot = slot;
     const LineClassDef& d = s.slots[slot];
-    ads_set_tile(dialog, L"edb1", WideOf(d.layer).c_str());
-    ads_set_tile(dialog, L"edb2", WideOf(d.linetype).c_str());
+    ads_set_tile(dialog, L"edb1", WideOfCp1252(d.layer).c_str());
+    ads_set_tile(dialog, L"edb2", WideOfCp1252(d.linetype).c_str());
     ads_set_tile(dialog, L"edb3", std::to_wstring(d.colour).c_str());
     FillColour(dialog, d.colour);
     ads_set_tile(dialog, L"tog1", d.currentLayer ? L"1" : L"0");
@@ -385,9 +372,9 @@ int LineClassesRead() {
     const std::vector<LineClassDef> classes = LineClassesParse(bytes);
     for (std::size_t i = 0; i < classes.size(); ++i) {
         const LineClassDef& d = classes[i];
-        const std::wstring name = WideOf(d.name);
-        const std::wstring layer = WideOf(d.layer);
-        const std::wstring linetype = WideOf(d.linetype);
+        const std::wstring name = WideOfCp1252(d.name);
+        const std::wstring layer = WideOfCp1252(d.layer);
+        const std::wstring linetype = WideOfCp1252(d.linetype);
         LineClassSet(static_cast<int>(i), name.c_str(), layer.c_str(), linetype.c_str(), &d.colour,
                      &d.currentLayer, &d.linetypeByLayer, &d.colourByLayer);
     }
@@ -444,8 +431,8 @@ std::wstring ByLayerWord() {
 int LineClassGet(int slot, std::wstring& layer, std::wstring& linetype, int& colour) {
     if (slot < 0 || slot >= kLineClassSlots || slot >= SlotsInUse()) return 0;
     const LineClassDef& d = Lines().slots[slot];
-    layer = WideOf(d.currentLayer ? Lines().currentLayer : d.layer);
-    linetype = d.linetypeByLayer ? ByLayerWord() : WideOf(d.linetype);
+    layer = WideOfCp1252(d.currentLayer ? Lines().currentLayer : d.layer);
+    linetype = d.linetypeByLayer ? ByLayerWord() : WideOfCp1252(d.linetype);
     colour = d.colourByLayer ? 256 : d.colour;
     return 1;
 }
@@ -485,7 +472,7 @@ int LineDefinitionsDialog() {
         s.currentSlot = 0;
         ads_start_list(dialog, L"llist1", LIST_NEW, 0);
         for (const LineClassDef& d : LineClassesInUse())
-            ads_add_list(WideOf(d.name).c_str());
+            ads_add_list(WideOfCp1252(d.name).c_str());
         ads_end_list();
         ads_set_tile(dialog, L"llist1", L"0");
         LineClassSelect(dialog, 0);

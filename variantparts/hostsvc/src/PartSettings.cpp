@@ -1,5 +1,7 @@
 #include "kmdhost/PartSettings.h"
 
+#include "Cp1252Text.h"
+
 #include <cstdio>
 #include <cwchar>
 
@@ -13,25 +15,6 @@ namespace {
 constexpr std::string_view kConfigHeader = "KELMONDACONFIGFILE";
 // fgets-sized reads: at most 400 characters a piece, the line feed included.
 constexpr std::size_t kConfigLineChars = 400;
-
-std::wstring WideOfCp1252(const std::string& bytes) {
-    if (bytes.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-    return out;
-}
-
-std::string Cp1252OfWide(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int n = WideCharToMultiByte(1252, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(1252, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                            nullptr);
-    return out;
-}
 
 // The key of a line: the number that its first four characters begin with.
 int ConfigKey(std::string_view line) {
