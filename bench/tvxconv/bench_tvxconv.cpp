@@ -3,7 +3,9 @@
 // circles, ellipses, splines, markers, construction lines), every tenth
 // element a group of lines that the conversion dissolves. Timed: the reader
 // alone, and the whole import (settings load, model load, conversion into a
-// fresh drawing with its report), so that the two can be compared.
+// fresh drawing with its report), so that the two can be compared; and a
+// drawing of every kind, dimension chains and hatches included, in each
+// group mode.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -24,6 +26,7 @@
 #include "ed/AcRxApp.h"
 #include "tvx/ISElements.h"
 #include "tvx/ISGeomModel.h"
+#include "win/Registry.h"
 #include "win/WinPath.h"
 
 namespace {
@@ -110,6 +113,40 @@ state.counters["read_peak_file"] = read.peakAbove() / file;
 state.SetItemsProcessed(state.iterations() * state.range(0));
 } // namespace
 
+// The group setting of the tree for a conversion mode: 0 blocks, 1 groups of
+// the host, 2 dissolved. Pattern hatches are converted without asking.
+void SetGroupMode(int mode) {
+    static const DWORD setting[] = {1, 0, 3};
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Wexmoor Software Entwicklungs GmbH\\TVX2DWG\\Group", 0,
+                    nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    const DWORD values[] = {setting[mode], 0};
+    const wchar_t* names[] = {L"TVXGruppen", L"Interaktiv"};
+    for (int i = 0; i < 2; ++i)
+        RegSetValueExW(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), sizeof(DWORD));
+    RegCloseKey(key);
+}
+
+// Every kind (dimension chains, hatches, pattern hatches, contours, nested
+// groups among the plain elements) in each group mode, once per size: the
+// import of a fresh drawing; the time per element must stay flat per 10x.
+void BM_ImportEveryKind(benchmark::State& state) {
+    benchchild::KeepFreedMemory();
+    const std::vector<std::uint8_t>& bytes = benchtvx::EveryKind(static_cast<int>(state.range(0)));
+    SetGroupMode(static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        acDocManager->closeAll();
+        acDocManager->newDocument();
+        state.ResumeTiming();
+        if (!Import(bytes)) state.SkipWithError("nothing converted");
+    }
+    acDocManager->closeAll();
+    acDocManager->newDocument();
+    SetGroupMode(1);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // One contour whose boundary is a polygon of n lines given in a scrambled
 // order, every other one reversed: the chain is found through the end point
 // index, so the time grows with n, not n squared.
@@ -149,6 +186,11 @@ BENCHMARK(BM_ContourBoundary)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ImportEveryKind)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2}})
+    ->ArgNames({"elements", "mode"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_ImportTarvixCold)

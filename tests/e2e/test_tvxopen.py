@@ -67,6 +67,20 @@ class TarvixFile:
     def end_list(self):
         self.begin(0xAA)
 
+    def pattern_hatch(self, x, y, size):
+        """A hatch with a pattern element of its own round a square: the
+        pattern list (one line), its rectangle, the boundary lines."""
+        self.begin(19)
+        self.base()
+        self.body += struct.pack(">h", 1)
+        self.line(0, 0, 1, 1, pen=1)
+        self.end_list()
+        self.body += struct.pack(">dddd", x, y, x + size, y + size)
+        corners = [(x, y), (x + size, y), (x + size, y + size), (x, y + size)]
+        for (x1, y1), (x2, y2) in zip(corners, corners[1:] + corners[:1]):
+            self.line(x1, y1, x2, y2, pen=1)
+        self.end_list()
+
     def save(self, path):
         header = ("Tarvix Drawing 8\n6.0 7\nDIN 3\n1:1\nWelle\n24.12.98 10:30\n1.1.99\n0 0\n")
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -139,6 +153,26 @@ class TvxOpen(harness.E2ETest):
         self.assertIn("Tarvix-Import: 8 Elemente, 8 Objekte erzeugt, 0 übersprungen, 0 Fehler; Protokoll: "
                       + os.path.join(os.path.realpath(self.dir), "tvxconv.txt") + "\n", r.stdout)
         self.assertNotIn("Warnung", r.stdout)
+
+    def test_pattern_dialog_answered_in_the_script(self):
+        # Two hatches with equal pattern elements: the dialog asks once, its
+        # answer is remembered for the second.
+        t = TarvixFile()
+        t.pattern_hatch(0, 0, 20)
+        t.pattern_hatch(40, 0, 20)
+        t.save(self.drawing_path("muster.tvx"))
+        dxf = self.path("out.dxf")
+        r = self.cvhost_here(MODULES + ["--script", self.script("open.scr", [
+            "TVXOPEN", "c:\\zeichnungen\\muster.tvx",
+            "set hatch_scale 3", "set hatch_angle 45", "ok"]), "--dxf", dxf])
+        self.assertRan(r)
+        hatches = harness.read_dxf(dxf).modelspace().query("HATCH")
+        self.assertEqual(len(hatches), 2, r.stdout)
+        for h in hatches:
+            self.assertEqual(h.dxf.pattern_name, "ANSI31")
+            self.assertAlmostEqual(h.dxf.pattern_scale, 3)
+            self.assertAlmostEqual(h.dxf.pattern_angle, 45)
+            self.assertEqual(h.dxf.associative, 1)
 
     def test_a_cut_file_and_an_unwritable_report_are_warnings(self):
         t = TarvixFile()

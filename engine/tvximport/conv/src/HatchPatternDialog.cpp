@@ -118,32 +118,10 @@ bool SetText(const wchar_t* name, const std::wstring& v) {
 
 // The pattern names of "acad.pat" on the support path, in file order.
 std::vector<std::wstring> ReadPatternFile() {
-    std::vector<std::wstring> names;
     std::wstring path(4096, L'\0');
-    if (acedFindFile(L"acad.pat", path.data(), path.size()) != RTNORM) return names;
+    if (acedFindFile(L"acad.pat", path.data(), path.size()) != RTNORM) return {};
     path.resize(std::wcslen(path.c_str()));
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (!file) return names;
-    std::string line;
-    char buffer[512];
-    bool lineStart = true;
-    while (static_cast<int>(names.size()) < HatchPatternDialog::kMaxPatterns &&
-           std::fgets(buffer, sizeof buffer, file)) {
-        // Only the start of a line can name a pattern; the rest of a long
-        // line is passed over.
-        const bool start = lineStart;
-        const std::size_t length = std::strlen(buffer);
-        lineStart = length > 0 && buffer[length - 1] == '\n';
-        if (!start || buffer[0] != '*') continue;
-        const char* comma = std::strchr(buffer, ',');
-        if (!comma) continue;
-        std::wstring name;
-        for (const char* c = buffer + 1; c < comma; ++c)
-            name += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-        names.push_back(name);
-    }
-    std::fclose(file);
-    return names;
+    return HatchPatternDialog::ReadPatternNames(path.c_str());
 }
 
 ads_hdlg OpenDialog(const wchar_t* name) {
@@ -193,6 +171,30 @@ void HatchPatternDialog::ResetForTests() {
     if (gDialogFile >= 0) ads_unload_dialog(gDialogFile);
     gDialogFile = -1;
     DialogState() = State{};
+}
+
+std::vector<std::wstring> HatchPatternDialog::ReadPatternNames(const wchar_t* path) {
+    std::vector<std::wstring> names;
+    FILE* file = _wfopen(path, L"rb");
+    if (!file) return names;
+    char buffer[512];
+    bool lineStart = true;
+    while (static_cast<int>(names.size()) < kMaxPatterns && std::fgets(buffer, sizeof buffer, file)) {
+        // Only the start of a line can name a pattern; the rest of a long
+        // line is passed over.
+        const bool start = lineStart;
+        const std::size_t length = std::strlen(buffer);
+        lineStart = length > 0 && buffer[length - 1] == '\n';
+        if (!start || buffer[0] != '*') continue;
+        const char* comma = std::strchr(buffer, ',');
+        if (!comma) continue;
+        std::wstring name;
+        for (const char* c = buffer + 1; c < comma; ++c)
+            name += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+        names.push_back(name);
+    }
+    std::fclose(file);
+    return names;
 }
 
 void HatchPatternDialog::Init() {

@@ -37,6 +37,9 @@ public:
     // Most patterns listed from "acad.pat".
     static constexpr int kMaxPatterns = 100;
 
+    // The pattern names of a pattern file in file order, at most
+    // kMaxPatterns: each line starting "*" with a comma after the name.
+    static std::vector<std::wstring> ReadPatternNames(const wchar_t* path);
     // Opens the dialog and fills it; without the dialog file or the dialog
     // an alert names what is missing and the later calls do nothing.
     void Init();

@@ -1,0 +1,6 @@
+*A,short
+*,empty name
+*NOCOMMA
+  *INDENTED,x
+*CRLF,x
+*LAST,no line feed
