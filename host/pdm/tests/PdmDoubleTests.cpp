@@ -315,7 +315,8 @@ TEST_F(PdmDoubleAcross, ForRelaHandsTheRecordsCallbackToTheHost) {
     {
         const std::filesystem::path script = win::Root() / "serve.txt";
         WriteText(script, "serve 20\n");
-        cvtest::ChildProcess pdm("pdmdouble", {"--config", m_configFile.string(), "--script", script.string()});
+        cvtest::ChildProcess pdm("pdmdouble",
+                                 {"--config", m_configFile.string(), "--script", script.string()});
         ASSERT_EQ(pdm.firstLine().rfind("ready", 0), 0u) << pdm.firstLine();
         // The PDM binds this process and calls it while this process waits for its answer.
         EXPECT_EQ(ddeexec(pdm::kDdeService, pdm::kDdeTopic,
