@@ -481,7 +481,9 @@ std::size_t LiveDataHandles() {
 
 } // namespace com::dde
 
-using namespace com::dde;
+// The platform's functions, kept in a namespace of their own so that nothing of
+// this file reaches the files it is compiled with.
+namespace com::dde::api {
 
 UINT DdeInitializeW(LPDWORD pidInst, PFNCALLBACK pfnCallback, DWORD afCmd, DWORD) {
     if (!pidInst || !pfnCallback) return DMLERR_INVALIDPARAMETER;
@@ -795,4 +797,77 @@ BOOL DdeUnaccessData(HDDEDATA hData) {
 
 BOOL DdeFreeDataHandle(HDDEDATA hData) {
     return S().data.erase(Value(hData)) > 0 ? TRUE : FALSE;
+}
+
+} // namespace com::dde::api
+
+UINT DdeInitializeW(LPDWORD pidInst, PFNCALLBACK pfnCallback, DWORD afCmd, DWORD ulRes) {
+    return com::dde::api::DdeInitializeW(pidInst, pfnCallback, afCmd, ulRes);
+}
+
+BOOL DdeUninitialize(DWORD idInst) {
+    return com::dde::api::DdeUninitialize(idInst);
+}
+
+UINT DdeGetLastError(DWORD idInst) {
+    return com::dde::api::DdeGetLastError(idInst);
+}
+
+HSZ DdeCreateStringHandleW(DWORD idInst, LPCWSTR psz, int iCodePage) {
+    return com::dde::api::DdeCreateStringHandleW(idInst, psz, iCodePage);
+}
+
+BOOL DdeFreeStringHandle(DWORD idInst, HSZ hsz) {
+    return com::dde::api::DdeFreeStringHandle(idInst, hsz);
+}
+
+BOOL DdeKeepStringHandle(DWORD idInst, HSZ hsz) {
+    return com::dde::api::DdeKeepStringHandle(idInst, hsz);
+}
+
+DWORD DdeQueryStringW(DWORD idInst, HSZ hsz, LPWSTR psz, DWORD cchMax, int iCodePage) {
+    return com::dde::api::DdeQueryStringW(idInst, hsz, psz, cchMax, iCodePage);
+}
+
+int DdeCmpStringHandles(HSZ hsz1, HSZ hsz2) {
+    return com::dde::api::DdeCmpStringHandles(hsz1, hsz2);
+}
+
+HDDEDATA DdeNameService(DWORD idInst, HSZ hsz1, HSZ hsz2, UINT afCmd) {
+    return com::dde::api::DdeNameService(idInst, hsz1, hsz2, afCmd);
+}
+
+HCONV DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, PCONVCONTEXT pCC) {
+    return com::dde::api::DdeConnect(idInst, hszService, hszTopic, pCC);
+}
+
+BOOL DdeDisconnect(HCONV hConv) {
+    return com::dde::api::DdeDisconnect(hConv);
+}
+
+HDDEDATA DdeClientTransaction(LPBYTE pData, DWORD cbData, HCONV hConv, HSZ hszItem, UINT wFmt, UINT wType,
+                              DWORD dwTimeout, LPDWORD pdwResult) {
+    return com::dde::api::DdeClientTransaction(pData, cbData, hConv, hszItem, wFmt, wType, dwTimeout,
+                                               pdwResult);
+}
+
+HDDEDATA DdeCreateDataHandle(DWORD idInst, LPBYTE pSrc, DWORD cb, DWORD cbOff, HSZ hszItem, UINT wFmt,
+                             UINT afCmd) {
+    return com::dde::api::DdeCreateDataHandle(idInst, pSrc, cb, cbOff, hszItem, wFmt, afCmd);
+}
+
+DWORD DdeGetData(HDDEDATA hData, LPBYTE pDst, DWORD cbMax, DWORD cbOff) {
+    return com::dde::api::DdeGetData(hData, pDst, cbMax, cbOff);
+}
+
+LPBYTE DdeAccessData(HDDEDATA hData, LPDWORD pcbDataSize) {
+    return com::dde::api::DdeAccessData(hData, pcbDataSize);
+}
+
+BOOL DdeUnaccessData(HDDEDATA hData) {
+    return com::dde::api::DdeUnaccessData(hData);
+}
+
+BOOL DdeFreeDataHandle(HDDEDATA hData) {
+    return com::dde::api::DdeFreeDataHandle(hData);
 }
