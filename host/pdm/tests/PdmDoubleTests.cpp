@@ -20,6 +20,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/RegText.h"
 #include "testsupport/TempRoot.h"
+#include "win/PeerService.h"
 #include "win/TextCodec.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
@@ -277,7 +278,8 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         pollfd p{out[0], POLLIN, 0};
         while (spawned == 0 && std::chrono::steady_clock::now() < end) {
-            if (::poll(&p, 1, 100) <= 0) continue;
+            win::ipc::Pump(20); // the double may call this process meanwhile
+            if (::poll(&p, 1, 0) <= 0) continue;
             char buffer[4096];
             const ssize_t n = ::read(out[0], buffer, sizeof buffer);
             if (n <= 0) break;
@@ -336,6 +338,9 @@ TEST_F(PdmDoubleAcross, ForRelaHandsTheRecordsCallbackToTheHost) {
                   "DDE EXECUTE \"___ForRela(db=x FILE_NAME='none' EditDocFile)\" -> ack",
                   "HANDOVER - \"Instance:Corvane 2024\" -> 0x80004005 (no record of \"none\")",
               }));
+    // The verbs that look for the host find it too.
+    EXPECT_EQ(RunScript("wait-host Corvane 2024 5\nrot\n"),
+              (Lines{"host Corvane 2024 found", "rot Corvane 2024"}));
     rot->Revoke(cookie);
     rot->Release();
     name->Release();
