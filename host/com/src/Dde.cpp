@@ -344,8 +344,7 @@ bool ServeConnect(const ipc::Incoming& call, ipc::Reader& in, ipc::Writer& out, 
         if (!InstanceOf(id)) continue; // ended by an earlier callback
         HSZ topic = request.topic.empty() ? nullptr : MakeString(request.topic);
         HSZ svc = request.service.empty() ? nullptr : MakeString(request.service);
-        const bool sameInstance = false;
-        const HDDEDATA ok = Notify(id, XTYP_CONNECT, 0, nullptr, topic, svc, nullptr, 0, sameInstance);
+        const HDDEDATA ok = Notify(id, XTYP_CONNECT, 0, nullptr, topic, svc, nullptr);
         if (!ok || !InstanceOf(id)) {
             if (topic) FreeString(topic);
             if (svc) FreeString(svc);
@@ -354,7 +353,7 @@ bool ServeConnect(const ipc::Incoming& call, ipc::Reader& in, ipc::Writer& out, 
         const std::uintptr_t key = S().nextHandle++;
         S().servers[key] = ServerConv{id, call.peerPid, request.clientConv, svc, topic};
         if (!(InstanceOf(id)->flags & CBF_SKIP_CONNECT_CONFIRMS))
-            Notify(id, XTYP_CONNECT_CONFIRM, 0, HandleOf<HCONV>(key), topic, svc, nullptr, 0, sameInstance);
+            Notify(id, XTYP_CONNECT_CONFIRM, 0, HandleOf<HCONV>(key), topic, svc, nullptr);
         reply.accepted = true;
         reply.serverConv = key;
         break;
