@@ -87,14 +87,21 @@ bool ParseInt(const std::wstring& text, long long low, long long high, long long
     return true;
 }
 
-// The ")" that closes the "(" at `open`, nesting counted; npos when it is not closed.
-std::size_t MacroEnd(const std::wstring& text, std::size_t open) {
-    int depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        if (text[i] == L'(') ++depth;
-        if (text[i] == L')' && --depth == 0) return i;
+// For each "(" of the text, the position of the ")" that closes it (npos when
+// none does), nesting counted; one pass, so that a text of many unclosed
+// macros costs no more than a short one.
+std::vector<std::size_t> ClosingParens(const std::wstring& text) {
+    std::vector<std::size_t> close(text.size(), std::wstring::npos);
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'(') {
+            open.push_back(i);
+        } else if (text[i] == L')' && !open.empty()) {
+            close[open.back()] = i;
+            open.pop_back();
+        }
     }
-    return std::wstring::npos;
+    return close;
 }
 
 // "#(FindFile "<name>" "<path expression>" [options])".
@@ -418,8 +425,9 @@ std::wstring Pdm::Evaluate(const std::wstring& expression, const Record* record)
             if (auto it = pdm.m_config.macros.find(expr); it != pdm.m_config.macros.end()) return it->second;
             std::wstring name, path;
             if (ParseFindFile(expr, name, path)) return FindFile(Run(name, depth + 1), Run(path, depth + 1));
+            const std::vector<std::size_t> close = ClosingParens(expr);
             const bool macro = expr.size() >= 3 && (expr[0] == L'#' || expr[0] == L'$') && expr[1] == L'(' &&
-                               MacroEnd(expr, 1) == expr.size() - 1;
+                               close[1] == expr.size() - 1;
             if (macro) {
                 const std::wstring inner = expr.substr(2, expr.size() - 3);
                 const std::wstring field = inner.rfind(L"DTY:", 0) == 0 ? inner.substr(4) : inner;
@@ -436,7 +444,7 @@ std::wstring Pdm::Evaluate(const std::wstring& expression, const Record* record)
             std::wstring out;
             for (std::size_t i = 0; i < expr.size();) {
                 if ((expr[i] == L'#' || expr[i] == L'$') && i + 1 < expr.size() && expr[i + 1] == L'(') {
-                    const std::size_t end = MacroEnd(expr, i + 1);
+                    const std::size_t end = close[i + 1];
                     if (end != std::wstring::npos) {
                         out += Run(expr.substr(i, end - i + 1), depth + 1);
                         i = end + 1;
