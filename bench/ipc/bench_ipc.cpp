@@ -3,6 +3,8 @@
 // names in the running object table and serves until the benchmark ends.
 //   BM_InvokeRoundTrip  one Invoke of the other process's Echo with a short BSTR
 //   BM_EnumRunning      the running object table of both processes, 100 entries, read out
+//   BM_DdeRequest       one DDE request of a short item, answered with a short text by the
+//                       other process's DDE server
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+#include "com/Ddeml.h"
 #include "com/DispatchTable.h"
 #include "com/ObjIdl.h"
 #include "com/OleAuto.h"
@@ -45,6 +48,16 @@ void Register(IRunningObjectTable* rot, IUnknown* object, const std::wstring& na
     m->Release();
 }
 
+DWORD g_serverInst = 0;
+
+HDDEDATA CALLBACK BenchServer(UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) {
+    if (type == XTYP_CONNECT) return reinterpret_cast<HDDEDATA>(1);
+    if (type != XTYP_REQUEST) return nullptr;
+    static const char kAnswer[] = "short text";
+    return DdeCreateDataHandle(g_serverInst, reinterpret_cast<LPBYTE>(const_cast<char*>(kAnswer)),
+                               sizeof kAnswer - 1, 0, nullptr, CF_TEXT, 0);
+}
+
 int Peer() {
     win::ResolveRoot("");
     CoInitialize(nullptr);
@@ -55,11 +68,16 @@ int Peer() {
     for (int i = 1; i < kEntries; ++i)
         Register(rot, echo->Identity(), L"entry" + std::to_wstring(i));
     echo->Release();
+    DdeInitializeW(&g_serverInst, BenchServer, APPCLASS_STANDARD, 0);
+    HSZ service = DdeCreateStringHandleW(g_serverInst, L"BENCHDDE", CP_WINUNICODE);
+    DdeNameService(g_serverInst, service, nullptr, DNS_REGISTER);
     std::printf("ready\n");
     std::fflush(stdout);
     const pid_t parent = ::getppid();
     while (::getppid() == parent)
         win::ipc::Pump(200);
+    DdeFreeStringHandle(g_serverInst, service);
+    DdeUninitialize(g_serverInst);
     rot->Release();
     CoUninitialize();
     win::ipc::Stop();
@@ -114,6 +132,32 @@ void BM_EnumRunning(benchmark::State& state) {
     rot->Release();
 }
 BENCHMARK(BM_EnumRunning)->Unit(benchmark::kMicrosecond);
+
+HDDEDATA CALLBACK BenchClient(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) {
+    return nullptr;
+}
+
+void BM_DdeRequest(benchmark::State& state) {
+    DWORD inst = 0;
+    DdeInitializeW(&inst, BenchClient, APPCMD_CLIENTONLY, 0);
+    HSZ service = DdeCreateStringHandleW(inst, L"BENCHDDE", CP_WINUNICODE);
+    HSZ topic = DdeCreateStringHandleW(inst, L"System", CP_WINUNICODE);
+    HSZ item = DdeCreateStringHandleW(inst, L"#TxCRVN001", CP_WINUNICODE);
+    HCONV conv = DdeConnect(inst, service, topic, nullptr);
+    for (auto _ : state) {
+        HDDEDATA data =
+            conv ? DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, 10000, nullptr)
+                 : nullptr;
+        if (!data) {
+            state.SkipWithError("request failed");
+            break;
+        }
+        DdeFreeDataHandle(data);
+    }
+    if (conv) DdeDisconnect(conv);
+    DdeUninitialize(inst);
+}
+BENCHMARK(BM_DdeRequest)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "RuntimeState.h"
 #include "com/ComObject.h"
 #include "com/ComRuntime.h"
+#include "com/DdeWire.h"
 #include "com/HostAutomation.h"
 #include "com/PropertyPalette.h"
 #include "com/ObjBase.h"
@@ -157,6 +158,7 @@ void ResetForTests() {
     DropHostApplication();
     DropPropertyManagers();
     DropErrorInfo();
+    dde::ResetForTests();
     FreeLibraries(true);
     t_initCount = 0;
     t_oleInitCount = 0;

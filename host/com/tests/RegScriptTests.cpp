@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ComTestFixture.h"
+#include "com/OleAuto.h"
 #include "com/RegScript.h"
 #include "com/Registrar.h"
 #include "win/Registry.h"

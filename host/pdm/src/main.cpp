@@ -1,0 +1,327 @@
+// pdmdouble: the PDM double as a program of the root.
+//
+//   pdmdouble --root R --config FILE [--script FILE]
+//
+// It reads its configuration, serves its DDE service, prints "ready <pid>" and
+// runs the verbs of the script (then ends), or those typed on standard input
+// (until its end or "quit"), serving the calls of other programs between and
+// during them. Each verb prints its result on standard output.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "com/ObjIdl.h"
+#include "com/OleAuto.h"
+#include "pdm/CaiInterfaces.h"
+#include "pdm/PdmDouble.h"
+#include "win/FileBytes.h"
+#include "win/PeerService.h"
+#include "win/TextCodec.h"
+#include "win/WinPath.h"
+#include "win/WinWindow.h"
+#include "win/WindowRecords.h"
+
+namespace {
+
+// The integration module the PDM calls (its in-process server).
+constexpr wchar_t kCaiProgId[] = L"CrvnCAI18.CAI_Call";
+
+void Say(const std::wstring& line) {
+    const std::string text = win::WideToUtf8(line) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Serves other programs for `ms` milliseconds (at least one round).
+void ServeFor(pdm::Pdm& pdm, int ms) {
+    const std::int64_t end = pdm::NowMs() + ms;
+    do {
+        win::ipc::Pump(
+            static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(end - pdm::NowMs(), 0), 100)));
+        win::DispatchPostedMessages();
+        win::FireDueTimers();
+        pdm.StartDueShells();
+    } while (pdm::NowMs() < end);
+}
+
+std::wstring Hex(HRESULT hr) {
+    wchar_t text[16];
+    std::swprintf(text, 16, L"0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+VARIANT Bstr(const std::wstring& text) {
+    VARIANT v;
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(text.c_str());
+    return v;
+}
+
+// "empty", "null", "i4 <n>", "bstr <text>", "array <a>|<b>|..." (strings).
+bool ParseVariant(const std::wstring& text, VARIANT& v) {
+    VariantInit(&v);
+    const std::size_t blank = text.find(L' ');
+    const std::wstring kind = text.substr(0, blank);
+    const std::wstring rest = blank == std::wstring::npos ? L"" : text.substr(blank + 1);
+    if (kind == L"empty") return true;
+    if (kind == L"null") {
+        v.vt = VT_NULL;
+        return true;
+    }
+    if (kind == L"i4") {
+        v.vt = VT_I4;
+        v.lVal = static_cast<LONG>(std::wcstol(rest.c_str(), nullptr, 10));
+        return true;
+    }
+    if (kind == L"bstr") {
+        v = Bstr(rest);
+        return true;
+    }
+    if (kind == L"array") {
+        std::vector<std::wstring> items;
+        for (std::size_t start = 0; blank != std::wstring::npos && start <= rest.size();) {
+            std::size_t end = rest.find(L'|', start);
+            if (end == std::wstring::npos) end = rest.size();
+            items.push_back(rest.substr(start, end - start));
+            start = end + 1;
+        }
+        SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(items.size()));
+        if (!array) return false;
+        for (LONG i = 0; i < static_cast<LONG>(items.size()); ++i) {
+            VARIANT item = Bstr(items[static_cast<std::size_t>(i)]);
+            SafeArrayPutElement(array, &i, &item);
+            VariantClear(&item);
+        }
+        v.vt = VT_ARRAY | VT_VARIANT;
+        v.parray = array;
+        return true;
+    }
+    return false;
+}
+
+// The PDM's call of the integration module with the current record's callback.
+HRESULT CallModule(pdm::Pdm& pdm, VARIANT& argument) {
+    CLSID clsid{};
+    HRESULT hr = CLSIDFromProgID(kCaiProgId, &clsid);
+    ICAI_Call* module = nullptr;
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ICAI_Call,
+                              reinterpret_cast<void**>(&module));
+    if (FAILED(hr)) return hr;
+    const pdm::Record* current = pdm.Current();
+    IDispatch* callback = pdm.Callback(current ? current->key : L"");
+    hr = module->Call(callback, argument);
+    callback->Release();
+    module->Release();
+    return hr;
+}
+
+BOOL ListWindow(HWND hwnd, LPARAM) {
+    wchar_t title[512] = {};
+    GetWindowTextW(hwnd, title, 512);
+    Say(L"window \"" + std::wstring(title) + L"\"");
+    return TRUE;
+}
+
+void ListRunning() {
+    IRunningObjectTable* rot = nullptr;
+    if (FAILED(GetRunningObjectTable(0, &rot))) return;
+    IEnumMoniker* e = nullptr;
+    IBindCtx* pbc = nullptr;
+    CreateBindCtx(0, &pbc);
+    if (SUCCEEDED(rot->EnumRunning(&e))) {
+        IMoniker* m = nullptr;
+        while (e->Next(1, &m, nullptr) == S_OK) {
+            LPOLESTR name = nullptr;
+            if (SUCCEEDED(m->GetDisplayName(pbc, nullptr, &name))) {
+                Say(L"rot " + std::wstring(name));
+                CoTaskMemFree(name);
+            }
+            m->Release();
+        }
+        e->Release();
+    }
+    pbc->Release();
+    rot->Release();
+}
+
+// Runs one verb; false for "quit".
+bool RunVerb(pdm::Pdm& pdm, const std::wstring& line) {
+    const std::size_t blank = line.find(L' ');
+    const std::wstring verb = line.substr(0, blank);
+    const std::wstring rest = blank == std::wstring::npos ? L"" : line.substr(blank + 1);
+    if (verb.empty() || verb[0] == L'#') return true;
+    if (verb == L"quit") return false;
+    if (verb == L"record") {
+        Say(pdm.Select(rest) ? L"record " + rest : L"no record " + rest);
+    } else if (verb == L"call") {
+        const std::size_t split = rest.find(L' ');
+        const std::wstring word = rest.substr(0, split);
+        SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, 2);
+        VARIANT parts[2] = {Bstr(word), Bstr(split == std::wstring::npos ? L"" : rest.substr(split + 1))};
+        for (LONG i = 0; i < 2; ++i) {
+            SafeArrayPutElement(array, &i, &parts[i]);
+            VariantClear(&parts[i]);
+        }
+        VARIANT argument;
+        argument.vt = VT_ARRAY | VT_VARIANT;
+        argument.parray = array;
+        const HRESULT hr = CallModule(pdm, argument);
+        VariantClear(&argument);
+        Say(L"call " + word + L" -> " + Hex(hr));
+    } else if (verb == L"call-raw") {
+        VARIANT argument;
+        if (!ParseVariant(rest, argument)) {
+            Say(L"error: call-raw: no such value \"" + rest + L"\"");
+            return true;
+        }
+        const HRESULT hr = CallModule(pdm, argument);
+        VariantClear(&argument);
+        Say(L"call-raw -> " + Hex(hr));
+    } else if (verb == L"wait-host") {
+        // wait-host <application> <seconds>: bound once a second until found or the time is up.
+        const std::size_t split = rest.rfind(L' ');
+        const std::wstring application = split == std::wstring::npos ? rest : rest.substr(0, split);
+        const long seconds =
+            split == std::wstring::npos ? 0 : std::wcstol(rest.c_str() + split + 1, nullptr, 10);
+        const std::int64_t end = pdm::NowMs() + std::max(0L, std::min(seconds, 3600L)) * 1000;
+        for (;;) {
+            IDispatch* host = nullptr;
+            if (SUCCEEDED(pdm.BindHost(application, &host))) {
+                host->Release();
+                Say(L"host " + application + L" found");
+                break;
+            }
+            if (pdm::NowMs() >= end) {
+                Say(L"host " + application + L" not found");
+                break;
+            }
+            ServeFor(pdm, 1000);
+        }
+    } else if (verb == L"serve") {
+        ServeFor(pdm,
+                 static_cast<int>(std::max(0L, std::min(std::wcstol(rest.c_str(), nullptr, 10), 3600L))) *
+                     1000);
+    } else if (verb == L"windows") {
+        EnumWindows(ListWindow, 0);
+    } else if (verb == L"rot") {
+        ListRunning();
+    } else if (verb == L"busy") {
+        pdm.SetBusy(static_cast<int>(std::max(0L, std::wcstol(rest.c_str(), nullptr, 10))));
+    } else {
+        Say(L"error: unknown verb \"" + verb + L"\"");
+    }
+    return true;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: pdmdouble --root DIR --config FILE [--script FILE]\n");
+    return 2;
+}
+
+// Lines of standard input, served between them.
+bool NextStdinLine(pdm::Pdm& pdm, std::string& pending, bool& open, std::wstring& line) {
+    for (;;) {
+        const std::size_t newline = pending.find('\n');
+        if (newline != std::string::npos) {
+            std::string text = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            if (!text.empty() && text.back() == '\r') text.pop_back();
+            line = win::Utf8ToWide(text);
+            return true;
+        }
+        if (!open) {
+            if (pending.empty()) return false;
+            line = win::Utf8ToWide(pending);
+            pending.clear();
+            return true;
+        }
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                open = false;
+            } else {
+                pending.append(buffer, static_cast<std::size_t>(n));
+            }
+            continue;
+        }
+        ServeFor(pdm, 100);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string root, configPath, scriptPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc) return Usage();
+        if (a == "--root") {
+            root = argv[++i];
+        } else if (a == "--config") {
+            configPath = argv[++i];
+        } else if (a == "--script") {
+            scriptPath = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+    if (configPath.empty()) return Usage();
+    ::signal(SIGPIPE, SIG_IGN); // a reader that stopped reading ends nothing here
+    win::ResolveRoot(root);
+    std::string bytes;
+    pdm::Config config = pdm::DefaultConfig();
+    std::string error;
+    if (win::ReadFileBytes(configPath, bytes)) {
+        std::fprintf(stderr, "pdmdouble: cannot read %s\n", configPath.c_str());
+        return 1;
+    }
+    if (!pdm::ReadConfig(bytes, config, error)) {
+        std::fprintf(stderr, "pdmdouble: %s: %s\n", configPath.c_str(), error.c_str());
+        return 1;
+    }
+    std::string script;
+    if (!scriptPath.empty() && win::ReadFileBytes(scriptPath, script)) {
+        std::fprintf(stderr, "pdmdouble: cannot read %s\n", scriptPath.c_str());
+        return 1;
+    }
+    if (FAILED(CoInitialize(nullptr))) return 1;
+    int rc = 0;
+    {
+        pdm::Pdm pdm(std::move(config), win::Root() / "pdm" / "pdm.log");
+        if (!pdm.StartDde()) {
+            std::fprintf(stderr, "pdmdouble: cannot serve DDE\n");
+            rc = 1;
+        } else {
+            Say(L"ready " + std::to_wstring(::getpid()));
+            if (!scriptPath.empty()) {
+                std::size_t start = 0;
+                while (start < script.size()) {
+                    std::size_t end = script.find('\n', start);
+                    if (end == std::string::npos) end = script.size();
+                    std::string text = script.substr(start, end - start);
+                    start = end + 1;
+                    if (!text.empty() && text.back() == '\r') text.pop_back();
+                    if (!RunVerb(pdm, win::Utf8ToWide(text))) break;
+                }
+            } else {
+                std::string pending;
+                bool open = true;
+                std::wstring line;
+                while (NextStdinLine(pdm, pending, open, line))
+                    if (!RunVerb(pdm, line)) break;
+            }
+        }
+    }
+    CoUninitialize();
+    win::ipc::Stop();
+    return rc;
+}
