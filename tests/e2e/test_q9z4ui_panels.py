@@ -1,5 +1,5 @@
-"""The panel windows end to end: CVUISTART makes the application and loads
-the start menus (a user's start file names its own), a button pressed with
+"""The panel windows end to end: the panel plug-in makes the application and
+loads the start menus (a user's start file names its own), a button pressed with
 UIACTION draws a line, a toggle's look is seen in a UIPICTURE (stable facts
 only: the colour inside its frame), and CVUISAVE writes a new menu file that
 cvmenu reads back."""
@@ -46,8 +46,9 @@ class Panels(harness.E2ETest):
         self.put("Users\\corvane\\.Q9Z4ui-x64.f83", start.encode("cp1252"))
 
     def start(self, lines, png=None):
-        script = self.script("s.scr", ["CVUISTART"] + lines)
-        args = ["--load", "q9z4uitestplugin", "--script", script, "--dxf", self.path("out.dxf")]
+        script = self.script("s.scr", lines)
+        args = ["--load", "CRVNQ9Z4ui18", "--load", "q9z4uitestplugin", "--script", script,
+                "--dxf", self.path("out.dxf")]
         return self.cvhost(args)
 
     def test_start_press_look_and_save(self):
@@ -88,6 +89,23 @@ class Panels(harness.E2ETest):
         self.assertTrue(found, buttons[0])
         folder = os.path.join(self.root, C, "m", "neu.cvm_bitmaps")
         self.assertEqual(sorted(os.listdir(folder)), [found.group(2) + "_off.bmp", found.group(2) + "_on.bmp"])
+
+    def test_buttons_follow_the_drawing_and_unload_is_clean(self):
+        # The toggle 21/1 shows orthogonal mode.
+        words = ': ORTHOMODE_0 0 1 21 ;\n: ORTHOMODE_1 0 1 21 ;\n'
+        with open(os.path.join(self.root, C, "Users", "corvane", ".Q9Z4ui-x64.f83"), "ab") as f:
+            f.write(words.encode("cp1252"))
+        r = self.start(["SETVAR", "ORTHOMODE", "1", "CVUIPANELS",
+                        "CRVNUINOSYNC", "SETVAR", "ORTHOMODE", "0", "CVUIPANELS",
+                        "CRVNLOADMAINMENU", "", "CVUIPANELS",
+                        "CRVNUISYNC", "CVUIPANELS",
+                        "ARX", "U", "CRVNQ9Z4ui18",
+                        "SETVAR", "ORTHOMODE", "1", "-LAYER", "M", "NEU", ""])
+        self.assertRan(r)
+        states = re.findall(r'button 1002 "21_1" 26 0 26 26 (up|down)', r.stdout)
+        self.assertEqual(states, ["down", "down", "down", "up"], r.stdout)
+        self.assertIn("Corvane Oberflaechensynchronisation aus", r.stdout)
+        self.assertIn("CRVNQ9Z4ui18 unloaded.", r.stdout)
 
 
 if __name__ == "__main__":

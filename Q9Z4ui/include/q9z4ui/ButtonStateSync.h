@@ -167,6 +167,10 @@ public:
     void documentToBeDestroyed(AcApDocument* doc) override;
     void documentBecameCurrent(AcApDocument* doc) override;
 
+    // Leaves the document manager now (the module's unload), so that no new
+    // drawing makes the database reactor again.
+    void Detach();
+
 private:
     bool m_autoAttach = true;
     AcApDocument* m_lastCurrent = nullptr;

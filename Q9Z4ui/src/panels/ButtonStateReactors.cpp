@@ -115,7 +115,13 @@ CRVNQ9Z4uiDocReactor::CRVNQ9Z4uiDocReactor(bool autoAttach) : m_autoAttach(autoA
 }
 
 CRVNQ9Z4uiDocReactor::~CRVNQ9Z4uiDocReactor() {
+    Detach();
+}
+
+void CRVNQ9Z4uiDocReactor::Detach() {
     if (m_autoAttach && acDocManager) acDocManager->removeReactor(this);
+    m_autoAttach = false;
+    m_lastCurrent = nullptr;
 }
 
 void CRVNQ9Z4uiDocReactor::documentCreated(AcApDocument* doc) {
