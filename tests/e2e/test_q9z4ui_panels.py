@@ -107,6 +107,36 @@ class Panels(harness.E2ETest):
         self.assertIn("Corvane Oberflaechensynchronisation aus", r.stdout)
         self.assertIn("CRVNQ9Z4ui18 unloaded.", r.stdout)
 
+    def test_installed_words_show_typed_requests_variables_and_presses(self):
+        # The dimension menu of the installation in the main panel.
+        words = ': START_MAIN_MENU "P_DIM2.cvm" ;\n: START_SUB_MENU "C:\\\\m\\\\a.cvm" ;\n'
+        with open(os.path.join(self.root, C, "Users", "corvane", ".Q9Z4ui-x64.f83"), "ab") as f:
+            f.write(words.encode("cp1252"))
+        script = self.script("s.scr", [
+            "CVUIPANELS",
+            "cv", "1006", "57", "1",
+            "SETVAR", "DIMBLK1", "_OPEN30",
+            "UIACTION", "CV2007 Menu*", "mouse 1017 down 5 5",
+            "UIACTION", "CV2007 Menu*", "mouse 1017 up 5 5",
+            "CVUIPANELS"])
+        r = self.cvhost(["--load", "cvacaddb24", "--load", "drafter24", "--load", "CRVNQ9Z4ui18",
+                         "--load", "q9z4uitestplugin", "--script", script])
+        self.assertRan(r)
+
+        def states(text):
+            found = re.findall(r'button \d+ "(1006_\d+)" \d+ \d+ 26 26 (up|down)', text)
+            return {name: state for name, state in found}
+        before, after = r.stdout.split("Command: cv", 1)
+        self.assertEqual(states(before)["1006_57"], "up", before)
+        self.assertEqual(states(before)["1006_2"], "down", "a fresh drawing dimensions horizontally")
+        shown = states(after.split("Command: CVUIPANELS", 1)[1])
+        # The typed request, the variable and the pressed toggle each show.
+        self.assertEqual(shown["1006_57"], "down")
+        self.assertEqual(shown["1006_7"], "down")
+        self.assertEqual(shown["1006_14"], "down")
+        self.assertEqual(shown["1006_6"], "up")
+        self.assertEqual(shown["1006_58"], "down")
+
 
 if __name__ == "__main__":
     harness.main()

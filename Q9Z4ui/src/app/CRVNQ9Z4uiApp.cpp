@@ -12,6 +12,8 @@
 #include "q9z4ui/CVToolTip.h"
 #include "q9z4ui/CV_Application.h"
 #include "q9z4ui/CommandSender.h"
+#include "q9z4ui/MFCButtonPanelView.h"
+#include "q9z4ui/MFCMenueGenerator.h"
 #include "q9z4ui/PanelResources.h"
 #include "q9z4ui/UIConfiguration.h"
 #include "ui/AdUi.h"
@@ -80,6 +82,8 @@ public:
         // is gone; its windows go with it.
         DetachDocumentReactor();
         DeleteUserInterfaceReactor();
+        if (MFCMenueGenerator* editor = MFCMenueGenerator::Current()) editor->DestroyWindow();
+        TheMenuEditor() = MenuEditorHooks{};
         delete CV_App();
         DestroyTooltip();
         return AcRx::kRetOK;
@@ -93,6 +97,7 @@ private:
             return;
         }
         CWnd* host = CWnd::FromHandle(hostWindow);
+        MFCMenueGenerator::InstallHooks();
         if (!CV_App()) {
             PanelResourceScope resources;
             CSplashWnd::EnableSplash(TRUE);
