@@ -7,7 +7,9 @@
 #include "ed/AcApDocManager.h"
 #include "q9z4ui/ButtonComp.h"
 #include "q9z4ui/MFCMenueGenerator.h"
+#include "q9z4ui/UIConfiguration.h"
 #include "ui/DialogDriver.h"
+#include "ui/WinApp.h"
 #include "ui/MessageBoxLog.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
@@ -191,6 +193,35 @@ TEST_F(MenuEditorTest, CloseWithNoDropsTheChangesAndEscapeEndsEditMode) {
     SendMessageW(m_editor->m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     EXPECT_EQ(MFCMenueGenerator::Current(), nullptr);
     EXPECT_EQ(m_app->GetEditMode(), 0);
+}
+
+TEST_F(MenuEditorTest, OutsideEditorChangesThePictureThatApplyGivesTheButton) {
+    Forth(": BITMAP_EDITOR \"fakebitmapeditor\" ;");
+    WriteFile(L"C:\\temp\\x.txt", "");
+    MFCButtonView* toggle = m_panel->Buttons()[1];
+    Select(toggle);
+    ASSERT_TRUE(Act(L"press 1012"));
+    EXPECT_EQ(m_editor->PicturesPending(), 1) << "the program rewrote the picture";
+    EXPECT_TRUE(Enabled(1015));
+    EXPECT_FALSE(IsIconic(adsw_acadMainWnd())) << "the host window is back";
+    ASSERT_TRUE(Act(L"press 1015"));
+    EXPECT_EQ(m_editor->PicturesPending(), 0);
+    EXPECT_EQ(paneltest::PixelOf(toggle->m_bitmap, 5, 5), RGB(0, 0, 255));
+    // The arrow copies the normal picture onto the activated one.
+    ASSERT_TRUE(Act(L"press 1017"));
+    ASSERT_TRUE(Act(L"press 1015"));
+    EXPECT_EQ(paneltest::PixelOf(toggle->m_bitmapSel, 5, 5), RGB(0, 0, 255));
+
+    // A program that cannot start leaves the picture; the help viewer's failure is reported.
+    Forth(": BITMAP_EDITOR \"C:\\\\no such editor.exe\" ;\n: HELP_VIEWER \"C:\\\\no viewer.exe\" ;");
+    UIConfiguration::ResetForTests();
+    ASSERT_TRUE(Act(L"press 1012"));
+    EXPECT_EQ(m_editor->PicturesPending(), 0);
+    ui::ClearMessageBoxLog();
+    ASSERT_TRUE(Act(L"press 1020"));
+    ASSERT_FALSE(ui::MessageBoxLog().empty());
+    EXPECT_NE(ui::MessageBoxLog().back().text.find(L"\"C:\\no viewer.exe\" \""), std::wstring::npos)
+        << "program and page each in quotes";
 }
 
 } // namespace
