@@ -137,6 +137,27 @@ class Panels(harness.E2ETest):
         self.assertEqual(shown["1006_6"], "up")
         self.assertEqual(shown["1006_58"], "down")
 
+    def test_editor_changes_a_command_that_the_saved_menu_keeps(self):
+        editor = "Corvane Q9Z4 Men*"
+        r = self.start(["UIACTION", "CV2007 Menu*", "mouse 1001 rdown 5 5 ctrl",
+                        "UIACTION", "CV2007 Menu*", "mouse 1002 down 5 5",
+                        "UIACTION", "CV2007 Menu*", "mouse 1002 up 5 5",
+                        "UIACTION", editor, "press 1006",
+                        "UIACTION", editor, 'set 1004 "_circle 5,5 2 "',
+                        "UIACTION", editor, "set 1037 Kreis",
+                        "UIACTION", editor, "press 1015",
+                        "UIACTION", editor, "press 1024", "C:\\m\\a.cvm",
+                        "UIACTION", editor, "press 1025",
+                        "CRVNLOADMAINMENU", "C:\\m\\a.cvm",
+                        "UIACTION", "CV2007 Menu*", "mouse 1002 down 5 5",
+                        "UIACTION", "CV2007 Menu*", "mouse 1002 up 5 5"])
+        self.assertRan(r)
+        with open(os.path.join(self.root, C, "m", "a.cvm"), encoding="cp1252") as f:
+            self.assertIn('T\t0\t0\t"_circle 5,5 2 "\t"Kreis"', f.read())
+        doc = harness.read_dxf(self.path("out.dxf"))
+        circles = [(tuple(c.dxf.center)[:2], c.dxf.radius) for c in doc.modelspace().query("CIRCLE")]
+        self.assertEqual(circles, [((5.0, 5.0), 2.0)])
+
 
 if __name__ == "__main__":
     harness.main()
