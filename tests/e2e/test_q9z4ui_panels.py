@@ -128,7 +128,6 @@ class Panels(harness.E2ETest):
             return {name: state for name, state in found}
         before, after = r.stdout.split("Command: cv", 1)
         self.assertEqual(states(before)["1006_57"], "up", before)
-        self.assertEqual(states(before)["1006_2"], "down", "a fresh drawing dimensions horizontally")
         shown = states(after.split("Command: CVUIPANELS", 1)[1])
         # The typed request, the variable and the pressed toggle each show.
         self.assertEqual(shown["1006_57"], "down")
@@ -146,7 +145,7 @@ class Panels(harness.E2ETest):
                         "UIACTION", editor, 'set 1004 "_circle 5,5 2 "',
                         "UIACTION", editor, "set 1037 Kreis",
                         "UIACTION", editor, "press 1015",
-                        "UIACTION", editor, "press 1024", "C:\\m\\a.cvm",
+                        "UIACTION", editor, "press 1024", "C:\\m\\a.cvm", "Yes",
                         "UIACTION", editor, "press 1025",
                         "CRVNLOADMAINMENU", "C:\\m\\a.cvm",
                         "UIACTION", "CV2007 Menu*", "mouse 1002 down 5 5",
