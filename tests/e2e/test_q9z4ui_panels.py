@@ -1,5 +1,5 @@
-"""The panel windows end to end: CVUISTART makes the application and loads
-the start menus (a user's start file names its own), a button pressed with
+"""The panel windows end to end: the panel plug-in makes the application and
+loads the start menus (a user's start file names its own), a button pressed with
 UIACTION draws a line, a toggle's look is seen in a UIPICTURE (stable facts
 only: the colour inside its frame), and CVUISAVE writes a new menu file that
 cvmenu reads back."""
@@ -46,8 +46,9 @@ class Panels(harness.E2ETest):
         self.put("Users\\corvane\\.Q9Z4ui-x64.f83", start.encode("cp1252"))
 
     def start(self, lines, png=None):
-        script = self.script("s.scr", ["CVUISTART"] + lines)
-        args = ["--load", "q9z4uitestplugin", "--script", script, "--dxf", self.path("out.dxf")]
+        script = self.script("s.scr", lines)
+        args = ["--load", "CRVNQ9Z4ui18", "--load", "q9z4uitestplugin", "--script", script,
+                "--dxf", self.path("out.dxf")]
         return self.cvhost(args)
 
     def test_start_press_look_and_save(self):
@@ -88,6 +89,73 @@ class Panels(harness.E2ETest):
         self.assertTrue(found, buttons[0])
         folder = os.path.join(self.root, C, "m", "neu.cvm_bitmaps")
         self.assertEqual(sorted(os.listdir(folder)), [found.group(2) + "_off.bmp", found.group(2) + "_on.bmp"])
+
+    def test_buttons_follow_the_drawing_and_unload_is_clean(self):
+        # The toggle 21/1 shows orthogonal mode.
+        words = ': ORTHOMODE_0 0 1 21 ;\n: ORTHOMODE_1 0 1 21 ;\n'
+        with open(os.path.join(self.root, C, "Users", "corvane", ".Q9Z4ui-x64.f83"), "ab") as f:
+            f.write(words.encode("cp1252"))
+        r = self.start(["SETVAR", "ORTHOMODE", "1", "CVUIPANELS",
+                        "CRVNUINOSYNC", "SETVAR", "ORTHOMODE", "0", "CVUIPANELS",
+                        "CRVNLOADMAINMENU", "", "CVUIPANELS",
+                        "CRVNUISYNC", "CVUIPANELS",
+                        "ARX", "U", "CRVNQ9Z4ui18",
+                        "SETVAR", "ORTHOMODE", "1", "-LAYER", "M", "NEU", ""])
+        self.assertRan(r)
+        states = re.findall(r'button 1002 "21_1" 26 0 26 26 (up|down)', r.stdout)
+        self.assertEqual(states, ["down", "down", "down", "up"], r.stdout)
+        self.assertIn("Corvane Oberflaechensynchronisation aus", r.stdout)
+        self.assertIn("CRVNQ9Z4ui18 unloaded.", r.stdout)
+
+    def test_installed_words_show_typed_requests_variables_and_presses(self):
+        # The dimension menu of the installation in the main panel.
+        words = ': START_MAIN_MENU "P_DIM2.cvm" ;\n: START_SUB_MENU "C:\\\\m\\\\a.cvm" ;\n'
+        with open(os.path.join(self.root, C, "Users", "corvane", ".Q9Z4ui-x64.f83"), "ab") as f:
+            f.write(words.encode("cp1252"))
+        script = self.script("s.scr", [
+            "CVUIPANELS",
+            "cv", "1006", "57", "1",
+            "SETVAR", "DIMBLK1", "_OPEN30",
+            "UIACTION", "CV2007 Menu*", "mouse 1017 down 5 5",
+            "UIACTION", "CV2007 Menu*", "mouse 1017 up 5 5",
+            "CVUIPANELS"])
+        r = self.cvhost(["--load", "cvacaddb24", "--load", "drafter24", "--load", "CRVNQ9Z4ui18",
+                         "--load", "q9z4uitestplugin", "--script", script])
+        self.assertRan(r)
+
+        def states(text):
+            found = re.findall(r'button \d+ "(1006_\d+)" \d+ \d+ 26 26 (up|down)', text)
+            return {name: state for name, state in found}
+        before, after = r.stdout.split("Command: cv", 1)
+        self.assertEqual(states(before)["1006_57"], "up", before)
+        shown = states(after.split("Command: CVUIPANELS", 1)[1])
+        # The typed request, the variable and the pressed toggle each show.
+        self.assertEqual(shown["1006_57"], "down")
+        self.assertEqual(shown["1006_7"], "down")
+        self.assertEqual(shown["1006_14"], "down")
+        self.assertEqual(shown["1006_6"], "up")
+        self.assertEqual(shown["1006_58"], "down")
+
+    def test_editor_changes_a_command_that_the_saved_menu_keeps(self):
+        editor = "Corvane Q9Z4 Men*"
+        r = self.start(["UIACTION", "CV2007 Menu*", "mouse 1001 rdown 5 5 ctrl",
+                        "UIACTION", "CV2007 Menu*", "mouse 1002 down 5 5",
+                        "UIACTION", "CV2007 Menu*", "mouse 1002 up 5 5",
+                        "UIACTION", editor, "press 1006",
+                        "UIACTION", editor, 'set 1004 "_circle 5,5 2 "',
+                        "UIACTION", editor, "set 1037 Kreis",
+                        "UIACTION", editor, "press 1015",
+                        "UIACTION", editor, "press 1024", "C:\\m\\a.cvm", "Yes",
+                        "UIACTION", editor, "press 1025",
+                        "CRVNLOADMAINMENU", "C:\\m\\a.cvm",
+                        "UIACTION", "CV2007 Menu*", "mouse 1002 down 5 5",
+                        "UIACTION", "CV2007 Menu*", "mouse 1002 up 5 5"])
+        self.assertRan(r)
+        with open(os.path.join(self.root, C, "m", "a.cvm"), encoding="cp1252") as f:
+            self.assertIn('T\t0\t0\t"_circle 5,5 2 "\t"Kreis"', f.read())
+        doc = harness.read_dxf(self.path("out.dxf"))
+        circles = [(tuple(c.dxf.center)[:2], c.dxf.radius) for c in doc.modelspace().query("CIRCLE")]
+        self.assertEqual(circles, [((5.0, 5.0), 2.0)])
 
 
 if __name__ == "__main__":

@@ -50,6 +50,8 @@ CVToolTip& EnsureTooltip();
 int& PendingTooltipTimer();
 MFCButtonView*& LastTooltipButton();
 void HideTooltip();
+// Destroys the tooltip window and drops its state (the module's unload).
+void DestroyTooltip();
 // Drops the tooltip and its state (tests).
 void ResetTooltipForTests();
 

@@ -53,9 +53,9 @@ public:
     int SelectSecondSubMenu(int newMenu);
     int NewMenu(MFCButtonPanelView* panel, const wchar_t* fileName);
     void ReloadMenu(MFCButtonPanelView* panel);
-    // Brings the button states in line with the drawing (empty until the
-    // synchronisation exists).
-    void SynchronizeAll() {}
+    // Brings the button states in line with the drawing: the system
+    // variables of the current drawing, then its settings object.
+    void SynchronizeAll();
 
     void SetEditMode(int on);
     int GetEditMode() const { return m_editMode; }

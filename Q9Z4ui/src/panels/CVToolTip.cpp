@@ -61,6 +61,10 @@ void HideTooltip() {
 }
 
 void ResetTooltipForTests() {
+    DestroyTooltip();
+}
+
+void DestroyTooltip() {
     if (CVToolTip* tip = TheTooltip())
         if (tip->GetSafeHwnd()) tip->DestroyWindow();
     TooltipHolder().reset();

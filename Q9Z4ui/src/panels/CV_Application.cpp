@@ -8,6 +8,7 @@
 #include "ed/aced.h"
 #include "f83/F83.h"
 #include "q9z4ui/ButtonComp.h"
+#include "q9z4ui/ButtonStateSync.h"
 #include "q9z4ui/CVFileDialog.h"
 #include "q9z4ui/CVToolTip.h"
 #include "q9z4ui/MFCButtonPanelView.h"
@@ -256,6 +257,11 @@ void CV_Application::ReloadMenu(MFCButtonPanelView* panel) {
     const std::wstring name = panel->GetMenuFile();
     panel->ClearButtons();
     LoadMenuFile(panel, name.c_str());
+}
+
+void CV_Application::SynchronizeAll() {
+    SysvarUIMapper().UpdateAll();
+    CvvarUIMapper().UpdateAll();
 }
 
 void CV_Application::SetEditMode(int on) {

@@ -1,7 +1,7 @@
-// A test module for the panel windows: CVUISTART makes the application
-// (with the splash) and loads the start menus, CVUIPANELS prints the panels
-// and their buttons, CVUIFORTH interprets one line of Forth and CVUISAVE
-// saves a panel's menu ("main", "sub", "main2" or "sub2").
+// A test module for the panel windows beside the panel plug-in, which makes
+// the application: CVUIPANELS prints the panels and their buttons, CVUIFORTH
+// interprets one line of Forth and CVUISAVE saves a panel's menu ("main",
+// "sub", "main2" or "sub2"). Each reaches the application through CV_App.
 #include <cstdio>
 #include <string>
 
@@ -9,37 +9,13 @@
 #include "ed/AcRxApp.h"
 #include "ed/aced.h"
 #include "f83/F83.h"
-#include "q9z4ui/CVToolTip.h"
 #include "q9z4ui/CV_Application.h"
 #include "q9z4ui/MFCButtonPanelView.h"
 #include "q9z4ui/MFCButtonView.h"
-#include "q9z4ui/PanelResources.h"
-#include "q9z4ui/UIConfiguration.h"
-#include "ui/WinApp.h"
 
 namespace {
 
 constexpr const wchar_t* kPanelNames[] = {L"main", L"sub", L"main2", L"sub2"};
-
-void start() {
-    CWnd* host = CWnd::FromHandle(adsw_acadMainWnd());
-    if (!adsw_acadMainWnd()) {
-        acutPrintf(L"\nUnable to locate AutoCAD parent window.");
-        return;
-    }
-    if (!CV_App()) {
-        PanelResourceScope resources;
-        CSplashWnd::EnableSplash(TRUE);
-        CSplashWnd::ShowSplash(host);
-        auto* app = new CV_Application;
-        app->Init(host);
-    }
-    UIConfiguration& config = UIConfiguration::Instance();
-    const std::wstring mainMenu = config.GetStartMainMenu();
-    CV_App()->LoadMainMenu(mainMenu.c_str());
-    const std::wstring subMenu = config.GetStartSubMenu();
-    CV_App()->LoadSubMenu(subMenu.c_str());
-}
 
 void panels() {
     CV_Application* app = CV_App();
@@ -95,7 +71,6 @@ class PanelTestApp : public AcRxArxApp {
 public:
     AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
         acrxDynamicLinker->unlockApplication(pkt);
-        acedRegCmds->addCommand(L"CVUITEST", L"CVUISTART", L"CVUISTART", ACRX_CMD_MODAL, start);
         acedRegCmds->addCommand(L"CVUITEST", L"CVUIPANELS", L"CVUIPANELS", ACRX_CMD_MODAL, panels);
         acedRegCmds->addCommand(L"CVUITEST", L"CVUIFORTH", L"CVUIFORTH", ACRX_CMD_MODAL, forth);
         acedRegCmds->addCommand(L"CVUITEST", L"CVUISAVE", L"CVUISAVE", ACRX_CMD_MODAL, save);
@@ -103,8 +78,6 @@ public:
     }
     AcRx::AppRetCode On_kUnloadAppMsg(void*) override {
         acedRegCmds->removeGroup(L"CVUITEST");
-        delete CV_App();
-        ResetTooltipForTests();
         return AcRx::kRetOK;
     }
 };

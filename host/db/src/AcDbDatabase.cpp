@@ -181,6 +181,12 @@ void AcDbImpl::fireErased(AcDbObject* obj, bool erasing) {
 }
 
 void AcDbImpl::fireModified(AcDbObject* obj) {
+    // The object is open for notify while reactors hear of it, so they may read it.
+    ++obj->m_notifying;
+    struct NotifyEnd {
+        AcDbObject* o;
+        ~NotifyEnd() { --o->m_notifying; }
+    } notifyEnd{obj};
     ++graphicsRequests;
     touched();
     if (auto* x = extrasOf(obj)) {

@@ -115,6 +115,7 @@ std::map<std::wstring, Binding>& bindings() {
         BOOL(L"REGENMODE", regenmode, Regenmode)
         BOOL(L"MIRRTEXT", mirrtext, Mirrtext)
         BOOL(L"LIMCHECK", limcheck, Limcheck)
+        BOOL(L"LWDISPLAY", lineWeightDisplay, LineWeightDisplay)
         POINT3(L"INSBASE", insbase, Insbase)
         POINT3(L"UCSORG", ucsorg, Ucsorg)
         VECTOR3(L"UCSXDIR", ucsxdir, Ucsxdir)

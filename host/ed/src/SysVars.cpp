@@ -201,6 +201,7 @@ SysVars::SysVars() {
     add(L"LIMMIN", P2, DWG, false, 0, 0, pv(0, 0));
     add(L"LTSCALE", R, DWG, false, 1e-300, kBig, rv(1));
     add(L"LUPREC", S, DWG, false, 0, 8, sv(4));
+    add(L"LWDISPLAY", S, DWG, false, 0, 1, sv(0));
     add(L"MBUTTONPAN", S, SES, false, 0, 1, sv(1));
     add(L"MENUECHO", S, SES, false, 0, 15, sv(0));
     add(L"MIRRTEXT", S, DWG, false, 0, 1, sv(0));

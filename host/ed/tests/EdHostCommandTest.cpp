@@ -6,6 +6,8 @@
 
 #include "EdFixture.h"
 #include "db/AcDbArc.h"
+#include "db/AcDbDatabaseReactor.h"
+#include "db/AcDbSymbolTable.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbPoint.h"
 #include "db/AcDbSolid.h"
@@ -1235,3 +1237,62 @@ TEST_F(EdHostCommands, ChamferByLengthAndAngle) {
 }
 
 } // namespace
+
+namespace {
+
+// Layers the database reported changed, by name.
+class LayerLog : public AcDbDatabaseReactor {
+public:
+    void objectModified(const AcDbDatabase*, const AcDbObject* obj) override {
+        if (const auto* rec = AcDbLayerTableRecord::cast(obj))
+            names += std::wstring(rec->getName()) + (rec->isOff() ? L":off;" : L":on;");
+    }
+    std::wstring names;
+};
+
+bool hasLayer(AcDbDatabase* db, const wchar_t* name) {
+    AcDbLayerTable* table = nullptr;
+    if (db->getLayerTable(table, AcDb::kForRead) != Acad::eOk) return false;
+    const bool has = table->has(name);
+    table->close();
+    return has;
+}
+
+bool layerOff(AcDbDatabase* db, const wchar_t* name) {
+    AcDbLayerTable* table = nullptr;
+    if (db->getLayerTable(table, AcDb::kForRead) != Acad::eOk) return false;
+    AcDbLayerTableRecord* rec = nullptr;
+    const bool found = table->getAt(name, rec, AcDb::kForRead) == Acad::eOk;
+    table->close();
+    if (!found) return false;
+    const bool off = rec->isOff();
+    rec->close();
+    return off;
+}
+
+} // namespace
+
+TEST_F(EdHostCommands, LayerMakesSetsAndSwitchesLayers) {
+    LayerLog log;
+    db()->addReactor(&log);
+    m_input.push(L"-layer").push(L"_n").push(L"A,B").push(L"m").push(L"\"C\"").push(L"s").push(L"NOPE");
+    m_input.push(L"a").push(L"off").push(L"B,NOPE").push(L"of").push(L"A").push(L"n");
+    m_input.push(L"off").push(L"A").push(L"y").enter();
+    run();
+    EXPECT_EQ(ed::SysVars::instance().text(L"CLAYER"), L"A");
+    for (const wchar_t* name : {L"A", L"B", L"C"})
+        EXPECT_TRUE(hasLayer(db(), name)) << name;
+    EXPECT_TRUE(layerOff(db(), L"A")) << "the current layer off after Yes";
+    EXPECT_TRUE(layerOff(db(), L"B"));
+    EXPECT_FALSE(layerOff(db(), L"C"));
+    EXPECT_NE(transcript().find(L"Cannot find layer \"NOPE\"."), std::wstring::npos);
+    EXPECT_NE(transcript().find(L"Really want layer A (the CURRENT layer) off? <N>: "), std::wstring::npos);
+
+    log.names.clear();
+    m_input.push(L"-LAYER").push(L"on").push(L"A,B").push(L"on").push(L"A").enter();
+    run();
+    EXPECT_FALSE(layerOff(db(), L"A"));
+    EXPECT_FALSE(layerOff(db(), L"B"));
+    EXPECT_EQ(log.names, L"A:on;B:on;") << "a record that does not change is not written";
+    db()->removeReactor(&log);
+}

@@ -1,5 +1,6 @@
 // System variables through resbufs: types, ranges, refusals, notifications.
 #include "EdFixture.h"
+#include "db/AcDbDatabaseReactor.h"
 #include "ed/SysVars.h"
 
 #include <cstdio>
@@ -243,3 +244,43 @@ TEST_F(EdSysVars, EveryDimensionVariableOfTheHeaderIsOne) {
 }
 
 } // namespace
+
+namespace {
+
+class HeaderLog : public AcDbDatabaseReactor {
+public:
+    void headerSysVarChanged(const AcDbDatabase*, const ACHAR* name, bool ok) override {
+        if (ok) names += std::wstring(name) + L";";
+    }
+    std::wstring names;
+};
+
+} // namespace
+
+TEST_F(EdSysVars, PanelVariablesAreBoundToTheHeader) {
+    HeaderLog log;
+    db()->addReactor(&log);
+    resbuf value = shortRb(0);
+    ASSERT_EQ(acedSetVar(L"DIMZIN", &value), RTNORM);
+    EXPECT_EQ(db()->dimzin(), 0);
+    value = shortRb(1);
+    for (const wchar_t* name : {L"DIMSE1", L"DIMSE2", L"DIMSD1", L"DIMSD2", L"LWDISPLAY"})
+        ASSERT_EQ(acedSetVar(name, &value), RTNORM) << name;
+    EXPECT_TRUE(db()->dimse1() && db()->dimse2() && db()->dimsd1() && db()->dimsd2());
+    EXPECT_TRUE(db()->lineWeightDisplay());
+    value = shortRb(2);
+    ASSERT_EQ(acedSetVar(L"DIMJUST", &value), RTNORM);
+    EXPECT_EQ(db()->dimjust(), 2);
+    EXPECT_EQ(acedSetVar(L"LWDISPLAY", &value), RTERROR) << "a switch is 0 or 1";
+    resbuf real{};
+    real.restype = RTREAL;
+    real.resval.rreal = 1.25;
+    ASSERT_EQ(acedSetVar(L"DIMEXO", &real), RTNORM);
+    EXPECT_EQ(db()->dimexo(), 1.25);
+    db()->setLineWeightDisplay(false);
+    resbuf out{};
+    ASSERT_EQ(acedGetVar(L"LWDISPLAY", &out), RTNORM);
+    EXPECT_EQ(out.resval.rint, 0);
+    db()->removeReactor(&log);
+    EXPECT_EQ(log.names, L"DIMZIN;DIMSE1;DIMSE2;DIMSD1;DIMSD2;LWDISPLAY;DIMJUST;DIMEXO;LWDISPLAY;");
+}

@@ -25,6 +25,7 @@ void registerStyleCommands();
 void registerClipboardCommands();
 void registerHatchCommands();
 void registerSolidCommands();
+void registerLayerCommand();
 
 void registerBuiltinHostCommands() {
     registerDrawCommands();
@@ -49,6 +50,7 @@ void registerBuiltinHostCommands() {
     registerClipboardCommands();
     registerHatchCommands();
     registerSolidCommands();
+    registerLayerCommand();
 }
 
 } // namespace ed
