@@ -4,6 +4,7 @@
 #include "DaHatch.h"
 #include "DaTransform.h"
 #include "DaUtilities.h"
+#include "DaWorkList.h"
 #include "engine/direct/DaTvxConv.h"
 #include "engine/core/RequestTable.h"
 
@@ -22,6 +23,7 @@ DirectAction* NewHatch(CommandDispatcher*) {
 } // namespace
 
 void RegisterDirectServices() {
+    RegisterService(EngineRequest::kWorkList, NewService<DaWorkList>);
     RegisterService(EngineRequest::kTransform, NewService<DaTransform>);
     RegisterService(EngineRequest::kUtilities, NewService<DaUtilities>);
     RegisterService(EngineRequest::kCorvaneVar, NewService<DaCorvaneVar>);

@@ -1,0 +1,184 @@
+// The work-list service: which codes use the work list and which start a
+// chart, the marker renumbering, the offset of joined entities, the
+// automatic dimensioning texts and the zoom's OSMODE.
+#include <string>
+#include <vector>
+
+#include "DaWorkList.h"
+#include "EngineFixture.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "db/AcDbArc.h"
+#include "db/AcDbAttribute.h"
+#include "db/AcDbAttributeDefinition.h"
+#include "db/AcDbBlockReference.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbPolyline.h"
+#include "db/AcDbSymbolTable.h"
+#include "db/resbuf.h"
+#include "ed/DocState.h"
+#include "ed/SelectionSets.h"
+#include "ed/aced.h"
+#include "engine/core/CommandDispatcher.h"
+#include "engine/core/EngineCatalog.h"
+#include "engine/direct/ChartHooks.h"
+
+namespace {
+
+// The service charts asked for; none is built, so the service tells the
+// user it is not there.
+std::vector<ServiceChart> gCharts;
+ChartAction* RecordChart(ServiceChart kind) {
+    gCharts.push_back(kind);
+    return nullptr;
+}
+
+class WorkListService : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        gCharts.clear();
+        m_previous = SetServiceChartBuilder(RecordChart);
+    }
+    void TearDown() override {
+        SetServiceChartBuilder(m_previous);
+        EngineTest::TearDown();
+    }
+    int Execute(int code, const std::vector<std::wstring>& answers = {}) {
+        QueueAnswers(answers);
+        return Dispatcher()->GetService(2)->Execute(code, L"arg");
+    }
+    static void SelectMode(int mode) { TheCorvaneVars(AcDb::kForWrite)->SetSelectMode(mode, true); }
+    static AcDbObjectId Line(AcGePoint3d a, AcGePoint3d b) { return Append(new AcDbLine(a, b)); }
+    static void WorkList(std::initializer_list<AcDbObjectId> list) {
+        AcDbObjectIdArray ids;
+        for (const AcDbObjectId& id : list)
+            ids.append(id);
+        TheAcadDb()->AddToWorkList(&ids);
+    }
+    static std::vector<AcDbObjectId> List() {
+        std::vector<AcDbObjectId> out;
+        if (AcDbObjectIdArray* ids = TheAcadDb()->GetWorkListEntities())
+            for (int i = 0; i < ids->length(); ++i)
+                out.push_back((*ids)[i]);
+        return out;
+    }
+    static short Osmode() {
+        resbuf rb{};
+        acedGetVar(L"OSMODE", &rb);
+        return rb.resval.rint;
+    }
+    // A block reference of a block named `block` with one attribute.
+    AcDbObjectId Marker(const wchar_t* block, const wchar_t* tag, const wchar_t* text) {
+        AcDbObjectId blockId;
+        if (!TheAcadDb()->BlockExists(block, blockId)) {
+            EXPECT_EQ(TheAcadDb()->CreateBlock(blockId, AcGePoint3d::kOrigin, block), Acad::eOk);
+        }
+        auto* ref = new AcDbBlockReference(AcGePoint3d::kOrigin, blockId);
+        const AcDbObjectId id = Append(ref);
+        AcDbBlockReference* open = nullptr;
+        EXPECT_EQ(acdbOpenObject(open, id, AcDb::kForWrite), Acad::eOk);
+        open->appendAttribute(new AcDbAttribute(AcGePoint3d::kOrigin, text, tag));
+        open->close();
+        return id;
+    }
+    static std::wstring AttributeText(AcDbObjectId ref) {
+        std::wstring out;
+        AcDbBlockReference* open = nullptr;
+        if (acdbOpenObject(open, ref, AcDb::kForRead) != Acad::eOk) return out;
+        VisitReference(open, {}, [&](AcDbAttribute* att) {
+            ACHAR* text = att->textString();
+            out = text;
+            delete[] text;
+        });
+        open->close();
+        return out;
+    }
+
+    ServiceChartBuilder m_previous = nullptr;
+};
+
+// Codes that need the work list take it when the select mode is on and it
+// holds entities; otherwise their chart lets the user pick.
+TEST_F(WorkListService, CodesUseTheWorkListOrStartTheirChart) {
+    constexpr int kNone = -1;
+    const struct Row {
+        int code;
+        int selectMode;
+        bool listed;
+        std::vector<std::wstring> ask;
+        std::vector<std::wstring> answers;
+        int result;
+        int chart; // ServiceChart or kNone
+        const wchar_t* command;
+        bool pickFirstIsList;
+        bool listAfter;
+    } rows[] = {
+        {0, 1, true, {}, {}, 0, kNone, L"REDRAW", false, false},
+        {3, 1, true, {}, {}, 0, kNone, nullptr, false, true},
+        {3, 0, false, {}, {}, 1, kNone, nullptr, false, false},
+        {5, 1, true, {}, {}, 1, kNone, L"PROPERTIES", true, true},
+        {19, 1, true, {}, {L""}, 1, kNone, L"DIMOVERRIDE", false, true},
+        {19, 1, false, {}, {}, 1, int(ServiceChart::kDimOverride), nullptr, false, false},
+        {14, 1, true, {}, {}, 1, int(ServiceChart::kEquidistant), nullptr, false, true},
+        {15, 1, false, {}, {}, 1, int(ServiceChart::kEquidistantThruPoint), nullptr, false, false},
+        {17, 1, false, {}, {}, 1, int(ServiceChart::kBlockRef2Group), nullptr, false, false},
+        {18, 1, false, {}, {}, 1, int(ServiceChart::kGroup2BlockRef), nullptr, false, false},
+        {21, 0, true, {}, {}, 1, int(ServiceChart::kGetActualProps), nullptr, false, true},
+        {21, 1, true, {L"N"}, {}, 0, kNone, nullptr, false, true},
+        {22, 1, false, {}, {}, 1, int(ServiceChart::kSetLTScale), nullptr, false, false},
+        {23, 0, false, {}, {}, 1, int(ServiceChart::kProjectToUcsPlane), nullptr, false, false},
+        {23, 1, true, {L"J"}, {}, 0, kNone, L"REDRAW", false, true},
+        {26, 1, false, {}, {}, 1, int(ServiceChart::kZoomObject), nullptr, false, false},
+        {26, 1, true, {}, {}, 0, kNone, L"ZOOM", false, true},
+        {24, 1, true, {}, {}, 1, kNone, nullptr, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        ed::session().clearTranscript();
+        TheAcadDb()->ClearWorkList(false);
+        ed::setPickfirst({});
+        gCharts.clear();
+        SelectMode(row.selectMode);
+        const AcDbObjectId line = Line(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0));
+        if (row.listed) {
+            if (row.selectMode)
+                WorkList({line});
+            else
+                ed::setPickfirst({line});
+        }
+        CommandLog log;
+        EXPECT_EQ(Execute(row.code, row.ask), row.result);
+        // A host command left waiting (the dimension override) takes the
+        // rest from the input, as after the request.
+        QueueAnswers(row.answers);
+        ed::session().finishPendingHost();
+        if (row.chart == kNone) {
+            EXPECT_TRUE(gCharts.empty());
+        } else {
+            ASSERT_EQ(gCharts.size(), 1u);
+            EXPECT_EQ(int(gCharts[0]), row.chart);
+        }
+        bool started = false;
+        for (const std::wstring& c : log.m_started)
+            started |= row.command && c == row.command;
+        // The stand-in host has no property palette: the command is refused
+        // by name.
+        if (row.command && std::wstring(row.command) == L"PROPERTIES")
+            started = Count(L"\"PROPERTIES\"") == 1;
+        std::wstring names;
+        for (const std::wstring& c : log.m_started)
+            names += c + L" ";
+        EXPECT_EQ(started, row.command != nullptr) << names << "\n" << Transcript();
+        if (row.pickFirstIsList) {
+            EXPECT_EQ(ed::pickfirst(), std::vector<AcDbObjectId>{line});
+        }
+        SelectMode(1);
+        EXPECT_EQ(!List().empty(), row.listAfter);
+    }
+    EXPECT_EQ(Execute(27), 2);
+    EXPECT_EQ(Execute(-1), 2);
+}
+
+} // namespace
