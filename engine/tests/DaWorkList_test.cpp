@@ -14,6 +14,7 @@
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbLine.h"
+#include "db/AcDbObjectIterator.h"
 #include "db/AcDbPolyline.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/resbuf.h"
@@ -79,19 +80,27 @@ protected:
         const AcDbObjectId id = Append(ref);
         AcDbBlockReference* open = nullptr;
         EXPECT_EQ(acdbOpenObject(open, id, AcDb::kForWrite), Acad::eOk);
-        open->appendAttribute(new AcDbAttribute(AcGePoint3d::kOrigin, text, tag));
+        if (!open) return id;
+        auto* att = new AcDbAttribute(AcGePoint3d::kOrigin, text, tag);
+        EXPECT_EQ(open->appendAttribute(att), Acad::eOk);
+        att->close();
         open->close();
         return id;
     }
     static std::wstring AttributeText(AcDbObjectId ref) {
-        std::wstring out;
+        std::wstring out = L"?";
         AcDbBlockReference* open = nullptr;
         if (acdbOpenObject(open, ref, AcDb::kForRead) != Acad::eOk) return out;
-        VisitReference(open, {}, [&](AcDbAttribute* att) {
+        AcDbObjectIterator* it = open->attributeIterator();
+        for (; it && !it->done(); it->step()) {
+            AcDbAttribute* att = nullptr;
+            if (acdbOpenObject(att, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
             ACHAR* text = att->textString();
             out = text;
             delete[] text;
-        });
+            att->close();
+        }
+        delete it;
         open->close();
         return out;
     }
@@ -179,6 +188,83 @@ TEST_F(WorkListService, CodesUseTheWorkListOrStartTheirChart) {
     }
     EXPECT_EQ(Execute(27), 2);
     EXPECT_EQ(Execute(-1), 2);
+}
+
+// Renumbering takes every matching block reference when the work list is
+// empty: the name must contain the marker text, the tag must equal it.
+TEST_F(WorkListService, RenumberingTakesMatchingMarkersInOrder) {
+    const AcDbObjectId a = Marker(L"xCV_COORDy", L"CV_COORD1", L"0");
+    const AcDbObjectId longerTag = Marker(L"CV_COORD", L"CV_COORD12", L"0");
+    const AcDbObjectId b = Marker(L"CV_COORD", L"CV_COORD1", L"0");
+    const AcDbObjectId position = Marker(L"CV_POSNR", L"CV_POS1", L"0");
+    const AcDbObjectId other = Marker(L"CV_KOORD", L"CV_COORD1", L"0");
+    EXPECT_EQ(Execute(16, {L"10", L"5"}), 0);
+    EXPECT_EQ(AttributeText(a), L"10");
+    EXPECT_EQ(AttributeText(b), L"15");
+    for (const AcDbObjectId id : {longerTag, position, other})
+        EXPECT_EQ(AttributeText(id), L"0");
+    EXPECT_TRUE(List().empty());
+
+    // From the work list: only its entities, and the list is emptied.
+    WorkList({position});
+    EXPECT_EQ(Execute(11, {L"7", L"1"}), 0);
+    EXPECT_EQ(AttributeText(position), L"7");
+    EXPECT_TRUE(List().empty());
+}
+
+// Several entities are joined on temporary copies; one that cannot be
+// joined stops before anything changes, a join that leaves pieces erases
+// the copies.
+TEST_F(WorkListService, OffsetJoinsTemporaryCopies) {
+    const AcDbObjectId first = Line(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0));
+    auto* pl = new AcDbPolyline;
+    pl->addVertexAt(0, AcGePoint2d(10, 0));
+    pl->addVertexAt(1, AcGePoint2d(10, 10));
+    const AcDbObjectId light = Append(pl);
+    WorkList({first, light});
+    EXPECT_EQ(Execute(14), 1);
+    EXPECT_EQ(Count(DrafterText(243)), 1) << Transcript();
+    EXPECT_EQ(List(), (std::vector<AcDbObjectId>{first, light}));
+    EXPECT_TRUE(gCharts.empty());
+
+    TheAcadDb()->ClearWorkList(false);
+    const AcDbObjectId touching = Line(AcGePoint3d(10, 0, 0), AcGePoint3d(10, 10, 0));
+    WorkList({first, touching});
+    EXPECT_EQ(Execute(15), 1);
+    ASSERT_EQ(gCharts.size(), 1u) << Transcript();
+    EXPECT_EQ(gCharts[0], ServiceChart::kEquidistantThruPoint);
+    const std::vector<AcDbObjectId> joined = List();
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_TRUE(TheAcadDb()->IsInTmpList(joined[0]));
+    EXPECT_FALSE(IsErased(first));
+    EXPECT_FALSE(IsErased(touching));
+
+    TheAcadDb()->ClearWorkList(false);
+    EXPECT_TRUE(IsErased(joined[0]));
+    gCharts.clear();
+    const AcDbObjectId apart = Line(AcGePoint3d(50, 50, 0), AcGePoint3d(60, 50, 0));
+    WorkList({first, apart});
+    EXPECT_EQ(Execute(14), 1);
+    EXPECT_EQ(Count(DrafterText(239)), 1) << Transcript();
+    EXPECT_TRUE(gCharts.empty());
+    EXPECT_TRUE(List().empty());
+    AcDbObjectIdArray tmp;
+    TheAcadDb()->GetTmpEntities(tmp);
+    EXPECT_TRUE(tmp.isEmpty());
+    EXPECT_FALSE(IsErased(first));
+    EXPECT_FALSE(IsErased(apart));
+}
+
+// The zoom suppresses running snaps only for its corners: the user's own
+// OSMODE comes back whole, its suppression bit included.
+TEST_F(WorkListService, ZoomGivesOsmodeBack) {
+    const AcDbObjectId line = Line(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0));
+    for (const int osmode : {7, 16384 | 7}) {
+        SetShort(L"OSMODE", osmode);
+        WorkList({line});
+        EXPECT_EQ(Execute(26), 0);
+        EXPECT_EQ(Osmode(), osmode);
+    }
 }
 
 } // namespace
