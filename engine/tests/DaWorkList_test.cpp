@@ -267,4 +267,55 @@ TEST_F(WorkListService, ZoomGivesOsmodeBack) {
     }
 }
 
+// Automatic dimensioning queues the add-on's command with the settings'
+// answers and the pick-first selection; CMDDIA stays 0.
+TEST_F(WorkListService, AutoDimensionTexts) {
+    ASSERT_EQ(OleInitialize(nullptr), S_OK);
+    m_input.push(L"(arxload \"acadm\")");
+    ed::session().runCommandLoop();
+    const struct {
+        int mode, parallel, sym;
+        bool both, rotate, shortLines, half, inside;
+        const wchar_t* text;
+    } cases[] = {
+        {0, 0, 0, true, false, false, false, false, L"AMAUTODIM _p _b _y _n _select _p  "},
+        {0, 1, 0, false, false, false, false, false, L"AMAUTODIM _p _c _n _n _select _p  "},
+        {1, 0, 0, true, true, false, false, false, L"AMAUTODIM _o _o _y _n _y _n _select _p  "},
+        {2, 0, 0, false, false, false, true, false, L"AMAUTODIM _s _f _y _n _n _select _p  "},
+        {2, 0, 1, false, false, false, false, false, L"AMAUTODIM _s _v _n _n _select _p  "},
+        {2, 0, 2, false, false, false, false, false, L"AMAUTODIM _s _s _n _select _p  "},
+    };
+    const AcDbObjectId line = Line(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite);
+        vars->SetAutoDimMode(static_cast<Adesk::Int16>(c.mode), false);
+        vars->SetAutoParallelDimMode(static_cast<Adesk::Int16>(c.parallel), false);
+        vars->SetAutoSymDimMode(static_cast<Adesk::Int16>(c.sym), false);
+        vars->SetAutoDimBothAxis(c.both, false);
+        vars->SetAutoDimRotateText(c.rotate, false);
+        vars->SetAutoDimShortLines(c.shortLines, false);
+        vars->SetAutoDimSymHalf(c.half, false);
+        vars->SetAutoDimSymInside(c.inside, true);
+        SetShort(L"CMDDIA", 1);
+        WorkList({line});
+        ed::DocAccess::state(*m_doc).queued.clear();
+        EXPECT_EQ(Execute(25), 1);
+        const std::vector<ed::QueuedString> queued = ed::DocAccess::state(*m_doc).queued;
+        ASSERT_EQ(queued.size(), 1u) << Transcript();
+        EXPECT_EQ(queued[0].text, c.text);
+        EXPECT_EQ(ed::pickfirst(), std::vector<AcDbObjectId>{line});
+        resbuf rb{};
+        acedGetVar(L"CMDDIA", &rb);
+        EXPECT_EQ(rb.resval.rint, 0);
+        TheAcadDb()->ClearWorkList(false);
+    }
+    ed::DocAccess::state(*m_doc).queued.clear();
+    // Nothing to dimension: the alert, nothing queued.
+    EXPECT_EQ(Execute(25), 0);
+    EXPECT_EQ(Count(DrafterText(154)), 1);
+    EXPECT_TRUE(ed::DocAccess::state(*m_doc).queued.empty());
+    OleUninitialize();
+}
+
 } // namespace
