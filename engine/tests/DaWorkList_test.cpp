@@ -6,6 +6,7 @@
 
 #include "DaWorkList.h"
 #include "EngineFixture.h"
+#include "com/ObjBase.h"
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"

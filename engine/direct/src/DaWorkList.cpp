@@ -39,22 +39,22 @@
 namespace {
 
 // Catalogue texts.
-constexpr int kMsgEraseWorkList = 149;
-constexpr int kMsgScalePrompt = 137;
-constexpr int kMsgScalesMixed = 138;
-constexpr int kMsgNothingToDimension = 154;
-constexpr int kMsgTextHeight = 197;
-constexpr int kMsgTextStyle = 198;
-constexpr int kMsgDimTextStyle = 232;
-constexpr int kMsgDimStyle = 238;
-constexpr int kMsgJoinFailed = 239;
-constexpr int kMsgNotJoinable = 243;
-constexpr int kMsgBlocksToGroups = 281;
-constexpr int kMsgGroupsToBlocks = 283;
-constexpr int kMsgGetProps = 324;
-constexpr int kMsgLtScale = 326;
-constexpr int kMsgProject = 331;
-constexpr int kOsmodeSuppress = 16384;
+constexpr int kWlMsgEraseWorkList = 149;
+constexpr int kWlMsgScalePrompt = 137;
+constexpr int kWlMsgScalesMixed = 138;
+constexpr int kWlMsgNothingToDimension = 154;
+constexpr int kWlMsgTextHeight = 197;
+constexpr int kWlMsgTextStyle = 198;
+constexpr int kWlMsgDimTextStyle = 232;
+constexpr int kWlMsgDimStyle = 238;
+constexpr int kWlMsgJoinFailed = 239;
+constexpr int kWlMsgNotJoinable = 243;
+constexpr int kWlMsgBlocksToGroups = 281;
+constexpr int kWlMsgGroupsToBlocks = 283;
+constexpr int kWlMsgGetProps = 324;
+constexpr int kWlMsgLtScale = 326;
+constexpr int kWlMsgProject = 331;
+constexpr int kWlOsmodeSuppress = 16384;
 
 AcDbDatabase* WorkDb() {
     return acdbHostApplicationServices()->workingDatabase();
@@ -111,7 +111,7 @@ int DaWorkList::Execute(int code, const wchar_t* /*args*/) {
         svcsteps::Redraw();
         return 0;
     case 1:
-        if (AskYesNo(kMsgEraseWorkList, 1) == 1) {
+        if (AskYesNo(kWlMsgEraseWorkList, 1) == 1) {
             if ((adb = TheAcadDb())) adb->EraseWorkList();
             if (m_dispatcher) m_dispatcher->ResetRepeatChart();
         }
@@ -208,10 +208,10 @@ int DaWorkList::EntityScale() {
     }
     wchar_t prompt[512];
     if (mixed)
-        std::swprintf(prompt, 512, L"%s <%s>: ", DrafterText(kMsgScalePrompt).c_str(),
-                      DrafterText(kMsgScalesMixed).c_str());
+        std::swprintf(prompt, 512, L"%s <%s>: ", DrafterText(kWlMsgScalePrompt).c_str(),
+                      DrafterText(kWlMsgScalesMixed).c_str());
     else
-        std::swprintf(prompt, 512, L"%s <%f>: ", DrafterText(kMsgScalePrompt).c_str(), reference);
+        std::swprintf(prompt, 512, L"%s <%f>: ", DrafterText(kWlMsgScalePrompt).c_str(), reference);
     acedInitGet(0, nullptr);
     ads_real answer = 0.0;
     const bool set = acedGetReal(prompt, &answer) == RTNORM && answer > 0.0;
@@ -244,7 +244,7 @@ int DaWorkList::TextStyle(int code) {
     AcadDb* adb = nullptr;
     AcDbObjectIdArray* list = WorkListOf(adb);
     if (!list || list->isEmpty()) return 0;
-    if (AskYesNo(code == 8 ? kMsgTextStyle : kMsgTextHeight, 0) != 1) {
+    if (AskYesNo(code == 8 ? kWlMsgTextStyle : kWlMsgTextHeight, 0) != 1) {
         svcsteps::Redraw();
         svcsteps::HighlightWorkList();
         return 0;
@@ -366,7 +366,7 @@ int DaWorkList::DimTextStyle() {
     AcadDb* adb = nullptr;
     AcDbObjectIdArray* list = WorkListOf(adb);
     if (!list || list->isEmpty()) return 0;
-    if (AskYesNo(kMsgDimTextStyle, 0) == 1) {
+    if (AskYesNo(kWlMsgDimTextStyle, 0) == 1) {
         const AcDbObjectId textStyle = WorkDb()->dimtxsty();
         for (int i = 0; i < list->length(); ++i) {
             AcDbDimension* dim = nullptr;
@@ -389,7 +389,7 @@ int DaWorkList::DimStyle() {
     AcadDb* adb = nullptr;
     AcDbObjectIdArray* list = WorkListOf(adb);
     if (!list || list->isEmpty()) return 0;
-    if (AskYesNo(kMsgDimStyle, 0) == 1) {
+    if (AskYesNo(kWlMsgDimStyle, 0) == 1) {
         const AcDbObjectId style = WorkDb()->dimstyle();
         for (int i = 0; i < list->length(); ++i) {
             AcDbDimension* dim = nullptr;
@@ -419,7 +419,7 @@ int DaWorkList::OffsetWorkList(int code) {
         const bool joinable = AcDbLine::cast(ent) || AcDbArc::cast(ent) || AcDb2dPolyline::cast(ent);
         ent->close();
         if (!joinable) {
-            AlertText(kMsgNotJoinable);
+            AlertText(kWlMsgNotJoinable);
             return 1;
         }
         if (!adb->IsInTmpList((*list)[i])) copyIds.append((*list)[i]);
@@ -447,7 +447,7 @@ int DaWorkList::OffsetWorkList(int code) {
         }
     }
     adb->ClearWorkList(false);
-    AlertText(kMsgJoinFailed);
+    AlertText(kWlMsgJoinFailed);
     svcsteps::Redraw();
     svcsteps::HighlightWorkList();
     return 1;
@@ -507,7 +507,7 @@ int DaWorkList::BlocksToGroups() {
     AcDbObjectIdArray* list = WorkListOf(adb);
     if (!list) return 0;
     if (list->isEmpty()) return svcsteps::RunChartPath(m_dispatcher, ServiceChart::kBlockRef2Group);
-    if (AskYesNo(kMsgBlocksToGroups, 1) != 1) return 0;
+    if (AskYesNo(kWlMsgBlocksToGroups, 1) != 1) return 0;
     GroupManager* groups = TheGroupMgr();
     if (!groups) return 0;
     const AcDbObjectIdArray ids = *list;
@@ -530,7 +530,7 @@ int DaWorkList::GroupsToBlocks() {
     AcDbObjectIdArray* list = WorkListOf(adb);
     if (!list) return 0;
     if (list->isEmpty()) return svcsteps::RunChartPath(m_dispatcher, ServiceChart::kGroup2BlockRef);
-    if (AskYesNo(kMsgGroupsToBlocks, 1) != 1) return 0;
+    if (AskYesNo(kWlMsgGroupsToBlocks, 1) != 1) return 0;
     GroupManager* groups = TheGroupMgr();
     if (!groups) return 0;
     const AcDbObjectIdArray kept = svcsteps::TopGroupsOf(*list);
@@ -547,7 +547,7 @@ int DaWorkList::GroupsToBlocks() {
 // ---------------------------------------------------------------- per entity
 
 int DaWorkList::PerEntity(int code) {
-    const int question = code == 21 ? kMsgGetProps : code == 22 ? kMsgLtScale : kMsgProject;
+    const int question = code == 21 ? kWlMsgGetProps : code == 22 ? kWlMsgLtScale : kWlMsgProject;
     const ServiceChart chart = code == 21   ? ServiceChart::kGetActualProps
                                : code == 22 ? ServiceChart::kSetLTScale
                                             : ServiceChart::kProjectToUcsPlane;
@@ -602,7 +602,7 @@ int DaWorkList::AutoDimension() {
     AcadDb* adb = nullptr;
     AcDbObjectIdArray* list = WorkListOf(adb);
     if (!svcsteps::SelectModeOn() || !list || list->isEmpty()) {
-        AlertText(kMsgNothingToDimension);
+        AlertText(kWlMsgNothingToDimension);
         return 0;
     }
     if (!svcsteps::PickFirstFromWorkList(*list)) return 1;
@@ -667,7 +667,7 @@ int DaWorkList::ZoomWorkList() {
         // OSMODE comes back whole afterwards.
         resbuf saved{};
         const bool haveOsmode = acedGetVar(L"OSMODE", &saved) == RTNORM && saved.restype == RTSHORT;
-        if (haveOsmode) SetShortVar(L"OSMODE", static_cast<short>(saved.resval.rint | kOsmodeSuppress));
+        if (haveOsmode) SetShortVar(L"OSMODE", static_cast<short>(saved.resval.rint | kWlOsmodeSuppress));
         acedCommandS(RTSTR, L"_zoom", RTSTR, L"_w", RT3DPOINT, low, RT3DPOINT, high, RTNONE);
         if (haveOsmode) acedSetVar(L"OSMODE", &saved);
     }

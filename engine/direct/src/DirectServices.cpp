@@ -1,5 +1,6 @@
 #include "engine/direct/DirectServices.h"
 
+#include "DaAcadDb.h"
 #include "DaCorvaneVar.h"
 #include "DaHatch.h"
 #include "DaTransform.h"
@@ -24,6 +25,7 @@ DirectAction* NewHatch(CommandDispatcher*) {
 
 void RegisterDirectServices() {
     RegisterService(EngineRequest::kWorkList, NewService<DaWorkList>);
+    RegisterService(EngineRequest::kAcadDb, NewService<DaAcadDb>);
     RegisterService(EngineRequest::kTransform, NewService<DaTransform>);
     RegisterService(EngineRequest::kUtilities, NewService<DaUtilities>);
     RegisterService(EngineRequest::kCorvaneVar, NewService<DaCorvaneVar>);

@@ -14,6 +14,7 @@
 #include "ed/aced.h"
 #include "engine/core/ChartAction.h"
 #include "engine/core/CommandDispatcher.h"
+#include "engine/core/InputData.h"
 
 namespace svcsteps {
 
@@ -45,6 +46,19 @@ int RunChartPath(CommandDispatcher* dispatcher, ChartAction* chart) {
 int RunChartPath(CommandDispatcher* dispatcher, ServiceChart kind) {
     acedSSSetFirst(nullptr, nullptr);
     return RunChartPath(dispatcher, NewServiceChart(kind));
+}
+
+void RunSymbolChart(CommandDispatcher* dispatcher, InputDataSymbol* input) {
+    ChartAction* chart = NewSymbolChart(input);
+    if (!chart) {
+        delete input;
+        acedAlert(L"Not implemented yet");
+        return;
+    }
+    if (dispatcher)
+        dispatcher->RunChart(chart);
+    else
+        delete chart;
 }
 
 bool PickFirstFromWorkList(const AcDbObjectIdArray& ids) {

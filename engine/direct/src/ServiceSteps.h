@@ -10,6 +10,7 @@
 #include "engine/direct/ChartHooks.h"
 
 class ChartAction;
+class InputDataSymbol;
 class CommandDispatcher;
 struct resbuf;
 
@@ -25,6 +26,10 @@ bool SelectModeOn();
 // without a chart the user is told it is not there yet. Always 1.
 int RunChartPath(CommandDispatcher* dispatcher, ChartAction* chart);
 int RunChartPath(CommandDispatcher* dispatcher, ServiceChart kind);
+// Lets the user drag the record's entities into place with the symbol
+// chart; without it the record goes at once, erasing them, as a cancelled
+// placement does.
+void RunSymbolChart(CommandDispatcher* dispatcher, InputDataSymbol* input);
 // Makes the work list's entities the pick-first set (when it holds any);
 // false when the host selection set cannot be made.
 bool PickFirstFromWorkList(const AcDbObjectIdArray& ids);

@@ -12,6 +12,7 @@
 #include "db/AcDbCircle.h"
 #include "db/AcDbEllipse.h"
 #include "db/AcDbLine.h"
+#include "ed/SupportPath.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
@@ -803,6 +804,16 @@ TEST_F(EdHostCommands, AttributeExtractionCdfAndSdf) {
               RTNORM);
     EXPECT_EQ(read("out2.txt"), "TAGGED       10.00A-1   \r\n");
     EXPECT_EQ(acedCommandS(RTSTR, L"_attext", RTSTR, L"C", RTSTR, L"c:\\temp\\missing.txt", RTNONE), RTERROR);
+
+    // A bare template and script name are found along the support path.
+    std::filesystem::create_directories(m_root / "drives" / "c" / "support");
+    std::ofstream(m_root / "drives" / "c" / "support" / "bare.txt") << "PART C006000\r\n";
+    std::ofstream(m_root / "drives" / "c" / "support" / "bare.scr") << "_attext\nC\nbare\nc:\\temp\\out3\n";
+    ed::supportPath().push_back(L"C:\\support");
+    m_input.push(L"_script").push(L"bare");
+    run();
+    ed::supportPath().pop_back();
+    EXPECT_EQ(read("out3.txt"), "'A-1'\r\n'B-2'\r\n") << transcript();
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
 #include "ed/SelectionSets.h"
+#include "ed/SupportPath.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
 #include "win/TextCodec.h"
@@ -128,6 +129,8 @@ public:
         case Stage::Template: {
             if (t.kind == Token::Kind::Enter) return Step::Cancelled;
             std::wstring name = withExt(unquote(tokenText(t)), L".txt");
+            // A bare name is looked up along the support path, as the host does.
+            if (std::wstring found; findSupportFile(name, found)) name = found;
             std::string bytes;
             std::wstring error;
             if (!readSmall(name, bytes)) {
