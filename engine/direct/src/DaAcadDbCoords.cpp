@@ -23,6 +23,7 @@
 #include "db/AcDbText.h"
 #include "db/resbuf.h"
 #include "ed/aced.h"
+#include "win/Environment.h"
 #include "win/WinFile.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
@@ -176,13 +177,8 @@ int DaAcadDb::WriteCoordList(const wchar_t* output, const wchar_t* format) {
 }
 
 int DaAcadDb::BuildCoordTable() {
-    const char* temp = std::getenv("TEMP");
-    std::wstring folder = L"c:\\temp";
-    if (temp) {
-        wchar_t wide[1024];
-        const std::size_t n = std::mbstowcs(wide, temp, 1023);
-        if (n != static_cast<std::size_t>(-1)) folder.assign(wide, n);
-    }
+    const wchar_t* temp = _wgetenv(L"TEMP");
+    const std::wstring folder = temp ? temp : L"c:\\temp";
     const std::wstring path = coordlist::PathIn(folder);
     if (WriteCoordList(path.c_str(), L"S") != 0) return 1;
     TheCorvaneVars(AcDb::kForWrite)->SetGroupMode(1, true);
