@@ -1,6 +1,7 @@
 // The drawing-access service: its dispatch and the id arguments, the new
 // drawing, the auxiliary entities, the coordinate list and table, and the
 // symbol insertion.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -267,7 +268,7 @@ TEST_F(AcadDbService, CoordinateTableBlocks) {
     for (int n = 1; n <= 13; ++n)
         CoordMarker(n, n, 2 * n, n == 13 ? 0.5 : 0.0);
     Db()->setDimdec(2);
-    EXPECT_EQ(Execute(17, L"arg", {L"-10000,-10000", L"0"}), 1) << Transcript();
+    EXPECT_EQ(Execute(17, L"arg", {L"-10000,-10000", L"-9000,-10000"}), 1) << Transcript();
     const auto texts = Texts();
     ASSERT_EQ(texts.size(), 4u * (13 + 2)) << Transcript();
     std::map<std::wstring, AcGePoint3d> at;
@@ -299,6 +300,129 @@ TEST_F(AcadDbService, CoordinateTableBlocks) {
     ACHAR* name = groups->GetGroupName(children[0]);
     EXPECT_STREQ(name, L"CV_COORDLIST");
     delete[] name;
+}
+
+// A symbol drawing of loose lines with its own drawing scale, saved to the
+// file. The settings refuse a scale they cannot use, so such a scale is
+// patched into the saved bytes.
+void SaveSymbol(const wchar_t* file, double scale, const wchar_t* layer = nullptr) {
+    constexpr double kSentinel = 4321.125;
+    const bool patch = !(scale > 0.0);
+    AcDbDatabase sym(true, true);
+    AcDbBlockTable* table = nullptr;
+    ASSERT_EQ(sym.getBlockTable(table, AcDb::kForRead), Acad::eOk);
+    AcDbBlockTableRecord* model = nullptr;
+    ASSERT_EQ(table->getAt(ACDB_MODEL_SPACE, model, AcDb::kForWrite), Acad::eOk);
+    table->close();
+    for (const double y : {0.0, 10.0}) {
+        auto* line = new AcDbLine(AcGePoint3d(0, y, 0), AcGePoint3d(10, y, 0));
+        line->setDatabaseDefaults(&sym);
+        if (layer) {
+            AcDbLayerTable* layers = nullptr;
+            ASSERT_EQ(sym.getLayerTable(layers, AcDb::kForWrite), Acad::eOk);
+            if (!layers->has(layer)) {
+                auto* rec = new AcDbLayerTableRecord;
+                rec->setName(layer);
+                layers->add(rec);
+                rec->close();
+            }
+            layers->close();
+            line->setLayer(layer);
+        }
+        model->appendAcDbEntity(line);
+        line->close();
+    }
+    model->close();
+    auto* vars = new CorvaneVars;
+    vars->SetScale(patch ? kSentinel : scale, false);
+    AcDbDictionary* named = nullptr;
+    ASSERT_EQ(sym.getNamedObjectsDictionary(named, AcDb::kForWrite), Acad::eOk);
+    AcDbObjectId id;
+    ASSERT_EQ(named->setAt(CorvaneVars::kDictKey, vars, id), Acad::eOk);
+    vars->close();
+    named->close();
+    fs::create_directories(win::MapPath(L"c:\\temp"));
+    ASSERT_EQ(sym.saveAs(file), Acad::eOk);
+    if (!patch) return;
+    std::string bytes = FileText(file);
+    const std::string from(reinterpret_cast<const char*>(&kSentinel), sizeof kSentinel);
+    const std::size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, sizeof scale, reinterpret_cast<const char*>(&scale), sizeof scale);
+    // The file ends with the CRC-32 (zlib's) of everything before it.
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i + 4 < bytes.size(); ++i) {
+        crc ^= static_cast<unsigned char>(bytes[i]);
+        for (int b = 0; b < 8; ++b)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int b = 0; b < 4; ++b)
+        bytes[bytes.size() - 4 + b] = static_cast<char>((crc >> (8 * b)) & 0xFF);
+    std::ofstream(win::MapPath(file), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The symbol's lines, placed without moving: scaled by the ratio of the
+// drawing scales about the base point and shifted as the placement does.
+TEST_F(AcadDbService, SymbolScaleNameAndLayer) {
+    const struct {
+        double scale;
+        const wchar_t* lispName;
+        double factor;
+        const wchar_t* name;
+    } cases[] = {{5.0, nullptr, 5.0, L"sym5"}, {0.0, L"Named", 1.0, L"Named"}, {-2.0, nullptr, 1.0, L"sym5"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const std::wstring file = L"c:\\temp\\sym" + std::to_wstring(n == 2 ? 5 : n * 5 + 5) + L".dwg";
+        SaveSymbol(file.c_str(), c.scale, L"SYMLAYER");
+        // Placing on a line takes its drawing scale over: back to 1.
+        TheCorvaneVars(AcDb::kForWrite)->SetScale(1.0, true);
+        resbuf* value = nullptr;
+        if (c.lispName) {
+            value = acutBuildList(RTSTR, c.lispName, 0);
+            acedPutSym(L"cv_setgroupname", value);
+        } else {
+            value = acutBuildList(RTNIL, 0);
+            acedPutSym(L"cv_setgroupname", value);
+        }
+        acutRelRb(value);
+        const auto* service = static_cast<DaAcadDb*>(Dispatcher()->GetService(3));
+        EXPECT_EQ(Execute(6, file.c_str(), {L"-1000,-1000", L"-900,-1000"}), 1) << Transcript();
+        EXPECT_EQ(service->ScaleRatio(), c.factor);
+        std::vector<std::pair<AcGePoint3d, AcGePoint3d>> lines;
+        bool onSymbolLayer = false;
+        ForEachModelEntity([&](AcDbEntity* ent) {
+            if (AcDbLine* l = AcDbLine::cast(ent)) {
+                lines.emplace_back(l->startPoint(), l->endPoint());
+                onSymbolLayer |= std::wstring(l->layer()) == L"SYMLAYER";
+            }
+        });
+        ASSERT_EQ(lines.size(), 2u * (n + 1)) << Transcript();
+        ExpectPoint(lines.back().first, AcGePoint3d(-1000, -1000 + 10 * c.factor, 0), "start");
+        ExpectPoint(lines.back().second, AcGePoint3d(-1000 + 10 * c.factor, -1000 + 10 * c.factor, 0), "end");
+        EXPECT_FALSE(onSymbolLayer) << "the symbol's layer went with the insertion";
+        // The new group under the root, named after the file or the LISP symbol.
+        GroupManager* groups = TheGroupMgr();
+        AcDbObjectIdArray children;
+        int members = 0;
+        AcDbDictionary* root = nullptr;
+        ASSERT_EQ(acdbOpenObject(root, groups->GetRootGroupDictId(), AcDb::kForRead), Acad::eOk);
+        groups->GetChildGroups(root, children, members);
+        root->close();
+        ASSERT_EQ(children.length(), n + 1);
+        ACHAR* name = groups->GetGroupName(children[n]);
+        EXPECT_STREQ(name, c.name);
+        delete[] name;
+        ++n;
+    }
+}
+
+// A drawing that cannot be read: the alert, nothing inserted.
+TEST_F(AcadDbService, UnreadableSymbolDrawing) {
+    EXPECT_EQ(Execute(6, L"c:\\temp\\none.dwg"), 0);
+    EXPECT_EQ(Count(DrafterText(233)), 1) << Transcript();
+    EXPECT_EQ(Execute(6, L"arg", {L"^C"}), 0);
 }
 
 } // namespace
