@@ -2,6 +2,7 @@
 
 #include "DaAcadDb.h"
 #include "DaCorvaneVar.h"
+#include "DaGroup.h"
 #include "DaHatch.h"
 #include "DaTransform.h"
 #include "DaUtilities.h"
@@ -31,4 +32,5 @@ void RegisterDirectServices() {
     RegisterService(EngineRequest::kCorvaneVar, NewService<DaCorvaneVar>);
     RegisterService(EngineRequest::kHatch, NewHatch);
     RegisterService(EngineRequest::kForeignDrawing, NewService<DaTvxConv>);
+    RegisterService(EngineRequest::kGroup, NewService<DaGroup>);
 }

@@ -30,16 +30,20 @@ bool SelectModeOn() {
     return TheCorvaneVars(AcDb::kForRead)->GetSelectMode(true) != 0;
 }
 
+void RunChart(CommandDispatcher* dispatcher, ChartAction* chart) {
+    if (dispatcher)
+        dispatcher->RunChart(chart);
+    else
+        delete chart;
+}
+
 int RunChartPath(CommandDispatcher* dispatcher, ChartAction* chart) {
     acedSSSetFirst(nullptr, nullptr);
     if (!chart) {
         acedAlert(L"Not implemented yet");
         return 1;
     }
-    if (dispatcher)
-        dispatcher->RunChart(chart);
-    else
-        delete chart;
+    RunChart(dispatcher, chart);
     return 1;
 }
 
@@ -55,10 +59,7 @@ void RunSymbolChart(CommandDispatcher* dispatcher, InputDataSymbol* input) {
         acedAlert(L"Not implemented yet");
         return;
     }
-    if (dispatcher)
-        dispatcher->RunChart(chart);
-    else
-        delete chart;
+    RunChart(dispatcher, chart);
 }
 
 bool PickFirstFromWorkList(const AcDbObjectIdArray& ids) {

@@ -22,6 +22,8 @@ void Redraw();
 void HighlightWorkList();
 // The current drawing's select mode (1: the program keeps the work list).
 bool SelectModeOn();
+// Runs the chart through the dispatcher (deleted without one).
+void RunChart(CommandDispatcher* dispatcher, ChartAction* chart);
 // Clears the pick-first set, then runs the chart through the dispatcher;
 // without a chart the user is told it is not there yet. Always 1.
 int RunChartPath(CommandDispatcher* dispatcher, ChartAction* chart);
