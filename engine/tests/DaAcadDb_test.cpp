@@ -395,7 +395,9 @@ TEST_F(AcadDbService, SymbolScaleNameAndLayer) {
         ForEachModelEntity([&](AcDbEntity* ent) {
             if (AcDbLine* l = AcDbLine::cast(ent)) {
                 lines.emplace_back(l->startPoint(), l->endPoint());
-                onSymbolLayer |= std::wstring(l->layer()) == L"SYMLAYER";
+                ACHAR* layer = l->layer();
+                onSymbolLayer |= std::wstring(layer) == L"SYMLAYER";
+                delete[] layer;
             }
         });
         ASSERT_EQ(lines.size(), 2u * (n + 1)) << Transcript();

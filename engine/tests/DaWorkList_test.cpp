@@ -6,7 +6,9 @@
 
 #include "DaWorkList.h"
 #include "EngineFixture.h"
+#include "com/ComRuntime.h"
 #include "com/ObjBase.h"
+#include "cvacaddb/CVMUtils.h"
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
@@ -25,8 +27,14 @@
 #include "engine/core/CommandDispatcher.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/direct/ChartHooks.h"
+#include "office/OfficePrograms.h"
+#include "testsupport/ResetHooks.h"
 
 namespace {
+
+// The mechanical add-on's bridge connects once a process: each test starts
+// without it.
+const cvtest::Reset kMechanicalBridge([] { CCVMUtils::ResetForTests(); });
 
 // The service charts asked for; none is built, so the service tells the
 // user it is not there.
@@ -316,7 +324,10 @@ TEST_F(WorkListService, AutoDimensionTexts) {
     EXPECT_EQ(Execute(25), 0);
     EXPECT_EQ(Count(DrafterText(154)), 1);
     EXPECT_TRUE(ed::DocAccess::state(*m_doc).queued.empty());
+    CCVMUtils::ResetForTests();
     OleUninitialize();
+    com::ResetForTests();
+    office::ResetForTests();
 }
 
 } // namespace
