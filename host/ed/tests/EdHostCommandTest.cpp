@@ -818,6 +818,7 @@ TEST_F(EdHostCommands, AttributeExtractionCdfAndSdf) {
 
 } // namespace
 
+#include "db/AcDb2dPolyline.h"
 #include "db/AcDbPolyline.h"
 
 namespace {
@@ -845,6 +846,38 @@ TEST_F(EdHostCommands, PeditJoinsLinesAndArcsIntoAPolyline) {
     double bulge = 0;
     pl->getBulgeAt(2, bulge);
     EXPECT_NEAR(bulge, 1, 1e-9) << "the half circle";
+    pl->close();
+}
+
+// A 2D polyline as the main object takes the lines that meet it, without
+// the question whether to turn it into a polyline.
+TEST_F(EdHostCommands, PeditJoinsOntoA2dPolyline) {
+    AcGePoint3dArray pts;
+    pts.append(AcGePoint3d(0, 0, 0));
+    pts.append(AcGePoint3d(10, 0, 0));
+    AcGeDoubleArray bulges;
+    bulges.append(0.5);
+    bulges.append(0.0);
+    const AcDbObjectId main =
+        ed::appendEntity(new AcDb2dPolyline(AcDb::k2dSimplePoly, pts, 0.0, false, 0.0, 0.0, &bulges));
+    const AcDbObjectId line = ed::appendEntity(new AcDbLine(AcGePoint3d(10, 0, 0), AcGePoint3d(10, 10, 0)));
+    ads_name mainName, lineName;
+    acdbGetAdsName(mainName, main);
+    acdbGetAdsName(lineName, line);
+    EXPECT_EQ(acedCommandS(RTSTR, L"_pedit", RTENAME, mainName, RTSTR, L"_j", RTENAME, lineName, RTSTR, L"",
+                           RTSTR, L"", RTNONE),
+              RTNORM);
+    const auto ids = ed::currentSpaceEntities();
+    ASSERT_EQ(ids.size(), 1u);
+    AcDbPolyline* pl = nullptr;
+    ASSERT_EQ(acdbOpenObject(pl, ids[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(pl->numVerts(), 3u);
+    double bulge = 0;
+    pl->getBulgeAt(0, bulge);
+    EXPECT_DOUBLE_EQ(bulge, 0.5);
+    AcGePoint2d end;
+    pl->getPointAt(2, end);
+    EXPECT_EQ(end, AcGePoint2d(10, 10));
     pl->close();
 }
 
