@@ -77,6 +77,14 @@ bool parseTemplate(const std::string& bytes, std::vector<Field>& out, std::wstri
     return !out.empty();
 }
 
+// A number written into a field of fixed width ("%15.6g") stands among
+// blanks; the extraction reads the number itself.
+std::wstring blanksTrimmed(const std::wstring& text) {
+    const size_t b = text.find_first_not_of(L" \t");
+    if (b == std::wstring::npos) return std::wstring();
+    return text.substr(b, text.find_last_not_of(L" \t") - b + 1);
+}
+
 std::wstring number(double v, int decimals) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed,
@@ -263,12 +271,12 @@ private:
                 auto it = atts.find(n);
                 text = it == atts.end() ? L"" : it->second;
                 if (f.numeric) {
-                    if (!parseReal(text, value)) value = 0;
+                    if (!parseReal(blanksTrimmed(text), value)) value = 0;
                     isNumber = true;
                 }
             }
             if (f.numeric && !isNumber) {
-                if (!parseReal(text, value)) value = 0;
+                if (!parseReal(blanksTrimmed(text), value)) value = 0;
                 isNumber = true;
             }
             std::wstring cell;
