@@ -45,7 +45,7 @@ class DirectServices(harness.E2ETest):
             "_line", "0,0", "100,0", "",
             "cv 1002 7 arg", "cv 1002 2 arg", "Motor",
             "cv 1003 4 arg",  # the root group actual
-            "CVTESTREQID", "1003", "20", "g", "50,0", "",
+            "CVTESTREQID", "1003", "20", "g", "50,0",
             "cv 1003 20 123456789",
             "_line", "0,50", "100,50", "",
             "cv 1003 5 arg",
