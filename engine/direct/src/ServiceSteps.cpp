@@ -1,6 +1,5 @@
 #include "ServiceSteps.h"
 
-#include <sstream>
 #include <unordered_set>
 
 #include "cvacaddb/AcadDb.h"
@@ -94,14 +93,6 @@ AcDbObjectIdArray TopGroupsOf(const AcDbObjectIdArray& entities) {
         if (seen.insert(top).second) kept.append(top);
     }
     return kept;
-}
-
-unsigned long long ParseHexToken(const wchar_t* text) {
-    if (!text || !*text) return 0;
-    std::wistringstream in(text);
-    unsigned long long value = 0;
-    in >> std::hex >> value;
-    return in.fail() ? 0 : value;
 }
 
 AcDbObjectId ParseIdArgument(const wchar_t* text, IdKind kind) {

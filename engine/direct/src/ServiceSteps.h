@@ -7,6 +7,7 @@
 
 #include "db/AcArray.h"
 #include "db/AcDbObjectId.h"
+#include "IdArgument.h"
 #include "engine/direct/ChartHooks.h"
 
 class ChartAction;
@@ -49,8 +50,5 @@ enum class IdKind { kGroup, kBlockReference };
 // The id the group editor wrote (the hexadecimal of asOldId), when it
 // names a live object of the current drawing of that kind; else the null id.
 AcDbObjectId ParseIdArgument(const wchar_t* text, IdKind kind);
-// Only the number: the value of the hexadecimal token, or 0 when the text
-// is not one (empty, other characters, or too long for 64 bits).
-unsigned long long ParseHexToken(const wchar_t* text);
 
 } // namespace svcsteps
