@@ -14,6 +14,7 @@
 #include "EngineFixture.h"
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/GroupManager.h"
 #include "db/AcDbAttribute.h"
@@ -268,6 +269,8 @@ TEST_F(AcadDbService, CoordinateTableBlocks) {
     for (int n = 1; n <= 13; ++n)
         CoordMarker(n, n, 2 * n, n == 13 ? 0.5 : 0.0);
     Db()->setDimdec(2);
+    // A row count below 1 counts as the default 12.
+    TheConfigMgr()->SetCoordTableNrOfLines(0);
     EXPECT_EQ(Execute(17, L"arg", {L"-10000,-10000", L"-9000,-10000"}), 1) << Transcript();
     const auto texts = Texts();
     ASSERT_EQ(texts.size(), 4u * (13 + 2)) << Transcript();

@@ -56,6 +56,23 @@ class DirectServices(harness.E2ETest):
                     if e.reactors and motor.dxf.handle in e.reactors.get())
         self.assertEqual(ys, [0.0, 50.0], "the second line joined Motor, made actual by its id")
 
+    def test_filter_script(self):
+        """Code 10 runs the installed filter script: it selects with code 7
+        (the stored filter switched off: every entity) into the work list,
+        which code 2 groups."""
+        out, doc = self.run_script([
+            "_line", "0,0", "100,0", "",
+            "_line", "0,50", "100,50", "",
+            "cv 1002 10 arg",
+            "cv 1002 2 arg", "Gefiltert",
+        ])
+        self.assertIn("SubId: 71", out)
+        root = doc.rootdict["CV_ROOTGROUP_DICT"]
+        self.assertIn("$CV$AAAAGefiltert", list(root.keys()), out)
+        members = root["$CV$AAAAGefiltert"]["CV_GRPMEMBERS"]
+        ys = sorted(e.dxf.start[1] for e in doc.modelspace().query("LINE")
+                    if e.reactors and members.dxf.handle in e.reactors.get())
+        self.assertEqual(ys, [0.0, 50.0], out)
 
 if __name__ == "__main__":
     harness.main()

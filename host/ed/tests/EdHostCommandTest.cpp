@@ -812,6 +812,10 @@ TEST_F(EdHostCommands, AttributeExtractionCdfAndSdf) {
     ed::supportPath().push_back(L"C:\\support");
     m_input.push(L"_script").push(L"bare");
     run();
+    EXPECT_EQ(read("out3.txt"), "'A-1'\r\n'B-2'\r\n") << transcript();
+    // Run from code, the script's lines are commands of their own.
+    std::filesystem::remove(m_root / "drives" / "c" / "temp" / "out3.txt");
+    EXPECT_EQ(acedCommandS(RTSTR, L"_script", RTSTR, L"bare", RTNONE), RTNORM);
     ed::supportPath().pop_back();
     EXPECT_EQ(read("out3.txt"), "'A-1'\r\n'B-2'\r\n") << transcript();
 }
