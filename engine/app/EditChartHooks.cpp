@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include "engine/construct/ConstructCharts.h"
 #include "engine/core/InputData.h"
+#include "engine/dimension/DimensionCharts.h"
 #include "engine/direct/ChartHooks.h"
 #include "engine/edit/EditCharts.h"
 #include "engine/edit/EntityCharts.h"
+#include "engine/groups/GroupCharts.h"
 
 namespace {
 
@@ -58,6 +61,36 @@ ChartAction* BuildUcsRotateChart() {
     return new UCSRotateChart;
 }
 
+ChartAction* BuildServiceChart(ServiceChart kind) {
+    switch (kind) {
+    case ServiceChart::kBlockRef2Group:
+        return new BlockRef2GroupChart;
+    case ServiceChart::kGroup2BlockRef:
+        return new Group2BlockRefChart;
+    case ServiceChart::kCreateBalloon:
+        return new CreateBalloonChart;
+    case ServiceChart::kGetActualProps:
+        return new GetActualPropsChart;
+    case ServiceChart::kSetLTScale:
+        return new SetLTScaleChart;
+    case ServiceChart::kProjectToUcsPlane:
+        return new ProjectEntToUCSPlaneChart;
+    case ServiceChart::kZoomObject:
+        return new ZoomObjectChart;
+    case ServiceChart::kEquidistant:
+        return new EquidistantChart;
+    case ServiceChart::kEquidistantThruPoint:
+        return new EquidistantThruPointChart;
+    case ServiceChart::kDimOverride:
+        return new DimOverrideChart;
+    }
+    return nullptr;
+}
+
+ChartAction* BuildGroupOriginChart(InputData* input) {
+    return new GroupSetOriginChart2(input);
+}
+
 } // namespace
 
 void InstallEditChartHooks() {
@@ -65,6 +98,8 @@ void InstallEditChartHooks() {
     SetPlaceEntitiesChartBuilder(BuildPlaceChart);
     SetSymbolChartBuilder(BuildSymbolChart);
     SetUcsRotateChartBuilder(BuildUcsRotateChart);
+    SetServiceChartBuilder(BuildServiceChart);
+    SetGroupOriginChartBuilder(BuildGroupOriginChart);
 }
 
 void RemoveEditChartHooks() {
@@ -72,4 +107,6 @@ void RemoveEditChartHooks() {
     SetPlaceEntitiesChartBuilder(nullptr);
     SetSymbolChartBuilder(nullptr);
     SetUcsRotateChartBuilder(nullptr);
+    SetServiceChartBuilder(nullptr);
+    SetGroupOriginChartBuilder(nullptr);
 }

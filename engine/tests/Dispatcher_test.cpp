@@ -107,6 +107,8 @@ TEST_F(Requests, LegacyPairsAndTheGroupStep) {
         {1003, 22, 1, false},                       // the symbol insertion keeps the new entities
         {1003, 21, 1, true},  {1000, 200, 1, true}, // a SubId without chart
     };
+    // The group step alone: no service answers 1003.
+    Dispatcher()->SetService(3, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exeId * 1000 + c.subId);
         RememberCancellingChart();

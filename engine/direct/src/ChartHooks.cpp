@@ -5,6 +5,8 @@ namespace {
 PlaceEntitiesChartBuilder gPlaceBuilder = nullptr;
 SymbolChartBuilder gSymbolBuilder = nullptr;
 UcsRotateChartBuilder gUcsRotateBuilder = nullptr;
+ServiceChartBuilder gServiceBuilder = nullptr;
+GroupOriginChartBuilder gGroupOriginBuilder = nullptr;
 
 } // namespace
 
@@ -36,4 +38,24 @@ UcsRotateChartBuilder SetUcsRotateChartBuilder(UcsRotateChartBuilder builder) {
 
 ChartAction* NewUcsRotateChart() {
     return gUcsRotateBuilder ? gUcsRotateBuilder() : nullptr;
+}
+
+ServiceChartBuilder SetServiceChartBuilder(ServiceChartBuilder builder) {
+    ServiceChartBuilder previous = gServiceBuilder;
+    gServiceBuilder = builder;
+    return previous;
+}
+
+GroupOriginChartBuilder SetGroupOriginChartBuilder(GroupOriginChartBuilder builder) {
+    GroupOriginChartBuilder previous = gGroupOriginBuilder;
+    gGroupOriginBuilder = builder;
+    return previous;
+}
+
+ChartAction* NewServiceChart(ServiceChart kind) {
+    return gServiceBuilder ? gServiceBuilder(kind) : nullptr;
+}
+
+ChartAction* NewGroupOriginChart(InputData* input) {
+    return gGroupOriginBuilder ? gGroupOriginBuilder(input) : nullptr;
 }

@@ -161,12 +161,10 @@ int ActionSetScale::Perform(InputData* input) {
 DestroyMLineChart::DestroyMLineChart()
     : ChartAction(1, new InputData, OneState(311, new ActionDestroyMLine).List()) {}
 
-// JOIN: the work-list service builds this chart for its code 5 once it
-// arrives.
+// The work-list service builds this chart for its code 5.
 PropEntChart::PropEntChart() : ChartAction(1, new InputData, OneState(136, new ActionPropEnt).List()) {}
 
-// JOIN: the work-list service builds this chart for its code 6 once it
-// arrives.
+// The work-list service builds this chart for its code 6.
 ScaleEntChart::ScaleEntChart() : ChartAction(1, new InputData, OneState(139, new ActionScaleEnt).List()) {}
 
 SetScaleChart::SetScaleChart() : ChartAction(0, new InputData, OneState(140, new ActionSetScale).List()) {}

@@ -13,12 +13,15 @@
 // the single-entity charts the work-list service builds, as it builds them;
 // CVTESTGROUPCHART runs one of the group charts that services build (a group
 // block, a block to groups, an origin for a picked group, balloons) as they
-// build it.
+// build it; CVTESTREQID queues a request with an object id as the group
+// editor writes it (the top group, its block reference or the entity at a
+// point).
 #include <cstdio>
 #include <cwchar>
 #include <string>
 
 #include "cvacaddb/AcadDb.h"
+#include "ed/AcApDocManager.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/GroupManager.h"
 #include "engine/construct/ConstructCharts.h"
@@ -345,6 +348,44 @@ void TestGroupChartCommand() {
     AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher()->RunChart(chart);
 }
 
+// --- CVTESTREQID ------------------------------------------------------------
+// ExeId, SubId, the kind (g the top group of the entity at the point, b that
+// group's block reference, e the entity itself) and a point: queues
+// "cv <ExeId> <SubId> <id> " with the id in hexadecimal of its old id.
+void TestRequestIdCommand() {
+    int exeId = 0;
+    int subId = 0;
+    if (acedGetInt(L"\nExeId: ", &exeId) != RTNORM || acedGetInt(L"\nSubId: ", &subId) != RTNORM) return;
+    acedInitGet(1, L"g b e");
+    wchar_t kind[8] = {0};
+    if (acedGetKword(L"\nArt [g/b/e]: ", kind, 8) != RTNORM) return;
+    ads_point pick = {0, 0, 0};
+    if (acedGetPoint(nullptr, L"\nPunkt: ", pick) != RTNORM) return;
+    ads_point world = {0, 0, 0};
+    acdbUcs2Wcs(pick, world, false);
+    AcDbObjectId entity;
+    {
+        SelectionSet selection;
+        selection.SetGroupSelectAll(1);
+        if (selection.SelectByPoint(AcGePoint3d(world[0], world[1], world[2]), 1) == RTNORM &&
+            selection.GetNumEntities() > 0)
+            entity = selection.GetEntities()->first();
+    }
+    AcDbObjectId id = entity;
+    GroupManager* groups = TheGroupMgr();
+    if (kind[0] != L'e' && groups && !entity.isNull()) {
+        id = groups->GetTopGroup(entity);
+        if (kind[0] == L'b') {
+            AcDbObjectId ref;
+            groups->GetGroupBlockRef(id, ref);
+            id = ref;
+        }
+    }
+    wchar_t text[96];
+    std::swprintf(text, 96, L"cv %d %d %llx ", exeId, subId, static_cast<unsigned long long>(id.asOldId()));
+    acDocManager->sendStringToExecute(acDocManager->curDocument(), text, true, false, true);
+}
+
 class EngineTestApp : public AcRxArxApp {
 public:
     AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
@@ -365,6 +406,8 @@ public:
                                 TestListChartCommand);
         acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTGROUPCHART", L"CVTESTGROUPCHART", ACRX_CMD_MODAL,
                                 TestGroupChartCommand);
+        acedRegCmds->addCommand(L"CVENGINETEST", L"CVTESTREQID", L"CVTESTREQID", ACRX_CMD_MODAL,
+                                TestRequestIdCommand);
         enginetest::RegisterJigTestCommand();
         return AcRx::kRetOK;
     }

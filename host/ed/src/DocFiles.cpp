@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "db/AcDbDatabase.h"
 #include "db/AcDbSymbolTable.h"
@@ -212,6 +213,14 @@ bool runScriptFile(const std::wstring& path, std::string& error) {
         return false;
     }
     Session& s = session();
+    // A SCRIPT run from code (acedCommandS) is itself the document's pending
+    // command while its lines run: it waits aside, so that the lines start
+    // commands of their own instead of answering it. The document stays
+    // while a command runs (closing waits), so its state is there after.
+    DocState& ds = s.doc();
+    std::unique_ptr<HostCommand> waiting = std::move(ds.pendingHost);
+    std::wstring waitingName = std::move(ds.pendingHostName);
+    ds.pendingHostName.clear();
     s.pushInput(&script);
     s.setScriptRunning(true);
     ++gScriptDepth;
@@ -219,6 +228,10 @@ bool runScriptFile(const std::wstring& path, std::string& error) {
     --gScriptDepth;
     s.setScriptRunning(false);
     s.popInput(&script);
+    if (waiting) {
+        ds.pendingHost = std::move(waiting);
+        ds.pendingHostName = std::move(waitingName);
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "db/AcDbCircle.h"
 #include "db/AcDbEllipse.h"
 #include "db/AcDbLine.h"
+#include "ed/SupportPath.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
@@ -805,10 +806,25 @@ TEST_F(EdHostCommands, AttributeExtractionCdfAndSdf) {
               RTNORM);
     EXPECT_EQ(read("out2.txt"), "TAGGED       10.00A-1   \r\n");
     EXPECT_EQ(acedCommandS(RTSTR, L"_attext", RTSTR, L"C", RTSTR, L"c:\\temp\\missing.txt", RTNONE), RTERROR);
+
+    // A bare template and script name are found along the support path.
+    std::filesystem::create_directories(m_root / "drives" / "c" / "support");
+    std::ofstream(m_root / "drives" / "c" / "support" / "bare.txt") << "PART C006000\r\n";
+    std::ofstream(m_root / "drives" / "c" / "support" / "bare.scr") << "_attext\nC\nbare\nc:\\temp\\out3\n";
+    ed::supportPath().push_back(L"C:\\support");
+    m_input.push(L"_script").push(L"bare");
+    run();
+    EXPECT_EQ(read("out3.txt"), "'A-1'\r\n'B-2'\r\n") << transcript();
+    // Run from code, the script's lines are commands of their own.
+    std::filesystem::remove(m_root / "drives" / "c" / "temp" / "out3.txt");
+    EXPECT_EQ(acedCommandS(RTSTR, L"_script", RTSTR, L"bare", RTNONE), RTNORM);
+    ed::supportPath().pop_back();
+    EXPECT_EQ(read("out3.txt"), "'A-1'\r\n'B-2'\r\n") << transcript();
 }
 
 } // namespace
 
+#include "db/AcDb2dPolyline.h"
 #include "db/AcDbPolyline.h"
 
 namespace {
@@ -836,6 +852,38 @@ TEST_F(EdHostCommands, PeditJoinsLinesAndArcsIntoAPolyline) {
     double bulge = 0;
     pl->getBulgeAt(2, bulge);
     EXPECT_NEAR(bulge, 1, 1e-9) << "the half circle";
+    pl->close();
+}
+
+// A 2D polyline as the main object takes the lines that meet it, without
+// the question whether to turn it into a polyline.
+TEST_F(EdHostCommands, PeditJoinsOntoA2dPolyline) {
+    AcGePoint3dArray pts;
+    pts.append(AcGePoint3d(0, 0, 0));
+    pts.append(AcGePoint3d(10, 0, 0));
+    AcGeDoubleArray bulges;
+    bulges.append(0.5);
+    bulges.append(0.0);
+    const AcDbObjectId main =
+        ed::appendEntity(new AcDb2dPolyline(AcDb::k2dSimplePoly, pts, 0.0, false, 0.0, 0.0, &bulges));
+    const AcDbObjectId line = ed::appendEntity(new AcDbLine(AcGePoint3d(10, 0, 0), AcGePoint3d(10, 10, 0)));
+    ads_name mainName, lineName;
+    acdbGetAdsName(mainName, main);
+    acdbGetAdsName(lineName, line);
+    EXPECT_EQ(acedCommandS(RTSTR, L"_pedit", RTENAME, mainName, RTSTR, L"_j", RTENAME, lineName, RTSTR, L"",
+                           RTSTR, L"", RTNONE),
+              RTNORM);
+    const auto ids = ed::currentSpaceEntities();
+    ASSERT_EQ(ids.size(), 1u);
+    AcDbPolyline* pl = nullptr;
+    ASSERT_EQ(acdbOpenObject(pl, ids[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(pl->numVerts(), 3u);
+    double bulge = 0;
+    pl->getBulgeAt(0, bulge);
+    EXPECT_DOUBLE_EQ(bulge, 0.5);
+    AcGePoint2d end;
+    pl->getPointAt(2, end);
+    EXPECT_EQ(end, AcGePoint2d(10, 10));
     pl->close();
 }
 

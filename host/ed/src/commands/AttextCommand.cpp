@@ -19,6 +19,7 @@
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
 #include "ed/SelectionSets.h"
+#include "ed/SupportPath.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
 #include "win/TextCodec.h"
@@ -76,6 +77,14 @@ bool parseTemplate(const std::string& bytes, std::vector<Field>& out, std::wstri
     return !out.empty();
 }
 
+// A number written into a field of fixed width ("%15.6g") stands among
+// blanks; the extraction reads the number itself.
+std::wstring blanksTrimmed(const std::wstring& text) {
+    const size_t b = text.find_first_not_of(L" \t");
+    if (b == std::wstring::npos) return std::wstring();
+    return text.substr(b, text.find_last_not_of(L" \t") - b + 1);
+}
+
 std::wstring number(double v, int decimals) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed,
@@ -128,6 +137,8 @@ public:
         case Stage::Template: {
             if (t.kind == Token::Kind::Enter) return Step::Cancelled;
             std::wstring name = withExt(unquote(tokenText(t)), L".txt");
+            // A bare name is looked up along the support path, as the host does.
+            if (std::wstring found; findSupportFile(name, found)) name = found;
             std::string bytes;
             std::wstring error;
             if (!readSmall(name, bytes)) {
@@ -260,12 +271,12 @@ private:
                 auto it = atts.find(n);
                 text = it == atts.end() ? L"" : it->second;
                 if (f.numeric) {
-                    if (!parseReal(text, value)) value = 0;
+                    if (!parseReal(blanksTrimmed(text), value)) value = 0;
                     isNumber = true;
                 }
             }
             if (f.numeric && !isNumber) {
-                if (!parseReal(text, value)) value = 0;
+                if (!parseReal(blanksTrimmed(text), value)) value = 0;
                 isNumber = true;
             }
             std::wstring cell;

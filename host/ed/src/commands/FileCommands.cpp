@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "db/AcDbDatabase.h"
+#include "ed/SupportPath.h"
 #include "ed/AcApDocManager.h"
 #include "ed/CommandBase.h"
 #include "ed/DocFiles.h"
@@ -139,6 +140,8 @@ public:
         if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
         if (t.kind == Token::Kind::Enter) return Step::Done;
         std::wstring name = withExtension(unquote(tokenText(t)), L".scr");
+        // A bare name is looked up along the support path, as the host does.
+        if (std::wstring found; findSupportFile(name, found)) name = found;
         std::string error;
         if (!runScriptFile(name, error)) {
             invalid(L"Unable to run script " + name + L": " + fromUtf8(error));

@@ -1,12 +1,14 @@
-// PEDIT on lightweight polylines: a line or arc turned into a polyline,
-// joining of lines, arcs and polylines that meet end to end, closing and
-// opening. The joined entities leave the drawing; the result is a new
-// polyline with the first object's properties.
+// PEDIT on lightweight and 2D polylines: a line or arc turned into a
+// polyline, joining of lines, arcs and polylines that meet end to end,
+// closing and opening. The joined entities leave the drawing; the result is
+// a new lightweight polyline with the first object's properties.
 #include <cmath>
 #include <vector>
 
+#include "db/AcDb2dPolyline.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbLine.h"
+#include "db/AcDbObjectIterator.h"
 #include "db/AcDbPolyline.h"
 #include "ed/CommandBase.h"
 #include "ed/EdSession.h"
@@ -59,6 +61,22 @@ bool segmentsOf(const AcDbObjectId& id, std::vector<Seg>& out, bool& closed) {
             p->getBulgeAt(i, b);
             out.push_back(Seg{s, t, b});
         }
+    } else if (auto* p2 = AcDb2dPolyline::cast(e)) {
+        // The vertices in order, each with the bulge of the segment it starts.
+        std::vector<std::pair<AcGePoint2d, double>> verts;
+        AcDbObjectIterator* it = p2->vertexIterator();
+        for (; it && !it->done(); it->step()) {
+            AcDb2dVertex* v = nullptr;
+            if (p2->openVertex(v, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
+            AcGePoint3d at = p2->vertexPosition(*v);
+            verts.emplace_back(AcGePoint2d(at.x, at.y), v->bulge());
+            v->close();
+        }
+        delete it;
+        closed = p2->isClosed();
+        const size_t n = verts.size();
+        for (size_t i = 0; i + 1 < n || (closed && i < n && n > 1); ++i)
+            out.push_back(Seg{verts[i].first, verts[(i + 1) % n].first, verts[i].second});
     } else {
         ok = false;
     }
@@ -109,9 +127,12 @@ public:
                 return Step::More;
             }
             m_source = id;
-            AcDbPolyline* pl = nullptr;
-            bool isPolyline = acdbOpenObject(pl, id, AcDb::kForRead) == Acad::eOk;
-            if (isPolyline) pl->close();
+            AcDbCurve* curve = nullptr;
+            bool isPolyline = false;
+            if (acdbOpenObject(curve, id, AcDb::kForRead) == Acad::eOk) {
+                isPolyline = AcDbPolyline::cast(curve) || AcDb2dPolyline::cast(curve);
+                curve->close();
+            }
             m_stage = isPolyline ? Stage::Option : Stage::Convert;
             return Step::More;
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 class ChartAction;
+class InputData;
 class InputDataSymbol;
 class InputDataTrans;
 
@@ -37,11 +38,33 @@ using SymbolChartBuilder = ChartAction* (*)(InputDataSymbol* input);
 // Builds the UCS rotation by a picked line (the utilities service, code 13).
 using UcsRotateChartBuilder = ChartAction* (*)();
 
+// The charts of the work-list, drawing-access and group services that let
+// the user pick the entities when the work list cannot be used.
+enum class ServiceChart {
+    kBlockRef2Group,
+    kGroup2BlockRef,
+    kCreateBalloon,
+    kGetActualProps,
+    kSetLTScale,
+    kProjectToUcsPlane,
+    kZoomObject,
+    kEquidistant,
+    kEquidistantThruPoint,
+    kDimOverride,
+};
+// Builds the chart of a kind; null while its chart class is not there.
+using ServiceChartBuilder = ChartAction* (*)(ServiceChart kind);
+// Builds the move of a group's origin on a record holding the group id and
+// its origin (the chart takes the record over); null while not there.
+using GroupOriginChartBuilder = ChartAction* (*)(InputData* input);
+
 // Each returns the builder registered before; null restores "not there".
 TransformChartBuilder SetTransformChartBuilder(TransformChartBuilder builder);
 PlaceEntitiesChartBuilder SetPlaceEntitiesChartBuilder(PlaceEntitiesChartBuilder builder);
 SymbolChartBuilder SetSymbolChartBuilder(SymbolChartBuilder builder);
 UcsRotateChartBuilder SetUcsRotateChartBuilder(UcsRotateChartBuilder builder);
+ServiceChartBuilder SetServiceChartBuilder(ServiceChartBuilder builder);
+GroupOriginChartBuilder SetGroupOriginChartBuilder(GroupOriginChartBuilder builder);
 
 // The chart of the registered builder on the record (which it takes over);
 // null without a builder (the record stays the caller's).
@@ -49,3 +72,8 @@ ChartAction* NewPlaceEntitiesChart(InputDataTrans* input);
 ChartAction* NewSymbolChart(InputDataSymbol* input);
 // The UCS rotation chart; null without a builder.
 ChartAction* NewUcsRotateChart();
+// The service chart of a kind; null without a builder.
+ChartAction* NewServiceChart(ServiceChart kind);
+// The group origin chart on the record; null without a builder (the
+// record stays the caller's).
+ChartAction* NewGroupOriginChart(InputData* input);
