@@ -135,8 +135,13 @@ void TreeLines(const ControlState& s, const std::vector<HTREEITEM>& items, const
         const std::wstring path = prefix.empty() ? std::to_wstring(i) : prefix + L"/" + std::to_wstring(i);
         out += L"        ";
         out.append(static_cast<std::size_t>(depth) * 2, L' ');
-        out += n->children.empty() ? L"   " : ((n->state & TVIS_EXPANDED) ? L"[-]" : L"[+]");
+        // A node without children yet that announces some (TVIF_CHILDREN) shows a button too.
+        const bool button = !n->children.empty() || n->childrenHint > 0;
+        out += !button ? L"   " : ((n->state & TVIS_EXPANDED) ? L"[-]" : L"[+]");
         out += L" " + path + L" \"" + n->text + L"\"";
+        if (s.normalImages) {
+            out += L" img " + std::to_wstring(n->image);
+        }
         if (items[i] == s.treeSelection) {
             out += L" *";
         }

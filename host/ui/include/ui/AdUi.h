@@ -59,7 +59,10 @@ inline constexpr UINT AFX_IDW_DOCKBAR_RIGHT = 0xE81D;
 inline constexpr UINT AFX_IDW_DOCKBAR_BOTTOM = 0xE81E;
 inline constexpr UINT AFX_IDW_DOCKBAR_FLOAT = 0xE81F;
 
-class CAdUiDockControlBar : public CWnd {
+// The base of the bars that a frame shows and hides (CMDIFrameWnd::ShowControlBar).
+class CControlBar : public CWnd {};
+
+class CAdUiDockControlBar : public CControlBar {
 public:
     CAdUiDockControlBar() = default;
     ~CAdUiDockControlBar() override;
