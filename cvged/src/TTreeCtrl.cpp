@@ -126,3 +126,19 @@ void TTreeCtrl::ClearAll() {
     m_byData.clear();
     DeleteAllItems();
 }
+
+LRESULT TTreeCtrl::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_MBUTTONDOWN) {
+        UINT flags = 0;
+        const CPoint p(static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
+        HTREEITEM item = HitTest(p, &flags);
+        if (item && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON))) {
+            SelectItem(item);
+        }
+        if (CWnd* parent = GetParent()) {
+            parent->SendMessage(WM_MBUTTONDOWN, wp, lp);
+        }
+        return 0;
+    }
+    return CTreeCtrl::WindowProc(msg, wp, lp);
+}

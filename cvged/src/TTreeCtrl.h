@@ -33,6 +33,9 @@ public:
     BOOL DeleteNode(HTREEITEM item);
     void ClearAll();
 
+    // The middle button selects the node under the pointer and tells the parent.
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
 private:
     HTREEITEM FindInSubtree(HTREEITEM first, DWORD_PTR data) const;
     std::unordered_map<HTREEITEM, Color_Font> m_styles;

@@ -401,7 +401,7 @@ bool CloseVerb(VerbCall& c, std::wstring&) {
     return true;
 }
 
-// mouse <ctl|.> <down|up|dblclk|rdown|rup|move> <x> <y> [ctrl] [shift]
+// mouse <ctl|.> <down|up|dblclk|rdown|rup|mdown|mup|move> <x> <y> [ctrl] [shift]
 bool MouseVerb(VerbCall& c, std::wstring& error) {
     const std::vector<std::wstring>& words = c.words;
     if (words.size() < 3) {
@@ -440,6 +440,11 @@ bool MouseVerb(VerbCall& c, std::wstring& error) {
         flags |= MK_RBUTTON;
     } else if (kind == L"rup") {
         msg = WM_RBUTTONUP;
+    } else if (kind == L"mdown") {
+        msg = WM_MBUTTONDOWN;
+        flags |= MK_MBUTTON;
+    } else if (kind == L"mup") {
+        msg = WM_MBUTTONUP;
     } else if (kind == L"move") {
         msg = WM_MOUSEMOVE;
     } else {
@@ -705,7 +710,8 @@ bool ClickTreeItem(VerbCall& c, bool dbl, bool right, std::wstring& error) {
         return false;
     }
     SetFocus(c.ctl);
-    PutCursorOn(c.ctl, item ? VisibleLine(s, item) : -1);
+    // Without an item the click lands below the last line, off the nodes.
+    PutCursorOn(c.ctl, item ? VisibleLine(s, item) : static_cast<int>(s.visibleLines().size()));
     if (!right && item) {
         SelectTreeItem(c.ctl, s, item);
     }

@@ -28,7 +28,7 @@
 //   drag <ctl> <path>      start dragging a tree item
 //   tab <n>                switch a property sheet to page n (0-based)
 //   timer <id>             the window's timer fires
-//   mouse <ctl|.> <down|up|dblclk|rdown|rup|move> <x> <y> [ctrl] [shift]
+//   mouse <ctl|.> <down|up|dblclk|rdown|rup|mdown|mup|move> <x> <y> [ctrl] [shift]
 //   close                  the window's close box
 //   show                   print the text form
 // Typing into a field, clicking a button and choosing from a list move the

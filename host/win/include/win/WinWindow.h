@@ -113,6 +113,7 @@ inline constexpr UINT WM_APP = 0x8000;
 // Mouse message key state (wParam) and virtual keys.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr WPARAM MK_RBUTTON = 0x0002;
+inline constexpr WPARAM MK_MBUTTON = 0x0010;
 inline constexpr WPARAM MK_SHIFT = 0x0004;
 inline constexpr WPARAM MK_CONTROL = 0x0008;
 inline constexpr int VK_LBUTTON = 0x01;
