@@ -167,6 +167,39 @@ void CFilePage::Init(CCrvnGedConfiguration* settings) {
     }
     m_tree.SetImageList(&m_images, TVSIL_NORMAL);
     m_dragItem = nullptr;
+    m_dropTarget.Register(&m_tree);
+}
+
+void CFilePage::OnBeginDrag(NMHDR* hdr) {
+    auto* nm = reinterpret_cast<NMTREEVIEWW*>(hdr);
+    HTREEITEM item = nm->itemNew.hItem;
+    if (!item || !m_tree.GetParentItem(item)) {
+        return; // the root is not dragged
+    }
+    // The full path as text with its terminator, under format 1.
+    const std::wstring path = GetItemPath(item);
+    const SIZE_T bytes = (path.size() + 1) * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, bytes);
+    if (!block) {
+        return;
+    }
+    std::memcpy(GlobalLock(block), path.c_str(), bytes);
+    GlobalUnlock(block);
+    COleDataSource source;
+    source.CacheGlobalData(CF_TEXT, block);
+    if (!BeginOverrideDrop(&m_dropTarget)) {
+        return;
+    }
+    m_dragItem = item;
+    m_tree.SelectDropTarget(nullptr);
+    m_dragging = true;
+    source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    acedEndOverrideDropTarget(&m_dropTarget);
+    m_dragging = false;
+    m_dragItem = nullptr;
+    if (m_tree.m_hWnd) {
+        m_tree.SelectDropTarget(nullptr);
+    }
 }
 
 void CFilePage::OnSize(UINT type, int cx, int cy) {
@@ -559,6 +592,9 @@ BOOL CFilePage::OnNotify(WPARAM wp, LPARAM lp, LRESULT* result) {
     }
     case TVN_ENDLABELEDIT:
         OnEndLabelEdit(hdr, r);
+        return TRUE;
+    case TVN_BEGINDRAG:
+        OnBeginDrag(hdr);
         return TRUE;
     case TVN_KEYDOWN:
         if (reinterpret_cast<NMTVKEYDOWN*>(hdr)->wVKey == VK_F5) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "GedDropTarget.h"
 #include "TTreeCtrl.h"
 #include "ui/PropertySheet.h"
 #include "ui/UiGdi.h"
@@ -67,6 +68,7 @@ private:
     void OnRightClick();
     void RunCommand(UINT id);
     void OnEndLabelEdit(NMHDR* hdr, LRESULT* result);
+    void OnBeginDrag(NMHDR* hdr);
     void FocusToHost();
 
     CImageList m_images;
@@ -76,4 +78,5 @@ private:
     HTREEITEM m_dragItem = nullptr;
     bool m_dragging = false;
     std::wstring m_previewText;
+    CCrvnDropTarget m_dropTarget;
 };

@@ -1,5 +1,6 @@
 #include "GroupPage.h"
 
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -93,6 +94,7 @@ void CGroupPage::Init(CCrvnGedConfiguration* settings) {
         m_images.Add(LoadIconW(GedInstance(), MAKEINTRESOURCEW(id)));
     }
     m_tree.SetImageList(&m_images, TVSIL_NORMAL);
+    m_dropTarget.Register(&m_tree);
 }
 
 void CGroupPage::OnSize(UINT type, int cx, int cy) {
@@ -832,11 +834,31 @@ void CGroupPage::OnEndLabelEdit(NMHDR* hdr, LRESULT* result) {
 
 void CGroupPage::OnBeginDrag(NMHDR* hdr) {
     auto* nm = reinterpret_cast<NMTREEVIEWW*>(hdr);
-    if (IsDocumentItem(nm->itemNew.hItem)) {
+    GedManager* ged = TheGedManager();
+    if (!ged || !nm->itemNew.hItem || IsDocumentItem(nm->itemNew.hItem)) {
         return;
     }
-    // Dragging groups out of the tree needs the OLE drag of the host; not offered yet.
-    (void)nm;
+    // The group's object id, 8 bytes, under the registered group format with item index 1.
+    const unsigned long long raw =
+        static_cast<unsigned long long>(GroupIdOf(m_tree.GetItemData(nm->itemNew.hItem)).asOldId());
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, sizeof(raw));
+    if (!block) {
+        return;
+    }
+    std::memcpy(GlobalLock(block), &raw, sizeof(raw));
+    GlobalUnlock(block);
+    COleDataSource source;
+    FORMATETC fe{static_cast<CLIPFORMAT>(ged->GroupFormat()), nullptr, DVASPECT_CONTENT, 1, TYMED_HGLOBAL};
+    source.CacheGlobalData(static_cast<CLIPFORMAT>(ged->GroupFormat()), block, &fe);
+    if (!BeginOverrideDrop(&m_dropTarget)) {
+        return;
+    }
+    m_tree.SelectDropTarget(nullptr);
+    m_dragging = true;
+    source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    acedEndOverrideDropTarget(&m_dropTarget);
+    m_dragging = false;
+    m_tree.SelectDropTarget(nullptr);
 }
 
 BOOL CGroupPage::OnNotify(WPARAM wp, LPARAM lp, LRESULT* result) {

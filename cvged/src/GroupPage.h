@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "GedDropTarget.h"
 #include "TTreeCtrl.h"
 #include "db/AcDbObjectId.h"
 #include "ui/PropertySheet.h"
@@ -83,4 +84,5 @@ private:
     CCrvnGedConfiguration* m_settings = nullptr;
     bool m_dragging = false;
     std::wstring m_editText;
+    CCrvnDropTarget m_dropTarget;
 };

@@ -158,6 +158,8 @@ void TreeLines(const ControlState& s, const std::vector<HTREEITEM>& items, const
     }
 }
 
+} // namespace
+
 HTREEITEM TreePath(const ControlState& s, const std::wstring& path) {
     const std::vector<HTREEITEM>* level = &s.roots;
     HTREEITEM found = nullptr;
@@ -192,6 +194,8 @@ HTREEITEM TreePath(const ControlState& s, const std::wstring& path) {
     }
     return found;
 }
+
+namespace {
 
 // Pseudo-position of a tree item: 16 pixels per visible line, so hit tests
 // at the cursor find the item a driven click was made on.
