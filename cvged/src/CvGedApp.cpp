@@ -18,7 +18,8 @@ constexpr const ACHAR* kCommandGroup = L"CRVNGED";
 
 AFX_EXTENSION_MODULE s_gedModule;
 // The module's place in the resource chain, so that the host finds its texts (the tab captions).
-std::unique_ptr<CDynLinkLibrary> s_gedLibrary;
+// Like the manager, it goes when the module is detached, not among the process's last destructors.
+CDynLinkLibrary* s_gedLibrary = nullptr;
 
 void StartGed() {
     if (GedManager* ged = TheGedManager()) {
@@ -57,13 +58,14 @@ extern "C" __attribute__((visibility("default"))) BOOL DllMain(HINSTANCE instanc
     if (reason == DLL_PROCESS_ATTACH) {
         if (!s_gedModule.bInitialized) {
             AfxInitExtensionModule(s_gedModule, instance);
-            s_gedLibrary = std::make_unique<CDynLinkLibrary>(instance);
+            s_gedLibrary = new CDynLinkLibrary(instance);
         }
         SetGedInstance(instance);
         InitAcUiDLL();
     } else if (reason == DLL_PROCESS_DETACH) {
         DestroyGedManager();
-        s_gedLibrary.reset();
+        delete s_gedLibrary;
+        s_gedLibrary = nullptr;
         if (s_gedModule.bInitialized) {
             AfxTermExtensionModule(s_gedModule);
         }

@@ -24,6 +24,9 @@ constexpr int kImageDwg = 1;
 constexpr int kImageTvx = 2;
 constexpr int kPreviewHeight = 130;
 constexpr int kMaxFileLabel = 132;
+// The preview's reading of a Tarvix header: lines, and characters a line.
+constexpr std::size_t kTvxHeaderLines = 7;
+constexpr std::size_t kTvxLineChars = 511;
 // Folders below the base folder that FolderHasContent walks at most.
 constexpr std::size_t kMaxFolderDepth = 64;
 
@@ -113,6 +116,26 @@ bool TvxVersionTooOld(const std::string& versionLine) {
         return static_cast<int>(static_cast<unsigned char>(versionLine[i]));
     };
     return 100 * c(0) + 10 * c(2) + c(4) < 5728;
+}
+
+std::vector<std::string> TvxHeaderLines(const char* data, std::size_t size) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (lines.size() < kTvxHeaderLines && at < size) {
+        // One read of a line: up to its line break, at most a buffer's length.
+        std::size_t end = at;
+        while (end < size && end - at < kTvxLineChars && data[end] != '\n') {
+            ++end;
+        }
+        const bool lineBreak = end < size && data[end] == '\n' && end - at < kTvxLineChars;
+        std::string line(data + at, end - at);
+        at = lineBreak ? end + 1 : end;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 std::wstring TvxPreviewText(const std::vector<std::string>& lines) {
@@ -413,25 +436,15 @@ void CFilePage::ShowPreview() {
     if (IsDwgFile(path)) {
         acdbDisplayPreviewFromDwg(path.c_str(), frame->m_hWnd);
     } else if (IsTvxFile(path, CheckExtension())) {
-        FILE* f = _wfopen(path.c_str(), L"rt");
+        FILE* f = _wfopen(path.c_str(), L"rb");
         if (f) {
-            std::vector<std::string> lines;
-            char buffer[512];
-            bool failed = false;
-            while (lines.size() < 7) {
-                if (!std::fgets(buffer, sizeof(buffer), f)) {
-                    failed = std::ferror(f) != 0;
-                    break;
-                }
-                std::string line(buffer);
-                while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-                    line.pop_back();
-                }
-                lines.push_back(line);
-            }
+            // The header is in the first lines: no more than they can hold is read.
+            std::string head(kTvxHeaderLines * (kTvxLineChars + 1), '\0');
+            const std::size_t got = std::fread(head.data(), 1, head.size(), f);
+            const bool failed = std::ferror(f) != 0;
             std::fclose(f);
             if (!failed) {
-                m_previewText = TvxPreviewText(lines);
+                m_previewText = TvxPreviewText(TvxHeaderLines(head.data(), got));
                 if (dc) {
                     dc->DrawText(CString(m_previewText.c_str()), &rect, DT_CENTER | DT_WORDBREAK);
                 }

@@ -19,6 +19,9 @@ bool IsTvxFile(const std::wstring& path, bool byExtension);
 bool IsTvxHeader(const char* data, std::size_t size);
 bool IsFolder(const std::wstring& path);
 
+// The header lines of a Tarvix file's first bytes as the preview reads them:
+// at most 7 lines of at most 511 characters each, line breaks removed.
+std::vector<std::string> TvxHeaderLines(const char* data, std::size_t size);
 // The preview text of a Tarvix file's header lines (line breaks removed).
 std::wstring TvxPreviewText(const std::vector<std::string>& lines);
 // Whether the version line is older than the oldest one the import takes.

@@ -23,7 +23,9 @@
 
 namespace {
 
-std::unique_ptr<GedManager> s_manager;
+// Made when the module is attached and destroyed when it is detached; a process that ends
+// without unloading the module leaves it alone (the host's services are gone by then).
+GedManager* s_manager = nullptr;
 
 // A document lock for write, released on every way out.
 class GedLock {
@@ -62,17 +64,19 @@ AcDbObjectId ParentOrRoot(CRVNGroup& group, GroupManager* mgr) {
 } // namespace
 
 GedManager* TheGedManager() {
-    return s_manager.get();
+    return s_manager;
 }
 
 void CreateGedManager() {
     if (!s_manager) {
-        s_manager = std::make_unique<GedManager>();
+        s_manager = new GedManager;
     }
 }
 
 void DestroyGedManager() {
-    s_manager.reset();
+    GedManager* manager = s_manager;
+    s_manager = nullptr;
+    delete manager;
 }
 
 long GedGroupChanged(AcApDocument* doc, AcDbObjectId* group, GroupManager::ChangeReason reason) {

@@ -108,6 +108,22 @@ TEST(GedFileKinds, TheVersionRuleJudgesThreeDigitsAndLeavesShortLinesAlone) {
     }
 }
 
+TEST(GedFileKinds, TheHeaderIsReadAsAtMostSevenBoundedLines) {
+    const std::string crlf = "Tarvix Drawing\r\n4.0.0\r\nA4";
+    EXPECT_EQ(TvxHeaderLines(crlf.data(), crlf.size()),
+              (std::vector<std::string>{"Tarvix Drawing", "4.0.0", "A4"}));
+    const std::string many = "1\n2\n3\n4\n5\n6\n7\n8\n9\n";
+    EXPECT_EQ(TvxHeaderLines(many.data(), many.size()).size(), 7u);
+    // A line longer than the reading buffer comes in pieces, as the buffered read gives it.
+    const std::string longLine = std::string(600, 'x') + "\nB";
+    const auto pieces = TvxHeaderLines(longLine.data(), longLine.size());
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0].size(), 511u);
+    EXPECT_EQ(pieces[1].size(), 89u);
+    EXPECT_EQ(pieces[2], "B");
+    EXPECT_TRUE(TvxHeaderLines(nullptr, 0).empty());
+}
+
 TEST_F(FileTest, ATarvixHeaderIsPreviewedAsItsFacts) {
     const std::wstring text =
         TvxPreviewText({"Tarvix Drawing V4", "3.9.9", "A3", "1:2", "Projekt", "01.02.2020", "03.04.2019"});
