@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "FilePage.h"
 #include "GedBar.h"
 #include "GedConfiguration.h"
 #include "GedFixture.h"
+#include "ui/DialogDriver.h"
 #include "win/Registry.h"
+#include "win/WinFile.h"
 
 namespace {
 
@@ -134,6 +137,43 @@ TEST_F(SettingsTest, StoringASymbolRemembersItsFolderWithTheFinalBackslash) {
     EXPECT_EQ(GetSymbolPath(), L"C:\\Symbole\\");
     PutText(kProductKey, L"SymbolPath", REG_SZ, L"D:\\x\\", false);
     EXPECT_EQ(GetSymbolPath(), L"");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsTest, TheSettingsDialogChangesTheBarAndRebuildsTheFileTreeOnlyForItsFileSettings) {
+    CreateDirectoryW(L"C:\\Sym", nullptr);
+    CGedBar* bar = Ged()->Bar();
+    CFilePage* files = Ged()->FilePage();
+    const auto root = [&] { return files->Tree().GetItemText(files->Tree().GetRootItem()); };
+    EXPECT_EQ(root(), CString(L"C:\\"));
+    const auto press = [&] {
+        std::wstring error;
+        EXPECT_TRUE(ui::Perform(bar->m_hWnd, L"press 204", &error)) << error;
+    };
+    m_input.push(L"check 211");
+    m_input.push(L"set 208 25");
+    m_input.push(L"ok");
+    press();
+    EXPECT_EQ(bar->Settings().m_dblclickZoom, 1u);
+    EXPECT_EQ(bar->Settings().m_zoomFrame, 25u);
+    EXPECT_EQ(root(), CString(L"C:\\"));
+    // A margin out of range keeps the dialog open; cancelled, nothing changes.
+    m_input.push(L"set 208 5000");
+    m_input.push(L"ok");
+    m_input.push(L"OK");
+    m_input.push(L"cancel");
+    press();
+    EXPECT_EQ(bar->Settings().m_zoomFrame, 25u);
+    // A new base folder rebuilds the file tree.
+    m_input.push(L"tab 1");
+    m_input.push(L"set 205 C:\\Sym");
+    m_input.push(L"ok");
+    press();
+    EXPECT_EQ(bar->Settings().m_baseFolder, L"C:\\Sym");
+    EXPECT_EQ(root(), CString(L"C:\\Sym"));
 }
 
 } // namespace

@@ -238,7 +238,15 @@ bool CAdUiDockControlBar::PerformAction(const std::wstring& line, std::wstring& 
         sheet = sheet ? sheet : dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(child));
     }
     if (a.verb == L"show") {
-        ui::ShowText(ui::DescribeWindow(m_hWnd) + (sheet ? sheet->Form() : std::wstring()));
+        // The bar, the sheet with its shown page, then the sheet's other pages.
+        std::wstring form = ui::DescribeWindow(m_hWnd) + (sheet ? sheet->Form() : std::wstring());
+        for (int i = 0; sheet && i < sheet->GetPageCount(); ++i) {
+            CPropertyPage* page = sheet->GetPage(i);
+            if (page != sheet->GetActivePage() && page->m_hWnd) {
+                form += ui::DescribeWindow(page->m_hWnd, true);
+            }
+        }
+        ui::ShowText(form);
         return true;
     }
     if (sheet && (a.verb == L"tab" || a.verb == L"timer")) {

@@ -994,7 +994,7 @@ bool PerformControlAction(HWND window, const Action& a, std::wstring& error) {
     return verb->handler(c, error);
 }
 
-std::wstring DescribeWindow(HWND window) {
+std::wstring DescribeWindow(HWND window, bool hiddenToo) {
     std::wstring out = L"\n[" + win::WindowText(window) + L"]\n";
     const auto system = MenuEntries(ExistingSystemMenu(window));
     if (!system.empty()) {
@@ -1006,7 +1006,7 @@ std::wstring DescribeWindow(HWND window) {
     }
     for (HWND h : win::ChildWindows(window)) {
         ControlState* s = State(h);
-        if (!s || !IsWindowVisible(h)) {
+        if (!s || (!hiddenToo && !IsWindowVisible(h))) {
             continue;
         }
         const int id = GetDlgCtrlID(h);
@@ -1164,8 +1164,23 @@ std::wstring DialogTarget::Title() const {
     return win::WindowText(m_dlg->m_hWnd);
 }
 
+namespace {
+
+// A property sheet that a dialog holds as a child window (its pages are reached through it).
+CPropertySheet* SheetInside(HWND dialog) {
+    for (HWND child : win::ChildWindows(dialog)) {
+        if (auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(child))) {
+            return sheet;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::wstring DialogTarget::Form() const {
-    return DescribeWindow(m_dlg->m_hWnd);
+    CPropertySheet* sheet = SheetInside(m_dlg->m_hWnd);
+    return DescribeWindow(m_dlg->m_hWnd) + (sheet ? sheet->Form() : std::wstring());
 }
 
 bool DialogTarget::Perform(const std::wstring& line, std::wstring& error) {
@@ -1183,6 +1198,11 @@ bool DialogTarget::Perform(const std::wstring& line, std::wstring& error) {
         }
         SendMessageW(h, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
         return true;
+    }
+    // The tabs and the controls of a sheet inside the dialog.
+    if (CPropertySheet* sheet = SheetInside(h);
+        sheet && (a.verb == L"tab" || (a.target != L"." && !FindControl(h, a.target)))) {
+        return sheet->PerformAction(line, error);
     }
     return PerformControlAction(h, a, error);
 }

@@ -84,7 +84,9 @@ HWND FindControl(HWND window, const std::wstring& ref);
 bool PerformControlAction(HWND window, const Action& a, std::wstring& error);
 
 // The text form of a window and its controls.
-std::wstring DescribeWindow(HWND window);
+// The text form of a window and its controls (hiddenToo: also the controls of
+// a window not shown, such as a sheet's other pages).
+std::wstring DescribeWindow(HWND window, bool hiddenToo = false);
 
 // Drives a window that is not modal (a panel, a modeless dialog) with one action line.
 bool Perform(HWND window, const std::wstring& line, std::wstring* error = nullptr);
