@@ -84,6 +84,11 @@ AcAp::DocLockMode AcApDocument::myLockMode() const {
 AcAp::DocLockMode AcApDocument::lockMode(bool) const {
     return myLockMode();
 }
+CDocument* AcApDocument::cDoc() const {
+    // The stand-in has no framework documents: the drawing itself stands for its document.
+    return reinterpret_cast<CDocument*>(const_cast<AcApDocument*>(this));
+}
+
 bool AcApDocument::isQuiescent() const {
     return m_state->commandStack.empty() && m_state->lispDepth == 0;
 }

@@ -9,6 +9,8 @@
 #include "ed/HostCommand.h"
 #include "ui/DialogDriver.h"
 #include "ui/OptionsDialog.h"
+#include "ui/PropertySheet.h"
+#include "ui/WinApp.h"
 #include "ui/ResourceTable.h"
 #include "win/CodePage.h"
 #include "win/Registry.h"
@@ -230,6 +232,26 @@ bool CAdUiDockControlBar::PerformAction(const std::wstring& line, std::wstring& 
         ShowBar(TRUE);
         return true;
     }
+    // A property sheet inside the bar: its tabs, its pages' timers, and its form after the bar's.
+    CPropertySheet* sheet = nullptr;
+    for (HWND child : win::ChildWindows(m_hWnd)) {
+        sheet = sheet ? sheet : dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(child));
+    }
+    if (a.verb == L"show") {
+        // The bar, the sheet with its shown page, then the sheet's other pages.
+        std::wstring form = ui::DescribeWindow(m_hWnd) + (sheet ? sheet->Form() : std::wstring());
+        for (int i = 0; sheet && i < sheet->GetPageCount(); ++i) {
+            CPropertyPage* page = sheet->GetPage(i);
+            if (page != sheet->GetActivePage() && page->m_hWnd) {
+                form += ui::DescribeWindow(page->m_hWnd, true);
+            }
+        }
+        ui::ShowText(form);
+        return true;
+    }
+    if (sheet && (a.verb == L"tab" || a.verb == L"timer")) {
+        return sheet->PerformAction(line, error);
+    }
     // Controls of the bar or of a dialog / sheet inside it.
     if (a.target != L"." && !ui::FindControl(m_hWnd, a.target)) {
         for (HWND child : win::ChildWindows(m_hWnd)) {
@@ -243,6 +265,12 @@ bool CAdUiDockControlBar::PerformAction(const std::wstring& line, std::wstring& 
         }
     }
     return ui::PerformControlAction(m_hWnd, a, error);
+}
+
+void CMDIFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL) {
+    if (auto* dock = dynamic_cast<CAdUiDockControlBar*>(bar)) {
+        dock->ShowBar(show);
+    }
 }
 
 // --- tabs of the Options dialog ---------------------------------------------------------

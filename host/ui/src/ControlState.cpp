@@ -131,12 +131,8 @@ const wchar_t* ClassNameOf(ControlKind k) {
 }
 
 TreeNode* ControlState::node(HTREEITEM h) {
-    for (auto& [k, n] : treeNodes) {
-        if (k == h) {
-            return &n;
-        }
-    }
-    return nullptr;
+    auto it = treeNodes.find(h);
+    return it == treeNodes.end() ? nullptr : &it->second;
 }
 
 const TreeNode* ControlState::node(HTREEITEM h) const {

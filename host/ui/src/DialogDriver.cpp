@@ -135,8 +135,13 @@ void TreeLines(const ControlState& s, const std::vector<HTREEITEM>& items, const
         const std::wstring path = prefix.empty() ? std::to_wstring(i) : prefix + L"/" + std::to_wstring(i);
         out += L"        ";
         out.append(static_cast<std::size_t>(depth) * 2, L' ');
-        out += n->children.empty() ? L"   " : ((n->state & TVIS_EXPANDED) ? L"[-]" : L"[+]");
+        // A node without children yet that announces some (TVIF_CHILDREN) shows a button too.
+        const bool button = !n->children.empty() || n->childrenHint > 0;
+        out += !button ? L"   " : ((n->state & TVIS_EXPANDED) ? L"[-]" : L"[+]");
         out += L" " + path + L" \"" + n->text + L"\"";
+        if (s.normalImages) {
+            out += L" img " + std::to_wstring(n->image);
+        }
         if (items[i] == s.treeSelection) {
             out += L" *";
         }
@@ -152,6 +157,8 @@ void TreeLines(const ControlState& s, const std::vector<HTREEITEM>& items, const
         }
     }
 }
+
+} // namespace
 
 HTREEITEM TreePath(const ControlState& s, const std::wstring& path) {
     const std::vector<HTREEITEM>* level = &s.roots;
@@ -187,6 +194,8 @@ HTREEITEM TreePath(const ControlState& s, const std::wstring& path) {
     }
     return found;
 }
+
+namespace {
 
 // Pseudo-position of a tree item: 16 pixels per visible line, so hit tests
 // at the cursor find the item a driven click was made on.
@@ -396,7 +405,7 @@ bool CloseVerb(VerbCall& c, std::wstring&) {
     return true;
 }
 
-// mouse <ctl|.> <down|up|dblclk|rdown|rup|move> <x> <y> [ctrl] [shift]
+// mouse <ctl|.> <down|up|dblclk|rdown|rup|mdown|mup|move> <x> <y> [ctrl] [shift]
 bool MouseVerb(VerbCall& c, std::wstring& error) {
     const std::vector<std::wstring>& words = c.words;
     if (words.size() < 3) {
@@ -435,6 +444,11 @@ bool MouseVerb(VerbCall& c, std::wstring& error) {
         flags |= MK_RBUTTON;
     } else if (kind == L"rup") {
         msg = WM_RBUTTONUP;
+    } else if (kind == L"mdown") {
+        msg = WM_MBUTTONDOWN;
+        flags |= MK_MBUTTON;
+    } else if (kind == L"mup") {
+        msg = WM_MBUTTONUP;
     } else if (kind == L"move") {
         msg = WM_MOUSEMOVE;
     } else {
@@ -700,7 +714,8 @@ bool ClickTreeItem(VerbCall& c, bool dbl, bool right, std::wstring& error) {
         return false;
     }
     SetFocus(c.ctl);
-    PutCursorOn(c.ctl, item ? VisibleLine(s, item) : -1);
+    // Without an item the click lands below the last line, off the nodes.
+    PutCursorOn(c.ctl, item ? VisibleLine(s, item) : static_cast<int>(s.visibleLines().size()));
     if (!right && item) {
         SelectTreeItem(c.ctl, s, item);
     }
@@ -979,7 +994,7 @@ bool PerformControlAction(HWND window, const Action& a, std::wstring& error) {
     return verb->handler(c, error);
 }
 
-std::wstring DescribeWindow(HWND window) {
+std::wstring DescribeWindow(HWND window, bool hiddenToo) {
     std::wstring out = L"\n[" + win::WindowText(window) + L"]\n";
     const auto system = MenuEntries(ExistingSystemMenu(window));
     if (!system.empty()) {
@@ -991,7 +1006,7 @@ std::wstring DescribeWindow(HWND window) {
     }
     for (HWND h : win::ChildWindows(window)) {
         ControlState* s = State(h);
-        if (!s || !IsWindowVisible(h)) {
+        if (!s || (!hiddenToo && !IsWindowVisible(h))) {
             continue;
         }
         const int id = GetDlgCtrlID(h);
@@ -1149,8 +1164,23 @@ std::wstring DialogTarget::Title() const {
     return win::WindowText(m_dlg->m_hWnd);
 }
 
+namespace {
+
+// A property sheet that a dialog holds as a child window (its pages are reached through it).
+CPropertySheet* SheetInside(HWND dialog) {
+    for (HWND child : win::ChildWindows(dialog)) {
+        if (auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(child))) {
+            return sheet;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::wstring DialogTarget::Form() const {
-    return DescribeWindow(m_dlg->m_hWnd);
+    CPropertySheet* sheet = SheetInside(m_dlg->m_hWnd);
+    return DescribeWindow(m_dlg->m_hWnd) + (sheet ? sheet->Form() : std::wstring());
 }
 
 bool DialogTarget::Perform(const std::wstring& line, std::wstring& error) {
@@ -1168,6 +1198,11 @@ bool DialogTarget::Perform(const std::wstring& line, std::wstring& error) {
         }
         SendMessageW(h, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
         return true;
+    }
+    // The tabs and the controls of a sheet inside the dialog.
+    if (CPropertySheet* sheet = SheetInside(h);
+        sheet && (a.verb == L"tab" || (a.target != L"." && !FindControl(h, a.target)))) {
+        return sheet->PerformAction(line, error);
     }
     return PerformControlAction(h, a, error);
 }

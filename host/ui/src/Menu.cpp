@@ -1,5 +1,6 @@
 #include "ui/Menu.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -239,6 +240,24 @@ UINT GetMenuItemID(HMENU menu, int pos) {
                                                   : d->items[static_cast<std::size_t>(pos)].id;
 }
 
+int GetMenuStringW(HMENU menu, UINT item, LPWSTR text, int max, UINT flags) {
+    const ui::MenuItem* it = ItemOf(MenuDataOf(menu), item, flags);
+    if (!it) {
+        if (text && max > 0) {
+            text[0] = L'\0';
+        }
+        return 0;
+    }
+    const int length = static_cast<int>(it->text.size());
+    if (!text || max <= 0) {
+        return length;
+    }
+    const int copied = std::min(length, max - 1);
+    it->text.copy(text, static_cast<std::size_t>(copied));
+    text[copied] = L'\0';
+    return copied;
+}
+
 UINT EnableMenuItem(HMENU menu, UINT id, UINT enable) {
     ui::MenuItem* it = ItemOf(MenuDataOf(menu), id, enable);
     if (!it) {
@@ -356,6 +375,15 @@ UINT CMenu::EnableMenuItem(UINT id, UINT enable) {
 
 UINT CMenu::CheckMenuItem(UINT id, UINT check) {
     return ::CheckMenuItem(m_hMenu, id, check);
+}
+
+int CMenu::GetMenuString(UINT item, CString& text, UINT flags) const {
+    const int length = ::GetMenuStringW(m_hMenu, item, nullptr, 0, flags);
+    std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+    const int got = ::GetMenuStringW(m_hMenu, item, buffer.data(), length + 1, flags);
+    buffer.resize(static_cast<std::size_t>(got));
+    text = buffer.c_str();
+    return got;
 }
 
 BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rect) {

@@ -152,6 +152,7 @@ const std::map<std::string, DWORD>& StyleNames() {
         {"TVS_EDITLABELS", TVS_EDITLABELS},
         {"TVS_DISABLEDRAGDROP", 0x10},
         {"TVS_SHOWSELALWAYS", TVS_SHOWSELALWAYS},
+        {"TVS_FULLROWSELECT", TVS_FULLROWSELECT},
         {"TVS_CHECKBOXES", TVS_CHECKBOXES},
         {"TBS_AUTOTICKS", 0x1},
         {"TBS_VERT", 0x2},

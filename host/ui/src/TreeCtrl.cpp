@@ -33,9 +33,7 @@ void RemoveTree(ui::ControlState* s, HTREEITEM h) {
     if (s->treeSelection == h) {
         s->treeSelection = nullptr;
     }
-    s->treeNodes.erase(
-        std::remove_if(s->treeNodes.begin(), s->treeNodes.end(), [h](const auto& p) { return p.first == h; }),
-        s->treeNodes.end());
+    s->treeNodes.erase(h);
 }
 
 std::vector<HTREEITEM> VisibleLines(const ui::ControlState* s) {
@@ -116,7 +114,7 @@ HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCTW* ins) {
         }
     }
     level->insert(level->begin() + static_cast<std::ptrdiff_t>(pos), h);
-    s->treeNodes.emplace_back(h, std::move(n));
+    s->treeNodes.emplace(h, std::move(n));
     return h;
 }
 

@@ -255,6 +255,7 @@ CClientDC::~CClientDC() {
     m_hDC = nullptr;
 }
 
+CImageList::CImageList() = default;
 CImageList::~CImageList() = default;
 
 BOOL CImageList::Create(int w, int h, UINT, int, int) {
@@ -285,6 +286,23 @@ int CImageList::Add(CBitmap* bitmap, COLORREF) {
 
 int CImageList::Add(CBitmap* bitmap, CBitmap*) {
     return Add(bitmap, static_cast<COLORREF>(0));
+}
+
+int CImageList::Add(HICON icon) {
+    // An icon handle is the module's picture (LoadIconW).
+    const auto* src = reinterpret_cast<const win::Dib*>(icon);
+    if (!src || cx <= 0 || cy <= 0) {
+        return -1;
+    }
+    win::Dib img(cx, cy, 32, true);
+    for (int y = 0; y < cy && y < src->height(); ++y) {
+        for (int x = 0; x < cx && x < src->width(); ++x) {
+            const COLORREF c = src->pixel(x, y);
+            img.setPixel(x, y, c == win::CLR_INVALID ? 0 : c);
+        }
+    }
+    m_images.push_back(std::make_unique<win::Dib>(std::move(img)));
+    return GetImageCount() - 1;
 }
 
 BOOL CImageList::DeleteImageList() {

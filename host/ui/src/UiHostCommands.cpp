@@ -1,9 +1,13 @@
 // The dialog framework's host commands, added to the host's command table
 // when cvhost wires the areas together.
 #include "ui/UiHostCommands.h"
+
+#include <memory>
+
 #include "ui/WindowImage.h"
 
 #include "UiInternal.h"
+#include "ed/AcApDocManager.h"
 #include "ed/HostCommand.h"
 #include "ui/WinApp.h"
 #include "ui/AdUi.h"
@@ -39,6 +43,23 @@ HWND FindTitledWindow(const std::wstring& title) {
     return nullptr;
 }
 
+struct QueuedAction {
+    HWND window;
+    std::wstring line;
+};
+
+void PerformQueued(void* data) {
+    const std::unique_ptr<QueuedAction> a(static_cast<QueuedAction*>(data));
+    if (!IsWindow(a->window)) {
+        ui::ReportError(L"The window is gone");
+        return;
+    }
+    std::wstring error;
+    if (!ui::Perform(a->window, a->line, &error)) {
+        ui::ReportError(error);
+    }
+}
+
 // UIACTION: drives a window that is not modal (a panel, a modeless dialog,
 // a dock bar) from the command line or a script: the window's title, then
 // one action line. UIPICTURE: the window's title, then a PNG file that gets
@@ -70,11 +91,10 @@ public:
             }
             return Step::Done;
         }
-        std::wstring error;
-        if (!ui::Perform(m_window, t.text, &error)) {
-            ui::ReportError(error);
-            return Step::Failed;
-        }
+        // On the host the action is a window message: it arrives when the command line is idle, in
+        // the application context, with no command running (so a palette may activate or open
+        // drawings from it).
+        acDocManager->executeInApplicationContext(PerformQueued, new QueuedAction{m_window, t.text});
         return Step::Done;
     }
 

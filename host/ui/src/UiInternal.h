@@ -81,6 +81,8 @@ struct UserLine {
     std::wstring text;
 };
 UserLine AskUser(const std::wstring& prompt);
+// The tree item at an index path ("0/2/1") of a tree control; null when none.
+HTREEITEM TreePath(const ControlState& s, const std::wstring& path);
 // Command-line output, and input errors (counted for scripts).
 void ShowText(const std::wstring& text);
 void ReportError(const std::wstring& text);

@@ -86,8 +86,19 @@ HWND adsw_acadMainWnd() {
     return main;
 }
 
-CWnd* acedGetAcadFrame() {
-    return CWnd::FromHandle(adsw_acadMainWnd());
+CMDIFrameWnd* acedGetAcadFrame() {
+    // One frame object for the process, bound again when the main window was made anew; it is
+    // never freed, as the host's frame lives as long as the host.
+    static CMDIFrameWnd* frame = new CMDIFrameWnd;
+    HWND main = adsw_acadMainWnd();
+    if (frame->m_hWnd != main) {
+        if (frame->m_hWnd && IsWindow(frame->m_hWnd)) {
+            frame->Detach();
+        }
+        frame->m_hWnd = nullptr;
+        frame->Attach(main);
+    }
+    return frame;
 }
 
 BOOL WinHelpW(HWND, LPCWSTR file, UINT command, ULONG_PTR data) {

@@ -79,6 +79,11 @@ void Fill(const FoundEntry& e, WIN32_FIND_DATAW& data) {
         if (!(st.st_mode & S_IWUSR)) {
             data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
         }
+        // A symbolic link is a reparse point, as links and junctions are on the platform.
+        struct stat link {};
+        if (::lstat(e.path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            data.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        }
         const auto time = [](const struct timespec& ts) {
             const unsigned long long t = static_cast<unsigned long long>(ts.tv_sec) * 10000000ULL +
                                          static_cast<unsigned long long>(ts.tv_nsec / 100) +

@@ -32,6 +32,8 @@ enum DocLockMode {
 };
 }
 
+class CDocument;
+
 class AcApDocument {
 public:
     ~AcApDocument();
@@ -39,6 +41,8 @@ public:
     AcApDocument& operator=(const AcApDocument&) = delete;
 
     AcDbDatabase* database() const { return m_db.get(); }
+    // The framework document of the drawing's window (a view's GetDocument() gives it back).
+    CDocument* cDoc() const;
     // The transactions of the document's drawing.
     AcDbTransactionManager* transactionManager() const;
     // Full path of the drawing file ("" for a drawing never saved).

@@ -5,8 +5,11 @@
 // allows (EnableDocking) or floats; its state (side, floating rectangle,
 // shown) is saved in the host's registry under
 // HKCU\Software\Corvane\Host\DockBars\<tool id> when it changes and read back
-// by RestoreControlBar. Driving actions: "dock left|right|top|bottom|float",
-// "hide", "show" (from the UIACTION command).
+// by RestoreControlBar. Driving actions (from the UIACTION command): "dock
+// left|right|top|bottom|float", "hide", "reveal", "show" (the bar, the sheet
+// inside it and all the sheet's pages), "tab <n>" and "timer <id>" (passed to
+// that sheet), and the actions of the controls on the bar or on the sheet's
+// shown page.
 //
 // Options dialog (the host command OPTIONS): the host's tabs, then one tab per
 // module that registered with acedRegisterExtendedTab. Each registered module
@@ -59,7 +62,10 @@ inline constexpr UINT AFX_IDW_DOCKBAR_RIGHT = 0xE81D;
 inline constexpr UINT AFX_IDW_DOCKBAR_BOTTOM = 0xE81E;
 inline constexpr UINT AFX_IDW_DOCKBAR_FLOAT = 0xE81F;
 
-class CAdUiDockControlBar : public CWnd {
+// The base of the bars that a frame shows and hides (CMDIFrameWnd::ShowControlBar).
+class CControlBar : public CWnd {};
+
+class CAdUiDockControlBar : public CControlBar {
 public:
     CAdUiDockControlBar() = default;
     ~CAdUiDockControlBar() override;
@@ -85,7 +91,7 @@ public:
     // The bar's client area changed (docked or floating).
     virtual void SizeChanged(CRect* rect, BOOL floating, int flags);
     virtual BOOL CanFrameworkTakeFocus() { return TRUE; }
-    // "dock <side>", "hide", "show" and control actions.
+    // "dock <side>", "hide", "reveal", "show", "tab", "timer" and control actions.
     bool PerformAction(const std::wstring& line, std::wstring& error);
 
 private:

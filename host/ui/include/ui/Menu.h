@@ -35,6 +35,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
 HMENU GetSubMenu(HMENU menu, int pos);
 int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int pos);
+// The text of an item (by command, or by position with MF_BYPOSITION); its
+// length, without a buffer the length it needs.
+int GetMenuStringW(HMENU menu, UINT item, LPWSTR text, int max, UINT flags);
 UINT EnableMenuItem(HMENU menu, UINT id, UINT enable);
 DWORD CheckMenuItem(HMENU menu, UINT id, UINT check);
 // A window's system menu ("&Move", "&Close"), made on first use; bRevert
@@ -67,6 +70,7 @@ public:
     CMenu* GetSubMenu(int pos) const;
     int GetMenuItemCount() const;
     UINT GetMenuItemID(int pos) const;
+    int GetMenuString(UINT item, CString& text, UINT flags) const;
     UINT EnableMenuItem(UINT id, UINT enable);
     UINT CheckMenuItem(UINT id, UINT check);
     BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, LPCRECT rect = nullptr);

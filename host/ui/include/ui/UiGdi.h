@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/Resources.h"
 #include "ui/UiTypes.h"
 #include "win/WinGdi.h"
 
@@ -149,7 +150,7 @@ class Dib;
 
 class CImageList {
 public:
-    CImageList() = default;
+    CImageList();
     ~CImageList();
     CImageList(const CImageList&) = delete;
     CImageList& operator=(const CImageList&) = delete;
@@ -157,6 +158,8 @@ public:
     // Cuts the bitmap into images of the list's width.
     int Add(CBitmap* bitmap, COLORREF mask);
     int Add(CBitmap* bitmap, CBitmap* mask);
+    // One image from an icon (LoadIconW); -1 for none.
+    int Add(HICON icon);
     int GetImageCount() const { return static_cast<int>(m_images.size()); }
     BOOL DeleteImageList();
     const win::Dib* Image(int i) const;

@@ -30,9 +30,19 @@ CWnd* AfxGetMainWnd();
 void AfxEnableControlContainer();
 BOOL AfxInitRichEdit();
 
+class CControlBar;
+
+// The host's main frame: it shows and hides the control bars docked in it.
+class CMDIFrameWnd : public CWnd {
+public:
+    // Shows or hides a dock control bar (delay has no meaning here).
+    void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
+};
+
 // The host program's main window (created on first use, title "cvhost").
 HWND adsw_acadMainWnd();
-CWnd* acedGetAcadFrame();
+// Its frame object, bound to that window.
+CMDIFrameWnd* acedGetAcadFrame();
 
 // WinHelp: recorded as a shell request with the verb "help" and the file.
 BOOL WinHelpW(HWND hWndMain, LPCWSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,11 +53,12 @@ struct ControlState {
     int rangeMin = 0;
     int rangeMax = 100;
     int pos = 0;
-    int limitText = 0;                                     // edit: 0 = no limit
-    int selStart = 0;                                      // edit / combo text field: the selection,
-    int selEnd = 0;                                        // the caret at its end
-    DWORD extendedStyle = 0;                               // list view
-    std::vector<std::pair<HTREEITEM, TreeNode>> treeNodes; // insertion order
+    int limitText = 0;       // edit: 0 = no limit
+    int selStart = 0;        // edit / combo text field: the selection,
+    int selEnd = 0;          // the caret at its end
+    DWORD extendedStyle = 0; // list view
+    // By handle; handles grow with each insertion, so this is also insertion order.
+    std::map<HTREEITEM, TreeNode> treeNodes;
     std::vector<HTREEITEM> roots;
     HTREEITEM treeSelection = nullptr;
     std::uintptr_t nextTreeItem = 1;

@@ -28,7 +28,7 @@
 //   drag <ctl> <path>      start dragging a tree item
 //   tab <n>                switch a property sheet to page n (0-based)
 //   timer <id>             the window's timer fires
-//   mouse <ctl|.> <down|up|dblclk|rdown|rup|move> <x> <y> [ctrl] [shift]
+//   mouse <ctl|.> <down|up|dblclk|rdown|rup|mdown|mup|move> <x> <y> [ctrl] [shift]
 //   close                  the window's close box
 //   show                   print the text form
 // Typing into a field, clicking a button and choosing from a list move the
@@ -84,7 +84,9 @@ HWND FindControl(HWND window, const std::wstring& ref);
 bool PerformControlAction(HWND window, const Action& a, std::wstring& error);
 
 // The text form of a window and its controls.
-std::wstring DescribeWindow(HWND window);
+// The text form of a window and its controls (hiddenToo: also the controls of
+// a window not shown, such as a sheet's other pages).
+std::wstring DescribeWindow(HWND window, bool hiddenToo = false);
 
 // Drives a window that is not modal (a panel, a modeless dialog) with one action line.
 bool Perform(HWND window, const std::wstring& line, std::wstring* error = nullptr);
