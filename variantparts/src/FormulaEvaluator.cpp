@@ -510,7 +510,11 @@ public:
             push(n.value);
             return;
         case Node::kFailing:
+            // Counted as a value: the run ends here, but the steps laid out
+            // after it still take one off the stack, and the depth must not
+            // go below zero.
             step(Step::kFail, n.code);
+            grow(1);
             return;
         case Node::kVariable:
             step(Step::kVariable, index);

@@ -183,6 +183,11 @@ TEST(KmdFormula, AFormulaEvaluatedAgainGivesWhatAFreshParseGives) {
         L"2sqrt(d)",
         L"d=x||d<=x-1",
         L"tan(d)-atan(x)",
+        // a constant operand that fails, before or inside a condition
+        L"1/0&&x",
+        L"sqrt(-1)?2:x",
+        L"x?1/0:x",
+        L"d||x?asin(2):d",
     };
     const wchar_t* values[] = {L"12", L"-3", L"0", L"abc", L"", L"1e40", L"7.25", L"12"};
     Vars vars;
