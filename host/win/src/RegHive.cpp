@@ -214,6 +214,23 @@ bool DecodeText(std::span<const std::uint8_t> bytes, std::wstring& text, std::st
             units.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
         }
         text = Utf16ToWide(units);
+        // The file form is UTF-8, which cannot hold a surrogate without its
+        // partner: such a file is damaged text, read with U+FFFD in its place.
+        bool unpaired = false;
+        for (wchar_t& c : text) {
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD;
+                unpaired = true;
+            }
+        }
+        if (unpaired) {
+            if (!badLines) {
+                error = "UTF-16 text with an unpaired surrogate";
+                text.clear();
+                return false;
+            }
+            badLines->push_back("UTF-16 text with an unpaired surrogate: read as U+FFFD");
+        }
         return true;
     }
     std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());

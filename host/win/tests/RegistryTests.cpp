@@ -636,6 +636,31 @@ TEST(WinRegHive, ReaderAcceptsRegeditFormsAndRefusesDamage) {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(a->FindValue(L"N"), nullptr);
     EXPECT_EQ(a->FindValue(L"N")->data, std::string("\xAC\x20\0\0", 4));
+
+    // An unpaired surrogate in a key name: the UTF-8 file form cannot hold
+    // it, so the file is damaged; read leniently, the name holds U+FFFD and
+    // writes and reads back unchanged.
+    std::string bad = "\xFF\xFE";
+    for (char16_t u : u"Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\A\xDE72]\r\n") {
+        bad.push_back(static_cast<char>(u & 0xFF));
+        bad.push_back(static_cast<char>(u >> 8));
+    }
+    bad.resize(bad.size() - 2); // the literal's terminator
+    const auto badSpan = std::span(reinterpret_cast<const std::uint8_t*>(bad.data()), bad.size());
+    win::RegKey strict;
+    EXPECT_FALSE(win::ParseRegFile(badSpan, L"HKEY_CURRENT_USER", strict, error));
+    win::RegKey lenient;
+    std::vector<std::string> skipped;
+    ASSERT_TRUE(win::ParseRegFile(badSpan, L"HKEY_CURRENT_USER", lenient, error, &skipped)) << error;
+    EXPECT_EQ(skipped.size(), 1u);
+    const std::string written = win::WriteRegFile(lenient, L"HKEY_CURRENT_USER");
+    win::RegKey again;
+    ASSERT_TRUE(
+        win::ParseRegFile(std::span(reinterpret_cast<const std::uint8_t*>(written.data()), written.size()),
+                          L"HKEY_CURRENT_USER", again, error))
+        << error;
+    EXPECT_EQ(win::WriteRegFile(again, L"HKEY_CURRENT_USER"), written);
+    EXPECT_NE(written.find("\xEF\xBF\xBD"), std::string::npos);
 }
 
 } // namespace
