@@ -24,8 +24,11 @@ void CheckSorted(const std::vector<CoordRecord>& records) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     for (const wchar_t format : {L'C', L'S'}) {
-        std::FILE* in = fmemopen(const_cast<std::uint8_t*>(data), size, "r");
+        // A file of the bytes, as the service reads one.
+        std::FILE* in = std::tmpfile();
         if (!in) return 0;
+        if (size != 0 && std::fwrite(data, 1, size, in) != size) std::abort();
+        std::rewind(in);
         const std::vector<CoordRecord> records = coordlist::Read(in, format);
         std::fclose(in);
         CheckSorted(records);
