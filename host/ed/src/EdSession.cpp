@@ -151,6 +151,22 @@ std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
             return answer;
         }
     }
+    if (!blanks && !text.empty() && text[0] == L'"') {
+        // A quoted answer runs to its closing quote, blanks kept and the
+        // quotes dropped; one left open runs to the line end.
+        size_t close = text.find_first_of(L"\"\n", 1);
+        std::wstring answer = text.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
+        if (close == std::wstring::npos) {
+            terminated = false;
+            text.clear();
+            return answer;
+        }
+        end = text[close] == L'"' ? close + 1 : close;
+        terminated = end < text.size() || text[close] == L'\n';
+        if (end < text.size() && (text[end] == L' ' || text[end] == L'\n')) ++end;
+        text.erase(0, end);
+        return answer;
+    }
     end = blanks ? text.find(L'\n') : text.find_first_of(L" \n");
     if (end == std::wstring::npos) {
         terminated = false;

@@ -133,6 +133,42 @@ TEST_F(EdInput, StringsWithAndWithoutBlanks) {
     EXPECT_STREQ(small, L"abcd");
 }
 
+TEST_F(EdInput, QuotedAnswersKeepTheirBlanks) {
+    struct Case {
+        const wchar_t* line;
+        std::vector<std::wstring> answers;
+    } cases[] = {
+        {L"\"C:\\my drawings\\a b.dwg\" next", {L"C:\\my drawings\\a b.dwg", L"next"}},
+        {L"plain \"x  y\"", {L"plain", L"x  y"}},
+        {L"\"\" after", {L"", L"after"}},
+        {L"\"left open to the end", {L"left open to the end"}},
+        {L"\"a\"b", {L"a", L"b"}},
+        {L"\"", {L""}},
+    };
+    for (const auto& c : cases) {
+        m_input.push(c.line);
+        for (const std::wstring& expected : c.answers) {
+            ACHAR buf[132];
+            EXPECT_EQ(acedGetString(0, L"\nName: ", buf), RTNORM) << c.line;
+            EXPECT_EQ(std::wstring(buf), expected) << c.line;
+        }
+        // Nothing of the line is left over for the next request.
+        m_input.push(L"sentinel");
+        ACHAR buf[132];
+        EXPECT_EQ(acedGetString(0, L"\nName: ", buf), RTNORM);
+        EXPECT_STREQ(buf, L"sentinel") << c.line;
+    }
+    // The same rule holds for text queued to the command line.
+    ASSERT_EQ(
+        acDocManager->sendStringToExecute(acDocManager->curDocument(), L"\"q r\" s\n", false, false, false),
+        Acad::eOk);
+    ACHAR buf[132];
+    EXPECT_EQ(acedGetString(0, L"\nName: ", buf), RTNORM);
+    EXPECT_STREQ(buf, L"q r");
+    EXPECT_EQ(acedGetString(0, L"\nName: ", buf), RTNORM);
+    EXPECT_STREQ(buf, L"s");
+}
+
 TEST_F(EdInput, KwordReturnsTheListedKeyword) {
     m_input.push(L"n").push(L"maybe").push(L"j").enter().cancel();
     ACHAR kw[20];

@@ -94,7 +94,8 @@ public:
         }
         return L"";
     }
-    bool blanksAllowed() const override { return m_mode == Mode::Name || m_mode == Mode::Attribute; }
+    // A name with blanks comes quoted, as on the host's command line.
+    bool blanksAllowed() const override { return m_mode == Mode::Attribute; }
 
     Step feed(const Token& t) override {
         if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
