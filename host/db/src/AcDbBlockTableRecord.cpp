@@ -111,6 +111,18 @@ void AcDbBlockTableRecord::insertEntityId(AcDbObjectId id) {
     if (std::find(m_entities.begin(), m_entities.end(), id) == m_entities.end()) m_entities.push_back(id);
 }
 
+Acad::ErrorStatus AcDbBlockTableRecord::pathName(const ACHAR*& pPath) const {
+    assertReadEnabled();
+    pPath = m_pathName.c_str();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbBlockTableRecord::setPathName(const ACHAR* pathStr) {
+    assertWriteEnabled();
+    m_pathName = pathStr ? pathStr : L"";
+    return Acad::eOk;
+}
+
 Acad::ErrorStatus AcDbBlockTableRecord::dwgOutFields(AcDbDwgFiler* f) const {
     if (Acad::ErrorStatus es = AcDbSymbolTableRecord::dwgOutFields(f); es != Acad::eOk) return es;
     f->writePoint3d(m_origin);
@@ -123,6 +135,8 @@ Acad::ErrorStatus AcDbBlockTableRecord::dwgOutFields(AcDbDwgFiler* f) const {
         f->writeUInt32(0);
     else
         dbWriteOwnedIds(f, m_entities);
+    // Last, so that drawings of blocks without it read as before.
+    if (!m_pathName.empty()) f->writeString(m_pathName);
     return f->filerStatus();
 }
 
@@ -138,6 +152,13 @@ Acad::ErrorStatus AcDbBlockTableRecord::dwgInFields(AcDbDwgFiler* f) {
     if (f->filerType() == AcDb::kUndoFiler) return Acad::eOk;
     std::vector<AcDbObjectId> ids;
     if (Acad::ErrorStatus es = dbReadOwnedIds(f, ids); es != Acad::eOk) return es;
+    std::wstring path;
+    // An external reference's path follows the entities (filers that cannot
+    // tell what is left carry none).
+    const size_t left = f->bytesLeft();
+    if (left > 0 && left != static_cast<size_t>(-1) && f->readString(path) != Acad::eOk)
+        return f->filerStatus();
+    m_pathName = std::move(path);
     // Clones get their entities through appendAcDbEntity; copies have none.
     if (f->filerType() == AcDb::kFileFiler || f->filerType() == AcDb::kIdXlateFiler)
         m_entities = std::move(ids);

@@ -8,6 +8,7 @@
 // linetypes, styles, blocks) are looked up by name there or cloned along.
 
 #include <algorithm>
+#include <filesystem>
 
 #include "DbFiler.h"
 #include "DbImpl.h"
@@ -18,6 +19,7 @@
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxEvent.h"
 #include "db/DbDatabase.h"
+#include "win/WinPath.h"
 
 void dbCollectIds(const AcDbObject* obj, std::vector<std::pair<AcDbObjectId, AcDb::ReferenceType>>& refs) {
     std::vector<unsigned char> bytes;
@@ -393,6 +395,49 @@ Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const ACHAR* pBloc
     for (AcRxEventReactor* r : dbEventReactors())
         r->endInsert(this);
     return es;
+}
+
+Acad::ErrorStatus acdbAttachXref(AcDbDatabase* pHostDb, const ACHAR* pFilename, const ACHAR* pBlockName,
+                                 AcDbObjectId& xrefBlkId) {
+    xrefBlkId.setNull();
+    if (!pHostDb || !pFilename || !*pFilename || !pBlockName) return Acad::eInvalidInput;
+    auto* table = AcDbBlockTable::cast(objOf(pHostDb->blockTableId()));
+    if (!table) return Acad::eNoDatabase;
+    {
+        DbInternalAccess access;
+        if (table->has(pBlockName)) return Acad::eDuplicateRecordName;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(win::MapPath(pFilename), ec)) return Acad::eFileNotFound;
+    AcDbDatabase source(false, true);
+    if (Acad::ErrorStatus es = source.readDwgFile(pFilename); es != Acad::eOk) return es;
+    auto* rec = new AcDbBlockTableRecord;
+    Acad::ErrorStatus es = rec->setName(pBlockName);
+    AcDbObjectId blockId;
+    if (es == Acad::eOk) {
+        DbInternalAccess access;
+        rec->setOrigin(source.insbase());
+        rec->setPathName(pFilename);
+        es = table->add(blockId, rec);
+    }
+    if (es != Acad::eOk) {
+        delete rec;
+        return es;
+    }
+    AcDbIdMapping map;
+    map.setDeepCloneContext(AcDb::kDcXrefInsert);
+    es = source.wblockCloneObjects(liveEntities(source.modelSpaceId()), blockId, map, AcDb::kDrcIgnore);
+    rec->close();
+    if (es != Acad::eOk) {
+        AcDbBlockTableRecord* open = nullptr;
+        if (acdbOpenObject(open, blockId, AcDb::kForWrite) == Acad::eOk) {
+            open->erase();
+            open->close();
+        }
+        return es;
+    }
+    xrefBlkId = blockId;
+    return Acad::eOk;
 }
 
 Acad::ErrorStatus AcDbDatabase::insert(const AcGeMatrix3d& xform, AcDbDatabase* pDb, bool) {

@@ -342,10 +342,14 @@ struct Writer {
                 f.writeAscii(8, "0");
                 f.writeAscii(100, "AcDbBlockBegin");
                 f.writeString(2, btr->name());
-                f.writeInt16(70, btr->isAnonymous() ? 1 : 0);
+                // An external reference: flag 4 and its file's path.
+                const ACHAR* xrefPath = L"";
+                if (btr->isFromExternalReference()) btr->pathName(xrefPath);
+                f.writeInt16(70, static_cast<Adesk::Int16>((btr->isAnonymous() ? 1 : 0) |
+                                                           (btr->isFromExternalReference() ? 4 : 0)));
                 f.writePoint3d(10, btr->origin());
                 f.writeString(3, btr->name());
-                f.writeAscii(1, "");
+                f.writeString(1, xrefPath);
                 if (!btr->isLayout())
                     for (const AcDbObjectId& e : btr->entityIds())
                         writeEntity(e);

@@ -1,5 +1,6 @@
 // The host's commands: from typed input, from acedCommandS, undo and redo.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -337,6 +338,113 @@ TEST_F(EdHostCommands, InsertADrawingFileAsABlock) {
     run();
     EXPECT_EQ(ed::session().errorCount(), 1);
     acedEditor->removeReactor(&log);
+}
+
+class CommandNames : public AcEditorReactor {
+public:
+    void commandWillStart(const ACHAR* c) override { log += L"will:" + std::wstring(c) + L";"; }
+    void commandEnded(const ACHAR* c) override { log += L"ended:" + std::wstring(c) + L";"; }
+    void commandCancelled(const ACHAR* c) override { log += L"cancelled:" + std::wstring(c) + L";"; }
+    std::wstring log;
+};
+
+// The external-reference block of `name`: its path, entity count and
+// references; empty path when it is no external reference.
+struct XrefBlock {
+    bool found = false;
+    std::wstring path;
+    size_t entities = 0, references = 0;
+};
+XrefBlock xrefBlock(AcDbDatabase* db, const wchar_t* name) {
+    XrefBlock out;
+    AcDbBlockTable* bt = nullptr;
+    if (acdbOpenObject(bt, db->blockTableId(), AcDb::kForRead) != Acad::eOk) return out;
+    AcDbBlockTableRecord* btr = nullptr;
+    if (bt->getAt(name, btr, AcDb::kForRead) == Acad::eOk) {
+        out.found = true;
+        const ACHAR* path = L"";
+        if (btr->isFromExternalReference()) btr->pathName(path);
+        out.path = path;
+        out.entities = btr->entityIds().size();
+        AcDbObjectIdArray refs;
+        btr->getBlockReferenceIds(refs);
+        out.references = static_cast<size_t>(refs.length());
+        btr->close();
+    }
+    bt->close();
+    return out;
+}
+
+TEST_F(EdHostCommands, XrefAttachPlacesAReferenceAndKeepsThePath) {
+    std::filesystem::create_directories(m_root / "my drawings");
+    const std::wstring part = (m_root / "my drawings" / "a b.dwg").wstring();
+    m_input.push(L"_circle").push(L"0,0").push(L"1");
+    m_input.push(L"_line").push(L"0,0").push(L"5,0").enter();
+    m_input.push(L"_saveas").push(L"\"" + part + L"\"");
+    run();
+    ASSERT_TRUE(std::filesystem::is_regular_file(part));
+    ASSERT_NE(acDocManager->newDocument(), nullptr);
+    CommandNames names;
+    acedEditor->addReactor(&names);
+    ed::SysVars::instance().setInt(L"FILEDIA", 0);
+
+    // As the link sends it: the quoted file on the command line, then the
+    // placement prompts of -INSERT.
+    m_input.push(L"._-xref _a \"" + part + L"\"").push(L"10,10").push(L"2").enter().push(L"90");
+    // A file that is not there: a message, nothing made, cancelled.
+    m_input.push(L"._-xref _a \"" + (m_root / "nowhere.dwg").wstring() + L"\"");
+    // The same file again: another reference to the block there.
+    m_input.push(L"-XREF").enter().push(L"\"" + part + L"\" 30,0 1 1 0");
+    run();
+    EXPECT_EQ(names.log, L"will:-XREF;ended:-XREF;will:-XREF;cancelled:-XREF;will:-XREF;ended:-XREF;");
+    EXPECT_NE(transcript().find(L"Can't find file in search path: " + (m_root / "nowhere.dwg").wstring()),
+              std::wstring::npos);
+    XrefBlock x = xrefBlock(db(), L"a b");
+    EXPECT_TRUE(x.found);
+    EXPECT_EQ(x.path, part);
+    EXPECT_EQ(x.entities, 2u);
+    EXPECT_EQ(x.references, 2u);
+    EXPECT_FALSE(xrefBlock(db(), L"nowhere").found);
+    auto ids = ed::currentSpaceEntities();
+    ASSERT_EQ(ids.size(), 2u);
+    AcDbBlockReference* ref = nullptr;
+    ASSERT_EQ(acdbOpenObject(ref, ids[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(ref->position().isEqualTo(AcGePoint3d(10, 10, 0)));
+    EXPECT_DOUBLE_EQ(ref->scaleFactors().sy, 2);
+    EXPECT_NEAR(ref->rotation(), AcGe::kHalfPi, 1e-12);
+    ref->close();
+
+    // Saved and read back, the block is still the file's external reference.
+    const std::wstring host = (m_root / "host.dwg").wstring();
+    ASSERT_EQ(db()->saveAs(host.c_str()), Acad::eOk);
+    {
+        AcDbDatabase back(false, true);
+        ASSERT_EQ(back.readDwgFile(host.c_str()), Acad::eOk);
+        x = xrefBlock(&back, L"a b");
+        EXPECT_EQ(x.path, part);
+        EXPECT_EQ(x.entities, 2u);
+    }
+
+    // With FILEDIA on, the file dialog takes the whole line, blanks and all;
+    // a block of the file's name that is no external reference is refused.
+    ASSERT_NE(acDocManager->newDocument(), nullptr);
+    names.log.clear();
+    ed::SysVars::instance().setInt(L"FILEDIA", 1);
+    m_input.push(L"_xref").push(L"_attach").push(part).push(L"0,0").enter().enter().enter();
+    run();
+    EXPECT_EQ(names.log, L"will:XREF;ended:XREF;");
+    EXPECT_EQ(xrefBlock(db(), L"a b").path, part);
+    ASSERT_NE(acDocManager->newDocument(), nullptr);
+    ed::SysVars::instance().setInt(L"FILEDIA", 0);
+    m_input.push(L"_-insert \"" + part + L"\" 0,0 1 1 0");
+    m_input.push(L"_-xref _a \"" + part + L"\"");
+    run();
+    x = xrefBlock(db(), L"a b");
+    EXPECT_TRUE(x.found);
+    EXPECT_TRUE(x.path.empty());
+    EXPECT_EQ(x.references, 1u);
+    EXPECT_NE(transcript().find(L"a block named \"a b\" already exists"), std::wstring::npos);
+    acedEditor->removeReactor(&names);
 }
 
 } // namespace

@@ -217,6 +217,12 @@ private:
     std::unique_ptr<AcDbImpl> m_impl;
 };
 
+// Attaches the drawing file pFilename to pHostDb as the external-reference
+// block pBlockName: the file's model space is read into the block, which
+// keeps the path as given. eFileNotFound when there is no such file,
+// eDuplicateRecordName when the name is taken; nothing is added on an error.
+Acad::ErrorStatus acdbAttachXref(AcDbDatabase* pHostDb, const ACHAR* pFilename, const ACHAR* pBlockName,
+                                 AcDbObjectId& xrefBlkId);
 // Draws the preview image stored in a drawing file into a window (pPreviewWnd:
 // its HWND), scaled to fit and centred, on the background colour when given
 // (a COLORREF). False when the file has no preview or cannot be read.

@@ -488,7 +488,12 @@ public:
     bool hasPreviewIcon() const { return false; }
     const ACHAR* comments() const { return m_comments.c_str(); }
     Acad::ErrorStatus setComments(const ACHAR* text);
-    bool isFromExternalReference() const { return false; }
+    // An external reference: the block stands for the drawing file at its
+    // path (its entities were read from that file when it was attached).
+    bool isFromExternalReference() const { return !m_pathName.empty(); }
+    Acad::ErrorStatus pathName(const ACHAR*& pPath) const;
+    // A path marks the block as an external reference; an empty one ends that.
+    Acad::ErrorStatus setPathName(const ACHAR* pathStr);
     // The draw-order table of this block ("ACAD_SORTENTS" in its extension
     // dictionary); createIfNecessary makes both when missing (the record
     // must then be open for write).
@@ -509,6 +514,7 @@ private:
     std::vector<AcDbObjectId> m_entities;
     AcGePoint3d m_origin;
     std::wstring m_comments;
+    std::wstring m_pathName;
 };
 
 class AcDbBlockTableRecordIterator : public AcRxObject {

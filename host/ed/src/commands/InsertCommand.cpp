@@ -1,6 +1,8 @@
 // INSERT / -INSERT: a block reference of a block of the drawing, or of a
 // drawing file inserted as a block ("name=file" or a path), with scale,
 // rotation and attribute values asked as on the host's command line.
+// -XREF / XREF with Attach: a drawing file attached as an external
+// reference and placed with the same prompts.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -71,8 +73,16 @@ AcDbObjectId insertFile(AcDbDatabase* db, const std::wstring& blockName, const s
 
 class InsertCommand : public CommandBase {
 public:
+    InsertCommand() = default;
+    // -XREF: the option first, then the file, then the same placement.
+    explicit InsertCommand(bool xref) : m_mode(xref ? Mode::XrefOption : Mode::Name), m_xref(xref) {}
+
     std::wstring prompt() const override {
         switch (m_mode) {
+        case Mode::XrefOption:
+            return L"\nEnter an option [?/Bind/Detach/Path/Unload/Reload/Overlay/Attach] <Attach>: ";
+        case Mode::XrefFile:
+            return fileDialog() ? L"\nSelect Reference File: " : L"\nEnter name of file to attach: ";
         case Mode::Name:
             return L"\nEnter block name or [?]: ";
         case Mode::Point:
@@ -95,7 +105,9 @@ public:
         return L"";
     }
     // A name with blanks comes quoted, as on the host's command line.
-    bool blanksAllowed() const override { return m_mode == Mode::Attribute; }
+    bool blanksAllowed() const override {
+        return m_mode == Mode::Attribute || (m_mode == Mode::XrefFile && fileDialog());
+    }
 
     Step feed(const Token& t) override {
         if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
@@ -103,6 +115,16 @@ public:
         if (!db) return Step::Failed;
         std::wstring w = answerWord(t);
         switch (m_mode) {
+        case Mode::XrefOption: {
+            if (t.kind == Token::Kind::Enter || isKeyword(w, L"A", L"ATTACH")) {
+                m_mode = Mode::XrefFile;
+                return Step::More;
+            }
+            invalid(L"Invalid option keyword.");
+            return Step::More;
+        }
+        case Mode::XrefFile:
+            return attachXref(t);
         case Mode::Name: {
             if (t.kind == Token::Kind::Enter) return Step::Cancelled;
             std::wstring text = tokenText(t);
@@ -221,9 +243,79 @@ public:
     }
 
 private:
-    enum class Mode { Name, Point, XScale, YScale, Rotation, Attribute, PreScale, PreRotation, PreAxis };
+    enum class Mode {
+        XrefOption,
+        XrefFile,
+        Name,
+        Point,
+        XScale,
+        YScale,
+        Rotation,
+        Attribute,
+        PreScale,
+        PreRotation,
+        PreAxis
+    };
+
+    // With FILEDIA on, the file comes from the file dialog (a whole line).
+    static bool fileDialog() { return SysVars::instance().integer(L"FILEDIA") != 0; }
+
+    // The file of an external reference: attached as a block named by its
+    // stem, or the block of the same file attached before. A file that is
+    // not there ends the command with nothing made.
+    Step attachXref(const Token& t) {
+        if (t.kind == Token::Kind::Enter) return Step::Cancelled;
+        std::wstring file = tokenText(t);
+        if (file.size() >= 2 && file.front() == L'"' && file.back() == L'"')
+            file = file.substr(1, file.size() - 2);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(win::MapPath(file), ec)) {
+            const std::wstring withExt = file + L".dwg";
+            if (std::filesystem::is_regular_file(win::MapPath(withExt), ec)) file = withExt;
+        }
+        const std::wstring name = win::Utf8ToWide(win::MapPath(file).stem().string());
+        AcDbDatabase* db = workingDb();
+        AcDbObjectId existing = findBlock(db, name);
+        if (!existing.isNull()) {
+            AcDbBlockTableRecord* btr = nullptr;
+            std::wstring path;
+            if (acdbOpenObject(btr, existing, AcDb::kForRead) == Acad::eOk) {
+                const ACHAR* p = L"";
+                if (btr->isFromExternalReference()) btr->pathName(p);
+                path = p;
+                btr->close();
+            }
+            if (path.empty() || win::MapPath(path) != win::MapPath(file)) {
+                session().output(L"\n** Error: a block named \"" + name +
+                                 L"\" already exists in the drawing.\n");
+                return Step::Cancelled;
+            }
+            session().output(L"Xref \"" + name + L"\" has already been loaded.\n");
+            m_block = existing;
+            m_mode = Mode::Point;
+            return Step::More;
+        }
+        session().output(L"Attach Xref \"" + name + L"\": " + file + L"\n");
+        AcDbObjectId id;
+        const Acad::ErrorStatus es = acdbAttachXref(db, file.c_str(), name.c_str(), id);
+        if (es == Acad::eFileNotFound) {
+            session().output(L"Can't find file in search path: " + file + L"\n");
+            return Step::Cancelled;
+        }
+        if (es != Acad::eOk) {
+            session().output(L"** Error: \"" + name + L"\" could not be attached: " +
+                             acadErrorStatusText(es) + L"\n");
+            return Step::Cancelled;
+        }
+        session().output(L"\"" + name + L"\" loaded.\n");
+        m_block = id;
+        m_mode = Mode::Point;
+        return Step::More;
+    }
 
     Step finish() {
+        // An external reference's attribute definitions are not asked for.
+        if (m_xref) return create();
         // The block's attribute definitions: asked for when ATTREQ is on,
         // except preset ones, which take their default.
         AcDbBlockTableRecord* btr = nullptr;
@@ -290,6 +382,7 @@ private:
     }
 
     Mode m_mode = Mode::Name;
+    bool m_xref = false;
     AcDbObjectId m_block;
     AcGePoint3d m_position;
     double m_sx = 1, m_sy = 1, m_sz = 1, m_rotation = 0;
@@ -307,6 +400,10 @@ void registerInsertCommands() {
     registerHostCommand(L"-INSERT", factory<InsertCommand>());
     // The dialog form reads the same answers when dialogs are off.
     registerHostCommand(L"INSERT", factory<InsertCommand>());
+    // External references: attached from the command line; XREF reads the
+    // same answers, as its palette is not there.
+    registerHostCommand(L"-XREF", factory<InsertCommand>(true));
+    registerHostCommand(L"XREF", factory<InsertCommand>(true));
 }
 
 } // namespace ed
