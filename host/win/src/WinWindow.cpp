@@ -76,12 +76,18 @@ bool TopMost(const Window& w) {
     return (w.exStyle & WS_EX_TOPMOST) != 0;
 }
 
+// A top-level window: one without a parent, or one owned by another that
+// is no child window (pop-ups, modeless dialogs, owned frames).
+bool IsTopLevel(const WindowDesc& w) {
+    return !w.parent || !(w.style & WS_CHILD);
+}
+
 // Puts a top-level window at the top of its band (topmost windows stay above the others).
 void RaiseInZOrder(HWND h) {
     auto& z = S().zorder;
     z.erase(std::remove(z.begin(), z.end(), h), z.end());
     Window* w = Find(h);
-    if (!w || w->parent) {
+    if (!w || !IsTopLevel(*w)) {
         return;
     }
     auto pos = z.begin();
@@ -135,7 +141,7 @@ HWND CreateWindowRecord(const WindowDesc& desc) {
     HWND h = w->hwnd;
     s.windows[h] = std::move(w);
     s.creation.push_back(h);
-    if (!desc.parent) {
+    if (IsTopLevel(desc)) {
         RaiseInZOrder(h);
     }
     return h;
@@ -643,7 +649,7 @@ BOOL SetWindowPos(HWND hWnd, HWND after, int x, int y, int cx, int cy, UINT flag
     const bool sized = (r.right - r.left) != (w->rect.right - w->rect.left) ||
                        (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
     w->rect = r;
-    if (!(flags & SWP_NOZORDER) && !w->parent) {
+    if (!(flags & SWP_NOZORDER) && win::IsTopLevel(*w)) {
         if (after == HWND_TOPMOST) {
             w->exStyle |= WS_EX_TOPMOST;
             win::RaiseInZOrder(hWnd);

@@ -29,20 +29,24 @@ public:
     PeerChild() : ChildProcess("win_peer_child") {
         unsigned long long top = 0;
         unsigned long long inner = 0;
-        m_ready = std::sscanf(firstLine().c_str(), "ready %*d %llu %llu", &top, &inner) == 2;
+        unsigned long long owned = 0;
+        m_ready = std::sscanf(firstLine().c_str(), "ready %*d %llu %llu %llu", &top, &inner, &owned) == 3;
         EXPECT_TRUE(m_ready) << firstLine();
         m_top = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(top));
         m_inner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(inner));
+        m_owned = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(owned));
     }
 
     bool ready() const { return m_ready; }
     HWND top() const { return m_top; }
     HWND inner() const { return m_inner; }
+    HWND owned() const { return m_owned; }
 
 private:
     bool m_ready = false;
     HWND m_top = nullptr;
     HWND m_inner = nullptr;
+    HWND m_owned = nullptr;
 };
 
 class PeerService : public WinTestRoot {
@@ -259,8 +263,11 @@ TEST_F(PeerService, WindowsOfAnotherProcessAnswerThere) {
     ASSERT_TRUE(child.ready());
     std::vector<HWND> listed;
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&listed));
-    EXPECT_EQ(listed, (std::vector<HWND>{own, child.top()})); // this process's own first
+    // This process's own first; the peer's pop-up owned by its window is
+    // top-level too (newest on top), its child window is not.
+    EXPECT_EQ(listed, (std::vector<HWND>{own, child.owned(), child.top()}));
     EXPECT_NE(own, child.top());
+    EXPECT_EQ(GetParent(child.owned()), child.top());
 
     wchar_t text[64];
     EXPECT_EQ(GetWindowTextW(child.top(), text, 64), 10);
@@ -310,6 +317,33 @@ TEST_F(PeerService, WindowsOfAnotherProcessAnswerThere) {
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&listed));
     EXPECT_EQ(listed, std::vector<HWND>{own});
     DestroyWindow(own);
+}
+
+// Every top-level window, owned ones included, newest first; no child window.
+using WinWindows = WinTestRoot;
+
+TEST_F(WinWindows, EnumWindowsListsOwnedWindowsButNotChildren) {
+    auto make = [](const wchar_t* title, DWORD style, HWND parent) {
+        return CreateWindowExW(0, L"Static", title, style, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+    };
+    HWND frame = make(L"frame", WS_OVERLAPPEDWINDOW, nullptr);
+    HWND child = make(L"child", WS_CHILD, frame);
+    HWND popup = make(L"popup", WS_POPUP | WS_CAPTION, frame);
+    HWND tool = make(L"tool", WS_OVERLAPPED | WS_CAPTION, frame);
+    HWND inPopup = make(L"in popup", WS_CHILD, popup);
+    ASSERT_TRUE(frame && child && popup && tool && inPopup);
+    std::vector<HWND> listed;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&listed));
+    EXPECT_EQ(listed, (std::vector<HWND>{tool, popup, frame}));
+    EXPECT_EQ(GetParent(popup), frame);
+    EXPECT_EQ(FindWindowW(nullptr, L"popup"), popup);
+    EXPECT_EQ(FindWindowW(nullptr, L"child"), nullptr);
+    // The owner takes what it owns with it.
+    DestroyWindow(frame);
+    listed.clear();
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&listed));
+    EXPECT_TRUE(listed.empty());
+    EXPECT_FALSE(IsWindow(popup));
 }
 
 LRESULT CountingProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {

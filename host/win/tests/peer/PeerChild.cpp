@@ -1,7 +1,8 @@
 // A second process for the peer service's tests. It starts the service on the
 // root of CORVANE_ROOT, makes the top-level window "peer child" (class
-// PeerChildWnd) with the child window "inner", prints "ready <pid> <top>
-// <inner>" (the handles in decimal) and serves until asked to quit,
+// PeerChildWnd) with the child window "inner" and the pop-up "owned" it owns,
+// prints "ready <pid> <top> <inner> <owned>" (the handles in decimal) and
+// serves until asked to quit,
 // its parent goes away or twenty seconds have passed (a test never hangs on it).
 // Its methods:
 //   1 echo: the reply is the request's payload
@@ -143,9 +144,12 @@ int main(int argc, char** argv) {
                                nullptr, nullptr, nullptr, nullptr);
     HWND inner =
         CreateWindowExW(0, L"PeerChildWnd", L"inner", WS_CHILD, 0, 0, 10, 10, top, nullptr, nullptr, nullptr);
-    std::printf("ready %d %llu %llu\n", static_cast<int>(::getpid()),
+    HWND owned = CreateWindowExW(0, L"PeerChildWnd", L"owned", WS_POPUP | WS_CAPTION, 0, 0, 10, 10, top,
+                                 nullptr, nullptr, nullptr);
+    std::printf("ready %d %llu %llu %llu\n", static_cast<int>(::getpid()),
                 static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(top)),
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(inner)));
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(inner)),
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(owned)));
     std::fflush(stdout);
     const pid_t parent = ::getppid();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
