@@ -99,8 +99,11 @@ function(corvane_write_module_list)
   file(WRITE ${CMAKE_BINARY_DIR}/corvane-modules.txt "${lines}")
 endfunction()
 
+# The CTest script that makes a test of each suite of a test binary.
+set(CORVANE_SUITE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/CorvaneSuiteTests.cmake)
+
 # corvane_test(name SOURCES ... [DEPS ...] [INCLUDES ...] [DEFINITIONS ...] [NEEDS ...])
-# One GoogleTest binary; each test case becomes a CTest test. Every binary
+# One GoogleTest binary; each of its test suites becomes a CTest test. Every binary
 # links the test-support library (tests/support: temporary roots, resets of
 # process-wide state, main()) and sees the internal headers of each host
 # library it names in DEPS. INCLUDES are private include folders (a module's
@@ -142,11 +145,18 @@ function(corvane_test name)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  # Each case in a process of its own skips the leak check at its exit (about
-  # a fifth of such a process's time): scripts/test checks for leaks when it
-  # runs each test binary as a whole, over every case at once.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+  # Each test suite becomes a CTest test, run in a process of its own (a
+  # process per case spent most of its time starting); it skips the leak
+  # check at its exit: scripts/test checks for leaks when it runs each test
+  # binary as a whole, over every case at once.
+  set(suite_file "${CMAKE_CURRENT_BINARY_DIR}/${name}-suites.cmake")
+  file(GENERATE OUTPUT "${suite_file}"
+       CONTENT "set(CORVANE_SUITE_BINARY \"$<TARGET_FILE:${name}>\")
+set(CORVANE_SUITE_PREFIX \"${name}\")
+set(CORVANE_SUITE_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+include(\"${CORVANE_SUITE_SCRIPT}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suite_file}")
   set_property(GLOBAL APPEND PROPERTY CORVANE_TEST_BINARIES ${name})
 endfunction()
 
