@@ -1,5 +1,7 @@
 // The proxies of the host's dual interfaces, built into the runtime: every
 // program of a root can call the host's automation objects by vtable.
+#include <iterator>
+
 #include "AcadDuals.h"
 
 namespace com {

@@ -138,11 +138,11 @@ HRESULT DualProxyFactory::CreateProxy(IUnknown* outer, REFIID riid, IRpcProxyBuf
 }
 
 HRESULT RegisterProxyStub(const CLSID& clsid, const wchar_t* name, const DualProxyEntry* entries,
-                          std::size_t count, const void* address, bool registering) {
+                          std::size_t count, bool registering) {
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCWSTR>(address), &module))
+                            reinterpret_cast<LPCWSTR>(entries), &module))
         return SELFREG_E_CLASS;
     wchar_t path[1024];
     const DWORD n = GetModuleFileNameW(module, path, 1024);

@@ -194,9 +194,10 @@ private:
 };
 
 // Writes (or removes) the registration of a proxy-stub server: its class
-// under CLSID with the server file that holds `address`, and each interface
-// under Interface with ProxyStubClsid32 naming the class.
+// under CLSID with the server file that holds `entries` (the server's own
+// table: an exported name may stand for another library's), and each
+// interface under Interface with ProxyStubClsid32 naming the class.
 HRESULT RegisterProxyStub(const CLSID& clsid, const wchar_t* name, const DualProxyEntry* entries,
-                          std::size_t count, const void* address, bool registering);
+                          std::size_t count, bool registering);
 
 } // namespace com
