@@ -495,6 +495,36 @@ bool ReadVariantAt(ipc::Reader& in, std::uint32_t from, VARIANT& value, int dept
     }
 }
 
+// A dual interface this process knows: the host's, or one with a proxy-stub.
+bool KnownDual(REFIID iid) {
+    std::wstring text;
+    return IsAcadInterface(iid) ||
+           ReadClassesRootDefault(L"Interface\\" + win::GuidText(iid) + L"\\ProxyStubClsid32", text);
+}
+
+// The IDispatch whose Invoke serves a call for interface `iid` (IID_NULL: the
+// object's own). The interface's own Invoke is taken only when it is the
+// object's IDispatch or known to be dual: a peer's word alone never makes an
+// interface of another kind be called as an IDispatch.
+HRESULT DispatchFor(IUnknown* object, REFIID iid, IDispatch** out) {
+    *out = nullptr;
+    HRESULT hr = object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
+    if (iid == IID_NULL || iid == IID_IDispatch) return hr;
+    IUnknown* typed = nullptr;
+    if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&typed)))) {
+        if (*out) (*out)->Release();
+        *out = nullptr;
+        return DISP_E_UNKNOWNINTERFACE;
+    }
+    if (static_cast<void*>(typed) != static_cast<void*>(*out) && KnownDual(iid)) {
+        if (*out) (*out)->Release();
+        *out = static_cast<IDispatch*>(typed);
+        return S_OK;
+    }
+    typed->Release();
+    return *out ? S_OK : hr;
+}
+
 // What a proxy's Invoke sends: each argument's value (BYREF ones marked) in
 // rgvarg order, the named ids, whether a result is wanted.
 bool ServeInvoke(const ipc::Incoming& call, ipc::Reader& in, ipc::Writer& out, std::uint32_t& status) {
@@ -552,16 +582,9 @@ bool ServeInvoke(const ipc::Incoming& call, ipc::Reader& in, ipc::Writer& out, s
         clear();
         return false;
     }
-    // The members of the interface asked for (a dual one), else of the object's IDispatch.
     IUnknown* object = Exported(id);
     IDispatch* dispatch = nullptr;
-    HRESULT hr = RPC_E_DISCONNECTED;
-    if (object && iid != IID_NULL) {
-        hr = object->QueryInterface(iid, reinterpret_cast<void**>(&dispatch));
-        if (FAILED(hr)) hr = DISP_E_UNKNOWNINTERFACE;
-    } else if (object) {
-        hr = object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
-    }
+    HRESULT hr = object ? DispatchFor(object, iid, &dispatch) : RPC_E_DISCONNECTED;
     VARIANT result;
     VariantInit(&result);
     EXCEPINFO excep{};
