@@ -119,11 +119,12 @@ public:
     STDMETHOD(CreateInstance)(IUnknown* outer, REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        CCRVNApplication17* object = new (std::nothrow) CCRVNApplication17;
+        // An aggregating object asks for the inner IUnknown and nothing else.
+        if (outer && riid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
+        CCRVNApplication17* object = new (std::nothrow) CCRVNApplication17(outer);
         if (!object) return E_OUTOFMEMORY;
-        const HRESULT hr = object->QueryInterface(riid, ppv);
-        object->Release();
+        const HRESULT hr = object->Inner()->QueryInterface(riid, ppv);
+        object->Inner()->Release();
         return hr;
     }
     STDMETHOD(LockServer)(BOOL lock) override {
@@ -140,7 +141,8 @@ HRESULT CmpGetClassObject(REFIID riid, void** ppv) {
     return g_factory.QueryInterface(riid, ppv);
 }
 
-CCRVNApplication17::CCRVNApplication17() {
+CCRVNApplication17::CCRVNApplication17(IUnknown* outer) : m_outer(outer) {
+    m_inner.self = this;
     CmpObjectMade();
 }
 
@@ -148,28 +150,42 @@ CCRVNApplication17::~CCRVNApplication17() {
     CmpObjectGone();
 }
 
-STDMETHODIMP CCRVNApplication17::QueryInterface(REFIID riid, void** ppv) {
+STDMETHODIMP CCRVNApplication17::InnerUnknown::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ICRVNApplication17) {
-        *ppv = static_cast<ICRVNApplication17*>(this);
+    if (riid == IID_IUnknown) {
+        *ppv = static_cast<IUnknown*>(this);
+    } else if (riid == IID_IDispatch || riid == IID_ICRVNApplication17) {
+        *ppv = static_cast<ICRVNApplication17*>(self);
     } else if (riid == IID_ISupportErrorInfo) {
-        *ppv = static_cast<ISupportErrorInfo*>(this);
+        *ppv = static_cast<ISupportErrorInfo*>(self);
     } else {
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    AddRef();
+    static_cast<IUnknown*>(*ppv)->AddRef();
     return S_OK;
 }
 
+STDMETHODIMP_(ULONG) CCRVNApplication17::InnerUnknown::AddRef() {
+    return ++self->m_refs;
+}
+
+STDMETHODIMP_(ULONG) CCRVNApplication17::InnerUnknown::Release() {
+    const ULONG left = --self->m_refs;
+    if (left == 0) delete self;
+    return left;
+}
+
+STDMETHODIMP CCRVNApplication17::QueryInterface(REFIID riid, void** ppv) {
+    return m_outer ? m_outer->QueryInterface(riid, ppv) : m_inner.QueryInterface(riid, ppv);
+}
+
 STDMETHODIMP_(ULONG) CCRVNApplication17::AddRef() {
-    return ++m_refs;
+    return m_outer ? m_outer->AddRef() : m_inner.AddRef();
 }
 
 STDMETHODIMP_(ULONG) CCRVNApplication17::Release() {
-    const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
+    return m_outer ? m_outer->Release() : m_inner.Release();
 }
 
 STDMETHODIMP CCRVNApplication17::GetTypeInfoCount(UINT* pctinfo) {

@@ -12,7 +12,8 @@
 
 class CCRVNApplication17 : public ICRVNApplication17, public ISupportErrorInfo {
 public:
-    CCRVNApplication17();
+    // outer: the controlling object when the class is aggregated, else null.
+    explicit CCRVNApplication17(IUnknown* outer = nullptr);
     virtual ~CCRVNApplication17();
     CCRVNApplication17(const CCRVNApplication17&) = delete;
     CCRVNApplication17& operator=(const CCRVNApplication17&) = delete;
@@ -37,8 +38,22 @@ public:
     STDMETHOD(InsertDrawing)(BSTR fileName) override;
     STDMETHOD(SetOpenDocFromCAI)() override;
 
+    // The object's own IUnknown, which an aggregating object holds.
+    IUnknown* Inner() { return &m_inner; }
+
 private:
+    // IUnknown of the object itself; the interfaces above delegate to the
+    // controlling object while aggregated.
+    struct InnerUnknown : IUnknown {
+        CCRVNApplication17* self = nullptr;
+        STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override;
+        STDMETHOD_(ULONG, AddRef)() override;
+        STDMETHOD_(ULONG, Release)() override;
+    };
+
     std::atomic<ULONG> m_refs{1};
+    InnerUnknown m_inner;
+    IUnknown* m_outer;
 };
 
 // The class object of CCRVNApplication17.

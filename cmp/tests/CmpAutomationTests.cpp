@@ -279,3 +279,49 @@ TEST_F(CmpTest, InsertDrawingWithoutADrawingSendsNothing) {
     SysFreeString(file);
     EXPECT_EQ(m_input.remaining(), 0u);
 }
+
+namespace {
+
+// An object that aggregates the automation class: it answers for its own
+// IUnknown and hands the class's interfaces out through the inner object.
+class Outer : public IUnknown {
+public:
+    STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown) {
+            *ppv = this;
+            AddRef();
+            return S_OK;
+        }
+        return inner->QueryInterface(riid, ppv);
+    }
+    STDMETHOD_(ULONG, AddRef)() override { return ++refs; }
+    STDMETHOD_(ULONG, Release)() override { return --refs; }
+    ULONG refs = 1;
+    IUnknown* inner = nullptr;
+};
+
+} // namespace
+
+TEST_F(CmpTest, ClassCanBeAggregated) {
+    LoadModule();
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(CoGetClassObject(CLSID_CRVNApplication17, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                               reinterpret_cast<void**>(&factory)),
+              S_OK);
+    Outer outer;
+    void* any = nullptr;
+    EXPECT_EQ(factory->CreateInstance(&outer, IID_IDispatch, &any), CLASS_E_NOAGGREGATION);
+    ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)), S_OK);
+    factory->Release();
+    ICRVNApplication17* app = nullptr;
+    ASSERT_EQ(outer.QueryInterface(IID_ICRVNApplication17, reinterpret_cast<void**>(&app)), S_OK);
+    // References and the way back to IUnknown go to the controlling object.
+    EXPECT_EQ(outer.refs, 2u);
+    IUnknown* identity = nullptr;
+    ASSERT_EQ(app->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+    EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
+    identity->Release();
+    app->Release();
+    EXPECT_EQ(outer.refs, 1u);
+    outer.inner->Release();
+}
