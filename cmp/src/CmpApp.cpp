@@ -33,8 +33,10 @@ long s_cmpObjects = 0;
 long s_cmpLocks = 0;
 DWORD s_rotCookie = 0;
 std::unique_ptr<CVApplicationManager> s_appManager;
-std::unique_ptr<CmpDataManager> s_docVars;
-std::unique_ptr<CRVNCmpEditorReactor> s_editorReactor;
+// Made and destroyed explicitly, never among the process's last destructors:
+// they detach themselves from the host's document manager and editor.
+CmpDataManager* s_docVars = nullptr;
+CRVNCmpEditorReactor* s_editorReactor = nullptr;
 
 // Registry script of the automation class and the type library.
 const wchar_t* const kCmpRegistryScript = LR"(HKCR
@@ -229,6 +231,8 @@ public:
         const AcRx::AppRetCode result = AcRxArxApp::On_kUnloadAppMsg(pkt);
         acedRegCmds->removeGroup(kCmpGroup);
         RevokeInstance();
+        // The host ends its modules without detaching them: records and reactor go here.
+        CmpDestroyModuleObjects();
         return result;
     }
 };
@@ -245,18 +249,24 @@ CVApplicationManager& CmpAppManager() {
 }
 
 CmpDataManager* CmpDocVars() {
-    if (!s_docVars) s_docVars = std::make_unique<CmpDataManager>();
-    return s_docVars.get();
+    if (!s_docVars) s_docVars = new CmpDataManager;
+    return s_docVars;
 }
 
 CRVNCmpEditorReactor* CmpEditorReactor() {
-    if (!s_editorReactor) s_editorReactor = std::make_unique<CRVNCmpEditorReactor>();
-    return s_editorReactor.get();
+    if (!s_editorReactor) s_editorReactor = new CRVNCmpEditorReactor;
+    return s_editorReactor;
 }
 
 void CmpDestroyModuleObjects() {
-    s_editorReactor.reset();
-    s_docVars.reset();
+    delete s_editorReactor;
+    s_editorReactor = nullptr;
+    delete s_docVars;
+    s_docVars = nullptr;
+}
+
+void CmpResetForTests() {
+    CmpDestroyModuleObjects();
     s_appManager.reset();
 }
 
@@ -282,6 +292,7 @@ extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
         DisableThreadLibraryCalls(reinterpret_cast<HMODULE>(instance));
     } else if (reason == DLL_PROCESS_DETACH) {
         CmpDestroyModuleObjects();
+        s_appManager.reset();
         if (s_cmpModule.bInitialized) AfxTermExtensionModule(s_cmpModule);
     }
     return TRUE;

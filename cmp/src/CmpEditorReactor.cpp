@@ -18,7 +18,7 @@ bool IsXrefCommand(const ACHAR* cmdStr) {
 } // namespace
 
 CRVNCmpEditorReactor::~CRVNCmpEditorReactor() {
-    if (m_pending) acedEditor->removeReactor(this);
+    if (m_pending) Restore();
 }
 
 void CRVNCmpEditorReactor::BeginXrefAttach() {

@@ -18,9 +18,12 @@ HINSTANCE CmpInstance();
 // The application profile as it stood when the module was loaded.
 CVApplicationManager& CmpAppManager();
 // The module's records and editor reactor, made on first use and destroyed
-// with the module.
+// when the module is unloaded (a pending attachment gets FILEDIA back).
 CRVNCmpEditorReactor* CmpEditorReactor();
 void CmpDestroyModuleObjects();
+// Drops what the module keeps for the process, as its unload does (tests
+// keep the module mapped from one case to the next).
+void CmpResetForTests();
 
 // Live objects and server locks, which DllCanUnloadNow answers from.
 void CmpObjectMade();

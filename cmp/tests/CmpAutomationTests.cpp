@@ -8,6 +8,7 @@
 #include "CmpModule.h"
 #include "DocData.h"
 #include "ed/AcEdCommandStack.h"
+#include "ed/AcRxApp.h"
 #include "ed/EdSession.h"
 #include "ed/aced.h"
 
@@ -254,6 +255,18 @@ TEST_F(CmpTest, FileDiaIsRestoredWhenTheAttachmentEnds) {
     SetFileDia(0);
     acedEditor->fire([](AcEditorReactor* r) { r->commandEnded(L"-XREF"); });
     EXPECT_EQ(FileDia(), 0);
+
+    // An unload while the attachment is pending puts FILEDIA back too.
+    TakeSent();
+    SetFileDia(1);
+    m_input.push(L"press 202");
+    m_input.push(L"ok");
+    file = SysAllocString(L"C:\\pdm\\frame.dwg");
+    EXPECT_EQ(Application()->InsertDrawing(file), S_OK);
+    SysFreeString(file);
+    EXPECT_EQ(FileDia(), 0);
+    ASSERT_TRUE(acrxDynamicLinker->unloadModule(L"CRVNcmp24"));
+    EXPECT_EQ(FileDia(), 1);
 }
 
 TEST_F(CmpTest, FileDiaIsRestoredWhenTheHostLacksTheCommand) {

@@ -129,7 +129,7 @@ void CmpTest::TearDown() {
     ed::session().popInput(&m_input);
     acDocManager->closeAll();
     acrxDynamicLinker->unloadAll();
-    CmpDestroyModuleObjects();
+    CmpResetForTests();
     DdeFreeStringHandle(g_ddeInst, g_service);
     DdeUninitialize(g_ddeInst);
     g_ddeInst = 0;
