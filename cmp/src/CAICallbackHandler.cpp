@@ -1,5 +1,6 @@
 #include "CAICallbackHandler.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 

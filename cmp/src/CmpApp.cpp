@@ -211,7 +211,12 @@ public:
     AcRx::AppRetCode On_kInitAppMsg(void* pkt) override {
         const AcRx::AppRetCode result = AcRxArxApp::On_kInitAppMsg(pkt);
         acrxDynamicLinker->unlockApplication(pkt);
-        if (FAILED(CmpRunRegistryScript(true))) acutPrintf(L"\nFailed to register.");
+        HRESULT registered = E_FAIL;
+        try {
+            registered = CmpRunRegistryScript(true);
+        } catch (...) {
+        }
+        if (FAILED(registered)) acutPrintf(L"\nFailed to register.");
         acedRegCmds->addCommand(kCmpGroup, L"CRVNSWITCHTOCMP", L"CRVNSWITCHTOCMP", kCmpCommandFlags,
                                 CmdSwitchToCmp);
         acedRegCmds->addCommand(kCmpGroup, L"CRVNNEWDOCUMENT", L"CRVNNEWDOCUMENT", kCmpCommandFlags,
@@ -222,9 +227,13 @@ public:
         acedRegCmds->addCommand(kCmpGroup, L"CRVNCONNECTDOCUMENT", L"CRVNCONNECTDOCUMENT", kCmpCommandFlags,
                                 CmdConnectDocument);
         // Records and reactor exist from the load on, so that every drawing created is seen.
-        CmpDocVars();
-        CmpEditorReactor();
-        RegisterInstance();
+        try {
+            CmpDocVars();
+            CmpEditorReactor();
+            RegisterInstance();
+        } catch (...) {
+            // Without the entry the PDM does not find this host; the module works on.
+        }
         return result;
     }
     AcRx::AppRetCode On_kUnloadAppMsg(void* pkt) override {
@@ -310,11 +319,19 @@ extern "C" HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) 
 }
 
 extern "C" HRESULT DllRegisterServer() {
-    return CmpRunRegistryScript(true);
+    try {
+        return CmpRunRegistryScript(true);
+    } catch (...) {
+        return SELFREG_E_CLASS;
+    }
 }
 
 extern "C" HRESULT DllUnregisterServer() {
-    return CmpRunRegistryScript(false);
+    try {
+        return CmpRunRegistryScript(false);
+    } catch (...) {
+        return SELFREG_E_CLASS;
+    }
 }
 
 IMPLEMENT_ARX_ENTRYPOINT(CCRVNCmp)
