@@ -100,9 +100,7 @@ CApplicationManager::CApplicationManager() {
 HRESULT CApplicationManager::Connect(IUnknown** object, bool start) {
     if (m_displayName.empty()) return E_FAIL;
     if (!object) return E_POINTER;
-    g_hostSearch.applicationText = kCAIPanelTitle + m_application + L"):";
-    g_hostSearch.hostWindow = nullptr;
-    g_hostSearch.lastCancelled = nullptr;
+    BeginHostSearch(m_application);
     FindHostWindow();
 
     IBindCtx* context = nullptr;
@@ -121,8 +119,10 @@ HRESULT CApplicationManager::Connect(IUnknown** object, bool start) {
             if (SUCCEEDED(hr)) {
                 hr = moniker->BindToObject(context, nullptr, IID_IUnknown, reinterpret_cast<void**>(object));
                 moniker->Release();
-                // A moniker that finds no registration may say so with
-                // MK_E_UNAVAILABLE or with success and no object.
+                // The instance moniker says MK_E_UNAVAILABLE when nothing is
+                // registered under its name: not bound, as a success without
+                // an object.
+                if (hr == MK_E_UNAVAILABLE) hr = S_OK;
                 if (FAILED(hr) && *object) {
                     (*object)->Release();
                     *object = nullptr;
@@ -163,6 +163,12 @@ HRESULT CApplicationManager::Connect(IUnknown** object, bool start) {
     }
     context->Release();
     return hr;
+}
+
+void BeginHostSearch(const std::wstring& application) {
+    g_hostSearch.applicationText = kCAIPanelTitle + application + L"):";
+    g_hostSearch.hostWindow = nullptr;
+    g_hostSearch.lastCancelled = nullptr;
 }
 
 BOOL CancelAndFindWindow(HWND window, LPARAM) {

@@ -72,6 +72,9 @@ private:
 // The panel title's beginning, "CV2007 Menu (".
 extern const wchar_t* const kCAIPanelTitle;
 
+// Starts the search for the host of `application`: the panel title prefix
+// "CV2007 Menu (<application>):", no host window and no cancelled one yet.
+void BeginHostSearch(const std::wstring& application);
 // EnumWindows callback: cancels the command of each running host once
 // (two ESC by WM_COPYDATA) and takes the host window of the application.
 BOOL CancelAndFindWindow(HWND window, LPARAM);
