@@ -156,11 +156,14 @@ TEST_F(Connection, WaitUntilQuiescentPollsEveryTwoSecondsForThirty) {
         {"quiescent", true, {true}, 0},
         {"after two polls", true, {false, false, true}, 2},
         {"never", true, {false}, 15},
-        {"no active document", false, {false}, 0},
+        {"active document unreadable", false, {false}, 0},
     };
     for (const Row& r : rows) {
         caitest::FakeApplication* app = new caitest::FakeApplication;
-        if (r.document) app->active = app->documents->Make(L"C:\\a.dwg", false);
+        if (r.document)
+            app->active = app->documents->Make(L"C:\\a.dwg", false);
+        else
+            app->activeFails = true;
         app->state->answers = r.answers;
         m_waits.sleeps.clear();
         WaitUntilQuiescent(app);

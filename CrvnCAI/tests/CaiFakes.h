@@ -239,10 +239,12 @@ public:
     FakeLink* link;
     bool hasLink = true;
     FakeDocument* active = nullptr; // the active document, none when null
+    bool activeFails = false;       // reading the active document fails
 
     HRESULT get_ActiveDocument(IAcadDocument** d) override {
         *d = nullptr;
-        if (!active) return E_FAIL;
+        if (activeFails) return E_FAIL;
+        if (!active) return S_OK; // as the host answers without a drawing
         return active->QueryInterface(IID_IAcadDocument, reinterpret_cast<void**>(d));
     }
     HRESULT get_Documents(IAcadDocuments** d) override {

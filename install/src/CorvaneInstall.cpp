@@ -108,7 +108,7 @@ DWORD LinkPrograms(const std::wstring& location) {
 }
 
 // The in-process servers of the suite that the installation registers.
-constexpr const wchar_t* kServers[] = {L"Setwatch.dll"};
+constexpr const wchar_t* kServers[] = {L"Setwatch.dll", L"CrvnCAI18.dll"};
 
 // Registers each server built beside the running program (its
 // DllRegisterServer writes its classes to HKEY_CLASSES_ROOT); a server not

@@ -61,6 +61,10 @@ TEST_F(CvdbInstall, FreshRootGetsProductValuesAndFiles) {
                             &server),
               ERROR_SUCCESS);
     RegCloseKey(server);
+    // The PDM's integration module, which the PDM creates by its ProgID.
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CrvnCAI18.CAI_Call\\CurVer", 0, KEY_READ, &server),
+              ERROR_SUCCESS);
+    RegCloseKey(server);
 }
 
 // The catalogue is German throughout, in code page 1252.
