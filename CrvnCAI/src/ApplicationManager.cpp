@@ -40,7 +40,11 @@ bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
 
 DWORD StartupWaitThread(LPVOID parameter) {
     auto* hold = static_cast<std::shared_ptr<CAIStartWait>*>(parameter);
-    CAIStartupWait(**hold);
+    try {
+        CAIStartupWait(**hold);
+    } catch (...) {
+        (*hold)->giveUp = true; // nobody is left to ask: stop waiting
+    }
     delete hold;
     --g_waitingThreads;
     return 0;

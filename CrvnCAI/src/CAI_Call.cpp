@@ -422,10 +422,13 @@ HRESULT CCAI_Call::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISP
     for (UINT i = 0; i < count; ++i)
         ids[i] = DISPID_UNKNOWN;
     if (!names[0]) return DISP_E_UNKNOWNNAME;
-    std::wstring name = names[0];
-    for (wchar_t& c : name)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    if (name != L"call") return DISP_E_UNKNOWNNAME;
+    // The one member, "Call", compared without regard to case.
+    static const wchar_t kCallName[] = L"call";
+    std::size_t at = 0;
+    for (; at < 4 && names[0][at]; ++at)
+        if (std::towlower(static_cast<wint_t>(names[0][at])) != static_cast<wint_t>(kCallName[at]))
+            return DISP_E_UNKNOWNNAME;
+    if (at != 4 || names[0][at]) return DISP_E_UNKNOWNNAME;
     ids[0] = DISPID_CAI_CALL;
     return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
 }
