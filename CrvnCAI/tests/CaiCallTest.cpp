@@ -1,5 +1,7 @@
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 
 #include "CAI_Call.h"
 #include "CaiTestFixture.h"
@@ -135,6 +137,15 @@ TEST_F(CaiCall, ArgumentChecks) {
     EXPECT_EQ(m_call->Reserved8(), E_FAIL);
     EXPECT_EQ(m_call->Reserved9(), E_FAIL);
     EXPECT_EQ(m_call->Reserved10(), E_FAIL);
+}
+
+// An exception inside a call ends it with the matching result; the
+// callback is released all the same.
+TEST_F(CaiCall, NoExceptionLeavesTheCall) {
+    m_callback->onEvaluate = [] { throw std::bad_alloc(); };
+    EXPECT_EQ(Call(L"AIMDCHECKAPPLICATION", L""), E_OUTOFMEMORY);
+    m_callback->onEvaluate = [] { throw std::runtime_error("PDM"); };
+    EXPECT_EQ(Call(L"AIMDOPEN", L"C:\\a.dwg"), E_FAIL);
 }
 
 TEST_F(CaiCall, LateBoundCall) {

@@ -39,6 +39,7 @@ public:
     std::map<std::wstring, LONG> functions;
     std::vector<std::wstring> log;
     std::function<void(const std::wstring&)> onFunction;
+    std::function<void()> onEvaluate; // may throw, as a faulty PDM would
     ULONG Refs() {
         AddRef();
         return Release();
@@ -65,6 +66,7 @@ public:
     HRESULT Evaluate(BSTR expression, BSTR* result) override {
         const std::wstring e = Text(expression);
         log.push_back(L"EVAL " + e);
+        if (onEvaluate) onEvaluate();
         auto it = macros.find(e);
         *result = it == macros.end() ? nullptr : SysAllocString(it->second.c_str());
         return S_OK;
