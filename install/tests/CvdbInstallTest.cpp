@@ -73,6 +73,10 @@ TEST_F(CvdbInstall, FreshRootGetsProductValuesAndFiles) {
             << fs::path(iid).string();
         if (stub) RegCloseKey(stub);
     }
+    // The PDM's integration module, which the PDM creates by its ProgID.
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CrvnCAI18.CAI_Call\\CurVer", 0, KEY_READ, &server),
+              ERROR_SUCCESS);
+    RegCloseKey(server);
 }
 
 // The catalogue is German throughout, in code page 1252.
