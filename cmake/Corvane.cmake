@@ -99,8 +99,11 @@ function(corvane_write_module_list)
   file(WRITE ${CMAKE_BINARY_DIR}/corvane-modules.txt "${lines}")
 endfunction()
 
+# The CTest script that makes a test of each suite of a test binary.
+set(CORVANE_SUITE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/CorvaneSuiteTests.cmake)
+
 # corvane_test(name SOURCES ... [DEPS ...] [INCLUDES ...] [DEFINITIONS ...] [NEEDS ...])
-# One GoogleTest binary; each test case becomes a CTest test. Every binary
+# One GoogleTest binary; each of its test suites becomes a CTest test. Every binary
 # links the test-support library (tests/support: temporary roots, resets of
 # process-wide state, main()) and sees the internal headers of each host
 # library it names in DEPS. INCLUDES are private include folders (a module's
@@ -141,12 +144,30 @@ function(corvane_test name)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  # Each case in a process of its own skips the leak check at its exit (about
-  # a fifth of such a process's time): scripts/test checks for leaks when it
-  # runs each test binary as a whole, over every case at once.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+  # The test framework's and the standard headers, compiled once for every
+  # test binary.
+  if(NOT TARGET corvane_test_pch)
+    set(pch_source ${CMAKE_BINARY_DIR}/corvane-test-pch.cpp)
+    file(WRITE ${pch_source} "// The headers of every test binary, precompiled.\n")
+    add_library(corvane_test_pch OBJECT ${pch_source})
+    set_target_properties(corvane_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(corvane_test_pch PRIVATE -fPIE)
+    target_link_libraries(corvane_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(corvane_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${CORVANE_STD_PCH})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM corvane_test_pch)
+  # Each test suite becomes a CTest test, run in a process of its own (a
+  # process per case spent most of its time starting); it skips the leak
+  # check at its exit: scripts/test checks for leaks when it runs each test
+  # binary as a whole, over every case at once.
+  set(suite_file "${CMAKE_CURRENT_BINARY_DIR}/${name}-suites.cmake")
+  file(GENERATE OUTPUT "${suite_file}"
+       CONTENT "set(CORVANE_SUITE_BINARY \"$<TARGET_FILE:${name}>\")
+set(CORVANE_SUITE_PREFIX \"${name}\")
+set(CORVANE_SUITE_DIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+include(\"${CORVANE_SUITE_SCRIPT}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suite_file}")
   set_property(GLOBAL APPEND PROPERTY CORVANE_TEST_BINARIES ${name})
 endfunction()
 
@@ -170,7 +191,8 @@ set(CORVANE_STD_PCH <algorithm> <array> <cmath> <cstdint> <cstdio> <cstring> <fu
 
 # corvane_precompile_std_headers()
 # Gives every C++ target of the tree with at least four sources the standard
-# headers precompiled (tests keep their test framework's headers beside them),
+# headers precompiled, compiled once for the tree (test binaries share theirs,
+# made by corvane_test, which holds their test framework's headers too),
 # and compiles the sources of every shared library, plug-in, object library and
 # program in batches (see CORVANE_UNITY_BATCH). Called once, after every folder is added.
 function(corvane_precompile_std_headers)
@@ -184,6 +206,23 @@ function(corvane_precompile_std_headers)
     list(APPEND all_targets ${targets})
   endwhile()
   corvane_static_libraries_in_modules(in_modules ${all_targets})
+  # The standard headers are compiled once for the tree, in two forms: for
+  # libraries and plug-ins (position-independent code) and for programs
+  # (position-independent executables); each target with flags of its own
+  # (test binaries with their framework's headers, fuzz targets) compiles its
+  # own. A compile of these headers costs as much as a batch of sources.
+  set(pch_source ${CMAKE_BINARY_DIR}/corvane-std-pch.cpp)
+  file(WRITE ${pch_source} "// The standard headers of the tree, precompiled.\n")
+  add_library(corvane_std_pch_pic OBJECT ${pch_source})
+  set_target_properties(corvane_std_pch_pic PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  add_library(corvane_std_pch_pie OBJECT ${pch_source})
+  set_target_properties(corvane_std_pch_pie PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(corvane_std_pch_pie PRIVATE -fPIE)
+  foreach(pch IN ITEMS corvane_std_pch_pic corvane_std_pch_pie)
+    target_precompile_headers(${pch} PRIVATE ${CORVANE_STD_PCH})
+  endforeach()
+  # The options every target starts with (those of the top folder).
+  get_target_property(tree_options corvane_std_pch_pic COMPILE_OPTIONS)
   foreach(target IN LISTS all_targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
@@ -193,7 +232,18 @@ function(corvane_precompile_std_headers)
     list(FILTER sources INCLUDE REGEX "\\.(cpp|cxx|cc)$")
     list(LENGTH sources count)
     if(count GREATER_EQUAL 4)
-      target_precompile_headers(${target} PRIVATE ${CORVANE_STD_PCH})
+      get_target_property(own_headers ${target} PRECOMPILE_HEADERS)
+      get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      get_target_property(own_options ${target} COMPILE_OPTIONS)
+      if(reused)
+        # A test binary: its headers are those of every test binary.
+      elseif(own_headers OR NOT "${own_options}" STREQUAL "${tree_options}")
+        target_precompile_headers(${target} PRIVATE ${CORVANE_STD_PCH})
+      elseif(type STREQUAL "EXECUTABLE")
+        target_precompile_headers(${target} REUSE_FROM corvane_std_pch_pie)
+      else()
+        target_precompile_headers(${target} REUSE_FROM corvane_std_pch_pic)
+      endif()
     endif()
     # A static library's objects are its archive's members, and a module
     # links only the members it uses: batched, a module that uses one file

@@ -31,7 +31,10 @@ class PanelTest : public cvtest::RootTest {
 protected:
     void SetUp() override {
         RootTest::SetUp();
-        ASSERT_NE(cvinstall::EnsureDefaultInstallation().outcome, cvinstall::InstallOutcome::Failed);
+        // The default installation, made once in the process and copied.
+        ASSERT_TRUE(cvtest::CopyPreparedRoot("installation", [] {
+            return cvinstall::EnsureDefaultInstallation().outcome != cvinstall::InstallOutcome::Failed;
+        }));
         SetErrorHandler(new Recorder(&m_reports));
         acDocManager->closeAll();
         ed::session().clearTranscript();

@@ -2,6 +2,8 @@
 // process ("--peer"), which registers an object under "!bench" and 99 more
 // names in the running object table and serves until the benchmark ends.
 //   BM_InvokeRoundTrip  one Invoke of the other process's Echo with a short BSTR
+//   BM_TypedCall        one vtable call through a typed proxy of a dual interface
+//                       (IAcadState::get_IsQuiescent of the same object)
 //   BM_EnumRunning      the running object table of both processes, 100 entries, read out
 //   BM_DdeRequest       one DDE request of a short item, answered with a short text by the
 //                       other process's DDE server
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <string>
 
+#include "com/AcadAutomation.h"
 #include "com/Ddeml.h"
 #include "com/DispatchTable.h"
 #include "com/ObjIdl.h"
@@ -32,12 +35,16 @@ namespace {
 
 constexpr int kEntries = 100;
 
-class Echo final : public com::DispatchObject<> {
+// Late-bound Echo, and the dual interface IAcadState for the typed calls.
+class Echo final : public com::DualDispatchObject<IAcadState> {
 public:
-    Echo() {
-        m_table.Add(L"Echo", 1, DISPATCH_METHOD, {L"v"},
+    Echo() : DualDispatchObject(IID_IAcadState, L"bench") {
+        m_table.Add(L"IsQuiescent", 1, DISPATCH_PROPERTYGET, {},
+                    [](com::DispCall& call) { return call.ReturnBool(true); });
+        m_table.Add(L"Echo", 2, DISPATCH_METHOD, {L"v"},
                     [](com::DispCall& call) { return VariantCopy(&call.result, call.Arg(0)); });
     }
+    HRESULT get_IsQuiescent(VARIANT_BOOL* quiescent) override { return Dual().GetBool(1, quiescent); }
 };
 
 void Register(IRunningObjectTable* rot, IUnknown* object, const std::wstring& name) {
@@ -105,6 +112,19 @@ void BM_InvokeRoundTrip(benchmark::State& state) {
     VariantClear(&arg);
 }
 BENCHMARK(BM_InvokeRoundTrip)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+IAcadState* g_state = nullptr;
+
+void BM_TypedCall(benchmark::State& state) {
+    for (auto _ : state) {
+        VARIANT_BOOL quiescent = VARIANT_FALSE;
+        if (FAILED(g_state->get_IsQuiescent(&quiescent)) || quiescent != VARIANT_TRUE) {
+            state.SkipWithError("typed call failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_TypedCall)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_EnumRunning(benchmark::State& state) {
     IRunningObjectTable* rot = nullptr;
@@ -193,16 +213,19 @@ int main(int argc, char** argv) {
         CreateItemMoniker(L"!", L"bench", &m);
         IUnknown* unknown = nullptr;
         if (SUCCEEDED(rot->GetObject(m, &unknown)) &&
-            SUCCEEDED(unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&g_echo)))) {
+            SUCCEEDED(unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&g_echo))) &&
+            SUCCEEDED(unknown->QueryInterface(IID_IAcadState, reinterpret_cast<void**>(&g_state)))) {
             LPOLESTR name = const_cast<LPOLESTR>(L"Echo");
             g_echo->GetIDsOfNames(IID_NULL, &name, 1, 0, &g_echoId);
             benchmark::Initialize(&argc, argv);
             benchmark::RunSpecifiedBenchmarks();
             benchmark::Shutdown();
+            g_state->Release();
             g_echo->Release();
             status = 0;
         } else {
             std::fprintf(stderr, "bench_ipc: the other process's object was not found\n");
+            if (g_echo) g_echo->Release();
         }
         if (unknown) unknown->Release();
         m->Release();

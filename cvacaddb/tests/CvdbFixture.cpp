@@ -9,7 +9,10 @@
 
 void CvdbTest::SetUp() {
     RootTest::SetUp();
-    cvinstall::EnsureDefaultInstallation();
+    // The default installation, made once in the process and copied.
+    ASSERT_TRUE(cvtest::CopyPreparedRoot("installation", [] {
+        return cvinstall::EnsureDefaultInstallation().outcome != cvinstall::InstallOutcome::Failed;
+    }));
     // As cvhost does: the installation's support folder is on the host's support path.
     ed::supportPath().push_back(cvinstall::SupportFolder());
     acrxSetAbortTrap(true);

@@ -12,7 +12,10 @@
 
 void GedTest::SetUp() {
     RootTest::SetUp();
-    ASSERT_NE(cvinstall::EnsureDefaultInstallation().outcome, cvinstall::InstallOutcome::Failed);
+    // The default installation, made once in the process and copied.
+    ASSERT_TRUE(cvtest::CopyPreparedRoot("installation", [] {
+        return cvinstall::EnsureDefaultInstallation().outcome != cvinstall::InstallOutcome::Failed;
+    }));
     acrxSetAbortTrap(true);
     acDocManager->closeAll();
     ed::session().clearTranscript();

@@ -9,7 +9,10 @@
 
 void ScaleTest::SetUp() {
     RootTest::SetUp();
-    ASSERT_NE(cvinstall::EnsureDefaultInstallation().outcome, cvinstall::InstallOutcome::Failed);
+    // The default installation, made once in the process and copied.
+    ASSERT_TRUE(cvtest::CopyPreparedRoot("installation", [] {
+        return cvinstall::EnsureDefaultInstallation().outcome != cvinstall::InstallOutcome::Failed;
+    }));
     acrxSetAbortTrap(true);
     acDocManager->closeAll();
     m_doc = acDocManager->newDocument();

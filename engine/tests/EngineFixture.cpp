@@ -33,7 +33,10 @@ const cvtest::Reset kEngine([] {
 
 void EngineTest::SetUp() {
     RootTest::SetUp();
-    cvinstall::EnsureDefaultInstallation();
+    // The default installation, made once in the process and copied.
+    ASSERT_TRUE(cvtest::CopyPreparedRoot("installation", [] {
+        return cvinstall::EnsureDefaultInstallation().outcome != cvinstall::InstallOutcome::Failed;
+    }));
     acrxSetAbortTrap(true);
     acDocManager->closeAll();
     m_doc = acDocManager->newDocument();

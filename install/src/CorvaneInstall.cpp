@@ -107,8 +107,11 @@ DWORD LinkPrograms(const std::wstring& location) {
     return ERROR_SUCCESS;
 }
 
-// The in-process servers of the suite that the installation registers.
-constexpr const wchar_t* kServers[] = {L"Setwatch.dll"};
+// The in-process servers of the suite that the installation registers (the
+// PDM's integration module among them); the proxy-stubs let the host's process call the PDM's callback and
+// the link's automation object of another process by their interfaces.
+constexpr const wchar_t* kServers[] = {L"Setwatch.dll", L"cai_dllps.dll", L"CRVNcmp24PS.dll",
+                                       L"CrvnCAI18.dll"};
 
 // Registers each server built beside the running program (its
 // DllRegisterServer writes its classes to HKEY_CLASSES_ROOT); a server not

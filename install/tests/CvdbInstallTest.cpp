@@ -61,6 +61,22 @@ TEST_F(CvdbInstall, FreshRootGetsProductValuesAndFiles) {
                             &server),
               ERROR_SUCCESS);
     RegCloseKey(server);
+    // The proxy-stubs of interfaces that cross into the host's process.
+    for (const wchar_t* iid :
+         {L"{5D44F090-D3C1-11D3-8314-00A0C98B5456}", L"{5D44F092-D3C1-11D3-8314-00A0C98B5456}",
+          L"{F3F23630-EFCE-4AB4-B7FB-FA187A7165D3}"}) {
+        HKEY stub = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT,
+                                (std::wstring(L"Interface\\") + iid + L"\\ProxyStubClsid32").c_str(), 0,
+                                KEY_READ, &stub),
+                  ERROR_SUCCESS)
+            << fs::path(iid).string();
+        if (stub) RegCloseKey(stub);
+    }
+    // The PDM's integration module, which the PDM creates by its ProgID.
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CrvnCAI18.CAI_Call\\CurVer", 0, KEY_READ, &server),
+              ERROR_SUCCESS);
+    RegCloseKey(server);
 }
 
 // The catalogue is German throughout, in code page 1252.

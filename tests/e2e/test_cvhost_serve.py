@@ -67,6 +67,29 @@ class Serve(harness.E2ETest):
         self.assertEqual(p.wait(timeout=harness.TIMEOUT), 0)
         self.assertEqual([e.dxftype() for e in read_dxf(dxf).modelspace()], ["CIRCLE"])
 
+    def test_another_program_calls_the_application_by_its_dual_interfaces(self):
+        dxf = self.path("out.dxf")
+        p, env = self.start(["--dxf", dxf])
+        r = subprocess.run([harness.program("com_peer_child"), "typed", "C:\\typed.dwg"], env=env,
+                           capture_output=True, text=True, timeout=harness.TIMEOUT)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        lines = r.stdout.splitlines()
+        for expected in ["application 00000000", "name cvhost", "add 00000000", "sendcommand 00000000",
+                         "saveas 00000000", "fullname C:\\typed.dwg", "open 00000000", "active -1",
+                         # a failure keeps its code and its text
+                         "open missing 80004005", "error info cannot open C:\\nowhere\\none.dwg: file not found",
+                         "state 00000000", "quiescent -1", "one identity 1",
+                         # interfaces the object lacks
+                         "persist 80004002", "document as application 80004002",
+                         "quit 00000000",
+                         # the host gone: each proxy reports it
+                         "after quit name 80010108", "after quit fullname 80010108",
+                         "after quit quiescent 80010108", "after quit count 80010108"]:
+            self.assertIn(expected, lines, r.stdout)
+        self.assertEqual(p.wait(timeout=harness.TIMEOUT), 0)
+        self.assertTrue(os.path.exists(os.path.join(self.root, "drives", "c", "typed.dwg")))
+        self.assertEqual([e.dxftype() for e in read_dxf(dxf).modelspace()], ["CIRCLE"])
+
     def test_sigterm_ends_it_and_the_end_of_input_does_not(self):
         p, env = self.start([])
         p.stdin.close()

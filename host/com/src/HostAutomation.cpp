@@ -2,6 +2,8 @@
 // and application state, backed by the document manager and the command line.
 #include "com/HostAutomation.h"
 
+#include "AcadDuals.h"
+
 #include <string>
 #include <vector>
 
@@ -68,9 +70,9 @@ void RunCommandText(AcApDocument* doc, const std::wstring& text) {
     session.popInput(&none);
 }
 
-class Document final : public DispatchObject<> {
+class DocumentTable : public DualDispatchObject<IAcadDocument> {
 public:
-    explicit Document(AcApDocument* doc) : DispatchObject(kSource), m_doc(doc) {
+    explicit DocumentTable(AcApDocument* doc) : DualDispatchObject(IID_IAcadDocument, kSource), m_doc(doc) {
         Get(L"Name", 1, [](AcApDocument* d) { return std::wstring(d->docTitle()); });
         Get(L"FullName", 2, [](AcApDocument* d) { return FullNameOf(d); });
         Get(L"Path", 3, [](AcApDocument* d) {
@@ -150,14 +152,6 @@ public:
         });
     }
 
-protected:
-    void* FindInterface(REFIID riid) override {
-        if (riid == IID_IAcadDocument) {
-            return static_cast<IDispatch*>(this);
-        }
-        return DispatchObject::FindInterface(riid);
-    }
-
 private:
     template <class F> void Get(const wchar_t* name, DISPID id, F text) {
         m_table.Add(name, id, DISPATCH_PROPERTYGET, {}, [this, text](DispCall& call) {
@@ -184,6 +178,8 @@ private:
     AcApDocument* m_doc;
 };
 
+using Document = AcadDocumentCalls<DocumentTable>;
+
 HRESULT ReturnDocument(DispCall& call, AcApDocument* doc) {
     if (!doc) {
         return call.ReturnObject(nullptr);
@@ -194,9 +190,9 @@ HRESULT ReturnDocument(DispCall& call, AcApDocument* doc) {
     return hr;
 }
 
-class Documents final : public DispatchObject<> {
+class DocumentsTable : public DualDispatchObject<IAcadDocuments> {
 public:
-    Documents() : DispatchObject(kSource) {
+    DocumentsTable() : DualDispatchObject(IID_IAcadDocuments, kSource) {
         m_table.Add(L"Count", 1, DISPATCH_PROPERTYGET, {},
                     [](DispCall& call) { return call.ReturnLong(acDocManager->documentCount()); });
         m_table.Add(L"Item", DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {L"Index"},
@@ -254,9 +250,11 @@ public:
     }
 };
 
-class State final : public DispatchObject<> {
+using Documents = AcadDocumentsCalls<DocumentsTable>;
+
+class StateTable : public DualDispatchObject<IAcadState> {
 public:
-    State() : DispatchObject(kSource) {
+    StateTable() : DualDispatchObject(IID_IAcadState, kSource) {
         m_table.Add(L"IsQuiescent", 1, DISPATCH_PROPERTYGET, {}, [](DispCall& call) {
             AcApDocument* doc = acDocManager->curDocument();
             return call.ReturnBool(ed::session().cmdActive() == 0 && (!doc || doc->isQuiescent()));
@@ -264,9 +262,11 @@ public:
     }
 };
 
-class Application final : public DispatchObject<> {
+using State = AcadStateCalls<StateTable>;
+
+class ApplicationTable : public DualDispatchObject<IAcadApplication> {
 public:
-    Application() : DispatchObject(kSource) {
+    ApplicationTable() : DualDispatchObject(IID_IAcadApplication, kSource) {
         m_table.Add(L"ActiveDocument", 1, DISPATCH_PROPERTYGET, {},
                     [](DispCall& call) { return ReturnDocument(call, acDocManager->curDocument()); });
         m_table.Add(L"Documents", 4, DISPATCH_PROPERTYGET, {},
@@ -353,14 +353,6 @@ public:
                     [](DispCall& call) { return Give(call, new State); });
     }
 
-protected:
-    void* FindInterface(REFIID riid) override {
-        if (riid == IID_IAcadApplication) {
-            return static_cast<IDispatch*>(this);
-        }
-        return DispatchObject::FindInterface(riid);
-    }
-
 private:
     // Returns a new object (made with one reference) and drops that reference.
     static HRESULT Give(DispCall& call, IDispatch* object) {
@@ -371,6 +363,8 @@ private:
 
     bool m_visible = true;
 };
+
+using Application = AcadApplicationCalls<ApplicationTable>;
 
 // Hands out the one application object.
 class ApplicationFactory final : public ComObject<IClassFactory> {

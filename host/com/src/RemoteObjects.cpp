@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "AcadDuals.h"
 #include "com/ComObject.h"
+#include "com/ComRuntime.h"
+#include "win/GuidText.h"
 #include "win/PeerService.h"
 
 namespace com::remote {
@@ -87,8 +90,36 @@ HRESULT CallFailure(ipc::CallResult r) {
                                           : RPC_E_DISCONNECTED;
 }
 
-// The proxy of an object of another process: IUnknown and IDispatch, each
-// call one request to the owner.
+// Finds who makes proxies of `iid` in this process: the host's interfaces are
+// built in; any other needs its registration (Interface\{IID}\ProxyStubClsid32
+// naming a proxy-stub server). E_NOINTERFACE when nobody does.
+HRESULT MakeTypedProxy(IUnknown* outer, REFIID iid, IRpcProxyBuffer** buffer, void** ppv) {
+    IPSFactoryBuffer* factory = nullptr;
+    if (IsAcadInterface(iid)) {
+        factory = NewAcadProxyFactory();
+    } else {
+        std::wstring text;
+        CLSID clsid{};
+        if (!ReadClassesRootDefault(L"Interface\\" + win::GuidText(iid) + L"\\ProxyStubClsid32", text) ||
+            FAILED(CLSIDFromString(text.c_str(), &clsid)) ||
+            FAILED(CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IPSFactoryBuffer,
+                                    reinterpret_cast<void**>(&factory))) ||
+            !factory)
+            return E_NOINTERFACE;
+    }
+    const HRESULT hr = factory->CreateProxy(outer, iid, buffer, ppv);
+    factory->Release();
+    if (SUCCEEDED(hr) && *buffer && *ppv) return S_OK;
+    if (*buffer) (*buffer)->Release();
+    *buffer = nullptr;
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+// The proxy of an object of another process. Its own interfaces are IUnknown
+// and IDispatch, each call one request to the owner; a dual interface the
+// owner has is a typed proxy made by the interface's proxy-stub, whose
+// IUnknown is this object and whose methods are Invoke calls through it.
 class Proxy final : public ComObject<IDispatch> {
 public:
     Proxy(std::uint32_t owner, std::uint64_t id) : m_owner(owner), m_id(id) {}
@@ -97,20 +128,32 @@ public:
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
         if (riid == IID_IUnknown) return ComObject::QueryInterface(riid, ppv);
-        if (riid != IID_IDispatch) return E_NOINTERFACE; // no other interface crosses yet
-        if (m_dispatch == 0) {
-            ipc::Writer w;
-            w.U64(m_id);
-            WriteGuid(w, riid);
-            ipc::Bytes reply;
-            std::uint32_t status = 0;
-            const ipc::CallResult r =
-                ipc::Call(m_owner, kMethodQueryInterface, w.bytes(), reply, status, kCallWaitMs);
-            if (r != ipc::CallResult::kOk) return CallFailure(r);
-            m_dispatch = static_cast<HRESULT>(status) == S_OK ? 1 : -1;
+        if (riid == IID_IDispatch) {
+            if (m_dispatch == 0) {
+                const HRESULT hr = AskOwner(riid);
+                if (hr == RPC_E_DISCONNECTED || hr == kTimedOut) return hr;
+                m_dispatch = hr == S_OK ? 1 : -1;
+            }
+            if (m_dispatch < 0) return E_NOINTERFACE;
+            return ComObject::QueryInterface(riid, ppv);
         }
-        if (m_dispatch < 0) return E_NOINTERFACE;
-        return ComObject::QueryInterface(riid, ppv);
+        for (const Typed& t : m_typed) {
+            if (t.iid != riid) continue;
+            if (!t.pv) return E_NOINTERFACE;
+            AddRef();
+            *ppv = t.pv;
+            return S_OK;
+        }
+        const HRESULT asked = AskOwner(riid);
+        if (asked == RPC_E_DISCONNECTED || asked == kTimedOut) return asked;
+        Typed t{riid, nullptr, nullptr};
+        if (asked == S_OK && SUCCEEDED(MakeTypedProxy(Identity(), riid, &t.buffer, &t.pv)))
+            Release(); // the interface was counted on this object; the caller gets its own below
+        m_typed.push_back(t);
+        if (!t.pv) return E_NOINTERFACE;
+        AddRef();
+        *ppv = t.pv;
+        return S_OK;
     }
 
     HRESULT GetTypeInfoCount(UINT* pctinfo) override {
@@ -141,7 +184,9 @@ public:
         }
         return static_cast<HRESULT>(status);
     }
-    HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+    // A riid other than IID_NULL calls the members of that interface of the
+    // object (a typed proxy's calls).
+    HRESULT Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excep, UINT* argErr) override;
 
 protected:
@@ -149,6 +194,8 @@ protected:
         return riid == IID_IDispatch ? static_cast<IDispatch*>(this) : ComObject::FindInterface(riid);
     }
     ~Proxy() override {
+        for (Typed& t : m_typed)
+            if (t.buffer) t.buffer->Release();
         ipc::Writer w;
         w.U64(m_id);
         ipc::Bytes reply;
@@ -157,9 +204,33 @@ protected:
     }
 
 private:
+    static constexpr HRESULT kTimedOut = static_cast<HRESULT>(0x8001011Fu); // RPC_E_TIMEOUT
+
+    // The owner's answer to QueryInterface of its object.
+    HRESULT AskOwner(REFIID riid) {
+        ipc::Writer w;
+        w.U64(m_id);
+        WriteGuid(w, riid);
+        ipc::Bytes reply;
+        std::uint32_t status = 0;
+        const ipc::CallResult r =
+            ipc::Call(m_owner, kMethodQueryInterface, w.bytes(), reply, status, kCallWaitMs);
+        if (r != ipc::CallResult::kOk) return CallFailure(r);
+        return static_cast<HRESULT>(status);
+    }
+
+    // A typed interface asked for: its proxy when the owner has it and this
+    // process can make one, else none (asked once).
+    struct Typed {
+        IID iid;
+        IRpcProxyBuffer* buffer;
+        void* pv;
+    };
+
     std::uint32_t m_owner;
     std::uint64_t m_id;
     int m_dispatch = 0; // asked: 1 yes, -1 no
+    std::vector<Typed> m_typed;
 };
 
 // Values of BYREF arguments: the callee writes them, the caller copies them back.
@@ -290,6 +361,10 @@ HRESULT WriteArray(ipc::Writer& out, SAFEARRAY* array, VARTYPE element, std::uin
     for (std::size_t i = 0; i < total && SUCCEEDED(hr); ++i) {
         if (element == VT_R8) {
             out.F64(static_cast<const double*>(data)[i]);
+        } else if (element == VT_BSTR) {
+            const BSTR text = static_cast<const BSTR*>(data)[i];
+            out.U8(text ? 1 : 0);
+            if (text) out.Text(std::wstring_view(text, SysStringLen(text)));
         } else {
             hr = WriteVariant(out, static_cast<const VARIANT*>(data)[i], to);
         }
@@ -313,8 +388,9 @@ bool ReadArray(ipc::Reader& in, std::uint32_t from, VARTYPE element, SAFEARRAY*&
         std::int32_t low = 0;
         if (!in.U32(b.cElements) || !in.I32(low)) return false;
         b.lLbound = low;
-        // Every element takes at least two bytes (a variant's type), a double eight.
-        const std::size_t least = element == VT_R8 ? 8 : 2;
+        // Every element takes at least two bytes (a variant's type), a double
+        // eight, a text one.
+        const std::size_t least = element == VT_R8 ? 8 : element == VT_BSTR ? 1 : 2;
         if (b.cElements != 0 && total > in.left() / least / b.cElements) return false;
         total *= b.cElements;
     }
@@ -326,6 +402,12 @@ bool ReadArray(ipc::Reader& in, std::uint32_t from, VARTYPE element, SAFEARRAY*&
     for (std::size_t i = 0; i < total && ok; ++i) {
         if (element == VT_R8) {
             ok = in.F64(static_cast<double*>(data)[i]);
+        } else if (element == VT_BSTR) {
+            std::uint8_t present = 0;
+            std::wstring text;
+            ok = in.U8(present) && (!present || in.Text(text));
+            if (ok && present)
+                static_cast<BSTR*>(data)[i] = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
         } else {
             ok = ReadVariantAt(in, from, static_cast<VARIANT*>(data)[i], depth + 1);
         }
@@ -400,7 +482,8 @@ bool ReadVariantAt(ipc::Reader& in, std::uint32_t from, VARIANT& value, int dept
         return true;
     }
     case VT_ARRAY | VT_VARIANT:
-    case VT_ARRAY | VT_R8: {
+    case VT_ARRAY | VT_R8:
+    case VT_ARRAY | VT_BSTR: {
         SAFEARRAY* array = nullptr;
         if (!ReadArray(in, from, static_cast<VARTYPE>(vt & VT_TYPEMASK), array, depth)) return false;
         value.vt = vt;
@@ -412,14 +495,46 @@ bool ReadVariantAt(ipc::Reader& in, std::uint32_t from, VARIANT& value, int dept
     }
 }
 
+// A dual interface this process knows: the host's, or one with a proxy-stub.
+bool KnownDual(REFIID iid) {
+    std::wstring text;
+    return IsAcadInterface(iid) ||
+           ReadClassesRootDefault(L"Interface\\" + win::GuidText(iid) + L"\\ProxyStubClsid32", text);
+}
+
+// The IDispatch whose Invoke serves a call for interface `iid` (IID_NULL: the
+// object's own). The interface's own Invoke is taken only when it is the
+// object's IDispatch or known to be dual: a peer's word alone never makes an
+// interface of another kind be called as an IDispatch.
+HRESULT DispatchFor(IUnknown* object, REFIID iid, IDispatch** out) {
+    *out = nullptr;
+    HRESULT hr = object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
+    if (iid == IID_NULL || iid == IID_IDispatch) return hr;
+    IUnknown* typed = nullptr;
+    if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&typed)))) {
+        if (*out) (*out)->Release();
+        *out = nullptr;
+        return DISP_E_UNKNOWNINTERFACE;
+    }
+    if (static_cast<void*>(typed) != static_cast<void*>(*out) && KnownDual(iid)) {
+        if (*out) (*out)->Release();
+        *out = static_cast<IDispatch*>(typed);
+        return S_OK;
+    }
+    typed->Release();
+    return *out ? S_OK : hr;
+}
+
 // What a proxy's Invoke sends: each argument's value (BYREF ones marked) in
 // rgvarg order, the named ids, whether a result is wanted.
 bool ServeInvoke(const ipc::Incoming& call, ipc::Reader& in, ipc::Writer& out, std::uint32_t& status) {
     std::uint64_t id = 0;
+    GUID iid{};
     std::int32_t member = 0;
     std::uint16_t flags = 0;
     std::uint32_t count = 0;
-    if (!in.U64(id) || !in.I32(member) || !in.U16(flags) || !in.Count(count, 3) || count > kMaxArguments)
+    if (!in.U64(id) || !ReadGuid(in, iid) || !in.I32(member) || !in.U16(flags) || !in.Count(count, 3) ||
+        count > kMaxArguments)
         return false;
     std::vector<VARIANT> args(count);
     std::vector<VARIANT> holders(count); // where BYREF arguments point
@@ -469,8 +584,7 @@ bool ServeInvoke(const ipc::Incoming& call, ipc::Reader& in, ipc::Writer& out, s
     }
     IUnknown* object = Exported(id);
     IDispatch* dispatch = nullptr;
-    HRESULT hr = object ? object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch))
-                        : RPC_E_DISCONNECTED;
+    HRESULT hr = object ? DispatchFor(object, iid, &dispatch) : RPC_E_DISCONNECTED;
     VARIANT result;
     VariantInit(&result);
     EXCEPINFO excep{};
@@ -481,12 +595,18 @@ bool ServeInvoke(const ipc::Incoming& call, ipc::Reader& in, ipc::Writer& out, s
                               &argErr);
         dispatch->Release();
     }
-    status = static_cast<std::uint32_t>(hr);
-    if (WriteVariant(out, result, call.peerPid) != S_OK) {
+    // A result that cannot cross is the call's failure, not an empty success.
+    ipc::Writer value;
+    if (WriteVariant(value, result, call.peerPid) != S_OK) {
         VARIANT empty;
         VariantInit(&empty);
-        WriteVariant(out, empty, call.peerPid);
+        value = ipc::Writer();
+        WriteVariant(value, empty, call.peerPid);
+        if (SUCCEEDED(hr)) hr = DISP_E_BADVARTYPE;
     }
+    status = static_cast<std::uint32_t>(hr);
+    for (std::uint8_t b : value.bytes())
+        out.U8(b);
     // Values of BYREF arguments as the callee left them.
     for (std::uint32_t i = 0; i < count; ++i) {
         if (byref[i] && WriteVariant(out, holders[i], call.peerPid) != S_OK) {
@@ -507,7 +627,7 @@ bool ServeInvoke(const ipc::Incoming& call, ipc::Reader& in, ipc::Writer& out, s
     return true;
 }
 
-HRESULT Proxy::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+HRESULT Proxy::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* excep, UINT* argErr) {
     if (params && params->cArgs > 0 && !params->rgvarg) return E_INVALIDARG;
     const UINT count = params ? params->cArgs : 0;
@@ -516,6 +636,7 @@ HRESULT Proxy::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* param
         return E_INVALIDARG;
     ipc::Writer w;
     w.U64(m_id);
+    WriteGuid(w, riid);
     w.I32(member);
     w.U16(flags);
     w.U32(count);
@@ -661,7 +782,8 @@ HRESULT WriteVariant(ipc::Writer& out, const VARIANT& v, std::uint32_t to) {
         out.U16(v.vt), WriteObject(out, v.punkVal, to);
         return S_OK;
     case VT_ARRAY | VT_VARIANT:
-    case VT_ARRAY | VT_R8: {
+    case VT_ARRAY | VT_R8:
+    case VT_ARRAY | VT_BSTR: {
         ipc::Writer inner;
         const HRESULT hr = WriteArray(inner, v.parray, static_cast<VARTYPE>(v.vt & VT_TYPEMASK), to);
         if (FAILED(hr)) return hr;

@@ -187,4 +187,89 @@ TEST_F(HostAutomationTest, StateInterfaceObjectsAndApplications) {
     ed::session().clearQuit();
 }
 
+// Each object is also its dual interface, whose methods do what the members
+// of the same dispatch ids do; failures come back as their own codes.
+TEST_F(HostAutomationTest, TheObjectsAnswerByTheirDualInterfaces) {
+    IAcadApplication* app = nullptr;
+    ASSERT_EQ(m_app->QueryInterface(IID_IAcadApplication, reinterpret_cast<void**>(&app)), S_OK);
+    BSTR text = nullptr;
+    ASSERT_EQ(app->get_Name(&text), S_OK);
+    EXPECT_STREQ(text, L"cvhost");
+    SysFreeString(text);
+    EXPECT_EQ(app->get_Name(nullptr), E_POINTER);
+    ASSERT_EQ(app->put_Visible(VARIANT_FALSE), S_OK);
+    VARIANT_BOOL flag = VARIANT_TRUE;
+    ASSERT_EQ(app->get_Visible(&flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_FALSE);
+
+    IAcadDocuments* docs = nullptr;
+    ASSERT_EQ(app->get_Documents(&docs), S_OK);
+    VARIANT none;
+    none.vt = VT_ERROR;
+    none.scode = DISP_E_PARAMNOTFOUND;
+    IAcadDocument* doc = nullptr;
+    ASSERT_EQ(docs->Add(none, &doc), S_OK);
+    ASSERT_NE(doc, nullptr);
+    LONG count = 0;
+    ASSERT_EQ(docs->get_Count(&count), S_OK);
+    EXPECT_EQ(count, 2);
+    const std::wstring path = L"C:\\work\\dual.dwg";
+    std::filesystem::create_directories(Drive() / "work");
+    BSTR name = SysAllocString(path.c_str());
+    ASSERT_EQ(doc->SaveAs(name, none, none), S_OK);
+    ASSERT_EQ(doc->get_FullName(&text), S_OK);
+    EXPECT_EQ(std::wstring(text), path);
+    SysFreeString(text);
+    BSTR line = SysAllocString(L"_LINE 0,0 10,0 \n");
+    ASSERT_EQ(doc->SendCommand(line), S_OK);
+    SysFreeString(line);
+    EXPECT_EQ(ed::currentSpaceEntities().size(), 1u);
+
+    // A failure is its own code with its text as error info.
+    BSTR missing = SysAllocString(L"C:\\work\\none.dwg");
+    IAcadDocument* notOpened = nullptr;
+    EXPECT_EQ(docs->Open(missing, none, none, &notOpened), E_FAIL);
+    EXPECT_EQ(notOpened, nullptr);
+    IErrorInfo* error = nullptr;
+    ASSERT_EQ(GetErrorInfo(0, &error), S_OK);
+    error->Release();
+    SysFreeString(missing);
+
+    // The same drawing by name; its interfaces are one object's.
+    VARIANT index;
+    index.vt = VT_BSTR;
+    index.bstrVal = SysAllocString(L"dual.dwg");
+    IAcadDocument* found = nullptr;
+    ASSERT_EQ(docs->Item(index, &found), S_OK);
+    VariantClear(&index);
+    ASSERT_EQ(found->get_Active(&flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_TRUE);
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(found->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+    IDispatch* dispatch = nullptr;
+    ASSERT_EQ(found->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+    EXPECT_EQ(static_cast<void*>(dispatch), static_cast<void*>(found));
+    void* other = nullptr;
+    EXPECT_EQ(found->QueryInterface(IID_IAcadApplication, &other), E_NOINTERFACE);
+    dispatch->Release();
+    unknown->Release();
+
+    IAcadState* state = nullptr;
+    ASSERT_EQ(app->GetAcadState(&state), S_OK);
+    flag = VARIANT_FALSE;
+    ASSERT_EQ(state->get_IsQuiescent(&flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_TRUE);
+    state->Release();
+    ASSERT_EQ(found->Close(none, none), S_OK);
+    ASSERT_EQ(docs->get_Count(&count), S_OK);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(doc->get_Name(&text), E_FAIL);
+
+    SysFreeString(name);
+    found->Release();
+    doc->Release();
+    docs->Release();
+    app->Release();
+}
+
 } // namespace

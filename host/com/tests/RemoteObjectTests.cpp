@@ -148,7 +148,13 @@ TEST_F(RemoteObjects, VariantsCrossByValueBothWays) {
     SafeArrayCopy(doubles, &items[1].parray);
     SafeArrayUnaccessData(mixed);
 
-    std::vector<VARIANT> values(10);
+    SAFEARRAY* texts = SafeArrayCreateVector(VT_BSTR, 0, 2);
+    LONG at = 1;
+    BSTR second = SysAllocString(L"zwei");
+    SafeArrayPutElement(texts, &at, second);
+    SysFreeString(second);
+
+    std::vector<VARIANT> values(11);
     for (auto& v : values)
         VariantInit(&v);
     values[1].vt = VT_NULL;
@@ -160,6 +166,7 @@ TEST_F(RemoteObjects, VariantsCrossByValueBothWays) {
     values[7].vt = VT_ERROR, values[7].scode = DISP_E_PARAMNOTFOUND;
     values[8].vt = VT_ARRAY | VT_R8, values[8].parray = doubles;
     values[9].vt = VT_ARRAY | VT_VARIANT, values[9].parray = mixed;
+    values[10].vt = VT_ARRAY | VT_BSTR, values[10].parray = texts;
     for (std::size_t i = 0; i < values.size(); ++i) {
         VARIANT arg;
         VariantInit(&arg);
@@ -201,9 +208,21 @@ TEST_F(RemoteObjects, VariantsCrossByValueBothWays) {
             EXPECT_EQ(inner.vt, VT_ARRAY | VT_R8);
             VariantClear(&inner);
         }
+        if (r.vt == (VT_ARRAY | VT_BSTR)) {
+            BSTR* got = nullptr;
+            ASSERT_EQ(SafeArrayAccessData(r.parray, reinterpret_cast<void**>(&got)), S_OK);
+            EXPECT_EQ(got[0], nullptr); // a null text stays null
+            EXPECT_STREQ(got[1], L"zwei");
+            SafeArrayUnaccessData(r.parray);
+        }
         VariantClear(&asText);
         VariantClear(&r);
     }
+    // A result that cannot cross is the call's failure, not an empty success.
+    VARIANT odd;
+    VariantInit(&odd);
+    EXPECT_EQ(Call(d, L"Odd", {}, &odd), DISP_E_BADVARTYPE);
+    EXPECT_EQ(odd.vt, VT_EMPTY);
     for (auto& v : values)
         VariantClear(&v);
 

@@ -18,6 +18,7 @@
 
 #include "com/ObjIdl.h"
 #include "com/OleAuto.h"
+#include "win/WinProcess.h"
 #include "pdm/CaiInterfaces.h"
 #include "pdm/PdmDouble.h"
 #include "win/FileBytes.h"
@@ -257,6 +258,21 @@ bool NextStdinLine(pdm::Pdm& pdm, std::string& pending, bool& open, std::wstring
     }
 }
 
+// Registers the proxy-stub of the PDM's interfaces built beside this program,
+// so that other programs of the root can call the PDM's objects by vtable.
+// Without it they still reach them late-bound: said once, not fatal.
+void RegisterCaiProxyStub() {
+    const std::wstring path = (win::ExecutableFolder() / "cai_dllps.so").wstring();
+    HMODULE module = LoadLibraryW(path.c_str());
+    auto reg =
+        module ? reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer")) : nullptr;
+    const HRESULT hr = reg ? reg() : E_FAIL;
+    if (FAILED(hr))
+        std::fprintf(stderr, "pdmdouble: the proxy-stub of the PDM's interfaces is not registered (0x%08X)\n",
+                     static_cast<unsigned>(hr));
+    if (module) FreeLibrary(module);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -294,6 +310,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (FAILED(CoInitialize(nullptr))) return 1;
+    RegisterCaiProxyStub();
     int rc = 0;
     {
         pdm::Pdm pdm(std::move(config), win::Root() / "pdm" / "pdm.log");

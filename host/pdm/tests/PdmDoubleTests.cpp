@@ -223,9 +223,60 @@ public:
     std::wstring m_version;
 };
 
+// A link that takes the callback by the PDM's interface and calls it by
+// vtable: at once, while the PDM waits for the hand-over, and later on.
+class TypedLink final : public com::DispatchObject<> {
+public:
+    TypedLink() {
+        m_table.Add(L"SetCAICallback", 1, DISPATCH_METHOD, {L"callback"}, [this](com::DispCall& call) {
+            IDispatch* callback = nullptr;
+            if (HRESULT hr = call.Dispatch(0, callback); FAILED(hr) || !callback) return E_INVALIDARG;
+            Drop();
+            m_query = callback->QueryInterface(IID_ICAI_Callback, reinterpret_cast<void**>(&m_callback));
+            if (FAILED(m_query)) return m_query;
+            m_during = Ask();
+            return S_OK;
+        });
+    }
+    ~TypedLink() override { Drop(); }
+
+    // The three operations of the callback: each result's code and value.
+    std::vector<std::string> Ask() {
+        auto hex = [](HRESULT hr) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(hr));
+            return std::string(text);
+        };
+        BSTR key = SysAllocString(L"CRVN001");
+        BSTR expression = SysAllocString(L"$_CMPXVER");
+        BSTR function = SysAllocString(L"AssMgr2NewObject");
+        BSTR text = nullptr;
+        BSTR value = nullptr;
+        LONG number = -1;
+        std::vector<std::string> out;
+        HRESULT hr = m_callback->GetText(key, &text);
+        out.push_back("GetText " + hex(hr) + " " + win::WideToUtf8(text ? text : L""));
+        hr = m_callback->Evaluate(expression, &value);
+        out.push_back("Evaluate " + hex(hr) + " " + win::WideToUtf8(value ? value : L""));
+        hr = m_callback->CallFunction(function, nullptr, nullptr, &number);
+        out.push_back("CallFunction " + hex(hr) + " " + std::to_string(number));
+        for (BSTR b : {key, expression, function, text, value})
+            SysFreeString(b);
+        return out;
+    }
+    void Drop() {
+        if (m_callback) m_callback->Release();
+        m_callback = nullptr;
+    }
+
+    ICAI_Callback* m_callback = nullptr;
+    HRESULT m_query = E_UNEXPECTED;
+    std::vector<std::string> m_during;
+};
+
 class Host final : public com::DispatchObject<> {
 public:
-    explicit Host(Link* link) {
+    explicit Host(IDispatch* link) {
         m_table.Add(L"GetInterfaceObject", 20, DISPATCH_METHOD, {L"ProgID"}, [link](com::DispCall& call) {
             std::wstring progId;
             if (HRESULT hr = call.String(0, progId); FAILED(hr)) return hr;
@@ -389,6 +440,60 @@ TEST_F(PdmDoubleAcross, VerbsOfAScript) {
                          "CALLBACK CallFunction \"AssMgr2NewObject\" -> 7",
                          "CALLBACK GetText \"CRVN111\" -> \"Abbrechen\"",
                      }));
+}
+
+// The PDM's callback object crosses as ICAI_Callback once the proxy-stub of
+// the PDM's interfaces is registered; without it the interface is refused.
+TEST_F(PdmDoubleAcross, TheHostCallsThePdmsCallbackByItsVtable) {
+    HMODULE ps = LoadLibraryW((win::ExecutableFolder() / "cai_dllps.so").wstring().c_str());
+    ASSERT_NE(ps, nullptr);
+    auto psRegister = reinterpret_cast<HRESULT (*)()>(GetProcAddress(ps, "DllRegisterServer"));
+    auto psUnregister = reinterpret_cast<HRESULT (*)()>(GetProcAddress(ps, "DllUnregisterServer"));
+    auto* link = new TypedLink;
+    auto* host = new Host(link);
+    IBindCtx* pbc = nullptr;
+    ASSERT_EQ(CreateBindCtx(0, &pbc), S_OK);
+    IMoniker* name = nullptr;
+    ULONG eaten = 0;
+    ASSERT_EQ(MkParseDisplayName(pbc, L"Instance:Corvane 2024", &eaten, &name), S_OK);
+    IRunningObjectTable* rot = nullptr;
+    pbc->GetRunningObjectTable(&rot);
+    DWORD cookie = 0;
+    ASSERT_EQ(rot->Register(0, host->Identity(), name, &cookie), S_OK);
+    const std::wstring forRela = L"___ForRela(db=Folder_EngineeringDocument FILE_NAME='part1' m_EditDocFile)";
+    {
+        const std::filesystem::path script = win::Root() / "serve.txt";
+        WriteText(script, "serve 20\n");
+        cvtest::ChildProcess pdm("pdmdouble",
+                                 {"--config", m_configFile.string(), "--script", script.string()});
+        ASSERT_EQ(pdm.firstLine().rfind("ready", 0), 0u) << pdm.firstLine();
+
+        // pdmdouble registered the proxy-stub at its start; taken away, the
+        // PDM's object has the interface but this process cannot call it.
+        ASSERT_EQ(psUnregister(), S_OK);
+        EXPECT_EQ(ddeexec(pdm::kDdeService, pdm::kDdeTopic, forRela.c_str(), 0), 0);
+        EXPECT_EQ(link->m_query, E_NOINTERFACE);
+        EXPECT_EQ(link->m_callback, nullptr);
+
+        ASSERT_EQ(psRegister(), S_OK);
+        EXPECT_EQ(ddeexec(pdm::kDdeService, pdm::kDdeTopic, forRela.c_str(), 0), 0);
+        ASSERT_EQ(link->m_query, S_OK);
+        const std::vector<std::string> expected{"GetText 00000000 Hinweis", "Evaluate 00000000 600",
+                                                "CallFunction 00000000 7"};
+        EXPECT_EQ(link->m_during, expected);
+        // Kept, it answers later too; the PDM gone, every call says so.
+        EXPECT_EQ(link->Ask(), expected);
+        pdm.Kill();
+        EXPECT_EQ(link->Ask(), (std::vector<std::string>{"GetText 80010108 ", "Evaluate 80010108 ",
+                                                         "CallFunction 80010108 0"}));
+    }
+    rot->Revoke(cookie);
+    rot->Release();
+    name->Release();
+    pbc->Release();
+    host->Release();
+    link->Release();
+    FreeLibrary(ps);
 }
 
 } // namespace

@@ -34,7 +34,10 @@ const cvtest::Reset kConvView([] {
 
 void ConvTest::SetUp() {
     RootTest::SetUp();
-    cvinstall::EnsureDefaultInstallation();
+    // The default installation, made once in the process and copied.
+    ASSERT_TRUE(cvtest::CopyPreparedRoot("installation", [] {
+        return cvinstall::EnsureDefaultInstallation().outcome != cvinstall::InstallOutcome::Failed;
+    }));
     ed::supportPath().push_back(cvinstall::SupportFolder());
     acrxSetAbortTrap(true);
     acDocManager->closeAll();

@@ -196,3 +196,27 @@ HRESULT CreateClassMoniker(REFCLSID rclsid, LPMONIKER* ppmk);
 // the place of the fault.
 HRESULT MkParseDisplayName(LPBC pbc, LPCOLESTR szUserName, ULONG* pchEaten, LPMONIKER* ppmk);
 HRESULT BindMoniker(LPMONIKER pmk, DWORD grfOpt, REFIID iidResult, LPVOID* ppvResult);
+
+// Interfaces across processes: the proxy of an interface other than IUnknown
+// and IDispatch is made by the proxy-stub server that
+// HKEY_CLASSES_ROOT\Interface\{IID}\ProxyStubClsid32 names; its class object
+// is an IPSFactoryBuffer. The proxy of a dual interface makes each method one
+// IDispatch::Invoke on the other process's object, so no stub is needed there.
+extern const IID IID_IPSFactoryBuffer;
+extern const IID IID_IRpcProxyBuffer;
+
+struct IRpcChannelBuffer;
+struct IRpcStubBuffer;
+
+// The proxy's own lifetime, apart from the object it speaks for.
+struct IRpcProxyBuffer : IUnknown {
+    STDMETHOD(Connect)(IRpcChannelBuffer* pRpcChannelBuffer) = 0;
+    STDMETHOD_(void, Disconnect)() = 0;
+};
+
+struct IPSFactoryBuffer : IUnknown {
+    // A proxy of riid whose IUnknown is pUnkOuter; *ppv is the interface
+    // (counted on pUnkOuter), *ppProxy what keeps it alive.
+    STDMETHOD(CreateProxy)(IUnknown* pUnkOuter, REFIID riid, IRpcProxyBuffer** ppProxy, void** ppv) = 0;
+    STDMETHOD(CreateStub)(REFIID riid, IUnknown* pUnkServer, IRpcStubBuffer** ppStub) = 0;
+};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "com/ComObject.h"
+#include "com/DualInterface.h"
 #include "com/OleAuto.h"
 
 namespace com {
@@ -127,6 +128,43 @@ protected:
     }
 
     DispatchTable m_table;
+};
+
+// A table object that is also the dual interface I (derived from IDispatch):
+// QueryInterface gives it for IDispatch and for `iid`, and Dual() calls the
+// table by dispatch id, for I's methods.
+template <class I> class DualDispatchObject : public ComObject<I> {
+public:
+    DualDispatchObject(const IID& iid, std::wstring source) : m_table(std::move(source)), m_iid(iid) {}
+
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override { return pctinfo ? (*pctinfo = 0, S_OK) : E_INVALIDARG; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
+        if (ppTInfo) {
+            *ppTInfo = nullptr;
+        }
+        return E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID, DISPID* rgDispId) override {
+        return m_table.GetIDsOfNames(rgszNames, cNames, rgDispId);
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD wFlags, DISPPARAMS* params, VARIANT* pVarResult,
+                   EXCEPINFO* pExcepInfo, UINT* puArgErr) override {
+        return m_table.Invoke(id, wFlags, params, pVarResult, pExcepInfo, puArgErr);
+    }
+
+protected:
+    void* FindInterface(REFIID riid) override {
+        if (riid == IID_IDispatch || riid == m_iid) {
+            return static_cast<I*>(this);
+        }
+        return ComObject<I>::FindInterface(riid);
+    }
+    DualCaller Dual() { return DualCaller(this, IID_NULL); }
+
+    DispatchTable m_table;
+
+private:
+    IID m_iid;
 };
 
 // Calls a member of an object by name (the client side of late binding):

@@ -3,7 +3,7 @@
 // is exported here and becomes a proxy there. A proxy asks QueryInterface in
 // the owner, sends its last Release, and forwards IDispatch (GetIDsOfNames,
 // Invoke); VARIANTs cross by value (EMPTY, NULL, I2, I4, R8, BOOL, BSTR,
-// ERROR, DISPATCH, UNKNOWN, arrays of VARIANT or R8, and BYREF values, which
+// ERROR, DISPATCH, UNKNOWN, arrays of VARIANT, R8 or BSTR, and BYREF values, which
 // are copied back after the call). A call whose owner has gone gives
 // RPC_E_DISCONNECTED.
 #pragma once

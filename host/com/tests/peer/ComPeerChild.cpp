@@ -12,10 +12,16 @@
 //   Fail()       DISP_E_EXCEPTION with the description "refused"
 //   Quit()       ends the process after the reply
 //   Keep(o)      holds on to o until the process ends
+//   Odd()        returns an array of I4, a value that does not cross
 //
 // "com_peer_child app COMMAND" instead finds the host's running application
 // (GetActiveObject), prints its Name, sends COMMAND to its active document
 // (SendCommand) and ends: 0 when every call succeeded.
+//
+// "com_peer_child typed DRAWING" drives the host's application by the vtables
+// of its dual interfaces: prints a line per step (see DriveTheHostTyped),
+// saves a new drawing as DRAWING with a circle in it, quits the host and
+// checks that its objects then report it gone.
 #include <unistd.h>
 
 #include <chrono>
@@ -29,6 +35,7 @@
 #include "com/ObjBase.h"
 #include "com/ObjIdl.h"
 #include "com/OleAuto.h"
+#include "com/RemoteObjects.h"
 #include "win/PeerService.h"
 #include "win/TextCodec.h"
 #include "win/WinPath.h"
@@ -42,11 +49,12 @@ public:
     HRESULT GetTypeInfoCount(UINT* n) override { return *n = 0, S_OK; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        static const wchar_t* const kNames[] = {L"Echo", L"Twice", L"CallBack", L"Fail", L"Quit", L"Keep"};
+        static const wchar_t* const kNames[] = {L"Echo", L"Twice", L"CallBack", L"Fail",
+                                                L"Quit", L"Keep",  L"Odd"};
         HRESULT hr = S_OK;
         for (UINT i = 0; i < count; ++i) {
             ids[i] = DISPID_UNKNOWN;
-            for (int k = 0; k < 6; ++k)
+            for (int k = 0; k < 7; ++k)
                 if (i == 0 && std::wcscmp(names[i], kNames[k]) == 0) ids[i] = k + 1;
             if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
         }
@@ -107,6 +115,13 @@ public:
                 return DISP_E_TYPEMISMATCH;
             p->rgvarg[0].pdispVal->AddRef(); // never released: the process ends holding it
             return S_OK;
+        case 7:
+            if (result) {
+                VariantClear(result);
+                result->vt = VT_ARRAY | VT_I4;
+                result->parray = SafeArrayCreateVector(VT_I4, 0, 2);
+            }
+            return S_OK;
         default:
             return DISP_E_MEMBERNOTFOUND;
         }
@@ -158,11 +173,117 @@ int DriveTheHost(const std::wstring& command) {
     return SUCCEEDED(hr) ? 0 : 1;
 }
 
+namespace {
+
+void Step(const char* what, HRESULT hr) {
+    std::printf("%s %08X\n", what, static_cast<unsigned>(hr));
+    std::fflush(stdout);
+}
+
+IUnknown* IdentityOf(IUnknown* object) {
+    IUnknown* identity = nullptr;
+    object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
+    if (identity) identity->Release();
+    return identity;
+}
+
+} // namespace
+
+int DriveTheHostTyped(const std::wstring& drawing) {
+    IUnknown* unknown = nullptr;
+    HRESULT hr = GetActiveObject(CLSID_AcadApplication, nullptr, &unknown);
+    if (FAILED(hr)) return Step("bind", hr), 1;
+    IAcadApplication* app = nullptr;
+    hr = unknown->QueryInterface(IID_IAcadApplication, reinterpret_cast<void**>(&app));
+    Step("application", hr);
+    if (FAILED(hr)) return unknown->Release(), 1;
+    BSTR text = nullptr;
+    if (SUCCEEDED(app->get_Name(&text)))
+        std::printf("name %s\n", win::WideToUtf8(text).c_str()), SysFreeString(text);
+
+    IAcadDocuments* docs = nullptr;
+    Step("documents", app->get_Documents(&docs));
+    VARIANT none;
+    none.vt = VT_ERROR;
+    none.scode = DISP_E_PARAMNOTFOUND;
+    IAcadDocument* doc = nullptr;
+    Step("add", docs ? docs->Add(none, &doc) : E_POINTER);
+    if (!doc) return 1;
+    BSTR name = SysAllocString(drawing.c_str());
+    BSTR circle = SysAllocString(L"_circle 0,0 3\n");
+    Step("sendcommand", doc->SendCommand(circle));
+    Step("saveas", doc->SaveAs(name, none, none));
+    if (SUCCEEDED(doc->get_FullName(&text)))
+        std::printf("fullname %s\n", win::WideToUtf8(text).c_str()), SysFreeString(text);
+    // The drawing saved is opened again by its name: the same document.
+    IAcadDocument* again = nullptr;
+    Step("open", docs->Open(name, none, none, &again));
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    if (again && SUCCEEDED(again->get_Active(&flag))) std::printf("active %d\n", flag);
+    if (again) again->Release();
+    // A failure passes as its own code.
+    BSTR missing = SysAllocString(L"C:\\nowhere\\none.dwg");
+    IAcadDocument* notOpened = nullptr;
+    Step("open missing", docs->Open(missing, none, none, &notOpened));
+    IErrorInfo* error = nullptr;
+    if (GetErrorInfo(0, &error) == S_OK) {
+        BSTR description = nullptr;
+        error->GetDescription(&description);
+        std::printf("error info %s\n", win::WideToUtf8(description ? description : L"").c_str());
+        SysFreeString(description);
+        error->Release();
+    }
+    IAcadState* state = nullptr;
+    Step("state", app->GetAcadState(&state));
+    flag = VARIANT_FALSE;
+    if (state && SUCCEEDED(state->get_IsQuiescent(&flag))) std::printf("quiescent %d\n", flag);
+
+    // One object behind all interfaces of a proxy; unknown interfaces refused.
+    IDispatch* dispatch = nullptr;
+    docs->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+    IAcadDocuments* docsAgain = nullptr;
+    if (dispatch) dispatch->QueryInterface(IID_IAcadDocuments, reinterpret_cast<void**>(&docsAgain));
+    std::printf("one identity %d\n", dispatch && docsAgain == docs &&
+                                         IdentityOf(dispatch) == IdentityOf(docs) &&
+                                         IdentityOf(docs) != IdentityOf(app));
+    if (docsAgain) docsAgain->Release();
+    if (dispatch) dispatch->Release();
+    void* other = nullptr;
+    Step("persist", docs->QueryInterface(IID_IPersist, &other));
+    Step("document as application", doc->QueryInterface(IID_IAcadApplication, &other));
+
+    // The host quits; then every call reports it gone.
+    Step("quit", app->Quit());
+    HRESULT gone = S_OK;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (gone != com::remote::RPC_E_DISCONNECTED && std::chrono::steady_clock::now() < end) {
+        gone = app->get_Name(&text);
+        if (SUCCEEDED(gone)) SysFreeString(text);
+        if (gone != com::remote::RPC_E_DISCONNECTED) win::ipc::Pump(50);
+    }
+    Step("after quit name", gone);
+    Step("after quit fullname", doc->get_FullName(&text));
+    Step("after quit quiescent", state ? state->get_IsQuiescent(&flag) : E_POINTER);
+    LONG count = 0;
+    Step("after quit count", docs->get_Count(&count));
+
+    SysFreeString(name);
+    SysFreeString(circle);
+    SysFreeString(missing);
+    if (state) state->Release();
+    doc->Release();
+    docs->Release();
+    app->Release();
+    unknown->Release();
+    return 0;
+}
+
 int main(int argc, char** argv) {
     win::ResolveRoot("");
     if (FAILED(CoInitialize(nullptr))) return 1;
-    if (argc == 3 && std::string(argv[1]) == "app") {
-        const int rc = DriveTheHost(win::Utf8ToWide(argv[2]));
+    if (argc == 3 && (std::string(argv[1]) == "app" || std::string(argv[1]) == "typed")) {
+        const std::wstring text = win::Utf8ToWide(argv[2]);
+        const int rc = std::string(argv[1]) == "app" ? DriveTheHost(text) : DriveTheHostTyped(text);
         CoUninitialize();
         win::ipc::Stop();
         return rc;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,14 @@ namespace cvtest {
 // The Linux temporary folder as it was when the process started, outside of
 // every root (roots are made and removed below it).
 const std::filesystem::path& LinuxTempFolder();
+
+// Lays into the current root what `prepare` lays into a fresh one. The first
+// call of a `key` in the process runs `prepare` in a root of its own, which
+// is kept until the process ends; every call copies that root's files into
+// the current root (links kept as links) and reads the registry anew. A
+// fixture whose every test starts from, say, the default installation pays
+// for it once. False when `prepare` fails (nothing is kept or copied then).
+bool CopyPreparedRoot(std::string_view key, const std::function<bool()>& prepare);
 
 // Makes the root when constructed; when destroyed it writes out the wide text
 // streams, drops the in-memory registry, leaves the folder and removes it.
