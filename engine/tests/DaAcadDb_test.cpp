@@ -23,6 +23,12 @@
 #include "db/AcDbLine.h"
 #include "db/AcDbPoint.h"
 #include "db/AcDbText.h"
+#include "ed/AcEditorReactor.h"
+#include "ed/DocState.h"
+#include "db/AcDbSymbolTable.h"
+#include "db/AcDbRotatedDimension.h"
+#include "db/AcDbMText.h"
+#include "db/AcDbHatch.h"
 #include "db/resbuf.h"
 #include "ed/SelectionSets.h"
 #include "ed/SupportPath.h"
@@ -30,6 +36,7 @@
 #include "ed/aced.h"
 #include "engine/core/CommandDispatcher.h"
 #include "engine/core/EngineCatalog.h"
+#include "engine/core/EngineUtilities.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
 
@@ -215,6 +222,121 @@ TEST_F(AcadDbService, NewDrawingAsksOnlyWhenModified) {
     EXPECT_EQ(Execute(2, L"arg", {L""}), 0);
     ASSERT_FALSE(log.m_started.empty()) << Transcript();
     EXPECT_EQ(log.m_started.front(), L"NEW");
+}
+
+// The layer an entity is on.
+std::wstring LayerOf(AcDbObjectId id) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return L"<not open>";
+    ACHAR* name = ent->layer();
+    std::wstring layer = name ? name : L"";
+    delete[] name;
+    ent->close();
+    return layer;
+}
+
+// Codes 10 to 12 move the entities of their kind, in every group, to the
+// type layer of their setting, and do nothing while it is not set.
+TEST_F(AcadDbService, TypeLayersTakeTheirKindWhenSet) {
+    const AcDbObjectId dim = Append(
+        new AcDbRotatedDimension(0, AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), AcGePoint3d(5, 5, 0)));
+    const AcDbObjectId hatch = Append(new AcDbHatch);
+    const AcDbObjectId mtext = Append(new AcDbMText);
+    const AcDbObjectId line = Line(0);
+    GroupManager* groups = TheGroupMgr();
+    AcGePoint3d origin(0, 0, 0);
+    ASSERT_EQ(groups->CreateNewGroup(L"G", &origin, false), Acad::eOk);
+    const AcDbObjectId text = Append(new AcDbText(AcGePoint3d(0, 0, 0), L"T", AcDbObjectId::kNull, 2.5, 0));
+    groups->AddNewEntitiesToActualGroup(false);
+    groups->SetGroupUp(false);
+    const std::wstring before = LayerOf(line);
+    for (int code : {10, 11, 12})
+        EXPECT_EQ(Execute(code), 0);
+    for (const AcDbObjectId& id : {dim, hatch, mtext, text})
+        EXPECT_EQ(LayerOf(id), before) << "no type layer set";
+
+    AcDbObjectId dimLayer, hatchLayer, textLayer;
+    ASSERT_EQ(TheAcadDb()->CreateLayer(L"T_DIM", dimLayer), Acad::eOk);
+    ASSERT_EQ(TheAcadDb()->CreateLayer(L"T_HATCH", hatchLayer), Acad::eOk);
+    ASSERT_EQ(TheAcadDb()->CreateLayer(L"T_TEXT", textLayer), Acad::eOk);
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite);
+    vars->SetDimLayer(dimLayer, false);
+    vars->SetHatchLayer(hatchLayer, false);
+    vars->SetTextLayer(textLayer, true);
+    const struct {
+        int code;
+        std::vector<std::pair<AcDbObjectId, std::wstring>> layers;
+    } rows[] = {
+        {10, {{dim, L"T_DIM"}, {hatch, before}, {mtext, before}, {text, before}}},
+        {11, {{dim, L"T_DIM"}, {hatch, L"T_HATCH"}, {mtext, before}, {text, before}}},
+        {12, {{dim, L"T_DIM"}, {hatch, L"T_HATCH"}, {mtext, L"T_TEXT"}, {text, L"T_TEXT"}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.code);
+        EXPECT_EQ(Execute(r.code), 0);
+        for (const auto& [id, layer] : r.layers)
+            EXPECT_EQ(LayerOf(id), layer);
+        EXPECT_EQ(LayerOf(line), before);
+    }
+}
+
+// Code 13 loads the fourteen wide ISO linetypes from acad.lin.
+TEST_F(AcadDbService, WideIsoLinetypes) {
+    auto has = [this](const wchar_t* name) {
+        AcDbLinetypeTable* table = nullptr;
+        if (Db()->getLinetypeTable(table, AcDb::kForRead) != Acad::eOk) return false;
+        const bool found = table->has(name);
+        table->close();
+        return found;
+    };
+    EXPECT_FALSE(has(L"ACAD_ISO02W100"));
+    EXPECT_EQ(Execute(13), 0);
+    for (int n = 2; n <= 15; ++n) {
+        wchar_t name[32];
+        std::swprintf(name, 32, L"ACAD_ISO%02dW100", n);
+        EXPECT_TRUE(has(name)) << name;
+    }
+    EXPECT_FALSE(has(L"ACAD_ISO16W100"));
+}
+
+// FILEDIA as each command starts.
+class FileDiaAtStart : public AcEditorReactor {
+public:
+    FileDiaAtStart() { acedEditor->addReactor(this); }
+    ~FileDiaAtStart() override { acedEditor->removeReactor(this); }
+    void commandWillStart(const ACHAR* name) override {
+        resbuf rb{};
+        acedGetVar(L"FILEDIA", &rb);
+        m_seen.emplace_back(name, rb.resval.rint);
+    }
+    std::vector<std::pair<std::wstring, int>> m_seen;
+};
+
+int FileDia() {
+    resbuf rb{};
+    acedGetVar(L"FILEDIA", &rb);
+    return rb.resval.rint;
+}
+
+// Code 15 extracts the part list with dialogs off and puts FILEDIA back;
+// code 2 on an unchanged drawing asks nothing and starts a new one the same
+// way.
+TEST_F(AcadDbService, PartListAndUnchangedNewDrawingRunWithoutDialogs) {
+    SetShort(L"FILEDIA", 1);
+    {
+        FileDiaAtStart seen;
+        EXPECT_EQ(Execute(15), 0);
+        ASSERT_FALSE(seen.m_seen.empty()) << Transcript();
+        EXPECT_EQ(seen.m_seen.front(), std::make_pair(std::wstring(L"ATTEXT"), 0));
+        EXPECT_EQ(FileDia(), 1);
+    }
+    ed::DocAccess::state(*m_doc).modified = false;
+    FileDiaAtStart seen;
+    EXPECT_EQ(Execute(2), 0);
+    EXPECT_EQ(Count(DrafterText(82)), 0) << Transcript();
+    ASSERT_FALSE(seen.m_seen.empty()) << Transcript();
+    EXPECT_EQ(seen.m_seen.front(), std::make_pair(std::wstring(L"NEW"), 0));
+    EXPECT_EQ(FileDia(), 1);
 }
 
 // Auxiliary points of every group go, and code 1 brings the last back.
@@ -421,6 +543,37 @@ TEST_F(AcadDbService, SymbolScaleNameAndLayer) {
         delete[] name;
         ++n;
     }
+}
+
+// With the mechanical add-on loaded, code 6 leaves the group to the queued
+// request "cv 1003 22 arg ", typed without echo; code 22 then forms it.
+TEST_F(AcadDbService, SymbolGroupWaitsForTheQueuedRequestWithTheAddOn) {
+    m_input.push(L"(arxload \"acadm\")");
+    ed::session().runCommandLoop();
+    ASSERT_TRUE(IsArxAppLoaded(L"acadm.arx")) << Transcript();
+    SaveSymbol(L"c:\\temp\\queued.dwg", 1.0);
+    auto children = [] {
+        GroupManager* groups = TheGroupMgr();
+        AcDbObjectIdArray ids;
+        int members = 0;
+        AcDbDictionary* root = nullptr;
+        if (acdbOpenObject(root, groups->GetRootGroupDictId(), AcDb::kForRead) != Acad::eOk) return -1;
+        groups->GetChildGroups(root, ids, members);
+        root->close();
+        return ids.length();
+    };
+    ed::DocAccess::state(*m_doc).queued.clear();
+    EXPECT_EQ(Execute(6, L"c:\\temp\\queued.dwg", {L"0,0", L"10,0"}), 1) << Transcript();
+    const std::vector<ed::QueuedString> queued = ed::DocAccess::state(*m_doc).queued;
+    ASSERT_EQ(queued.size(), 1u) << Transcript();
+    EXPECT_EQ(queued[0].text, L"cv 1003 22 arg ");
+    EXPECT_FALSE(queued[0].echo);
+    EXPECT_EQ(children(), 0);
+    ed::DocAccess::state(*m_doc).queued.clear();
+    EXPECT_EQ(Execute(22), 1) << Transcript();
+    EXPECT_EQ(children(), 1);
+    m_input.push(L"(arxunload \"acadm\")");
+    ed::session().runCommandLoop();
 }
 
 // A drawing that cannot be read: the alert, nothing inserted.

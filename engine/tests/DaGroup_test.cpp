@@ -9,6 +9,7 @@
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/GroupManager.h"
 #include "db/AcDbLine.h"
+#include "db/AcDbSymbolTable.h"
 #include "engine/core/CommandDispatcher.h"
 #include "ui/MessageBoxLog.h"
 
@@ -69,6 +70,31 @@ TEST_F(GroupService, TopGroupsOnceEachAndNoneForTheActualGroup) {
     WorkList({loose});
     EXPECT_EQ(Execute(3, L"0"), 1);
     EXPECT_TRUE(ui::MessageBoxLog().empty());
+}
+
+// Code 2 hides the part references for "0", shows them otherwise, and
+// regenerates each time.
+TEST_F(GroupService, PartReferenceLayerOffAndOn) {
+    AcDbObjectId layer;
+    ASSERT_EQ(TheAcadDb()->CreateLayer(L"AM_PAREF", layer), Acad::eOk);
+    auto isOff = [&layer] {
+        AcDbLayerTableRecord* rec = nullptr;
+        if (acdbOpenObject(rec, layer, AcDb::kForRead) != Acad::eOk) return false;
+        const bool off = rec->isOff();
+        rec->close();
+        return off;
+    };
+    const struct {
+        const wchar_t* arg;
+        bool off;
+    } rows[] = {{L"0", true}, {L"1", false}, {L"0", true}, {L"arg", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.arg);
+        CommandLog log;
+        EXPECT_EQ(Execute(2, r.arg), 0);
+        EXPECT_EQ(isOff(), r.off);
+        EXPECT_EQ(log.m_started, std::vector<std::wstring>{L"REGEN"});
+    }
 }
 
 // Codes 4 and 5 do nothing for an id that names no group; code 6 is no code.
