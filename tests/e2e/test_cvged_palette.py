@@ -68,7 +68,8 @@ class CvgedPalette(harness.E2ETest):
         # The file page lists it; dropping it on the view inserts it as a symbol.
         self.assertIn('"Antrieb.dwg" img 1', out)
         # The base folder "C:\\" ends with a backslash: its children's paths have it doubled.
-        self.assertIn('Args: "C:\\\\Symbole\\Antrieb.dwg"', out)
+        # The quoted path is one answer; the quotes do not reach the service.
+        self.assertIn('Args: C:\\\\Symbole\\Antrieb.dwg', out)
         self.assertIn("Dropped: move", out)
 
         # cvhost ended: the bar wrote its twelve values.
