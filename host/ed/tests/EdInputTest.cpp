@@ -1,6 +1,8 @@
 // User input: result codes, keywords, flags, cancel and coordinate forms.
 #include <cmath>
+#include <deque>
 #include <functional>
+#include <optional>
 
 #include "EdFixture.h"
 #include "ed/CoordInput.h"
@@ -363,3 +365,46 @@ TEST_F(EdInput, ResultCodesOfEveryInputFunction) {
 }
 
 } // namespace
+
+namespace {
+
+// A source whose wait runs a command of its own, as a serving host does for
+// text another process sends meanwhile: it pushes sources on top of the one
+// being read, then gives a line of two answers.
+class ReentrantInput : public ed::InputSource {
+public:
+    std::optional<ed::InputLine> next(const std::wstring&) override {
+        if (m_given) return std::nullopt;
+        m_given = true;
+        ed::Session& s = ed::session();
+        std::deque<ed::QueueInput> more(8);
+        for (ed::QueueInput& q : more)
+            s.pushInput(&q);
+        ed::QueueInput nested{L"_line", L"0,0", L"10,0", L""};
+        s.pushInput(&nested);
+        s.runCommandLoop();
+        s.popInput(&nested);
+        for (auto it = more.rbegin(); it != more.rend(); ++it)
+            s.popInput(&*it);
+        return ed::InputLine{ed::InputLine::Kind::Text, L"first second"};
+    }
+    int lineNumber() const override { return 3; }
+
+private:
+    bool m_given = false;
+};
+
+} // namespace
+
+TEST_F(EdInput, SourcesPushedWhileALineIsReadLeaveThatReadIntact) {
+    ReentrantInput reentrant;
+    ed::session().pushInput(&reentrant);
+    ACHAR first[64] = {};
+    ACHAR second[64] = {};
+    EXPECT_EQ(acedGetString(0, L"\nA: ", first), RTNORM);
+    EXPECT_EQ(acedGetString(0, L"\nB: ", second), RTNORM);
+    ed::session().popInput(&reentrant);
+    EXPECT_STREQ(first, L"first");
+    EXPECT_STREQ(second, L"second") << "the rest of the line stays with its source";
+    EXPECT_EQ(entityCount(), 1) << "the command run during the wait drew its line";
+}

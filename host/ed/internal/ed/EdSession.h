@@ -2,6 +2,7 @@
 // command runner and the state that exists once in the host process.
 #pragma once
 
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,7 +140,10 @@ private:
         std::wstring rest; // unread part of the last line
         bool hasRest = false;
     };
-    std::vector<SourceEntry> m_sources;
+    // A list, so that the entry being read stays where it is while a source
+    // is pushed or popped meanwhile (text queued from another process runs a
+    // command of its own while the serve loop or a script waits for input).
+    std::list<SourceEntry> m_sources;
     std::wstring m_transcript;
     std::wstring m_lastInput;
     std::unique_ptr<DocState> m_noDoc;
