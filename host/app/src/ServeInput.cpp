@@ -38,18 +38,22 @@ void ServeInput::InstallTermHandler() {
 }
 
 void ServeInput::Type(const std::wstring& text) {
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(L'\n', start);
-        std::wstring line = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
-        if (end == std::wstring::npos) {
-            if (!line.empty()) m_pending.push_back(line);
-            return;
+    // As typed on the host's command line: a line end ends an input, an ESC
+    // drops what was typed of the line and cancels.
+    std::wstring line;
+    for (wchar_t c : text) {
+        if (c == L'\n') {
+            if (!line.empty() && line.back() == L'\r') line.pop_back();
+            m_pending.push_back(std::move(line));
+            line.clear();
+        } else if (c == L'\x1b') {
+            line.clear();
+            m_pending.push_back(L"\x1b");
+        } else {
+            line.push_back(c);
         }
-        m_pending.push_back(line);
-        start = end + 1;
     }
+    if (!line.empty()) m_pending.push_back(std::move(line));
 }
 
 void ServeInput::ReadStdin() {
@@ -79,6 +83,9 @@ void ServeInput::ReadStdin() {
 std::optional<ed::InputLine> ServeInput::next(const std::wstring&) {
     for (;;) {
         if (g_terminated || ed::session().quitRequested()) return std::nullopt;
+        // Text that a call served meanwhile queued for the command line
+        // (sendStringToExecute, SendCommand) goes before what was typed.
+        if (ed::session().hasQueuedInput()) return ed::InputLine{ed::InputLine::Kind::Queued, {}};
         if (!m_pending.empty()) {
             std::wstring line = std::move(m_pending.front());
             m_pending.pop_front();

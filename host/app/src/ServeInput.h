@@ -1,8 +1,10 @@
 // The command line of `cvhost --serve`: lines typed on standard input (when
 // it is open) and texts other processes of the root send to the main window
 // (WM_COPYDATA with dwData 1, wide characters up to the first null; each line
-// of the text is one input). While it waits for the next line it serves the
-// calls and messages of those processes, posted messages and timers. It ends
+// of the text is one input, each ESC a cancel). While it waits for the next line it serves the
+// calls and messages of those processes, posted messages and timers; when
+// one of them queues command-line text for the current document, the wait
+// ends and that text is read first. It ends
 // only at QUIT (the session's quit request, which Application.Quit also
 // makes) or SIGTERM: the end of standard input leaves it serving.
 #pragma once
@@ -23,7 +25,9 @@ public:
     std::optional<ed::InputLine> next(const std::wstring& prompt) override;
     int lineNumber() const override { return m_line; }
 
-    // Queues the lines of a text as if typed.
+    // Queues the lines of a text as if typed: each line end ends an input,
+    // each ESC cancels (what was typed of its line is dropped), and text
+    // after the last line end is one more input.
     void Type(const std::wstring& text);
 
     // SIGTERM's handler sets it; the wait ends at the next look.

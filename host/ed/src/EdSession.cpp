@@ -339,6 +339,10 @@ void Session::popInput(InputSource* src) {
     }
 }
 
+bool Session::hasQueuedInput() {
+    return !doc().pendingInput.empty();
+}
+
 bool Session::inputInteractive() const {
     return !m_sources.empty() && m_sources.back().src->interactive();
 }
@@ -434,6 +438,8 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
         }
         std::optional<InputLine> line = e.src->next(promptLine);
         if (!line) return Token::of(Token::Kind::End);
+        // Text queued while the source waited answers this prompt first.
+        if (line->kind == InputLine::Kind::Queued) return readToken(promptText, blanks);
         if (line->kind == InputLine::Kind::Cancel) return finish(Token::of(Token::Kind::Cancel), echo);
         if (line->kind == InputLine::Kind::Sample) {
             Token t = Token::of(Token::Kind::Sample);

@@ -42,6 +42,9 @@ public:
     void pushInput(InputSource* src);
     void popInput(InputSource* src);
     bool hasInput() const { return !m_sources.empty(); }
+    // Whether the current document has command-line text queued
+    // (sendStringToExecute, SendCommand), which the next read takes first.
+    bool hasQueuedInput();
     // The next raw answer: the current document's queued text first, then the
     // top source. A blank ends an answer unless blanks are allowed. End when
     // every source is exhausted.

@@ -29,6 +29,7 @@ struct InputLine {
         Cancel, // Esc
         Sample, // a cursor position during a drag (text is the point)
         Entity, // an entity given by name (code passing (ename point)); text is the point
+        Queued, // nothing read: command-line text was queued meanwhile, to be read first
     };
     Kind kind = Kind::Text;
     std::wstring text;
