@@ -2,8 +2,10 @@
 // when loaded it opens the pop-up "CV2007 Menu (<application>): [std.cvm]"
 // owned by the host's main window, <application> being the current
 // application profile, so that a PDM finds its host by that title without
-// the panels. Unloading closes it. The command PDMMENUWINDOW prints
-// "PDMMENUWINDOW <title> owned <0|1>".
+// the panels. Unloading closes it, as does the command PDMMENUCLOSE (the user
+// closed the panels). The command PDMMENUWINDOW prints
+// "PDMMENUWINDOW <title> owned <0|1> foreground <0|1>", the last whether the
+// host's main window is the foreground window.
 #include <string>
 
 #include "common/CVApplicationManager.h"
@@ -22,7 +24,13 @@ void ShowMenuWindow() {
     wchar_t title[256] = {};
     if (g_menu) GetWindowTextW(g_menu, title, 256);
     const bool owned = g_menu && GetParent(g_menu) == adsw_acadMainWnd();
-    acutPrintf(L"\nPDMMENUWINDOW %s owned %d\n", title, owned ? 1 : 0);
+    const bool foreground = GetForegroundWindow() == adsw_acadMainWnd();
+    acutPrintf(L"\nPDMMENUWINDOW %s owned %d foreground %d\n", title, owned ? 1 : 0, foreground ? 1 : 0);
+}
+
+void CloseMenuWindow() {
+    if (g_menu) DestroyWindow(g_menu);
+    g_menu = nullptr;
 }
 
 class MenuWindowApp : public AcRxArxApp {
@@ -36,12 +44,12 @@ public:
                             0, 656, 137, adsw_acadMainWnd(), nullptr, nullptr, nullptr);
         if (!g_menu) return AcRx::kRetError;
         acedRegCmds->addCommand(kGroup, L"PDMMENUWINDOW", L"PDMMENUWINDOW", ACRX_CMD_MODAL, &ShowMenuWindow);
+        acedRegCmds->addCommand(kGroup, L"PDMMENUCLOSE", L"PDMMENUCLOSE", ACRX_CMD_MODAL, &CloseMenuWindow);
         return AcRx::kRetOK;
     }
     AcRx::AppRetCode On_kUnloadAppMsg(void* pkt) override {
         acedRegCmds->removeGroup(kGroup);
-        if (g_menu) DestroyWindow(g_menu);
-        g_menu = nullptr;
+        CloseMenuWindow();
         return AcRxArxApp::On_kUnloadAppMsg(pkt);
     }
 };
