@@ -271,6 +271,11 @@ class PdmTwoProcesses(harness.E2ETest):
         self.assertFalse([l for l in first if l.startswith("DDE") and "part1" in l], first)
         self.assertIn('CALLBACK Evaluate "$_CMPXVER" -> "600"', first)
         self.assertIn('CALLBACK Evaluate "#(DTY:CONTAINERKEY)" -> "K-4711"', first)
+        # The opened drawing asks the PDM through that callback.
+        start, since = len(self.pdm_log()), host.mark()
+        host.type("CRVNCMPINFO", "")
+        host.wait_for(r"\[COMPASS-Anbindung\] Version: 3\.1", since)
+        self.assertIn('CALLBACK GetText "CRVN103" -> "COMPASS-Anbindung"', self.pdm_log()[start:])
         start = len(self.pdm_log())
         since = host.mark()
         self.assertEqual(pdm.call("aimdopen", PART), "0x00000000")
