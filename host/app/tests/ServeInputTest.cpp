@@ -79,7 +79,7 @@ TEST_F(ServeInputTest, LineEndsEndInputsAndEscapesCancel) {
     } cases[] = {
         {L"\x1b\x1b", {L"<ESC>", L"<ESC>"}},
         {L"\x1b\x1b._-xref _a \"C:\\d.dwg\"\n", {L"<ESC>", L"<ESC>", L"._-xref _a \"C:\\d.dwg\""}},
-        {L"half\x1bcd\r\nQUIT", {L"<ESC>", L"cd", L"QUIT"}},
+        {L"half\033cd\r\nQUIT", {L"<ESC>", L"cd", L"QUIT"}},
         {L"a\n\nb\n", {L"a", L"", L"b"}},
     };
     for (const Case& c : cases) {
