@@ -1,6 +1,7 @@
 // Documents: notifications in the host's order, the working database,
 // locks and the application context.
 #include "EdFixture.h"
+#include "ed/EdText.h"
 
 namespace {
 
@@ -166,6 +167,13 @@ TEST_F(EdDocs, WithoutADrawingOnlyFileCommandsRun) {
     EXPECT_EQ(entityCount(), 1) << "the new drawing got the circle";
     acDocManager->closeAll();
     EXPECT_EQ(acedCommandS(RTSTR, L"_line", RTNONE), RTREJ);
+}
+
+TEST_F(EdDocs, NewWithoutATemplateByEnterOrADot) {
+    m_input.push(L"_new").enter().push(L"_new").push(L".");
+    run();
+    EXPECT_EQ(acDocManager->documentCount(), 3);
+    EXPECT_EQ(ed::session().errorCount(), 0) << ed::toUtf8(transcript());
 }
 
 // Ending the process with drawings open tears nothing down twice: the

@@ -89,7 +89,9 @@ public:
         std::wstring w = answerWord(t);
         // Answers to a "save changes?" question that the host may ask first.
         if (w == L"Y" || w == L"YES" || w == L"N" || w == L"NO") return Step::More;
-        std::wstring tpl = t.kind == Token::Kind::Enter || w == L"." ? L"" : unquote(tokenText(t));
+        // Enter or "." (which answerWord reads as an empty word): no template.
+        const bool none = t.kind == Token::Kind::Enter || (t.kind == Token::Kind::Text && t.text == L".");
+        std::wstring tpl = none ? L"" : unquote(tokenText(t));
         if (!acDocManager->newDocument(tpl)) {
             invalid(acDocManager->lastError());
             return Step::Failed;
