@@ -276,10 +276,14 @@ class PdmTwoProcesses(harness.E2ETest):
         host.type("CRVNCMPINFO", "")
         host.wait_for(r"\[COMPASS-Anbindung\] Version: 3\.1", since)
         self.assertIn('CALLBACK GetText "CRVN103" -> "COMPASS-Anbindung"', self.pdm_log()[start:])
+        # Another drawing in front; the second open brings the drawing back, hands the callback
+        # over again and updates nothing.
+        host.type("_new", "")
         start = len(self.pdm_log())
         since = host.mark()
         self.assertEqual(pdm.call("aimdopen", PART), "0x00000000")
-        host.sync()
+        host.type('(princ (getvar "DWGNAME"))')
+        host.wait_for(r'\npart1\.dwg"part1\.dwg"\n', since)
         self.assertNotIn("TITLEBLOCKS", host.out[since:])
         self.assertIn('CALLBACK Evaluate "$_CMPXVER" -> "600"', self.pdm_log()[start:])
         host.quit()
