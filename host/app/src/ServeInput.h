@@ -1,12 +1,12 @@
 // The command line of `cvhost --serve`: lines typed on standard input (when
 // it is open) and texts other processes of the root send to the main window
 // (WM_COPYDATA with dwData 1, wide characters up to the first null; each line
-// of the text is one input, each ESC a cancel). While it waits for the next line it serves the
-// calls and messages of those processes, posted messages and timers; when
-// one of them queues command-line text for the current document, the wait
-// ends and that text is read first. It ends
-// only at QUIT (the session's quit request, which Application.Quit also
-// makes) or SIGTERM: the end of standard input leaves it serving.
+// of the text is one input, each ESC a cancel). While it waits for the next
+// line it serves the calls and messages of those processes, posted messages
+// and timers; when one of them queues command-line text for the current
+// document, the wait ends and that text is read first. It ends only at QUIT
+// (the session's quit request, which Application.Quit also makes) or
+// SIGTERM: the end of standard input leaves it serving.
 #pragma once
 
 #include <deque>
