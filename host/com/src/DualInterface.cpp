@@ -62,15 +62,21 @@ HRESULT DualCaller::Call(DISPID id, WORD kind, std::initializer_list<VARIANT> ar
     return hr;
 }
 
+HRESULT DualCaller::CallAs(DISPID id, WORD kind, std::initializer_list<VARIANT> args, VARTYPE vt,
+                           VARIANT& out) const {
+    VariantInit(&out);
+    VARIANT result;
+    VariantInit(&result);
+    const HRESULT hr = Call(id, kind, args, &result);
+    if (FAILED(hr)) return VariantClear(&result), hr;
+    return TakeAs(result, vt, out);
+}
+
 HRESULT DualCaller::Text(DISPID id, WORD kind, std::initializer_list<VARIANT> args, BSTR* out) const {
     if (!out) return E_POINTER;
     *out = nullptr;
-    VARIANT result;
-    VariantInit(&result);
-    HRESULT hr = Call(id, kind, args, &result);
-    if (FAILED(hr)) return VariantClear(&result), hr;
     VARIANT text;
-    hr = TakeAs(result, VT_BSTR, text);
+    const HRESULT hr = CallAs(id, kind, args, VT_BSTR, text);
     if (SUCCEEDED(hr)) *out = text.bstrVal;
     return hr;
 }
@@ -78,12 +84,8 @@ HRESULT DualCaller::Text(DISPID id, WORD kind, std::initializer_list<VARIANT> ar
 HRESULT DualCaller::Bool(DISPID id, WORD kind, std::initializer_list<VARIANT> args, VARIANT_BOOL* out) const {
     if (!out) return E_POINTER;
     *out = VARIANT_FALSE;
-    VARIANT result;
-    VariantInit(&result);
-    HRESULT hr = Call(id, kind, args, &result);
-    if (FAILED(hr)) return VariantClear(&result), hr;
     VARIANT flag;
-    hr = TakeAs(result, VT_BOOL, flag);
+    const HRESULT hr = CallAs(id, kind, args, VT_BOOL, flag);
     if (SUCCEEDED(hr)) *out = flag.boolVal ? VARIANT_TRUE : VARIANT_FALSE;
     return hr;
 }
@@ -91,12 +93,8 @@ HRESULT DualCaller::Bool(DISPID id, WORD kind, std::initializer_list<VARIANT> ar
 HRESULT DualCaller::Long(DISPID id, WORD kind, std::initializer_list<VARIANT> args, LONG* out) const {
     if (!out) return E_POINTER;
     *out = 0;
-    VARIANT result;
-    VariantInit(&result);
-    HRESULT hr = Call(id, kind, args, &result);
-    if (FAILED(hr)) return VariantClear(&result), hr;
     VARIANT number;
-    hr = TakeAs(result, VT_I4, number);
+    const HRESULT hr = CallAs(id, kind, args, VT_I4, number);
     if (SUCCEEDED(hr)) *out = number.lVal;
     return hr;
 }

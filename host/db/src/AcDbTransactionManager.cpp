@@ -77,7 +77,7 @@ Acad::ErrorStatus AcTransaction::getAllObjects(std::vector<AcDbObject*>& objs) c
 AcDbTransactionManager::~AcDbTransactionManager() = default;
 
 AcTransaction* AcDbTransactionManager::startTransaction() {
-    m_stack.push_back(std::unique_ptr<AcTransaction>(new AcTransaction(this)));
+    m_stack.push_back(std::unique_ptr<AcTransaction>(new AcTransaction()));
     return m_stack.back().get();
 }
 

@@ -94,6 +94,10 @@ public:
     }
 
 private:
+    // Call, then the owned result converted into `vt` (DISP_E_TYPEMISMATCH
+    // when it does not convert).
+    HRESULT CallAs(DISPID id, WORD kind, std::initializer_list<VARIANT> args, VARTYPE vt, VARIANT& out) const;
+
     IDispatch* m_target;
     const IID* m_iid;
 };

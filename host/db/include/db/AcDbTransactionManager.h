@@ -29,7 +29,7 @@ public:
 
 private:
     friend class AcDbTransactionManager;
-    explicit AcTransaction(AcDbTransactionManager* mgr) : m_mgr(mgr) {}
+    AcTransaction() = default;
     struct Entry {
         AcDbObject* obj;
         std::vector<unsigned char> snapshot; // state before the first write in this transaction
@@ -39,7 +39,6 @@ private:
     };
     Entry* find(AcDbObject* obj);
     Entry& add(AcDbObject* obj);
-    AcDbTransactionManager* m_mgr;
     std::vector<Entry> m_objects;
     std::unordered_map<AcDbObject*, size_t> m_index;
 };

@@ -241,7 +241,6 @@ public:
         }
         case Mode::TtrRadius: {
             double r = SysVars::instance().real(L"CIRCLERAD");
-            AcGePoint3d p;
             if (t.kind != Token::Kind::Enter && !answerReal(t, r)) {
                 invalid(L"Requires numeric distance or second point.");
                 return Step::More;
