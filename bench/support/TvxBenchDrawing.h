@@ -91,6 +91,29 @@ inline const std::vector<std::uint8_t>& Drawing(int elements) {
     return cache.emplace(elements, w.File(header)).first->second;
 }
 
+// A drawing of plain lines only, one pen: what the reader keeps per line
+// element, without the other kinds' shares.
+inline const std::vector<std::uint8_t>& Lines(int elements) {
+    static std::map<int, std::vector<std::uint8_t>> cache;
+    auto found = cache.find(elements);
+    if (found != cache.end()) return found->second;
+    using namespace tvxtest;
+    Writer w(700);
+    for (int layer = 0; layer < 16; ++layer)
+        w.Layer(static_cast<std::uint8_t>(layer), 1, 2, "layer");
+    w.EndLayers().SectionMarker();
+    const Pen pen{.linetype = 0, .pen = 3, .layer = 1, .scale = 1.0};
+    for (int i = 0; i < elements; ++i) {
+        const double x = i % 1000;
+        const double y = i / 1000;
+        w.Line({.id = i + 1}, x, y, x + 5, y + 3, 11, pen);
+    }
+    Header header;
+    header.version = VersionLine(700);
+    header.scale = "1:1";
+    return cache.emplace(elements, w.File(header)).first->second;
+}
+
 // The drawing of every kind the conversion knows, for the group modes: per
 // round of 60 elements, the 20 of the cycle above, a running dimension chain
 // (an origin line, three measured lines, a head and two members: 7), a

@@ -87,31 +87,31 @@ void BM_ImportTarvixWarm(benchmark::State& state) {
 // in turn; x_read is the import's seconds against the reader's.
 void BM_ImportTarvixCold(benchmark::State& state) {
     const std::vector<std::uint8_t>& bytes = benchtvx::Drawing(static_cast<int>(state.range(0)));
-    benchchild::Figures read, import;
+    benchchild::Figures read, whole;
     double ratio = 0;
     for (auto _ : state) {
         read = benchchild::Run([&] {
             auto* model = new ISGeomModel; // kept to the end of the child
             return model->Load(bytes) == 0;
         });
-        import = benchchild::Run([&] {
+        whole = benchchild::Run([&] {
             acDocManager->closeAll();
-        acDocManager->newDocument();
-        return Import(bytes);
-    });
-    if (!read.ok || !import.ok) state.SkipWithError("import failed");
-    state.SetIterationTime(import.cpuSeconds);
-    ratio += import.cpuSeconds / read.cpuSeconds;
+            acDocManager->newDocument();
+            return Import(bytes);
+        });
+        if (!read.ok || !whole.ok) state.SkipWithError("import failed");
+        state.SetIterationTime(whole.cpuSeconds);
+        ratio += whole.cpuSeconds / read.cpuSeconds;
+    }
+    const double file = static_cast<double>(bytes.size());
+    state.counters["cpu_s"] = whole.cpuSeconds;
+    state.counters["read_cpu_s"] = read.cpuSeconds;
+    state.counters["x_read"] = ratio / static_cast<double>(state.iterations());
+    state.counters["peak_MB"] = whole.peakAbove() / 1e6;
+    state.counters["peak_file"] = whole.peakAbove() / file;
+    state.counters["read_peak_file"] = read.peakAbove() / file;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-const double file = static_cast<double>(bytes.size());
-state.counters["cpu_s"] = import.cpuSeconds;
-state.counters["read_cpu_s"] = read.cpuSeconds;
-state.counters["x_read"] = ratio / static_cast<double>(state.iterations());
-state.counters["peak_MB"] = import.peakAbove() / 1e6;
-state.counters["peak_file"] = import.peakAbove() / file;
-state.counters["read_peak_file"] = read.peakAbove() / file;
-state.SetItemsProcessed(state.iterations() * state.range(0));
-} // namespace
 
 // The group setting of the tree for a conversion mode: 0 blocks, 1 groups of
 // the host, 2 dissolved. Pattern hatches are converted without asking.
