@@ -212,7 +212,12 @@ bool AcRxDynamicLinker::loadModule(const std::wstring& name, bool printIt, bool)
         if (printIt) ed::printLine(L"\nUnable to load " + name + L": module not found.");
         return false;
     }
+#ifdef CORVANE_KEEP_LIBRARIES_MAPPED
+    // The fuzz build: an unloaded module's coverage counters must stay mapped.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+#else
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
     if (!handle) {
         const char* err = dlerror();
         m_lastError = err ? err : "dlopen failed";

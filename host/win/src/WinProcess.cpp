@@ -554,6 +554,15 @@ std::string LibraryPath(std::wstring_view name) {
 
 } // namespace
 
+// In the fuzz build libFuzzer keeps the coverage counters of every library
+// it has seen and clears them before each input: a library must stay mapped
+// after its last FreeLibrary (the installation frees the servers it registers).
+#ifdef CORVANE_KEEP_LIBRARIES_MAPPED
+constexpr int kKeepMapped = RTLD_NODELETE;
+#else
+constexpr int kKeepMapped = 0;
+#endif
+
 HMODULE LoadLibraryW(LPCWSTR name) {
     if (!name || !*name) {
         SetLastError(static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -564,7 +573,7 @@ HMODULE LoadLibraryW(LPCWSTR name) {
         SetLastError(static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
         return nullptr;
     }
-    void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL | kKeepMapped);
     if (!h) {
         SetLastError(193); // ERROR_BAD_EXE_FORMAT
         return nullptr;
