@@ -1,6 +1,7 @@
 #include "ed/Lisp.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "db/resbuf.h"
@@ -165,6 +166,15 @@ std::vector<LispValue> evalArgs(const LispValue& form, int depth) {
 double num(const LispValue& v) {
     if (!v.isNumber()) throw LispError("bad argument type: numberp: " + toUtf8(lispPrint(v)));
     return v.number();
+}
+
+// A real as an integer: cut towards zero, held at the integer range at its
+// ends (a text of a huge number must not make an undefined conversion).
+long long integerOf(double r) {
+    if (std::isnan(r)) return 0;
+    if (r >= 9223372036854775807.0) return std::numeric_limits<long long>::max();
+    if (r <= -9223372036854775808.0) return std::numeric_limits<long long>::min();
+    return static_cast<long long>(r);
 }
 
 bool allInts(const std::vector<LispValue>& a) {
@@ -445,7 +455,7 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
     }
     if (f == L"ITOA") {
         need(1);
-        return LispValue::str(std::to_wstring(static_cast<long long>(num(a[0]))));
+        return LispValue::str(std::to_wstring(integerOf(num(a[0]))));
     }
     if (f == L"RTOS") {
         need(1);
@@ -455,7 +465,7 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         need(1);
         double r = 0;
         if (a[0].type == LispValue::Type::Str) parseReal(a[0].str(), r);
-        return f == L"ATOI" ? LispValue::integer(static_cast<long long>(r)) : LispValue::real(r);
+        return f == L"ATOI" ? LispValue::integer(integerOf(r)) : LispValue::real(r);
     }
     if (f == L"STRLEN") {
         need(1);

@@ -89,6 +89,24 @@ TEST_F(EdLisp, ValuesBuiltByEvaluationStayBounded) {
     EXPECT_LT(printed.size(), std::size_t{5} << 20);
 }
 
+TEST_F(EdLisp, NumbersBeyondTheIntegerRangeAreHeldAtItsEnds) {
+    const struct {
+        const wchar_t* expr;
+        const wchar_t* printed;
+    } cases[] = {
+        {L"(atoi \"144444444444444444444444442\")", L"9223372036854775807"},
+        {L"(atoi \"-144444444444444444444444442\")", L"-9223372036854775808"},
+        {L"(atoi \"12.9\")", L"12"},
+        {L"(itoa 1e30)", L"\"9223372036854775807\""},
+        {L"(itoa -7.5)", L"\"-7\""},
+    };
+    for (const auto& c : cases) {
+        ed::LispValue r;
+        ASSERT_TRUE(ed::lispEvalTopLevel(c.expr, r)) << c.expr;
+        EXPECT_EQ(ed::lispPrint(r), c.printed) << c.expr;
+    }
+}
+
 TEST_F(EdLisp, RegisteredFunctionsAndNotifications) {
     void* app = acrxDynamicLinker->addBuiltinApp(L"edlisptest", lispApp);
     ASSERT_NE(app, nullptr);
