@@ -18,6 +18,12 @@ constexpr std::size_t kInfoHeaderSize = 40;
 // broken file (a device bitmap of it would need gigabytes).
 constexpr LONG kMaxSide = 16384;
 constexpr std::uint64_t kMaxPixels = 16u << 20;
+// Run-length codes can skip pixels (line ends, moves, end of bitmap), so a few
+// bytes could claim millions of pixels. Beyond a free size a run-length
+// picture must store enough runs to cover itself: one run of two bytes holds
+// at most 255 pixels, which every encoder writes for every pixel.
+constexpr std::uint64_t kFreeRunLengthPixels = 1u << 20;
+constexpr std::uint64_t kMaxPixelsPerRunLengthByte = 128;
 
 std::uint16_t Le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -90,9 +96,9 @@ bool CheckBitmapFile(const std::uint8_t* data, std::size_t size, BITMAPINFOHEADE
     if (h.biSize < kInfoHeaderSize || h.biWidth <= 0 || h.biWidth > kMaxSide || h.biHeight == 0 ||
         h.biHeight < -kMaxSide || h.biHeight > kMaxSide)
         return false;
-    if (static_cast<std::uint64_t>(h.biWidth) * static_cast<std::uint64_t>(std::llabs(h.biHeight)) >
-        kMaxPixels)
-        return false;
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(h.biWidth) * static_cast<std::uint64_t>(std::llabs(h.biHeight));
+    if (pixels > kMaxPixels) return false;
     const WORD bc = h.biBitCount;
     if (bc != 1 && bc != 4 && bc != 8 && bc != 16 && bc != 24 && bc != 32) return false;
     // Run-length images need their stored size, and exist only for 4 and 8 bits.
@@ -106,6 +112,8 @@ bool CheckBitmapFile(const std::uint8_t* data, std::size_t size, BITMAPINFOHEADE
     const std::uint64_t image = h.biSizeImage != 0 ? h.biSizeImage : plain;
     // Uncompressed pixels must cover every row; all pixels must be in the file.
     if ((!runLength && image < plain) || image > size - offset || image > 0x7FFFFFFF) return false;
+    if (runLength && pixels > kFreeRunLengthPixels && pixels > kMaxPixelsPerRunLengthByte * image)
+        return false;
 
     return true;
 }

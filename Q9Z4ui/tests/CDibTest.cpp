@@ -122,6 +122,28 @@ TEST(CDibLayout, UnsoundFilesAreRejected) {
     EXPECT_FALSE(dib.LoadFromBytes(notBmp.data(), 5));
 }
 
+// Run-length codes can skip pixels, so the stored size alone does not bound a
+// picture: a large one must store runs enough to cover it (255 pixels per two
+// bytes); small pictures may skip freely. Only the header is checked here.
+TEST(CDibLayout, RunLengthPicturesClaimNoMorePixelsThanTheirRunsCover) {
+    struct Row {
+        const char* what;
+        BmpSpec spec;
+        bool loads;
+    } rows[] = {
+        {"1M pixels, only an end of bitmap", {1024, 1024, 8, 2, 0, 40, -1, -1, 0, 1}, true},
+        {"one row more, the same two bytes", {1024, 1025, 8, 2, 0, 40, -1, -1, 0, 1}, false},
+        {"2M pixels, runs that can cover them", {2048, 1024, 8, 16384, 0, 40, -1, -1, 0, 1}, true},
+        {"2M pixels, one byte short", {2048, 1024, 8, 16383, 0, 40, -1, -1, 0, 1}, false},
+        {"12M pixels of 4 bits in 330 bytes", {2072, 5887, 4, 330, 0, 40, -1, -1, 0, 2}, false},
+    };
+    for (const Row& r : rows) {
+        const auto bytes = MakeBmp(r.spec);
+        CDib dib;
+        EXPECT_EQ(dib.LoadFromBytes(bytes.data(), bytes.size()), r.loads) << r.what;
+    }
+}
+
 class CDibFileTest : public cvtest::RootTest {};
 
 TEST_F(CDibFileTest, StreamRoundTripAndInvalidFileError) {
