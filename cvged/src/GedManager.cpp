@@ -655,21 +655,30 @@ long GedManager::EditAttributes(CRVNGroup& group) {
     return 0;
 }
 
-long GedManager::CreateDefaultAttributes(CRVNGroup* group, AcApDocument* doc, bool quiet) {
+template <class ConfirmDialog>
+AcApDocument* GedManager::ConfirmedDocument(CRVNGroup* group, AcApDocument* doc, UINT ownText, bool quiet) {
     if (group) {
         if (!group->IsValid()) {
-            return kGedFail;
+            return nullptr;
         }
         doc = group->GetDocument();
     }
-    if (!CheckActive(doc, IDS_NO_CREATEATT)) {
-        return kGedFail;
+    if (!CheckActive(doc, ownText)) {
+        return nullptr;
     }
     if (!quiet) {
-        CCreateAttDlg dlg(m_bar);
+        ConfirmDialog dlg(m_bar);
         if (dlg.DoModal() != IDOK) {
-            return kGedFail;
+            return nullptr;
         }
+    }
+    return doc;
+}
+
+long GedManager::CreateDefaultAttributes(CRVNGroup* group, AcApDocument* doc, bool quiet) {
+    doc = ConfirmedDocument<CCreateAttDlg>(group, doc, IDS_NO_CREATEATT, quiet);
+    if (!doc) {
+        return kGedFail;
     }
     GedLock lock(doc);
     if (!lock.ok()) {
@@ -687,20 +696,9 @@ long GedManager::CreateDefaultAttributes(CRVNGroup* group, AcApDocument* doc, bo
 }
 
 long GedManager::RemoveAttributes(CRVNGroup* group, AcApDocument* doc, bool quiet) {
-    if (group) {
-        if (!group->IsValid()) {
-            return kGedFail;
-        }
-        doc = group->GetDocument();
-    }
-    if (!CheckActive(doc, IDS_NO_REMOVEATT)) {
+    doc = ConfirmedDocument<CRemoveAttDlg>(group, doc, IDS_NO_REMOVEATT, quiet);
+    if (!doc) {
         return kGedFail;
-    }
-    if (!quiet) {
-        CRemoveAttDlg dlg(m_bar);
-        if (dlg.DoModal() != IDOK) {
-            return kGedFail;
-        }
     }
     GedLock lock(doc);
     if (!lock.ok()) {
@@ -743,20 +741,9 @@ long GedManager::CreatePartRefs(CRVNGroup* group, AcApDocument* doc, bool quiet)
 }
 
 long GedManager::RemovePartRefs(CRVNGroup* group, AcApDocument* doc, bool quiet) {
-    if (group) {
-        if (!group->IsValid()) {
-            return kGedFail;
-        }
-        doc = group->GetDocument();
-    }
-    if (!CheckActive(doc, IDS_NO_REMOVEPARTREF)) {
+    doc = ConfirmedDocument<CRemovePartRefDlg>(group, doc, IDS_NO_REMOVEPARTREF, quiet);
+    if (!doc) {
         return kGedFail;
-    }
-    if (!quiet) {
-        CRemovePartRefDlg dlg(m_bar);
-        if (dlg.DoModal() != IDOK) {
-            return kGedFail;
-        }
     }
     GedLock lock(doc);
     if (!lock.ok()) {

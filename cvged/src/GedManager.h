@@ -102,6 +102,12 @@ public:
 private:
     // The document must be the MDI-active one, else the alert (own text and 124).
     bool CheckActive(AcApDocument* doc, UINT ownText);
+    // The document a command on a group (or, without one, on the whole
+    // drawing) works in: null where the group is gone, the document is not
+    // the active one (alert with own text), or the user cancels the command's
+    // dialog, which is shown unless quiet.
+    template <class ConfirmDialog>
+    AcApDocument* ConfirmedDocument(CRVNGroup* group, AcApDocument* doc, UINT ownText, bool quiet);
     // Makes sure the current drawing's group mode is 1.
     void EnsureGroupMode();
     // Zooms to the group with the margin and highlights the work list again.
