@@ -8,6 +8,7 @@
 #include "ApplicationManager.h"
 #include "CAI_Call.h"
 #include "com/Registrar.h"
+#include "common/RegistryScript.h"
 #include "win/WinFile.h"
 #include "win/WinProcess.h"
 
@@ -56,37 +57,6 @@ const wchar_t* const kCaiRegistryScript = LR"(HKCR
     }
 }
 )";
-
-std::wstring CaiModulePath() {
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&CaiModulePath), &module))
-        return std::wstring();
-    wchar_t path[1024];
-    const DWORD n = GetModuleFileNameW(module, path, 1024);
-    return n > 0 && n < 1024 ? std::wstring(path, n) : std::wstring();
-}
-
-HRESULT RunCaiScript(bool registering) {
-    try {
-        const std::wstring module = CaiModulePath();
-        if (module.empty()) return SELFREG_E_CLASS;
-        IRegistrar* registrar = nullptr;
-        HRESULT hr = CoCreateInstance(CLSID_Registrar, nullptr, CLSCTX_INPROC_SERVER, IID_IRegistrar,
-                                      reinterpret_cast<void**>(&registrar));
-        if (FAILED(hr)) return hr;
-        registrar->AddReplacement(L"MODULE", module.c_str());
-        hr = registering ? registrar->StringRegister(kCaiRegistryScript)
-                         : registrar->StringUnregister(kCaiRegistryScript);
-        registrar->Release();
-        return hr;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
-}
 
 // The class object of CCAI_Call: one, never freed.
 class CCAICallFactory final : public IClassFactory {
@@ -137,9 +107,9 @@ extern "C" HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) 
 }
 
 extern "C" HRESULT DllRegisterServer() {
-    return RunCaiScript(true);
+    return cvreg::RunRegistryScript(kCaiRegistryScript, true, kCaiRegistryScript);
 }
 
 extern "C" HRESULT DllUnregisterServer() {
-    return RunCaiScript(false);
+    return cvreg::RunRegistryScript(kCaiRegistryScript, false, kCaiRegistryScript);
 }

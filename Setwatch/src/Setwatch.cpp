@@ -6,6 +6,7 @@
 #include "MonikerFactory.h"
 #include "SetwatchModule.h"
 #include "com/Registrar.h"
+#include "common/RegistryScript.h"
 #include "win/WinFile.h"
 #include "win/WinProcess.h"
 
@@ -61,32 +62,6 @@ const wchar_t* const kRegistryScript = LR"(HKCR
 }
 )";
 
-// The module's own file, from an address inside it.
-std::wstring ModulePath() {
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&ModulePath), &module))
-        return std::wstring();
-    wchar_t path[1024];
-    const DWORD n = GetModuleFileNameW(module, path, 1024);
-    return n > 0 && n < 1024 ? std::wstring(path, n) : std::wstring();
-}
-
-HRESULT RunScript(bool registering) {
-    const std::wstring module = ModulePath();
-    if (module.empty()) return SELFREG_E_CLASS;
-    IRegistrar* registrar = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_Registrar, nullptr, CLSCTX_INPROC_SERVER, IID_IRegistrar,
-                                  reinterpret_cast<void**>(&registrar));
-    if (FAILED(hr)) return hr;
-    registrar->AddReplacement(L"MODULE", module.c_str());
-    hr = registering ? registrar->StringRegister(kRegistryScript)
-                     : registrar->StringUnregister(kRegistryScript);
-    registrar->Release();
-    return hr;
-}
-
 } // namespace
 
 namespace setwatch {
@@ -133,9 +108,9 @@ extern "C" HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) 
 }
 
 extern "C" HRESULT DllRegisterServer() {
-    return RunScript(true);
+    return cvreg::RunRegistryScript(kRegistryScript, true, kRegistryScript);
 }
 
 extern "C" HRESULT DllUnregisterServer() {
-    return RunScript(false);
+    return cvreg::RunRegistryScript(kRegistryScript, false, kRegistryScript);
 }

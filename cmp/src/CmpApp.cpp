@@ -12,6 +12,7 @@
 #include "com/AcadAutomation.h"
 #include "com/ObjIdl.h"
 #include "com/Registrar.h"
+#include "common/RegistryScript.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcRxApp.h"
 #include "ed/aced.h"
@@ -79,31 +80,6 @@ const wchar_t* const kCmpRegistryScript = LR"(HKCR
     }
 }
 )";
-
-std::wstring CmpModulePath() {
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&CmpModulePath), &module))
-        return std::wstring();
-    wchar_t path[1024];
-    const DWORD n = GetModuleFileNameW(module, path, 1024);
-    return n > 0 && n < 1024 ? std::wstring(path, n) : std::wstring();
-}
-
-HRESULT CmpRunRegistryScript(bool registering) {
-    const std::wstring module = CmpModulePath();
-    if (module.empty()) return SELFREG_E_CLASS;
-    IRegistrar* registrar = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_Registrar, nullptr, CLSCTX_INPROC_SERVER, IID_IRegistrar,
-                                  reinterpret_cast<void**>(&registrar));
-    if (FAILED(hr)) return hr;
-    registrar->AddReplacement(L"MODULE", module.c_str());
-    hr = registering ? registrar->StringRegister(kCmpRegistryScript)
-                     : registrar->StringUnregister(kCmpRegistryScript);
-    registrar->Release();
-    return hr;
-}
 
 // Publishes the host's application object as "Instance:<application>", so
 // that the PDM finds the host of its application profile.
@@ -213,7 +189,7 @@ public:
         acrxDynamicLinker->unlockApplication(pkt);
         HRESULT registered = E_FAIL;
         try {
-            registered = CmpRunRegistryScript(true);
+            registered = cvreg::RunRegistryScript(kCmpRegistryScript, true, kCmpRegistryScript);
         } catch (...) {
         }
         if (FAILED(registered)) acutPrintf(L"\nFailed to register.");
@@ -320,7 +296,7 @@ extern "C" HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) 
 
 extern "C" HRESULT DllRegisterServer() {
     try {
-        return CmpRunRegistryScript(true);
+        return cvreg::RunRegistryScript(kCmpRegistryScript, true, kCmpRegistryScript);
     } catch (...) {
         return SELFREG_E_CLASS;
     }
@@ -328,7 +304,7 @@ extern "C" HRESULT DllRegisterServer() {
 
 extern "C" HRESULT DllUnregisterServer() {
     try {
-        return CmpRunRegistryScript(false);
+        return cvreg::RunRegistryScript(kCmpRegistryScript, false, kCmpRegistryScript);
     } catch (...) {
         return SELFREG_E_CLASS;
     }
