@@ -189,6 +189,48 @@ TEST_F(CvdbGroupMembers, SelectionsExpandToWholeGroups) {
     EXPECT_EQ(out, (AcDbObjectIdArray{b1, c1}));
 }
 
+// Selections of many groups, picked across the groups and twice, expand as
+// small ones do; a small selection after them finds nothing left of them.
+TEST_F(CvdbGroupMembers, LargeSelectionsExpandGroupByGroup) {
+    constexpr int kGroups = 60, kLines = 9;
+    std::vector<AcDbObjectIdArray> groups(kGroups);
+    for (int g = 0; g < kGroups; ++g) {
+        for (int i = 0; i < kLines; ++i)
+            groups[g].append(Line(g * kLines + i));
+        Join(Group((L"G" + std::to_wstring(g)).c_str()), groups[g]);
+    }
+    SetGroupMode(1);
+    // Line i of every group, then line i + 1 of every group: the groups come
+    // out in the order of their first pick, each whole and once.
+    AcDbObjectIdArray everything, expected;
+    for (int i = 0; i < kLines; ++i)
+        for (int g = 0; g < kGroups; ++g)
+            everything.append(groups[g][i]);
+    for (int g = 0; g < kGroups; ++g)
+        expected.append(groups[g]);
+    for (const bool whole : {false, true}) {
+        AcDbObjectIdArray selection = everything, out;
+        selection.append(everything); // every pick twice
+        EXPECT_EQ(Gm()->GetGroupEntities(selection, out, whole), Acad::eOk);
+        EXPECT_EQ(out, expected);
+    }
+    // Without one line of group 7 a window takes the rest but not group 7;
+    // the selection may be the output too.
+    AcDbObjectIdArray selection = everything;
+    selection.remove(groups[7][4]);
+    EXPECT_EQ(Gm()->GetGroupEntities(selection, selection, true), Acad::eOk);
+    AcDbObjectIdArray withoutSeven;
+    for (int g = 0; g < kGroups; ++g)
+        if (g != 7) withoutSeven.append(groups[g]);
+    EXPECT_EQ(selection, withoutSeven);
+    AcDbObjectIdArray one{groups[3][0]}, out;
+    EXPECT_EQ(Gm()->GetGroupEntities(one, out, true), Acad::eOk);
+    EXPECT_EQ(out, AcDbObjectIdArray{});
+    one = {groups[3][0]};
+    EXPECT_EQ(Gm()->GetGroupEntities(one, out, false), Acad::eOk);
+    EXPECT_EQ(out, groups[3]);
+}
+
 TEST_F(CvdbGroupMembers, ChangeNotificationsFollowTheSwitchAndTheCallback) {
     GroupManager* gm = Gm();
     const AcDbObjectId g = Group(L"G");

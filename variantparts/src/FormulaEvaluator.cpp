@@ -148,7 +148,8 @@ __attribute__((always_inline)) inline std::size_t FindFunction(wstring_view t, w
             --depth;
             continue;
         }
-        if (depth == 0 && t.substr(i).starts_with(name) && i + name.size() < t.size() &&
+        // The first letter before the whole name: most places hold none.
+        if (depth == 0 && c == name.front() && t.substr(i).starts_with(name) && i + name.size() < t.size() &&
             t[i + name.size()] == L'(')
             return i;
     }
@@ -819,7 +820,7 @@ private:
         if (m_vars.names) {
             for (std::size_t i = 0; i < m_vars.names->size(); ++i) {
                 const auto& text = (*m_vars.names)[i].text;
-                if (!text || *text != name) continue;
+                if (!text || !Same(*text, name)) continue;
                 if (!m_vars.values || i >= m_vars.values->size() || !(*m_vars.values)[i].text) return 0.0;
                 const double v = LeadingDecimal(*(*m_vars.values)[i].text);
                 return (v > -kFormulaLimit && v < kFormulaLimit) ? v : 0.0;

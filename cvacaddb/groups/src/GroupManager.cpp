@@ -2,8 +2,10 @@
 // group, membership and the change notification.
 #include "cvacaddb/GroupManager.h"
 
-#include <unordered_set>
+#include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneVars.h"
@@ -46,6 +48,74 @@ AcDbLongTransaction* OpenLongTransaction(AcApDocument* doc) {
     CvClose(obj, viaTrans);
     return nullptr;
 }
+
+// The ids of a selection while it is consumed: open addressing in one block
+// of memory, where a node-based set would allocate a node for every id (a
+// selection of a large drawing holds hundreds of thousands).
+// The block is the manager's, kept from one call to the next: a large
+// selection is expanded again and again while it is picked, and a block
+// freed and taken anew would be faulted in anew each time.
+class PendingIds {
+public:
+    PendingIds(const AcDbObjectIdArray& ids, std::vector<std::uintptr_t>& kept) : m_kept(kept) {
+        m_slots.swap(kept); // a nested call finds none and makes its own
+        std::size_t size = 16;
+        while (size < 2 * static_cast<std::size_t>(ids.length()))
+            size *= 2;
+        if (m_slots.capacity() > 4 * size) std::vector<std::uintptr_t>().swap(m_slots); // far too large now
+        m_slots.assign(size, kEmpty);
+        for (const AcDbObjectId& id : ids) {
+            if (id.isNull()) {
+                m_null = true;
+                continue;
+            }
+            std::size_t at = Home(id);
+            while (m_slots[at] != kEmpty && m_slots[at] != Key(id))
+                at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = Key(id);
+        }
+    }
+
+    ~PendingIds() { m_kept.swap(m_slots); }
+    PendingIds(const PendingIds&) = delete;
+    PendingIds& operator=(const PendingIds&) = delete;
+
+    bool contains(const AcDbObjectId& id) const {
+        if (id.isNull()) return m_null;
+        return m_slots[Find(id)] == Key(id);
+    }
+
+    // The slot keeps a mark, so that the ids placed past it are still found.
+    void erase(const AcDbObjectId& id) {
+        if (id.isNull()) {
+            m_null = false;
+            return;
+        }
+        const std::size_t at = Find(id);
+        if (m_slots[at] == Key(id)) m_slots[at] = kErased;
+    }
+
+private:
+    static constexpr std::uintptr_t kEmpty = 0, kErased = 1; // stubs are aligned: never 1
+
+    static std::uintptr_t Key(const AcDbObjectId& id) { return reinterpret_cast<std::uintptr_t>(id.stub()); }
+
+    std::size_t Home(const AcDbObjectId& id) const {
+        return static_cast<std::size_t>((Key(id) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (m_slots.size() - 1);
+    }
+
+    // The slot of the id, or the empty slot that ends its run.
+    std::size_t Find(const AcDbObjectId& id) const {
+        std::size_t at = Home(id);
+        while (m_slots[at] != kEmpty && m_slots[at] != Key(id))
+            at = (at + 1) & (m_slots.size() - 1);
+        return at;
+    }
+
+    std::vector<std::uintptr_t> m_slots;
+    std::vector<std::uintptr_t>& m_kept;
+    bool m_null = false;
+};
 
 } // namespace
 
@@ -420,11 +490,11 @@ Acad::ErrorStatus GroupManager::GetGroupEntities(AcDbObjectIdArray& selection, A
     if (!tr) return Acad::eOk;
     // What is left of the selection, as a set: the picks are consumed in
     // order, whole groups at a time.
-    std::unordered_set<AcDbObjectId> pending(selection.begin(), selection.end());
-    const AcDbObjectIdArray picks = selection;
+    // The selection itself is read: it changes only after the loop.
+    PendingIds pending(selection, m_pendingSlots);
     AcDbObjectIdArray expanded;
-    for (const AcDbObjectId& pick : picks) {
-        if (!pending.count(pick)) continue;
+    for (const AcDbObjectId& pick : selection) {
+        if (!pending.contains(pick)) continue;
         AcDbObject* obj = nullptr;
         es = tr.get(obj, pick, AcDb::kForRead);
         auto* ent = AcDbEntity::cast(obj);
@@ -457,7 +527,7 @@ Acad::ErrorStatus GroupManager::GetGroupEntities(AcDbObjectIdArray& selection, A
             AcDbObjectIdArray plain;
             CollectGroupMembers(dict, plain, false);
             for (const AcDbObjectId& id : plain) {
-                if (pending.count(id)) continue;
+                if (pending.contains(id)) continue;
                 // Members the window could not catch do not count.
                 AcDbObject* m = nullptr;
                 if (tr.get(m, id, AcDb::kForRead) != Acad::eOk) continue;

@@ -7,9 +7,11 @@
 // each request), the actual group, and tells the group editor of changes.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "db/AcArray.h"
 #include "db/AcDb.h"
@@ -325,6 +327,8 @@ private:
     bool m_editorUpdateMode = true;
     AcDbObjectId m_editorGroup;
     std::map<std::wstring, std::wstring>* m_textMap = nullptr;
+    // The look-up table of a selection being expanded, kept for the next one.
+    std::vector<std::uintptr_t> m_pendingSlots;
 };
 
 // The document's group manager (null document: the current one), made with
