@@ -127,5 +127,34 @@ class ConstructCurves(harness.E2ETest):
         self.assertAlmostEqual(math.dist(common[0].dxf.end, (300, 0, 0)), 20)
 
 
+    def test_circles_and_arcs_lie_in_the_ucs_plane_through_their_first_point(self):
+        # (kind, world centre, radius, extrusion) in the order drawn.
+        cases = [
+            ("CIRCLE", (0, 0, 5), 10, (0, 0, 1)),         # centre circle off z 0
+            ("ARC", (100, 0, 5), 10, (0, 0, 1)),          # centre arc off z 0
+            ("CIRCLE", (200, 0, 0), 10, (0, -1, 0)),      # UCS turned about X: radius along UCS Y
+            ("CIRCLE", (305, 0, 5), math.sqrt(50), (0, -1, 0)),  # three points
+            ("ARC", (410, 0, 0), 10, (0, -1, 0)),         # three points
+            ("ARC", (500, 0, 0), 10, (0, -1, 0)),         # centre arc
+        ]
+        out, msp = self.run_script([
+            "cv 1000 14 x", "0,0,5", "10,0,5", "^C",
+            "cv 1000 15 x", "100,0,5", "110,0,5", "100,10,5", "^C",
+            "_ucs", "_x", "90",
+            "cv 1000 14 x", "200,0", "200,10", "^C",
+            "cv 1000 21 x", "300,0", "310,0", "300,10", "^C",
+            "cv 1000 16 x", "400,0", "410,10", "420,0", "^C",
+            "cv 1000 15 x", "500,0", "510,0", "500,10", "^C",
+        ])
+        made = list(msp.query("CIRCLE ARC"))
+        self.assertEqual([e.dxftype() for e in made], [c[0] for c in cases], out)
+        for entity, (kind, centre, radius, extrusion) in zip(made, cases):
+            with self.subTest(kind=kind, centre=centre):
+                self.assertTrue(close(entity.dxf.extrusion, extrusion), entity.dxf.extrusion)
+                self.assertTrue(close(entity.ocs().to_wcs(entity.dxf.center), centre),
+                                entity.ocs().to_wcs(entity.dxf.center))
+                self.assertAlmostEqual(entity.dxf.radius, radius)
+
+
 if __name__ == "__main__":
     harness.main()

@@ -29,14 +29,17 @@ int ActionArc::Perform(InputData* input) {
     AcDbArc* arc = nullptr;
     if (input->m_points->length() == 3 && input->m_ids->length() == 1 &&
         acdbOpenObject(arc, input->m_ids->first(), AcDb::kForWrite) == Acad::eOk) {
+        // The plane through the centre with the UCS normal, which the new
+        // arc takes; its angles are measured about that normal.
         const AcGePoint3d c = (*input->m_points)[0];
-        const AcGeVector3d normal = arc->normal();
-        const AcGePoint3d p1 = construct::Project((*input->m_points)[1], arc->center(), normal);
-        const AcGePoint3d p2 = construct::Project((*input->m_points)[2], arc->center(), normal);
+        const AcGeVector3d normal = construct::UcsNormal();
+        const AcGePoint3d p1 = construct::Project((*input->m_points)[1], c, normal);
+        const AcGePoint3d p2 = construct::Project((*input->m_points)[2], c, normal);
         const AcGeVector3d u1 = p1 - c;
         const AcGeVector3d u2 = p2 - c;
         const double r = u1.length();
         if (r > 0.0 && u2.length() > 0.0) {
+            arc->setNormal(normal);
             arc->setCenter(c);
             arc->setRadius(r);
             arc->setStartAngle(jiggeo::AngleAbout(u1, normal));
@@ -55,8 +58,10 @@ int ActionArc3Point::Perform(InputData* input) {
     AcDbArc* arc = nullptr;
     if (input->m_points->length() == 3 && input->m_ids->length() == 1 &&
         acdbOpenObject(arc, input->m_ids->first(), AcDb::kForWrite) == Acad::eOk) {
+        // The plane through the first point with the UCS normal, which the
+        // new arc takes.
         const AcGePoint3d p0 = (*input->m_points)[0];
-        const AcGeVector3d normal = arc->normal();
+        const AcGeVector3d normal = construct::UcsNormal();
         const AcGePoint3d p1 = construct::Project((*input->m_points)[1], p0, normal);
         const AcGePoint3d p2 = construct::Project((*input->m_points)[2], p0, normal);
         if ((p2 - p1).length() < AcGeContext::gTol.equalPoint()) {
@@ -68,6 +73,7 @@ int ActionArc3Point::Perform(InputData* input) {
             const AcGePoint3d m = through.center();
             const double a0 = jiggeo::AngleAbout(p0 - m, normal);
             const double a2 = jiggeo::AngleAbout(p2 - m, normal);
+            arc->setNormal(normal);
             arc->setCenter(m);
             arc->setRadius(through.radius());
             // Counter-clockwise about the entity's normal through the second point.

@@ -92,11 +92,14 @@ int ActionCircle::Perform(InputData* input) {
     AcDbCircle* circle = nullptr;
     if (input->m_points->length() == 2 && input->m_ids->length() == 1 &&
         acdbOpenObject(circle, input->m_ids->first(), AcDb::kForWrite) == Acad::eOk) {
+        // The plane through the centre with the UCS normal, which the new
+        // circle takes.
         const AcGePoint3d c = (*input->m_points)[0];
-        const AcGeVector3d normal = circle->normal();
-        const AcGePoint3d p = construct::Project((*input->m_points)[1], circle->center(), normal);
+        const AcGeVector3d normal = construct::UcsNormal();
+        const AcGePoint3d p = construct::Project((*input->m_points)[1], c, normal);
         const double r = (p - c).length();
         if (r != 0.0) {
+            circle->setNormal(normal);
             circle->setCenter(c);
             circle->setRadius(r);
             construct::FinishJigEntity(circle);
@@ -186,8 +189,10 @@ int ActionCircle3Point::Perform(InputData* input) {
     AcDbCircle* circle = nullptr;
     if (input->m_points->length() == 3 && input->m_ids->length() == 1 &&
         acdbOpenObject(circle, input->m_ids->first(), AcDb::kForWrite) == Acad::eOk) {
+        // The plane through the first point with the UCS normal, which the
+        // new circle takes.
         const AcGePoint3d p0 = (*input->m_points)[0];
-        const AcGeVector3d normal = circle->normal();
+        const AcGeVector3d normal = construct::UcsNormal();
         const AcGePoint3d p1 = construct::Project((*input->m_points)[1], p0, normal);
         const AcGePoint3d p2 = construct::Project((*input->m_points)[2], p0, normal);
         if ((p2 - p1).length() < AcGeContext::gTol.equalPoint()) {
@@ -200,6 +205,7 @@ int ActionCircle3Point::Perform(InputData* input) {
             circle->close();
         } else {
             const AcGeCircArc3d arc(p0, p1, p2);
+            circle->setNormal(normal);
             circle->setCenter(arc.center());
             circle->setRadius(arc.radius());
             construct::FinishJigEntity(circle);

@@ -52,7 +52,12 @@ AcDbEntity* JigCircle::MakeEntity() {
     m_circle->setNormal(jiggeo::UcsNormal());
     m_circle->setCenter(RecordPoint(m_input, 0));
     m_circle->setRadius(1.0);
-    return new AcDbCircle();
+    // The entity in the drawing lies in the same plane as the preview: the
+    // actions take the plane through the first point with the UCS normal.
+    auto* placeholder = new AcDbCircle();
+    placeholder->setNormal(m_circle->normal());
+    placeholder->setCenter(m_circle->center());
+    return placeholder;
 }
 
 void JigCircle::UpdatePreview(const AcGePoint3d& cursor) {
@@ -107,7 +112,10 @@ AcDbEntity* JigArc::MakeEntity() {
     m_arc->setEndAngle(a);
     // Relative input in the next prompts refers to the centre.
     if (DoesAcadDbExist()) TheAcadDb()->SetLastPoint(lpgeo::ToUcs(c));
-    return new AcDbArc();
+    auto* placeholder = new AcDbArc();
+    placeholder->setNormal(n);
+    placeholder->setCenter(c);
+    return placeholder;
 }
 
 void JigArc::UpdatePreview(const AcGePoint3d& cursor) {
