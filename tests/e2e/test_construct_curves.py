@@ -156,5 +156,15 @@ class ConstructCurves(harness.E2ETest):
                 self.assertAlmostEqual(entity.dxf.radius, radius)
 
 
+    def test_a_polygon_of_another_side_count_leaves_no_preview(self):
+        out, msp = self.run_script([
+            '(setvar "POLYSIDES" 5)',
+            "cv 1000 23 x", "6", "0,0", "^C",      # six preview lines, cancelled
+            '(setvar "POLYSIDES" 4)',
+            "cv last", "~5,5", "10,0", "^C",       # the record of six no longer fits
+        ])
+        self.assertEqual(len(msp.query("LINE")), 0, out)
+
+
 if __name__ == "__main__":
     harness.main()

@@ -70,6 +70,15 @@ int ActionPolygon::Perform(InputData* input) {
             construct::FinishJigEntity(line);
         }
         construct::MarkerIfWanted(c, normal);
+    } else {
+        // The side count changed under the chart: nothing is drawn, and the
+        // preview's lines go with the record.
+        for (int i = 0; i < input->m_ids->length(); ++i) {
+            AcDbEntity* ent = nullptr;
+            if (acdbOpenObject(ent, (*input->m_ids)[i], AcDb::kForWrite) != Acad::eOk) continue;
+            ent->erase();
+            ent->close();
+        }
     }
     input->ResetAll();
     return kNextState;
