@@ -165,6 +165,18 @@ class ConstructCurves(harness.E2ETest):
         ])
         self.assertEqual(len(msp.query("LINE")), 0, out)
 
+    def test_centre_axis_of_an_element_without_perpendicular_starts_over(self):
+        out, msp = self.run_script([
+            "_line", "300,0", "300,0,50", "",      # along the UCS normal
+            "_line", "400,0", "400,100", "",
+            "cv 1000 35 x", "300,0",
+            "400,50", "350,50", "450,50", "^C",    # the chart asks for the element again
+        ])
+        self.assertEqual(out.count("Die Linie ist nicht m\u00f6glich."), 1, out)
+        axes = [l for l in msp.query("LINE") if close(l.dxf.start, (350, 50, 0))]
+        self.assertEqual(len(axes), 1, out)
+        self.assertTrue(close(axes[0].dxf.end, (450, 50, 0)))
+
 
 if __name__ == "__main__":
     harness.main()

@@ -238,6 +238,26 @@ int ActionBisector3::Perform(InputData* input) {
 
 // ---------------------------------------------------------------- centre axis
 
+ActionCenterAxis0::ActionCenterAxis0() : ActionSelEntity(L"LINE,ARC,ELLIPSE", 1, 0, 0, 0) {}
+
+int ActionCenterAxis0::Perform(InputData* input) {
+    const int picked = ActionSelEntity::Perform(input);
+    if (picked != kNextState || input->m_ids->length() != 1) return picked;
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, input->m_ids->first(), AcDb::kForRead) != Acad::eOk) return picked;
+    AcGePoint3d mid, on;
+    CorvaneEntityProtocols* proto = EngineProtocolsOf(ent);
+    const bool axis = proto && proto->GetMidPerpendicular(ent, mid, on) == Acad::eOk;
+    if (!axis) ent->unhighlight();
+    ent->close();
+    if (axis) return picked;
+    // Without a perpendicular the axis state could never begin: the chart
+    // starts over rather than keep an element it cannot use.
+    construct::Alert(279);
+    input->ResetAll();
+    return kStayState;
+}
+
 int ActionCenterAxis1::Perform(InputData* input) {
     AcDbLine* line = nullptr;
     if (input->m_points->length() != 1 || input->m_ids->length() != 2 ||
@@ -289,7 +309,7 @@ BisectorChart::BisectorChart()
 CenterAxisChart::CenterAxisChart()
     : ChartAction(1, new InputData,
                   construct::States()
-                      .Pick(new ActionSelEntity(L"LINE,ARC,ELLIPSE", 1, 0, 0, 0), 95)
+                      .Pick(new ActionCenterAxis0, 95)
                       .JigTM(new ActionCenterAxis1, new JigCenterAxis, 96)
                       .JigTM(new ActionCenterAxis2, new JigCenterAxis, 97)
                       .List()) {}

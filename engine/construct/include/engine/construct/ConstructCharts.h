@@ -225,6 +225,13 @@ public:
 };
 
 // ---------------------------------------------------------------- centre axis
+// The element's pick: one without a middle perpendicular is refused here
+// (alert 279), the record is reset and the element asked for again.
+class ActionCenterAxis0 : public ActionSelEntity {
+public:
+    ActionCenterAxis0();
+    int Perform(InputData* input) override;
+};
 class ActionCenterAxis1 : public Action {
 public:
     int Perform(InputData* input) override;
