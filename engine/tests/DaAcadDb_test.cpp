@@ -583,4 +583,38 @@ TEST_F(AcadDbService, UnreadableSymbolDrawing) {
     EXPECT_EQ(Execute(6, L"arg", {L"^C"}), 0);
 }
 
+// Cancelled before its first drop, a placement takes back at once what its
+// builder inserted, the group the insertion formed included; no chart of it
+// waits to be resumed.
+TEST_F(AcadDbService, CancelledPlacementErasesTheInsertionAtOnce) {
+    SaveSymbol(L"c:\\temp\\gone.dwg", 1.0);
+    CoordMarker(1, 10.0, 20.0, 0.0);
+    auto count = [] {
+        int n = 0;
+        ForEachModelEntity([&](AcDbEntity*) { ++n; });
+        return n;
+    };
+    auto groups = [] {
+        AcDbObjectIdArray children;
+        int members = 0;
+        AcDbDictionary* root = nullptr;
+        if (acdbOpenObject(root, TheGroupMgr()->GetRootGroupDictId(), AcDb::kForRead) != Acad::eOk) return -1;
+        TheGroupMgr()->GetChildGroups(root, children, members);
+        root->close();
+        return children.length();
+    };
+    const struct {
+        int code;
+        const wchar_t* args;
+    } cases[] = {{17, L"arg"}, {6, L"c:\\temp\\gone.dwg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const int before = count();
+        EXPECT_EQ(Execute(c.code, c.args, {L"^C"}), 1) << Transcript();
+        EXPECT_EQ(count(), before);
+        EXPECT_EQ(groups(), 0);
+        EXPECT_EQ(Dispatcher()->GetRepeatChart(), nullptr);
+    }
+}
+
 } // namespace

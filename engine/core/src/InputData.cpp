@@ -98,6 +98,17 @@ InputDataSymbol::InputDataSymbol(std::int32_t keepFlag) : InputDataTrans(keepFla
 
 InputDataSymbol::~InputDataSymbol() {
     if (m_copyFlag != 0 || !m_ids || !DocumentAlive(Document())) return;
+    // The groups the insertion formed go with it: each is dissolved into the
+    // actual group first, so that no empty group stays in the tree.
+    if (GroupManager* groups = TheGroupMgr(Document())) {
+        AcDbObjectIdArray formed;
+        for (const AcDbObjectId& id : *m_ids) {
+            const AcDbObjectId group = groups->GetTopGroup(id);
+            if (!group.isNull() && !formed.contains(group)) formed.append(group);
+        }
+        for (const AcDbObjectId& group : formed)
+            groups->ExplodeGroup(group, true);
+    }
     AcadDb* adb = TheAcadDb(Document());
     for (const AcDbObjectId& id : *m_ids)
         adb->EraseEntity(id, false);

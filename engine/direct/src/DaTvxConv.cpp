@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ServiceSteps.h"
 #include "common/AnsiText.h"
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneVars.h"
@@ -369,7 +370,7 @@ int DaTvxConv::InsertSymbol(const wchar_t* args) {
         acutRelRb(empty);
         return 1;
     }
-    if (m_dispatcher) m_dispatcher->RunChart(chart);
+    svcsteps::PlaceSymbol(m_dispatcher, chart, record);
     return 1;
 }
 

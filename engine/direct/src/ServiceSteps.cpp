@@ -58,7 +58,15 @@ void RunSymbolChart(CommandDispatcher* dispatcher, InputDataSymbol* input) {
         acedAlert(L"Not implemented yet");
         return;
     }
+    PlaceSymbol(dispatcher, chart, input);
+}
+
+void PlaceSymbol(CommandDispatcher* dispatcher, ChartAction* chart, InputDataSymbol* input) {
     RunChart(dispatcher, chart);
+    // The chart ends only when cancelled; the dispatcher keeps it as the
+    // repeating chart. The record's flag is still 0 before the first drop.
+    if (dispatcher && dispatcher->GetRepeatChart() == chart && input->m_copyFlag == 0)
+        dispatcher->DropRepeatChart();
 }
 
 bool PickFirstFromWorkList(const AcDbObjectIdArray& ids) {

@@ -33,6 +33,10 @@ int RunChartPath(CommandDispatcher* dispatcher, ServiceChart kind);
 // chart; without it the record goes at once, erasing them, as a cancelled
 // placement does.
 void RunSymbolChart(CommandDispatcher* dispatcher, InputDataSymbol* input);
+// Runs the symbol chart made over the record. Cancelled before its first
+// drop, the chart is let go at once: the record erases the inserted
+// entities now rather than when a later chart replaces the remembered one.
+void PlaceSymbol(CommandDispatcher* dispatcher, ChartAction* chart, InputDataSymbol* input);
 // Makes the work list's entities the pick-first set (when it holds any);
 // false when the host selection set cannot be made.
 bool PickFirstFromWorkList(const AcDbObjectIdArray& ids);
