@@ -14,6 +14,7 @@
 #include "db/AcDbAttribute.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
+#include "db/AcDbOpenStateError.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/EdSession.h"
 
@@ -70,7 +71,9 @@ TEST_F(CoordMarkers, BlocksAndValues) {
     TheCorvaneVars(AcDb::kForWrite)->SetCoordScale(2, true);
     TheCorvaneVars(AcDb::kForWrite)->SetCoordNr(7, true);
     const double h = Db()->dimtxt();
+    const long strayCloses = acdbimpl::strayCloseCount();
     Cv({L"10,10", L"-10,10", L"20,20", L"20,20"}); // UCS coordinates
+    EXPECT_EQ(acdbimpl::strayCloseCount(), strayCloses) << "an appended entity closed again";
     std::vector<Marker> m = Markers();
     ASSERT_EQ(m.size(), 2u) << Transcript();
     EXPECT_EQ(m[0].block, L"CV_COORD7_0");

@@ -13,6 +13,7 @@
 #include "db/AcDbAttribute.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
+#include "db/AcDbOpenStateError.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/EdSession.h"
 #include "win/WinFile.h"
@@ -99,7 +100,9 @@ TEST_F(PosNumbers, Balloons) {
     TheCorvaneVars(AcDb::kForWrite)->SetPosNr(1, true);
     AcDbObjectId taken;
     ASSERT_EQ(TheAcadDb()->CreateBlock(taken, AcGePoint3d::kOrigin, L"CV_POSNR1_0"), Acad::eOk);
+    const long strayCloses = acdbimpl::strayCloseCount();
     Cv({L"0,0", L"10,0", L"", L"", L"", L"", L"", L"", L"50,0", L"57,0", L"", L"", L"", L"", L"", L""});
+    EXPECT_EQ(acdbimpl::strayCloseCount(), strayCloses) << "an appended entity closed again";
     const std::vector<Balloon> b = Balloons();
     ASSERT_EQ(b.size(), 2u) << Transcript();
     EXPECT_EQ(b[0].block, L"CV_POSNR1_1");

@@ -70,11 +70,8 @@ void AddBlockLine(AcDbBlockTableRecord* block, const AcGePoint3d& from, const Ac
     line->setLinetype(L"CONTINUOUS");
     SetScaleOf(line, scale);
     AcDbObjectId id;
-    if (TheAcadDb()->FastAppendEntity(id, line, block, false) != Acad::eOk) {
-        delete line;
-        return;
-    }
-    line->close();
+    // Appended, it is closed too.
+    if (TheAcadDb()->FastAppendEntity(id, line, block, false) != Acad::eOk) delete line;
 }
 
 } // namespace
@@ -89,11 +86,8 @@ void ActionPosNr::AddAttributeDefinition(const AcGePoint3d& position, const wcha
     def->setDatabaseDefaults(MarkerDb());
     def->setColor(MarkerDb()->dimclrt());
     AcDbObjectId id;
-    if (TheAcadDb()->FastAppendEntity(id, def, block, false) != Acad::eOk) {
-        delete def;
-        return;
-    }
-    def->close();
+    // Appended, it is closed too.
+    if (TheAcadDb()->FastAppendEntity(id, def, block, false) != Acad::eOk) delete def;
 }
 
 void ActionPosNr::AddAttribute(const AcGePoint3d& position, const wchar_t* value, const wchar_t* tag,
@@ -200,7 +194,7 @@ int ActionCoordList::Perform(InputData* input) {
         input->ResetAll();
         return kNextState;
     }
-    ref->close();
+    // The append closed it; the attributes go on through a fresh open.
     AcDbBlockReference* open = nullptr;
     if (acdbOpenObject(open, refId, AcDb::kForWrite) == Acad::eOk) {
         const AcGePoint3d origin = db->ucsorg();

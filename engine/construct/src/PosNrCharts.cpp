@@ -60,11 +60,8 @@ void AddBalloonPart(AcDbBlockTableRecord* block, AcDbEntity* ent) {
     ent->setColor(db->dimclrd());
     ent->setLinetype(L"CONTINUOUS");
     AcDbObjectId id;
-    if (TheAcadDb()->FastAppendEntity(id, ent, block, false) != Acad::eOk) {
-        delete ent;
-        return;
-    }
-    ent->close();
+    // Appended, it is closed too.
+    if (TheAcadDb()->FastAppendEntity(id, ent, block, false) != Acad::eOk) delete ent;
 }
 
 // The display name of the group in the record (unhighlighted on the way).
@@ -160,7 +157,7 @@ int ActionPosNr::Perform(InputData* input) {
         input->ResetAll();
         return kNextState;
     }
-    ref->close();
+    // The append closed it; the attributes go on through a fresh open.
     AcDbBlockReference* open = nullptr;
     if (acdbOpenObject(open, refId, AcDb::kForWrite) == Acad::eOk) {
         AddAttribute(b, std::to_wstring(n).c_str(), L"CV_POS1", open, true);

@@ -14,6 +14,10 @@
 
 int g_dbInternalAccess = 0;
 
+namespace {
+long gStrayCloses = 0;
+} // namespace
+
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbObject, AcRxObject, nullptr, L"")
 
 AcDbObjectExtras::~AcDbObjectExtras() {
@@ -205,7 +209,12 @@ Acad::ErrorStatus AcDbObject::close() {
         return Acad::eOk;
     }
     if (m_transMode != AcDb::kNotOpen) return Acad::eOk; // the transaction closes it
+    ++gStrayCloses;
     return Acad::eNotOpenForRead;
+}
+
+long acdbimpl::strayCloseCount() {
+    return gStrayCloses;
 }
 
 Acad::ErrorStatus AcDbObject::cancel() {

@@ -13,3 +13,10 @@ public:
 private:
     const char* m_what;
 };
+
+namespace acdbimpl {
+// How often close() met an object that was not open (answered
+// eNotOpenForRead): the host reports that as an error of the caller; the
+// tests read the count to find such double closes.
+long strayCloseCount();
+} // namespace acdbimpl
