@@ -12,6 +12,7 @@ MODULES = ["--load", "cvacaddb24", "--load", "drafter24", "--load", "enginetestp
 
 class EngineInput(harness.E2ETest):
     prefix = "cv-e2e-engine-input-"
+    modules = MODULES
 
     def run_script(self, lines, extra=()):
         r = self.cvhost(MODULES + ["--script", self.script("input.scr", lines)] + list(extra))
@@ -74,6 +75,16 @@ class EngineInput(harness.E2ETest):
         self.assertEqual(len(lines), 1)
         self.assertEqual(tuple(lines[0].dxf.start)[:2], (0, 0))
         self.assertEqual(tuple(lines[0].dxf.end)[:2], (7, 0))
+
+
+    def test_enter_at_an_entity_pick_picks_at_the_cursor_given_there(self):
+        out, doc = harness.E2ETest.run_script(self, [
+            "_line", "0,5", "10,5", "",
+            "_line", "0,0", "10,0", "",       # the last point lies on this line
+            "cv 1000 12 arg", "",              # no cursor: nothing picked, asked again
+            "~5,5", "", "^C",                  # Enter at the cursor erases that line
+        ])
+        self.assertEqual(harness.line_segments(doc.modelspace()), [((0.0, 0.0), (10.0, 0.0))], out)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@
 #include "cvacaddb/CvAccessors.h"
 #include "engine/core/InputData.h"
 #include "engine/input/Sampler.h"
+#include "ed/AcApDocManager.h"
+#include "ed/AcEdInputPointManager.h"
 #include "ed/aced.h"
 
 namespace {
@@ -17,6 +19,36 @@ AcGePoint3d UcsToWcs(const ads_point p) {
     acdbUcs2Wcs(p, q, false);
     return AcGePoint3d(q[0], q[1], q[2]);
 }
+
+// Listens to the cursor while one prompt of the current document runs: the
+// last position the user moved to, if any.
+class CursorMonitor : public AcEdInputPointMonitor {
+public:
+    CursorMonitor() : m_document(acDocManager->curDocument()) {
+        if (m_document && m_document->inputPointManager()->addPointMonitor(this) != Acad::eOk)
+            m_document = nullptr;
+    }
+    ~CursorMonitor() override {
+        if (m_document) m_document->inputPointManager()->removePointMonitor(this);
+    }
+    CursorMonitor(const CursorMonitor&) = delete;
+    CursorMonitor& operator=(const CursorMonitor&) = delete;
+
+    Acad::ErrorStatus monitorInputPoint(const AcEdInputPoint& input, AcEdInputPointMonitorResult&) override {
+        if (input.pointComputed()) {
+            m_point = input.rawPoint();
+            m_seen = true;
+        }
+        return Acad::eOk;
+    }
+    bool Seen() const { return m_seen; }
+    const AcGePoint3d& Point() const { return m_point; }
+
+private:
+    AcApDocument* m_document = nullptr;
+    AcGePoint3d m_point;
+    bool m_seen = false;
+};
 
 } // namespace
 
@@ -100,5 +132,13 @@ int GetEntities::Acquire(InputData* input) {
     if (input) input->m_selectAtPoint = selectMode;
     // Select mode 0: the action lets the user select; no point here.
     if (selectMode == 0) return kAccepted;
-    return GetPoint::Acquire(input);
+    if (!m_sampler || !m_sampler->UsesPlainPoint()) return GetPoint::Acquire(input);
+    CursorMonitor cursor;
+    const int status = AskPoint(input, kMb2);
+    if (status != RTNONE) return MapStatus(status, input);
+    // Enter picks where the cursor stands at this prompt; the last point
+    // is no pick of the user's. Without a cursor there is nothing to pick.
+    if (!cursor.Seen()) return kAskAgain;
+    m_point = cursor.Point();
+    return MapStatus(RTNORM, input);
 }

@@ -103,3 +103,18 @@ Acad::ErrorStatus AcEdInputPointManager::removeInputContextReactor(AcEdInputCont
     m_reactors.erase(it);
     return Acad::eOk;
 }
+
+Acad::ErrorStatus AcEdInputPointManager::addPointMonitor(AcEdInputPointMonitor* monitor) {
+    if (!monitor) return Acad::eInvalidInput;
+    if (std::find(m_monitors.begin(), m_monitors.end(), monitor) != m_monitors.end())
+        return Acad::eDuplicateKey;
+    m_monitors.push_back(monitor);
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcEdInputPointManager::removePointMonitor(AcEdInputPointMonitor* monitor) {
+    auto it = std::find(m_monitors.begin(), m_monitors.end(), monitor);
+    if (it == m_monitors.end()) return Acad::eKeyNotFound;
+    m_monitors.erase(it);
+    return Acad::eOk;
+}

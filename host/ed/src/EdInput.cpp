@@ -115,6 +115,27 @@ AcGePoint3d filterPoint(const AcGePoint3d& ucsPoint, const std::wstring& snapToo
     return ucsPoint;
 }
 
+void monitorCursor(const std::wstring& ucsText) {
+    AcApDocument* doc = acDocManager->curDocument();
+    AcGePoint3d p;
+    if (!doc || doc->inputPointManager()->pointMonitors().empty() || !parsePoint(ucsText, lastPointUcs(), p))
+        return;
+    Ucs ucs = currentUcs();
+    AcEdImpInputPoint in;
+    in.document = doc;
+    in.computedPoint = in.osnappedPoint = in.rawPoint = in.cartesianPoint = in.grippedPoint = ucs.toWcs(p);
+    in.lastPoint = ucs.toWcs(lastPointUcs());
+    const AcDbObjectId picked = pickEntity(in.rawPoint);
+    if (!picked.isNull()) in.pickedEntities.append(picked);
+    AcEdInputPoint view(in);
+    // A monitor may remove itself while it hears the point.
+    const std::vector<AcEdInputPointMonitor*> monitors = doc->inputPointManager()->pointMonitors();
+    for (AcEdInputPointMonitor* monitor : monitors) {
+        AcEdInputPointMonitorResult out;
+        monitor->monitorInputPoint(view, out);
+    }
+}
+
 InitGet takeInitGet() {
     InitGet ig = pending().set ? pending().ig : InitGet{};
     pending() = PendingInitGet{};

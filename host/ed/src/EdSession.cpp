@@ -498,7 +498,11 @@ bool Session::runTransparent(const Token& t) {
 Token Session::ask(const std::wstring& promptText, bool blanks) {
     while (true) {
         Token t = readToken(promptText, blanks);
-        if (t.kind == Token::Kind::Sample) continue; // no drag in progress: motion is ignored
+        if (t.kind == Token::Kind::Sample) {
+            // No drag in progress: the motion only reaches the point monitors.
+            monitorCursor(t.text);
+            continue;
+        }
         if (!blanks && runTransparent(t)) continue;
         return t;
     }

@@ -69,6 +69,26 @@ public:
                                                 AcEdInputPointFilterResult& output) = 0;
 };
 
+// What a point monitor gives back: a line of its own for the cursor's
+// tooltip. A monitor never changes the point.
+class AcEdInputPointMonitorResult {
+public:
+    void setAdditionalTooltipString(const ACHAR* newValue) { m_tooltip = newValue ? newValue : L""; }
+    const ACHAR* additionalTooltipString() const { return m_tooltip.c_str(); }
+
+private:
+    std::wstring m_tooltip;
+};
+
+// Hears every cursor position while the user is asked for a point, the
+// positions the user only moves over included.
+class AcEdInputPointMonitor {
+public:
+    virtual ~AcEdInputPointMonitor() = default;
+    virtual Acad::ErrorStatus monitorInputPoint(const AcEdInputPoint& input,
+                                                AcEdInputPointMonitorResult& output) = 0;
+};
+
 class AcEdInputContextReactor {
 public:
     virtual ~AcEdInputContextReactor() = default;
@@ -102,8 +122,12 @@ public:
     Acad::ErrorStatus addInputContextReactor(AcEdInputContextReactor* r);
     Acad::ErrorStatus removeInputContextReactor(AcEdInputContextReactor* r);
     const std::vector<AcEdInputContextReactor*>& contextReactors() const { return m_reactors; }
+    Acad::ErrorStatus addPointMonitor(AcEdInputPointMonitor* monitor);
+    Acad::ErrorStatus removePointMonitor(AcEdInputPointMonitor* monitor);
+    const std::vector<AcEdInputPointMonitor*>& pointMonitors() const { return m_monitors; }
 
 private:
     AcEdInputPointFilter* m_filter = nullptr;
     std::vector<AcEdInputContextReactor*> m_reactors;
+    std::vector<AcEdInputPointMonitor*> m_monitors;
 };

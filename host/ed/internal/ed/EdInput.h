@@ -46,5 +46,8 @@ void setLastPointUcs(const AcGePoint3d& p);
 // object snap gives the cursor's own point (raw) and its tooltip.
 AcGePoint3d filterPoint(const AcGePoint3d& ucsPoint, const std::wstring& snapTooltip = std::wstring(),
                         const AcGePoint3d* rawUcsPoint = nullptr);
+// Hands a cursor position (UCS text of a motion sample) to the current
+// document's point monitors.
+void monitorCursor(const std::wstring& ucsText);
 
 } // namespace ed
