@@ -201,5 +201,22 @@ class EngineGroups(harness.E2ETest):
                          [((200.0, 0.0), (300.0, 0.0))])
         self.assertEqual(tuple(symbol.header["$INSBASE"])[:2], (200.0, 0.0))
 
+    def test_draw_order_moves_whole_groups_only_in_group_mode(self):
+        # Welle's line to the top: alone with the group mode off, with all of
+        # Motor (its topmost group below the root) while it is on.
+        for mode, top in [("0", {20.0, 200.0}), ("1", {0.0, 20.0})]:
+            with self.subTest(group_mode=mode):
+                script = self.script("order.scr", TREE + [f"cv 1006 39 {mode}", "cv 1000 72 x", "50,20", "^C"])
+                dxf = self.path("order.dxf")
+                r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
+                self.assertRan(r)
+                msp = read_dxf(dxf).modelspace()
+                sort = dict(msp.get_redraw_order())
+                lines = sorted(msp.query("LINE"), key=lambda e: int(sort.get(e.dxf.handle, e.dxf.handle), 16))
+                # Lines are told apart by where they start: y, or x for Pumpe's.
+                key = [e.dxf.start[0] if e.dxf.start[0] else e.dxf.start[1] for e in lines]
+                self.assertEqual(set(key[-2:]), top, r.stdout)
+
+
 if __name__ == "__main__":
     harness.main()
