@@ -109,6 +109,8 @@ TEST_F(TvxService, AutomaticSaveWithAndWithoutProgramData) {
         WriteSquare(name);
         ASSERT_EQ(Service()->Execute(3, name.c_str()), 1);
         ASSERT_TRUE(std::filesystem::exists(win::MapPath(dwg))) << Transcript();
+        // The objects left out of the save are not asked for during it.
+        EXPECT_EQ(Count(L"can't access TheCorvaneVars"), 0) << "save data " << saveData;
         // The saved drawing carries the program's objects only when asked.
         AcDbDatabase saved(false, true);
         ASSERT_EQ(saved.readDwgFile(dwg.c_str()), Acad::eOk);

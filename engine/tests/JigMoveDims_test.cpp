@@ -67,7 +67,8 @@ protected:
 // 2 keeps its offset from the line's centre, with 0 it follows the cursor
 // (DIMUPT on) or becomes default (DIMUPT off). A second Start on the same
 // record (after an option) appends nothing and keeps the first saved state,
-// so Cancel gives the dimension back as it was.
+// so Cancel gives the dimension back as it was; a Start after the cancel
+// (the chart resumed) finds the record's points and appends none.
 TEST_F(JigMoveDimsTest, MoveDimLineStartUpdateCancel) {
     const AcGePoint3d userText(8, 12, 0);
     struct Case {
@@ -110,6 +111,12 @@ TEST_F(JigMoveDimsTest, MoveDimLineStartUpdateCancel) {
         jig.Cancel();
         ExpectState(StateOf(id), before, c.what);
         // A second cancel restores nothing more (and breaks nothing).
+        jig.Cancel();
+        ExpectState(StateOf(id), before, c.what);
+        // The chart resumed after the cancel: the record keeps its two points.
+        ASSERT_EQ(jig.Start(&record), 1) << c.what;
+        EXPECT_EQ(record.m_points->length(), 2) << c.what;
+        ExpectPoint(record.m_points->at(0), AcGePoint3d(5, 10, 0), c.what + std::string(": resumed"));
         jig.Cancel();
         ExpectState(StateOf(id), before, c.what);
     }
@@ -173,7 +180,7 @@ TEST_F(JigMoveDimsTest, OrdinateLeaderSnapsWithOrthomode) {
 // The text follows the cursor, user-set, moved with a leader (DIMTMOVE 1)
 // or freely (2) after DimTextLeader; Cancel restores position, mode,
 // movement and DIMTAD. In a running chain the extension line follows
-// instead and the text keeps its place.
+// instead and the text keeps its place; Cancel gives its DIMEXE back.
 TEST_F(JigMoveDimsTest, MoveDimTextStartUpdateCancel) {
     // A style with the text centred on the line, so that the DIMTAD which
     // the text movement brings differs from the style's.
@@ -217,6 +224,9 @@ TEST_F(JigMoveDimsTest, MoveDimTextStartUpdateCancel) {
     proto->ApplyRunningDimStyle(dim, false);
     proto->CreateNCDimChain(dim);
     const double exe = dim->dimexe();
+    resbuf* override = dim->dimVarOverride(44);
+    const bool hadOverride = override != nullptr;
+    if (override) acutRelRb(override);
     dim->close();
     const State before = StateOf(member);
     JigMoveDimText jig;
@@ -231,6 +241,14 @@ TEST_F(JigMoveDimsTest, MoveDimTextStartUpdateCancel) {
     ASSERT_EQ(acdbOpenObject(read, member, AcDb::kForRead), Acad::eOk);
     EXPECT_NEAR(read->dimexe(), 15.0, 1e-9);
     EXPECT_NE(read->dimexe(), exe);
+    read->close();
+    // Cancelled: the extension line and its override are as before.
+    jig.Cancel();
+    ASSERT_EQ(acdbOpenObject(read, member, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(read->dimexe(), exe);
+    override = read->dimVarOverride(44);
+    EXPECT_EQ(override != nullptr, hadOverride);
+    if (override) acutRelRb(override);
     read->close();
 }
 

@@ -80,6 +80,25 @@ class WorkListCut(harness.E2ETest):
         tmp = self.read_drawing(path)
         self.assertEqual(segments(tmp.modelspace()), [((-1, 4), (9, 4)), ((1, 1), (7, 1))], out)
 
+    def test_exports_take_the_world_base_point_under_a_ucs(self):
+        # Everything given in a UCS moved to 100,100: the base points are the
+        # world points, as for the cut.
+        out, doc = self.run_script(["UCS", "_o", "100,100"] + DRAW + [
+            "cv 1000 52 arg", "0,0", "10,10", "^C",
+            "cv 1000 103 arg", "1,1",
+            '(setq cv_contourFile "C:/temp/u.dwg")',
+            "cv 1000 5 arg", "25,0", "^C",
+            "cv 1000 1001 arg", "20,0",
+        ], extra=["--modeller", "running:9.0"])
+        contour = self.read_drawing("C:/temp/u.dwg")
+        self.assertEqual(segments(contour.modelspace()), [((120, 100), (130, 100))], out)
+        self.assertEqual(tuple(contour.header["$INSBASE"])[:2], (120, 100))
+        with open(os.path.join(self.root, "office", "modeller.log"), encoding="utf-8") as f:
+            opened = [l for l in f.read().splitlines() if l.startswith("document opened ")]
+        self.assertEqual(len(opened), 1, opened)
+        tmp = self.read_drawing(opened[0].split('"')[1])
+        self.assertEqual(segments(tmp.modelspace()), [((-1, 4), (9, 4)), ((1, 1), (7, 1))], out)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -266,11 +266,20 @@ void EditorReactor::pickfirstModified() {
 void EditorReactor::beginSave(AcDbDatabase* db, const ACHAR*) {
     AcApDocument* doc = acDocManager->curDocument();
     if (!doc || !db || doc->database() != db) return;
-    TheGroupMgr()->AddNewEntitiesToActualGroup(true);
+    // A save without the program's data erases the settings object and the
+    // group tree for its duration: they are absent, not to be asked for or
+    // handed new entities (which wait for the next time).
+    const AcDbObjectId vars = TheCorvaneVarsId(doc);
+    const bool withoutVars = !vars.isNull() && vars.isErased();
+    const AcDbObjectId root = TheGroupMgr()->GetRootGroupDictId();
+    const bool withoutGroups = !root.isNull() && root.isErased();
+    if (!withoutGroups) TheGroupMgr()->AddNewEntitiesToActualGroup(true);
     AcadDb* adb = TheAcadDb();
     adb->EraseDummyLine();
     adb->CleanBoundaryList();
-    if (TheCorvaneVars(AcDb::kForRead)->GetGroupColor(true) == 2 && !TheGroupMgr()->RootGroupIsActual()) {
+    if (withoutVars) return;
+    if (TheCorvaneVars(AcDb::kForRead)->GetGroupColor(true) == 2 && !withoutGroups &&
+        !TheGroupMgr()->RootGroupIsActual()) {
         wchar_t text[1024];
         std::swprintf(text, sizeof text / sizeof text[0], L"%s\n%s",
                       CvMessageText(kMsgGroupColorSave1).c_str(), CvMessageText(kMsgGroupColorSave2).c_str());

@@ -3,6 +3,7 @@
 // measured around picked points (host regions, the host's report read back).
 #include <cmath>
 #include <cwchar>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,13 +89,23 @@ bool ReadLines(const wchar_t* path, std::vector<std::wstring>& lines) {
     return true;
 }
 
-// The host's mass properties of the temporary regions, read into the
-// record; 0 when values were read.
-int RunMassProp(int sign) {
-    AcDbObjectIdArray tmp;
-    TheAcadDb()->GetTmpEntities(tmp);
+// The temporary entities that are not among `before`: what one boundary
+// trace made (the list also holds what others put there, such as the
+// boundaries of the work list).
+AcDbObjectIdArray MadeSince(const AcDbObjectIdArray& before) {
+    const std::set<AcDbObjectId> known(before.begin(), before.end());
+    AcDbObjectIdArray now, made;
+    TheAcadDb()->GetTmpEntities(now);
+    for (const AcDbObjectId& id : now)
+        if (!known.count(id)) made.append(id);
+    return made;
+}
+
+// The host's mass properties of the regions, read into the record; 0 when
+// values were read.
+int RunMassProp(const AcDbObjectIdArray& regions, int sign) {
     std::vector<resbuf*> names;
-    for (const AcDbObjectId& id : tmp) {
+    for (const AcDbObjectId& id : regions) {
         AcDbRegion* region = nullptr;
         if (acdbOpenObject(region, id, AcDb::kForRead) != Acad::eOk) continue;
         region->highlight();
@@ -200,9 +211,14 @@ ActionMassProp::ActionMassProp(int sign) : m_sign(sign) {}
 
 int ActionMassProp::Perform(InputData* input) {
     if (input->m_points->length() == 1) {
+        AcDbObjectIdArray before;
+        TheAcadDb()->GetTmpEntities(before);
         TraceBoundary(input->m_points->first(), L"_R");
-        RunMassProp(m_sign);
-        TheAcadDb()->EraseTmpEntities();
+        // Only the regions of this measurement: they are measured and erased.
+        const AcDbObjectIdArray regions = MadeSince(before);
+        RunMassProp(regions, m_sign);
+        for (const AcDbObjectId& id : regions)
+            TheAcadDb()->EraseTmpEntity(id);
     }
     input->ResetAll();
     return kNextState;

@@ -76,7 +76,7 @@ bool AskOverwrite() {
     return answer[0] != L'N' && answer[0] != L'n';
 }
 
-// The entities with the base point (user coordinates) into a new drawing,
+// The entities with the base point (world coordinates) into a new drawing,
 // saved under the name with a backup of an older file.
 Acad::ErrorStatus WriteContour(AcDbDatabase* db, AcDbObjectIdArray& ids, const AcGePoint3d& base,
                                const std::wstring& name) {
@@ -85,13 +85,6 @@ Acad::ErrorStatus WriteContour(AcDbDatabase* db, AcDbObjectIdArray& ids, const A
     if (status == Acad::eOk && out) status = out->saveAs(name.c_str(), true, AcDb::kDHL_1032, nullptr);
     delete out;
     return status;
-}
-
-AcGePoint3d UcsPointOf(const AcGePoint3d& world) {
-    const ads_point p = {world.x, world.y, world.z};
-    ads_point q = {world.x, world.y, world.z};
-    if (!acdbWcs2Ucs(p, q, false)) return world;
-    return AcGePoint3d(q[0], q[1], q[2]);
 }
 
 } // namespace
@@ -118,7 +111,9 @@ int ActionListCompassContour::Perform(InputData* input) {
             acedAlert(grpsteps::Prompt(kContourEmptyList));
         } else {
             const bool write = !ExistsAsFile(name) || AskOverwrite();
-            const AcGePoint3d base = UcsPointOf(input->m_points->first());
+            // The record's point is a world point, as wblock takes it (and
+            // as the cut writes its base point).
+            const AcGePoint3d base = input->m_points->first();
             AcDbObjectIdArray ids = *list;
             adb->AppendAssocObjIds(ids);
             if (write) {
@@ -157,7 +152,8 @@ int ActionDwg2Inv::Perform(InputData* input) {
                     break;
                 }
             }
-            const AcGePoint3d base = UcsPointOf(input->m_points->first());
+            // The transfer moves the entities by the world base point.
+            const AcGePoint3d base = input->m_points->first();
             InvDwgImport transfer;
             CvAcadDbConfig* config = TheConfigMgr();
             transfer.SetImportIniFile(CString(config ? config->GetInventorImportIniFile() : L""));

@@ -135,8 +135,19 @@ int JigMoveDimLine::Start(InputData* input) {
     if (!dim) return 0;
     m_savedLine = proto ? proto->GetDimLinePoint(dim) : dim->textPosition();
     const AcGePoint3d center = proto ? proto->GetDimLineCenter(dim) : m_savedLine;
-    input->m_points->append(m_savedLine);
-    input->m_points->append(AcGePoint3d::kOrigin + (m_savedText - center));
+    const AcGePoint3d offset = AcGePoint3d::kOrigin + (m_savedText - center);
+    // After a cancel the record still holds the two points of the first
+    // Start (the cancel gave the dimension back, so they are the same):
+    // they are renewed, not appended again.
+    const int count = input->m_points->length();
+    if (m_appendedTo == input && count == m_startPoints && count >= 2) {
+        input->m_points->at(count - 2) = m_savedLine;
+        input->m_points->at(count - 1) = offset;
+    } else {
+        input->m_points->append(m_savedLine);
+        input->m_points->append(offset);
+    }
+    m_appendedTo = input;
 
     const bool chained = proto && (proto->HasContDimChain(dim) || proto->HasNCDimChain(dim));
     const bool radial = AcDbRadialDimension::cast(dim) != nullptr;
@@ -210,6 +221,12 @@ int JigMoveDimText::Start(InputData* input) {
         m_savedTad = tad->resval.rint;
         acutRelRb(tad);
     }
+    m_hadExe = false;
+    if (resbuf* exe = dim->dimVarOverride(44)) {
+        m_hadExe = true;
+        m_savedExe = exe->resval.rreal;
+        acutRelRb(exe);
+    }
     if (!m_inNCChain && !AcDbRadialDimension::cast(dim) && dim->upgradeOpen() == Acad::eOk) {
         {
             EditQuietUndo quiet;
@@ -257,6 +274,11 @@ void JigMoveDimText::Cancel() {
         dim->removeDimVarOverride(77);
     else
         dim->setDimtad(m_savedTad);
+    // So does the extension line that followed the cursor in a running chain.
+    if (m_hadExe)
+        dim->setDimexe(m_savedExe);
+    else
+        dim->removeDimVarOverride(44);
     JigDim::KeepTextAt(dim, m_savedText);
     dim->close();
 }

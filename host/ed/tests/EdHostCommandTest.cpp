@@ -693,6 +693,64 @@ TEST_F(EdHostCommands, FilletAndChamferTwoLines) {
 
 namespace {
 
+// Every entity of the current space as its type and extents.
+std::vector<std::wstring> shapes() {
+    std::vector<std::wstring> out;
+    for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        AcDbExtents box;
+        e->getGeomExtents(box);
+        wchar_t text[160];
+        std::swprintf(text, 160, L"%ls %.6f,%.6f %.6f,%.6f", e->isA()->name(), box.minPoint().x,
+                      box.minPoint().y, box.maxPoint().x, box.maxPoint().y);
+        out.push_back(text);
+        e->close();
+    }
+    return out;
+}
+
+// A chamfer distance or a fillet radius that would take a line past its far
+// end, and an offset to a side where the curve has none, are refused with
+// one line and change nothing.
+TEST_F(EdHostCommands, ImpossibleCornersAndOffsetsChangeNothing) {
+    m_input.push(L"_line").push(L"0,0").push(L"10,0").enter();
+    m_input.push(L"_line").push(L"10,0").push(L"10,10").enter();
+    m_input.push(L"_circle").push(L"30,0").push(L"5");
+    run();
+    ed::appendEntity(new AcDbArc(AcGePoint3d(50, 0, 0), 5, 0, AcGe::kPi));
+    ed::appendEntity(
+        new AcDbEllipse(AcGePoint3d(70, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(8, 0, 0), 0.5));
+    const struct {
+        std::vector<const wchar_t*> input;
+        const wchar_t* message;
+    } kCases[] = {
+        {{L"_chamfer", L"_d", L"15", L"3", L"5,0", L"10,5"}, L"Distance is too large."},
+        {{L"_chamfer", L"_d", L"3", L"15", L"5,0", L"10,5"}, L"Distance is too large."},
+        {{L"_fillet", L"_r", L"15", L"5,0", L"10,5"}, L"Radius is too large."},
+        {{L"_offset", L"10", L"35,0", L"31,0", L""}, L"Cannot offset that object."},
+        {{L"_offset", L"10", L"55,0", L"51,1", L""}, L"Cannot offset that object."},
+        {{L"_offset", L"6", L"78,0", L"70,0", L""}, L"Cannot offset that object."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.input[0]) + L" " + c.input[2]));
+        const std::vector<std::wstring> before = shapes();
+        ed::session().clearTranscript();
+        for (const wchar_t* answer : c.input)
+            if (*answer)
+                m_input.push(answer);
+            else
+                m_input.enter();
+        run();
+        EXPECT_EQ(shapes(), before);
+        EXPECT_NE(transcript().find(c.message), std::wstring::npos) << testing::PrintToString(transcript());
+    }
+}
+
+} // namespace
+
+namespace {
+
 TEST_F(EdHostCommands, DisplayCommandsReadTheirAnswers) {
     ads_point dir = {1, -1, 1};
     EXPECT_EQ(acedCommandS(RTSTR, L"_VPOINT", RTSTR, L"_NON", RT3DPOINT, dir, RTNONE), RTNORM);

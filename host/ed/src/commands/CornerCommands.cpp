@@ -7,7 +7,8 @@
 // ellipse cannot be filleted (the command fails). A chamfer joins two lines
 // by a line at the distances CHAMFERA and CHAMFERB from the corner, or with
 // CHAMMODE 1 at the length CHAMFERC along the first line and the angle
-// CHAMFERD from it.
+// CHAMFERD from it. A radius or distance that would move a line's end past
+// its far end is refused and nothing changes.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -238,6 +239,34 @@ private:
         return ok;
     }
 
+    // For a line: how far its ends lie beyond t on the kept side (the side
+    // of t away from `other`, the fillet's other touching point; for radius
+    // 0, other = t, the side of the pick). The end with the smaller value
+    // moves to t.
+    static void lineEnds(const AcDbLine* l, const filletgeo::Curve& k, const AcGePoint3d& t,
+                         const AcGePoint3d& other, double& ts, double& te) {
+        const AcGeVector3d away = filletgeo::flat(t - other);
+        const double tt = filletgeo::flat(t - k.p).dotProduct(k.d);
+        const double toward =
+            away.length() < 1e-12 ? filletgeo::flat(k.pick - k.p).dotProduct(k.d) - tt : away.dotProduct(k.d);
+        const double side = toward >= 0 ? 1.0 : -1.0;
+        ts = (filletgeo::flat(l->startPoint() - k.p).dotProduct(k.d) - tt) * side;
+        te = (filletgeo::flat(l->endPoint() - k.p).dotProduct(k.d) - tt) * side;
+    }
+
+    // Whether a line keeps a part when its end moves to t: false when its
+    // far end lies behind t (the line would turn round past it).
+    static bool lineKeepsPart(const AcDbObjectId& id, const filletgeo::Curve& k, const AcGePoint3d& t,
+                              const AcGePoint3d& other) {
+        AcDbLine* l = nullptr;
+        if (!k.line || acdbOpenObject(l, id, AcDb::kForRead) != Acad::eOk) return true;
+        double ts = 0, te = 0;
+        lineEnds(l, k, t, other, ts, te);
+        const double length = l->startPoint().distanceTo(l->endPoint());
+        l->close();
+        return std::max(ts, te) >= -1e-9 * std::max(1.0, length);
+    }
+
     // Moves the end of a line or arc to t; a circle stays whole. The part
     // kept lies on the side of t away from `other` (the fillet's other
     // touching point); for radius 0 (other = t) on the side of the pick.
@@ -248,12 +277,8 @@ private:
         const AcGeVector3d away = filletgeo::flat(t - other);
         const bool byPick = away.length() < 1e-12;
         if (AcDbLine* l = AcDbLine::cast(ent)) {
-            const double tt = filletgeo::flat(t - k.p).dotProduct(k.d);
-            const double toward =
-                byPick ? filletgeo::flat(k.pick - k.p).dotProduct(k.d) - tt : away.dotProduct(k.d);
-            const double side = toward >= 0 ? 1.0 : -1.0;
-            const double ts = (filletgeo::flat(l->startPoint() - k.p).dotProduct(k.d) - tt) * side;
-            const double te = (filletgeo::flat(l->endPoint() - k.p).dotProduct(k.d) - tt) * side;
+            double ts = 0, te = 0;
+            lineEnds(l, k, t, other, ts, te);
             const AcGePoint3d at(t.x, t.y, l->startPoint().z);
             if (ts < te)
                 l->setStartPoint(at);
@@ -314,6 +339,11 @@ private:
         }
         if (!std::isfinite(best)) {
             printLine(r > 0 ? L"Radius is too large." : L"The objects do not meet.");
+            return false;
+        }
+        // A touching point beyond a line's far end: nothing changes.
+        if (!lineKeepsPart(m_picks[0].id, k[0], t0, t1) || !lineKeepsPart(m_picks[1].id, k[1], t1, t0)) {
+            printLine(L"Radius is too large.");
             return false;
         }
         trimTo(m_picks[0].id, k[0], t0, t1);
@@ -384,6 +414,22 @@ private:
                 ta = x + ua * sv.real(L"CHAMFERA");
                 tb = x + ub * sv.real(L"CHAMFERB");
                 if (!ta.isEqualTo(tb)) joint = new AcDbLine(ta, tb);
+            }
+            // A distance longer than the line from the corner to its far end
+            // would turn the line round: nothing changes.
+            auto reaches = [](const AcDbLine* l, const AcGePoint3d& x, const AcGePoint3d& t,
+                              const AcGeVector3d& u) {
+                const double far =
+                    std::max((l->startPoint() - x).dotProduct(u), (l->endPoint() - x).dotProduct(u));
+                const double length = l->startPoint().distanceTo(l->endPoint());
+                return (t - x).dotProduct(u) <= far + 1e-9 * std::max(1.0, length);
+            };
+            if (!reaches(a, x, ta, ua) || !reaches(b, x, tb, ub)) {
+                a->close();
+                b->close();
+                delete joint;
+                printLine(L"Distance is too large.");
+                return false;
             }
             // Each line keeps its far end and gets the corner-side end moved.
             auto trim = [](AcDbLine* l, const AcGePoint3d& x, const AcGePoint3d& t, const AcGeVector3d& u) {

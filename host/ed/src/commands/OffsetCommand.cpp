@@ -1,8 +1,13 @@
 // OFFSET: parallel copies of lines, arcs, circles and polylines at a
 // distance or through a point; OFFSETDIST keeps the distance (-1 through).
+// The copy goes to the side of the given point; where that side has none
+// (a circle inwards by its radius or more) nothing is made.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "db/AcDbArc.h"
+#include "db/AcDbCircle.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbSymbolTable.h"
@@ -24,6 +29,39 @@ double distanceToCurve(const AcDbCurve* c, const AcGePoint3d& p) {
     AcGePoint3d on;
     if (c->getClosestPointTo(p, on) != Acad::eOk) return std::numeric_limits<double>::infinity();
     return std::hypot(on.x - p.x, on.y - p.y);
+}
+
+// The side of the curve a point lies on in the view plane: 1 or -1, 0 when
+// it cannot be told (on the curve or its extension). Circles and arcs:
+// outside or inside; other curves: left or right of the direction at the
+// nearest point.
+int sideOf(const AcDbCurve* c, const AcGePoint3d& p) {
+    const double scale = std::max(1.0, std::hypot(p.x, p.y));
+    const AcDbCircle* circle = AcDbCircle::cast(c);
+    const AcDbArc* arc = AcDbArc::cast(c);
+    if (circle || arc) {
+        const AcGePoint3d centre = circle ? circle->center() : arc->center();
+        const double r = circle ? circle->radius() : arc->radius();
+        const double d = std::hypot(p.x - centre.x, p.y - centre.y) - r;
+        return std::fabs(d) <= 1e-9 * scale ? 0 : d > 0 ? 1 : -1;
+    }
+    AcGePoint3d on;
+    AcGeVector3d dir;
+    if (c->getClosestPointTo(p, on) != Acad::eOk || c->getFirstDeriv(on, dir) != Acad::eOk) return 0;
+    const AcGeVector3d to = p - on;
+    const double len = std::hypot(dir.x, dir.y);
+    if (!(len > 0)) return 0;
+    const double cross = (dir.x * to.y - dir.y * to.x) / len;
+    return std::fabs(cross) <= 1e-9 * scale ? 0 : cross > 0 ? 1 : -1;
+}
+
+// The side of the source curve that the offset pieces lie on (their point
+// nearest `point`); 0 when there are none or it cannot be told.
+int sideOfPieces(const AcDbCurve* source, const AcDbVoidPtrArray& pieces, const AcGePoint3d& point) {
+    if (pieces.isEmpty()) return 0;
+    AcGePoint3d on;
+    if (static_cast<const AcDbCurve*>(pieces[0])->getClosestPointTo(point, on) != Acad::eOk) return 0;
+    return sideOf(source, on);
 }
 
 class OffsetCommand : public CommandBase {
@@ -116,6 +154,12 @@ public:
 private:
     enum class Stage { Distance, Object, Side };
 
+    static void freeAll(AcDbVoidPtrArray& set) {
+        for (int i = 0; i < set.length(); ++i)
+            delete static_cast<AcDbEntity*>(set[i]);
+        set.setLogicalLength(0);
+    }
+
     bool offset(const AcGePoint3d& side) {
         AcDbCurve* c = nullptr;
         if (acdbOpenObject(c, m_source, AcDb::kForRead) != Acad::eOk) return false;
@@ -125,10 +169,17 @@ private:
             invalid(L"The point lies on the object.");
             return true;
         }
-        // Both sides; the one nearer the given point is kept.
+        // Both sides; the one on the side of the given point is kept (when
+        // the side cannot be told, the one nearer the point). A side that
+        // has no offset (inwards beyond the centre) makes nothing.
         AcDbVoidPtrArray plus, minus;
         Acad::ErrorStatus e1 = c->getOffsetCurves(d, plus);
         Acad::ErrorStatus e2 = c->getOffsetCurves(-d, minus);
+        if (e1 != Acad::eOk) freeAll(plus);
+        if (e2 != Acad::eOk) freeAll(minus);
+        const int wanted = sideOf(c, side);
+        const bool plusFits = wanted != 0 && sideOfPieces(c, plus, side) == wanted;
+        const bool minusFits = wanted != 0 && sideOfPieces(c, minus, side) == wanted;
         c->close();
         auto nearest = [&](const AcDbVoidPtrArray& set) {
             double best = std::numeric_limits<double>::infinity();
@@ -136,12 +187,15 @@ private:
                 best = std::min(best, distanceToCurve(static_cast<AcDbCurve*>(set[i]), side));
             return best;
         };
-        double dp = e1 == Acad::eOk ? nearest(plus) : std::numeric_limits<double>::infinity();
-        double dm = e2 == Acad::eOk ? nearest(minus) : std::numeric_limits<double>::infinity();
+        double dp = nearest(plus);
+        double dm = nearest(minus);
+        if (wanted != 0) {
+            dp = plusFits ? dp : std::numeric_limits<double>::infinity();
+            dm = minusFits ? dm : std::numeric_limits<double>::infinity();
+        }
         AcDbVoidPtrArray& keep = dp <= dm ? plus : minus;
         AcDbVoidPtrArray& drop = dp <= dm ? minus : plus;
-        for (int i = 0; i < drop.length(); ++i)
-            delete static_cast<AcDbEntity*>(drop[i]);
+        freeAll(drop);
         if (!std::isfinite(std::min(dp, dm))) {
             for (int i = 0; i < keep.length(); ++i)
                 delete static_cast<AcDbEntity*>(keep[i]);

@@ -55,6 +55,9 @@ public:
 
 protected:
     AcGePoint3d m_savedLine;
+    // The record that holds the two points Start appended: a later Start
+    // on it (a resumed chart after a cancel) finds them and appends none.
+    const InputData* m_appendedTo = nullptr;
 };
 
 // Drags the text (with a leader or freely, after the DimTextLeader
@@ -72,6 +75,10 @@ protected:
     // The DIMTAD override before the drag (setting the text movement sets
     // it too): -1 for none.
     int m_savedTad = -1;
+    // The DIMEXE override before the drag (the extension line following the
+    // cursor in a running chain sets it); none when m_hadExe is false.
+    bool m_hadExe = false;
+    double m_savedExe = 0.0;
 };
 
 namespace jigdims {
