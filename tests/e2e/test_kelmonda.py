@@ -6,6 +6,7 @@ from its description."""
 
 import filecmp
 import os
+import shutil
 
 import harness
 
@@ -16,6 +17,38 @@ SOURCE = os.environ.get("CORVANE_SOURCE_DIR", os.path.join(os.path.dirname(__fil
 
 class Kelmonda(harness.E2ETest):
     prefix = "cv-e2e-kelmonda-"
+
+    def test_shipped_index_files_hold_no_path(self):
+        # The index files go wherever the installation goes: no path of the
+        # build tree in them, and the reader trusts them as they are.
+        folder = os.path.join(SOURCE, "install", "files", "Kelmonda", "Normteile")
+        for name in ("NORMTEIL", "VERSCHR"):
+            with open(os.path.join(folder, name + ".JMP"), "rb") as f:
+                shipped = f.read()
+            self.assertTrue(shipped.startswith(b"\r\n"), name + ".JMP names a path")
+            library = self.path(name + ".KMD")
+            shutil.copyfile(os.path.join(folder, name + ".KMD"), library)
+            with open(self.path(name + ".JMP"), "wb") as f:
+                f.write(shipped)
+            r = harness.run(["kmdlib", library])
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            with open(self.path(name + ".JMP"), "rb") as f:
+                self.assertEqual(f.read(), shipped, name + ".JMP was not trusted")
+            # It lists what a scan of the library finds.
+            os.remove(self.path(name + ".JMP"))
+            self.assertEqual(harness.run(["kmdlib", library]).returncode, 0)
+            with open(self.path(name + ".JMP"), "rb") as f:
+                self.assertEqual(f.read().split(b"\r\n")[1:], shipped.split(b"\r\n")[1:], name)
+
+            # Cut in half, the library is reported as damaged, not listed in part.
+            with open(library, "rb") as f:
+                whole = f.read()
+            with open(library, "wb") as f:
+                f.write(whole[:len(whole) // 2])
+            r = harness.run(["kmdlib", library])
+            self.assertNotEqual(r.returncode, 0, r.stdout)
+            self.assertIn("error 8 Error: <invalid data in library>!", r.stdout)
+            self.assertNotIn("variant ", r.stdout)
 
     def test_sample_library_is_the_description(self):
         out = self.path("NORMTEIL.KMD")

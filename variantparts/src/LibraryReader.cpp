@@ -171,6 +171,11 @@ bool ScanVariants(std::span<const std::uint8_t> file, ErrorRegister& errors,
             errors.post(liberr::kBadSignature);
             return false;
         }
+        // A variant that would end behind the file's end: the library was cut.
+        if (next > static_cast<std::int64_t>(file.size())) {
+            errors.post(liberr::kInvalidData);
+            return false;
+        }
         try {
             out.push_back({header.text, at});
         } catch (const std::bad_alloc&) {

@@ -205,6 +205,21 @@ TEST(KmdReader, VariantLengthTooShortStillFindsTheNextVariant) {
     EXPECT_EQ(index[1].name, L"b");
 }
 
+TEST(KmdReader, VariantEndingBehindTheFileIsInvalidData) {
+    // A library cut short, and a last variant whose length passes the end.
+    auto cut = BuildLibrary({SampleVariant(L"a"), SampleVariant(L"b"), SampleVariant(L"c")});
+    cut.resize(cut.size() / 2);
+    auto last = SampleVariant(L"b");
+    last.lengthDelta = 100;
+    for (const auto& bytes : {cut, BuildLibrary({SampleVariant(L"a"), last})}) {
+        ErrorRegister errors;
+        bool ok = true;
+        Scan(bytes, errors, ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(errors.code(), 8);
+    }
+}
+
 TEST(KmdReader, InvalidWordEndsTheScanWithError7) {
     // A short length makes the scan read the rest of variant a word by word.
     auto a = SampleVariant(L"a");

@@ -18,6 +18,7 @@
 #include "ed/Lisp.h"
 #include "ed/SelectionSets.h"
 #include "ed/SupportPath.h"
+#include "ed/SysVars.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "db/Boundary.h"
@@ -792,7 +793,9 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
             // A pause: the user answers this prompt; no answer left cancels.
             t = readToken(ds.pendingHost->prompt(), false);
             if (t.kind == Token::Kind::End) t = Token::of(Token::Kind::Cancel);
-        } else {
+        } else if (SysVars::instance().integer(L"CMDECHO") != 0) {
+            // CMDECHO 0 hides the prompts and answers of a command run from
+            // code (acedCommandS, LISP's command); a pause still asks the user.
             output(ds.pendingHost->prompt() + tokenText(t) + L"\n");
         }
         if (!snapFilter(ds.pendingHost.get(), t)) continue;

@@ -218,3 +218,26 @@ TEST_F(EdCommands, ACommandThatThrowsIsReportedOnTheCommandLine) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EdCommands, CmdechoZeroHidesThePromptsOfCommandsRunFromCode) {
+    for (int echo : {1, 0}) {
+        resbuf rb{};
+        rb.restype = RTSHORT;
+        rb.resval.rint = static_cast<short>(echo);
+        ASSERT_EQ(acedSetVar(L"CMDECHO", &rb), RTNORM);
+        ed::session().clearTranscript();
+        ads_point a = {0, 0, 0}, b = {10, 0, 0};
+        EXPECT_EQ(acedCommandS(RTSTR, L"._line", RT3DPOINT, a, RT3DPOINT, b, RTSTR, L"", RTNONE), RTNORM);
+        m_input.push(L"(command \"._circle\" \"5,5\" \"2\")");
+        run();
+        const std::wstring t = transcript();
+        const bool shown = echo != 0;
+        EXPECT_EQ(t.find(L"Specify next point") != std::wstring::npos, shown) << t;
+        EXPECT_EQ(t.find(L"Specify radius of circle") != std::wstring::npos, shown) << t;
+        EXPECT_EQ(entityCount(), 2 * (2 - echo)) << "the commands ran all the same";
+    }
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "UiInternal.h"
 #include "ed/SupportPath.h"
@@ -571,6 +572,14 @@ std::wstring DescribeDialog(ads_hdlg hdlg) {
     return d ? Describe(*d) : std::wstring();
 }
 
+namespace {
+bool gFailNextStart = false;
+}
+
+void FailNextStart() {
+    gFailNextStart = true;
+}
+
 } // namespace ui::dcl
 
 using namespace ui::dcl;
@@ -662,7 +671,7 @@ int ads_new_positioned_dialog(const ACHAR* dlgname, int dcl_id, CLIENTFUNC def_c
 
 int ads_start_dialog(ads_hdlg hdlg, int* status) {
     DialogState* d = Dialog(hdlg);
-    if (!d || d->running) {
+    if (!d || d->running || std::exchange(gFailNextStart, false)) {
         return RTERROR;
     }
     d->running = true;

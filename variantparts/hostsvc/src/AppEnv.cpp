@@ -65,14 +65,17 @@ AppEnv::AppEnv() {
     m_helpFolder = m_libraryFolder + L"help\\";
 }
 
+// Only the files this process made and left are deleted: the dialog file's
+// name may belong to another's file, which the generator then passed over.
 AppEnv::~AppEnv() {
-    DeleteFileW(m_dialogFile.c_str());
     for (const std::wstring& file : m_keptFiles)
         DeleteFileW(file.c_str());
 }
 
 void AppEnv::KeepDialogFile(const std::wstring& path) {
-    if (path != m_dialogFile) m_keptFiles.push_back(path);
+    for (const std::wstring& file : m_keptFiles)
+        if (file == path) return;
+    m_keptFiles.push_back(path);
 }
 
 AppEnv* TheAppEnv() {

@@ -112,9 +112,11 @@ int ColorDialog(int* colour) {
             ads_action_tile(dialog, key, OnColorButton);
         }
         int status = 0;
-        ads_start_dialog(dialog, &status);
-        result = status == 1 ? 1 : 0;
-        if (result == 1 && colour) *colour = s.selected;
+        // A dialog that could not be shown stays at -1.
+        if (ads_start_dialog(dialog, &status) == RTNORM) {
+            result = status == 1 ? 1 : 0;
+            if (result == 1 && colour) *colour = s.selected;
+        }
     }
     ads_unload_dialog(dcl);
     return result;

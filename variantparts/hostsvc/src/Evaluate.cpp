@@ -1,5 +1,6 @@
 #include "kmdhost/Evaluate.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <optional>
@@ -36,6 +37,12 @@ std::wstring ChoiceTitle() {
     return title && *title ? title : L"List";
 }
 
+// A length as the program's answer: the number without trailing zeros, as
+// sizes are written in attribute texts ("M10x40", "M10x52.4").
+void LengthText(wchar_t* buffer, double length) {
+    std::swprintf(buffer, kValueBufferChars, L"%.15g", length);
+}
+
 const wchar_t* NameOrNone(const wchar_t* name) {
     return name ? name : L"<none>";
 }
@@ -68,6 +75,14 @@ void OnAnswer(ads_callback_packet* p) {
         *static_cast<std::wstring*>(p->client_data) = std::wstring(p->value).substr(0, kAnswerChars);
 }
 void OnOk(ads_callback_packet* p) {
+    // A numeric request takes numbers only: anything else is refused and the
+    // dialog stays open for another answer.
+    wchar_t value[kAnswerChars + 1] = {};
+    if (ads_get_tile(p->dialog, L"edb1", value, kAnswerChars + 1) == RTNORM &&
+        AlertNotANumber(value, false)) {
+        ads_mode_tile(p->dialog, L"edb1", MODE_SETFOCUS);
+        return;
+    }
     ads_done_dialog(p->dialog, 1);
 }
 void OnCancel(ads_callback_packet* p) {
@@ -196,6 +211,39 @@ void EmitAssembly() {
 }
 
 } // namespace
+
+int AlertNotANumber(const wchar_t* text, bool whole) {
+    // Blanks around, an optional sign, digits with at most one point and an
+    // exponent (not for whole numbers); no other form of the C runtime.
+    const wchar_t* p = text ? text : L"";
+    while (*p == L' ')
+        ++p;
+    const wchar_t* start = p;
+    if (*p == L'+' || *p == L'-') ++p;
+    bool digits = false, point = false, ok = true;
+    for (; *p && *p != L' ' && ok; ++p) {
+        if (*p >= L'0' && *p <= L'9') {
+            digits = true;
+        } else if (*p == L'.' && !point && !whole) {
+            point = true;
+        } else if ((*p == L'e' || *p == L'E') && digits && !whole) {
+            // The exponent: a sign and digits to the end.
+            const wchar_t* q = p + 1;
+            if (*q == L'+' || *q == L'-') ++q;
+            if (*q < L'0' || *q > L'9') ok = false;
+            while (*q >= L'0' && *q <= L'9')
+                ++q;
+            p = q - 1;
+        } else {
+            ok = false;
+        }
+    }
+    while (*p == L' ')
+        ++p;
+    if (ok && digits && !*p && std::isfinite(std::wcstod(start, nullptr))) return 0;
+    acedAlert(whole ? L"Bitte eine ganze Zahl eingeben." : L"Bitte eine Zahl eingeben.");
+    return 1;
+}
 
 int EmitElement(int kind, int lineClass, double v1, double v2, double v3, double v4, double v5, int faceFlag,
                 const wchar_t* text, const wchar_t* tag) {
@@ -364,7 +412,7 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
                 asked && *asked ? std::wstring(asked) : std::wstring(KmdText({50, L"L/aenge"})) + L":";
             bool answered = false;
             if (length) {
-                std::swprintf(buffer, kValueBufferChars, L"%lf", *length);
+                LengthText(buffer, *length);
                 answered = true;
             } else {
                 const int result = InputDialog(prompt.c_str(), buffer, kValueBufferChars, editMode);
@@ -373,7 +421,7 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
                 } else if (result == 5) {
                     double distance = 0.0;
                     if (GetDistanceOrKeyword(prompt.c_str(), nullptr, &distance) == 1) {
-                        std::swprintf(buffer, kValueBufferChars, L"%f", distance);
+                        LengthText(buffer, distance);
                         answered = true;
                     }
                 }
@@ -388,8 +436,8 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
             length.reset();
         } else {
             EmitElement(kind, ElemGetLineClass(), ElemGetValue1(), ElemGetValue2(), ElemGetValue3(),
-                        ElemGetValue4(), ElemGetValue5(), traced && ElemIsFaceEdge() ? 1 : 0, nullptr,
-                        nullptr);
+                        ElemGetValue4(), ElemGetValue5(), traced && ElemIsFaceEdge() ? 1 : 0, ElemGetText(),
+                        ElemGetTag());
         }
     }
 

@@ -7,6 +7,7 @@
 #include "ed/aced.h"
 #include "kmdhost/CadSys.h"
 #include "kmdhost/DclGen.h"
+#include "kmdhost/Evaluate.h"
 #include "kmdhost/LangText.h"
 #include "ui/adsdlg.h"
 
@@ -15,7 +16,18 @@ namespace {
 struct PropsState {
     int region = 0;
     int dcl = -1;
+    bool attributes = true; // the part has attributes to edit
 };
+
+// Whether a block reference carries attributes (group 66).
+bool HasAttributes(const ads_name entity) {
+    resbuf* data = acdbEntGet(entity);
+    bool has = false;
+    for (const resbuf* rb = data; rb; rb = rb->rbnext)
+        if (rb->restype == 66 && rb->resval.rint == 1) has = true;
+    acutRelRb(data);
+    return has;
+}
 
 PropsState& Props() {
     static PropsState state;
@@ -76,7 +88,8 @@ void ShowRegion(ads_hdlg dialog) {
 
 void OnRegionEdit(ads_callback_packet* p) {
     if (p->reason != CBR_SELECT && p->reason != CBR_LOST_FOCUS) return;
-    Props().region = RegionOfText(p->value, Props().region);
+    // A text that is no number is refused and keeps the region.
+    if (!AlertNotANumber(p->value, true)) Props().region = RegionOfText(p->value, Props().region);
     ShowRegion(p->dialog);
 }
 
@@ -99,6 +112,7 @@ void OnInfoClose(ads_callback_packet* p) {
 } // namespace
 
 int RegionOfElevation(double z) {
+    if (!std::isfinite(z)) return 0;
     if (z < -0.99) return -99;
     if (z > 0.99) return 99;
     // Truncated toward zero, past the rounding of the stored elevation: a region
@@ -163,6 +177,8 @@ int PropertiesDialogRun(const ads_point) {
     ads_action_tile(dialog, L"regionsld", OnRegionSlider);
     for (const wchar_t* key : {L"attribs", L"ok", L"cancel"})
         ads_action_tile(dialog, key, OnPropsButton);
+    // A part without attributes has nothing for the attribute editor.
+    if (!Props().attributes) ads_mode_tile(dialog, L"attribs", MODE_DISABLE);
     int status = 0;
     if (ads_start_dialog(dialog, &status) != RTNORM) return -1;
     return status == 1 ? 1 : status == 3 ? 2 : -1;
@@ -170,12 +186,14 @@ int PropertiesDialogRun(const ads_point) {
 
 int ApplyProperties(const ads_name entity, const ads_point point) {
     Props().region = RegionOfElevation(point[2]);
+    Props().attributes = HasAttributes(entity);
     const int result = PropertiesDialogRun(point);
     if (result == 1)
         CadSysCommand(L"STENSTSTSTREST", L"._change", entity, L"", L"_prop", L"_elev", Props().region * 0.01,
                       L"");
-    else if (result == 2)
+    else if (result == 2 && Props().attributes)
         CadSysCommand(L"STEN", L"._ddatte", entity);
+    Props().attributes = true;
     return result;
 }
 

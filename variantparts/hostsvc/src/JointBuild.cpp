@@ -11,6 +11,7 @@
 #include "kmdhost/BrvBridge.h"
 #include "kmdhost/CadSys.h"
 #include "kmdhost/Evaluate.h"
+#include "kmdhost/HostVars.h"
 #include "kmdhost/JointTable.h"
 #include "kmdhost/LangText.h"
 #include "kmdhost/PartCommands.h"
@@ -110,6 +111,19 @@ struct TempVectors {
             acedGrDraw(from[i], to[i], -1, 0);
     }
 };
+
+// The user's UCS kept under a name of the joint's own (the solids of an
+// assembly keep theirs under another) while a rebuild runs in world
+// coordinates, in which the edited joint's point and rotation are stored.
+void JointUcs(const wchar_t* option, const wchar_t* name = nullptr) {
+    const short expert = HostVarGetShort(L"EXPERT");
+    HostVarSetShort(L"EXPERT", 5);
+    if (name)
+        acedCommandS(RTSTR, L"._ucs", RTSTR, option, RTSTR, name, RTNONE);
+    else
+        acedCommandS(RTSTR, L"._ucs", RTSTR, option, RTNONE);
+    HostVarSetShort(L"EXPERT", expert);
+}
 
 int Cancelled() {
     acutPrintf(L"\nUser canceled request!");
@@ -347,6 +361,10 @@ int JointBuild(const JointBuildRequest& q) {
         read[i] = CadSysGetVarShort(kQuiet[i], &saved[i]) == 1;
         CadSysSetVarShort(kQuiet[i], 0);
     }
+    if (q.editMode) {
+        JointUcs(L"_save", L"kmd_joint");
+        JointUcs(L"_world");
+    }
 
     ads_point p0 = {start[0], start[1], start[2]};
     ads_point p1 = {start[0], start[1], start[2]};
@@ -421,6 +439,7 @@ int JointBuild(const JointBuildRequest& q) {
         if (!built) acedCommandS(RTNONE);
     }
     acedSSFree(set);
+    if (q.editMode) JointUcs(L"_restore", L"kmd_joint");
     if (q.hide) acedCommandS(RTSTR, L"._hide", RTNONE);
     for (int i = 2; i >= 0; --i)
         if (read[i]) CadSysSetVarShort(kQuiet[i], saved[i]);

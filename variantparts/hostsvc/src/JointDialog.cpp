@@ -460,7 +460,12 @@ void OnJointRegion(ads_callback_packet* p) {
 }
 
 void OnJointRegionEdit(ads_callback_packet* p) {
-    if (p->reason == 1 || p->reason == 2) OnJointRegion(p);
+    if (p->reason != 1 && p->reason != 2) return;
+    // A typed text that is no number is refused; the region stays.
+    if (AlertNotANumber(p->value, true))
+        SetJointRegionTiles(p->dialog);
+    else
+        OnJointRegion(p);
 }
 
 void OnJointHide(ads_callback_packet* p) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Cp1252Text.h"
+#include "ed/aced.h"
 #include "kmdhost/DclGen.h"
 #include "ui/adsdlg.h"
 #include "win/WinFile.h"
@@ -13,6 +14,9 @@ namespace {
 // One fgets-sized read of the macro file: 549 characters.
 constexpr std::size_t kMacroLineChars = 549;
 constexpr std::size_t kMacroPathChars = 550;
+// Far beyond any real macro file (ten short lines a macro): a larger file is
+// refused before it is read.
+constexpr long kMacroFileBytes = 8L << 20;
 constexpr int kMacroNameChars = 500;
 
 struct Macro {
@@ -101,12 +105,23 @@ void MacrosReload() {
     s.cursor = 0;
     if (!s.attached) return;
     std::string bytes;
+    bool tooLarge = false;
     if (FILE* f = _wfopen(s.path.c_str(), L"rb")) {
+        tooLarge = std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) > kMacroFileBytes;
+        std::rewind(f);
         char buffer[4096];
         std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        while (!tooLarge && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
             bytes.append(buffer, n);
+            tooLarge = bytes.size() > static_cast<std::size_t>(kMacroFileBytes);
+        }
         std::fclose(f);
+    }
+    if (tooLarge) {
+        // Not a macro file: nothing read, and detached so that no save overwrites it.
+        acutPrintf(L"\nError: <macro file %ls too large, not read>!", s.path.c_str());
+        s.attached = false;
+        return;
     }
     MacrosParse(bytes);
 }

@@ -340,6 +340,9 @@ int LangCompile() {
     int result = 0;
     if (!ReadFileBytes(s.sourcePath, true, source) || !SourceSize(size)) {
         LangAlert((L"Failed to open " + s.sourcePath + L"!").c_str());
+        // The progress is the same on every outcome.
+        LangPrint(L"..");
+        LangPrint(L"..");
     } else {
         LangPrint(L"..");
         const std::vector<LangSourceLanguage> languages = LangParseSource(source);

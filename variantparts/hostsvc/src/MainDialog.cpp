@@ -307,8 +307,8 @@ void OnRegionToggle(ads_callback_packet* p) {
 
 void OnMainRegionEdit(ads_callback_packet* p) {
     if (p->reason != 1 && p->reason != 2) return;
-    // A text that is no number keeps the region; numbers are clamped.
-    KmdSettings().region = RegionOfText(p->value, KmdSettings().region);
+    // A text that is no number is refused and keeps the region; numbers are clamped.
+    if (!AlertNotANumber(p->value, true)) KmdSettings().region = RegionOfText(p->value, KmdSettings().region);
     SetRegionTiles(p->dialog);
 }
 
@@ -440,9 +440,8 @@ void MainDialogFreeLists() {
 }
 
 int RegionOfEditedZ(double z) {
-    if (z < -0.99) return -99;
-    if (z > 0.99) return 99;
-    return static_cast<int>(z / 0.01);
+    // Truncated as the properties dialog does, with its tolerance: 0.29 is 29.
+    return RegionOfElevation(z);
 }
 
 int PickRegisterFile() {
@@ -601,9 +600,13 @@ int ReadPartTag(const ads_name entity) {
 
 namespace {
 
+// The value of a tag text "key : value", without the blanks after the colon.
 std::wstring AfterColon(const wchar_t* text) {
     const wchar_t* colon = std::wcschr(text, L':');
-    return colon ? std::wstring(colon + 1) : std::wstring(text);
+    const wchar_t* value = colon ? colon + 1 : text;
+    while (*value == L' ')
+        ++value;
+    return value;
 }
 
 template <typename First, typename Next> int FindByName(const std::wstring& name, First first, Next next) {
@@ -626,7 +629,7 @@ int FindPartInRegister() {
     const std::wstring lib = AfterColon(t0), var = AfterColon(t1), val = AfterColon(t3);
     PartSettings& s = KmdSettings();
     if (!CanOpen(s.registerPath)) {
-        AlertNotFound(LangGetText(44, nullptr, L"Registerdatei", L" "), s.registerPath.c_str());
+        AlertNotFound(LangGetText(44, nullptr, L"Registerdatei", nullptr), s.registerPath.c_str());
         return 0;
     }
     RegLoad(s.registerPath.c_str());
@@ -634,21 +637,21 @@ int FindPartInRegister() {
     int li = FindByName(lib, RegFirstName, RegNextName);
     if (li < 0) li = FindByName(lib, RegFirstPath, RegNextPath);
     if (li < 0) {
-        AlertNotFound(LangGetText(2, nullptr, L"Bibliothek", L" "), lib.c_str());
+        AlertNotFound(LangGetText(2, nullptr, L"Bibliothek", nullptr), lib.c_str());
     } else {
         s.library = li;
         ++found;
         RegOpenLibrary(li);
         const int vi = FindByName(var, VariantFirstName, VariantNextName);
         if (vi < 0) {
-            AlertNotFound(LangGetText(42, nullptr, L"Variante", L" "), var.c_str());
+            AlertNotFound(LangGetText(42, nullptr, L"Variante", nullptr), var.c_str());
         } else {
             s.variant = vi;
             ++found;
             LibSelectVariant(vi);
             const int si = FindByName(val, ValueFirstName, ValueNextName);
             if (si < 0) {
-                AlertNotFound(LangGetText(43, nullptr, L"Selektor", L" "), val.c_str());
+                AlertNotFound(LangGetText(43, nullptr, L"Selektor", nullptr), val.c_str());
             } else {
                 s.selection = si;
                 ++found;

@@ -270,9 +270,9 @@ void BuildElements(const InsertRequest& r, const ads_point base, ads_name geomet
             Appearance ta = a;
             ta.colour = colour;
             ads_point p = {bx + v[0], by + v[1], bz};
-            const double rotation = v[3] * 3.14159265358979323846 / 180.0;
-            if (!MakeEntity(WithAppearance(acutBuildList(RTDXF0, L"TEXT", 10, p, 40, factor * h, 50, rotation,
-                                                         1, text ? text : L"", 0),
+            // The engine delivers the rotation in radians already.
+            if (!MakeEntity(WithAppearance(acutBuildList(RTDXF0, L"TEXT", 10, p, 40, factor * h, 50, v[3], 1,
+                                                         text ? text : L"", 0),
                                            ta),
                             geometry))
                 Failed(L"text");
@@ -330,7 +330,9 @@ int InsertBlock(const InsertRequest& r, const wchar_t* block, ads_name out) {
     const bool stored = r.point[0] != kUnset || r.point[1] != kUnset || r.point[2] != kUnset;
     int rc = RTERROR;
     if (r.editMode && stored) {
+        // The stored point is in world coordinates; the command reads the UCS.
         ads_point p = {r.point[0], r.point[1], r.point[2]};
+        CadSysWcsToUcs(p);
         const std::wstring angle = Number(r.rotation * 180.0 / 3.14159265358979323846);
         rc = acedCommandS(RTSTR, L"._insert", RTSTR, block, RT3DPOINT, p, RTSTR, L"1.0", RTSTR, L"1.0", RTSTR,
                           angle.c_str(), RTNONE);
@@ -366,15 +368,19 @@ void CancelPending() {
         acedCommandS(RTNONE);
 }
 
-// The elevation of a new reference raised by dz.
-void RaiseReference(const ads_name entity, double dz) {
+// Sets the elevation of a new reference to z in the current UCS, as the
+// host's change of elevation does: the picked or stored z is replaced.
+void SetElevation(const ads_name entity, double z) {
     AcDbObjectId id;
     if (acdbGetObjectId(id, entity) != Acad::eOk) return;
     AcDbBlockReference* ref = nullptr;
     if (acdbOpenObject(ref, id, AcDb::kForWrite) != Acad::eOk) return;
-    AcGePoint3d p = ref->position();
-    p.z += dz;
-    ref->setPosition(p);
+    const AcGePoint3d at = ref->position();
+    ads_point p = {at.x, at.y, at.z};
+    CadSysWcsToUcs(p);
+    p[2] = z;
+    CadSysUcsToWcs(p);
+    ref->setPosition(AcGePoint3d(p[0], p[1], p[2]));
     ref->close();
 }
 
@@ -440,7 +446,7 @@ int InsertElements(const InsertRequest& r) {
                 CadSysEntity old(r.edited);
                 if (old.IsValid()) old.Delete();
             }
-            if (elevation != 0) RaiseReference(ref, elevation);
+            if (elevation != 0) SetElevation(ref, elevation);
             if (!r.group) {
                 acedCommandS(RTSTR, L"._explode", RTENAME, ref, RTSTR, L"", RTNONE);
                 if (r.assembly) {

@@ -171,6 +171,10 @@ TEST_F(DclGenTest, PreparesAndLoadsWithoutTouchingWhatIsThere) {
     ads_unload_dialog(id);
     EXPECT_EQ(FileText(name), "fremd");
     EXPECT_FALSE(Exists(PidName(kTemp, L"-1.dcl")));
+    // The clean-up at the end deletes only what this process made.
+    KmdHostResetForTests();
+    EXPECT_EQ(FileText(name), "fremd");
+    ASSERT_NE(TheAppEnv(), nullptr);
     ASSERT_TRUE(DeleteFileW(name.c_str()));
 
     f = _wfopen(L"C:\\ziel.txt", L"wb");

@@ -185,7 +185,30 @@ TEST_F(EvaluateTest, InputDialogPresetsAndAnswers) {
     list = ReadList();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_DOUBLE_EQ(list[1].v[2], 12.0);
-    EXPECT_EQ(TagTexts()[4], L"L\u00e4nge: : 12.000000");
+    EXPECT_EQ(TagTexts()[4], L"L\u00e4nge: : 12") << "lengths without trailing zeros";
+
+    // A text that is no number is refused; the dialog stays for another answer.
+    ed::session().clearTranscript();
+    m_input.push(L"set edb1 abc").push(L"ok").push(L"set edb1 4").push(L"ok").push(L"select list1 0");
+    ASSERT_EQ(Evaluate(), 1) << transcript();
+    list = ReadList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_DOUBLE_EQ(list[1].v[2], 4.0);
+    EXPECT_NE(transcript().find(L"Bitte eine Zahl eingeben."), std::wstring::npos) << transcript();
+}
+
+TEST_F(EvaluateTest, NumericFieldsTakeNumbersOnly) {
+    struct Case {
+        const wchar_t* text;
+        bool whole;
+        int refused;
+    };
+    for (const Case& c :
+         {Case{L"12", false, 0}, Case{L" -2.5 ", false, 0}, Case{L"1e3", false, 0}, Case{L".5", false, 0},
+          Case{L"abc", false, 1}, Case{L"", false, 1}, Case{L"1x", false, 1}, Case{L"inf", false, 1},
+          Case{L"0x10", false, 1}, Case{L"1e", false, 1}, Case{L"1e999", false, 1}, Case{L"2.5", true, 1},
+          Case{L"-7", true, 0}, Case{L"1 2", false, 1}})
+        EXPECT_EQ(AlertNotANumber(c.text, c.whole), c.refused) << c.text;
 }
 
 TEST_F(EvaluateTest, CancelAndErrorsLeaveNothing) {

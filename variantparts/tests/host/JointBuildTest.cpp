@@ -14,6 +14,7 @@
 #include "LibraryFixture.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"
+#include "db/AcDbExtents.h"
 #include "db/AcDbSymbolTable.h"
 #include "kmd/KmdEngine.h"
 #include "kmdhost/AppEnv.h"
@@ -166,7 +167,7 @@ TEST_F(JointTest, ScrewAloneTakesTheSetLengthAndTheRecordNamesTheRest) {
     const struct {
         double setLength;
         const wchar_t* size;
-    } cases[] = {{40, L"M10x40.000000"}, {0, L"M10x1.000000"}};
+    } cases[] = {{40, L"M10x40"}, {0, L"M10x1"}};
     for (const auto& c : cases) {
         ASSERT_EQ(BuildAt(100, 50, c.setLength), 1);
         ads_name joint = {0, 0};
@@ -215,7 +216,7 @@ TEST_F(JointTest, PointInputStacksThePartsAlongTheAxis) {
     // Washer turned under the head (2), the other washer (2) and the nut (8.4) lengthen the screw.
     const std::vector<std::wstring> sizes = ComponentSizes(joint);
     ASSERT_EQ(sizes.size(), 4u);
-    EXPECT_EQ(sizes.back(), L"M10x62.400000");
+    EXPECT_EQ(sizes.back(), L"M10x62.4");
 
     // The end views: one point, the screw's length is what the stacked parts leave.
     for (int view : {1, 2}) {
@@ -223,7 +224,7 @@ TEST_F(JointTest, PointInputStacksThePartsAlongTheAxis) {
         q.view = view;
         ASSERT_EQ(JointBuild(q), 1) << view;
         Last(joint);
-        EXPECT_EQ(ComponentSizes(joint).back(), L"M10x1.000000") << view;
+        EXPECT_EQ(ComponentSizes(joint).back(), L"M10x1") << view;
     }
     // A cancelled point builds nothing.
     ads_name before = {0, 0};
@@ -265,6 +266,63 @@ TEST_F(JointTest, EditRebuildsAtTheStoredPlaceAndKeepsTheJointWhenTheRebuildFail
     EXPECT_EQ(BuildAt(20, 30, 40, 0, 0.5, L"", second), 0);
     EXPECT_NE(transcript().find(L"Joint not built: no size!"), std::wstring::npos);
     EXPECT_EQ(Live(second), 1);
+}
+
+TEST_F(JointTest, EditThatChangesNothingLeavesTheGeometryAsItWas) {
+    // Placed by points in the world UCS with a region, then edited unchanged
+    // under a turned UCS: every line stays where it was, also in height.
+    Open(1);
+    const auto extents = [](const ads_name joint) {
+        AcDbObjectId id;
+        AcDbBlockReference* ref = nullptr;
+        AcDbExtents e;
+        if (acdbGetObjectId(id, joint) == Acad::eOk && acdbOpenObject(ref, id, AcDb::kForRead) == Acad::eOk) {
+            ref->getGeomExtents(e);
+            ref->close();
+        }
+        return e;
+    };
+    m_input.push(L"5,5").push(L"15,15").push(L"30,30");
+    JointBuildRequest q;
+    q.size = L"M10";
+    q.region = 7;
+    ASSERT_EQ(JointBuild(q), 1) << transcript();
+    ads_name placed = {0, 0};
+    Last(placed);
+    const AcDbExtents before = extents(placed);
+    ASSERT_LT(before.minPoint().x, before.maxPoint().x);
+    m_input.push(L"_ucs").push(L"_z").push(L"30");
+    run();
+
+    const JointRef ref = RefOf(placed);
+    std::wstring texts[15];
+    ASSERT_EQ(JointRecordRead(placed, nullptr, texts), 1);
+    JointBuildRequest edit;
+    edit.size = L"M10";
+    edit.region = JointRegionOfElevation(ref.position.z);
+    EXPECT_EQ(edit.region, 7);
+    edit.editMode = 1;
+    ads_name_set(placed, edit.entity);
+    edit.point[0] = ref.position.x;
+    edit.point[1] = ref.position.y;
+    edit.point[2] = ref.position.z;
+    edit.angle = ref.rotation;
+    edit.setLength = std::wcstod(texts[2].c_str(), nullptr);
+    edit.shank1 = std::wcstod(texts[3].c_str(), nullptr);
+    edit.shank2 = std::wcstod(texts[4].c_str(), nullptr);
+    ASSERT_EQ(JointBuild(edit), 1) << transcript();
+    ads_name rebuilt = {0, 0};
+    Last(rebuilt);
+    EXPECT_EQ(Live(placed), 0);
+    const AcDbExtents after = extents(rebuilt);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(after.minPoint()[i], before.minPoint()[i], 1e-9) << i;
+        EXPECT_NEAR(after.maxPoint()[i], before.maxPoint()[i], 1e-9) << i;
+    }
+    // The user's UCS is back.
+    resbuf rb{};
+    ASSERT_EQ(acedGetVar(L"UCSXDIR", &rb), RTNORM);
+    EXPECT_NEAR(rb.resval.rpoint[1], 0.5, 1e-9);
 }
 
 TEST_F(JointTest, SolidJointStacksAlongZAndTurnsTheWasherUnderTheHead) {
@@ -403,6 +461,7 @@ TEST_F(JointTest, PlacedThroughTheDialogAndEditedByTheEditCommand) {
     ads_name joint = {0, 0};
     Last(joint);
     EXPECT_NEAR(RefOf(joint).position.z, 0.12, 1e-9);
+    EXPECT_NE(transcript().find(L"Bitte eine ganze Zahl eingeben."), std::wstring::npos) << "abc refused";
     std::wstring texts[15];
     ASSERT_EQ(JointRecordRead(joint, nullptr, texts), 1);
     EXPECT_EQ(texts[1], L"M10");

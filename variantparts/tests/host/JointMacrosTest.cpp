@@ -70,6 +70,19 @@ TEST_F(JointMacrosTest, FileOfTwentyFiveLinesGivesThreeMacros) {
     EXPECT_EQ(MacrosText(), saved);
 }
 
+TEST_F(JointMacrosTest, JunkFarBeyondAnyRealSizeIsRefusedByName) {
+    const std::string junk(9 << 20, 'x');
+    Write(junk);
+    ed::session().clearTranscript();
+    ASSERT_EQ(MacrosAttach(L"C:\\lib\\JOINT.KMD"), 1);
+    EXPECT_NE(transcript().find(L"\nError: <macro file C:\\lib\\JOINT.MAC too large, not read>!"),
+              std::wstring::npos)
+        << transcript().substr(0, 200);
+    EXPECT_EQ(MacroCount(), 0);
+    EXPECT_EQ(MacrosSave(), 0) << "the refused file is not overwritten";
+    EXPECT_EQ(Read().size(), junk.size());
+}
+
 TEST_F(JointMacrosTest, ListOperations) {
     EXPECT_EQ(MacrosAttach(L"C:\\x"), 0);
     EXPECT_EQ(MacroCreate(L"a", nullptr), 0);

@@ -185,6 +185,7 @@ TEST_F(LangTextTest, DamagedCompiledFileIsRebuilt) {
     ed::session().clearTranscript();
     EXPECT_EQ(LangLoad(L"KMD2ACAD"), 0);
     EXPECT_NE(transcript().find(L"Failed to open C:\\Corvane\\Kelmonda\\KMD2ACAD.LNG!"), std::wstring::npos);
+    EXPECT_NE(transcript().find(L"........ done.\n"), std::wstring::npos) << "the progress of every outcome";
     EXPECT_EQ(Text(0), L"?");
     EXPECT_EQ(LangListNext(1), nullptr);
     EXPECT_EQ(std::wstring(LangCurrent()), L"DEUTSCH");

@@ -18,6 +18,7 @@
 #include "kmdhost/PartCommands.h"
 #include "kmdhost/PartSettings.h"
 #include "kmdhost/Placement.h"
+#include "kmdhost/XData.h"
 #include "win/WinPath.h"
 
 using namespace kmdtest;
@@ -468,4 +469,28 @@ TEST_F(PartCommandsTest, EditTakesTheFirstOfThePickFirstSetAndRefusesOtherBlocks
     EXPECT_EQ(EditCommand(), 1);
     EXPECT_NE(transcript().find(L"\nunzul/aessiges Element!"), std::wstring::npos) << transcript();
     EXPECT_EQ(transcript().find(L"[Kelmonda]"), std::wstring::npos);
+}
+
+TEST_F(PartCommandsTest, LookUpAlertsHaveOneBlankBeforeTheName) {
+    Library();
+    struct Case {
+        const wchar_t *library, *variant, *selector, *alert;
+    };
+    for (const Case& c : {Case{L"Normteile", L"Mutter", L"M8", L"Bibliothek Normteile nicht gefunden!"},
+                          Case{L"Teile", L"Scheibe", L"M8", L"Variante Scheibe nicht gefunden!"},
+                          Case{L"Teile", L"Mutter", L"M99", L"Selektor M99 nicht gefunden!"}}) {
+        XDataAddText(L"Bibliothek", c.library, 1);
+        XDataAddText(L"Variante", c.variant, 0);
+        XDataAddText(L"Ansicht", L"1", 0);
+        XDataAddText(L"Selektor", c.selector, 0);
+        ed::session().clearTranscript();
+        EXPECT_EQ(FindPartInRegister(), 0);
+        EXPECT_NE(transcript().find(c.alert), std::wstring::npos) << transcript();
+    }
+    KmdSettings().registerPath = std::wstring(kBase) + L"NONE.REG";
+    ed::session().clearTranscript();
+    EXPECT_EQ(FindPartInRegister(), 0);
+    EXPECT_NE(transcript().find(L"Registerdatei C:\\Corvane\\Kelmonda\\NONE.REG nicht gefunden!"),
+              std::wstring::npos)
+        << transcript();
 }

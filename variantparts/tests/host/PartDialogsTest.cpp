@@ -1,4 +1,5 @@
 // The management, options, information and properties dialogs.
+#include <cmath>
 #include <string>
 
 #include "KmdHostFixture.h"
@@ -6,6 +7,7 @@
 #include "kmdhost/BrvBridge.h"
 #include "kmdhost/InfoDialogs.h"
 #include "kmdhost/ManageDialogs.h"
+#include "kmdhost/Placement.h"
 #include "win/TextCodec.h"
 
 class PartDialogsTest : public KmdHostTest {
@@ -99,6 +101,14 @@ TEST_F(PartDialogsTest, RegionsOfElevationsAndTexts) {
          {Elevation{-0.5, -50}, Elevation{3, 99}, Elevation{-3, -99}, Elevation{0.123, 12},
           Elevation{0.29, 29}, Elevation{-0.07, -7}, Elevation{0.99, 99}, Elevation{0, 0}})
         EXPECT_EQ(RegionOfElevation(c.z), c.region) << c.z;
+    // Every region stored as its elevation reads back as itself, in the
+    // properties dialog and in the main dialog's edit mode.
+    for (int region = -99; region <= 99; ++region) {
+        EXPECT_EQ(RegionOfElevation(region * 0.01), region);
+        EXPECT_EQ(RegionOfEditedZ(region * 0.01), region);
+    }
+    EXPECT_EQ(RegionOfEditedZ(0.127), 12);
+    EXPECT_EQ(RegionOfEditedZ(std::nan("")), 0);
     struct Text {
         const wchar_t* text;
         int region;
@@ -136,6 +146,12 @@ TEST_F(PartDialogsTest, PropertiesChangeTheElevation) {
         EXPECT_EQ(PropertiesRun(part), 1);
         EXPECT_NEAR(Elevation(part), c.after, 1e-12) << c.z << " " << *c.input.begin();
         EXPECT_EQ(Echo(), 1);
+        bool refused = false; // a typed text that is no number
+        for (const wchar_t* typed : c.input)
+            refused = refused || std::wstring(typed) == L"set regionedb abc" ||
+                      std::wstring(typed) == L"set regionedb 1x";
+        EXPECT_EQ(transcript().find(L"Bitte eine ganze Zahl eingeben.") != std::wstring::npos, refused)
+            << *c.input.begin();
         if (c.after == 0.99 && c.z == 0.2) {
             // Both region tiles show the clamped value.
             EXPECT_NE(transcript().find(L"regionedb  edit_box \"Ebene\" = \"99\""), std::wstring::npos)
@@ -143,4 +159,16 @@ TEST_F(PartDialogsTest, PropertiesChangeTheElevation) {
             EXPECT_NE(transcript().find(L"regionsld  slider = \"99\""), std::wstring::npos);
         }
     }
+    // A part without attributes: nothing for the attribute editor, and no
+    // input error from trying.
+    ads_name part;
+    PlacePart(0, part);
+    const int errors = ed::session().errorCount();
+    ed::session().clearTranscript();
+    Push({L"show", L"cancel"});
+    EXPECT_EQ(PropertiesRun(part), 1);
+    EXPECT_NE(transcript().find(L"attribs  button \"Attribute\" (disabled)"), std::wstring::npos)
+        << transcript();
+    EXPECT_EQ(transcript().find(L"no attributes"), std::wstring::npos) << transcript();
+    EXPECT_EQ(ed::session().errorCount(), errors);
 }

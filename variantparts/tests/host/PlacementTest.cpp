@@ -1,10 +1,14 @@
 // Building an evaluated variant into a part block and its reference: grouped
 // or exploded, elevation, text colours, attributes, centre lines raised, and
 // the edit that replaces a part only once the new one stands.
+#include <filesystem>
+#include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "KmdHostFixture.h"
+#include "LibraryFixture.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbLine.h"
@@ -16,6 +20,7 @@
 #include "kmdhost/PartSettings.h"
 #include "kmdhost/Placement.h"
 #include "kmdhost/XData.h"
+#include "win/WinPath.h"
 
 namespace {
 
@@ -246,4 +251,40 @@ TEST_F(PlacementTest, AssemblyPlacedWithoutElevationTaggedEvenWhenExploded) {
         acDocManager->closeAll();
         m_doc = acDocManager->newDocument();
     }
+}
+
+TEST_F(PlacementTest, LibraryTextKeepsItsTextAndAngle) {
+    using namespace kmdtest;
+    kmdtest::VariantDesc v = SampleVariant(L"txt");
+    v.sections[kCodes].table = {{List(L"120", {L"d=$(d)", L"3", L"30"})}};
+    const std::filesystem::path path = win::MapPath(L"C:\\Kelmonda\\TEXT.KMD");
+    std::filesystem::create_directories(path.parent_path());
+    const auto bytes = BuildLibrary({v});
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(LibOpenFile(L"C:\\Kelmonda\\TEXT.KMD"), 1);
+    ASSERT_EQ(LibSelectVariant(0), 1);
+    ASSERT_EQ(EvaluateVariant(L"LIB", L"txt", L"M8", 0, 1, 0, 0, 0, nullptr), 1) << transcript();
+    InsertRequest r;
+    ASSERT_EQ(InsertElements(r), 1) << transcript();
+    LibReleaseAll();
+    const std::vector<AcDbObjectId> inside = BlockIds(Ref(ModelIds(db()).back()).block);
+    ASSERT_EQ(inside.size(), 1u);
+    AcDbText* text = nullptr;
+    ASSERT_EQ(acdbOpenObject(text, inside[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(text->textStringConst(), L"d=8");
+    EXPECT_NEAR(text->rotation(), std::numbers::pi / 6, 1e-9) << "30 degrees";
+    text->close();
+}
+
+TEST_F(PlacementTest, RegionSetsTheElevationOfAPickedPoint) {
+    InsertSetNonInteractive(0);
+    SmallPart();
+    m_input.push(L"20,20,5").push(L"0");
+    InsertRequest r;
+    r.region = 25;
+    ASSERT_EQ(InsertElements(r), 1) << transcript();
+    const RefInfo ref = Ref(ModelIds(db()).back());
+    EXPECT_NEAR(ref.position.x, 20, 1e-9);
+    EXPECT_NEAR(ref.position.z, 0.25, 1e-12) << "the region is the elevation, not added to the picked z";
 }

@@ -103,6 +103,12 @@ TEST_F(SiteDialogsTest, ColourDialogPresses) {
     EXPECT_NE(transcript().find(L"\"" + std::wstring(150, L'T') + L"\""), std::wstring::npos);
     EXPECT_EQ(transcript().find(std::wstring(151, L'T')), std::wstring::npos);
     EXPECT_NE(transcript().find(L"<000>"), std::wstring::npos);
+
+    // A dialog that cannot be shown gives -1 and leaves the colour.
+    ui::dcl::FailNextStart();
+    int colour = 5;
+    EXPECT_EQ(ColorDialog(&colour), -1);
+    EXPECT_EQ(colour, 5);
 }
 
 TEST_F(SiteDialogsTest, LineDefinitionFileByteForByte) {

@@ -28,5 +28,7 @@ struct ImageRecord {
 const ImageRecord* LastImage(const std::wstring& key);
 // The text form of an open dialog.
 std::wstring DescribeDialog(ads_hdlg hdlg);
+// The next ads_start_dialog fails, as one that cannot be shown.
+void FailNextStart();
 
 } // namespace ui::dcl

@@ -31,8 +31,9 @@ public:
     const std::wstring& LibraryFolder() const { return m_libraryFolder; }
     const std::wstring& HelpFolder() const { return m_helpFolder; }
     const std::wstring& DialogFile() const { return m_dialogFile; }
-    // A dialog file that stayed after a failed load (its name may differ from
-    // DialogFile() when that was taken); deleted with the environment.
+    // A dialog file this process made that stayed after a failed load (its
+    // name may differ from DialogFile() when that was taken); deleted with
+    // the environment.
     void KeepDialogFile(const std::wstring& path);
 
 private:

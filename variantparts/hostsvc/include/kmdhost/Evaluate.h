@@ -11,6 +11,10 @@
 int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, const wchar_t* selectorName,
                     int view, int groupSwitch, int regionsOff, int selectionIndex, int editMode,
                     const double* givenLength);
+// 1 when `text` is not a number (not a whole one with `whole`): a dialog's
+// numeric field refuses it with the alert "Bitte eine Zahl eingeben." or
+// "Bitte eine ganze Zahl eingeben."; 0 for a number.
+int AlertNotANumber(const wchar_t* text, bool whole);
 int EmitElement(int kind, int lineClass, double v1, double v2, double v3, double v4, double v5, int faceFlag,
                 const wchar_t* text, const wchar_t* tag);
 // Answers the current choice request with the first option above `length`.
