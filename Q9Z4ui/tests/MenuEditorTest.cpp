@@ -66,10 +66,11 @@ protected:
         TheMenuEditor() = MenuEditorHooks{};
         WindowTest::TearDown();
     }
-    void Select(MFCButtonView* button) {
+    void Select(MFCButtonView* button, MFCButtonPanelView* panel = nullptr) {
+        const HWND window = (panel ? panel : m_panel)->m_hWnd;
         const std::wstring id = std::to_wstring(button->GetDlgCtrlID());
-        ASSERT_TRUE(ui::Perform(m_panel->m_hWnd, L"mouse " + id + L" down 5 5"));
-        ASSERT_TRUE(ui::Perform(m_panel->m_hWnd, L"mouse " + id + L" up 5 5"));
+        ASSERT_TRUE(ui::Perform(window, L"mouse " + id + L" down 5 5"));
+        ASSERT_TRUE(ui::Perform(window, L"mouse " + id + L" up 5 5"));
         ASSERT_EQ(m_editor->CurrentButton(), button);
     }
     bool Act(const std::wstring& line) { return ui::Perform(m_editor->m_hWnd, line); }
@@ -87,6 +88,7 @@ protected:
 TEST_F(MenuEditorTest, OpensWithTheCatalogueTextsAndFillsFromTheButton) {
     EXPECT_EQ(m_editor->GetWindowTextString(), L"Corvane Q9Z4 Menügenerator");
     EXPECT_EQ(Text(1003), L"Untermenü laden");
+    EXPECT_EQ(Text(1006), L"AutoCAD-Kommando");
     EXPECT_EQ(m_app->GetEditMode(), 1);
     MFCButtonView* touch = m_panel->Buttons()[0];
     Select(touch);
@@ -168,6 +170,51 @@ TEST_F(MenuEditorTest, DeleteThenSaveWritesTheMenuWithoutTheButton) {
     EXPECT_NE(bytes.find("Linie"), std::string::npos);
     EXPECT_EQ(bytes.find("Ortho"), std::string::npos);
     EXPECT_FALSE(Enabled(1024));
+}
+
+// Loading a panel again takes its buttons; the editor's current button and
+// the selected one go with them, and a move afterwards moves nothing.
+TEST_F(MenuEditorTest, LoadingAPanelDropsItsCurrentButton) {
+    const std::string menu = OwnMenuFile("T\t0\t0\t\"arg\"\t\"Linie\"\t7\t0\t0\n"
+                                         "G\t20\t2\t\"arg\"\t\"Ortho\"\t8\t26\t0\n");
+    WriteFile(L"C:\\m\\a.cvm", menu);
+    m_app->RegisterHostWords();
+    Forth(": MENU_PATH \"C:\\\\\" ;");
+    // The two commands call the exported functions; the start files' words run in the interpreter.
+    struct Case {
+        const char* how;
+        bool sub;
+        bool word;
+    };
+    const Case cases[] = {{"CRVNLOADMAINMENU", false, false},
+                          {"LOAD_MAIN_MENU", false, true},
+                          {"CRVNLOADSUBMENU", true, false},
+                          {"LOAD_SUB_MENU", true, true}};
+    for (const Case& c : cases) {
+        MFCButtonPanelView* panel = c.sub ? m_app->GetSubPanel() : m_panel;
+        ASSERT_NE(panel, nullptr) << c.how;
+        if (c.sub) {
+            LoadSubMenu(L"C:\\m\\a.cvm");
+            panel->MoveWindow(0, 200, 200, 100, TRUE);
+        }
+        ASSERT_EQ(panel->Buttons().size(), 2u) << c.how;
+        Select(panel->Buttons()[1], panel);
+        if (c.word)
+            Forth(std::string("\"C:\\\\m\\\\a.cvm\" ") + c.how);
+        else if (c.sub)
+            LoadSubMenu(L"C:\\m\\a.cvm");
+        else
+            LoadMainMenu(L"C:\\m\\a.cvm");
+        EXPECT_EQ(m_editor->CurrentButton(), nullptr) << c.how;
+        EXPECT_EQ(m_app->GetSelectedButton(), nullptr) << c.how;
+        EXPECT_FALSE(Enabled(1019)) << c.how;
+        ASSERT_TRUE(Act(L"set 1021 3"));
+        ASSERT_TRUE(Act(L"set 1022 2"));
+        ASSERT_TRUE(Act(L"press 4"));
+        ASSERT_EQ(panel->Buttons().size(), 2u) << c.how;
+        EXPECT_EQ(paneltest::ClientRectOf(panel->Buttons()[0]).left, 0) << c.how;
+        EXPECT_EQ(paneltest::ClientRectOf(panel->Buttons()[1]).left, 26) << c.how;
+    }
 }
 
 TEST_F(MenuEditorTest, CloseWithNoDropsTheChangesAndEscapeEndsEditMode) {

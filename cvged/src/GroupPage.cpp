@@ -343,7 +343,7 @@ long CGroupPage::AddNewGroup(CRVNGroup* group, CRVNGroup* actual) {
     if (m_settings && m_settings->m_autoSelect == 1) {
         if (HTREEITEM item = FindGroupItem(group, true)) {
             m_tree.SelectItem(item);
-            m_tree.EnsureVisible(item);
+            m_tree.SelectSetFirstVisible(item);
         }
     }
     return result;
@@ -387,17 +387,17 @@ long CGroupPage::DissolveGroupNode(CRVNGroup* group) {
     }
     HTREEITEM parent = m_tree.GetParentItem(item);
     if (parent && m_tree.GetChildItem(item)) {
-        // The children move to the parent; a placeholder of a branch never opened goes with it.
-        LoadChildren(parent);
+        // The children move to the parent with their subtrees, as they are shown; the parent's
+        // branch is not read again (the drawing no longer has the group, so that would take the
+        // node before its children are copied). A placeholder of a branch never opened goes.
         for (HTREEITEM c = m_tree.GetChildItem(item); c; c = m_tree.GetNextSiblingItem(c)) {
             if (m_tree.GetItemData(c) == 0) {
                 continue;
             }
-            HTREEITEM copy = m_tree.CopySubtree(c, parent, TVI_SORT);
+            m_tree.CopySubtree(c, parent, TVI_SORT);
             if (c == m_actualItem || m_tree.IsAncestor(c, m_actualItem)) {
                 m_actualItem = nullptr;
             }
-            (void)copy;
         }
     }
     DeleteNode(item);
@@ -423,7 +423,7 @@ long CGroupPage::ShowGroup(CRVNGroup* group, bool force) {
         return kGedFail;
     }
     m_tree.SelectItem(item);
-    m_tree.EnsureVisible(item);
+    m_tree.SelectSetFirstVisible(item);
     return 0;
 }
 

@@ -105,6 +105,10 @@ HTREEITEM TTreeCtrl::CopySubtree(HTREEITEM item, HTREEITEM newParent, HTREEITEM 
     for (HTREEITEM c = GetChildItem(item); c; c = GetNextSiblingItem(c)) {
         CopySubtree(c, copy, TVI_LAST);
     }
+    // An open branch stays open where it goes.
+    if (GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) {
+        Expand(copy, TVE_EXPAND);
+    }
     return copy;
 }
 

@@ -67,18 +67,53 @@ TEST_F(TreeTest, ADeletedActualNodeIsForgottenAndNotMarkedAgain) {
     EXPECT_EQ(TreeLines(), (std::vector<std::wstring>{doc, L"  Pumpe img 2"}));
 }
 
-TEST_F(TreeTest, DissolvingMovesTheChildrenUpAndTheActualMarkFollows) {
+TEST_F(TreeTest, DissolvingMovesTheChildrenUpWithTheirOpenBranches) {
     const AcDbObjectId motor = Group(L"Motor");
     const AcDbObjectId welle = Group(L"Welle", motor);
     Group(L"Lager", welle);
+    const AcDbObjectId achse = Group(L"Achse", motor);
+    Group(L"Bolzen", achse);
     Expand(L"0");
     Expand(L"0/0");
+    Expand(L"0/0/0"); // Achse open, Welle closed
     CRVNGroup group(motor, m_doc);
     ASSERT_EQ(Ged()->DissolveGroup(group, false), 0);
     const std::wstring doc = std::wstring(m_doc->docTitle()) + L" img 0 bold";
-    EXPECT_EQ(TreeLines(), (std::vector<std::wstring>{doc, L"  Welle img 2 +"}));
-    Expand(L"0/0");
-    EXPECT_EQ(TreeLines(), (std::vector<std::wstring>{doc, L"  Welle img 2", L"    Lager img 2"}));
+    EXPECT_EQ(TreeLines(),
+              (std::vector<std::wstring>{doc, L"  Achse img 2", L"    Bolzen img 2", L"  Welle img 2 +"}));
+    Expand(L"0/1");
+    EXPECT_EQ(TreeLines(), (std::vector<std::wstring>{doc, L"  Achse img 2", L"    Bolzen img 2",
+                                                      L"  Welle img 2", L"    Lager img 2"}));
+}
+
+// A new group and a group looked for come to the top of the view, as far as
+// the lines below them allow.
+TEST_F(TreeTest, ANewOrSoughtGroupIsScrolledToTheTop) {
+    ASSERT_NE(Ged()->Settings(), nullptr);
+    Ged()->Settings()->m_autoSelect = 1;
+    std::vector<AcDbObjectId> groups;
+    for (const wchar_t* name : {L"A1", L"A2", L"A3", L"A4", L"A5", L"A6", L"A7", L"A8"}) {
+        groups.push_back(Group(name));
+    }
+    Expand(L"0");
+    TTreeCtrl& tree = Page()->Tree();
+    tree.MoveWindow(0, 0, 200, 56); // three lines inside the border
+    ASSERT_EQ(tree.GetVisibleCount(), 3u);
+    ASSERT_EQ(tree.GetFirstVisibleItem(), Item(L"0"));
+    // Lines: the drawing, A1 to A4, A45 (new), A5 to A8. The report of the new group comes once
+    // it has its members.
+    AcDbObjectId a45 = Group(L"A45");
+    EXPECT_EQ(GedGroupChanged(m_doc, &a45, GroupManager::kGroupCreated), 0);
+    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), L"A45");
+    EXPECT_EQ(tree.GetFirstVisibleItem(), Item(L"0/4"));
+    AcDbObjectId a6 = groups[5];
+    EXPECT_EQ(GedGroupChanged(m_doc, &a6, GroupManager::kGroupToFind), 0);
+    EXPECT_EQ(tree.GetFirstVisibleItem(), Item(L"0/6"));
+    // A8 is the last line: the view ends with it.
+    AcDbObjectId a8 = groups[7];
+    EXPECT_EQ(GedGroupChanged(m_doc, &a8, GroupManager::kGroupToFind), 0);
+    EXPECT_EQ(tree.GetFirstVisibleItem(), Item(L"0/6"));
+    EXPECT_EQ(tree.GetSelectedItem(), Item(L"0/8"));
 }
 
 TEST_F(TreeTest, RefreshRebuildsTheBranchOfTheSelectedGroup) {

@@ -25,6 +25,10 @@ class CvgedPalette(harness.E2ETest):
 
     def test_tree_rename_symbol_drop_and_settings(self):
         os.makedirs(os.path.join(self.root, "drives", "c", "Symbole"), exist_ok=True)
+        # Two Tarvix drawings beside the symbol to come: one of a version the import reads, one older.
+        for name, version in [("Welle alt.tvx", "3.9.9"), ("Welle neu.tvx", "4.0.0")]:
+            with open(os.path.join(self.root, "drives", "c", "Symbole", name), "w") as f:
+                f.write(f"Tarvix Drawing\n{version}\nA3\n1:2\n")
         lines = [
             "CVDBGROUPMODE", "1",
             "CVDBNEWGROUP", "Motor", "_line", "0,0", "100,0", "", "CVDBJOIN",
@@ -39,7 +43,9 @@ class CvgedPalette(harness.E2ETest):
         lines += ui("rename 200 0/0 Antrieb")
         lines += ui("rclick 200 0/0") + ["choose 32791", "C:\\Symbole\\Antrieb.dwg"]
         # The file page shows drive C; read again, its folder of symbols opens (folders sort first).
-        lines += ui("tab 1", "select 201 0", "key 201 116", "expand 201 0/1", "show", "drag 201 0/1/0")
+        lines += ui("tab 1", "select 201 0", "key 201 116", "expand 201 0/1", "show")
+        # The preview of each Tarvix drawing as it is selected.
+        lines += ui("select 201 0/1/1", "show", "select 201 0/1/2", "show", "drag 201 0/1/0")
         # The drop types the request last: what the engine then asks ends with the script.
         lines += ["drop view 0 50 50"]
         script = self.script("s.scr", lines)
@@ -71,6 +77,18 @@ class CvgedPalette(harness.E2ETest):
         # The quoted path is one answer; the quotes do not reach the service.
         self.assertIn('Args: C:\\\\Symbole\\Antrieb.dwg', out)
         self.assertIn("Dropped: move", out)
+
+        # The preview frame lists what is drawn on it now: the older drawing's version is marked,
+        # and once the newer one is selected only its preview is there.
+        self.assertIn("drawn: Tarvix-Zeichnung\n", out)
+        self.assertIn("drawn: Version: 3.9.9(Version wird nicht unterstützt)\n", out)
+        newer = out.rfind("drawn: Version: 4.0.0\n")
+        self.assertGreater(newer, 0, out)
+        end = out.find("\n[", newer)
+        shown = out[out.rfind("\n[", 0, newer):end if end > 0 else len(out)]
+        self.assertNotIn("3.9.9", shown)
+        self.assertEqual(shown.count("drawn: Tarvix-Zeichnung"), 1, shown)
+        self.assertIn("drawn: Format: A3\n", shown)
 
         # cvhost ended: the bar wrote its twelve values.
         hkcu = self.registry("HKCU")

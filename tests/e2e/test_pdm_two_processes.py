@@ -140,6 +140,10 @@ class Pdm(Peer):
         self.type(f"call {word} {argument}" if argument else f"call {word}")
         return self.wait_for(rf"call {re.escape(word)} -> (0x[0-9A-F]{{8}})\n", since, timeout).group(1)
 
+    def call_result(self, word, since, timeout=WAIT):
+        """The HRESULT of a call typed before `since`."""
+        return self.wait_for(rf"call {re.escape(word)} -> (0x[0-9A-F]{{8}})\n", since, timeout).group(1)
+
     def wait_host(self, application=APP):
         since = self.mark()
         self.type(f"wait-host {application} {WAIT}")
@@ -360,6 +364,27 @@ class PdmTwoProcesses(harness.E2ETest):
                                     "das Dokument mit dem aktuellen COMPASS zu verbinden?"), since)
             host.type(answer)
             host.sync()
+        host.quit()
+
+    def test_the_modules_boxes_show_and_a_host_that_starts_late_is_waited_for(self):
+        # The PDM's own start of the drafting program never comes: the host is started by hand, late.
+        pdm = self.start_pdm(PDM_CONFIG.replace("version 600\n", "version 600\nshell-delay 86400000\n"))
+        caption = re.escape("[Corvane 2024 Integration in COMPASS] ")
+        # Without a host a command is refused with a box, answered here.
+        since = pdm.mark()
+        pdm.type("call COMMAND _circle 0,0 5 ")
+        pdm.wait_for(caption + re.escape("Das Zeichenprogramm läuft nicht.\nAnswer (OK): "), since)
+        pdm.type("")
+        pdm.wait_for(r"call COMMAND -> 0x", since)
+        # Open waits for the host; after 30 seconds it asks whether to go on, and Yes goes on.
+        since = pdm.mark()
+        pdm.type(f"call AIMDOPEN {PART}")
+        pdm.wait_for(caption + re.escape("Das Zeichenprogramm startet noch. Weiter warten?\nAnswer (Yes/No): "),
+                     since, 2 * WAIT)
+        pdm.type("Yes")
+        host = self.start_host()
+        self.assertEqual(pdm.call_result("AIMDOPEN", since), "0x00000000")
+        host.wait_for(r"TITLEBLOCKS .*part1\.dwg")
         host.quit()
 
     def test_quit_ends_only_a_host_without_a_drawing(self):

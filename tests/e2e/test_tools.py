@@ -41,6 +41,8 @@ class Tools(harness.E2ETest):
             (["dbsample", "--help"], 0, "stdout", "usage: dbsample DRAWING.dwg DRAWING.dxf"),
             (["dbsample"], 1, "stderr", "usage: dbsample"),
             (["dbsample", "--bogus", "a.dwg", "a.dxf"], 2, "stderr", "usage: dbsample"),
+            (["pdmdouble", "--help"], 0, "stdout", "usage: pdmdouble --root DIR --config FILE [--script FILE]"),
+            (["pdmdouble", "--bogus"], 2, "stderr", "usage: pdmdouble"),
             (["regsvr", "nosuch"], 1, "stderr", "regsvr: cannot read nosuch: file not found"),
             (["regsvr", "--bogus", "x"], 2, "stderr", "usage: regsvr"),
             (["f83run", forth], 0, "stderr", ""),

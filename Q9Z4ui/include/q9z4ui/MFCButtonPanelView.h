@@ -114,5 +114,8 @@ struct MenuEditorHooks {
     void (*open)(MFCButtonPanelView* panel) = nullptr;
     void (*applyPasted)(MFCButtonView* button) = nullptr;
     void (*close)() = nullptr;
+    // A button window that goes: the editor lets go of it when it is its
+    // current button.
+    void (*forgetButton)(MFCButtonView* button) = nullptr;
 };
 MenuEditorHooks& TheMenuEditor();

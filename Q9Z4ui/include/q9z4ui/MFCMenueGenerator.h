@@ -84,6 +84,9 @@ private:
     std::wstring ItemText(int id) const;
     void ClearPreviews();
     void FillFramesGrey();
+    // No current button any more (deleted, or gone with its panel's buttons):
+    // empty previews and fields, the button's actions disabled.
+    void DropCurrentButton();
 
     unsigned m_column = 0;
     unsigned m_row = 0;

@@ -139,8 +139,13 @@ std::vector<MFCButtonView*> MFCButtonPanelView::Buttons() const {
 }
 
 void MFCButtonPanelView::ClearButtons() {
+    CV_Application* app = CV_App();
     while (void* v = ButtonViews().PopFront()) {
         MFCButtonView* button = AsButton(v);
+        // Nothing may act on the button once it is gone: neither the editor
+        // nor a press in edit mode.
+        if (TheMenuEditor().forgetButton) TheMenuEditor().forgetButton(button);
+        if (app && app->GetSelectedButton() == button) app->SetSelectedButton(nullptr);
         button->DestroyWindow(); // detaches it from its component
         if (TakePressingButton(button))
             DeleteButtonLater(button); // its own press is still running

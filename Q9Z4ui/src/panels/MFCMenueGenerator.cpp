@@ -237,6 +237,10 @@ void MFCMenueGenerator::InstallHooks() {
             editor->m_picturesPending = 0;
         }
     };
+    hooks.forgetButton = [](MFCButtonView* button) {
+        MFCMenueGenerator* editor = TheEditorSlot();
+        if (editor && button && editor->m_currentButton == button) editor->DropCurrentButton();
+    };
 }
 
 BOOL MFCMenueGenerator::OnInitDialog() {
@@ -641,6 +645,12 @@ void MFCMenueGenerator::OnDelete() {
         DeleteButtonLater(button);
     else
         delete button;
+    DropCurrentButton();
+}
+
+void MFCMenueGenerator::DropCurrentButton() {
+    m_currentButton = nullptr;
+    m_picturesPending = 0;
     ClearPreviews();
     FillFramesGrey();
     for (int id : {1012, 1013, 1019, 1015, 4})

@@ -23,8 +23,10 @@ constexpr std::uint32_t kMethodRelease = 0x302;
 constexpr std::uint32_t kMethodNames = 0x303;
 constexpr std::uint32_t kMethodInvoke = 0x304;
 
-// How long a call into another process may take.
-constexpr int kCallWaitMs = 30000;
+// A call into another process waits as long as that process lives; only the
+// last release, a notice that needs no answer, gives up after this long.
+constexpr int kCallWait = ipc::kWaitWhilePeerLives;
+constexpr int kReleaseWaitMs = 30000;
 // Names and arguments of one call beyond these counts are refused.
 constexpr std::uint32_t kMaxNames = 256;
 constexpr std::uint32_t kMaxArguments = 256;
@@ -174,7 +176,7 @@ public:
             w.Text(names[i] ? names[i] : L"");
         ipc::Bytes reply;
         std::uint32_t status = 0;
-        const ipc::CallResult r = ipc::Call(m_owner, kMethodNames, w.bytes(), reply, status, kCallWaitMs);
+        const ipc::CallResult r = ipc::Call(m_owner, kMethodNames, w.bytes(), reply, status, kCallWait);
         if (r != ipc::CallResult::kOk) return CallFailure(r);
         ipc::Reader in(reply);
         for (UINT i = 0; i < count; ++i) {
@@ -200,7 +202,8 @@ protected:
         w.U64(m_id);
         ipc::Bytes reply;
         std::uint32_t status = 0;
-        ipc::Call(m_owner, kMethodRelease, w.bytes(), reply, status, kCallWaitMs); // a gone owner needs none
+        ipc::Call(m_owner, kMethodRelease, w.bytes(), reply, status,
+                  kReleaseWaitMs); // a gone owner needs none
     }
 
 private:
@@ -214,7 +217,7 @@ private:
         ipc::Bytes reply;
         std::uint32_t status = 0;
         const ipc::CallResult r =
-            ipc::Call(m_owner, kMethodQueryInterface, w.bytes(), reply, status, kCallWaitMs);
+            ipc::Call(m_owner, kMethodQueryInterface, w.bytes(), reply, status, kCallWait);
         if (r != ipc::CallResult::kOk) return CallFailure(r);
         return static_cast<HRESULT>(status);
     }
@@ -654,7 +657,7 @@ HRESULT Proxy::Invoke(DISPID member, REFIID riid, LCID, WORD flags, DISPPARAMS* 
     w.U8(result ? 1 : 0);
     ipc::Bytes reply;
     std::uint32_t status = 0;
-    const ipc::CallResult r = ipc::Call(m_owner, kMethodInvoke, w.bytes(), reply, status, kCallWaitMs);
+    const ipc::CallResult r = ipc::Call(m_owner, kMethodInvoke, w.bytes(), reply, status, kCallWait);
     if (r != ipc::CallResult::kOk) return CallFailure(r);
     ipc::Reader in(reply);
     VARIANT got;

@@ -1,4 +1,8 @@
+#include <signal.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ComTestFixture.h"
@@ -8,6 +12,7 @@
 #include "com/RemoteObjects.h"
 #include "testsupport/ChildProcess.h"
 #include "win/PeerService.h"
+#include "win/WinWindow.h"
 
 namespace {
 
@@ -125,6 +130,42 @@ TEST_F(RemoteObjects, TheTableHoldsEveryProcesssEntriesAndBindsAcross) {
                         static_cast<IUnknown*>(none), static_cast<IUnknown*>(rot)})
         u->Release();
     own->Release();
+}
+
+VARIANT Long(LONG value) {
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
+
+int g_ticks = 0;
+
+// A call waits as long as the owner lives (a dialog left open there longer
+// than any fixed limit), and this process's own messages go on meanwhile; the
+// owner's end ends the call at once, also while its process is not yet reaped.
+TEST_F(RemoteObjects, ACallWaitsWhileItsOwnerLivesAndEndsWithIt) {
+    cvtest::ChildProcess child("com_peer_child", {});
+    ASSERT_EQ(child.firstLine().rfind("ready", 0), 0u) << child.firstLine();
+    IDispatch* d = nullptr;
+    ASSERT_EQ(Bind(L"peer", &d), S_OK);
+    VARIANT r;
+    VariantInit(&r);
+    g_ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, std::uintptr_t, DWORD) { ++g_ticks; });
+    EXPECT_EQ(Call(d, L"Wait", {Long(1500)}, &r), S_OK);
+    KillTimer(nullptr, timer);
+    EXPECT_GT(g_ticks, 0) << "the caller's timer ran while it waited";
+
+    std::thread killer([pid = child.pid()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(static_cast<pid_t>(pid), SIGKILL); // left unreaped while the call waits
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Call(d, L"Wait", {Long(60000)}, &r), com::remote::RPC_E_DISCONNECTED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    killer.join();
+    d->Release();
 }
 
 TEST_F(RemoteObjects, VariantsCrossByValueBothWays) {

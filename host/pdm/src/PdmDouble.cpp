@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cwctype>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "com/ComObject.h"
 #include "com/DispatchTable.h"
@@ -305,14 +307,25 @@ Config DefaultConfig() {
 bool ReadConfig(std::string_view bytes, Config& config, std::string& error) {
     Config out = config;
     Record* record = nullptr;
+    // The keys of the records and the current record's fields (upper case), so that each
+    // statement is looked up once, whatever the file's size.
+    std::unordered_set<std::wstring> keys;
+    for (const Record& r : out.records)
+        keys.insert(r.key);
+    std::unordered_map<std::wstring, std::size_t> fields;
     int lineNo = 0;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
         if (end == std::string_view::npos) end = bytes.size();
+        ++lineNo;
+        if (end - start > kMaxConfigLine) {
+            error = "line " + std::to_string(lineNo) + ": longer than " + std::to_string(kMaxConfigLine) +
+                    " bytes";
+            return false;
+        }
         const std::wstring line = Trim(win::Utf8ToWide(bytes.substr(start, end - start)));
         start = end + 1;
-        ++lineNo;
         if (line.empty() || line[0] == L'#') continue;
         const std::size_t blank = line.find_first_of(L" \t");
         const std::wstring word = line.substr(0, blank);
@@ -342,18 +355,22 @@ bool ReadConfig(std::string_view bytes, Config& config, std::string& error) {
                 out.functions[left] = static_cast<LONG>(n);
             } else {
                 if (!record) return fail("field before any record");
-                record->SetField(left, right);
+                const auto [at, added] = fields.emplace(Upper(left), record->fields.size());
+                if (added) {
+                    record->fields.emplace_back(left, right);
+                } else {
+                    record->fields[at->second].second = right;
+                }
             }
         } else if (word == L"shell-delay") {
             if (!ParseInt(rest, 0, 86400000, n)) return fail("shell-delay needs milliseconds");
             out.shellDelayMs = static_cast<int>(n);
         } else if (word == L"record") {
             if (rest.empty()) return fail("record needs a key");
-            if (std::any_of(out.records.begin(), out.records.end(),
-                            [&](const Record& r) { return r.key == rest; }))
-                return fail("record " + win::WideToUtf8(rest) + " twice");
+            if (!keys.insert(rest).second) return fail("record " + win::WideToUtf8(rest) + " twice");
             record = &out.records.emplace_back();
             record->key = rest;
+            fields.clear();
         } else {
             return fail("unknown statement \"" + win::WideToUtf8(word) + "\"");
         }

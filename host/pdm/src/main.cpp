@@ -5,7 +5,9 @@
 // It reads its configuration, serves its DDE service, prints "ready <pid>" and
 // runs the verbs of the script (then ends), or those typed on standard input
 // (until its end or "quit"), serving the calls of other programs between and
-// during them. Each verb prints its result on standard output.
+// during them. Each verb prints its result on standard output. The message
+// boxes and dialogs of the modules it loads show on standard output too; their
+// answers are the next lines of the script or of standard input, as in cvhost.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,11 +15,15 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "com/ObjIdl.h"
 #include "com/OleAuto.h"
+#include "ed/EdSession.h"
+#include "ed/InputSource.h"
 #include "win/WinProcess.h"
 #include "pdm/CaiInterfaces.h"
 #include "pdm/PdmDouble.h"
@@ -221,13 +227,16 @@ bool RunVerb(pdm::Pdm& pdm, const std::wstring& line) {
     return true;
 }
 
+constexpr char kUsage[] = "usage: pdmdouble --root DIR --config FILE [--script FILE]\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: pdmdouble --root DIR --config FILE [--script FILE]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
-// Lines of standard input, served between them.
-bool NextStdinLine(pdm::Pdm& pdm, std::string& pending, bool& open, std::wstring& line) {
+// Lines of standard input, served between them (on the main thread only: a
+// box of a module's other thread waits for its answer without serving).
+bool NextStdinLine(pdm::Pdm& pdm, std::string& pending, bool& open, std::wstring& line, bool serve) {
     for (;;) {
         const std::size_t newline = pending.find('\n');
         if (newline != std::string::npos) {
@@ -254,9 +263,72 @@ bool NextStdinLine(pdm::Pdm& pdm, std::string& pending, bool& open, std::wstring
             }
             continue;
         }
-        ServeFor(pdm, 100);
+        if (serve) {
+            ServeFor(pdm, 100);
+        } else {
+            ::poll(&p, 1, 100);
+        }
     }
 }
+
+// The lines the verbs and the answers of the boxes come from: the script's, or
+// standard input's.
+class Lines {
+public:
+    Lines(pdm::Pdm& pdm, const std::string* script) : m_pdm(pdm), m_script(script) {}
+    bool FromScript() const { return m_script != nullptr; }
+    bool Next(std::wstring& line) {
+        if (!m_script) {
+            return NextStdinLine(m_pdm, m_pending, m_open, line, std::this_thread::get_id() == m_main);
+        }
+        if (m_at >= m_script->size()) return false;
+        std::size_t end = m_script->find('\n', m_at);
+        if (end == std::string::npos) end = m_script->size();
+        std::string text = m_script->substr(m_at, end - m_at);
+        m_at = end + 1;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        line = win::Utf8ToWide(text);
+        return true;
+    }
+
+private:
+    pdm::Pdm& m_pdm;
+    const std::string* m_script;
+    std::size_t m_at = 0;
+    std::string m_pending;
+    bool m_open = true;
+    const std::thread::id m_main = std::this_thread::get_id();
+};
+
+// The answers of message boxes and dialogs: the prompt is shown when it is
+// asked, the answer is the next line (shown after it unless a terminal shows
+// what is typed).
+class AnswerInput : public ed::InputSource {
+public:
+    explicit AnswerInput(Lines& lines)
+        : m_lines(lines), m_echo(lines.FromScript() || !::isatty(STDIN_FILENO)) {}
+    std::optional<ed::InputLine> next(const std::wstring& prompt) override {
+        Write(prompt);
+        std::wstring line;
+        if (!m_lines.Next(line)) {
+            Write(L"\n");
+            return std::nullopt;
+        }
+        if (m_echo) Write(line + L"\n");
+        return ed::classifyLine(line);
+    }
+    bool interactive() const override { return true; }
+
+private:
+    static void Write(const std::wstring& text) {
+        const std::string bytes = win::WideToUtf8(text);
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+        std::fflush(stdout);
+    }
+
+    Lines& m_lines;
+    bool m_echo;
+};
 
 // Registers the proxy-stub of the PDM's interfaces built beside this program,
 // so that other programs of the root can call the PDM's objects by vtable.
@@ -279,6 +351,10 @@ int main(int argc, char** argv) {
     std::string root, configPath, scriptPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (i + 1 >= argc) return Usage();
         if (a == "--root") {
             root = argv[++i];
@@ -319,23 +395,15 @@ int main(int argc, char** argv) {
             rc = 1;
         } else {
             Say(L"ready " + std::to_wstring(::getpid()));
-            if (!scriptPath.empty()) {
-                std::size_t start = 0;
-                while (start < script.size()) {
-                    std::size_t end = script.find('\n', start);
-                    if (end == std::string::npos) end = script.size();
-                    std::string text = script.substr(start, end - start);
-                    start = end + 1;
-                    if (!text.empty() && text.back() == '\r') text.pop_back();
-                    if (!RunVerb(pdm, win::Utf8ToWide(text))) break;
-                }
-            } else {
-                std::string pending;
-                bool open = true;
-                std::wstring line;
-                while (NextStdinLine(pdm, pending, open, line))
-                    if (!RunVerb(pdm, line)) break;
-            }
+            Lines lines(pdm, scriptPath.empty() ? nullptr : &script);
+            AnswerInput answers(lines);
+            ed::Session& session = ed::session();
+            session.setStdout(true);
+            session.pushInput(&answers);
+            std::wstring line;
+            while (lines.Next(line))
+                if (!RunVerb(pdm, line)) break;
+            session.popInput(&answers);
         }
     }
     CoUninitialize();

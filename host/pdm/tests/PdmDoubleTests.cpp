@@ -93,10 +93,12 @@ TEST_F(PdmDouble, ConfigurationFile) {
               L"K-100");
 
     struct Case {
-        const char* text;
+        std::string text;
         const char* error;
     };
     const Case bad[] = {
+        {"version 600\n" + std::string(pdm::kMaxConfigLine + 1, 'x') + "\n",
+         "line 2: longer than 1048576 bytes"},
         {"version six\n", "line 1: version needs a number"},
         {"\n# x\nfield A = 1\n", "line 3: field before any record"},
         {"record a\nrecord a\n", "line 2: record a twice"},

@@ -154,6 +154,18 @@ std::vector<HTREEITEM> ControlState::visibleLines() const {
     return out;
 }
 
+std::vector<HTREEITEM> ControlState::linesInView() const {
+    std::vector<HTREEITEM> lines = visibleLines();
+    for (HTREEITEM h = treeFirstVisible; h; h = node(h) ? node(h)->parent : nullptr) {
+        const auto it = std::find(lines.begin(), lines.end(), h);
+        if (it != lines.end()) {
+            lines.erase(lines.begin(), it);
+            break;
+        }
+    }
+    return lines;
+}
+
 ControlState* StateOf(HWND h) {
     WindowData* d = DataOf(h);
     return d && IsWindow(h) ? &d->state : nullptr;

@@ -11,6 +11,7 @@
 #include "ui/Menu.h"
 #include "ui/PropertySheet.h"
 #include "win/CodePage.h"
+#include "win/GdiSurface.h"
 #include "win/WindowRecords.h"
 
 namespace ui {
@@ -197,10 +198,19 @@ HTREEITEM TreePath(const ControlState& s, const std::wstring& path) {
 
 namespace {
 
-// Pseudo-position of a tree item: 16 pixels per visible line, so hit tests
-// at the cursor find the item a driven click was made on.
-int VisibleLine(const ControlState& s, HTREEITEM target) {
-    const std::vector<HTREEITEM> lines = s.visibleLines();
+// Pseudo-position of a tree item: 16 pixels per line from the top of the
+// view, so hit tests at the cursor find the item a driven click was made on.
+// An item scrolled out above the view is scrolled to its top first, as the
+// user would before clicking it.
+int VisibleLine(ControlState& s, HTREEITEM target) {
+    std::vector<HTREEITEM> lines = s.linesInView();
+    if (std::find(lines.begin(), lines.end(), target) == lines.end()) {
+        const std::vector<HTREEITEM> all = s.visibleLines();
+        if (std::find(all.begin(), all.end(), target) != all.end()) {
+            s.treeFirstVisible = target;
+            lines = s.linesInView();
+        }
+    }
     const auto it = std::find(lines.begin(), lines.end(), target);
     return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
 }
@@ -715,7 +725,7 @@ bool ClickTreeItem(VerbCall& c, bool dbl, bool right, std::wstring& error) {
     }
     SetFocus(c.ctl);
     // Without an item the click lands below the last line, off the nodes.
-    PutCursorOn(c.ctl, item ? VisibleLine(s, item) : static_cast<int>(s.visibleLines().size()));
+    PutCursorOn(c.ctl, item ? VisibleLine(s, item) : static_cast<int>(s.linesInView().size()));
     if (!right && item) {
         SelectTreeItem(c.ctl, s, item);
     }
@@ -1046,6 +1056,15 @@ std::wstring DescribeWindow(HWND window, bool hiddenToo) {
             line += L" (tip: " + s->tooltip + L")";
         }
         out += line + L"\n";
+        // What the program drew on the control and no fill has covered since, a line each.
+        for (const std::wstring& drawn : win::TextsDrawn(h)) {
+            std::size_t start = 0;
+            while (start <= drawn.size()) {
+                const std::size_t end = std::min(drawn.find(L'\n', start), drawn.size());
+                out += L"        drawn: " + drawn.substr(start, end - start) + L"\n";
+                start = end + 1;
+            }
+        }
         if (s->kind == ControlKind::ListBox || s->kind == ControlKind::ComboBox ||
             s->kind == ControlKind::ListView) {
             if (!s->columns.empty()) {

@@ -33,11 +33,14 @@ void RemoveTree(ui::ControlState* s, HTREEITEM h) {
     if (s->treeSelection == h) {
         s->treeSelection = nullptr;
     }
+    if (s->treeFirstVisible == h) {
+        s->treeFirstVisible = nullptr;
+    }
     s->treeNodes.erase(h);
 }
 
-std::vector<HTREEITEM> VisibleLines(const ui::ControlState* s) {
-    return s ? s->visibleLines() : std::vector<HTREEITEM>();
+std::vector<HTREEITEM> LinesInView(const ui::ControlState* s) {
+    return s ? s->linesInView() : std::vector<HTREEITEM>();
 }
 
 // The sibling after (next) or before item, or null.
@@ -146,6 +149,7 @@ BOOL CTreeCtrl::DeleteAllItems() {
     s->treeNodes.clear();
     s->roots.clear();
     s->treeSelection = nullptr;
+    s->treeFirstVisible = nullptr;
     return TRUE;
 }
 
@@ -198,6 +202,8 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, UINT code) const {
         return GetChildItem(item);
     case TVGN_CARET:
         return GetSelectedItem();
+    case TVGN_FIRSTVISIBLE:
+        return GetFirstVisibleItem();
     case TVGN_DROPHILITE:
         return GetDropHilightItem();
     default:
@@ -391,18 +397,70 @@ HTREEITEM CTreeCtrl::GetDropHilightItem() const {
     return nullptr;
 }
 
-BOOL CTreeCtrl::EnsureVisible(HTREEITEM item) {
-    ui::ControlState* s = ui::StateOf(this);
+namespace {
+
+// Expands the ancestors of item; its index among the shown lines, or -1.
+int ShowLineOf(ui::ControlState* s, HTREEITEM item, std::vector<HTREEITEM>& lines) {
     ui::TreeNode* n = s ? s->node(item) : nullptr;
     if (!n) {
-        return FALSE;
+        return -1;
     }
     for (HTREEITEM p = n->parent; p; p = s->node(p) ? s->node(p)->parent : nullptr) {
         if (ui::TreeNode* pn = s->node(p)) {
             pn->state |= TVIS_EXPANDED;
         }
     }
+    lines = s->visibleLines();
+    const auto it = std::find(lines.begin(), lines.end(), item);
+    return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
+}
+
+int TopLine(const ui::ControlState* s, const std::vector<HTREEITEM>& lines) {
+    const std::vector<HTREEITEM> inView = s->linesInView();
+    return inView.empty() ? 0 : static_cast<int>(lines.size() - inView.size());
+}
+
+} // namespace
+
+BOOL CTreeCtrl::EnsureVisible(HTREEITEM item) {
+    ui::ControlState* s = ui::StateOf(this);
+    std::vector<HTREEITEM> lines;
+    const int line = ShowLineOf(s, item, lines);
+    if (line < 0) {
+        return FALSE;
+    }
+    // Scrolls only as far as needed: an item above the view comes to the top, one below it to the bottom.
+    const int top = TopLine(s, lines);
+    const int count = static_cast<int>(GetVisibleCount());
+    if (line < top) {
+        s->treeFirstVisible = item;
+    } else if (line >= top + count) {
+        s->treeFirstVisible = lines[static_cast<std::size_t>(line - count + 1)];
+    }
     return TRUE;
+}
+
+BOOL CTreeCtrl::SelectSetFirstVisible(HTREEITEM item) {
+    ui::ControlState* s = ui::StateOf(this);
+    std::vector<HTREEITEM> lines;
+    const int line = ShowLineOf(s, item, lines);
+    if (line < 0) {
+        return FALSE;
+    }
+    // Near the end the view scrolls no further than its last line allows.
+    const int last = std::max(0, static_cast<int>(lines.size()) - static_cast<int>(GetVisibleCount()));
+    const int top = std::min(line, last);
+    s->treeFirstVisible = top == 0 ? nullptr : lines[static_cast<std::size_t>(top)];
+    return TRUE;
+}
+
+HTREEITEM CTreeCtrl::GetFirstVisibleItem() const {
+    const ui::ControlState* s = ui::StateOf(this);
+    if (!s) {
+        return nullptr;
+    }
+    const std::vector<HTREEITEM> lines = s->linesInView();
+    return lines.empty() ? nullptr : lines.front();
 }
 
 BOOL CTreeCtrl::SortChildren(HTREEITEM item) {
@@ -442,7 +500,7 @@ CImageList* CTreeCtrl::GetImageList(UINT type) const {
 }
 
 HTREEITEM CTreeCtrl::HitTest(CPoint p, UINT* flags) const {
-    const std::vector<HTREEITEM> lines = VisibleLines(ui::StateOf(this));
+    const std::vector<HTREEITEM> lines = LinesInView(ui::StateOf(this));
     const int line = p.y >= 0 ? static_cast<int>(p.y / 16) : -1;
     const bool hit = line >= 0 && line < static_cast<int>(lines.size());
     if (flags) {
@@ -452,7 +510,7 @@ HTREEITEM CTreeCtrl::HitTest(CPoint p, UINT* flags) const {
 }
 
 BOOL CTreeCtrl::GetItemRect(HTREEITEM item, LPRECT rect, BOOL) const {
-    const std::vector<HTREEITEM> lines = VisibleLines(ui::StateOf(this));
+    const std::vector<HTREEITEM> lines = LinesInView(ui::StateOf(this));
     auto it = std::find(lines.begin(), lines.end(), item);
     if (it == lines.end() || !rect) {
         return FALSE;

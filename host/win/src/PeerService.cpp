@@ -19,6 +19,7 @@
 
 #include "win/FileBytes.h"
 #include "win/WinPath.h"
+#include "win/WinWindow.h"
 #include "WindowsAcross.h"
 
 namespace win::ipc {
@@ -184,7 +185,10 @@ void Refuse(std::uint64_t key, const std::string& why) {
 }
 
 // Writes all of `bytes`, waiting for room at most until the deadline.
-bool WriteAll(int fd, const Bytes& bytes, Clock::time_point deadline) {
+// False when the bytes did not all go: `timedOut` tells a deadline passed
+// from a socket the other end has closed.
+bool WriteAll(int fd, const Bytes& bytes, Clock::time_point deadline, bool* timedOut = nullptr) {
+    if (timedOut) *timedOut = false;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
@@ -196,7 +200,10 @@ bool WriteAll(int fd, const Bytes& bytes, Clock::time_point deadline) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd p{fd, POLLOUT, 0};
             const int left = MsLeft(deadline);
-            if (left == 0 || ::poll(&p, 1, left) <= 0) return false;
+            if (left == 0 || ::poll(&p, 1, left) <= 0) {
+                if (timedOut) *timedOut = true;
+                return false;
+            }
             continue;
         }
         return false;
@@ -206,6 +213,23 @@ bool WriteAll(int fd, const Bytes& bytes, Clock::time_point deadline) {
 
 // Bounds how long a reply to a request may take to leave.
 constexpr int kReplyWriteMs = 10000;
+// How often a call that waits while its peer lives looks at the peer and at
+// this process's own messages.
+constexpr int kLivenessSliceMs = 100;
+
+// Such a call keeps this process's own posted messages going, as a call of the
+// platform does; a quit stays for the message loop.
+void DispatchOwnMessages() {
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
 
 void ServeRequest(std::uint64_t key, Record request) {
     PeerState& s = P();
@@ -360,8 +384,18 @@ void ForgetPeer(std::uint32_t pid) {
     if (o != s.outgoingByPid.end()) CloseConnection(o->second);
 }
 
+// A process that has ended but is not yet reaped (a zombie) is not alive.
 bool ProcessAlive(std::uint32_t pid) {
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char buffer[512];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    const std::string stat(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const std::size_t name = stat.rfind(')'); // the state follows the parenthesised name
+    return name == std::string::npos || name + 2 >= stat.size() ||
+           (stat[name + 2] != 'Z' && stat[name + 2] != 'X');
 }
 
 // The connection to `pid`, made if needed; 0 when there is none to have.
@@ -525,7 +559,11 @@ CallResult Call(std::uint32_t pid, std::uint32_t method, const Bytes& payload, B
     reply.clear();
     status = 0;
     if (!s.running) return CallResult::kNotStarted;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    const bool whilePeerLives = timeoutMs == kWaitWhilePeerLives;
+    // Waiting while the peer lives, a request that cannot leave is waited for as long too.
+    const Clock::time_point deadline = whilePeerLives
+                                           ? Clock::now() + std::chrono::hours(24 * 365)
+                                           : Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
     const std::uint64_t key = OutgoingTo(pid);
     if (key == 0) return CallResult::kNoPeer;
     Record request;
@@ -534,10 +572,13 @@ CallResult Call(std::uint32_t pid, std::uint32_t method, const Bytes& payload, B
     request.id = s.nextRequestId++;
     request.payload = payload;
     const std::uint64_t id = request.id;
-    if (!WriteAll(ConnectionOf(key)->fd, EncodeRecord(request), deadline)) {
-        const bool gone = !ProcessAlive(pid);
+    bool timedOut = false;
+    if (!WriteAll(ConnectionOf(key)->fd, EncodeRecord(request), deadline, &timedOut)) {
+        // Refused by the other end: it is gone, whatever its process state (a child of this
+        // process that has ended stays to be seen until it is reaped).
+        const bool waited = timedOut && ProcessAlive(pid);
         CloseConnection(key);
-        return gone ? CallResult::kDisconnected : CallResult::kTimeout;
+        return waited ? CallResult::kTimeout : CallResult::kDisconnected;
     }
     s.waiting[id] = key;
     CallResult result = CallResult::kTimeout;
@@ -550,9 +591,14 @@ CallResult Call(std::uint32_t pid, std::uint32_t method, const Bytes& payload, B
             result = CallResult::kOk;
             break;
         }
-        if (!ConnectionOf(key)) {
+        if (!ConnectionOf(key) || (whilePeerLives && !ProcessAlive(pid))) {
             result = CallResult::kDisconnected;
             break;
+        }
+        if (whilePeerLives) {
+            WaitOnce(kLivenessSliceMs);
+            DispatchOwnMessages();
+            continue;
         }
         const int left = MsLeft(deadline);
         if (left == 0) break;

@@ -43,9 +43,15 @@ struct Dc {
     Dib memoryDefault{1, 1, 32, true}; // a memory DC starts with a 1x1 bitmap
 };
 
+// A text drawn on a surface and the rectangle it was drawn into.
+struct DrawnText {
+    std::wstring text;
+    RECT rect;
+};
+
 struct Surface {
     Dib dib;
-    std::vector<std::wstring> texts;
+    std::vector<DrawnText> texts; // those no fill has covered since
 };
 
 struct Gdi {
@@ -182,6 +188,29 @@ void Fill(Dib& dib, const RECT& r, COLORREF c) {
     }
 }
 
+// A fill on a window's surface paints over the texts whose rectangle (within
+// the surface) it covers: they are no longer on the window.
+void FillOverTexts(Dc* d, const RECT& r) {
+    if (!d || !d->window || !d->target) {
+        return;
+    }
+    auto it = G().surfaces.find(d->window);
+    if (it == G().surfaces.end()) {
+        return;
+    }
+    const LONG w = d->target->width();
+    const LONG h = d->target->height();
+    auto clip = [w, h](const RECT& a) {
+        return RECT{std::max<LONG>(0, a.left), std::max<LONG>(0, a.top), std::min<LONG>(w, a.right),
+                    std::min<LONG>(h, a.bottom)};
+    };
+    const RECT fill = clip(r);
+    std::erase_if(it->second.texts, [&](const DrawnText& t) {
+        const RECT c = clip(t.rect);
+        return c.left >= fill.left && c.top >= fill.top && c.right <= fill.right && c.bottom <= fill.bottom;
+    });
+}
+
 COLORREF Rop(COLORREF dst, COLORREF src, DWORD rop, COLORREF pattern) {
     switch (rop) {
     case SRCPAINT:
@@ -257,7 +286,13 @@ bool PaintWindowToPng(HWND hwnd, std::wstring_view path) {
 
 std::vector<std::wstring> TextsDrawn(HWND hwnd) {
     auto it = G().surfaces.find(hwnd);
-    return it == G().surfaces.end() ? std::vector<std::wstring>() : it->second.texts;
+    std::vector<std::wstring> texts;
+    if (it != G().surfaces.end()) {
+        for (const DrawnText& t : it->second.texts) {
+            texts.push_back(t.text);
+        }
+    }
+    return texts;
 }
 
 } // namespace win
@@ -749,6 +784,7 @@ int FillRect(HDC hdc, const RECT* r, HBRUSH hbr) {
         return 1;
     }
     Fill(*d->target, *r, c);
+    FillOverTexts(d, *r);
     return 1;
 }
 
@@ -774,6 +810,7 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
     GdiObj* brush = Obj(d->brush);
     if (brush && !brush->nullObj) {
         Fill(*d->target, RECT{l, t, r, b}, brush->color);
+        FillOverTexts(d, RECT{l, t, r, b});
     }
     GdiObj* pen = Obj(d->pen);
     if (pen && !pen->nullObj) {
@@ -890,20 +927,22 @@ std::wstring_view TextArg(LPCWSTR s, int c) {
     return c < 0 ? std::wstring_view(s) : std::wstring_view(s, static_cast<std::size_t>(c));
 }
 
-void Record(Dc* d, std::wstring_view text) {
+void Record(Dc* d, std::wstring_view text, const RECT& rect) {
     if (d && d->window) {
-        G().surfaces[d->window].texts.emplace_back(text);
+        G().surfaces[d->window].texts.push_back(DrawnText{std::wstring(text), rect});
     }
 }
 
 } // namespace
 
-BOOL TextOutW(HDC hdc, int, int, LPCWSTR s, int c) {
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR s, int c) {
     Dc* d = DcOf(hdc);
     if (!d) {
         return FALSE;
     }
-    Record(d, TextArg(s, c));
+    const std::wstring_view text = TextArg(s, c);
+    const SIZE sz = Extent(text, Obj(d->font));
+    Record(d, text, RECT{x, y, x + sz.cx, y + sz.cy});
     return TRUE;
 }
 
@@ -919,7 +958,7 @@ int DrawTextW(HDC hdc, LPCWSTR s, int c, LPRECT r, UINT format) {
         r->bottom = r->top + sz.cy;
         return sz.cy;
     }
-    Record(d, text);
+    Record(d, text, *r);
     return sz.cy;
 }
 

@@ -27,7 +27,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "com/AcadAutomation.h"
 #include "com/ComObject.h"
@@ -50,11 +53,11 @@ public:
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
         static const wchar_t* const kNames[] = {L"Echo", L"Twice", L"CallBack", L"Fail",
-                                                L"Quit", L"Keep",  L"Odd"};
+                                                L"Quit", L"Keep",  L"Odd",      L"Wait"};
         HRESULT hr = S_OK;
         for (UINT i = 0; i < count; ++i) {
             ids[i] = DISPID_UNKNOWN;
-            for (int k = 0; k < 7; ++k)
+            for (int k = 0; k < 8; ++k)
                 if (i == 0 && std::wcscmp(names[i], kNames[k]) == 0) ids[i] = k + 1;
             if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
         }
@@ -121,6 +124,10 @@ public:
                 result->vt = VT_ARRAY | VT_I4;
                 result->parray = SafeArrayCreateVector(VT_I4, 0, 2);
             }
+            return S_OK;
+        case 8: // as long as a dialog left open: the milliseconds given
+            if (p->cArgs != 1 || p->rgvarg[0].vt != VT_I4) return DISP_E_TYPEMISMATCH;
+            std::this_thread::sleep_for(std::chrono::milliseconds(p->rgvarg[0].lVal));
             return S_OK;
         default:
             return DISP_E_MEMBERNOTFOUND;
@@ -252,15 +259,20 @@ int DriveTheHostTyped(const std::wstring& drawing) {
     Step("persist", docs->QueryInterface(IID_IPersist, &other));
     Step("document as application", doc->QueryInterface(IID_IAcadApplication, &other));
 
-    // The host quits; then every call reports it gone.
+    // The host quits; once it has stopped serving (its announcement gone, its process perhaps
+    // not yet reaped by whoever started it), the first call and every later one report it gone.
+    const std::vector<std::uint32_t> peers = win::ipc::Peers();
     Step("quit", app->Quit());
-    HRESULT gone = S_OK;
+    const auto announced = [&peers] {
+        for (std::uint32_t pid : peers)
+            if (std::filesystem::exists(win::Root() / "ipc" / std::to_string(pid))) return true;
+        return false;
+    };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (gone != com::remote::RPC_E_DISCONNECTED && std::chrono::steady_clock::now() < end) {
-        gone = app->get_Name(&text);
-        if (SUCCEEDED(gone)) SysFreeString(text);
-        if (gone != com::remote::RPC_E_DISCONNECTED) win::ipc::Pump(50);
-    }
+    while (announced() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const HRESULT gone = app->get_Name(&text);
+    if (SUCCEEDED(gone)) SysFreeString(text);
     Step("after quit name", gone);
     Step("after quit fullname", doc->get_FullName(&text));
     Step("after quit quiescent", state ? state->get_IsQuiescent(&flag) : E_POINTER);

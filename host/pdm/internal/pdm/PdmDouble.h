@@ -49,6 +49,8 @@ struct Config {
 
 // The built-in catalogue texts and values, before a file is read.
 Config DefaultConfig();
+// A configuration line longer than this (bytes) is refused, as the other readers do.
+inline constexpr std::size_t kMaxConfigLine = 1u << 20;
 // Reads a configuration file's bytes over `config`: false with "line N: why"
 // for a statement it does not know or cannot read (nothing else is taken then).
 bool ReadConfig(std::string_view bytes, Config& config, std::string& error);

@@ -46,12 +46,16 @@ public:
     BOOL SelectDropTarget(HTREEITEM item);
     HTREEITEM GetDropHilightItem() const;
     BOOL EnsureVisible(HTREEITEM item);
+    // Scrolls item to the top of the view, as far as the lines below it allow.
+    BOOL SelectSetFirstVisible(HTREEITEM item);
+    HTREEITEM GetFirstVisibleItem() const;
     BOOL SortChildren(HTREEITEM item);
     BOOL GetCheck(HTREEITEM item) const;
     BOOL SetCheck(HTREEITEM item, BOOL check = TRUE);
     CImageList* SetImageList(CImageList* list, int type);
     CImageList* GetImageList(UINT type) const;
-    // Visible lines are 16 pixels high from the top of the client area.
+    // Visible lines are 16 pixels high from the top of the client area, the
+    // first visible item on the first.
     HTREEITEM HitTest(CPoint p, UINT* flags = nullptr) const;
     BOOL GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const;
     // Starts label editing as the user would: the begin / end notifications

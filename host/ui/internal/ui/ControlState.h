@@ -61,6 +61,7 @@ struct ControlState {
     std::map<HTREEITEM, TreeNode> treeNodes;
     std::vector<HTREEITEM> roots;
     HTREEITEM treeSelection = nullptr;
+    HTREEITEM treeFirstVisible = nullptr; // the line at the top; none: the first
     std::uintptr_t nextTreeItem = 1;
     HBITMAP image = nullptr; // static / button image
     HWND buddy = nullptr;    // spin
@@ -74,6 +75,9 @@ struct ControlState {
     const TreeNode* node(HTREEITEM h) const;
     // The tree's items as shown, top to bottom: the children of expanded items only.
     std::vector<HTREEITEM> visibleLines() const;
+    // Of those, the lines from the top of the view on (the first visible item, or
+    // its nearest shown ancestor when a collapse hid it).
+    std::vector<HTREEITEM> linesInView() const;
 };
 
 ControlState* StateOf(HWND h);

@@ -18,7 +18,8 @@ HBITMAP CreateBitmapFromDib(const Dib& dib);
 Dib* WindowSurface(HWND hwnd);
 // Sends WM_PAINT (and WM_ERASEBKGND first) and writes the surface as PNG.
 bool PaintWindowToPng(HWND hwnd, std::wstring_view path);
-// Texts drawn with TextOutW / DrawTextW on a surface since it was created.
+// Texts drawn with TextOutW / DrawTextW on a surface that no fill (FillRect,
+// a filled Rectangle) has covered since: what the window shows now.
 std::vector<std::wstring> TextsDrawn(HWND hwnd);
 
 } // namespace win

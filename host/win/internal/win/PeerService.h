@@ -75,9 +75,16 @@ void OnPeerGone(std::function<void(std::uint32_t pid)> hook);
 // The ids of the live peers of this root (this process left out), lowest first.
 std::vector<std::uint32_t> Peers();
 
+// The wait of a call that lasts as long as the peer process lives (a call of
+// the platform's objects): meanwhile this process's own posted messages are
+// dispatched too; the peer's end ends the call with kDisconnected at once.
+inline constexpr int kWaitWhilePeerLives = -1;
+
 // Sends a request to process `pid` and waits for its reply at most
-// `timeoutMs`, serving requests that come in meanwhile. A reply that comes
-// after its call gave up is dropped.
+// `timeoutMs` (or kWaitWhilePeerLives), serving requests that come in
+// meanwhile. A reply that comes after its call gave up is dropped. A request
+// that the other end refuses to take (its connection closed) is
+// kDisconnected, whatever the state of its process.
 CallResult Call(std::uint32_t pid, std::uint32_t method, const Bytes& payload, Bytes& reply,
                 std::uint32_t& status, int timeoutMs);
 
