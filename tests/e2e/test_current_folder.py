@@ -26,7 +26,8 @@ class CurrentFolder(harness.E2ETest):
 
     def test_cvhost_writes_relative_names_into_the_documents_folder(self):
         # No PDM runs: the link's requests fail and go to its log.
-        self.script("s.scr", ["CRVNCMPINFO", "", "LINE", "0,0", "10,10", "", "QUIT", "Y", ""])
+        # QUIT, Yes, Enter at "Save drawing as <Drawing1.dwg>:" (the last line ends the Enter).
+        self.script("s.scr", ["CRVNCMPINFO", "", "LINE", "0,0", "10,10", "", "QUIT", "Y", "", ""])
         r = self.run_here(["cvhost", "--root", self.root, "--load", "CRVNcmp24", "--script", "../s.scr"])
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertEqual(os.listdir(self.here), [])

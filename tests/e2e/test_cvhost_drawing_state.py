@@ -68,8 +68,10 @@ class DrawingState(harness.E2ETest):
                                        "_ellipse _c 1e308,0 -1e308,0 1", "^C", "_arc _c 1e308,0 -1e308,0 0,1", "^C",
                                        "_move", "_l", "", "-1e308,-1e308", "1e308,1e308", "^C", "_zoom _e"])
         r = self.cvhost(["--script", script, "--dxf", dxf])
-        self.assertRan(r)
+        # Each refused value is an input error of the script; the drawing is still written.
+        self.assertEqual(r.returncode, 1, r.stderr)
         self.assertEqual(r.stdout.count("Value out of range."), 4, r.stdout)
+        self.assertIn("cvhost: 4 input error(s) in the script", r.stderr)
         doc = read_dxf(dxf)
         self.assertEqual([e.dxftype() for e in doc.modelspace()], ["LINE"])
         self.assertEqual([round(v, 6) for v in doc.header["$EXTMAX"]][:2], [400.0, 300.0])

@@ -157,7 +157,7 @@ class TvxOpen(harness.E2ETest):
         # A new drawing set up from the sheet: the zoom to its limits is queued.
         self.assertIn("Specify opposite corner: 420.000000,297.000000", r.stdout)
         self.assertIn("Tarvix-Import: 8 Elemente, 8 Objekte erzeugt, 0 übersprungen, 0 Fehler; Protokoll: "
-                      "C:\\Users\\corvane\\Documents\\tvxconv.txt\n", r.stdout)
+                      + os.path.realpath(self.documents("tvxconv.txt")) + "\n", r.stdout)
         self.assertNotIn("Warnung", r.stdout)
 
     def test_pattern_dialog_answered_in_the_script(self):
