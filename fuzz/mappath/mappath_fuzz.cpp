@@ -1,7 +1,7 @@
 // Maps arbitrary text as a Windows-style path, from a current directory on
 // drive C of a stand-in machine in a temporary folder. Whatever the text, a
-// path that is not a Linux one lands inside the root, and no path names the
-// stand-in's own files (the hives, the call logs).
+// path that is not a Linux one lands inside the root (or is the device NUL),
+// and no path names the stand-in's own files (the hives, the call logs).
 #include <unistd.h>
 
 #include <cstddef>
@@ -48,15 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i + 1 < size; i += 2)
         units.push_back(static_cast<wchar_t>(data[i] | (data[i + 1] << 8)));
     const fs::path root = win::Root();
-    for (const std::wstring& text : {utf8, units}) {
+    auto check = [&root](const std::wstring& text) {
         const fs::path mapped = AsOpened(win::MapPath(text));
         const bool linuxPath = !text.empty() && text[0] == L'/';
-        if (!linuxPath && !Below(mapped, root) && mapped != root) std::abort();
+        // The one place off the root: NUL, which discards what is written.
+        if (!linuxPath && !Below(mapped, root) && mapped != root && mapped != "/dev/null") std::abort();
         if (Below(mapped, root / "registry") || mapped == root / "registry" ||
             Below(mapped, root / "office") || mapped == root / "office")
             std::abort();
         if (mapped.parent_path() == "/dev/shm" && mapped.filename().string().starts_with("corvane-"))
             std::abort();
-    }
+    };
+    // From a folder of drive C, then from the root folder itself, which is on no drive.
+    for (const std::wstring& text : {utf8, units})
+        check(text);
+    fs::current_path(root);
+    for (const std::wstring& text : {utf8, units})
+        check(text);
+    fs::current_path(root / "drives" / "c" / "Program Files");
     return 0;
 }

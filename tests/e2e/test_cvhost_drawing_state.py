@@ -62,6 +62,20 @@ class DrawingState(harness.E2ETest):
         self.assertEqual([round(v, 6) for v in header["$EXTMIN"]][:2], [0.0, 0.0])
         self.assertEqual([round(v, 6) for v in header["$EXTMAX"]][:2], [1020.0, 520.0])
 
+    def test_geometry_beyond_the_range_of_numbers_is_refused(self):
+        dxf = self.path("o.dxf")
+        script = self.script("o.scr", ["_line 0,0 400,300", "", "_circle 1e308,1e308 1e308", "^C",
+                                       "_ellipse _c 1e308,0 -1e308,0 1", "^C", "_arc _c 1e308,0 -1e308,0 0,1", "^C",
+                                       "_move", "_l", "", "-1e308,-1e308", "1e308,1e308", "^C", "_zoom _e"])
+        r = self.cvhost(["--script", script, "--dxf", dxf])
+        # Each refused value is an input error of the script; the drawing is still written.
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stdout.count("Value out of range."), 4, r.stdout)
+        self.assertIn("cvhost: 4 input error(s) in the script", r.stderr)
+        doc = read_dxf(dxf)
+        self.assertEqual([e.dxftype() for e in doc.modelspace()], ["LINE"])
+        self.assertEqual([round(v, 6) for v in doc.header["$EXTMAX"]][:2], [400.0, 300.0])
+
     def test_unwritable_outputs_are_refused_before_the_script(self):
         if os.geteuid() == 0:
             locked = "/proc"  # no file can be made there, even by root

@@ -73,6 +73,23 @@ class DirectServices(harness.E2ETest):
         ys = sorted(e.dxf.start[1] for e in doc.modelspace().query("LINE")
                     if e.reactors and members.dxf.handle in e.reactors.get())
         self.assertEqual(ys, [0.0, 50.0], out)
+    def test_work_list_pick_with_the_host_filter(self):
+        """With the filter flag on, code 7 selects through the LISP filter
+        list of "newtmp": only the circle joins the work list that code 2 groups."""
+        out, doc = self.run_script([
+            "_line", "0,0", "100,0", "",
+            "_circle", "50,50", "10",
+            "(setq newtmp '((0 . \"CIRCLE\")))",
+            "cv 1006 71 1",
+            "cv 1002 7 arg",
+            "cv 1002 2 arg", "Kreise",
+        ])
+        root = doc.rootdict["CV_ROOTGROUP_DICT"]
+        self.assertIn("$CV$AAAAKreise", list(root.keys()), out)
+        members = root["$CV$AAAAKreise"]["CV_GRPMEMBERS"]
+        grouped = [e.dxftype() for e in doc.modelspace() if e.reactors and members.dxf.handle in e.reactors.get()]
+        self.assertEqual(sorted(t for t in grouped if t != "INSERT"), ["CIRCLE"], out)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -1,6 +1,6 @@
 """The spreadsheet export in cvhost: a saved drawing of block references with
-attributes, an INI file in cvhost's current folder (found ahead of the
-installed one) with two configurations sharing each list's worksheet, the
+attributes, an INI file in cvhost's current folder (the user's documents
+folder of the root, found ahead of the installed one) with two configurations sharing each list's worksheet, the
 position list and the part list written into the workbook beside the
 drawing, saved with XLSAVE and read back with openpyxl."""
 
@@ -58,13 +58,15 @@ def insert(name, x, values):
 
 class SheetlinkTest(harness.E2ETest):
     def cvhost_here(self, args):
-        """cvhost with the module loaded, in the test's folder (its current folder)."""
+        """cvhost with the module loaded, started in the test's folder."""
         return subprocess.run([harness.program("cvhost"), "--root", self.root, "--load", "WexmoorSheetlink24"] + args,
                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=harness.TIMEOUT,
                               cwd=self.dir)
 
     def test_position_and_part_lists_in_the_workbook_beside_the_drawing(self):
-        with open(self.path("WexmoorSheetlink.ini"), "w", encoding="cp1252", newline="\r\n") as f:
+        documents = os.path.join(self.root, "drives", "c", "Users", "corvane", "Documents")
+        os.makedirs(documents)
+        with open(os.path.join(documents, "WexmoorSheetlink.ini"), "w", encoding="cp1252", newline="\r\n") as f:
             f.write(INI)
         os.makedirs(os.path.join(self.root, "drives", "c", "proj"))
         tags = ["POS", "BEZ", "NORM", "ANZ"]

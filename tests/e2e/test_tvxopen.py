@@ -1,10 +1,12 @@
 """The Tarvix import end to end: a script runs TVXOPEN on a Tarvix drawing in
 cvhost; the DXF export shows the converted entities with the colours and
 lineweights of the default conversion settings, the German report
-tvxconv.txt lands in the current folder, a bad file gives its alert and
+tvxconv.txt lands in the current folder (the user's documents folder of the
+root, whatever Linux folder cvhost starts in), a bad file gives its alert and
 changes nothing, and unloading the engine leaves the default settings tree."""
 
 import os
+import shutil
 import struct
 import subprocess
 
@@ -97,6 +99,9 @@ class TvxOpen(harness.E2ETest):
                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
                               timeout=harness.TIMEOUT, cwd=self.dir)
 
+    def documents(self, name):
+        return os.path.join(self.root, "drives", "c", "Users", "corvane", "Documents", name)
+
     def drawing_path(self, name):
         return os.path.join(self.root, "drives", "c", "zeichnungen", name)
 
@@ -141,7 +146,8 @@ class TvxOpen(harness.E2ETest):
         # The marker takes pen 1.
         point = next(e for e in entities if e.dxftype() == "POINT")
         self.assertEqual(point.dxf.color, 1)
-        with open(self.path("tvxconv.txt"), "rb") as f:
+        self.assertFalse(os.path.exists(self.path("tvxconv.txt")))
+        with open(self.documents("tvxconv.txt"), "rb") as f:
             report = f.read()
         self.assertTrue(report.startswith(b"Tarvix-Zeichnung: c:\\zeichnungen\\welle.tvx\r\n"), report)
         self.assertIn(b"Linien\t\t3\t0\tTangenten: 1\r\n", report)
@@ -151,7 +157,7 @@ class TvxOpen(harness.E2ETest):
         # A new drawing set up from the sheet: the zoom to its limits is queued.
         self.assertIn("Specify opposite corner: 420.000000,297.000000", r.stdout)
         self.assertIn("Tarvix-Import: 8 Elemente, 8 Objekte erzeugt, 0 übersprungen, 0 Fehler; Protokoll: "
-                      + os.path.join(os.path.realpath(self.dir), "tvxconv.txt") + "\n", r.stdout)
+                      + os.path.realpath(self.documents("tvxconv.txt")) + "\n", r.stdout)
         self.assertNotIn("Warnung", r.stdout)
 
     def test_pattern_dialog_answered_in_the_script(self):
@@ -184,25 +190,32 @@ class TvxOpen(harness.E2ETest):
         # The second line's record cut in the middle of its coordinates.
         t.body = bytearray(whole[:whole.rindex(b"\xcc" * 4) - 20])
         t.save(self.drawing_path("kurz.tvx"))
-        if os.geteuid() == 0:
-            locked = "/proc"  # no file can be made there, even by root
-        else:
-            locked = self.path("locked")
-            os.mkdir(locked)
-            os.chmod(locked, 0o500)
-        # (file, current folder, lines at least, warnings)
+        documents = os.path.dirname(self.documents("tvxconv.txt"))
+        os.makedirs(documents)
+
+        def lock():
+            # The current folder refuses new files: a folder without write
+            # access, or for root, who writes anywhere, one of /proc.
+            if os.geteuid() == 0:
+                shutil.rmtree(documents)
+                os.symlink("/proc", documents)
+            else:
+                os.chmod(documents, 0o500)
+
+        # (file, before the run, lines at least, warnings)
         cases = [
-            ("kurz.tvx", self.dir, 1, ["endet mitten in einem Element"]),
-            ("ganz.tvx", locked, 2,
-             [f"Das Protokoll {os.path.join(locked, 'tvxconv.txt')} konnte nicht geschrieben werden"]),
+            ("kurz.tvx", None, 1, ["endet mitten in einem Element"]),
+            ("ganz.tvx", lock, 2, ["Das Protokoll ", "tvxconv.txt konnte nicht geschrieben werden"]),
         ]
-        for name, cwd, kinds, warnings in cases:
-            with self.subTest(name=name, cwd=cwd):
+        for name, before, kinds, warnings in cases:
+            with self.subTest(name=name):
+                if before:
+                    before()
                 dxf = self.path("out.dxf")
                 script = self.script("open.scr", ["TVXOPEN", "c:\\zeichnungen\\" + name])
                 r = subprocess.run([harness.program("cvhost"), "--root", self.root] + MODULES +
                                    ["--script", script, "--dxf", dxf], stdin=subprocess.DEVNULL,
-                                   capture_output=True, text=True, timeout=harness.TIMEOUT, cwd=cwd)
+                                   capture_output=True, text=True, timeout=harness.TIMEOUT, cwd=self.dir)
                 self.assertRan(r)
                 # What was read before the cut is converted.
                 lines = harness.read_dxf(dxf).modelspace().query("LINE")
@@ -210,9 +223,9 @@ class TvxOpen(harness.E2ETest):
                 self.assertIn((100.0, 0.0), [(l.dxf.end.x, l.dxf.end.y) for l in lines])
                 self.assertIn("Tarvix-Import: ", r.stdout)
                 shown = [l for l in r.stdout.splitlines() if l.startswith("Warnung: ")]
-                self.assertEqual(len(shown), len(warnings), r.stdout)
-                for line, part in zip(shown, warnings):
-                    self.assertIn(part, line)
+                self.assertEqual(len(shown), 1, r.stdout)
+                for part in warnings:
+                    self.assertIn(part, shown[0])
 
     def test_bad_file_and_defaults_at_unload(self):
         path = self.drawing_path("fremd.tvx")
@@ -227,7 +240,7 @@ class TvxOpen(harness.E2ETest):
         self.assertIn("Huhu Die Datei ist keine Tarvix Zeichnung:", r.stdout)
         self.assertIn("errno = -3", r.stdout)
         self.assertEqual(len(list(harness.read_dxf(dxf).modelspace())), 0)
-        self.assertFalse(os.path.exists(self.path("tvxconv.txt")))
+        self.assertFalse(os.path.exists(self.documents("tvxconv.txt")))
         with open(os.path.join(self.root, "registry", "HKLM.reg"), encoding="utf-8") as f:
             hive = f.read()
         linestyles = hive[hive.index("TVX2DWG\\Linestyle]"):]

@@ -561,6 +561,10 @@ bool WriteCurrentView(const std::string& path, std::string& error, bool svg) {
     }
     const std::filesystem::path target = win::MapPath(win::Utf8ToWide(path));
     std::error_code ec;
+    if (const std::wstring why = win::RefusalOf(target); !why.empty()) {
+        error = win::WideToUtf8(why);
+        return false;
+    }
     if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), ec)) {
         error = "the folder does not exist";
         return false;

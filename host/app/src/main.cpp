@@ -185,6 +185,15 @@ int main(int argc, char** argv) {
 
     // A root that is no usable folder stops cvhost before anything runs.
     if (!win::CheckRoot(win::ResolveRoot(opt.root), error)) return fail(error);
+    // The files of the command line are named from the Linux folder cvhost
+    // was started in; the host itself then works in the user's documents
+    // folder of the root, as it starts there, and writes nothing where it
+    // was started.
+    for (std::string* path : {&opt.open, &opt.script, &opt.save, &opt.dxf, &opt.png, &opt.svg})
+        *path = win::AbsoluteArgument(*path);
+    for (std::string& m : opt.modules)
+        if (m.find('/') != std::string::npos) m = win::AbsoluteArgument(m);
+    if (!win::EnterDocumentsFolder(error)) return fail(error);
     // The host's own registration, as its set-up leaves it: the suite's
     // set-up programs find the host and start it through it.
     if (std::wstring regError; !hostreg::EnsureHostRegistration(regError))

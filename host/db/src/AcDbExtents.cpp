@@ -1,6 +1,7 @@
 #include "db/AcDbExtents.h"
 
 #include <algorithm>
+#include <cmath>
 
 AcDbExtents::AcDbExtents() : m_min(1e20, 1e20, 1e20), m_max(-1e20, -1e20, -1e20) {}
 
@@ -12,6 +13,9 @@ Acad::ErrorStatus AcDbExtents::set(const AcGePoint3d& min, const AcGePoint3d& ma
 }
 
 void AcDbExtents::addPoint(const AcGePoint3d& p) {
+    // A point beyond the range of numbers (geometry that overflowed) has no
+    // place in extents: it would make every view and the drawing's limits unusable.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
     m_min.set(std::min(m_min.x, p.x), std::min(m_min.y, p.y), std::min(m_min.z, p.z));
     m_max.set(std::max(m_max.x, p.x), std::max(m_max.y, p.y), std::max(m_max.z, p.z));
 }

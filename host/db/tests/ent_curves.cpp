@@ -413,6 +413,21 @@ TEST(DbEntCurve, AreaAndExtents) {
     EXPECT_EQ(x.getGeomExtents(ext), Acad::eInvalidExtents);
 }
 
+TEST(DbEntCurve, ExtentsNeverTakeANonFiniteCoordinate) {
+    // A circle whose reach overflows beside a line: the extents keep the
+    // line's end, never an infinite or undefined number.
+    AcDbCircle huge(AcGePoint3d(1e308, 1e308, 0), AcGeVector3d::kZAxis, 1e308);
+    AcDbLine line(AcGePoint3d(0, 0, 0), AcGePoint3d(400, 300, 0));
+    AcDbExtents all, e;
+    if (huge.getGeomExtents(e) == Acad::eOk) all.addExt(e);
+    ASSERT_EQ(line.getGeomExtents(e), Acad::eOk);
+    all.addExt(e);
+    all.addPoint(AcGePoint3d(std::nan(""), 1, 1));
+    for (double v : {all.minPoint().x, all.minPoint().y, all.maxPoint().x, all.maxPoint().y})
+        EXPECT_TRUE(std::isfinite(v)) << v;
+    EXPECT_TRUE(near(all.maxPoint(), AcGePoint3d(400, 300, 0), 1e-9));
+}
+
 TEST(DbEntCurve, ConstructionLinesAndRays) {
     AcDbXline x;
     x.setBasePoint(AcGePoint3d(1, 1, 0));

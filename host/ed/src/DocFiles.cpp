@@ -133,6 +133,10 @@ bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& err
     }
     std::filesystem::path target = win::MapPath(path);
     std::error_code ec;
+    if (std::wstring why = win::RefusalOf(target); !why.empty()) {
+        error = std::move(why);
+        return false;
+    }
     if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), ec)) {
         error = L"the folder does not exist";
         return false;
@@ -165,6 +169,10 @@ bool exportDxf(AcApDocument* doc, const std::wstring& path, std::wstring& error)
     }
     std::filesystem::path target = win::MapPath(path);
     std::error_code ec;
+    if (std::wstring why = win::RefusalOf(target); !why.empty()) {
+        error = std::move(why);
+        return false;
+    }
     if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), ec)) {
         error = L"the folder does not exist";
         return false;

@@ -89,6 +89,12 @@ AcDbObjectId appendEntity(AcDbEntity* ent) {
     return id;
 }
 
+bool finiteAround(const AcGePoint3d& centre, double radius) {
+    for (double v : {centre.x, centre.y, centre.z})
+        if (!std::isfinite(v - radius) || !std::isfinite(v + radius)) return false;
+    return std::isfinite(radius);
+}
+
 bool eraseEntity(const AcDbObjectId& id, bool erase) {
     AcDbObject* obj = nullptr;
     if (acdbOpenObject(obj, id, AcDb::kForWrite, !erase) != Acad::eOk) return false;

@@ -35,6 +35,18 @@ struct LispError : std::runtime_error {
 };
 struct LispCancel {};
 
+// The list of `items` followed by the cdr `rest`: a proper list when the
+// cdr is nil or a proper list, a dotted one otherwise.
+LispValue consOnto(std::vector<LispValue> items, const LispValue& rest) {
+    if (rest.isNil()) return LispValue::of(std::move(items));
+    if (rest.type == LispValue::Type::List) {
+        items.insert(items.end(), rest.items().begin(), rest.items().end());
+        return rest.isDotted() ? LispValue::dotted(std::move(items)) : LispValue::of(std::move(items));
+    }
+    items.push_back(rest);
+    return LispValue::dotted(std::move(items));
+}
+
 class Reader {
 public:
     explicit Reader(const std::wstring& t) : m_t(t) {}
@@ -53,6 +65,11 @@ public:
     }
 
 private:
+    static bool delimiter(wchar_t c) {
+        return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'(' || c == L')' || c == L'"' ||
+               c == L'\'' || c == L';';
+    }
+
     void skip() {
         while (m_i < m_t.size()) {
             if (m_t[m_i] == L';') {
@@ -80,6 +97,16 @@ private:
                 if (m_t[m_i] == L')') {
                     ++m_i;
                     break;
+                }
+                if (m_t[m_i] == L'.' && (m_i + 1 >= m_t.size() || delimiter(m_t[m_i + 1]))) {
+                    // "(a b . c)": one value after the dot, then the list ends.
+                    if (items.empty()) throw LispError("malformed list on input");
+                    ++m_i;
+                    LispValue rest = value(depth + 1);
+                    skip();
+                    if (m_i >= m_t.size() || m_t[m_i] != L')') throw LispError("malformed list on input");
+                    ++m_i;
+                    return consOnto(std::move(items), rest);
                 }
                 items.push_back(value(depth + 1));
             }
@@ -125,9 +152,7 @@ private:
             return LispValue::str(s);
         }
         size_t start = m_i;
-        while (m_i < m_t.size() && m_t[m_i] != L' ' && m_t[m_i] != L'\t' && m_t[m_i] != L'\n' &&
-               m_t[m_i] != L'\r' && m_t[m_i] != L'(' && m_t[m_i] != L')' && m_t[m_i] != L'"' &&
-               m_t[m_i] != L'\'' && m_t[m_i] != L';')
+        while (m_i < m_t.size() && !delimiter(m_t[m_i]))
             ++m_i;
         std::wstring atom = m_t.substr(start, m_i - start);
         long n;
@@ -175,6 +200,39 @@ long long integerOf(double r) {
     if (r >= 9223372036854775807.0) return std::numeric_limits<long long>::max();
     if (r <= -9223372036854775808.0) return std::numeric_limits<long long>::min();
     return static_cast<long long>(r);
+}
+
+// Whether two values are alike as EQUAL compares them: numbers by value,
+// texts and names by their characters, lists member by member. A point is
+// alike to the list of its coordinates.
+bool equalValues(const LispValue& x, const LispValue& y) {
+    using T = LispValue::Type;
+    auto coords = [](const LispValue& v) {
+        std::vector<LispValue> c{LispValue::real(v.point().x), LispValue::real(v.point().y)};
+        if (v.type == T::Point3d) c.push_back(LispValue::real(v.point().z));
+        return LispValue::of(std::move(c));
+    };
+    if (x.type == T::Point2d || x.type == T::Point3d)
+        return equalValues(coords(x), y.type == x.type ? coords(y) : y);
+    if (y.type == T::Point2d || y.type == T::Point3d) return equalValues(x, coords(y));
+    if (x.isNumber() && y.isNumber()) return x.number() == y.number();
+    if (x.type != y.type) return false;
+    switch (x.type) {
+    case T::Str:
+    case T::Sym:
+        return x.str() == y.str();
+    case T::EName:
+    case T::PickSet:
+        return x.ename()[0] == y.ename()[0] && x.ename()[1] == y.ename()[1];
+    case T::List: {
+        if (x.isDotted() != y.isDotted() || x.items().size() != y.items().size()) return false;
+        for (size_t k = 0; k < x.items().size(); ++k)
+            if (!equalValues(x.items()[k], y.items()[k])) return false;
+        return true;
+    }
+    default:
+        return true;
+    }
 }
 
 bool allInts(const std::vector<LispValue>& a) {
@@ -268,14 +326,27 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         return form.items().size() > 3 ? eval(form.items()[3], depth + 1) : LispValue::nil();
     }
     std::vector<LispValue> a;
-    static const wchar_t* known[] = {L"LIST",          L"+",          L"-",        L"*",         L"/",
-                                     L"STRCAT",        L"PRINC",      L"PRINT",    L"PRIN1",     L"GETVAR",
-                                     L"SETVAR",        L"COMMAND",    L"CAR",      L"CDR",       L"CADR",
-                                     L"NOT",           L"NULL",       L"=",        L"ITOA",      L"RTOS",
-                                     L"ATOI",          L"ATOF",       L"STRLEN",   L"TERPRI",    L"EVAL",
-                                     L"ACAD_COLORDLG", L"GRDRAW",     L"ARXLOAD",  L"ARXUNLOAD", L"ARX",
-                                     L"SSGET",         L"SSSETFIRST", L"SSLENGTH", L"SSNAME",    L"ENTLAST",
-                                     L"GETENV"};
+    static const wchar_t* known[] = {L"LIST",      L"+",
+                                     L"-",         L"*",
+                                     L"/",         L"STRCAT",
+                                     L"PRINC",     L"PRINT",
+                                     L"PRIN1",     L"GETVAR",
+                                     L"SETVAR",    L"COMMAND",
+                                     L"CAR",       L"CDR",
+                                     L"CADR",      L"NOT",
+                                     L"NULL",      L"=",
+                                     L"ITOA",      L"RTOS",
+                                     L"ATOI",      L"ATOF",
+                                     L"STRLEN",    L"TERPRI",
+                                     L"EVAL",      L"ACAD_COLORDLG",
+                                     L"GRDRAW",    L"ARXLOAD",
+                                     L"ARXUNLOAD", L"ARX",
+                                     L"SSGET",     L"SSSETFIRST",
+                                     L"SSLENGTH",  L"SSNAME",
+                                     L"ENTLAST",   L"GETENV",
+                                     L"CONS",      L"ASSOC",
+                                     L"MEMBER",    L"LENGTH",
+                                     L"NTH"};
     bool isKnown = false;
     for (const wchar_t* k : known)
         if (f == k) isKnown = true;
@@ -333,7 +404,7 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
             const LispValue& v = a[static_cast<size_t>(k)];
             if (v.type == LispValue::Type::Point2d || v.type == LispValue::Type::Point3d) {
                 p[k][0] = v.point().x, p[k][1] = v.point().y, p[k][2] = v.point().z;
-            } else if (v.type == LispValue::Type::List && v.items().size() >= 2 && v.items().size() <= 3) {
+            } else if (v.isProperList() && v.items().size() >= 2 && v.items().size() <= 3) {
                 for (size_t c = 0; c < v.items().size(); ++c) {
                     if (!v.items()[c].isNumber()) throw LispError("bad argument type: 2D/3D point");
                     p[k][c] = v.items()[c].number();
@@ -402,8 +473,8 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
                 t.point = v.point();
                 break;
             case LispValue::Type::List:
-                if (v.items().size() >= 2 && v.items().size() <= 3 && v.items()[0].isNumber() &&
-                    v.items()[1].isNumber()) {
+                if (v.isProperList() && v.items().size() >= 2 && v.items().size() <= 3 &&
+                    v.items()[0].isNumber() && v.items()[1].isNumber()) {
                     t.kind = Token::Kind::Point;
                     t.point.set(v.items()[0].number(), v.items()[1].number(),
                                 v.items().size() == 3 ? num(v.items()[2]) : 0.0);
@@ -433,8 +504,62 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         if (a[0].type != LispValue::Type::List) throw LispError("bad argument type: consp");
         const auto& l = a[0].items();
         if (f == L"CAR") return l[0];
-        if (f == L"CADR") return l.size() > 1 ? l[1] : LispValue::nil();
-        return LispValue::of(std::vector<LispValue>(l.begin() + 1, l.end()));
+        // The cdr of a dotted pair is its second item itself.
+        LispValue rest = a[0].isDotted() && l.size() == 2
+                             ? l[1]
+                             : consOnto({}, a[0].isDotted() ? LispValue::dotted({l.begin() + 1, l.end()})
+                                                            : LispValue::of({l.begin() + 1, l.end()}));
+        if (f == L"CDR") return rest;
+        if (rest.isNil()) return rest;
+        if (rest.type != LispValue::Type::List)
+            throw LispError("bad argument type: consp " + toUtf8(lispPrint(rest)));
+        return rest.items()[0];
+    }
+    if (f == L"CONS") {
+        need(2);
+        if (a.size() > 2) throw LispError("too many arguments");
+        return consOnto({a[0]}, a[1]);
+    }
+    if (f == L"LENGTH") {
+        need(1);
+        if (a.size() > 1) throw LispError("too many arguments");
+        if (a[0].isNil()) return LispValue::integer(0);
+        if (a[0].isDotted()) throw LispError("bad list: " + toUtf8(lispPrint(a[0])));
+        if (a[0].type != LispValue::Type::List)
+            throw LispError("bad argument type: listp " + toUtf8(lispPrint(a[0])));
+        return LispValue::integer(static_cast<long long>(a[0].items().size()));
+    }
+    if (f == L"NTH") {
+        need(2);
+        if (a.size() > 2) throw LispError("too many arguments");
+        if (a[0].type != LispValue::Type::Int)
+            throw LispError("bad argument type: fixnump " + toUtf8(lispPrint(a[0])));
+        if (a[1].isNil()) return LispValue::nil();
+        if (a[1].type != LispValue::Type::List)
+            throw LispError("bad argument type: listp " + toUtf8(lispPrint(a[1])));
+        const long long n = a[0].intValue();
+        // Members only: the cdr of a dotted list is not one of them.
+        const auto members = static_cast<long long>(a[1].items().size()) - (a[1].isDotted() ? 1 : 0);
+        return n >= 0 && n < members ? a[1].items()[static_cast<size_t>(n)] : LispValue::nil();
+    }
+    if (f == L"MEMBER" || f == L"ASSOC") {
+        need(2);
+        if (a.size() > 2) throw LispError("too many arguments");
+        if (a[1].isNil()) return LispValue::nil();
+        if (a[1].type != LispValue::Type::List)
+            throw LispError("bad argument type: listp " + toUtf8(lispPrint(a[1])));
+        const auto& l = a[1].items();
+        const size_t members = l.size() - (a[1].isDotted() ? 1 : 0);
+        for (size_t k = 0; k < members; ++k) {
+            if (f == L"ASSOC") {
+                // Members that are no lists have no key and are passed over.
+                if (l[k].type == LispValue::Type::List && equalValues(l[k].items()[0], a[0])) return l[k];
+            } else if (equalValues(l[k], a[0])) {
+                std::vector<LispValue> tail(l.begin() + static_cast<std::ptrdiff_t>(k), l.end());
+                return a[1].isDotted() ? LispValue::dotted(std::move(tail)) : LispValue::of(std::move(tail));
+            }
+        }
+        return LispValue::nil();
     }
     if (f == L"NOT" || f == L"NULL") {
         need(1);
@@ -511,6 +636,7 @@ LispValue eval(const LispValue& v, int depth) {
         return it == ds.lispSymbols.end() ? LispValue::nil() : it->second;
     }
     if (v.type != LispValue::Type::List) return v;
+    if (v.isDotted()) throw LispError("bad function call: " + toUtf8(lispPrint(v)));
     const LispValue& head = v.items()[0];
     if (head.type != LispValue::Type::Sym) throw LispError("bad function: " + toUtf8(lispPrint(head)));
     bool found = false;
@@ -675,7 +801,8 @@ std::wstring lispPrint(const LispValue& v) {
         if (open.empty()) return out;
         Open& top = open.back();
         if (top.next < top.list->items().size()) {
-            if (top.next > 0) out += L' ';
+            if (top.next > 0)
+                out += top.list->isDotted() && top.next + 1 == top.list->items().size() ? L" . " : L" ";
             cur = &top.list->items()[top.next++];
         } else {
             out += L')';

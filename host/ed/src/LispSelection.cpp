@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
+#include "db/DbResbuf.h"
 #include "db/resbuf.h"
+#include "ed/RbUtil.h"
 #include "ed/aced.h"
 #include "win/Environment.h"
 
@@ -16,7 +18,7 @@ bool toPoint(const LispValue& v, ads_point p) {
         p[0] = v.point().x, p[1] = v.point().y, p[2] = v.point().z;
         return true;
     }
-    if (v.type != LispValue::Type::List || v.items().size() < 2 || v.items().size() > 3) return false;
+    if (!v.isProperList() || v.items().size() < 2 || v.items().size() > 3) return false;
     p[2] = 0.0;
     for (size_t c = 0; c < v.items().size(); ++c) {
         if (!v.items()[c].isNumber()) return false;
@@ -25,11 +27,67 @@ bool toPoint(const LispValue& v, ads_point p) {
     return true;
 }
 
-LispValue ssget(const std::vector<LispValue>& a) {
+// A filter list, '((0 . "CIRCLE") (8 . "0") (62 . 1) (10 0.0 0.0 0.0)),
+// as the chain of result buffers acedSSGet takes: each member a dotted pair
+// of a group code and a value of the code's kind, or a code and a point.
+// Null with the error the host names for anything else.
+resbuf* filterChain(const LispValue& list) {
+    resbuf* head = nullptr;
+    resbuf* tail = nullptr;
+    for (const LispValue& item : list.items()) {
+        resbuf* rb = nullptr;
+        if (item.isDotted()) {
+            rb = toResbuf(item);
+            if (rb && (rb->restype == RTLB || rb->rbnext)) {
+                acutRelRb(rb);
+                rb = nullptr;
+            }
+        } else if (item.isProperList() && (item.items().size() == 3 || item.items().size() == 4) &&
+                   item.items()[0].type == LispValue::Type::Int) {
+            const long long code = item.items()[0].intValue();
+            const int kind = code >= 0 && code < 5000 ? acdbRbValueKind(static_cast<int>(code)) : RTNONE;
+            bool numbers = true;
+            for (size_t c = 1; c < item.items().size(); ++c)
+                numbers = numbers && item.items()[c].isNumber();
+            if (numbers && (kind == RT3DPOINT || kind == RTPOINT)) {
+                rb = acutNewRb(static_cast<int>(code));
+                for (size_t c = 1; rb && c < item.items().size(); ++c)
+                    rb->resval.rpoint[c - 1] = item.items()[c].number();
+            }
+        }
+        if (!rb) {
+            acutRelRb(head);
+            throw std::invalid_argument("bad SSGET list value");
+        }
+        (head ? tail->rbnext : head) = rb;
+        tail = rb;
+    }
+    return head;
+}
+
+// Whether the last argument is a filter list: a list of lists.
+bool isFilterList(const LispValue& v) {
+    if (!v.isProperList()) return false;
+    for (const LispValue& item : v.items())
+        if (item.type != LispValue::Type::List) return false;
+    return true;
+}
+
+LispValue ssget(std::vector<LispValue> a) {
     ads_name ss = {0, 0};
     int rc = RTERROR;
+    resbuf* filter = nullptr;
+    if (!a.empty() && isFilterList(a.back())) {
+        filter = filterChain(a.back());
+        a.pop_back();
+    }
+    // The chain goes with this call, however it ends.
+    struct Release {
+        resbuf* rb;
+        ~Release() { acutRelRb(rb); }
+    } release{filter};
     if (a.empty()) {
-        rc = acedSSGet(nullptr, nullptr, nullptr, nullptr, ss);
+        rc = acedSSGet(nullptr, nullptr, nullptr, filter, ss);
     } else if (a[0].type == LispValue::Type::Str) {
         const std::wstring& mode = a[0].str();
         ads_point p1 = {0, 0, 0}, p2 = {0, 0, 0};
@@ -38,14 +96,12 @@ LispValue ssget(const std::vector<LispValue>& a) {
         if (first) ++k;
         const bool second = first && k < a.size() && toPoint(a[k], p2);
         if (second) ++k;
-        // Filter lists are not read here: refusing them is better than a
-        // selection that ignores them.
         if (k < a.size()) throw std::invalid_argument("bad argument type: ssget");
-        rc = acedSSGet(mode.c_str(), first ? p1 : nullptr, second ? p2 : nullptr, nullptr, ss);
+        rc = acedSSGet(mode.c_str(), first ? p1 : nullptr, second ? p2 : nullptr, filter, ss);
     } else {
         ads_point p = {0, 0, 0};
         if (a.size() != 1 || !toPoint(a[0], p)) throw std::invalid_argument("bad argument type: ssget");
-        rc = acedSSGet(nullptr, p, nullptr, nullptr, ss);
+        rc = acedSSGet(nullptr, p, nullptr, filter, ss);
     }
     if (rc != RTNORM) return LispValue::nil();
     return LispValue::ename(ss[0], ss[1], true);

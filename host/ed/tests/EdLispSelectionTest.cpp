@@ -1,6 +1,7 @@
 // LISP ssget and sssetfirst: a script gathers entities and makes them the
 // pick-first set.
 #include "EdFixture.h"
+#include "db/AcDbCircle.h"
 #include "db/AcDbLine.h"
 #include "ed/HostCommandKit.h"
 #include "ed/EdText.h"
@@ -49,6 +50,34 @@ TEST_F(EdLispSelection, SsgetModes) {
     EXPECT_TRUE(ed::lispEvalTopLevel(L"(ssget \"_W\" '(0 0))", v));
     EXPECT_TRUE(v.isNil());
     EXPECT_FALSE(ed::lispEvalTopLevel(L"(ssget \"_X\" '(0 0) '(1 1) '(5 5 5 5))", v));
+}
+
+TEST_F(EdLispSelection, SsgetFilterLists) {
+    const AcDbObjectId id = ed::appendEntity(new AcDbCircle(AcGePoint3d(3, 3, 0), AcGeVector3d::kZAxis, 1));
+    AcDbCircle* circle = nullptr;
+    ASSERT_EQ(acdbOpenObject(circle, id, AcDb::kForWrite), Acad::eOk);
+    circle->setColorIndex(1); // red, the lines keep ByLayer
+    circle->close();
+    struct Case {
+        const wchar_t* expr;
+        int length; // -1: nil
+    };
+    const Case cases[] = {
+        {L"(ssget \"_X\" '((0 . \"LINE\")))", 2},
+        {L"(ssget \"_X\" '((0 . \"CIRCLE\")))", 1},
+        {L"(ssget \"_X\" '((0 . \"CIRCLE,LINE\") (8 . \"0\")))", 3},
+        {L"(ssget \"_X\" (list (cons 62 1)))", 1},
+        {L"(ssget \"_X\" '((8 . \"ANDERS\")))", -1},
+        {L"(ssget \"_W\" '(0 0) '(5 5) '((0 . \"CIRCLE\")))", 1},
+        {L"(ssget \"_W\" '(0 0) '(5 5) '((0 . \"TEXT\")))", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Length(c.expr), c.length) << ed::toUtf8(c.expr);
+    // A member that is no group of a code and a value of its kind is refused.
+    ed::LispValue v;
+    for (const wchar_t* bad :
+         {L"(ssget \"_X\" '((0 . 5)))", L"(ssget \"_X\" '((0 \"LINE\")))", L"(ssget \"_X\" '((\"a\" . 1)))"})
+        EXPECT_FALSE(ed::lispEvalTopLevel(bad, v)) << ed::toUtf8(bad);
 }
 
 TEST_F(EdLispSelection, SssetfirstMakesThePickFirstSet) {

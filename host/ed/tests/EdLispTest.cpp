@@ -62,6 +62,101 @@ TEST(EdLispReader, MalformedTextIsRefused) {
     EXPECT_EQ(ed::lispPrint(v), L"(F \"a\\\"b\\n\" (QUOTE X) 1 2.5 nil)");
 }
 
+TEST(EdLispReader, DottedPairsReadAndPrint) {
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* printed; // null: refused
+    };
+    const Case cases[] = {
+        {L"(0 . \"CIRCLE\")", L"(0 . \"CIRCLE\")"},
+        {L"(a b . c)", L"(A B . C)"},
+        {L"(a . (b c))", L"(A B C)"},
+        {L"(a . (b . c))", L"(A B . C)"},
+        {L"(a . nil)", L"(A)"},
+        {L"(1 .5)", L"(1 0.5)"},
+        {L"'((8 . \"0\") (62 . 1))", L"(QUOTE ((8 . \"0\") (62 . 1)))"},
+        {L"( . a)", nullptr},
+        {L"(a . b c)", nullptr},
+        {L"(a .)", nullptr},
+    };
+    for (const Case& c : cases) {
+        ed::LispValue v;
+        std::wstring err;
+        const bool read = ed::lispRead(c.text, v, err);
+        EXPECT_EQ(read, c.printed != nullptr) << ed::toUtf8(c.text);
+        if (read && c.printed) {
+            EXPECT_EQ(ed::lispPrint(v), c.printed) << ed::toUtf8(c.text);
+        }
+    }
+}
+
+TEST_F(EdLisp, ListFunctions) {
+    struct Case {
+        const wchar_t* expr;
+        const wchar_t* printed; // null: an error
+    };
+    const Case cases[] = {
+        {L"(cons 1 2)", L"(1 . 2)"},
+        {L"(cons 1 '(2 3))", L"(1 2 3)"},
+        {L"(cons 1 nil)", L"(1)"},
+        {L"(cons '(8 . \"0\") '((0 . \"LINE\")))", L"((8 . \"0\") (0 . \"LINE\"))"},
+        {L"(car '(0 . \"CIRCLE\"))", L"0"},
+        {L"(cdr '(0 . \"CIRCLE\"))", L"\"CIRCLE\""},
+        {L"(cdr '(1 2 . 3))", L"(2 . 3)"},
+        {L"(cadr '(1 2 . 3))", L"2"},
+        {L"(assoc 8 '((0 . \"LINE\") (8 . \"0\")))", L"(8 . \"0\")"},
+        {L"(assoc 10 '((0 . \"LINE\") (10 1.5 2.5 0.5)))", L"(10 1.5 2.5 0.5)"},
+        {L"(assoc 9 '((0 . \"LINE\")))", L"nil"},
+        {L"(member 2 '(1 2 3))", L"(2 3)"},
+        {L"(member \"b\" '(\"a\" \"b\"))", L"(\"b\")"},
+        {L"(member 5 '(1 2))", L"nil"},
+        {L"(length '(1 2 3))", L"3"},
+        {L"(length nil)", L"0"},
+        {L"(nth 1 '(a b c))", L"B"},
+        {L"(nth 5 '(a))", L"nil"},
+        {L"(nth 1 '(a . b))", L"nil"},
+        {L"(length '(1 . 2))", nullptr},
+        {L"(length \"abc\")", nullptr},
+        {L"(nth 'a '(1))", nullptr},
+        {L"(cons 1)", nullptr},
+        {L"(member 1 2)", nullptr},
+        {L"(cadr '(1 . 2))", nullptr},
+    };
+    for (const Case& c : cases) {
+        ed::LispValue r;
+        const bool ok = ed::lispEvalTopLevel(c.expr, r);
+        EXPECT_EQ(ok, c.printed != nullptr) << ed::toUtf8(c.expr);
+        if (ok && c.printed) {
+            EXPECT_EQ(ed::lispPrint(r), c.printed) << ed::toUtf8(c.expr);
+        }
+    }
+}
+
+TEST_F(EdLisp, AssociationListsReachApplicationsAsGroups) {
+    // A dotted pair of a group code and a value of its kind is one result
+    // buffer of that code, as entity data and filters hold it.
+    ed::LispValue r;
+    ASSERT_TRUE(ed::lispEvalTopLevel(L"(setq newtmp '((0 . \"CIRCLE\") (62 . 1) (\"k\" . 2)))", r));
+    resbuf* out = nullptr;
+    ASSERT_EQ(acedGetSym(L"newtmp", &out), RTNORM);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->restype, 0);
+    EXPECT_STREQ(out->resval.rstring, L"CIRCLE");
+    ASSERT_NE(out->rbnext, nullptr);
+    EXPECT_EQ(out->rbnext->restype, 62);
+    EXPECT_EQ(out->rbnext->resval.rint, 1);
+    // Any other pair: the list form, its cdr closed by RTDOTE.
+    std::vector<int> rest;
+    for (resbuf* rb = out->rbnext->rbnext; rb; rb = rb->rbnext)
+        rest.push_back(rb->restype);
+    EXPECT_EQ(rest, (std::vector<int>{RTLB, RTSTR, RTSHORT, RTDOTE}));
+    // And back: the same list.
+    ASSERT_EQ(acedPutSym(L"again", out), RTNORM);
+    acutRelRb(out);
+    ASSERT_TRUE(ed::lispEvalTopLevel(L"again", r));
+    EXPECT_EQ(ed::lispPrint(r), L"((0 . \"CIRCLE\") (62 . 1) (\"k\" . 2))");
+}
+
 TEST_F(EdLisp, ValuesBuiltByEvaluationStayBounded) {
     ed::LispValue r;
     ASSERT_TRUE(ed::lispEvalTopLevel(L"(setq a nil)", r));

@@ -146,7 +146,7 @@ int RunWinApp(int argc, char** argv) {
     }
     // A root that is no usable folder ends the program, as the C runtime's start does.
     std::string error;
-    if (!win::CheckRoot(win::ResolveRoot(root), error)) {
+    if (!win::CheckRoot(win::ResolveRoot(root), error) || !win::EnterDocumentsFolder(error)) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return 1;
     }

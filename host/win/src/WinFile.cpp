@@ -52,8 +52,10 @@ bool IsDir(const fs::path& p) {
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// ERROR_PATH_NOT_FOUND when the folder of `p` is missing, else ERROR_FILE_NOT_FOUND.
+// ERROR_PATH_NOT_FOUND when the folder of `p` is missing, else ERROR_FILE_NOT_FOUND;
+// ERROR_ACCESS_DENIED for a name the mapping refused (a device, the machine's own files).
 DWORD NotFound(const fs::path& p) {
+    if (!win::RefusalOf(p).empty()) return ERROR_ACCESS_DENIED;
     return IsDir(p.parent_path()) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
@@ -294,7 +296,12 @@ int _wchdir(const wchar_t* path) {
         errno = EINVAL;
         return -1;
     }
-    return ::chdir(Mapped(path).c_str());
+    const fs::path p = Mapped(path);
+    if (win::InRootsOwnFolder(p)) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::chdir(p.c_str());
 }
 
 DWORD GetFileAttributesW(LPCWSTR lpFileName) {
@@ -486,6 +493,11 @@ BOOL SetCurrentDirectoryW(LPCWSTR lpPathName) {
     }
     if (!IsDir(p)) {
         return Fail(ERROR_DIRECTORY);
+    }
+    // The root's own folders (the root itself, its registry) are on no drive:
+    // relative names from there would reach the machine's own files.
+    if (win::InRootsOwnFolder(p)) {
+        return Fail(ERROR_ACCESS_DENIED);
     }
     if (::chdir(p.c_str()) != 0) {
         return Fail(FromErrno(errno, p));
@@ -689,7 +701,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 std::error_code AtomicFileWriter::Fail(int err) {
     if (m_fd >= 0) {
         ::close(m_fd);
-        ::unlink(m_temp.c_str());
+        if (!m_direct) ::unlink(m_temp.c_str());
         m_fd = -1;
     }
     m_error = std::error_code(err, std::generic_category());
@@ -707,6 +719,15 @@ std::error_code AtomicFileWriter::Open(const fs::path& target, const fs::path& b
     // A file with the read-only attribute is not replaced, as on the platform.
     if (exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
         return m_error = std::error_code(EACCES, std::generic_category());
+    }
+    // A device (NUL) takes the bytes as they come: nothing to replace.
+    m_direct = exists && S_ISCHR(st.st_mode);
+    if (m_direct) {
+        m_temp.clear();
+        m_fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (m_fd < 0) return m_error = std::error_code(errno, std::generic_category());
+        m_budget = static_cast<std::size_t>(-1);
+        return {};
     }
     const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
     RemoveStaleTemporaries(m_folder, target);
@@ -750,6 +771,12 @@ std::error_code AtomicFileWriter::Write(std::string_view bytes) {
 std::error_code AtomicFileWriter::Commit() {
     if (m_fd < 0) return m_error ? m_error : std::make_error_code(std::errc::bad_file_descriptor);
     if (m_budget != static_cast<std::size_t>(-1)) return Fail(ENOSPC);
+    if (m_direct) {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) return m_error = std::error_code(errno, std::generic_category());
+        return {};
+    }
     if (::fsync(m_fd) != 0) return Fail(errno);
     const int fd = m_fd;
     m_fd = -1;

@@ -1,9 +1,12 @@
 #include "win/WinPath.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -233,6 +236,47 @@ std::filesystem::path RelativeFloor(const std::filesystem::path& cwd) {
     return floor;
 }
 
+// The platform's device names: a file name whose part before its first dot
+// (trailing spaces left out) is one of them names the device, in any folder.
+std::optional<std::wstring> DeviceName(std::wstring_view p) {
+    const std::size_t sep = p.find_last_of(L"\\/:");
+    std::wstring_view name = sep == std::wstring_view::npos ? p : p.substr(sep + 1);
+    name = name.substr(0, name.find(L'.'));
+    while (!name.empty() && name.back() == L' ') {
+        name.remove_suffix(1);
+    }
+    const std::wstring upper = FoldUpper(std::wstring(name));
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+        if (upper == device) {
+            return upper;
+        }
+    }
+    if (upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) && upper[3] >= L'1' &&
+        upper[3] <= L'9') {
+        return upper;
+    }
+    return std::nullopt;
+}
+
+// Whether `cwd` lies in the root but on none of its drives, shares or
+// devices: the root folder itself, its registry, its logs.
+bool InRootsOwnArea(const std::filesystem::path& cwd) {
+    const std::filesystem::path rel = cwd.lexically_normal().lexically_relative(Root());
+    if (rel.empty() || *rel.begin() == "..") {
+        return false;
+    }
+    std::vector<std::string> parts;
+    for (const auto& part : rel) {
+        if (!part.empty() && part != ".") {
+            parts.push_back(part.string());
+        }
+    }
+    if (DriveOf(cwd)) {
+        return false;
+    }
+    return !((parts.size() >= 3 && parts[0] == "unc") || (parts.size() >= 2 && parts[0] == "devices"));
+}
+
 // Every form of Windows-style path, before the check for the stand-in's own files.
 std::filesystem::path MapForm(std::wstring_view p) {
     const bool twoSeparators = p.size() >= 2 && IsSep(p[0]) && IsSep(p[1]);
@@ -254,8 +298,18 @@ std::filesystem::path MapForm(std::wstring_view p) {
         return Walk(drive ? *drive : DriveFolder(L'c'), SplitComponents(p), true);
     }
     // Relative: against the current directory; ".." may climb above it, as on
-    // the platform, but not above its drive or share.
+    // the platform, but not above its drive or share. A current folder of the
+    // root's own (the root folder itself) resolves no relative name.
     const std::filesystem::path cwd = CurrentDir();
+    if (InRootsOwnArea(cwd)) {
+        std::filesystem::path refused = Root() / "refused" / "outside";
+        for (const std::wstring& part : SplitComponents(p)) {
+            if (part != L"." && part != L"..") {
+                refused /= WideToUtf8(part);
+            }
+        }
+        return refused;
+    }
     std::vector<std::wstring> parts = SplitComponents(p);
     std::filesystem::path base = cwd;
     const std::filesystem::path floor = RelativeFloor(cwd);
@@ -292,6 +346,14 @@ void SetRoot(const std::filesystem::path& root) {
     // Setting the same root again keeps the registry's open handles.
     const bool changed = !RootSlot() || *RootSlot() != abs;
     RootSlot() = abs;
+    // A root made here is private to its user, as a user's profile is; one
+    // that exists is left as it is.
+    if (!std::filesystem::exists(abs, ec)) {
+        std::filesystem::create_directories(abs.parent_path(), ec);
+        if (::mkdir(abs.c_str(), 0700) == 0) {
+            ::chmod(abs.c_str(), 0700);
+        }
+    }
     std::filesystem::create_directories(abs / "drives" / "c", ec);
     ::setenv("CORVANE_ROOT", abs.c_str(), 1);
     if (changed) {
@@ -334,10 +396,45 @@ std::filesystem::path ResolveRoot(std::string_view given) {
     return Root();
 }
 
+std::filesystem::path DocumentsFolder() {
+    return Root() / "drives" / "c" / "Users" / "corvane" / "Documents";
+}
+
+bool EnterDocumentsFolder(std::string& error) {
+    const std::filesystem::path folder = DocumentsFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (::chdir(folder.c_str()) != 0) {
+        error = "cannot enter the documents folder " + folder.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+std::string AbsoluteArgument(const std::string& path) {
+    // Full paths, Windows' ("C:\x", "\\server\x", "\x") and Linux's, stay as they are.
+    const bool drive = path.size() >= 2 && path[1] == ':' && IsDriveLetter(static_cast<wchar_t>(path[0]));
+    if (path.empty() || path[0] == '/' || path[0] == '\\' || drive) {
+        return path;
+    }
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(path, ec);
+    return ec ? path : abs.string();
+}
+
 std::filesystem::path MapPath(std::wstring_view p) {
     // The platform's paths end at the first NUL; a name cut there must not
     // become ".." after the mapping.
     p = p.substr(0, p.find(L'\0'));
+    // A device name: NUL takes what is written and gives nothing; the others
+    // (the console, ports, printers) are none of this machine's and are refused.
+    // A Linux path names files only.
+    if (p.empty() || p[0] != L'/') {
+        if (const std::optional<std::wstring> device = DeviceName(p)) {
+            return *device == L"NUL" ? std::filesystem::path("/dev/null")
+                                     : Root() / "refused" / "devices" / WideToUtf8(*device);
+        }
+    }
     std::filesystem::path mapped = MapForm(p);
     // The stand-in's own files (hives, call logs, shared memory) are named by
     // no path a drawing, script or setting holds: such a path lands in a
@@ -347,6 +444,27 @@ std::filesystem::path MapPath(std::wstring_view p) {
         return Root() / "refused" / (rel.empty() || *rel.begin() == ".." ? mapped.relative_path() : rel);
     }
     return mapped;
+}
+
+bool InRootsOwnFolder(const std::filesystem::path& folder) {
+    return InRootsOwnArea(folder);
+}
+
+std::wstring RefusalOf(const std::filesystem::path& mapped) {
+    const std::filesystem::path rel = mapped.lexically_relative(Root() / "refused");
+    if (rel.empty() || *rel.begin() == ".." || *rel.begin() == ".") {
+        return {};
+    }
+    auto part = rel.begin();
+    const std::string area = part->string();
+    ++part;
+    if (area == "devices" && part != rel.end()) {
+        return Utf8ToWide(part->string()) + L" is a device, not a file";
+    }
+    if (area == "outside") {
+        return L"the current folder is no folder of a drive, so a relative name names no file";
+    }
+    return L"the name reaches the machine's own files";
 }
 
 std::wstring ToWindowsPath(const std::filesystem::path& path) {

@@ -4,8 +4,10 @@
 // First the stand-in machine is set up, as every program of the suite does:
 // "--root DIR" or "--root=DIR" among the arguments, else CORVANE_ROOT, else
 // the default root; a root that is no usable folder ends the program with a
-// message. Those arguments are the runtime's and are not passed on.
+// message. Those arguments are the runtime's and are not passed on. The
+// program then works in the root's documents folder, as the host does.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,18 +20,24 @@ int wmain(int argc, wchar_t* argv[]);
 int main(int argc, char** argv) {
     std::string root;
     std::vector<std::wstring> args;
+    std::error_code ec;
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (i > 0 && arg == "--root" && i + 1 < argc) {
             root = argv[++i];
         } else if (i > 0 && arg.starts_with("--root=")) {
             root = arg.substr(7);
+        } else if (i > 0 && arg.find('/') != std::string_view::npos && !arg.starts_with("-") &&
+                   std::filesystem::exists(std::string(arg), ec)) {
+            // A relative Linux path to a file of the folder the program was
+            // started from, which stops being the current folder below.
+            args.push_back(win::Utf8ToWide(win::AbsoluteArgument(std::string(arg))));
         } else {
             args.push_back(win::Utf8ToWide(arg));
         }
     }
     std::string error;
-    if (!win::CheckRoot(win::ResolveRoot(root), error)) {
+    if (!win::CheckRoot(win::ResolveRoot(root), error) || !win::EnterDocumentsFolder(error)) {
         std::string program = argc > 0 ? argv[0] : "program";
         program = program.substr(program.find_last_of('/') + 1);
         std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());

@@ -1,4 +1,7 @@
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "WinTestRoot.h"
 #include "win/CodePage.h"
@@ -72,13 +75,71 @@ TEST_F(WinPath, NoPathLeavesTheRootOrReachesItsOwnFiles) {
     for (const auto& k : cases) {
         EXPECT_EQ(win::MapPath(k.in), k.out) << win::WideToUtf8(k.in);
     }
-    // From a current directory in the root but outside a drive, a relative
-    // path does not climb to the hives either.
+}
+
+TEST_F(WinPath, RelativeNamesFromTheRootsOwnFoldersAreRefused) {
+    // A current folder of the root that lies on no drive (the root folder
+    // itself, the folder of the shares): relative names reach nothing, and
+    // the refusal says why; such a folder cannot be made current either.
+    const fs::path unc = win::Root() / "unc";
     fs::create_directories(unc);
-    fs::current_path(unc);
-    EXPECT_EQ(win::MapPath(L"..\\registry\\HKCU.reg"), unc / "registry" / "HKCU.reg");
-    fs::current_path(win::Root());
-    EXPECT_EQ(win::MapPath(L"registry\\HKCU.reg"), win::Root() / "refused" / "registry" / "HKCU.reg");
+    for (const fs::path& cwd : {win::Root(), unc, win::Root() / "registry"}) {
+        fs::create_directories(cwd);
+        fs::current_path(cwd);
+        for (const wchar_t* name :
+             {L"..\\..\\x", L"registry\\HKCU.reg", L"..\\registry\\HKCU.reg", L"x.dwg"}) {
+            const fs::path mapped = win::MapPath(name);
+            EXPECT_EQ(mapped.lexically_relative(win::Root() / "refused").begin()->string(), "outside")
+                << cwd << " " << win::WideToUtf8(name) << " -> " << mapped;
+            EXPECT_EQ(win::RefusalOf(mapped),
+                      L"the current folder is no folder of a drive, so a relative name names no file");
+        }
+        fs::current_path(Drive('c'));
+        EXPECT_FALSE(SetCurrentDirectoryW(win::Utf8ToWide(cwd.string()).c_str())) << cwd;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(fs::current_path(), Drive('c'));
+    }
+    EXPECT_TRUE(win::RefusalOf(win::MapPath(win::Utf8ToWide((win::Root() / "registry" / "x").string()))) ==
+                L"the name reaches the machine's own files");
+    EXPECT_TRUE(win::RefusalOf(Drive('c') / "x").empty());
+}
+
+TEST_F(WinPath, DeviceNames) {
+    const fs::path c = Drive('c');
+    const fs::path devices = win::Root() / "refused" / "devices";
+    struct Case {
+        const wchar_t* in;
+        fs::path out;
+    };
+    const Case cases[] = {
+        {L"NUL", "/dev/null"},
+        {L"nul.dxf", "/dev/null"},
+        {L"C:\\temp\\Nul .txt", "/dev/null"},
+        {L"CON", devices / "CON"},
+        {L"con.dxf", devices / "CON"},
+        {L"D:\\x\\aux", devices / "AUX"},
+        {L"PRN.txt", devices / "PRN"},
+        {L"COM1", devices / "COM1"},
+        {L"lpt9.log", devices / "LPT9"},
+        {L"COM0", c / "COM0"},
+        {L"CONSOLE.txt", c / "CONSOLE.txt"},
+        {L"nul\\x.txt", c / "nul" / "x.txt"},
+        {L"/tmp/con", "/tmp/con"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(win::MapPath(k.in), k.out) << win::WideToUtf8(k.in);
+    }
+    EXPECT_EQ(win::RefusalOf(win::MapPath(L"COM1.dxf")), L"COM1 is a device, not a file");
+    // NUL takes what is written; nothing is made.
+    FILE* f = _wfopen(L"NUL", L"w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_GT(std::fputs("discarded", f), -1);
+    EXPECT_EQ(std::fclose(f), 0);
+    EXPECT_FALSE(win::WriteFileAtomic(win::MapPath(L"nul.dxf"), "discarded"));
+    EXPECT_TRUE(win::WriteFileAtomic(win::MapPath(L"CON.dxf"), "x")) << "an error";
+    EXPECT_EQ(_wfopen(L"CON", L"w"), nullptr);
+    for (const char* made : {"NUL", "nul.dxf", "CON", "CON.dxf"})
+        EXPECT_FALSE(fs::exists(c / made)) << made;
 }
 
 TEST_F(WinPath, WindowsFormOfMappedPaths) {
@@ -102,6 +163,22 @@ TEST_F(WinPath, RootFromArgumentThenEnvironmentThenHome) {
     ::unsetenv("CORVANE_ROOT");
     ::setenv("HOME", (base / "home").c_str(), 1);
     EXPECT_EQ(win::ResolveRoot(""), base / "home" / ".local" / "share" / "corvane");
+}
+
+TEST_F(WinPath, ANewRootIsPrivateToItsUser) {
+    // A root made here is the user's alone, whatever the umask; a root that
+    // exists keeps its permissions.
+    const mode_t mask = ::umask(022);
+    const fs::path made = m_root / "made";
+    const fs::path existing = m_root / "existing";
+    fs::create_directories(existing);
+    fs::permissions(existing, fs::perms(0755));
+    win::SetRoot(made);
+    win::SetRoot(existing);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms(0700));
+    EXPECT_EQ(fs::status(existing).permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_TRUE(fs::is_directory(made / "drives" / "c"));
 }
 
 TEST_F(WinPath, ExecutableAndModuleFolders) {

@@ -31,6 +31,10 @@ bool isKeyword(const std::wstring& word, const wchar_t* abbrev, const wchar_t* f
 // closed. Null id on failure (the entity is deleted).
 AcDbObjectId appendEntity(AcDbEntity* ent);
 bool eraseEntity(const AcDbObjectId& id, bool erase = true);
+// Whether a curve around `centre` reaching `radius` from it stays within the
+// range of numbers (a huge centre plus a huge radius overflows). Commands
+// refuse such a value at the prompt with "Value out of range.".
+bool finiteAround(const AcGePoint3d& centre, double radius);
 AcDbDatabase* workingDb();
 
 // Feeds selection answers ("Select objects:") and collects entities.

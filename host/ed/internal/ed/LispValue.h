@@ -88,6 +88,14 @@ public:
         v.m_heap->list = std::move(items);
         return v;
     }
+    // A list whose last item is its final cdr, not a member: (a . b) holds
+    // a and b, (a b . c) holds a, b and c. The cdr is never a list or nil
+    // (cons folds those into a proper list).
+    static LispValue dotted(std::vector<LispValue> items) {
+        LispValue v = of(std::move(items));
+        if (v.type == Type::List) v.m_heap->dotted = true;
+        return v;
+    }
     static LispValue point(const AcGePoint3d& p, bool is3d) {
         LispValue v = withHeap(is3d ? Type::Point3d : Type::Point2d);
         v.m_heap->p = is3d ? p : AcGePoint3d(p.x, p.y, 0);
@@ -101,6 +109,10 @@ public:
     }
 
     bool isNil() const { return type == Type::Nil; }
+    // A list that ends in a dotted cdr (its last item).
+    bool isDotted() const { return type == Type::List && m_heap->dotted; }
+    // A list that is no dotted one.
+    bool isProperList() const { return type == Type::List && !m_heap->dotted; }
     bool isNumber() const { return type == Type::Int || type == Type::Real; }
     double number() const {
         return type == Type::Int ? static_cast<double>(m_i) : type == Type::Real ? m_r : 0;
@@ -131,6 +143,7 @@ private:
         std::size_t refs = 1;
         std::uint32_t depth = 0;
         std::uint64_t size = 0;
+        bool dotted = false;
         std::wstring s;
         std::vector<LispValue> list;
         AcGePoint3d p;

@@ -220,6 +220,10 @@ private:
         }
         std::filesystem::path p = win::MapPath(name);
         std::error_code ec;
+        if (const std::wstring why = win::RefusalOf(p); !why.empty()) {
+            invalid(L"Cannot write " + name + L": " + why);
+            return false;
+        }
         if (p.has_parent_path() && !std::filesystem::is_directory(p.parent_path(), ec)) {
             invalid(L"Cannot write " + name + L": the folder does not exist");
             return false;

@@ -325,6 +325,10 @@ private:
             return Step::More;
         }
         Ucs u = currentUcs();
+        if (!finiteAround(u.toWcs(m_center), r)) {
+            invalid(L"Value out of range.");
+            return Step::More;
+        }
         SysVars::instance().setReal(L"CIRCLERAD", r);
         appendEntity(new AcDbCircle(u.toWcs(m_center), u.zdir(), r));
         return Step::Done;
@@ -433,6 +437,10 @@ private:
         const Ucs u = currentUcs();
         const AcGePoint3d centre = u.toWcs(m_center);
         const AcGeVector3d major = u.toWcs(m_center + axis) - centre;
+        if (!finiteAround(centre, major.length())) {
+            invalid(L"Value out of range.");
+            return Step::More;
+        }
         appendEntity(new AcDbEllipse(centre, u.zdir(), major, other / half));
         return Step::Done;
     }
@@ -509,6 +517,12 @@ public:
         // from the UCS normal, so convert through world points.
         AcGeVector3d n = u.zdir();
         AcGePoint3d cw = u.toWcs(c);
+        if (!finiteAround(cw, r)) {
+            // The last point is refused; the others stay.
+            m_pts.pop_back();
+            invalid(L"Value out of range.");
+            return Step::More;
+        }
         AcGePoint3d sw = u.toWcs(AcGePoint3d(c.x + r * std::cos(a0), c.y + r * std::sin(a0), c.z));
         AcGePoint3d ew = u.toWcs(AcGePoint3d(c.x + r * std::cos(a1), c.y + r * std::sin(a1), c.z));
         auto* arc = new AcDbArc(cw, n, r, 0, AcGe::kPi);

@@ -1,10 +1,12 @@
 // Editing commands on a selection: MOVE, COPY (a deep clone, so that the
 // clone notices reach the reactors) and WBLOCK (objects or a block to a
 // drawing file).
+#include <cmath>
 #include <filesystem>
 
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
+#include "db/AcDbExtents.h"
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcEdCommandStack.h"
@@ -76,6 +78,10 @@ public:
             }
             d = u.toWcs(to) - u.toWcs(m_base);
         }
+        if (!movesWithinRange(d)) {
+            invalid(L"Value out of range.");
+            return Step::More;
+        }
         AcGeMatrix3d m = AcGeMatrix3d::translation(d);
         if (!m_copy) {
             for (const auto& id : m_sel.ids())
@@ -88,6 +94,23 @@ public:
     }
 
 private:
+    // Whether every selected entity stays within the range of numbers when
+    // moved by `d` (a huge displacement of far entities overflows).
+    bool movesWithinRange(const AcGeVector3d& d) const {
+        for (double v : {d.x, d.y, d.z})
+            if (!std::isfinite(v)) return false;
+        for (const auto& id : m_sel.ids()) {
+            AcDbEntity* ent = nullptr;
+            if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+            AcDbExtents e;
+            const bool has = ent->getGeomExtents(e) == Acad::eOk && !e.isEmpty();
+            ent->close();
+            if (!has) continue;
+            for (const AcGePoint3d& p : {e.minPoint() + d, e.maxPoint() + d})
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+        }
+        return true;
+    }
     static void transform(const AcDbObjectId& id, const AcGeMatrix3d& m) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) return;

@@ -47,6 +47,7 @@ private:
     std::filesystem::path m_temp;
     std::filesystem::path m_backup;
     int m_fd = -1;
+    bool m_direct = false;                               // writing to a device as it is, no temporary
     std::size_t m_budget = static_cast<std::size_t>(-1); // bytes until a planned failure
     std::error_code m_error;
 };

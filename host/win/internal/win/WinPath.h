@@ -46,6 +46,23 @@ std::filesystem::path ResolveRoot(std::string_view given);
 // permission denied"). Programs check it before anything runs.
 bool CheckRoot(const std::filesystem::path& root, std::string& error);
 
+// The user's documents folder of the root (C:\Users\corvane\Documents), where
+// the host starts.
+std::filesystem::path DocumentsFolder();
+
+// Makes the documents folder (created when missing) the process's current
+// folder, so that relative names, the platform's and the C library's alike,
+// resolve on the root and never in the Linux folder the program was started
+// from. Programs call it once the root is set and the Linux paths of their
+// arguments are made absolute (AbsoluteArgument); false with the reason when
+// the folder cannot be entered.
+bool EnterDocumentsFolder(std::string& error);
+
+// A relative path given on a program's command line, made absolute against
+// the Linux folder the program was started from (called before
+// EnterDocumentsFolder); full paths of either kind are returned unchanged.
+std::string AbsoluteArgument(const std::string& path);
+
 // Windows-style path -> Linux path:
 //  * "X:\a\b" and "X:/a/b" -> <root>/drives/x/a/b ("X:" alone and "X:rel" are taken
 //    from the drive's top folder);
@@ -64,8 +81,22 @@ bool CheckRoot(const std::filesystem::path& root, std::string& error);
 // exist and everything after it are kept as written.
 // No path reaches the stand-in's own files (the hives and call logs in the
 // root, the registry's shared memory): a Linux or relative path that would
-// lands in <root>/refused/ instead, where nothing of the stand-in lives.
+// lands in <root>/refused/ instead, where nothing of the stand-in lives; so
+// does a relative path while the current folder is one of the root's own,
+// on no drive. The platform's device names (CON, CONIN$, CONOUT$, PRN, AUX, COM1-9, LPT1-9,
+// with any extension, in any folder) land there too, except NUL, which is
+// /dev/null.
 std::filesystem::path MapPath(std::wstring_view windowsPath);
+
+// Why a path that MapPath gave names no file, in words ("CON is a device,
+// not a file", "the name reaches the machine's own files", a relative name
+// from a current folder that lies on no drive); empty for any other path.
+// Such paths lie under <root>/refused/, where nothing exists.
+std::wstring RefusalOf(const std::filesystem::path& mappedPath);
+
+// Whether a Linux folder lies in the root but on none of its drives, shares
+// or devices (the root folder itself, its registry): no current folder.
+bool InRootsOwnFolder(const std::filesystem::path& folder);
 
 // Linux path -> the Windows-style text module code expects: inside
 // <root>/drives/<x>/ it is "X:\..." with backslashes; any other path is its

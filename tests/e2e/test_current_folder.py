@@ -1,0 +1,61 @@
+"""The programs' current folder: cvhost and the PDM double work in the
+user's documents folder of the root, whatever Linux folder they are started
+from. Relative names (a drawing saved by its default name, the PDM link's
+error log) land there, and the Linux folder stays as it was; relative paths
+on the command line still name files from where the program was started."""
+
+import os
+import subprocess
+
+import harness
+
+
+class CurrentFolder(harness.E2ETest):
+    def setUp(self):
+        super().setUp()
+        self.here = self.path("here")
+        os.mkdir(self.here)
+
+    def documents(self, *names):
+        return os.path.join(self.root, "drives", "c", "Users", "corvane", "Documents", *names)
+
+    def run_here(self, args, stdin_text=None):
+        return subprocess.run([harness.program(args[0])] + args[1:], input=stdin_text,
+                              stdin=None if stdin_text is not None else subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=harness.TIMEOUT, cwd=self.here)
+
+    def test_cvhost_writes_relative_names_into_the_documents_folder(self):
+        # No PDM runs: the link's requests fail and go to its log.
+        # QUIT, Yes, Enter at "Save drawing as <Drawing1.dwg>:" (the last line ends the Enter).
+        self.script("s.scr", ["CRVNCMPINFO", "", "LINE", "0,0", "10,10", "", "QUIT", "Y", "", ""])
+        r = self.run_here(["cvhost", "--root", self.root, "--load", "CRVNcmp24", "--script", "../s.scr"])
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(os.listdir(self.here), [])
+        self.assertTrue(os.path.isfile(self.documents("Drawing1.dwg")), r.stdout)
+        self.assertTrue(os.path.isfile(self.documents("log_dde.err")), r.stdout)
+
+    def test_pdm_double_leaves_its_start_folder_as_it_was(self):
+        self.write("pdm.cfg", "record part1\nfield FILE_NAME = C:\\part1.dwg\n")
+        r = self.run_here(["pdmdouble", "--root", self.root, "--config", "../pdm.cfg"], stdin_text="")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertTrue(r.stdout.startswith("ready "), r.stdout)
+        self.assertEqual(os.listdir(self.here), [])
+
+    def test_device_names_and_names_above_the_drive(self):
+        # NUL takes the export; CON is refused with the reason; ".." stops at C:\.
+        self.script("s.scr", ["LINE", "0,0", "10,10", "", "DXFOUT", "NUL", "DXFOUT", "CON",
+                              "DXFOUT", "..\\..\\..\\..\\..\\up"])
+        r = self.run_here(["cvhost", "--root", self.root, "--script", "../s.scr"])
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertIn("Unable to write CON.dxf: CON is a device, not a file", r.stdout + r.stderr)
+        self.assertEqual(r.stderr.count("script line"), 1, r.stderr)
+        self.assertTrue(os.path.isfile(os.path.join(self.root, "drives", "c", "up.dxf")))
+        for name in ("NUL.dxf", "CON.dxf", "nul.dxf"):
+            self.assertFalse(os.path.exists(self.documents(name)), name)
+        self.assertEqual(os.listdir(self.here), [])
+        # The root cvhost made is its user's alone.
+        self.assertEqual(os.stat(self.root).st_mode & 0o777, 0o700)
+
+
+if __name__ == "__main__":
+    harness.main()
