@@ -1,7 +1,7 @@
 """scripts/run around its build, with a stand-in cmake on the PATH and a
 build tree that is already configured: the build takes as many jobs as
 CMAKE_BUILD_PARALLEL_LEVEL asks (one per processor without it), and the
-"building" line shows only when the build has steps to run."""
+"building" line shows only at the tree's first build, not at every run."""
 
 import os
 import stat
@@ -11,13 +11,11 @@ import harness
 
 SOURCE = os.environ.get("CORVANE_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 
-# Logs its arguments; a dry run (-n) answers as ninja does, with or without steps.
+# Logs its arguments; the build makes the tree's cvhost.
 CMAKE = """#!/bin/sh
 echo "$*" >> "$STUB_LOG"
-case " $* " in
-  *" -n "*) if [ "$STUB_WORK" = 1 ]; then echo "[1/1] Linking CXX executable bin/cvhost"; \
-else echo "ninja: no work to do."; fi ;;
-esac
+printf '#!/bin/sh\\necho cvhost "$@"\\n' > "$CORVANE_RUN_BUILD/bin/cvhost"
+chmod +x "$CORVANE_RUN_BUILD/bin/cvhost"
 """
 
 
@@ -35,16 +33,16 @@ class RunScript(harness.E2ETest):
         with open(os.path.join(build, "CMakeCache.txt"), "w") as f:
             f.write("CORVANE_TESTS:BOOL=OFF\nCORVANE_BENCH:BOOL=OFF\n")
         open(os.path.join(build, "corvane-modules.txt"), "w").close()
-        self.executable(os.path.join(build, "bin", "cvhost"), "#!/bin/sh\necho cvhost \"$@\"\n")
         self.executable(os.path.join(stub, "cmake"), CMAKE)
         log = self.path("cmake.log")
         processors = str(os.cpu_count())
-        # (CMAKE_BUILD_PARALLEL_LEVEL, steps to run, jobs, "building" shown)
-        cases = [("3", "1", "3", True), ("3", "0", "3", False), (None, "0", processors, False)]
-        for level, work, jobs, shown in cases:
-            with self.subTest(level=level, work=work):
+        # (CMAKE_BUILD_PARALLEL_LEVEL, jobs, "building" shown): the first run
+        # builds the tree's cvhost, the later ones find it.
+        cases = [("3", "3", True), ("3", "3", False), (None, processors, False)]
+        for level, jobs, shown in cases:
+            with self.subTest(level=level, shown=shown):
                 env = dict(os.environ, PATH=stub + os.pathsep + os.environ["PATH"], CORVANE_RUN_BUILD=build,
-                           STUB_LOG=log, STUB_WORK=work)
+                           STUB_LOG=log)
                 env.pop("CMAKE_BUILD_PARALLEL_LEVEL", None)
                 if level:
                     env["CMAKE_BUILD_PARALLEL_LEVEL"] = level
