@@ -202,7 +202,7 @@ class AppManager(harness.E2ETest):
         self.edit_hive('"CurrentAppName"="Corvane 2024"', '"CurrentAppName"="' + long_name + '"')
         out = self.manager(["?", "ok"])
         self.assertIn('1000   edit           = "' + long_name + '"', out)
-        self.assertNotIn("no more than", out)
+        self.assertNotIn("nicht mehr als", out)
 
 
 if __name__ == "__main__":
