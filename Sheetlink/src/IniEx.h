@@ -31,6 +31,8 @@ public:
     // Writes the file when the content changed since it was read.
     bool Save(bool makeBackup = false);
 
+    // The file opened (empty for text read with ReadText).
+    CString GetPathName() const { return m_path; }
     CString GetBackupFileName() const { return m_backupName; }
     CString GetErrorCause() const { return m_errorCause; }
     bool IsChanged() const { return m_changed; }

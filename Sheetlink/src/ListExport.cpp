@@ -24,17 +24,28 @@ public:
     void At(int index) { acedSetStatusBarProgressMeterPos(index); }
 };
 
+// An export that matched nothing says so, or the user sees only the
+// workbook's headings and cannot tell why.
+void ReportNoMatch(const CSheetlinkConfig& config, int examined) {
+    const CString file = config.GetFileName();
+    acutPrintf(L"\n%d %s untersucht, keine passt zur Konfiguration in %s: nichts exportiert.\n", examined,
+               examined == 1 ? L"Blockreferenz" : L"Blockreferenzen",
+               file.IsEmpty() ? L"WexmoorSheetlink.ini (nicht gelesen)" : file.GetString());
+}
+
 } // namespace
 
 bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray& blockReferences,
                         CExcelConnection& connection) {
     std::unordered_map<std::wstring, int> lastRow; // worksheet -> the last row used on it
+    int matched = 0;
     ProgressMeter meter(blockReferences.length());
     for (int i = 0; i < blockReferences.length(); ++i) {
         meter.At(i);
         const AcDbObjectId id = blockReferences[i];
         const BlockConfig* match = FindMatchingConfig(id, config.GetPosListConfigs());
         if (!match) continue;
+        ++matched;
 
         const CString& worksheet = match->GetWorksheet();
         auto [it, first] = lastRow.try_emplace(worksheet.str(), match->GetRowOffset());
@@ -56,12 +67,14 @@ bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray&
         delete attributes;
         reference->close();
     }
+    if (matched == 0) ReportNoMatch(config, blockReferences.length());
     return true;
 }
 
 bool ExportPartList(const CSheetlinkConfig& config, const AcDbObjectIdArray& blockReferences,
                     CExcelConnection& connection) {
     CExcelData data;
+    int matched = 0;
     {
         ProgressMeter meter(blockReferences.length());
         for (int i = 0; i < blockReferences.length(); ++i) {
@@ -69,12 +82,14 @@ bool ExportPartList(const CSheetlinkConfig& config, const AcDbObjectIdArray& blo
             const AcDbObjectId id = blockReferences[i];
             const BlockConfigPartlist* match = FindMatchingConfig(id, config.GetPartListConfigs());
             if (!match) continue;
+            ++matched;
             AcDbBlockReference* reference = nullptr;
             if (acdbOpenObject(reference, id, AcDb::kForRead) != Acad::eOk) continue;
             data.AddBlockReference(match->GetWorksheet(), *reference, *match);
             reference->close();
         }
     }
+    if (matched == 0) ReportNoMatch(config, blockReferences.length());
     data.Write(connection);
     return true;
 }

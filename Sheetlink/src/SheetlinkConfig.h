@@ -26,6 +26,8 @@ public:
     static void Destroy();
 
     const CString& GetTemplate() const { return m_template; }
+    // The INI file read; empty when none was.
+    CString GetFileName() const { return m_ini.GetPathName(); }
     const BlockConfigList& GetPosListConfigs() const { return m_posList; }
     const BlockConfigPartlistList& GetPartListConfigs() const { return m_partList; }
 

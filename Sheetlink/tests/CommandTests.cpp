@@ -140,6 +140,80 @@ TEST_F(SheetlinkCommands, RowOffsetZeroIsReportedOncePerWorksheetAndRun) {
                   L"Stückliste!A1=Schraube", L"Stückliste!B1=ISO 4017", L"Stückliste!C1=4"}));
 }
 
+TEST_F(SheetlinkCommands, ListsThatMatchNothingSaySoInOneLine) {
+    Load();
+    Insert(L"NOTIZ", {{L"POS", L"5"}});
+    Insert(L"RAHMEN", {});
+    Type({L"SAVEAS", L"C:\\proj\\Leer.dwg", L"CRVNPOSLIST", L"CRVNPARTLIST"});
+    const std::wstring line = L"\n2 Blockreferenzen untersucht, keine passt zur Konfiguration in "
+                              L"C:\\WexmoorSheetlink.ini: nichts exportiert.\n";
+    const std::size_t first = Transcript().find(line);
+    ASSERT_NE(first, std::wstring::npos) << Transcript();
+    EXPECT_NE(Transcript().find(line, first + 1), std::wstring::npos) << "the part list says it too";
+    EXPECT_TRUE(LogLines(L"Range.Item").empty());
+}
+
+// The installed configuration lists the suite's own part blocks: the
+// variant parts and the balloons.
+TEST_F(SheetlinkCommands, InstalledConfigurationListsTheSuitesParts) {
+    const std::filesystem::path acad = std::filesystem::path(SHEETLINK_INSTALL_DIR) / "acad";
+    std::ifstream in(acad / "WexmoorSheetlink.ini", std::ios::binary);
+    const std::string ini{std::istreambuf_iterator<char>(in), {}};
+    const std::filesystem::path installed = Drive('c') / "Program Files/Wexmoor/Corvane 2024/acad";
+    std::filesystem::create_directories(installed);
+    std::filesystem::copy_file(acad / "WexmoorSheetlink.xltx", installed / "WexmoorSheetlink.xltx");
+    Load(ini.c_str());
+    const Attributes m8 = {
+        {L"BEZEICHNUNG", L"Sechskantschraube"}, {L"GRÖßE", L"M8x40"}, {L"NORM", L"ISO 4017"}};
+    Insert(L"$KELMON000001", m8);
+    Insert(L"$KELMON000002", m8);
+    Insert(L"$KELMON000003",
+           {{L"BEZEICHNUNG", L"Sechskantschraube"}, {L"GRÖßE", L"M10x40"}, {L"NORM", L"ISO 4017"}});
+    Insert(L"CV_POSNR1_0",
+           {{L"CV_POS1", L"1"}, {L"CV_POS_ARTNR", L"$KELMON000001"}, {L"CV_POS_MENGE", L"2"}});
+    Type({L"SAVEAS", L"C:\\proj\\Teile.dwg", L"CRVNPOSLIST", L"CRVNPARTLIST"});
+    EXPECT_EQ(Transcript().find(L"keine passt"), std::wstring::npos) << Transcript();
+    SaveWorkbooks();
+    // The template's headings, then the rows: three parts and a balloon one
+    // each in the position list; alike parts counted and the balloon by its
+    // number in the part list.
+    EXPECT_EQ(Cells("proj/Teile.xls"), (std::vector<std::wstring>{L"Positionsliste!A1=Pos.",
+                                                                  L"Positionsliste!B1=Benennung",
+                                                                  L"Positionsliste!C1=Norm",
+                                                                  L"Positionsliste!D1=Menge",
+                                                                  L"Positionsliste!E1=Größe",
+                                                                  L"Positionsliste!F1=Artikelnummer",
+                                                                  L"Positionsliste!G1=Werkstoff",
+                                                                  L"Positionsliste!B2=Sechskantschraube",
+                                                                  L"Positionsliste!C2=ISO 4017",
+                                                                  L"Positionsliste!E2=M8x40",
+                                                                  L"Positionsliste!B3=Sechskantschraube",
+                                                                  L"Positionsliste!C3=ISO 4017",
+                                                                  L"Positionsliste!E3=M8x40",
+                                                                  L"Positionsliste!B4=Sechskantschraube",
+                                                                  L"Positionsliste!C4=ISO 4017",
+                                                                  L"Positionsliste!E4=M10x40",
+                                                                  L"Positionsliste!A5=1",
+                                                                  L"Positionsliste!D5=2",
+                                                                  L"Positionsliste!F5=$KELMON000001",
+                                                                  L"Stückliste!A1=Benennung",
+                                                                  L"Stückliste!B1=Norm",
+                                                                  L"Stückliste!C1=Menge",
+                                                                  L"Stückliste!D1=Größe",
+                                                                  L"Stückliste!E1=Artikelnummer",
+                                                                  L"Stückliste!F1=Werkstoff",
+                                                                  L"Stückliste!A2=Sechskantschraube",
+                                                                  L"Stückliste!B2=ISO 4017",
+                                                                  L"Stückliste!C2=2",
+                                                                  L"Stückliste!D2=M8x40",
+                                                                  L"Stückliste!A3=Sechskantschraube",
+                                                                  L"Stückliste!B3=ISO 4017",
+                                                                  L"Stückliste!C3=1",
+                                                                  L"Stückliste!D3=M10x40",
+                                                                  L"Stückliste!C4=2",
+                                                                  L"Stückliste!E4=$KELMON000001"}));
+}
+
 TEST_F(SheetlinkCommands, MissingIniIsReportedAtLoadAndTheCommandsWriteNothing) {
     Load(nullptr);
     EXPECT_NE(Transcript().find(L"Kann die Konfigurationsdatei WexmoorSheetlink.ini! nicht finden"),

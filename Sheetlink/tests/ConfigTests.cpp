@@ -262,8 +262,8 @@ TEST(SheetlinkInstallation, DefaultIniAndTemplateBelongTogether) {
     auto config = CSheetlinkConfig::FromText(bytes);
     EXPECT_EQ(config->GetTemplate(),
               CString(L"C:\\Program Files\\Wexmoor\\Corvane 2024\\acad\\WexmoorSheetlink.xltx"));
-    ASSERT_EQ(config->GetPosListConfigs().size(), 1u);
-    ASSERT_EQ(config->GetPartListConfigs().size(), 1u);
+    ASSERT_EQ(config->GetPosListConfigs().size(), 3u);
+    ASSERT_EQ(config->GetPartListConfigs().size(), 3u);
     const BlockConfigPartlist& part = *config->GetPartListConfigs()[0];
     EXPECT_EQ(part.GetWorksheet(), CString(L"Stückliste"));
     EXPECT_EQ(part.GetDifferenceFields(), CString(L"BEZ,NORM"));
@@ -273,8 +273,10 @@ TEST(SheetlinkInstallation, DefaultIniAndTemplateBelongTogether) {
     std::wstring why;
     ASSERT_TRUE(office::LoadWorkbook(acad / "WexmoorSheetlink.xltx", sheets, why)) << why;
     ASSERT_EQ(sheets.size(), 2u);
-    EXPECT_EQ(sheets[0].name, config->GetPosListConfigs()[0]->GetWorksheet().str());
-    EXPECT_EQ(sheets[1].name, part.GetWorksheet().str());
+    for (const auto& pos : config->GetPosListConfigs())
+        EXPECT_EQ(sheets[0].name, pos->GetWorksheet().str());
+    for (const auto& list : config->GetPartListConfigs())
+        EXPECT_EQ(sheets[1].name, list->GetWorksheet().str());
 }
 
 } // namespace config_tests

@@ -277,7 +277,8 @@ TEST_F(T2dPages, TextPageFollowsTheFocus) {
     // the box's new name is not made by that focus move.
     const std::vector<std::wstring> texts =
         Run({L"tab 6", L"set 1059 300", L"set 1056 Neu2", L"apply", L"OK"});
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), L"Please enter an integer between 0 and 127."), 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), L"Bitte eine ganze Zahl zwischen 0 und 127 eingeben."),
+              1);
     EXPECT_FALSE(Exists("Text\\Neu2"));
 }
 

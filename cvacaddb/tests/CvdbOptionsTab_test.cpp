@@ -204,9 +204,9 @@ TEST_F(CvdbOptionsTab, OutOfRangeAtOkIsReportedAndNotStored) {
     Run({L"CVOPTIONS", L"set 1043 9", L"set 1045 20", L"set 1047 x", L"ok", L"", L""});
     // Each number out of range is reported.
     ASSERT_EQ(ui::MessageBoxLog().size(), 2u);
-    EXPECT_NE(ui::MessageBoxLog()[0].text.find(L"0 and 5"), std::wstring::npos)
+    EXPECT_NE(ui::MessageBoxLog()[0].text.find(L"0 und 5"), std::wstring::npos)
         << ui::MessageBoxLog()[0].text;
-    EXPECT_NE(LastBoxText().find(L"positive integer"), std::wstring::npos) << LastBoxText();
+    EXPECT_NE(LastBoxText().find(L"positive ganze Zahl"), std::wstring::npos) << LastBoxText();
     EXPECT_EQ(ReadDword(nullptr, L"LTScalePatterns"), std::nullopt);
     EXPECT_EQ(ReadDword(nullptr, L"CenterAxisPct"), 20u);
     EXPECT_EQ(ReadDword(nullptr, L"MaxEchoEntities"), std::nullopt);
@@ -295,7 +295,7 @@ TEST_F(CvdbOptionsTab, CoordTableChecksItsRanges) {
     // 0 lines: the range message, nothing stored, the dialog stays open.
     Run({L"CVOPTIONS", L"press 1055", L"set 1059 0", L"set 1065 7", L"ok", L"", L"cancel", L"cancel"});
     ASSERT_EQ(ui::MessageBoxLog().size(), 1u);
-    EXPECT_NE(LastBoxText().find(L"1 and 500"), std::wstring::npos) << LastBoxText();
+    EXPECT_NE(LastBoxText().find(L"1 und 500"), std::wstring::npos) << LastBoxText();
     EXPECT_EQ(ReadDword(L"CoordTable", L"Lines"), std::nullopt);
     EXPECT_EQ(ReadDword(L"CoordTable", L"HeightFac"), std::nullopt);
 

@@ -12,6 +12,7 @@
 #include "engine/core/InputData.h"
 #include "engine/edit/EditCharts.h"
 #include "db/AcDb2dPolyline.h"
+#include "db/AcDbAlignedDimension.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbMText.h"
@@ -42,6 +43,13 @@ protected:
         for (const AcGePoint3d& p : points)
             record->m_points->append(p);
         return record;
+    }
+    static bool Highlighted(AcDbObjectId id) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+        const bool on = ent->isHighlighted();
+        ent->close();
+        return on;
     }
     static AcDbObjectIdArray Ids(std::initializer_list<AcDbObjectId> ids) {
         AcDbObjectIdArray out;
@@ -414,6 +422,55 @@ TEST_F(EditTransform, ChartsThroughCv) {
     ASSERT_EQ(Lines().size(), before + 1);
     ExpectPoint(Lines().back().first, P(-120, 20), "mirrored copy");
     ExpectPoint(EndsOf(line).first, P(20, 20), "the original stays");
+}
+
+// Esc at any prompt of a transform or stretch chart takes the highlight off
+// what the chart picked; the remembered chart, resumed, still holds it.
+TEST_F(EditTransform, CancelUnhighlightsWhatTheChartPicked) {
+    struct Case {
+        const char* name;
+        int exeId, subId;
+        std::vector<std::wstring> answers; // for the line from (0,y) to (10,y), y = 20 * row
+        bool dimension = false;
+    };
+    const Case cases[] = {
+        {"move, picked", 1004, 0, {L"5,@"}},
+        {"move, base point given", 1004, 0, {L"5,@", L"0,0"}},
+        {"rotate", 1004, 2, {L"5,@", L"0,0", L"10,0"}},
+        {"mirror copy", 1004, 5, {L"5,@"}},
+        {"n-copy", 1004, 6, {L"5,@", L"0,0"}},
+        {"window stretch", 1000, StretchBoxChart::kSubId, {L"4,@-1", L"6,@1"}},
+        {"window stretch, base point given", 1000, StretchBoxChart::kSubId, {L"4,@-1", L"6,@1", L"0,0"}},
+        {"dimension stretch", 1000, StretchDimBoxChart::kSubId, {L"5,@5", L"12"}, true},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double y = 20.0 * ++row;
+        const AcDbObjectId line = Line(P(0, y), P(10, y));
+        const AcDbObjectId picked =
+            c.dimension ? Append(new AcDbAlignedDimension(P(0, y), P(10, y), P(5, y + 5))) : line;
+        std::vector<std::wstring> answers;
+        for (std::wstring a : c.answers) {
+            // "@" stands for the row's y, "@d" for y + d.
+            if (const auto at = a.find(L'@'); at != std::wstring::npos) {
+                const double d = at + 1 < a.size() ? std::stod(a.substr(at + 1)) : 0.0;
+                a = a.substr(0, at) + std::to_wstring(y + d);
+            }
+            answers.push_back(a);
+        }
+        Cv(c.exeId, c.subId, answers);
+        EXPECT_FALSE(Highlighted(picked));
+    }
+
+    // A move cancelled at its base point resumes with the line it picked.
+    const AcDbObjectId line = Line(P(0, 500), P(10, 500));
+    Cv(1004, 0, {L"5,500"});
+    EXPECT_FALSE(Highlighted(line));
+    QueueAnswers({L"last", L"0,0", L"0,100", L"10,100", L"^C"}, false);
+    ed::session().runCommand(L"CV");
+    ExpectPoint(EndsOf(line).first, P(0, 600), "moved by the resumed chart");
+    EXPECT_FALSE(Highlighted(line));
 }
 
 TEST_F(EditTransform, MassPropTextIsDraggedIntoPlace) {

@@ -65,7 +65,7 @@ TEST_F(SheetDialogs, FormatDialogExchangesWidthAndHeight) {
         dlg.height = 50;
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         EXPECT_EQ(dlg.width, 100.0);
-        EXPECT_EQ(Count(L"Please enter a number."), 1) << Transcript();
+        EXPECT_EQ(Count(L"Bitte eine Zahl eingeben."), 1) << Transcript();
     }
 }
 

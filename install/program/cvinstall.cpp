@@ -4,10 +4,14 @@
 // machine. Exit status: 0 installed (now or before), 1 the installation
 // failed (the reason on the error output) or wrong arguments.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "HostRegistration.h"
 #include "install/CorvaneInstall.h"
 #include "win/CodePage.h"
+#include "win/WinPath.h"
 
 namespace {
 
@@ -34,6 +38,15 @@ int wmain(int argc, wchar_t* argv[]) {
         }
         std::fputs(kUsage, stderr);
         return 1;
+    }
+    // The host's own registration first, as its set-up leaves it on a machine
+    // image: the suite's set-up programs read it (CreateCorvaneProfile).
+    const std::filesystem::path host = win::ExecutableFolder() / "cvhost";
+    if (std::error_code ec; std::filesystem::is_regular_file(host, ec)) {
+        if (std::wstring error; !hostreg::EnsureHostRegistration(error, host)) {
+            std::fprintf(stderr, "cvinstall: %s\n", Utf8(error).c_str());
+            return 1;
+        }
     }
     const cvinstall::InstallResult result = cvinstall::EnsureDefaultInstallation();
     if (result.outcome == cvinstall::InstallOutcome::Failed) {

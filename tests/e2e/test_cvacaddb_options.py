@@ -41,6 +41,8 @@ class CvacaddbOptions(harness.E2ETest):
         ])
         r = self.cvhost(["--load", "cvacaddb24", "--script", script])
         self.assertRan(r)
+        # The check answers in German, as the dialog speaks.
+        self.assertIn("Bitte eine ganze Zahl zwischen 0 und 5 eingeben.", r.stdout)
         user = self.registry("HKCU")
         self.assertNotIn('"LTScalePatterns"', user)
         self.assertIn('"CenterAxisPct"=dword:00000019', user)

@@ -42,6 +42,22 @@ class DrawingState(harness.E2ETest):
         self.assertRan(r)
         self.assertNotIn("Save changes", r.stdout)
 
+    def test_a_new_drawing_starts_unchanged(self):
+        # What the suite's module writes into a new drawing (its tables and
+        # styles), also when it is loaded later, is no change: neither CLOSE
+        # of a QNEW drawing nor QUIT asks, though lines follow that would
+        # answer the question.
+        dbmod = '(princ (strcat "DBMOD=" (itoa (getvar "dbmod"))))'
+        cases = [(SUITE, []), ([], ['(arxload "cvacaddb24")'])]
+        for modules, lines in cases:
+            with self.subTest(modules=modules, lines=lines):
+                script = self.script("new.scr", lines + [dbmod, "_qnew", "", dbmod, "_close", "_quit",
+                                                         "_circle 0,0 3"])
+                r = self.cvhost(modules + ["--script", script])
+                self.assertRan(r)
+                self.assertEqual(re.findall(r"DBMOD=(\d+)", r.stdout), ["0", "0", "0", "0"])
+                self.assertNotIn("Save changes", r.stdout)
+
     def test_the_view_and_extents_are_kept(self):
         dwg, png1 = self.path("v.dwg"), self.path("v1.png")
         script = self.script("v.scr", ["_line 0,0 1000,500", "", "_circle 1000,500 20", "_zoom _e",

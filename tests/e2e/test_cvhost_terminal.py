@@ -15,9 +15,9 @@ WAIT = 30
 
 
 class Terminal:
-    def __init__(self, root):
+    def __init__(self, root, args=()):
         self.master, slave = pty.openpty()
-        self.proc = subprocess.Popen([harness.program("cvhost"), "--root", root], stdin=slave,
+        self.proc = subprocess.Popen([harness.program("cvhost"), "--root", root, *args], stdin=slave,
                                      stdout=slave, stderr=slave, close_fds=True)
         os.close(slave)
         self.out = ""
@@ -81,6 +81,25 @@ class TerminalSession(harness.E2ETest):
             os.write(t.master, b"\r")
         finally:
             self.assertEqual(t.close(), 0, t.out)
+
+    def test_untouched_drawings_end_without_a_question(self):
+        # The suite's module writes its tables into every new drawing; that
+        # is no change: CLOSE of a QNEW drawing and QUIT ask nothing.
+        t = Terminal(self.root, ["--load", "cvacaddb24"])
+        try:
+            self.assertTrue(t.read_until("Command: "), t.out)
+            self.assertTrue(t.type("_qnew\r", "template file name"), t.out)
+            self.assertTrue(t.type("\r", "Command: "), t.out)
+            mark = len(t.out)
+            os.write(t.master, b"_close\r")
+            self.assertTrue(t.read_until("Command: ", mark), t.out)
+            os.write(t.master, b"_quit\r")
+            asked = t.read_until("Save changes")
+            if asked:
+                os.write(t.master, b"_no\r")
+        finally:
+            self.assertEqual(t.close(), 0, t.out)
+        self.assertFalse(asked, t.out)
 
 
 if __name__ == "__main__":

@@ -44,6 +44,21 @@ class EditTransform(harness.E2ETest):
         ])
         self.assertEqual(harness.line_segments(doc.modelspace()), [((40, 0), (80, 0))], out)
 
+    def test_esc_takes_the_highlight_off_the_picked_line(self):
+        # The picture after Esc in the move and in the window stretch is the
+        # one before: the picked line is no longer drawn dashed.
+        before, moved, stretched = self.path("before.png"), self.path("moved.png"), self.path("stretched.png")
+        self.run_script([
+            "cv 1000 1 x", "0,0", "100,0", "^C", "_zoom _e", "PNGOUT", before,
+            "cv 1004 0 x", "50,0", "^C", "PNGOUT", moved,
+            "cv 1000 18 x", "40,-5", "60,5", "^C", "PNGOUT", stretched,
+        ])
+        with open(before, "rb") as f:
+            picture = f.read()
+        for after in (moved, stretched):
+            with open(after, "rb") as f:
+                self.assertTrue(f.read() == picture, f"{after} differs from {before}")
+
     def test_symbol_placement_moves_then_copies(self):
         out, doc = self.run_script([
             "(setq cv_setgroupname \"Gruppe\")",

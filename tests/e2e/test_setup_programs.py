@@ -106,6 +106,18 @@ class CreateProfile(harness.E2ETest):
         r = self.profile(["ok", "Yes"])
         self.assertTrue(os.path.exists(self.links()[0]))
 
+    def test_the_installation_alone_is_enough_for_the_profile(self):
+        # cvinstall leaves the host's registration as well: CreateCorvaneProfile
+        # finds the host without cvhost having started on the root.
+        other = os.path.join(self.dir, "installed")
+        r = harness.run(["cvinstall", "--root", other])
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        r = harness.run(["CreateCorvaneProfile", "--root", other], stdin_text="ok\n")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertTrue(os.path.isfile(native(other, LOCATION + "acad\\Corvane 2024.arg")))
+        host = native(other, "C:\\Program Files\\Autodesk\\AutoCAD 2024\\acad.exe")
+        self.assertEqual(os.path.realpath(host), os.path.realpath(harness.program("cvhost")))
+
     def test_a_machine_without_the_suite_ends_with_exit_code_1(self):
         other = os.path.join(self.dir, "bare")
         r = harness.run(["CreateCorvaneProfile", "--root", other], stdin_text="ok\n")
@@ -190,7 +202,7 @@ class AppManager(harness.E2ETest):
         self.edit_hive('"CurrentAppName"="Corvane 2024"', '"CurrentAppName"="' + long_name + '"')
         out = self.manager(["?", "ok"])
         self.assertIn('1000   edit           = "' + long_name + '"', out)
-        self.assertNotIn("no more than", out)
+        self.assertNotIn("nicht mehr als", out)
 
 
 if __name__ == "__main__":

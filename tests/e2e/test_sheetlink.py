@@ -87,10 +87,11 @@ class SheetlinkTest(harness.E2ETest):
         with open(workbook, "rb") as f:  # openpyxl judges a file name by its extension
             book = openpyxl.load_workbook(f)
         self.assertEqual(book.sheetnames, ["Positionsliste", "St\u00fcckliste"])
-        rows = lambda sheet: [[c.value for c in row] for row in book[sheet].iter_rows()]
+        # The columns this configuration writes (the template heads more).
+        rows = lambda sheet, columns: [[c.value for c in row] for row in book[sheet].iter_rows(max_col=columns)]
         # One row per reference, both configurations in one sequence from
         # row 2 under the template's headings; texts stay texts.
-        self.assertEqual(rows("Positionsliste"), [
+        self.assertEqual(rows("Positionsliste", 4), [
             ["Pos.", "Benennung", "Norm", "Menge"],
             ["1", "Welle", "DIN 1", "2"],
             ["2", "Schraube", "ISO 4017", "3"],
@@ -100,7 +101,7 @@ class SheetlinkTest(harness.E2ETest):
         ])
         self.assertEqual(book["Positionsliste"]["B6"].data_type, "s")
         # One row per group: the quantities add up ANZ, a reference without it counts 1.
-        self.assertEqual(rows("St\u00fcckliste"), [
+        self.assertEqual(rows("St\u00fcckliste", 3), [
             ["Benennung", "Norm", "Menge"],
             ["Welle", "DIN 1", "3"],
             ["Schraube", "ISO 4017", "7"],
@@ -109,6 +110,18 @@ class SheetlinkTest(harness.E2ETest):
         with open(os.path.join(self.root, "office", "spreadsheet.log"), encoding="utf-8") as f:
             log = f.read()
         self.assertIn("Range.Item(6,B) = \"'=HYPERLINK(\"x\")\" [Positionsliste]", log)
+
+    def test_a_list_that_matches_nothing_says_so(self):
+        # The installed configuration knows no block "NOTIZ": one line says
+        # how many were looked at and which file was read.
+        os.makedirs(os.path.join(self.root, "drives", "c", "proj"))
+        script = self.script("notiz.scr", block("NOTIZ", ["POS"], 0) + insert("NOTIZ", 0, ["1"]) +
+                             ["SAVEAS", "C:\\proj\\Notiz.dwg", "CRVNPOSLIST"])
+        result = self.cvhost(["--load", "WexmoorSheetlink24", "--spreadsheet", "installed", "--script", script])
+        self.assertRan(result)
+        self.assertIn("1 Blockreferenz untersucht, keine passt zur Konfiguration in "
+                      "C:\\Program Files\\Wexmoor\\Corvane 2024\\acad\\WexmoorSheetlink.ini: nichts exportiert.",
+                      result.stdout)
 
     def test_unsaved_drawing_is_refused(self):
         result = self.cvhost_here(["--spreadsheet", "installed", "--script",

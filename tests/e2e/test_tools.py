@@ -55,6 +55,8 @@ class Tools(harness.E2ETest):
             (["f83run", self.dir], 1, "stderr", f"f83run: cannot read {self.dir}: it is a folder"),
             (["tvxload", self.dir], 1, "stderr", f"tvxload: cannot read {self.dir}: it is a folder"),
             (["tvxload", missing], 1, "stderr", "file not found"),
+            (["tvxload", afile], 1, "stderr",
+             f"tvxload: cannot read {afile}: not a Tarvix drawing (its first line is not \"Tarvix Drawing\")"),
             (["kmdlib", self.dir], 1, "stderr", f"kmdlib: cannot read {self.dir}: it is a folder"),
             (["kmdlib", missing], 1, "stderr", "file not found"),
             (["kmdlib", garbage], 1, "stdout", "error 42 Error: <"),

@@ -63,8 +63,20 @@ void AfterAction() {
 
 } // namespace
 
+int ChartAction::Cancelled() {
+    if (m_highlightsPicks && m_repeat == 1 && m_input && m_input->m_ids && !m_input->m_ids->isEmpty()) {
+        m_input->HighlightIds(false);
+        m_unhighlighted = true;
+    }
+    return 1;
+}
+
 int ChartAction::Run() {
     const int count = m_states->Count();
+    if (m_unhighlighted) {
+        m_unhighlighted = false;
+        if (m_input && m_input->m_ids && !m_input->m_ids->isEmpty()) m_input->HighlightIds(true);
+    }
     for (;;) {
         if (m_stateIndex >= count || m_stateIndex < 0) return 0;
         ISListIter it(*m_states);
@@ -79,7 +91,7 @@ int ChartAction::Run() {
         }
         if (got != GetPointBase::kAccepted) {
             pair->getter->End();
-            return 1;
+            return Cancelled();
         }
         const int code = pair->action ? pair->action->Perform(m_input) : kNextState;
         pair->getter->End();
@@ -87,7 +99,7 @@ int ChartAction::Run() {
 
         switch (code) {
         case kAbortChart:
-            return 1;
+            return Cancelled();
         case kNextState:
             ++m_stateIndex;
             if (m_stateIndex == count) m_stateIndex = 0;

@@ -49,31 +49,37 @@ InputData::InputData() : m_document(acDocManager->curDocument()) {
 InputData::~InputData() {
     delete m_points;
     m_points = nullptr;
-    if (m_ids && DocumentAlive(m_document)) {
-        for (const AcDbObjectId& id : *m_ids) {
-            AcDbEntity* ent = nullptr;
-            if (acdbOpenObject(ent, id, AcDb::kForRead) == Acad::eOk) {
-                ent->unhighlight(AcDbFullSubentPath(), false);
-                ent->close();
-                continue;
-            }
-            AcDbDictionary* dict = nullptr;
-            if (acdbOpenObject(dict, id, AcDb::kForRead) == Acad::eOk) {
-                // A picked group: its entities are unhighlighted as a whole.
-                GroupManager* groups = TheGroupMgr(m_document);
-                const bool isGroup = groups->IsAGroupDict(dict) != 0;
-                dict->close();
-                if (isGroup) groups->HighlightGroup(id, false);
-            }
-        }
-        if (!m_ids->isEmpty() && InsideCommandOf(m_document)) {
-            acedCommandS(RTSTR, L"_redraw", RTNONE);
-            // The picked entities were unhighlighted: the work list shows again.
-            TheAcadDb(m_document)->HighlightWorkList(true);
-        }
-    }
+    HighlightIds(false);
     delete m_ids;
     m_ids = nullptr;
+}
+
+void InputData::HighlightIds(bool on) {
+    if (!m_ids || !DocumentAlive(m_document)) return;
+    for (const AcDbObjectId& id : *m_ids) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) == Acad::eOk) {
+            if (on)
+                ent->highlight(AcDbFullSubentPath(), false);
+            else
+                ent->unhighlight(AcDbFullSubentPath(), false);
+            ent->close();
+            continue;
+        }
+        AcDbDictionary* dict = nullptr;
+        if (acdbOpenObject(dict, id, AcDb::kForRead) == Acad::eOk) {
+            // A picked group: its entities are (un)highlighted as a whole.
+            GroupManager* groups = TheGroupMgr(m_document);
+            const bool isGroup = groups->IsAGroupDict(dict) != 0;
+            dict->close();
+            if (isGroup) groups->HighlightGroup(id, on);
+        }
+    }
+    if (!on && !m_ids->isEmpty() && InsideCommandOf(m_document)) {
+        acedCommandS(RTSTR, L"_redraw", RTNONE);
+        // The picked entities were unhighlighted: the work list shows again.
+        TheAcadDb(m_document)->HighlightWorkList(true);
+    }
 }
 
 void InputData::ResetAll() {

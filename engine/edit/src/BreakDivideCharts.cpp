@@ -249,7 +249,9 @@ BreakEntChart::BreakEntChart()
                   edit::States()
                       .Pick(new ActionSelEntity(kBreakFilter, 1, 0, 0, 0), 265)
                       .Pick(new ActionBreakEnt, 266)
-                      .List()) {}
+                      .List()) {
+    HighlightsPicks();
+}
 
 // ---------------------------------------------------------------- divide
 

@@ -256,4 +256,6 @@ Line2TangentChart::Line2TangentChart()
                   edit::States()
                       .Pick(new ActionSelEntity(L"ARC,CIRCLE", 1, 0, 0, 0), 186)
                       .Pick(new ActionLine2Tangent, 227)
-                      .List()) {}
+                      .List()) {
+    HighlightsPicks();
+}

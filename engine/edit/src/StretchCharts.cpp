@@ -184,7 +184,9 @@ StretchBoxChart::StretchBoxChart()
                       .Point(new ActionSelEntitiesBox, 46, new SamplerSelectRect)
                       .Jig(new Action, 47)
                       .Jig(new ActionStretchBox, 48)
-                      .List()) {}
+                      .List()) {
+    HighlightsPicks();
+}
 
 StretchPolyChart::StretchPolyChart()
     : ChartAction(1, new InputData,
@@ -193,7 +195,9 @@ StretchPolyChart::StretchPolyChart()
                       .Point(new ActionSelEntitiesPoly, 122, new SamplerSelectPoly)
                       .Jig(new Action, 47)
                       .Jig(new ActionStretchBox, 48)
-                      .List()) {}
+                      .List()) {
+    HighlightsPicks();
+}
 
 StretchDimBoxChart::StretchDimBoxChart()
     : ChartAction(1, new InputDataStretchDim,
@@ -201,7 +205,9 @@ StretchDimBoxChart::StretchDimBoxChart()
                       .Pick(new ActionSelDimToStretch, 49)
                       .Point(new Action, 51)
                       .Point(new ActionStretchDimBox, 52, new SamplerSelectRect)
-                      .List()) {}
+                      .List()) {
+    HighlightsPicks();
+}
 
 StretchDimPolyChart::StretchDimPolyChart()
     : ChartAction(1, new InputDataStretchDim,
@@ -209,4 +215,6 @@ StretchDimPolyChart::StretchDimPolyChart()
                       .Pick(new ActionSelDimToStretch, 49)
                       .Point(new Action, 123)
                       .Point(new ActionStretchDimPoly, 124, new SamplerSelectPoly)
-                      .List()) {}
+                      .List()) {
+    HighlightsPicks();
+}

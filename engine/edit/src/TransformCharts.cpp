@@ -306,7 +306,9 @@ MoveEntChart::MoveEntChart(InputDataTrans* input)
                       .Jig(new Action, 36)
                       .Drag(new Action, 37)
                       .DragRot(new ActionMoveRotEntities, 41, new SamplerMoveRotEntities)
-                      .List()) {}
+                      .List()) {
+    HighlightsPicks();
+}
 
 MoveListChart::MoveListChart(InputDataTrans* input)
     : ChartAction(1, input,
@@ -332,7 +334,9 @@ RotateEntChart::RotateEntChart(InputDataTrans* input)
                       .Jig(new Action, 39)
                       .Jig(new Action, 40)
                       .DragRot(new ActionRotateEntities, 41, new SamplerRotateEntities)
-                      .List()) {}
+                      .List()) {
+    HighlightsPicks();
+}
 
 RotateListChart::RotateListChart(InputDataTrans* input)
     : ChartAction(1, input,
@@ -347,7 +351,9 @@ MirrorEntChart::MirrorEntChart(InputDataTrans* input)
                   edit::States()
                       .Pick(new ActionSelEntity(kTransformFilter, 1, 1, 1, 0), 42)
                       .Pick(new ActionMirrorEntities, 43)
-                      .List()) {}
+                      .List()) {
+    HighlightsPicks();
+}
 
 MirrorListChart::MirrorListChart(InputDataTrans* input)
     : ChartAction(1, input, edit::States().Pick(new ActionMirrorEntities, 43).List()) {}
@@ -358,7 +364,9 @@ NCopyChart::NCopyChart(InputDataTrans* input)
                       .Pick(new ActionSelEntity(kTransformFilter, 1, 1, 1, 0), 113)
                       .Jig(new Action, 114)
                       .Jig(new ActionNCopySingleEntity, 115)
-                      .List()) {}
+                      .List()) {
+    HighlightsPicks();
+}
 
 NCopyListChart::NCopyListChart(InputDataTrans* input)
     : ChartAction(1, input, edit::States().Jig(new Action, 114).Jig(new ActionNCopyEntities, 115).List()) {}

@@ -49,7 +49,7 @@ LONG WriteText(HKEY root, const std::wstring& path, const wchar_t* name, const s
 
 } // namespace
 
-bool EnsureHostRegistration(std::wstring& error) {
+bool EnsureHostRegistration(std::wstring& error, const std::filesystem::path& host) {
     const std::wstring releaseKey = L"Software\\Autodesk\\AutoCAD\\" + std::wstring(kRelease);
     // The machine's keys are below "SOFTWARE", as the platform writes it.
     const std::wstring machineKey = L"SOFTWARE\\Autodesk\\AutoCAD\\" + std::wstring(kRelease);
@@ -75,7 +75,7 @@ bool EnsureHostRegistration(std::wstring& error) {
     const fs::path folder = win::MapPath(location);
     std::error_code ec;
     fs::create_directories(folder / "UserDataCache", ec);
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path self = host.empty() ? fs::read_symlink("/proc/self/exe", ec) : host;
     if (ec || self.empty()) {
         error = L"the program's own path is unknown";
         return false;

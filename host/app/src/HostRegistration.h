@@ -4,6 +4,7 @@
 // host's profile, which those set-up programs extend.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,11 @@ inline constexpr const wchar_t* kProductName = L"AutoCAD 2024";
 
 // On the first start on a root: HKCU "Software\Autodesk\AutoCAD\<release>"
 // `CurVer`, HKLM "...\<release>\<CurVer>" `Location` and `ProductName`.
-// At every start: "<Location>\acad.exe" starts this program, and the
-// folder "<Location>\UserDataCache" exists. False with the reason.
-bool EnsureHostRegistration(std::wstring& error);
+// At every start: "<Location>\acad.exe" starts `host` (empty: this program),
+// and the folder "<Location>\UserDataCache" exists. False with the reason.
+// The set-up of a new machine (cvinstall) does the same for the cvhost
+// beside it, so that the suite's set-up programs find the host at once.
+bool EnsureHostRegistration(std::wstring& error, const std::filesystem::path& host = {});
 
 // The profile the host starts with when none is current.
 inline constexpr const wchar_t* kDefaultProfile = L"<<Unnamed Profile>>";

@@ -161,6 +161,11 @@ bool AcApDocManager::isOpen(const AcApDocument* doc) const {
 
 void AcApDocManager::makeCurrent(AcApDocument* doc) {
     if (m_cur == doc) return;
+    // What the applications write as a drawing comes and goes (their
+    // variables, made at its first activation) changes neither drawing.
+    AcApDocument* prev = m_cur;
+    const bool prevUntouched = prev && !ed::docState(prev).modified;
+    const bool docUntouched = doc && !ed::docState(doc).modified;
     if (m_cur) fire([&](AcApDocManagerReactor* r) { r->documentToBeDeactivated(m_cur); });
     if (doc) fire([&](AcApDocManagerReactor* r) { r->documentToBeActivated(doc); });
     m_cur = doc;
@@ -169,6 +174,8 @@ void AcApDocManager::makeCurrent(AcApDocument* doc) {
         fire([&](AcApDocManagerReactor* r) { r->documentBecameCurrent(doc); });
         fire([&](AcApDocManagerReactor* r) { r->documentActivated(doc); });
     }
+    if (prevUntouched && isOpen(prev)) ed::docState(prev).modified = false;
+    if (docUntouched && isOpen(doc)) ed::docState(doc).modified = false;
 }
 
 AcApDocument* AcApDocManager::adopt(std::unique_ptr<AcApDocument> owned) {
@@ -181,6 +188,9 @@ AcApDocument* AcApDocManager::adopt(std::unique_ptr<AcApDocument> owned) {
     ed::restoreViewFromDrawing(doc);
     // Every application hears of the new drawing with it current.
     acrxDynamicLinker->sendToAll(AcRx::kLoadDwgMsg, nullptr);
+    // What the applications wrote while the drawing was made or opened (their
+    // tables, styles and dictionaries) is part of it: it starts unchanged.
+    if (isOpen(doc)) ed::docState(doc).modified = false;
     return doc;
 }
 

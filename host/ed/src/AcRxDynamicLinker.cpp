@@ -8,8 +8,10 @@
 #include <climits>
 #include <cwctype>
 #include <filesystem>
+#include <vector>
 
 #include "ed/AcApDocManager.h"
+#include "ed/DocState.h"
 #include "ed/EdText.h"
 #include "win/WinPath.h"
 #include "win/WinProcess.h"
@@ -164,6 +166,12 @@ AcRxDynamicLinker::LoadedApp* AcRxDynamicLinker::byId(void* id) const {
 }
 
 bool AcRxDynamicLinker::initApp(LoadedApp* app, bool printIt) {
+    // What a module writes into the open drawings as it starts (its tables,
+    // styles and dictionaries, as at their opening) is no change of theirs.
+    std::vector<AcApDocument*> untouched;
+    if (AcApDocManager* dm = acDocManager)
+        for (AcApDocument* d : dm->documents())
+            if (!ed::docState(d).modified) untouched.push_back(d);
     AcRx::AppRetCode rc;
     {
         CurrentAppScope scope(app);
@@ -183,7 +191,11 @@ bool AcRxDynamicLinker::initApp(LoadedApp* app, bool printIt) {
     m_apps.erase(std::find(m_apps.begin(), m_apps.end(), app));
     m_apps.push_back(app);
     // Every document already open is "loaded" for the new application.
-    if (AcApDocManager* dm = acDocManager) dm->sendLoadDwgToApp(app);
+    if (AcApDocManager* dm = acDocManager) {
+        dm->sendLoadDwgToApp(app);
+        for (AcApDocument* d : untouched)
+            if (dm->isOpen(d)) ed::docState(d).modified = false;
+    }
     if (printIt) ed::printLine(L"\n" + app->name + L" loaded.");
     return true;
 }

@@ -81,7 +81,8 @@ template <typename T> void TextInteger(CDataExchange* dx, int id, T& value, bool
                         v >= static_cast<long long>(std::numeric_limits<T>::min()) &&
                         v <= static_cast<long long>(std::numeric_limits<T>::max());
         if (!ok) {
-            ShowAndFail(dx, isUnsigned ? L"Please enter a positive integer." : L"Please enter an integer.");
+            ShowAndFail(dx, isUnsigned ? L"Bitte eine positive ganze Zahl eingeben."
+                                       : L"Bitte eine ganze Zahl eingeben.");
         }
         value = static_cast<T>(v);
     } else {
@@ -98,7 +99,7 @@ template <typename T> void TextReal(CDataExchange* dx, int id, T& value, int dig
         if (!ParseDouble(Trimmed(s), v) ||
             (sizeof(T) == sizeof(float) &&
              std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max()))) {
-            ShowAndFail(dx, L"Please enter a number.");
+            ShowAndFail(dx, L"Bitte eine Zahl eingeben.");
         }
         value = static_cast<T>(v);
     } else {
@@ -108,14 +109,14 @@ template <typename T> void TextReal(CDataExchange* dx, int id, T& value, int dig
 
 template <typename T> void IntRange(CDataExchange* dx, T value, T lo, T hi) {
     if (dx->m_bSaveAndValidate && (value < lo || value > hi)) {
-        ShowAndFail(dx, Message(L"Please enter an integer between %1 and %2.", std::to_wstring(lo),
+        ShowAndFail(dx, Message(L"Bitte eine ganze Zahl zwischen %1 und %2 eingeben.", std::to_wstring(lo),
                                 std::to_wstring(hi)));
     }
 }
 
 template <typename T> void RealRange(CDataExchange* dx, T value, T lo, T hi, int digits) {
     if (dx->m_bSaveAndValidate && (value < lo || value > hi)) {
-        ShowAndFail(dx, Message(L"Please enter a number between %1 and %2.", FormatReal(lo, digits),
+        ShowAndFail(dx, Message(L"Bitte eine Zahl zwischen %1 und %2 eingeben.", FormatReal(lo, digits),
                                 FormatReal(hi, digits)));
     }
 }
@@ -302,7 +303,7 @@ void DDV_MinMaxFloat(CDataExchange* dx, const float& value, float lo, float hi) 
 void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars) {
     if (dx->m_bSaveAndValidate) {
         if (value.GetLength() > maxChars) {
-            ShowAndFail(dx, Message(L"Please enter no more than %1 characters.", std::to_wstring(maxChars)));
+            ShowAndFail(dx, Message(L"Bitte nicht mehr als %1 Zeichen eingeben.", std::to_wstring(maxChars)));
         }
     } else if (dx->m_hWndLastControl && dx->m_bEditLastControl) {
         SendMessageW(dx->m_hWndLastControl, EM_LIMITTEXT, static_cast<WPARAM>(maxChars), 0);

@@ -277,8 +277,8 @@ TEST_F(UiDialogTest, ValidationMessagesKeepTheDialogOpen) {
     EXPECT_EQ(dlg.name, L"Bartholo");
     const auto& log = ui::MessageBoxLog();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].text, L"Please enter a number.");
-    EXPECT_EQ(log[1].text, L"Please enter a number between 1 and 100.");
+    EXPECT_EQ(log[0].text, L"Bitte eine Zahl eingeben.");
+    EXPECT_EQ(log[1].text, L"Bitte eine Zahl zwischen 1 und 100 eingeben.");
     EXPECT_EQ(log[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
 }
 

@@ -34,7 +34,7 @@ TEST_F(UiTest, CvhostScriptDrivesDialogSheetAndDcl) {
     const int status = ::pclose(p);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[uidemo] dialog 1 name=Bob Smith check=1 width=2.5"), std::string::npos) << out;
-    EXPECT_NE(out.find("Please enter a number between 0.5 and 10."), std::string::npos) << out;
+    EXPECT_NE(out.find("Bitte eine Zahl zwischen 0.5 und 10 eingeben."), std::string::npos) << out;
     EXPECT_NE(out.find("[uidemo] sheet 1 a=alpha b=beta"), std::string::npos) << out;
     EXPECT_NE(out.find("[uidemo] dcl accept name=Zed"), std::string::npos) << out;
     EXPECT_NE(out.find("[uidemo] dcl status 1"), std::string::npos) << out;

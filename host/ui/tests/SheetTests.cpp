@@ -80,7 +80,7 @@ TEST_F(UiTest, PropertySheetWithTwoPagesAndApply) {
     EXPECT_EQ(files.applied, 1);
     // Leaving the page with 70 failed validation: the message was answered and the page stayed.
     ASSERT_EQ(ui::MessageBoxLog().size(), 1u);
-    EXPECT_EQ(ui::MessageBoxLog()[0].text, L"Please enter an integer between 0 and 10.");
+    EXPECT_EQ(ui::MessageBoxLog()[0].text, L"Bitte eine ganze Zahl zwischen 0 und 10 eingeben.");
     EXPECT_EQ(inputErrors(), 1); // "tab 1" refused once
 }
 

@@ -3,13 +3,14 @@
 // with validation (DDX_ / DDV_ functions and the framework's own messages),
 // and the modal loop that takes the user's actions from the input source.
 //
-// Validation messages are the framework's:
-//   "Please enter an integer."                      (int, long, short)
-//   "Please enter a positive integer."              (UINT, DWORD)
-//   "Please enter a number."                        (double, float)
-//   "Please enter an integer between %1 and %2."    (DDV_MinMaxInt ...)
-//   "Please enter a number between %1 and %2."      (DDV_MinMaxDouble ...)
-//   "Please enter no more than %1 characters."      (DDV_MaxChars)
+// Validation messages are the framework's, in the German of the suite's
+// dialogs (the framework of a German system speaks German):
+//   "Bitte eine ganze Zahl eingeben."                       (int, long, short)
+//   "Bitte eine positive ganze Zahl eingeben."              (UINT, DWORD)
+//   "Bitte eine Zahl eingeben."                             (double, float)
+//   "Bitte eine ganze Zahl zwischen %1 und %2 eingeben."    (DDV_MinMaxInt ...)
+//   "Bitte eine Zahl zwischen %1 und %2 eingeben."          (DDV_MinMaxDouble ...)
+//   "Bitte nicht mehr als %1 Zeichen eingeben."             (DDV_MaxChars)
 // shown in a message box (MB_ICONEXCLAMATION) that the user answers; the
 // exchange then fails, UpdateData returns FALSE and the focus goes to the
 // control.

@@ -45,6 +45,11 @@ public:
     InputData* Input() const { return m_input; }
 
 protected:
+    // For charts whose picks highlight what they take: a cancel or abort
+    // unhighlights the record's ids, and the resumed chart highlights those
+    // it still holds again.
+    void HighlightsPicks() { m_highlightsPicks = true; }
+
     InputData* m_input = nullptr;
     ISList* m_states = nullptr;
     int m_stateIndex = 0;
@@ -52,4 +57,8 @@ protected:
 
 private:
     void TakeStates(ISList* states);
+    int Cancelled();
+
+    bool m_highlightsPicks = false;
+    bool m_unhighlighted = false;
 };

@@ -29,6 +29,10 @@ public:
     virtual void ClearPoints();
     // A new empty id list (room 1, growth 1); highlighting stays.
     virtual void ClearIds();
+    // Highlights (true) or unhighlights the picked entities and groups of a
+    // document that still has its drafting data. Unhighlighting inside a
+    // command of that document redraws and shows the work list again.
+    void HighlightIds(bool on);
 
     AcApDocument* Document() const { return m_document; }
 
