@@ -9,6 +9,7 @@
 #include "DbImpl.h"
 #include "DimVarValue.h"
 #include "RxClassRegistry.h"
+#include "SpaceIndexes.h"
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
@@ -122,8 +123,17 @@ bool AcDbImpl::layerHidden(AcDbObjectId id) {
 
 // ---------------------------------------------------------------- notifications
 
+void AcDbImpl::indexChanged(AcDbObject* obj) {
+    if (spaceIndexes) spaceIndexes->changed(obj);
+}
+
+void AcDbImpl::indexDrop(const AcDbStub* block) {
+    if (spaceIndexes) spaceIndexes->drop(block);
+}
+
 void AcDbImpl::fireAppended(AcDbObject* obj) {
     touched();
+    indexChanged(obj);
     // Every new object comes here: the reactors are copied (a reactor may
     // remove itself) onto the stack while they are few.
     constexpr std::size_t kFew = 8;
@@ -142,6 +152,7 @@ void AcDbImpl::fireAppended(AcDbObject* obj) {
 
 void AcDbImpl::fireUnAppended(AcDbObject* obj, bool reappended) {
     touched();
+    indexChanged(obj);
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
         for (AcDbObjectReactor* r : ts)
@@ -169,6 +180,7 @@ template <class Fn> void notifyPersistent(AcDbObject* obj, Fn fn) {
 
 void AcDbImpl::fireErased(AcDbObject* obj, bool erasing) {
     touched();
+    indexChanged(obj);
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
         for (AcDbObjectReactor* r : ts)
@@ -189,6 +201,7 @@ void AcDbImpl::fireModified(AcDbObject* obj) {
     } notifyEnd{obj};
     ++graphicsRequests;
     touched();
+    indexChanged(obj);
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
         for (AcDbObjectReactor* r : ts)
@@ -201,6 +214,7 @@ void AcDbImpl::fireModified(AcDbObject* obj) {
 }
 
 void AcDbImpl::fireOpenedForModify(AcDbObject* obj) {
+    indexChanged(obj);
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
         for (AcDbObjectReactor* r : ts)
