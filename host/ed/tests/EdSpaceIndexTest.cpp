@@ -9,9 +9,11 @@
 #include "db/AcDbArc.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
+#include "db/AcDbEllipse.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbPoint.h"
 #include "db/AcDbPolyline.h"
+#include "db/AcDbSpline.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbText.h"
 #include "db/AcDbXline.h"
@@ -54,7 +56,7 @@ protected:
     // One entity of a random kind, its extents of any kind the queries meet.
     AcDbEntity* randomEntity() {
         const AcGePoint3d a(coord(), coord(), 0), b(coord(), coord(), 0);
-        switch (pick(9)) {
+        switch (pick(11)) {
         case 0:
         case 1:
             return new AcDbLine(a, AcGePoint3d(a.x + coord() / 10, a.y + coord() / 10, 0));
@@ -78,6 +80,15 @@ protected:
             pl->addVertexAt(1, AcGePoint2d(a.x + 4, a.y + 1));
             pl->addVertexAt(2, AcGePoint2d(a.x + 2, a.y - 3));
             return pl;
+        }
+        case 8:
+            return new AcDbEllipse(a, AcGeVector3d(0, 0, 1), AcGeVector3d(3, 1, 0), 0.4, 0.5, 5.0);
+        case 9: {
+            AcGePoint3dArray fit;
+            fit.append(a);
+            fit.append(AcGePoint3d(a.x + 3, a.y + 4, 0));
+            fit.append(AcGePoint3d(a.x + 6, a.y - 2, 0));
+            return new AcDbSpline(fit);
         }
         default:
             return new AcDbBlockReference(a, m_block);
