@@ -83,8 +83,11 @@ public:
     explicit SpaceIndex(const AcDbBlockTableRecord* block) {
         DbInternalAccess access;
         const std::vector<AcDbObjectId>& ids = block->entityIds();
-        m_entries.reserve(ids.size());
-        m_slots.reserve(ids.size());
+        // Room for the entities drawn next: the first of them does not move
+        // or rehash every entry of a large drawing.
+        const size_t room = ids.size() + ids.size() / 8 + 64;
+        m_entries.reserve(room);
+        m_slots.reserve(room);
         std::vector<Value> bulk;
         bulk.reserve(ids.size());
         for (const AcDbObjectId& id : ids) {
