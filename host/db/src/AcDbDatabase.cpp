@@ -103,6 +103,7 @@ Acad::ErrorStatus AcDbImpl::addObject(AcDbObject* obj, AcDbObjectId& id) {
         r.kind = UndoRecord::kAppend;
         r.stub = s;
         record(std::move(r));
+        s->appendStep = stepSerial;
     }
     return Acad::eOk;
 }
@@ -264,6 +265,9 @@ void AcDbImpl::record(UndoRecord&& r) {
 }
 
 void AcDbImpl::recordModify(AcDbObject* obj) {
+    // Appended in this step: undoing the step unappends it whatever its
+    // state, and redoing it brings back the state it has at the step's end.
+    if (const AcDbStub* s = stubOf(obj); s && s->appendStep == stepSerial) return;
     UndoRecord r;
     r.kind = UndoRecord::kModify;
     r.stub = stubOf(obj);
@@ -346,6 +350,7 @@ void AcDbImpl::recordHeader() {
 }
 
 void AcDbImpl::closeOpenStep() {
+    ++stepSerial;
     if (openStep.records.empty()) return;
     undoSteps.push_back(std::move(openStep));
     openStep = UndoStep();
@@ -548,6 +553,7 @@ void cvdb::clearUndo(AcDbDatabase* db) {
     d.undoSteps.clear();
     d.redoSteps.clear();
     d.openStep = UndoStep();
+    ++d.stepSerial;
 }
 
 // ---------------------------------------------------------------- construction

@@ -182,6 +182,9 @@ public:
     int undoDisabled = 0; // database-wide switch (disableUndoRecording)
     int groupDepth = 0;
     UndoStep openStep;
+    // Counts the open steps: an object appended in the open step needs no
+    // record of its state before a change (undoing the step unappends it).
+    Adesk::UInt32 stepSerial = 1;
     std::deque<UndoStep> undoSteps, redoSteps;
     bool replaying = false;
 
