@@ -190,6 +190,30 @@ TEST_F(CvdbCvGroup, MembersCarryTheRecordAsReactorThroughEraseAndUnerase) {
     EXPECT_FALSE(HasReactor(b, self));
 }
 
+// Erasures and unerasures in a row before the list is read again: each
+// erasure takes the first occurrence, an unerased member comes last.
+TEST_F(CvdbCvGroup, ErasuresInARowTakeTheirMembersOutInOrder) {
+    const AcDbObjectId a = Line(1), b = Line(2), c = Line(3), d = Line(4);
+    CvGroup* rec = NewRecord();
+    const AcDbObjectId self = rec->objectId();
+    ASSERT_EQ(rec->SetMembers({a, b, c, d}), Acad::eOk);
+    rec->close();
+    Erase(b);
+    Erase(d);
+    Erase(b, false);
+    Erase(a);
+    CvGroup* r = nullptr;
+    ASSERT_EQ(acdbOpenObject(r, self, AcDb::kForRead), Acad::eOk);
+    AcDbObjectIdArray out;
+    r->GetMembers(out, true);
+    EXPECT_EQ(out, (AcDbObjectIdArray{c, b}));
+    unsigned index = 0;
+    EXPECT_EQ(r->IndexOfMember(b, index), Acad::eOk);
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(r->IndexOfMember(d, index), Acad::eNotAMember);
+    r->close();
+}
+
 TEST_F(CvdbCvGroup, MoveMembersTable) {
     AcDbObjectIdArray ids;
     for (int i = 0; i < 5; ++i)

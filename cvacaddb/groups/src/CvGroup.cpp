@@ -72,19 +72,39 @@ CvGroup::~CvGroup() = default;
 
 // ---------------------------------------------------------------- list
 
+// Appending leaves pending removals pending: they take the first
+// occurrences, which were there before.
 void CvGroup::Append(AcDbObjectId id) {
     m_members.append(id);
     ++m_counts[id];
 }
 
 void CvGroup::RemoveAt(int index) {
-    const AcDbObjectId id = m_members[index];
-    m_members.removeAt(index);
+    const AcDbObjectId id = Members()[index];
+    Members().removeAt(index);
     auto it = m_counts.find(id);
     if (it != m_counts.end() && --it->second == 0) m_counts.erase(it);
 }
 
+AcDbObjectIdArray& CvGroup::Members() const {
+    if (m_gone.empty()) return m_members;
+    // One pass takes out the first occurrences that erasures left pending.
+    AcDbObjectIdArray kept(m_members.length());
+    for (const AcDbObjectId& id : m_members) {
+        auto it = m_gone.find(id);
+        if (it == m_gone.end()) {
+            kept.append(id);
+        } else if (--it->second == 0) {
+            m_gone.erase(it);
+        }
+    }
+    m_gone.clear();
+    m_members = kept;
+    return m_members;
+}
+
 void CvGroup::Assign(const AcDbObjectIdArray& ids) {
+    m_gone.clear();
     m_members = ids;
     m_counts.clear();
     for (const AcDbObjectId& id : ids)
@@ -96,7 +116,7 @@ int CvGroup::GetMembers(AcDbObjectIdArray& out, bool withMarkers) {
     unsigned problems = 0;
     CleanMemberIds(0, problems);
     if (m_modelSpace) {
-        out = m_members;
+        out = Members();
         if (!withMarkers) {
             if (!m_originId.isNull()) {
                 const int at = out.find(m_originId);
@@ -113,7 +133,7 @@ int CvGroup::GetMembers(AcDbObjectIdArray& out, bool withMarkers) {
 
 int CvGroup::GetMemberCount() const {
     assertReadEnabled();
-    return m_members.length();
+    return Members().length();
 }
 
 bool CvGroup::IsModelSpaceGroup() const {
@@ -124,7 +144,7 @@ bool CvGroup::IsModelSpaceGroup() const {
 Acad::ErrorStatus CvGroup::IndexOfMember(AcDbObjectId id, unsigned& index) const {
     assertReadEnabled();
     if (!Has(id)) return Acad::eNotAMember;
-    index = static_cast<unsigned>(m_members.find(id));
+    index = static_cast<unsigned>(Members().find(id));
     return Acad::eOk;
 }
 
@@ -146,7 +166,7 @@ Acad::ErrorStatus CvGroup::SetMembers(const AcDbObjectIdArray& ids) {
 Acad::ErrorStatus CvGroup::SetMembersFromEntities(const AcArray<AcDbObject*>& objects) {
     assertWriteEnabled();
     if (!database()) return Acad::eNotInDatabase;
-    m_members.setPhysicalLength(m_members.length() + objects.length());
+    Members().setPhysicalLength(Members().length() + objects.length());
     const AcDbObjectId self = objectId();
     for (AcDbObject* obj : objects) {
         auto* ent = AcDbEntity::cast(obj);
@@ -176,7 +196,7 @@ Acad::ErrorStatus CvGroup::AddMember(AcDbObjectId id) {
 Acad::ErrorStatus CvGroup::RemoveMember(AcDbObjectId id) {
     assertWriteEnabled();
     if (!database()) return Acad::eNotInDatabase;
-    const int at = Has(id) ? m_members.find(id) : -1;
+    const int at = Has(id) ? Members().find(id) : -1;
     if (at >= 0) RemoveAt(at);
     if (m_originId == id) m_originId.setNull();
     if (m_partRefId == id) m_partRefId.setNull();
@@ -192,9 +212,9 @@ Acad::ErrorStatus CvGroup::RemoveMember(AcDbObjectId id) {
 Acad::ErrorStatus CvGroup::RemoveMembers(const std::unordered_set<AcDbObjectId>& ids) {
     assertWriteEnabled();
     if (!database()) return Acad::eNotInDatabase;
-    AcDbObjectIdArray kept(m_members.length());
+    AcDbObjectIdArray kept(Members().length());
     std::unordered_set<AcDbObjectId> removed;
-    for (const AcDbObjectId& id : m_members) {
+    for (const AcDbObjectId& id : Members()) {
         // The first occurrence of each goes, as RemoveMember takes it.
         if (ids.count(id) && removed.insert(id).second) continue;
         kept.append(id);
@@ -219,19 +239,19 @@ Acad::ErrorStatus CvGroup::RemoveMembers(const std::unordered_set<AcDbObjectId>&
 
 Acad::ErrorStatus CvGroup::MoveMembers(unsigned from, unsigned to, unsigned count) {
     assertReadEnabled();
-    const unsigned length = static_cast<unsigned>(m_members.length());
+    const unsigned length = static_cast<unsigned>(Members().length());
     if (from > length || count > length - from || from == to) return Acad::eInvalidInput;
     AcDbObjectIdArray run;
     for (unsigned i = 0; i < count; ++i)
-        run.append(m_members[static_cast<int>(from + i)]);
-    if (count > 0) m_members.removeSubArray(static_cast<int>(from), static_cast<int>(from + count - 1));
+        run.append(Members()[static_cast<int>(from + i)]);
+    if (count > 0) Members().removeSubArray(static_cast<int>(from), static_cast<int>(from + count - 1));
     if (from < to) to = to + 1 - count;
-    const unsigned rest = static_cast<unsigned>(m_members.length());
+    const unsigned rest = static_cast<unsigned>(Members().length());
     for (unsigned i = 0; i < count; ++i) {
         if (to + i >= rest + i)
-            m_members.append(run[static_cast<int>(i)]);
+            Members().append(run[static_cast<int>(i)]);
         else
-            m_members.insertAt(static_cast<int>(to + i), run[static_cast<int>(i)]);
+            Members().insertAt(static_cast<int>(to + i), run[static_cast<int>(i)]);
     }
     return Acad::eOk;
 }
@@ -282,7 +302,7 @@ void CvGroup::GetOriginData(AcDbObjectId& origin, ACHAR* blockName, size_t block
 }
 
 bool CvGroup::HasAttributeDefinitions() const {
-    for (const AcDbObjectId& id : m_members) {
+    for (const AcDbObjectId& id : Members()) {
         AcDbObject* obj = nullptr;
         bool viaTrans = false;
         if (CvOpen(obj, id, AcDb::kForRead, viaTrans) != Acad::eOk) continue;
@@ -295,7 +315,7 @@ bool CvGroup::HasAttributeDefinitions() const {
 
 int CvGroup::SetAttributeDefinitionsVisible(bool visible) {
     int changed = 0;
-    for (const AcDbObjectId& id : AcDbObjectIdArray(m_members)) {
+    for (const AcDbObjectId& id : AcDbObjectIdArray(Members())) {
         AcDbObject* obj = nullptr;
         bool viaTrans = false;
         if (CvOpen(obj, id, AcDb::kForWrite, viaTrans) != Acad::eOk) continue;
@@ -312,8 +332,8 @@ void CvGroup::EraseAttributeDefinitions() {
     // The erasure tells this record, which may drop the id: look at the same
     // index again after each one.
     int i = 0;
-    while (i < m_members.length()) {
-        const AcDbObjectId id = m_members[i];
+    while (i < Members().length()) {
+        const AcDbObjectId id = Members()[i];
         AcDbObject* obj = nullptr;
         bool viaTrans = false;
         bool erased = false;
@@ -321,7 +341,7 @@ void CvGroup::EraseAttributeDefinitions() {
             if (AcDbAttributeDefinition::cast(obj)) erased = obj->erase() == Acad::eOk;
             CvClose(obj, viaTrans);
         }
-        if (!erased || (i < m_members.length() && m_members[i] == id)) ++i;
+        if (!erased || (i < Members().length() && Members()[i] == id)) ++i;
     }
 }
 
@@ -354,18 +374,18 @@ Acad::ErrorStatus CvGroup::ErasePartRef() {
 }
 
 bool CvGroup::EraseMarkersIfEmpty() {
-    const int length = m_members.length();
+    const int length = Members().length();
     if (length >= 3) return false;
     int markers = 0;
     for (const AcDbObjectId& marker : {m_originId, m_partRefId})
-        if (!marker.isNull()) markers += static_cast<int>(m_members.contains(marker) ? 1 : 0);
+        if (!marker.isNull()) markers += static_cast<int>(Members().contains(marker) ? 1 : 0);
     if (markers != length) return false;
     assertWriteEnabled();
-    while (!m_members.isEmpty()) {
-        const AcDbObjectId id = m_members.first();
+    while (!Members().isEmpty()) {
+        const AcDbObjectId id = Members().first();
         // The erasure notification may take the id out already.
         EraseGroupObject(id);
-        if (!m_members.isEmpty() && m_members.first() == id) RemoveAt(0);
+        if (!Members().isEmpty() && Members().first() == id) RemoveAt(0);
     }
     m_originId.setNull();
     m_partRefId.setNull();
@@ -381,16 +401,16 @@ Acad::ErrorStatus CvGroup::KeepClonedMembers(const AcDbObjectIdArray& kept, AcDb
 Acad::ErrorStatus CvGroup::KeepClonedMembersIn(const std::unordered_set<AcDbObjectId>& keep,
                                                AcDb::DeepCloneType type) {
     assertWriteEnabled();
-    const AcDbObjectIdArray old = m_members;
+    const AcDbObjectIdArray old = Members();
     Assign(AcDbObjectIdArray());
     for (AcDbObjectId id : old) {
         id.convertToRedirectedId();
         if (keep.count(id) && !Has(id)) Append(id);
     }
-    if ((type == AcDb::kDcExplode || type == AcDb::kDcBlock) && !m_members.isEmpty()) {
+    if ((type == AcDb::kDcExplode || type == AcDb::kDcBlock) && !Members().isEmpty()) {
         AcDbObject* obj = nullptr;
         bool viaTrans = false;
-        if (CvOpen(obj, m_members.first(), AcDb::kForRead, viaTrans) == Acad::eOk) {
+        if (CvOpen(obj, Members().first(), AcDb::kForRead, viaTrans) == Acad::eOk) {
             AcDbDatabase* db = obj->database();
             m_modelSpace = db && obj->ownerId() == db->modelSpaceId();
             CvClose(obj, viaTrans);
@@ -444,9 +464,9 @@ void CvGroup::CleanMemberIds(int mode, unsigned& problems) {
 
     // Walk the list into a new one. Mode 0 runs on every read: while the list
     // has no duplicates and no null id it stays as it is.
-    bool clean = mode == 0 && m_counts.size() == static_cast<size_t>(m_members.length());
+    bool clean = mode == 0 && m_counts.size() == static_cast<size_t>(Members().length());
     if (clean)
-        for (const AcDbObjectId& id : m_members)
+        for (const AcDbObjectId& id : Members())
             if (id.isNull() || !id.isValid()) {
                 clean = false;
                 break;
@@ -454,10 +474,10 @@ void CvGroup::CleanMemberIds(int mode, unsigned& problems) {
     if (clean) return;
 
     AcDbObjectIdArray kept;
-    kept.setPhysicalLength(m_members.length());
+    kept.setPhysicalLength(Members().length());
     std::unordered_set<AcDbObjectId> seen;
     int polyfaces = 0;
-    for (const AcDbObjectId& id : AcDbObjectIdArray(m_members)) {
+    for (const AcDbObjectId& id : AcDbObjectIdArray(Members())) {
         if (id.isNull() || !id.isValid()) {
             LogCvError(1, L"CleanMemberIds(): object id 0 removed from group %x\n", selfLog);
             ++problems;
@@ -548,7 +568,7 @@ void CvGroup::LogMembers(const ACHAR* groupName, unsigned& problems) {
     LogCvError(2, L"\nGroup %ls (%x):\n", groupName ? groupName : L"", CvLogId(self));
     LogCvError(2, L"Origin: %x\n", CvLogId(m_originId));
     LogCvError(2, L"PartRef: %x\nMembers:", CvLogId(m_partRefId));
-    for (const AcDbObjectId& id : AcDbObjectIdArray(m_members)) {
+    for (const AcDbObjectId& id : AcDbObjectIdArray(Members())) {
         AcDbObject* obj = nullptr;
         bool viaTrans = false;
         Acad::ErrorStatus es = CvOpen(obj, id, AcDb::kForRead, viaTrans);
@@ -626,8 +646,8 @@ Acad::ErrorStatus CvGroup::dwgOutFields(AcDbDwgFiler* filer) const {
     Acad::ErrorStatus es = AcDbObject::dwgOutFields(filer);
     if (es != Acad::eOk) return es;
     filer->writeUInt8(kVersion);
-    filer->writeUInt32(static_cast<Adesk::UInt32>(m_members.length()));
-    for (const AcDbObjectId& id : m_members)
+    filer->writeUInt32(static_cast<Adesk::UInt32>(Members().length()));
+    for (const AcDbObjectId& id : Members())
         filer->writeSoftPointerId(id);
     filer->writeBoolean(m_modelSpace);
     filer->writeString(m_hasBlockName ? m_blockName.c_str() : L"");
@@ -641,8 +661,13 @@ void CvGroup::erased(const AcDbObject* obj, Adesk::Boolean erasing) {
     assertWriteEnabled();
     const AcDbObjectId id = obj->objectId();
     if (erasing) {
-        const int at = Has(id) ? m_members.find(id) : -1;
-        if (at >= 0) RemoveAt(at);
+        // The first occurrence goes at the next look at the list: erasing
+        // every member of a large group one by one does not search and
+        // shift the list each time.
+        auto it = m_counts.find(id);
+        if (it == m_counts.end()) return;
+        ++m_gone[id];
+        if (--it->second == 0) m_counts.erase(it);
     } else {
         Append(id);
     }

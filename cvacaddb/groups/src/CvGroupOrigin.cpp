@@ -50,7 +50,7 @@ void CvGroup::CreateOriginBlockRef(AcDbEntity* model, AcDbBlockTableRecord* spac
         CopyScale(model, ref.get());
     } else {
         bool found = false;
-        for (const AcDbObjectId& id : AcDbObjectIdArray(m_members)) {
+        for (const AcDbObjectId& id : AcDbObjectIdArray(Members())) {
             if (id.isNull() || !id.isValid()) continue;
             AcDbObject* obj = nullptr;
             bool viaTrans = false;
@@ -139,7 +139,7 @@ void CvGroup::UpdateOriginAttributes(AcDbBlockReference* source) {
         ref->setBlockTableRecord(block);
         if (hasDefinitions) {
             AcGeMatrix3d toBlock = ref->blockTransform().inverse();
-            adb->CloneAttributeDefinitions(AcDbObjectIdArray(m_members), block, toBlock);
+            adb->CloneAttributeDefinitions(AcDbObjectIdArray(Members()), block, toBlock);
         }
         if (source)
             adb->CloneAttributes(source, ref);

@@ -254,6 +254,7 @@ Acad::ErrorStatus GroupManager::Group2BlockRef(AcDbObjectId group) {
     if (es != Acad::eOk) return es;
     // The root and the groups above the actual group stay in the tree.
     if (group == m_rootGroup || IsAncestorOfActualGroup(group)) return Acad::eInvalidInput;
+    AcDbObjectId parent;
     {
         GroupTrans tr(m_document);
         if (!tr) return Acad::eNoActiveTransactions;
@@ -269,12 +270,20 @@ Acad::ErrorStatus GroupManager::Group2BlockRef(AcDbObjectId group) {
             m_replaceBlockMode = 0;
             return es;
         }
-        AcDbObject* ownerObj = nullptr;
-        if (tr.get(ownerObj, dict->ownerId(), AcDb::kForWrite) == Acad::eOk)
-            if (auto* owner = AcDbDictionary::cast(ownerObj)) owner->remove(group);
-        SetGroupChanged(group, kGroupChanged);
+        parent = dict->ownerId();
     }
     m_replaceBlockMode = 0;
+    // The group leaves its parent after the transaction: inside it, opening
+    // the parent for write would copy all its entries (the whole root of a
+    // large tree) for each group; opened on its own, the removal is recorded
+    // as the one entry it changes.
+    AcDbObject* ownerObj = nullptr;
+    bool viaTrans = false;
+    if (CvOpen(ownerObj, parent, AcDb::kForWrite, viaTrans) == Acad::eOk) {
+        if (auto* owner = AcDbDictionary::cast(ownerObj)) owner->remove(group);
+        CvClose(ownerObj, viaTrans);
+    }
+    SetGroupChanged(group, kGroupChanged);
     // Out of the tree, the group, its record and its nested groups would stay
     // without owner.
     AcDbObject* obj = nullptr;

@@ -103,11 +103,17 @@ Acad::ErrorStatus AcDbBlockTableRecord::getBlockReferenceIds(AcDbObjectIdArray& 
 }
 
 void AcDbBlockTableRecord::removeEntityId(AcDbObjectId id) {
-    if (AcDbImpl* impl = AcDbImpl::of(database())) impl->touched();
+    if (AcDbImpl* impl = AcDbImpl::of(database())) {
+        impl->touched();
+        impl->indexDrop(AcDbImpl::stubOf(this));
+    }
     m_entities.erase(std::remove(m_entities.begin(), m_entities.end(), id), m_entities.end());
 }
 void AcDbBlockTableRecord::insertEntityId(AcDbObjectId id) {
-    if (AcDbImpl* impl = AcDbImpl::of(database())) impl->touched();
+    if (AcDbImpl* impl = AcDbImpl::of(database())) {
+        impl->touched();
+        impl->indexDrop(AcDbImpl::stubOf(this));
+    }
     if (std::find(m_entities.begin(), m_entities.end(), id) == m_entities.end()) m_entities.push_back(id);
 }
 
@@ -159,6 +165,8 @@ Acad::ErrorStatus AcDbBlockTableRecord::dwgInFields(AcDbDwgFiler* f) {
     if (left > 0 && left != static_cast<size_t>(-1) && f->readString(path) != Acad::eOk)
         return f->filerStatus();
     m_pathName = std::move(path);
+    // The entity list is replaced: an index of this block is made anew.
+    if (AcDbImpl* impl = AcDbImpl::of(database())) impl->indexDrop(AcDbImpl::stubOf(this));
     // Clones get their entities through appendAcDbEntity; copies have none.
     if (f->filerType() == AcDb::kFileFiler || f->filerType() == AcDb::kIdXlateFiler)
         m_entities = std::move(ids);

@@ -9,6 +9,7 @@
 #include "DbImpl.h"
 #include "DimVarValue.h"
 #include "RxClassRegistry.h"
+#include "SpaceIndexes.h"
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
@@ -102,6 +103,7 @@ Acad::ErrorStatus AcDbImpl::addObject(AcDbObject* obj, AcDbObjectId& id) {
         r.kind = UndoRecord::kAppend;
         r.stub = s;
         record(std::move(r));
+        s->appendStep = stepSerial;
     }
     return Acad::eOk;
 }
@@ -122,8 +124,17 @@ bool AcDbImpl::layerHidden(AcDbObjectId id) {
 
 // ---------------------------------------------------------------- notifications
 
+void AcDbImpl::indexChanged(AcDbObject* obj) {
+    if (spaceIndexes) spaceIndexes->changed(obj);
+}
+
+void AcDbImpl::indexDrop(const AcDbStub* block) {
+    if (spaceIndexes) spaceIndexes->drop(block);
+}
+
 void AcDbImpl::fireAppended(AcDbObject* obj) {
     touched();
+    indexChanged(obj);
     // Every new object comes here: the reactors are copied (a reactor may
     // remove itself) onto the stack while they are few.
     constexpr std::size_t kFew = 8;
@@ -142,6 +153,7 @@ void AcDbImpl::fireAppended(AcDbObject* obj) {
 
 void AcDbImpl::fireUnAppended(AcDbObject* obj, bool reappended) {
     touched();
+    indexChanged(obj);
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
         for (AcDbObjectReactor* r : ts)
@@ -169,6 +181,7 @@ template <class Fn> void notifyPersistent(AcDbObject* obj, Fn fn) {
 
 void AcDbImpl::fireErased(AcDbObject* obj, bool erasing) {
     touched();
+    indexChanged(obj);
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
         for (AcDbObjectReactor* r : ts)
@@ -189,6 +202,7 @@ void AcDbImpl::fireModified(AcDbObject* obj) {
     } notifyEnd{obj};
     ++graphicsRequests;
     touched();
+    indexChanged(obj);
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
         for (AcDbObjectReactor* r : ts)
@@ -201,6 +215,7 @@ void AcDbImpl::fireModified(AcDbObject* obj) {
 }
 
 void AcDbImpl::fireOpenedForModify(AcDbObject* obj) {
+    indexChanged(obj);
     if (auto* x = extrasOf(obj)) {
         auto ts = x->transientReactors;
         for (AcDbObjectReactor* r : ts)
@@ -250,6 +265,9 @@ void AcDbImpl::record(UndoRecord&& r) {
 }
 
 void AcDbImpl::recordModify(AcDbObject* obj) {
+    // Appended in this step: undoing the step unappends it whatever its
+    // state, and redoing it brings back the state it has at the step's end.
+    if (const AcDbStub* s = stubOf(obj); s && s->appendStep == stepSerial) return;
     UndoRecord r;
     r.kind = UndoRecord::kModify;
     r.stub = stubOf(obj);
@@ -332,6 +350,7 @@ void AcDbImpl::recordHeader() {
 }
 
 void AcDbImpl::closeOpenStep() {
+    ++stepSerial;
     if (openStep.records.empty()) return;
     undoSteps.push_back(std::move(openStep));
     openStep = UndoStep();
@@ -534,6 +553,7 @@ void cvdb::clearUndo(AcDbDatabase* db) {
     d.undoSteps.clear();
     d.redoSteps.clear();
     d.openStep = UndoStep();
+    ++d.stepSerial;
 }
 
 // ---------------------------------------------------------------- construction

@@ -12,4 +12,6 @@ struct AcDbStub {
     Adesk::UInt64 handle = 0;
     AcDbObject* obj = nullptr; // null: the object no longer exists (undone, never read)
     bool erased = false;
+    // The undo step whose append record made it (AcDbImpl::stepSerial; 0 none).
+    Adesk::UInt32 appendStep = 0;
 };

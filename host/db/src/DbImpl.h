@@ -36,7 +36,8 @@ class AcDbSolid;
 class AcDbText;
 namespace cvdb {
 class CurvePath;
-}
+class SpaceIndexes;
+} // namespace cvdb
 
 // Values of the dimension variables (header and dimension style records).
 struct DimVarValues {
@@ -171,10 +172,19 @@ public:
     std::unordered_map<const AcDbStub*, AcDbExtents> blockExtents;
     void touched() { ++generation; }
 
+    // The spatial indexes of the blocks that were queried by place (made at
+    // the first query); every notification of a change reaches them.
+    std::unique_ptr<cvdb::SpaceIndexes> spaceIndexes;
+    void indexChanged(AcDbObject* obj);
+    void indexDrop(const AcDbStub* block);
+
     // Undo.
     int undoDisabled = 0; // database-wide switch (disableUndoRecording)
     int groupDepth = 0;
     UndoStep openStep;
+    // Counts the open steps: an object appended in the open step needs no
+    // record of its state before a change (undoing the step unappends it).
+    Adesk::UInt32 stepSerial = 1;
     std::deque<UndoStep> undoSteps, redoSteps;
     bool replaying = false;
 
@@ -190,6 +200,8 @@ public:
 
     // Object state access for the library's classes.
     static AcDbStub* stubOf(const AcDbObject* o) { return o->m_stub; }
+    static AcDbObjectId ownerOf(const AcDbObject* o) { return o->m_ownerId; }
+    static bool openForWrite(const AcDbObject* o) { return o->m_writer || o->m_transMode == AcDb::kForWrite; }
     static void setStub(AcDbObject* o, AcDbStub* s) { o->m_stub = s; }
     static void setOwnerRaw(AcDbObject* o, AcDbObjectId owner) { o->m_ownerId = owner; }
     static void setExtDictRaw(AcDbObject* o, AcDbObjectId d) { o->m_extDict = d; }

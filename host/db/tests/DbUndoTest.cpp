@@ -190,6 +190,34 @@ std::vector<std::wstring> anonymousBlockNames(AcDbDatabase* db) {
 }
 } // namespace
 
+// An entity appended and changed in the same step is recorded once, by its
+// append: undoing the step unappends it, redoing it brings its last state.
+// A change in a later step is recorded as before.
+TEST_F(DbUndo, ChangesOfAnEntityAppendedInTheSameStepRecordNoState) {
+    cvdb::clearUndo(db);
+    cvdb::beginUndoGroup(db);
+    const AcDbObjectId id = addPoint(1, 0);
+    const std::size_t appended = cvdb::undoByteCount(db);
+    setX(id, 2);
+    setX(id, 3);
+    EXPECT_EQ(cvdb::undoByteCount(db), appended);
+    cvdb::endUndoGroup(db);
+    cvdb::beginUndoGroup(db);
+    setX(id, 4);
+    EXPECT_GT(cvdb::undoByteCount(db), appended);
+    cvdb::endUndoGroup(db);
+
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+    EXPECT_EQ(xOf(id, true), 3.0);
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+    EXPECT_TRUE(id.isErased());
+    ASSERT_EQ(cvdb::redo(db), Acad::eOk);
+    EXPECT_FALSE(id.isErased());
+    EXPECT_EQ(xOf(id, true), 3.0);
+    ASSERT_EQ(cvdb::redo(db), Acad::eOk);
+    EXPECT_EQ(xOf(id, true), 4.0);
+}
+
 // Each add records the table's state for undo; what it records must not hold
 // the whole record list, or filling a table costs memory with its square.
 TEST_F(DbUndo, TableAddsRecordLittleAndUndoByErasing) {

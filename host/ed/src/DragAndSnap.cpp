@@ -136,7 +136,10 @@ int acedOsnap(const ads_point pt, const ACHAR* mode, ads_point result) {
         }
     };
     auto consider = [&](const AcGePoint3d& c) { rank(c, std::hypot(c.x - p.x, c.y - p.y)); };
-    for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+    // Every point that may snap lies on an entity within the aperture.
+    const std::vector<AcDbObjectId> near =
+        ed::currentSpaceEntitiesNear(p.x - aperture, p.y - aperture, p.x + aperture, p.y + aperture);
+    for (const AcDbObjectId& id : near) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
         AcGePoint3d q;
@@ -192,21 +195,21 @@ int acedOsnap(const ads_point pt, const ACHAR* mode, ads_point result) {
     }
     if (hasMode(modes, L"INTERSECTION")) {
         // Intersections of the curves that pass within the aperture.
-        std::vector<AcDbObjectId> near;
-        for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+        std::vector<AcDbObjectId> crossing;
+        for (const AcDbObjectId& id : near) {
             AcDbCurve* c = nullptr;
             if (acdbOpenObject(c, id, AcDb::kForRead) != Acad::eOk) continue;
             AcGePoint3d on;
             if (c->getClosestPointTo(p, on) == Acad::eOk && std::hypot(on.x - p.x, on.y - p.y) <= aperture)
-                near.push_back(id);
+                crossing.push_back(id);
             c->close();
         }
-        for (size_t i = 0; i < near.size(); ++i) {
-            for (size_t j = i + 1; j < near.size(); ++j) {
+        for (size_t i = 0; i < crossing.size(); ++i) {
+            for (size_t j = i + 1; j < crossing.size(); ++j) {
                 AcDbCurve* a = nullptr;
                 AcDbCurve* b = nullptr;
-                if (acdbOpenObject(a, near[i], AcDb::kForRead) != Acad::eOk) continue;
-                if (acdbOpenObject(b, near[j], AcDb::kForRead) == Acad::eOk) {
+                if (acdbOpenObject(a, crossing[i], AcDb::kForRead) != Acad::eOk) continue;
+                if (acdbOpenObject(b, crossing[j], AcDb::kForRead) == Acad::eOk) {
                     AcGePoint3dArray pts;
                     if (a->intersectWith(b, AcDb::kOnBothOperands, pts) == Acad::eOk)
                         for (int k = 0; k < pts.length(); ++k)

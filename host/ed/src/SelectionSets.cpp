@@ -14,6 +14,7 @@
 #include "db/AcDbExtents.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxClass.h"
+#include "db/SpaceIndex.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
 #include "ed/CoordInput.h"
@@ -201,6 +202,18 @@ std::vector<AcDbObjectId> currentSpaceEntities() {
     return out;
 }
 
+std::vector<AcDbObjectId> currentSpaceEntitiesNear(double x0, double y0, double x1, double y1) {
+    AcDbDatabase* db = workingDb();
+    if (!db) return {};
+    // A box that is no box (non-finite corners) gets what the full scan gets.
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return currentSpaceEntities();
+    // A margin keeps what rounding puts just beyond the box (a point found
+    // on a curve against the curve's extents).
+    const double pad = 1e-9 * (1 + std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}));
+    return cvdb::entitiesMeeting(db->currentSpaceId(), x0 - pad, y0 - pad, x1 + pad, y1 + pad);
+}
+
 double pickBoxSize() {
     SysVars& sv = SysVars::instance();
     double viewSize = sv.real(L"VIEWSIZE");
@@ -219,7 +232,9 @@ AcDbObjectId pickEntity(const AcGePoint3d& wcs, const std::function<bool(const A
     double limit = pickBoxSize();
     AcDbObjectId best;
     double bestD = 0;
-    for (const AcDbObjectId& id : currentSpaceEntities()) {
+    // Only what the pick box meets can lie within it.
+    for (const AcDbObjectId& id :
+         currentSpaceEntitiesNear(wcs.x - limit, wcs.y - limit, wcs.x + limit, wcs.y + limit)) {
         double d;
         if (!distanceTo(id, wcs, d) || d > limit) continue;
         if (accept && !accept(id)) continue;
@@ -438,7 +453,7 @@ std::vector<AcDbObjectId> selectByWindow(const ads_point p1, const ads_point p2,
     double x0 = std::min(p1[0], p2[0]), x1 = std::max(p1[0], p2[0]);
     double y0 = std::min(p1[1], p2[1]), y1 = std::max(p1[1], p2[1]);
     // Erased entities do not open, so their extents are not had either.
-    for (const auto& id : currentSpaceIds()) {
+    for (const auto& id : currentSpaceEntitiesNear(x0, y0, x1, y1)) {
         AcDbExtents e;
         if (!extentsOf(id, e)) {
             // A construction line has no extents; a crossing catches it where
@@ -458,7 +473,13 @@ std::vector<AcDbObjectId> selectByWindow(const ads_point p1, const ads_point p2,
 std::vector<AcDbObjectId> selectByPolygon(const std::vector<AcGePoint3d>& poly, bool crossing) {
     std::vector<AcDbObjectId> out;
     if (poly.size() < 3) return out;
-    for (const auto& id : currentSpaceIds()) {
+    double x0 = poly[0].x, y0 = poly[0].y, x1 = x0, y1 = y0;
+    for (const AcGePoint3d& p : poly) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    // Inside or crossing, the extents meet the polygon's box.
+    for (const auto& id : currentSpaceEntitiesNear(x0, y0, x1, y1)) {
         AcDbExtents e;
         if (!extentsOf(id, e)) continue;
         double xs[2] = {e.minPoint().x, e.maxPoint().x}, ys[2] = {e.minPoint().y, e.maxPoint().y};

@@ -126,9 +126,13 @@ private:
     void RemoveAt(int index);
     void Assign(const AcDbObjectIdArray& ids);
     bool Has(AcDbObjectId id) const { return m_counts.count(id) != 0; }
+    // The list, after the removals that erasures left pending are made.
+    AcDbObjectIdArray& Members() const;
 
-    AcDbObjectIdArray m_members;
-    std::unordered_map<AcDbObjectId, unsigned> m_counts;
+    mutable AcDbObjectIdArray m_members;
+    std::unordered_map<AcDbObjectId, unsigned> m_counts; // pending removals already counted out
+    // Erased members not yet taken out of the list: how many first occurrences of each id go.
+    mutable std::unordered_map<AcDbObjectId, unsigned> m_gone;
     bool m_modelSpace = true;
     std::wstring m_blockName;
     bool m_hasBlockName = false;

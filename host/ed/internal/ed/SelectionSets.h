@@ -15,6 +15,9 @@ namespace ed {
 // Entities of the current space of the working drawing, in drawing order
 // (not erased).
 std::vector<AcDbObjectId> currentSpaceEntities();
+// Those of them whose extents may meet the box (WCS x and y), in the same
+// order: the candidates of a query by place (the space's spatial index).
+std::vector<AcDbObjectId> currentSpaceEntitiesNear(double x0, double y0, double x1, double y1);
 // The entity nearest to a point (WCS) within the pick box; null id when none.
 AcDbObjectId pickEntity(const AcGePoint3d& wcsPoint);
 // The same among the entities that `accept` takes (a snap that needs a

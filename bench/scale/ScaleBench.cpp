@@ -1,0 +1,271 @@
+// Interaction and group work at drawing scale. Each benchmark measures two
+// sizes in the same run and reports their ratio (the larger case's median
+// time over the smaller case's median time), so that a loaded machine moves
+// both alike. Run it pinned to one core in a release build:
+//   taskset -c 2 build/bench/bin/bench_scale
+// Counters: small_s and large_s the medians in seconds, ratio their ratio.
+//
+// BM_EngineLinesInOneScript: 1k and 10k engine lines ("cv 1000 1 x", two
+//   points, Esc), each in one script on a new drawing; each line picks and
+//   snaps at its points. Linear work gives 10; wanted within 12.
+// BM_EngineLinesInLargeDrawing: 100 engine lines in a drawing of 1k lines and
+//   in one of 1M lines, after a first line (which may build an index): the
+//   lines should cost what they touch, not what the drawing holds; wanted
+//   within 3.
+// BM_WindowOf100: a window selection ("_W") that takes 100 lines in drawings
+//   of 10k and 1M lines, after a first one; wanted within 3.
+// BM_GroupsToBlocks10kTo100k: "CV 1002 18" answered "Ja" on a work list of
+//   10k and 100k lines in groups of ten; wanted within 12.
+// BM_GroupTree1kTo10k: a group tree of 1k and 10k groups (two levels, at most
+//   100 children each, 10 lines per group) built; wanted within 12.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BenchHost.h"
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbSymbolTable.h"
+#include "ed/AcApDocManager.h"
+#include "ed/EdSession.h"
+#include "ed/InputSource.h"
+#include "ed/aced.h"
+#include "engine/core/AcApdrafterDocManagerReactor.h"
+#include "engine/core/CommandDispatcher.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(const std::function<void()>& run) {
+    const auto start = Clock::now();
+    run();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Times `run(size)` `times` times for each size (after `prepare(size)`,
+// untimed, before each) and reports the medians and their ratio.
+void Ratio(benchmark::State& state, int small, int large, int smallTimes, int largeTimes,
+           const std::function<bool(int)>& prepare, const std::function<void(int)>& run) {
+    if (!benchhost::Ready(benchhost::Modules::Engine)) {
+        state.SkipWithError("host not ready");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> ts, tl;
+        for (int i = 0; i < smallTimes; ++i) {
+            if (!prepare(small)) {
+                state.SkipWithError("drawing not made");
+                return;
+            }
+            ts.push_back(seconds([&] { run(small); }));
+        }
+        for (int i = 0; i < largeTimes; ++i) {
+            if (!prepare(large)) {
+                state.SkipWithError("drawing not made");
+                return;
+            }
+            tl.push_back(seconds([&] { run(large); }));
+        }
+        const double s = median(ts), l = median(tl);
+        state.SetIterationTime(l);
+        state.counters["small_s"] = s;
+        state.counters["large_s"] = l;
+        state.counters["ratio"] = s > 0 ? l / s : 0;
+    }
+    acDocManager->closeAll();
+}
+
+// Runs the script's lines through the command line of the current drawing.
+void RunScript(const std::string& text) {
+    ed::ScriptInput script(text);
+    ed::session().pushInput(&script);
+    ed::session().runCommandLoop();
+    ed::session().popInput(&script);
+}
+
+// n engine lines, each from (x, y) to (x + 8, y + 3), y going up by 10.
+std::string EngineLines(int n, double x, double y0) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        const double y = y0 + 10.0 * i;
+        s += "cv 1000 1 x\n" + std::to_string(x) + "," + std::to_string(y) + "\n" + std::to_string(x + 8) +
+             "," + std::to_string(y + 3) + "\n^C\n";
+    }
+    return s;
+}
+
+// The entities of the current drawing's model space, erased ones included.
+size_t ModelCount() {
+    AcDbBlockTableRecord* ms = nullptr;
+    AcDbDatabase* db = acDocManager->curDocument()->database();
+    if (acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForRead) != Acad::eOk) return 0;
+    const size_t n = ms->entityIds().size();
+    ms->close();
+    return n;
+}
+
+// The script of engine lines, checked to have drawn them.
+void RunEngineLines(int n, double x, double y0) {
+    const size_t before = ModelCount();
+    RunScript(EngineLines(n, x, y0));
+    if (ModelCount() < before + static_cast<size_t>(n)) {
+        const std::wstring& t = ed::session().transcript();
+        fprintf(stderr, "engine lines not drawn: %zu -> %zu\n%ls\n", before, ModelCount(),
+                t.substr(t.size() > 2000 ? t.size() - 2000 : 0).c_str());
+        std::abort();
+    }
+}
+
+// A drawing of n short lines on a grid of 1000 columns, 10 units apart.
+bool GridDrawing(int n) {
+    const AcDbObjectIdArray ids = benchhost::NewDrawing(n, [](int i) {
+        const double x = 10.0 * (i % 1000), y = 10.0 * (i / 1000);
+        return new AcDbLine(AcGePoint3d(x, y, 0), AcGePoint3d(x + 4, y + 2, 0));
+    });
+    return ids.length() == n;
+}
+
+void BM_EngineLinesInOneScript(benchmark::State& state) {
+    Ratio(
+        state, 1000, 10000, 3, 3, [](int) { return GridDrawing(0); }, [](int n) { RunEngineLines(n, 0, 0); });
+}
+BENCHMARK(BM_EngineLinesInOneScript)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+void BM_EngineLinesInLargeDrawing(benchmark::State& state) {
+    constexpr int kLines = 100;
+    Ratio(
+        state, 1000, 1000000, 3, 3,
+        [](int n) {
+            // The first line after the drawing is made is not timed.
+            if (!GridDrawing(n)) return false;
+            RunEngineLines(1, -200, 0);
+            return true;
+        },
+        [](int) { RunEngineLines(kLines, -100, 0); });
+}
+BENCHMARK(BM_EngineLinesInLargeDrawing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_WindowOf100(benchmark::State& state) {
+    constexpr int kSelections = 50;
+    Ratio(
+        state, 10000, 1000000, 3, 3,
+        [](int n) {
+            if (!GridDrawing(n)) return false;
+            ads_name ss;
+            ads_point a = {-1, -1, 0}, b = {95, 95, 0};
+            if (acedSSGet(L"_W", a, b, nullptr, ss) != RTNORM) return false;
+            Adesk::Int32 count = 0;
+            acedSSLength(ss, &count);
+            acedSSFree(ss);
+            return count == 100;
+        },
+        [](int) {
+            for (int i = 0; i < kSelections; ++i) {
+                ads_name ss;
+                ads_point a = {-1, -1, 0}, b = {95, 95, 0};
+                if (acedSSGet(L"_W", a, b, nullptr, ss) == RTNORM) acedSSFree(ss);
+            }
+        });
+}
+BENCHMARK(BM_WindowOf100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// A new drawing of n lines in groups of ten, all in the work list.
+bool GroupedWorkList(int n) {
+    constexpr int kSize = 10;
+    const AcDbObjectIdArray ids = benchhost::NewDrawing(
+        n, [](int i) { return new AcDbLine(AcGePoint3d(0, 10.0 * i, 0), AcGePoint3d(1, 10.0 * i, 0)); });
+    if (ids.length() != n) return false;
+    GroupManager* gm = TheGroupMgr();
+    AcadDb* db = TheAcadDb();
+    if (!gm || !db) return false;
+    for (int first = 0; first < n; first += kSize) {
+        const std::wstring name = L"G" + std::to_wstring(first / kSize);
+        gm->CreateNewGroup(name.c_str(), nullptr, false);
+        AcDbObjectIdArray members;
+        for (int i = first; i < first + kSize && i < n; ++i)
+            members.append(ids[i]);
+        gm->AssignEntitiesToGroup(members, AcDbObjectId());
+        gm->SetRootGroup(false);
+    }
+    gm->ClearNewEntities();
+    TheCorvaneVars(AcDb::kForWrite)->SetGroupMode(1, true);
+    db->AddToWorkList(&ids);
+    return db->NumWorkListEntities() == n;
+}
+
+void BM_GroupsToBlocks10kTo100k(benchmark::State& state) {
+    ed::QueueInput input;
+    ed::session().pushInput(&input);
+    Ratio(state, 10000, 100000, 3, 1, GroupedWorkList, [&](int) {
+        CommandDispatcher* dispatcher = AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher();
+        input.push(L"Ja");
+        if (dispatcher) dispatcher->Dispatch(1002, 18, L"arg");
+    });
+    ed::session().popInput(&input);
+}
+BENCHMARK(BM_GroupsToBlocks10kTo100k)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+// Appends n lines to model space (they reach the new-entities list).
+void AppendLines(int n) {
+    AcDbBlockTableRecord* ms = nullptr;
+    AcDbDatabase* db = acDocManager->curDocument()->database();
+    if (acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return;
+    for (int i = 0; i < n; ++i) {
+        auto* line = new AcDbLine(AcGePoint3d(0, i, 0), AcGePoint3d(10, i, 0));
+        if (ms->appendAcDbEntity(line) == Acad::eOk)
+            line->close();
+        else
+            delete line;
+    }
+    ms->close();
+}
+
+void BM_GroupTree1kTo10k(benchmark::State& state) {
+    constexpr int kLinesPerGroup = 10, kChildren = 99;
+    Ratio(
+        state, 1000, 10000, 3, 3,
+        [](int) {
+            if (!GridDrawing(0)) return false;
+            TheCorvaneVars(AcDb::kForWrite)->SetGroupMode(1, true);
+            return TheGroupMgr() != nullptr;
+        },
+        [](int n) {
+            GroupManager* gm = TheGroupMgr();
+            gm->ClearNewEntities();
+            int made = 0;
+            for (int t = 0; made < n; ++t) {
+                gm->SetRootGroup(false);
+                gm->CreateNewGroup((L"Top " + std::to_wstring(t)).c_str(), nullptr, false);
+                const AcDbObjectId top = gm->GetActualGroupDictId();
+                AppendLines(kLinesPerGroup);
+                gm->AddNewEntitiesToActualGroup(false);
+                ++made;
+                for (int c = 0; c < kChildren && made < n; ++c, ++made) {
+                    gm->SetNewActualGroup(top, false);
+                    gm->CreateNewGroup((L"Part " + std::to_wstring(c)).c_str(), nullptr, false);
+                    AppendLines(kLinesPerGroup);
+                    gm->AddNewEntitiesToActualGroup(false);
+                }
+            }
+            gm->SetRootGroup(false);
+        });
+}
+BENCHMARK(BM_GroupTree1kTo10k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
