@@ -94,8 +94,8 @@ std::optional<ed::InputLine> ServeInput::next(const std::wstring&) {
         }
         std::vector<pollfd> fds;
         if (m_stdinOpen) fds.push_back({STDIN_FILENO, POLLIN, 0});
-        for (int fd : win::ipc::WaitDescriptors())
-            fds.push_back({fd, POLLIN, 0});
+        for (const pollfd& p : win::ipc::WaitDescriptors())
+            fds.push_back(p);
         const int n = ::poll(fds.data(), fds.size(), kIdleMs);
         if (n > 0 && m_stdinOpen && fds[0].revents != 0) ReadStdin();
         win::ipc::Pump(0);
