@@ -43,6 +43,10 @@ int BackupNumber(const std::wstring& name) {
     return number;
 }
 
+// No INI file the program reads comes near this size: a larger one is no
+// configuration and is refused before it is read.
+constexpr long kMaxFileBytes = 1L << 20;
+
 } // namespace
 
 CIniEx::CIniEx(int growSize) : m_growSize(growSize > 0 ? growSize : 4) {
@@ -85,18 +89,30 @@ bool CIniEx::Open(LPCWSTR pathName, bool saveWhenDestroyed, bool createIfMissing
     }
     if (!file) return false;
 
-    m_path = path;
+    // The size where the file tells it, else (a device) as the bytes come.
+    bool tooLarge = false;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        tooLarge = std::ftell(file) > kMaxFileBytes;
+        std::fseek(file, 0, SEEK_SET);
+    }
     std::string bytes;
     char buffer[4096];
-    for (;;) {
+    while (!tooLarge) {
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
         bytes.append(buffer, got);
+        tooLarge = bytes.size() > static_cast<std::size_t>(kMaxFileBytes);
         if (got < sizeof buffer) {
             if (std::ferror(file)) m_errorCause = L"Lesefehler in " + path;
             break;
         }
     }
     std::fclose(file);
+    if (tooLarge) {
+        // Not taken as this object's file: nothing is ever written over it.
+        m_errorCause = L"Die Datei " + path + L" ist größer als 1 MB und wird nicht gelesen.";
+        return false;
+    }
+    m_path = path;
     ReadText(bytes);
     return true;
 }

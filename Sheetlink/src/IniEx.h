@@ -17,7 +17,8 @@ public:
 
     // Opens and reads the file. A file loaded before is saved (without
     // backup) and dropped first. False when the file cannot be opened for
-    // reading and writing (with createIfMissing a missing file is made).
+    // reading and writing (with createIfMissing a missing file is made), and
+    // when it is larger than 1 MB (the cause then names it).
     bool Open(LPCWSTR pathName, bool saveWhenDestroyed = false, bool createIfMissing = true,
               bool noCaseSensitive = true, bool makeBackup = false);
     // Reads INI text (bytes in the ANSI code page) into the tables, as Open

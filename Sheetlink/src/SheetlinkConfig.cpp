@@ -26,7 +26,10 @@ CSheetlinkConfig::CSheetlinkConfig() {
         return;
     }
     if (!m_ini.Open(found, true, false, true, true)) {
-        acutPrintf(L"Kann die Konfigurationsdatei WexmoorSheetlink.ini nicht oeffnen\n!");
+        if (!m_ini.GetErrorCause().IsEmpty())
+            acutPrintf(L"\n%s\n", m_ini.GetErrorCause().GetString()); // too large
+        else
+            acutPrintf(L"Kann die Konfigurationsdatei WexmoorSheetlink.ini nicht oeffnen\n!");
         return;
     }
     ReadConfigurations();

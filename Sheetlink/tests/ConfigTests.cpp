@@ -213,6 +213,27 @@ TEST_F(SheetlinkIni, FileFoundOnTheSupportPathOrReported) {
     EXPECT_FALSE(std::filesystem::exists(Drive('c') / "WexmoorSheetlink.ini.001")) << "nothing was changed";
 }
 
+// A file larger than any configuration is refused unread, in one line that
+// names it, and left as it is.
+TEST_F(SheetlinkIni, AFileLargerThanAnyConfigurationIsRefused) {
+    const std::string head = "[Difference]\nName0=K\n";
+    const std::string junk = head + std::string((1u << 20) + 1 - head.size(), 'x');
+    ASSERT_EQ(junk.size(), (1u << 20) + 1);
+    Write("WexmoorSheetlink.ini", junk);
+    auto config = std::make_unique<CSheetlinkConfig>();
+    EXPECT_EQ(Transcript(),
+              L"\nDie Datei C:\\WexmoorSheetlink.ini ist größer als 1 MB und wird nicht gelesen.\n");
+    EXPECT_EQ(config->GetTemplate(), CString());
+    config.reset();
+    EXPECT_EQ(Read("WexmoorSheetlink.ini"), junk);
+    EXPECT_FALSE(std::filesystem::exists(Drive('c') / "WexmoorSheetlink.ini.001"));
+    // 1 MB itself is read.
+    CIniEx ini;
+    EXPECT_TRUE(ini.Open(Write("full.ini", "[A]\nk=v\n" + std::string((1u << 20) - 8, ';')).c_str(), false,
+                         false, true, false));
+    EXPECT_EQ(ini.GetValue(L"A", L"k"), CString(L"v"));
+}
+
 TEST(SheetlinkPattern, StarsChooseHowNamesMatch) {
     struct Case {
         const wchar_t* pattern;

@@ -3,6 +3,7 @@ from other programs of the root (WM_COPYDATA to its main window "cvhost"),
 serving them while it waits, and ends only at QUIT or SIGTERM."""
 
 import os
+import select
 import signal
 import subprocess
 import time
@@ -89,6 +90,31 @@ class Serve(harness.E2ETest):
         self.assertEqual(p.wait(timeout=harness.TIMEOUT), 0)
         self.assertTrue(os.path.exists(os.path.join(self.root, "drives", "c", "typed.dwg")))
         self.assertEqual([e.dxftype() for e in read_dxf(dxf).modelspace()], ["CIRCLE"])
+
+    def read_until(self, p, marker):
+        """What cvhost writes until `marker` (or the time is up)."""
+        seen = b""
+        deadline = time.monotonic() + 10
+        while marker not in seen and time.monotonic() < deadline:
+            ready, _, _ = select.select([p.stdout], [], [], 0.1)
+            if ready:
+                chunk = os.read(p.stdout.fileno(), 65536)
+                if not chunk:
+                    break
+                seen += chunk
+        return seen
+
+    def test_a_prompt_shows_when_asked_and_a_line_too_long_is_refused(self):
+        dxf = self.path("out.dxf")
+        p, env = self.start(["--dxf", dxf])
+        p.stdin.write(b"_line\n")
+        p.stdin.flush()
+        # Before its answer is typed.
+        self.assertIn(b"Specify first point:", self.read_until(p, b"Specify first point:"))
+        _, err = p.communicate(input=b"x" * ((1 << 20) + 1) + b"\n0,0\n10,0\n\nQUIT\n",
+                               timeout=harness.TIMEOUT)
+        self.assertIn("cvhost: standard input: line 2 is longer than 1048576 characters", err.decode())
+        self.assertEqual([e.dxftype() for e in read_dxf(dxf).modelspace()], ["LINE"])
 
     def test_sigterm_ends_it_and_the_end_of_input_does_not(self):
         p, env = self.start([])

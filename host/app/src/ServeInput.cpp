@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "ed/EdSession.h"
@@ -24,6 +26,12 @@ void OnTerm(int) {
 // Timers of windows fire at least this often while nothing else happens.
 constexpr int kIdleMs = 200;
 
+// Why a line is refused, in the words of scripts.
+std::string TooLong(int line) {
+    return "line " + std::to_string(line) + " is longer than " + std::to_string(ed::kMaxInputLine) +
+           " characters";
+}
+
 } // namespace
 
 ServeInput::ServeInput(bool readStdin) : m_stdinOpen(readStdin) {}
@@ -37,7 +45,21 @@ void ServeInput::InstallTermHandler() {
     ::sigaction(SIGTERM, &sa, nullptr);
 }
 
-void ServeInput::Type(const std::wstring& text) {
+bool ServeInput::Type(const std::wstring& text, std::string& error) {
+    int number = 1;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(text.find(L'\n', start), text.size());
+        std::size_t length = end - start;
+        if (length > 0 && end < text.size() && text[end - 1] == L'\r') --length;
+        if (length > ed::kMaxInputLine) {
+            error = TooLong(number);
+            return false;
+        }
+        if (end == text.size()) break;
+        start = end + 1;
+        ++number;
+    }
     // As typed on the host's command line: a line end ends an input, an ESC
     // drops what was typed of the line and cancels.
     std::wstring line;
@@ -54,6 +76,7 @@ void ServeInput::Type(const std::wstring& text) {
         }
     }
     if (!line.empty()) m_pending.push_back(std::move(line));
+    return true;
 }
 
 void ServeInput::ReadStdin() {
@@ -62,21 +85,45 @@ void ServeInput::ReadStdin() {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
         m_stdinOpen = false;
-        if (!m_partial.empty()) m_pending.push_back(win::Utf8ToWide(m_partial));
+        if (!m_partial.empty()) {
+            std::wstring text = win::Utf8ToWide(m_partial);
+            if (text.size() > ed::kMaxInputLine)
+                std::fprintf(stderr, "cvhost: standard input: %s\n", TooLong(++m_stdinLine).c_str());
+            else
+                m_pending.push_back(std::move(text));
+        }
         m_partial.clear();
         return;
     }
+    // Only the new bytes are searched: a long line comes in many reads.
+    std::size_t from = m_partial.size();
     m_partial.append(buffer, static_cast<std::size_t>(n));
     std::size_t newline;
-    while ((newline = m_partial.find('\n')) != std::string::npos) {
+    while ((newline = m_partial.find('\n', from)) != std::string::npos) {
+        from = 0;
         std::string line = m_partial.substr(0, newline);
         m_partial.erase(0, newline + 1);
+        if (m_dropToLineEnd) {
+            m_dropToLineEnd = false;
+            continue;
+        }
+        ++m_stdinLine;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        m_pending.push_back(win::Utf8ToWide(line));
+        std::wstring text = win::Utf8ToWide(line);
+        if (text.size() > ed::kMaxInputLine) {
+            std::fprintf(stderr, "cvhost: standard input: %s\n", TooLong(m_stdinLine).c_str());
+            continue;
+        }
+        m_pending.push_back(std::move(text));
     }
-    if (m_partial.size() > ed::kMaxInputLine) { // no line end in sight: taken as it is
-        m_pending.push_back(win::Utf8ToWide(m_partial));
+    // No line end in sight, and more bytes than the longest line can have
+    // (a character takes at most four): refused now, the rest dropped as it comes.
+    if (m_dropToLineEnd) {
         m_partial.clear();
+    } else if (m_partial.size() > 4 * ed::kMaxInputLine) {
+        std::fprintf(stderr, "cvhost: standard input: %s\n", TooLong(++m_stdinLine).c_str());
+        m_partial.clear();
+        m_dropToLineEnd = true;
     }
 }
 
@@ -94,8 +141,8 @@ std::optional<ed::InputLine> ServeInput::next(const std::wstring&) {
         }
         std::vector<pollfd> fds;
         if (m_stdinOpen) fds.push_back({STDIN_FILENO, POLLIN, 0});
-        for (int fd : win::ipc::WaitDescriptors())
-            fds.push_back({fd, POLLIN, 0});
+        for (const pollfd& p : win::ipc::WaitDescriptors())
+            fds.push_back(p);
         const int n = ::poll(fds.data(), fds.size(), kIdleMs);
         if (n > 0 && m_stdinOpen && fds[0].revents != 0) ReadStdin();
         win::ipc::Pump(0);
@@ -112,7 +159,11 @@ void WireMainWindow(HWND main, ServeInput& input) {
             const auto* chars = static_cast<const wchar_t*>(cds->lpData);
             std::wstring text(chars, cds->cbData / sizeof(wchar_t));
             text.resize(std::min(text.find(L'\0'), text.size()));
-            input.Type(text);
+            std::string error;
+            if (!input.Type(text, error)) {
+                std::fprintf(stderr, "cvhost: text sent to the command line: %s\n", error.c_str());
+                return FALSE;
+            }
             return TRUE;
         }
         return DefWindowProcW(h, msg, wp, lp);

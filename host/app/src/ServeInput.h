@@ -3,10 +3,11 @@
 // (WM_COPYDATA with dwData 1, wide characters up to the first null; each line
 // of the text is one input, each ESC a cancel). While it waits for the next
 // line it serves the calls and messages of those processes, posted messages
-// and timers; when one of them queues command-line text for the current
-// document, the wait ends and that text is read first. It ends only at QUIT
-// (the session's quit request, which Application.Quit also makes) or
-// SIGTERM: the end of standard input leaves it serving.
+// and timers, with the prompt shown as soon as it is asked; when one of them queues command-line text for the
+// current document, the wait ends and that text is read first. It ends only at QUIT (the session's quit
+// request, which Application.Quit also makes) or SIGTERM: the end of standard input leaves it serving. A line
+// longer than ed::kMaxInputLine characters is refused, as in scripts: from standard input that line is
+// dropped, of a text sent the whole text, with one line on the error output.
 #pragma once
 
 #include <deque>
@@ -24,11 +25,14 @@ public:
 
     std::optional<ed::InputLine> next(const std::wstring& prompt) override;
     int lineNumber() const override { return m_line; }
+    bool showsPrompt() const override { return true; }
 
     // Queues the lines of a text as if typed: each line end ends an input,
     // each ESC cancels (what was typed of its line is dropped), and text
-    // after the last line end is one more input.
-    void Type(const std::wstring& text);
+    // after the last line end is one more input. False, and nothing queued,
+    // when a line is too long ("line 2 is longer than 1048576 characters"
+    // in `error`).
+    bool Type(const std::wstring& text, std::string& error);
 
     // SIGTERM's handler sets it; the wait ends at the next look.
     static void InstallTermHandler();
@@ -39,6 +43,8 @@ private:
     std::deque<std::wstring> m_pending;
     std::string m_partial;
     bool m_stdinOpen;
+    int m_stdinLine = 0;          // lines read from standard input
+    bool m_dropToLineEnd = false; // the rest of a line that was too long
     int m_line = 0;
 };
 

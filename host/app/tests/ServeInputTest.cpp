@@ -10,9 +10,11 @@
 #include "ServeInput.h"
 #include "ed/AcApDocManager.h"
 #include "ed/EdSession.h"
+#include "ed/InputSource.h"
 #include "ed/aced.h"
 #include "testsupport/TempRoot.h"
 #include "win/WinWindow.h"
+#include "win/WindowRecords.h"
 
 namespace {
 
@@ -84,7 +86,8 @@ TEST_F(ServeInputTest, LineEndsEndInputsAndEscapesCancel) {
     };
     for (const Case& c : cases) {
         ServeInput input(false);
-        input.Type(c.text);
+        std::string error;
+        ASSERT_TRUE(input.Type(c.text, error)) << error;
         std::vector<std::wstring> got;
         for (std::size_t i = 0; i < c.inputs.size(); ++i) {
             std::optional<ed::InputLine> line = input.next(L"");
@@ -93,6 +96,35 @@ TEST_F(ServeInputTest, LineEndsEndInputsAndEscapesCancel) {
         }
         EXPECT_EQ(got, c.inputs) << c.text;
     }
+}
+
+// Text sent to the main window has the line bound of scripts.
+TEST_F(ServeInputTest, SentTextWithALineTooLongIsRefusedWhole) {
+    HWND h = CreateWindowExW(0, L"Static", L"cvhost", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    ServeInput input(false);
+    WireMainWindow(h, input);
+    auto send = [h](const std::wstring& text) {
+        COPYDATASTRUCT cds{1, static_cast<DWORD>(text.size() * sizeof(wchar_t)),
+                           const_cast<wchar_t*>(text.data())};
+        return SendMessageW(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    };
+    const std::wstring longest(ed::kMaxInputLine, L'x');
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(send(L"a\n" + longest + L"x\nb"), FALSE);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cvhost: text sent to the command line: line 2 is longer than 1048576 characters\n");
+    // The longest line there may be is taken; nothing of the refused text is.
+    EXPECT_EQ(send(L"ok\n" + longest + L"\r\n"), TRUE);
+    std::vector<std::wstring> got;
+    for (int i = 0; i < 2; ++i) {
+        std::optional<ed::InputLine> line = input.next(L"");
+        ASSERT_TRUE(line.has_value());
+        got.push_back(line->text);
+    }
+    EXPECT_EQ(got, (std::vector<std::wstring>{L"ok", longest}));
+    win::SetWindowHandler(h, nullptr);
+    DestroyWindow(h);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ed/DocFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,12 +53,19 @@ std::wstring fileErrorText(Acad::ErrorStatus es, const std::wstring& path) {
         break;
     case Acad::eFileAccessErr:
     case Acad::eFileSystemErr: {
-        // The usual cause of a failed write is the folder or file refusing it.
+        // The usual cause of a failed write is the folder or file refusing
+        // it; a process that has no descriptor left cannot open any file.
+        const int probeFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int probeErr = errno;
+        if (probeFd >= 0) ::close(probeFd);
         std::error_code ec;
         std::filesystem::path p = path.empty() ? std::filesystem::path() : win::MapPath(path);
         std::filesystem::path probe = std::filesystem::exists(p, ec) ? p : p.parent_path();
         struct stat st {};
-        if (!path.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+        if (probeFd < 0 && (probeErr == EMFILE || probeErr == ENFILE))
+            words = L"too many open files";
+        else if (!path.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                 !(st.st_mode & S_IWUSR))
             words = L"access denied, the file is read-only";
         else if (!path.empty() && ::access(probe.c_str(), W_OK) != 0 && errno == EACCES)
             words = L"permission denied";

@@ -321,6 +321,7 @@ void Session::output(const std::wstring& text) {
     if (AcApDocument* d = document()) appendBounded(docState(d).transcript, text);
     m_atLineStart = text.back() == L'\n';
     if (m_stdout) {
+        m_promptOnScreen = false;
         std::string bytes = win::WideToUtf8(text);
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         std::fflush(stdout);
@@ -379,7 +380,19 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
         std::wstring answer = tokenText(t);
         if (!shown.empty() && !answer.empty() && !std::iswspace(static_cast<wint_t>(shown.back())))
             answer.insert(0, 1, L' ');
-        if (echo) {
+        if (echo && m_promptOnScreen && m_promptShown == shown) {
+            // The prompt is on the screen already: the answer follows it there.
+            m_promptOnScreen = false;
+            bool saved = m_stdout;
+            m_stdout = false;
+            output(shown + answer + L"\n");
+            m_stdout = saved;
+            if (m_stdout) {
+                const std::string bytes = win::WideToUtf8(answer + L"\n");
+                std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+                std::fflush(stdout);
+            }
+        } else if (echo) {
             output(shown + answer + L"\n");
         } else {
             // An interactive source showed prompt and typing itself: only the
@@ -436,6 +449,14 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
             // above it go out as command-line text.
             if (nl != std::wstring::npos) output(shown.substr(0, nl + 1));
             shown = promptLine;
+        }
+        if (echo && e.src->showsPrompt() && m_stdout && !shown.empty() &&
+            !(m_promptOnScreen && m_promptShown == shown)) {
+            const std::string bytes = win::WideToUtf8(shown);
+            std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+            std::fflush(stdout);
+            m_promptShown = shown;
+            m_promptOnScreen = true;
         }
         std::optional<InputLine> line = e.src->next(promptLine);
         if (!line) return Token::of(Token::Kind::End);

@@ -1,8 +1,13 @@
-// What a failed save says: a full disk and a read-only file in words, the
-// drawing left as it was.
+// What a failed save says: a full disk, a read-only file and a process
+// without a free descriptor in words, the drawing left as it was.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "EdFixture.h"
 #include "ed/DocFiles.h"
@@ -31,6 +36,27 @@ TEST_F(EdTest, FailedSavesSayWhy) {
                                  std::filesystem::perm_options::remove);
     EXPECT_FALSE(ed::saveDocument(m_doc, file.wstring(), error));
     EXPECT_NE(error.find(L"access denied, the file is read-only"), std::wstring::npos) << error;
+    EXPECT_EQ(content(), saved);
+
+    // Every descriptor the process may have is taken.
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(lowest);
+    rlimit low = before;
+    low.rlim_cur = static_cast<rlim_t>(lowest + 4);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        taken.push_back(fd);
+    const bool savedWithout = ed::saveDocument(m_doc, file.wstring(), error);
+    for (int fd : taken)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_FALSE(savedWithout);
+    EXPECT_NE(error.find(L"too many open files [eFileAccessErr]"), std::wstring::npos) << error;
     EXPECT_EQ(content(), saved);
 }
 

@@ -14,8 +14,9 @@ IDispatch* NewSpreadsheetApplication();
 IDispatch* NewModellerApplication();
 
 // Saves every workbook open in the spreadsheet program to its file: one
-// line for each (saved, not saved and why, or that none is open).
-std::vector<std::wstring> SaveOpenWorkbooks();
+// line for each (saved, not saved and why, or that none is open), and the
+// lines of workbooks whose file could not be written in `failed`.
+std::vector<std::wstring> SaveOpenWorkbooks(std::vector<std::wstring>& failed);
 
 void ResetSpreadsheet();
 void ResetModeller();

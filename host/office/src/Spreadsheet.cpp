@@ -480,8 +480,9 @@ public:
 } // namespace
 } // namespace spreadsheet
 
-std::vector<std::wstring> SaveOpenWorkbooks() {
+std::vector<std::wstring> SaveOpenWorkbooks(std::vector<std::wstring>& failed) {
     std::vector<std::wstring> lines;
+    failed.clear();
     const spreadsheet::State& s = spreadsheet::Running();
     if (s.books.empty()) lines.push_back(L"No workbook is open.");
     for (const spreadsheet::WorkbookPtr& book : s.books) {
@@ -493,7 +494,7 @@ std::vector<std::wstring> SaveOpenWorkbooks() {
         if (SaveWorkbook(win::MapPath(book->fullName), book->sheets, why))
             lines.push_back(L"Saved " + book->fullName);
         else
-            lines.push_back(book->fullName + L" is not saved: " + why);
+            failed.push_back(lines.emplace_back(book->fullName + L" is not saved: " + why));
     }
     for (const std::wstring& line : lines)
         spreadsheet::Log(L"XLSAVE: " + line);

@@ -260,4 +260,36 @@ TEST_F(Spreadsheet, ApostropheMarksLiteralTextAndXlsaveSavesWhatHasAFile) {
               "Tabelle1!A1=s:=A1+1\nTabelle1!A2=s:0815\nTabelle1!A3=s:'doppelt\nTabelle1!A5=s:a'b\n");
 }
 
+// A workbook whose file cannot be written is an input error (cvhost then
+// ends with a failure status); one that has no file yet is not.
+TEST_F(Spreadsheet, XlsaveThatCannotWriteAWorkbookIsAnError) {
+    office::RegisterSpreadsheetCommands();
+    IDispatch* app = Create(L"Excel.Application");
+    ASSERT_NE(app, nullptr);
+    IDispatch* book = AddBook(app, L"");
+    ASSERT_NE(book, nullptr);
+    ASSERT_EQ(SaveAs(book, L"C:\\Liste.xls"), S_OK);
+    IDispatch* unnamed = AddBook(app, L"");
+    ASSERT_NE(unnamed, nullptr);
+    auto xlsave = [] {
+        ed::session().resetErrors();
+        ed::session().clearTranscript();
+        ed::QueueInput input{L"XLSAVE"};
+        ed::session().pushInput(&input);
+        ed::session().runCommandLoop();
+        ed::session().popInput(&input);
+        return ed::session().errorCount();
+    };
+    EXPECT_EQ(xlsave(), 0) << ed::session().transcript();
+    std::filesystem::remove(C("Liste.xls"));
+    std::filesystem::create_directory(C("Liste.xls"));
+    EXPECT_EQ(xlsave(), 1);
+    EXPECT_NE(ed::session().transcript().find(L"C:\\Liste.xls is not saved: "), std::wstring::npos)
+        << ed::session().transcript();
+    ed::session().resetErrors();
+    unnamed->Release();
+    book->Release();
+    app->Release();
+}
+
 } // namespace spreadsheet_tests

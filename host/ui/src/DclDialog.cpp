@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -594,9 +595,18 @@ int ads_load_dialog(const ACHAR* dclfile, int* dcl_id) {
         ui::ShowText(L"\nDialog file \"" + std::wstring(dclfile) + L"\" not found.\n");
         return RTERROR;
     }
-    std::string bytes;
-    if (win::ReadFileBytes(win::MapPath(*path), bytes)) {
+    // At most one byte more than a dialog file may have is read.
+    std::string bytes(kMaxDclBytes + 1, '\0');
+    std::ifstream in(win::MapPath(*path), std::ios::binary);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!in && !in.eof()) {
         ui::ShowText(L"\nCannot read dialog file \"" + *path + L"\".\n");
+        return RTERROR;
+    }
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > kMaxDclBytes) {
+        ui::ShowText(L"\nError in dialog file \"" + *path + L"\": the file is too large (more than " +
+                     std::to_wstring(kMaxDclBytes) + L" bytes).\n");
         return RTERROR;
     }
     DclFile file;

@@ -11,7 +11,6 @@ namespace ui::dcl {
 
 namespace {
 
-constexpr std::size_t kMaxBytes = 1u << 20;
 constexpr int kMaxDepth = 64;
 constexpr int kMaxTiles = 20000;
 
@@ -433,7 +432,7 @@ bool IsRadioClusterType(const std::wstring& type) {
 
 DclParseResult ParseDcl(std::span<const std::uint8_t> bytes, DclFile& out) {
     out = DclFile{};
-    if (bytes.size() > kMaxBytes) {
+    if (bytes.size() > kMaxDclBytes) {
         DclParseResult r;
         r.message = L"the file is too large";
         return r;

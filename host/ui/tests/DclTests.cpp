@@ -186,6 +186,12 @@ TEST_F(UiDclTest, MalformedFilesFailToLoad) {
     int id = 0;
     EXPECT_EQ(ads_load_dialog(L"C:\\deep.dcl", &id), RTERROR);
     EXPECT_EQ(ads_load_dialog(L"C:\\nowhere.dcl", &id), RTERROR);
+    // A file larger than any dialog file: refused at its first megabyte, in one line naming it.
+    Write(L"C:\\big.dcl", "d : dialog { ok_only; }\n//" + std::string(1u << 20, 'x'));
+    ed::session().clearTranscript();
+    EXPECT_EQ(ads_load_dialog(L"C:\\big.dcl", &id), RTERROR);
+    EXPECT_EQ(transcript(),
+              L"\nError in dialog file \"C:\\big.dcl\": the file is too large (more than 1048576 bytes).\n");
 
     // Found through the support path, with or without the extension.
     ASSERT_TRUE(CreateDirectoryW(L"C:\\support", nullptr));

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "win/FileBytes.h"
 #include "win/WinPath.h"
@@ -32,6 +34,11 @@ struct Connection {
     bool outgoing = false; // made by Call: carries our requests and their replies
     bool closed = false;
     Bytes input;
+    // Replies waiting for the peer to read them; the first `sent` bytes are gone.
+    Bytes output;
+    std::size_t sent = 0;
+
+    std::size_t Held() const { return input.size() + output.size() - sent; }
 };
 
 struct PeerState {
@@ -55,6 +62,12 @@ struct PeerState {
     bool stopped = false; // by Stop: not started again on demand
     std::function<void(std::uint32_t)> goneHook;
     std::vector<std::uint32_t> gone; // peers found gone, told after the wait
+    std::optional<Limits> testLimits;
+    // After accept() found no descriptor: the listening socket is left out of
+    // the waits until then (it stays readable, and a wait on it would not wait).
+    std::chrono::steady_clock::time_point acceptResume{};
+    bool acceptFailureTold = false; // one line until accepting works again
+    bool capTold = false;           // one line until a connection is taken again
 };
 
 PeerState& P() {
@@ -63,6 +76,10 @@ PeerState& P() {
 }
 
 using Clock = std::chrono::steady_clock;
+
+Limits CurrentLimits() {
+    return P().testLimits ? *P().testLimits : DefaultLimits();
+}
 
 int MsLeft(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -211,8 +228,6 @@ bool WriteAll(int fd, const Bytes& bytes, Clock::time_point deadline, bool* time
     return true;
 }
 
-// Bounds how long a reply to a request may take to leave.
-constexpr int kReplyWriteMs = 10000;
 // How often a call that waits while its peer lives looks at the peer and at
 // this process's own messages.
 constexpr int kLivenessSliceMs = 100;
@@ -229,6 +244,70 @@ void DispatchOwnMessages() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+// What all connections hold together.
+std::size_t HeldBytes() {
+    std::size_t held = 0;
+    for (const auto& [key, c] : P().connections)
+        held += c->Held();
+    return held;
+}
+
+// Sends what the connection's queue holds as far as the peer takes it now;
+// false when the connection failed (it is closed then).
+bool Flush(std::uint64_t key) {
+    Connection* c = ConnectionOf(key);
+    if (!c) return false;
+    while (c->sent < c->output.size()) {
+        const ssize_t n = ::send(c->fd, c->output.data() + c->sent, c->output.size() - c->sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            c->sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        CloseConnection(key);
+        return false;
+    }
+    if (c->sent == c->output.size()) {
+        c->output.clear();
+        c->sent = 0;
+    } else if (c->sent >= c->output.size() / 2) {
+        c->output.erase(c->output.begin(), c->output.begin() + static_cast<std::ptrdiff_t>(c->sent));
+        c->sent = 0;
+    }
+    return true;
+}
+
+// Closes a connection that would pass a bound on what it holds.
+void Drop(std::uint64_t key, const std::string& why) {
+    PeerState& s = P();
+    ++s.refused;
+    const Connection* c = ConnectionOf(key);
+    LogLine("connection of process " + std::to_string(c ? c->peerPid : 0) + " closed (" + why + ")");
+    CloseConnection(key);
+}
+
+// Queues a reply behind those its peer has not read yet and sends what it
+// takes now.
+void QueueReply(std::uint64_t key, const Bytes& bytes) {
+    Connection* c = ConnectionOf(key);
+    if (!c) return;
+    const Limits limits = CurrentLimits();
+    const std::size_t queued = c->output.size() - c->sent;
+    if (queued + bytes.size() > limits.maxQueuedBytes) {
+        Drop(key, "its peer leaves more than " + std::to_string(limits.maxQueuedBytes) +
+                      " bytes of replies unread");
+        return;
+    }
+    if (HeldBytes() + bytes.size() > limits.maxHeldBytes) {
+        Drop(key, "the connections would hold more than " + std::to_string(limits.maxHeldBytes) +
+                      " bytes together");
+        return;
+    }
+    c->output.insert(c->output.end(), bytes.begin(), bytes.end());
+    Flush(key);
 }
 
 void ServeRequest(std::uint64_t key, Record request) {
@@ -254,11 +333,7 @@ void ServeRequest(std::uint64_t key, Record request) {
         reply.code = status;
         reply.payload = out.take();
     }
-    c = ConnectionOf(key);
-    if (!c) return;
-    if (!WriteAll(c->fd, EncodeRecord(reply), Clock::now() + std::chrono::milliseconds(kReplyWriteMs))) {
-        CloseConnection(key);
-    }
+    QueueReply(key, EncodeRecord(reply));
 }
 
 // Reads what a connection has; serves complete requests and keeps complete
@@ -267,9 +342,15 @@ int ReadConnection(std::uint64_t key) {
     Connection* c = ConnectionOf(key);
     if (!c) return 0;
     std::uint8_t buffer[65536];
+    const std::size_t maxHeld = CurrentLimits().maxHeldBytes;
     for (;;) {
         const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
         if (n > 0) {
+            if (HeldBytes() + static_cast<std::size_t>(n) > maxHeld) {
+                Drop(key,
+                     "the connections would hold more than " + std::to_string(maxHeld) + " bytes together");
+                return 0;
+            }
             c->input.insert(c->input.end(), buffer, buffer + n);
             if (static_cast<std::size_t>(n) < sizeof buffer) break;
             continue;
@@ -310,11 +391,50 @@ int ReadConnection(std::uint64_t key) {
     }
 }
 
+std::size_t IncomingConnections() {
+    std::size_t n = 0;
+    for (const auto& [key, c] : P().connections)
+        n += !c->closed && !c->outgoing;
+    return n;
+}
+
+bool AcceptPaused() {
+    return P().acceptResume != Clock::time_point{} && Clock::now() < P().acceptResume;
+}
+
 void Accept() {
     PeerState& s = P();
+    const Limits limits = CurrentLimits();
     for (;;) {
         const int fd = ::accept(s.listenFd, nullptr, nullptr);
-        if (fd < 0) return;
+        if (fd < 0) {
+            const int err = errno;
+            if (err == EINTR || err == ECONNABORTED) continue;
+            if (err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM) {
+                // The connection waits in the backlog; accepting again at
+                // once would find no descriptor either.
+                s.acceptResume = Clock::now() + std::chrono::milliseconds(limits.acceptPauseMs);
+                if (!s.acceptFailureTold) {
+                    LogLine(std::string("cannot accept a connection (") + std::strerror(err) +
+                            "); accepting again in " + std::to_string(limits.acceptPauseMs) + " ms");
+                    s.acceptFailureTold = true;
+                }
+            }
+            return;
+        }
+        s.acceptResume = Clock::time_point{};
+        s.acceptFailureTold = false;
+        if (IncomingConnections() >= limits.maxConnections) {
+            ++s.refused;
+            if (!s.capTold) {
+                LogLine("more than " + std::to_string(limits.maxConnections) +
+                        " connections: further ones are closed at once");
+                s.capTold = true;
+            }
+            ::close(fd);
+            continue;
+        }
+        s.capTold = false;
         std::uint32_t pid = 0;
         if (!SameUser(fd, pid)) {
             ++s.refused;
@@ -348,16 +468,22 @@ int WaitOnce(int timeoutMs) {
     PeerState& s = P();
     std::vector<pollfd> fds;
     std::vector<std::uint64_t> keys;
-    if (s.listenFd >= 0) {
+    const bool paused = AcceptPaused();
+    if (s.listenFd >= 0 && !paused) {
         fds.push_back({s.listenFd, POLLIN, 0});
         keys.push_back(0);
     }
     for (const auto& [key, c] : s.connections) {
         if (c->closed) continue;
-        fds.push_back({c->fd, POLLIN, 0});
+        fds.push_back({c->fd, static_cast<short>(POLLIN | (c->sent < c->output.size() ? POLLOUT : 0)), 0});
         keys.push_back(key);
     }
-    if (fds.empty()) return 0;
+    // A paused accept takes up again when its pause is over, also within a long wait.
+    if (paused) timeoutMs = std::min(timeoutMs, std::max(1, MsLeft(s.acceptResume)));
+    if (fds.empty()) {
+        if (paused && timeoutMs > 0) ::poll(nullptr, 0, timeoutMs);
+        return 0;
+    }
     int n = ::poll(fds.data(), fds.size(), timeoutMs);
     if (n <= 0) return 0;
     int served = 0;
@@ -365,9 +491,10 @@ int WaitOnce(int timeoutMs) {
         if (fds[i].revents == 0) continue;
         if (keys[i] == 0) {
             Accept();
-        } else {
-            served += ReadConnection(keys[i]);
+            continue;
         }
+        if ((fds[i].revents & POLLOUT) && !Flush(keys[i])) continue;
+        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) served += ReadConnection(keys[i]);
     }
     DropClosed();
     TellGone();
@@ -499,8 +626,36 @@ bool Stopped() {
     return P().stopped;
 }
 
+Limits DefaultLimits() {
+    Limits limits{256, 64u << 20, 2 * std::size_t{kMaxRecordBytes}, 100};
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        limits.maxConnections = std::clamp<std::size_t>(files.rlim_cur / 4, 4, limits.maxConnections);
+    return limits;
+}
+
+void SetLimitsForTests(const Limits& limits) {
+    P().testLimits = limits;
+}
+
 void Stop() {
     PeerState& s = P();
+    // Replies still queued get a short while to leave (a process that ends
+    // after answering its last call).
+    const Clock::time_point drainEnd = Clock::now() + std::chrono::milliseconds(500);
+    for (;;) {
+        std::vector<pollfd> fds;
+        for (auto& [key, c] : s.connections) {
+            if (!c->closed && c->sent < c->output.size()) fds.push_back({c->fd, POLLOUT, 0});
+        }
+        if (fds.empty() || MsLeft(drainEnd) == 0 || ::poll(fds.data(), fds.size(), MsLeft(drainEnd)) <= 0)
+            break;
+        std::vector<std::uint64_t> keys;
+        for (auto& [key, c] : s.connections)
+            keys.push_back(key);
+        for (std::uint64_t key : keys)
+            Flush(key);
+    }
     for (auto& [key, c] : s.connections) {
         if (c->fd >= 0) ::close(c->fd);
     }
@@ -509,6 +664,9 @@ void Stop() {
     s.replies.clear();
     s.waiting.clear();
     s.gone.clear();
+    s.acceptResume = Clock::time_point{};
+    s.acceptFailureTold = false;
+    s.capTold = false;
     if (!s.running) return;
     s.stopped = true;
     ::close(s.listenFd);
@@ -614,12 +772,14 @@ int Pump(int timeoutMs) {
     return WaitOnce(std::max(0, timeoutMs));
 }
 
-std::vector<int> WaitDescriptors() {
-    std::vector<int> out;
+std::vector<pollfd> WaitDescriptors() {
+    std::vector<pollfd> out;
     PeerState& s = P();
-    if (s.listenFd >= 0) out.push_back(s.listenFd);
+    if (s.listenFd >= 0 && !AcceptPaused()) out.push_back({s.listenFd, POLLIN, 0});
     for (const auto& [key, c] : s.connections) {
-        if (!c->closed) out.push_back(c->fd);
+        if (!c->closed)
+            out.push_back(
+                {c->fd, static_cast<short>(POLLIN | (c->sent < c->output.size() ? POLLOUT : 0)), 0});
     }
     return out;
 }
@@ -635,6 +795,7 @@ void ResetForTests() {
     P().gone.clear();
     P().refused = 0;
     P().stopped = false;
+    P().testLimits.reset();
 }
 
 } // namespace win::ipc

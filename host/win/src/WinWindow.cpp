@@ -1131,11 +1131,10 @@ bool TakePosted(LPMSG out, HWND hwnd, UINT low, UINT high, bool remove) {
     return false;
 }
 
-// Sleeps until a request of another process may wait or `ms` have passed.
+// Sleeps until a request of another process may wait (or a queued reply may
+// leave) or `ms` have passed.
 void WaitForInput(int ms) {
-    std::vector<pollfd> fds;
-    for (int fd : win::ipc::WaitDescriptors())
-        fds.push_back({fd, POLLIN, 0});
+    std::vector<pollfd> fds = win::ipc::WaitDescriptors();
     ::poll(fds.data(), fds.size(), ms);
 }
 

@@ -1,14 +1,18 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "WinTestRoot.h"
 #include "testsupport/ChildProcess.h"
@@ -76,6 +80,74 @@ protected:
         EXPECT_TRUE(r.Text(text));
         return text;
     }
+};
+
+// A peer of the test's own: a raw socket to this process's service, whose
+// records are served only while the test pumps.
+class RawPeer {
+public:
+    explicit RawPeer(const fs::path& root) {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = (ipc::SocketFolder(root) / (std::to_string(::getpid()) + ".sock")).string();
+        std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof addr.sun_path));
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    }
+    ~RawPeer() { Close(); }
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+
+    void Close() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+    bool Send(const ipc::Bytes& bytes) {
+        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    // Pumps the service until `count` more records came (true), the
+    // connection ended or ten seconds passed.
+    bool Read(std::size_t count, std::vector<ipc::Record>& records) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (count > 0 && std::chrono::steady_clock::now() < end) {
+            ipc::Record record;
+            std::size_t used = 0;
+            std::string reason;
+            if (ipc::TakeRecord(m_input, record, used, reason) == ipc::FrameResult::kComplete) {
+                m_input.erase(m_input.begin(), m_input.begin() + static_cast<std::ptrdiff_t>(used));
+                records.push_back(std::move(record));
+                --count;
+                continue;
+            }
+            ipc::Pump(10);
+            if (ReceiveSome() == 0) return false;
+        }
+        return count == 0;
+    }
+    // Pumps the service until it closed the connection (true; what came
+    // before is dropped) or ten seconds passed.
+    bool Closed() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            ipc::Pump(10);
+            if (ReceiveSome() == 0) return true;
+            m_input.clear();
+        }
+        return false;
+    }
+
+private:
+    // 0 at the end of the connection, else what came (-1: nothing now).
+    ssize_t ReceiveSome() {
+        std::uint8_t buffer[65536];
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) m_input.insert(m_input.end(), buffer, buffer + n);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ? 0 : n;
+    }
+
+    int m_fd = -1;
+    ipc::Bytes m_input;
 };
 
 TEST_F(PeerService, RecordsAreTakenOnlyWhenWhole) {
@@ -214,6 +286,141 @@ TEST_F(PeerService, ABadRecordClosesOnlyItsConnection) {
     std::uint32_t length = 0;
     EXPECT_TRUE(r.U32(length));
     EXPECT_EQ(length, 3u);
+}
+
+ipc::Bytes Request(std::uint32_t method, std::uint64_t id, const ipc::Bytes& payload) {
+    return ipc::EncodeRecord(ipc::Record{ipc::kRequest, method, id, payload});
+}
+
+// Whether the peer's echo call comes back.
+bool Echoes(RawPeer& peer, std::uint64_t id) {
+    ipc::Writer w;
+    w.Text(L"echo");
+    std::vector<ipc::Record> replies;
+    if (!peer.Send(Request(1, id, w.bytes())) || !peer.Read(1, replies)) return false;
+    return replies[0].id == id && replies[0].payload == w.bytes();
+}
+
+ipc::Limits LimitsWith(const std::function<void(ipc::Limits&)>& change) {
+    ipc::Limits limits = ipc::DefaultLimits();
+    change(limits);
+    return limits;
+}
+
+TEST_F(PeerService, ConnectionsBeyondTheCapAreClosedAtOnce) {
+    ipc::SetLimitsForTests(LimitsWith([](ipc::Limits& l) { l.maxConnections = 2; }));
+    RawPeer a(m_root), b(m_root), c(m_root);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(c.Closed()); // accepted last
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("more than 2 connections"), std::string::npos) << told;
+    EXPECT_TRUE(Echoes(a, 1));
+    EXPECT_TRUE(Echoes(b, 2));
+    // A place that becomes free is taken again.
+    a.Close();
+    for (int i = 0; i < 5; ++i)
+        ipc::Pump(10);
+    RawPeer d(m_root);
+    EXPECT_TRUE(Echoes(d, 3));
+}
+
+TEST_F(PeerService, AcceptingPausesWhenNoDescriptorIsLeft) {
+    ipc::SetLimitsForTests(LimitsWith([](ipc::Limits& l) { l.acceptPauseMs = 50; }));
+    const std::vector<pollfd> idle = ipc::WaitDescriptors();
+    ASSERT_EQ(idle.size(), 1u);
+    const int listening = idle[0].fd;
+    RawPeer peer(m_root); // waits in the backlog
+    testing::internal::CaptureStderr();
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(lowest);
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(lowest + 4);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> filler;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        filler.push_back(fd);
+    ipc::Pump(0);
+    const std::vector<pollfd> waits = ipc::WaitDescriptors();
+    for (int fd : filler)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    const std::string told = testing::internal::GetCapturedStderr();
+    // Left out of the wait, which would not wait while it stays readable.
+    EXPECT_TRUE(std::none_of(waits.begin(), waits.end(), [&](const pollfd& p) { return p.fd == listening; }));
+    EXPECT_NE(told.find("Too many open files"), std::string::npos) << told;
+    // After the pause the connection that waited is taken and served.
+    EXPECT_TRUE(Echoes(peer, 1));
+}
+
+TEST_F(PeerService, TheConnectionsTogetherHoldAtMostTheirBound) {
+    ipc::SetLimitsForTests(LimitsWith([](ipc::Limits& l) { l.maxHeldBytes = 64u << 10; }));
+    ipc::Serve(5, [](const ipc::Incoming&, ipc::Reader& in, ipc::Writer& out, std::uint32_t&) {
+        out.U32(static_cast<std::uint32_t>(in.left()));
+        return true;
+    });
+    const ipc::Bytes request = Request(5, 1, ipc::Bytes(48u << 10, 'x'));
+    const ipc::Bytes head(request.begin(), request.begin() + (40 << 10));
+    const ipc::Bytes rest(request.begin() + (40 << 10), request.end());
+    RawPeer a(m_root), b(m_root);
+    ASSERT_TRUE(a.Send(head));
+    for (int i = 0; i < 5; ++i)
+        ipc::Pump(10);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(b.Send(head));
+    EXPECT_TRUE(b.Closed());
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("together"), std::string::npos) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    // The first connection is served on.
+    ASSERT_TRUE(a.Send(rest));
+    std::vector<ipc::Record> replies;
+    ASSERT_TRUE(a.Read(1, replies));
+    ipc::Reader r(replies[0].payload);
+    std::uint32_t size = 0;
+    EXPECT_TRUE(r.U32(size));
+    EXPECT_EQ(size, 48u << 10);
+}
+
+// A peer that asks and does not read its replies: the others are served
+// meanwhile; it gets its replies when it reads, unless it lets more wait
+// than its queue's bound.
+TEST_F(PeerService, RepliesWaitForTheirPeerToReadThem) {
+    ipc::Serve(7, [](const ipc::Incoming&, ipc::Reader& in, ipc::Writer& out, std::uint32_t&) {
+        std::uint32_t size = 0;
+        if (!in.U32(size)) return false;
+        out.Blob(ipc::Bytes(size, 'r'));
+        return true;
+    });
+    constexpr int kRequests = 40; // 40 replies of 64 KiB: more than a socket's buffer
+    struct Case {
+        std::size_t queueBound;
+        bool servedWhole;
+    };
+    for (const Case& c : {Case{8u << 20, true}, Case{1u << 20, false}}) {
+        ipc::SetLimitsForTests(LimitsWith([&](ipc::Limits& l) { l.maxQueuedBytes = c.queueBound; }));
+        RawPeer slow(m_root), other(m_root);
+        for (int i = 1; i <= kRequests; ++i) {
+            ipc::Writer w;
+            w.U32(64u << 10);
+            ASSERT_TRUE(slow.Send(Request(7, static_cast<std::uint64_t>(i), w.bytes())));
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Echoes(other, 100)) << c.queueBound;
+        if (c.servedWhole) {
+            std::vector<ipc::Record> replies;
+            ASSERT_TRUE(slow.Read(kRequests, replies));
+            for (int i = 0; i < kRequests; ++i) {
+                EXPECT_EQ(replies[i].id, static_cast<std::uint64_t>(i + 1));
+                EXPECT_EQ(replies[i].payload.size(), 4u + (64u << 10));
+            }
+        } else {
+            EXPECT_TRUE(slow.Closed());
+        }
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told.find("unread") != std::string::npos, !c.servedWhole) << told;
+    }
 }
 
 TEST_F(PeerService, TheSocketFolderMustBeThisUsersAlone) {

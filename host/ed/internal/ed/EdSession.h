@@ -154,6 +154,10 @@ private:
     bool m_quit = false;
     bool m_askSave = false;
     bool m_atLineStart = true;
+    // The prompt a source that shows prompts put on standard output, while
+    // nothing else followed it there.
+    std::wstring m_promptShown;
+    bool m_promptOnScreen = false;
     int m_errors = 0;
     std::vector<ScriptError> m_errorLines;
     int m_scriptDepth = 0;

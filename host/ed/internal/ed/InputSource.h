@@ -45,6 +45,10 @@ public:
     // Interactive sources show the prompt and the user's typing themselves;
     // the others have the editor echo prompt and answer on the command line.
     virtual bool interactive() const { return false; }
+    // A source that is not interactive but may keep the user waiting (a
+    // serving command line): the prompt is shown as soon as it is asked,
+    // and the echo then adds only the answer behind it.
+    virtual bool showsPrompt() const { return false; }
     // Line number of the last line given (scripts; 0 when not applicable).
     virtual int lineNumber() const { return 0; }
 };

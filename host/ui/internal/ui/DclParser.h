@@ -60,6 +60,10 @@ struct DclParseResult {
     std::wstring message;
 };
 
+// No dialog file comes near this size: a larger one is refused (by the
+// loader before it reads more of it).
+inline constexpr std::size_t kMaxDclBytes = 1u << 20;
+
 DclParseResult ParseDcl(std::span<const std::uint8_t> bytes, DclFile& out);
 
 bool IsClusterType(const std::wstring& type);

@@ -16,14 +16,25 @@
 // payload) closes that connection with one line on the error output; the
 // process carries on.
 //
+// What connections may cost is bounded (Limits): connections beyond a number
+// are closed as soon as they are accepted; what all connections hold together
+// (records not yet whole, replies not yet read) has a ceiling, and the
+// connection that would pass it is closed; replies wait in a queue of their
+// connection and leave as its peer reads them, so a peer that does not read
+// holds up nobody, and one whose queue passes its bound is disconnected. When
+// no descriptor is left to accept a connection with, accepting pauses for a
+// while instead of trying again at once.
+//
 // One thread, as the host: requests are served only while the process waits
 // here — in Call (so a callback reaches a caller that waits for its reply),
 // in Pump (the message loop, cvhost's wait for input).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -92,14 +103,29 @@ CallResult Call(std::uint32_t pid, std::uint32_t method, const Bytes& payload, B
 // now), returning after the first batch; how many were served.
 int Pump(int timeoutMs);
 
-// The descriptors that become readable when a request may be waiting (for a
-// wait that also watches other things, such as standard input).
-std::vector<int> WaitDescriptors();
+// The descriptors to wait on, with their events, when a request may be
+// waiting or a queued reply may leave (for a wait that also watches other
+// things, such as standard input); Pump serves what they report.
+std::vector<pollfd> WaitDescriptors();
+
+// The bounds on what connections cost.
+struct Limits {
+    std::size_t maxConnections; // accepted connections at once (those that call this process)
+    std::size_t maxHeldBytes;   // unread records and queued replies of all connections together
+    std::size_t maxQueuedBytes; // replies queued for one peer
+    int acceptPauseMs;          // after accepting failed for want of descriptors
+};
+// A quarter of the process's descriptors for connections (at most 256),
+// 64 MiB held in total, two whole records queued a peer, 100 ms.
+Limits DefaultLimits();
 
 // The runtime folder for `root` (made or not).
 std::filesystem::path SocketFolder(const std::filesystem::path& root);
 // Records refused since the start (for tests and the log).
 std::uint64_t RefusedRecords();
+
+// Test hook: bounds of the test's own (the defaults again at ResetForTests).
+void SetLimitsForTests(const Limits& limits);
 
 // Test hook: Stop, every handler dropped, the count of refusals back to 0.
 void ResetForTests();
