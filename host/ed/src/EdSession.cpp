@@ -321,8 +321,9 @@ void Session::output(const std::wstring& text) {
     if (AcApDocument* d = document()) appendBounded(docState(d).transcript, text);
     m_atLineStart = text.back() == L'\n';
     if (m_stdout) {
+        // What comes while a shown prompt waits for its answer starts a line of its own.
+        std::string bytes = win::WideToUtf8(m_promptOnScreen && text[0] != L'\n' ? L"\n" + text : text);
         m_promptOnScreen = false;
-        std::string bytes = win::WideToUtf8(text);
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         std::fflush(stdout);
     }
