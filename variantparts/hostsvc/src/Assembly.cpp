@@ -382,23 +382,12 @@ private:
     std::vector<AsmName> m_work;
 };
 
-// The user's UCS is kept under a name while the commands run in world coordinates.
-void AsmUcs(const wchar_t* option, const wchar_t* name = nullptr) {
-    const short expert = HostVarGetShort(L"EXPERT");
-    HostVarSetShort(L"EXPERT", 5);
-    if (name)
-        acedCommandS(RTSTR, L"._ucs", RTSTR, option, RTSTR, name, RTNONE);
-    else
-        acedCommandS(RTSTR, L"._ucs", RTSTR, option, RTNONE);
-    HostVarSetShort(L"EXPERT", expert);
-}
-
 } // namespace
 
 int AssemblyBuild(const ads_point p, ads_name selection) {
     if (!p || !selection) return 0;
-    AsmUcs(L"_save", L"kmd_save");
-    AsmUcs(L"_world");
+    HostUcs(L"_save", L"kmd_save");
+    HostUcs(L"_world");
     int result = 0;
     try {
         AssemblyBuilder builder(p);
@@ -407,6 +396,6 @@ int AssemblyBuild(const ads_point p, ads_name selection) {
         acutPrintf(L"**Error:<failed to push matrix!>**");
         result = 0;
     }
-    AsmUcs(L"_restore", L"kmd_save");
+    HostUcs(L"_restore", L"kmd_save");
     return result;
 }

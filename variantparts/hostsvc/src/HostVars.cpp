@@ -32,3 +32,13 @@ void HostVarSetText(const wchar_t* name, const std::wstring& value) {
     rb.resval.rstring = const_cast<wchar_t*>(value.c_str());
     acedSetVar(name, &rb);
 }
+
+void HostUcs(const wchar_t* option, const wchar_t* name) {
+    const short expert = HostVarGetShort(L"EXPERT");
+    HostVarSetShort(L"EXPERT", 5);
+    if (name)
+        acedCommandS(RTSTR, L"._ucs", RTSTR, option, RTSTR, name, RTNONE);
+    else
+        acedCommandS(RTSTR, L"._ucs", RTSTR, option, RTNONE);
+    HostVarSetShort(L"EXPERT", expert);
+}

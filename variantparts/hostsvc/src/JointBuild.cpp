@@ -112,19 +112,6 @@ struct TempVectors {
     }
 };
 
-// The user's UCS kept under a name of the joint's own (the solids of an
-// assembly keep theirs under another) while a rebuild runs in world
-// coordinates, in which the edited joint's point and rotation are stored.
-void JointUcs(const wchar_t* option, const wchar_t* name = nullptr) {
-    const short expert = HostVarGetShort(L"EXPERT");
-    HostVarSetShort(L"EXPERT", 5);
-    if (name)
-        acedCommandS(RTSTR, L"._ucs", RTSTR, option, RTSTR, name, RTNONE);
-    else
-        acedCommandS(RTSTR, L"._ucs", RTSTR, option, RTNONE);
-    HostVarSetShort(L"EXPERT", expert);
-}
-
 int Cancelled() {
     acutPrintf(L"\nUser canceled request!");
     return 0;
@@ -361,9 +348,12 @@ int JointBuild(const JointBuildRequest& q) {
         read[i] = CadSysGetVarShort(kQuiet[i], &saved[i]) == 1;
         CadSysSetVarShort(kQuiet[i], 0);
     }
+    // An edit rebuilds in world coordinates, in which the joint's point and
+    // rotation are stored; the user's UCS waits under a name of the joint's
+    // own (an assembly keeps its own under another).
     if (q.editMode) {
-        JointUcs(L"_save", L"kmd_joint");
-        JointUcs(L"_world");
+        HostUcs(L"_save", L"kmd_joint");
+        HostUcs(L"_world");
     }
 
     ads_point p0 = {start[0], start[1], start[2]};
@@ -439,7 +429,7 @@ int JointBuild(const JointBuildRequest& q) {
         if (!built) acedCommandS(RTNONE);
     }
     acedSSFree(set);
-    if (q.editMode) JointUcs(L"_restore", L"kmd_joint");
+    if (q.editMode) HostUcs(L"_restore", L"kmd_joint");
     if (q.hide) acedCommandS(RTSTR, L"._hide", RTNONE);
     for (int i = 2; i >= 0; --i)
         if (read[i]) CadSysSetVarShort(kQuiet[i], saved[i]);
