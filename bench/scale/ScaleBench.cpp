@@ -59,7 +59,10 @@ double median(std::vector<double> v) {
 }
 
 // Times `run(size)` `times` times for each size (after `prepare(size)`,
-// untimed, before each) and reports the medians and their ratio.
+// untimed, before each) and reports the medians and their ratio. Three runs
+// of each size: the first run of a size touches memory the process never had
+// and pays for faulting it in, so a median of runs of the smaller size beside
+// a single run of the larger one would compare warm memory with cold.
 void Ratio(benchmark::State& state, int small, int large, int smallTimes, int largeTimes,
            const std::function<bool(int)>& prepare, const std::function<void(int)>& run) {
     if (!benchhost::Ready(benchhost::Modules::Engine)) {
@@ -212,7 +215,7 @@ bool GroupedWorkList(int n) {
 void BM_GroupsToBlocks10kTo100k(benchmark::State& state) {
     ed::QueueInput input;
     ed::session().pushInput(&input);
-    Ratio(state, 10000, 100000, 3, 1, GroupedWorkList, [&](int) {
+    Ratio(state, 10000, 100000, 3, 3, GroupedWorkList, [&](int) {
         CommandDispatcher* dispatcher = AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher();
         input.push(L"Ja");
         if (dispatcher) dispatcher->Dispatch(1002, 18, L"arg");

@@ -330,12 +330,7 @@ Acad::ErrorStatus GroupManager::ConvertBlockRef(AcDbBlockReference* ref, AcDbObj
             entities.append(ent);
     }
     // The pieces are the new group's, not new entities of the actual group.
-    if (m_newEntities && !pieceIds.empty()) {
-        AcDbObjectIdArray kept;
-        for (const AcDbObjectId& id : *m_newEntities)
-            if (!pieceIds.count(id)) kept.append(id);
-        *m_newEntities = kept;
-    }
+    DropFromNewEntities(pieceIds);
 
     std::wstring name = VariantPartName(ref);
     if (name.empty()) {

@@ -2,6 +2,7 @@
 // group, membership and the change notification.
 #include "cvacaddb/GroupManager.h"
 
+#include <bit>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,7 +12,6 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CvGroup.h"
-#include "cvacaddb/CvIdList.h"
 #include "cvacaddb/DocumentData.h"
 #include "cvacaddb/DocumentGroups.h"
 #include "cvacaddb/SessionModes.h"
@@ -119,7 +119,73 @@ private:
 
 } // namespace
 
-GroupManager::GroupManager() = default;
+// An entity erased is looked up in the new-entities list; most are not in
+// it, and a long list searched for each of many erasures in a row would make
+// the work quadratic. Once the list is long, counts of its ids answer at
+// once; a removal is counted and taken out of the list at its next read.
+// A short list is searched as it is, so a list that is filled and emptied
+// without erasures (the usual command) costs nothing more.
+struct GroupManager::NewEntityCounts {
+    static constexpr int kCountFrom = 64;
+    bool counting = false;
+    std::unordered_map<AcDbObjectId, int> listed;
+    // First occurrences still to be taken out, per id.
+    std::unordered_map<AcDbObjectId, int> removed;
+    // A bit for each id counted (at least sixteen bits per id): an id whose
+    // bit is clear is not listed. Small enough to stay in the cache while the
+    // entities of a large drawing stream past, where the map would be missed.
+    std::vector<std::uint64_t> seen;
+    unsigned seenShift = 64;
+
+    void Start(const AcDbObjectIdArray& list) {
+        counting = true;
+        for (const AcDbObjectId& id : list)
+            Add(id);
+    }
+    void Add(const AcDbObjectId& id) {
+        if (++listed[id] == 1) See(id);
+    }
+    bool MayHold(const AcDbObjectId& id) const {
+        if (seen.empty()) return !listed.empty();
+        const std::size_t bit = Bit(id);
+        return (seen[bit / 64] >> (bit % 64)) & 1;
+    }
+    // Fresh maps give the storage of a long list back (a cleared map would
+    // keep its buckets and sweep them at every later clear).
+    void Clear() {
+        counting = false;
+        if (!listed.empty()) listed = {};
+        if (!removed.empty()) removed = {};
+        std::vector<std::uint64_t>().swap(seen);
+        seenShift = 64;
+    }
+
+private:
+    std::size_t Bit(const AcDbObjectId& id) const {
+        const auto key = reinterpret_cast<std::uintptr_t>(id.stub()) >> 4;
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> seenShift);
+    }
+    void See(const AcDbObjectId& id) {
+        if (listed.size() * 16 > seen.size() * 64) {
+            // Twice the bits, marked again from the ids counted.
+            std::size_t words = seen.empty() ? 64 : seen.size() * 2;
+            while (listed.size() * 16 > words * 64)
+                words *= 2;
+            seen.assign(words, 0);
+            seenShift = 64 - static_cast<unsigned>(std::countr_zero(words * 64));
+            for (const auto& entry : listed)
+                Mark(entry.first);
+            return;
+        }
+        Mark(id);
+    }
+    void Mark(const AcDbObjectId& id) {
+        const std::size_t bit = Bit(id);
+        seen[bit / 64] |= std::uint64_t(1) << (bit % 64);
+    }
+};
+
+GroupManager::GroupManager() : m_newCounts(std::make_unique<NewEntityCounts>()) {}
 
 GroupManager::~GroupManager() {
     delete m_newEntities;
@@ -162,6 +228,7 @@ void GroupManager::ResetForTests() {
 void GroupManager::AddToNewEntities(AcDbObjectId id) {
     if (!m_newEntities) return;
     m_newEntities->append(id);
+    if (m_newCounts->counting) m_newCounts->Add(id);
     // Entities made during a reference edit belong to the edit.
     if (AcDbLongTransaction* trans = OpenLongTransaction(m_document)) {
         trans->addToWorkSet(id);
@@ -170,15 +237,31 @@ void GroupManager::AddToNewEntities(AcDbObjectId id) {
 }
 
 void GroupManager::RemoveFromNewEntities(AcDbObjectId id) {
-    if (m_newEntities) cvidlist::RemoveFirst(*m_newEntities, id);
+    if (!m_newEntities) return;
+    if (!m_newCounts->counting) {
+        if (m_newEntities->length() < NewEntityCounts::kCountFrom) {
+            const int at = m_newEntities->find(id);
+            if (at >= 0) m_newEntities->removeAt(at);
+            return;
+        }
+        m_newCounts->Start(*m_newEntities);
+    }
+    if (!m_newCounts->MayHold(id)) return;
+    const auto it = m_newCounts->listed.find(id);
+    if (it == m_newCounts->listed.end()) return;
+    if (--it->second == 0) m_newCounts->listed.erase(it);
+    ++m_newCounts->removed[id];
 }
 
 void GroupManager::RemoveFromNewEntities(const AcDbObjectIdArray& ids) {
-    if (!m_newEntities || ids.isEmpty()) return;
-    // How many occurrences of each id go, counted down as they are met.
-    std::unordered_map<AcDbObjectId, int> doomed;
     for (const AcDbObjectId& id : ids)
-        ++doomed[id];
+        RemoveFromNewEntities(id);
+}
+
+void GroupManager::ApplyNewEntityRemovals() const {
+    std::unordered_map<AcDbObjectId, int>& doomed = m_newCounts->removed;
+    if (!m_newEntities || doomed.empty()) return;
+    // The first occurrences go, as many of each id as were removed.
     AcDbObjectIdArray& list = *m_newEntities;
     int kept = 0;
     for (int i = 0; i < list.length(); ++i) {
@@ -190,9 +273,26 @@ void GroupManager::RemoveFromNewEntities(const AcDbObjectIdArray& ids) {
         list[kept++] = list[i];
     }
     list.setLogicalLength(kept);
+    doomed = {};
+}
+
+void GroupManager::DropFromNewEntities(const std::unordered_set<AcDbObjectId>& ids) {
+    if (!m_newEntities || ids.empty()) return;
+    if (m_newCounts->counting) {
+        for (const AcDbObjectId& id : ids)
+            while (m_newCounts->listed.count(id))
+                RemoveFromNewEntities(id);
+        return;
+    }
+    AcDbObjectIdArray& list = *m_newEntities;
+    int kept = 0;
+    for (int i = 0; i < list.length(); ++i)
+        if (!ids.count(list[i])) list[kept++] = list[i];
+    list.setLogicalLength(kept);
 }
 
 void GroupManager::GetNewEntities(AcDbObjectIdArray& out) const {
+    ApplyNewEntityRemovals();
     if (m_newEntities)
         out = *m_newEntities;
     else
@@ -200,6 +300,7 @@ void GroupManager::GetNewEntities(AcDbObjectIdArray& out) const {
 }
 
 AcDbObjectId GroupManager::GetLastNewEntity() const {
+    ApplyNewEntityRemovals();
     if (!m_newEntities || m_newEntities->isEmpty()) return AcDbObjectId();
     return m_newEntities->last();
 }
@@ -209,9 +310,11 @@ void GroupManager::ClearNewEntities() {
     // A fresh array gives the storage of a long list back.
     delete m_newEntities;
     m_newEntities = new AcDbObjectIdArray(kNewEntitiesRoom, kNewEntitiesGrowth);
+    m_newCounts->Clear();
 }
 
 Acad::ErrorStatus GroupManager::AddNewEntitiesToActualGroup(bool keepList) {
+    ApplyNewEntityRemovals();
     if (!m_newEntities || m_newEntities->isEmpty()) return Acad::eOk;
     Acad::ErrorStatus es = Acad::eOk;
     // While the root is actual the entities stay without a record: they
@@ -238,6 +341,7 @@ Acad::ErrorStatus GroupManager::AddNewEntitiesToActualGroup(bool keepList) {
 }
 
 Acad::ErrorStatus GroupManager::AddNewEntitiesToGroup(AcDbObjectId record) {
+    ApplyNewEntityRemovals();
     if (!m_newEntities || m_newEntities->isEmpty()) return Acad::eOk;
     Acad::ErrorStatus es = Acad::eOk;
     if (!record.isNull()) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -317,9 +318,18 @@ private:
     // Purge walk of a dictionary open for write; true when it is empty.
     bool PurgeWalk(AcDbDictionary* dict, int mode, unsigned& repairs, int& removed);
     void LogTree(AcDbDictionary* dict, const std::wstring& path, unsigned& problems);
+    // Takes the removals counted since the last read out of the new-entities
+    // list, in one pass.
+    void ApplyNewEntityRemovals() const;
+    // Takes every occurrence of these ids out of the new-entities list.
+    void DropFromNewEntities(const std::unordered_set<AcDbObjectId>& ids);
 
     AcApDocument* m_document = nullptr;
     AcDbObjectIdArray* m_newEntities = nullptr;
+    // How often each id stands in the new-entities list, and the removals
+    // not yet taken out of it.
+    struct NewEntityCounts;
+    std::unique_ptr<NewEntityCounts> m_newCounts;
     AcDbObjectId m_rootGroup;
     AcDbObjectId m_actualGroup;
     int m_redrawBusy = 0;
