@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "GroupDrawings.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CvGroup.h"
@@ -29,51 +30,12 @@ namespace {
 constexpr int kLinesPerGroup = 10;
 constexpr int kChildren = 99;
 
-// Appends n lines to model space (they reach the new-entities list).
-AcDbObjectIdArray AppendLines(int n) {
-    AcDbObjectIdArray ids;
-    AcDbBlockTableRecord* ms = nullptr;
-    AcDbDatabase* db = acDocManager->curDocument()->database();
-    if (acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return ids;
-    for (int i = 0; i < n; ++i) {
-        auto* line = new AcDbLine(AcGePoint3d(0, i, 0), AcGePoint3d(10, i, 0));
-        AcDbObjectId id;
-        if (ms->appendAcDbEntity(id, line) == Acad::eOk) ids.append(id);
-        line->close();
-    }
-    ms->close();
-    return ids;
-}
-
 // A new drawing, current, with grouping on.
 GroupManager* NewDrawing() {
     acDocManager->closeAll();
     AcApDocument* doc = acDocManager->newDocument();
     TheCorvaneVars(AcDb::kForWrite, doc)->SetGroupMode(1, true);
     return TheGroupMgr(doc);
-}
-
-// A tree of n groups: n / 100 top-level groups of up to 99 children each,
-// each group with its lines.
-void BuildTree(GroupManager* gm, int n) {
-    gm->ClearNewEntities();
-    const int tops = n / (kChildren + 1);
-    int made = 0;
-    for (int t = 0; t < tops && made < n; ++t) {
-        gm->SetRootGroup(false);
-        gm->CreateNewGroup((L"Top " + std::to_wstring(t)).c_str(), nullptr, false);
-        const AcDbObjectId top = gm->GetActualGroupDictId();
-        AppendLines(kLinesPerGroup);
-        gm->AddNewEntitiesToActualGroup(false);
-        ++made;
-        for (int c = 0; c < kChildren && made < n; ++c, ++made) {
-            gm->SetNewActualGroup(top, false);
-            gm->CreateNewGroup((L"Part " + std::to_wstring(c)).c_str(), nullptr, false);
-            AppendLines(kLinesPerGroup);
-            gm->AddNewEntitiesToActualGroup(false);
-        }
-    }
-    gm->SetRootGroup(false);
 }
 
 AcDbObjectIdArray AllEntities() {
@@ -99,7 +61,7 @@ void BM_CreateTree(benchmark::State& state) {
         state.PauseTiming();
         GroupManager* gm = NewDrawing();
         state.ResumeTiming();
-        BuildTree(gm, n);
+        benchhost::BuildGroupTree(gm, n);
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -107,7 +69,7 @@ void BM_CreateTree(benchmark::State& state) {
 void BM_LookupPerEntity(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     GroupManager* gm = NewDrawing();
-    BuildTree(gm, n);
+    benchhost::BuildGroupTree(gm, n);
     const AcDbObjectIdArray all = AllEntities();
     for (auto _ : state) {
         for (const AcDbObjectId& id : all) {
@@ -121,7 +83,7 @@ void BM_LookupPerEntity(benchmark::State& state) {
 void BM_ExpandAll(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     GroupManager* gm = NewDrawing();
-    BuildTree(gm, n);
+    benchhost::BuildGroupTree(gm, n);
     const AcDbObjectIdArray all = AllEntities();
     for (auto _ : state) {
         AcDbObjectIdArray selection = all, out;
@@ -148,7 +110,7 @@ void Walk(GroupManager* gm, AcDbObjectId groupId, int& count) {
 void BM_WalkAllGroups(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     GroupManager* gm = NewDrawing();
-    BuildTree(gm, n);
+    benchhost::BuildGroupTree(gm, n);
     for (auto _ : state) {
         int count = 0;
         Walk(gm, gm->GetRootGroupDictId(), count);
@@ -160,7 +122,7 @@ void BM_WalkAllGroups(benchmark::State& state) {
 void BM_PurgeAtOpen(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     GroupManager* gm = NewDrawing();
-    BuildTree(gm, n);
+    benchhost::BuildGroupTree(gm, n);
     for (auto _ : state)
         benchmark::DoNotOptimize(gm->PurgeEmptyGroups(1));
     state.SetItemsProcessed(state.iterations() * n);
@@ -173,7 +135,7 @@ void BM_BigGroup(benchmark::State& state) {
         GroupManager* gm = NewDrawing();
         gm->CreateNewGroup(L"Big", nullptr, false);
         gm->ClearNewEntities();
-        AppendLines(n);
+        benchhost::AppendLines(n);
         state.ResumeTiming();
         gm->AddNewEntitiesToActualGroup(false);
         CvGroup* rec = nullptr;
@@ -197,7 +159,7 @@ void BM_GroupToBlockAndBack(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         GroupManager* gm = NewDrawing();
-        BuildTree(gm, n);
+        benchhost::BuildGroupTree(gm, n);
         AcDbObjectIdArray tops;
         AcDbDictionary* root = nullptr;
         if (acdbOpenObject(root, gm->GetRootGroupDictId(), AcDb::kForRead) == Acad::eOk) {
@@ -217,7 +179,7 @@ void BM_GroupToBlockAndBack(benchmark::State& state) {
 void BM_RedrawWholeTree(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     GroupManager* gm = NewDrawing();
-    BuildTree(gm, n);
+    benchhost::BuildGroupTree(gm, n);
     for (auto _ : state)
         benchmark::DoNotOptimize(gm->RedrawGroups(nullptr));
     state.SetItemsProcessed(state.iterations() * n);
@@ -226,7 +188,7 @@ void BM_RedrawWholeTree(benchmark::State& state) {
 void BM_ListWholeTree(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     GroupManager* gm = NewDrawing();
-    BuildTree(gm, n);
+    benchhost::BuildGroupTree(gm, n);
     for (auto _ : state)
         benchmark::DoNotOptimize(gm->ListGroups(nullptr, 0));
     state.SetItemsProcessed(state.iterations() * n);
@@ -241,11 +203,11 @@ void BM_ChangeDrawOrder(benchmark::State& state) {
         gm->SetRootGroup(false);
         gm->CreateNewGroup(L"G", nullptr, false);
         g = gm->GetActualGroupDictId();
-        AppendLines(1000);
+        benchhost::AppendLines(1000);
         gm->AddNewEntitiesToActualGroup(false);
     }
     gm->SetRootGroup(false);
-    AppendLines(n - 2000);
+    benchhost::AppendLines(n - 2000);
     gm->ClearNewEntities();
     bool below = true;
     for (auto _ : state) {

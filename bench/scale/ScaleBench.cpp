@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "BenchHost.h"
+#include "GroupDrawings.h"
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
@@ -188,59 +189,21 @@ void BM_WindowOf100(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowOf100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-// A new drawing of n lines in groups of ten, all in the work list.
-bool GroupedWorkList(int n) {
-    constexpr int kSize = 10;
-    const AcDbObjectIdArray ids = benchhost::NewDrawing(
-        n, [](int i) { return new AcDbLine(AcGePoint3d(0, 10.0 * i, 0), AcGePoint3d(1, 10.0 * i, 0)); });
-    if (ids.length() != n) return false;
-    GroupManager* gm = TheGroupMgr();
-    AcadDb* db = TheAcadDb();
-    if (!gm || !db) return false;
-    for (int first = 0; first < n; first += kSize) {
-        const std::wstring name = L"G" + std::to_wstring(first / kSize);
-        gm->CreateNewGroup(name.c_str(), nullptr, false);
-        AcDbObjectIdArray members;
-        for (int i = first; i < first + kSize && i < n; ++i)
-            members.append(ids[i]);
-        gm->AssignEntitiesToGroup(members, AcDbObjectId());
-        gm->SetRootGroup(false);
-    }
-    gm->ClearNewEntities();
-    TheCorvaneVars(AcDb::kForWrite)->SetGroupMode(1, true);
-    db->AddToWorkList(&ids);
-    return db->NumWorkListEntities() == n;
-}
-
 void BM_GroupsToBlocks10kTo100k(benchmark::State& state) {
     ed::QueueInput input;
     ed::session().pushInput(&input);
-    Ratio(state, 10000, 100000, 3, 3, GroupedWorkList, [&](int) {
-        CommandDispatcher* dispatcher = AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher();
-        input.push(L"Ja");
-        if (dispatcher) dispatcher->Dispatch(1002, 18, L"arg");
-    });
+    Ratio(
+        state, 10000, 100000, 3, 3, [](int n) { return benchhost::GroupedWorkList(n, 10); },
+        [&](int) {
+            CommandDispatcher* dispatcher = AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher();
+            input.push(L"Ja");
+            if (dispatcher) dispatcher->Dispatch(1002, 18, L"arg");
+        });
     ed::session().popInput(&input);
 }
 BENCHMARK(BM_GroupsToBlocks10kTo100k)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
-// Appends n lines to model space (they reach the new-entities list).
-void AppendLines(int n) {
-    AcDbBlockTableRecord* ms = nullptr;
-    AcDbDatabase* db = acDocManager->curDocument()->database();
-    if (acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForWrite) != Acad::eOk) return;
-    for (int i = 0; i < n; ++i) {
-        auto* line = new AcDbLine(AcGePoint3d(0, i, 0), AcGePoint3d(10, i, 0));
-        if (ms->appendAcDbEntity(line) == Acad::eOk)
-            line->close();
-        else
-            delete line;
-    }
-    ms->close();
-}
-
 void BM_GroupTree1kTo10k(benchmark::State& state) {
-    constexpr int kLinesPerGroup = 10, kChildren = 99;
     Ratio(
         state, 1000, 10000, 3, 3,
         [](int) {
@@ -248,26 +211,7 @@ void BM_GroupTree1kTo10k(benchmark::State& state) {
             TheCorvaneVars(AcDb::kForWrite)->SetGroupMode(1, true);
             return TheGroupMgr() != nullptr;
         },
-        [](int n) {
-            GroupManager* gm = TheGroupMgr();
-            gm->ClearNewEntities();
-            int made = 0;
-            for (int t = 0; made < n; ++t) {
-                gm->SetRootGroup(false);
-                gm->CreateNewGroup((L"Top " + std::to_wstring(t)).c_str(), nullptr, false);
-                const AcDbObjectId top = gm->GetActualGroupDictId();
-                AppendLines(kLinesPerGroup);
-                gm->AddNewEntitiesToActualGroup(false);
-                ++made;
-                for (int c = 0; c < kChildren && made < n; ++c, ++made) {
-                    gm->SetNewActualGroup(top, false);
-                    gm->CreateNewGroup((L"Part " + std::to_wstring(c)).c_str(), nullptr, false);
-                    AppendLines(kLinesPerGroup);
-                    gm->AddNewEntitiesToActualGroup(false);
-                }
-            }
-            gm->SetRootGroup(false);
-        });
+        [](int n) { benchhost::BuildGroupTree(TheGroupMgr(), n); });
 }
 BENCHMARK(BM_GroupTree1kTo10k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

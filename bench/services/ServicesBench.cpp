@@ -29,6 +29,7 @@
 
 #include "BenchHost.h"
 #include "ChildRun.h"
+#include "GroupDrawings.h"
 #include "engine/core/AcApdrafterDocManagerReactor.h"
 #include "cvacaddb/AcadDb.h"
 #include "engine/core/CommandDispatcher.h"
@@ -200,29 +201,6 @@ BENCHMARK(BM_UnitFactorUpdateCold)
 
 constexpr int kSmallGroup = 10;
 
-// A new drawing of n lines in groups of `size`, all in the work list.
-bool GroupedWorkList(int n, int size) {
-    const AcDbObjectIdArray ids = benchhost::NewDrawing(
-        n, [](int i) { return new AcDbLine(AcGePoint3d(0, 10.0 * i, 0), AcGePoint3d(1, 10.0 * i, 0)); });
-    if (ids.length() != n) return false;
-    GroupManager* gm = TheGroupMgr();
-    AcadDb* db = TheAcadDb();
-    if (!gm || !db) return false;
-    for (int first = 0; first < n; first += size) {
-        const std::wstring name = L"G" + std::to_wstring(first / size);
-        gm->CreateNewGroup(name.c_str(), nullptr, false);
-        AcDbObjectIdArray members;
-        for (int i = first; i < first + size && i < n; ++i)
-            members.append(ids[i]);
-        gm->AssignEntitiesToGroup(members, AcDbObjectId());
-        gm->SetRootGroup(false);
-    }
-    gm->ClearNewEntities();
-    TheCorvaneVars(AcDb::kForWrite)->SetGroupMode(1, true);
-    db->AddToWorkList(&ids);
-    return db->NumWorkListEntities() == n;
-}
-
 void RunGroupRequest(benchmark::State& state, int exeId, int subId, const wchar_t* args,
                      const wchar_t* answer) {
     if (!benchhost::Ready(benchhost::Modules::Engine)) {
@@ -234,7 +212,7 @@ void RunGroupRequest(benchmark::State& state, int exeId, int subId, const wchar_
     ed::session().pushInput(&input);
     for (auto _ : state) {
         state.PauseTiming();
-        const bool made = GroupedWorkList(n, kSmallGroup);
+        const bool made = benchhost::GroupedWorkList(n, kSmallGroup);
         CommandDispatcher* dispatcher = AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher();
         if (answer) input.push(answer);
         state.ResumeTiming();
@@ -339,7 +317,8 @@ void BM_SymbolInsert(benchmark::State& state) {
     }
     const int n = static_cast<int>(state.range(0));
     const wchar_t* file = L"C:\\Users\\corvane\\symbol.dwg";
-    if (!GroupedWorkList(n, n / 100) || acDocManager->curDocument()->database()->saveAs(file) != Acad::eOk) {
+    if (!benchhost::GroupedWorkList(n, n / 100) ||
+        acDocManager->curDocument()->database()->saveAs(file) != Acad::eOk) {
         state.SkipWithError("symbol not made");
         return;
     }
