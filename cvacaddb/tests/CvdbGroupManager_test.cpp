@@ -8,6 +8,23 @@
 
 namespace {
 
+// n lines added to a drawing that is not a document's: the list only holds
+// their ids.
+AcDbObjectIdArray Lines(AcDbDatabase& db, int n) {
+    AcDbObjectIdArray ids;
+    for (int i = 0; i < n; ++i) {
+        AcDbObjectId id;
+        auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, i, 0));
+        if (db.addAcDbObject(id, line) != Acad::eOk) {
+            delete line;
+            continue;
+        }
+        line->close();
+        ids.append(id);
+    }
+    return ids;
+}
+
 TEST(CvdbGroupManager, NewEntitiesGoToTheRootGroupAsNothing) {
     AcDbDatabase db(true);
     AcDbObjectId id;
@@ -29,16 +46,9 @@ TEST(CvdbGroupManager, NewEntitiesGoToTheRootGroupAsNothing) {
 }
 
 TEST(CvdbGroupManager, NewEntityListKeepsOrderAndDuplicates) {
-    // Ids of a drawing that is not a document's: the list only holds them.
     AcDbDatabase db(true);
-    AcDbObjectIdArray ids;
-    for (int i = 0; i < 3; ++i) {
-        AcDbObjectId id;
-        auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, i, 0));
-        ASSERT_EQ(db.addAcDbObject(id, line), Acad::eOk);
-        line->close();
-        ids.append(id);
-    }
+    const AcDbObjectIdArray ids = Lines(db, 3);
+    ASSERT_EQ(ids.length(), 3);
     GroupManager gm;
     AcDbObjectIdArray out = {ids[2]};
     gm.GetNewEntities(out);
@@ -70,14 +80,8 @@ TEST(CvdbGroupManager, NewEntityListKeepsOrderAndDuplicates) {
 // order.
 TEST(CvdbGroupManager, LongNewEntityListsMatchSearchingTheList) {
     AcDbDatabase db(true);
-    AcDbObjectIdArray ids;
-    for (int i = 0; i < 300; ++i) {
-        AcDbObjectId id;
-        auto* line = new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, i, 0));
-        ASSERT_EQ(db.addAcDbObject(id, line), Acad::eOk);
-        line->close();
-        ids.append(id);
-    }
+    const AcDbObjectIdArray ids = Lines(db, 300);
+    ASSERT_EQ(ids.length(), 300);
     GroupManager gm;
     ASSERT_EQ(gm.Init(nullptr), Acad::eOk);
     std::vector<AcDbObjectId> model;
