@@ -76,9 +76,10 @@ public:
     // document has a long transaction (a reference edit), the entity joins
     // its work set.
     void AddToNewEntities(AcDbObjectId id);
-    // Removes the first occurrence of the id, if any.
+    // Removes the first occurrence of the id, if any (from a long list at
+    // its next read; every reader sees the list without it).
     void RemoveFromNewEntities(AcDbObjectId id);
-    // The same for each id of the array (an id given twice: two occurrences), in one pass.
+    // The same for each id of the array (an id given twice: two occurrences).
     void RemoveFromNewEntities(const AcDbObjectIdArray& ids);
     // The caller's array becomes a copy of the list.
     void GetNewEntities(AcDbObjectIdArray& out) const;
