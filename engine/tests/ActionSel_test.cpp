@@ -55,13 +55,6 @@ protected:
         ent->close();
         return s;
     }
-    bool Highlighted(AcDbObjectId id) {
-        AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
-        const bool on = ent->isHighlighted();
-        ent->close();
-        return on;
-    }
     double DrawingScale() { return TheCorvaneVars(AcDb::kForRead)->GetScale(true); }
     void SetDrawingScale(double s) { TheCorvaneVars(AcDb::kForWrite)->SetScale(s, true); }
     void SetSelectMode(int mode) {

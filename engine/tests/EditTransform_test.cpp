@@ -44,13 +44,6 @@ protected:
             record->m_points->append(p);
         return record;
     }
-    static bool Highlighted(AcDbObjectId id) {
-        AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
-        const bool on = ent->isHighlighted();
-        ent->close();
-        return on;
-    }
     static AcDbObjectIdArray Ids(std::initializer_list<AcDbObjectId> ids) {
         AcDbObjectIdArray out;
         for (const AcDbObjectId& id : ids)

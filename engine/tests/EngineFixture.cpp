@@ -108,6 +108,14 @@ bool EngineTest::IsErased(AcDbObjectId id) {
     return erased;
 }
 
+bool EngineTest::Highlighted(AcDbObjectId id) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+    const bool on = ent->isHighlighted();
+    ent->close();
+    return on;
+}
+
 void EngineTest::SetShort(const wchar_t* name, int value) {
     resbuf rb{};
     rb.restype = RTSHORT;

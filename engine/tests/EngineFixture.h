@@ -40,6 +40,8 @@ protected:
     static AcDbObjectId Append(AcDbEntity* ent, bool registerIt = false);
     // Whether the entity is erased; false when it cannot be opened.
     static bool IsErased(AcDbObjectId id);
+    // Whether the entity is highlighted; false when it cannot be opened.
+    static bool Highlighted(AcDbObjectId id);
     // Sets a system variable of type short (expecting success).
     static void SetShort(const wchar_t* name, int value);
     // Calls `visit` with every entity of model space, each open for read;

@@ -73,13 +73,6 @@ protected:
     static void SetGroupMode(int mode) {
         TheCorvaneVars(AcDb::kForWrite)->SetGroupMode(static_cast<Adesk::Int16>(mode), true);
     }
-    static bool Highlighted(AcDbObjectId id) {
-        AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
-        const bool on = ent->isHighlighted();
-        ent->close();
-        return on;
-    }
 
     // CV with the request and the answers; a cancel ends a repeating chart.
     void Cv(int subId, std::vector<std::wstring> answers) {

@@ -49,13 +49,6 @@ protected:
         ent->close();
         return id;
     }
-    static bool Highlighted(AcDbObjectId id) {
-        AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
-        const bool on = ent->isHighlighted();
-        ent->close();
-        return on;
-    }
     static int Redraws(const CommandLog& log) {
         return static_cast<int>(
             std::count_if(log.m_started.begin(), log.m_started.end(), [](const std::wstring& n) {
