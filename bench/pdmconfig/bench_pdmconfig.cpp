@@ -25,8 +25,9 @@ std::string Fields(int count) {
     return text;
 }
 
-void ReadRecords(benchmark::State& state) {
-    const std::string text = Records(static_cast<int>(state.range(0)));
+// Reads the configuration text that `make` gives for the benchmark's count.
+void Read(benchmark::State& state, std::string (*make)(int)) {
+    const std::string text = make(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         pdm::Config config = pdm::DefaultConfig();
         std::string error;
@@ -35,19 +36,8 @@ void ReadRecords(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(ReadRecords)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-void ReadFields(benchmark::State& state) {
-    const std::string text = Fields(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        pdm::Config config = pdm::DefaultConfig();
-        std::string error;
-        if (!pdm::ReadConfig(text, config, error)) state.SkipWithError(error.c_str());
-        benchmark::DoNotOptimize(config.records.size());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(ReadFields)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Read, Records, Records)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Read, Fields, Fields)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
