@@ -308,9 +308,17 @@ TEST_F(CvdbEditorReactor, HostCommandsGiveTheirEntitiesTheDrawingScaleUnlessTheE
 
 TEST_F(CvdbEditorReactor, VariantPartCommandsWatchTheirPointsAndBecomeGroups) {
     AcEdInputPointManager* points = m_doc->inputPointManager();
-    m_reactor->lispWillStart(L"(c:fkelmonda)");
+    // LISP names know no case: the shipped menu's and the README's spelling
+    // start the same commands; another expression is no part command.
+    for (const ACHAR* expression : {L"(C:fKelmonda)", L"(c:fkelmondaedit)", L"(C:FKELMONDA)"}) {
+        m_reactor->lispWillStart(expression);
+        EXPECT_TRUE(m_reactor->IsKmdCommandRunning()) << expression;
+        EXPECT_NE(m_reactor->GetKmdInputReactor(), nullptr) << expression;
+        m_reactor->lispCancelled();
+    }
+    m_reactor->lispWillStart(L"(c:fkelmondax)");
     EXPECT_TRUE(m_reactor->GetLispActive());
-    EXPECT_FALSE(m_reactor->IsKmdCommandRunning()) << "lower case is not the command";
+    EXPECT_FALSE(m_reactor->IsKmdCommandRunning());
     EXPECT_EQ(m_reactor->GetKmdInputReactor(), nullptr);
     m_reactor->lispEnded();
     EXPECT_FALSE(m_reactor->GetLispActive());

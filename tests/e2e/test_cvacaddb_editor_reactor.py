@@ -5,6 +5,8 @@ written drawing holds the group, the settings object and the dimension
 reactor dictionary, and the drawing saved without the suite's data holds
 none of them."""
 
+import os
+
 import harness
 from harness import read_dxf
 
@@ -69,6 +71,54 @@ class CvacaddbEditorReactor(harness.E2ETest):
             self.assertNotIn(key, plain.rootdict)
         self.assertEqual(len(plain.modelspace().query("LINE")), 4)
 
+    def test_saveas_without_program_data_keeps_it_in_the_open_drawing(self):
+        """However SAVEAS without the suite's data ends (saved, cancelled,
+        failed on a folder that is not there), the open drawing keeps its
+        settings, dimension reactors and groups, so that a later save with
+        the data writes them; one U after the save brings back no second
+        copy. Only the file written without the data lacks them."""
+        keys = ("CV_VARS", "CV_OBJREACTOR_DICT", "CV_ROOTGROUP_DICT")
+        cases = {
+            "ended": ["_saveas", "C:\\bare.dwg"],
+            "cancelled": ["_saveas", "^C"],
+            "failed": ["_saveas", "C:\\nix\\da.dwg"],
+            "undone": ["_saveas", "C:\\bare.dwg", "_u"],
+        }
+        for case, save in cases.items():
+            with self.subTest(case):
+                later, dxf = self.path(case + ".dwg"), self.path(case + ".dxf")
+                script = self.script(case + ".scr", [
+                    "CVDBGROUPMODE", "1",
+                    "CVDBNEWGROUP", "Motor 1",
+                    "_line", "0,0", "100,0", "",
+                    "_line", "0,10", "100,10", "",
+                    "CVDBGROUPUP",
+                    "CVDBVARS", "SaveCvData", "0", "",
+                ] + save + [
+                    "CVDBVARS", "SaveCvData", "1", "",
+                    "_saveas", later,
+                    "",
+                ])
+                r = self.cvhost(["--load", "cvacaddb24", "--load", "cvdbtestplugin", "--script", script,
+                                 "--dxf", dxf])
+                self.assertNotIn("can't access TheCorvaneVars", r.stdout, case)
+                # The open drawing, and the file saved later with the data.
+                r2 = self.cvhost(["--load", "cvacaddb24", "--open", later, "--dxf", self.path(case + "-2.dxf")])
+                self.assertRan(r2)
+                for doc in (read_dxf(dxf), read_dxf(self.path(case + "-2.dxf"))):
+                    for key in keys:
+                        self.assertIn(key, doc.rootdict, case + "\n" + r.stdout)
+                    self.assertEqual(list(doc.rootdict["CV_ROOTGROUP_DICT"].keys()), ["$CV$AAAAMotor_1"], case)
+                    vars_kind = doc.rootdict["CV_VARS"].dxftype()
+                    self.assertEqual(len(doc.objects.query(vars_kind)), 1, case)
+                if "C:\\bare.dwg" in save:
+                    bare = os.path.join(self.root, "drives", "c", "bare.dwg")
+                    r3 = self.cvhost(["--open", bare, "--dxf", self.path(case + "-bare.dxf")])
+                    self.assertRan(r3)
+                    plain = read_dxf(self.path(case + "-bare.dxf"))
+                    for key in keys:
+                        self.assertNotIn(key, plain.rootdict, case)
+                    os.remove(bare)
 
 if __name__ == "__main__":
     harness.main()

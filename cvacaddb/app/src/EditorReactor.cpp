@@ -20,6 +20,7 @@
 #include "db/AcDbEntity.h"
 #include "ed/AcApDocManager.h"
 #include "ed/aced.h"
+#include "win/WinCrt.h"
 
 EditorReactor* EditorReactor::_theEditorReactor = nullptr;
 
@@ -31,6 +32,12 @@ constexpr int kMsgGroupColorSave2 = 322;
 
 bool Is(const ACHAR* cmd, const ACHAR* name) {
     return cmd && std::wcscmp(cmd, name) == 0;
+}
+
+// LISP reads names without regard to case: "(C:fKelmonda)" runs the same
+// function as "(C:FKELMONDA)".
+bool IsLisp(const ACHAR* firstLine, const ACHAR* expression) {
+    return firstLine && _wcsicmp(firstLine, expression) == 0;
 }
 
 // The per-document steps need a current document with the suite's record:
@@ -51,6 +58,30 @@ bool SkipsPasses(const ACHAR* cmd) {
          {L"QUIT", L"NEW", L"OPEN", L"REDRAW", L"DOCINIT", L"s::startup", L"QSAVE", L"SAVEAS"})
         if (Is(cmd, name)) return true;
     return false;
+}
+
+// Erases or brings back the settings object, the dimension-reactor
+// dictionary and the root group around a save without the program's data.
+// Neither is the user's change: neither goes into the undo history, so an
+// undo after the save finds the drawing as it was before it.
+void EraseDataForSave(bool erase) {
+    AcApDocument* doc = acDocManager->curDocument();
+    AcDbDatabase* db = doc ? doc->database() : nullptr;
+    const bool recording = db && db->undoRecording();
+    if (recording) db->disableUndoRecording(true);
+    EraseTheCorvaneVars(erase);
+    TheAcadDb()->EraseDimReactorDict(erase);
+    TheGroupMgr()->EraseRootGroup(erase);
+    if (recording) db->disableUndoRecording(false);
+    CurrentModes().dataErasedForSave = erase;
+}
+
+// The end of a SAVEAS, ended, cancelled or failed: what was erased so that
+// the file holds none of the program's data comes back into the open
+// drawing, and the database reactor listens again.
+void EndSaveAs() {
+    if (CurrentModes().dataErasedForSave) EraseDataForSave(false);
+    CurrentModes().databaseReactorOn = true;
 }
 
 void SetCmdDiaOn() {
@@ -129,9 +160,7 @@ void EditorReactor::commandWillStart(const ACHAR* cmdStr) {
     if (Is(cmdStr, L"SAVEAS")) {
         CurrentModes().databaseReactorOn = false;
         if (!TheCorvaneVars(AcDb::kForRead)->GetSaveCvData(true)) {
-            EraseTheCorvaneVars(true);
-            TheAcadDb()->EraseDimReactorDict(true);
-            TheGroupMgr()->EraseRootGroup(true);
+            EraseDataForSave(true);
         } else if (TheCorvaneVars(AcDb::kForRead)->GetSaveAsReleaseId(true) == 1) {
             TheGroupMgr()->ConvertGroups();
         }
@@ -148,7 +177,7 @@ void EditorReactor::EndScaleCollecting(const ACHAR* cmdStr) {
 
 void EditorReactor::commandEnded(const ACHAR* cmdStr) {
     if (!cmdStr || !HaveDocument()) return;
-    if (Is(cmdStr, L"SAVEAS")) CurrentModes().databaseReactorOn = true;
+    if (Is(cmdStr, L"SAVEAS")) EndSaveAs();
     if (!SkipsPasses(cmdStr)) {
         ExecuteEntDimReactors();
         ExecuteDimEntReactors();
@@ -199,7 +228,7 @@ void EditorReactor::commandEnded(const ACHAR* cmdStr) {
 
 void EditorReactor::EndCommand(const ACHAR* cmdStr) {
     if (!cmdStr || !HaveDocument()) return;
-    if (Is(cmdStr, L"SAVEAS")) CurrentModes().databaseReactorOn = true;
+    if (Is(cmdStr, L"SAVEAS")) EndSaveAs();
     EndScaleCollecting(cmdStr);
     if (Is(cmdStr, L"AMAUTODIM")) SetCmdDiaOn();
 }
@@ -216,7 +245,7 @@ void EditorReactor::commandFailed(const ACHAR* cmdStr) {
 
 void EditorReactor::lispWillStart(const ACHAR* firstLine) {
     m_lispActive = true;
-    if (!Is(firstLine, kKmdPlace) && !Is(firstLine, kKmdEdit)) return;
+    if (!IsLisp(firstLine, kKmdPlace) && !IsLisp(firstLine, kKmdEdit)) return;
     m_kmdRunning = true;
     // A second start before the end would leave the first input reactor
     // registered and lost: it goes first.

@@ -34,6 +34,10 @@ struct DocumentModes {
     // Set to 1 by a successful change of LIMMAX; the editor reactor reads it
     // after the command and resets it.
     int limitsChanged = 0;
+    // SAVEAS without the program's data erased the settings object, the
+    // dimension-reactor dictionary and the root group for the save: they
+    // come back when the command ends, however it ends.
+    bool dataErasedForSave = false;
 };
 
 // Where the records are: the module frame's document-manager reactor owns
