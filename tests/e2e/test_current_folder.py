@@ -56,6 +56,34 @@ class CurrentFolder(harness.E2ETest):
         # The root cvhost made is its user's alone.
         self.assertEqual(os.stat(self.root).st_mode & 0o777, 0o700)
 
+    def test_quit_asks_before_replacing_an_earlier_drawing(self):
+        # An earlier run left Drawing1.dwg; a later QUIT that saves under the
+        # same name asks first: Yes replaces it, No asks for another name,
+        # Esc ends QUIT with nothing written and the drawing still open.
+        self.script("first.scr", ["LINE", "0,0", "10,10", "", "QUIT", "Y", "", ""])
+        r = self.run_here(["cvhost", "--root", self.root, "--script", "../first.scr"])
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        earlier = self.documents("Drawing1.dwg")
+        with open(earlier, "rb") as f:
+            original = f.read()
+        cases = [
+            ("yes", ["Y"], True, None),
+            ("no", ["N", "Other"], False, "Other.dwg"),
+            ("esc", ["^C"], False, None),
+        ]
+        for case, answers, replaced, other in cases:
+            with self.subTest(case):
+                with open(earlier, "wb") as f:
+                    f.write(original)
+                self.script(case + ".scr", ["LINE", "0,0", "20,0", "", "LINE", "0,5", "20,5", "",
+                                            "QUIT", "Y", ""] + answers + [""])
+                r = self.run_here(["cvhost", "--root", self.root, "--script", "../" + case + ".scr"])
+                self.assertIn("A drawing with this name already exists.", r.stdout, case)
+                with open(earlier, "rb") as f:
+                    self.assertEqual(f.read() != original, replaced, case + "\n" + r.stdout)
+                if other:
+                    self.assertTrue(os.path.isfile(self.documents(other)), r.stdout)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -163,10 +163,12 @@ public:
     std::wstring prompt() const override {
         AcApDocument* d = m_ask.empty() ? nullptr : m_ask.front();
         if (!d) return L"";
+        if (m_confirm)
+            return L"\nA drawing with this name already exists.\nDo you want to replace it? [Yes/No] <N>: ";
         if (m_naming) return L"\nSave drawing as <" + std::wstring(d->docTitle()) + L">: ";
         return L"\nSave changes to " + std::wstring(d->docTitle()) + L"? [Yes/No/Cancel] <Yes>: ";
     }
-    bool blanksAllowed() const override { return m_naming; }
+    bool blanksAllowed() const override { return m_naming && !m_confirm; }
     Step start() override {
         if (session().askSaveChanges()) {
             if (m_quit) {
@@ -181,10 +183,23 @@ public:
     Step feed(const Token& t) override {
         if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
         AcApDocument* d = m_ask.front();
+        if (m_confirm) {
+            // Yes replaces the file; No (or Enter) asks for another name.
+            m_confirm = false;
+            if (isKeyword(answerWord(t), L"Y", L"YES")) return save(d, m_name);
+            return Step::More;
+        }
         if (m_naming) {
             std::wstring name =
                 t.kind == Token::Kind::Enter ? std::wstring(d->docTitle()) : unquote(tokenText(t));
-            return save(d, withExtension(name, L".dwg"));
+            m_name = withExtension(name, L".dwg");
+            // Another drawing's file is not replaced unasked.
+            std::error_code ec;
+            if (std::filesystem::exists(win::MapPath(m_name), ec)) {
+                m_confirm = true;
+                return Step::More;
+            }
+            return save(d, m_name);
         }
         std::wstring w = answerWord(t);
         if (t.kind == Token::Kind::Enter || isKeyword(w, L"Y", L"YES")) {
@@ -229,6 +244,8 @@ private:
     }
     bool m_quit;
     bool m_naming = false;
+    bool m_confirm = false;
+    std::wstring m_name;
     std::vector<AcApDocument*> m_ask;
 };
 
