@@ -1,6 +1,7 @@
 #include "MainDlg.h"
 
 #include <cstdio>
+#include <string>
 
 #include "common/ConversionTree.h"
 #include "tvx2dwgconfig/TVX2DWG.h"
@@ -223,9 +224,13 @@ void CConfiguratorApp::LoadProfileFile() {
     if (dialog.DoModal() != IDOK) return;
     if (m_sheet) m_sheet->UnbindAll();
     CConversionSettings& record = m_document.Settings();
+    // A profile holds no template: the page keeps showing the one that the
+    // next save stores, not an empty name.
+    const std::string kept = record.Template;
     record.Clear();
     if (!m_document.OnOpenDocument(dialog.GetPathName().str()))
         AfxMessageBox(L"Failed to open document.", MB_OK | MB_ICONEXCLAMATION);
+    if (record.Template.empty()) record.Template = kept;
     // What a failed load read stays in the record and is shown.
     if (m_sheet) m_sheet->BindAll(&record);
     m_changed = 0;

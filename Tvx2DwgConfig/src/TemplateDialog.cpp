@@ -12,6 +12,14 @@ END_MESSAGE_MAP()
 void CTemplateDialog::DoDataExchange(CDataExchange* dx) {
     CConfigPage::DoDataExchange(dx);
     DDX_Text(dx, IDC_TEMPLATE_NAME, m_text);
+    // Every import opens its drawing from the template: a cleared name would
+    // break them all, so it is not taken.
+    if (dx->m_bSaveAndValidate) {
+        CString trimmed = m_text;
+        trimmed.Trim();
+        if (trimmed.IsEmpty())
+            pages::FailField(dx, IDC_TEMPLATE_NAME, L"Bitte geben Sie den Namen der Vorlagendatei an.");
+    }
 }
 
 void CTemplateDialog::Bind(CConversionSettings* record) {

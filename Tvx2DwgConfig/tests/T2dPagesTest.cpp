@@ -327,7 +327,19 @@ TEST_F(T2dPages, ProfileSaveAndLoadThroughTheMenuKeepTheTemplate) {
          L"choose 32772", L"Yes", L"ok"});
     EXPECT_EQ(Data("Layer\\Pen2Layer", "5"), "KONTUR");
     EXPECT_EQ(Data("", "Template"), "corvane2006.dwt");
-    EXPECT_NE(ed::session().transcript().find(L"1022   edit           = \"\""), std::wstring::npos);
+    // The page shows the template that the save stored, not an empty name.
+    EXPECT_NE(ed::session().transcript().find(L"1022   edit           = \"corvane2006.dwt\""),
+              std::wstring::npos);
+}
+
+TEST_F(T2dPages, AnEmptyTemplateNameIsRefusedAndNothingIsWritten) {
+    ed::session().clearTranscript();
+    Run({L"tab 7", L"set 1022 x.dwt", L"apply", L"set 1022 ", L"ok", L"OK", L"show", L"cancel", L"No"});
+    const std::wstring& shown = ed::session().transcript();
+    EXPECT_NE(shown.find(L"Bitte geben Sie den Namen der Vorlagendatei an."), std::wstring::npos) << shown;
+    // The dialog stayed open on the page after the refusal.
+    EXPECT_NE(shown.find(L"1022   edit           = \"\""), std::wstring::npos) << shown;
+    EXPECT_EQ(Data("", "Template"), "corvane2006.dwt");
 }
 
 TEST_F(T2dPages, InfoPageOffersTheProfileMenuToo) {

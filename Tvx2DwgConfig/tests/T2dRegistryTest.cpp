@@ -77,8 +77,8 @@ TEST_F(T2dRegistry, ReaderFollowsTheStorageRules) {
     Set("Color\\Pen", "2", REG_SZ, std::string("3\0", 2)); // stored with its terminator
     Set("Text", "Absatz", REG_DWORD, std::string("\x07\x00\x00\x00", 4));
     Set("Linestyle", "40", REG_SZ, "only.lin");
-    Set("Layer", "Zweiter", REG_SZ, "x"); // only the first value of "Layer" counts
-    Set("Dimension\\Arrows", "07", REG_SZ, "_Bad");
+    Set("Layer", "Zweiter", REG_SZ, "x");                // only the first value of "Layer" counts
+    Set("Dimension\\Arrows", "07", REG_SZ, "_Closed07"); // read by its leading digits: arrow 7
     Set("Dimension\\Arrows", "x", REG_SZ, "_Bad");
     Set("Dimension\\Arrows", "16", REG_SZ, "_Bad");
     Set("Dimension\\Arrows", "3", REG_DWORD, kDword1); // replaces "_Open90" by a number: ignored
@@ -100,7 +100,7 @@ TEST_F(T2dRegistry, ReaderFollowsTheStorageRules) {
     EXPECT_EQ(r.Info, 1);
     EXPECT_EQ(r.Arrows[0], "_Open");
     EXPECT_EQ(r.Arrows[3], ".");
-    EXPECT_EQ(r.Arrows[7], "_Closed");
+    EXPECT_EQ(r.Arrows[7], "_Closed07"); // after "7" in the key, so it wins
     EXPECT_EQ(r.TolDezimal, 44);
     EXPECT_EQ(r.Interaktiv, 0);
     EXPECT_FLOAT_EQ(r.Abstand, 10.0f);

@@ -1,9 +1,11 @@
 """Tvx2DwgConfig run from a script: the pages' actions, one a line, reach the
 registry hive of the root; without input it writes only the defaults."""
 
+import os
 import re
 
 import harness
+from test_tvxopen import TarvixFile
 
 
 def values(hive, key):
@@ -59,6 +61,27 @@ class Tvx2DwgConfigScript(harness.E2ETest):
         for message in ('** Unknown dialog action "frobnicate" **', "** The action press needs a control **",
                         "** No control 99999 **"):
             self.assertIn(message, out)
+
+    def test_the_first_ok_leaves_a_template_the_import_finds(self):
+        # The configurator's first OK writes its own default template name;
+        # the installation has that template too, so the import still works.
+        r = harness.run(["Tvx2DwgConfig", "--root", self.root], stdin_text="ok\nYes\nYes\n")
+        self.assertRan(r)
+        # Input that ends at the second question: it is shown with the answer taken.
+        r = harness.run(["Tvx2DwgConfig", "--root", self.root],
+                        stdin_text="tab 4\nset 1008 5\nset 1007 KONTUR\napply\nok\nYes\n")
+        self.assertRan(r)
+        self.assertTrue(r.stdout.rstrip().endswith(
+            "Die momentane Konfiguration in der Registry wird überschrieben !\nAnswer (Yes/No): No"), r.stdout)
+        self.assertEqual(values(self.registry(), "\\TVX2DWG")["Template"], "corvane2006.dwt")
+        t = TarvixFile()
+        t.line(0, 0, 100, 0, pen=1)
+        t.save(os.path.join(self.root, "drives", "c", "z", "welle.tvx"))
+        r = self.cvhost(["--load", "cvacaddb24", "--load", "drafter24", "--script",
+                         self.script("open.scr", ["TVXOPEN", "C:\\z\\welle.tvx"])])
+        self.assertRan(r)
+        self.assertNotIn("Die Vorlage", r.stdout)
+        self.assertIn("Tarvix-Import: 1 Elemente, 1 Objekte erzeugt", r.stdout)
 
 
 if __name__ == "__main__":

@@ -88,9 +88,14 @@ int RunMessageBox(const std::wstring& text, const std::wstring& caption, UINT ty
     ShowText(L"\n[" + caption + L"] " + text + L"\n");
     int answer = 0;
     while (answer == 0) {
-        UserLine l = AskUser(L"Answer (" + names + L"): ");
+        const std::wstring prompt = L"Answer (" + names + L"): ";
+        UserLine l = AskUser(prompt);
         if (l.kind == UserLine::Kind::End) {
             answer = endAnswer ? endAnswer : buttons[defIndex].first;
+            // The question is shown with the answer that the end of input
+            // gives, as every other question is shown with its answer.
+            for (const auto& b : buttons)
+                if (b.first == answer) ShowText(prompt + b.second + L"\n");
         } else if (l.kind == UserLine::Kind::Enter) {
             answer = buttons[defIndex].first;
         } else if (l.kind == UserLine::Kind::Cancel) {
