@@ -9,6 +9,10 @@ namespace {
 // The panels' positions a new profile starts with.
 constexpr int kMain[4] = {0, 0, 656, 137};
 constexpr int kSub[4] = {656, 0, 396, 137};
+// A panel is at least one button wide (26 pixels), or it shows nothing;
+// sizes stay within what a window position can take.
+constexpr UINT kMinWidth = 26;
+constexpr UINT kMaxSize = 32767;
 
 } // namespace
 
@@ -42,11 +46,15 @@ void CModifyMenuDlg::DoDataExchange(CDataExchange* dx) {
     DDX_Text(dx, IDC_MAIN_X, m_mainX);
     DDX_Text(dx, IDC_MAIN_Y, m_mainY);
     DDX_Text(dx, IDC_MAIN_WIDTH, m_mainWidth);
+    DDV_MinMaxUInt(dx, m_mainWidth, kMinWidth, kMaxSize);
     DDX_Text(dx, IDC_MAIN_HEIGHT, m_mainHeight);
+    DDV_MinMaxUInt(dx, m_mainHeight, 0, kMaxSize);
     DDX_Text(dx, IDC_SUB_X, m_subX);
     DDX_Text(dx, IDC_SUB_Y, m_subY);
     DDX_Text(dx, IDC_SUB_WIDTH, m_subWidth);
+    DDV_MinMaxUInt(dx, m_subWidth, kMinWidth, kMaxSize);
     DDX_Text(dx, IDC_SUB_HEIGHT, m_subHeight);
+    DDV_MinMaxUInt(dx, m_subHeight, 0, kMaxSize);
 }
 
 CCorvaneAppMgrDlg::CCorvaneAppMgrDlg() : CDialog(IDD_CORVANEAPPMGR_DIALOG) {}

@@ -197,6 +197,13 @@ class AppManager(harness.E2ETest):
         self.manager(["select 1001 0", "press 5", "set 1007 5", "ok", "ok"])
         self.assertEqual(self.profile_values("Mechanik")["MainMenuHeight"], 0)
 
+        # A panel narrower than one button would not show: the width is refused
+        # with the range, the dialog stays open and the stored width stays.
+        for width in ("0", "25", "4294967295"):
+            out = self.manager(["select 1001 0", "press 5", "set 1006 " + width, "ok", "?", "cancel", "ok"])
+            self.assertIn("Bitte eine ganze Zahl zwischen 26 und 32767 eingeben.", out, width)
+            self.assertEqual(self.profile_values("Mechanik")["MainMenuWidth"], 656, width)
+
         # A current application longer than a new name may be does not keep OK from closing.
         long_name = "Applikation" * 13
         self.edit_hive('"CurrentAppName"="Corvane 2024"', '"CurrentAppName"="' + long_name + '"')
