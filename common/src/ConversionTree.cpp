@@ -159,13 +159,16 @@ constexpr std::array<DefaultKey, 17> kConfiguratorSet = MakeSet(kConfiguratorRoo
 constexpr std::array<DefaultKey, 17> kEngineSet = MakeSet(kEngineRootValues);
 
 template <typename Char> bool ParseDecimalNameT(std::basic_string_view<Char> name, unsigned& number) {
-    if (name.empty() || name.size() > 9 || (name.size() > 1 && name[0] == Char('0'))) return false;
-    unsigned value = 0;
-    for (Char c : name) {
-        if (c < Char('0') || c > Char('9')) return false;
-        value = value * 10 + static_cast<unsigned>(c - Char('0'));
-    }
-    number = value;
+    // The leading decimal digits, leading zeros included ("07" is 7); a
+    // number too large for the range saturates, so that it is out of every
+    // range a caller checks.
+    std::size_t i = 0;
+    unsigned long long value = 0;
+    for (; i < name.size() && name[i] >= Char('0') && name[i] <= Char('9'); ++i)
+        value =
+            std::min<unsigned long long>(value * 10 + static_cast<unsigned>(name[i] - Char('0')), UINT_MAX);
+    if (i == 0) return false;
+    number = static_cast<unsigned>(value);
     return true;
 }
 

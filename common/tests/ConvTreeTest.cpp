@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testsupport/TempRoot.h"
@@ -236,7 +238,14 @@ TEST(ConvTreeRules, NumbersAndTextsAsWrittenAndRead) {
     EXPECT_EQ(n, 15u);
     EXPECT_TRUE(ParseDecimalName(std::wstring_view(L"0"), n));
     EXPECT_EQ(n, 0u);
-    for (const char* bad : {"07", "", "x", "-1", "1a", " 1"})
+    // A name is read by its leading digits; one without a leading digit names
+    // no number and is ignored (not taken as 0).
+    for (const auto& [name, value] : std::vector<std::pair<const char*, unsigned>>{
+             {"07", 7u}, {"0015", 15u}, {"1a", 1u}, {"99999999999999999999", UINT_MAX}}) {
+        EXPECT_TRUE(ParseDecimalName(std::string_view(name), n)) << name;
+        EXPECT_EQ(n, value) << name;
+    }
+    for (const char* bad : {"", "x", "-1", " 1"})
         EXPECT_FALSE(ParseDecimalName(std::string_view(bad), n)) << bad;
     EXPECT_EQ(DecimalName(7), "7");
 

@@ -107,8 +107,9 @@ const std::array<std::string_view, kArrowCount>& DefaultArrows();
 std::string DecimalName(long long number);
 std::wstring DecimalNameW(long long number);
 
-// Reads a value name as a number the way the writers write it: decimal digits
-// only, no sign, no leading zero (except "0" itself). False for anything else.
+// Reads a value name as a number by its leading decimal digits ("07" and
+// "7a" are 7). False for a name that does not start with a digit: such a
+// value names no number and is ignored.
 bool ParseDecimalName(std::string_view name, unsigned& number);
 bool ParseDecimalName(std::wstring_view name, unsigned& number);
 
