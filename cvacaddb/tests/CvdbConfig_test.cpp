@@ -299,6 +299,18 @@ TEST_F(CvdbConfig, PensAndLineweightsFromTheConversionTree) {
     EXPECT_EQ(config.LookupLW(3, lw), 0);
 }
 
+TEST_F(CvdbConfig, LineweightsAskedBeforeTheConversionTreeExistsAreReadOnceItDoes) {
+    // The engine writes the tree when it loads; a look-up before that finds
+    // nothing, and the first look-up after it finds the pens.
+    CvAcadDbConfig config;
+    int lw = 1234;
+    EXPECT_EQ(config.LookupLW(1, lw), 0);
+    SetText(HKEY_LOCAL_MACHINE, kConvTree + L"\\Color\\Pen", L"1", L"1");
+    SetText(HKEY_LOCAL_MACHINE, kConvTree + L"\\Color\\LineWeight", L"1", L"25");
+    EXPECT_EQ(config.LookupLW(1, lw), 1);
+    EXPECT_EQ(lw, 25);
+}
+
 // --- default group attributes ----------------------------------------------------------------
 
 TEST_F(CvdbConfig, DefaultGroupAttributesRoundTrip) {

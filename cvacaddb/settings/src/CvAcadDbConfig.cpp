@@ -630,8 +630,15 @@ int CvAcadDbConfig::GetPenColor(int pen) {
 }
 
 int CvAcadDbConfig::LookupLW(int colorIndex, int& lineWeight) {
-    if (!m_lineWeights)
-        m_lineWeights = std::make_unique<std::unordered_map<int, int>>(convtree::ConvLineWeightMap());
+    if (!m_lineWeights) {
+        // The map is kept once the conversion tree has pens. Before that (a
+        // new machine, where the engine writes the tree's defaults when it
+        // loads) it is read again at the next look-up instead of staying
+        // empty for the whole process.
+        auto read = convtree::ConvLineWeightMap();
+        if (read.empty()) return 0;
+        m_lineWeights = std::make_unique<std::unordered_map<int, int>>(std::move(read));
+    }
     const auto found = m_lineWeights->find(colorIndex);
     if (found == m_lineWeights->end()) return 0;
     lineWeight = found->second;
