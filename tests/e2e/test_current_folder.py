@@ -84,6 +84,16 @@ class CurrentFolder(harness.E2ETest):
                 if other:
                     self.assertTrue(os.path.isfile(self.documents(other)), r.stdout)
 
+        # DXFOUT over an existing export asks too: No keeps it, Yes replaces it.
+        for answer, replaced in (("N", False), ("Y", True)):
+            with open(self.documents("x.dxf"), "w") as f:
+                f.write("kept")
+            self.script("dxf.scr", ["LINE", "0,0", "20,0", "", "DXFOUT", "x", answer, ""])
+            r = self.run_here(["cvhost", "--root", self.root, "--script", "../dxf.scr"])
+            self.assertIn("A file with this name already exists.", r.stdout)
+            with open(self.documents("x.dxf")) as f:
+                self.assertEqual(f.read() != "kept", replaced, answer + "\n" + r.stdout)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -34,22 +34,45 @@ std::wstring withExtension(std::wstring name, const wchar_t* ext) {
     return name;
 }
 
-// A command that asks one file name (blanks allowed) and acts on it.
+// A command that asks one file name (blanks allowed) and acts on it. An
+// existing file is replaced only when the user says so.
 class FileNameCommand : public CommandBase {
 public:
     using Action = std::function<Step(const std::wstring&)>;
-    FileNameCommand(std::function<std::wstring()> prompt, Action act)
-        : m_prompt(std::move(prompt)), m_act(std::move(act)) {}
-    std::wstring prompt() const override { return m_prompt(); }
-    bool blanksAllowed() const override { return true; }
+    // `target` gives the file that the answer names (empty: none to check).
+    using Target = std::function<std::wstring(const std::wstring&)>;
+    FileNameCommand(std::function<std::wstring()> prompt, Action act, Target target = {})
+        : m_prompt(std::move(prompt)), m_act(std::move(act)), m_target(std::move(target)) {}
+    std::wstring prompt() const override {
+        if (m_confirm)
+            return L"\nA file with this name already exists.\nDo you want to replace it? [Yes/No] <N>: ";
+        return m_prompt();
+    }
+    bool blanksAllowed() const override { return !m_confirm; }
     Step feed(const Token& t) override {
         if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
-        return m_act(t.kind == Token::Kind::Enter ? std::wstring() : unquote(tokenText(t)));
+        if (m_confirm) {
+            const std::wstring w = answerWord(t);
+            return w == L"Y" || w == L"YES" ? m_act(m_answer) : Step::Cancelled;
+        }
+        m_answer = t.kind == Token::Kind::Enter ? std::wstring() : unquote(tokenText(t));
+        if (m_target) {
+            std::error_code ec;
+            const std::wstring target = m_target(m_answer);
+            if (!target.empty() && std::filesystem::is_regular_file(win::MapPath(target), ec)) {
+                m_confirm = true;
+                return Step::More;
+            }
+        }
+        return m_act(m_answer);
     }
 
 private:
     std::function<std::wstring()> m_prompt;
     Action m_act;
+    Target m_target;
+    bool m_confirm = false;
+    std::wstring m_answer;
 };
 
 // QSAVE of a drawing that has a name: saves at once, asking nothing.
@@ -63,6 +86,17 @@ public:
 std::wstring currentName() {
     AcApDocument* d = acDocManager->curDocument();
     return d ? std::wstring(*d->fileName() ? d->fileName() : d->docTitle()) : L"";
+}
+
+// The DXF file an answer to DXFOUT names: the drawing's name when empty.
+std::wstring dxfName(const std::wstring& given) {
+    std::wstring name = given;
+    if (name.empty()) {
+        name = currentName();
+        auto dot = name.rfind(L'.');
+        if (dot != std::wstring::npos) name.resize(dot);
+    }
+    return withExtension(name, L".dxf");
 }
 
 Step saveTo(const std::wstring& given, bool asNew) {
@@ -296,29 +330,19 @@ void registerFileCommands() {
     });
     registerHostCommand(L"DXFOUT", [] {
         return std::make_unique<FileNameCommand>(
-            [] {
-                std::wstring n = currentName();
-                auto dot = n.rfind(L'.');
-                if (dot != std::wstring::npos) n.resize(dot);
-                return L"\nEnter file name <" + n + L".dxf>: ";
-            },
+            [] { return L"\nEnter file name <" + dxfName(L"") + L">: "; },
             [](const std::wstring& given) {
                 AcApDocument* d = acDocManager->curDocument();
                 if (!d) return Step::Failed;
-                std::wstring name = given;
-                if (name.empty()) {
-                    name = currentName();
-                    auto dot = name.rfind(L'.');
-                    if (dot != std::wstring::npos) name.resize(dot);
-                }
-                name = withExtension(name, L".dxf");
+                const std::wstring name = dxfName(given);
                 std::wstring error;
                 if (!exportDxf(d, name, error)) {
                     session().noteError(L"Unable to write " + name + L": " + error + L"\n");
                     return Step::Failed;
                 }
                 return Step::Done;
-            });
+            },
+            dxfName);
     });
     registerHostCommand(L"CLOSE", factory<CloseCommand>(false));
     registerHostCommand({.name = L"QUIT", .make = factory<CloseCommand>(true), .needsDrawing = false});
