@@ -570,8 +570,9 @@ void Session::endCommand(const std::wstring& globalName, int outcome, bool) {
     if (alive && f.db) cvdb::settleAssociativeHatches(f.db);
     if (f.undo && alive && f.db && cvdb::undoGroupDepth(f.db) > 0) {
         cvdb::endUndoGroup(f.db);
-        // A command that changed the drawing is what U names when it takes it back.
-        if (f.doc && cvdb::undoStepCount(f.db) > f.undoSteps) {
+        // A command that changed the drawing is what U names when it takes it
+        // back, unless it ran inside a step of a LISP expression.
+        if (f.doc && cvdb::undoGroupDepth(f.db) == 0 && cvdb::undoStepCount(f.db) > f.undoSteps) {
             docState(f.doc).undoNames.push_back(globalName);
             docState(f.doc).redoNames.clear();
         }
@@ -650,6 +651,32 @@ void Session::reportUnknown(const std::wstring& name, bool countError) {
         output(message);
 }
 
+namespace {
+
+// A LISP expression run at the command prompt is, with every host command it
+// starts, one step of the drawing's undo, as a command is: U takes it back as
+// a whole and names it `name`.
+bool evalAsOneUndoStep(const std::wstring& text, const std::wstring& name, LispValue& result) {
+    AcApDocument* d = session().document();
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    const bool group = d && db && docState(d).commandStack.empty() && cvdb::undoGroupDepth(db) == 0;
+    const int before = group ? cvdb::undoStepCount(db) : 0;
+    if (group) cvdb::beginUndoGroup(db);
+    const bool ok = lispEvalTopLevel(text, result);
+    // The expression may have closed its drawing, or left a host command
+    // pending that ends the step when it ends.
+    if (group && acDocManager->isOpen(d) && cvdb::undoGroupDepth(db) > 0) {
+        cvdb::endUndoGroup(db);
+        if (cvdb::undoGroupDepth(db) == 0 && cvdb::undoStepCount(db) > before) {
+            docState(d).undoNames.push_back(name);
+            docState(d).redoNames.clear();
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
 bool Session::run(const ResolvedCommand& cmd, const std::wstring& typed) {
     if (!cmd) {
         // A LISP function named C:<name> is a command as well: the host
@@ -657,7 +684,8 @@ bool Session::run(const ResolvedCommand& cmd, const std::wstring& typed) {
         if (!cmd.name.empty() && document() && doc().lispFunctions.count(L"C:" + cmd.name)) {
             doc().lastCommand = typed;
             LispValue result;
-            if (lispEvalTopLevel(L"(C:" + cmd.name + L")", result)) output(lispPrint(result) + L"\n");
+            if (evalAsOneUndoStep(L"(C:" + cmd.name + L")", cmd.name, result))
+                output(lispPrint(result) + L"\n");
             return true;
         }
         if (!cmd.name.empty()) reportUnknown(cmd.name, true);
@@ -682,7 +710,7 @@ bool Session::runCommand(const std::wstring& typed) {
 void Session::executeTyped(const std::wstring& text) {
     if (!text.empty() && text[0] == L'(') {
         LispValue result;
-        if (lispEvalTopLevel(text, result)) output(lispPrint(result) + L"\n");
+        if (evalAsOneUndoStep(text, L"GROUP", result)) output(lispPrint(result) + L"\n");
         return;
     }
     runCommand(text);

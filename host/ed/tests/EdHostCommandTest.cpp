@@ -217,6 +217,19 @@ TEST_F(EdHostCommands, UndoAndRedoWholeCommands) {
     EXPECT_EQ(entityCount(), 2);
 }
 
+TEST_F(EdHostCommands, LispExpressionAtThePromptIsOneUndoStep) {
+    // Its host commands go together, as a command's do.
+    m_input.push(L"_line").push(L"0,0").push(L"1,0").enter();
+    m_input.push(L"(progn (command \"_circle\" \"5,5\" \"1\") (command \"_circle\" \"9,9\" \"1\"))");
+    m_input.push(L"_u");
+    run();
+    EXPECT_EQ(entityCount(), 1) << "one U takes back both circles";
+    EXPECT_NE(transcript().find(L"Command: _u\nGROUP\n"), std::wstring::npos) << transcript();
+    m_input.push(L"_u");
+    run();
+    EXPECT_EQ(entityCount(), 0) << "the line is a step of its own";
+}
+
 TEST_F(EdHostCommands, EraseByWindowAndByPick) {
     m_input.push(L"_line").push(L"0,0").push(L"10,0").enter();
     m_input.push(L"_circle").push(L"50,50").push(L"5");

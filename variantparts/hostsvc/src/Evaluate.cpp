@@ -75,11 +75,10 @@ void OnAnswer(ads_callback_packet* p) {
         *static_cast<std::wstring*>(p->client_data) = std::wstring(p->value).substr(0, kAnswerChars);
 }
 void OnOk(ads_callback_packet* p) {
-    // A numeric request takes numbers only: anything else is refused and the
+    // A numeric request takes lengths only: anything else is refused and the
     // dialog stays open for another answer.
     wchar_t value[kAnswerChars + 1] = {};
-    if (ads_get_tile(p->dialog, L"edb1", value, kAnswerChars + 1) == RTNORM &&
-        AlertNotANumber(value, false)) {
+    if (ads_get_tile(p->dialog, L"edb1", value, kAnswerChars + 1) == RTNORM && AlertNotALength(value)) {
         ads_mode_tile(p->dialog, L"edb1", MODE_SETFOCUS);
         return;
     }
@@ -242,6 +241,14 @@ int AlertNotANumber(const wchar_t* text, bool whole) {
         ++p;
     if (ok && digits && !*p && std::isfinite(std::wcstod(start, nullptr))) return 0;
     acedAlert(whole ? L"Bitte eine ganze Zahl eingeben." : L"Bitte eine Zahl eingeben.");
+    return 1;
+}
+
+int AlertNotALength(const wchar_t* text) {
+    if (AlertNotANumber(text, false)) return 1;
+    const double length = std::wcstod(text, nullptr);
+    if (length > 0 && length <= kLongestLength) return 0;
+    acedAlert(L"Bitte eine L\u00e4nge gr\u00f6\u00dfer als 0 und h\u00f6chstens 1000000 eingeben.");
     return 1;
 }
 
@@ -415,14 +422,23 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
                 LengthText(buffer, *length);
                 answered = true;
             } else {
-                const int result = InputDialog(prompt.c_str(), buffer, kValueBufferChars, editMode);
-                if (result == 1) {
-                    answered = true;
-                } else if (result == 5) {
-                    double distance = 0.0;
-                    if (GetDistanceOrKeyword(prompt.c_str(), nullptr, &distance) == 1) {
-                        LengthText(buffer, distance);
+                // A measured distance that is no length asks again.
+                for (bool again = true; again;) {
+                    again = false;
+                    const int result = InputDialog(prompt.c_str(), buffer, kValueBufferChars, editMode);
+                    if (result == 1) {
                         answered = true;
+                    } else if (result == 5) {
+                        double distance = 0.0;
+                        if (GetDistanceOrKeyword(prompt.c_str(), nullptr, &distance) == 1) {
+                            wchar_t measured[kValueBufferChars];
+                            LengthText(measured, distance);
+                            again = AlertNotALength(measured) != 0;
+                            if (!again) {
+                                std::wcscpy(buffer, measured);
+                                answered = true;
+                            }
+                        }
                     }
                 }
             }

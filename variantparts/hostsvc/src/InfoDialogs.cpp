@@ -9,6 +9,7 @@
 #include "kmdhost/DclGen.h"
 #include "kmdhost/Evaluate.h"
 #include "kmdhost/LangText.h"
+#include "kmdhost/Placement.h"
 #include "ui/adsdlg.h"
 
 namespace {
@@ -188,10 +189,14 @@ int ApplyProperties(const ads_name entity, const ads_point point) {
     Props().region = RegionOfElevation(point[2]);
     Props().attributes = HasAttributes(entity);
     const int result = PropertiesDialogRun(point);
-    if (result == 1)
-        CadSysCommand(L"STENSTSTSTREST", L"._change", entity, L"", L"_prop", L"_elev", Props().region * 0.01,
-                      L"");
-    else if (result == 2 && Props().attributes)
+    // The region is the world elevation of a part, whatever the current UCS
+    // (the host's change of elevation sets it in the UCS): only what is no
+    // block reference goes to the host's command.
+    if (result == 1) {
+        if (!SetPartElevation(entity, Props().region * 0.01))
+            CadSysCommand(L"STENSTSTSTREST", L"._change", entity, L"", L"_prop", L"_elev",
+                          Props().region * 0.01, L"");
+    } else if (result == 2 && Props().attributes)
         CadSysCommand(L"STEN", L"._ddatte", entity);
     Props().attributes = true;
     return result;

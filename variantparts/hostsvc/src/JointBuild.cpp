@@ -112,6 +112,13 @@ struct TempVectors {
     }
 };
 
+// The direction of the UCS X axis in the world XY plane.
+double UcsAngle() {
+    ads_point x = {1, 0, 0};
+    CadSysUcsToWcsDisp(x);
+    return JointVectorAngle(x[0], x[1]);
+}
+
 int Cancelled() {
     acutPrintf(L"\nUser canceled request!");
     return 0;
@@ -150,10 +157,9 @@ int BuildComponent(int component, int view, int region, double givenLength, ads_
     r.group = 1;
     r.initialClass = 1;
     r.editMode = 1;
-    ads_point at = {running[0], running[1], running[2]};
-    if (!s.editMode) CadSysUcsToWcs(at);
+    // The joint is built in the world UCS: the running point is a world point.
     for (int i = 0; i < 3; ++i)
-        r.point[i] = at[i];
+        r.point[i] = running[i];
     r.assembly = s.assembly;
     if (!s.assembly) {
         const double advance = std::sqrt(penX * penX + penY * penY);
@@ -164,7 +170,6 @@ int BuildComponent(int component, int view, int region, double givenLength, ads_
     } else {
         r.rotation = 0;
         InsertElements(r);
-        if (!s.editMode) CadSysUcsToWcs(running);
         if (c.rotation < 90.0) {
             running[2] += penZ;
         } else {
@@ -190,7 +195,6 @@ int BuildComponent(int component, int view, int region, double givenLength, ads_
             }
             running[2] -= penZ;
         }
-        if (!s.editMode) CadSysWcsToUcs(running);
     }
     if (acdbEntLast(out) != RTNORM) return 0;
     return !hadLast || !SameEntity(before, out) ? 1 : 0;
@@ -341,6 +345,13 @@ int JointBuild(const JointBuildRequest& q) {
         return 0;
     }
 
+    // The picks of a new joint are UCS points and its angle a UCS angle: in
+    // world terms, as an edit reads them from the joint.
+    if (!q.editMode) {
+        CadSysUcsToWcs(start);
+        angle = JointNormalizeAngle(angle + UcsAngle());
+    }
+
     static const wchar_t* const kQuiet[] = {L"CMDECHO", L"BLIPMODE", L"OSMODE"};
     short saved[3] = {};
     bool read[3] = {};
@@ -348,19 +359,18 @@ int JointBuild(const JointBuildRequest& q) {
         read[i] = CadSysGetVarShort(kQuiet[i], &saved[i]) == 1;
         CadSysSetVarShort(kQuiet[i], 0);
     }
-    // An edit rebuilds in world coordinates, in which the joint's point and
-    // rotation are stored; the user's UCS waits under a name of the joint's
-    // own (an assembly keeps its own under another).
-    if (q.editMode) {
+    // Placing and editing build alike in world coordinates, in which the
+    // joint's point and rotation are stored; the user's UCS waits under a
+    // name of the joint's own (an assembly keeps its own under another).
+    const bool turned = HostVarGetShort(L"WORLDUCS") == 0;
+    if (turned) {
         HostUcs(L"_save", L"kmd_joint");
         HostUcs(L"_world");
     }
 
     ads_point p0 = {start[0], start[1], start[2]};
     ads_point p1 = {start[0], start[1], start[2]};
-    if (!q.editMode) CadSysUcsToWcs(p1);
     p1[s.assembly ? 2 : 0] += s.setLength;
-    if (!q.editMode) CadSysWcsToUcs(p1);
 
     // The old joint stays until the new one stands.
     struct Step {
@@ -399,8 +409,8 @@ int JointBuild(const JointBuildRequest& q) {
     if (members == 0) {
         PrintBuildFailure(L"no component");
     } else {
+        // The region is the world elevation of the joint's base point.
         ads_point base = {start[0], start[1], s.assembly ? start[2] : s.region * 0.01};
-        if (q.editMode) CadSysWcsToUcs(base);
         const wchar_t* made = MakeUniqueBlockName(2);
         const std::wstring name = made ? made : L"";
         ads_name before = {0, 0}, last = {0, 0};
@@ -429,7 +439,7 @@ int JointBuild(const JointBuildRequest& q) {
         if (!built) acedCommandS(RTNONE);
     }
     acedSSFree(set);
-    if (q.editMode) HostUcs(L"_restore", L"kmd_joint");
+    if (turned) HostUcs(L"_restore", L"kmd_joint");
     if (q.hide) acedCommandS(RTSTR, L"._hide", RTNONE);
     for (int i = 2; i >= 0; --i)
         if (read[i]) CadSysSetVarShort(kQuiet[i], saved[i]);

@@ -563,10 +563,15 @@ int PlaceVariant() {
         }
         r.assembly = VariantIsAssembly(s.variant, s.view);
         LibReleaseAll();
-        if (InsertElements(r) && c.editMode) {
-            ads_name last = {0, 0};
-            acdbEntLast(last);
-            CadSysSetInsertData(CadSysEntity(last), c.point, c.normal, &c.rotation);
+        ads_name last = {0, 0};
+        if (InsertElements(r) && c.editMode && acdbEntLast(last) == RTNORM &&
+            CadSysEntity(last).Kind() == kCadSysInsert) {
+            // The edited part's place, plane and turn come back; its height is
+            // the one its region gave it.
+            ads_point at = {0, 0, 0};
+            CadSysGetInsertData(CadSysEntity(last), nullptr, at, nullptr, nullptr);
+            const double point[3] = {c.point[0], c.point[1], at[2]};
+            CadSysSetInsertData(CadSysEntity(last), point, c.normal, &c.rotation);
         }
     } else {
         LibReleaseAll();

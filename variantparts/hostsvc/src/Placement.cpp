@@ -368,23 +368,18 @@ void CancelPending() {
         acedCommandS(RTNONE);
 }
 
-// Sets the elevation of a new reference to z in the current UCS, as the
-// host's change of elevation does: the picked or stored z is replaced.
-void SetElevation(const ads_name entity, double z) {
-    AcDbObjectId id;
-    if (acdbGetObjectId(id, entity) != Acad::eOk) return;
-    AcDbBlockReference* ref = nullptr;
-    if (acdbOpenObject(ref, id, AcDb::kForWrite) != Acad::eOk) return;
-    const AcGePoint3d at = ref->position();
-    ads_point p = {at.x, at.y, at.z};
-    CadSysWcsToUcs(p);
-    p[2] = z;
-    CadSysUcsToWcs(p);
-    ref->setPosition(AcGePoint3d(p[0], p[1], p[2]));
-    ref->close();
-}
-
 } // namespace
+
+int SetPartElevation(const ads_name entity, double z) {
+    AcDbObjectId id;
+    if (!std::isfinite(z) || acdbGetObjectId(id, entity) != Acad::eOk) return 0;
+    AcDbBlockReference* ref = nullptr;
+    if (acdbOpenObject(ref, id, AcDb::kForWrite) != Acad::eOk) return 0;
+    const AcGePoint3d at = ref->position();
+    ref->setPosition(AcGePoint3d(at.x, at.y, z));
+    ref->close();
+    return 1;
+}
 
 void InsertSetNonInteractive(int on) {
     Place().nonInteractive = on;
@@ -418,8 +413,10 @@ int InsertElements(const InsertRequest& r) {
     }
 
     CadSysSetVarShort(L"ORTHOMODE", 0);
+    // With regions on, the region is the part's world elevation, also region 0.
+    const bool elevated = !r.assembly && r.group && !r.regionsOff;
     double elevation = 0;
-    if (!r.assembly && r.group && !r.regionsOff) {
+    if (elevated) {
         ads_name face = {0, 0};
         if (!FaceIsEmpty()) {
             if (FaceBuild(base, face))
@@ -446,7 +443,7 @@ int InsertElements(const InsertRequest& r) {
                 CadSysEntity old(r.edited);
                 if (old.IsValid()) old.Delete();
             }
-            if (elevation != 0) SetElevation(ref, elevation);
+            if (elevated) SetPartElevation(ref, elevation);
             if (!r.group) {
                 acedCommandS(RTSTR, L"._explode", RTENAME, ref, RTSTR, L"", RTNONE);
                 if (r.assembly) {

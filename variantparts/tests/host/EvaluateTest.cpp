@@ -197,6 +197,35 @@ TEST_F(EvaluateTest, InputDialogPresetsAndAnswers) {
     EXPECT_NE(transcript().find(L"Bitte eine Zahl eingeben."), std::wstring::npos) << transcript();
 }
 
+TEST_F(EvaluateTest, InputRequestsTakeLengthsOnly) {
+    // Each refused answer keeps the dialog (or, measured, opens it again)
+    // for the next one; no part gets a zero, reversed or endless length.
+    Open(Requests({L"7"}));
+    const struct {
+        std::vector<const wchar_t*> answer;
+        const wchar_t* alert;
+    } cases[] = {
+        {{L"set edb1 0", L"ok"}, L"gr\u00f6\u00dfer als 0"},
+        {{L"set edb1 -5", L"ok"}, L"gr\u00f6\u00dfer als 0"},
+        {{L"set edb1 1e308", L"ok"}, L"h\u00f6chstens 1000000"},
+        {{L"set edb1 nan", L"ok"}, L"Bitte eine Zahl eingeben."},
+        {{L"set edb1 inf", L"ok"}, L"Bitte eine Zahl eingeben."},
+        {{L"set edb1 ", L"ok"}, L"Bitte eine Zahl eingeben."},
+        {{L"press measure", L"0"}, L"gr\u00f6\u00dfer als 0"},
+    };
+    for (const auto& c : cases) {
+        ed::session().clearTranscript();
+        for (const wchar_t* a : c.answer)
+            m_input.push(a);
+        m_input.push(L"set edb1 4").push(L"ok").push(L"select list1 0");
+        ASSERT_EQ(Evaluate(), 1) << transcript();
+        const auto list = ReadList();
+        ASSERT_EQ(list.size(), 2u) << c.answer[0];
+        EXPECT_DOUBLE_EQ(list[1].v[2], 4.0) << c.answer[0];
+        EXPECT_NE(transcript().find(c.alert), std::wstring::npos) << c.answer[0] << transcript();
+    }
+}
+
 TEST_F(EvaluateTest, NumericFieldsTakeNumbersOnly) {
     struct Case {
         const wchar_t* text;

@@ -15,6 +15,8 @@
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbExtents.h"
+#include "db/AcDbLine.h"
+#include "ed/AcApDocManager.h"
 #include "db/AcDbSymbolTable.h"
 #include "kmd/KmdEngine.h"
 #include "kmdhost/AppEnv.h"
@@ -100,6 +102,62 @@ std::vector<std::wstring> ComponentSizes(const ads_name joint) {
     return sizes;
 }
 
+// Every line of model space in world coordinates, through the nested block
+// references of joints and parts.
+void CollectLines(AcDbObjectId block, const AcGeMatrix3d& to, std::vector<AcGePoint3d>& out) {
+    for (AcDbObjectId id : LiveIds(block)) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (auto* line = AcDbLine::cast(e)) {
+            for (AcGePoint3d p : {line->startPoint(), line->endPoint()})
+                out.push_back(p.transformBy(to));
+        } else if (auto* ref = AcDbBlockReference::cast(e)) {
+            const AcDbObjectId inner = ref->blockTableRecord();
+            const AcGeMatrix3d xf = to * ref->blockTransform();
+            e->close();
+            CollectLines(inner, xf, out);
+            continue;
+        }
+        e->close();
+    }
+}
+
+std::vector<AcGePoint3d> WorldLines(AcDbDatabase* db) {
+    AcDbBlockTable* blocks = nullptr;
+    db->getBlockTable(blocks, AcDb::kForRead);
+    AcDbObjectId model;
+    blocks->getAt(ACDB_MODEL_SPACE, model);
+    blocks->close();
+    std::vector<AcGePoint3d> out;
+    CollectLines(model, AcGeMatrix3d(), out);
+    return out;
+}
+
+// How many line ends of `before` are not found in `after` (in x and y only
+// with `flat`).
+int Moved(const std::vector<AcGePoint3d>& before, const std::vector<AcGePoint3d>& after, bool flat = false) {
+    int moved = before.size() == after.size() ? 0 : 1000;
+    for (const AcGePoint3d& p : before) {
+        bool found = false;
+        for (const AcGePoint3d& q : after)
+            found = found || (std::fabs(p.x - q.x) < 1e-9 && std::fabs(p.y - q.y) < 1e-9 &&
+                              (flat || std::fabs(p.z - q.z) < 1e-9));
+        moved += found ? 0 : 1;
+    }
+    return moved;
+}
+
+// The UCS cases of placing and editing: world, turned and lifted.
+struct UcsCase {
+    const wchar_t* name;
+    std::vector<const wchar_t*> ucs;
+};
+const UcsCase kUcsCases[] = {
+    {L"world", {}},
+    {L"UCS Z 30", {L"_z", L"30"}},
+    {L"UCS O 0,0,10", {L"_o", L"0,0,10"}},
+};
+
 class JointTest : public KmdHostTest {
 protected:
     void SetUp() override {
@@ -159,6 +217,36 @@ protected:
     static int Live(const ads_name e) {
         AcDbObjectId id;
         return acdbGetObjectId(id, e) == Acad::eOk && !id.isErased() ? 1 : 0;
+    }
+    // A fresh drawing with the plug-in's functions, the UCS of the case set.
+    void FreshDrawing(const UcsCase& c) {
+        acDocManager->closeAll();
+        m_doc = acDocManager->newDocument();
+        ASSERT_EQ(RegisterLispFunctions(), 1);
+        KmdSettings().registerPath = std::wstring(kKelmonda) + L"KELMONDA.REG";
+        if (c.ucs.empty()) return;
+        m_input.push(L"_ucs");
+        for (const wchar_t* a : c.ucs)
+            m_input.push(a);
+        run();
+    }
+    // Runs a command of the plug-in on the entity as the pick-first set.
+    static int OnPicked(const ads_name e, int (*command)()) {
+        ads_name set = {0, 0};
+        acedSSAdd(e, nullptr, set);
+        acedSSSetFirst(set, nullptr);
+        const int r = command();
+        acedSSFree(set);
+        return r;
+    }
+    static AcGePoint3d World(double x, double y) {
+        resbuf from{}, to{};
+        from.restype = to.restype = RTSHORT;
+        from.resval.rint = 1;
+        to.resval.rint = 0;
+        ads_point p = {x, y, 0}, w = {0, 0, 0};
+        acedTrans(p, &from, &to, 0, w);
+        return AcGePoint3d(w[0], w[1], w[2]);
     }
 };
 
@@ -483,6 +571,139 @@ TEST_F(JointTest, PlacedThroughTheDialogAndEditedByTheEditCommand) {
     EXPECT_EQ(texts[1], L"M12");
     EXPECT_EQ(texts[2], L"40.000000000000000");
     EXPECT_NEAR(RefOf(edited).position.z, 0.12, 1e-9);
+}
+
+TEST_F(JointTest, PlacedAndEditedAlikeInAnyUcs) {
+    for (const UcsCase& c : kUcsCases) {
+        SCOPED_TRACE(c.name);
+        FreshDrawing(c);
+        KmdSettings().library = 1;
+        ASSERT_EQ(ConfigReadWrite(1), 1);
+        m_input.push(L"select sizelist 1").push(L"set regionedb 7").push(L"ok");
+        m_input.push(L"5,5").push(L"15,15").push(L"30,30");
+        ASSERT_EQ(PlaceCommand(), 1);
+        ads_name joint = {0, 0};
+        Last(joint);
+        // Where the user picked, along the picked direction, the region as world elevation.
+        const AcGePoint3d start = World(5, 5), second = World(15, 15);
+        const double angle = JointVectorAngle(second.x - start.x, second.y - start.y);
+        const JointRef placed = RefOf(joint);
+        ASSERT_TRUE(placed.ok);
+        EXPECT_NEAR(placed.position.x, start.x, 1e-9);
+        EXPECT_NEAR(placed.position.y, start.y, 1e-9);
+        EXPECT_NEAR(placed.position.z, 0.07, 1e-9);
+        EXPECT_NEAR(JointNormalizeAngle(placed.rotation), angle, 1e-9);
+        EXPECT_EQ(JointRegionOfElevation(placed.position.z), 7);
+        // Every part stands on the joint's axis.
+        for (AcDbObjectId id : LiveIds(placed.block)) {
+            AcDbBlockReference* part = nullptr;
+            ASSERT_EQ(acdbOpenObject(part, id, AcDb::kForRead), Acad::eOk);
+            AcGePoint3d p = part->position();
+            part->close();
+            AcDbBlockReference* ref = nullptr;
+            AcDbObjectId jointId;
+            acdbGetObjectId(jointId, joint);
+            ASSERT_EQ(acdbOpenObject(ref, jointId, AcDb::kForRead), Acad::eOk);
+            p.transformBy(ref->blockTransform());
+            ref->close();
+            const double off = (p.x - start.x) * std::sin(angle) - (p.y - start.y) * std::cos(angle);
+            EXPECT_NEAR(off, 0, 1e-9);
+        }
+        const std::vector<AcGePoint3d> lines = WorldLines(db());
+        ASSERT_FALSE(lines.empty());
+
+        // An edit that changes nothing leaves every line where it was.
+        m_input.push(L"ok");
+        EXPECT_EQ(OnPicked(joint, EditCommand), 1);
+        ads_name edited = {0, 0};
+        Last(edited);
+        EXPECT_EQ(Live(joint), 0);
+        EXPECT_EQ(Moved(lines, WorldLines(db())), 0);
+        EXPECT_NEAR(RefOf(edited).position.z, 0.07, 1e-9);
+
+        // A new region lifts the joint's base point, and the next edit shows it.
+        m_input.push(L"set regionedb 12").push(L"ok");
+        EXPECT_EQ(OnPicked(edited, EditCommand), 1);
+        ads_name lifted = {0, 0};
+        Last(lifted);
+        const JointRef now = RefOf(lifted);
+        EXPECT_NEAR(now.position.x, start.x, 1e-9);
+        EXPECT_NEAR(now.position.y, start.y, 1e-9);
+        EXPECT_NEAR(now.position.z, 0.12, 1e-9);
+        EXPECT_EQ(JointRegionOfElevation(now.position.z), 12);
+        EXPECT_EQ(Moved(lines, WorldLines(db()), true), 0);
+    }
+}
+
+TEST_F(JointTest, PartsTakeTheRegionAsWorldElevationInAnyUcs) {
+    for (const UcsCase& c : kUcsCases) {
+        SCOPED_TRACE(c.name);
+        FreshDrawing(c);
+        // A nut of library 0, M10: no request of its own.
+        PartSettings& s = KmdSettings();
+        s.library = 0;
+        s.variant = 1;
+        s.selection = 2;
+        ASSERT_EQ(ConfigReadWrite(1), 1);
+        m_input.push(L"set regionedb 25").push(L"ok").push(L"20,20").push(L"0");
+        ASSERT_EQ(PlaceCommand(), 1);
+        ads_name part = {0, 0};
+        Last(part);
+        const JointRef placed = RefOf(part);
+        ASSERT_TRUE(placed.ok);
+        EXPECT_NEAR(placed.position.z, 0.25, 1e-9);
+        EXPECT_EQ(RegionOfEditedZ(placed.position.z), 25);
+        const std::vector<AcGePoint3d> lines = WorldLines(db());
+        ASSERT_FALSE(lines.empty());
+
+        // An edit and the properties, both unchanged: nothing moves.
+        m_input.push(L"ok");
+        EXPECT_EQ(OnPicked(part, EditCommand), 1);
+        ads_name edited = {0, 0};
+        Last(edited);
+        EXPECT_EQ(Live(part), 0);
+        EXPECT_EQ(Moved(lines, WorldLines(db())), 0);
+        m_input.push(L"ok");
+        EXPECT_EQ(OnPicked(edited, PropCommand), 1);
+        EXPECT_EQ(Moved(lines, WorldLines(db())), 0);
+
+        // A new region in the edit: the part stands at its height, and its
+        // tag and the next edit say so.
+        m_input.push(L"set regionedb 40").push(L"ok");
+        EXPECT_EQ(OnPicked(edited, EditCommand), 1);
+        ads_name lifted = {0, 0};
+        Last(lifted);
+        const JointRef now = RefOf(lifted);
+        EXPECT_NEAR(now.position.x, placed.position.x, 1e-9);
+        EXPECT_NEAR(now.position.y, placed.position.y, 1e-9);
+        EXPECT_NEAR(now.position.z, 0.40, 1e-9);
+        EXPECT_NEAR(now.rotation, placed.rotation, 1e-9);
+        EXPECT_EQ(Moved(lines, WorldLines(db()), true), 0);
+        ASSERT_EQ(ReadPartTag(lifted), 1);
+        EXPECT_EQ(KmdSettings().region, 40);
+    }
+}
+
+TEST_F(JointTest, OneUndoTakesBackAJointEdit) {
+    // Under a turned UCS the edit switches to the world UCS and back.
+    FreshDrawing(kUcsCases[1]);
+    KmdSettings().library = 1;
+    ASSERT_EQ(ConfigReadWrite(1), 1);
+    m_input.push(L"select sizelist 1").push(L"ok").push(L"0,0").push(L"10,0").push(L"40,0");
+    ASSERT_EQ(PlaceCommand(), 1);
+    ads_name placed = {0, 0};
+    Last(placed);
+    const std::vector<AcGePoint3d> lines = WorldLines(db());
+    m_input.push(L"(C:fKelmondaEdit (entlast))").push(L"select sizelist 2").push(L"ok");
+    run();
+    ASSERT_EQ(Live(placed), 0) << transcript();
+    m_input.push(L"_u");
+    run();
+    EXPECT_EQ(Live(placed), 1) << "the edited joint is back";
+    EXPECT_EQ(Moved(lines, WorldLines(db())), 0) << "and the new one gone";
+    resbuf rb{};
+    ASSERT_EQ(acedGetVar(L"UCSXDIR", &rb), RTNORM);
+    EXPECT_NEAR(rb.resval.rpoint[1], 0.5, 1e-9) << "in the user's UCS";
 }
 
 } // namespace

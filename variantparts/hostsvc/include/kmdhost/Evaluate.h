@@ -15,6 +15,11 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
 // numeric field refuses it with the alert "Bitte eine Zahl eingeben." or
 // "Bitte eine ganze Zahl eingeben."; 0 for a number.
 int AlertNotANumber(const wchar_t* text, bool whole);
+// The longest length a numeric request takes.
+inline constexpr double kLongestLength = 1e6;
+// 1 when `text` is no length: not a number (alerted as above), or not
+// above 0 and at most kLongestLength (alerted so); 0 for a length.
+int AlertNotALength(const wchar_t* text);
 int EmitElement(int kind, int lineClass, double v1, double v2, double v3, double v4, double v5, int faceFlag,
                 const wchar_t* text, const wchar_t* tag);
 // Answers the current choice request with the first option above `length`.
