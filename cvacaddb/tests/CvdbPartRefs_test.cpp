@@ -60,6 +60,8 @@ TEST_F(CvdbPartRefs, WithoutTheCompanionEverythingEndsWithTwo) {
     EXPECT_EQ(ui::MessageBoxLog()[0].text, CvMessageText(323));
     AcDbObjectId ref;
     EXPECT_FALSE(Gm()->HasPartRef(g, ref));
+    ASSERT_EQ(ui::MessageBoxLog().size(), 7u) << "the question about a reference says why there is none";
+    EXPECT_EQ(ui::MessageBoxLog()[6].text, CvMessageText(323));
     EXPECT_TRUE(Queued().empty());
 }
 

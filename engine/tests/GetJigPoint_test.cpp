@@ -16,6 +16,7 @@
 #include "EngineFixture.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/input/GetJigPoint.h"
+#include "engine/input/JigLineEntities.h"
 #include "engine/core/InputData.h"
 #include "JigTestKit.h"
 #include "PointInputKit.h"
@@ -350,6 +351,40 @@ TEST_F(JigPoint, PickedEntityScale) {
                   std::vector<int>{1});
         EXPECT_EQ(pick.GetPickedEntity(), id) << bad;
         EXPECT_DOUBLE_EQ(DrawingScale(), 2.0) << bad;
+    }
+}
+
+// What the jig drags is never the entity under the point (the line preview,
+// the rectangle's four lines), so the drawing scale stays where only the
+// preview lies. A point typed without a cursor at its prompt identifies at
+// that point, never at the origin; Enter without a cursor finds nothing.
+TEST_F(JigPoint, DraggedEntitiesAndTypedPoints) {
+    const AcDbObjectId atOrigin = ScaledLine(AcGePoint3d(-5, 0, 0), AcGePoint3d(5, 0, 0), 2.0);
+    struct Case {
+        const char* name;
+        bool rect;
+        std::initializer_list<std::wstring> answers;
+        int code;
+        bool picksTheLine;
+    };
+    const Case cases[] = {
+        {"line, cursor then pick there", false, {L"~10,5", L"10,5"}, GetPointBase::kAccepted, false},
+        // Each accepted preview stays in the drawing: the next ends elsewhere.
+        {"line, typed point", false, {L"10,-5"}, GetPointBase::kAccepted, false},
+        {"rectangle, typed point", true, {L"30,5"}, GetPointBase::kAccepted, false},
+        {"Enter without a cursor", false, {L""}, GetPointBase::kAskAgain, false},
+        {"typed point on a line", false, {L"3,0"}, GetPointBase::kAccepted, true},
+    };
+    for (const Case& c : cases) {
+        SetUnitFactor(5, 1);
+        Calls calls;
+        JigEntity* jig = c.rect ? static_cast<JigEntity*>(new JigRect) : new LineJig(1, 1, &calls);
+        GetJigPoint getter(jig, L"P");
+        InputData record;
+        record.m_points->append(AcGePoint3d(20, 20, 0));
+        EXPECT_EQ(Acquire(getter, record, c.answers, 1), std::vector<int>{c.code}) << c.name;
+        EXPECT_EQ(getter.GetPickedEntity(), c.picksTheLine ? atOrigin : AcDbObjectId()) << c.name;
+        EXPECT_DOUBLE_EQ(DrawingScale(), c.picksTheLine ? 2.0 : 5.0) << c.name;
     }
 }
 

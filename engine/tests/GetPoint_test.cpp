@@ -148,4 +148,37 @@ TEST_F(Getters, GetEntitiesRegistersItsSamplerAndFollowsTheSelectMode) {
     EXPECT_EQ(Dispatcher()->GetActiveSampler(), nullptr);
 }
 
+// Enter and "mb2" at an entity pick pick where the cursor stands at this
+// prompt; without a cursor there they find nothing and the pick is asked
+// again. The last point is never taken for a pick.
+TEST_F(Getters, GetEntitiesEnterAndMb2PickAtTheCursor) {
+    SetSelectMode(1);
+    struct Case {
+        const char* name;
+        std::function<void(ed::QueueInput&)> answer;
+        int result;
+    };
+    const Case cases[] = {
+        {"Enter at the cursor", [](ed::QueueInput& in) { in.sample(L"5,0").enter(); },
+         GetPointBase::kAccepted},
+        {"mb2 at the cursor", [](ed::QueueInput& in) { in.sample(L"5,0").push(L"mb2"); },
+         GetPointBase::kAccepted},
+        {"Enter without a cursor", [](ed::QueueInput& in) { in.enter(); }, GetPointBase::kAskAgain},
+        {"mb2 without a cursor", [](ed::QueueInput& in) { in.push(L"mb2"); }, GetPointBase::kAskAgain},
+    };
+    for (const Case& c : cases) {
+        SetLastPoint(AcGePoint3d(1, 2, 0));
+        GetEntities getter(new Sampler(0), L"\nElement wählen: ");
+        InputData record;
+        c.answer(m_input);
+        EXPECT_EQ(getter.Acquire(&record), c.result) << c.name;
+        if (c.result == GetPointBase::kAccepted) {
+            ASSERT_EQ(record.m_points->length(), 1) << c.name;
+            EXPECT_TRUE((*record.m_points)[0].isEqualTo(AcGePoint3d(5, 0, 0))) << c.name;
+        } else {
+            EXPECT_EQ(record.m_points->length(), 0) << c.name;
+        }
+    }
+}
+
 } // namespace

@@ -40,6 +40,34 @@ class DrawingWithRequests(harness.E2ETest):
         self.assertEqual([(tuple(c.dxf.center)[:2], c.dxf.radius) for c in msp.query("CIRCLE")],
                          [((200, 0), 10)])
 
+    def test_lines_keep_the_drawing_scale(self):
+        # A line through the origin (of scale 1) lies where no point is
+        # typed: the points typed below identify what lies at them, the
+        # line being drawn is never what lies there, and every line and
+        # the circle after them are drawn at 1:5.
+        script = self.script("scale.scr", [
+            "_line", "-5,0", "5,0", "",
+            "cv 1006 0 x", "5", "^C",
+            "cv 1000 1 x", "0,100", "10,100", "^C",              # typed points
+            "cv 1000 1 x", "0,150", "~10,150", "10,150", "^C",   # picked where the cursor was
+            "cv 1000 4 x", "0,200", "10,200", "10,210", "^C",    # a chain of lines
+            "cv 1000 14 x", "100,0", "R", "10", "^C",            # radius 10 at 1:5
+        ])
+        dxf = self.path("out.dxf")
+        r = self.cvhost(MODULES + ["--script", script, "--dxf", dxf])
+        self.assertRan(r)
+        msp = harness.read_dxf(dxf).modelspace()
+        drawn = [e for e in msp.query("LINE") if e.dxf.start.y > 50]
+        self.assertEqual(len(drawn), 4, r.stdout)
+        self.assertEqual([scale_of(e) for e in drawn], [5, 5, 5, 5], r.stdout)
+        circles = msp.query("CIRCLE")
+        self.assertEqual([(c.dxf.radius, scale_of(c)) for c in circles], [(2, 5)], r.stdout)
+
+
+def scale_of(entity):
+    tags = entity.get_xdata("CORVANEQ9Z4")
+    return next(value for code, value in tags if code == 1040)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -44,6 +44,15 @@ class EditTransform(harness.E2ETest):
         ])
         self.assertEqual(harness.line_segments(doc.modelspace()), [((40, 0), (80, 0))], out)
 
+    def test_the_rescale_question_shows_the_default_that_enter_takes(self):
+        out, doc = self.run_script([
+            "_line", "0,20", "100,20", "",
+            "cv 1006 0 x", "2", "^C",
+            "cv 1004 8 x", "50,20", "0,20", "", "^C",             # Enter: nothing changes
+        ])
+        self.assertIn("Symbol beibehalten? [Ja/Nein] <Nein>: ", out)
+        self.assertEqual(harness.line_segments(doc.modelspace()), [((0, 20), (100, 20))], out)
+
     def test_esc_takes_the_highlight_off_the_picked_line(self):
         # The picture after Esc in the move and in the window stretch is the
         # one before: the picked line is no longer drawn dashed.

@@ -107,17 +107,18 @@ class EngineGroups(harness.E2ETest):
 
     def test_part_references_without_the_companion(self):
         # Each pick asks the group manager, which says that the mechanical
-        # add-on is missing; the charts go on. A group without a part
+        # add-on is missing, also when it is asked whether a group has a
+        # part reference; the charts go on. A group without a part
         # reference cannot be the first of the attaching chart.
         script = self.script("noparts.scr", TREE + [
             "cv 1000 104 x", "50,0", "OK", "250,0", "OK", "^C",
-            "cv 1000 107 x", "50,0", "250,0", "^C",
+            "cv 1000 107 x", "50,0", "OK", "250,0", "OK", "^C",
             "cv 1000 106 x", "50,0", "OK", "^C",
         ])
         r = self.cvhost(MODULES + ["--script", script])
         self.assertRan(r)
         out = r.stdout
-        self.assertEqual(out.count("Mechanik-Zusatzmodul ist nicht verf\u00fcgbar"), 3, out)
+        self.assertEqual(out.count("Mechanik-Zusatzmodul ist nicht verf\u00fcgbar"), 5, out)
         self.assertEqual(out.count("** Die Gruppe hat keine Teilereferenz. **"), 2, out)
         self.assertEqual(out.count("Gruppe f\u00fcr die Teilereferenz w\u00e4hlen: "), 3)
         self.assertEqual(out.count("Gruppe mit Teilereferenz w\u00e4hlen: "), 3)

@@ -77,14 +77,16 @@ class EngineInput(harness.E2ETest):
         self.assertEqual(tuple(lines[0].dxf.end)[:2], (7, 0))
 
 
-    def test_enter_at_an_entity_pick_picks_at_the_cursor_given_there(self):
-        out, doc = harness.E2ETest.run_script(self, [
-            "_line", "0,5", "10,5", "",
-            "_line", "0,0", "10,0", "",       # the last point lies on this line
-            "cv 1000 12 arg", "",              # no cursor: nothing picked, asked again
-            "~5,5", "", "^C",                  # Enter at the cursor erases that line
-        ])
-        self.assertEqual(harness.line_segments(doc.modelspace()), [((0.0, 0.0), (10.0, 0.0))], out)
+    def test_enter_and_mb2_at_an_entity_pick_pick_at_the_cursor_given_there(self):
+        for key in ("", "mb2"):
+            with self.subTest(key=key):
+                out, doc = harness.E2ETest.run_script(self, [
+                    "_line", "0,5", "10,5", "",
+                    "_line", "0,0", "10,0", "",       # the last point lies on this line
+                    "cv 1000 12 arg", key,             # no cursor: nothing picked, asked again
+                    "~5,5", key, "^C",                 # at the cursor: that line is erased
+                ])
+                self.assertEqual(harness.line_segments(doc.modelspace()), [((0.0, 0.0), (10.0, 0.0))], out)
 
 
 if __name__ == "__main__":

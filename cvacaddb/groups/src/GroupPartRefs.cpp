@@ -98,7 +98,8 @@ int GroupManager::IsCVMAvailable(int prompt) {
 
 bool GroupManager::HasPartRef(const AcDbObjectId& group, AcDbObjectId& out) {
     out.setNull();
-    if (!TheCVMUtils()->IsAvailable(0)) return false;
+    // Without the companion the user is told why no group has a reference.
+    if (!TheCVMUtils()->IsAvailable(1)) return false;
     AcDbDictionary* dict = nullptr;
     if (acdbOpenObject(dict, group, AcDb::kForRead) != Acad::eOk) return false;
     CvGroup* record = nullptr;

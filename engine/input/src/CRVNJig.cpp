@@ -17,6 +17,7 @@ AcEdJig::DragStatus CRVNJig::sampler() {
     AcGePoint3d point = m_current;
     const DragStatus status = acquirePoint(point);
     if (status == kNull) return status;
+    if (status == kNormal || status == kNoChange) m_hasCursor = true;
     if (point.distanceTo(m_current) < AcGeContext::gTol.equalPoint())
         return status == kNormal ? kNoChange : status;
     m_current = point;

@@ -21,10 +21,13 @@ public:
 
     const AcGePoint3d& CurrentPoint() const { return m_current; }
     const AcGePoint3d& PreviousPoint() const { return m_previous; }
+    // Whether the host gave a cursor position during the drag.
+    bool HasCursor() const { return m_hasCursor; }
 
 private:
     JigEntity* m_jigEntity = nullptr;
     std::wstring m_keywords;
     AcGePoint3d m_current;
     AcGePoint3d m_previous;
+    bool m_hasCursor = false;
 };

@@ -112,6 +112,7 @@ int GetJigPoint::Acquire(InputData* input) {
         if (db) db->disableUndoRecording(false);
         m_point = jig.CurrentPoint();
         m_previousPoint = jig.PreviousPoint();
+        m_hasCursor = jig.HasCursor();
     }
 
     int code = kInputError;
@@ -270,7 +271,12 @@ void GetJigPoint::ApplyOption() {
 }
 
 int GetJigPoint::OnEmptyInput(InputData* input) {
-    PickEntityAtPoint();
+    // Without a cursor at this prompt nothing is under it: neither the
+    // origin nor an earlier prompt's position is the user's.
+    if (m_hasCursor)
+        PickEntityAtPoint();
+    else
+        m_pickedEntity.setNull();
     if (m_pickedEntity.isNull()) {
         acedAlert(DrafterText(11).c_str());
         return kAskAgain;
@@ -311,6 +317,11 @@ void GetJigPoint::PickEntityAtPoint() {
         SelectionSet set;
         set.SetPickFactor(factor);
         set.SelectByPoint(m_previousPoint, 0);
+        // What the jig drags follows the cursor: it is never what the user
+        // points at.
+        AcDbObjectIdArray& found = *set.GetEntities();
+        for (int i = found.length() - 1; i >= 0; --i)
+            if (m_jigEntity && m_jigEntity->IsDragged(found[i])) found.removeAt(i);
         if (set.GetNumEntities() > 0) {
             if (m_previousPoint.distanceTo(m_point) < AcGeContext::gTol.equalPoint())
                 picked = set.GetClosestEntity(m_point, nullptr);

@@ -166,7 +166,9 @@ int GetLogicalPoint::Acquire(InputData* input) {
     case RTKWORD: {
         std::wstring text = TypedKeyword();
         if (text.empty()) return kInputError;
-        if (text == L"mb2") return AcceptPoint();
+        // "mb2" takes the cursor of this prompt; without one there is
+        // nothing to take.
+        if (text == L"mb2") return m_sampler->CursorGiven() ? AcceptPoint() : kAskAgain;
         KeywordToOption(text);
         code = AskOptionValue(text);
         break;
@@ -308,6 +310,12 @@ void GetLogicalPoint::StoreValue(const std::wstring& option, double first, doubl
 }
 
 int GetLogicalPoint::OnEmptyInput() {
+    // Without a cursor at this prompt there is nothing under it: neither the
+    // origin nor an earlier prompt's position is the user's.
+    if (!m_sampler || !m_sampler->CursorGiven()) {
+        acedAlert(DrafterText(11).c_str());
+        return kAskAgain;
+    }
     const int mode = EnterSnapMode;
     const wchar_t* snap = EnterSnapModeString(mode);
     const AcGePoint3d pickPoint = m_point;

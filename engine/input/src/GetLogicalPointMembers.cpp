@@ -68,7 +68,9 @@ int GetPointDragRot::Acquire(InputData* input) {
     switch (rc) {
     case RTKWORD: {
         const std::wstring text = TypedKeyword();
-        if (text == L"mb2") return AcceptPoint();
+        // "mb2" takes the cursor of this prompt; without one there is
+        // nothing to take.
+        if (text == L"mb2") return m_sampler->CursorGiven() ? AcceptPoint() : kAskAgain;
         if (text != angleKey) return kInputError;
         double degrees = 0.0;
         const int got = AskSingleValue(L"w", &degrees);

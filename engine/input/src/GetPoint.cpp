@@ -135,9 +135,11 @@ int GetEntities::Acquire(InputData* input) {
     if (!m_sampler || !m_sampler->UsesPlainPoint()) return GetPoint::Acquire(input);
     CursorMonitor cursor;
     const int status = AskPoint(input, kMb2);
-    if (status != RTNONE) return MapStatus(status, input);
-    // Enter picks where the cursor stands at this prompt; the last point
-    // is no pick of the user's. Without a cursor there is nothing to pick.
+    // "mb2" is the only keyword offered.
+    if (status != RTNONE && status != RTKWORD) return MapStatus(status, input);
+    // Enter and "mb2" pick where the cursor stands at this prompt; the last
+    // point is no pick of the user's. Without a cursor there is nothing to
+    // pick.
     if (!cursor.Seen()) return kAskAgain;
     m_point = cursor.Point();
     return MapStatus(RTNORM, input);

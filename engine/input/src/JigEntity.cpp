@@ -65,6 +65,10 @@ bool JigEntity::IsOrthoGoverned() {
     return false;
 }
 
+bool JigEntity::IsDragged(const AcDbObjectId& id) const {
+    return !id.isNull() && id == m_previewId;
+}
+
 AcDbEntity* JigEntity::MakeEntity() {
     return nullptr;
 }

@@ -60,6 +60,10 @@ void JigLineEntities::Cancel() {
     }
 }
 
+bool JigLineEntities::IsDragged(const AcDbObjectId& id) const {
+    return !id.isNull() && m_lineIds.contains(id);
+}
+
 int JigLineEntities::LineCount() {
     return 0;
 }

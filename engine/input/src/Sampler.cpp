@@ -143,6 +143,7 @@ void Sampler::MakeActive() {
 
 void Sampler::TrackCursor(const AcGePoint3d& ucsCursor) {
     m_cursorPoint = ToWcs(ucsCursor);
+    m_cursorGiven = true;
     m_drawn = 1;
 }
 
@@ -156,6 +157,7 @@ void Sampler::Undraw() {
 }
 
 int Sampler::Drag() {
+    m_cursorGiven = false;
     AcadDb* db = TheAcadDb();
     ads_name ss = {0, 0};
     bool haveSet = false;

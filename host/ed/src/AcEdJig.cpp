@@ -73,6 +73,10 @@ AcEdJig::DragStatus AcEdJig::drag() {
     m_final = false;
     m_haveLast = false;
     m_samples = 0;
+    m_cursorGiven = false;
+    m_pickPending = false;
+    m_pickMovedCursor = false;
+    m_pendingPick.clear();
     int idle = 0;
     while (true) {
         m_acquired = false;
@@ -98,8 +102,9 @@ AcEdJig::DragStatus AcEdJig::drag() {
             return s;
         }
         // A final pick that the sampler answers with no change (the cursor
-        // did not move since the last sample) is reported as such.
-        if (m_final) return s == kNoChange ? kNoChange : kNormal;
+        // did not move since the last sample) is reported as such; a typed
+        // point moved the cursor with the pick.
+        if (m_final) return s == kNoChange && !m_pickMovedCursor ? kNoChange : kNormal;
     }
 }
 
@@ -162,10 +167,28 @@ AcEdJig::DragStatus AcEdJig::acquirePointFrom(AcGePoint3d& point, const AcGePoin
     while (true) {
         std::wstring text;
         bool sample = false;
-        DragStatus s = acquire(text, sample);
+        DragStatus s = kNormal;
+        if (m_pickPending) {
+            // The typed point, now as the pick.
+            m_pickPending = false;
+            m_pickMovedCursor = true;
+            m_acquired = true;
+            text = std::move(m_pendingPick);
+        } else {
+            s = acquire(text, sample);
+        }
         if (s != kNormal) return s;
         AcGePoint3d ucsPt;
         if (ed::parsePoint(text, ed::lastPointUcs(), ucsPt)) {
+            if (!sample && !m_cursorGiven) {
+                // A point typed where no cursor position was given at this
+                // prompt: as a user who clicks there, the cursor is there
+                // first (never where an earlier prompt or the origin left it).
+                m_pendingPick = text;
+                m_pickPending = true;
+                sample = true;
+            }
+            m_cursorGiven = true;
             // The cursor's point filter sees every sample and the pick.
             ucsPt = ed::filterPoint(ucsPt);
             AcGePoint3d w = ed::currentUcs().toWcs(ucsPt);

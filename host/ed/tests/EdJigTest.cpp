@@ -1,4 +1,6 @@
 // Jigs and drags: samples, then a pick, Enter, Esc or a keyword.
+#include <vector>
+
 #include "EdFixture.h"
 #include "db/AcDbCircle.h"
 #include "ed/AcEdJig.h"
@@ -41,6 +43,45 @@ TEST_F(EdJig, SamplesThenPick) {
     EXPECT_EQ(jig.sampleCount(), 3) << "the repeated sample is no change";
     EXPECT_TRUE(jig.m_at.isEqualTo(AcGePoint3d(3, 4, 0)));
     EXPECT_NE(transcript().find(L"Centre: 3,4"), std::wstring::npos);
+}
+
+// Remembers every point the sampler is given.
+class TrailJig : public AcEdJig {
+public:
+    DragStatus sampler() override {
+        AcGePoint3d p;
+        const DragStatus s = acquirePoint(p);
+        if (s == kNormal || s == kNoChange) trail.push_back(p);
+        return s;
+    }
+    std::vector<AcGePoint3d> trail;
+};
+
+// A point typed at a prompt where no cursor position was given is first the
+// cursor's position and then the pick there, as a user who clicks there
+// does; after a cursor position it is the pick alone.
+TEST_F(EdJig, TypedPointIsTheCursorWhereNoneWasGiven) {
+    m_input.push(L"3,4");
+    TrailJig typed;
+    EXPECT_EQ(typed.drag(), AcEdJig::kNormal);
+    ASSERT_EQ(typed.trail.size(), 2u);
+    EXPECT_TRUE(typed.trail[0].isEqualTo(AcGePoint3d(3, 4, 0)));
+    EXPECT_TRUE(typed.trail[1].isEqualTo(AcGePoint3d(3, 4, 0)));
+    EXPECT_EQ(typed.sampleCount(), 1) << "the preview moves there once";
+
+    m_input.sample(L"1,1").push(L"@2,0");
+    TrailJig moved;
+    EXPECT_EQ(moved.drag(), AcEdJig::kNormal);
+    ASSERT_EQ(moved.trail.size(), 2u);
+    EXPECT_TRUE(moved.trail[0].isEqualTo(AcGePoint3d(1, 1, 0)));
+    EXPECT_TRUE(moved.trail[1].isEqualTo(AcGePoint3d(5, 4, 0))) << "relative to the last point, set once";
+
+    // The next prompt starts without a cursor again.
+    m_input.push(L"7,7");
+    TrailJig next;
+    EXPECT_EQ(next.drag(), AcEdJig::kNormal);
+    ASSERT_EQ(next.trail.size(), 2u);
+    EXPECT_TRUE(next.trail[0].isEqualTo(AcGePoint3d(7, 7, 0)));
 }
 
 TEST_F(EdJig, TransparentCommandsRunDuringTheDragAndTheEntityIsShownMeanwhile) {

@@ -248,7 +248,7 @@ public:
     // catalogue message 323).
     int IsCVMAvailable(int prompt);
     // The group's part reference (out null when none); false without the
-    // companion or a record.
+    // companion (after catalogue message 323) or a record.
     bool HasPartRef(const AcDbObjectId& group, AcDbObjectId& out);
     // A part reference at the group's origin named after the group, standing
     // for the part of existing when given (else the user enters its data).

@@ -112,6 +112,12 @@ private:
     CursorType m_cursor = kNoSpecialCursor;
     bool m_final = false;
     bool m_acquired = false;
+    // Whether a cursor position came at this drag's prompt; a point typed
+    // without one is first reported as the cursor there, then as the pick.
+    bool m_cursorGiven = false;
+    bool m_pickPending = false;
+    bool m_pickMovedCursor = false;
+    std::wstring m_pendingPick;
     bool m_haveLast = false;
     AcGePoint3d m_last;
     int m_samples = 0;

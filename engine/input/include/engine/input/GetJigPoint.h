@@ -66,6 +66,9 @@ protected:
     AcGePoint3d m_point;
     JigEntity* m_jigEntity = nullptr;
     AcGePoint3d m_previousPoint;
+    // Whether the last drag had a cursor position; Enter without one has
+    // nothing under the cursor.
+    bool m_hasCursor = false;
     // LASTPOINT (UCS) when the option was typed.
     AcGePoint3d m_basePoint;
     std::int32_t m_tmFlag = 0;

@@ -39,6 +39,11 @@ public:
     // A red X of half size VIEWSIZE / 200 at each point of the record.
     virtual void DrawPointMarkers();
 
+    // Whether the entity is one that this jig drags: its preview, or the
+    // user's entity it reshapes. A dragged entity is never the entity under
+    // a point: on the host it is out of the drawing while it is dragged.
+    virtual bool IsDragged(const AcDbObjectId& id) const;
+
     AcDbObjectId GetPreviewId() const { return m_previewId; }
     InputData* GetInput() const { return m_input; }
     int GetMinPoints() const { return m_minPoints; }

@@ -18,6 +18,8 @@ public:
 
     int Start(InputData* input) override;
     void Cancel() override;
+    // Every line of the preview.
+    bool IsDragged(const AcDbObjectId& id) const override;
 
     // How many lines the preview has.
     virtual int LineCount();

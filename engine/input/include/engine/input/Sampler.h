@@ -54,6 +54,10 @@ public:
     const wchar_t* GetKeywords() const { return m_keywords; }
     std::int32_t GetPointMarkers() const { return m_pointMarkers; }
 
+    // Whether the last drag had a cursor position at all; without one the
+    // cursor point is none of the user's (the origin or an earlier prompt's).
+    bool CursorGiven() const { return m_cursorGiven; }
+
     // The last cursor position of the drag (world); getters read it.
     AcGePoint3d m_cursorPoint;
     // Non-zero: the drag shows the record's entities, not the dummy line.
@@ -65,6 +69,7 @@ protected:
     void TrackCursor(const AcGePoint3d& ucsCursor);
 
     InputData* m_input = nullptr;
+    bool m_cursorGiven = false;
     std::int32_t m_drawn = 0;
     std::int32_t m_pointMarkers = 0;
     std::int32_t m_plainPoint = 1;
