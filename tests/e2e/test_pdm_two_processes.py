@@ -266,6 +266,10 @@ class PdmTwoProcesses(harness.E2ETest):
         pdm = self.start_pdm()
         host = self.start_host()
         pdm.wait_host()
+        # A drawing the vault does not have: the failure says why.
+        since = pdm.mark()
+        self.assertEqual(pdm.call("AIMDOPEN", "C:\\vault\\none.dwg"), "0x80004005")
+        pdm.wait_for(r"call AIMDOPEN -> 0x80004005\n  C:\\vault\\none\.dwg does not exist", since)
         start = len(self.pdm_log())
         self.assertEqual(pdm.call("AIMDOPEN", PART), "0x00000000")
         host.wait_for(r"TITLEBLOCKS .*part1\.dwg")
