@@ -290,10 +290,8 @@ public:
         } else {
             ++m_otherReaders;
         }
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (main) m_mainReading = true;
+        std::unique_lock<std::recursive_mutex> lock(m_mutex);
         const Got got = m_script ? NextScriptLine(line) : NextStdinLine(line, main);
-        if (main) m_mainReading = false;
         if (!main) --m_otherReaders;
         return got;
     }
@@ -305,8 +303,8 @@ public:
         if (m_script || m_otherReaders.load() > 0 || std::this_thread::get_id() != m_main) return false;
         // Inside the main thread's own wait for a line (it serves meanwhile)
         // the reading is already its own.
-        std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
-        if (!m_mainReading && !lock.try_lock()) return false;
+        std::unique_lock<std::recursive_mutex> lock(m_mutex, std::try_to_lock);
+        if (!lock.owns_lock()) return false;
         pollfd p{STDIN_FILENO, POLLIN, 0};
         while (m_open && m_pending.find('\n') == std::string::npos && ::poll(&p, 1, 0) > 0) {
             char buffer[4096];
@@ -374,10 +372,11 @@ private:
     std::string m_pending;
     bool m_open = true;
     const std::thread::id m_main = std::this_thread::get_id();
-    std::mutex m_mutex;                  // one reader at a time
+    // One reader at a time; the main thread's reading nests (a verb that
+    // runs while it waits may ask a box of its own).
+    std::recursive_mutex m_mutex;
     std::atomic<int> m_otherReaders{0};  // boxes of other threads reading or about to
     std::atomic<bool> m_withdraw{false}; // the main thread wants to read
-    bool m_mainReading = false;          // the main thread waits for a line (and serves)
 };
 
 // The answers of message boxes and dialogs: the prompt is shown when it is
