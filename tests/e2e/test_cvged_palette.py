@@ -8,6 +8,7 @@ import os
 
 import harness
 from harness import read_dxf
+from test_cvhost_picture import read_png
 
 TITLE = "Corvane 2024  Gruppeneditor"
 MODULES = ["--load", "cvacaddb24", "--load", "drafter24", "--load", "CRVNcvged18", "--load", "cvdbtestplugin"]
@@ -97,6 +98,22 @@ class CvgedPalette(harness.E2ETest):
                      "OnlyFoldersWithFiles", "CheckTvxExtension"]:
             self.assertIn(f'"{name}"', hkcu)
         self.assertAuditClean(doc)
+
+    def test_the_palettes_picture_shows_its_tree(self):
+        collapsed, expanded = self.path("collapsed.png"), self.path("expanded.png")
+        lines = ["CVDBGROUPMODE", "1", "CVDBNEWGROUP", "Antriebswelle", "_line", "0,0", "100,0", "", "CVDBJOIN",
+                 "CVDBGROUPUP"]
+        lines += ui("collapse 200 0") + ["UIPICTURE", TITLE, collapsed]
+        lines += ui("expand 200 0") + ["UIPICTURE", TITLE, expanded]
+        self.assertRan(self.cvhost(MODULES + ["--script", self.script("s.scr", lines)]))
+        # Opening the drawing's branch changes its marker and adds the group's line below it:
+        # letters within those two lines of the tree, nothing elsewhere.
+        pictures = [read_png(path) for path in (collapsed, expanded)]
+        (width, height, before), (_, _, after) = pictures
+        changed = [(x, y) for y in range(height) for x in range(width) if before[y][x] != after[y][x]]
+        self.assertGreater(len(changed), 40)
+        ys = [y for _, y in changed]
+        self.assertLess(max(ys) - min(ys), 34)
 
 
 if __name__ == "__main__":

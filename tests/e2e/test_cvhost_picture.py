@@ -172,6 +172,30 @@ class Picture(harness.E2ETest):
         self.assertTrue(all(y > line for y in first), "the top-aligned text lies below its point")
         self.assertTrue(all(y < line for y in second), "the bottom-aligned text lies above its point")
 
+    def test_special_codes_show_as_their_signs(self):
+        # A glyph each for what the codes show: the degree, diameter and plus-minus signs, a percent sign.
+        cases = [("45%%d", "45°"), ("%%c20 %%p0.1 30%%d", "⌀20 ±0.1 30°"), ("100%%%", "100%"),
+                 ("%%176C", "°C")]
+        for typed, shown in cases:
+            svg = self.path("codes.svg")
+            script = self.script("codes.scr", ["_text", "0,0", "5", "0", typed, "_zoom", "_e"])
+            self.assertRan(self.cvhost(["--script", script, "--svg", svg]))
+            root = ET.parse(svg).getroot()
+            glyphs = list(root.iter("{http://www.w3.org/2000/svg}use"))
+            self.assertEqual(len(glyphs), len(shown), typed)
+
+    def test_zoom_extents_holds_a_long_text_whole(self):
+        png = self.path("long.png")
+        script = self.script("long.scr", ["_text", "0,0", "5", "0", "WWWW Mengenübersicht MMMM", "_zoom", "_e"])
+        self.assertRan(self.cvhost(["--script", script, "--png", png]))
+        width, height, rows = read_png(png)
+        background = rows[0][0]
+        xs = [x for y in range(height) for x in range(width) if rows[y][x] != background]
+        # The text fills the width inside the thin border, cut at neither side.
+        self.assertGreater(min(xs), 5)
+        self.assertLess(max(xs), width - 5)
+        self.assertGreater(max(xs) - min(xs), 0.9 * width)
+
     def test_picture_in_a_missing_folder_fails(self):
         r = self.cvhost(["--png", self.path("no/such/folder/x.png")], stdin_text="")
         self.assertEqual(r.returncode, 1)

@@ -266,6 +266,10 @@ class PdmTwoProcesses(harness.E2ETest):
         pdm = self.start_pdm()
         host = self.start_host()
         pdm.wait_host()
+        # A drawing the vault does not have: the failure says why.
+        since = pdm.mark()
+        self.assertEqual(pdm.call("AIMDOPEN", "C:\\vault\\none.dwg"), "0x80004005")
+        pdm.wait_for(r"call AIMDOPEN -> 0x80004005\n  C:\\vault\\none\.dwg does not exist", since)
         start = len(self.pdm_log())
         self.assertEqual(pdm.call("AIMDOPEN", PART), "0x00000000")
         host.wait_for(r"TITLEBLOCKS .*part1\.dwg")
@@ -340,6 +344,33 @@ class PdmTwoProcesses(harness.E2ETest):
         self.assertEqual(len(requests), 2, requests)
         host.quit()
 
+    def test_the_double_goes_on_while_a_box_of_the_host_waits(self):
+        pdm = self.start_pdm()
+        host = self.start_host("--open", PART)
+        pdm.wait_host()
+        self.wait_log(lambda log: any(l.startswith("HANDOVER part1") for l in log))
+
+        def box_waits():
+            """The host's box waits inside the double's hand-over of the callback."""
+            since = host.mark()
+            host.type("CRVNCONNECTDOCUMENT")
+            host.wait_for(r"Dokument erfolgreich mit COMPASS verbunden\.\nAnswer \(OK\): ", since)
+            return since
+
+        # The double's verbs go on meanwhile: a call (its two ESC answer the box) ...
+        since = box_waits()
+        at = pdm.mark()
+        pdm.type("rot")
+        pdm.wait_for(r"rot Corvane 2024\n", at)
+        self.assertEqual(pdm.call("COMMAND", "_circle 0,0 5 "), "0x00000000")
+        host.wait_for(r"Specify radius of circle or \[Diameter\]: 5\n", since)
+        # ... and quit, which ends the double while the box still waits.
+        box_waits()
+        pdm.type("quit")
+        self.assertEqual(pdm.wait_exit(), 0)
+        host.type("")
+        host.quit()
+
     def test_a_pdm_that_has_quit_is_offered_again(self):
         pdm = self.start_pdm()
         host = self.start_host("--open", PART)
@@ -386,6 +417,43 @@ class PdmTwoProcesses(harness.E2ETest):
         self.assertEqual(pdm.call_result("AIMDOPEN", since), "0x00000000")
         host.wait_for(r"TITLEBLOCKS .*part1\.dwg")
         host.quit()
+
+    def test_an_open_waiting_question_is_withdrawn_once_the_host_is_bound(self):
+        pdm = self.start_pdm(PDM_CONFIG.replace("version 600\n", "version 600\nshell-delay 86400000\n"))
+        since = pdm.mark()
+        pdm.type(f"call AIMDOPEN {PART}")
+        pdm.wait_for(re.escape("Weiter warten?\nAnswer (Yes/No): "), since, 2 * WAIT)
+        # Not answered: the host comes, the call ends, and the question gives way to the verbs.
+        host = self.start_host()
+        self.assertEqual(pdm.call_result("AIMDOPEN", since), "0x00000000")
+        since = pdm.mark()
+        pdm.type("rot")
+        pdm.wait_for(r"\(question withdrawn: answered with its default\)\n", since)
+        pdm.wait_for(r"rot Corvane 2024\n", since)
+        self.assertNotIn("Please answer", pdm.out[since:])
+        pdm.type("quit")
+        self.assertEqual(pdm.wait_exit(), 0)
+        host.quit()
+
+    def test_a_started_host_has_its_own_input_and_a_log(self):
+        pdm = self.start_pdm()
+        since = pdm.mark()
+        pdm.type("call AIMDNEW C:\\vault\\new1.dwg")
+        self.assertEqual(pdm.call_result("AIMDNEW", since, 2 * WAIT), "0x00000000")
+        hosts = [pid for pid in self.ipc_pids() if self.is_cvhost(pid)]
+        self.assertEqual(len(hosts), 1)
+        # Nothing of the double's terminal: no input, its output in a log of the root.
+        log = os.path.join(self.root, "logs", f"cvhost-{hosts[0]}.log")
+        self.assertEqual(os.readlink(f"/proc/{hosts[0]}/fd/0"), "/dev/null")
+        for fd in (1, 2):
+            self.assertEqual(os.readlink(f"/proc/{hosts[0]}/fd/{fd}"), log)
+        since = pdm.mark()
+        pdm.type("windows")
+        pdm.wait_for(r'window "', since)
+        pdm.type("quit")
+        self.assertEqual(pdm.wait_exit(), 0)
+        with open(log, encoding="utf-8") as f:
+            self.assertIn("Command:", f.read())
 
     def test_quit_ends_only_a_host_without_a_drawing(self):
         pdm = self.start_pdm()

@@ -2,7 +2,6 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cctype>
@@ -36,6 +35,7 @@
 #include "ed/SelectionSets.h"
 #include "ed/SysVars.h"
 #include "win/TextCodec.h"
+#include "win/TextFont.h"
 #include "win/WinPath.h"
 
 namespace picture {
@@ -105,33 +105,6 @@ std::wstring upper(std::wstring s) {
     return s;
 }
 
-// The MText contents as plain lines: paragraph breaks split, format codes
-// and braces dropped.
-std::vector<std::wstring> mtextLines(const std::wstring& text) {
-    std::vector<std::wstring> lines(1);
-    for (size_t i = 0; i < text.size(); ++i) {
-        wchar_t c = text[i];
-        if (c == L'\\' && i + 1 < text.size()) {
-            wchar_t code = text[i + 1];
-            if (code == L'P') {
-                lines.emplace_back();
-                ++i;
-            } else if (code == L'\\' || code == L'{' || code == L'}') {
-                lines.back() += code;
-                ++i;
-            } else if (std::wstring(L"ACFHQTWfp").find(code) != std::wstring::npos) {
-                auto semi = text.find(L';', i);
-                i = semi == std::wstring::npos ? text.size() : semi;
-            } else {
-                ++i; // \L, \l, \O, \o … switch underlining and the like
-            }
-        } else if (c != L'{' && c != L'}') {
-            lines.back() += c;
-        }
-    }
-    return lines;
-}
-
 class Painter {
 public:
     Painter(cairo_t* cr, double cx, double cy, double viewHeight)
@@ -193,7 +166,7 @@ public:
             case cvgi::Primitive::Kind::Text:
                 if (!p.points.empty())
                     textAt(p.points[0].x, p.points[0].y, p.height, std::atan2(p.direction.y, p.direction.x),
-                           p.text);
+                           win::ShownText(p.text));
                 break;
             case cvgi::Primitive::Kind::Shell:
                 // Faces: a count, then that many vertex indexes (a negative count is a hole).
@@ -340,14 +313,17 @@ private:
         return true;
     }
 
-    void textAt(double wx, double wy, double height, double rotation, const std::wstring& s) {
-        if (s.empty() || !(height > 0)) return;
+    // A text as shown (its special codes replaced), from its baseline start;
+    // `widthFactor` stretches it along the baseline.
+    void textAt(double wx, double wy, double height, double rotation, const std::wstring& shown,
+                double widthFactor = 1.0) {
+        if (shown.empty() || !(height > 0)) return;
         cairo_save(m_cr);
-        cairo_select_font_face(m_cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(m_cr, height * m_scale * 1.4);
+        win::SelectTextFont(m_cr, height * m_scale * win::kTextEm);
         cairo_move_to(m_cr, x(wx), y(wy));
         cairo_rotate(m_cr, -rotation);
-        const std::string utf8 = win::WideToUtf8(s);
+        if (widthFactor > 0 && widthFactor != 1.0) cairo_scale(m_cr, widthFactor, 1.0);
+        const std::string utf8 = win::WideToUtf8(shown);
         cairo_show_text(m_cr, utf8.c_str());
         cairo_restore(m_cr);
     }
@@ -355,37 +331,41 @@ private:
     // A text is drawn from its baseline start: the justification point moved
     // back along the baseline by the measured width (centre, right) and
     // across it by the text's height (top, middle) or its font's descent
-    // (bottom). Aligned and fitted texts start at their first point.
+    // (bottom). Aligned and fitted texts start at their first point. The
+    // measures are those of the text's extents.
     void text(AcDbText* t) {
         ACHAR* s = t->textString();
-        std::wstring str = s ? s : L"";
+        const std::wstring str = win::ShownText(s ? s : L"");
         delete[] s;
         const AcDb::TextHorzMode hm = t->horizontalMode();
         const AcDb::TextVertMode vm = t->verticalMode();
         const bool fitted = hm == AcDb::kTextAlign || hm == AcDb::kTextFit;
         const bool atStart = fitted || (hm == AcDb::kTextLeft && vm == AcDb::kTextBase);
         const AcGePoint3d p = atStart ? t->position() : t->alignmentPoint();
+        const double widthFactor = t->widthFactor() > 0 ? t->widthFactor() : 1.0;
         double along = 0;
         double across = 0;
         if (!atStart) {
-            cairo_text_extents_t ext;
-            cairo_font_extents_t font;
-            cairo_select_font_face(m_cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-            cairo_set_font_size(m_cr, t->height() * m_scale * 1.4);
-            const std::string utf8 = win::WideToUtf8(str);
-            cairo_text_extents(m_cr, utf8.c_str(), &ext);
-            cairo_font_extents(m_cr, &font);
-            if (hm == AcDb::kTextRight) along = ext.x_advance / m_scale;
-            if (hm == AcDb::kTextCenter || hm == AcDb::kTextMid) along = ext.x_advance / 2 / m_scale;
+            const double size = t->height() * win::kTextEm;
+            const double advance = win::MeasureText(str, size).advance * widthFactor;
+            if (hm == AcDb::kTextRight) along = advance;
+            if (hm == AcDb::kTextCenter || hm == AcDb::kTextMid) along = advance / 2;
             if (hm == AcDb::kTextMid || vm == AcDb::kTextVertMid)
                 across = -t->height() / 2;
             else if (vm == AcDb::kTextTop)
                 across = -t->height();
-            else if (vm == AcDb::kTextBottom)
+            else if (vm == AcDb::kTextBottom) {
+                cairo_font_extents_t font;
+                cairo_save(m_cr);
+                win::SelectTextFont(m_cr, size * m_scale);
+                cairo_font_extents(m_cr, &font);
+                cairo_restore(m_cr);
                 across = font.descent / m_scale;
+            }
         }
         const double c = std::cos(t->rotation()), sn = std::sin(t->rotation());
-        textAt(p.x - along * c - across * sn, p.y - along * sn + across * c, t->height(), t->rotation(), str);
+        textAt(p.x - along * c - across * sn, p.y - along * sn + across * c, t->height(), t->rotation(), str,
+               widthFactor);
     }
 
     void mtext(AcDbMText* m) {
@@ -395,7 +375,7 @@ private:
         const double h = m->textHeight();
         AcGePoint3d p = m->location();
         int row = 1;
-        for (const std::wstring& line : mtextLines(str)) {
+        for (const std::wstring& line : win::ShownMTextLines(str)) {
             const double down = h * 1.667 * (row - 1) + h;
             textAt(p.x + down * std::sin(m->rotation()), p.y - down * std::cos(m->rotation()), h,
                    m->rotation(), line);
@@ -584,8 +564,7 @@ bool WriteCurrentView(const std::string& path, std::string& error, bool svg) {
     cairo_surface_destroy(surface);
     // The font caches go with the picture: a picture is rare, and the host
     // ends with nothing left allocated.
-    cairo_debug_reset_static_data();
-    FcFini();
+    win::ResetTextFonts();
     if (status != CAIRO_STATUS_SUCCESS) {
         error = status == CAIRO_STATUS_WRITE_ERROR ? "cannot write the file" : cairo_status_to_string(status);
         return false;

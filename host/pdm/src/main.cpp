@@ -12,9 +12,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwctype>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,6 +35,7 @@
 #include "win/FileBytes.h"
 #include "win/PeerService.h"
 #include "win/TextCodec.h"
+#include "win/WinFile.h"
 #include "win/WinPath.h"
 #include "win/WinWindow.h"
 #include "win/WindowRecords.h"
@@ -112,8 +118,19 @@ bool ParseVariant(const std::wstring& text, VARIANT& v) {
     return false;
 }
 
+// Calls of the integration module under way (it serves one at a time).
+int g_moduleCalls = 0;
+
 // The PDM's call of the integration module with the current record's callback.
 HRESULT CallModule(pdm::Pdm& pdm, VARIANT& argument) {
+    if (g_moduleCalls > 0) {
+        Say(L"error: a call of the integration module is under way");
+        return E_FAIL;
+    }
+    struct Depth {
+        Depth() { ++g_moduleCalls; }
+        ~Depth() { --g_moduleCalls; }
+    } depth;
     CLSID clsid{};
     HRESULT hr = CLSIDFromProgID(kCaiProgId, &clsid);
     ICAI_Call* module = nullptr;
@@ -158,6 +175,19 @@ void ListRunning() {
     rot->Release();
 }
 
+// A call on a drawing of the vault that fails because the drawing is not
+// there says so (the module's result alone does not).
+void SayMissingFile(const std::wstring& word, const std::wstring& file) {
+    std::wstring upper = word;
+    for (wchar_t& c : upper)
+        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    static const wchar_t* const kOnFile[] = {L"AIMDOPEN", L"AIMDOPENREADONLY", L"AIMDINSERT",
+                                             L"AIMDUPDATETITLEBLOCKS"};
+    if (file.empty() || std::find(std::begin(kOnFile), std::end(kOnFile), upper) == std::end(kOnFile)) return;
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+        Say(L"  " + file + L" does not exist (make the drawing first)");
+}
+
 // Runs one verb; false for "quit".
 bool RunVerb(pdm::Pdm& pdm, const std::wstring& line) {
     const std::size_t blank = line.find(L' ');
@@ -182,6 +212,7 @@ bool RunVerb(pdm::Pdm& pdm, const std::wstring& line) {
         const HRESULT hr = CallModule(pdm, argument);
         VariantClear(&argument);
         Say(L"call " + word + L" -> " + Hex(hr));
+        if (FAILED(hr)) SayMissingFile(word, split == std::wstring::npos ? L"" : rest.substr(split + 1));
     } else if (verb == L"call-raw") {
         VARIANT argument;
         if (!ParseVariant(rest, argument)) {
@@ -234,70 +265,118 @@ int Usage() {
     return 2;
 }
 
-// Lines of standard input, served between them (on the main thread only: a
-// box of a module's other thread waits for its answer without serving).
-bool NextStdinLine(pdm::Pdm& pdm, std::string& pending, bool& open, std::wstring& line, bool serve) {
-    for (;;) {
-        const std::size_t newline = pending.find('\n');
-        if (newline != std::string::npos) {
-            std::string text = pending.substr(0, newline);
-            pending.erase(0, newline + 1);
-            if (!text.empty() && text.back() == '\r') text.pop_back();
-            line = win::Utf8ToWide(text);
-            return true;
-        }
-        if (!open) {
-            if (pending.empty()) return false;
-            line = win::Utf8ToWide(pending);
-            pending.clear();
-            return true;
-        }
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&p, 1, 0) > 0) {
-            char buffer[4096];
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0) {
-                open = false;
-            } else {
-                pending.append(buffer, static_cast<std::size_t>(n));
-            }
-            continue;
-        }
-        if (serve) {
-            ServeFor(pdm, 100);
-        } else {
-            ::poll(&p, 1, 100);
-        }
-    }
-}
-
-// The lines the verbs and the answers of the boxes come from: the script's, or
-// standard input's.
+// The lines the verbs and the answers of the boxes come from: the script's,
+// or standard input's. One reader at a time: a box of a module's other
+// thread (the question whether to go on waiting for the drafting program)
+// reads while the main thread is inside a call; once the main thread reads
+// again (the call has ended, or it asks a box of its own), such a box is
+// withdrawn and takes its default answer. The main thread serves other
+// programs while it waits; a box of another thread waits without serving.
 class Lines {
 public:
+    enum class Got { Line, End, Withdrawn };
+
     Lines(pdm::Pdm& pdm, const std::string* script) : m_pdm(pdm), m_script(script) {}
     bool FromScript() const { return m_script != nullptr; }
-    bool Next(std::wstring& line) {
-        if (!m_script) {
-            return NextStdinLine(m_pdm, m_pending, m_open, line, std::this_thread::get_id() == m_main);
+
+    Got Next(std::wstring& line) {
+        const bool main = std::this_thread::get_id() == m_main;
+        if (main) {
+            // A box of another thread still waiting gives up its reading.
+            m_withdraw = true;
+            while (m_otherReaders.load() > 0)
+                ServeFor(m_pdm, 20);
+            m_withdraw = false;
+        } else {
+            ++m_otherReaders;
         }
-        if (m_at >= m_script->size()) return false;
+        std::unique_lock<std::recursive_mutex> lock(m_mutex);
+        const Got got = m_script ? NextScriptLine(line) : NextStdinLine(line, main);
+        if (!main) --m_otherReaders;
+        return got;
+    }
+
+    // A whole line typed meanwhile, without waiting: none while a box of
+    // another thread reads (its answer is not a verb), from a script, or when
+    // nothing waits.
+    bool TryNext(std::wstring& line) {
+        if (m_script || m_otherReaders.load() > 0 || std::this_thread::get_id() != m_main) return false;
+        // Inside the main thread's own wait for a line (it serves meanwhile)
+        // the reading is already its own.
+        std::unique_lock<std::recursive_mutex> lock(m_mutex, std::try_to_lock);
+        if (!lock.owns_lock()) return false;
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        while (m_open && m_pending.find('\n') == std::string::npos && ::poll(&p, 1, 0) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0)
+                m_open = false;
+            else
+                m_pending.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (m_pending.find('\n') == std::string::npos && (m_open || m_pending.empty())) return false;
+        return NextStdinLine(line, true) == Got::Line;
+    }
+
+private:
+    Got NextScriptLine(std::wstring& line) {
+        if (m_at >= m_script->size()) return Got::End;
         std::size_t end = m_script->find('\n', m_at);
         if (end == std::string::npos) end = m_script->size();
         std::string text = m_script->substr(m_at, end - m_at);
         m_at = end + 1;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         line = win::Utf8ToWide(text);
-        return true;
+        return Got::Line;
     }
 
-private:
+    Got NextStdinLine(std::wstring& line, bool main) {
+        for (;;) {
+            const std::size_t newline = m_pending.find('\n');
+            if (newline != std::string::npos) {
+                std::string text = m_pending.substr(0, newline);
+                m_pending.erase(0, newline + 1);
+                if (!text.empty() && text.back() == '\r') text.pop_back();
+                line = win::Utf8ToWide(text);
+                return Got::Line;
+            }
+            if (!m_open) {
+                if (m_pending.empty()) return Got::End;
+                line = win::Utf8ToWide(m_pending);
+                m_pending.clear();
+                return Got::Line;
+            }
+            if (!main && m_withdraw) return Got::Withdrawn;
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0) {
+                char buffer[4096];
+                const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+                if (n <= 0) {
+                    m_open = false;
+                } else {
+                    m_pending.append(buffer, static_cast<std::size_t>(n));
+                }
+                continue;
+            }
+            if (main) {
+                ServeFor(m_pdm, 100);
+            } else {
+                ::poll(&p, 1, 100);
+            }
+        }
+    }
+
     pdm::Pdm& m_pdm;
     const std::string* m_script;
     std::size_t m_at = 0;
     std::string m_pending;
     bool m_open = true;
     const std::thread::id m_main = std::this_thread::get_id();
+    // One reader at a time; the main thread's reading nests (a verb that
+    // runs while it waits may ask a box of its own).
+    std::recursive_mutex m_mutex;
+    std::atomic<int> m_otherReaders{0};  // boxes of other threads reading or about to
+    std::atomic<bool> m_withdraw{false}; // the main thread wants to read
 };
 
 // The answers of message boxes and dialogs: the prompt is shown when it is
@@ -310,9 +389,16 @@ public:
     std::optional<ed::InputLine> next(const std::wstring& prompt) override {
         Write(prompt);
         std::wstring line;
-        if (!m_lines.Next(line)) {
+        switch (m_lines.Next(line)) {
+        case Lines::Got::End:
             Write(L"\n");
             return std::nullopt;
+        case Lines::Got::Withdrawn:
+            // As Enter: the box's default button.
+            Write(L"\n(question withdrawn: answered with its default)\n");
+            return ed::classifyLine(L"");
+        case Lines::Got::Line:
+            break;
         }
         if (m_echo) Write(line + L"\n");
         return ed::classifyLine(line);
@@ -405,12 +491,30 @@ int main(int argc, char** argv) {
             Say(L"ready " + std::to_wstring(::getpid()));
             Lines lines(pdm, scriptPath.empty() ? nullptr : &script);
             AnswerInput answers(lines);
+            // While a call waits for another program (a host's box that waits
+            // inside a call of the double), the verbs typed meanwhile run, as
+            // the platform's modal loop of a call delivers the program's own
+            // input; quit ends the double there and then.
+            bool inWaitHook = false;
+            win::ipc::SetCallWaitHook([&] {
+                std::wstring verb;
+                if (inWaitHook || !lines.TryNext(verb)) return;
+                inWaitHook = true;
+                const bool goOn = RunVerb(pdm, verb);
+                inWaitHook = false;
+                if (!goOn) {
+                    std::fflush(stdout);
+                    win::ipc::Stop();
+                    std::_Exit(0);
+                }
+            });
             ed::Session& session = ed::session();
             session.setStdout(true);
             session.pushInput(&answers);
             std::wstring line;
-            while (lines.Next(line))
+            while (lines.Next(line) == Lines::Got::Line)
                 if (!RunVerb(pdm, line)) break;
+            win::ipc::SetCallWaitHook(nullptr);
             session.popInput(&answers);
         }
     }

@@ -70,8 +70,6 @@ std::wstring Unquote(std::wstring s) {
     return s;
 }
 
-namespace {
-
 std::wstring WithoutMnemonic(const std::wstring& s) {
     std::wstring out;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -86,6 +84,8 @@ std::wstring WithoutMnemonic(const std::wstring& s) {
     }
     return out;
 }
+
+namespace {
 
 bool ParseInt(const std::wstring& s, long& v) {
     if (s.empty()) {

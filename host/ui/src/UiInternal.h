@@ -73,6 +73,8 @@ inline std::size_t CopyTruncated(std::wstring_view text, wchar_t* out, std::size
 std::wstring Lower(std::wstring s);
 // The text without the double quotes around it, if it has them.
 std::wstring Unquote(std::wstring s);
+// A label as shown: "&" marks dropped, "&&" a single "&".
+std::wstring WithoutMnemonic(const std::wstring& s);
 
 // One answer from the editor's input source for a dialog, box or menu.
 struct UserLine {

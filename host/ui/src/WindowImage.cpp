@@ -1,12 +1,14 @@
 #include "ui/WindowImage.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "UiInternal.h"
 #include "ui/Controls.h"
 #include "win/WinGdi.h"
 #include "win/Dib.h"
 #include "win/GdiSurface.h"
+#include "win/TextFont.h"
 #include "win/WindowRecords.h"
 
 namespace ui {
@@ -94,6 +96,130 @@ void DrawControl(HWND h) {
     }
 }
 
+// The texts a control shows (what `show` lists of it), placed on the
+// canvas: captions, labels, edit texts, rows and columns of lists, the tree's
+// lines in view, tab headers, and what the program drew on it.
+constexpr double kFontSize = 11;
+constexpr int kLine = 16; // list and tree lines, as their item rectangles
+
+void AddLines(std::vector<win::TextRun>& runs, const std::wstring& text, RECT box, COLORREF colour) {
+    std::size_t start = 0;
+    while (start <= text.size() && box.top < box.bottom) {
+        std::size_t end = std::min(text.find(L'\n', start), text.size());
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        runs.push_back({line, static_cast<int>(box.left), static_cast<int>(box.top),
+                        static_cast<int>(box.right), static_cast<int>(std::min(box.bottom, box.top + kLine)),
+                        kFontSize, colour, false});
+        box.top += kLine;
+        start = end + 1;
+    }
+}
+
+void ControlTexts(HWND h, POINT at, std::vector<win::TextRun>& runs) {
+    ControlState* s = StateOf(h);
+    RECT client{};
+    GetClientRect(h, &client);
+    const RECT all{at.x, at.y, at.x + client.right, at.y + client.bottom};
+    const COLORREF ink = IsWindowEnabled(h) ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_BTNSHADOW);
+    auto run = [&](std::wstring text, LONG left, LONG top, LONG right, LONG bottom, bool centred = false) {
+        runs.push_back({std::move(text), static_cast<int>(left), static_cast<int>(top),
+                        static_cast<int>(right), static_cast<int>(bottom), kFontSize, ink, centred});
+    };
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE));
+    const bool ownerDrawn = (style & BS_TYPEMASK) == BS_OWNERDRAW;
+    const std::wstring text = win::WindowText(h);
+    if (s) {
+        switch (s->kind) {
+        case ControlKind::Button:
+            if (!ownerDrawn)
+                run(WithoutMnemonic(text), all.left + 2, all.top, all.right - 2, all.bottom, true);
+            break;
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton: {
+            const LONG side = std::min<LONG>(13, client.bottom);
+            run(WithoutMnemonic(text), all.left + side + 4, all.top, all.right, all.bottom);
+            break;
+        }
+        case ControlKind::GroupBox:
+            run(WithoutMnemonic(text), all.left + 8, all.top, all.right - 8, all.top + 13);
+            break;
+        case ControlKind::Static:
+            AddLines(runs, WithoutMnemonic(text), all, ink);
+            break;
+        case ControlKind::Edit:
+            AddLines(runs, text, RECT{all.left + 3, all.top + 1, all.right - 3, all.bottom - 1}, ink);
+            break;
+        case ControlKind::ComboBox:
+            run(text, all.left + 3, all.top + 1, all.right - 3, std::min(all.bottom, all.top + 20));
+            break;
+        case ControlKind::ListBox:
+        case ControlKind::ListView: {
+            LONG top = all.top + 1;
+            std::vector<LONG> lefts;
+            LONG left = all.left + 3;
+            for (std::size_t c = 0; c < std::max<std::size_t>(1, s->columns.size()); ++c) {
+                lefts.push_back(left);
+                left += c < s->columnWidths.size() && s->columnWidths[c] > 0 ? s->columnWidths[c] : 100;
+            }
+            auto cells = [&](const std::vector<std::wstring>& row) {
+                for (std::size_t c = 0; c < row.size() && c < lefts.size(); ++c)
+                    run(row[c], lefts[c], top, c + 1 < lefts.size() ? lefts[c + 1] - 2 : all.right - 2,
+                        std::min(all.bottom, top + kLine));
+                top += kLine;
+            };
+            if (!s->columns.empty()) cells(s->columns);
+            for (const ListRow& row : s->rows) {
+                if (top >= all.bottom) break;
+                cells(row.cells);
+            }
+            break;
+        }
+        case ControlKind::TreeView: {
+            LONG top = all.top + 1;
+            for (HTREEITEM item : s->linesInView()) {
+                if (top >= all.bottom) break;
+                const TreeNode* n = s->node(item);
+                if (!n) continue;
+                int depth = 0;
+                for (const TreeNode* p = s->node(n->parent); p && depth < 64; p = s->node(p->parent))
+                    ++depth;
+                const bool button = !n->children.empty() || n->childrenHint > 0;
+                const LONG left = all.left + 3 + depth * 16;
+                if (button) run((n->state & TVIS_EXPANDED) ? L"-" : L"+", left, top, left + 12, top + kLine);
+                run(n->text, left + 14, top, all.right - 2, std::min(all.bottom, top + kLine));
+                top += kLine;
+            }
+            break;
+        }
+        case ControlKind::Tab: {
+            LONG left = all.left + 2;
+            std::vector<std::wstring> headers = s->tabs;
+            if (headers.empty())
+                for (const ListRow& row : s->rows)
+                    headers.push_back(row.cells.empty() ? std::wstring() : row.cells[0]);
+            for (const std::wstring& tab : headers) {
+                const std::wstring shown = WithoutMnemonic(tab);
+                const LONG width = static_cast<LONG>(win::MeasureText(shown, kFontSize).advance) + 12;
+                run(shown, left, all.top, std::min(all.right, left + width),
+                    std::min(all.bottom, all.top + 20), true);
+                left += width;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    // What the program drew on it (owner-drawn buttons, windows that paint themselves).
+    for (const win::TextDrawn& d : win::TextsDrawnAt(h)) {
+        const bool centred = (d.format & DT_CENTER) != 0;
+        runs.push_back({d.text, static_cast<int>(at.x + d.rect.left), static_cast<int>(at.y + d.rect.top),
+                        static_cast<int>(at.x + d.rect.right), static_cast<int>(at.y + d.rect.bottom),
+                        kFontSize, d.colour, centred});
+    }
+}
+
 void Compose(HWND h, win::Dib& canvas, POINT at, int depth) {
     if (depth > 32 || !IsWindowVisible(h)) {
         return;
@@ -110,6 +236,10 @@ void Compose(HWND h, win::Dib& canvas, POINT at, int depth) {
             }
         }
     }
+    // Its texts before the children and later siblings, which lie over them.
+    std::vector<win::TextRun> runs;
+    ControlTexts(h, at, runs);
+    win::DrawTextRuns(canvas, runs);
     for (HWND child : win::ChildWindows(h)) {
         RECT r{};
         GetWindowRect(child, &r);
@@ -129,6 +259,7 @@ win::Dib WindowImage(HWND window) {
     win::Dib canvas(std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom), 24, true);
     Fill(canvas, client, GetSysColor(COLOR_BTNFACE));
     Compose(window, canvas, POINT{0, 0}, 0);
+    win::ResetTextFonts();
     return canvas;
 }
 

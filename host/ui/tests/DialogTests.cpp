@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "ui/Controls.h"
+#include "ui/ListBox.h"
+#include "ui/TreeCtrl.h"
 #include "ui/Dialog.h"
 #include "ui/DialogDriver.h"
 #include "ui/MessageMap.h"
@@ -519,6 +521,66 @@ TEST_F(UiDialogTest, WindowPictureShowsControlsAndSavesAsPng) {
     std::string bytes;
     EXPECT_FALSE(win::ReadFileBytes(win::MapPath(L"C:\\panel.png"), bytes));
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
+}
+
+TEST_F(UiDialogTest, WindowPictureShowsTheTextsOfItsControls) {
+    using K = ui::ControlKind;
+    ui::DialogTemplate t;
+    t.caption = L"Texts";
+    t.style = WS_VISIBLE;
+    t.cx = 200;
+    t.cy = 190;
+    auto add = [&t](int id, K kind, const wchar_t* text, int y, int cy = 12) {
+        ui::ControlTemplate c;
+        c.id = id;
+        c.kind = kind;
+        c.text = text;
+        c.x = 5;
+        c.y = y;
+        c.cx = 120;
+        c.cy = cy;
+        t.controls.push_back(c);
+    };
+    add(2001, K::Static, L"Name:", 5);
+    add(2002, K::Edit, L"Wm", 20);
+    add(2003, K::Edit, L"", 35);
+    add(2004, K::CheckBox, L"&Fett", 50);
+    add(2005, K::Button, L"Z\u00e4hlen", 65, 14);
+    add(2006, K::ListBox, L"", 85, 30);
+    add(2007, K::TreeView, L"", 120, 30);
+    add(2008, K::Tab, L"", 155, 20);
+    ui::RegisterDialog(ui::HostInstance(), kTemplate + 2, t);
+    CDialog panel;
+    ASSERT_TRUE(panel.Create(kTemplate + 2));
+    CListBox box;
+    box.Attach(::GetDlgItem(panel.m_hWnd, 2006));
+    box.AddString(L"erste");
+    CTreeCtrl tree;
+    tree.Attach(::GetDlgItem(panel.m_hWnd, 2007));
+    tree.InsertItem(L"Teil");
+    CTabCtrl tabs;
+    tabs.Attach(::GetDlgItem(panel.m_hWnd, 2008));
+    tabs.InsertItem(0, L"Seite");
+    const win::Dib img = ui::WindowImage(panel.m_hWnd);
+    box.Detach();
+    tree.Detach();
+    tabs.Detach();
+    // Letters: dark pixels inside the control, away from its frame.
+    auto letters = [&](int id) {
+        RECT r{};
+        ::GetWindowRect(::GetDlgItem(panel.m_hWnd, id), &r);
+        panel.ScreenToClient(&r);
+        int dark = 0;
+        for (LONG y = r.top + 3; y < r.bottom - 3; ++y)
+            for (LONG x = r.left + 3; x < r.right - 3; ++x) {
+                const COLORREF c = img.pixel(static_cast<int>(x), static_cast<int>(y));
+                dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 200;
+            }
+        return dark;
+    };
+    for (int id : {2001, 2002, 2004, 2005, 2006, 2007, 2008})
+        EXPECT_GT(letters(id), 10) << id;
+    EXPECT_EQ(letters(2003), 0); // an empty edit shows no text
 }
 
 // A template in the platform's binary layout: caption, font, controls by

@@ -61,6 +61,7 @@ struct PeerState {
     std::uint64_t refused = 0;
     bool stopped = false; // by Stop: not started again on demand
     std::function<void(std::uint32_t)> goneHook;
+    std::function<void()> waitHook;  // the program's own input while a call waits
     std::vector<std::uint32_t> gone; // peers found gone, told after the wait
     std::optional<Limits> testLimits;
     // After accept() found no descriptor: the listening socket is left out of
@@ -756,6 +757,7 @@ CallResult Call(std::uint32_t pid, std::uint32_t method, const Bytes& payload, B
         if (whilePeerLives) {
             WaitOnce(kLivenessSliceMs);
             DispatchOwnMessages();
+            if (s.waitHook) s.waitHook();
             continue;
         }
         const int left = MsLeft(deadline);
@@ -765,6 +767,10 @@ CallResult Call(std::uint32_t pid, std::uint32_t method, const Bytes& payload, B
     s.waiting.erase(id);
     DropClosed();
     return result;
+}
+
+void SetCallWaitHook(std::function<void()> hook) {
+    P().waitHook = std::move(hook);
 }
 
 int Pump(int timeoutMs) {

@@ -43,10 +43,13 @@ struct Dc {
     Dib memoryDefault{1, 1, 32, true}; // a memory DC starts with a 1x1 bitmap
 };
 
-// A text drawn on a surface and the rectangle it was drawn into.
+// A text drawn on a surface, the rectangle it was drawn into, its colour
+// and its DrawTextW format (0 for TextOutW).
 struct DrawnText {
     std::wstring text;
     RECT rect;
+    COLORREF colour = 0;
+    UINT format = 0;
 };
 
 struct Surface {
@@ -290,6 +293,17 @@ std::vector<std::wstring> TextsDrawn(HWND hwnd) {
     if (it != G().surfaces.end()) {
         for (const DrawnText& t : it->second.texts) {
             texts.push_back(t.text);
+        }
+    }
+    return texts;
+}
+
+std::vector<TextDrawn> TextsDrawnAt(HWND hwnd) {
+    std::vector<TextDrawn> texts;
+    auto it = G().surfaces.find(hwnd);
+    if (it != G().surfaces.end()) {
+        for (const DrawnText& t : it->second.texts) {
+            texts.push_back(TextDrawn{t.text, t.rect, t.colour, t.format});
         }
     }
     return texts;
@@ -927,9 +941,9 @@ std::wstring_view TextArg(LPCWSTR s, int c) {
     return c < 0 ? std::wstring_view(s) : std::wstring_view(s, static_cast<std::size_t>(c));
 }
 
-void Record(Dc* d, std::wstring_view text, const RECT& rect) {
+void Record(Dc* d, std::wstring_view text, const RECT& rect, UINT format = 0) {
     if (d && d->window) {
-        G().surfaces[d->window].texts.push_back(DrawnText{std::wstring(text), rect});
+        G().surfaces[d->window].texts.push_back(DrawnText{std::wstring(text), rect, d->text, format});
     }
 }
 
@@ -958,7 +972,7 @@ int DrawTextW(HDC hdc, LPCWSTR s, int c, LPRECT r, UINT format) {
         r->bottom = r->top + sz.cy;
         return sz.cy;
     }
-    Record(d, text, *r);
+    Record(d, text, *r, format);
     return sz.cy;
 }
 

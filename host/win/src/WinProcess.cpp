@@ -1,6 +1,7 @@
 #include "win/WinProcess.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -261,12 +263,47 @@ std::string ResolveProgram(std::wstring_view name) {
     return {};
 }
 
+namespace {
+
+// The output log of a program started with a console of its own:
+// <root>/logs/<program>-<pid>.log, opened before the start under a passing
+// name and named after the started process once it runs.
+struct OwnConsoleLog {
+    int fd = -1;
+    fs::path opened;
+    std::string program;
+
+    void Open(std::string name) {
+        program = std::move(name);
+        static std::atomic<unsigned> counter{0};
+        const fs::path folder = Root() / "logs";
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        opened = folder / (program + ".starting-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(counter.fetch_add(1)) + ".log");
+        fd = ::open(opened.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
+    // The child keeps its descriptor; the log takes its name (or goes, when
+    // nothing was started).
+    void Name(pid_t pid) {
+        if (fd < 0) return;
+        ::close(fd);
+        std::error_code ec;
+        if (pid > 0)
+            fs::rename(opened, opened.parent_path() / (program + "-" + std::to_string(pid) + ".log"), ec);
+        else
+            fs::remove(opened, ec);
+    }
+};
+
+} // namespace
+
 } // namespace win
 
 using namespace win;
 
-BOOL CreateProcessW(LPCWSTR app, LPWSTR cmdLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD,
-                    LPVOID, LPCWSTR cwd, LPSTARTUPINFOW, LPPROCESS_INFORMATION pi) {
+BOOL CreateProcessW(LPCWSTR app, LPWSTR cmdLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD flags, LPVOID, LPCWSTR cwd, LPSTARTUPINFOW, LPPROCESS_INFORMATION pi) {
     std::vector<std::wstring> args = SplitCommandLine(cmdLine ? cmdLine : L"");
     std::wstring program = app && *app ? std::wstring(app) : (args.empty() ? std::wstring() : args.front());
     if (args.empty()) {
@@ -315,8 +352,29 @@ BOOL CreateProcessW(LPCWSTR app, LPWSTR cmdLine, LPSECURITY_ATTRIBUTES, LPSECURI
         envp.push_back(e.data());
     }
     envp.push_back(nullptr);
-    const int rc = ::posix_spawn(&pid, resolved.c_str(), &actions, nullptr, argv.data(), envp.data());
+    // A program with a console of its own (as the shell starts programs)
+    // shares nothing of the starter's terminal: no input, its own session,
+    // and its output in a log of the root.
+    const bool ownConsole = (flags & (CREATE_NEW_CONSOLE | DETACHED_PROCESS)) != 0;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    OwnConsoleLog log;
+    if (ownConsole) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        log.Open(fs::path(resolved).filename().string());
+        if (log.fd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, log.fd, STDOUT_FILENO);
+            posix_spawn_file_actions_adddup2(&actions, log.fd, STDERR_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        }
+    }
+    const int rc = ::posix_spawn(&pid, resolved.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    log.Name(rc == 0 ? pid : 0);
     if (rc != 0) {
         SetLastError(static_cast<DWORD>(rc == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED));
         return FALSE;

@@ -347,7 +347,8 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR op, LPCWSTR fileName, LPCWSTR params, LPCW
             std::wstring cmd = L"\"" + r.file + L"\"" + (r.parameters.empty() ? L"" : L" " + r.parameters);
             STARTUPINFOW si{};
             PROCESS_INFORMATION pi{};
-            if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+            // A program the shell starts has a console of its own.
+            if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
                                 r.directory.empty() ? nullptr : r.directory.c_str(), &si, &pi)) {
                 return code(SE_ERR_FNF);
             }

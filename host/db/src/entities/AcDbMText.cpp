@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "EntityGeometry.h"
 #include "RxClassRegistry.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
+#include "win/TextFont.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbMText, AcDbEntity, ACDB_MAKE_FN(AcDbMText), L"MTEXT")
 
@@ -193,23 +195,15 @@ Acad::ErrorStatus AcDbMText::transformBy(const AcGeMatrix3d& xform) {
 bool AcDbMText::buildOutline(cvdb::CurvePath& path) const {
     assertReadEnabled();
     if (!(m_height > 0.0) || m_contents.empty()) return false;
-    // Lines by paragraph breaks; without fonts each character is 0.7 of the
-    // height wide and a line 5/3 of the height high.
-    int lines = 1;
-    size_t longest = 0, current = 0;
-    for (size_t i = 0; i < m_contents.size(); ++i) {
-        if (m_contents[i] == L'\\' && i + 1 < m_contents.size() &&
-            (m_contents[i + 1] == L'P' || m_contents[i + 1] == L'n')) {
-            ++lines;
-            longest = std::max(longest, current);
-            current = 0;
-            ++i;
-            continue;
-        }
-        ++current;
-    }
-    longest = std::max(longest, current);
-    const double w = m_width > 0.0 ? m_width : 0.7 * m_height * static_cast<double>(longest);
+    // Lines by paragraph breaks, each as wide as the screen's font shows it
+    // (unless the text has a width), a line 5/3 of the height high.
+    const std::vector<std::wstring> shown = win::ShownMTextLines(m_contents);
+    const int lines = static_cast<int>(shown.size());
+    double longest = 0;
+    if (!(m_width > 0.0))
+        for (const std::wstring& line : shown)
+            longest = std::max(longest, win::MeasureText(line, m_height * win::kTextEm).advance);
+    const double w = m_width > 0.0 ? m_width : longest;
     const double h = m_height * (1.0 + (lines - 1) * 5.0 / 3.0 * m_spacingFactor);
     const AcGeVector3d x = m_direction;
     const AcGeVector3d y = m_normal.crossProduct(m_direction);

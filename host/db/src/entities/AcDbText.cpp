@@ -1,5 +1,6 @@
 #include "db/AcDbText.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "EntityGeometry.h"
@@ -7,6 +8,7 @@
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
+#include "win/TextFont.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbText, AcDbEntity, ACDB_MAKE_FN(AcDbText), L"TEXT")
 
@@ -246,9 +248,14 @@ Acad::ErrorStatus AcDbText::transformBy(const AcGeMatrix3d& xform) {
 
 bool AcDbText::buildOutline(cvdb::CurvePath& path) const {
     assertReadEnabled();
-    // Without font metrics: each character as wide as 0.7 of the height.
-    const double w = 0.7 * m_height * m_widthFactor * static_cast<double>(m_text.size());
+    // The text as the screen shows it, in its font: the advance along the
+    // baseline, and below and above the height what the letters' ink reaches.
+    const win::TextMeasure m = win::MeasureText(win::ShownText(m_text), m_height * win::kTextEm);
+    const double stretch = m_widthFactor > 0.0 ? m_widthFactor : 1.0;
+    const double w = m.advance * stretch;
     if (!(w > 0.0) || !(m_height > 0.0)) return false;
+    const double left = std::min(0.0, m.left * stretch), right = std::max(w, m.right * stretch);
+    const double low = std::min(0.0, m.bottom), high = std::max(m_height, m.top);
     const AcGeVector3d x = cvdb::ocsDirection(m_rotation, m_normal) * ((m_generation & 2) ? -1.0 : 1.0);
     const AcGeVector3d y =
         m_normal.crossProduct(cvdb::ocsDirection(m_rotation, m_normal)) * ((m_generation & 4) ? -1.0 : 1.0);
@@ -261,7 +268,8 @@ bool AcDbText::buildOutline(cvdb::CurvePath& path) const {
         origin -= y * (0.5 * m_height);
     else if (m_vert == AcDb::kTextTop)
         origin -= y * m_height;
-    const AcGePoint3d c[4] = {origin, origin + x * w, origin + x * w + y * m_height, origin + y * m_height};
+    const AcGePoint3d c[4] = {origin + x * left + y * low, origin + x * right + y * low,
+                              origin + x * right + y * high, origin + x * left + y * high};
     for (int i = 0; i < 4; ++i)
         path.add(cvdb::CurvePiece::seg(c[i], c[(i + 1) % 4], i, i + 1));
     path.closed = true;

@@ -2,7 +2,10 @@
 // panels: the window paints itself (WM_PAINT on its surface), owner-drawn
 // buttons draw themselves, other controls are drawn as plain frames (push
 // buttons raised or pushed, edits white, check boxes and radio buttons as a
-// box with their state). Texts are not rasterised.
+// box with their state). Over them go the texts that `show` lists, in the
+// font of the drawing pictures: captions, labels, edit texts, the rows of
+// lists, the tree's lines in view, tab headers and the texts the program
+// drew.
 #pragma once
 
 #include <string_view>

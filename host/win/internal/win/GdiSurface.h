@@ -21,5 +21,14 @@ bool PaintWindowToPng(HWND hwnd, std::wstring_view path);
 // Texts drawn with TextOutW / DrawTextW on a surface that no fill (FillRect,
 // a filled Rectangle) has covered since: what the window shows now.
 std::vector<std::wstring> TextsDrawn(HWND hwnd);
+// The same with where they were drawn (surface pixels), their colour and
+// their DrawTextW format (0 for TextOutW).
+struct TextDrawn {
+    std::wstring text;
+    RECT rect;
+    COLORREF colour;
+    UINT format;
+};
+std::vector<TextDrawn> TextsDrawnAt(HWND hwnd);
 
 } // namespace win

@@ -103,6 +103,11 @@ CallResult Call(std::uint32_t pid, std::uint32_t method, const Bytes& payload, B
 // now), returning after the first batch; how many were served.
 int Pump(int timeoutMs);
 
+// What a call that waits while its peer lives also serves at each look, as
+// the platform's modal loop of a call delivers the program's own input (the
+// PDM double's verbs); none by default.
+void SetCallWaitHook(std::function<void()> hook);
+
 // The descriptors to wait on, with their events, when a request may be
 // waiting or a queued reply may leave (for a wait that also watches other
 // things, such as standard input); Pump serves what they report.
