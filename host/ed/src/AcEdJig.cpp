@@ -165,7 +165,12 @@ AcEdJig::DragStatus AcEdJig::acquirePointFrom(AcGePoint3d& point, const AcGePoin
         DragStatus s = acquire(text, sample);
         if (s != kNormal) return s;
         AcGePoint3d ucsPt;
-        if (ed::parsePoint(text, ed::lastPointUcs(), ucsPt)) {
+        const ed::PointText read = ed::readPoint(text, ed::lastPointUcs(), ucsPt);
+        if (read == ed::PointText::OutOfRange) {
+            if (!sample) ed::session().noteError(L"Value out of range.\n");
+            continue;
+        }
+        if (read == ed::PointText::Point) {
             // The cursor's point filter sees every sample and the pick.
             ucsPt = ed::filterPoint(ucsPt);
             AcGePoint3d w = ed::currentUcs().toWcs(ucsPt);
@@ -212,9 +217,12 @@ AcEdJig::DragStatus AcEdJig::acquireDist(double& dist, const AcGePoint3d& base) 
         if (s != kNormal) return s;
         double d;
         AcGePoint3d ucsPt;
+        ed::PointText read = ed::PointText::NotAPoint;
         if (ed::parseReal(text, d)) {
-        } else if (ed::parsePoint(text, ed::lastPointUcs(), ucsPt)) {
+        } else if ((read = ed::readPoint(text, ed::lastPointUcs(), ucsPt)) == ed::PointText::Point) {
             d = ed::currentUcs().toWcs(ucsPt).distanceTo(base);
+        } else if (read == ed::PointText::OutOfRange) {
+            d = HUGE_VAL;
         } else {
             if (sample) continue;
             if (int k = keywordIndex(m_keywords, text)) return static_cast<DragStatus>(k);
@@ -223,6 +231,10 @@ AcEdJig::DragStatus AcEdJig::acquireDist(double& dist, const AcGePoint3d& base) 
                 return kOther;
             }
             ed::session().noteError(L"Requires numeric distance or second point.\n");
+            continue;
+        }
+        if (!ed::valueInRange(d)) {
+            if (!sample) ed::session().noteError(L"Value out of range.\n");
             continue;
         }
         if (!sample) m_final = true;
@@ -245,6 +257,11 @@ AcEdJig::DragStatus AcEdJig::acquireAngle(double& angle, const AcGePoint3d& base
         if (s != kNormal) return s;
         double a;
         AcGePoint3d ucsPt;
+        if (double typed = 0; (ed::parseReal(text, typed) && !ed::valueInRange(typed)) ||
+                              ed::readPoint(text, ed::lastPointUcs(), ucsPt) == ed::PointText::OutOfRange) {
+            if (!sample) ed::session().noteError(L"Value out of range.\n");
+            continue;
+        }
         if (ed::parseAngleDegrees(text, a)) {
         } else if (ed::parsePoint(text, ed::lastPointUcs(), ucsPt)) {
             AcGePoint3d w = ed::currentUcs().toWcs(ucsPt);
