@@ -28,11 +28,9 @@ namespace {
 
 constexpr const wchar_t* kTangentCurves = L"LINE,POLYLINE,LWPOLYLINE,ARC,CIRCLE,ELLIPSE,SPLINE";
 
-// "\n<text> <value>: " with the value as %f.
+// "\n<text> <value>: " with the value in its short form.
 std::wstring RadiusPrompt(double value) {
-    wchar_t number[64];
-    std::swprintf(number, 64, L"%f", value);
-    return L"\n" + DrafterText(320) + L" <" + number + L">: ";
+    return L"\n" + DrafterText(320) + L" <" + ShortNumber(value) + L">: ";
 }
 
 // The tangent points of the picked curves (UCS), each the curve's point
