@@ -244,7 +244,8 @@ int ActionCircle2EntRad::Perform(InputData* input) {
     if (TangentPoints(input, 2, t)) {
         const double factor = construct::LengthFactor();
         const double current = RealVar(L"CIRCLERAD", 0.0);
-        acedInitGet(0, nullptr);
+        // A radius of 0 or less is refused by the host and asked again.
+        acedInitGet(RSG_NOZERO | RSG_NONEG, nullptr);
         double value = 0.0;
         const int rc = acedGetReal(RadiusPrompt(current * factor).c_str(), &value);
         if (rc == RTCAN || rc == RTERROR) {

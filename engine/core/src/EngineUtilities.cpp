@@ -165,6 +165,20 @@ int AskScale(const wchar_t* prompt, int initFlags, double* value) {
     }
 }
 
+int AskIntInRange(const wchar_t* prompt, int low, int high, int* value) {
+    while (true) {
+        acedInitGet(0, nullptr);
+        int entered = 0;
+        const int rc = acedGetInt(prompt, &entered);
+        if (rc != RTNORM) return rc;
+        if (entered >= low && entered <= high) {
+            *value = entered;
+            return rc;
+        }
+        ReportValueOutOfRange();
+    }
+}
+
 void ReportValueOutOfRange() {
     acutPrintf(L"Value out of range.");
 }

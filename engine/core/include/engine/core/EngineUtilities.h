@@ -45,6 +45,9 @@ constexpr double kMaxDrawingScale = 1e6;
 // the range is refused with the host's words for a value out of range. The
 // host's result (RTNORM with `value` set, RTNONE, RTCAN ...).
 int AskScale(const wchar_t* prompt, int initFlags, double* value);
+// Asks an integer with `prompt` until it lies within [low, high]; a number
+// outside is refused with the host's words and asked again. The host's result.
+int AskIntInRange(const wchar_t* prompt, int low, int high, int* value);
 bool IsValueInRange(double value);
 bool IsPointInRange(const AcGePoint3d& point);
 // The host's answer to a value out of range, on the command line.
