@@ -36,8 +36,11 @@ void CGroupDlg::DoDataExchange(CDataExchange* dx) {
     m_schraffur = schraffur < 0 ? 0 : schraffur;
     DDX_Check(dx, IDC_GRP_INTERAKTIV, m_interaktiv);
     DDX_Text(dx, IDC_GRP_TYP, m_typ);
+    // A spacing of 0 or less makes no hatch; an angle is one turn at most.
     DDX_Text(dx, IDC_GRP_ABSTAND, m_abstand);
+    DDV_MinMaxFloat(dx, m_abstand, 0.001f, 100000.0f);
     DDX_Text(dx, IDC_GRP_WINKEL, m_winkel);
+    DDV_MinMaxFloat(dx, m_winkel, -360.0f, 360.0f);
     DDX_Check(dx, IDC_GRP_DOPPELT, m_doppelt);
 }
 

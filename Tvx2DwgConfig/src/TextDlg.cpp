@@ -69,15 +69,25 @@ ON_COMMAND(ID_FONTSET_COPY, &CTextDlg::OnCopyFontSet)
 ON_COMMAND(ID_FONTSET_RENAME, &CTextDlg::OnRenameFontSet)
 END_MESSAGE_MAP()
 
+namespace {
+constexpr float kMinFactor = 0.01f;
+constexpr float kMaxFactor = 100.0f;
+} // namespace
+
 void CTextDlg::DoDataExchange(CDataExchange* dx) {
     CConfigPage::DoDataExchange(dx);
     DDX_Control(dx, IDC_CHAR_LIST, m_chars);
     DDX_Control(dx, IDC_FONTSET, m_fontSets);
     DDX_Control(dx, IDC_REPLACEMENT, m_replacements);
     DDX_Radio(dx, IDC_TEXT_MIXED, m_mode);
+    // The factors scale the converted texts: 0 or less would make them
+    // vanish or turn over, so each takes a factor from 0.01 to 100.
     DDX_Text(dx, IDC_FACTOR_PARAGRAPH, m_paragraph);
+    DDV_MinMaxFloat(dx, m_paragraph, kMinFactor, kMaxFactor);
     DDX_Text(dx, IDC_FACTOR_LINES, m_lines);
+    DDV_MinMaxFloat(dx, m_lines, kMinFactor, kMaxFactor);
     DDX_Text(dx, IDC_FACTOR_SINGLE, m_single);
+    DDV_MinMaxFloat(dx, m_single, kMinFactor, kMaxFactor);
     DDX_CBString(dx, IDC_FONTSET, m_fontSet);
     DDX_Text(dx, IDC_FONT_STYLE, m_style);
     DDX_Text(dx, IDC_FONT_FILE, m_font);

@@ -241,6 +241,47 @@ TEST_F(T2dPages, TextPageMakesCopiesAndRenamesFontSets) {
     EXPECT_TRUE(Exists("Text\\Masse"));
 }
 
+// A text factor or a hatch value out of its range is refused with the range
+// and the value stored before stays; one in range is taken.
+TEST_F(T2dPages, FactorsOutOfRangeKeepTheStoredValue) {
+    Run({L"cancel"});
+    const std::string single = Data("Text", "Einzeilenfaktor");
+    const std::string paragraph = Data("Text", "Absatzfaktor");
+    const std::string spacing = Data("Group", "Abstand");
+    const std::wstring factorRange = L"Bitte eine Zahl zwischen 0.01 und 100 eingeben.";
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> lines;
+        std::wstring message;
+        const char* key;
+        const char* name;
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {"single-line factor 0", {L"tab 6", L"set 1055 0"}, factorRange, "Text", "Einzeilenfaktor", single},
+        {"paragraph factor -1", {L"tab 6", L"set 1054 -1"}, factorRange, "Text", "Absatzfaktor", paragraph},
+        {"line spacing 1000", {L"tab 6", L"set 1061 1000"}, factorRange, "Text", "Absatzfaktor", paragraph},
+        {"hatch spacing 0",
+         {L"tab 3", L"uncheck 1022", L"set 1025 0"},
+         L"Bitte eine Zahl zwischen 0.001 und 100000 eingeben.",
+         "Group",
+         "Abstand",
+         spacing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::wstring> lines = c.lines;
+        for (const wchar_t* end : {L"apply", L"OK", L"cancel"})
+            lines.push_back(end);
+        const std::vector<std::wstring> texts = Run(lines);
+        EXPECT_TRUE(Has(texts, c.message)) << (texts.empty() ? std::wstring() : texts.back());
+        EXPECT_EQ(Data(c.key, c.name), c.kept);
+        EXPECT_EQ(m_input.remaining(), 0u);
+    }
+    Run({L"tab 6", L"set 1055 2", L"apply", L"ok", L"Yes", L"Yes"});
+    EXPECT_EQ(Data("Text", "Einzeilenfaktor"), "2");
+}
+
 // Moving the focus: leaving the character or code field fills the other,
 // and entering a field of the set while the box names a new set makes it
 // (the new sets last: they change the order of the box).

@@ -206,7 +206,8 @@ TEST_F(CvdbOptionsTab, OutOfRangeAtOkIsReportedAndNotStored) {
     ASSERT_EQ(ui::MessageBoxLog().size(), 2u);
     EXPECT_NE(ui::MessageBoxLog()[0].text.find(L"0 und 5"), std::wstring::npos)
         << ui::MessageBoxLog()[0].text;
-    EXPECT_NE(LastBoxText().find(L"positive ganze Zahl"), std::wstring::npos) << LastBoxText();
+    // Not a number: the message names the range the box takes, 0 among it.
+    EXPECT_EQ(LastBoxText(), L"Bitte eine ganze Zahl zwischen 0 und 500 eingeben.");
     EXPECT_EQ(ReadDword(nullptr, L"LTScalePatterns"), std::nullopt);
     EXPECT_EQ(ReadDword(nullptr, L"CenterAxisPct"), 20u);
     EXPECT_EQ(ReadDword(nullptr, L"MaxEchoEntities"), std::nullopt);

@@ -213,12 +213,10 @@ void CvSetScaleCommand() {
         const int rc = selection.SelectByUser(1, DrafterText(140).c_str());
         if (rc != RTNORM && rc != RTERROR) return;
     }
-    acedInitGet(7, nullptr);
     double scale = 0.0;
     // Text 137 is also the start of a longer prompt: the ending is added here.
     const std::wstring prompt = L"\n" + DrafterText(137) + L": ";
-    const int rc = acedGetReal(prompt.c_str(), &scale);
-    if (rc == RTCAN || rc == RTERROR || !(scale > 0.0) || !std::isfinite(scale)) return;
+    if (AskScale(prompt.c_str(), RSG_NONULL, &scale) != RTNORM) return;
     for (const AcDbObjectId& id : *selection.GetEntities()) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) continue;

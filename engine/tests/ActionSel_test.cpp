@@ -433,7 +433,9 @@ TEST_F(Picking, ScaleEntChartShowsMixedScalesAndSetsTheNewOne) {
     Dispatcher()->RunChart(new ScaleEntChart);
     EXPECT_EQ(m_input.remaining(), 0u);
     EXPECT_EQ(Count(DrafterText(137) + L" <" + DrafterText(138) + L">: "), 1);
-    EXPECT_EQ(Count(DrafterText(137) + L" <3.000000>: "), 2);
+    // -1 is refused and asked again; the cancel then keeps the scales.
+    EXPECT_EQ(Count(DrafterText(137) + L" <3.000000>: "), 3);
+    EXPECT_EQ(Count(L"Value must be positive and nonzero."), 1);
     EXPECT_EQ(EntityScale(a), 3.0);
     EXPECT_EQ(EntityScale(b), 3.0);
     EXPECT_FALSE(Highlighted(a));

@@ -342,11 +342,13 @@ TEST_F(Construct, ArcsAndEllipses) {
 // 1024; a polygon type other than 0 puts the point in the middle of a side.
 TEST_F(Construct, Polygons) {
     SetShort(L"POLYSIDES", 4);
-    Cv(23, {L"2", L"0,0", L"10,0"});
+    // A count outside 3 to 1024 is refused and asked again; Enter keeps the count.
+    Cv(23, {L"2", L"", L"0,0", L"10,0"});
     EXPECT_EQ(ShortVar(L"POLYSIDES", 0), 4);
     EraseAll();
-    Cv(23, {L"1025", L"0,0", L"10,0"});
+    Cv(23, {L"1025", L"", L"0,0", L"10,0"});
     EXPECT_EQ(ShortVar(L"POLYSIDES", 0), 4);
+    EXPECT_EQ(Count(L"Value out of range."), 2);
     ExpectSegments(
         Lines(),
         {{P(10, 0), P(0, 10)}, {P(0, 10), P(-10, 0)}, {P(-10, 0), P(0, -10)}, {P(0, -10), P(10, 0)}});

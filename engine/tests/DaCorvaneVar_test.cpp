@@ -453,6 +453,62 @@ TEST_F(SettingsService, ArgumentRules) {
     EXPECT_STREQ(Read()->GetTextJustification(true), L"_tc");
 }
 
+// A prompted setting refuses a value outside its range with a message and
+// asks again; the cancel that follows keeps the value it had.
+TEST_F(SettingsService, ValuesOutOfRangeAreRefusedAndKeepTheSetting) {
+    AcDbDatabase* db = Db();
+    db->setTextsize(2.5);
+    db->setDimtxt(3.5);
+    db->setDimdec(2);
+    Exec(0, L"arg", {L"5"});
+    Exec(24, L"arg");
+    const std::wstring positive = L"Value must be positive and nonzero.";
+    const std::wstring range = L"Value out of range.";
+    const std::function<bool()> textsize = [db] { return db->textsize() == 2.5; };
+    const std::function<bool()> scale = [] { return Read()->GetScale(true) == 5.0; };
+    const std::function<bool()> dimpost = [] {
+        return std::wstring(Read()->GetDimPrefix(false)) == L"%%c" &&
+               std::wstring(Read()->GetDimSuffix(true)).empty();
+    };
+    struct Case {
+        int code;
+        std::vector<std::wstring> answers;
+        std::wstring message;
+        std::function<bool()> kept;
+    };
+    const std::vector<Case> cases = {
+        {47, {L"0", L"^C"}, positive, textsize},
+        {47, {L"-3", L"^C"}, positive, textsize},
+        {47, {L"1e308", L"^C"}, range, textsize},
+        {18, {L"0", L"^C"}, positive, [db] { return db->dimtxt() == 3.5; }},
+        {0, {L"0", L"^C"}, positive, scale},
+        {0, {L"-2", L"^C"}, positive, scale},
+        {0, {L"1e308", L"^C"}, range, scale},
+        {0, {L"1e7", L"^C"}, range, scale},
+        {33, {L"1e-7", L"^C"}, range, scale},
+        {19, {L"9", L"^C"}, range, [db] { return db->dimdec() == 2; }},
+        {19, {L"-1", L"^C"}, L"Value must be positive.", [db] { return db->dimdec() == 2; }},
+        {69, {L"89", L"^C"}, range, [] { return Read()->GetTextOblique(true) == 0.0; }},
+        {70, {L"0", L"^C"}, positive, [] { return Read()->GetTextWidth(true) > 0.0; }},
+        {25, {L"^C"}, L"", dimpost},
+        {25, {std::wstring(31, L'1'), L"^C"}, L"Bitte nicht mehr als 30 Zeichen eingeben.", dimpost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " " << c.answers[0].substr(0, 8));
+        ed::session().clearTranscript();
+        Exec(c.code, L"arg", c.answers);
+        EXPECT_TRUE(c.kept());
+        if (!c.message.empty()) {
+            EXPECT_NE(Transcript().find(c.message), std::wstring::npos) << Transcript();
+        }
+    }
+    // After a refusal the next answer in range is taken.
+    Exec(47, L"arg", {L"0", L"4"});
+    EXPECT_EQ(db->textsize(), 4.0);
+    Exec(25, L"arg", {std::wstring(31, L'1'), L"1.5"});
+    EXPECT_EQ(std::wstring(Read()->GetDimSuffix(true)), L"x1.5");
+}
+
 TEST_F(SettingsService, NumericRows) {
     AcDbDatabase* db = Db();
     // Code 20: the trailing-zero bits of DIMZIN/DIMTZIN and DIMAZIN.

@@ -427,7 +427,8 @@ TEST_F(EditGeometry, DivideInPointMode) {
     EXPECT_EQ(TheCorvaneVars(AcDb::kForRead)->GetDivideNumParts(true), 4);
 
     Append(new AcDbCircle(P(0, 50), AcGeVector3d::kZAxis, 10.0));
-    Cv(DivideEntChart::kSubId, {L"10,50", L"1"});
+    // One part is refused and asked again; Enter keeps the stored count.
+    Cv(DivideEntChart::kSubId, {L"10,50", L"1", L""});
     EXPECT_EQ(CountOf<AcDbPoint>(), 5 + 4);
     EXPECT_EQ(TheCorvaneVars(AcDb::kForRead)->GetDivideNumParts(true), 4);
 

@@ -86,8 +86,11 @@ class DrawingState(harness.E2ETest):
         r = self.cvhost(["--script", script, "--dxf", dxf])
         # Each refused value is an input error of the script; the drawing is still written.
         self.assertEqual(r.returncode, 1, r.stderr)
-        self.assertEqual(r.stdout.count("Value out of range."), 4, r.stdout)
-        self.assertIn("cvhost: 4 input error(s) in the script", r.stderr)
+        # Every point beyond the range is refused at its prompt (the centres of
+        # the ellipse and the arc, both points of the move); the answers that
+        # follow are no points then.
+        self.assertEqual(r.stdout.count("Value out of range."), 7, r.stdout)
+        self.assertIn("cvhost: 9 input error(s) in the script", r.stderr)
         doc = read_dxf(dxf)
         self.assertEqual([e.dxftype() for e in doc.modelspace()], ["LINE"])
         self.assertEqual([round(v, 6) for v in doc.header["$EXTMAX"]][:2], [400.0, 300.0])

@@ -90,12 +90,22 @@ void CCvTab::DoDataExchange(CDataExchange* dx) {
     // the exchange fails on the first of them.
     int firstFailed = 0;
     const auto number = [&](const Limits& limits, UINT& value) {
-        try {
+        if (!dx->m_bSaveAndValidate) {
             DDX_Text(dx, limits.id, value);
-            DDV_MinMaxUInt(dx, value, limits.low, limits.high);
-        } catch (const CUserException&) {
-            if (!firstFailed) firstFailed = limits.id;
+            return;
         }
+        // Whatever is not a number within the limits (a word, a sign, a
+        // number too large) gets the one message that names the range the
+        // box takes, 0 included.
+        if (const std::optional<UINT> read = NumberIn(*this, limits)) {
+            value = *read;
+            return;
+        }
+        wchar_t text[128];
+        std::swprintf(text, 128, L"Bitte eine ganze Zahl zwischen %u und %u eingeben.", limits.low,
+                      limits.high);
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
+        if (!firstFailed) firstFailed = limits.id;
     };
     number(kLtScalePatterns, m_ltScalePatterns);
     number(kCenterAxisPct, m_centerAxisPct);

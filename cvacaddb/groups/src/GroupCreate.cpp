@@ -109,8 +109,11 @@ Acad::ErrorStatus GroupManager::CreateNewGroup(AcDbObjectIdArray& entities) {
 
         acutPrintf(L"\n");
         ACHAR name[kKeyBufferLength] = {};
-        if (acedGetString(1, CvMessageText(30).c_str(), name, kMaxDisplayName + 1) != RTNORM)
-            return Acad::eUserBreak;
+        // A longer name is cut to the characters a group key takes; only a
+        // cancel or an input error makes no group.
+        const int rc = acedGetString(1, CvMessageText(30).c_str(), name, kMaxDisplayName + 1);
+        if (rc != RTNORM && rc != RTINPUTTRUNCATED) return Acad::eUserBreak;
+        if (rc == RTINPUTTRUNCATED) acutPrintf(L"\nDer Name wurde auf %d Zeichen gekürzt.", kMaxDisplayName);
 
         AcDbDictionary* newGroup = nullptr;
         CvGroup* newRecord = nullptr;

@@ -58,8 +58,9 @@ Acad::ErrorStatus GroupManager::SetNewGroupName(AcDbObjectId group, const ACHAR*
                                                ? oldKey.substr(kPrefixLength)
                                                : oldKey;
                 const std::wstring prompt = CvMessageText(kMsgNewName) + L"[" + shown + L"]: ";
-                rename =
-                    acedGetString(0, prompt.c_str(), answer, kAnswerLength) == RTNORM && answer[0] != L'\0';
+                // A longer name is cut to the key's length below in any case.
+                const int rc = acedGetString(0, prompt.c_str(), answer, kAnswerLength);
+                rename = (rc == RTNORM || rc == RTINPUTTRUNCATED) && answer[0] != L'\0';
                 newName = answer;
             }
             if (rename) {

@@ -28,11 +28,9 @@ namespace {
 
 constexpr const wchar_t* kTangentCurves = L"LINE,POLYLINE,LWPOLYLINE,ARC,CIRCLE,ELLIPSE,SPLINE";
 
-// "\n<text> <value>: " with the value as %f.
+// "\n<text> <value>: " with the value in its short form.
 std::wstring RadiusPrompt(double value) {
-    wchar_t number[64];
-    std::swprintf(number, 64, L"%f", value);
-    return L"\n" + DrafterText(320) + L" <" + number + L">: ";
+    return L"\n" + DrafterText(320) + L" <" + ShortNumber(value) + L">: ";
 }
 
 // The tangent points of the picked curves (UCS), each the curve's point
@@ -246,7 +244,8 @@ int ActionCircle2EntRad::Perform(InputData* input) {
     if (TangentPoints(input, 2, t)) {
         const double factor = construct::LengthFactor();
         const double current = RealVar(L"CIRCLERAD", 0.0);
-        acedInitGet(0, nullptr);
+        // A radius of 0 or less is refused by the host and asked again.
+        acedInitGet(RSG_NOZERO | RSG_NONEG, nullptr);
         double value = 0.0;
         const int rc = acedGetReal(RadiusPrompt(current * factor).c_str(), &value);
         if (rc == RTCAN || rc == RTERROR) {

@@ -95,9 +95,7 @@ AcGePoint3d WcsToUcs(const AcGePoint3d& point) {
 }
 
 int AskReal(int text, double shown, double& answer) {
-    wchar_t number[64];
-    std::swprintf(number, 64, L"%f", shown);
-    const std::wstring prompt = L"\n" + DrafterText(text) + L" <" + number + L">: ";
+    const std::wstring prompt = L"\n" + DrafterText(text) + L" <" + ShortNumber(shown) + L">: ";
     acedInitGet(0, nullptr);
     double value = 0.0;
     const int rc = acedGetReal(prompt.c_str(), &value);

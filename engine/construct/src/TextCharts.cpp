@@ -212,9 +212,8 @@ PolygonChart::PolygonChart()
     wchar_t number[32];
     std::swprintf(number, 32, L"%d", n);
     const std::wstring prompt = L"\n" + DrafterText(65) + L" <" + number + L">: ";
-    acedInitGet(0, nullptr);
     int value = 0;
-    if (acedGetInt(prompt.c_str(), &value) == RTNORM && value >= 3 && value <= 1024)
+    if (AskIntInRange(prompt.c_str(), 3, 1024, &value) == RTNORM)
         SetShortVar(L"POLYSIDES", static_cast<short>(value));
 }
 

@@ -1,5 +1,7 @@
 #include "engine/core/EngineUtilities.h"
 
+#include <cmath>
+#include <cwchar>
 #include <string>
 
 #include "cvacaddb/CorvaneEntityProtocols.h"
@@ -139,4 +141,52 @@ void ResetEngineUtilitiesForTests() {
     gFileDiaDepth = 0;
     gProtocolClass = nullptr;
     gVersionReported = false;
+}
+
+bool IsValueInRange(double value) {
+    return std::isfinite(value) && std::fabs(value) <= kMaxDrawingValue;
+}
+
+bool IsPointInRange(const AcGePoint3d& point) {
+    return IsValueInRange(point.x) && IsValueInRange(point.y) && IsValueInRange(point.z);
+}
+
+int AskScale(const wchar_t* prompt, int initFlags, double* value) {
+    while (true) {
+        acedInitGet(initFlags | RSG_NOZERO | RSG_NONEG, nullptr);
+        double entered = 0.0;
+        const int rc = acedGetReal(prompt, &entered);
+        if (rc != RTNORM) return rc;
+        if (entered >= kMinDrawingScale && entered <= kMaxDrawingScale) {
+            *value = entered;
+            return rc;
+        }
+        ReportValueOutOfRange();
+    }
+}
+
+int AskIntInRange(const wchar_t* prompt, int low, int high, int* value) {
+    while (true) {
+        acedInitGet(0, nullptr);
+        int entered = 0;
+        const int rc = acedGetInt(prompt, &entered);
+        if (rc != RTNORM) return rc;
+        if (entered >= low && entered <= high) {
+            *value = entered;
+            return rc;
+        }
+        ReportValueOutOfRange();
+    }
+}
+
+void ReportValueOutOfRange() {
+    acutPrintf(L"Value out of range.");
+}
+
+std::wstring ShortNumber(double value) {
+    wchar_t buf[64];
+    const double magnitude = std::fabs(value);
+    const bool usual = magnitude == 0.0 || (magnitude >= 1e-6 && magnitude < 1e15);
+    std::swprintf(buf, 64, usual ? L"%f" : L"%g", value);
+    return buf;
 }

@@ -89,62 +89,86 @@ wchar_t First(const wchar_t* args) {
     return args ? args[0] : L'\0';
 }
 
-std::wstring Number(const wchar_t* format, double value) {
-    wchar_t buf[64];
-    std::swprintf(buf, 64, format, value);
-    return buf;
-}
+// Init flags of the prompts: any number, not negative, greater than 0.
+constexpr int kAnyValue = 0;
+constexpr int kNotNegative = RSG_NONEG;
+constexpr int kPositive = RSG_NOZERO | RSG_NONEG;
+
+// The host's range of the decimal places of dimensions.
+constexpr int kMaxDecimals = 8;
 
 // Asks a real with the current value as default; true when a value was
-// entered (RTNORM), which is then in `value`.
-bool AskReal(int msg, double& value, const wchar_t* lead = L"\n", int initFlags = 0) {
-    const std::wstring prompt = lead + DrafterText(msg) + L" <" + Number(L"%f", value) + L">: ";
-    acedInitGet(initFlags, nullptr);
-    ads_real entered = 0.0;
-    if (acedGetReal(prompt.c_str(), &entered) != RTNORM) return false;
-    value = entered;
-    return true;
+// entered (RTNORM), which is then in `value`. The host refuses what the init
+// flags exclude and asks again; a value outside [low, high] is refused here
+// with the host's words and asked again, so a setting never takes it. Enter,
+// cancel or an input error leave `value` as it was.
+bool AskReal(int msg, double& value, const wchar_t* lead = L"\n", int initFlags = kAnyValue,
+             double low = -kMaxDrawingValue, double high = kMaxDrawingValue) {
+    const std::wstring prompt = lead + DrafterText(msg) + L" <" + ShortNumber(value) + L">: ";
+    while (true) {
+        acedInitGet(initFlags, nullptr);
+        ads_real entered = 0.0;
+        if (acedGetReal(prompt.c_str(), &entered) != RTNORM) return false;
+        if (entered >= low && entered <= high) {
+            value = entered;
+            return true;
+        }
+        ReportValueOutOfRange();
+    }
 }
 
-bool AskAngle(int msg, double& radians) {
+bool AskAngle(int msg, double& radians, double lowDegrees = -kMaxDrawingValue,
+              double highDegrees = kMaxDrawingValue) {
     double degrees = radians / kToRadians;
-    if (!AskReal(msg, degrees)) return false;
+    if (!AskReal(msg, degrees, L"\n", kAnyValue, lowDegrees, highDegrees)) return false;
     radians = degrees * kToRadians;
     return true;
 }
 
 bool AskPositiveReal(int msg, double& value) {
-    double entered = value;
-    if (!AskReal(msg, entered) || !(entered > 0.0)) return false;
-    value = entered;
-    return true;
+    return AskReal(msg, value, L"\n", kPositive);
 }
 
-bool AskInt(int msg, int& value) {
+bool AskInt(int msg, int& value, int initFlags = kAnyValue, int low = -32768, int high = 32767) {
     wchar_t def[32];
     std::swprintf(def, 32, L"%d", value);
     const std::wstring prompt = L"\n" + DrafterText(msg) + L" <" + def + L">: ";
-    acedInitGet(0, nullptr);
-    int entered = 0;
-    if (acedGetInt(prompt.c_str(), &entered) != RTNORM) return false;
-    value = entered;
-    return true;
+    while (true) {
+        acedInitGet(initFlags, nullptr);
+        int entered = 0;
+        if (acedGetInt(prompt.c_str(), &entered) != RTNORM) return false;
+        if (entered >= low && entered <= high) {
+            value = entered;
+            return true;
+        }
+        ReportValueOutOfRange();
+    }
 }
 
 bool AskPositiveInt(int msg, int& value) {
-    int entered = value;
-    if (!AskInt(msg, entered) || entered <= 0) return false;
-    value = entered;
-    return true;
+    return AskInt(msg, value, kPositive);
+}
+
+// A text of up to `maxLen` characters; false on cancel or an input error.
+// A longer answer is refused with the words of the dialogs' length check and
+// asked again.
+bool AskText(int cronly, const std::wstring& prompt, std::size_t maxLen, std::wstring& text) {
+    while (true) {
+        std::wstring buf(maxLen + 1, L'\0');
+        const int rc = acedGetString(cronly, prompt.c_str(), buf.data(), buf.size());
+        if (rc == RTNORM) {
+            text = buf.c_str();
+            return true;
+        }
+        if (rc != RTINPUTTRUNCATED) return false;
+        acutPrintf(L"\nBitte nicht mehr als %d Zeichen eingeben.", static_cast<int>(maxLen));
+    }
 }
 
 // A name of up to `maxLen` characters; false on cancel, error or an empty answer.
 bool AskName(int msg, const std::wstring& current, std::size_t maxLen, std::wstring& name) {
     const std::wstring prompt = L"\n" + DrafterText(msg) + L" <" + current + L">: ";
-    std::wstring buf(maxLen + 1, L'\0');
-    if (acedGetString(0, prompt.c_str(), buf.data(), buf.size()) != RTNORM) return false;
-    name = buf.c_str();
-    return !name.empty();
+    return AskText(0, prompt, maxLen, name) && !name.empty();
 }
 
 bool GetVar(const wchar_t* name, resbuf& rb) {
@@ -154,9 +178,9 @@ bool GetVar(const wchar_t* name, resbuf& rb) {
 }
 
 // A system variable asked as a real (angles in degrees, stored in radians).
-void AskRealVar(const wchar_t* name, int msg, bool angle) {
+void AskRealVar(const wchar_t* name, int msg, bool angle, int initFlags = kAnyValue) {
     double value = RealVar(name, 0.0);
-    if (angle ? AskAngle(msg, value) : AskReal(msg, value)) SetRealVar(name, value);
+    if (angle ? AskAngle(msg, value) : AskReal(msg, value, L"\n", initFlags)) SetRealVar(name, value);
 }
 
 void AskTextVar(const wchar_t* name, int msg) {
@@ -232,8 +256,8 @@ void SnapSpacing() {
     if (!GetVar(L"snapunit", rb) || rb.restype != RTPOINT) return;
     double x = rb.resval.rpoint[X];
     double y = rb.resval.rpoint[Y];
-    AskReal(kMsgSnapX, x);
-    AskReal(kMsgSnapY, y, L"");
+    AskReal(kMsgSnapX, x, L"\n", kPositive);
+    AskReal(kMsgSnapY, y, L"", kPositive);
     rb.resval.rpoint[X] = x;
     rb.resval.rpoint[Y] = y;
     acedSetVar(L"snapunit", &rb);
@@ -255,8 +279,9 @@ void SettingLayer(int code) {
     }
     const std::wstring prompt =
         L"\n" + DrafterText(msg) + L" " + DrafterText(kMsgLayerHint) + L" <" + currentName + L">: ";
-    ACHAR answer[132] = {};
-    if (acedGetString(1, prompt.c_str(), answer) != RTNORM || answer[0] == L'\0') return;
+    std::wstring text;
+    if (!AskText(1, prompt, 131, text) || text.empty()) return;
+    const wchar_t* answer = text.c_str();
     AcDbObjectId id;
     if (answer[0] != L'.') {
         AcadDb* acadDb = TheAcadDb();
@@ -421,11 +446,11 @@ void DaCorvaneVar::UnitFactor(int code) {
         double entered = factor != 0.0 ? 1.0 / factor : 1.0;
         // 1 / 0 would make every dimension value infinite: such an answer
         // keeps the factor.
-        if (AskReal(kMsgUnitFactor, entered) && entered > 0.0) factor = 1.0 / entered;
+        if (AskReal(kMsgUnitFactor, entered, L"\n", kPositive)) factor = 1.0 / entered;
         const std::wstring prompt = L"\n" + DrafterText(kMsgUnitSuffix) + L" ";
-        ACHAR suffix[132] = {};
-        if (acedGetString(0, prompt.c_str(), suffix) == RTNORM && suffix[0])
-            Vars()->SetDimunitSuffix(suffix, true);
+        std::wstring suffix;
+        if (AskText(0, prompt, 131, suffix) && !suffix.empty())
+            Vars()->SetDimunitSuffix(suffix.c_str(), true);
     }
     db->setDimlfac(factor);
     acadDb->UpdateDimPrefixSuffix();
@@ -444,7 +469,7 @@ void DaCorvaneVar::ScaleFactor(const wchar_t* args) {
         Vars()->SetSFK(1.0, true);
         return;
     }
-    const std::wstring prompt = L"\n" + DrafterText(kMsgSfk) + L" <" + Number(L"%f", m_sfkDefault) + L">: ";
+    const std::wstring prompt = L"\n" + DrafterText(kMsgSfk) + L" <" + ShortNumber(m_sfkDefault) + L">: ";
     acedInitGet(0, nullptr);
     ads_real entered = 0.0;
     const int rc = acedGetReal(prompt.c_str(), &entered);
@@ -465,7 +490,8 @@ int DaCorvaneVar::RunRow(int code, const wchar_t* args) {
     switch (code) {
     case 0: {
         double scale = Vars()->GetScale(true);
-        if (AskPositiveReal(kMsgScale, scale)) Vars()->SetScale(scale, true);
+        if (AskReal(kMsgScale, scale, L"\n", kPositive, kMinDrawingScale, kMaxDrawingScale))
+            Vars()->SetScale(scale, true);
         break;
     }
     case 1:
@@ -518,13 +544,13 @@ int DaCorvaneVar::RunRow(int code, const wchar_t* args) {
     case 18:
         if (db) {
             double v = db->dimtxt();
-            if (AskReal(kMsgDimText, v)) db->setDimtxt(v);
+            if (AskPositiveReal(kMsgDimText, v)) db->setDimtxt(v);
         }
         break;
     case 19:
         if (db) {
             int v = db->dimdec();
-            if (AskInt(kMsgDimDecimals, v)) {
+            if (AskInt(kMsgDimDecimals, v, kNotNegative, 0, kMaxDecimals)) {
                 db->setDimdec(v);
                 db->setDimadec(v);
                 db->setDimtdec(v);
@@ -542,7 +568,7 @@ int DaCorvaneVar::RunRow(int code, const wchar_t* args) {
     case 86:
         if (db) {
             double v = db->dimexo();
-            if (AskReal(code == 22 ? kMsgExtOffset : kMsgConstExtOffset, v)) {
+            if (AskReal(code == 22 ? kMsgExtOffset : kMsgConstExtOffset, v, L"\n", kNotNegative)) {
                 Vars()->SetDimConstExtLines(code == 22 ? 0 : 1, true);
                 db->setDimexo(v);
             }
@@ -555,10 +581,11 @@ int DaCorvaneVar::RunRow(int code, const wchar_t* args) {
         SetPrefixSuffix(L"%%c", L"");
         break;
     case 25: {
+        // Only an answer changes the prefix and suffix (Enter: an empty
+        // pitch); a cancel or an input error leaves them as they were.
         acutPrintf(L"\n");
-        ACHAR text[31] = {};
-        if (acedGetString(0, DrafterText(kMsgThreadSuffix).c_str(), text) != RTNORM) text[0] = L'\0';
-        SetPrefixSuffix(L"M", std::wstring(L"x") + text);
+        std::wstring pitch;
+        if (AskText(0, DrafterText(kMsgThreadSuffix), 30, pitch)) SetPrefixSuffix(L"M", L"x" + pitch);
         break;
     }
     case 26:
@@ -577,7 +604,9 @@ int DaCorvaneVar::RunRow(int code, const wchar_t* args) {
     case 33: {
         const double scale = Vars()->GetScale(true);
         double inverse = scale != 0.0 ? 1.0 / scale : 1.0;
-        if (AskPositiveReal(kMsgScaleInverse, inverse)) Vars()->SetScale(1.0 / inverse, true);
+        if (AskReal(kMsgScaleInverse, inverse, L"\n", kPositive, 1.0 / kMaxDrawingScale,
+                    1.0 / kMinDrawingScale))
+            Vars()->SetScale(1.0 / inverse, true);
         break;
     }
     case 34:
@@ -611,13 +640,13 @@ int DaCorvaneVar::RunRow(int code, const wchar_t* args) {
         Vars()->SetGroupSelectAll(flag, true);
         break;
     case 42:
-        AskRealVar(L"hpspace", kMsgHatchSpace, false);
+        AskRealVar(L"hpspace", kMsgHatchSpace, false, kPositive);
         break;
     case 43:
         AskRealVar(L"hpang", kMsgHatchAngle, true);
         break;
     case 44:
-        AskRealVar(L"hpscale", kMsgHatchScale, false);
+        AskRealVar(L"hpscale", kMsgHatchScale, false, kPositive);
         break;
     case 45:
         AskTextVar(L"hpname", kMsgHatchName);
@@ -628,7 +657,7 @@ int DaCorvaneVar::RunRow(int code, const wchar_t* args) {
     case 47:
         if (db) {
             double v = db->textsize();
-            if (AskReal(kMsgTextSize, v)) db->setTextsize(v);
+            if (AskPositiveReal(kMsgTextSize, v)) db->setTextsize(v);
         }
         break;
     case 48: {
@@ -699,8 +728,9 @@ int DaCorvaneVar::RunRow(int code, const wchar_t* args) {
         Vars()->SetScaleText(flag, true);
         break;
     case 69: {
+        // The host's texts lean at most 85 degrees either way.
         double v = Vars()->GetTextOblique(true);
-        if (AskAngle(kMsgTextOblique, v)) Vars()->SetTextOblique(v, true);
+        if (AskAngle(kMsgTextOblique, v, -85.0, 85.0)) Vars()->SetTextOblique(v, true);
         break;
     }
     case 70: {
@@ -832,7 +862,7 @@ int DaCorvaneVar::RunRow(int code, const wchar_t* args) {
     case 112:
         if (db) {
             double v = db->dimasz();
-            if (AskReal(kMsgArrowSize, v)) db->setDimasz(v);
+            if (AskReal(kMsgArrowSize, v, L"\n", kNotNegative)) db->setDimasz(v);
         }
         break;
     case 113:

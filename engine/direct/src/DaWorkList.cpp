@@ -211,10 +211,10 @@ int DaWorkList::EntityScale() {
         std::swprintf(prompt, 512, L"%s <%s>: ", DrafterText(kWlMsgScalePrompt).c_str(),
                       DrafterText(kWlMsgScalesMixed).c_str());
     else
-        std::swprintf(prompt, 512, L"%s <%f>: ", DrafterText(kWlMsgScalePrompt).c_str(), reference);
-    acedInitGet(0, nullptr);
+        std::swprintf(prompt, 512, L"%s <%s>: ", DrafterText(kWlMsgScalePrompt).c_str(),
+                      ShortNumber(reference).c_str());
     ads_real answer = 0.0;
-    const bool set = acedGetReal(prompt, &answer) == RTNORM && answer > 0.0;
+    const bool set = AskScale(prompt, 0, &answer) == RTNORM;
     for (AcDbEntity* ent : opened) {
         if (set)
             if (CorvaneEntityProtocols* proto = ProtocolsOf(ent)) proto->SetEntityScale(ent, answer);

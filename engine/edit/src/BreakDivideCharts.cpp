@@ -303,8 +303,7 @@ int ActionDivideEnt::Perform(InputData* input) {
     int parts = StoredParts();
     const std::wstring prompt = edit::Format(L"\n%ls <%d>: ", DrafterText(194).c_str(), parts);
     int typed = 0;
-    acedInitGet(0, nullptr);
-    if (acedGetInt(prompt.c_str(), &typed) == RTNORM && typed > 1 && typed <= kMaxDivideParts) {
+    if (AskIntInRange(prompt.c_str(), 2, kMaxDivideParts, &typed) == RTNORM) {
         parts = typed;
         if (CorvaneVars* vars = edit::Vars(AcDb::kForWrite)) vars->SetDivideNumParts(parts, true);
     }

@@ -157,7 +157,7 @@ int ActionSelDimToStretch::Perform(InputData* input) {
         dim->highlight();
         CorvaneEntityProtocols* proto = EngineProtocolsOf(dim);
         const double measured = proto ? proto->GetMeasuredValue(dim) : 0.0;
-        const std::wstring prompt = edit::Format(L"\n%ls [%f]: ", DrafterText(50).c_str(), measured);
+        const std::wstring prompt = L"\n" + DrafterText(50) + L" [" + ShortNumber(measured) + L"]: ";
         double value = measured;
         acedInitGet(0, nullptr);
         const int rc = acedGetReal(prompt.c_str(), &value);

@@ -146,6 +146,13 @@ int GetJigPoint::Acquire(InputData* input) {
         m_jigEntity->Cancel();
     } else if (code == kAccepted) {
         if (input->m_option != '0') ApplyOption();
+    }
+    if (code == kAccepted && !IsPointInRange(m_point)) {
+        // Beyond the drawing's range: nothing is made, the constraint goes.
+        ReportValueOutOfRange();
+        input->m_option = '0';
+        code = kAskAgain;
+    } else if (code == kAccepted) {
         input->m_points->append(m_point);
         if (DoesAcadDbExist()) TheAcadDb()->SetWcsLastPoint(m_point);
     }

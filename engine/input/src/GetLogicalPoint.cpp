@@ -192,6 +192,14 @@ int GetLogicalPoint::Acquire(InputData* input) {
 
 int GetLogicalPoint::AcceptPoint() {
     if (m_input->m_option != '0') ApplyOption();
+    // A point the values have put beyond the drawing's range makes nothing;
+    // its constraint goes with it.
+    if (!IsPointInRange(m_point)) {
+        ReportValueOutOfRange();
+        m_input->m_option = '0';
+        SetPromptText(m_prompt ? m_prompt : L"");
+        return kAskAgain;
+    }
     m_input->m_points->append(m_point);
     SetPromptText(m_prompt ? m_prompt : L"");
     // From here on the getter keeps the point in user coordinates.

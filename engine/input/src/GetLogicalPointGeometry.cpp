@@ -55,7 +55,7 @@ std::wstring SecondValuePrompt(const wchar_t* prompt, const std::wstring& option
     // Built by pieces: a catalogue prompt of any length fits.
     std::wstring text = L"\n ";
     text += prompt ? prompt : L"";
-    text += L": " + option + L": " + std::to_wstring(typed) + L" ";
+    text += L": " + option + L": " + ShortNumber(typed) + L" ";
     text += secondKey ? secondKey : L"";
     text += L": ";
     return text;

@@ -129,12 +129,11 @@ int ActionScaleEnt::Perform(InputData* input) {
                 mixed = true;
             opened.push_back(ent);
         }
-        const std::wstring prompt = L"\n" + DrafterText(137) + L" <" +
-                                    (mixed ? DrafterText(138) : std::to_wstring(reference)) + L">: ";
-        acedInitGet(0, nullptr);
+        const std::wstring prompt =
+            L"\n" + DrafterText(137) + L" <" + (mixed ? DrafterText(138) : ShortNumber(reference)) + L">: ";
         double value = 0.0;
-        // Empty, cancelled or not positive: the scales stay.
-        const bool change = acedGetReal(prompt.c_str(), &value) == RTNORM && value > 0.0;
+        // Empty or cancelled: the scales stay; a scale out of range is asked again.
+        const bool change = AskScale(prompt.c_str(), 0, &value) == RTNORM;
         for (AcDbEntity* ent : opened) {
             if (change) {
                 if (CorvaneEntityProtocols* proto = EngineProtocolsOf(ent)) proto->SetEntityScale(ent, value);

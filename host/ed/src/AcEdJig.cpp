@@ -179,7 +179,12 @@ AcEdJig::DragStatus AcEdJig::acquirePointFrom(AcGePoint3d& point, const AcGePoin
         }
         if (s != kNormal) return s;
         AcGePoint3d ucsPt;
-        if (ed::parsePoint(text, ed::lastPointUcs(), ucsPt)) {
+        const ed::PointText read = ed::readPoint(text, ed::lastPointUcs(), ucsPt);
+        if (read == ed::PointText::OutOfRange) {
+            if (!sample) ed::session().noteError(L"Value out of range.\n");
+            continue;
+        }
+        if (read == ed::PointText::Point) {
             if (!sample && !m_cursorGiven) {
                 // A point typed where no cursor position was given at this
                 // prompt: as a user who clicks there, the cursor is there
@@ -235,9 +240,12 @@ AcEdJig::DragStatus AcEdJig::acquireDist(double& dist, const AcGePoint3d& base) 
         if (s != kNormal) return s;
         double d;
         AcGePoint3d ucsPt;
+        ed::PointText read = ed::PointText::NotAPoint;
         if (ed::parseReal(text, d)) {
-        } else if (ed::parsePoint(text, ed::lastPointUcs(), ucsPt)) {
+        } else if ((read = ed::readPoint(text, ed::lastPointUcs(), ucsPt)) == ed::PointText::Point) {
             d = ed::currentUcs().toWcs(ucsPt).distanceTo(base);
+        } else if (read == ed::PointText::OutOfRange) {
+            d = HUGE_VAL;
         } else {
             if (sample) continue;
             if (int k = keywordIndex(m_keywords, text)) return static_cast<DragStatus>(k);
@@ -246,6 +254,10 @@ AcEdJig::DragStatus AcEdJig::acquireDist(double& dist, const AcGePoint3d& base) 
                 return kOther;
             }
             ed::session().noteError(L"Requires numeric distance or second point.\n");
+            continue;
+        }
+        if (!ed::valueInRange(d)) {
+            if (!sample) ed::session().noteError(L"Value out of range.\n");
             continue;
         }
         if (!sample) m_final = true;
@@ -268,6 +280,11 @@ AcEdJig::DragStatus AcEdJig::acquireAngle(double& angle, const AcGePoint3d& base
         if (s != kNormal) return s;
         double a;
         AcGePoint3d ucsPt;
+        if (double typed = 0; (ed::parseReal(text, typed) && !ed::valueInRange(typed)) ||
+                              ed::readPoint(text, ed::lastPointUcs(), ucsPt) == ed::PointText::OutOfRange) {
+            if (!sample) ed::session().noteError(L"Value out of range.\n");
+            continue;
+        }
         if (ed::parseAngleDegrees(text, a)) {
         } else if (ed::parsePoint(text, ed::lastPointUcs(), ucsPt)) {
             AcGePoint3d w = ed::currentUcs().toWcs(ucsPt);

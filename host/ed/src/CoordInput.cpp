@@ -36,44 +36,61 @@ bool splitNumbers(const std::wstring& s, std::vector<double>& out) {
 
 } // namespace
 
-bool parsePoint(const std::wstring& raw, const AcGePoint3d& last, AcGePoint3d& out) {
+bool valueInRange(double v) {
+    return std::isfinite(v) && std::fabs(v) <= kInputLimit;
+}
+
+bool pointInRange(const AcGePoint3d& p) {
+    return valueInRange(p.x) && valueInRange(p.y) && valueInRange(p.z);
+}
+
+PointText readPoint(const std::wstring& raw, const AcGePoint3d& last, AcGePoint3d& out) {
     std::wstring text = trim(raw);
-    if (text.empty()) return false;
+    if (text.empty()) return PointText::NotAPoint;
     bool relative = false;
     if (text[0] == L'@') {
         relative = true;
         text = trim(text.substr(1));
         if (text.empty()) {
             out = last;
-            return true;
+            return PointText::Point;
         }
     }
+    AcGePoint3d p;
     size_t lt = text.find(L'<');
     if (lt != std::wstring::npos) {
         double dist = 0, deg = 0;
         if (!parseReal(trim(text.substr(0, lt)), dist) || !parseReal(trim(text.substr(lt + 1)), deg))
-            return false;
+            return PointText::NotAPoint;
+        if (!valueInRange(dist) || !valueInRange(deg)) return PointText::OutOfRange;
         double a = deg * AcGe::kPi / 180.0;
         AcGePoint3d base = relative ? last : AcGePoint3d(0, 0, 0);
-        out.set(base.x + dist * std::cos(a), base.y + dist * std::sin(a), base.z);
-        return std::isfinite(out.x) && std::isfinite(out.y);
+        p.set(base.x + dist * std::cos(a), base.y + dist * std::sin(a), base.z);
+    } else {
+        std::vector<double> v;
+        if (!splitNumbers(text, v)) return PointText::NotAPoint;
+        for (double d : v)
+            if (!valueInRange(d)) return PointText::OutOfRange;
+        if (relative)
+            p.set(last.x + v[0], last.y + v[1], last.z + (v.size() == 3 ? v[2] : 0.0));
+        else
+            p.set(v[0], v[1], v.size() == 3 ? v[2] : 0.0);
     }
-    std::vector<double> v;
-    if (!splitNumbers(text, v)) return false;
-    for (double d : v)
-        if (!std::isfinite(d)) return false;
-    if (relative)
-        out.set(last.x + v[0], last.y + v[1], last.z + (v.size() == 3 ? v[2] : 0.0));
-    else
-        out.set(v[0], v[1], v.size() == 3 ? v[2] : 0.0);
-    return true;
+    // A relative point adds to the last one and may leave the range.
+    if (!pointInRange(p)) return PointText::OutOfRange;
+    out = p;
+    return PointText::Point;
+}
+
+bool parsePoint(const std::wstring& raw, const AcGePoint3d& last, AcGePoint3d& out) {
+    return readPoint(raw, last, out) == PointText::Point;
 }
 
 bool parseAngleDegrees(const std::wstring& raw, double& radians) {
     std::wstring text = trim(raw);
     if (!text.empty() && text[0] == L'<') text = trim(text.substr(1));
     double deg = 0;
-    if (!parseReal(text, deg) || !std::isfinite(deg)) return false;
+    if (!parseReal(text, deg) || !valueInRange(deg)) return false;
     radians = deg * AcGe::kPi / 180.0;
     return true;
 }

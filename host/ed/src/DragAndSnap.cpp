@@ -47,7 +47,12 @@ int acedDragGen(const ads_name ss, const ACHAR* pmt, int, int (*scnf)(ads_point 
         }
         AcGePoint3d q;
         std::wstring text = ed::tokenText(t);
-        if (ed::parsePoint(text, ed::lastPointUcs(), q)) {
+        const ed::PointText read = ed::readPoint(text, ed::lastPointUcs(), q);
+        if (read == ed::PointText::OutOfRange) {
+            if (t.kind != ed::Token::Kind::Sample) ses.noteError(L"Value out of range.\n");
+            continue;
+        }
+        if (read == ed::PointText::Point) {
             ads_point pt = {q.x, q.y, q.z};
             ads_matrix m;
             for (int i = 0; i < 4; ++i)

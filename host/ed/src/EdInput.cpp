@@ -30,6 +30,8 @@ PendingInitGet& pending() {
     return p;
 }
 
+const wchar_t* const kOutOfRange = L"Value out of range.";
+
 const wchar_t* invalidMessage(Want w) {
     switch (w) {
     case Want::Point:
@@ -226,8 +228,18 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
                 }
                 break;
             }
-            if (t.kind == Token::Kind::Point) p = t.point;
-            if (t.kind == Token::Kind::Point || parsePoint(text, lastPointUcs(), p)) {
+            PointText read = PointText::NotAPoint;
+            if (t.kind == Token::Kind::Point) {
+                p = t.point;
+                read = pointInRange(p) ? PointText::Point : PointText::OutOfRange;
+            } else {
+                read = readPoint(text, lastPointUcs(), p);
+            }
+            if (read == PointText::OutOfRange) {
+                msg = kOutOfRange;
+                break;
+            }
+            if (read == PointText::Point) {
                 if (ig.flags & RSG_2D) p.z = 0;
                 const AcGePoint3d cursor = p;
                 std::wstring tip;
@@ -257,7 +269,9 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
             } else if (parseReal(text, d)) {
             } else {
                 AcGePoint3d p;
-                if (!parsePoint(text, lastPointUcs(), p)) break;
+                const PointText read = readPoint(text, lastPointUcs(), p);
+                if (read == PointText::OutOfRange) msg = kOutOfRange;
+                if (read != PointText::Point) break;
                 AcGePoint3d from = p;
                 AcGePoint3d to;
                 if (base) {
@@ -276,6 +290,10 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
                 AcGeVector3d v = to - from;
                 d = std::sqrt(v.x * v.x + v.y * v.y + ((ig.flags & RSG_2D) ? 0 : v.z * v.z));
             }
+            if (!valueInRange(d)) {
+                msg = kOutOfRange;
+                break;
+            }
             if (!checkNumber(d, ig.flags, msg)) break;
             out.rc = RTNORM;
             out.real = d;
@@ -286,13 +304,23 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
             double a = 0;
             bool ok = false;
             if (t.kind == Token::Kind::Real || t.kind == Token::Kind::Int) {
-                a = (t.kind == Token::Kind::Real ? t.real : static_cast<double>(t.ival)) * AcGe::kPi / 180.0;
+                const double degrees = t.kind == Token::Kind::Real ? t.real : static_cast<double>(t.ival);
+                if (!valueInRange(degrees)) {
+                    msg = kOutOfRange;
+                    break;
+                }
+                a = degrees * AcGe::kPi / 180.0;
                 ok = true;
+            } else if (double degrees = 0; parseReal(text, degrees) && !valueInRange(degrees)) {
+                msg = kOutOfRange;
+                break;
             } else if (parseAngleDegrees(text, a)) {
                 ok = true;
             } else {
                 AcGePoint3d p;
-                if (parsePoint(text, lastPointUcs(), p)) {
+                const PointText read = readPoint(text, lastPointUcs(), p);
+                if (read == PointText::OutOfRange) msg = kOutOfRange;
+                if (read == PointText::Point) {
                     AcGePoint3d from = p, to;
                     if (base) {
                         from = *base;
@@ -329,6 +357,10 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
             else
                 ok = parseReal(text, d);
             if (!ok) break;
+            if (!valueInRange(d)) {
+                msg = kOutOfRange;
+                break;
+            }
             if (!checkNumber(d, ig.flags, msg)) break;
             out.rc = RTNORM;
             out.real = d;
@@ -369,8 +401,9 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
         case Want::String:
             break;
         }
-        // Not a value of the wanted kind: a keyword, arbitrary input or an error.
-        if (want != Want::Kword && t.kind == Token::Kind::Text) {
+        // Not a value of the wanted kind: a keyword, arbitrary input or an error
+        // (a value out of range is an error, never arbitrary input).
+        if (want != Want::Kword && t.kind == Token::Kind::Text && msg != kOutOfRange) {
             std::wstring k = ig.keywords.match(text);
             if (!k.empty()) {
                 out.rc = RTKWORD;

@@ -14,6 +14,7 @@
 #include "ed/CoordInput.h"
 #include "ed/EdInput.h"
 #include "ed/EdText.h"
+#include "ed/HostCommandKit.h"
 #include "ed/aced.h"
 #include "ed/Lisp.h"
 #include "ed/SelectionSets.h"
@@ -289,12 +290,14 @@ template <typename F> bool guarded(F&& f) {
 
 HostCommand::Step feedGuarded(HostCommand* cmd, const Token& t) {
     HostCommand::Step s = HostCommand::Step::Failed;
+    answerOutOfRange() = false;
     guarded([&] { s = cmd->feed(t); });
     return s;
 }
 
 HostCommand::Step startGuarded(HostCommand* cmd) {
     HostCommand::Step s = HostCommand::Step::Failed;
+    answerOutOfRange() = false;
     guarded([&] { s = cmd->start(); });
     return s;
 }

@@ -24,24 +24,47 @@ AcDbDatabase* workingDb() {
     return acdbHostApplicationServices()->workingDatabase();
 }
 
+bool& answerOutOfRange() {
+    static bool refused = false;
+    return refused;
+}
+
+namespace {
+bool refuseOutOfRange() {
+    if (!answerOutOfRange()) session().noteError(L"Value out of range.\n");
+    answerOutOfRange() = true;
+    return false;
+}
+} // namespace
+
 bool answerPoint(const Token& t, AcGePoint3d& ucs) {
+    AcGePoint3d p;
     if (t.kind == Token::Kind::Point || t.kind == Token::Kind::TanPick) {
-        ucs = t.point;
-    } else if (t.kind != Token::Kind::Text || !parsePoint(t.text, lastPointUcs(), ucs)) {
+        p = t.point;
+        if (!pointInRange(p)) return refuseOutOfRange();
+    } else if (t.kind != Token::Kind::Text) {
         return false;
+    } else {
+        const PointText read = readPoint(t.text, lastPointUcs(), p);
+        if (read == PointText::OutOfRange) return refuseOutOfRange();
+        if (read != PointText::Point) return false;
     }
+    ucs = p;
     setLastPointUcs(ucs);
     return true;
 }
 
 bool answerReal(const Token& t, double& v) {
+    double d = 0;
     if (t.kind == Token::Kind::Real)
-        v = t.real;
+        d = t.real;
     else if (t.kind == Token::Kind::Int)
-        v = static_cast<double>(t.ival);
-    else if (t.kind != Token::Kind::Text || !parseReal(t.text, v))
+        d = static_cast<double>(t.ival);
+    else if (t.kind != Token::Kind::Text || !parseReal(t.text, d))
         return false;
-    return std::isfinite(v);
+    if (!valueInRange(d)) return refuseOutOfRange();
+    v = d;
+    return true;
 }
 
 bool answerInt(const Token& t, long& v) {
@@ -136,7 +159,7 @@ SelectionCollector::State SelectionCollector::feed(const Token& t) {
     if (m_corner > 0) {
         AcGePoint3d p;
         if (!answerPoint(t, p)) {
-            session().noteError(L"Invalid point.\n");
+            if (!answerOutOfRange()) session().noteError(L"Invalid point.\n");
             return State::More;
         }
         if (m_corner == 1) {
@@ -192,7 +215,7 @@ SelectionCollector::State SelectionCollector::feed(const Token& t) {
     } else {
         AcGePoint3d p;
         if (!answerPoint(t, p)) {
-            session().noteError(L"*Invalid selection*\n");
+            if (!answerOutOfRange()) session().noteError(L"*Invalid selection*\n");
             return State::More;
         }
         AcDbObjectId id = pickEntity(currentUcs().toWcs(p));

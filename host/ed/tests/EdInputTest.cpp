@@ -43,11 +43,25 @@ TEST(EdCoordInput, HostForms) {
         bool ok;
         double x, y, z;
     } cases[] = {
-        {L"1,2", true, 1, 2, 0},      {L"1,2,3", true, 1, 2, 3},    {L" -1.5 , .5 ", true, -1.5, 0.5, 0},
-        {L"@2,3", true, 12, 13, 5},   {L"@1,1,1", true, 11, 11, 6}, {L"@", true, 10, 10, 5},
-        {L"@10<90", true, 10, 20, 5}, {L"5<0", true, 5, 0, 0},      {L"1,2,3,4", false, 0, 0, 0},
-        {L"1", false, 0, 0, 0},       {L"a,b", false, 0, 0, 0},     {L"1e999,0", false, 0, 0, 0},
+        {L"1,2", true, 1, 2, 0},
+        {L"1,2,3", true, 1, 2, 3},
+        {L" -1.5 , .5 ", true, -1.5, 0.5, 0},
+        {L"@2,3", true, 12, 13, 5},
+        {L"@1,1,1", true, 11, 11, 6},
+        {L"@", true, 10, 10, 5},
+        {L"@10<90", true, 10, 20, 5},
+        {L"5<0", true, 5, 0, 0},
+        {L"1,2,3,4", false, 0, 0, 0},
+        {L"1", false, 0, 0, 0},
+        {L"a,b", false, 0, 0, 0},
+        {L"1e999,0", false, 0, 0, 0},
         {L"", false, 0, 0, 0},
+        {L"1e150,-1e150", true, 1e150, -1e150, 0},
+        // Beyond the range the host takes, also where the relative sum leaves it.
+        {L"1e151,0", false, 0, 0, 0},
+        {L"@1e150,0", true, 1e150 + 10, 10, 5},
+        {L"@0,0,1e308", false, 0, 0, 0},
+        {L"@1e308<0", false, 0, 0, 0},
     };
     for (const auto& c : cases) {
         AcGePoint3d p;
@@ -185,6 +199,38 @@ TEST_F(EdInput, KwordReturnsTheListedKeyword) {
     EXPECT_EQ(acedGetKword(L"\n[Ja/Nein]: ", kw), RTNONE);
     acedInitGet(0, L"Ja Nein");
     EXPECT_EQ(acedGetKword(L"\n[Ja/Nein]: ", kw), RTCAN);
+}
+
+// Every getter refuses a value out of range at its prompt ("Value out of
+// range.") and asks again; the next answer is taken.
+TEST_F(EdInput, ValuesOutOfRangeAreAskedAgain) {
+    ads_point p = {0, 0, 0};
+    ads_real r = 0;
+    const ads_point base = {1e150, 0, 0};
+    struct Case {
+        const char* what;
+        const wchar_t* refused;
+        const wchar_t* taken;
+        std::function<int()> ask;
+    } cases[] = {
+        {"point", L"1e200,0", L"1,1", [&] { return acedGetPoint(nullptr, L"", p); }},
+        {"relative point", L"@1e308,0", L"1,1", [&] { return acedGetPoint(base, L"", p); }},
+        {"corner", L"-1e308,-1e308", L"1,1", [&] { return acedGetCorner(base, L"", p); }},
+        {"distance", L"1e308", L"2", [&] { return acedGetDist(nullptr, L"", &r); }},
+        {"distance by two points", L"-1e150,0", L"2", [&] { return acedGetDist(base, L"", &r); }},
+        {"real", L"1e151", L"2", [&] { return acedGetReal(L"", &r); }},
+        {"angle", L"1e308", L"2", [&] { return acedGetAngle(nullptr, L"", &r); }},
+        {"orientation", L"-1e200", L"2", [&] { return acedGetOrient(nullptr, L"", &r); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ed::session().clearTranscript();
+        m_input.push(c.refused).push(c.taken);
+        // Each keyword and arbitrary input too: a number out of range is neither.
+        acedInitGet(RSG_OTHER, L"Start");
+        EXPECT_EQ(c.ask(), RTNORM);
+        EXPECT_NE(transcript().find(L"Value out of range."), std::wstring::npos) << transcript();
+    }
 }
 
 TEST_F(EdInput, DistancesAndAngles) {

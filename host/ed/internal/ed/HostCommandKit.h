@@ -17,8 +17,14 @@ namespace ed {
 // A point answer (a point value or typed coordinates) in UCS; sets
 // LASTPOINT. Object snap overrides ("_end", "_cen" ...) typed before the
 // point are applied through `pendingSnap`.
+// A point or number beyond the range the host takes (valueInRange) is
+// reported there ("Value out of range.") and answers false; the command's
+// own message for the refused answer is then not shown as well.
 bool answerPoint(const Token& t, AcGePoint3d& ucs);
 bool answerReal(const Token& t, double& v);
+// Whether the answer being fed was refused for its range (and so already
+// reported); cleared before each answer.
+bool& answerOutOfRange();
 bool answerInt(const Token& t, long& v);
 // The text of a text answer in upper case without "_" / "." prefixes.
 std::wstring answerWord(const Token& t);

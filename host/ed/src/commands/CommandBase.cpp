@@ -6,6 +6,8 @@
 namespace ed {
 
 void CommandBase::invalid(const std::wstring& message) {
+    // An answer out of range has said so already.
+    if (answerOutOfRange()) return;
     session().noteError(message + L"\n");
 }
 

@@ -4,6 +4,7 @@
 
 #include "ed/AcEdCommandStack.h"
 #include "ed/CommandBase.h"
+#include "ed/CoordInput.h"
 #include "ed/Display.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
@@ -86,7 +87,7 @@ public:
                 std::wstring txt = t.kind == Token::Kind::Text ? upper(t.text) : L"";
                 double f;
                 if (!txt.empty() && txt.back() == L'X' && parseReal(txt.substr(0, txt.size() - 1), f) &&
-                    f > 0)
+                    f > 0 && valueInRange(f))
                     h /= f;
                 else if (!answerReal(t, h) || !(h > 0))
                     return bad();
@@ -123,7 +124,7 @@ private:
             u.resize(u.size() - 2);
         else if (!u.empty() && u.back() == L'X')
             u.pop_back();
-        return parseReal(u, f) && f > 0;
+        return parseReal(u, f) && f > 0 && valueInRange(f);
     }
     Step scale(double f) {
         SysVars& sv = SysVars::instance();

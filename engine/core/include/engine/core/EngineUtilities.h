@@ -4,6 +4,7 @@
 #include <string>
 
 #include "db/AcDb.h"
+#include "ge/AcGePoint3d.h"
 
 class AcDbEntity;
 class AcRxClass;
@@ -30,6 +31,30 @@ std::wstring TextVar(const wchar_t* name);
 void SetRealVar(const wchar_t* name, double value);
 void SetShortVar(const wchar_t* name, short value);
 void SetTextVar(const wchar_t* name, const wchar_t* value);
+
+// The range of coordinates, lengths and factors the engine makes geometry
+// from, as the host takes them at its prompts: a magnitude of at most
+// 1e150, so that lengths, areas and extents stay finite numbers.
+constexpr double kMaxDrawingValue = 1e150;
+// The drawing scale and the scales of entities: from 1:1000000 to 1000000:1;
+// beyond, typed lengths become too small or too large to draw.
+constexpr double kMinDrawingScale = 1e-6;
+constexpr double kMaxDrawingScale = 1e6;
+// Asks a scale with `prompt` until it lies in that range: the host refuses
+// zero and negatives ("Value must be positive and nonzero."), a scale beyond
+// the range is refused with the host's words for a value out of range. The
+// host's result (RTNORM with `value` set, RTNONE, RTCAN ...).
+int AskScale(const wchar_t* prompt, int initFlags, double* value);
+// Asks an integer with `prompt` until it lies within [low, high]; a number
+// outside is refused with the host's words and asked again. The host's result.
+int AskIntInRange(const wchar_t* prompt, int low, int high, int* value);
+bool IsValueInRange(double value);
+bool IsPointInRange(const AcGePoint3d& point);
+// The host's answer to a value out of range, on the command line.
+void ReportValueOutOfRange();
+// A number as prompts show it: "%f" for the usual magnitudes, the short
+// exponent form ("1e+150") for huge and tiny ones, never hundreds of digits.
+std::wstring ShortNumber(double value);
 
 // The protocol class when cvacaddb24 has registered it with the interface
 // this engine was built for; null otherwise (treated as not loaded).
