@@ -72,7 +72,13 @@ TEST_F(SheetlinkCommands, UnsavedDrawingAlertsWithoutTouchingTheProgram) {
     const std::size_t first = Transcript().find(alert);
     ASSERT_NE(first, std::wstring::npos) << Transcript();
     EXPECT_NE(Transcript().find(alert, first + 1), std::wstring::npos);
-    EXPECT_NE(Transcript().find(L"Die Excel-Datei .xls kann nicht geöffnet werden!"), std::wstring::npos);
+    // The workbook named after the new drawing's name ("Drawing1.dwg").
+    std::wstring book = acDocManager->curDocument()->docTitle();
+    book.replace(book.rfind(L".dwg"), 4, L".xls");
+    EXPECT_EQ(book.rfind(L"Drawing", 0), 0u);
+    EXPECT_NE(Transcript().find(L"Die Excel-Datei " + book + L" kann nicht geöffnet werden!"),
+              std::wstring::npos)
+        << Transcript();
     EXPECT_TRUE(Log().empty());
 }
 
