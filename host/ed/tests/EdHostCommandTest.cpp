@@ -1234,7 +1234,8 @@ TEST_F(EdHostCommands, StyleAndDdstyleMakeTheCurrentTextStyle) {
         double height, width, obliqueDegrees;
         int flags;
     } cases[] = {
-        {{L"_style", L"Corvane ISO", L"isocp.shx", L"3.5", L"0.8", L"15", L"", L"Y"},
+        // A font file's name may come quoted.
+        {{L"_style", L"Corvane ISO", L"\"isocp.shx\"", L"3.5", L"0.8", L"15", L"", L"Y"},
          L"Corvane ISO",
          L"isocp.shx",
          3.5,
