@@ -299,11 +299,23 @@ bool CExcelConnection::GetCells(const CString& worksheet, IDispatch*& cells) {
 void CExcelConnection::WriteCell(const CString& worksheet, const CString& column, int row,
                                  const CString& text) {
     if (m_failed || column.IsEmpty() || row <= 0) return;
+    PutCell(worksheet, column, row, TextArg(LiteralText(text)));
+}
+
+void CExcelConnection::WriteNumber(const CString& worksheet, const CString& column, int row, LONG number) {
+    if (m_failed || column.IsEmpty() || row <= 0) return;
+    PutCell(worksheet, column, row, LongArg(number));
+}
+
+void CExcelConnection::PutCell(const CString& worksheet, const CString& column, int row, VARIANT value) {
     IDispatch* cells = nullptr;
-    if (!GetCells(worksheet, cells)) return;
+    if (!GetCells(worksheet, cells)) {
+        VariantClear(&value);
+        return;
+    }
     CString why;
-    const HRESULT hr = Call(cells, kDispItem, DISPATCH_PROPERTYPUT,
-                            {LongArg(row), TextArg(column), TextArg(LiteralText(text))}, nullptr, &why);
+    const HRESULT hr =
+        Call(cells, kDispItem, DISPATCH_PROPERTYPUT, {LongArg(row), TextArg(column), value}, nullptr, &why);
     cells->Release();
     if (FAILED(hr)) {
         CString cell;

@@ -27,6 +27,8 @@ public:
     bool GetCells(const CString& worksheet, IDispatch*& cells);
     // Puts the text into one cell; nothing for an empty column or a row below 1.
     void WriteCell(const CString& worksheet, const CString& column, int row, const CString& text);
+    // The same with a number, which the program keeps as a number.
+    void WriteNumber(const CString& worksheet, const CString& column, int row, LONG number);
     // Lets go of the worksheets and the application.
     void Release();
 
@@ -34,6 +36,8 @@ public:
     const CString& GetTemplate() const { return m_template; }
 
 private:
+    // Puts the value (which it takes over) into one cell.
+    void PutCell(const CString& worksheet, const CString& column, int row, VARIANT value);
     // Reports an automation error once; every later cell is skipped.
     void Fail(const CString& what, const CString& description);
 

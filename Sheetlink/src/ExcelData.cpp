@@ -81,11 +81,9 @@ void CRowData::Write(CExcelConnection& connection, const CString& worksheet, int
     if (row < 1 || row > std::numeric_limits<int>::max()) return;
     for (const auto& [column, text] : m_cells)
         connection.WriteCell(worksheet, column, static_cast<int>(row), text);
-    if (!m_quantityColumn.IsEmpty()) {
-        CString quantity;
-        quantity.Format(L"%d", m_quantity);
-        connection.WriteCell(worksheet, m_quantityColumn, static_cast<int>(row), quantity);
-    }
+    // The quantity as a number, which the sheet can add up.
+    if (!m_quantityColumn.IsEmpty())
+        connection.WriteNumber(worksheet, m_quantityColumn, static_cast<int>(row), m_quantity);
 }
 
 std::size_t CWorksheetData::KeyHash::operator()(const std::pair<CString, CString>& k) const {

@@ -35,6 +35,17 @@ void ReportNoMatch(const CSheetlinkConfig& config, int examined) {
 
 } // namespace
 
+bool ListMatchesAny(const CSheetlinkConfig& config, const AcDbObjectIdArray& blockReferences, bool partList) {
+    for (int i = 0; i < blockReferences.length(); ++i) {
+        const bool match =
+            partList ? FindMatchingConfig(blockReferences[i], config.GetPartListConfigs()) != nullptr
+                     : FindMatchingConfig(blockReferences[i], config.GetPosListConfigs()) != nullptr;
+        if (match) return true;
+    }
+    ReportNoMatch(config, blockReferences.length());
+    return false;
+}
+
 bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray& blockReferences,
                         CExcelConnection& connection) {
     std::unordered_map<std::wstring, int> lastRow; // worksheet -> the last row used on it

@@ -14,3 +14,7 @@ bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray&
 // One row per group of alike block references, with a quantity.
 bool ExportPartList(const CSheetlinkConfig& config, const AcDbObjectIdArray& blockReferences,
                     CExcelConnection& connection);
+// Whether any of the block references matches a configuration of the list
+// (the part list's, else the position list's); when none does, it says so
+// and the workbook is not touched.
+bool ListMatchesAny(const CSheetlinkConfig& config, const AcDbObjectIdArray& blockReferences, bool partList);

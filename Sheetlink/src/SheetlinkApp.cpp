@@ -76,14 +76,24 @@ CString GetWorkbookPath() {
     return GetWorkbookPath(doc ? CString(doc->fileName()) : CString());
 }
 
-bool PrepareExcel(CExcelConnection& connection) {
-    connection.SetTemplate(CSheetlinkConfig::Instance()->GetTemplate());
-    connection.InitCom();
+namespace {
+
+// The workbook lies beside the drawing: one never saved has none.
+bool DrawingSaved() {
     resbuf titled;
     if (acedGetVar(L"DWGTITLED", &titled) != RTNORM || titled.resval.rint <= 0) {
         acedAlert(L"Zeichnung nicht gespeichert, bitte zuerst speichern!!");
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool PrepareExcel(CExcelConnection& connection) {
+    connection.SetTemplate(CSheetlinkConfig::Instance()->GetTemplate());
+    connection.InitCom();
+    if (!DrawingSaved()) return false;
     if (connection.Start(true) == 0) return false;
     return connection.OpenWorkbook(GetWorkbookPath());
 }
@@ -114,11 +124,15 @@ bool CollectBlockReferences(AcDbObjectIdArray& ids) {
 
 namespace {
 
-void RunList(bool (*exportList)(const CSheetlinkConfig&, const AcDbObjectIdArray&, CExcelConnection&)) {
-    CExcelConnection connection;
-    if (!PrepareExcel(connection)) return;
+void RunList(bool (*exportList)(const CSheetlinkConfig&, const AcDbObjectIdArray&, CExcelConnection&),
+             bool partList) {
+    // A list that matches nothing makes and opens no workbook.
+    if (!DrawingSaved()) return;
     AcDbObjectIdArray ids;
     CollectBlockReferences(ids);
+    if (!ListMatchesAny(*CSheetlinkConfig::Instance(), ids, partList)) return;
+    CExcelConnection connection;
+    if (!PrepareExcel(connection)) return;
     exportList(*CSheetlinkConfig::Instance(), ids, connection);
     connection.Release();
 }
@@ -126,11 +140,11 @@ void RunList(bool (*exportList)(const CSheetlinkConfig&, const AcDbObjectIdArray
 } // namespace
 
 void CrvnPosList() {
-    RunList(ExportPositionList);
+    RunList(ExportPositionList, false);
 }
 
 void CrvnPartList() {
-    RunList(ExportPartList);
+    RunList(ExportPartList, true);
 }
 
 void CrvnOpenStlFile() {

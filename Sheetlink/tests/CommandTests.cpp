@@ -72,7 +72,13 @@ TEST_F(SheetlinkCommands, UnsavedDrawingAlertsWithoutTouchingTheProgram) {
     const std::size_t first = Transcript().find(alert);
     ASSERT_NE(first, std::wstring::npos) << Transcript();
     EXPECT_NE(Transcript().find(alert, first + 1), std::wstring::npos);
-    EXPECT_NE(Transcript().find(L"Die Excel-Datei .xls kann nicht geöffnet werden!"), std::wstring::npos);
+    // The workbook named after the new drawing's name ("Drawing1.dwg").
+    std::wstring book = acDocManager->curDocument()->docTitle();
+    book.replace(book.rfind(L".dwg"), 4, L".xls");
+    EXPECT_EQ(book.rfind(L"Drawing", 0), 0u);
+    EXPECT_NE(Transcript().find(L"Die Excel-Datei " + book + L" kann nicht geöffnet werden!"),
+              std::wstring::npos)
+        << Transcript();
     EXPECT_TRUE(Log().empty());
 }
 
@@ -110,6 +116,14 @@ TEST_F(SheetlinkCommands, PartListGroupsWithQuantities) {
         (std::vector<std::wstring>{L"Positionsliste!A1=Pos", L"Stückliste!A2=Welle", L"Stückliste!B2=DIN 1",
                                    L"Stückliste!C2=3", L"Stückliste!A3=Schraube", L"Stückliste!B3=ISO 4017",
                                    L"Stückliste!C3=4"}));
+    // The quantities are numbers, the texts stay texts.
+    std::vector<office::Sheet> sheets;
+    std::wstring why;
+    ASSERT_TRUE(office::LoadWorkbook(Drive('c') / "proj/Welle.xls", sheets, why)) << why;
+    for (const office::Sheet& sheet : sheets)
+        for (const auto& [at, cell] : sheet.cells)
+            EXPECT_EQ(cell.number, sheet.name == L"Stückliste" && at.second == 3)
+                << sheet.name << L" " << at.first << L"," << at.second;
     // CRVNOPENSTLFILE finds the workbook open and writes nothing.
     const std::size_t cells = LogLines(L"Range.Item").size();
     Type({L"CRVNOPENSTLFILE"});
@@ -151,6 +165,10 @@ TEST_F(SheetlinkCommands, ListsThatMatchNothingSaySoInOneLine) {
     ASSERT_NE(first, std::wstring::npos) << Transcript();
     EXPECT_NE(Transcript().find(line, first + 1), std::wstring::npos) << "the part list says it too";
     EXPECT_TRUE(LogLines(L"Range.Item").empty());
+    // No workbook is made for nothing.
+    EXPECT_TRUE(LogLines(L"Workbooks.Add").empty());
+    SaveWorkbooks();
+    EXPECT_FALSE(std::filesystem::exists(Drive('c') / "proj/Leer.xls"));
 }
 
 // The installed configuration lists the suite's own part blocks: the

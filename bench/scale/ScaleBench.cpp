@@ -2,7 +2,7 @@
 // sizes in the same run and reports their ratio (the larger case's median
 // time over the smaller case's median time), so that a loaded machine moves
 // both alike. Run it pinned to one core in a release build:
-//   taskset -c 2 build/bench/bin/bench_scale
+//   taskset -c 0 build/bench/bin/bench_scale   (0: a processor the shell may use)
 // Counters: small_s and large_s the medians in seconds, ratio their ratio.
 //
 // BM_EngineLinesInOneScript: 1k and 10k engine lines ("cv 1000 1 x", two

@@ -153,6 +153,18 @@ TEST_F(CmpTest, CreatedDrawingAsksThePdmToConnectIt) {
               Lines{L"___ForRela(db=Folder_EngineeringDocument FILE_NAME='part3' EditDocFile)"});
 }
 
+TEST_F(CmpTest, NewDrawingIsAskedForByItsName) {
+    LoadModule();
+    AcApDocument* doc = acDocManager->newDocument();
+    ASSERT_NE(doc, nullptr);
+    ServePdm();
+    std::wstring base = doc->docTitle();
+    base.resize(base.rfind(L".dwg"));
+    EXPECT_EQ(base.rfind(L"Drawing", 0), 0u);
+    EXPECT_EQ(Pdm().executes,
+              Lines{L"___ForRela(db=Folder_EngineeringDocument FILE_NAME='" + base + L"' m_EditDocFile)"});
+}
+
 TEST_F(CmpTest, QuoteInTheDrawingNameSendsNoQuery) {
     LoadModule();
     OpenDrawing(L"o'brien.dwg");

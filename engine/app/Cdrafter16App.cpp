@@ -34,6 +34,7 @@
 #include "ed/AcEdCommandStack.h"
 #include "db/AcDbEntity.h"
 #include "ed/aced.h"
+#include "win/WinShell.h"
 
 namespace {
 
@@ -190,6 +191,8 @@ void TvxOpenCommand() {
     const int rc = acedGetString(1, L"\nTarvix Zeichnung: ", name);
     // A cancelled prompt ends the command; no open request without a name.
     if (rc == RTCAN || rc == RTERROR) return;
+    // A name with blanks may come quoted, as the user copies it.
+    PathUnquoteSpacesW(name);
     // The foreign drawing service, when the document's dispatcher has one,
     // opens the drawing as request 13/2. JOIN: until the service arrives the
     // engine converts the drawing into the current document itself (with its

@@ -21,7 +21,7 @@ class ConstructCorners(harness.E2ETest):
             "CIRCLE", "220,12", "10", "LINE", "200,0", "300,0", "",
             "cv 1000 40 x", "3", "250,0", "230,12", "^C",           # line and circle
             "LINE", "400,0", "500,0", "", "LINE", "400,10", "400,100", "",
-            "SETVAR", "CHAMMODE", "1",
+            "CHAMMODE", "1",                                         # the variable as a command
             "cv 1000 39 x", "4", "45", "450,0", "400,50", "^C",     # length and angle
             "cv 1000 22 x", "650,20", "660,20", "658,26", "^C", "LINE", "600,0", "700,0", "",
             "cv 1000 40 x", "", "650,0", "658,20", "^C",            # an ellipse: refused

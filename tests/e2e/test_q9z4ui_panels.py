@@ -52,14 +52,15 @@ class Panels(harness.E2ETest):
         return self.cvhost(args)
 
     def test_start_press_look_and_save(self):
-        png_off, png_on = self.path("off.png"), self.path("on.png")
+        # The second picture's file has a blank in its name and is given quoted.
+        png_off, png_on = self.path("off.png"), self.path("on picture.png")
         r = self.start(["CVUIPANELS",
                         "UIPICTURE", "CV2007 Menu*", png_off,
                         "UIACTION", "CV2007 Menu*", "mouse 1001 down 5 5",
                         "UIACTION", "CV2007 Menu*", "mouse 1001 up 5 5",
                         "UIACTION", "CV2007 Menu*", "mouse 1002 down 5 5",
                         "UIACTION", "CV2007 Menu*", "mouse 1002 up 5 5",
-                        "UIPICTURE", "CV2007 Menu*", png_on,
+                        "UIPICTURE", "CV2007 Menu*", '"' + png_on + '"',
                         "CVUIFORTH", "\"C:\\\\m\\\\t.mnu\" LOAD_SUB_MENU",
                         "CVUISAVE", "sub", "C:\\m\\neu.cvm",
                         "CVUIPANELS"])

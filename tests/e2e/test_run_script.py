@@ -1,7 +1,8 @@
 """scripts/run around its build, with a stand-in cmake on the PATH and a
 build tree that is already configured: the build takes as many jobs as
-CMAKE_BUILD_PARALLEL_LEVEL asks (one per processor without it), and the
-"building" line shows only at the tree's first build, not at every run."""
+CMAKE_BUILD_PARALLEL_LEVEL asks (one per processor the run may use without
+it), the "building" line shows only at the tree's first build, not at every
+run, and a build with nothing to do shows nothing."""
 
 import os
 import stat
@@ -11,9 +12,21 @@ import harness
 
 SOURCE = os.environ.get("CORVANE_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 
-# Logs its arguments; the build makes the tree's cvhost.
+# Logs its arguments and says what ninja says: the check of the globbed
+# folders, then the steps of a build or "no work to do" (STUB_STEPS of them;
+# the first build makes the tree's cvhost).
 CMAKE = """#!/bin/sh
 echo "$*" >> "$STUB_LOG"
+echo "[0/2] Re-checking globbed directories..."
+if [ "$STUB_STEPS" = 0 ]; then
+  echo "ninja: no work to do."
+  exit 0
+fi
+i=1
+while [ "$i" -le "$STUB_STEPS" ]; do
+  echo "[$i/$STUB_STEPS] Building CXX object step$i.o"
+  i=$((i + 1))
+done
 printf '#!/bin/sh\\necho cvhost "$@"\\n' > "$CORVANE_RUN_BUILD/bin/cvhost"
 chmod +x "$CORVANE_RUN_BUILD/bin/cvhost"
 """
@@ -35,26 +48,36 @@ class RunScript(harness.E2ETest):
         open(os.path.join(build, "corvane-modules.txt"), "w").close()
         self.executable(os.path.join(stub, "cmake"), CMAKE)
         log = self.path("cmake.log")
-        processors = str(os.cpu_count())
-        # (CMAKE_BUILD_PARALLEL_LEVEL, jobs, "building" shown): the first run
-        # builds the tree's cvhost, the later ones find it.
-        cases = [("3", "3", True), ("3", "3", False), (None, processors, False)]
-        for level, jobs, shown in cases:
-            with self.subTest(level=level, shown=shown):
+        # The processors this process may use (what nproc counts), not those
+        # of the machine: a run pinned to fewer takes fewer jobs.
+        processors = str(len(os.sched_getaffinity(0)))
+        one = sorted(os.sched_getaffinity(0))[:1]
+        # (CMAKE_BUILD_PARALLEL_LEVEL, processors the run may use, jobs, steps
+        # built, "building" shown): the first run builds the tree's cvhost, the
+        # later ones find it, and the last have nothing to build.
+        cases = [("3", None, "3", 2, True), ("3", None, "3", 1, False), (None, None, processors, 0, False),
+                 (None, one, "1", 0, False)]
+        for level, cpus, jobs, steps, shown in cases:
+            with self.subTest(level=level, cpus=cpus, steps=steps):
                 env = dict(os.environ, PATH=stub + os.pathsep + os.environ["PATH"], CORVANE_RUN_BUILD=build,
-                           STUB_LOG=log)
+                           STUB_LOG=log, STUB_STEPS=str(steps))
                 env.pop("CMAKE_BUILD_PARALLEL_LEVEL", None)
                 if level:
                     env["CMAKE_BUILD_PARALLEL_LEVEL"] = level
                 if os.path.exists(log):
                     os.remove(log)
+                pin = (lambda: os.sched_setaffinity(0, cpus)) if cpus else None
                 r = subprocess.run([os.path.join(SOURCE, "scripts", "run"), "--version"], env=env,
-                                   capture_output=True, text=True, timeout=harness.TIMEOUT)
+                                   capture_output=True, text=True, timeout=harness.TIMEOUT, preexec_fn=pin)
                 self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
                 self.assertIn("cvhost --version", r.stdout)
                 with open(log, encoding="utf-8") as f:
                     self.assertIn(f"--build {build} -j {jobs}\n", f.read())
                 self.assertEqual("run: building in" in r.stderr, shown, r.stderr)
+                # A build's steps show as they come; nothing to build shows nothing.
+                progress = "".join(f"[{i}/{steps}] Building CXX object step{i}.o\n" for i in range(1, steps + 1))
+                self.assertEqual(r.stderr.replace("run: building in " + build +
+                                                  " (the first build takes a few minutes)\n", ""), progress)
 
 
 if __name__ == "__main__":

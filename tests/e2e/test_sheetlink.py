@@ -100,12 +100,13 @@ class SheetlinkTest(harness.E2ETest):
             ["6", "=HYPERLINK(\"x\")", "-A1", "1"],
         ])
         self.assertEqual(book["Positionsliste"]["B6"].data_type, "s")
-        # One row per group: the quantities add up ANZ, a reference without it counts 1.
+        # One row per group: the quantities add up ANZ, a reference without it
+        # counts 1; they are numbers.
         self.assertEqual(rows("St\u00fcckliste", 3), [
             ["Benennung", "Norm", "Menge"],
-            ["Welle", "DIN 1", "3"],
-            ["Schraube", "ISO 4017", "7"],
-            ["=HYPERLINK(\"x\")", "-A1", "1"],
+            ["Welle", "DIN 1", 3],
+            ["Schraube", "ISO 4017", 7],
+            ["=HYPERLINK(\"x\")", "-A1", 1],
         ])
         with open(os.path.join(self.root, "office", "spreadsheet.log"), encoding="utf-8") as f:
             log = f.read()
@@ -122,12 +123,16 @@ class SheetlinkTest(harness.E2ETest):
         self.assertIn("1 Blockreferenz untersucht, keine passt zur Konfiguration in "
                       "C:\\Program Files\\Wexmoor\\Corvane 2024\\acad\\WexmoorSheetlink.ini: nichts exportiert.",
                       result.stdout)
+        # and makes no workbook.
+        self.assertFalse(os.path.exists(os.path.join(self.root, "drives", "c", "proj", "Notiz.xls")))
 
     def test_unsaved_drawing_is_refused(self):
         result = self.cvhost_here(["--spreadsheet", "installed", "--script",
                                    self.script("new.scr", ["CRVNOPENSTLFILE"])])
         self.assertRan(result)
         self.assertIn("Zeichnung nicht gespeichert, bitte zuerst speichern!!", result.stdout)
+        # The workbook named after the new drawing's name.
+        self.assertIn("Die Excel-Datei Drawing1.xls kann nicht ge\u00f6ffnet werden!", result.stdout)
         self.assertFalse(os.path.exists(os.path.join(self.root, "office", "spreadsheet.log")))
 
 

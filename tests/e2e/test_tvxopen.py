@@ -117,10 +117,11 @@ class TvxOpen(harness.E2ETest):
         t.line(1, 1, 9, 9, pen=2)
         t.end_list()
         t.end_list()
-        t.save(self.drawing_path("welle.tvx"))
+        # In a folder whose name has a blank: the name is given quoted.
+        t.save(self.drawing_path(os.path.join("alte teile", "welle.tvx")))
         dxf = self.path("out.dxf")
         r = self.cvhost_here(MODULES + ["--script", self.script("open.scr", [
-            "TVXOPEN", "c:\\zeichnungen\\welle.tvx"]), "--dxf", dxf])
+            "TVXOPEN", '"c:\\zeichnungen\\alte teile\\welle.tvx"']), "--dxf", dxf])
         self.assertRan(r)
         doc = harness.read_dxf(dxf)
         entities = list(doc.modelspace())
@@ -149,15 +150,16 @@ class TvxOpen(harness.E2ETest):
         self.assertFalse(os.path.exists(self.path("tvxconv.txt")))
         with open(self.documents("tvxconv.txt"), "rb") as f:
             report = f.read()
-        self.assertTrue(report.startswith(b"Tarvix-Zeichnung: c:\\zeichnungen\\welle.tvx\r\n"), report)
+        self.assertTrue(report.startswith(b"Tarvix-Zeichnung: c:\\zeichnungen\\alte teile\\welle.tvx\r\n"), report)
         self.assertIn(b"Linien\t\t3\t0\tTangenten: 1\r\n", report)
         self.assertIn(b"Kreisb\xf6gen\t1\t0\tEckenrundungen: 0\r\n", report)
         self.assertIn(b"Gruppen\t\t1\t0\tLeer: 0\r\n", report)
         self.assertIn(b"Gesamt:\t\t8\t0\r\n", report)
         # A new drawing set up from the sheet: the zoom to its limits is queued.
         self.assertIn("Specify opposite corner: 420.000000,297.000000", r.stdout)
+        # The report named as the platform names files.
         self.assertIn("Tarvix-Import: 8 Elemente, 8 Objekte erzeugt, 0 übersprungen, 0 Fehler; Protokoll: "
-                      + os.path.realpath(self.documents("tvxconv.txt")) + "\n", r.stdout)
+                      "C:\\Users\\corvane\\Documents\\tvxconv.txt\n", r.stdout)
         self.assertNotIn("Warnung", r.stdout)
 
     def test_pattern_dialog_answered_in_the_script(self):

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -31,6 +30,7 @@
 #include "tvx/ISGeomModel.h"
 #include "win/WinFile.h"
 #include "win/WinProcess.h"
+#include "win/WinShell.h"
 
 namespace {
 
@@ -237,16 +237,25 @@ int DaTvxConv::ConvertIntoDocument(AcApDocument* doc, const wchar_t* fileName) {
                        s.textErrors + s.fontErrors + s.dimensionErrors + s.constructionLineErrors +
                        s.markerErrors + s.groupErrors + s.hatchErrors + s.areaErrors;
     const long made = std::max(0L, ModelSpaceEntityCount(doc) - before);
-    std::error_code ec;
-    const std::filesystem::path report = std::filesystem::absolute(view.ReportFileName(), ec);
+    // The report by its full name, as the platform names files.
+    const std::wstring reportName = view.ReportFileName();
+    std::wstring report(MAX_PATH, L'\0');
+    DWORD length =
+        GetFullPathNameW(reportName.c_str(), static_cast<DWORD>(report.size()), report.data(), nullptr);
+    if (length >= report.size()) {
+        report.resize(length);
+        length =
+            GetFullPathNameW(reportName.c_str(), static_cast<DWORD>(report.size()), report.data(), nullptr);
+    }
+    report.resize(length > 0 && length < report.size() ? length : 0);
+    if (report.empty()) report = reportName;
     std::wstring line = L"\nTarvix-Import: " + std::to_wstring(model.recordCount) + L" Elemente, " +
                         std::to_wstring(made) + L" Objekte erzeugt, " + std::to_wstring(s.otherElements) +
                         L" übersprungen, " + std::to_wstring(errors) + L" Fehler";
-    if (!view.ReportFailed()) line += L"; Protokoll: " + report.wstring();
+    if (!view.ReportFailed()) line += L"; Protokoll: " + report;
     acutPrintf(L"%ls\n", line.c_str());
     if (view.ReportFailed())
-        acutPrintf(L"Warnung: Das Protokoll %ls konnte nicht geschrieben werden.\n",
-                   report.wstring().c_str());
+        acutPrintf(L"Warnung: Das Protokoll %ls konnte nicht geschrieben werden.\n", report.c_str());
     if (model.endedEarly)
         acutPrintf(L"Warnung: Die Zeichnung %ls endet mitten in einem Element; gelesen wurde bis dorthin.\n",
                    fileName);

@@ -14,6 +14,7 @@
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "ed/DocFiles.h"
+#include "ed/DocState.h"
 #include "ed/EdSession.h"
 #include "ed/aced.h"
 #include "ed/InputSource.h"
@@ -38,10 +39,11 @@ IDispatch* g_application = nullptr;
 DWORD g_classCookie = 0;
 DWORD g_activeCookie = 0;
 
-// A document's file in the Windows form modules expect.
+// A document's file in the Windows form modules expect ("" for a new
+// drawing never saved).
 std::wstring FullNameOf(AcApDocument* doc) {
-    const std::wstring name = doc->fileName();
-    return name.empty() ? name : win::ToWindowsPath(win::MapPath(name));
+    if (!ed::DocAccess::titled(*doc)) return {};
+    return win::ToWindowsPath(win::MapPath(doc->fileName()));
 }
 
 bool SameText(const std::wstring& a, const std::wstring& b) {
@@ -164,7 +166,7 @@ private:
         if (path.empty()) {
             return call.Fail(E_INVALIDARG, L"No file name");
         }
-        if (m_doc->isReadOnly() && *m_doc->fileName() &&
+        if (m_doc->isReadOnly() && ed::DocAccess::titled(*m_doc) &&
             win::MapPath(path) == win::MapPath(m_doc->fileName())) {
             return call.Fail(E_ACCESSDENIED, L"The drawing is read-only");
         }

@@ -842,6 +842,14 @@ Acad::ErrorStatus checkHeaderValue(const AcDbDatabase* db, const ACHAR* name, co
     if (id.isNull() || !id.isValid() || id.database() != db || id.isErased()) return Acad::eInvalidInput;
     return id.stub()->obj->isKindOf(want) ? Acad::eOk : Acad::eWrongObjectType;
 }
+// A lineweight is one of the standard ones or ByLayer, ByBlock, ByLwDefault.
+Acad::ErrorStatus checkHeaderValue(const AcDbDatabase*, const ACHAR*, const AcDb::LineWeight& w) {
+    static constexpr int kWeights[] = {-3, -2, -1, 0,  5,  9,  13,  15,  18,  20,  25,  30,  35, 40,
+                                       50, 53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+    for (int k : kWeights)
+        if (static_cast<int>(w) == k) return Acad::eOk;
+    return Acad::eInvalidInput;
+}
 template <class T> Acad::ErrorStatus checkHeaderValue(const AcDbDatabase*, const ACHAR*, const T&) {
     return Acad::eOk;
 }

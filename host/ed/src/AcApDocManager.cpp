@@ -110,7 +110,9 @@ void ed::DocAccess::setReadOnly(AcApDocument& doc, bool readOnly) {
 void ed::DocAccess::setFileName(AcApDocument& doc, const std::wstring& path) {
     // Kept in the Windows form the host gives its modules ("C:\proj\Welle.dwg")
     // when the file lies on a drive of the stand-in machine.
-    doc.m_fileName = path.empty() ? path : win::ToWindowsPath(win::MapPath(path));
+    if (path.empty()) return;
+    doc.m_fileName = win::ToWindowsPath(win::MapPath(path));
+    doc.m_state->titled = true;
     auto slash = doc.m_fileName.find_last_of(L"/\\");
     doc.m_title = slash == std::wstring::npos ? doc.m_fileName : doc.m_fileName.substr(slash + 1);
 }
@@ -218,7 +220,9 @@ AcApDocument* AcApDocManager::newDocument(const std::wstring& templateName) {
         doc->m_db = std::make_unique<AcDbDatabase>(true, false);
     }
     ++m_untitled;
+    // Named as the host names a new drawing, until it is saved under a name.
     doc->m_title = L"Drawing" + std::to_wstring(m_untitled) + L".dwg";
+    doc->m_fileName = doc->m_title;
     return adopt(std::move(doc));
 }
 
@@ -273,7 +277,7 @@ Acad::ErrorStatus AcApDocManager::closeDocument(AcApDocument* doc) {
     m_cur = prev == doc ? nullptr : prev;
     acdbHostApplicationServices()->setWorkingDatabase(m_cur ? m_cur->database() : nullptr);
     m_docs.erase(std::find(m_docs.begin(), m_docs.end(), doc));
-    std::wstring name = doc->m_fileName.empty() ? doc->m_title : doc->m_fileName;
+    std::wstring name = doc->m_fileName;
     ed::SysVars::instance().forgetDatabase(doc->database());
     delete doc;
     fire([&](AcApDocManagerReactor* r) { r->documentDestroyed(name.c_str()); });

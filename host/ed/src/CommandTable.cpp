@@ -71,6 +71,7 @@ ResolvedCommand resolveCommand(const std::wstring& typed) {
     if (r.host) return r;
     // An application registered to load on this command comes in now.
     if (!hostOnly && demandLoadForCommand(r.name)) r.registered = acedRegCmds->lookupGlobalCmd(bare.c_str());
+    if (!r.registered) r.host = variableCommand(r.name);
     return r;
 }
 

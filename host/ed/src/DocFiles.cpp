@@ -150,7 +150,7 @@ bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& err
         return false;
     }
     // A drawing opened read-only is never written over its own file.
-    if (doc->isReadOnly() && *doc->fileName() &&
+    if (doc->isReadOnly() && DocAccess::titled(*doc) &&
         (std::filesystem::equivalent(target, win::MapPath(doc->fileName()), ec) ||
          target == win::MapPath(doc->fileName()))) {
         error = L"the drawing was opened read-only";

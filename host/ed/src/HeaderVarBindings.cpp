@@ -174,6 +174,15 @@ std::map<std::wstring, Binding>& bindings() {
                                     }
                                     return db->setCecolor(c) == Acad::eOk;
                                 }};
+        // The drawing's current lineweight, which new entities take.
+        m[L"CELWEIGHT"] =
+            Binding{[](AcDbDatabase* db, SysValue& v) {
+                        v.i = static_cast<long>(db->celweight());
+                        return true;
+                    },
+                    [](AcDbDatabase* db, const SysValue& v) {
+                        return db->setCelweight(static_cast<AcDb::LineWeight>(v.i)) == Acad::eOk;
+                    }};
         m[L"CLAYER"] =
             Binding{[](AcDbDatabase* db, SysValue& v) { return recordName<AcDbLayerTable>(db->clayer(), v); },
                     [](AcDbDatabase* db, const SysValue& v) {

@@ -5,6 +5,7 @@
 
 #include "db/AcDbHostApplicationServices.h"
 #include "ed/AcApDocManager.h"
+#include "ed/DocState.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
 #include "win/TextCodec.h"
@@ -43,7 +44,7 @@ bool findSupportFile(const std::wstring& name, std::wstring& found) {
     if (hasFolder) return hit(direct);
     std::vector<std::filesystem::path> folders;
     if (AcApDocument* d = acDocManager->curDocument())
-        if (*d->fileName()) folders.push_back(win::MapPath(d->fileName()).parent_path());
+        if (ed::DocAccess::titled(*d)) folders.push_back(win::MapPath(d->fileName()).parent_path());
     folders.push_back(std::filesystem::current_path(ec));
     for (const std::wstring& f : supportPath())
         folders.push_back(win::MapPath(f));

@@ -124,6 +124,16 @@ bool normaliseColor(const std::wstring& in, std::wstring& out) {
     return false;
 }
 
+// The standard lineweights in 1/100 mm, and -1 ByLayer, -2 ByBlock, -3 the
+// default.
+bool isLineWeight(long w) {
+    static constexpr long kWeights[] = {-3, -2, -1, 0,  5,  9,  13,  15,  18,  20,  25,  30,  35, 40,
+                                        50, 53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+    for (long k : kWeights)
+        if (w == k) return true;
+    return false;
+}
+
 } // namespace
 
 SysVars& SysVars::instance() {
@@ -295,11 +305,11 @@ bool SysVars::computed(const std::wstring& name, SysValue& v) const {
         return true;
     }
     if (name == L"DWGTITLED") {
-        v.i = doc && *doc->fileName() ? 1 : 0;
+        v.i = doc && ed::DocAccess::titled(*doc) ? 1 : 0;
         return true;
     }
     if (name == L"DWGNAME" || name == L"DWGPREFIX") {
-        std::wstring path = doc ? doc->fileName() : L"";
+        std::wstring path = doc && ed::DocAccess::titled(*doc) ? doc->fileName() : L"";
         if (path.empty()) {
             v.s = name == L"DWGNAME" ? (doc ? doc->docTitle() : L"Drawing1.dwg") : L"";
             return true;
@@ -379,6 +389,7 @@ int SysVars::set(const std::wstring& raw, const resbuf* in) {
         }
         ok = n >= d->min && n <= d->max;
         v.i = static_cast<long>(n);
+        if (ok && (name == L"CELWEIGHT" || name == L"DIMLWD" || name == L"DIMLWE")) ok = isLineWeight(v.i);
         break;
     }
     case VarType::Real:

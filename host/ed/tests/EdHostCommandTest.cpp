@@ -277,6 +277,37 @@ TEST_F(EdHostCommands, DrawingOnADriveKeepsItsWindowsName) {
     EXPECT_STREQ(reopened->fileName(), L"C:\\proj\\Welle.dwg");
 }
 
+TEST_F(EdHostCommands, ANewDrawingIsNamedAsTheHostNamesIt) {
+    // "DrawingN.dwg" wherever the name is asked, without a folder, until
+    // the drawing is saved; QSAVE then asks for a name.
+    const std::wstring title = m_doc->docTitle();
+    EXPECT_EQ(title.rfind(L"Drawing", 0), 0u);
+    EXPECT_STREQ(m_doc->fileName(), title.c_str());
+    auto text = [](const wchar_t* name) {
+        resbuf rb{};
+        if (acedGetVar(name, &rb) != RTNORM) return std::wstring(L"<none>");
+        if (rb.restype == RTSHORT) return std::to_wstring(rb.resval.rint);
+        std::wstring t = rb.resval.rstring;
+        resbuf* own = acutNewRb(RTSTR);
+        own->resval.rstring = rb.resval.rstring;
+        acutRelRb(own);
+        return t;
+    };
+    EXPECT_EQ(text(L"DWGNAME"), title);
+    EXPECT_EQ(text(L"DWGPREFIX"), L"");
+    EXPECT_EQ(text(L"DWGTITLED"), L"0");
+    AcApDocument* second = acDocManager->newDocument();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(std::wstring(second->fileName()), title);
+    acDocManager->setCurDocument(m_doc);
+    std::filesystem::create_directories(Drive('c') / "proj");
+    m_input.push(L"_qsave").push(L"C:\\proj\\Erst.dwg");
+    run();
+    EXPECT_STREQ(m_doc->fileName(), L"C:\\proj\\Erst.dwg");
+    EXPECT_EQ(text(L"DWGTITLED"), L"1");
+    EXPECT_NE(transcript().find(L"Save drawing as <" + title + L">: "), std::wstring::npos) << transcript();
+}
+
 TEST_F(EdHostCommands, SaveAsAndDxfOutWriteFiles) {
     std::filesystem::path dwg = m_root / "out" / "a.dwg";
     std::filesystem::create_directories(dwg.parent_path());
@@ -1216,7 +1247,8 @@ TEST_F(EdHostCommands, StyleAndDdstyleMakeTheCurrentTextStyle) {
         double height, width, obliqueDegrees;
         int flags;
     } cases[] = {
-        {{L"_style", L"Corvane ISO", L"isocp.shx", L"3.5", L"0.8", L"15", L"", L"Y"},
+        // A font file's name may come quoted.
+        {{L"_style", L"Corvane ISO", L"\"isocp.shx\"", L"3.5", L"0.8", L"15", L"", L"Y"},
          L"Corvane ISO",
          L"isocp.shx",
          3.5,

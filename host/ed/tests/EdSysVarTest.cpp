@@ -1,8 +1,11 @@
 // System variables through resbufs: types, ranges, refusals, notifications.
 #include "EdFixture.h"
 #include "db/AcDbDatabaseReactor.h"
+#include "ed/HostCommand.h"
+#include "ed/SelectionSets.h"
 #include "ed/SysVars.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -283,4 +286,96 @@ TEST_F(EdSysVars, PanelVariablesAreBoundToTheHeader) {
     EXPECT_EQ(out.resval.rint, 0);
     db()->removeReactor(&log);
     EXPECT_EQ(log.names, L"DIMZIN;DIMSE1;DIMSE2;DIMSD1;DIMSD2;LWDISPLAY;DIMJUST;DIMEXO;LWDISPLAY;");
+}
+
+namespace {
+
+std::wstring varText(const wchar_t* name) {
+    resbuf out{};
+    if (acedGetVar(name, &out) != RTNORM) return L"<none>";
+    std::wstring t;
+    if (out.restype == RTSTR) {
+        t = out.resval.rstring;
+        resbuf* own = acutNewRb(RTSTR);
+        own->resval.rstring = out.resval.rstring;
+        acutRelRb(own);
+    } else if (out.restype == RTSHORT) {
+        t = std::to_wstring(out.resval.rint);
+    } else if (out.restype == RTREAL) {
+        t = std::to_wstring(out.resval.rreal);
+    }
+    return t;
+}
+
+} // namespace
+
+TEST_F(EdSysVars, TheCurrentLineweightIsTheDrawings) {
+    // Set by the variable: the drawing's own, which a new line takes.
+    m_input.push(L"_setvar").push(L"CELWEIGHT").push(L"50");
+    m_input.push(L"_line").push(L"0,0").push(L"1,1").enter();
+    run();
+    EXPECT_EQ(db()->celweight(), AcDb::kLnWt050);
+    const auto all = ed::currentSpaceEntities();
+    ASSERT_FALSE(all.empty());
+    AcDbEntity* line = nullptr;
+    ASSERT_EQ(acdbOpenObject(line, all.back(), AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(line->lineWeight(), AcDb::kLnWt050);
+    line->close();
+    // Set by the drawing: the variable says so.
+    ASSERT_EQ(db()->setCelweight(AcDb::kLnWt025), Acad::eOk);
+    EXPECT_EQ(varText(L"CELWEIGHT"), L"25");
+    // What is no lineweight is refused and the old one kept, here and by the
+    // dimension variables of the same kind.
+    for (short w : {7, 212, -4, 1, 100}) {
+        resbuf v = shortRb(w);
+        EXPECT_EQ(acedSetVar(L"CELWEIGHT", &v), w == 100 ? RTNORM : RTERROR) << w;
+        EXPECT_EQ(acedSetVar(L"DIMLWD", &v), w == 100 ? RTNORM : RTERROR) << w;
+    }
+    EXPECT_EQ(db()->celweight(), AcDb::kLnWt100);
+    EXPECT_EQ(db()->setCelweight(static_cast<AcDb::LineWeight>(7)), Acad::eInvalidInput);
+    EXPECT_EQ(db()->celweight(), AcDb::kLnWt100);
+}
+
+TEST_F(EdSysVars, CurrentPropertiesFollowTheDrawing) {
+    // Each current property changed in the drawing shows in its variable.
+    AcCmColor red;
+    red.setColorIndex(1);
+    ASSERT_EQ(db()->setCecolor(red), Acad::eOk);
+    ASSERT_EQ(db()->setCeltscale(0.5), Acad::eOk);
+    ASSERT_EQ(db()->setCeltype(db()->continuousLinetype()), Acad::eOk);
+    const struct {
+        const wchar_t* name;
+        const wchar_t* shown;
+    } cases[] = {{L"CECOLOR", L"1"},
+                 {L"CELTSCALE", L"0.500000"},
+                 {L"CELTYPE", L"Continuous"},
+                 {L"CLAYER", L"0"},
+                 {L"TEXTSTYLE", L"Standard"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(varText(c.name), c.shown) << c.name;
+}
+
+TEST_F(EdSysVars, AVariablesNameIsACommand) {
+    // The value asked at once (Enter keeps it), a read-only one shown; the
+    // same typed transparently and from code.
+    m_input.push(L"ORTHOMODE").push(L"1");
+    m_input.push(L"chammode").enter();
+    m_input.push(L"DWGTITLED");
+    m_input.push(L"_circle").push(L"'_textsize").push(L"4").push(L"0,0").push(L"2");
+    run();
+    EXPECT_TRUE(db()->orthomode());
+    EXPECT_EQ(db()->textsize(), 4);
+    EXPECT_NE(transcript().find(L"Enter new value for ORTHOMODE <0>: 1"), std::wstring::npos) << transcript();
+    EXPECT_NE(transcript().find(L"Enter new value for CHAMMODE <0>: "), std::wstring::npos);
+    EXPECT_NE(transcript().find(L"DWGTITLED = 0 (read only)"), std::wstring::npos);
+    EXPECT_EQ(transcript().find(L"Unknown command"), std::wstring::npos);
+    EXPECT_EQ(acedCommandS(RTSTR, L"_ORTHOMODE", RTSHORT, 0, RTNONE), RTNORM);
+    EXPECT_FALSE(db()->orthomode());
+    // Variables are not commands of the table: the host's command list
+    // stays as it was.
+    const auto names = ed::hostCommandNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), L"ORTHOMODE"), 0);
+    m_input.push(L"NOSUCHNAME");
+    run();
+    EXPECT_NE(transcript().find(L"Unknown command \"NOSUCHNAME\""), std::wstring::npos);
 }

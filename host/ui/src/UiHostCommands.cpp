@@ -85,8 +85,12 @@ public:
             return Step::More;
         }
         if (m_picture) {
-            if (!ui::SaveWindowPng(m_window, t.text)) {
-                ui::ReportError(L"Cannot write " + t.text);
+            // A file name with blanks comes quoted.
+            std::wstring file = t.text;
+            if (file.size() >= 2 && file.front() == L'"' && file.back() == L'"')
+                file = file.substr(1, file.size() - 2);
+            if (!ui::SaveWindowPng(m_window, file)) {
+                ui::ReportError(L"Cannot write " + file);
                 return Step::Failed;
             }
             return Step::Done;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "win/PeerService.h"
+#include "win/WindowRecords.h"
 
 namespace win::across {
 

@@ -45,7 +45,8 @@ public:
     CDocument* cDoc() const;
     // The transactions of the document's drawing.
     AcDbTransactionManager* transactionManager() const;
-    // Full path of the drawing file ("" for a drawing never saved).
+    // Full path of the drawing file; for a drawing never saved its name
+    // ("Drawing1.dwg"), as DWGTITLED 0 tells.
     const ACHAR* fileName() const { return m_fileName.c_str(); }
     // Title shown to the user: the file's name, or "DrawingN.dwg".
     const ACHAR* docTitle() const { return m_title.c_str(); }

@@ -47,6 +47,7 @@ struct DocState {
     std::vector<std::wstring> undoNames; // commands U can take back, newest last
     std::vector<std::wstring> redoNames;
     bool modified = false;        // DBMOD: changed since opened or saved
+    bool titled = false;          // DWGTITLED: has a file (opened or saved)
     AcDbObjectId longTransaction; // the running long transaction (AcApLongTransactionManager)
 };
 
@@ -55,6 +56,9 @@ struct DocAccess {
     static DocState& state(AcApDocument& doc) { return *doc.m_state; }
     // The drawing's file name and title after OPEN, SAVEAS and the like.
     static void setFileName(AcApDocument& doc, const std::wstring& path);
+    // Whether the drawing has a file of its own (DWGTITLED): a new drawing's
+    // file name is only its name ("Drawing1.dwg") until it is saved.
+    static bool titled(const AcApDocument& doc) { return doc.m_state->titled; }
     // A drawing saved under another name is no longer read-only.
     static void setReadOnly(AcApDocument& doc, bool readOnly);
 };

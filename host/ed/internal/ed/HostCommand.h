@@ -58,6 +58,10 @@ const HostCommandDef* findHostCommand(const std::wstring& upperName);
 std::vector<std::wstring> hostCommandNames();
 // Registers the host's own commands (called once by the session).
 void registerBuiltinHostCommands();
+// A system variable's name typed as a command: SETVAR for that variable
+// (asking its new value, or showing a read-only one); null for a name that
+// is no variable. Not in the command table (nor in --commands).
+const HostCommandDef* variableCommand(const std::wstring& upperName);
 
 // A command typed or sent by name: a module's command from the command
 // stack or one of the host's own.
@@ -75,8 +79,9 @@ struct ResolvedCommand {
 // Resolves a command name as typed. Prefixes: "_" takes global names only,
 // "." the host's own commands only, "'" (transparent) is ignored here.
 // Module commands come first, by local name, then by global name; then
-// the host's commands; last, an application registered to load on the
-// command is loaded and its command taken.
+// the host's commands; then an application registered to load on the
+// command is loaded and its command taken; last, a system variable's name
+// sets that variable.
 ResolvedCommand resolveCommand(const std::wstring& typed);
 
 } // namespace ed

@@ -83,6 +83,9 @@ public:
         if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
         if (t.kind == Token::Kind::Enter) return Step::Done;
         std::wstring name = tokenText(t);
+        // A name with blanks comes quoted.
+        if (name.size() >= 2 && name.front() == L'"' && name.back() == L'"')
+            name = name.substr(1, name.size() - 2);
         auto& menus = loadedMenus();
         if (m_load) {
             menus.push_back(name);

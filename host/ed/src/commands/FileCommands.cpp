@@ -85,7 +85,7 @@ public:
 
 std::wstring currentName() {
     AcApDocument* d = acDocManager->curDocument();
-    return d ? std::wstring(*d->fileName() ? d->fileName() : d->docTitle()) : L"";
+    return d ? std::wstring(d->fileName()) : L"";
 }
 
 // The DXF file an answer to DXFOUT names: the drawing's name when empty.
@@ -103,7 +103,6 @@ Step saveTo(const std::wstring& given, bool asNew) {
     AcApDocument* d = acDocManager->curDocument();
     if (!d) return Step::Failed;
     std::wstring name = given.empty() ? std::wstring(d->fileName()) : given;
-    if (name.empty()) name = d->docTitle();
     name = withExtension(name, L".dwg");
     std::wstring error;
     if (!saveDocument(d, name, error)) {
@@ -154,8 +153,8 @@ public:
         m_name = withExtension(m_name, L".dwg");
         std::error_code ec;
         std::filesystem::path target = win::MapPath(m_name);
-        bool same =
-            d && *d->fileName() && std::filesystem::equivalent(target, win::MapPath(d->fileName()), ec);
+        bool same = d && DocAccess::titled(*d) &&
+                    std::filesystem::equivalent(target, win::MapPath(d->fileName()), ec);
         if (!same && std::filesystem::exists(target, ec)) {
             m_confirm = true;
             return Step::More;
@@ -238,7 +237,7 @@ public:
         std::wstring w = answerWord(t);
         if (t.kind == Token::Kind::Enter || isKeyword(w, L"Y", L"YES")) {
             // A new drawing, or one opened read-only, is saved under a name asked for.
-            if (!*d->fileName() || d->isReadOnly()) {
+            if (!DocAccess::titled(*d) || d->isReadOnly()) {
                 m_naming = true;
                 return Step::More;
             }
@@ -325,7 +324,8 @@ void registerFileCommands() {
     registerHostCommand(L"SAVE", factory<SaveAsCommand>());
     registerHostCommand(L"QSAVE", [] {
         AcApDocument* d = acDocManager->curDocument();
-        if (d && *d->fileName()) return std::unique_ptr<HostCommand>(std::make_unique<QuickSaveCommand>());
+        if (d && DocAccess::titled(*d))
+            return std::unique_ptr<HostCommand>(std::make_unique<QuickSaveCommand>());
         return std::unique_ptr<HostCommand>(std::make_unique<SaveAsCommand>());
     });
     registerHostCommand(L"DXFOUT", [] {

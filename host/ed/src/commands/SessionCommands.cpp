@@ -1,6 +1,8 @@
-// Commands of the host session rather than of a drawing: SETVAR and ARX.
-// They run with no drawing open.
+// Commands of the host session rather than of a drawing: SETVAR (also as a
+// variable's name typed at the command line) and ARX. They run with no
+// drawing open.
 #include <algorithm>
+#include <map>
 
 #include "ed/AcRxApp.h"
 #include "ed/CommandBase.h"
@@ -17,6 +19,18 @@ using Step = HostCommand::Step;
 // --- SETVAR -----------------------------------------------------------------------------
 class SetvarCommand : public CommandBase {
 public:
+    SetvarCommand() = default;
+    // A variable's name typed as a command: its value asked at once.
+    explicit SetvarCommand(const std::wstring& name) : m_def(SysVars::instance().find(name)) {
+        if (m_def) m_name = m_def->name;
+    }
+    Step start() override {
+        if (m_def && m_def->readOnly) {
+            session().output(m_name + L" = " + current() + L" (read only)\n");
+            return Step::Done;
+        }
+        return Step::More;
+    }
     std::wstring prompt() const override {
         if (m_listing) return L"\nEnter variable(s) to list <*>: ";
         if (m_name.empty()) return L"\nEnter variable name or [?]: ";
@@ -179,6 +193,21 @@ private:
 };
 
 } // namespace
+
+const HostCommandDef* variableCommand(const std::wstring& upperName) {
+    // One definition for each variable asked for, kept: resolved commands
+    // hold on to it.
+    static std::map<std::wstring, HostCommandDef> defs;
+    if (auto it = defs.find(upperName); it != defs.end()) return &it->second;
+    const SysVarDef* def = SysVars::instance().find(upperName);
+    if (!def) return nullptr;
+    const std::wstring name = def->name;
+    HostCommandDef command{.name = name,
+                           .make = [name] { return std::make_unique<SetvarCommand>(name); },
+                           .transparent = true,
+                           .needsDrawing = false};
+    return &defs.emplace(upperName, std::move(command)).first->second;
+}
 
 void registerSessionCommands() {
     registerHostCommand(

@@ -65,7 +65,13 @@ public:
             return Step::More;
         }
         case Stage::Font:
-            if (!enter) m_values.font = trim(tokenText(t));
+            if (!enter) {
+                // A font file's name with blanks comes quoted.
+                m_values.font = trim(tokenText(t));
+                if (m_values.font.size() >= 2 && m_values.font.front() == L'"' &&
+                    m_values.font.back() == L'"')
+                    m_values.font = m_values.font.substr(1, m_values.font.size() - 2);
+            }
             m_stage = Stage::Height;
             return Step::More;
         case Stage::Height:

@@ -74,6 +74,16 @@ int SHCreateDirectoryExW(HWND hwnd, LPCWSTR pszPath, const SECURITY_ATTRIBUTES* 
 // colon that is not the path's last character ("C:\dir\" gives "dir\"); the
 // path itself when it has none; null for null.
 LPWSTR PathFindFileNameW(LPCWSTR pszPath);
+// Takes the double quotes off a path given as "..." (in place); TRUE when it
+// had them. A path that only begins or only ends with one is left alone.
+BOOL PathUnquoteSpacesW(LPWSTR lpsz);
+// The full name of a file or folder, made of the current folder (or the
+// current folder of a drive given) and the name by text alone: "." and ".."
+// resolved, "/" as a backslash. Length without terminator on success; when
+// the buffer is too small, the size needed with the terminator; 0 on
+// failure. lpFilePart (may be null) gets the last part's start, null for a
+// name ending in a separator.
+DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart);
 
 // Global memory blocks (clipboard and drag-and-drop data).
 using HGLOBAL = void*;
