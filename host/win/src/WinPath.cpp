@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "win/CodePage.h"
@@ -67,18 +68,59 @@ std::optional<std::filesystem::path> DriveOf(const std::filesystem::path& p) {
     return std::nullopt;
 }
 
-// Whether `p` names the stand-in's own files: the hives and the call logs in
-// the root, the registry's change counters in shared memory.
+// Whether `p` lies in or below `folder` (both lexically normal).
+bool Within(const std::filesystem::path& p, const std::filesystem::path& folder) {
+    auto f = folder.begin();
+    for (auto i = p.begin(); f != folder.end(); ++i, ++f) {
+        if (i == p.end()) return false;
+        if (*i != *f) return false;
+    }
+    return true;
+}
+
+// What a path names, whatever form names it: the real path of the part of it
+// that exists (links, "..", /proc/self/root and the like resolved) with the
+// rest as written.
+std::filesystem::path Resolved(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::path r = std::filesystem::weakly_canonical(p, ec);
+    return ec ? p.lexically_normal() : r.lexically_normal();
+}
+
+// The folders of the stand-in's own state: the hives, the outside programs'
+// logs, the PDM double's files, the announcements of the processes of the
+// root and their sockets.
+std::vector<std::filesystem::path> OwnFolders() {
+    const std::filesystem::path& root = Root();
+    return {root / "registry", root / "office", root / "pdm", root / "ipc", ipc::SocketFolder(root)};
+}
+
+// Whether `p` names the stand-in's own files (see OwnFolders), or the
+// registry's shared memory of older versions: compared by what the path and
+// the folders resolve to, and by device and inode of every folder the path
+// passes through, so that no other name of them (a link, /proc/self/root/...,
+// a root given through a link, a mount of the same folder) reaches them.
 bool IsOwnState(const std::filesystem::path& p) {
     const std::filesystem::path normal = std::filesystem::path(p.c_str()).lexically_normal();
-    const std::filesystem::path rel = normal.lexically_relative(Root());
-    if (!rel.empty() && rel.begin() != rel.end()) {
-        const std::string first = rel.begin()->string();
-        if (first == "registry" || first == "office") {
-            return true;
+    if (normal.parent_path() == "/dev/shm" && normal.filename().string().starts_with("corvane-")) return true;
+    const std::filesystem::path resolved = Resolved(normal);
+    std::vector<std::pair<dev_t, ino_t>> ids;
+    for (const std::filesystem::path& folder : OwnFolders()) {
+        if (Within(normal, folder)) return true;
+        const std::filesystem::path real = Resolved(folder);
+        if (Within(resolved, real)) return true;
+        struct stat st {};
+        if (::stat(real.c_str(), &st) == 0) ids.emplace_back(st.st_dev, st.st_ino);
+    }
+    if (ids.empty()) return false;
+    for (std::filesystem::path up = resolved; up.has_relative_path(); up = up.parent_path()) {
+        struct stat st {};
+        if (::stat(up.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        for (const auto& id : ids) {
+            if (id.first == st.st_dev && id.second == st.st_ino) return true;
         }
     }
-    return normal.parent_path() == "/dev/shm" && normal.filename().string().starts_with("corvane-");
+    return false;
 }
 
 std::vector<std::wstring> SplitComponents(std::wstring_view rest) {

@@ -5,6 +5,7 @@
 
 #include "WinTestRoot.h"
 #include "win/CodePage.h"
+#include "win/PeerService.h"
 #include "win/TextCodec.h"
 #include "win/WinPath.h"
 
@@ -75,6 +76,46 @@ TEST_F(WinPath, NoPathLeavesTheRootOrReachesItsOwnFiles) {
     for (const auto& k : cases) {
         EXPECT_EQ(win::MapPath(k.in), k.out) << win::WideToUtf8(k.in);
     }
+}
+
+// The stand-in's own folders are refused whatever name reaches them: through
+// /proc, a link on a drive, the real path of a root given through a link.
+TEST_F(WinPath, OwnFoldersAreRefusedUnderEveryName) {
+    const fs::path root = win::Root();
+    const std::wstring wroot = win::Utf8ToWide(root.string());
+    for (const char* folder : {"registry", "office", "pdm", "ipc"})
+        fs::create_directories(root / folder);
+    fs::create_directories(win::ipc::SocketFolder(root));
+    fs::create_directory_symlink(root / "registry", Drive('c') / "hives");
+    const std::wstring proc = L"/proc/self/root" + wroot;
+    const std::wstring sockets = win::Utf8ToWide(win::ipc::SocketFolder(root).string());
+    const std::wstring names[] = {
+        proc + L"/registry/HKCR.reg", proc + L"/drives/c/../../registry/HKCU.reg",
+        L"C:\\hives\\HKLM.reg",       L"C:\\HIVES\\new.reg",
+        wroot + L"/pdm/pdm.log",      wroot + L"/ipc/123",
+        proc + L"/ipc/dde/123",       wroot + L"/office/spreadsheet.log",
+        sockets + L"/1.sock",         L"/proc/self/root" + sockets + L"/1.sock",
+    };
+    for (const std::wstring& name : names) {
+        const fs::path mapped = win::MapPath(name);
+        EXPECT_EQ(win::RefusalOf(mapped), L"the name reaches the machine's own files")
+            << win::WideToUtf8(name) << " -> " << mapped;
+    }
+    EXPECT_TRUE(win::RefusalOf(win::MapPath(proc + L"/drives/c/x.dwg")).empty());
+
+    // A root given through a link: its real folders are its own too.
+    const fs::path link = root.parent_path() / (root.filename().string() + "-link");
+    fs::create_directory_symlink(root, link);
+    win::SetRoot(link);
+    for (const fs::path& real : {root / "registry" / "HKCU.reg", root / "pdm" / "pdm.log"}) {
+        EXPECT_EQ(win::RefusalOf(win::MapPath(win::Utf8ToWide(real.string()))),
+                  L"the name reaches the machine's own files")
+            << real;
+    }
+    EXPECT_TRUE(
+        win::RefusalOf(win::MapPath(win::Utf8ToWide((root / "drives" / "c" / "x").string()))).empty());
+    win::SetRoot(root);
+    fs::remove(link);
 }
 
 TEST_F(WinPath, RelativeNamesFromTheRootsOwnFoldersAreRefused) {
