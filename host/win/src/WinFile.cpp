@@ -53,8 +53,10 @@ bool IsDir(const fs::path& p) {
 }
 
 // ERROR_PATH_NOT_FOUND when the folder of `p` is missing, else ERROR_FILE_NOT_FOUND;
-// ERROR_ACCESS_DENIED for a name the mapping refused (a device, the machine's own files).
+// ERROR_ACCESS_DENIED for a name the mapping refused (a device, the machine's own files),
+// ERROR_INVALID_NAME for a name the platform cannot hold.
 DWORD NotFound(const fs::path& p) {
+    if (win::IsRefusedName(p)) return ERROR_INVALID_NAME;
     if (!win::RefusalOf(p).empty()) return ERROR_ACCESS_DENIED;
     return IsDir(p.parent_path()) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
@@ -167,6 +169,10 @@ FILE* _wfopen(const wchar_t* filename, const wchar_t* mode) {
             binary = false;
     }
     const fs::path target = Mapped(filename);
+    if (win::IsRefusedName(target)) {
+        errno = EINVAL; // as the platform's runtime says of a name it cannot hold
+        return nullptr;
+    }
     if (binary) {
         if (IsDir(target)) {
             errno = EACCES;
@@ -345,7 +351,7 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttr
     }
     const fs::path p = Mapped(lpPathName);
     if (::mkdir(p.c_str(), 0777) != 0) {
-        return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : FromErrno(errno, p));
+        return Fail(errno == ENOENT && !win::IsRefusedName(p) ? ERROR_PATH_NOT_FOUND : FromErrno(errno, p));
     }
     return TRUE;
 }

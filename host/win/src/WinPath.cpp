@@ -319,6 +319,59 @@ bool InRootsOwnArea(const std::filesystem::path& cwd) {
     return !((parts.size() >= 3 && parts[0] == "unc") || (parts.size() >= 2 && parts[0] == "devices"));
 }
 
+// The part of a Windows-style path that holds names: what follows a "\\?\"
+// or "\\.\" prefix and a drive letter with its colon.
+std::wstring_view NamePart(std::wstring_view p) {
+    if (p.size() >= 4 && IsSep(p[0]) && IsSep(p[1]) && (p[2] == L'?' || p[2] == L'.') && IsSep(p[3])) {
+        p.remove_prefix(4);
+    }
+    if (DrivePrefix(p)) p.remove_prefix(2);
+    return p;
+}
+
+// Whether the names of a path hold none of the characters the platform
+// refuses in a name: control characters, ':' (other than a drive's) and
+// * ? < > | ".
+bool NamesAllowed(std::wstring_view names) {
+    for (const wchar_t c : names) {
+        if (c < 32 || c == L':' || c == L'*' || c == L'?' || c == L'<' || c == L'>' || c == L'|' || c == L'"')
+            return false;
+    }
+    return true;
+}
+
+// A "\\?\" path is taken literally by the platform: no name loses its
+// trailing dots or blanks.
+bool IsLiteralForm(std::wstring_view p) {
+    return p.size() >= 4 && IsSep(p[0]) && IsSep(p[1]) && p[2] == L'?' && IsSep(p[3]);
+}
+
+// Drops trailing dots and blanks from each name of a path ("x.dxf." is
+// "x.dxf", "dir \x" is "dir\x"); "." and ".." stay, and a name of dots and
+// blanks only goes with its separator.
+std::wstring TrimNames(std::wstring_view p) {
+    std::wstring out;
+    out.reserve(p.size());
+    std::size_t i = 0;
+    while (i <= p.size()) {
+        std::size_t j = i;
+        while (j < p.size() && !IsSep(p[j])) {
+            ++j;
+        }
+        std::wstring_view name = p.substr(i, j - i);
+        if (name != L"." && name != L"..") {
+            while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) {
+                name.remove_suffix(1);
+            }
+        }
+        const bool dropped = name.empty() && j > i;
+        if (!dropped) out += name;
+        if (j < p.size() && !dropped) out.push_back(p[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
 // Every form of Windows-style path, before the check for the stand-in's own files.
 std::filesystem::path MapForm(std::wstring_view p) {
     const bool twoSeparators = p.size() >= 2 && IsSep(p[0]) && IsSep(p[1]);
@@ -477,7 +530,22 @@ std::filesystem::path MapPath(std::wstring_view p) {
                                      : Root() / "refused" / "devices" / WideToUtf8(*device);
         }
     }
+    // Names the platform's file systems cannot hold are refused before they
+    // become files of the root; a trailing dot or blank is dropped from each
+    // name, as the platform drops it.
+    if (p.empty() || p[0] != L'/') {
+        if (!NamesAllowed(NamePart(p))) return Root() / "refused" / "names";
+    }
+    std::wstring trimmed;
+    if (!p.empty() && p[0] != L'/' && !IsLiteralForm(p)) {
+        trimmed = TrimNames(p);
+        p = trimmed;
+    }
     std::filesystem::path mapped = MapForm(p);
+    if (!p.empty() && p[0] == L'/' && Within(mapped, Root())) {
+        const std::wstring below = Utf8ToWide(mapped.lexically_relative(Root()).string());
+        if (!NamesAllowed(below)) return Root() / "refused" / "names";
+    }
     // The stand-in's own files (hives, call logs, shared memory) are named by
     // no path a drawing, script or setting holds: such a path lands in a
     // folder of its own, away from them.
@@ -486,6 +554,10 @@ std::filesystem::path MapPath(std::wstring_view p) {
         return Root() / "refused" / (rel.empty() || *rel.begin() == ".." ? mapped.relative_path() : rel);
     }
     return mapped;
+}
+
+bool IsRefusedName(const std::filesystem::path& mapped) {
+    return mapped == Root() / "refused" / "names";
 }
 
 bool InRootsOwnFolder(const std::filesystem::path& folder) {
@@ -502,6 +574,9 @@ std::wstring RefusalOf(const std::filesystem::path& mapped) {
     ++part;
     if (area == "devices" && part != rel.end()) {
         return Utf8ToWide(part->string()) + L" is a device, not a file";
+    }
+    if (area == "names") {
+        return L"The filename, directory name, or volume label syntax is incorrect.";
     }
     if (area == "outside") {
         return L"the current folder is no folder of a drive, so a relative name names no file";
