@@ -87,12 +87,41 @@ std::filesystem::path Resolved(const std::filesystem::path& p) {
     return ec ? p.lexically_normal() : r.lexically_normal();
 }
 
+// A folder of the stand-in's own state as it resolves, with its device and
+// inode once it exists.
+struct OwnFolder {
+    std::filesystem::path named;
+    std::filesystem::path resolved;
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
 // The folders of the stand-in's own state: the hives, the outside programs'
 // logs, the PDM double's files, the announcements of the processes of the
-// root and their sockets.
-std::vector<std::filesystem::path> OwnFolders() {
+// root and their sockets. Resolved once per root (per thread) while they
+// exist.
+const std::vector<OwnFolder>& OwnFolders() {
+    thread_local std::string cachedRoot;
+    thread_local std::vector<OwnFolder> folders;
     const std::filesystem::path& root = Root();
-    return {root / "registry", root / "office", root / "pdm", root / "ipc", ipc::SocketFolder(root)};
+    if (folders.empty() || cachedRoot != root.native()) {
+        cachedRoot = root.native();
+        folders.clear();
+        for (const std::filesystem::path& named :
+             {root / "registry", root / "office", root / "pdm", root / "ipc", ipc::SocketFolder(root)}) {
+            folders.push_back(OwnFolder{named.lexically_normal(), {}, false, 0, 0});
+        }
+    }
+    for (OwnFolder& f : folders) {
+        if (!f.exists) f.resolved = Resolved(f.named);
+        // Looked at on every call: a folder made again has another inode.
+        struct stat st {};
+        f.exists = ::stat(f.resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        f.dev = f.exists ? st.st_dev : 0;
+        f.ino = f.exists ? st.st_ino : 0;
+    }
+    return folders;
 }
 
 // Whether `p` names the stand-in's own files (see OwnFolders), or the
@@ -104,20 +133,18 @@ bool IsOwnState(const std::filesystem::path& p) {
     const std::filesystem::path normal = std::filesystem::path(p.c_str()).lexically_normal();
     if (normal.parent_path() == "/dev/shm" && normal.filename().string().starts_with("corvane-")) return true;
     const std::filesystem::path resolved = Resolved(normal);
-    std::vector<std::pair<dev_t, ino_t>> ids;
-    for (const std::filesystem::path& folder : OwnFolders()) {
-        if (Within(normal, folder)) return true;
-        const std::filesystem::path real = Resolved(folder);
-        if (Within(resolved, real)) return true;
-        struct stat st {};
-        if (::stat(real.c_str(), &st) == 0) ids.emplace_back(st.st_dev, st.st_ino);
+    const std::vector<OwnFolder>& own = OwnFolders();
+    bool anyExists = false;
+    for (const OwnFolder& f : own) {
+        if (Within(normal, f.named) || Within(resolved, f.resolved)) return true;
+        anyExists = anyExists || f.exists;
     }
-    if (ids.empty()) return false;
+    if (!anyExists) return false;
     for (std::filesystem::path up = resolved; up.has_relative_path(); up = up.parent_path()) {
         struct stat st {};
         if (::stat(up.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        for (const auto& id : ids) {
-            if (id.first == st.st_dev && id.second == st.st_ino) return true;
+        for (const OwnFolder& f : own) {
+            if (f.exists && f.dev == st.st_dev && f.ino == st.st_ino) return true;
         }
     }
     return false;
