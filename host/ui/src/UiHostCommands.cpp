@@ -85,8 +85,9 @@ public:
             return Step::More;
         }
         if (m_picture) {
-            if (!ui::SaveWindowPng(m_window, t.text)) {
-                ui::ReportError(L"Cannot write " + t.text);
+            std::wstring why;
+            if (!ui::SaveWindowPng(m_window, t.text, &why)) {
+                ui::ReportError(L"Cannot write " + t.text + L": " + why);
                 return Step::Failed;
             }
             return Step::Done;

@@ -894,6 +894,38 @@ int FwprintfAnsi(FILE* stream, const wchar_t* format, ...) {
     }
 }
 
+std::wstring WriteFailureText(const std::error_code& ec, const fs::path& target) {
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return L"a folder of that name is in the way";
+    const int err =
+        ec.category() == std::generic_category() || ec.category() == std::system_category() ? ec.value() : 0;
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return L"the disk is full";
+    case EACCES:
+    case EPERM:
+        if (exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+            return L"access denied, the file is read-only";
+        return L"permission denied";
+    case EROFS:
+        return L"the disk is read-only";
+    case EISDIR:
+        return L"a folder of that name is in the way";
+    case ENOENT:
+    case ENOTDIR:
+        return L"the folder does not exist";
+    case EMFILE:
+    case ENFILE:
+        return L"too many open files";
+    case ENAMETOOLONG:
+        return L"the name is too long";
+    default:
+        return win::Utf8ToWide(ec.message());
+    }
+}
+
 void FailNextAtomicWriteForTests(std::size_t bytesBeforeFailure) {
     AtomicFailureBudget() = bytesBeforeFailure;
 }
