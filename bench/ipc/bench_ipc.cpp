@@ -7,19 +7,33 @@
 //   BM_EnumRunning      the running object table of both processes, 100 entries, read out
 //   BM_DdeRequest       one DDE request of a short item, answered with a short text by the
 //                       other process's DDE server
+//   BM_PeerMemory       250 peers (a third process, "--flood") each send 15.9 MB of a
+//                       16 MB record and stop short of its end, so that no record is ever
+//                       whole; the service closes the connections that would pass its 64 MiB
+//                       bound on held bytes. Counters: the peak of the resident set above its
+//                       start while they send (MiB, and over the bound: to stay at or below
+//                       1.5), and what stays above the start once the peers have gone (MiB).
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "com/AcadAutomation.h"
 #include "com/Ddeml.h"
@@ -90,6 +104,125 @@ int Peer() {
     win::ipc::Stop();
     return 0;
 }
+
+constexpr int kFloodPeers = 250;
+constexpr std::size_t kFloodRecord = 16'000'000; // the record's length, below kMaxRecordBytes
+constexpr std::size_t kFloodSent = 15'900'000;   // what each peer sends of it
+
+// The flooding peers: connects kFloodPeers times to the socket, sends each
+// connection the start of a record, says "done" when every connection has
+// sent its part or was closed, then holds them until it is ended.
+int Flood(const char* socketPath) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath, sizeof addr.sun_path - 1);
+    struct Peer {
+        int fd;
+        std::size_t sent;
+    };
+    std::vector<Peer> peers;
+    std::vector<std::uint8_t> head(4 + 13, 0);
+    const std::uint32_t length = static_cast<std::uint32_t>(kFloodRecord);
+    std::memcpy(head.data(), &length, 4); // little-endian, as the records are
+    head[4] = win::ipc::kRequest;
+    for (int i = 0; i < kFloodPeers; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return 1;
+        if (::send(fd, head.data(), head.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(head.size())) return 1;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+        peers.push_back({fd, head.size()});
+    }
+    static const std::vector<std::uint8_t> chunk(256 * 1024, 0x5A);
+    for (;;) {
+        std::vector<pollfd> fds;
+        std::vector<Peer*> who;
+        for (Peer& p : peers) {
+            if (p.fd >= 0 && p.sent < kFloodSent) {
+                fds.push_back({p.fd, POLLOUT, 0});
+                who.push_back(&p);
+            }
+        }
+        if (fds.empty()) break;
+        if (::poll(fds.data(), fds.size(), 1000) < 0) return 1;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (!fds[i].revents) continue;
+            Peer& p = *who[i];
+            const ssize_t n =
+                ::send(p.fd, chunk.data(), std::min(chunk.size(), kFloodSent - p.sent), MSG_NOSIGNAL);
+            if (n > 0) {
+                p.sent += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                ::close(p.fd); // closed by the service
+                p.fd = -1;
+            }
+        }
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
+    const pid_t parent = ::getppid();
+    while (::getppid() == parent)
+        ::pause();
+    return 0;
+}
+
+// A figure of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long StatusKiB(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    }
+    return -1;
+}
+
+void BM_PeerMemory(benchmark::State& state) {
+    const std::string socketPath =
+        (win::ipc::SocketFolder(win::Root()) / (std::to_string(::getpid()) + ".sock")).string();
+    for (auto _ : state) {
+        const long start = StatusKiB("VmRSS");
+        { std::ofstream("/proc/self/clear_refs") << "5"; } // the peak starts again from here
+        int out[2];
+        if (::pipe(out) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--flood"),
+                        const_cast<char*>(socketPath.c_str()), nullptr};
+        pid_t flood = 0;
+        const bool spawned = ::posix_spawn(&flood, self.c_str(), &actions, nullptr, args, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        bool done = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (spawned && !done && std::chrono::steady_clock::now() < end) {
+            win::ipc::Pump(20);
+            pollfd p{out[0], POLLIN, 0};
+            done = ::poll(&p, 1, 0) == 1;
+        }
+        ::close(out[0]);
+        const long peak = StatusKiB("VmHWM");
+        if (spawned) {
+            ::kill(flood, SIGTERM);
+            ::waitpid(flood, nullptr, 0);
+        }
+        for (int i = 0; i < 20; ++i)
+            win::ipc::Pump(10); // the closed connections are seen and let go
+        const long after = StatusKiB("VmRSS");
+        if (!done) {
+            state.SkipWithError("the peers did not finish");
+            break;
+        }
+        const double bound = 64.0 * 1024; // KiB
+        state.counters["peak_above_start_MiB"] = (peak - start) / 1024.0;
+        state.counters["peak_over_bound"] = (peak - start) / bound;
+        state.counters["after_above_start_MiB"] = (after - start) / 1024.0;
+    }
+}
+BENCHMARK(BM_PeerMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 IDispatch* g_echo = nullptr;
 DISPID g_echoId = 0;
@@ -183,6 +316,7 @@ BENCHMARK(BM_DdeRequest)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--peer") return Peer();
+    if (argc > 2 && std::string(argv[1]) == "--flood") return Flood(argv[2]);
 
     char pattern[] = "/tmp/corvane-benchipc-XXXXXX";
     if (!::mkdtemp(pattern)) return 1;

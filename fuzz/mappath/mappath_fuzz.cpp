@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -37,6 +38,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fs::create_directories(win::Root() / "unc" / "srv" / "share");
     fs::create_directories(win::Root() / "registry");
     fs::create_directories(win::Root() / "office");
+    fs::create_directories(win::Root() / "pdm");
+    fs::create_directories(win::Root() / "ipc");
     fs::current_path(win::Root() / "drives" / "c" / "Program Files");
     return 0;
 }
@@ -53,9 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool linuxPath = !text.empty() && text[0] == L'/';
         // The one place off the root: NUL, which discards what is written.
         if (!linuxPath && !Below(mapped, root) && mapped != root && mapped != "/dev/null") std::abort();
-        if (Below(mapped, root / "registry") || mapped == root / "registry" ||
-            Below(mapped, root / "office") || mapped == root / "office")
-            std::abort();
+        for (const char* own : {"registry", "office", "pdm", "ipc"}) {
+            if (Below(mapped, root / own) || mapped == root / own) std::abort();
+        }
+        // No name the platform refuses reaches a drive.
+        if (Below(mapped, root / "drives")) {
+            for (const char c : mapped.lexically_relative(root).string()) {
+                if ((c >= 0 && c < 32) || std::strchr(":*?<>|\"", c)) std::abort();
+            }
+        }
         if (mapped.parent_path() == "/dev/shm" && mapped.filename().string().starts_with("corvane-"))
             std::abort();
     };

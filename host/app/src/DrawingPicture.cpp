@@ -35,6 +35,7 @@
 #include "ed/SelectionSets.h"
 #include "ed/SysVars.h"
 #include "win/TextCodec.h"
+#include "win/FileBytes.h"
 #include "win/TextFont.h"
 #include "win/WinPath.h"
 
@@ -549,7 +550,14 @@ bool WriteCurrentView(const std::string& path, std::string& error, bool svg) {
         error = "the folder does not exist";
         return false;
     }
-    cairo_surface_t* surface = svg ? cairo_svg_surface_create(target.c_str(), kWidth, kHeight)
+    // The picture is made in memory and written as a whole: a failed write
+    // leaves the old file as it was and says why.
+    std::string bytes;
+    auto collect = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* surface = svg ? cairo_svg_surface_create_for_stream(collect, &bytes, kWidth, kHeight)
                                    : cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
     paint(cr);
@@ -559,14 +567,18 @@ bool WriteCurrentView(const std::string& path, std::string& error, bool svg) {
         cairo_surface_finish(surface);
         status = cairo_surface_status(surface);
     } else {
-        status = cairo_surface_write_to_png(surface, target.c_str());
+        status = cairo_surface_write_to_png_stream(surface, collect, &bytes);
     }
     cairo_surface_destroy(surface);
     // The font caches go with the picture: a picture is rare, and the host
     // ends with nothing left allocated.
     win::ResetTextFonts();
     if (status != CAIRO_STATUS_SUCCESS) {
-        error = status == CAIRO_STATUS_WRITE_ERROR ? "cannot write the file" : cairo_status_to_string(status);
+        error = cairo_status_to_string(status);
+        return false;
+    }
+    if (const std::error_code failed = win::WriteFileAtomic(target, bytes)) {
+        error = "cannot write the file: " + win::WideToUtf8(win::WriteFailureText(failed, target));
         return false;
     }
     return true;

@@ -64,6 +64,8 @@ std::wstring fileErrorText(Acad::ErrorStatus es, const std::wstring& path) {
         struct stat st {};
         if (probeFd < 0 && (probeErr == EMFILE || probeErr == ENFILE))
             words = L"too many open files";
+        else if (!path.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            words = L"a folder of that name is in the way";
         else if (!path.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                  !(st.st_mode & S_IWUSR))
             words = L"access denied, the file is read-only";

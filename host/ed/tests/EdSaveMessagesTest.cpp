@@ -60,4 +60,27 @@ TEST_F(EdTest, FailedSavesSayWhy) {
     EXPECT_EQ(content(), saved);
 }
 
+// Saving and the DXF export name the cause of a failed write alike: a full
+// disk, a folder in the way.
+TEST_F(EdTest, FailedWritesNameTheirCause) {
+    const struct {
+        const char* what;
+        bool (*write)(AcApDocument*, const std::wstring&, std::wstring&);
+    } writers[] = {{"save", &ed::saveDocument}, {"dxf", &ed::exportDxf}};
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.what);
+        const std::filesystem::path file = m_root / (std::string("out-") + w.what);
+        std::wstring error;
+        win::FailNextAtomicWriteForTests(20);
+        EXPECT_FALSE(w.write(m_doc, file.wstring(), error));
+        EXPECT_NE(error.find(L"the disk is full"), std::wstring::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(file));
+
+        std::filesystem::create_directory(file);
+        EXPECT_FALSE(w.write(m_doc, file.wstring(), error));
+        EXPECT_NE(error.find(L"a folder of that name is in the way"), std::wstring::npos) << error;
+        EXPECT_TRUE(std::filesystem::is_directory(file));
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 #include <system_error>
 
+#include "win/FileBytes.h"
 #include "win/TextCodec.h"
 
 namespace office {
@@ -431,16 +432,19 @@ bool SaveWorkbook(const std::filesystem::path& file, const std::vector<Sheet>& s
     parts.emplace_back("xl/_rels/workbook.xml.rels", XmlText(wbRels));
     parts.emplace_back("xl/styles.xml", kStyles);
 
-    std::filesystem::path temp = file;
-    temp += ".~tmp";
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    int err = 0;
-    zip_t* zip = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    // The archive is made in memory and written as a whole, so that a failed
+    // write leaves the old file as it was and says why it failed.
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &zerr);
+    zip_t* zip = memory ? zip_open_from_source(memory, ZIP_TRUNCATE, &zerr) : nullptr;
+    zip_error_fini(&zerr);
     if (!zip) {
-        error = L"The file cannot be written";
+        if (memory) zip_source_free(memory);
+        error = L"The file cannot be written: not enough memory";
         return false;
     }
+    zip_source_keep(memory); // read back after the archive is closed
     bool ok = true;
     for (const auto& [name, bytes] : parts) {
         zip_source_t* src = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
@@ -453,14 +457,28 @@ bool SaveWorkbook(const std::filesystem::path& file, const std::vector<Sheet>& s
     // The buffers are read when the archive is closed, while parts still lives.
     if (!ok || zip_close(zip) != 0) {
         zip_discard(zip);
-        std::filesystem::remove(temp, ec);
-        error = L"The file cannot be written";
+        zip_source_free(memory);
+        error = L"The file cannot be written: not enough memory";
         return false;
     }
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        error = L"The file cannot be written";
+    std::string archive;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(memory, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(memory) == 0) {
+        archive.resize(static_cast<std::size_t>(st.size));
+        const zip_int64_t n = zip_source_read(memory, archive.data(), st.size);
+        zip_source_close(memory);
+        ok = n == static_cast<zip_int64_t>(st.size);
+    } else {
+        ok = false;
+    }
+    zip_source_free(memory);
+    if (!ok) {
+        error = L"The file cannot be written: not enough memory";
+        return false;
+    }
+    if (const std::error_code ec = win::WriteFileAtomic(file, archive)) {
+        error = L"The file cannot be written: " + win::WriteFailureText(ec, file);
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include "ed/EdSession.h"
 #include "ed/InputSource.h"
 #include "testsupport/ResetHooks.h"
+#include "win/FileBytes.h"
 
 namespace spreadsheet_tests {
 
@@ -284,8 +285,22 @@ TEST_F(Spreadsheet, XlsaveThatCannotWriteAWorkbookIsAnError) {
     std::filesystem::remove(C("Liste.xls"));
     std::filesystem::create_directory(C("Liste.xls"));
     EXPECT_EQ(xlsave(), 1);
-    EXPECT_NE(ed::session().transcript().find(L"C:\\Liste.xls is not saved: "), std::wstring::npos)
+    EXPECT_NE(
+        ed::session().transcript().find(
+            L"C:\\Liste.xls is not saved: The file cannot be written: a folder of that name is in the way"),
+        std::wstring::npos)
         << ed::session().transcript();
+    // A full disk is named as such, and the file stays as it was.
+    std::filesystem::remove(C("Liste.xls"));
+    ASSERT_EQ(xlsave(), 0) << ed::session().transcript();
+    const auto size = std::filesystem::file_size(C("Liste.xls"));
+    win::FailNextAtomicWriteForTests(100);
+    EXPECT_EQ(xlsave(), 1);
+    EXPECT_NE(ed::session().transcript().find(
+                  L"C:\\Liste.xls is not saved: The file cannot be written: the disk is full"),
+              std::wstring::npos)
+        << ed::session().transcript();
+    EXPECT_EQ(std::filesystem::file_size(C("Liste.xls")), size);
     ed::session().resetErrors();
     unnamed->Release();
     book->Release();

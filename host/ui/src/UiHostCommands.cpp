@@ -89,8 +89,9 @@ public:
             std::wstring file = t.text;
             if (file.size() >= 2 && file.front() == L'"' && file.back() == L'"')
                 file = file.substr(1, file.size() - 2);
-            if (!ui::SaveWindowPng(m_window, file)) {
-                ui::ReportError(L"Cannot write " + file);
+            std::wstring why;
+            if (!ui::SaveWindowPng(m_window, file, &why)) {
+                ui::ReportError(L"Cannot write " + file + L": " + why);
                 return Step::Failed;
             }
             return Step::Done;

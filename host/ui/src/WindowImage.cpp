@@ -263,9 +263,13 @@ win::Dib WindowImage(HWND window) {
     return canvas;
 }
 
-bool SaveWindowPng(HWND window, std::wstring_view path) {
+bool SaveWindowPng(HWND window, std::wstring_view path, std::wstring* why) {
     const win::Dib img = WindowImage(window);
-    return !img.empty() && win::WritePngFile(path, img);
+    if (img.empty()) {
+        if (why) *why = L"the window has no picture";
+        return false;
+    }
+    return win::WritePngFile(path, img, why);
 }
 
 } // namespace ui

@@ -86,6 +86,10 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD /*share*/, LPSECURITY_ATTRI
     }
     win::SyncTextFiles();
     const fs::path path = win::MapPath(name);
+    if (win::IsRefusedName(path)) {
+        SetLastError(static_cast<DWORD>(ERROR_INVALID_NAME));
+        return INVALID_HANDLE_VALUE;
+    }
     const bool write = (access & (GENERIC_WRITE | GENERIC_ALL)) != 0;
     const bool read = (access & (GENERIC_READ | GENERIC_ALL)) != 0 || !write;
     if (disposition == TRUNCATE_EXISTING && !write) {

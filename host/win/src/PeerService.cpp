@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "win/FileBytes.h"
 #include "win/WinPath.h"
@@ -28,12 +30,89 @@ namespace win::ipc {
 
 namespace {
 
+// What a connection has read and not yet taken as records. The bytes live in
+// pages of their own, grown in place of the address space (a move there
+// copies nothing) and given back to the system as soon as they are taken: a
+// record not yet whole costs about the bytes it holds, never twice as much,
+// and nothing of it stays once its peer goes.
+class InputBuffer {
+public:
+    InputBuffer() = default;
+    InputBuffer(const InputBuffer&) = delete;
+    InputBuffer& operator=(const InputBuffer&) = delete;
+    ~InputBuffer() { Release(); }
+
+    std::span<const std::uint8_t> bytes() const { return {m_data + m_begin, m_end - m_begin}; }
+    std::size_t size() const { return m_end - m_begin; }
+
+    // Room for `n` more bytes at the end (null when there is no memory for it).
+    std::uint8_t* Room(std::size_t n) {
+        if (m_capacity - m_end >= n) return m_data + m_end;
+        Compact();
+        if (m_capacity - m_end >= n) return m_data + m_end;
+        const std::size_t want = PageRound(std::max(m_end + n, m_capacity * 2));
+        void* p = m_data ? ::mremap(m_data, m_capacity, want, MREMAP_MAYMOVE)
+                         : ::mmap(nullptr, want, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) return nullptr;
+        m_data = static_cast<std::uint8_t*>(p);
+        m_capacity = want;
+        return m_data + m_end;
+    }
+    void Grew(std::size_t n) { m_end += n; }
+    // Everything goes, pages and all.
+    void Clear() { Release(); }
+
+    // The first `n` bytes are taken.
+    void Consume(std::size_t n) {
+        m_begin += n;
+        if (m_begin == m_end) {
+            m_begin = m_end = 0;
+            // A small buffer stays for the next record; the pages of a large one go back.
+            if (m_capacity > kKeptBytes) Shrink();
+        }
+    }
+
+private:
+    static constexpr std::size_t kKeptBytes = 64 * 1024;
+
+    static std::size_t PageRound(std::size_t n) {
+        static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        return (n + page - 1) / page * page;
+    }
+    // What was taken leaves the front; the pages behind what stays are given back.
+    void Compact() {
+        if (m_begin == 0) return;
+        std::memmove(m_data, m_data + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+        if (m_capacity > kKeptBytes) Shrink();
+    }
+    void Shrink() {
+        const std::size_t keep = PageRound(std::max(m_end, kKeptBytes));
+        if (keep >= m_capacity) return;
+        void* p = ::mremap(m_data, m_capacity, keep, 0);
+        if (p == MAP_FAILED) return;
+        m_capacity = keep;
+    }
+    void Release() {
+        if (m_data) ::munmap(m_data, m_capacity);
+        m_data = nullptr;
+        m_capacity = m_begin = m_end = 0;
+    }
+
+    std::uint8_t* m_data = nullptr;
+    std::size_t m_capacity = 0;
+    std::size_t m_begin = 0; // what was taken lies before
+    std::size_t m_end = 0;
+};
+
 struct Connection {
     int fd = -1;
     std::uint32_t peerPid = 0;
     bool outgoing = false; // made by Call: carries our requests and their replies
     bool closed = false;
-    Bytes input;
+    InputBuffer input;
     // Replies waiting for the peer to read them; the first `sent` bytes are gone.
     Bytes output;
     std::size_t sent = 0;
@@ -166,6 +245,7 @@ void CloseConnection(std::uint64_t key) {
     if (c.fd >= 0) ::close(c.fd);
     c.fd = -1;
     c.closed = true;
+    c.input.Clear(); // what a closed connection held is of no use, also while a call still waits on it
     s.gone.push_back(c.peerPid);
     if (c.outgoing) {
         auto o = s.outgoingByPid.find(c.peerPid);
@@ -342,18 +422,25 @@ void ServeRequest(std::uint64_t key, Record request) {
 int ReadConnection(std::uint64_t key) {
     Connection* c = ConnectionOf(key);
     if (!c) return 0;
-    std::uint8_t buffer[65536];
+    constexpr std::size_t kChunk = 65536;
     const std::size_t maxHeld = CurrentLimits().maxHeldBytes;
     for (;;) {
-        const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
+        // Read straight behind what the connection holds; a chunk that
+        // passes the bound is let go with its connection.
+        std::uint8_t* room = c->input.Room(kChunk);
+        if (!room) {
+            Drop(key, "no memory for what it sends");
+            return 0;
+        }
+        const ssize_t n = ::recv(c->fd, room, kChunk, 0);
         if (n > 0) {
             if (HeldBytes() + static_cast<std::size_t>(n) > maxHeld) {
                 Drop(key,
                      "the connections would hold more than " + std::to_string(maxHeld) + " bytes together");
                 return 0;
             }
-            c->input.insert(c->input.end(), buffer, buffer + n);
-            if (static_cast<std::size_t>(n) < sizeof buffer) break;
+            c->input.Grew(static_cast<std::size_t>(n));
+            if (static_cast<std::size_t>(n) < kChunk) break;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -368,13 +455,13 @@ int ReadConnection(std::uint64_t key) {
         Record record;
         std::size_t used = 0;
         std::string reason;
-        const FrameResult r = TakeRecord(c->input, record, used, reason);
+        const FrameResult r = TakeRecord(c->input.bytes(), record, used, reason);
         if (r == FrameResult::kNeedMore) return served;
         if (r == FrameResult::kBad) {
             Refuse(key, reason);
             return served;
         }
-        c->input.erase(c->input.begin(), c->input.begin() + static_cast<std::ptrdiff_t>(used));
+        c->input.Consume(used);
         if (c->outgoing != (record.kind == kReply)) {
             Refuse(key,
                    c->outgoing ? "a request where only replies come" : "a reply where only requests come");

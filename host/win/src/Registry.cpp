@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -90,11 +92,16 @@ void StampTree(RegKey& key, const FILETIME& t) {
 // wrote a hive file; a reader that sees the counter unchanged knows that no
 // program of the suite wrote since its last look. The counters live in
 // memory shared by the user's processes (a root picks its slot by hash; two
-// roots on one slot only cost a look too many). Without shared memory every
-// call looks at the file.
+// roots on one slot only cost a look too many): a System V segment, whose
+// size is fixed when it is made, so that nobody can shrink it under a
+// process that has it mapped. Only a segment that this user made, owns and
+// alone may use is taken; one that another user holds under the key (made
+// first to spy on or to disturb the counters) is left alone, and every call
+// then looks at the file, as without shared memory.
 class HiveChangeCounters {
 public:
     static constexpr std::size_t kSlots = 8192;
+    static constexpr std::size_t kBytes = kSlots * sizeof(std::uint64_t);
 
     // The counter of a machine root, or null without shared memory.
     static std::uint64_t* Slot(const std::string& root) {
@@ -107,24 +114,30 @@ public:
     static void Raise(std::uint64_t* slot) {
         if (slot) std::atomic_ref<std::uint64_t>(*slot).fetch_add(1, std::memory_order_acq_rel);
     }
-
-private:
-    static std::uint64_t* Table() {
-        static std::uint64_t* table = Map();
+    // The key of this user's segment: the same in every process of the user.
+    static key_t UserKey() {
+        std::uint32_t h = 2166136261u; // FNV-1a of "corvane-registry-<uid>"
+        for (unsigned char c : "corvane-registry-" + std::to_string(::geteuid())) {
+            h = (h ^ c) * 16777619u;
+        }
+        return static_cast<key_t>((h & 0x7FFFFFFFu) | 1u);
+    }
+    static std::uint64_t*& Table() {
+        static std::uint64_t* table = Map(UserKey());
         return table;
     }
-    static std::uint64_t* Map() {
-        const std::string name = "/corvane-registry-" + std::to_string(::getuid());
-        const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) return nullptr;
-        constexpr std::size_t bytes = kSlots * sizeof(std::uint64_t);
-        struct stat st {};
-        void* map = MAP_FAILED;
-        if (::fstat(fd, &st) == 0 &&
-            (static_cast<std::size_t>(st.st_size) >= bytes || ::ftruncate(fd, bytes) == 0))
-            map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        ::close(fd);
-        return map == MAP_FAILED ? nullptr : static_cast<std::uint64_t*>(map);
+    static std::uint64_t* Map(key_t key) {
+        int id = ::shmget(key, kBytes, IPC_CREAT | IPC_EXCL | 0600);
+        if (id < 0 && errno == EEXIST) id = ::shmget(key, 0, 0);
+        if (id < 0) return nullptr;
+        struct shmid_ds ds {};
+        if (::shmctl(id, IPC_STAT, &ds) != 0) return nullptr;
+        const uid_t me = ::geteuid();
+        if (ds.shm_perm.cuid != me || ds.shm_perm.uid != me || (ds.shm_perm.mode & 0777) != 0600 ||
+            ds.shm_segsz < kBytes)
+            return nullptr;
+        void* map = ::shmat(id, nullptr, 0);
+        return map == reinterpret_cast<void*>(-1) ? nullptr : static_cast<std::uint64_t*>(map);
     }
 };
 
@@ -1086,6 +1099,16 @@ std::filesystem::path RegistryHiveFile(HKEY root) {
         return Registry::HiveFile(*hive);
     }
     return {};
+}
+
+bool RegistryCountersShared() {
+    return HiveChangeCounters::Table() != nullptr;
+}
+
+void RegistryCountersKeyForTests(int key) {
+    Guard guard(Registry::Instance().Mutex());
+    HiveChangeCounters::Table() = HiveChangeCounters::Map(key ? key : HiveChangeCounters::UserKey());
+    Registry::Instance().Reset();
 }
 
 std::wstring RegistryKeySecurity(HKEY hKey) {

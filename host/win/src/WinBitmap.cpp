@@ -401,9 +401,22 @@ std::string EncodePng(const Dib& dib) {
     return png;
 }
 
-bool WritePngFile(std::wstring_view path, const Dib& dib) {
+bool WritePngFile(std::wstring_view path, const Dib& dib, std::wstring* why) {
     const std::string png = EncodePng(dib);
-    return !png.empty() && !WriteFileAtomic(MapPath(path), png);
+    if (png.empty()) {
+        if (why) *why = L"the picture cannot be made";
+        return false;
+    }
+    const std::filesystem::path target = MapPath(path);
+    if (const std::wstring refused = RefusalOf(target); !refused.empty()) {
+        if (why) *why = refused;
+        return false;
+    }
+    if (const std::error_code failed = WriteFileAtomic(target, png)) {
+        if (why) *why = WriteFailureText(failed, target);
+        return false;
+    }
+    return true;
 }
 
 } // namespace win

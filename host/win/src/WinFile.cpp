@@ -53,8 +53,10 @@ bool IsDir(const fs::path& p) {
 }
 
 // ERROR_PATH_NOT_FOUND when the folder of `p` is missing, else ERROR_FILE_NOT_FOUND;
-// ERROR_ACCESS_DENIED for a name the mapping refused (a device, the machine's own files).
+// ERROR_ACCESS_DENIED for a name the mapping refused (a device, the machine's own files),
+// ERROR_INVALID_NAME for a name the platform cannot hold.
 DWORD NotFound(const fs::path& p) {
+    if (win::IsRefusedName(p)) return ERROR_INVALID_NAME;
     if (!win::RefusalOf(p).empty()) return ERROR_ACCESS_DENIED;
     return IsDir(p.parent_path()) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
@@ -167,6 +169,10 @@ FILE* _wfopen(const wchar_t* filename, const wchar_t* mode) {
             binary = false;
     }
     const fs::path target = Mapped(filename);
+    if (win::IsRefusedName(target)) {
+        errno = EINVAL; // as the platform's runtime says of a name it cannot hold
+        return nullptr;
+    }
     if (binary) {
         if (IsDir(target)) {
             errno = EACCES;
@@ -345,7 +351,7 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttr
     }
     const fs::path p = Mapped(lpPathName);
     if (::mkdir(p.c_str(), 0777) != 0) {
-        return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : FromErrno(errno, p));
+        return Fail(errno == ENOENT && !win::IsRefusedName(p) ? ERROR_PATH_NOT_FOUND : FromErrno(errno, p));
     }
     return TRUE;
 }
@@ -885,6 +891,38 @@ int FwprintfAnsi(FILE* stream, const wchar_t* format, ...) {
             return -1; // a format error, not a short buffer
         }
         buffer.resize(buffer.size() * 4);
+    }
+}
+
+std::wstring WriteFailureText(const std::error_code& ec, const fs::path& target) {
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return L"a folder of that name is in the way";
+    const int err =
+        ec.category() == std::generic_category() || ec.category() == std::system_category() ? ec.value() : 0;
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return L"the disk is full";
+    case EACCES:
+    case EPERM:
+        if (exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+            return L"access denied, the file is read-only";
+        return L"permission denied";
+    case EROFS:
+        return L"the disk is read-only";
+    case EISDIR:
+        return L"a folder of that name is in the way";
+    case ENOENT:
+    case ENOTDIR:
+        return L"the folder does not exist";
+    case EMFILE:
+    case ENFILE:
+        return L"too many open files";
+    case ENAMETOOLONG:
+        return L"the name is too long";
+    default:
+        return win::Utf8ToWide(ec.message());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "win/CodePage.h"
@@ -67,18 +68,86 @@ std::optional<std::filesystem::path> DriveOf(const std::filesystem::path& p) {
     return std::nullopt;
 }
 
-// Whether `p` names the stand-in's own files: the hives and the call logs in
-// the root, the registry's change counters in shared memory.
-bool IsOwnState(const std::filesystem::path& p) {
-    const std::filesystem::path normal = std::filesystem::path(p.c_str()).lexically_normal();
-    const std::filesystem::path rel = normal.lexically_relative(Root());
-    if (!rel.empty() && rel.begin() != rel.end()) {
-        const std::string first = rel.begin()->string();
-        if (first == "registry" || first == "office") {
-            return true;
+// Whether `p` lies in or below `folder` (both lexically normal).
+bool Within(const std::filesystem::path& p, const std::filesystem::path& folder) {
+    auto f = folder.begin();
+    for (auto i = p.begin(); f != folder.end(); ++i, ++f) {
+        if (i == p.end()) return false;
+        if (*i != *f) return false;
+    }
+    return true;
+}
+
+// What a path names, whatever form names it: the real path of the part of it
+// that exists (links, "..", /proc/self/root and the like resolved) with the
+// rest as written.
+std::filesystem::path Resolved(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::path r = std::filesystem::weakly_canonical(p, ec);
+    return ec ? p.lexically_normal() : r.lexically_normal();
+}
+
+// A folder of the stand-in's own state as it resolves, with its device and
+// inode once it exists.
+struct OwnFolder {
+    std::filesystem::path named;
+    std::filesystem::path resolved;
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+// The folders of the stand-in's own state: the hives, the outside programs'
+// logs, the PDM double's files, the announcements of the processes of the
+// root and their sockets. Resolved once per root (per thread) while they
+// exist.
+const std::vector<OwnFolder>& OwnFolders() {
+    thread_local std::string cachedRoot;
+    thread_local std::vector<OwnFolder> folders;
+    const std::filesystem::path& root = Root();
+    if (folders.empty() || cachedRoot != root.native()) {
+        cachedRoot = root.native();
+        folders.clear();
+        for (const std::filesystem::path& named :
+             {root / "registry", root / "office", root / "pdm", root / "ipc", ipc::SocketFolder(root)}) {
+            folders.push_back(OwnFolder{named.lexically_normal(), {}, false, 0, 0});
         }
     }
-    return normal.parent_path() == "/dev/shm" && normal.filename().string().starts_with("corvane-");
+    for (OwnFolder& f : folders) {
+        if (!f.exists) f.resolved = Resolved(f.named);
+        // Looked at on every call: a folder made again has another inode.
+        struct stat st {};
+        f.exists = ::stat(f.resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        f.dev = f.exists ? st.st_dev : 0;
+        f.ino = f.exists ? st.st_ino : 0;
+    }
+    return folders;
+}
+
+// Whether `p` names the stand-in's own files (see OwnFolders), or the
+// registry's shared memory of older versions: compared by what the path and
+// the folders resolve to, and by device and inode of every folder the path
+// passes through, so that no other name of them (a link, /proc/self/root/...,
+// a root given through a link, a mount of the same folder) reaches them.
+bool IsOwnState(const std::filesystem::path& p) {
+    const std::filesystem::path normal = std::filesystem::path(p.c_str()).lexically_normal();
+    if (normal.parent_path() == "/dev/shm" && normal.filename().string().starts_with("corvane-")) return true;
+    const std::filesystem::path resolved = Resolved(normal);
+    const std::vector<OwnFolder>& own = OwnFolders();
+    bool anyExists = false;
+    for (const OwnFolder& f : own) {
+        if (Within(normal, f.named) || Within(resolved, f.resolved)) return true;
+        anyExists = anyExists || f.exists;
+    }
+    if (!anyExists) return false;
+    for (std::filesystem::path up = resolved; up.has_relative_path(); up = up.parent_path()) {
+        struct stat st {};
+        if (::stat(up.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        for (const OwnFolder& f : own) {
+            if (f.exists && f.dev == st.st_dev && f.ino == st.st_ino) return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::wstring> SplitComponents(std::wstring_view rest) {
@@ -277,6 +346,59 @@ bool InRootsOwnArea(const std::filesystem::path& cwd) {
     return !((parts.size() >= 3 && parts[0] == "unc") || (parts.size() >= 2 && parts[0] == "devices"));
 }
 
+// The part of a Windows-style path that holds names: what follows a "\\?\"
+// or "\\.\" prefix and a drive letter with its colon.
+std::wstring_view NamePart(std::wstring_view p) {
+    if (p.size() >= 4 && IsSep(p[0]) && IsSep(p[1]) && (p[2] == L'?' || p[2] == L'.') && IsSep(p[3])) {
+        p.remove_prefix(4);
+    }
+    if (DrivePrefix(p)) p.remove_prefix(2);
+    return p;
+}
+
+// Whether the names of a path hold none of the characters the platform
+// refuses in a name: control characters, ':' (other than a drive's) and
+// * ? < > | ".
+bool NamesAllowed(std::wstring_view names) {
+    for (const wchar_t c : names) {
+        if (c < 32 || c == L':' || c == L'*' || c == L'?' || c == L'<' || c == L'>' || c == L'|' || c == L'"')
+            return false;
+    }
+    return true;
+}
+
+// A "\\?\" path is taken literally by the platform: no name loses its
+// trailing dots or blanks.
+bool IsLiteralForm(std::wstring_view p) {
+    return p.size() >= 4 && IsSep(p[0]) && IsSep(p[1]) && p[2] == L'?' && IsSep(p[3]);
+}
+
+// Drops trailing dots and blanks from each name of a path ("x.dxf." is
+// "x.dxf", "dir \x" is "dir\x"); "." and ".." stay, and a name of dots and
+// blanks only goes with its separator.
+std::wstring TrimNames(std::wstring_view p) {
+    std::wstring out;
+    out.reserve(p.size());
+    std::size_t i = 0;
+    while (i <= p.size()) {
+        std::size_t j = i;
+        while (j < p.size() && !IsSep(p[j])) {
+            ++j;
+        }
+        std::wstring_view name = p.substr(i, j - i);
+        if (name != L"." && name != L"..") {
+            while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) {
+                name.remove_suffix(1);
+            }
+        }
+        const bool dropped = name.empty() && j > i;
+        if (!dropped) out += name;
+        if (j < p.size() && !dropped) out.push_back(p[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
 // Every form of Windows-style path, before the check for the stand-in's own files.
 std::filesystem::path MapForm(std::wstring_view p) {
     const bool twoSeparators = p.size() >= 2 && IsSep(p[0]) && IsSep(p[1]);
@@ -435,7 +557,22 @@ std::filesystem::path MapPath(std::wstring_view p) {
                                      : Root() / "refused" / "devices" / WideToUtf8(*device);
         }
     }
+    // Names the platform's file systems cannot hold are refused before they
+    // become files of the root; a trailing dot or blank is dropped from each
+    // name, as the platform drops it.
+    if (p.empty() || p[0] != L'/') {
+        if (!NamesAllowed(NamePart(p))) return Root() / "refused" / "names";
+    }
+    std::wstring trimmed;
+    if (!p.empty() && p[0] != L'/' && !IsLiteralForm(p)) {
+        trimmed = TrimNames(p);
+        p = trimmed;
+    }
     std::filesystem::path mapped = MapForm(p);
+    if (!p.empty() && p[0] == L'/' && Within(mapped, Root())) {
+        const std::wstring below = Utf8ToWide(mapped.lexically_relative(Root()).string());
+        if (!NamesAllowed(below)) return Root() / "refused" / "names";
+    }
     // The stand-in's own files (hives, call logs, shared memory) are named by
     // no path a drawing, script or setting holds: such a path lands in a
     // folder of its own, away from them.
@@ -444,6 +581,10 @@ std::filesystem::path MapPath(std::wstring_view p) {
         return Root() / "refused" / (rel.empty() || *rel.begin() == ".." ? mapped.relative_path() : rel);
     }
     return mapped;
+}
+
+bool IsRefusedName(const std::filesystem::path& mapped) {
+    return mapped == Root() / "refused" / "names";
 }
 
 bool InRootsOwnFolder(const std::filesystem::path& folder) {
@@ -460,6 +601,9 @@ std::wstring RefusalOf(const std::filesystem::path& mapped) {
     ++part;
     if (area == "devices" && part != rel.end()) {
         return Utf8ToWide(part->string()) + L" is a device, not a file";
+    }
+    if (area == "names") {
+        return L"The filename, directory name, or volume label syntax is incorrect.";
     }
     if (area == "outside") {
         return L"the current folder is no folder of a drive, so a relative name names no file";

@@ -412,6 +412,13 @@ int SHCreateDirectoryExW(HWND, LPCWSTR pszPath, const SECURITY_ATTRIBUTES*) {
         return result(ERROR_PATH_NOT_FOUND);
     }
     const fs::path target = MapPath(text);
+    // A refused name makes no folder (nor the place refused names land in).
+    if (IsRefusedName(target)) {
+        return result(ERROR_INVALID_NAME);
+    }
+    if (!RefusalOf(target).empty()) {
+        return result(ERROR_ACCESS_DENIED);
+    }
     const fs::file_status status = fs::status(target, ec);
     if (fs::is_directory(status)) {
         return result(ERROR_ALREADY_EXISTS);

@@ -2,11 +2,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cerrno>
+#include <vector>
 
 #include "WinTestRoot.h"
 #include "win/CodePage.h"
+#include "win/PeerService.h"
 #include "win/TextCodec.h"
 #include "win/WinPath.h"
+#include "win/WinFile.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +81,46 @@ TEST_F(WinPath, NoPathLeavesTheRootOrReachesItsOwnFiles) {
     }
 }
 
+// The stand-in's own folders are refused whatever name reaches them: through
+// /proc, a link on a drive, the real path of a root given through a link.
+TEST_F(WinPath, OwnFoldersAreRefusedUnderEveryName) {
+    const fs::path root = win::Root();
+    const std::wstring wroot = win::Utf8ToWide(root.string());
+    for (const char* folder : {"registry", "office", "pdm", "ipc"})
+        fs::create_directories(root / folder);
+    fs::create_directories(win::ipc::SocketFolder(root));
+    fs::create_directory_symlink(root / "registry", Drive('c') / "hives");
+    const std::wstring proc = L"/proc/self/root" + wroot;
+    const std::wstring sockets = win::Utf8ToWide(win::ipc::SocketFolder(root).string());
+    const std::wstring names[] = {
+        proc + L"/registry/HKCR.reg", proc + L"/drives/c/../../registry/HKCU.reg",
+        L"C:\\hives\\HKLM.reg",       L"C:\\HIVES\\new.reg",
+        wroot + L"/pdm/pdm.log",      wroot + L"/ipc/123",
+        proc + L"/ipc/dde/123",       wroot + L"/office/spreadsheet.log",
+        sockets + L"/1.sock",         L"/proc/self/root" + sockets + L"/1.sock",
+    };
+    for (const std::wstring& name : names) {
+        const fs::path mapped = win::MapPath(name);
+        EXPECT_EQ(win::RefusalOf(mapped), L"the name reaches the machine's own files")
+            << win::WideToUtf8(name) << " -> " << mapped;
+    }
+    EXPECT_TRUE(win::RefusalOf(win::MapPath(proc + L"/drives/c/x.dwg")).empty());
+
+    // A root given through a link: its real folders are its own too.
+    const fs::path link = root.parent_path() / (root.filename().string() + "-link");
+    fs::create_directory_symlink(root, link);
+    win::SetRoot(link);
+    for (const fs::path& real : {root / "registry" / "HKCU.reg", root / "pdm" / "pdm.log"}) {
+        EXPECT_EQ(win::RefusalOf(win::MapPath(win::Utf8ToWide(real.string()))),
+                  L"the name reaches the machine's own files")
+            << real;
+    }
+    EXPECT_TRUE(
+        win::RefusalOf(win::MapPath(win::Utf8ToWide((root / "drives" / "c" / "x").string()))).empty());
+    win::SetRoot(root);
+    fs::remove(link);
+}
+
 TEST_F(WinPath, RelativeNamesFromTheRootsOwnFoldersAreRefused) {
     // A current folder of the root that lies on no drive (the root folder
     // itself, the folder of the shares): relative names reach nothing, and
@@ -102,6 +146,67 @@ TEST_F(WinPath, RelativeNamesFromTheRootsOwnFoldersAreRefused) {
     EXPECT_TRUE(win::RefusalOf(win::MapPath(win::Utf8ToWide((win::Root() / "registry" / "x").string()))) ==
                 L"the name reaches the machine's own files");
     EXPECT_TRUE(win::RefusalOf(Drive('c') / "x").empty());
+}
+
+// Names the platform's file systems cannot hold are refused with its words
+// and never become files; trailing dots and blanks leave a name.
+TEST_F(WinPath, NamesThePlatformRefusesAndTrailingDots) {
+    const fs::path c = Drive('c');
+    fs::current_path(c);
+    const std::wstring root = win::Utf8ToWide(win::Root().string());
+    auto entries = [&c] {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::recursive_directory_iterator(c))
+            out.push_back(e.path());
+        return out;
+    };
+    const std::vector<fs::path> before = entries();
+    const std::wstring refused[] = {
+        L"CON:.dxf",
+        L"q*?.dxf",
+        L"a<b>",
+        L"p|q",
+        L"say\"x\".dxf",
+        std::wstring(L"x\x01y.dxf"),
+        L"x.dxf:stream",
+        L"C:\\te:mp\\x.dxf",
+        L"\\\\?\\C:\\a?b",
+        L"\\\\srv\\share\\a*b",
+        root + L"/drives/c/a<b",
+    };
+    for (const std::wstring& name : refused) {
+        const fs::path mapped = win::MapPath(name);
+        EXPECT_TRUE(win::IsRefusedName(mapped)) << win::WideToUtf8(name) << " -> " << mapped;
+        EXPECT_EQ(win::RefusalOf(mapped),
+                  L"The filename, directory name, or volume label syntax is incorrect.");
+        HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+        errno = 0;
+        EXPECT_EQ(_wfopen(name.c_str(), L"wb"), nullptr);
+        EXPECT_EQ(errno, EINVAL);
+        EXPECT_FALSE(CreateDirectoryW(name.c_str(), nullptr));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+    }
+    EXPECT_EQ(entries(), before) << "names became files";
+    EXPECT_FALSE(fs::exists(win::Root() / "refused"));
+
+    fs::create_directories(c / "dir");
+    const struct {
+        std::wstring in;
+        fs::path out;
+    } kept[] = {
+        {L"x.dxf.", c / "x.dxf"},
+        {L"x.dxf . .", c / "x.dxf"},
+        {L"C:\\dir. \\y ", c / "dir" / "y"},
+        {L"dir\\...\\y", c / "dir" / "y"},
+        {L"dir\\..", c},
+        {L"\\\\?\\C:\\x.", c / "x."},
+        {L"/tmp/a:b", fs::path("/tmp/a:b")},
+    };
+    for (const auto& k : kept) {
+        EXPECT_EQ(win::MapPath(k.in), k.out) << win::WideToUtf8(k.in);
+    }
 }
 
 TEST_F(WinPath, DeviceNames) {

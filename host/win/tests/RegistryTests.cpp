@@ -1,3 +1,5 @@
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -515,6 +517,64 @@ TEST_F(WinRegistry, ChangesByAnotherProcessOfTheSuiteAreSeenAtOnce) {
     ASSERT_EQ(RegQueryValueExW(key, L"n", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb), ERROR_SUCCESS);
     EXPECT_EQ(v, 2u);
     RegCloseKey(key);
+}
+
+// The change counters are taken only from a segment that is this user's own
+// and no one else's: one that another user (or anyone, through its mode) can
+// reach is left alone, and the registry still sees the other processes'
+// changes by looking at the files.
+TEST_F(WinRegistry, SharedCountersAreTakenOnlyFromTheUsersOwnSegment) {
+    struct Case {
+        const char* what;
+        int mode;
+        bool otherUser;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"made here, private", 0600, false, true},
+        {"made here, open to all", 0666, false, false},
+        {"made by another user", 0600, true, false},
+    };
+    int key = 0x5e000000 | (::getpid() & 0xFFFFF);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++key;
+        // Another user exists to test with only where this test may take another uid.
+        if (c.otherUser && ::geteuid() != 0) continue;
+        const pid_t maker = ::fork();
+        ASSERT_GE(maker, 0);
+        if (maker == 0) {
+            if (c.otherUser && ::setuid(65534) != 0) ::_exit(2);
+            ::_exit(::shmget(key, 65536, IPC_CREAT | IPC_EXCL | c.mode) < 0 ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(maker, &status, 0), maker);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        win::RegistryCountersKeyForTests(key);
+        EXPECT_EQ(win::RegistryCountersShared(), c.taken);
+
+        HKEY key1 = Create(HKEY_CURRENT_USER, L"Software\\Counted");
+        ASSERT_EQ(SetDword(key1, L"n", 1), ERROR_SUCCESS);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            HKEY own = nullptr;
+            const bool ok = RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Counted", 0, KEY_SET_VALUE, &own) ==
+                                ERROR_SUCCESS &&
+                            SetDword(own, L"n", 2) == ERROR_SUCCESS;
+            ::_exit(ok ? 0 : 1);
+        }
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        DWORD v = 0;
+        DWORD cb = sizeof v;
+        ASSERT_EQ(RegQueryValueExW(key1, L"n", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(v, 2u);
+        RegCloseKey(key1);
+        ::shmctl(::shmget(key, 0, 0), IPC_RMID, nullptr);
+    }
+    win::RegistryCountersKeyForTests(0);
 }
 
 // A hive file edited by something outside the suite (a text editor) is read

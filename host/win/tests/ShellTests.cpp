@@ -2,6 +2,7 @@
 
 #include "WinTestRoot.h"
 #include "win/ShellState.h"
+#include "win/TextCodec.h"
 #include "win/WinShell.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,8 @@ TEST_F(WinShell, CreateDirectoryExMakesEveryMissingFolder) {
         {L"relative\\folder", ERROR_BAD_PATHNAME},
         {L"\\rooted\\without\\drive", ERROR_BAD_PATHNAME},
         {L"", ERROR_BAD_PATHNAME},
+        {L"C:\\a<b>\\c", ERROR_INVALID_NAME},
+        {L"C:\\x:y", ERROR_INVALID_NAME},
     };
     for (const Case& c : cases) {
         SetLastError(0);
@@ -34,6 +37,10 @@ TEST_F(WinShell, CreateDirectoryExMakesEveryMissingFolder) {
     }
     EXPECT_TRUE(fs::is_directory(Drive('c') / "Program Files" / "Maker" / "Product 1"));
     EXPECT_TRUE(fs::is_directory(Drive('c') / "a" / "b"));
+    // Nor do the machine's own folders, nor the place refused names land in.
+    const std::wstring hives = win::Utf8ToWide((win::Root() / "registry" / "sub").string());
+    EXPECT_EQ(SHCreateDirectoryExW(nullptr, hives.c_str(), nullptr), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(fs::exists(win::Root() / "refused"));
     EXPECT_EQ(SHCreateDirectoryExW(nullptr, nullptr, nullptr), ERROR_BAD_PATHNAME);
     const std::wstring longPath = L"C:\\" + std::wstring(MAX_PATH, L'x');
     EXPECT_EQ(SHCreateDirectoryExW(nullptr, longPath.c_str(), nullptr), ERROR_FILENAME_EXCED_RANGE);

@@ -21,6 +21,7 @@
 #include "ed/SelectionSets.h"
 #include "ed/SupportPath.h"
 #include "win/CodePage.h"
+#include "win/FileBytes.h"
 #include "win/WinPath.h"
 #include "win/TextCodec.h"
 
@@ -229,9 +230,8 @@ private:
             return false;
         }
         std::string bytes = win::WideToCp1252(out);
-        std::ofstream f(p, std::ios::binary | std::ios::trunc);
-        if (!f || !f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-            invalid(L"Cannot write " + name);
+        if (const std::error_code failed = win::WriteFileAtomic(p, bytes)) {
+            invalid(L"Cannot write " + name + L": " + win::WriteFailureText(failed, p));
             return false;
         }
         session().output(std::to_wstring(records) + L" records in extract file.\n");

@@ -27,6 +27,7 @@
 #include "ed/SysVars.h"
 #include "ed/Ucs.h"
 #include "win/TextCodec.h"
+#include "win/FileBytes.h"
 #include "win/WinPath.h"
 
 namespace ed {
@@ -1119,9 +1120,8 @@ private:
         for (const std::wstring& l : m_lines)
             text += l + L"\r\n";
         const std::string bytes = win::WideToCp1252(text);
-        std::ofstream f(p, std::ios::binary | std::ios::trunc);
-        if (!f || !f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-            invalid(L"Cannot write " + name);
+        if (const std::error_code failed = win::WriteFileAtomic(p, bytes)) {
+            invalid(L"Cannot write " + name + L": " + win::WriteFailureText(failed, p));
             return false;
         }
         return true;

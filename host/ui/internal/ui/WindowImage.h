@@ -17,6 +17,7 @@
 namespace ui {
 
 win::Dib WindowImage(HWND window);
-bool SaveWindowPng(HWND window, std::wstring_view path);
+// Writes the window's picture as PNG; false with the reason in `why`.
+bool SaveWindowPng(HWND window, std::wstring_view path, std::wstring* why = nullptr);
 
 } // namespace ui

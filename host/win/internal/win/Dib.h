@@ -94,6 +94,6 @@ BmpError WriteBmpFile(std::wstring_view path, const Dib& dib);
 
 // PNG (8-bit RGB), encoded by cairo; empty when it cannot be made.
 std::string EncodePng(const Dib& dib);
-bool WritePngFile(std::wstring_view path, const Dib& dib);
+bool WritePngFile(std::wstring_view path, const Dib& dib, std::wstring* why = nullptr);
 
 } // namespace win

@@ -52,6 +52,12 @@ private:
     std::error_code m_error;
 };
 
+// Why a write of `target` failed with `ec`, in the words every writer gives:
+// "the disk is full", "access denied, the file is read-only", "permission
+// denied", "a folder of that name is in the way", "the folder does not
+// exist", "too many open files", else the system's own text.
+std::wstring WriteFailureText(const std::error_code& ec, const std::filesystem::path& target);
+
 // Reads a whole file.
 std::error_code ReadFileBytes(const std::filesystem::path& path, std::string& bytes);
 // Reads a whole file that starts with `signature`; of a file that starts

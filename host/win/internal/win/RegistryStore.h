@@ -50,4 +50,12 @@ std::filesystem::path RegistryHiveFile(HKEY root);
 // with ", inherit" when the handle was to be inheritable). Recorded, not enforced.
 std::wstring RegistryKeySecurity(HKEY hKey);
 
+// Whether the hive change counters lie in shared memory (else every registry
+// call looks at the hive files).
+bool RegistryCountersShared();
+
+// Test hook: the counters taken from the segment of `key` instead of this
+// user's own (0: this user's own again), as a new process would take them.
+void RegistryCountersKeyForTests(int key);
+
 } // namespace win

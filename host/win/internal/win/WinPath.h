@@ -79,20 +79,28 @@ std::string AbsoluteArgument(const std::string& path);
 // current directory or a UNC share, each component that exists with another
 // case is replaced by the existing name; the first component that does not
 // exist and everything after it are kept as written.
-// No path reaches the stand-in's own files (the hives and call logs in the
-// root, the registry's shared memory): a Linux or relative path that would
-// lands in <root>/refused/ instead, where nothing of the stand-in lives; so
-// does a relative path while the current folder is one of the root's own,
-// on no drive. The platform's device names (CON, CONIN$, CONOUT$, PRN, AUX, COM1-9, LPT1-9,
-// with any extension, in any folder) land there too, except NUL, which is
-// /dev/null.
+// No path reaches the stand-in's own files (the folders registry/, office/,
+// pdm/ and ipc/ of the root, the socket folder of its processes), under
+// whatever name: what a path resolves to (links, /proc/self/root/..., a root
+// given through a link) and the device and inode of the folders it passes
+// are compared with them. A path that would reach them lands in <root>/refused/ instead, where nothing of the
+// stand-in lives; so does a relative path while the current folder is one of the root's own, on no drive. A
+// name with a character the platform refuses in names (a control character, ':' other than a drive's, * ? < >
+// | ") lands there too, in any form but a Linux path outside the root; a trailing dot or blank is dropped
+// from each name ("\\?\" paths keep them). The platform's device names (CON, CONIN$, CONOUT$, PRN, AUX,
+// COM1-9, LPT1-9, with any extension, in any folder) land there too, except NUL, which is /dev/null.
 std::filesystem::path MapPath(std::wstring_view windowsPath);
 
 // Why a path that MapPath gave names no file, in words ("CON is a device,
-// not a file", "the name reaches the machine's own files", a relative name
+// not a file", "the name reaches the machine's own files", the platform's
+// "The filename, directory name, or volume label syntax is incorrect.", a relative name
 // from a current folder that lies on no drive); empty for any other path.
 // Such paths lie under <root>/refused/, where nothing exists.
 std::wstring RefusalOf(const std::filesystem::path& mappedPath);
+
+// Whether MapPath refused the path for a name the platform's file systems
+// cannot hold (ERROR_INVALID_NAME).
+bool IsRefusedName(const std::filesystem::path& mappedPath);
 
 // Whether a Linux folder lies in the root but on none of its drives, shares
 // or devices (the root folder itself, its registry): no current folder.
