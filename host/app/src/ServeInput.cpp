@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -33,6 +34,10 @@ std::string TooLong(int line) {
            " characters";
 }
 
+std::string TextTooLong() {
+    return "the text is longer than " + std::to_string(ServeInput::kMaxSentText) + " characters";
+}
+
 } // namespace
 
 ServeInput::ServeInput(bool readStdin) : m_stdinOpen(readStdin) {
@@ -56,7 +61,7 @@ bool ServeInput::Type(const std::wstring& text, std::string& error) {
     // The bounds are checked before anything is queued: a text is taken whole
     // or not at all.
     if (text.size() > kMaxSentText) {
-        error = "the text is longer than " + std::to_string(kMaxSentText) + " characters";
+        error = TextTooLong();
         return false;
     }
     // Each line and each cancel is one input.
@@ -201,11 +206,15 @@ void WireMainWindow(HWND main, ServeInput& input) {
         if (msg == WM_COPYDATA) {
             const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
             if (!cds || cds->dwData != 1 || (cds->cbData > 0 && !cds->lpData)) return FALSE;
+            // The text runs to its first null; one beyond the bound is refused
+            // before it is copied.
             const auto* chars = static_cast<const wchar_t*>(cds->lpData);
-            std::wstring text(chars, cds->cbData / sizeof(wchar_t));
-            text.resize(std::min(text.find(L'\0'), text.size()));
-            std::string error;
-            if (!input.Type(text, error)) {
+            const wchar_t* end = chars + cds->cbData / sizeof(wchar_t);
+            end = std::find(chars, end, L'\0');
+            std::string error = TextTooLong();
+            const bool taken = static_cast<std::size_t>(end - chars) <= ServeInput::kMaxSentText &&
+                               input.Type(std::wstring(chars, end), error);
+            if (!taken) {
                 std::fprintf(stderr, "cvhost: text sent to the command line: %s\n", error.c_str());
                 return FALSE;
             }
