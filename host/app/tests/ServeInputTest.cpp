@@ -85,7 +85,32 @@ TEST_F(ServeInputTest, TextQueuedDuringTheWaitIsReadAtOnce) {
     EXPECT_STREQ(answer, L"sent");
 }
 
+// A window whose timer ends a wait that did not wake, so that an input
+// missing from the queue is a failed test, not a hang.
+class WaitGuard {
+public:
+    WaitGuard() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = QueueingProc;
+        wc.lpszClassName = L"ServeInputGuard";
+        RegisterClassW(&wc);
+        m_window = CreateWindowExW(0, L"ServeInputGuard", L"guard", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                   nullptr);
+        SetTimer(m_window, 1, 10000, nullptr);
+    }
+    ~WaitGuard() {
+        KillTimer(m_window, 1);
+        DestroyWindow(m_window);
+    }
+    WaitGuard(const WaitGuard&) = delete;
+    WaitGuard& operator=(const WaitGuard&) = delete;
+
+private:
+    HWND m_window = nullptr;
+};
+
 TEST_F(ServeInputTest, LineEndsEndInputsAndEscapesCancel) {
+    WaitGuard guard;
     struct Case {
         const wchar_t* text;
         std::vector<std::wstring> inputs; // "<ESC>" for a cancel
@@ -114,6 +139,7 @@ TEST_F(ServeInputTest, LineEndsEndInputsAndEscapesCancel) {
 
 // Text sent to the main window has the line bound of scripts.
 TEST_F(ServeInputTest, SentTextWithALineTooLongIsRefusedWhole) {
+    WaitGuard guard;
     HWND h = CreateWindowExW(0, L"Static", L"cvhost", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(h, nullptr);
     ServeInput input(false);
@@ -173,6 +199,7 @@ TEST_F(ServeInputTest, SentTextWithALineTooLongIsRefusedWhole) {
 // Another program is served between the lines of a long text, not after it:
 // what it sends waits behind the text.
 TEST_F(ServeInputTest, OtherProgramsAreServedWhileALongTextRuns) {
+    WaitGuard guard;
     std::string error;
     ASSERT_TRUE(win::ipc::Start(error)) << error;
     HWND h = CreateWindowExW(0, L"Static", L"cvhost", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
@@ -211,7 +238,7 @@ TEST_F(ServeInputTest, OtherProgramsAreServedWhileALongTextRuns) {
         ::waitpid(child, &status, 0);
     }
     ASSERT_TRUE(ended) << "not served before the text's end";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "its text was not taken";
     EXPECT_LT(read.size(), kLines);
     while (read.empty() || read.back() != L"peer") {
         std::optional<ed::InputLine> line = input.next(L"");
