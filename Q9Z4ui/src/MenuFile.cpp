@@ -323,6 +323,7 @@ int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName,
         text.ReadLine(version);
         for (const wchar_t* known : {L"4.4 A", L"4.0 A", L"4.20 A", L"5.6 A"}) {
             if (StartsWith(version, known)) {
+                panel->ClearButtons();
                 panel->SetMenuFile(resolvedName);
                 return ReadTvxMenu(panel, resolvedName, text);
             }
@@ -331,6 +332,7 @@ int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName,
         return 0;
     }
     if (StartsWith(first, L"Corvane Q9Z4 Menu")) {
+        panel->ClearButtons();
         panel->SetMenuFile(resolvedName);
         return ReadMenu(panel, resolvedName, text);
     }

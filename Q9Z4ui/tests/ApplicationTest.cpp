@@ -129,6 +129,14 @@ TEST_F(WindowTest, PanelsArePlacedFromTheProfileAndForgottenWhenCancelled) {
     EXPECT_EQ(m_app->LoadMainMenu(L"C:\\m\\a.cvm"), 0);
     ASSERT_NE(m_app->ExistingPanel(0), nullptr);
     EXPECT_EQ(m_app->ExistingPanel(0)->Buttons().size(), 1u);
+    // A file that cannot be read, or that is no menu, leaves the menu as it was.
+    const CString title = m_app->ExistingPanel(0)->GetWindowTextString();
+    WriteFile(L"C:\\m\\junk.cvm", "junk\n");
+    for (const wchar_t* name : {L"C:\\nix\\da.cvm", L"C:\\m\\junk.cvm"}) {
+        m_app->LoadMainMenu(name);
+        EXPECT_EQ(m_app->ExistingPanel(0)->Buttons().size(), 1u) << name;
+        EXPECT_EQ(m_app->ExistingPanel(0)->GetWindowTextString(), title) << name;
+    }
     // A new menu: an empty, modified panel; nothing written.
     m_input.push(L"C:\\m\\neu.cvm");
     EXPECT_EQ(m_app->SelectSubMenu(1), 1);

@@ -101,6 +101,33 @@ class TerminalSession(harness.E2ETest):
             self.assertEqual(t.close(), 0, t.out)
         self.assertFalse(asked, t.out)
 
+    def test_serving_on_a_terminal_shows_typing_once_and_counts_no_typos(self):
+        # The terminal shows what is typed: the command line does not repeat
+        # it, and a wrong answer at a message box is only asked again.
+        t = Terminal(self.root, ["--serve"])
+        try:
+            self.assertTrue(t.read_until("Command: "), t.out)
+            self.assertTrue(t.type("_line\r", "Specify first point:"), t.out)
+            self.assertTrue(t.type("1,1\r", "Specify next point"), t.out)
+            self.assertTrue(t.type("2,2\r", "Specify next point"), t.out)
+            self.assertTrue(t.type("\r", "Command: "), t.out)
+            self.assertEqual((t.out.count("1,1"), t.out.count("2,2")), (1, 1), t.out)
+            self.assertTrue(t.type("(acad_colordlg 0 nil)\r", "Select Color"), t.out)
+            self.assertTrue(t.type("ok\r", "Answer (OK)"), t.out)
+            mark = len(t.out)
+            self.assertTrue(t.type("x\r", "Please answer OK"), t.out)
+            self.assertTrue(t.read_until("Answer (OK)", mark), t.out)
+            os.write(t.master, b"OK\r")
+            self.assertTrue(t.type("cancel\r", "Command: "), t.out)
+            self.assertTrue(t.type("QUIT\r", "Save changes"), t.out)
+            os.write(t.master, b"_no\r")
+            self.assertTrue(t.read_until("_no"), t.out)
+        finally:
+            status = t.close()
+        self.assertEqual(status, 0, t.out)
+        self.assertNotIn("script line", t.out)
+        self.assertNotIn("input error", t.out)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -158,6 +158,39 @@ class Panels(harness.E2ETest):
         circles = [(tuple(c.dxf.center)[:2], c.dxf.radius) for c in doc.modelspace().query("CIRCLE")]
         self.assertEqual(circles, [((5.0, 5.0), 2.0)])
 
+    def test_caret_answers_run_and_a_menu_load_keeps_or_takes_blanks(self):
+        # A parameter chaining answers with ^M draws its line when pressed.
+        editor = "Corvane Q9Z4 Men*"
+        with open(os.path.join(self.root, C, "m", "a.cvm"), "rb") as f:
+            self.put("my menus\\b c.cvm", f.read())
+        r = self.start(["UIACTION", "CV2007 Menu*", "mouse 1001 rdown 5 5 ctrl",
+                        "UIACTION", "CV2007 Menu*", "mouse 1002 down 5 5",
+                        "UIACTION", "CV2007 Menu*", "mouse 1002 up 5 5",
+                        "UIACTION", editor, "press 1006",
+                        "UIACTION", editor, "set 1004 _line^M0,0^M10,10^M^M",
+                        "UIACTION", editor, "press 1015",
+                        "UIACTION", editor, "press 1024", "C:\\m\\a.cvm", "Yes",
+                        "UIACTION", editor, "press 1025",
+                        "CRVNLOADMAINMENU", "C:\\m\\a.cvm",
+                        "UIACTION", "CV2007 Menu*", "mouse 1002 down 5 5",
+                        "UIACTION", "CV2007 Menu*", "mouse 1002 up 5 5",
+                        "^C",
+                        # A menu that cannot be read leaves the loaded one.
+                        "CRVNLOADMAINMENU", "C:\\nix\\da.cvm", "CVUIPANELS",
+                        # Names with blanks, plain and quoted.
+                        "CRVNLOADMAINMENU", "C:\\my menus\\b c.cvm", "CVUIPANELS",
+                        "CRVNLOADSUBMENU", '"C:\\my menus\\b c.cvm"', "CVUIPANELS"])
+        self.assertRan(r)
+        self.assertNotIn("Unknown command", r.stdout)
+        lines = [(tuple(e.dxf.start)[:2], tuple(e.dxf.end)[:2])
+                 for e in harness.read_dxf(self.path("out.dxf")).modelspace().query("LINE")]
+        self.assertEqual(lines, [((0.0, 0.0), (10.0, 10.0))])
+        missing, plain, quoted = r.stdout.split("Command: CVUIPANELS")[1:4]
+        self.assertIn("Menüdatei kann nicht geöffnet werden", r.stdout)
+        self.assertRegex(missing, r'panel main "[^"]*a\.cvm\]" .* 2\n')
+        self.assertRegex(plain, r'panel main "[^"]*my menus\\b c\.cvm\]" .* 2\n')
+        self.assertRegex(quoted, r'panel sub "[^"]*my menus\\b c\.cvm\]" .* 2\n')
+
 
 if __name__ == "__main__":
     harness.main()

@@ -25,6 +25,10 @@ class MenuPanel {
 public:
     virtual ~MenuPanel() = default;
     virtual void SetMenuFile(const wchar_t* path) = 0;
+    // Removes the buttons of the menu shown so far: the readers call it once
+    // the new file is read and recognised, so that a file that cannot be read
+    // leaves the loaded menu as it was.
+    virtual void ClearButtons() = 0;
     // A button window for a button of an own menu file; its pictures come
     // from the menu's bitmap folder. Returns the window's button view.
     virtual ButtonView* AddOwnButton(ButtonComp* comp, const wchar_t* menuFile, int x, int y,

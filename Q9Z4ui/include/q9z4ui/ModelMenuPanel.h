@@ -32,6 +32,7 @@ public:
     ~ModelMenuPanel() override;
 
     void SetMenuFile(const wchar_t* path) override { m_menuFile = path ? path : L""; }
+    void ClearButtons() override { Clear(); }
     ButtonView* AddOwnButton(ButtonComp* comp, const wchar_t* menuFile, int x, int y,
                              int bitmapNumber) override;
     ButtonView* AddTarvixButton(ButtonComp* comp, const wchar_t* text, const RECT& rect,

@@ -43,10 +43,21 @@ void SyncOffCommand() {
 }
 
 // Asks for a menu name and loads it; an empty or cancelled answer does nothing.
+// The name is a file name: it may hold blanks (the installation lies under
+// "C:\Program Files\...") and may be given in double quotes.
 void LoadMenuCommand(const ACHAR* prompt, int (*load)(const wchar_t*)) {
-    ACHAR name[132] = {};
-    if (acedGetString(0, prompt, name) != RTNORM || name[0] == 0) return;
-    load(name);
+    ACHAR answer[MAX_PATH + 2] = {};
+    const int rc = acedGetString(1, prompt, answer, MAX_PATH + 2);
+    if (rc == RTINPUTTRUNCATED) {
+        acutPrintf(L"\nDer Dateiname ist zu lang.\n");
+        return;
+    }
+    if (rc != RTNORM) return;
+    std::wstring name = answer;
+    if (name.size() >= 2 && name.front() == L'"' && name.back() == L'"')
+        name = name.substr(1, name.size() - 2);
+    if (name.empty()) return;
+    load(name.c_str());
     FullSynchronisation();
 }
 

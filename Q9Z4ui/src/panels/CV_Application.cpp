@@ -201,7 +201,8 @@ MFCButtonPanelView* CV_Application::ExistingPanel(int which) const {
 int CV_Application::LoadInto(int which, const wchar_t* fileName) {
     MFCButtonPanelView* panel = GetPanel(which);
     if (!panel) return 0;
-    panel->ClearButtons();
+    // The reader replaces the buttons once the file is read and recognised:
+    // a file that cannot be read leaves the menu as it was.
     const std::wstring name = fileName ? fileName : L""; // the text may live in the panel
     return LoadMenuFile(panel, name.c_str());
 }
@@ -255,7 +256,6 @@ int CV_Application::NewMenu(MFCButtonPanelView* panel, const wchar_t* fileName) 
 
 void CV_Application::ReloadMenu(MFCButtonPanelView* panel) {
     const std::wstring name = panel->GetMenuFile();
-    panel->ClearButtons();
     LoadMenuFile(panel, name.c_str());
 }
 

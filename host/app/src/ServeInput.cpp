@@ -2,8 +2,10 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -32,9 +34,19 @@ std::string TooLong(int line) {
            " characters";
 }
 
+std::string TextTooLong() {
+    return "the text is longer than " + std::to_string(ServeInput::kMaxSentText) + " characters";
+}
+
 } // namespace
 
-ServeInput::ServeInput(bool readStdin) : m_stdinOpen(readStdin) {}
+ServeInput::ServeInput(bool readStdin) : m_stdinOpen(readStdin) {
+    // A terminal that echoes shows what is typed; the command line must not
+    // show it twice.
+    termios mode{};
+    m_terminalEcho = readStdin && ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &mode) == 0 &&
+                     (mode.c_lflag & ECHO) != 0;
+}
 
 ServeInput::~ServeInput() = default;
 
@@ -46,37 +58,64 @@ void ServeInput::InstallTermHandler() {
 }
 
 bool ServeInput::Type(const std::wstring& text, std::string& error) {
+    // The bounds are checked before anything is queued: a text is taken whole
+    // or not at all.
+    if (text.size() > kMaxSentText) {
+        error = TextTooLong();
+        return false;
+    }
+    // Each line and each cancel is one input.
+    std::size_t inputs = 0;
+    std::size_t lineStart = 0;
     int number = 1;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = std::min(text.find(L'\n', start), text.size());
-        std::size_t length = end - start;
-        if (length > 0 && end < text.size() && text[end - 1] == L'\r') --length;
-        if (length > ed::kMaxInputLine) {
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const bool lineEnd = i == text.size() || ed::isEnterChar(text[i]);
+        if (i < text.size() && ed::isCancelChar(text[i])) ++inputs;
+        if (!lineEnd) continue;
+        if (i - lineStart > ed::kMaxInputLine) {
             error = TooLong(number);
             return false;
         }
-        if (end == text.size()) break;
-        start = end + 1;
+        if (i == text.size()) {
+            if (i > lineStart) ++inputs;
+            break;
+        }
+        ++inputs;
         ++number;
+        i += ed::enterLength(text, i) - 1;
+        lineStart = i + 1;
+    }
+    if (inputs > kMaxSentLines) {
+        error = "the text has more than " + std::to_string(kMaxSentLines) + " lines";
+        return false;
+    }
+    if (m_pending.size() + inputs > kMaxSentLines || m_pendingChars + text.size() > kMaxSentText) {
+        error = "the command line has too much text waiting already";
+        return false;
     }
     // As typed on the host's command line: a line end ends an input, an ESC
-    // drops what was typed of the line and cancels.
+    // (or Ctrl+C) drops what was typed of the line and cancels.
     std::wstring line;
-    for (wchar_t c : text) {
-        if (c == L'\n') {
-            if (!line.empty() && line.back() == L'\r') line.pop_back();
-            m_pending.push_back(std::move(line));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (ed::isEnterChar(c)) {
+            i += ed::enterLength(text, i) - 1;
+            Queue(std::move(line), false);
             line.clear();
-        } else if (c == L'\x1b') {
+        } else if (ed::isCancelChar(c)) {
             line.clear();
-            m_pending.push_back(L"\x1b");
+            Queue(L"\x1b", false);
         } else {
             line.push_back(c);
         }
     }
-    if (!line.empty()) m_pending.push_back(std::move(line));
+    if (!line.empty()) Queue(std::move(line), false);
     return true;
+}
+
+void ServeInput::Queue(std::wstring text, bool typed) {
+    m_pendingChars += text.size();
+    m_pending.push_back(Pending{std::move(text), typed});
 }
 
 void ServeInput::ReadStdin() {
@@ -90,7 +129,7 @@ void ServeInput::ReadStdin() {
             if (text.size() > ed::kMaxInputLine)
                 std::fprintf(stderr, "cvhost: standard input: %s\n", TooLong(++m_stdinLine).c_str());
             else
-                m_pending.push_back(std::move(text));
+                Queue(std::move(text), m_terminalEcho);
         }
         m_partial.clear();
         return;
@@ -114,7 +153,7 @@ void ServeInput::ReadStdin() {
             std::fprintf(stderr, "cvhost: standard input: %s\n", TooLong(m_stdinLine).c_str());
             continue;
         }
-        m_pending.push_back(std::move(text));
+        Queue(std::move(text), m_terminalEcho);
     }
     // No line end in sight, and more bytes than the longest line can have
     // (a character takes at most four): refused now, the rest dropped as it comes.
@@ -134,10 +173,21 @@ std::optional<ed::InputLine> ServeInput::next(const std::wstring&) {
         // (sendStringToExecute, SendCommand) goes before what was typed.
         if (ed::session().hasQueuedInput()) return ed::InputLine{ed::InputLine::Kind::Queued, {}};
         if (!m_pending.empty()) {
-            std::wstring line = std::move(m_pending.front());
+            if (!m_pending.front().typed) {
+                // While a long text runs, the other programs are served
+                // between its lines; what they queue goes first, what they
+                // send waits behind it.
+                win::ipc::Pump(0);
+                if (g_terminated || ed::session().quitRequested()) return std::nullopt;
+                if (ed::session().hasQueuedInput()) return ed::InputLine{ed::InputLine::Kind::Queued, {}};
+            }
+            Pending next = std::move(m_pending.front());
             m_pending.pop_front();
+            m_pendingChars -= next.text.size();
             ++m_line;
-            return ed::classifyLine(std::move(line));
+            ed::InputLine line = ed::classifyLine(std::move(next.text));
+            line.typed = next.typed;
+            return line;
         }
         std::vector<pollfd> fds;
         if (m_stdinOpen) fds.push_back({STDIN_FILENO, POLLIN, 0});
@@ -156,11 +206,15 @@ void WireMainWindow(HWND main, ServeInput& input) {
         if (msg == WM_COPYDATA) {
             const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
             if (!cds || cds->dwData != 1 || (cds->cbData > 0 && !cds->lpData)) return FALSE;
+            // The text runs to its first null; one beyond the bound is refused
+            // before it is copied.
             const auto* chars = static_cast<const wchar_t*>(cds->lpData);
-            std::wstring text(chars, cds->cbData / sizeof(wchar_t));
-            text.resize(std::min(text.find(L'\0'), text.size()));
-            std::string error;
-            if (!input.Type(text, error)) {
+            const wchar_t* end = chars + cds->cbData / sizeof(wchar_t);
+            end = std::find(chars, end, L'\0');
+            std::string error = TextTooLong();
+            const bool taken = static_cast<std::size_t>(end - chars) <= ServeInput::kMaxSentText &&
+                               input.Type(std::wstring(chars, end), error);
+            if (!taken) {
                 std::fprintf(stderr, "cvhost: text sent to the command line: %s\n", error.c_str());
                 return FALSE;
             }

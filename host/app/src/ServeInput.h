@@ -7,7 +7,10 @@
 // current document, the wait ends and that text is read first. It ends only at QUIT (the session's quit
 // request, which Application.Quit also makes) or SIGTERM: the end of standard input leaves it serving. A line
 // longer than ed::kMaxInputLine characters is refused, as in scripts: from standard input that line is
-// dropped, of a text sent the whole text, with one line on the error output.
+// dropped, of a text sent the whole text, with one line on the error output;
+// so is a sent text beyond the bounds of a text as a whole. The lines of a
+// sent text are read one at a time with the other processes served between
+// them. Lines typed at a terminal that echoes are not echoed again.
 #pragma once
 
 #include <deque>
@@ -27,12 +30,16 @@ public:
     int lineNumber() const override { return m_line; }
     bool showsPrompt() const override { return true; }
 
-    // Queues the lines of a text as if typed: each line end ends an input,
-    // each ESC cancels (what was typed of its line is dropped), and text
-    // after the last line end is one more input. False, and nothing queued,
-    // when a line is too long ("line 2 is longer than 1048576 characters"
-    // in `error`).
+    // Queues the lines of a text as if typed: each line end (LF, CR or CR
+    // LF) ends an input, each ESC or Ctrl+C cancels (what was typed of its
+    // line is dropped), and text after the last line end is one more input.
+    // False, and nothing queued, when a line is too long ("line 2 is longer
+    // than 1048576 characters" in `error`), the text is (more than
+    // kMaxSentText characters or kMaxSentLines lines), or it would pass
+    // those bounds together with what waits to be read.
     bool Type(const std::wstring& text, std::string& error);
+    static constexpr std::size_t kMaxSentText = 2 * ed::kMaxInputLine;
+    static constexpr std::size_t kMaxSentLines = 65536;
 
     // SIGTERM's handler sets it; the wait ends at the next look.
     static void InstallTermHandler();
@@ -40,9 +47,18 @@ public:
 private:
     void ReadStdin();
 
-    std::deque<std::wstring> m_pending;
+    // Lines not yet read, with whether a person typed them at the terminal.
+    struct Pending {
+        std::wstring text;
+        bool typed;
+    };
+    void Queue(std::wstring text, bool typed);
+
+    std::deque<Pending> m_pending;
+    std::size_t m_pendingChars = 0;
     std::string m_partial;
     bool m_stdinOpen;
+    bool m_terminalEcho = false;
     int m_stdinLine = 0;          // lines read from standard input
     bool m_dropToLineEnd = false; // the rest of a line that was too long
     int m_line = 0;

@@ -503,7 +503,7 @@ bool acedPostCommand(const ACHAR* cmd) {
 
 int acedUsrBrk() {
     ed::DocState& ds = ed::session().doc();
-    if (ds.pendingInput.empty() || ds.pendingInput[0] != L'\x1b') return 0;
+    if (ds.pendingInput.empty() || !ed::isCancelChar(ds.pendingInput[0])) return 0;
     ds.pendingInput.erase(0, 1);
     ds.pendingEcho.resize(ds.pendingInput.size() + 1, true);
     ds.pendingEcho.erase(ds.pendingEcho.begin());

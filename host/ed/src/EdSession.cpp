@@ -117,9 +117,9 @@ int openLispDepth(const std::wstring& text) {
     return depth;
 }
 
-// Splits the next answer off `text`. A blank or a line end ends an answer
-// (only a line end when blanks are allowed); a LISP expression runs to its
-// closing parenthesis. `terminated` tells whether a separator followed.
+// Splits the next answer off `text`. A blank or a line end (LF, CR or CR LF)
+// ends an answer (only a line end when blanks are allowed); a LISP expression
+// runs to its closing parenthesis. `terminated` tells whether a separator followed.
 std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
     size_t end = std::wstring::npos;
     if (!blanks && !text.empty() && text[0] == L'(') {
@@ -148,7 +148,7 @@ std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
             // The separator after the expression, if any, belongs to it; at the
             // end of the text the line end does.
             terminated = end < text.size();
-            if (terminated && (text[end] == L' ' || text[end] == L'\n')) ++end;
+            if (terminated && (text[end] == L' ' || isEnterChar(text[end]))) end += enterLength(text, end);
             text.erase(0, end);
             return answer;
         }
@@ -156,7 +156,7 @@ std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
     if (!blanks && !text.empty() && text[0] == L'"') {
         // A quoted answer runs to its closing quote, blanks kept and the
         // quotes dropped; one left open runs to the line end.
-        size_t close = text.find_first_of(L"\"\n", 1);
+        size_t close = text.find_first_of(L"\"\r\n", 1);
         std::wstring answer = text.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
         if (close == std::wstring::npos) {
             terminated = false;
@@ -164,12 +164,12 @@ std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
             return answer;
         }
         end = text[close] == L'"' ? close + 1 : close;
-        terminated = end < text.size() || text[close] == L'\n';
-        if (end < text.size() && (text[end] == L' ' || text[end] == L'\n')) ++end;
+        terminated = end < text.size() || isEnterChar(text[close]);
+        if (end < text.size() && (text[end] == L' ' || isEnterChar(text[end]))) end += enterLength(text, end);
         text.erase(0, end);
         return answer;
     }
-    end = blanks ? text.find(L'\n') : text.find_first_of(L" \n");
+    end = blanks ? text.find_first_of(L"\r\n") : text.find_first_of(L" \r\n");
     if (end == std::wstring::npos) {
         terminated = false;
         std::wstring answer = std::move(text);
@@ -178,7 +178,7 @@ std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
     }
     terminated = true;
     std::wstring answer = text.substr(0, end);
-    text.erase(0, end + 1);
+    text.erase(0, end + enterLength(text, end));
     return answer;
 }
 
@@ -334,12 +334,14 @@ void Session::output(const std::wstring& text) {
 
 void Session::pushInput(InputSource* src) {
     m_sources.push_back(SourceEntry{src, {}, false});
+    m_lastTyped = false;
 }
 
 void Session::popInput(InputSource* src) {
     for (auto it = m_sources.rbegin(); it != m_sources.rend(); ++it) {
         if (it->src == src) {
             m_sources.erase(std::next(it).base());
+            m_lastTyped = false;
             return;
         }
     }
@@ -359,7 +361,7 @@ void Session::noteError(const std::wstring& message) {
 
 void Session::noteErrorAt(int line, const std::wstring& message) {
     if (!message.empty()) output(message);
-    if (inputInteractive()) return;
+    if (inputInteractive() || m_lastTyped) return;
     ++m_errors;
     // A script's error is kept with the number of the line it came from.
     if (line > 0) {
@@ -417,14 +419,14 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
         bool echo = ds.pendingEcho.front();
         size_t before = ds.pendingInput.size();
         Token t;
-        if (ds.pendingInput[0] == L'\x1b') {
+        if (isCancelChar(ds.pendingInput[0])) {
             ds.pendingInput.erase(0, 1);
             t = Token::of(Token::Kind::Cancel);
         } else {
             bool terminated = false;
             std::wstring answer = takeAnswer(ds.pendingInput, blanks, terminated);
-            // An ESC inside a queued answer cancels from there on.
-            auto esc = answer.find(L'\x1b');
+            // An ESC (or Ctrl+C) inside a queued answer cancels from there on.
+            auto esc = answer.find_first_of(L"\x1b\x03");
             if (esc != std::wstring::npos) {
                 ds.pendingInput.insert(0, answer.substr(esc));
                 answer.resize(esc);
@@ -466,6 +468,13 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
         if (!line) return Token::of(Token::Kind::End);
         // Text queued while the source waited answers this prompt first.
         if (line->kind == InputLine::Kind::Queued) return readToken(promptText, blanks);
+        m_lastTyped = line->typed;
+        if (line->typed) {
+            // The terminal showed the typing behind the prompt: only the
+            // transcripts get the answer.
+            echo = false;
+            m_promptOnScreen = false;
+        }
         if (line->kind == InputLine::Kind::Cancel) return finish(Token::of(Token::Kind::Cancel), echo);
         if (line->kind == InputLine::Kind::Sample) {
             Token t = Token::of(Token::Kind::Sample);

@@ -3,9 +3,12 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "EdFixture.h"
 #include "ed/CoordInput.h"
+#include "ed/DocState.h"
 #include "ed/Keywords.h"
 #include "ge/AcGeTypes.h"
 
@@ -183,6 +186,31 @@ TEST_F(EdInput, QuotedAnswersKeepTheirBlanks) {
     EXPECT_STREQ(buf, L"q r");
     EXPECT_EQ(acedGetString(0, L"\nName: ", buf), RTNORM);
     EXPECT_STREQ(buf, L"s");
+}
+
+// Programs type a carriage return for Enter as well as a line feed (a
+// menu's ^M), and ESC or Ctrl+C (a menu's ^C) to cancel.
+TEST_F(EdInput, QueuedTextEndsAnswersAtEveryEnterForm) {
+    struct Case {
+        const wchar_t* text;
+        int cronly;
+        std::vector<std::wstring> answers; // "<CAN>": the request is cancelled
+    } cases[] = {
+        {L"a\rb\r\nc\n", 0, {L"a", L"b", L"c"}},         {L"a\r\rb\r", 0, {L"a", L"", L"b"}},
+        {L"x y\rz w\r\n", 1, {L"x y", L"z w"}},          {L"\"q r\"\rs\r", 0, {L"q r", L"s"}},
+        {L"\x03\x03k\r", 0, {L"<CAN>", L"<CAN>", L"k"}},
+    };
+    AcApDocument* doc = acDocManager->curDocument();
+    for (const Case& c : cases) {
+        ASSERT_EQ(acDocManager->sendStringToExecute(doc, c.text, false, false, false), Acad::eOk);
+        for (const std::wstring& expected : c.answers) {
+            ACHAR buf[132] = {};
+            const int rc = acedGetString(c.cronly, L"\nName: ", buf);
+            EXPECT_EQ(rc == RTCAN ? std::wstring(L"<CAN>") : std::wstring(buf), expected) << c.text;
+        }
+        EXPECT_TRUE(ed::docState(doc).pendingInput.empty()) << c.text;
+        ed::docState(doc).pendingInput.clear();
+    }
 }
 
 TEST_F(EdInput, KwordReturnsTheListedKeyword) {

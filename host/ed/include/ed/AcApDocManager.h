@@ -149,7 +149,8 @@ public:
     Acad::ErrorStatus unlockDocument(AcApDocument* doc);
 
     // Queues text as command-line input of the document. The text runs when
-    // the document next reads input; ESC (0x1B) cancels the running command.
+    // the document next reads input; a line feed or carriage return is Enter,
+    // ESC (0x1B) or Ctrl+C (0x03) cancels the running command.
     Acad::ErrorStatus sendStringToExecute(AcApDocument* doc, const ACHAR* text, bool activate = true,
                                           bool wrapUpInactiveDoc = false, bool echoString = true);
     Acad::ErrorStatus executeInApplicationContext(AcApApplicationContextFn fn, void* data);

@@ -60,7 +60,8 @@ public:
     void setLastInput(std::wstring s) { m_lastInput = std::move(s); }
 
     // Errors in non-interactive input (unknown commands, answers that did not
-    // parse): counted so that cvhost can end with a failure status.
+    // parse): counted so that cvhost can end with a failure status. What a
+    // person typed at a terminal is no such error.
     void noteError(const std::wstring& message);
     // The same for an error that belongs to an earlier line of the input.
     void noteErrorAt(int line, const std::wstring& message);
@@ -158,6 +159,8 @@ private:
     // nothing else followed it there.
     std::wstring m_promptShown;
     bool m_promptOnScreen = false;
+    // The last line read came from a person at a terminal (InputLine::typed).
+    bool m_lastTyped = false;
     int m_errors = 0;
     std::vector<ScriptError> m_errorLines;
     int m_scriptDepth = 0;

@@ -34,6 +34,9 @@ struct InputLine {
     Kind kind = Kind::Text;
     std::wstring text;
     std::int64_t name[2] = {0, 0};
+    // Typed by a person at a terminal that showed the typing itself: the
+    // answer is not echoed again, and a wrong answer is no script error.
+    bool typed = false;
 };
 
 class InputSource {
@@ -71,6 +74,21 @@ private:
     std::deque<InputLine> m_items;
     std::vector<std::wstring> m_prompts;
 };
+
+// Text that programs type into the command line (sendStringToExecute,
+// SendCommand, a text sent to the main window) ends an input at a line feed
+// or a carriage return, as the Enter key does (a CR LF pair is one Enter);
+// ESC and Ctrl+C (code 3) cancel.
+inline bool isEnterChar(wchar_t c) {
+    return c == L'\n' || c == L'\r';
+}
+inline bool isCancelChar(wchar_t c) {
+    return c == L'\x1b' || c == L'\x03';
+}
+// How many characters the line end at `at` takes: 2 for a CR LF pair.
+inline std::size_t enterLength(std::wstring_view text, std::size_t at) {
+    return text[at] == L'\r' && at + 1 < text.size() && text[at + 1] == L'\n' ? 2 : 1;
+}
 
 // Lines of input beyond this many characters are refused: one line is
 // copied several times on its way through the command line.

@@ -1,0 +1,94 @@
+// cvhost's serving command line, fed through its main window as another
+// program feeds it (WM_COPYDATA), with the peer service running:
+//   BM_LongestSentText  a text of the most lines one text may have (empty
+//                       lines, each an Enter at "Command:"), taken and run to
+//                       its end; the other programs are served between its lines
+//   BM_RefusedSentText  a text of 16 MB, 4 million empty lines: refused whole
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "ServeInput.h"
+#include "ed/AcApDocManager.h"
+#include "ed/EdSession.h"
+#include "win/PeerService.h"
+#include "win/WinPath.h"
+#include "win/WinWindow.h"
+
+namespace {
+
+HWND g_main = nullptr;
+ServeInput* g_input = nullptr;
+
+LRESULT Send(const std::wstring& text) {
+    COPYDATASTRUCT cds{1, static_cast<DWORD>(text.size() * sizeof(wchar_t)),
+                       const_cast<wchar_t*>(text.data())};
+    return SendMessageW(g_main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+}
+
+void BM_LongestSentText(benchmark::State& state) {
+    const std::wstring text = std::wstring(ServeInput::kMaxSentLines - 1, L'\n') + L"QUIT\n";
+    ed::Session& session = ed::session();
+    for (auto _ : state) {
+        if (Send(text) != TRUE) {
+            state.SkipWithError("the text was refused");
+            break;
+        }
+        session.pushInput(g_input);
+        session.runCommandLoop();
+        session.popInput(g_input);
+        session.clearQuit();
+    }
+    state.counters["lines"] = static_cast<double>(ServeInput::kMaxSentLines);
+}
+BENCHMARK(BM_LongestSentText)->Unit(benchmark::kMillisecond);
+
+void BM_RefusedSentText(benchmark::State& state) {
+    const std::wstring text(4'000'000, L'\n');
+    for (auto _ : state) {
+        if (Send(text) != FALSE) {
+            state.SkipWithError("the text was taken");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_RefusedSentText)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    char pattern[] = "/tmp/corvane-benchserve-XXXXXX";
+    if (!::mkdtemp(pattern)) return 1;
+    const std::filesystem::path root = pattern;
+    win::ResolveRoot(root.string());
+    std::string error;
+    if (!win::ipc::Start(error)) {
+        std::fprintf(stderr, "bench_serve: %s\n", error.c_str());
+        return 1;
+    }
+    int status = 1;
+    if (acDocManager->newDocument()) {
+        g_main = CreateWindowExW(0, L"Static", L"cvhost", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        ServeInput input(false);
+        g_input = &input;
+        WireMainWindow(g_main, input);
+        // The refusals' lines on the error output are not the benchmark's.
+        std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        (void)quiet;
+        win::SetWindowHandler(g_main, nullptr);
+        DestroyWindow(g_main);
+        acDocManager->closeAll();
+        status = 0;
+    }
+    win::ipc::Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return status;
+}
