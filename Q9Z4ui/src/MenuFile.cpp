@@ -1,5 +1,7 @@
 #include "q9z4ui/MenuFile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <limits>
@@ -22,6 +24,40 @@ bool IsSpace(wchar_t c) {
 
 bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
     return text.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+// The first lines of the two kinds of menu file.
+constexpr const char* kMenuHeaders[] = {"Tarvix Menu", "Corvane Q9Z4 Menu"};
+// What a file's first read takes: enough for any header line.
+constexpr std::size_t kHeaderBytes = 4096;
+
+// Whether `bytes`, a file's start, can begin a menu file: one of the
+// headers, or as much of one as there is.
+bool MayBeMenu(const std::uint8_t* bytes, std::size_t size) {
+    for (const char* header : kMenuHeaders) {
+        const std::size_t n = std::min(size, std::strlen(header));
+        if (std::memcmp(bytes, header, n) == 0) return true;
+    }
+    return false;
+}
+
+// A line of a refused file as it is shown: control characters as \xNN, so
+// that none reaches the terminal, and no more than 80 characters of it.
+std::wstring Shown(const std::wstring& line) {
+    constexpr std::size_t kShownChars = 80;
+    std::wstring out;
+    for (std::size_t i = 0; i < line.size() && i < kShownChars; ++i) {
+        const wchar_t c = line[i];
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            wchar_t code[8];
+            std::swprintf(code, 8, L"\\x%02X", static_cast<unsigned>(c));
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    if (line.size() > kShownChars) out += L"...";
+    return out;
 }
 
 // An integer in C notation (decimal, 0x hexadecimal, leading-0 octal) at
@@ -298,10 +334,14 @@ int CV_Application::LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
                       (resolved.empty() ? std::wstring(fileName ? fileName : L"") : resolved).c_str());
         return 0;
     }
+    // The header first: of a file that is no menu nothing more is read.
     std::uint8_t chunk[8192];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() < kMaxMenuFileBytes)
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::size_t got = std::fread(chunk, 1, kHeaderBytes, file);
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got == kHeaderBytes && MayBeMenu(chunk, got)) {
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() < kMaxMenuFileBytes)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+    }
     std::fclose(file);
     return LoadMenuBytes(panel, resolved.c_str(), bytes.data(), bytes.size());
 }
@@ -328,7 +368,7 @@ int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName,
                 return ReadTvxMenu(panel, resolvedName, text);
             }
         }
-        ReportWarning(L"Fatal: %ls: %ls\n", UIMessage(22).c_str(), version.c_str());
+        ReportWarning(L"Fatal: %ls: %ls\n", UIMessage(22).c_str(), Shown(version).c_str());
         return 0;
     }
     if (StartsWith(first, L"Corvane Q9Z4 Menu")) {
@@ -336,7 +376,7 @@ int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName,
         panel->SetMenuFile(resolvedName);
         return ReadMenu(panel, resolvedName, text);
     }
-    ReportWarning(L"Fatal: Dies ist kein Tarvix und kein Corvane Q9Z4 Menue: %ls\n", first.c_str());
+    ReportWarning(L"Fatal: Dies ist kein Tarvix und kein Corvane Q9Z4 Menue: %ls\n", Shown(first).c_str());
     return 0;
 }
 

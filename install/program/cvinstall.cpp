@@ -2,7 +2,7 @@
 // machine that has none (see CorvaneInstall.h); on an installed machine it
 // only adds what is missing. The host's set-up list starts it on a new
 // machine. Exit status: 0 installed (now or before), 1 the installation
-// failed (the reason on the error output) or wrong arguments.
+// failed (the reason on the error output), 2 an unknown option (with the usage).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -36,8 +36,8 @@ int wmain(int argc, wchar_t* argv[]) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        std::fputs(kUsage, stderr);
-        return 1;
+        std::fprintf(stderr, "cvinstall: unknown option %s\n%s", Utf8(arg).c_str(), kUsage);
+        return 2;
     }
     // The host's own registration first, as its set-up leaves it on a machine
     // image: the suite's set-up programs read it (CreateCorvaneProfile).

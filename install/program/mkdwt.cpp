@@ -1,5 +1,7 @@
 // mkdwt FILE: writes an empty drawing (the host's defaults, nothing drawn),
-// the template the installation offers for new drawings.
+// the template the installation offers for new drawings. A step of the
+// build, not a program for users: it is made beside the installation's
+// build files, not in bin/.
 #include <cstdio>
 #include <string>
 
@@ -7,9 +9,17 @@
 #include "db/AcDbHostApplicationServices.h"
 #include "win/TextCodec.h"
 
+namespace {
+constexpr const char* kUsage = "usage: mkdwt FILE\n  writes an empty drawing to FILE\n";
+} // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2 || argv[1][0] == '-') {
-        std::fputs("usage: mkdwt FILE\n  writes an empty drawing to FILE\n", stderr);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     AcDbDatabase db(true);

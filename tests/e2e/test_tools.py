@@ -1,9 +1,12 @@
-"""The developer tools and the dialog programs from the command line: --help
-gives the usage and exit 0; a missing file, a folder or an unreadable file
-gives one line on the error output and exit 1; an unknown option gives the
-usage and exit 2; failures say what happened, with an ended last line."""
+"""The developer tools and the dialog programs from the command line: every
+program in bin/ gives the usage and exit 0 for --help, the usage on the error
+output and exit 2 for an unknown option; a missing file, a folder or an
+unreadable file gives one line on the error output and exit 1; failures say
+what happened, with an ended last line; file arguments are found from the
+folder the program was started in."""
 
 import os
+import shutil
 import stat
 import subprocess
 
@@ -96,6 +99,70 @@ class Tools(harness.E2ETest):
                     self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
                 if code != 0:
                     self.assertTrue(r.stdout.endswith("\n") or not r.stdout, repr(r.stdout))
+
+
+    def test_every_program_answers_help_and_an_unknown_option_alike(self):
+        programs = {name for name in os.listdir(harness.BIN) if is_program(name) and not is_test_program(name)}
+        self.assertEqual(programs, set(USER_PROGRAMS), "every program in bin/ is one of USER_PROGRAMS or a test's")
+        env = {"CORVANE_ROOT": self.root}
+        for name in USER_PROGRAMS:
+            with self.subTest(program=name):
+                r = run_env([name, "--help"], env)
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                self.assertIn(f"usage: {name}".lower(), r.stdout.lower())
+                for option in ["--bogus", "-z"]:
+                    r = run_env([name, option, "x"], env)
+                    self.assertEqual(r.returncode, 2, option + ": " + r.stdout + r.stderr)
+                    self.assertIn(f"usage: {name}".lower(), r.stderr.lower())
+
+    def test_file_arguments_are_found_from_the_starting_folder(self):
+        shutil.copyfile(os.path.join(FILES, "lib", "Q9Z4", "menu", "std.cvm"), self.path("t.cvm"))
+        shutil.copyfile(os.path.join(FILES, "samples", "welle.tvx"), self.path("w.tvx"))
+        shutil.copyfile(os.path.join(FILES, "Kelmonda", "Normteile", "NORMTEIL.KMD"), self.path("n.kmd"))
+        os.symlink(os.path.join(harness.BIN, "Setwatch.so"), self.path("mine.so"))
+        self.write("ok.f83", "1 2 + DROP\n")
+        shutil.copyfile(os.path.join(FILES, "..", "..", "tools", "kmdmake", "NORMTEIL.txt"), self.path("d.txt"))
+        self.write("a.rc", "STRINGTABLE\nBEGIN\n 1 \"a\"\nEND\n")
+        self.write("s.scr", "_line\n0,0\n1,1\n\n")
+        # (arguments, text of the output)
+        cases = [
+            (["cvmenu", "--root", self.root, "t.cvm"], "menu own"),
+            (["tvxload", "w.tvx"], "load 0"),
+            (["kmdlib", "n.kmd"], "variant Scheibe"),
+            (["f83run", "ok.f83"], ""),
+            (["kmdmake", "d.txt", "d.kmd"], ""),
+            (["cvrc", "a.rc", "a.cpp"], ""),
+            (["dbsample", "s.dwg", "s.dxf"], ""),
+            (["regsvr", "--root", self.root, "mine.so"], "succeeded"),
+            (["cvhost", "--root", self.root, "--script", "s.scr", "--dxf", "s2.dxf"], ""),
+        ]
+        for args, text in cases:
+            with self.subTest(args=args):
+                r = subprocess.run([harness.program(args[0])] + args[1:], cwd=self.dir, stdin=subprocess.DEVNULL,
+                                   capture_output=True, text=True, timeout=harness.TIMEOUT)
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                self.assertIn(text, r.stdout)
+        for made in ["d.kmd", "a.cpp", "s.dwg", "s.dxf", "s2.dxf"]:
+            self.assertTrue(os.path.isfile(self.path(made)), made)
+
+
+# The programs a user runs, each in bin/; the others there are tests' helpers.
+USER_PROGRAMS = ["cvhost", "cvinstall", "pdmdouble", "Tvx2DwgConfig", "CreateCorvaneProfile", "CorvaneAppMgr",
+                 "cvmenu", "cvrc", "dbsample", "f83run", "kmdlib", "kmdmake", "regsvr", "tvxload"]
+TEST_HELPERS = {"com_peer_child", "dde_peer_child", "fakebitmapeditor", "ui_child_program", "ui_dialog_app",
+                "win_peer_child", "win_wmain_child"}
+
+
+def is_program(name):
+    path = os.path.join(harness.BIN, name)
+    return os.path.isfile(path) and os.access(path, os.X_OK) and not name.endswith(".so")
+
+
+def is_test_program(name):
+    """The tests, the benchmarks and the tests' helpers, built beside the programs."""
+    return name in TEST_HELPERS or name.endswith(("_tests", "_bench")) or name.startswith("bench_")
+FILES = os.path.join(os.environ.get("CORVANE_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..")),
+                     "install", "files")
 
 
 def run_env(args, env):

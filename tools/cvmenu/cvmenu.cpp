@@ -79,6 +79,20 @@ int Usage() {
     return 1;
 }
 
+int UnknownOption(const std::string& option) {
+    std::fprintf(stderr, "cvmenu: unknown option %s\n%s", option.c_str(), kUsage);
+    return 2;
+}
+
+// A file named on the command line is found from the folder cvmenu was
+// started in when it is there; a bare name that is not there is left to the
+// panels' own search (the menu path, the installation).
+std::string StartedFrom(const std::string& name) {
+    std::error_code ec;
+    if (name.empty() || name[0] == '/' || !std::filesystem::exists(name, ec)) return name;
+    return win::AbsoluteArgument(name);
+}
+
 bool ParseInt(const char* text, int& value) {
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
@@ -145,11 +159,17 @@ int main(int argc, char** argv) {
             }
         } else if (!arg.empty() && arg[0] != '-' && menu.empty()) {
             menu = arg;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "--root" && arg != "--start" &&
+                   arg != "--cmdactive" && arg != "--press") {
+            return UnknownOption(arg);
         } else {
             return Usage();
         }
     }
     if (!profile && menu.empty()) return Usage();
+    menu = StartedFrom(menu);
+    for (std::string& s : starts)
+        s = StartedFrom(s);
 
     const std::filesystem::path resolved = win::ResolveRoot(root);
     std::string rootError;

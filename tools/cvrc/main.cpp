@@ -15,26 +15,24 @@
 #include <string>
 #include <vector>
 
+#include "ToolInput.h"
 #include "ui/ResourceScript.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool ReadFile(const fs::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
+// Never waits on a name that is no regular file (a FIFO, a device); false
+// with the reason when the file cannot be read.
+bool ReadFile(const fs::path& path, std::string& text, std::string& why) {
+    return tools::ReadWholeFile(path.string(), text, why);
 }
 
 // The script with its local includes put in place (each once).
 bool Expand(const fs::path& path, std::string& out, std::set<fs::path>& seen, std::string& error) {
-    std::string text;
-    if (!ReadFile(path, text)) {
-        error = "cannot read " + path.string();
+    std::string text, why;
+    if (!ReadFile(path, text, why)) {
+        error = "cannot read " + path.string() + ": " + why;
         return false;
     }
     seen.insert(fs::weakly_canonical(path));
@@ -88,10 +86,9 @@ int main(int argc, char** argv) {
     constexpr const char* kUsage =
         "usage: cvrc SCRIPT.rc OUTPUT.cpp\n"
         "Checks a module's resource script and writes the source that registers it.\n";
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    for (int i = 1; i < argc; ++i)
+        if (tools::IsOption(argv[i])) return tools::UnknownOption("cvrc", argv[i], kUsage);
     if (argc != 3) {
         std::fputs(kUsage, stderr);
         return 1;
@@ -112,9 +109,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> contents(names.size());
     std::vector<ui::ResourceFile> files;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!ReadFile(script.parent_path() / names[i], contents[i])) {
-            std::fprintf(stderr, "cvrc: cannot read %s\n",
-                         (script.parent_path() / names[i]).string().c_str());
+        std::string why;
+        if (!ReadFile(script.parent_path() / names[i], contents[i], why)) {
+            std::fprintf(stderr, "cvrc: cannot read %s: %s\n",
+                         (script.parent_path() / names[i]).string().c_str(), why.c_str());
             return 1;
         }
         files.push_back({names[i].c_str(), reinterpret_cast<const unsigned char*>(contents[i].data()),

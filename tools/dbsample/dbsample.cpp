@@ -129,10 +129,7 @@ constexpr const char* kUsage = "usage: dbsample DRAWING.dwg DRAWING.dxf\n"
 int main(int argc, char** argv) {
     if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            std::fprintf(stderr, "dbsample: unknown option %s\n%s", argv[i], kUsage);
-            return 2;
-        }
+        if (tools::IsOption(argv[i])) return tools::UnknownOption("dbsample", argv[i], kUsage);
     }
     if (argc != 3) {
         std::fputs(kUsage, stderr);

@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
         }
         first = 3;
     }
+    for (int i = first; i < argc; ++i)
+        if (tools::IsOption(argv[i])) return tools::UnknownOption("f83run", argv[i], kUsage);
     if (argc <= first) {
         std::fputs(kUsage, stderr);
         return 1;

@@ -13,6 +13,7 @@
 //                         <e1> ... <e6>' per component; last 'end <library
 //                         error> <formula error>'.
 // The text is the engine's message for the code.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -53,11 +54,27 @@ int Usage() {
     return 1;
 }
 
-// "error <code> <text>" (the text left out for a code without one).
+// The first option that is none of kmdlib's, or null.
+const char* UnknownOptionOf(int argc, char** argv) {
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    // A formula, the indexes and the answers of --elements may start with "-".
+    if (first == "--formula") return nullptr;
+    const int last = first == "--elements" ? std::min(argc, 3) : argc;
+    for (int i = first == "--elements" ? 2 : 1; i < last; ++i)
+        if (tools::IsOption(argv[i])) return argv[i];
+    return nullptr;
+}
+
+// "error <code> <text>"; a code without a text of its own says so.
 void PrintError(int code, const wchar_t* text) {
     std::string value = Number(code);
-    if (text && *text) value += " " + win::WideToUtf8(text);
+    value += " " + (text && *text ? win::WideToUtf8(text) : std::string("Error: <no text for this code>!"));
     PrintLine("error", value);
+}
+
+// The engine's notes (an index file found damaged) on the error output.
+void PrintNotice(const wchar_t* text) {
+    std::fprintf(stderr, "kmdlib: %s\n", win::WideToUtf8(text).c_str());
 }
 
 std::string Real(double v) {
@@ -86,8 +103,12 @@ bool OpenLibrary(const char* arg) {
         std::fprintf(stderr, "kmdlib: cannot read %s: %s\n", arg, why.c_str());
         return false;
     }
+    KmdSetNoticeHandler(&PrintNotice);
     if (LibOpenFile(path.c_str()) <= 0) {
+        // The engine's code and text, and on the error output which file it is.
         PrintError(LibGetError(), LibErrorText(LibGetError()));
+        const wchar_t* text = LibErrorText(LibGetError());
+        std::fprintf(stderr, "kmdlib: cannot read %s: %s\n", arg, text ? win::WideToUtf8(text).c_str() : "");
         return false;
     }
     return true;
@@ -145,6 +166,8 @@ int Elements(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    if (const char* option = UnknownOptionOf(argc, argv))
+        return tools::UnknownOption("kmdlib", option, kUsage);
     if (argc == 3 && std::string_view(argv[1]) == "--formula") {
         const std::wstring formula = win::Utf8ToWide(argv[2]);
         double value = 0.0;

@@ -134,12 +134,18 @@ int Fail(int line, const std::string& reason) {
 
 int main(int argc, char** argv) {
     if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    for (int i = 1; i < argc; ++i)
+        if (tools::IsOption(argv[i])) return tools::UnknownOption("kmdmake", argv[i], kUsage);
     if (argc != 3) {
         std::fputs(kUsage, stderr);
         return 1;
     }
-    if (!tools::CheckReadable("kmdmake", argv[1])) return 1;
-    std::ifstream in(argv[1], std::ios::binary);
+    std::string description, why;
+    if (!tools::ReadWholeFile(argv[1], description, why)) {
+        std::fprintf(stderr, "kmdmake: cannot read %s: %s\n", argv[1], why.c_str());
+        return 1;
+    }
+    std::istringstream in(description);
     std::vector<VariantDesc> variants;
     int section = -1;
     std::string line;

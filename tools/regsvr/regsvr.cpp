@@ -57,7 +57,9 @@ int wmain(int argc, wchar_t* argv[]) {
             unregister = true;
         } else if (arg == L"/s" || arg == L"/S" || arg == L"-s") {
             silent = true;
-        } else if (library.empty() && !arg.empty() && arg.rfind(L"--", 0) != 0) {
+        } else if (arg.size() > 1 && arg[0] == L'-') {
+            return tools::UnknownOption("regsvr", win::WideToUtf8(arg), kUsage);
+        } else if (library.empty() && !arg.empty()) {
             library = arg; // also a Linux path, which starts with "/"
         } else {
             std::fprintf(stderr, "regsvr: unexpected argument %s\n%s", win::WideToUtf8(arg).c_str(), kUsage);

@@ -7,7 +7,8 @@
 //   code <record code> <count>     for every element record code met, ascending
 //   unlisted <number of unlisted records skipped>
 // A file that cannot be read gets one line on the error output instead, a
-// file that loads with a fault one line saying why besides its lines; the
+// file that loads with a fault one line saying why besides its lines, and a
+// file that ends inside an element (read up to there) one line saying so; the
 // exit status is 1 when any file failed.
 #include "ToolInput.h"
 #include "tvx/ISGeomModel.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,8 @@ std::string LoadFault(int code, const ISGeomModel& model) {
 
 int main(int argc, char** argv) {
     if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    for (int i = 1; i < argc; ++i)
+        if (tools::IsOption(argv[i])) return tools::UnknownOption("tvxload", argv[i], kUsage);
     if (argc < 2) {
         std::fputs(kUsage, stderr);
         return 1;
@@ -64,29 +68,18 @@ int main(int argc, char** argv) {
         int result = ISGeomModel::kCannotOpen;
         bool told = false;
         // One read of the whole file: the loader wants the bytes in one piece.
-        if (std::FILE* in = std::fopen(name, "rb")) {
-            try {
-                std::vector<std::uint8_t> bytes;
-                if (std::fseek(in, 0, SEEK_END) == 0) {
-                    const long size = std::ftell(in);
-                    if (size > 0) bytes.resize(static_cast<std::size_t>(size));
-                    std::rewind(in);
-                }
-                const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), in);
-                const bool whole = got == bytes.size();
-                bytes.resize(got);
-                if (whole) {
-                    // A file whose size was not told (a pipe) or that grew meanwhile: the rest.
-                    std::uint8_t chunk[65536];
-                    for (std::size_t n = 0; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
-                        bytes.insert(bytes.end(), chunk, chunk + n);
-                }
-                if (!std::ferror(in)) result = model.Load(bytes);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "tvxload: cannot read %s: %s\n", name, e.what());
+        try {
+            std::string bytes, why;
+            if (!tools::ReadWholeFile(name, bytes, why)) {
+                std::fprintf(stderr, "tvxload: cannot read %s: %s\n", name, why.c_str());
                 told = true;
+            } else {
+                result = model.Load(std::span<const std::uint8_t>(
+                    reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
             }
-            std::fclose(in);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tvxload: cannot read %s: %s\n", name, e.what());
+            told = true;
         }
         if (result != 0) status = 1;
         std::printf("load %d\nversion %d\nlayers %d\n", result, FileVersion, model.layerRecordCount);
@@ -103,6 +96,9 @@ int main(int argc, char** argv) {
                 unlisted += count;
         }
         std::printf("unlisted %d\n", unlisted);
+        // Read as far as it goes, as the import does, and said as the import says it.
+        if (result == 0 && model.endedEarly)
+            std::fprintf(stderr, "tvxload: %s ends inside an element; it was read up to there\n", name);
     }
     return status;
 }

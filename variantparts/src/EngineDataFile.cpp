@@ -58,3 +58,7 @@ int DataProgramStart() {
 void KmdSetAlertHandler(KmdAlertHandler handler) {
     Engine().alert = handler;
 }
+
+void KmdSetNoticeHandler(KmdNoticeHandler handler) {
+    Engine().notice = handler;
+}

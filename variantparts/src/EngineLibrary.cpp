@@ -8,31 +8,90 @@
 #include "RegisterFile.h"
 #include "kmd/KmdEngine.h"
 #include "kmd/WordStream.h"
+#include "win/WinFile.h"
 
 using namespace kmd;
 
 namespace {
 
+// The signature words that open every library.
+constexpr std::int64_t kLibraryHeadBytes = 2 * kSignatureWords;
+
 const wchar_t* TextOrNull(const std::wstring& s, bool present) {
     return present ? s.c_str() : nullptr;
 }
 
-// The index file is trusted only when the library has the recorded size and
-// every recorded offset holds a variant header.
-bool TakeIndexFile(LibraryFile& file, const std::wstring& libraryPath, std::vector<VariantIndexEntry>& out) {
+// Whether no variant of the library follows the one at `last` (or, with
+// none, none at all): an index that lists every variant leaves none behind.
+bool NoVariantAfter(LibraryFile& file, std::int64_t last) {
+    const std::int64_t from = last < 0 ? kLibraryHeadBytes : last;
+    std::vector<std::uint8_t> tail;
+    if (!file.read(from, file.size() - from, tail)) return false;
+    ErrorRegister errors; // what the check meets is no error of the library's
+    WordStream ws(tail, from, errors);
+    ws.seek(from);
+    if (last >= 0) {
+        LibRecord header, length;
+        if (!ws.readRecord(header, WordStream::TextMode::Header) || !ws.scanFor(kTagLength) ||
+            !ws.readRecord(length, WordStream::TextMode::Header))
+            return false;
+        const std::int64_t next = last + LengthRecordValue(length.text);
+        if (next < ws.position()) return false;
+        ws.seek(next);
+    }
+    return !ws.scanFor(kTagVariantHeader);
+}
+
+enum class IndexState { Taken, Missing, Stale, Damaged };
+
+// The index file is trusted only when it is whole, the library has the
+// recorded size, every recorded offset holds a variant header in the
+// library's order and no variant follows the last. One written for another
+// size of the library is stale (the library changed); anything else wrong
+// with it is damage, said in `why`. Of a file larger than any index of the
+// library nothing is read.
+IndexState TakeIndexFile(LibraryFile& file, const std::wstring& libraryPath,
+                         std::vector<VariantIndexEntry>& out, std::wstring& why) {
     const std::wstring name = IndexFileName(libraryPath);
+    if (name.empty() || GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return IndexState::Missing;
+    LibraryFile index;
+    if (!index.open(name)) {
+        why = L"it cannot be read";
+        return IndexState::Damaged;
+    }
+    if (index.size() > MaxIndexFileBytes(file.size())) {
+        why = L"it is larger than any index of the library";
+        return IndexState::Damaged;
+    }
     std::vector<std::uint8_t> bytes;
-    if (name.empty() || !ReadWholeFile(name, bytes)) return false;
     IndexFileContent content;
-    if (!ParseIndexFile(bytes, content) || content.librarySize != file.size()) return false;
+    if (!index.read(0, index.size(), bytes) || !ParseIndexFile(bytes, content) || !content.complete) {
+        why = bytes.empty() ? L"it is empty" : L"it is cut short or no index file";
+        return IndexState::Damaged;
+    }
+    if (content.librarySize != file.size()) return IndexState::Stale;
     std::vector<std::uint8_t> word;
+    std::int64_t previous = kLibraryHeadBytes - 1;
     for (const auto& v : content.variants) {
-        if (!file.read(v.offset, 2, word) || word.size() != 2) return false;
-        const int stored = static_cast<std::int16_t>(static_cast<std::uint16_t>(word[0] | (word[1] << 8)));
-        if (stored - kWordOffset != kTagVariantHeader) return false;
+        bool header = v.offset > previous && file.read(v.offset, 2, word) && word.size() == 2;
+        if (header) {
+            const int stored =
+                static_cast<std::int16_t>(static_cast<std::uint16_t>(word[0] | (word[1] << 8)));
+            header = stored - kWordOffset == kTagVariantHeader;
+        }
+        if (!header) {
+            why = L"it lists a variant where the library has none";
+            return IndexState::Damaged;
+        }
+        previous = v.offset;
+    }
+    if (!NoVariantAfter(file, content.variants.empty() ? -1 : content.variants.back().offset)) {
+        why = L"it lists fewer variants than the library holds";
+        return IndexState::Damaged;
     }
     out = std::move(content.variants);
-    return true;
+    return IndexState::Taken;
 }
 
 // Reads a library file into the state. The previous library is closed by the
@@ -51,13 +110,18 @@ bool OpenLibraryFile(EngineState& s, const std::wstring& path) {
         return false;
     }
     std::vector<VariantIndexEntry> variants;
-    if (!TakeIndexFile(file, path, variants)) {
+    std::wstring damage;
+    if (TakeIndexFile(file, path, variants, damage) != IndexState::Taken) {
         std::vector<std::uint8_t> bytes;
         if (!file.read(0, file.size(), bytes)) {
             s.libError.post(liberr::kOpenLibrary);
             return false;
         }
-        if (!ScanVariants(bytes, s.libError, variants)) return false;
+        if (!ScanVariants(bytes, s.libError, variants)) {
+            // Never a failure without its words.
+            s.libError.post(liberr::kInvalidData);
+            return false;
+        }
         // Written only after a complete scan, so that a damaged library never
         // leaves an index that a later open would trust, and only when it reads
         // back as written (a name with a line break would cut the list short).
@@ -73,7 +137,13 @@ bool OpenLibraryFile(EngineState& s, const std::wstring& path) {
                            [](const VariantIndexEntry& a, const VariantIndexEntry& b) {
                                return a.name == b.name && a.offset == b.offset;
                            });
-            if (same) WriteWholeFile(indexName, text);
+            const bool written = same && WriteWholeFile(indexName, text);
+            // A damaged index is named, with what is wrong with it: a stale
+            // or missing one is the usual case and rebuilt without a word.
+            if (!damage.empty())
+                Notice(s,
+                       L"Warning: <index file " + indexName + L" not used: " + damage +
+                           (written ? L"; rebuilt from the library>!" : L"; the library was read instead>!"));
         }
     }
     s.variants = std::move(variants);

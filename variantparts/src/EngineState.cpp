@@ -81,4 +81,8 @@ void Alert(EngineState& s, const wchar_t* text) {
     if (s.alert) s.alert(text);
 }
 
+void Notice(EngineState& s, const std::wstring& text) {
+    if (s.notice) s.notice(text.c_str());
+}
+
 } // namespace kmd

@@ -120,6 +120,7 @@ struct EngineState {
     std::wstring dataProgram;
     int dataFlag = 0;
     KmdAlertHandler alert = nullptr;
+    KmdNoticeHandler notice = nullptr;
 };
 
 EngineState& Engine();
@@ -140,6 +141,7 @@ inline int ViewEntity(int view) {
 // The value of an integer text (opcodes, flags): its leading number.
 int IntegerOf(const std::optional<std::wstring>& text);
 void Alert(EngineState& s, const wchar_t* text);
+void Notice(EngineState& s, const std::wstring& text);
 
 // Runs `body`; an exception (memory) posts library error 1 and gives `failure`.
 template <typename Body, typename Result> Result Guarded(Body&& body, Result failure) noexcept {

@@ -100,6 +100,11 @@ std::string FormatIndexFile(std::wstring_view libraryPath, std::int64_t libraryS
     return out;
 }
 
+std::int64_t MaxIndexFileBytes(std::int64_t librarySize) {
+    // Twice the library: a name's umlauts take three characters here.
+    return 2 * librarySize + static_cast<std::int64_t>(kTextLineChars + kNumberLineChars + 4);
+}
+
 bool ParseIndexFile(std::span<const std::uint8_t> bytes, IndexFileContent& out) {
     out = IndexFileContent{};
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -108,13 +113,21 @@ bool ParseIndexFile(std::span<const std::uint8_t> bytes, IndexFileContent& out) 
     if (!lines.next(line)) return false;
     out.libraryPath = ReadText(line);
     out.librarySize = lines.next(line) ? ReadNumber(line.substr(0, kNumberLineChars)) : -1;
+    bool whole = out.librarySize >= 0;
     std::string_view number;
     while (lines.next(line)) {
-        if (!lines.next(number)) break;
+        if (!lines.next(number)) {
+            whole = false; // a name without its offset
+            break;
+        }
         const std::int64_t offset = ReadNumber(number.substr(0, kNumberLineChars));
-        if (offset == -1) break;
+        if (offset == -1) {
+            whole = false;
+            break;
+        }
         out.variants.push_back({ReadText(line), offset});
     }
+    out.complete = whole && text.back() == '\n';
     return true;
 }
 

@@ -24,7 +24,14 @@ struct IndexFileContent {
     std::wstring libraryPath;
     std::int64_t librarySize = -1;
     std::vector<VariantIndexEntry> variants;
+    // Whether the file is whole as FormatIndexFile writes it: a size, then
+    // pairs of name and offset lines to the end, the last line ended.
+    bool complete = false;
 };
+
+// The most bytes an index of a library of `librarySize` bytes can take: each
+// variant's lines are shorter than twice the variant's own records.
+std::int64_t MaxIndexFileBytes(std::int64_t librarySize);
 
 // False when line 1 cannot be read. Variants are read in pairs of lines
 // until a number line cannot be read.

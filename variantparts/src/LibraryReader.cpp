@@ -162,8 +162,13 @@ bool ScanVariants(std::span<const std::uint8_t> file, ErrorRegister& errors,
     LibRecord length;
     while (ws.scanFor(kTagVariantHeader)) {
         const std::int64_t at = ws.position();
-        if (!ws.readRecord(header, TextMode::Header, kMaxVariantNameChars)) return false;
-        if (!ws.scanFor(kTagLength) || !ws.readRecord(length, TextMode::Header)) return false;
+        // A header that the file's end cuts: the library was cut (a word
+        // out of range has posted its own error first).
+        if (!ws.readRecord(header, TextMode::Header, kMaxVariantNameChars) || !ws.scanFor(kTagLength) ||
+            !ws.readRecord(length, TextMode::Header)) {
+            errors.post(liberr::kInvalidData);
+            return false;
+        }
         const std::int64_t next = at + LengthRecordValue(length.text);
         // A length that does not reach past the header records would find the
         // same variant again and again.

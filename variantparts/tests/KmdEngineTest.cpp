@@ -185,9 +185,11 @@ TEST_F(KmdEngine, IndexFileIsWrittenAndTrusted) {
                          std::to_string(second) + "\r\n");
 
     // An unchanged library is not scanned again: the index file's names show.
-    WriteBytes(L"C:\\Kelmonda\\TEST.JMP", "C:\\Kelmonda\\TEST.KMD\r\n" + size + "\r\ncached\r\n26\r\n");
+    WriteBytes(L"C:\\Kelmonda\\TEST.JMP", "C:\\Kelmonda\\TEST.KMD\r\n" + size +
+                                              "\r\ncached\r\n26\r\nzwei\r\n" + std::to_string(second) +
+                                              "\r\n");
     ASSERT_EQ(LibOpenFile(path.c_str()), 1);
-    EXPECT_EQ(VariantNames(), (std::vector<std::wstring>{L"cached"}));
+    EXPECT_EQ(VariantNames(), (std::vector<std::wstring>{L"cached", L"zwei"}));
 
     // One byte of difference in the size: rebuilt.
     WriteBytes(L"C:\\Kelmonda\\TEST.JMP",

@@ -177,7 +177,7 @@ TEST(KmdReader, ScanFailsWithoutLengthRecord) {
     bool ok = true;
     Scan(bytes, errors, ok);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(errors.code(), 0) << "the open fails without an error code";
+    EXPECT_EQ(errors.code(), liberr::kInvalidData) << "the open fails with its words";
 }
 
 TEST(KmdReader, VariantLengthThatDoesNotAdvanceIsInvalid) {

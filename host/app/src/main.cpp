@@ -60,20 +60,23 @@ bool readFile(const std::string& path, std::string& bytes, std::string& error) {
         error = "cannot read " + path + ": it is a folder";
         return false;
     }
-    if (!std::filesystem::is_regular_file(p, ec)) {
+    if (!std::filesystem::exists(p, ec)) {
         error = "cannot read " + path + ": file not found";
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(p, ec)) {
+        error = "cannot read " + path + ": not a regular file";
         return false;
     }
     if (std::filesystem::file_size(p, ec) > ed::kMaxInputBytes) {
         error = "cannot read " + path + ": file too large";
         return false;
     }
-    std::ifstream in(p, std::ios::binary);
-    if (!in) {
+    // Opened without waiting: a name that became a FIFO meanwhile is refused too.
+    if (win::ReadFileBytes(p, bytes)) {
         error = "cannot read " + path;
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
 
@@ -94,9 +97,13 @@ bool checkOutputTarget(const std::string& path, std::string& error) {
         return false;
     }
     if (std::filesystem::exists(p, ec)) {
-        int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        // Never waited on: a FIFO that nobody reads, or any other file that
+        // is not a regular one, is no output file.
+        int fd = win::OpenFileWithoutWaiting(p, O_WRONLY | O_APPEND);
         if (fd < 0) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
+            error = "cannot write " + path + ": " +
+                    (errno == EACCES && !std::filesystem::is_regular_file(p, ec) ? "not a regular file"
+                                                                                 : std::strerror(errno));
             return false;
         }
         ::close(fd);

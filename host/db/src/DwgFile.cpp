@@ -612,30 +612,19 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
     if (!std::filesystem::exists(path, ec)) return Acad::eFileNotFound;
     win::SyncTextFiles();
     Acad::ErrorStatus es;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // What is no regular file (a FIFO, a device, a folder) is refused
+    // without being waited on or read.
+    const int fd = win::OpenFileWithoutWaiting(path, O_RDONLY);
     if (fd < 0) return Acad::eFileAccessErr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return Acad::eFileAccessErr;
     }
-    if (S_ISREG(st.st_mode)) {
-        // Parsed as it is read: the file is never held whole, and one that is
-        // no drawing is refused at its first block.
-        FileSource src(fd, static_cast<size_t>(st.st_size));
-        es = readDwg(this, src);
-    } else {
-        // A pipe or device has no size to go by: read to its end first, but
-        // of one that is no drawing only its first bytes.
-        ::close(fd);
-        std::string bytes;
-        if (win::ReadFileWithSignature(
-                path, std::string_view(reinterpret_cast<const char*>(kMagic), sizeof kMagic), bytes))
-            return Acad::eFileAccessErr;
-        es =
-            cvdb::readDwgBytes(this, std::span<const unsigned char>(
-                                         reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
-    }
+    // Parsed as it is read: the file is never held whole, and one that is
+    // no drawing is refused at its first block.
+    FileSource src(fd, static_cast<size_t>(st.st_size));
+    es = readDwg(this, src);
     if (es != Acad::eOk) return es;
     m_impl->filename = fileName;
     for (AcRxEventReactor* r : dbEventReactors())

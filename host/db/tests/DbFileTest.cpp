@@ -321,32 +321,13 @@ TEST_F(DbFile, DamagedOrTruncatedFilesAreRefused) {
     EXPECT_FALSE(keep.isValid()); // replaced: the old id names nothing now
 }
 
-// A file that is no drawing is known by its first bytes: nothing after them
-// is read. Here the file is a pipe whose writer learns how much was taken.
-TEST_F(DbFile, FileThatIsNoDrawingIsRefusedAfterItsFirstBytes) {
+// A pipe named like a drawing is no drawing file: it is refused at once,
+// neither waited on for a writer nor read.
+TEST_F(DbFile, PipeNamedLikeADrawingIsRefusedWithoutWaiting) {
     const fs::path pipe = fs::path(tempDir()) / "endless.dwg";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    std::signal(SIGPIPE, SIG_IGN);
-    bool restWasRead = true;
-    std::thread writer([&] {
-        const int fd = ::open(pipe.c_str(), O_WRONLY);
-        if (fd < 0) return;
-        const std::string head = "NOTADWG!";
-        ssize_t n = ::write(fd, head.data(), head.size());
-        // Far more than the pipe holds: the write ends early once the reader is gone.
-        const std::string rest(1 << 22, 'x');
-        std::size_t written = 0;
-        while (n > 0 && written < rest.size()) {
-            n = ::write(fd, rest.data() + written, rest.size() - written);
-            if (n > 0) written += static_cast<std::size_t>(n);
-        }
-        restWasRead = written == rest.size();
-        ::close(fd);
-    });
     AcDbDatabase target(true);
-    EXPECT_EQ(target.readDwgFile(pipe.wstring().c_str()), Acad::eNotADrawingFile);
-    writer.join();
-    EXPECT_FALSE(restWasRead);
+    EXPECT_EQ(target.readDwgFile(pipe.wstring().c_str()), Acad::eFileAccessErr);
 }
 
 TEST_F(DbFile, UnknownClassesBecomeProxiesAndWriteBackUnchanged) {

@@ -224,6 +224,12 @@ bool AcRxDynamicLinker::loadModule(const std::wstring& name, bool printIt, bool)
         if (printIt) ed::printLine(L"\nUnable to load " + name + L": module not found.");
         return false;
     }
+    // A FIFO or a device of that name would keep the loader waiting or reading.
+    if (std::error_code ec; !std::filesystem::is_regular_file(path, ec)) {
+        m_lastError = "not a regular file: " + path;
+        if (printIt) ed::printLine(L"\nUnable to load " + name + L": not a regular file.");
+        return false;
+    }
 #ifdef CORVANE_KEEP_LIBRARIES_MAPPED
     // The fuzz build: an unloaded module's coverage counters must stay mapped.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);

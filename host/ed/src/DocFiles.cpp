@@ -219,12 +219,11 @@ bool runScriptFile(const std::wstring& path, std::string& error) {
         error = "file too large";
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (win::ReadFileBytes(file, bytes)) {
         error = "cannot read the file";
         return false;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ScriptInput script(bytes);
     if (!script.error().empty()) {
         error = script.error();

@@ -312,7 +312,7 @@ bool LoadWorkbook(const std::filesystem::path& file, std::vector<Sheet>& sheets,
         return false;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    FILE* f = std::fopen(file.c_str(), "rb");
+    FILE* f = win::OpenStreamWithoutWaiting(file, "rb");
     const bool read = f && std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (f) std::fclose(f);
     if (!read) {

@@ -595,15 +595,18 @@ int ads_load_dialog(const ACHAR* dclfile, int* dcl_id) {
         ui::ShowText(L"\nDialog file \"" + std::wstring(dclfile) + L"\" not found.\n");
         return RTERROR;
     }
-    // At most one byte more than a dialog file may have is read.
+    // At most one byte more than a dialog file may have is read; a FIFO, a
+    // device or a socket of that name is refused, never waited on.
     std::string bytes(kMaxDclBytes + 1, '\0');
-    std::ifstream in(win::MapPath(*path), std::ios::binary);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!in && !in.eof()) {
+    std::FILE* in = win::OpenStreamWithoutWaiting(win::MapPath(*path), "rb");
+    const std::size_t got = in ? std::fread(bytes.data(), 1, bytes.size(), in) : 0;
+    const bool failed = !in || std::ferror(in);
+    if (in) std::fclose(in);
+    if (failed) {
         ui::ShowText(L"\nCannot read dialog file \"" + *path + L"\".\n");
         return RTERROR;
     }
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    bytes.resize(got);
     if (bytes.size() > kMaxDclBytes) {
         ui::ShowText(L"\nError in dialog file \"" + *path + L"\": the file is too large (more than " +
                      std::to_wstring(kMaxDclBytes) + L" bytes).\n");

@@ -157,7 +157,7 @@ BOOL CFile::Open(LPCTSTR fileName, UINT flags, CFileException* error) {
     if (flags & modeCreate) {
         if (flags & modeNoTruncate) {
             // Keep an existing file; make it when missing.
-            std::FILE* probe = std::fopen(p.c_str(), "ab");
+            std::FILE* probe = win::OpenStreamWithoutWaiting(p, "ab");
             if (probe) {
                 std::fclose(probe);
             }
@@ -169,7 +169,7 @@ BOOL CFile::Open(LPCTSTR fileName, UINT flags, CFileException* error) {
         mode = "r+b";
     }
     errno = 0;
-    m_file = std::fopen(p.c_str(), mode);
+    m_file = win::OpenStreamWithoutWaiting(p, mode);
     if (!m_file) {
         const LONG os = ErrnoToOsError(errno, p);
         if (error) {

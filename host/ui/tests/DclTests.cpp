@@ -1,5 +1,7 @@
 // DCL dialogs: a file with prototypes, clusters and callbacks driven from
 // the queue; damaged files fail to load without harm.
+#include <sys/stat.h>
+
 #include "UiFixture.h"
 
 #include "ui/DclDialog.h"
@@ -192,6 +194,11 @@ TEST_F(UiDclTest, MalformedFilesFailToLoad) {
     EXPECT_EQ(ads_load_dialog(L"C:\\big.dcl", &id), RTERROR);
     EXPECT_EQ(transcript(),
               L"\nError in dialog file \"C:\\big.dcl\": the file is too large (more than 1048576 bytes).\n");
+    // A FIFO of the name is refused at once, never waited on.
+    ASSERT_EQ(::mkfifo(win::MapPath(L"C:\\fifo.dcl").c_str(), 0600), 0);
+    ed::session().clearTranscript();
+    EXPECT_EQ(ads_load_dialog(L"C:\\fifo.dcl", &id), RTERROR);
+    EXPECT_EQ(transcript(), L"\nCannot read dialog file \"C:\\fifo.dcl\".\n");
 
     // Found through the support path, with or without the extension.
     ASSERT_TRUE(CreateDirectoryW(L"C:\\support", nullptr));

@@ -119,7 +119,7 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD /*share*/, LPSECURITY_ATTRI
     default:
         break;
     }
-    const int fd = ::open(path.c_str(), flags, 0666);
+    const int fd = win::OpenFileWithoutWaiting(path, flags);
     if (fd < 0) {
         const int err = errno;
         DWORD code = ErrorOf(err);

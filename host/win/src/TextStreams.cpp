@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "win/CodePage.h"
+#include "win/FileBytes.h"
 #include "win/WinFile.h"
 #include "win/TextCodec.h"
 
@@ -243,7 +244,7 @@ FILE* OpenTextStream(const std::filesystem::path& target, TextOpen how) {
             flags |= O_TRUNC;
         }
     }
-    const int fd = ::open(target.c_str(), flags, 0666);
+    const int fd = OpenFileWithoutWaiting(target, flags);
     if (fd < 0) {
         return nullptr;
     }

@@ -188,8 +188,7 @@ FILE* _wfopen(const wchar_t* filename, const wchar_t* mode) {
     if (binary) {
         std::string m(1, static_cast<char>(base));
         if (plus) m += '+';
-        m += 'e';
-        stream = std::fopen(target.c_str(), m.c_str());
+        stream = win::OpenStreamWithoutWaiting(target, m.c_str());
     } else {
         stream = win::detail::OpenTextStream(target, how);
     }
@@ -814,6 +813,82 @@ std::error_code AtomicFileWriter::Commit() {
     return {};
 }
 
+// Whether `st` is the null device, which takes and gives nothing (NUL).
+bool IsNullDevice(const struct stat& st) {
+    static const dev_t null = [] {
+        struct stat n {};
+        return ::stat("/dev/null", &n) == 0 && S_ISCHR(n.st_mode) ? n.st_rdev : static_cast<dev_t>(-1);
+    }();
+    return S_ISCHR(st.st_mode) && st.st_rdev == null;
+}
+
+// 0 when `st` is a file that can be opened without waiting, else the errno.
+int RefusalErrno(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode) && !IsNullDevice(st)) return EACCES;
+    return 0;
+}
+
+int OpenFileWithoutWaiting(const fs::path& path, int flags, unsigned mode) {
+    // Not opened at all when it is no file: opening a device can act on it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (const int err = RefusalErrno(st)) {
+            errno = err;
+            return -1;
+        }
+    }
+    // Opened without waiting, and looked at again: the name may have changed meanwhile.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) return -1;
+    int err = ::fstat(fd, &st) == 0 ? RefusalErrno(st) : errno;
+    if (err == 0) {
+        const int fl = ::fcntl(fd, F_GETFL);
+        if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = errno;
+    }
+    if (err != 0) {
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+FILE* OpenStreamWithoutWaiting(const fs::path& path, const char* mode) {
+    if (!mode || !*mode) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    int flags = 0;
+    switch (mode[0]) {
+    case 'r':
+        flags = plus ? O_RDWR : O_RDONLY;
+        break;
+    case 'w':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        break;
+    default:
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = OpenFileWithoutWaiting(path, flags);
+    if (fd < 0) return nullptr;
+    const char* fdMode = mode[0] == 'r'   ? (plus ? "r+" : "r")
+                         : mode[0] == 'w' ? (plus ? "w+" : "w")
+                                          : (plus ? "a+" : "a");
+    FILE* stream = ::fdopen(fd, fdMode);
+    if (!stream) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return stream;
+}
+
 std::error_code ReadFileBytes(const fs::path& path, std::string& bytes) {
     return ReadFileWithSignature(path, {}, bytes);
 }
@@ -821,14 +896,9 @@ std::error_code ReadFileBytes(const fs::path& path, std::string& bytes) {
 std::error_code ReadFileWithSignature(const fs::path& path, std::string_view signature, std::string& bytes) {
     SyncTextFiles();
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenFileWithoutWaiting(path, O_RDONLY);
     if (fd < 0) {
         return std::error_code(errno, std::generic_category());
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::make_error_code(std::errc::is_a_directory);
     }
     char chunk[65536];
     while (true) {

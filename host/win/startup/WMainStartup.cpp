@@ -27,10 +27,10 @@ int main(int argc, char** argv) {
             root = argv[++i];
         } else if (i > 0 && arg.starts_with("--root=")) {
             root = arg.substr(7);
-        } else if (i > 0 && arg.find('/') != std::string_view::npos && !arg.starts_with("-") &&
+        } else if (i > 0 && !arg.starts_with("-") && !arg.starts_with("/") &&
                    std::filesystem::exists(std::string(arg), ec)) {
-            // A relative Linux path to a file of the folder the program was
-            // started from, which stops being the current folder below.
+            // A relative path to a file of the folder the program was started
+            // from, which stops being the current folder below.
             args.push_back(win::Utf8ToWide(win::AbsoluteArgument(std::string(arg))));
         } else {
             args.push_back(win::Utf8ToWide(arg));

@@ -4,16 +4,29 @@
 #include <functional>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "WinTestRoot.h"
 #include "win/CodePage.h"
 #include "win/FileBytes.h"
+#include "win/TextCodec.h"
 #include "win/WinPath.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Whether a stream was opened (and closes it).
+bool Opens(FILE* f) {
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
 
 class WinFile : public WinTestRoot {
 protected:
@@ -159,6 +172,64 @@ TEST_F(WinFile, SpecialFilesAreDevices) {
     EXPECT_EQ(GetFileAttributesW(L"c:\\temp\\dev\\pipe") & FILE_ATTRIBUTE_DEVICE, FILE_ATTRIBUTE_DEVICE);
     EXPECT_EQ(GetFileAttributesW(L"c:\\temp\\dev\\null") & FILE_ATTRIBUTE_DEVICE, FILE_ATTRIBUTE_DEVICE);
     EXPECT_EQ(GetFileAttributesW(L"c:\\temp\\dev") & FILE_ATTRIBUTE_DEVICE, 0u);
+}
+
+// Every way a file is opened refuses what is no regular file at once: a FIFO
+// that nobody writes (or reads), a socket, a device other than NUL, a folder.
+// None of them is waited on, and none is left behind changed.
+TEST_F(WinFile, OpeningWhatIsNoRegularFileFailsAtOnce) {
+    const fs::path folder = Drive('c') / "temp" / "odd";
+    fs::create_directories(folder / "folder");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder / "zero");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string socketPath = (folder / "sock").string();
+    ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    const std::vector<std::pair<const char*, std::function<bool(const std::wstring&)>>> openers = {
+        {"_wfopen r", [](const std::wstring& p) { return Opens(_wfopen(p.c_str(), L"r")); }},
+        {"_wfopen rb", [](const std::wstring& p) { return Opens(_wfopen(p.c_str(), L"rb")); }},
+        {"_wfopen r+b", [](const std::wstring& p) { return Opens(_wfopen(p.c_str(), L"r+b")); }},
+        {"_wfopen a+", [](const std::wstring& p) { return Opens(_wfopen(p.c_str(), L"a+")); }},
+        {"_wfopen wb", [](const std::wstring& p) { return Opens(_wfopen(p.c_str(), L"wb")); }},
+        {"CreateFileW read",
+         [](const std::wstring& p) {
+             HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+             if (h == INVALID_HANDLE_VALUE) return false;
+             CloseHandle(h);
+             return true;
+         }},
+        {"CreateFileW write",
+         [](const std::wstring& p) {
+             HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+             if (h == INVALID_HANDLE_VALUE) return false;
+             CloseHandle(h);
+             return true;
+         }},
+        {"ReadFileBytes",
+         [](const std::wstring& p) {
+             std::string bytes;
+             return !win::ReadFileBytes(win::MapPath(p), bytes);
+         }},
+    };
+    for (const auto& [how, opens] : openers) {
+        for (const wchar_t* name : {L"fifo", L"zero", L"sock", L"folder"}) {
+            SCOPED_TRACE(std::string(how) + " " + win::WideToUtf8(name));
+            EXPECT_FALSE(opens(std::wstring(L"C:\\temp\\odd\\") + name));
+        }
+        // NUL stays the device that takes and gives nothing.
+        EXPECT_TRUE(opens(L"NUL")) << how;
+    }
+    ::close(sock);
+    EXPECT_TRUE(fs::is_fifo(folder / "fifo"));
+    EXPECT_TRUE(fs::is_socket(folder / "sock"));
 }
 
 TEST_F(WinFile, FolderAndFileOperationsReportThePlatformsErrors) {

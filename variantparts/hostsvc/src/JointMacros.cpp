@@ -116,6 +116,12 @@ void MacrosReload() {
             tooLarge = bytes.size() > static_cast<std::size_t>(kMacroFileBytes);
         }
         std::fclose(f);
+    } else if (GetFileAttributesW(s.path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        // There but not readable (a folder, a pipe, a device): nothing read,
+        // and detached so that no save replaces it.
+        acutPrintf(L"\nError: <macro file %ls cannot be read>!", s.path.c_str());
+        s.attached = false;
+        return;
     }
     if (tooLarge) {
         // Not a macro file: nothing read, and detached so that no save overwrites it.

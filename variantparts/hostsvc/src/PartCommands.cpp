@@ -184,7 +184,15 @@ int RegisterLispFunctions() {
     return ok;
 }
 
+namespace {
+// The engine's notes (a damaged index file rebuilt) go to the command line.
+void PrintEngineNotice(const wchar_t* text) {
+    acutPrintf(L"\n%ls\n", text);
+}
+} // namespace
+
 void KmdLoadDrawing() {
+    KmdSetNoticeHandler(&PrintEngineNotice);
     LispRegistryClear();
     // A missing product installation is alerted once here; the plug-in goes
     // on with its built-in texts and its commands do nothing.

@@ -121,3 +121,9 @@ int DataProgramStart();
 // Without a handler alerts are dropped.
 using KmdAlertHandler = void (*)(const wchar_t* text);
 void KmdSetAlertHandler(KmdAlertHandler handler);
+
+// Where the engine's notes go, one line each: a damaged file it did without
+// (an index file read past and rebuilt). The plug-in prints them on the
+// command line; without a handler they are dropped.
+using KmdNoticeHandler = void (*)(const wchar_t* text);
+void KmdSetNoticeHandler(KmdNoticeHandler handler);

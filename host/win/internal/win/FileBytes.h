@@ -58,6 +58,16 @@ private:
 // exist", "too many open files", else the system's own text.
 std::wstring WriteFailureText(const std::error_code& ec, const std::filesystem::path& target);
 
+// Opens a file (a Linux path, already mapped) with open(2)'s `flags` without
+// ever waiting on it: a folder is refused with EISDIR, and what is not a
+// regular file (a FIFO, a socket, a device; the null device excepted) with
+// EACCES, before it is opened and again on what was opened, so that no reader
+// or writer hangs on a pipe that nobody feeds or reads a device without end.
+// The descriptor returned blocks as usual; -1 and errno on failure.
+int OpenFileWithoutWaiting(const std::filesystem::path& path, int flags, unsigned mode = 0666);
+// The same as a stream of fopen's `mode` ("rb", "r+b", "wb", "ab" ...).
+FILE* OpenStreamWithoutWaiting(const std::filesystem::path& path, const char* mode);
+
 // Reads a whole file.
 std::error_code ReadFileBytes(const std::filesystem::path& path, std::string& bytes);
 // Reads a whole file that starts with `signature`; of a file that starts

@@ -1,0 +1,143 @@
+"""What the readers do with input that is not what they expect: a name that
+is a FIFO (or a device, a socket) is refused at once with the reader's own
+"cannot be read" message, never waited on; a menu file of junk is refused by
+its first line, shown without control characters; a cut Tarvix drawing, a cut
+part library and a damaged index beside a library are each named with what
+is wrong."""
+
+import os
+import shutil
+
+import harness
+
+SOURCE = os.environ.get("CORVANE_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+FILES = os.path.join(SOURCE, "install", "files")
+INSTALL = os.path.join("drives", "c", "Program Files", "Wexmoor", "Corvane 2024")
+# Far below the harness's time-out: a reader that waits on a FIFO fails here.
+QUICK = 60
+
+
+class ReaderInputs(harness.E2ETest):
+    prefix = "cv-e2e-readers-"
+
+    def fifo(self, name):
+        path = self.path(name)
+        os.mkfifo(path)
+        return path
+
+    def test_every_reader_refuses_a_fifo_at_once(self):
+        # (program and arguments, exit status, text of its output)
+        cases = [
+            (["cvhost", "--root", self.root, "--script", self.fifo("s.scr")], 1, "not a regular file"),
+            (["cvhost", "--root", self.root, "--script", self.write("e.scr", ""), "--dxf", self.fifo("o.dxf")], 1,
+             "not a regular file"),
+            (["cvhost", "--root", self.root, "--open", self.fifo("d.dwg")], 1, "d.dwg"),
+            (["cvhost", "--root", self.root, "--load", self.fifo("p.so")], 1, "not a regular file"),
+            (["cvmenu", "--root", self.root, self.fifo("m.cvm")], 1, "Menüdatei kann nicht geöffnet werden"),
+            (["tvxload", self.fifo("t.tvx")], 1, "not a regular file"),
+            (["kmdlib", self.fifo("l.kmd")], 1, "not a regular file"),
+            (["f83run", self.fifo("f.f83")], 1, "not a regular file"),
+            (["kmdmake", self.fifo("k.txt"), self.path("k.kmd")], 1, "not a regular file"),
+            (["cvrc", self.fifo("r.rc"), self.path("r.cpp")], 1, "not a regular file"),
+        ]
+        for args, code, text in cases:
+            with self.subTest(args=args):
+                r = harness.run(args, timeout=QUICK)
+                self.assertEqual(r.returncode, code, r.stdout + r.stderr)
+                self.assertIn(text, r.stdout + r.stderr)
+
+    def test_joint_macros_that_are_a_fifo_are_named_and_left(self):
+        self.assertRan(self.cvhost(["--script", self.write("empty.scr", "")]))
+        macros = os.path.join(self.root, INSTALL, "Kelmonda", "Normteile", "VERSCHR.MAC")
+        os.remove(macros)
+        os.mkfifo(macros)
+        script = self.script("joint.scr", ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "ok",
+                                           "0,0", "10,0", "40,0"])
+        r = self.cvhost(["--load", "brvKmd24", "--script", script], timeout=QUICK)
+        self.assertIn("VERSCHR.MAC cannot be read>!", r.stdout)
+        self.assertTrue(os.path.exists(macros) and not os.path.isfile(macros), "the FIFO is left as it was")
+
+    def test_junk_menu_is_refused_by_its_first_line_shown_escaped(self):
+        junk = self.path("junk.cvm")
+        with open(junk, "wb") as f:
+            f.write(b"\x1b[31mrot\x07" + b"x" * 200 + b"\n")
+            f.write(os.urandom(1 << 20))
+        r = harness.run(["cvmenu", "--root", self.root, junk], timeout=QUICK)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("kein Corvane Q9Z4 Menue: \\x1B[31mrot\\x07xxx", r.stdout)
+        self.assertIn("...", r.stdout)
+        self.assertNotIn("\x1b", r.stdout + r.stderr)
+        self.assertNotIn("\x07", r.stdout + r.stderr)
+
+    def test_cut_tarvix_drawing_says_it_was_read_up_to_its_end(self):
+        with open(os.path.join(FILES, "samples", "welle.tvx"), "rb") as f:
+            whole = f.read()
+        cut = self.path("welle_cut.tvx")
+        with open(cut, "wb") as f:
+            f.write(whole[:len(whole) // 2])
+        r = harness.run(["tvxload", cut])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("load 0\n", r.stdout)
+        self.assertEqual(r.stderr, f"tvxload: {cut} ends inside an element; it was read up to there\n")
+        r = harness.run(["tvxload", os.path.join(FILES, "samples", "welle.tvx")])
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+
+    def test_cut_library_gives_an_error_in_words_naming_it(self):
+        with open(os.path.join(FILES, "Kelmonda", "Normteile", "NORMTEIL.KMD"), "rb") as f:
+            whole = f.read()
+        for offset in [51, 7301, 12001, 16151]:
+            with self.subTest(offset=offset):
+                folder = self.path(f"cut{offset}")
+                os.mkdir(folder)
+                library = os.path.join(folder, "NORMTEIL.KMD")
+                with open(library, "wb") as f:
+                    f.write(whole[:offset])
+                r = harness.run(["kmdlib", library])
+                self.assertEqual(r.returncode, 1)
+                self.assertRegex(r.stdout, r"^error [1-9]\d* Error: <.+>!\n$")
+                self.assertRegex(r.stderr, f"^kmdlib: cannot read {library}: Error: <.+>!\n$")
+
+    def test_damaged_index_is_named_and_rebuilt(self):
+        shipped = os.path.join(FILES, "Kelmonda", "Normteile")
+        with open(os.path.join(shipped, "NORMTEIL.JMP"), "rb") as f:
+            index = f.read()
+        lines = index.split(b"\r\n")
+        os.mkdir(self.path("good"))
+        for name in ["NORMTEIL.KMD", "NORMTEIL.JMP"]:
+            shutil.copyfile(os.path.join(shipped, name), self.path(os.path.join("good", name)))
+        good = harness.run(["kmdlib", self.path(os.path.join("good", "NORMTEIL.KMD"))])
+        self.assertEqual(good.returncode, 0, good.stdout + good.stderr)
+        self.assertGreater(good.stdout.count("variant "), 1)
+        self.assertEqual(good.stderr, "")
+        # (case, index file's bytes or None for a FIFO, what is said about it)
+        cases = [
+            ("junk", os.urandom(4096), "cut short or no index file"),
+            ("too large", b"x" * (2 << 20), "larger than any index of the library"),
+            ("cut in a line", index[:-3], "cut short or no index file"),
+            ("last variant left out", b"\r\n".join(lines[:-3]) + b"\r\n",
+             "fewer variants than the library holds"),
+            ("a FIFO", None, "it cannot be read"),
+        ]
+        for name, content, why in cases:
+            with self.subTest(case=name):
+                folder = self.path(name.replace(" ", "_"))
+                os.mkdir(folder)
+                library = os.path.join(folder, "NORMTEIL.KMD")
+                shutil.copyfile(os.path.join(shipped, "NORMTEIL.KMD"), library)
+                jmp = os.path.join(folder, "NORMTEIL.JMP")
+                if content is None:
+                    os.mkfifo(jmp)
+                else:
+                    with open(jmp, "wb") as f:
+                        f.write(content)
+                r = harness.run(["kmdlib", library], timeout=QUICK)
+                self.assertEqual((r.returncode, r.stdout), (0, good.stdout))
+                self.assertIn(f"kmdlib: Warning: <index file {jmp} not used: ", r.stderr)
+                self.assertIn(why, r.stderr)
+                self.assertIn("rebuilt from the library>!", r.stderr)
+                r = harness.run(["kmdlib", library])
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, good.stdout, ""), "the index was rebuilt")
+
+
+if __name__ == "__main__":
+    harness.main()
