@@ -188,6 +188,11 @@ void SayMissingFile(const std::wstring& word, const std::wstring& file) {
         Say(L"  " + file + L" does not exist (make the drawing first)");
 }
 
+// Set once a call of the module has returned: a box that another thread of
+// the module still asks is withdrawn before it can take a line typed for the
+// verbs that follow (the main thread clears it when it reads again).
+std::atomic<bool> gCallEnded{false};
+
 // Runs one verb; false for "quit".
 bool RunVerb(pdm::Pdm& pdm, const std::wstring& line) {
     const std::size_t blank = line.find(L' ');
@@ -210,6 +215,7 @@ bool RunVerb(pdm::Pdm& pdm, const std::wstring& line) {
         argument.vt = VT_ARRAY | VT_VARIANT;
         argument.parray = array;
         const HRESULT hr = CallModule(pdm, argument);
+        gCallEnded = true;
         VariantClear(&argument);
         Say(L"call " + word + L" -> " + Hex(hr));
         if (FAILED(hr)) SayMissingFile(word, split == std::wstring::npos ? L"" : rest.substr(split + 1));
@@ -220,6 +226,7 @@ bool RunVerb(pdm::Pdm& pdm, const std::wstring& line) {
             return true;
         }
         const HRESULT hr = CallModule(pdm, argument);
+        gCallEnded = true;
         VariantClear(&argument);
         Say(L"call-raw -> " + Hex(hr));
     } else if (verb == L"wait-host") {
@@ -287,6 +294,7 @@ public:
             while (m_otherReaders.load() > 0)
                 ServeFor(m_pdm, 20);
             m_withdraw = false;
+            gCallEnded = false;
         } else {
             ++m_otherReaders;
         }
@@ -332,6 +340,10 @@ private:
 
     Got NextStdinLine(std::wstring& line, bool main) {
         for (;;) {
+            // A box of another thread gives way before it takes a line: what
+            // is typed once the call has ended, or while the main thread
+            // wants to read, is the verbs'.
+            if (!main && (m_withdraw || gCallEnded)) return Got::Withdrawn;
             const std::size_t newline = m_pending.find('\n');
             if (newline != std::string::npos) {
                 std::string text = m_pending.substr(0, newline);
@@ -346,7 +358,6 @@ private:
                 m_pending.clear();
                 return Got::Line;
             }
-            if (!main && m_withdraw) return Got::Withdrawn;
             pollfd p{STDIN_FILENO, POLLIN, 0};
             if (::poll(&p, 1, 0) > 0) {
                 char buffer[4096];
