@@ -813,6 +813,8 @@ std::error_code AtomicFileWriter::Commit() {
     return {};
 }
 
+namespace {
+
 // Whether `st` is the null device, which takes and gives nothing (NUL).
 bool IsNullDevice(const struct stat& st) {
     static const dev_t null = [] {
@@ -828,6 +830,8 @@ int RefusalErrno(const struct stat& st) {
     if (!S_ISREG(st.st_mode) && !IsNullDevice(st)) return EACCES;
     return 0;
 }
+
+} // namespace
 
 int OpenFileWithoutWaiting(const fs::path& path, int flags, unsigned mode) {
     // Not opened at all when it is no file: opening a device can act on it.
