@@ -86,9 +86,7 @@ public:
         }
         if (m_picture) {
             // A file name with blanks comes quoted.
-            std::wstring file = t.text;
-            if (file.size() >= 2 && file.front() == L'"' && file.back() == L'"')
-                file = file.substr(1, file.size() - 2);
+            const std::wstring file = ui::Unquote(t.text);
             std::wstring why;
             if (!ui::SaveWindowPng(m_window, file, &why)) {
                 ui::ReportError(L"Cannot write " + file + L": " + why);
