@@ -116,7 +116,15 @@ int GetPoint::MapStatus(int status, InputData* input) {
 }
 
 int GetPoint::Acquire(InputData* input) {
-    return MapStatus(AskPoint(input, kMb2), input);
+    const int status = AskPoint(input, kMb2);
+    // "mb2" during a drag takes the cursor of this prompt, and so does Enter
+    // at a window's second corner (elsewhere Enter ends a sequence): without
+    // a cursor there is no point to take.
+    if (m_sampler && !m_sampler->UsesPlainPoint() && !m_sampler->CursorGiven()) {
+        if (status == RTKWORD) return kAskAgain;
+        if (status == RTNONE && dynamic_cast<SamplerSelectRect*>(m_sampler)) return kAskAgain;
+    }
+    return MapStatus(status, input);
 }
 
 GetEntities::GetEntities(Sampler* sampler, const wchar_t* prompt) : GetPoint(sampler, prompt) {}

@@ -11,6 +11,7 @@
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbXline.h"
+#include "db/PickDistance.h"
 #include "db/AcDbExtents.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxClass.h"
@@ -81,20 +82,15 @@ double pointToBox(const AcGePoint3d& p, const AcDbExtents& e) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// Distance from a point to an entity in the view plane.
-bool distanceTo(const AcDbObjectId& id, const AcGePoint3d& p, double& d) {
+// Distance from a point to what an entity draws, in the view plane (its
+// extents box when it draws nothing to measure); `curve` tells a curve from
+// what lies over one.
+bool distanceTo(const AcDbObjectId& id, const AcGePoint3d& p, double& d, bool& curve) {
     AcDbEntity* ent = nullptr;
     if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
-    bool ok = false;
-    if (AcDbCurve* c = AcDbCurve::cast(ent)) {
-        AcGePoint3d on;
-        if (c->getClosestPointTo(p, AcGeVector3d(0, 0, 1), on, false) == Acad::eOk ||
-            c->getClosestPointTo(p, on, false) == Acad::eOk) {
-            d = std::hypot(on.x - p.x, on.y - p.y);
-            ok = true;
-        }
-    }
-    if (!ok) {
+    curve = AcDbCurve::cast(ent) != nullptr;
+    bool ok = cvdb::drawnDistance(ent, p, d);
+    if (!ok && !curve) {
         AcDbExtents ext;
         if (ent->getGeomExtents(ext) == Acad::eOk) {
             d = pointToBox(p, ext);
@@ -230,18 +226,26 @@ AcDbObjectId pickEntity(const AcGePoint3d& wcs) {
 
 AcDbObjectId pickEntity(const AcGePoint3d& wcs, const std::function<bool(const AcDbObjectId&)>& accept) {
     double limit = pickBoxSize();
+    // Distances closer than this are one distance.
+    const double tie = limit * 1e-6;
     AcDbObjectId best;
     double bestD = 0;
+    bool bestCurve = false;
     // Only what the pick box meets can lie within it.
     for (const AcDbObjectId& id :
          currentSpaceEntitiesNear(wcs.x - limit, wcs.y - limit, wcs.x + limit, wcs.y + limit)) {
         double d;
-        if (!distanceTo(id, wcs, d) || d > limit) continue;
+        bool curve = false;
+        if (!distanceTo(id, wcs, d, curve) || d > limit) continue;
         if (accept && !accept(id)) continue;
-        // The nearest wins; of equals, the one drawn last (on top).
-        if (best.isNull() || d <= bestD) {
+        // The nearest wins. Of equals a curve wins over what lies over it (a
+        // dimension, a hatch, a text); otherwise the one drawn last (on top).
+        const bool nearer = d < bestD - tie;
+        const bool equal = !nearer && d <= bestD + tie;
+        if (best.isNull() || nearer || (equal && (curve || !bestCurve))) {
             best = id;
             bestD = d;
+            bestCurve = curve;
         }
     }
     return best;

@@ -12,6 +12,7 @@
 #include "ed/HeaderVarBindings.h"
 #include "ed/RbUtil.h"
 #include "ed/SupportPath.h"
+#include "ed/Ucs.h"
 #include "win/FileBytes.h"
 #include "win/WinPath.h"
 
@@ -298,6 +299,16 @@ bool SysVars::computed(const std::wstring& name, SysValue& v) const {
         for (const std::wstring& c : session().doc().commandStack)
             s += (s.empty() ? L"" : L"'") + c;
         v.s = s;
+        return true;
+    }
+    // Read from the drawing's UCS, so that they follow it wherever it
+    // changes: a drawing opened, U and REDO, the UCS command.
+    if (name == L"WORLDUCS") {
+        v.i = currentUcs().isWorld() ? 1 : 0;
+        return true;
+    }
+    if (name == L"UCSNAME") {
+        v.s = currentUcsName();
         return true;
     }
     if (name == L"DBMOD") {

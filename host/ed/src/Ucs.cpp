@@ -1,5 +1,9 @@
 #include "ed/Ucs.h"
 
+#include <cmath>
+
+#include "db/AcDbDatabase.h"
+#include "ed/HostCommandKit.h"
 #include "ed/SysVars.h"
 
 namespace ed {
@@ -48,9 +52,30 @@ void setCurrentUcs(const Ucs& u) {
     sv.setPoint(L"UCSORG", u.origin);
     sv.setPoint(L"UCSXDIR", u.xdir.asPoint());
     sv.setPoint(L"UCSYDIR", u.ydir.asPoint());
-    bool world = u.origin.isEqualTo(AcGePoint3d::kOrigin) && u.xdir.isEqualTo(AcGeVector3d(1, 0, 0)) &&
-                 u.ydir.isEqualTo(AcGeVector3d(0, 1, 0));
-    sv.setInt(L"WORLDUCS", world ? 1 : 0);
+}
+
+bool Ucs::isWorld() const {
+    return origin.isEqualTo(AcGePoint3d::kOrigin) && xdir.isEqualTo(AcGeVector3d(1, 0, 0)) &&
+           ydir.isEqualTo(AcGeVector3d(0, 1, 0));
+}
+
+double Ucs::ocsRotation(double ucsAngle) const {
+    const AcGeVector3d dir = toWcs(AcGeVector3d(std::cos(ucsAngle), std::sin(ucsAngle), 0));
+    const AcGeVector3d ocs = AcGeMatrix3d::worldToPlane(zdir()) * dir;
+    return std::atan2(ocs.y, ocs.x);
+}
+
+std::map<std::wstring, Ucs>& namedUcs() {
+    static std::map<const AcDbDatabase*, std::map<std::wstring, Ucs>> m;
+    return m[workingDb()];
+}
+
+std::wstring currentUcsName() {
+    const Ucs cur = currentUcs();
+    for (const auto& [name, u] : namedUcs())
+        if (u.origin.isEqualTo(cur.origin) && u.xdir.isEqualTo(cur.xdir) && u.ydir.isEqualTo(cur.ydir))
+            return name;
+    return L"";
 }
 
 } // namespace ed

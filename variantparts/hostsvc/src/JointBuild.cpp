@@ -112,11 +112,26 @@ struct TempVectors {
     }
 };
 
-// The direction of the UCS X axis in the world XY plane.
-double UcsAngle() {
-    ads_point x = {1, 0, 0};
+// A direction given as an angle in the UCS XY plane, as it lies in the world
+// XY plane.
+double WorldAngle(double ucsAngle) {
+    ads_point d = {std::cos(ucsAngle), std::sin(ucsAngle), 0};
+    CadSysUcsToWcsDisp(d);
+    return JointVectorAngle(d[0], d[1]);
+}
+
+// Whether the current UCS is the world, read from the UCS itself.
+bool UcsIsWorld() {
+    ads_point o = {0, 0, 0}, x = {1, 0, 0}, y = {0, 1, 0};
+    CadSysUcsToWcs(o);
     CadSysUcsToWcsDisp(x);
-    return JointVectorAngle(x[0], x[1]);
+    CadSysUcsToWcsDisp(y);
+    const double world[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const double* got[3] = {o, x, y};
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i)
+            if (std::fabs(got[k][i] - world[k][i]) > 1e-12) return false;
+    return true;
 }
 
 int Cancelled() {
@@ -349,7 +364,7 @@ int JointBuild(const JointBuildRequest& q) {
     // world terms, as an edit reads them from the joint.
     if (!q.editMode) {
         CadSysUcsToWcs(start);
-        angle = JointNormalizeAngle(angle + UcsAngle());
+        angle = WorldAngle(angle);
     }
 
     static const wchar_t* const kQuiet[] = {L"CMDECHO", L"BLIPMODE", L"OSMODE"};
@@ -360,13 +375,10 @@ int JointBuild(const JointBuildRequest& q) {
         CadSysSetVarShort(kQuiet[i], 0);
     }
     // Placing and editing build alike in world coordinates, in which the
-    // joint's point and rotation are stored; the user's UCS waits under a
-    // name of the joint's own (an assembly keeps its own under another).
-    const bool turned = HostVarGetShort(L"WORLDUCS") == 0;
-    if (turned) {
-        HostUcs(L"_save", L"kmd_joint");
-        HostUcs(L"_world");
-    }
+    // joint's point and rotation are stored. The user's UCS comes back as the
+    // previous one, which leaves the UCS history as it was.
+    const bool turned = !UcsIsWorld();
+    if (turned) HostUcs(L"_world");
 
     ads_point p0 = {start[0], start[1], start[2]};
     ads_point p1 = {start[0], start[1], start[2]};
@@ -439,7 +451,7 @@ int JointBuild(const JointBuildRequest& q) {
         if (!built) acedCommandS(RTNONE);
     }
     acedSSFree(set);
-    if (turned) HostUcs(L"_restore", L"kmd_joint");
+    if (turned) HostUcs(L"_previous");
     if (q.hide) acedCommandS(RTSTR, L"._hide", RTNONE);
     for (int i = 2; i >= 0; --i)
         if (read[i]) CadSysSetVarShort(kQuiet[i], saved[i]);

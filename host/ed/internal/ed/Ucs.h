@@ -2,6 +2,9 @@
 // the world coordinate system.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "ge/AcGeMatrix3d.h"
 #include "ge/AcGePoint3d.h"
 #include "ge/AcGeVector3d.h"
@@ -17,10 +20,20 @@ struct Ucs {
     AcGePoint3d toUcs(const AcGePoint3d& p) const;
     AcGeVector3d toWcs(const AcGeVector3d& v) const;
     AcGeVector3d toUcs(const AcGeVector3d& v) const;
+    // The world axes through the world origin.
+    bool isWorld() const;
+    // An angle in the UCS XY plane as the rotation about the UCS Z axis that
+    // an entity with that normal stores (measured from its own X axis).
+    double ocsRotation(double ucsAngle) const;
 };
 
 Ucs currentUcs();
-// Makes `ucs` current in the working drawing (UCSORG/UCSXDIR/UCSYDIR).
+// Makes `ucs` current in the working drawing (UCSORG/UCSXDIR/UCSYDIR, which
+// the drawing keeps: WORLDUCS and UCSNAME are read from them).
 void setCurrentUcs(const Ucs& ucs);
+// The named UCSs of the working drawing, by upper-case name.
+std::map<std::wstring, Ucs>& namedUcs();
+// The name of a named UCS the current one equals, "" for none.
+std::wstring currentUcsName();
 
 } // namespace ed

@@ -358,7 +358,8 @@ private:
         auto* ref = new AcDbBlockReference(u.toWcs(m_position), m_block);
         ref->setScaleFactors(AcGeScale3d(m_sx, m_sy, m_sz));
         ref->setNormal(u.zdir());
-        ref->setRotation(m_rotation);
+        // The typed rotation is an angle in the UCS, as every angle typed.
+        ref->setRotation(u.ocsRotation(m_rotation));
         AcDbObjectId refId = appendEntity(ref);
         if (refId.isNull()) return Step::Failed;
         if (m_defs.empty()) return Step::Done;

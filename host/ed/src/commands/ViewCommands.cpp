@@ -170,11 +170,7 @@ private:
 };
 
 // --- UCS --------------------------------------------------------------------------------
-// Named UCSs and the UCS history belong to the drawing.
-std::map<std::wstring, Ucs>& namedUcs() {
-    static std::map<const AcDbDatabase*, std::map<std::wstring, Ucs>> m;
-    return m[workingDb()];
-}
+// The UCS history belongs to the drawing (its named UCSs too).
 std::vector<Ucs>& ucsHistory() {
     static std::map<const AcDbDatabase*, std::vector<Ucs>> h;
     return h[workingDb()];
