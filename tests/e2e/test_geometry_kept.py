@@ -87,16 +87,18 @@ class GeometryKept(harness.E2ETest):
         self.assertIn(worlducs + "\n0", out)
 
     def test_a_joint_leaves_the_ucs_history_and_follows_its_picks(self):
-        out, _ = self.session("history", ["_ucs", "_z", "30", "_ucs", "_z", "30"] +
-                              place_joint(["0,0", "10,0", "40,0"]) + ["_ucs", "_p", '(getvar "UCSXDIR")'])
-        self.assertIn('(getvar "UCSXDIR")\n(0.866025', out, "UCS P goes back one turn of 30")
-        # Under a UCS turned about X the picks at 45 degrees in the UCS lie at
-        # 26.57 degrees in the world: the joint is the one placed there in the world.
-        _, tilted = self.session("tilted", ["_ucs", "_x", "60"] + place_joint(["0,0", "10,10", "40,40"]))
-        c, n = math.cos(math.radians(60)), math.sin(math.radians(60))
-        world_picks = [f"{x:.6f},{y * c:.6f},{y * n:.6f}" for x, y in [(0, 0), (10, 10), (40, 40)]]
-        _, world = self.session("world", place_joint(world_picks))
-        self.assertEqual(lines(tilted), lines(world))
+        with self.subTest("history"):
+            out, _ = self.session("history", ["_ucs", "_z", "30", "_ucs", "_z", "30"] +
+                                  place_joint(["0,0", "10,0", "40,0"]) + ["_ucs", "_p", '(getvar "UCSXDIR")'])
+            self.assertIn('(getvar "UCSXDIR")\n(0.866025', out, "UCS P goes back one turn of 30")
+        with self.subTest("tilted"):
+            # Under a UCS turned about X the picks at 45 degrees in the UCS lie at
+            # 26.57 degrees in the world: the joint is the one placed there in the world.
+            _, tilted = self.session("tilted", ["_ucs", "_x", "60"] + place_joint(["0,0", "10,10", "40,40"]))
+            c, n = math.cos(math.radians(60)), math.sin(math.radians(60))
+            world_picks = [f"{x:.6f},{y * c:.6f},{y * n:.6f}" for x, y in [(0, 0), (10, 10), (40, 40)]]
+            _, world = self.session("world", place_joint(world_picks))
+            self.assertEqual(lines(tilted), lines(world))
 
     def test_insert_rotation_is_a_ucs_angle(self):
         for typed, world in [("0", 30.0), ("15", 45.0)]:
