@@ -13,6 +13,10 @@
 #include "db/AcDbXline.h"
 #include "db/PickDistance.h"
 #include "db/AcDbExtents.h"
+#include "db/AcDbHatch.h"
+#include "db/AcDbMText.h"
+#include "db/AcDbSolid.h"
+#include "db/AcDbText.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxClass.h"
 #include "db/SpaceIndex.h"
@@ -82,13 +86,19 @@ double pointToBox(const AcGePoint3d& p, const AcDbExtents& e) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// How an entity lies at a pick that is as near to another: a curve, an area
+// drawn over what lies under it (a hatch, a text, a solid), or other.
+enum class PickLayer { Curve, Cover, Other };
+
 // Distance from a point to what an entity draws, in the view plane (its
-// extents box when it draws nothing to measure); `curve` tells a curve from
-// what lies over one.
-bool distanceTo(const AcDbObjectId& id, const AcGePoint3d& p, double& d, bool& curve) {
+// extents box when it draws nothing to measure).
+bool distanceTo(const AcDbObjectId& id, const AcGePoint3d& p, double& d, PickLayer& layer) {
     AcDbEntity* ent = nullptr;
     if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
-    curve = AcDbCurve::cast(ent) != nullptr;
+    const bool curve = AcDbCurve::cast(ent) != nullptr;
+    const bool cover =
+        AcDbHatch::cast(ent) || AcDbText::cast(ent) || AcDbMText::cast(ent) || AcDbSolid::cast(ent);
+    layer = curve ? PickLayer::Curve : cover ? PickLayer::Cover : PickLayer::Other;
     bool ok = cvdb::drawnDistance(ent, p, d);
     if (!ok && !curve) {
         AcDbExtents ext;
@@ -230,22 +240,24 @@ AcDbObjectId pickEntity(const AcGePoint3d& wcs, const std::function<bool(const A
     const double tie = limit * 1e-6;
     AcDbObjectId best;
     double bestD = 0;
-    bool bestCurve = false;
+    PickLayer bestLayer = PickLayer::Other;
     // Only what the pick box meets can lie within it.
     for (const AcDbObjectId& id :
          currentSpaceEntitiesNear(wcs.x - limit, wcs.y - limit, wcs.x + limit, wcs.y + limit)) {
         double d;
-        bool curve = false;
-        if (!distanceTo(id, wcs, d, curve) || d > limit) continue;
+        PickLayer layer = PickLayer::Other;
+        if (!distanceTo(id, wcs, d, layer) || d > limit) continue;
         if (accept && !accept(id)) continue;
-        // The nearest wins. Of equals a curve wins over what lies over it (a
-        // dimension, a hatch, a text); otherwise the one drawn last (on top).
+        // The nearest wins. Of equals a curve wins over an area drawn over it
+        // (a pick on a hatch's boundary takes the boundary); otherwise the
+        // one drawn last (on top).
         const bool nearer = d < bestD - tie;
         const bool equal = !nearer && d <= bestD + tie;
-        if (best.isNull() || nearer || (equal && (curve || !bestCurve))) {
+        const bool covered = bestLayer == PickLayer::Curve && layer == PickLayer::Cover;
+        if (best.isNull() || nearer || (equal && !covered)) {
             best = id;
             bestD = d;
-            bestCurve = curve;
+            bestLayer = layer;
         }
     }
     return best;
