@@ -29,7 +29,7 @@ class DimReactors(harness.E2ETest):
             "CVDBPROTO", "JoinContDimChain", "15,8", "5,5",
             "CVDBPROTO", "HasContDimChain", "15,8",
             "MOVE", ARC_PICK, "", "0,0", "20,0",
-            "CVDBPROTO", "SetDimLinePoint", "5,5", "0,12",
+            "CVDBPROTO", "SetDimLinePoint", "5,8", "0,12",  # on the chain's shared dimension line
             "CVDBPASSES",
             "CVDBPROTO", "GetMeasuredValue", MOVED_DIM_PICK,
             "CVDBPROTO", "GetDimLinePoint", "15,12",
