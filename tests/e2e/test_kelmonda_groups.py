@@ -144,6 +144,9 @@ class KelmondaGroups(harness.E2ETest):
                 lines += [line.format(pick=midpoint(longest)) for line in edit]
                 out, after = self.drawing(lines, "after")
                 self.assertEqual(segments(after, ucs), segments(before, ucs), out[-3000:])
+                # The edit ran, on the part's own answers.
+                shown = 'edb1  edit_box "Eingabe" = "40"' if placed is PART else "Joint-Editor"
+                self.assertIn(shown, out.split("Editor", 1)[-1])
                 app = ELEM if placed is PART else JOINT
                 self.assertEqual(len(markers(after, app)), 1, "one part stays")
                 self.assertEqual([e for e in after.modelspace().query("INSERT") if not e.dxf.name.startswith("CV_GRP")],
