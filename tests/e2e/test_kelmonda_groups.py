@@ -2,9 +2,9 @@
 of the build's corvane-modules.txt, as scripts/run loads them), worked as a
 drafter works with them: placed from the shipped menu at 1:1, 1:5 and 2:1,
 in the world and in a turned UCS, the part grouped with its origin at its
-insertion point; edited unchanged and changed, twice; moved then edited;
-saved, reopened in a second process and edited; edited through the
-plug-in's own edit command."""
+insertion point, the joint spanning its picks; saved, reopened in a second
+process and edited; an edit offering the part's own answers. The edits
+themselves are in test_kelmonda_group_edits.py."""
 
 import math
 import os
@@ -61,8 +61,8 @@ def midpoint(segment):
     return f"{(x1 + x2) / 2:.4f},{(y1 + y2) / 2:.4f}"
 
 
-class KelmondaGroups(harness.E2ETest):
-    prefix = "cv-e2e-kelmonda-groups-"
+class GroupsTest(harness.E2ETest):
+    """cvhost with every module of the suite; drawings written as DXF."""
 
     def setUp(self):
         super().setUp()
@@ -79,6 +79,10 @@ class KelmondaGroups(harness.E2ETest):
 
     def assertNear(self, a, b, what):
         self.assertTrue(all(abs(p - q) < 1e-6 for p, q in zip(a, b)), f"{what}: {a} is not at {b}")
+
+
+class KelmondaGroups(GroupsTest):
+    prefix = "cv-e2e-kelmonda-groups-"
 
     def test_parts_and_joints_lie_where_they_were_placed(self):
         overhang = None
@@ -115,42 +119,6 @@ class KelmondaGroups(harness.E2ETest):
     def joint_record(self, doc):
         joint = markers(doc, JOINT)[0]
         return " | ".join(str(v) for _, v in joint.get_xdata(JOINT))
-
-    def test_edits_leave_parts_and_joints_where_they_are(self):
-        # (name, scale, UCS, what is placed, what is done to it before, the
-        # edit): a pick is the middle of the longest line of what is placed.
-        move = ["cv 1006 39 1", "cv 1004 0 x", "{pick}", "0,0", "100,50", "@10,0", "^C"]
-        unchanged = ["cv 1000 101 x", "{pick}", "ok", "ok", "{pick}", "ok", "ok", "^C"]
-        changed = ["cv 1000 101 x", "{pick}", "ok", "set edb1 60", "ok", "{pick}", "ok", "set edb1 40", "ok", "^C"]
-        joint = ["cv 1000 101 x", "{pick}", "ok", "^C", "cv 1000 101 x", "{pick}", "ok", "^C"]
-        cases = [
-            ("part unchanged twice", 1.0, 0, PART, [], unchanged),
-            ("part unchanged twice at 1:5 in a UCS", 5.0, 30, PART, [], unchanged),
-            ("part changed and back at 2:1", 0.5, 0, PART, [], changed),
-            ("joint edited twice at 1:5 in a UCS", 5.0, 30, BOLTED, [], joint),
-            ("moved joint edited twice", 1.0, 0, BOLTED, move, joint),
-            ("part through the plug-in's edit", 1.0, 0, PART, [], ["(C:fKelmondaEdit (entlast))", "ok", "ok"]),
-            ("part picked for the plug-in's edit at 1:5", 5.0, 0, PART, [], ["(C:fKelmondaEdit)", "{pick}", "ok", "ok"]),
-            ("joint through the plug-in's edit", 1.0, 0, BOLTED, [], ["(C:fKelmondaEdit (entlast))", "ok"]),
-        ]
-        for name, scale, ucs, placed, before_edit, edit in cases:
-            with self.subTest(name):
-                _, doc = self.drawing(setup(scale, ucs) + placed, "placed")
-                longest = max(segments(doc, ucs), key=lambda s: math.dist(*s))
-                lines = setup(scale, ucs) + placed + [line.format(pick=midpoint(longest)) for line in before_edit]
-                if before_edit:
-                    longest = tuple((x + 100, y + 50) for x, y in longest)
-                _, before = self.drawing(lines, "before")
-                lines += [line.format(pick=midpoint(longest)) for line in edit]
-                out, after = self.drawing(lines, "after")
-                self.assertEqual(segments(after, ucs), segments(before, ucs), out[-3000:])
-                # The edit ran, on the part's own answers.
-                shown = 'edb1  edit_box "Eingabe" = "40"' if placed is PART else "Joint-Editor"
-                self.assertIn(shown, out.split("Editor", 1)[-1])
-                app = ELEM if placed is PART else JOINT
-                self.assertEqual(len(markers(after, app)), 1, "one part stays")
-                self.assertEqual([e for e in after.modelspace().query("INSERT") if not e.dxf.name.startswith("CV_GRP")],
-                                 [], "no loose part")
 
     def test_a_reopened_drawing_edits_its_part_in_place(self):
         saved = self.path("part.dwg")
