@@ -29,6 +29,18 @@ void CopyScale(AcDbEntity* from, AcDbEntity* to) {
     if (source && target) target->SetEntityScale(to, source->GetEntityScale(from));
 }
 
+// The base point of the block a reference inserts (the origin when it
+// cannot be read).
+AcGePoint3d BasePointOf(const AcDbBlockReference* ref) {
+    AcGePoint3d base = AcGePoint3d::kOrigin;
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    if (CvOpen(obj, ref->blockTableRecord(), AcDb::kForRead, viaTrans) != Acad::eOk) return base;
+    if (auto* block = AcDbBlockTableRecord::cast(obj)) base = block->origin();
+    CvClose(obj, viaTrans);
+    return base;
+}
+
 } // namespace
 
 void CvGroup::CreateOriginBlockRef(AcDbEntity* model, AcDbBlockTableRecord* space, AcDbObjectId block) {
@@ -40,8 +52,12 @@ void CvGroup::CreateOriginBlockRef(AcDbEntity* model, AcDbBlockTableRecord* spac
     if (model) {
         ref->setPropertiesFrom(model);
         if (auto* source = AcDbBlockReference::cast(model)) {
+            // The marker stands at the model's insertion point with its turn
+            // and scale: its own block's base point is the origin, so the
+            // model's base point is taken out of the placement.
             ref->setNormal(source->normal());
-            ref->setBlockTransform(source->blockTransform());
+            ref->setBlockTransform(source->blockTransform() *
+                                   AcGeMatrix3d::translation(BasePointOf(source).asVector()));
         }
         if (resbuf* xdata = model->xData()) {
             ref->setXData(xdata);

@@ -45,6 +45,7 @@ public:
     void entity(const std::int64_t name[2], std::wstring point) {
         m_items.push_back({Item::Entity, std::move(point), {name[0], name[1]}});
     }
+    bool fedByCode() const override { return true; }
     std::optional<InputLine> next(const std::wstring& prompt) override {
         if (m_items.empty()) return std::nullopt;
         Item item = std::move(m_items.front());
@@ -441,7 +442,15 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
     }
 
     if (m_sources.empty()) return Token::of(Token::Kind::End);
-    SourceEntry& e = m_sources.back();
+    auto top = std::prev(m_sources.end());
+    if (m_userRead) {
+        for (auto it = m_sources.rbegin(); it != m_sources.rend(); ++it)
+            if (!it->src->fedByCode()) {
+                top = std::prev(it.base());
+                break;
+            }
+    }
+    SourceEntry& e = *top;
     bool echo = !e.src->interactive();
     std::wstring text;
     if (e.hasRest) {
@@ -514,6 +523,14 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
         e.hasRest = true;
     }
     return finish(Token::ofText(answer), echo);
+}
+
+Token Session::readUserToken(const std::wstring& prompt) {
+    const bool saved = m_userRead;
+    m_userRead = true;
+    Token t = readToken(prompt, true);
+    m_userRead = saved;
+    return t;
 }
 
 bool Session::runTransparent(const Token& t) {

@@ -25,7 +25,7 @@ UserLine AskUser(const std::wstring& prompt) {
     // Cursor samples mean nothing to a dialog; skip them (bounded, so a
     // source of endless samples cannot hold the dialog).
     for (int guard = 0; guard < 100000; ++guard) {
-        ed::Token t = s.readToken(prompt, true);
+        ed::Token t = s.readUserToken(prompt);
         switch (t.kind) {
         case ed::Token::Kind::End:
             return UserLine{UserLine::Kind::End, {}};

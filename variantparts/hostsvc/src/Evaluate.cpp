@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ed/aced.h"
@@ -13,6 +14,7 @@
 #include "kmdhost/ElementList.h"
 #include "kmdhost/FaceTrace.h"
 #include "kmdhost/LispRegistry.h"
+#include "kmdhost/Transliterate.h"
 #include "kmdhost/TypedInput.h"
 #include "kmdhost/XData.h"
 
@@ -31,6 +33,30 @@ DataList& Data() {
     static DataList data;
     return data;
 }
+
+// The answer the edited part's tag records for the `occurrence`-th request
+// (counted from 0) that has this key: the text after "key : " in the data
+// list, as the tag shows it.
+std::optional<std::wstring> RecordedAnswer(const std::wstring& key, int occurrence) {
+    const std::wstring stored = Transliterate((key + L" : ").c_str(), kTranslitOut);
+    const std::wstring shown = Transliterate(stored.c_str(), kTranslitIn);
+    for (const StrList* item = Data().texts; item; item = item->next) {
+        if (!item->text || std::wcsncmp(item->text, shown.c_str(), shown.size()) != 0) continue;
+        if (occurrence-- == 0) return std::wstring(item->text + shown.size());
+    }
+    return std::nullopt;
+}
+
+// How often each request key was met in the running evaluation.
+struct RequestCounts {
+    std::vector<std::pair<std::wstring, int>> seen;
+    int Next(const std::wstring& key) {
+        for (auto& [k, n] : seen)
+            if (k == key) return n++;
+        seen.emplace_back(key, 1);
+        return 0;
+    }
+};
 
 std::wstring ChoiceTitle() {
     const wchar_t* title = ChoiceGetTitle();
@@ -303,7 +329,7 @@ int InputDialog(const wchar_t* prompt, wchar_t* buffer, int bufferChars, int edi
     return status == 0 ? 0 : 5;
 }
 
-int ChoiceDialog(int editMode) {
+int ChoiceDialog(int editMode, const wchar_t* preset) {
     int dcl = -1;
     if (!DclPrepareLabelled(kChoiceLabels, 3, kChoiceDialog, &dcl)) return 0;
     ChoiceContext context;
@@ -319,7 +345,13 @@ int ChoiceDialog(int editMode) {
         for (const std::wstring& option : context.options)
             ads_add_list(option.c_str());
         ads_end_list();
-        ads_set_tile(dialog, L"list1", L"0");
+        std::size_t first = 0;
+        for (std::size_t i = 0; preset && i < context.options.size(); ++i)
+            if (context.options[i] == preset) {
+                first = i;
+                break;
+            }
+        ads_set_tile(dialog, L"list1", std::to_wstring(first).c_str());
         ads_client_data_tile(dialog, L"list1", &context);
         ads_action_tile(dialog, L"list1", OnChoice);
         ads_action_tile(dialog, L"cancel", OnCancel);
@@ -390,6 +422,8 @@ void ClearMessages(ads_hdlg dialog) {
 int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, const wchar_t* selectorName,
                     int view, int groupSwitch, int regionsOff, int selectionIndex, int editMode,
                     const double* givenLength) {
+    // The edited part's texts are kept before the new evaluation's replace them.
+    if (editMode) DataListReset();
     wchar_t buffer[kValueBufferChars];
     std::swprintf(buffer, kValueBufferChars, L"%d", view + 1);
     XDataAddText(KmdText({46, L"Bibliothek"}), NameOrNone(libraryName), 1);
@@ -398,6 +432,8 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
     XDataAddText(KmdText({49, L"Selektor"}), NameOrNone(selectorName), 0);
 
     const bool traced = groupSwitch && !regionsOff;
+    // An edit offers the answers the edited part recorded.
+    RequestCounts counts;
     std::optional<double> length;
     if (givenLength) length = *givenLength;
 
@@ -422,6 +458,13 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
                 LengthText(buffer, *length);
                 answered = true;
             } else {
+                if (editMode) {
+                    const std::optional<std::wstring> recorded = RecordedAnswer(prompt, counts.Next(prompt));
+                    if (recorded && !recorded->empty()) {
+                        std::wcsncpy(buffer, recorded->c_str(), kValueBufferChars - 1);
+                        buffer[kValueBufferChars - 1] = L'\0';
+                    }
+                }
                 // A measured distance that is no length asks again.
                 for (bool again = true; again;) {
                     again = false;
@@ -448,7 +491,14 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
             }
             length.reset();
         } else if (kind == kElemRequestChoice) {
-            if (!length || FindValueDirect(*length) <= 0) ChoiceDialog(editMode);
+            if (!length || FindValueDirect(*length) <= 0) {
+                std::optional<std::wstring> recorded;
+                if (editMode) {
+                    const std::wstring title = ChoiceTitle();
+                    recorded = RecordedAnswer(title, counts.Next(title));
+                }
+                ChoiceDialog(editMode, recorded ? recorded->c_str() : nullptr);
+            }
             length.reset();
         } else {
             EmitElement(kind, ElemGetLineClass(), ElemGetValue1(), ElemGetValue2(), ElemGetValue3(),

@@ -134,6 +134,21 @@ bool UcsIsWorld() {
     return true;
 }
 
+// The drawing's scale as the suite's engine keeps it (1 without the engine):
+// picks are drawing lengths, a joint is built in real lengths and drawn at
+// the drawing's scale when it is placed.
+double DrawingScale() {
+    resbuf* args = acutBuildList(RTSTR, L"cvgetscale", 0);
+    resbuf* result = nullptr;
+    double scale = 1.0;
+    if (args && acedInvoke(args, &result) == RTNORM && result && result->restype == RTREAL &&
+        std::isfinite(result->resval.rreal) && result->resval.rreal > 0)
+        scale = result->resval.rreal;
+    if (args) acutRelRb(args);
+    if (result) acutRelRb(result);
+    return scale;
+}
+
 int Cancelled() {
     acutPrintf(L"\nUser canceled request!");
     return 0;
@@ -358,6 +373,14 @@ int JointBuild(const JointBuildRequest& q) {
         s.shank1 = s.shank2 = s.setLength * 0.5;
     } else if (!JointAskPoints(s.view, start, &angle, &s.setLength, &s.shank1, &s.shank2)) {
         return 0;
+    }
+
+    // The picked lengths in real lengths (an edit's come from the record).
+    if (!q.editMode) {
+        const double scale = DrawingScale();
+        s.setLength *= scale;
+        s.shank1 *= scale;
+        s.shank2 *= scale;
     }
 
     // The picks of a new joint are UCS points and its angle a UCS angle: in

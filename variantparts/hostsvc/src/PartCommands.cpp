@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ed/AcApDocManager.h"
+#include "ed/AcEdCommandStack.h"
 #include "ed/aced.h"
 #include "kmd/KmdEngine.h"
 #include "kmdhost/AppEnv.h"
@@ -78,16 +79,60 @@ constexpr const wchar_t* kRunTextVars[] = {L"CLAYER", L"CELTYPE", L"CECOLOR"};
 
 int GetPartEntity(ads_name out);
 
-int PickPartEntity(ads_name out) {
+// The block name of a block reference ("" for any other entity).
+std::wstring InsertedBlock(const ads_name entity) {
+    std::wstring block;
+    ads_point p = {0, 0, 0};
+    CadSysEntity e(entity);
+    if (e.Kind() != kCadSysInsert || !e.GetInsertData(p, &block)) return L"";
+    return block;
+}
+
+// What may be a part the suite made a group: its origin marker (a reference
+// of one of the suite's group blocks) or any entity that is no block
+// reference. Such a pick goes to the suite's own group edit, which finds the
+// part's group (or nothing) and hands the part back here as a block
+// reference.
+bool IsGroupedPartEntity(const ads_name entity) {
+    const std::wstring block = InsertedBlock(entity);
+    return block.empty() || block.rfind(L"CV_GRP", 0) == 0;
+}
+
+// The suite's engine edits the grouped part at the point (UCS), as its
+// command "cv 1000 101" does with a pick there; false without the engine.
+bool EditGroupedPart(const ads_point at) {
+    if (!acedRegCmds || !acedRegCmds->lookupCmd(L"CV", true)) return false;
+    acedCommandS(RTSTR, L"CV", RTSTR, L"1000", RTSTR, L"101", RTSTR, L"x", RTPOINT, at, RTNONE);
+    return true;
+}
+
+// A point of the entity in UCS terms: the pick point, else its first point.
+bool PointOf(const ads_name entity, const double* picked, ads_point out) {
+    if (picked) {
+        CadSysPointCopy(out, picked);
+        return true;
+    }
+    resbuf* data = CadSysEntGetUcs(entity);
+    bool found = false;
+    for (const resbuf* rb = data; rb && !found; rb = rb->rbnext)
+        if (rb->restype == 10) {
+            CadSysPointCopy(out, rb->resval.rpoint);
+            found = true;
+        }
+    if (data) acutRelRb(data);
+    return found;
+}
+
+// The picked part; `at` gets the pick point.
+int PickPartEntity(ads_name out, ads_point at) {
     const std::wstring prompt = LangGetText(52, L"\n", L"KelmondaElement", L": ");
     ads_name picked = {0, 0};
-    if (PickEntityOfType(prompt.c_str(), L"INSERT", nullptr, picked) != 1) return 0;
-    std::wstring block;
-    CadSysEntity entity(picked);
-    ads_point p = {0, 0, 0};
+    if (PickEntityOfType(prompt.c_str(), nullptr, nullptr, picked, at) != 1) return 0;
+    const std::wstring block = InsertedBlock(picked);
     const wchar_t* prefix = GetBlockPrefix(2);
     const std::size_t n = prefix ? std::wcslen(prefix) : 0;
-    if (!entity.GetInsertData(p, &block) || n == 0 || block.compare(0, n, prefix) != 0) {
+    const bool part = n > 0 && block.compare(0, n, prefix) == 0;
+    if (!part && !IsGroupedPartEntity(picked)) {
         LangPrint(LangGetText(53, L"\n", L"unzul/aessiges Element", L"!"));
         return 0;
     }
@@ -95,7 +140,10 @@ int PickPartEntity(ads_name out) {
     return 1;
 }
 
-int GetPartEntity(ads_name out) {
+// The part to work on, with a point on it when it was picked (`picked`
+// set); 0 when there is none.
+int GetPartEntity(ads_name out, ads_point at, bool* picked) {
+    *picked = false;
     const resbuf* arg = SkipLeadingText(acedGetArgs());
     if (arg && arg->restype == RTENAME) {
         ads_name_set(arg->resval.rlname, out);
@@ -114,7 +162,14 @@ int GetPartEntity(ads_name out) {
         acedSSFree(set);
         if (got) return 1;
     }
-    return PickPartEntity(out);
+    *picked = true;
+    return PickPartEntity(out, at);
+}
+
+int GetPartEntity(ads_name out) {
+    ads_point at = {0, 0, 0};
+    bool picked = false;
+    return GetPartEntity(out, at, &picked);
 }
 
 // Reads the edited part's insertion data into the command state.
@@ -335,7 +390,22 @@ int EditCommand() {
     c.preLibrary = -1;
     ClearEditedPart();
     ads_name entity = {0, 0};
-    if (GetPartEntity(entity) && ReadEditedInsert(entity)) {
+    ads_point at = {0, 0, 0};
+    bool picked = false;
+    if (!GetPartEntity(entity, at, &picked)) {
+        c.editMode = 0;
+        return 1;
+    }
+    if (IsGroupedPartEntity(entity)) {
+        // A grouped part: the suite's group edit hands its block reference
+        // back to this command and groups the new part; the marker or a
+        // member itself is no part to edit.
+        c.editMode = 0;
+        if (!PointOf(entity, picked ? at : nullptr, at) || !EditGroupedPart(at))
+            LangPrint(LangGetText(53, L"\n", L"unzul/aessiges Element", L"!"));
+        return 1;
+    }
+    if (ReadEditedInsert(entity)) {
         c.jointFlag = 0;
         PartRun(1);
         FreeRunLists();

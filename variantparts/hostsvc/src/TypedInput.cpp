@@ -71,7 +71,8 @@ int GetPointOrExpression(const double* base, const wchar_t* prompt, const wchar_
     return r;
 }
 
-int PickEntityOfType(const wchar_t* prompt, const wchar_t* types, const wchar_t* keyword, ads_name entity) {
+int PickEntityOfType(const wchar_t* prompt, const wchar_t* types, const wchar_t* keyword, ads_name entity,
+                     double* pickPoint) {
     ads_name picked = {0, 0};
     ads_point at = {0, 0, 0};
     const int r = InputLoop(
@@ -94,5 +95,8 @@ int PickEntityOfType(const wchar_t* prompt, const wchar_t* types, const wchar_t*
         entity[0] = picked[0];
         entity[1] = picked[1];
     }
+    if (pickPoint)
+        for (int i = 0; i < 3; ++i)
+            pickPoint[i] = at[i];
     return 1;
 }

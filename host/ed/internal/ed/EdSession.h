@@ -49,6 +49,9 @@ public:
     // top source. A blank ends an answer unless blanks are allowed. End when
     // every source is exhausted.
     Token readToken(const std::wstring& prompt, bool blanksAllowed);
+    // readToken for a dialog or a message box: the user answers it, so
+    // sources fed by code (a command run by a program) are passed over.
+    Token readUserToken(const std::wstring& prompt);
     // readToken plus the host's handling of transparent commands ("'name" at a
     // prompt runs the command, then asks again).
     Token ask(const std::wstring& prompt, bool blanksAllowed = false);
@@ -148,6 +151,8 @@ private:
     // is pushed or popped meanwhile (text queued from another process runs a
     // command of its own while the serve loop or a script waits for input).
     std::list<SourceEntry> m_sources;
+    // Set while a dialog or message box reads (readUserToken).
+    bool m_userRead = false;
     std::wstring m_transcript;
     std::wstring m_lastInput;
     std::unique_ptr<DocState> m_noDoc;

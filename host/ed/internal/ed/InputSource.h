@@ -54,6 +54,10 @@ public:
     virtual bool showsPrompt() const { return false; }
     // Line number of the last line given (scripts; 0 when not applicable).
     virtual int lineNumber() const { return 0; }
+    // The answers a program gave a command it runs (acedCommandS): they
+    // answer the command line, never a dialog or message box, which the
+    // user answers.
+    virtual bool fedByCode() const { return false; }
 };
 
 // A test states the user's inputs up front.

@@ -28,7 +28,8 @@ int FindValueDirect(double length);
 // when the dialog cannot be shown. The buffer holds the preset on entry.
 int InputDialog(const wchar_t* prompt, wchar_t* buffer, int bufferChars, int editMode);
 // 1 an option chosen, 0 cancel or not loadable, -1 not shown.
-int ChoiceDialog(int editMode);
+// `preset`: the option chosen first (the first one when null or not among them).
+int ChoiceDialog(int editMode, const wchar_t* preset = nullptr);
 int DataListDialog();
 void DataListReset();
 void DataListClear();

@@ -7,7 +7,9 @@
 
 int GetDistanceOrKeyword(const wchar_t* prompt, const wchar_t* keyword, double* distance);
 int GetPointOrExpression(const double* base, const wchar_t* prompt, const wchar_t* keyword, ads_point point);
-int PickEntityOfType(const wchar_t* prompt, const wchar_t* types, const wchar_t* keyword, ads_name entity);
+// `pickPoint`, when given, gets the point of the pick (UCS).
+int PickEntityOfType(const wchar_t* prompt, const wchar_t* types, const wchar_t* keyword, ads_name entity,
+                     double* pickPoint = nullptr);
 // True when `type` occurs in the blank-separated list followed by a blank or
 // the list's end (an empty or missing list takes every type).
 bool TypeInList(const wchar_t* type, const wchar_t* types);

@@ -1,0 +1,53 @@
+"""Standard parts and bolted joints with the whole suite loaded, edited as a
+drafter edits them: unchanged and changed, twice; after a move; through the
+plug-in's own edit command on the part's marker or a pick on the part. Every
+edit leaves one part, where it was."""
+
+import math
+
+import harness
+from test_kelmonda_groups import BOLTED, ELEM, JOINT, PART, GroupsTest, markers, midpoint, segments, setup
+
+
+class KelmondaGroupEdits(GroupsTest):
+    prefix = "cv-e2e-kelmonda-group-edits-"
+
+    def test_edits_leave_parts_and_joints_where_they_are(self):
+        # (name, scale, UCS, what is placed, what is done to it before, the
+        # edit): a pick is the middle of the longest line of what is placed.
+        move = ["cv 1006 39 1", "cv 1004 0 x", "{pick}", "0,0", "100,50", "@10,0", "^C"]
+        unchanged = ["cv 1000 101 x", "{pick}", "ok", "ok", "{pick}", "ok", "ok", "^C"]
+        changed = ["cv 1000 101 x", "{pick}", "ok", "set edb1 60", "ok", "{pick}", "ok", "set edb1 40", "ok", "^C"]
+        joint = ["cv 1000 101 x", "{pick}", "ok", "^C", "cv 1000 101 x", "{pick}", "ok", "^C"]
+        cases = [
+            ("part unchanged twice", 1.0, 0, PART, [], unchanged),
+            ("part unchanged twice at 1:5 in a UCS", 5.0, 30, PART, [], unchanged),
+            ("part changed and back at 2:1", 0.5, 0, PART, [], changed),
+            ("joint edited twice at 1:5 in a UCS", 5.0, 30, BOLTED, [], joint),
+            ("moved joint edited twice", 1.0, 0, BOLTED, move, joint),
+            ("part through the plug-in's edit", 1.0, 0, PART, [], ["(C:fKelmondaEdit (entlast))", "ok", "ok"]),
+            ("part picked for the plug-in's edit at 1:5", 5.0, 0, PART, [], ["(C:fKelmondaEdit)", "{pick}", "ok", "ok"]),
+            ("joint through the plug-in's edit", 1.0, 0, BOLTED, [], ["(C:fKelmondaEdit (entlast))", "ok"]),
+        ]
+        for name, scale, ucs, placed, before_edit, edit in cases:
+            with self.subTest(name):
+                _, before = self.drawing(setup(scale, ucs) + placed, "placed")
+                longest = max(segments(before, ucs), key=lambda s: math.dist(*s))
+                lines = setup(scale, ucs) + placed + [line.format(pick=midpoint(longest)) for line in before_edit]
+                if before_edit:
+                    longest = tuple((x + 100, y + 50) for x, y in longest)
+                    _, before = self.drawing(lines, "before")
+                lines += [line.format(pick=midpoint(longest)) for line in edit]
+                out, after = self.drawing(lines, "after")
+                self.assertEqual(segments(after, ucs), segments(before, ucs), out[-3000:])
+                # The edit ran, on the part's own answers.
+                shown = 'edb1  edit_box "Eingabe" = "40"' if placed is PART else "Joint-Editor"
+                self.assertIn(shown, out.split("Editor", 1)[-1])
+                app = ELEM if placed is PART else JOINT
+                self.assertEqual(len(markers(after, app)), 1, "one part stays")
+                self.assertEqual([e for e in after.modelspace().query("INSERT") if not e.dxf.name.startswith("CV_GRP")],
+                                 [], "no loose part")
+
+
+if __name__ == "__main__":
+    harness.main()
