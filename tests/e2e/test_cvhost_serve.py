@@ -3,6 +3,7 @@ from other programs of the root (WM_COPYDATA to its main window "cvhost"),
 serving them while it waits, and ends only at QUIT or SIGTERM."""
 
 import os
+import pty
 import select
 import signal
 import subprocess
@@ -125,6 +126,68 @@ class Serve(harness.E2ETest):
         self.assertEqual(p.wait(timeout=harness.TIMEOUT), 0)
         # No such window on the root any more.
         self.assertEqual(self.send(env, "QUIT").returncode, 2)
+
+    def test_ctrl_c_at_a_terminal_cancels_and_the_drawing_stays(self):
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                os.execv(harness.program("cvhost"), ["cvhost", "--root", self.root, "--serve"])
+            finally:
+                os._exit(127)
+        seen = b""
+
+        def until(marker):
+            nonlocal seen
+            deadline = time.monotonic() + 30
+            while marker not in seen and time.monotonic() < deadline:
+                ready, _, _ = select.select([fd], [], [], 0.1)
+                if ready:
+                    try:
+                        chunk = os.read(fd, 65536)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    seen += chunk
+            self.assertIn(marker, seen, seen.decode(errors="replace"))
+            # The next look starts after what was found.
+            seen = seen[seen.index(marker) + len(marker):]
+
+        try:
+            until(b"Command:")
+            os.write(fd, b"_line\n1,1\n7,3\n")
+            until(b"7,3")
+            until(b"Specify next point")
+            os.write(fd, b"\x03")
+            until(b"*Cancel*")
+            os.write(fd, b"_quit\n")
+            until(b"Save changes to Drawing1.dwg?")
+            os.write(fd, b"N\n")
+            _, status = os.waitpid(pid, 0)
+            pid = 0
+            self.assertTrue(os.WIFEXITED(status), f"ended by signal {os.WTERMSIG(status)}")
+            self.assertEqual(os.WEXITSTATUS(status), 0)
+        finally:
+            if pid:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            os.close(fd)
+
+    def test_a_cancel_in_sent_text_drops_its_unfinished_answer_and_keeps_the_line_ends(self):
+        # As a button's macro "_line^M30,0^M40,10^C^C_circle^M20,20^M2^M" types it.
+        dxf = self.path("out.dxf")
+        p, env = self.start(["--dxf", dxf])
+        r = subprocess.run([harness.program("com_peer_child"), "app",
+                            "_line\r30,0\r40,10\x03\x03_circle\r20,20\r2\rQUIT\r"], env=env,
+                           capture_output=True, text=True, timeout=harness.TIMEOUT)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        out, err = p.communicate(timeout=harness.TIMEOUT)
+        self.assertEqual(p.returncode, 0, out.decode() + err.decode())
+        self.assertNotIn(b"Unknown command", out)
+        msp = read_dxf(dxf).modelspace()
+        self.assertEqual([(tuple(c.dxf.center)[:2], c.dxf.radius) for c in msp.query("CIRCLE")],
+                         [((20.0, 20.0), 2.0)])
+        self.assertEqual(len(msp.query("LINE")), 0, "the unfinished point is dropped")
 
 
 if __name__ == "__main__":

@@ -20,9 +20,14 @@
 namespace {
 
 volatile std::sig_atomic_t g_terminated = 0;
+volatile std::sig_atomic_t g_interrupted = 0;
 
 void OnTerm(int) {
     g_terminated = 1;
+}
+
+void OnInterrupt(int) {
+    g_interrupted = 1;
 }
 
 // Timers of windows fire at least this often while nothing else happens.
@@ -55,6 +60,15 @@ void ServeInput::InstallTermHandler() {
     sa.sa_handler = OnTerm;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGTERM, &sa, nullptr);
+    // Ctrl-C at the terminal cancels, as on the interactive command line
+    // (the terminal drops what was typed of the line). No SA_RESTART: the
+    // wait for input ends at once.
+    if (::isatty(STDIN_FILENO)) {
+        struct sigaction intr {};
+        intr.sa_handler = OnInterrupt;
+        sigemptyset(&intr.sa_mask);
+        ::sigaction(SIGINT, &intr, nullptr);
+    }
 }
 
 bool ServeInput::Type(const std::wstring& text, std::string& error) {
@@ -169,6 +183,12 @@ void ServeInput::ReadStdin() {
 std::optional<ed::InputLine> ServeInput::next(const std::wstring&) {
     for (;;) {
         if (g_terminated || ed::session().quitRequested()) return std::nullopt;
+        if (g_interrupted) {
+            g_interrupted = 0;
+            ed::InputLine cancel{ed::InputLine::Kind::Cancel, {}};
+            cancel.typed = m_terminalEcho;
+            return cancel;
+        }
         // Text that a call served meanwhile queued for the command line
         // (sendStringToExecute, SendCommand) goes before what was typed.
         if (ed::session().hasQueuedInput()) return ed::InputLine{ed::InputLine::Kind::Queued, {}};

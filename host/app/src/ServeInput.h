@@ -41,7 +41,8 @@ public:
     static constexpr std::size_t kMaxSentText = 2 * ed::kMaxInputLine;
     static constexpr std::size_t kMaxSentLines = 65536;
 
-    // SIGTERM's handler sets it; the wait ends at the next look.
+    // SIGTERM's handler sets it; the wait ends at the next look. On a
+    // terminal, SIGINT (Ctrl-C) makes the next input a cancel.
     static void InstallTermHandler();
 
 private:

@@ -502,7 +502,9 @@ std::size_t cvdb::undoByteCount(const AcDbDatabase* db) {
     return total;
 }
 std::vector<unsigned char> cvdb::objectState(const AcDbObject* obj) {
-    return AcDbImpl::snapshot(obj, AcDb::kUndoFiler);
+    // What a save writes, not what undo keeps: an object may leave part of
+    // its state out of undo (a settings object that U never restores).
+    return AcDbImpl::snapshot(obj, AcDb::kFileFiler);
 }
 std::vector<unsigned char> cvdb::headerState(const AcDbDatabase* db) {
     std::vector<unsigned char> bytes;

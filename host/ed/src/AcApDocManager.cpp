@@ -191,8 +191,15 @@ AcApDocument* AcApDocManager::adopt(std::unique_ptr<AcApDocument> owned) {
     // Every application hears of the new drawing with it current.
     acrxDynamicLinker->sendToAll(AcRx::kLoadDwgMsg, nullptr);
     // What the applications wrote while the drawing was made or opened (their
-    // tables, styles and dictionaries) is part of it: it starts unchanged.
-    if (isOpen(doc)) ed::docState(doc).modified = false;
+    // tables, styles and dictionaries) is part of it: it starts unchanged,
+    // with nothing to undo.
+    if (isOpen(doc)) {
+        ed::DocState& ds = ed::docState(doc);
+        ds.modified = false;
+        cvdb::clearUndo(doc->database());
+        ds.undoNames.clear();
+        ds.redoNames.clear();
+    }
     return doc;
 }
 
@@ -393,7 +400,11 @@ void AcApDocManager::sendLoadDwgToApp(void* appId) {
     for (AcApDocument* d : std::vector<AcApDocument*>(m_docs)) {
         m_cur = d;
         acdbHostApplicationServices()->setWorkingDatabase(d->database());
+        // What an application loaded later sets up in an open drawing is no
+        // step of its undo: U never takes it back.
+        d->database()->disableUndoRecording(true);
         acrxDynamicLinker->sendTo(appId, AcRx::kLoadDwgMsg, nullptr);
+        if (isOpen(d)) d->database()->disableUndoRecording(false);
     }
     m_cur = prev;
     acdbHostApplicationServices()->setWorkingDatabase(m_cur ? m_cur->database() : nullptr);

@@ -2,6 +2,7 @@
 // commands with their notifications.
 #include "ed/EdSession.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwctype>
 #include <deque>
@@ -20,6 +21,7 @@
 #include "ed/SelectionSets.h"
 #include "ed/SupportPath.h"
 #include "ed/SysVars.h"
+#include "ed/UndoBridge.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "db/Boundary.h"
@@ -118,10 +120,25 @@ int openLispDepth(const std::wstring& text) {
     return depth;
 }
 
+// An ESC (or Ctrl+C) among the first `length` characters of `text` ends the
+// answer there unfinished: what was typed before it goes with the cancel,
+// and everything after it (line ends too) stays.
+bool cancelWithin(std::wstring& text, size_t length, bool* cancelled) {
+    if (!cancelled) return false;
+    const auto stop = text.begin() + static_cast<std::ptrdiff_t>(std::min(length, text.size()));
+    const auto esc = std::find_if(text.begin(), stop, [](wchar_t c) { return isCancelChar(c); });
+    if (esc == stop) return false;
+    text.erase(text.begin(), esc + 1);
+    *cancelled = true;
+    return true;
+}
+
 // Splits the next answer off `text`. A blank or a line end (LF, CR or CR LF)
 // ends an answer (only a line end when blanks are allowed); a LISP expression
-// runs to its closing parenthesis. `terminated` tells whether a separator followed.
-std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
+// runs to its closing parenthesis. `terminated` tells whether a separator
+// followed. With `cancelled` given, a cancel inside the answer is taken
+// instead of it (the answer is then empty).
+std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated, bool* cancelled = nullptr) {
     size_t end = std::wstring::npos;
     if (!blanks && !text.empty() && text[0] == L'(') {
         int depth = 0;
@@ -145,6 +162,7 @@ std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
             }
         }
         if (end != std::wstring::npos) {
+            if (cancelWithin(text, end, cancelled)) return {};
             std::wstring answer = text.substr(0, end);
             // The separator after the expression, if any, belongs to it; at the
             // end of the text the line end does.
@@ -158,6 +176,7 @@ std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
         // A quoted answer runs to its closing quote, blanks kept and the
         // quotes dropped; one left open runs to the line end.
         size_t close = text.find_first_of(L"\"\r\n", 1);
+        if (cancelWithin(text, close, cancelled)) return {};
         std::wstring answer = text.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
         if (close == std::wstring::npos) {
             terminated = false;
@@ -171,6 +190,7 @@ std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
         return answer;
     }
     end = blanks ? text.find_first_of(L"\r\n") : text.find_first_of(L" \r\n");
+    if (cancelWithin(text, end, cancelled)) return {};
     if (end == std::wstring::npos) {
         terminated = false;
         std::wstring answer = std::move(text);
@@ -424,15 +444,9 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
             ds.pendingInput.erase(0, 1);
             t = Token::of(Token::Kind::Cancel);
         } else {
-            bool terminated = false;
-            std::wstring answer = takeAnswer(ds.pendingInput, blanks, terminated);
-            // An ESC (or Ctrl+C) inside a queued answer cancels from there on.
-            auto esc = answer.find_first_of(L"\x1b\x03");
-            if (esc != std::wstring::npos) {
-                ds.pendingInput.insert(0, answer.substr(esc));
-                answer.resize(esc);
-            }
-            t = Token::ofText(answer);
+            bool terminated = false, cancelled = false;
+            std::wstring answer = takeAnswer(ds.pendingInput, blanks, terminated, &cancelled);
+            t = cancelled ? Token::of(Token::Kind::Cancel) : Token::ofText(answer);
         }
         size_t used = before - ds.pendingInput.size();
         ds.pendingEcho.erase(ds.pendingEcho.begin(), ds.pendingEcho.begin() + static_cast<long>(used));
@@ -597,6 +611,18 @@ void Session::endCommand(const std::wstring& globalName, int outcome, bool) {
     bool alive = !f.doc || acDocManager->isOpen(f.doc);
     // Associative hatches follow what the command did to their boundaries.
     if (alive && f.db) cvdb::settleAssociativeHatches(f.db);
+    // What the editor reactors do at the command's end (dimensions following
+    // their entities, the scale of what it made) belongs to its undo step:
+    // one U takes back the command with all of it.
+    acedEditor->fire([&](AcEditorReactor* r) {
+        if (outcome == kCmdEnded)
+            r->commandEnded(globalName.c_str());
+        else if (outcome == kCmdCancelled)
+            r->commandCancelled(globalName.c_str());
+        else
+            r->commandFailed(globalName.c_str());
+    });
+    alive = !f.doc || acDocManager->isOpen(f.doc);
     if (f.undo && alive && f.db && cvdb::undoGroupDepth(f.db) > 0) {
         cvdb::endUndoGroup(f.db);
         // A command that changed the drawing is what U names when it takes it
@@ -606,14 +632,6 @@ void Session::endCommand(const std::wstring& globalName, int outcome, bool) {
             docState(f.doc).redoNames.clear();
         }
     }
-    acedEditor->fire([&](AcEditorReactor* r) {
-        if (outcome == kCmdEnded)
-            r->commandEnded(globalName.c_str());
-        else if (outcome == kCmdCancelled)
-            r->commandCancelled(globalName.c_str());
-        else
-            r->commandFailed(globalName.c_str());
-    });
     DocState& ds = f.doc ? (alive ? docState(f.doc) : *m_noDoc) : *m_noDoc;
     if (!ds.commandStack.empty()) ds.commandStack.pop_back();
     if (f.doc && alive && ds.commandStack.empty()) acDocManager->commandUnlock(f.doc, globalName);
@@ -689,18 +707,9 @@ bool evalAsOneUndoStep(const std::wstring& text, const std::wstring& name, LispV
     AcApDocument* d = session().document();
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     const bool group = d && db && docState(d).commandStack.empty() && cvdb::undoGroupDepth(db) == 0;
-    const int before = group ? cvdb::undoStepCount(db) : 0;
-    if (group) cvdb::beginUndoGroup(db);
+    if (group) beginExpressionStep(d, db, name);
     const bool ok = lispEvalTopLevel(text, result);
-    // The expression may have closed its drawing, or left a host command
-    // pending that ends the step when it ends.
-    if (group && acDocManager->isOpen(d) && cvdb::undoGroupDepth(db) > 0) {
-        cvdb::endUndoGroup(db);
-        if (cvdb::undoGroupDepth(db) == 0 && cvdb::undoStepCount(db) > before) {
-            docState(d).undoNames.push_back(name);
-            docState(d).redoNames.clear();
-        }
-    }
+    if (group) endExpressionStep();
     return ok;
 }
 

@@ -230,6 +230,35 @@ TEST_F(EdHostCommands, LispExpressionAtThePromptIsOneUndoStep) {
     EXPECT_EQ(entityCount(), 0) << "the line is a step of its own";
 }
 
+// U, UNDO and REDO run from an expression work as typed: what the
+// expression did before them is a step of its own.
+TEST_F(EdHostCommands, UndoCommandsRunFromLispWorkAsTyped) {
+    struct Case {
+        const wchar_t* expression;
+        int left;
+    } cases[] = {
+        {L"(command \"_u\")", 2},
+        {L"(command \"_undo\" \"2\")", 1},
+        {L"(progn (command \"_u\") (command \"_redo\"))", 3},
+        {L"(progn (command \"_circle\" \"5,5\" \"1\") (command \"_u\"))", 3},
+    };
+    for (const Case& c : cases) {
+        for (const wchar_t* y : {L"0", L"1", L"2"})
+            m_input.push(L"_line").push(std::wstring(L"0,") + y).push(L"1,0").enter();
+        m_input.push(c.expression);
+        run();
+        EXPECT_EQ(entityCount(), c.left) << c.expression;
+        m_input.push(L"_undo").push(L"_b");
+        run();
+        EXPECT_EQ(entityCount(), 0) << c.expression;
+    }
+    m_input.push(L"_line").push(L"0,0").push(L"1,0").enter();
+    m_input.push(L"(command \"_u\")").push(L"_redo");
+    run();
+    EXPECT_EQ(entityCount(), 1) << "REDO after it brings the line back";
+    EXPECT_NE(transcript().find(L"_redo\nLINE\n"), std::wstring::npos) << transcript();
+}
+
 TEST_F(EdHostCommands, EraseByWindowAndByPick) {
     m_input.push(L"_line").push(L"0,0").push(L"10,0").enter();
     m_input.push(L"_circle").push(L"50,50").push(L"5");

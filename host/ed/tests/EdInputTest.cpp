@@ -196,9 +196,13 @@ TEST_F(EdInput, QueuedTextEndsAnswersAtEveryEnterForm) {
         int cronly;
         std::vector<std::wstring> answers; // "<CAN>": the request is cancelled
     } cases[] = {
-        {L"a\rb\r\nc\n", 0, {L"a", L"b", L"c"}},         {L"a\r\rb\r", 0, {L"a", L"", L"b"}},
-        {L"x y\rz w\r\n", 1, {L"x y", L"z w"}},          {L"\"q r\"\rs\r", 0, {L"q r", L"s"}},
+        {L"a\rb\r\nc\n", 0, {L"a", L"b", L"c"}},
+        {L"a\r\rb\r", 0, {L"a", L"", L"b"}},
+        {L"x y\rz w\r\n", 1, {L"x y", L"z w"}},
+        {L"\"q r\"\rs\r", 0, {L"q r", L"s"}},
         {L"\x03\x03k\r", 0, {L"<CAN>", L"<CAN>", L"k"}},
+        // A cancel drops the unfinished answer before it and keeps the line ends after it.
+        {L"40,10\x03\x03k\r2\r", 0, {L"<CAN>", L"<CAN>", L"k", L"2"}},
     };
     AcApDocument* doc = acDocManager->curDocument();
     for (const Case& c : cases) {

@@ -142,12 +142,15 @@ private:
 };
 
 // WBLOCK: file name, then "=" (the block of the same name), a block name,
-// "*" (the whole drawing) or Enter (objects with a base point).
+// "*" (the whole drawing) or Enter (objects with a base point). An existing
+// file is replaced only when the user says so.
 class WblockCommand : public CommandBase {
 public:
-    bool blanksAllowed() const override { return m_stage == 0; }
+    bool blanksAllowed() const override { return m_stage == 0 && !m_confirm; }
     bool wantsPoint() const override { return m_stage == 2; }
     std::wstring prompt() const override {
+        if (m_confirm)
+            return L"\nA drawing with this name already exists.\nDo you want to replace it? [Yes/No] <N>: ";
         if (m_stage == 0) return L"\nEnter name of output file: ";
         if (m_stage == 1)
             return L"\nEnter name of existing block or\n[= (block=output file)/* (whole drawing)] <define "
@@ -158,6 +161,12 @@ public:
     Step feed(const Token& t) override {
         if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
         AcDbDatabase* db = workingDb();
+        if (m_confirm) {
+            // Yes replaces the file; No (or Enter) asks for another name.
+            m_confirm = false;
+            if (isKeyword(answerWord(t), L"Y", L"YES")) m_stage = 1;
+            return Step::More;
+        }
         if (m_stage == 0) {
             if (t.kind == Token::Kind::Enter) return Step::Cancelled;
             m_file = tokenText(t);
@@ -166,7 +175,11 @@ public:
             auto slash = m_file.find_last_of(L"/\\");
             auto dot = m_file.rfind(L'.');
             if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) m_file += L".dwg";
-            m_stage = 1;
+            std::error_code ec;
+            if (std::filesystem::exists(win::MapPath(m_file), ec))
+                m_confirm = true;
+            else
+                m_stage = 1;
             return Step::More;
         }
         if (m_stage == 1) {
@@ -233,6 +246,7 @@ private:
         return Step::Done;
     }
     int m_stage = 0;
+    bool m_confirm = false;
     std::wstring m_file;
     AcGePoint3d m_base;
     SelectionCollector m_sel;

@@ -1,0 +1,158 @@
+"""Undo and the change count with every module of the suite loaded (the
+build's corvane-modules.txt, as scripts/run loads them): a drawing starts
+with nothing to undo, U from LISP works as typed, one U takes back a host
+command with what the suite's reactors did at its end, a changed setting of
+the suite counts as a change, and WBLOCK asks before it replaces a file."""
+
+import os
+import shutil
+
+import harness
+from harness import read_dxf
+
+C = os.path.join("drives", "c")
+
+
+def suite_modules():
+    """The --load arguments of every module scripts/run loads."""
+    listing = os.path.join(os.path.dirname(harness.BIN), "corvane-modules.txt")
+    with open(listing, encoding="utf-8") as f:
+        names = [n.strip() for n in f if n.strip()]
+    return [arg for n in names for arg in ("--load", n)]
+
+
+def drawn(doc):
+    """What model space shows, as comparable text: each entity's kind, its
+    points and the suite's extended data."""
+    shown = []
+    for e in doc.modelspace():
+        points = {k: tuple(round(c, 6) + 0.0 for c in v) for k, v in e.dxfattribs().items()
+                  if isinstance(v, tuple) or hasattr(v, "x")}
+        xdata = e.get_xdata("CORVANEQ9Z4") if e.has_xdata("CORVANEQ9Z4") else None
+        shown.append(f"{e.dxftype()} {sorted(points.items())} {xdata}")
+    return sorted(shown)
+
+
+class UndoAndChanges(harness.E2ETest):
+    prefix = "cv-e2e-undo-"
+
+    def setUp(self):
+        super().setUp()
+        self.modules = suite_modules()
+
+    def drive(self, *parts):
+        return os.path.join(self.root, C, *parts)
+
+    def suite(self, lines, extra=()):
+        """Runs a script with the whole suite; the output and the drawing as DXF."""
+        dxf = self.path("out.dxf")
+        r = self.cvhost(self.modules + list(extra) + ["--script", self.script("s.scr", lines), "--dxf", dxf])
+        self.assertRan(r)
+        return r.stdout, read_dxf(dxf)
+
+    def assertSuiteData(self, doc, out):
+        self.assertTrue({"CV_OBJREACTOR_DICT", "CV_ROOTGROUP_DICT", "CV_VARS"} <= set(doc.rootdict.keys()), out)
+        self.assertTrue({"corvane", "corvane$4"} <= {s.dxf.name for s in doc.dimstyles}, out)
+        self.assertIn("CORVANEQ9Z4", [a.dxf.name for a in doc.appids], out)
+
+    def test_the_first_undo_never_takes_what_the_modules_set_up(self):
+        line = ["_line", "0,100", "50,100", ""]
+        saved = self.drive("a.dwg")
+        self.assertRan(self.cvhost(self.modules + ["--script", self.script("a.scr", ["_saveas", "C:\\a.dwg"])]))
+        cases = {
+            "new": ([], line + ["_u", "_u"]),
+            "undo first": ([], ["_u"]),
+            "undo back": ([], line + ["_undo", "_b"]),
+            "qnew": ([], ["_qnew", "."] + line + ["_u", "_u"]),
+            "opened": (["--open", saved], line + ["_u", "_u"]),
+        }
+        scale = ["cv 1006 0 x", "", "^C"]
+        for i, (name, (extra, lines)) in enumerate(cases.items()):
+            with self.subTest(name):
+                out, doc = self.suite(lines + ["cv 1006 0 x", "5"] + scale + ["_saveas", f"C:\\b{i}.dwg"], extra)
+                self.assertSuiteData(doc, out)
+                self.assertIn("Maßstab 1:n, n <5.000000>:", out)
+                # The saved drawing keeps the scale and the suite's data.
+                out, doc = self.suite(scale, ["--open", self.drive(f"b{i}.dwg")])
+                self.assertSuiteData(doc, out)
+                self.assertIn("Maßstab 1:n, n <5.000000>:", out)
+
+    def test_undo_and_redo_from_lisp_work_as_typed(self):
+        three = [a for y in (0, 10, 20) for a in ("_line", f"0,{y}", f"10,{y}", "")]
+        count = """(sslength (ssget "_X" '((0 . "LINE"))))"""
+        for how in ['(command "_u")', '(command "_undo" "1")']:
+            with self.subTest(how):
+                out, doc = self.suite(three + [how, count, "_redo"])
+                self.assertIn(f"Command: {count}\n2\n", out)
+                self.assertNotIn("Nothing to redo", out)
+                self.assertNotIn("Everything has been undone", out)
+                self.assertEqual(len(doc.modelspace().query("LINE")), 3, out)
+
+    def test_wblock_asks_before_it_replaces_a_drawing(self):
+        keep = self.drive("keep.dwg")
+        self.assertRan(self.cvhost(self.modules + ["--script", self.script("k.scr", ["_saveas", "C:\\keep.dwg"])]))
+        with open(keep, "rb") as f:
+            before = f.read()
+        circle = ["_circle", "5,5", "2"]
+        cases = [
+            # No asks for the name again; Esc ends; Yes replaces.
+            (["No", "C:\\other.dwg", "*"], False, True),
+            (["^C"], False, False),
+            (["Yes", "*"], True, False),
+        ]
+        for answers, replaced, other in cases:
+            with self.subTest(answers):
+                out, _ = self.suite(circle + ["WBLOCK", "C:\\keep.dwg"] + answers)
+                self.assertIn("A drawing with this name already exists.", out)
+                with open(keep, "rb") as f:
+                    self.assertEqual(f.read() != before, replaced, out)
+                self.assertEqual(os.path.exists(self.drive("other.dwg")), other, out)
+                if other:
+                    os.remove(self.drive("other.dwg"))
+
+    def test_one_undo_takes_back_a_host_command_with_what_the_suite_did_at_its_end(self):
+        # A line with a dimension linked to its end, and a line to make a corner with.
+        setup = ["_line", "100,100", "100,50", "", "_line", "110,110", "160,110", "",
+                 "cv 1000 24 x", "100,100", "150,100", "125,130", "^C"]
+        commands = {
+            "MOVE": ["_move", "100,75", "", "0,0", "10,0"],
+            "COPY": ["_copy", "100,75", "", "0,0", "-10,0", ""],
+            "FILLET": ["_fillet", "_r", "0", "100,70", "158,110"],
+            "CHAMFER": ["_chamfer", "_d", "5", "5", "100,70", "158,110"],
+        }
+        for name, command in commands.items():
+            with self.subTest(name):
+                before, after, undone = (self.path(f"{name}-{state}.dxf") for state in ("before", "after", "undone"))
+                out, redone = self.suite(setup + ["_dxfout", before] + command +
+                                         ["_dxfout", after, "_u", "_dxfout", undone, "_redo"])
+                self.assertIn(f"Command: _u\n{name}\n", out)
+                self.assertIn(f"Command: _redo\n{name}\n", out)
+                self.assertNotEqual(drawn(read_dxf(after)), drawn(read_dxf(before)), out)
+                self.assertEqual(drawn(read_dxf(undone)), drawn(read_dxf(before)), out)
+                self.assertEqual(drawn(redone), drawn(read_dxf(after)), out)
+
+    def test_a_changed_setting_of_the_suite_is_a_change_of_the_drawing(self):
+        base = self.drive("base.dwg")
+        self.assertRan(self.cvhost(self.modules + ["--script", self.script("b.scr", ["_saveas", "C:\\base.dwg"])]))
+        settings = [["cv 1006 39 1"], ["cv 1006 40 2"], ["cv 1006 37 1"], ["cv 1006 0 x", "5"]]
+        for setting in settings:
+            with self.subTest(setting[0]):
+                shutil.copyfile(base, self.drive("a.dwg"))
+                r = self.cvhost(self.modules + ["--open", self.drive("a.dwg"), "--script", self.script(
+                    "a.scr", setting + ["^C", '(getvar "DBMOD")', "_quit", "_yes"])])
+                self.assertRan(r)
+                self.assertNotIn('Command: (getvar "DBMOD")\n0\n', r.stdout)
+                self.assertIn("Save changes to a.dwg?", r.stdout)
+        # The scale (the last setting changed) was saved with the drawing.
+        r = self.cvhost(self.modules + ["--open", self.drive("a.dwg"), "--script", self.script(
+            "c.scr", ["cv 1006 0 x", "", "^C"])])
+        self.assertIn("Maßstab 1:n, n <5.000000>:", r.stdout)
+        # A new drawing made in the session, changed only in a setting.
+        r = self.cvhost(self.modules + ["--script", self.script(
+            "n.scr", ["_qnew", ".", "cv 1006 0 x", "0.5", "^C", "_close", "_no"])])
+        self.assertRan(r)
+        self.assertIn("Save changes to Drawing2.dwg?", r.stdout)
+
+
+if __name__ == "__main__":
+    harness.main()
