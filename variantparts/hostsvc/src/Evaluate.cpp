@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -398,8 +397,10 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
     XDataAddText(KmdText({49, L"Selektor"}), NameOrNone(selectorName), 0);
 
     const bool traced = groupSwitch && !regionsOff;
-    std::optional<double> length;
-    if (givenLength) length = *givenLength;
+    // The given length answers the next request only (a plain flag and
+    // value: the compiler cannot follow an optional through the loop).
+    bool hasLength = givenLength != nullptr;
+    const double length = givenLength ? *givenLength : 0.0;
 
     LibClearError();
     FormulaClearError();
@@ -418,8 +419,8 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
             const std::wstring prompt =
                 asked && *asked ? std::wstring(asked) : std::wstring(KmdText({50, L"L/aenge"})) + L":";
             bool answered = false;
-            if (length) {
-                LengthText(buffer, *length);
+            if (hasLength) {
+                LengthText(buffer, length);
                 answered = true;
             } else {
                 // A measured distance that is no length asks again.
@@ -446,10 +447,10 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
                 InputSetValue(buffer);
                 XDataAddText(prompt.c_str(), buffer, 0);
             }
-            length.reset();
+            hasLength = false;
         } else if (kind == kElemRequestChoice) {
-            if (!length || FindValueDirect(*length) <= 0) ChoiceDialog(editMode);
-            length.reset();
+            if (!hasLength || FindValueDirect(length) <= 0) ChoiceDialog(editMode);
+            hasLength = false;
         } else {
             EmitElement(kind, ElemGetLineClass(), ElemGetValue1(), ElemGetValue2(), ElemGetValue3(),
                         ElemGetValue4(), ElemGetValue5(), traced && ElemIsFaceEdge() ? 1 : 0, ElemGetText(),
