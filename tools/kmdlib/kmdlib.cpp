@@ -84,7 +84,12 @@ std::string Real(double v) {
 }
 
 std::string Quoted(const wchar_t* text) {
-    return "\"" + (text ? win::WideToUtf8(text) : std::string()) + "\"";
+    // Appended in turn: a text put before a temporary string makes GCC 12
+    // see an overlapping copy of impossible size (-Wrestrict).
+    std::string quoted = "\"";
+    if (text) quoted += win::WideToUtf8(text);
+    quoted += '"';
+    return quoted;
 }
 
 bool ParseIndex(const char* text, int& out) {
