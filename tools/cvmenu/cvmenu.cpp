@@ -213,8 +213,11 @@ int main(int argc, char** argv) {
             std::string shape = "T";
             if (comp->TypeCode() == 0x10000003)
                 shape = "G";
-            else if (comp->TypeCode() == 0x10000004)
-                shape = "R" + std::to_string(static_cast<RadioButtonComp*>(comp)->GetFamilyId());
+            else if (comp->TypeCode() == 0x10000004) {
+                // Appended, not put before a temporary (GCC 12's -Wrestrict).
+                shape = "R";
+                shape += std::to_string(static_cast<RadioButtonComp*>(comp)->GetFamilyId());
+            }
             const std::wstring folder = MenuBitmapFolder(button->menuFile) + L"\\";
             std::wstring off = L"defbutof.bmp";
             std::wstring on = L"defbuton.bmp";
