@@ -1,5 +1,5 @@
 // What the developer tools share: "--help" answered with the usage, an
-// unknown option with the usage and exit 2, and a one-line reason when a file
+// unknown option or an option without its value with the usage and exit 2, and a one-line reason when a file
 // named on the command line cannot be read.
 #pragma once
 
@@ -35,6 +35,14 @@ inline bool AnswerHelp(int argc, char** argv, const char* usage) {
 inline int UnknownOption(const char* tool, std::string_view option, const char* usage) {
     std::fprintf(stderr, "%s: unknown option %.*s\n%s", tool, static_cast<int>(option.size()), option.data(),
                  usage);
+    return 2;
+}
+
+// What every program answers to an option that needs a value and is given
+// none: the option named, the usage on the error output, exit status 2.
+inline int MissingValue(const char* tool, std::string_view option, const char* usage) {
+    std::fprintf(stderr, "%s: option %.*s needs a value\n%s", tool, static_cast<int>(option.size()),
+                 option.data(), usage);
     return 2;
 }
 

@@ -29,6 +29,12 @@ CString CDimensionDlg::DisplayOf(const std::string& stored) {
     return L"Geschlossen/gefüllt";
 }
 
+// GCC 12 takes the assignment of a table's short text to a string for a
+// copy of more than half the address space that may overlap itself
+// (-Wstringop-overflow, -Wrestrict); it is neither.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wrestrict"
 bool CDimensionDlg::StoredOf(const CString& display, std::string& stored) {
     for (const ArrowHead& a : kArrowHeads)
         if (display == a.display) {
@@ -38,6 +44,7 @@ bool CDimensionDlg::StoredOf(const CString& display, std::string& stored) {
     stored = ".";
     return false;
 }
+#pragma GCC diagnostic pop
 
 CDimensionDlg::CDimensionDlg() : CConfigPage(IDD_DIMENSION) {}
 

@@ -31,6 +31,13 @@
 namespace {
 std::atomic<long long> g_liveAllocs{0};
 std::atomic<long long> g_allocs{0};
+
+// Kept out of line: inlined into a delete of a pointer that an inlined new
+// gave, GCC takes the free for one of a mismatched allocation
+// (-Wmismatched-new-delete), though both ends are these replacements.
+[[gnu::noinline]] void CountedRelease(void* p) noexcept {
+    std::free(p);
+}
 } // namespace
 
 // Every allocation of the process, the host's and the modules' included,
@@ -45,7 +52,7 @@ void* operator new(std::size_t n) {
 void operator delete(void* p) noexcept {
     if (!p) return;
     g_liveAllocs.fetch_sub(1, std::memory_order_relaxed);
-    std::free(p);
+    CountedRelease(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
     operator delete(p);

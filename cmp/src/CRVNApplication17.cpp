@@ -10,6 +10,7 @@
 #include "DocData.h"
 #include "InsertDialog.h"
 #include "ed/AcApDocManager.h"
+#include "ed/AcEdCommandStack.h"
 #include "ed/aced.h"
 #include "pdm/CaiInterfaces.h"
 #include "ui/Resources.h"
@@ -329,6 +330,11 @@ STDMETHODIMP CCRVNApplication17::InsertDrawing(BSTR fileName) {
             break;
         default:
             if (file.size() > kMaxSymbolFileName) return E_INVALIDARG;
+            // The symbol is placed by the engine's request: without the
+            // engine loaded the host would not know the command, and the
+            // call fails instead of sending it.
+            if (!acedRegCmds->lookupCmd(L"CV", true) && !acedRegCmds->lookupCmd(L"CV", false))
+                return DISP_E_UNKNOWNNAME;
             text += L"cv 1003 6 \"";
             break;
         }

@@ -9,6 +9,7 @@
 #include "com/Ddeml.h"
 #include "com/HostAutomation.h"
 #include "db/AcDbDatabase.h"
+#include "ed/AcEdCommandStack.h"
 #include "ed/AcRxApp.h"
 #include "ed/DocState.h"
 #include "ed/EdSession.h"
@@ -118,6 +119,9 @@ void CmpTest::SetUp() {
     g_service = DdeCreateStringHandleW(g_ddeInst, L"AIM.COMPASS5.DDE", CP_WINUNICODE);
     ASSERT_NE(DdeNameService(g_ddeInst, g_service, nullptr, DNS_REGISTER), nullptr);
     acDocManager->closeAll();
+    // The engine's request command, which a symbol insert types; the tests
+    // look at what is sent, not at what it does.
+    ASSERT_EQ(acedRegCmds->addCommand(L"CMPTEST_ENGINE", L"CV", L"CV", ACRX_CMD_MODAL, [] {}), Acad::eOk);
     ed::session().clearTranscript();
     ed::session().pushInput(&m_input);
     ui::ClearMessageBoxLog();
@@ -129,6 +133,7 @@ void CmpTest::TearDown() {
     ed::session().popInput(&m_input);
     acDocManager->closeAll();
     acrxDynamicLinker->unloadAll();
+    acedRegCmds->removeGroup(L"CMPTEST_ENGINE");
     CmpResetForTests();
     DdeFreeStringHandle(g_ddeInst, g_service);
     DdeUninitialize(g_ddeInst);

@@ -36,7 +36,11 @@ int wmain(int argc, wchar_t* argv[]) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        std::fprintf(stderr, "cvinstall: unknown option %s\n%s", Utf8(arg).c_str(), kUsage);
+        // The start of the program takes "--root DIR"; one left here has no folder.
+        if (arg == L"--root")
+            std::fprintf(stderr, "cvinstall: option --root needs a value\n%s", kUsage);
+        else
+            std::fprintf(stderr, "cvinstall: unknown option %s\n%s", Utf8(arg).c_str(), kUsage);
         return 2;
     }
     // The host's own registration first, as its set-up leaves it on a machine

@@ -201,6 +201,97 @@ class Picture(harness.E2ETest):
         self.assertEqual(r.returncode, 1)
         self.assertIn("the folder does not exist", r.stderr)
 
+    def test_outputs_land_beside_the_drawing_and_fail_in_one_wording(self):
+        # PNGOUT's and DXFOUT's default names lie beside the saved drawing;
+        # a write that fails says why in the same words.
+        proj = os.path.join(self.root, "drives", "c", "proj")
+        os.makedirs(proj)
+        self.assertRan(self.cvhost(["--script", self.script("make.scr", ["_line", "0,0", "10,5", "",
+                                                                          "SAVEAS", "C:\\proj\\teil.dwg"])]))
+        for command, ext in [("PNGOUT", "png"), ("DXFOUT", "dxf")]:
+            with self.subTest(command=command):
+                drawing = os.path.join(proj, "teil.dwg")
+                r = self.cvhost(["--open", drawing, "--script", self.script("out.scr", [command, "", ""])])
+                self.assertRan(r)
+                self.assertTrue(os.path.isfile(os.path.join(proj, "teil." + ext)), r.stdout + r.stderr)
+                os.makedirs(os.path.join(proj, "im-weg." + ext))
+                r = self.cvhost(["--open", drawing, "--script",
+                                 self.script("fail.scr", [command, "C:\\proj\\im-weg." + ext])])
+                self.assertIn("Unable to write C:\\proj\\im-weg." + ext + ": a folder of that name is in the way",
+                              r.stdout + r.stderr)
+
+    def test_multiline_texts_lie_inside_their_extents(self):
+        # The engine's multiline texts (with the modules scripts/run loads):
+        # one of three paragraphs, one wrapped at a width; ZOOM E fits their
+        # extents to the view, and the picture shows every line inside them.
+        # (what is typed, the lines shown)
+        cases = [(["cv 20 23 x", "0,0", "Erste Zeile\\PZweite Zeile\\PDritte Zeile", "^C"], 3),
+                 (["cv 1000 80 x", "0,0", "30,-20",
+                   "Ein langer Text, der in dieser Breite auf mehrere Zeilen umbrochen wird", "^C"], 3)]
+        for typed, lines in cases:
+            with self.subTest(typed=typed[0]):
+                png = self.path("mtext.png")
+                script = self.script("mtext.scr", typed + ["_zoom", "_e", "PNGOUT", png])
+                r = self.cvhost(suite_modules() + ["--script", script])
+                self.assertRan(r)
+                width, height, rows = read_png(png)
+                background = rows[0][0]
+                inked = [y for y in range(height) if any(p != background for p in rows[y])]
+                xs = [x for y in inked for x in range(width) if rows[y][x] != background]
+                # Inside the view's thin border on every side, cut nowhere.
+                self.assertGreater(min(xs), 2, r.stdout)
+                self.assertLess(max(xs), width - 3, r.stdout)
+                self.assertGreater(min(inked), 2, r.stdout)
+                self.assertLess(max(inked), height - 3, r.stdout)
+                # Bands of inked rows: at least the lines the text has.
+                bands = sum(1 for i, y in enumerate(inked) if i == 0 or y != inked[i - 1] + 1)
+                self.assertGreaterEqual(bands, lines, r.stdout)
+
+    def test_oblique_and_lined_texts_show_as_the_host_shows_them(self):
+        def ink(lines):
+            png = self.path("t.png")
+            self.assertRan(self.cvhost(["--script", self.script("t.scr", lines + ["_zoom", "_e"]), "--png", png]))
+            width, height, rows = read_png(png)
+            background = rows[0][0]
+            return [[x for x in range(width) if rows[y][x] != background] for y in range(height)]
+
+        # The left edge of the inked rows: straight down for upright strokes, leaning for slanted ones.
+        def lean(lines):
+            lefts = [min(row) for row in ink(lines) if row]
+            return max(lefts) - min(lefts)
+
+        upright = lean(["_text", "0,0", "10", "0", "IIII"])
+        slanted = lean(["-STYLE", "Schraeg", "", "0", "1", "30", "", "", "_text", "0,0", "10", "0", "IIII"])
+        self.assertGreater(slanted, upright + 10)
+        # %%u and %%o draw a line under or over the text: one inked row runs its whole length.
+        for code in ["", "%%u", "%%o"]:
+            with self.subTest(code=code):
+                rows = [row for row in ink(["_text", "0,0", "5", "0", code + "AbcWort"]) if row]
+                full = max(max(row) for row in rows) - min(min(row) for row in rows)
+                self.assertEqual(any(len(row) >= 0.9 * full for row in rows), code != "", code)
+
+    def test_a_part_s_hidden_attribute_definitions_are_not_drawn(self):
+        # A standard part placed from the menu becomes a group whose attribute
+        # definitions are hidden: the picture shows none of their texts; shown
+        # for editing (its group made the actual one, then cv 1003 18 1), they
+        # are drawn.
+        part = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1", "ok",
+                "set edb1 40", "ok", "100,50", "0"]
+        for shown, edit in [(False, []), (True, ["cv 1000 46 x", "120,54", "cv 1003 18 1"])]:
+            with self.subTest(shown=shown):
+                svg = self.path("part.svg")
+                r = self.cvhost(suite_modules() + ["--script", self.script("part.scr", part + edit + ["_zoom", "_e"]),
+                                                   "--svg", svg])
+                self.assertRan(r)
+                glyphs = list(ET.parse(svg).getroot().iter("{http://www.w3.org/2000/svg}use"))
+                self.assertEqual(bool(glyphs), shown, r.stdout)
+
+
+def suite_modules():
+    """The module arguments scripts/run gives cvhost: every module of the build's list."""
+    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
+        return [a for m in f.read().split() for a in ("--load", m)]
+
 
 if __name__ == "__main__":
     harness.main()

@@ -327,6 +327,32 @@ class PdmTwoProcesses(harness.E2ETest):
             host.wait_for(r"Enter new value for FILEDIA <1>: \n", since)
         host.quit()
 
+    def test_a_symbol_insert_needs_the_engine_and_fails_without_it(self):
+        # The dialog's default inserts a symbol through the engine's request:
+        # a host with the engine (as the README's walk-through starts it) runs
+        # it; one without fails the call and types nothing.
+        # (the host's modules, the call's result)
+        cases = [(("cvacaddb24", "drafter24", "CRVNcmp24", "pdmmenuwindow"), "0x00000000"),
+                 (("CRVNcmp24", "pdmmenuwindow"), "0x80020006")]
+        for modules, result in cases:
+            with self.subTest(modules=modules):
+                self.tearDown()  # each on a fresh root
+                self.setUp()
+                pdm = self.start_pdm()
+                host = self.start_host(modules=modules)
+                pdm.wait_host()
+                since, called = host.mark(), pdm.mark()
+                pdm.type(f"call AIMDINSERT {DETAILS[0]}")
+                host.wait_for(r"202 .*\( \) Als externe Referenz einfügen", since)
+                host.type("ok")
+                self.assertEqual(pdm.call_result("AIMDINSERT", called), result)
+                host.type("^C")
+                host.sync()
+                self.assertNotIn("Unknown command", host.out[since:])
+                self.assertEqual("Command: cv\nExeId: 1003\nSubId: 6\n" in host.out[since:], result == "0x00000000",
+                                 host.out[since:])
+                host.quit()
+
     def test_connect_document_reconnects_through_dde(self):
         pdm = self.start_pdm()
         host = self.start_host("--open", PART)

@@ -2,9 +2,11 @@
 build tree that is already configured: the build takes as many jobs as
 CMAKE_BUILD_PARALLEL_LEVEL asks (one per processor the run may use without
 it), the "building" line shows only at the tree's first build, not at every
-run, and a build with nothing to do shows nothing."""
+run, a build's first step shows as soon as it is done, and a build with
+nothing to do shows nothing."""
 
 import os
+import select
 import stat
 import subprocess
 
@@ -78,6 +80,47 @@ class RunScript(harness.E2ETest):
                 progress = "".join(f"[{i}/{steps}] Building CXX object step{i}.o\n" for i in range(1, steps + 1))
                 self.assertEqual(r.stderr.replace("run: building in " + build +
                                                   " (the first build takes a few minutes)\n", ""), progress)
+
+    def test_a_step_shows_while_the_build_goes_on(self):
+        # The stand-in build reports its first step, then waits for the test
+        # to have seen it before it goes on: a filter that held the line
+        # back would leave the test without it.
+        build, stub = self.path("build"), self.path("stub")
+        os.makedirs(os.path.join(build, "bin"))
+        os.makedirs(stub)
+        open(os.path.join(build, "build.ninja"), "w").close()
+        with open(os.path.join(build, "CMakeCache.txt"), "w") as f:
+            f.write("CORVANE_TESTS:BOOL=OFF\nCORVANE_BENCH:BOOL=OFF\n")
+        open(os.path.join(build, "corvane-modules.txt"), "w").close()
+        go = self.path("go")
+        os.mkfifo(go)
+        self.executable(os.path.join(stub, "cmake"), f"""#!/bin/sh
+echo "[1/2] Building CXX object first.o"
+read answer < "{go}"
+echo "[2/2] Linking CXX executable bin/cvhost"
+printf '#!/bin/sh\\necho cvhost "$@"\\n' > "$CORVANE_RUN_BUILD/bin/cvhost"
+chmod +x "$CORVANE_RUN_BUILD/bin/cvhost"
+""")
+        env = dict(os.environ, PATH=stub + os.pathsep + os.environ["PATH"], CORVANE_RUN_BUILD=build)
+        p = subprocess.Popen([os.path.join(SOURCE, "scripts", "run"), "--version"], env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
+        seen = ""
+        try:
+            while "[1/2]" not in seen:
+                ready, _, _ = select.select([p.stderr], [], [], harness.TIMEOUT)
+                if not ready:
+                    break
+                line = p.stderr.readline()
+                if not line:
+                    break
+                seen += line
+        finally:
+            with open(go, "w") as f:
+                f.write("go\n")
+            out, err = p.communicate(timeout=harness.TIMEOUT)
+        self.assertIn("[1/2] Building CXX object first.o\n", seen, seen + err)
+        self.assertEqual(p.returncode, 0, out + err)
+        self.assertIn("[2/2] Linking", err)
 
 
 if __name__ == "__main__":

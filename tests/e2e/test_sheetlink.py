@@ -126,6 +126,35 @@ class SheetlinkTest(harness.E2ETest):
         # and makes no workbook.
         self.assertFalse(os.path.exists(os.path.join(self.root, "drives", "c", "proj", "Notiz.xls")))
 
+    def test_the_configuration_is_the_one_found_at_the_module_load(self):
+        # A configuration beside the drawing is not read: the module looks
+        # for its file once, as it loads, before any drawing is open; one in
+        # the documents folder (the current folder) is.
+        ini = ("[Difference]\nExcelTemplate=C:\\Program Files\\Wexmoor\\Corvane 2024\\acad\\WexmoorSheetlink.xltx\n"
+               "Name0=Notizen\nAttribute0=BlockName\nValue0=NOTIZ*\n"
+               "Configuration0_PosList=PosListe\n[PosListe]\nRowOffset=5\nA=POS\n")
+        # (folder of the file on drive C, whether it is read)
+        for folder, read in [("proj", False), ("Users/corvane/Documents", True)]:
+            with self.subTest(folder=folder):
+                self.tearDown()
+                self.setUp()
+                proj = os.path.join(self.root, "drives", "c", "proj")
+                os.makedirs(proj)
+                self.assertRan(self.cvhost(["--script", self.script("make.scr", block("NOTIZ", ["POS"], 0) +
+                                           insert("NOTIZ", 0, ["1"]) + ["SAVEAS", "C:\\proj\\Notiz.dwg"])]))
+                with open(os.path.join(self.root, "drives", "c", folder, "WexmoorSheetlink.ini"), "w",
+                          encoding="cp1252") as f:
+                    f.write(ini)
+                r = self.cvhost(["--load", "WexmoorSheetlink24", "--spreadsheet", "installed", "--open",
+                                 os.path.join(proj, "Notiz.dwg"), "--script", self.script("list.scr", ["CRVNPOSLIST"])])
+                self.assertRan(r)
+                if read:
+                    with open(os.path.join(self.root, "office", "spreadsheet.log"), encoding="utf-8") as f:
+                        self.assertIn("Range.Item(5,A) = \"1\"", f.read())
+                else:
+                    self.assertIn("keine passt zur Konfiguration in C:\\Program Files\\Wexmoor\\Corvane 2024\\acad\\"
+                                  "WexmoorSheetlink.ini", r.stdout)
+
     def test_unsaved_drawing_is_refused(self):
         result = self.cvhost_here(["--spreadsheet", "installed", "--script",
                                    self.script("new.scr", ["CRVNOPENSTLFILE"])])

@@ -1,6 +1,7 @@
 """The developer tools and the dialog programs from the command line: every
-program in bin/ gives the usage and exit 0 for --help, the usage on the error
-output and exit 2 for an unknown option; a missing file, a folder or an
+program in bin/ gives the usage and exit 0 for --help (and -h), the usage on
+the error output and exit 2 for an unknown option or an option without its
+value, the option named in one wording; a missing file, a folder or an
 unreadable file gives one line on the error output and exit 1; failures say
 what happened, with an ended last line; file arguments are found from the
 folder the program was started in."""
@@ -39,8 +40,7 @@ class Tools(harness.E2ETest):
             (["kmdlib"], 1, "stderr", "usage: kmdlib"),
             (["Tvx2DwgConfig", "--bogus"], 2, "stderr", "usage: Tvx2DwgConfig"),
             (["CreateCorvaneProfile", "--help"], 0, "stdout", "usage: CreateCorvaneProfile [--root DIR]"),
-            (["CorvaneAppMgr", "--bogus"], 2, "stderr", "CorvaneAppMgr: unknown argument --bogus"),
-            (["CorvaneAppMgr", "--root"], 2, "stderr", "usage: CorvaneAppMgr"),
+            (["CorvaneAppMgr", "--bogus"], 2, "stderr", "CorvaneAppMgr: unknown option --bogus"),
             (["dbsample", "--help"], 0, "stdout", "usage: dbsample DRAWING.dwg DRAWING.dxf"),
             (["dbsample"], 1, "stderr", "usage: dbsample"),
             (["dbsample", "--bogus", "a.dwg", "a.dxf"], 2, "stderr", "usage: dbsample"),
@@ -110,10 +110,30 @@ class Tools(harness.E2ETest):
                 r = run_env([name, "--help"], env)
                 self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
                 self.assertIn(f"usage: {name}".lower(), r.stdout.lower())
+                r = run_env([name, "-h"], env)
+                self.assertEqual(r.returncode, 0, "-h: " + r.stdout + r.stderr)
+                self.assertIn(f"usage: {name}".lower(), r.stdout.lower())
                 for option in ["--bogus", "-z"]:
                     r = run_env([name, option, "x"], env)
                     self.assertEqual(r.returncode, 2, option + ": " + r.stdout + r.stderr)
+                    self.assertIn(f"{name}: unknown option {option}\n", r.stderr)
                     self.assertIn(f"usage: {name}".lower(), r.stderr.lower())
+
+    def test_an_option_without_its_value_is_named(self):
+        env = {"CORVANE_ROOT": self.root}
+        # (program, the options before the last one, the option left without its value)
+        cases = [(name, [], "--root") for name in ["cvhost", "cvinstall", "regsvr", "pdmdouble", "Tvx2DwgConfig",
+                                                    "CreateCorvaneProfile", "CorvaneAppMgr", "cvmenu"]]
+        cases += [("pdmdouble", ["--root", self.root], "--config"), ("pdmdouble", ["--config", "c"], "--script"),
+                  ("cvmenu", [], "--start"), ("cvmenu", [], "--cmdactive"), ("cvmenu", ["std.cvm"], "--press"),
+                  ("cvhost", [], "--load"), ("f83run", [], "--max-steps"), ("kmdlib", [], "--formula"),
+                  ("kmdlib", [], "--elements")]
+        for name, before, option in cases:
+            with self.subTest(program=name, option=option):
+                r = run_env([name] + before + [option], env)
+                self.assertEqual(r.returncode, 2, r.stdout + r.stderr)
+                self.assertIn(f"{name}: option {option} needs a value\n", r.stderr)
+                self.assertIn(f"usage: {name}".lower(), r.stderr.lower())
 
     def test_file_arguments_are_found_from_the_starting_folder(self):
         shutil.copyfile(os.path.join(FILES, "lib", "Q9Z4", "menu", "std.cvm"), self.path("t.cvm"))

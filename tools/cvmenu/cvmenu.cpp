@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolInput.h"
 #include "common/ACADErrorHandler.h"
 #include "q9z4ui/ButtonComp.h"
 #include "q9z4ui/CDib.h"
@@ -79,11 +80,6 @@ int Usage() {
     return 1;
 }
 
-int UnknownOption(const std::string& option) {
-    std::fprintf(stderr, "cvmenu: unknown option %s\n%s", option.c_str(), kUsage);
-    return 2;
-}
-
 // A file named on the command line is found from the folder cvmenu was
 // started in when it is there; a bare name that is not there is left to the
 // panels' own search (the menu path, the installation).
@@ -138,9 +134,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--help") {
+        const bool takesValue =
+            arg == "--root" || arg == "--start" || arg == "--cmdactive" || arg == "--press";
+        if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (takesValue && !hasValue) {
+            return tools::MissingValue("cvmenu", arg, kUsage);
         } else if (arg == "--root" && hasValue) {
             root = argv[++i];
         } else if (arg == "--start" && hasValue) {
@@ -159,9 +159,8 @@ int main(int argc, char** argv) {
             }
         } else if (!arg.empty() && arg[0] != '-' && menu.empty()) {
             menu = arg;
-        } else if (arg.size() > 1 && arg[0] == '-' && arg != "--root" && arg != "--start" &&
-                   arg != "--cmdactive" && arg != "--press") {
-            return UnknownOption(arg);
+        } else if (tools::IsOption(arg)) {
+            return tools::UnknownOption("cvmenu", arg, kUsage);
         } else {
             return Usage();
         }
@@ -214,8 +213,11 @@ int main(int argc, char** argv) {
             std::string shape = "T";
             if (comp->TypeCode() == 0x10000003)
                 shape = "G";
-            else if (comp->TypeCode() == 0x10000004)
-                shape = "R" + std::to_string(static_cast<RadioButtonComp*>(comp)->GetFamilyId());
+            else if (comp->TypeCode() == 0x10000004) {
+                // Appended, not put before a temporary (GCC 12's -Wrestrict).
+                shape = "R";
+                shape += std::to_string(static_cast<RadioButtonComp*>(comp)->GetFamilyId());
+            }
             const std::wstring folder = MenuBitmapFolder(button->menuFile) + L"\\";
             std::wstring off = L"defbutof.bmp";
             std::wstring on = L"defbuton.bmp";

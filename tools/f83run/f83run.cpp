@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     std::uint64_t maxSteps = F83::kDefaultStepLimit;
     int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "--max-steps") == 0) {
-        if (argc < 3 || !ParseCount(argv[2], maxSteps)) {
+        if (argc < 3) return tools::MissingValue("f83run", "--max-steps", kUsage);
+        if (!ParseCount(argv[2], maxSteps)) {
             std::fputs("f83run: --max-steps needs a count of steps (0: no limit)\n", stderr);
             return 1;
         }

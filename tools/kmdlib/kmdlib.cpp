@@ -84,7 +84,12 @@ std::string Real(double v) {
 }
 
 std::string Quoted(const wchar_t* text) {
-    return "\"" + (text ? win::WideToUtf8(text) : std::string()) + "\"";
+    // Appended in turn: a text put before a temporary string makes GCC 12
+    // see an overlapping copy of impossible size (-Wrestrict).
+    std::string quoted = "\"";
+    if (text) quoted += win::WideToUtf8(text);
+    quoted += '"';
+    return quoted;
 }
 
 bool ParseIndex(const char* text, int& out) {
@@ -168,6 +173,11 @@ int main(int argc, char** argv) {
     if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
     if (const char* option = UnknownOptionOf(argc, argv))
         return tools::UnknownOption("kmdlib", option, kUsage);
+    // --formula takes one text, --elements a library and three indexes.
+    if (argc == 2 && std::string_view(argv[1]) == "--formula")
+        return tools::MissingValue("kmdlib", "--formula", kUsage);
+    if (argc < 6 && argc > 1 && std::string_view(argv[1]) == "--elements")
+        return tools::MissingValue("kmdlib", "--elements", kUsage);
     if (argc == 3 && std::string_view(argv[1]) == "--formula") {
         const std::wstring formula = win::Utf8ToWide(argv[2]);
         double value = 0.0;

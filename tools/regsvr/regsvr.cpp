@@ -57,6 +57,9 @@ int wmain(int argc, wchar_t* argv[]) {
             unregister = true;
         } else if (arg == L"/s" || arg == L"/S" || arg == L"-s") {
             silent = true;
+        } else if (arg == L"--root") {
+            // The start of the program takes "--root DIR"; one left here has no folder.
+            return tools::MissingValue("regsvr", "--root", kUsage);
         } else if (arg.size() > 1 && arg[0] == L'-') {
             return tools::UnknownOption("regsvr", win::WideToUtf8(arg), kUsage);
         } else if (library.empty() && !arg.empty()) {

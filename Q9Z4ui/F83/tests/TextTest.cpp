@@ -15,6 +15,13 @@ void* CountedAllocation(std::size_t size) noexcept {
     if (g_countAllocations) ++g_allocations;
     return std::malloc(size ? size : 1);
 }
+
+// Kept out of line: inlined into a delete of a pointer that an inlined new
+// gave, GCC takes the free for one of a mismatched allocation
+// (-Wmismatched-new-delete), though both ends are these replacements.
+[[gnu::noinline]] void CountedRelease(void* p) noexcept {
+    std::free(p);
+}
 } // namespace
 
 void* operator new(std::size_t size) {
@@ -31,22 +38,22 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return CountedAllocation(size);
 }
 void operator delete(void* p) noexcept {
-    std::free(p);
+    CountedRelease(p);
 }
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    CountedRelease(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    CountedRelease(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    CountedRelease(p);
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
+    CountedRelease(p);
 }
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
+    CountedRelease(p);
 }
 
 namespace {

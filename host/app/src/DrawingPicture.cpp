@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cwctype>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "db/AcDbArc.h"
+#include "db/AcDbAttribute.h"
+#include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbCurve.h"
@@ -255,6 +258,10 @@ private:
     }
 
     void draw(AcDbEntity* e, const Rgb& colour, int depth) {
+        // Invisible attributes and attribute definitions do not show, as on
+        // the host's screen (the groups hide their definitions this way).
+        if (auto* d = AcDbAttributeDefinition::cast(e); d && d->isInvisible()) return;
+        if (auto* a = AcDbAttribute::cast(e); a && a->isInvisible()) return;
         if (auto* t = AcDbText::cast(e)) return text(t);
         if (auto* m = AcDbMText::cast(e)) return mtext(m);
         if (auto* s = AcDbSolid::cast(e)) return solid(s);
@@ -314,18 +321,78 @@ private:
         return true;
     }
 
+    // The over- and underlined stretches of a text: from and to (advances
+    // along the shown text, in drawing units at `height`) and whether over.
+    struct Stroke {
+        double from, to;
+        bool over;
+    };
+
+    // The shown text of `raw` and its stretches between %%o (overline) and
+    // %%u (underline) codes, each switching its line on and off.
+    static std::wstring ShownWithStrokes(const std::wstring& raw, double height,
+                                         std::vector<Stroke>& strokes) {
+        std::wstring typed, shown;
+        bool on[2] = {false, false}; // over, under
+        double start[2] = {0, 0};
+        const double size = height * win::kTextEm;
+        auto advance = [&] { return win::MeasureText(win::ShownText(typed), size).advance; };
+        for (std::size_t i = 0; i < raw.size();) {
+            if (raw.compare(i, 2, L"%%") == 0 && i + 2 < raw.size()) {
+                const wchar_t c = static_cast<wchar_t>(std::towlower(raw[i + 2]));
+                if (c == L'o' || c == L'u') {
+                    const int k = c == L'o' ? 0 : 1;
+                    const double here = advance();
+                    if (on[k] && here > start[k]) strokes.push_back({start[k], here, k == 0});
+                    on[k] = !on[k];
+                    start[k] = here;
+                    i += 3;
+                    continue;
+                }
+                typed += raw.substr(i, 3);
+                i += 3;
+                continue;
+            }
+            typed += raw[i++];
+        }
+        const double end = advance();
+        for (int k = 0; k < 2; ++k)
+            if (on[k] && end > start[k]) strokes.push_back({start[k], end, k == 0});
+        return win::ShownText(typed);
+    }
+
     // A text as shown (its special codes replaced), from its baseline start;
-    // `widthFactor` stretches it along the baseline.
+    // `widthFactor` stretches it along the baseline, `oblique` slants it
+    // (radians from upright, positive to the right), `strokes` are its over-
+    // and underlines.
     void textAt(double wx, double wy, double height, double rotation, const std::wstring& shown,
-                double widthFactor = 1.0) {
-        if (shown.empty() || !(height > 0)) return;
+                double widthFactor = 1.0, double oblique = 0.0, const std::vector<Stroke>& strokes = {}) {
+        if (!(height > 0) || (shown.empty() && strokes.empty())) return;
         cairo_save(m_cr);
         win::SelectTextFont(m_cr, height * m_scale * win::kTextEm);
-        cairo_move_to(m_cr, x(wx), y(wy));
+        cairo_translate(m_cr, x(wx), y(wy));
         cairo_rotate(m_cr, -rotation);
         if (widthFactor > 0 && widthFactor != 1.0) cairo_scale(m_cr, widthFactor, 1.0);
+        if (oblique != 0.0 && std::fabs(oblique) < 1.5) {
+            // Up is -y on the screen: a slant to the right moves what is
+            // higher to the right.
+            cairo_matrix_t slant;
+            cairo_matrix_init(&slant, 1, 0, -std::tan(oblique), 1, 0, 0);
+            cairo_transform(m_cr, &slant);
+        }
+        cairo_move_to(m_cr, 0, 0);
         const std::string utf8 = win::WideToUtf8(shown);
         cairo_show_text(m_cr, utf8.c_str());
+        // The lines a little above the capitals and below the baseline.
+        const double unit = height * m_scale;
+        cairo_set_line_width(m_cr, std::max(1.0, unit * 0.08));
+        cairo_set_dash(m_cr, nullptr, 0, 0);
+        for (const Stroke& s : strokes) {
+            const double level = s.over ? -unit * 1.2 : unit * 0.25;
+            cairo_move_to(m_cr, s.from * m_scale, level);
+            cairo_line_to(m_cr, s.to * m_scale, level);
+        }
+        if (!strokes.empty()) cairo_stroke(m_cr);
         cairo_restore(m_cr);
     }
 
@@ -336,7 +403,8 @@ private:
     // measures are those of the text's extents.
     void text(AcDbText* t) {
         ACHAR* s = t->textString();
-        const std::wstring str = win::ShownText(s ? s : L"");
+        std::vector<Stroke> strokes;
+        const std::wstring str = ShownWithStrokes(s ? s : L"", t->height(), strokes);
         delete[] s;
         const AcDb::TextHorzMode hm = t->horizontalMode();
         const AcDb::TextVertMode vm = t->verticalMode();
@@ -366,21 +434,43 @@ private:
         }
         const double c = std::cos(t->rotation()), sn = std::sin(t->rotation());
         textAt(p.x - along * c - across * sn, p.y - along * sn + across * c, t->height(), t->rotation(), str,
-               widthFactor);
+               widthFactor, t->oblique(), strokes);
     }
 
+    // A multiline text is laid out as its extents are: its lines (wrapped
+    // at its width) in a box that its attachment point holds, each line 5/3
+    // of the height times the spacing factor below the one before, the first
+    // baseline one height below the box's top; lines sit left, centred or
+    // right in the box as the attachment says.
     void mtext(AcDbMText* m) {
         ACHAR* s = m->contents();
-        std::wstring str = s ? s : L"";
+        const std::wstring str = s ? s : L"";
         delete[] s;
         const double h = m->textHeight();
-        AcGePoint3d p = m->location();
-        int row = 1;
-        for (const std::wstring& line : win::ShownMTextLines(str)) {
-            const double down = h * 1.667 * (row - 1) + h;
-            textAt(p.x + down * std::sin(m->rotation()), p.y - down * std::cos(m->rotation()), h,
-                   m->rotation(), line);
-            ++row;
+        if (!(h > 0)) return;
+        const double size = h * win::kTextEm;
+        const std::vector<std::wstring> lines = win::WrappedMTextLines(str, size, m->width());
+        std::vector<double> advances;
+        double longest = 0;
+        for (const std::wstring& line : lines) {
+            advances.push_back(win::MeasureText(line, size).advance);
+            longest = std::max(longest, advances.back());
+        }
+        const double w = m->width() > 0 ? m->width() : longest;
+        const double pitch = h * 5.0 / 3.0 * m->lineSpacingFactor();
+        const double boxHeight = h + (static_cast<double>(lines.size()) - 1) * pitch;
+        const int attachment = static_cast<int>(m->attachment());
+        const int col = (attachment - 1) % 3, row = (attachment - 1) / 3;
+        const double rotation = m->rotation();
+        const double ux = std::cos(rotation), uy = std::sin(rotation);
+        const AcGePoint3d p = m->location();
+        // The box's top left corner, then each line's baseline start.
+        const double left = p.x - ux * (w * 0.5 * col) - uy * (boxHeight * 0.5 * row);
+        const double top = p.y - uy * (w * 0.5 * col) + ux * (boxHeight * 0.5 * row);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const double along = (w - advances[i]) * 0.5 * col;
+            const double down = h + pitch * static_cast<double>(i);
+            textAt(left + ux * along + uy * down, top + uy * along - ux * down, h, rotation, lines[i]);
         }
     }
 
@@ -578,7 +668,7 @@ bool WriteCurrentView(const std::string& path, std::string& error, bool svg) {
         return false;
     }
     if (const std::error_code failed = win::WriteFileAtomic(target, bytes)) {
-        error = "cannot write the file: " + win::WideToUtf8(win::WriteFailureText(failed, target));
+        error = win::WideToUtf8(win::WriteFailureText(failed, target));
         return false;
     }
     return true;
@@ -590,10 +680,12 @@ void RegisterPictureCommand() {
 
     public:
         std::wstring prompt() const override {
+            // The picture goes beside the drawing, as DXFOUT's export does.
             AcApDocument* d = acDocManager->curDocument();
-            std::wstring name = d ? d->docTitle() : L"Drawing";
-            auto dot = name.rfind(L'.');
-            if (dot != std::wstring::npos) name.resize(dot);
+            std::wstring name = d ? std::wstring(d->fileName()) : L"Drawing";
+            const auto dot = name.rfind(L'.');
+            if (dot != std::wstring::npos && name.find_first_of(L"\\/", dot) == std::wstring::npos)
+                name.resize(dot);
             return L"\nEnter file name <" + name + L".png>: ";
         }
         bool blanksAllowed() const override { return true; }

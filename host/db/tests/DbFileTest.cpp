@@ -163,9 +163,9 @@ TEST_F(DbFile, SavedReopenedAndSavedAgainGivesTheSameBytes) {
     EXPECT_EQ(reopened.limmax().x, 594.0);
     AcDbDictionary* nod = nullptr;
     ASSERT_EQ(reopened.getNamedObjectsDictionary(nod), Acad::eOk);
-    AcDbDictionary* root = nullptr;
-    ASSERT_EQ(nod->getAt(L"CV_ROOTGROUP_DICT", reinterpret_cast<AcDbObject*&>(root), AcDb::kForRead),
-              Acad::eOk);
+    AcDbObject* rootObject = nullptr;
+    ASSERT_EQ(nod->getAt(L"CV_ROOTGROUP_DICT", rootObject, AcDb::kForRead), Acad::eOk);
+    AcDbDictionary* root = AcDbDictionary::cast(rootObject);
     nod->close();
     AcDbObjectId cid;
     ASSERT_EQ(root->getAt(L"CV_GRPMEMBERS", cid), Acad::eOk);

@@ -52,9 +52,9 @@ TEST_F(DbTransaction, AbortRestoresAndErasesNewObjects) {
     tm->startTransaction();
     ASSERT_EQ(tm->getObject(o, id, AcDb::kForWrite), Acad::eOk);
     static_cast<DbTestEntity*>(o)->setPoint(AcGePoint3d(3, 0, 0));
-    AcDbBlockTableRecord* ms = nullptr;
-    ASSERT_EQ(tm->getObject(reinterpret_cast<AcDbObject*&>(ms), db->modelSpaceId(), AcDb::kForWrite),
-              Acad::eOk);
+    AcDbObject* msObject = nullptr;
+    ASSERT_EQ(tm->getObject(msObject, db->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    auto* ms = AcDbBlockTableRecord::cast(msObject);
     auto* made = new DbTestEntity;
     AcDbObjectId madeId;
     ASSERT_EQ(ms->appendAcDbEntity(madeId, made), Acad::eOk);

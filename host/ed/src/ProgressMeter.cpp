@@ -13,7 +13,11 @@ namespace {
 // The bar is drawn only on a terminal; scripts and tests keep a clean log.
 void draw(const std::wstring& text, bool finalLine) {
     if (!isatty(STDOUT_FILENO)) return;
-    std::string bytes = "\r" + win::WideToUtf8(text) + (finalLine ? "\n" : "");
+    // Appended in turn: a text put before a temporary string makes GCC 12
+    // see a copy of impossible size (-Wstringop-overflow).
+    std::string bytes = "\r";
+    bytes += win::WideToUtf8(text);
+    if (finalLine) bytes += '\n';
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
 }

@@ -68,7 +68,8 @@ bool patternFileDefines(const std::wstring& file, const std::wstring& u) {
     std::wstring found;
     std::string bytes;
     if (!findSupportFile(file, found) || win::ReadFileBytes(win::MapPath(found), bytes)) return false;
-    const std::string want = "*" + toUtf8(u);
+    std::string want = "*"; // appended, not put before a temporary (GCC 12's -Wstringop-overflow)
+    want += toUtf8(u);
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         std::size_t end = bytes.find('\n', pos);

@@ -272,6 +272,14 @@ int Usage() {
     return 2;
 }
 
+// An option that is not pdmdouble's, or one without its value, is named
+// before the usage, as every program of the suite does.
+int OptionError(const std::string& option, bool known) {
+    std::fprintf(stderr, known ? "pdmdouble: option %s needs a value\n" : "pdmdouble: unknown option %s\n",
+                 option.c_str());
+    return Usage();
+}
+
 // The lines the verbs and the answers of the boxes come from: the script's,
 // or standard input's. One reader at a time: a box of a module's other
 // thread (the question whether to go on waiting for the drafting program)
@@ -452,7 +460,9 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (i + 1 >= argc) return Usage();
+        const bool known = a == "--root" || a == "--config" || a == "--script";
+        if (!known && a.size() > 1 && a[0] == '-') return OptionError(a, false);
+        if (i + 1 >= argc) return known ? OptionError(a, true) : Usage();
         if (a == "--root") {
             root = argv[++i];
         } else if (a == "--config") {

@@ -140,8 +140,12 @@ int RunWinApp(int argc, char** argv) {
             root = argv[++i];
             continue;
         }
-        std::fprintf(stderr, "%s: %s %s\n%s", program.c_str(),
-                     a == "--root" ? "a folder must follow" : "unknown argument", a.c_str(), usage.c_str());
+        if (a == "--root")
+            std::fprintf(stderr, "%s: option --root needs a value\n%s", program.c_str(), usage.c_str());
+        else
+            std::fprintf(stderr, "%s: %s %s\n%s", program.c_str(),
+                         a.size() > 1 && a[0] == '-' ? "unknown option" : "unexpected argument", a.c_str(),
+                         usage.c_str());
         return 2;
     }
     // A root that is no usable folder ends the program, as the C runtime's start does.

@@ -116,6 +116,35 @@ void AddLines(std::vector<win::TextRun>& runs, const std::wstring& text, RECT bo
     }
 }
 
+// A push button's caption: its lines (a multiline button's also wrapped
+// between words at the button's width), each centred, the whole block
+// centred in the button.
+void AddCaption(std::vector<win::TextRun>& runs, const std::wstring& text, RECT box, bool multiline,
+                COLORREF colour) {
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(L'\n', start), text.size());
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        if (multiline) {
+            for (std::wstring& part : win::WrappedMTextLines(line, kFontSize, box.right - box.left))
+                lines.push_back(std::move(part));
+        } else {
+            lines.push_back(std::move(line));
+        }
+        start = end + 1;
+    }
+    const LONG height = static_cast<LONG>(lines.size()) * kLine;
+    LONG top = box.top + (box.bottom - box.top - height) / 2;
+    for (const std::wstring& line : lines) {
+        runs.push_back({line, static_cast<int>(box.left), static_cast<int>(std::max(box.top, top)),
+                        static_cast<int>(box.right), static_cast<int>(std::min(box.bottom, top + kLine)),
+                        kFontSize, colour, true});
+        top += kLine;
+    }
+}
+
 void ControlTexts(HWND h, POINT at, std::vector<win::TextRun>& runs) {
     ControlState* s = StateOf(h);
     RECT client{};
@@ -133,12 +162,18 @@ void ControlTexts(HWND h, POINT at, std::vector<win::TextRun>& runs) {
         switch (s->kind) {
         case ControlKind::Button:
             if (!ownerDrawn)
-                run(WithoutMnemonic(text), all.left + 2, all.top, all.right - 2, all.bottom, true);
+                AddCaption(runs, WithoutMnemonic(text),
+                           RECT{all.left + 2, all.top, all.right - 2, all.bottom},
+                           (style & BS_MULTILINE) != 0, ink);
             break;
         case ControlKind::CheckBox:
         case ControlKind::RadioButton: {
+            // The label's line is a whole text line high, centred on the
+            // control, also where the control is lower than that.
             const LONG side = std::min<LONG>(13, client.bottom);
-            run(WithoutMnemonic(text), all.left + side + 4, all.top, all.right, all.bottom);
+            const LONG middle = (all.top + all.bottom) / 2;
+            run(WithoutMnemonic(text), all.left + side + 4, std::min(all.top, middle - kLine / 2), all.right,
+                std::max(all.bottom, middle + kLine / 2));
             break;
         }
         case ControlKind::GroupBox:

@@ -1,7 +1,9 @@
 // A sample dialog with every control kind, driven from a queue of user actions.
 #include "UiFixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "ui/Controls.h"
 #include "ui/ListBox.h"
@@ -581,6 +583,67 @@ TEST_F(UiDialogTest, WindowPictureShowsTheTextsOfItsControls) {
     for (int id : {2001, 2002, 2004, 2005, 2006, 2007, 2008})
         EXPECT_GT(letters(id), 10) << id;
     EXPECT_EQ(letters(2003), 0); // an empty edit shows no text
+}
+
+// A multiline button shows its caption on as many lines as it breaks into
+// (at a line feed or at the button's width), a low radio button its whole
+// label: rows of dark pixels in bands, one band a line.
+TEST_F(UiDialogTest, WindowPictureBreaksMultilineCaptionsAndKeepsLowLabelsWhole) {
+    using K = ui::ControlKind;
+    ui::DialogTemplate t;
+    t.caption = L"Captions";
+    t.style = WS_VISIBLE;
+    t.cx = 200;
+    t.cy = 120;
+    auto add = [&t](int id, K kind, const wchar_t* text, int y, int cx, int cy, DWORD style) {
+        ui::ControlTemplate c;
+        c.id = id;
+        c.kind = kind;
+        c.text = text;
+        c.x = 5;
+        c.y = y;
+        c.cx = cx;
+        c.cy = cy;
+        c.style = style;
+        t.controls.push_back(c);
+    };
+    add(2101, K::Button, L"    Grafik\nbearbeiten", 5, 40, 29, BS_MULTILINE);
+    add(2102, K::Button, L"    Grafik bearbeiten", 40, 40, 29, BS_MULTILINE);
+    add(2103, K::RadioButton, L"Gefunden", 80, 80, 5, 0);
+    add(2104, K::RadioButton, L"Gefunden", 100, 80, 12, 0);
+    ui::RegisterDialog(ui::HostInstance(), kTemplate + 3, t);
+    CDialog panel;
+    ASSERT_TRUE(panel.Create(kTemplate + 3));
+    const win::Dib img = ui::WindowImage(panel.m_hWnd);
+    // The bands of rows with dark pixels from `skip` pixels right of the
+    // control's left edge to its right edge, from `margin` pixels below its
+    // top (a negative margin: above it) to as far above its bottom; and the
+    // number of those rows.
+    auto bands = [&](int id, int skip, int margin) {
+        RECT r{};
+        ::GetWindowRect(::GetDlgItem(panel.m_hWnd, id), &r);
+        panel.ScreenToClient(&r);
+        int count = 0, rows = 0;
+        bool before = false;
+        for (LONG y = std::max<LONG>(0, r.top + margin); y < std::min<LONG>(img.height(), r.bottom - margin);
+             ++y) {
+            bool dark = false;
+            for (LONG x = r.left + skip; x < r.right - 3; ++x) {
+                const COLORREF c = img.pixel(static_cast<int>(x), static_cast<int>(y));
+                dark = dark || GetRValue(c) + GetGValue(c) + GetBValue(c) < 200;
+            }
+            count += dark && !before;
+            rows += dark;
+            before = dark;
+        }
+        return std::make_pair(count, rows);
+    };
+    // Inside the buttons' frames: two lines each.
+    EXPECT_EQ(bands(2101, 3, 3).first, 2);
+    EXPECT_EQ(bands(2102, 3, 3).first, 2);
+    // The low radio button's label is as high as the one of a normal radio button.
+    EXPECT_GT(bands(2104, 20, -8).second, 5);
+    EXPECT_EQ(bands(2103, 20, -8).second, bands(2104, 20, -8).second);
 }
 
 // A template in the platform's binary layout: caption, font, controls by

@@ -122,6 +122,31 @@ std::vector<std::wstring> ShownMTextLines(std::wstring_view text) {
     return lines;
 }
 
+std::vector<std::wstring> WrappedMTextLines(std::wstring_view contents, double size, double width) {
+    std::vector<std::wstring> lines = ShownMTextLines(contents);
+    if (!(width > 0) || !(size > 0)) return lines;
+    std::vector<std::wstring> wrapped;
+    for (const std::wstring& line : lines) {
+        std::wstring current;
+        std::size_t pos = 0;
+        while (pos <= line.size()) {
+            std::size_t end = line.find(L' ', pos);
+            if (end == std::wstring::npos) end = line.size();
+            const std::wstring word = line.substr(pos, end - pos);
+            const std::wstring longer = current.empty() ? word : current + L' ' + word;
+            if (!current.empty() && MeasureText(longer, size).advance > width) {
+                wrapped.push_back(current);
+                current = word;
+            } else {
+                current = longer;
+            }
+            pos = end + 1;
+        }
+        wrapped.push_back(current);
+    }
+    return wrapped;
+}
+
 TextMeasure MeasureText(std::wstring_view shown, double size) {
     TextMeasure m;
     if (shown.empty() || !(size > 0)) return m;

@@ -434,8 +434,10 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
     const bool traced = groupSwitch && !regionsOff;
     // An edit offers the answers the edited part recorded.
     RequestCounts counts;
-    std::optional<double> length;
-    if (givenLength) length = *givenLength;
+    // The given length answers the next request only (a plain flag and
+    // value: the compiler cannot follow an optional through the loop).
+    bool hasLength = givenLength != nullptr;
+    const double length = givenLength ? *givenLength : 0.0;
 
     LibClearError();
     FormulaClearError();
@@ -454,8 +456,8 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
             const std::wstring prompt =
                 asked && *asked ? std::wstring(asked) : std::wstring(KmdText({50, L"L/aenge"})) + L":";
             bool answered = false;
-            if (length) {
-                LengthText(buffer, *length);
+            if (hasLength) {
+                LengthText(buffer, length);
                 answered = true;
             } else {
                 if (editMode) {
@@ -489,9 +491,9 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
                 InputSetValue(buffer);
                 XDataAddText(prompt.c_str(), buffer, 0);
             }
-            length.reset();
+            hasLength = false;
         } else if (kind == kElemRequestChoice) {
-            if (!length || FindValueDirect(*length) <= 0) {
+            if (!hasLength || FindValueDirect(length) <= 0) {
                 std::optional<std::wstring> recorded;
                 if (editMode) {
                     const std::wstring title = ChoiceTitle();
@@ -499,7 +501,7 @@ int EvaluateVariant(const wchar_t* libraryName, const wchar_t* variantName, cons
                 }
                 ChoiceDialog(editMode, recorded ? recorded->c_str() : nullptr);
             }
-            length.reset();
+            hasLength = false;
         } else {
             EmitElement(kind, ElemGetLineClass(), ElemGetValue1(), ElemGetValue2(), ElemGetValue3(),
                         ElemGetValue4(), ElemGetValue5(), traced && ElemIsFaceEdge() ? 1 : 0, ElemGetText(),

@@ -195,9 +195,11 @@ Acad::ErrorStatus AcDbMText::transformBy(const AcGeMatrix3d& xform) {
 bool AcDbMText::buildOutline(cvdb::CurvePath& path) const {
     assertReadEnabled();
     if (!(m_height > 0.0) || m_contents.empty()) return false;
-    // Lines by paragraph breaks, each as wide as the screen's font shows it
-    // (unless the text has a width), a line 5/3 of the height high.
-    const std::vector<std::wstring> shown = win::ShownMTextLines(m_contents);
+    // Lines by paragraph breaks, wrapped at the text's width when it has
+    // one, each as wide as the screen's font shows it; a line 5/3 of the
+    // height high times the spacing factor (the pictures lay them out alike).
+    const std::vector<std::wstring> shown =
+        win::WrappedMTextLines(m_contents, m_height * win::kTextEm, m_width);
     const int lines = static_cast<int>(shown.size());
     double longest = 0;
     if (!(m_width > 0.0))

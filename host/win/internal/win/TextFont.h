@@ -30,6 +30,12 @@ std::wstring ShownText(std::wstring_view text);
 // format codes and grouping braces dropped, special codes replaced.
 std::vector<std::wstring> ShownMTextLines(std::wstring_view contents);
 
+// The lines of multiline text contents as laid out: ShownMTextLines, each
+// line wrapped between words so that it fits `width` (a word wider than
+// that keeps a line of its own) when the width is positive; measured at
+// font size `size`.
+std::vector<std::wstring> WrappedMTextLines(std::wstring_view contents, double size, double width);
+
 // A text's measures in the screen's font at `size` (the font size), in the
 // same units: the advance along the baseline and the ink's box (x to the
 // right, y up from the baseline).
