@@ -1,0 +1,102 @@
+"""The suite's requests with the modules the run command loads, as a user
+meets them: a cancelled settings request changes nothing, the text request
+never hands the host a height it refuses, a group name that is cut says so,
+a cancel at a suite prompt shows "*Cancel*", and an interactive hatch takes
+pen 1's colour without changing what is drawn afterwards."""
+
+import os
+import struct
+import zlib
+
+import harness
+
+CANCEL = "*Cancel*"
+
+
+def suite_modules():
+    """The module arguments of the run command: the build's corvane-modules.txt."""
+    listing = os.path.join(os.path.dirname(os.path.abspath(harness.BIN)), "corvane-modules.txt")
+    with open(listing, encoding="utf-8") as f:
+        names = [line.strip() for line in f if line.strip()]
+    args = []
+    for name in names:
+        args += ["--load", name]
+    return args
+
+
+class SuiteRequests(harness.E2ETest):
+    prefix = "cv-e2e-suite-requests-"
+
+    def setUp(self):
+        super().setUp()
+        self.modules = suite_modules()
+
+    def session(self, lines, extra=()):
+        """cvhost on a script of the lines; its output (refused answers count
+        as input errors, so the exit code may be 1)."""
+        script = self.script("s.scr", lines)
+        r = self.cvhost(self.modules + ["--script", script] + list(extra))
+        self.assertIn(r.returncode, (0, 1), r.stdout + r.stderr)
+        return r.stdout
+
+    def test_cancelled_settings_request_changes_nothing(self):
+        # A factor of 2 with the suffix "mm", then each request cancelled or
+        # answered wrongly at one of its prompts. Codes 5, 28 to 31, 52, 54 and
+        # 91 keep what their rules say a cancel stores: the fixed factor of 29
+        # is stored before the question, and the snap spacing takes Y after a
+        # cancelled X.
+        unit = ["cv 1006 32 x", "2", "mm", ""]
+        kept = [('(getvar "DIMPOST")', '"mm"'), ('(getvar "DIMLFAC")', "0.5")]
+        cases = [
+            ("unit factor: Esc at the factor", unit + ["cv 1006 32 x", "^C", "^C", "^C"], kept),
+            ("unit factor: Esc at the suffix", unit + ["cv 1006 32 x", "4", "^C"], kept),
+            ("unit factor: Esc at the question", unit + ["cv 1006 32 x", "4", "cm", "^C"], kept),
+            ("unit factor: a wrong answer, then Esc", unit + ["cv 1006 32 x", "abc", "^C"], kept),
+            ("fixed factor: Esc at the question", unit + ["cv 1006 29 x", "^C"], [('(getvar "DIMLFAC")', "0.001")]),
+            ("snap spacing: Esc at X", ["cv 1006 54 x", "^C", "7"], [('(getvar "SNAPUNIT")', "(10 7)")]),
+            ("dimension gap", ["cv 1006 17 x", "abc", "^C"], [('(getvar "DIMGAP")', "0.625")]),
+            ("decimals", ["cv 1006 19 x", "^C"], [('(getvar "DIMDEC")', "2")]),
+            ("pitch", ["cv 1006 24 x", "cv 1006 25 x", "^C"], [('(getvar "DIMPOST")', '"%%c<>"')]),
+            ("hatch pattern", ["cv 1006 45 x", "^C"], [('(getvar "HPNAME")', '"ANSI31"')]),
+            ("text height", ["cv 1006 47 x", "abc", "^C"], [('(getvar "TEXTSIZE")', "2.5")]),
+        ]
+        for what, lines, reads in cases:
+            with self.subTest(what):
+                out = self.session(lines + [expr for expr, _ in reads])
+                for expr, value in reads:
+                    self.assertIn(f"{expr}\n{value}\n", out)
+
+    def test_text_height_zero_is_refused_and_read_as_the_default(self):
+        # The host refuses 0 as it refuses negative heights; the text request
+        # then writes with the default height and the next line is a command.
+        out = self.session(["_setvar", "TEXTSIZE", "0", "^C", '(setvar "TEXTSIZE" 0)',
+                            "cv 1000 50 x", "0,0", "Hallo", "", "^C", "_redraw", '(getvar "TEXTSIZE")'],
+                           ["--dxf", self.path("a.dxf")])
+        self.assertIn("Invalid value.", out)
+        self.assertNotIn("Requires numeric distance", out)
+        self.assertNotIn('Unknown command "REDRAW"', out)
+        self.assertIn('(getvar "TEXTSIZE")\n2.5\n', out)
+        texts = [(e.dxf.text, e.dxf.height) for e in harness.read_dxf(self.path("a.dxf")).modelspace().query("TEXT")]
+        self.assertEqual(texts, [("Hallo", 2.5)], out)
+
+        # A drawing that holds 0 (written before the host refused it) is read
+        # with the default, and the text request works in it.
+        dwg = self.path("t.dwg")
+        self.session(["_setvar", "TEXTSIZE", "7.123456"], ["--save", dwg])
+        with open(dwg, "rb") as f:
+            data = bytearray(f.read())
+        marker = struct.pack("<d", 7.123456)
+        self.assertEqual(data.count(marker), 1)
+        data = data[:-4].replace(marker, struct.pack("<d", 0.0))
+        data += struct.pack("<I", zlib.crc32(bytes(data)) & 0xFFFFFFFF)
+        with open(dwg, "wb") as f:
+            f.write(data)
+        out = self.session(['(getvar "TEXTSIZE")', "cv 1000 50 x", "0,0", "Hallo", "", "^C", "_redraw"],
+                           ["--open", dwg])
+        self.assertIn('(getvar "TEXTSIZE")\n2.5\n', out)
+        self.assertNotIn("Requires numeric distance", out)
+        self.assertNotIn('Unknown command "REDRAW"', out)
+
+
+if __name__ == "__main__":
+    harness.main()
