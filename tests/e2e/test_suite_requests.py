@@ -98,5 +98,26 @@ class SuiteRequests(harness.E2ETest):
         self.assertNotIn('Unknown command "REDRAW"', out)
 
 
+    def test_a_group_name_cut_to_the_key_says_so(self):
+        # The rename request, the palette's label edit and a new group alike.
+        cut = "Der Name wurde auf 132 Zeichen gekürzt."
+        name = "G" * 140
+        group = ["_line 0,0 100,0", "", "cv 1002 7 arg", "cv 1002 2 arg"]
+        palette = "Corvane 2024  Gruppeneditor"
+        cases = [
+            ("rename request", group + ["Motor", "cv 1000 47 x", "50,0", name, "^C"]),
+            ("palette", group + ["Motor", "UIACTION", palette, "expand 200 0", "UIACTION", palette,
+                                 "rename 200 0/0 " + name]),
+            ("new group", group + [name]),
+        ]
+        for what, lines in cases:
+            with self.subTest(what):
+                dxf = self.path("g.dxf")
+                out = self.session(lines, ["--dxf", dxf])
+                self.assertIn(cut, out)
+                keys = list(harness.read_dxf(dxf).rootdict["CV_ROOTGROUP_DICT"].keys())
+                self.assertEqual([k[8:] for k in keys], ["G" * 132], out)
+
+
 if __name__ == "__main__":
     harness.main()
