@@ -119,5 +119,35 @@ class SuiteRequests(harness.E2ETest):
                 self.assertEqual([k[8:] for k in keys], ["G" * 132], out)
 
 
+    def test_interactive_hatch_takes_pen_one_and_leaves_the_current_properties(self):
+        # The host's hatch command ends, is cancelled or finds no area; what is
+        # drawn afterwards, and the drawing saved and opened again, keeps the
+        # user's colour, linetype and lineweight.
+        frame = ["cv 1000 2 x", "0,0", "60,30", "^C"]
+        after = ["_line 0,50 10,50", "", "cv 1000 1 x", "0,60", "10,60", "^C"]
+        cases = [
+            ("ended", ["cv 1007 1 x", "30,15", ""], 1),
+            ("cancelled", ["cv 1007 1 x", "^C"], 0),
+            ("no area", ["cv 1007 1 x", "500,500", ""], 0),
+        ]
+        current = ['(getvar "CECOLOR")', '(getvar "CELTYPE")', '(getvar "CELWEIGHT")']
+        for what, hatch, hatches in cases:
+            with self.subTest(what):
+                dwg, dxf = self.path("h.dwg"), self.path("h.dxf")
+                out = self.session(frame + hatch + after + current, ["--save", dwg, "--dxf", dxf])
+                for expr, value in zip(current, ['"BYLAYER"', '"ByLayer"', "-1"]):
+                    self.assertIn(f"{expr}\n{value}\n", out)
+                msp = harness.read_dxf(dxf).modelspace()
+                made = [(h.dxf.color, h.dxf.linetype.upper()) for h in msp.query("HATCH")]
+                self.assertEqual(made, [(1, "CONTINUOUS")] * hatches, out)
+                lines = [l for l in msp.query("LINE") if l.dxf.start[1] >= 50]
+                self.assertEqual(len(lines), 2, out)
+                for line in lines:
+                    self.assertEqual(line.dxf.color, 256)
+                    self.assertEqual(line.dxf.linetype.upper(), "BYLAYER")
+                reopened = self.session(current[:1], ["--open", dwg])
+                self.assertIn('(getvar "CECOLOR")\n"BYLAYER"\n', reopened)
+
+
 if __name__ == "__main__":
     harness.main()
