@@ -149,5 +149,16 @@ class SuiteRequests(harness.E2ETest):
                 self.assertIn('(getvar "CECOLOR")\n"BYLAYER"\n', reopened)
 
 
+    def test_a_cancel_at_a_suite_prompt_is_shown(self):
+        # A question, a number, a name and a point of the suite's requests,
+        # each cancelled as at the host's own prompts.
+        out = self.session(["cv 1002 1 x", "^C", "cv 1006 0 x", "^C", "cv 1006 45 x", "^C",
+                            "cv 1000 1 x", "0,0", "^C", "_line 0,0", "^C"])
+        for prompt in ["<Ja>: ", "<1.000000>: ", "<ANSI31>: ", "Endpunkt: ", "[Undo]: "]:
+            with self.subTest(prompt):
+                self.assertIn(prompt + "\n" + CANCEL + "\n", out)
+        self.assertEqual(out.count(CANCEL), 5, out)
+
+
 if __name__ == "__main__":
     harness.main()
