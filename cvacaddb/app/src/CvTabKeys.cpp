@@ -41,13 +41,18 @@ constexpr Key kKeys[CCvTabKeys::kKeyCount] = {
      &CvAcadDbConfig::SetAbsoluteXKey, kAll},
     {IDC_KEYS_LBL_ABSY, 307, IDC_KEYS_ABSY, &CvAcadDbConfig::GetAbsoluteYKey,
      &CvAcadDbConfig::SetAbsoluteYKey, kAll},
-    {IDC_KEYS_LBL_ANGLE, 308, IDC_KEYS_ANGLE, &CvAcadDbConfig::GetAngleKey, &CvAcadDbConfig::SetAngleKey, kAll},
-    {IDC_KEYS_LBL_LENGTH, 309, IDC_KEYS_LENGTH, &CvAcadDbConfig::GetLengthKey, &CvAcadDbConfig::SetLengthKey, kAll},
-    {IDC_KEYS_LBL_RADIUS, 310, IDC_KEYS_RADIUS, &CvAcadDbConfig::GetRadiusKey, &CvAcadDbConfig::SetRadiusKey, kCircle},
+    {IDC_KEYS_LBL_ANGLE, 308, IDC_KEYS_ANGLE, &CvAcadDbConfig::GetAngleKey, &CvAcadDbConfig::SetAngleKey,
+     kAll},
+    {IDC_KEYS_LBL_LENGTH, 309, IDC_KEYS_LENGTH, &CvAcadDbConfig::GetLengthKey, &CvAcadDbConfig::SetLengthKey,
+     kAll},
+    {IDC_KEYS_LBL_RADIUS, 310, IDC_KEYS_RADIUS, &CvAcadDbConfig::GetRadiusKey, &CvAcadDbConfig::SetRadiusKey,
+     kCircle},
     {IDC_KEYS_LBL_DIAMETER, 311, IDC_KEYS_DIAMETER, &CvAcadDbConfig::GetDiameterKey,
      &CvAcadDbConfig::SetDiameterKey, kCircle},
-    {IDC_KEYS_LBL_ELLA, 312, IDC_KEYS_ELLA, &CvAcadDbConfig::GetEllipseAKey, &CvAcadDbConfig::SetEllipseAKey, kEllipse},
-    {IDC_KEYS_LBL_ELLB, 313, IDC_KEYS_ELLB, &CvAcadDbConfig::GetEllipseBKey, &CvAcadDbConfig::SetEllipseBKey, kEllipse},
+    {IDC_KEYS_LBL_ELLA, 312, IDC_KEYS_ELLA, &CvAcadDbConfig::GetEllipseAKey, &CvAcadDbConfig::SetEllipseAKey,
+     kEllipse},
+    {IDC_KEYS_LBL_ELLB, 313, IDC_KEYS_ELLB, &CvAcadDbConfig::GetEllipseBKey, &CvAcadDbConfig::SetEllipseBKey,
+     kEllipse},
     {IDC_KEYS_LBL_TRIMREL, 314, IDC_KEYS_TRIMREL, &CvAcadDbConfig::GetTrimRelativeKey,
      &CvAcadDbConfig::SetTrimRelativeKey, kTrim},
     {IDC_KEYS_LBL_TRIMABS, 315, IDC_KEYS_TRIMABS, &CvAcadDbConfig::GetTrimAbsoluteKey,
@@ -58,7 +63,8 @@ constexpr Key kKeys[CCvTabKeys::kKeyCount] = {
 bool SameKey(const std::wstring& a, const std::wstring& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(static_cast<wint_t>(a[i])) != std::towupper(static_cast<wint_t>(b[i]))) return false;
+        if (std::towupper(static_cast<wint_t>(a[i])) != std::towupper(static_cast<wint_t>(b[i])))
+            return false;
     return true;
 }
 
@@ -94,7 +100,8 @@ void CCvTabKeys::DoDataExchange(CDataExchange* dx) {
         for (int j = 0; j < i; ++j) {
             if (!(kKeys[i].prompts & kKeys[j].prompts) || !SameKey(key, m_keys[j].GetString())) continue;
             Refuse(dx, kKeys[i].edit,
-                   L"Der Schlüssel \"" + key + L"\" wird schon für \"" + FieldName(kKeys[j]) + L"\" verwendet.");
+                   L"Der Schlüssel \"" + key + L"\" wird schon für \"" + FieldName(kKeys[j]) +
+                       L"\" verwendet.");
         }
     }
 }
