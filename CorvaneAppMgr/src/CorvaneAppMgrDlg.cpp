@@ -1,5 +1,7 @@
 #include "CorvaneAppMgrDlg.h"
 
+#include <algorithm>
+
 #include "resource.h"
 #include "ui/Menu.h"
 #include "ui/MessageBox.h"
@@ -9,9 +11,10 @@ namespace {
 // The panels' positions a new profile starts with.
 constexpr int kMain[4] = {0, 0, 656, 137};
 constexpr int kSub[4] = {656, 0, 396, 137};
-// A panel is at least one button wide (26 pixels), or it shows nothing;
-// sizes stay within what a window position can take.
-constexpr UINT kMinWidth = 26;
+// A panel is at least one button wide and one row of buttons high (26
+// pixels each way), or it shows nothing; sizes stay within what a window
+// position can take.
+constexpr UINT kMinSize = 26;
 constexpr UINT kMaxSize = 32767;
 
 } // namespace
@@ -46,15 +49,15 @@ void CModifyMenuDlg::DoDataExchange(CDataExchange* dx) {
     DDX_Text(dx, IDC_MAIN_X, m_mainX);
     DDX_Text(dx, IDC_MAIN_Y, m_mainY);
     DDX_Text(dx, IDC_MAIN_WIDTH, m_mainWidth);
-    DDV_MinMaxUInt(dx, m_mainWidth, kMinWidth, kMaxSize);
+    DDV_MinMaxUInt(dx, m_mainWidth, kMinSize, kMaxSize);
     DDX_Text(dx, IDC_MAIN_HEIGHT, m_mainHeight);
-    DDV_MinMaxUInt(dx, m_mainHeight, 0, kMaxSize);
+    DDV_MinMaxUInt(dx, m_mainHeight, m_minHeight, kMaxSize);
     DDX_Text(dx, IDC_SUB_X, m_subX);
     DDX_Text(dx, IDC_SUB_Y, m_subY);
     DDX_Text(dx, IDC_SUB_WIDTH, m_subWidth);
-    DDV_MinMaxUInt(dx, m_subWidth, kMinWidth, kMaxSize);
+    DDV_MinMaxUInt(dx, m_subWidth, kMinSize, kMaxSize);
     DDX_Text(dx, IDC_SUB_HEIGHT, m_subHeight);
-    DDV_MinMaxUInt(dx, m_subHeight, 0, kMaxSize);
+    DDV_MinMaxUInt(dx, m_subHeight, m_minHeight, kMaxSize);
 }
 
 CCorvaneAppMgrDlg::CCorvaneAppMgrDlg() : CDialog(IDD_CORVANEAPPMGR_DIALOG) {}
@@ -153,10 +156,13 @@ void CCorvaneAppMgrDlg::OnEditApplication() {
     m_manager.GetMenuPosition(name, dlg.m_subX, dlg.m_subY, w, h, true);
     dlg.m_subWidth = static_cast<UINT>(w);
     dlg.m_subHeight = static_cast<UINT>(h);
-    if (dlg.DoModal() != IDOK) return;
     // The heights shown include the title bar; the stored ones do not. A
     // height below the bar's is stored as 0, not wrapped round.
     const int bar = m_manager.GetMenuBarHeight(name);
+    // A panel shows at least one row of its buttons below its title bar.
+    const long long lowest = static_cast<long long>(kMinSize) + (bar > 0 ? bar : 0);
+    dlg.m_minHeight = static_cast<UINT>(std::min<long long>(lowest, kMaxSize));
+    if (dlg.DoModal() != IDOK) return;
     auto stored = [bar](UINT shown) {
         const long long height = static_cast<long long>(shown) - bar;
         return height < 0 ? 0 : static_cast<int>(height);

@@ -32,6 +32,8 @@ public:
     UINT m_mainWidth = 0, m_mainHeight = 0;
     int m_subX = 0, m_subY = 0;
     UINT m_subWidth = 0, m_subHeight = 0;
+    // The least height taken: one row of buttons and the title bar.
+    UINT m_minHeight = 26;
 };
 
 class CCorvaneAppMgrDlg : public CDialog {

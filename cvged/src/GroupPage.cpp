@@ -21,7 +21,6 @@ namespace {
 
 constexpr UINT_PTR kBlinkTimer = 200;
 constexpr UINT kBlinkMs = 1000;
-constexpr int kMaxLabel = 132;
 constexpr COLORREF kActualColor = RGB(255, 0, 0);
 // Images of the group tree.
 constexpr int kImageDocument = 0;
@@ -815,10 +814,8 @@ void CGroupPage::OnEndLabelEdit(NMHDR* hdr, LRESULT* result) {
     if (!di->item.pszText || IsDocumentItem(di->item.hItem)) {
         return; // cancelled
     }
-    std::wstring text(di->item.pszText);
-    if (text.size() > static_cast<std::size_t>(kMaxLabel)) {
-        text.resize(kMaxLabel);
-    }
+    // A longer name is cut by the group manager, which says so.
+    const std::wstring text(di->item.pszText);
     if (text.empty() || text == m_editText) {
         return;
     }

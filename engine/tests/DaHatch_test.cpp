@@ -84,6 +84,7 @@ TEST_F(Hatch, EmptyWorkListPreparesTheHostsHatchCommand) {
         {2, L"_U", 2.356194490192345, 0}, {3, L"_U", 0.3, 1},
         {5, L"_SOLID", 0.3, 1},
     };
+    const Adesk::UInt16 before = Db()->cecolor().colorIndex();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset);
         ed::DocAccess::state(*m_doc).queued.clear();
@@ -102,8 +103,9 @@ TEST_F(Hatch, EmptyWorkListPreparesTheHostsHatchCommand) {
         ASSERT_EQ(queued.size(), 1u);
         EXPECT_EQ(queued[0].text, L"_-bhatch ");
     }
-    // Without the mechanical companion the lines take pen 1's colour.
-    EXPECT_EQ(Db()->cecolor().colorIndex(), TheConfigMgr()->GetPenColor(1));
+    // The current colour stays the user's: the host's hatch takes pen 1's
+    // when its command ends.
+    EXPECT_EQ(Db()->cecolor().colorIndex(), before);
     // Code 4 has no preset: the dispatcher says so.
     Dispatcher()->Dispatch(1007, 4, L"arg");
     EXPECT_EQ(Count(L"Not implemented yet"), 1);

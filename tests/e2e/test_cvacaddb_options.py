@@ -3,6 +3,8 @@ stores the property mask, the product's tab of the Options dialog stores its
 values on OK and starts the real Tarvix configurator, which writes its
 defaults into the conversion tree."""
 
+import os
+
 import harness
 
 USER_KEY = r"[HKEY_CURRENT_USER\Software\Wexmoor Software Entwicklungs GmbH\Q9Z4\5.30]"
@@ -48,6 +50,40 @@ class CvacaddbOptions(harness.E2ETest):
         self.assertIn('"CenterAxisPct"=dword:00000019', user)
         # Without the configurator nothing writes the conversion tree.
         self.assertNotIn(CONV_PENS, self.registry("HKLM"))
+
+
+    def test_input_keys_refuse_a_duplicate_or_empty_key(self):
+        # A key another field uses at the same prompts, in either case, and an
+        # empty one are refused with the dialog's message, the dialog stays
+        # open and nothing is stored; keys of prompts that never meet may be
+        # equal. The point input of the next session still takes its keys.
+        modules = []
+        with open(os.path.join(os.path.dirname(os.path.abspath(harness.BIN)), "corvane-modules.txt")) as f:
+            for name in f.read().split():
+                modules += ["--load", name]
+        cases = [
+            ("absolute X as relative X", "set 1066 X", 'Der Schlüssel "X" wird schon für "X-Wert (Relativ)" verwendet.'),
+            ("length as angle", "set 1082 w", 'Der Schlüssel "w" wird schon für "Winkel" verwendet.'),
+            ("empty length", 'set 1082 ""', "Bitte einen Schlüssel eingeben."),
+        ]
+        for what, change, message in cases:
+            with self.subTest(what):
+                script = self.script("keys.scr", ["CVOPTIONS", "press 1057", change, "ok", "", "cancel", "cancel"])
+                r = self.cvhost(modules + ["--script", script])
+                self.assertRan(r)
+                self.assertIn(message, r.stdout)
+                self.assertNotIn(r"\Keys]", self.registry("HKCU"))
+                line = self.script("line.scr", ["cv 1000 1 x", "0,0", "L", "10", "0", "^C"])
+                dxf = self.path("line.dxf")
+                self.assertRan(self.cvhost(modules + ["--script", line, "--dxf", dxf]))
+                self.assertEqual(harness.line_segments(harness.read_dxf(dxf).modelspace()),
+                                 [((0.0, 0.0), (10.0, 0.0))])
+        # The radius may take the key of an ellipse axis or a trim length: the
+        # circle's prompts never meet theirs (as the shipped R and A show).
+        script = self.script("keys.scr", ["CVOPTIONS", "press 1057", "set 1084 A", "ok", "cancel"])
+        r = self.cvhost(modules + ["--script", script])
+        self.assertRan(r)
+        self.assertIn('"Radius"="A"', self.registry("HKCU"))
 
 
 if __name__ == "__main__":

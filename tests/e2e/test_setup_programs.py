@@ -4,6 +4,7 @@ writes the host profile from its template and the two shortcuts, whose
 target starts cvhost with the profile and the drawing template."""
 
 import os
+import re
 import subprocess
 
 import harness
@@ -175,6 +176,23 @@ class AppManager(harness.E2ETest):
         self.assertIn('1000   edit           = "Mechanik"', out)
         self.assertIn("CorvaneAppMgr Version 1.0", out)
 
+    def test_a_panel_keeps_one_row_of_buttons(self):
+        # Heights below one row of buttons are refused as widths are, so the
+        # panels of the next session still show their buttons.
+        modules = []
+        with open(os.path.join(os.path.dirname(os.path.abspath(harness.BIN)), "corvane-modules.txt")) as f:
+            for name in f.read().split():
+                modules += ["--load", name]
+        panels = modules + ["--load", "q9z4uitestplugin", "--script", self.script("p.scr", ["CVUIPANELS"])]
+        self.assertRan(self.cvhost(panels))
+        for field, height in (("1007", "0"), ("1011", "25")):
+            out = self.manager(["select 1001 0", "press 5", f"set {field} {height}", "ok", "?", "cancel", "ok"])
+            self.assertIn("Bitte eine ganze Zahl zwischen 26 und 32767 eingeben.", out, field)
+        r = self.cvhost(panels)
+        self.assertRan(r)
+        shown = re.findall(r'^panel (main|sub) ".*" -?\d+ -?\d+ \d+ (\d+) \d+$', r.stdout, re.M)
+        self.assertEqual(shown, [("main", "137"), ("sub", "137")], r.stdout)
+
     def edit_hive(self, old, new):
         hive = os.path.join(self.root, "registry", "HKCU.reg")
         with open(hive, encoding="utf-8") as f:
@@ -190,12 +208,15 @@ class AppManager(harness.E2ETest):
         self.assertIn("1002   edit           = \"Werk\\Halle\"", out)
         self.assertNotIn(self.KEY + "\\Werk", self.registry("HKCU"))
 
-        # A height below the title bar's is stored as 0.
+        # A height below the title bar and one row of buttons is refused with
+        # the range, the title bar's height included; the stored height stays.
         self.manager(["press 4", "set 1002 Mechanik", "ok", "ok"])
         self.edit_hive('"SubMenuHeight"=dword:00000089',
                        '"SubMenuHeight"=dword:00000089\n"MenuBarHeight"=dword:00000014')
-        self.manager(["select 1001 0", "press 5", "set 1007 5", "ok", "ok"])
-        self.assertEqual(self.profile_values("Mechanik")["MainMenuHeight"], 0)
+        for height in ("5", "45"):
+            out = self.manager(["select 1001 0", "press 5", "set 1007 " + height, "ok", "?", "cancel", "ok"])
+            self.assertIn("Bitte eine ganze Zahl zwischen 46 und 32767 eingeben.", out, height)
+            self.assertEqual(self.profile_values("Mechanik")["MainMenuHeight"], 137, height)
 
         # A panel narrower than one button would not show: the width is refused
         # with the range, the dialog stays open and the stored width stays.

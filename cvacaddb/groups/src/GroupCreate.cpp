@@ -113,7 +113,7 @@ Acad::ErrorStatus GroupManager::CreateNewGroup(AcDbObjectIdArray& entities) {
         // cancel or an input error makes no group.
         const int rc = acedGetString(1, CvMessageText(30).c_str(), name, kMaxDisplayName + 1);
         if (rc != RTNORM && rc != RTINPUTTRUNCATED) return Acad::eUserBreak;
-        if (rc == RTINPUTTRUNCATED) acutPrintf(L"\nDer Name wurde auf %d Zeichen gekürzt.", kMaxDisplayName);
+        if (rc == RTINPUTTRUNCATED) ReportGroupNameCut();
 
         AcDbDictionary* newGroup = nullptr;
         CvGroup* newRecord = nullptr;
@@ -178,7 +178,10 @@ Acad::ErrorStatus GroupManager::CreateNewGroup(const ACHAR* name, AcGePoint3d* o
         return Acad::eOk;
     }
     ACHAR key[kKeyBufferLength] = {};
-    if (name) wcsncpy(key, name, kKeyBufferLength - 1);
+    if (name) {
+        wcsncpy(key, name, kKeyBufferLength - 1);
+        if (GroupKeyName(name).size() > static_cast<size_t>(kMaxDisplayName)) ReportGroupNameCut();
+    }
     AcDbDictionary* newGroup = nullptr;
     CvGroup* newRecord = nullptr;
     es = AddGroupDictionary(actual, key, newGroup, newRecord);

@@ -8,6 +8,13 @@
 
 #include "cvacaddb/GroupManager.h"
 #include "db/AcDbDictionary.h"
+#include "ed/aced.h"
+
+// Said on the command line wherever a group name given by the user is cut to
+// what a key takes.
+inline void ReportGroupNameCut() {
+    acutPrintf(L"\nDer Name wurde auf %d Zeichen gekürzt.", GroupManager::kMaxDisplayName);
+}
 
 // The key without its prefix (a key without one whole).
 inline std::wstring GroupKeyName(const std::wstring& key) {

@@ -66,6 +66,11 @@ Acad::ErrorStatus GroupManager::SetNewGroupName(AcDbObjectId group, const ACHAR*
             if (rename) {
                 ACHAR key[kKeyBufferLength] = {};
                 const std::wstring text = oldKey.substr(0, kPrefixLength) + newName;
+                // A key that keeps its prefix holds the new name alone; a
+                // legacy key's first characters become part of the name.
+                const bool keepsPrefix = KeyHasMarker(oldKey) && oldKey.size() >= kPrefixLength;
+                if ((keepsPrefix ? newName.size() : text.size()) > static_cast<size_t>(kMaxDisplayName))
+                    ReportGroupNameCut();
                 text.copy(key, std::min(text.size(), static_cast<size_t>(kKeyBufferLength - 1)));
                 GetValidGroupDictName(owner, key, true);
                 if (std::wstring(key) != oldKey && !owner->setName(oldKey.c_str(), key)) {

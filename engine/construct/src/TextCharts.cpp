@@ -87,7 +87,11 @@ int ActionPolygon::Perform(InputData* input) {
 int ActionText::Perform(InputData* input) {
     if (input->m_points->length() == 1) {
         AcDbDatabase* db = WorkingDb();
-        const double height = db->textsize();
+        // The host's text command refuses a height that is not positive or
+        // beyond its range, and would then take the next inputs as heights:
+        // such a TEXTSIZE gives the host's default height instead.
+        double height = db->textsize();
+        if (!(height > 0.0 && height <= 1e300)) height = 2.5;
         CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead);
         const double degrees = vars->GetTextRotation(true) * 180.0 / M_PI;
         const std::wstring just = TheCorvaneVars(AcDb::kForRead)->GetTextJustification(true);

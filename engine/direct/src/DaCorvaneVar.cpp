@@ -102,19 +102,27 @@ constexpr int kMaxDecimals = 8;
 // flags exclude and asks again; a value outside [low, high] is refused here
 // with the host's words and asked again, so a setting never takes it. Enter,
 // cancel or an input error leave `value` as it was.
-bool AskReal(int msg, double& value, const wchar_t* lead = L"\n", int initFlags = kAnyValue,
-             double low = -kMaxDrawingValue, double high = kMaxDrawingValue) {
+// The input function's result: RTNORM (the value is in `value`), RTNONE for
+// Enter, anything else for a cancel or an input error.
+int AskRealResult(int msg, double& value, const wchar_t* lead = L"\n", int initFlags = kAnyValue,
+                  double low = -kMaxDrawingValue, double high = kMaxDrawingValue) {
     const std::wstring prompt = lead + DrafterText(msg) + L" <" + ShortNumber(value) + L">: ";
     while (true) {
         acedInitGet(initFlags, nullptr);
         ads_real entered = 0.0;
-        if (acedGetReal(prompt.c_str(), &entered) != RTNORM) return false;
+        const int rc = acedGetReal(prompt.c_str(), &entered);
+        if (rc != RTNORM) return rc;
         if (entered >= low && entered <= high) {
             value = entered;
-            return true;
+            return RTNORM;
         }
         ReportValueOutOfRange();
     }
+}
+
+bool AskReal(int msg, double& value, const wchar_t* lead = L"\n", int initFlags = kAnyValue,
+             double low = -kMaxDrawingValue, double high = kMaxDrawingValue) {
+    return AskRealResult(msg, value, lead, initFlags, low, high) == RTNORM;
 }
 
 bool AskAngle(int msg, double& radians, double lowDegrees = -kMaxDrawingValue,
@@ -436,31 +444,49 @@ void DaCorvaneVar::UnitFactor(int code) {
     AcDbDatabase* db = Db();
     AcadDb* acadDb = TheAcadDb();
     if (!db || !acadDb) return;
-    Vars()->SetDimunitSuffix(L"", true);
-    double factor = 1.0;
-    if (code == 29) factor = 0.001;
-    if (code == 30) factor = 1e-6;
-    if (code == 31) factor = 1.0 / 25.4;
-    if (code == 32) {
-        factor = db->dimlfac();
-        double entered = factor != 0.0 ? 1.0 / factor : 1.0;
-        // 1 / 0 would make every dimension value infinite: such an answer
-        // keeps the factor.
-        if (AskReal(kMsgUnitFactor, entered, L"\n", kPositive)) factor = 1.0 / entered;
-        const std::wstring prompt = L"\n" + DrafterText(kMsgUnitSuffix) + L" ";
-        std::wstring suffix;
-        if (AskText(0, prompt, 131, suffix) && !suffix.empty())
-            Vars()->SetDimunitSuffix(suffix.c_str(), true);
+    const std::wstring keywords = DrafterText(kMsgYes) + L" " + DrafterText(kMsgNo);
+    // The question; false when it is cancelled or fails, else `follow` says
+    // whether the answer was yes (Enter counts as no).
+    auto askFollow = [&](bool& follow) {
+        acedInitGet(0, keywords.c_str());
+        ACHAR answer[20] = {};
+        const int rc = acedGetKword(DrafterText(kMsgUpdateDims).c_str(), answer);
+        if (rc != RTNORM && rc != RTNONE) return false;
+        follow = rc == RTNORM && DrafterText(kMsgYes) == answer;
+        return true;
+    };
+    bool follow = false;
+    if (code != 32) {
+        // A fixed factor is stored before the question; a cancel there only
+        // leaves the existing dimensions as they are.
+        Vars()->SetDimunitSuffix(L"", true);
+        double factor = 1.0;
+        if (code == 29) factor = 0.001;
+        if (code == 30) factor = 1e-6;
+        if (code == 31) factor = 1.0 / 25.4;
+        db->setDimlfac(factor);
+        acadDb->UpdateDimPrefixSuffix();
+        if (askFollow(follow) && follow) acadDb->UpdateDimsUnitfac(factor);
+        return;
     }
+    // A factor of one's own: nothing changes before the last answer, so a
+    // cancel or an input error at any of the three prompts keeps factor,
+    // suffix and dimensions as they were.
+    double factor = db->dimlfac();
+    double entered = factor != 0.0 ? 1.0 / factor : 1.0;
+    // 1 / 0 would make every dimension value infinite: such an answer
+    // keeps the factor.
+    const int rc = AskRealResult(kMsgUnitFactor, entered, L"\n", kPositive);
+    if (rc != RTNORM && rc != RTNONE) return;
+    if (rc == RTNORM) factor = 1.0 / entered;
+    const std::wstring prompt = L"\n" + DrafterText(kMsgUnitSuffix) + L" ";
+    std::wstring suffix;
+    if (!AskText(0, prompt, 131, suffix)) return;
+    if (!askFollow(follow)) return;
+    Vars()->SetDimunitSuffix(suffix.c_str(), true);
     db->setDimlfac(factor);
     acadDb->UpdateDimPrefixSuffix();
-
-    const std::wstring keywords = DrafterText(kMsgYes) + L" " + DrafterText(kMsgNo);
-    acedInitGet(0, keywords.c_str());
-    ACHAR answer[20] = {};
-    const int rc = acedGetKword(DrafterText(kMsgUpdateDims).c_str(), answer);
-    if (rc != RTNORM && rc != RTNONE) return;
-    if (rc == RTNORM && DrafterText(kMsgYes) == answer) acadDb->UpdateDimsUnitfac(factor);
+    if (follow) acadDb->UpdateDimsUnitfac(factor);
 }
 
 // Code 52: the scale factor of symbols, its last value the next default.

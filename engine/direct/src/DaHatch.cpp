@@ -8,12 +8,16 @@
 #include "engine/core/EngineUtilities.h"
 #include "db/AcCmColor.h"
 #include "db/AcDbDatabase.h"
+#include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbHatch.h"
 #include "db/resbuf.h"
 #include "ed/AcApDocManager.h"
+#include "ed/AcEditorReactor.h"
 #include "ed/aced.h"
 
+#include <cwctype>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,9 +39,113 @@ void AlertHatchFailed() {
     acedAlert(text.c_str());
 }
 
+bool IsHatchCommand(const ACHAR* name) {
+    std::wstring n = name ? name : L"";
+    for (wchar_t& c : n)
+        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    return n == L"-BHATCH" || n == L"BHATCH" || n == L"-HATCH" || n == L"HATCH";
+}
+
+} // namespace
+
+// Pen 1's colour, lineweight and linetype for the hatches that the host's
+// hatch command makes after an interactive preset. The user's current
+// colour, lineweight and linetype stay as they are: the hatches take pen 1's
+// when the command ends, is cancelled or fails, outside the undo steps, so
+// that U takes the hatch back as a whole and no later entity turns pen 1's.
+// Should the queued command never come, the next command ends the wait.
+class HatchPenRestore : public AcEditorReactor, public AcDbDatabaseReactor {
+public:
+    ~HatchPenRestore() override { Disarm(); }
+
+    void Arm(AcDbDatabase* db, const AcCmColor& color, bool haveWeight, AcDb::LineWeight weight,
+             AcDbObjectId linetype) {
+        Disarm();
+        m_db = db;
+        m_color = color;
+        m_haveWeight = haveWeight;
+        m_weight = weight;
+        m_linetype = linetype;
+        m_depth = 0;
+        m_requestEnded = false;
+        m_made.clear();
+        acedEditor->addReactor(this);
+        db->addReactor(this);
+    }
+
+    void commandWillStart(const ACHAR* name) override {
+        if (!m_db) return;
+        if (m_depth > 0) {
+            ++m_depth;
+        } else if (IsHatchCommand(name)) {
+            m_depth = 1;
+        } else if (m_requestEnded) {
+            Disarm();
+        }
+    }
+    void commandEnded(const ACHAR*) override { Ended(); }
+    void commandCancelled(const ACHAR*) override { Ended(); }
+    void commandFailed(const ACHAR*) override { Ended(); }
+
+    void objectAppended(const AcDbDatabase* db, const AcDbObject* obj) override {
+        if (db == m_db && m_depth > 0 && obj && AcDbHatch::cast(obj)) m_made.push_back(obj->objectId());
+    }
+    void goodbye(const AcDbDatabase* db) override {
+        if (db == m_db) Disarm();
+    }
+
+private:
+    void Ended() {
+        if (!m_db) return;
+        // The end of the request that queued the hatch command.
+        if (m_depth == 0) {
+            m_requestEnded = true;
+            return;
+        }
+        if (--m_depth == 0) Apply();
+    }
+
+    void Apply() {
+        AcDbDatabase* db = m_db;
+        const std::vector<AcDbObjectId> made = m_made;
+        Disarm();
+        if (!db) return;
+        db->disableUndoRecording(true);
+        for (const AcDbObjectId& id : made) {
+            AcDbHatch* hatch = nullptr;
+            if (acdbOpenObject(hatch, id, AcDb::kForWrite) != Acad::eOk) continue;
+            hatch->setColor(m_color);
+            if (m_haveWeight) hatch->setLineWeight(m_weight);
+            if (!m_linetype.isNull()) hatch->setLinetype(m_linetype);
+            hatch->close();
+        }
+        db->disableUndoRecording(false);
+    }
+
+    void Disarm() {
+        if (m_db) {
+            acedEditor->removeReactor(this);
+            m_db->removeReactor(this);
+        }
+        m_db = nullptr;
+        m_made.clear();
+    }
+
+    AcDbDatabase* m_db = nullptr;
+    AcCmColor m_color;
+    bool m_haveWeight = false;
+    AcDb::LineWeight m_weight = AcDb::kLnWtByLayer;
+    AcDbObjectId m_linetype;
+    int m_depth = 0;
+    bool m_requestEnded = false;
+    std::vector<AcDbObjectId> m_made;
+};
+
+namespace {
+
 // The interactive road: the host's settings for the preset, then its own
 // boundary hatch command after this request.
-int StartHostHatch(int preset, AcadDb* db) {
+int StartHostHatch(int preset, AcadDb* db, HatchPenRestore& restore) {
     if (preset == DaHatch::kCurrentPattern) {
         db->UseMechanicalHatchLayer();
     } else {
@@ -53,11 +161,9 @@ int StartHostHatch(int preset, AcadDb* db) {
             AcCmColor color;
             color.setColorIndex(static_cast<Adesk::UInt16>(PenOneColor(weight, haveWeight)));
             if (database) {
-                database->setCecolor(color);
-                if (haveWeight) database->setCelweight(static_cast<AcDb::LineWeight>(weight));
                 AcDbObjectId continuous;
                 db->CreateLinetype(L"CONTINUOUS", nullptr, continuous);
-                if (!continuous.isNull()) database->setCeltype(continuous);
+                restore.Arm(database, color, haveWeight, static_cast<AcDb::LineWeight>(weight), continuous);
             }
         }
     }
@@ -85,6 +191,10 @@ void ApplyPenOne(AcDbHatch* hatch, AcadDb* db) {
 
 } // namespace
 
+DaHatch::DaHatch() : DirectAction(nullptr), m_restore(std::make_unique<HatchPenRestore>()) {}
+
+DaHatch::~DaHatch() = default;
+
 int DaHatch::Execute(int code, const wchar_t*) {
     switch (code) {
     case kCurrentPattern:
@@ -102,7 +212,7 @@ int DaHatch::HatchWorkList(int preset) {
     AcadDb* db = TheAcadDb();
     AcDbObjectIdArray* work = db ? db->GetWorkListEntities() : nullptr;
     if (!work) return 0;
-    if (work->isEmpty()) return StartHostHatch(preset, db);
+    if (work->isEmpty()) return StartHostHatch(preset, db, *m_restore);
 
     auto* hatch = new AcDbHatch;
     hatch->setDatabaseDefaults(db->GetAcDbDatabase());

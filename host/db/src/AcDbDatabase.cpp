@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 
 #include "DbFiler.h"
@@ -851,6 +852,12 @@ Acad::ErrorStatus checkHeaderValue(const AcDbDatabase*, const ACHAR*, const AcDb
     for (int k : kWeights)
         if (static_cast<int>(w) == k) return Acad::eOk;
     return Acad::eInvalidInput;
+}
+// The text height is a positive number within the host's range: a height of
+// 0 is what a text style says for "ask each time", never a text's height.
+Acad::ErrorStatus checkHeaderValue(const AcDbDatabase*, const ACHAR* name, const double& v) {
+    if (std::wstring_view(name) == L"TEXTSIZE" && !cvdb::isTextHeight(v)) return Acad::eInvalidInput;
+    return Acad::eOk;
 }
 template <class T> Acad::ErrorStatus checkHeaderValue(const AcDbDatabase*, const ACHAR*, const T&) {
     return Acad::eOk;

@@ -69,6 +69,13 @@ struct HeaderValues {
     DimVarValues dim;
 };
 
+namespace cvdb {
+// A height the drawing's TEXTSIZE may hold: positive, within the host's range.
+inline bool isTextHeight(double v) {
+    return v > 0.0 && v <= 1e300;
+}
+} // namespace cvdb
+
 // Filing of values shared by the header and dimension style records.
 Acad::ErrorStatus fileOutDimVars(AcDbDwgFiler* f, const DimVarValues& v);
 Acad::ErrorStatus fileInDimVars(AcDbDwgFiler* f, DimVarValues& v);

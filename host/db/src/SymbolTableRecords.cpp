@@ -665,5 +665,8 @@ Acad::ErrorStatus fileOutHeader(AcDbDwgFiler* f, const HeaderValues& v) {
 
 Acad::ErrorStatus fileInHeader(AcDbDwgFiler* f, HeaderValues& v) {
     ACDB_HEADERVARS(HIN)
+    // A text height the host refuses (a drawing written before it refused
+    // 0) is read as the default, so the text commands can take it.
+    if (!cvdb::isTextHeight(v.textsize)) v.textsize = HeaderValues().textsize;
     return fileInDimVars(f, v.dim);
 }

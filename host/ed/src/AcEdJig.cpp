@@ -115,8 +115,10 @@ AcEdJig::DragStatus AcEdJig::acquire(std::wstring& text, bool& sample) {
         ed::Token t = ses.readToken(m_prompt, false);
         sample = false;
         switch (t.kind) {
-        case ed::Token::Kind::End:
         case ed::Token::Kind::Cancel:
+            ses.output(L"*Cancel*\n");
+            return kCancel;
+        case ed::Token::Kind::End:
             return kCancel;
         case ed::Token::Kind::Sample:
             sample = true;

@@ -40,6 +40,7 @@ int acedDragGen(const ads_name ss, const ACHAR* pmt, int, int (*scnf)(ads_point 
     std::wstring prompt = pmt ? pmt : L"";
     while (true) {
         ed::Token t = ses.readToken(prompt, false);
+        if (t.kind == ed::Token::Kind::Cancel) ses.output(L"*Cancel*\n");
         if (t.kind == ed::Token::Kind::End || t.kind == ed::Token::Kind::Cancel) return RTCAN;
         if (t.kind == ed::Token::Kind::Enter) {
             if (ig.flags & RSG_NONULL) continue;

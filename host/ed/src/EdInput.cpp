@@ -169,6 +169,9 @@ InputOutcome requestInput(Want want, const std::wstring& prompt, const AcGePoint
     while (true) {
         Token t = s.ask(shown, blanks);
         if (t.kind == Token::Kind::End || t.kind == Token::Kind::Cancel) {
+            // A cancel from the keyboard (or a script's ^C) is shown as at
+            // the host's own prompts; the end of the input is not.
+            if (t.kind == Token::Kind::Cancel) s.output(L"*Cancel*\n");
             out.rc = RTCAN;
             return out;
         }

@@ -35,6 +35,7 @@ int chooseFile(const ACHAR* title, const ACHAR* defawlt, const ACHAR* ext, int f
     while (true) {
         std::wstring prompt = L"\n" + t + (def.empty() ? L"" : L" <" + def + L">") + L": ";
         ed::Token tok = s.ask(prompt, true);
+        if (tok.kind == ed::Token::Kind::Cancel) s.output(L"*Cancel*\n");
         if (tok.kind == ed::Token::Kind::End || tok.kind == ed::Token::Kind::Cancel) return RTCAN;
         std::wstring name = tok.kind == ed::Token::Kind::Enter ? def : ed::tokenText(tok);
         if (name.size() >= 2 && name.front() == L'"' && name.back() == L'"')
@@ -109,6 +110,7 @@ std::wstring LeadingFormatCodes(const std::wstring& contents) {
 int acedEditMTextInteractive(AcDbMText* mtext, bool, bool) {
     if (!mtext) return RTERROR;
     ed::Token t = ed::session().ask(L"\nMText <" + mtext->contentsConst() + L">: ", true);
+    if (t.kind == ed::Token::Kind::Cancel) ed::session().output(L"*Cancel*\n");
     if (t.kind == ed::Token::Kind::Cancel || t.kind == ed::Token::Kind::End) return RTCAN;
     if (t.kind == ed::Token::Kind::Enter) return RTNORM;
     const std::wstring typed = LeadingFormatCodes(mtext->contentsConst()) + ed::tokenText(t);

@@ -393,6 +393,7 @@ std::vector<AcDbObjectId> selectInteractively(const std::wstring& addPrompt, con
     rc = RTNORM;
     while (true) {
         Token t = s.ask(removing ? removePrompt : addPrompt);
+        if (t.kind == Token::Kind::Cancel) s.output(L"*Cancel*\n");
         if (t.kind == Token::Kind::End || t.kind == Token::Kind::Cancel) {
             rc = RTCAN;
             return {};

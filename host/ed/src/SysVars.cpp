@@ -231,7 +231,7 @@ SysVars::SysVars() {
     add(L"SNAPMODE", S, DWG, false, 0, 1, sv(0));
     add(L"SNAPUNIT", P2, DWG, false, 0, 0, pv(10, 10));
     add(L"SORTENTS", S, DWG, false, 0, 127, sv(127));
-    add(L"TEXTSIZE", R, DWG, false, 0, kBig, rv(2.5));
+    add(L"TEXTSIZE", R, DWG, false, 1e-300, kBig, rv(2.5));
     add(L"TEXTSTYLE", T, DWG, false, 0, 0, tv(L"Standard"));
     add(L"TRIMMODE", S, SES, false, 0, 1, sv(1));
     add(L"UCSICON", S, DWG, false, 0, 3, sv(3));
