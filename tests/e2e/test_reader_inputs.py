@@ -5,8 +5,10 @@ its first line, shown without control characters; a cut Tarvix drawing, a cut
 part library and a damaged index beside a library are each named with what
 is wrong."""
 
+import ctypes
 import os
 import shutil
+import threading
 
 import harness
 
@@ -45,6 +47,31 @@ class ReaderInputs(harness.E2ETest):
                 r = harness.run(args, timeout=QUICK)
                 self.assertEqual(r.returncode, code, r.stdout + r.stderr)
                 self.assertIn(text, r.stdout + r.stderr)
+
+    def test_a_template_swapped_for_a_fifo_while_attext_runs_is_refused(self):
+        # Another user's folder, where a template and a FIFO change places
+        # again and again while the victim extracts with the template.
+        template = self.write("tmpl.txt", "NAME C020000\n")
+        fifo = self.fifo("other")
+        libc = ctypes.CDLL(None, use_errno=True)
+        stop = threading.Event()
+
+        def swap():
+            while not stop.is_set():
+                libc.renameat2(-100, template.encode(), -100, fifo.encode(), 2)  # RENAME_EXCHANGE
+
+        runs = 300
+        script = self.script("x.scr", ["_attext", "C", template, self.path("out")] * runs)
+        swapper = threading.Thread(target=swap)
+        swapper.start()
+        try:
+            r = self.cvhost(["--script", script], timeout=QUICK)
+        finally:
+            stop.set()
+            swapper.join()
+        read = r.stdout.count("Enter extract file name")
+        refused = r.stdout.count("Cannot read the template")
+        self.assertEqual(read + refused, runs, r.stdout[-2000:])
 
     def test_joint_macros_that_are_a_fifo_are_named_and_left(self):
         self.assertRan(self.cvhost(["--script", self.write("empty.scr", "")]))
