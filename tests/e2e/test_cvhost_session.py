@@ -202,6 +202,19 @@ class CommandLine(harness.E2ETest):
         self.assertFalse(r.stdout.endswith("\n\n"), repr(r.stdout[-40:]))
 
 
+    def test_the_record_of_failing_lines_keeps_the_last_few_cut_to_a_line(self):
+        script = ["_nosuch" + "x" * 4000 + str(i) for i in range(1, 101)]
+        r = self.cvhost([], stdin_text="\n".join(script) + "\n")
+        self.assertEqual(r.returncode, 1)
+        errors = r.stderr.splitlines()
+        self.assertEqual(errors[-1], "cvhost: 100 input error(s) in the script")
+        listed = [line for line in errors if line.startswith("cvhost: script line")]
+        self.assertEqual(len(listed), 64)
+        self.assertTrue(listed[0].startswith('cvhost: script line 37: Unknown command "NOSUCHXXX'), listed[0])
+        self.assertTrue(listed[-1].startswith("cvhost: script line 100: "), listed[-1])
+        self.assertTrue(all(len(line) < 300 and line.endswith("...") for line in listed), listed[-1])
+
+
 class CommandList(harness.E2ETest):
     def test_every_host_command_is_in_the_editors_readme(self):
         r = harness.run(["cvhost", "--commands"])

@@ -310,11 +310,18 @@ int main(int argc, char** argv) {
         // Serves until QUIT or SIGTERM, with or without a drawing open.
         ServeInput input(true);
         WireMainWindow(adsw_acadMainWnd(), input);
+        // A long text queued by a call (SendCommand) runs an answer at a
+        // time, the other programs served between them; SIGTERM ends it.
+        session.setBetweenQueuedAnswers([] {
+            win::ipc::Pump(0);
+            return !ServeInput::Terminated();
+        });
         if (!session.quitRequested()) {
             session.pushInput(&input);
             session.runCommandLoop();
             session.popInput(&input);
         }
+        session.setBetweenQueuedAnswers(nullptr);
         win::SetWindowHandler(adsw_acadMainWnd(), nullptr);
     } else if (!opt.script.empty()) {
         // The script was the whole work.
