@@ -108,6 +108,16 @@ class ReaderInputs(harness.E2ETest):
         self.assertEqual(r.stderr, f"tvxload: {cut} ends inside an element; it was read up to there\n")
         r = harness.run(["tvxload", os.path.join(FILES, "samples", "welle.tvx")])
         self.assertEqual((r.returncode, r.stderr), (0, ""))
+        # Cut inside the mark between two elements or the final end mark: the
+        # marks are four 0xCC bytes and a code.
+        marks = [i for i in range(len(whole) - 4) if whole[i:i + 4] == b"\xcc" * 4 and whole[i + 4] != 0xCC]
+        for mark in (marks[len(marks) // 2], marks[-1]):
+            for length in range(mark, mark + 5):
+                with self.subTest(length=length, of=len(whole)):
+                    with open(cut, "wb") as f:
+                        f.write(whole[:length])
+                    r = harness.run(["tvxload", cut])
+                    self.assertEqual(r.stderr, f"tvxload: {cut} ends inside an element; it was read up to there\n")
 
     def test_cut_library_gives_an_error_in_words_naming_it(self):
         with open(os.path.join(FILES, "Kelmonda", "Normteile", "NORMTEIL.KMD"), "rb") as f:
