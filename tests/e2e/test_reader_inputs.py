@@ -96,6 +96,34 @@ class ReaderInputs(harness.E2ETest):
         self.assertNotIn("\x1b", r.stdout + r.stderr)
         self.assertNotIn("\x07", r.stdout + r.stderr)
 
+    def test_an_own_menu_is_refused_at_its_first_line_that_is_no_menu_line(self):
+        with open(os.path.join(FILES, "lib", "Q9Z4", "menu", "std.cvm"), "rb") as f:
+            lines = f.read().split(b"\r\n")
+        header, buttons = lines[:6], lines[6:8]
+        junk = b"\x1b[2J\x1b]0;owned\x07" + os.urandom(8 << 20)
+        # (lines of the file, what is named)
+        cases = [
+            (header + buttons + [junk], "Zeile 9 ist keine Zeile eines Corvane Q9Z4 Menues: \\x1B[2J\\x1B]0;owned\\x07"),
+            (header[:1] + [b"\x1b[31m5.30.0"] + header[2:] + buttons, "nicht unterstuetzt: \\x1B[31m5.30.0"),
+            (header[:1] + [b"7.x"] + header[2:] + buttons, "nicht unterstuetzt: 7.x"),
+            (header + buttons + [b"T\t1\t2\t\"arg\" \"Linie\"\t1\t0\t0"], "Zeile 9 ist keine Zeile"),
+        ]
+        menu = self.path("m.cvm")
+        for content, named in cases:
+            with self.subTest(named=named):
+                with open(menu, "wb") as f:
+                    f.write(b"\r\n".join(content))
+                r = harness.run(["cvmenu", "--root", self.root, menu], timeout=QUICK)
+                self.assertEqual(r.returncode, 1, r.stdout[-500:])
+                self.assertIn(named, r.stdout)
+                self.assertNotIn("\x1b", r.stdout + r.stderr)
+                self.assertIn("no menu read", r.stderr)
+        with open(menu, "wb") as f:
+            f.write(b"\r\n".join(header + buttons + [b"", b""]))
+        r = harness.run(["cvmenu", "--root", self.root, menu], timeout=QUICK)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("menu own 2 ", r.stdout)
+
     def test_cut_tarvix_drawing_says_it_was_read_up_to_its_end(self):
         with open(os.path.join(FILES, "samples", "welle.tvx"), "rb") as f:
             whole = f.read()
