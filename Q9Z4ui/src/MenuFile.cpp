@@ -112,8 +112,7 @@ bool IsOwnButtonLine(std::string_view line) {
     };
     auto quoted = [&] {
         const std::size_t tab = line.find('\t', p);
-        if (p >= line.size() || line[p] != '"' || tab == std::string_view::npos || tab < p + 2 ||
-            line[tab - 1] != '"')
+        if (p >= line.size() || line[p] != '"' || tab == std::string_view::npos || line[tab - 1] != '"')
             return false;
         p = tab + 1;
         return true;
