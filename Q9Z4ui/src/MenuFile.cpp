@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <cwctype>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "q9z4ui/ButtonComp.h"
 #include "cvacaddb/CvAcadDbConfig.h"
@@ -57,6 +59,113 @@ std::wstring Shown(const std::wstring& line) {
         }
     }
     if (line.size() > kShownChars) out += L"...";
+    return out;
+}
+
+// The bytes of a file's lines: a line without its line end (and CR).
+std::string_view LineAt(std::string_view bytes, std::size_t& pos) {
+    const std::size_t end = bytes.find('\n', pos);
+    std::string_view line =
+        bytes.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    pos = end == std::string_view::npos ? bytes.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+bool IsControl(unsigned char c) {
+    return (c < 0x20 && c != '\t') || c == 0x7F;
+}
+
+// A line of text: no control character but TAB.
+bool IsTextLine(std::string_view line) {
+    return std::none_of(line.begin(), line.end(),
+                        [](char c) { return IsControl(static_cast<unsigned char>(c)); });
+}
+
+// The version line of the own format: the product version and a "." with
+// the revision number ("5.30.0").
+bool IsOwnVersionLine(std::string_view line) {
+    const std::size_t dot = line.rfind('.');
+    if (!IsTextLine(line) || dot == std::string_view::npos || dot == 0 || dot + 1 == line.size())
+        return false;
+    return std::all_of(line.begin() + static_cast<std::ptrdiff_t>(dot) + 1, line.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A button line of the own format: shape, ExeId, SubId, the quoted Args and
+// comment each ended by a TAB, bitmap number, X and Y; or a line of blanks.
+bool IsOwnButtonLine(std::string_view line) {
+    if (!IsTextLine(line)) return false;
+    std::size_t p = 0;
+    auto blanks = [&] {
+        const std::size_t from = p;
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t'))
+            ++p;
+        return p > from;
+    };
+    auto integer = [&] {
+        if (p < line.size() && (line[p] == '-' || line[p] == '+')) ++p;
+        const std::size_t from = p;
+        while (p < line.size() && line[p] >= '0' && line[p] <= '9')
+            ++p;
+        return p > from;
+    };
+    auto quoted = [&] {
+        const std::size_t tab = line.find('\t', p);
+        if (p >= line.size() || line[p] != '"' || tab == std::string_view::npos || line[tab - 1] != '"')
+            return false;
+        p = tab + 1;
+        return true;
+    };
+    blanks();
+    if (p == line.size()) return true;
+    const std::size_t shape = p;
+    while (p < line.size() && line[p] != ' ' && line[p] != '\t')
+        ++p;
+    if (p == shape || !blanks() || !integer() || !blanks() || !integer() || !blanks() || !quoted() ||
+        !quoted())
+        return false;
+    blanks();
+    if (!integer() || !blanks() || !integer() || !blanks() || !integer()) return false;
+    blanks();
+    return p == line.size();
+}
+
+// Whether line `number` of an own menu file (whose first line was
+// recognised) is a line of its kind. No such line is longer than this.
+constexpr std::size_t kMaxOwnLineBytes = 4096;
+bool OwnLineFits(int number, std::string_view line) {
+    if (line.size() > kMaxOwnLineBytes) return false;
+    return number == 1   ? true
+           : number == 2 ? IsOwnVersionLine(line)
+           : number <= 6 ? IsTextLine(line)
+                         : IsOwnButtonLine(line);
+}
+
+// The first line of an own menu file that is no line of its kind, with its
+// number; 0 when every line is one.
+int FirstForeignLine(std::string_view bytes, std::string_view& refused) {
+    std::size_t pos = 0;
+    for (int number = 1; pos < bytes.size(); ++number) {
+        const std::string_view line = LineAt(bytes, pos);
+        if (!OwnLineFits(number, line)) {
+            refused = line;
+            return number;
+        }
+    }
+    return 0;
+}
+
+// A refused line as shown: its bytes as the characters of the menu's code page.
+std::wstring Widened(std::string_view line) {
+    std::wstring out(line.size(), L'\0');
+    for (std::size_t i = 0; i < line.size(); ++i)
+        out[i] = static_cast<wchar_t>(static_cast<unsigned char>(line[i]));
+    if (!line.empty())
+        MultiByteToWideChar(1252, 0, line.data(), static_cast<int>(line.size()), out.data(),
+                            static_cast<int>(line.size()));
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (out[i] == 0) out[i] = static_cast<unsigned char>(line[i]);
     return out;
 }
 
@@ -334,13 +443,37 @@ int CV_Application::LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
                       (resolved.empty() ? std::wstring(fileName ? fileName : L"") : resolved).c_str());
         return 0;
     }
-    // The header first: of a file that is no menu nothing more is read.
+    // The header first: of a file that is no menu nothing more is read. Of
+    // an own menu file reading stops at the first line that is none of its
+    // lines (which LoadMenuBytes then names).
     std::uint8_t chunk[8192];
     std::size_t got = std::fread(chunk, 1, kHeaderBytes, file);
     bytes.insert(bytes.end(), chunk, chunk + got);
     if (got == kHeaderBytes && MayBeMenu(chunk, got)) {
-        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() < kMaxMenuFileBytes)
+        const bool own = std::memcmp(chunk, kMenuHeaders[1], std::strlen(kMenuHeaders[1])) == 0;
+        std::size_t lineStart = 0; // of the first line not looked at
+        std::size_t searched = 0;  // no line end before this
+        int number = 1;
+        bool foreign = false;
+        auto look = [&] {
+            const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            std::size_t end;
+            while (!foreign &&
+                   (end = all.find('\n', std::max(lineStart, searched))) != std::string_view::npos) {
+                std::string_view line = all.substr(lineStart, end - lineStart);
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                foreign = !OwnLineFits(number++, line);
+                lineStart = end + 1;
+            }
+            searched = all.size();
+            foreign = foreign || all.size() - lineStart > kMaxOwnLineBytes;
+        };
+        if (own) look();
+        while (!foreign && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0 &&
+               bytes.size() < kMaxMenuFileBytes) {
             bytes.insert(bytes.end(), chunk, chunk + got);
+            if (own) look();
+        }
     }
     std::fclose(file);
     return LoadMenuBytes(panel, resolved.c_str(), bytes.data(), bytes.size());
@@ -372,6 +505,21 @@ int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName,
         return 0;
     }
     if (StartsWith(first, L"Corvane Q9Z4 Menu")) {
+        // A file with a line that is no line of a menu is refused, named by
+        // that line; no button of it is read.
+        std::string_view refused;
+        const int number =
+            FirstForeignLine(std::string_view(reinterpret_cast<const char*>(data), size), refused);
+        if (number == 2) {
+            ReportWarning(L"Fatal: Diese Version des Corvane Q9Z4 Menues wird nicht unterstuetzt: %ls\n",
+                          Shown(Widened(refused)).c_str());
+            return 0;
+        }
+        if (number != 0) {
+            ReportWarning(L"Fatal: Zeile %d ist keine Zeile eines Corvane Q9Z4 Menues: %ls\n", number,
+                          Shown(Widened(refused)).c_str());
+            return 0;
+        }
         panel->ClearButtons();
         panel->SetMenuFile(resolvedName);
         return ReadMenu(panel, resolvedName, text);

@@ -13,6 +13,10 @@
 //                       bound on held bytes. Counters: the peak of the resident set above its
 //                       start while they send (MiB, and over the bound: to stay at or below
 //                       1.5), and what stays above the start once the peers have gone (MiB).
+//   BM_ReadingPeerMemory 6 peers (a third process, "--readers") each ask for 30 replies of
+//                       1 MiB, read them all and then sit idle. Counters: what the service
+//                       holds above its start while they sit (MiB, and over the 64 MiB bound:
+//                       to stay well below 1), and after they have gone (MiB).
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -165,6 +169,76 @@ int Flood(const char* socketPath) {
     return 0;
 }
 
+constexpr std::uint32_t kBigReplyMethod = 0x7E57;
+constexpr std::size_t kBigReply = 1u << 20;
+constexpr int kReadingPeers = 6;
+constexpr int kRepliesEach = 30;
+
+// The reading peers: each connection asks for kRepliesEach large replies at
+// once and reads every one of them; "done" when all are read, then they sit
+// (connected, idle) until the process is ended.
+int Readers(const char* socketPath) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath, sizeof addr.sun_path - 1);
+    struct Reader {
+        int fd;
+        std::vector<std::uint8_t> pending;
+        int replies = 0;
+    };
+    std::vector<Reader> readers;
+    for (int i = 0; i < kReadingPeers; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return 1;
+        for (int r = 0; r < kRepliesEach; ++r) {
+            win::ipc::Record request;
+            request.kind = win::ipc::kRequest;
+            request.code = kBigReplyMethod;
+            request.id = static_cast<std::uint64_t>(r + 1);
+            const win::ipc::Bytes bytes = win::ipc::EncodeRecord(request);
+            if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
+                return 1;
+        }
+        readers.push_back({fd, {}, 0});
+    }
+    std::vector<std::uint8_t> chunk(256 * 1024);
+    for (;;) {
+        std::vector<pollfd> fds;
+        std::vector<Reader*> who;
+        for (Reader& r : readers) {
+            if (r.fd >= 0 && r.replies < kRepliesEach) {
+                fds.push_back({r.fd, POLLIN, 0});
+                who.push_back(&r);
+            }
+        }
+        if (fds.empty()) break;
+        if (::poll(fds.data(), fds.size(), 1000) < 0) return 1;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (!fds[i].revents) continue;
+            Reader& r = *who[i];
+            const ssize_t n = ::recv(r.fd, chunk.data(), chunk.size(), 0);
+            if (n <= 0) return 1; // the service closed it: the replies are lost
+            r.pending.insert(r.pending.end(), chunk.begin(), chunk.begin() + n);
+            // Whole records leave the front; only their count matters.
+            std::size_t at = 0;
+            while (r.pending.size() - at >= 4) {
+                std::uint32_t length = 0;
+                std::memcpy(&length, r.pending.data() + at, 4);
+                if (r.pending.size() - at < 4 + static_cast<std::size_t>(length)) break;
+                at += 4 + length;
+                ++r.replies;
+            }
+            r.pending.erase(r.pending.begin(), r.pending.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
+    const pid_t parent = ::getppid();
+    while (::getppid() == parent)
+        ::pause();
+    return 0;
+}
+
 // A figure of /proc/self/status in KiB ("VmRSS", "VmHWM").
 long StatusKiB(const std::string& field) {
     std::ifstream in("/proc/self/status");
@@ -223,6 +297,64 @@ void BM_PeerMemory(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PeerMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ReadingPeerMemory(benchmark::State& state) {
+    const std::string socketPath =
+        (win::ipc::SocketFolder(win::Root()) / (std::to_string(::getpid()) + ".sock")).string();
+    win::ipc::Serve(kBigReplyMethod, [](const win::ipc::Incoming&, win::ipc::Reader&, win::ipc::Writer& out,
+                                        std::uint32_t& status) {
+        static const std::vector<std::uint8_t> big(kBigReply, 0x5A);
+        out.Blob(big);
+        status = 0;
+        return true;
+    });
+    for (auto _ : state) {
+        const long start = StatusKiB("VmRSS");
+        int out[2];
+        if (::pipe(out) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--readers"),
+                        const_cast<char*>(socketPath.c_str()), nullptr};
+        pid_t readers = 0;
+        const bool spawned = ::posix_spawn(&readers, self.c_str(), &actions, nullptr, args, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        bool done = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (spawned && !done && std::chrono::steady_clock::now() < end) {
+            win::ipc::Pump(20);
+            pollfd p{out[0], POLLIN, 0};
+            done = ::poll(&p, 1, 0) == 1;
+        }
+        ::close(out[0]);
+        for (int i = 0; i < 10; ++i)
+            win::ipc::Pump(10); // the peers sit, connected
+        const long sitting = StatusKiB("VmRSS");
+        if (spawned) {
+            ::kill(readers, SIGTERM);
+            ::waitpid(readers, nullptr, 0);
+        }
+        for (int i = 0; i < 20; ++i)
+            win::ipc::Pump(10);
+        const long after = StatusKiB("VmRSS");
+        if (!done) {
+            state.SkipWithError("the readers did not finish");
+            break;
+        }
+        const double bound = 64.0 * 1024; // KiB
+        state.counters["sitting_above_start_MiB"] = (sitting - start) / 1024.0;
+        state.counters["sitting_over_bound"] = (sitting - start) / bound;
+        state.counters["after_above_start_MiB"] = (after - start) / 1024.0;
+    }
+    win::ipc::Serve(kBigReplyMethod, nullptr);
+}
+BENCHMARK(BM_ReadingPeerMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 IDispatch* g_echo = nullptr;
 DISPID g_echoId = 0;
@@ -317,6 +449,7 @@ BENCHMARK(BM_DdeRequest)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--peer") return Peer();
     if (argc > 2 && std::string(argv[1]) == "--flood") return Flood(argv[2]);
+    if (argc > 2 && std::string(argv[1]) == "--readers") return Readers(argv[2]);
 
     char pattern[] = "/tmp/corvane-benchipc-XXXXXX";
     if (!::mkdtemp(pattern)) return 1;

@@ -4,12 +4,19 @@
 //                       lines, each an Enter at "Command:"), taken and run to
 //                       its end; the other programs are served between its lines
 //   BM_RefusedSentText  a text of 16 MB, 4 million empty lines: refused whole
+//   BM_LongQueuedText   the same number of lines queued for the document (as
+//                       SendCommand queues them) and run to their end
+//   BM_FailingLines     32 sent lines of 1 Mi characters, each an unknown
+//                       command, run; counter: what the session keeps of them
+//                       afterwards (MiB above the start; to stay near 0)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "ServeInput.h"
@@ -57,6 +64,53 @@ void BM_RefusedSentText(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RefusedSentText)->Unit(benchmark::kMillisecond);
+
+void BM_LongQueuedText(benchmark::State& state) {
+    const std::wstring text = std::wstring(ServeInput::kMaxSentLines - 1, L'\n') + L"QUIT\n";
+    ed::Session& session = ed::session();
+    for (auto _ : state) {
+        acDocManager->sendStringToExecute(acDocManager->curDocument(), text.c_str(), false);
+        session.pushInput(g_input);
+        session.runCommandLoop();
+        session.popInput(g_input);
+        session.clearQuit();
+    }
+    state.counters["lines"] = static_cast<double>(ServeInput::kMaxSentLines);
+}
+BENCHMARK(BM_LongQueuedText)->Unit(benchmark::kMillisecond);
+
+// The resident set in KiB.
+long ResidentKiB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+void BM_FailingLines(benchmark::State& state) {
+    const std::wstring line = std::wstring(ed::kMaxInputLine, L'x') + L"\n";
+    ed::Session& session = ed::session();
+    for (auto _ : state) {
+        const long start = ResidentKiB();
+        for (int i = 0; i < 32; ++i) {
+            if (Send(line) != TRUE) {
+                state.SkipWithError("the text was refused");
+                return;
+            }
+            session.pushInput(g_input);
+            Send(L"QUIT\n");
+            session.runCommandLoop();
+            session.popInput(g_input);
+            session.clearQuit();
+        }
+        state.counters["kept_MiB"] = (ResidentKiB() - start) / 1024.0;
+        state.counters["errors"] = session.errorCount();
+        session.resetErrors();
+    }
+}
+BENCHMARK(BM_FailingLines)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

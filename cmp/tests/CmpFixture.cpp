@@ -178,9 +178,10 @@ std::wstring CmpTest::TakeSent() {
     AcApDocument* doc = acDocManager->curDocument();
     if (!doc) return std::wstring();
     ed::DocState& state = ed::docState(doc);
-    std::wstring sent = state.pendingInput;
+    std::wstring sent(state.unreadInput());
     state.pendingInput.clear();
     state.pendingEcho.clear();
+    state.pendingRead = 0;
     state.queued.clear();
     return sent;
 }

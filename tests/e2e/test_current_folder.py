@@ -56,6 +56,29 @@ class CurrentFolder(harness.E2ETest):
         # The root cvhost made is its user's alone.
         self.assertEqual(os.stat(self.root).st_mode & 0o777, 0o700)
 
+    def test_every_name_of_the_root_keeps_its_rules(self):
+        # The root given through a link: ".." still stops at C:\, and a name
+        # the platform refuses is refused however a Linux path reaches a drive.
+        real = self.path("real")
+        os.mkdir(real, 0o700)
+        named = self.path("named")
+        os.symlink(real, named)
+        clink = self.path("clink")
+        os.symlink(os.path.join(real, "drives", "c"), clink)
+        ways = ["/proc/self/cwd/via|cwd", clink + "/via|link", "/proc/self/root" + real + "/drives/c/via|proc",
+                named + "/drives/c/via|named"]
+        lines = ["LINE", "0,0", "10,10", "", "DXFOUT", "..\\" * 6 + "up"]
+        for way in ways:
+            lines += ["DXFOUT", way]
+        self.script("s.scr", lines)
+        r = self.run_here(["cvhost", "--root", named, "--script", "../s.scr"])
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertTrue(os.path.isfile(os.path.join(real, "drives", "c", "up.dxf")), r.stdout)
+        self.assertFalse(os.path.exists(self.path("up.dxf")))
+        made = [os.path.join(d, f) for d, _, files in os.walk(self.dir) for f in files if "via" in f]
+        self.assertEqual(made, [])
+        self.assertEqual(r.stdout.count("volume label syntax is incorrect"), len(ways), r.stdout)
+
     def test_quit_asks_before_replacing_an_earlier_drawing(self):
         # An earlier run left Drawing1.dwg; a later QUIT that saves under the
         # same name asks first: Yes replaces it, No asks for another name,

@@ -117,6 +117,54 @@ class Serve(harness.E2ETest):
         self.assertIn("cvhost: standard input: line 2 is longer than 1048576 characters", err.decode())
         self.assertEqual([e.dxftype() for e in read_dxf(dxf).modelspace()], ["LINE"])
 
+    def send_command(self, env, text):
+        """SendCommand of `text` on the active document by another program."""
+        name = self.path(f"command{len(os.listdir(self.dir))}.txt")
+        with open(name, "w", encoding="utf-8") as f:
+            f.write(text)
+        return subprocess.Popen([harness.program("com_peer_child"), "app", "@" + name], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def test_texts_at_and_over_the_bounds_of_a_text_sent(self):
+        p, env = self.start([])
+        # (how the text goes, the text, taken)
+        cases = [
+            ("SendCommand", "\n" * 65537, False),
+            ("SendCommand", "x" * ((2 << 20) + 1), False),
+            ("window", "\x1b" * 65537, False),
+            ("window", "\x1b" * 65536, True),  # a cancel counts as one line, as the README says
+        ]
+        for how, text, taken in cases:
+            with self.subTest(how=how, size=len(text), first=repr(text[0])):
+                if how == "window":
+                    r = self.send(env, text)
+                    out, code = r.stdout, r.returncode
+                    self.assertEqual(out.strip() == "sent 1 1", taken, out)
+                else:
+                    c = self.send_command(env, text)
+                    out, _ = c.communicate(timeout=harness.TIMEOUT)
+                    self.assertEqual(c.returncode == 0, taken, out)
+        p.send_signal(signal.SIGTERM)
+        _, err = p.communicate(timeout=harness.TIMEOUT)
+        refusals = [l for l in err.decode().splitlines() if "cvhost: text" in l]
+        self.assertEqual(refusals, [
+            "cvhost: text of SendCommand: the text has more than 65536 lines",
+            "cvhost: text of SendCommand: the text is longer than 2097152 characters",
+            "cvhost: text sent to the command line: the text has more than 65536 lines"])
+
+    def test_a_long_text_of_sendcommand_lets_others_in_and_ends_at_sigterm(self):
+        p, env = self.start([])
+        lines = 65536
+        c = self.send_command(env, '(princ "@")\n' * lines)
+        self.read_until(p, b"(princ")
+        # Another program is served while the text runs, and SIGTERM ends it there.
+        self.assertEqual(self.send(env, "(princ)").stdout.strip(), "sent 1 1")
+        p.send_signal(signal.SIGTERM)
+        out, _ = p.communicate(timeout=harness.TIMEOUT)
+        self.assertEqual(p.returncode, 0)
+        self.assertLess(out.decode().count("(princ"), lines // 2)
+        c.communicate(timeout=harness.TIMEOUT)
+
     def test_sigterm_ends_it_and_the_end_of_input_does_not(self):
         p, env = self.start([])
         p.stdin.close()

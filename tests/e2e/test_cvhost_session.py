@@ -133,6 +133,58 @@ class BadArguments(harness.E2ETest):
         self.assertEqual(len(lines), 1, r.stdout + r.stderr)
 
 
+class RootOfAnotherUser(harness.E2ETest):
+    """A root that another user made, or that others may write, is refused
+    before anything is read or written there; the root without HOME is a
+    folder of the user's own."""
+
+    def run_as_victim(self, args, env, stdin_text="_line\n0,0\n1,1\n\n"):
+        full = {k: v for k, v in os.environ.items() if k not in ("HOME", "CORVANE_ROOT")}
+        full.update(env)
+        return subprocess.run([harness.program(args[0])] + args[1:], input=stdin_text, env=full,
+                              capture_output=True, text=True, timeout=harness.TIMEOUT)
+
+    def assertRefused(self, r, root, why):
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertIn(f"the root {root} {why}", r.stderr)
+        self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+        self.assertFalse(os.path.exists(os.path.join(root, "drives")), os.listdir(root))
+
+    def test_the_root_without_home_is_made_for_the_user_alone(self):
+        tmp = self.path("tmp")
+        os.mkdir(tmp)
+        os.chmod(tmp, 0o1777)  # as /tmp is
+        root = os.path.join(tmp, f"corvane-{os.geteuid()}")
+        if os.geteuid() == 0:
+            os.chmod(self.dir, 0o755)  # the way to the shared folder is open to all
+            # Another user makes the folder first, open to all.
+            subprocess.run(["mkdir", "-m", "777", root], user=65534, check=True)
+            r = self.run_as_victim(["cvhost", "--save", "C:\\secret.dwg"], {"TMPDIR": tmp})
+            self.assertRefused(r, root, "belongs to another user")
+            subprocess.run(["rmdir", root], user=65534, check=True)
+        r = self.run_as_victim(["cvhost", "--save", "C:\\secret.dwg"], {"TMPDIR": tmp})
+        self.assertRan(r)
+        self.assertEqual(stat.S_IMODE(os.stat(root).st_mode), 0o700)
+        self.assertTrue(os.path.isfile(os.path.join(root, "drives", "c", "secret.dwg")))
+
+    def test_every_program_refuses_a_root_others_may_write(self):
+        shared = self.path("shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o777)
+        roots = [(shared, "may be written by other users: make it yours alone (chmod go-w")]
+        if os.geteuid() == 0:
+            theirs = self.path("theirs")
+            os.mkdir(theirs, 0o755)
+            os.chown(theirs, 65534, 65534)
+            roots.append((theirs, "belongs to another user: give a root of your own"))
+        for root, why in roots:
+            for args, env in ((["cvhost", "--root", root], {}), (["cvhost"], {"CORVANE_ROOT": root}),
+                              (["cvmenu", "--root", root, "std.cvm"], {}),
+                              (["kmdlib", "x.kmd"], {"CORVANE_ROOT": root})):
+                with self.subTest(root=root, args=args, env=env):
+                    self.assertRefused(self.run_as_victim(args, env), root, why)
+
+
 class CommandLine(harness.E2ETest):
     def test_listing_lisp_lines_and_failing_lines(self):
         script = ["SETVAR", "?", "LIM*",
@@ -148,6 +200,19 @@ class CommandLine(harness.E2ETest):
                          'cvhost: script line 7: Unknown command "NOSUCHCOMMAND".')
         # The run ends its last line without an empty one.
         self.assertFalse(r.stdout.endswith("\n\n"), repr(r.stdout[-40:]))
+
+
+    def test_the_record_of_failing_lines_keeps_the_last_few_cut_to_a_line(self):
+        script = ["_nosuch" + "x" * 4000 + str(i) for i in range(1, 101)]
+        r = self.cvhost([], stdin_text="\n".join(script) + "\n")
+        self.assertEqual(r.returncode, 1)
+        errors = r.stderr.splitlines()
+        self.assertEqual(errors[-1], "cvhost: 100 input error(s) in the script")
+        listed = [line for line in errors if line.startswith("cvhost: script line")]
+        self.assertEqual(len(listed), 64)
+        self.assertTrue(listed[0].startswith('cvhost: script line 37: Unknown command "NOSUCHXXX'), listed[0])
+        self.assertTrue(listed[-1].startswith("cvhost: script line 100: "), listed[-1])
+        self.assertTrue(all(len(line) < 300 and line.endswith("...") for line in listed), listed[-1])
 
 
 class CommandList(harness.E2ETest):

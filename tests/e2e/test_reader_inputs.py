@@ -5,8 +5,10 @@ its first line, shown without control characters; a cut Tarvix drawing, a cut
 part library and a damaged index beside a library are each named with what
 is wrong."""
 
+import ctypes
 import os
 import shutil
+import threading
 
 import harness
 
@@ -46,6 +48,31 @@ class ReaderInputs(harness.E2ETest):
                 self.assertEqual(r.returncode, code, r.stdout + r.stderr)
                 self.assertIn(text, r.stdout + r.stderr)
 
+    def test_a_template_swapped_for_a_fifo_while_attext_runs_is_refused(self):
+        # Another user's folder, where a template and a FIFO change places
+        # again and again while the victim extracts with the template.
+        template = self.write("tmpl.txt", "NAME C020000\n")
+        fifo = self.fifo("other")
+        libc = ctypes.CDLL(None, use_errno=True)
+        stop = threading.Event()
+
+        def swap():
+            while not stop.is_set():
+                libc.renameat2(-100, template.encode(), -100, fifo.encode(), 2)  # RENAME_EXCHANGE
+
+        runs = 300
+        script = self.script("x.scr", ["_attext", "C", template, self.path("out")] * runs)
+        swapper = threading.Thread(target=swap)
+        swapper.start()
+        try:
+            r = self.cvhost(["--script", script], timeout=QUICK)
+        finally:
+            stop.set()
+            swapper.join()
+        read = r.stdout.count("Enter extract file name")
+        refused = r.stdout.count("Cannot read the template")
+        self.assertEqual(read + refused, runs, r.stdout[-2000:])
+
     def test_joint_macros_that_are_a_fifo_are_named_and_left(self):
         self.assertRan(self.cvhost(["--script", self.write("empty.scr", "")]))
         macros = os.path.join(self.root, INSTALL, "Kelmonda", "Normteile", "VERSCHR.MAC")
@@ -69,6 +96,34 @@ class ReaderInputs(harness.E2ETest):
         self.assertNotIn("\x1b", r.stdout + r.stderr)
         self.assertNotIn("\x07", r.stdout + r.stderr)
 
+    def test_an_own_menu_is_refused_at_its_first_line_that_is_no_menu_line(self):
+        with open(os.path.join(FILES, "lib", "Q9Z4", "menu", "std.cvm"), "rb") as f:
+            lines = f.read().split(b"\r\n")
+        header, buttons = lines[:6], lines[6:8]
+        junk = b"\x1b[2J\x1b]0;owned\x07" + os.urandom(8 << 20)
+        # (lines of the file, what is named)
+        cases = [
+            (header + buttons + [junk], "Zeile 9 ist keine Zeile eines Corvane Q9Z4 Menues: \\x1B[2J\\x1B]0;owned\\x07"),
+            (header[:1] + [b"\x1b[31m5.30.0"] + header[2:] + buttons, "nicht unterstuetzt: \\x1B[31m5.30.0"),
+            (header[:1] + [b"7.x"] + header[2:] + buttons, "nicht unterstuetzt: 7.x"),
+            (header + buttons + [b"T\t1\t2\t\"arg\" \"Linie\"\t1\t0\t0"], "Zeile 9 ist keine Zeile"),
+        ]
+        menu = self.path("m.cvm")
+        for content, named in cases:
+            with self.subTest(named=named):
+                with open(menu, "wb") as f:
+                    f.write(b"\r\n".join(content))
+                r = harness.run(["cvmenu", "--root", self.root, menu], timeout=QUICK)
+                self.assertEqual(r.returncode, 1, r.stdout[-500:])
+                self.assertIn(named, r.stdout)
+                self.assertNotIn("\x1b", r.stdout + r.stderr)
+                self.assertIn("no menu read", r.stderr)
+        with open(menu, "wb") as f:
+            f.write(b"\r\n".join(header + buttons + [b"", b""]))
+        r = harness.run(["cvmenu", "--root", self.root, menu], timeout=QUICK)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("menu own 2 ", r.stdout)
+
     def test_cut_tarvix_drawing_says_it_was_read_up_to_its_end(self):
         with open(os.path.join(FILES, "samples", "welle.tvx"), "rb") as f:
             whole = f.read()
@@ -81,6 +136,16 @@ class ReaderInputs(harness.E2ETest):
         self.assertEqual(r.stderr, f"tvxload: {cut} ends inside an element; it was read up to there\n")
         r = harness.run(["tvxload", os.path.join(FILES, "samples", "welle.tvx")])
         self.assertEqual((r.returncode, r.stderr), (0, ""))
+        # Cut inside the mark between two elements or the final end mark: the
+        # marks are four 0xCC bytes and a code.
+        marks = [i for i in range(len(whole) - 4) if whole[i:i + 4] == b"\xcc" * 4 and whole[i + 4] != 0xCC]
+        for mark in (marks[len(marks) // 2], marks[-1]):
+            for length in range(mark, mark + 5):
+                with self.subTest(length=length, of=len(whole)):
+                    with open(cut, "wb") as f:
+                        f.write(whole[:length])
+                    r = harness.run(["tvxload", cut])
+                    self.assertEqual(r.stderr, f"tvxload: {cut} ends inside an element; it was read up to there\n")
 
     def test_cut_library_gives_an_error_in_words_naming_it(self):
         with open(os.path.join(FILES, "Kelmonda", "Normteile", "NORMTEIL.KMD"), "rb") as f:

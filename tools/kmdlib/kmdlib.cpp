@@ -100,7 +100,10 @@ bool ParseIndex(const char* text, int& out) {
 
 // Opens the library, or prints why not; false on failure.
 bool OpenLibrary(const char* arg) {
-    win::ResolveRoot("");
+    if (std::string error; !win::CheckRoot(win::ResolveRoot(""), error)) {
+        std::fprintf(stderr, "kmdlib: %s\n", error.c_str());
+        return false;
+    }
     const std::wstring path = win::Utf8ToWide(arg);
     // A Windows-style name is looked for on the stand-in machine's drives.
     const std::string why = tools::UnreadableReason(win::MapPath(path).string());

@@ -201,12 +201,15 @@ bool ISGeomStream::CheckCount(std::uint64_t count, std::size_t itemSize) {
 
 int ISGeomStream::NextRecordCode() {
     if (!m_open || m_error || m_eof) return kEndCode;
-    // Find a run of four 0xCC bytes, then the first byte after the run.
+    // Find a run of four 0xCC bytes, then the first byte after the run. The
+    // records end with a mark of their own: data that ends before a whole
+    // mark was cut short, as inside a record.
     const std::size_t size = m_data.size();
     int run = 0;
     while (run < 4) {
         if (m_pos >= size) {
             m_eof = true;
+            m_cut = true;
             return kEndCode;
         }
         run = m_data[m_pos++] == 0xCC ? run + 1 : 0;
@@ -216,6 +219,7 @@ int ISGeomStream::NextRecordCode() {
         if (code != 0xCC) return code;
     }
     m_eof = true;
+    m_cut = true;
     return kEndCode;
 }
 

@@ -8,8 +8,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -114,12 +112,12 @@ bool HasKey(const std::wstring& key) {
 void RunMachineSetup(const fs::path& list, std::vector<std::string>& errors, unsigned long timeoutMs) {
     std::error_code ec;
     if (!fs::exists(list, ec)) return;
-    std::ifstream in(list, std::ios::binary);
-    if (!in) {
+    // Opened without waiting: a name that is no regular file is refused, never waited on.
+    std::string text;
+    if (win::ReadFileBytes(list, text)) {
         errors.push_back("machine set-up: cannot read " + list.string());
         return;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<SetupStep> steps;
     std::string error;
     if (!ParseSetupList(text, steps, error)) {

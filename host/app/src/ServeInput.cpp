@@ -33,7 +33,7 @@ void OnInterrupt(int) {
 // Timers of windows fire at least this often while nothing else happens.
 constexpr int kIdleMs = 200;
 
-// Why a line is refused, in the words of scripts.
+// Why a line typed is refused, in the words of scripts.
 std::string TooLong(int line) {
     return "line " + std::to_string(line) + " is longer than " + std::to_string(ed::kMaxInputLine) +
            " characters";
@@ -71,38 +71,16 @@ void ServeInput::InstallTermHandler() {
     }
 }
 
+bool ServeInput::Terminated() {
+    return g_terminated != 0;
+}
+
 bool ServeInput::Type(const std::wstring& text, std::string& error) {
     // The bounds are checked before anything is queued: a text is taken whole
     // or not at all.
-    if (text.size() > kMaxSentText) {
-        error = TextTooLong();
-        return false;
-    }
-    // Each line and each cancel is one input.
     std::size_t inputs = 0;
-    std::size_t lineStart = 0;
-    int number = 1;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        const bool lineEnd = i == text.size() || ed::isEnterChar(text[i]);
-        if (i < text.size() && ed::isCancelChar(text[i])) ++inputs;
-        if (!lineEnd) continue;
-        if (i - lineStart > ed::kMaxInputLine) {
-            error = TooLong(number);
-            return false;
-        }
-        if (i == text.size()) {
-            if (i > lineStart) ++inputs;
-            break;
-        }
-        ++inputs;
-        ++number;
-        i += ed::enterLength(text, i) - 1;
-        lineStart = i + 1;
-    }
-    if (inputs > kMaxSentLines) {
-        error = "the text has more than " + std::to_string(kMaxSentLines) + " lines";
-        return false;
-    }
+    error = ed::sentTextProblem(text, inputs);
+    if (!error.empty()) return false;
     if (m_pending.size() + inputs > kMaxSentLines || m_pendingChars + text.size() > kMaxSentText) {
         error = "the command line has too much text waiting already";
         return false;

@@ -38,12 +38,13 @@ public:
     // kMaxSentText characters or kMaxSentLines lines), or it would pass
     // those bounds together with what waits to be read.
     bool Type(const std::wstring& text, std::string& error);
-    static constexpr std::size_t kMaxSentText = 2 * ed::kMaxInputLine;
-    static constexpr std::size_t kMaxSentLines = 65536;
+    static constexpr std::size_t kMaxSentText = ed::kMaxSentText;
+    static constexpr std::size_t kMaxSentLines = ed::kMaxSentLines;
 
     // SIGTERM's handler sets it; the wait ends at the next look. On a
     // terminal, SIGINT (Ctrl-C) makes the next input a cancel.
     static void InstallTermHandler();
+    static bool Terminated();
 
 private:
     void ReadStdin();

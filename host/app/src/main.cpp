@@ -68,13 +68,10 @@ bool readFile(const std::string& path, std::string& bytes, std::string& error) {
         error = "cannot read " + path + ": not a regular file";
         return false;
     }
-    if (std::filesystem::file_size(p, ec) > ed::kMaxInputBytes) {
-        error = "cannot read " + path + ": file too large";
-        return false;
-    }
-    // Opened without waiting: a name that became a FIFO meanwhile is refused too.
-    if (win::ReadFileBytes(p, bytes)) {
-        error = "cannot read " + path;
+    // Opened without waiting and judged on what was opened: a name that became
+    // a FIFO or a larger file meanwhile is refused too.
+    if (const std::error_code read = win::ReadFileBounded(p, ed::kMaxInputBytes, bytes)) {
+        error = "cannot read " + path + (read == std::errc::file_too_large ? ": file too large" : "");
         return false;
     }
     return true;
@@ -313,11 +310,18 @@ int main(int argc, char** argv) {
         // Serves until QUIT or SIGTERM, with or without a drawing open.
         ServeInput input(true);
         WireMainWindow(adsw_acadMainWnd(), input);
+        // A long text queued by a call (SendCommand) runs an answer at a
+        // time, the other programs served between them; SIGTERM ends it.
+        session.setBetweenQueuedAnswers([] {
+            win::ipc::Pump(0);
+            return !ServeInput::Terminated();
+        });
         if (!session.quitRequested()) {
             session.pushInput(&input);
             session.runCommandLoop();
             session.popInput(&input);
         }
+        session.setBetweenQueuedAnswers(nullptr);
         win::SetWindowHandler(adsw_acadMainWnd(), nullptr);
     } else if (!opt.script.empty()) {
         // The script was the whole work.

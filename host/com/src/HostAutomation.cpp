@@ -4,6 +4,7 @@
 
 #include "AcadDuals.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "ed/aced.h"
 #include "ed/InputSource.h"
 #include "win/GuidText.h"
+#include "win/TextCodec.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
 
@@ -59,17 +61,33 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
 }
 
 // Runs text as typed at the command line now, when no command runs; else it
-// waits in the document's queue for the running command to end.
-void RunCommandText(AcApDocument* doc, const std::wstring& text) {
+// waits in the document's queue for the running command to end. A text
+// beyond the bounds of a text sent to the command line (alone or with what
+// waits there) is refused whole, with one line on the error output: false
+// with the reason.
+bool RunCommandText(AcApDocument* doc, const std::wstring& text, std::string& error) {
+    std::size_t inputs = 0;
+    error = ed::sentTextProblem(text, inputs);
+    if (error.empty() && text.size() + ed::docState(doc).unreadInput().size() > ed::kMaxSentText)
+        error = "the command line has too much text waiting already";
+    if (!error.empty()) {
+        std::fprintf(stderr, "cvhost: text of SendCommand: %s\n", error.c_str());
+        return false;
+    }
     acDocManager->sendStringToExecute(doc, text.c_str(), false);
     ed::Session& session = ed::session();
-    if (session.cmdActive() != 0 || acDocManager->curDocument() != doc) {
-        return;
+    // A call served while such a text runs (between its answers) only queues.
+    static bool running = false;
+    if (running || session.cmdActive() != 0 || acDocManager->curDocument() != doc) {
+        return true;
     }
+    running = true;
     ed::QueueInput none;
     session.pushInput(&none);
     session.runCommandLoop();
     session.popInput(&none);
+    running = false;
+    return true;
 }
 
 class DocumentTable : public DualDispatchObject<IAcadDocument> {
@@ -149,7 +167,8 @@ public:
             if (FAILED(hr)) {
                 return hr;
             }
-            RunCommandText(m_doc, text);
+            std::string error;
+            if (!RunCommandText(m_doc, text, error)) return call.Fail(E_INVALIDARG, win::Utf8ToWide(error));
             return S_OK;
         });
     }

@@ -368,7 +368,10 @@ Acad::ErrorStatus AcApDocManager::sendStringToExecute(AcApDocument* doc, const A
                                                       bool wrapUpInactiveDoc, bool echoString) {
     if (!doc || !text || std::find(m_docs.begin(), m_docs.end(), doc) == m_docs.end())
         return Acad::eInvalidInput;
-    ed::docState(doc).queued.push_back(ed::QueuedString{text, activate, wrapUpInactiveDoc, echoString});
+    // The record of what was queued keeps the last few texts only.
+    std::vector<ed::QueuedString>& record = ed::docState(doc).queued;
+    if (record.size() >= ed::kQueuedRecord) record.erase(record.begin());
+    record.push_back(ed::QueuedString{text, activate, wrapUpInactiveDoc, echoString});
     ed::docState(doc).pendingInput += text;
     ed::docState(doc).pendingEcho.resize(ed::docState(doc).pendingInput.size(), echoString);
     if (activate && doc != m_cur) makeCurrent(doc);

@@ -210,18 +210,14 @@ bool runScriptFile(const std::wstring& path, std::string& error) {
     }
     std::filesystem::path file = win::MapPath(path);
     std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec || !std::filesystem::is_regular_file(file, ec)) {
+    if (!std::filesystem::is_regular_file(file, ec)) {
         error = "file not found";
         return false;
     }
-    if (size > kMaxInputBytes) {
-        error = "file too large";
-        return false;
-    }
+    // The size is judged on what was opened: the name may change meanwhile.
     std::string bytes;
-    if (win::ReadFileBytes(file, bytes)) {
-        error = "cannot read the file";
+    if (const std::error_code read = win::ReadFileBounded(file, kMaxInputBytes, bytes)) {
+        error = read == std::errc::file_too_large ? "file too large" : "cannot read the file";
         return false;
     }
     ScriptInput script(bytes);

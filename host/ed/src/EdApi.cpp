@@ -485,6 +485,7 @@ int acedCommandS(int rtype, ...) {
 int ads_queueexpr(const ACHAR* expr) {
     if (!expr) return RTERROR;
     ed::DocState& ds = ed::session().doc();
+    if (ds.queuedExprs.size() >= ed::kQueuedRecord) ds.queuedExprs.erase(ds.queuedExprs.begin());
     ds.queuedExprs.push_back(expr);
     ds.pendingInput += std::wstring(expr) + L"\n";
     ds.pendingEcho.resize(ds.pendingInput.size(), true);
@@ -503,10 +504,9 @@ bool acedPostCommand(const ACHAR* cmd) {
 
 int acedUsrBrk() {
     ed::DocState& ds = ed::session().doc();
-    if (ds.pendingInput.empty() || !ed::isCancelChar(ds.pendingInput[0])) return 0;
-    ds.pendingInput.erase(0, 1);
-    ds.pendingEcho.resize(ds.pendingInput.size() + 1, true);
-    ds.pendingEcho.erase(ds.pendingEcho.begin());
+    if (ds.pendingInput.empty() || !ed::isCancelChar(ds.pendingInput[ds.pendingRead])) return 0;
+    ++ds.pendingRead;
+    ds.dropReadInput();
     return 1;
 }
 

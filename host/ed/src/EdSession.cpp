@@ -123,12 +123,13 @@ int openLispDepth(const std::wstring& text) {
 // An ESC (or Ctrl+C) among the first `length` characters of `text` ends the
 // answer there unfinished: what was typed before it goes with the cancel,
 // and everything after it (line ends too) stays.
-bool cancelWithin(std::wstring& text, size_t length, bool* cancelled) {
+bool cancelWithin(std::wstring_view& text, size_t length, bool* cancelled) {
     if (!cancelled) return false;
-    const auto stop = text.begin() + static_cast<std::ptrdiff_t>(std::min(length, text.size()));
-    const auto esc = std::find_if(text.begin(), stop, [](wchar_t c) { return isCancelChar(c); });
+    const size_t stop = std::min(length, text.size());
+    size_t esc = 0;
+    while (esc < stop && !isCancelChar(text[esc])) ++esc;
     if (esc == stop) return false;
-    text.erase(text.begin(), esc + 1);
+    text.remove_prefix(esc + 1);
     *cancelled = true;
     return true;
 }
@@ -138,7 +139,7 @@ bool cancelWithin(std::wstring& text, size_t length, bool* cancelled) {
 // runs to its closing parenthesis. `terminated` tells whether a separator
 // followed. With `cancelled` given, a cancel inside the answer is taken
 // instead of it (the answer is then empty).
-std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated, bool* cancelled = nullptr) {
+std::wstring takeAnswer(std::wstring_view& text, bool blanks, bool& terminated, bool* cancelled = nullptr) {
     size_t end = std::wstring::npos;
     if (!blanks && !text.empty() && text[0] == L'(') {
         int depth = 0;
@@ -163,12 +164,12 @@ std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated, bool*
         }
         if (end != std::wstring::npos) {
             if (cancelWithin(text, end, cancelled)) return {};
-            std::wstring answer = text.substr(0, end);
+            std::wstring answer(text.substr(0, end));
             // The separator after the expression, if any, belongs to it; at the
             // end of the text the line end does.
             terminated = end < text.size();
             if (terminated && (text[end] == L' ' || isEnterChar(text[end]))) end += enterLength(text, end);
-            text.erase(0, end);
+            text.remove_prefix(end);
             return answer;
         }
     }
@@ -177,31 +178,43 @@ std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated, bool*
         // quotes dropped; one left open runs to the line end.
         size_t close = text.find_first_of(L"\"\r\n", 1);
         if (cancelWithin(text, close, cancelled)) return {};
-        std::wstring answer = text.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
+        std::wstring answer(text.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
         if (close == std::wstring::npos) {
             terminated = false;
-            text.clear();
+            text = {};
             return answer;
         }
         end = text[close] == L'"' ? close + 1 : close;
         terminated = end < text.size() || isEnterChar(text[close]);
         if (end < text.size() && (text[end] == L' ' || isEnterChar(text[end]))) end += enterLength(text, end);
-        text.erase(0, end);
+        text.remove_prefix(end);
         return answer;
     }
     end = blanks ? text.find_first_of(L"\r\n") : text.find_first_of(L" \r\n");
     if (cancelWithin(text, end, cancelled)) return {};
     if (end == std::wstring::npos) {
         terminated = false;
-        std::wstring answer = std::move(text);
-        text.clear();
+        std::wstring answer(text);
+        text = {};
         return answer;
     }
     terminated = true;
-    std::wstring answer = text.substr(0, end);
-    text.erase(0, end + enterLength(text, end));
+    std::wstring answer(text.substr(0, end));
+    text.remove_prefix(end + enterLength(text, end));
     return answer;
 }
+
+// The same on a text of its own, which loses what was taken.
+std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
+    std::wstring_view rest(text);
+    std::wstring answer = takeAnswer(rest, blanks, terminated);
+    text.erase(0, text.size() - rest.size());
+    return answer;
+}
+
+// How many errors of scripts are kept with their lines, and how much of each.
+constexpr std::size_t kKeptErrors = 64;
+constexpr std::size_t kKeptErrorChars = 256;
 
 } // namespace
 
@@ -384,12 +397,16 @@ void Session::noteErrorAt(int line, const std::wstring& message) {
     if (!message.empty()) output(message);
     if (inputInteractive() || m_lastTyped) return;
     ++m_errors;
-    // A script's error is kept with the number of the line it came from.
+    // A script's error is kept with the number of the line it came from: the
+    // last few, each cut to a line's worth (the count has them all).
     if (line > 0) {
-        std::wstring text = message;
+        std::wstring_view text = message;
         while (!text.empty() && (text.back() == L'\n' || text.front() == L'\n'))
-            text.erase(text.back() == L'\n' ? text.size() - 1 : 0, 1);
-        m_errorLines.push_back({line, text});
+            text = text.back() == L'\n' ? text.substr(0, text.size() - 1) : text.substr(1);
+        std::wstring kept(text.substr(0, kKeptErrorChars));
+        if (text.size() > kKeptErrorChars) kept += L"...";
+        if (m_errorLines.size() >= kKeptErrors) m_errorLines.erase(m_errorLines.begin());
+        m_errorLines.push_back({line, std::move(kept)});
     }
 }
 
@@ -433,23 +450,30 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
         return t;
     };
 
+    // Between the answers of queued text the other programs are served (and
+    // a request to end is seen), as between the lines of a text sent.
+    if (m_betweenQueued && !doc().pendingInput.empty() && !m_betweenQueued())
+        return Token::of(Token::Kind::End);
     DocState& ds = doc();
     if (!ds.pendingInput.empty()) {
-        // Text queued with echo off (sendStringToExecute) runs silently.
+        // Text queued with echo off (sendStringToExecute) runs silently. What
+        // was read is passed over, not cut off: taking an answer costs the
+        // same whatever waits behind it.
         ds.pendingEcho.resize(ds.pendingInput.size(), true);
-        bool echo = ds.pendingEcho.front();
-        size_t before = ds.pendingInput.size();
+        const std::size_t start = ds.pendingRead;
+        bool echo = ds.pendingEcho[start];
         Token t;
-        if (isCancelChar(ds.pendingInput[0])) {
-            ds.pendingInput.erase(0, 1);
+        if (isCancelChar(ds.pendingInput[start])) {
+            ds.pendingRead = start + 1;
             t = Token::of(Token::Kind::Cancel);
         } else {
             bool terminated = false, cancelled = false;
-            std::wstring answer = takeAnswer(ds.pendingInput, blanks, terminated, &cancelled);
+            std::wstring_view rest = std::wstring_view(ds.pendingInput).substr(start);
+            std::wstring answer = takeAnswer(rest, blanks, terminated, &cancelled);
+            ds.pendingRead = ds.pendingInput.size() - rest.size();
             t = cancelled ? Token::of(Token::Kind::Cancel) : Token::ofText(answer);
         }
-        size_t used = before - ds.pendingInput.size();
-        ds.pendingEcho.erase(ds.pendingEcho.begin(), ds.pendingEcho.begin() + static_cast<long>(used));
+        ds.dropReadInput();
         if (echo) return finish(t, true);
         if (t.kind == Token::Kind::Text) m_lastInput = t.text;
         return t;

@@ -23,6 +23,38 @@ InputLine classifyLine(std::wstring text) {
     return line;
 }
 
+std::string sentTextProblem(std::wstring_view text, std::size_t& inputs) {
+    inputs = 0;
+    if (text.size() > kMaxSentText)
+        return "the text is longer than " + std::to_string(kMaxSentText) + " characters";
+    // Each line end and each cancel ends an input; what follows the last of
+    // them is one more when it is not empty.
+    std::size_t lineStart = 0;
+    std::size_t inputStart = 0;
+    int number = 1;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const bool lineEnd = i == text.size() || isEnterChar(text[i]);
+        if (i < text.size() && isCancelChar(text[i])) {
+            ++inputs;
+            inputStart = i + 1;
+        }
+        if (!lineEnd) continue;
+        if (i - lineStart > kMaxInputLine)
+            return "line " + std::to_string(number) + " is longer than " + std::to_string(kMaxInputLine) +
+                   " characters";
+        if (i == text.size()) {
+            if (i > inputStart) ++inputs;
+            break;
+        }
+        ++inputs;
+        ++number;
+        i += enterLength(text, i) - 1;
+        lineStart = inputStart = i + 1;
+    }
+    if (inputs > kMaxSentLines) return "the text has more than " + std::to_string(kMaxSentLines) + " lines";
+    return {};
+}
+
 QueueInput::QueueInput(std::initializer_list<std::wstring> lines) {
     for (const auto& l : lines)
         push(l);

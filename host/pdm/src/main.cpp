@@ -475,12 +475,12 @@ int main(int argc, char** argv) {
     }
     if (configPath.empty()) return Usage();
     ::signal(SIGPIPE, SIG_IGN); // a reader that stopped reading ends nothing here
-    win::ResolveRoot(root);
+    const std::filesystem::path resolved = win::ResolveRoot(root);
     // The files of the command line are named from the Linux folder the
     // program was started in; it then works in the root's documents folder.
     configPath = win::AbsoluteArgument(configPath);
     scriptPath = win::AbsoluteArgument(scriptPath);
-    if (std::string error; !win::EnterDocumentsFolder(error)) {
+    if (std::string error; !win::CheckRoot(resolved, error) || !win::EnterDocumentsFolder(error)) {
         std::fprintf(stderr, "pdmdouble: %s\n", error.c_str());
         return 1;
     }

@@ -255,15 +255,22 @@ public:
     HeldInput() : m_doc(acDocManager->curDocument()) {
         if (m_doc) {
             ed::DocState& ds = ed::docState(m_doc);
-            m_text.swap(ds.pendingInput);
-            m_echo.swap(ds.pendingEcho);
+            ds.pendingEcho.resize(ds.pendingInput.size(), true);
+            m_text = ds.unreadInput();
+            m_echo.assign(ds.pendingEcho.begin() + static_cast<std::ptrdiff_t>(ds.pendingRead),
+                          ds.pendingEcho.end());
+            ds.pendingRead = ds.pendingInput.size();
+            ds.dropReadInput();
         }
     }
     ~HeldInput() {
         if (m_doc && acDocManager->isOpen(m_doc)) {
             ed::DocState& ds = ed::docState(m_doc);
-            ds.pendingInput = m_text + ds.pendingInput;
-            m_echo.insert(m_echo.end(), ds.pendingEcho.begin(), ds.pendingEcho.end());
+            ds.pendingEcho.resize(ds.pendingInput.size(), true);
+            m_echo.insert(m_echo.end(), ds.pendingEcho.begin() + static_cast<std::ptrdiff_t>(ds.pendingRead),
+                          ds.pendingEcho.end());
+            ds.pendingInput = m_text + std::wstring(ds.unreadInput());
+            ds.pendingRead = 0;
             ds.pendingEcho.swap(m_echo);
         }
     }

@@ -30,7 +30,8 @@ namespace win::ipc {
 
 namespace {
 
-// What a connection has read and not yet taken as records. The bytes live in
+// What a connection has read and not yet taken as records (and, of the same
+// kind, the replies its peer has not read yet). The bytes live in
 // pages of their own, grown in place of the address space (a move there
 // copies nothing) and given back to the system as soon as they are taken: a
 // record not yet whole costs about the bytes it holds, never twice as much,
@@ -113,11 +114,12 @@ struct Connection {
     bool outgoing = false; // made by Call: carries our requests and their replies
     bool closed = false;
     InputBuffer input;
-    // Replies waiting for the peer to read them; the first `sent` bytes are gone.
-    Bytes output;
-    std::size_t sent = 0;
+    // Replies waiting for the peer to read them, in a buffer of the same kind:
+    // its pages go back once the peer has read them.
+    InputBuffer output;
 
-    std::size_t Held() const { return input.size() + output.size() - sent; }
+    bool Unsent() const { return output.size() > 0; }
+    std::size_t Held() const { return input.size() + output.size(); }
 };
 
 struct PeerState {
@@ -340,23 +342,17 @@ std::size_t HeldBytes() {
 bool Flush(std::uint64_t key) {
     Connection* c = ConnectionOf(key);
     if (!c) return false;
-    while (c->sent < c->output.size()) {
-        const ssize_t n = ::send(c->fd, c->output.data() + c->sent, c->output.size() - c->sent, MSG_NOSIGNAL);
+    while (c->output.size() > 0) {
+        const std::span<const std::uint8_t> rest = c->output.bytes();
+        const ssize_t n = ::send(c->fd, rest.data(), rest.size(), MSG_NOSIGNAL);
         if (n > 0) {
-            c->sent += static_cast<std::size_t>(n);
+            c->output.Consume(static_cast<std::size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         CloseConnection(key);
         return false;
-    }
-    if (c->sent == c->output.size()) {
-        c->output.clear();
-        c->sent = 0;
-    } else if (c->sent >= c->output.size() / 2) {
-        c->output.erase(c->output.begin(), c->output.begin() + static_cast<std::ptrdiff_t>(c->sent));
-        c->sent = 0;
     }
     return true;
 }
@@ -376,7 +372,7 @@ void QueueReply(std::uint64_t key, const Bytes& bytes) {
     Connection* c = ConnectionOf(key);
     if (!c) return;
     const Limits limits = CurrentLimits();
-    const std::size_t queued = c->output.size() - c->sent;
+    const std::size_t queued = c->output.size();
     if (queued + bytes.size() > limits.maxQueuedBytes) {
         Drop(key, "its peer leaves more than " + std::to_string(limits.maxQueuedBytes) +
                       " bytes of replies unread");
@@ -387,7 +383,14 @@ void QueueReply(std::uint64_t key, const Bytes& bytes) {
                       " bytes together");
         return;
     }
-    c->output.insert(c->output.end(), bytes.begin(), bytes.end());
+    if (bytes.empty()) return;
+    std::uint8_t* room = c->output.Room(bytes.size());
+    if (!room) {
+        Drop(key, "no memory for its replies");
+        return;
+    }
+    std::memcpy(room, bytes.data(), bytes.size());
+    c->output.Grew(bytes.size());
     Flush(key);
 }
 
@@ -563,7 +566,7 @@ int WaitOnce(int timeoutMs) {
     }
     for (const auto& [key, c] : s.connections) {
         if (c->closed) continue;
-        fds.push_back({c->fd, static_cast<short>(POLLIN | (c->sent < c->output.size() ? POLLOUT : 0)), 0});
+        fds.push_back({c->fd, static_cast<short>(POLLIN | (c->Unsent() ? POLLOUT : 0)), 0});
         keys.push_back(key);
     }
     // A paused accept takes up again when its pause is over, also within a long wait.
@@ -734,7 +737,7 @@ void Stop() {
     for (;;) {
         std::vector<pollfd> fds;
         for (auto& [key, c] : s.connections) {
-            if (!c->closed && c->sent < c->output.size()) fds.push_back({c->fd, POLLOUT, 0});
+            if (!c->closed && c->Unsent()) fds.push_back({c->fd, POLLOUT, 0});
         }
         if (fds.empty() || MsLeft(drainEnd) == 0 || ::poll(fds.data(), fds.size(), MsLeft(drainEnd)) <= 0)
             break;
@@ -870,9 +873,7 @@ std::vector<pollfd> WaitDescriptors() {
     PeerState& s = P();
     if (s.listenFd >= 0 && !AcceptPaused()) out.push_back({s.listenFd, POLLIN, 0});
     for (const auto& [key, c] : s.connections) {
-        if (!c->closed)
-            out.push_back(
-                {c->fd, static_cast<short>(POLLIN | (c->sent < c->output.size() ? POLLOUT : 0)), 0});
+        if (!c->closed) out.push_back({c->fd, static_cast<short>(POLLIN | (c->Unsent() ? POLLOUT : 0)), 0});
     }
     return out;
 }

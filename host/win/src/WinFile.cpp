@@ -897,6 +897,29 @@ std::error_code ReadFileBytes(const fs::path& path, std::string& bytes) {
     return ReadFileWithSignature(path, {}, bytes);
 }
 
+std::error_code ReadFileBounded(const fs::path& path, std::size_t limit, std::string& bytes) {
+    SyncTextFiles();
+    bytes.clear();
+    const int fd = OpenFileWithoutWaiting(path, O_RDONLY);
+    if (fd < 0) {
+        return std::error_code(errno, std::generic_category());
+    }
+    char chunk[65536];
+    int err = 0;
+    while (bytes.size() <= limit) {
+        const std::size_t want = std::min(sizeof chunk, limit + 1 - bytes.size());
+        const ssize_t n = ::read(fd, chunk, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (err == 0 && bytes.size() > limit) err = EFBIG;
+    if (err != 0) bytes.clear();
+    return err == 0 ? std::error_code() : std::error_code(err, std::generic_category());
+}
+
 std::error_code ReadFileWithSignature(const fs::path& path, std::string_view signature, std::string& bytes) {
     SyncTextFiles();
     bytes.clear();

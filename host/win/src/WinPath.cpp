@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,11 +24,49 @@ namespace win {
 
 namespace {
 
+// ~/.local/share/corvane; without a home, a folder of the user's own in the
+// temporary folder, named by the user's id (made 0700 and looked at after it
+// is made, see SetRoot: one that another user made first is refused).
 std::filesystem::path DefaultRoot() {
     const char* home = std::getenv("HOME");
-    std::filesystem::path base =
-        (home && *home == '/') ? std::filesystem::path(home) : std::filesystem::path("/tmp");
-    return base / ".local" / "share" / "corvane";
+    if (home && *home == '/') return std::filesystem::path(home) / ".local" / "share" / "corvane";
+    const char* tmp = std::getenv("TMPDIR");
+    const std::filesystem::path base =
+        (tmp && *tmp == '/') ? std::filesystem::path(tmp) : std::filesystem::path("/tmp");
+    return (base / ("corvane-" + std::to_string(::geteuid()))).lexically_normal();
+}
+
+// Why the root a program was given must not be used, once SetRoot has looked.
+std::string& RootRefusal() {
+    static std::string refusal;
+    return refusal;
+}
+
+// Why `root` (an existing folder) is no root of this user's: a folder of
+// another user, one that others may write (they could swap its drives and
+// hives for their own), or a link that another user made and may turn
+// elsewhere. Empty when it may be used, or when it is missing or no folder
+// (CheckRoot says so then).
+std::string RootOwnershipProblem(const std::filesystem::path& root) {
+    struct stat link {};
+    struct stat st {};
+    if (::lstat(root.c_str(), &link) != 0 || ::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    const uid_t me = ::geteuid();
+    const std::string name = root.string();
+    if (S_ISLNK(link.st_mode) && link.st_uid != me && link.st_uid != 0) {
+        return "the root " + name +
+               " is a link of another user: give a root of your own with --root or CORVANE_ROOT";
+    }
+    if (st.st_uid != me) {
+        return "the root " + name +
+               " belongs to another user: give a root of your own with --root or CORVANE_ROOT";
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return "the root " + name + " may be written by other users: make it yours alone (chmod go-w " +
+               name + ")";
+    }
+    return {};
 }
 
 std::optional<std::filesystem::path>& RootSlot() {
@@ -48,10 +87,42 @@ std::filesystem::path DriveFolder(wchar_t letter) {
     return Root() / "drives" / WideToUtf8(std::wstring(1, lower));
 }
 
+// Whether `p` lies in or below `folder` (both lexically normal).
+bool Within(const std::filesystem::path& p, const std::filesystem::path& folder);
+std::filesystem::path Resolved(const std::filesystem::path& p);
+
+// The root as it resolves (a root given through a link, or through
+// /proc/self/root, is another name of the same folder): looked up once per
+// root once it exists.
+const std::filesystem::path& ResolvedRoot() {
+    thread_local std::string cachedFor;
+    thread_local std::filesystem::path resolved;
+    thread_local bool existed = false;
+    const std::filesystem::path& root = Root();
+    if (cachedFor != root.native() || !existed) {
+        cachedFor = root.native();
+        std::error_code ec;
+        existed = std::filesystem::exists(root, ec);
+        resolved = Resolved(root);
+    }
+    return resolved;
+}
+
+// `p` by the root's own name where it lies in the root by another name, so
+// that drives and folders of the root are found in it whatever named it.
+std::filesystem::path ByRootName(const std::filesystem::path& p) {
+    const std::filesystem::path& real = ResolvedRoot();
+    if (real == Root() || !Within(p, real)) return p;
+    const std::filesystem::path rel = p.lexically_relative(real);
+    return rel.empty() || rel == "." ? Root() : Root() / rel;
+}
+
+// The current folder, by the root's name where it lies in the root: the
+// system gives it resolved.
 std::filesystem::path CurrentDir() {
     std::error_code ec;
     std::filesystem::path cwd = std::filesystem::current_path(ec);
-    return ec ? Root() : cwd;
+    return ec ? Root() : ByRootName(cwd.lexically_normal());
 }
 
 // The drive folder that contains `p`, if any.
@@ -476,6 +547,10 @@ void SetRoot(const std::filesystem::path& root) {
             ::chmod(abs.c_str(), 0700);
         }
     }
+    // Looked at after it is made: another user may have made it first. Of a
+    // root refused nothing is read or written.
+    RootRefusal() = RootOwnershipProblem(abs);
+    if (!RootRefusal().empty()) return;
     std::filesystem::create_directories(abs / "drives" / "c", ec);
     ::setenv("CORVANE_ROOT", abs.c_str(), 1);
     if (changed) {
@@ -486,6 +561,12 @@ void SetRoot(const std::filesystem::path& root) {
 
 bool CheckRoot(const std::filesystem::path& root, std::string& error) {
     std::error_code ec;
+    std::string why = RootOwnershipProblem(root);
+    if (why.empty() && RootSlot() && *RootSlot() == root) why = RootRefusal();
+    if (!why.empty()) {
+        error = std::move(why);
+        return false;
+    }
     if (std::filesystem::exists(root, ec) && !std::filesystem::is_directory(root, ec)) {
         error = "the root " + root.string() + " is not a folder";
         return false;
@@ -569,9 +650,15 @@ std::filesystem::path MapPath(std::wstring_view p) {
         p = trimmed;
     }
     std::filesystem::path mapped = MapForm(p);
-    if (!p.empty() && p[0] == L'/' && Within(mapped, Root())) {
-        const std::wstring below = Utf8ToWide(mapped.lexically_relative(Root()).string());
-        if (!NamesAllowed(below)) return Root() / "refused" / "names";
+    // A Linux path into the root, by whatever name it reaches it (a link to a
+    // drive, /proc/self/cwd, /proc/self/root/...), keeps the platform's names.
+    if (!p.empty() && p[0] == L'/') {
+        const std::filesystem::path resolved = Within(mapped, Root()) ? mapped : Resolved(mapped);
+        const std::filesystem::path& root = Within(mapped, Root()) ? Root() : ResolvedRoot();
+        if (Within(resolved, root)) {
+            const std::wstring below = Utf8ToWide(resolved.lexically_relative(root).string());
+            if (!NamesAllowed(below)) return Root() / "refused" / "names";
+        }
     }
     // The stand-in's own files (hives, call logs, shared memory) are named by
     // no path a drawing, script or setting holds: such a path lands in a
@@ -617,6 +704,7 @@ std::wstring ToWindowsPath(const std::filesystem::path& path) {
     if (ec) {
         abs = path;
     }
+    abs = ByRootName(abs);
     if (const std::optional<std::filesystem::path> drive = DriveOf(abs)) {
         std::wstring out;
         out.push_back(static_cast<wchar_t>(FoldUpper(static_cast<wchar_t>(drive->filename().string()[0]))));

@@ -45,7 +45,8 @@ public:
     bool HasError() const { return !m_open || m_error; }
     bool AtEnd() const { return !m_open || m_eof; }
     void SetError() { m_error = true; }
-    // True when a record was cut off: the data ended inside it.
+    // True when the data was cut off: it ended inside a record, or inside or
+    // before the mark that ends the records.
     bool EndedEarly() const { return m_cut; }
 
     // Reads at most size - 1 characters, up to and including a line feed,

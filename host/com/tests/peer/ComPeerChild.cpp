@@ -16,7 +16,8 @@
 //
 // "com_peer_child app COMMAND" instead finds the host's running application
 // (GetActiveObject), prints its Name, sends COMMAND to its active document
-// (SendCommand) and ends: 0 when every call succeeded.
+// (SendCommand) and ends: 0 when every call succeeded. A COMMAND of "@FILE"
+// sends the text of FILE (UTF-8), for texts longer than an argument may be.
 //
 // "com_peer_child typed DRAWING" drives the host's application by the vtables
 // of its dual interfaces: prints a line per step (see DriveTheHostTyped),
@@ -294,7 +295,13 @@ int main(int argc, char** argv) {
     win::ResolveRoot("");
     if (FAILED(CoInitialize(nullptr))) return 1;
     if (argc == 3 && (std::string(argv[1]) == "app" || std::string(argv[1]) == "typed")) {
-        const std::wstring text = win::Utf8ToWide(argv[2]);
+        std::string given = argv[2];
+        if (given.starts_with("@")) {
+            std::string bytes;
+            if (win::ReadFileBytes(given.substr(1), bytes)) return 1;
+            given = std::move(bytes);
+        }
+        const std::wstring text = win::Utf8ToWide(given);
         const int rc = std::string(argv[1]) == "app" ? DriveTheHost(text) : DriveTheHostTyped(text);
         CoUninitialize();
         win::ipc::Stop();

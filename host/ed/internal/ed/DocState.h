@@ -6,6 +6,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include <cstdint>
@@ -24,6 +27,9 @@ struct QueuedString {
     bool echo = true;
 };
 
+// How many of the texts given to sendStringToExecute a document keeps on record.
+inline constexpr std::size_t kQueuedRecord = 16;
+
 struct LispFunction {
     int code = 0;
     void* app = nullptr;       // application that defined it
@@ -31,9 +37,10 @@ struct LispFunction {
 };
 
 struct DocState {
-    std::wstring pendingInput;             // queued command-line text not yet read
+    std::wstring pendingInput;             // queued command-line text, read up to pendingRead
     std::vector<bool> pendingEcho;         // per character of pendingInput: echoed on the command line
-    std::vector<QueuedString> queued;      // everything sendStringToExecute was given
+    std::size_t pendingRead = 0;           // characters of pendingInput read already
+    std::vector<QueuedString> queued;      // the last texts sendStringToExecute was given
     std::vector<std::wstring> queuedExprs; // ads_queueexpr
     std::wstring transcript;
     std::map<std::wstring, LispFunction> lispFunctions; // upper-case names
@@ -49,6 +56,29 @@ struct DocState {
     bool modified = false;        // DBMOD: changed since opened or saved
     bool titled = false;          // DWGTITLED: has a file (opened or saved)
     AcDbObjectId longTransaction; // the running long transaction (AcApLongTransactionManager)
+
+    // The queued text that is not read yet.
+    std::wstring_view unreadInput() const { return std::wstring_view(pendingInput).substr(pendingRead); }
+    // Drops what was read of the queued text once all of it is read (its
+    // memory given back when it was large), or when it is most of the text;
+    // pendingInput is empty exactly when nothing waits.
+    void dropReadInput() {
+        if (pendingRead >= pendingInput.size()) {
+            if (pendingInput.capacity() > 4096) {
+                std::wstring().swap(pendingInput);
+                std::vector<bool>().swap(pendingEcho);
+            }
+            pendingInput.clear();
+            pendingEcho.clear();
+            pendingRead = 0;
+        } else if (pendingRead > 4096 && pendingRead > pendingInput.size() / 2) {
+            pendingInput.erase(0, pendingRead);
+            pendingEcho.erase(pendingEcho.begin(),
+                              pendingEcho.begin() +
+                                  static_cast<std::ptrdiff_t>(std::min(pendingRead, pendingEcho.size())));
+            pendingRead = 0;
+        }
+    }
 };
 
 // The editor's side of a document, which the document keeps for it.

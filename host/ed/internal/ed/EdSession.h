@@ -2,6 +2,7 @@
 // command runner and the state that exists once in the host process.
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -107,6 +108,9 @@ public:
     void setAskSaveChanges(bool on) { m_askSave = on; }
     bool scriptRunning() const { return m_scriptDepth > 0; }
     void setScriptRunning(bool on) { m_scriptDepth += on ? 1 : -1; }
+    // Called before each answer taken from queued text (sendStringToExecute,
+    // SendCommand): serves what else waits; false ends the input there.
+    void setBetweenQueuedAnswers(std::function<bool()> hook) { m_betweenQueued = std::move(hook); }
     // As while a transparent command runs (CMDACTIVE bit 2), for tools that
     // show what the modules do then.
     void setTransparentRunning(bool on) { m_transparentDepth += on ? 1 : -1; }
@@ -168,6 +172,7 @@ private:
     bool m_lastTyped = false;
     int m_errors = 0;
     std::vector<ScriptError> m_errorLines;
+    std::function<bool()> m_betweenQueued;
     int m_scriptDepth = 0;
     int m_transparentDepth = 0;
     std::wstring m_snapMode;

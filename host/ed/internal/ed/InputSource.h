@@ -98,6 +98,16 @@ inline std::size_t enterLength(std::wstring_view text, std::size_t at) {
 // copied several times on its way through the command line.
 inline constexpr std::size_t kMaxInputLine = 1u << 20;
 
+// The bounds of a text that another program types into the command line (a
+// text sent to the main window, SendCommand): characters, and inputs (each
+// line and each cancel is one).
+inline constexpr std::size_t kMaxSentText = 2 * kMaxInputLine;
+inline constexpr std::size_t kMaxSentLines = 65536;
+// Why such a text is refused ("line 2 is longer than 1048576 characters",
+// "the text has more than 65536 lines" ...), or empty when it keeps the
+// bounds; `inputs` is how many inputs it makes.
+std::string sentTextProblem(std::wstring_view text, std::size_t& inputs);
+
 // The host's script format: one input per line; an empty line is Enter; a
 // line holding only "^C" (or an ESC character) cancels; a line starting
 // with "~" is a cursor sample during a drag ("~10,5"). CR line ends are

@@ -6,8 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "db/AcDbAttribute.h"
@@ -175,15 +173,11 @@ private:
         if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) name += ext;
         return name;
     }
+    // Opened without waiting and looked at on what was opened, never by name
+    // first: a name swapped for a FIFO meanwhile is refused, and no more than
+    // the limit is read whatever the file says of its size.
     static bool readSmall(const std::wstring& name, std::string& bytes) {
-        std::filesystem::path p = win::MapPath(name);
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(p, ec) || std::filesystem::file_size(p, ec) > kMaxTemplateBytes)
-            return false;
-        std::ifstream in(p, std::ios::binary);
-        if (!in) return false;
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return true;
+        return !win::ReadFileBounded(win::MapPath(name), kMaxTemplateBytes, bytes);
     }
     static std::wstring defaultOutput() {
         AcApDocument* d = acDocManager->curDocument();

@@ -36,14 +36,17 @@ void SetRoot(const std::filesystem::path& root);
 
 // The one rule every program of the suite uses to find its root: `given` (the
 // --root argument) when not empty, else the environment variable CORVANE_ROOT,
-// else ~/.local/share/corvane. Relative paths are made absolute. Calls SetRoot
-// with the result and returns it.
+// else ~/.local/share/corvane (without HOME, corvane-UID in the temporary
+// folder). Relative paths are made absolute. Calls SetRoot with the result and
+// returns it. A root of another user, or one that others may write, is neither
+// made nor read: CheckRoot then says why.
 std::filesystem::path ResolveRoot(std::string_view given);
 
 // Whether `root` (as ResolveRoot left it) is a folder that a program can
 // work in; else false with the reason in words ("the root /x is not a
 // folder", "cannot create the root /x: …", "cannot write the root /x:
-// permission denied"). Programs check it before anything runs.
+// permission denied", "the root /x belongs to another user: …", "the root /x
+// may be written by other users: …"). Programs check it before anything runs.
 bool CheckRoot(const std::filesystem::path& root, std::string& error);
 
 // The user's documents folder of the root (C:\Users\corvane\Documents), where
