@@ -1,0 +1,81 @@
+"""Standard parts made the suite's groups, with every module of the suite
+loaded: a copied part edited leaves the original's attribute block in
+place, a copy of the work list ends the session cleanly, and the shipped
+list configuration lists grouped parts, one row per size with its quantity."""
+
+import os
+
+import openpyxl
+
+import harness
+
+
+def suite():
+    """The module arguments of every plug-in scripts/run loads."""
+    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
+        names = [n.strip() for n in f if n.strip()]
+    return [a for n in names for a in ("--load", n)]
+
+
+def part(value, length, at):
+    """A hexagon head screw from the shipped menu: size `value` of the list,
+    `length` long, placed at `at` unturned."""
+    return ["(C:fKelmonda)", "select libralist 0", "select varialist 0", f"select valuelist {value}", "ok",
+            f"set edb1 {length}", "ok", at, "0"]
+
+
+PART = part(1, 40, "100,50")
+
+
+class KelmondaGroupsSuite(harness.E2ETest):
+    prefix = "cv-e2e-kmdgroups-"
+    modules = suite()
+
+    def test_a_copy_of_the_work_list_ends_the_session_cleanly(self):
+        r = self.cvhost(self.modules + ["--script", self.script("s.scr", PART + [
+            "cv 1000 6 x", "80,30", "160,70", "^C",
+            "cv 1004 1 x", "0,0", "200,0", "@10,0", "^C",
+        ])])
+        self.assertRan(r)
+        self.assertNotIn("Fatal error", r.stdout + r.stderr)
+        self.assertIn("Customization Group to unload: KELMONDA", r.stdout)
+
+    def test_an_edited_copy_leaves_the_original_its_attribute_block(self):
+        dwg = self.path("c.dwg")
+        dxf = self.path("c.dxf")
+        r = self.cvhost(self.modules + ["--script", self.script("s.scr", PART + [
+            "cv 1006 39 1",
+            "_copy", "ALL", "", "0,0", "@0,100", "",
+            "cv 1000 101 x", "142,150", "ok", "set edb1 40", "ok", "^C",
+        ]), "--save", dwg, "--dxf", dxf])
+        self.assertRan(r)
+        doc = harness.read_dxf(dxf)
+        markers = [i for i in doc.modelspace().query("INSERT")]
+        self.assertEqual(len(markers), 2, r.stdout)
+        for marker in markers:
+            self.assertTrue(marker.dxf.name.startswith("CV_GRPATTBLK"), marker.dxf.name)
+            self.assertIn(marker.dxf.name, doc.blocks)
+            tags = {a.dxf.tag: a.dxf.text for a in marker.attribs}
+            self.assertEqual(tags.get("GRÖßE"), "M8x40", r.stdout)
+        # The saved drawing opens with its groups sound.
+        r = self.cvhost(self.modules + ["--open", dwg, "--script", self.script("q.scr", ["_quit"])])
+        self.assertRan(r)
+        self.assertIn("Keine Fehler in den Gruppen gefunden.", r.stdout)
+
+    def test_the_shipped_part_list_counts_grouped_parts(self):
+        os.makedirs(os.path.join(self.root, "drives", "c", "proj"))
+        r = self.cvhost(self.modules + ["--spreadsheet", "installed", "--script", self.script("s.scr", [
+            *part(0, 35, "0,0"), *part(0, 35, "0,100"), *part(1, 40, "0,200"),
+            "SAVEAS", "C:\\proj\\Teile.dwg", "CRVNPARTLIST", "XLSAVE",
+        ])])
+        self.assertRan(r)
+        self.assertNotIn("nichts exportiert", r.stdout)
+        with open(os.path.join(self.root, "drives", "c", "proj", "Teile.xls"), "rb") as f:
+            book = openpyxl.load_workbook(f)
+        rows = [[c.value for c in row] for row in book["St\u00fcckliste"].iter_rows(min_row=2, max_col=4)]
+        rows = sorted(row for row in rows if any(row))
+        self.assertEqual([(row[2], row[3]) for row in rows], [(1, "M8x40"), (2, "M6x35")], r.stdout)
+
+
+if __name__ == "__main__":
+    harness.main()
