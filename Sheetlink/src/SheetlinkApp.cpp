@@ -7,6 +7,7 @@
 #include "SheetlinkConfig.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
+#include "db/AcDbObjectIterator.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcRxApp.h"
@@ -98,6 +99,42 @@ bool PrepareExcel(CExcelConnection& connection) {
     return connection.OpenWorkbook(GetWorkbookPath());
 }
 
+namespace {
+
+// How deep blocks without attributes are searched for the parts inside.
+constexpr int kNestedDepth = 8;
+
+// The references inside a block without attributes of its own (a bolted
+// joint made a block holds its screw, nut and washers): each is listed as
+// placed in the drawing, once per reference to the block.
+void CollectNested(AcDbObjectId blockId, AcDbObjectIdArray& ids, int depth) {
+    if (depth >= kNestedDepth) return;
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) return;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (block->newIterator(it) == Acad::eOk) {
+        for (; !it->done(); it->step()) {
+            AcDbEntity* entity = nullptr;
+            if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
+            if (auto* reference = AcDbBlockReference::cast(entity)) {
+                AcDbObjectIterator* attributes = reference->attributeIterator();
+                attributes->start();
+                const bool any = !attributes->done();
+                delete attributes;
+                if (any)
+                    ids.append(reference->objectId());
+                else
+                    CollectNested(reference->blockTableRecord(), ids, depth + 1);
+            }
+            entity->close();
+        }
+        delete it;
+    }
+    block->close();
+}
+
+} // namespace
+
 bool CollectBlockReferences(AcDbObjectIdArray& ids) {
     AcApDocument* doc = acDocManager->curDocument();
     AcDbDatabase* db = doc ? doc->database() : nullptr;
@@ -113,7 +150,14 @@ bool CollectBlockReferences(AcDbObjectIdArray& ids) {
         for (; !it->done(); it->step()) {
             AcDbEntity* entity = nullptr;
             if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
-            if (AcDbBlockReference::cast(entity)) ids.append(entity->objectId());
+            if (auto* reference = AcDbBlockReference::cast(entity)) {
+                ids.append(reference->objectId());
+                AcDbObjectIterator* attributes = reference->attributeIterator();
+                attributes->start();
+                const bool any = !attributes->done();
+                delete attributes;
+                if (!any) CollectNested(reference->blockTableRecord(), ids, 0);
+            }
             entity->close();
         }
         delete it;

@@ -62,20 +62,28 @@ class KelmondaGroupsSuite(harness.E2ETest):
         self.assertRan(r)
         self.assertIn("Keine Fehler in den Gruppen gefunden.", r.stdout)
 
-    def test_the_shipped_part_list_counts_grouped_parts(self):
-        os.makedirs(os.path.join(self.root, "drives", "c", "proj"))
-        r = self.cvhost(self.modules + ["--spreadsheet", "installed", "--script", self.script("s.scr", [
-            *part(0, 35, "0,0"), *part(0, 35, "0,100"), *part(1, 40, "0,200"),
-            "SAVEAS", "C:\\proj\\Teile.dwg", "CRVNPARTLIST", "XLSAVE",
-        ])])
-        self.assertRan(r)
-        self.assertNotIn("nichts exportiert", r.stdout)
-        with open(os.path.join(self.root, "drives", "c", "proj", "Teile.xls"), "rb") as f:
-            book = openpyxl.load_workbook(f)
-        rows = [[c.value for c in row] for row in book["St\u00fcckliste"].iter_rows(min_row=2, max_col=4)]
-        rows = sorted(row for row in rows if any(row))
-        self.assertEqual([(row[2], row[3]) for row in rows], [(1, "M8x40"), (2, "M6x35")], r.stdout)
-
+    def test_the_shipped_part_list_counts_parts_in_every_form(self):
+        joint = ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "ok", "0,0", "10,0", "40,0"]
+        # (the drawing, the part list's (quantity, size, designation) rows)
+        cases = [
+            ("grouped parts", [*part(0, 35, "0,0"), *part(0, 35, "0,100"), *part(1, 40, "0,200")],
+             [(1, "M8x40", "Sechskantschraube"), (2, "M6x35", "Sechskantschraube")]),
+            ("a joint made a block", [*joint, "cv 1000 6 x", "-300,-300", "300,300", "^C", "cv 1002 18 x", "Ja", "^C"],
+             [(1, "M10", "Sechskantmutter"), (1, "M10x52.4", "Sechskantschraube"), (2, "M10", "Scheibe")]),
+        ]
+        proj = os.path.join(self.root, "drives", "c", "proj")
+        os.makedirs(proj)
+        for n, (name, drawing, expected) in enumerate(cases):
+            with self.subTest(drawing=name):
+                r = self.cvhost(self.modules + ["--spreadsheet", "installed", "--script", self.script("s.scr", [
+                    *drawing, "SAVEAS", f"C:\\proj\\Teile{n}.dwg", "CRVNPARTLIST", "XLSAVE",
+                ])])
+                self.assertRan(r)
+                self.assertNotIn("nichts exportiert", r.stdout)
+                with open(os.path.join(proj, f"Teile{n}.xls"), "rb") as f:
+                    book = openpyxl.load_workbook(f)
+                rows = [[c.value for c in row] for row in book["St\u00fcckliste"].iter_rows(min_row=2, max_col=4)]
+                self.assertEqual(sorted((row[2], row[3], row[0]) for row in rows if any(row)), expected, r.stdout)
 
 if __name__ == "__main__":
     harness.main()
