@@ -1,7 +1,9 @@
 """Standard parts made the suite's groups, with every module of the suite
 loaded: a copied part edited leaves the original's attribute block in
-place, a copy of the work list ends the session cleanly, and the shipped
-list configuration lists grouped parts, one row per size with its quantity."""
+place, a dimension on a part follows it through an edit and a move, a copy
+of the work list ends the session cleanly, and the shipped list
+configuration lists parts as groups and in blocks, one row per size with
+its quantity."""
 
 import os
 
@@ -61,6 +63,35 @@ class KelmondaGroupsSuite(harness.E2ETest):
         r = self.cvhost(self.modules + ["--open", dwg, "--script", self.script("q.scr", ["_quit"])])
         self.assertRan(r)
         self.assertIn("Keine Fehler in den Gruppen gefunden.", r.stdout)
+
+    def test_a_dimension_on_a_part_follows_it_through_an_edit_and_a_move(self):
+        # The shank of the part placed at 100,50 runs from 100,46 to 140,46.
+        dwg = self.path("d.dwg")
+        r = self.cvhost(self.modules + ["--script", self.script("s.scr", PART + [
+            "cv 1000 24 x", "100,46", "140,46", "120,20", "^C",
+            "cv 1000 101 x", "120,46", "ok", "set edb1 40", "ok", "^C",
+        ]), "--save", dwg, "--dxf", self.path("d.dxf")])
+        self.assertRan(r)
+
+        def measured(doc):
+            dim = doc.modelspace().query("DIMENSION")[0]
+            return [(round(p.x, 6), round(p.y, 6)) for p in (dim.dxf.defpoint2, dim.dxf.defpoint3)]
+
+        def shank_ends(doc):
+            return [((round(l.dxf.start.x, 6), round(l.dxf.start.y, 6)), (round(l.dxf.end.x, 6), round(l.dxf.end.y, 6)))
+                    for l in doc.modelspace().query("LINE")]
+
+        # After the edit the dimension measures the shank of the part as it now lies.
+        doc = harness.read_dxf(self.path("d.dxf"))
+        first, second = measured(doc)
+        self.assertIn((first, second), shank_ends(doc), r.stdout)
+        # A move of the part (picked on its end face, in a second session) takes the dimension along.
+        r = self.cvhost(self.modules + ["--open", dwg, "--script", self.script("m.scr", [
+            "cv 1004 0 x", f"{second[0]},{second[1] + 4}", "0,0", "0,100", "@10,0", "^C",
+        ]), "--dxf", self.path("m.dxf")])
+        self.assertRan(r)
+        self.assertEqual(measured(harness.read_dxf(self.path("m.dxf"))),
+                         [(first[0], first[1] + 100), (second[0], second[1] + 100)], r.stdout)
 
     def test_the_shipped_part_list_counts_parts_in_every_form(self):
         joint = ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "ok", "0,0", "10,0", "40,0"]
