@@ -1,9 +1,9 @@
 """Standard parts made the suite's groups, with every module of the suite
 loaded: a copied part edited leaves the original's attribute block in
-place, a dimension on a part follows it through an edit and a move, a copy
-of the work list ends the session cleanly, and the shipped list
-configuration lists parts as groups and in blocks, one row per size with
-its quantity."""
+place, a dimension on a part follows it through an edit and a move and one
+on a joint follows its move, a copy of the work list ends the session
+cleanly, and the shipped list configuration lists parts as groups and in
+blocks, one row per size with its quantity."""
 
 import os
 
@@ -27,6 +27,8 @@ def part(value, length, at):
 
 
 PART = part(1, 40, "100,50")
+# A bolted joint M10 through plates from x 0 to 40.
+JOINT = ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "ok", "0,0", "10,0", "40,0"]
 
 
 class KelmondaGroupsSuite(harness.E2ETest):
@@ -93,13 +95,23 @@ class KelmondaGroupsSuite(harness.E2ETest):
         self.assertEqual(measured(harness.read_dxf(self.path("m.dxf"))),
                          [(first[0], first[1] + 100), (second[0], second[1] + 100)], r.stdout)
 
+    def test_a_dimension_on_a_joint_follows_its_move(self):
+        # The screw's axis runs from -10.4,0 to 52.4,0 on the joint's level above the plane.
+        out, doc = self.run_script(JOINT + [
+            "cv 1006 39 1",
+            "cv 1000 24 x", "-10.4,0", "52.4,0", "20,30", "^C",
+            "cv 1004 0 x", "20,-5", "0,0", "0,100", "@10,0", "^C",
+        ])
+        dim = doc.modelspace().query("DIMENSION")[0]
+        self.assertEqual([(round(p.x, 6), round(p.y, 6)) for p in (dim.dxf.defpoint2, dim.dxf.defpoint3)],
+                         [(-10.4, 100), (52.4, 100)], out)
+
     def test_the_shipped_part_list_counts_parts_in_every_form(self):
-        joint = ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "ok", "0,0", "10,0", "40,0"]
         # (the drawing, the part list's (quantity, size, designation) rows)
         cases = [
             ("grouped parts", [*part(0, 35, "0,0"), *part(0, 35, "0,100"), *part(1, 40, "0,200")],
              [(1, "M8x40", "Sechskantschraube"), (2, "M6x35", "Sechskantschraube")]),
-            ("a joint made a block", [*joint, "cv 1000 6 x", "-300,-300", "300,300", "^C", "cv 1002 18 x", "Ja", "^C"],
+            ("a joint made a block", [*JOINT, "cv 1000 6 x", "-300,-300", "300,300", "^C", "cv 1002 18 x", "Ja", "^C"],
              [(1, "M10", "Sechskantmutter"), (1, "M10x52.4", "Sechskantschraube"), (2, "M10", "Scheibe")]),
         ]
         proj = os.path.join(self.root, "drives", "c", "proj")
