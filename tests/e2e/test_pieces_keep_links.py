@@ -2,7 +2,8 @@
 a dimensioned line at 1:3 broken, divided or partly erased leaves pieces with
 the line's scale and with the dimension's links, so the dimension follows a
 piece that moves; a radial dimension moved on its own keeps measuring its
-arc, in the session and after a reopen."""
+arc, in the session and after a reopen. The pieces a box cut copies out
+keep the scale too."""
 
 import math
 import os
@@ -60,6 +61,20 @@ class PiecesKeepLinks(harness.E2ETest):
                     self.assertTrue(l.reactors and l.reactors.get(), "a piece without its link")
                 dim = msp.query("DIMENSION")[0]
                 self.assertAlmostEqual(dim.dxf.defpoint2.x, -10, places=6, msg=out)
+
+    def test_cut_pieces_keep_the_scale(self):
+        # A line at 1:3 crossing the box 0,0 10,10: the box cut's drawing
+        # and the work list's piece both hold a piece with the line's scale.
+        out, _ = self.run_script([
+            "cv 1006 0 x", "3",
+            "cv 1000 1 x", "-5,5", "15,5", "^C",
+            "cv 1000 52 arg", "0,0", "10,10", "1,1",
+        ])
+        dxf = self.path("cut.dxf")
+        self.assertRan(self.cvhost(["--open", os.path.join(self.root, "drives", "c", "temp", "CandP.dwg"),
+                                    "--dxf", dxf, "--script", self.script("q.scr", [])]))
+        pieces = harness.read_dxf(dxf).modelspace().query("LINE")
+        self.assertEqual([scale_of(l) for l in pieces], [3.0], out)
 
     def test_a_radial_dimension_moved_alone_keeps_its_arc(self):
         draw = ["cv 1000 16 x", "300,0", "320,20", "340,0", "^C",

@@ -85,10 +85,27 @@ AcGePoint3d Anchor(AcDbDimension* dim) {
 
 void CvKeepEntityData(const AcDbEntity* from, AcDbEntity* piece) {
     if (!from || !piece) return;
-    if (resbuf* data = from->xData()) {
-        piece->setXData(data);
-        acutRelRb(data);
+    resbuf* data = from->xData();
+    // Each application's group (from its 1001 item to before the next) that
+    // the piece does not carry yet: what a split gave the piece (the arcs
+    // of a circle take its scale, not its pen) stays.
+    for (resbuf* head = data; head;) {
+        resbuf* last = head;
+        while (last->rbnext && last->rbnext->restype != 1001)
+            last = last->rbnext;
+        resbuf* next = last->rbnext;
+        if (head->restype == 1001 && head->resval.rstring) {
+            resbuf* own = piece->xData(head->resval.rstring);
+            if (!own) {
+                last->rbnext = nullptr;
+                piece->setXData(head);
+                last->rbnext = next;
+            }
+            acutRelRb(own);
+        }
+        head = next;
     }
+    acutRelRb(data);
 }
 
 void CvPassDimLinks(AcDbEntity* from, const AcDbObjectIdArray& pieces) {
