@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "BlockConfig.h"
 #include "ExcelConnection.h"
 #include "ListExport.h"
 #include "SheetlinkConfig.h"
@@ -106,7 +107,8 @@ constexpr int kNestedDepth = 8;
 
 // The references inside a block without attributes of its own (a bolted
 // joint made a block holds its screw, nut and washers): each is listed as
-// placed in the drawing, once per reference to the block.
+// placed in the drawing, once per reference to the block; one without
+// attributes again gives the references inside it.
 void CollectNested(AcDbObjectId blockId, AcDbObjectIdArray& ids, int depth) {
     if (depth >= kNestedDepth) return;
     AcDbBlockTableRecord* block = nullptr;
@@ -150,15 +152,24 @@ bool CollectBlockReferences(AcDbObjectIdArray& ids) {
         for (; !it->done(); it->step()) {
             AcDbEntity* entity = nullptr;
             if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
+            AcDbObjectId nestedIn;
             if (auto* reference = AcDbBlockReference::cast(entity)) {
                 ids.append(reference->objectId());
                 AcDbObjectIterator* attributes = reference->attributeIterator();
                 attributes->start();
-                const bool any = !attributes->done();
+                if (attributes->done()) nestedIn = reference->blockTableRecord();
                 delete attributes;
-                if (!any) CollectNested(reference->blockTableRecord(), ids, 0);
             }
+            const AcDbObjectId id = entity->objectId();
             entity->close();
+            // A reference that a configuration lists but that carries no
+            // attributes (a bolted joint made a block) lists the parts
+            // inside it instead; other blocks are not looked into.
+            const CSheetlinkConfig* config = CSheetlinkConfig::Instance();
+            if (!nestedIn.isNull() && config &&
+                (FindMatchingConfig(id, config->GetPosListConfigs()) ||
+                 FindMatchingConfig(id, config->GetPartListConfigs())))
+                CollectNested(nestedIn, ids, 0);
         }
         delete it;
     }
