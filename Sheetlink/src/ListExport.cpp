@@ -33,6 +33,19 @@ void ReportNoMatch(const CSheetlinkConfig& config, int examined) {
                file.IsEmpty() ? L"WexmoorSheetlink.ini (nicht gelesen)" : file.GetString());
 }
 
+// Whether a block reference carries attributes. One without (the origin
+// marker of a group that is no part) has nothing to list: it gives no row.
+bool HasAttributes(AcDbObjectId id) {
+    AcDbBlockReference* reference = nullptr;
+    if (acdbOpenObject(reference, id, AcDb::kForRead) != Acad::eOk) return false;
+    AcDbObjectIterator* attributes = reference->attributeIterator();
+    attributes->start();
+    const bool any = !attributes->done();
+    delete attributes;
+    reference->close();
+    return any;
+}
+
 } // namespace
 
 bool ListMatchesAny(const CSheetlinkConfig& config, const AcDbObjectIdArray& blockReferences, bool partList) {
@@ -55,7 +68,7 @@ bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray&
         meter.At(i);
         const AcDbObjectId id = blockReferences[i];
         const BlockConfig* match = FindMatchingConfig(id, config.GetPosListConfigs());
-        if (!match) continue;
+        if (!match || !HasAttributes(id)) continue;
         ++matched;
 
         const CString& worksheet = match->GetWorksheet();
@@ -92,7 +105,7 @@ bool ExportPartList(const CSheetlinkConfig& config, const AcDbObjectIdArray& blo
             meter.At(i);
             const AcDbObjectId id = blockReferences[i];
             const BlockConfigPartlist* match = FindMatchingConfig(id, config.GetPartListConfigs());
-            if (!match) continue;
+            if (!match || !HasAttributes(id)) continue;
             ++matched;
             AcDbBlockReference* reference = nullptr;
             if (acdbOpenObject(reference, id, AcDb::kForRead) != Acad::eOk) continue;

@@ -283,8 +283,8 @@ TEST(SheetlinkInstallation, DefaultIniAndTemplateBelongTogether) {
     auto config = CSheetlinkConfig::FromText(bytes);
     EXPECT_EQ(config->GetTemplate(),
               CString(L"C:\\Program Files\\Wexmoor\\Corvane 2024\\acad\\WexmoorSheetlink.xltx"));
-    ASSERT_EQ(config->GetPosListConfigs().size(), 3u);
-    ASSERT_EQ(config->GetPartListConfigs().size(), 3u);
+    ASSERT_EQ(config->GetPosListConfigs().size(), 4u);
+    ASSERT_EQ(config->GetPartListConfigs().size(), 4u);
     const BlockConfigPartlist& part = *config->GetPartListConfigs()[0];
     EXPECT_EQ(part.GetWorksheet(), CString(L"Stückliste"));
     EXPECT_EQ(part.GetDifferenceFields(), CString(L"BEZ,NORM"));

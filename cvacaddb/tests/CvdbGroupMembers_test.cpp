@@ -2,10 +2,12 @@
 // direct assignment, the expansion of selections to whole groups, change
 // notification, the purge and the take-back of groups.
 #include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CvErrorLog.h"
 #include "cvacaddb/CvMessages.h"
 #include "CvdbGroups.h"
 #include "db/AcDbAttributeDefinition.h"
+#include "db/AcDbBlockReference.h"
 #include "db/AcDbGroup.h"
 #include "ed/AcApLongTransactionManager.h"
 
@@ -311,6 +313,32 @@ TEST_F(CvdbGroupMembers, TakingBackAGroupErasesItsMembersAndRestoringBringsThemB
     EXPECT_EQ(Members(child), (AcDbObjectIdArray{b}));
     const std::vector<GedCall> expected = {{m_doc, g, 3}, {m_doc, g, 1}};
     EXPECT_EQ(GedCalls(), expected);
+}
+
+TEST_F(CvdbGroupMembers, PurgeGivesAMarkerWhoseBlockIsGoneABlockAgain) {
+    // A part's marker whose attribute block was erased with a copy's (as
+    // drawings saved before the shared block was kept hold it).
+    const AcDbObjectId part = Group(L"Part");
+    Join(part, {Line(1)});
+    AcDbObjectId block;
+    ASSERT_EQ(TheAcadDb(m_doc)->CreateBlock(block, AcGePoint3d::kOrigin, L"CV_GRPATTBLK7"), Acad::eOk);
+    CvGroup* rec = nullptr;
+    ASSERT_EQ(acdbOpenObject(rec, RecordOf(part), AcDb::kForWrite), Acad::eOk);
+    rec->CreateOriginBlockRef(nullptr, nullptr, block);
+    const AcDbObjectId marker = rec->GetOriginId();
+    rec->close();
+    ASSERT_FALSE(marker.isNull());
+    Erase(block);
+
+    ed::session().clearTranscript();
+    ASSERT_EQ(Gm()->PurgeEmptyGroups(1), Acad::eOk);
+    AcDbBlockReference* ref = nullptr;
+    ASSERT_EQ(acdbOpenObject(ref, marker, AcDb::kForRead), Acad::eOk);
+    const AcDbObjectId now = ref->blockTableRecord();
+    ref->close();
+    EXPECT_FALSE(now.isNull());
+    EXPECT_FALSE(now.isErased());
+    EXPECT_NE(Transcript().find(L"\n1 " + CvMessageText(251)), std::wstring::npos) << Transcript();
 }
 
 TEST_F(CvdbGroupMembers, PurgeRemovesEmptyGroupsConvertsOldGroupsAndReports) {

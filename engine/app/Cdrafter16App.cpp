@@ -13,6 +13,7 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvErrorLog.h"
+#include "cvacaddb/DocumentClosing.h"
 #include "cvacaddb/EditorReactor.h"
 #include "engine/construct/ConstructCharts.h"
 #include "engine/dimension/DimensionCharts.h"
@@ -56,6 +57,12 @@ const StaticCommand kStaticCommands[] = {
     {L"CVLOG", ACRX_CMD_TRANSPARENT, CvLogCommand},
 };
 
+// The dispatcher of a closing drawing and its charts end (once: the
+// engine's own document reactor then finds none).
+void EndDocumentCharts(AcApDocument* doc) {
+    AcApdrafterDocManagerReactor::Instance()->documentToBeDestroyed(doc);
+}
+
 CommandDispatcher* CurrentDispatcher() {
     return AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher();
 }
@@ -84,6 +91,9 @@ AcRx::AppRetCode Cdrafter16App::On_kInitAppMsg(void* pkt) {
     // The documents open before the module loaded get their dispatchers on
     // first use; the reactor hears of every later one.
     AcApdrafterDocManagerReactor::Instance();
+    // A closing drawing's dispatcher and charts go before cvacaddb24's
+    // record of the drawing, which they still use.
+    CvAddDocumentClosing(EndDocumentCharts);
 
     if (!DrafterCatalog()) {
         const std::wstring path = TheConfigMgr()->GetLibPath(L"drafter.txt");
@@ -104,6 +114,7 @@ AcRx::AppRetCode Cdrafter16App::On_kInitAppMsg(void* pkt) {
 AcRx::AppRetCode Cdrafter16App::On_kUnloadAppMsg(void*) {
     // The whole group, CV included: nothing of the engine stays callable.
     acedRegCmds->removeGroup(kDrafterCommandGroup);
+    CvRemoveDocumentClosing(EndDocumentCharts);
     // Every dispatcher (and its charts) goes while the host still runs.
     AcApdrafterDocManagerReactor::Destroy();
     ClearRequestTable();

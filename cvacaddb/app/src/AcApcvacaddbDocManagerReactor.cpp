@@ -1,11 +1,28 @@
 #include "cvacaddb/AcApcvacaddbDocManagerReactor.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/DatabaseReactor.h"
+#include "cvacaddb/DocumentClosing.h"
 #include "cvacaddb/DocumentGroups.h"
+
+namespace {
+// What the plug-ins above end of a drawing before its record goes.
+std::vector<CvDocumentClosing> g_closing;
+} // namespace
+
+void CvAddDocumentClosing(CvDocumentClosing closing) {
+    if (closing && std::find(g_closing.begin(), g_closing.end(), closing) == g_closing.end())
+        g_closing.push_back(closing);
+}
+
+void CvRemoveDocumentClosing(CvDocumentClosing closing) {
+    g_closing.erase(std::remove(g_closing.begin(), g_closing.end(), closing), g_closing.end());
+}
 
 AcApcvacaddbDocManagerReactor* AcApcvacaddbDocManagerReactor::s_instance = nullptr;
 
@@ -83,6 +100,11 @@ void AcApcvacaddbDocManagerReactor::documentCreated(AcApDocument* doc) {
 }
 
 void AcApcvacaddbDocManagerReactor::documentToBeDestroyed(AcApDocument* doc) {
+    // The charts and services of the plug-ins above are done with the
+    // drawing while its record is still there (the last ones registered first).
+    const std::vector<CvDocumentClosing> closing = g_closing;
+    for (auto f = closing.rbegin(); f != closing.rend(); ++f)
+        (*f)(doc);
     auto it = m_records.find(doc);
     if (it == m_records.end()) return;
     DocumentData* rec = it->second;

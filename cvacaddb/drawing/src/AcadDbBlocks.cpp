@@ -482,6 +482,24 @@ Acad::ErrorStatus AcadDb::AddDummyPoint(AcDbObjectId block, bool byBlock) {
     return es;
 }
 
+namespace {
+
+// Whether more than `own` references in the drawing (erased ones left out)
+// use the block.
+bool UsedByOthers(AcDbObjectId block, int own) {
+    AcDbBlockTableRecord* record = nullptr;
+    if (acdbOpenObject(record, block, AcDb::kForRead) != Acad::eOk) return false;
+    AcDbObjectIdArray refs;
+    record->getBlockReferenceIds(refs);
+    record->close();
+    int live = 0;
+    for (const AcDbObjectId& id : refs)
+        if (!id.isErased()) ++live;
+    return live > own;
+}
+
+} // namespace
+
 AcDbObjectId AcadDb::GetDummyBlockId(AcDbObjectId block, bool unique) {
     if (m_dummyGroupBlockId.isNull() && m_database) {
         AcDbBlockTable* table = nullptr;
@@ -511,7 +529,7 @@ AcDbObjectId AcadDb::GetDummyBlockId(AcDbObjectId block, bool unique) {
         AddDummyPoint(made, false);
         return made;
     }
-    if (block != m_dummyGroupBlockId) {
+    if (block != m_dummyGroupBlockId && !UsedByOthers(block, 1)) {
         AcDbBlockTableRecord* record = nullptr;
         if (acdbOpenObject(record, block, AcDb::kForWrite) == Acad::eOk) {
             record->erase();
@@ -526,7 +544,10 @@ void AcadDb::EraseDummyBlock(AcDbObjectId refId) {
     if (acdbOpenObject(ref, refId, AcDb::kForWrite) != Acad::eOk) return;
     const AcDbObjectId block = ref->blockTableRecord();
     AcDbBlockTableRecord* record = nullptr;
-    if (block != m_dummyGroupBlockId && acdbOpenObject(record, block, AcDb::kForWrite) == Acad::eOk) {
+    // A copied marker shares its block with the original: the block goes
+    // only with the last reference to it.
+    if (block != m_dummyGroupBlockId && !UsedByOthers(block, 1) &&
+        acdbOpenObject(record, block, AcDb::kForWrite) == Acad::eOk) {
         record->erase();
         record->close();
     }

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CvGroup.h"
 #include "cvacaddb/CvMessages.h"
+#include "cvacaddb/DimensionReactors.h"
 #include "CvOpen.h"
 #include "cvacaddb/GroupManager.h"
 #include "GroupTrans.h"
@@ -26,6 +28,7 @@
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
+#include "db/AcDbDimension.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbSymbolTable.h"
@@ -118,6 +121,110 @@ std::wstring VariantPartName(AcDbBlockReference* ref) {
     return BuildKmdPartName(tmpl ? tmpl : L"", attributes);
 }
 
+// The dimension links of a group made a block, kept (in the block's own
+// coordinates) until the block is made a group again: a part's edit goes
+// through its group block, and the dimensions on the part link to the
+// entities that then lie where their points do.
+struct PartLink {
+    AcDbObjectId dimension, entity;
+    int kind, index;
+    AcGePoint3d first, second;
+};
+struct PartLinks {
+    AcGeMatrix3d toBlock;
+    std::vector<PartLink> links;
+};
+std::unordered_map<AcApDocument*, PartLinks> g_partLinks;
+
+void KeepPartLinks(AcApDocument* doc, const AcDbObjectIdArray& members) {
+    auto it = g_partLinks.find(doc);
+    if (it == g_partLinks.end()) return;
+    for (const AcDbObjectId& id : members) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) {
+            AcDbVoidPtrArray reactors;
+            proto->GetDimReactorObjects(ent, reactors);
+            for (void* r : reactors) {
+                auto* reactor = static_cast<AcDbObject*>(r);
+                const EntDimReactor* edr = EntDimReactor::cast(reactor);
+                if (edr && !edr->GetErasedFlag() && !edr->GetDimensionId().isNull()) {
+                    PartLink link{edr->GetDimensionId(), id, edr->GetKind(), edr->GetIndex(), {}, {}};
+                    proto->GetDefPoint(ent, link.first, link.second, link.kind, link.index);
+                    link.first.transformBy(it->second.toBlock);
+                    link.second.transformBy(it->second.toBlock);
+                    it->second.links.push_back(link);
+                }
+                reactor->close();
+            }
+        }
+        ent->close();
+    }
+}
+
+// The entity among ids on which p (and q, for a link to a whole entity) is
+// a definition point, and the kind of p there.
+AcDbObjectId EntityAt(const AcDbObjectIdArray& ids, const AcGePoint3d& p, const AcGePoint3d* q, int& kind) {
+    for (const AcDbObjectId& id : ids) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent);
+        const int k = proto ? proto->GetDefPointKind(ent, p) : kCvDefWhole;
+        const bool both = !q || (proto && proto->GetDefPointKind(ent, *q) != kCvDefWhole);
+        ent->close();
+        if (k != kCvDefWhole && both) {
+            kind = k;
+            return id;
+        }
+    }
+    return AcDbObjectId();
+}
+
+void RestorePartLinks(AcApDocument* doc, const AcGeMatrix3d& toWorld, const AcDbObjectIdArray& made) {
+    auto it = g_partLinks.find(doc);
+    if (it == g_partLinks.end()) return;
+    const std::vector<PartLink> links = std::move(it->second.links);
+    g_partLinks.erase(it);
+    for (const PartLink& link : links) {
+        // A linked point is kept in first for index 1, else in second; a
+        // link to the whole entity keeps both.
+        const bool whole = link.kind == kCvDefWhole;
+        AcGePoint3d p = whole || link.index == 1 ? link.first : link.second;
+        AcGePoint3d q = link.second;
+        p.transformBy(toWorld);
+        q.transformBy(toWorld);
+        int kind = kCvDefWhole;
+        const AcDbObjectId entity = EntityAt(made, p, whole ? &q : nullptr, kind);
+        if (entity.isNull()) continue;
+        AcDbDimension* dim = nullptr;
+        if (acdbOpenObject(dim, link.dimension, AcDb::kForWrite) != Acad::eOk) continue;
+        bool relinked = false;
+        for (const AcDbObjectId& id : dim->getPersistentReactors()) {
+            DimEntReactor* der = nullptr;
+            if (acdbOpenObject(der, id, AcDb::kForWrite) != Acad::eOk) continue;
+            AcDbObjectId first = der->GetFirstId(), second = der->GetSecondId();
+            // A point link holds its own slot; a whole-entity link any slot.
+            if (first == link.entity && link.index != 2) {
+                first = entity;
+                relinked = true;
+            }
+            if (second == link.entity && link.index != 1) {
+                second = entity;
+                relinked = true;
+            }
+            if (relinked) der->SetIds(first, second);
+            der->close();
+        }
+        dim->close();
+        if (!relinked) continue;
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, entity, AcDb::kForWrite) != Acad::eOk) continue;
+        if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent))
+            proto->AttachEntDimReactor(ent, link.dimension, whole ? kCvDefWhole : kind, link.index);
+        ent->close();
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- group to block
@@ -140,6 +247,8 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
         record->SetAttributeDefinitionsVisible(true);
         record->close();
     }
+    if (depth == 0) g_partLinks[m_document] = PartLinks{placement.inverse(), {}};
+    KeepPartLinks(m_document, members);
     // A marker scale from the drawing may be 0 or not finite.
     scale = Divisor(scale);
     if (name[0] == L'\0') {
@@ -399,7 +508,15 @@ Acad::ErrorStatus GroupManager::BlockRef2Group(AcDbObjectId refId) {
     AcDbObjectIdArray path;
     if (ConvertBlockRef(ref, made, path) != Acad::eOk || made.isNull()) {
         ref->unhighlight();
+        g_partLinks.erase(m_document);
         return Acad::eOk;
+    }
+    if (g_partLinks.count(m_document)) {
+        AcDbObject* groupObj = nullptr;
+        AcDbObjectIdArray members;
+        if (tr.get(groupObj, made, AcDb::kForRead) == Acad::eOk)
+            if (auto* group = AcDbDictionary::cast(groupObj)) CollectGroupMembers(group, members, false);
+        RestorePartLinks(m_document, ref->blockTransform(), members);
     }
     SetGroupChanged(made, kGroupCreated);
     ref->erase();

@@ -7,10 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CvErrorLog.h"
 #include "cvacaddb/CvGroup.h"
 #include "cvacaddb/CvMessages.h"
+#include "CvOpen.h"
 #include "GroupTrans.h"
+#include "db/AcDbBlockReference.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbGroup.h"
 #include "ed/aced.h"
@@ -21,6 +25,27 @@ namespace {
 void EraseDetachedGroup(GroupTrans& tr, AcDbObjectId id) {
     AcDbObject* obj = nullptr;
     if (tr.get(obj, id, AcDb::kForWrite) == Acad::eOk) obj->erase();
+}
+
+// A group's origin marker whose block is gone (a drawing saved after the
+// block of a copied marker was erased with the copy's) points at a new
+// attribute block of its own again, so that it keeps its attributes and
+// can be edited, copied and listed.
+void MendMarkerBlock(GroupTrans& tr, AcApDocument* doc, AcDbObjectId origin, unsigned& repairs) {
+    AcDbObject* obj = nullptr;
+    if (origin.isNull() || tr.get(obj, origin, AcDb::kForRead) != Acad::eOk) return;
+    auto* marker = AcDbBlockReference::cast(obj);
+    if (!marker) return;
+    const AcDbObjectId block = marker->blockTableRecord();
+    AcDbObject* record = nullptr;
+    if (!block.isNull() && !block.isErased() && tr.get(record, block, AcDb::kForRead) == Acad::eOk) return;
+    if (!DoesAcadDbExist(doc)) return;
+    AcadDb* adb = TheAcadDb(doc);
+    const AcDbObjectId made = adb->GetDummyBlockId(adb->GetDummyBlockId(AcDbObjectId(), false), true);
+    if (made.isNull() || tr.get(obj, origin, AcDb::kForWrite) != Acad::eOk) return;
+    LogCvError(1, L"PurgeEmptyGroups(): origin block ref %x without its block\n", CvLogId(origin));
+    AcDbBlockReference::cast(obj)->setBlockTableRecord(made);
+    ++repairs;
 }
 
 } // namespace
@@ -86,6 +111,7 @@ bool GroupManager::PurgeWalk(AcDbDictionary* dict, int mode, unsigned& repairs, 
             if (tr.get(obj, id, AcDb::kForWrite) != Acad::eOk) continue;
             if (auto* rec = CvGroup::cast(obj)) {
                 rec->CleanMemberIds(mode, repairs);
+                if (mode >= 1) MendMarkerBlock(tr, m_document, rec->GetOriginId(), repairs);
             } else if (auto* group = AcDbGroup::cast(obj)) {
                 legacyId = id;
                 legacyMembers.removeAll();

@@ -192,6 +192,7 @@ Acad::ErrorStatus ArcCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& pi
     AcDbArc* arc = AcDbArc::cast(ent);
     if (!arc) return Acad::eNullEntityPointer;
     AcDbArc* piece = static_cast<AcDbArc*>(cvcurve::TakeNearestPiece(pieces, AcDbArc::desc(), pick));
+    AcDbObjectIdArray made;
     if (piece) {
         const AcDbObjectId group = GetEntityGroup(arc);
         RemoveAllPersistentReactors(piece);
@@ -202,7 +203,7 @@ Acad::ErrorStatus ArcCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& pi
                 rest->setStartAngle(arc->startAngle());
                 rest->setEndAngle(piece->startAngle());
                 AdjustLinetypeScale(rest);
-                cvcurve::AppendNew(rest);
+                cvcurve::AppendPiece(rest, arc, made);
             }
         }
         if (std::fabs(arc->endAngle() - piece->endAngle()) > tol) {
@@ -210,12 +211,12 @@ Acad::ErrorStatus ArcCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& pi
                 rest->setStartAngle(piece->endAngle());
                 rest->setEndAngle(arc->endAngle());
                 AdjustLinetypeScale(rest);
-                cvcurve::AppendNew(rest);
+                cvcurve::AppendPiece(rest, arc, made);
             }
         }
         cvcurve::FinishTrim(piece, group);
     }
-    return cvcurve::EraseTrimmed(arc, piece == nullptr);
+    return cvcurve::EraseTrimmed(arc, piece == nullptr, made);
 }
 
 Acad::ErrorStatus ArcCvProto::ProjectToPlane(AcDbEntity* ent, const AcGePlanarEnt& plane) {

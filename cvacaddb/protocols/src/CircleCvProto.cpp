@@ -100,6 +100,7 @@ Acad::ErrorStatus CircleCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d&
     AcDbCircle* circle = AcDbCircle::cast(ent);
     if (!circle) return Acad::eNullEntityPointer;
     AcDbArc* piece = static_cast<AcDbArc*>(cvcurve::TakeNearestPiece(pieces, AcDbArc::desc(), pick));
+    AcDbObjectIdArray made;
     if (piece) {
         const AcDbObjectId group = GetEntityGroup(circle);
         RemoveAllPersistentReactors(piece);
@@ -110,11 +111,11 @@ Acad::ErrorStatus CircleCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d&
             rest->setStartAngle(piece->endAngle());
             rest->setEndAngle(piece->startAngle());
             if (arcProto) arcProto->AdjustLinetypeScale(rest);
-            cvcurve::AppendNew(rest);
+            cvcurve::AppendPiece(rest, nullptr, made);
         }
         cvcurve::FinishTrim(piece, group);
     }
-    return cvcurve::EraseTrimmed(circle, piece == nullptr);
+    return cvcurve::EraseTrimmed(circle, piece == nullptr, made);
 }
 
 Acad::ErrorStatus CircleCvProto::ProjectToPlane(AcDbEntity* ent, const AcGePlanarEnt& plane) {

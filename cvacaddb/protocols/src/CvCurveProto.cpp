@@ -8,6 +8,7 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CurvePieces.h"
 #include "cvacaddb/GroupManager.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbDatabase.h"
@@ -94,6 +95,14 @@ bool AppendNew(AcDbEntity* ent, AcDbObjectId* idOut) {
     return true;
 }
 
+void AppendPiece(AcDbEntity* piece, const AcDbEntity* from, AcDbObjectIdArray& made) {
+    if (!piece) return;
+    if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(piece)) proto->RemoveAllPersistentReactors(piece);
+    CvKeepEntityData(from, piece);
+    AcDbObjectId id;
+    if (AppendNew(piece, &id)) made.append(id);
+}
+
 int DefPointKindAt(const AcDbCurve* curve, const AcGePoint3d& centre, const AcGePoint3d& middle,
                    const AcGePoint3d& p) {
     if (Coincide(p, centre)) return kCvDefCenter;
@@ -144,6 +153,11 @@ Acad::ErrorStatus EraseTrimmed(AcDbEntity* ent, bool registerIt) {
     es = DoesAcadDbExist(nullptr) ? TheAcadDb(nullptr)->EraseEntity(ent, registerIt) : ent->erase();
     if (!wasWrite) ent->downgradeOpen();
     return es;
+}
+
+Acad::ErrorStatus EraseTrimmed(AcDbEntity* ent, bool registerIt, const AcDbObjectIdArray& pieces) {
+    if (ent) CvPassDimLinks(ent, pieces);
+    return EraseTrimmed(ent, registerIt);
 }
 
 } // namespace cvcurve

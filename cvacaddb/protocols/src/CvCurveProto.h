@@ -49,6 +49,11 @@ AcDbCurve* TakeNearestPiece(AcDbVoidPtrArray& pieces, AcRxClass* cls, const AcGe
 // to the list of new entities; a refused entity is deleted. True on success.
 bool AppendNew(AcDbEntity* ent, AcDbObjectId* id = nullptr);
 
+// A remaining piece of a trimmed curve: it takes the curve's extended data
+// (its scale, pen ...) without the curve's reactors, goes into the drawing
+// as AppendNew puts it, and its id is added to `made`.
+void AppendPiece(AcDbEntity* piece, const AcDbEntity* from, AcDbObjectIdArray& made);
+
 // The finish of every trim: the cut-out piece goes into the drawing too, the
 // new entities join the trimmed entity's group, and the piece is erased
 // again, registered as erased, so that it can be restored.
@@ -75,5 +80,7 @@ template <class Key> void BubbleSort(AcGePoint3dArray& points, Key key) {
 // Upgrades the trimmed entity, erases it (registered when asked) and
 // downgrades it again. The status of a failed upgrade, else of the erase.
 Acad::ErrorStatus EraseTrimmed(AcDbEntity* ent, bool registerIt);
+// The same, after the dimension links of the curve went to its pieces.
+Acad::ErrorStatus EraseTrimmed(AcDbEntity* ent, bool registerIt, const AcDbObjectIdArray& pieces);
 
 } // namespace cvcurve

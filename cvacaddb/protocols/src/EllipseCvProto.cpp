@@ -100,11 +100,12 @@ Acad::ErrorStatus EllipseCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d
     AcDbEllipse* ellipse = AcDbEllipse::cast(ent);
     if (!ellipse) return Acad::eNullEntityPointer;
     auto* piece = static_cast<AcDbEllipse*>(cvcurve::TakeNearestPiece(pieces, AcDbEllipse::desc(), pick));
+    AcDbObjectIdArray made;
     if (piece) {
         const AcDbObjectId group = GetEntityGroup(ellipse);
         RemoveAllPersistentReactors(piece);
         if (ellipse->isClosed()) {
-            cvcurve::AppendNew(Between(piece, piece->endAngle(), piece->startAngle()));
+            cvcurve::AppendPiece(Between(piece, piece->endAngle(), piece->startAngle()), ellipse, made);
         } else {
             AcGePoint3d es, ee, ps, pe;
             ellipse->getStartPoint(es);
@@ -112,13 +113,14 @@ Acad::ErrorStatus EllipseCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d
             piece->getStartPoint(ps);
             piece->getEndPoint(pe);
             if (!cvcurve::Coincide(es, ps))
-                cvcurve::AppendNew(Between(piece, ellipse->startAngle(), piece->startAngle()));
+                cvcurve::AppendPiece(Between(piece, ellipse->startAngle(), piece->startAngle()), ellipse,
+                                     made);
             if (!cvcurve::Coincide(ee, pe))
-                cvcurve::AppendNew(Between(piece, piece->endAngle(), ellipse->endAngle()));
+                cvcurve::AppendPiece(Between(piece, piece->endAngle(), ellipse->endAngle()), ellipse, made);
         }
         cvcurve::FinishTrim(piece, group);
     }
-    return cvcurve::EraseTrimmed(ellipse, piece == nullptr);
+    return cvcurve::EraseTrimmed(ellipse, piece == nullptr, made);
 }
 
 Acad::ErrorStatus EllipseCvProto::ProjectToPlane(AcDbEntity* ent, const AcGePlanarEnt& plane) {

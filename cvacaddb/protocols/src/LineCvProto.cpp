@@ -135,6 +135,7 @@ Acad::ErrorStatus LineCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& p
     AcDbLine* line = AcDbLine::cast(ent);
     if (!line) return Acad::eNullEntityPointer;
     const bool noPieces = pieces.isEmpty();
+    AcDbObjectIdArray made;
     if (AcDbCurve* chosen = cvcurve::TakeNearestPiece(pieces, AcDbLine::desc(), pick)) {
         auto* piece = static_cast<AcDbLine*>(chosen);
         const AcDbObjectId group = GetEntityGroup(line);
@@ -146,7 +147,7 @@ Acad::ErrorStatus LineCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& p
                 rest->setStartPoint(line->startPoint());
                 rest->setEndPoint(piece->startPoint());
                 AdjustLinetypeScale(rest);
-                cvcurve::AppendNew(rest);
+                cvcurve::AppendPiece(rest, line, made);
             }
         }
         if (!cvcurve::Coincide(line->endPoint(), piece->endPoint())) {
@@ -154,12 +155,12 @@ Acad::ErrorStatus LineCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& p
                 rest->setStartPoint(piece->endPoint());
                 rest->setEndPoint(line->endPoint());
                 AdjustLinetypeScale(rest);
-                cvcurve::AppendNew(rest);
+                cvcurve::AppendPiece(rest, line, made);
             }
         }
         cvcurve::FinishTrim(piece, group);
     }
-    return cvcurve::EraseTrimmed(line, noPieces);
+    return cvcurve::EraseTrimmed(line, noPieces, made);
 }
 
 Acad::ErrorStatus LineCvProto::ProjectToPlane(AcDbEntity* ent, const AcGePlanarEnt& plane) {

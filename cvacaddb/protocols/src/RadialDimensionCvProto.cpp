@@ -2,6 +2,7 @@
 
 #include "DimGeometry.h"
 #include "db/AcDbArc.h"
+#include "db/AcDbCircle.h"
 #include "db/AcDbDimension.h"
 #include "db/AcDbSymbolTable.h"
 #include "ge/AcGeCircArc3d.h"
@@ -30,18 +31,26 @@ void RadialDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePo
             entity = opened;
     }
 
-    const AcGePoint3d c = dim->center();
+    AcGePoint3d c = dim->center();
     const AcGeVector3d normal = dim->normal();
     AcGeCircArc3d g;
     if (auto* arc = AcDbArc::cast(entity)) {
         g.set(arc->center(), arc->normal(), arc->normal().perpVector(), arc->radius(), arc->startAngle(),
               arc->endAngle());
+    } else if (auto* circle = AcDbCircle::cast(entity)) {
+        g.set(circle->center(), circle->normal(), circle->radius());
     } else {
         g.set(c, normal, dim->chordPoint().distanceTo(c));
     }
 
     // Without a circle to measure (chord point on the centre) nothing changes.
     if (g.radius() > AcGeContext::gTol.equalPoint()) {
+        // A dimension moved on its own keeps measuring its arc: the centre
+        // goes back to the arc's centre, as the chord point goes onto it.
+        if (entity) {
+            c = OntoPlane(g.center(), c, normal);
+            dim->setCenter(c);
+        }
         AcGePoint3d p = OntoPlane(point, g.center(), g.normal());
         AcGeLine3d line(g.center(), p - g.center());
         int num = 0;

@@ -41,7 +41,16 @@ AcDbObjectId Action2PointDim::LinkEntityAtPoint(AcDbObjectId entity, const AcGeP
     if (entity.isNull() || acdbOpenObject(ent, entity, AcDb::kForWrite) != Acad::eOk) return AcDbObjectId();
     AcDbObjectId linked;
     if (CorvaneEntityProtocols* proto = dimension::Protocols(ent)) {
-        const int kind = proto->GetDefPointKind(ent, point);
+        int kind = proto->GetDefPointKind(ent, point);
+        // A curve lifted off the UCS plane (a part or joint placed on a
+        // region's level) is dimensioned in the plane: its point is the one
+        // straight above or below the dimension's.
+        AcGePoint3d start;
+        auto* curve = AcDbCurve::cast(ent);
+        if (kind == 0 && curve && curve->getStartPoint(start) == Acad::eOk) {
+            const AcGeVector3d n = DoesAcadDbExist() ? TheAcadDb()->GetUcsNormal() : AcGeVector3d::kZAxis;
+            kind = proto->GetDefPointKind(ent, point + n * (start - point).dotProduct(n));
+        }
         if (kind != 0) {
             proto->AttachEntDimReactor(ent, dimension, kind, index);
             linked = entity;

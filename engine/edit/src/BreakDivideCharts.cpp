@@ -12,6 +12,7 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CurvePieces.h"
 #include "cvacaddb/GroupManager.h"
 #include "engine/core/AcApdrafterDocManagerReactor.h"
 #include "engine/core/CommandDispatcher.h"
@@ -328,6 +329,7 @@ int ActionDivideEnt::Perform(InputData* input) {
         AcadDb* adb = TheAcadDb();
         GroupManager* groups = TheGroupMgr();
         AcGePoint3dArray division;
+        AcDbObjectIdArray made;
         bool first = true;
         for (int i = 0; i < pieces.length(); ++i) {
             auto* object = static_cast<AcRxObject*>(pieces[i]);
@@ -348,11 +350,14 @@ int ActionDivideEnt::Perform(InputData* input) {
                 proto->RemoveAllPersistentReactors(piece);
                 proto->AdjustLinetypeScale(piece);
             }
+            // A part keeps the curve's scale and the rest of its data.
+            CvKeepEntityData(curve, piece);
             AcDbObjectId id;
             if (!adb || adb->AppendEntity(id, piece, true) != Acad::eOk) {
                 delete piece;
                 continue;
             }
+            made.append(id);
             if (groups) groups->AddToNewEntities(id);
         }
         pieces.setLogicalLength(0);
@@ -369,6 +374,7 @@ int ActionDivideEnt::Perform(InputData* input) {
             if (Sampler* sampler = dispatcher ? dispatcher->GetActiveSampler() : nullptr)
                 sampler->DrawPointMarkers(true);
             GroupTheParts();
+            CvPassDimLinks(curve, made);
             if (curve->upgradeOpen() == Acad::eOk && adb) adb->EraseEntity(curve, true);
         }
     }

@@ -9,6 +9,7 @@
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CurvePieces.h"
 #include "cvacaddb/SelectionSet.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
@@ -130,8 +131,13 @@ void ActionBoxCut::CutOut(const AcGePoint3dArray& polygonIn) {
             if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
             AcGePoint3dArray points;
             boundary.intersectWith(ent, AcDb::kOnBothOperands, points);
+            const int from = pieces.length();
             if (CorvaneEntityProtocols* proto = EngineProtocolsOf(ent))
                 proto->SplitAtPoints(ent, points, pieces);
+            // A piece keeps the entity's scale and the rest of its data.
+            for (int i = from; i < pieces.length(); ++i)
+                if (auto* piece = AcDbEntity::cast(static_cast<AcRxObject*>(pieces[i])))
+                    CvKeepEntityData(ent, piece);
             ent->close();
         }
         if (CorvaneEntityProtocols* proto = EngineProtocolsOf(&boundary)) proto->FreeVertexObjects(&boundary);

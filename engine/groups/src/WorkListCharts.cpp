@@ -9,6 +9,7 @@
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CurvePieces.h"
 #include "cvacaddb/GroupManager.h"
 #include "cvacaddb/SelectionSet.h"
 #include "engine/core/EngineUtilities.h"
@@ -194,6 +195,9 @@ int ActionWorkListAddPartEnt::Perform(InputData* input) {
         proto->GetIntersectionPoints(ent, crossings);
         proto->SplitAtPoints(ent, crossings, pieces);
     }
+    // A piece keeps the entity's scale and the rest of its data.
+    for (void* p : pieces)
+        if (auto* piece = AcDbEntity::cast(static_cast<AcRxObject*>(p))) CvKeepEntityData(ent, piece);
     ent->close();
 
     // The piece nearest to the point seen along the UCS normal; on equal

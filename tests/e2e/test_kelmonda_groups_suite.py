@@ -1,0 +1,132 @@
+"""Standard parts made the suite's groups, with every module of the suite
+loaded: a copied part edited leaves the original's attribute block in
+place, a dimension on a part follows it through an edit and a move and one
+on a joint follows its move, a copy of the work list ends the session
+cleanly, and the shipped list configuration lists parts as groups and in
+blocks, one row per size with its quantity."""
+
+import os
+
+import openpyxl
+
+import harness
+
+
+def suite():
+    """The module arguments of every plug-in scripts/run loads."""
+    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
+        names = [n.strip() for n in f if n.strip()]
+    return [a for n in names for a in ("--load", n)]
+
+
+def part(value, length, at):
+    """A hexagon head screw from the shipped menu: size `value` of the list,
+    `length` long, placed at `at` unturned."""
+    return ["(C:fKelmonda)", "select libralist 0", "select varialist 0", f"select valuelist {value}", "ok",
+            f"set edb1 {length}", "ok", at, "0"]
+
+
+PART = part(1, 40, "100,50")
+# A bolted joint M10 through plates from x 0 to 40.
+JOINT = ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "ok", "0,0", "10,0", "40,0"]
+
+
+class KelmondaGroupsSuite(harness.E2ETest):
+    prefix = "cv-e2e-kmdgroups-"
+    modules = suite()
+
+    def test_a_copy_of_the_work_list_ends_the_session_cleanly(self):
+        r = self.cvhost(self.modules + ["--script", self.script("s.scr", PART + [
+            "cv 1000 6 x", "80,30", "160,70", "^C",
+            "cv 1004 1 x", "0,0", "200,0", "@10,0", "^C",
+        ])])
+        self.assertRan(r)
+        self.assertNotIn("Fatal error", r.stdout + r.stderr)
+        self.assertIn("Customization Group to unload: KELMONDA", r.stdout)
+
+    def test_an_edited_copy_leaves_the_original_its_attribute_block(self):
+        dwg = self.path("c.dwg")
+        dxf = self.path("c.dxf")
+        r = self.cvhost(self.modules + ["--script", self.script("s.scr", PART + [
+            "cv 1006 39 1",
+            "_copy", "ALL", "", "0,0", "@0,100", "",
+            "cv 1000 101 x", "142,150", "ok", "set edb1 40", "ok", "^C",
+        ]), "--save", dwg, "--dxf", dxf])
+        self.assertRan(r)
+        doc = harness.read_dxf(dxf)
+        markers = [i for i in doc.modelspace().query("INSERT")]
+        self.assertEqual(len(markers), 2, r.stdout)
+        for marker in markers:
+            self.assertTrue(marker.dxf.name.startswith("CV_GRPATTBLK"), marker.dxf.name)
+            self.assertIn(marker.dxf.name, doc.blocks)
+            tags = {a.dxf.tag: a.dxf.text for a in marker.attribs}
+            self.assertEqual(tags.get("GRÖßE"), "M8x40", r.stdout)
+        # The saved drawing opens with its groups sound.
+        r = self.cvhost(self.modules + ["--open", dwg, "--script", self.script("q.scr", ["_quit"])])
+        self.assertRan(r)
+        self.assertIn("Keine Fehler in den Gruppen gefunden.", r.stdout)
+
+    def test_a_dimension_on_a_part_follows_it_through_an_edit_and_a_move(self):
+        # The shank of the part placed at 100,50 runs from 100,46 to 140,46.
+        dwg = self.path("d.dwg")
+        r = self.cvhost(self.modules + ["--script", self.script("s.scr", PART + [
+            "cv 1000 24 x", "100,46", "140,46", "120,20", "^C",
+            "cv 1000 101 x", "120,46", "ok", "set edb1 40", "ok", "^C",
+        ]), "--save", dwg, "--dxf", self.path("d.dxf")])
+        self.assertRan(r)
+
+        def measured(doc):
+            dim = doc.modelspace().query("DIMENSION")[0]
+            return [(round(p.x, 6), round(p.y, 6)) for p in (dim.dxf.defpoint2, dim.dxf.defpoint3)]
+
+        def shank_ends(doc):
+            return [((round(l.dxf.start.x, 6), round(l.dxf.start.y, 6)), (round(l.dxf.end.x, 6), round(l.dxf.end.y, 6)))
+                    for l in doc.modelspace().query("LINE")]
+
+        # After the edit the dimension measures the shank of the part as it now lies.
+        doc = harness.read_dxf(self.path("d.dxf"))
+        first, second = measured(doc)
+        self.assertIn((first, second), shank_ends(doc), r.stdout)
+        # A move of the part (picked on its end face, in a second session) takes the dimension along.
+        r = self.cvhost(self.modules + ["--open", dwg, "--script", self.script("m.scr", [
+            "cv 1004 0 x", f"{second[0]},{second[1] + 4}", "0,0", "0,100", "@10,0", "^C",
+        ]), "--dxf", self.path("m.dxf")])
+        self.assertRan(r)
+        self.assertEqual(measured(harness.read_dxf(self.path("m.dxf"))),
+                         [(first[0], first[1] + 100), (second[0], second[1] + 100)], r.stdout)
+
+    def test_a_dimension_on_a_joint_follows_its_move(self):
+        # The screw's axis runs from -10.4,0 to 52.4,0 on the joint's level above the plane.
+        out, doc = self.run_script(JOINT + [
+            "cv 1006 39 1",
+            "cv 1000 24 x", "-10.4,0", "52.4,0", "20,30", "^C",
+            "cv 1004 0 x", "20,-5", "0,0", "0,100", "@10,0", "^C",
+        ])
+        dim = doc.modelspace().query("DIMENSION")[0]
+        self.assertEqual([(round(p.x, 6), round(p.y, 6)) for p in (dim.dxf.defpoint2, dim.dxf.defpoint3)],
+                         [(-10.4, 100), (52.4, 100)], out)
+
+    def test_the_shipped_part_list_counts_parts_in_every_form(self):
+        # (the drawing, the part list's (quantity, size, designation) rows)
+        cases = [
+            ("grouped parts", [*part(0, 35, "0,0"), *part(0, 35, "0,100"), *part(1, 40, "0,200")],
+             [(1, "M8x40", "Sechskantschraube"), (2, "M6x35", "Sechskantschraube")]),
+            ("a joint made a block", [*JOINT, "cv 1000 6 x", "-300,-300", "300,300", "^C", "cv 1002 18 x", "Ja", "^C"],
+             [(1, "M10", "Sechskantmutter"), (1, "M10x52.4", "Sechskantschraube"), (2, "M10", "Scheibe")]),
+        ]
+        proj = os.path.join(self.root, "drives", "c", "proj")
+        os.makedirs(proj)
+        for n, (name, drawing, expected) in enumerate(cases):
+            with self.subTest(drawing=name):
+                r = self.cvhost(self.modules + ["--spreadsheet", "installed", "--script", self.script("s.scr", [
+                    *drawing, "SAVEAS", f"C:\\proj\\Teile{n}.dwg", "CRVNPARTLIST", "XLSAVE",
+                ])])
+                self.assertRan(r)
+                self.assertNotIn("nichts exportiert", r.stdout)
+                with open(os.path.join(proj, f"Teile{n}.xls"), "rb") as f:
+                    book = openpyxl.load_workbook(f)
+                rows = [[c.value for c in row] for row in book["St\u00fcckliste"].iter_rows(min_row=2, max_col=4)]
+                self.assertEqual(sorted((row[2], row[3], row[0]) for row in rows if any(row)), expected, r.stdout)
+
+if __name__ == "__main__":
+    harness.main()
