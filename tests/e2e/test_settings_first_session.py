@@ -55,6 +55,14 @@ class SettingsFirstSession(harness.E2ETest):
                 weights = sorted(l.dxf.lineweight for l in harness.read_dxf(dxf).modelspace().query("LINE"))
                 self.assertEqual(weights, [25, 70], r.stdout)
                 self.assertIn("CELWEIGHT=25", r.stdout)
+        # The library alone, without the engine, on a new machine converts the same.
+        alone = os.path.join(self.dir, "alone")
+        dxf = self.path("alone.dxf")
+        r = harness.run(["cvhost", "--root", alone, "--load", "cvacaddb24", "--script",
+                         self.script("alone.scr", draw[:draw.index("CVLWCONVERT") + 1]), "--dxf", dxf])
+        self.assertRan(r)
+        weights = sorted(l.dxf.lineweight for l in harness.read_dxf(dxf).modelspace().query("LINE"))
+        self.assertEqual(weights, [25, 70], r.stdout)
 
     def test_an_arrow_named_07_is_what_the_configurator_shows_and_keeps(self):
         self.assertRan(self.cvhost(["--script", self.write("empty.scr", "")], stdin_text=""))
