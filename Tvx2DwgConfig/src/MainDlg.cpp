@@ -9,6 +9,7 @@
 #include "resource.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "win/WinFile.h"
 
 namespace {
 
@@ -61,7 +62,13 @@ void CMainDlg::BindAll(CConversionSettings* record) {
     for (int i = 1; i <= 7; ++i)
         SettingsPage(i)->Bind(record);
     m_changed = 0;
-    SetActivePage(1);
+    // Page 1 shows the record as it becomes active. The page in view already
+    // is active (page 1 itself, or one that refused to be left): it shows the
+    // new record now, so that no apply writes what it showed before.
+    const bool shown = m_hWnd != nullptr;
+    const int before = GetActiveIndex();
+    if (!SetActivePage(1) || (shown && before == 1))
+        if (CPropertyPage* page = shown ? GetActivePage() : nullptr) page->OnSetActive();
 }
 
 void CMainDlg::CollectAll() {
@@ -222,16 +229,28 @@ void CConfiguratorApp::LoadProfileFile() {
     if (!AskSaveBeforeLoad()) return;
     CFileDialog dialog(TRUE, L"t2a", L"*.t2a", 0, kFilter, m_pMainWnd);
     if (dialog.DoModal() != IDOK) return;
-    if (m_sheet) m_sheet->UnbindAll();
     CConversionSettings& record = m_document.Settings();
+    // A failed load leaves everything as it was: the record (a load may have
+    // read part of the file into it), the pages and what they show, so that
+    // a later save writes nothing the user did not change.
+    const CConversionSettings before = record;
+    const std::wstring path = dialog.GetPathName().str();
+    record.Clear();
+    if (!m_document.OnOpenDocument(path)) {
+        record = before;
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        const bool readable =
+            attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        const std::wstring text = L"Die Datei \"" + path + L"\" " +
+                                  (readable ? L"ist keine Tvx2Dwg-Profildatei oder ist beschädigt."
+                                            : L"kann nicht gelesen werden.") +
+                                  L"\nDie Einstellungen bleiben unverändert.";
+        Ask(text.c_str(), MB_OK);
+        return;
+    }
     // A profile holds no template: the page keeps showing the one that the
     // next save stores, not an empty name.
-    const std::string kept = record.Template;
-    record.Clear();
-    if (!m_document.OnOpenDocument(dialog.GetPathName().str()))
-        AfxMessageBox(L"Failed to open document.", MB_OK | MB_ICONEXCLAMATION);
-    if (record.Template.empty()) record.Template = kept;
-    // What a failed load read stays in the record and is shown.
+    if (record.Template.empty()) record.Template = before.Template;
     if (m_sheet) m_sheet->BindAll(&record);
     m_changed = 0;
 }

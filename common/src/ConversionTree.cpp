@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "common/AnsiText.h"
 #include "common/ConvKeySecurity.h"
@@ -254,6 +255,36 @@ HKEY CreateDefaultKey(const std::wstring& path, DefaultsWriter writer, const Con
     return rc == ERROR_SUCCESS ? key : nullptr;
 }
 
+// The numbers that the text values of a key name by their leading digits:
+// readers take "07" for entry 7, so a default of that number is present.
+std::vector<unsigned> NumberedTexts(HKEY key) {
+    std::vector<unsigned> numbers;
+    DWORD maxName = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return numbers;
+    std::vector<wchar_t> name(maxName + 1);
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(name.size());
+        DWORD type = 0;
+        const LONG rc = RegEnumValueW(key, index, name.data(), &length, nullptr, &type, nullptr, nullptr);
+        if (rc == ERROR_MORE_DATA) continue; // grew meanwhile: not taken as present
+        if (rc != ERROR_SUCCESS) break;
+        unsigned number = 0;
+        if (type == REG_SZ && ParseDecimalName(std::wstring_view(name.data(), length), number))
+            numbers.push_back(number);
+    }
+    return numbers;
+}
+
+// Whether a default named by a number has a text value of that number
+// under another name ("07" for "7").
+bool NumberPresent(std::string_view name, const std::vector<unsigned>& numbers) {
+    unsigned number = 0;
+    return ParseDecimalName(name, number) &&
+           std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
 // Writes one default value when the key has no value of that name.
 // True when the value was missing and is now written.
 bool WriteIfMissing(HKEY key, const DefaultValue& value, DefaultsWriter writer) {
@@ -373,8 +404,9 @@ int WriteConversionDefaults(std::wstring_view rootPath, DefaultsWriter writer) {
         }
         HKEY key = CreateDefaultKey(path, writer, security);
         if (!key) continue;
+        const std::vector<unsigned> numbers = NumberedTexts(key);
         for (const DefaultValue& value : defaults.values)
-            written += WriteIfMissing(key, value, writer) ? 1 : 0;
+            if (!NumberPresent(value.name, numbers)) written += WriteIfMissing(key, value, writer) ? 1 : 0;
         RegCloseKey(key);
     }
     return written;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -204,6 +205,24 @@ TEST_F(ConvTree, ExistingValuesAreNeverChangedAndMissingOnesComeBack) {
             EXPECT_EQ(v.type, REG_SZ);
         }
     }
+}
+
+TEST_F(ConvTree, AValueNamedWithLeadingZerosStandsForItsNumber) {
+    WriteConversionDefaults(kRootW, DefaultsWriter::Engine);
+    HKEY arrows = Open(L"Dimension\\Arrows");
+    ASSERT_EQ(RegDeleteValueW(arrows, L"7"), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueW(arrows, L"0"), ERROR_SUCCESS);
+    RegCloseKey(arrows);
+    SetText(L"Dimension\\Arrows", L"07", L"_Open30");
+    SetText(L"Dimension\\Arrows", L"00", L"_None");
+
+    for (DefaultsWriter writer : {DefaultsWriter::Configurator, DefaultsWriter::Engine})
+        EXPECT_EQ(WriteConversionDefaults(kRootW, writer), 0);
+    std::vector<std::wstring> names;
+    for (const Value& v : Values(L"Dimension\\Arrows"))
+        names.push_back(v.name);
+    EXPECT_EQ(std::count(names.begin(), names.end(), L"7"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), L"0"), 0);
 }
 
 TEST_F(ConvTree, EmptyRootWritesNothing) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ConvTreeKey.h"
 #include "cvacaddb/CRVNInputPointFilter.h"
 #include "install/CorvaneInstall.h"
 #include "cvacaddb/CvMessages.h"
@@ -299,16 +300,14 @@ TEST_F(CvdbConfig, PensAndLineweightsFromTheConversionTree) {
     EXPECT_EQ(config.LookupLW(3, lw), 0);
 }
 
-TEST_F(CvdbConfig, LineweightsAskedBeforeTheConversionTreeExistsAreReadOnceItDoes) {
-    // The engine writes the tree when it loads; a look-up before that finds
-    // nothing, and the first look-up after it finds the pens.
+TEST_F(CvdbConfig, LineweightsOnAMachineWithoutTheConversionTreeComeFromItsDefaults) {
+    // Without the engine nothing wrote the tree yet: the library writes the
+    // same defaults and converts with them (pen 1 is colour 1 at 25).
     CvAcadDbConfig config;
     int lw = 1234;
-    EXPECT_EQ(config.LookupLW(1, lw), 0);
-    SetText(HKEY_LOCAL_MACHINE, kConvTree + L"\\Color\\Pen", L"1", L"1");
-    SetText(HKEY_LOCAL_MACHINE, kConvTree + L"\\Color\\LineWeight", L"1", L"25");
     EXPECT_EQ(config.LookupLW(1, lw), 1);
     EXPECT_EQ(lw, 25);
+    EXPECT_EQ(convtree::ConvTreeKey(L"").QueryText(L"Template").value_or(L""), L"corvane2007.dwt");
 }
 
 // --- default group attributes ----------------------------------------------------------------

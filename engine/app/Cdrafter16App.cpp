@@ -86,6 +86,10 @@ AcRx::AppRetCode Cdrafter16App::On_kInitAppMsg(void* pkt) {
     RegisterEditCharts();
     RegisterGroupCharts();
     InstallEditChartHooks();
+    // The conversion settings are made now: their defaults are in the
+    // registry from the first session on, for the library's pen lineweights
+    // (CVLWCONVERT, hatches) as for the import.
+    TvxConvSettings::Instance();
     for (const StaticCommand& c : kStaticCommands)
         acedRegCmds->addCommand(kDrafterCommandGroup, c.name, c.name, c.flags, c.fn);
     // The documents open before the module loaded get their dispatchers on
@@ -119,9 +123,7 @@ AcRx::AppRetCode Cdrafter16App::On_kUnloadAppMsg(void*) {
     AcApdrafterDocManagerReactor::Destroy();
     ClearRequestTable();
     RemoveEditChartHooks();
-    // The conversion settings go; made first when no conversion ran, so the
-    // missing defaults of the settings tree are written at least once.
-    TvxConvSettings::Instance();
+    // The conversion settings go (made when the module loaded).
     TvxConvSettings::DeleteInstance();
     SetTvxConvMessageSource(nullptr);
     SetDrafterCatalog(nullptr);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "com/ObjBase.h"
 #include "common/RegKey.h"
@@ -86,18 +88,30 @@ constexpr InstalledProgram kPrograms[] = {
     {L"CorvaneAppMgr", L"CorvaneAppMgr.exe"},
 };
 
+// The plug-in modules of the suite, as the host profile's start-up list
+// names them: "<location>bin\<name>.arx", the module built beside the
+// running program.
+constexpr const wchar_t* kModules[] = {L"cvacaddb24",  L"drafter24",          L"CRVNQ9Z4ui18",
+                                       L"brvKmd24",    L"WexmoorSheetlink24", L"CRVNscale18",
+                                       L"CRVNcvged18", L"CRVNDwg2Inv24"};
+
 // Links "<location>bin\<name>.exe" to each program built beside the running
-// one where that link is missing or leads nowhere; a link that leads to a
-// file stays as it is, so a laid-out machine is not written to.
-// ERROR_SUCCESS or the first failure.
+// one where that link is missing or leads nowhere, and "<name>.arx" to each
+// module; a link that leads to a file stays as it is, so a laid-out machine
+// is not written to. ERROR_SUCCESS or the first failure.
 DWORD LinkPrograms(const std::wstring& location) {
     const std::wstring from = ProgramFolder();
     if (from.empty() || location.empty()) return ERROR_SUCCESS;
     const std::wstring bin = location + (location.back() == L'\\' ? L"bin" : L"\\bin");
-    for (const InstalledProgram& program : kPrograms) {
-        const std::wstring built = from + program.built;
+    std::vector<std::pair<std::wstring, std::wstring>> files;
+    for (const InstalledProgram& program : kPrograms)
+        files.emplace_back(program.built, program.installed);
+    for (const wchar_t* module : kModules)
+        files.emplace_back(std::wstring(module) + L".so", std::wstring(module) + L".arx");
+    for (const auto& [name, installed] : files) {
+        const std::wstring built = from + name;
         if (GetFileAttributesW(built.c_str()) == INVALID_FILE_ATTRIBUTES) continue; // not built here
-        const std::wstring link = bin + L"\\" + program.installed;
+        const std::wstring link = bin + L"\\" + installed;
         if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
         if (!CreateDirectoryW(bin.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
             return GetLastError();
@@ -197,10 +211,36 @@ fs::path InstallationSource() {
     return fs::path();
 }
 
+namespace {
+
+// Copies the installation files into `folder` (which exists) where they
+// are missing: the source's, then those the build makes. ERROR_SUCCESS or
+// the first failure.
+DWORD CopyInstallationFiles(const fs::path& source, const std::wstring& folder) {
+    DWORD error = CopyFolder(source.wstring(), folder);
+#ifdef CORVANE_INSTALL_GENERATED_DIR
+    // In the build tree the files the build makes lie in a folder of their own.
+    if (const std::wstring generated(L"" CORVANE_INSTALL_GENERATED_DIR);
+        error == ERROR_SUCCESS && source.wstring() != ProgramFolder() + L"corvane-install" &&
+        IsFolder(generated))
+        error = CopyFolder(generated, folder);
+#endif
+    return error;
+}
+
+} // namespace
+
 InstallResult EnsureDefaultInstallation() {
     if (HasProductKey()) {
-        // A machine laid out before its programs were linked, or before the
-        // host's profile knew its support folder, gets what it lacks.
+        // A machine laid out before its programs were linked, before the
+        // host's profile knew its support folder, or before a file was
+        // shipped, gets what it lacks; what is there stays as it is.
+        std::wstring location = ProductLocation();
+        if (!location.empty() && location.back() == L'\\') location.pop_back();
+        if (const fs::path source = InstallationSource(); !source.empty() && IsFolder(location))
+            if (const DWORD error = CopyInstallationFiles(source, location); error != ERROR_SUCCESS)
+                return {InstallOutcome::Failed, L"Installation files could not be copied to " + location +
+                                                    L": " + ErrorMessage(error)};
         LinkPrograms(ProductLocation());
         RegisterServers();
         MakeTempFolder();
@@ -218,14 +258,7 @@ InstallResult EnsureDefaultInstallation() {
     const std::wstring folder = location.substr(0, location.size() - 1); // without the last backslash
     DWORD error = static_cast<DWORD>(SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr));
     if (error == ERROR_ALREADY_EXISTS) error = ERROR_SUCCESS;
-    if (error == ERROR_SUCCESS) error = CopyFolder(source.wstring(), folder);
-#ifdef CORVANE_INSTALL_GENERATED_DIR
-    // In the build tree the files the build makes lie in a folder of their own.
-    if (const std::wstring generated(L"" CORVANE_INSTALL_GENERATED_DIR);
-        error == ERROR_SUCCESS && source.wstring() != ProgramFolder() + L"corvane-install" &&
-        IsFolder(generated))
-        error = CopyFolder(generated, folder);
-#endif
+    if (error == ERROR_SUCCESS) error = CopyInstallationFiles(source, folder);
     if (error != ERROR_SUCCESS)
         return {InstallOutcome::Failed,
                 L"Installation files could not be copied to " + location + L": " + ErrorMessage(error)};

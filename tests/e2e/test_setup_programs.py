@@ -8,6 +8,7 @@ import re
 import subprocess
 
 import harness
+from test_tvxopen import TarvixFile
 
 SOURCE = os.environ.get("CORVANE_SOURCE_DIR", "")
 LOCATION = "C:\\Program Files\\Wexmoor\\Corvane 2024\\"
@@ -63,13 +64,31 @@ class CreateProfile(harness.E2ETest):
             self.assertEqual(fields["IconLocation"], LOCATION + "bin\\CreateCorvaneProfile.exe")
             self.assertEqual(fields["Description"], "Corvane 2024 starten")
 
-        # The link's target is the host program: started as the link says, it runs.
+    def test_the_shortcut_starts_the_host_with_the_suite(self):
+        self.assertEqual(self.profile(["ok"]).returncode, 0)
         fields = read_link(self.links()[0])
-        target = native(self.root, fields["Path"])
-        started = subprocess.run([target, "--root", self.root, "/p", "x.arg", "/t", "t.dwt"],
-                                 input="(princ (getvar \"CMDACTIVE\"))\n", capture_output=True, text=True,
+        # Every file the shortcut and its profile name is one the installation has.
+        arguments = [a or b for a, b in re.findall(r'"([^"]*)"|(\S+)', fields["Arguments"])]
+        self.assertEqual([arguments[0], arguments[2]], ["/p", "/t"])
+        with open(self.arg_file(), encoding="utf-8") as f:
+            named = re.findall(r'"\d+Startup"="([^"]*)"|"QnewTemplate"="([^"]*)"', f.read())
+        for path in [arguments[1], arguments[3]] + [(a or b).replace("\\\\", "\\") for a, b in named]:
+            self.assertTrue(os.path.isfile(native(self.root, path)), path)
+
+        # Started as the shortcut says, the host loads every module of the suite,
+        # takes the profile's support path and starts from the profile's template.
+        script = ['(princ (strcat "ACAD=" (getenv "ACAD")))', "QNEW"]
+        started = subprocess.run([native(self.root, fields["Path"]), "--root", self.root] + arguments,
+                                 input="\n".join(script) + "\n", capture_output=True, text=True,
                                  timeout=harness.TIMEOUT)
-        self.assertEqual(started.returncode, 0, started.stderr)
+        self.assertEqual(started.returncode, 0, started.stdout + started.stderr)
+        with open(os.path.join(harness.BIN, os.pardir, "corvane-modules.txt"), encoding="utf-8") as f:
+            for module in f.read().split():
+                self.assertIn(module + ".arx loaded.", started.stdout)
+        self.assertIn("ACAD=" + LOCATION + "acad;", started.stdout)
+        self.assertNotIn("Enter template file name", started.stdout)
+        self.assertNotIn("Unknown command", started.stdout)
+        self.assertEqual(started.stderr, "")
 
     def test_answers_and_refusals(self):
         # (script, exit code, what the output holds, profile written, links written)
@@ -106,6 +125,30 @@ class CreateProfile(harness.E2ETest):
         self.assertFalse(os.path.exists(self.links()[0]))
         r = self.profile(["ok", "Yes"])
         self.assertTrue(os.path.exists(self.links()[0]))
+
+    def test_cvinstall_completes_an_older_installation(self):
+        # A root laid out before the configurator's template was shipped, with
+        # a file and a setting of the user's.
+        acad = native(self.root, LOCATION + "acad")
+        os.remove(os.path.join(acad, "corvane2006.dwt"))
+        with open(os.path.join(acad, "cvfilter.scr"), "w", encoding="utf-8") as f:
+            f.write("; mine\n")
+        hives = (self.registry("HKLM"), self.registry("HKCU"))
+        r = harness.run(["cvinstall", "--root", self.root])
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertTrue(os.path.isfile(os.path.join(acad, "corvane2006.dwt")))
+        with open(os.path.join(acad, "cvfilter.scr"), encoding="utf-8") as f:
+            self.assertEqual(f.read(), "; mine\n")
+        self.assertEqual((self.registry("HKLM"), self.registry("HKCU")), hives)
+        # The configurator's first OK names its template, and the import finds it.
+        self.assertRan(harness.run(["Tvx2DwgConfig", "--root", self.root], stdin_text="ok\nYes\nYes\n"))
+        t = TarvixFile()
+        t.line(0, 0, 100, 0, pen=1)
+        t.save(native(self.root, "C:\\z\\welle.tvx"))
+        r = self.cvhost(["--load", "cvacaddb24", "--load", "drafter24", "--script",
+                         self.script("open.scr", ["TVXOPEN", "C:\\z\\welle.tvx"])])
+        self.assertRan(r)
+        self.assertIn("Tarvix-Import: 1 Elemente, 1 Objekte erzeugt", r.stdout)
 
     def test_the_installation_alone_is_enough_for_the_profile(self):
         # cvinstall leaves the host's registration as well: CreateCorvaneProfile

@@ -146,7 +146,9 @@ std::wstring_view TextFromData(std::wstring_view data);
 // HKEY_LOCAL_MACHINE, key by key in the order of DefaultSet. Keys are created
 // writable by users with an explicit access list (ConvKeySecurity). A key that
 // cannot be created is skipped; an existing value is never changed, whatever
-// its type or length. An empty root path does nothing. Returns the number of
+// its type or length. A default named by a number is present too when a text
+// value names the same number by its leading digits ("07" for "7"), as the
+// readers take it. An empty root path does nothing. Returns the number of
 // values written.
 int WriteConversionDefaults(std::wstring_view rootPath, DefaultsWriter writer);
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/ConvTreeKey.h"
+#include "common/ConversionTree.h"
 #include "common/MessageCatalog.h"
 #include "common/RegKey.h"
 #include "cvacaddb/CvMessages.h"
@@ -631,11 +632,16 @@ int CvAcadDbConfig::GetPenColor(int pen) {
 
 int CvAcadDbConfig::LookupLW(int colorIndex, int& lineWeight) {
     if (!m_lineWeights) {
-        // The map is kept once the conversion tree has pens. Before that (a
-        // new machine, where the engine writes the tree's defaults when it
-        // loads) it is read again at the next look-up instead of staying
-        // empty for the whole process.
+        // The map is kept once the conversion tree has pens. On a new
+        // machine the tree may not be there yet (the library loaded without
+        // the engine, which writes it when it loads): its defaults are
+        // written here the same way, so the first session converts as every
+        // later one. Values already there are never changed.
         auto read = convtree::ConvLineWeightMap();
+        if (read.empty()) {
+            convtree::WriteConversionDefaults(convtree::kRootW, convtree::DefaultsWriter::Engine);
+            read = convtree::ConvLineWeightMap();
+        }
         if (read.empty()) return 0;
         m_lineWeights = std::make_unique<std::unordered_map<int, int>>(std::move(read));
     }

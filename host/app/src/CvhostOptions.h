@@ -12,9 +12,10 @@ struct CvhostOptions {
     std::string root;
     std::vector<std::string> modules;
     std::string open, script, save, dxf;
-    // The host's own start options (/p profile, /t template) and host options
-    // cvhost does not know (/CRVN"Name"): kept for the modules, which read them
-    // from the process's command line (GetCommandLineW).
+    // The host's own start options: /p the profile to start with (a profile
+    // file or a name), /t the template of the first drawing. Host options
+    // cvhost does not know (/CRVN"Name") are kept for the modules, which read
+    // them from the process's command line (GetCommandLineW).
     std::string profile, drawingTemplate;
     std::vector<std::string> hostOptions;
     std::string png, svg;  // pictures of the current view, written at the end

@@ -34,4 +34,18 @@ inline constexpr const wchar_t* kDefaultProfile = L"<<Unnamed Profile>>";
 // kDefaultProfile). Empty when there is none.
 std::vector<std::wstring> ProfileSupportFolders();
 
+// The start option /p, as the host takes it: a profile file (the registry
+// export form, ".arg") or the name of a profile. The profile of a file is
+// imported when the host has no profile of its name yet (so a user's later
+// changes to it stay); then the profile becomes the current one. False with
+// the reason, the current profile unchanged.
+bool UseProfile(const std::wstring& profile, std::wstring& error);
+
+// The key (below HKEY_CURRENT_USER) of the current profile's "General" values.
+std::wstring CurrentProfileGeneralKey();
+
+// The current profile's start-up applications, as the host loads them at its
+// start: "Dialogs\Appload", value "Startup" the count, "1Startup" ... the files.
+std::vector<std::wstring> ProfileStartupModules();
+
 } // namespace hostreg

@@ -193,8 +193,15 @@ int main(int argc, char** argv) {
     // was started in; the host itself then works in the user's documents
     // folder of the root, as it starts there, and writes nothing where it
     // was started.
-    for (std::string* path : {&opt.open, &opt.script, &opt.save, &opt.dxf, &opt.png, &opt.svg})
+    for (std::string* path :
+         {&opt.open, &opt.script, &opt.save, &opt.dxf, &opt.png, &opt.svg, &opt.drawingTemplate})
         *path = win::AbsoluteArgument(*path);
+    // A profile named by its file is read from there too; a profile's name stays as given.
+    if (!opt.profile.empty()) {
+        std::error_code ec;
+        const std::string file = win::AbsoluteArgument(opt.profile);
+        if (std::filesystem::is_regular_file(win::MapPath(win::Utf8ToWide(file)), ec)) opt.profile = file;
+    }
     for (std::string& m : opt.modules)
         if (m.find('/') != std::string::npos) m = win::AbsoluteArgument(m);
     if (!win::EnterDocumentsFolder(error)) return fail(error);
@@ -209,6 +216,12 @@ int main(int argc, char** argv) {
     machine::RunMachineSetup(win::ExecutableFolder() / "machine-setup.txt", setupErrors);
     for (const std::string& e : setupErrors)
         std::fprintf(stderr, "cvhost: %s\n", e.c_str());
+    // The profile of the start option /p becomes the current one, as the
+    // host takes it; a profile that cannot be used leaves the current one.
+    if (!opt.profile.empty())
+        if (std::wstring why; !hostreg::UseProfile(win::Utf8ToWide(opt.profile), why))
+            std::fprintf(stderr, "cvhost: %s\n", ed::toUtf8(why).c_str());
+    ed::profileGeneralKey() = hostreg::CurrentProfileGeneralKey();
     // The support path of the host's profile, where the set-up put the
     // folders of the host's linetype and pattern files.
     for (const std::wstring& folder : hostreg::ProfileSupportFolders())
@@ -265,8 +278,13 @@ int main(int argc, char** argv) {
     // so that their classes are registered when its objects are filed in
     // (otherwise they would come in as proxies); the drawing then reaches
     // them with kLoadDwgMsg.
+    // The current profile's start-up applications follow, in their order.
     bool failed = ed::loadStartupApplications() > 0;
-    for (const std::string& m : opt.modules) {
+    std::vector<std::string> modules;
+    for (const std::wstring& m : hostreg::ProfileStartupModules())
+        modules.push_back(ed::toUtf8(m));
+    modules.insert(modules.end(), opt.modules.begin(), opt.modules.end());
+    for (const std::string& m : modules) {
         // A failure is reported once, on the error output; a module loaded
         // is announced on the command line as the host does.
         const size_t before = acrxDynamicLinker->loadedAppNames().size();
@@ -289,7 +307,13 @@ int main(int argc, char** argv) {
     if (!opt.open.empty()) {
         doc = dm->openDocument(win::Utf8ToWide(opt.open), opt.readOnly);
     } else {
-        doc = dm->newDocument();
+        // The start option /t: the first drawing starts from that template.
+        doc = dm->newDocument(win::Utf8ToWide(opt.drawingTemplate));
+        if (!doc && !opt.drawingTemplate.empty()) {
+            std::fprintf(stderr, "cvhost: cannot start from the template %s: %s\n",
+                         opt.drawingTemplate.c_str(), ed::toUtf8(dm->lastError()).c_str());
+            doc = dm->newDocument();
+        }
     }
     if (!doc) {
         const std::string why = ed::toUtf8(dm->lastError());

@@ -5,6 +5,7 @@
 #include "db/DbResbuf.h"
 #include "db/resbuf.h"
 #include "ed/RbUtil.h"
+#include "ed/SupportPath.h"
 #include "ed/aced.h"
 #include "win/Environment.h"
 
@@ -165,6 +166,9 @@ LispValue getenvValue(const std::vector<LispValue>& a) {
     if (a.empty()) throw std::invalid_argument("too few arguments");
     if (a.size() > 1) throw std::invalid_argument("too many arguments");
     if (a[0].type != LispValue::Type::Str) throw std::invalid_argument("bad argument type: stringp");
+    // The current profile's settings come first ("ACAD" is its support
+    // path), then the process's environment.
+    if (std::wstring setting = ed::profileText(a[0].str()); !setting.empty()) return LispValue::str(setting);
     const DWORD size = GetEnvironmentVariableW(a[0].str().c_str(), nullptr, 0);
     if (size == 0) return LispValue::nil();
     std::wstring value(size, L'\0');

@@ -7,6 +7,7 @@
 #include "ed/AcApDocManager.h"
 #include "ed/DocState.h"
 #include "win/CodePage.h"
+#include "win/Registry.h"
 #include "win/WinPath.h"
 #include "win/TextCodec.h"
 
@@ -73,6 +74,30 @@ public:
 void installSupportPathServices() {
     static SupportPathServices services;
     if (acdbHostApplicationServices() != &services) acdbSetHostApplicationServices(&services);
+}
+
+std::wstring& profileGeneralKey() {
+    static std::wstring key;
+    return key;
+}
+
+std::wstring profileText(const std::wstring& name) {
+    if (profileGeneralKey().empty()) return std::wstring();
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, profileGeneralKey().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::wstring();
+    std::wstring text;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
+        std::wstring buffer(size / sizeof(wchar_t) + 1, L'\0');
+        size = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));
+        if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+                             &size) == ERROR_SUCCESS)
+            text = buffer.substr(0, buffer.find(L'\0'));
+    }
+    RegCloseKey(key);
+    return text;
 }
 
 } // namespace ed

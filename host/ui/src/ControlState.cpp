@@ -418,6 +418,7 @@ LRESULT DefControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_FINDSTRING:
         return FindRow(s->rows, reinterpret_cast<const wchar_t*>(lp), idx, false);
     case CB_FINDSTRINGEXACT:
+    case LB_FINDSTRINGEXACT:
         return FindRow(s->rows, reinterpret_cast<const wchar_t*>(lp), idx, true);
     case CB_SELECTSTRING: {
         const int i = FindRow(s->rows, reinterpret_cast<const wchar_t*>(lp), idx, false);

@@ -232,9 +232,16 @@ void DDX_CBString(CDataExchange* dx, int id, CString& value) {
     HWND ctl = dx->PrepareCtrl(id);
     if (dx->m_bSaveAndValidate) {
         dx->m_pDlgWnd->GetDlgItemText(id, value);
-    } else if (SendMessageW(ctl, CB_SELECTSTRING, static_cast<WPARAM>(-1),
-                            reinterpret_cast<LPARAM>(value.GetString())) < 0) {
-        SetWindowTextW(ctl, value);
+    } else {
+        // The stored text selects the item of exactly that text, never the
+        // first one it begins ("Geschlossen" is not "Geschlossen/gefüllt");
+        // without one the combo shows the text itself.
+        const LRESULT i = SendMessageW(ctl, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(value.GetString()));
+        if (i >= 0)
+            SendMessageW(ctl, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        else
+            SetWindowTextW(ctl, value);
     }
 }
 
@@ -255,7 +262,8 @@ void DDX_LBString(CDataExchange* dx, int id, CString& value) {
             value = CString(buf);
         }
     } else {
-        const int i = static_cast<int>(SendMessageW(ctl, LB_FINDSTRING, static_cast<WPARAM>(-1),
+        // The item of exactly the stored text, as for a combo box.
+        const int i = static_cast<int>(SendMessageW(ctl, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                     reinterpret_cast<LPARAM>(value.GetString())));
         SendMessageW(ctl, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "ui/Controls.h"
@@ -705,4 +706,60 @@ TEST_F(UiDialogTest, BinaryTemplate) {
     EXPECT_EQ(std::wstring(dlg.caption), L"Binary");
     EXPECT_EQ(std::wstring(dlg.okText), L"OK");
     EXPECT_EQ(m_input.remaining(), 0u);
+}
+
+namespace {
+
+constexpr UINT kChoiceTemplate = 7002;
+
+// A stored text shown in a combo box (with an edit field) and in a list box.
+class ChoiceDialog : public CDialog {
+public:
+    ChoiceDialog() : CDialog(kChoiceTemplate) {}
+    CString combo, box;
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_CBString(dx, 1001, combo);
+        DDX_LBString(dx, 1002, box);
+    }
+};
+
+} // namespace
+
+TEST_F(UiDialogTest, AStoredTextPreselectsTheItemOfExactlyThatText) {
+    ui::DialogTemplate t;
+    t.caption = L"Choice";
+    const std::vector<std::wstring> items = {L"Geschlossen/gefüllt", L"Geschlossen", L"Offen 30", L"Offen"};
+    for (auto [id, kind, style] : {std::tuple{1001, ui::ControlKind::ComboBox, DWORD(CBS_DROPDOWN)},
+                                   std::tuple{1002, ui::ControlKind::ListBox, DWORD(0)}}) {
+        ui::ControlTemplate c;
+        c.id = id;
+        c.kind = kind;
+        c.style = style;
+        c.items = items;
+        t.controls.push_back(c);
+    }
+    ui::ControlTemplate ok;
+    ok.id = IDOK;
+    ok.kind = ui::ControlKind::Button;
+    ok.text = L"OK";
+    t.controls.push_back(ok);
+    ui::RegisterDialog(ui::HostInstance(), kChoiceTemplate, t);
+    // (stored text, what the combo box and the list box give back on OK unchanged)
+    const std::vector<std::tuple<std::wstring, std::wstring, std::wstring>> cases = {
+        {L"Geschlossen", L"Geschlossen", L"Geschlossen"},
+        {L"Geschlossen/gefüllt", L"Geschlossen/gefüllt", L"Geschlossen/gefüllt"},
+        {L"Offen", L"Offen", L"Offen"},
+        {L"Offen 30", L"Offen 30", L"Offen 30"},
+        // No item of that text: the combo box keeps the text, the list box selects nothing.
+        {L"Gesch", L"Gesch", L""},
+    };
+    for (const auto& [stored, combo, box] : cases) {
+        SCOPED_TRACE(std::string(stored.begin(), stored.end()));
+        m_input.push(L"ok");
+        ChoiceDialog dlg;
+        dlg.combo = dlg.box = stored.c_str();
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(std::wstring(dlg.combo.GetString()), combo);
+        EXPECT_EQ(std::wstring(dlg.box.GetString()), box);
+    }
 }

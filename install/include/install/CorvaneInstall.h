@@ -34,7 +34,9 @@ struct InstallResult {
 // key, copies the installation files into the default folder (files already
 // there are kept), links the suite's programs built beside the running one
 // into its folder "bin" as the modules start them ("bin\tvx2dwgconfig.exe",
-// "bin\CreateCorvaneProfile.exe", "bin\CorvaneAppMgr.exe"), adds the support
+// "bin\CreateCorvaneProfile.exe", "bin\CorvaneAppMgr.exe") and the suite's
+// plug-in modules as the host profile loads them ("bin\cvacaddb24.arx" ...),
+// adds the support
 // folder (SupportFolder) to the support path of the host's current profile
 // (value "ACAD" of HKEY_CURRENT_USER
 // "Software\Autodesk\AutoCAD\<AcadVer>\<CurVer>\Profiles\<profile>\General";
@@ -42,7 +44,8 @@ struct InstallResult {
 // writes the product values `Location`, `AcadVer`, `ProductName`,
 // `AcadProfileTemplate`, `AcadDrawingTemplate` and `Revision`. The values are
 // written last, so a failed step is tried again at the next start. An
-// installed machine only gets the links and the profile's folder it lacks.
+// installed machine only gets the installation files, links and the
+// profile's folder it lacks: files and values already there stay as they are.
 InstallResult EnsureDefaultInstallation();
 
 // The installation's support folder for the host ("acad" under `Location`,

@@ -15,4 +15,11 @@ bool findSupportFile(const std::wstring& name, std::wstring& found);
 // look along the support path too; the session does it when it starts.
 void installSupportPathServices();
 
+// The key (below HKEY_CURRENT_USER) of the current profile's "General"
+// values; the host program names it at its start, empty without a profile.
+std::wstring& profileGeneralKey();
+// A text of the current profile's "General" values ("ACAD", "QnewTemplate"),
+// read when asked; empty when there is none.
+std::wstring profileText(const std::wstring& name);
+
 } // namespace ed

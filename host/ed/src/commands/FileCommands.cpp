@@ -133,6 +133,21 @@ public:
     }
 };
 
+// QNEW starts from the current profile's template without asking; without
+// one it asks as NEW.
+class QuickNewCommand : public NewCommand {
+public:
+    Step start() override {
+        const std::wstring tpl = profileText(L"QnewTemplate");
+        if (tpl.empty()) return Step::More;
+        if (!acDocManager->newDocument(tpl)) {
+            invalid(acDocManager->lastError());
+            return Step::Failed;
+        }
+        return Step::Done;
+    }
+};
+
 class SaveAsCommand : public CommandBase {
 public:
     std::wstring prompt() const override {
@@ -318,7 +333,7 @@ Step QuickSaveCommand::start() {
 
 void registerFileCommands() {
     registerHostCommand({.name = L"NEW", .make = factory<NewCommand>(), .needsDrawing = false});
-    registerHostCommand({.name = L"QNEW", .make = factory<NewCommand>(), .needsDrawing = false});
+    registerHostCommand({.name = L"QNEW", .make = factory<QuickNewCommand>(), .needsDrawing = false});
     registerHostCommand({.name = L"OPEN", .make = factory<OpenCommand>(), .needsDrawing = false});
     registerHostCommand(L"SAVEAS", factory<SaveAsCommand>());
     registerHostCommand(L"SAVE", factory<SaveAsCommand>());
