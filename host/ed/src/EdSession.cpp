@@ -127,7 +127,8 @@ bool cancelWithin(std::wstring_view& text, size_t length, bool* cancelled) {
     if (!cancelled) return false;
     const size_t stop = std::min(length, text.size());
     size_t esc = 0;
-    while (esc < stop && !isCancelChar(text[esc])) ++esc;
+    while (esc < stop && !isCancelChar(text[esc]))
+        ++esc;
     if (esc == stop) return false;
     text.remove_prefix(esc + 1);
     *cancelled = true;
