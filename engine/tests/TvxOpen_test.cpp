@@ -121,9 +121,13 @@ TEST_F(TvxOpen, BadFilesAlertAndLeaveTheDrawingAlone) {
     EXPECT_TRUE(Report().empty());
 }
 
-TEST_F(TvxOpen, UnloadWritesTheDefaultsOnAFreshRoot) {
+TEST_F(TvxOpen, TheDefaultsAreWrittenWhenTheModuleLoadsOnAFreshRoot) {
+    // The first session converts as every later one: the tree is there as
+    // soon as the module is loaded, and stays after it is unloaded.
     HKEY key = nullptr;
-    ASSERT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTreeRoot.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (kTreeRoot + L"\\Linestyle").c_str(), 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
     ASSERT_TRUE(acrxDynamicLinker->unloadModule(L"drafter24"));
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (kTreeRoot + L"\\Linestyle").c_str(), 0, KEY_READ, &key),
               ERROR_SUCCESS);

@@ -46,15 +46,19 @@ class SettingsFirstSession(harness.E2ETest):
         draw = ["_line", "0,0", "10,0", "", "_chprop", "l", "", "_c", "1", "",
                 "_line", "0,9", "10,9", "", "_chprop", "l", "", "_c", "3", "",
                 "CVLWCONVERT",
-                # The preset of lines at 45 degrees, its hatch command cancelled.
-                "cv 1007 1 x", "^C", '(princ (strcat "CELWEIGHT=" (itoa (getvar "CELWEIGHT"))))']
+                # The preset of lines at 45 degrees hatches a frame: the hatch
+                # takes pen 1's lineweight, the current one stays the user's.
+                "cv 1000 2 x", "100,0", "160,30", "^C", "cv 1007 1 x", "130,15", "",
+                '(princ (strcat "CELWEIGHT=" (itoa (getvar "CELWEIGHT"))))']
         for session in ("first", "second"):
             with self.subTest(session=session):
                 dxf = self.path(session + ".dxf")
                 r = self.cvhost(suite() + ["--script", self.script(session + ".scr", draw), "--dxf", dxf])
-                weights = sorted(l.dxf.lineweight for l in harness.read_dxf(dxf).modelspace().query("LINE"))
+                msp = harness.read_dxf(dxf).modelspace()
+                weights = sorted(l.dxf.lineweight for l in msp.query("LINE") if l.dxf.start[0] < 50)
                 self.assertEqual(weights, [25, 70], r.stdout)
-                self.assertIn("CELWEIGHT=25", r.stdout)
+                self.assertEqual([h.dxf.lineweight for h in msp.query("HATCH")], [25], r.stdout)
+                self.assertIn("CELWEIGHT=-1", r.stdout)
         # The library alone, without the engine, on a new machine converts the same.
         alone = os.path.join(self.dir, "alone")
         dxf = self.path("alone.dxf")

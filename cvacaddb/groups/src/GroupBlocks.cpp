@@ -516,7 +516,15 @@ Acad::ErrorStatus GroupManager::BlockRef2Group(AcDbObjectId refId) {
         AcDbObjectIdArray members;
         if (tr.get(groupObj, made, AcDb::kForRead) == Acad::eOk)
             if (auto* group = AcDbDictionary::cast(groupObj)) CollectGroupMembers(group, members, false);
-        RestorePartLinks(m_document, ref->blockTransform(), members);
+        // The links were kept in the coordinates of the group's origin,
+        // which stands at the insertion point: the block's base point is
+        // taken out of the reference's placement as the origin does.
+        AcGeMatrix3d toWorld = ref->blockTransform();
+        AcDbObject* blockObj = nullptr;
+        if (tr.get(blockObj, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk)
+            if (auto* block = AcDbBlockTableRecord::cast(blockObj))
+                toWorld = toWorld * AcGeMatrix3d::translation(block->origin().asVector());
+        RestorePartLinks(m_document, toWorld, members);
     }
     SetGroupChanged(made, kGroupCreated);
     ref->erase();
