@@ -4,8 +4,10 @@ cvhost before anything runs, with messages in words."""
 
 import os
 import re
+import shutil
 import stat
 import subprocess
+import tempfile
 
 import harness
 from harness import read_dxf
@@ -151,12 +153,13 @@ class RootOfAnotherUser(harness.E2ETest):
         self.assertFalse(os.path.exists(os.path.join(root, "drives")), os.listdir(root))
 
     def test_the_root_without_home_is_made_for_the_user_alone(self):
-        tmp = self.path("tmp")
-        os.mkdir(tmp)
-        os.chmod(tmp, 0o1777)  # as /tmp is
+        # A shared folder as /tmp is, on a way open to every user (the test's
+        # own temporary folder may lie inside one that only its owner enters).
+        tmp = tempfile.mkdtemp(prefix="cv-e2e-shared-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        os.chmod(tmp, 0o1777)
         root = os.path.join(tmp, f"corvane-{os.geteuid()}")
         if os.geteuid() == 0:
-            os.chmod(self.dir, 0o755)  # the way to the shared folder is open to all
             # Another user makes the folder first, open to all.
             subprocess.run(["mkdir", "-m", "777", root], user=65534, check=True)
             r = self.run_as_victim(["cvhost", "--save", "C:\\secret.dwg"], {"TMPDIR": tmp})
