@@ -9,6 +9,9 @@
 //   BM_FailingLines     32 sent lines of 1 Mi characters, each an unknown
 //                       command, run; counter: what the session keeps of them
 //                       afterwards (MiB above the start; to stay near 0)
+// Each run ends the session's command loop with QUIT, and what one leaves
+// unread stays with the session of this process: run one benchmark per
+// process (--benchmark_filter=BM_LongQueuedText and so on) for its figure.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -77,7 +80,7 @@ void BM_LongQueuedText(benchmark::State& state) {
     }
     state.counters["lines"] = static_cast<double>(ServeInput::kMaxSentLines);
 }
-BENCHMARK(BM_LongQueuedText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongQueuedText)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The resident set in KiB.
 long ResidentKiB() {
