@@ -203,8 +203,13 @@ class Serve(harness.E2ETest):
 
         try:
             until(b"Command:")
-            os.write(fd, b"_line\n1,1\n7,3\n")
-            until(b"7,3")
+            # One answer at a time: a Ctrl-C drops what is typed ahead, so the
+            # second point must be taken before the cancel is pressed.
+            os.write(fd, b"_line\n")
+            until(b"Specify first point")
+            os.write(fd, b"1,1\n")
+            until(b"Specify next point")
+            os.write(fd, b"7,3\n")
             until(b"Specify next point")
             os.write(fd, b"\x03")
             until(b"*Cancel*")
