@@ -48,6 +48,48 @@ class KelmondaGroupEdits(GroupsTest):
                 self.assertEqual([e for e in after.modelspace().query("INSERT") if not e.dxf.name.startswith("CV_GRP")],
                                  [], "no loose part")
 
+    def test_properties_lift_the_whole_part_and_edit_its_attributes(self):
+        # (name, scale, UCS, what is placed, the properties command, the
+        # lift of every line): a pick is the middle of the longest line.
+        cases = [
+            ("part through the plug-in's command", 1.0, 0, PART,
+             ["(C:fKelmondaProp (entlast))", "set regionedb 25", "ok"], 0.25),
+            ("part picked at 1:5 in a UCS", 5.0, 30, PART, ["(C:fKelmondaProp)", "{pick}", "set regionedb -5", "ok"],
+             -0.05),
+            ("joint picked", 1.0, 0, BOLTED, ["(C:fKelmondaProp)", "{pick}", "set regionedb -50", "ok"], -0.5),
+            ("part lifted and undone", 1.0, 0, PART, ["(C:fKelmondaProp (entlast))", "set regionedb 25", "ok", "_u"],
+             0.0),
+            ("part's attributes", 1.0, 0, PART,
+             ["(C:fKelmondaProp)", "{pick}", "press attribs", "Schraube X", "M8x40", "ISO 4017"], 0.0),
+        ]
+
+        def heights(doc):
+            return sorted(round(line.dxf.start.z, 6) for line in doc.modelspace().query("LINE"))
+
+        for name, scale, ucs, placed, props, lift in cases:
+            with self.subTest(name):
+                _, before = self.drawing(setup(scale, ucs) + placed, "placed")
+                longest = max(segments(before, ucs), key=lambda s: math.dist(*s))
+                lines = setup(scale, ucs) + placed + [line.format(pick=midpoint(longest)) for line in props]
+                out, after = self.drawing(lines, "after")
+                self.assertEqual(segments(after, ucs), segments(before, ucs), out[-3000:])
+                self.assertEqual(heights(after), [round(z + lift, 6) for z in heights(before)], out[-3000:])
+                app = ELEM if placed is PART else JOINT
+                found = markers(after, app)
+                self.assertEqual(len(found), 1, "one part stays")
+                self.assertEqual([e for e in after.modelspace().query("INSERT") if not e.dxf.name.startswith("CV_GRP")],
+                                 [], "no loose part")
+                if "press attribs" in props:
+                    self.assertEqual({a.dxf.tag: a.dxf.text for a in found[0].attribs}["BEZEICHNUNG"], "Schraube X")
+
+    def test_a_reopened_part_takes_its_properties(self):
+        saved = self.path("part.dwg")
+        self.drawing(PART, "placed", save=saved)
+        out, after = self.drawing(["(C:fKelmondaProp)", "120,50", "set regionedb 10", "ok"], "reopened", open_file=saved)
+        self.assertEqual(sorted({round(line.dxf.start.z, 6) for line in after.modelspace().query("LINE")}),
+                         [0.1, 10.1], out[-3000:])
+        self.assertEqual(len(markers(after, ELEM)), 1)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -18,6 +18,8 @@ struct PropsState {
     int region = 0;
     int dcl = -1;
     bool attributes = true; // the part has attributes to edit
+    bool deferAttributes = false;
+    bool attributesAsked = false;
 };
 
 // Whether a block reference carries attributes (group 66).
@@ -196,10 +198,23 @@ int ApplyProperties(const ads_name entity, const ads_point point) {
         if (!SetPartElevation(entity, Props().region * 0.01))
             CadSysCommand(L"STENSTSTSTREST", L"._change", entity, L"", L"_prop", L"_elev",
                           Props().region * 0.01, L"");
-    } else if (result == 2 && Props().attributes)
-        CadSysCommand(L"STEN", L"._ddatte", entity);
+    } else if (result == 2 && Props().attributes) {
+        if (Props().deferAttributes)
+            Props().attributesAsked = true;
+        else
+            CadSysCommand(L"STEN", L"._ddatte", entity);
+    }
     Props().attributes = true;
     return result;
+}
+
+void DeferAttributeEditor(bool on) {
+    Props().deferAttributes = on;
+    Props().attributesAsked = false;
+}
+
+bool AttributesAsked() {
+    return Props().attributesAsked;
 }
 
 int PropertiesRun(const ads_name entity) {

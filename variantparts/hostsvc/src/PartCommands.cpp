@@ -77,8 +77,6 @@ constexpr ShortVar kRunVars[] = {
 constexpr int kRunVarCount = sizeof kRunVars / sizeof kRunVars[0];
 constexpr const wchar_t* kRunTextVars[] = {L"CLAYER", L"CELTYPE", L"CECOLOR"};
 
-int GetPartEntity(ads_name out);
-
 // The block name of a block reference ("" for any other entity).
 std::wstring InsertedBlock(const ads_name entity) {
     std::wstring block;
@@ -104,6 +102,21 @@ bool EditGroupedPart(const ads_point at) {
     if (!acedRegCmds || !acedRegCmds->lookupCmd(L"CV", true)) return false;
     acedCommandS(RTSTR, L"CV", RTSTR, L"1000", RTSTR, L"101", RTSTR, L"x", RTPOINT, at, RTNONE);
     return true;
+}
+
+// The first block reference with attributes of the suite's group blocks
+// that came after `last`: the marker of a part grouped again.
+bool NewAttributeMarker(const ads_name last, ads_name out) {
+    ads_name at = {last[0], last[1]};
+    ads_name next = {0, 0};
+    while (acdbEntNext(at, next) == RTNORM) {
+        if (InsertedBlock(next).rfind(L"CV_GRPATTBLK", 0) == 0 && CadSysEntity(next).HasAttributes()) {
+            ads_name_set(next, out);
+            return true;
+        }
+        ads_name_set(next, at);
+    }
+    return false;
 }
 
 // A point of the entity in UCS terms: the pick point, else its first point.
@@ -164,12 +177,6 @@ int GetPartEntity(ads_name out, ads_point at, bool* picked) {
     }
     *picked = true;
     return PickPartEntity(out, at);
-}
-
-int GetPartEntity(ads_name out) {
-    ads_point at = {0, 0, 0};
-    bool picked = false;
-    return GetPartEntity(out, at, &picked);
 }
 
 // Reads the edited part's insertion data into the command state.
@@ -384,8 +391,14 @@ int PlaceCommand() {
 
 int EditCommand() {
     if (!EnvironmentReady()) return 0;
-    LangPrint(LangGetText(55, L"\n", L"Kelmonda - Editor", nullptr));
     PartCommandState& c = KmdCommand();
+    if (c.groupProperties) {
+        // The suite's group edit hands a grouped part back as a block
+        // reference for the properties command that started it.
+        c.groupProperties = false;
+        return PartProperties(false);
+    }
+    LangPrint(LangGetText(55, L"\n", L"Kelmonda - Editor", nullptr));
     c.editMode = 1;
     c.preLibrary = -1;
     ClearEditedPart();
@@ -418,12 +431,43 @@ int EditCommand() {
 
 int PropCommand() {
     if (!EnvironmentReady()) return 0;
-    LangPrint(LangGetText(56, L"\n", L"Kelmonda - Eigenschaften", nullptr));
+    return PartProperties(true);
+}
+
+int PartProperties(bool grouped) {
+    if (grouped) LangPrint(LangGetText(56, L"\n", L"Kelmonda - Eigenschaften", nullptr));
     PartCommandState& c = KmdCommand();
     c.editMode = 1;
     ClearEditedPart();
     ads_name entity = {0, 0};
-    if (GetPartEntity(entity) && ReadEditedInsert(entity)) PropertiesRun(entity);
+    ads_point at = {0, 0, 0};
+    bool picked = false;
+    if (GetPartEntity(entity, at, &picked)) {
+        if (grouped && IsGroupedPartEntity(entity)) {
+            // A grouped part: the suite's group edit turns it into its block
+            // reference, calls the edit command back (which then runs the
+            // properties on the whole part) and groups it again; the marker
+            // or a member alone would leave the rest of the part behind.
+            c.editMode = 0;
+            c.groupProperties = true;
+            // The attribute editor asks on the command line, which the
+            // group edit does not pass on: it opens on the grouped part's
+            // marker once the part is a group again.
+            DeferAttributeEditor(true);
+            ads_name last = {0, 0};
+            const bool hadLast = acdbEntLast(last) == RTNORM;
+            if (!PointOf(entity, picked ? at : nullptr, at) || !EditGroupedPart(at))
+                LangPrint(LangGetText(53, L"\n", L"unzul/aessiges Element", L"!"));
+            c.groupProperties = false;
+            const bool attributes = AttributesAsked();
+            DeferAttributeEditor(false);
+            ads_name marker = {0, 0};
+            if (attributes && hadLast && NewAttributeMarker(last, marker))
+                CadSysCommand(L"STEN", L"._ddatte", marker);
+            return 1;
+        }
+        if (ReadEditedInsert(entity)) PropertiesRun(entity);
+    }
     FreeRunLists();
     c.editMode = 0;
     return 1;

@@ -8,6 +8,10 @@
 int InfoDialog();
 // The whole properties change of one part.
 int PropertiesRun(const ads_name entity);
+// While on, a choice of the attribute editor is only noted, for the caller
+// to open it on the part afterwards; AttributesAsked tells whether it was.
+void DeferAttributeEditor(bool on);
+bool AttributesAsked();
 // 1 OK, 2 attributes, -1 cancel or not shown; the definition must be loaded.
 int PropertiesDialogRun(const ads_point point);
 int ApplyProperties(const ads_name entity, const ads_point point);
