@@ -82,6 +82,11 @@ class KelmondaGroupEdits(GroupsTest):
                 if "press attribs" in props:
                     self.assertEqual({a.dxf.tag: a.dxf.text for a in found[0].attribs}["BEZEICHNUNG"], "Schraube X")
 
+    def test_a_plain_line_is_no_part_to_edit(self):
+        out, after = self.drawing(["_line 0,0 50,0 ", "(C:fKelmondaEdit)", "20,0", "(C:fKelmondaProp)", "20,0"])
+        self.assertEqual(out.count("unzulässiges Element!"), 2, out[-3000:])
+        self.assertEqual(segments(after), [((0.0, 0.0), (50.0, 0.0))])
+
     def test_a_reopened_part_takes_its_properties(self):
         saved = self.path("part.dwg")
         self.drawing(PART, "placed", save=saved)

@@ -97,11 +97,17 @@ bool IsGroupedPartEntity(const ads_name entity) {
 }
 
 // The suite's engine edits the grouped part at the point (UCS), as its
-// command "cv 1000 101" does with a pick there; false without the engine.
+// command "cv 1000 101" does with a pick there; false without the engine or
+// when nothing there was a part (the edit, even a cancelled one, makes the
+// part's group anew).
 bool EditGroupedPart(const ads_point at) {
     if (!acedRegCmds || !acedRegCmds->lookupCmd(L"CV", true)) return false;
+    ads_name before = {0, 0};
+    const bool hadLast = acdbEntLast(before) == RTNORM;
     acedCommandS(RTSTR, L"CV", RTSTR, L"1000", RTSTR, L"101", RTSTR, L"x", RTPOINT, at, RTNONE);
-    return true;
+    ads_name after = {0, 0};
+    if (acdbEntLast(after) != RTNORM) return false;
+    return !hadLast || before[0] != after[0] || before[1] != after[1];
 }
 
 // The first block reference with attributes of the suite's group blocks
