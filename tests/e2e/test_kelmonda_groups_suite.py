@@ -1,9 +1,9 @@
 """Standard parts made the suite's groups, with every module of the suite
 loaded: a copied part edited leaves the original's attribute block in
-place, a dimension on a part follows it through an edit and a move and one
-on a joint follows its move, a copy of the work list ends the session
-cleanly, and the shipped list configuration lists parts as groups and in
-blocks, one row per size with its quantity."""
+place, a dimension on a part or a joint follows it through an edit and a
+move, a copy of the work list ends the session cleanly, and the shipped
+list configuration lists parts as groups and in blocks, one row per size
+with its quantity."""
 
 import os
 
@@ -95,16 +95,34 @@ class KelmondaGroupsSuite(harness.E2ETest):
         self.assertEqual(measured(harness.read_dxf(self.path("m.dxf"))),
                          [(first[0], first[1] + 100), (second[0], second[1] + 100)], r.stdout)
 
-    def test_a_dimension_on_a_joint_follows_its_move(self):
-        # The screw's axis runs from -10.4,0 to 52.4,0 on the joint's level above the plane.
-        out, doc = self.run_script(JOINT + [
-            "cv 1006 39 1",
-            "cv 1000 24 x", "-10.4,0", "52.4,0", "20,30", "^C",
-            "cv 1004 0 x", "20,-5", "0,0", "0,100", "@10,0", "^C",
-        ])
-        dim = doc.modelspace().query("DIMENSION")[0]
-        self.assertEqual([(round(p.x, 6), round(p.y, 6)) for p in (dim.dxf.defpoint2, dim.dxf.defpoint3)],
-                         [(-10.4, 100), (52.4, 100)], out)
+    def test_a_dimension_on_a_joint_follows_it_through_an_edit_and_a_move(self):
+        # (name, the measured points, an edit before the save): the screw's
+        # axis runs from -10.4,0 to 52.4,0 on the joint's level above the
+        # plane; its shank's upper edge from -2,5 to 50.4,5, where the pick
+        # takes the washer's and the nut's face lines through those corners.
+        edit = ["cv 1000 101 x", "20,5", "ok", "^C"]
+        cases = [
+            ("the screw's axis", ("-10.4,0", "52.4,0"), []),
+            ("the shank's corners, edited", ("-2,5", "50.4,5"), edit),
+        ]
+        for name, (first, second), before_save in cases:
+            with self.subTest(name):
+                dwg = self.path("j.dwg")
+                r = self.cvhost(self.modules + ["--script", self.script("s.scr", JOINT + [
+                    "cv 1006 39 1",
+                    "cv 1000 24 x", first, second, "20,30", "^C",
+                ] + before_save), "--save", dwg])
+                self.assertRan(r)
+                # The move in a second session takes the dimension along.
+                dxf = self.path("j.dxf")
+                r = self.cvhost(self.modules + ["--open", dwg, "--script", self.script("m.scr", [
+                    "cv 1004 0 x", "20,-5", "0,0", "0,100", "@10,0", "^C",
+                ]), "--dxf", dxf])
+                self.assertRan(r)
+                dim = harness.read_dxf(dxf).modelspace().query("DIMENSION")[0]
+                expected = [tuple(float(c) + d for c, d in zip(p.split(","), (0, 100))) for p in (first, second)]
+                self.assertEqual([(round(p.x, 6), round(p.y, 6)) for p in (dim.dxf.defpoint2, dim.dxf.defpoint3)],
+                                 expected, r.stdout)
 
     def test_the_shipped_part_list_counts_parts_in_every_form(self):
         # (the drawing, the part list's (quantity, size, designation) rows)

@@ -7,6 +7,7 @@
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/GroupManager.h"
 #include "DimShared.h"
 #include "engine/core/InputData.h"
 #include "engine/input/JigDims.h"
@@ -15,6 +16,7 @@
 #include "db/AcDbArc.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbDatabase.h"
+#include "db/AcDbDictionary.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbRadialDimension.h"
 #include "db/AcDbRotatedDimension.h"
@@ -35,8 +37,11 @@ double ScaleOf(AcDbObjectId id, double fallback) {
 
 // ---- shared operations --------------------------------------------------------
 
-AcDbObjectId Action2PointDim::LinkEntityAtPoint(AcDbObjectId entity, const AcGePoint3d& point, int index,
-                                                AcDbObjectId dimension) {
+namespace {
+
+// Links the dimension's point to the entity when the point is one of the
+// entity's characteristic points; the entity's id when it did.
+AcDbObjectId LinkIfDefPoint(AcDbObjectId entity, const AcGePoint3d& point, int index, AcDbObjectId dimension) {
     AcDbEntity* ent = nullptr;
     if (entity.isNull() || acdbOpenObject(ent, entity, AcDb::kForWrite) != Acad::eOk) return AcDbObjectId();
     AcDbObjectId linked;
@@ -58,6 +63,43 @@ AcDbObjectId Action2PointDim::LinkEntityAtPoint(AcDbObjectId entity, const AcGeP
     }
     ent->close();
     return linked;
+}
+
+// The other members of the topmost group the entity lies in below the
+// actual group, a part or a whole joint (none for an entity of the actual
+// group): where the lines of a part or of a joint's components meet, the
+// pick may take a line that only passes through the corner of another.
+AcDbObjectIdArray GroupMatesOf(AcDbObjectId entity) {
+    AcDbObjectIdArray mates;
+    if (!DoesAcadDbExist()) return mates;
+    GroupManager* groups = TheGroupMgr();
+    const AcDbObjectId group = groups->GetTopGroup(entity);
+    if (group.isNull()) return mates;
+    AcDbDictionary* dict = nullptr;
+    if (acdbOpenObject(dict, group, AcDb::kForRead) != Acad::eOk) return mates;
+    AcDbObjectIdArray members;
+    groups->GetGroupEntities(dict, members);
+    dict->close();
+    for (int i = 0; i < members.length(); ++i)
+        if (members[i] != entity) mates.append(members[i]);
+    return mates;
+}
+
+} // namespace
+
+AcDbObjectId Action2PointDim::LinkEntityAtPoint(AcDbObjectId entity, const AcGePoint3d& point, int index,
+                                                AcDbObjectId dimension) {
+    if (entity.isNull()) return AcDbObjectId();
+    const AcDbObjectId linked = LinkIfDefPoint(entity, point, index, dimension);
+    if (!linked.isNull()) return linked;
+    // The point lies on a part where the picked line passes through a
+    // corner of another of its lines: that line carries the link.
+    const AcDbObjectIdArray mates = GroupMatesOf(entity);
+    for (int i = 0; i < mates.length(); ++i) {
+        const AcDbObjectId mate = LinkIfDefPoint(mates[i], point, index, dimension);
+        if (!mate.isNull()) return mate;
+    }
+    return AcDbObjectId();
 }
 
 bool Action2PointDim::HaveSameScale(AcDbObjectId first, AcDbObjectId second) {
