@@ -156,6 +156,98 @@ int FirstForeignLine(std::string_view bytes, std::string_view& refused) {
     return 0;
 }
 
+// A Tarvix button line: its head (shape, ExeId, SubId), the fields cmd,
+// Args and geometry each ended by a TAB, and the first of its image words,
+// which may go on over the lines that follow. No line of such a file is
+// longer than this (a picture of the largest size on one line).
+constexpr std::size_t kMaxTvxLineBytes = 1u << 20;
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+// Counts the image words ("%hx") from `p` to the line's end into `words`;
+// false when anything else stands there.
+bool CountHexWords(std::string_view line, std::size_t p, long long& words) {
+    for (;;) {
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t'))
+            ++p;
+        if (p == line.size()) return true;
+        if (line[p] == '0' && p + 2 < line.size() && (line[p + 1] | 0x20) == 'x' && IsHexDigit(line[p + 2]))
+            p += 2;
+        const std::size_t from = p;
+        while (p < line.size() && IsHexDigit(line[p]))
+            ++p;
+        if (p == from || (p < line.size() && line[p] != ' ' && line[p] != '\t')) return false;
+        ++words;
+    }
+}
+
+// Whether line `number` of a Tarvix menu file is a line of its kind: a
+// header line, a button line, the rest of the last button's image words
+// (`wordsLeft`, how many it still has) or a blank line.
+bool TvxLineFits(int number, std::string_view line, long long& wordsLeft) {
+    if (line.size() > kMaxTvxLineBytes || !IsTextLine(line)) return false;
+    if (number <= 5) return true;
+    long long words = 0;
+    if (wordsLeft > 0) {
+        if (!CountHexWords(line, 0, words) || words > wordsLeft) return false;
+        wordsLeft -= words;
+        return true;
+    }
+    std::size_t p = 0;
+    auto blanks = [&] {
+        const std::size_t from = p;
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\t'))
+            ++p;
+        return p > from;
+    };
+    auto integer = [&] {
+        if (p < line.size() && (line[p] == '-' || line[p] == '+')) ++p;
+        const std::size_t from = p;
+        while (p < line.size() && line[p] >= '0' && line[p] <= '9')
+            ++p;
+        return p > from;
+    };
+    blanks();
+    if (p == line.size()) return true;
+    const std::size_t shape = p;
+    while (p < line.size() && line[p] != ' ' && line[p] != '\t')
+        ++p;
+    if (p == shape || !blanks() || !integer() || !blanks() || !integer()) return false;
+    blanks();
+    std::string_view fields[3];
+    for (std::string_view& field : fields) {
+        const std::size_t tab = line.find('\t', p);
+        if (tab == std::string_view::npos) return false;
+        field = line.substr(p, tab - p);
+        p = tab + 1;
+    }
+    const std::wstring geometry(fields[2].begin(), fields[2].end());
+    int x = 0, y = 0, width = 10, height = 10;
+    ParseGeometry(geometry, x, y, width, height);
+    const long long rowWords = (static_cast<long long>(width) + 15) / 16;
+    const long long wanted = rowWords > 0 && height > 0 ? rowWords * height : 0;
+    if (!CountHexWords(line, p, words) || words > wanted) return false;
+    wordsLeft = wanted - words;
+    return true;
+}
+
+// The first line of a Tarvix menu file that is no line of its kind, with
+// its number; 0 when every line is one.
+int FirstForeignTvxLine(std::string_view bytes, std::string_view& refused) {
+    std::size_t pos = 0;
+    long long wordsLeft = 0;
+    for (int number = 1; pos < bytes.size(); ++number) {
+        const std::string_view line = LineAt(bytes, pos);
+        if (!TvxLineFits(number, line, wordsLeft)) {
+            refused = line;
+            return number;
+        }
+    }
+    return 0;
+}
+
 // A refused line as shown: its bytes as the characters of the menu's code page.
 std::wstring Widened(std::string_view line) {
     std::wstring out(line.size(), L'\0');
@@ -444,16 +536,18 @@ int CV_Application::LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
         return 0;
     }
     // The header first: of a file that is no menu nothing more is read. Of
-    // an own menu file reading stops at the first line that is none of its
-    // lines (which LoadMenuBytes then names).
+    // a menu file reading stops at the first line that is none of its
+    // format's lines (which LoadMenuBytes then names).
     std::uint8_t chunk[8192];
     std::size_t got = std::fread(chunk, 1, kHeaderBytes, file);
     bytes.insert(bytes.end(), chunk, chunk + got);
     if (got == kHeaderBytes && MayBeMenu(chunk, got)) {
         const bool own = std::memcmp(chunk, kMenuHeaders[1], std::strlen(kMenuHeaders[1])) == 0;
+        const std::size_t longest = own ? kMaxOwnLineBytes : kMaxTvxLineBytes;
         std::size_t lineStart = 0; // of the first line not looked at
         std::size_t searched = 0;  // no line end before this
         int number = 1;
+        long long wordsLeft = 0;
         bool foreign = false;
         auto look = [&] {
             const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -462,17 +556,18 @@ int CV_Application::LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
                    (end = all.find('\n', std::max(lineStart, searched))) != std::string_view::npos) {
                 std::string_view line = all.substr(lineStart, end - lineStart);
                 if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-                foreign = !OwnLineFits(number++, line);
+                foreign = own ? !OwnLineFits(number, line) : !TvxLineFits(number, line, wordsLeft);
+                ++number;
                 lineStart = end + 1;
             }
             searched = all.size();
-            foreign = foreign || all.size() - lineStart > kMaxOwnLineBytes;
+            foreign = foreign || all.size() - lineStart > longest;
         };
-        if (own) look();
+        look();
         while (!foreign && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0 &&
                bytes.size() < kMaxMenuFileBytes) {
             bytes.insert(bytes.end(), chunk, chunk + got);
-            if (own) look();
+            look();
         }
     }
     std::fclose(file);
@@ -496,6 +591,16 @@ int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName,
         text.ReadLine(version);
         for (const wchar_t* known : {L"4.4 A", L"4.0 A", L"4.20 A", L"5.6 A"}) {
             if (StartsWith(version, known)) {
+                // As an own menu: a line that is no line of the format is
+                // named and no button of the file is read.
+                std::string_view refused;
+                const int number =
+                    FirstForeignTvxLine(std::string_view(reinterpret_cast<const char*>(data), size), refused);
+                if (number != 0) {
+                    ReportWarning(L"Fatal: Zeile %d ist keine Zeile eines Tarvix Menues: %ls\n", number,
+                                  Shown(Widened(refused)).c_str());
+                    return 0;
+                }
                 panel->ClearButtons();
                 panel->SetMenuFile(resolvedName);
                 return ReadTvxMenu(panel, resolvedName, text);

@@ -124,6 +124,36 @@ class ReaderInputs(harness.E2ETest):
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertIn("menu own 2 ", r.stdout)
 
+    def test_a_tarvix_menu_is_refused_at_its_first_line_that_is_no_menu_line(self):
+        header = [b"Tarvix Menu", b"4.4 A", b"-", b"-", b"-"]
+        # A 17 x 2 picture takes two words a row, the second button's 24 x 24
+        # picture 48 words, here spread over two lines.
+        buttons = [b"R5-2,0,0,2 1006 6 Pfeil\t1\t17x2+3+4\t0001 8000 0 0x1",
+                   b"G+ 20 2 Ortho\targ\t24x24+24+0\t" + b" ".join([b"ffff"] * 20), b" ".join([b"0x00ff"] * 28)]
+        # (lines of the file, what is named)
+        cases = [
+            (header + buttons + [b"\x1b[2J\x1b]0;owned\x07" + os.urandom(8 << 20)],
+             "Zeile 9 ist keine Zeile eines Tarvix Menues: \\x1B[2J\\x1B]0;owned\\x07"),
+            (header + buttons + [b" ".join([b"ffff"] * 16)] * (1 << 18), "Zeile 9 ist keine Zeile"),
+            (header + buttons[:1] + [b"T 1 2 Linie\targ"], "Zeile 7 ist keine Zeile"),
+            (header[:1] + [b"9.9 A"] + header[2:] + buttons, "9.9 A"),
+        ]
+        menu = self.path("t.mnu")
+        for content, named in cases:
+            with self.subTest(named=named):
+                with open(menu, "wb") as f:
+                    f.write(b"\n".join(content))
+                r = harness.run(["cvmenu", "--root", self.root, menu], timeout=QUICK)
+                self.assertEqual(r.returncode, 1, r.stdout[-500:])
+                self.assertIn(named, r.stdout)
+                self.assertNotIn("\x1b", r.stdout + r.stderr)
+                self.assertIn("no menu read", r.stderr)
+        with open(menu, "wb") as f:
+            f.write(b"\n".join(header + buttons + [b"", b""]))
+        r = harness.run(["cvmenu", "--root", self.root, menu], timeout=QUICK)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("menu tarvix 2 ", r.stdout)
+
     def test_cut_tarvix_drawing_says_it_was_read_up_to_its_end(self):
         with open(os.path.join(FILES, "samples", "welle.tvx"), "rb") as f:
             whole = f.read()
