@@ -41,7 +41,8 @@ namespace {
 
 // Links the dimension's point to the entity when the point is one of the
 // entity's characteristic points; the entity's id when it did.
-AcDbObjectId LinkIfDefPoint(AcDbObjectId entity, const AcGePoint3d& point, int index, AcDbObjectId dimension) {
+AcDbObjectId LinkIfDefPoint(AcDbObjectId entity, const AcGePoint3d& point, int index,
+                            AcDbObjectId dimension) {
     AcDbEntity* ent = nullptr;
     if (entity.isNull() || acdbOpenObject(ent, entity, AcDb::kForWrite) != Acad::eOk) return AcDbObjectId();
     AcDbObjectId linked;
