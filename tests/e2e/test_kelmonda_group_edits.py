@@ -1,7 +1,8 @@
 """Standard parts and bolted joints with the whole suite loaded, edited as a
 drafter edits them: unchanged and changed, twice; after a move; through the
 plug-in's own edit command on the part's marker or a pick on the part. Every
-edit leaves one part, where it was."""
+edit leaves one part, where it was; the properties lift the whole part; one
+U takes back each step."""
 
 import math
 
@@ -81,6 +82,31 @@ class KelmondaGroupEdits(GroupsTest):
                                  [], "no loose part")
                 if "press attribs" in props:
                     self.assertEqual({a.dxf.tag: a.dxf.text for a in found[0].attribs}["BEZEICHNUNG"], "Schraube X")
+
+    def test_one_u_takes_back_each_step(self):
+        # (name, what is there before, the step): one U after the step
+        # leaves the lines and markers as they were before it.
+        move = ["cv 1006 39 1", "cv 1004 0 x", "120,46", "0,0", "0,100", "@10,0", "^C"]
+        cases = [
+            ("a part placed", [], PART),
+            ("a joint placed", [], BOLTED),
+            ("a part edited and changed", PART, ["cv 1000 101 x", "120,46", "ok", "set edb1 60", "ok", "^C"]),
+            ("a part moved", PART, move),
+            ("a joint edited", BOLTED, ["cv 1000 101 x", "20,5", "ok", "^C"]),
+            ("a joint's properties", BOLTED, ["(C:fKelmondaProp)", "20,5", "set regionedb 20", "ok"]),
+        ]
+
+        def state(doc):
+            inserts = sorted((e.dxf.name.startswith("CV_GRP"), tuple(round(c, 6) for c in e.dxf.insert))
+                             for e in doc.modelspace().query("INSERT"))
+            return segments(doc), inserts
+
+        for name, before_step, step in cases:
+            with self.subTest(name):
+                setup_lines = ["_line -50,-50 -40,-50 "] + before_step
+                _, before = self.drawing(setup_lines, "before")
+                out, after = self.drawing(setup_lines + step + ["_u"], "after")
+                self.assertEqual(state(after), state(before), out[-3000:])
 
     def test_a_plain_line_is_no_part_to_edit(self):
         out, after = self.drawing(["_line 0,0 50,0 ", "(C:fKelmondaEdit)", "20,0", "(C:fKelmondaProp)", "20,0"])
