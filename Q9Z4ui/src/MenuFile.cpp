@@ -92,43 +92,53 @@ bool IsOwnVersionLine(std::string_view line) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A button line of the own format: shape, ExeId, SubId, the quoted Args and
-// comment each ended by a TAB, bitmap number, X and Y; or a line of blanks.
-bool IsOwnButtonLine(std::string_view line) {
-    if (!IsTextLine(line)) return false;
+// A cursor over one line of a menu file.
+struct LineScan {
+    std::string_view line;
     std::size_t p = 0;
-    auto blanks = [&] {
+
+    bool AtEnd() const { return p == line.size(); }
+    bool Blanks() {
         const std::size_t from = p;
         while (p < line.size() && (line[p] == ' ' || line[p] == '\t'))
             ++p;
         return p > from;
-    };
-    auto integer = [&] {
+    }
+    bool Integer() {
         if (p < line.size() && (line[p] == '-' || line[p] == '+')) ++p;
         const std::size_t from = p;
         while (p < line.size() && line[p] >= '0' && line[p] <= '9')
             ++p;
         return p > from;
-    };
-    auto quoted = [&] {
-        const std::size_t tab = line.find('\t', p);
-        if (p >= line.size() || line[p] != '"' || tab == std::string_view::npos || line[tab - 1] != '"')
+    }
+    // A button's head: shape, ExeId and SubId, after blanks of the line's start.
+    bool ButtonHead() {
+        const std::size_t shape = p;
+        while (p < line.size() && line[p] != ' ' && line[p] != '\t')
+            ++p;
+        return p > shape && Blanks() && Integer() && Blanks() && Integer();
+    }
+};
+
+// A button line of the own format: shape, ExeId, SubId, the quoted Args and
+// comment each ended by a TAB, bitmap number, X and Y; or a line of blanks.
+bool IsOwnButtonLine(std::string_view line) {
+    if (!IsTextLine(line)) return false;
+    LineScan s{line};
+    auto quoted = [&s] {
+        const std::size_t tab = s.line.find('\t', s.p);
+        if (s.AtEnd() || s.line[s.p] != '"' || tab == std::string_view::npos || s.line[tab - 1] != '"')
             return false;
-        p = tab + 1;
+        s.p = tab + 1;
         return true;
     };
-    blanks();
-    if (p == line.size()) return true;
-    const std::size_t shape = p;
-    while (p < line.size() && line[p] != ' ' && line[p] != '\t')
-        ++p;
-    if (p == shape || !blanks() || !integer() || !blanks() || !integer() || !blanks() || !quoted() ||
-        !quoted())
-        return false;
-    blanks();
-    if (!integer() || !blanks() || !integer() || !blanks() || !integer()) return false;
-    blanks();
-    return p == line.size();
+    s.Blanks();
+    if (s.AtEnd()) return true;
+    if (!s.ButtonHead() || !s.Blanks() || !quoted() || !quoted()) return false;
+    s.Blanks();
+    if (!s.Integer() || !s.Blanks() || !s.Integer() || !s.Blanks() || !s.Integer()) return false;
+    s.Blanks();
+    return s.AtEnd();
 }
 
 // Whether line `number` of an own menu file (whose first line was
@@ -142,13 +152,13 @@ bool OwnLineFits(int number, std::string_view line) {
                          : IsOwnButtonLine(line);
 }
 
-// The first line of an own menu file that is no line of its kind, with its
-// number; 0 when every line is one.
-int FirstForeignLine(std::string_view bytes, std::string_view& refused) {
+// The first line of a menu file for which `fits` (line number, line) is
+// false, with its number; 0 when every line is one of its kind.
+template <class Fits> int FirstForeignLine(std::string_view bytes, std::string_view& refused, Fits fits) {
     std::size_t pos = 0;
     for (int number = 1; pos < bytes.size(); ++number) {
         const std::string_view line = LineAt(bytes, pos);
-        if (!OwnLineFits(number, line)) {
+        if (!fits(number, line)) {
             refused = line;
             return number;
         }
@@ -195,57 +205,26 @@ bool TvxLineFits(int number, std::string_view line, long long& wordsLeft) {
         wordsLeft -= words;
         return true;
     }
-    std::size_t p = 0;
-    auto blanks = [&] {
-        const std::size_t from = p;
-        while (p < line.size() && (line[p] == ' ' || line[p] == '\t'))
-            ++p;
-        return p > from;
-    };
-    auto integer = [&] {
-        if (p < line.size() && (line[p] == '-' || line[p] == '+')) ++p;
-        const std::size_t from = p;
-        while (p < line.size() && line[p] >= '0' && line[p] <= '9')
-            ++p;
-        return p > from;
-    };
-    blanks();
-    if (p == line.size()) return true;
-    const std::size_t shape = p;
-    while (p < line.size() && line[p] != ' ' && line[p] != '\t')
-        ++p;
-    if (p == shape || !blanks() || !integer() || !blanks() || !integer()) return false;
-    blanks();
+    LineScan s{line};
+    s.Blanks();
+    if (s.AtEnd()) return true;
+    if (!s.ButtonHead()) return false;
+    s.Blanks();
     std::string_view fields[3];
     for (std::string_view& field : fields) {
-        const std::size_t tab = line.find('\t', p);
+        const std::size_t tab = line.find('\t', s.p);
         if (tab == std::string_view::npos) return false;
-        field = line.substr(p, tab - p);
-        p = tab + 1;
+        field = line.substr(s.p, tab - s.p);
+        s.p = tab + 1;
     }
     const std::wstring geometry(fields[2].begin(), fields[2].end());
     int x = 0, y = 0, width = 10, height = 10;
     ParseGeometry(geometry, x, y, width, height);
     const long long rowWords = (static_cast<long long>(width) + 15) / 16;
     const long long wanted = rowWords > 0 && height > 0 ? rowWords * height : 0;
-    if (!CountHexWords(line, p, words) || words > wanted) return false;
+    if (!CountHexWords(line, s.p, words) || words > wanted) return false;
     wordsLeft = wanted - words;
     return true;
-}
-
-// The first line of a Tarvix menu file that is no line of its kind, with
-// its number; 0 when every line is one.
-int FirstForeignTvxLine(std::string_view bytes, std::string_view& refused) {
-    std::size_t pos = 0;
-    long long wordsLeft = 0;
-    for (int number = 1; pos < bytes.size(); ++number) {
-        const std::string_view line = LineAt(bytes, pos);
-        if (!TvxLineFits(number, line, wordsLeft)) {
-            refused = line;
-            return number;
-        }
-    }
-    return 0;
 }
 
 // A refused line as shown: its bytes as the characters of the menu's code page.
@@ -594,8 +573,10 @@ int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName,
                 // As an own menu: a line that is no line of the format is
                 // named and no button of the file is read.
                 std::string_view refused;
-                const int number =
-                    FirstForeignTvxLine(std::string_view(reinterpret_cast<const char*>(data), size), refused);
+                long long wordsLeft = 0;
+                const int number = FirstForeignLine(
+                    std::string_view(reinterpret_cast<const char*>(data), size), refused,
+                    [&](int n, std::string_view line) { return TvxLineFits(n, line, wordsLeft); });
                 if (number != 0) {
                     ReportWarning(L"Fatal: Zeile %d ist keine Zeile eines Tarvix Menues: %ls\n", number,
                                   Shown(Widened(refused)).c_str());
@@ -613,8 +594,8 @@ int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName,
         // A file with a line that is no line of a menu is refused, named by
         // that line; no button of it is read.
         std::string_view refused;
-        const int number =
-            FirstForeignLine(std::string_view(reinterpret_cast<const char*>(data), size), refused);
+        const int number = FirstForeignLine(std::string_view(reinterpret_cast<const char*>(data), size),
+                                            refused, OwnLineFits);
         if (number == 2) {
             ReportWarning(L"Fatal: Diese Version des Corvane Q9Z4 Menues wird nicht unterstuetzt: %ls\n",
                           Shown(Widened(refused)).c_str());

@@ -108,21 +108,28 @@ class ReaderInputs(harness.E2ETest):
             (header[:1] + [b"7.x"] + header[2:] + buttons, "nicht unterstuetzt: 7.x"),
             (header + buttons + [b"T\t1\t2\t\"arg\" \"Linie\"\t1\t0\t0"], "Zeile 9 ist keine Zeile"),
         ]
-        menu = self.path("m.cvm")
+        self.assertMenusRefused(self.path("m.cvm"), b"\r\n", cases)
+        self.assertMenuRead(self.path("m.cvm"), b"\r\n".join(header + buttons + [b"", b""]), "menu own 2 ")
+
+    def assertMenusRefused(self, menu, line_end, cases):
+        """Each (lines, text) case: cvmenu refuses the file, naming the text,
+        with no control character reaching the terminal."""
         for content, named in cases:
             with self.subTest(named=named):
                 with open(menu, "wb") as f:
-                    f.write(b"\r\n".join(content))
+                    f.write(line_end.join(content))
                 r = harness.run(["cvmenu", "--root", self.root, menu], timeout=QUICK)
                 self.assertEqual(r.returncode, 1, r.stdout[-500:])
                 self.assertIn(named, r.stdout)
                 self.assertNotIn("\x1b", r.stdout + r.stderr)
                 self.assertIn("no menu read", r.stderr)
+
+    def assertMenuRead(self, menu, content, read):
         with open(menu, "wb") as f:
-            f.write(b"\r\n".join(header + buttons + [b"", b""]))
+            f.write(content)
         r = harness.run(["cvmenu", "--root", self.root, menu], timeout=QUICK)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        self.assertIn("menu own 2 ", r.stdout)
+        self.assertIn(read, r.stdout)
 
     def test_a_tarvix_menu_is_refused_at_its_first_line_that_is_no_menu_line(self):
         header = [b"Tarvix Menu", b"4.4 A", b"-", b"-", b"-"]
@@ -138,21 +145,8 @@ class ReaderInputs(harness.E2ETest):
             (header + buttons[:1] + [b"T 1 2 Linie\targ"], "Zeile 7 ist keine Zeile"),
             (header[:1] + [b"9.9 A"] + header[2:] + buttons, "9.9 A"),
         ]
-        menu = self.path("t.mnu")
-        for content, named in cases:
-            with self.subTest(named=named):
-                with open(menu, "wb") as f:
-                    f.write(b"\n".join(content))
-                r = harness.run(["cvmenu", "--root", self.root, menu], timeout=QUICK)
-                self.assertEqual(r.returncode, 1, r.stdout[-500:])
-                self.assertIn(named, r.stdout)
-                self.assertNotIn("\x1b", r.stdout + r.stderr)
-                self.assertIn("no menu read", r.stderr)
-        with open(menu, "wb") as f:
-            f.write(b"\n".join(header + buttons + [b"", b""]))
-        r = harness.run(["cvmenu", "--root", self.root, menu], timeout=QUICK)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        self.assertIn("menu tarvix 2 ", r.stdout)
+        self.assertMenusRefused(self.path("t.mnu"), b"\n", cases)
+        self.assertMenuRead(self.path("t.mnu"), b"\n".join(header + buttons + [b"", b""]), "menu tarvix 2 ")
 
     def test_cut_tarvix_drawing_says_it_was_read_up_to_its_end(self):
         with open(os.path.join(FILES, "samples", "welle.tvx"), "rb") as f:
