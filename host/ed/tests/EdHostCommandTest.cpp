@@ -259,6 +259,31 @@ TEST_F(EdHostCommands, UndoCommandsRunFromLispWorkAsTyped) {
     EXPECT_NE(transcript().find(L"_redo\nLINE\n"), std::wstring::npos) << transcript();
 }
 
+// A module's C: function that runs U, as a menu's or a program's function may.
+AcRx::AppRetCode undoApp(AcRx::AppMsgCode msg, void*) {
+    if (msg == AcRx::kLoadDwgMsg) acedDefun(L"C:EDTUNDO", 1);
+    if (msg == AcRx::kInvkSubrMsg && acedGetFunCode() == 1) {
+        acedCommandS(RTSTR, L"_u", RTNONE);
+        acedRetVoid();
+    }
+    return AcRx::kRetOK;
+}
+
+TEST_F(EdHostCommands, UndoFromACFunctionWorksAsTyped) {
+    ASSERT_NE(acrxDynamicLinker->addBuiltinApp(L"edundotest", undoApp), nullptr);
+    // Called as an expression and typed as a command.
+    for (const wchar_t* call : {L"(C:EDTUNDO)", L"edtundo"}) {
+        for (const wchar_t* y : {L"0", L"1", L"2"})
+            m_input.push(L"_line").push(std::wstring(L"0,") + y).push(L"1,0").enter();
+        m_input.push(call);
+        run();
+        EXPECT_EQ(entityCount(), 2) << call;
+        m_input.push(L"_undo").push(L"_b");
+        run();
+        EXPECT_EQ(entityCount(), 0) << call;
+    }
+}
+
 TEST_F(EdHostCommands, EraseByWindowAndByPick) {
     m_input.push(L"_line").push(L"0,0").push(L"10,0").enter();
     m_input.push(L"_circle").push(L"50,50").push(L"5");
