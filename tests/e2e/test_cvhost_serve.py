@@ -7,6 +7,7 @@ import pty
 import select
 import signal
 import subprocess
+import threading
 import time
 
 import harness
@@ -154,15 +155,20 @@ class Serve(harness.E2ETest):
 
     def test_a_long_text_of_sendcommand_lets_others_in_and_ends_at_sigterm(self):
         p, env = self.start([])
-        lines = 65536
-        c = self.send_command(env, '(princ "@")\n' * lines)
-        self.read_until(p, b"(princ")
+        # The longest text taken, which runs for seconds: its last line must
+        # not be reached.
+        c = self.send_command(env, '(princ "@")\n' * 65535 + '(princ "end")\n')
+        seen = self.read_until(p, b"(princ")
+        # What cvhost writes is read all along: a full pipe would stop it.
+        rest = []
+        reader = threading.Thread(target=lambda: rest.append(p.stdout.read()))
+        reader.start()
         # Another program is served while the text runs, and SIGTERM ends it there.
         self.assertEqual(self.send(env, "(princ)").stdout.strip(), "sent 1 1")
         p.send_signal(signal.SIGTERM)
-        out, _ = p.communicate(timeout=harness.TIMEOUT)
-        self.assertEqual(p.returncode, 0)
-        self.assertLess(out.decode().count("(princ"), lines // 2)
+        self.assertEqual(p.wait(timeout=harness.TIMEOUT), 0)
+        reader.join(timeout=harness.TIMEOUT)
+        self.assertNotIn(b'(princ "end")', seen + rest[0])
         c.communicate(timeout=harness.TIMEOUT)
 
     def test_sigterm_ends_it_and_the_end_of_input_does_not(self):
