@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "TextStreams.h"
@@ -893,11 +894,17 @@ FILE* OpenStreamWithoutWaiting(const fs::path& path, const char* mode) {
     return stream;
 }
 
-std::error_code ReadFileBytes(const fs::path& path, std::string& bytes) {
-    return ReadFileWithSignature(path, {}, bytes);
-}
+namespace {
 
-std::error_code ReadFileBounded(const fs::path& path, std::size_t limit, std::string& bytes) {
+// "No bound" for ReadFileChecked (one below the largest size, so that the
+// bound plus one still counts).
+constexpr std::size_t kNoReadLimit = std::numeric_limits<std::size_t>::max() - 1;
+
+// Reads a file opened without waiting: at most `limit` bytes (a larger file
+// is EFBIG), and of a file that does not begin with `signature` no more than
+// that many bytes. Nothing is kept after an error.
+std::error_code ReadFileChecked(const fs::path& path, std::string_view signature, std::size_t limit,
+                                std::string& bytes) {
     SyncTextFiles();
     bytes.clear();
     const int fd = OpenFileWithoutWaiting(path, O_RDONLY);
@@ -907,12 +914,16 @@ std::error_code ReadFileBounded(const fs::path& path, std::size_t limit, std::st
     char chunk[65536];
     int err = 0;
     while (bytes.size() <= limit) {
-        const std::size_t want = std::min(sizeof chunk, limit + 1 - bytes.size());
+        // The signature's bytes first, then the rest only when they match.
+        const std::size_t want =
+            std::min(bytes.size() < signature.size() ? signature.size() - bytes.size() : sizeof chunk,
+                     limit + 1 - bytes.size());
         const ssize_t n = ::read(fd, chunk, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) err = errno;
         if (n <= 0) break;
         bytes.append(chunk, static_cast<std::size_t>(n));
+        if (bytes.size() == signature.size() && bytes != signature) break;
     }
     ::close(fd);
     if (err == 0 && bytes.size() > limit) err = EFBIG;
@@ -920,31 +931,18 @@ std::error_code ReadFileBounded(const fs::path& path, std::size_t limit, std::st
     return err == 0 ? std::error_code() : std::error_code(err, std::generic_category());
 }
 
+} // namespace
+
+std::error_code ReadFileBytes(const fs::path& path, std::string& bytes) {
+    return ReadFileChecked(path, {}, kNoReadLimit, bytes);
+}
+
+std::error_code ReadFileBounded(const fs::path& path, std::size_t limit, std::string& bytes) {
+    return ReadFileChecked(path, {}, limit, bytes);
+}
+
 std::error_code ReadFileWithSignature(const fs::path& path, std::string_view signature, std::string& bytes) {
-    SyncTextFiles();
-    bytes.clear();
-    const int fd = OpenFileWithoutWaiting(path, O_RDONLY);
-    if (fd < 0) {
-        return std::error_code(errno, std::generic_category());
-    }
-    char chunk[65536];
-    while (true) {
-        // The signature's bytes first, then the rest only when they match.
-        const std::size_t want =
-            bytes.size() < signature.size() ? signature.size() - bytes.size() : sizeof chunk;
-        const ssize_t n = ::read(fd, chunk, want);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return std::error_code(err, std::generic_category());
-        }
-        if (n == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
-        if (bytes.size() == signature.size() && bytes != signature) break;
-    }
-    ::close(fd);
-    return {};
+    return ReadFileChecked(path, signature, kNoReadLimit, bytes);
 }
 
 wchar_t* FgetwsAnsi(wchar_t* buffer, int count, FILE* stream) {

@@ -109,21 +109,28 @@ bool entityPath(const AcDbEntity* entity, CurvePath& path, int depth) {
     if (const AcDbRegion* r = AcDbRegion::cast(entity)) return AcDbImpl::outline(r, path);
     if (AcDbPoint::cast(entity)) return false;
     // Anything else: the outline of what it explodes into.
+    bool any = false;
+    forEachExplodedPart(entity, [&](const AcDbEntity* part) {
+        CurvePath sub;
+        if (entityPath(part, sub, depth + 1)) {
+            path.append(sub);
+            any = true;
+        }
+    });
+    return any;
+}
+
+bool forEachExplodedPart(const AcDbEntity* entity, const std::function<void(const AcDbEntity*)>& visit) {
     const AcDbBlockReference* ref = AcDbBlockReference::cast(entity);
     std::optional<BlockWalk> walk;
     if (ref != nullptr && !walk.emplace(ref->blockTableRecord()).entered()) return false;
     AcDbVoidPtrArray parts;
     if (entity->explode(parts) != Acad::eOk) return false;
-    bool any = false;
     for (int i = 0; i < parts.length(); ++i) {
-        std::unique_ptr<AcDbEntity> e(static_cast<AcDbEntity*>(parts[i]));
-        CurvePath sub;
-        if (entityPath(e.get(), sub, depth + 1)) {
-            path.append(sub);
-            any = true;
-        }
+        std::unique_ptr<AcDbEntity> part(static_cast<AcDbEntity*>(parts[i]));
+        visit(part.get());
     }
-    return any;
+    return true;
 }
 
 Acad::ErrorStatus intersectEntities(const AcDbEntity* self, const AcDbEntity* other, AcDb::Intersect intType,

@@ -4,6 +4,7 @@
 // coordinate systems, outlines of any entity for intersections, and filing
 // shortcuts.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,11 @@ public:
 private:
     bool m_entered = false;
 };
+
+// Calls `visit` with each entity the entity explodes into (owned by the
+// caller of visit only for the call); a block reference is walked into only
+// as BlockWalk allows. False when it cannot be exploded or walked into.
+bool forEachExplodedPart(const AcDbEntity* entity, const std::function<void(const AcDbEntity*)>& visit);
 
 // Extents of a block definition's entities (attribute definitions left out)
 // in the block's own coordinates; computed once and kept until the database

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <optional>
 
 #include "CurvePath.h"
 #include "EntityGeometry.h"
-#include "db/AcDbBlockReference.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbMText.h"
@@ -94,21 +91,15 @@ bool measure(const AcDbEntity* entity, const AcGePoint3d& p, double& d, int dept
         return true;
     }
     // Block references, dimensions and the like: the nearest of their parts.
-    const AcDbBlockReference* ref = AcDbBlockReference::cast(entity);
-    std::optional<BlockWalk> walk;
-    if (ref != nullptr && !walk.emplace(ref->blockTableRecord()).entered()) return false;
-    AcDbVoidPtrArray parts;
-    if (entity->explode(parts) != Acad::eOk) return false;
     bool any = false;
     double best = kInf;
-    for (int i = 0; i < parts.length(); ++i) {
-        std::unique_ptr<AcDbEntity> part(static_cast<AcDbEntity*>(parts[i]));
+    forEachExplodedPart(entity, [&](const AcDbEntity* part) {
         double sub = 0;
-        if (measure(part.get(), p, sub, depth + 1)) {
+        if (measure(part, p, sub, depth + 1)) {
             best = std::min(best, sub);
             any = true;
         }
-    }
+    });
     if (any) d = best;
     return any;
 }
