@@ -40,7 +40,9 @@ class RunScript(harness.E2ETest):
             f.write(text)
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
 
-    def test_jobs_and_the_building_line(self):
+    def stand_in_build(self):
+        """A configured build folder without cvhost, and an empty folder for
+        the stand-in cmake: (build, stub)."""
         build, stub = self.path("build"), self.path("stub")
         os.makedirs(os.path.join(build, "bin"))
         os.makedirs(stub)
@@ -48,6 +50,10 @@ class RunScript(harness.E2ETest):
         with open(os.path.join(build, "CMakeCache.txt"), "w") as f:
             f.write("CORVANE_TESTS:BOOL=OFF\nCORVANE_BENCH:BOOL=OFF\n")
         open(os.path.join(build, "corvane-modules.txt"), "w").close()
+        return build, stub
+
+    def test_jobs_and_the_building_line(self):
+        build, stub = self.stand_in_build()
         self.executable(os.path.join(stub, "cmake"), CMAKE)
         log = self.path("cmake.log")
         # The processors this process may use (what nproc counts), not those
@@ -85,13 +91,7 @@ class RunScript(harness.E2ETest):
         # The stand-in build reports its first step, then waits for the test
         # to have seen it before it goes on: a filter that held the line
         # back would leave the test without it.
-        build, stub = self.path("build"), self.path("stub")
-        os.makedirs(os.path.join(build, "bin"))
-        os.makedirs(stub)
-        open(os.path.join(build, "build.ninja"), "w").close()
-        with open(os.path.join(build, "CMakeCache.txt"), "w") as f:
-            f.write("CORVANE_TESTS:BOOL=OFF\nCORVANE_BENCH:BOOL=OFF\n")
-        open(os.path.join(build, "corvane-modules.txt"), "w").close()
+        build, stub = self.stand_in_build()
         go = self.path("go")
         os.mkfifo(go)
         self.executable(os.path.join(stub, "cmake"), f"""#!/bin/sh
