@@ -17,6 +17,8 @@
 //                       1 MiB, read them all and then sit idle. Counters: what the service
 //                       holds above its start while they sit (MiB, and over the 64 MiB bound:
 //                       to stay well below 1), and after they have gone (MiB).
+// The memory figures of a sanitizer build are read with its quarantine off
+// (ASAN_OPTIONS=quarantine_size_mb=0): the quarantine keeps freed memory.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -249,44 +251,58 @@ long StatusKiB(const std::string& field) {
     return -1;
 }
 
+// This program run again with `mode` and the socket's path, served until it
+// writes its first byte (at most five minutes).
+struct SpawnedSelf {
+    bool piped = false;
+    pid_t pid = 0; // 0: not started
+    bool done = false;
+};
+
+SpawnedSelf SpawnSelfAndServe(const char* mode, const std::string& socketPath) {
+    SpawnedSelf result;
+    int out[2];
+    if (::pipe(out) != 0) return result;
+    result.piped = true;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>(mode),
+                    const_cast<char*>(socketPath.c_str()), nullptr};
+    if (::posix_spawn(&result.pid, self.c_str(), &actions, nullptr, args, environ) != 0) result.pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (result.pid != 0 && !result.done && std::chrono::steady_clock::now() < end) {
+        win::ipc::Pump(20);
+        pollfd p{out[0], POLLIN, 0};
+        result.done = ::poll(&p, 1, 0) == 1;
+    }
+    ::close(out[0]);
+    return result;
+}
+
 void BM_PeerMemory(benchmark::State& state) {
     const std::string socketPath =
         (win::ipc::SocketFolder(win::Root()) / (std::to_string(::getpid()) + ".sock")).string();
     for (auto _ : state) {
         const long start = StatusKiB("VmRSS");
         { std::ofstream("/proc/self/clear_refs") << "5"; } // the peak starts again from here
-        int out[2];
-        if (::pipe(out) != 0) {
+        const SpawnedSelf peers = SpawnSelfAndServe("--flood", socketPath);
+        if (!peers.piped) {
             state.SkipWithError("no pipe");
             break;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--flood"),
-                        const_cast<char*>(socketPath.c_str()), nullptr};
-        pid_t flood = 0;
-        const bool spawned = ::posix_spawn(&flood, self.c_str(), &actions, nullptr, args, environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        bool done = false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-        while (spawned && !done && std::chrono::steady_clock::now() < end) {
-            win::ipc::Pump(20);
-            pollfd p{out[0], POLLIN, 0};
-            done = ::poll(&p, 1, 0) == 1;
-        }
-        ::close(out[0]);
         const long peak = StatusKiB("VmHWM");
-        if (spawned) {
-            ::kill(flood, SIGTERM);
-            ::waitpid(flood, nullptr, 0);
+        if (peers.pid != 0) {
+            ::kill(peers.pid, SIGTERM);
+            ::waitpid(peers.pid, nullptr, 0);
         }
         for (int i = 0; i < 20; ++i)
             win::ipc::Pump(10); // the closed connections are seen and let go
         const long after = StatusKiB("VmRSS");
-        if (!done) {
+        if (!peers.done) {
             state.SkipWithError("the peers did not finish");
             break;
         }
@@ -310,40 +326,22 @@ void BM_ReadingPeerMemory(benchmark::State& state) {
     });
     for (auto _ : state) {
         const long start = StatusKiB("VmRSS");
-        int out[2];
-        if (::pipe(out) != 0) {
+        const SpawnedSelf peers = SpawnSelfAndServe("--readers", socketPath);
+        if (!peers.piped) {
             state.SkipWithError("no pipe");
             break;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--readers"),
-                        const_cast<char*>(socketPath.c_str()), nullptr};
-        pid_t readers = 0;
-        const bool spawned = ::posix_spawn(&readers, self.c_str(), &actions, nullptr, args, environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        bool done = false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-        while (spawned && !done && std::chrono::steady_clock::now() < end) {
-            win::ipc::Pump(20);
-            pollfd p{out[0], POLLIN, 0};
-            done = ::poll(&p, 1, 0) == 1;
-        }
-        ::close(out[0]);
         for (int i = 0; i < 10; ++i)
             win::ipc::Pump(10); // the peers sit, connected
         const long sitting = StatusKiB("VmRSS");
-        if (spawned) {
-            ::kill(readers, SIGTERM);
-            ::waitpid(readers, nullptr, 0);
+        if (peers.pid != 0) {
+            ::kill(peers.pid, SIGTERM);
+            ::waitpid(peers.pid, nullptr, 0);
         }
         for (int i = 0; i < 20; ++i)
             win::ipc::Pump(10);
         const long after = StatusKiB("VmRSS");
-        if (!done) {
+        if (!peers.done) {
             state.SkipWithError("the readers did not finish");
             break;
         }
