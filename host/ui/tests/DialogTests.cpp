@@ -28,6 +28,22 @@ namespace {
 
 constexpr UINT kTemplate = 7001;
 
+// A control at x 5 of the template.
+ui::ControlTemplate& AddControl(ui::DialogTemplate& t, int id, ui::ControlKind kind, const wchar_t* text,
+                                int y, int cx, int cy, DWORD style = 0) {
+    ui::ControlTemplate c;
+    c.id = id;
+    c.kind = kind;
+    c.text = text;
+    c.x = 5;
+    c.y = y;
+    c.cx = cx;
+    c.cy = cy;
+    c.style = style;
+    t.controls.push_back(c);
+    return t.controls.back();
+}
+
 ui::DialogTemplate SampleTemplate() {
     using K = ui::ControlKind;
     ui::DialogTemplate t;
@@ -35,18 +51,9 @@ ui::DialogTemplate SampleTemplate() {
     t.cx = 300;
     t.cy = 200;
     auto add = [&t](int id, K kind, const wchar_t* text, int y, DWORD style = 0, bool group = false) {
-        ui::ControlTemplate c;
-        c.id = id;
-        c.kind = kind;
-        c.text = text;
-        c.x = 5;
-        c.y = y;
-        c.cx = 100;
-        c.cy = 12;
-        c.style = style;
+        ui::ControlTemplate& c = AddControl(t, id, kind, text, y, 100, 12, style);
         c.group = group;
-        t.controls.push_back(c);
-        return &t.controls.back();
+        return &c;
     };
     add(1000, K::Static, L"!Name:", 5);
     add(1001, K::Edit, L"", 5);
@@ -534,15 +541,7 @@ TEST_F(UiDialogTest, WindowPictureShowsTheTextsOfItsControls) {
     t.cx = 200;
     t.cy = 190;
     auto add = [&t](int id, K kind, const wchar_t* text, int y, int cy = 12) {
-        ui::ControlTemplate c;
-        c.id = id;
-        c.kind = kind;
-        c.text = text;
-        c.x = 5;
-        c.y = y;
-        c.cx = 120;
-        c.cy = cy;
-        t.controls.push_back(c);
+        AddControl(t, id, kind, text, y, 120, cy);
     };
     add(2001, K::Static, L"Name:", 5);
     add(2002, K::Edit, L"Wm", 20);
@@ -596,22 +595,10 @@ TEST_F(UiDialogTest, WindowPictureBreaksMultilineCaptionsAndKeepsLowLabelsWhole)
     t.style = WS_VISIBLE;
     t.cx = 200;
     t.cy = 120;
-    auto add = [&t](int id, K kind, const wchar_t* text, int y, int cx, int cy, DWORD style) {
-        ui::ControlTemplate c;
-        c.id = id;
-        c.kind = kind;
-        c.text = text;
-        c.x = 5;
-        c.y = y;
-        c.cx = cx;
-        c.cy = cy;
-        c.style = style;
-        t.controls.push_back(c);
-    };
-    add(2101, K::Button, L"    Grafik\nbearbeiten", 5, 40, 29, BS_MULTILINE);
-    add(2102, K::Button, L"    Grafik bearbeiten", 40, 40, 29, BS_MULTILINE);
-    add(2103, K::RadioButton, L"Gefunden", 80, 80, 5, 0);
-    add(2104, K::RadioButton, L"Gefunden", 100, 80, 12, 0);
+    AddControl(t, 2101, K::Button, L"    Grafik\nbearbeiten", 5, 40, 29, BS_MULTILINE);
+    AddControl(t, 2102, K::Button, L"    Grafik bearbeiten", 40, 40, 29, BS_MULTILINE);
+    AddControl(t, 2103, K::RadioButton, L"Gefunden", 80, 80, 5, 0);
+    AddControl(t, 2104, K::RadioButton, L"Gefunden", 100, 80, 12, 0);
     ui::RegisterDialog(ui::HostInstance(), kTemplate + 3, t);
     CDialog panel;
     ASSERT_TRUE(panel.Create(kTemplate + 3));
