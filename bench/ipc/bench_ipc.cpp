@@ -115,13 +115,33 @@ constexpr int kFloodPeers = 250;
 constexpr std::size_t kFloodRecord = 16'000'000; // the record's length, below kMaxRecordBytes
 constexpr std::size_t kFloodSent = 15'900'000;   // what each peer sends of it
 
+// A connection to the service's socket; -1 when there is none.
+int ConnectTo(const char* socketPath) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath, sizeof addr.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Tells the benchmark (on standard output) that the peers are done, then
+// keeps them, connected, until the benchmark ends.
+void SayDoneAndSit() {
+    std::printf("done\n");
+    std::fflush(stdout);
+    const pid_t parent = ::getppid();
+    while (::getppid() == parent)
+        ::pause();
+}
+
 // The flooding peers: connects kFloodPeers times to the socket, sends each
 // connection the start of a record, says "done" when every connection has
 // sent its part or was closed, then holds them until it is ended.
 int Flood(const char* socketPath) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, socketPath, sizeof addr.sun_path - 1);
     struct Peer {
         int fd;
         std::size_t sent;
@@ -132,8 +152,8 @@ int Flood(const char* socketPath) {
     std::memcpy(head.data(), &length, 4); // little-endian, as the records are
     head[4] = win::ipc::kRequest;
     for (int i = 0; i < kFloodPeers; ++i) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return 1;
+        const int fd = ConnectTo(socketPath);
+        if (fd < 0) return 1;
         if (::send(fd, head.data(), head.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(head.size())) return 1;
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
         peers.push_back({fd, head.size()});
@@ -163,11 +183,7 @@ int Flood(const char* socketPath) {
             }
         }
     }
-    std::printf("done\n");
-    std::fflush(stdout);
-    const pid_t parent = ::getppid();
-    while (::getppid() == parent)
-        ::pause();
+    SayDoneAndSit();
     return 0;
 }
 
@@ -180,9 +196,6 @@ constexpr int kRepliesEach = 30;
 // once and reads every one of them; "done" when all are read, then they sit
 // (connected, idle) until the process is ended.
 int Readers(const char* socketPath) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, socketPath, sizeof addr.sun_path - 1);
     struct Reader {
         int fd;
         std::vector<std::uint8_t> pending;
@@ -190,8 +203,8 @@ int Readers(const char* socketPath) {
     };
     std::vector<Reader> readers;
     for (int i = 0; i < kReadingPeers; ++i) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return 1;
+        const int fd = ConnectTo(socketPath);
+        if (fd < 0) return 1;
         for (int r = 0; r < kRepliesEach; ++r) {
             win::ipc::Record request;
             request.kind = win::ipc::kRequest;
@@ -233,11 +246,7 @@ int Readers(const char* socketPath) {
             r.pending.erase(r.pending.begin(), r.pending.begin() + static_cast<std::ptrdiff_t>(at));
         }
     }
-    std::printf("done\n");
-    std::fflush(stdout);
-    const pid_t parent = ::getppid();
-    while (::getppid() == parent)
-        ::pause();
+    SayDoneAndSit();
     return 0;
 }
 
