@@ -440,8 +440,8 @@ int PropCommand() {
     return PartProperties(true);
 }
 
-int PartProperties(bool grouped) {
-    if (grouped) LangPrint(LangGetText(56, L"\n", L"Kelmonda - Eigenschaften", nullptr));
+int PartProperties(bool routeGroupedParts) {
+    if (routeGroupedParts) LangPrint(LangGetText(56, L"\n", L"Kelmonda - Eigenschaften", nullptr));
     PartCommandState& c = KmdCommand();
     c.editMode = 1;
     ClearEditedPart();
@@ -449,7 +449,7 @@ int PartProperties(bool grouped) {
     ads_point at = {0, 0, 0};
     bool picked = false;
     if (GetPartEntity(entity, at, &picked)) {
-        if (grouped && IsGroupedPartEntity(entity)) {
+        if (routeGroupedParts && IsGroupedPartEntity(entity)) {
             // A grouped part: the suite's group edit turns it into its block
             // reference, calls the edit command back (which then runs the
             // properties on the whole part) and groups it again; the marker

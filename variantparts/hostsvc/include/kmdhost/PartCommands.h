@@ -32,9 +32,9 @@ short ApiCommand(const resbuf* args);
 int PlaceCommand();
 int EditCommand();
 int PropCommand();
-// The properties of the part picked or passed; `grouped`: a grouped part goes
-// through the suite's group edit (false when that edit called back).
-int PartProperties(bool grouped);
+// The properties of the part picked or passed; `routeGroupedParts`: a grouped
+// part goes through the suite's group edit (false when that edit called back).
+int PartProperties(bool routeGroupedParts);
 int HideCommand();
 int ManageCommand();
 
