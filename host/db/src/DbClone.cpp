@@ -13,6 +13,7 @@
 #include "DbFiler.h"
 #include "DbImpl.h"
 #include "db/AcDbDictionary.h"
+#include "db/AcDbDimension.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbProxyObject.h"
@@ -242,6 +243,22 @@ Acad::ErrorStatus AcDbDatabase::translateIds(AcDbIdMapping& idMap) {
 }
 
 namespace {
+// A dimension copied from another drawing that was closed before its ids
+// were translated (one inside a block definition brought along) has no
+// picture yet: it is made now, from the ids of this drawing.
+void remakeDimensionPictures(AcDbIdMapping& idMap) {
+    for (int i = 0; i < idMap.numPairs(); ++i) {
+        const AcDbIdPair& p = idMap.pairAt(i);
+        if (!p.isCloned()) continue;
+        AcDbObject* o = objOf(p.value());
+        if (!AcDbDimension::cast(o) || o->openMode() != AcDb::kNotOpen || o->isErased()) continue;
+        AcDbDimension* dim = nullptr;
+        if (acdbOpenObject(dim, p.value(), AcDb::kForRead) != Acad::eOk) continue;
+        if (dim->dimBlockId().isNull()) dim->upgradeOpen();
+        dim->close();
+    }
+}
+
 void closeClones(AcDbIdMapping& idMap) {
     for (int i = 0; i < idMap.numPairs(); ++i) {
         const AcDbIdPair& p = idMap.pairAt(i);
@@ -275,6 +292,7 @@ Acad::ErrorStatus cloneObjects(const AcDbDatabase* origin, AcDbDatabase* dest,
         r->beginDeepCloneXlation(idMap, &xs);
     if (!deferXlation) dest->translateIds(idMap);
     closeClones(idMap);
+    if (!deferXlation && origin != dest) remakeDimensionPictures(idMap);
     for (AcRxEventReactor* r : dbEventReactors())
         r->endDeepClone(idMap);
     return es;

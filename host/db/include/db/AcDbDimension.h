@@ -130,6 +130,10 @@ private:
     Acad::ErrorStatus setVar(int code, resbuf* value);
     Acad::ErrorStatus setBlockVarByName(int code, const ACHAR* name);
     AcDbObjectId styleToUse() const;
+    // Whether the dimension still names records of another drawing: a copy
+    // on its way in, whose ids are translated after it was added. Its
+    // picture is made once they are.
+    bool namesOtherDatabase() const;
 
     std::wstring m_text;
     AcDbObjectId m_style, m_dimBlock;

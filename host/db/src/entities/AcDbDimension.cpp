@@ -732,17 +732,32 @@ AcRxObject* AcDbDimension::clone() const {
     return made;
 }
 
+bool AcDbDimension::namesOtherDatabase() const {
+    const AcDbDatabase* db = database();
+    for (const AcDbObjectId& id : {layerId(), linetypeId(), m_style})
+        if (!id.isNull() && id.database() != db) return true;
+    return false;
+}
+
 void AcDbDimension::subObjectAdded() {
     if (m_style.isNull() && database()) m_style = database()->dimstyle();
     // Every dimension shows itself through a block of its own: a deep clone
-    // arrives with its source's block id and gets a new block here.
+    // arrives with its source's block id and gets a new block here. A copy
+    // from another drawing still names that drawing's layer and style: its
+    // block is made when it is closed with its ids translated, so that no
+    // piece of it keeps a record of the other drawing.
     m_dimBlock.setNull();
+    if (namesOtherDatabase()) {
+        m_blockStale = true;
+        return;
+    }
     recomputeDimBlock();
 }
 
 Acad::ErrorStatus AcDbDimension::subClose() {
     // A changed dimension in a database gets its picture remade.
-    if (m_blockStale && isWriteEnabled() && database() != nullptr && !isErased()) recomputeDimBlock();
+    if (m_blockStale && isWriteEnabled() && database() != nullptr && !isErased() && !namesOtherDatabase())
+        recomputeDimBlock();
     return Acad::eOk;
 }
 

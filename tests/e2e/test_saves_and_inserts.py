@@ -1,0 +1,78 @@
+"""Drawing files with the whole suite loaded, as a user meets them: a drawing
+file inserted as a block or attached (its copy keeps nothing of the file's
+drawing, which is gone once read), a second insert of the same file, and the
+saves and exports that never replace the file of a drawing open in the
+session. Every case goes through a save into a second process."""
+
+import os
+
+import harness
+from harness import read_dxf
+from test_undo_and_changes import suite_modules
+
+C = os.path.join("drives", "c")
+
+# A part drawing: a line with a dimension made a block and placed, and a
+# line with a dimension in model space.
+PART = ["_line", "0,0", "10,0", "",
+        "cv 1000 24 x", "0,0", "10,0", "5,-6", "^C",
+        "_-block", "innen", "0,0", "_all", "",
+        "_-insert", "innen", "20,0", "1", "1", "0",
+        "_line", "0,0", "0,10", "",
+        "cv 1000 24 x", "0,0", "0,10", "-6,5", "^C",
+        "_saveas", "C:\\proj\\teil.dwg"]
+
+
+def block_contents(doc, name):
+    return sorted(e.dxftype() for e in doc.blocks.get(name))
+
+
+class SavesAndInserts(harness.E2ETest):
+    prefix = "cv-e2e-saves-"
+
+    def setUp(self):
+        super().setUp()
+        self.modules = suite_modules()
+
+    def drive(self, *parts):
+        return os.path.join(self.root, C, *parts)
+
+    def suite(self, lines, extra=(), name="s.scr"):
+        """Runs a script with the whole suite; the output and the drawing as DXF."""
+        dxf = self.path("out.dxf")
+        r = self.cvhost(self.modules + list(extra) + ["--script", self.script(name, lines), "--dxf", dxf])
+        self.assertRan(r)
+        return r.stdout, read_dxf(dxf)
+
+    def make_part(self):
+        os.makedirs(self.drive("proj"), exist_ok=True)
+        self.suite(PART, name="part.scr")
+
+    def test_an_inserted_or_attached_drawing_keeps_nothing_of_the_file_read(self):
+        self.make_part()
+        cases = {
+            "insert": ["_-insert", "C:\\proj\\teil.dwg", "0,0", "1", "1", "0"],
+            "attach": ["FILEDIA", "0", "_-xref", "_a", "C:\\proj\\teil.dwg", "0,0", "1", "1", "0"],
+        }
+        for i, (name, lines) in enumerate(cases.items()):
+            with self.subTest(name):
+                # The export, a UCS change and the save each read every copied
+                # entity; the sanitizer ends the process at a freed one.
+                saved = f"C:\\host{i}.dwg"
+                out, doc = self.suite(lines + ["_ucs", "_z", "30", "_saveas", saved])
+                self.assertAuditClean(doc)
+                self.assertEqual(block_contents(doc, "teil"), ["DIMENSION", "INSERT", "LINE"], out)
+                self.assertEqual(block_contents(doc, "innen"), ["DIMENSION", "LINE"], out)
+                pictures = [b for b in doc.blocks if b.name.startswith("*D")]
+                self.assertEqual(len(pictures), 2, out)
+                for picture in pictures:
+                    self.assertIn("TEXT", block_contents(doc, picture.name), out)
+                # The saved drawing opens in another process with the same blocks.
+                out, doc = self.suite(["_regen"], ["--open", self.drive(f"host{i}.dwg")], name="open.scr")
+                self.assertAuditClean(doc)
+                self.assertEqual(block_contents(doc, "teil"), ["DIMENSION", "INSERT", "LINE"], out)
+                self.assertEqual([e.dxf.name for e in doc.modelspace().query("INSERT")], ["teil"], out)
+
+
+if __name__ == "__main__":
+    harness.main()
