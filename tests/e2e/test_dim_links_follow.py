@@ -63,6 +63,35 @@ class DimLinksFollow(harness.E2ETest):
                     dim = dimensions(doc)[0]
                     self.assertEqual((xy(dim.dxf.defpoint2), xy(dim.dxf.defpoint3)), ((0, y), (100, y)), text)
 
+    def test_three_point_angular_moved_alone_keeps_its_angle(self):
+        draw = ["_line", "0,0", "50,0", "", "_line", "0,0", "0,50", "",
+                "cv 1000 28 x", "25,0", "0,35", "15,15", "^C", "^C"]
+        a = math.radians(-30)
+        on_arc = f"{15 * math.cos(a) - 15 * math.sin(a):.6f},{15 * math.sin(a) + 15 * math.cos(a):.6f}"
+        move = ["_move", "15,15", "", "0,0", "100,0"]
+        leg = ["_move", "0,40", "", "0,0", "10,0"]
+        # (case, the drawing reopened first, the edits, where the vertex is then)
+        cases = [
+            ("moved", False, move, (0, 0)),
+            ("moved after reopen", True, move, (0, 0)),
+            ("moved in UCS Z 30", False, ["_ucs", "_z", "30", "_move", on_arc, "", "0,0", "30,0"], (0, 0)),
+            ("moved, then a leg moved", True, move + leg, (10, 0)),
+        ]
+        dwg = self.path("angle.dwg")
+        self.session("draw", draw, save=dwg)
+        for case, reopened, edits, vertex in cases:
+            with self.subTest(case):
+                if reopened:
+                    out, doc = self.session("edit", edits, open_dwg=dwg)
+                else:
+                    out, doc = self.session("edit", draw + edits)
+                dim = [d for d in dimensions(doc) if d.dimtype & 7 == 5][0]
+                v, p1, p2 = dim.dxf.defpoint4, dim.dxf.defpoint2, dim.dxf.defpoint3
+                u1, u2 = (p1.x - v.x, p1.y - v.y), (p2.x - v.x, p2.y - v.y)
+                angle = math.degrees(math.acos((u1[0] * u2[0] + u1[1] * u2[1]) / math.hypot(*u1) / math.hypot(*u2)))
+                self.assertAlmostEqual(angle, 90, places=6, msg=out)
+                self.assertEqual(xy(v), vertex, out)
+
 
 if __name__ == "__main__":
     harness.main()
