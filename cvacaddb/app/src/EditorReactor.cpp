@@ -3,6 +3,7 @@
 #include "cvacaddb/EditorReactor.h"
 
 #include <cwchar>
+#include <unordered_set>
 
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
@@ -165,7 +166,12 @@ void EditorReactor::commandWillStart(const ACHAR* cmdStr) {
             TheGroupMgr()->ConvertGroups();
         }
     }
-    if (Is(cmdStr, L"OFFSET")) TurnDimReactorsOn(false);
+    if (Is(cmdStr, L"OFFSET")) {
+        TurnDimReactorsOn(false);
+        m_newBeforeOffset.setLogicalLength(0);
+        TheGroupMgr()->GetNewEntities(m_newBeforeOffset);
+        m_offsetRunning = true;
+    }
     if (Modes().useCorvaneScale && !Is(cmdStr, L"CV") && !m_kmdRunning) CurrentModes().collectAppended = true;
 }
 
@@ -210,25 +216,37 @@ void EditorReactor::commandEnded(const ACHAR* cmdStr) {
     }
     if (Is(cmdStr, L"STYLE") || Is(cmdStr, L"DDSTYLE")) TheCorvaneVars(AcDb::kForWrite)->UpdateTextVars(true);
     if (Is(cmdStr, L"COPY")) TheGroupMgr()->SetEditorGroupDictId(AcDbObjectId());
-    if (Is(cmdStr, L"OFFSET")) {
-        TurnDimReactorsOn(true);
-        AcDbObjectIdArray made;
-        TheGroupMgr()->GetNewEntities(made);
-        for (const AcDbObjectId& id : made) {
-            AcDbEntity* ent = nullptr;
-            if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) continue;
-            if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent))
-                proto->RemoveAllPersistentReactors(ent);
-            ent->close();
-        }
-    }
+    if (Is(cmdStr, L"OFFSET")) EndOffset();
     EndScaleCollecting(cmdStr);
     if (Is(cmdStr, L"AMAUTODIM")) SetCmdDiaOn();
+}
+
+void EditorReactor::EndOffset() {
+    if (!m_offsetRunning) return;
+    m_offsetRunning = false;
+    TurnDimReactorsOn(true);
+    // Only what joined the new entities since the start: an entity listed
+    // before (the last request's dimension, say) is none of this OFFSET's.
+    std::unordered_set<AcDbObjectId> before(m_newBeforeOffset.begin(), m_newBeforeOffset.end());
+    m_newBeforeOffset = AcDbObjectIdArray(0, 8);
+    AcDbObjectIdArray listed;
+    TheGroupMgr()->GetNewEntities(listed);
+    for (const AcDbObjectId& id : listed) {
+        if (before.count(id)) continue;
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) continue;
+        if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) proto->RemoveAllPersistentReactors(ent);
+        ent->close();
+    }
 }
 
 void EditorReactor::EndCommand(const ACHAR* cmdStr) {
     if (!cmdStr || !HaveDocument()) return;
     if (Is(cmdStr, L"SAVEAS")) EndSaveAs();
+    // A cancelled or failed OFFSET, U or REDO turned the links off at its
+    // start: they come back on, or no dimension would follow again.
+    if (Is(cmdStr, L"OFFSET")) EndOffset();
+    if (Is(cmdStr, L"U") || Is(cmdStr, L"REDO")) TurnDimReactorsOn(true);
     EndScaleCollecting(cmdStr);
     if (Is(cmdStr, L"AMAUTODIM")) SetCmdDiaOn();
 }

@@ -223,7 +223,7 @@ void Angular3PointDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent,
     auto* dim = AcDb3PointAngularDimension::cast(ent);
     AcDbDimStyleTableRecord* style = nullptr;
     if (!dim || acdbOpenObject(style, dim->dimensionStyle(), AcDb::kForRead) != Acad::eOk) return;
-    const AcGePoint3d c = dim->centerPoint();
+    AcGePoint3d c = dim->centerPoint();
     const AcGeVector3d normal = dim->normal();
     const double tol = Tol();
 
@@ -245,6 +245,35 @@ void Angular3PointDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent,
             AcDbCurve* projected = nullptr;
             if (curve && curve->getOrthoProjectedCurve(plane, projected) == Acad::eOk) ents[i] = projected;
         }
+    }
+
+    // The vertex belongs to the linked geometry: a dimension moved on its
+    // own goes back onto its lines' meeting point (or its arc's centre),
+    // legs and arc point with it, so it measures the angle it was made for.
+    AcGePoint3d vertex = c;
+    bool haveVertex = false;
+    {
+        AcDbLine* lines[2] = {AcDbLine::cast(ents[0]), AcDbLine::cast(ents[1])};
+        if (lines[0] && lines[1]) {
+            AcGePoint3d s[2], e[2];
+            for (int i = 0; i < 2; ++i) {
+                s[i] = OntoPlane(lines[i]->startPoint(), c, normal);
+                e[i] = OntoPlane(lines[i]->endPoint(), c, normal);
+            }
+            if (!s[0].isEqualTo(e[0]) && !s[1].isEqualTo(e[1]))
+                haveVertex = AcGeLine3d(s[0], e[0]).intersectWith(AcGeLine3d(s[1], e[1]), vertex);
+        } else if (auto* arc = AcDbArc::cast(ents[0] ? ents[0] : ents[1])) {
+            vertex = OntoPlane(arc->center(), c, normal);
+            haveVertex = true;
+        }
+    }
+    if (haveVertex && vertex.distanceTo(c) > tol) {
+        const AcGeVector3d shift = vertex - c;
+        dim->setXLine1Point(dim->xLine1Point() + shift);
+        dim->setXLine2Point(dim->xLine2Point() + shift);
+        dim->setArcPoint(dim->arcPoint() + shift);
+        dim->setCenterPoint(vertex);
+        c = vertex;
     }
 
     const AcGePoint3d p1 = dim->xLine1Point(), p2 = dim->xLine2Point();

@@ -106,6 +106,9 @@ private:
     void EndScaleCollecting(const ACHAR* cmdStr);
     void EndCommand(const ACHAR* cmdStr);
     void EndKmdCommand(bool makeGroup);
+    // The end of an OFFSET, however it ends: the copies it made leave the
+    // dimension links they took from their source.
+    void EndOffset();
     void CloneDimReactors(AcDbIdMapping& idMap, AcDb::DeepCloneType context, const AcDbObjectIdArray& ids);
     void CloneGroups(AcDbIdMapping& idMap, AcDb::DeepCloneType context, const AcDbObjectIdArray& ids);
     void WblockCloneSettings(AcDbIdMapping& idMap);
@@ -116,5 +119,9 @@ private:
     bool m_lispActive = false;
     AcDbObjectIdArray m_clonedChainReactors = AcDbObjectIdArray(0, 8);
     AcDbObjectIdArray m_clonedGroups = AcDbObjectIdArray(0, 8);
+    // The new entities listed when the running OFFSET started: what it made
+    // is what joins the list after them.
+    AcDbObjectIdArray m_newBeforeOffset = AcDbObjectIdArray(0, 8);
+    bool m_offsetRunning = false;
     KMDInputContextReactor* m_kmdInputReactor = nullptr;
 };

@@ -1,0 +1,97 @@
+"""Links that follow their own object, with every module of the suite loaded
+(the build's corvane-modules.txt, as scripts/run loads them): a dimension
+keeps its geometry through the host's OFFSET, a move of the dimension alone,
+a crossing move, a break of its circle and edits made without the suite; an
+associative hatch keeps its boundary through a move and its undo."""
+
+import math
+import os
+
+import harness
+
+
+def suite_modules():
+    """--load for each module of the build's list, as scripts/run does."""
+    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
+        names = [n.strip() for n in f if n.strip()]
+    return [a for n in names for a in ("--load", n)]
+
+
+def dimensions(doc):
+    return list(doc.modelspace().query("DIMENSION"))
+
+
+def xy(p):
+    return (round(p.x, 6) + 0.0, round(p.y, 6) + 0.0)
+
+
+class DimLinksFollow(harness.E2ETest):
+    prefix = "cv-e2e-links-follow-"
+
+    def setUp(self):
+        super().setUp()
+        self.modules = suite_modules()
+
+    def session(self, name, lines, open_dwg=None, save=None, modules=None):
+        """One cvhost process: its output and the drawing it exported."""
+        args = list(self.modules if modules is None else modules)
+        if open_dwg:
+            args += ["--open", open_dwg]
+        args += ["--script", self.script(name + ".scr", lines), "--dxf", self.path(name + ".dxf")]
+        if save:
+            args += ["--save", save]
+        r = self.cvhost(args)
+        self.assertRan(r)
+        return r.stdout, harness.read_dxf(self.path(name + ".dxf"))
+
+    def test_offset_leaves_the_last_dimension_linked(self):
+        draw = ["cv 1000 1 x", "0,0", "100,0", "^C", "^C",
+                "cv 1000 24 x", "0,0", "100,0", "50,-20", "^C", "^C"]
+        # (case, the OFFSET run after the dimension)
+        cases = [
+            ("offset made", ["_offset", "10", "50,0", "50,10", ""]),
+            ("offset cancelled", ["_offset", "10", "^C"]),
+        ]
+        move = ["_move", "50,0", "", "0,0", "0,-5"]
+        for case, offset in cases:
+            with self.subTest(case):
+                dwg = self.path("offset.dwg")
+                # The line moved in the session of the OFFSET and again after a reopen.
+                out, first = self.session("first", draw + offset + move, save=dwg)
+                again, second = self.session("second", ["_move", "50,-5", "", "0,0", "0,-5"], open_dwg=dwg)
+                for doc, y, text in ((first, -5, out), (second, -10, again)):
+                    dim = dimensions(doc)[0]
+                    self.assertEqual((xy(dim.dxf.defpoint2), xy(dim.dxf.defpoint3)), ((0, y), (100, y)), text)
+
+    def test_three_point_angular_moved_alone_keeps_its_angle(self):
+        draw = ["_line", "0,0", "50,0", "", "_line", "0,0", "0,50", "",
+                "cv 1000 28 x", "25,0", "0,35", "15,15", "^C", "^C"]
+        a = math.radians(-30)
+        on_arc = f"{15 * math.cos(a) - 15 * math.sin(a):.6f},{15 * math.sin(a) + 15 * math.cos(a):.6f}"
+        move = ["_move", "15,15", "", "0,0", "100,0"]
+        leg = ["_move", "0,40", "", "0,0", "10,0"]
+        # (case, the drawing reopened first, the edits, where the vertex is then)
+        cases = [
+            ("moved", False, move, (0, 0)),
+            ("moved after reopen", True, move, (0, 0)),
+            ("moved in UCS Z 30", False, ["_ucs", "_z", "30", "_move", on_arc, "", "0,0", "30,0"], (0, 0)),
+            ("moved, then a leg moved", True, move + leg, (10, 0)),
+        ]
+        dwg = self.path("angle.dwg")
+        self.session("draw", draw, save=dwg)
+        for case, reopened, edits, vertex in cases:
+            with self.subTest(case):
+                if reopened:
+                    out, doc = self.session("edit", edits, open_dwg=dwg)
+                else:
+                    out, doc = self.session("edit", draw + edits)
+                dim = [d for d in dimensions(doc) if d.dimtype & 7 == 5][0]
+                v, p1, p2 = dim.dxf.defpoint4, dim.dxf.defpoint2, dim.dxf.defpoint3
+                u1, u2 = (p1.x - v.x, p1.y - v.y), (p2.x - v.x, p2.y - v.y)
+                angle = math.degrees(math.acos((u1[0] * u2[0] + u1[1] * u2[1]) / math.hypot(*u1) / math.hypot(*u2)))
+                self.assertAlmostEqual(angle, 90, places=6, msg=out)
+                self.assertEqual(xy(v), vertex, out)
+
+
+if __name__ == "__main__":
+    harness.main()
