@@ -124,6 +124,32 @@ class UcsPlacement(harness.E2ETest):
                     out, turned = self.session("ucs", commands + recipe)
                     self.assertEqual(shapes(turned), shapes(world, point, vector), out)
 
+    def test_named_ucss_are_records_of_the_drawing(self):
+        dwg = self.path("named.dwg")
+        self.session("save", ["_ucs", "_z", "30", "_ucs", "_s", "mine", "_ucs", "_w"], save=dwg)
+        xdir = '(getvar "UCSXDIR")'
+        out, doc = self.session("reopen", [
+            "_ucs", "_r", "mine", '(getvar "UCSNAME")', xdir,
+            # A name saved through NAmed goes with U; a deleted one comes back with U.
+            "_ucs", "_na", "_s", "two", "_u", "_ucs", "_d", "mine", "_u",
+        ], open_dwg=dwg)
+        self.assertIn('(getvar "UCSNAME")\n"MINE"', out)
+        self.assertIn(xdir + "\n(0.866025", out)
+        self.assertEqual([u.dxf.name for u in doc.ucs], ["MINE"])
+        self.assertEqual(_r(doc.ucs.get("MINE").dxf.xaxis), _r((math.cos(math.radians(30)), 0.5, 0)))
+
+    def test_ucs_object_aligns_to_the_picked_object(self):
+        out, doc = self.session("object", [
+            "_line", "10,10", "20,20", "",
+            "_ucs", "_ob", "11,11",
+            "_line", "0,0", "5,0", "",
+        ])
+        # The new line runs from the picked end along the first line.
+        d = math.sqrt(12.5)
+        self.assertIn(((10.0, 10.0, 0.0), _r((10 + d, 10 + d, 0))), [
+            (_r(e.dxf.start), _r(e.dxf.end)) for e in doc.modelspace().query("LINE")], out)
+        self.assertNotIn("Invalid option keyword.", out)
+
 
 if __name__ == "__main__":
     harness.main()
