@@ -108,7 +108,8 @@ int ActionMoveRotEntities::Perform(InputData* input) {
     const AcGePoint3d target = points[1];
     const AcGeMatrix3d move = AcGeMatrix3d::translation(target - base);
     AcGeVector3d normal = edit::UcsNormal();
-    AcGeVector3d reference = normal.perpVector();
+    // The turn is the angle of the picked direction in the UCS: from its X axis.
+    AcGeVector3d reference = edit::UcsXDir();
     AcGePoint3d turn = edit::Project(points[2], target, normal);
     if (input->m_option == '0' && edit::OrthoOn()) {
         const AcGeVector3d x = edit::UcsXDir();

@@ -319,7 +319,8 @@ int SamplerMoveRotEntities::Drag() {
 int SamplerMoveRotEntities::CursorToTransform(const AcGePoint3d& ucsCursor, AcGeMatrix3d& xform) {
     TrackCursor(ucsCursor);
     const AcGeVector3d n = UcsNormal();
-    AcGeVector3d reference = n.perpVector();
+    // The angle of the cursor's direction in the UCS, as the drop measures it.
+    AcGeVector3d reference = UcsXAxis();
     AcGePoint3d p = AcGePlane(m_pivot, n).closestPointTo(m_cursorPoint);
     if (OrthoOn()) {
         reference = UcsXAxis();

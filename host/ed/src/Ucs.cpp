@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "db/AcDbDatabase.h"
+#include "db/AcDbSymbolTable.h"
 #include "ed/HostCommandKit.h"
 #include "ed/SysVars.h"
 
@@ -65,14 +66,87 @@ double Ucs::ocsRotation(double ucsAngle) const {
     return std::atan2(ocs.y, ocs.x);
 }
 
-std::map<std::wstring, Ucs>& namedUcs() {
-    static std::map<const AcDbDatabase*, std::map<std::wstring, Ucs>> m;
-    return m[workingDb()];
+namespace {
+Ucs ucsOfRecord(const AcDbUCSTableRecord* rec) {
+    Ucs u;
+    u.origin = rec->origin();
+    u.xdir = unit(rec->xAxis());
+    u.ydir = unit(rec->yAxis());
+    if (u.xdir.isZeroLength() || u.ydir.isZeroLength()) {
+        u.xdir.set(1, 0, 0);
+        u.ydir.set(0, 1, 0);
+    }
+    return u;
+}
+} // namespace
+
+std::vector<std::pair<std::wstring, Ucs>> namedUcsList() {
+    std::vector<std::pair<std::wstring, Ucs>> list;
+    AcDbDatabase* db = workingDb();
+    AcDbUCSTable* table = nullptr;
+    if (!db || db->getUCSTable(table, AcDb::kForRead) != Acad::eOk) return list;
+    const std::vector<AcDbObjectId> ids = table->recordIds();
+    table->close();
+    for (const AcDbObjectId& id : ids) {
+        AcDbUCSTableRecord* rec = nullptr;
+        if (acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) continue;
+        const ACHAR* name = nullptr;
+        if (rec->getName(name) == Acad::eOk && name) list.emplace_back(name, ucsOfRecord(rec));
+        rec->close();
+    }
+    return list;
+}
+
+bool findNamedUcs(const std::wstring& name, Ucs& out) {
+    AcDbDatabase* db = workingDb();
+    AcDbUCSTable* table = nullptr;
+    if (!db || db->getUCSTable(table, AcDb::kForRead) != Acad::eOk) return false;
+    AcDbUCSTableRecord* rec = nullptr;
+    const bool found = table->getAt(name.c_str(), rec, AcDb::kForRead) == Acad::eOk;
+    table->close();
+    if (!found) return false;
+    out = ucsOfRecord(rec);
+    rec->close();
+    return true;
+}
+
+bool saveNamedUcs(const std::wstring& name, const Ucs& u) {
+    AcDbDatabase* db = workingDb();
+    AcDbUCSTable* table = nullptr;
+    if (!db || db->getUCSTable(table, AcDb::kForWrite) != Acad::eOk) return false;
+    AcDbUCSTableRecord* rec = nullptr;
+    if (table->getAt(name.c_str(), rec, AcDb::kForWrite) != Acad::eOk) {
+        rec = new AcDbUCSTableRecord;
+        if (rec->setName(name.c_str()) != Acad::eOk || table->add(rec) != Acad::eOk) {
+            delete rec;
+            rec = nullptr;
+        }
+    }
+    table->close();
+    if (!rec) return false;
+    rec->setOrigin(u.origin);
+    rec->setXAxis(u.xdir);
+    rec->setYAxis(u.ydir);
+    rec->close();
+    return true;
+}
+
+bool eraseNamedUcs(const std::wstring& name) {
+    AcDbDatabase* db = workingDb();
+    AcDbUCSTable* table = nullptr;
+    if (!db || db->getUCSTable(table, AcDb::kForRead) != Acad::eOk) return false;
+    AcDbUCSTableRecord* rec = nullptr;
+    const bool found = table->getAt(name.c_str(), rec, AcDb::kForWrite) == Acad::eOk;
+    table->close();
+    if (!found) return false;
+    const bool erased = rec->erase() == Acad::eOk;
+    rec->close();
+    return erased;
 }
 
 std::wstring currentUcsName() {
     const Ucs cur = currentUcs();
-    for (const auto& [name, u] : namedUcs())
+    for (const auto& [name, u] : namedUcsList())
         if (u.origin.isEqualTo(cur.origin) && u.xdir.isEqualTo(cur.xdir) && u.ydir.isEqualTo(cur.ydir))
             return name;
     return L"";

@@ -9,6 +9,7 @@
 #include "ed/aced.h"
 #include "kmd/KmdEngine.h"
 #include "kmdhost/BrvBridge.h"
+#include "kmdhost/CadSys.h"
 #include "kmdhost/HostVars.h"
 #include "kmdhost/LineDefs.h"
 
@@ -316,8 +317,10 @@ int FaceBuild(const ads_point base, ads_name out) {
         while (tail->rbnext)
             tail = tail->rbnext;
     };
+    // The base and the face are world points; the command reads UCS points.
     for (std::size_t i = 0; built && i < f.vertices.size(); ++i) {
-        const ads_point p = {f.vertices[i].x + base[0], f.vertices[i].y + base[1], 0.0};
+        ads_point p = {f.vertices[i].x + base[0], f.vertices[i].y + base[1], base[2]};
+        CadSysWcsToUcs(p);
         append(acutBuildList(RT3DPOINT, p, 0));
     }
     if (built) append(acutBuildList(RTSTR, L"", 0));

@@ -188,12 +188,15 @@ int PropertiesDialogRun(const ads_point) {
 }
 
 int ApplyProperties(const ads_name entity, const ads_point point) {
-    Props().region = RegionOfElevation(point[2]);
+    // The region is the part's height in the UCS.
+    ads_point at = {point[0], point[1], point[2]};
+    CadSysWcsToUcs(at);
+    Props().region = RegionOfElevation(at[2]);
     Props().attributes = HasAttributes(entity);
     const int result = PropertiesDialogRun(point);
-    // The region is the world elevation of a part, whatever the current UCS
-    // (the host's change of elevation sets it in the UCS): only what is no
-    // block reference goes to the host's command.
+    // The region is a height in the current UCS, as the host's change of
+    // elevation sets it: only what is no block reference goes to the host's
+    // command.
     if (result == 1) {
         if (!SetPartElevation(entity, Props().region * 0.01))
             CadSysCommand(L"STENSTSTSTREST", L"._change", entity, L"", L"_prop", L"_elev",

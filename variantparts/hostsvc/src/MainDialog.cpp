@@ -213,7 +213,14 @@ void ApplySwitches(ads_hdlg d) {
     else
         PreviewClear(d, L"icon1");
     const PartCommandState& c = KmdCommand();
-    s.region = c.editMode ? RegionOfEditedZ(c.point[2]) : VariantGetRegion();
+    if (c.editMode) {
+        // The region is the part's height in the UCS.
+        ads_point at = {c.point[0], c.point[1], c.point[2]};
+        CadSysWcsToUcs(at);
+        s.region = RegionOfEditedZ(at[2]);
+    } else {
+        s.region = VariantGetRegion();
+    }
     SetRegionTiles(d);
 }
 
@@ -570,7 +577,11 @@ int PlaceVariant() {
             // the one its region gave it.
             ads_point at = {0, 0, 0};
             CadSysGetInsertData(CadSysEntity(last), nullptr, at, nullptr, nullptr);
-            const double point[3] = {c.point[0], c.point[1], at[2]};
+            ads_point point = {c.point[0], c.point[1], c.point[2]};
+            CadSysWcsToUcs(point);
+            CadSysWcsToUcs(at);
+            point[2] = at[2];
+            CadSysUcsToWcs(point);
             CadSysSetInsertData(CadSysEntity(last), point, c.normal, &c.rotation);
         }
     } else {

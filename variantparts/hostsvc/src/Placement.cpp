@@ -370,13 +370,32 @@ void CancelPending() {
 
 } // namespace
 
+int GetPartElevation(const ads_name entity, double* z) {
+    AcDbObjectId id;
+    if (!z || acdbGetObjectId(id, entity) != Acad::eOk) return 0;
+    AcDbBlockReference* ref = nullptr;
+    if (acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) return 0;
+    const AcGePoint3d at = ref->position();
+    ref->close();
+    ads_point p = {at.x, at.y, at.z};
+    CadSysWcsToUcs(p);
+    *z = p[2];
+    return 1;
+}
+
 int SetPartElevation(const ads_name entity, double z) {
     AcDbObjectId id;
     if (!std::isfinite(z) || acdbGetObjectId(id, entity) != Acad::eOk) return 0;
     AcDbBlockReference* ref = nullptr;
     if (acdbOpenObject(ref, id, AcDb::kForWrite) != Acad::eOk) return 0;
+    // The height is one in the current UCS: the point keeps its place in
+    // the UCS's plane and goes along the UCS's Z axis.
     const AcGePoint3d at = ref->position();
-    ref->setPosition(AcGePoint3d(at.x, at.y, z));
+    ads_point p = {at.x, at.y, at.z};
+    CadSysWcsToUcs(p);
+    p[2] = z;
+    CadSysUcsToWcs(p);
+    ref->setPosition(AcGePoint3d(p[0], p[1], p[2]));
     ref->close();
     return 1;
 }
@@ -443,7 +462,13 @@ int InsertElements(const InsertRequest& r) {
                 CadSysEntity old(r.edited);
                 if (old.IsValid()) old.Delete();
             }
-            if (elevated) SetPartElevation(ref, elevation);
+            if (elevated) {
+                // A new part's region lifts it from the point it was placed at; an
+                // edited one's stored point carries its old lift, which the new replaces.
+                double typed = 0;
+                if (!r.editMode) GetPartElevation(ref, &typed);
+                SetPartElevation(ref, typed + elevation);
+            }
             if (!r.group) {
                 acedCommandS(RTSTR, L"._explode", RTENAME, ref, RTSTR, L"", RTNONE);
                 if (r.assembly) {

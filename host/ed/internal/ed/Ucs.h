@@ -2,8 +2,9 @@
 // the world coordinate system.
 #pragma once
 
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ge/AcGeMatrix3d.h"
 #include "ge/AcGePoint3d.h"
@@ -31,8 +32,15 @@ Ucs currentUcs();
 // Makes `ucs` current in the working drawing (UCSORG/UCSXDIR/UCSYDIR, which
 // the drawing keeps: WORLDUCS and UCSNAME are read from them).
 void setCurrentUcs(const Ucs& ucs);
-// The named UCSs of the working drawing, by upper-case name.
-std::map<std::wstring, Ucs>& namedUcs();
+// The named UCSs of the working drawing: records of its UCS table, so that
+// they are saved, exported and undone with it. Names are found without
+// regard to case.
+std::vector<std::pair<std::wstring, Ucs>> namedUcsList();
+bool findNamedUcs(const std::wstring& name, Ucs& out);
+// Makes or changes the record of the name; false when the drawing refused it.
+bool saveNamedUcs(const std::wstring& name, const Ucs& u);
+// Erases the record of the name; false when there is none.
+bool eraseNamedUcs(const std::wstring& name);
 // The name of a named UCS the current one equals, "" for none.
 std::wstring currentUcsName();
 

@@ -166,8 +166,8 @@ protected:
         t->setWidthFactor(widthFactor);
         t->setOblique(oblique);
         // The rotation is measured in the UCS; the text lies in its plane.
-        double ucsAngle = std::atan2(u.xdir.y, u.xdir.x);
-        t->setRotation(m_rotation + ucsAngle);
+        t->setNormal(u.zdir());
+        t->setRotation(u.ocsRotation(m_rotation));
         if (m_justify && (m_justify->h != AcDb::kTextLeft || m_justify->v != AcDb::kTextBase)) {
             t->setHorizontalMode(m_justify->h);
             t->setVerticalMode(m_justify->v);

@@ -2,6 +2,13 @@
 #include <cmath>
 #include <map>
 
+#include "db/AcDbArc.h"
+#include "db/AcDbBlockReference.h"
+#include "db/AcDbCircle.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbMText.h"
+#include "db/AcDbPoint.h"
+#include "db/AcDbText.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/CommandBase.h"
 #include "ed/CoordInput.h"
@@ -9,7 +16,9 @@
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
 #include "ed/SysVars.h"
+#include "ed/SelectionSets.h"
 #include "ed/Ucs.h"
+#include "ed/aced.h"
 
 #include "ge/AcGeTypes.h"
 
@@ -182,13 +191,82 @@ void changeUcs(const Ucs& u) {
     setCurrentUcs(u);
 }
 
+bool wcmatchName(const std::wstring& name, const std::wstring& pattern) {
+    return acutWcMatch(upper(name).c_str(), pattern.c_str()) == RTNORM;
+}
+
+// The UCS an object defines: its plane (its normal as the Z axis) with the
+// origin and X axis at its own points (a line's end nearest the pick toward
+// the other, a circle's centre toward the pick, an arc's centre toward its
+// end nearest the pick, a text's, block's or point's place along its turn).
+bool ucsOfObject(const AcDbObjectId& id, const AcGePoint3d& pick, const Ucs& cur, Ucs& out) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+    AcGePoint3d origin;
+    AcGeVector3d normal = cur.zdir(), x;
+    bool known = true;
+    auto along = [](double angle, const AcGeVector3d& n) {
+        return AcGeMatrix3d::planeToWorld(n) * AcGeVector3d(std::cos(angle), std::sin(angle), 0);
+    };
+    if (auto* line = AcDbLine::cast(ent)) {
+        const bool nearStart = pick.distanceTo(line->startPoint()) <= pick.distanceTo(line->endPoint());
+        origin = nearStart ? line->startPoint() : line->endPoint();
+        x = (nearStart ? line->endPoint() : line->startPoint()) - origin;
+        if (x.isParallelTo(normal)) normal = x.perpVector();
+    } else if (auto* arc = AcDbArc::cast(ent)) {
+        normal = arc->normal();
+        origin = arc->center();
+        AcGePoint3d start, end;
+        arc->getStartPoint(start);
+        arc->getEndPoint(end);
+        x = (pick.distanceTo(start) <= pick.distanceTo(end) ? start : end) - origin;
+    } else if (auto* circle = AcDbCircle::cast(ent)) {
+        normal = circle->normal();
+        origin = circle->center();
+        x = pick - origin;
+        if (x.orthoProject(normal).isZeroLength()) x = along(0, normal);
+    } else if (auto* text = AcDbText::cast(ent)) {
+        normal = text->normal();
+        origin = text->position();
+        x = along(text->rotation(), normal);
+    } else if (auto* mtext = AcDbMText::cast(ent)) {
+        normal = mtext->normal();
+        origin = mtext->location();
+        x = mtext->direction();
+    } else if (auto* ref = AcDbBlockReference::cast(ent)) {
+        normal = ref->normal();
+        origin = ref->position();
+        x = along(ref->rotation(), normal);
+    } else if (auto* point = AcDbPoint::cast(ent)) {
+        normal = point->normal();
+        origin = point->position();
+        x = along(0, normal);
+    } else {
+        known = false;
+    }
+    ent->close();
+    if (!known || normal.isZeroLength()) return false;
+    normal = normal.normal();
+    x = x.orthoProject(normal);
+    if (x.isZeroLength()) return false;
+    out.origin = origin;
+    out.xdir = x.normal();
+    out.ydir = normal.crossProduct(out.xdir).normal();
+    return true;
+}
+
 class UcsCommand : public CommandBase {
 public:
     std::wstring prompt() const override {
         switch (m_mode) {
         case Mode::Start:
-            return L"\nSpecify origin of UCS or [Face/NAmed/OBject/Previous/View/World/X/Y/Z/ZAxis] "
-                   L"<World>: ";
+            return L"\nSpecify origin of UCS or [NAmed/OBject/Previous/View/World/X/Y/Z/ZAxis] <World>: ";
+        case Mode::Named:
+            return L"\nEnter an option [Restore/Save/Delete/?]: ";
+        case Mode::Object:
+            return L"\nSelect object to align UCS: ";
+        case Mode::ListNames:
+            return L"\nEnter UCS name(s) to list <*>: ";
         case Mode::Origin:
             return L"\nSpecify new origin point <0,0,0>: ";
         case Mode::XAxisPoint:
@@ -248,7 +326,8 @@ public:
             if (isKeyword(w, L"S", L"SAVE")) return go(Mode::SaveName);
             if (isKeyword(w, L"R", L"RESTORE")) return go(Mode::RestoreName);
             if (isKeyword(w, L"D", L"DEL") || isKeyword(w, L"D", L"DELETE")) return go(Mode::DeleteName);
-            if (isKeyword(w, L"NA", L"NAMED")) return Step::More;
+            if (isKeyword(w, L"NA", L"NAMED")) return go(Mode::Named);
+            if (isKeyword(w, L"OB", L"OBJECT")) return go(Mode::Object);
             AcGePoint3d p;
             if (answerPoint(t, p)) {
                 m_origin = cur.toWcs(p);
@@ -364,23 +443,73 @@ public:
             changeUcs(u);
             return Step::Done;
         }
-        case Mode::SaveName:
+        case Mode::Named:
+            if (isKeyword(w, L"S", L"SAVE")) return go(Mode::SaveName);
+            if (isKeyword(w, L"R", L"RESTORE")) return go(Mode::RestoreName);
+            if (isKeyword(w, L"D", L"DELETE")) return go(Mode::DeleteName);
+            if (w == L"?") return go(Mode::ListNames);
+            invalid(L"Invalid option keyword.");
+            return Step::More;
+        case Mode::SaveName: {
             if (t.kind == Token::Kind::Enter) return Step::Done;
-            namedUcs()[upper(tokenText(t))] = cur;
+            const std::wstring name = upper(tokenText(t));
+            if (name == L"?") {
+                listNames(L"*");
+                return Step::More;
+            }
+            if (!saveNamedUcs(name, cur)) {
+                invalid(L"Invalid UCS name.");
+                return Step::More;
+            }
             return Step::Done;
+        }
         case Mode::RestoreName: {
             if (t.kind == Token::Kind::Enter) return Step::Done;
-            auto it = namedUcs().find(upper(tokenText(t)));
-            if (it == namedUcs().end()) {
+            const std::wstring name = upper(tokenText(t));
+            if (name == L"?") {
+                listNames(L"*");
+                return Step::More;
+            }
+            Ucs u;
+            if (!findNamedUcs(name, u)) {
                 invalid(L"Cannot find UCS.");
                 return Step::Failed;
             }
-            changeUcs(it->second);
+            changeUcs(u);
             return Step::Done;
         }
         case Mode::DeleteName:
-            if (t.kind != Token::Kind::Enter) namedUcs().erase(upper(tokenText(t)));
+            if (t.kind != Token::Kind::Enter) {
+                for (const auto& [name, u] : namedUcsList())
+                    if (wcmatchName(name, upper(tokenText(t)))) eraseNamedUcs(name);
+            }
             return Step::Done;
+        case Mode::ListNames:
+            listNames(t.kind == Token::Kind::Enter ? L"*" : upper(tokenText(t)));
+            return Step::Done;
+        case Mode::Object: {
+            AcDbObjectId id;
+            if (t.kind == Token::Kind::EName) {
+                ads_name n = {t.name[0], t.name[1]};
+                acdbGetObjectId(id, n);
+                m_pick = cur.origin;
+            } else if (AcGePoint3d p; answerPoint(t, p)) {
+                m_pick = cur.toWcs(p);
+                id = pickEntity(m_pick);
+            } else if (t.kind == Token::Kind::ListBegin || t.kind == Token::Kind::ListEnd) {
+                return Step::More;
+            } else {
+                invalid(L"Invalid selection.");
+                return Step::More;
+            }
+            Ucs u;
+            if (id.isNull() || !ucsOfObject(id, m_pick, cur, u)) {
+                invalid(L"Cannot align the UCS to that object.");
+                return Step::More;
+            }
+            changeUcs(u);
+            return Step::Done;
+        }
         }
         return Step::Failed;
     }
@@ -398,7 +527,10 @@ private:
         ZAxis2,
         SaveName,
         RestoreName,
-        DeleteName
+        DeleteName,
+        Named,
+        Object,
+        ListNames
     };
     Step go(Mode m) {
         m_mode = m;
@@ -413,8 +545,23 @@ private:
         AcGePoint3d p = cur.toUcs(m_origin) + AcGeVector3d(dx, dy, dz);
         return formatReal(p.x) + L"," + formatReal(p.y) + L"," + formatReal(p.z);
     }
+    static void listNames(const std::wstring& pattern) {
+        const Ucs cur = currentUcs();
+        std::wstring name = currentUcsName();
+        if (name.empty()) name = cur.isWorld() ? L"*WORLD*" : L"*NO NAME*";
+        session().output(L"\nCurrent ucs name:  " + name);
+        auto text = [](const AcGePoint3d& p) {
+            return formatReal(p.x) + L"," + formatReal(p.y) + L"," + formatReal(p.z);
+        };
+        for (const auto& [n, u] : namedUcsList()) {
+            if (!wcmatchName(n, pattern)) continue;
+            session().output(L"\nSaved coordinate systems:\n" + n + L"\n    Origin = <" + text(u.origin) +
+                             L">, X Axis = <" + text(u.xdir.asPoint()) + L">\n    Y Axis = <" +
+                             text(u.ydir.asPoint()) + L">, Z Axis = <" + text(u.zdir().asPoint()) + L">");
+        }
+    }
     Mode m_mode = Mode::Start;
-    AcGePoint3d m_origin, m_xPoint;
+    AcGePoint3d m_origin, m_xPoint, m_pick;
     wchar_t m_axis = L'Z';
 };
 

@@ -40,8 +40,11 @@ struct InsertRequest {
 int InsertElements(const InsertRequest& request);
 // Insert at the origin with rotation 0 instead of asking (tests).
 void InsertSetNonInteractive(int on);
-// Sets a part reference's world elevation (a region x 0.01), x and y kept; 1 when set.
+// Sets a part reference's elevation (a region x 0.01) as a height in the
+// current UCS, its place in the UCS's plane kept; 1 when set.
 int SetPartElevation(const ads_name entity, double z);
+// A part reference's height in the current UCS; 1 when read.
+int GetPartElevation(const ads_name entity, double* z);
 
 // The edited part's tag and names into the dialog settings.
 int ReadPartTag(const ads_name entity);
