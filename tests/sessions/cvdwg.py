@@ -1,0 +1,95 @@
+"""The stand-in's drawing file, read far enough for the suite's records that
+the DXF export does not carry: the dimension reactors' links (which
+dimension, which characteristic point, which extension line).
+
+The file: magic, u32 format, u32 version, u64 handle seed, u64 header length
+and the header, u64 object count and per object u64 handle, u32 class index,
+u8 flags, u64 data length and the data (the object's dwgOutFields), then the
+class table (name, DXF name, application as u32-counted UTF-16, u32 flags,
+u8 entity flag). Numbers are little-endian; ids are written as handles."""
+
+import struct
+
+MAGIC = b"CVDWG\r\n\x1a"
+
+
+class Reader:
+    def __init__(self, data, pos=0):
+        self.data, self.pos = data, pos
+
+    def take(self, fmt):
+        values = struct.unpack_from("<" + fmt, self.data, self.pos)
+        self.pos += struct.calcsize("<" + fmt)
+        return values if len(values) > 1 else values[0]
+
+    def text(self):
+        n = self.take("I")
+        raw = self.data[self.pos:self.pos + 2 * n]
+        self.pos += 2 * n
+        return raw.decode("utf-16-le", "replace")
+
+
+def records(path):
+    """{handle: (class name, data)} of every object the file holds."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.startswith(MAGIC):
+        raise ValueError(f"{path} is not a drawing of the stand-in")
+    r = Reader(data, len(MAGIC))
+    r.take("IIQ")
+    header = r.take("Q")
+    r.pos += header
+    raw = []
+    for _ in range(r.take("Q")):
+        handle, cls, _flags, length = r.take("QIBQ")
+        raw.append((handle, cls, data[r.pos:r.pos + length]))
+        r.pos += length
+    names = []
+    for _ in range(r.take("I")):
+        names.append(r.text())
+        r.text(), r.text()
+        r.take("IB")
+    return {h: (names[c], d) for h, c, d in raw}
+
+
+def _reactor_body(data):
+    """The fields after the common part of a dimension reactor: owner,
+    extension dictionary, persistent reactors, extended data (none), then
+    the reactor's version and erased flag."""
+    r = Reader(data)
+    r.take("QQ")
+    reactors = r.take("I")
+    r.pos += 8 * reactors
+    if r.take("I"):
+        raise ValueError("a dimension reactor with extended data")
+    _version, erased = r.take("BB")
+    return r, bool(erased)
+
+
+def _ids(r):
+    return [r.take("Q") for _ in range(r.take("H"))]
+
+
+def dimension_links(path):
+    """The links the file records, by reactor handle:
+    ("ent", dimension, kind, index, erased) for a reactor on a linked entity,
+    ("dim", first, second, erased) for the one on a dimension,
+    ("cont", [members], erased) and ("nc", [first list], [second list], erased)
+    for the chains' reactors. Handles are ints (0 for none)."""
+    out = {}
+    for handle, (name, data) in records(path).items():
+        if name == "EntDimReactor":
+            r, erased = _reactor_body(data)
+            dim, kind, index = r.take("Qhh")
+            out[handle] = ("ent", dim, kind, index, erased)
+        elif name == "DimEntReactor":
+            r, erased = _reactor_body(data)
+            first, second = r.take("QQ")
+            out[handle] = ("dim", first, second, erased)
+        elif name == "ContDimReactor":
+            r, erased = _reactor_body(data)
+            out[handle] = ("cont", _ids(r), erased)
+        elif name == "NCDimReactor":
+            r, erased = _reactor_body(data)
+            out[handle] = ("nc", _ids(r), _ids(r), erased)
+    return out

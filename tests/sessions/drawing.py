@@ -1,0 +1,186 @@
+"""A DXF export brought to a form in which only real differences count: the
+objects by handle with their tags (floats compared within a tolerance), the
+header's variables without those that only tell when or how often the
+drawing was written; and the points a session picks entities by."""
+
+import math
+
+# Codes whose values are floats (the DXF reference's ranges).
+FLOAT_CODES = [(10, 59), (110, 149), (210, 239), (460, 469), (1010, 1059)]
+# Header variables that change with every write, the clock or the handle
+# seed (a handle used and given back by U is not used again).
+VOLATILE_HEADER = {"$HANDSEED", "$TDUPDATE", "$TDUUPDATE", "$TDINDWG", "$TDUSRTIMER", "$TDCREATE",
+                   "$TDUCREATE", "$DWGCODEPAGE", "$ACADMAINTVER", "$LASTSAVEDBY"}
+
+
+def is_float(code):
+    return any(a <= code <= b for a, b in FLOAT_CODES)
+
+
+HANDLE_CODES = {5, 105, 390, 1005} | set(range(320, 370))
+
+
+def tags(path):
+    """The (code, value) pairs of an ASCII DXF file. The export makes up
+    objects the drawing does not hold (the layouts and their dictionary, the
+    first of them, block begin and end markers) with handles from the
+    drawing's handle seed on, which a handle used and given back moves:
+    they are named by the order in which they first appear."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        lines = f.read().split("\n")
+    out = []
+    for i in range(0, len(lines) - 1, 2):
+        code = int(lines[i].strip())
+        value = lines[i + 1].rstrip("\r")
+        out.append((code, float(value) if is_float(code) else value.strip()))
+    seed = next((int(out[i + 1][1], 16) for i in range(len(out) - 1)
+                 if out[i] == (3, "ACAD_LAYOUT") and out[i + 1][0] == 350), None)
+    if seed is not None:
+        made = {}
+        for i, (code, value) in enumerate(out):
+            if code in HANDLE_CODES:
+                try:
+                    h = int(value, 16)
+                except ValueError:
+                    continue
+                if h >= seed:
+                    out[i] = (code, made.setdefault(h, f"new{len(made)}"))
+    return out
+
+
+def normal_form(path):
+    """{key: tuple of tags}: a header variable by name, every other object
+    (table record, block, entity, dictionary, record of the suite) by its
+    handle; the CLASSES section is left out (it follows from the objects)."""
+    out = {}
+    section = None
+    current = None
+    pending_var = None
+    for code, value in tags(path):
+        if code == 0:
+            current = None
+            if value in ("SECTION", "ENDSEC", "EOF"):
+                section = None if value != "SECTION" else "?"
+                continue
+            if section in ("CLASSES", "?"):
+                continue
+            current = [(0, value)]
+            out[("?", len(out))] = current
+            continue
+        if code == 2 and section == "?":
+            section = value
+            continue
+        if section == "HEADER":
+            if code == 9:
+                pending_var = value
+                if value not in VOLATILE_HEADER:
+                    out[("H", value)] = current = []
+                else:
+                    current = None
+            elif current is not None:
+                current.append((code, value))
+            continue
+        if current is None:
+            continue
+        current.append((code, value))
+    # Re-key the objects by their handle.
+    keyed = {}
+    for key, body in out.items():
+        if key[0] == "H":
+            keyed[key] = tuple(body)
+            continue
+        handle = next((v for c, v in body if c in (5, 105)), None)
+        if body[0][1] in ("ENDTAB", "ENDBLK", "SEQEND") and handle is None:
+            continue
+        keyed[("O", handle if handle is not None else f"{body[0][1]}#{key[1]}")] = tuple(body)
+    return keyed
+
+
+def size_of(form):
+    """The drawing's size: the largest coordinate of its extents (at least 1)."""
+    vals = [abs(v) for key in (("H", "$EXTMIN"), ("H", "$EXTMAX")) for c, v in form.get(key, ())
+            if isinstance(v, float) and math.isfinite(v) and abs(v) < 1e19]
+    return max([1.0] + vals)
+
+
+def _same(a, b, tol):
+    if len(a) != len(b):
+        return False
+    for (c1, v1), (c2, v2) in zip(a, b):
+        if c1 != c2:
+            return False
+        if isinstance(v1, float) and isinstance(v2, float):
+            if not (abs(v1 - v2) <= tol or (math.isnan(v1) and math.isnan(v2))):
+                return False
+        elif v1 != v2:
+            return False
+    return True
+
+
+def describe(key, body):
+    if key[0] == "H":
+        return f"header {key[1]}"
+    kind = body[0][1] if body else "?"
+    layer = next((v for c, v in body if c == 8), None)
+    return f"{kind} {key[1]}" + (f" on {layer}" if layer else "")
+
+
+def first_change(a, b, tol):
+    for i, ((c1, v1), (c2, v2)) in enumerate(zip(a, b)):
+        if c1 != c2 or (v1 != v2 and not (isinstance(v1, float) and isinstance(v2, float) and abs(v1 - v2) <= tol)):
+            return f"tag {i}: ({c1}, {v1!r}) against ({c2}, {v2!r})"
+    return f"{len(a)} tags against {len(b)}"
+
+
+def differences(expected, actual, tol=None, ignore=()):
+    """The differences of two normal forms as lines (empty when they match);
+    `ignore` holds keys left out of the comparison."""
+    if tol is None:
+        tol = 1e-6 * max(size_of(expected), size_of(actual))
+    out = []
+    for key in sorted(set(expected) | set(actual), key=str):
+        if key in ignore or (key[0] == "H" and key[1] in ignore):
+            continue
+        a, b = expected.get(key), actual.get(key)
+        if a is None:
+            out.append(f"more: {describe(key, b)}")
+        elif b is None:
+            out.append(f"missing: {describe(key, a)}")
+        elif not _same(a, b, tol):
+            out.append(f"changed: {describe(key, a)}, {first_change(a, b, tol)}")
+    return out
+
+
+# ---------------------------------------------------------------- picks
+
+def pick_points(doc):
+    """A point on each entity of model space that a pick can take, with the
+    entity's kind and handle: [(kind, handle, (x, y))]. The point lies a
+    third along a line or a curve, away from its characteristic points."""
+    picks = []
+    for e in doc.modelspace():
+        t = e.dxftype()
+        p = None
+        try:
+            if t == "LINE":
+                s, n = e.dxf.start, e.dxf.end
+                p = (s.x + (n.x - s.x) / 3, s.y + (n.y - s.y) / 3)
+            elif t == "CIRCLE":
+                c, r = e.dxf.center, e.dxf.radius
+                p = (c.x + r * math.cos(1.0), c.y + r * math.sin(1.0))
+            elif t == "ARC":
+                c, r = e.dxf.center, e.dxf.radius
+                a0, a1 = e.dxf.start_angle, e.dxf.end_angle
+                if a1 < a0:
+                    a1 += 360
+                a = math.radians(a0 + (a1 - a0) / 3)
+                p = (c.x + r * math.cos(a), c.y + r * math.sin(a))
+            elif t == "LWPOLYLINE":
+                pts = list(e.get_points("xy"))
+                if len(pts) >= 2:
+                    p = (pts[0][0] + (pts[1][0] - pts[0][0]) / 3, pts[0][1] + (pts[1][1] - pts[0][1]) / 3)
+        except (AttributeError, ValueError):
+            p = None
+        if p is not None and all(math.isfinite(v) and abs(v) < 1e7 for v in p):
+            picks.append((t, e.dxf.handle, p))
+    return picks

@@ -1,0 +1,108 @@
+"""cvhost driven a step at a time: one process serving its standard input,
+with every module scripts/run loads and the outside programs installed, as
+a drafter's session has them. After each batch of lines a marker printed
+through LISP tells that the host has read and done them."""
+
+import os
+import queue
+import subprocess
+import threading
+import time
+
+SANITIZER = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "ERROR: UndefinedBehaviorSanitizer")
+
+
+class Hang(Exception):
+    """The host did not come back within the step's time."""
+
+
+class Host:
+    def __init__(self, bindir, root, open_file=None, timeout=60):
+        self.bindir, self.timeout = bindir, timeout
+        with open(os.path.join(bindir, "..", "corvane-modules.txt"), encoding="utf-8") as f:
+            modules = [n.strip() for n in f if n.strip()]
+        args = [os.path.join(bindir, "cvhost"), "--root", root]
+        for m in modules:
+            args += ["--load", m]
+        args += ["--spreadsheet", "installed", "--modeller", "installed", "--serve"]
+        if open_file:
+            args += ["--open", open_file]
+        env = dict(os.environ)
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=1")
+        self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     env=env)
+        self.out, self.err = queue.Queue(), []
+        threading.Thread(target=self._read, args=(self.proc.stdout, self.out.put), daemon=True).start()
+        threading.Thread(target=self._read, args=(self.proc.stderr, self.err.append), daemon=True).start()
+        self.buffer = ""
+        self.marks = 0
+
+    @staticmethod
+    def _read(stream, put):
+        for raw in iter(lambda: stream.readline(), b""):
+            put(raw.decode("utf-8", "replace"))
+        put(None)
+
+    def send(self, lines):
+        data = "".join(line + "\n" for line in lines).encode("utf-8")
+        try:
+            self.proc.stdin.write(data)
+            self.proc.stdin.flush()
+        except (BrokenPipeError, OSError):
+            pass
+
+    def run(self, lines, timeout=None):
+        """Sends the lines and a marker; what the host printed until the
+        marker. Hang when the marker does not come in time or the host ended."""
+        self.marks += 1
+        mark = f"@@{self.marks}@@"
+        self.send(list(lines) + [f'(princ (strcat "@@" "{self.marks}@@"))'])
+        deadline = time.monotonic() + (timeout or self.timeout)
+        while True:
+            at = self.buffer.find(mark)
+            end = self.buffer.find("\n", at) if at >= 0 else -1
+            if end >= 0:
+                # The echo of the marker's line ends the step's output; the
+                # marker's value printed after it goes too.
+                text, self.buffer = self.buffer[:at], self.buffer[end + 1:]
+                echo = text.rfind("(princ (strcat")
+                if echo >= 0:
+                    text = text[:text.rfind("\n", 0, echo) + 1]
+                return text
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Hang(self.buffer[-2000:])
+            try:
+                chunk = self.out.get(timeout=left)
+            except queue.Empty:
+                continue
+            if chunk is None:
+                raise Hang("the host ended: " + self.buffer[-2000:])
+            self.buffer += chunk
+
+    def stderr(self):
+        return "".join(s for s in self.err if s)
+
+    def sanitizer_report(self):
+        text = self.stderr()
+        return next((line for line in text.splitlines() if any(s in line for s in SANITIZER)), None)
+
+    def close(self, lines=("_quit", "_no")):
+        """Ends the host (QUIT without saving); its exit status."""
+        if self.proc.poll() is None:
+            self.send(list(lines))
+            try:
+                self.proc.stdin.close()
+            except OSError:
+                pass
+            try:
+                self.proc.wait(timeout=self.timeout)
+            except subprocess.TimeoutExpired:
+                self.kill()
+        time.sleep(0.05)
+        return self.proc.returncode
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()

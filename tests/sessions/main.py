@@ -1,0 +1,159 @@
+"""The drafter's-day tester: generated sessions run in cvhost with every
+module of the suite, invariants checked after every step. A failing session
+is shrunk to the fewest steps that still fail; the shrunk script, its seed
+and the invariant go to a file. Ends with one line
+`sessions: S sessions, N steps, C checks, F failures`; exit status 0 only
+when F is 0.
+
+    main.py (--seed N | --seeds A,B,... | --minutes M) [--length L] [--jobs J]
+            [--bin DIR] [--out DIR] [--no-shrink]
+    main.py --replay FILE   (a shrunk script written by an earlier run)"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from session import Session, prepared_root  # noqa: E402
+from shrink import shrink  # noqa: E402
+from steps import Step  # noqa: E402
+
+
+def run_one(bindir, base, seed, length, steps=None, checks=None, avoid_known=False):
+    """One session in a folder of its own; (steps run, checks, failures, the steps)."""
+    work = tempfile.mkdtemp(prefix=f"s{seed}-", dir=base)
+    try:
+        s = Session(bindir, work, seed=seed, length=length, steps=steps, checks=checks, avoid_known=avoid_known,
+                    template=prepared_root(bindir, base))
+        failures = s.run()
+        return len(s.done), s.checks, failures, s.done
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def still_fails(bindir, base, failure, checks, alongside=()):
+    """Whether a list of steps still shows the failure: the same signature,
+    and no other fault of health before it (a pick that now misses) than
+    those the whole session showed `alongside` it."""
+    seen = {f.signature() for f in alongside}
+
+    def fails(steps):
+        _, _, failures, _ = run_one(bindir, base, 0, len(steps), steps, checks)
+        for f in failures:
+            if f.signature() == failure.signature():
+                return True
+            if f.invariant == "health" and f.signature() not in seen:
+                return False
+        return False
+    return fails
+
+
+def write_failure(out_dir, seed, failure, steps):
+    os.makedirs(out_dir, exist_ok=True)
+    path = os.path.join(out_dir, f"session-{seed}-{failure.invariant}.json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump({"seed": seed, "invariant": failure.invariant, "what": failure.what,
+                   "steps": [s.to_json() for s in steps]}, f, indent=1, ensure_ascii=False)
+    return path
+
+
+def read_script(path):
+    with open(path, encoding="utf-8") as f:
+        data = json.load(f)
+    return data, [Step.from_json(s) for s in data["steps"]]
+
+
+def main(argv=None):
+    p = argparse.ArgumentParser(description="Generated drafting sessions checked by invariants.")
+    what = p.add_mutually_exclusive_group()
+    what.add_argument("--seed", type=int)
+    what.add_argument("--seeds", help="seeds separated by commas")
+    what.add_argument("--minutes", type=float)
+    what.add_argument("--replay", help="a shrunk script written by an earlier run")
+    p.add_argument("--length", type=int, default=30, help="steps a session (30)")
+    p.add_argument("--jobs", type=int, default=int(os.environ.get("CORVANE_SESSION_JOBS", "2")))
+    p.add_argument("--bin", default=os.environ.get("CORVANE_BIN", ""), help="the build's bin folder")
+    p.add_argument("--out", default=os.path.abspath("sessions-failed"), help="where shrunk scripts go")
+    p.add_argument("--no-shrink", action="store_true")
+    p.add_argument("--avoid-known", action="store_true",
+                   help="leave out the steps that would meet a known open fault (the fixed seeds do)")
+    p.add_argument("--shrink-seconds", type=float, default=300)
+    p.add_argument("--checks", help="invariants to check, separated by commas (all)")
+    args = p.parse_args(argv)
+    bindir = os.path.abspath(args.bin)
+    if not os.path.isfile(os.path.join(bindir, "cvhost")):
+        print(f"sessions: no cvhost in {bindir!r}", file=sys.stderr)
+        return 2
+    checks = set(args.checks.split(",")) if args.checks else None
+    base = tempfile.mkdtemp(prefix="cv-sessions-")
+    sessions = steps_run = checks_run = failed = 0
+    try:
+        prepared_root(bindir, base)
+        if args.replay:
+            paths = [args.replay] if os.path.isfile(args.replay) else sorted(
+                os.path.join(args.replay, n) for n in os.listdir(args.replay) if n.endswith(".json"))
+            for path in paths:
+                data, steps = read_script(path)
+                n, c, failures, _ = run_one(bindir, base, data.get("seed", 0), len(steps), steps, checks)
+                sessions, steps_run, checks_run = sessions + 1, steps_run + n, checks_run + c
+                for f in failures:
+                    print(f"{'known ' if f.known else 'FAILED '}{f.invariant}: {path}: {f}"
+                          + (f" ({f.known})" if f.known else ""), flush=True)
+                    failed += 0 if f.known else 1
+        else:
+            if args.seed is not None:
+                seeds = iter([args.seed])
+            elif args.seeds:
+                seeds = iter(int(s) for s in args.seeds.split(",") if s.strip())
+            else:
+                start = int(time.time()) % 1000000 * 1000
+                seeds = iter(range(start, start + 10 ** 6))
+            until = time.monotonic() + args.minutes * 60 if args.minutes else None
+            with concurrent.futures.ThreadPoolExecutor(max(1, args.jobs)) as pool:
+                running = {}
+
+                def submit():
+                    if until is not None and time.monotonic() >= until:
+                        return False
+                    seed = next(seeds, None)
+                    if seed is None:
+                        return False
+                    running[pool.submit(run_one, bindir, base, seed, args.length, None, checks,
+                                        args.avoid_known)] = seed
+                    return True
+
+                for _ in range(max(1, args.jobs)):
+                    submit()
+                while running:
+                    done, _ = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
+                    for fut in done:
+                        seed = running.pop(fut)
+                        n, c, failures, steps = fut.result()
+                        sessions += 1
+                        steps_run += n
+                        checks_run += c
+                        for f in failures:
+                            if f.known:
+                                print(f"known {f.invariant}: seed {seed}: {f} ({f.known})", flush=True)
+                                continue
+                            failed += 1
+                            kept = steps[:f.step + 1]
+                            if not args.no_shrink:
+                                kept = shrink(kept, still_fails(bindir, base, f, checks, failures), args.shrink_seconds)
+                            path = write_failure(args.out, seed, f, kept)
+                            print(f"FAILED {f.invariant}: seed {seed}: {f} -> {path} ({len(kept)} steps)", flush=True)
+                        submit()
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+    print(f"sessions: {sessions} sessions, {steps_run} steps, {checks_run} checks, {failed} failures")
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

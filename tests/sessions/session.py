@@ -1,0 +1,248 @@
+"""One session: its steps run in one cvhost process (a new one after each
+save and reopen), the drawing exported after every step, then U, exported,
+REDO, exported, and the invariants checked on what came out."""
+
+import os
+import random
+import re
+import shutil
+import tempfile
+from dataclasses import dataclass
+
+import ezdxf
+
+import cvdwg
+import drawing
+import invariants
+import known
+from host import Hang, Host
+from steps import Step, World, next_step
+
+
+@dataclass
+class Failure:
+    invariant: str  # links, undo, files, groups, ucs, health
+    step: int  # the index of the step after which it showed
+    what: str
+    known: str = ""  # the name of the known open fault it stands for
+
+    def __str__(self):
+        return f"{self.invariant} after step {self.step + 1}: {self.what}"
+
+    def signature(self):
+        """What a shrunk session must still show to count as the same fault:
+        the invariant and the kinds of object (or the message) it names."""
+        if self.invariant in ("undo", "files", "ucs"):
+            kinds = sorted(set(re.findall(r"(?:changed|missing|more): (?:header )?(\$?[A-Z_]+)", self.what)))
+            return (self.invariant, self.what.split(":")[0], tuple(kinds))
+        return (self.invariant, re.sub(r"[-0-9.]+", "#", self.what.split(":")[0]))
+
+
+class Session:
+    """Runs steps one at a time and checks them. `steps` fixed (a replay)
+    or drawn from `seed` as the session goes on, `length` of them."""
+
+    def __init__(self, bindir, workdir, seed=0, length=30, steps=None, timeout=60, checks=None, avoid_known=False,
+                 template=None):
+        self.bindir, self.dir, self.seed = bindir, workdir, seed
+        self.rng = random.Random(seed)
+        self.fixed = steps
+        self.length = len(steps) if steps is not None else length
+        self.timeout = timeout
+        self.root = os.path.join(workdir, "root")
+        self.template = template
+        self.snaps = 0
+        self.done = []  # the steps run
+        self.checks = 0
+        self.failures = []
+        self.enabled = checks or {"links", "undo", "files", "groups", "ucs", "health"}
+        self.host = None
+        self.reopens = 0
+        self.avoid = known.avoided if avoid_known else None
+
+    # ---------------------------------------------------------------- files
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def export(self):
+        """DXFOUT of the drawing as it is; the normal form, the file and the output."""
+        self.snaps += 1
+        dxf = self.path(f"s{self.snaps:04d}.dxf")
+        out = self.host.run(["_dxfout", dxf])
+        if not os.path.exists(dxf):
+            raise Hang(f"DXFOUT wrote nothing: {out[-500:]}")
+        return drawing.normal_form(dxf), dxf, out
+
+    def written(self):
+        """The drawing written as the stand-in's file (WBLOCK *): its path."""
+        self.snaps += 1
+        dwg = self.path(f"w{self.snaps:04d}.dwg")
+        self.host.run(["_wblock", dwg, "*"])
+        return dwg if os.path.exists(dwg) else None
+
+    # ---------------------------------------------------------------- checks
+
+    def fail(self, invariant, step, what):
+        if invariant not in self.enabled:
+            return
+        self.failures.append(Failure(invariant, step, what, known.matches(invariant, self.done, what)))
+
+    def compare(self, invariant, i, expected, actual, what):
+        self.checks += 1
+        diffs = drawing.differences(expected, actual)
+        if diffs:
+            self.fail(invariant, i, f"{what}: " + "; ".join(diffs[:6]) + (" ..." if len(diffs) > 6 else ""))
+
+    def check_drawing(self, i, dxf, text, allowed=()):
+        """Health and links on the drawing after a step."""
+        self.checks += 1
+        for m in invariants.messages(text, allowed):
+            self.fail("health", i, f"unexpected message: {m}")
+        report = self.host.sanitizer_report()
+        if report:
+            self.fail("health", i, f"sanitizer: {report}")
+        doc = ezdxf.readfile(dxf)
+        tol = 1e-6 * drawing.size_of(drawing.normal_form(dxf))
+        self.checks += 1
+        for m in invariants.degenerate(doc, tol):
+            self.fail("health", i, m)
+        if "links" in self.enabled and any(e.dxftype() == "DIMENSION" for e in doc.modelspace()):
+            dwg = self.written()
+            self.checks += 1
+            if dwg is None:
+                self.fail("files", i, "WBLOCK * wrote no drawing")
+            else:
+                for m in invariants.links(doc, cvdwg.dimension_links(dwg), max(tol, 1e-6)):
+                    self.fail("links", i, m)
+        return doc
+
+    def world_of(self, doc):
+        picks = drawing.pick_points(doc)
+        points = []
+        for e in doc.modelspace():
+            for kind in (invariants.START, invariants.END, invariants.MIDDLE, invariants.CENTRE):
+                if e.dxftype() in ("LINE", "CIRCLE", "ARC"):
+                    p = invariants.char_point(e, kind)
+                    if p is not None and abs(p.x) < 1e7 and abs(p.y) < 1e7:
+                        points.append((p.x, p.y, p.z))
+        h = doc.header
+        ucs = (tuple(h.get("$UCSORG", (0, 0, 0))), tuple(h.get("$UCSXDIR", (1, 0, 0))),
+               tuple(h.get("$UCSYDIR", (0, 1, 0))))
+        return World(picks, points, ucs)
+
+    # ---------------------------------------------------------------- the run
+
+    def start(self, open_file=None):
+        self.host = Host(self.bindir, self.root, open_file, self.timeout)
+
+    def run(self):
+        os.makedirs(self.dir, exist_ok=True)
+        if self.template and not os.path.exists(self.root):
+            shutil.copytree(self.template, self.root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
+        self.start()
+        try:
+            self._run()
+        except Hang as e:
+            self.fail("health", len(self.done) - 1, f"no answer within {self.timeout} s (a hang or a crash): "
+                      + str(e)[-300:].replace("\n", " | "))
+        except (OSError, ValueError, KeyError, IndexError, AttributeError, ezdxf.DXFError) as e:
+            # A drawing or file the checks could not read is a finding too.
+            self.fail("files", len(self.done) - 1, f"unreadable output: {type(e).__name__}: {e}")
+        finally:
+            if self.host:
+                self.host.close()
+                report = self.host.sanitizer_report()
+                if report and not any("sanitizer" in f.what for f in self.failures):
+                    self.fail("health", max(0, len(self.done) - 1), f"sanitizer: {report}")
+        return self.failures
+
+    def _run(self):
+        current, dxf, text = self.export()
+        doc = self.check_drawing(-1, dxf, text)
+        world = self.world_of(doc)
+        history, redos = [current], []
+        for i in range(self.length):
+            step = self.fixed[i] if self.fixed is not None else next_step(self.rng, world, self.done, self.avoid)
+            self.done.append(step)
+            if step.kind == "reopen":
+                current, doc = self.reopen(i, current)
+                history, redos = [current], []
+            else:
+                out = self.host.run(step.lines)
+                after, dxf, text = self.export()
+                # What U and REDO say with nothing left to take back or to do again.
+                allowed = []
+                if step.kind == "undo" and step.count >= len(history) - 1:
+                    allowed.append("Everything has been undone")
+                if step.kind == "redo" and not redos:
+                    allowed.append("Nothing to redo")
+                doc = self.check_drawing(i, dxf, out + text, allowed)
+                if step.kind == "undo":
+                    k = min(step.count, len(history) - 1)
+                    expected = history[-1 - k]
+                    for _ in range(k):
+                        redos.append(history.pop())
+                    self.compare("undo", i, expected, after, f"{step.name} did not give back the drawing "
+                                 f"as it was {k} step(s) before")
+                elif step.kind == "redo":
+                    if redos:
+                        expected = redos.pop()
+                        history.append(expected)
+                        self.compare("undo", i, expected, after, "REDO did not give back the drawing as it was")
+                else:
+                    before = history[-1]
+                    self.undo_check(i, before, after)
+                    history.append(after)
+                    redos = []
+                current = after
+            if self.failures:
+                return
+            world = self.world_of(doc)
+
+    def undo_check(self, i, before, after):
+        """One U gives back the drawing before the step, one REDO the drawing after it."""
+        if "undo" not in self.enabled:
+            return
+        out = self.host.run(["_u"])
+        undone, _, _ = self.export()
+        self.compare("undo", i, before, undone, "one U did not give back the drawing before the step")
+        out += self.host.run(["_redo"])
+        redone, _, _ = self.export()
+        self.compare("undo", i, after, redone, "one REDO did not give back the drawing after the step")
+
+    def reopen(self, i, current):
+        """Saved, closed, and opened in a new process: the same drawing; so is
+        the whole drawing written with WBLOCK * and opened."""
+        self.reopens += 1
+        whole = self.written()
+        dwg = self.path(f"saved{self.reopens}.dwg")
+        out = self.host.run(["_saveas", dwg])
+        self.host.close()
+        if not os.path.exists(dwg):
+            self.fail("files", i, "SAVEAS wrote no drawing: " + out[-300:])
+            raise Hang("no drawing to reopen")
+        if whole:
+            self.start(whole)
+            written, _, _ = self.export()
+            self.host.close()
+            self.compare("files", i, current, written, "the drawing written with WBLOCK * and opened differs")
+        self.start(dwg)
+        opened, dxf, text = self.export()
+        self.compare("files", i, current, opened, "the drawing saved and opened again differs")
+        doc = self.check_drawing(i, dxf, text)
+        return opened, doc
+
+
+def prepared_root(bindir, base):
+    """A machine root set up once (the installation laid out, the modules'
+    first start done), which each session copies: a fresh set-up costs
+    seconds that a copy does not."""
+    root = os.path.join(base, "template-root")
+    if not os.path.exists(root):
+        host = Host(bindir, root, timeout=300)
+        try:
+            host.run([])
+        finally:
+            host.close()
+    return root
