@@ -31,6 +31,7 @@
 #include "db/GiRecorder.h"
 #include "ed/AcApDocManager.h"
 #include "ed/CommandBase.h"
+#include "ed/DocFiles.h"
 #include "ed/EdSession.h"
 #include "ed/Display.h"
 #include "ed/EdText.h"
@@ -640,6 +641,10 @@ bool WriteCurrentView(const std::string& path, std::string& error, bool svg) {
         error = "the folder does not exist";
         return false;
     }
+    if (ed::drawingHoldingFile(win::Utf8ToWide(path))) {
+        error = "a drawing of this session has the file open";
+        return false;
+    }
     // The picture is made in memory and written as a whole: a failed write
     // leaves the old file as it was and says why.
     std::string bytes;
@@ -698,6 +703,11 @@ void RegisterPictureCommand() {
                 name = prompt();
                 name = name.substr(name.find(L'<') + 1);
                 name.resize(name.find(L'>'));
+            }
+            // The file of an open drawing is never replaced: the name is asked again.
+            if (const std::wstring held = ed::openDrawingRefusal(name); !held.empty()) {
+                invalid(held);
+                return Step::More;
             }
             std::string error;
             const std::string path = win::WideToUtf8(name);

@@ -88,6 +88,26 @@ std::wstring fileErrorText(Acad::ErrorStatus es, const std::wstring& path) {
     return words + L" [" + acadErrorStatusText(es) + L"]";
 }
 
+AcApDocument* drawingHoldingFile(const std::wstring& path, const AcApDocument* except) {
+    if (path.empty() || !acDocManager) return nullptr;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::absolute(win::MapPath(path), ec).lexically_normal();
+    for (AcApDocument* d : acDocManager->documents()) {
+        if (d == except || !DocAccess::titled(*d)) continue;
+        const std::filesystem::path held =
+            std::filesystem::absolute(win::MapPath(d->fileName()), ec).lexically_normal();
+        if (held == target || std::filesystem::equivalent(held, target, ec)) return d;
+    }
+    return nullptr;
+}
+
+std::wstring openDrawingRefusal(const std::wstring& path, const AcApDocument* except) {
+    const AcApDocument* d = drawingHoldingFile(path, except);
+    if (!d) return std::wstring();
+    return L"** " + path + L" is the file of the drawing " + std::wstring(d->docTitle()) +
+           L", which is open in this session: it is not replaced. **";
+}
+
 void storeViewInDrawing(AcApDocument* doc) {
     if (!doc || doc != acDocManager->curDocument() || !doc->database()) return;
     AcDbDatabase* db = doc->database();
@@ -151,6 +171,10 @@ bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& err
         error = L"the folder does not exist";
         return false;
     }
+    if (drawingHoldingFile(path, doc)) {
+        error = L"another drawing of this session has the file open";
+        return false;
+    }
     // A drawing opened read-only is never written over its own file.
     if (doc->isReadOnly() && DocAccess::titled(*doc) &&
         (std::filesystem::equivalent(target, win::MapPath(doc->fileName()), ec) ||
@@ -185,6 +209,10 @@ bool exportDxf(AcApDocument* doc, const std::wstring& path, std::wstring& error)
     }
     if (target.has_parent_path() && !std::filesystem::is_directory(target.parent_path(), ec)) {
         error = L"the folder does not exist";
+        return false;
+    }
+    if (drawingHoldingFile(path)) {
+        error = L"a drawing of this session has the file open";
         return false;
     }
     std::wstring wide = win::Utf8ToWide(std::filesystem::absolute(target, ec).string());

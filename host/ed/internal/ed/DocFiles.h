@@ -9,6 +9,13 @@ class AcApDocument;
 
 namespace ed {
 
+// The open drawing (other than `except`) whose file `path` names, or null.
+// A drawing of the session is never replaced under it: a save, an export or
+// a block written onto that file is refused.
+AcApDocument* drawingHoldingFile(const std::wstring& path, const AcApDocument* except = nullptr);
+// The refusal of a write onto a file that an open drawing holds ("" when
+// none does), naming the file and the drawing.
+std::wstring openDrawingRefusal(const std::wstring& path, const AcApDocument* except = nullptr);
 // Saves the document's drawing (Windows-style or Linux path) and makes the
 // path the document's file name; beginSave/saveComplete reach the editor
 // reactors. False with the reason on failure (nothing is left behind).

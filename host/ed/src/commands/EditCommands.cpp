@@ -11,6 +11,7 @@
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/CommandBase.h"
+#include "ed/DocFiles.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
 #include "ed/SelectionSets.h"
@@ -175,6 +176,11 @@ public:
             auto slash = m_file.find_last_of(L"/\\");
             auto dot = m_file.rfind(L'.');
             if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) m_file += L".dwg";
+            // The file of an open drawing is never replaced: the name is asked again.
+            if (const std::wstring held = openDrawingRefusal(m_file); !held.empty()) {
+                invalid(held);
+                return Step::More;
+            }
             std::error_code ec;
             if (std::filesystem::exists(win::MapPath(m_file), ec))
                 m_confirm = true;

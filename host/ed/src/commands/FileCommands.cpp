@@ -59,6 +59,11 @@ public:
         if (m_target) {
             std::error_code ec;
             const std::wstring target = m_target(m_answer);
+            // The file of an open drawing is never replaced: the name is asked again.
+            if (const std::wstring held = openDrawingRefusal(target); !held.empty()) {
+                invalid(held);
+                return Step::More;
+            }
             if (!target.empty() && std::filesystem::is_regular_file(win::MapPath(target), ec)) {
                 m_confirm = true;
                 return Step::More;
@@ -166,6 +171,11 @@ public:
         AcApDocument* d = acDocManager->curDocument();
         m_name = t.kind == Token::Kind::Enter ? currentName() : unquote(tokenText(t));
         m_name = withExtension(m_name, L".dwg");
+        // Another open drawing's file is not replaced: the name is asked again.
+        if (const std::wstring held = openDrawingRefusal(m_name, d); !held.empty()) {
+            invalid(held);
+            return Step::More;
+        }
         std::error_code ec;
         std::filesystem::path target = win::MapPath(m_name);
         bool same = d && DocAccess::titled(*d) &&
@@ -241,6 +251,12 @@ public:
             std::wstring name =
                 t.kind == Token::Kind::Enter ? std::wstring(d->docTitle()) : unquote(tokenText(t));
             m_name = withExtension(name, L".dwg");
+            // The file of another open drawing is not replaced at all: the
+            // name is asked again.
+            if (const std::wstring held = openDrawingRefusal(m_name, d); !held.empty()) {
+                invalid(held);
+                return Step::More;
+            }
             // Another drawing's file is not replaced unasked.
             std::error_code ec;
             if (std::filesystem::exists(win::MapPath(m_name), ec)) {

@@ -1,0 +1,71 @@
+"""The saves and exports with the whole suite loaded never replace the file
+of a drawing open in the session: SAVEAS, QSAVE, the save QUIT and CLOSE
+offer, WBLOCK, DXFOUT and PNGOUT refuse it and ask the name again; the
+drawing's file opens in a second process as it was."""
+
+import os
+
+import harness
+from harness import read_dxf
+from test_undo_and_changes import suite_modules
+
+C = os.path.join("drives", "c")
+
+
+class SavesKeepOpenDrawings(harness.E2ETest):
+    prefix = "cv-e2e-open-saves-"
+
+    def setUp(self):
+        super().setUp()
+        self.modules = suite_modules()
+
+    def drive(self, *parts):
+        return os.path.join(self.root, C, *parts)
+
+    def suite(self, lines, extra=(), name="s.scr"):
+        """Runs a script with the whole suite; the output and the drawing as DXF."""
+        dxf = self.path("out.dxf")
+        r = self.cvhost(self.modules + list(extra) + ["--script", self.script(name, lines), "--dxf", dxf])
+        self.assertRan(r)
+        return r.stdout, read_dxf(dxf)
+
+    def test_no_save_or_export_replaces_the_file_of_an_open_drawing(self):
+        self.suite(["_circle", "5,5", "2", "_saveas", "C:\\A.dwg"], name="a.scr")
+        with open(self.drive("A.dwg"), "rb") as f:
+            before = f.read()
+        new = ["_new", ".", "_line", "0,0", "10,0", ""]
+        # What is typed after the new drawing's line: the answers that replaced
+        # the open drawing's file (after the refusal they name another file,
+        # or Esc ends), and whether the run ends with an export (QUIT and
+        # CLOSE then ask nothing).
+        cases = {
+            "SAVEAS": (["_saveas", "C:\\A.dwg", "Yes"], True),
+            "SAVEAS Esc": (["_saveas", "C:\\A.dwg", "^C"], True),
+            "QSAVE": (["_qsave", "C:\\A.dwg", "Yes"], True),
+            "QUIT": (["_quit", "_y", "C:\\A.dwg", "_y"], False),
+            "CLOSE": (["_close", "_y", "C:\\A.dwg", "_y"], False),
+            "WBLOCK": (["_wblock", "C:\\A.dwg", "Yes", "*"], True),
+            "DXFOUT": (["_dxfout", "C:\\A.dwg", "Yes"], True),
+            "PNGOUT": (["_pngout", "C:\\A.dwg", "C:\\B.png"], True),
+        }
+        for name, (typed, export) in cases.items():
+            with self.subTest(name):
+                script = self.script("s.scr", new + typed)
+                args = self.modules + ["--open", self.drive("A.dwg"), "--script", script]
+                r = self.cvhost(args + (["--dxf", self.path("out.dxf")] if export else []))
+                # The refusal is the script's one input error.
+                self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+                self.assertIn("cvhost: 1 input error(s) in the script", r.stderr)
+                self.assertIn("A.dwg is the file of the drawing A.dwg, which is open in this session: "
+                              "it is not replaced.", r.stdout)
+                with open(self.drive("A.dwg"), "rb") as f:
+                    self.assertEqual(f.read(), before, r.stdout)
+                self.assertFalse(os.path.exists(self.drive("A.bak")), r.stdout)
+                # The drawing reopens in another process as it was saved.
+                out, doc = self.suite([], ["--open", self.drive("A.dwg")], name="open.scr")
+                self.assertEqual([e.dxftype() for e in doc.modelspace()], ["CIRCLE"], out)
+
+
+
+if __name__ == "__main__":
+    harness.main()
