@@ -1,8 +1,8 @@
-"""Drawing files with the whole suite loaded, as a user meets them: a drawing
-file inserted as a block or attached (its copy keeps nothing of the file's
-drawing, which is gone once read), a second insert of the same file, and the
-saves and exports that never replace the file of a drawing open in the
-session. Every case goes through a save into a second process."""
+"""Drawing files inserted with the whole suite loaded, as a user meets them:
+a drawing file inserted as a block or attached (its copy keeps nothing of
+the file's drawing, which is gone once read), and a second insert of the
+same file, which uses its block, or with a name given redefines it. Every
+case goes through a save into a second process."""
 
 import os
 
@@ -72,6 +72,28 @@ class SavesAndInserts(harness.E2ETest):
                 self.assertAuditClean(doc)
                 self.assertEqual(block_contents(doc, "teil"), ["DIMENSION", "INSERT", "LINE"], out)
                 self.assertEqual([e.dxf.name for e in doc.modelspace().query("INSERT")], ["teil"], out)
+
+    def test_a_file_inserted_again_uses_its_block_or_with_a_name_redefines_it(self):
+        os.makedirs(self.drive("proj"), exist_ok=True)
+        self.suite(["_line", "0,0", "10,0", "", "_saveas", "C:\\proj\\teil.dwg"], name="part.scr")
+        insert = lambda how, at: ["_-insert", how, at, "1", "1", "0"]
+        out, doc = self.suite(insert("C:\\proj\\teil.dwg", "0,0") + insert("C:\\proj\\teil.dwg", "0,20") +
+                              ["_saveas", "C:\\host.dwg"])
+        self.assertNotIn("Unable to insert", out)
+        self.assertEqual([e.dxf.insert[1] for e in doc.modelspace().query("INSERT")], [0, 20], out)
+        # The part changes; the drawing that holds it, opened again, keeps its
+        # block for the file, and takes the new one when the name is given.
+        self.suite(["_circle", "5,5", "2", "_qsave"], ["--open", self.drive("proj", "teil.dwg")], name="change.scr")
+        cases = [("C:\\proj\\teil.dwg", ["LINE"]), ("teil=C:\\proj\\teil.dwg", ["CIRCLE", "LINE"])]
+        for how, contents in cases:
+            with self.subTest(how):
+                out, doc = self.suite(insert(how, "0,40") + ["_line", "0,0", "5,5", ""],
+                                      ["--open", self.drive("host.dwg")], name="again.scr")
+                self.assertNotIn("Unable to insert", out)
+                self.assertNotIn("Unknown command", out)
+                self.assertEqual(block_contents(doc, "teil"), contents, out)
+                self.assertEqual(len(doc.modelspace().query("INSERT")), 3, out)
+                self.assertEqual(len(doc.modelspace().query("LINE")), 1, out)
 
 
 if __name__ == "__main__":

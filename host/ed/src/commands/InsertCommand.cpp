@@ -11,6 +11,7 @@
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
+#include "db/AcDbIdMapping.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
@@ -40,10 +41,45 @@ AcDbObjectId findBlock(AcDbDatabase* db, const std::wstring& name) {
     return id;
 }
 
+// The entities of `source`'s model space made the contents of the block
+// `blockId` of db, in place of what it held: references to it show the
+// file's drawing.
+Acad::ErrorStatus redefineBlock(AcDbObjectId blockId, AcDbDatabase& source) {
+    AcDbBlockTableRecord* btr = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(btr, blockId, AcDb::kForWrite);
+    if (es != Acad::eOk) return es;
+    if (btr->isFromExternalReference() || btr->isLayout()) {
+        btr->close();
+        return Acad::eDuplicateRecordName;
+    }
+    for (const AcDbObjectId& id : btr->entityIds()) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForWrite) != Acad::eOk) continue;
+        e->erase();
+        e->close();
+    }
+    btr->setOrigin(source.insbase());
+    btr->close();
+    AcDbObjectIdArray ids;
+    AcDbBlockTableRecord* ms = nullptr;
+    if (acdbOpenObject(ms, source.modelSpaceId(), AcDb::kForRead) == Acad::eOk) {
+        for (const AcDbObjectId& id : ms->entityIds())
+            if (!id.isErased()) ids.append(id);
+        ms->close();
+    }
+    AcDbIdMapping map;
+    map.setDeepCloneContext(AcDb::kDcInsert);
+    return source.wblockCloneObjects(ids, blockId, map, AcDb::kDrcIgnore);
+}
+
 // A drawing file as a block of the working drawing (the file's name
-// without folder and extension names the block unless given).
+// without folder and extension names the block unless given). A block of
+// that name is used as it is, or, with `redefine` (name=file), takes the
+// file's drawing.
 AcDbObjectId insertFile(AcDbDatabase* db, const std::wstring& blockName, const std::wstring& file,
-                        std::wstring& error) {
+                        bool redefine, std::wstring& error) {
+    const AcDbObjectId existing = findBlock(db, blockName);
+    if (!existing.isNull() && !redefine) return existing;
     std::filesystem::path path = win::MapPath(file);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
@@ -62,8 +98,13 @@ AcDbObjectId insertFile(AcDbDatabase* db, const std::wstring& blockName, const s
         error = L"Invalid drawing file: " + file;
         return {};
     }
-    AcDbObjectId id;
-    es = db->insert(id, blockName.c_str(), &source);
+    AcDbObjectId id = existing;
+    if (!existing.isNull()) {
+        es = redefineBlock(existing, source);
+        if (es == Acad::eOk) session().output(L"Block " + blockName + L" redefined\n");
+    } else {
+        es = db->insert(id, blockName.c_str(), &source);
+    }
     if (es != Acad::eOk) {
         error = L"Unable to insert " + file + L": " + acadErrorStatusText(es);
         return {};
@@ -144,7 +185,7 @@ public:
             m_block = file.empty() ? findBlock(db, name) : AcDbObjectId();
             if (m_block.isNull()) {
                 std::wstring error;
-                m_block = insertFile(db, name, file.empty() ? name : file, error);
+                m_block = insertFile(db, name, file.empty() ? name : file, eq != std::wstring::npos, error);
                 if (m_block.isNull()) {
                     invalid(error.empty() ? L"Unknown block " + name : error);
                     return Step::Failed;
