@@ -28,6 +28,8 @@ public:
     // The column letter of an attribute tag (case matters); empty when none.
     CString GetColumn(const CString& tag) const;
     void SetColumn(const CString& tag, const CString& column) { m_columns[tag] = column; }
+    // Every tag with its column letter.
+    const std::map<CString, CString>& GetColumns() const { return m_columns; }
 
     const CString& GetName() const { return m_name; }
     const CString& GetAttribute() const { return m_attribute; }

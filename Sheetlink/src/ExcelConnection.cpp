@@ -21,6 +21,7 @@ constexpr DISPID kDispPath = 0x123;
 constexpr DISPID kDispName = 0x6E;
 constexpr DISPID kDispSaveAs = 0x11C;
 constexpr DISPID kDispCells = 0xEE;
+constexpr DISPID kDispValue = 6;
 
 VARIANT TextArg(const CString& text) {
     VARIANT v;
@@ -305,6 +306,30 @@ void CExcelConnection::WriteCell(const CString& worksheet, const CString& column
 void CExcelConnection::WriteNumber(const CString& worksheet, const CString& column, int row, LONG number) {
     if (m_failed || column.IsEmpty() || row <= 0) return;
     PutCell(worksheet, column, row, LongArg(number));
+}
+
+bool CExcelConnection::CellHasValue(const CString& worksheet, const CString& column, int row) {
+    if (m_failed || column.IsEmpty() || row <= 0) return false;
+    IDispatch* cells = nullptr;
+    if (!GetCells(worksheet, cells)) return false;
+    IDispatch* cell = GetObject(cells, kDispItem, {LongArg(row), TextArg(column)});
+    cells->Release();
+    if (!cell) return false;
+    VARIANT value;
+    VariantInit(&value);
+    const HRESULT hr = Call(cell, kDispValue, DISPATCH_PROPERTYGET, {}, &value);
+    cell->Release();
+    const bool any = SUCCEEDED(hr) && value.vt != VT_EMPTY && value.vt != VT_NULL &&
+                     !(value.vt == VT_BSTR && SysStringLen(value.bstrVal) == 0);
+    VariantClear(&value);
+    return any;
+}
+
+void CExcelConnection::ClearCell(const CString& worksheet, const CString& column, int row) {
+    if (m_failed || column.IsEmpty() || row <= 0) return;
+    VARIANT empty;
+    VariantInit(&empty);
+    PutCell(worksheet, column, row, empty);
 }
 
 void CExcelConnection::PutCell(const CString& worksheet, const CString& column, int row, VARIANT value) {

@@ -29,6 +29,10 @@ public:
     void WriteCell(const CString& worksheet, const CString& column, int row, const CString& text);
     // The same with a number, which the program keeps as a number.
     void WriteNumber(const CString& worksheet, const CString& column, int row, LONG number);
+    // Whether one cell holds anything; false too when it cannot be read.
+    bool CellHasValue(const CString& worksheet, const CString& column, int row);
+    // Empties one cell.
+    void ClearCell(const CString& worksheet, const CString& column, int row);
     // Lets go of the worksheets and the application.
     void Release();
 
