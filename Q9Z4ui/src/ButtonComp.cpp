@@ -5,6 +5,7 @@
 #include <string>
 
 #include "q9z4ui/CommandSender.h"
+#include "q9z4ui/MenuFile.h"
 #include "f83/F83.h"
 #include "common/ISErrorHandler.h"
 #include "q9z4ui/UIConfiguration.h"
@@ -70,8 +71,9 @@ void ButtonComp::WriteShape(FILE* file) const {
 
 void ButtonComp::WriteMenuLine(FILE* file) const {
     WriteShape(file);
-    fwprintf(file, L"\t%d\t%d\t\"%ls\"\t\"%ls\"", m_exeId, m_subId, m_args.empty() ? L"arg" : m_args.c_str(),
-             m_comment.c_str());
+    // Args in its escaped form: a line end typed as ^M in the editor must not end the line.
+    fwprintf(file, L"\t%d\t%d\t\"%ls\"\t\"%ls\"", m_exeId, m_subId,
+             m_args.empty() ? L"arg" : EscapeMenuArgs(m_args).c_str(), m_comment.c_str());
 }
 
 void ButtonComp::Press() {

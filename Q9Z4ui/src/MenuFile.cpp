@@ -122,8 +122,9 @@ struct LineScan {
 
 // A button line of the own format: shape, ExeId, SubId, the quoted Args and
 // comment each ended by a TAB, bitmap number, X and Y; or a line of blanks.
+// The quoted fields may hold control characters (a line end in Args as
+// menus saved before the caret form wrote it); the rest of the line may not.
 bool IsOwnButtonLine(std::string_view line) {
-    if (!IsTextLine(line)) return false;
     LineScan s{line};
     auto quoted = [&s] {
         const std::size_t tab = s.line.find('\t', s.p);
@@ -134,7 +135,10 @@ bool IsOwnButtonLine(std::string_view line) {
     };
     s.Blanks();
     if (s.AtEnd()) return true;
-    if (!s.ButtonHead() || !s.Blanks() || !quoted() || !quoted()) return false;
+    const std::size_t head = s.p;
+    if (!s.ButtonHead() || !IsTextLine(line.substr(head, s.p - head)) || !s.Blanks() || !quoted() ||
+        !quoted())
+        return false;
     s.Blanks();
     if (!s.Integer() || !s.Blanks() || !s.Integer() || !s.Blanks() || !s.Integer()) return false;
     s.Blanks();
@@ -504,6 +508,46 @@ int ParseGeometry(const std::wstring& text, int& x, int& y, int& width, int& hei
     return flags;
 }
 
+std::wstring EscapeMenuArgs(const std::wstring& args) {
+    std::wstring out;
+    out.reserve(args.size());
+    for (wchar_t c : args) {
+        switch (c) {
+        case L'\r':
+            out += L"^M";
+            break;
+        case L'\n':
+            out += L"^J";
+            break;
+        case L'\t':
+            out += L"^I";
+            break;
+        case L'^':
+            out += L"^^";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::wstring UnescapeMenuArgs(const std::wstring& field) {
+    std::wstring out;
+    out.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const wchar_t next = i + 1 < field.size() ? field[i + 1] : L'\0';
+        const wchar_t code = next == L'M' ? L'\r' : next == L'J' ? L'\n' : next == L'I' ? L'\t' : next;
+        if (field[i] == L'^' && (code != next || next == L'^')) {
+            out += code;
+            ++i;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
 int CV_Application::LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
     const std::wstring resolved = UIConfiguration::Instance().ResolveMenuFile(fileName);
     std::vector<std::uint8_t> bytes;
@@ -622,11 +666,11 @@ int CV_Application::ReadMenu(MenuPanel* panel, const wchar_t* resolvedName, Menu
     int exeId = 0, subId = 0;
     while (ReadButtonHead(text, shape, exeId, subId)) {
         text.SkipPast(L'"');
-        args = DropLast([&] {
+        args = UnescapeMenuArgs(DropLast([&] {
             std::wstring f;
             text.ReadFieldUntil(f, L'\t');
             return f;
-        }());
+        }()));
         text.SkipPast(L'"');
         comment = DropLast([&] {
             std::wstring f;

@@ -72,6 +72,39 @@ class ListsMenusModules(harness.E2ETest):
             ["Welle kurz", "DIN 2", 1],
         ], out)
 
+    def test_a_menu_the_editor_saved_with_line_ends_loads_and_its_button_runs(self):
+        menu = ("Corvane Q9Z4 Menu\n5.30.0\n2\n0 0 200 60\n\n\n"
+                "T\t0\t0\t\"_line 0,0 10,10 \"\t\"Linie\"\t0\t0\t0\n"
+                "G\t21\t1\t\"arg\"\t\"Schalter\"\t5\t26\t0\n")
+        start = ': START_MAIN_MENU "C:\\\\m\\\\a.cvm" ;\n'
+        for path, text in [(("m", "a.cvm"), menu), (("Users", "corvane", ".Q9Z4ui-x64.f83"), start)]:
+            os.makedirs(self.drive(*path[:-1]), exist_ok=True)
+            with open(self.drive(*path), "w", encoding="cp1252", newline="") as f:
+                f.write(text)
+        panel, editor = "CV2007 Menu*", "Corvane Q9Z4 Men*"
+        press = ["UIACTION", panel, "mouse 1002 down 5 5", "UIACTION", panel, "mouse 1002 up 5 5"]
+        # The second button becomes a command whose answers end with ^M, and
+        # the menu is saved over its file.
+        r = self.cvhost(self.modules + ["--script", self.script("edit.scr", [
+            "UIACTION", panel, "mouse 1001 rdown 5 5 ctrl"] + press + [
+            "UIACTION", editor, "press 1006",
+            "UIACTION", editor, "set 1004 _line^M0,0^M10,10^M^M",
+            "UIACTION", editor, "press 1015",
+            "UIACTION", editor, "press 1024", "C:\\m\\a.cvm", "Yes",
+            "UIACTION", editor, "press 1025"])])
+        self.assertRan(r)
+        with open(self.drive("m", "a.cvm"), encoding="cp1252", newline="") as f:
+            saved = f.read()
+        self.assertIn('\t"_line^M0,0^M10,10^M^M"\t', saved)
+        # A new session loads the menu at its start; the button draws the line.
+        r = self.cvhost(self.modules + ["--script", self.script("press.scr", press),
+                                        "--dxf", self.path("out.dxf")])
+        self.assertRan(r)
+        self.assertNotIn("Fatal", r.stdout + r.stderr)
+        lines = [(tuple(e.dxf.start)[:2], tuple(e.dxf.end)[:2])
+                 for e in read_dxf(self.path("out.dxf")).modelspace().query("LINE")]
+        self.assertEqual(lines, [((0.0, 0.0), (10.0, 10.0))], r.stdout)
+
 
 if __name__ == "__main__":
     harness.main()

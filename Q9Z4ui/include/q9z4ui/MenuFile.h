@@ -35,6 +35,13 @@ TvxButtonType ParseTvxButtonType(const std::wstring& token);
 // The flags of what was given; 0 (and nothing taken) when the text does not parse.
 int ParseGeometry(const std::wstring& text, int& x, int& y, int& width, int& height);
 
+// The Args field of an own menu line: a line end, a line feed and a TAB
+// written in caret form as the menu editor shows them (^M, ^J, ^I) and a
+// caret doubled, so that the line stays one line of its format; read back
+// into the argument as it was.
+std::wstring EscapeMenuArgs(const std::wstring& args);
+std::wstring UnescapeMenuArgs(const std::wstring& field);
+
 // A cursor over a menu file's characters (bytes taken as code page 1252).
 class MenuText {
 public:
