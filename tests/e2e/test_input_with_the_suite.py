@@ -1,9 +1,12 @@
 """Input with every module of the suite loaded (the build's
 corvane-modules.txt, as scripts/run loads them): a call of a LISP function
-that does not exist does nothing before its error."""
+that does not exist does nothing before its error; a request resumes only
+a chart the user left open, never after the user cancelled the request
+and never one that a program ran."""
 
 import harness
 from harness import read_dxf
+from test_kelmonda_groups import PART
 from test_undo_and_changes import suite_modules
 
 
@@ -36,6 +39,29 @@ class InputWithTheSuite(harness.E2ETest):
                 self.assertIn(f"; error: no function definition: {name}\n", out)
                 self.assertEqual(sorted(e.dxftype() for e in doc.modelspace()), ["CIRCLE", "LINE"], out)
                 self.assertIn("Command: (princ a)\nnil", out)
+
+    def test_a_request_resumes_only_a_chart_the_user_left_open(self):
+        line = ["_line", "0,0", "0,20", ""]
+        move = ["cv 1004 0 x", "0,10", "0,0", "40,0", "100,0", "^C"]
+        after = ["_circle", "100,100", "5"]
+        cases = [
+            # (name, the script, the line's x after it, what must not follow the request)
+            ("a cancelled request", line + move + ["cv 1006 0 x", "^C"] + after, 40, "Zielpunkt"),
+            ("a request after a part's edit", PART + ["(C:fKelmondaEdit)", "120,46", "ok", "ok", "cv 1002 0 arg"] +
+             line + after, 0, "Variantenteil zum Bearbeiten"),
+        ]
+        for name, script, x, refused in cases:
+            with self.subTest(name):
+                out, doc = self.suite(script)
+                request = out.rfind("ExeId: 100")
+                self.assertNotIn(refused, out[request:], out[-3000:])
+                self.assertIn("Command: _circle", out[request:], out[-3000:])
+                self.assertEqual(len(doc.modelspace().query("CIRCLE")), 1, out[-3000:])
+                self.assertIn(((x, 0.0), (x, 20.0)), harness.line_segments(doc.modelspace()), out[-3000:])
+        # A chart left open at its prompt resumes after a request that ran.
+        out, doc = self.suite(line + ["cv 1000 1 x", "50,0", "^C", "cv 1006 0 x", "2", "60,0", "^C"])
+        self.assertIn(((50.0, 0.0), (60.0, 0.0)), harness.line_segments(doc.modelspace()), out[-3000:])
+
 
 if __name__ == "__main__":
     harness.main()

@@ -60,9 +60,9 @@ long ModelSpaceEntityCount(AcApDocument* doc) {
 std::wstring ChooseTarvixFile(int title, const wchar_t* dialogName) {
     CvAcadDbConfig* config = TheConfigMgr();
     resbuf* result = nullptr;
-    const int rc =
-        acedGetFileNavDialog(DrafterText(title).c_str(), config ? config->GetHomePathTarvix() : L"", L"*",
-                             dialogName, 16, &result);
+    const int rc = NotePrompt(acedGetFileNavDialog(DrafterText(title).c_str(),
+                                                   config ? config->GetHomePathTarvix() : L"", L"*",
+                                                   dialogName, 16, &result));
     std::wstring name;
     if (rc == RTNORM && result && result->restype == RTSTR && result->resval.rstring) {
         name = result->resval.rstring;
