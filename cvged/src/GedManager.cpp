@@ -27,12 +27,13 @@ namespace {
 // without unloading the module leaves it alone (the host's services are gone by then).
 GedManager* s_manager = nullptr;
 
-// A document lock for write, released on every way out.
+// A document lock for write, released on every way out. What the palette
+// changes under it is one undo step, which U names by `command`.
 class GedLock {
 public:
-    explicit GedLock(AcApDocument* doc)
+    GedLock(AcApDocument* doc, const wchar_t* command)
         : m_doc(doc),
-          m_ok(doc && acDocManager->lockDocument(doc, AcAp::kWrite, nullptr, nullptr, true) == Acad::eOk) {}
+          m_ok(doc && acDocManager->lockDocument(doc, AcAp::kWrite, command, command, true) == Acad::eOk) {}
     ~GedLock() {
         if (m_ok) {
             acDocManager->unlockDocument(m_doc);
@@ -319,7 +320,7 @@ void GedManager::EnsureGroupMode() {
     if (on) {
         return;
     }
-    GedLock lock(doc);
+    GedLock lock(doc, L"CVGED_GROUPMODE");
     if (!lock.ok()) {
         return;
     }
@@ -447,7 +448,7 @@ long GedManager::AssignWorkList(CRVNGroup& group) {
         GedAlert(IDS_WORKLIST_EMPTY, 0, true);
         return kGedFail;
     }
-    GedLock lock(doc);
+    GedLock lock(doc, L"CVGED_WORKLIST");
     if (!lock.ok()) {
         return kGedFail;
     }
@@ -465,7 +466,7 @@ long GedManager::BlinkGroup(CRVNGroup* group, bool on) {
         AcApDocument* doc =
             m_blinkList->isEmpty() ? nullptr : acDocManager->document((*m_blinkList)[0].database());
         if (doc) {
-            GedLock lock(doc);
+            GedLock lock(doc, L"CVGED_BLINK");
             if (lock.ok()) {
                 TheGroupMgr(doc)->BlinkEntities(m_blinkList, false);
             }
@@ -481,7 +482,7 @@ long GedManager::BlinkGroup(CRVNGroup* group, bool on) {
     }
     AcApDocument* doc = group->GetDocument();
     SendEscape(doc, true);
-    GedLock lock(doc);
+    GedLock lock(doc, L"CVGED_BLINK");
     if (!lock.ok()) {
         return kGedFail;
     }
@@ -542,7 +543,7 @@ long GedManager::DissolveGroup(CRVNGroup& group, bool toBlockRef) {
         GedAlert(toBlockRef ? IDS_NO_TOBLOCK_ANCESTOR : IDS_NO_EXPLODE_ANCESTOR, 0, true);
         return kGedFail;
     }
-    GedLock lock(doc);
+    GedLock lock(doc, L"CVGED_DISSOLVE");
     if (!lock.ok()) {
         return kGedFail;
     }
@@ -573,7 +574,7 @@ long GedManager::RenameGroup(CRVNGroup& group, const std::wstring& text) {
     if (text.empty() || !doc) {
         return kGedFail;
     }
-    GedLock lock(doc);
+    GedLock lock(doc, L"CVGED_RENAME");
     if (!lock.ok()) {
         return kGedFail;
     }
@@ -606,7 +607,7 @@ long GedManager::SaveAsSymbol(CRVNGroup& group) {
         AcGePoint3d origin;
         mgr->GetGroupOrigin(group.GetId(), origin);
         {
-            GedLock lock(doc);
+            GedLock lock(doc, L"CVGED_SYMBOL");
             if (lock.ok()) {
                 const AcDbObjectId actual = mgr->GetActualGroupDictId();
                 mgr->SetNewActualGroup(ParentOrRoot(group, mgr), false);
@@ -629,7 +630,7 @@ long GedManager::EditAttributes(CRVNGroup& group) {
     AcApDocument* doc = group.GetDocument();
     AcDbObjectId ref;
     {
-        GedLock lock(doc);
+        GedLock lock(doc, L"CVGED_ATTRIBUTES");
         if (!lock.ok()) {
             return kGedFail;
         }
@@ -680,7 +681,7 @@ long GedManager::CreateDefaultAttributes(CRVNGroup* group, AcApDocument* doc, bo
     if (!doc) {
         return kGedFail;
     }
-    GedLock lock(doc);
+    GedLock lock(doc, L"CVGED_ATTRIBUTES");
     if (!lock.ok()) {
         return kGedFail;
     }
@@ -700,7 +701,7 @@ long GedManager::RemoveAttributes(CRVNGroup* group, AcApDocument* doc, bool quie
     if (!doc) {
         return kGedFail;
     }
-    GedLock lock(doc);
+    GedLock lock(doc, L"CVGED_ATTRIBUTES");
     if (!lock.ok()) {
         return kGedFail;
     }
@@ -745,7 +746,7 @@ long GedManager::RemovePartRefs(CRVNGroup* group, AcApDocument* doc, bool quiet)
     if (!doc) {
         return kGedFail;
     }
-    GedLock lock(doc);
+    GedLock lock(doc, L"CVGED_PARTREFS");
     if (!lock.ok()) {
         return kGedFail;
     }
@@ -794,7 +795,7 @@ long GedManager::InsertFile(const std::wstring& path, GedInsertKind kind) {
     if (text.empty()) {
         return kGedFail;
     }
-    GedLock lock(doc);
+    GedLock lock(doc, L"CVGED_INSERT");
     if (!lock.ok()) {
         return kGedFail;
     }
@@ -809,7 +810,7 @@ long GedManager::OpenFile(const std::wstring& path, bool drawing) {
         if (!doc || text.empty()) {
             return kGedFail;
         }
-        GedLock lock(doc);
+        GedLock lock(doc, L"CVGED_OPEN");
         if (!lock.ok()) {
             return kGedFail;
         }
@@ -835,7 +836,7 @@ long GedManager::MoveGroupInTree(CRVNGroup& group, CRVNGroup* target) {
         return kGedFail;
     }
     const AcDbObjectId to = target ? target->GetId() : mgr->GetRootGroupDictId();
-    GedLock lock(doc);
+    GedLock lock(doc, L"CVGED_MOVE");
     if (!lock.ok()) {
         return kGedFail;
     }

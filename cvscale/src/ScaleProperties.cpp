@@ -150,7 +150,9 @@ HRESULT CScalePropertyBase::SetCurrentValueData(LONG_PTR objectID, const VARIANT
     const AcDbObjectId id = IdOf(objectID);
     AcApDocument* doc = acDocManager->document(id.database());
     if (!doc) return E_FAIL;
-    if (acDocManager->lockDocument(doc, AcAp::kWrite) != Acad::eOk) return E_FAIL;
+    // A change from the palette outside a command is an undo step of its own.
+    if (acDocManager->lockDocument(doc, AcAp::kWrite, L"PROPERTIES", L"PROPERTIES") != Acad::eOk)
+        return E_FAIL;
     AcDbEntity* ent = nullptr;
     if (acdbOpenAcDbEntity(ent, id, AcDb::kForWrite) != Acad::eOk) {
         acDocManager->unlockDocument(doc);

@@ -94,12 +94,18 @@ class KelmondaGroupEdits(GroupsTest):
             ("a part moved", PART, move),
             ("a joint edited", BOLTED, ["cv 1000 101 x", "20,5", "ok", "^C"]),
             ("a joint's properties", BOLTED, ["(C:fKelmondaProp)", "20,5", "set regionedb 20", "ok"]),
+            ("a joint moved at 1:2", ["cv 1006 39 1", "cv 1006 0 x", "2"] + BOLTED,
+             ["cv 1004 0 x", "20,5", "0,0", "40,40", "100,40", "^C"]),
         ]
 
         def state(doc):
             inserts = sorted((e.dxf.name.startswith("CV_GRP"), tuple(round(c, 6) for c in e.dxf.insert))
                              for e in doc.modelspace().query("INSERT"))
-            return segments(doc), inserts
+            # The filled faces: the corners of each polyface mesh.
+            faces = sorted(tuple(tuple(round(c, 4) + 0.0 for c in v.dxf.location) for v in mesh.vertices
+                                 if v.is_poly_face_mesh_vertex)
+                           for mesh in doc.modelspace().query("POLYLINE") if mesh.is_poly_face_mesh)
+            return segments(doc), inserts, faces
 
         for name, before_step, step in cases:
             with self.subTest(name):

@@ -62,7 +62,7 @@ class UndoAndChanges(harness.E2ETest):
         cases = {
             "new": ([], line + ["_u", "_u"]),
             "undo first": ([], ["_u"]),
-            "undo back": ([], line + ["_undo", "_b"]),
+            "undo back": ([], line + ["_undo", "_b", ""]),
             "qnew": ([], ["_qnew", "."] + line + ["_u", "_u"]),
             "opened": (["--open", saved], line + ["_u", "_u"]),
         }
@@ -152,6 +152,90 @@ class UndoAndChanges(harness.E2ETest):
             "n.scr", ["_qnew", ".", "cv 1006 0 x", "0.5", "^C", "_close", "_no"])])
         self.assertRan(r)
         self.assertIn("Save changes to Drawing2.dwg?", r.stdout)
+
+    def test_one_undo_takes_back_a_tarvix_import_into_a_drawing(self):
+        welle = "C:\\Program Files\\Wexmoor\\Corvane 2024\\samples\\welle.tvx"
+        circle = ["_circle", "0,0", "5"]
+        before, imported, undone = (self.path(f"{state}.dxf") for state in ("before", "imported", "undone"))
+        out, doc = self.suite(circle + ["_dxfout", before, "cv 1001 3 arg", welle, "_dxfout", imported,
+                                        "_u", "_dxfout", undone, "_u"])
+        self.assertIn("Tarvix-Import:", out)
+        self.assertGreater(len(read_dxf(imported).modelspace()), len(read_dxf(before).modelspace()), out)
+        self.assertIn("Command: _u\nCV\n", out)
+        self.assertEqual(drawn(read_dxf(undone)), drawn(read_dxf(before)), out)
+        # The next U takes the circle, nothing else is left.
+        self.assertIn("Command: _u\nCIRCLE\n", out)
+        self.assertEqual(drawn(doc), [], out)
+
+    def test_undo_with_a_number_keeps_redo_and_the_names(self):
+        # A line with a dimension linked to its end, moved.
+        line = ["_line", "100,100", "100,50", ""]
+        dimension = ["cv 1000 24 x", "100,100", "150,100", "125,130", "^C"]
+        move = ["_move", "100,75", "", "0,0", "10,0"]
+        states = {state: self.path(f"{state}.dxf") for state in ("line", "dimensioned", "moved", "undone", "redone")}
+        out, doc = self.suite(line + ["_dxfout", states["line"]] + dimension + ["_dxfout", states["dimensioned"]] +
+                              move + ["_dxfout", states["moved"], "_undo", "1", "_dxfout", states["undone"],
+                                      "_redo", "_dxfout", states["redone"], "_u", "_u"])
+        shown = {state: drawn(read_dxf(path)) for state, path in states.items()}
+        self.assertNotEqual(shown["moved"], shown["dimensioned"], out)
+        self.assertEqual(shown["undone"], shown["dimensioned"], out)
+        self.assertEqual(shown["redone"], shown["moved"], out)
+        self.assertNotIn("Nothing to redo", out)
+        self.assertIn("Command: _redo\nMOVE\n", out)
+        # Each U takes one named step: the move, then the dimension.
+        self.assertIn("Command: _u\nMOVE\n", out)
+        self.assertIn("Command: _u\nCV\n", out)
+        self.assertEqual(drawn(doc), shown["line"], out)
+
+    def test_undo_options_work_as_on_the_platform(self):
+        # (name, the script after three lines, the lines left, a text shown)
+        lines = [a for y in (0, 10, 20) for a in ("_line", f"0,{y}", f"10,{y}", "")]
+        circle = ["_circle", "50,50", "5"]
+        cases = [
+            ("back to the mark", lines[:8] + ["_undo", "_m"] + lines[8:] + circle + ["_undo", "_b"], 2,
+             "Mark encountered"),
+            ("back without a mark asks", lines + ["_undo", "_b", "_n"], 3, "This will undo everything. OK? <Y>:"),
+            ("back without a mark undoes all", lines + ["_undo", "_b", "_y"], 0, "Everything has been undone"),
+            ("U stops at a mark", lines[:8] + ["_undo", "_m"] + lines[8:] + ["_u", "_u", "_u"], 1,
+             "Mark encountered"),
+            ("a group is one step", ["_undo", "_be"] + lines[:8] + ["_undo", "_e"] + lines[8:] + ["_u", "_u"], 0,
+             "Command: _u\nGROUP\n"),
+            ("U in an open group stops at its start", lines[:4] + ["_undo", "_be"] + lines[4:] + ["_u", "_u", "_u"],
+             1, "Start of group encountered"),
+            ("a new group ends the open one", ["_undo", "_be"] + lines[:4] + ["_undo", "_be"] + lines[4:] +
+             ["_undo", "_e", "_u"], 1, "Command: _u\nGROUP\n"),
+            ("control none", lines[:4] + ["_undo", "_c", "_n"] + lines[4:] + ["_u"], 3,
+             "U command disabled. Use UNDO command to turn it on."),
+            ("control none and back to all", ["_undo", "_c", "_n", "_undo", "_a"] + lines + ["_u"], 2,
+             "Enter an UNDO control option [All/None/One] <All>:"),
+            ("control one", lines + ["_undo", "_c", "_o", "_u", "_u"], 2, "Everything has been undone"),
+            ("auto asks and keeps", lines + ["_undo", "_a", "_off", "_undo", "1"], 2, "Auto = Off, Control = All"),
+        ]
+        for name, script, left, shown in cases:
+            with self.subTest(name):
+                out, doc = self.suite(script)
+                self.assertIn(shown, out)
+                self.assertEqual(len(doc.modelspace().query("LINE")), left, out)
+                self.assertNotIn("Unknown command", out)
+
+    def test_a_change_from_the_group_editor_is_one_named_step(self):
+        editor = "Corvane 2024  Gruppeneditor"
+        renamed, undone = self.path("renamed.dxf"), self.path("undone.dxf")
+        out, doc = self.suite(["_circle", "50,50", "10", "_line", "0,0", "100,0", "",
+                               "cv 1002 7 arg", "^C", "cv 1002 2 arg", "Motor", "^C",
+                               "UIACTION", editor, "expand 200 0", "UIACTION", editor, "rename 200 0/0 Antrieb",
+                               "_dxfout", renamed, "_u", "_dxfout", undone, "_u", "_u", "_u", "_u"])
+
+        def groups(drawing):
+            return list(drawing.rootdict["CV_ROOTGROUP_DICT"].keys())
+
+        self.assertEqual(groups(read_dxf(renamed)), ["$CV$AAAAAntrieb"], out)
+        self.assertEqual(groups(read_dxf(undone)), ["$CV$AAAAMotor"], out)
+        # Each U names what it takes back, the rename first.
+        taken = [out[i + len("Command: _u\n"):].split("\n", 1)[0] for i in range(len(out))
+                 if out.startswith("Command: _u\n", i)]
+        self.assertEqual(taken, ["CVGED_RENAME", "CV", "LINE", "CIRCLE", "Everything has been undone"], out)
+        self.assertEqual(len(doc.modelspace()), 0, out)
 
 
 if __name__ == "__main__":

@@ -18,10 +18,7 @@ class Known:
     fault: str
 
 
-KNOWN = [
-    Known("part moved, undo keeps its face", "undo", ("screw", "MOVE"), r"VERTEX",
-          "U after MOVE of a variant part leaves the part's filled face (a polyface mesh) at the moved place"),
-]
+KNOWN: list[Known] = []
 
 
 def names(steps):

@@ -53,6 +53,12 @@ DocumentModes& CurrentModes() {
     return CvDocumentDataOrAbort(nullptr)->Modes();
 }
 
+// The commands that take back or replay steps: what the reactors did inside
+// a step comes back with it, so they queue no passes of their own meanwhile.
+bool StepsThroughUndo(const ACHAR* cmd) {
+    return Is(cmd, L"U") || Is(cmd, L"UNDO") || Is(cmd, L"REDO");
+}
+
 // Commands after which no dimension-reactor passes run.
 bool SkipsPasses(const ACHAR* cmd) {
     for (const ACHAR* name :
@@ -156,7 +162,7 @@ void EditorReactor::ResetForTests() {
 
 void EditorReactor::commandWillStart(const ACHAR* cmdStr) {
     if (!cmdStr || !HaveDocument()) return;
-    if (Is(cmdStr, L"U") || Is(cmdStr, L"REDO")) TurnDimReactorsOn(false);
+    if (StepsThroughUndo(cmdStr)) TurnDimReactorsOn(false);
     if (Is(cmdStr, L"INSERT") || Is(cmdStr, L"PASTECLIP")) TheAcadDb(acDocManager->curDocument());
     if (Is(cmdStr, L"SAVEAS")) {
         CurrentModes().databaseReactorOn = false;
@@ -210,7 +216,7 @@ void EditorReactor::commandEnded(const ACHAR* cmdStr) {
         }
         TheCorvaneVars(AcDb::kForWrite)->SetCoordScale(scale, true);
     }
-    if (Is(cmdStr, L"U") || Is(cmdStr, L"REDO")) {
+    if (StepsThroughUndo(cmdStr)) {
         TurnDimReactorsOn(true);
         TheGroupMgr()->SetGroupChanged(AcDbObjectId(), GroupManager::kTreeChanged);
     }
@@ -243,10 +249,10 @@ void EditorReactor::EndOffset() {
 void EditorReactor::EndCommand(const ACHAR* cmdStr) {
     if (!cmdStr || !HaveDocument()) return;
     if (Is(cmdStr, L"SAVEAS")) EndSaveAs();
-    // A cancelled or failed OFFSET, U or REDO turned the links off at its
-    // start: they come back on, or no dimension would follow again.
+    // A cancelled or failed OFFSET, U, UNDO or REDO turned the links off at
+    // its start: they come back on, or no dimension would follow again.
     if (Is(cmdStr, L"OFFSET")) EndOffset();
-    if (Is(cmdStr, L"U") || Is(cmdStr, L"REDO")) TurnDimReactorsOn(true);
+    if (StepsThroughUndo(cmdStr)) TurnDimReactorsOn(true);
     EndScaleCollecting(cmdStr);
     if (Is(cmdStr, L"AMAUTODIM")) SetCmdDiaOn();
 }

@@ -77,6 +77,7 @@ int ChartAction::Run() {
         m_unhighlighted = false;
         if (m_input && m_input->m_ids && !m_input->m_ids->isEmpty()) m_input->HighlightIds(true);
     }
+    m_leftAtPrompt = false;
     for (;;) {
         if (m_stateIndex >= count || m_stateIndex < 0) return 0;
         ISListIter it(*m_states);
@@ -91,6 +92,7 @@ int ChartAction::Run() {
         }
         if (got != GetPointBase::kAccepted) {
             pair->getter->End();
+            m_leftAtPrompt = true;
             return Cancelled();
         }
         const int code = pair->action ? pair->action->Perform(m_input) : kNextState;

@@ -8,6 +8,7 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
 #include "engine/core/DirectAction.h"
+#include "engine/core/EngineUtilities.h"
 #include "cvacaddb/GroupManager.h"
 #include "LegacyRequests.h"
 #include "ed/aced.h"
@@ -105,9 +106,13 @@ void CommandDispatcher::Dispatch(int exeId, int subId, const wchar_t* args) {
     }
     if (exeId <= kLastService) {
         DirectAction* service = m_services[exeId - kChart];
+        PromptCancelled() = false;
         const int result = service ? service->Execute(subId, args ? args : L"") : DirectAction::kNoSuchCode;
         if (result == DirectAction::kNoSuchCode) acedAlert(kNotImplemented);
-        if (result == DirectAction::kDone || result == DirectAction::kNoSuchCode) Resume();
+        // A request the user cancelled at one of its prompts resumes nothing.
+        const bool cancelled = PromptCancelled();
+        PromptCancelled() = false;
+        if ((result == DirectAction::kDone || result == DirectAction::kNoSuchCode) && !cancelled) Resume();
         return;
     }
     acedAlert(kNotImplemented);
@@ -131,20 +136,37 @@ void CommandDispatcher::RunCurrentChart() {
         m_repeatChart = chart;
     }
     const int cancelled = chart->Run();
+    if (chart == m_repeatChart) NoteRepeatRun(chart);
     if (chart != m_repeatChart) delete chart;
     m_currentChart = nullptr;
     if (cancelled == 1) return;
     Resume();
 }
 
+void CommandDispatcher::NoteRepeatRun(ChartAction* chart) {
+    // A chart run by a LISP expression's command (a program) was never the
+    // user's to leave open.
+    resbuf active{};
+    const bool lisp = acedGetVar(L"CMDACTIVE", &active) == RTNORM && active.restype == RTSHORT &&
+                      (active.resval.rint & 32) != 0;
+    m_repeatOpen = chart->LeftAtPrompt() && !lisp;
+}
+
 void CommandDispatcher::Resume() {
-    if (!m_repeatChart) return;
+    if (!m_repeatChart || !m_repeatOpen) return;
     ClearPickFirst();
-    m_repeatChart->Run();
+    ChartAction* chart = m_repeatChart;
+    chart->Run();
+    if (chart == m_repeatChart) NoteRepeatRun(chart);
 }
 
 void CommandDispatcher::RunRepeatChart() {
-    Resume();
+    // "CV last" continues the remembered chart however it was left.
+    if (!m_repeatChart) return;
+    ClearPickFirst();
+    ChartAction* chart = m_repeatChart;
+    chart->Run();
+    if (chart == m_repeatChart) NoteRepeatRun(chart);
 }
 
 void CommandDispatcher::ResetRepeatChart() {

@@ -90,6 +90,16 @@ void RestoreFileDia() {
     if (--gFileDiaDepth == 0) SetShortVar(L"_filedia", gSavedFileDia);
 }
 
+bool& PromptCancelled() {
+    static bool cancelled = false;
+    return cancelled;
+}
+
+int NotePrompt(int rc) {
+    if (rc == RTCAN) PromptCancelled() = true;
+    return rc;
+}
+
 int AskYesNo(int number, int defaultAnswer) {
     const std::wstring yes = DrafterText(32);
     const std::wstring no = DrafterText(33);
@@ -98,7 +108,7 @@ int AskYesNo(int number, int defaultAnswer) {
     acedInitGet(0, keywords.c_str());
     // Room for the longer keyword, however long the catalogue makes them.
     std::wstring answer(std::max<std::size_t>(keywords.size(), 20) + 1, L'\0');
-    const int rc = acedGetKword(DrafterText(number).c_str(), answer.data(), answer.size());
+    const int rc = NotePrompt(acedGetKword(DrafterText(number).c_str(), answer.data(), answer.size()));
     if (rc == RTNONE) return defaultAnswer == 1 ? 1 : 0;
     if (rc != RTNORM) return 0;
     answer.resize(answer.find(L'\0') == std::wstring::npos ? answer.size() : answer.find(L'\0'));
@@ -155,7 +165,7 @@ int AskScale(const wchar_t* prompt, int initFlags, double* value) {
     while (true) {
         acedInitGet(initFlags | RSG_NOZERO | RSG_NONEG, nullptr);
         double entered = 0.0;
-        const int rc = acedGetReal(prompt, &entered);
+        const int rc = NotePrompt(acedGetReal(prompt, &entered));
         if (rc != RTNORM) return rc;
         if (entered >= kMinDrawingScale && entered <= kMaxDrawingScale) {
             *value = entered;
@@ -169,7 +179,7 @@ int AskIntInRange(const wchar_t* prompt, int low, int high, int* value) {
     while (true) {
         acedInitGet(0, nullptr);
         int entered = 0;
-        const int rc = acedGetInt(prompt, &entered);
+        const int rc = NotePrompt(acedGetInt(prompt, &entered));
         if (rc != RTNORM) return rc;
         if (entered >= low && entered <= high) {
             *value = entered;

@@ -134,7 +134,7 @@ int DaAcadDb::NewDrawing() {
         const std::wstring keywords = DrafterText(kDbMsgYes) + L" " + DrafterText(kDbMsgNo);
         acedInitGet(0, keywords.c_str());
         wchar_t answer[20] = {0};
-        const int status = acedGetKword(DrafterText(kDbMsgNewDrawing).c_str(), answer, 20);
+        const int status = NotePrompt(acedGetKword(DrafterText(kDbMsgNewDrawing).c_str(), answer, 20));
         if (status != RTNORM && status != RTNONE) return 0;
         if (status == RTNORM && answer[0] && DrafterText(kDbMsgNo) == answer) return 0;
     }

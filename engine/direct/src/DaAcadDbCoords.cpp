@@ -119,8 +119,8 @@ int DaAcadDb::WriteCoordList(const wchar_t* output, const wchar_t* format) {
     std::wstring out = output ? output : L"";
     if (out == L"arg") {
         resbuf* chosen = acutNewRb(RTSTR);
-        const int rc =
-            acedGetFileD(DrafterText(kCoordMsgListTitle).c_str(), proposal.c_str(), L"txt", 33, chosen);
+        const int rc = NotePrompt(
+            acedGetFileD(DrafterText(kCoordMsgListTitle).c_str(), proposal.c_str(), L"txt", 33, chosen));
         out.clear();
         if (rc == RTNORM && chosen && chosen->restype == RTSTR && chosen->resval.rstring)
             out = chosen->resval.rstring;

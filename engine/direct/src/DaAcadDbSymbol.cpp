@@ -75,9 +75,9 @@ int DaAcadDb::InsertSymbol(const wchar_t* file) {
     const std::wstring argument = file ? file : L"";
     if (argument == L"arg") {
         resbuf* result = nullptr;
-        const int rc = acedGetFileNavDialog(DrafterText(kSymMsgSymbolTitle).c_str(),
-                                            config ? config->GetCurSymbolPath() : L"", L"dwg",
-                                            L"CRVN:InsertSymbol", 16, &result);
+        const int rc = NotePrompt(acedGetFileNavDialog(DrafterText(kSymMsgSymbolTitle).c_str(),
+                                                       config ? config->GetCurSymbolPath() : L"", L"dwg",
+                                                       L"CRVN:InsertSymbol", 16, &result));
         std::wstring chosen;
         if (rc == RTNORM && result && result->restype == RTSTR && result->resval.rstring)
             chosen = result->resval.rstring;

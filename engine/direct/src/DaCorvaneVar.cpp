@@ -110,7 +110,7 @@ int AskRealResult(int msg, double& value, const wchar_t* lead = L"\n", int initF
     while (true) {
         acedInitGet(initFlags, nullptr);
         ads_real entered = 0.0;
-        const int rc = acedGetReal(prompt.c_str(), &entered);
+        const int rc = NotePrompt(acedGetReal(prompt.c_str(), &entered));
         if (rc != RTNORM) return rc;
         if (entered >= low && entered <= high) {
             value = entered;
@@ -144,7 +144,7 @@ bool AskInt(int msg, int& value, int initFlags = kAnyValue, int low = -32768, in
     while (true) {
         acedInitGet(initFlags, nullptr);
         int entered = 0;
-        if (acedGetInt(prompt.c_str(), &entered) != RTNORM) return false;
+        if (NotePrompt(acedGetInt(prompt.c_str(), &entered)) != RTNORM) return false;
         if (entered >= low && entered <= high) {
             value = entered;
             return true;
@@ -163,7 +163,7 @@ bool AskPositiveInt(int msg, int& value) {
 bool AskText(int cronly, const std::wstring& prompt, std::size_t maxLen, std::wstring& text) {
     while (true) {
         std::wstring buf(maxLen + 1, L'\0');
-        const int rc = acedGetString(cronly, prompt.c_str(), buf.data(), buf.size());
+        const int rc = NotePrompt(acedGetString(cronly, prompt.c_str(), buf.data(), buf.size()));
         if (rc == RTNORM) {
             text = buf.c_str();
             return true;
@@ -450,7 +450,7 @@ void DaCorvaneVar::UnitFactor(int code) {
     auto askFollow = [&](bool& follow) {
         acedInitGet(0, keywords.c_str());
         ACHAR answer[20] = {};
-        const int rc = acedGetKword(DrafterText(kMsgUpdateDims).c_str(), answer);
+        const int rc = NotePrompt(acedGetKword(DrafterText(kMsgUpdateDims).c_str(), answer));
         if (rc != RTNORM && rc != RTNONE) return false;
         follow = rc == RTNORM && DrafterText(kMsgYes) == answer;
         return true;
@@ -498,7 +498,7 @@ void DaCorvaneVar::ScaleFactor(const wchar_t* args) {
     const std::wstring prompt = L"\n" + DrafterText(kMsgSfk) + L" <" + ShortNumber(m_sfkDefault) + L">: ";
     acedInitGet(0, nullptr);
     ads_real entered = 0.0;
-    const int rc = acedGetReal(prompt.c_str(), &entered);
+    const int rc = NotePrompt(acedGetReal(prompt.c_str(), &entered));
     if (rc == RTCAN) {
         Vars()->SetSFK(1.0, true);
         return;

@@ -60,9 +60,9 @@ long ModelSpaceEntityCount(AcApDocument* doc) {
 std::wstring ChooseTarvixFile(int title, const wchar_t* dialogName) {
     CvAcadDbConfig* config = TheConfigMgr();
     resbuf* result = nullptr;
-    const int rc =
-        acedGetFileNavDialog(DrafterText(title).c_str(), config ? config->GetHomePathTarvix() : L"", L"*",
-                             dialogName, 16, &result);
+    const int rc = NotePrompt(acedGetFileNavDialog(DrafterText(title).c_str(),
+                                                   config ? config->GetHomePathTarvix() : L"", L"*",
+                                                   dialogName, 16, &result));
     std::wstring name;
     if (rc == RTNORM && result && result->restype == RTSTR && result->resval.rstring) {
         name = result->resval.rstring;
@@ -191,15 +191,16 @@ void DaTvxConv::OpenInNewDocument(void* fileName) {
         return;
     }
     AcApDocument* doc = acDocManager->curDocument();
-    if (!doc || acDocManager->lockDocument(doc, AcAp::kWrite, nullptr, nullptr, true) != Acad::eOk) {
+    // What the set-up of the new drawing leaves for undo is one step, named so.
+    if (!doc || acDocManager->lockDocument(doc, AcAp::kWrite, L"TVXOPEN", L"TVXOPEN", true) != Acad::eOk) {
         acedAlert(L"Die neue Zeichnung kann nicht gesperrt werden.");
         return;
     }
-    ConvertIntoDocument(doc, name->c_str());
+    ConvertIntoDocument(doc, name->c_str(), true);
     acDocManager->unlockDocument(doc);
 }
 
-int DaTvxConv::ConvertIntoDocument(AcApDocument* doc, const wchar_t* fileName) {
+int DaTvxConv::ConvertIntoDocument(AcApDocument* doc, const wchar_t* fileName, bool newDrawing) {
     if (!doc || !fileName) return -1;
     ISGeomModel model;
     model.SetFileName(fileName);
@@ -223,6 +224,7 @@ int DaTvxConv::ConvertIntoDocument(AcApDocument* doc, const wchar_t* fileName) {
     GeomArxView view(&model);
     view.SetDatabaseSlot(&slot);
     view.SetReadStart(readStart);
+    view.SetUndoRecording(!newDrawing);
     GroupManager* groups = TheGroupMgr(doc);
     if (groups) groups->SetEditorUpdateMode(false);
     const long before = ModelSpaceEntityCount(doc);

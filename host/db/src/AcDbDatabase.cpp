@@ -352,9 +352,19 @@ void AcDbImpl::recordHeader() {
 
 void AcDbImpl::closeOpenStep() {
     ++stepSerial;
-    if (openStep.records.empty()) return;
+    if (openStep.records.empty()) {
+        openStep.name.clear();
+        return;
+    }
     undoSteps.push_back(std::move(openStep));
     openStep = UndoStep();
+    keepUndoLimit();
+}
+
+void AcDbImpl::keepUndoLimit() {
+    if (undoLimit < 0) return;
+    while (undoSteps.size() > static_cast<size_t>(undoLimit))
+        undoSteps.pop_front();
 }
 
 // Each record holds "the other state": applying it swaps that with the
@@ -473,9 +483,11 @@ bool AcDbDatabase::undoRecording() const {
     return m_impl->undoDisabled == 0;
 }
 
-void cvdb::beginUndoGroup(AcDbDatabase* db) {
+void cvdb::beginUndoGroup(AcDbDatabase* db, const std::wstring& name) {
     AcDbImpl& d = *AcDbImpl::of(db);
-    if (d.groupDepth++ == 0) d.closeOpenStep();
+    if (d.groupDepth++ != 0) return;
+    d.closeOpenStep();
+    d.openStep.name = name;
 }
 void cvdb::endUndoGroup(AcDbDatabase* db) {
     AcDbImpl& d = *AcDbImpl::of(db);
@@ -516,6 +528,77 @@ std::vector<unsigned char> cvdb::headerState(const AcDbDatabase* db) {
 }
 int cvdb::redoStepCount(const AcDbDatabase* db) {
     return static_cast<int>(AcDbImpl::of(db)->redoSteps.size());
+}
+
+namespace {
+cvdb::UndoStepInfo infoOf(const UndoStep& step) {
+    return cvdb::UndoStepInfo{step.name, step.kind};
+}
+} // namespace
+
+bool cvdb::nextUndoStep(const AcDbDatabase* db, UndoStepInfo& info) {
+    const AcDbImpl& d = *AcDbImpl::of(db);
+    if (!d.openStep.records.empty()) {
+        info = infoOf(d.openStep);
+        return true;
+    }
+    if (d.undoSteps.empty()) return false;
+    info = infoOf(d.undoSteps.back());
+    return true;
+}
+
+bool cvdb::nextRedoStep(const AcDbDatabase* db, UndoStepInfo& info) {
+    const AcDbImpl& d = *AcDbImpl::of(db);
+    if (d.redoSteps.empty()) return false;
+    info = infoOf(d.redoSteps.back());
+    return true;
+}
+
+void cvdb::addUndoMark(AcDbDatabase* db, UndoStepKind kind) {
+    AcDbImpl& d = *AcDbImpl::of(db);
+    if (d.groupDepth > 0 || d.undoLimit >= 0) return;
+    d.closeOpenStep();
+    UndoStep mark;
+    mark.kind = kind;
+    d.undoSteps.push_back(std::move(mark));
+    d.redoSteps.clear();
+}
+
+int cvdb::stepsAboveMark(const AcDbDatabase* db, UndoStepKind kind) {
+    const AcDbImpl& d = *AcDbImpl::of(db);
+    const int open = d.openStep.records.empty() ? 0 : 1;
+    for (size_t i = d.undoSteps.size(); i-- > 0;)
+        if (d.undoSteps[i].kind == kind) return static_cast<int>(d.undoSteps.size() - 1 - i) + open;
+    return -1;
+}
+
+bool cvdb::joinStepsAboveGroupStart(AcDbDatabase* db, const std::wstring& name) {
+    AcDbImpl& d = *AcDbImpl::of(db);
+    if (d.groupDepth > 0) return false;
+    d.closeOpenStep();
+    size_t start = d.undoSteps.size();
+    while (start-- > 0 && d.undoSteps[start].kind != UndoStepKind::kGroupStart) {
+    }
+    if (start == static_cast<size_t>(-1)) return false;
+    // The steps above the start in their order, their marks dropped.
+    UndoStep joined;
+    joined.name = name;
+    for (size_t i = start + 1; i < d.undoSteps.size(); ++i)
+        for (UndoRecord& r : d.undoSteps[i].records)
+            joined.records.push_back(std::move(r));
+    d.undoSteps.erase(d.undoSteps.begin() + static_cast<std::ptrdiff_t>(start), d.undoSteps.end());
+    if (!joined.records.empty()) d.undoSteps.push_back(std::move(joined));
+    return true;
+}
+
+void cvdb::setUndoLimit(AcDbDatabase* db, int limit) {
+    AcDbImpl& d = *AcDbImpl::of(db);
+    d.undoLimit = limit;
+    if (limit < 0) return;
+    // Marks mean nothing with a limited history.
+    std::erase_if(d.undoSteps, [](const UndoStep& step) { return step.kind != UndoStepKind::kChanges; });
+    d.keepUndoLimit();
+    if (limit == 0) d.redoSteps.clear();
 }
 
 Acad::ErrorStatus cvdb::undo(AcDbDatabase* db, int steps) {

@@ -19,6 +19,7 @@
 #include "db/AcDbObject.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbTransactionManager.h"
+#include "db/DbDatabase.h"
 #include "win/TextCodec.h"
 
 class AcDbCurve;
@@ -130,6 +131,8 @@ struct UndoStep {
     // A deque: one command can record a million pieces, and a doubling
     // array would move every record each time it grows.
     std::deque<UndoRecord> records;
+    std::wstring name;                                      // what U shows for it
+    cvdb::UndoStepKind kind = cvdb::UndoStepKind::kChanges; // marks hold no records
 };
 
 namespace cvdb {
@@ -194,6 +197,8 @@ public:
     Adesk::UInt32 stepSerial = 1;
     std::deque<UndoStep> undoSteps, redoSteps;
     bool replaying = false;
+    int undoLimit = -1; // the steps kept; -1 every one
+    void keepUndoLimit();
 
     // Handle table.
     AcDbStub* newStub(Adesk::UInt64 handle); // appends; handle must exceed every existing one

@@ -197,8 +197,6 @@ AcApDocument* AcApDocManager::adopt(std::unique_ptr<AcApDocument> owned) {
         ed::DocState& ds = ed::docState(doc);
         ds.modified = false;
         cvdb::clearUndo(doc->database());
-        ds.undoNames.clear();
-        ds.redoNames.clear();
     }
     return doc;
 }
@@ -328,6 +326,15 @@ Acad::ErrorStatus AcApDocManager::lockDocument(AcApDocument* doc, AcAp::DocLockM
         fire([&](AcApDocManagerReactor* r) { r->documentLockModeChangeVetoed(doc, name.c_str()); });
         return Acad::eNotAllowed;
     }
+    // What a palette, a panel or a dialog changes outside any command under a
+    // write lock is one undo step that U names by the lock's command name.
+    ed::DocState& ds = ed::docState(doc);
+    const bool writes = mode == AcAp::kWrite || mode == AcAp::kXWrite || mode == AcAp::kAutoWrite ||
+                        mode == AcAp::kProtectedAutoWrite;
+    if (writes && ds.lockStepBelow < 0 && ds.commandStack.empty() && doc->database()) {
+        ds.lockStepBelow = static_cast<int>(doc->m_locks.size());
+        cvdb::beginUndoGroup(doc->database(), name);
+    }
     doc->m_locks.push_back(mode);
     fire(
         [&](AcApDocManagerReactor* r) { r->documentLockModeChanged(doc, before, mode, mode, name.c_str()); });
@@ -339,6 +346,11 @@ Acad::ErrorStatus AcApDocManager::unlockDocument(AcApDocument* doc) {
     if (doc->m_locks.empty()) return Acad::eNotApplicable;
     AcAp::DocLockMode before = doc->myLockMode();
     doc->m_locks.pop_back();
+    ed::DocState& ds = ed::docState(doc);
+    if (ds.lockStepBelow >= 0 && doc->m_locks.size() <= static_cast<size_t>(ds.lockStepBelow)) {
+        ds.lockStepBelow = -1;
+        if (cvdb::undoGroupDepth(doc->database()) > 0) cvdb::endUndoGroup(doc->database());
+    }
     AcAp::DocLockMode after = doc->myLockMode();
     fire([&](AcApDocManagerReactor* r) { r->documentLockModeChanged(doc, before, after, after, L""); });
     return Acad::eOk;

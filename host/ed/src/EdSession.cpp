@@ -621,7 +621,7 @@ void Session::beginCommand(const std::wstring& globalName, int flags, bool ownUn
     Frame f{d, wdb, globalName, false, wdb ? cvdb::undoStepCount(wdb) : 0};
     acedEditor->fire([&](AcEditorReactor* r) { r->commandWillStart(globalName.c_str()); });
     if (ds.commandStack.size() == 1 && !ownUndo && f.db) {
-        cvdb::beginUndoGroup(f.db);
+        cvdb::beginUndoGroup(f.db, globalName);
         f.undo = true;
     }
     m_frames.push_back(f);
@@ -648,15 +648,9 @@ void Session::endCommand(const std::wstring& globalName, int outcome, bool) {
             r->commandFailed(globalName.c_str());
     });
     alive = !f.doc || acDocManager->isOpen(f.doc);
-    if (f.undo && alive && f.db && cvdb::undoGroupDepth(f.db) > 0) {
-        cvdb::endUndoGroup(f.db);
-        // A command that changed the drawing is what U names when it takes it
-        // back, unless it ran inside a step of a LISP expression.
-        if (f.doc && cvdb::undoGroupDepth(f.db) == 0 && cvdb::undoStepCount(f.db) > f.undoSteps) {
-            docState(f.doc).undoNames.push_back(globalName);
-            docState(f.doc).redoNames.clear();
-        }
-    }
+    // A command that changed the drawing is what U names when it takes it
+    // back, unless it ran inside a step of a LISP expression.
+    if (f.undo && alive && f.db && cvdb::undoGroupDepth(f.db) > 0) cvdb::endUndoGroup(f.db);
     DocState& ds = f.doc ? (alive ? docState(f.doc) : *m_noDoc) : *m_noDoc;
     if (!ds.commandStack.empty()) ds.commandStack.pop_back();
     if (f.doc && alive && ds.commandStack.empty()) acDocManager->commandUnlock(f.doc, globalName);

@@ -642,6 +642,10 @@ LispValue eval(const LispValue& v, int depth) {
     bool found = false;
     LispValue r = builtin(head.str(), v, depth, found);
     if (found) return bounded(r);
+    // The function is looked up before its arguments run, so that a call of
+    // an unknown one (a DEFUN this reader lacks) does nothing at all.
+    if (!session().doc().lispFunctions.contains(head.str()))
+        throw LispError("no function definition: " + toUtf8(head.str()));
     std::vector<LispValue> args = evalArgs(v, depth);
     if (callRegistered(head.str(), args, r)) return bounded(r);
     throw LispError("no function definition: " + toUtf8(head.str()));

@@ -16,7 +16,6 @@ struct ExpressionStep {
     AcApDocument* doc = nullptr;
     AcDbDatabase* db = nullptr;
     std::wstring name;
-    int stepsBefore = 0;
 };
 
 std::optional<ExpressionStep>& expressionStep() {
@@ -24,45 +23,20 @@ std::optional<ExpressionStep>& expressionStep() {
     return step;
 }
 
-// Names the expression's step when its group closed with changes in it.
-void nameClosedStep(const ExpressionStep& e) {
-    if (cvdb::undoGroupDepth(e.db) != 0 || cvdb::undoStepCount(e.db) <= e.stepsBefore) return;
-    docState(e.doc).undoNames.push_back(e.name);
-    docState(e.doc).redoNames.clear();
-}
+} // namespace
 
-// Runs `f` with the working drawing's expression step closed, when U, UNDO
-// or REDO run inside one (its group is the only one open).
-template <typename F> bool outsideExpressionStep(AcDbDatabase* db, F&& f) {
+bool outsideExpressionStep(AcDbDatabase* db, const std::function<bool()>& f) {
     std::optional<ExpressionStep>& e = expressionStep();
     if (!e || !acDocManager->isOpen(e->doc) || e->db != db || cvdb::undoGroupDepth(db) != 1) return f();
     cvdb::endUndoGroup(db);
-    nameClosedStep(*e);
     const bool ok = f();
-    cvdb::beginUndoGroup(db);
-    e->stepsBefore = cvdb::undoStepCount(db);
+    cvdb::beginUndoGroup(db, e->name);
     return ok;
 }
 
-} // namespace
-
-bool undoSteps(int steps) {
-    AcDbDatabase* db = workingDb();
-    if (!db) return false;
-    return outsideExpressionStep(
-        db, [&] { return cvdb::undoStepCount(db) != 0 && cvdb::undo(db, steps) == Acad::eOk; });
-}
-
-bool redoSteps(int steps) {
-    AcDbDatabase* db = workingDb();
-    if (!db) return false;
-    return outsideExpressionStep(
-        db, [&] { return cvdb::redoStepCount(db) != 0 && cvdb::redo(db, steps) == Acad::eOk; });
-}
-
 void beginExpressionStep(AcApDocument* doc, AcDbDatabase* db, const std::wstring& name) {
-    cvdb::beginUndoGroup(db);
-    expressionStep() = ExpressionStep{doc, db, name, cvdb::undoStepCount(db)};
+    cvdb::beginUndoGroup(db, name);
+    expressionStep() = ExpressionStep{doc, db, name};
 }
 
 void endExpressionStep() {
@@ -72,7 +46,6 @@ void endExpressionStep() {
     // pending that ends the step when it ends.
     if (!e || !acDocManager->isOpen(e->doc) || cvdb::undoGroupDepth(e->db) == 0) return;
     cvdb::endUndoGroup(e->db);
-    nameClosedStep(*e);
 }
 
 } // namespace ed

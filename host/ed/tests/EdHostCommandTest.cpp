@@ -248,7 +248,7 @@ TEST_F(EdHostCommands, UndoCommandsRunFromLispWorkAsTyped) {
         m_input.push(c.expression);
         run();
         EXPECT_EQ(entityCount(), c.left) << c.expression;
-        m_input.push(L"_undo").push(L"_b");
+        m_input.push(L"_undo").push(L"_b").enter();
         run();
         EXPECT_EQ(entityCount(), 0) << c.expression;
     }
@@ -278,7 +278,7 @@ TEST_F(EdHostCommands, UndoFromACFunctionWorksAsTyped) {
         m_input.push(call);
         run();
         EXPECT_EQ(entityCount(), 2) << call;
-        m_input.push(L"_undo").push(L"_b");
+        m_input.push(L"_undo").push(L"_b").enter();
         run();
         EXPECT_EQ(entityCount(), 0) << call;
     }

@@ -85,7 +85,7 @@ void GeomArxView::Convert(double scaleFilter, bool newReport) {
     if (Db()->OpenModelBlock(modelSpace) != Acad::eOk || !modelSpace) return;
 
     m_scaleFilter = scaleFilter;
-    AcDbDatabase* database = Db()->GetAcDbDatabase();
+    AcDbDatabase* database = m_undoRecording ? nullptr : Db()->GetAcDbDatabase();
     if (database) database->disableUndoRecording(true);
 
     if (scaleFilter == -1.0) {

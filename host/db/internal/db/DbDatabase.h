@@ -37,11 +37,31 @@ Acad::ErrorStatus dxfOutString(const AcDbDatabase* db, std::string& out);
 // makes one per command); changes outside a group form a step each time a
 // group begins or undo is asked. undo(n) steps back n steps; redo(n)
 // replays what was undone until a new change is recorded.
-void beginUndoGroup(AcDbDatabase* db);
+// The outermost group names its step (the command U names when it takes the
+// step back); changes outside a group make a step without a name.
+void beginUndoGroup(AcDbDatabase* db, const std::wstring& name = {});
 void endUndoGroup(AcDbDatabase* db);
 int undoGroupDepth(const AcDbDatabase* db);
 int undoStepCount(const AcDbDatabase* db);
 int redoStepCount(const AcDbDatabase* db);
+// Steps of changes, and the marks that UNDO Mark and BEgin leave between them.
+enum class UndoStepKind { kChanges, kMark, kGroupStart };
+struct UndoStepInfo {
+    std::wstring name;
+    UndoStepKind kind = UndoStepKind::kChanges;
+};
+// The step undo (redo) would take next; false when there is none.
+bool nextUndoStep(const AcDbDatabase* db, UndoStepInfo& info);
+bool nextRedoStep(const AcDbDatabase* db, UndoStepInfo& info);
+// Puts a mark (kMark or kGroupStart) on the undo steps, after what is open.
+void addUndoMark(AcDbDatabase* db, UndoStepKind kind);
+// How many steps lie above the newest mark of the kind; -1 when there is none.
+int stepsAboveMark(const AcDbDatabase* db, UndoStepKind kind);
+// Joins the steps above the newest group start into one step named `name`
+// and drops the start; false when there is no start.
+bool joinStepsAboveGroupStart(AcDbDatabase* db, const std::wstring& name);
+// Keeps at most `limit` undo steps (-1 every step, 0 none).
+void setUndoLimit(AcDbDatabase* db, int limit);
 // The bytes of object state the undo steps hold (the open step included).
 std::size_t undoByteCount(const AcDbDatabase* db);
 Acad::ErrorStatus undo(AcDbDatabase* db, int steps = 1);

@@ -314,6 +314,8 @@ bool AcDb2dPolyline::forEachVertexForWrite(void (*f)(AcDb2dVertex*, void*), void
     for (const AcDbObjectId& id : m_vertexIds) {
         AcDb2dVertex* v = nullptr;
         if (acdbOpenObject(v, id, AcDb::kForWrite, true) != Acad::eOk) return false;
+        // Each vertex is an object of its own: its state before goes into undo.
+        v->assertWriteEnabled();
         f(v, ctx);
         v->close();
     }
@@ -383,6 +385,7 @@ Acad::ErrorStatus AcDb2dPolyline::moveStretchPointsAt(const AcDbIntArray& indice
         if (k >= live.size()) continue;
         AcDb2dVertex* v = nullptr;
         if (acdbOpenObject(v, live[k], AcDb::kForWrite) != Acad::eOk) continue;
+        v->assertWriteEnabled();
         v->m_position += AcGeVector3d(o.x, o.y, 0.0);
         v->close();
     }

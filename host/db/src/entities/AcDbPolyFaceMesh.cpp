@@ -138,6 +138,8 @@ Acad::ErrorStatus AcDbPolyFaceMesh::transformBy(const AcGeMatrix3d& xform) {
         if (cvdb::peekOwned<AcDbPolyFaceMeshVertex>(id) == nullptr) continue;
         AcDbPolyFaceMeshVertex* v = nullptr;
         if (acdbOpenObject(v, id, AcDb::kForWrite) != Acad::eOk) return Acad::eWasOpenedForWrite;
+        // Each vertex is an object of its own: its state before goes into undo.
+        v->assertWriteEnabled();
         v->m_position = xform * v->m_position;
         v->close();
     }

@@ -51,8 +51,14 @@ struct DocState {
     std::wstring lastCommand;               // repeated by Enter at the prompt
     std::vector<std::int64_t> pickfirst;    // object ids (values) of the pick-first set
     int lispDepth = 0;
-    std::vector<std::wstring> undoNames; // commands U can take back, newest last
-    std::vector<std::wstring> redoNames;
+    // UNDO's Control and Auto: what undo keeps (every step, none, the last
+    // one), and whether a menu item's commands are one step.
+    enum class UndoControl { kAll, kNone, kOne };
+    UndoControl undoControl = UndoControl::kAll;
+    bool undoAuto = true;
+    // A write lock taken outside any command opens the undo step of what is
+    // done under it: the number of locks held below it, -1 when none is open.
+    int lockStepBelow = -1;
     bool modified = false;        // DBMOD: changed since opened or saved
     bool titled = false;          // DWGTITLED: has a file (opened or saved)
     AcDbObjectId longTransaction; // the running long transaction (AcApLongTransactionManager)

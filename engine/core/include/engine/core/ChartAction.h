@@ -40,6 +40,9 @@ public:
     // Runs from the current state; 1 when cancelled or aborted, 0 when done.
     int Run();
 
+    // Whether the last run ended at the user's cancel of a prompt (the user
+    // may come back to it) rather than by an action that ended the chart.
+    bool LeftAtPrompt() const { return m_leftAtPrompt; }
     int StateIndex() const { return m_stateIndex; }
     int RepeatFlag() const { return m_repeat; }
     InputData* Input() const { return m_input; }
@@ -61,4 +64,5 @@ private:
 
     bool m_highlightsPicks = false;
     bool m_unhighlighted = false;
+    bool m_leftAtPrompt = false;
 };

@@ -44,6 +44,11 @@ private:
 
     ChartAction* m_currentChart = nullptr;
     ChartAction* m_repeatChart = nullptr;
+    // Whether the remembered chart is one the user left open at a prompt of
+    // a run of his own: only such a chart resumes after a request. One that
+    // ended itself, or that a program's command ran, has ended.
+    bool m_repeatOpen = false;
+    void NoteRepeatRun(ChartAction* chart);
     DirectAction** m_services = nullptr;
     Sampler* m_activeSampler = nullptr;
 };

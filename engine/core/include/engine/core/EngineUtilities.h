@@ -17,6 +17,12 @@ bool IsArxAppLoaded(const wchar_t* appName);
 void SuppressFileDia();
 // Ends one SuppressFileDia; the outermost writes the saved value back.
 void RestoreFileDia();
+// Whether the user cancelled a prompt of the request that runs: the
+// dispatcher clears it before a service and resumes no chart after a
+// cancelled one. NotePrompt passes an input function's result through and
+// notes a cancel; the services' prompts go through it.
+bool& PromptCancelled();
+int NotePrompt(int rc);
 // Asks with catalogue text `number` for yes (text 32) or no (text 33);
 // Enter takes the default (1 yes). 1 for yes, 0 for no or cancel.
 int AskYesNo(int number, int defaultAnswer);

@@ -31,8 +31,10 @@ public:
     static void OpenInNewDocument(void* fileName);
     // Loads the file, converts it into the document and sets the drawing up:
     // 0 done, -1 without document or name, -2 (after an alert) when the file
-    // cannot be read.
-    static int ConvertIntoDocument(AcApDocument* doc, const wchar_t* fileName);
+    // cannot be read. Into a drawing that holds work the import is one undo
+    // step with the request; a drawing made for it (`newDrawing`) starts
+    // from the converted state, nothing recorded.
+    static int ConvertIntoDocument(AcApDocument* doc, const wchar_t* fileName, bool newDrawing = false);
 
     // The drawing file saved beside a converted Tarvix file: ".tvx" or
     // ".trv" replaced by ".dwg", else ".dwg" appended.

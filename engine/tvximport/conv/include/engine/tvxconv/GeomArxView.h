@@ -87,6 +87,10 @@ public:
     void SetDatabaseSlot(AcadDb** slot) { m_dbSlot = slot; }
     // Clock in milliseconds taken just before the model was loaded.
     void SetReadStart(int ticks) { m_readStart = ticks; }
+    // Whether Convert records its changes for undo. A drawing made for the
+    // model needs no undo of it (off, the default); an import into a drawing
+    // that holds work must be one step U takes back.
+    void SetUndoRecording(bool on) { m_undoRecording = on; }
     static int ClockMs();
 
     // Auxiliary operations.
@@ -243,6 +247,7 @@ private:
     AcDbDimStyleTableRecord* m_radialDimStyle = nullptr;
     double m_scaleFactor = 1.0;
     double m_scaleFilter = -1.0;
+    bool m_undoRecording = false;
     int m_symbolLayerMode = 1;
     int m_elementCount = 0;
     int m_elementIndex = 0;
