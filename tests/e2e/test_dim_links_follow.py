@@ -92,6 +92,26 @@ class DimLinksFollow(harness.E2ETest):
                 self.assertAlmostEqual(angle, 90, places=6, msg=out)
                 self.assertEqual(xy(v), vertex, out)
 
+    def test_crossing_move_keeps_linked_ends_on_their_geometry(self):
+        # A closed outline 70 long and a horizontal dimension over it, its
+        # left end on the left face; the crossing window takes the right end
+        # and the dimension, not the left face.
+        draw = ["cv 1006 2 x",
+                "_line", "0,-3.5", "0,3.5", "70,3.5", "70,-3.5", "_c",
+                "cv 1000 24 x", "0,-3.5", "70,3.5", "35,15", "^C", "^C"]
+        move = ["(sssetfirst nil (ssget \"_C\" '(50 -20) '(75 20)))", '(command "_move" "0,0" "10,0")']
+        dwg = self.path("outline.dwg")
+        self.session("draw", draw, save=dwg)
+        # (case, the drawing reopened first)
+        for case, reopened in (("in the session", False), ("after a reopen", True)):
+            with self.subTest(case):
+                if reopened:
+                    out, doc = self.session("move", move, open_dwg=dwg)
+                else:
+                    out, doc = self.session("move", draw + move)
+                dim = dimensions(doc)[0]
+                self.assertEqual((xy(dim.dxf.defpoint2), xy(dim.dxf.defpoint3)), ((0, -3.5), (80, 3.5)), out)
+
 
 if __name__ == "__main__":
     harness.main()
