@@ -112,6 +112,43 @@ class DimLinksFollow(harness.E2ETest):
                 dim = dimensions(doc)[0]
                 self.assertEqual((xy(dim.dxf.defpoint2), xy(dim.dxf.defpoint3)), ((0, -3.5), (80, 3.5)), out)
 
+    def test_diameter_dimension_follows_the_arc_left_of_its_circle(self):
+        # At 1:5 a circle with a diameter dimension, broken at a cut line
+        # through it: the arc left of the circle carries both points.
+        draw = ["cv 1006 0 x", "5",
+                "cv 1000 14 x", "0,0", "20,0", "^C", "^C",
+                "cv 1000 25 x", "20,0", "40,20", "^C", "^C",
+                "cv 1000 1 x", "25,0", "-25,0", "^C", "^C",
+                "cv 1000 86 x", "25,0", "0,20", "^C", "^C"]
+        dwg = self.path("circle.dwg")
+        self.session("draw", draw, save=dwg)
+        for case, reopened in (("in the session", False), ("after a reopen", True)):
+            with self.subTest(case):
+                move = ["_move", "0,20", "", "0,0", "0,30"]
+                if reopened:
+                    out, doc = self.session("move", move, open_dwg=dwg)
+                else:
+                    out, doc = self.session("move", draw + move)
+                arc = doc.modelspace().query("ARC")[0]
+                self.assertEqual(xy(arc.dxf.center), (0, 30), out)
+                dim = dimensions(doc)[0]
+                p1, p2 = dim.dxf.defpoint2, dim.dxf.defpoint3
+                # Both points on the moved arc's circle, a diameter apart.
+                self.assertAlmostEqual(math.hypot(p1.x, p1.y - 30), 20, places=6, msg=out)
+                self.assertAlmostEqual(math.hypot(p2.x, p2.y - 30), 20, places=6, msg=out)
+                self.assertAlmostEqual(math.hypot(p2.x - p1.x, p2.y - p1.y), 40, places=6, msg=out)
+
+    def test_diameter_points_on_two_halves_lose_their_links_with_a_word(self):
+        out, doc = self.session("divide", [
+            "cv 1000 14 x", "0,0", "20,0", "^C", "^C",
+            "cv 1000 25 x", "20,0", "40,20", "^C", "^C",
+            "cv 1000 69 x", "0,20", "2", "^C", "^C",
+            "_move", "0,20", "", "0,0", "0,30"])
+        self.assertIn("2 Bemaßungspunkte liegen auf keinem Teil mehr", out)
+        # The dimension stays as it was made, on neither half.
+        dim = dimensions(doc)[0]
+        self.assertEqual((xy(dim.dxf.defpoint2), xy(dim.dxf.defpoint3)),
+                         ((8.944272, -17.888544), (-8.944272, 17.888544)), out)
 
 if __name__ == "__main__":
     harness.main()
