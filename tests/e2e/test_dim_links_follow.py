@@ -37,7 +37,8 @@ class DimLinksFollow(harness.E2ETest):
         args = list(self.modules if modules is None else modules)
         if open_dwg:
             args += ["--open", open_dwg]
-        args += ["--script", self.script(name + ".scr", lines), "--dxf", self.path(name + ".dxf")]
+        # (a last empty answer needs its own line end)
+        args += ["--script", self.script(name + ".scr", lines + [""]), "--dxf", self.path(name + ".dxf")]
         if save:
             args += ["--save", save]
         r = self.cvhost(args)
@@ -149,6 +150,44 @@ class DimLinksFollow(harness.E2ETest):
         dim = dimensions(doc)[0]
         self.assertEqual((xy(dim.dxf.defpoint2), xy(dim.dxf.defpoint3)),
                          ((8.944272, -17.888544), (-8.944272, 17.888544)), out)
+    def test_associative_hatch_follows_its_boundary_and_u_brings_it_back(self):
+        def hatch(doc):
+            """The hatch as comparable text: associative, seeds, its loops'
+            vertices and how many boundary objects each loop names."""
+            h = doc.modelspace().query("HATCH")[0]
+            paths = []
+            for p in h.paths:
+                vertices = sorted(tuple(round(c, 6) + 0.0 for c in v[:2]) for v in p.vertices)
+                paths.append((vertices, len(p.source_boundary_objects)))
+            return h.dxf.associative, [tuple(round(c, 6) + 0.0 for c in s[:2]) for s in h.seeds], paths
+
+        draw = ["_circle", "90,0", "5", "_-bhatch", "_p", "ANSI31", "1", "0", "90,0", ""]
+        move = ["_move", "95,0", "", "90,0", "95,5"]
+        _, drawn = self.session("draw", draw)
+        self.assertEqual(drawn.modelspace().query("HATCH")[0].dxf.associative, 1)
+        dwg = self.path("hatch.dwg")
+        out, moved = self.session("moved", draw + move, save=dwg)
+        state = hatch(moved)
+        self.assertEqual(state[0], 1, out)
+        self.assertEqual(state[2], [([(90, 5), (100, 5)], 1)], out)
+        # U takes the move back with what the hatch did.
+        out, undone = self.session("undone", draw + move + ["_u"])
+        self.assertEqual(hatch(undone), hatch(drawn), out)
+        # Reopened, the hatch follows again, and U brings back the saved one.
+        out, again = self.session("again", ["_move", "100,5", "", "0,0", "5,5", "_u"], open_dwg=dwg)
+        self.assertEqual(hatch(again), state, out)
+        out, again = self.session("again", ["_move", "100,5", "", "0,0", "5,5"], open_dwg=dwg)
+        self.assertEqual(hatch(again)[2], [([(95, 10), (105, 10)], 1)], out)
+        # A move that opens the loop leaves the hatch without its boundary;
+        # U gives the boundary back to it.
+        square = ["_line", "0,0", "10,0", "10,10", "0,10", "_c",
+                  "_-bhatch", "_p", "ANSI31", "1", "0", "5,5", ""]
+        _, before = self.session("square", square)
+        out, opened = self.session("opened", square + ["_move", "10,5", "", "0,0", "50,0"])
+        self.assertEqual(hatch(opened)[0], 0, out)
+        out, undone = self.session("undone", square + ["_move", "10,5", "", "0,0", "50,0", "_u"])
+        self.assertEqual(hatch(undone), hatch(before), out)
+
 
 if __name__ == "__main__":
     harness.main()
