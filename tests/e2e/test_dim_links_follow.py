@@ -188,6 +188,29 @@ class DimLinksFollow(harness.E2ETest):
         out, undone = self.session("undone", square + ["_move", "10,5", "", "0,0", "50,0", "_u"])
         self.assertEqual(hatch(undone), hatch(before), out)
 
+    def test_dimensions_catch_up_with_edits_made_without_the_suite(self):
+        draw = ["cv 1000 1 x", "0,0", "100,0", "^C", "^C",
+                "cv 1000 24 x", "0,0", "100,0", "50,-20", "^C", "^C",
+                "cv 1000 1 x", "0,50", "60,50", "^C", "^C",
+                "cv 1000 24 x", "0,50", "60,50", "30,70", "^C", "^C"]
+        dwg = self.path("plain.dwg")
+        self.session("draw", draw, save=dwg)
+        # Reopened unchanged: nothing to tell.
+        out, _ = self.session("unchanged", [], open_dwg=dwg)
+        self.assertNotIn("Bemaßungen folgen", out)
+        # Without the suite: one line stretched, the other erased.
+        self.session("bare", ["_move", "100,0", "", "0,0", "0,-5", "_erase", "30,50", ""],
+                     open_dwg=dwg, save=dwg, modules=[])
+        out, doc = self.session("reopened", [], open_dwg=dwg, save=dwg)
+        self.assertIn("2 Bemaßungen folgen der ohne Corvane geänderten Geometrie.", out)
+        dims = sorted(dimensions(doc), key=lambda d: d.dxf.defpoint2.y)
+        self.assertEqual((xy(dims[0].dxf.defpoint2), xy(dims[0].dxf.defpoint3)), ((0, -5), (100, -5)), out)
+        # The dimension of the erased line keeps its place, without its link.
+        self.assertEqual((xy(dims[1].dxf.defpoint2), xy(dims[1].dxf.defpoint3)), ((0, 50), (60, 50)), out)
+        # Once caught up, the next open has nothing to tell.
+        out, _ = self.session("again", [], open_dwg=dwg)
+        self.assertNotIn("Bemaßungen folgen", out)
+
 
 if __name__ == "__main__":
     harness.main()
