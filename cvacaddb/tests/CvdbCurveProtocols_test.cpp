@@ -350,9 +350,11 @@ TEST_F(CvdbCurves, ArcStretchAndDefiningPoints) {
     EXPECT_EQ(P(&kinds)->GetDefPointKind(&kinds,
                                          AcGePoint3d(10 * std::cos(45 * kDeg), 10 * std::sin(45 * kDeg), 0)),
               4);
-    AcGePoint3d a(7, 7, 7), b(8, 8, 8);
-    P(&kinds)->GetDefPoint(&kinds, a, b, 0, 1);
-    EXPECT_TRUE(a.isEqualTo(AcGePoint3d(7, 7, 7)) && b.isEqualTo(AcGePoint3d(8, 8, 8)));
+    // The whole arc gives its circle's diameter points, as the circle it was
+    // cut from does: through their middle, on opposite sides of the centre.
+    AcGePoint3d a(7, 1, 0), b(9, 1, 0);
+    P(&kinds)->GetDefPoint(&kinds, a, b, 0, 0);
+    EXPECT_TRUE(a.isEqualTo(AcGePoint3d(-10, 0, 0)) && b.isEqualTo(AcGePoint3d(10, 0, 0)));
 }
 
 TEST_F(CvdbCurves, TangentPointsFromOutside) {

@@ -224,11 +224,22 @@ TEST_F(CvdbEditorReactor, OffsetCopiesLeaveTheReactorsTheyWereCopiedWith) {
     ASSERT_EQ(acdbOpenObject(ent, line, AcDb::kForWrite), Acad::eOk);
     ent->addPersistentReactor(reactor);
     ent->close();
+    // An entity listed as new before the OFFSET (the last request's) is
+    // none of its copies and keeps its links.
+    const AcDbObjectId before = Line(7);
+    ASSERT_EQ(acdbOpenObject(ent, before, AcDb::kForWrite), Acad::eOk);
+    ent->addPersistentReactor(reactor);
+    ent->close();
     Gm()->ClearNewEntities();
+    Gm()->AddToNewEntities(before);
+    m_reactor->commandWillStart(L"OFFSET");
     Gm()->AddToNewEntities(line);
     m_reactor->commandEnded(L"OFFSET");
     ASSERT_EQ(acdbOpenObject(ent, line, AcDb::kForRead), Acad::eOk);
     EXPECT_TRUE(ent->getPersistentReactors().isEmpty());
+    ent->close();
+    ASSERT_EQ(acdbOpenObject(ent, before, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(ent->getPersistentReactors().length(), 1);
     ent->close();
 }
 

@@ -37,7 +37,8 @@ class DimLinksFollow(harness.E2ETest):
         args = list(self.modules if modules is None else modules)
         if open_dwg:
             args += ["--open", open_dwg]
-        args += ["--script", self.script(name + ".scr", lines), "--dxf", self.path(name + ".dxf")]
+        # (a last empty answer needs its own line end)
+        args += ["--script", self.script(name + ".scr", lines + [""]), "--dxf", self.path(name + ".dxf")]
         if save:
             args += ["--save", save]
         r = self.cvhost(args)
@@ -91,6 +92,124 @@ class DimLinksFollow(harness.E2ETest):
                 angle = math.degrees(math.acos((u1[0] * u2[0] + u1[1] * u2[1]) / math.hypot(*u1) / math.hypot(*u2)))
                 self.assertAlmostEqual(angle, 90, places=6, msg=out)
                 self.assertEqual(xy(v), vertex, out)
+
+    def test_crossing_move_keeps_linked_ends_on_their_geometry(self):
+        # A closed outline 70 long and a horizontal dimension over it, its
+        # left end on the left face; the crossing window takes the right end
+        # and the dimension, not the left face.
+        draw = ["cv 1006 2 x",
+                "_line", "0,-3.5", "0,3.5", "70,3.5", "70,-3.5", "_c",
+                "cv 1000 24 x", "0,-3.5", "70,3.5", "35,15", "^C", "^C"]
+        move = ["(sssetfirst nil (ssget \"_C\" '(50 -20) '(75 20)))", '(command "_move" "0,0" "10,0")']
+        dwg = self.path("outline.dwg")
+        self.session("draw", draw, save=dwg)
+        # (case, the drawing reopened first)
+        for case, reopened in (("in the session", False), ("after a reopen", True)):
+            with self.subTest(case):
+                if reopened:
+                    out, doc = self.session("move", move, open_dwg=dwg)
+                else:
+                    out, doc = self.session("move", draw + move)
+                dim = dimensions(doc)[0]
+                self.assertEqual((xy(dim.dxf.defpoint2), xy(dim.dxf.defpoint3)), ((0, -3.5), (80, 3.5)), out)
+
+    def test_diameter_dimension_follows_the_arc_left_of_its_circle(self):
+        # At 1:5 a circle with a diameter dimension, broken at a cut line
+        # through it: the arc left of the circle carries both points.
+        draw = ["cv 1006 0 x", "5",
+                "cv 1000 14 x", "0,0", "20,0", "^C", "^C",
+                "cv 1000 25 x", "20,0", "40,20", "^C", "^C",
+                "cv 1000 1 x", "25,0", "-25,0", "^C", "^C",
+                "cv 1000 86 x", "25,0", "0,20", "^C", "^C"]
+        dwg = self.path("circle.dwg")
+        self.session("draw", draw, save=dwg)
+        for case, reopened in (("in the session", False), ("after a reopen", True)):
+            with self.subTest(case):
+                move = ["_move", "0,20", "", "0,0", "0,30"]
+                if reopened:
+                    out, doc = self.session("move", move, open_dwg=dwg)
+                else:
+                    out, doc = self.session("move", draw + move)
+                arc = doc.modelspace().query("ARC")[0]
+                self.assertEqual(xy(arc.dxf.center), (0, 30), out)
+                dim = dimensions(doc)[0]
+                p1, p2 = dim.dxf.defpoint2, dim.dxf.defpoint3
+                # Both points on the moved arc's circle, a diameter apart.
+                self.assertAlmostEqual(math.hypot(p1.x, p1.y - 30), 20, places=6, msg=out)
+                self.assertAlmostEqual(math.hypot(p2.x, p2.y - 30), 20, places=6, msg=out)
+                self.assertAlmostEqual(math.hypot(p2.x - p1.x, p2.y - p1.y), 40, places=6, msg=out)
+
+    def test_diameter_points_on_two_halves_lose_their_links_with_a_word(self):
+        out, doc = self.session("divide", [
+            "cv 1000 14 x", "0,0", "20,0", "^C", "^C",
+            "cv 1000 25 x", "20,0", "40,20", "^C", "^C",
+            "cv 1000 69 x", "0,20", "2", "^C", "^C",
+            "_move", "0,20", "", "0,0", "0,30"])
+        self.assertIn("2 Bemaßungspunkte liegen auf keinem Teil mehr", out)
+        # The dimension stays as it was made, on neither half.
+        dim = dimensions(doc)[0]
+        self.assertEqual((xy(dim.dxf.defpoint2), xy(dim.dxf.defpoint3)),
+                         ((8.944272, -17.888544), (-8.944272, 17.888544)), out)
+    def test_associative_hatch_follows_its_boundary_and_u_brings_it_back(self):
+        def hatch(doc):
+            """The hatch as comparable text: associative, seeds, its loops'
+            vertices and how many boundary objects each loop names."""
+            h = doc.modelspace().query("HATCH")[0]
+            paths = []
+            for p in h.paths:
+                vertices = sorted(tuple(round(c, 6) + 0.0 for c in v[:2]) for v in p.vertices)
+                paths.append((vertices, len(p.source_boundary_objects)))
+            return h.dxf.associative, [tuple(round(c, 6) + 0.0 for c in s[:2]) for s in h.seeds], paths
+
+        draw = ["_circle", "90,0", "5", "_-bhatch", "_p", "ANSI31", "1", "0", "90,0", ""]
+        move = ["_move", "95,0", "", "90,0", "95,5"]
+        _, drawn = self.session("draw", draw)
+        self.assertEqual(drawn.modelspace().query("HATCH")[0].dxf.associative, 1)
+        dwg = self.path("hatch.dwg")
+        out, moved = self.session("moved", draw + move, save=dwg)
+        state = hatch(moved)
+        self.assertEqual(state[0], 1, out)
+        self.assertEqual(state[2], [([(90, 5), (100, 5)], 1)], out)
+        # U takes the move back with what the hatch did.
+        out, undone = self.session("undone", draw + move + ["_u"])
+        self.assertEqual(hatch(undone), hatch(drawn), out)
+        # Reopened, the hatch follows again, and U brings back the saved one.
+        out, again = self.session("again", ["_move", "100,5", "", "0,0", "5,5", "_u"], open_dwg=dwg)
+        self.assertEqual(hatch(again), state, out)
+        out, again = self.session("again", ["_move", "100,5", "", "0,0", "5,5"], open_dwg=dwg)
+        self.assertEqual(hatch(again)[2], [([(95, 10), (105, 10)], 1)], out)
+        # A move that opens the loop leaves the hatch without its boundary;
+        # U gives the boundary back to it.
+        square = ["_line", "0,0", "10,0", "10,10", "0,10", "_c",
+                  "_-bhatch", "_p", "ANSI31", "1", "0", "5,5", ""]
+        _, before = self.session("square", square)
+        out, opened = self.session("opened", square + ["_move", "10,5", "", "0,0", "50,0"])
+        self.assertEqual(hatch(opened)[0], 0, out)
+        out, undone = self.session("undone", square + ["_move", "10,5", "", "0,0", "50,0", "_u"])
+        self.assertEqual(hatch(undone), hatch(before), out)
+
+    def test_dimensions_catch_up_with_edits_made_without_the_suite(self):
+        draw = ["cv 1000 1 x", "0,0", "100,0", "^C", "^C",
+                "cv 1000 24 x", "0,0", "100,0", "50,-20", "^C", "^C",
+                "cv 1000 1 x", "0,50", "60,50", "^C", "^C",
+                "cv 1000 24 x", "0,50", "60,50", "30,70", "^C", "^C"]
+        dwg = self.path("plain.dwg")
+        self.session("draw", draw, save=dwg)
+        # Reopened unchanged: nothing to tell.
+        out, _ = self.session("unchanged", [], open_dwg=dwg)
+        self.assertNotIn("Bemaßungen folgen", out)
+        # Without the suite: one line stretched, the other erased.
+        self.session("bare", ["_move", "100,0", "", "0,0", "0,-5", "_erase", "30,50", ""],
+                     open_dwg=dwg, save=dwg, modules=[])
+        out, doc = self.session("reopened", [], open_dwg=dwg, save=dwg)
+        self.assertIn("2 Bemaßungen folgen der ohne Corvane geänderten Geometrie.", out)
+        dims = sorted(dimensions(doc), key=lambda d: d.dxf.defpoint2.y)
+        self.assertEqual((xy(dims[0].dxf.defpoint2), xy(dims[0].dxf.defpoint3)), ((0, -5), (100, -5)), out)
+        # The dimension of the erased line keeps its place, without its link.
+        self.assertEqual((xy(dims[1].dxf.defpoint2), xy(dims[1].dxf.defpoint3)), ((0, 50), (60, 50)), out)
+        # Once caught up, the next open has nothing to tell.
+        out, _ = self.session("again", [], open_dwg=dwg)
+        self.assertNotIn("Bemaßungen folgen", out)
 
 
 if __name__ == "__main__":

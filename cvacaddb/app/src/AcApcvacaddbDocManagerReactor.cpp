@@ -6,11 +6,16 @@
 
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneVars.h"
+#include "cvacaddb/CvMessages.h"
 #include "cvacaddb/DatabaseReactor.h"
+#include "cvacaddb/DimReactorPasses.h"
 #include "cvacaddb/DocumentClosing.h"
 #include "cvacaddb/DocumentGroups.h"
+#include "ed/aced.h"
 
 namespace {
+// "dimensions follow the geometry that was changed without the suite."
+constexpr int kMsgDimensionsRefitted = 334;
 // What the plug-ins above end of a drawing before its record goes.
 std::vector<CvDocumentClosing> g_closing;
 } // namespace
@@ -89,6 +94,7 @@ DocumentData* AcApcvacaddbDocManagerReactor::CreateDocumentData(AcApDocument* do
     rec->ClearQueues();
     // The group manager finds the record in place, without a database reactor yet.
     MakeDocumentGroupManager(rec, doc);
+    m_linksToCheck.insert(rec);
     rec->SetDatabaseReactor(new DatabaseReactor(rec->Modes()));
     rec->AttachDatabaseReactor(doc->database());
     acDocManager->unlockDocument(doc);
@@ -108,6 +114,7 @@ void AcApcvacaddbDocManagerReactor::documentToBeDestroyed(AcApDocument* doc) {
     auto it = m_records.find(doc);
     if (it == m_records.end()) return;
     DocumentData* rec = it->second;
+    m_linksToCheck.erase(rec);
     rec->DetachDatabaseReactor(doc->database());
     m_records.erase(it);
     rec->Release();
@@ -118,7 +125,16 @@ void AcApcvacaddbDocManagerReactor::documentBecameCurrent(AcApDocument* doc) {
     if (!doc) return;
     // A notification must not stop the host: a document whose record cannot
     // be made (its lock refused) simply shows no scale.
-    if (!GetDocumentData(doc)) return;
+    DocumentData* rec = GetDocumentData(doc);
+    if (!rec) return;
+    // After the group check, the dimensions that a change made without the
+    // suite had left behind; the report goes on with their number.
+    if (m_linksToCheck.erase(rec) &&
+        acDocManager->lockDocument(doc, AcAp::kWrite, nullptr, nullptr, true) == Acad::eOk) {
+        if (const int refitted = RefitLinkedDimensions(rec->GetAcadDb(), rec); refitted > 0)
+            acutPrintf(L"\n%d %ls", refitted, CvMessageText(kMsgDimensionsRefitted).c_str());
+        acDocManager->unlockDocument(doc);
+    }
     TheCorvaneVars(AcDb::kForRead, doc, true)->DisplayScaleAndFormat(true);
 }
 

@@ -236,9 +236,14 @@ int ArcCvProto::GetDefPointKind(AcDbEntity* ent, const AcGePoint3d& p) {
 
 void ArcCvProto::GetDefPoint(AcDbEntity* ent, AcGePoint3d& first, AcGePoint3d& second, int kind, int index) {
     AcDbArc* arc = AcDbArc::cast(ent);
+    if (!arc) return;
+    // An arc left of a circle carries the circle's diameter points.
+    if (kind == kCvDefWhole) {
+        cvcurve::OntoDiameter(arc->center(), arc->radius(), first, second);
+        return;
+    }
     AcGePoint3d p;
-    if (arc && cvcurve::DefPointOfKind(arc, arc->center(), Middle(arc), kind, p))
-        (index == 1 ? first : second) = p;
+    if (cvcurve::DefPointOfKind(arc, arc->center(), Middle(arc), kind, p)) (index == 1 ? first : second) = p;
 }
 
 AcGeCurve3d* ArcCvProto::GetGeCurve(AcDbEntity* ent) {

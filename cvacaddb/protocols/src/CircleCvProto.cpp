@@ -142,23 +142,7 @@ void CircleCvProto::GetDefPoint(AcDbEntity* ent, AcGePoint3d& first, AcGePoint3d
         (index == 1 ? first : second) = c;
         return;
     }
-    if (kind != kCvDefWhole) return;
-    // Both points onto the diameter through their middle: worked on copies,
-    // so that points without a direction from the centre stay as they were.
-    AcGePoint3d a = first, b = second;
-    const AcGeVector3d shift = c - (a + (b - a) * 0.5);
-    if (!shift.isZeroLength()) {
-        a += shift;
-        b += shift;
-    }
-    const double h = a.distanceTo(b) / 2.0 - circle->radius();
-    if (h != 0.0) {
-        if (cvcurve::Coincide(a, c) || cvcurve::Coincide(b, c)) return;
-        a += (c - a).normal() * h;
-        b += (c - b).normal() * h;
-    }
-    first = a;
-    second = b;
+    if (kind == kCvDefWhole) cvcurve::OntoDiameter(c, circle->radius(), first, second);
 }
 
 AcGeCurve3d* CircleCvProto::GetGeCurve(AcDbEntity* ent) {

@@ -5,6 +5,8 @@
 
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/DimensionReactors.h"
+#include "cvacaddb/CvMessages.h"
+#include "db/AcDbArc.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbAlignedDimension.h"
 #include "db/AcDbDimension.h"
@@ -14,6 +16,9 @@
 #include "ed/aced.h"
 
 namespace {
+
+// "dimension points lie on no piece any more; their links are removed."
+constexpr int kMsgLinksDropped = 333;
 
 struct Link {
     AcDbObjectId dimension;
@@ -47,6 +52,20 @@ AcDbObjectId PieceWithBoth(const AcDbObjectIdArray& pieces, const AcGePoint3d& a
                           proto->GetDefPointKind(piece, b) != kCvDefWhole;
         piece->close();
         if (both) return id;
+    }
+    return AcDbObjectId();
+}
+
+// The arc among the pieces on which p lies (a point of a circle's diameter
+// dimension, which an arc carries as its circle's).
+AcDbObjectId ArcCarrying(const AcDbObjectIdArray& pieces, const AcGePoint3d& p) {
+    for (const AcDbObjectId& id : pieces) {
+        AcDbArc* arc = nullptr;
+        if (acdbOpenObject(arc, id, AcDb::kForRead) != Acad::eOk) continue;
+        AcGePoint3d q;
+        const bool on = arc->getClosestPointTo(p, q) == Acad::eOk && q.isEqualTo(p);
+        arc->close();
+        if (on) return id;
     }
     return AcDbObjectId();
 }
@@ -123,10 +142,22 @@ void CvPassDimLinks(AcDbEntity* from, const AcDbObjectIdArray& pieces) {
     }
 
     const AcDbObjectId fromId = from->objectId();
+    // Dimension points that no piece carries as its own any more: their
+    // links go, and the user is told how many.
+    int dropped = 0;
     for (const Link& link : links) {
         AcDbDimension* dim = nullptr;
         if (acdbOpenObject(dim, link.dimension, AcDb::kForWrite) != Acad::eOk) continue;
+        // The points the dimension measures, as the curve gives them now (a
+        // circle's diameter points need the dimension's own to start from).
         AcGePoint3d a, b;
+        if (auto* aligned = AcDbAlignedDimension::cast(dim)) {
+            a = aligned->xLine1Point();
+            b = aligned->xLine2Point();
+        } else if (auto* rotated = AcDbRotatedDimension::cast(dim)) {
+            a = rotated->xLine1Point();
+            b = rotated->xLine2Point();
+        }
         proto->GetDefPoint(from, a, b, link.kind, link.index);
         // What takes the curve's place in the dimension's two entity slots.
         AcDbObjectId slot[2];
@@ -143,13 +174,25 @@ void CvPassDimLinks(AcDbEntity* from, const AcDbObjectIdArray& pieces) {
             Attach(piece, link.dimension, kCvDefWhole, link.index);
             slot[0] = slot[1] = piece;
             set[0] = set[1] = true;
+        } else if (const AcDbObjectId arc = ArcCarrying(pieces, a);
+                   !arc.isNull() && arc == ArcCarrying(pieces, b)) {
+            // An arc left of a circle carries both diameter points.
+            Attach(arc, link.dimension, kCvDefWhole, link.index);
+            slot[0] = slot[1] = arc;
+            set[0] = set[1] = true;
         } else if (AcDbAlignedDimension::cast(dim) || AcDbRotatedDimension::cast(dim)) {
-            // The measured points now lie on two pieces: each is linked alone.
-            int k1 = kCvDefWhole, k2 = kCvDefWhole;
-            slot[0] = PieceAt(pieces, a, k1);
-            slot[1] = PieceAt(pieces, b, k2);
-            Attach(slot[0], link.dimension, k1, 1);
-            Attach(slot[1], link.dimension, k2, 2);
+            // The measured points now lie on two pieces: each is linked alone
+            // to the end it is on. A point that is no piece's end (the two
+            // halves of a divided circle's diameter) keeps no link.
+            const AcGePoint3d at[2] = {a, b};
+            for (int s = 0; s < 2; ++s) {
+                int kind = kCvDefWhole;
+                slot[s] = PieceAt(pieces, at[s], kind);
+                if (slot[s].isNull())
+                    ++dropped;
+                else
+                    Attach(slot[s], link.dimension, kind, s + 1);
+            }
             set[0] = set[1] = split = true;
         } else {
             const AcDbObjectId piece = NearestPiece(pieces, Anchor(dim));
@@ -174,4 +217,5 @@ void CvPassDimLinks(AcDbEntity* from, const AcDbObjectIdArray& pieces) {
                 dimProto->AttachDimEntReactor(dim, slot[0], slot[1]);
         dim->close();
     }
+    if (dropped > 0) acutPrintf(L"\n%d %ls", dropped, CvMessageText(kMsgLinksDropped).c_str());
 }

@@ -135,6 +135,23 @@ bool DefPointOfKind(const AcDbCurve* curve, const AcGePoint3d& centre, const AcG
     }
 }
 
+void OntoDiameter(const AcGePoint3d& centre, double radius, AcGePoint3d& first, AcGePoint3d& second) {
+    AcGePoint3d a = first, b = second;
+    const AcGeVector3d shift = centre - (a + (b - a) * 0.5);
+    if (!shift.isZeroLength()) {
+        a += shift;
+        b += shift;
+    }
+    const double h = a.distanceTo(b) / 2.0 - radius;
+    if (h != 0.0) {
+        if (Coincide(a, centre) || Coincide(b, centre)) return;
+        a += (centre - a).normal() * h;
+        b += (centre - b).normal() * h;
+    }
+    first = a;
+    second = b;
+}
+
 void FinishTrim(AcDbEntity* piece, AcDbObjectId group) {
     AcDbObjectId pieceId;
     const bool appended = AppendNew(piece, &pieceId);

@@ -38,6 +38,12 @@ int DefPointKindAt(const AcDbCurve* curve, const AcGePoint3d& centre, const AcGe
 bool DefPointOfKind(const AcDbCurve* curve, const AcGePoint3d& centre, const AcGePoint3d& middle, int kind,
                     AcGePoint3d& p);
 
+// A diameter dimension's two points on a circle (or on an arc, a piece of
+// one): both moved onto the diameter through their middle, worked on
+// copies, so that points without a direction from the centre stay as they
+// were.
+void OntoDiameter(const AcGePoint3d& centre, double radius, AcGePoint3d& first, AcGePoint3d& second);
+
 // The nearest-piece choice of a trim: among the entries of `cls`, the one
 // whose point nearest the pick (along the UCS normal) is nearest to it. The
 // others of that class are deleted; the chosen one is taken out of the

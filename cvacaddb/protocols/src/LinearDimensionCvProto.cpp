@@ -385,11 +385,16 @@ void RotatedDimensionCvProto::ApplyRunningDimStyle(AcDbEntity* ent, bool isFirst
 void RotatedDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d&, AcDbEntity*,
                                                           AcDbEntity*) {
     auto* dim = AcDbRotatedDimension::cast(ent);
-    if (!dim || !IsDimLinked(dim)) return;
+    if (!dim) return;
+    // Linked ends go back onto their geometry whether or not the extension
+    // lines keep their length: a dimension moved with only some of its
+    // entities (a crossing window) must not measure a point where nothing is.
+    // Unlinked ends stay where they are.
     AcGePoint3d q1 = dim->xLine1Point(), q2 = dim->xLine2Point();
     int linked1 = 0, linked2 = 0;
     GetLinkedEntityPoints(dim, linked1, linked2, q1, q2);
-    SetExtLineOrigins(dim, q1, q2, true, false);
+    if (!linked1 && !linked2) return;
+    SetExtLineOrigins(dim, q1, q2, IsDimLinked(dim), false);
 }
 
 void RotatedDimensionCvProto::ExtendExtLineToPoint(AcDbEntity* ent, const AcGePoint3d& point) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "ed/AcApDocManager.h"
 
@@ -53,4 +54,7 @@ private:
 
     static AcApcvacaddbDocManagerReactor* s_instance;
     std::unordered_map<AcApDocument*, DocumentData*> m_records;
+    // Records whose linked dimensions are checked when their document first
+    // becomes current (their reactors work on the current document).
+    std::unordered_set<DocumentData*> m_linksToCheck;
 };

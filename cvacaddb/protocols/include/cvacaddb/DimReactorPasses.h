@@ -6,6 +6,9 @@
 
 #include "db/AcDbObjectId.h"
 
+class AcadDb;
+class DocumentData;
+
 // The switch of the current document's dimension reactors: while it is off,
 // reactor notifications queue nothing.
 void TurnDimReactorsOn(bool on);
@@ -19,3 +22,9 @@ void ExecuteEntDimReactors();
 void ExecuteDimEntReactors();
 void ExecuteContDimReactors();
 void ExecuteNCDimReactors();
+
+// Once, when a drawing opens: linked dimensions whose geometry changed where
+// the suite was not loaded follow it now, and links to entities that are
+// gone are dropped; nothing goes into the undo history. The number of
+// dimensions that changed.
+int RefitLinkedDimensions(AcadDb* adb, DocumentData* rec);

@@ -151,6 +151,7 @@ private:
     };
     bool loopPath(const Loop& loop, cvdb::CurvePath& path) const;
     bool recomputeLoops();
+    bool seedFollowingLoop(const Loop& outer, const AcGePoint2d& seed, AcGePoint2d& moved) const;
     Acad::ErrorStatus readFields(AcDbDwgFiler* filer);
     void dropAssociativity();
     void markPending();

@@ -577,12 +577,28 @@ bool AcDbHatch::recomputeLoops() {
         for (const Loop& l : m_loops)
             for (const AcDbObjectId& id : l.ids)
                 if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-        for (const AcGePoint2d& seed : m_seeds) {
+        // The outer loop traced around each seed point, in the order of the
+        // seeds: where a boundary went, its seed point goes along.
+        std::vector<const Loop*> outers;
+        for (const Loop& l : m_loops)
+            if (l.type & kExternal) outers.push_back(&l);
+        std::vector<AcGePoint2d> seeds = m_seeds;
+        for (size_t i = 0; i < seeds.size(); ++i) {
+            AcGePoint2d& seed = seeds[i];
             const AcGePoint3d w = cvdb::ocsToWcs(AcGePoint3d(seed.x, seed.y, m_elevation), m_normal);
             cvdb::Boundary b;
-            if (cvdb::traceBoundaryAmong(ids, AcGePoint2d(w.x, w.y), m_style != kIgnore, b) !=
-                cvdb::BoundaryStatus::kFound)
-                return false;
+            cvdb::BoundaryStatus found =
+                cvdb::traceBoundaryAmong(ids, AcGePoint2d(w.x, w.y), m_style != kIgnore, b);
+            if (found != cvdb::BoundaryStatus::kFound && i < outers.size()) {
+                AcGePoint2d moved;
+                if (seedFollowingLoop(*outers[i], AcGePoint2d(w.x, w.y), moved)) {
+                    b = cvdb::Boundary();
+                    found = cvdb::traceBoundaryAmong(ids, moved, m_style != kIgnore, b);
+                    const AcGePoint3d o = cvdb::wcsToOcs(AcGePoint3d(moved.x, moved.y, 0.0), m_normal);
+                    seed = AcGePoint2d(o.x, o.y);
+                }
+            }
+            if (found != cvdb::BoundaryStatus::kFound) return false;
             auto add = [&](const cvdb::BoundaryLoop& bl, Adesk::Int32 type) {
                 Loop l;
                 l.type = type | kPolyline;
@@ -600,6 +616,7 @@ bool AcDbHatch::recomputeLoops() {
             for (const cvdb::BoundaryLoop& isl : b.islands)
                 if (m_style != kOuter || isl.depth == 1) add(isl, kDerived | (isl.textBox ? kTextbox : 0));
         }
+        m_seeds = std::move(seeds);
     } else {
         for (const Loop& old : m_loops) {
             if (old.ids.isEmpty()) {
@@ -615,6 +632,32 @@ bool AcDbHatch::recomputeLoops() {
     }
     m_loops = std::move(loops);
     m_evaluated = false;
+    return true;
+}
+
+// Where a seed point (world) went with its outer loop's boundary objects:
+// the same place in the box of their extents as it had in the box of the
+// loop before (exact for a move or a scale of boundaries that the loop
+// follows whole).
+// False when the objects give no extents or the old loop has no area.
+bool AcDbHatch::seedFollowingLoop(const Loop& outer, const AcGePoint2d& seed, AcGePoint2d& moved) const {
+    cvdb::CurvePath path;
+    AcGePoint3d lo, hi;
+    if (outer.ids.isEmpty() || !loopPath(outer, path) || !path.extents(lo, hi)) return false;
+    AcDbExtents now;
+    for (const AcDbObjectId& id : outer.ids) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+        AcDbExtents e;
+        const Acad::ErrorStatus es = ent->getGeomExtents(e);
+        ent->close();
+        if (es != Acad::eOk) return false;
+        now.addExt(e);
+    }
+    const double w = hi.x - lo.x, h = hi.y - lo.y;
+    if (!(w > 0.0) || !(h > 0.0)) return false;
+    const AcGePoint3d a = now.minPoint(), c = now.maxPoint();
+    moved.set(a.x + (seed.x - lo.x) / w * (c.x - a.x), a.y + (seed.y - lo.y) / h * (c.y - a.y));
     return true;
 }
 
@@ -684,6 +727,9 @@ void AcDbImpl::settleHatches(AcDbDatabase* db) {
         AcDbHatch* h = nullptr;
         if (acdbOpenObject(h, id, AcDb::kForWrite) != Acad::eOk) continue;
         if (h->m_associative) {
+            // Whatever follows (new loops, or the associativity dropped) is
+            // the command's change, and U takes it back with the command.
+            h->assertWriteEnabled();
             const std::vector<AcDbHatch::Loop> old = h->m_loops;
             if (!h->recomputeLoops() || h->evaluateHatch() != Acad::eOk) {
                 h->m_loops = old;

@@ -1,0 +1,167 @@
+// Linked dimensions checked once when a drawing opens: a drawing edited
+// where the suite was not loaded may hold dimensions whose linked geometry
+// moved or went meanwhile, and no reactor told them.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/DimReactorPasses.h"
+#include "cvacaddb/DimensionReactors.h"
+#include "cvacaddb/DocumentData.h"
+#include "db/AcDbSymbolTable.h"
+#include "db/AcDbDatabase.h"
+#include "db/AcDbDimension.h"
+#include "ge/AcGeTol.h"
+
+namespace {
+
+// What shows that a dimension changed: its value and where its line and
+// text are.
+struct DimState {
+    double value = 0.0;
+    AcGePoint3d line, text;
+
+    bool SameAs(const DimState& other) const {
+        const AcGeTol& tol = AcGeContext::gTol;
+        const double scale = std::max(1.0, std::fabs(value));
+        return std::fabs(value - other.value) <= tol.equalPoint() * scale &&
+               line.isEqualTo(other.line, tol) && text.isEqualTo(other.text, tol);
+    }
+};
+
+DimState StateOf(CorvaneEntityProtocols* proto, AcDbDimension* dim) {
+    return {proto->GetMeasuredValue(dim), proto->GetDimLinePoint(dim), dim->textPosition()};
+}
+
+// The dimensions of model space that carry a link to entities.
+std::vector<AcDbObjectId> LinkedDimensions(AcadDb* adb) {
+    std::vector<AcDbObjectId> dims;
+    AcDbBlockTableRecord* ms = nullptr;
+    if (acdbOpenObject(ms, adb->GetModelBlockId(), AcDb::kForRead) != Acad::eOk) return dims;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (ms->newIterator(it) == Acad::eOk) {
+        for (; !it->done(); it->step()) {
+            AcDbEntity* ent = nullptr;
+            if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk) continue;
+            if (AcDbDimension::cast(ent))
+                for (const AcDbObjectId& r : ent->getPersistentReactors()) {
+                    AcDbObject* obj = nullptr;
+                    // (an erased link too: it is dropped below)
+                    if (acdbOpenObject(obj, r, AcDb::kForRead, true) != Acad::eOk) continue;
+                    const bool link = DimEntReactor::cast(obj) != nullptr;
+                    obj->close();
+                    if (link) {
+                        dims.push_back(ent->objectId());
+                        break;
+                    }
+                }
+            ent->close();
+        }
+        delete it;
+    }
+    ms->close();
+    return dims;
+}
+
+// Whether the entity is still in the drawing.
+bool StillInDrawing(AcDbObjectId id) {
+    AcDbObject* obj = nullptr;
+    if (id.isNull() || acdbOpenObject(obj, id, AcDb::kForRead) != Acad::eOk) return false;
+    obj->close();
+    return true;
+}
+
+// Drops the dimension's links to entities that are gone; true when it had any.
+bool DropLinksToTheGone(AcDbDimension* dim) {
+    bool dropped = false;
+    // A copy: a link left with nothing leaves the dimension's list.
+    const AcDbObjectIdArray reactors = dim->getPersistentReactors();
+    for (const AcDbObjectId& r : reactors) {
+        DimEntReactor* link = nullptr;
+        if (acdbOpenObject(link, r, AcDb::kForWrite, true) != Acad::eOk) continue;
+        // A link object erased where the suite was not loaded is gone with
+        // what it named.
+        if (link->isErased()) {
+            dropped = true;
+            dim->removePersistentReactor(r);
+            link->close();
+            continue;
+        }
+        // An entity erased and not saved with the drawing reads back as no id.
+        AcDbObjectId first = link->GetFirstId(), second = link->GetSecondId();
+        if (!first.isNull() && !StillInDrawing(first)) first.setNull();
+        if (!second.isNull() && !StillInDrawing(second)) second.setNull();
+        if (first.isNull() && second.isNull()) {
+            dropped = true;
+            dim->removePersistentReactor(r);
+            link->erase();
+        } else if (first != link->GetFirstId() || second != link->GetSecondId()) {
+            dropped = true;
+            link->SetIds(first, second);
+        }
+        link->close();
+    }
+    return dropped;
+}
+
+// The dimension follows each entity it is linked to, as the deferred pass
+// does after a change of that entity.
+void FollowEachLinkedEntity(AcDbDimension* dim, CorvaneEntityProtocols* dimProto) {
+    AcDbObjectIdArray ids;
+    dimProto->GetDimEntReactorEntities(dim, ids);
+    for (const AcDbObjectId& id : ids) {
+        AcDbEntity* ent = nullptr;
+        if (id.isNull() || acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        struct Link {
+            int kind, index;
+        };
+        std::vector<Link> links;
+        if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) {
+            AcDbVoidPtrArray reactors;
+            proto->GetDimReactorObjects(ent, reactors);
+            for (void* p : reactors) {
+                auto* reactor = static_cast<AcDbObject*>(p);
+                if (EntDimReactor* edr = EntDimReactor::cast(reactor))
+                    if (edr->GetDimensionId() == dim->objectId())
+                        links.push_back({edr->GetKind(), edr->GetIndex()});
+                reactor->close();
+            }
+        }
+        for (const Link& link : links)
+            dimProto->UpdateDimFromEntity(dim, ent, link.kind, link.index);
+        ent->close();
+    }
+}
+
+} // namespace
+
+int RefitLinkedDimensions(AcadDb* adb, DocumentData* rec) {
+    AcDbDatabase* db = adb ? adb->GetAcDbDatabase() : nullptr;
+    if (!db || !rec) return 0;
+    const std::vector<AcDbObjectId> dims = LinkedDimensions(adb);
+    if (dims.empty()) return 0;
+    // The drawing opens with nothing to undo, and the dimensions changed
+    // here queue nothing for the passes.
+    const bool recording = db->undoRecording();
+    if (recording) db->disableUndoRecording(true);
+    const bool reactorsOn = rec->GetDimReactorsOn();
+    rec->SetDimReactorsOn(false);
+    int changed = 0;
+    for (const AcDbObjectId& id : dims) {
+        AcDbDimension* dim = nullptr;
+        if (acdbOpenObject(dim, id, AcDb::kForWrite) != Acad::eOk) continue;
+        if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim)) {
+            const DimState before = StateOf(proto, dim);
+            const bool dropped = DropLinksToTheGone(dim);
+            FollowEachLinkedEntity(dim, proto);
+            if (dropped || !StateOf(proto, dim).SameAs(before)) ++changed;
+        }
+        dim->close();
+    }
+    rec->SetDimReactorsOn(reactorsOn);
+    if (recording) db->disableUndoRecording(false);
+    return changed;
+}
