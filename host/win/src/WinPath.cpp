@@ -470,6 +470,22 @@ std::wstring TrimNames(std::wstring_view p) {
     return out;
 }
 
+// A Linux path as the system resolves it: the links and ".." of the folders
+// it passes through resolved by the file system (a ".." after a link leads
+// to the link's target's parent, not back beside the link), the last name as
+// written (a link there is followed when the file is opened). A path into
+// the root by another name of it comes back by the root's own name.
+std::filesystem::path LinuxPath(std::wstring_view p) {
+    const std::vector<std::wstring> parts = SplitComponents(p);
+    std::filesystem::path written("/");
+    for (const std::wstring& part : parts) {
+        written /= WideToUtf8(part);
+    }
+    if (parts.empty()) return written;
+    if (parts.back() == L"." || parts.back() == L"..") return ByRootName(Resolved(written));
+    return ByRootName(Resolved(written.parent_path()) / WideToUtf8(parts.back()));
+}
+
 // Every form of Windows-style path, before the check for the stand-in's own files.
 std::filesystem::path MapForm(std::wstring_view p) {
     const bool twoSeparators = p.size() >= 2 && IsSep(p[0]) && IsSep(p[1]);
@@ -484,7 +500,7 @@ std::filesystem::path MapForm(std::wstring_view p) {
     }
     if (!p.empty() && p[0] == L'/') {
         // A Linux path, taken as it is (backslashes appended by Windows-style code still separate).
-        return Walk(std::filesystem::path("/"), SplitComponents(p), false);
+        return LinuxPath(p);
     }
     if (!p.empty() && p[0] == L'\\') {
         const std::optional<std::filesystem::path> drive = DriveOf(CurrentDir());
@@ -644,20 +660,27 @@ std::filesystem::path MapPath(std::wstring_view p) {
     if (p.empty() || p[0] != L'/') {
         if (!NamesAllowed(NamePart(p))) return Root() / "refused" / "names";
     }
+    const bool linuxForm = !p.empty() && p[0] == L'/';
     std::wstring trimmed;
-    if (!p.empty() && p[0] != L'/' && !IsLiteralForm(p)) {
+    if (!linuxForm && !IsLiteralForm(p)) {
         trimmed = TrimNames(p);
+        // A leading name of blanks or dots goes with its separator; what
+        // follows stays a relative name (" //tmp" is no Linux path).
+        if (p.empty() || !IsSep(p[0])) {
+            trimmed.erase(0, trimmed.find_first_not_of(L"\\/"));
+        }
         p = trimmed;
     }
     std::filesystem::path mapped = MapForm(p);
     // A Linux path into the root, by whatever name it reaches it (a link to a
-    // drive, /proc/self/cwd, /proc/self/root/...), keeps the platform's names.
-    if (!p.empty() && p[0] == L'/') {
-        const std::filesystem::path resolved = Within(mapped, Root()) ? mapped : Resolved(mapped);
-        const std::filesystem::path& root = Within(mapped, Root()) ? Root() : ResolvedRoot();
-        if (Within(resolved, root)) {
-            const std::wstring below = Utf8ToWide(resolved.lexically_relative(root).string());
-            if (!NamesAllowed(below)) return Root() / "refused" / "names";
+    // drive, /proc/self/cwd, /proc/self/root/...), keeps the platform's names,
+    // checked where the path lands: no name the platform refuses, no device.
+    if (linuxForm && Within(mapped, Root())) {
+        const std::wstring below = Utf8ToWide(mapped.lexically_relative(Root()).string());
+        if (!NamesAllowed(below)) return Root() / "refused" / "names";
+        if (const std::optional<std::wstring> device = DeviceName(Utf8ToWide(mapped.filename().string()))) {
+            return *device == L"NUL" ? std::filesystem::path("/dev/null")
+                                     : Root() / "refused" / "devices" / WideToUtf8(*device);
         }
     }
     // The stand-in's own files (hives, call logs, shared memory) are named by
