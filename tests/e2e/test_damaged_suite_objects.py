@@ -1,7 +1,8 @@
 """Drawings whose suite objects are damaged open with the suite loaded (the
 modules of the build's corvane-modules.txt, as scripts/run loads them): an
 object its class cannot read is set to its defaults with a line naming it,
-and the group check at open counts what that leaves."""
+and the group check at open counts each repair once, saying "Keine Fehler"
+only when there were none."""
 
 import os
 import struct
@@ -10,6 +11,8 @@ import zlib
 import harness
 from harness import read_dxf
 
+NO_ERRORS = "Keine Fehler in den Gruppen gefunden."
+REPAIRED = "Gruppeneintr\u00e4ge repariert."
 REMOVED = "leere Gruppen entfernt."
 
 
@@ -57,7 +60,27 @@ class DamagedSuiteObjects(harness.E2ETest):
         out, opened = self.open_with_suite(dwg)
         self.assertRegex(out, r"d\.dwg: object [0-9A-F]+ \(CvGroup\) could not be read: set to its defaults")
         self.assertIn("1 " + REMOVED, out)
+        self.assertNotIn(NO_ERRORS, out)
         self.assertEqual(sorted(e.dxftype() for e in opened.modelspace()), ["CIRCLE", "LINE", "LINE"])
+
+    def test_links_to_missing_objects_are_counted_by_the_group_check(self):
+        arc_pick, dim_pick = "109.9619470,0.8715574", "101.7364818,9.8480775"
+        dwg, _ = self.make(["CVDBMAKE", "Arc", "100,0", "10", "0", "90",
+                            "CVDBMAKE", "Radial", "100,0", dim_pick, "5",
+                            "CVDBPROTO", "AttachDimEntReactor", dim_pick, arc_pick, "", ""])
+        # The host alone erases the arc: the suite's link, which it keeps as
+        # it was read, then names an object the drawing lacks.
+        r = self.cvhost(["--open", dwg, "--script", self.script("erase.scr", ["_erase", arc_pick, "", ""]),
+                         "--save", dwg])
+        self.assertRan(r)
+
+        saved = self.path("saved.dwg")
+        out, _ = self.open_with_suite(dwg, ["--save", saved])
+        self.assertIn("1 " + REPAIRED, out)
+        self.assertNotIn(NO_ERRORS, out)
+        # Repaired for good: the drawing saved then has nothing to repair.
+        out, _ = self.open_with_suite(saved)
+        self.assertIn(NO_ERRORS, out)
 
 
 if __name__ == "__main__":
