@@ -19,6 +19,12 @@ INSTALL = os.path.join("drives", "c", "Program Files", "Wexmoor", "Corvane 2024"
 QUICK = 60
 
 
+def suite_modules():
+    """The --load arguments of every module scripts/run loads."""
+    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
+        return [arg for name in f.read().split() for arg in ("--load", name)]
+
+
 class ReaderInputs(harness.E2ETest):
     prefix = "cv-e2e-readers-"
 
@@ -72,6 +78,17 @@ class ReaderInputs(harness.E2ETest):
         read = r.stdout.count("Enter extract file name")
         refused = r.stdout.count("Cannot read the template")
         self.assertEqual(read + refused, runs, r.stdout[-2000:])
+
+    def test_a_refused_template_or_script_is_named_with_the_reason(self):
+        fifo = self.fifo("t.txt")
+        large = self.write("large.txt", "NAME C020000\n" * 100000)
+        script = self.script("x.scr", ["_attext", "C", fifo, self.path("out"),
+                                       "_attext", "C", large, self.path("out"),
+                                       "_script", self.fifo("s.scr")])
+        r = self.cvhost(suite_modules() + ["--script", script], timeout=QUICK)
+        self.assertIn(f"Cannot read the template {fifo}: not a regular file", r.stdout)
+        self.assertIn(f"Cannot read the template {large}: the file is too large", r.stdout)
+        self.assertIn("not a regular file", r.stdout.split("_script", 1)[1], r.stdout)
 
     def test_joint_macros_that_are_a_fifo_are_named_and_left(self):
         self.assertRan(self.cvhost(["--script", self.write("empty.scr", "")]))
