@@ -42,6 +42,70 @@ std::string& RootRefusal() {
     return refusal;
 }
 
+bool Within(const std::filesystem::path& p, const std::filesystem::path& folder);
+std::filesystem::path Resolved(const std::filesystem::path& p);
+
+// Why the folder that holds `root` lets another user put a folder of their
+// own in its place while a program works in it: a folder on its way that
+// others may write, without the sticky bit that keeps them from renaming
+// what is not theirs. Looked at on the way as given and as it resolves.
+std::string RootPlaceProblem(const std::filesystem::path& root) {
+    for (const std::filesystem::path& way : {root.lexically_normal(), Resolved(root)}) {
+        for (std::filesystem::path up = way.parent_path(); !up.empty(); up = up.parent_path()) {
+            struct stat st {};
+            if (::stat(up.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+                return "the root " + root.string() + " lies in " + up.string() +
+                       ", which other users may write (they could put another folder in its place): give a "
+                       "root in a folder of your own with --root or CORVANE_ROOT";
+            }
+            if (up == up.parent_path()) break;
+        }
+    }
+    return {};
+}
+
+// Why an entry of the root (a folder the programs lay out and keep their
+// state, drawings and sockets in) is not the user's alone: another user's,
+// open to others, or a link that leads out of the root. Missing entries are
+// made by the programs and are fine.
+std::string RootEntryProblem(const std::filesystem::path& root, const std::filesystem::path& entry) {
+    struct stat link {};
+    if (::lstat(entry.c_str(), &link) != 0) return {};
+    const std::string name =
+        "the root " + root.string() + " has an entry " + entry.lexically_relative(root).string();
+    const uid_t me = ::geteuid();
+    if (S_ISLNK(link.st_mode)) {
+        const std::filesystem::path target = Resolved(entry);
+        if (!Within(target, Resolved(root)))
+            return name + " that is a link out of the root (to " + target.string() + "): remove it";
+        if (link.st_uid != me) return name + " that is a link of another user: remove it";
+    }
+    struct stat st {};
+    if (::stat(entry.c_str(), &st) != 0) return {};
+    if (st.st_uid != me) return name + " that belongs to another user: remove it";
+    if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return name + " that other users may write: remove it, or make it yours alone (chmod go-w " +
+               entry.string() + ") and remove what they may have put in it";
+    return {};
+}
+
+// The first entry of the root, or of its drives folder, that is not the
+// user's alone (see RootEntryProblem).
+std::string RootEntriesProblem(const std::filesystem::path& root) {
+    for (const char* entry :
+         {"registry", "drives", "ipc", "office", "pdm", "logs", "unc", "devices", "refused"}) {
+        if (std::string why = RootEntryProblem(root, root / entry); !why.empty()) return why;
+    }
+    struct stat st {};
+    if (::lstat((root / "drives").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    std::error_code ec;
+    for (const auto& drive : std::filesystem::directory_iterator(root / "drives", ec)) {
+        if (std::string why = RootEntryProblem(root, drive.path()); !why.empty()) return why;
+    }
+    return {};
+}
+
 // Why `root` (an existing folder) is no root of this user's: a folder of
 // another user, one that others may write (they could swap its drives and
 // hives for their own), or a link that another user made and may turn
@@ -64,9 +128,10 @@ std::string RootOwnershipProblem(const std::filesystem::path& root) {
     }
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return "the root " + name + " may be written by other users: make it yours alone (chmod go-w " +
-               name + ")";
+               name + ") and remove what they may have put in it";
     }
-    return {};
+    if (std::string why = RootPlaceProblem(root); !why.empty()) return why;
+    return RootEntriesProblem(root);
 }
 
 std::optional<std::filesystem::path>& RootSlot() {
