@@ -128,6 +128,19 @@ class ReaderInputs(harness.E2ETest):
         self.assertMenusRefused(self.path("m.cvm"), b"\r\n", cases)
         self.assertMenuRead(self.path("m.cvm"), b"\r\n".join(header + buttons + [b"", b""]), "menu own 2 ")
 
+    def test_a_menu_of_another_version_is_read_and_named(self):
+        with open(os.path.join(FILES, "lib", "Q9Z4", "menu", "std.cvm"), "rb") as f:
+            lines = f.read().split(b"\r\n")
+        menu = os.path.join(self.root, "drives", "c", "v.cvm")
+        self.assertRan(self.cvhost(["--script", self.write("empty.scr", "")]))
+        self.assertMenuRead(menu, b"\r\n".join(lines[:1] + [b"9.99.0"] + lines[2:8] + [b"", b""]), "menu own 2 ")
+        named = "Corvane Q9Z4 Menue ist von der Version 9.99.0, nicht 5.30"
+        r = harness.run(["cvmenu", "--root", self.root, menu], timeout=QUICK)
+        self.assertIn(named, r.stdout)
+        r = self.cvhost(suite_modules() + ["--script", self.script("m.scr", ["CRVNLOADMAINMENU", "C:\\v.cvm"])],
+                        timeout=QUICK)
+        self.assertIn(named, r.stdout)
+
     def assertMenusRefused(self, menu, line_end, cases):
         """Each (lines, text) case: cvmenu refuses the file, naming the text,
         with no control character reaching the terminal."""
