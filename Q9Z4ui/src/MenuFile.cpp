@@ -650,6 +650,18 @@ int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName,
                           Shown(Widened(refused)).c_str());
             return 0;
         }
+        // The version line names the product version that wrote the file:
+        // another one is read as this one's, and said so.
+        const std::string_view all(reinterpret_cast<const char*>(data), size);
+        std::size_t at = 0;
+        LineAt(all, at);
+        const std::wstring written = Widened(LineAt(all, at));
+        const std::wstring product = TheConfigMgr()->ProductVersion();
+        if (!product.empty() && written.substr(0, written.rfind(L'.')) != product)
+            ReportWarning(
+                L"Warnung: Dieses Corvane Q9Z4 Menue ist von der Version %ls, nicht %ls: es wird wie "
+                L"eines dieser Version gelesen\n",
+                Shown(written).c_str(), product.c_str());
         panel->ClearButtons();
         panel->SetMenuFile(resolvedName);
         return ReadMenu(panel, resolvedName, text);

@@ -9,6 +9,9 @@
 //   BM_FailingLines     32 sent lines of 1 Mi characters, each an unknown
 //                       command, run; counter: what the session keeps of them
 //                       afterwards (MiB above the start; to stay near 0)
+//   BM_AnswersInOneLine  a script line "(princ)" followed by 128 Ki, 256 Ki
+//                       and 512 Ki blanks, each ending an answer: time to grow
+//                       with the line's length, not its square
 // Each run ends the session's command loop with QUIT, and what one leaves
 // unread stays with the session of this process: run one benchmark per
 // process (--benchmark_filter=BM_LongQueuedText and so on) for its figure.
@@ -25,6 +28,7 @@
 #include "ServeInput.h"
 #include "ed/AcApDocManager.h"
 #include "ed/EdSession.h"
+#include "ed/InputSource.h"
 #include "win/PeerService.h"
 #include "win/WinPath.h"
 #include "win/WinWindow.h"
@@ -114,6 +118,26 @@ void BM_FailingLines(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FailingLines)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_AnswersInOneLine(benchmark::State& state) {
+    const std::string bytes =
+        "(princ)" + std::string(static_cast<std::size_t>(state.range(0)), ' ') + "\nQUIT\n";
+    ed::Session& session = ed::session();
+    for (auto _ : state) {
+        ed::ScriptInput script(bytes);
+        session.pushInput(&script);
+        session.runCommandLoop();
+        session.popInput(&script);
+        session.clearQuit();
+    }
+    state.counters["blanks"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_AnswersInOneLine)
+    ->Arg(128 << 10)
+    ->Arg(256 << 10)
+    ->Arg(512 << 10)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

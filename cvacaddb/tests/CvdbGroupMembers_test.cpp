@@ -377,8 +377,7 @@ TEST_F(CvdbGroupMembers, PurgeRemovesEmptyGroupsConvertsOldGroupsAndReports) {
     EXPECT_FALSE(kept.isErased());
     EXPECT_EQ(Members(oldId), three);
     EXPECT_EQ(Gm()->GetGroup(three[1]), oldId);
-    EXPECT_EQ(Transcript(),
-              L"\n" + CvMessageText(250) + L"\n" + CvMessageText(252) + L"\n4 " + CvMessageText(253) + L"\n");
+    EXPECT_EQ(Transcript(), L"\n" + CvMessageText(250) + L"\n4 " + CvMessageText(253) + L"\n");
 
     // A second purge finds nothing to do.
     ed::session().clearTranscript();

@@ -10,6 +10,12 @@ import subprocess
 import harness
 
 
+def suite_modules():
+    """The --load arguments of every module scripts/run loads."""
+    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
+        return [arg for name in f.read().split() for arg in ("--load", name)]
+
+
 class CurrentFolder(harness.E2ETest):
     def setUp(self):
         super().setUp()
@@ -78,6 +84,25 @@ class CurrentFolder(harness.E2ETest):
         made = [os.path.join(d, f) for d, _, files in os.walk(self.dir) for f in files if "via" in f]
         self.assertEqual(made, [])
         self.assertEqual(r.stdout.count("volume label syntax is incorrect"), len(ways), r.stdout)
+
+    def test_a_linux_path_into_the_root_is_checked_where_it_lands(self):
+        # Device names reached by a Linux path are devices as they are by a
+        # Windows one, and ".." after a link leads where the system has it.
+        clink = self.path("clink")
+        os.symlink(os.path.join(self.root, "drives", "c"), clink)
+        users = self.path("users")
+        os.symlink(os.path.join(self.root, "drives", "c", "Users"), users)
+        lines = ["LINE", "0,0", "10,10", ""]
+        for name in (self.root + "/drives/c/aux", "/proc/self/cwd/CON.dxf", "/proc/self/cwd/lpt1",
+                     clink + "/NUL.dxf", users + "/../x.dxf"):
+            lines += ["DXFOUT", name]
+        self.script("s.scr", lines)
+        r = self.run_here(["cvhost", "--root", self.root] + suite_modules() + ["--script", "../s.scr"])
+        for device in ("AUX", "CON", "LPT1"):
+            self.assertIn(f"{device} is a device, not a file", r.stdout, r.stdout + r.stderr)
+        made = sorted(os.path.relpath(os.path.join(d, f), self.dir) for d, _, files in os.walk(self.dir)
+                      for f in files if f.lower().endswith(".dxf"))
+        self.assertEqual(made, [os.path.join("root", "drives", "c", "x.dxf")])
 
     def test_quit_asks_before_replacing_an_earlier_drawing(self):
         # An earlier run left Drawing1.dwg; a later QUIT that saves under the

@@ -96,7 +96,8 @@ class CvacaddbGroups(harness.E2ETest):
         text = r.stdout
         at250 = text.find(MESSAGES_250_253[0])
         self.assertGreaterEqual(at250, 0, text)
-        self.assertIn(MESSAGES_250_253[2], text[at250:])
+        # The empty group is the one error found.
+        self.assertNotIn(MESSAGES_250_253[2], text[at250:])
         self.assertIn("1 " + MESSAGES_250_253[3], text[at250:])
         self.assertNotIn(MESSAGES_250_253[1], text)
         again = read_dxf(dxf2)

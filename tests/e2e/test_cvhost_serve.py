@@ -171,6 +171,29 @@ class Serve(harness.E2ETest):
         self.assertNotIn(b'(princ "end")', seen + rest[0])
         c.communicate(timeout=harness.TIMEOUT)
 
+    def test_one_long_line_of_answers_lets_others_in_and_ends_at_sigterm(self):
+        # The machine laid out first: the serving start is then quick.
+        self.assertRan(self.cvhost(["--script", self.write("empty.scr", "")]))
+        p, env = self.start([])
+        # One line of the longest length taken, each blank ending an answer.
+        line = "(princ)" + " " * ((1 << 20) - 30) + '(princ "end")\n'
+        with open(self.path("line.txt"), "w", encoding="utf-8") as f:
+            f.write(line)
+        long_line = subprocess.Popen([harness.program("win_peer_child"), "send", "cvhost", "@" + self.path("line.txt")],
+                                     env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.assertEqual(long_line.communicate(timeout=harness.TIMEOUT)[0].strip(), "sent 1 1")
+        seen = self.read_until(p, b"(princ)")
+        rest = []
+        reader = threading.Thread(target=lambda: rest.append(p.stdout.read()))
+        reader.start()
+        # Another program is served between the answers of the line, and
+        # SIGTERM ends it there.
+        self.assertEqual(self.send(env, "(princ)").stdout.strip(), "sent 1 1")
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(p.wait(timeout=harness.TIMEOUT), 0)
+        reader.join(timeout=harness.TIMEOUT)
+        self.assertNotIn(b'(princ "end")', seen + rest[0])
+
     def test_sigterm_ends_it_and_the_end_of_input_does_not(self):
         p, env = self.start([])
         p.stdin.close()

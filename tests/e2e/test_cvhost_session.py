@@ -170,6 +170,52 @@ class RootOfAnotherUser(harness.E2ETest):
         self.assertEqual(stat.S_IMODE(os.stat(root).st_mode), 0o700)
         self.assertTrue(os.path.isfile(os.path.join(root, "drives", "c", "secret.dwg")))
 
+    def other_user(self, *command):
+        subprocess.run(list(command), user=65534, check=True)
+
+    def shared_folder(self):
+        """A folder as /tmp is: every user makes folders of their own in it,
+        none may move another's."""
+        shared = tempfile.mkdtemp(prefix="cv-e2e-two-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, shared, True)
+        os.chmod(shared, 0o1777)
+        return shared
+
+    def test_entries_planted_while_the_root_was_open_are_refused(self):
+        if os.geteuid() != 0:
+            self.skipTest("another user is needed: only root may act as one here")
+        shared = self.shared_folder()
+        root = os.path.join(shared, "vr")
+        os.mkdir(root)
+        os.chmod(root, 0o777)
+        self.assertRefused(self.run_as_victim(["cvhost", "--root", root], {}), root,
+                           "may be written by other users: make it yours alone (chmod go-w")
+        # Meanwhile another user links registry and drives to folders of their own.
+        theirs = os.path.join(shared, "theirs")
+        self.other_user("mkdir", "-m", "777", theirs)
+        for entry in ("registry", "drives"):
+            self.other_user("mkdir", "-m", "777", os.path.join(theirs, entry))
+            self.other_user("ln", "-s", os.path.join(theirs, entry), os.path.join(root, entry))
+        os.chmod(root, 0o755)
+        r = self.run_as_victim(["cvhost", "--root", root, "--save", "C:\\secret.dwg"], {})
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertIn(f"the root {root} has an entry registry that is a link out of the root", r.stderr)
+        self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+        for entry in ("registry", "drives"):
+            self.assertEqual(os.listdir(os.path.join(theirs, entry)), [], entry)
+
+    def test_a_root_in_a_folder_others_may_write_is_refused(self):
+        if os.geteuid() != 0:
+            self.skipTest("another user is needed: only root may act as one here")
+        # The victim's root in another user's folder open to all, without the
+        # sticky bit: that user could move it away and put their own there.
+        theirs = os.path.join(self.shared_folder(), "theirs")
+        self.other_user("mkdir", "-m", "777", theirs)
+        root = os.path.join(theirs, "vr")
+        os.mkdir(root, 0o700)
+        r = self.run_as_victim(["cvhost", "--root", root, "--save", "C:\\secret.dwg"], {})
+        self.assertRefused(r, root, f"lies in {theirs}, which other users may write")
+
     def test_every_program_refuses_a_root_others_may_write(self):
         shared = self.path("shared")
         os.mkdir(shared)

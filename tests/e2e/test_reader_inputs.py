@@ -19,6 +19,12 @@ INSTALL = os.path.join("drives", "c", "Program Files", "Wexmoor", "Corvane 2024"
 QUICK = 60
 
 
+def suite_modules():
+    """The --load arguments of every module scripts/run loads."""
+    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
+        return [arg for name in f.read().split() for arg in ("--load", name)]
+
+
 class ReaderInputs(harness.E2ETest):
     prefix = "cv-e2e-readers-"
 
@@ -73,6 +79,17 @@ class ReaderInputs(harness.E2ETest):
         refused = r.stdout.count("Cannot read the template")
         self.assertEqual(read + refused, runs, r.stdout[-2000:])
 
+    def test_a_refused_template_or_script_is_named_with_the_reason(self):
+        fifo = self.fifo("t.txt")
+        large = self.write("large.txt", "NAME C020000\n" * 100000)
+        script = self.script("x.scr", ["_attext", "C", fifo, self.path("out"),
+                                       "_attext", "C", large, self.path("out"),
+                                       "_script", self.fifo("s.scr")])
+        r = self.cvhost(suite_modules() + ["--script", script], timeout=QUICK)
+        self.assertIn(f"Cannot read the template {fifo}: not a regular file", r.stdout)
+        self.assertIn(f"Cannot read the template {large}: the file is too large", r.stdout)
+        self.assertIn("not a regular file", r.stdout.split("_script", 1)[1], r.stdout)
+
     def test_joint_macros_that_are_a_fifo_are_named_and_left(self):
         self.assertRan(self.cvhost(["--script", self.write("empty.scr", "")]))
         macros = os.path.join(self.root, INSTALL, "Kelmonda", "Normteile", "VERSCHR.MAC")
@@ -110,6 +127,19 @@ class ReaderInputs(harness.E2ETest):
         ]
         self.assertMenusRefused(self.path("m.cvm"), b"\r\n", cases)
         self.assertMenuRead(self.path("m.cvm"), b"\r\n".join(header + buttons + [b"", b""]), "menu own 2 ")
+
+    def test_a_menu_of_another_version_is_read_and_named(self):
+        with open(os.path.join(FILES, "lib", "Q9Z4", "menu", "std.cvm"), "rb") as f:
+            lines = f.read().split(b"\r\n")
+        menu = os.path.join(self.root, "drives", "c", "v.cvm")
+        self.assertRan(self.cvhost(["--script", self.write("empty.scr", "")]))
+        self.assertMenuRead(menu, b"\r\n".join(lines[:1] + [b"9.99.0"] + lines[2:8] + [b"", b""]), "menu own 2 ")
+        named = "Corvane Q9Z4 Menue ist von der Version 9.99.0, nicht 5.30"
+        r = harness.run(["cvmenu", "--root", self.root, menu], timeout=QUICK)
+        self.assertIn(named, r.stdout)
+        r = self.cvhost(suite_modules() + ["--script", self.script("m.scr", ["CRVNLOADMAINMENU", "C:\\v.cvm"])],
+                        timeout=QUICK)
+        self.assertIn(named, r.stdout)
 
     def assertMenusRefused(self, menu, line_end, cases):
         """Each (lines, text) case: cvmenu refuses the file, naming the text,

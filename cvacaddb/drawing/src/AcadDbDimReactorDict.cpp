@@ -1,5 +1,6 @@
 // The drawing's dictionary of persistent dimension reactors: it owns every
 // reactor object; the watched entities only list them as persistent reactors.
+#include <map>
 #include <vector>
 
 #include "cvacaddb/AcadDb.h"
@@ -68,6 +69,24 @@ Acad::ErrorStatus AcadDb::EraseDimReactorDict(bool erase) {
     return Acad::eOk;
 }
 
+namespace {
+
+// Per drawing: links lost at its read, until the group check takes them.
+std::map<AcDbDatabase*, unsigned>& LostDimLinks() {
+    static std::map<AcDbDatabase*, unsigned> lost;
+    return lost;
+}
+
+} // namespace
+
+unsigned TakeLostDimLinks(AcDbDatabase* db) {
+    const auto it = LostDimLinks().find(db);
+    if (it == LostDimLinks().end()) return 0;
+    const unsigned lost = it->second;
+    LostDimLinks().erase(it);
+    return lost;
+}
+
 Acad::ErrorStatus AcadDb::PurgeDimReactorDict() {
     Acad::ErrorStatus es = CreateDimReactorDict();
     if (es != Acad::eOk) return es;
@@ -81,6 +100,7 @@ Acad::ErrorStatus AcadDb::PurgeDimReactorDict() {
         if (acdbOpenObject(obj, it->objectId(), AcDb::kForWrite) != Acad::eOk) continue;
         auto* reactor =
             reactorClass && obj->isKindOf(reactorClass) ? static_cast<DimensionReactor*>(obj) : nullptr;
+        if (reactor) LostDimLinks()[m_database] += reactor->TakeLostLinks();
         if (reactor && reactor->PurgeNullIds())
             useless.push_back(reactor);
         else

@@ -42,28 +42,6 @@ DocumentData* RecordIfOn() {
     return data->GetDimReactorsOn() ? data : nullptr;
 }
 
-// A count of ids from a drawing: negative is a broken file.
-Acad::ErrorStatus ReadIds(AcDbDwgFiler* filer, int count, AcDbObjectIdArray& out) {
-    if (count < 0) {
-        filer->setFilerStatus(Acad::eInvalidInput);
-        return Acad::eInvalidInput;
-    }
-    AcDbObjectIdArray ids(0, kIdGrowLength);
-    for (int i = 0; i < count; ++i) {
-        AcDbSoftPointerId id;
-        if (filer->readSoftPointerId(&id) != Acad::eOk) return filer->filerStatus();
-        ids.append(id);
-    }
-    out = ids;
-    return filer->filerStatus();
-}
-
-Acad::ErrorStatus ReadCountedIds(AcDbDwgFiler* filer, AcDbObjectIdArray& out) {
-    Adesk::Int16 count = 0;
-    if (filer->readInt16(&count) != Acad::eOk) return filer->filerStatus();
-    return ReadIds(filer, count, out);
-}
-
 void WriteCountedIds(AcDbDwgFiler* filer, const AcDbObjectIdArray& ids) {
     filer->writeInt16(static_cast<Adesk::Int16>(ids.length()));
     for (const AcDbObjectId& id : ids)
@@ -225,6 +203,40 @@ Acad::ErrorStatus DimensionReactor::dwgOutFields(AcDbDwgFiler* filer) const {
     return filer->filerStatus();
 }
 
+Acad::ErrorStatus DimensionReactor::ReadLink(AcDbDwgFiler* filer, AcDbObjectId& id) {
+    AcDbSoftPointerId read;
+    const Acad::ErrorStatus es = filer->readSoftPointerId(&read);
+    if (es == Acad::eUnknownHandle && filer->filerStatus() == Acad::eOk) {
+        ++m_lostLinks;
+        id.setNull();
+        return Acad::eOk;
+    }
+    id = read;
+    return es;
+}
+
+Acad::ErrorStatus DimensionReactor::ReadLinks(AcDbDwgFiler* filer, int count, AcDbObjectIdArray& out) {
+    if (count < 0) {
+        filer->setFilerStatus(Acad::eInvalidInput);
+        return Acad::eInvalidInput;
+    }
+    AcDbObjectIdArray ids(0, kIdGrowLength);
+    for (int i = 0; i < count; ++i) {
+        AcDbObjectId id;
+        if (ReadLink(filer, id) != Acad::eOk)
+            return filer->filerStatus() != Acad::eOk ? filer->filerStatus() : Acad::eInvalidInput;
+        if (!id.isNull()) ids.append(id);
+    }
+    out = ids;
+    return filer->filerStatus();
+}
+
+Acad::ErrorStatus DimensionReactor::ReadCountedLinks(AcDbDwgFiler* filer, AcDbObjectIdArray& out) {
+    Adesk::Int16 count = 0;
+    if (filer->readInt16(&count) != Acad::eOk) return filer->filerStatus();
+    return ReadLinks(filer, count, out);
+}
+
 Acad::ErrorStatus DimensionReactor::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbObject::dwgInFields(filer);
     if (es != Acad::eOk) return es;
@@ -279,9 +291,9 @@ Acad::ErrorStatus EntDimReactor::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus EntDimReactor::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = DimensionReactor::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    AcDbSoftPointerId dimension;
+    AcDbObjectId dimension;
     Adesk::Int16 kind = 0, index = 0;
-    filer->readSoftPointerId(&dimension);
+    ReadLink(filer, dimension);
     filer->readInt16(&kind);
     filer->readInt16(&index);
     if ((es = filer->filerStatus()) != Acad::eOk) return es;
@@ -331,9 +343,9 @@ Acad::ErrorStatus DimEntReactor::dwgOutFields(AcDbDwgFiler* filer) const {
 Acad::ErrorStatus DimEntReactor::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = DimensionReactor::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    AcDbSoftPointerId first, second;
-    filer->readSoftPointerId(&first);
-    filer->readSoftPointerId(&second);
+    AcDbObjectId first, second;
+    ReadLink(filer, first);
+    ReadLink(filer, second);
     if ((es = filer->filerStatus()) != Acad::eOk) return es;
     m_first = first;
     m_second = second;
@@ -422,7 +434,7 @@ Acad::ErrorStatus ContDimReactor::dwgInFields(AcDbDwgFiler* filer) {
     if (es != Acad::eOk) return es;
     AcDbObjectIdArray ids;
     // The first version kept exactly two members and no count.
-    es = FiledVersion() < 2 ? ReadIds(filer, 2, ids) : ReadCountedIds(filer, ids);
+    es = FiledVersion() < 2 ? ReadLinks(filer, 2, ids) : ReadCountedLinks(filer, ids);
     if (es != Acad::eOk) return es;
     m_first = ids;
     return filer->filerStatus();
@@ -464,8 +476,8 @@ Acad::ErrorStatus NCDimReactor::dwgInFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = DimensionReactor::dwgInFields(filer);
     if (es != Acad::eOk) return es;
     AcDbObjectIdArray first, second;
-    if ((es = ReadCountedIds(filer, first)) != Acad::eOk) return es;
-    if ((es = ReadCountedIds(filer, second)) != Acad::eOk) return es;
+    if ((es = ReadCountedLinks(filer, first)) != Acad::eOk) return es;
+    if ((es = ReadCountedLinks(filer, second)) != Acad::eOk) return es;
     m_first = first;
     m_second = second;
     return filer->filerStatus();

@@ -1,6 +1,7 @@
 #include "cvacaddb/CvGroup.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CvErrorLog.h"
@@ -422,6 +423,11 @@ Acad::ErrorStatus CvGroup::KeepClonedMembersIn(const std::unordered_set<AcDbObje
 void CvGroup::CleanMemberIds(int mode, unsigned& problems) {
     const AcDbObjectId self = objectId();
     const unsigned selfLog = CvLogId(self);
+    if (m_lostAtRead > 0) {
+        LogCvError(1, L"CleanMemberIds(): %u members of group %x missing in the drawing\n", m_lostAtRead,
+                   selfLog);
+        problems += std::exchange(m_lostAtRead, 0u);
+    }
 
     // The origin block reference belongs to this group and no other.
     if ((mode == 1 || mode == 2) && !m_originId.isNull()) {
@@ -621,6 +627,7 @@ Acad::ErrorStatus CvGroup::dwgInFields(AcDbDwgFiler* filer) {
         if (es == Acad::eOk) {
             Append(id);
         } else if (es == Acad::eUnknownHandle && filer->filerStatus() == Acad::eOk) {
+            ++m_lostAtRead;
             continue;
         } else {
             return filer->filerStatus() != Acad::eOk ? filer->filerStatus() : es;

@@ -12,6 +12,7 @@
 #include "cvacaddb/CvErrorLog.h"
 #include "cvacaddb/CvGroup.h"
 #include "cvacaddb/CvMessages.h"
+#include "cvacaddb/DimensionReactors.h"
 #include "CvOpen.h"
 #include "GroupTrans.h"
 #include "db/AcDbBlockReference.h"
@@ -75,11 +76,13 @@ Acad::ErrorStatus GroupManager::PurgeEmptyGroups(int mode) {
     OpenCvErrorLogFile();
     PurgeWalk(root, mode, repairs, removed);
     CloseCvErrorLogFile();
-    if (repairs > 0)
-        acutPrintf(L"\n%d %ls", static_cast<int>(repairs), CvMessageText(251).c_str());
-    else
-        acutPrintf(L"\n%ls", CvMessageText(252).c_str());
-    if (removed > 0) acutPrintf(L"\n%d %ls\n", removed, CvMessageText(253).c_str());
+    // Links of dimensions to objects the drawing lacks, dropped at its read.
+    if (m_document) repairs += TakeLostDimLinks(m_document->database());
+    // Each repair counted once; no errors only when there were none.
+    if (repairs > 0) acutPrintf(L"\n%d %ls", static_cast<int>(repairs), CvMessageText(251).c_str());
+    if (removed > 0) acutPrintf(L"\n%d %ls", removed, CvMessageText(253).c_str());
+    if (repairs == 0 && removed == 0) acutPrintf(L"\n%ls", CvMessageText(252).c_str());
+    if (removed > 0) acutPrintf(L"\n");
     return es;
 }
 

@@ -169,6 +169,8 @@ public:
     std::unique_ptr<AcDbTransactionManager> transactions;
     std::wstring filename;
     AcDb::AcDbDwgVersion fileVersion = AcDb::kDHL_CURRENT;
+    // What the last read repaired, a line each (see cvdb::takeReadRepairs).
+    std::vector<std::wstring> readRepairs;
     int graphicsRequests = 0;
     // Associative hatches whose boundaries changed: settled at the end of the command.
     std::vector<AcDbObjectId> pendingHatches;

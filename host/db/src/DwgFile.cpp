@@ -14,10 +14,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -446,6 +448,41 @@ Acad::ErrorStatus scanDwg(DwgSource& src, size_t end, AcDbImpl& d, DwgLayout& ou
     return Acad::eOk;
 }
 
+// An object of an application's class that its class cannot read (a count
+// or value out of every range): made again in its class's first state, with
+// what its host base class holds (owner, reactors, layer ...) read from its
+// bytes, so that one bad object does not keep the drawing closed. The
+// database notes the object and what was done. False when the base part
+// cannot be read either, or the class is the host's own.
+bool remakeUnreadable(AcDbStub& s, std::span<const unsigned char> data, AcDbImpl& d,
+                      std::unique_ptr<AcDbImpl>& slot, std::unique_ptr<AcDbImpl>& fresh) {
+    AcRxClass* cls = s.obj->isA();
+    if (!cls || !*cls->appName()) return false;
+    if (cvdb::ProxyClass p; cvdb::proxyClassOf(s.obj, p)) return false;
+    AcDbObject* remade = AcDbObject::cast(cls->create());
+    if (!remade) return false;
+    AcDbImpl::setStub(remade, &s);
+    DbBinaryFiler f(AcDb::kFileFiler, d.db, data);
+    f.setVersion(d.fileVersion);
+    std::swap(slot, fresh);
+    auto* entity = AcDbEntity::cast(remade);
+    const Acad::ErrorStatus rs =
+        entity ? entity->AcDbEntity::dwgInFields(&f) : remade->AcDbObject::dwgInFields(&f);
+    std::swap(slot, fresh);
+    if (rs != Acad::eOk || f.filerStatus() != Acad::eOk) {
+        AcDbImpl::setStub(s.obj, &s);
+        delete remade;
+        return false;
+    }
+    delete s.obj;
+    s.obj = remade;
+    wchar_t handle[24];
+    std::swprintf(handle, 24, L"%llX", static_cast<unsigned long long>(s.handle));
+    d.readRepairs.push_back(L"object " + std::wstring(handle) + L" (" + cls->name() +
+                            L") could not be read: set to its defaults");
+    return true;
+}
+
 // Reads a drawing in two passes over `src`: the first checks the layout and
 // the CRC and makes the handle table, the second reads each object's data.
 // Nothing of the file is held whole.
@@ -542,7 +579,8 @@ Acad::ErrorStatus readDwg(AcDbDatabase* db, DwgSource& src) {
             std::swap(slot, fresh);
             Acad::ErrorStatus rs = s.obj->dwgInFields(&f);
             std::swap(slot, fresh);
-            if (rs != Acad::eOk || f.filerStatus() != Acad::eOk || f.bytesLeft() != 0) {
+            if ((rs != Acad::eOk || f.filerStatus() != Acad::eOk || f.bytesLeft() != 0) &&
+                !remakeUnreadable(s, std::span<const unsigned char>(data, len), d, slot, fresh)) {
                 es = rs != Acad::eOk && rs != Acad::eUnknownHandle ? rs : Acad::eDwgObjectImproperlyRead;
                 if (es == Acad::eEndOfFile) es = Acad::eDwgObjectImproperlyRead;
                 break;
@@ -599,6 +637,11 @@ Acad::ErrorStatus readDwg(AcDbDatabase* db, DwgSource& src) {
 }
 
 } // namespace
+
+std::vector<std::wstring> cvdb::takeReadRepairs(AcDbDatabase* db) {
+    std::unique_ptr<AcDbImpl>& slot = AcDbImpl::slotOf(db);
+    return slot ? std::exchange(slot->readRepairs, {}) : std::vector<std::wstring>();
+}
 
 Acad::ErrorStatus cvdb::readDwgBytes(AcDbDatabase* db, std::span<const unsigned char> bytes) {
     SpanSource src(bytes);

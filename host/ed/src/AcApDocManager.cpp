@@ -253,6 +253,11 @@ AcApDocument* AcApDocManager::openDocument(const std::wstring& path, bool readOn
         fire([&](AcApDocManagerReactor* r) { r->documentCreateCanceled(doc.get()); });
         return nullptr;
     }
+    // An object that could not be read was repaired: a line each, before
+    // the applications look at the drawing.
+    ed::Session& session = ed::session();
+    for (const std::wstring& repair : cvdb::takeReadRepairs(doc->m_db.get()))
+        session.output(std::wstring(session.atLineStart() ? L"" : L"\n") + path + L": " + repair + L"\n");
     ed::DocAccess::setFileName(*doc, wide);
     doc->m_readOnly = readOnly;
     return adopt(std::move(doc));

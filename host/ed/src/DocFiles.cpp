@@ -231,6 +231,21 @@ bool exportDxf(AcApDocument* doc, const std::wstring& path, std::wstring& error)
     return true;
 }
 
+std::string readRefusalText(const std::error_code& read, const std::filesystem::path& file) {
+    if (read == std::errc::file_too_large) return "the file is too large";
+    if (read == std::errc::is_a_directory) return "it is a folder";
+    if (read == std::errc::no_such_file_or_directory) return "file not found";
+    if (read == std::errc::permission_denied) {
+        // The reader refuses what is no regular file with EACCES; a file that
+        // may be read now was something else when it was opened.
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), R_OK) != 0)
+            return "permission denied";
+        return "not a regular file";
+    }
+    return read.message();
+}
+
 bool runScriptFile(const std::wstring& path, std::string& error) {
     if (gScriptDepth >= kMaxScriptDepth) {
         error = "scripts nested too deeply";
@@ -238,14 +253,16 @@ bool runScriptFile(const std::wstring& path, std::string& error) {
     }
     std::filesystem::path file = win::MapPath(path);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
+    if (!std::filesystem::exists(file, ec)) {
         error = "file not found";
         return false;
     }
-    // The size is judged on what was opened: the name may change meanwhile.
+    // What is no regular file is refused by the read, with its reason. The size is judged on what was opened:
+    // the name may change meanwhile.
     std::string bytes;
     if (const std::error_code read = win::ReadFileBounded(file, kMaxInputBytes, bytes)) {
-        error = read == std::errc::file_too_large ? "file too large" : "cannot read the file";
+        error = read == std::errc::file_too_large ? "file too large"
+                                                  : "cannot read the file: " + readRefusalText(read, file);
         return false;
     }
     ScriptInput script(bytes);

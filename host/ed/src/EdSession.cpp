@@ -98,7 +98,7 @@ private:
 
 // How many parentheses a text that starts a LISP expression leaves open
 // (0 for any other text).
-int openLispDepth(const std::wstring& text) {
+int openLispDepth(std::wstring_view text) {
     if (text.empty() || text[0] != L'(') return 0;
     int depth = 0;
     bool inStr = false;
@@ -202,14 +202,6 @@ std::wstring takeAnswer(std::wstring_view& text, bool blanks, bool& terminated, 
     terminated = true;
     std::wstring answer(text.substr(0, end));
     text.remove_prefix(end + enterLength(text, end));
-    return answer;
-}
-
-// The same on a text of its own, which loses what was taken.
-std::wstring takeAnswer(std::wstring& text, bool blanks, bool& terminated) {
-    std::wstring_view rest(text);
-    std::wstring answer = takeAnswer(rest, blanks, terminated);
-    text.erase(0, text.size() - rest.size());
     return answer;
 }
 
@@ -490,11 +482,17 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
             }
     }
     SourceEntry& e = *top;
+    // Between the answers of a long line the other programs are served (and
+    // a request to end is seen), as between the answers of queued text.
+    if (e.hasRest && m_betweenQueued && !m_betweenQueued()) return Token::of(Token::Kind::End);
     bool echo = !e.src->interactive();
     std::wstring text;
+    std::size_t textAt = 0;
     if (e.hasRest) {
         text = std::move(e.rest);
+        textAt = e.restAt;
         e.rest.clear();
+        e.restAt = 0;
         e.hasRest = false;
         echo = true;
     } else {
@@ -543,12 +541,13 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
     // the end of the input drops the whole expression: none of its words
     // may run as commands.
     const int startLine = e.src->lineNumber();
-    while (!blanks && openLispDepth(text) > 0) {
+    while (!blanks && openLispDepth(std::wstring_view(text).substr(textAt)) > 0) {
         std::optional<InputLine> more = e.src->next(L"(_> ");
         if (more && more->kind == InputLine::Kind::Text) {
             text += L"\n" + more->text;
             continue;
         }
+        text.erase(0, textAt);
         finish(Token::ofText(text), echo);
         m_lastInput.clear();
         std::wstring where = startLine > 0 ? L" (from line " + std::to_wstring(startLine) + L")" : L"";
@@ -556,8 +555,10 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
         return Token::of(more ? Token::Kind::Cancel : Token::Kind::End);
     }
     bool terminated = false;
-    std::wstring answer = takeAnswer(text, blanks, terminated);
+    std::wstring_view rest = std::wstring_view(text).substr(textAt);
+    std::wstring answer = takeAnswer(rest, blanks, terminated);
     if (terminated) {
+        e.restAt = text.size() - rest.size();
         e.rest = std::move(text);
         e.hasRest = true;
     }

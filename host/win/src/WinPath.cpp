@@ -42,6 +42,70 @@ std::string& RootRefusal() {
     return refusal;
 }
 
+bool Within(const std::filesystem::path& p, const std::filesystem::path& folder);
+std::filesystem::path Resolved(const std::filesystem::path& p);
+
+// Why the folder that holds `root` lets another user put a folder of their
+// own in its place while a program works in it: a folder on its way that
+// others may write, without the sticky bit that keeps them from renaming
+// what is not theirs. Looked at on the way as given and as it resolves.
+std::string RootPlaceProblem(const std::filesystem::path& root) {
+    for (const std::filesystem::path& way : {root.lexically_normal(), Resolved(root)}) {
+        for (std::filesystem::path up = way.parent_path(); !up.empty(); up = up.parent_path()) {
+            struct stat st {};
+            if (::stat(up.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+                return "the root " + root.string() + " lies in " + up.string() +
+                       ", which other users may write (they could put another folder in its place): give a "
+                       "root in a folder of your own with --root or CORVANE_ROOT";
+            }
+            if (up == up.parent_path()) break;
+        }
+    }
+    return {};
+}
+
+// Why an entry of the root (a folder the programs lay out and keep their
+// state, drawings and sockets in) is not the user's alone: another user's,
+// open to others, or a link that leads out of the root. Missing entries are
+// made by the programs and are fine.
+std::string RootEntryProblem(const std::filesystem::path& root, const std::filesystem::path& entry) {
+    struct stat link {};
+    if (::lstat(entry.c_str(), &link) != 0) return {};
+    const std::string name =
+        "the root " + root.string() + " has an entry " + entry.lexically_relative(root).string();
+    const uid_t me = ::geteuid();
+    if (S_ISLNK(link.st_mode)) {
+        const std::filesystem::path target = Resolved(entry);
+        if (!Within(target, Resolved(root)))
+            return name + " that is a link out of the root (to " + target.string() + "): remove it";
+        if (link.st_uid != me) return name + " that is a link of another user: remove it";
+    }
+    struct stat st {};
+    if (::stat(entry.c_str(), &st) != 0) return {};
+    if (st.st_uid != me) return name + " that belongs to another user: remove it";
+    if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return name + " that other users may write: remove it, or make it yours alone (chmod go-w " +
+               entry.string() + ") and remove what they may have put in it";
+    return {};
+}
+
+// The first entry of the root, or of its drives folder, that is not the
+// user's alone (see RootEntryProblem).
+std::string RootEntriesProblem(const std::filesystem::path& root) {
+    for (const char* entry :
+         {"registry", "drives", "ipc", "office", "pdm", "logs", "unc", "devices", "refused"}) {
+        if (std::string why = RootEntryProblem(root, root / entry); !why.empty()) return why;
+    }
+    struct stat st {};
+    if (::lstat((root / "drives").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    std::error_code ec;
+    for (const auto& drive : std::filesystem::directory_iterator(root / "drives", ec)) {
+        if (std::string why = RootEntryProblem(root, drive.path()); !why.empty()) return why;
+    }
+    return {};
+}
+
 // Why `root` (an existing folder) is no root of this user's: a folder of
 // another user, one that others may write (they could swap its drives and
 // hives for their own), or a link that another user made and may turn
@@ -64,9 +128,10 @@ std::string RootOwnershipProblem(const std::filesystem::path& root) {
     }
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return "the root " + name + " may be written by other users: make it yours alone (chmod go-w " +
-               name + ")";
+               name + ") and remove what they may have put in it";
     }
-    return {};
+    if (std::string why = RootPlaceProblem(root); !why.empty()) return why;
+    return RootEntriesProblem(root);
 }
 
 std::optional<std::filesystem::path>& RootSlot() {
@@ -470,6 +535,22 @@ std::wstring TrimNames(std::wstring_view p) {
     return out;
 }
 
+// A Linux path as the system resolves it: the links and ".." of the folders
+// it passes through resolved by the file system (a ".." after a link leads
+// to the link's target's parent, not back beside the link), the last name as
+// written (a link there is followed when the file is opened). A path into
+// the root by another name of it comes back by the root's own name.
+std::filesystem::path LinuxPath(std::wstring_view p) {
+    const std::vector<std::wstring> parts = SplitComponents(p);
+    std::filesystem::path written("/");
+    for (const std::wstring& part : parts) {
+        written /= WideToUtf8(part);
+    }
+    if (parts.empty()) return written;
+    if (parts.back() == L"." || parts.back() == L"..") return ByRootName(Resolved(written));
+    return ByRootName(Resolved(written.parent_path()) / WideToUtf8(parts.back()));
+}
+
 // Every form of Windows-style path, before the check for the stand-in's own files.
 std::filesystem::path MapForm(std::wstring_view p) {
     const bool twoSeparators = p.size() >= 2 && IsSep(p[0]) && IsSep(p[1]);
@@ -484,7 +565,7 @@ std::filesystem::path MapForm(std::wstring_view p) {
     }
     if (!p.empty() && p[0] == L'/') {
         // A Linux path, taken as it is (backslashes appended by Windows-style code still separate).
-        return Walk(std::filesystem::path("/"), SplitComponents(p), false);
+        return LinuxPath(p);
     }
     if (!p.empty() && p[0] == L'\\') {
         const std::optional<std::filesystem::path> drive = DriveOf(CurrentDir());
@@ -644,20 +725,27 @@ std::filesystem::path MapPath(std::wstring_view p) {
     if (p.empty() || p[0] != L'/') {
         if (!NamesAllowed(NamePart(p))) return Root() / "refused" / "names";
     }
+    const bool linuxForm = !p.empty() && p[0] == L'/';
     std::wstring trimmed;
-    if (!p.empty() && p[0] != L'/' && !IsLiteralForm(p)) {
+    if (!linuxForm && !IsLiteralForm(p)) {
         trimmed = TrimNames(p);
+        // A leading name of blanks or dots goes with its separator; what
+        // follows stays a relative name (" //tmp" is no Linux path).
+        if (p.empty() || !IsSep(p[0])) {
+            trimmed.erase(0, trimmed.find_first_not_of(L"\\/"));
+        }
         p = trimmed;
     }
     std::filesystem::path mapped = MapForm(p);
     // A Linux path into the root, by whatever name it reaches it (a link to a
-    // drive, /proc/self/cwd, /proc/self/root/...), keeps the platform's names.
-    if (!p.empty() && p[0] == L'/') {
-        const std::filesystem::path resolved = Within(mapped, Root()) ? mapped : Resolved(mapped);
-        const std::filesystem::path& root = Within(mapped, Root()) ? Root() : ResolvedRoot();
-        if (Within(resolved, root)) {
-            const std::wstring below = Utf8ToWide(resolved.lexically_relative(root).string());
-            if (!NamesAllowed(below)) return Root() / "refused" / "names";
+    // drive, /proc/self/cwd, /proc/self/root/...), keeps the platform's names,
+    // checked where the path lands: no name the platform refuses, no device.
+    if (linuxForm && Within(mapped, Root())) {
+        const std::wstring below = Utf8ToWide(mapped.lexically_relative(Root()).string());
+        if (!NamesAllowed(below)) return Root() / "refused" / "names";
+        if (const std::optional<std::wstring> device = DeviceName(Utf8ToWide(mapped.filename().string()))) {
+            return *device == L"NUL" ? std::filesystem::path("/dev/null")
+                                     : Root() / "refused" / "devices" / WideToUtf8(*device);
         }
     }
     // The stand-in's own files (hives, call logs, shared memory) are named by

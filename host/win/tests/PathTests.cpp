@@ -75,6 +75,10 @@ TEST_F(WinPath, NoPathLeavesTheRootOrReachesItsOwnFiles) {
         {root + L"/drives/c/temp", c / "temp"},
         {root + L"/office/../x.dwg", win::Root() / "x.dwg"},
         {L"/dev/shm/corvane-registry-0", win::Root() / "refused" / "dev" / "shm" / "corvane-registry-0"},
+        // A leading blank name goes with its separator; what follows stays relative.
+        {L" //tmp/x", c / "tmp" / "x"},
+        {L" //", c},
+        {L". \\x", c / "x"},
     };
     for (const auto& k : cases) {
         EXPECT_EQ(win::MapPath(k.in), k.out) << win::WideToUtf8(k.in);
@@ -235,6 +239,29 @@ TEST_F(WinPath, DeviceNames) {
         EXPECT_EQ(win::MapPath(k.in), k.out) << win::WideToUtf8(k.in);
     }
     EXPECT_EQ(win::RefusalOf(win::MapPath(L"COM1.dxf")), L"COM1 is a device, not a file");
+    // A Linux path into the root is checked where it lands, whatever names it;
+    // ".." after a link is the link's target's parent, as the system has it.
+    fs::current_path(c);
+    fs::create_directories(c / "Users");
+    const fs::path clink = win::Root().parent_path() / "clink";
+    const fs::path ulink = win::Root().parent_path() / "ulink";
+    fs::create_directory_symlink(c, clink);
+    fs::create_directory_symlink(c / "Users", ulink);
+    const std::wstring root = win::Utf8ToWide(win::Root().string());
+    const struct {
+        std::wstring in;
+        fs::path out;
+    } linux[] = {
+        {root + L"/drives/c/aux", devices / "AUX"},
+        {L"/proc/self/cwd/CON.dxf", devices / "CON"},
+        {L"/proc/self/cwd/lpt1.dxf", devices / "LPT1"},
+        {win::Utf8ToWide(clink.string()) + L"/NUL.dxf", "/dev/null"},
+        {win::Utf8ToWide(ulink.string()) + L"/../x.dxf", c / "x.dxf"},
+        {L"/proc/self/cwd/Users/../y.dxf", c / "y.dxf"},
+    };
+    for (const auto& k : linux) {
+        EXPECT_EQ(win::MapPath(k.in), k.out) << win::WideToUtf8(k.in);
+    }
     // NUL takes what is written; nothing is made.
     FILE* f = _wfopen(L"NUL", L"w");
     ASSERT_NE(f, nullptr);

@@ -5,6 +5,8 @@
 // deferred passes (DimReactorPasses.h) do the work afterwards.
 #pragma once
 
+#include <utility>
+
 #include "db/AcDbObject.h"
 
 class AcDbIdMapping;
@@ -35,14 +37,25 @@ public:
     virtual void TranslateIds(const AcDbObjectIdArray& cloneIds);
     // Drops null ids; true when the reactor has nothing left to watch.
     virtual bool PurgeNullIds();
+    // How many links the last read found to objects the drawing lacks (read
+    // as null); counted once.
+    unsigned TakeLostLinks() { return std::exchange(m_lostLinks, 0u); }
 
 protected:
     // The version of the data last read (the derived classes read by it).
     Adesk::UInt8 FiledVersion() const { return m_filedVersion; }
+    // One linked id from a drawing: a handle the drawing lacks reads as null
+    // and is counted as lost.
+    Acad::ErrorStatus ReadLink(AcDbDwgFiler* filer, AcDbObjectId& id);
+    // `count` linked ids (a negative count is a broken file); the lost ones are left out.
+    Acad::ErrorStatus ReadLinks(AcDbDwgFiler* filer, int count, AcDbObjectIdArray& out);
+    // The same with the count read first.
+    Acad::ErrorStatus ReadCountedLinks(AcDbDwgFiler* filer, AcDbObjectIdArray& out);
 
 private:
     bool m_erased = false;
     Adesk::UInt8 m_filedVersion = kVersion;
+    unsigned m_lostLinks = 0; // not filed
 };
 
 // On a curve a dimension is linked to: the dimension, the characteristic
@@ -166,3 +179,7 @@ public:
 void InitCvDimensionReactors();
 // Test hook: removes the five classes from the class dictionary.
 void ResetCvDimensionReactorsForTests();
+
+// Dimension links that the reactors of a drawing, as read, found to objects
+// it lacks (dropped at its open); the group check counts them once.
+unsigned TakeLostDimLinks(AcDbDatabase* db);

@@ -138,6 +138,9 @@ private:
     bool m_hasBlockName = false;
     AcDbObjectId m_originId;
     AcDbObjectId m_partRefId;
+    // Members the last read dropped (handles the drawing lacks): counted as
+    // repairs by the next CleanMemberIds. Not filed.
+    unsigned m_lostAtRead = 0;
 };
 
 // Registers the class CvGroup (module start-up); a different class of that

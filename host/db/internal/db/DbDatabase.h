@@ -28,6 +28,9 @@ inline constexpr unsigned long long kMaxHandle = (1ULL << 40) - 1;
 Acad::ErrorStatus writeDwgBytes(const AcDbDatabase* db, std::vector<unsigned char>& out,
                                 AcDb::AcDbDwgVersion dwgVer = AcDb::kDHL_CURRENT);
 Acad::ErrorStatus readDwgBytes(AcDbDatabase* db, std::span<const unsigned char> bytes);
+// What the last read of a drawing file repaired ("object 2A (CvGroup) could
+// not be read: set to its defaults"), a line each; taken once.
+std::vector<std::wstring> takeReadRepairs(AcDbDatabase* db);
 // The ASCII DXF that dxfOut writes, as text.
 Acad::ErrorStatus dxfOutString(const AcDbDatabase* db, std::string& out);
 

@@ -1,7 +1,9 @@
 // Saving, exporting and scripts: shared by the host's commands and cvhost.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "db/AcadErrorStatus.h"
 
@@ -34,6 +36,9 @@ void restoreViewFromDrawing(AcApDocument* doc);
 // brackets: "not a drawing file [eNotADrawingFile]". `path` is the file
 // concerned (its folder decides "permission denied").
 std::wstring fileErrorText(Acad::ErrorStatus es, const std::wstring& path = L"");
+// Why a bounded read of a file (win::ReadFileBounded) was refused, in
+// words: "not a regular file", "the file is too large", "permission denied" ...
+std::string readRefusalText(const std::error_code& read, const std::filesystem::path& file);
 bool runScriptFile(const std::wstring& path, std::string& error);
 
 } // namespace ed

@@ -148,7 +148,8 @@ private:
     std::vector<AcApDocument*> m_closeRequests;
     struct SourceEntry {
         InputSource* src;
-        std::wstring rest; // unread part of the last line
+        std::wstring rest;      // the last line, read up to restAt
+        std::size_t restAt = 0; // passed over, not cut off: an answer costs the same wherever it stands
         bool hasRest = false;
     };
     // A list, so that the entry being read stays where it is while a source

@@ -14,6 +14,7 @@
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
 #include "ed/CommandBase.h"
+#include "ed/DocFiles.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
 #include "ed/SelectionSets.h"
@@ -140,8 +141,10 @@ public:
             if (std::wstring found; findSupportFile(name, found)) name = found;
             std::string bytes;
             std::wstring error;
-            if (!readSmall(name, bytes)) {
-                invalid(L"Cannot read the template " + name);
+            const std::filesystem::path file = win::MapPath(name);
+            if (const std::error_code read = win::ReadFileBounded(file, kMaxTemplateBytes, bytes)) {
+                invalid(L"Cannot read the template " + name + L": " +
+                        win::Utf8ToWide(readRefusalText(read, file)));
                 return Step::Failed;
             }
             if (!parseTemplate(bytes, m_fields, error)) {
@@ -176,9 +179,6 @@ private:
     // Opened without waiting and looked at on what was opened, never by name
     // first: a name swapped for a FIFO meanwhile is refused, and no more than
     // the limit is read whatever the file says of its size.
-    static bool readSmall(const std::wstring& name, std::string& bytes) {
-        return !win::ReadFileBounded(win::MapPath(name), kMaxTemplateBytes, bytes);
-    }
     static std::wstring defaultOutput() {
         AcApDocument* d = acDocManager->curDocument();
         std::wstring n = d ? (*d->fileName() ? d->fileName() : d->docTitle()) : L"extract";

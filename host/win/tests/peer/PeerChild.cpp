@@ -19,11 +19,14 @@
 //
 // "win_peer_child send TITLE TEXT" instead sends TEXT (wide characters with
 // their null) with WM_COPYDATA and dwData 1 to the first top-level window of
-// the root titled TITLE, prints the answer and ends (2: no such window).
+// the root titled TITLE, prints the answer and ends (2: no such window);
+// TEXT "@name" sends the file's text.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -79,7 +82,13 @@ int Send(const std::wstring& title, const std::wstring& text) {
 int main(int argc, char** argv) {
     win::ResolveRoot("");
     if (argc == 4 && std::string(argv[1]) == "send") {
-        const int rc = Send(win::Utf8ToWide(argv[2]), win::Utf8ToWide(argv[3]));
+        // "@name": the text is the file's (longer than an argument may be).
+        std::string text = argv[3];
+        if (text.starts_with("@")) {
+            std::ifstream in(text.substr(1), std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const int rc = Send(win::Utf8ToWide(argv[2]), win::Utf8ToWide(text));
         ipc::Stop();
         return rc;
     }
