@@ -833,6 +833,9 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
     // The end-of-list code alone cancels a pending command, as (command)
     // without arguments does.
     if (work.empty()) work.push_back(Token::of(Token::Kind::Cancel));
+    // Within an (entity point) answer only its point is echoed: the list is
+    // one answer to one prompt.
+    bool inPick = false;
     while (i < work.size()) {
         if (!ds.pendingHost) {
             const Token& first = work[i++];
@@ -901,7 +904,10 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
             // A pause: the user answers this prompt; no answer left cancels.
             t = readToken(ds.pendingHost->prompt(), false);
             if (t.kind == Token::Kind::End) t = Token::of(Token::Kind::Cancel);
-        } else if (SysVars::instance().integer(L"CMDECHO") != 0) {
+        } else if (t.kind == Token::Kind::ListBegin || t.kind == Token::Kind::ListEnd) {
+            inPick = t.kind == Token::Kind::ListBegin;
+        } else if (!(inPick && t.kind == Token::Kind::EName) &&
+                   SysVars::instance().integer(L"CMDECHO") != 0) {
             // CMDECHO 0 hides the prompts and answers of a command run from
             // code (acedCommandS, LISP's command); a pause still asks the user.
             output(ds.pendingHost->prompt() + tokenText(t) + L"\n");

@@ -1,6 +1,8 @@
 #include "ed/Lisp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <limits>
 #include <stdexcept>
 
@@ -200,6 +202,58 @@ long long integerOf(double r) {
     if (r >= 9223372036854775807.0) return std::numeric_limits<long long>::max();
     if (r <= -9223372036854775808.0) return std::numeric_limits<long long>::min();
     return static_cast<long long>(r);
+}
+
+// A real as RTOS writes it: mode 1 scientific, 2 decimal, 3 engineering
+// (feet and decimal inches), 4 architectural (feet and fractional inches),
+// 5 fractional; precision is decimal places, or for fractions the power of
+// two of the smallest one.
+std::wstring realToString(double v, int mode, int prec) {
+    prec = std::clamp(prec, 0, 8);
+    wchar_t buf[96];
+    auto fixed = [&](double x) {
+        if (std::fabs(x) < 0.5 * std::pow(10.0, -prec)) x = 0.0; // no "-0.00"
+        std::swprintf(buf, 96, L"%.*f", prec, x);
+        return std::wstring(buf);
+    };
+    // Whole part and fraction in steps of 1/2^prec, reduced.
+    auto fraction = [&](double x) {
+        const long long den = 1LL << prec;
+        long long units = std::llround(x * static_cast<double>(den));
+        const long long whole = units / den;
+        long long n = units % den, d = den;
+        while (n != 0 && n % 2 == 0) {
+            n /= 2;
+            d /= 2;
+        }
+        std::wstring s;
+        if (whole != 0 || n == 0) s = std::to_wstring(whole);
+        if (n != 0) s += (s.empty() ? L"" : L" ") + std::to_wstring(n) + L"/" + std::to_wstring(d);
+        return s;
+    };
+    const bool neg = v < 0;
+    const double a = std::fabs(v);
+    switch (mode) {
+    case 1:
+        std::swprintf(buf, 96, L"%.*E", prec, v);
+        return buf;
+    case 3:
+    case 4: {
+        double feet = std::floor(a / 12.0);
+        double inches = a - feet * 12.0;
+        std::wstring in = mode == 3 ? fixed(inches) : fraction(inches);
+        // Rounding may fill the foot.
+        if (in == fixed(12.0) || in == L"12") {
+            feet += 1;
+            in = mode == 3 ? fixed(0.0) : L"0";
+        }
+        return (neg ? L"-" : L"") + formatReal(feet) + L"'-" + in + L"\"";
+    }
+    case 5:
+        return (neg ? L"-" : L"") + fraction(a);
+    default:
+        return fixed(v);
+    }
 }
 
 // Whether two values are alike as EQUAL compares them: numbers by value,
@@ -482,7 +536,8 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
                 }
                 throw LispError("bad argument type");
             case LispValue::Type::EName:
-                t.kind = Token::Kind::EName;
+            case LispValue::Type::PickSet:
+                t.kind = v.type == LispValue::Type::EName ? Token::Kind::EName : Token::Kind::SelSet;
                 t.name[0] = v.ename()[0];
                 t.name[1] = v.ename()[1];
                 break;
@@ -583,8 +638,18 @@ LispValue builtin(const std::wstring& f, const LispValue& form, int depth, bool&
         return LispValue::str(std::to_wstring(integerOf(num(a[0]))));
     }
     if (f == L"RTOS") {
+        // (rtos number [mode [precision]]): mode and precision default to
+        // LUNITS and LUPREC.
         need(1);
-        return LispValue::str(formatReal(num(a[0])));
+        if (a.size() > 3) throw LispError("too many arguments");
+        const double v = num(a[0]);
+        SysVars& vars = SysVars::instance();
+        long mode = vars.find(L"LUNITS") ? vars.integer(L"LUNITS") : 2;
+        long prec = vars.integer(L"LUPREC");
+        if (a.size() > 1 && !a[1].isNil()) mode = static_cast<long>(integerOf(num(a[1])));
+        if (a.size() > 2 && !a[2].isNil()) prec = static_cast<long>(integerOf(num(a[2])));
+        if (mode < 1 || mode > 5 || prec < 0 || prec > 8) throw LispError("bad argument value");
+        return LispValue::str(realToString(v, static_cast<int>(mode), static_cast<int>(prec)));
     }
     if (f == L"ATOI" || f == L"ATOF") {
         need(1);

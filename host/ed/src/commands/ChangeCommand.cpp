@@ -3,13 +3,17 @@
 #include <cmath>
 
 #include "db/AcDbBlockReference.h"
+#include "db/AcDbCircle.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbExtents.h"
+#include "db/AcDbLine.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
+#include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
+#include "ed/Ucs.h"
 
 namespace ed {
 
@@ -59,8 +63,13 @@ public:
                 m_stage = Stage::Property;
                 return Step::More;
             }
-            // Change points (line end points) are not taken here.
-            return Step::Done;
+            if (t.kind == Token::Kind::Enter) return Step::Done;
+            if (AcGePoint3d ucs; answerPoint(t, ucs)) {
+                changePoint(currentUcs().toWcs(ucs));
+                return Step::Done;
+            }
+            if (!answerOutOfRange()) invalid(L"Point or option keyword required.");
+            return Step::More;
         case Stage::Property:
             if (t.kind == Token::Kind::Enter) return Step::Done;
             if (isKeyword(w, L"C", L"COLOR"))
@@ -89,6 +98,25 @@ public:
 
 private:
     enum class Stage { Select, Point, Property, Value };
+
+    // A change point moves each line's nearer end point onto it and makes each
+    // circle pass through it; other entities are left as they are.
+    void changePoint(const AcGePoint3d& p) {
+        for (const auto& id : m_sel.ids()) {
+            AcDbEntity* e = nullptr;
+            if (acdbOpenObject(e, id, AcDb::kForWrite) != Acad::eOk) continue;
+            if (auto* line = AcDbLine::cast(e)) {
+                if (line->startPoint().distanceTo(p) <= line->endPoint().distanceTo(p))
+                    line->setStartPoint(p);
+                else
+                    line->setEndPoint(p);
+            } else if (auto* circle = AcDbCircle::cast(e)) {
+                const double r = circle->center().distanceTo(p);
+                if (r > 0 && finiteAround(circle->center(), r)) circle->setRadius(r);
+            }
+            e->close();
+        }
+    }
 
     bool apply(const Token& t) {
         std::wstring text = tokenText(t), w = upper(text);
