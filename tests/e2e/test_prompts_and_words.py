@@ -18,6 +18,11 @@ def suite_modules():
     return [arg for n in names for arg in ("--load", n)]
 
 
+# A hexagon head screw M8x40 from the shipped menu, placed at 100,50 unturned.
+PART = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1", "ok",
+        "set edb1 40", "ok", "100,50", "0"]
+
+
 class PromptsAndWords(harness.E2ETest):
     prefix = "cv-e2e-prompts-"
 
@@ -48,6 +53,39 @@ class PromptsAndWords(harness.E2ETest):
         self.assertEqual(out.count("Select first line or"), 1, out)
         self.assertEqual(out.count("Select second line or"), 1, out)
         self.assertIn(((2.0, 0.0), (0.0, 2.0)), harness.line_segments(doc.modelspace()), out)
+
+    def test_the_rotation_after_a_move_takes_enter_and_a_typed_angle(self):
+        # Enter keeps the direction, a typed number is the angle; the chart
+        # then asks for the next target.
+        for answer, expected in [("", ((20.0, 20.0), (30.0, 20.0))), ("90", ((20.0, 20.0), (20.0, 30.0))),
+                                 ("0", ((20.0, 20.0), (30.0, 20.0)))]:
+            with self.subTest(answer=answer):
+                out, doc = self.run_script([
+                    "cv 1000 1 x", "0,0", "10,0", "^C",
+                    "cv 1004 0 x", "5,0", "0,0", "20,20", answer, "^C",
+                ])
+                self.assertNotIn("Kein Punkt gefunden", out)
+                self.assertNotIn("Invalid point", out)
+                self.assertIn("Drehrichtung: ", out)
+                self.assertEqual(out.split("Drehrichtung: ", 1)[1].count("Zielpunkt: "), 1, out)
+                self.assertEqual(harness.line_segments(doc.modelspace()), [expected], out)
+
+    def test_the_group_editor_copy_takes_enter_and_a_cancel_leaves_no_step(self):
+        # A screw placed as a group, copied from the group editor's menu:
+        # Enter at the rotation makes the copy; a copy cancelled there leaves
+        # nothing for U, which goes back to the placement.
+        editor = ["UIACTION", "Corvane 2024  Gruppeneditor"]
+        place = PART + editor + ["show"] + editor + ["rclick 200 0/0", "choose 32779", "200,50"]
+        out, doc = self.run_script(place + ["", "^C"])
+        self.assertNotIn("Kein Punkt gefunden", out)
+        self.assertEqual(len(doc.rootdict["CV_ROOTGROUP_DICT"].keys()), 2, out)
+        out, doc = self.run_script(place + ["^C", "U"])
+        self.assertIn("Command: U\nGROUP\n", out)
+
+    def test_a_cancelled_chart_leaves_no_step(self):
+        out, doc = self.run_script(["_circle", "0,0", "5", "cv 1000 1 x", "0,0", "^C", "U"])
+        self.assertIn("Command: U\nCIRCLE\n", out)
+        self.assertEqual(len(doc.modelspace().query("CIRCLE")), 0)
 
 
 if __name__ == "__main__":

@@ -49,6 +49,7 @@ void ActionSelEntity::TakeEntityScale(const AcDbObjectId& id) {
     const double scale = proto ? proto->GetEntityScale(ent) : 0.0;
     ent->close();
     if (!std::isfinite(scale) || scale <= 0.0) return;
+    if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead); !vars || vars->GetScale(true) == scale) return;
     if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite)) vars->SetScale(scale, true);
 }
 

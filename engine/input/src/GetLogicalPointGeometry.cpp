@@ -108,6 +108,8 @@ void FollowEntityScale(AcDbObjectId entity) {
     // A scale of 0, a negative or a NaN read from a drawing would become a
     // divisor of every typed length.
     if (!std::isfinite(scale) || scale <= 0.0 || !DoesAcadDbExist()) return;
+    // The scale it has already is no change of the drawing (nor a step of U).
+    if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead); !vars || vars->GetScale(true) == scale) return;
     if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite)) vars->SetScale(scale, true);
 }
 

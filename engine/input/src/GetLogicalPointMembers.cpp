@@ -1,5 +1,6 @@
 // The members of the logical point family: each overrides a few slots.
 #include <cmath>
+#include <cwchar>
 
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CvAcadDbConfig.h"
@@ -62,8 +63,17 @@ int GetPointDragRot::Acquire(InputData* input) {
     m_input = input;
     const std::wstring angleKey = KeyText(TheConfigMgr()->GetAngleKey());
     m_keywords = L"mb2 " + angleKey;
+    m_sampler->m_otherInput = 1;
     const int rc = DragForPoint(input, true);
 
+    // A rotation given as a value: the actions take the last point as it
+    // is, in user coordinates.
+    auto acceptAngle = [&](double degrees) {
+        input->m_option = 'w';
+        input->m_optionValue = degrees * kMemberDegToRad;
+        input->m_points->append(lpgeo::LastPoint());
+        return kAccepted;
+    };
     int code = kAskAgain;
     switch (rc) {
     case RTKWORD: {
@@ -71,24 +81,29 @@ int GetPointDragRot::Acquire(InputData* input) {
         // "mb2" takes the cursor of this prompt; without one there is
         // nothing to take.
         if (text == L"mb2") return m_sampler->CursorGiven() ? AcceptPoint() : kAskAgain;
-        if (text != angleKey) return kInputError;
+        if (text != angleKey) {
+            // A number typed at the prompt is the angle in degrees.
+            wchar_t* end = nullptr;
+            const double degrees = text.empty() ? 0.0 : std::wcstod(text.c_str(), &end);
+            if (!text.empty() && end && *end == L'\0' && std::isfinite(degrees)) return acceptAngle(degrees);
+            acutPrintf(L"\nInvalid point.");
+            return kAskAgain;
+        }
         double degrees = 0.0;
         const int got = AskSingleValue(L"w", &degrees);
         SetPromptText(m_prompt ? m_prompt : L"");
         if (got == RTCAN) return kCancelled;
         if (got != RTNORM) return kAskAgain;
-        input->m_option = 'w';
-        input->m_optionValue = degrees * kMemberDegToRad;
-        // The rotation actions take the last point as it is, in user
-        // coordinates.
-        input->m_points->append(lpgeo::LastPoint());
-        return kAccepted;
+        return acceptAngle(degrees);
     }
     case RTCAN:
         return kCancelled;
     case RTERROR:
         return kInputError;
     case RTNONE:
+        // Enter without a cursor keeps the entities' own direction; with one
+        // it snaps under the cursor as at the other point prompts.
+        if (!m_sampler->CursorGiven()) return acceptAngle(0.0);
         code = OnEmptyInput();
         if (input->m_option == '0' && code != kAskAgain) input->m_option = 'p';
         break;

@@ -206,7 +206,7 @@ int Sampler::Drag() {
     }
 
     MakeActive();
-    acedInitGet(0, m_keywords);
+    acedInitGet(m_otherInput ? RSG_OTHER : 0, m_keywords);
     acutPrintf(L"\n");
     if (m_pointMarkers) DrawPointMarkers(true);
     ads_point result = {0, 0, 0};

@@ -351,7 +351,15 @@ void AcDbImpl::recordHeader() {
 }
 
 void AcDbImpl::closeOpenStep() {
+    // A step that only made objects and erased them again (a drag's entity
+    // of a command cancelled) changed nothing: U must not stop at it.
+    const bool madeNothing =
+        std::all_of(openStep.records.begin(), openStep.records.end(), [&](const UndoRecord& r) {
+            return (r.kind == UndoRecord::kAppend || r.kind == UndoRecord::kErase) && r.stub &&
+                   r.stub->appendStep == stepSerial && r.stub->erased;
+        });
     ++stepSerial;
+    if (madeNothing) openStep.records.clear();
     if (openStep.records.empty()) {
         openStep.name.clear();
         return;

@@ -62,6 +62,9 @@ public:
     AcGePoint3d m_cursorPoint;
     // Non-zero: the drag shows the record's entities, not the dummy line.
     std::int32_t m_dragEntities = 0;
+    // Non-zero: typed text that is neither a point nor a keyword comes back
+    // as RTKWORD for the getter to read (a typed angle).
+    std::int32_t m_otherInput = 0;
 
 protected:
     // The base behaviour of slot 3: the cursor becomes the cursor point
