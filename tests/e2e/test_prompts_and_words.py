@@ -87,6 +87,23 @@ class PromptsAndWords(harness.E2ETest):
         self.assertIn("Command: U\nCIRCLE\n", out)
         self.assertEqual(len(doc.modelspace().query("CIRCLE")), 0)
 
+    def test_a_pick_on_a_host_line_keeps_the_drawing_scale(self):
+        # At 1:5 a line the host drew carries no scale of the suite's: a point
+        # picked on it, or its properties made current, leave the drawing at
+        # 1:5, also in the saved drawing.
+        saved = self.path("scale.dwg")
+        for what, pick in [("point on its end", ["cv 1000 1 x", "50,0", "^C"]),
+                           ("its properties made current", ["cv 1000 98 x", "25,0", "^C"])]:
+            with self.subTest(what):
+                script = self.script("s.scr", ["cv 1006 0 x", "5", "^C", "_line", "0,0", "50,0", ""] + pick +
+                                     ["(cvgetscale)", "SAVEAS", saved])
+                r = self.cvhost(self.modules + ["--script", script])
+                self.assertRan(r)
+                self.assertIn("(cvgetscale)\n5\n", r.stdout)
+                r = self.cvhost(self.modules + ["--open", saved, "--script", self.script("t.scr", ["(cvgetscale)"])])
+                self.assertIn("(cvgetscale)\n5\n", r.stdout)
+                os.remove(saved)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -1,4 +1,5 @@
 #include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CvXData.h"
 #include "cvacaddb/CvIdList.h"
 
 #include "cvacaddb/CorvaneEntityProtocols.h"
@@ -357,6 +358,12 @@ Acad::ErrorStatus AcadDb::SetDatabaseProperties(AcDbObjectId& id) {
     if (mask & kPropLineweight) m_database->setCelweight(ent->lineWeight());
     double scale = 0.0;
     CorvaneEntityProtocols* proto = (mask & kPropScale) ? CvEntityProtocolsOf(ent) : nullptr;
+    // An entity another program drew has no scale of the suite's to take.
+    resbuf* stored = nullptr;
+    if (proto && GetXDataPairValue(ent, kCvAppName, kCvTagScale, stored))
+        acutRelRb(stored);
+    else
+        proto = nullptr;
     if (proto) scale = proto->GetEntityScale(ent);
     ent->close();
     if (proto) TheCorvaneVars(AcDb::kForWrite, m_document)->SetScale(scale, true);

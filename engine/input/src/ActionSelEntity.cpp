@@ -12,6 +12,7 @@
 #include "cvacaddb/GroupManager.h"
 #include "engine/core/InputData.h"
 #include "engine/input/Sampler.h"
+#include "GetLogicalPointGeometry.h"
 #include "cvacaddb/SelectionSet.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
@@ -40,13 +41,13 @@ void Highlight(const AcDbObjectId& id, bool on) {
 
 } // namespace
 
-// A scale that nothing can divide by (0, negative, not finite: a damaged
-// drawing) leaves the drawing's scale as it is.
+// An entity without the suite's scale (another program drew it), or with one
+// that nothing can divide by (0, negative, not finite: a damaged drawing),
+// leaves the drawing's scale as it is.
 void ActionSelEntity::TakeEntityScale(const AcDbObjectId& id) {
     AcDbEntity* ent = nullptr;
     if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
-    CorvaneEntityProtocols* proto = EngineProtocolsOf(ent);
-    const double scale = proto ? proto->GetEntityScale(ent) : 0.0;
+    const double scale = lpgeo::StoredEntityScale(ent);
     ent->close();
     if (!std::isfinite(scale) || scale <= 0.0) return;
     if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead); !vars || vars->GetScale(true) == scale) return;

@@ -8,6 +8,7 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "db/AcDbDatabase.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvXData.h"
 #include "engine/core/EngineUtilities.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDimension.h"
@@ -99,11 +100,18 @@ bool ConstrainUcs(char option, double value, const AcGePoint3d& reference, AcGeP
     }
 }
 
+double StoredEntityScale(AcDbEntity* ent) {
+    resbuf* stored = nullptr;
+    if (!ent || !GetXDataPairValue(ent, kCvAppName, kCvTagScale, stored)) return 0.0;
+    acutRelRb(stored);
+    CorvaneEntityProtocols* proto = EngineProtocolsOf(ent);
+    return proto ? proto->GetEntityScale(ent) : 0.0;
+}
+
 void FollowEntityScale(AcDbObjectId entity) {
     AcDbEntity* ent = nullptr;
     if (entity.isNull() || acdbOpenObject(ent, entity, AcDb::kForRead) != Acad::eOk) return;
-    double scale = 0.0;
-    if (CorvaneEntityProtocols* proto = EngineProtocolsOf(ent)) scale = proto->GetEntityScale(ent);
+    const double scale = StoredEntityScale(ent);
     ent->close();
     // A scale of 0, a negative or a NaN read from a drawing would become a
     // divisor of every typed length.

@@ -38,9 +38,12 @@ double UnitFactor();
 // and "Y"/"y" set the coordinate, "l" the distance in the point's direction,
 // "w" projects onto the ray at that angle. False for other letters.
 bool ConstrainUcs(char option, double value, const AcGePoint3d& reference, AcGePoint3d& point);
-// Makes the drawing scale follow the entity's scale, when that is a finite
-// positive number.
+// Makes the drawing scale follow the entity's scale, when the entity carries
+// one of the suite's (an entity another program drew has none) and that is a
+// finite positive number.
 void FollowEntityScale(AcDbObjectId entity);
+// The scale the suite stored with the entity, 0 when it has none.
+double StoredEntityScale(AcDbEntity* ent);
 // The ellipse half-axis options, measured on the axis from the record's
 // first point (the centre) to its second point projected onto the UCS plane
 // through the centre; all false unless the record holds exactly two points.
