@@ -104,6 +104,20 @@ class PromptsAndWords(harness.E2ETest):
                 self.assertIn("(cvgetscale)\n5\n", r.stdout)
                 os.remove(saved)
 
+    def test_sizes_of_nothing_are_refused(self):
+        script = self.script("s.scr", [
+            "cv 1000 14 x", "400,0", "R", "-5", "0", "5", "^C",
+            "-STYLE", "Probe", "0,-60", "txt", "", "und", "1", "", "", "", "(princ)",
+        ])
+        dxf = self.path("out.dxf")
+        r = self.cvhost(self.modules + ["--script", script, "--dxf", dxf])
+        out, doc = r.stdout, harness.read_dxf(dxf)
+        self.assertEqual(out.count("Value must be positive and nonzero."), 2, out)
+        self.assertEqual([round(c.dxf.radius, 6) for c in doc.modelspace().query("CIRCLE")], [5.0], out)
+        self.assertIn("Invalid font name.", out)
+        self.assertIn("Requires numeric value.", out)
+        self.assertEqual(doc.styles.get("Probe").dxf.font, "txt")
+
 
 if __name__ == "__main__":
     harness.main()

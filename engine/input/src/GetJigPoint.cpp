@@ -371,7 +371,8 @@ int GetJigCirclePoint::HandleOption(char option) {
     if (option != 'r' && option != 'd') return GetJigPoint::HandleOption(option);
     SingleValuePrompt(option);
     double value = 0.0;
-    const int rc = ReadReal(RSG_NONULL, &value);
+    // A circle's size is positive: the host refuses 0 and negatives with its words.
+    const int rc = ReadReal(RSG_NONULL | RSG_NOZERO | RSG_NONEG, &value);
     if (rc == RTCAN) return kCancelled;
     if (rc != RTNORM) return kAskAgain;
     if (option == 'd') value /= 2.0;

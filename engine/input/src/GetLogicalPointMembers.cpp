@@ -136,7 +136,9 @@ void GetCirclePoint::KeywordToOption(std::wstring& text) {
 int GetCirclePoint::AskOptionValue(const std::wstring& option) {
     if (option != L"r" && option != L"dm") return GetLogicalPoint::AskOptionValue(option);
     double value = 0.0;
-    const int got = AskSingleValue(option, &value);
+    // A circle's size is positive: the host refuses 0 and negatives with its words.
+    SetPromptText(L"\n " + std::wstring(m_prompt ? m_prompt : L"") + L": " + option + L": ");
+    const int got = ReadReal(RSG_NONULL | RSG_NOZERO | RSG_NONEG, m_promptBuffer, &value);
     if (got != RTNORM) {
         SetPromptText(m_prompt ? m_prompt : L"");
         return got == RTCAN ? kCancelled : kAskAgain;

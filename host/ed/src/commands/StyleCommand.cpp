@@ -6,6 +6,7 @@
 #include "db/AcDbDatabase.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/CommandBase.h"
+#include "ed/CoordInput.h"
 #include "ed/EdText.h"
 #include "ed/SysVars.h"
 #include "ge/AcGeTypes.h"
@@ -66,6 +67,14 @@ public:
         }
         case Stage::Font:
             if (!enter) {
+                // Coordinates are no font file's name.
+                AcGePoint3d p;
+                if (t.kind == Token::Kind::Point ||
+                    (tokenText(t).find(L',') != std::wstring::npos &&
+                     readPoint(trim(tokenText(t)), AcGePoint3d(), p) != PointText::NotAPoint)) {
+                    invalid(L"Invalid font name.");
+                    return Step::More;
+                }
                 // A font file's name with blanks comes quoted.
                 m_values.font = trim(tokenText(t));
                 if (m_values.font.size() >= 2 && m_values.font.front() == L'"' &&
@@ -79,10 +88,13 @@ public:
         case Stage::Oblique: {
             double v = 0;
             if (!enter) {
-                const bool ok = answerReal(t, v) && std::isfinite(v) &&
-                                (m_stage == Stage::Height  ? v >= 0
-                                 : m_stage == Stage::Width ? v > 0 && v <= 100
-                                                           : std::fabs(v) <= 85);
+                if (!answerReal(t, v)) {
+                    if (!answerOutOfRange()) invalid(L"Requires numeric value.");
+                    return Step::More;
+                }
+                const bool ok = std::isfinite(v) && (m_stage == Stage::Height  ? v >= 0
+                                                     : m_stage == Stage::Width ? v > 0 && v <= 100
+                                                                               : std::fabs(v) <= 85);
                 if (!ok) {
                     invalid(L"Value out of range.");
                     return Step::More;
