@@ -65,6 +65,7 @@ class CvacaddbOptions(harness.E2ETest):
             ("absolute X as relative X", "set 1066 X", 'Der Schlüssel "X" wird schon für "X-Wert (Relativ)" verwendet.'),
             ("length as angle", "set 1082 w", 'Der Schlüssel "w" wird schon für "Winkel" verwendet.'),
             ("empty length", 'set 1082 ""', "Bitte einen Schlüssel eingeben."),
+            ("length of one blank", 'set 1082 " "', "Bitte einen Schlüssel eingeben."),
         ]
         for what, change, message in cases:
             with self.subTest(what):

@@ -92,11 +92,15 @@ void CCvTabKeys::DoDataExchange(CDataExchange* dx) {
         if (!dx->m_bSaveAndValidate || m_read[i] != m_keys[i].GetString()) DDV_MaxChars(dx, m_keys[i], 2);
     }
     if (!dx->m_bSaveAndValidate) return;
-    // An empty key cannot be typed, and of two equal keys at one prompt only
-    // the first is ever taken: both would leave a way of input unreachable.
+    // An empty key cannot be typed, nor one with a blank (the host reads a
+    // blank as the end of the answer), and of two equal keys at one prompt
+    // only the first is ever taken: each would leave a way of input unreachable.
     for (int i = 0; i < kKeyCount; ++i) {
         const std::wstring key = m_keys[i].GetString();
-        if (key.empty()) Refuse(dx, kKeys[i].edit, L"Bitte einen Schlüssel eingeben.");
+        bool blank = false;
+        for (wchar_t c : key)
+            blank = blank || std::iswspace(static_cast<wint_t>(c));
+        if (key.empty() || blank) Refuse(dx, kKeys[i].edit, L"Bitte einen Schlüssel eingeben.");
         for (int j = 0; j < i; ++j) {
             if (!(kKeys[i].prompts & kKeys[j].prompts) || !SameKey(key, m_keys[j].GetString())) continue;
             Refuse(dx, kKeys[i].edit,
