@@ -118,6 +118,23 @@ class PromptsAndWords(harness.E2ETest):
         self.assertIn("Requires numeric value.", out)
         self.assertEqual(doc.styles.get("Probe").dxf.font, "txt")
 
+    def test_balloon_quantities_are_numbers_in_both_lists(self):
+        os.makedirs(os.path.join(self.root, "drives", "c", "proj"))
+        script = self.script("b.scr", [
+            "cv 1000 75 x", "5,0", "20,20", "7", "A-4711", "Welle", "3", "C45", "\"DIN 1\"", "^C",
+            "SAVEAS", "C:\\proj\\Welle.dwg", "CRVNPOSLIST", "CRVNPARTLIST", "XLSAVE"])
+        r = self.cvhost(self.modules + ["--spreadsheet", "installed", "--script", script])
+        self.assertRan(r)
+        with open(os.path.join(self.root, "drives", "c", "proj", "Welle.xls"), "rb") as f:
+            book = openpyxl.load_workbook(f)
+        positions = [[c.value for c in row] for row in book["Positionsliste"].iter_rows(min_row=2)]
+        parts = [[c.value for c in row] for row in book["St\u00fcckliste"].iter_rows(min_row=2)]
+        self.assertIn(3, [c for row in positions for c in row], positions)
+        self.assertIn(3, [c for row in parts for c in row], parts)
+        self.assertNotIn("3", [c for row in positions + parts for c in row])
+        # A text that only looks like a number keeps its characters.
+        self.assertIn("A-4711", [c for row in positions for c in row])
+
 
 if __name__ == "__main__":
     harness.main()

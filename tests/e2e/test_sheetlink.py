@@ -90,14 +90,15 @@ class SheetlinkTest(harness.E2ETest):
         # The columns this configuration writes (the template heads more).
         rows = lambda sheet, columns: [[c.value for c in row] for row in book[sheet].iter_rows(max_col=columns)]
         # One row per reference, both configurations in one sequence from
-        # row 2 under the template's headings; texts stay texts.
+        # row 2 under the template's headings; texts stay texts, numbers are
+        # numbers.
         self.assertEqual(rows("Positionsliste", 4), [
             ["Pos.", "Benennung", "Norm", "Menge"],
-            ["1", "Welle", "DIN 1", "2"],
-            ["2", "Schraube", "ISO 4017", "3"],
-            ["3", "Welle", "DIN 1", None],
-            ["5", "Schraube", "ISO 4017", "4"],
-            ["6", "=HYPERLINK(\"x\")", "-A1", "1"],
+            [1, "Welle", "DIN 1", 2],
+            [2, "Schraube", "ISO 4017", 3],
+            [3, "Welle", "DIN 1", None],
+            [5, "Schraube", "ISO 4017", 4],
+            [6, "=HYPERLINK(\"x\")", "-A1", 1],
         ])
         self.assertEqual(book["Positionsliste"]["B6"].data_type, "s")
         # One row per group: the quantities add up ANZ, a reference without it

@@ -2,8 +2,9 @@
 // ranges by the dispatch ids of its object model. Workbooks are files in the
 // Office Open XML form (WorkbookFile). Values put into cells are kept as they
 // come: a text stays a text even when it starts with "=", nothing is ever
-// evaluated; a leading apostrophe marks a literal text, as in the program,
-// and is not part of the cell. Failures are automation errors with the
+// evaluated, but a text that reads as a plain number becomes a number, as
+// the program takes a typed value; a leading apostrophe marks a literal
+// text, as in the program, and is not part of the cell. Failures are automation errors with the
 // program's code 0x800A03EC and a description.
 #include <memory>
 #include <vector>
@@ -104,7 +105,27 @@ bool CellAt(com::DispCall& call, UINT first, long& row, long& column, std::wstri
     return true;
 }
 
-// A value put into a cell: texts stay texts, numbers stay numbers.
+// Whether a text put into a cell reads as a number, as the program takes a
+// typed value: a sign, digits without a leading zero and a decimal part.
+// Texts such as "0815" or "1e3" stay texts, so no character is lost.
+bool ReadsAsNumber(const wchar_t* text, std::size_t length) {
+    std::size_t i = 0;
+    if (i < length && text[i] == L'-') ++i;
+    const std::size_t digits = i;
+    while (i < length && text[i] >= L'0' && text[i] <= L'9')
+        ++i;
+    if (i == digits || i - digits > 15 || (text[digits] == L'0' && i - digits > 1)) return false;
+    if (i < length && text[i] == L'.') {
+        const std::size_t fraction = ++i;
+        while (i < length && text[i] >= L'0' && text[i] <= L'9')
+            ++i;
+        if (i == fraction) return false;
+    }
+    return i == length && !(length == 2 && text[0] == L'-' && text[1] == L'0');
+}
+
+// A value put into a cell: numbers stay numbers; a text becomes a number
+// when it reads as one, unless the apostrophe marks it as a literal text.
 bool PutValue(Sheet& sheet, long row, long column, const VARIANT* value) {
     if (!value || value->vt == VT_EMPTY || value->vt == VT_NULL) {
         sheet.cells.erase({row, column});
@@ -114,11 +135,14 @@ bool PutValue(Sheet& sheet, long row, long column, const VARIANT* value) {
     if (value->vt == VT_BSTR) {
         const wchar_t* text = value->bstrVal ? value->bstrVal : L"";
         std::size_t length = SysStringLen(value->bstrVal);
+        bool literal = false;
         if (length > 0 && text[0] == L'\'') { // the literal-text mark
             ++text;
             --length;
+            literal = true;
         }
         cell.text.assign(text, length);
+        cell.number = !literal && ReadsAsNumber(text, length);
         if (cell.text.empty()) {
             sheet.cells.erase({row, column});
             return true;

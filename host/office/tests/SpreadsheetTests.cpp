@@ -118,12 +118,18 @@ TEST_F(Spreadsheet, NewWorkbookSavedAndWrittenOpensInOpenpyxl) {
     EXPECT_EQ(WriteCell(app, L"Tabelle1", I4(2), Str(L"B"), L"Welle"), S_OK);
     EXPECT_EQ(WriteCell(app, L"tabelle1", I4(3), Str(L"aa"), L"=1+2"), S_OK); // a text, never a formula
     EXPECT_EQ(WriteCell(app, L"", I4(4), Str(L"C"), L"12"), S_OK);            // the active sheet
+    // A text that reads as a number becomes one, as typed; one that would
+    // lose characters, or marked as a text, stays a text.
+    EXPECT_EQ(WriteCell(app, L"", I4(5), Str(L"C"), L"-2.5"), S_OK);
+    EXPECT_EQ(WriteCell(app, L"", I4(6), Str(L"C"), L"0815"), S_OK);
+    EXPECT_EQ(WriteCell(app, L"", I4(7), Str(L"C"), L"'12"), S_OK);
     EXPECT_EQ(Invoke(book, kSave, DISPATCH_METHOD, {}), S_OK);
     book->Release();
     app->Release();
 
     EXPECT_EQ(ReadWithOpenpyxl(C("parts/Shaft.xls")),
-              "Tabelle1!B2=s:Welle\nTabelle1!AA3=s:=1+2\nTabelle1!C4=s:12\n");
+              "Tabelle1!B2=s:Welle\nTabelle1!AA3=s:=1+2\nTabelle1!C4=n:12\n"
+              "Tabelle1!C5=n:-2.5\nTabelle1!C6=s:0815\nTabelle1!C7=s:12\n");
     const std::vector<std::wstring> log = office::CallLog(office::Program::Spreadsheet);
     EXPECT_NE(std::find(log.begin(), log.end(), L"Range.Item(3,AA) = \"=1+2\" [Tabelle1]"), log.end());
 }
@@ -179,7 +185,7 @@ TEST_F(Spreadsheet, MissingTemplateFailsAndTemplateWorkbookIsFilled) {
     app->Release();
 
     EXPECT_EQ(ReadWithOpenpyxl(C("Zeichnung.xls")), "Stückliste!A1=s:Pos\nStückliste!B1=s:Benennung\n"
-                                                    "Stückliste!D1=f:=SUM(C2:C20)\nStückliste!A2=s:1\n"
+                                                    "Stückliste!D1=f:=SUM(C2:C20)\nStückliste!A2=n:1\n"
                                                     "Positionen!B5=s:Mutter M8\n");
 }
 
