@@ -29,6 +29,7 @@ class PromptsAndWords(harness.E2ETest):
     def setUp(self):
         super().setUp()
         self.modules = suite_modules()
+
     def test_lisp_functions_as_the_platform(self):
         out, doc = self.run_script([
             "(rtos 1.23456 2 2)", "(rtos 17.5 1 3)", "(rtos 17.5 4 2)", "(rtos 17.5 5 2)",
@@ -81,6 +82,14 @@ class PromptsAndWords(harness.E2ETest):
         self.assertEqual(len(doc.rootdict["CV_ROOTGROUP_DICT"].keys()), 2, out)
         out, doc = self.run_script(place + ["^C", "U"])
         self.assertIn("Command: U\nGROUP\n", out)
+
+    def test_a_standard_part_group_says_what_and_which_size(self):
+        out, doc = self.run_script(PART + ["(C:fKelmonda)", "select libralist 0", "select varialist 0",
+                                           "select valuelist 2", "ok", "set edb1 60", "ok", "200,50", "0"])
+        names = sorted(doc.rootdict["CV_ROOTGROUP_DICT"].keys())
+        self.assertEqual(len(names), 2, out)
+        self.assertTrue(names[0].endswith("Sechskantschraube_ISO_4017_M8x40"), names)
+        self.assertTrue(names[1].endswith("Sechskantschraube_ISO_4017_M10x60"), names)
 
     def test_a_cancelled_chart_leaves_no_step(self):
         out, doc = self.run_script(["_circle", "0,0", "5", "cv 1000 1 x", "0,0", "^C", "U"])
