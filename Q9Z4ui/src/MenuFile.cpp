@@ -553,8 +553,9 @@ int CV_Application::LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
     std::vector<std::uint8_t> bytes;
     FILE* file = resolved.empty() ? nullptr : _wfopen(resolved.c_str(), L"rb");
     if (!file) {
-        // A name that resolved to nothing is shown as it was given.
-        ReportWarning(L"Fatal: %ls: %ls\n", UIMessage(23).c_str(),
+        // A name that resolved to nothing is shown as it was given. A missing
+        // file is no fault of the menu: the panel stays empty, said plainly.
+        ReportWarning(L"%ls: %ls\n", UIMessage(23).c_str(),
                       (resolved.empty() ? std::wstring(fileName ? fileName : L"") : resolved).c_str());
         return 0;
     }

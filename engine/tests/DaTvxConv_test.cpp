@@ -88,7 +88,7 @@ TEST_F(TvxService, OnlyTheExactPlaceholderAsksForAFile) {
     EXPECT_EQ(Service()->Execute(3, L"arg"), 0);
     EXPECT_EQ(Count(L"errno"), 0);
     EXPECT_EQ(Service()->Execute(3, L"ARG"), 1);
-    EXPECT_EQ(Count(L"ARG\nerrno = -2"), 1);
+    EXPECT_EQ(Count(L"ARG\nDie Datei wurde nicht gefunden."), 1);
 }
 
 TEST_F(TvxService, OpenIntoTheCurrentDrawingSetsItUp) {
@@ -147,7 +147,7 @@ TEST_F(TvxService, SymbolCancelledBeforeItsFirstDropGoesAgain) {
     });
     EXPECT_EQ(lines, 0) << Transcript();
     EXPECT_EQ(Service()->Execute(1, L"c:\\symbole\\fehlt.tvx"), 1);
-    EXPECT_EQ(Count(L"c:\\symbole\\fehlt.tvx\nerrno = -2"), 1);
+    EXPECT_EQ(Count(L"c:\\symbole\\fehlt.tvx\nDie Datei wurde nicht gefunden."), 1);
 }
 
 } // namespace

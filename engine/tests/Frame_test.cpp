@@ -278,7 +278,7 @@ TEST_F(FrameWithoutCatalogue, NoCvButTheOtherCommandsStillWork) {
     // TVXOPEN still reaches the foreign drawing service, which names the
     // file it cannot open.
     Run(L"TVXOPEN", {L"x.tvx"});
-    EXPECT_EQ(Count(L":\nx.tvx\nerrno = -2 **"), 1);
+    EXPECT_EQ(Count(L":\nx.tvx\nDie Datei wurde nicht gefunden. **"), 1);
 }
 
 TEST_F(FrameWithoutCatalogue, LoadedAloneTheEngineStartsItsLibraryFirst) {

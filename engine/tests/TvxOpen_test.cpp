@@ -103,17 +103,18 @@ TEST_F(TvxOpen, BadFilesAlertAndLeaveTheDrawingAlone) {
               1);
 
     Run(L"TVXOPEN", {L"c:\\zeichnungen\\fehlt.tvx"});
-    EXPECT_EQ(
-        Count(
-            L"Die Tarvix Zeichnung kann nicht ge\u00f6ffnet werden:\nc:\\zeichnungen\\fehlt.tvx\nerrno = -2"),
-        1);
+    EXPECT_EQ(Count(L"Die Tarvix Zeichnung kann nicht ge\u00f6ffnet werden:\nc:\\zeichnungen\\fehlt.tvx\nDie "
+                    L"Datei wurde "
+                    L"nicht gefunden."),
+              1);
 
     tvxtest::Header badOrigin;
     badOrigin.origin = "x";
     WriteDrawing(L"c:\\zeichnungen\\kaputt.tvx", badOrigin, w);
     Run(L"TVXOPEN", {L"c:\\zeichnungen\\kaputt.tvx"});
     acDocManager->runApplicationContextQueue();
-    EXPECT_EQ(Count(L"TVX-Model c:\\zeichnungen\\kaputt.tvx\nkann nicht geoeffnet werden.\nerrno = -6"), 1);
+    EXPECT_EQ(Count(L"TVX-Model c:\\zeichnungen\\kaputt.tvx\nkann nicht ge\u00f6ffnet werden.\nerrno = -6"),
+              1);
 
     // A cancelled prompt ends quietly.
     Run(L"TVXOPEN", {L"^C"});

@@ -80,7 +80,7 @@ class Serve(harness.E2ETest):
         for expected in ["application 00000000", "name cvhost", "add 00000000", "sendcommand 00000000",
                          "saveas 00000000", "fullname C:\\typed.dwg", "open 00000000", "active -1",
                          # a failure keeps its code and its text
-                         "open missing 80004005", "error info cannot open C:\\nowhere\\none.dwg: file not found",
+                         "open missing 80004005", "error info Unable to open C:\\nowhere\\none.dwg: file not found",
                          "state 00000000", "quiescent -1", "one identity 1",
                          # interfaces the object lacks
                          "persist 80004002", "document as application 80004002",

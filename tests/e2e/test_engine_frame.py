@@ -56,7 +56,7 @@ class EngineFrame(harness.E2ETest):
         self.assertRegex(r.stdout, r'Unknown command "CV"')
         # TVXOPEN still reaches the foreign drawing service, which names the
         # file it cannot open.
-        self.assertIn("x.tvx\nerrno = -2 **", r.stdout)
+        self.assertIn("x.tvx\nDie Datei wurde nicht gefunden. **", r.stdout)
 
 
 if __name__ == "__main__":

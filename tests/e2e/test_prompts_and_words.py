@@ -4,6 +4,7 @@ entities the suite did not draw, sizes of nothing), and the lists written
 from balloons."""
 
 import os
+import subprocess
 
 import openpyxl
 
@@ -90,6 +91,57 @@ class PromptsAndWords(harness.E2ETest):
         self.assertEqual(len(names), 2, out)
         self.assertTrue(names[0].endswith("Sechskantschraube_ISO_4017_M8x40"), names)
         self.assertTrue(names[1].endswith("Sechskantschraube_ISO_4017_M10x60"), names)
+
+    def test_writers_name_a_cause_in_one_wording(self):
+        # (writer, verb of its message) x (cause, what is at the target).
+        locked = self.path("locked")
+        os.mkdir(locked)
+        in_the_way = self.path("way")
+        writers = [("PNGOUT", "write", "png"), ("DXFOUT", "write", "dxf"), ("SAVEAS", "save", "dwg")]
+        causes = [("permission denied", locked), ("a folder of that name is in the way", in_the_way)]
+        for command, verb, ext in writers:
+            os.makedirs(os.path.join(in_the_way, "x." + ext))
+        immutable = os.geteuid() == 0
+        if immutable:
+            subprocess.run(["chattr", "+i", locked], check=True)
+        else:
+            os.chmod(locked, 0o500)
+        try:
+            for command, verb, ext in writers:
+                for words, folder in causes:
+                    with self.subTest(command=command, cause=words):
+                        target = os.path.join(folder, "x." + ext)
+                        r = self.cvhost(["--script", self.script("w.scr", ["_line", "0,0", "1,1", "", command,
+                                                                          target, "(princ)"])])
+                        self.assertIn(f"Unable to {verb} {target}: {words}\n", r.stdout)
+                        self.assertNotIn("already exists", r.stdout)
+        finally:
+            if immutable:
+                subprocess.run(["chattr", "-i", locked], check=True)
+            os.chmod(locked, 0o700)
+        r = self.cvhost(["--script", self.script("o.scr", ["OPEN", os.path.join(in_the_way, "none.dwg")])])
+        self.assertIn("Unable to open " + os.path.join(in_the_way, "none.dwg") + ": file not found", r.stdout)
+
+    def test_german_texts_say_the_cause_with_their_umlauts(self):
+        # The joint asks in German; a part's request shows its umlauts; a
+        # missing Tarvix drawing is said to be missing; a missing menu is no
+        # fatal fault.
+        r = self.cvhost(self.modules + ["--script", self.script("g.scr", [
+            "(C:fKelmonda)", "select libralist 1", "select sizelist 1", "ok", "0,0", "10,0", "40,0",
+            "(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1", "ok",
+            "set edb1 40", "ok", "100,50", "0",
+            "TVXOPEN", "C:\\nix.tvx",
+            "CRVNLOADMAINMENU", "C:\\nix.cvm",
+            "CRVNUISYNC"])])
+        out = r.stdout
+        self.assertIn("Startpunkt der Verschraubung: ", out)
+        self.assertNotIn("point of joint", out)
+        self.assertIn('txt1  text "Schaftlänge l"', out)
+        self.assertIn("C:\\nix.tvx\nDie Datei wurde nicht gefunden.", out)
+        self.assertNotIn("errno", out)
+        self.assertIn("Menüdatei kann nicht geöffnet werden: ", out)
+        self.assertNotIn("Fatal", out)
+        self.assertIn("Corvane Oberflächensynchronisation an", out)
 
     def test_a_cancelled_chart_leaves_no_step(self):
         out, doc = self.run_script(["_circle", "0,0", "5", "cv 1000 1 x", "0,0", "^C", "U"])

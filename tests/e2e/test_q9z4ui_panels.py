@@ -105,7 +105,7 @@ class Panels(harness.E2ETest):
         self.assertRan(r)
         states = re.findall(r'button 1002 "21_1" 26 0 26 26 (up|down)', r.stdout)
         self.assertEqual(states, ["down", "down", "down", "up"], r.stdout)
-        self.assertIn("Corvane Oberflaechensynchronisation aus", r.stdout)
+        self.assertIn("Corvane Oberflächensynchronisation aus", r.stdout)
         self.assertIn("CRVNQ9Z4ui18 unloaded.", r.stdout)
 
     def test_installed_words_show_typed_requests_variables_and_presses(self):
@@ -186,7 +186,8 @@ class Panels(harness.E2ETest):
                  for e in harness.read_dxf(self.path("out.dxf")).modelspace().query("LINE")]
         self.assertEqual(lines, [((0.0, 0.0), (10.0, 10.0))])
         missing, plain, quoted = r.stdout.split("Command: CVUIPANELS")[1:4]
-        self.assertIn("Menüdatei kann nicht geöffnet werden", r.stdout)
+        self.assertIn("Menüdatei kann nicht geöffnet werden: ", r.stdout)
+        self.assertNotIn("Fatal", r.stdout)
         self.assertRegex(missing, r'panel main "[^"]*a\.cvm\]" .* 2\n')
         self.assertRegex(plain, r'panel main "[^"]*my menus\\b c\.cvm\]" .* 2\n')
         self.assertRegex(quoted, r'panel sub "[^"]*my menus\\b c\.cvm\]" .* 2\n')

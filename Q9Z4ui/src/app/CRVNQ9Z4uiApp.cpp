@@ -34,12 +34,12 @@ void FullSynchronisation() {
 void SyncOnCommand() {
     UIConfiguration::Instance().SetSync(1);
     FullSynchronisation();
-    acutPrintf(L"Corvane Oberflaechensynchronisation an\n");
+    acutPrintf(L"Corvane Oberflächensynchronisation an\n");
 }
 
 void SyncOffCommand() {
     UIConfiguration::Instance().SetSync(0);
-    acutPrintf(L"Corvane Oberflaechensynchronisation aus\n");
+    acutPrintf(L"Corvane Oberflächensynchronisation aus\n");
 }
 
 // Asks for a menu name and loads it; an empty or cancelled answer does nothing.

@@ -81,6 +81,9 @@ void AlertFileFault(const std::wstring& name, int code, const ISGeomModel& model
                errnoText;
     else if (code == ISGeomModel::kNotTarvix)
         text = L"Huhu " + DrafterText(318) + L":\n" + name + errnoText;
+    else if (code == ISGeomModel::kCannotOpen && GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)
+        // A file that is not there is said so, not by its code.
+        text = DrafterText(317) + L":\n" + name + L"\nDie Datei wurde nicht gefunden.";
     else
         text = DrafterText(317) + L":\n" + name + errnoText;
     acedAlert(text.c_str());
@@ -208,7 +211,7 @@ int DaTvxConv::ConvertIntoDocument(AcApDocument* doc, const wchar_t* fileName, b
     const int code = model.Load();
     if (code != 0) {
         const std::wstring text = std::wstring(L"TVX-Model ") + fileName +
-                                  L"\nkann nicht geoeffnet werden.\nerrno = " + std::to_wstring(code);
+                                  L"\nkann nicht geöffnet werden.\nerrno = " + std::to_wstring(code);
         acedAlert(text.c_str());
         return -2;
     }

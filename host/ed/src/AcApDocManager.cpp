@@ -210,14 +210,14 @@ AcApDocument* AcApDocManager::newDocument(const std::wstring& templateName) {
         // support path. One that is not there makes no drawing.
         std::wstring found;
         if (!ed::findSupportFile(templateName, found)) {
-            m_lastError = L"cannot find the template " + templateName;
+            m_lastError = L"Unable to find the template " + templateName;
             fire([&](AcApDocManagerReactor* r) { r->documentCreateCanceled(doc.get()); });
             return nullptr;
         }
         const std::filesystem::path tpl = win::MapPath(found);
         doc->m_db = std::make_unique<AcDbDatabase>(false, false);
         if (doc->m_db->readDwgFile(win::Utf8ToWide(tpl.string()).c_str()) != Acad::eOk) {
-            m_lastError = L"cannot read the template " + templateName;
+            m_lastError = L"Unable to read the template " + templateName;
             fire([&](AcApDocManagerReactor* r) { r->documentCreateCanceled(doc.get()); });
             return nullptr;
         }
@@ -236,11 +236,11 @@ AcApDocument* AcApDocManager::openDocument(const std::wstring& path, bool readOn
     std::filesystem::path file = win::MapPath(path);
     std::error_code ec;
     if (std::filesystem::is_directory(file, ec)) {
-        m_lastError = L"cannot open " + path + L": it is a folder, not a drawing file";
+        m_lastError = L"Unable to open " + path + L": it is a folder, not a drawing file";
         return nullptr;
     }
     if (!std::filesystem::is_regular_file(file, ec)) {
-        m_lastError = L"cannot open " + path + L": file not found";
+        m_lastError = L"Unable to open " + path + L": file not found";
         return nullptr;
     }
     std::unique_ptr<AcApDocument> doc(new AcApDocument);
@@ -249,7 +249,7 @@ AcApDocument* AcApDocManager::openDocument(const std::wstring& path, bool readOn
     std::wstring wide = win::Utf8ToWide(std::filesystem::absolute(file).string());
     Acad::ErrorStatus es = doc->m_db->readDwgFile(wide.c_str());
     if (es != Acad::eOk) {
-        m_lastError = L"cannot read " + path + L": " + ed::fileErrorText(es, path);
+        m_lastError = L"Unable to read " + path + L": " + ed::fileErrorText(es, path);
         fire([&](AcApDocManagerReactor* r) { r->documentCreateCanceled(doc.get()); });
         return nullptr;
     }

@@ -22,6 +22,7 @@
 #include "ed/InputSource.h"
 #include "ed/SysVars.h"
 #include "win/CodePage.h"
+#include "win/FileBytes.h"
 #include "win/WinPath.h"
 #include "win/TextCodec.h"
 
@@ -53,27 +54,29 @@ std::wstring fileErrorText(Acad::ErrorStatus es, const std::wstring& path) {
         break;
     case Acad::eFileAccessErr:
     case Acad::eFileSystemErr: {
-        // The usual cause of a failed write is the folder or file refusing
-        // it; a process that has no descriptor left cannot open any file.
-        const int probeFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        const int probeErr = errno;
-        if (probeFd >= 0) ::close(probeFd);
-        std::error_code ec;
+        // The cause, found by trying what the write tried (the file, or a new
+        // file in its folder), is named as every writer of the host names it.
         std::filesystem::path p = path.empty() ? std::filesystem::path() : win::MapPath(path);
-        std::filesystem::path probe = std::filesystem::exists(p, ec) ? p : p.parent_path();
         struct stat st {};
-        if (probeFd < 0 && (probeErr == EMFILE || probeErr == ENFILE))
-            words = L"too many open files";
-        else if (!path.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            words = L"a folder of that name is in the way";
-        else if (!path.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                 !(st.st_mode & S_IWUSR))
-            words = L"access denied, the file is read-only";
-        else if (!path.empty() && ::access(probe.c_str(), W_OK) != 0 && errno == EACCES)
-            words = L"permission denied";
-        else
-            words = L"the file cannot be written";
-        break;
+        int fd = -1;
+        std::filesystem::path probe;
+        if (!path.empty() && ::stat(p.c_str(), &st) == 0) {
+            if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+                return L"access denied, the file is read-only";
+            fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
+        } else if (!path.empty()) {
+            probe =
+                p.parent_path().empty() ? std::filesystem::path(".cvprobe") : p.parent_path() / ".cvprobe";
+            fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        }
+        const int err = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            ::close(fd);
+            if (!probe.empty()) ::unlink(probe.c_str());
+        }
+        if (path.empty() || err == 0 || err == EEXIST)
+            return L"the file cannot be written [" + std::wstring(acadErrorStatusText(es)) + L"]";
+        return win::WriteFailureText(std::error_code(err, std::generic_category()), p);
     }
     case Acad::eOutOfDisk:
         words = L"the disk is full, " + path + L" was left as it was";

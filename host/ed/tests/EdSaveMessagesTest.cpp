@@ -56,7 +56,7 @@ TEST_F(EdTest, FailedSavesSayWhy) {
         ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &before);
     EXPECT_FALSE(savedWithout);
-    EXPECT_NE(error.find(L"too many open files [eFileAccessErr]"), std::wstring::npos) << error;
+    EXPECT_NE(error.find(L"too many open files"), std::wstring::npos) << error;
     EXPECT_EQ(content(), saved);
 }
 

@@ -307,7 +307,8 @@ int InputDialog(const wchar_t* prompt, wchar_t* buffer, int bufferChars, int edi
     std::wstring answer = buffer;
     bool shown = false;
     if (ads_new_dialog(L"normkmd04", dcl, NULLCB, &dialog) == RTNORM && dialog) {
-        ads_set_tile(dialog, L"txt1", prompt ? prompt : L"");
+        // The library keeps its texts' umlauts as slash sequences.
+        ads_set_tile(dialog, L"txt1", Transliterate(prompt ? prompt : L"", kTranslitIn).c_str());
         ads_set_tile(dialog, L"edb1", buffer);
         ads_mode_tile(dialog, L"edb1", MODE_SETFOCUS);
         ads_client_data_tile(dialog, L"edb1", &answer);
@@ -340,7 +341,7 @@ int ChoiceDialog(int editMode, const wchar_t* preset) {
     int status = -1;
     bool shown = false;
     if (ads_new_dialog(L"normkmd05", dcl, NULLCB, &dialog) == RTNORM && dialog) {
-        ads_set_tile(dialog, L"txt1", context.title.c_str());
+        ads_set_tile(dialog, L"txt1", Transliterate(context.title.c_str(), kTranslitIn).c_str());
         ads_start_list(dialog, L"list1", LIST_NEW, 0);
         for (const std::wstring& option : context.options)
             ads_add_list(option.c_str());

@@ -182,7 +182,7 @@ public:
                 return Step::More;
             }
             std::error_code ec;
-            if (std::filesystem::exists(win::MapPath(m_file), ec))
+            if (std::filesystem::is_regular_file(win::MapPath(m_file), ec))
                 m_confirm = true;
             else
                 m_stage = 1;

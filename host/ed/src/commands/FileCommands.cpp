@@ -180,7 +180,9 @@ public:
         std::filesystem::path target = win::MapPath(m_name);
         bool same = d && DocAccess::titled(*d) &&
                     std::filesystem::equivalent(target, win::MapPath(d->fileName()), ec);
-        if (!same && std::filesystem::exists(target, ec)) {
+        // Only a file is offered for replacing: a folder in the way is the
+        // write's failure, named as the other writers name it.
+        if (!same && std::filesystem::is_regular_file(target, ec)) {
             m_confirm = true;
             return Step::More;
         }
@@ -259,7 +261,7 @@ public:
             }
             // Another drawing's file is not replaced unasked.
             std::error_code ec;
-            if (std::filesystem::exists(win::MapPath(m_name), ec)) {
+            if (std::filesystem::is_regular_file(win::MapPath(m_name), ec)) {
                 m_confirm = true;
                 return Step::More;
             }
