@@ -143,6 +143,20 @@ class PromptsAndWords(harness.E2ETest):
         self.assertNotIn("Fatal", out)
         self.assertIn("Corvane Oberflächensynchronisation an", out)
 
+    def test_commands_say_what_they_did(self):
+        # A window into the work list, the transfer to the modeller (and with
+        # the list empty again) and CVLWCONVERT each say what they did.
+        r = self.cvhost(self.modules + ["--modeller", "running", "--script", self.script("s.scr", [
+            "_line", "0,0", "10,0", "", "_line", "0,20", "10,20", "",
+            "cv 1000 6 x", "-5,-5", "15,5", "^C",
+            "cv 1002 24 arg", "cv 1002 24 arg", "CVLWCONVERT"])])
+        self.assertRan(r)
+        for line in ["In die Arbeitsliste aufgenommen: 1, in der Arbeitsliste: 1.",
+                     "Elemente an das 3D-Programm übergeben: 1.",
+                     "Die Arbeitsliste ist leer: nichts an das 3D-Programm übergeben.",
+                     "Linienstärke nach Farbe gesetzt: 0 Elemente, 2 Bemaßungsstile."]:
+            self.assertIn("\n" + line + "\n", r.stdout)
+
     def test_a_cancelled_chart_leaves_no_step(self):
         out, doc = self.run_script(["_circle", "0,0", "5", "cv 1000 1 x", "0,0", "^C", "U"])
         self.assertIn("Command: U\nCIRCLE\n", out)

@@ -23,26 +23,27 @@ bool LookupLineWeight(int colorIndex, AcDb::LineWeight& lw) {
     return true;
 }
 
-void ConvertAttributes(AcDbBlockReference* ref) {
+void ConvertAttributes(AcDbBlockReference* ref, int& changed) {
     AcDbObjectIterator* it = ref->attributeIterator();
     if (!it) return;
     for (; !it->done(); it->step()) {
         AcDbAttribute* att = nullptr;
         if (acdbOpenObject(att, it->objectId(), AcDb::kForWrite) != Acad::eOk) continue;
         AcDb::LineWeight lw;
-        if (LookupLineWeight(att->colorIndex(), lw)) att->setLineWeight(lw);
+        if (LookupLineWeight(att->colorIndex(), lw) && att->setLineWeight(lw) == Acad::eOk) ++changed;
         att->close();
     }
     delete it;
 }
 
-void ConvertDimStyle(AcDbDimStyleTable* table, const ACHAR* name) {
+int ConvertDimStyle(AcDbDimStyleTable* table, const ACHAR* name) {
     AcDbDimStyleTableRecord* style = nullptr;
-    if (table->getAt(name, style, AcDb::kForWrite) != Acad::eOk) return;
+    if (table->getAt(name, style, AcDb::kForWrite) != Acad::eOk) return 0;
     AcDb::LineWeight lw;
     if (LookupLineWeight(style->dimclrd().colorIndex(), lw)) style->setDimlwd(lw);
     if (LookupLineWeight(style->dimclre().colorIndex(), lw)) style->setDimlwe(lw);
     style->close();
+    return 1;
 }
 
 // Deeper nesting than any drawing needs is left as it is rather than
@@ -51,7 +52,7 @@ constexpr std::size_t kMaxNesting = 256;
 
 // `path` holds the definitions being converted further up: a drawing whose
 // blocks refer to themselves would otherwise never finish.
-void ConvertBlock(AcDbBlockTableRecord* block, std::vector<const AcDbBlockTableRecord*>& path) {
+void ConvertBlock(AcDbBlockTableRecord* block, std::vector<const AcDbBlockTableRecord*>& path, int& changed) {
     if (path.size() >= kMaxNesting) return;
     for (const AcDbBlockTableRecord* b : path)
         if (b == block) return;
@@ -66,14 +67,16 @@ void ConvertBlock(AcDbBlockTableRecord* block, std::vector<const AcDbBlockTableR
             int color = ent->colorIndex();
             if (auto* dim = AcDbDimension::cast(ent)) color = dim->dimclrt().colorIndex();
             AcDb::LineWeight lw;
-            if (LookupLineWeight(color, lw) && ent->upgradeOpen() == Acad::eOk) ent->setLineWeight(lw, true);
+            if (LookupLineWeight(color, lw) && ent->upgradeOpen() == Acad::eOk &&
+                ent->setLineWeight(lw, true) == Acad::eOk)
+                ++changed;
             if (auto* ref = AcDbBlockReference::cast(ent)) {
                 AcDbBlockTableRecord* def = nullptr;
                 if (acdbOpenObject(def, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
-                    ConvertBlock(def, path);
+                    ConvertBlock(def, path, changed);
                     def->close();
                 }
-                ConvertAttributes(ref);
+                ConvertAttributes(ref, changed);
             }
             ent->close();
         }
@@ -86,9 +89,11 @@ void ConvertBlock(AcDbBlockTableRecord* block, std::vector<const AcDbBlockTableR
 
 } // namespace
 
-void ConvertBlockLineWeights(AcDbBlockTableRecord* block) {
+int ConvertBlockLineWeights(AcDbBlockTableRecord* block) {
     std::vector<const AcDbBlockTableRecord*> path;
-    ConvertBlock(block, path);
+    int changed = 0;
+    ConvertBlock(block, path, changed);
+    return changed;
 }
 
 void CvLwConvertCommand() {
@@ -106,15 +111,16 @@ void CvLwConvertCommand() {
             throw L"CRVNLWconvert: Can't open MODEL block";
         }
         blocks->close();
-        ConvertBlockLineWeights(model);
+        const int entities = ConvertBlockLineWeights(model);
         model->close();
 
         AcDbDimStyleTable* styles = nullptr;
         if (db->getDimStyleTable(styles, AcDb::kForRead) != Acad::eOk)
             throw L"CRVNLWconvert: Can't open dimstyle table";
-        ConvertDimStyle(styles, L"corvane");
-        ConvertDimStyle(styles, L"corvane$4");
+        const int dimStyles = ConvertDimStyle(styles, L"corvane") + ConvertDimStyle(styles, L"corvane$4");
         styles->close();
+        acutPrintf(L"Linienstärke nach Farbe gesetzt: %d Elemente, %d Bemaßungsstile.\n", entities,
+                   dimStyles);
     } catch (const wchar_t* message) {
         acutPrintf(L"%ls\n", message);
     }

@@ -589,9 +589,16 @@ int DaWorkList::InventorExport() {
         exporter.SetImportIniFile(CString(config ? config->GetInventorImportIniFile() : L""));
         exporter.SetTmpDwgFile(CString(config ? config->GetInventorImportTmpDwgFile() : L""));
         AcDbObjectIdArray ids = *list;
-        exporter.DoIt(ids, AcGePoint3d(0, 0, 0), 1.0);
+        const int count = ids.length();
+        // The exporter shows its own failures; the line says what was done.
+        if (SUCCEEDED(exporter.DoIt(ids, AcGePoint3d(0, 0, 0), 1.0)))
+            acutPrintf(L"\nElemente an das 3D-Programm übergeben: %d.\n", count);
+        else
+            acutPrintf(L"\nNichts an das 3D-Programm übergeben.\n");
         adb->ClearWorkList(false);
         svcsteps::Redraw();
+    } else {
+        acutPrintf(L"\nDie Arbeitsliste ist leer: nichts an das 3D-Programm übergeben.\n");
     }
     return 1;
 }

@@ -17,6 +17,7 @@
 #include "engine/groups/WorkListCharts.h"
 #include "engine/input/Sampler.h"
 #include "db/AcDbCurve.h"
+#include "ed/aced.h"
 #include "ge/AcGeTol.h"
 
 namespace {
@@ -68,10 +69,16 @@ int ApplyToList(InputData* input, AcDbObjectIdArray& ids, bool add) {
         return kAbortChart;
     }
     if (AcadDb* adb = TheAcadDb()) {
+        const int before = adb->NumWorkListEntities();
         if (add)
             adb->AddToWorkList(&ids);
         else
             adb->RemoveFromWorkList(&ids);
+        // What the window did, since the list is not always shown.
+        const int after = adb->NumWorkListEntities();
+        acutPrintf(add ? L"\nIn die Arbeitsliste aufgenommen: %d, in der Arbeitsliste: %d.\n"
+                       : L"\nAus der Arbeitsliste genommen: %d, in der Arbeitsliste: %d.\n",
+                   add ? after - before : before - after, after);
     }
     return FinishPass(input);
 }

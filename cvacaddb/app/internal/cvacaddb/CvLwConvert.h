@@ -7,5 +7,5 @@ class AcDbBlockTableRecord;
 
 void CvLwConvertCommand();
 // Converts the entities of one block, block references' definitions and
-// attributes included.
-void ConvertBlockLineWeights(AcDbBlockTableRecord* block);
+// attributes included; the number of entities and attributes changed.
+int ConvertBlockLineWeights(AcDbBlockTableRecord* block);
