@@ -125,21 +125,40 @@ void CColorDlg::OnLineweightChanged(LPCTSTR) {
     SetModified();
 }
 
+// A pen number typed shows that pen's colour and lineweight, as picking its
+// row does: what the user then changes alone is written.
+void CColorDlg::OnEdited() {
+    SetModified();
+    if (!m_hWnd || m_mode != 0) return;
+    BOOL read = FALSE;
+    const int number = static_cast<int>(GetDlgItemInt(IDC_PEN_NUMBER, &read, FALSE));
+    if (!read) return;
+    for (int row = 0; row < m_penList.GetItemCount(); ++row)
+        if (LeadingIntOf(m_penList.GetItemText(row, 0)) == number) {
+            ShowPenRow(row);
+            return;
+        }
+}
+
+void CColorDlg::ShowPenRow(int row) {
+    SelectColour(m_colour, static_cast<SHORT>(LeadingIntOf(m_penList.GetItemText(row, 1))));
+    const CString weight = m_penList.GetItemText(row, 2);
+    LONG lw = 0;
+    if (weight == L"Default" || weight == L"ByLwDefault")
+        lw = -3;
+    else if (weight == L"ByBlock")
+        lw = -2;
+    else if (weight == L"ByLayer")
+        lw = -1;
+    else
+        lw = LeadingIntOf(weight);
+    m_lineweight.SetCurrentLineweight(lw);
+}
+
 void CColorDlg::OnRowSelected(int listId, int row) {
     if (listId == IDC_LIST_PEN) {
         m_penNumber = LeadingIntOf(m_penList.GetItemText(row, 0));
-        SelectColour(m_colour, static_cast<SHORT>(LeadingIntOf(m_penList.GetItemText(row, 1))));
-        const CString weight = m_penList.GetItemText(row, 2);
-        LONG lw = 0;
-        if (weight == L"Default" || weight == L"ByLwDefault")
-            lw = -3;
-        else if (weight == L"ByBlock")
-            lw = -2;
-        else if (weight == L"ByLayer")
-            lw = -1;
-        else
-            lw = LeadingIntOf(weight);
-        m_lineweight.SetCurrentLineweight(lw);
+        ShowPenRow(row);
         SetDlgItemInt(IDC_PEN_NUMBER, static_cast<UINT>(m_penNumber));
     } else if (listId == IDC_LIST_FILL) {
         m_fillNumber = LeadingIntOf(m_fillList.GetItemText(row, 0));

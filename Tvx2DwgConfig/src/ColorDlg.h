@@ -20,7 +20,7 @@ public:
 
     void OnModePen();
     void OnModeFill();
-    void OnEdited() { SetModified(); }
+    void OnEdited();
     void OnColourChanged(LONG before, LONG after);
     void OnLineweightChanged(LPCTSTR text);
 
@@ -34,6 +34,8 @@ protected:
 private:
     void Fill();
     void Layout();
+    // The colour and lineweight of a row of the pen list into the controls.
+    void ShowPenRow(int row);
 
     int m_mode = 0;
     int m_penNumber = 0;

@@ -118,6 +118,9 @@ void CDimensionDlg::OnChange() {
     dlg.m_kind = m_arrows.GetItemText(row, 0);
     dlg.m_block = m_arrows.GetItemText(row, 1);
     if (dlg.DoModal() != IDOK) return;
+    // OK on the arrow shown changes nothing: a stored value the table does
+    // not know stays as it is.
+    if (dlg.m_block == m_arrows.GetItemText(row, 1)) return;
     SetModified();
     m_arrows.SetItemText(row, 1, dlg.m_block);
     if (row < static_cast<int>(m_rowChanged.size())) m_rowChanged[static_cast<std::size_t>(row)] = true;

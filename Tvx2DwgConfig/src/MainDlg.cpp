@@ -85,7 +85,7 @@ bool CMainDlg::AnyPageModified() const {
 void CMainDlg::OnOkPressed() {
     // Edits that were not applied yet are applied before the question, so
     // that the registry gets what the pages show.
-    if (AnyPageModified() || m_changed == 1) {
+    if (AnyPageModified() || m_changed == 1 || m_profileLoaded) {
         PressButton(PSBTN_APPLYNOW);
         if (AnyPageModified()) return; // a page refused its fields: it stays shown
         if (Ask(L"Möchten Sie die aktuelle Konfiguration zurück in die Registry schreiben?", MB_YESNO) ==
@@ -213,7 +213,10 @@ void CConfiguratorApp::LoadRegistryProfile() {
     CConversionSettings& record = m_document.Settings();
     record.Clear();
     CTVX2DWG(ShowRegistryMessage).ReadAll(&record);
-    if (m_sheet) m_sheet->BindAll(&record);
+    if (m_sheet) {
+        m_sheet->BindAll(&record);
+        m_sheet->m_profileLoaded = false;
+    }
     m_changed = 0;
 }
 
@@ -222,7 +225,10 @@ void CConfiguratorApp::SaveRegistryProfile() {
     if (m_sheet) m_sheet->CollectAll();
     CTVX2DWG(ShowRegistryMessage).WriteAll(&m_document.Settings());
     m_changed = 0;
-    if (m_sheet) m_sheet->m_changed = 0;
+    if (m_sheet) {
+        m_sheet->m_changed = 0;
+        m_sheet->m_profileLoaded = false;
+    }
 }
 
 void CConfiguratorApp::LoadProfileFile() {
@@ -251,7 +257,10 @@ void CConfiguratorApp::LoadProfileFile() {
     // A profile holds no template: the page keeps showing the one that the
     // next save stores, not an empty name.
     if (record.Template.empty()) record.Template = before.Template;
-    if (m_sheet) m_sheet->BindAll(&record);
+    if (m_sheet) {
+        m_sheet->BindAll(&record);
+        m_sheet->m_profileLoaded = true;
+    }
     m_changed = 0;
 }
 

@@ -30,6 +30,9 @@ public:
     bool AnyPageModified() const;
 
     int m_changed = 0;
+    // A profile file was loaded: the settings shown differ from the registry's
+    // until OK or "Registryprofil speichern" writes them.
+    bool m_profileLoaded = false;
 
     CBeginDlg m_begin;
     CColorDlg m_color;

@@ -49,6 +49,35 @@ class Tvx2DwgConfigScript(harness.E2ETest):
         self.assertEqual(values(hive, "\\TVX2DWG\\Color\\Pen")["12"], "3")
         self.assertEqual(values(hive, "\\TVX2DWG\\Color\\LineWeight")["12"], "ByBlock")
 
+    def test_ok_applies_a_loaded_profile_and_fields_change_only_what_was_changed(self):
+        def run(*lines):
+            r = harness.run(["Tvx2DwgConfig", "--root", self.root], stdin_text="\n".join(lines) + "\n")
+            self.assertRan(r)
+            return r
+
+        # Pen 12 drawn ByBlock; an arrow the table does not know.
+        run("tab 1", "set 1039 12", "select 1028 3", "set 1005 ByBlock", "apply", "ok", "Yes", "Yes")
+        path = os.path.join(self.root, "registry", "HKLM.reg")
+        with open(path, encoding="utf-8") as f:
+            hive = f.read()
+        at = hive.index("\\TVX2DWG\\Dimension\\Arrows]")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(hive[:at] + hive[at:].replace('"9"="."', '"9"="_MyArrow"', 1))
+        # The pen typed and given another colour keeps its lineweight; OK on
+        # the unknown arrow shown keeps it.
+        run("tab 1", "set 1039 12", "select 1028 5", "apply",
+            "tab 2", "select 1017 9", "press 1018", "ok", "apply", "ok", "Yes", "Yes")
+        hive = self.registry()
+        self.assertEqual(values(hive, "\\TVX2DWG\\Color\\Pen")["12"], "5")
+        self.assertEqual(values(hive, "\\TVX2DWG\\Color\\LineWeight")["12"], "ByBlock")
+        self.assertEqual(values(hive, "\\TVX2DWG\\Dimension\\Arrows")["9"], "_MyArrow")
+        # A profile saved, then loaded and taken with OK alone, is written.
+        run("tab 4", "set 1008 5", "set 1007 KONTUR", "apply", "tab 4", "mouse . rdown 3 3", "choose 57604",
+            "C:\\p.t2a", "ok")
+        self.assertEqual(values(self.registry(), "\\TVX2DWG\\Layer\\Pen2Layer"), {})
+        run("tab 4", "mouse . rdown 3 3", "choose 57601", "C:\\p.t2a", "ok", "Yes", "Yes")
+        self.assertEqual(values(self.registry(), "\\TVX2DWG\\Layer\\Pen2Layer"), {"5": "KONTUR"})
+
     def test_a_piped_run_shows_what_the_user_would_see(self):
         script = "\n".join(["tab 4", "frobnicate", "press", "check 99999", "cancel"])
         r = harness.run(["Tvx2DwgConfig", "--root", self.root], stdin_text=script)
