@@ -9,6 +9,7 @@
 #include "com/ObjBase.h"
 #include "common/RegKey.h"
 #include "win/CodePage.h"
+#include "win/FileInformation.h"
 #include "win/Registry.h"
 #include "win/WinFile.h"
 #include "win/WinProcess.h"
@@ -95,10 +96,36 @@ constexpr const wchar_t* kModules[] = {L"cvacaddb24",  L"drafter24",          L"
                                        L"brvKmd24",    L"WexmoorSheetlink24", L"CRVNscale18",
                                        L"CRVNcvged18", L"CRVNDwg2Inv24"};
 
+// Whether two names lead to one file (links followed).
+bool SameFile(const std::wstring& a, const std::wstring& b) {
+    BY_HANDLE_FILE_INFORMATION info[2]{};
+    const std::wstring* names[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+        HANDLE file =
+            CreateFileW(names[i]->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        const BOOL got = GetFileInformationByHandle(file, &info[i]);
+        CloseHandle(file);
+        if (!got) return false;
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+// Whether the name is a link (a reparse point), not a file of its own.
+bool IsLink(const std::wstring& name) {
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(name.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    FindClose(find);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 // Links "<location>bin\<name>.exe" to each program built beside the running
-// one where that link is missing or leads nowhere, and "<name>.arx" to each
-// module; a link that leads to a file stays as it is, so a laid-out machine
-// is not written to. ERROR_SUCCESS or the first failure.
+// one, and "<name>.arx" to each module, where that link is missing, leads
+// nowhere or leads to another build's file (the machine runs the modules of
+// the build that runs); a link to this build's file, and a file that is no
+// link, stay as they are. ERROR_SUCCESS or the first failure.
 DWORD LinkPrograms(const std::wstring& location) {
     const std::wstring from = ProgramFolder();
     if (from.empty() || location.empty()) return ERROR_SUCCESS;
@@ -112,10 +139,12 @@ DWORD LinkPrograms(const std::wstring& location) {
         const std::wstring built = from + name;
         if (GetFileAttributesW(built.c_str()) == INVALID_FILE_ATTRIBUTES) continue; // not built here
         const std::wstring link = bin + L"\\" + installed;
-        if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES &&
+            (SameFile(link, built) || !IsLink(link)))
+            continue;
         if (!CreateDirectoryW(bin.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
             return GetLastError();
-        DeleteFileW(link.c_str()); // a link to a program that is gone
+        DeleteFileW(link.c_str()); // a link to a program that is gone or of another build
         if (!CreateSymbolicLinkW(link.c_str(), built.c_str(), 0)) return GetLastError();
     }
     return ERROR_SUCCESS;

@@ -105,6 +105,44 @@ class ListsMenusModules(harness.E2ETest):
                  for e in read_dxf(self.path("out.dxf")).modelspace().query("LINE")]
         self.assertEqual(lines, [((0.0, 0.0), (10.0, 10.0))], r.stdout)
 
+    def test_a_start_loads_the_modules_of_the_build_that_runs(self):
+        build = os.path.dirname(harness.BIN)
+        other = tempfile.mkdtemp(prefix="other-build-", dir=build)
+        self.addCleanup(shutil.rmtree, other, True)
+        # Another build of the suite: the same files under another folder.
+        other_bin = os.path.join(other, "bin")
+        os.makedirs(other_bin)
+        for name in os.listdir(harness.BIN):
+            source = os.path.join(harness.BIN, name)
+            if os.path.isfile(source) and not os.path.islink(source):
+                os.link(source, os.path.join(other_bin, name))
+        run = lambda program, args, stdin="": subprocess.run(
+            [program, "--root", self.root] + args, input=stdin, capture_output=True, text=True,
+            timeout=harness.TIMEOUT)
+        # That build lays the root out, writes the profile and its shortcut,
+        # and runs one session as the shortcut starts it.
+        self.assertRan(run(os.path.join(other_bin, "cvhost"), []))
+        self.assertRan(run(os.path.join(other_bin, "CreateCorvaneProfile"), [], "ok\n"))
+        self.assertRan(run(os.path.join(other_bin, "cvhost"),
+                           ["/p", LOCATION + "acad\\Corvane 2024.arg", "/t", LOCATION + "template\\corvane2024.dwt"]))
+        # Then it is gone; this build starts with its modules, as scripts/run does.
+        shutil.rmtree(other)
+        r = self.cvhost(self.modules + ["--script", self.script("s.scr", ["_line", "0,0", "1,1", ""])])
+        self.assertRan(r)
+        self.assertNotIn("cannot load module", r.stderr)
+        for module in self.modules[1::2]:
+            self.assertIn(module + ".arx loaded.", r.stdout)
+            link = self.drive("Program Files", "Wexmoor", "Corvane 2024", "bin", module + ".arx")
+            self.assertTrue(os.path.samefile(link, os.path.join(harness.BIN, module + ".so")), module)
+        # A module of another file than the one loaded is not loaded, and the start says so.
+        elsewhere = tempfile.mkdtemp(prefix="other-module-", dir=build)
+        self.addCleanup(shutil.rmtree, elsewhere, True)
+        shutil.copyfile(os.path.join(harness.BIN, "cvacaddb24.so"), os.path.join(elsewhere, "cvacaddb24.so"))
+        r = self.cvhost(["--load", "cvacaddb24", "--load", os.path.join(elsewhere, "cvacaddb24.so")], stdin_text="")
+        self.assertRan(r)
+        self.assertIn("cvacaddb24.arx is already loaded from ", r.stderr)
+        self.assertIn(os.path.join(elsewhere, "cvacaddb24.so") + " is not loaded", r.stderr)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -73,6 +73,36 @@ std::string Run(const fs::path& program, unsigned long timeoutMs) {
 
 } // namespace
 
+// Where the host notes, for each set-up program, the folder it last ran it
+// from: a root set up by one build is set up again, once, when another
+// build's host starts on it, so that what the programs lay out (links to the
+// build's programs and modules among them) is that build's.
+constexpr const wchar_t* kRunFromKey = L"SOFTWARE\\Autodesk\\AutoCAD\\R24.0\\MachineSetup";
+
+std::wstring LastRunFrom(const std::wstring& program) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunFromKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+    wchar_t folder[4096];
+    DWORD size = sizeof folder;
+    DWORD type = 0;
+    const LONG rc =
+        RegQueryValueExW(key, program.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(folder), &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || type != REG_SZ || size < sizeof(wchar_t)) return {};
+    return std::wstring(folder,
+                        size / sizeof(wchar_t) - (folder[size / sizeof(wchar_t) - 1] == L'\0' ? 1 : 0));
+}
+
+void NoteRunFrom(const std::wstring& program, const std::wstring& folder) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunFromKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, program.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
 bool ParseSetupList(const std::string& text, std::vector<SetupStep>& steps, std::string& error) {
     std::istringstream in(text);
     std::string line;
@@ -124,11 +154,14 @@ void RunMachineSetup(const fs::path& list, std::vector<std::string>& errors, uns
         errors.push_back("machine set-up: " + list.string() + ": " + error);
         return;
     }
+    const std::wstring folder = win::Utf8ToWide(fs::absolute(list.parent_path(), ec).string());
     for (const SetupStep& step : steps) {
-        if (HasKey(step.key)) continue;
+        if (HasKey(step.key) && LastRunFrom(step.program) == folder) continue;
         if (std::string why = Run(list.parent_path() / win::WideToUtf8(step.program), timeoutMs);
             !why.empty())
             errors.push_back("machine set-up: " + why);
+        else
+            NoteRunFrom(step.program, folder);
     }
 }
 

@@ -294,6 +294,9 @@ int main(int argc, char** argv) {
             failed = true;
         } else if (auto names = acrxDynamicLinker->loadedAppNames(); names.size() > before) {
             session.output((session.atLineStart() ? L"" : L"\n") + names.back() + L" loaded.\n");
+        } else if (!acrxDynamicLinker->lastError().empty()) {
+            // The same module from another file: the one loaded first stays.
+            std::fprintf(stderr, "cvhost: %s\n", acrxDynamicLinker->lastError().c_str());
         }
     }
 

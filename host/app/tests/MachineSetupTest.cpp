@@ -90,12 +90,27 @@ TEST_F(MachineSetup, ProgramsRunWhereTheirKeyIsMissing) {
                               &key, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(key);
+    const std::wstring here = fs::absolute(m_bin).wstring();
+    machine::NoteRunFrom(L"second", here);
     std::vector<std::string> errors;
     machine::RunMachineSetup(list, errors);
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(Ran(), "first\n");
     EXPECT_FALSE(machine::HasKey(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\First"));
     EXPECT_TRUE(machine::HasKey(L"HKEY_CURRENT_USER\\Software\\Second"));
+    EXPECT_EQ(machine::LastRunFrom(L"first"), here);
+
+    // A program that another folder's host ran (another build set the root
+    // up) runs once more, then not again.
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\First", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    machine::NoteRunFrom(L"second", L"/elsewhere/bin");
+    machine::RunMachineSetup(list, errors);
+    machine::RunMachineSetup(list, errors);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Ran(), "first\nsecond\n");
 }
 
 TEST_F(MachineSetup, FailuresAreReportedAndTheOtherStepsRun) {

@@ -200,25 +200,42 @@ bool AcRxDynamicLinker::initApp(LoadedApp* app, bool printIt) {
     return true;
 }
 
-bool AcRxDynamicLinker::loadModule(const std::wstring& name, bool printIt, bool) {
-    m_lastError.clear();
-    if (find(name)) return true;
+namespace {
+// The file a module name leads to: a path as given (or its ".so" beside
+// it), a bare name in the module folder.
+std::string modulePath(const std::wstring& name, const std::string& moduleFolder) {
     std::string narrow = ed::toUtf8(name);
     // A Windows path (drive letter or backslashes) names a file on the machine.
     if (name.find(L'\\') != std::wstring::npos || (name.size() > 1 && name[1] == L':'))
         narrow = win::MapPath(name).string();
-    std::string path;
-    if (narrow.find('/') != std::string::npos) {
-        path = narrow;
-        if (!std::filesystem::exists(path)) {
-            std::string alt = ed::toUtf8(baseName(name)) + ".so";
-            auto slash = path.rfind('/');
-            alt = path.substr(0, slash + 1) + alt;
-            if (std::filesystem::exists(alt)) path = alt;
-        }
-    } else {
-        path = moduleFolder() + "/" + ed::toUtf8(baseName(name)) + ".so";
+    if (narrow.find('/') == std::string::npos) return moduleFolder + "/" + ed::toUtf8(baseName(name)) + ".so";
+    std::string path = narrow;
+    if (!std::filesystem::exists(path)) {
+        std::string alt = ed::toUtf8(baseName(name)) + ".so";
+        auto slash = path.rfind('/');
+        alt = path.substr(0, slash + 1) + alt;
+        if (std::filesystem::exists(alt)) path = alt;
     }
+    return path;
+}
+} // namespace
+
+bool AcRxDynamicLinker::loadModule(const std::wstring& name, bool printIt, bool) {
+    m_lastError.clear();
+    if (LoadedApp* loaded = find(name)) {
+        // A module of that name stays as it was loaded; when the name leads
+        // to another file, that file is not loaded, and the caller is told.
+        const std::string other = modulePath(name, moduleFolder());
+        std::error_code ec;
+        if (loaded->handle && std::filesystem::exists(other, ec) &&
+            !std::filesystem::equivalent(other, loaded->path, ec)) {
+            m_lastError = ed::toUtf8(loaded->name) + " is already loaded from " + loaded->path + "; " +
+                          other + " is not loaded";
+            if (printIt) ed::printLine(L"\n" + ed::fromUtf8(m_lastError) + L".");
+        }
+        return true;
+    }
+    const std::string path = modulePath(name, moduleFolder());
     if (!std::filesystem::exists(path)) {
         m_lastError = "module not found: " + path;
         if (printIt) ed::printLine(L"\nUnable to load " + name + L": module not found.");

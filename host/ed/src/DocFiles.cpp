@@ -107,6 +107,12 @@ AcApDocument* drawingHoldingFile(const std::wstring& path, const AcApDocument* e
 std::wstring openDrawingRefusal(const std::wstring& path, const AcApDocument* except) {
     const AcApDocument* d = drawingHoldingFile(path, except);
     if (!d) return std::wstring();
+    // The save of a drawing onto its own file is the save's to judge.
+    if (except && DocAccess::titled(*except)) {
+        std::error_code ec;
+        const std::filesystem::path own = win::MapPath(except->fileName());
+        if (std::filesystem::equivalent(win::MapPath(path), own, ec)) return std::wstring();
+    }
     return L"** " + path + L" is the file of the drawing " + std::wstring(d->docTitle()) +
            L", which is open in this session: it is not replaced. **";
 }
@@ -174,15 +180,15 @@ bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& err
         error = L"the folder does not exist";
         return false;
     }
-    if (drawingHoldingFile(path, doc)) {
-        error = L"another drawing of this session has the file open";
-        return false;
-    }
     // A drawing opened read-only is never written over its own file.
     if (doc->isReadOnly() && DocAccess::titled(*doc) &&
         (std::filesystem::equivalent(target, win::MapPath(doc->fileName()), ec) ||
          target == win::MapPath(doc->fileName()))) {
         error = L"the drawing was opened read-only";
+        return false;
+    }
+    if (drawingHoldingFile(path, doc)) {
+        error = L"another drawing of this session has the file open";
         return false;
     }
     std::wstring wide = win::Utf8ToWide(std::filesystem::absolute(target, ec).string());

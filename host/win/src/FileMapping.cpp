@@ -10,6 +10,7 @@
 
 #include "KernelObjects.h"
 #include "win/FileBytes.h"
+#include "win/FileInformation.h"
 #include "win/WinFile.h"
 #include "win/WinPath.h"
 
@@ -150,6 +151,37 @@ DWORD GetFileSize(HANDLE h, LPDWORD high) {
     }
     SetLastError(0);
     return static_cast<DWORD>(size & 0xFFFFFFFFu);
+}
+
+BOOL GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) {
+    auto file = ObjectOf<FileObject>(h);
+    struct stat st {};
+    if (!info || !file || ::fstat(file->fd, &st) != 0) {
+        SetLastError(static_cast<DWORD>(info ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER));
+        return FALSE;
+    }
+    const auto time = [](const struct timespec& ts) {
+        const unsigned long long t = static_cast<unsigned long long>(ts.tv_sec) * 10000000ULL +
+                                     static_cast<unsigned long long>(ts.tv_nsec / 100) +
+                                     116444736000000000ULL;
+        return FILETIME{static_cast<DWORD>(t & 0xFFFFFFFF), static_cast<DWORD>(t >> 32)};
+    };
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const auto index = static_cast<std::uint64_t>(st.st_ino);
+    *info = BY_HANDLE_FILE_INFORMATION{};
+    info->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (!(st.st_mode & S_IWUSR)) info->dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+    info->ftCreationTime = time(st.st_ctim);
+    info->ftLastAccessTime = time(st.st_atim);
+    info->ftLastWriteTime = time(st.st_mtim);
+    info->dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);
+    info->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    info->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+    info->nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+    info->nFileIndexHigh = static_cast<DWORD>(index >> 32);
+    info->nFileIndexLow = static_cast<DWORD>(index & 0xFFFFFFFFu);
+    SetLastError(0);
+    return TRUE;
 }
 
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {

@@ -16,7 +16,8 @@ namespace ed {
 // a block written onto that file is refused.
 AcApDocument* drawingHoldingFile(const std::wstring& path, const AcApDocument* except = nullptr);
 // The refusal of a write onto a file that an open drawing holds ("" when
-// none does), naming the file and the drawing.
+// none does, or when it is `except`'s own file), naming the file and the
+// drawing.
 std::wstring openDrawingRefusal(const std::wstring& path, const AcApDocument* except = nullptr);
 // Saves the document's drawing (Windows-style or Linux path) and makes the
 // path the document's file name; beginSave/saveComplete reach the editor
