@@ -153,9 +153,11 @@ int ActionEditKMDGroup::Perform(InputData* input) {
             // a cancelled or failed edit the converted part is a group again,
             // at its size.
             const AcDbObjectId after = groups->GetLastNewEntity();
-            if (!after.isNull() && after != before)
+            if (!after.isNull() && after != before) {
+                // The dimensions on the part go to the part that replaced it.
+                if (converted) groups->HandOverPartLinks(target, after);
                 groups->CreateKMDGroup(converted);
-            else if (converted)
+            } else if (converted)
                 groups->BlockRef2Group(target);
         }
     }
