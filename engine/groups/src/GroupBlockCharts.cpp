@@ -4,11 +4,14 @@
 #include "engine/groups/GroupCharts.h"
 
 #include <cwchar>
+#include <string>
 
 #include "GroupSteps.h"
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/GroupManager.h"
+#include "engine/core/AcApdrafterDocManagerReactor.h"
+#include "engine/core/CommandDispatcher.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
@@ -33,6 +36,27 @@ bool IsVariantPartReference(const AcDbObjectId& id) {
     const bool part = name && std::wcsncmp(name, L"$KELMON", 7) == 0;
     block->close();
     return part;
+}
+
+// The entity the request names by its handle ("cv 1000 101 <handle>", as
+// the variant-parts plug-in sends the entity it was given): null when the
+// arguments name none.
+AcDbObjectId NamedEntity() {
+    AcApdrafterDocManagerReactor* docs = AcApdrafterDocManagerReactor::Instance();
+    CommandDispatcher* dispatcher = docs ? docs->GetCurrentDispatcher() : nullptr;
+    if (!dispatcher) return AcDbObjectId();
+    const std::wstring args = dispatcher->TakeChartArgs();
+    if (args.empty() || args.size() > 16 ||
+        args.find_first_not_of(L"0123456789ABCDEFabcdef") != std::wstring::npos)
+        return AcDbObjectId();
+    ads_name name = {0, 0};
+    AcDbObjectId id;
+    if (acdbHandEnt(args.c_str(), name) != RTNORM || acdbGetObjectId(id, name) != Acad::eOk)
+        return AcDbObjectId();
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
+    ent->close();
+    return id;
 }
 
 } // namespace
@@ -125,7 +149,16 @@ ActionEditKMDGroup::ActionEditKMDGroup() : ActionSelEntity(L"", 0, 0, 0, 0) {}
 
 int ActionEditKMDGroup::Perform(InputData* input) {
     grpsteps::GroupModeOn();
-    const int picked = ActionSelEntity::Perform(input);
+    // An entity named by the request is edited instead of one picked, once:
+    // the chart then ends.
+    const AcDbObjectId named = NamedEntity();
+    int picked = kNextState;
+    if (named.isNull()) {
+        picked = ActionSelEntity::Perform(input);
+    } else {
+        input->m_ids->removeAll();
+        input->m_ids->append(named);
+    }
     if (picked == kNextState && !input->m_ids->isEmpty()) {
         GroupManager* groups = grpsteps::Groups();
         const AcDbObjectId first = input->m_ids->first();
@@ -162,7 +195,7 @@ int ActionEditKMDGroup::Perform(InputData* input) {
         }
     }
     input->ResetAll();
-    return picked;
+    return named.isNull() ? picked : kAbortChart;
 }
 
 BlockRef2GroupChart::BlockRef2GroupChart()
