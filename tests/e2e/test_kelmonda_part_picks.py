@@ -1,6 +1,7 @@
 """Which part an edit takes, with every module of the suite loaded: the
 plug-in's edit and properties given an entity name take that entity's part,
-whatever else lies at its point."""
+whatever else lies at its point; what was a part until its marker was
+exploded is no part to edit, and the edit says so and adds nothing."""
 
 import harness
 from test_kelmonda_groups import ELEM, GroupsTest, markers
@@ -10,6 +11,8 @@ def screw(length, at="100,50"):
     return ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1", "ok",
             f"set edb1 {length}", "ok", at, "0"]
 
+
+NUT = ["(C:fKelmonda)", "select libralist 0", "select varialist 1", "select valuelist 1", "ok", "100,50", "0"]
 
 
 def sizes(doc):
@@ -38,6 +41,17 @@ class KelmondaPartPicks(GroupsTest):
                 self.assertNotIn("unzulässiges Element!", out)
                 self.assertEqual(sizes(after), expected, out[-3000:])
                 self.assertEqual({round(l.dxf.start.z, 6) for l in after.modelspace().query("LINE")}, lifts)
+
+    def test_an_exploded_part_is_no_part_to_edit(self):
+        saved = self.path("nut.dwg")
+        _, exploded = self.drawing(NUT + ["_explode", "_w", "80,30", "120,70", "", ""], "exploded", save=saved)
+        out, after = self.drawing(["cv 1000 101 x", "100,54", "^C"], "edited", open_file=saved)
+        self.assertIn("unzulässiges Element!", out, out[-3000:])
+
+        def kinds(doc):
+            return sorted((e.dxftype(), e.dxf.name if e.dxftype() == "INSERT" else "") for e in doc.modelspace())
+
+        self.assertEqual(kinds(after), kinds(exploded), out[-3000:])
 
 
 if __name__ == "__main__":

@@ -651,6 +651,21 @@ bool GroupManager::IsKMDGroup(AcDbObjectId group) {
         dict && GetGroupRecord(dict, record, AcDb::kForRead) == Acad::eOk) {
         const ACHAR* name = record->GetBlockName();
         kmd = name && wcsncmp(name, kKelmondaBlockPrefix, kKelmondaBlockPrefixLength) == 0;
+        // The part's record lies on its origin marker: a group whose marker
+        // was exploded or erased is no longer a part the plug-in can edit.
+        if (kmd) {
+            AcDbObjectId origin;
+            AcGeMatrix3d placement;
+            resbuf* xdata = nullptr;
+            double scale = 1.0;
+            record->GetOriginData(origin, nullptr, 0, placement, xdata, scale);
+            kmd = false;
+            for (const resbuf* rb = xdata; rb && !kmd; rb = rb->rbnext)
+                kmd = rb->restype == 1001 && rb->resval.rstring &&
+                      (wcsncmp(rb->resval.rstring, kKelmondaElemPrefix, wcslen(kKelmondaElemPrefix)) == 0 ||
+                       wcsncmp(rb->resval.rstring, kKelmondaJointPrefix, wcslen(kKelmondaJointPrefix)) == 0);
+            if (xdata) acutRelRb(xdata);
+        }
         record->close();
     }
     CvClose(obj, viaTrans);

@@ -38,6 +38,9 @@ bool IsVariantPartReference(const AcDbObjectId& id) {
     return part;
 }
 
+// "unzulässiges Element!"
+constexpr int kNoPartText = 360;
+
 // The entity the request names by its handle ("cv 1000 101 <handle>", as
 // the variant-parts plug-in sends the entity it was given): null when the
 // arguments name none.
@@ -174,6 +177,9 @@ int ActionEditKMDGroup::Perform(InputData* input) {
                 if (groups->Group2BlockRef(top) == Acad::eOk) target = groups->GetLastNewEntity();
             }
         }
+        // What is neither a placed part nor the group of one is said so, and
+        // nothing is changed.
+        if (target.isNull() && !converted) acutPrintf(L"\n%ls", DrafterText(kNoPartText).c_str());
         ads_name name = {0, 0};
         if (!target.isNull() && acdbGetAdsName(name, target) == Acad::eOk) {
             const AcDbObjectId before = groups->GetLastNewEntity();

@@ -112,18 +112,15 @@ std::wstring HandleOf(const ads_name entity) {
 // The suite's engine edits the grouped part, as its command "cv 1000 101"
 // does with a pick at the point (UCS); an entity given by name is named to
 // it by its handle, so that the edit takes that entity's part and no other
-// at the point. False without the engine or when nothing there was a part
-// (the edit, even a cancelled one, makes the part's group anew).
+// at the point. The engine itself says when there is no part there (the
+// edit, even a cancelled one, makes the part's group anew); false without
+// the engine.
 bool EditGroupedPart(const ads_name named, const ads_point at) {
     if (!acedRegCmds || !acedRegCmds->lookupCmd(L"CV", true)) return false;
     const std::wstring handle = named ? HandleOf(named) : L"";
-    ads_name before = {0, 0};
-    const bool hadLast = acdbEntLast(before) == RTNORM;
     acedCommandS(RTSTR, L"CV", RTSTR, L"1000", RTSTR, L"101", RTSTR, handle.empty() ? L"x" : handle.c_str(),
                  RTPOINT, at, RTNONE);
-    ads_name after = {0, 0};
-    if (acdbEntLast(after) != RTNORM) return false;
-    return !hadLast || before[0] != after[0] || before[1] != after[1];
+    return true;
 }
 
 // The first block reference with attributes of the suite's group blocks
