@@ -142,6 +142,11 @@ bool CvGroup::IsModelSpaceGroup() const {
     return m_modelSpace;
 }
 
+bool CvGroup::HasMember(AcDbObjectId id) const {
+    assertReadEnabled();
+    return Has(id);
+}
+
 Acad::ErrorStatus CvGroup::IndexOfMember(AcDbObjectId id, unsigned& index) const {
     assertReadEnabled();
     if (!Has(id)) return Acad::eNotAMember;

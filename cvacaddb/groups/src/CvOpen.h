@@ -42,14 +42,28 @@ inline void CvGroupReactors(const AcDbObject* obj, AcDbObjectIdArray& out) {
     }
 }
 
-// The first of them (the entity's group record), or null.
+// Whether the record lists the object. A copy made without the suite keeps
+// its original's reactors but no group lists it: it belongs to none. A
+// record that cannot be read now is taken at its word.
+inline bool CvRecordListsObject(AcDbObjectId record, AcDbObjectId member) {
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    if (CvOpen(obj, record, AcDb::kForRead, viaTrans) != Acad::eOk) return true;
+    const CvGroup* rec = CvGroup::cast(obj);
+    const bool listed = !rec || rec->HasMember(member);
+    CvClose(obj, viaTrans);
+    return listed;
+}
+
+// The first of them that lists the object (the entity's group record), or
+// null.
 inline AcDbObjectId CvFirstGroupReactor(const AcDbObject* obj) {
     AcRxClass* cls = CvGroup::desc();
     if (!obj || !cls) return AcDbObjectId();
     for (const AcDbObjectId& id : obj->getPersistentReactors()) {
         if (id.isNull() || id.isErased()) continue;
         AcRxClass* c = id.objectClass();
-        if (c && c->isDerivedFrom(cls)) return id;
+        if (c && c->isDerivedFrom(cls) && CvRecordListsObject(id, obj->objectId())) return id;
     }
     return AcDbObjectId();
 }

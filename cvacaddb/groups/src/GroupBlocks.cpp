@@ -20,6 +20,7 @@
 #include "cvacaddb/CvMessages.h"
 #include "cvacaddb/DimensionReactors.h"
 #include "CvOpen.h"
+#include "PartLinks.h"
 #include "cvacaddb/GroupManager.h"
 #include "GroupTrans.h"
 #include "cvacaddb/KelmondaNames.h"
@@ -121,27 +122,15 @@ std::wstring VariantPartName(AcDbBlockReference* ref) {
     return BuildKmdPartName(tmpl ? tmpl : L"", attributes);
 }
 
-// The dimension links of a group made a block, kept (in the block's own
-// coordinates) until the block is made a group again: a part's edit goes
-// through its group block, and the dimensions on the part link to the
-// entities that then lie where their points do.
-struct PartLink {
-    AcDbObjectId dimension, entity;
-    int kind, index;
-    AcGePoint3d first, second;
-};
-struct PartLinks {
-    AcGeMatrix3d toBlock;
-    std::vector<PartLink> links;
-};
-std::unordered_map<AcApDocument*, PartLinks> g_partLinks;
+constexpr int kMsgLinkDropped = 140;
 
-void KeepPartLinks(AcApDocument* doc, const AcDbObjectIdArray& members) {
-    auto it = g_partLinks.find(doc);
-    if (it == g_partLinks.end()) return;
-    for (const AcDbObjectId& id : members) {
+// The links on the members of a group being made a block, each named by the
+// member's place: `place` is the group's, the member's index follows.
+void KeepPartLinks(std::vector<PartLink>& out, const std::vector<int>& place,
+                   const AcDbObjectIdArray& members) {
+    for (int i = 0; i < members.length(); ++i) {
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (acdbOpenObject(ent, members[i], AcDb::kForRead) != Acad::eOk) continue;
         if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) {
             AcDbVoidPtrArray reactors;
             proto->GetDimReactorObjects(ent, reactors);
@@ -149,11 +138,10 @@ void KeepPartLinks(AcApDocument* doc, const AcDbObjectIdArray& members) {
                 auto* reactor = static_cast<AcDbObject*>(r);
                 const EntDimReactor* edr = EntDimReactor::cast(reactor);
                 if (edr && !edr->GetErasedFlag() && !edr->GetDimensionId().isNull()) {
-                    PartLink link{edr->GetDimensionId(), id, edr->GetKind(), edr->GetIndex(), {}, {}};
-                    proto->GetDefPoint(ent, link.first, link.second, link.kind, link.index);
-                    link.first.transformBy(it->second.toBlock);
-                    link.second.transformBy(it->second.toBlock);
-                    it->second.links.push_back(link);
+                    PartLink link{edr->GetDimensionId(), members[i], edr->GetKind(),
+                                  edr->GetIndex(),       place,      ent->isA()};
+                    link.path.push_back(i);
+                    out.push_back(std::move(link));
                 }
                 reactor->close();
             }
@@ -162,67 +150,118 @@ void KeepPartLinks(AcApDocument* doc, const AcDbObjectIdArray& members) {
     }
 }
 
-// The entity among ids on which p (and q, for a link to a whole entity) is
-// a definition point, and the kind of p there.
-AcDbObjectId EntityAt(const AcDbObjectIdArray& ids, const AcGePoint3d& p, const AcGePoint3d* q, int& kind) {
-    for (const AcDbObjectId& id : ids) {
-        AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
-        CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent);
-        const int k = proto ? proto->GetDefPointKind(ent, p) : kCvDefWhole;
-        const bool both = !q || (proto && proto->GetDefPointKind(ent, *q) != kCvDefWhole);
-        ent->close();
-        if (k != kCvDefWhole && both) {
-            kind = k;
-            return id;
-        }
+// The child groups of a group in key order, the order its block is built in.
+AcDbObjectIdArray ChildGroups(AcDbDictionary* dict) {
+    AcDbObjectIdArray children;
+    for (const auto& [folded, entry] : dict->entries()) {
+        (void)folded;
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        if (CvOpen(obj, entry.id, AcDb::kForRead, viaTrans) != Acad::eOk) continue;
+        if (AcDbDictionary::cast(obj)) children.append(entry.id);
+        CvClose(obj, viaTrans);
     }
-    return AcDbObjectId();
+    return children;
 }
 
-void RestorePartLinks(AcApDocument* doc, const AcGeMatrix3d& toWorld, const AcDbObjectIdArray& made) {
-    auto it = g_partLinks.find(doc);
-    if (it == g_partLinks.end()) return;
-    const std::vector<PartLink> links = std::move(it->second.links);
-    g_partLinks.erase(it);
-    for (const PartLink& link : links) {
-        // A linked point is kept in first for index 1, else in second; a
-        // link to the whole entity keeps both.
-        const bool whole = link.kind == kCvDefWhole;
-        AcGePoint3d p = whole || link.index == 1 ? link.first : link.second;
-        AcGePoint3d q = link.second;
-        p.transformBy(toWorld);
-        q.transformBy(toWorld);
-        int kind = kCvDefWhole;
-        const AcDbObjectId entity = EntityAt(made, p, whole ? &q : nullptr, kind);
-        if (entity.isNull()) continue;
-        AcDbDimension* dim = nullptr;
-        if (acdbOpenObject(dim, link.dimension, AcDb::kForWrite) != Acad::eOk) continue;
-        bool relinked = false;
-        for (const AcDbObjectId& id : dim->getPersistentReactors()) {
-            DimEntReactor* der = nullptr;
-            if (acdbOpenObject(der, id, AcDb::kForWrite) != Acad::eOk) continue;
-            AcDbObjectId first = der->GetFirstId(), second = der->GetSecondId();
-            // A point link holds its own slot; a whole-entity link any slot.
-            if (first == link.entity && link.index != 2) {
-                first = entity;
-                relinked = true;
+// The member at the link's place in the group tree below group, when it is
+// of the member's class; null when the group no longer has that element.
+AcDbObjectId MemberAtPlace(GroupManager& groups, AcDbObjectId group, const PartLink& link) {
+    for (size_t level = 0; level < link.path.size(); ++level) {
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        if (CvOpen(obj, group, AcDb::kForRead, viaTrans) != Acad::eOk) return AcDbObjectId();
+        auto* dict = AcDbDictionary::cast(obj);
+        AcDbObjectIdArray ids;
+        if (dict && level + 1 < link.path.size()) {
+            ids = ChildGroups(dict);
+        } else if (dict) {
+            CvGroup* record = nullptr;
+            if (groups.GetGroupRecord(dict, record, AcDb::kForRead) == Acad::eOk && record) {
+                record->GetMembers(ids, false);
+                record->close();
             }
-            if (second == link.entity && link.index != 1) {
-                second = entity;
-                relinked = true;
-            }
-            if (relinked) der->SetIds(first, second);
-            der->close();
         }
-        dim->close();
-        if (!relinked) continue;
+        CvClose(obj, viaTrans);
+        const int at = link.path[level];
+        if (at < 0 || at >= ids.length()) return AcDbObjectId();
+        group = ids[at];
+    }
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, group, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
+    const bool same = ent->isA() == link.type;
+    ent->close();
+    return same ? group : AcDbObjectId();
+}
+
+// Points the dimension's link slots that name `from` (a point link its own
+// slot, a whole-entity link any) at `to`; a null `to` drops the link, and a
+// dimension left without links is no longer marked linked.
+bool RepointLink(const PartLink& link, AcDbObjectId to) {
+    AcDbDimension* dim = nullptr;
+    if (acdbOpenObject(dim, link.dimension, AcDb::kForWrite) != Acad::eOk) return false;
+    bool repointed = false;
+    bool linked = false;
+    for (const AcDbObjectId& id : dim->getPersistentReactors()) {
+        DimEntReactor* der = nullptr;
+        if (acdbOpenObject(der, id, AcDb::kForWrite) != Acad::eOk) continue;
+        AcDbObjectId first = der->GetFirstId(), second = der->GetSecondId();
+        bool changed = false;
+        if (first == link.entity && link.index != 2) {
+            first = to;
+            changed = true;
+        }
+        if (second == link.entity && link.index != 1) {
+            second = to;
+            changed = true;
+        }
+        if (changed) der->SetIds(first, second);
+        repointed |= changed;
+        linked |= !first.isNull() || !second.isNull();
+        der->close();
+    }
+    if (repointed && !linked)
+        if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim)) proto->SetDimLinkFlag(dim, false);
+    dim->close();
+    return repointed;
+}
+
+// Links each kept dimension point to the same element of the group made of
+// the reference, so that the dimension reads the part as it now is; a link
+// whose element the group no longer has is dropped, and the user told.
+void RestorePartLinks(GroupManager& groups, AcDbObjectId group, const std::vector<PartLink>& links) {
+    bool dropped = false;
+    for (const PartLink& link : links) {
+        const AcDbObjectId entity = MemberAtPlace(groups, group, link);
+        if (entity.isNull()) {
+            dropped |= RepointLink(link, AcDbObjectId());
+            continue;
+        }
+        if (!RepointLink(link, entity)) continue;
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, entity, AcDb::kForWrite) != Acad::eOk) continue;
         if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent))
-            proto->AttachEntDimReactor(ent, link.dimension, whole ? kCvDefWhole : kind, link.index);
+            proto->AttachEntDimReactor(ent, link.dimension, link.kind, link.index);
+        ent->downgradeOpen();
+        AcDbDimension* dim = nullptr;
+        if (acdbOpenObject(dim, link.dimension, AcDb::kForWrite) == Acad::eOk) {
+            if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim))
+                proto->UpdateDimFromEntity(dim, ent, link.kind, link.index);
+            dim->close();
+        }
         ent->close();
     }
+    if (dropped) acutPrintf(L"\n%s\n", CvMessageText(kMsgLinkDropped).c_str());
+}
+
+// The kept links of references that are gone (a conversion undone) go too.
+void DropLinksOfErasedReferences(std::unordered_map<AcDbObjectId, std::vector<PartLink>>& byReference) {
+    std::erase_if(byReference, [](const auto& entry) {
+        AcDbObject* obj = nullptr;
+        if (acdbOpenObject(obj, entry.first, AcDb::kForRead) != Acad::eOk) return true;
+        obj->close();
+        return false;
+    });
 }
 
 } // namespace
@@ -247,8 +286,11 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
         record->SetAttributeDefinitionsVisible(true);
         record->close();
     }
-    if (depth == 0) g_partLinks[m_document] = PartLinks{placement.inverse(), {}};
-    KeepPartLinks(m_document, members);
+    if (depth == 0) {
+        m_partLinks->building.clear();
+        m_partLinks->place.clear();
+    }
+    KeepPartLinks(m_partLinks->building, m_partLinks->place, members);
     // A marker scale from the drawing may be 0 or not finite.
     scale = Divisor(scale);
     if (name[0] == L'\0') {
@@ -296,17 +338,15 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
 
     // Nested groups become nested references.
     {
-        std::vector<AcDbObjectId> entries;
-        for (const auto& [folded, entry] : dict->entries()) {
-            (void)folded;
-            entries.push_back(entry.id);
-        }
-        for (const AcDbObjectId& id : entries) {
+        const AcDbObjectIdArray children = ChildGroups(dict);
+        for (int i = 0; i < children.length(); ++i) {
             AcDbObject* obj = nullptr;
             bool viaTrans = false;
-            es = CvOpen(obj, id, AcDb::kForRead, viaTrans);
+            es = CvOpen(obj, children[i], AcDb::kForRead, viaTrans);
             if (es != Acad::eOk) continue;
+            m_partLinks->place.push_back(i);
             if (auto* child = AcDbDictionary::cast(obj)) BuildGroupBlock(child, block, placement, depth + 1);
+            m_partLinks->place.pop_back();
             CvClose(obj, viaTrans);
         }
     }
@@ -335,7 +375,15 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
     AcDbObjectId refId;
     if (adb->AppendEntity(refId, ref, owner, false) != Acad::eOk) {
         delete ref;
-    } else if (!origin.isNull()) {
+        refId.setNull();
+    }
+    if (depth == 0) {
+        DropLinksOfErasedReferences(m_partLinks->byReference);
+        if (!refId.isNull() && !m_partLinks->building.empty())
+            m_partLinks->byReference[refId] = std::move(m_partLinks->building);
+        m_partLinks->building.clear();
+    }
+    if (!refId.isNull() && !origin.isNull()) {
         AcDbBlockReference* from = nullptr;
         AcDbBlockReference* to = nullptr;
         if (acdbOpenObject(from, origin, AcDb::kForRead) == Acad::eOk) {
@@ -508,24 +556,10 @@ Acad::ErrorStatus GroupManager::BlockRef2Group(AcDbObjectId refId) {
     AcDbObjectIdArray path;
     if (ConvertBlockRef(ref, made, path) != Acad::eOk || made.isNull()) {
         ref->unhighlight();
-        g_partLinks.erase(m_document);
         return Acad::eOk;
     }
-    if (g_partLinks.count(m_document)) {
-        AcDbObject* groupObj = nullptr;
-        AcDbObjectIdArray members;
-        if (tr.get(groupObj, made, AcDb::kForRead) == Acad::eOk)
-            if (auto* group = AcDbDictionary::cast(groupObj)) CollectGroupMembers(group, members, false);
-        // The links were kept in the coordinates of the group's origin,
-        // which stands at the insertion point: the block's base point is
-        // taken out of the reference's placement as the origin does.
-        AcGeMatrix3d toWorld = ref->blockTransform();
-        AcDbObject* blockObj = nullptr;
-        if (tr.get(blockObj, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk)
-            if (auto* block = AcDbBlockTableRecord::cast(blockObj))
-                toWorld = toWorld * AcGeMatrix3d::translation(block->origin().asVector());
-        RestorePartLinks(m_document, toWorld, members);
-    }
+    // Only the links kept for this reference are its part's.
+    if (auto kept = m_partLinks->byReference.extract(refId)) RestorePartLinks(*this, made, kept.mapped());
     SetGroupChanged(made, kGroupCreated);
     ref->erase();
     return Acad::eOk;
@@ -598,6 +632,15 @@ Acad::ErrorStatus GroupManager::CreateKMDGroup(bool convert) {
     return es;
 }
 
+void GroupManager::HandOverPartLinks(AcDbObjectId from, AcDbObjectId to) {
+    if (from == to) return;
+    auto kept = m_partLinks->byReference.extract(from);
+    if (kept && !to.isNull()) {
+        kept.key() = to;
+        m_partLinks->byReference.insert(std::move(kept));
+    }
+}
+
 bool GroupManager::IsKMDGroup(AcDbObjectId group) {
     AcDbObject* obj = nullptr;
     bool viaTrans = false;
@@ -608,6 +651,21 @@ bool GroupManager::IsKMDGroup(AcDbObjectId group) {
         dict && GetGroupRecord(dict, record, AcDb::kForRead) == Acad::eOk) {
         const ACHAR* name = record->GetBlockName();
         kmd = name && wcsncmp(name, kKelmondaBlockPrefix, kKelmondaBlockPrefixLength) == 0;
+        // The part's record lies on its origin marker: a group whose marker
+        // was exploded or erased is no longer a part the plug-in can edit.
+        if (kmd) {
+            AcDbObjectId origin;
+            AcGeMatrix3d placement;
+            resbuf* xdata = nullptr;
+            double scale = 1.0;
+            record->GetOriginData(origin, nullptr, 0, placement, xdata, scale);
+            kmd = false;
+            for (const resbuf* rb = xdata; rb && !kmd; rb = rb->rbnext)
+                kmd = rb->restype == 1001 && rb->resval.rstring &&
+                      (wcsncmp(rb->resval.rstring, kKelmondaElemPrefix, wcslen(kKelmondaElemPrefix)) == 0 ||
+                       wcsncmp(rb->resval.rstring, kKelmondaJointPrefix, wcslen(kKelmondaJointPrefix)) == 0);
+            if (xdata) acutRelRb(xdata);
+        }
         record->close();
     }
     CvClose(obj, viaTrans);

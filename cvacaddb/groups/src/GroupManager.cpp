@@ -17,6 +17,7 @@
 #include "cvacaddb/SessionModes.h"
 #include "CvOpen.h"
 #include "GroupTrans.h"
+#include "PartLinks.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
@@ -185,7 +186,8 @@ private:
     }
 };
 
-GroupManager::GroupManager() : m_newCounts(std::make_unique<NewEntityCounts>()) {}
+GroupManager::GroupManager()
+    : m_newCounts(std::make_unique<NewEntityCounts>()), m_partLinks(std::make_unique<PartLinkStore>()) {}
 
 GroupManager::~GroupManager() {
     delete m_newEntities;

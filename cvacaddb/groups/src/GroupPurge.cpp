@@ -16,6 +16,7 @@
 #include "CvOpen.h"
 #include "GroupTrans.h"
 #include "db/AcDbBlockReference.h"
+#include "db/AcDbSymbolTable.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbGroup.h"
 #include "ed/aced.h"
@@ -49,6 +50,45 @@ void MendMarkerBlock(GroupTrans& tr, AcApDocument* doc, AcDbObjectId origin, uns
     ++repairs;
 }
 
+// An entity of model space that carries a group record which does not list
+// it (a copy made without the suite keeps its original's reactors) leaves
+// that record: it belongs to no group, and each such entity is a repair.
+void DropUnlistedGroupReactors(GroupTrans& tr, AcApDocument* doc, unsigned& repairs) {
+    if (!DoesAcadDbExist(doc)) return;
+    AcDbObject* obj = nullptr;
+    if (tr.get(obj, TheAcadDb(doc)->GetModelBlockId(), AcDb::kForRead) != Acad::eOk) return;
+    auto* model = AcDbBlockTableRecord::cast(obj);
+    if (!model) return;
+    std::unique_ptr<AcDbBlockTableRecordIterator> it;
+    {
+        AcDbBlockTableRecordIterator* made = nullptr;
+        if (model->newIterator(made) != Acad::eOk) return;
+        it.reset(made);
+    }
+    AcRxClass* recordClass = CvGroup::desc();
+    for (; !it->done(); it->step()) {
+        AcDbObjectId id;
+        if (it->getEntityId(id) != Acad::eOk) continue;
+        AcDbObject* entObj = nullptr;
+        if (tr.get(entObj, id, AcDb::kForRead) != Acad::eOk) continue;
+        AcDbObjectIdArray stale;
+        for (const AcDbObjectId& reactor : entObj->getPersistentReactors()) {
+            AcRxClass* c = reactor.isNull() || reactor.isErased() ? nullptr : reactor.objectClass();
+            if (!c || !recordClass || !c->isDerivedFrom(recordClass)) continue;
+            AcDbObject* recObj = nullptr;
+            if (tr.get(recObj, reactor, AcDb::kForRead) != Acad::eOk) continue;
+            if (auto* rec = CvGroup::cast(recObj); rec && !rec->HasMember(id)) stale.append(reactor);
+        }
+        if (stale.isEmpty() || tr.get(entObj, id, AcDb::kForWrite) != Acad::eOk) continue;
+        for (const AcDbObjectId& reactor : stale) {
+            LogCvError(1, L"PurgeEmptyGroups(): entity %x is no member of group %x\n", CvLogId(id),
+                       CvLogId(reactor));
+            entObj->removePersistentReactor(reactor);
+        }
+        ++repairs;
+    }
+}
+
 } // namespace
 
 Acad::ErrorStatus GroupManager::PurgeEmptyGroups(int mode) {
@@ -75,6 +115,7 @@ Acad::ErrorStatus GroupManager::PurgeEmptyGroups(int mode) {
     int removed = 0;
     OpenCvErrorLogFile();
     PurgeWalk(root, mode, repairs, removed);
+    if (mode >= 1) DropUnlistedGroupReactors(tr, m_document, repairs);
     CloseCvErrorLogFile();
     // Links of dimensions to objects the drawing lacks, dropped at its read.
     if (m_document) repairs += TakeLostDimLinks(m_document->database());

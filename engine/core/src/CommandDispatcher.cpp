@@ -101,7 +101,9 @@ void CommandDispatcher::Dispatch(int exeId, int subId, const wchar_t* args) {
             Resume();
             return;
         }
+        m_chartArgs = args ? args : L"";
         RunCurrentChart();
+        m_chartArgs.clear();
         return;
     }
     if (exeId <= kLastService) {
@@ -117,6 +119,12 @@ void CommandDispatcher::Dispatch(int exeId, int subId, const wchar_t* args) {
     }
     acedAlert(kNotImplemented);
     Resume();
+}
+
+std::wstring CommandDispatcher::TakeChartArgs() {
+    std::wstring args;
+    args.swap(m_chartArgs);
+    return args;
 }
 
 void CommandDispatcher::RunChart(ChartAction* chart) {

@@ -4,11 +4,14 @@
 #include "engine/groups/GroupCharts.h"
 
 #include <cwchar>
+#include <string>
 
 #include "GroupSteps.h"
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/GroupManager.h"
+#include "engine/core/AcApdrafterDocManagerReactor.h"
+#include "engine/core/CommandDispatcher.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
@@ -33,6 +36,30 @@ bool IsVariantPartReference(const AcDbObjectId& id) {
     const bool part = name && std::wcsncmp(name, L"$KELMON", 7) == 0;
     block->close();
     return part;
+}
+
+// "unzulässiges Element!"
+constexpr int kNoPartText = 360;
+
+// The entity the request names by its handle ("cv 1000 101 <handle>", as
+// the variant-parts plug-in sends the entity it was given): null when the
+// arguments name none.
+AcDbObjectId NamedEntity() {
+    AcApdrafterDocManagerReactor* docs = AcApdrafterDocManagerReactor::Instance();
+    CommandDispatcher* dispatcher = docs ? docs->GetCurrentDispatcher() : nullptr;
+    if (!dispatcher) return AcDbObjectId();
+    const std::wstring args = dispatcher->TakeChartArgs();
+    if (args.empty() || args.size() > 16 ||
+        args.find_first_not_of(L"0123456789ABCDEFabcdef") != std::wstring::npos)
+        return AcDbObjectId();
+    ads_name name = {0, 0};
+    AcDbObjectId id;
+    if (acdbHandEnt(args.c_str(), name) != RTNORM || acdbGetObjectId(id, name) != Acad::eOk)
+        return AcDbObjectId();
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
+    ent->close();
+    return id;
 }
 
 } // namespace
@@ -125,7 +152,16 @@ ActionEditKMDGroup::ActionEditKMDGroup() : ActionSelEntity(L"", 0, 0, 0, 0) {}
 
 int ActionEditKMDGroup::Perform(InputData* input) {
     grpsteps::GroupModeOn();
-    const int picked = ActionSelEntity::Perform(input);
+    // An entity named by the request is edited instead of one picked, once:
+    // the chart then ends.
+    const AcDbObjectId named = NamedEntity();
+    int picked = kNextState;
+    if (named.isNull()) {
+        picked = ActionSelEntity::Perform(input);
+    } else {
+        input->m_ids->removeAll();
+        input->m_ids->append(named);
+    }
     if (picked == kNextState && !input->m_ids->isEmpty()) {
         GroupManager* groups = grpsteps::Groups();
         const AcDbObjectId first = input->m_ids->first();
@@ -141,6 +177,9 @@ int ActionEditKMDGroup::Perform(InputData* input) {
                 if (groups->Group2BlockRef(top) == Acad::eOk) target = groups->GetLastNewEntity();
             }
         }
+        // What is neither a placed part nor the group of one is said so, and
+        // nothing is changed.
+        if (target.isNull() && !converted) acutPrintf(L"\n%ls", DrafterText(kNoPartText).c_str());
         ads_name name = {0, 0};
         if (!target.isNull() && acdbGetAdsName(name, target) == Acad::eOk) {
             const AcDbObjectId before = groups->GetLastNewEntity();
@@ -153,14 +192,16 @@ int ActionEditKMDGroup::Perform(InputData* input) {
             // a cancelled or failed edit the converted part is a group again,
             // at its size.
             const AcDbObjectId after = groups->GetLastNewEntity();
-            if (!after.isNull() && after != before)
+            if (!after.isNull() && after != before) {
+                // The dimensions on the part go to the part that replaced it.
+                if (converted) groups->HandOverPartLinks(target, after);
                 groups->CreateKMDGroup(converted);
-            else if (converted)
+            } else if (converted)
                 groups->BlockRef2Group(target);
         }
     }
     input->ResetAll();
-    return picked;
+    return named.isNull() ? picked : kAbortChart;
 }
 
 BlockRef2GroupChart::BlockRef2GroupChart()

@@ -96,18 +96,31 @@ bool IsGroupedPartEntity(const ads_name entity) {
     return block.empty() || block.rfind(L"CV_GRP", 0) == 0;
 }
 
-// The suite's engine edits the grouped part at the point (UCS), as its
-// command "cv 1000 101" does with a pick there; false without the engine or
-// when nothing there was a part (the edit, even a cancelled one, makes the
-// part's group anew).
-bool EditGroupedPart(const ads_point at) {
+// The entity's handle ("" when it has none).
+std::wstring HandleOf(const ads_name entity) {
+    std::wstring handle;
+    resbuf* data = acdbEntGet(entity);
+    for (const resbuf* rb = data; rb; rb = rb->rbnext)
+        if (rb->restype == 5 && rb->resval.rstring) {
+            handle = rb->resval.rstring;
+            break;
+        }
+    if (data) acutRelRb(data);
+    return handle;
+}
+
+// The suite's engine edits the grouped part, as its command "cv 1000 101"
+// does with a pick at the point (UCS); an entity given by name is named to
+// it by its handle, so that the edit takes that entity's part and no other
+// at the point. The engine itself says when there is no part there (the
+// edit, even a cancelled one, makes the part's group anew); false without
+// the engine.
+bool EditGroupedPart(const ads_name named, const ads_point at) {
     if (!acedRegCmds || !acedRegCmds->lookupCmd(L"CV", true)) return false;
-    ads_name before = {0, 0};
-    const bool hadLast = acdbEntLast(before) == RTNORM;
-    acedCommandS(RTSTR, L"CV", RTSTR, L"1000", RTSTR, L"101", RTSTR, L"x", RTPOINT, at, RTNONE);
-    ads_name after = {0, 0};
-    if (acdbEntLast(after) != RTNORM) return false;
-    return !hadLast || before[0] != after[0] || before[1] != after[1];
+    const std::wstring handle = named ? HandleOf(named) : L"";
+    acedCommandS(RTSTR, L"CV", RTSTR, L"1000", RTSTR, L"101", RTSTR, handle.empty() ? L"x" : handle.c_str(),
+                 RTPOINT, at, RTNONE);
+    return true;
 }
 
 // The first block reference with attributes of the suite's group blocks
@@ -420,7 +433,7 @@ int EditCommand() {
         // back to this command and groups the new part; the marker or a
         // member itself is no part to edit.
         c.editMode = 0;
-        if (!PointOf(entity, picked ? at : nullptr, at) || !EditGroupedPart(at))
+        if (!PointOf(entity, picked ? at : nullptr, at) || !EditGroupedPart(picked ? nullptr : entity, at))
             LangPrint(LangGetText(53, L"\n", L"unzul/aessiges Element", L"!"));
         return 1;
     }
@@ -462,7 +475,8 @@ int PartProperties(bool routeGroupedParts) {
             DeferAttributeEditor(true);
             ads_name last = {0, 0};
             const bool hadLast = acdbEntLast(last) == RTNORM;
-            if (!PointOf(entity, picked ? at : nullptr, at) || !EditGroupedPart(at))
+            if (!PointOf(entity, picked ? at : nullptr, at) ||
+                !EditGroupedPart(picked ? nullptr : entity, at))
                 LangPrint(LangGetText(53, L"\n", L"unzul/aessiges Element", L"!"));
             c.groupProperties = false;
             const bool attributes = AttributesAsked();

@@ -41,6 +41,8 @@ public:
     // part reference are left out. Returns the length of out.
     int GetMembers(AcDbObjectIdArray& out, bool withMarkers);
     int GetMemberCount() const;
+    // Whether the list holds the id (a hash look-up).
+    bool HasMember(AcDbObjectId id) const;
     // Index of the first occurrence; eNotAMember when absent.
     Acad::ErrorStatus IndexOfMember(AcDbObjectId id, unsigned& index) const;
     // The list becomes a copy of ids; each member that opens for write gets

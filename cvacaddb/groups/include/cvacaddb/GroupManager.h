@@ -228,6 +228,9 @@ public:
     // The last new entity, a placed variant part, gets the drawing scale and
     // becomes a group when convert is set.
     Acad::ErrorStatus CreateKMDGroup(bool convert);
+    // A part's edit replaced the block reference a group became by a new
+    // one: the dimension links kept for the first go to the second.
+    void HandOverPartLinks(AcDbObjectId from, AcDbObjectId to);
     bool IsKMDGroup(AcDbObjectId group);
     // Gives the group (null: the root) and, as configured, its descendants
     // the default group attributes; out: the last origin marker given them.
@@ -331,6 +334,9 @@ private:
     // not yet taken out of it.
     struct NewEntityCounts;
     std::unique_ptr<NewEntityCounts> m_newCounts;
+    // The dimension links of groups made block references (PartLinks.h).
+    struct PartLinkStore;
+    std::unique_ptr<PartLinkStore> m_partLinks;
     AcDbObjectId m_rootGroup;
     AcDbObjectId m_actualGroup;
     int m_redrawBusy = 0;

@@ -3,6 +3,8 @@
 // repeating chart, which resumes after every request that was not cancelled.
 #pragma once
 
+#include <string>
+
 class ChartAction;
 class DirectAction;
 class Sampler;
@@ -29,6 +31,11 @@ public:
     // dispatcher that has it.
     static void ForgetSampler(const Sampler* sampler);
 
+    // The arguments of the chart request that runs (what follows ExeId and
+    // SubId), handed out once: a chart that takes an entity by its handle
+    // there reads it at its first pass only.
+    std::wstring TakeChartArgs();
+
     ChartAction* GetRepeatChart() const { return m_repeatChart; }
     // Puts a service into its slot (ExeId - 1000); the slot's previous
     // service is deleted. A new dispatcher takes its services from the
@@ -51,4 +58,5 @@ private:
     void NoteRepeatRun(ChartAction* chart);
     DirectAction** m_services = nullptr;
     Sampler* m_activeSampler = nullptr;
+    std::wstring m_chartArgs;
 };

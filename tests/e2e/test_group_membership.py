@@ -1,0 +1,36 @@
+"""Group membership read both ways, with every module of the suite loaded: a
+line copied from a bolted joint while no module of the suite ran keeps its
+original's group reactor, which no group lists. Opened with the suite, the
+group check repairs it and counts it, and an erase of the copy takes the
+copy alone, never the original joint."""
+
+import harness
+from test_kelmonda_groups import BOLTED, suite_modules
+
+
+class GroupMembership(harness.E2ETest):
+    prefix = "cv-e2e-group-membership-"
+
+    def run_drawing(self, name, modules, script, open_file, save=None):
+        dxf = self.path(name + ".dxf")
+        args = modules + (["--open", open_file] if open_file else [])
+        args += ["--script", self.script(name + ".scr", script), "--dxf", dxf] + (["--save", save] if save else [])
+        r = self.cvhost(args)
+        self.assertRan(r)
+        self.assertNotIn("Fatal error", r.stdout + r.stderr)
+        return r.stdout, harness.read_dxf(dxf)
+
+    def test_a_copy_made_without_the_suite_is_no_member_of_the_joint(self):
+        dwg = self.path("j.dwg")
+        _, placed = self.run_drawing("placed", suite_modules(), BOLTED, None, save=dwg)
+        joint = harness.line_segments(placed.modelspace())
+        # Without the suite: one line of the joint (the screw's shank edge at y 5) copied 100 up.
+        self.run_drawing("copied", [], ["_copy", "20,5", "", "0,0", "0,100"], dwg, save=dwg)
+        # With the suite: the check at open repairs the copy; the erase takes the copy only.
+        out, erased = self.run_drawing("erased", suite_modules(), ["cv 1000 12 x", "20,105", "^C"], dwg)
+        self.assertIn("1 Gruppeneinträge repariert.", out)
+        self.assertEqual(harness.line_segments(erased.modelspace()), joint, out[-3000:])
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,58 @@
+"""Which part an edit takes, with every module of the suite loaded: the
+plug-in's edit and properties given an entity name take that entity's part,
+whatever else lies at its point; what was a part until its marker was
+exploded is no part to edit, and the edit says so and adds nothing."""
+
+import harness
+from test_kelmonda_groups import ELEM, GroupsTest, markers
+
+
+def screw(length, at="100,50"):
+    return ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1", "ok",
+            f"set edb1 {length}", "ok", at, "0"]
+
+
+NUT = ["(C:fKelmonda)", "select libralist 0", "select varialist 1", "select valuelist 1", "ok", "100,50", "0"]
+
+
+def sizes(doc):
+    return sorted({a.dxf.tag: a.dxf.text for a in m.attribs}["GRÖßE"] for m in markers(doc, ELEM))
+
+
+class KelmondaPartPicks(GroupsTest):
+    prefix = "cv-e2e-kelmonda-part-picks-"
+
+    def test_an_entity_name_takes_that_entitys_part(self):
+        # (name, what is placed, the command on (entlast), what it leaves:
+        # the screws' sizes, the levels of the lines: the line's 0, the
+        # parts' regions 0 and 10 and what they were lifted by)
+        line = ["_line 80,50 160,50 "]
+        cases = [
+            ("edit beside a line through the point", line + screw(40),
+             ["(C:fKelmondaEdit (entlast))", "ok", "set edb1 60", "ok"], ["M8x60"], {0.0, 10.0}),
+            ("edit of the last of two at one point", screw(40) + screw(50),
+             ["(C:fKelmondaEdit (entlast))", "ok", "set edb1 60", "ok"], ["M8x40", "M8x60"], {0.0, 10.0}),
+            ("properties beside a line through the point", line + screw(40),
+             ["(C:fKelmondaProp (entlast))", "set regionedb 25", "ok"], ["M8x40"], {0.0, 0.25, 10.25}),
+        ]
+        for name, placed, command, expected, lifts in cases:
+            with self.subTest(name):
+                out, after = self.drawing(placed + command, "after")
+                self.assertNotIn("unzulässiges Element!", out)
+                self.assertEqual(sizes(after), expected, out[-3000:])
+                self.assertEqual({round(l.dxf.start.z, 6) for l in after.modelspace().query("LINE")}, lifts)
+
+    def test_an_exploded_part_is_no_part_to_edit(self):
+        saved = self.path("nut.dwg")
+        _, exploded = self.drawing(NUT + ["_explode", "_w", "80,30", "120,70", "", ""], "exploded", save=saved)
+        out, after = self.drawing(["cv 1000 101 x", "100,54", "^C"], "edited", open_file=saved)
+        self.assertIn("unzulässiges Element!", out, out[-3000:])
+
+        def kinds(doc):
+            return sorted((e.dxftype(), e.dxf.name if e.dxftype() == "INSERT" else "") for e in doc.modelspace())
+
+        self.assertEqual(kinds(after), kinds(exploded), out[-3000:])
+
+
+if __name__ == "__main__":
+    harness.main()
