@@ -21,6 +21,7 @@
 #include "kmd/KmdEngine.h"
 #include "kmdhost/AppEnv.h"
 #include "kmdhost/BrvBridge.h"
+#include "kmdhost/CadSys.h"
 #include "kmdhost/Evaluate.h"
 #include "kmdhost/JointBuild.h"
 #include "kmdhost/JointDialog.h"
@@ -635,7 +636,16 @@ TEST_F(JointTest, PlacedAndEditedAlikeInAnyUcs) {
     }
 }
 
-TEST_F(JointTest, PartsTakeTheRegionAsWorldElevationInAnyUcs) {
+namespace {
+// The height of a world point in the current UCS.
+double UcsHeight(const AcGePoint3d& p) {
+    ads_point at = {p.x, p.y, p.z};
+    CadSysWcsToUcs(at);
+    return at[2];
+}
+} // namespace
+
+TEST_F(JointTest, PartsTakeTheRegionAsAHeightInTheirUcs) {
     for (const UcsCase& c : kUcsCases) {
         SCOPED_TRACE(c.name);
         FreshDrawing(c);
@@ -651,8 +661,8 @@ TEST_F(JointTest, PartsTakeTheRegionAsWorldElevationInAnyUcs) {
         Last(part);
         const JointRef placed = RefOf(part);
         ASSERT_TRUE(placed.ok);
-        EXPECT_NEAR(placed.position.z, 0.25, 1e-9);
-        EXPECT_EQ(RegionOfEditedZ(placed.position.z), 25);
+        EXPECT_NEAR(UcsHeight(placed.position), 0.25, 1e-9);
+        EXPECT_EQ(RegionOfEditedZ(UcsHeight(placed.position)), 25);
         const std::vector<AcGePoint3d> lines = WorldLines(db());
         ASSERT_FALSE(lines.empty());
 
@@ -676,7 +686,7 @@ TEST_F(JointTest, PartsTakeTheRegionAsWorldElevationInAnyUcs) {
         const JointRef now = RefOf(lifted);
         EXPECT_NEAR(now.position.x, placed.position.x, 1e-9);
         EXPECT_NEAR(now.position.y, placed.position.y, 1e-9);
-        EXPECT_NEAR(now.position.z, 0.40, 1e-9);
+        EXPECT_NEAR(UcsHeight(now.position), 0.40, 1e-9);
         EXPECT_NEAR(now.rotation, placed.rotation, 1e-9);
         EXPECT_EQ(Moved(lines, WorldLines(db()), true), 0);
         ASSERT_EQ(ReadPartTag(lifted), 1);

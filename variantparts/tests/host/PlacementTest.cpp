@@ -277,7 +277,7 @@ TEST_F(PlacementTest, LibraryTextKeepsItsTextAndAngle) {
     text->close();
 }
 
-TEST_F(PlacementTest, RegionSetsTheElevationOfAPickedPoint) {
+TEST_F(PlacementTest, RegionLiftsThePartFromItsPickedPoint) {
     InsertSetNonInteractive(0);
     SmallPart();
     m_input.push(L"20,20,5").push(L"0");
@@ -286,5 +286,5 @@ TEST_F(PlacementTest, RegionSetsTheElevationOfAPickedPoint) {
     ASSERT_EQ(InsertElements(r), 1) << transcript();
     const RefInfo ref = Ref(ModelIds(db()).back());
     EXPECT_NEAR(ref.position.x, 20, 1e-9);
-    EXPECT_NEAR(ref.position.z, 0.25, 1e-12) << "the region is the elevation, not added to the picked z";
+    EXPECT_NEAR(ref.position.z, 5.25, 1e-12) << "the region is a height over the picked point";
 }
