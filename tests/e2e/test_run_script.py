@@ -87,6 +87,19 @@ class RunScript(harness.E2ETest):
                 self.assertEqual(r.stderr.replace("run: building in " + build +
                                                   " (the first build takes a few minutes)\n", ""), progress)
 
+    def test_the_first_configure_says_it_runs(self):
+        # A tree not configured yet: the run says so before the configure
+        # step, whose own lines show only when it fails.
+        build, stub = self.stand_in_build()
+        os.remove(os.path.join(build, "build.ninja"))
+        self.executable(os.path.join(stub, "cmake"), CMAKE)
+        env = dict(os.environ, PATH=stub + os.pathsep + os.environ["PATH"], CORVANE_RUN_BUILD=build,
+                   STUB_LOG=self.path("cmake.log"), STUB_STEPS="1")
+        r = subprocess.run([os.path.join(SOURCE, "scripts", "run"), "--version"], env=env, capture_output=True,
+                           text=True, timeout=harness.TIMEOUT)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertTrue(r.stderr.startswith("run: configuring the build in " + build + "\n"), r.stderr)
+
     def test_a_step_shows_while_the_build_goes_on(self):
         # The stand-in build reports its first step, then waits for the test
         # to have seen it before it goes on: a filter that held the line

@@ -115,6 +115,10 @@ bool CheckFormat(std::string_view format, FormatKind kind, char* scratch, std::s
 
 int PrintValue(const CheckedFormat& format, std::int64_t integer, double real, char* out, std::size_t size) {
     CLocaleScope cLocale;
+    // The format is the Forth program's own text, but CheckFormat above has
+    // let through exactly one conversion whose kind matches the one argument
+    // passed here: the compiler cannot see that check, so its warnings about
+    // a format that is not a literal say nothing of this call.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
