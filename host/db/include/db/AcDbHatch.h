@@ -158,6 +158,10 @@ private:
 
     std::vector<Loop> m_loops;
     std::vector<AcGePoint2d> m_seeds;
+    // A boundary object changed since the loops were last settled: seed
+    // points that it left behind go along with it (the hatch moved on its
+    // own leaves its boundary instead).
+    bool m_boundaryMoved = false;
     std::wstring m_patternName{L"SOLID"};
     AcGeVector3d m_normal{0.0, 0.0, 1.0};
     double m_elevation = 0.0;

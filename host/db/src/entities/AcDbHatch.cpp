@@ -589,7 +589,7 @@ bool AcDbHatch::recomputeLoops() {
             cvdb::Boundary b;
             cvdb::BoundaryStatus found =
                 cvdb::traceBoundaryAmong(ids, AcGePoint2d(w.x, w.y), m_style != kIgnore, b);
-            if (found != cvdb::BoundaryStatus::kFound && i < outers.size()) {
+            if (found != cvdb::BoundaryStatus::kFound && m_boundaryMoved && i < outers.size()) {
                 AcGePoint2d moved;
                 if (seedFollowingLoop(*outers[i], AcGePoint2d(w.x, w.y), moved)) {
                     b = cvdb::Boundary();
@@ -702,6 +702,7 @@ void AcDbHatch::modified(const AcDbObject* dbObj) {
             ids.push_back(id);
     if (!isBoundaryOf(ids, dbObj)) return;
     assertWriteEnabled();
+    m_boundaryMoved = true;
     // At once when the loops still close; in any case again when the
     // command ends (the other boundaries may be on their way).
     const std::vector<Loop> old = m_loops;
@@ -736,6 +737,7 @@ void AcDbImpl::settleHatches(AcDbDatabase* db) {
                 h->dropAssociativity();
             }
         }
+        h->m_boundaryMoved = false;
         h->close();
     }
 }
