@@ -295,9 +295,10 @@ TEST_F(CvdbDimProtocol, FreeTextAndToleranceFromThePrompts) {
         {"deviation into a fixed text",
          {L"D", L"Nein", L"Abmaß", L"0.2", L"-0.1"},
          L"<>mm",
-         L"D{\\H0.666x;\\S+0.20^+0.10;}",
+         L"D{\\H0.666x;\\S+0.20^-0.10;}",
          0},
         {"pair of texts", {L"", L"Text", L"H7", L"g6"}, L"", L"<> H7/g6", 0},
+        {"a text without a lower one", {L"", L"Text", L"k6", L""}, L"", L"<> k6", 0},
     };
     for (const Row& r : rows) {
         auto* dim =
@@ -313,6 +314,10 @@ TEST_F(CvdbDimProtocol, FreeTextAndToleranceFromThePrompts) {
         P(dim)->ApplyDimTextMode(dim);
         EXPECT_EQ(dim->dimensionTextConst(), r.text) << r.what;
         EXPECT_EQ(DimensionCvProto::GetDimTol(dim), r.dimtol) << r.what;
+        // The lower deviation is kept as the distance below the value.
+        if (r.dimtol) {
+            EXPECT_DOUBLE_EQ(DimensionCvProto::GetDimTm(dim), 0.1) << r.what;
+        }
         dim->close();
     }
     // A long fixed text from a drawing keeps every character before the tolerance.

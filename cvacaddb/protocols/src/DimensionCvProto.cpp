@@ -543,8 +543,10 @@ bool DimensionCvProto::PromptDimFreeText(AcDbDimension* dim, AcDbDimStyleTableRe
 void DimensionCvProto::PromptDimTolerance(AcDbDimension* dim, AcDbDimStyleTableRecord* style) {
     cvdimtext::Tolerance tol;
     if (GetDimTol(dim)) {
+        // DIMTM is the lower deviation below the value, as the host draws it:
+        // the drafter reads and writes the deviation itself.
         tol.upper = cvdimtext::Fixed10(GetDimTp(dim));
-        tol.lower = cvdimtext::Fixed10(GetDimTm(dim));
+        tol.lower = cvdimtext::Fixed10(0.0 - GetDimTm(dim));
         tol.unequal = GetDimTp(dim) != GetDimTm(dim);
     }
     SetDimVarInt(dim, 71, style->dimtol(), 0);
@@ -555,7 +557,8 @@ void DimensionCvProto::PromptDimTolerance(AcDbDimension* dim, AcDbDimStyleTableR
     if (!cvdimtext::AskTolerance(tol, dec, (GetDimZin(dim) & 8) != 0)) return;
 
     SetDimVarReal(dim, 47, style->dimtp(), tol.upperValue);
-    SetDimVarReal(dim, 48, style->dimtm(), tol.lowerValue);
+    const bool symmetric = tol.kind == cvdimtext::Tolerance::kSymmetric;
+    SetDimVarReal(dim, 48, style->dimtm(), symmetric ? tol.lowerValue : 0.0 - tol.lowerValue);
     std::wstring text = dim->dimensionTextConst();
     if (text.empty()) text = L"<>";
     if (text.find(L"<>") != std::wstring::npos && tol.upperIsNumber && tol.lowerIsNumber) {

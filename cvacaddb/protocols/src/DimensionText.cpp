@@ -123,6 +123,9 @@ bool AskTolerance(Tolerance& tol, int decimals, bool generalFormat) {
         if (!AskValue(170, tol.upper) || !AskValue(171, tol.lower)) return false;
         break;
     case Tolerance::kTexts:
+        // Texts are the drafter's own: an empty answer leaves none.
+        tol.upper.clear();
+        tol.lower.clear();
         if (!AskValue(179, tol.upper) || !AskValue(180, tol.lower)) return false;
         break;
     }
@@ -151,18 +154,15 @@ std::wstring ToleranceText(const std::wstring& text, const std::wstring& post, c
         if (at != std::wstring::npos) base = text.substr(0, at);
     }
     const std::wstring& upper = tol.upper;
-    std::wstring lower = tol.lower;
+    const std::wstring& lower = tol.lower;
     const std::wstring stack = L"{\\H0.666x;";
     switch (tol.kind) {
     case Tolerance::kDeviation: {
         if (upper.empty() || lower.empty())
             return text + L" " + stack + L"\\S" + upper + L"^" + lower + L";}";
+        // Each value keeps the sign it was written with; one without gets "+".
         const std::wstring plus = upper[0] == L'-' ? L"" : L"+";
-        std::wstring minus = L"-";
-        if (lower[0] == L'-') {
-            minus.clear();
-            lower[0] = L'+';
-        }
+        const std::wstring minus = lower[0] == L'-' ? L"" : L"+";
         if (inner) return base + stack + L"\\S" + plus + upper + L"^" + minus + lower + L";}" + suffix;
         return base + suffix + stack + L"\\S" + plus + upper + suffix + L"^" + minus + lower + suffix + L";}";
     }

@@ -22,6 +22,7 @@
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbText.h"
 #include "db/DbResbuf.h"
+#include "win/TextFont.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbDimension, AcDbEntity, nullptr, L"DIMENSION")
 
@@ -39,6 +40,95 @@ std::wstring numberText(double v, int decimals) {
         if (!s.empty() && s[0] == '-') s.erase(0, 1);
     }
     return std::wstring(s.begin(), s.end());
+}
+
+// A deviation as the drafter wrote it: "0" for none, else at least
+// `decimals` places and as many more as the value has (up to eight), the
+// trailing zeros cut when asked; with its sign when `sign` is set.
+std::wstring deviationText(double v, int decimals, bool trimZeros, bool sign) {
+    if (!std::isfinite(v) || std::fabs(v) < 1e-12) return L"0";
+    int d = std::clamp(decimals, 0, 8);
+    while (d < 8) {
+        const double scaled = std::fabs(v) * std::pow(10.0, d);
+        if (std::fabs(scaled - std::round(scaled)) <= 1e-6 * std::max(1.0, scaled)) break;
+        ++d;
+    }
+    std::wstring text = numberText(std::fabs(v), d);
+    if (trimZeros && text.find(L'.') != std::wstring::npos) {
+        text.erase(text.find_last_not_of(L'0') + 1);
+        if (!text.empty() && text.back() == L'.') text.pop_back();
+    }
+    if (!sign) return text;
+    return (v > 0 ? L"+" : L"-") + text;
+}
+
+// The text split around the value's place ("<>", or the whole of an empty
+// text): false when the text does not show the value.
+bool splitAtValue(const std::wstring& text, std::wstring& before, std::wstring& after) {
+    before.clear();
+    after.clear();
+    if (text.empty() || text == L"<>") return true;
+    const size_t at = text.find(L"<>");
+    if (text == L" " || at == std::wstring::npos) return false;
+    before = text.substr(0, at);
+    after = text.substr(at + 2);
+    return true;
+}
+
+// What a dimension's text with a tolerance or limits shows.
+struct Toleranced {
+    double value = 0, tp = 0, tm = 0, height = 0, tolHeight = 0;
+    std::wstring before, number, after, prefix;
+    bool limits = false, trim = false;
+    int dec = 2, tdec = 2;
+};
+
+// Limits stand in for the value; deviations follow it, stacked, or as one
+// plus-minus value when they are equal. The line is centred on the text
+// position, the stack on its middle.
+void addToleranced(std::vector<AcDbEntity*>& out, const Toleranced& t, const AcGePoint3d& pos, double angle,
+                   const AcGeVector3d& normal, const AcDbObjectId& style) {
+    std::wstring left = t.before, upper, lower, single;
+    if (t.limits) {
+        upper = t.prefix + numberText(t.value + t.tp, t.dec);
+        lower = t.prefix + numberText(t.value - t.tm, t.dec);
+    } else {
+        left += t.number;
+        if (t.tp == t.tm && t.tp != 0.0) {
+            single = L"%%p" + deviationText(std::fabs(t.tp), t.tdec, t.trim, false);
+        } else {
+            upper = deviationText(t.tp, t.tdec, t.trim, true);
+            lower = deviationText(-t.tm, t.tdec, t.trim, true);
+        }
+    }
+    auto width = [](const std::wstring& text, double height) {
+        return text.empty() ? 0.0 : win::MeasureText(win::ShownText(text), height * win::kTextEm).advance;
+    };
+    const double h = t.height, th = t.tolHeight, gap = 0.25 * th;
+    const double wl = width(left, h);
+    const double ws = single.empty() ? std::max(width(upper, th), width(lower, th)) : width(single, th);
+    const double wr = width(t.after, h);
+    const double total = wl + (wl > 0.0 ? gap : 0.0) + ws + (wr > 0.0 ? gap + wr : 0.0);
+    const AcGeVector3d x = cvdb::ocsDirection(angle, normal);
+    const AcGeVector3d y = normal.crossProduct(x).normal();
+    AcGePoint3d at = pos - x * (0.5 * total);
+    // Each text starts at its left end on its baseline.
+    auto add = [&](const std::wstring& text, double height, const AcGePoint3d& start) {
+        if (text.empty()) return;
+        AcDbText* piece = new AcDbText(start, text.c_str(), style, height, angle);
+        piece->setNormal(normal);
+        out.push_back(piece);
+    };
+    add(left, h, at - y * (0.5 * h));
+    if (wl > 0.0) at += x * (wl + gap);
+    if (!single.empty()) {
+        add(single, th, at - y * (0.5 * th));
+    } else {
+        add(upper, th, at + y * (0.1 * th));
+        add(lower, th, at - y * (1.1 * th));
+    }
+    at += x * (ws + gap);
+    add(t.after, h, at - y * (0.5 * h));
 }
 
 bool isStringItem(const resbuf* rb) {
@@ -564,12 +654,9 @@ std::wstring AcDbDimension::formattedText() const {
         else
             number += post;
     }
-    if (m_text.empty() || m_text == L"<>") return number;
-    if (m_text == L" ") return std::wstring();
-    std::wstring t = m_text;
-    const size_t at = t.find(L"<>");
-    if (at != std::wstring::npos) t.replace(at, 2, number);
-    return t;
+    std::wstring before, after;
+    if (splitAtValue(m_text, before, after)) return before + number + after;
+    return m_text == L" " ? std::wstring() : m_text;
 }
 
 void AcDbDimension::addLine(std::vector<AcDbEntity*>& out, const AcGePoint3d& a, const AcGePoint3d& b) const {
@@ -600,7 +687,26 @@ void AcDbDimension::buildGeometry(std::vector<AcDbEntity*>& out) const {
     if (!m_defaultTextPos) pos = m_textPos;
     if (m_textRotation != 0.0) angle = m_textRotation;
     const std::wstring text = formattedText();
-    if (!text.empty()) {
+    std::wstring before, after;
+    if (!isAngular() && (dimlim() || dimtol()) && splitAtValue(m_text, before, after)) {
+        // The value with its tolerance or limits, drawn as texts of their own.
+        Toleranced t;
+        measurement(t.value);
+        t.value *= dimlfac();
+        t.before = before;
+        t.after = after;
+        t.number = text.substr(before.size(), text.size() - before.size() - after.size());
+        t.prefix = textPrefix();
+        t.limits = dimlim();
+        t.tp = dimtp();
+        t.tm = dimtm();
+        t.dec = dimdec();
+        t.tdec = dimtdec();
+        t.trim = (dimtzin() & 8) != 0;
+        t.height = dimtxt() * effectiveScale();
+        t.tolHeight = t.height * (dimtfac() > 0.0 ? dimtfac() : 1.0);
+        addToleranced(out, t, pos, angle, m_normal, dimtxsty());
+    } else if (!text.empty()) {
         AcDbText* t = new AcDbText(pos, text.c_str(), dimtxsty(), dimtxt() * effectiveScale(), angle);
         t->setNormal(m_normal);
         t->setHorizontalMode(AcDb::kTextMid);
