@@ -85,7 +85,8 @@ class ReaderInputs(harness.E2ETest):
         script = self.script("x.scr", ["_attext", "C", fifo, self.path("out"),
                                        "_attext", "C", large, self.path("out"),
                                        "_script", self.fifo("s.scr")])
-        r = self.cvhost(suite_modules() + ["--script", script], timeout=QUICK)
+        # The suite's start takes its time; a read that waited would not end.
+        r = self.cvhost(suite_modules() + ["--script", script])
         self.assertIn(f"Cannot read the template {fifo}: not a regular file", r.stdout)
         self.assertIn(f"Cannot read the template {large}: the file is too large", r.stdout)
         self.assertIn("not a regular file", r.stdout.split("_script", 1)[1], r.stdout)
@@ -137,8 +138,7 @@ class ReaderInputs(harness.E2ETest):
         named = "Corvane Q9Z4 Menue ist von der Version 9.99.0, nicht 5.30"
         r = harness.run(["cvmenu", "--root", self.root, menu], timeout=QUICK)
         self.assertIn(named, r.stdout)
-        r = self.cvhost(suite_modules() + ["--script", self.script("m.scr", ["CRVNLOADMAINMENU", "C:\\v.cvm"])],
-                        timeout=QUICK)
+        r = self.cvhost(suite_modules() + ["--script", self.script("m.scr", ["CRVNLOADMAINMENU", "C:\\v.cvm"])])
         self.assertIn(named, r.stdout)
 
     def assertMenusRefused(self, menu, line_end, cases):

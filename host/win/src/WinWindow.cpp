@@ -32,6 +32,7 @@ struct Window : WindowDesc {
     int showState = 0;
     RECT restoreRect{0, 0, 0, 0};
     bool destroying = false;
+    std::uint64_t serial = 0; // its place in the creation order
 };
 
 struct Posted {
@@ -43,8 +44,12 @@ struct Posted {
 
 struct State {
     std::map<HWND, std::unique_ptr<Window>> windows;
-    std::vector<HWND> creation; // creation order
-    std::vector<HWND> zorder;   // top-level windows, top first
+    // Creation order, and each parent's children in it: a window is found,
+    // listed and taken out without looking at the others.
+    std::map<std::uint64_t, HWND> creation;
+    std::map<HWND, std::map<std::uint64_t, HWND>> children;
+    std::uint64_t nextSerial = 0;
+    std::vector<HWND> zorder; // top-level windows, top first
     std::map<std::wstring, WNDPROC> classes;
     std::deque<Posted> posted;
     std::vector<TimerRecord> timers;
@@ -121,6 +126,28 @@ std::vector<HWND> Existing(const std::vector<HWND>& list) {
     return out;
 }
 
+std::vector<HWND> Existing(const std::map<std::uint64_t, HWND>& list) {
+    std::vector<HWND> out;
+    out.reserve(list.size());
+    for (const auto& [serial, h] : list) {
+        if (Find(h)) {
+            out.push_back(h);
+        }
+    }
+    return out;
+}
+
+// Moves a window among the children of another parent.
+void Reparent(Window& w, HWND parent) {
+    auto& children = S().children;
+    if (auto it = children.find(w.parent); it != children.end()) {
+        it->second.erase(w.serial);
+        if (it->second.empty()) children.erase(it);
+    }
+    w.parent = parent;
+    if (parent) children[parent][w.serial] = w.hwnd;
+}
+
 } // namespace
 
 HWND CreateWindowRecord(const WindowDesc& desc) {
@@ -139,8 +166,10 @@ HWND CreateWindowRecord(const WindowDesc& desc) {
         }
     }
     HWND h = w->hwnd;
+    w->serial = ++s.nextSerial;
+    if (w->parent) s.children[w->parent][w->serial] = h;
+    s.creation[w->serial] = h;
     s.windows[h] = std::move(w);
-    s.creation.push_back(h);
     if (IsTopLevel(desc)) {
         RaiseInZOrder(h);
     }
@@ -162,14 +191,18 @@ std::vector<HWND> TopLevelWindows() {
 }
 
 std::vector<HWND> ChildWindows(HWND parent) {
-    std::vector<HWND> out;
-    for (HWND h : S().creation) {
-        Window* w = Find(h);
-        if (w && w->parent == parent) {
-            out.push_back(h);
+    if (!parent) {
+        // Windows without a parent, in creation order.
+        std::vector<HWND> out;
+        for (const auto& [serial, h] : S().creation) {
+            Window* w = Find(h);
+            if (w && !w->parent) out.push_back(h);
         }
+        return out;
     }
-    return out;
+    const auto& children = S().children;
+    const auto it = children.find(parent);
+    return it == children.end() ? std::vector<HWND>() : Existing(it->second);
 }
 
 std::wstring WindowText(HWND hwnd) {
@@ -256,6 +289,7 @@ void ResetWindowsForTests() {
     State& s = S();
     s.windows.clear();
     s.creation.clear();
+    s.children.clear();
     s.zorder.clear();
     s.posted.clear();
     s.timers.clear();
@@ -333,7 +367,9 @@ BOOL DestroyWindow(HWND hWnd) {
                                   [hWnd](const win::TimerRecord& t) { return t.hwnd == hWnd; }),
                    s.timers.end());
     s.zorder.erase(std::remove(s.zorder.begin(), s.zorder.end(), hWnd), s.zorder.end());
-    s.creation.erase(std::remove(s.creation.begin(), s.creation.end(), hWnd), s.creation.end());
+    s.creation.erase(w->serial);
+    win::Reparent(*w, nullptr);
+    s.children.erase(hWnd);
     if (s.foreground == hWnd) {
         s.foreground = nullptr;
     }
@@ -494,7 +530,7 @@ HWND SetParent(HWND child, HWND parent) {
         return nullptr;
     }
     HWND old = w->parent;
-    w->parent = parent;
+    win::Reparent(*w, parent);
     auto& z = S().zorder;
     z.erase(std::remove(z.begin(), z.end(), child), z.end());
     if (!parent) {
