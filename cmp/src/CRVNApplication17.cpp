@@ -9,12 +9,14 @@
 #include "CmpModule.h"
 #include "DocData.h"
 #include "InsertDialog.h"
+#include "db/AcDbDatabase.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/aced.h"
 #include "pdm/CaiInterfaces.h"
 #include "ui/Resources.h"
 #include "ui/WinApp.h"
+#include "win/WinFile.h"
 
 namespace {
 
@@ -306,12 +308,26 @@ STDMETHODIMP CCRVNApplication17::SetSymbol(BSTR name, BSTR value) {
     }
 }
 
+namespace {
+// Whether the host can insert the file: a drawing it reads. A file it would
+// refuse fails the call at once, so that the PDM learns of it and nothing
+// is asked or sent.
+HRESULT InsertableDrawing(const std::wstring& file) {
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    AcDbDatabase probe(false, true);
+    if (probe.readDwgFile(file.c_str()) != Acad::eOk) return HRESULT_FROM_WIN32(ERROR_FILE_INVALID);
+    return S_OK;
+}
+} // namespace
+
 STDMETHODIMP CCRVNApplication17::InsertDrawing(BSTR fileName) {
     OleLock lock;
     if (!lock.Held()) return E_ACCESSDENIED;
     try {
         const std::wstring file = fileName ? fileName : L"";
         if (!SafeForCommandLine(file)) return E_INVALIDARG;
+        if (const HRESULT readable = InsertableDrawing(file); FAILED(readable)) return readable;
         int choice = CInsertDialog::InsertAsSymbol;
         {
             CAcModuleResourceOverride resources(CmpInstance());

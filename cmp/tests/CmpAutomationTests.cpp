@@ -1,5 +1,7 @@
 // The automation class the PDM calls in the host, and the insertion of a
 // drawing from the PDM with its dialog and FILEDIA around the attachment.
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,10 +9,12 @@
 #include "CmpFixture.h"
 #include "CmpModule.h"
 #include "DocData.h"
+#include "db/AcDbDatabase.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/AcRxApp.h"
 #include "ed/EdSession.h"
 #include "ed/aced.h"
+#include "win/WinFile.h"
 
 namespace {
 
@@ -120,9 +124,17 @@ TEST_F(CmpTest, CallbackHandOverCases) {
     acedClearOLELock(0);
 }
 
+// A drawing file at the path, for the insert to find.
+void PutDrawing(const std::wstring& path) {
+    CreateDirectoryW(path.substr(0, path.rfind(L'\\')).c_str(), nullptr);
+    AcDbDatabase db;
+    EXPECT_EQ(db.saveAs(path.c_str()), Acad::eOk) << std::filesystem::path(path);
+}
+
 TEST_F(CmpTest, InsertDrawingSendsTheChosenRequest) {
     LoadModule();
     OpenDrawing(L"part1.dwg");
+    PutDrawing(L"C:\\pdm\\my part.dwg");
     ASSERT_EQ(Application()->SetCAICallback(&m_callback), S_OK);
     m_callback.texts = {{L"CRVN107", L"Zeichnung einfügen"}, {L"CRVN110", L"Als Referenz"}};
     struct Case {
@@ -156,11 +168,33 @@ TEST_F(CmpTest, InsertDrawingSendsTheChosenRequest) {
     EXPECT_FALSE(CmpEditorReactor()->Pending());
 }
 
+// A file that the host would refuse to insert fails the call before the
+// dialog: the PDM learns of it, and nothing is sent.
+TEST_F(CmpTest, AFileTheHostCannotInsertFailsTheCall) {
+    LoadModule();
+    OpenDrawing(L"part1.dwg");
+    FILE* text = _wfopen(L"C:\\notes.dwg", L"w");
+    ASSERT_NE(text, nullptr);
+    std::fputs("no drawing\n", text);
+    std::fclose(text);
+    for (const auto& [file, result] : {std::pair{L"C:\\none.dwg", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+                                       std::pair{L"C:\\notes.dwg", HRESULT_FROM_WIN32(ERROR_FILE_INVALID)}}) {
+        ed::session().clearTranscript();
+        BSTR name = SysAllocString(file);
+        EXPECT_EQ(Application()->InsertDrawing(name), result) << file;
+        SysFreeString(name);
+        EXPECT_EQ(TakeSent(), L"") << file;
+        EXPECT_EQ(ed::session().transcript().find(L"radio button"), std::wstring::npos) << file;
+    }
+}
+
 TEST_F(CmpTest, FileNamesThatWouldTypeCommandsAreRefused) {
     LoadModule();
     OpenDrawing(L"part1.dwg");
     const std::wstring tooLong = L"C:\\" + std::wstring(125, L'a') + L".dwg"; // 132 characters
     const std::wstring longest = L"C:\\" + std::wstring(124, L'a') + L".dwg";
+    PutDrawing(tooLong);
+    PutDrawing(longest);
     struct Case {
         std::wstring file;
         const wchar_t* press;
@@ -200,6 +234,7 @@ std::vector<int> g_fileDiaSeen;
 
 // A command that runs while the PDM asks for the attachment: the ESCs cancel it.
 void WaitingCommand() {
+    PutDrawing(L"C:\\pdm\\frame.dwg");
     BSTR file = SysAllocString(L"C:\\pdm\\frame.dwg");
     EXPECT_EQ(g_test ? S_OK : E_FAIL, S_OK);
     IDispatch* object = nullptr;
@@ -245,6 +280,7 @@ TEST_F(CmpTest, FileDiaIsRestoredWhenTheAttachmentEnds) {
 
     m_input.push(L"press 202");
     m_input.push(L"ok");
+    PutDrawing(L"C:\\pdm\\frame.dwg");
     BSTR file = SysAllocString(L"C:\\pdm\\frame.dwg");
     EXPECT_EQ(Application()->InsertDrawing(file), S_OK);
     SysFreeString(file);
@@ -275,6 +311,7 @@ TEST_F(CmpTest, FileDiaIsRestoredWhenTheHostLacksTheCommand) {
     SetFileDia(1);
     m_input.push(L"press 202");
     m_input.push(L"ok");
+    PutDrawing(L"C:\\pdm\\frame.dwg");
     BSTR file = SysAllocString(L"C:\\pdm\\frame.dwg");
     EXPECT_EQ(Application()->InsertDrawing(file), S_OK);
     SysFreeString(file);
@@ -287,6 +324,7 @@ TEST_F(CmpTest, FileDiaIsRestoredWhenTheHostLacksTheCommand) {
 TEST_F(CmpTest, InsertDrawingWithoutADrawingSendsNothing) {
     LoadModule();
     m_input.push(L"ok");
+    PutDrawing(L"C:\\pdm\\frame.dwg");
     BSTR file = SysAllocString(L"C:\\pdm\\frame.dwg");
     EXPECT_EQ(Application()->InsertDrawing(file), S_OK);
     SysFreeString(file);

@@ -301,9 +301,11 @@ class PdmTwoProcesses(harness.E2ETest):
         host = self.start_host()
         pdm.wait_host()
         # A name that would end the quotes of the request, or type a line of its own, is refused.
-        for bad in ['C:\\vault\\a"b.dwg', "C:\\vault\\a\tb.dwg"]:
+        # So is a file the host could not insert: the call fails, no dialog shows.
+        for bad, result in [('C:\\vault\\a"b.dwg', "0x80070057"), ("C:\\vault\\a\tb.dwg", "0x80070057"),
+                            ("C:\\vault\\none.dwg", "0x80070002")]:
             since = host.mark()
-            self.assertEqual(pdm.call("AIMDINSERT", bad), "0x80070057", repr(bad))
+            self.assertEqual(pdm.call("AIMDINSERT", bad), result, repr(bad))
             host.sync()
             self.assertNotIn("Als externe Referenz", host.out[since:])
         # The request runs without further typing: -XREF attaches the file and asks where, with
