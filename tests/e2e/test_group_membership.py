@@ -26,10 +26,12 @@ class GroupMembership(harness.E2ETest):
         joint = harness.line_segments(placed.modelspace())
         # Without the suite: one line of the joint (the screw's shank edge at y 5) copied 100 up.
         self.run_drawing("copied", [], ["_copy", "20,5", "", "0,0", "0,100"], dwg, save=dwg)
-        # With the suite: the check at open repairs the copy; the erase takes the copy only.
-        out, erased = self.run_drawing("erased", suite_modules(), ["cv 1000 12 x", "20,105", "^C"], dwg)
-        self.assertIn("1 Gruppeneinträge repariert.", out)
+        # With the suite, picks taking whole groups: the erase takes the copy
+        # only; the check at open has repaired it.
+        out, erased = self.run_drawing("erased", suite_modules(), ["cv 1006 39 1", "cv 1000 12 x", "20,105", "^C"],
+                                       dwg)
         self.assertEqual(harness.line_segments(erased.modelspace()), joint, out[-3000:])
+        self.assertIn("1 Gruppeneinträge repariert.", out)
 
 
 if __name__ == "__main__":
