@@ -9,6 +9,7 @@ class table (name, DXF name, application as u32-counted UTF-16, u32 flags,
 u8 entity flag). Numbers are little-endian; ids are written as handles."""
 
 import struct
+import zlib
 
 MAGIC = b"CVDWG\r\n\x1a"
 
@@ -52,6 +53,37 @@ def records(path):
     return {h: (names[c], d) for h, c, d in raw}
 
 
+def rewrite(path, change):
+    """Rewrites a drawing file object by object: `change(handle, class name,
+    data)` gives the new data, or None to leave the object out. The count and
+    the check sum follow. (The tester's own tests plant faults with it.)"""
+    with open(path, "rb") as f:
+        data = f.read()
+    r = Reader(data, len(MAGIC))
+    r.take("IIQ")
+    header = r.take("Q")
+    r.pos += header
+    start = r.pos
+    count = r.take("Q")
+    objects = []
+    for _ in range(count):
+        handle, cls, flags, length = r.take("QIBQ")
+        objects.append((handle, cls, flags, data[r.pos:r.pos + length]))
+        r.pos += length
+    tail = data[r.pos:-4]
+    names = records(path)
+    out = bytearray(data[:start])
+    kept = []
+    for handle, cls, flags, body in objects:
+        new = change(handle, names[handle][0], body)
+        if new is not None:
+            kept.append(struct.pack("<QIBQ", handle, cls, flags, len(new)) + new)
+    out += struct.pack("<Q", len(kept)) + b"".join(kept) + tail
+    out += struct.pack("<I", zlib.crc32(bytes(out)) & 0xFFFFFFFF)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
 def _reactor_body(data):
     """The fields after the common part of a dimension reactor: owner,
     extension dictionary, persistent reactors, extended data (none), then
@@ -93,3 +125,40 @@ def dimension_links(path):
             r, erased = _reactor_body(data)
             out[handle] = ("nc", _ids(r), _ids(r), erased)
     return out
+
+
+def _common(data):
+    """The reader past the common part of an object without extended data;
+    None for an object that has some (not read here)."""
+    r = Reader(data)
+    r.take("QQ")
+    reactors = r.take("I")
+    r.pos += 8 * reactors
+    return None if r.take("I") else r
+
+
+def groups(path):
+    """The suite's groups the file holds: {handle: (members, block name,
+    origin marker, part reference)}, handles as ints (0 for a member that
+    the file could not name: erased or gone)."""
+    out = {}
+    for handle, (name, data) in records(path).items():
+        if name != "CvGroup":
+            continue
+        r = _common(data)
+        if r is None:
+            continue
+        r.take("B")
+        members = [r.take("Q") for _ in range(r.take("I"))]
+        r.take("B")
+        block = r.text()
+        origin, part = r.take("QQ")
+        out[handle] = (members, block, origin, part)
+    return out
+
+
+def group_members_offset(data):
+    """Where a group's member count lies in its data (for planted faults)."""
+    r = _common(data)
+    r.take("B")
+    return r.pos

@@ -155,9 +155,12 @@ def differences(expected, actual, tol=None, ignore=()):
 
 def pick_points(doc):
     """A point on each entity of model space that a pick can take, with the
-    entity's kind and handle: [(kind, handle, (x, y))]. The point lies a
-    third along a line or a curve, away from its characteristic points."""
+    entity's kind and handle: [(kind, handle, (x, y), grouped)]. The point
+    lies a third along a line or a curve, away from its characteristic
+    points; `grouped` tells that the entity is a member of one of the suite's
+    groups (a part, a joint, a group made of the work list)."""
     picks = []
+    db = doc.entitydb
     for e in doc.modelspace():
         t = e.dxftype()
         p = None
@@ -179,8 +182,68 @@ def pick_points(doc):
                 pts = list(e.get_points("xy"))
                 if len(pts) >= 2:
                     p = (pts[0][0] + (pts[1][0] - pts[0][0]) / 3, pts[0][1] + (pts[1][1] - pts[0][1]) / 3)
+            elif t == "DIMENSION":
+                p = tuple(e.dxf.text_midpoint)[:2]
+            elif t in ("INSERT", "TEXT"):
+                p = tuple(e.dxf.insert)[:2]
         except (AttributeError, ValueError):
             p = None
         if p is not None and all(math.isfinite(v) and abs(v) < 1e7 for v in p):
-            picks.append((t, e.dxf.handle, p))
+            owners = [db.get(r) for r in (e.reactors.get() if e.reactors else [])]
+            grouped = any(o is not None and "GROUP" in o.dxftype().upper() for o in owners)
+            picks.append((t, e.dxf.handle, p, grouped))
     return picks
+
+
+def inside_points(doc):
+    """A point inside each closed outline (closed polylines, circles): where
+    a hatch finds its boundary."""
+    out = []
+    for e in doc.modelspace():
+        if e.dxftype() == "LWPOLYLINE" and e.closed:
+            pts = list(e.get_points("xy"))
+            if len(pts) >= 3:
+                out.append((sum(p[0] for p in pts) / len(pts), sum(p[1] for p in pts) / len(pts)))
+        elif e.dxftype() == "CIRCLE":
+            out.append(tuple(e.dxf.center)[:2])
+    return out
+
+
+ENTITY_KINDS = {"LINE", "CIRCLE", "ARC", "LWPOLYLINE", "POLYLINE", "VERTEX", "SEQEND", "TEXT", "MTEXT", "INSERT",
+                "ATTRIB", "DIMENSION", "HATCH", "POINT", "ELLIPSE", "SPLINE", "XLINE", "RAY", "SOLID", "LEADER"}
+# Codes that name objects (handles, owners, reactors) rather than describe them.
+REFERENCE_CODES = HANDLE_CODES | {102}
+
+
+def entities(form):
+    """The entities of a normal form, by key."""
+    return {k: v for k, v in form.items() if k[0] == "O" and v and v[0][1] in ENTITY_KINDS}
+
+
+def content(body):
+    """An entity's tags without its handle and the handles it refers to."""
+    out, skip = [], False
+    for code, value in body:
+        if code == 102:
+            skip = value.startswith("{")
+            continue
+        if skip or code in REFERENCE_CODES:
+            continue
+        out.append((code, value))
+    return tuple(out)
+
+
+def same_entities(first, second, tol=1e-6):
+    """The differences of two lists of entities compared by content, in any
+    order (empty when each has its match)."""
+    rest = [content(b) for b in second]
+    out = []
+    for body in first:
+        c = content(body)
+        match = next((k for k, r in enumerate(rest) if _same(c, r, tol)), None)
+        if match is None:
+            out.append(f"no match for {c[0][1]} {c[:8]}")
+        else:
+            rest.pop(match)
+    out += [f"more: {r[0][1]} {r[:8]}" for r in rest]
+    return out

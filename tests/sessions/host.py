@@ -32,8 +32,10 @@ class Host:
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      env=env)
         self.out, self.err = queue.Queue(), []
-        threading.Thread(target=self._read, args=(self.proc.stdout, self.out.put), daemon=True).start()
-        threading.Thread(target=self._read, args=(self.proc.stderr, self.err.append), daemon=True).start()
+        self.readers = [threading.Thread(target=self._read, args=(self.proc.stdout, self.out.put), daemon=True),
+                        threading.Thread(target=self._read, args=(self.proc.stderr, self.err.append), daemon=True)]
+        for t in self.readers:
+            t.start()
         self.buffer = ""
         self.marks = 0
 
@@ -99,10 +101,17 @@ class Host:
                 self.proc.wait(timeout=self.timeout)
             except subprocess.TimeoutExpired:
                 self.kill()
-        time.sleep(0.05)
+        self._release()
         return self.proc.returncode
+
+    def _release(self):
+        for t in self.readers:
+            t.join(timeout=5)
+        for stream in (self.proc.stdout, self.proc.stderr):
+            stream.close()
 
     def kill(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        self._release()

@@ -168,3 +168,26 @@ def degenerate(doc, tol):
         elif t == "LINE" and Vec3(e.dxf.start).magnitude <= tol and Vec3(e.dxf.end).magnitude <= tol:
             out.append(f"a LINE {e.dxf.handle} at the origin")
     return out
+
+
+# ---------------------------------------------------------------- groups
+
+def groups(doc, group_records):
+    """Every group lists entities that exist, every entity that names a
+    group (carries it as a reactor) is listed by it, and every marker of a
+    part or joint (an INSERT of a group attribute block) has its block."""
+    found = []
+    db = doc.entitydb
+    for handle, (members, _block, _origin, _part) in sorted(group_records.items()):
+        for m in members:
+            e = db.get(_h(m)) if m else None
+            if e is None or not e.is_alive:
+                found.append(f"group {_h(handle)} lists {_h(m) if m else 'an entity'}, which does not exist")
+    for e in doc.modelspace():
+        listed = [int(r, 16) for r in (e.reactors.get() if e.reactors else []) if int(r, 16) in group_records]
+        for g in listed:
+            if int(e.dxf.handle, 16) not in group_records[g][0]:
+                found.append(f"{e.dxftype()} {e.dxf.handle} names group {_h(g)}, which does not list it")
+        if e.dxftype() == "INSERT" and e.dxf.name.upper().startswith("CV_GRPATTBLK") and e.dxf.name not in doc.blocks:
+            found.append(f"the marker INSERT {e.dxf.handle} has no block {e.dxf.name}")
+    return found

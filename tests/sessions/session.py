@@ -3,6 +3,7 @@ save and reopen), the drawing exported after every step, then U, exported,
 REDO, exported, and the invariants checked on what came out."""
 
 import os
+import math
 import random
 import re
 import shutil
@@ -16,7 +17,7 @@ import drawing
 import invariants
 import known
 from host import Hang, Host
-from steps import Step, World, next_step
+from steps import Step, World, fmt, next_step
 
 
 @dataclass
@@ -53,12 +54,15 @@ class Session:
         self.template = template
         self.snaps = 0
         self.done = []  # the steps run
+        self.outputs = []  # what the host printed for each step
         self.checks = 0
         self.failures = []
         self.enabled = checks or {"links", "undo", "files", "groups", "ucs", "health"}
         self.host = None
         self.reopens = 0
         self.avoid = known.avoided if avoid_known else None
+        self.ucs_shift = None  # a planted fault: the world run's points moved
+        self.on_saved = None  # a planted fault: called with a saved drawing before it is opened
 
     # ---------------------------------------------------------------- files
 
@@ -107,7 +111,9 @@ class Session:
         self.checks += 1
         for m in invariants.degenerate(doc, tol):
             self.fail("health", i, m)
-        if "links" in self.enabled and any(e.dxftype() == "DIMENSION" for e in doc.modelspace()):
+        # The suite's own records (links, groups) are read from the drawing
+        # file, which the DXF does not carry them in.
+        if {"links", "groups"} & self.enabled and any(e.reactors and e.reactors.get() for e in doc.modelspace()):
             dwg = self.written()
             self.checks += 1
             if dwg is None:
@@ -115,6 +121,9 @@ class Session:
             else:
                 for m in invariants.links(doc, cvdwg.dimension_links(dwg), max(tol, 1e-6)):
                     self.fail("links", i, m)
+                self.checks += 1
+                for m in invariants.groups(doc, cvdwg.groups(dwg)):
+                    self.fail("groups", i, m)
         return doc
 
     def world_of(self, doc):
@@ -129,7 +138,7 @@ class Session:
         h = doc.header
         ucs = (tuple(h.get("$UCSORG", (0, 0, 0))), tuple(h.get("$UCSXDIR", (1, 0, 0))),
                tuple(h.get("$UCSYDIR", (0, 1, 0))))
-        return World(picks, points, ucs)
+        return World(picks, points, ucs, inside=drawing.inside_points(doc))
 
     # ---------------------------------------------------------------- the run
 
@@ -166,10 +175,12 @@ class Session:
             step = self.fixed[i] if self.fixed is not None else next_step(self.rng, world, self.done, self.avoid)
             self.done.append(step)
             if step.kind == "reopen":
+                self.outputs.append("")
                 current, doc = self.reopen(i, current)
                 history, redos = [current], []
             else:
                 out = self.host.run(step.lines)
+                self.outputs.append(out)
                 after, dxf, text = self.export()
                 # What U and REDO say with nothing left to take back or to do again.
                 allowed = []
@@ -193,6 +204,8 @@ class Session:
                 else:
                     before = history[-1]
                     self.undo_check(i, before, after)
+                    if step.place and step.typed and not world.world_ucs() and world.planar():
+                        self.ucs_check(i, step, world, dxf)
                     history.append(after)
                     redos = []
                 current = after
@@ -205,11 +218,45 @@ class Session:
         if "undo" not in self.enabled:
             return
         out = self.host.run(["_u"])
+        said = " ".join(l.strip() for l in out.splitlines()[1:] if l.strip())[:80]
         undone, _, _ = self.export()
-        self.compare("undo", i, before, undone, "one U did not give back the drawing before the step")
+        self.compare("undo", i, before, undone, f"one U (which said {said!r}) did not give back the drawing before "
+                     "the step")
         out += self.host.run(["_redo"])
         redone, _, _ = self.export()
         self.compare("undo", i, after, redone, "one REDO did not give back the drawing after the step")
+
+    def ucs_check(self, i, step, world, dxf):
+        """The placing step run in a side session under the same UCS and in
+        the world at the transformed points makes the same entities as here.
+        (Only for a UCS in the world's plane: in a tilted one a circle lies in
+        the UCS's plane, which no world step at the same points gives.)"""
+        if "ucs" not in self.enabled:
+            return
+        o, x, _ = world.ucs
+        angle = math.degrees(math.atan2(x[1], x[0]))
+        side = os.path.join(self.dir, f"side{i}")
+        root = os.path.join(side, "root")
+        shutil.copytree(self.template or self.root, root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
+        host = Host(self.bindir, root, None, self.timeout)
+        try:
+            a, b = os.path.join(side, "ucs.dxf"), os.path.join(side, "world.dxf")
+            host.run(["_ucs", "_o", ",".join(fmt(c) for c in o), "_ucs", "_z", fmt(angle)] + step.lines
+                     + ["_ucs", "_w", "_dxfout", a])
+            lines = step.in_world()
+            if self.ucs_shift:
+                lines = shifted(lines, step, self.ucs_shift)
+            host.run(lines + ["_dxfout", b])
+        finally:
+            host.close()
+        self.checks += 1
+        first = drawing.entities(drawing.normal_form(a))
+        whole = drawing.normal_form(b)
+        second = {k: v for k, v in drawing.entities(whole).items() if k not in first}
+        diffs = drawing.same_entities(list(first.values()), list(second.values()), 1e-6 * drawing.size_of(whole))
+        if diffs:
+            self.fail("ucs", i, f"{step.name} in the UCS (origin {o}, turned {fmt(angle)}) and in the world differ: "
+                      + "; ".join(diffs[:4]))
 
     def reopen(self, i, current):
         """Saved, closed, and opened in a new process: the same drawing; so is
@@ -222,6 +269,8 @@ class Session:
         if not os.path.exists(dwg):
             self.fail("files", i, "SAVEAS wrote no drawing: " + out[-300:])
             raise Hang("no drawing to reopen")
+        if self.on_saved:
+            self.on_saved(dwg)
         if whole:
             self.start(whole)
             written, _, _ = self.export()
@@ -232,6 +281,13 @@ class Session:
         self.compare("files", i, current, opened, "the drawing saved and opened again differs")
         doc = self.check_drawing(i, dxf, text)
         return opened, doc
+
+
+def shifted(lines, step, by):
+    """The world lines of a placing step with its points moved by `by` (a
+    planted fault of the tester's own tests)."""
+    swap = {",".join(fmt(c) for c in p): ",".join(fmt(c + d) for c, d in zip(p, by)) for p in step.world}
+    return [swap.get(line, line) for line in lines]
 
 
 def prepared_root(bindir, base):

@@ -56,7 +56,7 @@ def simplify(steps, fails, deadline):
                     trial = [Step.from_json(s.to_json()) for s in steps]
                     new = line[:m.start()] + candidate + line[m.end():]
                     trial[i].lines[j] = new
-                    trial[i].world = []
+                    trial[i].typed, trial[i].world = [], []
                     if fails(trial):
                         steps, line = trial, new
                         break

@@ -21,11 +21,20 @@ class Step:
     kind: str = "edit"
     count: int = 1
     place: bool = False
-    # Points in the world of a placing step, as the UCS check types them.
+    # The points a placing step types (in the UCS) and the same points in
+    # the world, as the UCS check types them there.
+    typed: list = field(default_factory=list)
     world: list = field(default_factory=list)
+    # What the step picks: the kinds of entity, "PART" for a group's member.
+    picked: list = field(default_factory=list)
 
     def to_json(self):
         return asdict(self)
+
+    def in_world(self):
+        """The lines with each typed point replaced by its world point."""
+        swap = {t: ",".join(fmt(c) for c in p) for t, p in zip(self.typed, self.world)}
+        return [swap.get(line, line) for line in self.lines]
 
     @staticmethod
     def from_json(d):
@@ -43,8 +52,10 @@ class World:
     picks (kind, handle, world point) and characteristic points of its
     entities, and the current UCS (origin, x and y axes in the world)."""
 
-    def __init__(self, picks=(), points=(), ucs=None, scale=1.0):
+    def __init__(self, picks=(), points=(), ucs=None, scale=1.0, inside=()):
         self.picks = list(picks)
+        self.inside = list(inside)
+        self.picked = []
         self.points = list(points)
         self.ucs = ucs or ((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0))
         self.scale = scale
@@ -93,7 +104,11 @@ def placed(rng, world, n):
 
 def pick(rng, world, kinds=None):
     found = [p for p in world.picks if kinds is None or p[0] in kinds]
-    return rng.choice(found) if found else None
+    if not found:
+        return None
+    p = rng.choice(found)
+    world.picked.append("PART" if len(p) > 3 and p[3] else p[0])
+    return p
 
 
 def offset(rng):
@@ -103,26 +118,28 @@ def offset(rng):
 # ---------------------------------------------------------------- the steps
 # Each maker returns a Step, or None where the drawing offers nothing to work on.
 
+def placing(name, rng, w, n, make):
+    """A placing step: `make(typed points)` gives its lines."""
+    t, p = placed(rng, w, n)
+    return Step(name, make(t), place=True, typed=t, world=p)
+
+
 def host_line(rng, w):
-    t, p = placed(rng, w, 2)
-    return Step("LINE", ["_line", t[0], t[1], ""], place=True, world=p)
+    return placing("LINE", rng, w, 2, lambda t: ["_line", t[0], t[1], ""])
 
 
 def host_circle(rng, w):
-    t, p = placed(rng, w, 1)
-    return Step("CIRCLE", ["_circle", t[0], fmt(rng.randrange(1, 10) * 5)], place=True, world=p)
+    r = fmt(rng.randrange(1, 10) * 5)
+    return placing("CIRCLE", rng, w, 1, lambda t: ["_circle", t[0], r])
 
 
 def suite_line(rng, w):
-    t, p = placed(rng, w, 2)
-    return Step("cv line", ["cv 1000 1 x", t[0], t[1], "^C"], place=True, world=p)
+    return placing("cv line", rng, w, 2, lambda t: ["cv 1000 1 x", t[0], t[1], "^C"])
 
 
 def suite_circle(rng, w):
-    t, p = placed(rng, w, 1)
-    r = rng.randrange(1, 10) * 5
-    x, y = (float(v) for v in t[0].split(","))
-    return Step("cv circle", ["cv 1000 14 x", t[0], f"{fmt(x + r)},{fmt(y)}", "^C"], place=True, world=p)
+    # The centre and a point on the circle.
+    return placing("cv circle", rng, w, 2, lambda t: ["cv 1000 14 x", t[0], t[1], "^C"])
 
 
 def host_move(rng, w):
@@ -163,6 +180,186 @@ def screw(rng, w):
                           f"set edb1 {rng.choice([30, 35, 40, 50])}", "ok", t[0], "0"])
 
 
+def ucs_z(rng, w):
+    return Step("UCS Z", ["_ucs", "_z", fmt(rng.choice([15, 30, 45, 90, -60, 135]))])
+
+
+def ucs_origin(rng, w):
+    return Step("UCS origin", ["_ucs", "_o", offset(rng)])
+
+
+def ucs_x(rng, w):
+    return Step("UCS X", ["_ucs", "_x", fmt(rng.choice([30, 90, -45]))])
+
+
+def ucs_world(rng, w):
+    return Step("UCS world", ["_ucs", "_w"])
+
+
+def ucs_named(rng, w):
+    name = rng.choice(["A", "B"])
+    return Step("UCS save", ["_ucs", "_s", name]) if rng.random() < 0.5 else \
+        Step("UCS restore", ["_ucs", "_r", name])
+
+
+def suite_rectangle(rng, w):
+    return placing("cv rectangle", rng, w, 2, lambda t: ["cv 1000 2 x", t[0], t[1], "^C"])
+
+
+def suite_chain(rng, w):
+    return placing("cv chain", rng, w, 3, lambda t: ["cv 1000 4 x", t[0], t[1], t[2], "^C"])
+
+
+def suite_arc(rng, w):
+    # The centre, the start point, a point in the end's direction.
+    return placing("cv arc", rng, w, 3, lambda t: ["cv 1000 15 x", t[0], t[1], t[2], "^C"])
+
+
+def suite_arc3(rng, w):
+    return placing("cv arc3", rng, w, 3, lambda t: ["cv 1000 16 x", t[0], t[1], t[2], "^C"])
+
+
+def suite_polygon(rng, w):
+    n = str(rng.choice([3, 5, 6, 8]))
+    return placing("cv polygon", rng, w, 2, lambda t: ["cv 1000 23 x", n, t[0], t[1], "^C"])
+
+
+def suite_text(rng, w):
+    t, _ = placed(rng, w, 1)
+    return Step("cv text", ["cv 1000 50 x", t[0], rng.choice(["Welle", "A-A", "Ø20"]), "", "^C"])
+
+
+def hatch(rng, w):
+    if not w.inside:
+        return None
+    return Step("cv hatch", ["cv 1007 1 x", w.typed(rng.choice(w.inside)), ""])
+
+
+def picked(name, kinds, make):
+    """A step that picks an entity of the kinds (any when None)."""
+    def maker(rng, w):
+        p = pick(rng, w, kinds)
+        return Step(name, make(rng, w, w.typed(p[2]))) if p else None
+    maker.__name__ = name
+    return maker
+
+
+CURVES = ("LINE", "ARC", "CIRCLE")
+entity_dim = picked("cv dim entity", CURVES, lambda r, w, p: ["cv 1000 25 x", p, w.typed(near(r, w, p)), "^C"])
+three_point_angle = picked("cv dim angle3", ("LINE", "ARC"),
+                           lambda r, w, p: ["cv 1000 28 x", p, w.typed(near(r, w, p)), "^C"])
+dim_line_moved = picked("cv dim line", ("DIMENSION",), lambda r, w, p: ["cv 1000 26 x", p, offset_of(r, p), "^C"])
+dim_text_moved = picked("cv dim text", ("DIMENSION",), lambda r, w, p: ["cv 1000 30 x", p, offset_of(r, p), "^C"])
+dim_text_home = picked("cv dim home", ("DIMENSION",), lambda r, w, p: ["cv 1000 31 x", p, "^C"])
+suite_move = picked("cv move", None, lambda r, w, p: ["cv 1004 0 x", p, "0,0", offset(r), "@10,0", "^C"])
+suite_copy = picked("cv copy", None, lambda r, w, p: ["cv 1004 1 x", p, "0,0", offset(r), "@10,0", "^C"])
+suite_rotate = picked("cv rotate", None, lambda r, w, p: ["cv 1004 2 x", p, p, offset_of(r, p),
+                                                          offset_of(r, p), "^C"])
+divide = picked("cv divide", CURVES, lambda r, w, p: ["cv 1000 69 x", p, str(r.choice([2, 3])), "^C"])
+erase_part = picked("cv erase part", CURVES, lambda r, w, p: ["cv 1000 13 x", p, "^C"])
+trim = picked("cv trim", ("LINE", "ARC"), lambda r, w, p: ["cv 1000 42 x", p, offset_of(r, p), "^C"])
+worklist_add = picked("cv worklist add", None, lambda r, w, p: ["cv 1000 5 x", p, "^C"])
+group_rename = picked("cv group rename", None, lambda r, w, p: ["cv 1000 47 x", p, r.choice(["Welle", "Lager"]), "^C"])
+host_offset = picked("OFFSET", CURVES, lambda r, w, p: ["_offset", str(r.choice([2, 5, 10])), p, offset_of(r, p), ""])
+host_explode = picked("EXPLODE", ("INSERT", "LWPOLYLINE", "DIMENSION"), lambda r, w, p: ["_explode", p, ""])
+pasteclip = picked("PASTECLIP", None, lambda r, w, p: ["_copyclip", p, "", "_pasteclip", offset(r)])
+
+
+def near(rng, w, typed):
+    x, y = (float(v) for v in typed.split(",")[:2])
+    return w.to_world((x + rng.randrange(-6, 7) * 5, y + rng.randrange(-6, 7) * 5))
+
+
+def offset_of(rng, typed):
+    x, y = (float(v) for v in typed.split(",")[:2])
+    return f"{fmt(x + rng.randrange(-6, 7) * 5)},{fmt(y + rng.randrange(-6, 7) * 5)}"
+
+
+def two_picks(rng, w, kinds, other_kinds=None):
+    a = pick(rng, w, kinds)
+    b = pick(rng, w, other_kinds or kinds)
+    if not a or not b or a[1] == b[1]:
+        return None
+    return w.typed(a[2]), w.typed(b[2])
+
+
+def angle_dim(rng, w):
+    p = two_picks(rng, w, ("LINE",))
+    return p and Step("cv dim angle", ["cv 1000 27 x", p[0], p[1], offset_of(rng, p[1]), "^C"])
+
+
+def mirror(rng, w):
+    p = two_picks(rng, w, None, ("LINE",))
+    return p and Step("cv mirror", ["cv 1004 4 x", p[0], p[1], "^C"])
+
+
+def break_at(rng, w):
+    p = two_picks(rng, w, CURVES)
+    return p and Step("cv break", ["cv 1000 86 x", p[0], p[1], "^C"])
+
+
+def host_fillet(rng, w):
+    p = two_picks(rng, w, ("LINE", "ARC"))
+    return p and Step("FILLET", ["_fillet", "_r", str(rng.choice([0, 3, 5])), p[0], p[1]])
+
+
+def host_chamfer(rng, w):
+    p = two_picks(rng, w, ("LINE",))
+    d = str(rng.choice([2, 5]))
+    return p and Step("CHAMFER", ["_chamfer", "_d", d, d, p[0], p[1]])
+
+
+def chain_dim(rng, w, sub, name):
+    if len(w.points) < 3:
+        return None
+    a, b, c = rng.sample(w.points, 3)
+    m = near(rng, w, w.typed(a))
+    return Step(name, [f"cv 1000 {sub} x", w.typed(a), w.typed(b), w.typed(m), w.typed(c), "^C"])
+
+
+def continued_dim(rng, w):
+    return chain_dim(rng, w, 29, "cv dim chain")
+
+
+def running_dim(rng, w):
+    return chain_dim(rng, w, 63, "cv dim running")
+
+
+def ordinate_dim(rng, w):
+    if len(w.points) < 2:
+        return None
+    a, b = rng.sample(w.points, 2)
+    return Step("cv dim ordinate", ["cv 1000 87 x", w.typed(a), w.typed(near(rng, w, w.typed(a))), w.typed(b), "^C"])
+
+
+def group_worklist(rng, w):
+    """A picked entity added to the work list, and the list made a group."""
+    p = pick(rng, w)
+    return p and Step("cv group", ["cv 1000 5 x", w.typed(p[2]), "^C", "cv 1002 2 arg",
+                                   rng.choice(["Teil1", "Teil2"]), "^C"])
+
+
+def scale(rng, w):
+    return Step("cv scale", ["cv 1006 0 x", rng.choice(["1", "5", "0.5"]), "^C"])
+
+
+def layer(rng, w):
+    name = rng.choice(["L1", "L2"])
+    how = rng.choice(["_m", "_off", "_on"])
+    lines = ["_-layer", how, name, ""]
+    if how == "_off":
+        # Turning off the current layer asks first; the answer keeps it on.
+        lines = ["_-layer", "_m", "0", "", "_-layer", "_off", name, ""]
+    return Step(f"LAYER {how[1:]}", lines)
+
+
+def insert_drawing(rng, w):
+    """WBLOCK of the whole drawing, then INSERT of that file."""
+    path = f"C:\\b{rng.randrange(10 ** 6)}.dwg"
+    t, _ = placed(rng, w, 1)
+    return Step("INSERT", ["_wblock", path, "*", "_-insert", path, t[0], "1", "1", "0"])
+
+
 def undo(rng, w):
     return Step("U", ["_u"], kind="undo")
 
@@ -183,9 +380,17 @@ def reopen(rng, w):
 # (maker, weight)
 TABLE = [
     (host_line, 6), (host_circle, 4), (suite_line, 6), (suite_circle, 4),
-    (host_move, 4), (host_copy, 3), (host_erase, 2),
-    (two_point_dim, 8), (screw, 2),
+    (suite_rectangle, 2), (suite_chain, 2), (suite_arc, 2), (suite_arc3, 2), (suite_polygon, 1),
+    (suite_text, 1), (hatch, 1),
+    (host_move, 4), (host_copy, 3), (host_erase, 2), (host_offset, 1), (host_fillet, 1), (host_chamfer, 1),
+    (host_explode, 1), (pasteclip, 1), (insert_drawing, 1),
+    (two_point_dim, 8), (entity_dim, 3), (angle_dim, 2), (three_point_angle, 1), (continued_dim, 2),
+    (running_dim, 2), (ordinate_dim, 2), (dim_line_moved, 2), (dim_text_moved, 1), (dim_text_home, 1),
+    (suite_move, 3), (suite_copy, 2), (suite_rotate, 2), (mirror, 1), (break_at, 1), (divide, 1),
+    (erase_part, 1), (trim, 1), (worklist_add, 2), (group_worklist, 1), (group_rename, 1),
+    (screw, 2), (scale, 1), (layer, 1),
     (undo, 3), (undo_n, 1), (redo, 2), (reopen, 1),
+    (ucs_z, 2), (ucs_origin, 1), (ucs_x, 1), (ucs_world, 2), (ucs_named, 1),
 ]
 
 
@@ -194,7 +399,10 @@ def next_step(rng, world, done=(), avoid=None):
     makers = [m for m, _ in TABLE]
     weights = [wt for _, wt in TABLE]
     for _ in range(100):
+        world.picked = []
         step = rng.choices(makers, weights)[0](rng, world)
+        if step is not None:
+            step.picked = list(world.picked)
         if step is not None and not (avoid and avoid(step, done)):
             return step
     return host_line(rng, world)

@@ -1,0 +1,130 @@
+"""The session tester's own checks, proved on planted faults: each invariant
+fails on a session where a fault is planted (a dimension's link changed in
+the saved drawing, an entity lost in the save, one step that makes two undo
+steps, a UCS placement shifted, a command the host does not know, a group
+that lists an erased entity), a sound session passes, and the shrinker
+brings a 40-step failing session down to the steps that matter."""
+
+import os
+import shutil
+import struct
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import cvdwg  # noqa: E402
+import main  # noqa: E402
+from session import Session, prepared_root  # noqa: E402
+from steps import Step, World  # noqa: E402
+
+BIN = os.path.abspath(os.environ.get("CORVANE_BIN", ""))
+LINE = Step("LINE", ["_line", "10,10", "60,10", ""])
+DIM = Step("cv dim", ["cv 1000 24 x", "10,10", "60,10", "30,30", "^C"])
+REOPEN = Step("save and reopen", [], kind="reopen")
+
+
+class Base(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.base = tempfile.mkdtemp(prefix="cv-tester-")
+        cls.template = prepared_root(BIN, cls.base)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.base, ignore_errors=True)
+
+    def session(self, steps, **seams):
+        work = tempfile.mkdtemp(dir=self.base)
+        s = Session(BIN, work, steps=steps, template=self.template)
+        for name, value in seams.items():
+            setattr(s, name, value)
+        s.run()
+        return s
+
+    def assertFails(self, s, invariant):
+        self.assertIn(invariant, [f.invariant for f in s.failures], "\n".join(map(str, s.failures)))
+
+
+def link_kind(kind):
+    """A change of a saved drawing: every link of an extension line to a
+    line's start names the line's middle instead."""
+    def change(handle, name, data):
+        if name != "EntDimReactor" or struct.unpack_from("<h", data, len(data) - 4)[0] != 1:
+            return data
+        return data[:-4] + struct.pack("<h", kind) + data[-2:]
+    return lambda path: cvdwg.rewrite(path, change)
+
+
+def drop(kind_name):
+    """A change of a saved drawing: every object of the class left out."""
+    return lambda path: cvdwg.rewrite(path, lambda h, name, data: None if name == kind_name else data)
+
+
+def drop_first_member(path):
+    """A change of a saved drawing: each group forgets its first member."""
+    def change(handle, name, data):
+        if name != "CvGroup":
+            return data
+        at = cvdwg.group_members_offset(data)
+        count = struct.unpack_from("<I", data, at)[0]
+        return data[:at] + struct.pack("<I", count - 1) + data[at + 12:] if count else data
+    cvdwg.rewrite(path, change)
+
+
+SCREW = Step("screw", ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1", "ok",
+                       "set edb1 40", "ok", "100,50", "0"])
+
+
+class PlantedFaults(Base):
+    def test_a_sound_session_passes(self):
+        s = self.session([LINE, DIM, REOPEN, Step("MOVE", ["_move", "20,10", "", "0,0", "5,5"])])
+        self.assertEqual(s.failures, [])
+        self.assertEqual(len(s.done), 4)
+
+    def test_links_fail_on_a_link_changed_in_the_drawing(self):
+        self.assertFails(self.session([LINE, DIM, REOPEN], on_saved=link_kind(4)), "links")
+
+    def test_files_fail_on_an_entity_lost_in_the_save(self):
+        self.assertFails(self.session([LINE, REOPEN], on_saved=drop("AcDbLine")), "files")
+
+    def test_undo_fails_on_one_step_that_makes_two_undo_steps(self):
+        split = Step("planted", ["_line", "0,50", "40,50", "", "_circle", "20,80", "5"])
+        self.assertFails(self.session([LINE, split]), "undo")
+
+    def test_ucs_fails_on_a_shifted_placement(self):
+        turned = Step("UCS Z", ["_ucs", "_z", "90"])
+        w = World(ucs=((0, 0, 0), (0, 1, 0), (-1, 0, 0)))
+        line = Step("LINE", ["_line", "10,20", "30,40", ""], place=True, typed=["10,20", "30,40"],
+                    world=[w.to_world((10, 20)), w.to_world((30, 40))])
+        self.assertEqual(self.session([turned, line]).failures, [])
+        self.assertFails(self.session([turned, line], ucs_shift=(1, 0, 0)), "ucs")
+
+    def test_groups_fail_on_a_member_the_group_forgot(self):
+        self.assertEqual(self.session([SCREW, REOPEN]).failures, [])
+        self.assertFails(self.session([SCREW, REOPEN], on_saved=drop_first_member), "groups")
+
+    def test_health_fails_on_a_command_the_host_does_not_know(self):
+        self.assertFails(self.session([Step("planted", ["_nosuchcommand"])]), "health")
+
+
+class Shrinker(Base):
+    def test_a_long_failing_session_shrinks_to_the_step_that_matters(self):
+        steps = []
+        for k in range(39):
+            if k % 3:
+                steps.append(Step("LINE", ["_line", f"{5 * k},0", f"{5 * k},{100 + k}", ""]))
+            else:
+                steps.append(Step("CIRCLE", ["_circle", f"{5 * k},200", "4"]))
+        planted = Step("planted", ["_line", "0,300", "40,300", "", "_circle", "20,330", "5"])
+        steps.append(planted)
+        s = self.session(steps)
+        failure = next(f for f in s.failures if f.invariant == "undo")
+        kept = main.shrink(s.done, main.still_fails(BIN, self.base, failure, None, s.failures), 900)
+        self.assertLessEqual(len(kept), 2, [k.name for k in kept])
+        self.assertIn("planted", [k.name for k in kept])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
