@@ -4,6 +4,7 @@ header's variables without those that only tell when or how often the
 drawing was written; and the points a session picks entities by."""
 
 import math
+import re
 
 # Codes whose values are floats (the DXF reference's ranges).
 FLOAT_CODES = [(10, 59), (110, 149), (210, 239), (460, 469), (1010, 1059)]
@@ -48,6 +49,9 @@ def tags(path):
     return out
 
 
+ANONYMOUS = re.compile(r"^\*[A-Z]\d+$")
+
+
 def normal_form(path):
     """{key: tuple of tags}: a header variable by name, every other object
     (table record, block, entity, dictionary, record of the suite) by its
@@ -57,6 +61,11 @@ def normal_form(path):
     current = None
     pending_var = None
     for code, value in tags(path):
+        # Anonymous names (*A12 of a group, *D3 of a dimension's block) are
+        # numbered anew when a drawing is read, as on the platform: only
+        # their kind counts.
+        if isinstance(value, str) and ANONYMOUS.match(value):
+            value = value[:2] + "#"
         if code == 0:
             current = None
             if value in ("SECTION", "ENDSEC", "EOF"):
@@ -94,6 +103,27 @@ def normal_form(path):
             continue
         keyed[("O", handle if handle is not None else f"{body[0][1]}#{key[1]}")] = tuple(body)
     return keyed
+
+
+def without(form, handles):
+    """The normal form without the objects of `handles` (hex texts) and the
+    references to them (a dictionary's entries, reactor lists)."""
+    out = {}
+    for key, body in form.items():
+        if key[0] == "O" and key[1] in handles:
+            continue
+        kept = []
+        for code, value in body:
+            if code in HANDLE_CODES and value in handles:
+                if code == 350 and kept and kept[-1][0] == 3:
+                    kept.pop()
+                continue
+            if code == 102 and value == "}" and kept and kept[-1][0] == 102 and kept[-1][1].startswith("{"):
+                kept.pop()  # a reactor list left empty
+                continue
+            kept.append((code, value))
+        out[key] = tuple(kept)
+    return out
 
 
 def size_of(form):

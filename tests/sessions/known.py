@@ -7,6 +7,12 @@ import re
 from dataclasses import dataclass
 
 
+def flat_rectangle(step):
+    """A rectangle whose corners share an x or a y."""
+    a, b = (p.split(",") for p in step.lines[1:3])
+    return a[0] == b[0] or a[1] == b[1]
+
+
 @dataclass
 class Known:
     name: str
@@ -19,6 +25,8 @@ class Known:
     # The kind of entity the last of the steps picks ("PART" for a member of
     # a part or group), when that matters.
     picked: str = ""
+    # What else the last step must be like, when that matters.
+    when: object = None
 
 
 KNOWN = [
@@ -35,8 +43,17 @@ KNOWN = [
           "U after a request that only fills the work list (cv 1000 5) takes back the step before it"),
     Known("group request takes the step before", "undo", ("cv group",), r"said 'CV'",
           "U after grouping the work list (cv 1002 2) takes back more than the grouping"),
+    Known("dimension copied by the work list, undo takes more", "undo", ("cv copy",), r"said 'CV'",
+          "U after copying a dimension with cv 1004 1 takes back more than the copy", "DIMENSION"),
     Known("dimension moved alone leaves its geometry", "links", ("MOVE",), r"off the extension line",
           "a two-point dimension linked to lines, moved alone with MOVE, no longer measures them", "DIMENSION"),
+    Known("insert of a drawing reads freed memory", "health", ("INSERT",), r"heap-use-after-free|no answer",
+          "after INSERT of a drawing file the next DXFOUT reads freed memory (AddressSanitizer) and cvhost dies"),
+    Known("re-exported part list keeps erased parts", "groups", ("part list", "part list"), r"part list counts",
+          "the part list exported again after parts were erased still has their rows"),
+    Known("flat rectangle has zero-length sides", "health", ("cv rectangle",), r"zero length",
+          "a rectangle (cv 1000 2) whose corners share an x or a y is drawn with two sides of zero length",
+          when=flat_rectangle),
 ]
 
 
@@ -49,7 +66,7 @@ def avoided(step, done):
     it would complete the combination of a known open fault."""
     before = names(done)
     return any(step.name == k.steps[-1] and all(s in before for s in k.steps[:-1])
-               and (not k.picked or k.picked in step.picked) for k in KNOWN)
+               and (not k.picked or k.picked in step.picked) and (not k.when or k.when(step)) for k in KNOWN)
 
 
 def matches(invariant, steps, what):
@@ -58,6 +75,8 @@ def matches(invariant, steps, what):
     last = steps[-1] if steps else None
     for k in KNOWN:
         if k.picked and (last is None or last.name != k.steps[-1] or k.picked not in last.picked):
+            continue
+        if k.when and (last is None or last.name != k.steps[-1] or not k.when(last)):
             continue
         if k.invariant == invariant and all(s in seen for s in k.steps) and re.search(k.pattern, what):
             return k.name

@@ -8,9 +8,11 @@ import random
 import re
 import shutil
 import tempfile
+import zipfile
 from dataclasses import dataclass
 
 import ezdxf
+import openpyxl
 
 import cvdwg
 import drawing
@@ -36,7 +38,8 @@ class Failure:
         if self.invariant in ("undo", "files", "ucs"):
             kinds = sorted(set(re.findall(r"(?:changed|missing|more): (?:header )?(\$?[A-Z_]+)", self.what)))
             return (self.invariant, self.what.split(":")[0], tuple(kinds))
-        return (self.invariant, re.sub(r"[-0-9.]+", "#", self.what.split(":")[0]))
+        # Numbers and handles differ from run to run; the words stay.
+        return (self.invariant, re.sub(r"\S*\d\S*|\b[0-9A-F]{1,8}\b", "#", self.what.split(":")[0]))
 
 
 class Session:
@@ -55,6 +58,7 @@ class Session:
         self.snaps = 0
         self.done = []  # the steps run
         self.outputs = []  # what the host printed for each step
+        self.named_part_list = False  # whether the drawing is C:\proj\Teile.dwg
         self.checks = 0
         self.failures = []
         self.enabled = checks or {"links", "undo", "files", "groups", "ucs", "health"}
@@ -138,7 +142,9 @@ class Session:
         h = doc.header
         ucs = (tuple(h.get("$UCSORG", (0, 0, 0))), tuple(h.get("$UCSXDIR", (1, 0, 0))),
                tuple(h.get("$UCSYDIR", (0, 1, 0))))
-        return World(picks, points, ucs, inside=drawing.inside_points(doc))
+        world = World(picks, points, ucs, inside=drawing.inside_points(doc))
+        world.ucs_names = [u.dxf.name for u in doc.ucs]
+        return world
 
     # ---------------------------------------------------------------- the run
 
@@ -176,10 +182,14 @@ class Session:
             self.done.append(step)
             if step.kind == "reopen":
                 self.outputs.append("")
+                self.named_part_list = False
                 current, doc = self.reopen(i, current)
                 history, redos = [current], []
             else:
-                out = self.host.run(step.lines)
+                lines = step.lines
+                if step.kind == "partlist":
+                    lines = self.part_list_lines(step)
+                out = self.host.run(lines)
                 self.outputs.append(out)
                 after, dxf, text = self.export()
                 # What U and REDO say with nothing left to take back or to do again.
@@ -201,6 +211,8 @@ class Session:
                         expected = redos.pop()
                         history.append(expected)
                         self.compare("undo", i, expected, after, "REDO did not give back the drawing as it was")
+                elif step.kind == "partlist":
+                    self.part_list_check(i, doc)
                 else:
                     before = history[-1]
                     self.undo_check(i, before, after)
@@ -225,6 +237,40 @@ class Session:
         out += self.host.run(["_redo"])
         redone, _, _ = self.export()
         self.compare("undo", i, after, redone, "one REDO did not give back the drawing after the step")
+
+    def proj(self, name):
+        return os.path.join(self.root, "drives", "c", "proj", name)
+
+    def part_list_lines(self, step):
+        os.makedirs(self.proj(""), exist_ok=True)
+        lines = list(step.lines)
+        # SAVEAS asks before it replaces a file other than the drawing's own.
+        if os.path.exists(self.proj("Teile.dwg")) and not self.named_part_list:
+            lines.insert(2, "_yes")
+        self.named_part_list = True
+        return lines
+
+    def part_list_check(self, i, doc):
+        """The spreadsheet's part list counts the parts the drawing holds
+        (each part's marker, an INSERT of its attribute block with a size)."""
+        self.checks += 1
+        parts = [e for e in doc.modelspace().query("INSERT") if e.dxf.name.upper().startswith("CV_GRPATTBLK")
+                 and any(a.dxf.tag.upper().startswith("GR") for a in e.attribs)]
+        xls = self.proj("Teile.xls")
+        if not parts and not os.path.exists(xls):
+            return
+        try:
+            # The spreadsheet program writes the workbook in the newer format under the older name.
+            with open(xls, "rb") as f:
+                book = openpyxl.load_workbook(f)
+            rows = [[c.value for c in row] for row in book["St\u00fcckliste"].iter_rows(min_row=2, max_col=4)]
+        except (OSError, KeyError, ValueError, zipfile.BadZipFile) as e:
+            self.fail("groups", i, f"no part list to read: {e}")
+            return
+        counted = sum(int(r[2]) for r in rows if any(r) and isinstance(r[2], (int, float)))
+        if counted != len(parts):
+            self.fail("groups", i, f"the part list counts {counted} parts, the drawing holds {len(parts)}: "
+                      + "; ".join(str(r[:4]) for r in rows if any(r))[:200])
 
     def ucs_check(self, i, step, world, dxf):
         """The placing step run in a side session under the same UCS and in
@@ -263,6 +309,16 @@ class Session:
         the whole drawing written with WBLOCK * and opened."""
         self.reopens += 1
         whole = self.written()
+        # A save leaves out the dimension reactors whose watched entity or
+        # dimension is gone (their erased flag set, or naming no dimension,
+        # as an erased one is written): dead links, sound to drop. What the
+        # links of the reopened drawing hold is checked there.
+        dead = set()
+        if whole:
+            dead = {f"{h:X}" for h, link in cvdwg.dimension_links(whole).items()
+                    if link[-1] is True or (link[0] == "ent" and not link[1])
+                    or (link[0] == "dim" and not link[1] and not link[2])}
+            current = drawing.without(current, dead)
         dwg = self.path(f"saved{self.reopens}.dwg")
         out = self.host.run(["_saveas", dwg])
         self.host.close()
@@ -274,11 +330,12 @@ class Session:
         if whole:
             self.start(whole)
             written, _, _ = self.export()
+            written = drawing.without(written, dead)
             self.host.close()
             self.compare("files", i, current, written, "the drawing written with WBLOCK * and opened differs")
         self.start(dwg)
         opened, dxf, text = self.export()
-        self.compare("files", i, current, opened, "the drawing saved and opened again differs")
+        self.compare("files", i, current, drawing.without(opened, dead), "the drawing saved and opened again differs")
         doc = self.check_drawing(i, dxf, text)
         return opened, doc
 

@@ -56,6 +56,7 @@ class World:
         self.picks = list(picks)
         self.inside = list(inside)
         self.picked = []
+        self.ucs_names = []
         self.points = list(points)
         self.ucs = ucs or ((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0))
         self.scale = scale
@@ -77,6 +78,12 @@ class World:
         if abs(u[2]) < 1e-9:
             return f"{fmt(u[0])},{fmt(u[1])}"
         return f"{fmt(u[0])},{fmt(u[1])},{fmt(u[2])}"
+
+    def in_plane(self, p):
+        return self.typed(p).count(",") == 1
+
+    def plane_points(self):
+        return [p for p in self.points if self.in_plane(p)]
 
     def to_world(self, u):
         """A point typed in the current UCS (x, y) as a world point."""
@@ -102,8 +109,10 @@ def placed(rng, world, n):
     return [f"{fmt(a)},{fmt(b)}" for a, b in typed], points
 
 
-def pick(rng, world, kinds=None):
-    found = [p for p in world.picks if kinds is None or p[0] in kinds]
+def pick(rng, world, kinds=None, grouped=False):
+    # Only entities in the UCS's plane: a point typed off it is no pick.
+    found = [p for p in world.picks if (kinds is None or p[0] in kinds) and (not grouped or p[3])
+             and world.in_plane(p[2])]
     if not found:
         return None
     p = rng.choice(found)
@@ -164,9 +173,9 @@ def host_erase(rng, w):
 
 
 def two_point_dim(rng, w):
-    if len(w.points) < 2:
+    if len(w.plane_points()) < 2:
         return None
-    a, b = rng.sample(w.points, 2)
+    a, b = rng.sample(w.plane_points(), 2)
     if math.dist(a[:2], b[:2]) < 1e-3:
         return None
     m = ((a[0] + b[0]) / 2 + rng.randrange(-4, 5) * 5, (a[1] + b[1]) / 2 + rng.randrange(-4, 5) * 5)
@@ -197,9 +206,13 @@ def ucs_world(rng, w):
 
 
 def ucs_named(rng, w):
+    """A UCS saved by name, or one saved before restored."""
+    if w.ucs_names and rng.random() < 0.5:
+        return Step("UCS restore", ["_ucs", "_r", rng.choice(sorted(w.ucs_names))])
     name = rng.choice(["A", "B"])
-    return Step("UCS save", ["_ucs", "_s", name]) if rng.random() < 0.5 else \
-        Step("UCS restore", ["_ucs", "_r", name])
+    if name.upper() in {n.upper() for n in w.ucs_names}:
+        return None
+    return Step("UCS save", ["_ucs", "_s", name])
 
 
 def suite_rectangle(rng, w):
@@ -230,15 +243,17 @@ def suite_text(rng, w):
 
 
 def hatch(rng, w):
-    if not w.inside:
+    inside = [p for p in w.inside if w.in_plane(p)]
+    if not inside:
         return None
-    return Step("cv hatch", ["cv 1007 1 x", w.typed(rng.choice(w.inside)), ""])
+    return Step("cv hatch", ["cv 1007 1 x", w.typed(rng.choice(inside)), ""])
 
 
-def picked(name, kinds, make):
-    """A step that picks an entity of the kinds (any when None)."""
+def picked(name, kinds, make, grouped=False):
+    """A step that picks an entity of the kinds (any when None; a member of
+    a group when `grouped`)."""
     def maker(rng, w):
-        p = pick(rng, w, kinds)
+        p = pick(rng, w, kinds, grouped)
         return Step(name, make(rng, w, w.typed(p[2]))) if p else None
     maker.__name__ = name
     return maker
@@ -259,7 +274,8 @@ divide = picked("cv divide", CURVES, lambda r, w, p: ["cv 1000 69 x", p, str(r.c
 erase_part = picked("cv erase part", CURVES, lambda r, w, p: ["cv 1000 13 x", p, "^C"])
 trim = picked("cv trim", ("LINE", "ARC"), lambda r, w, p: ["cv 1000 42 x", p, offset_of(r, p), "^C"])
 worklist_add = picked("cv worklist add", None, lambda r, w, p: ["cv 1000 5 x", p, "^C"])
-group_rename = picked("cv group rename", None, lambda r, w, p: ["cv 1000 47 x", p, r.choice(["Welle", "Lager"]), "^C"])
+group_rename = picked("cv group rename", None, lambda r, w, p: ["cv 1000 47 x", p, r.choice(["Welle", "Lager"]), "^C"],
+                      grouped=True)
 host_offset = picked("OFFSET", CURVES, lambda r, w, p: ["_offset", str(r.choice([2, 5, 10])), p, offset_of(r, p), ""])
 host_explode = picked("EXPLODE", ("INSERT", "LWPOLYLINE", "DIMENSION"), lambda r, w, p: ["_explode", p, ""])
 pasteclip = picked("PASTECLIP", None, lambda r, w, p: ["_copyclip", p, "", "_pasteclip", offset(r)])
@@ -310,9 +326,9 @@ def host_chamfer(rng, w):
 
 
 def chain_dim(rng, w, sub, name):
-    if len(w.points) < 3:
+    if len(w.plane_points()) < 3:
         return None
-    a, b, c = rng.sample(w.points, 3)
+    a, b, c = rng.sample(w.plane_points(), 3)
     m = near(rng, w, w.typed(a))
     return Step(name, [f"cv 1000 {sub} x", w.typed(a), w.typed(b), w.typed(m), w.typed(c), "^C"])
 
@@ -326,9 +342,9 @@ def running_dim(rng, w):
 
 
 def ordinate_dim(rng, w):
-    if len(w.points) < 2:
+    if len(w.plane_points()) < 2:
         return None
-    a, b = rng.sample(w.points, 2)
+    a, b = rng.sample(w.plane_points(), 2)
     return Step("cv dim ordinate", ["cv 1000 87 x", w.typed(a), w.typed(near(rng, w, w.typed(a))), w.typed(b), "^C"])
 
 
@@ -344,12 +360,11 @@ def scale(rng, w):
 
 
 def layer(rng, w):
+    """A layer made current, or made and turned off or on (one LAYER command:
+    the current layer set to 0 first, so that turning off asks nothing)."""
     name = rng.choice(["L1", "L2"])
     how = rng.choice(["_m", "_off", "_on"])
-    lines = ["_-layer", how, name, ""]
-    if how == "_off":
-        # Turning off the current layer asks first; the answer keeps it on.
-        lines = ["_-layer", "_m", "0", "", "_-layer", "_off", name, ""]
+    lines = ["_-layer", "_m", name, ""] if how == "_m" else ["_-layer", "_m", name, "_s", "0", how, name, ""]
     return Step(f"LAYER {how[1:]}", lines)
 
 
@@ -358,6 +373,16 @@ def insert_drawing(rng, w):
     path = f"C:\\b{rng.randrange(10 ** 6)}.dwg"
     t, _ = placed(rng, w, 1)
     return Step("INSERT", ["_wblock", path, "*", "_-insert", path, t[0], "1", "1", "0"])
+
+
+def part_list(rng, w):
+    """The drawing saved as C:\\proj\\Teile.dwg, its part list exported to
+    the spreadsheet and saved (the session adds the answer to the question
+    whether to replace the drawing, when it exists)."""
+    return Step("part list", ["_saveas", PART_LIST_DWG, "CRVNPARTLIST", "XLSAVE"], kind="partlist")
+
+
+PART_LIST_DWG = "C:\\proj\\Teile.dwg"
 
 
 def undo(rng, w):
@@ -388,7 +413,7 @@ TABLE = [
     (running_dim, 2), (ordinate_dim, 2), (dim_line_moved, 2), (dim_text_moved, 1), (dim_text_home, 1),
     (suite_move, 3), (suite_copy, 2), (suite_rotate, 2), (mirror, 1), (break_at, 1), (divide, 1),
     (erase_part, 1), (trim, 1), (worklist_add, 2), (group_worklist, 1), (group_rename, 1),
-    (screw, 2), (scale, 1), (layer, 1),
+    (screw, 2), (scale, 1), (layer, 1), (part_list, 1),
     (undo, 3), (undo_n, 1), (redo, 2), (reopen, 1),
     (ucs_z, 2), (ucs_origin, 1), (ucs_x, 1), (ucs_world, 2), (ucs_named, 1),
 ]
