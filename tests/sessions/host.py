@@ -3,13 +3,21 @@ with every module scripts/run loads and the outside programs installed, as
 a drafter's session has them. After each batch of lines a marker printed
 through LISP tells that the host has read and done them."""
 
+import ctypes
 import os
 import queue
+import signal
 import subprocess
 import threading
 import time
 
 SANITIZER = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "ERROR: UndefinedBehaviorSanitizer")
+
+
+def _end_with_parent():
+    """The host ends when the tester does (a host serving its input would
+    otherwise serve on after the tester was stopped)."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 class Hang(Exception):
@@ -30,7 +38,7 @@ class Host:
         env = dict(os.environ)
         env.setdefault("ASAN_OPTIONS", "detect_leaks=1")
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     env=env)
+                                     env=env, preexec_fn=_end_with_parent)
         self.out, self.err = queue.Queue(), []
         self.readers = [threading.Thread(target=self._read, args=(self.proc.stdout, self.out.put), daemon=True),
                         threading.Thread(target=self._read, args=(self.proc.stderr, self.err.append), daemon=True)]

@@ -138,7 +138,7 @@ BAD = [
     )
 ]
 # Said at a normal end of a step: not faults.
-FINE = [re.compile(p) for p in (r"Keine Fehler in den Gruppen gefunden",)]
+FINE = [re.compile(p) for p in (r"Keine Fehler in den Gruppen gefunden", r"Tarvix-Import: .* 0 Fehler;")]
 
 
 def messages(text, allowed=()):

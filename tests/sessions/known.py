@@ -51,6 +51,8 @@ KNOWN = [
           "after INSERT of a drawing file the next DXFOUT reads freed memory (AddressSanitizer) and cvhost dies"),
     Known("re-exported part list keeps erased parts", "groups", ("part list", "part list"), r"part list counts",
           "the part list exported again after parts were erased still has their rows"),
+    Known("Tarvix import not undone", "undo", ("Tarvix import",), r".",
+          "one U after converting a Tarvix drawing into the drawing (cv 1001 3) leaves what it made"),
     Known("flat rectangle has zero-length sides", "health", ("cv rectangle",), r"zero length",
           "a rectangle (cv 1000 2) whose corners share an x or a y is drawn with two sides of zero length",
           when=flat_rectangle),

@@ -375,6 +375,19 @@ def insert_drawing(rng, w):
     return Step("INSERT", ["_wblock", path, "*", "_-insert", path, t[0], "1", "1", "0"])
 
 
+def part_edit(rng, w):
+    """A placed part picked and edited (cv 1000 101) with a changed size and length."""
+    p = pick(rng, w, None, grouped=True)
+    return p and Step("part edit", ["cv 1000 101 x", w.typed(p[2]), f"select valuelist {rng.randrange(0, 4)}", "ok",
+                                    f"set edb1 {rng.choice([30, 40, 45, 60])}", "ok", "^C"])
+
+
+def tarvix_import(rng, w):
+    """The installed Tarvix sample converted into the drawing (cv 1001 3 and its file dialog)."""
+    return Step("Tarvix import", ["cv 1001 3 arg", "C:\\Program Files\\Wexmoor\\Corvane 2024\\samples\\welle.tvx",
+                                  "^C"])
+
+
 def part_list(rng, w):
     """The drawing saved as C:\\proj\\Teile.dwg, its part list exported to
     the spreadsheet and saved (the session adds the answer to the question
@@ -413,7 +426,7 @@ TABLE = [
     (running_dim, 2), (ordinate_dim, 2), (dim_line_moved, 2), (dim_text_moved, 1), (dim_text_home, 1),
     (suite_move, 3), (suite_copy, 2), (suite_rotate, 2), (mirror, 1), (break_at, 1), (divide, 1),
     (erase_part, 1), (trim, 1), (worklist_add, 2), (group_worklist, 1), (group_rename, 1),
-    (screw, 2), (scale, 1), (layer, 1), (part_list, 1),
+    (screw, 2), (part_edit, 2), (scale, 1), (layer, 1), (part_list, 1), (tarvix_import, 1),
     (undo, 3), (undo_n, 1), (redo, 2), (reopen, 1),
     (ucs_z, 2), (ucs_origin, 1), (ucs_x, 1), (ucs_world, 2), (ucs_named, 1),
 ]
