@@ -187,10 +187,20 @@ def pick_points(doc):
     """A point on each entity of model space that a pick can take, with the
     entity's kind and handle: [(kind, handle, (x, y), grouped)]. The point
     lies a third along a line or a curve, away from its characteristic
-    points; `grouped` tells that the entity is a member of one of the suite's
-    groups (a part, a joint, a group made of the work list)."""
+    points; `grouped` tells whether the entity is a member of one of the
+    suite's groups: "part" (a variant part or joint: its group has a marker,
+    an INSERT of a group attribute block), "group" (another), or ""."""
     picks = []
     db = doc.entitydb
+
+    def groups_of(e):
+        owners = [(r, db.get(r)) for r in (e.reactors.get() if e.reactors else [])]
+        return {r for r, o in owners if o is not None and "GROUP" in o.dxftype().upper()}
+
+    parts = set()
+    for e in doc.modelspace().query("INSERT"):
+        if e.dxf.name.upper().startswith("CV_GRPATTBLK"):
+            parts |= groups_of(e)
     for e in doc.modelspace():
         t = e.dxftype()
         p = None
@@ -219,8 +229,8 @@ def pick_points(doc):
         except (AttributeError, ValueError):
             p = None
         if p is not None and all(math.isfinite(v) and abs(v) < 1e7 for v in p):
-            owners = [db.get(r) for r in (e.reactors.get() if e.reactors else [])]
-            grouped = any(o is not None and "GROUP" in o.dxftype().upper() for o in owners)
+            mine = groups_of(e)
+            grouped = "part" if mine & parts else "group" if mine else ""
             picks.append((t, e.dxf.handle, p, grouped))
     return picks
 

@@ -8,6 +8,7 @@ import time
 from steps import Step, fmt
 
 NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
+POINT = re.compile(r"^@?-?\d+(?:\.\d+)?(?:,-?\d+(?:\.\d+)?){1,2}$")
 
 
 def reduce(steps, fails, deadline):
@@ -43,12 +44,15 @@ def simpler(value):
 
 
 def simplify(steps, fails, deadline):
-    """Each number of a placing step made rounder while the failure stays."""
+    """Each coordinate a placing step types made rounder while the failure
+    stays (the other words of its lines, a chart's numbers, stay)."""
     steps = [Step.from_json(s.to_json()) for s in steps]
     for i, step in enumerate(steps):
         if not step.place:
             continue
         for j, line in enumerate(step.lines):
+            if not POINT.match(line):
+                continue
             for m in reversed(list(NUMBER.finditer(line))):
                 for candidate in simpler(m.group()):
                     if time.monotonic() >= deadline:

@@ -110,13 +110,15 @@ def placed(rng, world, n):
 
 
 def pick(rng, world, kinds=None, grouped=False):
-    # Only entities in the UCS's plane: a point typed off it is no pick.
-    found = [p for p in world.picks if (kinds is None or p[0] in kinds) and (not grouped or p[3])
-             and world.in_plane(p[2])]
+    """A pick of an entity of the kinds (any when None); `grouped` True for
+    a member of any group, "part" for one of a variant part or joint. Only
+    entities in the UCS's plane: a point typed off it is no pick."""
+    found = [p for p in world.picks if (kinds is None or p[0] in kinds) and world.in_plane(p[2])
+             and (not grouped or (p[3] if grouped is True else p[3] == grouped))]
     if not found:
         return None
     p = rng.choice(found)
-    world.picked.append("PART" if len(p) > 3 and p[3] else p[0])
+    world.picked.append("PART" if len(p) > 3 and p[3] == "part" else "GROUP" if len(p) > 3 and p[3] else p[0])
     return p
 
 
@@ -216,7 +218,10 @@ def ucs_named(rng, w):
 
 
 def suite_rectangle(rng, w):
-    return placing("cv rectangle", rng, w, 2, lambda t: ["cv 1000 2 x", t[0], t[1], "^C"])
+    # Not a placing step for the UCS check: a rectangle by two corners lies
+    # along the UCS's axes, which no world step at the same corners gives.
+    t, _ = placed(rng, w, 2)
+    return Step("cv rectangle", ["cv 1000 2 x", t[0], t[1], "^C"])
 
 
 def suite_chain(rng, w):
@@ -291,9 +296,15 @@ def offset_of(rng, typed):
     return f"{fmt(x + rng.randrange(-6, 7) * 5)},{fmt(y + rng.randrange(-6, 7) * 5)}"
 
 
-def two_picks(rng, w, kinds, other_kinds=None):
-    a = pick(rng, w, kinds)
-    b = pick(rng, w, other_kinds or kinds)
+def two_picks(rng, w, kinds, other_kinds=None, parts=True):
+    """Two picks of different entities; `parts` False leaves out the members
+    of variant parts (their lines lie under the part's filled face, which a
+    pick may find first)."""
+    def one(k):
+        p = pick(rng, w, k)
+        return None if p is None or (not parts and len(p) > 3 and p[3] == "part") else p
+    a = one(kinds)
+    b = one(other_kinds or kinds)
     if not a or not b or a[1] == b[1]:
         return None
     return w.typed(a[2]), w.typed(b[2])
@@ -315,12 +326,12 @@ def break_at(rng, w):
 
 
 def host_fillet(rng, w):
-    p = two_picks(rng, w, ("LINE", "ARC"))
+    p = two_picks(rng, w, ("LINE", "ARC"), parts=False)
     return p and Step("FILLET", ["_fillet", "_r", str(rng.choice([0, 3, 5])), p[0], p[1]])
 
 
 def host_chamfer(rng, w):
-    p = two_picks(rng, w, ("LINE",))
+    p = two_picks(rng, w, ("LINE",), parts=False)
     d = str(rng.choice([2, 5]))
     return p and Step("CHAMFER", ["_chamfer", "_d", d, d, p[0], p[1]])
 
@@ -377,7 +388,7 @@ def insert_drawing(rng, w):
 
 def part_edit(rng, w):
     """A placed part picked and edited (cv 1000 101) with a changed size and length."""
-    p = pick(rng, w, None, grouped=True)
+    p = pick(rng, w, None, grouped="part")
     return p and Step("part edit", ["cv 1000 101 x", w.typed(p[2]), f"select valuelist {rng.randrange(0, 4)}", "ok",
                                     f"set edb1 {rng.choice([30, 40, 45, 60])}", "ok", "^C"])
 
