@@ -27,6 +27,9 @@ class Known:
     picked: str = ""
     # What else the last step must be like, when that matters.
     when: object = None
+    # Whether the fixed seeds can leave the steps out (False where no step
+    # marks the fault; the fixed seeds then leave out the seed that meets it).
+    avoidable: bool = True
 
 
 KNOWN = [
@@ -53,6 +56,11 @@ KNOWN = [
           "the part list exported again after parts were erased still has their rows"),
     Known("Tarvix import not undone", "undo", ("Tarvix import",), r".",
           "one U after converting a Tarvix drawing into the drawing (cv 1001 3) leaves what it made"),
+    Known("redo loses a dimension", "undo", ("cv dim",), r"one REDO did not give back.*missing: DIMENSION",
+          "after U of a two-point dimension, REDO does not bring the dimension back (met after a longer "
+          "session: seed 14, which the fixed seeds leave out)", avoidable=False),
+    Known("mirror that mirrors nothing takes the step before", "undo", ("cv mirror",), r"said '",
+          "U after a work-list mirror whose axis pick finds no line takes back the step before it", "DIMENSION"),
     Known("flat rectangle has zero-length sides", "health", ("cv rectangle",), r"zero length",
           "a rectangle (cv 1000 2) whose corners share an x or a y is drawn with two sides of zero length",
           when=flat_rectangle),
@@ -67,7 +75,7 @@ def avoided(step, done):
     """Whether a fixed-seed session leaves out `step` after the steps `done`:
     it would complete the combination of a known open fault."""
     before = names(done)
-    return any(step.name == k.steps[-1] and all(s in before for s in k.steps[:-1])
+    return any(k.avoidable and step.name == k.steps[-1] and all(s in before for s in k.steps[:-1])
                and (not k.picked or k.picked in step.picked) and (not k.when or k.when(step)) for k in KNOWN)
 
 
