@@ -75,6 +75,23 @@ def links(doc, dimension_links, tol):
     return found
 
 
+def links_kept(doc, before, after):
+    """Each dimension that is still there keeps the links it had: its
+    reactor names an entity wherever it named one before."""
+    found = []
+    db = doc.entitydb
+    for handle, link in after.items():
+        old = before.get(handle)
+        if link[0] != "dim" or not old or old[0] != "dim":
+            continue
+        dims = [e for e in doc.modelspace().query("DIMENSION") if e.reactors and _h(handle) in e.reactors.get()]
+        for dim in dims:
+            for was, now in zip(old[1:3], link[1:3]):
+                if was and not now:
+                    found.append(f"DIMENSION {dim.dxf.handle} lost its link to {_h(was)}, which the step replaced")
+    return found
+
+
 def _measures(dim, e, kind, index, tol):
     """What is wrong with the link of `dim` to the point `kind` of `e`."""
     t = dim.dimtype & 7

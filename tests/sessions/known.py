@@ -54,6 +54,9 @@ KNOWN = [
           "after INSERT of a drawing file the next DXFOUT reads freed memory (AddressSanitizer) and cvhost dies"),
     Known("re-exported part list keeps erased parts", "groups", ("part list", "part list"), r"part list counts",
           "the part list exported again after parts were erased still has their rows"),
+    Known("part edit leaves its dimensions", "links", ("part edit",), r"lost its link",
+          "a dimension on a variant part loses its link when the part is edited with a changed size (cv 1000 101): "
+          "the part's new lines are not linked"),
     Known("Tarvix import not undone", "undo", ("Tarvix import",), r".",
           "one U after converting a Tarvix drawing into the drawing (cv 1001 3) leaves what it made"),
     Known("redo loses a dimension", "undo", ("cv dim",), r"one REDO did not give back.*missing: DIMENSION",

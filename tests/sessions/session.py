@@ -123,8 +123,15 @@ class Session:
             if dwg is None:
                 self.fail("files", i, "WBLOCK * wrote no drawing")
             else:
-                for m in invariants.links(doc, cvdwg.dimension_links(dwg), max(tol, 1e-6)):
+                found = cvdwg.dimension_links(dwg)
+                for m in invariants.links(doc, found, max(tol, 1e-6)):
                     self.fail("links", i, m)
+                # An edit of a part replaces its entities: the dimensions on
+                # them are to be linked to the new ones, not left unlinked.
+                if 0 <= i < len(self.done) and self.done[i].name == "part edit":
+                    for m in invariants.links_kept(doc, self.last_links, found):
+                        self.fail("links", i, m)
+                self.last_links = found
                 self.checks += 1
                 for m in invariants.groups(doc, cvdwg.groups(dwg)):
                     self.fail("groups", i, m)
