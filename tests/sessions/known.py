@@ -33,11 +33,6 @@ class Known:
 
 
 KNOWN = [
-    Known("part moved, undo keeps its face", "undo", ("screw", "MOVE"), r"VERTEX",
-          "U after MOVE of a variant part leaves the part's filled face (a polyface mesh) at the moved place",
-          "PART"),
-    Known("part copied, undo keeps its face", "undo", ("screw", "COPY"), r"VERTEX",
-          "the same after COPY of a variant part", "PART"),
     Known("dimension line dragged, undo keeps its picture", "undo", ("cv dim line",), r"LINE|SOLID|TEXT",
           "U after dragging a dimension's line (cv 1000 26) leaves the dimension's picture (its block) dragged"),
     Known("dimension text dragged, undo keeps its picture", "undo", ("cv dim text",), r"LINE|SOLID|TEXT",
