@@ -1,8 +1,8 @@
 """The session tester's own checks, proved on planted faults: each invariant
 fails on a session where a fault is planted (a dimension's link changed in
-the saved drawing, an entity lost in the save, one step that makes two undo
-steps, a UCS placement shifted, a command the host does not know, a group
-that lists an erased entity), a sound session passes, and the shrinker
+the saved drawing, an entity lost in the save, a group that forgot one of
+its members, one step that makes two undo steps, a UCS placement shifted, a
+command the host does not know), a sound session passes, and the shrinker
 brings a 40-step failing session down to the steps that matter."""
 
 import os
