@@ -59,6 +59,16 @@ KNOWN = [
           "session: seed 14, which the fixed seeds leave out)", avoidable=False),
     Known("mirror that mirrors nothing takes the step before", "undo", ("cv mirror",), r"said '",
           "U after a work-list mirror whose axis pick finds no line takes back the step before it", "DIMENSION"),
+    # Met on the release build of the tester's first main, not yet shrunk: recognised in random
+    # runs; the fixed seeds do not meet them.
+    Known("undo of a UCS change keeps its Y axis", "undo", ("UCS",), r"\$UCSYDIR",
+          "U of a UCS command prints UCS but leaves the UCS's Y direction as the command set it", avoidable=False),
+    Known("host command's undo takes a line from before", "undo", ("cv",),
+          r"said '(COPY|OFFSET|PASTECLIP)'.*missing: LINE",
+          "U after COPY, OFFSET or PASTECLIP also removes a line drawn before them (after a cv request that changed "
+          "nothing)", avoidable=False),
+    Known("undo of EXPLODE of a dimension", "undo", ("EXPLODE",), r"said 'EXPLODE'.*DIMENSION",
+          "U after EXPLODE of a dimension does not give back the drawing as it was", avoidable=False),
     Known("flat rectangle has zero-length sides", "health", ("cv rectangle",), r"zero length",
           "a rectangle (cv 1000 2) whose corners share an x or a y is drawn with two sides of zero length",
           when=flat_rectangle),
