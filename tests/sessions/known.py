@@ -55,8 +55,8 @@ KNOWN = [
     Known("Tarvix import not undone", "undo", ("Tarvix import",), r".",
           "one U after converting a Tarvix drawing into the drawing (cv 1001 3) leaves what it made"),
     Known("redo loses a dimension", "undo", ("cv dim",), r"one REDO did not give back.*missing: DIMENSION",
-          "after U of a two-point dimension, REDO does not bring the dimension back (met after a longer "
-          "session: seed 14, which the fixed seeds leave out)", avoidable=False),
+          "after U of a two-point dimension, REDO does not bring the dimension back (shrunk: a screw, a circle, "
+          "a hatch inside it, then the dimension; met on seed 14, which the fixed seeds leave out)", avoidable=False),
     Known("mirror that mirrors nothing takes the step before", "undo", ("cv mirror",), r"said '",
           "U after a work-list mirror whose axis pick finds no line takes back the step before it", "DIMENSION"),
     # Met on the release build of the tester's first main, not yet shrunk: recognised in random
