@@ -3,10 +3,12 @@ never starts a numeric argument, an open LISP expression goes on with the
 next line (Esc drops it whole), and the history of commands (not answers) is kept between
 sessions in the root's user profile folder."""
 
+import fcntl
 import os
 import pty
 import select
 import subprocess
+import termios
 import time
 
 import harness
@@ -14,11 +16,18 @@ import harness
 WAIT = 30
 
 
+def controlling_terminal():
+    """In the child: the pseudo-terminal becomes its controlling terminal, so
+    that Ctrl-C typed there is SIGINT, as for a program started in a shell."""
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
 class Terminal:
     def __init__(self, root, args=()):
         self.master, slave = pty.openpty()
         self.proc = subprocess.Popen([harness.program("cvhost"), "--root", root, *args], stdin=slave,
-                                     stdout=slave, stderr=slave, close_fds=True)
+                                     stdout=slave, stderr=slave, close_fds=True, preexec_fn=controlling_terminal)
         os.close(slave)
         self.out = ""
 
@@ -127,6 +136,23 @@ class TerminalSession(harness.E2ETest):
         self.assertEqual(status, 0, t.out)
         self.assertNotIn("script line", t.out)
         self.assertNotIn("input error", t.out)
+
+    def test_serving_on_a_terminal_cancels_on_esc_and_ctrl_c_as_interactively(self):
+        t = Terminal(self.root, ["--serve"])
+        try:
+            self.assertTrue(t.read_until("Command: "), t.out)
+            for key in ("\x1b", "\x03"):
+                with self.subTest(key=repr(key)):
+                    self.assertTrue(t.type("_line\r", "Specify first point:"), t.out)
+                    mark = len(t.out)
+                    self.assertTrue(t.type(key, "Command: "), t.out)
+                    shown = t.out[mark:]
+                    # The cancel on a line of its own, and nothing typed after it taken as a point.
+                    self.assertRegex(shown, r"\n\*Cancel\*\r?\n", shown)
+                    self.assertNotIn("Invalid point", shown)
+            os.write(t.master, b"QUIT\r")
+        finally:
+            self.assertEqual(t.close(), 0, t.out)
 
 
 if __name__ == "__main__":

@@ -334,7 +334,7 @@ class PdmTwoProcesses(harness.E2ETest):
         # a host with the engine (as the README's walk-through starts it) runs
         # it; one without fails the call and types nothing.
         # (the host's modules, the call's result)
-        cases = [(("cvacaddb24", "drafter24", "CRVNcmp24", "pdmmenuwindow"), "0x00000000"),
+        cases = [(("cvacaddb24", "drafter24", "CRVNcmp24", "CRVNQ9Z4ui18"), "0x00000000"),
                  (("CRVNcmp24", "pdmmenuwindow"), "0x80020006")]
         for modules, result in cases:
             with self.subTest(modules=modules):

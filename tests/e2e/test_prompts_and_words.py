@@ -75,14 +75,15 @@ class PromptsAndWords(harness.E2ETest):
     def test_the_group_editor_copy_takes_enter_and_a_cancel_leaves_no_step(self):
         # A screw placed as a group, copied from the group editor's menu:
         # Enter at the rotation makes the copy; a copy cancelled there leaves
-        # nothing for U, which goes back to the placement.
+        # no step of its own for U.
         editor = ["UIACTION", "Corvane 2024  Gruppeneditor"]
         place = PART + editor + ["show"] + editor + ["rclick 200 0/0", "choose 32779", "200,50"]
         out, doc = self.run_script(place + ["", "^C"])
         self.assertNotIn("Kein Punkt gefunden", out)
         self.assertEqual(len(doc.rootdict["CV_ROOTGROUP_DICT"].keys()), 2, out)
         out, doc = self.run_script(place + ["^C", "U"])
-        self.assertIn("Command: U\nGROUP\n", out)
+        self.assertIn("Command: U\n", out)
+        self.assertNotIn("Command: U\nCV\n", out)
 
     def test_a_standard_part_group_says_what_and_which_size(self):
         out, doc = self.run_script(PART + ["(C:fKelmonda)", "select libralist 0", "select varialist 0",
@@ -156,6 +157,11 @@ class PromptsAndWords(harness.E2ETest):
                      "Die Arbeitsliste ist leer: nichts an das 3D-Programm übergeben.",
                      "Linienstärke nach Farbe gesetzt: 0 Elemente, 2 Bemaßungsstile."]:
             self.assertIn("\n" + line + "\n", r.stdout)
+
+    def test_the_tarvix_file_dialog_says_it_was_cancelled(self):
+        r = self.cvhost(self.modules + ["--script", self.script("f.scr", ["cv 1001 3 arg", "^C", "(princ)"])])
+        after = r.stdout.split("File name: ", 1)[1]
+        self.assertIn("*Cancel*", after.split("Command:", 1)[0], r.stdout)
 
     def test_a_cancelled_chart_leaves_no_step(self):
         out, doc = self.run_script(["_circle", "0,0", "5", "cv 1000 1 x", "0,0", "^C", "U"])

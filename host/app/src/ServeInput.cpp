@@ -51,9 +51,21 @@ ServeInput::ServeInput(bool readStdin) : m_stdinOpen(readStdin) {
     termios mode{};
     m_terminalEcho = readStdin && ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &mode) == 0 &&
                      (mode.c_lflag & ECHO) != 0;
+    // Esc cancels, as at the interactive command line: the terminal hands
+    // over the line at once when Esc is one of its line ends.
+    if (m_terminalEcho && (mode.c_lflag & ICANON) != 0 && mode.c_cc[VEOL] == _POSIX_VDISABLE) {
+        mode.c_cc[VEOL] = 27;
+        m_escEndsLine = ::tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0;
+    }
 }
 
-ServeInput::~ServeInput() = default;
+ServeInput::~ServeInput() {
+    termios mode{};
+    if (m_escEndsLine && ::tcgetattr(STDIN_FILENO, &mode) == 0) {
+        mode.c_cc[VEOL] = _POSIX_VDISABLE;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    }
+}
 
 void ServeInput::InstallTermHandler() {
     struct sigaction sa {};
@@ -130,10 +142,19 @@ void ServeInput::ReadStdin() {
     std::size_t from = m_partial.size();
     m_partial.append(buffer, static_cast<std::size_t>(n));
     std::size_t newline;
-    while ((newline = m_partial.find('\n', from)) != std::string::npos) {
+    while ((newline = m_partial.find_first_of("\n\x1b", from)) != std::string::npos) {
         from = 0;
+        const bool escape = m_partial[newline] == '\x1b';
         std::string line = m_partial.substr(0, newline);
         m_partial.erase(0, newline + 1);
+        if (escape) {
+            // Esc drops what was typed of the line and cancels; the terminal
+            // showed it on the line typed, the cancel goes below.
+            m_dropToLineEnd = false;
+            if (m_terminalEcho) ed::session().output(L"\n");
+            Queue(L"\x1b", m_terminalEcho);
+            continue;
+        }
         if (m_dropToLineEnd) {
             m_dropToLineEnd = false;
             continue;
@@ -163,6 +184,8 @@ std::optional<ed::InputLine> ServeInput::next(const std::wstring&) {
         if (g_terminated || ed::session().quitRequested()) return std::nullopt;
         if (g_interrupted) {
             g_interrupted = 0;
+            // The terminal showed ^C on the line typed: the cancel goes below.
+            if (m_terminalEcho) ed::session().output(L"\n");
             ed::InputLine cancel{ed::InputLine::Kind::Cancel, {}};
             cancel.typed = m_terminalEcho;
             return cancel;

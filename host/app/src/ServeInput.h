@@ -61,6 +61,8 @@ private:
     std::string m_partial;
     bool m_stdinOpen;
     bool m_terminalEcho = false;
+    // The terminal's mode before Esc was made a line end, put back at the end.
+    bool m_escEndsLine = false;
     int m_stdinLine = 0;          // lines read from standard input
     bool m_dropToLineEnd = false; // the rest of a line that was too long
     int m_line = 0;

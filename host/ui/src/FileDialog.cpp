@@ -67,7 +67,12 @@ std::optional<std::wstring> AskForFile(const FileRequest& req) {
     ShowText(head + L"\n");
     for (;;) {
         UserLine l = AskUser(req.folder ? L"Folder: " : L"File name: ");
-        if (l.kind == UserLine::Kind::End || l.kind == UserLine::Kind::Cancel) {
+        if (l.kind == UserLine::Kind::Cancel) {
+            // Esc or Ctrl-C closes the dialog, said as at every prompt.
+            ShowText(L"*Cancel*\n");
+            return std::nullopt;
+        }
+        if (l.kind == UserLine::Kind::End) {
             return std::nullopt;
         }
         std::wstring name = l.kind == UserLine::Kind::Enter ? req.proposal : l.text;
