@@ -454,9 +454,9 @@ TEST_F(LogicalPoint, Mb2AndRotation) {
     ExpectPoint((*r.m_points)[0], AcGePoint3d(1, 2, 0), "angle");
     ExpectPoint(LastPoint(), AcGePoint3d(1, 2, 0), "angle LASTPOINT");
     EXPECT_EQ(rot.GetPromptBuffer(), L"Drehen");
-    // Other general keys are no keywords here: the host asks again.
+    // Other general keys are no keywords here, nor a number: asked again.
     InputData p;
-    EXPECT_EQ(Acquire(rot, p, {L"X", L"6,7"}), std::vector<int>{1});
+    EXPECT_EQ(Acquire(rot, p, {L"X", L"6,7"}), (std::vector<int>{GetPointBase::kAskAgain, 1}));
     ExpectPoint((*p.m_points)[0], AcGePoint3d(6, 7, 0), "pick");
     EXPECT_EQ(p.m_option, '0');
     InputData c;
