@@ -45,15 +45,16 @@ KNOWN = [
           "U after copying a dimension with cv 1004 1 takes back more than the copy", "DIMENSION"),
     Known("dimension moved alone leaves its geometry", "links", ("MOVE",), r"off the extension line",
           "a two-point dimension linked to lines, moved alone with MOVE, no longer measures them", "DIMENSION"),
+    Known("part edit leaves its dimensions", "links", ("part edit",), r"lost its link",
+          "a dimension on a variant part loses its link when the part is edited with a changed size (cv 1000 101): "
+          "mended for a dimension on the part alone; seed 17 still shows it after a longer session"),
+    Known("Tarvix import's zoom not undone", "undo", ("Tarvix import",), r"VPORT",
+          "one U after converting a Tarvix drawing into the drawing takes back what it made but not its zoom to the "
+          "sheet (the view centre stays)"),
     Known("insert of a drawing reads freed memory", "health", ("INSERT",), r"heap-use-after-free|no answer",
           "after INSERT of a drawing file the next DXFOUT reads freed memory (AddressSanitizer) and cvhost dies"),
     Known("re-exported part list keeps erased parts", "groups", ("part list", "part list"), r"part list counts",
           "the part list exported again after parts were erased still has their rows"),
-    Known("part edit leaves its dimensions", "links", ("part edit",), r"lost its link",
-          "a dimension on a variant part loses its link when the part is edited with a changed size (cv 1000 101): "
-          "the part's new lines are not linked"),
-    Known("Tarvix import not undone", "undo", ("Tarvix import",), r".",
-          "one U after converting a Tarvix drawing into the drawing (cv 1001 3) leaves what it made"),
     Known("redo loses a dimension", "undo", ("cv dim",), r"one REDO did not give back.*missing: DIMENSION",
           "after U of a two-point dimension, REDO does not bring the dimension back (shrunk: a screw, a circle, "
           "a hatch inside it, then the dimension; met on seed 14, which the fixed seeds leave out)", avoidable=False),
