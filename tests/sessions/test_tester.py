@@ -14,7 +14,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import ezdxf  # noqa: E402
+
 import cvdwg  # noqa: E402
+import invariants  # noqa: E402
 import main  # noqa: E402
 from session import Session, prepared_root  # noqa: E402
 from steps import Step, World  # noqa: E402
@@ -84,7 +87,20 @@ class PlantedFaults(Base):
         self.assertEqual(len(s.done), 4)
 
     def test_links_fail_on_a_link_changed_in_the_drawing(self):
-        self.assertFails(self.session([LINE, DIM, REOPEN], on_saved=link_kind(4)), "links")
+        # The drawing file of the session's last step, with each link to the
+        # line's start changed to its middle: the check of the links finds it.
+        # (A drawing so changed and opened again has its dimensions follow the
+        # changed links, which the files check finds instead.)
+        s = self.session([LINE, DIM])
+        self.assertEqual(s.failures, [])
+        dwg = sorted(n for n in os.listdir(s.dir) if n.startswith("w") and n.endswith(".dwg"))[-1]
+        dxf = sorted(n for n in os.listdir(s.dir) if n.startswith("s") and n.endswith(".dxf"))[-1]
+        doc = ezdxf.readfile(os.path.join(s.dir, dxf))
+        path = os.path.join(s.dir, dwg)
+        self.assertEqual(invariants.links(doc, cvdwg.dimension_links(path), 1e-6), [])
+        link_kind(4)(path)
+        self.assertTrue(invariants.links(doc, cvdwg.dimension_links(path), 1e-6))
+        self.assertFails(self.session([LINE, DIM, REOPEN], on_saved=link_kind(4)), "files")
 
     def test_files_fail_on_an_entity_lost_in_the_save(self):
         self.assertFails(self.session([LINE, REOPEN], on_saved=drop("AcDbLine")), "files")
