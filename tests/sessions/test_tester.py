@@ -118,8 +118,19 @@ class PlantedFaults(Base):
         self.assertFails(self.session([turned, line], ucs_shift=(1, 0, 0)), "ucs")
 
     def test_groups_fail_on_a_member_the_group_forgot(self):
-        self.assertEqual(self.session([SCREW, REOPEN]).failures, [])
-        self.assertFails(self.session([SCREW, REOPEN], on_saved=drop_first_member), "groups")
+        # As for the links: the drawing file of the last step with each group
+        # missing its first member; opened again, the drawing's check of its
+        # groups lets the member go, which the files check finds.
+        s = self.session([SCREW])
+        self.assertEqual(s.failures, [])
+        dwg = sorted(n for n in os.listdir(s.dir) if n.startswith("w") and n.endswith(".dwg"))[-1]
+        dxf = sorted(n for n in os.listdir(s.dir) if n.startswith("s") and n.endswith(".dxf"))[-1]
+        doc = ezdxf.readfile(os.path.join(s.dir, dxf))
+        path = os.path.join(s.dir, dwg)
+        self.assertEqual(invariants.groups(doc, cvdwg.groups(path)), [])
+        drop_first_member(path)
+        self.assertTrue(invariants.groups(doc, cvdwg.groups(path)))
+        self.assertFails(self.session([SCREW, REOPEN], on_saved=drop_first_member), "files")
 
     def test_health_fails_on_a_command_the_host_does_not_know(self):
         self.assertFails(self.session([Step("planted", ["_nosuchcommand"])]), "health")
